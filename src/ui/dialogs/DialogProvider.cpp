@@ -1,0 +1,79 @@
+#include "ui/dialogs/DialogProvider.h"
+
+#include <QFileDialog>
+
+namespace ortivex::ui {
+
+namespace {
+std::shared_ptr<DialogProvider>& installed()
+{
+    static std::shared_ptr<DialogProvider> provider;
+    return provider;
+}
+} // namespace
+
+QString DialogProvider::getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                        const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QString DialogProvider::getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                        const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+}
+
+QString DialogProvider::getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir)
+{
+    return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
+QMessageBox::StandardButton DialogProvider::message(QWidget* parent, QMessageBox::Icon icon,
+                                                    const QString& title, const QString& text,
+                                                    QMessageBox::StandardButtons buttons,
+                                                    QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setDefaultButton(defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+QMessageBox::StandardButton DialogProvider::question(QWidget* parent, const QString& title,
+                                                     const QString& text,
+                                                     QMessageBox::StandardButtons buttons,
+                                                     QMessageBox::StandardButton defaultButton)
+{
+    return message(parent, QMessageBox::Question, title, text, buttons, defaultButton);
+}
+
+void DialogProvider::information(QWidget* parent, const QString& title, const QString& text)
+{
+    message(parent, QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void DialogProvider::warning(QWidget* parent, const QString& title, const QString& text)
+{
+    message(parent, QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void DialogProvider::critical(QWidget* parent, const QString& title, const QString& text)
+{
+    message(parent, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+DialogProvider& DialogProvider::instance()
+{
+    static DialogProvider real;
+    auto& current = installed();
+    return current ? *current : real;
+}
+
+std::shared_ptr<DialogProvider> DialogProvider::setInstance(std::shared_ptr<DialogProvider> provider)
+{
+    auto previous = std::move(installed());
+    installed() = std::move(provider);
+    return previous;
+}
+
+} // namespace ortivex::ui

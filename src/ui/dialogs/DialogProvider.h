@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+#include <memory>
+
+class QWidget;
+
+namespace ortivex::ui {
+
+/// The one gateway through which the program opens file and message dialogs.
+///
+/// Production code calls DialogProvider::instance(); tests install a provider
+/// that answers from a script so that no modal dialog ever blocks a test run.
+/// Main thread only.
+class DialogProvider {
+public:
+    virtual ~DialogProvider() = default;
+
+    /// Path chosen by the user, or an empty string when the dialog was cancelled.
+    virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                    const QString& filter);
+    virtual QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                    const QString& filter);
+    virtual QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir);
+
+    /// Shows a message box of the given icon and returns the button pressed.
+    virtual QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon,
+                                                const QString& title, const QString& text,
+                                                QMessageBox::StandardButtons buttons,
+                                                QMessageBox::StandardButton defaultButton);
+
+    QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
+                                         QMessageBox::StandardButtons buttons
+                                         = QMessageBox::Yes | QMessageBox::No,
+                                         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    void information(QWidget* parent, const QString& title, const QString& text);
+    void warning(QWidget* parent, const QString& title, const QString& text);
+    void critical(QWidget* parent, const QString& title, const QString& text);
+
+    /// The provider in use: the installed one, else the real dialogs.
+    static DialogProvider& instance();
+    /// Installs a provider (null restores the real dialogs). Returns the previous one.
+    static std::shared_ptr<DialogProvider> setInstance(std::shared_ptr<DialogProvider> provider);
+};
+
+} // namespace ortivex::ui

@@ -1,0 +1,281 @@
+// VTK's GL loader must be seen before any other GL header (Qt's included).
+#include <vtk_glew.h>
+
+// Qt warns that its GL headers undefine GLEW's macros; only VTK uses GLEW here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wcpp"
+#include "viewport/VtkOpenGLWidget.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QWheelEvent>
+#pragma GCC diagnostic pop
+
+#include <vtkCallbackCommand.h>
+#include <vtkCommand.h>
+#include <vtkGenericOpenGLRenderWindow.h>
+#include <vtkGenericRenderWindowInteractor.h>
+#include <vtkInteractorStyleTrackballCamera.h>
+#include <vtkOpenGLFramebufferObject.h>
+#include <vtkOpenGLState.h>
+#include <vtkRendererCollection.h>
+
+namespace {
+
+/// Qt keys that VTK knows by name (KeySym); others are sent by character only.
+const char* keySymFor(int key)
+{
+    switch (key) {
+    case Qt::Key_Escape: return "Escape";
+    case Qt::Key_Return: return "Return";
+    case Qt::Key_Enter: return "KP_Enter";
+    case Qt::Key_Tab: return "Tab";
+    case Qt::Key_Backspace: return "BackSpace";
+    case Qt::Key_Delete: return "Delete";
+    case Qt::Key_Space: return "space";
+    case Qt::Key_Left: return "Left";
+    case Qt::Key_Right: return "Right";
+    case Qt::Key_Up: return "Up";
+    case Qt::Key_Down: return "Down";
+    case Qt::Key_Home: return "Home";
+    case Qt::Key_End: return "End";
+    case Qt::Key_PageUp: return "Prior";
+    case Qt::Key_PageDown: return "Next";
+    case Qt::Key_Shift: return "Shift_L";
+    case Qt::Key_Control: return "Control_L";
+    case Qt::Key_Alt: return "Alt_L";
+    case Qt::Key_Meta: return "Meta_L";
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+VtkOpenGLWidget::VtkOpenGLWidget(QWidget* parent)
+    : QOpenGLWidget(parent)
+    , m_window(vtkSmartPointer<vtkGenericOpenGLRenderWindow>::New())
+    , m_interactor(vtkSmartPointer<vtkGenericRenderWindowInteractor>::New())
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setUpdateBehavior(QOpenGLWidget::NoPartialUpdate);
+
+    m_interactor->SetRenderWindow(m_window);
+    m_interactor->SetInteractorStyle(vtkSmartPointer<vtkInteractorStyleTrackballCamera>::New());
+    // The interactor never runs its own event loop; renders it asks for become repaints.
+    m_interactor->EnableRenderOff();
+    auto renderRequest = vtkSmartPointer<vtkCallbackCommand>::New();
+    renderRequest->SetClientData(this);
+    renderRequest->SetCallback([](vtkObject*, unsigned long, void* self, void*) {
+        static_cast<VtkOpenGLWidget*>(self)->requestRender();
+    });
+    m_interactor->AddObserver(vtkCommand::RenderEvent, renderRequest);
+    m_interactor->Initialize();
+
+    auto makeCurrent = vtkSmartPointer<vtkCallbackCommand>::New();
+    makeCurrent->SetClientData(this);
+    makeCurrent->SetCallback([](vtkObject*, unsigned long, void* self, void* data) {
+        static_cast<VtkOpenGLWidget*>(self)->makeVtkCurrent(data);
+    });
+    m_makeCurrentTag = m_window->AddObserver(vtkCommand::WindowMakeCurrentEvent, makeCurrent);
+
+    auto isCurrent = vtkSmartPointer<vtkCallbackCommand>::New();
+    isCurrent->SetClientData(this);
+    isCurrent->SetCallback([](vtkObject*, unsigned long, void* self, void* data) {
+        static_cast<VtkOpenGLWidget*>(self)->reportVtkCurrent(data);
+    });
+    m_isCurrentTag = m_window->AddObserver(vtkCommand::WindowIsCurrentEvent, isCurrent);
+}
+
+VtkOpenGLWidget::~VtkOpenGLWidget()
+{
+    releaseGraphics();
+    m_window->RemoveObserver(m_makeCurrentTag);
+    m_window->RemoveObserver(m_isCurrentTag);
+}
+
+void VtkOpenGLWidget::releaseGraphics()
+{
+    if (!m_initialized || !context())
+        return;
+    // VTK frees its GL resources; the widget's context must be current for that.
+    QOpenGLWidget::makeCurrent();
+    m_window->Finalize();
+    QOpenGLWidget::doneCurrent();
+    m_initialized = false;
+}
+
+vtkGenericOpenGLRenderWindow* VtkOpenGLWidget::renderWindow() const { return m_window; }
+
+vtkRenderWindowInteractor* VtkOpenGLWidget::interactor() const { return m_interactor; }
+
+void VtkOpenGLWidget::requestRender() { update(); }
+
+void VtkOpenGLWidget::makeVtkCurrent(void*)
+{
+    // The plain context call: QOpenGLWidget::makeCurrent() would also rebind the
+    // widget's framebuffer behind VTK's state cache.
+    if (QOpenGLContext* ctx = context())
+        ctx->makeCurrent(ctx->surface());
+}
+
+void VtkOpenGLWidget::reportVtkCurrent(void* callData)
+{
+    auto* answer = static_cast<bool*>(callData);
+    QOpenGLContext* ctx = context();
+    *answer = ctx && QOpenGLContext::currentContext() == ctx
+        && ctx->surface() == QOpenGLContext::currentContext()->surface();
+}
+
+void VtkOpenGLWidget::initializeGL()
+{
+    if (m_initialized)
+        m_window->Finalize(); // the widget was re-parented and got a new context
+    m_window->SetOwnContext(0);
+    m_window->SetReadyForRendering(true);
+    m_window->SetFrameBlitModeToNoBlit();
+    m_window->SetForceMaximumHardwareLineWidth(1);
+    m_window->OpenGLInitContext();
+    m_initialized = true;
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+        if (m_initialized) {
+            m_window->Finalize();
+            m_initialized = false;
+        }
+    }, Qt::UniqueConnection);
+}
+
+void VtkOpenGLWidget::resizeGL(int w, int h)
+{
+    const double dpr = devicePixelRatioF();
+    const int pw = static_cast<int>(w * dpr + 0.5);
+    const int ph = static_cast<int>(h * dpr + 0.5);
+    m_window->SetSize(pw, ph);
+    m_interactor->SetSize(pw, ph);
+    m_interactor->InvokeEvent(vtkCommand::ConfigureEvent);
+}
+
+void VtkOpenGLWidget::paintGL()
+{
+    if (!m_initialized)
+        return;
+    m_window->Render();
+
+    vtkOpenGLState* state = m_window->GetState();
+    state->PushFramebufferBindings();
+    state->vtkglBindFramebuffer(GL_DRAW_FRAMEBUFFER, defaultFramebufferObject());
+    state->vtkglDrawBuffer(GL_COLOR_ATTACHMENT0);
+    // A stale scissor box from VTK would clip the blit to a corner: disable it
+    // in VTK's state cache and in GL itself.
+    state->vtkglDisable(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+
+    const int* size = m_window->GetRenderFramebuffer()->GetLastSize();
+    const double dpr = devicePixelRatioF();
+    const int targetW = static_cast<int>(width() * dpr + 0.5);
+    const int targetH = static_cast<int>(height() * dpr + 0.5);
+    m_window->BlitDisplayFramebuffer(0, 0, 0, size[0], size[1], 0, 0, targetW, targetH,
+                                     GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    state->PopFramebufferBindings();
+}
+
+bool VtkOpenGLWidget::event(QEvent* e)
+{
+    // A move to a screen of another pixel ratio changes the render size.
+    if (e->type() == QEvent::ScreenChangeInternal) {
+        resizeGL(width(), height());
+        requestRender();
+    }
+    return QOpenGLWidget::event(e);
+}
+
+void VtkOpenGLWidget::forwardPointer(const QPointF& pos, Qt::KeyboardModifiers mods, int repeat)
+{
+    const double dpr = devicePixelRatioF();
+    m_interactor->SetEventInformationFlipY(static_cast<int>(pos.x() * dpr + 0.5),
+                                           static_cast<int>(pos.y() * dpr + 0.5),
+                                           (mods & Qt::ControlModifier) ? 1 : 0,
+                                           (mods & Qt::ShiftModifier) ? 1 : 0, 0, repeat);
+    m_interactor->SetAltKey((mods & Qt::AltModifier) ? 1 : 0);
+}
+
+void VtkOpenGLWidget::mousePressEvent(QMouseEvent* e)
+{
+    forwardPointer(e->position(), e->modifiers());
+    switch (e->button()) {
+    case Qt::LeftButton: m_interactor->InvokeEvent(vtkCommand::LeftButtonPressEvent, e); break;
+    case Qt::MiddleButton: m_interactor->InvokeEvent(vtkCommand::MiddleButtonPressEvent, e); break;
+    case Qt::RightButton: m_interactor->InvokeEvent(vtkCommand::RightButtonPressEvent, e); break;
+    default: break;
+    }
+}
+
+void VtkOpenGLWidget::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    forwardPointer(e->position(), e->modifiers(), 1);
+    switch (e->button()) {
+    case Qt::LeftButton: m_interactor->InvokeEvent(vtkCommand::LeftButtonDoubleClickEvent, e); break;
+    case Qt::MiddleButton: m_interactor->InvokeEvent(vtkCommand::MiddleButtonDoubleClickEvent, e); break;
+    case Qt::RightButton: m_interactor->InvokeEvent(vtkCommand::RightButtonDoubleClickEvent, e); break;
+    default: break;
+    }
+}
+
+void VtkOpenGLWidget::mouseMoveEvent(QMouseEvent* e)
+{
+    forwardPointer(e->position(), e->modifiers());
+    m_interactor->InvokeEvent(vtkCommand::MouseMoveEvent, e);
+}
+
+void VtkOpenGLWidget::mouseReleaseEvent(QMouseEvent* e)
+{
+    forwardPointer(e->position(), e->modifiers());
+    switch (e->button()) {
+    case Qt::LeftButton: m_interactor->InvokeEvent(vtkCommand::LeftButtonReleaseEvent, e); break;
+    case Qt::MiddleButton: m_interactor->InvokeEvent(vtkCommand::MiddleButtonReleaseEvent, e); break;
+    case Qt::RightButton: m_interactor->InvokeEvent(vtkCommand::RightButtonReleaseEvent, e); break;
+    default: break;
+    }
+}
+
+void VtkOpenGLWidget::wheelEvent(QWheelEvent* e)
+{
+    forwardPointer(e->position(), e->modifiers());
+    const QPoint delta = e->angleDelta();
+    const int vertical = delta.y() != 0 ? delta.y() : delta.x();
+    if (vertical > 0)
+        m_interactor->InvokeEvent(vtkCommand::MouseWheelForwardEvent, e);
+    else if (vertical < 0)
+        m_interactor->InvokeEvent(vtkCommand::MouseWheelBackwardEvent, e);
+    e->accept();
+}
+
+void VtkOpenGLWidget::forwardKey(QKeyEvent* e, bool press)
+{
+    const Qt::KeyboardModifiers mods = e->modifiers();
+    const QString text = e->text();
+    const char keyCode = text.isEmpty() ? 0 : text.at(0).toLatin1();
+    const char* sym = keySymFor(e->key());
+    const QByteArray symFromText = text.toLatin1();
+    m_interactor->SetKeyEventInformation((mods & Qt::ControlModifier) ? 1 : 0,
+                                         (mods & Qt::ShiftModifier) ? 1 : 0, keyCode,
+                                         e->isAutoRepeat() ? 1 : 0,
+                                         sym ? sym : symFromText.constData());
+    m_interactor->SetAltKey((mods & Qt::AltModifier) ? 1 : 0);
+    m_interactor->InvokeEvent(press ? vtkCommand::KeyPressEvent : vtkCommand::KeyReleaseEvent, e);
+    if (press && keyCode != 0)
+        m_interactor->InvokeEvent(vtkCommand::CharEvent, e);
+}
+
+void VtkOpenGLWidget::keyPressEvent(QKeyEvent* e) { forwardKey(e, true); }
+
+void VtkOpenGLWidget::keyReleaseEvent(QKeyEvent* e) { forwardKey(e, false); }
+
+void VtkOpenGLWidget::enterEvent(QEnterEvent* e)
+{
+    forwardPointer(e->position(), e->modifiers());
+    m_interactor->InvokeEvent(vtkCommand::EnterEvent, e);
+}
+
+void VtkOpenGLWidget::leaveEvent(QEvent* e) { m_interactor->InvokeEvent(vtkCommand::LeaveEvent, e); }

@@ -1,0 +1,245 @@
+#include "support/MeshFactory.h"
+
+#include <vtkAppendPolyData.h>
+#include <vtkCellArray.h>
+#include <vtkIdTypeArray.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkUnsignedCharArray.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace testsupport {
+
+namespace {
+
+/// Builds a polydata from flat point and triangle/quad lists in one pass.
+vtkSmartPointer<vtkPolyData> assemble(const std::vector<double>& xyz, const std::vector<vtkIdType>& conn,
+                                      int cellSize)
+{
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetDataTypeToDouble();
+    points->SetNumberOfPoints(static_cast<vtkIdType>(xyz.size() / 3));
+    std::copy(xyz.begin(), xyz.end(), static_cast<double*>(points->GetVoidPointer(0)));
+
+    const vtkIdType cells = static_cast<vtkIdType>(conn.size()) / cellSize;
+    auto offsets = vtkSmartPointer<vtkIdTypeArray>::New();
+    offsets->SetNumberOfValues(cells + 1);
+    for (vtkIdType i = 0; i <= cells; ++i)
+        offsets->SetValue(i, i * cellSize);
+    auto connectivity = vtkSmartPointer<vtkIdTypeArray>::New();
+    connectivity->SetNumberOfValues(static_cast<vtkIdType>(conn.size()));
+    std::copy(conn.begin(), conn.end(), connectivity->GetPointer(0));
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    polys->SetData(offsets, connectivity);
+
+    auto mesh = vtkSmartPointer<vtkPolyData>::New();
+    mesh->SetPoints(points);
+    mesh->SetPolys(polys);
+    return mesh;
+}
+
+/// UV ellipsoid with single-vertex poles; triangles = 2 * lon * (lat - 1).
+vtkSmartPointer<vtkPolyData> uvEllipsoid(double rx, double ry, double rz, int targetTriangles,
+                                         double noise, std::uint32_t seed, const double centre[3])
+{
+    const int lat = std::max(3, static_cast<int>(std::lround(std::sqrt(targetTriangles / 4.0))) + 1);
+    const int lon = std::max(4, 2 * (lat - 1));
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> jitter(-noise, noise);
+
+    std::vector<double> xyz;
+    xyz.reserve(static_cast<std::size_t>((lat - 1) * lon + 2) * 3);
+    auto push = [&](double ux, double uy, double uz) {
+        const double scale = noise > 0.0 ? 1.0 + jitter(rng) / std::max({rx, ry, rz}) : 1.0;
+        xyz.insert(xyz.end(), {centre[0] + rx * ux * scale, centre[1] + ry * uy * scale,
+                               centre[2] + rz * uz * scale});
+    };
+    push(0, 0, 1); // north pole, id 0
+    for (int i = 1; i < lat; ++i) {
+        const double theta = std::numbers::pi * i / lat;
+        for (int j = 0; j < lon; ++j) {
+            const double phi = 2.0 * std::numbers::pi * j / lon;
+            push(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta));
+        }
+    }
+    push(0, 0, -1); // south pole
+    const vtkIdType south = static_cast<vtkIdType>(xyz.size() / 3) - 1;
+    auto ring = [lon](int i, int j) { return static_cast<vtkIdType>(1 + (i - 1) * lon + (j % lon)); };
+
+    std::vector<vtkIdType> conn;
+    conn.reserve(static_cast<std::size_t>(2 * lon * (lat - 1)) * 3);
+    for (int j = 0; j < lon; ++j) // counter-clockwise seen from outside
+        conn.insert(conn.end(), {0, ring(1, j), ring(1, j + 1)});
+    for (int i = 1; i < lat - 1; ++i)
+        for (int j = 0; j < lon; ++j) {
+            conn.insert(conn.end(), {ring(i, j), ring(i + 1, j), ring(i + 1, j + 1)});
+            conn.insert(conn.end(), {ring(i, j), ring(i + 1, j + 1), ring(i, j + 1)});
+        }
+    for (int j = 0; j < lon; ++j)
+        conn.insert(conn.end(), {south, ring(lat - 1, j + 1), ring(lat - 1, j)});
+    return assemble(xyz, conn, 3);
+}
+
+vtkSmartPointer<vtkPolyData> append(vtkPolyData* a, vtkPolyData* b)
+{
+    auto appender = vtkSmartPointer<vtkAppendPolyData>::New();
+    appender->AddInputData(a);
+    appender->AddInputData(b);
+    appender->Update();
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->ShallowCopy(appender->GetOutput());
+    return out;
+}
+
+} // namespace
+
+vtkSmartPointer<vtkPolyData> MeshFactory::ellipsoidHead(const EllipsoidParams& p)
+{
+    const double origin[3] = {0, 0, 0};
+    return uvEllipsoid(p.radiusX, p.radiusY, p.radiusZ, p.targetTriangles, p.noiseMm, p.seed, origin);
+}
+
+vtkSmartPointer<vtkPolyData> MeshFactory::openCylinder(double radius, double length, int segments, int rings)
+{
+    std::vector<double> xyz;
+    std::vector<vtkIdType> conn;
+    for (int i = 0; i <= rings; ++i)
+        for (int j = 0; j < segments; ++j) {
+            const double phi = 2.0 * std::numbers::pi * j / segments;
+            xyz.insert(xyz.end(), {radius * std::cos(phi), radius * std::sin(phi), length * i / rings});
+        }
+    auto id = [segments](int i, int j) { return static_cast<vtkIdType>(i * segments + (j % segments)); };
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < segments; ++j) { // normals point away from the axis
+            conn.insert(conn.end(), {id(i, j), id(i, j + 1), id(i + 1, j + 1)});
+            conn.insert(conn.end(), {id(i, j), id(i + 1, j + 1), id(i + 1, j)});
+        }
+    return assemble(xyz, conn, 3);
+}
+
+vtkSmartPointer<vtkPolyData> MeshFactory::cube(double edge, int subdivisions)
+{
+    const int n = std::max(1, subdivisions);
+    const double h = edge / 2.0;
+    std::vector<double> xyz;
+    std::vector<vtkIdType> conn;
+    // Each face: origin corner and two edge directions whose cross product points outward.
+    const double faces[6][9] = {
+        {-h, -h, h, 1, 0, 0, 0, 1, 0},   {-h, h, -h, 1, 0, 0, 0, -1, 0},
+        {h, -h, -h, 0, 1, 0, 0, 0, 1},   {-h, -h, -h, 0, 0, 1, 0, 1, 0},
+        {-h, h, -h, 0, 0, 1, 1, 0, 0},   {-h, -h, -h, 1, 0, 0, 0, 0, 1}};
+    for (const auto& f : faces) {
+        const vtkIdType base = static_cast<vtkIdType>(xyz.size() / 3);
+        for (int i = 0; i <= n; ++i)
+            for (int j = 0; j <= n; ++j) {
+                const double u = edge * i / n, v = edge * j / n;
+                xyz.insert(xyz.end(), {f[0] + u * f[3] + v * f[6], f[1] + u * f[4] + v * f[7],
+                                       f[2] + u * f[5] + v * f[8]});
+            }
+        auto id = [base, n](int i, int j) { return base + i * (n + 1) + j; };
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                conn.insert(conn.end(), {id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+                conn.insert(conn.end(), {id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+            }
+    }
+    // Face grids share their border points by position only; merge them so the cube is closed.
+    auto mesh = assemble(xyz, conn, 3);
+    std::vector<vtkIdType> remap(static_cast<std::size_t>(mesh->GetNumberOfPoints()));
+    std::vector<double> merged;
+    auto key = [](double x) { return std::llround(x * 1e6); };
+    std::vector<std::pair<std::array<long long, 3>, vtkIdType>> seen;
+    seen.reserve(remap.size());
+    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+        double p[3];
+        mesh->GetPoint(i, p);
+        seen.push_back({{key(p[0]), key(p[1]), key(p[2])}, i});
+    }
+    std::sort(seen.begin(), seen.end());
+    for (std::size_t k = 0; k < seen.size(); ++k) {
+        if (k == 0 || seen[k].first != seen[k - 1].first) {
+            double p[3];
+            mesh->GetPoint(seen[k].second, p);
+            merged.insert(merged.end(), {p[0], p[1], p[2]});
+        }
+        remap[static_cast<std::size_t>(seen[k].second)] = static_cast<vtkIdType>(merged.size() / 3) - 1;
+    }
+    for (auto& c : conn)
+        c = remap[static_cast<std::size_t>(c)];
+    return assemble(merged, conn, 3);
+}
+
+vtkSmartPointer<vtkPolyData> MeshFactory::nestedShells(double outerRadius, double gapMm, int targetTrianglesEach)
+{
+    const double origin[3] = {0, 0, 0};
+    auto outer = uvEllipsoid(outerRadius, outerRadius, outerRadius, targetTrianglesEach, 0, 1, origin);
+    const double r = outerRadius - gapMm;
+    auto inner = uvEllipsoid(r, r, r, targetTrianglesEach, 0, 1, origin);
+    return append(outer, inner);
+}
+
+vtkSmartPointer<vtkPolyData> MeshFactory::piercingShells(double radius, double distance, int targetTrianglesEach)
+{
+    const double left[3] = {-distance / 2.0, 0, 0};
+    const double right[3] = {distance / 2.0, 0, 0};
+    auto a = uvEllipsoid(radius, radius, radius, targetTrianglesEach, 0, 1, left);
+    auto b = uvEllipsoid(radius, radius, radius, targetTrianglesEach, 0, 1, right);
+    return append(a, b);
+}
+
+vtkSmartPointer<vtkPolyData> MeshFactory::coloredMesh(int targetTriangles)
+{
+    EllipsoidParams p;
+    p.targetTriangles = targetTriangles;
+    auto mesh = ellipsoidHead(p);
+    auto rgb = vtkSmartPointer<vtkUnsignedCharArray>::New();
+    rgb->SetName("RGB");
+    rgb->SetNumberOfComponents(3);
+    rgb->SetNumberOfTuples(mesh->GetNumberOfPoints());
+    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+        const double t = (mesh->GetPoint(i)[2] + p.radiusZ) / (2.0 * p.radiusZ);
+        const auto red = static_cast<unsigned char>(std::lround(255.0 * t));
+        rgb->SetTypedTuple(i, std::array<unsigned char, 3>{red, 64, static_cast<unsigned char>(255 - red)}.data());
+    }
+    mesh->GetPointData()->SetScalars(rgb);
+    return mesh;
+}
+
+vtkSmartPointer<vtkPolyData> MeshFactory::quadMesh(int nx, int ny, double spacing)
+{
+    std::vector<double> xyz;
+    std::vector<vtkIdType> conn;
+    for (int j = 0; j <= ny; ++j)
+        for (int i = 0; i <= nx; ++i)
+            xyz.insert(xyz.end(), {i * spacing, j * spacing, 0.0});
+    auto id = [nx](int i, int j) { return static_cast<vtkIdType>(j * (nx + 1) + i); };
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i)
+            conn.insert(conn.end(), {id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)});
+    return assemble(xyz, conn, 4);
+}
+
+vtkSmartPointer<vtkPolyData> MeshFactory::flatGrid(int nx, int ny, double spacing)
+{
+    std::vector<double> xyz;
+    std::vector<vtkIdType> conn;
+    for (int j = 0; j <= ny; ++j)
+        for (int i = 0; i <= nx; ++i)
+            xyz.insert(xyz.end(), {i * spacing, j * spacing, 0.0});
+    auto id = [nx](int i, int j) { return static_cast<vtkIdType>(j * (nx + 1) + i); };
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            conn.insert(conn.end(), {id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+            conn.insert(conn.end(), {id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+        }
+    return assemble(xyz, conn, 3);
+}
+
+} // namespace testsupport

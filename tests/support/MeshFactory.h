@@ -1,0 +1,57 @@
+#pragma once
+
+#include <vtkSmartPointer.h>
+
+#include <cstdint>
+
+class vtkPolyData;
+
+namespace testsupport {
+
+/// Deterministic synthetic meshes for tests and benchmarks, in millimetres.
+/// Every shape is built from its parameters alone (noise from a fixed seed),
+/// so a test sees the same mesh on every run.
+class MeshFactory {
+public:
+    struct EllipsoidParams {
+        double radiusX = 75.0; ///< left-right half axis (a head is ~150 mm wide)
+        double radiusY = 90.0; ///< front-back half axis
+        double radiusZ = 70.0; ///< up-down half axis
+        int targetTriangles = 20000; ///< reached within a few percent, up to ~1M
+        double noiseMm = 0.0; ///< uniform radial noise amplitude
+        std::uint32_t seed = 1;
+    };
+    /// Closed, consistently outward-oriented ellipsoid centred at the origin.
+    static vtkSmartPointer<vtkPolyData> ellipsoidHead(const EllipsoidParams& p);
+    static vtkSmartPointer<vtkPolyData> ellipsoidHead() { return ellipsoidHead(EllipsoidParams{}); }
+
+    /// Open tube along +z from z=0 (proximal) to z=length (distal); no caps, so
+    /// both ends are open boundaries. Triangles = 2 * segments * rings.
+    static vtkSmartPointer<vtkPolyData> openCylinder(double radius = 50.0, double length = 300.0,
+                                                     int segments = 64, int rings = 60);
+
+    /// Closed axis-aligned cube centred at the origin, each face split into
+    /// subdivisions x subdivisions quads of two triangles.
+    static vtkSmartPointer<vtkPolyData> cube(double edge = 100.0, int subdivisions = 1);
+
+    /// Two closed spheres in one polydata: the outer one and a copy gapMm inside it.
+    static vtkSmartPointer<vtkPolyData> nestedShells(double outerRadius = 80.0, double gapMm = 2.0,
+                                                     int targetTrianglesEach = 5000);
+
+    /// Two closed spheres of equal radius whose centres are `distance` apart
+    /// along x (distance < 2*radius makes their surfaces cross).
+    static vtkSmartPointer<vtkPolyData> piercingShells(double radius = 50.0, double distance = 60.0,
+                                                       int targetTrianglesEach = 5000);
+
+    /// Ellipsoid with an unsigned char, 3-component point array "RGB" (also the
+    /// active scalars) that runs red to blue with height.
+    static vtkSmartPointer<vtkPolyData> coloredMesh(int targetTriangles = 5000);
+
+    /// Flat nx x ny quad grid in the z=0 plane (quads, not triangles).
+    static vtkSmartPointer<vtkPolyData> quadMesh(int nx = 10, int ny = 10, double spacing = 1.0);
+
+    /// Flat triangulated grid in the z=0 plane from (0,0) to (nx*spacing, ny*spacing).
+    static vtkSmartPointer<vtkPolyData> flatGrid(int nx = 10, int ny = 10, double spacing = 1.0);
+};
+
+} // namespace testsupport

@@ -1,0 +1,56 @@
+#include "support/ScriptedDialogProvider.h"
+
+namespace testsupport {
+
+namespace {
+QString takeFile(std::deque<QString>& answers)
+{
+    if (answers.empty())
+        return {};
+    QString answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+} // namespace
+
+QString ScriptedDialogProvider::getOpenFileName(QWidget*, const QString& caption, const QString&, const QString&)
+{
+    asked.push_back({QStringLiteral("open"), caption, {}, QMessageBox::NoIcon});
+    return takeFile(fileAnswers);
+}
+
+QString ScriptedDialogProvider::getSaveFileName(QWidget*, const QString& caption, const QString&, const QString&)
+{
+    asked.push_back({QStringLiteral("save"), caption, {}, QMessageBox::NoIcon});
+    return takeFile(fileAnswers);
+}
+
+QString ScriptedDialogProvider::getExistingDirectory(QWidget*, const QString& caption, const QString&)
+{
+    asked.push_back({QStringLiteral("directory"), caption, {}, QMessageBox::NoIcon});
+    return takeFile(fileAnswers);
+}
+
+QMessageBox::StandardButton ScriptedDialogProvider::message(QWidget*, QMessageBox::Icon icon,
+                                                            const QString& title, const QString& text,
+                                                            QMessageBox::StandardButtons,
+                                                            QMessageBox::StandardButton defaultButton)
+{
+    asked.push_back({QStringLiteral("message"), title, text, icon});
+    if (!buttonAnswers.empty()) {
+        const auto answer = buttonAnswers.front();
+        buttonAnswers.pop_front();
+        return answer;
+    }
+    return defaultButton != QMessageBox::NoButton ? defaultButton : QMessageBox::Ok;
+}
+
+ScopedDialogProvider::ScopedDialogProvider()
+    : m_provider(std::make_shared<ScriptedDialogProvider>())
+    , m_previous(ortivex::ui::DialogProvider::setInstance(m_provider))
+{
+}
+
+ScopedDialogProvider::~ScopedDialogProvider() { ortivex::ui::DialogProvider::setInstance(m_previous); }
+
+} // namespace testsupport

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ui/dialogs/DialogProvider.h"
+
+#include <QStringList>
+
+#include <deque>
+#include <memory>
+
+namespace testsupport {
+
+/// Answers the program's file and message dialogs from queued answers and
+/// records what was asked, so tests never block on a modal dialog.
+/// With no queued answer a file dialog is "cancelled" (empty path) and a
+/// message box answers its default button (or Ok).
+class ScriptedDialogProvider : public ortivex::ui::DialogProvider {
+public:
+    std::deque<QString> fileAnswers;
+    std::deque<QMessageBox::StandardButton> buttonAnswers;
+
+    struct Asked {
+        QString kind; ///< "open", "save", "directory" or "message"
+        QString caption;
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+    };
+    std::vector<Asked> asked;
+
+    QString getOpenFileName(QWidget*, const QString& caption, const QString&, const QString&) override;
+    QString getSaveFileName(QWidget*, const QString& caption, const QString&, const QString&) override;
+    QString getExistingDirectory(QWidget*, const QString& caption, const QString&) override;
+    QMessageBox::StandardButton message(QWidget*, QMessageBox::Icon icon, const QString& title,
+                                        const QString& text, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton) override;
+};
+
+/// Installs a ScriptedDialogProvider for the lifetime of the guard.
+class ScopedDialogProvider {
+public:
+    ScopedDialogProvider();
+    ~ScopedDialogProvider();
+    ScriptedDialogProvider& operator*() { return *m_provider; }
+    ScriptedDialogProvider* operator->() { return m_provider.get(); }
+
+private:
+    std::shared_ptr<ScriptedDialogProvider> m_provider;
+    std::shared_ptr<ortivex::ui::DialogProvider> m_previous;
+};
+
+} // namespace testsupport

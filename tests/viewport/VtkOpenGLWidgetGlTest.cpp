@@ -1,0 +1,83 @@
+#include "viewport/VtkOpenGLWidget.h"
+
+#include "support/MeshFactory.h"
+#include "support/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <vtkActor.h>
+#include <vtkCamera.h>
+#include <vtkGenericOpenGLRenderWindow.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkProperty.h>
+#include <vtkRenderer.h>
+
+namespace {
+
+bool sameColour(QRgb a, QRgb b, int tolerance = 8)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
+        && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+} // namespace
+
+// A red sphere in front of a blue background: the grabbed picture must show the
+// sphere where it projects (the centre) and the background in the corners.
+TEST(VtkOpenGLWidget, ShowsAMeshInTheGrabbedPicture)
+{
+    VtkOpenGLWidget widget;
+    widget.resize(400, 300);
+
+    auto renderer = vtkSmartPointer<vtkRenderer>::New();
+    renderer->SetBackground(0.0, 0.0, 1.0);
+    auto mapper = vtkSmartPointer<vtkPolyDataMapper>::New();
+    testsupport::MeshFactory::EllipsoidParams p;
+    p.radiusX = p.radiusY = p.radiusZ = 50.0;
+    p.targetTriangles = 4000;
+    mapper->SetInputData(testsupport::MeshFactory::ellipsoidHead(p));
+    auto actor = vtkSmartPointer<vtkActor>::New();
+    actor->SetMapper(mapper);
+    actor->GetProperty()->SetColor(1.0, 0.0, 0.0);
+    actor->GetProperty()->SetAmbient(1.0);
+    actor->GetProperty()->SetDiffuse(0.0);
+    actor->GetProperty()->SetSpecular(0.0);
+    renderer->AddActor(actor);
+    widget.renderWindow()->AddRenderer(renderer);
+    renderer->ResetCamera();
+
+    widget.show();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return widget.isVisible() && widget.isValid(); }));
+    widget.requestRender();
+    testsupport::processEventsUntil([] { return false; }, 200);
+
+    const QImage picture = widget.grabFramebuffer();
+    ASSERT_FALSE(picture.isNull());
+    const QRgb background = qRgb(0, 0, 255);
+    const QRgb centre = picture.pixel(picture.width() / 2, picture.height() / 2);
+    EXPECT_TRUE(sameColour(centre, qRgb(255, 0, 0))) << std::hex << centre;
+    for (QPoint corner : {QPoint(2, 2), QPoint(picture.width() - 3, 2), QPoint(2, picture.height() - 3),
+                          QPoint(picture.width() - 3, picture.height() - 3)}) {
+        EXPECT_TRUE(sameColour(picture.pixel(corner), background)) << std::hex << picture.pixel(corner);
+    }
+}
+
+// Resizing follows the widget: the render window takes the new device-pixel size.
+TEST(VtkOpenGLWidget, RenderWindowFollowsTheWidgetSize)
+{
+    VtkOpenGLWidget widget;
+    widget.resize(320, 200);
+    widget.show();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return widget.isValid(); }));
+    widget.resize(500, 260);
+    testsupport::processEventsUntil([&] {
+        const int* s = widget.renderWindow()->GetSize();
+        return s[0] == static_cast<int>(500 * widget.devicePixelRatioF() + 0.5);
+    });
+    const int* size = widget.renderWindow()->GetSize();
+    EXPECT_EQ(size[0], static_cast<int>(500 * widget.devicePixelRatioF() + 0.5));
+    EXPECT_EQ(size[1], static_cast<int>(260 * widget.devicePixelRatioF() + 0.5));
+}
