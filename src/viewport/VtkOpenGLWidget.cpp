@@ -1,24 +1,17 @@
-// VTK's GL loader must be seen before any other GL header (Qt's included).
-#include <vtk_glew.h>
-
-// Qt warns that its GL headers undefine GLEW's macros; only VTK uses GLEW here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wcpp"
 #include "viewport/VtkOpenGLWidget.h"
+
+#include "viewport/VtkFramebufferBlit.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QWheelEvent>
-#pragma GCC diagnostic pop
 
 #include <vtkCallbackCommand.h>
 #include <vtkCommand.h>
 #include <vtkGenericOpenGLRenderWindow.h>
 #include <vtkGenericRenderWindowInteractor.h>
 #include <vtkInteractorStyleTrackballCamera.h>
-#include <vtkOpenGLFramebufferObject.h>
-#include <vtkOpenGLState.h>
 #include <vtkRendererCollection.h>
 
 namespace {
@@ -161,23 +154,9 @@ void VtkOpenGLWidget::paintGL()
     if (!m_initialized)
         return;
     m_window->Render();
-
-    vtkOpenGLState* state = m_window->GetState();
-    state->PushFramebufferBindings();
-    state->vtkglBindFramebuffer(GL_DRAW_FRAMEBUFFER, defaultFramebufferObject());
-    state->vtkglDrawBuffer(GL_COLOR_ATTACHMENT0);
-    // A stale scissor box from VTK would clip the blit to a corner: disable it
-    // in VTK's state cache and in GL itself.
-    state->vtkglDisable(GL_SCISSOR_TEST);
-    glDisable(GL_SCISSOR_TEST);
-
-    const int* size = m_window->GetRenderFramebuffer()->GetLastSize();
     const double dpr = devicePixelRatioF();
-    const int targetW = static_cast<int>(width() * dpr + 0.5);
-    const int targetH = static_cast<int>(height() * dpr + 0.5);
-    m_window->BlitDisplayFramebuffer(0, 0, 0, size[0], size[1], 0, 0, targetW, targetH,
-                                     GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    state->PopFramebufferBindings();
+    blitVtkFramebuffer(m_window, defaultFramebufferObject(), static_cast<int>(width() * dpr + 0.5),
+                       static_cast<int>(height() * dpr + 0.5));
 }
 
 bool VtkOpenGLWidget::event(QEvent* e)

@@ -111,13 +111,16 @@ TEST(MeshFactory, ShapesHaveTheirGeometryAndTopology)
         EXPECT_EQ(t.components, c.components);
         EXPECT_EQ(t.boundaryLoops, c.boundaryLoops);
         EXPECT_EQ(t.nonManifoldEdges, 0);
-        if (c.boundaryLoops == 0)
+        if (c.boundaryLoops == 0) {
             EXPECT_EQ(t.boundaryEdges, 0);
+        }
         const Measures m = measure(mesh);
-        if (c.expectedArea > 0)
+        if (c.expectedArea > 0) {
             EXPECT_NEAR(m.area, c.expectedArea, c.expectedArea * c.relTolerance);
-        if (c.expectedVolume > 0)
+        }
+        if (c.expectedVolume > 0) {
             EXPECT_NEAR(m.volume, c.expectedVolume, c.expectedVolume * c.relTolerance);
+        }
     }
 }
 

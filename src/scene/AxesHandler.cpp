@@ -1,0 +1,5 @@
+#include "scene/AxesHandler.h"
+
+AxesHandler::AxesHandler() : axes(std::make_shared<Axes>()) {}
+
+AxesHandler::~AxesHandler() = default;

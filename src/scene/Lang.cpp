@@ -1,0 +1,277 @@
+#include "scene/Lang.h"
+
+#include "resources/Resources.h"
+#include "scene/MeasurementUnits.h"
+#include "shell/QmlBridge.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTranslator>
+#include <QWidget>
+
+#include <cstring>
+
+namespace Lang {
+
+namespace {
+
+const QString kTurkish = QStringLiteral("tr");
+const QString kEnglish = QStringLiteral("en");
+const QString kItalian = QStringLiteral("it");
+const QString kResourcePath = QStringLiteral(":/src/resources/translations.json");
+
+// Supplies Qt's standard dialog-button texts from the translation table.
+class QtStandardTextTranslator : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+
+    QString translate(
+        const char* context, const char* sourceText, const char* disambiguation, int n) const override;
+    bool isEmpty() const override { return false; }
+};
+
+const char* standardTextKey(const char* sourceText)
+{
+    struct Entry {
+        const char* source;
+        const char* key;
+    };
+    static constexpr Entry kEntries[] = {
+        {"OK", "common_ok"},
+        {"&Yes", "common_yes"},
+        {"&No", "common_no"},
+        {"Cancel", "common_cancel"},
+        {"Close", "common_close"},
+        {"Save", "common_save"},
+        {"Discard", "common_discard"},
+        {"Retry", "common_retry"},
+        {"Apply", "common_apply"},
+        {"Reset", "common_reset"},
+    };
+    for (const Entry& entry : kEntries) {
+        if (std::strcmp(entry.source, sourceText) == 0)
+            return entry.key;
+    }
+    return nullptr;
+}
+
+QString QtStandardTextTranslator::translate(
+    const char* context, const char* sourceText, const char* /*disambiguation*/, int /*n*/) const
+{
+    if (!context || !sourceText || std::strcmp(context, "QPlatformTheme") != 0)
+        return {};
+    const char* key = standardTextKey(sourceText);
+    if (!key)
+        return {};
+    const QString text = Lang::tr(key);
+    // The key itself means no language has a text: let Qt keep its own.
+    if (text == QLatin1String(key))
+        return {};
+    return text;
+}
+
+// Overlays every non-empty string of `source` onto `target`.
+void overlayNonEmpty(QJsonObject& target, const QJsonObject& source)
+{
+    for (auto it = source.constBegin(); it != source.constEnd(); ++it) {
+        if (!it.value().toString().isEmpty())
+            target.insert(it.key(), it.value());
+    }
+}
+
+bool isLatin1(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() > 0xFF)
+            return false;
+    }
+    return true;
+}
+
+QByteArray readResource()
+{
+    ortivex::initResources();
+    QFile file(kResourcePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+} // namespace
+
+QStringList supportedLanguages()
+{
+    return {kTurkish, kEnglish, kItalian};
+}
+
+QJsonObject withFallbacks(const QJsonObject& root)
+{
+    const QJsonObject turkish = root.value(kTurkish).toObject();
+    QJsonObject base = turkish; // Turkish overlaid with non-empty English
+    overlayNonEmpty(base, root.value(kEnglish).toObject());
+
+    QStringList languages = supportedLanguages();
+    for (const QString& member : root.keys()) {
+        if (!languages.contains(member))
+            languages.append(member);
+    }
+
+    QJsonObject completed;
+    for (const QString& language : languages) {
+        QJsonObject texts = (language == kTurkish) ? turkish : base;
+        overlayNonEmpty(texts, root.value(language).toObject());
+        completed.insert(language, texts);
+    }
+    return completed;
+}
+
+namespace detail {
+
+TranslationTable TranslationTable::fromJson(const QByteArray& json)
+{
+    const QJsonObject completed = withFallbacks(QJsonDocument::fromJson(json).object());
+    TranslationTable table;
+    for (auto lang = completed.constBegin(); lang != completed.constEnd(); ++lang) {
+        const QJsonObject entries = lang.value().toObject();
+        QHash<QByteArray, QString>& texts = table.texts[lang.key()];
+        texts.reserve(entries.size());
+        for (auto entry = entries.constBegin(); entry != entries.constEnd(); ++entry) {
+            const QString text = entry.value().toString();
+            if (!text.isEmpty() && isLatin1(entry.key()))
+                texts.insert(entry.key().toLatin1(), text);
+        }
+    }
+    table.asVariantMap = completed.toVariantMap();
+    return table;
+}
+
+QString TranslationTable::text(const QString& normalizedLanguage, const char* key) const
+{
+    const auto language = texts.constFind(normalizedLanguage);
+    if (language == texts.constEnd())
+        return {};
+    // A raw view of the caller's bytes: no copy for the lookup.
+    const auto entry = language->constFind(QByteArray::fromRawData(key, qsizetype(std::strlen(key))));
+    return entry == language->constEnd() ? QString() : *entry;
+}
+
+const TranslationTable& translations()
+{
+    static const TranslationTable table = TranslationTable::fromJson(readResource());
+    return table;
+}
+
+QString languageForUiLanguage(const QString& tag)
+{
+    switch (QLocale(tag).language()) {
+    case QLocale::Italian:
+        return kItalian;
+    case QLocale::Turkish:
+        return kTurkish;
+    default:
+        return kEnglish;
+    }
+}
+
+} // namespace detail
+
+QString tr(const QString& language, const char* key)
+{
+    if (!key)
+        return {};
+    const QString text = detail::translations().text(normalizeLanguage(language), key);
+    if (text.isEmpty())
+        return QString::fromUtf8(key);
+    return ortivex::measure::withUnits(text);
+}
+
+QString tr(const char* key)
+{
+    return tr(currentLanguage(), key);
+}
+
+QString currentLanguage()
+{
+    return normalizeLanguage(QmlBridge::instance()->language());
+}
+
+QString normalizeLanguage(const QString& code)
+{
+    const QString normalized = code.trimmed().toLower();
+    if (normalized == kTurkish || normalized == kEnglish || normalized == kItalian)
+        return normalized;
+    return kTurkish;
+}
+
+QString defaultLanguage()
+{
+    const QString fromEnvironment = qEnvironmentVariable("ORTIVEX_DEFAULT_LANGUAGE");
+    if (!fromEnvironment.isEmpty())
+        return normalizeLanguage(fromEnvironment);
+
+    const QLocale system = QLocale::system();
+    const QStringList uiLanguages = system.uiLanguages();
+    return detail::languageForUiLanguage(uiLanguages.isEmpty() ? system.name() : uiLanguages.first());
+}
+
+QString languageFromSettings(const QSettings& settings)
+{
+    const QString key = QStringLiteral("ui/language");
+    if (settings.contains(key))
+        return normalizeLanguage(settings.value(key).toString());
+    return defaultLanguage();
+}
+
+void applyLanguage(const QString& code)
+{
+    const QLocale locale = ortivex::measure::localeForLanguage(normalizeLanguage(code));
+    QLocale::setDefault(locale);
+    QCoreApplication* app = QCoreApplication::instance();
+    // Widgets belong to the main thread; a call from elsewhere only sets the locale.
+    if (qobject_cast<QApplication*>(app) && QThread::currentThread() == app->thread()) {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget* window : windows)
+            window->setLocale(locale);
+    }
+}
+
+QString toUpperForLanguage(const QString& text, const QString& language)
+{
+    if (normalizeLanguage(language) != kTurkish)
+        return text.toUpper();
+    QString upper(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QChar(0x0069))
+            upper[i] = QChar(0x0130); // i → İ
+        else if (c == QChar(0x0131))
+            upper[i] = QChar(0x0049); // ı → I
+        else
+            upper[i] = c.toUpper();
+    }
+    return upper;
+}
+
+QVariantMap translationsAsVariantMap()
+{
+    return detail::translations().asVariantMap;
+}
+
+void installStandardTextTranslator(QCoreApplication* app)
+{
+    if (!app)
+        return;
+    QCoreApplication::installTranslator(new QtStandardTextTranslator(app));
+}
+
+} // namespace Lang
+
+QString appDataDirectory()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+// Translation lookup and the interface language.
+//
+// Every user-visible text is looked up by key in one table that holds Turkish
+// ("tr"), English ("en") and Italian ("it"), compiled in as the resource
+// ":/src/resources/translations.json". The table is parsed and completed with
+// fallbacks once per process, on first use, and never changes afterwards:
+// a text missing or empty in Italian falls back to English and then Turkish,
+// one missing in English falls back to Turkish; Turkish has no fallback.
+//
+// Failure behaviour: a resource that cannot be opened or parsed gives an empty
+// table, and every lookup then returns its key. Unsupported or empty language
+// codes mean Turkish everywhere here. Nothing is logged.
+//
+// Threading: the one-time load is thread-safe and the table is read-only
+// afterwards, so tr(language, key) may run on any thread. tr(key) and
+// currentLanguage() read the QML bridge's language. applyLanguage() and
+// installStandardTextTranslator() run on the main thread.
+
+#include <QHash>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+class QCoreApplication;
+class QSettings;
+
+namespace Lang {
+
+/// "tr", "en", "it", in this order.
+QStringList supportedLanguages();
+
+/// Text of `key` (an 8-bit key, compared as Latin-1) in `language` (normalised
+/// first), with its unit placeholders filled for the current measurement unit.
+/// When no language in the fallback chain has a non-empty text, returns the key
+/// itself, decoded as UTF-8 and without placeholder filling.
+QString tr(const QString& language, const char* key);
+/// The same in currentLanguage().
+QString tr(const char* key);
+
+/// The interface language, always "tr", "en" or "it": the QML bridge's
+/// `language` property, normalised (the bridge is created on first use).
+QString currentLanguage();
+
+/// Trimmed and lower-cased; kept when "tr", "en" or "it", otherwise "tr".
+QString normalizeLanguage(const QString& code);
+
+/// ORTIVEX_DEFAULT_LANGUAGE (normalised) when set and non-empty; otherwise the
+/// system's first UI language: Italian → "it", Turkish → "tr", anything else → "en".
+QString defaultLanguage();
+
+/// The normalised value of `ui/language` when present, else defaultLanguage().
+QString languageFromSettings(const QSettings& settings);
+
+/// Makes the language's locale (ortivex::measure::localeForLanguage) Qt's default
+/// and sets it on every top-level widget. Main thread only.
+void applyLanguage(const QString& code);
+
+/// Upper-cases `text`; for Turkish (and any unsupported code) "i" becomes "İ" and
+/// "ı" becomes "I", unit by unit, so the length never changes.
+QString toUpperForLanguage(const QString& text, const QString& language);
+
+/// The completed table as language → (key → text), loading it first if needed.
+QVariantMap translationsAsVariantMap();
+
+/// Installs a translator that supplies Qt's standard dialog-button texts ("OK",
+/// "Cancel", ...) from the table in the language current at each call; texts no
+/// language has stay Qt's own. The translator is a child of `app`. Call once at
+/// start-up, after the numeric locale is set. Does nothing when `app` is null.
+void installStandardTextTranslator(QCoreApplication* app);
+
+/// Completes a parsed root object with the fallbacks described above. The result
+/// holds "tr", "en", "it" and then every other language member of `root`.
+QJsonObject withFallbacks(const QJsonObject& root);
+
+namespace detail {
+
+/// The completed table in the shape lookups use: language → (Latin-1 key → text).
+/// Keys that cannot be written in Latin-1 are left out (no caller can ask for them).
+struct TranslationTable {
+    QHash<QString, QHash<QByteArray, QString>> texts;
+    QVariantMap asVariantMap;
+
+    /// Parses and completes a resource's bytes; damaged bytes give empty languages.
+    static TranslationTable fromJson(const QByteArray& json);
+    /// The completed text, or a null string when the key has no non-empty text.
+    QString text(const QString& normalizedLanguage, const char* key) const;
+};
+
+/// The process-wide table, built from the resource on first call.
+const TranslationTable& translations();
+
+/// Language code for a UI language tag such as "de-DE": "it", "tr" or "en".
+QString languageForUiLanguage(const QString& tag);
+
+} // namespace detail
+
+} // namespace Lang
+
+/// The platform's writable application-data folder (QStandardPaths::AppDataLocation).
+QString appDataDirectory();

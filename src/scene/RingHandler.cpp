@@ -1,0 +1,8 @@
+#include "scene/RingHandler.h"
+
+#include <QObject>
+
+RingHandler::~RingHandler()
+{
+    QObject::disconnect(unitConnection);
+}

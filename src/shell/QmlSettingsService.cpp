@@ -1,0 +1,50 @@
+#include "shell/QmlSettingsService.h"
+
+#include "scene/Lang.h"
+
+#include <QSettings>
+
+namespace {
+
+const QString kLanguageKey = QStringLiteral("ui/language");
+const QString kMeasurementUnitKey = QStringLiteral("app/measurementUnit");
+const QString kMillimetres = QStringLiteral("mm");
+const QString kInches = QStringLiteral("in");
+
+} // namespace
+
+QmlSettingsService::QmlSettingsService(QObject* parent)
+    : QObject(parent)
+{
+    const QSettings settings;
+    m_language = Lang::languageFromSettings(settings);
+    Lang::applyLanguage(m_language);
+    m_measurementUnit
+        = normalizeMeasurementUnit(settings.value(kMeasurementUnitKey, kMillimetres).toString());
+}
+
+void QmlSettingsService::setLanguage(const QString& language)
+{
+    const QString normalized = Lang::normalizeLanguage(language);
+    if (normalized == m_language)
+        return;
+    m_language = normalized;
+    QSettings().setValue(kLanguageKey, m_language);
+    Lang::applyLanguage(m_language);
+    emit languageChanged(m_language);
+}
+
+void QmlSettingsService::setMeasurementUnit(const QString& unit)
+{
+    const QString normalized = normalizeMeasurementUnit(unit);
+    if (normalized == m_measurementUnit)
+        return;
+    m_measurementUnit = normalized;
+    QSettings().setValue(kMeasurementUnitKey, m_measurementUnit);
+    emit measurementUnitChanged(m_measurementUnit);
+}
+
+QString QmlSettingsService::normalizeMeasurementUnit(const QString& unit)
+{
+    return unit == kInches ? kInches : kMillimetres;
+}

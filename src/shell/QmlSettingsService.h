@@ -1,0 +1,45 @@
+#pragma once
+
+// The user's desktop preferences, held for the QML shell and the rest of the
+// program. Each preference is read from the application's settings store at
+// construction; each setter normalises the new value, writes it back at once and
+// emits one change signal when the value changed.
+//
+// Holds, for now, the interface language (`ui/language`) and the measurement
+// unit (`app/measurementUnit`).
+//
+// Ownership: created once by the QML bridge as its child.
+// Threading: main thread only (signals and settings access).
+
+#include <QObject>
+#include <QString>
+
+class QmlSettingsService : public QObject {
+    Q_OBJECT
+public:
+    /// Reads the preferences and applies the loaded language (Lang::applyLanguage).
+    explicit QmlSettingsService(QObject* parent = nullptr);
+
+    /// Interface language: "tr", "en" or "it".
+    QString language() const { return m_language; }
+    /// Measurement unit: "mm" or "in".
+    QString measurementUnit() const { return m_measurementUnit; }
+
+    /// Normalises (Lang::normalizeLanguage); when different from the current code,
+    /// stores it under `ui/language`, applies it and emits languageChanged.
+    void setLanguage(const QString& language);
+    /// Normalises (normalizeMeasurementUnit); when different, stores it under
+    /// `app/measurementUnit` and emits measurementUnitChanged.
+    void setMeasurementUnit(const QString& unit);
+
+    /// "mm" and "in" are kept (exact, case-sensitive); anything else is "mm".
+    static QString normalizeMeasurementUnit(const QString& unit);
+
+signals:
+    void languageChanged(QString language);
+    void measurementUnitChanged(QString unit);
+
+private:
+    QString m_language;
+    QString m_measurementUnit = QStringLiteral("mm");
+};

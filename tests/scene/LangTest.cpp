@@ -1,0 +1,235 @@
+#include "scene/Lang.h"
+#include "resources/Resources.h"
+#include "scene/MeasurementUnits.h"
+#include "shell/QmlBridge.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QSettings>
+#include <QWidget>
+
+#include <optional>
+
+namespace {
+
+// Restores an environment variable when the test ends.
+class EnvGuard {
+public:
+    explicit EnvGuard(const char* name)
+        : m_name(name)
+    {
+        if (qEnvironmentVariableIsSet(name))
+            m_saved = qgetenv(name);
+    }
+    ~EnvGuard()
+    {
+        if (m_saved)
+            qputenv(m_name, *m_saved);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<QByteArray> m_saved;
+};
+
+class LangTest : public testing::Test {
+protected:
+    void SetUp() override { m_savedLocale = QLocale(); }
+    void TearDown() override { QLocale::setDefault(m_savedLocale); }
+
+private:
+    QLocale m_savedLocale;
+};
+
+// Each key exercises one step of the fallback chain (see the cases below).
+const char* const kFallbackFixture = R"({
+    "tr": {"all": "tr-all", "noIt": "tr-noIt", "trOnly": "tr-trOnly", "noEnIt": "tr-noEnIt",
+           "allEmpty": "", "notString": 5, "enNumber": "tr-enNumber"},
+    "en": {"all": "en-all", "noIt": "en-noIt", "noEnIt": "", "enOnly": "en-enOnly",
+           "enNumber": 7},
+    "it": {"all": "it-all", "noIt": "", "noEnIt": "", "allEmpty": ""},
+    "de": {"all": "de-all"}
+})";
+
+struct FallbackCase {
+    const char* language;
+    const char* key;
+    const char* expected; // nullptr: no text anywhere
+};
+
+TEST_F(LangTest, FallbackChainsCompleteEveryLanguage)
+{
+    const auto table = Lang::detail::TranslationTable::fromJson(kFallbackFixture);
+    const FallbackCase cases[] = {
+        {"it", "all", "it-all"},
+        {"it", "noIt", "en-noIt"}, // empty Italian → English
+        {"it", "noEnIt", "tr-noEnIt"}, // empty Italian and English → Turkish
+        {"it", "trOnly", "tr-trOnly"}, // missing Italian and English → Turkish
+        {"it", "enOnly", "en-enOnly"},
+        {"it", "allEmpty", nullptr},
+        {"en", "noEnIt", "tr-noEnIt"}, // empty English → Turkish
+        {"en", "enNumber", "tr-enNumber"}, // a number counts as empty
+        {"tr", "all", "tr-all"},
+        {"tr", "enOnly", nullptr}, // Turkish has no fallback
+        {"tr", "notString", nullptr},
+        {"de", "all", "de-all"}, // further languages are completed too
+        {"de", "noIt", "en-noIt"},
+        {"en", "missing", nullptr},
+    };
+    for (const FallbackCase& c : cases) {
+        const QString text = table.text(QLatin1String(c.language), c.key);
+        if (c.expected)
+            EXPECT_EQ(text, QLatin1String(c.expected)) << c.language << "/" << c.key;
+        else
+            EXPECT_TRUE(text.isEmpty()) << c.language << "/" << c.key << " gave " << text.toStdString();
+    }
+    const QJsonObject completed = Lang::withFallbacks(QJsonDocument::fromJson(kFallbackFixture).object());
+    EXPECT_EQ(completed.keys().size(), 4);
+}
+
+TEST_F(LangTest, DamagedResourceGivesEmptyLanguages)
+{
+    for (const QByteArray& damaged : {QByteArray("{\"tr\": {\"common_ok\": "), QByteArray(),
+             QByteArray("[1, 2]"), QByteArray("{\"tr\": [\"x\"]}")}) {
+        const auto table = Lang::detail::TranslationTable::fromJson(damaged);
+        EXPECT_TRUE(table.text(QStringLiteral("tr"), "common_ok").isEmpty());
+        const QVariantMap map = table.asVariantMap;
+        EXPECT_EQ(map.keys(), (QStringList {"en", "it", "tr"})) << damaged.constData();
+        for (const QVariant& language : map)
+            EXPECT_TRUE(language.toMap().isEmpty());
+    }
+}
+
+TEST_F(LangTest, LookupNormalisesTheLanguageAndFallsBackToTheKey)
+{
+    EXPECT_EQ(Lang::tr(QStringLiteral("tr"), "common_ok"), QStringLiteral("Tamam"));
+    EXPECT_EQ(Lang::tr(QStringLiteral(" EN "), "common_cancel"), QStringLiteral("Cancel"));
+    EXPECT_EQ(Lang::tr(QStringLiteral("it"), "common_close"), QStringLiteral("Chiudi"));
+    EXPECT_EQ(Lang::tr(QStringLiteral("de"), "common_cancel"), QStringLiteral("İptal"));
+    EXPECT_EQ(Lang::tr(QString(), "common_yes"), QStringLiteral("Evet"));
+    // Absent key: returned as written, placeholders untouched.
+    QSettings().setValue(QStringLiteral("app/measurementUnit"), QStringLiteral("in"));
+    EXPECT_EQ(Lang::tr(QStringLiteral("en"), "no_such_key_{mm}"), QStringLiteral("no_such_key_{mm}"));
+    EXPECT_EQ(Lang::tr(QStringLiteral("en"), nullptr), QString());
+}
+
+TEST_F(LangTest, LookupWithoutLanguageFollowsTheBridge)
+{
+    QmlBridge* bridge = QmlBridge::instance();
+    bridge->setLanguage(QStringLiteral("it"));
+    EXPECT_EQ(Lang::currentLanguage(), QStringLiteral("it"));
+    EXPECT_EQ(Lang::tr("common_yes"), QStringLiteral("Sì"));
+    bridge->setLanguage(QStringLiteral("xx"));
+    EXPECT_EQ(Lang::currentLanguage(), QStringLiteral("tr"));
+    EXPECT_EQ(Lang::tr("common_yes"), QStringLiteral("Evet"));
+}
+
+TEST_F(LangTest, EveryKeyHasATurkishText)
+{
+    ortivex::initResources();
+    QFile file(QStringLiteral(":/src/resources/translations.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QJsonParseError error {};
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll(), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    EXPECT_EQ(root.keys(), (QStringList {"en", "it", "tr"}));
+    const QJsonObject turkish = root.value(QStringLiteral("tr")).toObject();
+    for (const QString& language : root.keys()) {
+        const QJsonObject texts = root.value(language).toObject();
+        for (auto it = texts.begin(); it != texts.end(); ++it)
+            EXPECT_FALSE(turkish.value(it.key()).toString().isEmpty())
+                << "no Turkish text for " << it.key().toStdString();
+    }
+    const QVariantMap map = Lang::translationsAsVariantMap();
+    EXPECT_EQ(map.value("en").toMap().value("common_ok").toString(), QStringLiteral("OK"));
+}
+
+TEST_F(LangTest, NormaliseAndDefaultLanguage)
+{
+    const std::pair<const char*, const char*> codes[] = {
+        {"tr", "tr"},
+        {"en", "en"},
+        {" EN ", "en"},
+        {"It", "it"},
+        {"", "tr"},
+        {"de", "tr"},
+        {"en-US", "tr"},
+    };
+    for (const auto& [code, expected] : codes)
+        EXPECT_EQ(Lang::normalizeLanguage(QLatin1String(code)), QLatin1String(expected)) << code;
+
+    EnvGuard guard("ORTIVEX_DEFAULT_LANGUAGE");
+    qputenv("ORTIVEX_DEFAULT_LANGUAGE", "de");
+    EXPECT_EQ(Lang::defaultLanguage(), QStringLiteral("tr"));
+    qputenv("ORTIVEX_DEFAULT_LANGUAGE", " IT");
+    EXPECT_EQ(Lang::defaultLanguage(), QStringLiteral("it"));
+    // Unset: the system's first UI language decides.
+    EXPECT_EQ(Lang::detail::languageForUiLanguage(QStringLiteral("de-DE")), QStringLiteral("en"));
+    EXPECT_EQ(Lang::detail::languageForUiLanguage(QStringLiteral("tr-TR")), QStringLiteral("tr"));
+    EXPECT_EQ(Lang::detail::languageForUiLanguage(QStringLiteral("it")), QStringLiteral("it"));
+}
+
+TEST_F(LangTest, LanguageFromSettings)
+{
+    EnvGuard guard("ORTIVEX_DEFAULT_LANGUAGE");
+    qputenv("ORTIVEX_DEFAULT_LANGUAGE", "it");
+    QSettings settings;
+    EXPECT_EQ(Lang::languageFromSettings(settings), QStringLiteral("it"));
+    settings.setValue(QStringLiteral("ui/language"), QStringLiteral(" EN"));
+    EXPECT_EQ(Lang::languageFromSettings(settings), QStringLiteral("en"));
+    settings.setValue(QStringLiteral("ui/language"), QStringLiteral("fr"));
+    EXPECT_EQ(Lang::languageFromSettings(settings), QStringLiteral("tr"));
+}
+
+TEST_F(LangTest, ApplyLanguageSetsTheDefaultLocaleAndWindows)
+{
+    QWidget window;
+    Lang::applyLanguage(QStringLiteral("it"));
+    EXPECT_EQ(QLocale().language(), QLocale::Italian);
+    EXPECT_EQ(window.locale().language(), QLocale::Italian);
+    EXPECT_EQ(ortivex::measure::mm(1.5), QStringLiteral("1,50 mm"));
+    Lang::applyLanguage(QStringLiteral("EN"));
+    EXPECT_EQ(QLocale().language(), QLocale::English);
+    EXPECT_EQ(ortivex::measure::mm(1.5), QStringLiteral("1.50 mm"));
+    Lang::applyLanguage(QStringLiteral("unknown"));
+    EXPECT_EQ(QLocale().language(), QLocale::Turkish);
+}
+
+TEST_F(LangTest, UpperCaseFollowsTurkishRules)
+{
+    const QString text = QStringLiteral("iı kişi");
+    EXPECT_EQ(Lang::toUpperForLanguage(text, QStringLiteral("tr")), QStringLiteral("İI KİŞİ"));
+    EXPECT_EQ(Lang::toUpperForLanguage(text, QStringLiteral("xx")), QStringLiteral("İI KİŞİ"));
+    EXPECT_EQ(Lang::toUpperForLanguage(text, QStringLiteral("en")), QStringLiteral("II KIŞI"));
+}
+
+TEST_F(LangTest, StandardButtonTextsComeFromTheTable)
+{
+    static bool installed = false;
+    if (!installed) {
+        Lang::installStandardTextTranslator(QCoreApplication::instance());
+        installed = true;
+    }
+    Lang::installStandardTextTranslator(nullptr); // no application: nothing happens
+
+    QmlBridge* bridge = QmlBridge::instance();
+    bridge->setLanguage(QStringLiteral("tr"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("Tamam"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&No"), QStringLiteral("Hayır"));
+    bridge->setLanguage(QStringLiteral("it"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("OK"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Discard"), QStringLiteral("Scarta"));
+    // Other contexts and other texts keep Qt's own words.
+    EXPECT_EQ(QCoreApplication::translate("QDialog", "Cancel"), QStringLiteral("Cancel"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Help"), QStringLiteral("Help"));
+    bridge->setLanguage(QStringLiteral("tr"));
+}
+
+} // namespace
