@@ -1,26 +1,32 @@
-#include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include "app/ApplicationManager.h"
+#include "infrastructure/diagnostics/DiagnosticsStartHook.h"
 
-#include "ortivex/Version.h"
+#include <cstdio>
 
-// Interim entry point: opens the main window until the application manager
-// takes over start-up.
+#ifdef ORTIVEX_TEST_QUIT_TIMER
+#include <QCoreApplication>
+#include <QTimer>
+
+// Test builds only: ORTIVEX_TEST_QUIT_AFTER_MS ends the event loop normally
+// after that many milliseconds, so start-up and shutdown can run unattended.
+namespace {
+void armTestQuitTimer()
+{
+    bool ok = false;
+    const int delayMs = qEnvironmentVariableIntValue("ORTIVEX_TEST_QUIT_AFTER_MS", &ok);
+    if (ok && delayMs > 0)
+        QTimer::singleShot(delayMs, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+}
+} // namespace
+Q_COREAPP_STARTUP_FUNCTION(armTestQuitTimer)
+#endif
+
 int main(int argc, char** argv)
 {
-    setvbuf(stdout, nullptr, _IOLBF, 0);
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("OrtivexLabs"));
-    QApplication::setApplicationName(QStringLiteral("Ortivex"));
-    QApplication::setApplicationVersion(QStringLiteral(ORTIVEX_VERSION_STRING));
-
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Ortivex %1").arg(QStringLiteral(ORTIVEX_VERSION_STRING)));
-    auto* label = new QLabel(QStringLiteral("Ortivex %1").arg(QStringLiteral(ORTIVEX_VERSION_STRING)), &window);
-    label->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(label);
-    window.resize(1280, 800);
-    window.show();
-    QApplication::exec();
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    infrastructure::diagnostics::runStartHook();
+    {
+        ApplicationManager manager(argc, argv);
+    }
     return 0;
 }

@@ -2,7 +2,7 @@
 
 #include "scene/Mesh.h"
 
-Marker::Marker(int shapeKind, double x, double y, double z, double size)
+Marker::Marker(int shapeKind, double x, double y, double z, double size) : size(size)
 {
     vtkSmartPointer<vtkPolyData> geometry;
     if (shapeKind == 1) {

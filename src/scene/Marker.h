@@ -22,6 +22,7 @@ public:
     Marker(int shapeKind, double x, double y, double z, double size);
 
     std::shared_ptr<Mesh> mesh;                   ///< the visual; never null after construction
+    double size = 0.0;                            ///< sphere radius or half the cube edge, mm
     vtkSmartPointer<vtkSphereSource> sphereSource; ///< set for spheres, else null
     vtkSmartPointer<vtkCubeSource> cubeSource;     ///< set for cubes, else null
 };

@@ -4,8 +4,15 @@
 #include <memory>
 #include <string>
 
+#include <vtkAbstractCellLocator.h>
+#include <vtkCellPicker.h>
+#include <vtkType.h>
+
 #include "scene/IMeshHandler.h"
+#include "scene/IMeshModule.h"
 #include "scene/Mesh.h"
+
+class vtkRenderer;
 
 /// The scene's meshes by name. "default" is the workspace's main mesh (the
 /// scan under edit); tools store derived surfaces under other names. Users
@@ -25,4 +32,32 @@ public:
     void setMesh(const std::string& name, const Mesh& mesh);
 
     std::map<std::string, std::shared_ptr<Mesh>> meshes; ///< name -> mesh, key order
+
+    /// World point where the ray through display position (x, y) of `renderer`
+    /// hits `mesh`, seen among all props: empty when another prop is in front
+    /// or nothing is hit, and for a null mesh, polydata or renderer.
+    PickedPoint getInteractionPoint(Mesh* mesh, vtkRenderer* renderer, double x, double y);
+    /// World point where the ray hits `mesh`, ignoring every other prop (what
+    /// lies in front of the mesh does not hide it). Empty on a miss and for a
+    /// null mesh, polydata, actor or renderer.
+    PickedPoint pickPointOnMesh(Mesh* mesh, vtkRenderer* renderer, double x, double y);
+
+private:
+    /// One picker with the static cell locator of the polydata it last saw.
+    /// The locator is replaced only when the polydata object or the
+    /// modification time of its points or polygons changes.
+    struct PickBlock {
+        vtkSmartPointer<vtkCellPicker> picker;
+        vtkActor* pickListActor = nullptr; ///< single-mesh block: actor in the pick list (identity only)
+        vtkSmartPointer<vtkAbstractCellLocator> locator;
+        vtkPolyData* locatorPolyData = nullptr; ///< identity only
+        vtkMTimeType pointsMTime = 0;
+        vtkMTimeType polysMTime = 0;
+    };
+    void ensurePickLocator(vtkPolyData* polyData);
+    void ensureInteractionLocator(vtkPolyData* polyData);
+    void installPickLocator(vtkSmartPointer<vtkAbstractCellLocator> locator, vtkPolyData* polyData);
+
+    PickBlock singleMeshPick_; ///< for pickPointOnMesh
+    PickBlock interactionPick_; ///< for getInteractionPoint
 };

@@ -71,24 +71,6 @@ void MeshModule::initialize()
     anchorHandler_ = std::make_shared<AnchorHandler>();
 }
 
-PickedPoint MeshModule::getInteractionPoint(Mesh*, double, double, vtkRenderer*)
-{
-    return std::nullopt;
-}
+// Scene picking lives in MeshPicking.cpp.
 
-PickedPoint MeshModule::getInteractionWithAnyMesh(double, double, vtkRenderer*)
-{
-    return std::nullopt;
-}
-
-MarkerHit MeshModule::getInteractionWithAnyMarker(double, double, vtkRenderer*)
-{
-    return {};
-}
-
-AlignRingHit MeshModule::getInteractionWithAnyAlignRing(double, double, vtkRenderer*)
-{
-    return {};
-}
-
-void MeshModule::subscribeToEvents(EventBus&) {}
+// Event reactions live in MeshModuleEvents.cpp.

@@ -2,6 +2,10 @@
 
 #include <memory>
 
+#include <vtkCellPicker.h>
+#include <vtkSmartPointer.h>
+
+#include "scene/CellLocatorCache.h"
 #include "scene/IMeshModule.h"
 #include "scene/MeshIdentityWatcher.h"
 
@@ -44,16 +48,35 @@ public:
     /// angle result, anchor. Subscribes nothing.
     void initialize() override;
 
-    /// Scene picking is not wired yet: every query reports "nothing hit".
+    /// Scene picking: a hit on an object means the picked actor is the
+    /// object's actor and the picked cell id is not -1. The world point is the
+    /// picker's pick position. Null arguments and absent objects are misses.
     PickedPoint getInteractionPoint(Mesh* mesh, double x, double y, vtkRenderer* renderer) override;
     PickedPoint getInteractionWithAnyMesh(double x, double y, vtkRenderer* renderer) override;
     MarkerHit getInteractionWithAnyMarker(double x, double y, vtkRenderer* renderer) override;
     AlignRingHit getInteractionWithAnyAlignRing(double x, double y, vtkRenderer* renderer) override;
 
-    /// The scene-wide event reactions are not wired yet: subscribes nothing.
+    /// Scene-wide pick at display position (x, y): every mesh's polydata is
+    /// offered to the picker's locator cache first, so even the first pick on
+    /// a large mesh uses a locator. Returns the picker (never null), whose
+    /// picked actor, cell id and pick position the caller reads.
+    vtkCellPicker* pickSceneAt(double x, double y, vtkRenderer* renderer);
+
+    /// Connects the scene model to the workspace: on `bus` the step change
+    /// (markers removed, head markers hidden, rings removed); on the
+    /// process-wide bus the marker grab probe, the marker click, the active
+    /// tool tracking and the insole region click; then the identity watcher's
+    /// and the handlers' own subscriptions. All with workspace lifetime.
     void subscribeToEvents(EventBus& bus) override;
 
 private:
+    // Event reactions (MeshModuleEvents.cpp).
+    void onWorkspaceStepChanged(EventBus& bus);
+    /// Selects the marker under (x, y): true when one was selected.
+    bool grabMarkerAt(double x, double y, vtkRenderer* renderer);
+    void onMarkerClick(double x, double y, vtkRenderer* renderer);
+    void onInsolesRegionClick(double x, double y, vtkRenderer* renderer);
+
     // Declaration order is the ownership order; destruction runs backwards.
     std::shared_ptr<MeshHandler> meshHandler_;
     std::shared_ptr<MarkerHandler> markerHandler_;
@@ -72,4 +95,6 @@ private:
     std::shared_ptr<AnchorHandler> anchorHandler_;
     int activeToolId_ = 0;
     MeshIdentityWatcher identityWatcher_;
+    vtkSmartPointer<vtkCellPicker> scenePicker_; ///< created at the first scene pick
+    CellLocatorCache scenePickerCache_;
 };

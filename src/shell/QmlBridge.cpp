@@ -23,6 +23,7 @@ QmlBridge::QmlBridge(QObject* parent)
     connect(m_settings, &QmlSettingsService::languageChanged, this, &QmlBridge::languageChanged);
     connect(
         m_settings, &QmlSettingsService::measurementUnitChanged, this, &QmlBridge::measurementUnitChanged);
+    connect(m_settings, &QmlSettingsService::uiScaleChanged, this, &QmlBridge::uiScaleChanged);
 
     // Published only once complete, so another thread never sees a half-built bridge.
     QmlBridge* expected = nullptr;
@@ -75,3 +76,31 @@ QVariantMap QmlBridge::translations() const
 {
     return Lang::translationsAsVariantMap();
 }
+
+int QmlBridge::uiScale() const
+{
+    return m_settings->uiScale();
+}
+
+void QmlBridge::setUiScale(int percent)
+{
+    m_settings->setUiScale(percent);
+}
+
+void QmlBridge::setUiScaleApplied(int percent)
+{
+    if (percent == m_uiScaleApplied)
+        return;
+    m_uiScaleApplied = percent;
+    emit uiScaleAppliedChanged();
+}
+
+void QmlBridge::clearSessionRestorePending()
+{
+    if (!m_sessionRestorePending)
+        return;
+    m_sessionRestorePending = false;
+    emit sessionRestorePendingChanged();
+}
+
+void QmlBridge::refreshLatestRelease() {}

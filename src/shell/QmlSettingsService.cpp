@@ -4,12 +4,17 @@
 
 #include <QSettings>
 
+#include <algorithm>
+
 namespace {
 
 const QString kLanguageKey = QStringLiteral("ui/language");
 const QString kMeasurementUnitKey = QStringLiteral("app/measurementUnit");
 const QString kMillimetres = QStringLiteral("mm");
 const QString kInches = QStringLiteral("in");
+const QString kUiScaleKey = QStringLiteral("ui/scale");
+constexpr int kMinUiScale = 90;
+constexpr int kMaxUiScale = 130;
 
 } // namespace
 
@@ -21,6 +26,9 @@ QmlSettingsService::QmlSettingsService(QObject* parent)
     Lang::applyLanguage(m_language);
     m_measurementUnit
         = normalizeMeasurementUnit(settings.value(kMeasurementUnitKey, kMillimetres).toString());
+    bool ok = false;
+    const int storedScale = settings.value(kUiScaleKey, 100).toInt(&ok);
+    m_uiScale = ok && storedScale >= kMinUiScale && storedScale <= kMaxUiScale ? storedScale : 100;
 }
 
 void QmlSettingsService::setLanguage(const QString& language)
@@ -42,6 +50,16 @@ void QmlSettingsService::setMeasurementUnit(const QString& unit)
     m_measurementUnit = normalized;
     QSettings().setValue(kMeasurementUnitKey, m_measurementUnit);
     emit measurementUnitChanged(m_measurementUnit);
+}
+
+void QmlSettingsService::setUiScale(int percent)
+{
+    const int clamped = std::clamp(percent, kMinUiScale, kMaxUiScale);
+    if (clamped == m_uiScale)
+        return;
+    m_uiScale = clamped;
+    QSettings().setValue(kUiScaleKey, m_uiScale);
+    emit uiScaleChanged(m_uiScale);
 }
 
 QString QmlSettingsService::normalizeMeasurementUnit(const QString& unit)

@@ -5,8 +5,9 @@
 // construction; each setter normalises the new value, writes it back at once and
 // emits one change signal when the value changed.
 //
-// Holds, for now, the interface language (`ui/language`) and the measurement
-// unit (`app/measurementUnit`).
+// Holds, for now, the interface language (`ui/language`), the measurement
+// unit (`app/measurementUnit`) and the interface scale in percent (`ui/scale`,
+// 90 to 130; it takes effect at the next start).
 //
 // Ownership: created once by the QML bridge as its child.
 // Threading: main thread only (signals and settings access).
@@ -24,6 +25,8 @@ public:
     QString language() const { return m_language; }
     /// Measurement unit: "mm" or "in".
     QString measurementUnit() const { return m_measurementUnit; }
+    /// Interface scale in percent, 90 to 130 (a stored value outside reads as 100).
+    int uiScale() const { return m_uiScale; }
 
     /// Normalises (Lang::normalizeLanguage); when different from the current code,
     /// stores it under `ui/language`, applies it and emits languageChanged.
@@ -31,6 +34,8 @@ public:
     /// Normalises (normalizeMeasurementUnit); when different, stores it under
     /// `app/measurementUnit` and emits measurementUnitChanged.
     void setMeasurementUnit(const QString& unit);
+    /// Clamps to 90..130; when different, stores it under `ui/scale` and emits uiScaleChanged.
+    void setUiScale(int percent);
 
     /// "mm" and "in" are kept (exact, case-sensitive); anything else is "mm".
     static QString normalizeMeasurementUnit(const QString& unit);
@@ -38,8 +43,10 @@ public:
 signals:
     void languageChanged(QString language);
     void measurementUnitChanged(QString unit);
+    void uiScaleChanged(int percent);
 
 private:
     QString m_language;
     QString m_measurementUnit = QStringLiteral("mm");
+    int m_uiScale = 100;
 };

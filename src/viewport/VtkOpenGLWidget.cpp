@@ -2,9 +2,12 @@
 
 #include "viewport/VtkFramebufferBlit.h"
 
+#include <QGestureEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QPinchGesture>
+#include <QTouchEvent>
 #include <QWheelEvent>
 
 #include <vtkCallbackCommand.h>
@@ -12,6 +15,7 @@
 #include <vtkGenericOpenGLRenderWindow.h>
 #include <vtkGenericRenderWindowInteractor.h>
 #include <vtkInteractorStyleTrackballCamera.h>
+#include <vtkOpenGLState.h>
 #include <vtkRendererCollection.h>
 
 namespace {
@@ -54,18 +58,24 @@ VtkOpenGLWidget::VtkOpenGLWidget(QWidget* parent)
     setMouseTracking(true);
     setUpdateBehavior(QOpenGLWidget::NoPartialUpdate);
 
+    // Until the widget has its GL context, renders are skipped.
+    m_window->SetReadyForRendering(false);
     m_interactor->SetRenderWindow(m_window);
     m_interactor->SetInteractorStyle(vtkSmartPointer<vtkInteractorStyleTrackballCamera>::New());
-    // The interactor never runs its own event loop; renders it asks for become repaints.
-    m_interactor->EnableRenderOff();
-    auto renderRequest = vtkSmartPointer<vtkCallbackCommand>::New();
-    renderRequest->SetClientData(this);
-    renderRequest->SetCallback([](vtkObject*, unsigned long, void* self, void*) {
-        static_cast<VtkOpenGLWidget*>(self)->requestRender();
-    });
-    m_interactor->AddObserver(vtkCommand::RenderEvent, renderRequest);
+    // The interactor renders the window directly; such frames are shown by the
+    // next paint (see noteFrameRendered). It never runs its own event loop.
     m_interactor->Initialize();
+    attachWindowObservers();
+}
 
+VtkOpenGLWidget::~VtkOpenGLWidget()
+{
+    releaseGraphics();
+    detachWindowObservers();
+}
+
+void VtkOpenGLWidget::attachWindowObservers()
+{
     auto makeCurrent = vtkSmartPointer<vtkCallbackCommand>::New();
     makeCurrent->SetClientData(this);
     makeCurrent->SetCallback([](vtkObject*, unsigned long, void* self, void* data) {
@@ -79,13 +89,97 @@ VtkOpenGLWidget::VtkOpenGLWidget(QWidget* parent)
         static_cast<VtkOpenGLWidget*>(self)->reportVtkCurrent(data);
     });
     m_isCurrentTag = m_window->AddObserver(vtkCommand::WindowIsCurrentEvent, isCurrent);
+
+    auto frame = vtkSmartPointer<vtkCallbackCommand>::New();
+    frame->SetClientData(this);
+    frame->SetCallback([](vtkObject*, unsigned long, void* self, void*) {
+        static_cast<VtkOpenGLWidget*>(self)->noteFrameRendered();
+    });
+    m_frameTag = m_window->AddObserver(vtkCommand::EndEvent, frame);
+
+    auto cursor = vtkSmartPointer<vtkCallbackCommand>::New();
+    cursor->SetClientData(this);
+    cursor->SetCallback([](vtkObject*, unsigned long, void* self, void* data) {
+        if (data)
+            static_cast<VtkOpenGLWidget*>(self)->applyVtkCursor(*static_cast<int*>(data));
+    });
+    m_cursorTag = m_window->AddObserver(vtkCommand::CursorChangedEvent, cursor);
 }
 
-VtkOpenGLWidget::~VtkOpenGLWidget()
+void VtkOpenGLWidget::detachWindowObservers()
 {
-    releaseGraphics();
     m_window->RemoveObserver(m_makeCurrentTag);
     m_window->RemoveObserver(m_isCurrentTag);
+    m_window->RemoveObserver(m_frameTag);
+    m_window->RemoveObserver(m_cursorTag);
+}
+
+void VtkOpenGLWidget::noteFrameRendered()
+{
+    if (m_inPaint)
+        return;
+    m_frameReady = true;
+    update();
+}
+
+void VtkOpenGLWidget::setRenderWindow(vtkGenericOpenGLRenderWindow* window)
+{
+    vtkSmartPointer<vtkGenericOpenGLRenderWindow> next = window;
+    if (!next)
+        next = vtkSmartPointer<vtkGenericOpenGLRenderWindow>::New();
+    if (next == m_window)
+        return;
+    const bool hadContext = m_initialized;
+    releaseGraphics();
+    detachWindowObservers();
+    m_window = next;
+    m_window->SetReadyForRendering(false);
+    m_frameReady = false;
+    attachWindowObservers();
+    m_interactor->SetRenderWindow(m_window);
+    const double dpr = devicePixelRatioF();
+    m_window->SetSize(static_cast<int>(width() * dpr + 0.5), static_cast<int>(height() * dpr + 0.5));
+    if (hadContext && context()) {
+        QOpenGLWidget::makeCurrent();
+        initializeWindow();
+        QOpenGLWidget::doneCurrent();
+    }
+    requestRender();
+}
+
+void VtkOpenGLWidget::setEnableTouchEventProcessing(bool enabled)
+{
+    m_touchProcessing = enabled;
+    setAttribute(Qt::WA_AcceptTouchEvents, enabled);
+}
+
+void VtkOpenGLWidget::setDefaultCursor(std::optional<Qt::CursorShape> shape)
+{
+    m_defaultCursor = shape;
+    const int current = m_window->GetCurrentCursor();
+    if (current == VTK_CURSOR_DEFAULT || current == VTK_CURSOR_ARROW)
+        applyVtkCursor(current);
+}
+
+void VtkOpenGLWidget::applyVtkCursor(int vtkCursor)
+{
+    switch (vtkCursor) {
+    case VTK_CURSOR_SIZEALL: setCursor(Qt::SizeAllCursor); return;
+    case VTK_CURSOR_HAND: setCursor(Qt::PointingHandCursor); return;
+    case VTK_CURSOR_CROSSHAIR: setCursor(Qt::CrossCursor); return;
+    case VTK_CURSOR_SIZENE:
+    case VTK_CURSOR_SIZESW: setCursor(Qt::SizeBDiagCursor); return;
+    case VTK_CURSOR_SIZENW:
+    case VTK_CURSOR_SIZESE: setCursor(Qt::SizeFDiagCursor); return;
+    case VTK_CURSOR_SIZENS: setCursor(Qt::SizeVerCursor); return;
+    case VTK_CURSOR_SIZEWE: setCursor(Qt::SizeHorCursor); return;
+    default:
+        if (m_defaultCursor)
+            setCursor(*m_defaultCursor);
+        else
+            unsetCursor();
+        return;
+    }
 }
 
 void VtkOpenGLWidget::releaseGraphics()
@@ -96,6 +190,7 @@ void VtkOpenGLWidget::releaseGraphics()
     QOpenGLWidget::makeCurrent();
     m_window->Finalize();
     QOpenGLWidget::doneCurrent();
+    m_window->SetReadyForRendering(false);
     m_initialized = false;
 }
 
@@ -121,19 +216,25 @@ void VtkOpenGLWidget::reportVtkCurrent(void* callData)
         && ctx->surface() == QOpenGLContext::currentContext()->surface();
 }
 
-void VtkOpenGLWidget::initializeGL()
+void VtkOpenGLWidget::initializeWindow()
 {
-    if (m_initialized)
-        m_window->Finalize(); // the widget was re-parented and got a new context
     m_window->SetOwnContext(0);
     m_window->SetReadyForRendering(true);
     m_window->SetFrameBlitModeToNoBlit();
     m_window->SetForceMaximumHardwareLineWidth(1);
     m_window->OpenGLInitContext();
     m_initialized = true;
+}
+
+void VtkOpenGLWidget::initializeGL()
+{
+    if (m_initialized)
+        m_window->Finalize(); // the widget was re-parented and got a new context
+    initializeWindow();
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
         if (m_initialized) {
             m_window->Finalize();
+            m_window->SetReadyForRendering(false);
             m_initialized = false;
         }
     }, Qt::UniqueConnection);
@@ -146,6 +247,7 @@ void VtkOpenGLWidget::resizeGL(int w, int h)
     const int ph = static_cast<int>(h * dpr + 0.5);
     m_window->SetSize(pw, ph);
     m_interactor->SetSize(pw, ph);
+    m_frameReady = false; // a frame of the old size must not be shown stretched
     m_interactor->InvokeEvent(vtkCommand::ConfigureEvent);
 }
 
@@ -153,10 +255,23 @@ void VtkOpenGLWidget::paintGL()
 {
     if (!m_initialized)
         return;
-    m_window->Render();
     const double dpr = devicePixelRatioF();
-    blitVtkFramebuffer(m_window, defaultFramebufferObject(), static_cast<int>(width() * dpr + 0.5),
-                       static_cast<int>(height() * dpr + 0.5));
+    const int targetW = static_cast<int>(width() * dpr + 0.5);
+    const int targetH = static_cast<int>(height() * dpr + 0.5);
+    if (m_frameReady) {
+        // Shown as rendered: Qt changed GL state since, so VTK's cache is refreshed first.
+        m_frameReady = false;
+        vtkOpenGLState* state = m_window->GetState();
+        state->Reset();
+        state->Push();
+        blitVtkFramebuffer(m_window, defaultFramebufferObject(), targetW, targetH);
+        state->Pop();
+        return;
+    }
+    m_inPaint = true;
+    m_window->Render();
+    m_inPaint = false;
+    blitVtkFramebuffer(m_window, defaultFramebufferObject(), targetW, targetH);
 }
 
 bool VtkOpenGLWidget::event(QEvent* e)
@@ -166,7 +281,57 @@ bool VtkOpenGLWidget::event(QEvent* e)
         resizeGL(width(), height());
         requestRender();
     }
+    if (e->type() == QEvent::Gesture) {
+        handleGesture(e);
+        return true;
+    }
+    if (m_touchProcessing && handleTouch(e))
+        return true;
     return QOpenGLWidget::event(e);
+}
+
+bool VtkOpenGLWidget::handleTouch(QEvent* e)
+{
+    const QEvent::Type type = e->type();
+    if (type != QEvent::TouchBegin && type != QEvent::TouchUpdate && type != QEvent::TouchEnd
+        && type != QEvent::TouchCancel)
+        return false;
+    auto* touch = static_cast<QTouchEvent*>(e);
+    if (touch->points().size() != 1)
+        return type == QEvent::TouchBegin ? false : true;
+    forwardPointer(touch->points().first().position(), touch->modifiers());
+    if (type == QEvent::TouchBegin)
+        m_interactor->InvokeEvent(vtkCommand::LeftButtonPressEvent, e);
+    else if (type == QEvent::TouchUpdate)
+        m_interactor->InvokeEvent(vtkCommand::MouseMoveEvent, e);
+    else
+        m_interactor->InvokeEvent(vtkCommand::LeftButtonReleaseEvent, e);
+    e->accept();
+    return true;
+}
+
+void VtkOpenGLWidget::handleGesture(QEvent* e)
+{
+    auto* gestureEvent = static_cast<QGestureEvent*>(e);
+    auto* pinch = static_cast<QPinchGesture*>(gestureEvent->gesture(Qt::PinchGesture));
+    if (!pinch)
+        return;
+    gestureEvent->accept(pinch);
+    forwardPointer(mapFromGlobal(pinch->centerPoint().toPoint()), Qt::NoModifier);
+    switch (pinch->state()) {
+    case Qt::GestureStarted:
+        m_interactor->SetScale(1.0);
+        m_interactor->StartPinchEvent();
+        break;
+    case Qt::GestureUpdated:
+        m_interactor->SetScale(pinch->totalScaleFactor());
+        m_interactor->PinchEvent();
+        break;
+    default:
+        m_interactor->SetScale(pinch->totalScaleFactor());
+        m_interactor->EndPinchEvent();
+        break;
+    }
 }
 
 void VtkOpenGLWidget::forwardPointer(const QPointF& pos, Qt::KeyboardModifiers mods, int repeat)

@@ -3,6 +3,8 @@
 #include <QOpenGLWidget>
 #include <vtkSmartPointer.h>
 
+#include <optional>
+
 class vtkGenericOpenGLRenderWindow;
 class vtkRenderWindowInteractor;
 
@@ -12,7 +14,15 @@ class vtkRenderWindowInteractor;
 /// blits that framebuffer into the widget's default framebuffer. Mouse, wheel,
 /// key, enter/leave and resize input is forwarded to the render window's
 /// interactor in VTK's convention (device pixels, origin at the bottom left).
-/// Rendering happens on demand: call requestRender() (or QWidget::update()).
+///
+/// Rendering: requestRender() (or QWidget::update()) renders in the next
+/// paint. The render window may also be rendered directly (`Render()`, the
+/// interactor's renders, frame pacing): such a frame is shown by the next
+/// paint without rendering it again. Before the widget has its GL context,
+/// direct renders are skipped.
+///
+/// The VTK cursor set on the render window becomes the widget's cursor; the
+/// VTK default cursor restores the widget's default cursor (`setDefaultCursor`).
 ///
 /// Main thread only. The widget owns the render window and its interactor.
 class VtkOpenGLWidget : public QOpenGLWidget {
@@ -26,6 +36,21 @@ public:
 
     /// Schedules one repaint; several requests before the next frame merge into one.
     void requestRender();
+
+    /// Replaces the render window (null makes a new one): the interactor is
+    /// moved to it and, when the widget already has its GL context, the new
+    /// window is initialised in it and the old one releases its resources.
+    void setRenderWindow(vtkGenericOpenGLRenderWindow* window);
+
+    /// Touch processing: when on, the widget accepts touch events and turns a
+    /// single-finger touch into left-button press, moves and release. Off by
+    /// default; touch events then take Qt's default handling.
+    void setEnableTouchEventProcessing(bool enabled);
+    bool enableTouchEventProcessing() const { return m_touchProcessing; }
+
+    /// The cursor shown for the VTK default cursor; an empty optional unsets
+    /// the widget's cursor (the parent's cursor shows).
+    void setDefaultCursor(std::optional<Qt::CursorShape> shape);
 
 protected:
     void initializeGL() override;
@@ -43,7 +68,16 @@ protected:
     void enterEvent(QEnterEvent* e) override;
     void leaveEvent(QEvent* e) override;
 
+    /// Applies a VTK cursor id (VTK_CURSOR_*) to the widget.
+    virtual void applyVtkCursor(int vtkCursor);
+
 private:
+    void attachWindowObservers();
+    void detachWindowObservers();
+    void initializeWindow();
+    void noteFrameRendered();
+    bool handleTouch(QEvent* e);
+    void handleGesture(QEvent* e);
     void makeVtkCurrent(void* callData);
     void reportVtkCurrent(void* callData);
     void forwardPointer(const QPointF& pos, Qt::KeyboardModifiers mods, int repeat = 0);
@@ -54,5 +88,11 @@ private:
     vtkSmartPointer<vtkRenderWindowInteractor> m_interactor;
     unsigned long m_makeCurrentTag = 0;
     unsigned long m_isCurrentTag = 0;
+    unsigned long m_frameTag = 0;
+    unsigned long m_cursorTag = 0;
     bool m_initialized = false;
+    bool m_inPaint = false;
+    bool m_frameReady = false; ///< a frame rendered outside paintGL waits to be shown
+    bool m_touchProcessing = false;
+    std::optional<Qt::CursorShape> m_defaultCursor;
 };

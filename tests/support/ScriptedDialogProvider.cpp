@@ -25,6 +25,18 @@ QString ScriptedDialogProvider::getSaveFileName(QWidget*, const QString& caption
     return takeFile(fileAnswers);
 }
 
+QString ScriptedDialogProvider::getSaveFileNameWithFilter(QWidget*, const QString& caption, const QString&,
+                                                          const QString&, QString* selectedFilter)
+{
+    asked.push_back({QStringLiteral("save"), caption, selectedFilter ? *selectedFilter : QString(),
+                     QMessageBox::NoIcon});
+    if (selectedFilter && !filterAnswers.empty()) {
+        *selectedFilter = filterAnswers.front();
+        filterAnswers.pop_front();
+    }
+    return takeFile(fileAnswers);
+}
+
 QString ScriptedDialogProvider::getExistingDirectory(QWidget*, const QString& caption, const QString&)
 {
     asked.push_back({QStringLiteral("directory"), caption, {}, QMessageBox::NoIcon});

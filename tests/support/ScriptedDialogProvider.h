@@ -17,11 +17,14 @@ class ScriptedDialogProvider : public ortivex::ui::DialogProvider {
 public:
     std::deque<QString> fileAnswers;
     std::deque<QMessageBox::StandardButton> buttonAnswers;
+    /// Filters the user "switches to" in save dialogs that report their
+    /// selected filter; without one the preselected filter stays.
+    std::deque<QString> filterAnswers;
 
     struct Asked {
         QString kind; ///< "open", "save", "directory" or "message"
         QString caption;
-        QString text;
+        QString text; ///< message text; for a save dialog with filters, the preselected filter
         QMessageBox::Icon icon = QMessageBox::NoIcon;
     };
     std::vector<Asked> asked;
@@ -29,6 +32,8 @@ public:
     QString getOpenFileName(QWidget*, const QString& caption, const QString&, const QString&) override;
     QString getSaveFileName(QWidget*, const QString& caption, const QString&, const QString&) override;
     QString getExistingDirectory(QWidget*, const QString& caption, const QString&) override;
+    QString getSaveFileNameWithFilter(QWidget*, const QString& caption, const QString&, const QString&,
+                                      QString* selectedFilter) override;
     QMessageBox::StandardButton message(QWidget*, QMessageBox::Icon icon, const QString& title,
                                         const QString& text, QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton) override;

@@ -24,6 +24,12 @@ QString DialogProvider::getSaveFileName(QWidget* parent, const QString& caption,
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }
 
+QString DialogProvider::getSaveFileNameWithFilter(QWidget* parent, const QString& caption, const QString& dir,
+                                                  const QString& filter, QString* selectedFilter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter);
+}
+
 QString DialogProvider::getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir)
 {
     return QFileDialog::getExistingDirectory(parent, caption, dir);

@@ -24,6 +24,10 @@ public:
     virtual QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                                     const QString& filter);
     virtual QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir);
+    /// Save dialog that preselects the filter `*selectedFilter` and writes the
+    /// filter chosen by the user back into it (`selectedFilter` may be null).
+    virtual QString getSaveFileNameWithFilter(QWidget* parent, const QString& caption, const QString& dir,
+                                              const QString& filter, QString* selectedFilter);
 
     /// Shows a message box of the given icon and returns the button pressed.
     virtual QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon,

@@ -1,0 +1,96 @@
+#include "support/MeshFactory.h"
+#include "tools/density/MeshDensityService.h"
+#include "tools/export/ExportStrategy.h"
+#include "tools/geom/BoundaryLoops.h"
+#include "tools/import/ImportMeshService.h"
+#include "tools/import/LimbScan.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vtkPolyData.h>
+
+#include <vector>
+
+namespace {
+
+/// A limb scan of about 2 x segments x rings triangles: a tube of 400 mm
+/// circumference closed at the proximal end, open at the distal end, with ten
+/// small holes (about 12 mm round) spread over its wall.
+vtkSmartPointer<vtkPolyData> limbWithTenHoles(int segments, int rings)
+{
+    std::vector<testsupport::LimbHole> holes;
+    for (int k = 0; k < 10; ++k)
+        holes.push_back({rings / 12 + k * (rings * 8 / 100), (k * segments) / 10, 3, 4});
+    return testsupport::limbScan(64.0, 400.0, segments, rings, holes);
+}
+
+vtkPolyData* limb1M()
+{
+    static vtkSmartPointer<vtkPolyData> mesh = limbWithTenHoles(1000, 500);
+    return mesh;
+}
+
+} // namespace
+
+// Closed boundary loops of a 1M-triangle limb scan (the open end and ten holes).
+static void BM_FindBoundaryLoops_Limb1M(benchmark::State& state)
+{
+    vtkPolyData* mesh = limb1M();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(geom::findBoundaryLoops(mesh, false, 3).size());
+}
+BENCHMARK(BM_FindBoundaryLoops_Limb1M)->Unit(benchmark::kMillisecond);
+
+// Hole count for the statistics overlay with the limb workspaces' open-end threshold.
+static void BM_CountHoles_Limb1M(benchmark::State& state)
+{
+    vtkPolyData* mesh = limb1M();
+    const ImportMeshService service;
+    const double threshold = static_cast<double>(state.range(0));
+    for (auto _ : state) {
+        int openEnds = 0;
+        benchmark::DoNotOptimize(service.countHoles(mesh, &openEnds, threshold));
+    }
+}
+BENCHMARK(BM_CountHoles_Limb1M)->Arg(150)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The one patch closing the ten holes (the open end is kept).
+static void BM_BuildHolePatch_Limb1M(benchmark::State& state)
+{
+    vtkPolyData* mesh = limb1M();
+    const ImportMeshService service;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(service.buildHolePatch(mesh, 1000.0, 150.0).patch.Get());
+}
+BENCHMARK(BM_BuildHolePatch_Limb1M)->Unit(benchmark::kMillisecond);
+
+// Watertight CNC export of a 300k-triangle limb scan: the open end and the
+// holes are patched and relaxed, the rest filled, the largest piece oriented.
+static void BM_CncMakeWatertight_300k(benchmark::State& state)
+{
+    auto mesh = limbWithTenHoles(600, 250);
+    const CncWatertightExportStrategy strategy;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(strategy.makeWatertight(mesh, {}).Get());
+}
+BENCHMARK(BM_CncMakeWatertight_300k)->Unit(benchmark::kMillisecond);
+
+static void BM_DensityMeasure_1M(benchmark::State& state)
+{
+    auto mesh = testsupport::MeshFactory::ellipsoidHead({.targetTriangles = 1000000});
+    const MeshDensityService service;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(service.measure(mesh).meanEdgeLength);
+}
+BENCHMARK(BM_DensityMeasure_1M)->Unit(benchmark::kMillisecond);
+
+// Decimation of a 1M-triangle scan to a quarter of its vertices.
+static void BM_DensityDecimateToCount_1M(benchmark::State& state)
+{
+    auto mesh = testsupport::MeshFactory::ellipsoidHead({.targetTriangles = 1000000});
+    const MeshDensityService service;
+    const vtkIdType points = mesh->GetNumberOfPoints();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(service.decimateToCount(mesh, points / 4, points).Get());
+}
+BENCHMARK(BM_DensityDecimateToCount_1M)->Unit(benchmark::kMillisecond)->Iterations(1);

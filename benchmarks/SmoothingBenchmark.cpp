@@ -1,0 +1,50 @@
+#include "support/MeshFactory.h"
+#include "tools/smoothing/MeasurementPreservingSmoother.h"
+#include "tools/smoothing/MeshNeighbourhood.h"
+#include "tools/smoothing/SmoothingStrategies.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vtkPolyData.h>
+
+namespace {
+
+vtkSmartPointer<vtkPolyData> noisyScan(int triangles)
+{
+    return testsupport::MeshFactory::ellipsoidHead({.targetTriangles = triangles, .noiseMm = 0.5});
+}
+
+// Arguments: triangles, preset (0 = standard Medium, 1 = leg Max).
+void BM_MeasurementPreservingSmooth(benchmark::State& state)
+{
+    const auto source = noisyScan(static_cast<int>(state.range(0)));
+    MeasurementPreservingSmoother smoother;
+    smoother.setParameters(state.range(1) == 0 ? StandardSmoothingStrategy().parametersForLevel(1)
+                                               : LegSmoothingStrategy().parametersForLevel(3));
+    auto mesh = vtkSmartPointer<vtkPolyData>::New();
+    for (auto _ : state) {
+        state.PauseTiming();
+        mesh->DeepCopy(source); // the smoother works in place
+        state.ResumeTiming();
+        smoother.smooth(mesh);
+        benchmark::DoNotOptimize(mesh->GetPoints());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_MeasurementPreservingSmooth)
+    ->Args({300000, 0})
+    ->Args({300000, 1})
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_EstimateSurfaceNoise(benchmark::State& state)
+{
+    const auto mesh = noisyScan(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(estimateSurfaceNoise(mesh));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_EstimateSurfaceNoise)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,166 @@
+import QtQuick
+import OrtivexTheme 1.0
+import OrtivexBridge 1.0
+import OrtivexLang 1.0
+
+// The workspace window's own toolbar row: back, undo and redo, then one bubble
+// per step joined by connector bars. Everything scales by `sc` so that the row
+// fits narrow and low windows. The step rail of the viewport chrome drives the
+// same workspaceModel.
+Rectangle {
+    id: root
+    implicitHeight: 60
+    color: darkMode ? Colors.fixed.gray800 : Colors.fixed.white
+
+    readonly property bool darkMode: workspaceModel ? workspaceModel.darkMode : false
+    readonly property int stepCount: workspaceModel ? workspaceModel.stepCount : 0
+    readonly property int currentStep: workspaceModel ? workspaceModel.currentStep : 0
+    readonly property var stepNames: workspaceModel ? workspaceModel.stepNames : []
+    readonly property real sc: Math.min(1, height / 60, width / 380)
+    readonly property color textColor: darkMode ? Colors.fixed.gray200 : Colors.fixed.gray700
+    readonly property color lineColor: darkMode ? Colors.fixed.gray700 : Colors.fixed.gray200
+
+    // A bubble shows its full name for the current step, its two neighbours and the last step.
+    function isNamed(index) {
+        return Math.abs(index - currentStep) <= 1 || index === stepCount - 1
+    }
+    function bubbleWidth(index) {
+        if (!isNamed(index))
+            return Math.round(34 * sc)
+        var name = stepNames[index] || ""
+        var maxWidth = index === stepCount - 1 ? 260 : 220
+        var w = 7 * sc * name.length + 22 * sc
+        return Math.round(Math.max(68 * sc, Math.min(maxWidth * sc, w)))
+    }
+    function connectorWidth() {
+        if (stepCount < 2)
+            return 0
+        var used = 0
+        for (var i = 0; i < stepCount; ++i)
+            used += bubbleWidth(i)
+        var share = (stepArea.width - used) / (stepCount - 1)
+        return Math.round(Math.max(2 * sc, share))
+    }
+
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 1
+        color: root.lineColor
+    }
+
+    Row {
+        id: actions
+        anchors.left: parent.left
+        anchors.leftMargin: Math.round(12 * root.sc)
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: Math.round(6 * root.sc)
+
+        Repeater {
+            model: [
+                { label: "←", action: "exit" },
+                { label: Lang.undo, action: "undo" },
+                { label: Lang.redo, action: "redo" }
+            ]
+            delegate: Rectangle {
+                width: Math.round(Math.max(34, label.implicitWidth / root.sc + 20) * root.sc)
+                height: Math.round(34 * root.sc)
+                radius: Math.round(8 * root.sc)
+                color: mouse.containsMouse ? (root.darkMode ? Colors.fixed.gray700 : Colors.fixed.gray100)
+                                           : "transparent"
+                border.width: 1
+                border.color: root.lineColor
+                Text {
+                    id: label
+                    anchors.centerIn: parent
+                    text: modelData.label
+                    color: root.textColor
+                    font.pixelSize: Math.max(1, Math.round(13 * root.sc))
+                }
+                MouseArea {
+                    id: mouse
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    onClicked: {
+                        if (!workspaceModel)
+                            return
+                        if (modelData.action === "exit")
+                            workspaceModel.exitRequested()
+                        else if (modelData.action === "undo")
+                            workspaceModel.requestUndo()
+                        else
+                            workspaceModel.requestRedo()
+                    }
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        id: separator
+        anchors.left: actions.right
+        anchors.leftMargin: Math.round(12 * root.sc)
+        anchors.verticalCenter: parent.verticalCenter
+        width: 1
+        height: Math.round(32 * root.sc)
+        color: root.lineColor
+    }
+
+    Item {
+        id: stepArea
+        anchors.left: separator.right
+        anchors.leftMargin: Math.round(12 * root.sc)
+        anchors.right: parent.right
+        anchors.rightMargin: Math.round(12 * root.sc)
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+
+        Row {
+            anchors.verticalCenter: parent.verticalCenter
+            Repeater {
+                model: root.stepCount
+                delegate: Row {
+                    anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                    Rectangle {
+                        id: connector
+                        visible: index > 0
+                        width: index > 0 ? root.connectorWidth() : 0
+                        height: Math.max(1, Math.round(3 * root.sc))
+                        anchors.verticalCenter: parent.verticalCenter
+                        color: index <= root.currentStep ? Colors.fixed.success : root.lineColor
+                        SequentialAnimation on opacity {
+                            running: index === root.currentStep && index > 0
+                            loops: Animation.Infinite
+                            onRunningChanged: if (!running) connector.opacity = 1
+                            NumberAnimation { from: 1; to: 0.35; duration: Theme.duration.verySlow }
+                            NumberAnimation { from: 0.35; to: 1; duration: Theme.duration.verySlow }
+                        }
+                    }
+                    Rectangle {
+                        width: root.bubbleWidth(index)
+                        height: Math.round(30 * root.sc)
+                        radius: height / 2
+                        readonly property bool current: index === root.currentStep
+                        readonly property bool done: index < root.currentStep
+                        color: current ? Colors.fixed.primary : (done ? Colors.fixed.success : "transparent")
+                        border.width: current || done ? 0 : 1
+                        border.color: root.darkMode ? Colors.fixed.gray500 : Colors.fixed.gray300
+                        Text {
+                            anchors.fill: parent
+                            anchors.leftMargin: Math.round(8 * root.sc)
+                            anchors.rightMargin: Math.round(8 * root.sc)
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            elide: Text.ElideRight
+                            text: root.isNamed(index) ? (root.stepNames[index] || "") : String(index + 1)
+                            color: parent.current || parent.done ? Colors.fixed.white : root.textColor
+                            font.pixelSize: Math.max(1, Math.round(12 * root.sc))
+                            font.weight: parent.current ? Font.DemiBold : Font.Normal
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,296 @@
+#include "app/ApplicationManager.h"
+
+#include "app/AppRelocation.h"
+#include "app/AppSessionController.h"
+#include "app/ControllerHub.h"
+#include "app/InfrastructureManager.h"
+#include "app/StartupDecisions.h"
+#include "app/WorkspaceBackendBootstrap.h"
+#include "core/EventBus.h"
+#include "core/QtMainThreadDispatcher.h"
+#include "core/ToolSystem.h"
+#include "core/session/TrainingSession.h"
+#include "domain/PatientsManager.h"
+#include "infrastructure/backend/AuthEvents.h"
+#include "infrastructure/backend/AuthFlowGate.h"
+#include "infrastructure/backend/AuthManager.h"
+#include "ortivex/Version.h"
+#include "scene/Lang.h"
+#include "scene/MeasurementUnits.h"
+#include "shell/AppShellWindow.h"
+#include "shell/AppStyle.h"
+#include "shell/QmlBridge.h"
+#include "shell/ShellEvents.h"
+#include "shell/UpdateManager.h"
+#include "scene/FileManager.h"
+#include "tools/alignment/AlignmentPersistenceService.h"
+#include "tutorial/TutorialMediaStore.h"
+#include "ui/components/tools/HeadCompareStepTool.h"
+#include "workspaces/WorkspaceTemplate.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QNetworkProxyFactory>
+#include <QPointer>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSettings>
+
+#include <clocale>
+
+ApplicationManager::ApplicationManager(int argcIn, char** argv)
+    : argc(argcIn)
+{
+    prepareProcessSettings();
+    createApplication(argv);
+    if (relocateIfNeeded())
+        return;
+    prepareApplication();
+    setup();
+    connectBridge();
+    finishStartup();
+    QApplication::exec();
+}
+
+ApplicationManager::~ApplicationManager()
+{
+    authFlowGate.reset();
+    updateManager.reset();
+    patientsManager.reset();
+    alignmentPersistence.reset();
+    infrastructure.reset();
+    controllerHub.reset();
+    mainThreadDispatcher.reset();
+    workspaceBootstrap.reset();
+    workspaceRuntime.release();
+    shellWindow.reset();
+    eventBus.reset();
+    application.reset();
+}
+
+void ApplicationManager::prepareProcessSettings()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("OrtivexLabs"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("ortivexlabs.com"));
+    QCoreApplication::setApplicationName(QStringLiteral("Ortivex"));
+
+    const bool wayland = application::startup::isWaylandSession(qEnvironmentVariable("QT_QPA_PLATFORM"),
+                                                                qEnvironmentVariable("WAYLAND_DISPLAY"),
+                                                                qEnvironmentVariable("XDG_SESSION_TYPE"));
+    QSurfaceFormat::setDefaultFormat(application::startup::defaultSurfaceFormat(wayland));
+
+    const bool forceSoftware = QSettings().value(QStringLiteral("ui/forceSoftwareSceneGraph"), false).toBool();
+    if (application::startup::useSoftwareSceneGraph(qEnvironmentVariable("ORTIVEX_SCENEGRAPH_BACKEND"),
+                                                     forceSoftware)) {
+        QQuickWindow::setSceneGraphBackend(QStringLiteral("software"));
+    } else {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+        QCoreApplication::setAttribute(Qt::AA_UseDesktopOpenGL);
+    }
+    const QString renderLoop = application::startup::renderLoopToSet(qEnvironmentVariable("QSG_RENDER_LOOP"));
+    if (!renderLoop.isEmpty())
+        qputenv("QSG_RENDER_LOOP", renderLoop.toUtf8());
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Fusion");
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    QQuickStyle::setFallbackStyle(QStringLiteral("Fusion"));
+
+    eventBus = std::make_shared<EventBus>();
+    EventBus::SetInstance(eventBus);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+
+    const QString presetScale = qEnvironmentVariable("QT_SCALE_FACTOR");
+    const QVariant storedScale
+        = presetScale.isEmpty() ? QSettings().value(QStringLiteral("ui/scale"), 100) : QVariant();
+    const auto scale = application::startup::decideInterfaceScale(presetScale, storedScale);
+    uiScalePercent = scale.appliedPercent;
+    if (!scale.scaleFactorToSet.isEmpty())
+        qputenv("QT_SCALE_FACTOR", scale.scaleFactorToSet.toUtf8());
+}
+
+void ApplicationManager::createApplication(char** argv)
+{
+    application = std::make_unique<QApplication>(argc, argv);
+    QApplication::setApplicationVersion(QStringLiteral(ORTIVEX_VERSION_STRING));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/src/resources/logo.png")));
+    QApplication::setApplicationDisplayName(QStringLiteral("Ortivex Labs"));
+    application->setStyleSheet(spinBoxStyle(false));
+}
+
+bool ApplicationManager::relocateIfNeeded()
+{
+    namespace relocation = application::relocation;
+    const QString bundle
+        = application::startup::bundlePathFromApplicationDir(QCoreApplication::applicationDirPath());
+    if (!relocation::shouldRelocateToApplications(bundle))
+        return false;
+    relocation::relocateBundle(bundle);
+    return true;
+}
+
+void ApplicationManager::prepareApplication()
+{
+    std::setlocale(LC_NUMERIC, "C");
+    Lang::installStandardTextTranslator(application.get());
+    if (QFontDatabase::addApplicationFont(QStringLiteral(":/src/resources/fonts/Inter.ttf")) >= 0) {
+        QFont font = QApplication::font();
+        font.setFamily(QStringLiteral("Inter"));
+        QApplication::setFont(font);
+    }
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+}
+
+void ApplicationManager::setup()
+{
+    shellWindow = std::make_unique<AppShellWindow>();
+    infrastructure.reset();
+    infrastructure = std::make_unique<InfrastructureManager>(eventBus.get());
+    infrastructure->initialize(shellWindow.get());
+    patientsManager
+        = domain::createPatientsManager(eventBus.get(), infrastructure->userManager(), shellWindow.get());
+    toolSystem = new ToolSystem(eventBus.get());
+    controllerHub = std::make_unique<application::ControllerHub>(eventBus.get());
+    alignmentPersistence = std::make_unique<AlignmentPersistenceService>();
+    setupEventConnections();
+    connectShellAndHub();
+    shellWindow->initialize(infrastructure->authManager(), patientsManager.get(), infrastructure->userManager(),
+                            controllerHub.get(), eventBus.get());
+}
+
+void ApplicationManager::setupEventConnections()
+{
+    if (!eventBus)
+        return;
+    authFlowGate.reset();
+    application::ControllerHub* hub = controllerHub.get();
+    authFlowGate = std::make_unique<AuthFlowGate>(
+        eventBus.get(), infrastructure ? infrastructure->userManager() : nullptr,
+        [hub](const std::string& email) {
+            if (hub)
+                emit hub->loginSucceeded(QString::fromStdString(email));
+        },
+        [hub](const std::string& message) {
+            if (hub)
+                emit hub->loginFailed(QString::fromStdString(message));
+        });
+
+    // Reached from any thread: only queued calls to the main thread.
+    const auto session = EventBus::SubscriptionLifetime::Session;
+    eventBus->subscribe<SessionRestoreFinishedEvent>(
+        [](SessionRestoreFinishedEvent&) {
+            QMetaObject::invokeMethod(QmlBridge::instance(), &QmlBridge::clearSessionRestorePending,
+                                      Qt::QueuedConnection);
+        },
+        session);
+    QPointer<AppShellWindow> shell(shellWindow.get());
+    eventBus->subscribe<LogoutRequestedEvent>(
+        [shell](LogoutRequestedEvent&) {
+            if (shell)
+                QMetaObject::invokeMethod(shell, &AppShellWindow::showWelcome, Qt::QueuedConnection);
+        },
+        session);
+}
+
+void ApplicationManager::connectShellAndHub()
+{
+    AppShellWindow* shell = shellWindow.get();
+    application::ControllerHub* hub = controllerHub.get();
+    QObject::connect(hub, &application::ControllerHub::navigateToWelcomeRequested, shell, [this, shell] {
+        // The shell window owns the workspace widget (and its viewport): only forget them.
+        workspaceRuntime.workspace = nullptr;
+        workspaceRuntime.viewport = nullptr;
+        application::detachToolSystem(toolSystem);
+        shell->showWelcome();
+    });
+    QObject::connect(shell, &AppShellWindow::setupBackendRequested, shell,
+                     [this](WorkspaceTemplate* workspace, const QString& workspaceName) {
+                         if (workspaceBootstrap)
+                             workspaceBootstrap->start(workspace, workspaceName);
+                         if (core::session::TrainingSession::isActive())
+                             startTrainingCase(workspaceName);
+                     });
+    QObject::connect(shell, &AppShellWindow::shellDarkModeChanged, shell, [hub](bool enabled) {
+        if (hub && hub->sessionController())
+            hub->sessionController()->onShellDarkModeChanged(enabled);
+    });
+    QObject::connect(hub, &application::ControllerHub::workspaceDarkModeChanged, shell,
+                     &AppShellWindow::setDarkMode);
+}
+
+application::TrainingCaseHost ApplicationManager::trainingCaseHost()
+{
+    application::TrainingCaseHost host;
+    host.store = [] { return ortivex::tutorial::sharedTutorialMediaStore(); };
+    host.backendReady = [this] {
+        return workspaceRuntime.workspace && workspaceRuntime.viewport && workspaceRuntime.fileManager
+               && workspaceRuntime.toolContainer;
+    };
+    host.loadSample = [this](const std::string& path, const std::string& role) {
+        if (workspaceRuntime.fileManager)
+            workspaceRuntime.fileManager->loadMesh(path, "training", role);
+    };
+    host.compareTool = [this]() -> HeadCompareStepTool* {
+        return workspaceRuntime.workspace ? workspaceRuntime.workspace->findChild<HeadCompareStepTool*>() : nullptr;
+    };
+    host.window = shellWindow.get();
+    return host;
+}
+
+void ApplicationManager::startTrainingCase(const QString& workspaceName)
+{
+    application::startTrainingCase(trainingCaseHost(), workspaceName);
+}
+
+void ApplicationManager::prepareTrainingCompareSample()
+{
+    application::prepareTrainingCompareSample(trainingCaseHost());
+}
+
+void ApplicationManager::createWorkspaceBootstrap()
+{
+    application::WorkspaceBootstrapDependencies dependencies;
+    dependencies.eventBus = eventBus;
+    dependencies.shellWindow = shellWindow.get();
+    dependencies.controllerHub = controllerHub.get();
+    dependencies.infrastructure = infrastructure.get();
+    dependencies.alignmentPersistence = alignmentPersistence.get();
+    dependencies.patientsManager = patientsManager.get();
+    dependencies.updateManager = updateManager.get();
+    dependencies.toolSystem = toolSystem;
+    dependencies.mainThreadDispatcherSlot = &mainThreadDispatcher;
+    workspaceBootstrap
+        = std::make_unique<application::WorkspaceBackendBootstrap>(&workspaceRuntime, std::move(dependencies));
+}
+
+void ApplicationManager::connectBridge()
+{
+    QmlBridge* bridge = QmlBridge::instance();
+    if (!bridge)
+        return;
+    bridge->setUiScaleApplied(uiScalePercent);
+    const QFont baseFont = QApplication::font();
+    const int startupScale = uiScalePercent;
+    QObject::connect(bridge, &QmlBridge::uiScaleChanged, application.get(), [baseFont, startupScale](int percent) {
+        QApplication::setFont(application::startup::rescaledApplicationFont(baseFont, startupScale, percent));
+    });
+    QObject::connect(bridge, &QmlBridge::measurementUnitChanged, ortivex::measure::UnitNotifier::instance(),
+                     [] { ortivex::measure::notifyUnitChanged(); });
+}
+
+void ApplicationManager::finishStartup()
+{
+    shellWindow->restoreSavedState();
+    updateManager = std::make_unique<UpdateManager>(shellWindow.get());
+    createWorkspaceBootstrap();
+    updateManager->enforceRegistryConsistency();
+    updateManager->registerScheduledTask();
+    updateManager->installClickToRunShortcuts();
+    updateManager->checkOnLaunch();
+    QmlBridge* bridge = QmlBridge::instance();
+    if (bridge)
+        bridge->refreshLatestRelease();
+    if (infrastructure && infrastructure->authManager())
+        infrastructure->authManager()->restoreSession();
+    else if (bridge)
+        bridge->clearSessionRestorePending();
+}

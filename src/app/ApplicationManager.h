@@ -1,0 +1,89 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+
+#include "app/TrainingCaseStart.h"
+
+#include "app/WorkspaceRuntime.h"
+
+class AlignmentPersistenceService;
+class AppShellWindow;
+class AuthFlowGate;
+class EventBus;
+class InfrastructureManager;
+class QApplication;
+class QtMainThreadDispatcher;
+class ToolSystem;
+class UpdateManager;
+namespace application {
+class ControllerHub;
+class WorkspaceBackendBootstrap;
+}
+namespace domain {
+class PatientsManager;
+}
+
+/// The spine of the program: its constructor runs a whole session.
+///
+/// Start-up, in a fixed order: settings identity; default surface format
+/// (swap interval 0 on Wayland); Qt Quick scene-graph back end (software
+/// through ORTIVEX_SCENEGRAPH_BACKEND or `ui/forceSoftwareSceneGraph`);
+/// QSG_RENDER_LOOP "basic" when unset; Fusion style; the event bus; shared
+/// OpenGL contexts; the interface scale (`ui/scale`, 90..130, as
+/// QT_SCALE_FACTOR); the Qt application with icon, name and style sheet; the
+/// relocation to /Applications (which ends the run); numeric locale "C", the
+/// button translator, the Inter font and the system proxy; the top-level
+/// objects (setup); scale and unit connections; saved appearance; the update
+/// manager's launch tasks; the session restore; and the event loop.
+///
+/// The destructor is the shutdown: sign-in gate, update manager, patients
+/// manager, alignment persistence, composition root, controller hub,
+/// main-thread dispatcher, workspace bootstrap, the open workspace's runtime,
+/// shell window, event bus and Qt application, in this order. The tool system
+/// lives until the process ends.
+///
+/// One per process, on the stack of main. Not copyable.
+class ApplicationManager {
+public:
+    ApplicationManager(int argc, char** argv);
+    ~ApplicationManager();
+    ApplicationManager(const ApplicationManager&) = delete;
+    ApplicationManager& operator=(const ApplicationManager&) = delete;
+
+private:
+    void prepareProcessSettings();
+    void createApplication(char** argv);
+    /// True when a relocation was attempted (start-up ends).
+    bool relocateIfNeeded();
+    void prepareApplication();
+    void setup();
+    void setupEventConnections();
+    void connectShellAndHub();
+    void createWorkspaceBootstrap();
+    /// Loads the sample scan of the workspace's training case (TrainingCaseStart.h).
+    void startTrainingCase(const QString& workspaceName);
+    /// Applies the cranial comparison sample now or once it is downloaded.
+    void prepareTrainingCompareSample();
+    /// The training case's view of the open workspace.
+    application::TrainingCaseHost trainingCaseHost();
+    void connectBridge();
+    void finishStartup();
+
+    int argc = 0;
+    std::unique_ptr<QApplication> application;
+    int uiScalePercent = 100;
+    std::shared_ptr<EventBus> eventBus;
+    std::unique_ptr<AppShellWindow> shellWindow;
+    WorkspaceRuntime workspaceRuntime;
+    std::unique_ptr<application::WorkspaceBackendBootstrap> workspaceBootstrap;
+    std::unique_ptr<QtMainThreadDispatcher> mainThreadDispatcher;
+    ToolSystem* toolSystem = nullptr;
+    std::unique_ptr<application::ControllerHub> controllerHub;
+    std::unique_ptr<InfrastructureManager> infrastructure;
+    std::unique_ptr<AlignmentPersistenceService> alignmentPersistence;
+    std::unique_ptr<domain::PatientsManager> patientsManager;
+    std::unique_ptr<UpdateManager> updateManager;
+    std::unique_ptr<AuthFlowGate> authFlowGate;
+};

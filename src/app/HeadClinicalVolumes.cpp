@@ -1,0 +1,165 @@
+// Head clinical controller: the volume table computed on a worker and the
+// automatic placement of slices around the widest circumference.
+
+#include "app/HeadClinicalController.h"
+
+#include "scene/IMeshModule.h"
+#include "scene/Lang.h"
+#include "scene/Mesh.h"
+#include "tools/headanalysis/AutoMaxSliceScanner.h"
+#include "tools/headanalysis/MaxCircumferenceScan.h"
+#include "ui/components/tools/HeadSlicerTool.h"
+#include "workspaces/ToolContainer.h"
+
+#include <QFuture>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <exception>
+
+namespace application {
+
+namespace {
+
+QList<double> toList(const std::vector<double>& values)
+{
+    return QList<double>(values.begin(), values.end());
+}
+
+} // namespace
+
+SliceVolumeResult computeSliceVolumes(
+    vtkPolyData* polyData, const std::vector<double>& heights, std::pair<double, double> zRange)
+{
+    SliceVolumeResult result;
+    result.heights = heights;
+    HeadSlicer engine;
+    engine.setMesh(polyData, false);
+    const double axis[2] = {0.0, 0.0};
+    for (std::size_t i = 0; i + 1 < heights.size(); ++i) {
+        const double lower = std::max(zRange.first, heights[i]);
+        const double upper = std::min(zRange.second, heights[i + 1]);
+        if (lower >= upper) {
+            for (auto* list : {&result.volumes, &result.q1, &result.q2, &result.q3, &result.q4})
+                list->push_back(0.0);
+            continue;
+        }
+        result.volumes.push_back(engine.volumeBetweenHeights(lower, upper));
+        const HeadSlicer::QuadrantVolumes q = engine.quadrantVolumes(axis, lower, upper);
+        result.q1.push_back(q.q1VolumeMm3);
+        result.q2.push_back(q.q2VolumeMm3);
+        result.q3.push_back(q.q3VolumeMm3);
+        result.q4.push_back(q.q4VolumeMm3);
+    }
+    return result;
+}
+
+void HeadClinicalController::updateAllVolumes()
+{
+    HeadSlicerTool* panel = slicerPanel();
+    HeadSlicer* s = slicer();
+    if (!panel || !s)
+        return;
+    Mesh* mesh = defaultMesh();
+    if (mesh && mesh->polyData)
+        s->setMesh(mesh->polyData, true);
+    const auto zRange = s->heightRange();
+    std::vector<double> heights = volumeTableHeights(panel->sliceHeights(), zRange.first, zRange.second);
+    if (heights.size() <= 1) {
+        panel->setVolumes({}, {}, {}, {}, {}, {});
+        return;
+    }
+    if (!mesh || !mesh->polyData)
+        return;
+    auto copy = vtkSmartPointer<vtkPolyData>::New();
+    copy->DeepCopy(mesh->polyData);
+    const std::uint64_t generation = ++volumeGeneration;
+    setBusyText(Lang::tr("hs_busy_volumes"));
+    QtConcurrent::run(QThreadPool::globalInstance(), [copy, heights, zRange]() {
+        // A failure ends in an empty table, so the busy text still clears.
+        try {
+            return computeSliceVolumes(copy, heights, zRange);
+        } catch (...) {
+            return SliceVolumeResult {};
+        }
+    }).then(this, [this, generation](SliceVolumeResult result) {
+        if (generation != volumeGeneration)
+            return;
+        if (HeadSlicerTool* current = slicerPanel()) {
+            current->setVolumes(toList(result.heights), toList(result.volumes), toList(result.q1),
+                toList(result.q2), toList(result.q3), toList(result.q4));
+        }
+        if (!maxScanRunning)
+            setBusyText(QString());
+    });
+}
+
+void HeadClinicalController::autoPopulateSlicesIfEmpty()
+{
+    if (!deps.meshModule || !deps.toolContainer || maxScanRunning)
+        return;
+    HeadSlicer* s = slicer();
+    Mesh* mesh = defaultMesh();
+    if (!s || !s->slices.empty() || !mesh || !mesh->polyData)
+        return;
+    maxScanRunning = true;
+    setBusyText(Lang::tr("hs_busy_max_scan"));
+    vtkWeakPointer<vtkPolyData> source = mesh->polyData.GetPointer();
+    if (auto finished = AutoMaxSliceScanner::instance().waitForResult(mesh->polyData, 0)) {
+        applyScanResult(source, finished->heightMm);
+        return;
+    }
+    auto copy = vtkSmartPointer<vtkPolyData>::New();
+    copy->DeepCopy(mesh->polyData);
+    const vtkPolyData* identity = mesh->polyData.GetPointer();
+    const std::uint64_t mtime = mesh->polyData->GetMTime();
+    QtConcurrent::run(QThreadPool::globalInstance(), [copy]() {
+        // A failure counts as a scan that found nothing: the
+        // placement goes on with the fixed heights and ends.
+        try {
+            return headanalysis::scanMaxCircumference(copy);
+        } catch (...) {
+            return headanalysis::MaxCircumferenceScanResult {};
+        }
+    }).then(this, [this, source, identity, mtime](headanalysis::MaxCircumferenceScanResult result) {
+        headanalysis::storeMaxCircumferenceScan(identity, mtime, result);
+        applyScanResult(source, result.found ? std::optional<int>(result.heightMm) : std::nullopt);
+    });
+}
+
+void HeadClinicalController::applyScanResult(
+    vtkWeakPointer<vtkPolyData> source, std::optional<int> widestHeightMm)
+{
+    Mesh* mesh = defaultMesh();
+    if (!source || !mesh || mesh->polyData.GetPointer() != source.GetPointer()) {
+        maxScanRunning = false;
+        setBusyText(QString());
+        return;
+    }
+    addAutomaticSlice(automaticSliceHeights(widestHeightMm), 0);
+}
+
+void HeadClinicalController::addAutomaticSlice(std::vector<double> heights, std::size_t index)
+{
+    const std::size_t n = heights.size();
+    if (index >= n) {
+        maxScanRunning = false;
+        // Cleared here: the volume computation shows its own text, and none
+        // runs when fewer than two heights came out.
+        setBusyText(QString());
+        publishComputedRows();
+        updateAllVolumes();
+        return;
+    }
+    setBusyText(Lang::tr("hs_busy_slices").arg(index + 1).arg(n));
+    batchAdding = true;
+    onAddLayerRequested(heights[index]);
+    batchAdding = false;
+    QTimer::singleShot(0, this, [this, heights = std::move(heights), index]() mutable {
+        addAutomaticSlice(std::move(heights), index + 1);
+    });
+}
+
+} // namespace application

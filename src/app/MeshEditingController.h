@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QFutureWatcher>
+#include <QObject>
+
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+
+#include "app/ControllerDeps.h"
+#include "core/CommandManager.h"
+#include "tools/sculpt/Brush.h"
+
+class AlignmentHandler;
+class SculptHandler;
+class SculptTool;
+
+namespace application {
+
+/// Application controller behind the align, ring and sculpt tools.
+///
+/// The panel binders connect the align, ring and sculpt panels' signals to its
+/// slots. It switches the active tool, shows and hides the rotation gizmo of
+/// the alignment tool, manages the sculpt brushes, and owns the sculpt apply
+/// pipeline: the strokes painted with the active brush are baked into a copy
+/// of the mesh on a worker while a history lease keeps the history locked,
+/// and the result is applied as one undoable ApplySculptedPolyDataCommand.
+/// A later strength or falloff change on the brush of the last apply replaces
+/// that sculpt (undone silently, `undoingForReapply` set around the undo, then
+/// applied again) while it is still on top of the undo stack. Requests made
+/// while the history is locked are retried every 50 ms; one made while an
+/// apply runs is run once more when it ends.
+///
+/// A worker that fails, or a job cancelled by cancelPendingSculpt, counts as
+/// an empty result: nothing is applied, and the busy state, the suspension of
+/// the sculpt handler and the lease always end.
+///
+/// Threading: main thread (slots and result handling); the worker runs on
+/// Qt's global pool on deep copies of the mesh and the brush.
+/// Lifetime: outlives every command that points to it; destroying it releases
+/// a held lease, then waits for a running worker.
+class MeshEditingController : public QObject {
+    Q_OBJECT
+public:
+    explicit MeshEditingController(QObject* parent = nullptr);
+    ~MeshEditingController() override;
+
+    MeshEditingController(const MeshEditingController&) = delete;
+    MeshEditingController& operator=(const MeshEditingController&) = delete;
+
+    /// Takes the services of the open workspace (an empty record unbinds).
+    void bind(const ControllerDeps& newDeps) { deps = newDeps; }
+
+    /// Ends a running sculpt apply: not busy, no re-apply pending, the sculpt
+    /// handler resumed; cancels the worker's future and waits for it.
+    void cancelPendingSculpt();
+    /// Forgets the last apply: no replaceable entry, brush -1, undo flags
+    /// cleared, busy state cleared, history lease released.
+    void resetApplyState();
+    /// Re-applies after a change to brush `brushIndex` (-1: a plain apply),
+    /// replacing the last sculpt when it was made with that brush.
+    void reapplySculptForBrush(int brushIndex);
+
+    /// A copy of `brush` with non-finite values replaced (strength 0, x1 0,
+    /// x2 and k 1) and x1, x2, k clamped into their ranges.
+    static Brush sanitisedBrush(const Brush& brush);
+
+    ControllerDeps deps; ///< services of the open workspace
+    bool sculptBusy = false; ///< a sculpt apply runs (worker or result handling)
+    bool reapplyPending = false; ///< an apply was asked for while busy
+    QFutureWatcher<vtkSmartPointer<vtkPolyData>> sculptWatcher;
+    bool lastSculptReplaceable = false; ///< the top of the undo stack may be this controller's sculpt
+    int lastSculptBrushIndex = -1; ///< brush of that apply; -1 = none
+    bool undoingForReapply = false; ///< true while the controller itself undoes its last sculpt
+    CommandManager::HistoryLease historyLease; ///< held while a sculpt apply owns the history
+    bool retryScheduled = false; ///< a retry timer is pending
+    int pendingBrushIndex = -1; ///< brush to re-apply when the retry fires (-1: plain apply)
+    int retryIntervalMs = 50; ///< delay of the retries while the history is locked
+
+public slots:
+    void onRingToolActivateRequested();
+    void onRingToolDeactivateRequested();
+    /// No effect.
+    void onDrawingPlaneActivateRequested();
+    void onAlignToolActivateRequested();
+    void onAlignFlipRequested();
+    void onApplyAlignRequested();
+    void onSculptToolActivateRequested();
+    void onApplySculptRequested();
+    void onSculptSizeChanged(int brushIndex, int newSize);
+    void onSculptStrengthChanged(int brushIndex, double newStrength);
+    void onSculptTypeChanged(int brushIndex, int type);
+    void onBrushColorChanged(int brushIndex, int r, int g, int b);
+    void onTransitionMultiplierChanged(int brushIndex, double multiplier);
+    void onSmoothingPassesChanged(int brushIndex, int passes);
+    void onParametricFalloffChanged(int brushIndex, double x1, double x2, double k);
+    void onAddBrushRequested();
+    void onRemoveBrushRequested(int brushIndex);
+    void onActiveBrushChanged(int brushIndex);
+    void onRequestBrushSettings(int brushIndex);
+
+private:
+    SculptHandler* sculptHandler() const;
+    AlignmentHandler* alignmentHandler() const;
+    SculptTool* sculptPanel() const;
+    void render() const;
+    void activateTool(int toolId);
+    /// Runs `change` on brush `index`; false (nothing done) for an index
+    /// outside the list or without a sculpt handler.
+    template <typename F> bool changeBrush(int index, F&& change);
+    void setCursorRadius(double radius);
+    void scheduleRetry(int brushIndex);
+    void onSculptWorkerFinished();
+    void handleSculptResult(vtkSmartPointer<vtkPolyData> result, bool reapply);
+};
+
+} // namespace application

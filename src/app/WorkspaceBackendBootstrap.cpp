@@ -1,0 +1,343 @@
+#include "app/WorkspaceBackendBootstrap.h"
+
+#include "app/AppSessionEvents.h"
+#include "app/CommandFactory.h"
+#include "app/ControllerHub.h"
+#include "app/GlobalContext.h"
+#include "app/HeadClinicalController.h"
+#include "app/InfrastructureManager.h"
+#include "app/MeshAdoptionService.h"
+#include "app/WorkspaceBootstrapEvents.h"
+#include "app/WorkspaceRuntime.h"
+#include "core/CommandManager.h"
+#include "core/EventBus.h"
+#include "core/QtMainThreadDispatcher.h"
+#include "core/ToolManager.h"
+#include "core/ToolSystem.h"
+#include "domain/PatientsManager.h"
+#include "infrastructure/connections/UiBackendConnectors.h"
+#include "infrastructure/connections/WorkspaceWiring.h"
+#include "scene/AxesHandler.h"
+#include "scene/FileManager.h"
+#include "scene/Lang.h"
+#include "scene/MeshModule.h"
+#include "scene/MeshQuickSaveService.h"
+#include "shell/AppShellWindow.h"
+#include "tools/alignment/AlignmentPersistenceService.h"
+#include "tools/alignment/ContrastColorHandler.h"
+#include "tools/import/ImportCleanupTool.h"
+#include "tools/import/ImportHandler.h"
+#include "ui/components/Toolbox.h"
+#include "viewport/VtkSceneViewAdapter.h"
+#include "viewport/VtkWidget.h"
+#include "workspaces/ToolContainer.h"
+#include "workspaces/WorkspaceModel.h"
+#include "workspaces/WorkspaceTemplate.h"
+
+#include <QHBoxLayout>
+#include <QTimer>
+
+namespace application {
+
+void detachToolSystem(ToolSystem* toolSystem)
+{
+    if (!toolSystem)
+        return;
+    toolSystem->toolContainer = nullptr;
+    toolSystem->toolManager = nullptr;
+    toolSystem->viewport = nullptr;
+    toolSystem->meshModule = nullptr;
+    toolSystem->commandFactory = nullptr;
+    toolSystem->commandManager = nullptr;
+    toolSystem->headClinicalController = nullptr;
+    toolSystem->workspace = nullptr;
+}
+
+WorkspaceBackendBootstrap::WorkspaceBackendBootstrap(WorkspaceRuntime* runtime,
+                                                     WorkspaceBootstrapDependencies dependencies)
+    : runtime_(runtime)
+    , deps_(std::move(dependencies))
+{
+}
+
+void WorkspaceBackendBootstrap::start(WorkspaceTemplate* workspace, const QString& workspaceName)
+{
+    // A workspace that was requested but never built goes.
+    if (pendingWorkspace_ && pendingWorkspace_ != workspace && pendingWorkspace_ != runtime_->workspace)
+        pendingWorkspace_->deleteLater();
+    pendingWorkspace_ = workspace;
+    workspaceName_ = workspaceName;
+    kind_ = workspaceKindFromName(workspaceName);
+    kindName_ = kind_.name;
+    const int g = ++generation_;
+
+    if (!deps_.shellWindow) {
+        phaseViewport(g);
+        phaseToolsAndWire(g);
+        return;
+    }
+    QPointer<WorkspaceBackendBootstrap> self(this);
+    AppShellWindow* shell = deps_.shellWindow;
+    QTimer::singleShot(0, shell, [self, shell, g] {
+        if (!self || g != self->generation_)
+            return;
+        self->phaseViewport(g);
+        QTimer::singleShot(0, shell, [self, g] {
+            if (self && g == self->generation_)
+                self->phaseToolsAndWire(g);
+        });
+    });
+}
+
+// ---- viewport phase ----------------------------------------------------------
+
+void WorkspaceBackendBootstrap::phaseViewport(int g)
+{
+    if (g != generation_ || !pendingWorkspace_)
+        return;
+    tearDownPrevious();
+    WorkspaceTemplate* workspace = pendingWorkspace_;
+    runtime_->workspace = workspace;
+    runtime_->workspaceName = workspaceName_;
+    runtime_->kind = kind_;
+    runtime_->kindName = kindName_;
+    if (Toolbox* toolbox = workspace->toolbox())
+        toolbox->resubscribeRingTool();
+    createViewport(workspace);
+
+    if (AppShellWindow* shell = deps_.shellWindow) {
+        shell->showWorkspaceWidget(workspace);
+        shell->setWindowTitle(QStringLiteral("Ortivex Labs - ") + workspaceName_);
+        const bool dark = shell->darkMode();
+        shell->setDarkMode(dark);
+        workspace->setDarkMode(dark);
+        runtime_->viewport->setDarkMode(dark);
+    }
+    if (deps_.eventBus)
+        deps_.eventBus->publish(BackgroundTaskStartedEvent{Lang::tr("sys_workspace_preparing").toStdString()});
+}
+
+void WorkspaceBackendBootstrap::tearDownPrevious()
+{
+    EventBus* bus = deps_.eventBus.get();
+    if (bus)
+        bus->publish(WorkspaceTeardownEvent{});
+    if (deps_.controllerHub) {
+        deps_.controllerHub->detachControllers();
+        deps_.controllerHub->resetBindings();
+    }
+    if (GlobalContext* context = runtime_->context) {
+        context->toolContainer = nullptr;
+        context->toolManager = nullptr;
+        context->commandFactory = nullptr;
+    }
+    detachToolSystem(deps_.toolSystem);
+    if (runtime_->toolManager)
+        runtime_->toolManager->deactivateActiveTool();
+    // Subscriptions go before the tools they point to.
+    if (bus)
+        bus->clearSubscriptions();
+    runtime_->teardown();
+}
+
+void WorkspaceBackendBootstrap::createViewport(WorkspaceTemplate* workspace)
+{
+    auto* viewport = new VtkWidget(workspace, deps_.eventBus.get(), true);
+    viewport->setObjectName(QStringLiteral("tutorial.vtk.mainPanel"));
+    if (QHBoxLayout* card = workspace->viewportCardLayout())
+        card->addWidget(viewport);
+    viewport->setWorkspaceModel(workspace->workspaceModel());
+    workspace->attachViewport(viewport);
+    viewport->show();
+    runtime_->viewport = viewport;
+}
+
+// ---- tools phase ---------------------------------------------------------------
+
+void WorkspaceBackendBootstrap::phaseToolsAndWire(int g)
+{
+    if (g != generation_)
+        return;
+    EventBus* bus = deps_.eventBus.get();
+    if (!runtime_->workspace || !runtime_->viewport) {
+        if (bus)
+            bus->publish(BackgroundTaskFinishedEvent{});
+        return;
+    }
+    createSceneServices();
+    createTools();
+    bindControllers();
+    wirePanels();
+    if (bus) {
+        bus->publish(BackgroundTaskFinishedEvent{});
+        bus->publish(WorkspaceSelectedEvent{runtime_->workspaceName.toStdString()});
+    }
+    if (pendingWorkspace_ == runtime_->workspace)
+        pendingWorkspace_ = nullptr;
+}
+
+void WorkspaceBackendBootstrap::createSceneServices()
+{
+    EventBus* bus = deps_.eventBus.get();
+    runtime_->commandManager = new CommandManager();
+    runtime_->commandManager->subscribeToEvents();
+    runtime_->commandFactory = new CommandFactory();
+    runtime_->fileManager = new FileManager(bus);
+    runtime_->fileManager->setEventBus(bus);
+    runtime_->meshModule = new MeshModule();
+    if (bus) {
+        runtime_->meshModule->subscribeToEvents(*bus);
+        if (deps_.patientsManager)
+            deps_.patientsManager->subscribeToEvents(bus);
+    }
+    if (deps_.infrastructure)
+        deps_.infrastructure->attachWorkspace(runtime_->commandManager, runtime_->fileManager);
+    if (deps_.mainThreadDispatcherSlot && !*deps_.mainThreadDispatcherSlot)
+        *deps_.mainThreadDispatcherSlot = std::make_unique<QtMainThreadDispatcher>();
+
+    auto* context = new GlobalContext;
+    context->eventBus = bus;
+    context->vtkWidget = runtime_->viewport;
+    context->fileManager = runtime_->fileManager;
+    context->meshModule = runtime_->meshModule;
+    context->commandManager = runtime_->commandManager;
+    context->updateManager = deps_.updateManager;
+    context->mainThreadDispatcher
+        = deps_.mainThreadDispatcherSlot ? deps_.mainThreadDispatcherSlot->get() : nullptr;
+    context->patientsManager = deps_.patientsManager;
+    delete runtime_->context;
+    runtime_->context = context;
+    runtime_->quickSave = new MeshQuickSaveService(context);
+}
+
+void WorkspaceBackendBootstrap::createTools()
+{
+    EventBus* bus = deps_.eventBus.get();
+    GlobalContext* context = runtime_->context;
+    runtime_->toolContainer = new ToolContainer(bus, context, runtime_->kind);
+    runtime_->toolContainer->registerAllEvents();
+    runtime_->toolManager = new ToolManager(runtime_->toolContainer, bus);
+    // Hooks: the import tool switches tools for manual cleanup; a cleanup
+    // apply recomputes the slice volumes of the head clinical controller.
+    if (auto* importHandler = runtime_->toolContainer->getTool<ImportHandler>(ToolIds::Import))
+        importHandler->setToolManager(runtime_->toolManager);
+    if (auto* importCleanup = runtime_->toolContainer->getTool<ImportCleanupTool>(ToolIds::ImportCleanup)) {
+        QPointer<ControllerHub> hub(deps_.controllerHub);
+        importCleanup->afterApply = [hub] {
+            if (hub && hub->headClinicalController())
+                hub->headClinicalController()->updateAllVolumes();
+        };
+    }
+    runtime_->toolManager->registerEvents();
+    context->toolContainer = runtime_->toolContainer;
+    context->toolManager = runtime_->toolManager;
+    context->commandFactory = runtime_->commandFactory;
+
+    if (ToolSystem* system = deps_.toolSystem) {
+        system->toolContainer = runtime_->toolContainer;
+        system->toolManager = runtime_->toolManager;
+        system->viewport = runtime_->viewport;
+        system->meshModule = runtime_->meshModule;
+        system->commandFactory = runtime_->commandFactory;
+        system->commandManager = runtime_->commandManager;
+        system->workspace = runtime_->workspace;
+        if (bus)
+            system->init(*bus);
+    }
+    if (bus && runtime_->meshModule) {
+        delete runtime_->contrastColorHandler;
+        runtime_->contrastColorHandler = new ContrastColorHandler(*bus, *runtime_->meshModule);
+    }
+}
+
+void WorkspaceBackendBootstrap::bindControllers()
+{
+    ControllerHub* hub = deps_.controllerHub;
+    if (!hub)
+        return;
+    GlobalContext* context = runtime_->context;
+    ControllerDeps controllerDeps;
+    controllerDeps.eventBus = context->eventBus;
+    controllerDeps.fileManager = context->fileManager;
+    controllerDeps.meshModule = context->meshModule;
+    controllerDeps.viewport = context->vtkWidget;
+    controllerDeps.sceneView = context->vtkWidget ? context->vtkWidget->sceneView() : nullptr;
+    controllerDeps.workspace = runtime_->workspace;
+    controllerDeps.toolContainer = context->toolContainer;
+    controllerDeps.commandManager = context->commandManager;
+    controllerDeps.commandFactory = context->commandFactory;
+    controllerDeps.toolManager = context->toolManager;
+    controllerDeps.shellWindow = deps_.shellWindow;
+    controllerDeps.context = context;
+    hub->rebind(controllerDeps);
+    hub->setWorkspaceName(runtime_->workspaceName);
+    hub->subscribeToEventBus();
+    if (deps_.toolSystem)
+        deps_.toolSystem->headClinicalController = hub->headClinicalController();
+}
+
+void WorkspaceBackendBootstrap::wirePanels()
+{
+    EventBus* bus = deps_.eventBus.get();
+    WorkspaceRuntime* runtime = runtime_;
+    runtime->meshAdoption = new MeshAdoptionService(
+        runtime->meshModule, runtime->viewport, runtime->commandManager, runtime->commandFactory,
+        runtime->toolManager, runtime->toolContainer, [runtime] { return runtime->workspaceName; });
+    if (AlignmentPersistenceService* persistence = deps_.alignmentPersistence) {
+        persistence->setDependencies(runtime->commandManager, runtime->meshModule, runtime->viewport,
+                                     runtime->toolContainer, runtime->toolManager);
+        persistence->subscribeToEvents(bus);
+    }
+    infrastructure::connections::WorkspaceWiring wiring;
+    wiring.hub = deps_.controllerHub;
+    wiring.workspace = runtime->workspace;
+    wiring.eventBus = bus;
+    wiring.alignmentPersistence = deps_.alignmentPersistence;
+    wiring.context = runtime->context;
+    wiring.meshAdoption = [runtime] { return runtime->meshAdoption; };
+    wiring.workspaceName = runtime->workspaceName;
+    wiring.loadedFilePath = &runtime->loadedFilePath;
+    infrastructure::connections::wireWorkspace(wiring);
+    infrastructure::connections::resetSculptToolMode(runtime->workspace, runtime->workspaceName);
+    wireKindConnectors(runtime->workspace, runtime->kind, runtime->context);
+    if (AxesHandler* axes = runtime->meshModule ? runtime->meshModule->getAxesHandler() : nullptr; axes && bus)
+        axes->registerEvents(*bus, runtime->commandManager, runtime->meshModule, runtime->viewport);
+}
+
+void WorkspaceBackendBootstrap::wireKindConnectors(WorkspaceTemplate* workspace, const WorkspaceKind& kind,
+                                                   GlobalContext* context)
+{
+    QObject* shell = deps_.shellWindow;
+    if (!workspace || !context || !shell)
+        return;
+    using infrastructure::hsd::HsdUiBackendConnector;
+    const bool other = kind.otherWorkspace;
+    if (other || kind.headDesign) {
+        HsdUiBackendConnector::wireHinge(workspace, context, shell);
+        HsdUiBackendConnector::wireLid(workspace, context, shell);
+        HsdUiBackendConnector::wireFlatten(workspace, context, shell);
+        HsdUiBackendConnector::wireBridges(workspace, context, shell);
+        HsdUiBackendConnector::wireProductTools(workspace, context, shell);
+    }
+    if (other || kind.headAnalysis || kind.headDesign || kind.splint || kind.afo)
+        HsdUiBackendConnector::wireHole(workspace, context, shell);
+    if (other || kind.headDesign || kind.headAnalysis)
+        HsdUiBackendConnector::wireCranial(workspace, context, shell);
+    if (other || kind.lowerExtremity || kind.headDesign || kind.afo || kind.insoles) {
+        int trimLineKind = 0;
+        if (workspace->isHelmetDesign())
+            trimLineKind = 1;
+        else if (workspace->isLowerExtremity())
+            trimLineKind = 2;
+        else if (workspace->isInsoles())
+            trimLineKind = 3;
+        if (deps_.eventBus)
+            deps_.eventBus->publish(TrimLineKindSelectedEvent{trimLineKind});
+    }
+    if (other || kind.splint || kind.afo)
+        infrastructure::splint::SplintUiBackendConnector::wireFingerRotationSelectionFlow(workspace, context, shell);
+    if (other || kind.headAnalysis)
+        infrastructure::cranial::CranialUiBackendConnector::wirePhotoCaptureFlow(workspace, context, shell);
+}
+
+} // namespace application

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+#include "workspaces/WorkspaceKind.h"
+
+class AlignmentPersistenceService;
+class AppShellWindow;
+class EventBus;
+class InfrastructureManager;
+class QtMainThreadDispatcher;
+class ToolSystem;
+class UpdateManager;
+class WorkspaceTemplate;
+struct GlobalContext;
+struct WorkspaceRuntime;
+namespace domain {
+class PatientsManager;
+}
+
+namespace application {
+
+class ControllerHub;
+
+/// What the workspace bootstrap works with; every pointer may be null (its
+/// steps are then skipped) and none is owned.
+struct WorkspaceBootstrapDependencies {
+    std::shared_ptr<EventBus> eventBus;
+    AppShellWindow* shellWindow = nullptr;
+    ControllerHub* controllerHub = nullptr;
+    InfrastructureManager* infrastructure = nullptr;
+    AlignmentPersistenceService* alignmentPersistence = nullptr;
+    domain::PatientsManager* patientsManager = nullptr;
+    UpdateManager* updateManager = nullptr;
+    ToolSystem* toolSystem = nullptr;
+    /// The application manager's slot for the dispatcher: the bootstrap
+    /// creates the dispatcher there once and the manager owns it.
+    std::unique_ptr<QtMainThreadDispatcher>* mainThreadDispatcherSlot = nullptr;
+};
+
+/// Builds the backend of a workspace window when the shell opens one.
+///
+/// `start` raises a generation counter and schedules two phases, each on a
+/// zero-delay timer (context: the shell window) so that the window repaints
+/// in between:
+/// - viewport phase: the previous workspace is torn down (teardown event,
+///   controllers detached, tools deactivated, workspace subscriptions
+///   cleared, runtime released) and the new viewport is put into the
+///   workspace's viewport card with the step model; the window shows the
+///   workspace with its title and dark mode and the busy overlay says
+///   "Preparing workspace…";
+/// - tools phase: scene services, the tool container of the workspace kind
+///   with its registrations, the tool manager, the tool system's references,
+///   the controllers, the mesh adoption service, the alignment persistence,
+///   the panel wiring and the kind's connectors; then BackgroundTaskFinished
+///   and WorkspaceSelectedEvent.
+/// A phase whose generation is no longer current does nothing, so of two
+/// quick starts only the latest is built; a workspace that was requested but
+/// never built is deleted later. Without a shell window both phases run
+/// inside `start`.
+///
+/// One per application run, owned by the application manager. Exceptions of
+/// a tool's deactivate are swallowed; other exceptions (a tool constructor
+/// that throws) leave the phase. Main thread only.
+class WorkspaceBackendBootstrap : public QObject {
+    Q_OBJECT
+public:
+    WorkspaceBackendBootstrap(WorkspaceRuntime* runtime, WorkspaceBootstrapDependencies dependencies);
+
+    void start(WorkspaceTemplate* workspace, const QString& workspaceName);
+    /// Each does nothing unless `generation` is the current one.
+    void phaseViewport(int generation);
+    void phaseToolsAndWire(int generation);
+
+    int generation() const { return generation_; }
+    WorkspaceTemplate* pendingWorkspace() const { return pendingWorkspace_; }
+    const WorkspaceKind& kind() const { return kind_; }
+
+    /// The connector step of the tools phase (nothing without a workspace, a
+    /// context or a shell window): publishes the trim-line kind and wires the
+    /// helmet, cranial, splint and photo-capture connector groups of `kind`.
+    void wireKindConnectors(WorkspaceTemplate* workspace, const WorkspaceKind& kind, GlobalContext* context);
+
+private:
+    void tearDownPrevious();
+    void createViewport(WorkspaceTemplate* workspace);
+    void createSceneServices();
+    void createTools();
+    void bindControllers();
+    void wirePanels();
+
+    WorkspaceRuntime* runtime_ = nullptr;
+    WorkspaceBootstrapDependencies deps_;
+    int generation_ = 0;
+    QPointer<WorkspaceTemplate> pendingWorkspace_;
+    QString workspaceName_;
+    WorkspaceKind kind_;
+    QString kindName_;
+};
+
+/// Clears the tool system's eight references to the open workspace's objects
+/// (container, tool manager, viewport, mesh module, command factory, command
+/// manager, head clinical controller, workspace). Nothing for null.
+void detachToolSystem(ToolSystem* toolSystem);
+
+} // namespace application

@@ -1,0 +1,39 @@
+#pragma once
+
+class EventBus;
+class ToolContainer;
+
+/// The active-tool record of one workspace and the one switch between tools.
+///
+/// Created per workspace by the workspace bootstrap with active tool 0, the
+/// workspace's tool container and the bus. Pointers are not owned.
+/// Threading: main thread only.
+class ToolManager {
+public:
+    ToolManager() = default;
+    ToolManager(ToolContainer* container, EventBus* bus)
+        : toolContainer(container), eventBus(bus)
+    {
+    }
+
+    /// Makes the tool filed under `toolId` the active one. Nothing happens
+    /// without a container or when the id is already active. Otherwise the
+    /// previous tool (when the container holds it) gets `detachEventBus` (with
+    /// a bus) and `deactivate`; the new tool (when held) gets `activate` and
+    /// `attachEventBus` (with a bus); the id is stored even when no tool is
+    /// filed under it (0 = none) and `ActiveToolChangedEvent` is published
+    /// when there is a bus. Exceptions of the tools propagate.
+    void setActiveTool(int toolId);
+
+    /// Subscribes, with the workspace lifetime: workspaceStepChangedEvent
+    /// (the active tool is deactivated, exceptions swallowed, the id becomes 0
+    /// and ToolsDeactivatedEvent is published; without a container only the
+    /// id is reset) and SetActiveToolEvent (setActiveTool). Nothing without a bus.
+    void registerEvents();
+    /// The step-change reaction above.
+    void deactivateActiveTool();
+
+    int activeToolId = 0;                  ///< 0: no tool
+    ToolContainer* toolContainer = nullptr;
+    EventBus* eventBus = nullptr;
+};

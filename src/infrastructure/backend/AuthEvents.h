@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+class User;
+
+/// A session was established (sign-in or restored session). `user` is never null.
+struct UserLoggedInEvent {
+    std::shared_ptr<User> user;
+};
+
+/// A sign-in ended without a session; `message` is the text to show (UTF-8).
+struct LoginFailedEvent {
+    std::string message;
+};
+
+/// A session restore ended without a session (a successful restore is
+/// announced by UserLoggedInEvent alone).
+struct SessionRestoreFinishedEvent {
+    bool restored = false;
+};

@@ -1,0 +1,7 @@
+#include "infrastructure/diagnostics/DiagnosticsStartHook.h"
+
+namespace infrastructure::diagnostics {
+
+void runStartHook() {}
+
+} // namespace infrastructure::diagnostics

@@ -1,0 +1,202 @@
+#include "scene/FileManager.h"
+
+#include "core/EventBus.h"
+#include "core/session/TrainingSession.h"
+#include "scene/Lang.h"
+#include "scene/MeshCache.h"
+#include "scene/MeshFileReaders.h"
+#include "scene/MeshUnitScale.h"
+#include "scene/UploadFileName.h"
+#include "shell/MeshCacheDirectory.h"
+#include "shell/ShellEvents.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QThreadPool>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+constexpr int kCacheKeepMinutes = 30;
+constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
+/// The name under which a loaded mesh is known: the file itself for PLY and
+/// VTP, otherwise the path with its suffix replaced by ".ply".
+QString reportedPathOf(const std::string& filePath, MeshFileFormat format)
+{
+    const QString path = QString::fromStdString(filePath);
+    if (format == MeshFileFormat::Ply || format == MeshFileFormat::Vtp)
+        return path;
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix.isEmpty() && !QFileInfo(path).fileName().endsWith(QLatin1Char('.')))
+        return path + QStringLiteral(".ply");
+    return path.left(path.size() - suffix.size() - 1) + QStringLiteral(".ply");
+}
+
+/// Reads with the detected format and, when the suffix named no format, falls
+/// back to every reader in turn. The reason is that of the detected reader, or
+/// "unknown format" when neither suffix nor content named one.
+meshio::MeshReadResult readWithFallback(const std::string& filePath, MeshFileFormat bySuffix,
+                                        MeshFileFormat detected)
+{
+    meshio::MeshReadResult result = meshio::readMeshFile(filePath, detected);
+    const auto hasPoints = [](const meshio::MeshReadResult& r) {
+        return r.polyData && r.polyData->GetNumberOfPoints() > 0;
+    };
+    if (bySuffix != MeshFileFormat::Unknown || hasPoints(result))
+        return result;
+    for (MeshFileFormat f : {MeshFileFormat::Stl, MeshFileFormat::Ply, MeshFileFormat::Obj, MeshFileFormat::Vtp}) {
+        meshio::MeshReadResult attempt = meshio::readMeshFile(filePath, f);
+        if (hasPoints(attempt))
+            return attempt;
+    }
+    if (detected == MeshFileFormat::Unknown)
+        return {nullptr, "sys_mesh_load_failed_unknown_format"};
+    return result;
+}
+
+} // namespace
+
+FileManager::FileManager(EventBus* eventBus) : QObject(nullptr), bus(eventBus) {}
+
+FileManager::~FileManager() = default;
+
+void FileManager::setEventBus(EventBus* eventBus)
+{
+    bus = eventBus;
+    if (!bus)
+        return;
+    bus->subscribe<CurrentPatientChangedEvent>(
+        [this](CurrentPatientChangedEvent& e) { currentPatientId = e.patientId; },
+        EventBus::SubscriptionLifetime::Workspace);
+}
+
+void FileManager::loadMesh(const std::string& filePath, const std::string& patientId, const std::string& scanType)
+{
+    if (filePath.empty())
+        return;
+    const std::string effectivePatientId = patientId.empty() ? currentPatientId : patientId;
+    prepareMeshCache();
+
+    MeshFileFormat format = MeshFileFormat::Unknown;
+    std::string failure;
+    vtkSmartPointer<vtkPolyData> polyData = readScan(filePath, format, failure);
+    if (!polyData) {
+        publishLoadFailure(filePath, failure);
+        return;
+    }
+    const mesh::UnitScaleAssessment applied = scaleToMillimetres(polyData);
+
+    const QString reportedPath = reportedPathOf(filePath, format);
+    const std::string cacheVtpPath = newCacheVtpPath(filePath);
+    lastLoadedVtpPath = cacheVtpPath;
+    lastLoadedPatientId = effectivePatientId;
+    lastLoadedScanType = scanType;
+
+    emit fileLoaded(reportedPath.toStdString(), polyData);
+    if (auto processBus = EventBus::GetInstance()) {
+        processBus->publish(DefaultMeshLoadedEvent{reportedPath});
+        if (applied.factor != 1.0)
+            processBus->publish(
+                MeshUnitAutoScaledEvent{reportedPath, applied.factor, applied.sourceExtent, applied.scaledExtent});
+    }
+
+    QPointer<FileManager> self(this);
+    saveVTPAsync(cacheVtpPath, polyData, [self, cacheVtpPath, effectivePatientId, scanType]() {
+        if (self)
+            self->publishUploadRequest(cacheVtpPath, effectivePatientId, scanType);
+    });
+}
+
+void FileManager::prepareMeshCache()
+{
+    const QString cacheDir = meshCacheDirectory();
+    if (!QDir(cacheDir).exists() && QDir().mkpath(cacheDir))
+        QFile::setPermissions(cacheDir, kOwnerOnly); // scans are patient data
+    pruneMeshCache(meshCacheLimitBytes(), kCacheKeepMinutes);
+}
+
+vtkSmartPointer<vtkPolyData> FileManager::readScan(const std::string& filePath, MeshFileFormat& format,
+                                                   std::string& failure)
+{
+    const QFileInfo info(QString::fromStdString(filePath));
+    if (!info.isFile() || !info.isReadable()) {
+        failure = "sys_mesh_load_failed_unreadable";
+        return nullptr;
+    }
+    const MeshFileFormat bySuffix = meshFormatFromSuffix(filePath);
+    format = bySuffix != MeshFileFormat::Unknown ? bySuffix : meshFormatFromContent(filePath);
+    meshio::MeshReadResult read = readWithFallback(filePath, bySuffix, format);
+    failure = read.polyData ? meshio::prepareLoadedMesh(read.polyData) : read.failureKey;
+    return failure.empty() ? read.polyData : nullptr;
+}
+
+mesh::UnitScaleAssessment FileManager::scaleToMillimetres(vtkPolyData* polyData)
+{
+    if (!unitAutoScaleEnabled())
+        return {};
+    const mesh::UnitScaleAssessment a = mesh::assessUnitScale(polyData);
+    if (a.factor != 1.0 && mesh::applyUniformScale(polyData, a.factor))
+        return a;
+    return {};
+}
+
+std::string FileManager::newCacheVtpPath(const std::string& filePath)
+{
+    // One folder per load: two scans with the same base name never share a
+    // cache file, and the file itself keeps the scan's name for the upload.
+    const QString folder
+        = meshCacheDirectory() + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::Id128);
+    QDir().mkdir(folder, kOwnerOnly);
+    const QString baseName = QFileInfo(QString::fromStdString(filePath)).completeBaseName();
+    return (folder + QLatin1Char('/') + baseName + QStringLiteral(".vtp")).toStdString();
+}
+
+void FileManager::publishLoadFailure(const std::string& filePath, const std::string& reasonKey)
+{
+    if (auto processBus = EventBus::GetInstance())
+        processBus->publish(MeshLoadFailedStatusEvent{QString::fromStdString(filePath), reasonKey,
+                                                      Lang::tr(reasonKey.c_str())});
+}
+
+std::string FileManager::calculateMD5(const std::string& filePath)
+{
+    QFile file(QString::fromStdString(filePath));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    if (!hash.addData(&file))
+        return {};
+    return hash.result().toHex().toStdString();
+}
+
+void FileManager::publishUploadRequest(const std::string& filePath, const std::string& patientId,
+                                       const std::string& scanType)
+{
+    if (core::session::TrainingSession::blocksCloudWrite(patientId, filePath) || !bus)
+        return;
+    const QFileInfo info(QString::fromStdString(filePath));
+    if (!info.exists())
+        return;
+    const std::string safeName = uploadFileName(info.fileName().toStdString());
+    const qint64 size = info.size();
+
+    auto* watcher = new QFutureWatcher<std::string>(this);
+    QPointer<FileManager> self(this);
+    connect(watcher, &QFutureWatcher<std::string>::finished, watcher,
+            [self, watcher, filePath, safeName, size, patientId, scanType]() {
+                const std::string hash = watcher->result();
+                watcher->deleteLater();
+                if (!self || !self->bus)
+                    return;
+                self->bus->publish(MeshUploadRequestedEvent{filePath, safeName, hash, size, patientId, scanType});
+            });
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [filePath]() {
+        return FileManager::calculateMD5(filePath);
+    }));
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "scene/FileManagerEvents.h"
+#include "scene/MeshFileFormat.h"
+#include "scene/MeshUnitScale.h"
+
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+
+#include <QObject>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class EventBus;
+class QWidget;
+
+/// The workspace's gateway between mesh files on disk and vtkPolyData.
+///
+/// Loading (loadMesh) reads PLY, STL (binary or ASCII), OBJ or VTP, recognised
+/// by suffix and else by content, refuses damaged files with a reason, brings
+/// the mesh into millimetres and announces it; every loaded scan is also kept
+/// as a VTP copy in the local mesh cache (one folder per load, the file keeps
+/// the scan's base name) and announced for upload once that copy is written.
+/// Saving writes VTP, PLY (with vertex colours), binary STL and OBJ.
+///
+/// Paths are UTF-8 std::strings. All members are used on the main thread; the
+/// cache writes and the file hashing run on Qt's global thread pool on their
+/// own deep copies and report back on the main thread, where they first check
+/// that this object still exists. Deleting the FileManager drops every
+/// pending completion (a running write still finishes its file).
+class FileManager : public QObject {
+    Q_OBJECT
+public:
+    /// `bus` (not owned, may be null) receives upload requests. Subscribes nothing.
+    explicit FileManager(EventBus* bus);
+    ~FileManager() override;
+
+    /// Stores the bus and, when it is not null, follows CurrentPatientChangedEvent
+    /// (workspace lifetime) into currentPatientId. Called once after construction.
+    void setEventBus(EventBus* bus);
+
+    /// Loads a scan: see the class comment. `patientId` empty means the current
+    /// patient; "training" marks a training sample (never uploaded). `scanType`
+    /// is a free label kept with the upload ("head_scan" from the import tool).
+    /// Success: emits fileLoaded, then publishes DefaultMeshLoadedEvent and,
+    /// when the mesh was scaled, MeshUnitAutoScaledEvent on the process bus,
+    /// all before returning; the cache write and upload request follow later.
+    /// An empty path does nothing. Any other failure (unreadable, unknown
+    /// format, damaged, no geometry) changes nothing, emits nothing and only
+    /// publishes MeshLoadFailedStatusEvent with a translated reason.
+    void loadMesh(const std::string& filePath, const std::string& patientId, const std::string& scanType);
+
+    /// Synchronous writers. Each returns true and emits fileSaved(filePath) when
+    /// the writer reported success; false (no message, no signal) otherwise,
+    /// also for a null polydata.
+    /// VTP: vtkXMLPolyDataWriter with its defaults.
+    bool saveVTP(const std::string& filePath, vtkSmartPointer<vtkPolyData> polyData);
+    /// PLY: binary unless exportFormatSetting() is "ply-ascii". Vertex colours
+    /// come from the active point scalars, else the first point array, when it
+    /// is an unsigned-char array of 3 or 4 components; an unnamed colour array
+    /// is named "RGB"/"RGBA" (on the caller's polydata). Alpha is written for 4
+    /// components. Cell colours are never written.
+    bool savePLY(const std::string& filePath, vtkSmartPointer<vtkPolyData> polyData);
+    /// STL: the triangulated mesh (vertices and lines dropped) as binary STL.
+    bool saveSTL(const std::string& filePath, vtkSmartPointer<vtkPolyData> polyData);
+    /// OBJ: the triangulated mesh (vertices and lines dropped).
+    bool saveOBJ(const std::string& filePath, vtkSmartPointer<vtkPolyData> polyData);
+
+    /// Writes a deep copy of `polyData` as VTP on the thread pool. At most one
+    /// write per path runs at a time: a request for a path being written joins
+    /// that write; when it finishes, the newest joined geometry is written
+    /// before the joined callbacks run, so the file always ends with the
+    /// newest geometry asked for. On the main thread, after the write:
+    /// fileSaved(filePath) when it succeeded, then `onDone` (also after a
+    /// failure; it must not assume the file exists). A null polydata calls
+    /// `onDone` at once and writes nothing. `onDone` may be empty.
+    void saveVTPAsync(const std::string& filePath, vtkSmartPointer<vtkPolyData> polyData,
+                      std::function<void()> onDone);
+
+    /// Rewrites the cached VTP of the last loaded scan with a copy of
+    /// `polyData` taken now, then asks for its upload again. Waits for a cache
+    /// write of that file that is still running. Does nothing for a null
+    /// polydata or before any load.
+    void rewriteLastLoadedVtp(vtkPolyData* polyData);
+
+    /// Lower-case hexadecimal MD5 of the whole file, streamed; an empty string
+    /// when the file cannot be opened or read to its end. Any thread.
+    static std::string calculateMD5(const std::string& filePath);
+
+    /// Hashes the file on the thread pool and then publishes one
+    /// MeshUploadRequestedEvent on this object's bus. Silently does nothing for
+    /// training data (TrainingSession::blocksCloudWrite), without a bus, or when
+    /// the file does not exist.
+    void publishUploadRequest(const std::string& filePath, const std::string& patientId,
+                              const std::string& scanType);
+
+    /// Save dialog for a model file (through the dialog provider): title
+    /// "sys_file_dialog_save_model", start folder projectsDirectory(), filters
+    /// PLY, STL, OBJ, VTP with the export format's filter preselected. The
+    /// suffix of the filter chosen is appended unless the name already ends
+    /// with it (any case). Returns the path, or "" when cancelled.
+    std::string saveMeshDialog(QWidget* parent);
+
+    // State, written only by this class; readable for diagnostics and tests.
+    EventBus* bus = nullptr;
+    std::string currentPatientId;   ///< from the last CurrentPatientChangedEvent
+    std::string lastLoadedVtpPath;  ///< cache VTP of the last successful load
+    std::string lastLoadedPatientId;
+    std::string lastLoadedScanType;
+    /// Paths with a VTP write running, each with the callbacks waiting for it.
+    std::map<std::string, std::vector<std::function<void()>>> pendingSaves;
+
+signals:
+    void fileLoaded(std::string filePath, vtkSmartPointer<vtkPolyData> polyData);
+    void fileSaved(std::string filePath);
+
+private:
+    void startVtpWrite(const std::string& filePath, vtkSmartPointer<vtkPolyData> copy,
+                       std::function<void()> onDone);
+    void finishVtpWrite(const std::string& filePath, bool ok, const std::function<void()>& onDone);
+    void publishLoadFailure(const std::string& filePath, const std::string& reasonKey);
+    /// Creates the cache folder (owner-only) when missing and prunes it.
+    void prepareMeshCache();
+    /// Reads, checks and triangulates the scan; null with `failure` set when
+    /// it cannot be used. `format` is the format named by suffix or content.
+    vtkSmartPointer<vtkPolyData> readScan(const std::string& filePath, MeshFileFormat& format, std::string& failure);
+    /// Applies the automatic unit scaling when the setting allows; returns
+    /// what was applied ({1, 0, 0} for nothing).
+    mesh::UnitScaleAssessment scaleToMillimetres(vtkPolyData* polyData);
+    /// Path of a new per-load cache folder plus the scan's base name and ".vtp".
+    std::string newCacheVtpPath(const std::string& filePath);
+
+    /// Newest geometry of requests that joined a running write, by path.
+    std::map<std::string, vtkSmartPointer<vtkPolyData>> joinedGeometry_;
+};

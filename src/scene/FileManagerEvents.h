@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <string>
+
+/// Published on the process bus by FileManager::loadMesh after a scan was read
+/// and handed to the scene.
+struct DefaultMeshLoadedEvent {
+    QString filePath; ///< the reported path: the file itself for PLY and VTP, else the path with ".ply"
+};
+
+/// Published on the process bus right after DefaultMeshLoadedEvent when the
+/// loaded scan was scaled to millimetres.
+struct MeshUnitAutoScaledEvent {
+    QString filePath;          ///< the reported path
+    double factor = 1.0;       ///< the factor applied to every coordinate
+    double sourceExtent = 0.0; ///< largest bounding-box edge in the file's unit
+    double scaledExtent = 0.0; ///< that edge after scaling (mm)
+};
+
+/// Published on the process bus when FileManager::loadMesh could not load a
+/// file; the scene and everything else stay as they were. The import panel
+/// shows `reason`.
+struct MeshLoadFailedStatusEvent {
+    QString filePath;      ///< the path that was asked for
+    std::string reasonKey; ///< "sys_mesh_load_failed_..." translation key
+    QString reason;        ///< the key's text in the interface language
+};
+
+/// Published on the FileManager's own bus when a cached scan is ready to be
+/// uploaded; the storage client uploads `localPath` under `fileName`.
+struct MeshUploadRequestedEvent {
+    std::string localPath; ///< full path of the cached VTP
+    std::string fileName;  ///< UTF-8 storage-safe name (uploadFileName of the file's name)
+    std::string fileHash;  ///< lower-case hex MD5 of the file; empty when it could not be read
+    std::int64_t fileSize = 0;
+    std::string patientId; ///< may be empty
+    std::string scanType;  ///< for example "head_scan"; may be empty
+};

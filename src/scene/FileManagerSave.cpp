@@ -1,0 +1,295 @@
+// FileManager's writers: synchronous VTP/PLY/STL/OBJ, the asynchronous VTP
+// write behind the mesh cache, the cache rewrite and the save dialog.
+#include "scene/FileManager.h"
+
+#include "app/ExportSettings.h"
+#include "scene/Lang.h"
+#include "ui/dialogs/DialogProvider.h"
+
+#include <vtkCallbackCommand.h>
+#include <vtkCommand.h>
+#include <vtkOBJWriter.h>
+#include <vtkPLYWriter.h>
+#include <vtkPointData.h>
+#include <vtkSTLWriter.h>
+#include <vtkTriangleFilter.h>
+#include <vtkUnsignedCharArray.h>
+#include <vtkXMLPolyDataWriter.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+void countError(vtkObject*, unsigned long, void* clientData, void*)
+{
+    ++*static_cast<int*>(clientData);
+}
+
+/// Runs the writer. Success needs all three: Write() returned 1, no error
+/// code, and no error reported on the way (some writers report a file they
+/// could not open only as an error message).
+template <typename Writer>
+bool finishWrite(Writer* writer)
+{
+    int errors = 0;
+    auto observer = vtkSmartPointer<vtkCallbackCommand>::New();
+    observer->SetCallback(countError);
+    observer->SetClientData(&errors);
+    const unsigned long tag = writer->AddObserver(vtkCommand::ErrorEvent, observer);
+    const int written = writer->Write();
+    writer->RemoveObserver(tag);
+    return written == 1 && writer->GetErrorCode() == 0 && errors == 0;
+}
+
+bool writeVtpFile(const std::string& filePath, vtkPolyData* polyData)
+{
+    auto writer = vtkSmartPointer<vtkXMLPolyDataWriter>::New();
+    writer->SetFileName(filePath.c_str());
+    writer->SetInputData(polyData);
+    return finishWrite(writer.Get());
+}
+
+vtkUnsignedCharArray* asColourArray(vtkAbstractArray* array)
+{
+    auto* colours = vtkUnsignedCharArray::SafeDownCast(array);
+    if (!colours)
+        return nullptr;
+    const int components = colours->GetNumberOfComponents();
+    return components == 3 || components == 4 ? colours : nullptr;
+}
+
+/// The vertex colour array the PLY writer uses: the active scalars, else the
+/// first point array, that holds 3 or 4 unsigned-char components.
+vtkUnsignedCharArray* plyColourArray(vtkPolyData* polyData)
+{
+    if (!polyData || !polyData->GetPointData())
+        return nullptr;
+    vtkPointData* pd = polyData->GetPointData();
+    if (auto* scalars = asColourArray(pd->GetScalars()))
+        return scalars;
+    for (int i = 0; i < pd->GetNumberOfArrays(); ++i) {
+        if (auto* colours = asColourArray(pd->GetAbstractArray(i)))
+            return colours;
+    }
+    return nullptr;
+}
+
+/// Triangles only (vertices and lines dropped), as the STL and OBJ files hold.
+vtkSmartPointer<vtkPolyData> triangulated(vtkPolyData* polyData)
+{
+    auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
+    triangles->SetInputData(polyData);
+    triangles->PassVertsOff();
+    triangles->PassLinesOff();
+    triangles->Update();
+    return triangles->GetOutput();
+}
+
+/// The PLY writer appends ".ply" to any other file name and reports a file it
+/// cannot open only as a message; so it writes a new temporary ".ply" file
+/// beside the target, which then replaces the target.
+bool writePlyFile(vtkPLYWriter* writer, const std::string& filePath)
+{
+    const QString part = QString::fromStdString(filePath) + QStringLiteral(".part-")
+                         + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".ply");
+    writer->SetFileName(part.toStdString().c_str());
+    if (!finishWrite(writer) || !QFileInfo(part).isFile()) {
+        QFile::remove(part);
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(part.toStdString()), std::filesystem::path(filePath), error);
+    if (error) {
+        QFile::remove(part);
+        return false;
+    }
+    return true;
+}
+
+QString suffixOfFilter(const QString& filter)
+{
+    if (filter.startsWith(QLatin1String("STL")))
+        return QStringLiteral(".stl");
+    if (filter.startsWith(QLatin1String("OBJ")))
+        return QStringLiteral(".obj");
+    if (filter.startsWith(QLatin1String("VTP")))
+        return QStringLiteral(".vtp");
+    return QStringLiteral(".ply");
+}
+
+} // namespace
+
+bool FileManager::saveVTP(const std::string& filePath, vtkSmartPointer<vtkPolyData> polyData)
+{
+    if (!polyData || !writeVtpFile(filePath, polyData))
+        return false;
+    emit fileSaved(filePath);
+    return true;
+}
+
+bool FileManager::savePLY(const std::string& filePath, vtkSmartPointer<vtkPolyData> polyData)
+{
+    if (!polyData)
+        return false;
+    auto writer = vtkSmartPointer<vtkPLYWriter>::New();
+    writer->SetInputData(polyData);
+    writer->SetFileType(exportFormatSetting() == QLatin1String("ply-ascii") ? VTK_ASCII : VTK_BINARY);
+    if (vtkUnsignedCharArray* colours = plyColourArray(polyData)) {
+        const bool alpha = colours->GetNumberOfComponents() == 4;
+        if (!colours->GetName() || colours->GetName()[0] == '\0')
+            colours->SetName(alpha ? "RGBA" : "RGB");
+        writer->SetColorModeToDefault();
+        writer->SetArrayName(colours->GetName());
+        writer->SetEnableAlpha(alpha);
+    }
+    if (!writePlyFile(writer.Get(), filePath))
+        return false;
+    emit fileSaved(filePath);
+    return true;
+}
+
+bool FileManager::saveSTL(const std::string& filePath, vtkSmartPointer<vtkPolyData> polyData)
+{
+    if (!polyData)
+        return false;
+    auto writer = vtkSmartPointer<vtkSTLWriter>::New();
+    writer->SetFileName(filePath.c_str());
+    writer->SetInputData(triangulated(polyData));
+    writer->SetFileTypeToBinary();
+    if (!finishWrite(writer.Get()))
+        return false;
+    emit fileSaved(filePath);
+    return true;
+}
+
+bool FileManager::saveOBJ(const std::string& filePath, vtkSmartPointer<vtkPolyData> polyData)
+{
+    if (!polyData)
+        return false;
+    auto writer = vtkSmartPointer<vtkOBJWriter>::New();
+    writer->SetFileName(filePath.c_str());
+    writer->SetInputData(triangulated(polyData));
+    if (!finishWrite(writer.Get()))
+        return false;
+    emit fileSaved(filePath);
+    return true;
+}
+
+void FileManager::saveVTPAsync(const std::string& filePath, vtkSmartPointer<vtkPolyData> polyData,
+                               std::function<void()> onDone)
+{
+    if (!polyData) {
+        if (onDone)
+            onDone();
+        return;
+    }
+    auto copy = vtkSmartPointer<vtkPolyData>::New();
+    copy->DeepCopy(polyData);
+    const auto running = pendingSaves.find(filePath);
+    if (running != pendingSaves.end()) {
+        // Join the running write; its newest geometry is written right after it.
+        if (onDone)
+            running->second.push_back(std::move(onDone));
+        joinedGeometry_[filePath] = copy;
+        return;
+    }
+    pendingSaves.emplace(filePath, std::vector<std::function<void()>>{});
+    startVtpWrite(filePath, copy, std::move(onDone));
+}
+
+void FileManager::startVtpWrite(const std::string& filePath, vtkSmartPointer<vtkPolyData> copy,
+                                std::function<void()> onDone)
+{
+    auto* watcher = new QFutureWatcher<bool>(this);
+    QPointer<FileManager> self(this);
+    connect(watcher, &QFutureWatcher<bool>::finished, watcher, [self, watcher, filePath, onDone]() {
+        const bool ok = watcher->result();
+        watcher->deleteLater();
+        if (self)
+            self->finishVtpWrite(filePath, ok, onDone);
+    });
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
+                                         [filePath, copy]() { return writeVtpFile(filePath, copy); }));
+}
+
+void FileManager::finishVtpWrite(const std::string& filePath, bool ok, const std::function<void()>& onDone)
+{
+    QPointer<FileManager> self(this);
+    const auto joined = joinedGeometry_.find(filePath);
+    if (joined != joinedGeometry_.end()) {
+        // Later requests brought newer geometry: write it before their
+        // callbacks run. The path stays busy, so new requests keep joining.
+        vtkSmartPointer<vtkPolyData> newest = joined->second;
+        joinedGeometry_.erase(joined);
+        if (ok)
+            emit fileSaved(filePath);
+        if (onDone)
+            onDone();
+        if (self)
+            startVtpWrite(filePath, newest, {});
+        return;
+    }
+    std::vector<std::function<void()>> queued;
+    if (const auto it = pendingSaves.find(filePath); it != pendingSaves.end()) {
+        queued = std::move(it->second);
+        pendingSaves.erase(it);
+    }
+    if (ok)
+        emit fileSaved(filePath);
+    if (onDone)
+        onDone();
+    for (const auto& callback : queued) {
+        if (!self)
+            return;
+        callback();
+    }
+}
+
+void FileManager::rewriteLastLoadedVtp(vtkPolyData* polyData)
+{
+    if (!polyData || lastLoadedVtpPath.empty())
+        return;
+    auto copy = vtkSmartPointer<vtkPolyData>::New();
+    copy->DeepCopy(polyData);
+    QPointer<FileManager> self(this);
+    auto task = [self, path = lastLoadedVtpPath, patientId = lastLoadedPatientId, scanType = lastLoadedScanType,
+                 copy]() {
+        if (!self)
+            return;
+        self->saveVTPAsync(path, copy, [self, path, patientId, scanType]() {
+            if (self)
+                self->publishUploadRequest(path, patientId, scanType);
+        });
+    };
+    const auto running = pendingSaves.find(lastLoadedVtpPath);
+    if (running == pendingSaves.end())
+        task();
+    else
+        running->second.push_back(std::move(task));
+}
+
+std::string FileManager::saveMeshDialog(QWidget* parent)
+{
+    const QString format = exportFormatSetting();
+    QString selected = format == QLatin1String("obj")       ? QStringLiteral("OBJ Files (*.obj)")
+                       : format == QLatin1String("stl-bin") ? QStringLiteral("STL Files (*.stl)")
+                                                            : QStringLiteral("PLY Files (*.ply)");
+    QString path = ortivex::ui::DialogProvider::instance().getSaveFileNameWithFilter(
+        parent, Lang::tr("sys_file_dialog_save_model"), projectsDirectory(),
+        QStringLiteral("PLY Files (*.ply);;STL Files (*.stl);;OBJ Files (*.obj);;VTP Files (*.vtp)"), &selected);
+    if (path.isEmpty())
+        return {};
+    const QString suffix = suffixOfFilter(selected);
+    if (!path.endsWith(suffix, Qt::CaseInsensitive))
+        path += suffix;
+    return path.toStdString();
+}

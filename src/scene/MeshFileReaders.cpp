@@ -1,0 +1,170 @@
+#include "scene/MeshFileReaders.h"
+
+#include "scene/MeshFileChecks.h"
+
+#include <vtkCallbackCommand.h>
+#include <vtkCellArray.h>
+#include <vtkCellArrayIterator.h>
+#include <vtkCommand.h>
+#include <vtkDataArray.h>
+#include <vtkDoubleArray.h>
+#include <vtkFloatArray.h>
+#include <vtkOBJReader.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkSTLReader.h>
+#include <vtkSmartPointer.h>
+#include <vtkTriangleFilter.h>
+#include <vtkXMLPolyDataReader.h>
+
+#include <cmath>
+#include <exception>
+
+namespace meshio {
+
+namespace {
+
+constexpr const char* kDamaged = "sys_mesh_load_failed_damaged";
+constexpr const char* kEmpty = "sys_mesh_load_failed_empty";
+
+/// Counts the errors a reader reports; observing them also keeps VTK from
+/// printing them, the caller turns them into a user-facing reason.
+void countError(vtkObject*, unsigned long, void* clientData, void*)
+{
+    ++*static_cast<int*>(clientData);
+}
+
+template <typename Reader>
+MeshReadResult readWithVtk(const std::string& path)
+{
+    int errors = 0;
+    auto observer = vtkSmartPointer<vtkCallbackCommand>::New();
+    observer->SetCallback(countError);
+    observer->SetClientData(&errors);
+    auto reader = vtkSmartPointer<Reader>::New();
+    reader->AddObserver(vtkCommand::ErrorEvent, observer);
+    reader->SetFileName(path.c_str());
+    reader->Update();
+    vtkPolyData* output = reader->GetOutput();
+    if (!output || output->GetNumberOfPoints() == 0)
+        return {nullptr, errors > 0 ? kDamaged : kEmpty};
+    auto result = vtkSmartPointer<vtkPolyData>::New();
+    result->ShallowCopy(output);
+    return {result, {}};
+}
+
+template <typename T>
+bool allFinite(const T* values, vtkIdType count)
+{
+    for (vtkIdType i = 0; i < count; ++i) {
+        if (!std::isfinite(values[i]))
+            return false;
+    }
+    return true;
+}
+
+bool allPointsFinite(vtkPolyData* polyData)
+{
+    vtkDataArray* data = polyData->GetPoints()->GetData();
+    const vtkIdType count = data->GetNumberOfValues();
+    if (auto* f = vtkFloatArray::SafeDownCast(data))
+        return allFinite(f->GetPointer(0), count);
+    if (auto* d = vtkDoubleArray::SafeDownCast(data))
+        return allFinite(d->GetPointer(0), count);
+    const vtkIdType tuples = data->GetNumberOfTuples();
+    double p[3];
+    for (vtkIdType i = 0; i < tuples; ++i) {
+        data->GetTuple(i, p);
+        if (!allFinite(p, 3))
+            return false;
+    }
+    return true;
+}
+
+/// True when every cell of `cells` refers to existing points; counts
+/// cells that are not triangles into `nonTriangles`.
+bool cellsInRange(vtkCellArray* cells, vtkIdType pointCount, vtkIdType& nonTriangles)
+{
+    if (!cells)
+        return true;
+    auto it = vtk::TakeSmartPointer(cells->NewIterator());
+    vtkIdType n = 0;
+    const vtkIdType* ids = nullptr;
+    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+        it->GetCurrentCell(n, ids);
+        if (n != 3)
+            ++nonTriangles;
+        for (vtkIdType k = 0; k < n; ++k) {
+            if (ids[k] < 0 || ids[k] >= pointCount)
+                return false;
+        }
+    }
+    return true;
+}
+
+MeshReadResult readChecked(const std::string& path, MeshFileFormat format)
+{
+    switch (format) {
+    case MeshFileFormat::Ply:
+        return readPlyMesh(path);
+    case MeshFileFormat::Stl:
+        if (!binaryStlIsComplete(path))
+            return {nullptr, kDamaged};
+        return readWithVtk<vtkSTLReader>(path);
+    case MeshFileFormat::Obj:
+        switch (checkObjFile(path)) {
+        case ObjCheck::Damaged:
+            return {nullptr, kDamaged};
+        case ObjCheck::NonFinite:
+            return {nullptr, "sys_mesh_load_failed_nonfinite"};
+        case ObjCheck::Ok:
+            break;
+        }
+        return readWithVtk<vtkOBJReader>(path);
+    case MeshFileFormat::Vtp:
+        return readWithVtk<vtkXMLPolyDataReader>(path);
+    case MeshFileFormat::Unknown:
+        break;
+    }
+    return {nullptr, "sys_mesh_load_failed_unknown_format"};
+}
+
+} // namespace
+
+MeshReadResult readMeshFile(const std::string& path, MeshFileFormat format)
+{
+    try {
+        return readChecked(path, format);
+    } catch (const std::exception&) {
+        return {nullptr, kDamaged};
+    }
+}
+
+std::string prepareLoadedMesh(vtkPolyData* polyData)
+{
+    if (!polyData || !polyData->GetPoints() || polyData->GetNumberOfPoints() == 0)
+        return kEmpty;
+    if (!allPointsFinite(polyData))
+        return "sys_mesh_load_failed_nonfinite";
+    const vtkIdType pointCount = polyData->GetNumberOfPoints();
+    vtkIdType nonTriangles = 0;
+    vtkIdType ignored = 0;
+    if (!cellsInRange(polyData->GetVerts(), pointCount, ignored)
+        || !cellsInRange(polyData->GetLines(), pointCount, ignored)
+        || !cellsInRange(polyData->GetPolys(), pointCount, nonTriangles)
+        || !cellsInRange(polyData->GetStrips(), pointCount, nonTriangles))
+        return kDamaged;
+    if (polyData->GetNumberOfPolys() + polyData->GetNumberOfStrips() == 0)
+        return "sys_mesh_load_failed_no_faces";
+    if (nonTriangles > 0) {
+        auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
+        triangles->SetInputData(polyData);
+        triangles->Update();
+        if (triangles->GetOutput()->GetNumberOfPolys() == 0)
+            return "sys_mesh_load_failed_no_faces";
+        polyData->ShallowCopy(triangles->GetOutput());
+    }
+    return {};
+}
+
+} // namespace meshio

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "scene/Ring.h"
+
+namespace scene {
+
+/// Length in mm of the closed loop through `points`: the distances between
+/// consecutive points plus the segment from the last point back to the first;
+/// 0 with fewer than two points.
+double closedLoopPerimeter(const std::vector<Ring::Point>& points);
+
+/// The on-screen text of ring `ringId`'s label (UTF-8):
+/// "Ring <id>"; when perimeterMm > 0 a second line with the length in the
+/// current measurement unit (0 metric decimals, then a space and the unit
+/// suffix); when percent > 0 a line "% <n> daraltma" with the percent rounded
+/// half away from zero. Callers pass 0 for the percent of a ring whose
+/// constriction was not applied.
+std::string ringLabelText(int ringId, double perimeterMm, double percent);
+
+/// "RingLabel_" followed by the ring id in decimal.
+std::string ringLabelId(int ringId);
+
+} // namespace scene

@@ -1,0 +1,59 @@
+#include "tools/alignment/HeadAlignmentSnapshots.h"
+
+#include "scene/HeadMarkerHandler.h"
+#include "scene/IMeshModule.h"
+#include "scene/Mesh.h"
+#include "scene/MeshHandler.h"
+
+namespace headalign {
+
+Mesh* defaultMesh(IMeshModule* scene)
+{
+    MeshHandler* meshes = scene ? scene->getMeshHandler() : nullptr;
+    if (!meshes)
+        return nullptr;
+    auto it = meshes->meshes.find("default");
+    return it == meshes->meshes.end() ? nullptr : it->second.get();
+}
+
+MarkerGeometry snapshotMarkers(const HeadMarkerHandler* markers)
+{
+    MarkerGeometry snapshots;
+    if (!markers)
+        return snapshots;
+    for (int type = HeadMarker::Landmark0; type <= HeadMarker::Orbitale; ++type) {
+        auto marker = markers->firstMarkerOfType(type);
+        if (marker && marker->mesh && marker->mesh->polyData)
+            snapshots[static_cast<HeadMarker::Type>(type)] = deepCopyPolyData(marker->mesh->polyData);
+    }
+    return snapshots;
+}
+
+void restoreDefaultMesh(IMeshModule* scene, vtkPolyData* snapshot)
+{
+    Mesh* mesh = defaultMesh(scene);
+    if (!snapshot || !mesh || !mesh->polyData)
+        return;
+    mesh->polyData->DeepCopy(snapshot);
+    mesh->polyData->Modified();
+}
+
+void restoreMarkerGeometry(HeadMarkerHandler* markers, const MarkerGeometry& snapshots)
+{
+    if (!markers)
+        return;
+    for (const auto& [type, snapshot] : snapshots) {
+        auto marker = markers->firstMarkerOfType(type);
+        if (!snapshot || !marker || !marker->mesh || !marker->mesh->polyData)
+            continue;
+        marker->mesh->polyData->DeepCopy(snapshot);
+        marker->mesh->polyData->Modified();
+        if (vtkActor* actor = marker->mesh->actor) {
+            actor->SetUserTransform(nullptr);
+            actor->SetPosition(0.0, 0.0, 0.0);
+            actor->Modified();
+        }
+    }
+}
+
+} // namespace headalign

@@ -1,0 +1,65 @@
+#include "tools/density/DensifyTool.h"
+
+#include "core/CommandManager.h"
+#include "core/EventBus.h"
+#include "infrastructure/connections/DensifyRemeshEvents.h"
+#include "scene/MeshLookup.h"
+#include "tools/density/DensifyCommand.h"
+#include "tools/density/DensifyToolEvents.h"
+#include "workspaces/MeshToolDependencies.h"
+
+#include <memory>
+
+DensifyTool::DensifyTool(const MeshToolDependencies* dependencies)
+    : deps_(dependencies)
+{
+}
+
+void DensifyTool::registerEvents()
+{
+    if (!deps_ || !deps_->bus)
+        return;
+    deps_->bus->subscribe<DensifyRequestedEvent>([this](DensifyRequestedEvent& e) {
+        onDensifyRequested(e.level, e.targetEdgeLength, e.targetVertexCount);
+    });
+}
+
+MeshDensityService DensifyTool::settingsFor(double targetEdgeLength, std::int64_t targetVertexCount)
+{
+    MeshDensityService settings;
+    settings.targetEdgeLength = targetEdgeLength;
+    settings.targetVertexCount = targetVertexCount;
+    settings.maxTriangleCount = 5000000;
+    settings.maxPasses = 16;
+    settings.lowDensityEdgeLength = 1.5;
+    settings.mediumDensityEdgeLength = 1.2;
+    settings.maxLinearLevel = 4;
+    return settings;
+}
+
+void DensifyTool::onDensifyRequested(int level, double targetEdgeLength, std::int64_t targetVertexCount)
+{
+    if (!deps_)
+        return;
+    const MeshDensityService settings = settingsFor(targetEdgeLength, targetVertexCount);
+    if (deps_->bus)
+        deps_->bus->publish(DensifyBusyEvent {true, false});
+    if (!deps_->commands) {
+        onDensifyFinished(false, settings);
+        return;
+    }
+    auto command = std::make_unique<DensifyCommand>(
+        deps_->sceneModel, deps_->view(), std::make_unique<MeshDensityService>(settings), level);
+    deps_->commands->executeCommandAsync(
+        std::move(command), [this, settings](bool recorded) { onDensifyFinished(recorded, settings); });
+}
+
+void DensifyTool::onDensifyFinished(bool recorded, const MeshDensityService& settings)
+{
+    if (!deps_ || !deps_->bus)
+        return;
+    Mesh* mesh = scene::defaultMesh(deps_->sceneModel);
+    if (mesh && mesh->polyData)
+        deps_->bus->publish(densityCheckedEventOf(settings.measure(mesh->polyData)));
+    deps_->bus->publish(DensifyBusyEvent {false, recorded});
+}

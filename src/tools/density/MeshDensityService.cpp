@@ -1,0 +1,186 @@
+#include "tools/density/MeshDensityService.h"
+
+#include <vtkAdaptiveSubdivisionFilter.h>
+#include <vtkCleanPolyData.h>
+#include <vtkDataArray.h>
+#include <vtkLinearSubdivisionFilter.h>
+#include <vtkMassProperties.h>
+#include <vtkPointData.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataNormals.h>
+#include <vtkQuadricDecimation.h>
+#include <vtkTriangleFilter.h>
+#include <vtkUnsignedCharArray.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+/// A new polydata: a deep copy of `mesh`, or empty for a null mesh.
+vtkSmartPointer<vtkPolyData> copyOf(vtkPolyData* mesh)
+{
+    auto copy = vtkSmartPointer<vtkPolyData>::New();
+    if (mesh != nullptr)
+        copy->DeepCopy(mesh);
+    return copy;
+}
+
+/// Triangles only: polygons and strips split, vertex and line cells dropped.
+vtkSmartPointer<vtkPolyData> triangulate(vtkPolyData* mesh)
+{
+    auto filter = vtkSmartPointer<vtkTriangleFilter>::New();
+    filter->SetInputData(mesh);
+    filter->PassVertsOff();
+    filter->PassLinesOff();
+    filter->Update();
+    vtkSmartPointer<vtkPolyData> out = filter->GetOutput();
+    return out;
+}
+
+bool hasVertexColours(vtkPolyData* mesh)
+{
+    vtkDataArray* scalars = mesh->GetPointData() ? mesh->GetPointData()->GetScalars() : nullptr;
+    return vtkUnsignedCharArray::SafeDownCast(scalars) != nullptr &&
+           (scalars->GetNumberOfComponents() == 3 || scalars->GetNumberOfComponents() == 4);
+}
+
+} // namespace
+
+MeshDensityStats MeshDensityService::measure(vtkPolyData* mesh) const
+{
+    MeshDensityStats stats;
+    if (mesh == nullptr || mesh->GetNumberOfCells() == 0)
+        return stats;
+    vtkSmartPointer<vtkPolyData> triangles = triangulate(mesh);
+    stats.triangleCount = triangles->GetNumberOfCells();
+    stats.pointCount = triangles->GetNumberOfPoints();
+    if (stats.triangleCount > 0) {
+        auto mass = vtkSmartPointer<vtkMassProperties>::New();
+        mass->SetInputData(triangles);
+        mass->Update();
+        stats.surfaceArea = mass->GetSurfaceArea();
+    }
+    if (stats.triangleCount >= 1 && stats.surfaceArea > 0.0) {
+        stats.meanEdgeLength = std::sqrt(2.0 * stats.surfaceArea / static_cast<double>(stats.triangleCount));
+        if (stats.meanEdgeLength > lowDensityEdgeLength)
+            stats.level = MeshDensityLevel::Low;
+        else if (stats.meanEdgeLength > mediumDensityEdgeLength)
+            stats.level = MeshDensityLevel::Medium;
+        else
+            stats.level = MeshDensityLevel::Fine;
+    }
+    return stats;
+}
+
+vtkSmartPointer<vtkPolyData> MeshDensityService::densify(vtkPolyData* mesh, int level) const
+{
+    if (mesh == nullptr)
+        return nullptr;
+    if (targetVertexCount > 0)
+        return resampleToVertexCount(mesh, targetVertexCount);
+    if (level <= 0) {
+        const MeshDensityStats stats = measure(mesh);
+        if (stats.surfaceArea > 0.0 && targetEdgeLength > 0.0) {
+            const double wanted = stats.surfaceArea / (targetEdgeLength * targetEdgeLength);
+            const auto count = static_cast<std::int64_t>(std::min(wanted, 9.0e18));
+            if (count > 0)
+                return resampleToVertexCount(mesh, count);
+        }
+        return subdivideToEdgeLength(mesh, targetEdgeLength);
+    }
+    return subdivideLinear(mesh, level);
+}
+
+vtkSmartPointer<vtkPolyData> MeshDensityService::resampleToVertexCount(vtkPolyData* mesh, std::int64_t target) const
+{
+    if (mesh == nullptr || target <= 0)
+        return copyOf(mesh);
+    const MeshDensityStats stats = measure(mesh);
+    if (stats.pointCount == 0)
+        return copyOf(mesh);
+    if (stats.pointCount > target)
+        return decimateToCount(mesh, target, stats.pointCount);
+    const double edge =
+        stats.surfaceArea > 0.0 ? std::sqrt(stats.surfaceArea / static_cast<double>(target)) : targetEdgeLength;
+    return subdivideToEdgeLength(mesh, edge);
+}
+
+vtkSmartPointer<vtkPolyData> MeshDensityService::subdivideToEdgeLength(vtkPolyData* mesh, double maxEdgeLength) const
+{
+    if (mesh == nullptr || !(maxEdgeLength > 0.0))
+        return copyOf(mesh);
+    vtkSmartPointer<vtkPolyData> current = triangulate(mesh);
+    for (int pass = 0; pass < maxPasses; ++pass) {
+        const vtkIdType before = current->GetNumberOfCells();
+        if (before >= maxTriangleCount)
+            break;
+        auto subdivide = vtkSmartPointer<vtkAdaptiveSubdivisionFilter>::New();
+        subdivide->SetInputData(current);
+        subdivide->SetMaximumEdgeLength(maxEdgeLength);
+        subdivide->SetMaximumTriangleArea(1e299);
+        subdivide->SetMaximumNumberOfPasses(1);
+        subdivide->Update();
+        auto next = vtkSmartPointer<vtkPolyData>::New();
+        next->ShallowCopy(subdivide->GetOutput());
+        current = next;
+        if (current->GetNumberOfCells() == before)
+            break;
+    }
+    return clean(current);
+}
+
+vtkSmartPointer<vtkPolyData> MeshDensityService::subdivideLinear(vtkPolyData* mesh, int level) const
+{
+    if (mesh == nullptr || level <= 0)
+        return copyOf(mesh);
+    auto subdivide = vtkSmartPointer<vtkLinearSubdivisionFilter>::New();
+    subdivide->SetInputData(triangulate(mesh));
+    subdivide->SetNumberOfSubdivisions(std::min(level, maxLinearLevel));
+    subdivide->Update();
+    return clean(subdivide->GetOutput());
+}
+
+vtkSmartPointer<vtkPolyData> MeshDensityService::decimateToCount(vtkPolyData* mesh, std::int64_t target,
+                                                                 std::int64_t current) const
+{
+    if (mesh == nullptr || current <= 0)
+        return copyOf(mesh);
+    const double reduction =
+        std::clamp(1.0 - static_cast<double>(target) / static_cast<double>(current), 0.0, 0.999);
+    auto decimate = vtkSmartPointer<vtkQuadricDecimation>::New();
+    decimate->SetInputData(triangulate(mesh));
+    decimate->SetTargetReduction(reduction);
+    if (hasVertexColours(mesh)) {
+        decimate->AttributeErrorMetricOn();
+        decimate->ScalarsAttributeOn();
+    }
+    decimate->Update();
+    return clean(decimate->GetOutput());
+}
+
+vtkSmartPointer<vtkPolyData> MeshDensityService::clean(vtkPolyData* mesh) const
+{
+    if (mesh == nullptr)
+        return vtkSmartPointer<vtkPolyData>::New();
+    auto cleaner = vtkSmartPointer<vtkCleanPolyData>::New();
+    cleaner->SetInputData(mesh);
+    cleaner->ConvertLinesToPointsOff();
+    cleaner->ConvertPolysToLinesOff();
+    cleaner->ConvertStripsToPolysOff();
+    cleaner->PointMergingOn();
+    cleaner->ToleranceIsAbsoluteOn();
+    cleaner->SetAbsoluteTolerance(1e-7);
+
+    auto normals = vtkSmartPointer<vtkPolyDataNormals>::New();
+    normals->SetInputConnection(cleaner->GetOutputPort());
+    normals->ConsistencyOn();
+    normals->SplittingOff();
+    normals->ComputePointNormalsOn();
+    normals->ComputeCellNormalsOff();
+    normals->Update();
+
+    auto result = vtkSmartPointer<vtkPolyData>::New();
+    result->DeepCopy(normals->GetOutput());
+    return result;
+}

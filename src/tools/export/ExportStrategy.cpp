@@ -1,0 +1,170 @@
+#include "tools/export/ExportStrategy.h"
+
+#include "tools/geom/BoundaryLoops.h"
+#include "tools/geom/HoleFilling.h"
+
+#include <QString>
+
+#include <vtkAppendPolyData.h>
+#include <vtkCleanPolyData.h>
+#include <vtkDoubleArray.h>
+#include <vtkFillHolesFilter.h>
+#include <vtkPointData.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataConnectivityFilter.h>
+#include <vtkPolyDataNormals.h>
+#include <vtkTriangleFilter.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int kPatchBudget = 20000;
+constexpr int kRelaxIterations = 24;
+constexpr double kRelaxFactor = 0.5;
+
+void report(const std::function<void(int)>& progress, int percent)
+{
+    if (progress)
+        progress(percent);
+}
+
+vtkSmartPointer<vtkPolyData> cleanTriangles(vtkPolyData* mesh)
+{
+    auto clean = vtkSmartPointer<vtkCleanPolyData>::New();
+    clean->SetInputData(mesh);
+    auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
+    triangles->SetInputConnection(clean->GetOutputPort());
+    triangles->Update();
+    vtkSmartPointer<vtkPolyData> out = triangles->GetOutput();
+    return out;
+}
+
+/// One patch per closed boundary loop of `scan` that fillHole can close;
+/// reports 8 + 40 (i + 1) / L after loop i of L.
+std::vector<vtkSmartPointer<vtkPolyData>> patchLoops(vtkPolyData* scan, double reference,
+                                                     const std::function<void(int)>& progress)
+{
+    const auto loops = geom::findBoundaryLoops(scan, false, 3);
+    report(progress, 8);
+    std::vector<vtkSmartPointer<vtkPolyData>> patches;
+    const std::size_t count = loops.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (auto patch = geom::fillHole(scan, loops[i], kPatchBudget, reference))
+            patches.push_back(patch);
+        report(progress, 8 + static_cast<int>((40 * (i + 1)) / count));
+    }
+    return patches;
+}
+
+/// The scan with the patches merged in and their interior points relaxed
+/// (reports 50, then 51..88).
+vtkSmartPointer<vtkPolyData> mergeAndRelax(vtkPolyData* scan, const std::vector<vtkSmartPointer<vtkPolyData>>& patches,
+                                           double reference, const std::function<void(int)>& progress)
+{
+    auto base = vtkSmartPointer<vtkPolyData>::New();
+    base->ShallowCopy(scan);
+    auto flags = vtkSmartPointer<vtkDoubleArray>::New();
+    flags->SetName(geom::kHoleFillInteriorArray);
+    flags->SetNumberOfComponents(1);
+    flags->SetNumberOfTuples(base->GetNumberOfPoints());
+    flags->FillValue(0.0);
+    base->GetPointData()->AddArray(flags);
+
+    auto append = vtkSmartPointer<vtkAppendPolyData>::New();
+    append->AddInputData(base);
+    for (const auto& patch : patches)
+        append->AddInputData(patch);
+
+    // The scan comes first, so a loop point shared with a patch keeps the scan's 0.
+    auto merge = vtkSmartPointer<vtkCleanPolyData>::New();
+    merge->SetInputConnection(append->GetOutputPort());
+    merge->PointMergingOn();
+    merge->SetTolerance(0.0);
+    merge->ToleranceIsAbsoluteOn();
+    merge->SetAbsoluteTolerance(reference * 1e-4);
+    merge->Update();
+    vtkSmartPointer<vtkPolyData> merged = merge->GetOutput();
+    report(progress, 50);
+
+    geom::relaxHoleFillPatch(
+        merged, kRelaxIterations,
+        [&progress](int iteration, int total) { report(progress, 50 + (38 * iteration) / total); }, kRelaxFactor);
+    merged->GetPointData()->RemoveArray(geom::kHoleFillInteriorArray);
+    return merged;
+}
+
+/// Hole filler for what is still open, largest piece, consistent orientation.
+vtkSmartPointer<vtkPolyData> closeAndOrient(vtkPolyData* mesh, const std::function<void(int)>& progress)
+{
+    auto filler = vtkSmartPointer<vtkFillHolesFilter>::New();
+    filler->SetInputData(mesh);
+    filler->SetHoleSize(1000000.0);
+    filler->Update();
+    report(progress, 92);
+
+    auto largest = vtkSmartPointer<vtkPolyDataConnectivityFilter>::New();
+    largest->SetInputConnection(filler->GetOutputPort());
+    largest->SetExtractionModeToLargestRegion();
+
+    // The connectivity filter keeps every input point, so the points of the
+    // dropped pieces would travel into the exported file as stray vertices
+    // (and widen its bounds). Drop the points no cell uses, merging nothing.
+    auto unused = vtkSmartPointer<vtkCleanPolyData>::New();
+    unused->SetInputConnection(largest->GetOutputPort());
+    unused->PointMergingOff();
+    unused->ConvertLinesToPointsOff();
+    unused->ConvertPolysToLinesOff();
+    unused->ConvertStripsToPolysOff();
+
+    auto normals = vtkSmartPointer<vtkPolyDataNormals>::New();
+    normals->SetInputConnection(unused->GetOutputPort());
+    normals->ConsistencyOn();
+    normals->AutoOrientNormalsOff();
+    normals->SplittingOff();
+    normals->NonManifoldTraversalOff();
+    normals->Update();
+
+    auto result = vtkSmartPointer<vtkPolyData>::New();
+    result->DeepCopy(normals->GetOutput());
+    result->GetPointData()->RemoveArray(geom::kHoleFillInteriorArray);
+    return result;
+}
+
+} // namespace
+
+vtkSmartPointer<vtkPolyData> StandardExportStrategy::makeWatertight(vtkPolyData* mesh,
+                                                                    const std::function<void(int)>&) const
+{
+    return mesh;
+}
+
+vtkSmartPointer<vtkPolyData> CncWatertightExportStrategy::makeWatertight(vtkPolyData* mesh,
+                                                                         const std::function<void(int)>& progress) const
+{
+    if (mesh == nullptr)
+        return nullptr;
+    report(progress, 1);
+    vtkSmartPointer<vtkPolyData> scan = cleanTriangles(mesh);
+    if (scan->GetNumberOfPoints() <= 3)
+        return nullptr;
+
+    const double reference = geom::referenceEdgeLength(scan);
+    const auto patches = patchLoops(scan, reference, progress);
+    vtkSmartPointer<vtkPolyData> surface = scan;
+    if (!patches.empty())
+        surface = mergeAndRelax(scan, patches, reference, progress);
+
+    vtkSmartPointer<vtkPolyData> result = closeAndOrient(surface, progress);
+    if (result->GetNumberOfPoints() <= 3)
+        return nullptr;
+    report(progress, 100);
+    return result;
+}
+
+std::unique_ptr<IExportStrategy> createExportStrategy(const QString& workspaceName, bool cncMode)
+{
+    if (cncMode && (workspaceName == QStringLiteral("Lower Extremity") || workspaceName == QStringLiteral("AFO")))
+        return std::make_unique<CncWatertightExportStrategy>();
+    return std::make_unique<StandardExportStrategy>();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <vtkSmartPointer.h>
+
+#include <functional>
+#include <memory>
+
+class QString;
+class vtkPolyData;
+
+/// How a workspace prepares a mesh before it is written for manufacturing.
+///
+/// The export path asks requiresWatertight(); when true (and the user agrees)
+/// it runs makeWatertight on a worker thread with a private copy of the mesh
+/// and a progress function (whole percentages, called on that worker thread
+/// only when it holds a target). Strategies are stateless and may be called
+/// from any thread; the result belongs to the caller, null meaning that no
+/// usable result exists (the caller keeps its mesh).
+class IExportStrategy {
+public:
+    virtual ~IExportStrategy() = default;
+    virtual bool requiresWatertight() const = 0;
+    virtual vtkSmartPointer<vtkPolyData> makeWatertight(vtkPolyData* mesh,
+                                                        const std::function<void(int)>& progress) const = 0;
+};
+
+/// Writes the mesh as it is: makeWatertight returns the given object itself,
+/// without copying or reporting progress.
+class StandardExportStrategy : public IExportStrategy {
+public:
+    bool requiresWatertight() const override { return false; }
+    vtkSmartPointer<vtkPolyData> makeWatertight(vtkPolyData* mesh,
+                                                const std::function<void(int)>& progress) const override;
+};
+
+/// Closes the mesh for CNC milling: every closed boundary loop gets a relaxed
+/// lattice patch (budget 20000 points, 24 relaxation steps), what stays open
+/// is closed by VTK's hole filler, the largest connected piece is kept (with
+/// only the points its cells use) and oriented consistently. Progress: 1, 8, one step per loop up to 48, 50 after
+/// the merge, 51..88 during relaxation, 92 after the fill, 100 on success.
+/// Returns null for a null input or when 3 points or fewer remain.
+class CncWatertightExportStrategy : public IExportStrategy {
+public:
+    bool requiresWatertight() const override { return true; }
+    vtkSmartPointer<vtkPolyData> makeWatertight(vtkPolyData* mesh,
+                                                const std::function<void(int)>& progress) const override;
+};
+
+/// The watertight strategy when `cncMode` is set and `workspaceName` is exactly
+/// "Lower Extremity" or "AFO" (case-sensitive), the standard one otherwise.
+std::unique_ptr<IExportStrategy> createExportStrategy(const QString& workspaceName, bool cncMode);

@@ -1,0 +1,509 @@
+#include "tools/geom/BoundaryLoops.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
+
+#include <vtkCellArray.h>
+#include <vtkCellArrayIterator.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+
+namespace geom {
+
+namespace {
+
+/// An undirected edge key with the direction it was seen in.
+struct EdgeKey {
+    vtkIdType lo;
+    vtkIdType hi;
+    bool forward;
+};
+
+/// Compressed per-vertex edge lists (outgoing or incoming), in edge order.
+struct VertexEdgeLists {
+    std::vector<std::size_t> offsets; ///< n + 1 entries
+    std::vector<std::size_t> edgeIds; ///< kept-edge indices grouped by vertex
+
+    std::size_t degree(vtkIdType v) const { return offsets[v + 1] - offsets[v]; }
+};
+
+VertexEdgeLists buildLists(const std::vector<DirectedEdge>& edges, vtkIdType n, bool byStart)
+{
+    VertexEdgeLists lists;
+    lists.offsets.assign(static_cast<std::size_t>(n) + 1, 0);
+    for (const auto& e : edges)
+        ++lists.offsets[static_cast<std::size_t>(byStart ? e.first : e.second) + 1];
+    for (std::size_t v = 1; v < lists.offsets.size(); ++v)
+        lists.offsets[v] += lists.offsets[v - 1];
+    lists.edgeIds.resize(edges.size());
+    std::vector<std::size_t> fill(lists.offsets.begin(), lists.offsets.end() - 1);
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        lists.edgeIds[fill[static_cast<std::size_t>(byStart ? edges[i].first : edges[i].second)]++] = i;
+    return lists;
+}
+
+/// The walking state of chainBoundaryEdges: degrees, walked flags and a
+/// cursor per vertex list that skips edges already walked (walked edges never
+/// come back, so the cursors only move forward).
+class TrailWalker {
+public:
+    TrailWalker(const std::vector<DirectedEdge>& edges, vtkIdType n)
+        : edges_(edges), out_(buildLists(edges, n, true)), in_(buildLists(edges, n, false)),
+          outCursor_(out_.offsets.begin(), out_.offsets.end() - 1),
+          inCursor_(in_.offsets.begin(), in_.offsets.end() - 1), walked_(edges.size(), 0),
+          degree_(static_cast<std::size_t>(n))
+    {
+        for (vtkIdType v = 0; v < n; ++v)
+            degree_[v] = out_.degree(v) + in_.degree(v);
+    }
+
+    std::size_t remaining(vtkIdType v) const { return degree_[v]; }
+    std::size_t outDegree(vtkIdType v) const { return out_.degree(v); }
+    std::size_t inDegree(vtkIdType v) const { return in_.degree(v); }
+
+    /// Walks from s until no unwalked edge is left at the current vertex or,
+    /// with stopAtStart, until the walk comes back to s (s is not repeated).
+    std::vector<vtkIdType> trace(vtkIdType s, bool stopAtStart)
+    {
+        std::vector<vtkIdType> trail{s};
+        vtkIdType c = s;
+        while (true) {
+            vtkIdType next = step(c);
+            if (next < 0)
+                break;
+            if (stopAtStart && next == s)
+                break;
+            trail.push_back(next);
+            c = next;
+        }
+        return trail;
+    }
+
+private:
+    /// Takes the first unwalked edge at c (outgoing first) and returns the
+    /// vertex at its other end, or -1 when c has none left.
+    vtkIdType step(vtkIdType c)
+    {
+        if (std::size_t e; takeFirst(out_, outCursor_, c, e))
+            return walk(e, edges_[e].second);
+        if (std::size_t e; takeFirst(in_, inCursor_, c, e))
+            return walk(e, edges_[e].first);
+        return -1;
+    }
+
+    bool takeFirst(const VertexEdgeLists& lists, std::vector<std::size_t>& cursor, vtkIdType c, std::size_t& e)
+    {
+        std::size_t& pos = cursor[static_cast<std::size_t>(c)];
+        const std::size_t end = lists.offsets[static_cast<std::size_t>(c) + 1];
+        while (pos < end && walked_[lists.edgeIds[pos]])
+            ++pos;
+        if (pos == end)
+            return false;
+        e = lists.edgeIds[pos];
+        return true;
+    }
+
+    vtkIdType walk(std::size_t e, vtkIdType to)
+    {
+        walked_[e] = 1;
+        --degree_[edges_[e].first];
+        --degree_[edges_[e].second];
+        return to;
+    }
+
+    const std::vector<DirectedEdge>& edges_;
+    VertexEdgeLists out_;
+    VertexEdgeLists in_;
+    std::vector<std::size_t> outCursor_;
+    std::vector<std::size_t> inCursor_;
+    std::vector<char> walked_;
+    std::vector<std::size_t> degree_;
+};
+
+/// Cuts trails into simple cycles (and, for open trails, the open rest).
+class TrailSplitter {
+public:
+    explicit TrailSplitter(vtkIdType n) : position_(static_cast<std::size_t>(n), -1) {}
+
+    void split(const std::vector<vtkIdType>& trail, bool closed, std::vector<BoundaryLoop>& closedLoops,
+               std::vector<BoundaryLoop>& openLoops)
+    {
+        for (vtkIdType v : trail)
+            feed(v, closedLoops);
+        if (closed && !trail.empty())
+            feed(trail.front(), closedLoops);
+        if (!closed && stack_.size() >= 2)
+            openLoops.push_back(BoundaryLoop{stack_, false});
+        for (vtkIdType v : stack_)
+            position_[v] = -1;
+        stack_.clear();
+    }
+
+private:
+    void feed(vtkIdType v, std::vector<BoundaryLoop>& closedLoops)
+    {
+        const std::ptrdiff_t p = position_[v];
+        if (p < 0) {
+            position_[v] = static_cast<std::ptrdiff_t>(stack_.size());
+            stack_.push_back(v);
+            return;
+        }
+        if (stack_.size() - static_cast<std::size_t>(p) >= 3)
+            closedLoops.push_back(BoundaryLoop{{stack_.begin() + p, stack_.end()}, true});
+        for (std::size_t i = static_cast<std::size_t>(p) + 1; i < stack_.size(); ++i)
+            position_[stack_[i]] = -1;
+        stack_.resize(static_cast<std::size_t>(p) + 1);
+    }
+
+    std::vector<std::ptrdiff_t> position_;
+    std::vector<vtkIdType> stack_;
+};
+
+/// Undirected edges grouped by their smaller id: bucket v holds, sorted, one
+/// entry (larger id << 1 | forward) per directed edge whose smaller id is v.
+/// Built in linear time by counting; needs every id inside [0, pointCount).
+struct EdgeBuckets {
+    std::vector<std::size_t> start; ///< pointCount + 1 offsets into packed
+    std::vector<std::uint64_t> packed;
+};
+
+/// `visitEdges(fn)` must call fn(from, to) for every directed edge, the same
+/// edges on both of its calls.
+template <typename VisitEdges>
+EdgeBuckets bucketEdges(vtkIdType pointCount, VisitEdges&& visitEdges)
+{
+    EdgeBuckets buckets;
+    buckets.start.assign(static_cast<std::size_t>(pointCount) + 1, 0);
+    visitEdges([&](vtkIdType a, vtkIdType b) { ++buckets.start[static_cast<std::size_t>(std::min(a, b)) + 1]; });
+    for (std::size_t v = 1; v < buckets.start.size(); ++v)
+        buckets.start[v] += buckets.start[v - 1];
+    buckets.packed.resize(buckets.start.back());
+    std::vector<std::size_t> fill(buckets.start.begin(), buckets.start.end() - 1);
+    visitEdges([&](vtkIdType a, vtkIdType b) {
+        const auto hi = static_cast<std::uint64_t>(std::max(a, b));
+        buckets.packed[fill[static_cast<std::size_t>(std::min(a, b))]++] = (hi << 1) | (a < b ? 1u : 0u);
+    });
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, static_cast<std::size_t>(pointCount), 4096),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                          for (std::size_t v = range.begin(); v != range.end(); ++v)
+                              std::sort(buckets.packed.begin() + static_cast<std::ptrdiff_t>(buckets.start[v]),
+                                        buckets.packed.begin() + static_cast<std::ptrdiff_t>(buckets.start[v + 1]));
+                      });
+    return buckets;
+}
+
+/// Appends what one run of equal (lo, hi) keys contributes to the boundary.
+void emitRun(vtkIdType lo, vtkIdType hi, std::size_t forward, std::size_t run, bool orientationAware,
+             std::vector<DirectedEdge>& result)
+{
+    const std::size_t backward = run - forward;
+    if (!orientationAware) {
+        if (run == 1)
+            result.push_back(forward == 1 ? DirectedEdge{lo, hi} : DirectedEdge{hi, lo});
+    } else if (forward > backward) {
+        result.insert(result.end(), forward - backward, DirectedEdge{lo, hi});
+    } else if (backward > forward) {
+        result.insert(result.end(), backward - forward, DirectedEdge{hi, lo});
+    }
+}
+
+bool hasRepeatedId(const vtkIdType* ids, std::size_t count)
+{
+    if (count <= 16) {
+        for (std::size_t i = 1; i < count; ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                if (ids[i] == ids[j])
+                    return true;
+        return false;
+    }
+    std::vector<vtkIdType> sorted(ids, ids + count);
+    std::sort(sorted.begin(), sorted.end());
+    return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+}
+
+std::vector<DirectedEdge> boundaryFromBuckets(const EdgeBuckets& buckets, bool orientationAware)
+{
+    std::vector<DirectedEdge> result;
+    for (std::size_t v = 0; v + 1 < buckets.start.size(); ++v) {
+        const std::size_t end = buckets.start[v + 1];
+        for (std::size_t i = buckets.start[v]; i < end;) {
+            const std::uint64_t hi = buckets.packed[i] >> 1;
+            std::size_t j = i;
+            std::size_t forward = 0;
+            while (j < end && (buckets.packed[j] >> 1) == hi)
+                forward += buckets.packed[j++] & 1u;
+            emitRun(static_cast<vtkIdType>(v), static_cast<vtkIdType>(hi), forward, j - i, orientationAware, result);
+            i = j;
+        }
+    }
+    return result;
+}
+
+/// Edges with ids outside [0, pointCount): keyed and sorted as a whole.
+std::vector<DirectedEdge> boundaryBySorting(const std::vector<DirectedEdge>& edges, bool orientationAware)
+{
+    std::vector<EdgeKey> keys(edges.size());
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        const auto [a, b] = edges[i];
+        keys[i] = EdgeKey{std::min(a, b), std::max(a, b), a < b};
+    }
+    tbb::parallel_sort(keys.begin(), keys.end(), [](const EdgeKey& x, const EdgeKey& y) {
+        return x.lo != y.lo ? x.lo < y.lo : x.hi < y.hi;
+    });
+    std::vector<DirectedEdge> result;
+    for (std::size_t i = 0; i < keys.size();) {
+        std::size_t j = i;
+        std::size_t forward = 0;
+        while (j < keys.size() && keys[j].lo == keys[i].lo && keys[j].hi == keys[i].hi)
+            forward += keys[j++].forward ? 1 : 0;
+        emitRun(keys[i].lo, keys[i].hi, forward, j - i, orientationAware, result);
+        i = j;
+    }
+    return result;
+}
+
+/// Whether addPolygon accepts the polygon: at least 3 ids, all in range, none twice.
+bool acceptable(const vtkIdType* ids, std::size_t count, vtkIdType pointCount)
+{
+    if (ids == nullptr || count < 3)
+        return false;
+    for (std::size_t i = 0; i < count; ++i)
+        if (ids[i] < 0 || ids[i] >= pointCount)
+            return false;
+    return !hasRepeatedId(ids, count);
+}
+
+/// Calls fn(ids, count) for every polygon of the polys array in cell order,
+/// then for every triangle of every strip (alternating winding).
+template <typename Fn>
+void forEachPolygon(vtkPolyData* mesh, Fn&& fn)
+{
+    vtkIdType npts = 0;
+    const vtkIdType* pts = nullptr;
+    if (vtkCellArray* polys = mesh->GetPolys(); polys != nullptr && polys->GetNumberOfCells() > 0) {
+        auto it = vtkSmartPointer<vtkCellArrayIterator>::Take(polys->NewIterator());
+        for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+            it->GetCurrentCell(npts, pts);
+            fn(pts, static_cast<std::size_t>(npts));
+        }
+    }
+    if (vtkCellArray* strips = mesh->GetStrips(); strips != nullptr && strips->GetNumberOfCells() > 0) {
+        auto it = vtkSmartPointer<vtkCellArrayIterator>::Take(strips->NewIterator());
+        for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+            it->GetCurrentCell(npts, pts);
+            for (vtkIdType i = 2; i < npts; ++i) {
+                const bool even = i % 2 == 0;
+                const vtkIdType tri[3] = {even ? pts[i - 2] : pts[i - 1], even ? pts[i - 1] : pts[i - 2], pts[i]};
+                fn(tri, 3);
+            }
+        }
+    }
+}
+
+/// boundaryEdges(collectPolygonEdges(mesh)) without materialising the edge list.
+std::vector<DirectedEdge> meshBoundaryEdges(vtkPolyData* mesh, bool orientationAware, vtkIdType& pointCount)
+{
+    pointCount = mesh != nullptr ? mesh->GetNumberOfPoints() : 0;
+    if (pointCount == 0)
+        return {};
+    const vtkIdType n = pointCount;
+    const EdgeBuckets buckets = bucketEdges(n, [mesh, n](auto&& edge) {
+        forEachPolygon(mesh, [&](const vtkIdType* ids, std::size_t count) {
+            if (!acceptable(ids, count, n))
+                return;
+            for (std::size_t i = 0; i < count; ++i)
+                edge(ids[i], ids[(i + 1) % count]);
+        });
+    });
+    return boundaryFromBuckets(buckets, orientationAware);
+}
+
+std::size_t findRoot(std::vector<std::size_t>& parent, std::size_t x)
+{
+    while (parent[x] != x) {
+        parent[x] = parent[parent[x]];
+        x = parent[x];
+    }
+    return x;
+}
+
+} // namespace
+
+PolygonEdges::PolygonEdges(vtkIdType count) : pointCount(std::max<vtkIdType>(count, 0)) {}
+
+bool PolygonEdges::addPolygon(const vtkIdType* ids, std::size_t count)
+{
+    if (!acceptable(ids, count, pointCount))
+        return false;
+    for (std::size_t i = 0; i < count; ++i)
+        edges.emplace_back(ids[i], ids[(i + 1) % count]);
+    return true;
+}
+
+PolygonEdges collectPolygonEdges(vtkPolyData* mesh)
+{
+    if (mesh == nullptr)
+        return PolygonEdges(0);
+    PolygonEdges result(mesh->GetNumberOfPoints());
+    if (result.pointCount == 0)
+        return result;
+    if (vtkCellArray* polys = mesh->GetPolys())
+        result.edges.reserve(static_cast<std::size_t>(polys->GetNumberOfConnectivityIds()));
+    forEachPolygon(mesh, [&result](const vtkIdType* ids, std::size_t count) { result.addPolygon(ids, count); });
+    return result;
+}
+
+std::vector<DirectedEdge> boundaryEdges(const PolygonEdges& polygonEdges, bool orientationAware)
+{
+    const auto& edges = polygonEdges.edges;
+    if (edges.empty())
+        return {};
+    // Only the forward/backward counts of a run of equal (min, max) keys
+    // matter, never the order inside it, so any grouping by key gives the
+    // result of a stable sort.
+    const vtkIdType n = polygonEdges.pointCount;
+    const bool inRange = std::all_of(edges.begin(), edges.end(), [n](const DirectedEdge& e) {
+        return e.first >= 0 && e.first < n && e.second >= 0 && e.second < n;
+    });
+    if (!inRange)
+        return boundaryBySorting(edges, orientationAware);
+    const EdgeBuckets buckets = bucketEdges(n, [&edges](auto&& edge) {
+        for (const auto& [a, b] : edges)
+            edge(a, b);
+    });
+    return boundaryFromBuckets(buckets, orientationAware);
+}
+
+std::vector<BoundaryLoop> chainBoundaryEdges(const std::vector<DirectedEdge>& edges, vtkIdType n)
+{
+    if (n < 1 || edges.empty())
+        return {};
+    std::vector<DirectedEdge> kept;
+    kept.reserve(edges.size());
+    for (const auto& e : edges)
+        if (e.first >= 0 && e.first < n && e.second >= 0 && e.second < n && e.first != e.second)
+            kept.push_back(e);
+    if (kept.empty())
+        return {};
+
+    TrailWalker walker(kept, n);
+    TrailSplitter splitter(n);
+    std::vector<BoundaryLoop> closedLoops;
+    std::vector<BoundaryLoop> openLoops;
+
+    for (vtkIdType s = 0; s < n; ++s)
+        if (walker.remaining(s) % 2 == 1 && walker.outDegree(s) > walker.inDegree(s))
+            splitter.split(walker.trace(s, false), false, closedLoops, openLoops);
+    for (vtkIdType s = 0; s < n; ++s)
+        if (walker.remaining(s) % 2 == 1)
+            splitter.split(walker.trace(s, false), false, closedLoops, openLoops);
+    for (vtkIdType s = 0; s < n; ++s)
+        while (walker.remaining(s) > 0)
+            splitter.split(walker.trace(s, true), true, closedLoops, openLoops);
+
+    for (auto& loop : closedLoops)
+        std::rotate(loop.ids.begin(), std::min_element(loop.ids.begin(), loop.ids.end()), loop.ids.end());
+    const auto byIds = [](const BoundaryLoop& a, const BoundaryLoop& b) { return a.ids < b.ids; };
+    std::sort(closedLoops.begin(), closedLoops.end(), byIds);
+    std::sort(openLoops.begin(), openLoops.end(), byIds);
+    closedLoops.insert(closedLoops.end(), std::make_move_iterator(openLoops.begin()),
+                       std::make_move_iterator(openLoops.end()));
+    return closedLoops;
+}
+
+std::vector<DirectedEdge> extractBoundaryEdges(vtkPolyData* mesh, bool orientationAware)
+{
+    vtkIdType pointCount = 0;
+    return meshBoundaryEdges(mesh, orientationAware, pointCount);
+}
+
+std::vector<BoundaryLoop> extractBoundaryLoops(vtkPolyData* mesh, bool orientationAware)
+{
+    if (mesh == nullptr)
+        return {};
+    vtkIdType pointCount = 0;
+    const std::vector<DirectedEdge> edges = meshBoundaryEdges(mesh, orientationAware, pointCount);
+    return chainBoundaryEdges(edges, pointCount);
+}
+
+std::vector<std::vector<vtkIdType>> selectClosedLoops(const std::vector<BoundaryLoop>& loops,
+                                                      std::size_t minimumCount)
+{
+    std::vector<std::vector<vtkIdType>> result;
+    for (const auto& loop : loops)
+        if (loop.closed && loop.ids.size() >= minimumCount)
+            result.push_back(loop.ids);
+    return result;
+}
+
+std::vector<std::vector<vtkIdType>> findBoundaryLoops(vtkPolyData* mesh, bool orientationAware,
+                                                      std::size_t minimumCount)
+{
+    return selectClosedLoops(extractBoundaryLoops(mesh, orientationAware), minimumCount);
+}
+
+std::vector<LoopGroup> groupLoopsSharingVertices(const std::vector<BoundaryLoop>& loops)
+{
+    std::vector<std::size_t> parent(loops.size());
+    for (std::size_t i = 0; i < parent.size(); ++i)
+        parent[i] = i;
+    std::unordered_map<vtkIdType, std::size_t> firstLoop;
+    for (std::size_t j = 0; j < loops.size(); ++j) {
+        for (vtkIdType id : loops[j].ids) {
+            auto [it, inserted] = firstLoop.emplace(id, j);
+            if (inserted || it->second == j)
+                continue;
+            const std::size_t a = findRoot(parent, it->second);
+            const std::size_t b = findRoot(parent, j);
+            if (a != b)
+                parent[std::max(a, b)] = std::min(a, b);
+        }
+    }
+
+    std::vector<LoopGroup> groups;
+    std::unordered_map<std::size_t, std::size_t> groupOfRoot;
+    for (std::size_t j = 0; j < loops.size(); ++j) {
+        const std::size_t root = findRoot(parent, j);
+        auto [it, inserted] = groupOfRoot.emplace(root, groups.size());
+        if (inserted)
+            groups.emplace_back();
+        LoopGroup& group = groups[it->second];
+        group.loopIndices.push_back(j);
+        group.vertexIds.insert(group.vertexIds.end(), loops[j].ids.begin(), loops[j].ids.end());
+    }
+    for (auto& group : groups) {
+        std::sort(group.vertexIds.begin(), group.vertexIds.end());
+        group.vertexIds.erase(std::unique(group.vertexIds.begin(), group.vertexIds.end()), group.vertexIds.end());
+        group.singleClosedLoop = group.loopIndices.size() == 1 && loops[group.loopIndices.front()].closed;
+    }
+    return groups;
+}
+
+double loopLength(vtkPolyData* mesh, const std::vector<vtkIdType>& ids, bool closed)
+{
+    if (mesh == nullptr || ids.size() < 2 || mesh->GetPoints() == nullptr)
+        return 0.0;
+    vtkPoints* points = mesh->GetPoints();
+    const auto distance = [points](vtkIdType a, vtkIdType b) {
+        double p[3];
+        double q[3];
+        points->GetPoint(a, p);
+        points->GetPoint(b, q);
+        return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
+    };
+    double length = 0.0;
+    for (std::size_t i = 1; i < ids.size(); ++i)
+        length += distance(ids[i - 1], ids[i]);
+    if (closed)
+        length += distance(ids.back(), ids.front());
+    return length;
+}
+
+} // namespace geom

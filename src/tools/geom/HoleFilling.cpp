@@ -1,0 +1,377 @@
+#include "tools/geom/HoleFilling.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <vtkCellArray.h>
+#include <vtkCellArrayIterator.h>
+#include <vtkDelaunay2D.h>
+#include <vtkDoubleArray.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace geom {
+
+namespace {
+
+using Vec3 = std::array<double, 3>;
+using Vec2 = std::array<double, 2>;
+
+Vec3 cross(const Vec3& a, const Vec3& b)
+{
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+double norm(const Vec3& a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
+
+/// Calls fn(npts, pts) for every cell of `mesh` in cell-id order (verts,
+/// lines, polys, strips), without building the mesh's cell links.
+template <typename Fn>
+void forEachCell(vtkPolyData* mesh, Fn&& fn)
+{
+    for (vtkCellArray* cells : {mesh->GetVerts(), mesh->GetLines(), mesh->GetPolys(), mesh->GetStrips()}) {
+        if (cells == nullptr || cells->GetNumberOfCells() == 0)
+            continue;
+        auto it = vtkSmartPointer<vtkCellArrayIterator>::Take(cells->NewIterator());
+        vtkIdType npts = 0;
+        const vtkIdType* pts = nullptr;
+        for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+            it->GetCurrentCell(npts, pts);
+            fn(npts, pts);
+        }
+    }
+}
+
+/// The loop in its mean plane: 2D points and bounding box.
+struct PlanarLoop {
+    std::vector<Vec2> q;
+    double minX = 1e30, maxX = -1e30, minY = 1e30, maxY = -1e30;
+
+    /// Even-odd rule against the loop polygon.
+    bool inside(double x, double y) const
+    {
+        bool in = false;
+        const std::size_t n = q.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const Vec2& a = q[(i + n - 1) % n];
+            const Vec2& b = q[i];
+            if ((y < a[1]) != (y < b[1])) {
+                const double xc = b[0] + (y - b[1]) * (a[0] - b[0]) / (a[1] - b[1] + 1e-30);
+                if (x < xc)
+                    in = !in;
+            }
+        }
+        return in;
+    }
+
+    /// Distance from (x, y) to the nearest loop segment.
+    double distance(double x, double y) const
+    {
+        double best = 1e30;
+        const std::size_t n = q.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const Vec2& a = q[(i + n - 1) % n];
+            const Vec2& b = q[i];
+            const double ex = b[0] - a[0];
+            const double ey = b[1] - a[1];
+            const double len2 = ex * ex + ey * ey;
+            double t = 0.0;
+            if (len2 > 1e-30)
+                t = std::clamp(((x - a[0]) * ex + (y - a[1]) * ey) / len2, 0.0, 1.0);
+            const double dx = x - (a[0] + t * ex);
+            const double dy = y - (a[1] + t * ey);
+            best = std::min(best, std::sqrt(dx * dx + dy * dy));
+        }
+        return best;
+    }
+};
+
+/// Points of the patch under construction, loop points first.
+struct PatchPoints {
+    std::vector<Vec3> xyz;
+    std::vector<Vec2> uv;
+    std::vector<double> interior;
+};
+
+/// Appends the rows of a triangular lattice of spacing s that lie inside the
+/// loop and at least 0.55 s away from it.
+void addLattice(const PlanarLoop& loop, const Vec3& c, const Vec3& u, const Vec3& v, double s, PatchPoints& pts)
+{
+    const double rowStep = 0.8660254 * s;
+    const double minDistance = 0.55 * s;
+    int row = 0;
+    for (double y = loop.minY + 0.5 * rowStep; y < loop.maxY; y += rowStep, ++row) {
+        for (double x = loop.minX + 0.25 * s + ((row % 2 == 1) ? 0.5 * s : 0.0); x < loop.maxX; x += s) {
+            if (!loop.inside(x, y) || loop.distance(x, y) < minDistance)
+                continue;
+            pts.xyz.push_back({c[0] + x * u[0] + y * v[0], c[1] + x * u[1] + y * v[1], c[2] + x * u[2] + y * v[2]});
+            pts.uv.push_back({x, y});
+            pts.interior.push_back(1.0);
+        }
+    }
+}
+
+/// Constrained Delaunay triangulation of the 2D points with the loop (ids 0..n-1) as boundary.
+vtkSmartPointer<vtkPolyData> triangulatePlane(const PatchPoints& pts, std::size_t loopSize)
+{
+    auto planar = vtkSmartPointer<vtkPoints>::New();
+    planar->SetDataTypeToDouble();
+    planar->SetNumberOfPoints(static_cast<vtkIdType>(pts.uv.size()));
+    for (std::size_t i = 0; i < pts.uv.size(); ++i)
+        planar->SetPoint(static_cast<vtkIdType>(i), pts.uv[i][0], pts.uv[i][1], 0.0);
+    auto input = vtkSmartPointer<vtkPolyData>::New();
+    input->SetPoints(planar);
+
+    auto boundary = vtkSmartPointer<vtkCellArray>::New();
+    boundary->InsertNextCell(static_cast<vtkIdType>(loopSize + 1));
+    for (std::size_t i = 0; i <= loopSize; ++i)
+        boundary->InsertCellPoint(static_cast<vtkIdType>(i % loopSize));
+    auto source = vtkSmartPointer<vtkPolyData>::New();
+    source->SetPoints(planar);
+    source->SetPolys(boundary);
+
+    auto delaunay = vtkSmartPointer<vtkDelaunay2D>::New();
+    delaunay->SetInputData(input);
+    delaunay->SetSourceData(source);
+    delaunay->SetProjectionPlaneMode(VTK_DELAUNAY_XY_PLANE);
+    delaunay->SetAlpha(0.0);
+    delaunay->SetTolerance(1e-5);
+    delaunay->BoundingTriangulationOff();
+    delaunay->Update();
+    vtkSmartPointer<vtkPolyData> out = delaunay->GetOutput();
+    return out;
+}
+
+/// The patch polydata: all listed points, the triangles whose centroid lies
+/// inside the loop, and the interior flags. Null when no triangle is kept.
+vtkSmartPointer<vtkPolyData> assemblePatch(const PatchPoints& pts, vtkPolyData* triangulation, const PlanarLoop& loop)
+{
+    auto triangles = vtkSmartPointer<vtkCellArray>::New();
+    auto it = vtkSmartPointer<vtkCellArrayIterator>::Take(triangulation->GetPolys()->NewIterator());
+    vtkIdType npts = 0;
+    const vtkIdType* ids = nullptr;
+    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+        it->GetCurrentCell(npts, ids);
+        if (npts != 3)
+            continue;
+        const double cx = (pts.uv[ids[0]][0] + pts.uv[ids[1]][0] + pts.uv[ids[2]][0]) / 3.0;
+        const double cy = (pts.uv[ids[0]][1] + pts.uv[ids[1]][1] + pts.uv[ids[2]][1]) / 3.0;
+        if (loop.inside(cx, cy))
+            triangles->InsertNextCell(3, ids);
+    }
+    if (triangles->GetNumberOfCells() == 0)
+        return nullptr;
+
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetNumberOfPoints(static_cast<vtkIdType>(pts.xyz.size()));
+    auto flags = vtkSmartPointer<vtkDoubleArray>::New();
+    flags->SetName(kHoleFillInteriorArray);
+    flags->SetNumberOfComponents(1);
+    flags->SetNumberOfTuples(static_cast<vtkIdType>(pts.xyz.size()));
+    for (std::size_t i = 0; i < pts.xyz.size(); ++i) {
+        points->SetPoint(static_cast<vtkIdType>(i), pts.xyz[i].data());
+        flags->SetValue(static_cast<vtkIdType>(i), pts.interior[i]);
+    }
+    auto patch = vtkSmartPointer<vtkPolyData>::New();
+    patch->SetPoints(points);
+    patch->SetPolys(triangles);
+    patch->GetPointData()->AddArray(flags);
+    return patch;
+}
+
+/// Neighbour lists (with multiplicity) of the movable points, compressed.
+struct Neighbourhood {
+    std::vector<vtkIdType> movable;     ///< ids of the movable points
+    std::vector<std::size_t> offsets;   ///< per movable point, into `neighbours`
+    std::vector<vtkIdType> neighbours;
+};
+
+Neighbourhood buildNeighbourhood(vtkPolyData* mesh, vtkDoubleArray* flags)
+{
+    const vtkIdType n = mesh->GetNumberOfPoints();
+    std::vector<std::ptrdiff_t> slot(static_cast<std::size_t>(n), -1);
+    Neighbourhood hood;
+    for (vtkIdType i = 0; i < n && i < flags->GetNumberOfTuples(); ++i) {
+        if (flags->GetValue(i) > 0.5) {
+            slot[i] = static_cast<std::ptrdiff_t>(hood.movable.size());
+            hood.movable.push_back(i);
+        }
+    }
+    hood.offsets.assign(hood.movable.size() + 1, 0);
+    const auto forEachSegment = [&](auto&& visit) {
+        forEachCell(mesh, [&](vtkIdType npts, const vtkIdType* pts) {
+            for (vtkIdType i = 1; i <= npts; ++i)
+                visit(pts[i - 1], pts[i % npts]);
+        });
+    };
+    forEachSegment([&](vtkIdType a, vtkIdType b) {
+        if (a >= 0 && a < n && b >= 0 && b < n) {
+            if (slot[a] >= 0)
+                ++hood.offsets[static_cast<std::size_t>(slot[a]) + 1];
+            if (slot[b] >= 0)
+                ++hood.offsets[static_cast<std::size_t>(slot[b]) + 1];
+        }
+    });
+    for (std::size_t i = 1; i < hood.offsets.size(); ++i)
+        hood.offsets[i] += hood.offsets[i - 1];
+    hood.neighbours.resize(hood.offsets.back());
+    std::vector<std::size_t> fill(hood.offsets.begin(), hood.offsets.end() - 1);
+    forEachSegment([&](vtkIdType a, vtkIdType b) {
+        if (a >= 0 && a < n && b >= 0 && b < n) {
+            if (slot[a] >= 0)
+                hood.neighbours[fill[static_cast<std::size_t>(slot[a])]++] = b;
+            if (slot[b] >= 0)
+                hood.neighbours[fill[static_cast<std::size_t>(slot[b])]++] = a;
+        }
+    });
+    return hood;
+}
+
+} // namespace
+
+double referenceEdgeLength(vtkPolyData* mesh)
+{
+    if (mesh == nullptr || mesh->GetPoints() == nullptr)
+        return 1.0;
+    vtkPoints* points = mesh->GetPoints();
+    const vtkIdType n = points->GetNumberOfPoints();
+    std::vector<double> lengths;
+    lengths.reserve(static_cast<std::size_t>(mesh->GetPolys() ? mesh->GetPolys()->GetNumberOfConnectivityIds() : 0));
+    forEachCell(mesh, [&](vtkIdType npts, const vtkIdType* pts) {
+        for (vtkIdType i = 1; i <= npts; ++i) {
+            const vtkIdType a = pts[i - 1];
+            const vtkIdType b = pts[i % npts];
+            if (a < 0 || a >= n || b < 0 || b >= n)
+                continue;
+            double p[3];
+            double q[3];
+            points->GetPoint(a, p);
+            points->GetPoint(b, q);
+            lengths.push_back(std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                                        (p[2] - q[2]) * (p[2] - q[2])));
+        }
+    });
+    if (lengths.empty())
+        return 1.0;
+    auto middle = lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2);
+    std::nth_element(lengths.begin(), middle, lengths.end());
+    return *middle > 1e-9 ? *middle : 1.0;
+}
+
+vtkSmartPointer<vtkPolyData> fillHole(vtkPolyData* mesh, const std::vector<vtkIdType>& loop, int budget,
+                                      double referenceLength)
+{
+    const std::size_t n = loop.size();
+    if (mesh == nullptr || mesh->GetPoints() == nullptr || n < 3)
+        return nullptr;
+    const vtkIdType pointCount = mesh->GetNumberOfPoints();
+    PatchPoints pts;
+    Vec3 c{0.0, 0.0, 0.0};
+    for (vtkIdType id : loop) {
+        if (id < 0 || id >= pointCount)
+            return nullptr;
+        Vec3 p;
+        mesh->GetPoints()->GetPoint(id, p.data());
+        pts.xyz.push_back(p);
+        for (int k = 0; k < 3; ++k)
+            c[k] += p[k] / static_cast<double>(n);
+    }
+
+    Vec3 normal{0.0, 0.0, 0.0};
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vec3& a = pts.xyz[i];
+        const Vec3& b = pts.xyz[(i + 1) % n];
+        normal[0] += (a[1] - b[1]) * (a[2] + b[2]);
+        normal[1] += (a[2] - b[2]) * (a[0] + b[0]);
+        normal[2] += (a[0] - b[0]) * (a[1] + b[1]);
+    }
+    const double normalLength = norm(normal);
+    if (normalLength < 1e-12)
+        return nullptr;
+    const Vec3 nz{normal[0] / normalLength, normal[1] / normalLength, normal[2] / normalLength};
+
+    const double h = referenceLength > 1e-9 ? referenceLength : 1.0;
+    const double s =
+        budget >= 1 ? std::max(std::sqrt((normalLength * 0.5) / (static_cast<double>(budget) * 0.866)), h) : h;
+
+    const Vec3 r = std::abs(nz[0]) > 0.9 ? Vec3{0.0, 1.0, 0.0} : Vec3{1.0, 0.0, 0.0};
+    Vec3 u = cross(nz, r);
+    const double uLength = norm(u);
+    if (uLength < 1e-12)
+        return nullptr;
+    u = {u[0] / uLength, u[1] / uLength, u[2] / uLength};
+    const Vec3 v = cross(nz, u);
+
+    PlanarLoop planar;
+    for (const Vec3& p : pts.xyz) {
+        const Vec3 d{p[0] - c[0], p[1] - c[1], p[2] - c[2]};
+        const Vec2 q{d[0] * u[0] + d[1] * u[1] + d[2] * u[2], d[0] * v[0] + d[1] * v[1] + d[2] * v[2]};
+        planar.q.push_back(q);
+        planar.minX = std::min(planar.minX, q[0]);
+        planar.maxX = std::max(planar.maxX, q[0]);
+        planar.minY = std::min(planar.minY, q[1]);
+        planar.maxY = std::max(planar.maxY, q[1]);
+    }
+    pts.uv = planar.q;
+    pts.interior.assign(n, 0.0);
+    addLattice(planar, c, u, v, s, pts);
+
+    vtkSmartPointer<vtkPolyData> triangulation = triangulatePlane(pts, n);
+    if (triangulation == nullptr || triangulation->GetNumberOfCells() == 0 ||
+        triangulation->GetNumberOfPoints() != static_cast<vtkIdType>(pts.xyz.size()))
+        return nullptr;
+    return assemblePatch(pts, triangulation, planar);
+}
+
+void relaxHoleFillPatch(vtkPolyData* mesh, int iterations, const std::function<void(int, int)>& progress,
+                        double factor)
+{
+    if (mesh == nullptr || mesh->GetPoints() == nullptr || mesh->GetPointData() == nullptr)
+        return;
+    auto* flags = vtkDoubleArray::SafeDownCast(mesh->GetPointData()->GetAbstractArray(kHoleFillInteriorArray));
+    if (flags == nullptr)
+        return;
+
+    const Neighbourhood hood = buildNeighbourhood(mesh, flags);
+    vtkPoints* points = mesh->GetPoints();
+    const vtkIdType n = points->GetNumberOfPoints();
+    std::vector<Vec3> position(static_cast<std::size_t>(n));
+    for (vtkIdType i = 0; i < n; ++i)
+        points->GetPoint(i, position[i].data());
+
+    std::vector<Vec3> next(hood.movable.size());
+    for (int pass = 1; pass <= iterations; ++pass) {
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, hood.movable.size(), 1024),
+                          [&](const tbb::blocked_range<std::size_t>& range) {
+                              for (std::size_t k = range.begin(); k != range.end(); ++k) {
+                                  const Vec3& p = position[hood.movable[k]];
+                                  const std::size_t begin = hood.offsets[k];
+                                  const std::size_t end = hood.offsets[k + 1];
+                                  next[k] = p;
+                                  if (begin == end)
+                                      continue;
+                                  Vec3 mean{0.0, 0.0, 0.0};
+                                  for (std::size_t j = begin; j < end; ++j)
+                                      for (int a = 0; a < 3; ++a)
+                                          mean[a] += position[hood.neighbours[j]][a];
+                                  const double count = static_cast<double>(end - begin);
+                                  for (int a = 0; a < 3; ++a)
+                                      next[k][a] = p[a] + factor * (mean[a] / count - p[a]);
+                              }
+                          });
+        for (std::size_t k = 0; k < hood.movable.size(); ++k)
+            position[hood.movable[k]] = next[k];
+        if (progress)
+            progress(pass, iterations);
+    }
+    for (vtkIdType id : hood.movable)
+        points->SetPoint(id, position[id].data());
+    points->Modified();
+}
+
+} // namespace geom

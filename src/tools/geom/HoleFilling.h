@@ -1,0 +1,57 @@
+#pragma once
+
+#include <vtkSmartPointer.h>
+#include <vtkType.h>
+
+#include <functional>
+#include <vector>
+
+class vtkPolyData;
+
+/// Closing holes of a scanned surface with separate patch meshes.
+///
+/// A patch covers one closed boundary loop (as found by geom::findBoundaryLoops)
+/// with a nearly equilateral triangulation of the loop's mean plane; relaxation
+/// then bends the flat patch toward the surrounding surface. Patches carry the
+/// point array "hole_fill_interior" (vtkDoubleArray, 1 component): 0 for a copy
+/// of a loop point, 1 for a point created inside the hole. Relaxation moves only
+/// points marked 1; callers remove the array before a mesh leaves them.
+///
+/// No state; any thread, each call on its own meshes. Inputs are never
+/// modified except the mesh relaxHoleFillPatch is asked to relax.
+namespace geom {
+
+/// Name of the point array that marks hole-patch interior points.
+inline constexpr const char* kHoleFillInteriorArray = "hole_fill_interior";
+
+/// Median length (mm) of the cell segments of `mesh` (closing segments
+/// included, shared edges counted per cell). 1.0 for a mesh without segments
+/// or a median not above 1e-9. Never fails.
+double referenceEdgeLength(vtkPolyData* mesh);
+
+/// A new patch closing `loop` (point ids of `mesh` in loop order, first id not
+/// repeated). Patch points: the n loop points first (patch id i = loop position
+/// i), then interior points of a triangular lattice in the loop's Newell plane.
+/// The spacing is max(sqrt(area / (budget * 0.866)), referenceLength), so
+/// `budget` (>= 1) bounds the interior point count; budget <= 0 uses
+/// referenceLength alone. Lattice points nearer than 0.55 x spacing to the loop
+/// are left out. The plane is triangulated with vtkDelaunay2D constrained by
+/// the loop; triangles outside the loop are dropped.
+///
+/// Returns null when the loop has fewer than 3 ids or no area, the plane frame
+/// cannot be built, the triangulation merged or lost points, or no triangle
+/// lies inside the loop.
+vtkSmartPointer<vtkPolyData> fillHole(vtkPolyData* mesh, const std::vector<vtkIdType>& loop, int budget,
+                                      double referenceLength);
+
+/// Laplacian relaxation, in place, of the points of `mesh` whose
+/// "hole_fill_interior" value exceeds 0.5 (a patch, or a mesh with patches
+/// merged in). Each of `iterations` Jacobi passes moves a point by `factor`
+/// toward the mean of its edge neighbours (with multiplicity); points of the
+/// scan never move. `progress`, when set, is called after each pass with
+/// (pass counted from 1, iterations) on the calling thread. Does nothing for
+/// a null mesh or one without a vtkDoubleArray of that name.
+void relaxHoleFillPatch(vtkPolyData* mesh, int iterations, const std::function<void(int, int)>& progress,
+                        double factor);
+
+} // namespace geom

@@ -1,0 +1,173 @@
+#pragma once
+
+#include <array>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <vtkActor.h>
+#include <vtkCutter.h>
+#include <vtkMassProperties.h>
+#include <vtkPlane.h>
+#include <vtkPolyData.h>
+#include <vtkProp.h>
+#include <vtkSmartPointer.h>
+#include <vtkTextActor3D.h>
+
+/// The head slicer engine of the cranial analysis workspace: horizontal slices
+/// of the head scan, each with its closed contour, a white filled section, six
+/// measurement lines (AP, ML, two diagonals, Rmin, Rmax) drawn as actors of a
+/// vtkLineSource, a reference square and a centre sphere; and the volumes of
+/// the closed head between heights.
+///
+/// Every slice is the plane z = height; its measurements are taken about the
+/// point (0, 0) of that plane (the head frame's vertical axis). Geometry in
+/// millimetres of the head frame (+Z up, +Y front), volumes in mm³.
+///
+/// Failure: nothing throws; a missing mesh gives -1, 0 or empty results, an
+/// unknown id false, null or an empty list, and a cut that finds no loop
+/// leaves `hasContour` false (the record's older values then stay, and
+/// readers check `hasContour` first).
+///
+/// Threading: not thread-safe. The workspace engine lives on the main thread;
+/// workers build a private engine on their own mesh copy.
+class HeadSlicer {
+public:
+    using Point = std::array<double, 3>;
+
+    /// One slice. A value type: copying shares the VTK objects.
+    struct SliceRecord {
+        int id = 0;
+        double heightMm = 0.0; ///< z of the slice plane
+        vtkSmartPointer<vtkPlane> plane; ///< origin (0, 0, heightMm), normal +z
+        vtkSmartPointer<vtkCutter> cutter; ///< cuts the mesh with `plane`
+        vtkSmartPointer<vtkPolyData> contourPolyData; ///< one closed polyline; null without a loop
+        vtkSmartPointer<vtkPolyData> section; ///< the contour triangulated
+        Point diagonal1Start {}, diagonal1End {};
+        double diagonal1Mm = 0.0;
+        vtkSmartPointer<vtkActor> diagonal1Actor;
+        vtkSmartPointer<vtkTextActor3D> diagonal1Label;
+        Point diagonal2Start {}, diagonal2End {};
+        double diagonal2Mm = 0.0;
+        vtkSmartPointer<vtkActor> diagonal2Actor;
+        vtkSmartPointer<vtkTextActor3D> diagonal2Label;
+        vtkSmartPointer<vtkActor> apLineActor;
+        vtkSmartPointer<vtkActor> mlLineActor;
+        vtkSmartPointer<vtkActor> rminLineActor;
+        vtkSmartPointer<vtkActor> rmaxLineActor;
+        vtkSmartPointer<vtkActor> sectionActor; ///< white fill 0.1 mm below the plane
+        Point rminStart {}, rminEnd {}, rmaxStart {}, rmaxEnd {};
+        vtkSmartPointer<vtkActor> referencePlaneActor;
+        vtkSmartPointer<vtkActor> centerActor;
+        double hullPerimeterMm = 0.0; ///< perimeter of the contour's convex hull
+        Point center {0.0, 0.0, 0.0}; ///< (0, 0, heightMm) once measured
+        double apChordMm = 0.0; ///< chord through the centre along +Y
+        double mlChordMm = 0.0; ///< chord through the centre along +X
+        double rminMm = 0.0; ///< shortest chord through the centre
+        double rmaxMm = 0.0; ///< longest chord through the centre
+        bool hasContour = false; ///< the last cut produced a loop
+    };
+
+    /// Volumes of the four quadrants of a slab around a vertical axis, mm³.
+    struct QuadrantVolumes {
+        double q1VolumeMm3 = 0.0; ///< x >= cx, y >= cy
+        double q2VolumeMm3 = 0.0; ///< x <= cx, y >= cy
+        double q3VolumeMm3 = 0.0; ///< x <= cx, y <= cy
+        double q4VolumeMm3 = 0.0; ///< x >= cx, y <= cy
+        double totalVolumeMm3 = 0.0;
+    };
+
+    /// One row of the slice table: a measured slice and the slab below it.
+    struct SliceRow {
+        int roundedHeightMm = 0; ///< heightMm rounded, halves away from zero
+        double heightMm = 0.0;
+        double apChordMm = 0.0;
+        double mlChordMm = 0.0;
+        double diagonal1Mm = 0.0;
+        double diagonal2Mm = 0.0;
+        double hullPerimeterMm = 0.0;
+        double slabVolumeMm3 = 0.0;
+        double q1VolumeMm3 = 0.0;
+        double q2VolumeMm3 = 0.0;
+        double q3VolumeMm3 = 0.0;
+        double q4VolumeMm3 = 0.0;
+        double totalVolumeMm3 = 0.0;
+    };
+
+    HeadSlicer();
+
+    /// Takes the head mesh (shared, not copied); null changes nothing. With
+    /// `startScan` the background maximum-circumference scan of that mesh is
+    /// started. Existing slices keep their cut until setSliceHeight.
+    void setMesh(vtkSmartPointer<vtkPolyData> mesh, bool startScan);
+    /// (zmin, zmax) of the mesh bounds; (0, 0) without a mesh.
+    std::pair<double, double> heightRange() const;
+
+    /// Adds a slice at z, cuts and measures it; the new id, or -1 without a mesh.
+    int addSlice(double z);
+    /// False when no slice has the id.
+    bool removeSlice(int id);
+    /// Moves the slice to z and re-cuts it on the current mesh; false for an unknown id.
+    bool setSliceHeight(int id, double z);
+    /// Removes every slice and restarts the slice ids at 0. The slices'
+    /// actors are not removed from any renderer (their owner does that).
+    void clearSlices()
+    {
+        slices.clear();
+        nextId = 0;
+    }
+
+    /// The slice with `id`, or null. Valid until that slice is removed or the
+    /// engine is destroyed.
+    SliceRecord* findSlice(int id);
+
+    /// The slice's display props, each when present, in this order: diagonal
+    /// 1, diagonal 2, AP, ML, Rmin, Rmax, reference square, centre sphere,
+    /// section (the diagonal labels are not included). Empty for an unknown id.
+    std::vector<vtkSmartPointer<vtkProp>> sliceActors(int id) const;
+    /// Hover texts (UTF-8, lengths in the current unit) of the slice's props,
+    /// one per existing prop in the order of sliceActors. Empty for an unknown id.
+    std::vector<std::pair<vtkSmartPointer<vtkProp>, std::string>> measurementLabels(int id) const;
+
+    // Line setters: store the values of the line (3D length, ends), then move
+    // the ends of the line's vtkLineSource to p1 and p2 (reached through the
+    // actor's mapper's first input connection) and update source and mapper.
+    // False when no slice has the id or the line actor is missing or not drawn
+    // from a vtkLineSource (the stored values are changed all the same).
+    bool setApLine(int sliceId, const Point& p1, const Point& p2);
+    bool setMlLine(int sliceId, const Point& p1, const Point& p2);
+    /// Also moves the "Diag1" label (when present) to the midpoint.
+    bool setDiagonal1Line(int sliceId, const Point& p1, const Point& p2);
+    /// Also moves the "Diag2" label (when present) to the midpoint.
+    bool setDiagonal2Line(int sliceId, const Point& p1, const Point& p2);
+    bool setRminLine(int sliceId, const Point& p1, const Point& p2);
+    bool setRmaxLine(int sliceId, const Point& p1, const Point& p2);
+
+    /// Volume of the mesh between z = lower and z = upper: the mesh is clipped
+    /// as a closed surface by both planes (cut faces filled), cleaned and
+    /// triangulated, and the enclosed volume measured. 0 without a mesh or
+    /// when nothing is left.
+    double volumeBetweenHeights(double lower, double upper);
+    /// The four quadrant volumes of the slab lower..upper around the vertical
+    /// axis through `centre` (x, y), and their total; all 0 without a mesh.
+    QuadrantVolumes quadrantVolumes(const double* centre, double lower, double upper) const;
+    /// Rows of the slices with a contour, in ascending height, each with the
+    /// slab from the previous slice (or from max(zmin, 0)) up to it.
+    std::vector<SliceRow> collectSliceRows();
+
+    vtkSmartPointer<vtkPolyData> mesh; ///< the head mesh (shared with the scene); null until set
+    std::map<int, SliceRecord> slices; ///< slice id -> record, ascending id
+    int nextId = 0; ///< id of the next slice
+    vtkSmartPointer<vtkMassProperties> massProperties; ///< reused by volumeBetweenHeights
+
+private:
+    void buildContour(SliceRecord& slice);
+    void computeMeasurements(SliceRecord& slice);
+};
+
+class vtkLineSource;
+
+/// The vtkLineSource that draws `actor` (the producer of its mapper's first
+/// input connection), or null when the actor is not such a line.
+vtkLineSource* lineSourceOfActor(vtkActor* actor);

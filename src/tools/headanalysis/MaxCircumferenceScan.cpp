@@ -1,0 +1,147 @@
+#include "tools/headanalysis/MaxCircumferenceScan.h"
+
+#include "tools/headanalysis/HorizontalContour.h"
+
+#include <vtkPoints.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <mutex>
+
+namespace headanalysis {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+double percentileBase(vtkPolyData* mesh)
+{
+    const vtkIdType n = mesh->GetNumberOfPoints();
+    std::vector<double> z(static_cast<std::size_t>(n));
+    for (vtkIdType i = 0; i < n; ++i)
+        z[static_cast<std::size_t>(i)] = mesh->GetPoint(i)[2];
+    const auto k
+        = std::min<std::size_t>(static_cast<std::size_t>(0.01 * static_cast<double>(n)), z.size() - 1);
+    std::nth_element(z.begin(), z.begin() + static_cast<std::ptrdiff_t>(k), z.end());
+    return z[k];
+}
+
+double widthAlong(const ContourChain& chain, double degrees)
+{
+    const double dx = std::cos(degrees * kPi / 180.0);
+    const double dy = std::sin(degrees * kPi / 180.0);
+    double lo = 1e300;
+    double hi = -1e300;
+    for (const auto& p : chain) {
+        const double t = p[0] * dx + p[1] * dy;
+        lo = std::min(lo, t);
+        hi = std::max(hi, t);
+    }
+    return hi - lo;
+}
+
+struct CacheEntry {
+    const vtkPolyData* identity = nullptr;
+    std::uint64_t mtime = 0;
+    MaxCircumferenceScanResult result;
+};
+
+struct ScanCache {
+    std::mutex mutex;
+    std::array<CacheEntry, 4> entries;
+    int next = 0;
+};
+
+ScanCache& scanCache()
+{
+    static ScanCache cache;
+    return cache;
+}
+
+} // namespace
+
+SliceMetrics analyzeSliceAtHeight(vtkSmartPointer<vtkPolyData> mesh, double heightMm, double baseZ)
+{
+    SliceMetrics m;
+    if (!mesh || mesh->GetNumberOfPoints() == 0)
+        return m;
+    double b[6];
+    mesh->GetBounds(b);
+    const double base = std::isfinite(baseZ) ? baseZ : percentileBase(mesh);
+    const double h = std::isfinite(heightMm) ? std::max(heightMm, 0.0) : 0.0;
+    m.baseZ = base;
+    m.heightMm = heightMm;
+    m.cutZ = std::max(base, std::min(b[5], base + h));
+    const ContourChain chain = horizontalContourChain(mesh, m.cutZ);
+    if (chain.size() < 3)
+        return m;
+    m.perimeterMm = closedChainLength(chain);
+    m.apLengthMm = widthAlong(chain, 90.0);
+    m.mlWidthMm = widthAlong(chain, 0.0);
+    m.diagonal1Mm = widthAlong(chain, 60.0);
+    m.diagonal2Mm = widthAlong(chain, 120.0);
+    if (m.apLengthMm <= 1e-6)
+        m.apLengthMm = 0.0;
+    if (m.mlWidthMm <= 1e-6)
+        m.mlWidthMm = 0.0;
+    for (const auto& p : chain)
+        m.contour.push_back({p[0], p[1]});
+    m.valid = m.diagonal2Mm > 1e-6 && m.diagonal1Mm > 1e-6 && m.perimeterMm > 0.0;
+    return m;
+}
+
+MaxCircumferenceScanResult scanMaxCircumference(vtkSmartPointer<vtkPolyData> mesh)
+{
+    MaxCircumferenceScanResult result;
+    if (!mesh || mesh->GetNumberOfPoints() == 0)
+        return result;
+    double b[6];
+    mesh->GetBounds(b);
+    const double zmax = b[5];
+    if (zmax < 20.0)
+        return result;
+    const int start = std::max(static_cast<int>(std::ceil(0.2 * zmax)), 10);
+    const int end = static_cast<int>(std::floor(0.8 * zmax));
+    for (int h = start; h <= end; h += 2) {
+        SliceMetrics slice = analyzeSliceAtHeight(mesh, h, 0.0);
+        if (!slice.valid || slice.perimeterMm < 100.0)
+            continue;
+        if (!result.found || slice.perimeterMm > result.slice.perimeterMm) {
+            result.found = true;
+            result.heightMm = h;
+            result.slice = std::move(slice);
+        }
+    }
+    return result;
+}
+
+void storeMaxCircumferenceScan(
+    const vtkPolyData* identity, std::uint64_t mtime, const MaxCircumferenceScanResult& result)
+{
+    if (!identity || !result.found)
+        return;
+    ScanCache& cache = scanCache();
+    std::lock_guard lock(cache.mutex);
+    for (CacheEntry& entry : cache.entries) {
+        if (entry.identity == identity && entry.mtime == mtime) {
+            entry.result = result;
+            return;
+        }
+    }
+    cache.entries[static_cast<std::size_t>(cache.next)] = {identity, mtime, result};
+    cache.next = (cache.next + 1) % static_cast<int>(cache.entries.size());
+}
+
+MaxCircumferenceScanResult cachedMaxCircumferenceScan(const vtkPolyData* identity, std::uint64_t mtime)
+{
+    ScanCache& cache = scanCache();
+    std::lock_guard lock(cache.mutex);
+    for (const CacheEntry& entry : cache.entries) {
+        if (entry.identity && entry.identity == identity && entry.mtime == mtime && entry.result.found)
+            return entry.result;
+    }
+    return {};
+}
+
+} // namespace headanalysis

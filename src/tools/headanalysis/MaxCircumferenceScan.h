@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+
+namespace headanalysis {
+
+/// A point of a slice contour in the slice plane (mm).
+struct ContourPoint2 {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+/// One horizontal slice of a head in the aligned head frame (+Z up, +Y front).
+/// Widths are caliper widths of the main contour along a direction (mm).
+struct SliceMetrics {
+    bool valid = false; ///< the slice has a usable main contour
+    double baseZ = 0.0; ///< base level used, mm
+    double heightMm = 0.0; ///< requested height above the base
+    double cutZ = 0.0; ///< z of the cutting plane
+    double perimeterMm = 0.0; ///< length of the main closed contour
+    double apLengthMm = 0.0; ///< width along +Y
+    double mlWidthMm = 0.0; ///< width along +X
+    double diagonal1Mm = 0.0; ///< width along 60° from +X
+    double diagonal2Mm = 0.0; ///< width along 120° from +X
+    std::vector<ContourPoint2> contour;
+};
+
+/// The slice of largest circumference.
+struct MaxCircumferenceScanResult {
+    bool found = false;
+    int heightMm = 0; ///< winning height above z = 0, whole millimetres
+    SliceMetrics slice; ///< the winning slice with its contour
+};
+
+/// Analyses the slice `heightMm` above `baseZ` (NaN: the 1st percentile of
+/// the points' z). The cut lies between the base and the top of the bounds.
+/// Invalid (all zero) for a null or empty mesh. Reads the mesh only; any thread.
+SliceMetrics analyzeSliceAtHeight(vtkSmartPointer<vtkPolyData> mesh, double heightMm,
+    double baseZ = std::numeric_limits<double>::quiet_NaN());
+
+/// Cuts slices at whole-millimetre heights from max(10, ceil(0.2 zmax)) to
+/// floor(0.8 zmax) in 2 mm steps (none when the mesh is empty or zmax < 20)
+/// and keeps the first one with the largest perimeter among those of at
+/// least 100 mm. Runs on the caller's thread; reads the mesh only.
+MaxCircumferenceScanResult scanMaxCircumference(vtkSmartPointer<vtkPolyData> mesh);
+
+/// Stores a found result in the process-wide scan cache (4 entries, keyed by
+/// the mesh's pointer value and modification time; a key already present is
+/// overwritten). Anything else is ignored. Any thread.
+void storeMaxCircumferenceScan(
+    const vtkPolyData* identity, std::uint64_t mtime, const MaxCircumferenceScanResult& result);
+
+/// The cached result of (identity, mtime), or not found. Any thread.
+MaxCircumferenceScanResult cachedMaxCircumferenceScan(const vtkPolyData* identity, std::uint64_t mtime);
+
+} // namespace headanalysis

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "scene/MeshLoadService.h"
+#include "tools/density/MeshDensityService.h"
+
+#include <vtkSmartPointer.h>
+
+#include <functional>
+#include <string>
+
+class vtkPolyData;
+
+/// The patch that closes a scan's holes, or why none could be built.
+struct HolePatchResult {
+    vtkSmartPointer<vtkPolyData> patch; ///< may be empty (nothing to close)
+    std::string error;                  ///< empty on success; "null input" or "empty mesh"
+};
+
+/// Mesh operations of the import step: component and hole counts for the
+/// statistics overlay, the patch closing a scan's holes and its merge into the
+/// scan, and thin passes to the mesh load service (shell analysis and repair,
+/// self-intersections, voxel remesh) and the density service.
+///
+/// A hole is a closed boundary loop of the scan. With a positive open-end
+/// threshold (mm; 150 in the limb workspaces) a loop longer than the threshold
+/// is the open end of a limb scan: it is counted apart and never filled. With
+/// a threshold <= 0 every loop is a hole.
+///
+/// No state and no operation modifies its input mesh; every call builds its
+/// own pipeline and load service, so calls may run on any thread at once, each
+/// on its own meshes.
+class ImportMeshService {
+public:
+    /// Connected components; 0 for a null mesh or one without cells.
+    int countComponents(vtkPolyData* mesh) const;
+
+    /// Holes of the mesh. With threshold > 0: closed boundary loops (>= 3 ids)
+    /// no longer than the threshold; longer ones go to *openEnds. With
+    /// threshold <= 0: connected runs of boundary edges (open runs included),
+    /// and *openEnds = 0. `openEnds` may be null.
+    int countHoles(vtkPolyData* mesh, int* openEnds, double threshold) const;
+
+    /// One patch closing every hole of the cleaned, triangulated mesh (open
+    /// ends skipped as in countHoles): a relaxed lattice patch per loop. When
+    /// no loop could be patched and not every loop is an open end, VTK's hole
+    /// filler closes the holes up to `holeSize` (bounding-sphere radius, mm)
+    /// instead; its polygons over open-end points are left out, so an open end
+    /// is never capped. An empty patch without error means nothing to close.
+    /// The "hole_fill_interior" array is removed from the patch.
+    HolePatchResult buildHolePatch(vtkPolyData* mesh, double holeSize, double threshold) const;
+
+    /// Mesh and patch appended, coincident points merged (tolerance 1e-6 of
+    /// the bounding-box diagonal), triangulated, consistently oriented. Empty
+    /// when either input is null.
+    vtkSmartPointer<vtkPolyData> appendPatch(vtkPolyData* mesh, vtkPolyData* patch) const;
+
+    mesh::ShellAnalysis analyzeShells(vtkPolyData* mesh) const;
+    /// `progress` (percent) may be called from worker threads, last with 100.
+    mesh::SelfIntersectionReport detectSelfIntersections(vtkPolyData* mesh, std::function<void(int)> progress) const;
+    /// Repaired copy; when empty, `error` receives the service's translated message.
+    vtkSmartPointer<vtkPolyData> fixDuplicateShells(vtkPolyData* mesh, mesh::ShellFixStrategy strategy,
+                                                    std::string& error) const;
+    /// Voxel remesh; when empty, `error` receives the service's translated message.
+    vtkSmartPointer<vtkPolyData> repairSelfIntersections(vtkPolyData* mesh, std::string& error) const;
+
+    /// MeshDensityService::measure with the default settings (zeros and level Fine for null).
+    MeshDensityStats measureDensity(vtkPolyData* mesh) const;
+};

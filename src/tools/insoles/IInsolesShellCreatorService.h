@@ -1,0 +1,24 @@
+#pragma once
+
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+
+/// Settings of one insole shell build, passed unchanged from the shell
+/// handler through ApplyInsolesShellCommand to the service.
+struct InsolesShellParameters {
+    bool closeBase = true;     ///< build the flat base cap
+    double tolerance = 1e-6;   ///< mm; merge tolerance (x10: loop closure distance)
+    int subdivisionLevels = 1; ///< linear subdivision levels of the result (0..3)
+};
+
+/// Builds the walls and base of a solid insole below the cut plantar surface
+/// of a foot scan.
+///
+/// createShell only reads `source`; it returns a new polydata, or null or an
+/// empty polydata when no shell can be built. Stateless; main thread.
+class IInsolesShellCreatorService {
+public:
+    virtual ~IInsolesShellCreatorService() = default;
+    virtual vtkSmartPointer<vtkPolyData> createShell(vtkPolyData* source,
+                                                     const InsolesShellParameters& parameters) const = 0;
+};

@@ -1,0 +1,82 @@
+#include "tools/lowerextremity/ApplyAnchorExtensionCommand.h"
+
+#include "scene/MeshLookup.h"
+#include "tools/lowerextremity/AnchorExtensionHandler.h"
+#include "tools/lowerextremity/PointNormals.h"
+#include "tools/volume/AnchorExtensionPart.h"
+#include "viewport/ISceneView.h"
+
+#include <vtkAppendPolyData.h>
+
+#include <utility>
+
+ApplyAnchorExtensionCommand::ApplyAnchorExtensionCommand(AnchorExtensionHandler* handlerIn, IMeshModule* meshModuleIn,
+                                                         ortivex::ISceneView* viewIn,
+                                                         vtkSmartPointer<vtkPolyData> blockIn,
+                                                         vtkSmartPointer<vtkPolyData> connectionShellIn)
+    : handler(handlerIn),
+      meshModule(meshModuleIn),
+      view(viewIn),
+      block(std::move(blockIn)),
+      connectionShell(std::move(connectionShellIn))
+{
+}
+
+ApplyAnchorExtensionCommand::~ApplyAnchorExtensionCommand() = default;
+
+bool ApplyAnchorExtensionCommand::execute()
+{
+    if (!handler || !meshModule || !view)
+        return false;
+    Mesh* mesh = scene::defaultMesh(meshModule);
+    if (!mesh)
+        return false;
+    meshBefore = std::make_shared<Mesh>(*mesh);
+
+    auto append = vtkSmartPointer<vtkAppendPolyData>::New();
+    append->AddInputData(tagAnchorExtensionPart(withPointNormals(mesh->polyData), 0));
+    if (block && block->GetNumberOfPoints() > 0)
+        append->AddInputData(tagAnchorExtensionPart(withPointNormals(block), 1));
+    if (connectionShell && connectionShell->GetNumberOfPoints() > 0)
+        append->AddInputData(tagAnchorExtensionPart(withPointNormals(connectionShell), 1));
+    append->Update();
+    result = vtkSmartPointer<vtkPolyData>::New();
+    result->DeepCopy(append->GetOutput());
+
+    handler->clearAnchor();
+    applyPolyData(result);
+    return true;
+}
+
+void ApplyAnchorExtensionCommand::undo()
+{
+    if (!meshBefore || !meshModule || !view)
+        return;
+    applyPolyData(meshBefore->polyData);
+    if (handler)
+        handler->rebuildAnchor();
+}
+
+void ApplyAnchorExtensionCommand::redo()
+{
+    if (!result || !meshModule || !view)
+        return;
+    if (handler)
+        handler->clearAnchor();
+    applyPolyData(result);
+}
+
+void ApplyAnchorExtensionCommand::applyPolyData(vtkPolyData* pd)
+{
+    Mesh* mesh = scene::defaultMesh(meshModule);
+    if (!mesh || !pd || !mesh->polyData)
+        return;
+    mesh->polyData->DeepCopy(pd);
+    mesh->polyData->Modified();
+    if (mesh->mapper) {
+        mesh->mapper->SetInputData(mesh->polyData);
+        mesh->mapper->Update();
+    }
+    if (view)
+        view->requestRender();
+}

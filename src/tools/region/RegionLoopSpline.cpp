@@ -1,0 +1,187 @@
+#include "tools/region/RegionLoopSpline.h"
+
+#include <vtkActor.h>
+#include <vtkCellArray.h>
+#include <vtkCellLocator.h>
+#include <vtkGenericCell.h>
+#include <vtkKochanekSpline.h>
+#include <vtkLineSource.h>
+#include <vtkMath.h>
+#include <vtkParametricFunctionSource.h>
+#include <vtkParametricSpline.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkProperty.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kCurveColour[3] = {0.13, 0.77, 0.37};
+
+/// Drapes the sampled curve onto the surface point by point (closest point,
+/// no resampling) and joins the result into one polyline, closed when its
+/// ends meet (gap below half the mean step; a duplicated end point is dropped).
+/// Null when the locator finds nothing to project onto.
+vtkSmartPointer<vtkPolyData> projectOntoSurface(vtkPoints* curve, vtkCellLocator* locator)
+{
+    vtkIdType n = curve->GetNumberOfPoints();
+    auto projected = vtkSmartPointer<vtkPoints>::New();
+    projected->SetDataTypeToDouble();
+    auto cell = vtkSmartPointer<vtkGenericCell>::New();
+    for (vtkIdType i = 0; i < n; ++i) {
+        double p[3], closest[3], dist2 = 0.0;
+        curve->GetPoint(i, p);
+        vtkIdType cellId = -1;
+        int subId = 0;
+        locator->FindClosestPoint(p, closest, cell, cellId, subId, dist2);
+        if (cellId < 0)
+            return nullptr;
+        projected->InsertNextPoint(closest);
+    }
+    double first[3], last[3];
+    projected->GetPoint(0, first);
+    projected->GetPoint(n - 1, last);
+    const double gap = std::sqrt(vtkMath::Distance2BetweenPoints(first, last));
+    double total = 0.0;
+    for (vtkIdType i = 1; i < n; ++i) {
+        double a[3], b[3];
+        projected->GetPoint(i - 1, a);
+        projected->GetPoint(i, b);
+        total += std::sqrt(vtkMath::Distance2BetweenPoints(a, b));
+    }
+    const double mean = total / static_cast<double>(n - 1);
+    const bool closed = mean > 1e-9 && gap < 0.5 * mean;
+    if (closed && n != 3 && gap < 0.25 * mean) {
+        projected->Resize(n - 1);
+        projected->SetNumberOfPoints(n - 1);
+        --n;
+    }
+    auto lines = vtkSmartPointer<vtkCellArray>::New();
+    lines->InsertNextCell(closed ? n + 1 : n);
+    for (vtkIdType i = 0; i < n; ++i)
+        lines->InsertCellPoint(i);
+    if (closed)
+        lines->InsertCellPoint(0);
+    auto polyline = vtkSmartPointer<vtkPolyData>::New();
+    polyline->SetPoints(projected);
+    polyline->SetLines(lines);
+    return polyline;
+}
+
+} // namespace
+
+RegionLoopSpline::RegionLoopSpline()
+    : xSpline_(vtkSmartPointer<vtkKochanekSpline>::New())
+    , ySpline_(vtkSmartPointer<vtkKochanekSpline>::New())
+    , zSpline_(vtkSmartPointer<vtkKochanekSpline>::New())
+    , spline_(vtkSmartPointer<vtkParametricSpline>::New())
+    , functionSource_(vtkSmartPointer<vtkParametricFunctionSource>::New())
+    , curveMapper_(vtkSmartPointer<vtkPolyDataMapper>::New())
+    , curveActor_(vtkSmartPointer<vtkActor>::New())
+    , previewSource_(vtkSmartPointer<vtkLineSource>::New())
+    , previewMapper_(vtkSmartPointer<vtkPolyDataMapper>::New())
+    , previewActor_(vtkSmartPointer<vtkActor>::New())
+{
+    spline_->SetXSpline(xSpline_);
+    spline_->SetYSpline(ySpline_);
+    spline_->SetZSpline(zSpline_);
+    functionSource_->SetParametricFunction(spline_);
+    functionSource_->SetUResolution(400);
+
+    // Keep the curve drawn on top of the surface it lies on (the resolution
+    // switch is VTK's global one; polygon offset is also VTK's default).
+    vtkMapper::SetResolveCoincidentTopologyToPolygonOffset();
+    curveMapper_->SetRelativeCoincidentTopologyLineOffsetParameters(0, -66000);
+    curveActor_->SetMapper(curveMapper_);
+    curveActor_->GetProperty()->SetColor(kCurveColour[0], kCurveColour[1], kCurveColour[2]);
+    curveActor_->GetProperty()->SetLineWidth(3.5);
+    curveActor_->VisibilityOff();
+    curveActor_->PickableOff();
+
+    previewMapper_->SetInputConnection(previewSource_->GetOutputPort());
+    previewActor_->SetMapper(previewMapper_);
+    previewActor_->GetProperty()->SetColor(kCurveColour[0], kCurveColour[1], kCurveColour[2]);
+    previewActor_->GetProperty()->SetLineWidth(2.5);
+    previewActor_->GetProperty()->SetOpacity(0.35);
+    previewActor_->VisibilityOff();
+    previewActor_->PickableOff();
+}
+
+RegionLoopSpline::~RegionLoopSpline() = default;
+
+void RegionLoopSpline::setClosed(bool closed)
+{
+    closed_ = closed;
+    spline_->SetClosed(closed);
+}
+
+void RegionLoopSpline::setSurface(vtkPolyData* surface)
+{
+    if (surface == surface_.Get())
+        return;
+    surface_ = surface;
+    surfaceLocator_ = nullptr;
+    if (surface && surface->GetNumberOfCells() > 0) {
+        surfaceLocator_ = vtkSmartPointer<vtkCellLocator>::New();
+        surfaceLocator_->SetDataSet(surface);
+        surfaceLocator_->BuildLocator();
+    }
+}
+
+void RegionLoopSpline::setLineWidth(double width)
+{
+    curveActor_->GetProperty()->SetLineWidth(static_cast<float>(width));
+}
+
+void RegionLoopSpline::setControlPoints(vtkSmartPointer<vtkPoints> points)
+{
+    if (!points || points->GetNumberOfPoints() < 2) {
+        curveActor_->VisibilityOff();
+        return;
+    }
+    spline_->SetPoints(points);
+    spline_->SetClosed(closed_);
+    functionSource_->SetParametricFunction(spline_);
+    functionSource_->Update();
+
+    vtkPolyData* sampled = functionSource_->GetOutput();
+    vtkSmartPointer<vtkPolyData> projected;
+    if (surfaceLocator_ && sampled->GetPoints() && sampled->GetNumberOfPoints() > 2)
+        projected = projectOntoSurface(sampled->GetPoints(), surfaceLocator_);
+    if (projected && projected->GetNumberOfPoints() >= 2)
+        curveMapper_->SetInputData(projected);
+    else
+        curveMapper_->SetInputConnection(functionSource_->GetOutputPort());
+    curveActor_->VisibilityOn();
+}
+
+void RegionLoopSpline::clear()
+{
+    spline_->SetPoints(vtkSmartPointer<vtkPoints>::New());
+    curveActor_->VisibilityOff();
+    hidePreviewLine();
+}
+
+void RegionLoopSpline::showPreviewLine(const double start[3], const double end[3])
+{
+    previewSource_->SetPoint1(start[0], start[1], start[2]);
+    previewSource_->SetPoint2(end[0], end[1], end[2]);
+    previewSource_->Update();
+    previewActor_->VisibilityOn();
+    previewShown_ = true;
+}
+
+void RegionLoopSpline::hidePreviewLine()
+{
+    if (!previewShown_)
+        return;
+    previewActor_->VisibilityOff();
+    previewShown_ = false;
+}
+
+vtkPolyData* RegionLoopSpline::drawnCurve() const
+{
+    return vtkPolyData::SafeDownCast(curveMapper_->GetInputDataObject(0, 0));
+}

@@ -1,0 +1,795 @@
+#include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
+
+#include "tools/remesh/IsotropicRemesh.h"
+#include "tools/remesh/RemeshInput.h"
+#include "tools/remesh/RemeshMath.h"
+#include "tools/remesh/VertexColorTransfer.h"
+
+#include <vtkCellArray.h>
+#include <vtkGenericCell.h>
+#include <vtkIdList.h>
+#include <vtkIdTypeArray.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkStaticCellLocator.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <numbers>
+#include <queue>
+#include <vector>
+
+using remesh_detail::copyOf;
+using remesh_math::Vec3;
+
+namespace {
+
+using EdgeKey = std::uint64_t;
+constexpr double kTiny = 1e-14;
+constexpr std::size_t kMaxPoints = 536870911;
+constexpr std::size_t kGrain = 2048;
+
+EdgeKey edgeKey(int a, int b)
+{
+    if (a > b)
+        std::swap(a, b);
+    return (static_cast<EdgeKey>(static_cast<std::uint32_t>(a)) << 32) | static_cast<std::uint32_t>(b);
+}
+int keyLow(EdgeKey k)
+{
+    return static_cast<int>(k >> 32);
+}
+int keyHigh(EdgeKey k)
+{
+    return static_cast<int>(k & 0xffffffffu);
+}
+
+/// Working mesh of one remesh call: triangle records are never removed
+/// (alive flags), vertex-triangle lists are compacted lazily by their readers.
+class IsotropicRemesher {
+public:
+    std::vector<Vec3> points;
+    std::vector<std::array<int, 3>> triangles;
+    std::vector<std::uint8_t> triangleAlive;
+    std::vector<std::uint8_t> vertexUsed;
+    std::vector<std::uint8_t> vertexLocked;
+    std::vector<std::vector<int>> vertexTriangles;
+    std::int64_t liveTriangleCount = 0;
+    std::size_t maxTriangleRecords = 0;
+
+    bool build(vtkPolyData* input);
+    void lockVertices();
+    std::vector<EdgeKey> collectEdges() const;
+    double edgeLength(int a, int b) const { return remesh_math::distance(points[a], points[b]); }
+    void splitPass(double high);
+    void collapsePass(double low, double high);
+    void flipPass();
+    void tangentialRelaxation();
+    void projectToSurface(vtkStaticCellLocator* locator);
+    vtkSmartPointer<vtkPolyData> output() const;
+
+private:
+    struct EdgeFaces {
+        int count = 0;
+        int first[2] = {-1, -1};
+    };
+
+    /// The two triangles of an edge (a, b): tA runs a -> b, tB runs b -> a;
+    /// c and d are their third corners.
+    struct FlipQuad {
+        int a, b, c, d, tA, tB;
+    };
+
+    std::vector<int> neighboursA_;
+    std::vector<int> neighboursB_;
+
+    bool contains(int t, int v) const
+    {
+        const auto& tri = triangles[t];
+        return tri[0] == v || tri[1] == v || tri[2] == v;
+    }
+    Vec3 normal(int t) const
+    {
+        const auto& tri = triangles[t];
+        return remesh_math::triangleNormal(points[tri[0]], points[tri[1]], points[tri[2]]);
+    }
+    Vec3 normalWithMoved(int t, int v, const Vec3& at) const;
+    void compact(int v);
+    EdgeFaces edgeTriangles(int a, int b);
+    void vertexNeighbours(int v, std::vector<int>& out);
+    int addTriangle(int a, int b, int c);
+    void splitEdge(int a, int b, const EdgeFaces& faces, double length, double high,
+        std::priority_queue<std::pair<double, EdgeKey>>& heap);
+    int tryCollapse(int from, int to, const std::vector<int>& fromNeighbours, int t1, int t2, double high);
+    bool collapseEdge(int a, int b, double high, int& survivor);
+    bool flipQuad(int a, int b, FlipQuad& quad);
+    bool tryFlip(int a, int b, std::vector<int>& valence);
+    bool flipKeepsOrientation(int a, int b, int c, int d, int tA, int tB);
+    bool moveKeepsOrientation(int v, const Vec3& trial);
+};
+
+void IsotropicRemesher::compact(int v)
+{
+    auto& list = vertexTriangles[v];
+    std::size_t kept = 0;
+    for (std::size_t r = 0; r < list.size(); ++r) {
+        const int t = list[r];
+        if (!triangleAlive[t] || !contains(t, v))
+            continue;
+        // A record can be listed twice after a flip brings a vertex back into it.
+        if (std::find(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(kept), t)
+            != list.begin() + static_cast<std::ptrdiff_t>(kept))
+            continue;
+        list[kept++] = t;
+    }
+    list.resize(kept);
+}
+
+IsotropicRemesher::EdgeFaces IsotropicRemesher::edgeTriangles(int a, int b)
+{
+    compact(a);
+    EdgeFaces faces;
+    for (int t : vertexTriangles[a]) {
+        if (!contains(t, b))
+            continue;
+        if (faces.count < 2)
+            faces.first[faces.count] = t;
+        ++faces.count;
+    }
+    return faces;
+}
+
+void IsotropicRemesher::vertexNeighbours(int v, std::vector<int>& out)
+{
+    compact(v);
+    out.clear();
+    for (int t : vertexTriangles[v])
+        for (int c : triangles[t])
+            if (c != v && std::find(out.begin(), out.end(), c) == out.end())
+                out.push_back(c);
+}
+
+int IsotropicRemesher::addTriangle(int a, int b, int c)
+{
+    const int t = static_cast<int>(triangles.size());
+    triangles.push_back({a, b, c});
+    triangleAlive.push_back(1);
+    vertexTriangles[a].push_back(t);
+    vertexTriangles[b].push_back(t);
+    vertexTriangles[c].push_back(t);
+    ++liveTriangleCount;
+    return t;
+}
+
+Vec3 IsotropicRemesher::normalWithMoved(int t, int v, const Vec3& at) const
+{
+    const auto& tri = triangles[t];
+    const Vec3& p0 = tri[0] == v ? at : points[tri[0]];
+    const Vec3& p1 = tri[1] == v ? at : points[tri[1]];
+    const Vec3& p2 = tri[2] == v ? at : points[tri[2]];
+    return remesh_math::triangleNormal(p0, p1, p2);
+}
+
+bool IsotropicRemesher::build(vtkPolyData* input)
+{
+    const vtkIdType pointCount = input->GetNumberOfPoints();
+    if (pointCount < 1 || static_cast<std::size_t>(pointCount) > kMaxPoints || input->GetNumberOfCells() < 1)
+        return false;
+    points.resize(static_cast<std::size_t>(pointCount));
+    for (vtkIdType i = 0; i < pointCount; ++i)
+        input->GetPoint(i, points[static_cast<std::size_t>(i)].data());
+    vertexUsed.assign(points.size(), 0);
+    vertexLocked.assign(points.size(), 0);
+    vertexTriangles.assign(points.size(), {});
+
+    vtkCellArray* polys = input->GetPolys();
+    const vtkIdType cells = polys ? polys->GetNumberOfCells() : 0;
+    triangles.reserve(static_cast<std::size_t>(cells));
+    triangleAlive.reserve(static_cast<std::size_t>(cells));
+    auto ids = vtkSmartPointer<vtkIdList>::New();
+    for (vtkIdType c = 0; c < cells; ++c) {
+        polys->GetCellAtId(c, ids);
+        if (ids->GetNumberOfIds() != 3)
+            continue;
+        const vtkIdType a = ids->GetId(0), b = ids->GetId(1), d = ids->GetId(2);
+        if (a == b || b == d || a == d || a < 0 || b < 0 || d < 0 || a >= pointCount || b >= pointCount
+            || d >= pointCount)
+            continue;
+        addTriangle(static_cast<int>(a), static_cast<int>(b), static_cast<int>(d));
+        vertexUsed[a] = vertexUsed[b] = vertexUsed[d] = 1;
+    }
+    maxTriangleRecords = std::max<std::size_t>(4'000'000, 8 * triangles.size());
+    return !triangles.empty();
+}
+
+void IsotropicRemesher::lockVertices()
+{
+    // (key, orientation) of every directed edge; an edge that is not used by
+    // exactly two triangles in opposite directions locks both ends.
+    std::vector<std::pair<EdgeKey, std::uint8_t>> directed(3 * triangles.size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, triangles.size(), kGrain), [&](const auto& r) {
+        for (std::size_t t = r.begin(); t != r.end(); ++t)
+            for (int k = 0; k < 3; ++k) {
+                const int from = triangles[t][k], to = triangles[t][(k + 1) % 3];
+                directed[3 * t + k] = {edgeKey(from, to), static_cast<std::uint8_t>(from < to)};
+            }
+    });
+    tbb::parallel_sort(directed.begin(), directed.end());
+    for (std::size_t i = 0; i < directed.size();) {
+        std::size_t j = i + 1;
+        while (j < directed.size() && directed[j].first == directed[i].first)
+            ++j;
+        const bool manifoldPair = (j - i == 2) && directed[i].second != directed[i + 1].second;
+        if (!manifoldPair) {
+            vertexLocked[keyLow(directed[i].first)] = 1;
+            vertexLocked[keyHigh(directed[i].first)] = 1;
+        }
+        i = j;
+    }
+}
+
+std::vector<EdgeKey> IsotropicRemesher::collectEdges() const
+{
+    std::vector<int> alive;
+    alive.reserve(static_cast<std::size_t>(liveTriangleCount));
+    for (std::size_t t = 0; t < triangles.size(); ++t)
+        if (triangleAlive[t])
+            alive.push_back(static_cast<int>(t));
+    std::vector<EdgeKey> keys(3 * alive.size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, alive.size(), kGrain), [&](const auto& r) {
+        for (std::size_t i = r.begin(); i != r.end(); ++i) {
+            const auto& tri = triangles[alive[i]];
+            keys[3 * i] = edgeKey(tri[0], tri[1]);
+            keys[3 * i + 1] = edgeKey(tri[1], tri[2]);
+            keys[3 * i + 2] = edgeKey(tri[2], tri[0]);
+        }
+    });
+    tbb::parallel_sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
+}
+
+// ---- split ---------------------------------------------------------------
+
+void IsotropicRemesher::splitEdge(int a, int b, const EdgeFaces& faces, double length, double high,
+    std::priority_queue<std::pair<double, EdgeKey>>& heap)
+{
+    const int m = static_cast<int>(points.size());
+    points.push_back(remesh_math::scale(remesh_math::add(points[a], points[b]), 0.5));
+    vertexUsed.push_back(1);
+    vertexLocked.push_back(faces.count == 1 ? 1 : 0);
+    vertexTriangles.emplace_back();
+
+    int opposite[2] = {-1, -1};
+    for (int k = 0; k < faces.count; ++k) {
+        const int t = faces.first[k];
+        const auto tri = triangles[t];
+        int i = 0;
+        while (!((tri[i] == a && tri[(i + 1) % 3] == b) || (tri[i] == b && tri[(i + 1) % 3] == a)))
+            ++i;
+        const int x = tri[i], y = tri[(i + 1) % 3], o = tri[(i + 2) % 3];
+        triangleAlive[t] = 0;
+        --liveTriangleCount;
+        addTriangle(x, m, o);
+        addTriangle(m, y, o);
+        opposite[k] = o;
+    }
+    for (int end : {a, b}) {
+        const double l = edgeLength(end, m);
+        if (l > high)
+            heap.push({l, edgeKey(end, m)});
+    }
+    for (int k = 0; k < faces.count; ++k) {
+        const double l = edgeLength(opposite[k], m);
+        if (l > high && l < 0.9 * length)
+            heap.push({l, edgeKey(opposite[k], m)});
+    }
+}
+
+void IsotropicRemesher::splitPass(double high)
+{
+    std::vector<std::pair<double, EdgeKey>> initial;
+    for (EdgeKey k : collectEdges()) {
+        const double l = edgeLength(keyLow(k), keyHigh(k));
+        if (l > high)
+            initial.push_back({l, k});
+    }
+    // Longest first; among equal lengths the larger key first.
+    std::priority_queue<std::pair<double, EdgeKey>> heap(
+        std::less<std::pair<double, EdgeKey>>(), std::move(initial));
+    while (!heap.empty() && triangles.size() < maxTriangleRecords && points.size() < kMaxPoints) {
+        const EdgeKey key = heap.top().second;
+        heap.pop();
+        const int a = keyLow(key), b = keyHigh(key);
+        if (!vertexUsed[a] || !vertexUsed[b])
+            continue;
+        const double length = edgeLength(a, b);
+        if (!(length > high))
+            continue;
+        const EdgeFaces faces = edgeTriangles(a, b);
+        if (faces.count < 1 || faces.count > 2)
+            continue; // non-manifold edges are never split
+        splitEdge(a, b, faces, length, high, heap);
+    }
+}
+
+// ---- collapse ------------------------------------------------------------
+
+int IsotropicRemesher::tryCollapse(
+    int from, int to, const std::vector<int>& fromNeighbours, int t1, int t2, double high)
+{
+    for (int n : fromNeighbours)
+        if (n != to && edgeLength(n, to) > high)
+            return 1;
+    compact(from);
+    for (int t : vertexTriangles[from]) {
+        if (t == t1 || t == t2)
+            continue;
+        const Vec3 before = normal(t);
+        const double lb = remesh_math::norm(before);
+        if (lb <= kTiny)
+            continue;
+        const Vec3 after = normalWithMoved(t, from, points[to]);
+        const double la = remesh_math::norm(after);
+        if (la <= kTiny || remesh_math::dot(before, after) / (lb * la) <= 0.0)
+            return 2;
+    }
+    triangleAlive[t1] = 0;
+    triangleAlive[t2] = 0;
+    liveTriangleCount -= 2;
+    for (int t : vertexTriangles[from]) {
+        if (t == t1 || t == t2)
+            continue;
+        for (int& c : triangles[t])
+            if (c == from)
+                c = to;
+        vertexTriangles[to].push_back(t);
+    }
+    vertexTriangles[from].clear();
+    vertexUsed[from] = 0;
+    return 0;
+}
+
+bool IsotropicRemesher::collapseEdge(int a, int b, double high, int& survivor)
+{
+    const EdgeFaces faces = edgeTriangles(a, b);
+    if (faces.count != 2 || (vertexLocked[a] && vertexLocked[b]))
+        return false;
+    vertexNeighbours(a, neighboursA_);
+    vertexNeighbours(b, neighboursB_);
+    if (neighboursA_.size() < 4 || neighboursB_.size() < 4)
+        return false;
+    const auto shared = std::count_if(neighboursA_.begin(), neighboursA_.end(),
+        [&](int n) { return std::find(neighboursB_.begin(), neighboursB_.end(), n) != neighboursB_.end(); });
+    if (shared != 2)
+        return false; // link condition
+    const int t1 = faces.first[0], t2 = faces.first[1];
+    if (vertexLocked[b]) {
+        survivor = b;
+        return tryCollapse(a, b, neighboursA_, t1, t2, high) == 0;
+    }
+    if (vertexLocked[a]) {
+        survivor = a;
+        return tryCollapse(b, a, neighboursB_, t1, t2, high) == 0;
+    }
+    const int refusal = tryCollapse(a, b, neighboursA_, t1, t2, high);
+    if (refusal == 0) {
+        survivor = b;
+        return true;
+    }
+    if (refusal == 1)
+        return false;
+    survivor = a;
+    return tryCollapse(b, a, neighboursB_, t1, t2, high) == 0;
+}
+
+void IsotropicRemesher::collapsePass(double low, double high)
+{
+    using Entry = std::pair<double, EdgeKey>;
+    std::vector<Entry> initial;
+    for (EdgeKey k : collectEdges()) {
+        const double l = edgeLength(keyLow(k), keyHigh(k));
+        if (l < low)
+            initial.push_back({l, k});
+    }
+    // Shortest first; among equal lengths the smaller key first.
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> heap(
+        std::greater<Entry>(), std::move(initial));
+    std::vector<int> around;
+    while (!heap.empty()) {
+        const EdgeKey key = heap.top().second;
+        heap.pop();
+        const int a = keyLow(key), b = keyHigh(key);
+        if (!vertexUsed[a] || !vertexUsed[b] || !(edgeLength(a, b) < low))
+            continue;
+        int survivor = -1;
+        if (!collapseEdge(a, b, high, survivor))
+            continue;
+        vertexNeighbours(survivor, around);
+        for (int n : around) {
+            const double l = edgeLength(survivor, n);
+            if (l < low)
+                heap.push({l, edgeKey(survivor, n)});
+        }
+    }
+}
+
+// ---- flip ----------------------------------------------------------------
+
+namespace flip_rules {
+
+double angleAt(const Vec3& apex, const Vec3& p, const Vec3& q)
+{
+    const Vec3 u = remesh_math::sub(p, apex), v = remesh_math::sub(q, apex);
+    const double lu = remesh_math::norm(u), lv = remesh_math::norm(v);
+    if (lu <= kTiny || lv <= kTiny)
+        return 0.0;
+    return std::acos(std::clamp(remesh_math::dot(u, v) / (lu * lv), -1.0, 1.0));
+}
+
+/// Degenerate, needle-like (longest edge > 4 x shortest) or with an angle above 160 degrees.
+bool poorTriangle(const Vec3& p, const Vec3& q, const Vec3& r)
+{
+    const double e[3]
+        = {remesh_math::distance(p, q), remesh_math::distance(q, r), remesh_math::distance(r, p)};
+    const double shortest = std::min({e[0], e[1], e[2]});
+    const double longest = std::max({e[0], e[1], e[2]});
+    if (shortest <= kTiny || longest > 4.0 * shortest)
+        return true;
+    const Vec3* corners[3] = {&p, &q, &r};
+    for (int i = 0; i < 3; ++i) {
+        const Vec3 u = remesh_math::sub(*corners[(i + 1) % 3], *corners[i]);
+        const Vec3 v = remesh_math::sub(*corners[(i + 2) % 3], *corners[i]);
+        const double lu = remesh_math::norm(u), lv = remesh_math::norm(v);
+        if (lu <= kTiny || lv <= kTiny)
+            continue;
+        if (remesh_math::dot(u, v) / (lu * lv) < -0.9396926207859084)
+            return true;
+    }
+    return false;
+}
+
+int deviation(int valence, bool locked, int ideal)
+{
+    return std::abs(valence + (locked ? 2 : 0) - ideal);
+}
+
+} // namespace flip_rules
+
+bool IsotropicRemesher::flipKeepsOrientation(int a, int b, int c, int d, int tA, int tB)
+{
+    using namespace remesh_math;
+    const Vec3 &A = points[a], &B = points[b], &C = points[c], &D = points[d];
+    const Vec3 n1 = cross(sub(B, A), sub(C, A)), n2 = cross(sub(A, B), sub(D, B));
+    const Vec3 n3 = cross(sub(D, A), sub(C, A)), n4 = cross(sub(B, D), sub(C, D));
+    const double l1 = norm(n1), l2 = norm(n2), l3 = norm(n3), l4 = norm(n4);
+    if (l1 <= kTiny || l2 <= kTiny || l3 <= kTiny || l4 <= kTiny)
+        return false;
+    const Vec3 m = add(scale(n1, 1.0 / l1), scale(n2, 1.0 / l2));
+    const Vec3 u3 = scale(n3, 1.0 / l3), u4 = scale(n4, 1.0 / l4);
+    if (!(dot(u3, m) > 0.0) || !(dot(u4, m) > 0.0))
+        return false;
+    // Triangles beside the new ones must keep facing the same way.
+    auto agrees = [&](int hub, int p, int q, const Vec3& reference) {
+        compact(hub);
+        for (int t : vertexTriangles[hub]) {
+            if (t == tA || t == tB || !(contains(t, p) || contains(t, q)))
+                continue;
+            const Vec3 nt = normal(t);
+            const double lt = norm(nt);
+            if (lt > kTiny && !(dot(nt, reference) / lt > 0.0))
+                return false;
+        }
+        return true;
+    };
+    return agrees(a, d, c, u3) && agrees(b, d, c, u4);
+}
+
+bool IsotropicRemesher::flipQuad(int a, int b, FlipQuad& quad)
+{
+    if (!vertexUsed[a] || !vertexUsed[b])
+        return false;
+    const EdgeFaces faces = edgeTriangles(a, b);
+    if (faces.count != 2)
+        return false;
+    auto follows = [&](int t, int x, int y) {
+        const auto& tri = triangles[t];
+        for (int i = 0; i < 3; ++i)
+            if (tri[i] == x && tri[(i + 1) % 3] == y)
+                return true;
+        return false;
+    };
+    quad = {a, b, -1, -1, -1, -1};
+    for (int t : faces.first) {
+        if (quad.tA < 0 && follows(t, a, b))
+            quad.tA = t;
+        else if (quad.tB < 0 && follows(t, b, a))
+            quad.tB = t;
+    }
+    if (quad.tA < 0 || quad.tB < 0 || quad.tA == quad.tB)
+        return false;
+    auto third = [&](int t) {
+        for (int corner : triangles[t])
+            if (corner != a && corner != b)
+                return corner;
+        return -1;
+    };
+    quad.c = third(quad.tA);
+    quad.d = third(quad.tB);
+    return quad.c >= 0 && quad.d >= 0 && quad.c != quad.d;
+}
+
+bool IsotropicRemesher::tryFlip(int a, int b, std::vector<int>& valence)
+{
+    FlipQuad q;
+    if (!flipQuad(a, b, q))
+        return false;
+    const int c = q.c, d = q.d;
+    if (edgeTriangles(c, d).count > 0)
+        return false;
+    if (vertexLocked[b] && edgeTriangles(b, c).count == 1 && edgeTriangles(d, b).count == 1)
+        return false;
+    if (vertexLocked[a] && edgeTriangles(a, d).count == 1 && edgeTriangles(c, a).count == 1)
+        return false;
+    const Vec3 &A = points[a], &B = points[b], &C = points[c], &D = points[d];
+    if (!(flip_rules::angleAt(C, B, A) + flip_rules::angleAt(D, B, A) > std::numbers::pi))
+        return false;
+
+    const bool poor = flip_rules::poorTriangle(A, B, C) || flip_rules::poorTriangle(B, A, D);
+    if (!poor) {
+        if (valence[a] < 4 || valence[b] < 4)
+            return false;
+        auto dev
+            = [&](int v, int ideal) { return flip_rules::deviation(valence[v], vertexLocked[v], ideal); };
+        const int after = dev(a, 7) + dev(b, 7) + dev(c, 5) + dev(d, 5);
+        const int before = dev(a, 6) + dev(b, 6) + dev(c, 6) + dev(d, 6);
+        if (!(after < before))
+            return false;
+    }
+    if (!flipKeepsOrientation(a, b, c, d, q.tA, q.tB))
+        return false;
+    triangles[q.tA] = {a, d, c};
+    triangles[q.tB] = {d, b, c};
+    vertexTriangles[d].push_back(q.tA);
+    vertexTriangles[c].push_back(q.tB);
+    if (!poor) { // a flip for a poor triangle leaves the valences of this pass as they were
+        --valence[a];
+        --valence[b];
+        ++valence[c];
+        ++valence[d];
+    }
+    return true;
+}
+
+void IsotropicRemesher::flipPass()
+{
+    std::vector<int> valence(points.size(), 0);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, points.size(), kGrain), [&](const auto& r) {
+        for (std::size_t v = r.begin(); v != r.end(); ++v) {
+            if (!vertexUsed[v])
+                continue;
+            compact(static_cast<int>(v)); // touches only v's own list
+            const int n = static_cast<int>(vertexTriangles[v].size());
+            valence[v] = n + (vertexLocked[v] && n > 0 ? 1 : 0);
+        }
+    });
+    for (EdgeKey key : collectEdges())
+        tryFlip(keyLow(key), keyHigh(key), valence);
+}
+
+// ---- relaxation and projection -------------------------------------------
+
+bool IsotropicRemesher::moveKeepsOrientation(int v, const Vec3& trial)
+{
+    for (int t : vertexTriangles[v]) {
+        const Vec3 before = normal(t);
+        const double lb = remesh_math::norm(before);
+        if (lb <= kTiny)
+            continue;
+        const Vec3 after = normalWithMoved(t, v, trial);
+        const double la = remesh_math::norm(after);
+        if (la <= kTiny || remesh_math::dot(before, after) / (lb * la) <= 0.0)
+            return false;
+    }
+    return true;
+}
+
+void IsotropicRemesher::tangentialRelaxation()
+{
+    const std::size_t n = points.size();
+    std::vector<Vec3> target(n);
+    std::vector<std::uint8_t> marked(n, 0);
+    tbb::enumerable_thread_specific<std::vector<int>> scratch;
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kGrain), [&](const auto& r) {
+        auto& around = scratch.local();
+        for (std::size_t i = r.begin(); i != r.end(); ++i) {
+            const int v = static_cast<int>(i);
+            if (!vertexUsed[v] || vertexLocked[v])
+                continue;
+            vertexNeighbours(v, around); // compacts only v's own list
+            if (around.size() < 3)
+                continue;
+            Vec3 centre {0, 0, 0};
+            for (int q : around)
+                centre = remesh_math::add(centre, points[q]);
+            centre = remesh_math::scale(centre, 1.0 / static_cast<double>(around.size()));
+            Vec3 nsum {0, 0, 0};
+            for (int t : vertexTriangles[v])
+                nsum = remesh_math::add(nsum, normal(t));
+            const double ln = remesh_math::norm(nsum);
+            if (ln <= kTiny)
+                continue;
+            const Vec3 u = remesh_math::scale(nsum, 1.0 / ln);
+            const double h = remesh_math::dot(u, remesh_math::sub(points[v], centre));
+            target[v] = remesh_math::add(centre, remesh_math::scale(u, h));
+            marked[v] = 1;
+        }
+    });
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!marked[i])
+            continue;
+        const int v = static_cast<int>(i);
+        compact(v);
+        const Vec3 old = points[v];
+        const Vec3 step = remesh_math::sub(target[v], old);
+        for (double f = 1.0; f > 0.03; f *= 0.5) {
+            const Vec3 trial = remesh_math::add(old, remesh_math::scale(step, f));
+            if (moveKeepsOrientation(v, trial)) {
+                points[v] = trial;
+                break;
+            }
+        }
+    }
+}
+
+void IsotropicRemesher::projectToSurface(vtkStaticCellLocator* locator)
+{
+    tbb::enumerable_thread_specific<vtkSmartPointer<vtkGenericCell>> cells(
+        [] { return vtkSmartPointer<vtkGenericCell>::New(); });
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, points.size(), kGrain / 4), [&](const auto& r) {
+        vtkGenericCell* cell = cells.local();
+        for (std::size_t v = r.begin(); v != r.end(); ++v) {
+            if (!vertexUsed[v] || vertexLocked[v])
+                continue;
+            double closest[3];
+            vtkIdType cellId = -1;
+            int subId = 0;
+            double dist2 = 0.0;
+            locator->FindClosestPoint(points[v].data(), closest, cell, cellId, subId, dist2);
+            if (cellId >= 0)
+                points[v] = {closest[0], closest[1], closest[2]};
+        }
+    });
+}
+
+vtkSmartPointer<vtkPolyData> IsotropicRemesher::output() const
+{
+    std::vector<vtkIdType> newId(points.size(), -1);
+    for (std::size_t t = 0; t < triangles.size(); ++t)
+        if (triangleAlive[t])
+            for (int c : triangles[t])
+                newId[c] = 0;
+    vtkIdType next = 0;
+    for (auto& id : newId)
+        if (id == 0)
+            id = next++;
+    auto outPoints = vtkSmartPointer<vtkPoints>::New();
+    outPoints->SetNumberOfPoints(next);
+    for (std::size_t v = 0; v < points.size(); ++v)
+        if (newId[v] >= 0)
+            outPoints->SetPoint(newId[v], points[v].data());
+
+    auto offsets = vtkSmartPointer<vtkIdTypeArray>::New();
+    auto connectivity = vtkSmartPointer<vtkIdTypeArray>::New();
+    offsets->SetNumberOfValues(liveTriangleCount + 1);
+    connectivity->SetNumberOfValues(3 * liveTriangleCount);
+    vtkIdType cell = 0;
+    for (std::size_t t = 0; t < triangles.size(); ++t) {
+        if (!triangleAlive[t])
+            continue;
+        offsets->SetValue(cell, 3 * cell);
+        for (int k = 0; k < 3; ++k)
+            connectivity->SetValue(3 * cell + k, newId[triangles[t][k]]);
+        ++cell;
+    }
+    offsets->SetValue(cell, 3 * cell);
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    polys->SetData(offsets, connectivity);
+    auto result = vtkSmartPointer<vtkPolyData>::New();
+    result->SetPoints(outPoints);
+    result->SetPolys(polys);
+    return result;
+}
+
+vtkSmartPointer<vtkPolyData> remeshWorkingInput(const IsotropicRemeshParams& params, vtkPolyData* input,
+    vtkPolyData* working, IsotropicRemeshStats* stats)
+{
+    IsotropicRemesher mesh;
+    if (!mesh.build(working))
+        return copyOf(input);
+    mesh.lockVertices();
+
+    const std::vector<EdgeKey> edges = mesh.collectEdges();
+    double total = 0.0;
+    for (EdgeKey k : edges)
+        total += mesh.edgeLength(keyLow(k), keyHigh(k));
+    const double mean = edges.empty() ? 0.0 : total / static_cast<double>(edges.size());
+    if (!(mean > 0.0))
+        return copyOf(input);
+    const double target = params.targetEdgeLength > 0.0 ? params.targetEdgeLength : mean;
+    if (stats)
+        stats->targetEdgeLength = target;
+
+    working->BuildCells();
+    auto locator = vtkSmartPointer<vtkStaticCellLocator>::New();
+    locator->SetDataSet(working);
+    locator->BuildLocator();
+    const double high = target * 4.0 / 3.0;
+    const double low = target * 0.8;
+
+    const int iterations = remesh_detail::iterationsFor(params.iterations, mesh.liveTriangleCount);
+    for (int i = 0; i < iterations; ++i) {
+        mesh.splitPass(high);
+        mesh.collapsePass(low, high);
+        mesh.flipPass();
+        mesh.tangentialRelaxation();
+        mesh.projectToSurface(locator);
+    }
+
+    auto result = mesh.output();
+    if (result->GetNumberOfCells() == 0)
+        return copyOf(input);
+    result->BuildLinks();
+    remesh_detail::transferVertexColors(working, result, locator);
+    if (stats) {
+        stats->outputPoints = result->GetNumberOfPoints();
+        stats->outputCells = result->GetNumberOfCells();
+    }
+    return result;
+}
+
+} // namespace
+
+vtkSmartPointer<vtkPolyData> isotropicRemesh(
+    const IsotropicRemeshParams& params, vtkPolyData* input, IsotropicRemeshStats* stats)
+{
+    if (!input)
+        return vtkSmartPointer<vtkPolyData>::New();
+    if (input->GetNumberOfCells() == 0)
+        return copyOf(input);
+    try {
+        auto working = remesh_detail::triangleInput(input);
+        if (!working)
+            return copyOf(input);
+        if (stats) {
+            stats->inputPoints = working->GetNumberOfPoints();
+            stats->inputCells = working->GetNumberOfCells();
+        }
+        if (params.targetEdgeLength <= 0.0 && working->GetPoints() && working->GetNumberOfCells() >= 50) {
+            const double mean = remesh_detail::uniformMeanEdge(working);
+            if (mean > 0.0) {
+                if (stats) {
+                    stats->targetEdgeLength = mean;
+                    stats->outputPoints = stats->inputPoints;
+                    stats->outputCells = stats->inputCells;
+                }
+                return copyOf(input);
+            }
+        }
+        return remeshWorkingInput(params, input, working, stats);
+    } catch (const std::exception&) {
+        // Out of memory on a huge scan: hand back the input unchanged and
+        // report equal counts, so callers treat it as an unchanged mesh.
+        if (stats) {
+            stats->outputPoints = stats->inputPoints;
+            stats->outputCells = stats->inputCells;
+        }
+        return copyOf(input);
+    }
+}

@@ -1,0 +1,302 @@
+#include "tools/rings/ConstrictionCommand.h"
+
+#include "core/EventBus.h"
+#include "scene/Mesh.h"
+#include "scene/MeshLookup.h"
+#include "scene/RingEvents.h"
+#include "scene/RingHandler.h"
+#include "scene/RingLabelText.h"
+#include "scene/SceneEvents.h"
+#include "tools/rings/VtkRingTool.h"
+#include "viewport/ISceneView.h"
+
+#include <vtkCellArray.h>
+#include <vtkIdList.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkTubeFilter.h>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace {
+
+void publishOnBus(LabelTextChangeRequestedEvent event)
+{
+    if (auto bus = EventBus::GetInstance())
+        bus->publish(std::move(event));
+}
+
+/// Rebuilds the tube of a ring from its current points inside the existing
+/// visual (same mesh, mapper, actor and colour).
+void rebuildRingTube(Ring& ring)
+{
+    if (ring.points.size() < 3 || !ring.visual || !ring.visual->polyData)
+        return;
+    const auto n = static_cast<vtkIdType>(ring.points.size());
+    auto pts = vtkSmartPointer<vtkPoints>::New();
+    pts->SetNumberOfPoints(n);
+    for (vtkIdType i = 0; i < n; ++i)
+        pts->SetPoint(i, ring.points[static_cast<std::size_t>(i)].data());
+    auto ids = vtkSmartPointer<vtkIdList>::New();
+    ids->SetNumberOfIds(n + 1);
+    for (vtkIdType i = 0; i < n; ++i)
+        ids->SetId(i, i);
+    ids->SetId(n, 0);
+    auto lines = vtkSmartPointer<vtkCellArray>::New();
+    lines->InsertNextCell(ids);
+    auto line = vtkSmartPointer<vtkPolyData>::New();
+    line->SetPoints(pts);
+    line->SetLines(lines);
+
+    // Same tube settings as Ring::buildTube.
+    auto tube = vtkSmartPointer<vtkTubeFilter>::New();
+    tube->SetInputData(line);
+    tube->SetNumberOfSides(32);
+    tube->SetRadius(ring.tubeRadius);
+    tube->CappingOff();
+    tube->Update();
+    ring.visual->polyData->DeepCopy(tube->GetOutput());
+    ring.visual->polyData->Modified();
+    if (ring.visual->actor && ring.visual->actor->GetMapper())
+        ring.visual->actor->GetMapper()->Update();
+}
+
+} // namespace
+
+std::vector<Ring::Point> constrictLoop(const std::vector<Ring::Point>& points, double cx, double cy,
+                                       double fraction)
+{
+    std::vector<Ring::Point> out;
+    out.reserve(points.size());
+    for (const auto& p : points)
+        out.push_back({cx + (p[0] - cx) * (1.0 - fraction), cy + (p[1] - cy) * (1.0 - fraction), p[2]});
+    return out;
+}
+
+ConstrictionCommand::ConstrictionCommand(RingHandler* ringHandlerIn, IMeshModule* meshModuleIn,
+                                         ortivex::ISceneView* viewIn, VtkRingTool* ringToolIn)
+    : ringHandler(ringHandlerIn), meshModule(meshModuleIn), view(viewIn), ringTool(ringToolIn)
+{
+}
+
+ConstrictionCommand::~ConstrictionCommand() = default;
+
+bool ConstrictionCommand::execute()
+{
+    if (!ringHandler || !meshModule || !view)
+        return false;
+    Mesh* mesh = scene::defaultMesh(meshModule);
+    if (!mesh)
+        return false;
+    const std::map<int, std::shared_ptr<Ring>> ringsById = ringHandler->rings;
+    if (ringsById.empty())
+        return false;
+
+    before = captureRingSnapshot();
+    meshBefore = std::make_shared<Mesh>(*mesh);
+    if (ringTool) {
+        ringTool->target = mesh->polyData;
+        loadRingsIntoTool(ringsById);
+        ringTool->activate();
+        ringTool->refresh();
+    }
+    ApplyConstrictionToRings();
+    after = captureRingSnapshot();
+    executed = true;
+    view->requestRender();
+    return true;
+}
+
+void ConstrictionCommand::loadRingsIntoTool(const std::map<int, std::shared_ptr<Ring>>& ringsById)
+{
+    ringTool->ringCopies.clear();
+    ringTool->ringIds.clear();
+    ringTool->ringCopies.reserve(ringsById.size());
+    for (const auto& [id, ring] : ringsById) {
+        if (!ring)
+            continue;
+        ringTool->ringCopies.emplace_back(*ring);
+        ringTool->ringIds.push_back(id);
+    }
+    buildConstrictionStations();
+}
+
+void ConstrictionCommand::buildConstrictionStations()
+{
+    auto& profile = ringTool->profile;
+    profile.clear();
+    profile.reserve(ringTool->ringCopies.size());
+    for (std::size_t i = 0; i < ringTool->ringCopies.size(); ++i) {
+        const Ring& ring = ringTool->ringCopies[i];
+        // A ring of fewer than three points has no visual and so no centre:
+        // it cannot place a station and is left out of the profile.
+        if (!ring.visual || !ring.visual->actor)
+            continue;
+        const double* c = ring.visual->actor->GetCenter();
+        ConstrictionStation station;
+        station.centreX = c[0];
+        station.centreY = c[1];
+        station.centreZ = c[2];
+        station.key = c[2];
+        station.fraction = ring.constrictionPercent / 100.0;
+        station.ringId = i < ringTool->ringIds.size() ? ringTool->ringIds[i] : static_cast<int>(i);
+        profile.push_back(station);
+    }
+    std::sort(profile.begin(), profile.end(),
+              [](const ConstrictionStation& a, const ConstrictionStation& b) { return a.key > b.key; });
+}
+
+void ConstrictionCommand::ApplyConstrictionToRings()
+{
+    if (!ringHandler || !ringTool || !meshModule)
+        return;
+    const double cx = ringTool->axisCentre[0];
+    const double cy = ringTool->axisCentre[1];
+    std::map<int, double> fractionById;
+    for (const auto& station : ringTool->profile)
+        fractionById[station.ringId] = station.fraction;
+    relabelRingsConstricted(cx, cy, fractionById);
+    if (Mesh* mesh = scene::defaultMesh(meshModule))
+        recreateRingsOnMesh(mesh);
+}
+
+void ConstrictionCommand::relabelRingsConstricted(double cx, double cy, const std::map<int, double>& fractionById)
+{
+    for (const auto& [id, ring] : ringHandler->rings) {
+        auto f = fractionById.find(id);
+        if (!ring || f == fractionById.end())
+            continue;
+        const double fraction = f->second;
+        if (fraction > 0.0 && !ring->cutPoints.empty()) {
+            ring->points = constrictLoop(ring->cutPoints, cx, cy, fraction);
+            rebuildRingTube(*ring);
+        }
+        ring->constrictionPercent = fraction * 100.0;
+        ring->constrictionApplied = true;
+        const double perimeter = scene::closedLoopPerimeter(ring->points);
+        publishOnBus({scene::ringLabelId(id), scene::ringLabelText(id, perimeter, ring->constrictionPercent)});
+    }
+}
+
+void ConstrictionCommand::recreateRingsOnMesh(Mesh* mesh)
+{
+    if (ringHandler->rings.empty())
+        return;
+    struct Record {
+        double percent;
+        bool applied;
+        double perimeter;
+        std::array<double, 3> centre;
+        double tubeRadius;
+        bool selected;
+    };
+    std::vector<int> ids;
+    std::map<int, Record> records;
+    const int selected = ringHandler->selectedRingId;
+    for (const auto& [id, ring] : ringHandler->rings) {
+        ids.push_back(id);
+        if (!ring || !ring->visual || !ring->visual->actor)
+            continue;
+        const double* c = ring->visual->actor->GetCenter();
+        records[id] = {ring->constrictionPercent, ring->constrictionApplied, ring->initialPerimeter,
+                       {c[0], c[1], c[2]}, ring->tubeRadius, id == selected};
+    }
+    for (int id : ids)
+        ringHandler->removeRing(id);
+
+    auto bus = EventBus::GetInstance();
+    for (int id : ids) {
+        auto rec = records.find(id);
+        if (rec == records.end())
+            continue;
+        const Record& r = rec->second;
+        ringHandler->createRing(id, r.centre, mesh, r.tubeRadius);
+        auto it = ringHandler->rings.find(id);
+        if (it == ringHandler->rings.end() || !it->second)
+            continue;
+        Ring& ring = *it->second;
+        ring.constrictionPercent = r.percent;
+        ring.constrictionApplied = r.applied;
+        ring.initialPerimeter = r.perimeter;
+        if (bus && ring.visual && ring.visual->actor)
+            bus->publish(ActorAddRequestedEvent{ring.visual->actor});
+        if (r.selected)
+            ringHandler->selectedRingId = id;
+    }
+    ringHandler->renumberRings();
+}
+
+ConstrictionCommand::RingStateSnapshot ConstrictionCommand::captureRingSnapshot() const
+{
+    RingStateSnapshot snapshot;
+    if (!ringHandler)
+        return snapshot;
+    snapshot.selectedRingId = ringHandler->selectedRingId;
+    snapshot.rings.reserve(ringHandler->rings.size());
+    for (const auto& [id, ring] : ringHandler->rings) {
+        if (ring)
+            snapshot.rings.emplace_back(id, *ring);
+    }
+    return snapshot;
+}
+
+void ConstrictionCommand::applyRingSnapshot(const RingStateSnapshot& snapshot)
+{
+    if (ringTool) {
+        RingStateSnapshot copy;
+        copy.selectedRingId = snapshot.selectedRingId;
+        copy.rings.reserve(snapshot.rings.size());
+        for (const auto& [id, ring] : snapshot.rings)
+            copy.rings.emplace_back(id, ring);
+        ringTool->restoreRingSnapshot(std::move(copy));
+        return;
+    }
+    if (!ringHandler)
+        return;
+    std::vector<int> present;
+    for (const auto& entry : ringHandler->rings)
+        present.push_back(entry.first);
+    for (int id : present)
+        ringHandler->removeRing(id);
+    for (const auto& [id, ring] : snapshot.rings)
+        ringHandler->insertRing(id, ring);
+    ringHandler->selectedRingId = snapshot.selectedRingId;
+}
+
+bool ConstrictionCommand::swapDefaultMesh(const std::shared_ptr<Mesh>& snapshot)
+{
+    MeshHandler* handler = meshModule->getMeshHandler();
+    if (!handler)
+        return false;
+    if (Mesh* current = scene::defaultMesh(meshModule); current && current->actor)
+        view->removeActor(current->actor);
+    handler->meshes.erase("default");
+    handler->setMesh("default", *snapshot);
+    if (Mesh* installed = scene::defaultMesh(meshModule); installed && installed->actor)
+        view->addActor(installed->actor);
+    return true;
+}
+
+void ConstrictionCommand::undo()
+{
+    if (!meshBefore || !meshModule || !view)
+        return;
+    if (Mesh* current = scene::defaultMesh(meshModule))
+        meshAfter = std::make_shared<Mesh>(*current);
+    swapDefaultMesh(meshBefore);
+    if (executed)
+        applyRingSnapshot(before);
+    view->requestRender();
+}
+
+void ConstrictionCommand::redo()
+{
+    if (!meshAfter || !meshModule || !view)
+        return;
+    swapDefaultMesh(meshAfter);
+    if (executed)
+        applyRingSnapshot(after);
+    view->requestRender();
+}

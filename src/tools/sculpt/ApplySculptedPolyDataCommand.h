@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/ICommand.h"
+
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+
+class IMeshModule;
+namespace ortivex {
+class ISceneView;
+}
+namespace application {
+class MeshEditingController;
+}
+
+/// Applies a sculpt brush result to the scene mesh "default" in place: the
+/// scene keeps the same vtkPolyData, mapper and actor; only the geometry is
+/// deep-copied in. Undo puts the geometry of before back, redo the geometry
+/// saved by the last undo.
+///
+/// Every geometry change publishes SculptSetTargetMeshEvent and then
+/// InsolesShellRefreshRequestedEvent on the process-wide bus. Undo and redo
+/// clear the controller's last-sculpt fields, except an undo run while the
+/// controller sets undoingForReapply: that one replaces the last sculpt and
+/// stays silent (no render, controller untouched).
+///
+/// Ownership: owns its snapshots and the sculpted polydata; the mesh module,
+/// view and controller are not owned and must outlive the command. A missing
+/// module, view, input or default mesh makes a step do nothing. Main thread only.
+class ApplySculptedPolyDataCommand : public ICommand {
+public:
+    ApplySculptedPolyDataCommand(IMeshModule* meshModule, ortivex::ISceneView* view,
+                                 vtkSmartPointer<vtkPolyData> sculpted,
+                                 application::MeshEditingController* controller);
+    ~ApplySculptedPolyDataCommand() override = default;
+
+    bool execute() override;
+    void undo() override;
+    void redo() override;
+
+private:
+    void publishGeometryChanged() const;
+
+    IMeshModule* meshModule;
+    ortivex::ISceneView* view;
+    application::MeshEditingController* controller;
+    vtkSmartPointer<vtkPolyData> sculpted;
+    vtkSmartPointer<vtkPolyData> before; ///< geometry before execute
+    vtkSmartPointer<vtkPolyData> after;  ///< geometry at the last undo; redo restores it
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "tools/smoothing/SmoothingService.h"
+
+/// Smooths a scan while keeping its measurements (circumferences, lengths,
+/// widths): spikes are pulled into the surface first (5 passes), then an
+/// optional Laplacian pass and a windowed-sinc pass (Taubin's non-shrinking
+/// filter) run on the valid polygons, the move of each point along its
+/// initial normal is limited to `maxNormalDisplacement`, and finally each axis
+/// is rescaled to the initial bounding box.
+///
+/// `smooth` changes only the points of the polydata (cells and point/cell data
+/// stay, so a stored normal array is not refreshed). A polydata without
+/// points is left alone; one without valid polygons, or whose filters change
+/// the point count, keeps only the spike removal. Out-of-range parameters are
+/// clamped as documented on `SmoothingParameters`; a NaN parameter takes its
+/// default. Keeps no state beyond its parameters; call it on one thread at a time.
+class MeasurementPreservingSmoother : public SmoothingService {
+public:
+    void setParameters(const SmoothingParameters& parameters) override { parameters_ = parameters; }
+    SmoothingParameters parameters() const override { return parameters_; }
+    void smooth(vtkPolyData* polydata) override;
+
+private:
+    SmoothingParameters parameters_;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <vtkType.h>
+
+#include <cstdint>
+#include <vector>
+
+class vtkPolyData;
+
+/// Edge neighbourhood of a mesh, built once per smoothing or analysis call.
+struct MeshNeighbourhood {
+    std::vector<std::vector<vtkIdType>> neighbours; ///< per point, in order of first appearance of the edges
+    std::vector<std::uint8_t> boundary; ///< per point, 1 when it ends an edge used by exactly one cell
+    std::vector<double> edgeLengths; ///< length of every distinct edge, in order of first appearance
+};
+
+/// Roughness of a scan, the basis of the smoothing recommendation.
+struct MeshNoiseReport {
+    bool recommendSmoothing = false;
+    double roughness = 0.0; ///< mean umbrella deviation / median edge length
+    std::int32_t outlierCount = 0; ///< points whose deviation is above the spike threshold
+    std::int32_t pointCount = 0;
+};
+
+/// Fills `out` from the cells of `mesh`: triangles, strips, polygons, pixels
+/// and quads are closed rings (the last id joins the first), other cells open
+/// chains. Pairs with an invalid or repeated id are skipped. Returns true when
+/// at least one edge was found. Reads only.
+bool buildMeshNeighbourhood(vtkPolyData* mesh, MeshNeighbourhood& out);
+
+/// Umbrella deviation of every interior point with at least two neighbours:
+/// its distance to the centroid of its neighbours' current positions.
+/// `perPoint` gets one value per point (0 for the others); `values` the
+/// deviations of the qualifying points only, in point order.
+void computeUmbrellaDeviations(vtkPolyData* mesh, const MeshNeighbourhood& neighbourhood,
+    std::vector<double>& perPoint, std::vector<double>& values);
+
+/// Pulls isolated spikes into the surface: each pass moves every interior
+/// point whose umbrella deviation exceeds max(0.15 x median edge length,
+/// 3 x median deviation) to the centroid of its neighbours (all at once).
+/// Stops after a pass that moves nothing or after `maxPasses`. Modifies the
+/// points in place and returns the number of moves; 0 and no change for a
+/// mesh without points object, with 3 points or fewer, without cells or edges.
+std::uint32_t removeSpikes(vtkPolyData* mesh, int maxPasses);
+
+/// Roughness report of `mesh`; the zero report when it has 3 points or fewer,
+/// no cells or no usable edges. Smoothing is recommended when the roughness
+/// exceeds 0.045 or more than 0.5 % of the points are outliers. Reads only.
+MeshNoiseReport estimateSurfaceNoise(vtkPolyData* mesh);

@@ -1,0 +1,157 @@
+// The step's tool panel docked in a rounded card over the right side of the view.
+
+#include "viewport/VtkWidget.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QLayout>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kCardMargin = 12;      ///< to the view's right edge and to the top and bottom band
+constexpr int kCardPadding = 8;      ///< inside the card around the panel
+constexpr int kMinCardHeight = 140;
+constexpr int kDefaultWidth = 360;
+constexpr int kMinWidth = 300;
+constexpr int kMaxPageWidth = 520;
+
+QScrollArea* pageScroll(QWidget* page)
+{
+    return page ? page->findChild<QScrollArea*>(QStringLiteral("toolPageScroll")) : nullptr;
+}
+
+} // namespace
+
+void VtkWidget::dockToolPanel(QWidget* panel)
+{
+    if (!panel)
+        return;
+    dockedPanel_ = panel;
+    if (!dockCard_) {
+        dockCard_ = new QWidget(this);
+        dockCard_->setObjectName(QStringLiteral("chromeToolDockCard"));
+        dockCard_->setAttribute(Qt::WA_NoMousePropagation, true); // clicks on the card never orbit the view
+        auto* layout = new QVBoxLayout(dockCard_);
+        layout->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
+        layout->setSpacing(0);
+    }
+    panel->setParent(dockCard_);
+    dockCard_->layout()->addWidget(panel);
+    panel->show();
+    if (auto* stack = qobject_cast<QStackedWidget*>(panel)) {
+        if (dockConnection_)
+            disconnect(dockConnection_);
+        dockConnection_ = connect(stack, &QStackedWidget::currentChanged, this, [this] { layoutToolDock(); });
+    }
+    applyToolDockStyle(darkMode_);
+    dockCard_->show();
+    layoutToolDock();
+    // Page sizes settle only after the event loop has run once.
+    QTimer::singleShot(0, this, [this] { layoutToolDock(); });
+    dockCard_->raise();
+}
+
+void VtkWidget::undockToolPanel()
+{
+    if (dockConnection_) {
+        disconnect(dockConnection_);
+        dockConnection_ = {};
+    }
+    if (watchedDockContent_)
+        watchedDockContent_->removeEventFilter(this);
+    watchedDockContent_ = nullptr;
+    if (dockCard_) {
+        dockCard_->hide();
+        dockCard_->deleteLater();
+        dockCard_ = nullptr;
+    }
+    if (auto* stack = qobject_cast<QStackedWidget*>(dockedPanel_.data())) {
+        for (int i = 0; i < stack->count(); ++i) {
+            if (QScrollArea* scroll = pageScroll(stack->widget(i)))
+                scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        }
+    }
+    dockedPanel_ = nullptr;
+    if (dockRightInset_ != 0) {
+        dockRightInset_ = 0;
+        emit dockRightInsetChanged();
+    }
+}
+
+void VtkWidget::layoutToolDock()
+{
+    if (!dockCard_ || inDockLayout_)
+        return;
+    const int W = width();
+    const int H = height();
+    const int avail = H < 25 ? 0 : H - 2 * kCardMargin;
+    if (avail < kMinCardHeight)
+        return; // too low: the card keeps its last geometry
+    inDockLayout_ = true;
+
+    QWidget* page = nullptr;
+    if (auto* stack = qobject_cast<QStackedWidget*>(dockedPanel_.data()))
+        page = stack->currentWidget();
+    QScrollArea* scroll = pageScroll(page);
+    QWidget* content = scroll ? scroll->widget() : nullptr;
+
+    int pref = kDefaultWidth;
+    int minW = kMinWidth;
+    if (content) {
+        bool ok = false;
+        const int wish = content->property("toolDockWidth").toInt(&ok);
+        if (ok && wish >= 1) {
+            pref = std::clamp(wish, kMinWidth, kMaxPageWidth);
+            minW = pref; // the page's own width wins
+        }
+    }
+    const int w = std::max(std::min(static_cast<int>(std::lround(0.25 * W)), pref), minW);
+
+    int needed = avail;
+    if (page && !content) {
+        needed = page->sizeHint().height() + 2 * kCardPadding;
+    } else if (content) {
+        if (watchedDockContent_ != content) {
+            if (watchedDockContent_)
+                watchedDockContent_->removeEventFilter(this);
+            watchedDockContent_ = content;
+            content->installEventFilter(this);
+        }
+        const int hfw = content->hasHeightForWidth() ? content->heightForWidth(w - 2 * kCardPadding) : 0;
+        int margins = 0;
+        if (QLayout* layout = page->layout()) {
+            const QMargins m = layout->contentsMargins();
+            margins = m.top() + m.bottom();
+        }
+        needed = std::max({hfw, content->sizeHint().height(), content->minimumSizeHint().height()}) + margins
+            + 2 * kCardPadding;
+    }
+    const int g = std::max(std::min(avail, needed), kMinCardHeight);
+    if (scroll)
+        scroll->setVerticalScrollBarPolicy(needed <= avail ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+
+    const int left = W - w - kCardMargin;
+    dockCard_->setGeometry(left, kCardMargin + (avail - g) / 2, w, g);
+    if (W - left != dockRightInset_) {
+        dockRightInset_ = W - left;
+        emit dockRightInsetChanged();
+    }
+    dockCard_->raise();
+    inDockLayout_ = false;
+}
+
+void VtkWidget::applyToolDockStyle(bool dark)
+{
+    if (!dockCard_)
+        return;
+    dockCard_->setStyleSheet(
+        QStringLiteral("QWidget#chromeToolDockCard {  background-color: %1;  border: 1px solid %2;  "
+                       "border-radius: 12px;}")
+            .arg(dark ? QStringLiteral("#1e293b") : QStringLiteral("#ffffff"),
+                 dark ? QStringLiteral("#334155") : QStringLiteral("#e2e8f0")));
+}

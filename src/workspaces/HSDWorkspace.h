@@ -1,0 +1,40 @@
+#pragma once
+
+#include "workspaces/WorkspaceTemplate.h"
+
+class CranialTimelineBarWidget;
+class CrossSectionPanel;
+
+/// The "Head Socket Design" workspace: cranial remoulding helmet design.
+///
+/// Above the content it shows the cranial timeline bar (following
+/// CranialPhaseSwitchedEvent); on the "hsd_cranial" step the cross-section
+/// panel replaces the Toolbox in the wider side column. Leaving
+/// "hsd_cranial" forward without a committed helmet target shows a hint for
+/// 8 seconds. Closing after an unexported design change asks with its own
+/// text.
+class HSDWorkspace : public WorkspaceTemplate {
+    Q_OBJECT
+public:
+    explicit HSDWorkspace(QWidget* parent = nullptr);
+
+    /// The step list, built once per process.
+    static const QStringList& steps();
+
+    QString workspaceKey() const override { return QStringLiteral("HSD"); }
+    QString tutorialFlowId() const override;
+    bool isHelmetDesign() const override { return true; }
+    bool supportsToolboxDocking() const override { return true; }
+    /// False on "hsd_cranial" only.
+    bool allowsDockedToolbox(int step) const override;
+    QString closeConfirmationMessage() const override;
+
+    CrossSectionPanel* crossSectionPanel = nullptr;
+    CranialTimelineBarWidget* timelineBar = nullptr;
+    int lastStep = -1;
+
+private:
+    void onStepChanged();
+    void showLeavingHint();
+    bool isCranialStep(int step) const;
+};

@@ -1,0 +1,46 @@
+#include "workspaces/RURWorkspace.h"
+
+#include "app/AppSessionEvents.h"
+#include "core/EventBus.h"
+#include "ui/components/Toolbox.h"
+#include "ui/components/tools/HeadCompareStepTool.h"
+#include "workspaces/WorkspaceModel.h"
+
+RURWorkspace::RURWorkspace(QWidget* parent)
+    : WorkspaceTemplate(parent)
+{
+    setSteps({"import", "head_align", "head_slicer", "cranial_capture", "head_compare"});
+    HeadCompareStepTool* compare = toolbox() ? toolbox()->findChild<HeadCompareStepTool*>() : nullptr;
+    if (compare) {
+        addFullPageTool(QStringLiteral("head_compare"), compare);
+        WorkspaceModel* model = workspaceModel();
+        compare->setDarkMode(model->darkMode());
+        connect(model, &WorkspaceModel::darkModeChanged, compare, [compare, model] {
+            compare->setDarkMode(model->darkMode());
+        });
+    }
+}
+
+QString RURWorkspace::tutorialFlowId() const
+{
+    return resolveTutorialFlowId(QStringLiteral("rur-flow"));
+}
+
+void RURWorkspace::onNextClicked()
+{
+    WorkspaceModel* model = workspaceModel();
+    if (!model)
+        return;
+    const int step = model->currentStep();
+    const QStringList ids = toolIds();
+    const QString toolId = step >= 0 && step < ids.size() ? ids.at(step) : QString();
+    if (auto bus = EventBus::TryGetInstance()) {
+        if (toolId == QLatin1String("head_slicer"))
+            bus->publish(CranialAutoSaveRequestedEvent{});
+        else if (toolId == QLatin1String("head_align"))
+            bus->publish(HeadAlignmentPersistRequestedEvent{});
+        // "cranial_capture": unsaved manual photos are staged and saved here
+        // once the Toolbox holds the capture panel.
+    }
+    model->nextStep();
+}

@@ -1,0 +1,208 @@
+#include "workspaces/ToolContainer.h"
+
+#include "app/GlobalContext.h"
+#include "tools/alignment/AlignmentHandler.h"
+#include "tools/alignment/HeadAlignmentHandler.h"
+#include "tools/crop/CropSpline.h"
+#include "tools/defeature/DefeatureHandler.h"
+#include "tools/crop/MeshOperationGate.h"
+#include "tools/density/DensifyTool.h"
+#include "tools/headanalysis/HeadSlicerService.h"
+#include "tools/import/ImportCleanupTool.h"
+#include "tools/import/ImportHandler.h"
+#include "tools/hsd/HsdDeformityHandler.h"
+#include "tools/insoles/FootLandmarkStore.h"
+#include "tools/remesh/HelmetSmoothTool.h"
+#include "tools/remesh/UniformRemeshTool.h"
+#include "tools/rings/VtkRingTool.h"
+#include "tools/smoothing/SmoothingStrategies.h"
+#include "tools/sculpt/SculptHandler.h"
+#include "tools/smoothing/SmoothingTool.h"
+#include "viewport/VtkWidget.h"
+#include "workspaces/MeshToolDependencies.h"
+#include "workspaces/WorkspaceKind.h"
+
+#include <initializer_list>
+
+// Creation table. Steps marked "always" run for every workspace; the others
+// when one of the listed kinds is set ("other" belongs to every list). Each
+// tool is filed under its id; a tool already filed under an id is replaced.
+// Entries whose tool logic does not exist yet keep their place in the table
+// below so that the order of creation stays fixed:
+//
+//  1 always  AlignmentHandler (3)             20 always  SideToolCleanupTool (52)
+//  2 always  CropSpline (support 0)           21 always  DefeatureHandler (51)
+//  3 always  CropHandler (6)                  22 always  VolumeHandler (12)
+//  4 always  HeadAlignmentHandler (13)        23 LE UE   VtkRingTool (10), FlangeHandler (11)
+//  5 always  SculptHandler (15)               24 LE      LegEdgeCurl (32), AnchorExtension (31),
+//  6 always  RegionSelectHandler (43)                    LimbLengthening (42)
+//  7 always  RegionPushHandler (44)           25 RUR HSD HeadSlicerService, HelmetSmooth (57),
+//  8 always  SmoothingTool (16)                          HsdDeformity (58), HsdHinge (45), HsdLid (48),
+//  9 always  DensifyTool (17)                            HsdFlatten (61), TrimLine (55), HsdSlice (49),
+// 10 always  UniformRemeshTool (18)                      layer manager, symmetry, curvature heat map,
+// 11 always  ImportHandler (1)                           helmet target, helmet shell pipeline
+// 12 always  ImportCleanupTool (2)            26 LE HSD AFO Insoles  TrimLine (55) when not filed
+// 13 always  SideToolAngleMeasureTool (22)    27 RUR     head-analysis backends, cranial capture
+// 14 always  SideToolDistanceMeasureTool (20) 28 Insoles InsolesRegionSelection (29), InsolesShell (30),
+// 15 always  SideToolPerimeterRingTool (21)              InsolesLandmark (63), InsolesArchFill (64)
+// 16 always  SideToolVolumeMeasureTool (23)   29 UE      VectorMeasurement (19)
+// 17 always  SideToolLocalSmoothTool (24)     30 Splint AFO  FingerRotationSelection (27), FingerRotation (28)
+// 18 always  SideToolLocalRemeshTool (25)     31 Splint  SplintPattern (34), PalmarCut (36), SplintBridge (39)
+// 19 always  SideToolLocalInflateTool (26)    32 Splint AFO  SplintFlare (37)
+//                                             33 Splint AFO  StrapSlot (41)
+//                                             34 RUR HSD Splint AFO  HsdHole (46)
+//                                             35 Splint AFO LE HSD   SplintGrow (35)
+//                                             36 AFO Insoles  ToeCap (53), AfoAlignment (59)
+//                                             37 Scoliosis    ScoliosisHandler (62)
+//                                             38 AFO LE       MoldHandler (54)
+
+namespace {
+
+using KindFlag = bool WorkspaceKind::*;
+
+/// True when the kind is "other" or one of `flags` is set.
+bool createdFor(const WorkspaceKind& kind, std::initializer_list<KindFlag> flags)
+{
+    if (kind.otherWorkspace)
+        return true;
+    for (KindFlag flag : flags) {
+        if (kind.*flag)
+            return true;
+    }
+    return false;
+}
+
+MeshToolDependencies meshToolRecord(const GlobalContext& c)
+{
+    MeshToolDependencies record;
+    record.viewport = c.vtkWidget;
+    record.sceneModel = c.meshModule;
+    record.commands = c.commandManager;
+    record.bus = c.eventBus;
+    return record;
+}
+
+} // namespace
+
+struct ToolContainer::Records {
+    MeshToolDependencies smoothing;
+    MeshToolDependencies densify;
+    MeshToolDependencies uniformRemesh;
+    HelmetSmoothDependencies helmetSmooth;
+    DefeatureToolContext defeature;
+    ImportToolDependencies importHandler;
+    ImportCleanupDependencies importCleanup;
+};
+
+ToolContainer::ToolContainer()
+    : gate_(std::make_unique<MeshOperationGate>())
+    , records_(std::make_unique<Records>())
+{
+}
+
+ToolContainer::ToolContainer(EventBus* bus, GlobalContext* context, const WorkspaceKind& kind)
+    : bus_(bus)
+    , context_(context)
+    , gate_(std::make_unique<MeshOperationGate>())
+    , records_(std::make_unique<Records>())
+{
+    try {
+        footLandmarks_ = std::make_unique<insoles::FootLandmarkStore>(context ? context->meshModule : nullptr, bus);
+        fillRecords();
+        createTools(kind);
+    } catch (...) {
+        destroyAll();
+        throw;
+    }
+}
+
+ToolContainer::~ToolContainer()
+{
+    destroyAll();
+}
+
+void ToolContainer::destroyAll()
+{
+    supportTools.clear();
+    tools.clear();
+    // Member services, newest group first.
+    if (headSlicerService == ownHeadSlicerService_.get())
+        headSlicerService = nullptr;
+    ownHeadSlicerService_.reset();
+    footLandmarks_.reset();
+    gate_.reset();
+    records_.reset();
+}
+
+void ToolContainer::fillRecords()
+{
+    const GlobalContext empty;
+    const GlobalContext& c = context_ ? *context_ : empty;
+    Records& r = *records_;
+    r.smoothing = meshToolRecord(c);
+    r.densify = meshToolRecord(c);
+    r.uniformRemesh = meshToolRecord(c);
+    static_cast<MeshToolDependencies&>(r.helmetSmooth) = meshToolRecord(c);
+    r.helmetSmooth.dispatcher = c.mainThreadDispatcher;
+    r.defeature.bus = c.eventBus;
+    r.defeature.meshModule = c.meshModule;
+    r.defeature.viewport = c.vtkWidget;
+    r.defeature.commandManager = c.commandManager;
+    r.defeature.dispatcher = c.mainThreadDispatcher;
+    static_cast<MeshToolDependencies&>(r.importHandler) = meshToolRecord(c);
+    r.importHandler.fileManager = c.fileManager;
+    static_cast<MeshToolDependencies&>(r.importCleanup) = meshToolRecord(c);
+}
+
+void ToolContainer::file(int id, std::unique_ptr<ITool> tool)
+{
+    tools[id] = std::move(tool); // replaces (destroys) a tool filed there before
+}
+
+void ToolContainer::createTools(const WorkspaceKind& kind)
+{
+    createCoreTools();
+    using K = WorkspaceKind;
+    if (createdFor(kind, {&K::lowerExtremity, &K::upperExtremity})) {
+        VtkWidget* viewport = context_ ? context_->vtkWidget : nullptr;
+        file(ToolIds::Ring, std::make_unique<VtkRingTool>(context_ ? context_->commandManager : nullptr,
+                                                          context_ ? context_->meshModule : nullptr,
+                                                          viewport ? viewport->sceneView() : nullptr));
+    }
+    if (createdFor(kind, {&K::headAnalysis, &K::headDesign}))
+        createHeadTools();
+}
+
+void ToolContainer::createCoreTools()
+{
+    const GlobalContext empty;
+    const GlobalContext& c = context_ ? *context_ : empty;
+    file(ToolIds::Alignment, std::make_unique<AlignmentHandler>());
+    supportTools[SupportToolIds::CropSpline] = std::make_unique<CropSpline>(c.eventBus, c.vtkWidget, c.meshModule);
+    auto headAlignment = std::make_unique<HeadAlignmentHandler>();
+    headAlignment->commandManager = c.commandManager;
+    headAlignment->meshModule = c.meshModule;
+    if (c.vtkWidget) {
+        headAlignment->view = c.vtkWidget->sceneView();
+        headAlignment->bodyPreviewLayer = &c.vtkWidget->bodyPreview();
+    }
+    file(ToolIds::HeadAlignment, std::move(headAlignment));
+    file(ToolIds::Sculpt, std::make_unique<SculptHandler>(SculptHandlerDependencies{c.meshModule, c.commandManager,
+                                                                                     c.vtkWidget}));
+    file(ToolIds::Smoothing, std::make_unique<SmoothingTool>(&records_->smoothing, createSmoothingStrategy(0)));
+    file(ToolIds::Densify, std::make_unique<DensifyTool>(&records_->densify));
+    file(ToolIds::UniformRemesh, std::make_unique<UniformRemeshTool>(&records_->uniformRemesh));
+    file(ToolIds::Import, std::make_unique<ImportHandler>(records_->importHandler));
+    file(ToolIds::ImportCleanup, std::make_unique<ImportCleanupTool>(records_->importCleanup));
+    file(ToolIds::Defeature, std::make_unique<DefeatureHandler>(records_->defeature));
+}
+
+void ToolContainer::createHeadTools()
+{
+    ownHeadSlicerService_ = std::make_unique<HeadSlicerService>();
+    headSlicerService = ownHeadSlicerService_.get();
+    file(ToolIds::HelmetSmooth, std::make_unique<HelmetSmoothTool>(&records_->helmetSmooth));
+    file(ToolIds::HsdDeformity, std::make_unique<HsdDeformityHandler>(
+                                    HsdDeformityDependencies{context_ ? context_->eventBus : nullptr,
+                                                             context_ ? context_->meshModule : nullptr}));
+}

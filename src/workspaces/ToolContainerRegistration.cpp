@@ -1,0 +1,90 @@
+#include "workspaces/ToolContainer.h"
+
+#include <vtkActor.h> // the defeature handler's loop spline header needs it first
+
+#include "app/WorkspaceBootstrapEvents.h"
+#include "core/EventBus.h"
+#include "tools/defeature/DefeatureHandler.h"
+#include "tools/density/DensifyTool.h"
+#include "tools/hsd/HsdDeformityHandler.h"
+#include "tools/import/ImportCleanupTool.h"
+#include "tools/import/ImportHandler.h"
+#include "tools/remesh/HelmetSmoothTool.h"
+#include "tools/remesh/UniformRemeshTool.h"
+#include "tools/rings/VtkRingTool.h"
+#include "tools/sculpt/SculptHandler.h"
+#include "tools/smoothing/SmoothingStrategies.h"
+#include "tools/smoothing/SmoothingTool.h"
+
+// Registration order. Every step looks its tool up and is skipped when the
+// tool is absent or of another class, so a workspace without a tool keeps no
+// subscription for it. Steps whose tool logic does not exist yet keep their
+// place in this list:
+//
+//  0 guard: a SmoothingTool under 16, else nothing at all
+//  1 SmoothingTool   2 DensifyTool   3 UniformRemeshTool   4 HelmetSmoothTool
+//  5 HsdDeformityHandler
+//  6 side tools: angle (22), distance (20), perimeter (21), volume (23),
+//    local smooth (24), local remesh (25), local inflate (26), cleanup (52)
+//  7 WorkspaceSelectedEvent hooks: sculpt (15), smoothing (16), mould (54),
+//    flare (37), volume (12), foot alignment (59), import (1; its own
+//    registration first)
+//  8 ImportCleanupTool   9 CropSpline (support 0)
+// 10 VectorMeasurement (19), VtkRingTool (10), Sculpt (15), RegionSelect (43),
+//    RegionPush (44), Flange (11), Volume (12), InsolesRegionSelection (29)
+// 11 basic anthropometry and asymmetry backends
+// 12 InsolesShell (30), InsolesLandmark (63), InsolesArchFill (64),
+//    AnchorExtension (31), LegEdgeCurl (32), FingerRotationSelection (27),
+//    FingerRotation (28)
+// 13 cranial capture handler
+// 14 SplintPattern (34), SplintGrow (35), PalmarCut (36), SplintFlare (37),
+//    SplintBridge (39), StrapSlot (41), ToeCap (53), AfoAlignment (59),
+//    Scoliosis (62), Mold (54), Crop (6), LimbLengthening (42), HsdHinge (45),
+//    HsdHole (46), HsdLid (48), HsdFlatten (61), TrimLine (55), HsdSlice (49)
+// 15 layer manager, cranial symmetry, curvature heat map, helmet target,
+//    helmet shell pipeline
+// 16 DefeatureHandler (51)
+
+void ToolContainer::registerAllEvents()
+{
+    auto* smoothing = getTool<SmoothingTool>(ToolIds::Smoothing);
+    if (!smoothing)
+        return;
+    smoothing->registerEvents();
+    if (auto* densify = getTool<DensifyTool>(ToolIds::Densify))
+        densify->registerEvents();
+    if (auto* remesh = getTool<UniformRemeshTool>(ToolIds::UniformRemesh))
+        remesh->registerEvents();
+    if (auto* helmetSmooth = getTool<HelmetSmoothTool>(ToolIds::HelmetSmooth))
+        helmetSmooth->registerEvents();
+    if (auto* deformity = getTool<HsdDeformityHandler>(ToolIds::HsdDeformity))
+        deformity->registerEvents();
+
+    if (bus_) {
+        if (auto* sculpt = getTool<SculptHandler>(ToolIds::Sculpt)) {
+            bus_->subscribe<WorkspaceSelectedEvent>([sculpt](WorkspaceSelectedEvent& event) {
+                sculpt->setWorkspaceKind(event.workspaceName);
+            });
+        }
+        bus_->subscribe<WorkspaceSelectedEvent>([smoothing](WorkspaceSelectedEvent& event) {
+            smoothing->setStrategy(createSmoothingStrategyForWorkspace(event.workspaceName));
+        });
+    }
+    if (auto* importHandler = getTool<ImportHandler>(ToolIds::Import)) {
+        importHandler->registerEvents();
+        if (bus_) {
+            bus_->subscribe<WorkspaceSelectedEvent>([importHandler](WorkspaceSelectedEvent& event) {
+                importHandler->setWorkspace(event.workspaceName);
+            });
+        }
+    }
+    if (auto* importCleanup = getTool<ImportCleanupTool>(ToolIds::ImportCleanup))
+        importCleanup->registerEvents();
+
+    if (auto* ring = getTool<VtkRingTool>(ToolIds::Ring))
+        ring->subscribeToEvents();
+    if (auto* sculpt = getTool<SculptHandler>(ToolIds::Sculpt))
+        sculpt->subscribeToEvents();
+    if (auto* defeature = getTool<DefeatureHandler>(ToolIds::Defeature))
+        defeature->subscribeToEvents();
+}

@@ -1,0 +1,104 @@
+#include "workspaces/WorkspaceModel.h"
+
+WorkspaceModel::WorkspaceModel(QObject* parent)
+    : QObject(parent)
+{
+}
+
+QString WorkspaceModel::currentStepKey() const
+{
+    return m_currentStep >= 0 && m_currentStep < m_stepKeys.size() ? m_stepKeys.at(m_currentStep) : QString();
+}
+
+void WorkspaceModel::setDarkMode(bool enabled)
+{
+    if (enabled == m_darkMode)
+        return;
+    m_darkMode = enabled;
+    emit darkModeChanged();
+}
+
+void WorkspaceModel::setWorkspaceName(const QString& name)
+{
+    if (name == m_workspaceName)
+        return;
+    m_workspaceName = name;
+    emit workspaceNameChanged();
+}
+
+void WorkspaceModel::setStepNames(const QStringList& names)
+{
+    if (names == m_stepNames)
+        return;
+    m_stepNames = names;
+    emit stepNamesChanged();
+    emit stepCountChanged();
+    emit canGoNavChanged();
+    if (m_currentStep != 0 && !names.isEmpty() && m_currentStep >= names.size())
+        changeStep(0);
+}
+
+void WorkspaceModel::setStepDescriptions(const QStringList& descriptions)
+{
+    if (descriptions == m_stepDescriptions)
+        return;
+    m_stepDescriptions = descriptions;
+    emit stepDescriptionsChanged();
+}
+
+void WorkspaceModel::nextStep()
+{
+    if (m_currentStep < stepCount() - 1)
+        changeStep(m_currentStep + 1);
+}
+
+void WorkspaceModel::prevStep()
+{
+    if (m_currentStep > 0)
+        changeStep(m_currentStep - 1);
+}
+
+void WorkspaceModel::gotoStep(int step)
+{
+    if (step >= 0 && step < stepCount() && step != m_currentStep)
+        changeStep(step);
+}
+
+bool WorkspaceModel::canGoPrev() const
+{
+    return m_currentStep > 0;
+}
+
+bool WorkspaceModel::canGoNext() const
+{
+    return m_currentStep < stepCount() - 1;
+}
+
+void WorkspaceModel::resetToFirstStep()
+{
+    if (stepCount() > 0 && m_currentStep != 0)
+        changeStep(0);
+}
+
+void WorkspaceModel::requestHelp()
+{
+    emit helpRequested();
+}
+
+void WorkspaceModel::requestUndo()
+{
+    emit undoRequested();
+}
+
+void WorkspaceModel::requestRedo()
+{
+    emit redoRequested();
+}
+
+void WorkspaceModel::changeStep(int step)
+{
+    m_currentStep = step;
+    emit currentStepChanged();
+    emit stepChanged(step);
+    emit canGoNavChanged();
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+/// The step model of one workspace window: its QML contract.
+///
+/// Holds the steps of the workspace (tool ids, display names, descriptions),
+/// the current step and the dark-mode flag. Everything that changes the step
+/// goes through it: the viewport chrome's step rail, the template's toolbar
+/// and the Back/Next buttons call gotoStep, prevStep and nextStep, and the
+/// workspace window reacts to currentStepChanged.
+///
+/// Every accepted step change emits, in this order, currentStepChanged(),
+/// stepChanged(step) and canGoNavChanged(); rejected changes emit nothing.
+/// The step count is the number of step names (not of step keys).
+///
+/// Ownership: a child of its workspace window. Threading: main thread.
+class WorkspaceModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int currentStep READ currentStep WRITE gotoStep NOTIFY currentStepChanged)
+    Q_PROPERTY(QString currentStepKey READ currentStepKey NOTIFY currentStepChanged)
+    Q_PROPERTY(QStringList stepNames READ stepNames NOTIFY stepNamesChanged)
+    Q_PROPERTY(QStringList stepDescriptions READ stepDescriptions NOTIFY stepDescriptionsChanged)
+    Q_PROPERTY(int stepCount READ stepCount NOTIFY stepCountChanged)
+    Q_PROPERTY(bool darkMode READ darkMode WRITE setDarkMode NOTIFY darkModeChanged)
+    Q_PROPERTY(QString workspaceName READ workspaceName NOTIFY workspaceNameChanged)
+    Q_PROPERTY(bool canGoPrev READ canGoPrev NOTIFY canGoNavChanged)
+    Q_PROPERTY(bool canGoNext READ canGoNext NOTIFY canGoNavChanged)
+
+public:
+    explicit WorkspaceModel(QObject* parent = nullptr);
+
+    /// Given the first chance at Escape after open dialogs; returns true when
+    /// it consumed the key. Installed from outside the workspace window.
+    std::function<bool()> escapeHandler;
+
+    int currentStep() const { return m_currentStep; }
+    /// The step key at the current step; empty when that index is not valid in the keys.
+    QString currentStepKey() const;
+    QStringList stepKeys() const { return m_stepKeys; }
+    /// Replaces the tool ids of the steps; emits nothing (the window does).
+    void setStepKeys(const QStringList& keys) { m_stepKeys = keys; }
+    QStringList stepNames() const { return m_stepNames; }
+    QStringList stepDescriptions() const { return m_stepDescriptions; }
+    int stepCount() const { return static_cast<int>(m_stepNames.size()); }
+    bool darkMode() const { return m_darkMode; }
+    /// Stores and emits darkModeChanged unless equal.
+    void setDarkMode(bool enabled);
+    QString workspaceName() const { return m_workspaceName; }
+
+    Q_INVOKABLE void setWorkspaceName(const QString& name);
+    /// Nothing when equal. Otherwise stores, emits stepNamesChanged,
+    /// stepCountChanged, canGoNavChanged; and when the current step (not 0) no
+    /// longer fits a non-empty list, returns to step 0 with its change signals.
+    Q_INVOKABLE void setStepNames(const QStringList& names);
+    Q_INVOKABLE void setStepDescriptions(const QStringList& descriptions);
+    Q_INVOKABLE void nextStep();
+    Q_INVOKABLE void prevStep();
+    /// Only for 0 <= step < stepCount and step != currentStep.
+    Q_INVOKABLE void gotoStep(int step);
+    Q_INVOKABLE bool canGoPrev() const;
+    Q_INVOKABLE bool canGoNext() const;
+    Q_INVOKABLE void resetToFirstStep();
+    Q_INVOKABLE void requestHelp();
+    Q_INVOKABLE void requestUndo();
+    Q_INVOKABLE void requestRedo();
+
+signals:
+    void currentStepChanged();
+    void stepNamesChanged();
+    void stepDescriptionsChanged();
+    void stepCountChanged();
+    void darkModeChanged();
+    void workspaceNameChanged();
+    void stepChanged(int step);
+    void canGoNavChanged();
+    void undoRequested();
+    void redoRequested();
+    void welcomeRequested();
+    void exitRequested();
+    void helpRequested();
+
+private:
+    void changeStep(int step);
+
+    int m_currentStep = 0;
+    QStringList m_stepKeys;
+    QStringList m_stepNames;
+    QStringList m_stepDescriptions;
+    bool m_darkMode = false;
+    QString m_workspaceName;
+};

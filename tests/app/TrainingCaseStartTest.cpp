@@ -1,0 +1,215 @@
+// Starting a training case: the sample from the media store, the wait for the
+// workspace backend, the retry dialog after the download time-out and the
+// cranial comparison sample. Timers are shortened through the host.
+
+#include "app/TrainingCaseStart.h"
+
+#include "core/session/TrainingSession.h"
+#include "scene/Lang.h"
+#include "support/ScriptedDialogProvider.h"
+#include "support/TestUtils.h"
+#include "tutorial/TutorialMediaStore.h"
+#include "ui/components/tools/HeadCompareStepTool.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <map>
+#include <set>
+
+namespace {
+
+using core::session::TrainingSession;
+using ortivex::tutorial::ITutorialMediaStore;
+using ortivex::tutorial::TutorialMediaEntry;
+
+/// A store whose cache and downloads the test controls.
+class FakeStore : public ITutorialMediaStore {
+public:
+    std::optional<TutorialMediaEntry> cachedEntry(const std::string& key) override
+    {
+        auto it = cached.find(key);
+        return it == cached.end() ? std::nullopt : std::optional<TutorialMediaEntry>(it->second);
+    }
+    void fetch(const std::string& key) override { fetched.push_back(key); }
+    void prefetch(const std::vector<std::string>& keys) override
+    {
+        prefetched.insert(prefetched.end(), keys.begin(), keys.end());
+    }
+    int addReadyListener(std::function<void(const std::string&)> listener) override
+    {
+        listeners[nextId] = std::move(listener);
+        return nextId++;
+    }
+    void removeReadyListener(int id) override { listeners.erase(id); }
+
+    /// The download of `key` completes.
+    void arrive(const std::string& key, TutorialMediaEntry entry)
+    {
+        cached[key] = std::move(entry);
+        auto copy = listeners;
+        for (auto& [id, listener] : copy)
+            listener(key);
+    }
+
+    std::map<std::string, TutorialMediaEntry> cached;
+    std::vector<std::string> fetched, prefetched;
+    std::map<int, std::function<void(const std::string&)>> listeners;
+    int nextId = 1;
+};
+
+class TrainingCaseStartTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        TrainingSession::setActive(true);
+        TrainingSession::setCompareSample("", "");
+        host.store = [this] { return &store; };
+        host.backendReady = [this] { return backendReady; };
+        host.loadSample = [this](const std::string& path, const std::string& role) {
+            loads.push_back({path, role});
+        };
+        host.compareTool = [this] { return &compareTool; };
+        host.window = &window;
+        host.retryIntervalMs = 1;
+        host.downloadTimeoutMs = 50;
+    }
+    void TearDown() override { TrainingSession::setActive(false); }
+    void pump(int ms)
+    {
+        testsupport::processEventsUntil([] { return false; }, ms);
+    }
+
+    FakeStore store;
+    bool backendReady = true;
+    std::vector<std::pair<std::string, std::string>> loads;
+    HeadCompareStepTool compareTool;
+    QWidget window;
+    application::TrainingCaseHost host;
+    testsupport::ScopedDialogProvider dialogs;
+};
+
+TEST_F(TrainingCaseStartTest, CachedSampleLoadsOnceTheBackendIsReady)
+{
+    store.cached["afo.sample.foot"] = {"/samples/foot.ply", {}};
+    backendReady = false;
+    application::startTrainingCase(host, QStringLiteral("AFO"));
+    EXPECT_TRUE(loads.empty());
+    pump(10);
+    backendReady = true;
+    ASSERT_TRUE(testsupport::processEventsUntil([this] { return !loads.empty(); }, 2000));
+    EXPECT_EQ(loads, (std::vector<std::pair<std::string, std::string>> {{"/samples/foot.ply", ""}}));
+    EXPECT_TRUE(TrainingSession::isTrainingMesh("foot.ply"));
+    EXPECT_TRUE(store.fetched.empty());
+}
+
+TEST_F(TrainingCaseStartTest, TheBackendWaitGivesUpAfterTheLastAttempt)
+{
+    store.cached["le.sample.leg"] = {"/samples/leg.ply", {}};
+    backendReady = false;
+    host.maxAttempts = 3;
+    int checks = 0;
+    host.backendReady = [&checks] {
+        ++checks;
+        return false;
+    };
+    application::startTrainingCase(host, QStringLiteral("Lower Extremity"));
+    pump(60);
+    EXPECT_EQ(checks, 4); // attempt 0 and three retries
+    EXPECT_TRUE(loads.empty());
+}
+
+TEST_F(TrainingCaseStartTest, ADownloadedSampleLoadsWithItsRole)
+{
+    application::startTrainingCase(host, QStringLiteral("Head Socket Design"));
+    EXPECT_EQ(store.fetched, (std::vector<std::string> {"rur.sample.head"}));
+    store.arrive("rur.sample.head", {"/samples/head.ply", {}});
+    EXPECT_EQ(loads, (std::vector<std::pair<std::string, std::string>> {{"/samples/head.ply", "head_scan"}}));
+    EXPECT_TRUE(store.listeners.empty());
+    pump(80); // the time-out finds the start handled: no dialog
+    EXPECT_TRUE(dialogs->asked.empty());
+}
+
+TEST_F(TrainingCaseStartTest, TimeOutAsksToRetryAndALateDownloadIsIgnored)
+{
+    dialogs->buttonAnswers = {QMessageBox::Yes, QMessageBox::No};
+    application::startTrainingCase(host, QStringLiteral("Splint"));
+    ASSERT_TRUE(testsupport::processEventsUntil([this] { return dialogs->asked.size() == 1; }, 2000));
+    EXPECT_EQ(dialogs->asked[0].caption, Lang::tr("training_sample_failed_title"));
+    EXPECT_EQ(store.fetched.size(), 2u); // retried
+    ASSERT_TRUE(testsupport::processEventsUntil([this] { return dialogs->asked.size() == 2; }, 2000));
+    EXPECT_TRUE(store.listeners.empty());
+    store.arrive("splint.sample.hand", {"/samples/hand.ply", {}});
+    EXPECT_TRUE(loads.empty()); // both starts had timed out
+}
+
+TEST_F(TrainingCaseStartTest, NothingHappensWithoutStoreSampleOrTrainingMode)
+{
+    application::startTrainingCase(host, QStringLiteral("Selection")); // no training case
+    host.store = [] { return static_cast<ITutorialMediaStore*>(nullptr); };
+    application::startTrainingCase(host, QStringLiteral("AFO"));
+    EXPECT_TRUE(store.fetched.empty());
+
+    host.store = [this] { return &store; };
+    store.cached["ue.sample.arm"] = {"/samples/arm.ply", {}};
+    TrainingSession::setActive(false);
+    application::startTrainingCase(host, QStringLiteral("Upper Extremity"));
+    EXPECT_TRUE(loads.empty());
+}
+
+TEST_F(TrainingCaseStartTest, ComparisonSampleIsRecordedWithItsAlignment)
+{
+    std::vector<double> twelve(12, 1.0);
+    std::vector<double> sixteen {1, 0, 0, 0.5, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1.0 / 3.0};
+    EXPECT_TRUE(application::trainingAlignmentText(twelve).isEmpty());
+    EXPECT_EQ(application::trainingAlignmentText(sixteen),
+        QStringLiteral("[1,0,0,0.5,0,1,0,0,0,0,1,0,0,0,0,0.3333333333]"));
+
+    compareTool.loadScanFile(0, QStringLiteral("/scans/first.ply"));
+    application::startTrainingCase(host, QStringLiteral("Head Socket Analyses"));
+    EXPECT_EQ(store.prefetched, (std::vector<std::string> {"rur.sample.compare"}));
+    store.arrive("rur.sample.compare", {"/samples/compare.ply", twelve});
+    EXPECT_EQ(TrainingSession::compareSamplePath(), "/samples/compare.ply");
+    EXPECT_EQ(TrainingSession::compareSampleAlignment(), "");
+    EXPECT_EQ(compareTool.scanFile(1), QStringLiteral("/samples/compare.ply"));
+}
+
+TEST(LocalTutorialMediaStoreTest, ReadsSafeEntriesOfTheManifest)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir(dir.path()).mkpath(QStringLiteral("meshes"));
+    QFile sample(dir.filePath(QStringLiteral("meshes/head.ply")));
+    ASSERT_TRUE(sample.open(QIODevice::WriteOnly));
+    sample.write("ply");
+    sample.close();
+    QFile manifest(dir.filePath(QStringLiteral("manifest.json")));
+    ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
+    manifest.write(R"({"items": {
+        "rur.sample.head": {"path": "meshes/head.ply", "kind": "mesh",
+                            "alignment": [1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1]},
+        "escape": {"path": "../outside.ply", "kind": "mesh"},
+        "absolute": {"path": "/etc/passwd", "kind": "mesh"},
+        "missing": {"path": "meshes/none.ply", "kind": "mesh"}}})");
+    manifest.close();
+
+    ortivex::tutorial::LocalTutorialMediaStore store(dir.path());
+    const auto entry = store.cachedEntry("rur.sample.head");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->alignment.size(), 16u);
+    for (const char* key : {"escape", "absolute", "missing", "unknown"})
+        EXPECT_FALSE(store.cachedEntry(key)) << key;
+
+    std::vector<std::string> ready;
+    store.addReadyListener([&ready](const std::string& key) { ready.push_back(key); });
+    store.fetch("rur.sample.head");
+    store.fetch("missing");
+    testsupport::processEventsUntil([&ready] { return !ready.empty(); }, 1000);
+    EXPECT_EQ(ready, (std::vector<std::string> {"rur.sample.head"}));
+}
+
+} // namespace

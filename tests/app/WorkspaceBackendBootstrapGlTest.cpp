@@ -1,0 +1,267 @@
+#include "app/WorkspaceBackendBootstrap.h"
+
+#include "app/AppSessionController.h"
+#include "app/AppSessionEvents.h"
+#include "app/ControllerHub.h"
+#include "app/GlobalContext.h"
+#include "app/MeshAdoptionService.h"
+#include "app/WorkspaceBootstrapEvents.h"
+#include "app/WorkspaceRuntime.h"
+#include "core/CommandManager.h"
+#include "core/EventBus.h"
+#include "core/QtMainThreadDispatcher.h"
+#include "core/ToolManager.h"
+#include "core/ToolSystem.h"
+#include "scene/FileManager.h"
+#include "scene/Lang.h"
+#include "scene/MeshLookup.h"
+#include "scene/MeshModule.h"
+#include "shell/AppShellWindow.h"
+#include "support/EventRecorder.h"
+#include "support/MeshFactory.h"
+#include "support/TestUtils.h"
+#include "ui/components/Toolbox.h"
+#include "tools/alignment/HeadAlignmentHandler.h"
+#include "viewport/ViewportEvents.h"
+#include "viewport/VtkWidget.h"
+#include "workspaces/ToolContainer.h"
+#include "workspaces/WorkspaceCatalogue.h"
+#include "workspaces/WorkspaceModel.h"
+#include "workspaces/WorkspaceTemplate.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPointer>
+
+#include <memory>
+
+namespace {
+
+struct ProbeEvent {};
+
+/// A tool that, when destroyed, checks whether its workspace subscription is
+/// still delivered.
+class ProbeTool : public ITool {
+public:
+    ProbeTool(EventBus& bus, bool& reachedAtDestruction)
+        : bus_(bus)
+        , reached_(reachedAtDestruction)
+    {
+        bus_.subscribe<ProbeEvent>([this](ProbeEvent&) { reached_ = true; });
+    }
+    ~ProbeTool() override { bus_.publish(ProbeEvent{}); }
+    void activate() override { active = true; }
+    void deactivate() override { active = false; }
+    void refresh() override {}
+    bool isActive() const override { return active; }
+    bool active = false;
+
+private:
+    EventBus& bus_;
+    bool& reached_;
+};
+
+/// The application's workspace machinery around a hidden shell window.
+class BootstrapFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EventBus::SetInstance(bus);
+        shell = std::make_unique<AppShellWindow>();
+        hub = std::make_unique<application::ControllerHub>(bus.get());
+        toolSystem = std::make_unique<ToolSystem>(bus.get());
+        application::WorkspaceBootstrapDependencies deps;
+        deps.eventBus = bus;
+        deps.shellWindow = shell.get();
+        deps.controllerHub = hub.get();
+        deps.toolSystem = toolSystem.get();
+        deps.mainThreadDispatcherSlot = &dispatcher;
+        bootstrap = std::make_unique<application::WorkspaceBackendBootstrap>(&runtime, std::move(deps));
+        recorder.watch<WorkspaceTeardownEvent>("teardown")
+            .watch<BackgroundTaskStartedEvent>("busy")
+            .watch<BackgroundTaskFinishedEvent>("ready")
+            .watch<WorkspaceSelectedEvent>("selected");
+    }
+    void TearDown() override
+    {
+        bus->clearSubscriptions(); // the tool system's routes end with the workspace
+        bootstrap.reset();
+        runtime.release();
+        shell.reset();
+        hub.reset();
+        EventBus::SetInstance(nullptr);
+    }
+
+    /// Opens `name` as the shell does and pumps both phases.
+    WorkspaceTemplate* open(const QString& name, const QString& variant = {})
+    {
+        WorkspaceTemplate* workspace = createWorkspace(name, nullptr, variant);
+        bootstrap->start(workspace, name);
+        EXPECT_TRUE(built());
+        return workspace;
+    }
+    bool built()
+    {
+        return testsupport::processEventsUntil([&] { return !bootstrap->pendingWorkspace(); }, 10000);
+    }
+
+    std::shared_ptr<EventBus> bus = std::make_shared<EventBus>();
+    testsupport::EventRecorder recorder{*bus};
+    WorkspaceRuntime runtime;
+    std::unique_ptr<QtMainThreadDispatcher> dispatcher;
+    std::unique_ptr<AppShellWindow> shell;
+    std::unique_ptr<application::ControllerHub> hub;
+    std::unique_ptr<ToolSystem> toolSystem;
+    std::unique_ptr<application::WorkspaceBackendBootstrap> bootstrap;
+};
+
+} // namespace
+
+TEST_F(BootstrapFixture, BuildsTheWorkspaceInTwoPhases)
+{
+    WorkspaceTemplate* workspace = createWorkspace("Head Socket Design", nullptr, {});
+    bootstrap->start(workspace, "Head Socket Design");
+    EXPECT_EQ(runtime.viewport, nullptr); // nothing before the event loop turns
+    ASSERT_TRUE(built());
+
+    EXPECT_EQ(recorder.labels(), (std::vector<std::string>{"teardown", "busy", "ready", "selected"}));
+    EXPECT_EQ(recorder.all<BackgroundTaskStartedEvent>()[0].label, Lang::tr("sys_workspace_preparing").toStdString());
+    EXPECT_EQ(recorder.all<WorkspaceSelectedEvent>()[0].workspaceName, "Head Socket Design");
+    EXPECT_EQ(shell->windowTitle(), "Ortivex Labs - Head Socket Design");
+    EXPECT_EQ(shell->currentWorkspaceWidget(), workspace);
+
+    ASSERT_NE(runtime.viewport, nullptr);
+    EXPECT_EQ(runtime.viewport->objectName(), "tutorial.vtk.mainPanel");
+    EXPECT_TRUE(workspace->isAncestorOf(runtime.viewport));
+    EXPECT_TRUE(runtime.kind.headDesign);
+    ASSERT_NE(runtime.toolContainer, nullptr);
+    EXPECT_NE(runtime.toolContainer->headSlicerService, nullptr);
+    EXPECT_NE(runtime.toolContainer->getTool<HeadAlignmentHandler>(ToolIds::HeadAlignment), nullptr);
+    ASSERT_NE(runtime.context, nullptr);
+    EXPECT_EQ(runtime.context->toolContainer, runtime.toolContainer);
+    EXPECT_EQ(runtime.context->mainThreadDispatcher, dispatcher.get());
+    EXPECT_NE(runtime.meshAdoption, nullptr);
+
+    EXPECT_EQ(toolSystem->toolContainer, runtime.toolContainer);
+    EXPECT_EQ(toolSystem->workspace, workspace);
+    EXPECT_EQ(toolSystem->headClinicalController, hub->headClinicalController());
+    EXPECT_EQ(hub->sessionController()->workspaceName, "Head Socket Design");
+    EXPECT_EQ(hub->sessionController()->dependencies().viewport, runtime.viewport);
+
+    application::detachToolSystem(toolSystem.get());
+    EXPECT_EQ(toolSystem->toolContainer, nullptr);
+    EXPECT_EQ(toolSystem->workspace, nullptr);
+    EXPECT_EQ(toolSystem->headClinicalController, nullptr);
+}
+
+TEST_F(BootstrapFixture, TwoQuickStartsBuildOnlyTheSecond)
+{
+    QPointer<WorkspaceTemplate> first = createWorkspace("Splint", nullptr, {});
+    WorkspaceTemplate* second = createWorkspace("Insoles", nullptr, {});
+    bootstrap->start(first, "Splint");
+    bootstrap->start(second, "Insoles");
+    ASSERT_TRUE(built());
+    EXPECT_EQ(recorder.count<WorkspaceSelectedEvent>(), 1u);
+    EXPECT_EQ(recorder.all<WorkspaceSelectedEvent>()[0].workspaceName, "Insoles");
+    EXPECT_EQ(runtime.workspace, second);
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return first.isNull(); }, 2000)); // never shown: deleted
+
+    // Opening the same window again keeps it.
+    QPointer<WorkspaceTemplate> same(second);
+    bootstrap->start(second, "Insoles");
+    ASSERT_TRUE(built());
+    testsupport::processEventsUntil([] { return false; }, 100);
+    EXPECT_FALSE(same.isNull());
+    EXPECT_EQ(runtime.workspace, second);
+    // Its Toolbox was docked in the old viewport and lives on in the new one.
+    ASSERT_NE(second->toolbox(), nullptr);
+    EXPECT_TRUE(runtime.viewport->isAncestorOf(second->toolbox()));
+}
+
+TEST_F(BootstrapFixture, SubscriptionsGoBeforeTheToolsOfThePreviousWorkspace)
+{
+    open("Lower Extremity", "3d");
+    bool reached = false;
+    runtime.toolContainer->tools[99] = std::make_unique<ProbeTool>(*bus, reached);
+    CommandManager* previousCommands = runtime.commandManager;
+    ASSERT_NE(previousCommands, nullptr);
+
+    open("Upper Extremity");
+    EXPECT_FALSE(reached); // the probe's handler was gone when the probe was destroyed
+    EXPECT_EQ(runtime.toolContainer->getTool<ITool>(99), nullptr);
+    EXPECT_TRUE(runtime.kind.upperExtremity);
+    EXPECT_EQ(recorder.count<WorkspaceTeardownEvent>(), 2u); // session-long recording survived
+}
+
+TEST_F(BootstrapFixture, StepChangeDeactivatesAndSetActiveToolActivates)
+{
+    WorkspaceTemplate* workspace = open("Upper Extremity");
+    recorder.watch<ToolsDeactivatedEvent>("deactivated");
+    bus->publish(SetActiveToolEvent{ToolIds::HeadAlignment});
+    auto* headAlignment = runtime.toolContainer->getTool<HeadAlignmentHandler>(ToolIds::HeadAlignment);
+    ASSERT_NE(headAlignment, nullptr);
+    EXPECT_TRUE(headAlignment->isActive());
+
+    workspace->workspaceModel()->gotoStep(2);
+    EXPECT_FALSE(headAlignment->isActive());
+    EXPECT_EQ(runtime.toolManager->activeToolId, 0);
+    EXPECT_GE(recorder.count<ToolsDeactivatedEvent>(), 1u);
+    EXPECT_EQ(hub->sessionController()->lastStep, 2);
+    EXPECT_EQ(runtime.commandManager->activePage(), 2);
+}
+
+TEST_F(BootstrapFixture, LoadedFileBecomesTheDefaultMesh)
+{
+    open("AFO", "cnc");
+    ASSERT_NE(runtime.fileManager, nullptr);
+    auto scan = testsupport::MeshFactory::openCylinder(40.0, 250.0, 32, 20);
+    emit runtime.fileManager->fileLoaded("/scans/leg.ply", scan);
+    EXPECT_EQ(runtime.loadedFilePath, "/scans/leg.ply");
+    Mesh* adopted = scene::defaultMesh(runtime.meshModule);
+    ASSERT_NE(adopted, nullptr);
+    double b[6];
+    adopted->polyData->GetBounds(b);
+    EXPECT_NEAR(b[4] + b[5], 0.0, 1e-6); // centred
+    EXPECT_NEAR(b[5] - b[4], 250.0, 1.0); // long axis along z
+}
+
+TEST_F(BootstrapFixture, UnknownKindWiresEveryConnectorGroup)
+{
+    recorder.watch<TrimLineKindSelectedEvent>("trim");
+    WorkspaceTemplate* workspace = createWorkspace("Lower Extremity", nullptr, {});
+    bootstrap->start(workspace, "Compare Models");
+    ASSERT_TRUE(built());
+    EXPECT_TRUE(runtime.kind.otherWorkspace);
+    const auto trim = recorder.all<TrimLineKindSelectedEvent>();
+    ASSERT_EQ(trim.size(), 1u);
+    EXPECT_EQ(trim[0].kind, 2); // the window says lower extremity
+    EXPECT_NE(runtime.toolContainer->getTool<ITool>(ToolIds::Ring), nullptr);
+    EXPECT_NE(runtime.toolContainer->headSlicerService, nullptr);
+}
+
+TEST_F(BootstrapFixture, OpenedWorkspaceShowsTheAdoptedScan)
+{
+    shell->resize(1400, 900);
+    shell->show();
+    open("Lower Extremity", "3d");
+    emit runtime.fileManager->fileLoaded("/scans/leg.ply", testsupport::MeshFactory::openCylinder(60.0, 300.0));
+    testsupport::processEventsUntil([] { return false; }, 300);
+
+    const QImage picture = runtime.viewport->grabFramebuffer();
+    ASSERT_FALSE(picture.isNull());
+    // The scan's clay colour differs clearly from the backdrop: count pixels
+    // that are brighter and warmer than the corner (the backdrop).
+    const QColor corner = picture.pixelColor(2, 2);
+    int meshPixels = 0;
+    for (int y = 0; y < picture.height(); y += 4) {
+        for (int x = 0; x < picture.width(); x += 4) {
+            const QColor c = picture.pixelColor(x, y);
+            if (std::abs(c.red() - corner.red()) + std::abs(c.green() - corner.green())
+                    + std::abs(c.blue() - corner.blue())
+                > 60)
+                ++meshPixels;
+        }
+    }
+    EXPECT_GT(meshPixels, 200);
+}

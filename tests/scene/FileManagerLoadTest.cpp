@@ -1,0 +1,346 @@
+#include "scene/FileManager.h"
+
+#include "core/session/TrainingSession.h"
+#include "scene/Lang.h"
+#include "scene/MeshFileTestHelpers.h"
+#include "scene/UploadFileName.h"
+#include "shell/ShellEvents.h"
+#include "support/MeshFactory.h"
+#include "support/TestUtils.h"
+
+#include <vtkCellArray.h>
+#include <vtkPolyData.h>
+
+#include <QFileInfo>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+using namespace meshfiletest;
+
+namespace {
+
+class FileManagerLoadTest : public testing::Test {
+protected:
+    void SetUp() override { files.setEventBus(process.bus.get()); }
+
+    /// Loads `path` and returns the polydata emitted by fileLoaded (null when none).
+    vtkSmartPointer<vtkPolyData> load(const std::string& path, const std::string& patientId = {},
+                                      const std::string& scanType = {})
+    {
+        vtkSmartPointer<vtkPolyData> loaded;
+        auto connection = QObject::connect(&files, &FileManager::fileLoaded,
+                                           [&](std::string, vtkSmartPointer<vtkPolyData> p) { loaded = p; });
+        files.loadMesh(path, patientId, scanType);
+        QObject::disconnect(connection);
+        return loaded;
+    }
+
+    /// Waits for the upload request that follows a load's cache write.
+    bool waitForUploads(std::size_t count)
+    {
+        return testsupport::processEventsUntil([&] { return uploads.events.size() >= count; }, 10000);
+    }
+
+    ProcessBus process;
+    FileManager files{nullptr};
+    Recorder<DefaultMeshLoadedEvent> loaded{*process.bus};
+    Recorder<MeshUnitAutoScaledEvent> scaled{*process.bus};
+    Recorder<MeshLoadFailedStatusEvent> failed{*process.bus};
+    Recorder<MeshUploadRequestedEvent> uploads{*process.bus};
+    QString dir = scratchDir();
+};
+
+std::string saveCube(FileManager& files, const QString& path, double edge)
+{
+    const std::string p = path.toStdString();
+    if (path.endsWith(QLatin1String(".vtp")))
+        files.saveVTP(p, testsupport::MeshFactory::cube(edge));
+    else
+        files.savePLY(p, testsupport::MeshFactory::cube(edge));
+    return p;
+}
+
+TEST_F(FileManagerLoadTest, ReportedPathKeepsPlyAndVtpAndRenamesTheRest)
+{
+    const QByteArray stl = binaryStl(triangleRow(20));
+    const struct {
+        QString name;
+        QByteArray bytes; // empty: a cube saved in the suffix's format
+        QString reported;
+    } cases[] = {
+        {"scan.STL", stl, "scan.ply"},
+        {"scan.dat", stl, "scan.ply"},           // recognised from its content
+        {"scan", "v 0 0 0\nv 90 0 0\nv 0 90 0\nf 1 2 3\n", "scan.ply"}, // no suffix at all
+        {"cube.ply", {}, "cube.ply"},
+        {"cube.vtp", {}, "cube.vtp"},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir + QLatin1Char('/') + c.name;
+        const std::string p = c.bytes.isEmpty() ? saveCube(files, path, 100.0) : writeFile(path, c.bytes);
+        std::string emittedPath;
+        auto connection = QObject::connect(&files, &FileManager::fileLoaded,
+                                           [&](std::string reported, vtkSmartPointer<vtkPolyData>) {
+                                               emittedPath = reported;
+                                           });
+        files.loadMesh(p, {}, {});
+        QObject::disconnect(connection);
+        const QString expected = dir + QLatin1Char('/') + c.reported;
+        EXPECT_EQ(QString::fromStdString(emittedPath), expected) << c.name.toStdString();
+        ASSERT_FALSE(loaded.events.empty());
+        EXPECT_EQ(loaded.events.back().filePath, expected);
+    }
+    EXPECT_TRUE(failed.events.empty());
+    EXPECT_TRUE(scaled.events.empty()); // all of them are millimetre-sized
+}
+
+TEST_F(FileManagerLoadTest, SuffixWinsOverContentWithoutFallback)
+{
+    const std::string ply = saveCube(files, dir + QStringLiteral("/real.ply"), 100.0);
+    QFile::copy(QString::fromStdString(ply), dir + QStringLiteral("/scan.obj"));
+    EXPECT_EQ(load((dir + QStringLiteral("/scan.obj")).toStdString()), nullptr);
+    EXPECT_TRUE(loaded.events.empty());
+    ASSERT_EQ(failed.events.size(), 1u);
+    EXPECT_TRUE(files.lastLoadedVtpPath.empty());
+
+    writeFile(dir + QStringLiteral("/noise"), "this is not a mesh\n");
+    EXPECT_EQ(load((dir + QStringLiteral("/noise")).toStdString()), nullptr);
+    ASSERT_EQ(failed.events.size(), 2u);
+    EXPECT_EQ(failed.events.back().reasonKey, "sys_mesh_load_failed_unknown_format");
+
+    files.loadMesh("", {}, {}); // an empty path does nothing at all
+    EXPECT_EQ(failed.events.size(), 2u);
+}
+
+TEST_F(FileManagerLoadTest, UnitAutoScaleFollowsTheSetting)
+{
+    const std::string small = saveCube(files, dir + QStringLiteral("/metres.ply"), 0.25);
+    const struct {
+        const char* setting; // null: key unset
+        bool scales;
+    } cases[] = {{nullptr, true}, {"auto", true}, {"Off", true}, {"", true}, {"off", false}};
+    for (const auto& c : cases) {
+        QSettings settings;
+        if (c.setting)
+            settings.setValue("import/unitAutoScale", QString::fromLatin1(c.setting));
+        else
+            settings.remove("import/unitAutoScale");
+        settings.sync();
+        scaled.events.clear();
+        vtkSmartPointer<vtkPolyData> mesh = load(small);
+        ASSERT_NE(mesh, nullptr);
+        double b[6];
+        mesh->GetBounds(b);
+        const char* label = c.setting ? c.setting : "(unset)";
+        if (c.scales) {
+            ASSERT_EQ(scaled.events.size(), 1u) << label;
+            EXPECT_EQ(scaled.events[0].factor, 1000.0);
+            EXPECT_NEAR(scaled.events[0].sourceExtent, 0.25, 1e-6);
+            EXPECT_NEAR(scaled.events[0].scaledExtent, 250.0, 1e-3);
+            EXPECT_EQ(scaled.events[0].filePath, loaded.events.back().filePath);
+            EXPECT_NEAR(b[1] - b[0], 250.0, 1e-3) << label;
+        } else {
+            EXPECT_TRUE(scaled.events.empty()) << label;
+            EXPECT_NEAR(b[1] - b[0], 0.25, 1e-6) << label;
+        }
+    }
+}
+
+TEST_F(FileManagerLoadTest, LoadAnnouncesInOrderAndRequestsTheUploadOfItsCacheCopy)
+{
+    std::vector<std::string> order;
+    QObject::connect(&files, &FileManager::fileLoaded,
+                     [&](std::string, vtkSmartPointer<vtkPolyData>) { order.push_back("fileLoaded"); });
+    process.bus->subscribe<DefaultMeshLoadedEvent>([&](DefaultMeshLoadedEvent&) { order.push_back("loaded"); });
+    process.bus->subscribe<MeshUnitAutoScaledEvent>([&](MeshUnitAutoScaledEvent&) { order.push_back("scaled"); });
+
+    process.bus->publish(CurrentPatientChangedEvent{"patient-7"});
+    const std::string path = saveCube(files, dir + QStringLiteral("/Müller Kopf.ply"), 0.25);
+    files.loadMesh(path, {}, "head_scan");
+    EXPECT_EQ(order, (std::vector<std::string>{"fileLoaded", "loaded", "scaled"}));
+
+    ASSERT_TRUE(waitForUploads(1));
+    const MeshUploadRequestedEvent& up = uploads.events[0];
+    EXPECT_EQ(up.localPath, files.lastLoadedVtpPath);
+    EXPECT_EQ(QFileInfo(QString::fromStdString(up.localPath)).fileName(), QStringLiteral("Müller Kopf.vtp"));
+    EXPECT_EQ(up.fileName, "Muller_Kopf.vtp");
+    EXPECT_EQ(up.fileHash, FileManager::calculateMD5(up.localPath));
+    EXPECT_EQ(up.fileSize, QFileInfo(QString::fromStdString(up.localPath)).size());
+    EXPECT_EQ(up.patientId, "patient-7");
+    EXPECT_EQ(up.scanType, "head_scan");
+    EXPECT_EQ(files.lastLoadedPatientId, "patient-7");
+    EXPECT_EQ(files.lastLoadedScanType, "head_scan");
+}
+
+// Two scans with the same base name must never share a cache file: the upload
+// of one would otherwise carry the other patient's geometry.
+TEST_F(FileManagerLoadTest, ScansWithTheSameNameGetTheirOwnCacheFiles)
+{
+    QDir().mkpath(dir + QStringLiteral("/a"));
+    QDir().mkpath(dir + QStringLiteral("/b"));
+    const std::string first = saveCube(files, dir + QStringLiteral("/a/scan.ply"), 100.0);
+    const std::string second = writeFile(dir + QStringLiteral("/b/scan.stl"), binaryStl(triangleRow(20)));
+    files.loadMesh(first, "patient-a", {});
+    const std::string firstCache = files.lastLoadedVtpPath;
+    files.loadMesh(second, "patient-b", {});
+    const std::string secondCache = files.lastLoadedVtpPath;
+    ASSERT_TRUE(waitForUploads(2));
+
+    EXPECT_NE(firstCache, secondCache);
+    EXPECT_EQ(QFileInfo(QString::fromStdString(firstCache)).fileName(), QStringLiteral("scan.vtp"));
+    EXPECT_EQ(QFileInfo(QString::fromStdString(secondCache)).fileName(), QStringLiteral("scan.vtp"));
+    for (const auto& up : uploads.events) {
+        EXPECT_EQ(up.fileName, "scan.vtp");
+        const std::string expectedCache = up.patientId == "patient-a" ? firstCache : secondCache;
+        EXPECT_EQ(up.localPath, expectedCache);
+        EXPECT_EQ(up.fileHash, FileManager::calculateMD5(expectedCache));
+    }
+    EXPECT_NE(FileManager::calculateMD5(firstCache), FileManager::calculateMD5(secondCache));
+}
+
+TEST_F(FileManagerLoadTest, TrainingScansAreNeverAnnouncedForUpload)
+{
+    int cacheWrites = 0;
+    QObject::connect(&files, &FileManager::fileSaved, [&](std::string) { ++cacheWrites; });
+    const std::string sample = saveCube(files, dir + QStringLiteral("/sample_head.ply"), 100.0);
+    cacheWrites = 0;
+    files.loadMesh(sample, "training", {});
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return cacheWrites == 1; }));
+
+    core::session::TrainingSession::setSampleFileName("/media/sample_head.ply");
+    files.loadMesh(sample, "patient-1", {}); // the sample itself, under a real patient
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return cacheWrites == 2; }));
+    core::session::TrainingSession::setSampleFileName("");
+
+    const std::string other = saveCube(files, dir + QStringLiteral("/other.ply"), 100.0);
+    files.loadMesh(other, "patient-1", {});
+    ASSERT_TRUE(waitForUploads(1));
+    EXPECT_EQ(uploads.events.size(), 1u);
+    EXPECT_EQ(QFileInfo(QString::fromStdString(uploads.events[0].localPath)).fileName(), QStringLiteral("other.vtp"));
+}
+
+// ---- damaged files from real scanners ---------------------------------------
+
+QByteArray plyHeader(const char* format, int vertices, const char* extra)
+{
+    return QByteArray("ply\nformat ") + format + " 1.0\nelement vertex " + QByteArray::number(vertices)
+           + "\nproperty float x\nproperty float y\nproperty float z\n" + extra;
+}
+
+const char* kFaceElement = "element face 1\nproperty list uchar int vertex_indices\nend_header\n";
+const char* kTriangleVerts = "0 0 0\n90 0 0\n0 90 0\n";
+
+QByteArray stripPlyAscii()
+{
+    return plyHeader("ascii", 5, "element tristrips 1\nproperty list int int vertex_indices\nend_header\n")
+           + "0 0 0\n50 0 0\n0 50 0\n50 50 0\n0 100 0\n8 0 1 2 3 -1 1 1 4\n";
+}
+
+QByteArray stripPlyBinary()
+{
+    QByteArray out = plyHeader("binary_little_endian", 4,
+                               "element tristrips 1\nproperty list int int vertex_indices\nend_header\n");
+    appendFloats(out, {0, 0, 0, 50, 0, 0, 0, 50, 0, 50, 50, 0});
+    for (std::int32_t v : {4, 0, 1, 2, 3})
+        out.append(reinterpret_cast<const char*>(&v), 4);
+    return out;
+}
+
+/// True when every triangle of a planar mesh in z = 0 faces the same way.
+bool consistentlyWound(vtkPolyData* mesh)
+{
+    int positive = 0, negative = 0;
+    const vtkIdType* ids = nullptr;
+    vtkIdType n = 0;
+    auto polys = mesh->GetPolys();
+    for (polys->InitTraversal(); polys->GetNextCell(n, ids);) {
+        double a[3], b[3], c[3];
+        mesh->GetPoint(ids[0], a);
+        mesh->GetPoint(ids[1], b);
+        mesh->GetPoint(ids[2], c);
+        const double z = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+        (z > 0 ? positive : negative)++;
+    }
+    return positive == 0 || negative == 0;
+}
+
+TEST_F(FileManagerLoadTest, DamagedScannerFilesLoadCorrectlyOrFailWithAReason)
+{
+    QByteArray truncatedStl = binaryStl(triangleRow(10));
+    truncatedStl.truncate(84 + 50 * 3 + 20);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* failureKey; // null: loads
+        vtkIdType triangles;    // when it loads
+    } cases[] = {
+        {"truncated.stl", truncatedStl, "sys_mesh_load_failed_damaged", 0},
+        {"overclaim.stl", binaryStl(triangleRow(3), 1000), "sys_mesh_load_failed_damaged", 0},
+        {"hugeclaim.stl", binaryStl(triangleRow(3), 0x7fffffff), "sys_mesh_load_failed_damaged", 0},
+        {"nan.stl", "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex nan 0 0\nvertex 0 90 0\n"
+                    "endloop\nendfacet\nendsolid s\n", "sys_mesh_load_failed_nonfinite", 0},
+        {"noend.ply", plyHeader("ascii", 3, "element face 1\nproperty list uchar int vertex_indices\n") + kTriangleVerts
+                          + "3 0 1 2\n", "sys_mesh_load_failed_damaged", 0},
+        {"badtype.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                        "property flot z\nend_header\n0 0 0\n90 0 0\n0 90 0\n", "sys_mesh_load_failed_damaged", 0},
+        {"noxyz.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float y\nproperty float z\nend_header\n"
+                      "0 0\n90 0\n0 90\n", "sys_mesh_load_failed_damaged", 0},
+        {"hugecount.ply", plyHeader("ascii", 300000000, kFaceElement) + kTriangleVerts + "3 0 1 2\n",
+         "sys_mesh_load_failed_damaged", 0},
+        {"cutdata.ply", plyHeader("ascii", 3, kFaceElement) + "0 0 0\n90 0 0\n", "sys_mesh_load_failed_damaged", 0},
+        {"negcount.ply", plyHeader("ascii", 3, "element face 1\nproperty list int int vertex_indices\nend_header\n")
+                             + kTriangleVerts + "-3 0 1 2\n", "sys_mesh_load_failed_damaged", 0},
+        {"faceoor.ply", plyHeader("ascii", 3, kFaceElement) + kTriangleVerts + "3 0 1 7\n",
+         "sys_mesh_load_failed_damaged", 0},
+        {"inf.ply", plyHeader("ascii", 3, kFaceElement) + "0 0 0\ninf 0 0\n0 90 0\n3 0 1 2\n",
+         "sys_mesh_load_failed_nonfinite", 0},
+        {"points.ply", plyHeader("ascii", 3, "end_header\n") + kTriangleVerts, "sys_mesh_load_failed_no_faces", 0},
+        {"novertices.ply", plyHeader("ascii", 0, "end_header\n"), "sys_mesh_load_failed_empty", 0},
+        {"strips.ply", stripPlyAscii(), nullptr, 2},
+        {"strips_bin.ply", stripPlyBinary(), nullptr, 2},
+        {"oor.obj", "v 0 0 0\nv 90 0 0\nv 0 90 0\nf 1 2 3\nf 1 2 99\n", "sys_mesh_load_failed_damaged", 0},
+        {"vtoor.obj", "v 0 0 0\nv 90 0 0\nv 0 90 0\nvt 0 0\nf 1/1 2/5 3/9\n", "sys_mesh_load_failed_damaged", 0},
+        {"relative.obj", "v 0 0 0\nv 90 0 0\nv 0 90 0\nv 90 90 0\nf -4 -3 -2\nf -3 -1 -2\n", nullptr, 2},
+        {"quad.obj", "v 0 0 0\nv 90 0 0\nv 90 90 0\nv 0 90 0\nf 1 2 3 4\n", nullptr, 2},
+        {"nan.obj", "v 0 0 0\nv nan 0 0\nv 0 90 0\nf 1 2 3\n", "sys_mesh_load_failed_nonfinite", 0},
+        {"points.obj", "v 0 0 0\nv 90 0 0\nv 0 90 0\n", "sys_mesh_load_failed_no_faces", 0},
+        {"empty.stl", "", "sys_mesh_load_failed_damaged", 0},
+    };
+
+    const std::string good = saveCube(files, dir + QStringLiteral("/good.ply"), 100.0);
+    ASSERT_NE(load(good), nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = files.lastLoadedVtpPath;
+        const std::size_t loadedBefore = loaded.events.size();
+        const std::size_t failedBefore = failed.events.size();
+        const std::string path = writeFile(dir + QLatin1Char('/') + QLatin1String(c.name), c.bytes);
+        vtkSmartPointer<vtkPolyData> mesh = load(path);
+        if (c.failureKey) {
+            EXPECT_EQ(mesh, nullptr);
+            EXPECT_EQ(loaded.events.size(), loadedBefore);
+            EXPECT_EQ(files.lastLoadedVtpPath, before); // the scan on screen stays the current one
+            ASSERT_EQ(failed.events.size(), failedBefore + 1);
+            const MeshLoadFailedStatusEvent& f = failed.events.back();
+            EXPECT_EQ(f.reasonKey, c.failureKey);
+            EXPECT_EQ(f.filePath.toStdString(), path);
+            EXPECT_EQ(f.reason, Lang::tr(c.failureKey));
+            EXPECT_NE(f.reason.toStdString(), c.failureKey); // a translated text, not the key
+        } else {
+            ASSERT_NE(mesh, nullptr);
+            EXPECT_EQ(failed.events.size(), failedBefore);
+            EXPECT_EQ(mesh->GetNumberOfPolys(), c.triangles);
+            EXPECT_EQ(mesh->GetNumberOfStrips(), 0);
+            EXPECT_TRUE(consistentlyWound(mesh));
+        }
+    }
+}
+
+TEST_F(FileManagerLoadTest, AMissingFileFailsAsUnreadable)
+{
+    EXPECT_EQ(load((dir + QStringLiteral("/gone.ply")).toStdString()), nullptr);
+    ASSERT_EQ(failed.events.size(), 1u);
+    EXPECT_EQ(failed.events[0].reasonKey, "sys_mesh_load_failed_unreadable");
+}
+
+} // namespace

@@ -1,0 +1,115 @@
+#include "scene/MeshCache.h"
+
+#include "shell/MeshCacheDirectory.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+/// A cache file of `bytes` bytes last modified `minutesAgo` minutes ago.
+QString cacheFile(const QString& relative, qint64 bytes, int minutesAgo)
+{
+    const QString path = meshCacheDirectory() + QLatin1Char('/') + relative;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(QByteArray(int(bytes), 'x'));
+    file.flush(); // a later flush would touch the time again
+    file.setFileTime(QDateTime::currentDateTime().addSecs(-60LL * minutesAgo), QFileDevice::FileModificationTime);
+    file.close();
+    return path;
+}
+
+TEST(MeshCacheTest, PruningRemovesTheOldestFilesUntilTheLimitAndSparesYoungOnes)
+{
+    const QString oldest = cacheFile("load1/scan.vtp", 1000, 180);
+    const QString older = cacheFile("load2/scan.vtp", 1000, 120);
+    const QString old = cacheFile("load3/other.vtp", 1000, 60);
+    const QString young = cacheFile("load4/new.vtp", 1000, 5);
+    const QString outside = QStandardPaths::writableLocation(QStandardPaths::TempLocation) + "/keep.vtp";
+    QFile(outside).open(QIODevice::WriteOnly);
+    QFile::link(outside, meshCacheDirectory() + "/link.vtp");
+
+    pruneMeshCache(2000, 30);
+    EXPECT_FALSE(QFile::exists(oldest));
+    EXPECT_FALSE(QFile::exists(older));
+    EXPECT_TRUE(QFile::exists(old)); // the total reached the limit
+    EXPECT_TRUE(QFile::exists(young));
+    EXPECT_FALSE(QDir(meshCacheDirectory() + "/load1").exists()); // emptied load folders go too
+    EXPECT_TRUE(QFile::exists(outside));
+    EXPECT_TRUE(QFileInfo(meshCacheDirectory() + "/link.vtp").isSymLink());
+
+    pruneMeshCache(1, 30); // far over the limit, but the young file is protected
+    EXPECT_FALSE(QFile::exists(old));
+    EXPECT_TRUE(QFile::exists(young));
+
+    pruneMeshCache(0, 30); // no limit: nothing happens
+    EXPECT_TRUE(QFile::exists(young));
+}
+
+TEST(MeshCacheTest, PruningLeavesACacheFolderThatIsASymbolicLinkAlone)
+{
+    const QString victim = QStandardPaths::writableLocation(QStandardPaths::TempLocation) + "/elsewhere";
+    QDir().mkpath(victim);
+    QFile file(victim + "/precious.dat");
+    file.open(QIODevice::WriteOnly);
+    file.write(QByteArray(1000, 'x'));
+    file.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime);
+    file.close();
+    QDir(meshCacheDirectory()).removeRecursively();
+    ASSERT_TRUE(QFile::link(victim, meshCacheDirectory()));
+
+    pruneMeshCache(1, 30);
+    EXPECT_TRUE(QFile::exists(victim + "/precious.dat"));
+    QFile::remove(meshCacheDirectory());
+}
+
+TEST(MeshCacheTest, SettingsAreClampedAndReadAfresh)
+{
+    const struct {
+        const char* value; // null: unset
+        qint64 gib;
+    } limits[] = {{nullptr, 8}, {"0", 1}, {"-4", 1}, {"3", 3}, {"20", 20}, {"50", 20}};
+    for (const auto& c : limits) {
+        QSettings settings;
+        if (c.value)
+            settings.setValue("data/cacheLimitGb", QString::fromLatin1(c.value));
+        else
+            settings.remove("data/cacheLimitGb");
+        EXPECT_EQ(meshCacheLimitBytes(), c.gib << 30) << (c.value ? c.value : "(unset)");
+    }
+
+    const struct {
+        const char* value;
+        bool on;
+    } scaling[] = {{nullptr, true}, {"auto", true}, {"off", false}, {"Off", true}, {"", true}};
+    for (const auto& c : scaling) {
+        QSettings settings;
+        if (c.value)
+            settings.setValue("import/unitAutoScale", QString::fromLatin1(c.value));
+        else
+            settings.remove("import/unitAutoScale");
+        EXPECT_EQ(unitAutoScaleEnabled(), c.on) << (c.value ? c.value : "(unset)");
+    }
+}
+
+TEST(MeshCacheTest, OnlyTheCacheFolderItselfIsRecognised)
+{
+    const QString cache = meshCacheDirectory();
+    EXPECT_TRUE(cache.endsWith("/ortivex_meshes"));
+    EXPECT_TRUE(isMeshCacheDirectory(cache));
+    EXPECT_TRUE(isMeshCacheDirectory(cache + "/"));
+    EXPECT_TRUE(isMeshCacheDirectory(cache + "/sub/.."));
+    EXPECT_FALSE(isMeshCacheDirectory(cache + "/sub"));
+    EXPECT_FALSE(isMeshCacheDirectory(QFileInfo(cache).absolutePath()));
+    EXPECT_FALSE(isMeshCacheDirectory(""));
+}
+
+} // namespace

@@ -1,0 +1,131 @@
+#include "tools/export/ExportStrategy.h"
+
+#include "support/MeshFactory.h"
+#include "tools/geom/BoundaryLoops.h"
+#include "tools/geom/HoleFilling.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <vtkAppendPolyData.h>
+#include <vtkMassProperties.h>
+#include <vtkPointData.h>
+#include <vtkPolyData.h>
+#include <vtkTransform.h>
+#include <vtkTransformPolyDataFilter.h>
+
+#include <vector>
+
+namespace {
+
+using testsupport::MeshFactory;
+
+std::vector<int> watertightProgress(vtkPolyData* mesh, vtkSmartPointer<vtkPolyData>* result = nullptr)
+{
+    std::vector<int> reports;
+    auto out = CncWatertightExportStrategy{}.makeWatertight(mesh, [&](int p) { reports.push_back(p); });
+    if (result != nullptr)
+        *result = out;
+    return reports;
+}
+
+void expectClosedAndClean(vtkPolyData* mesh)
+{
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_TRUE(geom::extractBoundaryEdges(mesh, false).empty());
+    EXPECT_EQ(mesh->GetPointData()->GetArray(geom::kHoleFillInteriorArray), nullptr);
+}
+
+TEST(ExportStrategyTest, WatertightOnlyForTheCncVariantsOfLowerExtremityAndAfo)
+{
+    struct Case {
+        const char* workspace;
+        bool cnc;
+        bool watertight;
+    };
+    const Case cases[] = {
+        {"Lower Extremity", true, true}, {"AFO", true, true},          {"Lower Extremity", false, false},
+        {"AFO", false, false},           {"lower extremity", true, false}, {"LE", true, false},
+        {"Afo", true, false},            {"Splint", true, false},       {"", true, false},
+    };
+    for (const Case& c : cases) {
+        auto strategy = createExportStrategy(QString::fromUtf8(c.workspace), c.cnc);
+        ASSERT_NE(strategy, nullptr);
+        EXPECT_EQ(strategy->requiresWatertight(), c.watertight) << c.workspace << " cnc=" << c.cnc;
+        EXPECT_EQ(dynamic_cast<CncWatertightExportStrategy*>(strategy.get()) != nullptr, c.watertight);
+    }
+}
+
+TEST(ExportStrategyTest, StandardStrategyHandsBackTheSameMesh)
+{
+    auto mesh = MeshFactory::openCylinder();
+    int reports = 0;
+    auto result = StandardExportStrategy{}.makeWatertight(mesh, [&](int) { ++reports; });
+    EXPECT_EQ(result.Get(), mesh.Get());
+    EXPECT_EQ(reports, 0);
+}
+
+TEST(ExportStrategyTest, ClosedMeshSkipsThePatchSteps)
+{
+    vtkSmartPointer<vtkPolyData> result;
+    auto cube = MeshFactory::cube(50.0, 3);
+    EXPECT_EQ(watertightProgress(cube, &result), (std::vector<int>{1, 8, 92, 100}));
+    expectClosedAndClean(result);
+    EXPECT_EQ(result->GetNumberOfPolys(), cube->GetNumberOfPolys());
+}
+
+TEST(ExportStrategyTest, TwoPatchedHolesReportEveryStage)
+{
+    vtkSmartPointer<vtkPolyData> result;
+    auto tube = MeshFactory::openCylinder(30.0, 80.0, 32, 10);
+    std::vector<int> expected{1, 8, 28, 48, 50};
+    for (int i = 1; i <= 24; ++i)
+        expected.push_back(50 + (38 * i) / 24);
+    expected.insert(expected.end(), {92, 100});
+    EXPECT_EQ(watertightProgress(tube, &result), expected);
+    expectClosedAndClean(result);
+    // The caps stay near the rim planes: relaxation bends them, it does not blow them up.
+    double bounds[6];
+    result->GetBounds(bounds);
+    EXPECT_NEAR(bounds[4], 0.0, 5.0);
+    EXPECT_NEAR(bounds[5], 80.0, 5.0);
+    EXPECT_EQ(tube->GetNumberOfPolys(), 2 * 32 * 10); // input untouched
+}
+
+TEST(ExportStrategyTest, OnlyTheLargestPieceIsKept)
+{
+    auto moved = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+    auto shift = vtkSmartPointer<vtkTransform>::New();
+    shift->Translate(200.0, 0.0, 0.0);
+    moved->SetTransform(shift);
+    moved->SetInputData(MeshFactory::cube(10.0, 1));
+    auto both = vtkSmartPointer<vtkAppendPolyData>::New();
+    both->AddInputData(MeshFactory::cube(50.0, 4));
+    both->AddInputConnection(moved->GetOutputPort());
+    both->Update();
+
+    vtkSmartPointer<vtkPolyData> result;
+    watertightProgress(both->GetOutput(), &result);
+    expectClosedAndClean(result);
+    EXPECT_EQ(result->GetNumberOfPolys(), 6 * 4 * 4 * 2);
+    // No stray point of the dropped piece is left in the file to be written.
+    EXPECT_EQ(result->GetNumberOfPoints(), 5 * 5 * 5 - 3 * 3 * 3);
+    double bounds[6];
+    result->GetBounds(bounds);
+    EXPECT_LT(bounds[1], 100.0);
+}
+
+TEST(ExportStrategyTest, UnusableMeshesGiveNoResult)
+{
+    EXPECT_TRUE(watertightProgress(nullptr).empty());
+    EXPECT_EQ(CncWatertightExportStrategy{}.makeWatertight(nullptr, {}), nullptr);
+
+    vtkSmartPointer<vtkPolyData> result = MeshFactory::cube();
+    auto triangle = MeshFactory::flatGrid(1, 1);
+    triangle->GetPolys()->Reset(); // four points, no cells: cleaning leaves nothing
+    EXPECT_EQ(watertightProgress(triangle, &result), (std::vector<int>{1}));
+    EXPECT_EQ(result, nullptr);
+}
+
+} // namespace

@@ -1,0 +1,256 @@
+#include "tools/geom/HoleFilling.h"
+
+#include "tools/geom/BoundaryLoops.h"
+
+#include <gtest/gtest.h>
+
+#include <vtkCellArray.h>
+#include <vtkDoubleArray.h>
+#include <vtkIntArray.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+
+#include <cmath>
+#include <set>
+#include <vector>
+
+namespace {
+
+using Ids = std::vector<vtkIdType>;
+
+/// A polydata holding only the given points (fillHole reads nothing else).
+vtkSmartPointer<vtkPolyData> pointsOnly(const std::vector<std::array<double, 3>>& xyz)
+{
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetDataTypeToDouble();
+    for (const auto& p : xyz)
+        points->InsertNextPoint(p.data());
+    auto mesh = vtkSmartPointer<vtkPolyData>::New();
+    mesh->SetPoints(points);
+    return mesh;
+}
+
+Ids iota(vtkIdType n)
+{
+    Ids ids;
+    for (vtkIdType i = 0; i < n; ++i)
+        ids.push_back(i);
+    return ids;
+}
+
+int interiorCount(vtkPolyData* patch)
+{
+    auto* flags = vtkDoubleArray::SafeDownCast(patch->GetPointData()->GetArray(geom::kHoleFillInteriorArray));
+    int count = 0;
+    for (vtkIdType i = 0; i < flags->GetNumberOfTuples(); ++i)
+        count += flags->GetValue(i) > 0.5 ? 1 : 0;
+    return count;
+}
+
+/// Rectangle loop in the z = 0 plane, counter-clockwise seen from +z.
+vtkSmartPointer<vtkPolyData> rectangle(double sizeX, double sizeY)
+{
+    return pointsOnly({{0, 0, 0}, {sizeX, 0, 0}, {sizeX, sizeY, 0}, {0, sizeY, 0}});
+}
+
+TEST(HoleFillingTest, ReferenceEdgeLengthIsTheMedianSegment)
+{
+    auto triangle = pointsOnly({{0, 0, 0}, {3, 0, 0}, {3, 4, 0}}); // sides 3, 4, 5
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    const vtkIdType tri[] = {0, 1, 2};
+    polys->InsertNextCell(3, tri);
+    triangle->SetPolys(polys);
+    EXPECT_DOUBLE_EQ(geom::referenceEdgeLength(triangle), 4.0);
+
+    EXPECT_DOUBLE_EQ(geom::referenceEdgeLength(nullptr), 1.0);
+    EXPECT_DOUBLE_EQ(geom::referenceEdgeLength(pointsOnly({{1, 1, 1}})), 1.0);
+    // All corners on one spot: the median is 0, which falls back to 1.
+    auto collapsed = pointsOnly({{1, 1, 1}, {1, 1, 1}, {1, 1, 1}});
+    collapsed->SetPolys(polys);
+    EXPECT_DOUBLE_EQ(geom::referenceEdgeLength(collapsed), 1.0);
+}
+
+TEST(HoleFillingTest, TriangleSmallerThanTheSpacingIsItsOwnPatch)
+{
+    auto mesh = pointsOnly({{0, 0, 0}, {1, 0, 0}, {0.5, 0.8, 0}});
+    auto patch = geom::fillHole(mesh, {2, 0, 1}, 20000, 1.0);
+    ASSERT_NE(patch, nullptr);
+    EXPECT_EQ(patch->GetNumberOfPoints(), 3);
+    EXPECT_EQ(patch->GetNumberOfPolys(), 1);
+    EXPECT_EQ(interiorCount(patch), 0);
+    // Patch id i is loop position i.
+    const Ids loop{2, 0, 1};
+    for (vtkIdType i = 0; i < 3; ++i) {
+        double a[3];
+        double b[3];
+        patch->GetPoint(i, a);
+        mesh->GetPoint(loop[i], b);
+        EXPECT_NEAR(std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]), 0.0, 1e-6);
+    }
+}
+
+TEST(HoleFillingTest, LoopsWithoutAreaOrTooFewIdsGiveNoPatch)
+{
+    auto line = pointsOnly({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {1, 1, 1}});
+    EXPECT_EQ(geom::fillHole(line, {0, 1, 2}, 20000, 1.0), nullptr);
+    EXPECT_EQ(geom::fillHole(line, {0, 1, 2, 3}, 20000, 1.0), nullptr);
+    EXPECT_EQ(geom::fillHole(rectangle(5, 5), {0, 1}, 20000, 1.0), nullptr);
+    EXPECT_EQ(geom::fillHole(nullptr, {0, 1, 2}, 20000, 1.0), nullptr);
+}
+
+TEST(HoleFillingTest, PatchCoversTheLoopAndClosesIt)
+{
+    auto mesh = rectangle(10, 6);
+    auto patch = geom::fillHole(mesh, iota(4), 0, 1.0);
+    ASSERT_NE(patch, nullptr);
+    double area = 0.0;
+    for (vtkIdType c = 0; c < patch->GetNumberOfPolys(); ++c) {
+        vtkIdType npts = 0;
+        const vtkIdType* pts = nullptr;
+        patch->GetPolys()->GetCellAtId(c, npts, pts);
+        ASSERT_EQ(npts, 3);
+        double a[3], b[3], d[3];
+        patch->GetPoint(pts[0], a);
+        patch->GetPoint(pts[1], b);
+        patch->GetPoint(pts[2], d);
+        area += 0.5 * std::abs((b[0] - a[0]) * (d[1] - a[1]) - (d[0] - a[0]) * (b[1] - a[1]));
+    }
+    EXPECT_NEAR(area, 60.0, 1e-3);
+    // The patch's own rim is the loop: one closed boundary loop of 4 ids.
+    const auto loops = geom::findBoundaryLoops(patch, false, 3);
+    ASSERT_EQ(loops.size(), 1u);
+    EXPECT_EQ(loops[0].size(), 4u);
+    EXPECT_GT(interiorCount(patch), 20);
+}
+
+TEST(HoleFillingTest, LatticePointsKeepOffTheLoopBy055Spacings)
+{
+    // Spacing 1 (budget 0). Along the 2D x axis the candidates sit at 0.25,
+    // 1.25, 2.25 from the rim; a rim 2.8 wide puts the last one 0.55 from the
+    // far side. Nudging the width by 1e-6 either way decides that one point.
+    auto wide = geom::fillHole(rectangle(3.5, 2.8 + 1e-6), iota(4), 0, 1.0);
+    auto narrow = geom::fillHole(rectangle(3.5, 2.8 - 1e-6), iota(4), 0, 1.0);
+    ASSERT_NE(wide, nullptr);
+    ASSERT_NE(narrow, nullptr);
+    EXPECT_EQ(interiorCount(wide), interiorCount(narrow) + 1);
+
+    // No interior point is ever nearer than 0.55 x spacing to the rim.
+    auto big = geom::fillHole(rectangle(20, 13), iota(4), 0, 1.0);
+    for (vtkIdType i = 4; i < big->GetNumberOfPoints(); ++i) {
+        double p[3];
+        big->GetPoint(i, p);
+        const double d = std::min({p[0], 20 - p[0], p[1], 13 - p[1]});
+        EXPECT_GE(d, 0.55 - 1e-6);
+    }
+}
+
+TEST(HoleFillingTest, BudgetBoundsTheInteriorPointCount)
+{
+    auto mesh = rectangle(100, 100);
+    auto budgeted = geom::fillHole(mesh, iota(4), 500, 1.0);
+    auto unbudgeted = geom::fillHole(mesh, iota(4), 0, 1.0);
+    ASSERT_NE(budgeted, nullptr);
+    ASSERT_NE(unbudgeted, nullptr);
+    // 0.866 s^2 per point over 10000 mm^2 would be 500 points without the rim margin.
+    EXPECT_LE(interiorCount(budgeted), 500);
+    EXPECT_GT(interiorCount(budgeted), 350);
+    // Without a budget the mesh's own edge length (1 mm) is the spacing.
+    EXPECT_GT(interiorCount(unbudgeted), 10000);
+}
+
+TEST(HoleFillingTest, LoopFacingTheXAxisUsesTheYAxisForItsFrame)
+{
+    // A loop in the plane x = 2: with (1, 0, 0) as helper axis the frame
+    // would collapse; with (0, 1, 0) the lattice rows run along z, so the
+    // interior points come in rows of equal y, 0.866 spacings apart.
+    auto mesh = pointsOnly({{2, 0, 0}, {2, 8, 0}, {2, 8, 8}, {2, 0, 8}});
+    auto patch = geom::fillHole(mesh, iota(4), 0, 1.0);
+    ASSERT_NE(patch, nullptr);
+    std::set<long> rows;
+    for (vtkIdType i = 4; i < patch->GetNumberOfPoints(); ++i) {
+        double p[3];
+        patch->GetPoint(i, p);
+        EXPECT_NEAR(p[0], 2.0, 1e-5);
+        rows.insert(std::lround(p[1] / 0.8660254 * 1000.0));
+    }
+    ASSERT_GE(rows.size(), 2u);
+    for (auto it = std::next(rows.begin()); it != rows.end(); ++it)
+        EXPECT_NEAR(static_cast<double>(*it - *std::prev(it)), 1000.0, 2.0);
+}
+
+TEST(HoleFillingTest, RelaxationMovesOnlyInteriorPoints)
+{
+    auto patch = geom::fillHole(rectangle(10, 10), iota(4), 0, 1.0);
+    ASSERT_NE(patch, nullptr);
+    for (vtkIdType i = 0; i < 4; ++i) { // lift the rim: the flat inside must follow
+        double p[3];
+        patch->GetPoint(i, p);
+        patch->GetPoints()->SetPoint(i, p[0], p[1], 2.0);
+    }
+
+    std::vector<std::pair<int, int>> calls;
+    geom::relaxHoleFillPatch(patch, 24, [&](int i, int n) { calls.emplace_back(i, n); }, 0.5);
+    ASSERT_EQ(calls.size(), 24u);
+    EXPECT_EQ(calls.front(), std::make_pair(1, 24));
+    EXPECT_EQ(calls.back(), std::make_pair(24, 24));
+    double rim[3];
+    patch->GetPoint(0, rim);
+    EXPECT_DOUBLE_EQ(rim[2], 2.0);
+    double lowest = 2.0;
+    double highest = 0.0;
+    for (vtkIdType i = 4; i < patch->GetNumberOfPoints(); ++i) {
+        double p[3];
+        patch->GetPoint(i, p);
+        lowest = std::min(lowest, p[2]);
+        highest = std::max(highest, p[2]);
+    }
+    EXPECT_GT(highest, 0.5);
+    EXPECT_GE(lowest, 0.0);
+}
+
+TEST(HoleFillingTest, RelaxationWithoutWorkChangesNothing)
+{
+    auto patch = geom::fillHole(rectangle(10, 10), iota(4), 0, 1.0);
+    auto before = vtkSmartPointer<vtkPolyData>::New();
+    before->DeepCopy(patch);
+    const auto samePoints = [&]() {
+        for (vtkIdType i = 0; i < patch->GetNumberOfPoints(); ++i) {
+            double a[3], b[3];
+            patch->GetPoint(i, a);
+            before->GetPoint(i, b);
+            if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2])
+                return false;
+        }
+        return true;
+    };
+    int calls = 0;
+    geom::relaxHoleFillPatch(patch, 0, [&](int, int) { ++calls; }, 0.5);
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(samePoints());
+
+    // Interior points without neighbours stay where they are.
+    auto noCells = vtkSmartPointer<vtkPolyData>::New();
+    noCells->DeepCopy(patch);
+    noCells->SetPolys(vtkSmartPointer<vtkCellArray>::New());
+    geom::relaxHoleFillPatch(noCells, 5, {}, 0.5);
+    for (vtkIdType i = 0; i < patch->GetNumberOfPoints(); ++i) {
+        double a[3], b[3];
+        noCells->GetPoint(i, a);
+        before->GetPoint(i, b);
+        EXPECT_EQ(a[0], b[0]);
+    }
+
+    // Without a double array of that name nothing moves.
+    auto wrongType = vtkSmartPointer<vtkIntArray>::New();
+    wrongType->SetName(geom::kHoleFillInteriorArray);
+    wrongType->SetNumberOfTuples(patch->GetNumberOfPoints());
+    wrongType->FillValue(1);
+    patch->GetPointData()->RemoveArray(geom::kHoleFillInteriorArray);
+    patch->GetPointData()->AddArray(wrongType);
+    geom::relaxHoleFillPatch(patch, 5, {}, 0.5);
+    EXPECT_TRUE(samePoints());
+    geom::relaxHoleFillPatch(nullptr, 5, {}, 0.5);
+}
+
+} // namespace

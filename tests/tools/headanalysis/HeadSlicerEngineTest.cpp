@@ -1,0 +1,132 @@
+// The head slicer engine on meshes with known answers: slices of a cube (a
+// square contour) and slab volumes of a cube and an ellipsoid.
+
+#include "tools/headanalysis/HeadSlicer.h"
+
+#include "support/MeshFactory.h"
+#include "tools/headanalysis/CranialIndices.h"
+#include "tools/headanalysis/MaxCircumferenceScan.h"
+
+#include <gtest/gtest.h>
+
+#include <vtkPolyData.h>
+#include <vtkTransform.h>
+#include <vtkTransformPolyDataFilter.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+using testsupport::MeshFactory;
+
+vtkSmartPointer<vtkPolyData> shifted(vtkPolyData* mesh, double dz)
+{
+    auto t = vtkSmartPointer<vtkTransform>::New();
+    t->Translate(0.0, 0.0, dz);
+    auto f = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+    f->SetInputData(mesh);
+    f->SetTransform(t);
+    f->Update();
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->DeepCopy(f->GetOutput());
+    return out;
+}
+
+TEST(HeadSlicerEngineTest, SquareSliceOfACubeIsMeasuredAboutTheVerticalAxis)
+{
+    HeadSlicer slicer;
+    slicer.setMesh(MeshFactory::cube(100.0, 4), false);
+    const int id = slicer.addSlice(10.0);
+    const HeadSlicer::SliceRecord* s = slicer.findSlice(id);
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->hasContour);
+    // The cut of a cube is exact: every value follows from the 100 mm square.
+    EXPECT_NEAR(s->apChordMm, 100.0, 1e-6);
+    EXPECT_NEAR(s->mlChordMm, 100.0, 1e-6);
+    EXPECT_NEAR(
+        s->diagonal1Mm, 100.0 * (std::cos(std::numbers::pi / 3) + std::sin(std::numbers::pi / 3)), 1e-6);
+    EXPECT_NEAR(s->rminMm, 100.0, 1e-6);
+    EXPECT_NEAR(s->rmaxMm, 100.0 * std::sqrt(2.0), 1e-6);
+    EXPECT_NEAR(s->hullPerimeterMm, 400.0, 1e-6);
+    EXPECT_EQ(slicer.sliceActors(id).size(), 9u);
+    EXPECT_EQ(slicer.measurementLabels(id).size(), 9u);
+}
+
+TEST(HeadSlicerEngineTest, SliceAboveTheHeadHasNoContourButKeepsItsId)
+{
+    HeadSlicer slicer;
+    EXPECT_EQ(slicer.addSlice(0.0), -1); // no mesh yet
+    slicer.setMesh(MeshFactory::cube(100.0, 2), false);
+    const int id = slicer.addSlice(80.0);
+    EXPECT_EQ(id, 0);
+    EXPECT_FALSE(slicer.findSlice(id)->hasContour);
+    EXPECT_TRUE(slicer.sliceActors(id).empty());
+    EXPECT_TRUE(slicer.collectSliceRows().empty());
+    EXPECT_TRUE(slicer.setSliceHeight(id, 0.0)); // moved into the cube: measured now
+    EXPECT_TRUE(slicer.findSlice(id)->hasContour);
+    EXPECT_FALSE(slicer.setSliceHeight(7, 0.0));
+}
+
+TEST(HeadSlicerEngineTest, SlabAndQuadrantVolumesOfACube)
+{
+    HeadSlicer slicer;
+    slicer.setMesh(MeshFactory::cube(100.0, 3), false);
+    // A cube clipped by axis planes is exact up to rounding.
+    EXPECT_NEAR(slicer.volumeBetweenHeights(-20.0, 30.0), 500000.0, 1e-3);
+    const double axis[2] = {0.0, 0.0};
+    const HeadSlicer::QuadrantVolumes q = slicer.quadrantVolumes(axis, -20.0, 30.0);
+    for (double v : {q.q1VolumeMm3, q.q2VolumeMm3, q.q3VolumeMm3, q.q4VolumeMm3})
+        EXPECT_NEAR(v, 125000.0, 1e-3);
+    EXPECT_NEAR(q.totalVolumeMm3, 500000.0, 1e-3);
+    const double offAxis[2] = {25.0, 0.0};
+    EXPECT_NEAR(slicer.quadrantVolumes(offAxis, -20.0, 30.0).q1VolumeMm3, 25.0 * 50.0 * 50.0, 1e-3);
+    EXPECT_DOUBLE_EQ(slicer.volumeBetweenHeights(60.0, 70.0), 0.0); // above the cube
+}
+
+TEST(HeadSlicerEngineTest, SliceRowsPairEachSliceWithTheSlabBelowIt)
+{
+    HeadSlicer slicer;
+    slicer.setMesh(shifted(MeshFactory::cube(100.0, 3), 40.0), false); // z from -10 to 90
+    slicer.addSlice(30.0);
+    slicer.addSlice(10.0);
+    slicer.addSlice(120.0); // misses the head: no row
+    const auto rows = slicer.collectSliceRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].roundedHeightMm, 10);
+    EXPECT_NEAR(rows[0].slabVolumeMm3, 100.0 * 100.0 * 10.0, 1e-3); // from max(zmin, 0) = 0
+    EXPECT_NEAR(rows[1].slabVolumeMm3, 100.0 * 100.0 * 20.0, 1e-3);
+    EXPECT_NEAR(rows[1].totalVolumeMm3, rows[1].slabVolumeMm3, 1e-3);
+}
+
+TEST(HeadSlicerEngineTest, EllipsoidSlabVolumeIsCloseToTheAnalyticValue)
+{
+    HeadSlicer slicer;
+    slicer.setMesh(MeshFactory::ellipsoidHead({.targetTriangles = 40000}), false);
+    const double halfVolume = 2.0 / 3.0 * std::numbers::pi * 75.0 * 90.0 * 70.0;
+    // The tessellation lies inside the true surface: within 1 %.
+    EXPECT_NEAR(slicer.volumeBetweenHeights(0.0, 70.0), halfVolume, 0.01 * halfVolume);
+}
+
+TEST(HeadSlicerEngineTest, MaximumCircumferenceScanRange)
+{
+    // Too low a head is never scanned.
+    EXPECT_FALSE(headanalysis::scanMaxCircumference(shifted(MeshFactory::cube(100.0, 2), -35.0)).found);
+    // A cube from z = -10 to 90: every slice in 18..72 has perimeter 400, the lowest wins.
+    const auto result = headanalysis::scanMaxCircumference(shifted(MeshFactory::cube(100.0, 2), 40.0));
+    ASSERT_TRUE(result.found);
+    EXPECT_EQ(result.heightMm, 18);
+    EXPECT_NEAR(result.slice.perimeterMm, 400.0, 1e-6);
+}
+
+TEST(HeadSlicerEngineTest, CranialIndicesOfASymmetricHead)
+{
+    auto head = shifted(MeshFactory::ellipsoidHead({.targetTriangles = 40000}), 20.0);
+    const CranialIndices indices = computeCranialIndices(head);
+    ASSERT_TRUE(indices.valid);
+    EXPECT_NEAR(indices.cephalicIndex, 150.0 / 180.0 * 100.0, 1.5); // width / length of the widest slice
+    EXPECT_LT(indices.cvaiPercent, 0.5); // mirror-symmetric
+    EXPECT_FALSE(computeCranialIndices(vtkSmartPointer<vtkPolyData>::New()).valid);
+}
+
+} // namespace

@@ -1,0 +1,123 @@
+#include "tools/import/ImportHandler.h"
+
+#include "core/CommandManager.h"
+#include "core/EventBus.h"
+#include "infrastructure/connections/ImportConnectionEvents.h"
+#include "scene/FileManagerEvents.h"
+#include "scene/Lang.h"
+#include "scene/MeshHandler.h"
+#include "scene/MeshModule.h"
+#include "support/EventRecorder.h"
+#include "support/MeshFactory.h"
+#include "support/TestUtils.h"
+#include "tools/import/ImportEvents.h"
+#include "tools/import/LimbScan.h"
+#include "viewport/RenderingHandler.h"
+#include "viewport/VtkWidget.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QThreadPool>
+
+#include <vtkCamera.h>
+#include <vtkRenderer.h>
+
+#include <memory>
+
+namespace {
+
+using testsupport::processEventsUntil;
+
+/// The import handler on a real viewport: the statistics line, the shell
+/// highlights and the patch preview go into the widget's overlay and renderer.
+class ImportHandlerGlTest : public testing::Test {
+protected:
+    ImportHandlerGlTest()
+    {
+        EventBus::SetInstance(bus);
+        widget.resize(400, 400);
+        widget.show();
+        deps.viewport = &widget;
+        deps.sceneModel = &scene;
+        deps.commands = &commands;
+        deps.bus = bus.get();
+        handler = std::make_unique<ImportHandler>(deps);
+        handler->registerEvents();
+        recorder.watch<ShellAnalysisCompletedEvent>("completed");
+    }
+    ~ImportHandlerGlTest() override
+    {
+        handler.reset();
+        bus->clearSubscriptions();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        EventBus::SetInstance(nullptr);
+    }
+
+    vtkRenderer* renderer() { return widget.sceneLayer()->renderer(); }
+    Mesh* scan() { return scene.getMeshHandler()->meshes.at("default").get(); }
+    void arrive(vtkSmartPointer<vtkPolyData> polyData)
+    {
+        scene.getMeshHandler()->setMesh("default", Mesh(polyData));
+        renderer()->AddActor(scan()->actor);
+        bus->publish(DefaultMeshLoadedEvent {});
+    }
+    static QString overlayFor(int objects, int holes, int openEnds)
+    {
+        QString text = Lang::tr("import_stats_overlay_fmt").arg(objects).arg(holes);
+        if (openEnds > 0)
+            text += QLatin1Char('\n') + Lang::tr("import_stats_open_end_fmt").arg(openEnds);
+        return text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    }
+
+    std::shared_ptr<EventBus> bus = std::make_shared<EventBus>();
+    VtkWidget widget {nullptr, bus.get(), false};
+    MeshModule scene;
+    CommandManager commands;
+    ImportToolDependencies deps;
+    std::unique_ptr<ImportHandler> handler;
+    testsupport::EventRecorder recorder {*bus};
+};
+
+TEST_F(ImportHandlerGlTest, TheOverlayCountsOpenEndsApartInLimbWorkspaces)
+{
+    handler->setWorkspace("Lower Extremity");
+    arrive(testsupport::limbScan(64.0, 200.0, 64, 30, {{10, 5, 2, 2}}));
+    EXPECT_EQ(widget.hudInfoText(), overlayFor(1, 1, 1));
+
+    handler->setWorkspace("Head Socket Analyses");
+    arrive(testsupport::limbScan(64.0, 200.0, 64, 30, {{10, 5, 2, 2}}));
+    EXPECT_EQ(widget.hudInfoText(), overlayFor(1, 2, 0));
+}
+
+TEST_F(ImportHandlerGlTest, ShellHighlightsAndThePatchPreviewAreShownInTheViewport)
+{
+    arrive(testsupport::MeshFactory::nestedShells());
+    ASSERT_TRUE(
+        processEventsUntil([&] { return recorder.count<ShellAnalysisCompletedEvent>() == 1; }, 20000));
+    bus->publish(ShellRepairRequestedEvent {-1});
+    ASSERT_TRUE(handler->repairDialogOpen());
+    ASSERT_EQ(handler->highlightActors().size(), 2u);
+    for (const auto& actor : handler->highlightActors())
+        EXPECT_TRUE(renderer()->HasViewProp(actor));
+    bus->publish(ShellRepairRequestedEvent {0}); // keep the largest shell
+    EXPECT_EQ(renderer()->GetActors()->GetNumberOfItems(), 1);
+    EXPECT_TRUE(renderer()->HasViewProp(scan()->actor));
+    EXPECT_EQ(widget.hudInfoText(), overlayFor(1, 0, 0));
+
+    arrive(testsupport::limbScan(64.0, 200.0, 64, 30, {{10, 5, 2, 2}}));
+    handler->setWorkspace("AFO");
+    bus->publish(FillHolesRepairRequestedEvent {true});
+    ASSERT_TRUE(processEventsUntil([&] { return handler->currentPatch() != nullptr; }, 20000));
+    ASSERT_EQ(handler->previewActors().size(), 1u);
+    EXPECT_TRUE(renderer()->HasViewProp(handler->previewActors()[0]));
+    // The camera looks at the hole, not at the whole scan.
+    double focal[3];
+    renderer()->GetActiveCamera()->GetFocalPoint(focal);
+    double patchBounds[6];
+    handler->currentPatch()->GetBounds(patchBounds);
+    EXPECT_NEAR(focal[2], 0.5 * (patchBounds[4] + patchBounds[5]), 1e-6);
+}
+
+} // namespace

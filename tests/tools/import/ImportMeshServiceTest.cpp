@@ -1,0 +1,155 @@
+#include "tools/import/ImportMeshService.h"
+
+#include "support/MeshFactory.h"
+#include "tools/geom/BoundaryLoops.h"
+#include "tools/geom/HoleFilling.h"
+#include "tools/import/LimbScan.h"
+
+#include <gtest/gtest.h>
+
+#include <vtkCellArray.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+
+#include <cmath>
+#include <initializer_list>
+
+namespace {
+
+using testsupport::MeshFactory;
+
+/// Open end of about 400 mm (radius 64) and one hole of two quads, about 36 mm round.
+vtkSmartPointer<vtkPolyData> limbWithOneHole()
+{
+    return testsupport::limbScan(64.0, 300.0, 64, 60, {{30, 10, 1, 2}});
+}
+
+/// 200 x 200 mm flat scan (its rim, 800 mm, is an open end at threshold 150)
+/// cut by a 20 mm slit along y = 100: the slit's rim points are all on one
+/// line, so it has no area and the lattice filler cannot close it.
+vtkSmartPointer<vtkPolyData> flatScanWithSlit()
+{
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    // 0 P0, 1 P1, 2 P2, 3 P3, 4 L, 5 R, 6 a, 7 t1, 8 t2, 9 b, 10 s1
+    for (auto [x, y] : std::initializer_list<std::pair<double, double>>{
+             {0, 0}, {200, 0}, {200, 200}, {0, 200}, {0, 100}, {200, 100}, {90, 100}, {95, 100}, {105, 100},
+             {110, 100}, {100, 100}})
+        points->InsertNextPoint(x, y, 0.0);
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    for (auto tri : std::initializer_list<std::array<vtkIdType, 3>>{
+             {4, 6, 3}, {6, 7, 3}, {7, 2, 3}, {7, 8, 2}, {8, 9, 2}, {9, 5, 2}, // above the slit
+             {0, 6, 4}, {0, 10, 6}, {0, 1, 10}, {1, 9, 10}, {1, 5, 9}})      // below it
+        polys->InsertNextCell(3, tri.data());
+    auto scan = vtkSmartPointer<vtkPolyData>::New();
+    scan->SetPoints(points);
+    scan->SetPolys(polys);
+    return scan;
+}
+
+int holes(vtkPolyData* mesh, double threshold, int* openEnds = nullptr)
+{
+    return ImportMeshService{}.countHoles(mesh, openEnds, threshold);
+}
+
+TEST(ImportMeshServiceTest, CountsComponents)
+{
+    const ImportMeshService service;
+    EXPECT_EQ(service.countComponents(nullptr), 0);
+    EXPECT_EQ(service.countComponents(vtkSmartPointer<vtkPolyData>::New()), 0);
+    EXPECT_EQ(service.countComponents(MeshFactory::cube()), 1);
+    EXPECT_EQ(service.countComponents(MeshFactory::nestedShells(80.0, 2.0, 2000)), 2);
+}
+
+TEST(ImportMeshServiceTest, LongLoopsAreOpenEndsOnlyWithAThreshold)
+{
+    auto limb = limbWithOneHole();
+    int openEnds = -1;
+    EXPECT_EQ(holes(limb, 150.0, &openEnds), 1);
+    EXPECT_EQ(openEnds, 1);
+    EXPECT_EQ(holes(limb, 0.0, &openEnds), 2);
+    EXPECT_EQ(openEnds, 0);
+    EXPECT_EQ(holes(limb, 150.0), 1); // open-end count not wanted
+
+    EXPECT_EQ(holes(MeshFactory::cube(), 150.0, &openEnds), 0);
+    EXPECT_EQ(holes(MeshFactory::cube(), 0.0), 0);
+    EXPECT_EQ(holes(nullptr, 150.0, &openEnds), 0);
+    EXPECT_EQ(openEnds, 0);
+}
+
+TEST(ImportMeshServiceTest, PatchClosesTheHolesButKeepsTheOpenEnd)
+{
+    const ImportMeshService service;
+    auto limb = limbWithOneHole();
+    const vtkIdType cellsBefore = limb->GetNumberOfCells();
+
+    const HolePatchResult kept = service.buildHolePatch(limb, 1000.0, 150.0);
+    ASSERT_TRUE(kept.error.empty());
+    ASSERT_NE(kept.patch, nullptr);
+    EXPECT_GT(kept.patch->GetNumberOfCells(), 0);
+    EXPECT_EQ(kept.patch->GetPointData()->GetArray(geom::kHoleFillInteriorArray), nullptr);
+    auto merged = service.appendPatch(limb, kept.patch);
+    ASSERT_NE(merged, nullptr);
+    int openEnds = 0;
+    EXPECT_EQ(holes(merged, 150.0, &openEnds), 0);
+    EXPECT_EQ(openEnds, 1);
+    EXPECT_EQ(service.countComponents(merged), 1); // the patch joined the scan's points
+
+    const HolePatchResult all = service.buildHolePatch(limb, 1000.0, 0.0);
+    ASSERT_TRUE(all.error.empty());
+    merged = service.appendPatch(limb, all.patch);
+    EXPECT_TRUE(geom::findBoundaryLoops(merged, false, 3).empty());
+    EXPECT_EQ(limb->GetNumberOfCells(), cellsBefore);
+}
+
+TEST(ImportMeshServiceTest, NothingToCloseIsAnEmptyPatchWithoutError)
+{
+    const ImportMeshService service;
+    for (auto mesh : {MeshFactory::cube(50.0, 2), testsupport::limbScan(64.0, 300.0, 64, 60, {})}) {
+        const HolePatchResult result = service.buildHolePatch(mesh, 1000.0, 150.0);
+        EXPECT_TRUE(result.error.empty());
+        EXPECT_TRUE(result.patch == nullptr || result.patch->GetNumberOfCells() == 0);
+    }
+}
+
+TEST(ImportMeshServiceTest, UnusableInputIsReported)
+{
+    const ImportMeshService service;
+    EXPECT_EQ(service.buildHolePatch(nullptr, 1000.0, 0.0).error, "null input");
+    auto triangle = MeshFactory::flatGrid(1, 1);
+    triangle->GetPolys()->Reset();
+    const vtkIdType tri[] = {0, 1, 3};
+    triangle->GetPolys()->InsertNextCell(3, tri); // point 2 unused: 3 points after cleaning
+    EXPECT_EQ(service.buildHolePatch(triangle, 1000.0, 0.0).error, "empty mesh");
+    EXPECT_EQ(service.appendPatch(nullptr, triangle), nullptr);
+    EXPECT_EQ(service.appendPatch(triangle, nullptr), nullptr);
+}
+
+TEST(ImportMeshServiceTest, FallbackFillerNeverCapsAnOpenEnd)
+{
+    // The slit defeats the lattice filler, so VTK's filler takes over. It
+    // cannot close the zero-area slit either, but it would cap the 800 mm rim,
+    // which is an open end here: no patch may come back.
+    const HolePatchResult kept = ImportMeshService{}.buildHolePatch(flatScanWithSlit(), 1000.0, 150.0);
+    EXPECT_TRUE(kept.error.empty());
+    EXPECT_TRUE(kept.patch == nullptr || kept.patch->GetNumberOfCells() == 0);
+
+    // Without a threshold the rim is a hole like any other and is closed.
+    const HolePatchResult all = ImportMeshService{}.buildHolePatch(flatScanWithSlit(), 1000.0, 0.0);
+    EXPECT_TRUE(all.error.empty());
+    ASSERT_NE(all.patch, nullptr);
+    EXPECT_GT(all.patch->GetNumberOfCells(), 0);
+}
+
+TEST(ImportMeshServiceTest, DensityIsMeasuredWithTheDefaultSettings)
+{
+    const ImportMeshService service;
+    const MeshDensityStats stats = service.measureDensity(MeshFactory::flatGrid(5, 5, 2.0));
+    EXPECT_NEAR(stats.meanEdgeLength, 2.0, 1e-9);
+    EXPECT_EQ(stats.triangleCount, 50);
+    EXPECT_EQ(stats.pointCount, 36);
+    EXPECT_EQ(stats.level, MeshDensityLevel::Low);
+    EXPECT_EQ(service.measureDensity(nullptr).level, MeshDensityLevel::Fine);
+}
+
+} // namespace

@@ -1,0 +1,249 @@
+#include "tools/remesh/IsotropicRemesh.h"
+#include "support/MeshFactory.h"
+#include "tools/geom/BoundaryLoops.h"
+#include "tools/remesh/RemeshInput.h"
+
+#include <gtest/gtest.h>
+
+#include <vtkCellArray.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkUnsignedCharArray.h>
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace {
+
+using testsupport::MeshFactory;
+
+std::vector<std::array<double, 3>> pointsOf(vtkPolyData* mesh)
+{
+    std::vector<std::array<double, 3>> out(static_cast<std::size_t>(mesh->GetNumberOfPoints()));
+    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i)
+        mesh->GetPoint(i, out[static_cast<std::size_t>(i)].data());
+    return out;
+}
+
+bool allTriangles(vtkPolyData* mesh)
+{
+    return mesh->GetNumberOfPolys() == mesh->GetNumberOfCells()
+        && mesh->GetPolys()->GetNumberOfConnectivityIds() == 3 * mesh->GetNumberOfCells();
+}
+
+/// Every undirected edge is used exactly twice, in opposite directions.
+bool closedAndConsistentlyOriented(vtkPolyData* mesh)
+{
+    std::map<std::pair<vtkIdType, vtkIdType>, int> directed;
+    auto ids = vtkSmartPointer<vtkIdList>::New();
+    for (vtkIdType c = 0; c < mesh->GetNumberOfCells(); ++c) {
+        mesh->GetCellPoints(c, ids);
+        for (vtkIdType k = 0; k < ids->GetNumberOfIds(); ++k)
+            ++directed[{ids->GetId(k), ids->GetId((k + 1) % ids->GetNumberOfIds())}];
+    }
+    for (const auto& [edge, count] : directed)
+        if (count != 1 || directed.count({edge.second, edge.first}) == 0)
+            return false;
+    return true;
+}
+
+double meanEdgeLength(vtkPolyData* mesh)
+{
+    double sum = 0.0;
+    int count = 0;
+    auto ids = vtkSmartPointer<vtkIdList>::New();
+    for (vtkIdType c = 0; c < mesh->GetNumberOfCells(); ++c) {
+        mesh->GetCellPoints(c, ids);
+        for (vtkIdType k = 0; k < 3; ++k) {
+            double a[3], b[3];
+            mesh->GetPoint(ids->GetId(k), a);
+            mesh->GetPoint(ids->GetId((k + 1) % 3), b);
+            sum += std::sqrt(vtkMath::Distance2BetweenPoints(a, b));
+            ++count;
+        }
+    }
+    return sum / count;
+}
+
+TEST(IsotropicRemeshTest, NullAndCelllessInputsGiveEmptyOrCopy)
+{
+    IsotropicRemeshStats stats {};
+    auto empty = isotropicRemesh({.iterations = 2}, nullptr, &stats);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->GetNumberOfPoints(), 0);
+    EXPECT_EQ(stats.inputPoints, 0);
+
+    auto pointsOnly = vtkSmartPointer<vtkPolyData>::New();
+    pointsOnly->SetPoints(MeshFactory::flatGrid(2, 2)->GetPoints());
+    auto copy = isotropicRemesh({.iterations = 2}, pointsOnly, &stats);
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy.Get(), pointsOnly.Get());
+    EXPECT_EQ(copy->GetNumberOfPoints(), pointsOnly->GetNumberOfPoints());
+    EXPECT_EQ(stats.inputCells, 0); // untouched on this exit
+}
+
+// A triangulated unit grid has edges 1, 1 and sqrt(2): coefficient of
+// variation about 0.17, below the 0.18 limit of "already uniform".
+TEST(IsotropicRemeshTest, AlreadyUniformMeshIsCopiedUnlessTargetIsExplicit)
+{
+    auto grid = MeshFactory::flatGrid(20, 20, 1.0);
+    IsotropicRemeshStats automatic {};
+    auto copy = isotropicRemesh({.iterations = 2}, grid, &automatic);
+    EXPECT_EQ(automatic.outputPoints, automatic.inputPoints);
+    EXPECT_EQ(automatic.outputCells, automatic.inputCells);
+    EXPECT_NEAR(automatic.targetEdgeLength, (2.0 + std::sqrt(2.0)) / 3.0, 0.01);
+    EXPECT_EQ(pointsOf(copy), pointsOf(grid));
+
+    IsotropicRemeshStats explicitTarget {};
+    auto remeshed = isotropicRemesh({.iterations = 2, .targetEdgeLength = 0.5}, grid, &explicitTarget);
+    EXPECT_DOUBLE_EQ(explicitTarget.targetEdgeLength, 0.5);
+    EXPECT_GT(explicitTarget.outputCells, 2 * explicitTarget.inputCells);
+    EXPECT_EQ(remeshed->GetNumberOfCells(), explicitTarget.outputCells);
+    EXPECT_EQ(remeshed->GetNumberOfPoints(), explicitTarget.outputPoints);
+}
+
+TEST(IsotropicRemeshTest, ClosedSurfaceStaysClosedOnTheInputAndNearTarget)
+{
+    MeshFactory::EllipsoidParams p;
+    p.targetTriangles = 8000;
+    auto head = MeshFactory::ellipsoidHead(p);
+    const auto before = pointsOf(head);
+    IsotropicRemeshStats stats {};
+    auto result = isotropicRemesh({.iterations = 3, .targetEdgeLength = 4.0}, head, &stats);
+
+    EXPECT_EQ(pointsOf(head), before); // input untouched
+    ASSERT_GT(result->GetNumberOfCells(), 0);
+    EXPECT_TRUE(allTriangles(result));
+    EXPECT_TRUE(closedAndConsistentlyOriented(result));
+    EXPECT_NEAR(meanEdgeLength(result), 4.0, 0.8); // splits above 4/3 L, collapses below 0.8 L
+    for (const auto& q : pointsOf(result)) {
+        const double f = q[0] * q[0] / (p.radiusX * p.radiusX) + q[1] * q[1] / (p.radiusY * p.radiusY)
+            + q[2] * q[2] / (p.radiusZ * p.radiusZ);
+        EXPECT_NEAR(std::sqrt(f), 1.0, 0.01); // projected onto the faceted input (chord error < 1 %)
+    }
+}
+
+TEST(IsotropicRemeshTest, BoundaryVerticesStayAndAreNeverCollapsed)
+{
+    auto grid = MeshFactory::flatGrid(12, 12, 1.0);
+    std::set<std::array<double, 3>> rim;
+    for (const auto& q : pointsOf(grid))
+        if (q[0] == 0.0 || q[1] == 0.0 || q[0] == 12.0 || q[1] == 12.0)
+            rim.insert(q);
+
+    for (double target : {0.6, 2.5}) { // one run splits the rim, one collapses the interior
+        SCOPED_TRACE(target);
+        auto result = isotropicRemesh({.iterations = 3, .targetEdgeLength = target}, grid, nullptr);
+        const auto out = pointsOf(result);
+        const std::set<std::array<double, 3>> outSet(out.begin(), out.end());
+        for (const auto& q : rim)
+            EXPECT_TRUE(outSet.count(q)) << q[0] << "," << q[1];
+        // Every rim vertex of the result lies on the square's border.
+        for (const auto& loop : geom::findBoundaryLoops(result, false, 3))
+            for (vtkIdType id : loop) {
+                const auto& q = out[static_cast<std::size_t>(id)];
+                EXPECT_TRUE(q[0] == 0.0 || q[1] == 0.0 || q[0] == 12.0 || q[1] == 12.0);
+            }
+        EXPECT_EQ(geom::findBoundaryLoops(result, false, 3).size(), 1u);
+    }
+}
+
+TEST(IsotropicRemeshTest, QuadsAreTriangulatedAndCountedAsTriangles)
+{
+    auto quads = MeshFactory::quadMesh(10, 10, 1.0);
+    IsotropicRemeshStats stats {};
+    auto result = isotropicRemesh({.iterations = 1, .targetEdgeLength = 0.8}, quads, &stats);
+    EXPECT_EQ(stats.inputCells, 200);
+    EXPECT_EQ(stats.inputPoints, 121);
+    EXPECT_TRUE(allTriangles(result));
+    EXPECT_EQ(quads->GetPolys()->GetNumberOfConnectivityIds(), 400); // input untouched
+}
+
+TEST(IsotropicRemeshTest, IterationCapsFollowTheMeshSize)
+{
+    struct Case {
+        int requested;
+        std::int64_t triangles;
+        int expected;
+    };
+    const Case cases[] = {
+        {0, 1'500'000, 1},
+        {5, 1'500'000, 1},
+        {0, 1'000'000, 0},
+        {3, 1'000'000, 1},
+        {3, 200'001, 1},
+        {5, 200'000, 2},
+        {1, 150'000, 1},
+        {5, 80'001, 2},
+        {5, 80'000, 5},
+        {-1, 10, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(remesh_detail::iterationsFor(c.requested, c.triangles), c.expected)
+            << c.requested << " on " << c.triangles;
+}
+
+TEST(IsotropicRemeshTest, ZeroIterationsRebuildWithoutDegenerateTriangles)
+{
+    auto grid = MeshFactory::flatGrid(6, 6, 1.0);
+    const vtkIdType extra = grid->GetPoints()->InsertNextPoint(50.0, 50.0, 0.0);
+    const vtkIdType degenerate[3] = {0, extra, extra};
+    grid->GetPolys()->InsertNextCell(3, degenerate);
+    IsotropicRemeshStats stats {};
+    auto result = isotropicRemesh({.iterations = 0, .targetEdgeLength = 1.0}, grid, &stats);
+    EXPECT_EQ(stats.inputCells, 73);
+    EXPECT_EQ(result->GetNumberOfCells(), 72);
+    EXPECT_EQ(result->GetNumberOfPoints(), 49); // the lone point went with its triangle
+    auto expected = pointsOf(MeshFactory::flatGrid(6, 6, 1.0));
+    EXPECT_EQ(pointsOf(result), expected);
+}
+
+vtkSmartPointer<vtkUnsignedCharArray> colours(vtkPolyData* mesh, int comps, const char* name)
+{
+    auto array = vtkSmartPointer<vtkUnsignedCharArray>::New();
+    array->SetNumberOfComponents(comps);
+    array->SetNumberOfTuples(mesh->GetNumberOfPoints());
+    if (name)
+        array->SetName(name);
+    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i)
+        for (int c = 0; c < comps; ++c)
+            array->SetComponent(i, c, c == 0 ? 200 : 40);
+    return array;
+}
+
+TEST(IsotropicRemeshTest, ColoursAreCarriedWithTheirRole)
+{
+    auto active = MeshFactory::coloredMesh(4000);
+    auto result = isotropicRemesh({.iterations = 2, .targetEdgeLength = 6.0}, active, nullptr);
+    auto* rgb = vtkUnsignedCharArray::SafeDownCast(result->GetPointData()->GetScalars());
+    ASSERT_NE(rgb, nullptr);
+    EXPECT_STREQ(rgb->GetName(), "RGB");
+    ASSERT_EQ(rgb->GetNumberOfTuples(), result->GetNumberOfPoints());
+    // Red runs with height in the source; the carried colours follow it.
+    for (vtkIdType i = 0; i < result->GetNumberOfPoints(); i += 37) {
+        const double t = (result->GetPoint(i)[2] + 70.0) / 140.0;
+        EXPECT_NEAR(rgb->GetComponent(i, 0), 255.0 * t, 12.0);
+        EXPECT_EQ(rgb->GetComponent(i, 1), 64.0);
+    }
+
+    auto plain = MeshFactory::ellipsoidHead({.targetTriangles = 3000});
+    plain->GetPointData()->AddArray(colours(plain, 3, "RGB"));
+    auto plainOut = isotropicRemesh({.iterations = 1, .targetEdgeLength = 8.0}, plain, nullptr);
+    EXPECT_EQ(plainOut->GetPointData()->GetScalars(), nullptr);
+    ASSERT_NE(plainOut->GetPointData()->GetArray("RGB"), nullptr);
+    EXPECT_EQ(plainOut->GetPointData()->GetArray("RGB")->GetNumberOfComponents(), 3);
+
+    auto nameless = MeshFactory::ellipsoidHead({.targetTriangles = 3000});
+    nameless->GetPointData()->SetScalars(colours(nameless, 4, nullptr));
+    auto namelessOut = isotropicRemesh({.iterations = 1, .targetEdgeLength = 8.0}, nameless, nullptr);
+    auto* rgba = namelessOut->GetPointData()->GetScalars();
+    ASSERT_NE(rgba, nullptr);
+    EXPECT_STREQ(rgba->GetName(), "RGBA");
+    EXPECT_EQ(rgba->GetComponent(0, 0), 200.0);
+    EXPECT_EQ(namelessOut->GetPointData()->GetNumberOfArrays(), 1); // nothing else carried
+}
+
+} // namespace

@@ -1,0 +1,219 @@
+#include "tools/smoothing/MeasurementPreservingSmoother.h"
+#include "support/MeshFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <vtkCellArray.h>
+#include <vtkDataArray.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataNormals.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace {
+
+using testsupport::MeshFactory;
+using Points = std::vector<std::array<double, 3>>;
+
+Points pointsOf(vtkPolyData* mesh)
+{
+    Points out(static_cast<std::size_t>(mesh->GetNumberOfPoints()));
+    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i)
+        mesh->GetPoint(i, out[static_cast<std::size_t>(i)].data());
+    return out;
+}
+
+vtkSmartPointer<vtkPolyData> noisyHead(double noise = 2.0)
+{
+    return MeshFactory::ellipsoidHead({.targetTriangles = 6000, .noiseMm = noise, .seed = 7});
+}
+
+Points smoothed(vtkPolyData* source, const SmoothingParameters& p)
+{
+    auto mesh = vtkSmartPointer<vtkPolyData>::New();
+    mesh->DeepCopy(source);
+    MeasurementPreservingSmoother smoother;
+    smoother.setParameters(p);
+    smoother.smooth(mesh);
+    return pointsOf(mesh);
+}
+
+double maxDifference(const Points& a, const Points& b)
+{
+    double largest = a.size() == b.size() ? 0.0 : std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        for (int k = 0; k < 3; ++k)
+            largest = std::max(largest, std::abs(a[i][k] - b[i][k]));
+    return largest;
+}
+
+/// Largest move along the initial unit normals (computed as the smoother does).
+double largestNormalMove(vtkPolyData* before, const Points& after)
+{
+    auto normals = vtkSmartPointer<vtkPolyDataNormals>::New();
+    normals->SetInputData(before);
+    normals->SplittingOff();
+    normals->ConsistencyOn();
+    normals->AutoOrientNormalsOff();
+    normals->Update();
+    vtkDataArray* n = normals->GetOutput()->GetPointData()->GetNormals();
+    double largest = 0.0;
+    for (vtkIdType i = 0; i < before->GetNumberOfPoints(); ++i) {
+        double o[3], m[3];
+        before->GetPoint(i, o);
+        n->GetTuple(i, m);
+        const double len = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+        const auto& s = after[static_cast<std::size_t>(i)];
+        const double t = ((s[0] - o[0]) * m[0] + (s[1] - o[1]) * m[1] + (s[2] - o[2]) * m[2]) / len;
+        largest = std::max(largest, std::abs(t));
+    }
+    return largest;
+}
+
+TEST(MeasurementPreservingSmootherTest, NormalMoveIsLimitedOnlyWhenAsked)
+{
+    auto head = noisyHead();
+    SmoothingParameters p;
+    p.iterations = 100;
+    p.passBand = 0.01f;
+    p.restoreDimensions = false;
+    p.removeSpikes = false;
+    p.maxNormalDisplacement = 0.6f;
+    // Float point storage of ~100 mm coordinates: 1e-4 mm of rounding.
+    EXPECT_LE(largestNormalMove(head, smoothed(head, p)), 0.6 + 1e-4);
+
+    p.maxNormalDisplacement = 0.0f;
+    EXPECT_GT(largestNormalMove(head, smoothed(head, p)), 0.6);
+}
+
+// Spikes are pulled in before the smoothing, so the 0.6 mm limit does not hold them back.
+TEST(MeasurementPreservingSmootherTest, SpikeRemovalRunsBeforeTheLimit)
+{
+    auto plate = MeshFactory::flatGrid(40, 40, 1.0);
+    const vtkIdType centre = 20 * 41 + 20;
+    double p[3];
+    plate->GetPoint(centre, p);
+    plate->GetPoints()->SetPoint(centre, p[0], p[1], 5.0);
+    MeasurementPreservingSmoother smoother;
+    smoother.smooth(plate);
+    EXPECT_LT(std::abs(plate->GetPoint(centre)[2]), 0.5);
+
+    SmoothingParameters keepSpikes;
+    keepSpikes.removeSpikes = false;
+    keepSpikes.restoreDimensions = false;
+    plate->GetPoints()->SetPoint(centre, p[0], p[1], 5.0);
+    smoother.setParameters(keepSpikes);
+    smoother.smooth(plate);
+    EXPECT_GE(plate->GetPoint(centre)[2], 5.0 - 0.6 - 1e-4);
+}
+
+TEST(MeasurementPreservingSmootherTest, BoundingBoxIsRestoredIncludingAFlatAxis)
+{
+    auto head = noisyHead();
+    double before[6], after[6];
+    head->GetBounds(before);
+    auto mesh = vtkSmartPointer<vtkPolyData>::New();
+    mesh->DeepCopy(head);
+    MeasurementPreservingSmoother smoother;
+    smoother.smooth(mesh);
+    mesh->GetBounds(after);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_NEAR(after[k], before[k], 1e-4) << k;
+    EXPECT_NE(pointsOf(mesh), pointsOf(head));
+
+    // A plate with jittered interior points: z has no extent and keeps its values.
+    auto plate = MeshFactory::flatGrid(20, 20, 1.0);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> jitter(-0.3, 0.3);
+    for (vtkIdType i = 0; i < plate->GetNumberOfPoints(); ++i) {
+        double q[3];
+        plate->GetPoint(i, q);
+        if (q[0] > 0 && q[0] < 20 && q[1] > 0 && q[1] < 20)
+            plate->GetPoints()->SetPoint(i, q[0] + jitter(rng), q[1] + jitter(rng), 0.0);
+    }
+    plate->GetBounds(before);
+    smoother.smooth(plate);
+    plate->GetBounds(after);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_NEAR(after[k], before[k], 1e-5) << k;
+    for (const auto& q : pointsOf(plate))
+        EXPECT_EQ(q[2], 0.0);
+}
+
+// Out-of-range and non-finite settings give the result of the clamped ones
+// (up to float rounding of the pass band: 0.001f is not exactly 0.001).
+TEST(MeasurementPreservingSmootherTest, ParametersAreClamped)
+{
+    auto head = noisyHead(1.0);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        SmoothingParameters given;
+        SmoothingParameters used;
+    };
+    auto with = [](auto edit) {
+        SmoothingParameters p;
+        p.maxNormalDisplacement = 0.0f;
+        p.restoreDimensions = false;
+        edit(p);
+        return p;
+    };
+    const Case cases[] = {
+        {"iterations 0", with([](auto& p) { p.iterations = 0; }), with([](auto& p) { p.iterations = 1; })},
+        {"iterations 500", with([](auto& p) { p.iterations = 500; }),
+            with([](auto& p) { p.iterations = 200; })},
+        {"pass band 0.9", with([](auto& p) { p.passBand = 0.9f; }), with([](auto& p) { p.passBand = 0.5f; })},
+        {"pass band 1e-4", with([](auto& p) { p.passBand = 0.0001f; }),
+            with([](auto& p) { p.passBand = 0.001f; })},
+        {"pass band NaN", with([&](auto& p) { p.passBand = nan; }), with([](auto& p) { p.passBand = 0.1f; })},
+        {"laplacian 300", with([](auto& p) { p.laplacianIterations = 300; }),
+            with([](auto& p) { p.laplacianIterations = 200; })},
+        {"relaxation 3", with([](auto& p) {
+             p.laplacianIterations = 5;
+             p.laplacianRelaxation = 3.0;
+         }),
+            with([](auto& p) {
+                p.laplacianIterations = 5;
+                p.laplacianRelaxation = 1.0;
+            })},
+    };
+    for (const auto& c : cases)
+        EXPECT_LT(maxDifference(smoothed(head, c.given), smoothed(head, c.used)), 1e-5) << c.what;
+}
+
+TEST(MeasurementPreservingSmootherTest, OnlyValidPolygonsAreSmoothed)
+{
+    MeasurementPreservingSmoother smoother;
+    smoother.smooth(nullptr); // no crash
+
+    auto lines = vtkSmartPointer<vtkPolyData>::New();
+    lines->SetPoints(noisyHead()->GetPoints());
+    auto chain = vtkSmartPointer<vtkCellArray>::New();
+    const vtkIdType ids[4] = {0, 1, 2, 3};
+    chain->InsertNextCell(4, ids);
+    lines->SetLines(chain);
+    const auto before = pointsOf(lines);
+    smoother.smooth(lines);
+    EXPECT_EQ(pointsOf(lines), before);
+
+    // Broken polygons (repeated and out-of-range ids) are skipped, the rest is
+    // smoothed; the out-of-range id once crashed the normals step.
+    auto head = noisyHead();
+    const vtkIdType cellsBefore = head->GetNumberOfCells();
+    const vtkIdType repeated[3] = {0, 0, 1};
+    const vtkIdType outOfRange[3] = {0, 1, 999999};
+    head->GetPolys()->InsertNextCell(3, repeated);
+    head->GetPolys()->InsertNextCell(3, outOfRange);
+    const auto headBefore = pointsOf(head);
+    smoother.smooth(head);
+    EXPECT_NE(pointsOf(head), headBefore);
+    EXPECT_EQ(head->GetNumberOfCells(), cellsBefore + 2); // cells are left as they were
+}
+
+} // namespace

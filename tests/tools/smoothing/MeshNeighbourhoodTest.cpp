@@ -1,0 +1,129 @@
+#include "tools/smoothing/MeshNeighbourhood.h"
+#include "support/MeshFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <vtkCellArray.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+
+#include <cmath>
+
+namespace {
+
+using testsupport::MeshFactory;
+
+constexpr int kGrid = 40; // 41 x 41 points, 1 mm spacing
+vtkIdType gridId(int i, int j)
+{
+    return static_cast<vtkIdType>(j * (kGrid + 1) + i);
+}
+
+vtkSmartPointer<vtkPolyData> plateWithSpike(double height)
+{
+    auto plate = MeshFactory::flatGrid(kGrid, kGrid, 1.0);
+    double p[3];
+    plate->GetPoint(gridId(20, 20), p);
+    p[2] = height;
+    plate->GetPoints()->SetPoint(gridId(20, 20), p);
+    return plate;
+}
+
+TEST(MeshNeighbourhoodTest, GridNeighbourhoodAndBoundary)
+{
+    auto grid = MeshFactory::flatGrid(2, 2, 1.0); // 9 points, 8 triangles, 16 edges
+    MeshNeighbourhood hood;
+    ASSERT_TRUE(buildMeshNeighbourhood(grid, hood));
+    EXPECT_EQ(hood.edgeLengths.size(), 16u);
+    EXPECT_EQ(hood.neighbours[4].size(), 6u); // the centre point of the triangulated grid
+    for (vtkIdType id = 0; id < 9; ++id)
+        EXPECT_EQ(hood.boundary[static_cast<std::size_t>(id)], id == 4 ? 0 : 1) << id;
+
+    // Lines only: open chains, every point a boundary point.
+    auto lines = vtkSmartPointer<vtkPolyData>::New();
+    lines->SetPoints(grid->GetPoints());
+    auto cells = vtkSmartPointer<vtkCellArray>::New();
+    const vtkIdType chain[3] = {0, 1, 2};
+    cells->InsertNextCell(3, chain);
+    lines->SetLines(cells);
+    ASSERT_TRUE(buildMeshNeighbourhood(lines, hood));
+    EXPECT_EQ(hood.edgeLengths.size(), 2u);
+    EXPECT_EQ(hood.boundary[1], 1);
+}
+
+// The lifted point goes to the centroid of its flat neighbours and, in the same
+// pass, each neighbour (deviation 5/6 mm > 0.15 mm) moves to its own centroid
+// computed before any move, which still holds the lifted point.
+TEST(MeshNeighbourhoodTest, FirstSpikePassMovesAllOutliersAtOnce)
+{
+    auto plate = plateWithSpike(5.0);
+    EXPECT_EQ(removeSpikes(plate, 1), 7u);
+    EXPECT_NEAR(plate->GetPoint(gridId(20, 20))[2], 0.0, 1e-6);
+    for (auto [i, j] : {std::pair {21, 20}, {19, 20}, {20, 21}, {20, 19}, {21, 21}, {19, 19}})
+        EXPECT_NEAR(plate->GetPoint(gridId(i, j))[2], 5.0 / 6.0, 1e-6) << i << "," << j;
+    EXPECT_NEAR(plate->GetPoint(gridId(22, 20))[2], 0.0, 1e-9);
+}
+
+TEST(MeshNeighbourhoodTest, SpikeRemovalStopsWhenNothingMovesAndHonoursThePassLimit)
+{
+    auto flat = MeshFactory::flatGrid(10, 10, 1.0);
+    EXPECT_EQ(removeSpikes(flat, 5), 0u);
+    EXPECT_EQ(removeSpikes(plateWithSpike(5.0), 0), 0u);
+
+    auto twoPasses = plateWithSpike(5.0);
+    auto fivePasses = plateWithSpike(5.0);
+    const auto movesTwo = removeSpikes(twoPasses, 2);
+    const auto movesFive = removeSpikes(fivePasses, 5);
+    EXPECT_GT(movesTwo, 7u);
+    EXPECT_GE(movesFive, movesTwo);
+    double maxZ = 0.0;
+    for (vtkIdType i = 0; i < fivePasses->GetNumberOfPoints(); ++i)
+        maxZ = std::max(maxZ, std::abs(fivePasses->GetPoint(i)[2]));
+    EXPECT_LT(maxZ, 0.5); // the 5 mm spike is flattened out
+}
+
+TEST(MeshNeighbourhoodTest, NoiseReport)
+{
+    const MeshNoiseReport zero;
+    auto tri = vtkSmartPointer<vtkPolyData>::New();
+    auto pts = vtkSmartPointer<vtkPoints>::New();
+    pts->InsertNextPoint(0, 0, 0);
+    pts->InsertNextPoint(1, 0, 0);
+    pts->InsertNextPoint(0, 1, 0);
+    tri->SetPoints(pts);
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    const vtkIdType ids[3] = {0, 1, 2};
+    polys->InsertNextCell(3, ids);
+    tri->SetPolys(polys);
+    const auto small = estimateSurfaceNoise(tri);
+    EXPECT_EQ(small.pointCount, 0);
+    EXPECT_FALSE(small.recommendSmoothing);
+    EXPECT_EQ(estimateSurfaceNoise(nullptr).pointCount, zero.pointCount);
+
+    const auto flat = estimateSurfaceNoise(MeshFactory::flatGrid(20, 20, 1.0));
+    EXPECT_EQ(flat.pointCount, 441);
+    EXPECT_DOUBLE_EQ(flat.roughness, 0.0);
+    EXPECT_EQ(flat.outlierCount, 0);
+    EXPECT_FALSE(flat.recommendSmoothing);
+
+    // One spike: 7 outliers of 1521 interior points stay below the 0.5 % share...
+    const auto spiky = estimateSurfaceNoise(plateWithSpike(5.0));
+    EXPECT_EQ(spiky.outlierCount, 7);
+    EXPECT_FALSE(spiky.recommendSmoothing);
+    // ...while on a 10 x 10 plate (81 interior points) they are well above it.
+    auto smallPlate = MeshFactory::flatGrid(10, 10, 1.0);
+    double p[3];
+    smallPlate->GetPoint(5 * 11 + 5, p);
+    p[2] = 5.0;
+    smallPlate->GetPoints()->SetPoint(5 * 11 + 5, p);
+    const auto smallSpiky = estimateSurfaceNoise(smallPlate);
+    EXPECT_EQ(smallSpiky.outlierCount, 7);
+    EXPECT_TRUE(smallSpiky.recommendSmoothing);
+
+    const auto noisy
+        = estimateSurfaceNoise(MeshFactory::ellipsoidHead({.targetTriangles = 20000, .noiseMm = 1.0}));
+    EXPECT_GT(noisy.roughness, 0.045);
+    EXPECT_TRUE(noisy.recommendSmoothing);
+}
+
+} // namespace

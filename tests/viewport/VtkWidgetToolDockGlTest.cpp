@@ -1,0 +1,128 @@
+#include "viewport/VtkWidget.h"
+
+#include "support/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+/// A page as the tool panels build them: a scroll area "toolPageScroll"
+/// around a content widget of a given height and width wish.
+QWidget* makePage(int contentHeight, QVariant dockWidth = {})
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 5, 0, 7);
+    auto* scroll = new QScrollArea(page);
+    scroll->setObjectName(QStringLiteral("toolPageScroll"));
+    scroll->setWidgetResizable(true);
+    auto* content = new QWidget;
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    auto* block = new QWidget(content);
+    block->setFixedHeight(contentHeight);
+    contentLayout->addWidget(block);
+    if (dockWidth.isValid())
+        content->setProperty("toolDockWidth", dockWidth);
+    scroll->setWidget(content);
+    layout->addWidget(scroll);
+    return page;
+}
+
+QScrollArea* scrollOf(QWidget* page) { return page->findChild<QScrollArea*>(QStringLiteral("toolPageScroll")); }
+
+class DockTest : public testing::Test {
+protected:
+    void dockAt(int w, int h)
+    {
+        viewport.resize(w, h);
+        viewport.dockToolPanel(&panel);
+        viewport.layoutToolDock();
+    }
+
+    VtkWidget viewport{nullptr, nullptr, false};
+    QStackedWidget panel;
+};
+
+} // namespace
+
+TEST_F(DockTest, CardWidthFollowsTheViewAndThePagesWish)
+{
+    struct Case {
+        int viewWidth;
+        QVariant wish;
+        int width;
+    };
+    const Case cases[] = {
+        {1600, {}, 360}, {1000, {}, 300}, {1600, 600, 520}, {1600, 250, 300},
+        {1600, 0, 360},  {1000, QStringLiteral("wide"), 300}, {2400, 450, 450},
+    };
+    for (const Case& c : cases) {
+        while (panel.count() > 0)
+            delete panel.widget(0);
+        panel.addWidget(makePage(100, c.wish));
+        dockAt(c.viewWidth, 800);
+        EXPECT_EQ(viewport.dockCard()->width(), c.width) << c.viewWidth << " " << c.wish.toString().toStdString();
+        EXPECT_EQ(viewport.dockCard()->x(), c.viewWidth - c.width - 12);
+        EXPECT_EQ(viewport.dockRightInset(), c.width + 12);
+    }
+}
+
+TEST_F(DockTest, TooLowAViewKeepsTheCardWhereItWas)
+{
+    QSignalSpy inset(&viewport, &VtkWidget::dockRightInsetChanged);
+    panel.addWidget(makePage(100));
+    dockAt(1600, 163); // 139 px available
+    EXPECT_EQ(viewport.dockRightInset(), 0);
+    EXPECT_EQ(inset.count(), 0);
+    dockAt(1600, 164); // 140 px available
+    EXPECT_EQ(viewport.dockRightInset(), 372);
+    EXPECT_EQ(viewport.dockCard()->height(), 140);
+    EXPECT_EQ(inset.count(), 1);
+}
+
+TEST_F(DockTest, ShortPagesGetACentredCardOfTheirHeightAndTallPagesScroll)
+{
+    QWidget* shortPage = makePage(200);
+    QWidget* tallPage = makePage(2000, 400);
+    panel.addWidget(shortPage);
+    panel.addWidget(tallPage);
+    dockAt(1600, 800);
+    const int avail = 800 - 24;
+    const int needed = scrollOf(shortPage)->widget()->sizeHint().height() + 12 + 16;
+    EXPECT_EQ(viewport.dockCard()->height(), needed);
+    EXPECT_EQ(viewport.dockCard()->y(), 12 + (avail - needed) / 2);
+    EXPECT_EQ(scrollOf(shortPage)->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+    panel.setCurrentIndex(1); // the page switch re-lays the card
+    EXPECT_EQ(viewport.dockCard()->geometry(), QRect(1600 - 400 - 12, 12, 400, avail));
+    EXPECT_EQ(scrollOf(tallPage)->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+
+    panel.setCurrentIndex(0);
+    viewport.undockToolPanel();
+    EXPECT_EQ(viewport.dockCard(), nullptr);
+    EXPECT_EQ(viewport.dockRightInset(), 0);
+    EXPECT_EQ(scrollOf(shortPage)->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    panel.setParent(nullptr); // the window takes its panel back
+}
+
+TEST_F(DockTest, APanelWithoutPagesFillsTheBandAndTheCardFollowsTheTheme)
+{
+    QLabel plain(QStringLiteral("panel"));
+    viewport.resize(1200, 500);
+    viewport.dockToolPanel(&plain);
+    EXPECT_EQ(viewport.dockCard()->objectName(), QStringLiteral("chromeToolDockCard"));
+    EXPECT_TRUE(viewport.dockCard()->testAttribute(Qt::WA_NoMousePropagation));
+    EXPECT_EQ(viewport.dockCard()->geometry(), QRect(1200 - 300 - 12, 12, 300, 476));
+    EXPECT_TRUE(viewport.dockCard()->styleSheet().contains(QStringLiteral("#ffffff")));
+    viewport.setDarkMode(true);
+    EXPECT_TRUE(viewport.dockCard()->styleSheet().contains(QStringLiteral("#1e293b")));
+    viewport.undockToolPanel();
+    plain.setParent(nullptr);
+}

@@ -1,0 +1,98 @@
+#include "workspaces/WorkspaceModel.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+namespace {
+
+/// Records the model's step signals in emission order.
+class SignalLog : public QObject {
+public:
+    explicit SignalLog(WorkspaceModel& model)
+    {
+        connect(&model, &WorkspaceModel::currentStepChanged, this, [this] { entries << "current"; });
+        connect(&model, &WorkspaceModel::stepChanged, this, [this](int s) { entries << QString("step%1").arg(s); });
+        connect(&model, &WorkspaceModel::canGoNavChanged, this, [this] { entries << "nav"; });
+        connect(&model, &WorkspaceModel::stepNamesChanged, this, [this] { entries << "names"; });
+        connect(&model, &WorkspaceModel::stepCountChanged, this, [this] { entries << "count"; });
+    }
+    QStringList entries;
+};
+
+class WorkspaceModelTest : public testing::Test {
+protected:
+    WorkspaceModel model;
+    void SetUp() override { model.setStepNames({"1. Import", "2. Crop", "3. Export"}); }
+};
+
+} // namespace
+
+TEST_F(WorkspaceModelTest, RejectedStepChangesEmitNothing)
+{
+    SignalLog log(model);
+    model.prevStep();    // at step 0
+    model.gotoStep(0);   // the current step
+    model.gotoStep(-1);
+    model.gotoStep(3);   // too large
+    model.gotoStep(2);
+    log.entries.clear();
+    model.nextStep();    // at the last step
+    model.setProperty("currentStep", 7);
+    EXPECT_TRUE(log.entries.isEmpty()) << log.entries.join(',').toStdString();
+    EXPECT_EQ(model.currentStep(), 2);
+}
+
+TEST_F(WorkspaceModelTest, AcceptedStepChangesEmitInOrder)
+{
+    SignalLog log(model);
+    model.nextStep();
+    model.gotoStep(2);
+    model.prevStep();
+    model.resetToFirstStep();
+    model.setProperty("currentStep", 2); // a write from QML is a gotoStep
+    EXPECT_EQ(log.entries, (QStringList{"current", "step1", "nav", "current", "step2", "nav", "current", "step1",
+                                        "nav", "current", "step0", "nav", "current", "step2", "nav"}));
+    EXPECT_TRUE(model.canGoPrev());
+    EXPECT_FALSE(model.canGoNext());
+}
+
+TEST_F(WorkspaceModelTest, ShorterStepListReturnsToTheFirstStep)
+{
+    model.gotoStep(2);
+    SignalLog log(model);
+    model.setStepNames({"1. Import", "2. Crop", "3. Export"}); // identical: nothing
+    EXPECT_TRUE(log.entries.isEmpty());
+    model.setStepNames({"1. Import", "2. Crop"});
+    EXPECT_EQ(log.entries, (QStringList{"names", "count", "nav", "current", "step0", "nav"}));
+    EXPECT_EQ(model.currentStep(), 0);
+    EXPECT_EQ(model.stepCount(), 2);
+}
+
+TEST_F(WorkspaceModelTest, CurrentStepKeyNeedsAValidKey)
+{
+    model.setStepKeys({"import", "crop"});
+    model.gotoStep(1);
+    EXPECT_EQ(model.currentStepKey(), "crop");
+    model.gotoStep(2); // three names, two keys
+    EXPECT_EQ(model.currentStepKey(), QString());
+}
+
+TEST_F(WorkspaceModelTest, RequestsAndSimpleProperties)
+{
+    QSignalSpy help(&model, &WorkspaceModel::helpRequested);
+    QSignalSpy undo(&model, &WorkspaceModel::undoRequested);
+    QSignalSpy redo(&model, &WorkspaceModel::redoRequested);
+    QSignalSpy dark(&model, &WorkspaceModel::darkModeChanged);
+    QSignalSpy name(&model, &WorkspaceModel::workspaceNameChanged);
+    model.requestHelp();
+    model.requestUndo();
+    model.requestRedo();
+    model.setDarkMode(true);
+    model.setDarkMode(true);
+    model.setWorkspaceName("AFO");
+    model.setWorkspaceName("AFO");
+    EXPECT_EQ(help.count() + undo.count() + redo.count(), 3);
+    EXPECT_EQ(dark.count(), 1);
+    EXPECT_EQ(name.count(), 1);
+}

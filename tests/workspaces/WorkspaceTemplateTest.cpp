@@ -1,0 +1,259 @@
+#include "workspaces/WorkspaceTemplate.h"
+
+#include "core/EventBus.h"
+#include "scene/Lang.h"
+#include "support/ScriptedDialogProvider.h"
+#include "support/TestUtils.h"
+#include "tutorial/TutorialBootstrap.h"
+#include "ui/components/Toolbox.h"
+#include "workspaces/WorkspaceEvents.h"
+#include "workspaces/WorkspaceModel.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QQuickWidget>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <set>
+
+namespace {
+
+class TestWorkspace : public WorkspaceTemplate {
+public:
+    QString flow;
+    QString tutorialFlowId() const override { return flow; }
+};
+
+/// Installs `bus` as the process-wide bus for the test's duration.
+struct ScopedBus {
+    std::shared_ptr<EventBus> bus = std::make_shared<EventBus>();
+    ScopedBus() { EventBus::SetInstance(bus); }
+    ~ScopedBus() { EventBus::SetInstance(nullptr); }
+};
+
+QWidget* viewportCardOf(WorkspaceTemplate& workspace)
+{
+    return workspace.viewportCardLayout()->parentWidget();
+}
+
+} // namespace
+
+TEST(WorkspaceTemplate, StepNamesAndDescriptionsComeFromTheToolIds)
+{
+    TestWorkspace workspace;
+    workspace.setSteps({"import", "zz_untranslated"});
+    WorkspaceModel* model = workspace.workspaceModel();
+    EXPECT_EQ(model->stepKeys(), (QStringList{"import", "zz_untranslated"}));
+    EXPECT_EQ(model->stepNames(), (QStringList{"1. " + Lang::tr("tool_import"), "2. tool_zz_untranslated"}));
+    EXPECT_EQ(model->stepDescriptions(), (QStringList{Lang::tr("tooldesc_import"), QString()}));
+    EXPECT_FALSE(model->stepDescriptions().first().isEmpty());
+    EXPECT_EQ(workspace.toolbox()->toolIds(), model->stepKeys());
+}
+
+TEST(WorkspaceTemplate, ToolbarLoadsHiddenAndFollowsTheWindowHeight)
+{
+    TestWorkspace workspace;
+    auto* toolbar = workspace.findChild<QQuickWidget*>();
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_EQ(toolbar->status(), QQuickWidget::Ready);
+    const std::pair<int, int> heights[] = {{500, 40}, {800, 52}, {1200, 60}, {615, 40}, {616, 40}, {700, 46}};
+    for (const auto& [window, bar] : heights)
+        EXPECT_EQ(WorkspaceTemplate::toolbarHeightForWindowHeight(window), bar) << window;
+    workspace.resize(1400, 800);
+    workspace.show();
+    EXPECT_EQ(toolbar->maximumHeight(), 52);
+    EXPECT_FALSE(toolbar->isVisible());
+}
+
+TEST(WorkspaceTemplate, EscapeClosesAnOpenDialogBeforeAskingToClose)
+{
+    testsupport::ScopedDialogProvider dialogs;
+    TestWorkspace workspace;
+    QSignalSpy welcome(workspace.workspaceModel(), &WorkspaceModel::welcomeRequested);
+    QDialog dialog;
+    dialog.show();
+
+    workspace.handleEscape();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(dialogs->asked.empty());
+
+    workspace.handleEscape(); // default answer: No
+    ASSERT_EQ(dialogs->asked.size(), 1u);
+    EXPECT_EQ(dialogs->asked[0].caption, Lang::tr("confirm_close_workspace_title"));
+    EXPECT_EQ(dialogs->asked[0].text, Lang::tr("confirm_close_workspace_message"));
+    EXPECT_EQ(welcome.count(), 0);
+
+    dialogs->buttonAnswers.push_back(QMessageBox::Yes);
+    emit workspace.workspaceModel()->exitRequested(); // the toolbars' back arrow
+    EXPECT_EQ(welcome.count(), 1);
+}
+
+TEST(WorkspaceTemplate, EscapeHandlerCanConsumeTheKey)
+{
+    testsupport::ScopedDialogProvider dialogs;
+    TestWorkspace workspace;
+    int calls = 0;
+    workspace.workspaceModel()->escapeHandler = [&] {
+        ++calls;
+        return true;
+    };
+    workspace.handleEscape();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(dialogs->asked.empty());
+}
+
+TEST(WorkspaceTemplate, KeyboardShortcuts)
+{
+    ScopedBus bus;
+    std::vector<bool> saves;
+    bus.bus->subscribe<MeshQuickSaveRequestedEvent>([&](MeshQuickSaveRequestedEvent& e) { saves.push_back(e.saveAs); });
+    TestWorkspace workspace;
+    QSignalSpy undo(workspace.workspaceModel(), &WorkspaceModel::undoRequested);
+    QSignalSpy redo(workspace.workspaceModel(), &WorkspaceModel::redoRequested);
+    workspace.show();
+    workspace.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&workspace));
+
+    QTest::keySequence(&workspace, QKeySequence::Undo);
+    QTest::keyClick(&workspace, Qt::Key_Y, Qt::ControlModifier);
+    QTest::keySequence(&workspace, QKeySequence::Save);
+    QTest::keyClick(&workspace, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(undo.count(), 1);
+    EXPECT_EQ(redo.count(), 1);
+    EXPECT_EQ(saves, (std::vector<bool>{false, true}));
+}
+
+TEST(WorkspaceTemplate, TutorialFlowResolution)
+{
+    const std::set<QString> resources{"rur-flow", "rur-first-case-flow", "hsd-flow"};
+    const auto exists = [&](const QString& id) { return resources.count(id) > 0; };
+    struct Case {
+        const char* base;
+        bool training;
+        const char* resolved;
+    };
+    const Case cases[] = {
+        {"rur-flow", true, "rur-first-case-flow"},
+        {"rur-flow", false, "rur-flow"},
+        {"hsd-flow", true, "hsd-flow"}, // no first-case resource: the normal flow
+        {"ue-flow", true, ""},          // no resource at all: no tutorial
+        {"ue-flow", false, ""},
+        {"rur-Flow", true, ""},         // the suffix test is case-sensitive
+        {"", true, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WorkspaceTemplate::resolveTutorialFlowId(c.base, c.training, exists), QString(c.resolved))
+            << c.base << " training=" << c.training;
+    }
+    EXPECT_EQ(WorkspaceTemplate::resolveTutorialFlowId("rur-flow", false), QString()); // no flows compiled in yet
+}
+
+TEST(WorkspaceTemplate, HelpWithoutAFlowShowsComingSoon)
+{
+    ScopedBus bus;
+    testsupport::ScopedDialogProvider dialogs;
+    TestWorkspace workspace;
+    workspace.show();
+    emit workspace.workspaceModel()->helpRequested();
+    ASSERT_EQ(dialogs->asked.size(), 1u);
+    EXPECT_EQ(dialogs->asked[0].icon, QMessageBox::Information);
+    EXPECT_EQ(dialogs->asked[0].caption, Lang::tr("tut_coming_soon_title"));
+    EXPECT_EQ(workspace.findChild<TutorialBootstrap*>(), nullptr);
+}
+
+TEST(WorkspaceTemplate, TutorialStartsOnceOnFirstShowWhenABusExists)
+{
+    testsupport::ScopedDialogProvider dialogs;
+    TestWorkspace workspace;
+    workspace.flow = "rur-flow";
+    EventBus::SetInstance(nullptr);
+    workspace.show(); // no bus yet: tried again on the next show
+    EXPECT_EQ(workspace.findChild<TutorialBootstrap*>(), nullptr);
+    workspace.hide();
+
+    ScopedBus bus;
+    workspace.show();
+    auto* tutorial = workspace.findChild<TutorialBootstrap*>();
+    ASSERT_NE(tutorial, nullptr);
+    EXPECT_EQ(tutorial->flowId(), "rur-flow");
+    EXPECT_FALSE(tutorial->trainingMode);
+    EXPECT_FALSE(tutorial->isStarted()); // deferred by one event-loop turn
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return tutorial->isStarted(); }, 2000));
+    workspace.hide();
+    workspace.show();
+    EXPECT_EQ(workspace.findChildren<TutorialBootstrap*>().size(), 1);
+
+    emit workspace.helpButtonClicked(); // handled by the tutorial, not the coming-soon box
+    EXPECT_TRUE(dialogs->asked.empty());
+    EXPECT_EQ(tutorial->helpRequests(), 1);
+}
+
+TEST(WorkspaceTemplate, DarkModeEchoOnlyForChangesFromTheModel)
+{
+    TestWorkspace workspace;
+    QSignalSpy toggled(&workspace, &WorkspaceTemplate::darkModeToggled);
+    workspace.setDarkMode(false); // unchanged: styles applied again, no echo
+    workspace.setDarkMode(true);
+    EXPECT_EQ(toggled.count(), 0);
+    EXPECT_TRUE(workspace.darkMode());
+    EXPECT_TRUE(workspace.toolbox()->darkMode());
+
+    workspace.workspaceModel()->setDarkMode(false); // a change from QML
+    ASSERT_EQ(toggled.count(), 1);
+    EXPECT_FALSE(toggled[0][0].toBool());
+    EXPECT_FALSE(workspace.darkMode());
+}
+
+TEST(WorkspaceTemplate, FullPageStepShowsTheFloatingNavigationCard)
+{
+    TestWorkspace workspace;
+    workspace.setSteps({"import", "head_compare"});
+    auto* page = new QWidget;
+    workspace.addFullPageTool("head_compare", page);
+    workspace.resize(1400, 900);
+    workspace.show();
+    auto* card = workspace.findChild<QFrame*>("fullPageNavCard");
+    ASSERT_NE(card, nullptr);
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_FALSE(card->isVisible());
+
+    workspace.workspaceModel()->gotoStep(1);
+    QWidget* host = card->parentWidget();
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_FALSE(viewportCardOf(workspace)->isVisible());
+    EXPECT_FALSE(workspace.sideColumn()->isVisible());
+    QApplication::processEvents(); // let the host take its size
+    EXPECT_EQ(card->x(), 12);
+    EXPECT_EQ(card->y(), std::max(12, (host->height() - card->height()) / 2));
+    EXPECT_TRUE(card->findChild<QPushButton*>("fullPagePrevButton")->isEnabled());
+    EXPECT_FALSE(card->findChild<QPushButton*>("fullPageNextButton")->isEnabled());
+
+    workspace.workspaceModel()->gotoStep(0);
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_FALSE(card->isVisible());
+    EXPECT_TRUE(viewportCardOf(workspace)->isVisible());
+    EXPECT_TRUE(workspace.sideColumn()->isVisible());
+}
+
+TEST(WorkspaceTemplate, NavigationCardMovesIntoTheFullPageSlot)
+{
+    TestWorkspace workspace;
+    workspace.setSteps({"import", "head_compare"});
+    auto* page = new QWidget;
+    auto* slotHolder = new QWidget(page);
+    auto* slot = new QWidget(slotHolder);
+    slot->setObjectName("fullPageNavSlot");
+    new QHBoxLayout(slot);
+    workspace.addFullPageTool("head_compare", page);
+    workspace.show();
+    workspace.workspaceModel()->gotoStep(1);
+    auto* card = workspace.findChild<QFrame*>("fullPageNavCard");
+    EXPECT_EQ(card->parentWidget(), slot);
+    EXPECT_TRUE(card->isVisible());
+}
