@@ -13,5 +13,7 @@ jobs="$(nproc)"
 cd build
 status=0
 QT_QPA_PLATFORM=offscreen ctest -L unit --output-on-failure -j "$jobs" || status=1
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest -L gl --output-on-failure -j 2 || status=1
+# gl tests share one virtual display, so windows of parallel tests would overlap
+# and hit tests at screen positions would see each other: run them one at a time.
+xvfb-run -a -s "-screen 0 1920x1080x24" ctest -L gl --output-on-failure -j 1 || status=1
 exit $status

@@ -84,7 +84,7 @@ bool AppSessionController::settleLegEdgeCurl()
 {
     if (!deps_.toolContainer)
         return false;
-    auto* curl = deps_.toolContainer->getTool<LegEdgeCurlHandler>(ToolIds::LegEdgeCurl);
+    auto* curl = deps_.toolContainer->getTool<LegEdgeCurlHandler>(toolId(ToolType::LegEdgeCurl));
     return curl ? curl->stepBack() : false;
 }
 
@@ -157,7 +157,7 @@ void AppSessionController::onRenderSettingsChanged(RenderSettings settings)
 
 void AppSessionController::onUndoRequested()
 {
-    auto* curl = deps_.toolContainer ? deps_.toolContainer->getTool<LegEdgeCurlHandler>(ToolIds::LegEdgeCurl)
+    auto* curl = deps_.toolContainer ? deps_.toolContainer->getTool<LegEdgeCurlHandler>(toolId(ToolType::LegEdgeCurl))
                                      : nullptr;
     if (!curl || !curl->undoPendingCurl()) {
         if (!deps_.commandManager)
@@ -259,7 +259,7 @@ void AppSessionController::onWorkspaceStepChanged(int step)
     if (deps_.commandManager)
         deps_.commandManager->requestActivePage(step);
     if (deps_.toolContainer) {
-        if (auto* headAlignment = deps_.toolContainer->getTool<HeadAlignmentHandler>(ToolIds::HeadAlignment))
+        if (auto* headAlignment = deps_.toolContainer->getTool<HeadAlignmentHandler>(toolId(ToolType::HeadAlignment)))
             headAlignment->hideRotationRings();
     }
     if (deps_.viewport)

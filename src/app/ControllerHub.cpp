@@ -62,7 +62,7 @@ void ControllerHub::installSessionHooks()
     m_session->stepLeftHook = [deps] {
         if (!deps.viewport || !deps.toolContainer)
             return;
-        if (auto* headAlignment = deps.toolContainer->getTool<HeadAlignmentHandler>(ToolIds::HeadAlignment))
+        if (auto* headAlignment = deps.toolContainer->getTool<HeadAlignmentHandler>(toolId(ToolType::HeadAlignment)))
             headAlignment->hideRotationRings();
     };
 }

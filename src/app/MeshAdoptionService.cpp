@@ -182,10 +182,10 @@ void MeshAdoptionService::runImportAlignment(const QString& workspaceName)
     const auto strategy = createImportAlignmentStrategy(workspaceName);
     if (!strategy->usesPrincipalAxes() || !meshModule_ || !commandManager_ || !commandFactory_ || !toolManager_)
         return;
-    auto* handler = toolContainer_ ? toolContainer_->getTool<AlignmentHandler>(ToolIds::Alignment) : nullptr;
+    auto* handler = toolContainer_ ? toolContainer_->getTool<AlignmentHandler>(toolId(ToolType::Alignment)) : nullptr;
     if (!handler)
         return;
-    toolManager_->setActiveTool(ToolIds::Alignment);
+    toolManager_->setActiveTool(toolId(ToolType::Alignment));
     handler->importOptions.widerEndUp = strategy->widerEndUp();
     Mesh* mesh = scene::defaultMesh(meshModule_);
     auto command = commandFactory_->createCommand(CommandFactory::Alignment, mesh ? mesh->polyData : nullptr, handler);

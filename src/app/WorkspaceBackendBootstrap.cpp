@@ -219,9 +219,9 @@ void WorkspaceBackendBootstrap::createTools()
     runtime_->toolManager = new ToolManager(runtime_->toolContainer, bus);
     // Hooks: the import tool switches tools for manual cleanup; a cleanup
     // apply recomputes the slice volumes of the head clinical controller.
-    if (auto* importHandler = runtime_->toolContainer->getTool<ImportHandler>(ToolIds::Import))
+    if (auto* importHandler = runtime_->toolContainer->getTool<ImportHandler>(toolId(ToolType::Import)))
         importHandler->setToolManager(runtime_->toolManager);
-    if (auto* importCleanup = runtime_->toolContainer->getTool<ImportCleanupTool>(ToolIds::ImportCleanup)) {
+    if (auto* importCleanup = runtime_->toolContainer->getTool<ImportCleanupTool>(toolId(ToolType::ImportCleanup))) {
         QPointer<ControllerHub> hub(deps_.controllerHub);
         importCleanup->afterApply = [hub] {
             if (hub && hub->headClinicalController())

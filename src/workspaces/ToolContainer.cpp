@@ -165,7 +165,7 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
     using K = WorkspaceKind;
     if (createdFor(kind, {&K::lowerExtremity, &K::upperExtremity})) {
         VtkWidget* viewport = context_ ? context_->vtkWidget : nullptr;
-        file(ToolIds::Ring, std::make_unique<VtkRingTool>(context_ ? context_->commandManager : nullptr,
+        file(toolId(ToolType::Constriction), std::make_unique<VtkRingTool>(context_ ? context_->commandManager : nullptr,
                                                           context_ ? context_->meshModule : nullptr,
                                                           viewport ? viewport->sceneView() : nullptr));
     }
@@ -177,7 +177,7 @@ void ToolContainer::createCoreTools()
 {
     const GlobalContext empty;
     const GlobalContext& c = context_ ? *context_ : empty;
-    file(ToolIds::Alignment, std::make_unique<AlignmentHandler>());
+    file(toolId(ToolType::Alignment), std::make_unique<AlignmentHandler>());
     supportTools[SupportToolIds::CropSpline] = std::make_unique<CropSpline>(c.eventBus, c.vtkWidget, c.meshModule);
     auto headAlignment = std::make_unique<HeadAlignmentHandler>();
     headAlignment->commandManager = c.commandManager;
@@ -186,23 +186,23 @@ void ToolContainer::createCoreTools()
         headAlignment->view = c.vtkWidget->sceneView();
         headAlignment->bodyPreviewLayer = &c.vtkWidget->bodyPreview();
     }
-    file(ToolIds::HeadAlignment, std::move(headAlignment));
-    file(ToolIds::Sculpt, std::make_unique<SculptHandler>(SculptHandlerDependencies{c.meshModule, c.commandManager,
+    file(toolId(ToolType::HeadAlignment), std::move(headAlignment));
+    file(toolId(ToolType::Sculpt), std::make_unique<SculptHandler>(SculptHandlerDependencies{c.meshModule, c.commandManager,
                                                                                      c.vtkWidget}));
-    file(ToolIds::Smoothing, std::make_unique<SmoothingTool>(&records_->smoothing, createSmoothingStrategy(0)));
-    file(ToolIds::Densify, std::make_unique<DensifyTool>(&records_->densify));
-    file(ToolIds::UniformRemesh, std::make_unique<UniformRemeshTool>(&records_->uniformRemesh));
-    file(ToolIds::Import, std::make_unique<ImportHandler>(records_->importHandler));
-    file(ToolIds::ImportCleanup, std::make_unique<ImportCleanupTool>(records_->importCleanup));
-    file(ToolIds::Defeature, std::make_unique<DefeatureHandler>(records_->defeature));
+    file(toolId(ToolType::Smoothing), std::make_unique<SmoothingTool>(&records_->smoothing, createSmoothingStrategy(0)));
+    file(toolId(ToolType::Densify), std::make_unique<DensifyTool>(&records_->densify));
+    file(toolId(ToolType::UniformRemesh), std::make_unique<UniformRemeshTool>(&records_->uniformRemesh));
+    file(toolId(ToolType::Import), std::make_unique<ImportHandler>(records_->importHandler));
+    file(toolId(ToolType::ImportCleanup), std::make_unique<ImportCleanupTool>(records_->importCleanup));
+    file(toolId(ToolType::Defeature), std::make_unique<DefeatureHandler>(records_->defeature));
 }
 
 void ToolContainer::createHeadTools()
 {
     ownHeadSlicerService_ = std::make_unique<HeadSlicerService>();
     headSlicerService = ownHeadSlicerService_.get();
-    file(ToolIds::HelmetSmooth, std::make_unique<HelmetSmoothTool>(&records_->helmetSmooth));
-    file(ToolIds::HsdDeformity, std::make_unique<HsdDeformityHandler>(
+    file(toolId(ToolType::HelmetSmooth), std::make_unique<HelmetSmoothTool>(&records_->helmetSmooth));
+    file(toolId(ToolType::HsdDeformity), std::make_unique<HsdDeformityHandler>(
                                     HsdDeformityDependencies{context_ ? context_->eventBus : nullptr,
                                                              context_ ? context_->meshModule : nullptr}));
 }

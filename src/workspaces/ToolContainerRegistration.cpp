@@ -47,21 +47,21 @@
 
 void ToolContainer::registerAllEvents()
 {
-    auto* smoothing = getTool<SmoothingTool>(ToolIds::Smoothing);
+    auto* smoothing = getTool<SmoothingTool>(toolId(ToolType::Smoothing));
     if (!smoothing)
         return;
     smoothing->registerEvents();
-    if (auto* densify = getTool<DensifyTool>(ToolIds::Densify))
+    if (auto* densify = getTool<DensifyTool>(toolId(ToolType::Densify)))
         densify->registerEvents();
-    if (auto* remesh = getTool<UniformRemeshTool>(ToolIds::UniformRemesh))
+    if (auto* remesh = getTool<UniformRemeshTool>(toolId(ToolType::UniformRemesh)))
         remesh->registerEvents();
-    if (auto* helmetSmooth = getTool<HelmetSmoothTool>(ToolIds::HelmetSmooth))
+    if (auto* helmetSmooth = getTool<HelmetSmoothTool>(toolId(ToolType::HelmetSmooth)))
         helmetSmooth->registerEvents();
-    if (auto* deformity = getTool<HsdDeformityHandler>(ToolIds::HsdDeformity))
+    if (auto* deformity = getTool<HsdDeformityHandler>(toolId(ToolType::HsdDeformity)))
         deformity->registerEvents();
 
     if (bus_) {
-        if (auto* sculpt = getTool<SculptHandler>(ToolIds::Sculpt)) {
+        if (auto* sculpt = getTool<SculptHandler>(toolId(ToolType::Sculpt))) {
             bus_->subscribe<WorkspaceSelectedEvent>([sculpt](WorkspaceSelectedEvent& event) {
                 sculpt->setWorkspaceKind(event.workspaceName);
             });
@@ -70,7 +70,7 @@ void ToolContainer::registerAllEvents()
             smoothing->setStrategy(createSmoothingStrategyForWorkspace(event.workspaceName));
         });
     }
-    if (auto* importHandler = getTool<ImportHandler>(ToolIds::Import)) {
+    if (auto* importHandler = getTool<ImportHandler>(toolId(ToolType::Import))) {
         importHandler->registerEvents();
         if (bus_) {
             bus_->subscribe<WorkspaceSelectedEvent>([importHandler](WorkspaceSelectedEvent& event) {
@@ -78,13 +78,13 @@ void ToolContainer::registerAllEvents()
             });
         }
     }
-    if (auto* importCleanup = getTool<ImportCleanupTool>(ToolIds::ImportCleanup))
+    if (auto* importCleanup = getTool<ImportCleanupTool>(toolId(ToolType::ImportCleanup)))
         importCleanup->registerEvents();
 
-    if (auto* ring = getTool<VtkRingTool>(ToolIds::Ring))
+    if (auto* ring = getTool<VtkRingTool>(toolId(ToolType::Constriction)))
         ring->subscribeToEvents();
-    if (auto* sculpt = getTool<SculptHandler>(ToolIds::Sculpt))
+    if (auto* sculpt = getTool<SculptHandler>(toolId(ToolType::Sculpt)))
         sculpt->subscribeToEvents();
-    if (auto* defeature = getTool<DefeatureHandler>(ToolIds::Defeature))
+    if (auto* defeature = getTool<DefeatureHandler>(toolId(ToolType::Defeature)))
         defeature->subscribeToEvents();
 }

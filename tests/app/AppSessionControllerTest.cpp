@@ -172,7 +172,7 @@ TEST_F(SessionFixture, UndoRevertsAPendingCurlEditBeforeTheHistory)
 {
     auto curl = std::make_unique<PendingCurl>();
     PendingCurl* curlTool = curl.get();
-    container.tools[ToolIds::LegEdgeCurl] = std::move(curl);
+    container.tools[toolId(ToolType::LegEdgeCurl)] = std::move(curl);
     ASSERT_TRUE(commands.executeCommand(std::make_unique<CountingCommand>()));
 
     session.onUndoRequested();
@@ -201,7 +201,7 @@ TEST_F(SessionFixture, EscapeBacksOutOfACurlEditFirst)
     EXPECT_FALSE(session.settleLegEdgeCurl());
     auto curl = std::make_unique<PendingCurl>();
     PendingCurl* curlTool = curl.get();
-    container.tools[ToolIds::LegEdgeCurl] = std::move(curl);
+    container.tools[toolId(ToolType::LegEdgeCurl)] = std::move(curl);
     EXPECT_TRUE(session.settleLegEdgeCurl());
     curlTool->pending = false;
     EXPECT_FALSE(session.settleLegEdgeCurl());

@@ -154,10 +154,10 @@ TEST(MeshAdoptionService, LeavesNoToolActive)
 {
     AdoptionScene s("AFO");
     s.recorder.watch<ToolsDeactivatedEvent>("deactivated");
-    s.toolManager->setActiveTool(ToolIds::Densify);
+    s.toolManager->setActiveTool(toolId(ToolType::Densify));
     s.service->adoptMesh(frustum(0, 1, 0));
     EXPECT_EQ(s.toolManager->activeToolId, 0);
-    EXPECT_FALSE(s.container->getTool<AlignmentHandler>(ToolIds::Alignment)->isActive());
+    EXPECT_FALSE(s.container->getTool<AlignmentHandler>(toolId(ToolType::Alignment))->isActive());
     EXPECT_EQ(s.recorder.count<ToolsDeactivatedEvent>(), 1u);
 }
 

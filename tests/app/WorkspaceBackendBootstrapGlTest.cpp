@@ -137,7 +137,7 @@ TEST_F(BootstrapFixture, BuildsTheWorkspaceInTwoPhases)
     EXPECT_TRUE(runtime.kind.headDesign);
     ASSERT_NE(runtime.toolContainer, nullptr);
     EXPECT_NE(runtime.toolContainer->headSlicerService, nullptr);
-    EXPECT_NE(runtime.toolContainer->getTool<HeadAlignmentHandler>(ToolIds::HeadAlignment), nullptr);
+    EXPECT_NE(runtime.toolContainer->getTool<HeadAlignmentHandler>(toolId(ToolType::HeadAlignment)), nullptr);
     ASSERT_NE(runtime.context, nullptr);
     EXPECT_EQ(runtime.context->toolContainer, runtime.toolContainer);
     EXPECT_EQ(runtime.context->mainThreadDispatcher, dispatcher.get());
@@ -198,8 +198,8 @@ TEST_F(BootstrapFixture, StepChangeDeactivatesAndSetActiveToolActivates)
 {
     WorkspaceTemplate* workspace = open("Upper Extremity");
     recorder.watch<ToolsDeactivatedEvent>("deactivated");
-    bus->publish(SetActiveToolEvent{ToolIds::HeadAlignment});
-    auto* headAlignment = runtime.toolContainer->getTool<HeadAlignmentHandler>(ToolIds::HeadAlignment);
+    bus->publish(SetActiveToolEvent{toolId(ToolType::HeadAlignment)});
+    auto* headAlignment = runtime.toolContainer->getTool<HeadAlignmentHandler>(toolId(ToolType::HeadAlignment));
     ASSERT_NE(headAlignment, nullptr);
     EXPECT_TRUE(headAlignment->isActive());
 
@@ -236,7 +236,7 @@ TEST_F(BootstrapFixture, UnknownKindWiresEveryConnectorGroup)
     const auto trim = recorder.all<TrimLineKindSelectedEvent>();
     ASSERT_EQ(trim.size(), 1u);
     EXPECT_EQ(trim[0].kind, 2); // the window says lower extremity
-    EXPECT_NE(runtime.toolContainer->getTool<ITool>(ToolIds::Ring), nullptr);
+    EXPECT_NE(runtime.toolContainer->getTool<ITool>(toolId(ToolType::Constriction)), nullptr);
     EXPECT_NE(runtime.toolContainer->headSlicerService, nullptr);
 }
 

@@ -113,8 +113,9 @@ TEST_F(MeshModuleEventsTest, SplineMarkerGrabRadius)
         bus->publish(MarkerGrabProbeEvent{spot[0] + c.offset, spot[1], renderer});
         EXPECT_EQ(recorder.count<SelectedMarkerForInteractorEvent>(), c.selected ? 1u : 0u)
             << "tool " << c.tool << " offset " << c.offset;
-        if (c.selected)
+        if (c.selected) {
             EXPECT_EQ(recorder.all<SelectedMarkerForInteractorEvent>()[0].markerId, 7);
+        }
     }
 }
 

@@ -97,8 +97,9 @@ TEST(GizmoAngleInputBoxParse, ReadsCommasClampsAndRejects)
     for (const Case& c : cases) {
         const auto value = GizmoAngleInputBox::parseAngle(QString::fromUtf8(c.text), -360, 360);
         EXPECT_EQ(value.has_value(), c.parses) << c.text;
-        if (c.parses && value)
+        if (c.parses && value) {
             EXPECT_DOUBLE_EQ(*value, c.value) << c.text;
+        }
     }
 }
 
@@ -155,10 +156,12 @@ TEST_F(AngleBoxTest, PlacementKeepsEightPixelsFromTheEdges)
         target.anchorX = c.anchorX;
         target.anchorY = c.anchorY;
         box->refresh();
-        if (c.left)
+        if (c.left) {
             EXPECT_EQ(box->x(), 8) << c.anchorX;
-        if (c.top)
+        }
+        if (c.top) {
             EXPECT_EQ(box->y(), 8) << c.anchorY;
+        }
     }
 }
 

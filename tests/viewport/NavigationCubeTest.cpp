@@ -49,8 +49,9 @@ TEST(NavigationCubeViews, LookFromThePartWithAnUprightViewUp)
         const auto v = NavigationCube::canonicalView(i);
         const double dot = v.up[0] * v.position[0] + v.up[1] * v.position[1] + v.up[2] * v.position[2];
         EXPECT_NEAR(std::hypot(v.up[0], v.up[1], v.up[2]), 1.0, 1e-9) << i;
-        if (std::abs(v.position[2]) <= 0.95 * 5)
+        if (std::abs(v.position[2]) <= 0.95 * 5) {
             EXPECT_NEAR(dot, 0.0, 1e-9) << i;
+        }
     }
 }
 
@@ -96,16 +97,18 @@ TEST(NavigationCubeTexture, LabelFontStartsAt140AndStepsDownByTwoUntilItFits)
         const QFontMetricsF m(fontOf(px));
         return m.horizontalAdvance(text) <= widthLimit && m.capHeight() <= heightLimit;
     };
-    for (const QString text : {QStringLiteral("I"), QStringLiteral("TOP"), QStringLiteral("SINISTRA"),
+    for (const QString& text : {QStringLiteral("I"), QStringLiteral("TOP"), QStringLiteral("SINISTRA"),
                                QString(40, QLatin1Char('W'))}) {
         const int px = NavigationCube::faceFontPixelSize(text, 256);
         EXPECT_LE(px, 140) << text.toStdString();
         EXPECT_EQ((140 - px) % 2, 0) << text.toStdString();
         EXPECT_GE(px, 12) << text.toStdString();
-        if (px > 12)
+        if (px > 12) {
             EXPECT_TRUE(fits(text, px)) << text.toStdString();
-        if (px < 140)
+        }
+        if (px < 140) {
             EXPECT_FALSE(fits(text, px + 2)) << text.toStdString(); // the largest size that fits
+        }
     }
     EXPECT_EQ(NavigationCube::faceFontPixelSize(QString(40, QLatin1Char('W')), 256), 12);
     EXPECT_EQ(NavigationCube::faceFontPixelSize(QStringLiteral("W"), 20), 11); // 0.55 × 20 is not fitted

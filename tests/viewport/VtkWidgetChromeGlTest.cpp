@@ -153,11 +153,19 @@ TEST_F(ChromeTest, TheQmlChromeShowsTheToolbarTheHudAndReservesTheVtkSlots)
     ASSERT_NE(row, nullptr);
     // The column settles over a few frames: aim at where the row is once the mask covers it.
     auto centre = [&] { return row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint(); };
-    QTest::qWait(50);
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return chrome()->mask().contains(centre()); }));
+    // Under load the layout can take several frames: wait until the row stops moving.
+    QPoint settled = centre();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] {
+        QTest::qWait(50);
+        const QPoint now = centre();
+        const bool still = now == settled && row->width() > 0 && chrome()->mask().contains(now);
+        settled = now;
+        return still;
+    }));
     EXPECT_EQ(QApplication::widgetAt(chrome()->mapToGlobal(centre())), chrome());
     QTest::mouseClick(chrome(), Qt::LeftButton, {}, centre());
-    ASSERT_EQ(toggled.count(), 1);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return toggled.count() >= 1; }, 2000));
+    EXPECT_EQ(toggled.count(), 1);
     EXPECT_EQ(toggled.at(0).at(0).toString(), QStringLiteral("a"));
 }
 

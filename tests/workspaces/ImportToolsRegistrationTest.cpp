@@ -29,14 +29,14 @@ TEST(ImportToolsRegistration, WorkspaceSelectionConfiguresTheImportHandler)
     for (const char* name : {"Lower Extremity", "Head Socket Analyses", "Scoliosis", "Compare Models"}) {
         SCOPED_TRACE(name);
         ToolContainer container(&bus, &context, workspaceKindFromName(name));
-        ASSERT_NE(container.getTool<ImportHandler>(ToolIds::Import), nullptr);
-        ASSERT_NE(container.getTool<ImportCleanupTool>(ToolIds::ImportCleanup), nullptr);
+        ASSERT_NE(container.getTool<ImportHandler>(toolId(ToolType::Import)), nullptr);
+        ASSERT_NE(container.getTool<ImportCleanupTool>(toolId(ToolType::ImportCleanup)), nullptr);
     }
 
     ToolContainer container(&bus, &context, workspaceKindFromName("Splint"));
     container.registerAllEvents();
-    auto* importHandler = container.getTool<ImportHandler>(ToolIds::Import);
-    auto* cleanup = container.getTool<ImportCleanupTool>(ToolIds::ImportCleanup);
+    auto* importHandler = container.getTool<ImportHandler>(toolId(ToolType::Import));
+    auto* cleanup = container.getTool<ImportCleanupTool>(toolId(ToolType::ImportCleanup));
     bus.publish(WorkspaceSelectedEvent {"Splint"});
     EXPECT_EQ(importHandler->strategy()->name(), "SelfIntersection");
     EXPECT_DOUBLE_EQ(importHandler->openEndThreshold(), 150.0);

@@ -130,7 +130,7 @@ TEST(ToolContainer, CreatesTheToolsOfEachKind)
         all = unite(all, added);
     EXPECT_EQ(all.size(), 51u);
     EXPECT_EQ(intersect(existing, all), existing);
-    EXPECT_TRUE(existing.count(ToolIds::Smoothing));
+    EXPECT_TRUE(existing.count(toolId(ToolType::Smoothing)));
 
     for (const auto& [name, added] : kAdded) {
         ToolContainer container(&bus, &context, workspaceKindFromName(name));
@@ -150,8 +150,8 @@ TEST(ToolContainer, LookupsCheckIdAndType)
     ToolContainer container(&bus, &context, workspaceKindFromName("Compare Models"));
     for (int unused : {4, 9, 14, 33, 40})
         EXPECT_EQ(container.getTool<ITool>(unused), nullptr) << unused;
-    EXPECT_NE(container.getTool<AlignmentHandler>(ToolIds::Alignment), nullptr);
-    EXPECT_EQ(container.getTool<SmoothingTool>(ToolIds::Alignment), nullptr); // id 3 is the alignment tool
+    EXPECT_NE(container.getTool<AlignmentHandler>(toolId(ToolType::Alignment)), nullptr);
+    EXPECT_EQ(container.getTool<SmoothingTool>(toolId(ToolType::Alignment)), nullptr); // id 3 is the alignment tool
     EXPECT_EQ(container.getSupportTool<CropSpline>(1), nullptr);
 }
 
@@ -162,7 +162,7 @@ TEST(ToolContainer, WorkspaceSelectionChoosesTheSmoothingStrategyUntilSubscripti
     context.eventBus = &bus;
     ToolContainer container(&bus, &context, workspaceKindFromName("Lower Extremity"));
     container.registerAllEvents();
-    auto* smoothing = container.getTool<SmoothingTool>(ToolIds::Smoothing);
+    auto* smoothing = container.getTool<SmoothingTool>(toolId(ToolType::Smoothing));
     ASSERT_NE(smoothing, nullptr);
     EXPECT_EQ(smoothing->strategy()->name(), "Standard");
 
@@ -189,7 +189,7 @@ TEST(ToolContainer, RegistrationSkipsAbsentToolsAndNeedsTheSmoothingTool)
         // Hooks for sculpt, smoothing, volume and import (those that exist); none
         // for mould, flare or foot alignment, which this workspace lacks.
         int hooked = 0;
-        for (int id : {ToolIds::Sculpt, ToolIds::Smoothing, ToolIds::Volume, ToolIds::Import})
+        for (int id : {toolId(ToolType::Sculpt), toolId(ToolType::Smoothing), toolId(ToolType::Volume), toolId(ToolType::Import)})
             hooked += scoliosis.getTool<ITool>(id) ? 1 : 0;
         EXPECT_EQ(bus.count<WorkspaceSelectedEvent>(), hooked);
     }
@@ -199,7 +199,7 @@ TEST(ToolContainer, RegistrationSkipsAbsentToolsAndNeedsTheSmoothingTool)
         GlobalContext context;
         context.eventBus = &bus;
         ToolContainer foreign(&bus, &context, workspaceKindFromName("Compare Models"));
-        foreign.tools.erase(ToolIds::Smoothing);
+        foreign.tools.erase(toolId(ToolType::Smoothing));
         const int before = bus.total();
         foreign.registerAllEvents();
         EXPECT_EQ(bus.total(), before);

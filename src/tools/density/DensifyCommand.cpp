@@ -40,7 +40,7 @@ bool DensifyCommand::prepare()
     Mesh* mesh = scene::defaultMesh(sceneModel_);
     if (!mesh || !mesh->polyData)
         return false;
-    before_ = std::make_shared<Mesh>(*mesh);
+    history_.captureBefore(*mesh);
     working_ = deepCopyPolyData(mesh->polyData);
     return true;
 }
@@ -63,14 +63,7 @@ bool DensifyCommand::finish()
         release();
         return false;
     }
-    mesh->polyData = std::move(result_);
-    if (mesh->mapper) {
-        mesh->mapper->SetInputData(mesh->polyData);
-        mesh->mapper->Modified();
-    }
-    if (auto bus = EventBus::TryGetInstance())
-        bus->publish(DefaultMeshSurfaceReplacedEvent {});
-    sceneView_->requestRender();
+    installDefaultMeshSurface(*mesh, std::move(result_), *sceneView_);
     result_ = nullptr;
     recorded_ = true;
     return true;
@@ -79,39 +72,19 @@ bool DensifyCommand::finish()
 void DensifyCommand::release()
 {
     result_ = nullptr;
-    before_.reset();
+    history_.release();
 }
 
 void DensifyCommand::undo()
 {
-    if (!before_ || !sceneModel_ || !sceneView_)
-        return;
-    Mesh* mesh = scene::defaultMesh(sceneModel_);
-    if (!mesh)
-        return;
-    after_ = std::make_shared<Mesh>(*mesh);
-    install(before_);
+    if (history_.undo(sceneModel_, sceneView_))
+        publishDensityChecked(scene::defaultMesh(sceneModel_));
 }
 
 void DensifyCommand::redo()
 {
-    if (!after_ || !sceneModel_ || !sceneView_ || !scene::defaultMesh(sceneModel_))
-        return;
-    install(after_);
-}
-
-void DensifyCommand::install(const std::shared_ptr<Mesh>& snapshot)
-{
-    Mesh* mesh = scene::defaultMesh(sceneModel_);
-    mesh->polyData = deepCopyPolyData(snapshot->polyData);
-    if (mesh->mapper) {
-        mesh->mapper->SetInputData(mesh->polyData);
-        mesh->mapper->Modified();
-    }
-    if (auto bus = EventBus::TryGetInstance())
-        bus->publish(DefaultMeshSurfaceReplacedEvent {});
-    publishDensityChecked(mesh);
-    sceneView_->requestRender();
+    if (history_.redo(sceneModel_, sceneView_))
+        publishDensityChecked(scene::defaultMesh(sceneModel_));
 }
 
 void DensifyCommand::publishDensityChecked(Mesh* mesh) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/common/DefaultMeshSurfaceSwap.h"
+
 #include "core/IBackgroundCommand.h"
 #include "tools/density/MeshDensityService.h"
 
@@ -54,7 +56,6 @@ public:
     int level() const { return level_; }
 
 private:
-    void install(const std::shared_ptr<Mesh>& snapshot);
     void release();
 
     IMeshModule* sceneModel_ = nullptr;
@@ -62,8 +63,7 @@ private:
     std::unique_ptr<MeshDensityService> settings_;
     int level_ = 0;
     bool recorded_ = false;
-    std::shared_ptr<Mesh> before_;
-    std::shared_ptr<Mesh> after_;
+    DefaultMeshSurfaceHistory history_;
     vtkSmartPointer<vtkPolyData> working_;
     vtkSmartPointer<vtkPolyData> result_;
     MeshDensityStats beforeStats_;

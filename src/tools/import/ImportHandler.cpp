@@ -476,7 +476,7 @@ void ImportHandler::onManualCleanupToggled(bool enabled)
         return;
     if (enabled) {
         savedToolId_ = toolManager_->activeToolId;
-        toolManager_->setActiveTool(ToolIds::ImportCleanup);
+        toolManager_->setActiveTool(toolId(ToolType::ImportCleanup));
     } else {
         toolManager_->setActiveTool(savedToolId_);
         savedToolId_ = 0;

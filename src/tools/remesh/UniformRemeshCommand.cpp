@@ -10,22 +10,6 @@
 
 #include <utility>
 
-namespace {
-
-void installPolyData(Mesh& mesh, vtkSmartPointer<vtkPolyData> surface, ortivex::ISceneView& view)
-{
-    mesh.polyData = std::move(surface);
-    if (mesh.mapper) {
-        mesh.mapper->SetInputData(mesh.polyData);
-        mesh.mapper->Modified();
-    }
-    if (auto bus = EventBus::TryGetInstance())
-        bus->publish(DefaultMeshSurfaceReplacedEvent {});
-    view.requestRender();
-}
-
-} // namespace
-
 UniformRemeshCommand::UniformRemeshCommand(IMeshModule* sceneModel, ortivex::ISceneView* sceneView,
     std::unique_ptr<IsotropicRemeshParams> parameters)
     : sceneModel_(sceneModel)
@@ -44,7 +28,7 @@ bool UniformRemeshCommand::prepare()
     Mesh* mesh = scene::defaultMesh(sceneModel_);
     if (!mesh || !mesh->polyData)
         return false;
-    before_ = std::make_shared<Mesh>(*mesh);
+    history_.captureBefore(*mesh);
     working_ = deepCopyPolyData(mesh->polyData);
     return true;
 }
@@ -65,38 +49,19 @@ bool UniformRemeshCommand::finish()
         || (result_->GetNumberOfCells() == stats_.inputCells
             && result_->GetNumberOfPoints() == stats_.inputPoints);
     if (unchanged || !mesh) {
-        before_.reset();
+        history_.release();
         result_ = nullptr;
         return false;
     }
-    installPolyData(*mesh, std::move(result_), *sceneView_);
+    installDefaultMeshSurface(*mesh, std::move(result_), *sceneView_);
     result_ = nullptr;
     recorded_ = true;
     return true;
 }
 
-void UniformRemeshCommand::undo()
-{
-    if (!before_ || !sceneModel_ || !sceneView_)
-        return;
-    Mesh* mesh = scene::defaultMesh(sceneModel_);
-    if (!mesh)
-        return;
-    after_ = std::make_shared<Mesh>(*mesh);
-    install(before_);
-}
+void UniformRemeshCommand::undo() { history_.undo(sceneModel_, sceneView_); }
 
-void UniformRemeshCommand::redo()
-{
-    if (!after_ || !sceneModel_ || !sceneView_ || !scene::defaultMesh(sceneModel_))
-        return;
-    install(after_);
-}
-
-void UniformRemeshCommand::install(const std::shared_ptr<Mesh>& snapshot)
-{
-    installPolyData(*scene::defaultMesh(sceneModel_), deepCopyPolyData(snapshot->polyData), *sceneView_);
-}
+void UniformRemeshCommand::redo() { history_.redo(sceneModel_, sceneView_); }
 
 std::string UniformRemeshCommand::taskLabel() const
 {

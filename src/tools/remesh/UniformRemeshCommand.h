@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/common/DefaultMeshSurfaceSwap.h"
+
 #include "core/IBackgroundCommand.h"
 #include "tools/remesh/IsotropicRemesh.h"
 
@@ -50,14 +52,12 @@ public:
     const IsotropicRemeshStats& stats() const { return stats_; }
 
 private:
-    void install(const std::shared_ptr<Mesh>& snapshot);
 
     IMeshModule* sceneModel_ = nullptr;
     ortivex::ISceneView* sceneView_ = nullptr;
     std::unique_ptr<IsotropicRemeshParams> parameters_;
     bool recorded_ = false;
-    std::shared_ptr<Mesh> before_;
-    std::shared_ptr<Mesh> after_;
+    DefaultMeshSurfaceHistory history_;
     vtkSmartPointer<vtkPolyData> working_;
     vtkSmartPointer<vtkPolyData> result_;
     IsotropicRemeshStats stats_ {};

@@ -61,7 +61,7 @@ TEST_F(HsdDeformityHandlerTest, ContainerOfTheHeadWorkspacesMeasuresTheDefaultMe
     auto head = testsupport::MeshFactory::ellipsoidHead({.radiusX = 60, .radiusY = 90, .radiusZ = 80});
     module.getMeshHandler()->setMesh("default", Mesh(head));
     ToolContainer container(&bus, &context, workspaceKindFromName("Head Socket Design"));
-    ASSERT_NE(container.getTool<HsdDeformityHandler>(ToolIds::HsdDeformity), nullptr);
+    ASSERT_NE(container.getTool<HsdDeformityHandler>(toolId(ToolType::HsdDeformity)), nullptr);
     container.registerAllEvents();
     bus.publish(HsdDeformityMeasureRequestedEvent {});
     ASSERT_EQ(events.count<HsdDeformityPredictionReadyEvent>(), 1u);
@@ -71,7 +71,7 @@ TEST_F(HsdDeformityHandlerTest, ContainerOfTheHeadWorkspacesMeasuresTheDefaultMe
     EXPECT_LT(prediction.cvai, 0.5);
     EXPECT_EQ(prediction.group, 2);
     EXPECT_EQ(
-        ToolContainer(&bus, &context, workspaceKindFromName("Splint")).getTool<ITool>(ToolIds::HsdDeformity),
+        ToolContainer(&bus, &context, workspaceKindFromName("Splint")).getTool<ITool>(toolId(ToolType::HsdDeformity)),
         nullptr);
 }
 

@@ -23,10 +23,11 @@ TEST(RotationSnapTest, SlowDragAcrossAMultipleStopsHoldsAndReleasesWithoutAJump)
     double largestStep = 0.0;
     for (double raw = 3.07; raw < 9.0; raw += 0.07) {
         const double out = snap.apply(raw);
-        if (raw < 4.39)
+        if (raw < 4.39) {
             EXPECT_NEAR(out, raw, 1e-12) << raw; // far from 5: no snapping
-        else if (raw > 4.41 && raw < 6.19)
+        } else if (raw > 4.41 && raw < 6.19) {
             EXPECT_EQ(out, 5.0) << raw; // captured and held
+        }
         if (raw > 6.0) // entering the lock may pull by up to 0.6; leaving it must not jump
             largestStep = std::max(largestStep, std::abs(out - previous));
         previous = out;
