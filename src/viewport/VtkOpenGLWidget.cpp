@@ -231,13 +231,15 @@ void VtkOpenGLWidget::initializeGL()
     if (m_initialized)
         m_window->Finalize(); // the widget was re-parented and got a new context
     initializeWindow();
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+    // A lambda cannot be a unique connection: replace the previous context's one.
+    disconnect(m_contextDestroyedConnection);
+    m_contextDestroyedConnection = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
         if (m_initialized) {
             m_window->Finalize();
             m_window->SetReadyForRendering(false);
             m_initialized = false;
         }
-    }, Qt::UniqueConnection);
+    });
 }
 
 void VtkOpenGLWidget::resizeGL(int w, int h)

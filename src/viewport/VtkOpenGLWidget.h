@@ -91,6 +91,7 @@ private:
     unsigned long m_frameTag = 0;
     unsigned long m_cursorTag = 0;
     bool m_initialized = false;
+    QMetaObject::Connection m_contextDestroyedConnection;
     bool m_inPaint = false;
     bool m_frameReady = false; ///< a frame rendered outside paintGL waits to be shown
     bool m_touchProcessing = false;
