@@ -82,8 +82,10 @@ bool onlyListing(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Checked before InitGoogleTest, which removes the gtest flags from argv.
+    const bool listing = onlyListing(argc, argv);
     testing::InitGoogleTest(&argc, argv);
-    if (onlyListing(argc, argv))
+    if (listing)
         return RUN_ALL_TESTS(); // test discovery needs neither Qt nor a display
 
     QTemporaryDir sandbox(QDir::tempPath() + QStringLiteral("/ortivex-test-XXXXXX"));
