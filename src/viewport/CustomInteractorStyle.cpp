@@ -380,18 +380,7 @@ bool CustomInteractorStyle::endMissedReleases()
 {
     bool ended = false;
     if (!(liveMouseButtons() & Qt::LeftButton)) {
-        if (translateDrag.dragging) {
-            endTranslateDrag();
-            ended = true;
-        }
-        if (anchorArrowDrag.dragging) {
-            endAnchorArrowDrag();
-            ended = true;
-        }
-        if (limbArrowDrag.dragging) {
-            endLimbArrowDrag();
-            ended = true;
-        }
+        ended = endArrowDrags();
         if (perimeterRingDrag.dragging) {
             endPerimeterRingDrag();
             ended = true;

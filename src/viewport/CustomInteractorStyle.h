@@ -400,6 +400,8 @@ private:
     void endPerimeterRingDrag();
     /// Release-time clean-up of the left-button drags; true when one ended.
     bool releaseGizmoDrags();
+    /// Ends the translate, anchor and limb arrow drags that are running; true when one was.
+    bool endArrowDrags();
     /// World movement along `direction` from `origin` for a pointer movement
     /// (mx, my) in display pixels; 0 when the direction is nearly parallel to
     /// the view or there is no renderer.

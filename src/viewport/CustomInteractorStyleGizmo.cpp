@@ -67,7 +67,7 @@ void CustomInteractorStyle::finishDragFrames()
     ortivex::InteractionPresent::instance().endFast(renderer_, activeRenderWindow());
 }
 
-bool CustomInteractorStyle::releaseGizmoDrags()
+bool CustomInteractorStyle::endArrowDrags()
 {
     bool ended = false;
     if (translateDrag.dragging) {
@@ -82,6 +82,12 @@ bool CustomInteractorStyle::releaseGizmoDrags()
         endLimbArrowDrag();
         ended = true;
     }
+    return ended;
+}
+
+bool CustomInteractorStyle::releaseGizmoDrags()
+{
+    bool ended = endArrowDrags();
     if (ringDrag.active || ringDrag.phase != 0) {
         releaseRingDrag();
         ended = true;

@@ -68,4 +68,12 @@ bool screenBasis(vtkRenderer* renderer, double forward[3], double up[3], double 
     return vtkMath::Normalize(right) > 1e-9;
 }
 
+void renderWindowOf(vtkRenderer* renderer)
+{
+    if (!renderer)
+        return;
+    if (vtkRenderWindow* window = renderer->GetRenderWindow())
+        window->Render();
+}
+
 } // namespace ortivex::indicator

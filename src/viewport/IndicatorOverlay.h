@@ -26,4 +26,7 @@ void styleLabel(vtkTextProperty* property);
 /// is no renderer or camera or a vector degenerates (length below 1e-9).
 bool screenBasis(vtkRenderer* renderer, double forward[3], double up[3], double right[3]);
 
+/// Renders the window `renderer` draws into, when there is one.
+void renderWindowOf(vtkRenderer* renderer);
+
 } // namespace ortivex::indicator

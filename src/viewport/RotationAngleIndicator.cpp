@@ -184,12 +184,8 @@ void RotationAngleIndicator::rotationStopped()
 {
     if (strategy_)
         strategy_->onRotationStopped();
-    if (!refresh())
-        return;
-    if (vtkRenderer* renderer = renderer_.GetPointer()) {
-        if (vtkRenderWindow* window = renderer->GetRenderWindow())
-            window->Render();
-    }
+    if (refresh())
+        ortivex::indicator::renderWindowOf(renderer_.GetPointer());
 }
 
 bool RotationAngleIndicator::refresh()

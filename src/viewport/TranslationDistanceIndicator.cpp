@@ -158,12 +158,8 @@ void TranslationDistanceIndicator::translationStopped()
 {
     if (strategy_)
         strategy_->onTranslationStopped();
-    if (!refresh())
-        return;
-    if (vtkRenderer* renderer = renderer_.GetPointer()) {
-        if (vtkRenderWindow* window = renderer->GetRenderWindow())
-            window->Render();
-    }
+    if (refresh())
+        ortivex::indicator::renderWindowOf(renderer_.GetPointer());
 }
 
 bool TranslationDistanceIndicator::refresh()
