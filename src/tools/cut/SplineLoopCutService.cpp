@@ -18,6 +18,8 @@
 #include <vtkPolyData.h>
 #include <vtkStaticPointLocator.h>
 
+#include <tbb/parallel_invoke.h>
+
 #include <algorithm>
 #include <atomic>
 #include <limits>
@@ -207,25 +209,32 @@ vtkSmartPointer<vtkPolyData> SplineLoopCutService::splitClosedBand(vtkPolyData* 
     vtkSmartPointer<vtkPolyData> negativeWhole = geom::makePolySubset(mesh, negativeCells, negativeIds);
     report(progress, 76);
 
-    auto result = vtkSmartPointer<vtkAppendPolyData>::New();
-    int resultInputs = 0;
-    for (auto [bandPart, wholePart] : {std::pair {positiveBand, positiveWhole}, std::pair {negativeBand, negativeWhole}}) {
+    // Each side is assembled and merged on its own (never across the cut); the
+    // two are independent, so they run side by side.
+    auto assembleSide = [tolerance](vtkPolyData* bandPart, vtkPolyData* wholePart) -> vtkSmartPointer<vtkPolyData> {
         auto side = vtkSmartPointer<vtkAppendPolyData>::New();
         int inputs = 0;
-        for (vtkPolyData* part : {bandPart.Get(), wholePart.Get()})
+        for (vtkPolyData* part : {bandPart, wholePart})
             if (part->GetNumberOfCells() > 0) {
                 side->AddInputData(part);
                 ++inputs;
             }
         if (inputs == 0)
-            continue;
+            return nullptr;
         side->Update();
-        vtkSmartPointer<vtkPolyData> merged = mergeCoincidentPoints(side->GetOutputPort(), tolerance);
-        if (merged->GetNumberOfCells() > 0) {
+        return mergeCoincidentPoints(side->GetOutputPort(), tolerance);
+    };
+    vtkSmartPointer<vtkPolyData> positiveSide, negativeSide;
+    tbb::parallel_invoke([&]() { positiveSide = assembleSide(positiveBand, positiveWhole); },
+        [&]() { negativeSide = assembleSide(negativeBand, negativeWhole); });
+
+    auto result = vtkSmartPointer<vtkAppendPolyData>::New();
+    int resultInputs = 0;
+    for (vtkPolyData* merged : {positiveSide.Get(), negativeSide.Get()})
+        if (merged && merged->GetNumberOfCells() > 0) {
             result->AddInputData(merged);
             ++resultInputs;
         }
-    }
     if (resultInputs == 0)
         return nullptr;
     result->Update();
