@@ -9,6 +9,8 @@
 #include <vtkPolyData.h>
 
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -98,6 +100,24 @@ TEST(CutBandServiceTest, TooShortCurvesAndMissingCellsGiveDefaults)
     const double p[3] = {1, 1, 0};
     const auto normal = CutBandService::curvePointNormal(CutBandService::meshWithPointNormals(sheet), -1, p);
     EXPECT_EQ(normal, (CutBandService::Vec3 {0, 0, 1}));
+}
+
+TEST(CutBandServiceTest, BandsBuiltOnSeveralThreadsAtOnceAgree)
+{
+    // Large enough for the distances to be evaluated in parallel; each thread
+    // also sets up its distance function under the shared one-thread scope.
+    auto sheet = MeshFactory::flatGrid(200, 200, 0.5);
+    auto loop = cuttest::circleCurve(50.2, 49.9, 0, 20, 200, true);
+    const CutBand reference = CutBandService::buildBand(sheet, loop, 1, {}, 0.0);
+    ASSERT_TRUE(reference.valid);
+    std::vector<std::vector<double>> distances(4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < distances.size(); ++t)
+        threads.emplace_back([&, t]() { distances[t] = CutBandService::buildBand(sheet, loop, 1, {}, 0.0).pointDistance; });
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto& d : distances)
+        EXPECT_EQ(d, reference.pointDistance);
 }
 
 TEST(CutBandServiceTest, CurveNormalsAreOrientedAndAveraged)

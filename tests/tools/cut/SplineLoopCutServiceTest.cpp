@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -132,7 +134,19 @@ TEST(SplineLoopCutServiceTest, PartitionBySeedSplitsAroundTheBand)
     EXPECT_EQ(SplineLoopCutService::seedSideCells(sheet, loop, inside), partition.seedSide);
 }
 
-TEST(SplineLoopCutServiceTest, InputDumpIsWrittenOnlyWhenAsked)
+/// Names of the files in `dir` that end with `suffix`.
+std::vector<std::string> filesEndingWith(const std::string& dir, const std::string& suffix)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            names.push_back(name);
+    }
+    return names;
+}
+
+TEST(SplineLoopCutServiceTest, DumpsAreWrittenOnlyWhenAsked)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -144,6 +158,21 @@ TEST(SplineLoopCutServiceTest, InputDumpIsWrittenOnlyWhenAsked)
     EXPECT_TRUE(result);
     EXPECT_TRUE(std::filesystem::exists(path + "/crop_in_mesh.vtp"));
     EXPECT_TRUE(std::filesystem::exists(path + "/crop_in_spline.vtp"));
+
+    // An open cut numbers its band and ribbon dumps.
+    QTemporaryDir openDir;
+    const std::string openPath = openDir.path().toStdString();
+    ::setenv("CRACK_DUMP_OPEN", openPath.c_str(), 1);
+    auto kerf = SplineLoopCutService::cut(sheet, cuttest::straightCurve({3, 10.2, 0}, {17, 10.2, 0}, 15), {}, 2.0);
+    ::unsetenv("CRACK_DUMP_OPEN");
+    EXPECT_TRUE(kerf);
+    EXPECT_EQ(filesEndingWith(openPath, "_band.vtp").size(), 1u);
+    EXPECT_EQ(filesEndingWith(openPath, "_open_ribbon.vtp").size(), 1u);
+    EXPECT_EQ(filesEndingWith(openPath, "_open_mesh_f.vtp").size(), 1u);
+
+    // Unset: nothing more is written.
+    SplineLoopCutService::cut(sheet, cuttest::straightCurve({3, 10.2, 0}, {17, 10.2, 0}, 15), {}, 2.0);
+    EXPECT_EQ(filesEndingWith(openPath, ".vtp").size(), 3u);
 }
 
 } // namespace
