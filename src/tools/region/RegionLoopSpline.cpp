@@ -1,12 +1,11 @@
 #include "tools/region/RegionLoopSpline.h"
 
+#include "tools/cut/SurfaceCurve.h"
+
 #include <vtkActor.h>
-#include <vtkCellArray.h>
 #include <vtkCellLocator.h>
-#include <vtkGenericCell.h>
 #include <vtkKochanekSpline.h>
 #include <vtkLineSource.h>
-#include <vtkMath.h>
 #include <vtkParametricFunctionSource.h>
 #include <vtkParametricSpline.h>
 #include <vtkPoints.h>
@@ -14,61 +13,9 @@
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
 
-#include <cmath>
-
 namespace {
 
 constexpr double kCurveColour[3] = {0.13, 0.77, 0.37};
-
-/// Drapes the sampled curve onto the surface point by point (closest point,
-/// no resampling) and joins the result into one polyline, closed when its
-/// ends meet (gap below half the mean step; a duplicated end point is dropped).
-/// Null when the locator finds nothing to project onto.
-vtkSmartPointer<vtkPolyData> projectOntoSurface(vtkPoints* curve, vtkCellLocator* locator)
-{
-    vtkIdType n = curve->GetNumberOfPoints();
-    auto projected = vtkSmartPointer<vtkPoints>::New();
-    projected->SetDataTypeToDouble();
-    auto cell = vtkSmartPointer<vtkGenericCell>::New();
-    for (vtkIdType i = 0; i < n; ++i) {
-        double p[3], closest[3], dist2 = 0.0;
-        curve->GetPoint(i, p);
-        vtkIdType cellId = -1;
-        int subId = 0;
-        locator->FindClosestPoint(p, closest, cell, cellId, subId, dist2);
-        if (cellId < 0)
-            return nullptr;
-        projected->InsertNextPoint(closest);
-    }
-    double first[3], last[3];
-    projected->GetPoint(0, first);
-    projected->GetPoint(n - 1, last);
-    const double gap = std::sqrt(vtkMath::Distance2BetweenPoints(first, last));
-    double total = 0.0;
-    for (vtkIdType i = 1; i < n; ++i) {
-        double a[3], b[3];
-        projected->GetPoint(i - 1, a);
-        projected->GetPoint(i, b);
-        total += std::sqrt(vtkMath::Distance2BetweenPoints(a, b));
-    }
-    const double mean = total / static_cast<double>(n - 1);
-    const bool closed = mean > 1e-9 && gap < 0.5 * mean;
-    if (closed && n != 3 && gap < 0.25 * mean) {
-        projected->Resize(n - 1);
-        projected->SetNumberOfPoints(n - 1);
-        --n;
-    }
-    auto lines = vtkSmartPointer<vtkCellArray>::New();
-    lines->InsertNextCell(closed ? n + 1 : n);
-    for (vtkIdType i = 0; i < n; ++i)
-        lines->InsertCellPoint(i);
-    if (closed)
-        lines->InsertCellPoint(0);
-    auto polyline = vtkSmartPointer<vtkPolyData>::New();
-    polyline->SetPoints(projected);
-    polyline->SetLines(lines);
-    return polyline;
-}
 
 } // namespace
 
@@ -147,11 +94,11 @@ void RegionLoopSpline::setControlPoints(vtkSmartPointer<vtkPoints> points)
     functionSource_->Update();
 
     vtkPolyData* sampled = functionSource_->GetOutput();
-    vtkSmartPointer<vtkPolyData> projected;
-    if (surfaceLocator_ && sampled->GetPoints() && sampled->GetNumberOfPoints() > 2)
-        projected = projectOntoSurface(sampled->GetPoints(), surfaceLocator_);
-    if (projected && projected->GetNumberOfPoints() >= 2)
-        curveMapper_->SetInputData(projected);
+    geom::SurfaceCurve projected;
+    if (surfaceLocator_ && sampled->GetNumberOfPoints() > 2)
+        projected = geom::projectCurveToSurface(surface_, sampled, surfaceLocator_);
+    if (projected.polyline && projected.points && projected.points->GetNumberOfPoints() >= 2)
+        curveMapper_->SetInputData(projected.polyline);
     else
         curveMapper_->SetInputConnection(functionSource_->GetOutputPort());
     curveActor_->VisibilityOn();

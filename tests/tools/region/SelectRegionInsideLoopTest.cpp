@@ -8,6 +8,7 @@
 #include <vtkPolyData.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -42,6 +43,45 @@ TEST(SelectRegionInsideLoopTest, SmallPatchIsSelectedWhicheverWayTheLoopRuns)
                 EXPECT_TRUE(p[0] >= 10 && p[0] <= 16 && p[1] >= 10 && p[1] <= 16);
             }
         }
+    }
+}
+
+TEST(SelectRegionInsideLoopTest, TheSmallerSideIsChosenEvenWhenTheLoopEnclosesMost)
+{
+    auto plate = MeshFactory::flatGrid(30, 30, 1.0);
+    // A loop 2 mm inside the border: the ring outside it is the smaller region.
+    const auto cells = selectRegionInsideLoop(plate, square(2, 2, 28, 28, false));
+    ASSERT_FALSE(cells.empty());
+    EXPECT_LT(cells.size(), static_cast<std::size_t>(plate->GetNumberOfCells()) / 2);
+    auto ids = vtkSmartPointer<vtkIdList>::New();
+    for (vtkIdType c : cells) {
+        plate->GetCellPoints(c, ids);
+        bool outside = false;
+        for (vtkIdType k = 0; k < 3; ++k) {
+            const double* p = plate->GetPoint(ids->GetId(k));
+            outside = outside || p[0] < 2 || p[0] > 28 || p[1] < 2 || p[1] > 28;
+        }
+        EXPECT_TRUE(outside) << c;
+    }
+}
+
+TEST(SelectRegionInsideLoopTest, LoopPointsOffTheVerticesFollowTheShortestEdgePath)
+{
+    // A coarse loop of five points between grid vertices around a patch of a
+    // ball: the cells found lie inside the loop's cap only.
+    auto ball = MeshFactory::ellipsoidHead({.radiusX = 50, .radiusY = 50, .radiusZ = 50, .targetTriangles = 20000});
+    auto loop = vtkSmartPointer<vtkPoints>::New();
+    for (int k = 0; k < 5; ++k) {
+        const double a = 2.0 * M_PI * k / 5.0, polar = 0.4;
+        loop->InsertNextPoint(51 * std::sin(polar) * std::cos(a), 51 * std::sin(polar) * std::sin(a), 51 * std::cos(polar));
+    }
+    const auto cells = selectRegionInsideLoop(ball, loop);
+    ASSERT_FALSE(cells.empty());
+    EXPECT_LT(cells.size(), static_cast<std::size_t>(ball->GetNumberOfCells()) / 2);
+    auto ids = vtkSmartPointer<vtkIdList>::New();
+    for (vtkIdType c : cells) {
+        ball->GetCellPoints(c, ids);
+        EXPECT_GT(ball->GetPoint(ids->GetId(0))[2], 50 * std::cos(0.4) - 2.0) << c;
     }
 }
 

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <vtkSmartPointer.h>
+
+#include <memory>
+
+class vtkPolyData;
+struct CutBand;
+
+/// Preview of the cells a band cut along an open line will take. Keeps the
+/// band it was computed from, so that a new width can often be previewed
+/// without rebuilding it (the distances stay; only the cells admitted near the
+/// line and past its ends change).
+///
+/// Not synchronised: build runs on the worker that created the session, and
+/// later calls must not overlap with it or with each other. Nothing throws;
+/// every failure is an invalid Band.
+class OpenBandPreviewSession {
+public:
+    /// One preview.
+    struct Band {
+        /// The band cells over the mesh's points, with the point array "kerf"
+        /// (the band's distances, not the active scalars); null when not valid.
+        vtkSmartPointer<vtkPolyData> polyData;
+        double halfWidth = 0.0; ///< the kerf half-width it was made for (mm); 0 when not valid
+        bool valid = false;
+    };
+
+    OpenBandPreviewSession();
+    ~OpenBandPreviewSession();
+    OpenBandPreviewSession(const OpenBandPreviewSession&) = delete;
+    OpenBandPreviewSession& operator=(const OpenBandPreviewSession&) = delete;
+
+    /// Builds and stores the band of the open `curve` on `mesh` for the full
+    /// band `width` (mm) and previews it. Invalid for a missing input, a width
+    /// of 0 or less, a curve of 2 points or fewer, or a closed curve; the mesh
+    /// and the curve are stored even then.
+    Band build(vtkPolyData* mesh, vtkPolyData* curve, double width);
+    /// A preview for a new full width from the stored band, or invalid when
+    /// the band must be rebuilt: no valid band, width <= 0, or ends that were
+    /// extended past the mesh border (their overshoot depends on the width).
+    Band previewAtWidth(double width) const;
+    /// The band cells of an open band for kerf half-width `halfWidth`.
+    static Band makeBand(const CutBand& band, double halfWidth);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
