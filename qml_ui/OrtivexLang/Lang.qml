@@ -14,7 +14,7 @@ import OrtivexBridge 1.0
 QtObject {
     id: lang
 
-    readonly property var _bridge: (typeof _langBridge !== "undefined" && _langBridge) ? _langBridge : QmlBridge
+    readonly property var _bridge: typeof _langBridge !== "undefined" ? _langBridge : QmlBridge
 
     property var _data: ({})
     readonly property string _lang: _bridge ? _bridge.language : ""

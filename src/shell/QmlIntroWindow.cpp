@@ -18,7 +18,13 @@ constexpr int kIntroHeight = 600;
 } // namespace
 
 QmlIntroWindow::QmlIntroWindow(QObject* parent)
+    : QmlIntroWindow(QUrl(QStringLiteral("qrc:/qml_ui/windows/IntroScreen.qml")), parent)
+{
+}
+
+QmlIntroWindow::QmlIntroWindow(QUrl screen, QObject* parent)
     : QObject(parent)
+    , m_screen(std::move(screen))
 {
 }
 
@@ -36,7 +42,7 @@ void QmlIntroWindow::showIntro()
     m_view->setColor(Qt::transparent);
     m_view->engine()->addImportPath(QStringLiteral("qrc:/qml_ui"));
     m_view->rootContext()->setContextProperty(QStringLiteral("introTagline"), Lang::tr("intro_tagline"));
-    m_view->setSource(QUrl(QStringLiteral("qrc:/qml_ui/windows/IntroScreen.qml")));
+    m_view->setSource(m_screen);
     if (m_view->status() == QQuickView::Error) {
         (void)m_view->errors(); // already reported by the engine
         return;

@@ -12,6 +12,7 @@
 // Threading: main thread only.
 
 #include <QObject>
+#include <QUrl>
 
 class QEventLoop;
 class QQuickView;
@@ -20,6 +21,9 @@ class QmlIntroWindow : public QObject {
     Q_OBJECT
 public:
     explicit QmlIntroWindow(QObject* parent = nullptr);
+    /// Shows `screen` instead of the intro screen: an item with an
+    /// introFinished() signal (for tests).
+    explicit QmlIntroWindow(QUrl screen, QObject* parent = nullptr);
     /// Deletes a view that is still there later (deleteLater).
     ~QmlIntroWindow() override;
 
@@ -38,6 +42,7 @@ private slots:
     void onIntroFinished();
 
 private:
+    QUrl m_screen;
     QQuickView* m_view = nullptr;
     QEventLoop* m_loop = nullptr;
 };
