@@ -3,12 +3,16 @@
 // the context property "_langBridge" and its table from "translationsData".
 #include "shell/ShellQmlRegistration.h"
 
+#include "scene/Lang.h"
+
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QMetaProperty>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickWindow>
 
 #include <memory>
 
@@ -45,20 +49,25 @@ protected:
         m_engine.addImportPath(QStringLiteral("qrc:/qml_ui"));
         m_bridge.reset(create(kBridgeQml));
         ASSERT_TRUE(m_bridge);
-        QVariantMap en {{"cancel", "Cancel"},        {"p_len", "{len:12}"},  {"p_lenv", "{lenv:12}"},
-                        {"p_lencm", "{lencm:2,5}"},  {"p_len1", "{len:1}"},  {"p_len0", "{len:0}"},
-                        {"p_area", "Area ({cm2})"}, {"p_neg", "{lencmv:-1.5}"}};
-        QVariantMap tr = en;
-        tr.insert(QStringLiteral("cancel"), QStringLiteral("İptal"));
         m_engine.rootContext()->setContextProperty(QStringLiteral("_langBridge"), m_bridge.get());
-        m_engine.rootContext()->setContextProperty(QStringLiteral("translationsData"),
-                                                   QVariantMap {{"en", en}, {"tr", tr}});
+        m_engine.rootContext()->setContextProperty(QStringLiteral("translationsData"), table());
         m_probe.reset(create(kProbeQml));
         ASSERT_TRUE(m_probe);
         m_lang = m_probe->property("lang").value<QObject*>();
         m_theme = m_probe->property("theme").value<QObject*>();
         m_colors = m_probe->property("colors").value<QObject*>();
         ASSERT_TRUE(m_lang && m_theme && m_colors);
+    }
+
+    /// The translation table the language module loads: a small one with placeholders.
+    virtual QVariantMap table() const
+    {
+        QVariantMap en {{"cancel", "Cancel"},        {"p_len", "{len:12}"},  {"p_lenv", "{lenv:12}"},
+                        {"p_lencm", "{lencm:2,5}"},  {"p_len1", "{len:1}"},  {"p_len0", "{len:0}"},
+                        {"p_area", "Area ({cm2})"}, {"p_neg", "{lencmv:-1.5}"}};
+        QVariantMap tr = en;
+        tr.insert(QStringLiteral("cancel"), QStringLiteral("İptal"));
+        return {{"en", en}, {"tr", tr}};
     }
 
     QObject* create(const QByteArray& qml)
@@ -179,6 +188,33 @@ TEST_F(QmlModules, LanguageSwitchReevaluatesBoundTextsAndPatientIdRules)
     EXPECT_TRUE(m_probe->property("boundCancel").toString().isEmpty()); // no Italian table: empty, never the key
 }
 
+/// The same modules over the application's own translation table.
+class QmlModulesWithAppTable : public QmlModules {
+protected:
+    QVariantMap table() const override { return Lang::translationsAsVariantMap(); }
+};
+
+TEST_F(QmlModulesWithAppTable, EveryDeclaredTextHasATextInEachLanguage)
+{
+    QObject* lang = m_lang;
+    const QMetaObject* meta = lang->metaObject();
+    int declared = 0;
+    for (const char* language : {"tr", "en", "it"}) {
+        m_bridge->setProperty("language", QString::fromLatin1(language));
+        declared = 0;
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            const QMetaProperty property = meta->property(i);
+            const QByteArray name = property.name();
+            if (name.startsWith('_') || property.metaType().id() != QMetaType::QString || name == "decimalSeparator"
+                || name == "patientIdKind")
+                continue;
+            ++declared;
+            EXPECT_FALSE(property.read(lang).toString().isEmpty()) << name.constData() << " in " << language;
+        }
+    }
+    EXPECT_EQ(declared, 364);
+}
+
 TEST_F(QmlModules, AccentsColourThePrimaryInBothModes)
 {
     EXPECT_EQ(colour("primary"), QStringLiteral("#3b82f6"));
@@ -258,6 +294,20 @@ TEST_F(QmlModules, IntroScreenFallsBackToTheEnglishTagline)
     ASSERT_TRUE(localised);
     EXPECT_EQ(localised->findChild<QObject*>(QStringLiteral("introTaglineText"))->property("text").toString(),
               QStringLiteral("Dijital Protez Tasarımcısı"));
+}
+
+TEST_F(QmlModules, IntroWindowIsAFixedFramelessSplash)
+{
+    QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/qml_ui/windows/IntroWindowModern.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    ASSERT_TRUE(window) << component.errorString().toStdString();
+    EXPECT_EQ(window->size(), QSize(960, 600));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_TRUE(window->flags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(window->flags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(root->metaObject()->indexOfSignal("introFinished()") >= 0, true);
 }
 
 } // namespace
