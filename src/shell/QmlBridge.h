@@ -93,9 +93,9 @@ public:
     /// Asks the update service for the newest release. Does nothing yet.
     Q_INVOKABLE void refreshLatestRelease();
 
-    /// Viewport preferences: each setter stores the value under its settings
-    /// key and emits the change signal when the value changed. Read by
-    /// VtkWidget::applyDesktopSettings.
+    /// Viewport preferences, held by the settings service: each setter
+    /// normalises or clamps the value there, stores it and emits the change
+    /// signal when it changed. Read by VtkWidget::applyDesktopSettings.
     bool viewportDarkPlane() const;
     void setViewportDarkPlane(bool value);
     bool invertOrbitX() const;

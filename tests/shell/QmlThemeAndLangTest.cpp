@@ -243,6 +243,20 @@ TEST_F(QmlModules, AccentsColourThePrimaryInBothModes)
     EXPECT_EQ(overlay.alpha(), 0x66);
 }
 
+TEST_F(QmlModules, ColourHelpersMixFadeAndLighten)
+{
+    const auto colourOf = [&](const char* function, QVariantList args) {
+        return call(m_colors, function, std::move(args)).value<QColor>();
+    };
+    const QColor faded = colourOf("withAlpha", {QStringLiteral("#3b82f6"), 0.25});
+    EXPECT_EQ(faded.name(), QStringLiteral("#3b82f6"));
+    EXPECT_NEAR(faded.alphaF(), 0.25, 1.0 / 255);
+    const QColor mixed = colourOf("mixColors", {QStringLiteral("#000000"), QStringLiteral("#ff0000"), 0.25});
+    EXPECT_NEAR(mixed.red(), 64, 1);
+    EXPECT_EQ(mixed.alpha(), 255);
+    EXPECT_GT(colourOf("adjustBrightness", {QStringLiteral("#404040"), 0.5}).lightness(), QColor(0x40, 0x40, 0x40).lightness());
+}
+
 TEST_F(QmlModules, DensityScaleAndLayoutHelpers)
 {
     EXPECT_EQ(metric("rowPadV"), 13);
