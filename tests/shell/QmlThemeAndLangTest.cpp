@@ -4,6 +4,7 @@
 #include "shell/ShellQmlRegistration.h"
 
 #include "scene/Lang.h"
+#include "scene/MeasurementUnits.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QSettings>
 
 #include <memory>
 
@@ -141,11 +143,17 @@ TEST_F(QmlModules, UnitPlaceholdersFollowTheUnitAndTheLiteralsSeparator)
         {"p_len0", "0 mm", "0.00 in"},        {"p_area", "Area (cm\u00b2)", "Area (in\u00b2)"},
         {"p_neg", "-1.5", "-0.59"},
     };
+    const QVariantMap english = table().value(QStringLiteral("en")).toMap();
     for (const char* unit : {"mm", "in"}) {
         m_bridge->setProperty("measurementUnit", QString::fromLatin1(unit));
+        QSettings().setValue(QStringLiteral("app/measurementUnit"), QString::fromLatin1(unit));
         for (const Case& c : cases) {
             const char* expected = QByteArray(unit) == "in" ? c.inches : c.millimetres;
             EXPECT_EQ(text(c.key), QString::fromUtf8(expected)) << c.key << " in " << unit;
+            // The C++ side fills the same text the same way.
+            EXPECT_EQ(ortivex::measure::withUnits(english.value(QLatin1String(c.key)).toString()),
+                      QString::fromUtf8(expected))
+                << c.key << " in " << unit;
         }
     }
     EXPECT_EQ(text("missing_key"), QString());
