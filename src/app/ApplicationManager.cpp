@@ -18,7 +18,7 @@
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "shell/AppShellWindow.h"
-#include "shell/AppStyle.h"
+#include "ui/components/PanelStyles.h"
 #include "shell/QmlBridge.h"
 #include "shell/ShellEvents.h"
 #include "shell/UpdateManager.h"

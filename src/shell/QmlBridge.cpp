@@ -24,6 +24,8 @@ QmlBridge::QmlBridge(QObject* parent)
     connect(
         m_settings, &QmlSettingsService::measurementUnitChanged, this, &QmlBridge::measurementUnitChanged);
     connect(m_settings, &QmlSettingsService::uiScaleChanged, this, &QmlBridge::uiScaleChanged);
+    connect(m_settings, &QmlSettingsService::uiScaleAppliedChanged, this, &QmlBridge::uiScaleAppliedChanged);
+    forwardViewportPreferenceSignals();
 
     // Published only once complete, so another thread never sees a half-built bridge.
     QmlBridge* expected = nullptr;
@@ -87,12 +89,14 @@ void QmlBridge::setUiScale(int percent)
     m_settings->setUiScale(percent);
 }
 
+int QmlBridge::uiScaleApplied() const
+{
+    return m_settings->uiScaleApplied();
+}
+
 void QmlBridge::setUiScaleApplied(int percent)
 {
-    if (percent == m_uiScaleApplied)
-        return;
-    m_uiScaleApplied = percent;
-    emit uiScaleAppliedChanged();
+    m_settings->setUiScaleApplied(percent);
 }
 
 void QmlBridge::clearSessionRestorePending()

@@ -19,8 +19,6 @@
 #include <QString>
 #include <QVariantMap>
 
-#include "shell/ViewportPreferenceStore.h"
-
 class QmlSettingsService;
 
 class QmlBridge : public QObject {
@@ -82,8 +80,9 @@ public:
     void setUiScale(int percent);
 
     /// The scale that start-up applied (100 when QT_SCALE_FACTOR was preset).
-    int uiScaleApplied() const { return m_uiScaleApplied; }
-    /// Stores the applied scale; emits uiScaleAppliedChanged when it changes.
+    int uiScaleApplied() const;
+    /// Records the applied scale in the settings service; emits
+    /// uiScaleAppliedChanged when it changes.
     void setUiScaleApplied(int percent);
 
     /// True from start until the stored session's restore has ended.
@@ -94,9 +93,9 @@ public:
     /// Asks the update service for the newest release. Does nothing yet.
     Q_INVOKABLE void refreshLatestRelease();
 
-    /// Viewport preferences: each setter stores the value under its settings
-    /// key and emits the change signal when the value changed. Read by
-    /// VtkWidget::applyDesktopSettings.
+    /// Viewport preferences, held by the settings service: each setter
+    /// normalises or clamps the value there, stores it and emits the change
+    /// signal when it changed. Read by VtkWidget::applyDesktopSettings.
     bool viewportDarkPlane() const;
     void setViewportDarkPlane(bool value);
     bool invertOrbitX() const;
@@ -169,8 +168,9 @@ signals:
     void antiAliasingChanged(QString value);
 
 private:
+    /// Connects the service's viewport preference signals to the bridge's.
+    void forwardViewportPreferenceSignals();
+
     QmlSettingsService* m_settings = nullptr;
-    ViewportPreferenceStore m_viewport;
-    int m_uiScaleApplied = 100;
     bool m_sessionRestorePending = true;
 };

@@ -1,170 +1,93 @@
-// The viewport preference properties of the QML bridge.
+// The viewport preference properties of the QML bridge: each reads and writes
+// through the settings service, whose change signals the constructor forwards.
 #include "shell/QmlBridge.h"
 
-bool QmlBridge::viewportDarkPlane() const { return m_viewport.value("viewportDarkPlane").toBool(); }
+#include "shell/QmlSettingsService.h"
 
-void QmlBridge::setViewportDarkPlane(bool value)
+bool QmlBridge::viewportDarkPlane() const { return m_settings->viewportDarkPlane(); }
+void QmlBridge::setViewportDarkPlane(bool value) { m_settings->setViewportDarkPlane(value); }
+
+bool QmlBridge::invertOrbitX() const { return m_settings->invertOrbitX(); }
+void QmlBridge::setInvertOrbitX(bool value) { m_settings->setInvertOrbitX(value); }
+
+bool QmlBridge::invertOrbitY() const { return m_settings->invertOrbitY(); }
+void QmlBridge::setInvertOrbitY(bool value) { m_settings->setInvertOrbitY(value); }
+
+bool QmlBridge::invertZoom() const { return m_settings->invertZoom(); }
+void QmlBridge::setInvertZoom(bool value) { m_settings->setInvertZoom(value); }
+
+bool QmlBridge::showNavCube() const { return m_settings->showNavCube(); }
+void QmlBridge::setShowNavCube(bool value) { m_settings->setShowNavCube(value); }
+
+bool QmlBridge::showCornerAxes() const { return m_settings->showCornerAxes(); }
+void QmlBridge::setShowCornerAxes(bool value) { m_settings->setShowCornerAxes(value); }
+
+bool QmlBridge::showPerfHud() const { return m_settings->showPerfHud(); }
+void QmlBridge::setShowPerfHud(bool value) { m_settings->setShowPerfHud(value); }
+
+bool QmlBridge::ssaoEnabled() const { return m_settings->ssaoEnabled(); }
+void QmlBridge::setSsaoEnabled(bool value) { m_settings->setSsaoEnabled(value); }
+
+int QmlBridge::orbitSensitivity() const { return m_settings->orbitSensitivity(); }
+void QmlBridge::setOrbitSensitivity(int value) { m_settings->setOrbitSensitivity(value); }
+
+int QmlBridge::zoomSensitivity() const { return m_settings->zoomSensitivity(); }
+void QmlBridge::setZoomSensitivity(int value) { m_settings->setZoomSensitivity(value); }
+
+int QmlBridge::lightIntensity() const { return m_settings->lightIntensity(); }
+void QmlBridge::setLightIntensity(int value) { m_settings->setLightIntensity(value); }
+
+int QmlBridge::fillLightRatio() const { return m_settings->fillLightRatio(); }
+void QmlBridge::setFillLightRatio(int value) { m_settings->setFillLightRatio(value); }
+
+int QmlBridge::warmth() const { return m_settings->warmth(); }
+void QmlBridge::setWarmth(int value) { m_settings->setWarmth(value); }
+
+int QmlBridge::ambient() const { return m_settings->ambient(); }
+void QmlBridge::setAmbient(int value) { m_settings->setAmbient(value); }
+
+int QmlBridge::diffuse() const { return m_settings->diffuse(); }
+void QmlBridge::setDiffuse(int value) { m_settings->setDiffuse(value); }
+
+int QmlBridge::specular() const { return m_settings->specular(); }
+void QmlBridge::setSpecular(int value) { m_settings->setSpecular(value); }
+
+int QmlBridge::specularPower() const { return m_settings->specularPower(); }
+void QmlBridge::setSpecularPower(int value) { m_settings->setSpecularPower(value); }
+
+int QmlBridge::ssaoRadius() const { return m_settings->ssaoRadius(); }
+void QmlBridge::setSsaoRadius(int value) { m_settings->setSsaoRadius(value); }
+
+QString QmlBridge::viewportCursor() const { return m_settings->viewportCursor(); }
+void QmlBridge::setViewportCursor(const QString& value) { m_settings->setViewportCursor(value); }
+
+QString QmlBridge::inputDevice() const { return m_settings->inputDevice(); }
+void QmlBridge::setInputDevice(const QString& value) { m_settings->setInputDevice(value); }
+
+QString QmlBridge::antiAliasing() const { return m_settings->antiAliasing(); }
+void QmlBridge::setAntiAliasing(const QString& value) { m_settings->setAntiAliasing(value); }
+
+void QmlBridge::forwardViewportPreferenceSignals()
 {
-    if (m_viewport.set("viewportDarkPlane", value))
-        emit viewportDarkPlaneChanged(value);
-}
-
-bool QmlBridge::invertOrbitX() const { return m_viewport.value("invertOrbitX").toBool(); }
-
-void QmlBridge::setInvertOrbitX(bool value)
-{
-    if (m_viewport.set("invertOrbitX", value))
-        emit invertOrbitXChanged(value);
-}
-
-bool QmlBridge::invertOrbitY() const { return m_viewport.value("invertOrbitY").toBool(); }
-
-void QmlBridge::setInvertOrbitY(bool value)
-{
-    if (m_viewport.set("invertOrbitY", value))
-        emit invertOrbitYChanged(value);
-}
-
-bool QmlBridge::invertZoom() const { return m_viewport.value("invertZoom").toBool(); }
-
-void QmlBridge::setInvertZoom(bool value)
-{
-    if (m_viewport.set("invertZoom", value))
-        emit invertZoomChanged(value);
-}
-
-bool QmlBridge::showNavCube() const { return m_viewport.value("showNavCube").toBool(); }
-
-void QmlBridge::setShowNavCube(bool value)
-{
-    if (m_viewport.set("showNavCube", value))
-        emit showNavCubeChanged(value);
-}
-
-bool QmlBridge::showCornerAxes() const { return m_viewport.value("showCornerAxes").toBool(); }
-
-void QmlBridge::setShowCornerAxes(bool value)
-{
-    if (m_viewport.set("showCornerAxes", value))
-        emit showCornerAxesChanged(value);
-}
-
-bool QmlBridge::showPerfHud() const { return m_viewport.value("showPerfHud").toBool(); }
-
-void QmlBridge::setShowPerfHud(bool value)
-{
-    if (m_viewport.set("showPerfHud", value))
-        emit showPerfHudChanged(value);
-}
-
-bool QmlBridge::ssaoEnabled() const { return m_viewport.value("ssaoEnabled").toBool(); }
-
-void QmlBridge::setSsaoEnabled(bool value)
-{
-    if (m_viewport.set("ssaoEnabled", value))
-        emit ssaoEnabledChanged(value);
-}
-
-int QmlBridge::orbitSensitivity() const { return m_viewport.value("orbitSensitivity").toInt(); }
-
-void QmlBridge::setOrbitSensitivity(int value)
-{
-    if (m_viewport.set("orbitSensitivity", value))
-        emit orbitSensitivityChanged(value);
-}
-
-int QmlBridge::zoomSensitivity() const { return m_viewport.value("zoomSensitivity").toInt(); }
-
-void QmlBridge::setZoomSensitivity(int value)
-{
-    if (m_viewport.set("zoomSensitivity", value))
-        emit zoomSensitivityChanged(value);
-}
-
-int QmlBridge::lightIntensity() const { return m_viewport.value("lightIntensity").toInt(); }
-
-void QmlBridge::setLightIntensity(int value)
-{
-    if (m_viewport.set("lightIntensity", value))
-        emit lightIntensityChanged(value);
-}
-
-int QmlBridge::fillLightRatio() const { return m_viewport.value("fillLightRatio").toInt(); }
-
-void QmlBridge::setFillLightRatio(int value)
-{
-    if (m_viewport.set("fillLightRatio", value))
-        emit fillLightRatioChanged(value);
-}
-
-int QmlBridge::warmth() const { return m_viewport.value("warmth").toInt(); }
-
-void QmlBridge::setWarmth(int value)
-{
-    if (m_viewport.set("warmth", value))
-        emit warmthChanged(value);
-}
-
-int QmlBridge::ambient() const { return m_viewport.value("ambient").toInt(); }
-
-void QmlBridge::setAmbient(int value)
-{
-    if (m_viewport.set("ambient", value))
-        emit ambientChanged(value);
-}
-
-int QmlBridge::diffuse() const { return m_viewport.value("diffuse").toInt(); }
-
-void QmlBridge::setDiffuse(int value)
-{
-    if (m_viewport.set("diffuse", value))
-        emit diffuseChanged(value);
-}
-
-int QmlBridge::specular() const { return m_viewport.value("specular").toInt(); }
-
-void QmlBridge::setSpecular(int value)
-{
-    if (m_viewport.set("specular", value))
-        emit specularChanged(value);
-}
-
-int QmlBridge::specularPower() const { return m_viewport.value("specularPower").toInt(); }
-
-void QmlBridge::setSpecularPower(int value)
-{
-    if (m_viewport.set("specularPower", value))
-        emit specularPowerChanged(value);
-}
-
-int QmlBridge::ssaoRadius() const { return m_viewport.value("ssaoRadius").toInt(); }
-
-void QmlBridge::setSsaoRadius(int value)
-{
-    if (m_viewport.set("ssaoRadius", value))
-        emit ssaoRadiusChanged(value);
-}
-
-QString QmlBridge::viewportCursor() const { return m_viewport.value("viewportCursor").toString(); }
-
-void QmlBridge::setViewportCursor(const QString& value)
-{
-    if (m_viewport.set("viewportCursor", value))
-        emit viewportCursorChanged(value);
-}
-
-QString QmlBridge::inputDevice() const { return m_viewport.value("inputDevice").toString(); }
-
-void QmlBridge::setInputDevice(const QString& value)
-{
-    if (m_viewport.set("inputDevice", value))
-        emit inputDeviceChanged(value);
-}
-
-QString QmlBridge::antiAliasing() const { return m_viewport.value("antiAliasing").toString(); }
-
-void QmlBridge::setAntiAliasing(const QString& value)
-{
-    if (m_viewport.set("antiAliasing", value))
-        emit antiAliasingChanged(value);
+    connect(m_settings, &QmlSettingsService::viewportDarkPlaneChanged, this, &QmlBridge::viewportDarkPlaneChanged);
+    connect(m_settings, &QmlSettingsService::invertOrbitXChanged, this, &QmlBridge::invertOrbitXChanged);
+    connect(m_settings, &QmlSettingsService::invertOrbitYChanged, this, &QmlBridge::invertOrbitYChanged);
+    connect(m_settings, &QmlSettingsService::invertZoomChanged, this, &QmlBridge::invertZoomChanged);
+    connect(m_settings, &QmlSettingsService::showNavCubeChanged, this, &QmlBridge::showNavCubeChanged);
+    connect(m_settings, &QmlSettingsService::showCornerAxesChanged, this, &QmlBridge::showCornerAxesChanged);
+    connect(m_settings, &QmlSettingsService::showPerfHudChanged, this, &QmlBridge::showPerfHudChanged);
+    connect(m_settings, &QmlSettingsService::ssaoEnabledChanged, this, &QmlBridge::ssaoEnabledChanged);
+    connect(m_settings, &QmlSettingsService::orbitSensitivityChanged, this, &QmlBridge::orbitSensitivityChanged);
+    connect(m_settings, &QmlSettingsService::zoomSensitivityChanged, this, &QmlBridge::zoomSensitivityChanged);
+    connect(m_settings, &QmlSettingsService::lightIntensityChanged, this, &QmlBridge::lightIntensityChanged);
+    connect(m_settings, &QmlSettingsService::fillLightRatioChanged, this, &QmlBridge::fillLightRatioChanged);
+    connect(m_settings, &QmlSettingsService::warmthChanged, this, &QmlBridge::warmthChanged);
+    connect(m_settings, &QmlSettingsService::ambientChanged, this, &QmlBridge::ambientChanged);
+    connect(m_settings, &QmlSettingsService::diffuseChanged, this, &QmlBridge::diffuseChanged);
+    connect(m_settings, &QmlSettingsService::specularChanged, this, &QmlBridge::specularChanged);
+    connect(m_settings, &QmlSettingsService::specularPowerChanged, this, &QmlBridge::specularPowerChanged);
+    connect(m_settings, &QmlSettingsService::ssaoRadiusChanged, this, &QmlBridge::ssaoRadiusChanged);
+    connect(m_settings, &QmlSettingsService::viewportCursorChanged, this, &QmlBridge::viewportCursorChanged);
+    connect(m_settings, &QmlSettingsService::inputDeviceChanged, this, &QmlBridge::inputDeviceChanged);
+    connect(m_settings, &QmlSettingsService::antiAliasingChanged, this, &QmlBridge::antiAliasingChanged);
 }

@@ -58,6 +58,9 @@ public:
             settings.clear();
             settings.sync();
         }
+        QSettings tutorial(QStringLiteral("Ortivex"), QStringLiteral("Tutorial"));
+        tutorial.clear();
+        tutorial.sync();
         QSettings defaults;
         defaults.clear();
         defaults.sync();

@@ -67,7 +67,7 @@ TEST(DesktopSettings, BridgeStoresPreferencesUnderTheirKeysAndSignalsChanges)
     bridge->setLightIntensity(90); // unchanged: no signal
     QObject::disconnect(connection);
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(QSettings().value(ViewportPreferenceStore::settingsKey("lightIntensity")).toInt(), 90);
+    EXPECT_EQ(QSettings().value(QStringLiteral("render/lightIntensity")).toInt(), 90);
     EXPECT_EQ(desktopSettingsFrom(bridge).render.lightIntensity, 90);
 }
 

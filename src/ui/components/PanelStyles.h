@@ -1,21 +1,96 @@
 #pragma once
 
+// Qt style sheets of the widget side: the shell window, the workspace windows,
+// the tool page host and the tool panels. Each function returns a complete,
+// single-line sheet; where a function takes `dark`, it has a dark and a light
+// form, otherwise it has one (light) form. The application-wide sheet set at
+// start-up is spinBoxStyle(false), so every spin box starts light.
+//
+// The sheets are filled from fixed colour palettes (CSS hex texts): accent
+// "#4a90e2", window text "#e2e8f0" / "#1e293b", panels "#1e293b" / "#ffffff".
+//
+// Threading: the sheet functions are pure and may run on any thread; the two
+// appliers (styleSectionHeader, applyToolPageTheme) touch widgets and run on
+// the main thread.
+
 #include <QString>
 
-/// Style sheets shared by the workspace windows and tool panels. Each takes
-/// the dark-mode flag and returns a complete Qt style sheet.
+class QLabel;
+class QWidget;
 
-/// Rounded card: "QWidget { background-color: …; border: none; border-radius: 12px; }"
-/// with "#1e293b" (dark) or "#ffffff" (light).
+// ---- windows, pages and tool pages -----------------------------------------
+
+/// The shell's QMainWindow: a vertical gradient (dark) or a flat background (light).
+QString mainWindowStyle(bool dark);
+/// A page's bare background: "background-color: #0f172a;" or "#f8fafc".
+QString pageBackgroundStyle(bool dark);
+/// A tool page's title label (14px, weight 600).
+QString toolPageTitleStyle(bool dark);
+/// A card-like child of a tool page (radius 10px).
+QString toolCardStyle(bool dark);
+/// A flat, link-like push button on a tool page.
+QString linkButtonStyle(bool dark);
+/// The tool page host (QStackedWidget) and its transparent children.
+QString toolStackStyle(bool dark);
+/// The big red "SOON" label of a placeholder page.
+QString soonLabelStyle();
+
+// ---- workspace window ------------------------------------------------------
+
+/// Borderless rounded panel: "#1e293b" (dark) or "#ffffff" (light), radius 12px.
 QString roundedPanelStyle(bool dark);
-
-/// Rounded card with a 1-pixel border: background "#1e293b" / "#ffffff",
-/// border "#475569" / "#e2e8f0".
+/// Rounded panel with a 1-pixel border "#475569" (dark) or "#e2e8f0" (light).
 QString borderedPanelStyle(bool dark);
-
-/// The secondary step-navigation push button (radius 8px, padding 10px 20px,
-/// weight 600, 13px, minimum width 100px), with hover, pressed and disabled states.
+/// The step navigation button (radius 8px, padding 10px 20px, 13px, min width 100px).
 QString navButtonStyle(bool dark);
-
-/// The accented step-navigation push button, same geometry as navButtonStyle.
+/// The accented ("#4a90e2") step navigation button, same geometry.
 QString accentButtonStyle(bool dark);
+
+// ---- tool panel buttons ----------------------------------------------------
+
+/// A tool panel push button of `variant`, compared exactly (case-sensitive):
+/// "primary", "toggle", "destructive" and "ghost"; any other name, "secondary"
+/// included, gives the secondary sheet. Every variant but "ghost" starts with
+/// the common 144-character base (radius 8px, padding 9px 14px, 13px, weight
+/// 600, min height 34px, transparent 1.5px border). One (light) form only.
+QString buttonStyleSheet(const QString& variant);
+QString primaryButtonStyle();
+QString secondaryButtonStyle();
+QString toggleButtonStyle();
+QString destructiveButtonStyle();
+/// "primary" when `primary`, else "secondary".
+QString buttonStyle(bool primary);
+
+// ---- tool panel labels, lists and inputs -----------------------------------
+
+QString hintLabelStyle();
+QString emptyStateLabelStyle();
+QString groupBoxStyle();
+QString listWidgetStyle();
+QString captionLabelStyle();
+QString infoBadgeLabelStyle();
+/// A horizontal QSlider: blue groove fill and round 14px handle.
+QString sliderStyle(bool dark);
+/// QSpinBox and QDoubleSpinBox, with the ":/src/resources/spin_plus.svg" and
+/// ":/src/resources/spin_minus.svg" arrows.
+QString spinBoxStyle(bool dark);
+/// A callout label: amber for `kind` exactly "warning", blue (information)
+/// for any other kind.
+QString calloutLabelStyle(bool dark, const QString& kind);
+
+// ---- appliers --------------------------------------------------------------
+
+/// Gives `label` the section-header look: its text upper-cased for the current
+/// language (Turkish i → İ), a copy of its font at 10px, weight 600 and letter
+/// spacing 1.2, and a muted colour. Nothing for a null label.
+void styleSectionHeader(QLabel* label, bool dark);
+
+/// Themes a tool page that is not scrollable: the page gets the page
+/// background; each QLabel below it gets the title sheet when it is a direct
+/// child of the page or its object name contains "Title" (any case), otherwise
+/// the label colour is appended to its sheet unless that already sets
+/// "color:"; each QPushButton below it becomes a flat link button; each direct
+/// child with a layout, unless marked "noCard" (a true dynamic property or the
+/// object name), gets the card sheet. Applying it again adds nothing. Nothing
+/// for a null page.
+void applyToolPageTheme(QWidget* page, bool dark);
