@@ -73,6 +73,18 @@ void BM_ClipMeshByField(benchmark::State& state)
 }
 BENCHMARK(BM_ClipMeshByField)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The thickening alone, of a ~600k-triangle socket at 3 mm.
+void BM_VolumeBuild(benchmark::State& state)
+{
+    const auto socket = testsupport::MeshFactory::openCylinder(50.0, 300.0, 512, 600);
+    for (auto _ : state) {
+        const auto faces = volume::pipeline::VolumeBuilder::build({.surface = socket, .thickness = 3.0});
+        benchmark::DoNotOptimize(faces.outer.Get());
+    }
+    state.SetItemsProcessed(state.iterations() * socket->GetNumberOfPolys());
+}
+BENCHMARK(BM_VolumeBuild)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The volume tool's thickening and rim closing of a ~600k-triangle socket at 3 mm.
 void BM_VolumeBuildAndCloseRim(benchmark::State& state)
 {

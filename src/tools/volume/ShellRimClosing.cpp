@@ -94,8 +94,9 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     smooth->NormalizeCoordinatesOn();
     smooth->Update();
 
+    // The filters are local, so their output is shared with nobody.
     auto result = vtkSmartPointer<vtkPolyData>::New();
-    result->DeepCopy(smooth->GetOutput());
+    result->ShallowCopy(smooth->GetOutput());
     return result;
 }
 
@@ -139,17 +140,16 @@ vtkSmartPointer<vtkPolyData> VolumeBuilder::closeRim(vtkPolyData* inner, vtkPoly
         || inner->GetNumberOfPoints() != outer->GetNumberOfPoints())
         return vtkSmartPointer<vtkPolyData>::New();
 
-    auto innerCopy = vtkSmartPointer<vtkPolyData>::New();
-    innerCopy->DeepCopy(inner);
-
-    const auto edges = boundaryEdgePairs(innerCopy);
-    const auto loops = geom::selectClosedLoops(geom::chainBoundaryEdges(edges, innerCopy->GetNumberOfPoints()), 3);
-    std::vector<Vec> innerPts = readPoints(innerCopy);
+    // The faces are only read: their positions are copied out, changed there
+    // and written into the new shell.
+    const auto edges = boundaryEdgePairs(inner);
+    const auto loops = geom::selectClosedLoops(geom::chainBoundaryEdges(edges, inner->GetNumberOfPoints()), 3);
+    std::vector<Vec> innerPts = readPoints(inner);
     std::vector<Vec> outerPts = readPoints(outer);
     const std::size_t ref = edges.empty() ? 0 : static_cast<std::size_t>(edges.front().first);
     const double w0 = length(sub(outerPts[ref], innerPts[ref]));
     const double bulge = std::max(rimBulge, 0.0);
-    const PointCells links = buildPointCells(innerCopy);
+    const PointCells links = buildPointCells(inner);
 
     std::set<std::pair<vtkIdType, vtkIdType>> bridged;
     RimStrips strips;
@@ -164,7 +164,7 @@ vtkSmartPointer<vtkPolyData> VolumeBuilder::closeRim(vtkPolyData* inner, vtkPoly
             }
         strips = buildRimStrips(links, loops, w0, bulge, std::max(rimResolution, 1), innerPts, outerPts);
     }
-    return assemble(innerCopy, outer, innerPts, outerPts, strips, edges, bridged);
+    return assemble(inner, outer, innerPts, outerPts, strips, edges, bridged);
 }
 
 } // namespace volume::pipeline
