@@ -155,6 +155,37 @@ TEST(VolumeBuilderTest, ThicknessFieldAndOutlierRepair)
     }
 }
 
+// A 90-degree ridge: a thin wall keeps the face normals beside the crest; a
+// wall much thicker than the edges makes neighbouring offsets cross, and the
+// fold guard tilts the directions there toward each other.
+TEST(VolumeBuilderTest, FoldGuardSmoothsDirectionsOnlyWhereOffsetsWouldCross)
+{
+    auto ridge = vtkSmartPointer<vtkPolyData>::New();
+    ridge->DeepCopy(MeshFactory::flatGrid(20, 20, 2.0)); // x, y in [0, 40]
+    for (vtkIdType i = 0; i < ridge->GetNumberOfPoints(); ++i) {
+        double p[3];
+        ridge->GetPoint(i, p);
+        ridge->GetPoints()->SetPoint(i, p[0], p[1], 20.0 - std::fabs(p[0] - 20.0));
+    }
+    const auto tiltBesideCrest = [&ridge](double thickness) {
+        const auto r = VolumeBuilder::build({.surface = ridge, .thickness = thickness, .orientOutward = true});
+        double worst = 0.0;
+        for (vtkIdType i = 0; i < r.inner->GetNumberOfPoints(); ++i) {
+            double a[3], b[3];
+            r.inner->GetPoint(i, a);
+            r.outer->GetPoint(i, b);
+            if (std::fabs(a[0] - 16.0) > 1e-9 || a[1] < 6.0 || a[1] > 34.0)
+                continue; // two columns left of the crest, away from the ends
+            const double d[3] = {(b[0] - a[0]) / thickness, (b[1] - a[1]) / thickness, (b[2] - a[2]) / thickness};
+            // Deviation from the face normal (-1, 0, 1)/sqrt(2).
+            worst = std::max(worst, std::hypot(d[0] + M_SQRT1_2, d[1], d[2] - M_SQRT1_2));
+        }
+        return worst;
+    };
+    EXPECT_LT(tiltBesideCrest(0.1), 1e-9);
+    EXPECT_GT(tiltBesideCrest(10.0), 0.05);
+}
+
 TEST(VolumeBuilderTest, BoundaryGradientFieldEasesFromTheRim)
 {
     const auto patch = MeshFactory::flatGrid(50, 50, 2.0); // 100 mm square
