@@ -47,8 +47,8 @@ void BM_PatternCut(benchmark::State& state)
     const auto shell = helmetShell();
     const auto openings = ventOpenings(800);
     for (auto _ : state) {
-        auto out = PatternCuttingService().cut(shell, openings, 2.0, 2.0, 0.0, PatternShape::AdaptiveCircle, {},
-                                               nullptr);
+        auto out = PatternCuttingService().cut(
+            shell, openings, 2.0, 2.0, 0.0, PatternShape::AdaptiveCircle, {}, nullptr);
         benchmark::DoNotOptimize(out.Get());
     }
     state.SetItemsProcessed(state.iterations() * shell->GetNumberOfPolys());

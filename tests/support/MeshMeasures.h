@@ -10,7 +10,8 @@
 namespace testsupport {
 
 /// Calls `visit(a, b, c)` with the corners of the first triangle of every polygon of `mesh`.
-inline void forEachTriangle(vtkPolyData* mesh, const std::function<void(const double*, const double*, const double*)>& visit)
+inline void forEachTriangle(
+    vtkPolyData* mesh, const std::function<void(const double*, const double*, const double*)>& visit)
 {
     auto it = vtk::TakeSmartPointer(mesh->GetPolys()->NewIterator());
     for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
@@ -44,7 +45,7 @@ inline double signedVolume(vtkPolyData* mesh)
     double volume = 0.0;
     forEachTriangle(mesh, [&volume](const double* a, const double* b, const double* c) {
         volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0])
-                   + a[2] * (b[0] * c[1] - b[1] * c[0]))
+                      + a[2] * (b[0] * c[1] - b[1] * c[0]))
             / 6.0;
     });
     return volume;

@@ -37,13 +37,17 @@ Point midpoint(const Point& a, const Point& b)
     return {(a[0] + b[0]) * 0.5, (a[1] + b[1]) * 0.5, (a[2] + b[2]) * 0.5};
 }
 
-bool isNegative(double value) { return value < 0.0; }
+bool isNegative(double value)
+{
+    return value < 0.0;
+}
 
 /// Spatial hash of the feature centres; a feature lives in its centre's cell only.
 class FeatureHash {
 public:
     FeatureHash(const std::vector<FieldFeature>& features, double cellSize)
-        : features_(features), cellSize_(cellSize)
+        : features_(features)
+        , cellSize_(cellSize)
     {
         for (std::size_t i = 0; i < features.size(); ++i) {
             const auto& c = features[i].center;
@@ -99,7 +103,7 @@ struct RefinementState {
 
 /// Evaluates the field at the points not yet seen. False when cancelled.
 bool evaluateNewPoints(RefinementState& state, const std::function<double(const double*)>& field,
-                       const std::atomic<bool>* cancel, int threads)
+    const std::atomic<bool>* cancel, int threads)
 {
     const std::size_t first = state.evaluated;
     const std::size_t count = state.points.size() - first;
@@ -149,7 +153,8 @@ bool triangleNeedsSplit(const MarkContext& ctx, const Triangle& t)
     if (isNegative(fb) != sign || isNegative(fc) != sign)
         return true;
 
-    const Point g {(pa[0] + pb[0] + pc[0]) / 3.0, (pa[1] + pb[1] + pc[1]) / 3.0, (pa[2] + pb[2] + pc[2]) / 3.0};
+    const Point g {
+        (pa[0] + pb[0] + pc[0]) / 3.0, (pa[1] + pb[1] + pc[1]) / 3.0, (pa[2] + pb[2] + pc[2]) / 3.0};
     const double r = std::sqrt(std::max({distance2(g, pa), distance2(g, pb), distance2(g, pc)}));
     // The field bounds the distance to its zero level: corner values larger
     // than the triangle's diameter prove that the level cannot cross it.
@@ -163,8 +168,8 @@ bool triangleNeedsSplit(const MarkContext& ctx, const Triangle& t)
 }
 
 /// Marks the triangles of [begin, end) that must be split.
-void markTrianglesForRefinement(const MarkContext& ctx, std::vector<unsigned char>& marks, std::size_t begin,
-                                std::size_t end)
+void markTrianglesForRefinement(
+    const MarkContext& ctx, std::vector<unsigned char>& marks, std::size_t begin, std::size_t end)
 {
     for (std::size_t i = begin; i < end; ++i) {
         if (i % kCancelStride == 0 && isCancelled(ctx.cancel))
@@ -189,8 +194,8 @@ void fieldMidpoint(RefinementState& state, MidpointMap& midpoints, vtkIdType a, 
     if (!inserted)
         return;
     it->second = static_cast<vtkIdType>(state.points.size());
-    state.points.push_back(midpoint(state.points[static_cast<std::size_t>(a)],
-                                    state.points[static_cast<std::size_t>(b)]));
+    state.points.push_back(
+        midpoint(state.points[static_cast<std::size_t>(a)], state.points[static_cast<std::size_t>(b)]));
 }
 
 vtkIdType lookupMidpoint(const MidpointMap& midpoints, vtkIdType a, vtkIdType b)
@@ -200,12 +205,12 @@ vtkIdType lookupMidpoint(const MidpointMap& midpoints, vtkIdType a, vtkIdType b)
 }
 
 /// Appends the children of triangle t; all keep the parent's orientation.
-void splitTriangle(const RefinementState& state, const MidpointMap& midpoints, const Triangle& t,
-                   std::vector<Triangle>& out)
+void splitTriangle(
+    const RefinementState& state, const MidpointMap& midpoints, const Triangle& t, std::vector<Triangle>& out)
 {
     // m[k] is the midpoint of the edge from corner k to corner k+1.
     const vtkIdType m[3] = {lookupMidpoint(midpoints, t[0], t[1]), lookupMidpoint(midpoints, t[1], t[2]),
-                            lookupMidpoint(midpoints, t[2], t[0])};
+        lookupMidpoint(midpoints, t[2], t[0])};
     const int split = (m[0] >= 0) + (m[1] >= 0) + (m[2] >= 0);
     if (split == 0) {
         out.push_back(t);
@@ -271,8 +276,8 @@ vtkSmartPointer<vtkPolyData> toPolyData(const RefinementState& state)
     for (std::size_t i = 0; i < state.points.size(); ++i)
         points->SetPoint(static_cast<vtkIdType>(i), state.points[i].data());
     auto polys = vtkSmartPointer<vtkCellArray>::New();
-    polys->AllocateExact(static_cast<vtkIdType>(state.triangles.size()),
-                         3 * static_cast<vtkIdType>(state.triangles.size()));
+    polys->AllocateExact(
+        static_cast<vtkIdType>(state.triangles.size()), 3 * static_cast<vtkIdType>(state.triangles.size()));
     for (const auto& t : state.triangles)
         polys->InsertNextCell(3, t.data());
     auto out = vtkSmartPointer<vtkPolyData>::New();
@@ -284,9 +289,8 @@ vtkSmartPointer<vtkPolyData> toPolyData(const RefinementState& state)
 /// One refinement pass after the field is known at every point. Returns false
 /// when refinement must stop (nothing marked, budget reached or cancelled).
 bool refineOnce(RefinementState& state, const std::vector<FieldFeature>& features,
-                const std::function<double(const double*)>& field, double minR, double maxR,
-                std::int64_t maxTriangles, double maxEdgeLength, const std::atomic<bool>* cancel, int threads,
-                bool& cancelled)
+    const std::function<double(const double*)>& field, double minR, double maxR, std::int64_t maxTriangles,
+    double maxEdgeLength, const std::atomic<bool>* cancel, int threads, bool& cancelled)
 {
     const double e = longestEdge(state);
     std::unique_ptr<FeatureHash> hash;
@@ -295,9 +299,8 @@ bool refineOnce(RefinementState& state, const std::vector<FieldFeature>& feature
 
     const MarkContext ctx {state, field, hash.get(), maxEdgeLength * maxEdgeLength, cancel};
     std::vector<unsigned char> marks(state.triangles.size(), 0);
-    hsd_detail::runPartitioned(state.triangles.size(), threads, [&](std::size_t begin, std::size_t end) {
-        markTrianglesForRefinement(ctx, marks, begin, end);
-    });
+    hsd_detail::runPartitioned(state.triangles.size(), threads,
+        [&](std::size_t begin, std::size_t end) { markTrianglesForRefinement(ctx, marks, begin, end); });
     if (isCancelled(cancel)) {
         cancelled = true;
         return false;
@@ -327,9 +330,8 @@ bool refineOnce(RefinementState& state, const std::vector<FieldFeature>& feature
 } // namespace
 
 vtkSmartPointer<vtkPolyData> clipMeshByField(vtkPolyData* mesh, const std::vector<FieldFeature>& features,
-                                             const std::function<double(const double*)>& field, int levels,
-                                             std::int64_t maxTriangles, double maxEdgeLength,
-                                             const std::atomic<bool>* cancel, int threadCount)
+    const std::function<double(const double*)>& field, int levels, std::int64_t maxTriangles,
+    double maxEdgeLength, const std::atomic<bool>* cancel, int threadCount)
 {
     if (mesh == nullptr || features.empty() || !field)
         return nullptr;
@@ -346,8 +348,8 @@ vtkSmartPointer<vtkPolyData> clipMeshByField(vtkPolyData* mesh, const std::vecto
             if (isCancelled(cancel) || !evaluateNewPoints(state, field, cancel, threadCount))
                 return nullptr;
             bool cancelled = false;
-            const bool more = refineOnce(state, features, field, minR, maxR, maxTriangles, maxEdgeLength, cancel,
-                                         threadCount, cancelled);
+            const bool more = refineOnce(state, features, field, minR, maxR, maxTriangles, maxEdgeLength,
+                cancel, threadCount, cancelled);
             if (cancelled)
                 return nullptr;
             if (!more)

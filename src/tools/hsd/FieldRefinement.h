@@ -48,6 +48,5 @@ struct FieldFeature {
 /// `field` is empty, the field throws, or the run was cancelled; callers then
 /// keep their unrefined mesh unless they were cancelled.
 vtkSmartPointer<vtkPolyData> clipMeshByField(vtkPolyData* mesh, const std::vector<FieldFeature>& features,
-                                             const std::function<double(const double*)>& field, int levels,
-                                             std::int64_t maxTriangles, double maxEdgeLength,
-                                             const std::atomic<bool>* cancel, int threadCount);
+    const std::function<double(const double*)>& field, int levels, std::int64_t maxTriangles,
+    double maxEdgeLength, const std::atomic<bool>* cancel, int threadCount);

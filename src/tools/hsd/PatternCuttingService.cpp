@@ -1,8 +1,8 @@
 #include "tools/hsd/PatternCuttingService.h"
 
+#include "tools/geom/SerialVtkScope.h"
 #include "tools/hsd/FieldRefinement.h"
 #include "tools/hsd/PatternField.h"
-#include "tools/geom/SerialVtkScope.h"
 #include "tools/hsd/ThreadPartition.h"
 
 #include <vtkCellArray.h>
@@ -76,8 +76,8 @@ double meanEdgeLength(vtkPolyData* mesh)
     return count == 0 ? 1.0 : std::sqrt(2.0 * area / static_cast<double>(count));
 }
 
-double refinementLength(const std::vector<PatternPoint>& points, double radiusU, double radiusV,
-                        double refineLength)
+double refinementLength(
+    const std::vector<PatternPoint>& points, double radiusU, double radiusV, double refineLength)
 {
     if (refineLength > 0.0)
         return refineLength;
@@ -109,8 +109,8 @@ int workerThreads()
 
 /// The field at every point of `mesh` as the active scalars "PatternCutField".
 /// False when cancelled.
-bool evaluateFieldParallel(vtkPolyData* mesh, const hsd_detail::PatternField& field, int threads,
-                           const std::atomic<bool>* cancel)
+bool evaluateFieldParallel(
+    vtkPolyData* mesh, const hsd_detail::PatternField& field, int threads, const std::atomic<bool>* cancel)
 {
     const vtkIdType n = mesh->GetNumberOfPoints();
     auto values = vtkSmartPointer<vtkDoubleArray>::New();
@@ -135,38 +135,37 @@ bool evaluateFieldParallel(vtkPolyData* mesh, const hsd_detail::PatternField& fi
 
 } // namespace
 
-std::vector<std::array<double, 3>> patternOutline(const std::array<double, 3>& center,
-                                                  const std::array<double, 3>& normal, int n, double ru,
-                                                  double rv)
+std::vector<std::array<double, 3>> patternOutline(
+    const std::array<double, 3>& center, const std::array<double, 3>& normal, int n, double ru, double rv)
 {
     std::vector<std::array<double, 3>> outline;
     if (n <= 0)
         return outline;
     const double len = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
-    const std::array<double, 3> z = len < 1e-9 ? std::array<double, 3> {0.0, 0.0, 1.0}
-                                               : std::array<double, 3> {normal[0] / len, normal[1] / len,
-                                                                        normal[2] / len};
+    const std::array<double, 3> z = len < 1e-9
+        ? std::array<double, 3> {0.0, 0.0, 1.0}
+        : std::array<double, 3> {normal[0] / len, normal[1] / len, normal[2] / len};
     const std::array<double, 3> a = std::fabs(z[0]) > 0.9 ? std::array<double, 3> {0.0, 1.0, 0.0}
                                                           : std::array<double, 3> {1.0, 0.0, 0.0};
     std::array<double, 3> u {a[1] * z[2] - a[2] * z[1], a[2] * z[0] - a[0] * z[2], a[0] * z[1] - a[1] * z[0]};
     const double ul = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
-    u = ul < 1e-9 ? std::array<double, 3> {1.0, 0.0, 0.0} : std::array<double, 3> {u[0] / ul, u[1] / ul, u[2] / ul};
-    const std::array<double, 3> v {z[1] * u[2] - z[2] * u[1], z[2] * u[0] - z[0] * u[2], z[0] * u[1] - z[1] * u[0]};
+    u = ul < 1e-9 ? std::array<double, 3> {1.0, 0.0, 0.0}
+                  : std::array<double, 3> {u[0] / ul, u[1] / ul, u[2] / ul};
+    const std::array<double, 3> v {
+        z[1] * u[2] - z[2] * u[1], z[2] * u[0] - z[0] * u[2], z[0] * u[1] - z[1] * u[0]};
     outline.reserve(static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k) {
         const double angle = 2.0 * std::numbers::pi * k / n;
         const double cu = ru * std::cos(angle), sv = rv * std::sin(angle);
         outline.push_back({center[0] + cu * u[0] + sv * v[0], center[1] + cu * u[1] + sv * v[1],
-                           center[2] + cu * u[2] + sv * v[2]});
+            center[2] + cu * u[2] + sv * v[2]});
     }
     return outline;
 }
 
 vtkSmartPointer<vtkPolyData> PatternCuttingService::cut(vtkSmartPointer<vtkPolyData> mesh,
-                                                        const std::vector<PatternPoint>& points, double radiusU,
-                                                        double radiusV, double refineLength, PatternShape shape,
-                                                        std::function<void(int)> progress,
-                                                        const std::atomic<bool>* cancel) const
+    const std::vector<PatternPoint>& points, double radiusU, double radiusV, double refineLength,
+    PatternShape shape, std::function<void(int)> progress, const std::atomic<bool>* cancel) const
 {
     if (mesh == nullptr || points.empty())
         return mesh;

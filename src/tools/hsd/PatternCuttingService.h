@@ -12,7 +12,7 @@ class vtkPolyData;
 /// One opening of a pattern (mm, in the mesh's frame).
 struct PatternPoint {
     std::array<double, 3> position {0.0, 0.0, 0.0}; ///< centre, normally on the surface
-    std::array<double, 3> normal {0.0, 0.0, 1.0};   ///< opening axis; any length; below 1e-9 means +Z
+    std::array<double, 3> normal {0.0, 0.0, 1.0}; ///< opening axis; any length; below 1e-9 means +Z
     double radius = -1.0; ///< > 0: circular opening of this radius; <= 0: the call's radiusU, radiusV
 };
 
@@ -20,7 +20,7 @@ struct PatternPoint {
 /// >= 3 is a regular polygon with that many sides; 2 and negative values act
 /// like Circle.
 enum class PatternShape : int {
-    Circle = 0,         ///< 128 sides
+    Circle = 0, ///< 128 sides
     AdaptiveCircle = 1, ///< side count from a 0.15 mm chord tolerance (32 … 128)
     Triangle = 3,
     Square = 4,
@@ -30,9 +30,8 @@ enum class PatternShape : int {
 /// The n vertices of an opening's outline: vertex k = center + ru cos(2 pi k/n) u
 /// + rv sin(2 pi k/n) v, in the frame (u, v, n^) of `normal` (a = (0,1,0) when
 /// |n^x| > 0.9, else (1,0,0); u = normalize(a x n^); v = n^ x u). Empty for n <= 0.
-std::vector<std::array<double, 3>> patternOutline(const std::array<double, 3>& center,
-                                                  const std::array<double, 3>& normal, int n, double ru,
-                                                  double rv);
+std::vector<std::array<double, 3>> patternOutline(
+    const std::array<double, 3>& center, const std::array<double, 3>& normal, int n, double ru, double rv);
 
 /// Cuts a pattern of openings out of a surface: the openings become one
 /// implicit field (negative inside an opening's prism: its outline extruded
@@ -59,7 +58,7 @@ public:
     /// Returns the cut mesh (points and triangles only, no arrays), the very
     /// same `mesh` object when `mesh` is null or `points` is empty, or null
     /// when cancelled or when VTK failed.
-    vtkSmartPointer<vtkPolyData> cut(vtkSmartPointer<vtkPolyData> mesh, const std::vector<PatternPoint>& points,
-                                     double radiusU, double radiusV, double refineLength, PatternShape shape,
-                                     std::function<void(int)> progress, const std::atomic<bool>* cancel) const;
+    vtkSmartPointer<vtkPolyData> cut(vtkSmartPointer<vtkPolyData> mesh,
+        const std::vector<PatternPoint>& points, double radiusU, double radiusV, double refineLength,
+        PatternShape shape, std::function<void(int)> progress, const std::atomic<bool>* cancel) const;
 };

@@ -10,12 +10,18 @@ namespace {
 
 using Vec = std::array<double, 3>;
 
-double dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double dot(const Vec& a, const Vec& b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 Vec cross(const Vec& a, const Vec& b)
 {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
-double norm(const Vec& a) { return std::sqrt(dot(a, a)); }
+double norm(const Vec& a)
+{
+    return std::sqrt(dot(a, a));
+}
 
 Vec unitNormal(const Vec& normal)
 {
@@ -50,8 +56,8 @@ int patternSideCount(PatternShape shape, double halfHeight)
     return m < 8 ? 32 : std::min(4 * m, 128);
 }
 
-PatternField::PatternField(const std::vector<PatternPoint>& points, double radiusU, double radiusV,
-                           PatternShape shape)
+PatternField::PatternField(
+    const std::vector<PatternPoint>& points, double radiusU, double radiusV, PatternShape shape)
 {
     openings_.reserve(points.size());
     for (const auto& point : points)
@@ -87,15 +93,17 @@ void PatternField::addOpening(const PatternPoint& point, double radiusU, double 
                 continue;
             Vec normal {side[0] / len, side[1] / len, side[2] / len};
             const Vec mid {(a[0] + b[0]) * 0.5 - o.center[0], (a[1] + b[1]) * 0.5 - o.center[1],
-                           (a[2] + b[2]) * 0.5 - o.center[2]};
+                (a[2] + b[2]) * 0.5 - o.center[2]};
             if (dot(normal, mid) < 0.0)
                 normal = {-normal[0], -normal[1], -normal[2]};
             planePoints_.push_back(a);
             planeNormals_.push_back(normal);
         }
-        planePoints_.push_back({o.center[0] + h * o.axis[0], o.center[1] + h * o.axis[1], o.center[2] + h * o.axis[2]});
+        planePoints_.push_back(
+            {o.center[0] + h * o.axis[0], o.center[1] + h * o.axis[1], o.center[2] + h * o.axis[2]});
         planeNormals_.push_back(o.axis);
-        planePoints_.push_back({o.center[0] - h * o.axis[0], o.center[1] - h * o.axis[1], o.center[2] - h * o.axis[2]});
+        planePoints_.push_back(
+            {o.center[0] - h * o.axis[0], o.center[1] - h * o.axis[1], o.center[2] - h * o.axis[2]});
         planeNormals_.push_back({-o.axis[0], -o.axis[1], -o.axis[2]});
         o.planeCount = planePoints_.size() - o.firstPlane;
     }
@@ -131,7 +139,8 @@ void PatternField::buildIndex()
     const auto cellOf = [&](const Vec& c) {
         int idx[3];
         for (int a = 0; a < 3; ++a)
-            idx[a] = std::clamp(static_cast<int>(std::floor((c[a] - origin_[a]) / cellSize_)), 0, dims_[a] - 1);
+            idx[a]
+                = std::clamp(static_cast<int>(std::floor((c[a] - origin_[a]) / cellSize_)), 0, dims_[a] - 1);
         return (static_cast<std::size_t>(idx[2]) * dims_[1] + idx[1]) * dims_[0] + idx[0];
     };
     cellStarts_.assign(cellCount + 1, 0);
@@ -160,8 +169,8 @@ double PatternField::openingValue(const PatternOpening& o, const double* q, doub
             double theta = std::atan2(t, s);
             if (theta < 0.0)
                 theta += 2.0 * std::numbers::pi;
-            const int k = std::clamp(static_cast<int>(std::floor(theta * o.sides / (2.0 * std::numbers::pi))), 0,
-                                     o.sides - 1);
+            const int k = std::clamp(
+                static_cast<int>(std::floor(theta * o.sides / (2.0 * std::numbers::pi))), 0, o.sides - 1);
             const double phi = (2.0 * k + 1.0) * std::numbers::pi / o.sides;
             radial = s * std::cos(phi) + t * std::sin(phi) - o.apothem;
         }

@@ -11,7 +11,7 @@ namespace hsd_detail {
 /// One opening of a pattern cut, ready for field evaluation.
 struct PatternOpening {
     std::array<double, 3> center {};
-    double boundRadius = 0.0;   ///< sqrt(2) x halfHeight: a sphere holding the whole prism
+    double boundRadius = 0.0; ///< sqrt(2) x halfHeight: a sphere holding the whole prism
     std::size_t firstPlane = 0; ///< range in the shared plane arrays (polytope openings)
     std::size_t planeCount = 0;
     bool isRegular = false; ///< analytic regular polygon, else a polytope of planes

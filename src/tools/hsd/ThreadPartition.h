@@ -20,7 +20,8 @@ inline constexpr std::size_t kMinParallelItems = 8192;
 /// returns. The ranges are disjoint, so a body that writes only its own slots
 /// needs no locking. An exception thrown by a body is rethrown on the calling
 /// thread after the join (the first one in range order).
-inline void runPartitioned(std::size_t count, int threads, const std::function<void(std::size_t, std::size_t)>& body)
+inline void runPartitioned(
+    std::size_t count, int threads, const std::function<void(std::size_t, std::size_t)>& body)
 {
     if (count == 0)
         return;

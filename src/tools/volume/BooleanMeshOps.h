@@ -21,8 +21,8 @@ namespace volume {
 /// a closed oriented mesh, when any used input is open, non-manifold or not
 /// orientable, when a Boolean fails (self-intersections included) or when its
 /// result is empty or open; later additions are then not tried.
-vtkSmartPointer<vtkPolyData> composeSolids(vtkPolyData* base, vtkPolyData* cut,
-                                           const std::vector<vtkPolyData*>& additions);
+vtkSmartPointer<vtkPolyData> composeSolids(
+    vtkPolyData* base, vtkPolyData* cut, const std::vector<vtkPolyData*>& additions);
 
 /// True when `mesh` has cells, every cell has at least 3 points, and every
 /// edge (consecutive ids, last back to first) is used exactly twice.

@@ -56,7 +56,7 @@ bool toClosedSurfaceMesh(vtkPolyData* polyData, SurfaceMesh& mesh)
     pipeline::builder_detail::forEachCell(tri, [&polygons](vtkIdType k, const vtkIdType* ids) {
         if (k == 3)
             polygons.push_back({static_cast<std::size_t>(ids[0]), static_cast<std::size_t>(ids[1]),
-                                static_cast<std::size_t>(ids[2])});
+                static_cast<std::size_t>(ids[2])});
     });
 
     PMP::repair_polygon_soup(points, polygons);
@@ -123,8 +123,8 @@ vtkSmartPointer<vtkPolyData> toPolyData(SurfaceMesh& mesh)
 
 } // namespace
 
-vtkSmartPointer<vtkPolyData> composeSolids(vtkPolyData* base, vtkPolyData* cut,
-                                           const std::vector<vtkPolyData*>& additions)
+vtkSmartPointer<vtkPolyData> composeSolids(
+    vtkPolyData* base, vtkPolyData* cut, const std::vector<vtkPolyData*>& additions)
 {
     try {
         SurfaceMesh result;

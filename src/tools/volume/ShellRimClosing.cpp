@@ -1,8 +1,7 @@
 // VolumeBuilder::closeRim: joins the two faces of a wall into one shell, with
 // bulging rim strips (rim mode) or tapered edges and side walls (taper mode).
-#include "tools/volume/VolumeBuilderDetail.h"
 #include "tools/volume/VolumeBuilder.h"
-
+#include "tools/volume/VolumeBuilderDetail.h"
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
@@ -23,7 +22,7 @@ using namespace builder_detail;
 /// Side walls for the boundary edges no rim strip bridges, in the shell's
 /// numbering (inner face 0..n-1, outer face n..2n-1).
 void appendSideWalls(const std::vector<geom::DirectedEdge>& edges,
-                     const std::set<std::pair<vtkIdType, vtkIdType>>& bridged, vtkIdType n, vtkCellArray* cells)
+    const std::set<std::pair<vtkIdType, vtkIdType>>& bridged, vtkIdType n, vtkCellArray* cells)
 {
     for (const auto& [from, to] : edges) {
         if (bridged.count({from, to}) != 0)
@@ -38,9 +37,9 @@ void appendSideWalls(const std::vector<geom::DirectedEdge>& edges,
 /// The inner face, the outer face, the strips and the walls in one mesh. The
 /// strips and walls use the faces' own point ids, so they are joined to the
 /// faces by construction; the merge afterwards joins whatever else coincides.
-vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outerFace, const std::vector<Vec>& inner, const std::vector<Vec>& outer,
-                                      const RimStrips& strips, const std::vector<geom::DirectedEdge>& edges,
-                                      const std::set<std::pair<vtkIdType, vtkIdType>>& bridged)
+vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outerFace,
+    const std::vector<Vec>& inner, const std::vector<Vec>& outer, const RimStrips& strips,
+    const std::vector<geom::DirectedEdge>& edges, const std::set<std::pair<vtkIdType, vtkIdType>>& bridged)
 {
     const auto n = static_cast<vtkIdType>(inner.size());
     std::vector<Vec> all(inner);
@@ -132,8 +131,8 @@ vtkSmartPointer<vtkPolyData> VolumeBuilder::dropDegeneratePolygons(vtkPolyData* 
     return out;
 }
 
-vtkSmartPointer<vtkPolyData> VolumeBuilder::closeRim(vtkPolyData* inner, vtkPolyData* outer, int rimResolution,
-                                                     int taperEdges, double rimBulge)
+vtkSmartPointer<vtkPolyData> VolumeBuilder::closeRim(
+    vtkPolyData* inner, vtkPolyData* outer, int rimResolution, int taperEdges, double rimBulge)
 {
     // Mismatched or empty faces cannot be paired point by point.
     if (inner == nullptr || outer == nullptr || inner->GetNumberOfPoints() == 0
@@ -143,7 +142,8 @@ vtkSmartPointer<vtkPolyData> VolumeBuilder::closeRim(vtkPolyData* inner, vtkPoly
     // The faces are only read: their positions are copied out, changed there
     // and written into the new shell.
     const auto edges = boundaryEdgePairs(inner);
-    const auto loops = geom::selectClosedLoops(geom::chainBoundaryEdges(edges, inner->GetNumberOfPoints()), 3);
+    const auto loops
+        = geom::selectClosedLoops(geom::chainBoundaryEdges(edges, inner->GetNumberOfPoints()), 3);
     std::vector<Vec> innerPts = readPoints(inner);
     std::vector<Vec> outerPts = readPoints(outer);
     const std::size_t ref = edges.empty() ? 0 : static_cast<std::size_t>(edges.front().first);

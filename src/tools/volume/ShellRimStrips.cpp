@@ -13,7 +13,8 @@ constexpr double kLongLoopMm = 60.0; ///< loops at least this long bulge away fr
 
 /// Drops vertices within `tolerance` of the last kept one (and the last kept
 /// one when it is that close to the first).
-std::vector<vtkIdType> mergeRuns(const std::vector<vtkIdType>& loop, const std::vector<Vec>& inner, double tolerance)
+std::vector<vtkIdType> mergeRuns(
+    const std::vector<vtkIdType>& loop, const std::vector<Vec>& inner, double tolerance)
 {
     std::vector<vtkIdType> kept;
     for (const vtkIdType id : loop) {
@@ -24,7 +25,8 @@ std::vector<vtkIdType> mergeRuns(const std::vector<vtkIdType>& loop, const std::
         kept.push_back(id);
     }
     if (kept.size() > 1
-        && length(sub(inner[static_cast<std::size_t>(kept.back())], inner[static_cast<std::size_t>(kept.front())]))
+        && length(sub(
+               inner[static_cast<std::size_t>(kept.back())], inner[static_cast<std::size_t>(kept.front())]))
             <= tolerance)
         kept.pop_back();
     return kept;
@@ -75,8 +77,8 @@ Vec normalised(const Vec& v, double minLength)
 
 /// Unit directions, perpendicular to the wall, from the surface into the opening.
 std::vector<Vec> rimDirections(const PointCells& links, const std::vector<vtkIdType>& ids,
-                               const std::vector<Vec>& allInner, const std::vector<Vec>& p0,
-                               const std::vector<Vec>& p1, double perimeter)
+    const std::vector<Vec>& allInner, const std::vector<Vec>& p0, const std::vector<Vec>& p1,
+    double perimeter)
 {
     const std::size_t n = ids.size();
     Vec centroid {0.0, 0.0, 0.0};
@@ -150,8 +152,8 @@ std::vector<double> cornerWeights(const std::vector<Vec>& p0, double perimeter)
 /// Appends the strip of one loop: rows 0 and `rows` are the loop's face
 /// points, the rows between new points.
 void appendStrip(const std::vector<vtkIdType>& ids, std::size_t faceCount, const std::vector<Vec>& p0,
-                 const std::vector<Vec>& p1, const std::vector<Vec>& dir, const std::vector<double>& weight,
-                 double bulge, int rows, RimStrips& strips)
+    const std::vector<Vec>& p1, const std::vector<Vec>& dir, const std::vector<double>& weight, double bulge,
+    int rows, RimStrips& strips)
 {
     const std::size_t n = p0.size();
     std::vector<std::vector<Vec>> row(static_cast<std::size_t>(rows) + 1, std::vector<Vec>(n));
@@ -180,7 +182,7 @@ void appendStrip(const std::vector<vtkIdType>& ids, std::size_t faceCount, const
     const std::size_t base = 2 * faceCount + strips.points.size();
     for (int r = 1; r < rows; ++r)
         strips.points.insert(strips.points.end(), row[static_cast<std::size_t>(r)].begin(),
-                             row[static_cast<std::size_t>(r)].end());
+            row[static_cast<std::size_t>(r)].end());
     const auto id = [&](int r, std::size_t j) -> vtkIdType {
         if (r == 0)
             return ids[j];
@@ -207,7 +209,7 @@ void appendStrip(const std::vector<vtkIdType>& ids, std::size_t faceCount, const
 } // namespace
 
 RimStrips buildRimStrips(const PointCells& links, const std::vector<std::vector<vtkIdType>>& loops, double w0,
-                         double bulge, int rows, std::vector<Vec>& inner, std::vector<Vec>& outer)
+    double bulge, int rows, std::vector<Vec>& inner, std::vector<Vec>& outer)
 {
     RimStrips strips;
     strips.triangles = vtkSmartPointer<vtkCellArray>::New();
@@ -219,7 +221,8 @@ RimStrips buildRimStrips(const PointCells& links, const std::vector<std::vector<
         std::vector<Vec> p0(ids.size()), p1(ids.size());
         for (std::size_t j = 0; j < ids.size(); ++j)
             p0[j] = inner[static_cast<std::size_t>(ids[j])];
-        const Vec firstWall = sub(outer[static_cast<std::size_t>(ids[0])], inner[static_cast<std::size_t>(ids[0])]);
+        const Vec firstWall
+            = sub(outer[static_cast<std::size_t>(ids[0])], inner[static_cast<std::size_t>(ids[0])]);
         if (dot(newellNormal(p0), firstWall) > 0.0)
             std::reverse(ids.begin(), ids.end());
         for (std::size_t j = 0; j < ids.size(); ++j) {

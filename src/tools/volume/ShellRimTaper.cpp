@@ -50,7 +50,8 @@ double perimeterOf(const std::vector<vtkIdType>& loop, const std::vector<Vec>& p
 {
     double sum = 0.0;
     for (std::size_t j = 0; j < loop.size(); ++j)
-        sum += length(sub(p[static_cast<std::size_t>(loop[(j + 1) % loop.size()])], p[static_cast<std::size_t>(loop[j])]));
+        sum += length(sub(
+            p[static_cast<std::size_t>(loop[(j + 1) % loop.size()])], p[static_cast<std::size_t>(loop[j])]));
     return sum;
 }
 
@@ -60,8 +61,8 @@ bool hasJump(const std::vector<vtkIdType>& loop, const std::vector<Vec>& p)
     std::vector<double> lengths;
     lengths.reserve(loop.size());
     for (std::size_t j = 0; j < loop.size(); ++j)
-        lengths.push_back(length(sub(p[static_cast<std::size_t>(loop[(j + 1) % loop.size()])],
-                                     p[static_cast<std::size_t>(loop[j])])));
+        lengths.push_back(length(sub(
+            p[static_cast<std::size_t>(loop[(j + 1) % loop.size()])], p[static_cast<std::size_t>(loop[j])])));
     const double longest = *std::max_element(lengths.begin(), lengths.end());
     const double perimeter = std::accumulate(lengths.begin(), lengths.end(), 0.0);
     return longest > 5.0 * std::max(upperMedian(lengths), 1e-9) && longest > 0.15 * perimeter;
@@ -120,7 +121,7 @@ std::vector<double> neckDistances(const std::vector<Vec>& p, double radius)
 
 /// Seeds the rim width of one loop (spread factor f) into `width`.
 void seedLoopWidths(const std::vector<vtkIdType>& loop, double f, double cap, const std::vector<Vec>& inner,
-                    const std::vector<Vec>& outer, std::vector<double>& width, std::vector<unsigned char>& seeded)
+    const std::vector<Vec>& outer, std::vector<double>& width, std::vector<unsigned char>& seeded)
 {
     std::vector<Vec> p;
     std::vector<double> walls;
@@ -146,7 +147,7 @@ void seedLoopWidths(const std::vector<vtkIdType>& loop, double f, double cap, co
 
 /// Spreads widths over the surface, losing `slope` per mm, never into blocked points.
 void spread(const PointCells& links, const std::vector<Vec>& p, const std::vector<unsigned char>& blocked,
-            double slope, std::vector<double>& value)
+    double slope, std::vector<double>& value)
 {
     using Entry = std::pair<double, std::size_t>;
     std::priority_queue<Entry> queue;
@@ -177,8 +178,8 @@ void spread(const PointCells& links, const std::vector<Vec>& p, const std::vecto
 } // namespace
 
 void taperTowardRims(const PointCells& links, const std::vector<geom::DirectedEdge>& edges,
-                     const std::vector<std::vector<vtkIdType>>& loops, double w0, double bulge,
-                     std::vector<Vec>& inner, std::vector<Vec>& outer)
+    const std::vector<std::vector<vtkIdType>>& loops, double w0, double bulge, std::vector<Vec>& inner,
+    std::vector<Vec>& outer)
 {
     const std::size_t n = inner.size();
     if (n == 0 || loops.empty())
@@ -190,7 +191,8 @@ void taperTowardRims(const PointCells& links, const std::vector<geom::DirectedEd
             accepted.push_back(l);
 
     // The longest accepted loop of each piece is its main rim.
-    std::vector<long> mainOfComponent(static_cast<std::size_t>(*std::max_element(label.begin(), label.end()) + 1), -1);
+    std::vector<long> mainOfComponent(
+        static_cast<std::size_t>(*std::max_element(label.begin(), label.end()) + 1), -1);
     std::vector<double> mainPerimeter(mainOfComponent.size(), -1.0);
     for (const std::size_t l : accepted) {
         const auto c = static_cast<std::size_t>(label[static_cast<std::size_t>(loops[l].front())]);
@@ -209,7 +211,8 @@ void taperTowardRims(const PointCells& links, const std::vector<geom::DirectedEd
     for (const std::size_t l : accepted) {
         const auto c = static_cast<std::size_t>(label[static_cast<std::size_t>(loops[l].front())]);
         const bool isMain = mainOfComponent[c] == static_cast<long>(l);
-        seedLoopWidths(loops[l], isMain ? 2.0 : 1.0, cap, inner, outer, isMain ? mainWidth : otherWidth, seeded);
+        seedLoopWidths(
+            loops[l], isMain ? 2.0 : 1.0, cap, inner, outer, isMain ? mainWidth : otherWidth, seeded);
     }
     std::vector<unsigned char> blocked(n, 0);
     for (const auto& [from, to] : edges)

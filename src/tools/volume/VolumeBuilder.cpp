@@ -29,14 +29,13 @@ namespace {
 
 using namespace builder_detail;
 
-template <class Body>
-void parallelFor(std::size_t count, const Body& body)
+template <class Body> void parallelFor(std::size_t count, const Body& body)
 {
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 2048),
-                      [&body](const tbb::blocked_range<std::size_t>& range) {
-                          for (std::size_t i = range.begin(); i != range.end(); ++i)
-                              body(i);
-                      });
+        [&body](const tbb::blocked_range<std::size_t>& range) {
+            for (std::size_t i = range.begin(); i != range.end(); ++i)
+                body(i);
+        });
 }
 
 /// Neighbour lists in compressed-row form: the successor of a point in every
@@ -109,7 +108,8 @@ void accumulate(vtkPolyData* mesh, BuildState& s)
             const Vec& p0 = s.positions[static_cast<std::size_t>(ids[0])];
             const Vec e1 = sub(s.positions[static_cast<std::size_t>(ids[1])], p0);
             const Vec e2 = sub(s.positions[static_cast<std::size_t>(ids[2])], p0);
-            const Vec c {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+            const Vec c {
+                e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
             a = 0.5 * length(c);
             if (a > 0.0) {
                 areaTotal += a;
@@ -259,8 +259,8 @@ void guardFolds(BuildState& s)
     std::vector<double> firstEdges;
     for (std::size_t i = 0; i < n; ++i)
         if (s.neighbours.count(i) > 0)
-            firstEdges.push_back(length(
-                sub(s.positions[i], s.positions[static_cast<std::size_t>(s.neighbours.ids[s.neighbours.start[i]])])));
+            firstEdges.push_back(length(sub(s.positions[i],
+                s.positions[static_cast<std::size_t>(s.neighbours.ids[s.neighbours.start[i]])])));
     const double e0 = 0.5 * upperMedian(std::move(firstEdges));
 
     const auto flags = std::make_unique<std::atomic<unsigned char>[]>(n);
@@ -430,8 +430,8 @@ vtkSmartPointer<vtkPolyData> VolumeBuilder::compactPoints(vtkPolyData* mesh)
     return out;
 }
 
-std::function<double(const double*)> VolumeBuilder::makeBoundaryGradientField(
-    vtkPolyData* mesh, double boundaryValue, double interiorValue, double falloffDistance,
+std::function<double(const double*)> VolumeBuilder::makeBoundaryGradientField(vtkPolyData* mesh,
+    double boundaryValue, double interiorValue, double falloffDistance,
     const std::function<bool(const double*)>& exclude)
 {
     if (mesh == nullptr || mesh->GetNumberOfPoints() == 0)

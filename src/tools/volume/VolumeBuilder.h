@@ -14,7 +14,7 @@ namespace volume::pipeline {
 /// What to thicken and how (mm).
 struct VolumeBuildInput {
     vtkPolyData* surface = nullptr; ///< not owned; only read
-    double thickness = 0.0;         ///< uniform wall; negative acts as 0
+    double thickness = 0.0; ///< uniform wall; negative acts as 0
     /// Optional wall at a position (3 doubles); replaces `thickness` at every
     /// point; negative results act as 0.
     std::function<double(const double*)> thicknessField {};
@@ -55,8 +55,8 @@ public:
     /// point, or with falloffDistance <= 1e-6, the field is the constant
     /// `interiorValue`. Empty function for a null or empty mesh. The returned
     /// field owns its state and may be called concurrently.
-    static std::function<double(const double*)> makeBoundaryGradientField(
-        vtkPolyData* mesh, double boundaryValue, double interiorValue, double falloffDistance,
+    static std::function<double(const double*)> makeBoundaryGradientField(vtkPolyData* mesh,
+        double boundaryValue, double interiorValue, double falloffDistance,
         const std::function<bool(const double*)>& exclude);
 
     /// Directed boundary edges (from, to), as geom::extractBoundaryEdges with
@@ -79,8 +79,8 @@ public:
     /// smoothed (windowed sinc, 10 iterations). Returns a new polydata with
     /// triangles and point normals, never null; empty when an input is null,
     /// has no points or the point counts differ. Inputs are not modified.
-    static vtkSmartPointer<vtkPolyData> closeRim(vtkPolyData* inner, vtkPolyData* outer, int rimResolution,
-                                                 int taperEdges, double rimBulge);
+    static vtkSmartPointer<vtkPolyData> closeRim(
+        vtkPolyData* inner, vtkPolyData* outer, int rimResolution, int taperEdges, double rimBulge);
 
     /// The same points with only the polygons of at least 3 ids whose first
     /// three points span more than 1e-8 mm^2; no verts, lines, strips or

@@ -12,7 +12,6 @@
 
 namespace volume::pipeline::builder_detail {
 
-
 double triangleArea(const Vec& a, const Vec& b, const Vec& c)
 {
     const Vec e1 = sub(b, a), e2 = sub(c, a);
@@ -64,7 +63,6 @@ void writePoints(vtkPolyData* mesh, const std::vector<Vec>& positions)
         points->SetPoint(static_cast<vtkIdType>(i), positions[i].data());
     mesh->SetPoints(points);
 }
-
 
 double upperMedian(std::vector<double> values)
 {

@@ -1,7 +1,7 @@
+#include "tools/hsd/FieldRefinement.h"
 #include "support/MeshFactory.h"
 #include "support/MeshMeasures.h"
 #include "tools/geom/BoundaryLoops.h"
-#include "tools/hsd/FieldRefinement.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,8 @@ using testsupport::MeshFactory;
 
 const std::vector<FieldFeature> kFarFeature {{{1000.0, 1000.0, 0.0}, 0.01}};
 
-vtkSmartPointer<vtkPolyData> makeMesh(const std::vector<std::array<double, 3>>& points,
-                                      const std::vector<std::array<vtkIdType, 3>>& triangles)
+vtkSmartPointer<vtkPolyData> makeMesh(
+    const std::vector<std::array<double, 3>>& points, const std::vector<std::array<vtkIdType, 3>>& triangles)
 {
     auto pts = vtkSmartPointer<vtkPoints>::New();
     for (const auto& p : points)
@@ -78,8 +78,8 @@ TEST(FieldRefinementTest, RefusesWhatCannotBeRefined)
 TEST(FieldRefinementTest, ZeroLevelsCopiesTheTrianglesWithDoublePoints)
 {
     auto grid = MeshFactory::flatGrid(4, 4, 1.0);
-    const auto out = clipMeshByField(grid, kFarFeature, [](const double* q) { return q[0] - 1.3; }, 0, 1000000,
-                                     0.1, nullptr, 1);
+    const auto out = clipMeshByField(
+        grid, kFarFeature, [](const double* q) { return q[0] - 1.3; }, 0, 1000000, 0.1, nullptr, 1);
     ASSERT_NE(out, nullptr);
     EXPECT_NE(out.Get(), grid.Get());
     EXPECT_EQ(out->GetPoints()->GetDataType(), VTK_DOUBLE);
@@ -173,8 +173,8 @@ TEST(FieldRefinementTest, RefinesAroundASmallFeature)
 {
     const auto mesh = makeMesh({{0, 0, 0}, {40, 0, 0}, {0, 40, 0}}, {{0, 1, 2}});
     const std::vector<FieldFeature> feature {{{10.0, 10.0, 0.0}, 0.5}};
-    const auto out = clipMeshByField(mesh, feature, [](const double*) { return 1000.0; }, 12, 1000000, 0.01,
-                                     nullptr, 1);
+    const auto out = clipMeshByField(
+        mesh, feature, [](const double*) { return 1000.0; }, 12, 1000000, 0.01, nullptr, 1);
     ASSERT_NE(out, nullptr);
     EXPECT_NEAR(testsupport::surfaceArea(out), 800.0, 1e-9);
     // The triangle holding the feature centre is no longer than 2 x 0.375 across.

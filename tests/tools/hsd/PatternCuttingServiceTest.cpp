@@ -1,7 +1,7 @@
+#include "tools/hsd/PatternCuttingService.h"
 #include "support/MeshFactory.h"
 #include "support/MeshMeasures.h"
 #include "tools/geom/BoundaryLoops.h"
-#include "tools/hsd/PatternCuttingService.h"
 #include "tools/hsd/PatternField.h"
 
 #include <gtest/gtest.h>
@@ -67,9 +67,10 @@ TEST(PatternCuttingServiceTest, ReturnsTheInputForNoWorkAndNullWhenCancelled)
 
     std::vector<int> reports;
     const std::atomic<bool> cancelled {true};
-    EXPECT_EQ(service.cut(mesh, {at(10, 10)}, 1.0, 1.0, 0.0, PatternShape::Circle,
-                          [&reports](int p) { reports.push_back(p); }, &cancelled),
-              nullptr);
+    EXPECT_EQ(service.cut(
+                  mesh, {at(10, 10)}, 1.0, 1.0, 0.0, PatternShape::Circle,
+                  [&reports](int p) { reports.push_back(p); }, &cancelled),
+        nullptr);
     EXPECT_EQ(reports, std::vector<int>({5}));
 }
 
@@ -79,8 +80,9 @@ TEST(PatternCuttingServiceTest, CutsAnOpeningWithProgressAndLeavesNoArrays)
     const auto pointsBefore = mesh->GetNumberOfPoints();
     std::vector<int> reports;
     const std::atomic<bool> running {false};
-    const auto out = PatternCuttingService().cut(mesh, {at(10, 10, 2.0)}, 1.0, 1.0, 0.0, PatternShape::Circle,
-                                                 [&reports](int p) { reports.push_back(p); }, &running);
+    const auto out = PatternCuttingService().cut(
+        mesh, {at(10, 10, 2.0)}, 1.0, 1.0, 0.0, PatternShape::Circle,
+        [&reports](int p) { reports.push_back(p); }, &running);
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(reports, std::vector<int>({5, 20, 40, 70, 85, 95}));
     EXPECT_EQ(mesh->GetNumberOfPoints(), pointsBefore); // input untouched
@@ -104,21 +106,26 @@ TEST(PatternCuttingServiceTest, CutsEachOutlineShape)
         double area, perimeter, halfX, halfY;
     };
     const double pi = std::numbers::pi, root3 = std::sqrt(3.0);
-    const double ngon36 = 18.0 * std::sin(2.0 * pi / 36.0) * 4.0, ngon128 = 64.0 * std::sin(2.0 * pi / 128.0) * 4.0;
+    const double ngon36 = 18.0 * std::sin(2.0 * pi / 36.0) * 4.0,
+                 ngon128 = 64.0 * std::sin(2.0 * pi / 128.0) * 4.0;
     const Case cases[] = {
-        {"circle from point radius", PatternShape::Circle, 1.0, 1.0, 2.0, {0, 0, 1}, ngon128, 4 * pi, 2.0, 2.0},
-        {"adaptive circle, 36 sides", PatternShape::AdaptiveCircle, 2.0, 2.0, -1.0, {0, 0, 1}, ngon36, 4 * pi, 2.0, 2.0},
+        {"circle from point radius", PatternShape::Circle, 1.0, 1.0, 2.0, {0, 0, 1}, ngon128, 4 * pi, 2.0,
+            2.0},
+        {"adaptive circle, 36 sides", PatternShape::AdaptiveCircle, 2.0, 2.0, -1.0, {0, 0, 1}, ngon36, 4 * pi,
+            2.0, 2.0},
         {"rhombus", PatternShape::Square, 2.0, 1.0, -1.0, {0, 0, 1}, 4.0, 4 * std::sqrt(5.0), 1.0, 2.0},
-        {"rhombus, zero normal", PatternShape::Square, 2.0, 1.0, -1.0, {0, 0, 0}, 4.0, 4 * std::sqrt(5.0), 1.0, 2.0},
-        {"square, corners on the axes", PatternShape::Square, 2.0, 2.0, -1.0, {0, 0, 1}, 8.0, 8 * std::sqrt(2.0), 2.0, 2.0},
+        {"rhombus, zero normal", PatternShape::Square, 2.0, 1.0, -1.0, {0, 0, 0}, 4.0, 4 * std::sqrt(5.0),
+            1.0, 2.0},
+        {"square, corners on the axes", PatternShape::Square, 2.0, 2.0, -1.0, {0, 0, 1}, 8.0,
+            8 * std::sqrt(2.0), 2.0, 2.0},
         {"hexagon", PatternShape::Hexagon, 2.0, 2.0, -1.0, {0, 0, 1}, 6 * root3, 12.0, root3, 2.0},
         {"triangle", PatternShape::Triangle, 2.0, 2.0, -1.0, {0, 0, 1}, 3 * root3, 6 * root3, root3, 2.0},
     };
     const auto mesh = plate();
     const double full = surfaceArea(mesh);
     for (const auto& c : cases) {
-        const auto out = PatternCuttingService().cut(mesh, {at(10, 10, c.pointRadius, c.normal)}, c.ru, c.rv, 0.1,
-                                                     c.shape, {}, nullptr);
+        const auto out = PatternCuttingService().cut(
+            mesh, {at(10, 10, c.pointRadius, c.normal)}, c.ru, c.rv, 0.1, c.shape, {}, nullptr);
         ASSERT_NE(out, nullptr) << c.name;
         const double kept = 0.01 * 0.5 * (c.ru + c.rv) * c.perimeter;
         // Refined to about 0.06 mm along the border: corners are cut by at most that.
@@ -137,11 +144,16 @@ TEST(PatternCuttingServiceTest, AdaptiveCircleSideCountFollowsTheChordTolerance)
         int sides;
     };
     const Case cases[] = {
-        {PatternShape::AdaptiveCircle, 0.1, 32}, {PatternShape::AdaptiveCircle, 1.0, 32},
-        {PatternShape::AdaptiveCircle, 2.0, 36}, {PatternShape::AdaptiveCircle, 10.0, 76},
-        {PatternShape::AdaptiveCircle, 50.0, 128}, {PatternShape::Circle, 2.0, 128},
-        {static_cast<PatternShape>(2), 2.0, 128}, {static_cast<PatternShape>(-1), 2.0, 128},
-        {PatternShape::Hexagon, 2.0, 6}, {static_cast<PatternShape>(9), 2.0, 9},
+        {PatternShape::AdaptiveCircle, 0.1, 32},
+        {PatternShape::AdaptiveCircle, 1.0, 32},
+        {PatternShape::AdaptiveCircle, 2.0, 36},
+        {PatternShape::AdaptiveCircle, 10.0, 76},
+        {PatternShape::AdaptiveCircle, 50.0, 128},
+        {PatternShape::Circle, 2.0, 128},
+        {static_cast<PatternShape>(2), 2.0, 128},
+        {static_cast<PatternShape>(-1), 2.0, 128},
+        {PatternShape::Hexagon, 2.0, 6},
+        {static_cast<PatternShape>(9), 2.0, 9},
     };
     for (const auto& c : cases)
         EXPECT_EQ(hsd_detail::patternSideCount(c.shape, c.radius), c.sides)
@@ -157,8 +169,8 @@ TEST(PatternCuttingServiceTest, OpeningPrismReachesItsLargerSemiAxis)
     append->AddInputData(plate(1.5));
     append->AddInputData(plate(2.5));
     append->Update();
-    const auto out = PatternCuttingService().cut(append->GetOutput(), {at(10, 10, 2.0)}, 1.0, 1.0, 0.0,
-                                                 PatternShape::Circle, {}, nullptr);
+    const auto out = PatternCuttingService().cut(
+        append->GetOutput(), {at(10, 10, 2.0)}, 1.0, 1.0, 0.0, PatternShape::Circle, {}, nullptr);
     ASSERT_NE(out, nullptr);
     int holes[3] = {0, 0, 0};
     for (const auto& loop : geom::findBoundaryLoops(out, false, 3)) {
@@ -176,22 +188,23 @@ TEST(PatternCuttingServiceTest, OpeningPrismReachesItsLargerSemiAxis)
 TEST(PatternCuttingServiceTest, MergesOverlappingOpenings)
 {
     const auto mesh = plate();
-    const auto out = PatternCuttingService().cut(mesh, {at(9, 10, 1.5), at(11, 10, 1.5)}, 1.0, 1.0, 0.1,
-                                                 PatternShape::Circle, {}, nullptr);
+    const auto out = PatternCuttingService().cut(
+        mesh, {at(9, 10, 1.5), at(11, 10, 1.5)}, 1.0, 1.0, 0.1, PatternShape::Circle, {}, nullptr);
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(geom::findBoundaryLoops(out, false, 3).size(), 2u);
     const double r = 1.5, d = 2.0;
     const double lens = 2 * r * r * std::acos(d / (2 * r)) - 0.5 * d * std::sqrt(4 * r * r - d * d);
     const double outsideArcs = 2.0 * r * (2.0 * std::numbers::pi - 2.0 * std::acos(d / (2 * r)));
-    EXPECT_NEAR(surfaceArea(mesh) - surfaceArea(out), 2 * std::numbers::pi * r * r - lens - 0.01 * outsideArcs, 0.1);
+    EXPECT_NEAR(
+        surfaceArea(mesh) - surfaceArea(out), 2 * std::numbers::pi * r * r - lens - 0.01 * outsideArcs, 0.1);
 }
 
 // An opening without any size cuts nothing of positive area.
 TEST(PatternCuttingServiceTest, OpeningWithoutSizeCutsNothing)
 {
     const auto mesh = plate();
-    const auto out = PatternCuttingService().cut(mesh, {at(10.2, 10.3)}, 0.0, 0.0, 0.5, PatternShape::Square, {},
-                                                 nullptr);
+    const auto out = PatternCuttingService().cut(
+        mesh, {at(10.2, 10.3)}, 0.0, 0.0, 0.5, PatternShape::Square, {}, nullptr);
     ASSERT_NE(out, nullptr);
     EXPECT_NEAR(surfaceArea(out), surfaceArea(mesh), 1e-9);
 }

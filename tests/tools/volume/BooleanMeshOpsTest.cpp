@@ -1,5 +1,5 @@
-#include "support/MeshMeasures.h"
 #include "tools/volume/BooleanMeshOps.h"
+#include "support/MeshMeasures.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ vtkSmartPointer<vtkPolyData> sphere(double x, double radius = 10.0, double endPh
 }
 
 vtkSmartPointer<vtkPolyData> fromCells(vtkPoints* points, const std::vector<std::vector<vtkIdType>>& cells,
-                                       const std::vector<std::vector<vtkIdType>>& lines = {})
+    const std::vector<std::vector<vtkIdType>>& lines = {})
 {
     auto polys = vtkSmartPointer<vtkCellArray>::New();
     for (const auto& c : cells)
@@ -71,7 +71,8 @@ vtkSmartPointer<vtkPolyData> tetrahedraSharingAnEdge()
     const double p[6][3] = {{0, 0, 0}, {1, 0, 0}, {0.5, 1, 0}, {0.5, 0.5, 1}, {0.5, -1, 0}, {0.5, -0.5, -1}};
     for (const auto& q : p)
         points->InsertNextPoint(q);
-    return fromCells(points, {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {0, 3, 2}, {0, 1, 4}, {0, 5, 1}, {1, 5, 4}, {0, 4, 5}});
+    return fromCells(
+        points, {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {0, 3, 2}, {0, 1, 4}, {0, 5, 1}, {1, 5, 4}, {0, 4, 5}});
 }
 
 TEST(BooleanMeshOpsTest, RecognisesClosedManifolds)

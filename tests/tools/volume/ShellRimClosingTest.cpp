@@ -1,8 +1,8 @@
 #include "support/MeshFactory.h"
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/volume/BooleanMeshOps.h"
-#include "tools/volume/VolumeBuilderDetail.h"
 #include "tools/volume/VolumeBuilder.h"
+#include "tools/volume/VolumeBuilderDetail.h"
 
 #include <gtest/gtest.h>
 
@@ -69,8 +69,8 @@ TEST(ShellRimClosingTest, BadInputsGiveAnEmptyShell)
     const auto r = wall(MeshFactory::flatGrid(4, 4, 1.0));
     const auto other = wall(MeshFactory::flatGrid(5, 5, 1.0));
     auto empty = vtkSmartPointer<vtkPolyData>::New();
-    const std::pair<vtkPolyData*, vtkPolyData*> cases[] = {
-        {nullptr, r.outer}, {r.inner, nullptr}, {empty, empty}, {r.inner, other.outer}};
+    const std::pair<vtkPolyData*, vtkPolyData*> cases[]
+        = {{nullptr, r.outer}, {r.inner, nullptr}, {empty, empty}, {r.inner, other.outer}};
     for (const auto& [inner, outer] : cases) {
         const auto shell = VolumeBuilder::closeRim(inner, outer, 8, 0, 0.55);
         ASSERT_NE(shell, nullptr);
@@ -114,7 +114,8 @@ RimInputs rimInputs(const VolumeBuildResult& faces)
 {
     RimInputs in;
     in.edges = VolumeBuilder::boundaryEdgePairs(faces.inner);
-    in.loops = geom::selectClosedLoops(geom::chainBoundaryEdges(in.edges, faces.inner->GetNumberOfPoints()), 3);
+    in.loops
+        = geom::selectClosedLoops(geom::chainBoundaryEdges(in.edges, faces.inner->GetNumberOfPoints()), 3);
     in.links = builder_detail::buildPointCells(faces.inner);
     in.inner = builder_detail::readPoints(faces.inner);
     in.outer = builder_detail::readPoints(faces.outer);
@@ -136,7 +137,8 @@ TEST(ShellRimClosingTest, RimStripBulgesOutOfTheOpening)
     for (const auto& c : cases) {
         auto in = rimInputs(faces);
         ASSERT_EQ(in.loops.size(), 1u);
-        const auto strips = builder_detail::buildRimStrips(in.links, in.loops, 3.0, c.bulge, c.rows, in.inner, in.outer);
+        const auto strips
+            = builder_detail::buildRimStrips(in.links, in.loops, 3.0, c.bulge, c.rows, in.inner, in.outer);
         EXPECT_EQ(strips.points.size(), 31u * in.loops[0].size());
         // The largest distance of rim points from the segment P0-P1 of their
         // loop vertex (side y = 0, vertices every 2 mm), reached at mid
@@ -149,7 +151,8 @@ TEST(ShellRimClosingTest, RimStripBulgesOutOfTheOpening)
         EXPECT_NEAR(reach, c.reach, 1e-5) << c.rows << " " << c.bulge;
     }
     auto in = rimInputs(faces);
-    const auto singleRow = builder_detail::buildRimStrips(in.links, in.loops, 3.0, 0.55, 1, in.inner, in.outer);
+    const auto singleRow
+        = builder_detail::buildRimStrips(in.links, in.loops, 3.0, 0.55, 1, in.inner, in.outer);
     EXPECT_TRUE(singleRow.points.empty()); // straight from the inner loop to the outer one
     EXPECT_EQ(singleRow.triangles->GetNumberOfCells(), 2 * static_cast<vtkIdType>(in.loops[0].size()));
 

@@ -1,5 +1,5 @@
-#include "support/MeshFactory.h"
 #include "tools/volume/VolumeBuilder.h"
+#include "support/MeshFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,8 @@ vtkSmartPointer<vtkPolyData> hemisphere(bool reversed = false)
 
 double distance(const double* a, const double* b)
 {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+    return std::sqrt(
+        (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
 
 TEST(VolumeBuilderTest, RefusesMissingSurfacesWithBothResultsNull)
@@ -101,7 +102,8 @@ TEST(VolumeBuilderTest, OrientOutwardOffsetsAwayFromTheCentre)
 TEST(VolumeBuilderTest, MergesDuplicatePointsAndDropsUnusedOnes)
 {
     auto points = vtkSmartPointer<vtkPoints>::New();
-    const double xy[6][2] = {{0, 0}, {10, 0}, {10, 10}, {0, 0}, {10, 10}, {0, 10}}; // two triangles, no shared ids
+    const double xy[6][2]
+        = {{0, 0}, {10, 0}, {10, 10}, {0, 0}, {10, 10}, {0, 10}}; // two triangles, no shared ids
     for (const auto& p : xy)
         points->InsertNextPoint(p[0], p[1], 0.0);
     points->InsertNextPoint(50.0, 50.0, 50.0); // used by no cell
@@ -168,7 +170,8 @@ TEST(VolumeBuilderTest, FoldGuardSmoothsDirectionsOnlyWhereOffsetsWouldCross)
         ridge->GetPoints()->SetPoint(i, p[0], p[1], 20.0 - std::fabs(p[0] - 20.0));
     }
     const auto tiltBesideCrest = [&ridge](double thickness) {
-        const auto r = VolumeBuilder::build({.surface = ridge, .thickness = thickness, .orientOutward = true});
+        const auto r
+            = VolumeBuilder::build({.surface = ridge, .thickness = thickness, .orientOutward = true});
         double worst = 0.0;
         for (vtkIdType i = 0; i < r.inner->GetNumberOfPoints(); ++i) {
             double a[3], b[3];
@@ -176,7 +179,8 @@ TEST(VolumeBuilderTest, FoldGuardSmoothsDirectionsOnlyWhereOffsetsWouldCross)
             r.outer->GetPoint(i, b);
             if (std::fabs(a[0] - 16.0) > 1e-9 || a[1] < 6.0 || a[1] > 34.0)
                 continue; // two columns left of the crest, away from the ends
-            const double d[3] = {(b[0] - a[0]) / thickness, (b[1] - a[1]) / thickness, (b[2] - a[2]) / thickness};
+            const double d[3]
+                = {(b[0] - a[0]) / thickness, (b[1] - a[1]) / thickness, (b[2] - a[2]) / thickness};
             // Deviation from the face normal (-1, 0, 1)/sqrt(2).
             worst = std::max(worst, std::hypot(d[0] + M_SQRT1_2, d[1], d[2] - M_SQRT1_2));
         }
