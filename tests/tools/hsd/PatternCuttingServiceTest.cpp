@@ -92,6 +92,38 @@ TEST(PatternCuttingServiceTest, CutsAnOpeningWithProgressAndLeavesNoArrays)
     EXPECT_EQ(geom::findBoundaryLoops(out, false, 3).size(), 2u); // plate rim and the hole
 }
 
+// A cancel raised while the cut runs stops it at the next checkpoint.
+TEST(PatternCuttingServiceTest, CancelDuringTheCutGivesNull)
+{
+    for (const int checkpoint : {20, 40, 70, 85}) {
+        std::atomic<bool> cancel {false};
+        std::vector<int> reports;
+        const auto out = PatternCuttingService().cut(
+            plate(), {at(10, 10, 2.0)}, 1.0, 1.0, 0.1, PatternShape::Circle,
+            [&](int p) {
+                reports.push_back(p);
+                if (p == checkpoint)
+                    cancel = true;
+            },
+            &cancel);
+        EXPECT_EQ(out, nullptr) << checkpoint;
+        EXPECT_EQ(reports.back(), checkpoint);
+    }
+}
+
+// Enough points for the threaded field evaluation: every opening of a row is cut.
+TEST(PatternCuttingServiceTest, CutsManyOpeningsOnWorkerThreads)
+{
+    const auto sheet = MeshFactory::flatGrid(200, 60, 0.5); // 24,000 triangles, 12,261 points
+    std::vector<PatternPoint> row;
+    for (int i = 0; i < 20; ++i)
+        row.push_back(at(5.0 + 4.5 * i, 15.0, 1.5));
+    const auto out
+        = PatternCuttingService().cut(sheet, row, 1.0, 1.0, 0.0, PatternShape::Hexagon, {}, nullptr);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(geom::findBoundaryLoops(out, false, 3).size(), 21u);
+}
+
 // Outline shapes: area removed and half extents of the hole along x and y.
 // With the axis +Z the frame has u = -y and v = +x, so corners of squares
 // lie on the axes; a zero normal means +Z. The clip at -0.01 s (s the mean
