@@ -100,4 +100,37 @@ void relaxClosedPolylineOnSurface(
     }
 }
 
+std::vector<Point3> resampleClosedPolyline(const std::vector<Point3>& points, int n)
+{
+    std::vector<Point3> ring(points);
+    const auto distance2 = [](const Point3& a, const Point3& b) {
+        return (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]);
+    };
+    if (ring.size() >= 2 && distance2(ring.front(), ring.back()) < 1e-9)
+        ring.pop_back();
+    if (n < 3 || ring.size() < 3)
+        return {};
+    // Cumulative length at the start of every segment, the closing one last.
+    std::vector<double> start(ring.size() + 1, 0.0);
+    for (std::size_t i = 0; i < ring.size(); ++i)
+        start[i + 1] = start[i] + std::sqrt(distance2(ring[i], ring[(i + 1) % ring.size()]));
+    const double total = start.back();
+    if (total < 1e-9)
+        return {};
+    std::vector<Point3> out;
+    out.reserve(static_cast<std::size_t>(n));
+    std::size_t segment = 0;
+    for (int k = 0; k < n; ++k) {
+        const double at = total * k / n;
+        while (segment + 1 < ring.size() && start[segment + 1] <= at)
+            ++segment;
+        const double span = start[segment + 1] - start[segment];
+        const double t = span > 0.0 ? (at - start[segment]) / span : 0.0;
+        const Point3& a = ring[segment];
+        const Point3& b = ring[(segment + 1) % ring.size()];
+        out.push_back({a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), a[2] + t * (b[2] - a[2])});
+    }
+    return out;
+}
+
 } // namespace geom

@@ -44,4 +44,10 @@ std::vector<Point3> traceRadialCurve(vtkDataSet* surface, const AxisFrame& frame
 void relaxClosedPolylineOnSurface(
     std::vector<Point3>& polyline, vtkDataSet* surface, int iterations, double blend);
 
+/// `n` points evenly spaced along a closed polyline (its closing segment
+/// included), starting at its first point. A last point that repeats the
+/// first (squared distance below 1e-9) is dropped first. Empty when n < 3,
+/// when fewer than 3 points remain or when the closed length is below 1e-9.
+std::vector<Point3> resampleClosedPolyline(const std::vector<Point3>& points, int n);
+
 } // namespace geom

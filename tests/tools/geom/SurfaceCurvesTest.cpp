@@ -87,4 +87,21 @@ TEST(SurfaceCurvesTest, RelaxedPolylineStaysOnTheSurfaceAndClosed)
     geom::relaxClosedPolylineOnSurface(triangle, nullptr, 3, 0.5);
 }
 
+// A 4 x 2 rectangle (closing point repeated) resampled into 6 points: every
+// 2 mm along its 12 mm, from the first corner; degenerate inputs give nothing.
+TEST(SurfaceCurvesTest, ResamplesAClosedPolylineEvenly)
+{
+    const std::vector<geom::Point3> rectangle {{0, 0, 0}, {4, 0, 0}, {4, 2, 0}, {0, 2, 0}, {0, 0, 0}};
+    const auto out = geom::resampleClosedPolyline(rectangle, 6);
+    const std::vector<geom::Point3> expected {{0, 0, 0}, {2, 0, 0}, {4, 0, 0}, {4, 2, 0}, {2, 2, 0}, {0, 2, 0}};
+    ASSERT_EQ(out.size(), expected.size());
+    for (std::size_t i = 0; i < out.size(); ++i)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(out[i][k], expected[i][k], 1e-12) << i;
+
+    EXPECT_TRUE(geom::resampleClosedPolyline(rectangle, 2).empty());
+    EXPECT_TRUE(geom::resampleClosedPolyline({{0, 0, 0}, {1, 0, 0}, {0, 0, 0}}, 8).empty());
+    EXPECT_TRUE(geom::resampleClosedPolyline({{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}}, 8).empty());
+}
+
 } // namespace

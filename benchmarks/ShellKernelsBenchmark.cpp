@@ -1,0 +1,124 @@
+#include "support/MeshFactory.h"
+#include "tools/hsd/FieldRefinement.h"
+#include "tools/hsd/PatternCuttingService.h"
+#include "tools/hsd/PatternField.h"
+#include "tools/volume/BooleanMeshOps.h"
+#include "tools/volume/VolumeBuilder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vtkPolyData.h>
+#include <vtkSphereSource.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+/// Open hemispherical helmet shell of radius 80 mm, about 600k triangles.
+vtkSmartPointer<vtkPolyData> helmetShell()
+{
+    auto sphere = vtkSmartPointer<vtkSphereSource>::New();
+    sphere->SetRadius(80.0);
+    sphere->SetThetaResolution(780);
+    sphere->SetPhiResolution(390);
+    sphere->SetEndPhi(90.0);
+    sphere->Update();
+    return sphere->GetOutput();
+}
+
+/// About `count` openings spread evenly over the upper hemisphere (a golden-angle spiral).
+std::vector<PatternPoint> ventOpenings(int count)
+{
+    std::vector<PatternPoint> points;
+    const double golden = std::numbers::pi * (3.0 - std::sqrt(5.0));
+    for (int i = 0; i < count; ++i) {
+        const double z = 0.05 + 0.9 * (i + 0.5) / count;
+        const double r = std::sqrt(1.0 - z * z), a = golden * i;
+        const std::array<double, 3> n {r * std::cos(a), r * std::sin(a), z};
+        points.push_back({{80.0 * n[0], 80.0 * n[1], 80.0 * n[2]}, n, -1.0});
+    }
+    return points;
+}
+
+// The hole tool's cut: ~800 adaptive-circle openings of radius 2 mm in a 600k-triangle shell.
+void BM_PatternCut(benchmark::State& state)
+{
+    const auto shell = helmetShell();
+    const auto openings = ventOpenings(800);
+    for (auto _ : state) {
+        auto out = PatternCuttingService().cut(
+            shell, openings, 2.0, 2.0, 0.0, PatternShape::AdaptiveCircle, {}, nullptr);
+        benchmark::DoNotOptimize(out.Get());
+    }
+    state.SetItemsProcessed(state.iterations() * shell->GetNumberOfPolys());
+}
+BENCHMARK(BM_PatternCut)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The refinement alone, with the pattern cut's field and features, serial and on 8 threads.
+void BM_ClipMeshByField(benchmark::State& state)
+{
+    const auto shell = helmetShell();
+    const auto openings = ventOpenings(800);
+    const hsd_detail::PatternField pattern(openings, 2.0, 2.0, PatternShape::AdaptiveCircle);
+    std::vector<FieldFeature> features;
+    for (const auto& o : pattern.openings())
+        features.push_back({o.center, o.boundRadius});
+    const auto field = [&pattern](const double* q) { return pattern.value(q); };
+    const int threads = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        auto out = clipMeshByField(shell, features, field, 2, 12'000'000, 1.5, nullptr, threads);
+        benchmark::DoNotOptimize(out.Get());
+    }
+}
+BENCHMARK(BM_ClipMeshByField)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The thickening alone, of a ~600k-triangle socket at 3 mm.
+void BM_VolumeBuild(benchmark::State& state)
+{
+    const auto socket = testsupport::MeshFactory::openCylinder(50.0, 300.0, 512, 600);
+    for (auto _ : state) {
+        const auto faces = volume::pipeline::VolumeBuilder::build({.surface = socket, .thickness = 3.0});
+        benchmark::DoNotOptimize(faces.outer.Get());
+    }
+    state.SetItemsProcessed(state.iterations() * socket->GetNumberOfPolys());
+}
+BENCHMARK(BM_VolumeBuild)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The volume tool's thickening and rim closing of a ~600k-triangle socket at 3 mm.
+void BM_VolumeBuildAndCloseRim(benchmark::State& state)
+{
+    const auto socket = testsupport::MeshFactory::openCylinder(50.0, 300.0, 512, 600);
+    for (auto _ : state) {
+        const auto faces = volume::pipeline::VolumeBuilder::build({.surface = socket, .thickness = 3.0});
+        auto shell = volume::pipeline::VolumeBuilder::closeRim(faces.inner, faces.outer, 32, 0, 0.55);
+        benchmark::DoNotOptimize(shell.Get());
+    }
+    state.SetItemsProcessed(state.iterations() * socket->GetNumberOfPolys());
+}
+BENCHMARK(BM_VolumeBuildAndCloseRim)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Uniting four small lock-sized solids with a ~1M-triangle closed shell.
+void BM_ComposeSolids(benchmark::State& state)
+{
+    const auto shell = testsupport::MeshFactory::ellipsoidHead({.targetTriangles = 1000000});
+    std::vector<vtkSmartPointer<vtkPolyData>> parts;
+    for (int i = 0; i < 4; ++i) {
+        auto part = vtkSmartPointer<vtkSphereSource>::New();
+        const double a = i * std::numbers::pi / 2.0;
+        part->SetCenter(75.0 * std::cos(a), 90.0 * std::sin(a), 0.0);
+        part->SetRadius(6.0);
+        part->SetThetaResolution(40);
+        part->SetPhiResolution(20);
+        part->Update();
+        parts.push_back(part->GetOutput());
+    }
+    const std::vector<vtkPolyData*> additions {parts[0], parts[1], parts[2], parts[3]};
+    for (auto _ : state) {
+        auto out = volume::composeSolids(shell, nullptr, additions);
+        benchmark::DoNotOptimize(out.Get());
+    }
+}
+BENCHMARK(BM_ComposeSolids)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <vtkSmartPointer.h>
+
+#include <vector>
+
+class vtkPolyData;
+
+/// Exact Boolean operations on closed triangle meshes (CGAL corefinement on
+/// Surface_mesh with exact predicates), used to fuse lock parts and seam
+/// solids into a thickened shell. Every failure is a null or false result;
+/// nothing is thrown to the caller. Stateless; separate calls may run at the
+/// same time on separate inputs. Inputs are never modified.
+namespace volume {
+
+/// (base minus cut) united with every addition, in list order. Each input is
+/// triangulated, its soup repaired and oriented, its degenerate faces removed
+/// and its faces oriented to bound a volume first. `cut` may be null or
+/// empty (nothing subtracted); null or empty additions are skipped. Result:
+/// double points and triangles only, no arrays. Null when base cannot be made
+/// a closed oriented mesh, when any used input is open, non-manifold or not
+/// orientable, when a Boolean fails (self-intersections included) or when its
+/// result is empty or open; later additions are then not tried.
+vtkSmartPointer<vtkPolyData> composeSolids(
+    vtkPolyData* base, vtkPolyData* cut, const std::vector<vtkPolyData*>& additions);
+
+/// True when `mesh` has cells, every cell has at least 3 points, and every
+/// edge (consecutive ids, last back to first) is used exactly twice.
+bool isClosedManifold(vtkPolyData* mesh);
+
+} // namespace volume

@@ -1,0 +1,248 @@
+// Rim mode of VolumeBuilder::closeRim: a bulging strip from every inner
+// boundary loop to the matching outer loop (Hermite section).
+#include "tools/volume/VolumeBuilderDetail.h"
+
+#include <vtkCellArray.h>
+
+#include <algorithm>
+
+namespace volume::pipeline::builder_detail {
+namespace {
+
+constexpr double kLongLoopMm = 60.0; ///< loops at least this long bulge away from the surface
+
+/// Drops vertices within `tolerance` of the last kept one (and the last kept
+/// one when it is that close to the first).
+std::vector<vtkIdType> mergeRuns(
+    const std::vector<vtkIdType>& loop, const std::vector<Vec>& inner, double tolerance)
+{
+    std::vector<vtkIdType> kept;
+    for (const vtkIdType id : loop) {
+        if (!kept.empty()
+            && length(sub(inner[static_cast<std::size_t>(id)], inner[static_cast<std::size_t>(kept.back())]))
+                <= tolerance)
+            continue;
+        kept.push_back(id);
+    }
+    if (kept.size() > 1
+        && length(sub(
+               inner[static_cast<std::size_t>(kept.back())], inner[static_cast<std::size_t>(kept.front())]))
+            <= tolerance)
+        kept.pop_back();
+    return kept;
+}
+
+Vec newellNormal(const std::vector<Vec>& p)
+{
+    Vec n {0.0, 0.0, 0.0};
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const Vec& a = p[i];
+        const Vec& b = p[(i + 1) % p.size()];
+        n[0] += (a[1] - b[1]) * (a[2] + b[2]);
+        n[1] += (a[2] - b[2]) * (a[0] + b[0]);
+        n[2] += (a[0] - b[0]) * (a[1] + b[1]);
+    }
+    return n;
+}
+
+/// Pulls spikes onto their neighbours' midpoint once, then 4 Laplacian passes.
+void smoothLoop(std::vector<Vec>& p)
+{
+    const std::size_t n = p.size();
+    if (n < 4)
+        return;
+    double meanEdge = 0.0;
+    for (std::size_t j = 0; j < n; ++j)
+        meanEdge += length(sub(p[(j + 1) % n], p[j]));
+    meanEdge /= static_cast<double>(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        const Vec mid = scale(add(p[(j + n - 1) % n], p[(j + 1) % n]), 0.5);
+        if (length(sub(p[j], mid)) > 2.0 * meanEdge)
+            p[j] = mid;
+    }
+    for (int pass = 0; pass < 4; ++pass) {
+        const std::vector<Vec> copy = p;
+        for (std::size_t j = 0; j < n; ++j) {
+            const Vec lap = sub(add(copy[(j + n - 1) % n], copy[(j + 1) % n]), scale(copy[j], 2.0));
+            p[j] = add(copy[j], scale(lap, 0.25));
+        }
+    }
+}
+
+Vec normalised(const Vec& v, double minLength)
+{
+    const double len = length(v);
+    return len > minLength ? scale(v, 1.0 / len) : Vec {0.0, 0.0, 0.0};
+}
+
+/// Unit directions, perpendicular to the wall, from the surface into the opening.
+std::vector<Vec> rimDirections(const PointCells& links, const std::vector<vtkIdType>& ids,
+    const std::vector<Vec>& allInner, const std::vector<Vec>& p0, const std::vector<Vec>& p1,
+    double perimeter)
+{
+    const std::size_t n = ids.size();
+    Vec centroid {0.0, 0.0, 0.0};
+    for (const auto& p : p0)
+        centroid = add(centroid, p);
+    centroid = scale(centroid, 1.0 / static_cast<double>(n));
+    const bool longLoop = perimeter >= kLongLoopMm;
+    std::vector<Vec> d(n, Vec {0.0, 0.0, 0.0});
+    for (std::size_t j = 0; j < n; ++j) {
+        const Vec wall = sub(p1[j], p0[j]);
+        const double w = length(wall);
+        if (w < 1e-12)
+            continue;
+        const Vec e = scale(wall, 1.0 / w);
+        Vec g;
+        if (!longLoop) {
+            g = sub(centroid, p0[j]);
+        } else {
+            const auto id = static_cast<std::size_t>(ids[j]);
+            Vec sum {0.0, 0.0, 0.0};
+            std::size_t count = 0;
+            for (std::size_t c = links.start[id]; c < links.start[id + 1]; ++c) {
+                const std::size_t cell = links.cells[c];
+                for (std::size_t k = links.cellStart[cell]; k < links.cellStart[cell + 1]; ++k) {
+                    const auto other = static_cast<std::size_t>(links.cellIds[k]);
+                    if (other == id)
+                        continue;
+                    sum = add(sum, allInner[other]);
+                    ++count;
+                }
+            }
+            g = count == 0 ? Vec {0.0, 0.0, 0.0} : sub(p0[j], scale(sum, 1.0 / static_cast<double>(count)));
+        }
+        d[j] = normalised(sub(g, scale(e, dot(g, e))), 1e-9);
+    }
+    if (longLoop)
+        for (int pass = 0; pass < 6; ++pass) {
+            const std::vector<Vec> copy = d;
+            for (std::size_t j = 0; j < n; ++j) {
+                const Vec sum = add(add(copy[(j + n - 1) % n], copy[j]), copy[(j + 1) % n]);
+                if (length(sum) > 1e-9)
+                    d[j] = normalised(sum, 0.0);
+            }
+        }
+    return d;
+}
+
+/// 1 on straight runs, easing to 0 at turns of 90 degrees or more (long loops).
+std::vector<double> cornerWeights(const std::vector<Vec>& p0, double perimeter)
+{
+    const std::size_t n = p0.size();
+    std::vector<double> weight(n, 1.0);
+    if (perimeter >= kLongLoopMm)
+        for (std::size_t j = 0; j < n; ++j) {
+            const Vec a = sub(p0[(j + 1) % n], p0[j]);
+            const Vec c = sub(p0[j], p0[(j + n - 1) % n]);
+            const double la = length(a), lc = length(c);
+            if (la < 1e-9 || lc < 1e-9)
+                continue;
+            const double x = std::clamp(dot(a, c) / (la * lc) / 0.7, 0.0, 1.0);
+            weight[j] = x * x * (3.0 - 2.0 * x);
+        }
+    for (int pass = 0; pass < 3; ++pass) {
+        const std::vector<double> copy = weight;
+        for (std::size_t j = 0; j < n; ++j)
+            weight[j] = 0.25 * copy[(j + n - 1) % n] + 0.5 * copy[j] + 0.25 * copy[(j + 1) % n];
+    }
+    return weight;
+}
+
+/// Appends the strip of one loop: rows 0 and `rows` are the loop's face
+/// points, the rows between new points.
+void appendStrip(const std::vector<vtkIdType>& ids, std::size_t faceCount, const std::vector<Vec>& p0,
+    const std::vector<Vec>& p1, const std::vector<Vec>& dir, const std::vector<double>& weight, double bulge,
+    int rows, RimStrips& strips)
+{
+    const std::size_t n = p0.size();
+    std::vector<std::vector<Vec>> row(static_cast<std::size_t>(rows) + 1, std::vector<Vec>(n));
+    row.front() = p0;
+    row.back() = p1;
+    for (int r = 1; r < rows; ++r) {
+        const double s = static_cast<double>(r) / rows;
+        const double h00 = 2 * s * s * s - 3 * s * s + 1, h10 = s * s * s - 2 * s * s + s;
+        const double h01 = 3 * s * s - 2 * s * s * s, h11 = s * s * s - s * s;
+        for (std::size_t j = 0; j < n; ++j) {
+            const Vec t = scale(dir[j], length(sub(p1[j], p0[j])) * bulge * weight[j]);
+            row[static_cast<std::size_t>(r)][j]
+                = add(add(scale(p0[j], h00), scale(t, h10)), sub(scale(p1[j], h01), scale(t, h11)));
+        }
+    }
+    if (rows >= 2)
+        for (int pass = 0; pass < 2; ++pass)
+            for (int r = 1; r < rows; ++r) {
+                auto& current = row[static_cast<std::size_t>(r)];
+                const std::vector<Vec> copy = current;
+                for (std::size_t j = 0; j < n; ++j) {
+                    const Vec lap = sub(add(copy[(j + n - 1) % n], copy[(j + 1) % n]), scale(copy[j], 2.0));
+                    current[j] = add(copy[j], scale(lap, 0.25));
+                }
+            }
+    const std::size_t base = 2 * faceCount + strips.points.size();
+    for (int r = 1; r < rows; ++r)
+        strips.points.insert(strips.points.end(), row[static_cast<std::size_t>(r)].begin(),
+            row[static_cast<std::size_t>(r)].end());
+    const auto id = [&](int r, std::size_t j) -> vtkIdType {
+        if (r == 0)
+            return ids[j];
+        if (r == rows)
+            return static_cast<vtkIdType>(faceCount) + ids[j];
+        return static_cast<vtkIdType>(base + static_cast<std::size_t>(r - 1) * n + j);
+    };
+    for (int r = 0; r < rows; ++r)
+        for (std::size_t j = 0; j < n; ++j) {
+            const std::size_t k = (j + 1) % n;
+            const auto& a = row[static_cast<std::size_t>(r)];
+            const auto& b = row[static_cast<std::size_t>(r) + 1];
+            if (triangleArea(a[j], a[k], b[j]) > 1e-8) {
+                const vtkIdType t[3] = {id(r, j), id(r, k), id(r + 1, j)};
+                strips.triangles->InsertNextCell(3, t);
+            }
+            if (triangleArea(a[k], b[k], b[j]) > 1e-8) {
+                const vtkIdType t[3] = {id(r, k), id(r + 1, k), id(r + 1, j)};
+                strips.triangles->InsertNextCell(3, t);
+            }
+        }
+}
+
+} // namespace
+
+RimStrips buildRimStrips(const PointCells& links, const std::vector<std::vector<vtkIdType>>& loops, double w0,
+    double bulge, int rows, std::vector<Vec>& inner, std::vector<Vec>& outer)
+{
+    RimStrips strips;
+    strips.triangles = vtkSmartPointer<vtkCellArray>::New();
+    const double tolerance = std::max(0.001 * w0, 1e-6);
+    for (const auto& loop : loops) {
+        std::vector<vtkIdType> ids = mergeRuns(loop, inner, tolerance);
+        if (ids.size() < 3)
+            continue;
+        std::vector<Vec> p0(ids.size()), p1(ids.size());
+        for (std::size_t j = 0; j < ids.size(); ++j)
+            p0[j] = inner[static_cast<std::size_t>(ids[j])];
+        const Vec firstWall
+            = sub(outer[static_cast<std::size_t>(ids[0])], inner[static_cast<std::size_t>(ids[0])]);
+        if (dot(newellNormal(p0), firstWall) > 0.0)
+            std::reverse(ids.begin(), ids.end());
+        for (std::size_t j = 0; j < ids.size(); ++j) {
+            p0[j] = inner[static_cast<std::size_t>(ids[j])];
+            p1[j] = outer[static_cast<std::size_t>(ids[j])];
+        }
+        smoothLoop(p0);
+        smoothLoop(p1);
+        for (std::size_t j = 0; j < ids.size(); ++j) {
+            inner[static_cast<std::size_t>(ids[j])] = p0[j];
+            outer[static_cast<std::size_t>(ids[j])] = p1[j];
+        }
+        double perimeter = 0.0;
+        for (std::size_t j = 0; j < p0.size(); ++j)
+            perimeter += length(sub(p0[(j + 1) % p0.size()], p0[j]));
+        const auto dir = rimDirections(links, ids, inner, p0, p1, perimeter);
+        const auto weight = cornerWeights(p0, perimeter);
+        appendStrip(ids, inner.size(), p0, p1, dir, weight, bulge, rows, strips);
+    }
+    return strips;
+}
+
+} // namespace volume::pipeline::builder_detail

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "tools/geom/BoundaryLoops.h"
+
+#include <vtkSmartPointer.h>
+
+#include <functional>
+#include <vector>
+
+class vtkPolyData;
+
+namespace volume::pipeline {
+
+/// What to thicken and how (mm).
+struct VolumeBuildInput {
+    vtkPolyData* surface = nullptr; ///< not owned; only read
+    double thickness = 0.0; ///< uniform wall; negative acts as 0
+    /// Optional wall at a position (3 doubles); replaces `thickness` at every
+    /// point; negative results act as 0.
+    std::function<double(const double*)> thicknessField {};
+    bool parallelField = false; ///< `thicknessField` may be called from several threads at once
+    bool orientOutward = false; ///< turn offset directions that point toward the bounding-box centre
+};
+
+/// The two faces of a wall. Both null (failure) or both set; when set they
+/// have the same points count and order, the same polygons and the cleaned
+/// surface's cell normals, and share nothing with the input or each other.
+struct VolumeBuildResult {
+    vtkSmartPointer<vtkPolyData> inner; ///< the cleaned surface
+    vtkSmartPointer<vtkPolyData> outer; ///< the same points displaced by the wall
+};
+
+/// Thickens designed surfaces into printable shells: `build` offsets a
+/// surface into two point-corresponding faces, `closeRim` joins them into one
+/// closed shell. Stateless; every function may run on any thread, and inputs
+/// are only read.
+class VolumeBuilder {
+public:
+    /// Cleans the surface (coincident points merged at 1e-6 of the diagonal,
+    /// unused points dropped, polygons ordered consistently), offsets every
+    /// point along its area-weighted normal (neighbour or radial fallback for
+    /// degenerate spots, smoothed along open edges, relaxed where neighbouring
+    /// offsets would cross: the fold guard, at most 40 iterations) by its
+    /// thickness, and pulls single outlying displacements back to their
+    /// neighbours' mean. Null or empty surfaces, nothing left after cleaning
+    /// and surfaces without polygons give both results null. Parallel passes
+    /// use oneTBB; the result does not depend on scheduling.
+    static VolumeBuildResult build(const VolumeBuildInput& input);
+
+    /// A wall thickness that eases from `boundaryValue` on the open edges of
+    /// `mesh` to `interiorValue` at `falloffDistance` (mm) and beyond, with a
+    /// smoothstep profile. Edge pieces whose bounding-box diagonal is below
+    /// max(6 % of the mesh diagonal, 15 mm) (small holes) and points for which
+    /// `exclude` (may be empty) answers true are ignored; without any edge
+    /// point, or with falloffDistance <= 1e-6, the field is the constant
+    /// `interiorValue`. Empty function for a null or empty mesh. The returned
+    /// field owns its state and may be called concurrently.
+    static std::function<double(const double*)> makeBoundaryGradientField(vtkPolyData* mesh,
+        double boundaryValue, double interiorValue, double falloffDistance,
+        const std::function<bool(const double*)>& exclude);
+
+    /// Directed boundary edges (from, to), as geom::extractBoundaryEdges with
+    /// orientation awareness gives them.
+    static std::vector<geom::DirectedEdge> boundaryEdgePairs(vtkPolyData* mesh);
+
+    /// A new polydata without the points no cell uses (points renumbered in
+    /// first-use order over verts, lines, polys, strips); a deep copy when
+    /// every point is used in its own order. Empty for a null input.
+    static vtkSmartPointer<vtkPolyData> compactPoints(vtkPolyData* mesh);
+
+    /// Joins `inner` and `outer` (point i of one belongs to point i of the
+    /// other) into one closed shell. Rim mode (`taperEdges` 0): every closed
+    /// boundary loop is bridged by a strip of `rimResolution` rows (< 1 acts
+    /// as 1) that bulges by up to rimBulge/4 of the wall out of the opening.
+    /// Taper mode: the faces are pulled together (to at most 45 % of the wall
+    /// each) near the main rim and the holes of every piece, over a width
+    /// capped at rimBulge x the wall, and every boundary edge gets a flat side
+    /// wall. Then points are merged, the shell is oriented consistently and
+    /// smoothed (windowed sinc, 10 iterations). Returns a new polydata with
+    /// triangles and point normals, never null; empty when an input is null,
+    /// has no points or the point counts differ. Inputs are not modified.
+    static vtkSmartPointer<vtkPolyData> closeRim(
+        vtkPolyData* inner, vtkPolyData* outer, int rimResolution, int taperEdges, double rimBulge);
+
+    /// The same points with only the polygons of at least 3 ids whose first
+    /// three points span more than 1e-8 mm^2; no verts, lines, strips or
+    /// attribute data. Empty for a null input.
+    static vtkSmartPointer<vtkPolyData> dropDegeneratePolygons(vtkPolyData* mesh);
+};
+
+} // namespace volume::pipeline

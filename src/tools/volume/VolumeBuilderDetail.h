@@ -1,0 +1,93 @@
+#pragma once
+
+// Helpers and internal phases of the volume builder and the Boolean
+// operations; not for other callers.
+
+#include "tools/geom/BoundaryLoops.h"
+
+#include <vtkCellArray.h>
+#include <vtkSmartPointer.h>
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+class vtkPolyData;
+
+namespace volume::pipeline::builder_detail {
+
+using Vec = std::array<double, 3>;
+
+inline Vec sub(const Vec& a, const Vec& b)
+{
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
+inline Vec add(const Vec& a, const Vec& b)
+{
+    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
+}
+inline Vec scale(const Vec& a, double s)
+{
+    return {a[0] * s, a[1] * s, a[2] * s};
+}
+inline double dot(const Vec& a, const Vec& b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+inline double length(const Vec& a)
+{
+    return std::sqrt(dot(a, a));
+}
+inline Vec cross(const Vec& a, const Vec& b)
+{
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+double triangleArea(const Vec& a, const Vec& b, const Vec& c);
+
+/// Element floor(k/2) of the k sorted values (0 when empty).
+double upperMedian(std::vector<double> values);
+
+/// Calls `visit(count, ids)` for every cell of `mesh` in cell id order
+/// (verts, lines, polys, strips).
+void forEachCell(vtkPolyData* mesh, const std::function<void(vtkIdType, const vtkIdType*)>& visit);
+
+/// `mesh` with coincident points merged (vtkStaticCleanPolyData, tolerance
+/// 1e-6 of the bounding-box diagonal, single-threaded so that every
+/// coincident point is joined).
+vtkSmartPointer<vtkPolyData> mergeCoincidentPoints(vtkPolyData* mesh);
+
+/// Polygons of a mesh and, per point, the polygons around it (compressed rows).
+struct PointCells {
+    std::vector<std::size_t> start; ///< point -> range in `cells`
+    std::vector<std::size_t> cells; ///< polygon indices
+    std::vector<std::size_t> cellStart; ///< polygon -> range in `cellIds`
+    std::vector<vtkIdType> cellIds;
+};
+
+PointCells buildPointCells(vtkPolyData* mesh);
+std::vector<Vec> readPoints(vtkPolyData* mesh);
+void writePoints(vtkPolyData* mesh, const std::vector<Vec>& positions);
+
+/// Taper mode: pulls the two faces together near the accepted rims (changes
+/// `inner` and `outer` in place).
+void taperTowardRims(const PointCells& links, const std::vector<geom::DirectedEdge>& edges,
+    const std::vector<std::vector<vtkIdType>>& loops, double w0, double bulge, std::vector<Vec>& inner,
+    std::vector<Vec>& outer);
+
+/// The rim strips of all loops. Their ids follow the shell's numbering: the
+/// inner face's points 0..n-1, the outer face's n..2n-1 (rows 0 and R of a
+/// strip use these), then `points` (the inner rows) from 2n on.
+struct RimStrips {
+    std::vector<Vec> points;
+    vtkSmartPointer<vtkCellArray> triangles;
+};
+
+/// Rim mode: one bulging strip of `rows` rows (>= 1) per loop, smoothing the
+/// loops of `inner` and `outer` in place.
+RimStrips buildRimStrips(const PointCells& links, const std::vector<std::vector<vtkIdType>>& loops, double w0,
+    double bulge, int rows, std::vector<Vec>& inner, std::vector<Vec>& outer);
+
+} // namespace volume::pipeline::builder_detail

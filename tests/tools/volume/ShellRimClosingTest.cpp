@@ -1,0 +1,221 @@
+#include "support/MeshFactory.h"
+#include "tools/geom/BoundaryLoops.h"
+#include "tools/volume/BooleanMeshOps.h"
+#include "tools/volume/VolumeBuilder.h"
+#include "tools/volume/VolumeBuilderDetail.h"
+
+#include <gtest/gtest.h>
+
+#include <vtkCellArray.h>
+#include <vtkMassProperties.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkSphereSource.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+using testsupport::MeshFactory;
+using volume::pipeline::VolumeBuilder;
+using volume::pipeline::VolumeBuildResult;
+namespace builder_detail = volume::pipeline::builder_detail;
+
+VolumeBuildResult wall(vtkPolyData* surface, double thickness = 3.0)
+{
+    auto r = VolumeBuilder::build({.surface = surface, .thickness = thickness, .orientOutward = false});
+    EXPECT_NE(r.inner, nullptr);
+    return r;
+}
+
+double enclosedVolume(vtkPolyData* mesh)
+{
+    auto mass = vtkSmartPointer<vtkMassProperties>::New();
+    mass->SetInputData(mesh);
+    mass->Update();
+    return mass->GetVolume();
+}
+
+/// A flat patch with a square hole of side `hole` centred in it (grid spacing `step`).
+vtkSmartPointer<vtkPolyData> patchWithHole(double side, double step, double hole)
+{
+    const int n = static_cast<int>(side / step);
+    const auto grid = MeshFactory::flatGrid(n, n, step);
+    auto cells = vtkSmartPointer<vtkCellArray>::New();
+    vtkIdType count = 0;
+    const vtkIdType* ids = nullptr;
+    grid->GetPolys()->InitTraversal();
+    while (grid->GetPolys()->GetNextCell(count, ids)) {
+        double c[2] = {0.0, 0.0}, p[3];
+        for (vtkIdType k = 0; k < count; ++k) {
+            grid->GetPoint(ids[k], p);
+            c[0] += p[0] / static_cast<double>(count);
+            c[1] += p[1] / static_cast<double>(count);
+        }
+        if (std::fabs(c[0] - side / 2) < hole / 2 && std::fabs(c[1] - side / 2) < hole / 2)
+            continue;
+        cells->InsertNextCell(count, ids);
+    }
+    auto mesh = vtkSmartPointer<vtkPolyData>::New();
+    mesh->SetPoints(grid->GetPoints());
+    mesh->SetPolys(cells);
+    return mesh;
+}
+
+TEST(ShellRimClosingTest, BadInputsGiveAnEmptyShell)
+{
+    const auto r = wall(MeshFactory::flatGrid(4, 4, 1.0));
+    const auto other = wall(MeshFactory::flatGrid(5, 5, 1.0));
+    auto empty = vtkSmartPointer<vtkPolyData>::New();
+    const std::pair<vtkPolyData*, vtkPolyData*> cases[]
+        = {{nullptr, r.outer}, {r.inner, nullptr}, {empty, empty}, {r.inner, other.outer}};
+    for (const auto& [inner, outer] : cases) {
+        const auto shell = VolumeBuilder::closeRim(inner, outer, 8, 0, 0.55);
+        ASSERT_NE(shell, nullptr);
+        EXPECT_EQ(shell->GetNumberOfCells(), 0);
+    }
+}
+
+// Rim mode closes an open cap into one printable shell; a closed input
+// gives its two faces, without strips or walls.
+TEST(ShellRimClosingTest, ClosesOpenAndClosedSurfacesIntoShells)
+{
+    auto cap = vtkSmartPointer<vtkSphereSource>::New();
+    cap->SetRadius(50.0);
+    cap->SetThetaResolution(64);
+    cap->SetPhiResolution(32);
+    cap->SetEndPhi(90.0);
+    cap->Update();
+    const auto open = wall(cap->GetOutput());
+    const auto shell = VolumeBuilder::closeRim(open.inner, open.outer, 8, 0, 0.55);
+    EXPECT_TRUE(volume::isClosedManifold(shell));
+    EXPECT_NE(shell->GetPointData()->GetNormals(), nullptr);
+    // 3 mm over a 50 mm hemisphere: about 2 pi 51.5^2 x 3 mm^3 (facets and smoothing within 5 %).
+    EXPECT_NEAR(enclosedVolume(shell), 2.0 * std::numbers::pi * 51.5 * 51.5 * 3.0, 0.05 * 50000.0);
+
+    const auto ball = MeshFactory::ellipsoidHead({.targetTriangles = 4000});
+    const auto closed = wall(ball);
+    const auto both = VolumeBuilder::closeRim(closed.inner, closed.outer, 8, 0, 0.55);
+    EXPECT_TRUE(volume::isClosedManifold(both));
+    EXPECT_EQ(both->GetNumberOfPolys(), 2 * ball->GetNumberOfPolys());
+}
+
+/// The inputs of closeRim's phases for a pair of faces.
+struct RimInputs {
+    std::vector<geom::DirectedEdge> edges;
+    std::vector<std::vector<vtkIdType>> loops;
+    builder_detail::PointCells links;
+    std::vector<builder_detail::Vec> inner, outer;
+};
+
+RimInputs rimInputs(const VolumeBuildResult& faces)
+{
+    RimInputs in;
+    in.edges = VolumeBuilder::boundaryEdgePairs(faces.inner);
+    in.loops
+        = geom::selectClosedLoops(geom::chainBoundaryEdges(in.edges, faces.inner->GetNumberOfPoints()), 3);
+    in.links = builder_detail::buildPointCells(faces.inner);
+    in.inner = builder_detail::readPoints(faces.inner);
+    in.outer = builder_detail::readPoints(faces.outer);
+    return in;
+}
+
+// The rim's section bulges by s(1 - s) x bulge x wall out of the opening: on
+// a straight side of a long loop, 0.25 x 0.55 x 3 mm = 0.4125 mm at mid
+// height. One row, or no bulge, gives a straight rim.
+TEST(ShellRimClosingTest, RimStripBulgesOutOfTheOpening)
+{
+    const auto faces = wall(MeshFactory::flatGrid(50, 50, 2.0)); // 100 mm square, z = 0
+    struct Case {
+        int rows;
+        double bulge;
+        double reach;
+    };
+    const Case cases[] = {{32, 0.55, 0.4125}, {32, 0.0, 0.0}};
+    for (const auto& c : cases) {
+        auto in = rimInputs(faces);
+        ASSERT_EQ(in.loops.size(), 1u);
+        const auto strips
+            = builder_detail::buildRimStrips(in.links, in.loops, 3.0, c.bulge, c.rows, in.inner, in.outer);
+        EXPECT_EQ(strips.points.size(), 31u * in.loops[0].size());
+        // The largest distance of rim points from the segment P0-P1 of their
+        // loop vertex (side y = 0, vertices every 2 mm), reached at mid
+        // height: the rim direction leans along x on this triangulation, so
+        // measure in the plane.
+        double reach = -1.0;
+        for (const auto& p : strips.points)
+            if (std::fabs(p[0] - 50.0) < 10.0 && p[1] < 1.0)
+                reach = std::max(reach, std::hypot(p[0] - 2.0 * std::round(p[0] / 2.0), p[1]));
+        EXPECT_NEAR(reach, c.reach, 1e-5) << c.rows << " " << c.bulge;
+    }
+    auto in = rimInputs(faces);
+    const auto singleRow
+        = builder_detail::buildRimStrips(in.links, in.loops, 3.0, 0.55, 1, in.inner, in.outer);
+    EXPECT_TRUE(singleRow.points.empty()); // straight from the inner loop to the outer one
+    EXPECT_EQ(singleRow.triangles->GetNumberOfCells(), 2 * static_cast<vtkIdType>(in.loops[0].size()));
+
+    // Through closeRim: 0 rows act as 1 and a negative bulge as 0; the final
+    // smoothing keeps part of the bulge.
+    const auto reachOf = [](vtkPolyData* shell) {
+        double reach = -1.0, p[3];
+        for (vtkIdType i = 0; i < shell->GetNumberOfPoints(); ++i) {
+            shell->GetPoint(i, p);
+            if (std::fabs(p[0] - 50.0) < 10.0)
+                reach = std::max(reach, -p[1]);
+        }
+        return reach;
+    };
+    const auto bulged = VolumeBuilder::closeRim(faces.inner, faces.outer, 32, 0, 0.55);
+    const auto noRows = VolumeBuilder::closeRim(faces.inner, faces.outer, 0, 0, 0.55);
+    const auto oneRow = VolumeBuilder::closeRim(faces.inner, faces.outer, 1, 0, 0.55);
+    const auto negative = VolumeBuilder::closeRim(faces.inner, faces.outer, 32, 0, -1.0);
+    const auto straight = VolumeBuilder::closeRim(faces.inner, faces.outer, 32, 0, 0.0);
+    for (vtkPolyData* shell : {bulged.Get(), noRows.Get(), negative.Get()})
+        EXPECT_TRUE(volume::isClosedManifold(shell));
+    EXPECT_GT(reachOf(bulged), 0.15);
+    EXPECT_EQ(noRows->GetNumberOfPoints(), oneRow->GetNumberOfPoints());
+    EXPECT_DOUBLE_EQ(reachOf(noRows), reachOf(oneRow));
+    EXPECT_EQ(negative->GetNumberOfPoints(), straight->GetNumberOfPoints());
+    EXPECT_DOUBLE_EQ(reachOf(negative), reachOf(straight));
+}
+
+// Taper mode: the faces approach each other near the brim (main rim, slope
+// 0.5) and the hole (other loop, slope 1), by at most 45 % of the wall each.
+// Without bulge nothing is pulled. Side walls then close every edge.
+TEST(ShellRimClosingTest, TaperThinsTheWallTowardBrimAndHole)
+{
+    const auto faces = wall(patchWithHole(100.0, 1.0, 20.0));
+    const auto gapAt = [](const RimInputs& in, double x, double y) {
+        for (std::size_t i = 0; i < in.inner.size(); ++i)
+            if (std::fabs(in.inner[i][0] - x) < 1e-6 && std::fabs(in.inner[i][1] - y) < 1e-6)
+                return std::fabs(in.outer[i][2] - in.inner[i][2]);
+        return -1.0;
+    };
+    auto flat = rimInputs(faces);
+    builder_detail::taperTowardRims(flat.links, flat.edges, flat.loops, 3.0, 0.0, flat.inner, flat.outer);
+    EXPECT_DOUBLE_EQ(gapAt(flat, 50.0, 0.0), 3.0);
+
+    auto in = rimInputs(faces);
+    ASSERT_EQ(in.loops.size(), 2u);
+    builder_detail::taperTowardRims(in.links, in.edges, in.loops, 3.0, 0.55, in.inner, in.outer);
+    // Rim width b = min(0.4 x 3, 0.55 x 3) = 1.2 mm: the gap at the edges is 3 - 2 x 1.2.
+    EXPECT_NEAR(gapAt(in, 50.0, 0.0), 0.6, 1e-9);
+    EXPECT_NEAR(gapAt(in, 40.0, 50.0), 0.6, 1e-9);
+    // The width falls by 0.5 per mm from the brim and by 1 per mm from the hole.
+    EXPECT_NEAR(gapAt(in, 50.0, 2.0), 2.6, 1e-9);
+    EXPECT_NEAR(gapAt(in, 39.0, 50.0), 2.6, 1e-9);
+    EXPECT_NEAR(gapAt(in, 50.0, 3.0), 3.0, 1e-9);
+    EXPECT_NEAR(gapAt(in, 38.0, 50.0), 3.0, 1e-9);
+
+    // Repeated runs: every coincident point is merged every time.
+    for (const double bulge : {0.0, 0.55, 0.0, 0.55, 0.55, 0.55}) {
+        const auto shell = VolumeBuilder::closeRim(faces.inner, faces.outer, 8, 1, bulge);
+        EXPECT_TRUE(volume::isClosedManifold(shell)) << bulge;
+        // 100 x 100 - 20 x 20 mm at 3 mm, less the taper and the rounding of the final smoothing.
+        EXPECT_NEAR(enclosedVolume(shell), 9600.0 * 3.0, 0.06 * 28800.0) << bulge;
+    }
+}
+
+} // namespace

@@ -1,0 +1,277 @@
+#include "tools/volume/VolumeBuilder.h"
+#include "support/MeshFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <vtkCellArray.h>
+#include <vtkCellData.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkReverseSense.h>
+#include <vtkSphereSource.h>
+
+#include <cmath>
+
+namespace {
+
+using testsupport::MeshFactory;
+using volume::pipeline::VolumeBuilder;
+using volume::pipeline::VolumeBuildInput;
+
+/// Open hemispherical cap of radius 50 mm about the origin (z >= 0).
+vtkSmartPointer<vtkPolyData> hemisphere(bool reversed = false)
+{
+    auto sphere = vtkSmartPointer<vtkSphereSource>::New();
+    sphere->SetRadius(50.0);
+    sphere->SetThetaResolution(48);
+    sphere->SetPhiResolution(24);
+    sphere->SetEndPhi(90.0);
+    sphere->Update();
+    vtkSmartPointer<vtkPolyData> cap = sphere->GetOutput();
+    if (!reversed)
+        return cap;
+    auto reverse = vtkSmartPointer<vtkReverseSense>::New();
+    reverse->SetInputData(cap);
+    reverse->ReverseCellsOn();
+    reverse->ReverseNormalsOn();
+    reverse->Update();
+    return reverse->GetOutput();
+}
+
+double distance(const double* a, const double* b)
+{
+    return std::sqrt(
+        (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+TEST(VolumeBuilderTest, RefusesMissingSurfacesWithBothResultsNull)
+{
+    auto noPoints = vtkSmartPointer<vtkPolyData>::New();
+    auto cloud = vtkSmartPointer<vtkPolyData>::New();
+    cloud->SetPoints(MeshFactory::flatGrid(3, 3, 1.0)->GetPoints());
+    for (vtkPolyData* surface : {static_cast<vtkPolyData*>(nullptr), noPoints.Get(), cloud.Get()}) {
+        const auto r = VolumeBuilder::build({.surface = surface, .thickness = 3.0});
+        EXPECT_EQ(r.inner, nullptr);
+        EXPECT_EQ(r.outer, nullptr);
+    }
+}
+
+// A flat 100 mm patch offset by exactly 3 mm along its normal at every point.
+TEST(VolumeBuilderTest, OffsetsAFlatPatchByTheThickness)
+{
+    const auto patch = MeshFactory::flatGrid(50, 50, 2.0);
+    const auto r = VolumeBuilder::build({.surface = patch, .thickness = 3.0});
+    ASSERT_NE(r.inner, nullptr);
+    ASSERT_NE(r.outer, nullptr);
+    ASSERT_EQ(r.inner->GetNumberOfPoints(), patch->GetNumberOfPoints());
+    ASSERT_EQ(r.outer->GetNumberOfPoints(), r.inner->GetNumberOfPoints());
+    EXPECT_EQ(r.inner->GetNumberOfPolys(), r.outer->GetNumberOfPolys());
+    EXPECT_NE(r.inner->GetCellData()->GetNormals(), nullptr);
+    EXPECT_NE(r.inner->GetPoints(), r.outer->GetPoints());
+    double side = 0.0;
+    for (vtkIdType i = 0; i < r.inner->GetNumberOfPoints(); ++i) {
+        double a[3], b[3];
+        r.inner->GetPoint(i, a);
+        r.outer->GetPoint(i, b);
+        EXPECT_NEAR(b[0], a[0], 1e-9);
+        EXPECT_NEAR(b[1], a[1], 1e-9);
+        EXPECT_NEAR(std::fabs(b[2] - a[2]), 3.0, 1e-9);
+        if (i == 0)
+            side = b[2] - a[2];
+        EXPECT_GT((b[2] - a[2]) * side, 0.0) << "all offsets go to one side";
+    }
+}
+
+// With orientOutward the offset leaves the cap whichever way its polygons turn.
+TEST(VolumeBuilderTest, OrientOutwardOffsetsAwayFromTheCentre)
+{
+    for (const bool reversed : {false, true}) {
+        const auto cap = hemisphere(reversed);
+        const auto r = VolumeBuilder::build({.surface = cap, .thickness = 3.0, .orientOutward = true});
+        ASSERT_NE(r.outer, nullptr);
+        const double origin[3] = {0.0, 0.0, 0.0};
+        for (vtkIdType i = 0; i < r.outer->GetNumberOfPoints(); ++i) {
+            double p[3];
+            r.outer->GetPoint(i, p);
+            EXPECT_GT(distance(p, origin), 52.0) << "point " << i << (reversed ? " reversed" : "");
+        }
+    }
+}
+
+// Coincident points are merged and unused points dropped before offsetting.
+TEST(VolumeBuilderTest, MergesDuplicatePointsAndDropsUnusedOnes)
+{
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    const double xy[6][2]
+        = {{0, 0}, {10, 0}, {10, 10}, {0, 0}, {10, 10}, {0, 10}}; // two triangles, no shared ids
+    for (const auto& p : xy)
+        points->InsertNextPoint(p[0], p[1], 0.0);
+    points->InsertNextPoint(50.0, 50.0, 50.0); // used by no cell
+    auto cells = vtkSmartPointer<vtkCellArray>::New();
+    const vtkIdType a[3] = {0, 1, 2}, b[3] = {3, 4, 5};
+    cells->InsertNextCell(3, a);
+    cells->InsertNextCell(3, b);
+    auto mesh = vtkSmartPointer<vtkPolyData>::New();
+    mesh->SetPoints(points);
+    mesh->SetPolys(cells);
+    const auto r = VolumeBuilder::build({.surface = mesh, .thickness = 2.0});
+    ASSERT_NE(r.inner, nullptr);
+    EXPECT_EQ(r.inner->GetNumberOfPoints(), 4);
+    EXPECT_EQ(r.outer->GetNumberOfPoints(), 4);
+    EXPECT_EQ(mesh->GetNumberOfPoints(), 7); // input untouched
+}
+
+// Negative thickness acts as 0, a field replaces the uniform wall, and one
+// outlying displacement is pulled to its neighbours' mean.
+TEST(VolumeBuilderTest, ThicknessFieldAndOutlierRepair)
+{
+    const auto patch = MeshFactory::flatGrid(20, 20, 2.0);
+    const auto flat = VolumeBuilder::build({.surface = patch, .thickness = -2.0});
+    ASSERT_NE(flat.outer, nullptr);
+    for (vtkIdType i = 0; i < flat.inner->GetNumberOfPoints(); ++i) {
+        double a[3], b[3];
+        flat.inner->GetPoint(i, a);
+        flat.outer->GetPoint(i, b);
+        EXPECT_EQ(distance(a, b), 0.0);
+    }
+
+    const auto field = [](const double* p) {
+        if (std::fabs(p[0] - 30.0) < 1e-9 && std::fabs(p[1] - 20.0) < 1e-9)
+            return 10.0; // a single spike
+        return p[0] < 10.0 ? -1.0 : 3.0;
+    };
+    const auto r = VolumeBuilder::build({.surface = patch, .thickness = 7.0, .thicknessField = field});
+    ASSERT_NE(r.outer, nullptr);
+    for (vtkIdType i = 0; i < r.inner->GetNumberOfPoints(); ++i) {
+        double a[3], b[3];
+        r.inner->GetPoint(i, a);
+        r.outer->GetPoint(i, b);
+        const double fromSpike = std::hypot(a[0] - 30.0, a[1] - 20.0);
+        if (a[0] < 5.0) {
+            EXPECT_NEAR(distance(a, b), 0.0, 1e-9); // field -1 acts as 0
+        } else if (a[0] > 15.0 && fromSpike > 6.0) {
+            EXPECT_NEAR(distance(a, b), 3.0, 1e-9) << a[0] << "," << a[1];
+        } else if (fromSpike < 1e-9) {
+            EXPECT_LT(distance(a, b), 5.0) << "the spike is pulled toward its neighbours";
+        }
+    }
+}
+
+// A 90-degree ridge: a thin wall keeps the face normals beside the crest; a
+// wall much thicker than the edges makes neighbouring offsets cross, and the
+// fold guard tilts the directions there toward each other.
+TEST(VolumeBuilderTest, FoldGuardSmoothsDirectionsOnlyWhereOffsetsWouldCross)
+{
+    auto ridge = vtkSmartPointer<vtkPolyData>::New();
+    ridge->DeepCopy(MeshFactory::flatGrid(20, 20, 2.0)); // x, y in [0, 40]
+    for (vtkIdType i = 0; i < ridge->GetNumberOfPoints(); ++i) {
+        double p[3];
+        ridge->GetPoint(i, p);
+        ridge->GetPoints()->SetPoint(i, p[0], p[1], 20.0 - std::fabs(p[0] - 20.0));
+    }
+    const auto tiltBesideCrest = [&ridge](double thickness) {
+        const auto r
+            = VolumeBuilder::build({.surface = ridge, .thickness = thickness, .orientOutward = true});
+        double worst = 0.0;
+        for (vtkIdType i = 0; i < r.inner->GetNumberOfPoints(); ++i) {
+            double a[3], b[3];
+            r.inner->GetPoint(i, a);
+            r.outer->GetPoint(i, b);
+            if (std::fabs(a[0] - 16.0) > 1e-9 || a[1] < 6.0 || a[1] > 34.0)
+                continue; // two columns left of the crest, away from the ends
+            const double d[3]
+                = {(b[0] - a[0]) / thickness, (b[1] - a[1]) / thickness, (b[2] - a[2]) / thickness};
+            // Deviation from the face normal (-1, 0, 1)/sqrt(2).
+            worst = std::max(worst, std::hypot(d[0] + M_SQRT1_2, d[1], d[2] - M_SQRT1_2));
+        }
+        return worst;
+    };
+    EXPECT_LT(tiltBesideCrest(0.1), 1e-9);
+    EXPECT_GT(tiltBesideCrest(10.0), 0.05);
+}
+
+TEST(VolumeBuilderTest, BoundaryGradientFieldEasesFromTheRim)
+{
+    const auto patch = MeshFactory::flatGrid(50, 50, 2.0); // 100 mm square
+    const auto field = VolumeBuilder::makeBoundaryGradientField(patch, 1.0, 3.0, 10.0, {});
+    ASSERT_TRUE(field);
+    const double onRim[3] = {50.0, 0.0, 0.0}, halfway[3] = {50.0, 5.0, 0.0}, inside[3] = {50.0, 30.0, 0.0};
+    EXPECT_DOUBLE_EQ(field(onRim), 1.0);
+    EXPECT_NEAR(field(halfway), 2.0, 1e-9);
+    EXPECT_DOUBLE_EQ(field(inside), 3.0);
+
+    EXPECT_FALSE(VolumeBuilder::makeBoundaryGradientField(nullptr, 1.0, 3.0, 10.0, {}));
+    const double anywhere[3] = {50.0, 0.0, 0.0};
+    struct Case {
+        const char* name;
+        vtkSmartPointer<vtkPolyData> mesh;
+        double falloff;
+        std::function<bool(const double*)> exclude;
+    };
+    const Case constant[] = {
+        {"closed mesh", MeshFactory::cube(100.0, 4), 10.0, {}},
+        {"zero falloff", patch, 0.0, {}},
+        {"every rim point excluded", patch, 10.0, [](const double*) { return true; }},
+    };
+    for (const auto& c : constant) {
+        const auto f = VolumeBuilder::makeBoundaryGradientField(c.mesh, 1.0, 3.0, c.falloff, c.exclude);
+        ASSERT_TRUE(f) << c.name;
+        EXPECT_DOUBLE_EQ(f(anywhere), 3.0) << c.name;
+    }
+}
+
+TEST(VolumeBuilderTest, BoundaryGradientFieldIgnoresSmallHoles)
+{
+    // 100 mm patch with a 4 mm hole in the middle (one grid cell's two triangles removed).
+    const auto patch = MeshFactory::flatGrid(25, 25, 4.0);
+    auto holed = vtkSmartPointer<vtkPolyData>::New();
+    holed->SetPoints(patch->GetPoints());
+    auto cells = vtkSmartPointer<vtkCellArray>::New();
+    vtkIdType n = 0;
+    const vtkIdType* ids = nullptr;
+    patch->GetPolys()->InitTraversal();
+    while (patch->GetPolys()->GetNextCell(n, ids)) {
+        double c[3] = {0, 0, 0}, p[3];
+        for (vtkIdType k = 0; k < n; ++k) {
+            patch->GetPoint(ids[k], p);
+            c[0] += p[0] / n;
+            c[1] += p[1] / n;
+        }
+        if (std::fabs(c[0] - 50.0) < 2.0 && std::fabs(c[1] - 50.0) < 2.0)
+            continue;
+        cells->InsertNextCell(n, ids);
+    }
+    holed->SetPolys(cells);
+    const auto field = VolumeBuilder::makeBoundaryGradientField(holed, 1.0, 3.0, 10.0, {});
+    const double atHole[3] = {50.0, 48.0, 0.0};
+    EXPECT_DOUBLE_EQ(field(atHole), 3.0);
+}
+
+TEST(VolumeBuilderTest, CompactPointsRenumbersInFirstUseOrder)
+{
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    for (int i = 0; i < 5; ++i)
+        points->InsertNextPoint(i, i * i, 0.0);
+    auto cells = vtkSmartPointer<vtkCellArray>::New();
+    const vtkIdType tri[3] = {4, 2, 0};
+    cells->InsertNextCell(3, tri);
+    auto mesh = vtkSmartPointer<vtkPolyData>::New();
+    mesh->SetPoints(points);
+    mesh->SetPolys(cells);
+    const auto out = VolumeBuilder::compactPoints(mesh);
+    ASSERT_EQ(out->GetNumberOfPoints(), 3);
+    double p[3];
+    out->GetPoint(0, p);
+    EXPECT_EQ(p[0], 4.0);
+    out->GetPoint(2, p);
+    EXPECT_EQ(p[0], 0.0);
+    vtkIdType n = 0;
+    const vtkIdType* ids = nullptr;
+    out->GetPolys()->InitTraversal();
+    out->GetPolys()->GetNextCell(n, ids);
+    EXPECT_EQ(ids[0], 0);
+    EXPECT_EQ(ids[1], 1);
+    EXPECT_EQ(ids[2], 2);
+}
+
+} // namespace
