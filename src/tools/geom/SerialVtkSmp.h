@@ -18,7 +18,11 @@ std::mutex& vtkSmpConfigMutex();
 /// backend kept, nested parallelism off), holding `vtkSmpConfigMutex()` for
 /// the whole call. The previous configuration is restored afterwards, also
 /// when `work` throws (the exception passes on). Keep `work` short: other
-/// threads that need the scope wait for it.
+/// threads that need the scope wait for it; `work` must not open another scope.
+///
+/// VTK 9.1's threaded point merge (vtkStaticCleanPolyData) sometimes leaves
+/// exactly coincident points unmerged; callers that need every coincident
+/// point joined run it here.
 void runWithSerialVtkSmp(const std::function<void()>& work);
 
 } // namespace geom

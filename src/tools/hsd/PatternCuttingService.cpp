@@ -1,6 +1,6 @@
 #include "tools/hsd/PatternCuttingService.h"
 
-#include "tools/geom/SerialVtkScope.h"
+#include "tools/geom/SerialVtkSmp.h"
 #include "tools/hsd/FieldRefinement.h"
 #include "tools/hsd/PatternField.h"
 #include "tools/hsd/ThreadPartition.h"
@@ -233,7 +233,7 @@ vtkSmartPointer<vtkPolyData> PatternCuttingService::cut(vtkSmartPointer<vtkPolyD
         clean->ConvertPolysToLinesOff();
         clean->ConvertLinesToPointsOff();
         clean->ConvertStripsToPolysOff();
-        geom::runWithSerialVtk([&clean] { clean->Update(); });
+        geom::runWithSerialVtkSmp([&clean] { clean->Update(); });
         report(95);
 
         auto result = vtkSmartPointer<vtkPolyData>::New();

@@ -1,6 +1,6 @@
 #include "tools/volume/VolumeBuilderDetail.h"
 
-#include "tools/geom/SerialVtkScope.h"
+#include "tools/geom/SerialVtkSmp.h"
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
@@ -98,7 +98,7 @@ vtkSmartPointer<vtkPolyData> mergeCoincidentPoints(vtkPolyData* mesh)
     clean->ToleranceIsAbsoluteOff();
     clean->SetTolerance(1e-6);
     // VTK 9.1's threaded merge sometimes leaves exactly coincident points apart.
-    geom::runWithSerialVtk([&clean] { clean->Update(); });
+    geom::runWithSerialVtkSmp([&clean] { clean->Update(); });
     vtkSmartPointer<vtkPolyData> out = clean->GetOutput();
     return out;
 }
