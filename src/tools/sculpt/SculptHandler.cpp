@@ -42,11 +42,6 @@ double msSince(Clock::time_point start)
         / 1e6;
 }
 
-vtkRenderer* rendererOf(VtkWidget* viewport)
-{
-    return viewport && viewport->sceneLayer() ? viewport->sceneLayer()->renderer() : nullptr;
-}
-
 vtkRenderWindow* renderWindowOf(VtkWidget* viewport)
 {
     return viewport ? viewport->renderWindow() : nullptr;
@@ -132,6 +127,13 @@ ortivex::ISceneView* SculptHandler::sceneView() const
     if (context.sceneView)
         return context.sceneView;
     return context.viewport ? context.viewport->sceneView() : nullptr;
+}
+
+vtkRenderer* SculptHandler::renderer() const
+{
+    if (context.renderer)
+        return context.renderer;
+    return context.viewport && context.viewport->sceneLayer() ? context.viewport->sceneLayer()->renderer() : nullptr;
 }
 
 void SculptHandler::refreshTargetMesh()
@@ -236,8 +238,8 @@ void SculptHandler::onPaintStart(bool altHeld)
     smoothingService.beginStroke(brush.get());
     hasLastPixel = false;
     altStroke = altHeld;
-    if (vtkRenderer* renderer = rendererOf(context.viewport))
-        ortivex::InteractionPresent::instance().beginFast(renderer);
+    if (vtkRenderer* view3d = renderer())
+        ortivex::InteractionPresent::instance().beginFast(view3d);
 
     const auto start = Clock::now();
     if (context.commandManager) {
@@ -264,12 +266,12 @@ void SculptHandler::onMouseMove(double x, double y)
     hasLastPixel = true;
 
     const bool trace = sculptTraceEnabled();
-    vtkRenderer* renderer = rendererOf(context.viewport);
+    vtkRenderer* view3d = renderer();
     MeshHandler* meshes = meshHandlerOf(context.meshModule);
     auto start = Clock::now();
     PickedPoint hit;
     if (meshes)
-        hit = meshes->pickPointOnMesh(lookUpTarget(), renderer, x, y);
+        hit = meshes->pickPointOnMesh(lookUpTarget(), view3d, x, y);
     const double pickMs = trace ? msSince(start) : 0.0;
     if (!hit) {
         if (trace)
@@ -301,7 +303,7 @@ void SculptHandler::onMouseMove(double x, double y)
 
     start = Clock::now();
     if (vtkRenderWindow* window = renderWindowOf(context.viewport))
-        ortivex::InteractionPresent::instance().presentFast(window, renderer);
+        ortivex::InteractionPresent::instance().presentFast(window, view3d);
     if (trace)
         sculpt_trace::recordDab(pickMs, paintMs, msSince(start));
 }
@@ -313,7 +315,7 @@ void SculptHandler::onPaintEnd()
     paintService.endStroke(brush);
     smoothingService.endStroke(brush);
     hasLastPixel = false;
-    ortivex::InteractionPresent::instance().endFast(rendererOf(context.viewport), renderWindowOf(context.viewport));
+    ortivex::InteractionPresent::instance().endFast(renderer(), renderWindowOf(context.viewport));
     if (!moved)
         return;
     if (Mesh* mesh = lookUpTarget(); mesh && brush)

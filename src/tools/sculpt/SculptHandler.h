@@ -20,6 +20,7 @@ namespace ortivex {
 class ISceneView;
 }
 class vtkPolyData;
+class vtkRenderer;
 class vtkStaticCellLocator;
 struct SculptPaintStartEvent;
 struct SculptMouseMoveEvent;
@@ -30,9 +31,10 @@ struct SculptToolContext {
     IMeshModule* meshModule = nullptr;
     CommandManager* commandManager = nullptr;
     VtkWidget* viewport = nullptr;
-    /// Scene view used in place of the viewport's when set (hosts without a
-    /// viewport widget); normally null.
+    /// Scene view and renderer used in place of the viewport's when set
+    /// (hosts without a viewport widget); normally null.
     ortivex::ISceneView* sceneView = nullptr;
+    vtkRenderer* renderer = nullptr;
 };
 
 /// The sculpt tool (tool 15). Owns the brushes and turns every sculpt drag in
@@ -151,6 +153,7 @@ public:
 private:
     Mesh* lookUpTarget();
     ortivex::ISceneView* sceneView() const;
+    vtkRenderer* renderer() const;
     bool indexCurrentFor(Mesh* mesh, vtkIdType n);
     void renderNow();
 };

@@ -21,11 +21,6 @@
 
 namespace {
 
-vtkRenderer* rendererOf(VtkWidget* viewport)
-{
-    return viewport && viewport->sceneLayer() ? viewport->sceneLayer()->renderer() : nullptr;
-}
-
 constexpr double kMinPointSpacingSquared = 4.0; ///< kept lasso points are at least 2 px apart
 
 } // namespace
@@ -79,6 +74,20 @@ void SideToolCleanupTool::registerEvents()
     }));
 }
 
+vtkRenderer* SideToolCleanupTool::renderer() const
+{
+    if (context.renderer)
+        return context.renderer;
+    return context.viewport && context.viewport->sceneLayer() ? context.viewport->sceneLayer()->renderer() : nullptr;
+}
+
+ortivex::ISceneView* SideToolCleanupTool::sceneView() const
+{
+    if (context.sceneView)
+        return context.sceneView;
+    return context.viewport ? context.viewport->sceneView() : nullptr;
+}
+
 void SideToolCleanupTool::render()
 {
     if (context.viewport && context.viewport->renderWindow())
@@ -121,8 +130,8 @@ void SideToolCleanupTool::onLassoFinished()
 
 void SideToolCleanupTool::ensureLassoOverlay()
 {
-    vtkRenderer* renderer = rendererOf(context.viewport);
-    if (overlayActor || !renderer)
+    vtkRenderer* view3d = renderer();
+    if (overlayActor || !view3d)
         return;
     overlayPolyData = vtkSmartPointer<vtkPolyData>::New();
     overlayPolyData->SetPoints(vtkSmartPointer<vtkPoints>::New());
@@ -137,7 +146,7 @@ void SideToolCleanupTool::ensureLassoOverlay()
     overlayActor->GetProperty()->SetColor(1.0, 0.1, 0.1);
     overlayActor->GetProperty()->SetOpacity(1.0);
     overlayActor->GetProperty()->SetLineWidth(2.0f);
-    renderer->AddActor2D(overlayActor);
+    view3d->AddActor2D(overlayActor);
 }
 
 void SideToolCleanupTool::updateLassoOverlay(bool closed)
@@ -168,11 +177,11 @@ void SideToolCleanupTool::resetLasso()
 {
     lassoInProgress = false;
     lassoPoints.clear();
-    vtkRenderer* renderer = rendererOf(context.viewport);
-    if (!renderer)
+    vtkRenderer* view3d = renderer();
+    if (!view3d)
         return;
-    if (overlayActor && renderer->HasViewProp(overlayActor))
-        renderer->RemoveActor2D(overlayActor);
+    if (overlayActor && view3d->HasViewProp(overlayActor))
+        view3d->RemoveActor2D(overlayActor);
     overlayActor = nullptr;
     overlayMapper = nullptr;
     overlayPolyData = nullptr;
@@ -180,13 +189,13 @@ void SideToolCleanupTool::resetLasso()
 
 void SideToolCleanupTool::applyLassoCleanup()
 {
-    vtkRenderer* renderer = rendererOf(context.viewport);
+    vtkRenderer* view3d = renderer();
     Mesh* mesh = scene::defaultMesh(context.meshModule);
-    if (!renderer || !mesh || !mesh->polyData || lassoPoints.size() < 3 || !mesh->polyData->GetPoints())
+    if (!view3d || !mesh || !mesh->polyData || lassoPoints.size() < 3 || !mesh->polyData->GetPoints())
         return;
     LassoCleanupParams params;
     params.lasso = lassoPoints;
-    if (!displayProjectionOf(renderer, params.projection))
+    if (!displayProjectionOf(view3d, params.projection))
         return;
     LassoCleanupResult result = removeCellsInLasso(mesh->polyData, params);
     if (!result.mesh)
@@ -195,5 +204,5 @@ void SideToolCleanupTool::applyLassoCleanup()
     if (!module || !context.commandManager)
         return;
     context.commandManager->executeCommand(
-        std::make_unique<CleanupCommand>(module, context.viewport->sceneView(), result.mesh, onApplied));
+        std::make_unique<CleanupCommand>(module, sceneView(), result.mesh, onApplied));
 }

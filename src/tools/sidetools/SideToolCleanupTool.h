@@ -16,6 +16,10 @@ class CommandManager;
 class EventBus;
 class IMeshModule;
 class VtkWidget;
+class vtkRenderer;
+namespace ortivex {
+class ISceneView;
+}
 
 /// Services of the lasso cleanup tool; not owned, any may be null. Built by
 /// the tool container and outliving the tool.
@@ -24,6 +28,10 @@ struct SideToolCleanupContext {
     IMeshModule* meshModule = nullptr;
     EventBus* eventBus = nullptr;
     CommandManager* commandManager = nullptr;
+    /// Renderer and scene view used in place of the viewport's when set
+    /// (hosts without a viewport widget); normally null.
+    vtkRenderer* renderer = nullptr;
+    ortivex::ISceneView* sceneView = nullptr;
 };
 
 /// The lasso cleanup side tool (tool 52). While active, a loop dragged over
@@ -72,6 +80,8 @@ private:
     void ensureLassoOverlay();
     void updateLassoOverlay(bool closed);
     void render();
+    vtkRenderer* renderer() const;
+    ortivex::ISceneView* sceneView() const;
 
     SideToolCleanupContext context;
     bool active = false;
