@@ -1,25 +1,20 @@
 #include "tools/sidetools/LassoCleanup.h"
 
-#include "tools/common/PolyDataCells.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
 #include <vtkCamera.h>
+#include <vtkCellArray.h>
+#include <vtkCellArrayIterator.h>
 #include <vtkCellData.h>
 #include <vtkCleanPolyData.h>
-#include <vtkExtractSelection.h>
-#include <vtkGeometryFilter.h>
-#include <vtkIdTypeArray.h>
 #include <vtkMatrix4x4.h>
 #include <vtkNew.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
-#include <vtkSelection.h>
-#include <vtkSelectionNode.h>
-#include <vtkUnstructuredGrid.h>
 
 #include <algorithm>
 #include <atomic>
@@ -116,26 +111,49 @@ std::vector<std::uint8_t> markInside(vtkPolyData* mesh, const LassoCleanupParams
     return marked;
 }
 
-/// Ids of the cells without a marked vertex, in cell id order (verts, lines,
-/// polys, strips); `removed` counts the others.
-vtkSmartPointer<vtkIdTypeArray> keptCells(vtkPolyData* mesh, const std::vector<std::uint8_t>& marked,
-                                          vtkIdType& removed)
+/// The mesh's points and point data with only the cells that have no marked
+/// vertex (same kinds, same order, their cell data); `removed` counts the
+/// others. Shares the input's points (read only).
+vtkSmartPointer<vtkPolyData> keptCells(vtkPolyData* mesh, const std::vector<std::uint8_t>& marked, vtkIdType& removed,
+                                       vtkIdType& keptCount)
 {
     const vtkIdType n = static_cast<vtkIdType>(marked.size());
-    auto kept = vtkSmartPointer<vtkIdTypeArray>::New();
-    kept->SetNumberOfComponents(1);
-    kept->Allocate(mesh->GetNumberOfCells(), 1000);
+    auto kept = vtkSmartPointer<vtkPolyData>::New();
+    kept->SetPoints(mesh->GetPoints());
+    kept->GetPointData()->PassData(mesh->GetPointData());
+    vtkCellData* inCells = mesh->GetCellData();
+    vtkCellData* outCells = kept->GetCellData();
+    outCells->CopyAllocate(inCells, mesh->GetNumberOfCells());
     removed = 0;
+    keptCount = 0;
     vtkIdType cellId = 0;
-    polydata_cells::forEachCell(mesh, [&](vtkIdType npts, const vtkIdType* pts) {
-        const bool hit = std::any_of(
-            pts, pts + npts, [&](vtkIdType id) { return id >= 0 && id < n && marked[static_cast<std::size_t>(id)]; });
-        if (hit)
-            ++removed;
-        else
-            kept->InsertNextValue(cellId);
-        ++cellId;
-    });
+    vtkCellArray* inputs[4] = {mesh->GetVerts(), mesh->GetLines(), mesh->GetPolys(), mesh->GetStrips()};
+    vtkSmartPointer<vtkCellArray> outputs[4];
+    for (int kind = 0; kind < 4; ++kind) {
+        outputs[kind] = vtkSmartPointer<vtkCellArray>::New();
+        vtkCellArray* cells = inputs[kind];
+        if (!cells || cells->GetNumberOfCells() == 0)
+            continue;
+        outputs[kind]->AllocateEstimate(cells->GetNumberOfCells(), cells->GetMaxCellSize());
+        auto it = vtk::TakeSmartPointer(cells->NewIterator());
+        for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell(), ++cellId) {
+            vtkIdType npts = 0;
+            const vtkIdType* pts = nullptr;
+            it->GetCurrentCell(npts, pts);
+            const bool hit = std::any_of(pts, pts + npts,
+                [&](vtkIdType id) { return id >= 0 && id < n && marked[static_cast<std::size_t>(id)]; });
+            if (hit) {
+                ++removed;
+                continue;
+            }
+            outputs[kind]->InsertNextCell(npts, pts);
+            outCells->CopyData(inCells, cellId, keptCount++);
+        }
+    }
+    kept->SetVerts(outputs[0]);
+    kept->SetLines(outputs[1]);
+    kept->SetPolys(outputs[2]);
+    kept->SetStrips(outputs[3]);
     return kept;
 }
 
@@ -151,35 +169,19 @@ LassoCleanupResult removeCellsInLasso(vtkPolyData* mesh, const LassoCleanupParam
     if (!any)
         return result;
     vtkIdType removed = 0;
-    vtkSmartPointer<vtkIdTypeArray> kept = keptCells(mesh, marked, removed);
+    vtkIdType keptCount = 0;
+    vtkSmartPointer<vtkPolyData> kept = keptCells(mesh, marked, removed, keptCount);
     if (removed == 0)
         return result;
-
-    vtkNew<vtkSelectionNode> node;
-    node->SetFieldType(vtkSelectionNode::CELL);
-    node->SetContentType(vtkSelectionNode::INDICES);
-    node->SetSelectionList(kept);
-    vtkNew<vtkSelection> selection;
-    selection->AddNode(node);
-    vtkNew<vtkExtractSelection> extract;
-    extract->SetInputData(0, mesh);
-    extract->SetInputData(1, selection);
-    extract->Update();
-    auto* grid = vtkUnstructuredGrid::SafeDownCast(extract->GetOutput());
-    if (!grid)
-        return result;
-    vtkNew<vtkGeometryFilter> geometry;
-    geometry->SetInputData(grid);
+    // Removing unused points and merging coincident ones, as a cleaner does
+    // for any extracted part of a scan.
     vtkNew<vtkCleanPolyData> clean;
-    clean->SetInputConnection(geometry->GetOutputPort());
+    clean->SetInputData(kept);
     clean->Update();
     auto cleaned = vtkSmartPointer<vtkPolyData>::New();
     cleaned->DeepCopy(clean->GetOutput());
-    // The extraction's bookkeeping ids describe a state that no longer exists.
-    cleaned->GetPointData()->RemoveArray("vtkOriginalPointIds");
-    cleaned->GetCellData()->RemoveArray("vtkOriginalCellIds");
     result.mesh = cleaned;
     result.removedCells = removed;
-    result.keptCells = kept->GetNumberOfTuples();
+    result.keptCells = keptCount;
     return result;
 }
