@@ -220,13 +220,34 @@ void SculptHandler::subscribeToEvents()
     auto bus = EventBus::TryGetInstance();
     if (!bus)
         return;
-    // The handler keeps no ids: the workspace's clearSubscriptions ends them,
-    // and the tool container destroys the handler only after that.
-    bus->subscribe<SculptPaintStartEvent>([this](SculptPaintStartEvent& e) { onPaintStart(e.alt); });
-    bus->subscribe<SculptSetTargetMeshEvent>([this](SculptSetTargetMeshEvent&) { onTargetChanged(); });
-    bus->subscribe<SculptMouseMoveEvent>([this](SculptMouseMoveEvent& e) { onMouseMove(e.x, e.y); });
-    bus->subscribe<SculptPaintEndEvent>([this](SculptPaintEndEvent&) { onPaintEnd(); });
-    bus->subscribe<DefaultMeshLoadedEvent>([this](DefaultMeshLoadedEvent&) { onDefaultMeshLoaded(); });
+    // The handler keeps no ids: the workspace's clearSubscriptions ends them.
+    // A delivery that outlives the handler (queued, or a host that destroys
+    // tools before clearing) finds the sentinel gone and does nothing.
+    std::weak_ptr<IndexSentinel> weak = sentinel;
+    auto live = [weak] {
+        auto s = weak.lock();
+        return s && s->alive.load();
+    };
+    bus->subscribe<SculptPaintStartEvent>([this, live](SculptPaintStartEvent& e) {
+        if (live())
+            onPaintStart(e.alt);
+    });
+    bus->subscribe<SculptSetTargetMeshEvent>([this, live](SculptSetTargetMeshEvent&) {
+        if (live())
+            onTargetChanged();
+    });
+    bus->subscribe<SculptMouseMoveEvent>([this, live](SculptMouseMoveEvent& e) {
+        if (live())
+            onMouseMove(e.x, e.y);
+    });
+    bus->subscribe<SculptPaintEndEvent>([this, live](SculptPaintEndEvent&) {
+        if (live())
+            onPaintEnd();
+    });
+    bus->subscribe<DefaultMeshLoadedEvent>([this, live](DefaultMeshLoadedEvent&) {
+        if (live())
+            onDefaultMeshLoaded();
+    });
 }
 
 void SculptHandler::onPaintStart(bool altHeld)

@@ -227,6 +227,12 @@ TEST_F(SculptHandlerTest, DestroyingTheHandlerDuringABuildEndsTheBusyMessageOnce
     testsupport::processEventsUntil([] { return false; }, 300);
     EXPECT_EQ(events.count<BackgroundTaskFinishedEvent>(), 1u) << "the late result is ignored";
     EXPECT_FALSE(commands.isHistoryLocked());
+    // Its subscriptions outlive it until the workspace clears them: harmless.
+    bus->publish(SculptPaintStartEvent {false});
+    bus->publish(SculptMouseMoveEvent {10, 10});
+    bus->publish(SculptPaintEndEvent {});
+    bus->publish(DefaultMeshLoadedEvent {});
+    EXPECT_TRUE(commands.undoStack().empty());
 }
 
 } // namespace
