@@ -277,17 +277,49 @@ void smoothPainted(SculptWork& w)
     }
 }
 
-/// Point normals of the copy with the filter's default settings; null when
-/// none come out as a float array covering every point.
-vtkSmartPointer<vtkFloatArray> pointNormals(vtkPolyData* mesh)
+/// Point normals of the copy with the filter's default settings, computed on
+/// the cells around the painted points only: every painted point and every
+/// neighbour of one keeps its complete set of cells, so their normals are the
+/// ones of the whole mesh for a consistently oriented scan, at a fraction of
+/// the cost. Null when none come out as a float array covering every point.
+vtkSmartPointer<vtkFloatArray> pointNormals(vtkPolyData* mesh, const std::vector<vtkIdType>& painted)
 {
+    const vtkIdType n = mesh->GetNumberOfPoints();
+    std::vector<std::uint8_t> near(static_cast<std::size_t>(n), 0);
+    for (vtkIdType v : painted) {
+        near[static_cast<std::size_t>(v)] = 1;
+        forEachCellNeighbour(mesh, v, [&](vtkIdType u) { near[static_cast<std::size_t>(u)] = 1; });
+    }
+    std::vector<vtkIdType> cells;
+    for (vtkIdType v = 0; v < n; ++v) {
+        if (!near[static_cast<std::size_t>(v)])
+            continue;
+        vtkIdType ncells = 0;
+        vtkIdType* ids = nullptr;
+        mesh->GetPointCells(v, ncells, ids);
+        cells.insert(cells.end(), ids, ids + ncells);
+    }
+    std::sort(cells.begin(), cells.end());
+    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+    if (cells.empty())
+        return nullptr; // no painted point has a cell: nothing can move along a normal
+
+    auto local = vtkSmartPointer<vtkPolyData>::New();
+    local->SetPoints(mesh->GetPoints());
+    local->AllocateEstimate(static_cast<vtkIdType>(cells.size()), 3);
+    for (vtkIdType c : cells) {
+        vtkIdType npts = 0;
+        const vtkIdType* pts = nullptr;
+        mesh->GetCellPoints(c, npts, pts);
+        local->InsertNextCell(mesh->GetCellType(c), npts, pts);
+    }
     vtkNew<vtkPolyDataNormals> filter;
-    filter->SetInputData(mesh);
+    filter->SetInputData(local);
     filter->ComputePointNormalsOn();
     filter->ComputeCellNormalsOff();
     filter->Update();
     auto* normals = vtkFloatArray::SafeDownCast(filter->GetOutput()->GetPointData()->GetNormals());
-    if (!normals || normals->GetNumberOfComponents() != 3 || normals->GetNumberOfTuples() < mesh->GetNumberOfPoints())
+    if (!normals || normals->GetNumberOfComponents() != 3 || normals->GetNumberOfTuples() < n)
         return nullptr;
     return normals;
 }
@@ -306,16 +338,16 @@ vtkSmartPointer<vtkPolyData> sculpt(const vtkSmartPointer<vtkPolyData>& mesh, co
     w.mesh = result;
     w.n = n;
     w.brush = &brush;
+    if (!collectPainted(w))
+        return result;
+    result->BuildLinks();
     vtkSmartPointer<vtkFloatArray> normals;
     if (direction == Direction::Normals) {
-        normals = pointNormals(result);
+        normals = pointNormals(result, w.painted);
         if (!normals)
             return result;
         w.normals = normals;
     }
-    if (!collectPainted(w))
-        return result;
-    result->BuildLinks();
     w.topology = buildSculptTopology(result, n);
 
     if (brush.type == BrushType::Smooth) {

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <vtkCellArray.h>
+#include <vtkNew.h>
+#include <vtkPointData.h>
+#include <vtkPolyDataNormals.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 
@@ -98,6 +101,39 @@ TEST(SculptKernelTest, AllRimStripAndWholeClosedComponentMoveFully)
         const double* a = cube->GetPoint(i);
         const double* b = moved->GetPoint(i);
         EXPECT_NEAR(std::hypot(b[0] - a[0], b[1] - a[1], b[2] - a[2]), 2.0, 1e-5) << "point " << i;
+    }
+}
+
+// Normals come from the cells around the painted area only; for a
+// consistently oriented mesh they equal the whole mesh's, sharp edges
+// (split normals) included.
+TEST(SculptKernelTest, DisplacementFollowsTheWholeMeshNormals)
+{
+    for (auto mesh : {testsupport::MeshFactory::cube(40.0, 4),
+             testsupport::MeshFactory::ellipsoidHead({.targetTriangles = 6000, .noiseMm = 0.3})}) {
+        vtkNew<vtkPolyDataNormals> filter;
+        filter->SetInputData(mesh);
+        filter->ComputePointNormalsOn();
+        filter->ComputeCellNormalsOff();
+        filter->Update();
+        vtkDataArray* reference = filter->GetOutput()->GetPointData()->GetNormals();
+        Brush brush;
+        brush.strength = 2.0;
+        brush.transitionMultiplier = 1.0f; // every painted point moves fully
+        brush.smoothingPasses = 0;
+        brush.regions.emplace_back();
+        for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+            if (mesh->GetPoint(i)[2] > 10.0)
+                brush.regions[0].ids.push_back(i);
+        }
+        auto out = standardSculptKernel(mesh, brush);
+        for (vtkIdType v : brush.regions[0].ids) {
+            double nrm[3];
+            reference->GetTuple(v, nrm);
+            const double length = std::hypot(nrm[0], nrm[1], nrm[2]);
+            for (int c = 0; c < 3; ++c)
+                ASSERT_NEAR(out->GetPoint(v)[c], mesh->GetPoint(v)[c] + 2.0 * nrm[c] / length, 1e-5) << "point " << v;
+        }
     }
 }
 
