@@ -32,7 +32,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <stdexcept>
 
 namespace application {
 
@@ -107,15 +106,9 @@ void MeshEditingController::activateTool(int toolId)
 template <typename F> bool MeshEditingController::changeBrush(int index, F&& change)
 {
     SculptHandler* handler = sculptHandler();
-    if (!handler)
-        return false;
-    Brush* brush = nullptr;
-    try {
-        brush = &handler->getBrush(index);
-    } catch (const std::out_of_range&) {
+    if (!handler || !handler->isValidBrushIndex(index) || !handler->brushes[static_cast<std::size_t>(index)])
         return false; // an index outside the list makes the slot do nothing
-    }
-    change(*brush);
+    change(*handler->brushes[static_cast<std::size_t>(index)]);
     return true;
 }
 
@@ -219,19 +212,10 @@ void MeshEditingController::onSculptToolActivateRequested()
         return;
     activateTool(kSculptTool);
     SculptHandler* handler = sculptHandler();
-    std::shared_ptr<Mesh> target;
-    if (MeshHandler* meshes = deps.meshModule ? deps.meshModule->getMeshHandler() : nullptr) {
-        auto it = meshes->meshes.find("default");
-        if (it != meshes->meshes.end())
-            target = it->second;
-    }
-    if (!target || !handler)
+    if (!handler)
         return;
-    handler->targetMesh = target;
-    if (!deps.viewport || !deps.viewport->interactorStyle())
-        return;
-    if (handler->isValidBrushIndex(handler->activeBrushIndex))
-        setCursorRadius(handler->brushes[static_cast<std::size_t>(handler->activeBrushIndex)]->size);
+    if (const Brush* active = handler->activeBrush())
+        setCursorRadius(active->size);
     handler->refreshTargetMesh();
     render();
 }
@@ -259,7 +243,7 @@ void MeshEditingController::onSculptStrengthChanged(int brushIndex, double newSt
 
 void MeshEditingController::onSculptTypeChanged(int brushIndex, int type)
 {
-    if (!changeBrush(brushIndex, [type](Brush& b) { b.type = type; }))
+    if (!changeBrush(brushIndex, [type](Brush& b) { b.type = static_cast<BrushType>(type); }))
         return;
     SculptHandler* handler = sculptHandler();
     if (brushIndex == handler->activeBrushIndex) {
@@ -270,7 +254,7 @@ void MeshEditingController::onSculptTypeChanged(int brushIndex, int type)
 
 void MeshEditingController::onBrushColorChanged(int brushIndex, int r, int g, int b)
 {
-    if (!changeBrush(brushIndex, [r, g, b](Brush& brush) { brush.colour = {r, g, b}; }))
+    if (!changeBrush(brushIndex, [r, g, b](Brush& brush) { brush.color = {r, g, b}; }))
         return;
     SculptHandler* handler = sculptHandler();
     if (brushIndex == handler->activeBrushIndex) {
@@ -310,11 +294,12 @@ void MeshEditingController::onAddBrushRequested()
     SculptHandler* handler = sculptHandler();
     if (!handler)
         return;
-    const int index = handler->addBrush();
-    Brush& brush = *handler->brushes[static_cast<std::size_t>(index)];
+    handler->addBrush();
+    const int index = static_cast<int>(handler->brushes.size()) - 1;
+    Brush& brush = *handler->brushes.back();
     brush.strength = 0.0;
     const auto& preset = kBrushColours[static_cast<std::size_t>(index) % kBrushColours.size()];
-    brush.colour = {preset[0], preset[1], preset[2]};
+    brush.color = {preset[0], preset[1], preset[2]};
     if (SculptTool* panel = sculptPanel()) {
         const QColor colour(preset[0], preset[1], preset[2]);
         panel->addBrushItem(index, colour.name(), colour);
@@ -326,7 +311,15 @@ void MeshEditingController::onRemoveBrushRequested(int brushIndex)
     SculptHandler* handler = sculptHandler();
     if (!handler || handler->brushes.size() <= 1 || !handler->isValidBrushIndex(brushIndex))
         return;
-    handler->removeBrush(brushIndex);
+    const int oldActive = handler->activeBrushIndex;
+    handler->brushes.erase(handler->brushes.begin() + brushIndex);
+    const int size = static_cast<int>(handler->brushes.size());
+    if (size == 0)
+        handler->activeBrushIndex = -1;
+    else if (oldActive >= 0 && oldActive < size)
+        handler->activeBrushIndex = oldActive == brushIndex ? std::max(0, brushIndex - 1) : oldActive;
+    else
+        handler->activeBrushIndex = size - 1;
     if (SculptTool* panel = sculptPanel()) {
         panel->removeBrushItem(brushIndex);
         if (handler->activeBrushIndex >= 0)
@@ -357,15 +350,12 @@ void MeshEditingController::onRequestBrushSettings(int brushIndex)
 {
     SculptHandler* handler = sculptHandler();
     SculptTool* panel = sculptPanel();
-    if (!handler || !panel)
+    if (!handler || !panel || !handler->isValidBrushIndex(brushIndex))
         return;
-    try {
-        const Brush& b = handler->getBrush(brushIndex);
-        panel->applyBrushSettings(brushIndex, b.type, static_cast<int>(b.size),
-            QColor(b.colour[0], b.colour[1], b.colour[2]), b.smoothingPasses, b.strength,
-            b.transitionMultiplier, b.x1, b.x2, b.k);
-    } catch (const std::out_of_range&) {
-    }
+    const Brush& b = *handler->brushes[static_cast<std::size_t>(brushIndex)];
+    panel->applyBrushSettings(brushIndex, static_cast<int>(b.type), static_cast<int>(b.size),
+        QColor(b.color[0], b.color[1], b.color[2]), b.smoothingPasses, b.strength, b.transitionMultiplier, b.x1,
+        b.x2, b.k);
 }
 
 } // namespace application

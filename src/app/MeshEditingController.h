@@ -3,6 +3,8 @@
 #include <QFutureWatcher>
 #include <QObject>
 
+#include <string>
+
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
@@ -32,7 +34,8 @@ namespace application {
 ///
 /// A worker that fails, or a job cancelled by cancelPendingSculpt, counts as
 /// an empty result: nothing is applied, and the busy state, the suspension of
-/// the sculpt handler and the lease always end.
+/// the sculpt handler and the lease always end. A kernel that throws is
+/// caught on the worker and reported as the overlay hint "sculpt_apply_failed".
 ///
 /// Threading: main thread (slots and result handling); the worker runs on
 /// Qt's global pool on deep copies of the mesh and the brush.
@@ -67,7 +70,14 @@ public:
     ControllerDeps deps; ///< services of the open workspace
     bool sculptBusy = false; ///< a sculpt apply runs (worker or result handling)
     bool reapplyPending = false; ///< an apply was asked for while busy
-    QFutureWatcher<vtkSmartPointer<vtkPolyData>> sculptWatcher;
+    /// What a sculpt worker hands back: the sculpted copy (null when nothing
+    /// came out) or, when the kernel threw, the reason for the log.
+    struct SculptJobResult {
+        vtkSmartPointer<vtkPolyData> mesh;
+        bool failed = false;
+        std::string detail;
+    };
+    QFutureWatcher<SculptJobResult> sculptWatcher;
     bool lastSculptReplaceable = false; ///< the top of the undo stack may be this controller's sculpt
     int lastSculptBrushIndex = -1; ///< brush of that apply; -1 = none
     bool undoingForReapply = false; ///< true while the controller itself undoes its last sculpt
@@ -110,7 +120,7 @@ private:
     void setCursorRadius(double radius);
     void scheduleRetry(int brushIndex);
     void onSculptWorkerFinished();
-    void handleSculptResult(vtkSmartPointer<vtkPolyData> result, bool reapply);
+    void handleSculptResult(SculptJobResult result, bool reapply);
 };
 
 } // namespace application

@@ -3,9 +3,11 @@
 
 #include "app/MeshEditingController.h"
 
+#include "app/AppSessionEvents.h"
 #include "app/MeshEditingEvents.h"
 #include "core/EventBus.h"
 #include "scene/IMeshModule.h"
+#include "scene/Lang.h"
 #include "scene/Mesh.h"
 #include "scene/MeshLookup.h"
 #include "tools/sculpt/ApplySculptedPolyDataCommand.h"
@@ -17,7 +19,10 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <QtGlobal>
+
 #include <algorithm>
+#include <exception>
 #include <cmath>
 #include <utility>
 
@@ -25,21 +30,23 @@ namespace application {
 
 namespace {
 
-/// The worker: bakes the brush into a private copy; null when nothing came out.
-vtkSmartPointer<vtkPolyData> sculptCopy(
-    const vtkSmartPointer<vtkPolyData>& input, const Brush& brush, int kind)
+/// The worker: runs the workspace's strategy on a private copy. The kernel's
+/// one possible exception (an empty falloff function) and anything else
+/// thrown stop here and become a failed result, never a crash.
+MeshEditingController::SculptJobResult sculptCopy(
+    const vtkSmartPointer<vtkPolyData>& copy, const Brush& brush, SculptWorkspaceKind kind)
 {
-    auto working = vtkSmartPointer<vtkPolyData>::New();
-    working->DeepCopy(input);
-    auto strategy = createSculptingStrategy(kind);
-    if (!strategy)
-        return nullptr;
-    vtkSmartPointer<vtkPolyData> sculpted = strategy->apply(working, brush);
-    if (!sculpted)
-        return nullptr;
-    auto result = vtkSmartPointer<vtkPolyData>::New();
-    result->DeepCopy(sculpted);
-    return result;
+    MeshEditingController::SculptJobResult out;
+    try {
+        out.mesh = createSculptingStrategy(kind)->apply(copy, brush);
+    } catch (const std::exception& e) {
+        out.failed = true;
+        out.detail = e.what();
+    } catch (...) {
+        out.failed = true;
+        out.detail = "unknown exception";
+    }
+    return out;
 }
 
 } // namespace
@@ -95,7 +102,7 @@ void MeshEditingController::onApplySculptRequested()
     SculptHandler* handler = sculptHandler();
     if (!handler || !handler->isValidBrushIndex(handler->activeBrushIndex))
         return;
-    const Brush* active = handler->brushes[static_cast<std::size_t>(handler->activeBrushIndex)].get();
+    const Brush* active = handler->activeBrush();
     if (!active)
         return;
     const Brush brush = sanitisedBrush(*active);
@@ -109,37 +116,36 @@ void MeshEditingController::onApplySculptRequested()
     handler->setSuspended(true);
     auto copy = vtkSmartPointer<vtkPolyData>::New();
     copy->DeepCopy(mesh->polyData);
-    const int kind = handler->strategyKind;
-    sculptWatcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [copy, brush, kind]() {
-        // A failure is an empty result: the result handling still ends the
-        // busy state and gives the lease back.
-        try {
-            return sculptCopy(copy, brush, kind);
-        } catch (...) {
-            return vtkSmartPointer<vtkPolyData>();
-        }
-    }));
+    const SculptWorkspaceKind kind = handler->workspaceKind;
+    sculptWatcher.setFuture(QtConcurrent::run(
+        QThreadPool::globalInstance(), [copy, brush, kind]() { return sculptCopy(copy, brush, kind); }));
 }
 
 void MeshEditingController::onSculptWorkerFinished()
 {
     const bool reapply = std::exchange(reapplyPending, false);
-    const QFuture<vtkSmartPointer<vtkPolyData>> future = sculptWatcher.future();
-    vtkSmartPointer<vtkPolyData> result;
+    const QFuture<SculptJobResult> future = sculptWatcher.future();
+    SculptJobResult result;
     if (!future.isCanceled() && future.resultCount() > 0)
         result = future.result();
-    handleSculptResult(result, reapply);
+    handleSculptResult(std::move(result), reapply);
 }
 
-void MeshEditingController::handleSculptResult(vtkSmartPointer<vtkPolyData> result, bool reapply)
+void MeshEditingController::handleSculptResult(SculptJobResult job, bool reapply)
 {
     SculptHandler* handler = sculptHandler();
-    if (handler && handler->rebuildingIndex) {
-        QTimer::singleShot(
-            retryIntervalMs, this, [this, result, reapply] { handleSculptResult(result, reapply); });
+    if (handler && handler->indexBusy) {
+        QTimer::singleShot(retryIntervalMs, this,
+            [this, job = std::move(job), reapply]() mutable { handleSculptResult(std::move(job), reapply); });
         return;
     }
     historyLease.release();
+    if (job.failed) {
+        qWarning("Sculpt apply failed: %s", job.detail.c_str());
+        if (deps.eventBus)
+            deps.eventBus->publish(OverlayHintRequestedEvent {Lang::tr("sculpt_apply_failed").toStdString(), 0});
+    }
+    const vtkSmartPointer<vtkPolyData>& result = job.mesh;
     bool executed = false;
     if (deps.meshModule && deps.viewport && deps.commandManager && deps.toolContainer && result
         && result->GetNumberOfPoints() > 0) {

@@ -26,6 +26,7 @@
 #include "tools/alignment/AlignmentPersistenceService.h"
 #include "tools/alignment/ContrastColorHandler.h"
 #include "tools/import/ImportCleanupTool.h"
+#include "tools/sidetools/SideToolCleanupTool.h"
 #include "tools/import/ImportHandler.h"
 #include "ui/components/Toolbox.h"
 #include "viewport/VtkSceneViewAdapter.h"
@@ -36,6 +37,8 @@
 
 #include <QHBoxLayout>
 #include <QTimer>
+
+#include <functional>
 
 namespace application {
 
@@ -221,13 +224,15 @@ void WorkspaceBackendBootstrap::createTools()
     // apply recomputes the slice volumes of the head clinical controller.
     if (auto* importHandler = runtime_->toolContainer->getTool<ImportHandler>(toolId(ToolType::Import)))
         importHandler->setToolManager(runtime_->toolManager);
-    if (auto* importCleanup = runtime_->toolContainer->getTool<ImportCleanupTool>(toolId(ToolType::ImportCleanup))) {
-        QPointer<ControllerHub> hub(deps_.controllerHub);
-        importCleanup->afterApply = [hub] {
-            if (hub && hub->headClinicalController())
-                hub->headClinicalController()->updateAllVolumes();
-        };
-    }
+    QPointer<ControllerHub> hub(deps_.controllerHub);
+    const std::function<void()> recalculateVolumes = [hub] {
+        if (hub && hub->headClinicalController())
+            hub->headClinicalController()->updateAllVolumes();
+    };
+    if (auto* importCleanup = runtime_->toolContainer->getTool<ImportCleanupTool>(toolId(ToolType::ImportCleanup)))
+        importCleanup->afterApply = recalculateVolumes;
+    if (auto* lassoCleanup = runtime_->toolContainer->getTool<SideToolCleanupTool>(toolId(ToolType::LassoCleanup)))
+        lassoCleanup->onApplied = recalculateVolumes;
     runtime_->toolManager->registerEvents();
     context->toolContainer = runtime_->toolContainer;
     context->toolManager = runtime_->toolManager;

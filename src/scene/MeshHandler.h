@@ -41,6 +41,14 @@ public:
     /// lies in front of the mesh does not hide it). Empty on a miss and for a
     /// null mesh, polydata, actor or renderer.
     PickedPoint pickPointOnMesh(Mesh* mesh, vtkRenderer* renderer, double x, double y);
+    /// Gives pickPointOnMesh a cell locator built elsewhere (for example on a
+    /// worker) for `polyData`, recording the polydata and the modification
+    /// times of its points and polys. Nothing without a polydata with points
+    /// or without a locator.
+    void installPickLocator(vtkPolyData* polyData, vtkSmartPointer<vtkAbstractCellLocator> locator);
+    /// Whether pickPointOnMesh's locator was built for this polydata with the
+    /// current modification times of its points and polys.
+    bool pickLocatorMatches(vtkPolyData* polyData) const;
 
 private:
     /// One picker with the static cell locator of the polydata it last saw.

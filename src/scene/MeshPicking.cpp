@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include <vtkCellPicker.h>
 #include <vtkPolyData.h>
@@ -52,6 +53,20 @@ void MeshHandler::installPickLocator(vtkSmartPointer<vtkAbstractCellLocator> loc
     block.locatorPolyData = polyData;
     block.pointsMTime = pointsModificationTime(polyData);
     block.polysMTime = polysModificationTime(polyData);
+}
+
+void MeshHandler::installPickLocator(vtkPolyData* polyData, vtkSmartPointer<vtkAbstractCellLocator> locator)
+{
+    if (!polyData || !polyData->GetPoints() || polyData->GetNumberOfPoints() == 0 || !locator)
+        return;
+    installPickLocator(std::move(locator), polyData);
+}
+
+bool MeshHandler::pickLocatorMatches(vtkPolyData* polyData) const
+{
+    if (!polyData || !polyData->GetPoints())
+        return false;
+    return locatorCurrent(singleMeshPick_, polyData, pointsModificationTime(polyData), polysModificationTime(polyData));
 }
 
 void MeshHandler::ensurePickLocator(vtkPolyData* polyData)

@@ -17,6 +17,7 @@
 #include "tools/rings/VtkRingTool.h"
 #include "tools/smoothing/SmoothingStrategies.h"
 #include "tools/sculpt/SculptHandler.h"
+#include "tools/sidetools/SideToolCleanupTool.h"
 #include "tools/smoothing/SmoothingTool.h"
 #include "viewport/VtkWidget.h"
 #include "workspaces/MeshToolDependencies.h"
@@ -92,6 +93,8 @@ struct ToolContainer::Records {
     DefeatureToolContext defeature;
     ImportToolDependencies importHandler;
     ImportCleanupDependencies importCleanup;
+    SculptToolContext sculpt;
+    SideToolCleanupContext lassoCleanup;
 };
 
 ToolContainer::ToolContainer()
@@ -152,6 +155,8 @@ void ToolContainer::fillRecords()
     static_cast<MeshToolDependencies&>(r.importHandler) = meshToolRecord(c);
     r.importHandler.fileManager = c.fileManager;
     static_cast<MeshToolDependencies&>(r.importCleanup) = meshToolRecord(c);
+    r.sculpt = SculptToolContext{c.meshModule, c.commandManager, c.vtkWidget};
+    r.lassoCleanup = SideToolCleanupContext{c.vtkWidget, c.meshModule, c.eventBus, c.commandManager};
 }
 
 void ToolContainer::file(int id, std::unique_ptr<ITool> tool)
@@ -187,13 +192,13 @@ void ToolContainer::createCoreTools()
         headAlignment->bodyPreviewLayer = &c.vtkWidget->bodyPreview();
     }
     file(toolId(ToolType::HeadAlignment), std::move(headAlignment));
-    file(toolId(ToolType::Sculpt), std::make_unique<SculptHandler>(SculptHandlerDependencies{c.meshModule, c.commandManager,
-                                                                                     c.vtkWidget}));
+    file(toolId(ToolType::Sculpt), std::make_unique<SculptHandler>(&records_->sculpt));
     file(toolId(ToolType::Smoothing), std::make_unique<SmoothingTool>(&records_->smoothing, createSmoothingStrategy(0)));
     file(toolId(ToolType::Densify), std::make_unique<DensifyTool>(&records_->densify));
     file(toolId(ToolType::UniformRemesh), std::make_unique<UniformRemeshTool>(&records_->uniformRemesh));
     file(toolId(ToolType::Import), std::make_unique<ImportHandler>(records_->importHandler));
     file(toolId(ToolType::ImportCleanup), std::make_unique<ImportCleanupTool>(records_->importCleanup));
+    file(toolId(ToolType::LassoCleanup), std::make_unique<SideToolCleanupTool>(records_->lassoCleanup));
     file(toolId(ToolType::Defeature), std::make_unique<DefeatureHandler>(records_->defeature));
 }
 

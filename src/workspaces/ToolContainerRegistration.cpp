@@ -13,6 +13,7 @@
 #include "tools/remesh/UniformRemeshTool.h"
 #include "tools/rings/VtkRingTool.h"
 #include "tools/sculpt/SculptHandler.h"
+#include "tools/sidetools/SideToolCleanupTool.h"
 #include "tools/smoothing/SmoothingStrategies.h"
 #include "tools/smoothing/SmoothingTool.h"
 
@@ -59,6 +60,8 @@ void ToolContainer::registerAllEvents()
         helmetSmooth->registerEvents();
     if (auto* deformity = getTool<HsdDeformityHandler>(toolId(ToolType::HsdDeformity)))
         deformity->registerEvents();
+    if (auto* lassoCleanup = getTool<SideToolCleanupTool>(toolId(ToolType::LassoCleanup)))
+        lassoCleanup->registerEvents();
 
     if (bus_) {
         if (auto* sculpt = getTool<SculptHandler>(toolId(ToolType::Sculpt))) {

@@ -9,6 +9,7 @@
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
 #include "core/ToolManager.h"
+#include "scene/Lang.h"
 #include "scene/MeshHandler.h"
 #include "scene/MeshLookup.h"
 #include "scene/MeshModule.h"
@@ -33,8 +34,8 @@ protected:
     {
         EventBus::SetInstance(bus);
         viewport = std::make_unique<VtkWidget>(nullptr, bus.get(), false);
-        auto sculpt
-            = std::make_unique<SculptHandler>(SculptHandlerDependencies {&module, &commands, viewport.get()});
+        sculptContext = SculptToolContext {&module, &commands, viewport.get()};
+        auto sculpt = std::make_unique<SculptHandler>(&sculptContext);
         handler = sculpt.get();
         container.tools[15] = std::move(sculpt);
         container.tools[3] = std::make_unique<AlignmentHandler>();
@@ -78,10 +79,13 @@ protected:
         }
         Brush& brush = *handler->brushes[0];
         brush.strength = strength;
-        Brush::Region region;
-        region.vertexIds = {top};
-        mesh->GetPoint(top, region.centroid);
+        PaintedRegion region;
+        region.ids = {top};
+        mesh->GetPoint(top, region.centre.data());
         brush.regions = {region};
+        // One painted point on a closed surface is all rim: it moves fully;
+        // no relaxation so the height is exact.
+        brush.smoothingPasses = 0;
     }
 
     double topHeight() { return scene::defaultMesh(&module)->polyData->GetPoint(top)[2]; }
@@ -102,6 +106,7 @@ protected:
     std::unique_ptr<VtkWidget> viewport;
     MeshModule module;
     CommandManager commands;
+    SculptToolContext sculptContext;
     CommandFactory factory;
     ToolContainer container;
     ToolManager manager {&container, bus.get()};
@@ -169,14 +174,28 @@ TEST_F(SculptApplyTest, RequestsWaitWhileTheHistoryIsLocked)
 
 TEST_F(SculptApplyTest, EmptyOrCancelledJobsEndTheBusyStateAndGiveTheLeaseBack)
 {
-    handler->strategyKind = 99; // no strategy: the worker delivers nothing
+    // A kernel that throws (an empty falloff with a transition band) is
+    // caught on the worker: a hint, no command, and the state ends cleanly.
+    events.watch<OverlayHintRequestedEvent>("hint");
+    Brush& brush = *handler->brushes[0];
+    const auto savedRegions = brush.regions;
+    vtkPolyData* mesh = scene::defaultMesh(&module)->polyData;
+    brush.regions[0].ids.clear();
+    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+        if (mesh->GetPoint(i)[2] > 35.0)
+            brush.regions[0].ids.push_back(i);
+    }
+    brush.parametricFalloff = nullptr;
     controller.onApplySculptRequested();
     ASSERT_TRUE(testsupport::processEventsUntil([this] { return !controller.sculptBusy; }));
     EXPECT_FALSE(commands.isHistoryLocked());
     EXPECT_FALSE(handler->isSuspended());
     EXPECT_TRUE(commands.undoStack().empty());
+    ASSERT_EQ(events.count<OverlayHintRequestedEvent>(), 1u);
+    EXPECT_EQ(events.all<OverlayHintRequestedEvent>()[0].text, Lang::tr("sculpt_apply_failed").toStdString());
 
-    handler->strategyKind = 0;
+    brush.parametricFalloff = &Brush::getParametricFalloff;
+    brush.regions = savedRegions;
     controller.onApplySculptRequested();
     controller.cancelPendingSculpt(); // finished but cancelled: counts as empty
     ASSERT_TRUE(testsupport::processEventsUntil([this] { return !commands.isHistoryLocked(); }));

@@ -23,9 +23,9 @@ protected:
     void SetUp() override
     {
         EventBus::SetInstance(bus);
-        auto sculpt
-            = std::make_unique<SculptHandler>(SculptHandlerDependencies {&module, &commands, nullptr});
+        auto sculpt = std::make_unique<SculptHandler>(&sculptContext);
         handler = sculpt.get();
+        handler->brushes.clear(); // the lists below are built from scratch
         container.tools[15] = std::move(sculpt);
         panel = new SculptTool(&workspace);
         application::ControllerDeps deps;
@@ -52,6 +52,7 @@ protected:
     std::shared_ptr<EventBus> bus = std::make_shared<EventBus>();
     MeshModule module;
     CommandManager commands;
+    SculptToolContext sculptContext {&module, &commands, nullptr};
     ToolContainer container;
     ToolManager manager {&container, bus.get()};
     WorkspaceTemplate workspace;
@@ -64,12 +65,12 @@ TEST_F(MeshEditingBrushTest, NewBrushesCycleThroughEightPresetColours)
 {
     addBrushes(9);
     ASSERT_EQ(handler->brushes.size(), 9u);
-    EXPECT_EQ(handler->brushes[1]->colour, (std::array<int, 3> {0, 255, 0}));
-    EXPECT_EQ(handler->brushes[7]->colour, (std::array<int, 3> {128, 0, 255}));
-    EXPECT_EQ(handler->brushes[8]->colour, (std::array<int, 3> {255, 0, 0})); // the ninth is red again
+    EXPECT_EQ(handler->brushes[1]->color, (std::array<int, 3> {0, 255, 0}));
+    EXPECT_EQ(handler->brushes[7]->color, (std::array<int, 3> {128, 0, 255}));
+    EXPECT_EQ(handler->brushes[8]->color, (std::array<int, 3> {255, 0, 0})); // the ninth is red again
     ASSERT_EQ(panel->items().size(), 9);
     EXPECT_EQ(panel->items()[8].colourName, QStringLiteral("#ff0000"));
-    EXPECT_EQ(handler->brushes[8]->id, 8);
+    EXPECT_EQ(handler->brushes[8]->index, 8);
 }
 
 TEST_F(MeshEditingBrushTest, RemovingABrushMovesTheActiveIndex)
@@ -87,7 +88,7 @@ TEST_F(MeshEditingBrushTest, RemovingABrushMovesTheActiveIndex)
         EXPECT_EQ(handler->brushes.size(), c.expectedCount) << "remove " << c.removed << " of " << c.count;
         EXPECT_EQ(handler->activeBrushIndex, c.expectedActive) << "remove " << c.removed << " of " << c.count;
         EXPECT_EQ(
-            handler->brushes[static_cast<std::size_t>(handler->activeBrushIndex)]->id, c.expectedActiveId);
+            handler->brushes[static_cast<std::size_t>(handler->activeBrushIndex)]->index, c.expectedActiveId);
     }
 }
 

@@ -10,6 +10,9 @@
 #include "tools/insoles/FootLandmarkStore.h"
 #include "tools/smoothing/ISmoothingStrategy.h"
 #include "tools/smoothing/SmoothingTool.h"
+#include "tools/sculpt/SculptHandler.h"
+#include "tools/sidetools/SideToolCleanupTool.h"
+#include "viewport/BrushStrokeEvents.h"
 #include "workspaces/WorkspaceKind.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +207,23 @@ TEST(ToolContainer, RegistrationSkipsAbsentToolsAndNeedsTheSmoothingTool)
         foreign.registerAllEvents();
         EXPECT_EQ(bus.total(), before);
     }
+}
+
+TEST(ToolContainer, SculptAndLassoCleanupToolsAreFiledAndWired)
+{
+    CountingBus bus;
+    GlobalContext context;
+    context.eventBus = &bus;
+    ToolContainer container(&bus, &context, workspaceKindFromName("Insoles"));
+    auto* sculpt = container.getTool<SculptHandler>(toolId(ToolType::Sculpt));
+    ASSERT_NE(sculpt, nullptr);
+    ASSERT_NE(container.getTool<SideToolCleanupTool>(toolId(ToolType::LassoCleanup)), nullptr);
+    container.registerAllEvents();
+    EXPECT_EQ(bus.count<LassoCleanupStartedEvent>(), 1);
+    EXPECT_EQ(bus.count<LassoCleanupFinishedEvent>(), 1);
+    bus.publish(WorkspaceSelectedEvent{"Insoles"});
+    EXPECT_EQ(sculpt->workspaceKind, SculptWorkspaceKind::Insoles);
+    EXPECT_STREQ(sculpt->strategy->name(), "INSOLES");
 }
 
 TEST(MeshOperationGate, RunsOneStartAtATimeInArrivalOrder)

@@ -1,10 +1,14 @@
 #pragma once
 
-/// The geometry of the sculpt target (the scene mesh "default") was replaced
-/// in place; the sculpt and splint tools re-read it. Published by the sculpt
-/// apply command and by the session controller's undo and redo. No fields.
+/// The sculpt target (the scene mesh "default") may have been replaced: the
+/// sculpt handler and the local brush tools look it up again. Published by
+/// the sculpt stroke and apply commands on undo/redo and by the history. No fields.
 struct SculptSetTargetMeshEvent {};
 
 /// Asks the insole tool to rebuild its shell from the changed scan. Published
-/// right after SculptSetTargetMeshEvent by the sculpt apply command. No fields.
+/// right after SculptSetTargetMeshEvent by the sculpt commands. No fields.
 struct InsolesShellRefreshRequestedEvent {};
+
+/// A sculpt stroke that processed at least one pointer move ended; the
+/// active brush's painted region was rebuilt from its mask. No fields.
+struct SculptStrokeAppliedEvent {};

@@ -1,87 +1,159 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/CommandManager.h"
 #include "tools/sculpt/Brush.h"
+#include "tools/sculpt/SculptPaintService.h"
+#include "tools/sculpt/SculptSmoothingService.h"
+#include "tools/sculpt/SculptingStrategy.h"
 #include "workspaces/ITool.h"
 
-class CommandManager;
 class IMeshModule;
 class Mesh;
 class VtkWidget;
+namespace ortivex {
+class ISceneView;
+}
+class vtkPolyData;
+class vtkRenderer;
+class vtkStaticCellLocator;
+struct SculptPaintStartEvent;
+struct SculptMouseMoveEvent;
 
 /// What the sculpt handler works with; non-owning, any member may be null.
-struct SculptHandlerDependencies {
+/// The tool container builds it; it must outlive the handler.
+struct SculptToolContext {
     IMeshModule* meshModule = nullptr;
     CommandManager* commandManager = nullptr;
     VtkWidget* viewport = nullptr;
+    /// Scene view and renderer used in place of the viewport's when set
+    /// (hosts without a viewport widget); normally null.
+    ortivex::ISceneView* sceneView = nullptr;
+    vtkRenderer* renderer = nullptr;
 };
 
-/// The sculpt tool (tool 15): the brushes, the active brush, the mesh being
-/// sculpted and the sculpting strategy of the workspace.
+/// The sculpt tool (tool 15). Owns the brushes and turns every sculpt drag in
+/// the viewport into dabs on the scene mesh "default": Raise and Carve paint
+/// the active brush's mask (a drag started with Alt softens its edge), Smooth
+/// relaxes the surface under the pointer. Each drag is one undoable
+/// SculptPaintCommand. The painted region becomes a deformation only when the
+/// brush is applied: `refresh` runs the workspace's sculpting strategy in
+/// place; the mesh editing controller runs it on a worker as a command.
 ///
-/// The brush list starts empty; brushes are added and removed through the
-/// mesh editing controller. Painting strokes on the target (filling a brush's
-/// regions) is done by the interactive sculpting code; applying them is the
-/// mesh editing controller's apply pipeline.
+/// Before painting it builds a point locator, the picker's cell locator and
+/// the edge topology of the target on Qt's global thread pool while it holds
+/// the history lease (busy message "sculpt_index_busy"); a refused lease or a
+/// busy build is retried 600 ms after the last request; a result for a mesh
+/// that changed meanwhile is dropped. Results of a destroyed handler or of a
+/// superseded build do nothing (IndexSentinel).
 ///
-/// Threading: main thread only.
+/// Brushes are held with shared ownership: a stroke command keeps a weak
+/// reference and restores only the mesh when its brush is gone.
+///
+/// With ORTIVEX_FRAME_TRACE set, "[SculptTrace]" timing lines go to stderr.
+/// Subscriptions (subscribeToEvents) use the workspace lifetime and are not
+/// removed by the handler. Threading: main thread, except the index build.
 class SculptHandler : public ITool {
 public:
-    explicit SculptHandler(const SculptHandlerDependencies& deps = {});
-    ~SculptHandler() override;
+    /// Shared with every index-build task in flight.
+    struct IndexSentinel {
+        std::atomic<bool> alive {true}; ///< cleared by the handler's destructor
+        std::atomic<std::int64_t> generation {0}; ///< one step per build started
+    };
 
+    /// Creates one default brush (active) and the standard strategy.
+    explicit SculptHandler(const SculptToolContext* context);
+    ~SculptHandler() override;
     SculptHandler(const SculptHandler&) = delete;
     SculptHandler& operator=(const SculptHandler&) = delete;
 
-    void activate() override { active_ = true; }
-    void deactivate() override { active_ = false; }
-    void refresh() override { refreshTargetMesh(); }
-    bool isActive() const override { return active_; }
+    /// Shows the active brush's mask and starts the index build.
+    void activate() override;
+    /// Ends any stroke and takes the mask display away.
+    void deactivate() override;
+    /// Applies the active brush's painted region to the target in place with
+    /// the current strategy (no command).
+    void refresh() override;
+    bool isActive() const override { return active; }
 
-    /// Subscribes SculptSetTargetMeshEvent (the target is re-read) on the
-    /// process-wide bus, workspace lifetime; nothing without a bus.
+    /// Subscribes, in order, SculptPaintStartEvent, SculptSetTargetMeshEvent,
+    /// SculptMouseMoveEvent, SculptPaintEndEvent and DefaultMeshLoadedEvent on
+    /// the process-wide bus; nothing without one. Call once.
     void subscribeToEvents();
-    /// Chooses the strategy kind from the workspace name, compared in lower
-    /// case: "splint" and "insoles" get theirs, any other name the standard one.
+
+    /// Appends a brush with the default settings; its index is the list size
+    /// before. The active index stays.
+    void addBrush();
+    /// While suspended no index build starts; lifting it while active
+    /// schedules one.
+    void setSuspended(bool suspended);
+    bool isSuspended() const { return suspended; }
+    /// Looks the target up again and shows the active brush's mask (none for
+    /// a Smooth brush or an invalid index).
+    void refreshTargetMesh();
+    /// Stores the workspace kind of `workspaceName` ("insoles", "splint", in
+    /// any case; anything else standard) and installs its strategy.
     void setWorkspaceKind(const std::string& workspaceName);
 
-    /// The brush at `index`; throws std::out_of_range ("Brush index out of
-    /// range") for an index outside the list.
-    Brush& getBrush(int index);
-    /// Appends a brush with the default settings whose id is its index; returns it.
-    int addBrush();
-    /// Deletes brush `index` when valid (later brushes move down) and fixes
-    /// the active index: -1 for an empty list; kept when still inside the list
-    /// unless it was the removed brush (then the one before, 0 for index 0);
-    /// the last index when it fell outside.
-    void removeBrush(int index);
+    /// The active brush, or null when activeBrushIndex names none.
+    Brush* activeBrush() const;
     /// Whether `index` names a brush.
     bool isValidBrushIndex(int index) const { return index >= 0 && index < static_cast<int>(brushes.size()); }
 
-    /// Re-reads the scene mesh "default" as the target and re-applies the
-    /// active brush's display (a brush of type 2 counts as none). While
-    /// suspended the refresh is deferred.
-    void refreshTargetMesh();
-    /// While suspended, target refreshes wait; lifting it runs a waiting
-    /// refresh in a later turn of the event loop.
-    void setSuspended(bool suspended);
-    bool isSuspended() const { return suspended_; }
+    /// Event handlers (public for tests and for hosts without a bus).
+    void onPaintStart(bool altHeld);
+    void onMouseMove(double x, double y);
+    void onPaintEnd();
+    void onTargetChanged();
+    void onDefaultMeshLoaded();
 
-    std::vector<std::unique_ptr<Brush>> brushes; ///< owned brushes, in list order
-    int activeBrushIndex = -1; ///< -1: none
-    std::shared_ptr<Mesh> targetMesh; ///< the mesh being sculpted; may be null
-    int strategyKind = 0; ///< SculptStrategyKind
-    bool rebuildingIndex = false; ///< set while the mesh index is rebuilt
-    int targetRefreshes = 0; ///< refreshes run so far
-    const Brush* displayedBrush = nullptr; ///< brush whose painting is shown; null: none
+    /// Starts the index build unless the structures are current, the handler
+    /// is suspended or busy (then a retry), or the lease is refused (retry).
+    void ensureIndex();
+    /// Collapses a burst of requests into one ensureIndex 600 ms after the last.
+    void scheduleIndexRetry();
+
+    std::shared_ptr<IndexSentinel> sentinel;
+    std::int64_t retryGeneration = 0;
+    bool indexBusy = false;
+    CommandManager::HistoryLease indexLease;
+    bool suspended = false;
+    bool active = false;
+    std::vector<std::shared_ptr<Brush>> brushes; ///< never empty after construction
+    Mesh* targetMesh = nullptr; ///< the scene mesh "default", looked up again often
+    std::int32_t activeBrushIndex = 0;
+    std::int32_t lastPixel[2] = {0, 0};
+    bool hasLastPixel = false;
+    bool altStroke = false;
+    SculptToolContext context;
+    std::unique_ptr<ISculptingStrategy> strategy;
+    SculptWorkspaceKind workspaceKind = SculptWorkspaceKind::Standard;
+    SculptPaintService paintService;
+    SculptSmoothingService smoothingService;
+
+    /// Index build results, moved to the main thread.
+    struct IndexResult {
+        vtkSmartPointer<vtkPolyData> polyData;
+        vtkIdType pointCount = 0;
+        vtkMTimeType pointsTime = 0;
+        vtkMTimeType polysTime = 0;
+        vtkSmartPointer<vtkStaticPointLocator> pointLocator;
+        vtkSmartPointer<vtkStaticCellLocator> cellLocator;
+        std::shared_ptr<SculptTopology> topology;
+    };
+    /// Installs a finished build on the main thread (busy state and lease end
+    /// in every case).
+    void installIndex(IndexResult result);
 
 private:
-    SculptHandlerDependencies deps_;
-    bool active_ = false;
-    bool suspended_ = false;
-    bool refreshPending_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Mesh* lookUpTarget();
+    ortivex::ISceneView* sceneView() const;
+    vtkRenderer* renderer() const;
+    bool indexCurrentFor(Mesh* mesh, vtkIdType n);
+    void renderNow();
 };

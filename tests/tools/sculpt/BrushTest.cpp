@@ -1,4 +1,4 @@
-// The brush falloff curves and the normal-displacement sculpting strategy.
+// The brush falloff curves and the choice of sculpting strategy by workspace.
 
 #include "tools/sculpt/Brush.h"
 #include "tools/sculpt/SculptingStrategy.h"
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <string>
 
 namespace {
 
@@ -26,44 +26,45 @@ TEST(BrushTest, ParametricFalloffTable)
     struct Case {
         double t, x1, x2, k, expected;
     };
-    const double s25 = 6 * std::pow(0.25, 5) - 15 * std::pow(0.25, 4) + 10 * std::pow(0.25, 3);
-    for (const Case c : {Case {0.5, 0.2, 0.8, 1.0, 0.5}, Case {0.2, 0.2, 0.8, 1.0, 1.0},
-             Case {0.8, 0.2, 0.8, 1.0, 0.0}, Case {0.5, 0.2, 0.8, 2.0, 1.0 - s25},
-             Case {0.5, 0.5, 0.5, 1.0, 1.0}, Case {0.6, 0.5, 0.5 + 1e-10, 1.0, 0.0}})
+    for (const Case c : {Case {0.5, 0.0, 1.0, 1.0, 0.5}, Case {0.25, 0.0, 1.0, 1.0, 459.0 / 512.0},
+             Case {0.3, 0.3, 0.3, 1.0, 1.0}, // t <= x1 comes first
+             Case {0.6, 0.5, 0.5 + 1e-10, 1.0, 0.0}, Case {1.0, 0.0, 1.0, 1.0, 0.0},
+             Case {0.5, 0.0, 1.0, 2.0, 459.0 / 512.0}}) // u = 0.5^2
         EXPECT_NEAR(Brush::getParametricFalloff(c.t, c.x1, c.x2, c.k), c.expected, 1e-12)
             << "t = " << c.t << ", k = " << c.k;
-    EXPECT_NEAR(Brush::getParametricFalloff(0.5, 0.2, 0.8, 2.0), 0.896, 1e-3); // "about 0.90"
 }
 
-TEST(BrushTest, NormalStrategyMovesOnlyPaintedPointsOutward)
+TEST(SculptingStrategyTest, KindsAndWorkspaceNamesChooseTheKernel)
 {
-    auto sphere = testsupport::MeshFactory::ellipsoidHead({.radiusX = 50, .radiusY = 50, .radiusZ = 50});
-    Brush brush;
-    brush.size = 20.0f;
-    brush.strength = 2.0;
-    // Paint the point nearest the top pole; the region's centroid sits on it.
-    vtkIdType top = 0;
-    for (vtkIdType i = 0; i < sphere->GetNumberOfPoints(); ++i) {
-        if (sphere->GetPoint(i)[2] > sphere->GetPoint(top)[2])
-            top = i;
-    }
-    Brush::Region region;
-    region.vertexIds = {top};
-    sphere->GetPoint(top, region.centroid);
-    brush.regions.push_back(region);
+    for (const auto& [kind, name] : {std::pair {0, "STANDARD"}, std::pair {3, "STANDARD"}, std::pair {-1, "STANDARD"},
+             std::pair {1, "INSOLES"}, std::pair {2, "SPLINT"}})
+        EXPECT_STREQ(createSculptingStrategy(kind)->name(), name) << "kind " << kind;
+    for (const auto& [workspace, name] :
+        {std::pair {"Insoles", "INSOLES"}, std::pair {"INSOLES", "INSOLES"}, std::pair {"Splint", "SPLINT"},
+            std::pair {"LE", "STANDARD"}, std::pair {"AFO", "STANDARD"}, std::pair {"Scoliosis", "STANDARD"},
+            std::pair {"SplintX", "STANDARD"}, std::pair {"", "STANDARD"}})
+        EXPECT_STREQ(createSculptingStrategyByName(workspace)->name(), name) << "'" << workspace << "'";
+}
 
-    auto strategy = createSculptingStrategy(0);
-    ASSERT_TRUE(strategy);
-    auto result = strategy->apply(sphere, brush);
-    ASSERT_TRUE(result);
-    ASSERT_EQ(result->GetNumberOfPoints(), sphere->GetNumberOfPoints());
-    // Full weight at the centroid: the point moves by the strength along its outward normal.
-    const double before = std::sqrt(std::pow(sphere->GetPoint(top)[0], 2)
-        + std::pow(sphere->GetPoint(top)[1], 2) + std::pow(sphere->GetPoint(top)[2], 2));
-    const double* p = result->GetPoint(top);
-    EXPECT_NEAR(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]), before + 2.0, 0.05);
-    EXPECT_EQ(result->GetPoint(top == 0 ? 1 : 0)[2], sphere->GetPoint(top == 0 ? 1 : 0)[2]);
-    EXPECT_FALSE(createSculptingStrategy(7));
+TEST(SculptingStrategyTest, SplintAndStandardGiveIdenticalResults)
+{
+    auto head = testsupport::MeshFactory::ellipsoidHead({.targetTriangles = 4000});
+    Brush brush;
+    brush.strength = 3.0;
+    PaintedRegion region;
+    for (vtkIdType i = 0; i < head->GetNumberOfPoints(); ++i) {
+        if (head->GetPoint(i)[2] > 55.0)
+            region.ids.push_back(i);
+    }
+    ASSERT_GT(region.ids.size(), 20u);
+    brush.regions = {region};
+    auto standard = StandardSculptingStrategy().apply(head, brush);
+    auto splint = SplintSculptingStrategy().apply(head, brush);
+    ASSERT_EQ(standard->GetNumberOfPoints(), splint->GetNumberOfPoints());
+    for (vtkIdType i = 0; i < standard->GetNumberOfPoints(); ++i) {
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(standard->GetPoint(i)[c], splint->GetPoint(i)[c]);
+    }
 }
 
 } // namespace
