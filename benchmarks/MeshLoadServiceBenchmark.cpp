@@ -20,32 +20,14 @@
 
 namespace {
 
-/// A head scan of about `triangles` triangles; with `flap`, the front of the
-/// face (x beyond 80 % of the half axis) is folded back into the head, as a
-/// scanner's flap of skin or hair would be, so the surface crosses itself.
+/// A head scan of about `triangles` triangles; with `flap`, its front is
+/// folded back through the head so the surface crosses itself.
 vtkSmartPointer<vtkPolyData> headScan(int triangles, bool flap)
 {
     testsupport::MeshFactory::EllipsoidParams p;
     p.targetTriangles = triangles;
     p.noiseMm = 0.3;
-    auto head = testsupport::MeshFactory::ellipsoidHead(p);
-    if (flap) {
-        const double foldAt = 0.8 * p.radiusX;
-        vtkPoints* points = head->GetPoints();
-        double x[3];
-        for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i) {
-            points->GetPoint(i, x);
-            if (x[0] > foldAt) {
-                // Folded back and widened, so the flap pokes through the side of the head.
-                x[0] = 2.0 * foldAt - x[0];
-                x[1] *= 1.6;
-                x[2] *= 1.6;
-                points->SetPoint(i, x);
-            }
-        }
-        points->Modified();
-    }
-    return head;
+    return flap ? testsupport::MeshFactory::foldedFlapHead(p) : testsupport::MeshFactory::ellipsoidHead(p);
 }
 
 /// Scans are built once per size and kind and shared by the benchmarks.
