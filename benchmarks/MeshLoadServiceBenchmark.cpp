@@ -189,15 +189,15 @@ QByteArray binaryStl(vtkPolyData* scan)
 // Loading reads, checks and announces the scan; the cache write that follows
 // runs on the thread pool and is waited for outside the timed part. The mesh
 // cache goes into a private temporary folder.
-void BM_LoadBinaryStl(benchmark::State& state)
+void benchmarkLoading(benchmark::State& state, const QString& fileName, const QByteArray& bytes)
 {
     QTemporaryDir sandbox;
     ::setenv("TMPDIR", QFile::encodeName(sandbox.path()).constData(), 1);
-    const QString path = sandbox.path() + QStringLiteral("/head.stl");
+    const QString path = sandbox.path() + QLatin1Char('/') + fileName;
     {
         QFile file(path);
         file.open(QIODevice::WriteOnly);
-        file.write(binaryStl(cachedScan(int(state.range(0)), false)));
+        file.write(bytes);
     }
     FileManager files(nullptr);
     for (auto _ : state) {
@@ -206,6 +206,11 @@ void BM_LoadBinaryStl(benchmark::State& state)
         QThreadPool::globalInstance()->waitForDone();
         state.ResumeTiming();
     }
+}
+
+void BM_LoadBinaryStl(benchmark::State& state)
+{
+    benchmarkLoading(state, QStringLiteral("head.stl"), binaryStl(cachedScan(int(state.range(0)), false)));
 }
 BENCHMARK(BM_LoadBinaryStl)->Arg(1000000)->ArgName("triangles")->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -238,21 +243,7 @@ QByteArray texturedObj(vtkPolyData* scan)
 
 void BM_LoadTexturedObj(benchmark::State& state)
 {
-    QTemporaryDir sandbox;
-    ::setenv("TMPDIR", QFile::encodeName(sandbox.path()).constData(), 1);
-    const QString path = sandbox.path() + QStringLiteral("/head.obj");
-    {
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(texturedObj(cachedScan(int(state.range(0)), false)));
-    }
-    FileManager files(nullptr);
-    for (auto _ : state) {
-        files.loadMesh(path.toStdString(), {}, {});
-        state.PauseTiming();
-        QThreadPool::globalInstance()->waitForDone();
-        state.ResumeTiming();
-    }
+    benchmarkLoading(state, QStringLiteral("head.obj"), texturedObj(cachedScan(int(state.range(0)), false)));
 }
 BENCHMARK(BM_LoadTexturedObj)->Arg(1000000)->ArgName("triangles")->Unit(benchmark::kMillisecond)->UseRealTime();
 
