@@ -397,6 +397,7 @@ TEST_F(FileManagerLoadTest, DamagedScannerFilesLoadCorrectlyOrFailWithAReason)
         {"nan.obj", "v 0 0 0\nv nan 0 0\nv 0 90 0\nf 1 2 3\n", "sys_mesh_load_failed_nonfinite", 0},
         {"points.obj", "v 0 0 0\nv 90 0 0\nv 0 90 0\n", "sys_mesh_load_failed_no_faces", 0},
         {"empty.stl", "", "sys_mesh_load_failed_damaged", 0},
+        {"saddle.obj", "v 0 0 0\nv 60 0 30\nv 90 50 0\nv 60 90 30\nv 0 90 0\nv -30 45 30\nf 1 2 3 4 5 6\n", nullptr, 4},
         {"textured.obj", texturedCubeObj(), nullptr, 12, 1},
         {"twisted.obj", twistedCubeObj(), nullptr, 12, 1},
         {"flood.obj", degenerateFloodObj(20000), "sys_mesh_load_failed_no_usable_faces", 0},
