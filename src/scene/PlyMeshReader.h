@@ -45,9 +45,10 @@ struct MeshReadResult {
 /// "RGBA", the active scalars; float colours are taken as 0..1); element
 /// "face" with the list "vertex_indices" (or "vertex_index") as polygons;
 /// element "tristrips" with the list "vertex_indices" (-1 restarts a strip)
-/// expanded to triangles with alternating winding, degenerate ones dropped.
-/// Faces with fewer than three corners are dropped; every other element and
-/// property is skipped.
+/// expanded to triangles with alternating winding, degenerate ones dropped
+/// (each strip element counted in adjustments.triangulatedFaces). Faces with
+/// fewer than three corners are dropped and counted (adjustments.skippedFaces);
+/// every other element and property is skipped.
 ///
 /// Failure keys: "sys_mesh_load_failed_unreadable" (cannot open),
 /// "sys_mesh_load_failed_damaged" (broken header, missing data, index out of

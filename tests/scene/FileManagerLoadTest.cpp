@@ -463,6 +463,11 @@ TEST_F(FileManagerLoadTest, EverythingALoadChangesIsSaidInTheStatus)
     EXPECT_EQ(mesh->GetPointData()->GetTCoords(), nullptr);
     EXPECT_TRUE(loaded.events.back().notes.contains(Lang::tr("sys_mesh_load_note_texture_dropped")));
 
+    // Scanner strips become triangles, and that is said too.
+    ASSERT_NE(load(writeFile(dir + QStringLiteral("/strips.ply"), stripPlyAscii())), nullptr);
+    EXPECT_EQ(loaded.events.back().notes,
+              QStringList{Lang::tr("sys_mesh_load_note_triangulated").arg(QLocale().toString(1))});
+
     // A scan used exactly as written says nothing.
     ASSERT_NE(load(saveCube(files, dir + QStringLiteral("/plain.ply"), 100.0)), nullptr);
     EXPECT_TRUE(loaded.events.back().notes.isEmpty());
