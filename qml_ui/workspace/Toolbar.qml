@@ -129,9 +129,12 @@ Rectangle {
                         height: Math.max(1, Math.round(3 * root.sc))
                         anchors.verticalCenter: parent.verticalCenter
                         color: index <= root.currentStep ? Colors.fixed.success : root.lineColor
+                        // A few pulses when the step changes, then rest: a running
+                        // animation keeps the scene graph drawing frames (and a core
+                        // busy) while nothing happens.
                         SequentialAnimation on opacity {
                             running: index === root.currentStep && index > 0
-                            loops: Animation.Infinite
+                            loops: 3
                             onRunningChanged: if (!running) connector.opacity = 1
                             NumberAnimation { from: 1; to: 0.35; duration: Theme.duration.verySlow }
                             NumberAnimation { from: 0.35; to: 1; duration: Theme.duration.verySlow }

@@ -1,6 +1,7 @@
 #include "scene/FileManager.h"
 
 #include "core/EventBus.h"
+#include "core/logging/LogManager.h"
 #include "core/session/TrainingSession.h"
 #include "scene/Lang.h"
 #include "scene/MeshCache.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QLocale>
 #include <QPointer>
 #include <QThreadPool>
 #include <QUuid>
@@ -60,6 +62,39 @@ meshio::MeshReadResult readWithFallback(const std::string& filePath, MeshFileFor
     return result;
 }
 
+QString count(std::int64_t n) { return QLocale().toString(qlonglong(n)); }
+
+/// One translated line for everything the load changed.
+QStringList loadNotes(const meshio::MeshLoadAdjustments& a, double appliedFactor)
+{
+    QStringList notes;
+    if (appliedFactor != 1.0)
+        notes << Lang::tr("sys_mesh_load_note_scaled").arg(QLocale().toString(appliedFactor, 'g', 6));
+    if (a.skippedFaces > 0)
+        notes << Lang::tr("sys_mesh_load_note_skipped_faces").arg(count(a.skippedFaces));
+    if (a.triangulatedFaces > 0)
+        notes << Lang::tr("sys_mesh_load_note_triangulated").arg(count(a.triangulatedFaces));
+    if (a.mergedPoints > 0)
+        notes << Lang::tr("sys_mesh_load_note_merged_points").arg(count(a.mergedPoints));
+    if (a.droppedTextureCoordinates)
+        notes << Lang::tr("sys_mesh_load_note_texture_dropped");
+    return notes;
+}
+
+void logAdjustments(const std::string& filePath, const meshio::MeshLoadAdjustments& a, double appliedFactor)
+{
+    if (appliedFactor == 1.0 && a.skippedFaces == 0 && a.triangulatedFaces == 0 && a.mergedPoints == 0
+        && !a.droppedTextureCoordinates)
+        return;
+    core::logging::LogManager::instance().log(
+        "mesh_load_adjusted", {{"file_name", QFileInfo(QString::fromStdString(filePath)).fileName().toStdString()},
+                               {"unit_factor", QString::number(appliedFactor, 'g', 10).toStdString()},
+                               {"skipped_faces", std::to_string(a.skippedFaces)},
+                               {"triangulated_faces", std::to_string(a.triangulatedFaces)},
+                               {"merged_points", std::to_string(a.mergedPoints)},
+                               {"dropped_texture_coordinates", a.droppedTextureCoordinates ? "true" : "false"}});
+}
+
 } // namespace
 
 FileManager::FileManager(EventBus* eventBus) : QObject(nullptr), bus(eventBus) {}
@@ -85,12 +120,14 @@ void FileManager::loadMesh(const std::string& filePath, const std::string& patie
 
     MeshFileFormat format = MeshFileFormat::Unknown;
     std::string failure;
-    vtkSmartPointer<vtkPolyData> polyData = readScan(filePath, format, failure);
+    meshio::MeshLoadAdjustments adjustments;
+    vtkSmartPointer<vtkPolyData> polyData = readScan(filePath, format, failure, adjustments);
     if (!polyData) {
         publishLoadFailure(filePath, failure);
         return;
     }
     const mesh::UnitScaleAssessment applied = scaleToMillimetres(polyData);
+    logAdjustments(filePath, adjustments, applied.factor);
 
     const QString reportedPath = reportedPathOf(filePath, format);
     const std::string cacheVtpPath = newCacheVtpPath(filePath);
@@ -100,7 +137,7 @@ void FileManager::loadMesh(const std::string& filePath, const std::string& patie
 
     emit fileLoaded(reportedPath.toStdString(), polyData);
     if (auto processBus = EventBus::GetInstance()) {
-        processBus->publish(DefaultMeshLoadedEvent{reportedPath});
+        processBus->publish(DefaultMeshLoadedEvent{reportedPath, loadNotes(adjustments, applied.factor)});
         if (applied.factor != 1.0)
             processBus->publish(
                 MeshUnitAutoScaledEvent{reportedPath, applied.factor, applied.sourceExtent, applied.scaledExtent});
@@ -122,7 +159,7 @@ void FileManager::prepareMeshCache()
 }
 
 vtkSmartPointer<vtkPolyData> FileManager::readScan(const std::string& filePath, MeshFileFormat& format,
-                                                   std::string& failure)
+                                                   std::string& failure, meshio::MeshLoadAdjustments& adjustments)
 {
     const QFileInfo info(QString::fromStdString(filePath));
     if (!info.isFile() || !info.isReadable()) {
@@ -132,7 +169,8 @@ vtkSmartPointer<vtkPolyData> FileManager::readScan(const std::string& filePath, 
     const MeshFileFormat bySuffix = meshFormatFromSuffix(filePath);
     format = bySuffix != MeshFileFormat::Unknown ? bySuffix : meshFormatFromContent(filePath);
     meshio::MeshReadResult read = readWithFallback(filePath, bySuffix, format);
-    failure = read.polyData ? meshio::prepareLoadedMesh(read.polyData) : read.failureKey;
+    adjustments = read.adjustments;
+    failure = read.polyData ? meshio::prepareLoadedMesh(read.polyData, adjustments) : read.failureKey;
     return failure.empty() ? read.polyData : nullptr;
 }
 

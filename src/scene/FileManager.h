@@ -2,6 +2,7 @@
 
 #include "scene/FileManagerEvents.h"
 #include "scene/MeshFileFormat.h"
+#include "scene/PlyMeshReader.h"
 #include "scene/MeshUnitScale.h"
 
 #include <vtkPolyData.h>
@@ -45,9 +46,11 @@ public:
     /// Loads a scan: see the class comment. `patientId` empty means the current
     /// patient; "training" marks a training sample (never uploaded). `scanType`
     /// is a free label kept with the upload ("head_scan" from the import tool).
-    /// Success: emits fileLoaded, then publishes DefaultMeshLoadedEvent and,
-    /// when the mesh was scaled, MeshUnitAutoScaledEvent on the process bus,
-    /// all before returning; the cache write and upload request follow later.
+    /// Success: emits fileLoaded, then publishes DefaultMeshLoadedEvent (with
+    /// a translated note for everything the load changed, also written to the
+    /// event log as "mesh_load_adjusted") and, when the mesh was scaled,
+    /// MeshUnitAutoScaledEvent on the process bus, all before returning; the
+    /// cache write and upload request follow later.
     /// An empty path does nothing. Any other failure (unreadable, unknown
     /// format, damaged, no geometry) changes nothing, emits nothing and only
     /// publishes MeshLoadFailedStatusEvent with a translated reason.
@@ -125,8 +128,10 @@ private:
     /// Creates the cache folder (owner-only) when missing and prunes it.
     void prepareMeshCache();
     /// Reads, checks and triangulates the scan; null with `failure` set when
-    /// it cannot be used. `format` is the format named by suffix or content.
-    vtkSmartPointer<vtkPolyData> readScan(const std::string& filePath, MeshFileFormat& format, std::string& failure);
+    /// it cannot be used. `format` is the format named by suffix or content;
+    /// `adjustments` receives what reading and triangulating changed.
+    vtkSmartPointer<vtkPolyData> readScan(const std::string& filePath, MeshFileFormat& format, std::string& failure,
+                                          meshio::MeshLoadAdjustments& adjustments);
     /// Applies the automatic unit scaling when the setting allows; returns
     /// what was applied ({1, 0, 0} for nothing).
     mesh::UnitScaleAssessment scaleToMillimetres(vtkPolyData* polyData);

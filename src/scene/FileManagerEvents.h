@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <string>
@@ -9,6 +10,10 @@
 /// and handed to the scene.
 struct DefaultMeshLoadedEvent {
     QString filePath; ///< the reported path: the file itself for PLY and VTP, else the path with ".ply"
+    /// What the load changed compared with the file (units scaled, faces
+    /// triangulated or skipped, points merged, texture coordinates dropped),
+    /// one translated line each; empty when the scan is exactly as written.
+    QStringList notes;
 };
 
 /// Published on the process bus right after DefaultMeshLoadedEvent when the

@@ -1,6 +1,8 @@
 #include "scene/MeshFileReaders.h"
 
+#include "scene/LoadedFaces.h"
 #include "scene/MeshFileChecks.h"
+#include "scene/ObjMeshReader.h"
 
 #include <vtkCallbackCommand.h>
 #include <vtkCellArray.h>
@@ -9,12 +11,10 @@
 #include <vtkDataArray.h>
 #include <vtkDoubleArray.h>
 #include <vtkFloatArray.h>
-#include <vtkOBJReader.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSTLReader.h>
 #include <vtkSmartPointer.h>
-#include <vtkTriangleFilter.h>
 #include <vtkXMLPolyDataReader.h>
 
 #include <cmath>
@@ -26,6 +26,7 @@ namespace {
 
 constexpr const char* kDamaged = "sys_mesh_load_failed_damaged";
 constexpr const char* kEmpty = "sys_mesh_load_failed_empty";
+constexpr const char* kNoUsableFaces = "sys_mesh_load_failed_no_usable_faces";
 
 /// Counts the errors a reader reports; observing them also keeps VTK from
 /// printing them, the caller turns them into a user-facing reason.
@@ -81,9 +82,8 @@ bool allPointsFinite(vtkPolyData* polyData)
     return true;
 }
 
-/// True when every cell of `cells` refers to existing points; counts
-/// cells that are not triangles into `nonTriangles`.
-bool cellsInRange(vtkCellArray* cells, vtkIdType pointCount, vtkIdType& nonTriangles)
+/// True when every cell of `cells` refers to existing points.
+bool cellsInRange(vtkCellArray* cells, vtkIdType pointCount)
 {
     if (!cells)
         return true;
@@ -92,8 +92,6 @@ bool cellsInRange(vtkCellArray* cells, vtkIdType pointCount, vtkIdType& nonTrian
     const vtkIdType* ids = nullptr;
     for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
         it->GetCurrentCell(n, ids);
-        if (n != 3)
-            ++nonTriangles;
         for (vtkIdType k = 0; k < n; ++k) {
             if (ids[k] < 0 || ids[k] >= pointCount)
                 return false;
@@ -112,15 +110,7 @@ MeshReadResult readChecked(const std::string& path, MeshFileFormat format)
             return {nullptr, kDamaged};
         return readWithVtk<vtkSTLReader>(path);
     case MeshFileFormat::Obj:
-        switch (checkObjFile(path)) {
-        case ObjCheck::Damaged:
-            return {nullptr, kDamaged};
-        case ObjCheck::NonFinite:
-            return {nullptr, "sys_mesh_load_failed_nonfinite"};
-        case ObjCheck::Ok:
-            break;
-        }
-        return readWithVtk<vtkOBJReader>(path);
+        return readObjMesh(path);
     case MeshFileFormat::Vtp:
         return readWithVtk<vtkXMLPolyDataReader>(path);
     case MeshFileFormat::Unknown:
@@ -140,30 +130,20 @@ MeshReadResult readMeshFile(const std::string& path, MeshFileFormat format)
     }
 }
 
-std::string prepareLoadedMesh(vtkPolyData* polyData)
+std::string prepareLoadedMesh(vtkPolyData* polyData, MeshLoadAdjustments& adjustments)
 {
     if (!polyData || !polyData->GetPoints() || polyData->GetNumberOfPoints() == 0)
         return kEmpty;
     if (!allPointsFinite(polyData))
         return "sys_mesh_load_failed_nonfinite";
     const vtkIdType pointCount = polyData->GetNumberOfPoints();
-    vtkIdType nonTriangles = 0;
-    vtkIdType ignored = 0;
-    if (!cellsInRange(polyData->GetVerts(), pointCount, ignored)
-        || !cellsInRange(polyData->GetLines(), pointCount, ignored)
-        || !cellsInRange(polyData->GetPolys(), pointCount, nonTriangles)
-        || !cellsInRange(polyData->GetStrips(), pointCount, nonTriangles))
+    if (!cellsInRange(polyData->GetVerts(), pointCount) || !cellsInRange(polyData->GetLines(), pointCount)
+        || !cellsInRange(polyData->GetPolys(), pointCount) || !cellsInRange(polyData->GetStrips(), pointCount))
         return kDamaged;
     if (polyData->GetNumberOfPolys() + polyData->GetNumberOfStrips() == 0)
-        return "sys_mesh_load_failed_no_faces";
-    if (nonTriangles > 0) {
-        auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
-        triangles->SetInputData(polyData);
-        triangles->Update();
-        if (triangles->GetOutput()->GetNumberOfPolys() == 0)
-            return "sys_mesh_load_failed_no_faces";
-        polyData->ShallowCopy(triangles->GetOutput());
-    }
+        return adjustments.skippedFaces > 0 ? kNoUsableFaces : "sys_mesh_load_failed_no_faces";
+    if (triangulateLoadedFaces(polyData, adjustments) == 0)
+        return kNoUsableFaces;
     return {};
 }
 

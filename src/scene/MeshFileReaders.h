@@ -12,14 +12,16 @@ class vtkPolyData;
 /// Failure keys (translation keys of the reason shown to the user):
 /// "sys_mesh_load_failed_unreadable", "sys_mesh_load_failed_unknown_format",
 /// "sys_mesh_load_failed_damaged", "sys_mesh_load_failed_nonfinite",
-/// "sys_mesh_load_failed_no_faces", "sys_mesh_load_failed_empty".
+/// "sys_mesh_load_failed_no_faces", "sys_mesh_load_failed_no_usable_faces",
+/// "sys_mesh_load_failed_empty".
 /// Any thread; paths are UTF-8; nothing throws.
 namespace meshio {
 
 /// Reads `path` with the reader of `format`: PLY with the program's own PLY
-/// reader (readPlyMesh), STL with vtkSTLReader, OBJ with vtkOBJReader and VTP
-/// with vtkXMLPolyDataReader, each in its default settings. STL and OBJ files
-/// pass MeshFileChecks first. Unknown gives a null polydata. A file the reader
+/// reader (readPlyMesh), STL with vtkSTLReader, OBJ with the program's own OBJ
+/// reader (readObjMesh) and VTP
+/// with vtkXMLPolyDataReader, each in its default settings. STL files pass
+/// MeshFileChecks first. Unknown gives a null polydata. A file the reader
 /// cannot read gives null with the reason ("damaged" when the reader reported
 /// an error, "empty" when it found nothing). The result is not yet validated
 /// (see prepareLoadedMesh).
@@ -28,10 +30,13 @@ MeshReadResult readMeshFile(const std::string& path, MeshFileFormat format);
 /// Makes a freshly read mesh safe for the rest of the program, in place:
 /// refuses a mesh without points ("empty"), with a non-finite coordinate
 /// ("nonfinite"), with a cell that refers to a missing point ("damaged") or
-/// without any polygon or strip ("no_faces"); then turns strips and polygons
-/// that are not triangles into triangles (vertices and lines are kept).
+/// without any polygon or strip ("no_faces", or "no_usable_faces" when the
+/// reader already dropped unusable faces); then turns every face into
+/// triangles and drops the unusable ones (triangulateLoadedFaces), refusing
+/// a mesh left without any ("no_usable_faces"). `adjustments` holds what the
+/// reader changed on entry and gains what this step changes.
 /// Returns the failure key, or an empty string when the mesh is usable.
 /// A refused mesh may be left half-checked; callers drop it.
-std::string prepareLoadedMesh(vtkPolyData* polyData);
+std::string prepareLoadedMesh(vtkPolyData* polyData, MeshLoadAdjustments& adjustments);
 
 } // namespace meshio

@@ -47,6 +47,8 @@ struct SelfIntersectionReport {
     std::int64_t intersectingPairs = 0;  ///< triangle pairs that intersect and share no vertex
     std::int64_t testedPairs = 0;        ///< candidate pairs tested exactly
     std::int64_t processedTriangles = 0; ///< triangles whose candidates were examined
+    std::int64_t degenerateTriangles = 0; ///< zero-area triangles, left out of the search
+    std::int64_t repeatedTriangles = 0;  ///< repeats of an earlier triangle's corner positions, left out
     double elapsedMs = 0.0;              ///< wall-clock time, locator build included
 };
 
@@ -67,8 +69,11 @@ public:
     /// Null for a null input; empty for a region number that does not exist.
     static vtkSmartPointer<vtkPolyData> extractShellRegion(vtkPolyData* polyData, int regionId);
 
-    /// Finds the shells with one connectivity pass (region colouring), measures
-    /// them, and tests which centroids lie inside the largest shell.
+    /// Finds the shells in one union-find pass over the cells (numbered as the
+    /// connectivity filter numbers its regions), measures each as its
+    /// extracted, cleaned shell would measure, and tests which centroids lie
+    /// inside the largest shell. Linear in the size of the mesh whatever the
+    /// number of shells; the input is only read.
     ShellAnalysis analyzeShells(vtkPolyData* polyData) const;
 
     /// KeepLargest: the largest region, cleaned. RemoveEnclosed: the largest
@@ -78,12 +83,16 @@ public:
     /// nothing, or an unknown strategy value.
     vtkSmartPointer<vtkPolyData> fixDuplicateShells(vtkPolyData* polyData, ShellFixStrategy strategy);
 
-    /// Counts pairs of triangles that intersect although they share no vertex.
-    /// Candidates come from a static binning of the triangles (about 16 per
-    /// occupied bin, TriangleBins) queried with each triangle's bounds widened
-    /// by 1e-6 mm; only candidates whose bounds overlap are tested exactly
-    /// (vtkIntersectionPolyDataFilter's triangle test, tolerance 1e-6), each
-    /// pair once, from its lower id. Runs in parallel (oneTBB).
+    /// Counts pairs of triangles that intersect although they share no vertex
+    /// (closed triangles: touching counts; coplanar overlaps count). First
+    /// sets aside, and counts, zero-area triangles (corners exactly on one
+    /// line) and repeats of an earlier triangle's corner positions; triangles
+    /// with a non-finite corner are left out too. Candidates come from a
+    /// bounding-volume hierarchy (TriangleBoxTree) queried with each
+    /// triangle's box widened by 1e-6 mm, so the search costs what really
+    /// overlaps; each pair is tested once, from its lower id, with an exact
+    /// test on orientation predicates (geom::exact::trianglesIntersect). Runs
+    /// in parallel (oneTBB).
     /// `progress` (may be empty) receives percentages from worker threads, in
     /// steps of at least 2, increasing, each at most once, then 100 on the
     /// calling thread; it must be thread-safe. Null or empty input gives the

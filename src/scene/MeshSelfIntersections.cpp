@@ -2,19 +2,20 @@
 // oneTBB first: Qt's keyword macros (pulled in through Lang.h) clash with it.
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
 #include <tbb/task_arena.h>
 
 #include "scene/MeshLoadService.h"
 
 #include "scene/Lang.h"
-#include "scene/TriangleBins.h"
+#include "scene/ExactPredicates.h"
+#include "scene/MeshRegions.h"
+#include "scene/TriangleBoxTree.h"
 #include "scene/VoxelDistanceField.h"
 
 #include <vtkCleanPolyData.h>
 #include <vtkContourFilter.h>
-#include <vtkIdList.h>
 #include <vtkImageData.h>
-#include <vtkIntersectionPolyDataFilter.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataConnectivityFilter.h>
 #include <vtkPolyDataNormals.h>
@@ -32,8 +33,6 @@ namespace mesh {
 namespace {
 
 constexpr double kBoundsPad = 1e-6;      // mm; widening of each triangle's box
-constexpr double kTriangleTolerance = 1e-6;
-constexpr int kTrianglesPerBin = 16;
 constexpr int kProgressStep = 2;         // percent
 
 constexpr double kVoxelsPerLongestEdge = 256.0;
@@ -71,29 +70,21 @@ void reportProgress(SharedCounters& counters, int percent, const std::function<v
 }
 
 /// The mesh as flat arrays the parallel test reads: point coordinates, the
-/// point ids of each triangle (-1 for cells that are not triangles) and each
-/// triangle's box.
+/// point ids of each triangle (-1 for cells that are not triangles), each
+/// triangle's box, and whether it takes part in the candidate search.
 struct TriangleTable {
     std::vector<double> xyz;
     std::vector<std::array<vtkIdType, 3>> ids;
-    std::vector<TriangleBins::Box> boxes;
-    std::vector<char> binned; ///< a triangle with finite corners
-    double areaSum = 0.0;
+    std::vector<TriangleBoxTree::Box> boxes;
+    std::vector<char> searched; ///< finite, non-degenerate, not a repeat
+    std::int64_t degenerate = 0;
+    std::int64_t repeated = 0;
 
     const double* point(vtkIdType id) const { return &xyz[std::size_t(id) * 3]; }
 };
 
-double triangleArea(const double* a, const double* b, const double* c)
+void readTriangles(vtkPolyData* mesh, TriangleTable& table)
 {
-    const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-    const double v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-    return 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-}
-
-TriangleTable tabulate(vtkPolyData* mesh)
-{
-    TriangleTable table;
     const vtkIdType points = mesh->GetNumberOfPoints();
     table.xyz.resize(std::size_t(points) * 3);
     for (vtkIdType p = 0; p < points; ++p)
@@ -101,50 +92,81 @@ TriangleTable tabulate(vtkPolyData* mesh)
     const vtkIdType cells = mesh->GetNumberOfCells();
     table.ids.assign(std::size_t(cells), {-1, -1, -1});
     table.boxes.resize(std::size_t(cells));
-    table.binned.assign(std::size_t(cells), 0);
-    auto cellIds = vtkSmartPointer<vtkIdList>::New();
-    for (vtkIdType c = 0; c < cells; ++c) {
-        mesh->GetCellPoints(c, cellIds);
-        if (cellIds->GetNumberOfIds() != 3)
-            continue;
-        auto& tri = table.ids[std::size_t(c)];
-        tri = {cellIds->GetId(0), cellIds->GetId(1), cellIds->GetId(2)};
-        auto& box = table.boxes[std::size_t(c)];
-        bool finite = true;
-        for (int a = 0; a < 3; ++a) {
-            const double x0 = table.point(tri[0])[a], x1 = table.point(tri[1])[a], x2 = table.point(tri[2])[a];
-            box[std::size_t(2 * a)] = std::min({x0, x1, x2});
-            box[std::size_t(2 * a + 1)] = std::max({x0, x1, x2});
-            finite = finite && std::isfinite(x0) && std::isfinite(x1) && std::isfinite(x2);
-        }
-        table.binned[std::size_t(c)] = finite;
-        if (finite)
-            table.areaSum += triangleArea(table.point(tri[0]), table.point(tri[1]), table.point(tri[2]));
-    }
-    return table;
+    table.searched.assign(std::size_t(cells), 0);
+    forEachPolyDataCell(mesh, [&](vtkIdType c, vtkIdType n, const vtkIdType* ids) {
+        if (n != 3 || std::any_of(ids, ids + 3, [points](vtkIdType id) { return id < 0 || id >= points; }))
+            return;
+        table.ids[std::size_t(c)] = {ids[0], ids[1], ids[2]};
+    });
 }
 
-TriangleBins::Box widenedBox(const TriangleBins::Box& box)
+/// Boxes, and which triangles the search leaves out: those with a
+/// non-finite corner, zero-area ones (corners exactly on one line) and
+/// repeats of an earlier triangle with the same corner positions. Left in,
+/// they would pile up in one place and make the search quadratic.
+void setAsideUnsearchable(vtkPolyData* mesh, TriangleTable& table)
 {
-    TriangleBins::Box w = box;
-    for (int a = 0; a < 3; ++a) {
-        w[std::size_t(2 * a)] -= kBoundsPad;
-        w[std::size_t(2 * a + 1)] += kBoundsPad;
+    const std::size_t n = table.ids.size();
+    std::vector<char> degenerate(n, 0);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n), [&](const tbb::blocked_range<std::size_t>& range) {
+        for (std::size_t c = range.begin(); c != range.end(); ++c) {
+            const auto& tri = table.ids[c];
+            if (tri[0] < 0)
+                continue;
+            const double* corner[3] = {table.point(tri[0]), table.point(tri[1]), table.point(tri[2])};
+            bool finite = true;
+            auto& box = table.boxes[c];
+            for (std::size_t a = 0; a < 3; ++a) {
+                box[2 * a] = std::min({corner[0][a], corner[1][a], corner[2][a]});
+                box[2 * a + 1] = std::max({corner[0][a], corner[1][a], corner[2][a]});
+                finite = finite && std::isfinite(box[2 * a]) && std::isfinite(box[2 * a + 1]);
+            }
+            if (!finite)
+                continue;
+            if (geom::exact::collinear(corner[0], corner[1], corner[2]))
+                degenerate[c] = 1;
+            else
+                table.searched[c] = 1;
+        }
+    });
+    table.degenerate = std::count(degenerate.begin(), degenerate.end(), char(1));
+
+    // Repeats: equal sorted triples of position ids (coincident points share one).
+    const std::vector<vtkIdType> position = coincidentPointIds(mesh->GetPoints());
+    std::vector<std::pair<std::array<vtkIdType, 3>, std::uint32_t>> keys;
+    for (std::size_t c = 0; c < n; ++c) {
+        if (!table.searched[c])
+            continue;
+        std::array<vtkIdType, 3> key{position[std::size_t(table.ids[c][0])], position[std::size_t(table.ids[c][1])],
+                                     position[std::size_t(table.ids[c][2])]};
+        std::sort(key.begin(), key.end());
+        keys.emplace_back(key, std::uint32_t(c));
+    }
+    tbb::parallel_sort(keys.begin(), keys.end());
+    for (std::size_t k = 1; k < keys.size(); ++k) {
+        if (keys[k].first == keys[k - 1].first) {
+            table.searched[keys[k].second] = 0;
+            ++table.repeated;
+        }
+    }
+}
+
+TriangleBoxTree::Box widenedBox(const TriangleBoxTree::Box& box)
+{
+    TriangleBoxTree::Box w = box;
+    for (std::size_t a = 0; a < 3; ++a) {
+        w[2 * a] -= kBoundsPad;
+        w[2 * a + 1] += kBoundsPad;
     }
     return w;
-}
-
-bool boxesOverlap(const TriangleBins::Box& a, const TriangleBins::Box& b)
-{
-    return a[0] <= b[1] && b[0] <= a[1] && a[2] <= b[3] && b[2] <= a[3] && a[4] <= b[5] && b[4] <= a[5];
 }
 
 /// The candidate test of one chunk of triangles, with its own scratch list.
 class TriangleRangeTester {
 public:
-    TriangleRangeTester(const TriangleTable& table, const TriangleBins& bins, SharedCounters& counters,
+    TriangleRangeTester(const TriangleTable& table, const TriangleBoxTree& tree, SharedCounters& counters,
                         const std::function<void(int)>& progress, const std::atomic<bool>* cancel)
-        : m_table(table), m_bins(bins), m_counters(counters), m_progress(progress), m_cancel(cancel)
+        : m_table(table), m_tree(tree), m_counters(counters), m_progress(progress), m_cancel(cancel)
     {
     }
 
@@ -156,7 +178,7 @@ public:
                 return;
             if (m_table.ids[i][0] < 0)
                 continue; // not a triangle: neither processed nor counted for progress
-            if (m_table.binned[i])
+            if (m_table.searched[i])
                 testCandidates(i, candidates);
             const std::int64_t before = m_counters.processed.fetch_add(1);
             if (m_progress)
@@ -169,34 +191,23 @@ private:
     void testCandidates(std::size_t i, std::vector<std::uint32_t>& candidates) const
     {
         const auto& own = m_table.ids[i];
-        const TriangleBins::Box box = widenedBox(m_table.boxes[i]);
-        m_bins.query(box, candidates);
-        double a[3][3], b[3][3];
-        for (int k = 0; k < 3; ++k)
-            std::copy_n(m_table.point(own[std::size_t(k)]), 3, a[k]);
+        m_tree.query(widenedBox(m_table.boxes[i]), candidates);
+        const double* a[3] = {m_table.point(own[0]), m_table.point(own[1]), m_table.point(own[2])};
         for (const std::uint32_t j : candidates) {
             if (j <= i)
                 continue; // each pair once, from its lower id
             const auto& other = m_table.ids[j];
-            const bool sharesVertex = std::find_first_of(other.begin(), other.end(), own.begin(), own.end())
-                                      != other.end();
-            if (sharesVertex || !boxesOverlap(box, m_table.boxes[j]))
-                continue;
+            if (std::find_first_of(other.begin(), other.end(), own.begin(), own.end()) != other.end())
+                continue; // neighbours sharing a vertex always touch
             m_counters.tested.fetch_add(1, std::memory_order_relaxed);
-            for (int k = 0; k < 3; ++k)
-                std::copy_n(m_table.point(other[std::size_t(k)]), 3, b[k]);
-            int coplanar = 0;
-            double pt1[3], pt2[3], surfaceId[2];
-            if (vtkIntersectionPolyDataFilter::TriangleTriangleIntersection(a[0], a[1], a[2], b[0], b[1], b[2],
-                                                                            coplanar, pt1, pt2, surfaceId,
-                                                                            kTriangleTolerance)
-                == 1)
+            const double* b[3] = {m_table.point(other[0]), m_table.point(other[1]), m_table.point(other[2])};
+            if (geom::exact::trianglesIntersect(a, b))
                 m_counters.intersecting.fetch_add(1, std::memory_order_relaxed);
         }
     }
 
     const TriangleTable& m_table;
-    const TriangleBins& m_bins;
+    const TriangleBoxTree& m_tree;
     SharedCounters& m_counters;
     const std::function<void(int)>& m_progress;
     const std::atomic<bool>* m_cancel;
@@ -241,27 +252,29 @@ SelfIntersectionReport MeshLoadService::detectSelfIntersections(vtkPolyData* pol
     SelfIntersectionReport report;
     if (!polyData || polyData->GetNumberOfCells() == 0)
         return report;
-    vtkSmartPointer<vtkPolyData> copy = copyPolyDataGeometry(polyData);
-    if (!copy->GetPoints() || copy->GetNumberOfCells() == 0)
+    if (!polyData->GetPoints())
         return report;
-    copy->BuildCells();
 
     const auto start = std::chrono::steady_clock::now();
-    const TriangleTable table = tabulate(copy);
-    const TriangleBins bins(table.boxes, table.binned, table.areaSum, kTrianglesPerBin);
+    TriangleTable table;
+    readTriangles(polyData, table); // the input is only read, so it needs no private copy
+    setAsideUnsearchable(polyData, table);
+    const TriangleBoxTree tree(table.boxes, table.searched);
 
     SharedCounters counters;
     const std::size_t n = table.ids.size();
     const std::size_t threads = std::size_t(std::max(1, tbb::this_task_arena::max_concurrency()));
     const std::size_t grain = std::max<std::size_t>(1, n / (4 * threads));
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, grain),
-                      TriangleRangeTester(table, bins, counters, progress, cancel));
+                      TriangleRangeTester(table, tree, counters, progress, cancel));
     if (cancel && cancel->load())
         return {};
 
     report.intersectingPairs = counters.intersecting.load();
     report.testedPairs = counters.tested.load();
     report.processedTriangles = counters.processed.load();
+    report.degenerateTriangles = table.degenerate;
+    report.repeatedTriangles = table.repeated;
     report.hasIntersections = report.intersectingPairs > 0;
     report.elapsedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (progress)

@@ -2,24 +2,22 @@
 #include "scene/MeshLoadService.h"
 
 #include "scene/Lang.h"
+#include "scene/MeshRegions.h"
 
-#include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
 #include <vtkCleanPolyData.h>
-#include <vtkDataArray.h>
-#include <vtkIdList.h>
-#include <vtkIdTypeArray.h>
-#include <vtkIntArray.h>
-#include <vtkMassProperties.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataConnectivityFilter.h>
 #include <vtkSelectEnclosedPoints.h>
-#include <vtkTriangleFilter.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <numeric>
+#include <vector>
 
 namespace mesh {
 
@@ -35,127 +33,197 @@ vtkSmartPointer<vtkPolyData> cleaned(vtkPolyData* input)
     return result;
 }
 
-double surfaceAreaOf(vtkPolyData* shell)
-{
-    if (shell->GetNumberOfCells() == 0)
-        return 0.0;
-    auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
-    triangles->SetInputData(shell);
-    triangles->PassVertsOff();
-    triangles->PassLinesOff();
-    triangles->Update();
-    if (triangles->GetOutput()->GetNumberOfPolys() == 0)
-        return 0.0;
-    auto mass = vtkSmartPointer<vtkMassProperties>::New();
-    mass->SetInputConnection(triangles->GetOutputPort());
-    mass->Update();
-    return mass->GetSurfaceArea();
-}
+/// The cells of a mesh as flat arrays for random access without touching the
+/// mesh's own cell cache: cell c has the point ids ids[offsets[c] .. offsets[c+1]).
+struct FlatCells {
+    std::vector<vtkIdType> offsets{0};
+    std::vector<vtkIdType> ids;
+    std::array<vtkIdType, 4> kindEnd{}; ///< one past the last vertex, line, polygon and strip cell
 
-ShellInfo measureShell(vtkPolyData* shell, int regionId, vtkIdType totalCells)
-{
-    ShellInfo info;
-    info.regionId = regionId;
-    info.cellCount = shell->GetNumberOfCells();
-    info.pointCount = shell->GetNumberOfPoints();
-    info.surfaceArea = surfaceAreaOf(shell);
-    shell->GetBounds(info.bounds.data());
-    if (info.pointCount > 0) {
-        double p[3];
-        for (vtkIdType i = 0; i < shell->GetNumberOfPoints(); ++i) {
-            shell->GetPoint(i, p);
-            for (int k = 0; k < 3; ++k)
-                info.centroid[std::size_t(k)] += p[k];
-        }
-        for (double& c : info.centroid)
-            c /= double(info.pointCount);
+    explicit FlatCells(vtkPolyData* mesh)
+    {
+        offsets.reserve(std::size_t(mesh->GetNumberOfCells()) + 1);
+        forEachPolyDataCell(mesh, [&](vtkIdType, vtkIdType n, const vtkIdType* cell) {
+            ids.insert(ids.end(), cell, cell + n);
+            offsets.push_back(vtkIdType(ids.size()));
+        });
+        kindEnd[0] = mesh->GetNumberOfVerts();
+        kindEnd[1] = kindEnd[0] + mesh->GetNumberOfLines();
+        kindEnd[2] = kindEnd[1] + mesh->GetNumberOfPolys();
+        kindEnd[3] = kindEnd[2] + mesh->GetNumberOfStrips();
     }
-    info.cellFraction = double(info.cellCount) / double(std::max<vtkIdType>(totalCells, 1));
-    return info;
+    /// 0 vertex, 1 line, 2 polygon, 3 strip.
+    int kind(vtkIdType c) const { return c < kindEnd[0] ? 0 : c < kindEnd[1] ? 1 : c < kindEnd[2] ? 2 : 3; }
+    vtkIdType size(vtkIdType c) const { return offsets[std::size_t(c) + 1] - offsets[std::size_t(c)]; }
+    const vtkIdType* begin(vtkIdType c) const { return ids.data() + offsets[std::size_t(c)]; }
+};
+
+/// Cell ids grouped by region, ascending within each region.
+struct RegionCells {
+    std::vector<vtkIdType> offsets;
+    std::vector<vtkIdType> cells;
+
+    explicit RegionCells(const CellRegions& regions) : offsets(std::size_t(regions.regionCount) + 1, 0)
+    {
+        for (int r : regions.regionOfCell)
+            ++offsets[std::size_t(r) + 1];
+        std::partial_sum(offsets.begin(), offsets.end(), offsets.begin());
+        cells.resize(regions.regionOfCell.size());
+        std::vector<vtkIdType> next(offsets.begin(), offsets.end() - 1);
+        for (std::size_t c = 0; c < regions.regionOfCell.size(); ++c)
+            cells[std::size_t(next[std::size_t(regions.regionOfCell[c])]++)] = vtkIdType(c);
+    }
+    std::vector<vtkIdType> of(int r) const
+    {
+        return {cells.begin() + offsets[std::size_t(r)], cells.begin() + offsets[std::size_t(r) + 1]};
+    }
+};
+
+using Vec3 = std::array<double, 3>;
+
+Vec3 pointOf(vtkPoints* points, vtkIdType id)
+{
+    Vec3 p;
+    points->GetPoint(id, p.data());
+    return p;
 }
 
-/// The cells `cellIds` of `source` as a new polydata holding only the points
-/// they use (cell kinds kept). `pointMap` has one entry per source point, all
-/// -1 on entry and on return.
-vtkSmartPointer<vtkPolyData> gatherCells(vtkPolyData* source, const std::vector<vtkIdType>& cellIds,
-                                         std::vector<vtkIdType>& pointMap)
+Vec3 crossOf(const Vec3& a, const Vec3& b, const Vec3& c)
 {
-    auto result = vtkSmartPointer<vtkPolyData>::New();
-    auto points = vtkSmartPointer<vtkPoints>::New();
-    points->SetDataType(source->GetPoints()->GetDataType());
-    result->AllocateEstimate(vtkIdType(cellIds.size()), 3);
-    std::vector<vtkIdType> used;
-    auto ids = vtkSmartPointer<vtkIdList>::New();
-    std::vector<vtkIdType> mapped;
-    for (vtkIdType cellId : cellIds) {
-        source->GetCellPoints(cellId, ids);
-        mapped.resize(std::size_t(ids->GetNumberOfIds()));
-        for (vtkIdType k = 0; k < ids->GetNumberOfIds(); ++k) {
-            vtkIdType& target = pointMap[std::size_t(ids->GetId(k))];
-            if (target < 0) {
-                target = points->InsertNextPoint(source->GetPoint(ids->GetId(k)));
-                used.push_back(ids->GetId(k));
+    const Vec3 u{b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    return {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+}
+
+double lengthOf(const Vec3& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+/// Area of one polygon (its vector area, exact for planar outlines) or strip.
+double cellArea(vtkPoints* points, const FlatCells& flat, vtkIdType c)
+{
+    const int kind = flat.kind(c);
+    const vtkIdType n = flat.size(c);
+    const vtkIdType* ids = flat.begin(c);
+    if (kind < 2 || n < 3)
+        return 0.0;
+    if (kind == 3) {
+        double area = 0.0;
+        for (vtkIdType k = 0; k + 2 < n; ++k)
+            area += 0.5 * lengthOf(crossOf(pointOf(points, ids[k]), pointOf(points, ids[k + 1]), pointOf(points, ids[k + 2])));
+        return area;
+    }
+    const Vec3 origin = pointOf(points, ids[0]);
+    Vec3 sum{0, 0, 0};
+    for (vtkIdType k = 1; k + 1 < n; ++k) {
+        const Vec3 t = crossOf(origin, pointOf(points, ids[k]), pointOf(points, ids[k + 1]));
+        for (int a = 0; a < 3; ++a)
+            sum[std::size_t(a)] += t[std::size_t(a)];
+    }
+    return 0.5 * lengthOf(sum);
+}
+
+/// Measures each region as its extracted and cleaned shell would measure
+/// (coincident points merged, unused points gone), in one pass over the cells
+/// grouped by region.
+std::vector<ShellInfo> measureRegions(vtkPolyData* mesh, const FlatCells& flat, const RegionCells& grouped,
+                                      int regionCount)
+{
+    vtkPoints* points = mesh->GetPoints();
+    const std::vector<vtkIdType> merged = coincidentPointIds(points);
+    std::vector<int> seenIn(merged.size(), -1);
+    const double total = double(std::max<vtkIdType>(mesh->GetNumberOfCells(), 1));
+    std::vector<ShellInfo> shells;
+    for (int r = 0; r < regionCount; ++r) {
+        ShellInfo info;
+        info.regionId = r;
+        info.bounds = {1e300, -1e300, 1e300, -1e300, 1e300, -1e300};
+        for (vtkIdType k = grouped.offsets[std::size_t(r)]; k < grouped.offsets[std::size_t(r) + 1]; ++k) {
+            const vtkIdType c = grouped.cells[std::size_t(k)];
+            ++info.cellCount;
+            info.surfaceArea += cellArea(points, flat, c);
+            for (const vtkIdType* id = flat.begin(c); id != flat.begin(c) + flat.size(c); ++id) {
+                if (*id < 0 || *id >= vtkIdType(merged.size()))
+                    continue;
+                const vtkIdType p = merged[std::size_t(*id)];
+                if (seenIn[std::size_t(p)] == r)
+                    continue;
+                seenIn[std::size_t(p)] = r;
+                ++info.pointCount;
+                const Vec3 x = pointOf(points, p);
+                for (std::size_t a = 0; a < 3; ++a) {
+                    info.centroid[a] += x[a];
+                    info.bounds[2 * a] = std::min(info.bounds[2 * a], x[a]);
+                    info.bounds[2 * a + 1] = std::max(info.bounds[2 * a + 1], x[a]);
+                }
             }
-            mapped[std::size_t(k)] = target;
         }
-        result->InsertNextCell(source->GetCellType(cellId), ids->GetNumberOfIds(), mapped.data());
+        if (info.cellCount == 0)
+            continue;
+        if (info.pointCount > 0) {
+            for (double& c : info.centroid)
+                c /= double(info.pointCount);
+        } else {
+            info.bounds = {0, 0, 0, 0, 0, 0};
+        }
+        info.cellFraction = double(info.cellCount) / total;
+        shells.push_back(info);
     }
-    for (vtkIdType id : used)
-        pointMap[std::size_t(id)] = -1;
+    return shells;
+}
+
+/// The cells `cellIds` of `source`, in that order within each cell kind, as a
+/// new polydata holding only the points they use.
+vtkSmartPointer<vtkPolyData> gatherCells(vtkPolyData* source, const FlatCells& flat, const std::vector<vtkIdType>& cellIds)
+{
+    vtkPoints* sourcePoints = source->GetPoints();
+    std::vector<vtkIdType> pointMap(std::size_t(source->GetNumberOfPoints()), -1);
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetDataType(sourcePoints->GetDataType());
+    std::array<vtkSmartPointer<vtkCellArray>, 4> kinds;
+    for (auto& cells : kinds)
+        cells = vtkSmartPointer<vtkCellArray>::New();
+    std::vector<vtkIdType> mapped;
+    for (vtkIdType c : cellIds) {
+        mapped.clear();
+        for (const vtkIdType* id = flat.begin(c); id != flat.begin(c) + flat.size(c); ++id) {
+            if (*id < 0 || *id >= vtkIdType(pointMap.size()))
+                continue;
+            vtkIdType& target = pointMap[std::size_t(*id)];
+            if (target < 0)
+                target = points->InsertNextPoint(sourcePoints->GetPoint(*id));
+            mapped.push_back(target);
+        }
+        kinds[std::size_t(flat.kind(c))]->InsertNextCell(vtkIdType(mapped.size()), mapped.data());
+    }
+    auto result = vtkSmartPointer<vtkPolyData>::New();
     result->SetPoints(points);
+    result->SetVerts(kinds[0]);
+    result->SetLines(kinds[1]);
+    result->SetPolys(kinds[2]);
+    result->SetStrips(kinds[3]);
     return result;
-}
-
-/// Shells from the region colouring of one connectivity pass: one cell list
-/// per region, each gathered and cleaned. Empty when there is no usable
-/// "RegionId" cell array (the caller then falls back to region extraction).
-bool shellsFromColouring(vtkPolyData* coloured, int regionCount, std::vector<ShellInfo>& shells,
-                         std::vector<vtkSmartPointer<vtkPolyData>>& geometry)
-{
-    vtkDataArray* regions = coloured->GetCellData() ? coloured->GetCellData()->GetArray("RegionId") : nullptr;
-    if (!vtkIdTypeArray::SafeDownCast(regions) && !vtkIntArray::SafeDownCast(regions))
-        return false;
-    std::vector<std::vector<vtkIdType>> cellsOfRegion(static_cast<std::size_t>(regionCount));
-    const vtkIdType cellCount = coloured->GetNumberOfCells();
-    for (vtkIdType c = 0; c < cellCount; ++c) {
-        const auto r = static_cast<vtkIdType>(regions->GetComponent(c, 0));
-        if (r >= 0 && r < regionCount)
-            cellsOfRegion[std::size_t(r)].push_back(c);
-    }
-    const vtkIdType total = std::max<vtkIdType>(cellCount, 1);
-    std::vector<vtkIdType> pointMap(std::size_t(coloured->GetNumberOfPoints()), -1);
-    coloured->BuildCells();
-    for (int r = 0; r < regionCount; ++r) {
-        if (cellsOfRegion[std::size_t(r)].empty())
-            continue;
-        auto shell = cleaned(gatherCells(coloured, cellsOfRegion[std::size_t(r)], pointMap));
-        if (shell->GetNumberOfCells() == 0)
-            continue;
-        shells.push_back(measureShell(shell, r, total));
-        geometry.push_back(shell);
-    }
-    return true;
-}
-
-void shellsByExtraction(vtkPolyData* copy, int regionCount, std::vector<ShellInfo>& shells,
-                        std::vector<vtkSmartPointer<vtkPolyData>>& geometry)
-{
-    const vtkIdType total = std::max<vtkIdType>(copy->GetNumberOfCells(), 1);
-    for (int r = 0; r < regionCount; ++r) {
-        auto shell = MeshLoadService::extractShellRegion(copy, r);
-        if (!shell || shell->GetNumberOfCells() == 0)
-            continue;
-        shells.push_back(measureShell(shell, r, total));
-        geometry.push_back(shell);
-    }
 }
 
 /// Marks the shells after the first whose centroid lies inside `largest`.
 void markEnclosedShells(vtkPolyData* largest, ShellAnalysis& analysis)
 {
+    // Only centroids within the largest shell's bounds can lie inside it.
+    const auto& box = analysis.shells.front().bounds;
+    const auto withinBounds = [&box](const ShellInfo& shell) {
+        for (std::size_t a = 0; a < 3; ++a) {
+            if (shell.centroid[a] < box[2 * a] || shell.centroid[a] > box[2 * a + 1])
+                return false;
+        }
+        return true;
+    };
+    std::vector<std::size_t> probed;
     auto centroids = vtkSmartPointer<vtkPoints>::New();
-    for (std::size_t k = 1; k < analysis.shells.size(); ++k)
+    for (std::size_t k = 1; k < analysis.shells.size(); ++k) {
+        if (!withinBounds(analysis.shells[k]))
+            continue;
+        probed.push_back(k);
         centroids->InsertNextPoint(analysis.shells[k].centroid.data());
+    }
+    if (probed.empty())
+        return;
     auto probe = vtkSmartPointer<vtkPolyData>::New();
     probe->SetPoints(centroids);
     auto enclosed = vtkSmartPointer<vtkSelectEnclosedPoints>::New();
@@ -163,29 +231,28 @@ void markEnclosedShells(vtkPolyData* largest, ShellAnalysis& analysis)
     enclosed->SetSurfaceData(largest);
     enclosed->SetTolerance(1e-6);
     enclosed->Update();
-    for (std::size_t k = 1; k < analysis.shells.size(); ++k) {
-        const bool inside = enclosed->IsInside(vtkIdType(k - 1)) != 0;
-        analysis.shells[k].insideLargest = inside;
+    for (std::size_t i = 0; i < probed.size(); ++i) {
+        const bool inside = enclosed->IsInside(vtkIdType(i)) != 0;
+        analysis.shells[probed[i]].insideLargest = inside;
         analysis.hasEnclosedShells = analysis.hasEnclosedShells || inside;
     }
 }
 
-/// Sorts the shells by cell count, most first (equal counts keep their
-/// order), and returns the geometry of the first.
-vtkSmartPointer<vtkPolyData> sortLargestFirst(std::vector<ShellInfo>& shells,
-                                              const std::vector<vtkSmartPointer<vtkPolyData>>& geometry)
+/// Sorts the shells by cell count, most first (equal counts keep their order).
+void sortLargestFirst(std::vector<ShellInfo>& shells)
 {
-    std::vector<std::size_t> order(shells.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return shells[a].cellCount > shells[b].cellCount; });
-    std::vector<ShellInfo> sorted;
-    for (std::size_t i : order)
-        sorted.push_back(shells[i]);
-    shells = std::move(sorted);
-    return geometry[order.front()];
+    std::stable_sort(shells.begin(), shells.end(),
+                     [](const ShellInfo& a, const ShellInfo& b) { return a.cellCount > b.cellCount; });
 }
+
+/// The shells of `mesh` (analysis steps after the region count) with the
+/// flat cells and grouping they were measured from.
+struct ShellScan {
+    explicit ShellScan(vtkPolyData* mesh) : flat(mesh), regions(labelCellRegions(mesh)), grouped(regions) {}
+    FlatCells flat;
+    CellRegions regions;
+    RegionCells grouped;
+};
 
 std::string translated(const char* key) { return Lang::tr(key).toStdString(); }
 
@@ -229,34 +296,17 @@ vtkSmartPointer<vtkPolyData> MeshLoadService::extractShellRegion(vtkPolyData* po
     return cleaned(connectivity->GetOutput());
 }
 
-ShellAnalysis MeshLoadService::analyzeShells(vtkPolyData* polyData) const
+namespace {
+
+/// analyzeShells on a usable mesh; `scan` is what the shells were found from.
+ShellAnalysis analyzeScanned(vtkPolyData* mesh, const ShellScan& scan)
 {
     ShellAnalysis analysis;
-    if (!polyData || polyData->GetNumberOfCells() == 0)
-        return analysis;
-    vtkSmartPointer<vtkPolyData> copy = copyPolyDataGeometry(polyData);
-    if (!copy->GetPoints() || copy->GetNumberOfCells() == 0)
-        return analysis;
-    copy->BuildCells();
-    copy->BuildLinks();
-
-    auto connectivity = vtkSmartPointer<vtkPolyDataConnectivityFilter>::New();
-    connectivity->SetInputData(copy);
-    connectivity->SetExtractionModeToAllRegions();
-    connectivity->ColorRegionsOn();
-    connectivity->Update();
-    analysis.shellCount = connectivity->GetNumberOfExtractedRegions();
-    vtkPolyData* coloured = connectivity->GetOutput();
-    if (analysis.shellCount == 0 || !coloured)
-        return analysis;
-
-    std::vector<vtkSmartPointer<vtkPolyData>> geometry;
-    if (!shellsFromColouring(coloured, analysis.shellCount, analysis.shells, geometry))
-        shellsByExtraction(copy, analysis.shellCount, analysis.shells, geometry);
+    analysis.shellCount = scan.regions.regionCount;
+    analysis.shells = measureRegions(mesh, scan.flat, scan.grouped, analysis.shellCount);
     if (analysis.shells.empty())
         return analysis;
-
-    vtkSmartPointer<vtkPolyData> largest = sortLargestFirst(analysis.shells, geometry);
+    sortLargestFirst(analysis.shells);
     analysis.largestShellPercent = analysis.shells.front().cellFraction * 100.0;
     if (analysis.shells.size() == 1)
         return analysis;
@@ -267,9 +317,24 @@ ShellAnalysis MeshLoadService::analyzeShells(vtkPolyData* polyData) const
             analysis.hasSignificantSecondaryShells = true;
     }
     analysis.secondaryShellsPercent = secondary * 100.0;
-    if (largest && largest->GetNumberOfCells() > 0)
+    auto largest = cleaned(gatherCells(mesh, scan.flat, scan.grouped.of(analysis.shells.front().regionId)));
+    if (largest->GetNumberOfCells() > 0)
         markEnclosedShells(largest, analysis);
     return analysis;
+}
+
+bool analysable(vtkPolyData* polyData)
+{
+    return polyData && polyData->GetPoints() && polyData->GetNumberOfCells() > 0;
+}
+
+} // namespace
+
+ShellAnalysis MeshLoadService::analyzeShells(vtkPolyData* polyData) const
+{
+    if (!analysable(polyData))
+        return {};
+    return analyzeScanned(polyData, ShellScan(polyData));
 }
 
 vtkSmartPointer<vtkPolyData> MeshLoadService::fixDuplicateShells(vtkPolyData* polyData, ShellFixStrategy strategy)
@@ -304,28 +369,28 @@ vtkSmartPointer<vtkPolyData> MeshLoadService::keepLargestShell(vtkPolyData* poly
 
 vtkSmartPointer<vtkPolyData> MeshLoadService::removeEnclosedShells(vtkPolyData* polyData)
 {
-    const ShellAnalysis analysis = analyzeShells(polyData);
+    if (!analysable(polyData))
+        return nullptr;
+    const ShellScan scan(polyData);
+    const ShellAnalysis analysis = analyzeScanned(polyData, scan);
     if (analysis.shells.size() < 2) {
         auto copy = vtkSmartPointer<vtkPolyData>::New();
         copy->DeepCopy(polyData);
         return copy;
     }
-    auto largest = extractShellRegion(polyData, analysis.shells.front().regionId);
-    if (!largest || largest->GetNumberOfCells() == 0) {
+    // The largest shell first, then every shell outside it in the sorted order.
+    std::vector<vtkIdType> kept = scan.grouped.of(analysis.shells.front().regionId);
+    if (kept.empty()) {
         lastError = translated("sys_mesh_repair_b_largest_shell_failed");
         return nullptr;
     }
-    auto append = vtkSmartPointer<vtkAppendPolyData>::New();
-    append->AddInputData(largest);
     for (std::size_t k = 1; k < analysis.shells.size(); ++k) {
-        if (analysis.shells[k].insideLargest)
-            continue;
-        auto shell = extractShellRegion(polyData, analysis.shells[k].regionId);
-        if (shell && shell->GetNumberOfCells() > 0)
-            append->AddInputData(shell);
+        if (!analysis.shells[k].insideLargest) {
+            const std::vector<vtkIdType> cells = scan.grouped.of(analysis.shells[k].regionId);
+            kept.insert(kept.end(), cells.begin(), cells.end());
+        }
     }
-    append->Update();
-    auto result = cleaned(append->GetOutput());
+    auto result = cleaned(gatherCells(polyData, scan.flat, kept));
     if (result->GetNumberOfCells() > 0)
         return result;
     lastError = translated("sys_mesh_repair_b_no_shell_after_clean");

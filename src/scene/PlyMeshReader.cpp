@@ -299,6 +299,7 @@ struct PlyGeometry {
     std::vector<vtkIdType> offsets{0};
     std::vector<vtkIdType> connectivity;
     std::int64_t vertexCount = 0;
+    MeshLoadAdjustments adjustments; ///< faces dropped, strips expanded
 };
 
 unsigned char toColourByte(double v, bool isFloat)
@@ -405,9 +406,12 @@ void readCells(BodyCursor& cursor, const Element& e, bool isStrips, PlyGeometry&
             taken = true;
             if (isStrips) {
                 addStripTriangles(g, ids);
+                ++g.adjustments.triangulatedFaces;
             } else if (ids.size() >= 3) {
                 g.connectivity.insert(g.connectivity.end(), ids.begin(), ids.end());
                 g.offsets.push_back(vtkIdType(g.connectivity.size()));
+            } else {
+                ++g.adjustments.skippedFaces;
             }
         }
     }
@@ -491,7 +495,7 @@ MeshReadResult parsePly(std::string_view data)
     }
     if (geometry.vertexCount == 0)
         return {nullptr, "sys_mesh_load_failed_empty"};
-    return {buildPolyData(geometry, doublePoints), {}};
+    return {buildPolyData(geometry, doublePoints), {}, geometry.adjustments};
 }
 
 } // namespace

@@ -2,16 +2,34 @@
 
 #include <vtkSmartPointer.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 
 class vtkPolyData;
 
 namespace meshio {
 
+/// What a load changed compared with what the file said; all zero when the
+/// scan is used exactly as written. The loader reports each non-zero entry.
+struct MeshLoadAdjustments {
+    std::int64_t skippedFaces = 0;      ///< faces with fewer than three distinct corners or zero area
+    std::int64_t triangulatedFaces = 0; ///< polygons and strips split into triangles
+    std::int64_t mergedPoints = 0;      ///< coincident points merged into one
+    bool droppedTextureCoordinates = false; ///< a point had different texture coordinates on different faces
+};
+
 /// Outcome of reading one mesh file.
 struct MeshReadResult {
+    MeshReadResult() = default;
+    MeshReadResult(vtkSmartPointer<vtkPolyData> mesh, std::string failure, MeshLoadAdjustments changes = {})
+        : polyData(std::move(mesh)), failureKey(std::move(failure)), adjustments(changes)
+    {
+    }
+
     vtkSmartPointer<vtkPolyData> polyData; ///< null when nothing could be read
     std::string failureKey;                ///< translation key of the reason when polyData is null
+    MeshLoadAdjustments adjustments;       ///< what the reader already changed
 };
 
 /// Reads a PLY file (ASCII, binary little- or big-endian) into a new polydata.
@@ -27,9 +45,10 @@ struct MeshReadResult {
 /// "RGBA", the active scalars; float colours are taken as 0..1); element
 /// "face" with the list "vertex_indices" (or "vertex_index") as polygons;
 /// element "tristrips" with the list "vertex_indices" (-1 restarts a strip)
-/// expanded to triangles with alternating winding, degenerate ones dropped.
-/// Faces with fewer than three corners are dropped; every other element and
-/// property is skipped.
+/// expanded to triangles with alternating winding, degenerate ones dropped
+/// (each strip element counted in adjustments.triangulatedFaces). Faces with
+/// fewer than three corners are dropped and counted (adjustments.skippedFaces);
+/// every other element and property is skipped.
 ///
 /// Failure keys: "sys_mesh_load_failed_unreadable" (cannot open),
 /// "sys_mesh_load_failed_damaged" (broken header, missing data, index out of

@@ -38,11 +38,16 @@ HSDWorkspace::HSDWorkspace(QWidget* parent)
     if (auto* root = qobject_cast<QVBoxLayout*>(layout()))
         root->insertWidget(1, timelineBar);
     if (auto bus = EventBus::TryGetInstance()) {
+        // The bootstrap clears workspace subscriptions once this window exists,
+        // so the bar's follows the window's life instead.
         QPointer<CranialTimelineBarWidget> bar(timelineBar);
-        bus->subscribe<CranialPhaseSwitchedEvent>([bar](CranialPhaseSwitchedEvent& event) {
-            if (bar)
-                bar->setActivePhase(event.phaseIndex);
-        });
+        phaseBus_ = bus;
+        phaseSubscription_ = bus->subscribe<CranialPhaseSwitchedEvent>(
+            [bar](CranialPhaseSwitchedEvent& event) {
+                if (bar)
+                    bar->setActivePhase(event.phaseIndex);
+            },
+            EventBus::SubscriptionLifetime::Session);
     }
 
     crossSectionPanel = new CrossSectionPanel(sideColumn());
@@ -57,6 +62,12 @@ HSDWorkspace::HSDWorkspace(QWidget* parent)
     connect(model, &WorkspaceModel::darkModeChanged, crossSectionPanel,
             [this, model] { crossSectionPanel->setDarkMode(model->darkMode()); });
     connect(model, &WorkspaceModel::currentStepChanged, this, &HSDWorkspace::onStepChanged);
+}
+
+HSDWorkspace::~HSDWorkspace()
+{
+    if (auto bus = phaseBus_.lock())
+        bus->unsubscribe(phaseSubscription_);
 }
 
 QString HSDWorkspace::tutorialFlowId() const

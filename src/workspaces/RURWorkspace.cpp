@@ -4,6 +4,7 @@
 #include "core/EventBus.h"
 #include "ui/components/Toolbox.h"
 #include "ui/components/tools/HeadCompareStepTool.h"
+#include "workspaces/UnavailableStepPage.h"
 #include "workspaces/WorkspaceModel.h"
 
 RURWorkspace::RURWorkspace(QWidget* parent)
@@ -18,6 +19,11 @@ RURWorkspace::RURWorkspace(QWidget* parent)
         connect(model, &WorkspaceModel::darkModeChanged, compare, [compare, model] {
             compare->setDarkMode(model->darkMode());
         });
+    } else {
+        // No comparison panel in this build: the step still keeps Back, Next
+        // and close, and says that it is not available yet.
+        addFullPageTool(QStringLiteral("head_compare"),
+                        new UnavailableStepPage(QStringLiteral("head_compare"), workspaceModel(), this));
     }
 }
 

@@ -24,6 +24,9 @@
 #include "tools/alignment/HeadAlignmentHandler.h"
 #include "viewport/ViewportEvents.h"
 #include "viewport/VtkWidget.h"
+#include "tools/headanalysis/CranialCaptureEvents.h"
+#include "ui/components/cranial/CranialTimelineBarWidget.h"
+#include "workspaces/HSDWorkspace.h"
 #include "workspaces/ToolContainer.h"
 #include "workspaces/WorkspaceCatalogue.h"
 #include "workspaces/WorkspaceModel.h"
@@ -153,6 +156,23 @@ TEST_F(BootstrapFixture, BuildsTheWorkspaceInTwoPhases)
     EXPECT_EQ(toolSystem->toolContainer, nullptr);
     EXPECT_EQ(toolSystem->workspace, nullptr);
     EXPECT_EQ(toolSystem->headClinicalController, nullptr);
+}
+
+TEST_F(BootstrapFixture, HeadSocketDesignTimelineFollowsPhasesAfterTheOpenAndStopsWithTheWindow)
+{
+    QPointer<WorkspaceTemplate> workspace = open("Head Socket Design");
+    auto* hsd = qobject_cast<HSDWorkspace*>(workspace.data());
+    ASSERT_NE(hsd, nullptr);
+    ASSERT_NE(hsd->timelineBar, nullptr);
+    bus->publish(CranialPhaseSwitchedEvent{2});
+    EXPECT_EQ(hsd->timelineBar->activePhase(), 2);
+
+    // Opening the next workspace ends the window and its subscription with it.
+    QPointer<WorkspaceTemplate> next = open("Splint");
+    ASSERT_TRUE(next);
+    delete workspace.data();
+    bus->publish(CranialPhaseSwitchedEvent{3}); // reaches nothing, harms nothing
+    EXPECT_FALSE(workspace);
 }
 
 TEST_F(BootstrapFixture, TwoQuickStartsBuildOnlyTheSecond)

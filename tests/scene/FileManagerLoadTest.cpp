@@ -2,6 +2,7 @@
 
 #include "core/session/TrainingSession.h"
 #include "scene/Lang.h"
+#include "scene/MeshLoadService.h"
 #include "scene/MeshFileTestHelpers.h"
 #include "scene/UploadFileName.h"
 #include "shell/ShellEvents.h"
@@ -9,12 +10,19 @@
 #include "support/TestUtils.h"
 
 #include <vtkCellArray.h>
+#include <vtkDataArray.h>
+#include <vtkPointData.h>
 #include <vtkPolyData.h>
 
 #include <QFileInfo>
+#include <QLocale>
 #include <QSettings>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
 
 using namespace meshfiletest;
 
@@ -264,6 +272,89 @@ bool consistentlyWound(vtkPolyData* mesh)
     return positive == 0 || negative == 0;
 }
 
+/// Corners of a 100 mm cube around the origin, as OBJ "v" lines; `moved`
+/// shifts the first corner so the three faces that meet there are twisted.
+QByteArray cubeVertices(bool moved)
+{
+    QByteArray out;
+    for (int i = 0; i < 8; ++i) {
+        double x = i & 1 ? 50 : -50, y = i & 2 ? 50 : -50, z = i & 4 ? 50 : -50;
+        if (moved && i == 0) {
+            x = -35;
+            y = -42;
+            z = -65;
+        }
+        out += "v " + QByteArray::number(x) + ' ' + QByteArray::number(y) + ' ' + QByteArray::number(z) + '\n';
+    }
+    return out;
+}
+
+/// The six outward quads of cubeVertices (1-based corner numbers).
+constexpr int kCubeQuads[6][4] = {{1, 3, 4, 2}, {5, 6, 8, 7}, {1, 2, 6, 5}, {3, 7, 8, 4}, {1, 5, 7, 3}, {2, 4, 8, 6}};
+
+/// A textured cube as scanners write it: every face corner carries its own
+/// texture and normal index ("v/vt/vn").
+QByteArray texturedCubeObj()
+{
+    QByteArray out = cubeVertices(false);
+    for (int t = 0; t < 24; ++t)
+        out += "vt " + QByteArray::number((t % 4) * 0.25) + ' ' + QByteArray::number((t / 4) / 6.0) + '\n';
+    for (int n = 0; n < 6; ++n)
+        out += "vn 0 0 1\n";
+    for (int f = 0; f < 6; ++f) {
+        out += 'f';
+        for (int k = 0; k < 4; ++k)
+            out += ' ' + QByteArray::number(kCubeQuads[f][k]) + '/' + QByteArray::number(4 * f + k + 1) + '/'
+                   + QByteArray::number(f + 1);
+        out += '\n';
+    }
+    return out;
+}
+
+QByteArray twistedCubeObj()
+{
+    QByteArray out = cubeVertices(true);
+    for (const auto& quad : kCubeQuads)
+        out += "f " + QByteArray::number(quad[0]) + ' ' + QByteArray::number(quad[1]) + ' '
+               + QByteArray::number(quad[2]) + ' ' + QByteArray::number(quad[3]) + '\n';
+    return out;
+}
+
+/// Three vertices and a flood of faces that all sit on the first one.
+QByteArray degenerateFloodObj(int faces)
+{
+    QByteArray out = "v 0 0 0\nv 90 0 0\nv 0 90 0\n";
+    for (int f = 0; f < faces; ++f)
+        out += "f 1 1 1\n";
+    return out;
+}
+
+/// `count` separate closed tetrahedra, 20 mm apart.
+QByteArray tetrahedronSoupObj(int count)
+{
+    QByteArray out;
+    for (int t = 0; t < count; ++t) {
+        const double x = 20.0 * (t % 60), y = 20.0 * (t / 60);
+        for (const auto& c : {std::array<double, 3>{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {0, 0, 10}})
+            out += "v " + QByteArray::number(x + c[0]) + ' ' + QByteArray::number(y + c[1]) + ' '
+                   + QByteArray::number(c[2]) + '\n';
+        out += "f -4 -2 -3\nf -4 -3 -1\nf -4 -1 -2\nf -3 -2 -1\n";
+    }
+    return out;
+}
+
+/// Edges used by exactly one triangle.
+int boundaryEdges(vtkPolyData* mesh)
+{
+    std::map<std::pair<vtkIdType, vtkIdType>, int> uses;
+    const vtkIdType* ids = nullptr;
+    vtkIdType n = 0;
+    for (mesh->GetPolys()->InitTraversal(); mesh->GetPolys()->GetNextCell(n, ids);)
+        for (vtkIdType k = 0; k < n; ++k)
+            ++uses[std::minmax(ids[k], ids[(k + 1) % n])];
+    return int(std::count_if(uses.begin(), uses.end(), [](const auto& e) { return e.second == 1; }));
+}
+
 TEST_F(FileManagerLoadTest, DamagedScannerFilesLoadCorrectlyOrFailWithAReason)
 {
     QByteArray truncatedStl = binaryStl(triangleRow(10));
@@ -273,6 +364,7 @@ TEST_F(FileManagerLoadTest, DamagedScannerFilesLoadCorrectlyOrFailWithAReason)
         QByteArray bytes;
         const char* failureKey; // null: loads
         vtkIdType triangles;    // when it loads
+        int closedShells = 0;   // when set: a closed solid of that many shells (else a flat sheet)
     } cases[] = {
         {"truncated.stl", truncatedStl, "sys_mesh_load_failed_damaged", 0},
         {"overclaim.stl", binaryStl(triangleRow(3), 1000), "sys_mesh_load_failed_damaged", 0},
@@ -305,6 +397,11 @@ TEST_F(FileManagerLoadTest, DamagedScannerFilesLoadCorrectlyOrFailWithAReason)
         {"nan.obj", "v 0 0 0\nv nan 0 0\nv 0 90 0\nf 1 2 3\n", "sys_mesh_load_failed_nonfinite", 0},
         {"points.obj", "v 0 0 0\nv 90 0 0\nv 0 90 0\n", "sys_mesh_load_failed_no_faces", 0},
         {"empty.stl", "", "sys_mesh_load_failed_damaged", 0},
+        {"saddle.obj", "v 0 0 0\nv 60 0 30\nv 90 50 0\nv 60 90 30\nv 0 90 0\nv -30 45 30\nf 1 2 3 4 5 6\n", nullptr, 4},
+        {"textured.obj", texturedCubeObj(), nullptr, 12, 1},
+        {"twisted.obj", twistedCubeObj(), nullptr, 12, 1},
+        {"flood.obj", degenerateFloodObj(20000), "sys_mesh_load_failed_no_usable_faces", 0},
+        {"tetrahedra.obj", tetrahedronSoupObj(3000), nullptr, 12000, 3000},
     };
 
     const std::string good = saveCube(files, dir + QStringLiteral("/good.ply"), 100.0);
@@ -331,9 +428,49 @@ TEST_F(FileManagerLoadTest, DamagedScannerFilesLoadCorrectlyOrFailWithAReason)
             EXPECT_EQ(failed.events.size(), failedBefore);
             EXPECT_EQ(mesh->GetNumberOfPolys(), c.triangles);
             EXPECT_EQ(mesh->GetNumberOfStrips(), 0);
-            EXPECT_TRUE(consistentlyWound(mesh));
+            if (c.closedShells > 0) {
+                EXPECT_EQ(boundaryEdges(mesh), 0);
+                EXPECT_EQ(mesh::MeshLoadService().analyzeShells(mesh).shellCount, c.closedShells);
+            } else {
+                EXPECT_TRUE(consistentlyWound(mesh));
+            }
         }
     }
+}
+
+TEST_F(FileManagerLoadTest, EverythingALoadChangesIsSaidInTheStatus)
+{
+    // One quad, one face on two corners, and consistent texture coordinates.
+    const std::string changed = writeFile(dir + QStringLiteral("/changed.obj"),
+                                          "v 0 0 0\nv 90 0 0\nv 90 90 0\nv 0 90 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                                          "f 1/1 2/2 3/3 4/4\nf 1/1 2/2 1/1\n");
+    vtkSmartPointer<vtkPolyData> mesh = load(changed);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(loaded.events.size(), 1u);
+    EXPECT_EQ(loaded.events.back().notes,
+              QStringList({Lang::tr("sys_mesh_load_note_skipped_faces").arg(QLocale().toString(1)),
+                           Lang::tr("sys_mesh_load_note_triangulated").arg(QLocale().toString(1))}));
+    ASSERT_NE(mesh->GetPointData()->GetTCoords(), nullptr);
+    double uv[2];
+    mesh->GetPointData()->GetTCoords()->GetTuple(2, uv);
+    EXPECT_EQ(uv[0], 1.0);
+    EXPECT_EQ(uv[1], 1.0);
+
+    // Texture seams give a point two texture coordinates: they go, the points stay shared.
+    mesh = load(writeFile(dir + QStringLiteral("/seams.obj"), texturedCubeObj()));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetNumberOfPoints(), 8);
+    EXPECT_EQ(mesh->GetPointData()->GetTCoords(), nullptr);
+    EXPECT_TRUE(loaded.events.back().notes.contains(Lang::tr("sys_mesh_load_note_texture_dropped")));
+
+    // Scanner strips become triangles, and that is said too.
+    ASSERT_NE(load(writeFile(dir + QStringLiteral("/strips.ply"), stripPlyAscii())), nullptr);
+    EXPECT_EQ(loaded.events.back().notes,
+              QStringList{Lang::tr("sys_mesh_load_note_triangulated").arg(QLocale().toString(1))});
+
+    // A scan used exactly as written says nothing.
+    ASSERT_NE(load(saveCube(files, dir + QStringLiteral("/plain.ply"), 100.0)), nullptr);
+    EXPECT_TRUE(loaded.events.back().notes.isEmpty());
 }
 
 TEST_F(FileManagerLoadTest, AMissingFileFailsAsUnreadable)

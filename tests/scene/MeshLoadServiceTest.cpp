@@ -130,6 +130,27 @@ TEST(MeshLoadServiceShellTest, OutsideFragmentsAreNeverEnclosedAndCountFromOnePe
     }
 }
 
+TEST(MeshLoadServiceShellTest, RegionNumbersAndMeasuresMatchTheExtractedShells)
+{
+    // Several shells discovered in an order unlike their sizes: region
+    // numbers must address the same shells in extractShellRegion.
+    auto scan = appended({MeshFactory::flatGrid(3, 2, 1.0), headWithInnerCopy(), moved(MeshFactory::cube(10.0, 2), 400, 0, 0)});
+    const mesh::ShellAnalysis a = mesh::MeshLoadService().analyzeShells(scan);
+    ASSERT_EQ(a.shellCount, 4);
+    ASSERT_EQ(a.shells.size(), 4u);
+    for (const mesh::ShellInfo& shell : a.shells) {
+        SCOPED_TRACE(shell.regionId);
+        auto extracted = mesh::MeshLoadService::extractShellRegion(scan, shell.regionId);
+        EXPECT_EQ(shell.cellCount, extracted->GetNumberOfCells());
+        EXPECT_EQ(shell.pointCount, extracted->GetNumberOfPoints());
+        double b[6];
+        extracted->GetBounds(b);
+        for (int k = 0; k < 6; ++k)
+            EXPECT_DOUBLE_EQ(shell.bounds[std::size_t(k)], b[k]);
+    }
+    EXPECT_EQ(a.shells.back().cellCount, 12); // the 3 x 2 grid
+}
+
 TEST(MeshLoadServiceShellTest, UnusableInputGivesNeutralAnalysesAndTranslatedErrors)
 {
     mesh::MeshLoadService service;

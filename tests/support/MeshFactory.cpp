@@ -242,4 +242,24 @@ vtkSmartPointer<vtkPolyData> MeshFactory::flatGrid(int nx, int ny, double spacin
     return assemble(xyz, conn, 3);
 }
 
+vtkSmartPointer<vtkPolyData> MeshFactory::foldedFlapHead(const EllipsoidParams& p)
+{
+    auto head = ellipsoidHead(p);
+    const double foldAt = 0.8 * p.radiusX;
+    vtkPoints* points = head->GetPoints();
+    double x[3];
+    for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i) {
+        points->GetPoint(i, x);
+        if (x[0] > foldAt) {
+            // Folded back and widened, so the flap pokes through the side of the head.
+            x[0] = 2.0 * foldAt - x[0];
+            x[1] *= 1.6;
+            x[2] *= 1.6;
+            points->SetPoint(i, x);
+        }
+    }
+    points->Modified();
+    return head;
+}
+
 } // namespace testsupport

@@ -52,6 +52,11 @@ public:
 
     /// Flat triangulated grid in the z=0 plane from (0,0) to (nx*spacing, ny*spacing).
     static vtkSmartPointer<vtkPolyData> flatGrid(int nx = 10, int ny = 10, double spacing = 1.0);
+
+    /// An ellipsoid head whose front of the face (x beyond 80 % of the half
+    /// axis) is folded back into the head and widened, as a scanner's flap of
+    /// skin or hair would be, so the surface crosses itself.
+    static vtkSmartPointer<vtkPolyData> foldedFlapHead(const EllipsoidParams& p);
 };
 
 } // namespace testsupport

@@ -5,9 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
+#include <vtkCamera.h>
+#include <vtkNew.h>
 #include <vtkProperty.h>
+#include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
 #include <vtkTubeFilter.h>
 
@@ -93,4 +99,45 @@ TEST(RotationAxisRingsTest, AddingAndRemovingKeepTheRendererClean)
     EXPECT_EQ(rings.ring[0], nullptr);
     EXPECT_EQ(rings.pickAxis(10, 10, renderer), -1);
     rings.removeFromRenderer(nullptr); // nothing left: no-op
+}
+
+// The finger-ring click routing asks which ring lies under the cursor: seen
+// along Z, the Z ring is a circle and the X ring an upright line through the
+// centre, and empty space between them hits nothing.
+TEST(RotationAxisRingsTest, PickAxisFindsTheRingUnderTheCursor)
+{
+    vtkNew<vtkRenderWindow> window; // gives the renderer a size; never rendered
+    window->SetSize(400, 400);
+    vtkNew<vtkRenderer> renderer;
+    window->AddRenderer(renderer);
+    RotationAxisRings rings;
+    const double centre[3] = {0, 0, 0};
+    rings.addToRenderer(renderer, centre, kAxes, 5.0);
+    renderer->GetActiveCamera()->SetPosition(0, 0, 40);
+    renderer->GetActiveCamera()->SetFocalPoint(0, 0, 0);
+    renderer->GetActiveCamera()->SetViewUp(0, 1, 0);
+    renderer->ResetCameraClippingRange();
+
+    const auto display = [&](double x, double y, double z) {
+        renderer->SetWorldPoint(x, y, z, 1.0);
+        renderer->WorldToDisplay();
+        const double* d = renderer->GetDisplayPoint();
+        return std::array<int, 2>{int(std::lround(d[0])), int(std::lround(d[1]))};
+    };
+    const double diagonal = 5.0 / std::sqrt(2.0);
+    const struct {
+        const char* where;
+        std::array<double, 3> world;
+        int axis;
+    } cases[] = {
+        {"on the Z circle", {diagonal, diagonal, 0}, 2},
+        {"on the X ring, seen edge-on", {0, 2.5, 0}, 0},
+        {"between the rings", {1.5, 1.5, 0}, -1},
+        {"outside every ring", {9, 9, 0}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        const auto at = display(c.world[0], c.world[1], c.world[2]);
+        EXPECT_EQ(rings.pickAxis(at[0], at[1], renderer), c.axis);
+    }
 }

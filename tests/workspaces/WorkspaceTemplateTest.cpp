@@ -6,6 +6,7 @@
 #include "support/TestUtils.h"
 #include "tutorial/TutorialBootstrap.h"
 #include "ui/components/Toolbox.h"
+#include "workspaces/RURWorkspace.h"
 #include "workspaces/WorkspaceEvents.h"
 #include "workspaces/WorkspaceModel.h"
 
@@ -13,6 +14,7 @@
 
 #include <QDialog>
 #include <QFrame>
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QQuickWidget>
@@ -256,4 +258,30 @@ TEST(WorkspaceTemplate, NavigationCardMovesIntoTheFullPageSlot)
     auto* card = workspace.findChild<QFrame*>("fullPageNavCard");
     EXPECT_EQ(card->parentWidget(), slot);
     EXPECT_TRUE(card->isVisible());
+}
+
+TEST(WorkspaceTemplate, HeadComparisonWithoutItsPanelSaysNotAvailableAndKeepsTheWayOut)
+{
+    testsupport::ScopedDialogProvider dialogs; // answers the close question with No
+    RURWorkspace workspace;
+    workspace.resize(1400, 900);
+    workspace.show();
+    WorkspaceModel* model = workspace.workspaceModel();
+    model->gotoStep(4); // "head_compare"
+    auto* page = workspace.findChild<QWidget*>("unavailableStepPage:head_compare");
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(page->findChild<QLabel*>("unavailableStepMessage")->text(), Lang::tr("step_not_available_yet"));
+    for (QLabel* label : workspace.findChildren<QLabel*>())
+        EXPECT_FALSE(label->isVisible() && label->text().contains("full-page")) << label->text().toStdString();
+
+    auto* back = workspace.findChild<QPushButton*>("fullPagePrevButton");
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->isVisible());
+    QSignalSpy exits(model, &WorkspaceModel::exitRequested);
+    page->findChild<QPushButton*>("unavailableStepClose")->click();
+    EXPECT_EQ(exits.count(), 1);
+    EXPECT_EQ(dialogs->asked.size(), 1u); // the usual close question
+    back->click();
+    EXPECT_EQ(model->currentStep(), 3);
 }

@@ -87,7 +87,7 @@ void ImportHandler::registerEvents()
     auto& s = subscriptions_;
     s.push_back(bus->subscribe<OpenFileRequestedEvent>([this](OpenFileRequestedEvent&) { openFile(); }));
     s.push_back(
-        bus->subscribe<DefaultMeshLoadedEvent>([this](DefaultMeshLoadedEvent&) { onDefaultMeshLoaded(); }));
+        bus->subscribe<DefaultMeshLoadedEvent>([this](DefaultMeshLoadedEvent& e) { onDefaultMeshLoaded(e.notes); }));
     s.push_back(bus->subscribe<MeshUnitAutoScaledEvent>(
         [this](MeshUnitAutoScaledEvent& e) { onUnitAutoScaled(e.factor); }));
     s.push_back(bus->subscribe<ImportUnitScaleRequestedEvent>(
@@ -154,8 +154,9 @@ void ImportHandler::openFile()
     openFilePending_ = false;
 }
 
-void ImportHandler::onDefaultMeshLoaded()
+void ImportHandler::onDefaultMeshLoaded(const QStringList& loadNotes)
 {
+    loadNotes_ = loadNotes;
     currentScale_ = 1.0;
     autoScale_ = 1.0;
     meshChanged();
@@ -248,6 +249,8 @@ void ImportHandler::updateStatisticsOverlay()
     QString text = Lang::tr("import_stats_overlay_fmt").arg(components).arg(holes);
     if (openEnds > 0)
         text += QLatin1Char('\n') + Lang::tr("import_stats_open_end_fmt").arg(openEnds);
+    for (const QString& note : loadNotes_)
+        text += QLatin1Char('\n') + note;
     deps_.viewport->setHudInfoSection(
         QStringLiteral("import"), text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
 }

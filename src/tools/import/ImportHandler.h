@@ -7,6 +7,8 @@
 #include "workspaces/ITool.h"
 #include "workspaces/MeshToolDependencies.h"
 
+#include <QStringList>
+
 #include <vtkActor.h>
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
@@ -35,7 +37,8 @@ struct ImportToolDependencies : MeshToolDependencies {
 ///   provider), then FileManager::loadMesh with the kind "head_scan".
 /// - DefaultMeshLoadedEvent / MeshUnitAutoScaledEvent: scale state back to
 ///   1 (then to the automatic factor), statistics line in the viewport's
-///   information overlay ("import" section: objects, holes, open ends),
+///   information overlay ("import" section: objects, holes, open ends, then
+///   the load's notes on what it changed in the file),
 ///   density check (MeshDensityCheckedEvent), camera framing and a background
 ///   analysis with the workspace's strategy. Only a mesh that came from the
 ///   file dialog may open the repair dialog by itself.
@@ -123,7 +126,7 @@ private:
 
     // Events.
     void openFile();
-    void onDefaultMeshLoaded();
+    void onDefaultMeshLoaded(const QStringList& loadNotes);
     void onUnitAutoScaled(double factor);
     void rescale(double factor);
     void onShellRepairRequested(int action);
@@ -189,6 +192,7 @@ private:
     bool previewActive_ = false;
     bool acceptAll_ = false;
     double openEndThreshold_ = 0.0;
+    QStringList loadNotes_; ///< what the last load changed, shown under the statistics
     int openEndCount_ = 0;
     int patchIndex_ = 0;
     int patchCount_ = 0;

@@ -89,6 +89,11 @@ TEST_F(ImportHandlerGlTest, TheOverlayCountsOpenEndsApartInLimbWorkspaces)
     handler->setWorkspace("Head Socket Analyses");
     arrive(testsupport::limbScan(64.0, 200.0, 64, 30, {{10, 5, 2, 2}}));
     EXPECT_EQ(widget.hudInfoText(), overlayFor(1, 2, 0));
+
+    // What the load changed in the file is said under the statistics.
+    const QString note = Lang::tr("sys_mesh_load_note_skipped_faces").arg(3);
+    bus->publish(DefaultMeshLoadedEvent {QStringLiteral("scan.ply"), {note}});
+    EXPECT_EQ(widget.hudInfoText(), overlayFor(1, 2, 0) + QStringLiteral("<br>") + note.toHtmlEscaped());
 }
 
 TEST_F(ImportHandlerGlTest, ShellHighlightsAndThePatchPreviewAreShownInTheViewport)

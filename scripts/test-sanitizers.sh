@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds Ortivex with AddressSanitizer and UndefinedBehaviorSanitizer into
+# ./build-asan and runs the unit tests under them (not part of CI: the
+# instrumented build and run take several times longer than the normal ones).
+#
+#   scripts/test-sanitizers.sh                 every unit test binary
+#   scripts/test-sanitizers.sh test_scene ...  only the named test binaries
+#
+# ORTIVEX_SANITIZE_JOBS sets the build and test parallelism (default: all cores).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+
+if command -v ccache >/dev/null 2>&1; then
+    export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+fi
+jobs="${ORTIVEX_SANITIZE_JOBS:-$(nproc)}"
+if [ ! -f build-asan/build.ninja ]; then
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORTIVEX_SANITIZE=ON \
+        -DORTIVEX_BUILD_BENCHMARKS=OFF
+fi
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+    cmake --build build-asan --parallel "$jobs"
+else
+    cmake --build build-asan --parallel "$jobs" --target "${targets[@]}"
+fi
+
+# Leaks of VTK's and Qt's process-wide singletons are not the program's.
+export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 ORTIVEX_SKIP_APP_RELOCATE=1
+cd build-asan
+if [ ${#targets[@]} -eq 0 ]; then
+    ctest -L unit --output-on-failure -j "$jobs"
+else
+    status=0
+    for target in "${targets[@]}"; do
+        "tests/$target" || status=1
+    done
+    exit $status
+fi

@@ -1,0 +1,226 @@
+// The exact triangle test and the self-intersection detection against an
+// independent exact reference: a separating-axis test in integer arithmetic on
+// meshes whose coordinates lie on a binary grid (so every double is an exact
+// integer multiple of the grid step and every product fits in 128 bits).
+#include "scene/ExactPredicates.h"
+#include "scene/MeshLoadService.h"
+
+#include "support/MeshFactory.h"
+
+#include <vtkCellArray.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+using testsupport::MeshFactory;
+
+namespace {
+
+__extension__ typedef __int128 Wide; // exact products of grid coordinates
+using I3 = std::array<Wide, 3>;
+using Tri = std::array<I3, 3>;
+
+I3 minus(const I3& a, const I3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+I3 cross(const I3& a, const I3& b)
+{
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+Wide dot(const I3& a, const I3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+/// Closed triangles intersect unless one of the candidate axes (both normals,
+/// the nine edge cross products and, for the coplanar case, each normal
+/// crossed with the other triangle's and its own edges) separates them strictly.
+bool referenceIntersect(const Tri& p, const Tri& q)
+{
+    std::vector<I3> axes;
+    const I3 ep[3] = {minus(p[1], p[0]), minus(p[2], p[1]), minus(p[0], p[2])};
+    const I3 eq[3] = {minus(q[1], q[0]), minus(q[2], q[1]), minus(q[0], q[2])};
+    const I3 np = cross(ep[0], ep[1]), nq = cross(eq[0], eq[1]);
+    axes.push_back(np);
+    axes.push_back(nq);
+    for (const I3& a : ep)
+        for (const I3& b : eq)
+            axes.push_back(cross(a, b));
+    for (int k = 0; k < 3; ++k) {
+        axes.push_back(cross(np, ep[k]));
+        axes.push_back(cross(np, eq[k]));
+        axes.push_back(cross(nq, ep[k]));
+        axes.push_back(cross(nq, eq[k]));
+    }
+    for (const I3& axis : axes) {
+        if (axis[0] == 0 && axis[1] == 0 && axis[2] == 0)
+            continue;
+        Wide pMin = dot(axis, p[0]), pMax = pMin, qMin = dot(axis, q[0]), qMax = qMin;
+        for (int k = 1; k < 3; ++k) {
+            pMin = std::min(pMin, dot(axis, p[k]));
+            pMax = std::max(pMax, dot(axis, p[k]));
+            qMin = std::min(qMin, dot(axis, q[k]));
+            qMax = std::max(qMax, dot(axis, q[k]));
+        }
+        if (pMax < qMin || qMax < pMin)
+            return false;
+    }
+    return true;
+}
+
+/// Moves every point of `mesh` onto the grid of step 2^-bits mm.
+void snapToGrid(vtkPolyData* mesh, int bits)
+{
+    const double scale = std::ldexp(1.0, bits);
+    vtkPoints* points = mesh->GetPoints();
+    points->SetDataTypeToDouble();
+    double x[3];
+    for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i) {
+        points->GetPoint(i, x);
+        for (double& v : x)
+            v = std::round(v * scale) / scale;
+        points->SetPoint(i, x);
+    }
+    points->Modified();
+}
+
+/// Intersecting pairs of non-degenerate, non-repeated triangles that share no
+/// vertex, by brute force over all pairs with the integer reference.
+std::int64_t referencePairs(vtkPolyData* mesh, int bits)
+{
+    const double scale = std::ldexp(1.0, bits);
+    std::vector<Tri> tris;
+    std::vector<std::array<vtkIdType, 3>> ids;
+    const vtkIdType* cell = nullptr;
+    vtkIdType n = 0;
+    for (mesh->GetPolys()->InitTraversal(); mesh->GetPolys()->GetNextCell(n, cell);) {
+        Tri t;
+        for (int k = 0; k < 3; ++k) {
+            double x[3];
+            mesh->GetPoint(cell[k], x);
+            for (int a = 0; a < 3; ++a)
+                t[std::size_t(k)][std::size_t(a)] = Wide(std::llround(x[a] * scale));
+        }
+        if (cross(minus(t[1], t[0]), minus(t[2], t[0])) == I3{0, 0, 0})
+            continue; // zero area: set aside by the detection too
+        tris.push_back(t);
+        ids.push_back({cell[0], cell[1], cell[2]});
+    }
+    std::int64_t count = 0;
+    for (std::size_t i = 0; i < tris.size(); ++i)
+        for (std::size_t j = i + 1; j < tris.size(); ++j) {
+            if (std::find_first_of(ids[i].begin(), ids[i].end(), ids[j].begin(), ids[j].end()) != ids[i].end())
+                continue;
+            bool apart = false;
+            for (int a = 0; a < 3 && !apart; ++a) {
+                Wide iMin = tris[i][0][a], iMax = iMin, jMin = tris[j][0][a], jMax = jMin;
+                for (int k = 1; k < 3; ++k) {
+                    iMin = std::min(iMin, tris[i][k][a]);
+                    iMax = std::max(iMax, tris[i][k][a]);
+                    jMin = std::min(jMin, tris[j][k][a]);
+                    jMax = std::max(jMax, tris[j][k][a]);
+                }
+                apart = iMax < jMin || jMax < iMin;
+            }
+            count += !apart && referenceIntersect(tris[i], tris[j]);
+        }
+    return count;
+}
+
+TEST(ExactTriangleTest, TouchingCoplanarAndPiercingCasesAreDecidedExactly)
+{
+    using P = std::array<double, 3>;
+    const struct {
+        const char* name;
+        std::array<P, 3> a, b;
+        bool meet;
+    } cases[] = {
+        {"piercing", {{{0, 0, 0}, {4, 0, 0}, {0, 4, 0}}}, {{{1, 1, -1}, {1, 1, 1}, {3, 3, 1}}}, true},
+        {"parallel apart", {{{0, 0, 0}, {4, 0, 0}, {0, 4, 0}}}, {{{0, 0, 1}, {4, 0, 1}, {0, 4, 1}}}, false},
+        {"vertex on face", {{{0, 0, 0}, {4, 0, 0}, {0, 4, 0}}}, {{{1, 1, 0}, {1, 1, 3}, {2, 3, 3}}}, true},
+        {"vertex just above", {{{0, 0, 0}, {4, 0, 0}, {0, 4, 0}}}, {{{1, 1, 1e-300}, {1, 1, 3}, {2, 3, 3}}}, false},
+        {"edge touches edge", {{{0, 0, 0}, {4, 0, 0}, {0, 4, 0}}}, {{{2, -1, -1}, {2, 1, 1}, {2, -1, 1}}}, true},
+        {"edge in plane crosses", {{{0, 0, 0}, {4, 0, 0}, {0, 4, 0}}}, {{{-1, 1, 0}, {5, 1, 0}, {2, 1, 3}}}, true},
+        {"edge in plane misses", {{{0, 0, 0}, {4, 0, 0}, {0, 4, 0}}}, {{{3, 3, 0}, {5, 3, 0}, {4, 3, 3}}}, false},
+        {"coplanar overlap", {{{0, 0, 0}, {4, 0, 0}, {0, 4, 0}}}, {{{1, 1, 0}, {5, 1, 0}, {1, 5, 0}}}, true},
+        {"coplanar inside", {{{0, 0, 0}, {4, 0, 0}, {0, 4, 0}}}, {{{0.5, 0.5, 0}, {1, 0.5, 0}, {0.5, 1, 0}}}, true},
+        {"coplanar corner touch", {{{0, 0, 0}, {4, 0, 0}, {0, 4, 0}}}, {{{4, 0, 0}, {6, 0, 0}, {6, 2, 0}}}, true},
+        {"coplanar apart", {{{0, 0, 0}, {4, 0, 0}, {0, 4, 0}}}, {{{3, 3, 0}, {5, 3, 0}, {3, 5, 0}}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double* a[3] = {c.a[0].data(), c.a[1].data(), c.a[2].data()};
+        const double* b[3] = {c.b[0].data(), c.b[1].data(), c.b[2].data()};
+        EXPECT_EQ(geom::exact::trianglesIntersect(a, b), c.meet);
+        EXPECT_EQ(geom::exact::trianglesIntersect(b, a), c.meet);
+    }
+
+    // Orientation of a point a hair off a plane, where the rounded determinant is 0.
+    const double a[3] = {0.1, 0.1, 0.1}, b[3] = {0.7, 0.3, 0.1}, c[3] = {0.2, 0.9, 0.1};
+    const double above[3] = {0.3, 0.3, std::nextafter(0.1, 1.0)}, on[3] = {0.3, 0.3, 0.1};
+    EXPECT_NE(geom::exact::orient3d(a, b, c, above), 0);
+    EXPECT_EQ(geom::exact::orient3d(a, b, c, on), 0);
+    EXPECT_EQ(geom::exact::orient3d(a, b, c, above), -geom::exact::orient3d(b, a, c, above));
+    const double p0[3] = {0, 0, 0}, p1[3] = {1, 1, 1}, p2[3] = {3, 3, 3}, p3[3] = {3, 3, std::nextafter(3.0, 4.0)};
+    EXPECT_TRUE(geom::exact::collinear(p0, p1, p2));
+    EXPECT_FALSE(geom::exact::collinear(p0, p1, p3));
+}
+
+TEST(SelfIntersectionExactTest, FoldedFlapCountsMatchABruteForceExactReference)
+{
+    // Fine grid: general position; coarse grid (1/8 mm): many exact touches and
+    // coplanar contacts, the cases a tolerance-based test gets wrong.
+    for (const int bits : {12, 3}) {
+        SCOPED_TRACE(bits);
+        auto flap = MeshFactory::foldedFlapHead({.targetTriangles = 3000});
+        snapToGrid(flap, bits);
+        const mesh::SelfIntersectionReport r = mesh::MeshLoadService().detectSelfIntersections(flap, {});
+        const std::int64_t expected = referencePairs(flap, bits);
+        EXPECT_GT(expected, 0);
+        EXPECT_EQ(r.intersectingPairs, expected);
+    }
+}
+
+TEST(SelfIntersectionExactTest, DegenerateAndRepeatedTrianglesAreSetAsideAndCounted)
+{
+    // A small closed cube, then a flood of zero-area triangles on one point and
+    // on one line, and three repeats of a cube face with their own points.
+    auto mesh = MeshFactory::cube(10.0, 1);
+    vtkPoints* points = mesh->GetPoints();
+    vtkCellArray* polys = mesh->GetPolys();
+    const vtkIdType cubeTriangles = polys->GetNumberOfCells();
+    const vtkIdType onePoint = points->InsertNextPoint(1, 1, 1);
+    const vtkIdType lineA = points->InsertNextPoint(0, 0, 0), lineB = points->InsertNextPoint(1, 2, 3);
+    const vtkIdType lineC = points->InsertNextPoint(2, 4, 6);
+    constexpr int kFlood = 20000;
+    for (int k = 0; k < kFlood; ++k) {
+        const vtkIdType same[3] = {onePoint, onePoint, onePoint};
+        const vtkIdType line[3] = {lineA, lineB, lineC};
+        polys->InsertNextCell(3, k % 2 ? same : line);
+    }
+    const vtkIdType* first = nullptr;
+    vtkIdType n = 0;
+    polys->GetCellAtId(0, n, first);
+    const std::array<vtkIdType, 3> face{first[0], first[1], first[2]};
+    for (int copy = 0; copy < 3; ++copy) {
+        vtkIdType twin[3];
+        for (int k = 0; k < 3; ++k) {
+            double x[3];
+            points->GetPoint(face[std::size_t(k)], x);
+            twin[k] = points->InsertNextPoint(x);
+        }
+        polys->InsertNextCell(3, twin);
+    }
+    mesh->Modified();
+
+    const mesh::SelfIntersectionReport r = mesh::MeshLoadService().detectSelfIntersections(mesh, {});
+    EXPECT_EQ(r.degenerateTriangles, kFlood);
+    EXPECT_EQ(r.repeatedTriangles, 3);
+    EXPECT_EQ(r.processedTriangles, cubeTriangles + kFlood + 3);
+    EXPECT_EQ(r.intersectingPairs, 0); // the closed cube alone is left to test
+    EXPECT_LT(r.testedPairs, cubeTriangles * cubeTriangles);
+}
+
+} // namespace
