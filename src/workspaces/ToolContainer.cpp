@@ -3,6 +3,7 @@
 #include "app/GlobalContext.h"
 #include "tools/alignment/AlignmentHandler.h"
 #include "tools/alignment/HeadAlignmentHandler.h"
+#include "tools/crop/CropHandler.h"
 #include "tools/crop/CropSpline.h"
 #include "tools/defeature/DefeatureHandler.h"
 #include "tools/crop/MeshOperationGate.h"
@@ -90,6 +91,7 @@ struct ToolContainer::Records {
     MeshToolDependencies uniformRemesh;
     HelmetSmoothDependencies helmetSmooth;
     DefeatureToolContext defeature;
+    CropToolContext crop;
     ImportToolDependencies importHandler;
     ImportCleanupDependencies importCleanup;
 };
@@ -149,6 +151,12 @@ void ToolContainer::fillRecords()
     r.defeature.viewport = c.vtkWidget;
     r.defeature.commandManager = c.commandManager;
     r.defeature.dispatcher = c.mainThreadDispatcher;
+    r.crop.scene = c.meshModule;
+    r.crop.bus = c.eventBus;
+    r.crop.viewport = c.vtkWidget;
+    r.crop.commands = c.commandManager;
+    r.crop.dispatcher = c.mainThreadDispatcher;
+    r.crop.gate = gate_.get();
     static_cast<MeshToolDependencies&>(r.importHandler) = meshToolRecord(c);
     r.importHandler.fileManager = c.fileManager;
     static_cast<MeshToolDependencies&>(r.importCleanup) = meshToolRecord(c);
@@ -178,7 +186,11 @@ void ToolContainer::createCoreTools()
     const GlobalContext empty;
     const GlobalContext& c = context_ ? *context_ : empty;
     file(toolId(ToolType::Alignment), std::make_unique<AlignmentHandler>());
-    supportTools[SupportToolIds::CropSpline] = std::make_unique<CropSpline>(c.eventBus, c.vtkWidget, c.meshModule);
+    auto cropSpline = std::make_unique<CropSpline>(c.eventBus, c.vtkWidget, c.meshModule);
+    auto crop = std::make_unique<CropHandler>(records_->crop);
+    crop->setSpline(cropSpline.get());
+    supportTools[SupportToolIds::CropSpline] = std::move(cropSpline);
+    file(toolId(ToolType::Crop), std::move(crop));
     auto headAlignment = std::make_unique<HeadAlignmentHandler>();
     headAlignment->commandManager = c.commandManager;
     headAlignment->meshModule = c.meshModule;

@@ -9,6 +9,7 @@
 #include "support/EventRecorder.h"
 #include "support/MeshFactory.h"
 #include "tools/crop/CropSpline.h"
+#include "scene/MarkerEvents.h"
 #include "viewport/ISceneView.h"
 
 #include <vtkCamera.h>
@@ -96,6 +97,84 @@ struct CropScene {
     RendererSceneView view{renderer};
     CropSpline spline{bus.get(), nullptr, &module};
     testsupport::EventRecorder recorder{*bus};
+};
+
+} // namespace croptest
+
+#include "core/IMainThreadDispatcher.h"
+#include "tools/crop/CropHandler.h"
+#include "tools/crop/MeshOperationGate.h"
+
+#include <deque>
+#include <functional>
+#include <mutex>
+
+namespace croptest {
+
+/// Queues posted functions until the test runs them, so results can be
+/// staged after edits, cancels and gate changes.
+class QueuedDispatcher : public IMainThreadDispatcher {
+public:
+    void post(std::function<void()> function) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queue_.push_back(std::move(function));
+    }
+    /// Runs everything queued, including what the runs post.
+    int runAll()
+    {
+        int ran = 0;
+        for (;;) {
+            std::function<void()> next;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (queue_.empty())
+                    return ran;
+                next = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            next();
+            ++ran;
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::deque<std::function<void()>> queue_;
+};
+
+/// The crop scene with a subscribed crop handler drawing on the spline.
+struct CropHandlerScene : CropScene {
+    CropHandlerScene()
+    {
+        CropToolContext context;
+        context.scene = &module;
+        context.bus = bus.get();
+        context.commands = &commands;
+        context.dispatcher = &dispatcher;
+        context.gate = &gate;
+        context.sceneView = &view;
+        context.renderer = renderer;
+        handler = std::make_unique<CropHandler>(context);
+        handler->setSpline(&spline);
+        handler->subscribeToEvents();
+        spline.registerEvents();
+        commands.subscribeToEvents();
+    }
+    ~CropHandlerScene() { handler.reset(); }
+
+    /// Lets the running jobs finish and delivers what they posted.
+    void settle()
+    {
+        handler->waitForJobs();
+        dispatcher.runAll();
+    }
+    int markerCount() { return static_cast<int>(markers()->markers.size()); }
+    void click(const Point& p) { bus->publish(MarkerInsertOnSplineRequestedEvent{p[0], p[1], p[2], 4.0}); }
+
+    QueuedDispatcher dispatcher;
+    MeshOperationGate gate;
+    std::unique_ptr<CropHandler> handler;
 };
 
 } // namespace croptest
