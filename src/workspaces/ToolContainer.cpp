@@ -6,6 +6,8 @@
 #include "tools/crop/CropHandler.h"
 #include "tools/crop/CropSpline.h"
 #include "tools/defeature/DefeatureHandler.h"
+#include "tools/region/RegionPushHandler.h"
+#include "tools/region/RegionSelectHandler.h"
 #include "tools/crop/MeshOperationGate.h"
 #include "tools/density/DensifyTool.h"
 #include "tools/headanalysis/HeadSlicerService.h"
@@ -92,6 +94,7 @@ struct ToolContainer::Records {
     HelmetSmoothDependencies helmetSmooth;
     DefeatureToolContext defeature;
     CropToolContext crop;
+    RegionToolContext region;
     ImportToolDependencies importHandler;
     ImportCleanupDependencies importCleanup;
 };
@@ -157,6 +160,10 @@ void ToolContainer::fillRecords()
     r.crop.commands = c.commandManager;
     r.crop.dispatcher = c.mainThreadDispatcher;
     r.crop.gate = gate_.get();
+    r.region.scene = c.meshModule;
+    r.region.bus = c.eventBus;
+    r.region.viewport = c.vtkWidget;
+    r.region.commands = c.commandManager;
     static_cast<MeshToolDependencies&>(r.importHandler) = meshToolRecord(c);
     r.importHandler.fileManager = c.fileManager;
     static_cast<MeshToolDependencies&>(r.importCleanup) = meshToolRecord(c);
@@ -201,6 +208,8 @@ void ToolContainer::createCoreTools()
     file(toolId(ToolType::HeadAlignment), std::move(headAlignment));
     file(toolId(ToolType::Sculpt), std::make_unique<SculptHandler>(SculptHandlerDependencies{c.meshModule, c.commandManager,
                                                                                      c.vtkWidget}));
+    file(toolId(ToolType::RegionSelect), std::make_unique<RegionSelectHandler>(records_->region));
+    file(toolId(ToolType::RegionPush), std::make_unique<RegionPushHandler>(records_->region));
     file(toolId(ToolType::Smoothing), std::make_unique<SmoothingTool>(&records_->smoothing, createSmoothingStrategy(0)));
     file(toolId(ToolType::Densify), std::make_unique<DensifyTool>(&records_->densify));
     file(toolId(ToolType::UniformRemesh), std::make_unique<UniformRemeshTool>(&records_->uniformRemesh));

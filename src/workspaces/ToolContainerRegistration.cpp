@@ -7,6 +7,8 @@
 #include "tools/crop/CropHandler.h"
 #include "tools/crop/CropSpline.h"
 #include "tools/defeature/DefeatureHandler.h"
+#include "tools/region/RegionPushHandler.h"
+#include "tools/region/RegionSelectHandler.h"
 #include "tools/density/DensifyTool.h"
 #include "tools/hsd/HsdDeformityHandler.h"
 #include "tools/import/ImportCleanupTool.h"
@@ -89,6 +91,10 @@ void ToolContainer::registerAllEvents()
         ring->subscribeToEvents();
     if (auto* sculpt = getTool<SculptHandler>(toolId(ToolType::Sculpt)))
         sculpt->subscribeToEvents();
+    if (auto* regionSelect = getTool<RegionSelectHandler>(toolId(ToolType::RegionSelect)))
+        regionSelect->subscribeToEvents();
+    if (auto* regionPush = getTool<RegionPushHandler>(toolId(ToolType::RegionPush)))
+        regionPush->subscribeToEvents();
     if (auto* crop = getTool<CropHandler>(toolId(ToolType::Crop)))
         crop->subscribeToEvents();
     if (auto* defeature = getTool<DefeatureHandler>(toolId(ToolType::Defeature)))
