@@ -26,6 +26,7 @@
 #include "tools/crop/CropCommands.h"
 #include "tools/crop/CropEvents.h"
 #include "tools/crop/CropSpline.h"
+#include "tools/region/LoopMarkerEditing.h"
 #include "tools/region/RegionSelectMarkerCommands.h"
 #include "viewport/ISceneView.h"
 #include "viewport/InteractorStyleEvents.h"
@@ -34,27 +35,6 @@
 #include "viewport/ViewportEvents.h"
 #include "viewport/VtkWidget.h"
 
-namespace {
-
-double distance2(const CropHandler::Point& a, const CropHandler::Point& b)
-{
-    const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-    return dx * dx + dy * dy + dz * dz;
-}
-
-/// Squared distance from p to segment ab (parameter clamped to [0, 1]; a
-/// zero-length segment counts from a).
-double segmentDistance2(const CropHandler::Point& p, const CropHandler::Point& a, const CropHandler::Point& b)
-{
-    const CropHandler::Point ab{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-    const double len2 = ab[0] * ab[0] + ab[1] * ab[1] + ab[2] * ab[2];
-    double t = 0.0;
-    if (len2 > 0.0)
-        t = std::clamp(((p[0] - a[0]) * ab[0] + (p[1] - a[1]) * ab[1] + (p[2] - a[2]) * ab[2]) / len2, 0.0, 1.0);
-    return distance2(p, {a[0] + t * ab[0], a[1] + t * ab[1], a[2] + t * ab[2]});
-}
-
-} // namespace
 
 CropHandler::CropHandler(const CropToolContext& context)
     : context_(context), alive_(std::make_shared<std::atomic<bool>>(true))
@@ -130,14 +110,6 @@ void CropHandler::hint(const char* key, int durationMs)
 std::vector<CropHandler::Point> CropHandler::markerCentres() const
 {
     return regionMarkerCentres(markers());
-}
-
-double CropHandler::firstMarkerSpacing(const std::vector<Point>& centres) const
-{
-    double best = std::numeric_limits<double>::infinity();
-    for (std::size_t i = 1; i < centres.size(); ++i)
-        best = std::min(best, distance2(centres[0], centres[i]));
-    return std::sqrt(best);
 }
 
 Mesh* CropHandler::layer(const std::string& name) const
@@ -264,32 +236,17 @@ void CropHandler::insertMarkerOnSpline(double x, double y, double z, double mark
     }
 
     if (loopClosed_) {
-        int index = n;
-        if (n >= 2) {
-            double best = std::numeric_limits<double>::infinity();
-            for (int i = 1; i <= n; ++i) {
-                const double d2 = segmentDistance2(p, centres[static_cast<std::size_t>(i - 1)],
-                                                   centres[static_cast<std::size_t>(i % n)]);
-                if (d2 < best) {
-                    best = d2;
-                    index = i;
-                }
-            }
-        }
-        context_.commands->executeCommand(
-            std::make_unique<InsertMarkerCommand>(handler, view(), spline_, index, p, markerSize));
+        context_.commands->executeCommand(std::make_unique<InsertMarkerCommand>(
+            handler, view(), spline_, loopedit::closedLoopInsertIndex(p, centres), p, markerSize));
     } else {
         spline_->setClosed(false);
-        if (n >= 3) {
-            const double r = 0.6 * firstMarkerSpacing(centres);
-            if (distance2(p, centres[0]) <= r * r) {
-                context_.commands->executeCommand(
-                    std::make_unique<CloseCropLoopCommand>(&loopClosed_, handler, view(), spline_));
-                publish(CropLoopClosedEvent{true});
-                hint("sys_crop_loop_closed_edit_mode", 3000);
-                refreshLineConsumed();
-                return;
-            }
+        if (n >= 3 && loopedit::nearFirstMarker(centres, p, loopedit::kCloseRadiusFactor)) {
+            context_.commands->executeCommand(
+                std::make_unique<CloseCropLoopCommand>(&loopClosed_, handler, view(), spline_));
+            publish(CropLoopClosedEvent{true});
+            hint("sys_crop_loop_closed_edit_mode", 3000);
+            refreshLineConsumed();
+            return;
         }
         context_.commands->executeCommand(
             std::make_unique<InsertMarkerCommand>(handler, view(), spline_, n, p, markerSize));
@@ -312,8 +269,7 @@ void CropHandler::updateClosingPreview(double x, double y, vtkRenderer* renderer
     PickedPoint hit;
     if (target && context_.scene && rendererIn)
         hit = context_.scene->getInteractionPoint(target, x, y, rendererIn);
-    const double r = 0.9 * firstMarkerSpacing(centres);
-    if (hit && distance2(*hit, centres[0]) <= r * r)
+    if (hit && loopedit::nearFirstMarker(centres, *hit, loopedit::kPreviewRadiusFactor))
         spline_->showPreviewLine(centres.back(), centres.front());
     else
         spline_->hidePreviewLine();

@@ -183,7 +183,6 @@ private:
     void on(F handler);
 
     std::vector<Point> markerCentres() const;
-    double firstMarkerSpacing(const std::vector<Point>& centres) const;
     const char* cropTargetLayerName() const;
     Mesh* findCropTargetMesh() const;
     Mesh* layer(const std::string& name) const;
