@@ -105,3 +105,22 @@ TEST_F(CropCircleTest, DraggedPointsStayBetweenAThirdAndTwiceTheMeanRadius)
     EXPECT_FALSE(handler->inCircleMode());
     EXPECT_TRUE(recorder.all<CropLoopClosedEvent>().back().closed);
 }
+
+TEST_F(CropCircleTest, ApplyCutsAlongTheCircleAndConfirmClearsIt)
+{
+    recorder.watch<CropApplyFinishedEvent>("finished");
+    bus->publish(CropCirclePlaceRequestedEvent{{0, 0, 20}, {0, 0, 1}});
+    ASSERT_TRUE(handler->inCircleMode());
+    bus->publish(CropApplyRequestedEvent{});
+    settle();
+    const auto finished = recorder.all<CropApplyFinishedEvent>().back();
+    ASSERT_TRUE(finished.success) << finished.message;
+    EXPECT_EQ(finished.regionCount, 2); // the cube above and below the plane
+    bus->publish(CropConfirmRequestedEvent{});
+    EXPECT_FALSE(handler->inCircleMode());
+    EXPECT_FALSE(recorder.all<CropLoopClosedEvent>().back().closed);
+    double b[6];
+    scan()->polyData->GetBounds(b);
+    // One side of z = 20 is left (1e-6: the cut points lie on the plane).
+    EXPECT_TRUE(b[4] > 20 - 1e-6 || b[5] < 20 + 1e-6) << b[4] << " " << b[5];
+}
