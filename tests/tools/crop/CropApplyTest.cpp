@@ -1,6 +1,7 @@
 #include "tools/crop/CropHandler.h"
 
 #include "app/AppSessionEvents.h"
+#include "app/WorkspaceBootstrapEvents.h"
 #include "tools/crop/CropEvents.h"
 #include "tools/crop/CropTestScene.h"
 #include "viewport/ViewportEvents.h"
@@ -192,4 +193,19 @@ TEST_F(CropApplyTest, DestroyingTheHandlerDropsALateResultAndAWaitingConfirm)
     EXPECT_NO_FATAL_FAILURE(dispatcher.runAll());
     gate.release(); // the queued confirm finds the handler gone
     EXPECT_EQ(scan()->polyData->GetNumberOfCells(), cellsBefore);
+}
+
+TEST_F(CropApplyTest, TeardownDuringARunEndsItAsCancelledAndLeavesSelection)
+{
+    applyAndSettle();
+    ASSERT_TRUE(handler->inSelectionMode());
+    bus->publish(CropBackToSplineRequestedEvent{});
+    scan()->polyData->Modified(); // a new line signature: Apply runs again
+    bus->publish(CropApplyRequestedEvent{});
+    bus->publish(WorkspaceTeardownEvent{});
+    EXPECT_FALSE(handler->isBusy());
+    settle();
+    EXPECT_EQ(lastFinished().message, "Crop: cancelled");
+    EXPECT_FALSE(handler->inSelectionMode());
+    EXPECT_TRUE(handler->regionActors().empty());
 }
