@@ -53,10 +53,8 @@ CropHandler::~CropHandler()
     alive_->store(false);
     cancel_.store(1);
     waitForJobs();
-    clearRegionActors();
-    dropBandPreviewActor();
-    if (circleActor_ && renderer())
-        renderer()->RemoveActor(circleActor_);
+    // The viewport may already be gone at shutdown: its props are left to it
+    // (workspace teardown has removed the region and band actors).
 }
 
 void CropHandler::waitForJobs()
