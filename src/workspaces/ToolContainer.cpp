@@ -3,8 +3,11 @@
 #include "app/GlobalContext.h"
 #include "tools/alignment/AlignmentHandler.h"
 #include "tools/alignment/HeadAlignmentHandler.h"
+#include "tools/crop/CropHandler.h"
 #include "tools/crop/CropSpline.h"
 #include "tools/defeature/DefeatureHandler.h"
+#include "tools/region/RegionPushHandler.h"
+#include "tools/region/RegionSelectHandler.h"
 #include "tools/crop/MeshOperationGate.h"
 #include "tools/density/DensifyTool.h"
 #include "tools/headanalysis/HeadSlicerService.h"
@@ -91,6 +94,8 @@ struct ToolContainer::Records {
     MeshToolDependencies uniformRemesh;
     HelmetSmoothDependencies helmetSmooth;
     DefeatureToolContext defeature;
+    CropToolContext crop;
+    RegionToolContext region;
     ImportToolDependencies importHandler;
     ImportCleanupDependencies importCleanup;
     SculptToolContext sculpt;
@@ -152,6 +157,16 @@ void ToolContainer::fillRecords()
     r.defeature.viewport = c.vtkWidget;
     r.defeature.commandManager = c.commandManager;
     r.defeature.dispatcher = c.mainThreadDispatcher;
+    r.crop.scene = c.meshModule;
+    r.crop.bus = c.eventBus;
+    r.crop.viewport = c.vtkWidget;
+    r.crop.commands = c.commandManager;
+    r.crop.dispatcher = c.mainThreadDispatcher;
+    r.crop.gate = gate_.get();
+    r.region.scene = c.meshModule;
+    r.region.bus = c.eventBus;
+    r.region.viewport = c.vtkWidget;
+    r.region.commands = c.commandManager;
     static_cast<MeshToolDependencies&>(r.importHandler) = meshToolRecord(c);
     r.importHandler.fileManager = c.fileManager;
     static_cast<MeshToolDependencies&>(r.importCleanup) = meshToolRecord(c);
@@ -183,7 +198,11 @@ void ToolContainer::createCoreTools()
     const GlobalContext empty;
     const GlobalContext& c = context_ ? *context_ : empty;
     file(toolId(ToolType::Alignment), std::make_unique<AlignmentHandler>());
-    supportTools[SupportToolIds::CropSpline] = std::make_unique<CropSpline>(c.eventBus, c.vtkWidget, c.meshModule);
+    auto cropSpline = std::make_unique<CropSpline>(c.eventBus, c.vtkWidget, c.meshModule);
+    auto crop = std::make_unique<CropHandler>(records_->crop);
+    crop->setSpline(cropSpline.get());
+    supportTools[SupportToolIds::CropSpline] = std::move(cropSpline);
+    file(toolId(ToolType::Crop), std::move(crop));
     auto headAlignment = std::make_unique<HeadAlignmentHandler>();
     headAlignment->commandManager = c.commandManager;
     headAlignment->meshModule = c.meshModule;
@@ -193,6 +212,8 @@ void ToolContainer::createCoreTools()
     }
     file(toolId(ToolType::HeadAlignment), std::move(headAlignment));
     file(toolId(ToolType::Sculpt), std::make_unique<SculptHandler>(&records_->sculpt));
+    file(toolId(ToolType::RegionSelect), std::make_unique<RegionSelectHandler>(records_->region));
+    file(toolId(ToolType::RegionPush), std::make_unique<RegionPushHandler>(records_->region));
     file(toolId(ToolType::Smoothing), std::make_unique<SmoothingTool>(&records_->smoothing, createSmoothingStrategy(0)));
     file(toolId(ToolType::Densify), std::make_unique<DensifyTool>(&records_->densify));
     file(toolId(ToolType::UniformRemesh), std::make_unique<UniformRemeshTool>(&records_->uniformRemesh));

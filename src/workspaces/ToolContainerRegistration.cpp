@@ -4,7 +4,11 @@
 
 #include "app/WorkspaceBootstrapEvents.h"
 #include "core/EventBus.h"
+#include "tools/crop/CropHandler.h"
+#include "tools/crop/CropSpline.h"
 #include "tools/defeature/DefeatureHandler.h"
+#include "tools/region/RegionPushHandler.h"
+#include "tools/region/RegionSelectHandler.h"
 #include "tools/density/DensifyTool.h"
 #include "tools/hsd/HsdDeformityHandler.h"
 #include "tools/import/ImportCleanupTool.h"
@@ -83,11 +87,19 @@ void ToolContainer::registerAllEvents()
     }
     if (auto* importCleanup = getTool<ImportCleanupTool>(toolId(ToolType::ImportCleanup)))
         importCleanup->registerEvents();
+    if (auto* cropSpline = getSupportTool<CropSpline>(SupportToolIds::CropSpline))
+        cropSpline->registerEvents();
 
     if (auto* ring = getTool<VtkRingTool>(toolId(ToolType::Constriction)))
         ring->subscribeToEvents();
     if (auto* sculpt = getTool<SculptHandler>(toolId(ToolType::Sculpt)))
         sculpt->subscribeToEvents();
+    if (auto* regionSelect = getTool<RegionSelectHandler>(toolId(ToolType::RegionSelect)))
+        regionSelect->subscribeToEvents();
+    if (auto* regionPush = getTool<RegionPushHandler>(toolId(ToolType::RegionPush)))
+        regionPush->subscribeToEvents();
+    if (auto* crop = getTool<CropHandler>(toolId(ToolType::Crop)))
+        crop->subscribeToEvents();
     if (auto* defeature = getTool<DefeatureHandler>(toolId(ToolType::Defeature)))
         defeature->subscribeToEvents();
 }

@@ -189,10 +189,12 @@ TEST(ToolContainer, RegistrationSkipsAbsentToolsAndNeedsTheSmoothingTool)
         const int before = bus.total();
         scoliosis.registerAllEvents();
         EXPECT_GT(bus.total(), before);
-        // Hooks for sculpt, smoothing, volume and import (those that exist); none
-        // for mould, flare or foot alignment, which this workspace lacks.
+        // Hooks for sculpt, smoothing, volume and import (those that exist) and
+        // the crop tool's own subscription; none for mould, flare or foot
+        // alignment, which this workspace lacks.
         int hooked = 0;
-        for (int id : {toolId(ToolType::Sculpt), toolId(ToolType::Smoothing), toolId(ToolType::Volume), toolId(ToolType::Import)})
+        for (int id : {toolId(ToolType::Sculpt), toolId(ToolType::Smoothing), toolId(ToolType::Volume),
+                       toolId(ToolType::Import), toolId(ToolType::Crop)})
             hooked += scoliosis.getTool<ITool>(id) ? 1 : 0;
         EXPECT_EQ(bus.count<WorkspaceSelectedEvent>(), hooked);
     }
@@ -226,28 +228,14 @@ TEST(ToolContainer, SculptAndLassoCleanupToolsAreFiledAndWired)
     EXPECT_STREQ(sculpt->strategy->name(), "INSOLES");
 }
 
-TEST(MeshOperationGate, RunsOneStartAtATimeInArrivalOrder)
+TEST(MeshOperationGate, QueuedStartsDieWithTheGate)
 {
-    MeshOperationGate gate;
-    std::vector<int> started;
-    gate.request([&] { started.push_back(1); });
-    gate.request([&] { started.push_back(2); });
-    gate.request([&] { started.push_back(3); });
-    EXPECT_EQ(started, std::vector<int>{1});
-    EXPECT_EQ(gate.queuedCount(), 2u);
-    gate.release();
-    gate.release();
-    EXPECT_EQ(started, (std::vector<int>{1, 2, 3}));
-    gate.release();
-    EXPECT_FALSE(gate.isBusy());
-    gate.release(); // releasing a free gate changes nothing
-    EXPECT_FALSE(gate.isBusy());
-
     int ran = 0;
+    int holder = 0, waiter = 0;
     {
         MeshOperationGate dropped;
-        dropped.request([] {});
-        dropped.request([&] { ++ran; });
+        ASSERT_TRUE(dropped.tryAcquire(&holder, "crop_op", nullptr, nullptr));
+        EXPECT_FALSE(dropped.tryAcquire(&waiter, "hsd_op_lid", [&] { ++ran; }, nullptr));
     }
-    EXPECT_EQ(ran, 0); // queued starts die with the gate
+    EXPECT_EQ(ran, 0);
 }

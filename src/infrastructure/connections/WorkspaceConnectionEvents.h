@@ -1,4 +1,3 @@
 #pragma once
 
-/// Published by the workspace connection binder when the step rail changes step.
-struct workspaceStepChangedEvent {};
+#include "core/WorkspaceStepEvents.h" // workspaceStepChangedEvent

@@ -1,26 +1,39 @@
 #include "tools/crop/MeshOperationGate.h"
 
-void MeshOperationGate::request(std::function<void()> start)
+#include <algorithm>
+#include <utility>
+
+bool MeshOperationGate::tryAcquire(const void* owner, const std::string& operationName, std::function<void()> start,
+                                   std::function<void(const std::string&)> onBusy)
 {
-    if (!start)
-        return;
-    if (busy_) {
-        queue_.push_back(std::move(start));
-        return;
+    if (!busy_) {
+        busy_ = true;
+        owner_ = owner;
+        operationName_ = operationName;
+        return true;
     }
-    busy_ = true;
-    start();
+    if (owner_ == owner)
+        return false;
+    auto waiting = std::find_if(pending_.begin(), pending_.end(),
+                                [owner](const PendingStart& p) { return p.owner == owner; });
+    if (waiting != pending_.end())
+        waiting->start = std::move(start);
+    else
+        pending_.push_back({owner, std::move(start)});
+    if (onBusy)
+        onBusy(operationName_);
+    return false;
 }
 
 void MeshOperationGate::release()
 {
-    if (!busy_)
+    busy_ = false;
+    owner_ = nullptr;
+    operationName_.clear();
+    if (pending_.empty())
         return;
-    if (queue_.empty()) {
-        busy_ = false;
-        return;
-    }
-    std::function<void()> next = std::move(queue_.front());
-    queue_.pop_front();
-    next();
+    PendingStart next = std::move(pending_.front());
+    pending_.pop_front();
+    if (next.start)
+        next.start();
 }

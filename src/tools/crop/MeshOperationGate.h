@@ -1,36 +1,49 @@
 #pragma once
 
-#include <cstddef>
 #include <deque>
 #include <functional>
+#include <string>
 
-/// Lets one long mesh operation of the crop and helmet-opening tools run at
-/// a time; later ones wait their turn in arrival order.
+/// Lets one long mesh-replacing operation of the crop and helmet-opening
+/// tools ("crop_op", "hsd_op_hinge", "hsd_op_hole", "hsd_op_lid") apply at a
+/// time.
 ///
-/// A tool asks to start with `request`; its start function runs at once when
-/// the gate is free (the gate is then busy), otherwise it is queued. The tool
-/// calls `release` when its operation has finished; the gate then runs the
-/// oldest queued start, or becomes free. Destroying the gate drops the queued
-/// starts without running them.
+/// An owner (the requesting handler's address) calls tryAcquire: a free gate
+/// is taken at once. A gate held by the same owner refuses without any side
+/// effect. A gate held by another owner queues the requester's start function
+/// (one entry per owner: a second request replaces the waiting function in
+/// place, keeping its turn), tells it the holder's operation name through
+/// onBusy and refuses. release frees the gate and then calls the oldest
+/// waiting start function, which typically re-runs the whole operation and
+/// acquires the gate again. A holder must release on every path after a
+/// successful tryAcquire.
 ///
-/// One per tool container. Main thread only; start functions run inside
-/// `request` or `release`.
+/// One per tool container, shared by its handlers. Destroying the gate drops
+/// the waiting starts unrun. Main thread only; callbacks run inside
+/// tryAcquire and release.
 class MeshOperationGate {
 public:
+    struct PendingStart {
+        const void* owner = nullptr;
+        std::function<void()> start;
+    };
+
     MeshOperationGate() = default;
     MeshOperationGate(const MeshOperationGate&) = delete;
     MeshOperationGate& operator=(const MeshOperationGate&) = delete;
 
-    /// Runs `start` now when free, else queues it. An empty function is ignored.
-    void request(std::function<void()> start);
-    /// Ends the running operation: runs the next queued start (still busy) or
-    /// frees the gate. Nothing when the gate is free.
+    bool tryAcquire(const void* owner, const std::string& operationName, std::function<void()> start,
+                    std::function<void(const std::string&)> onBusy);
     void release();
 
     bool isBusy() const { return busy_; }
-    std::size_t queuedCount() const { return queue_.size(); }
+    const void* owner() const { return owner_; }
+    const std::string& operationName() const { return operationName_; }
+    std::size_t pendingCount() const { return pending_.size(); }
 
 private:
     bool busy_ = false;
-    std::deque<std::function<void()>> queue_;
+    const void* owner_ = nullptr;
+    std::string operationName_;
+    std::deque<PendingStart> pending_;
 };

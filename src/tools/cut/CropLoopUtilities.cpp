@@ -164,7 +164,7 @@ double nearestPolyVertex2(vtkPolyData* piece, const geom::Point3& x)
 
 } // namespace
 
-std::vector<int> orderCropPieces(const std::vector<vtkPolyData*>& pieces, int kind, const geom::Point3& point)
+std::vector<int> orderCropPieces(const std::vector<vtkPolyData*>& pieces, CropCutKind kind, const geom::Point3& point)
 {
     std::vector<double> areas;
     for (vtkPolyData* piece : pieces)
@@ -172,11 +172,11 @@ std::vector<int> orderCropPieces(const std::vector<vtkPolyData*>& pieces, int ki
     std::vector<int> order(pieces.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return areas[a] > areas[b]; });
-    if (kind == 0 || order.size() < 2)
+    if (kind == CropCutKind::Standard || order.size() < 2)
         return order;
 
     int front = 0;
-    if (kind == 2) {
+    if (kind == CropCutKind::Hsd) {
         front = 0;
     } else {
         front = order.front();

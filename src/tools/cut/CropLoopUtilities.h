@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/cut/CropCutKind.h"
 #include "tools/cut/SectionLoop.h"
 
 #include <vtkSmartPointer.h>
@@ -44,11 +45,12 @@ Point3 pointCentroid(vtkDataSet* dataSet);
 } // namespace geom
 
 /// Indices of the cut pieces in the order they are offered, largest area
-/// first (missing or cell-less pieces count as area -1, last). `kind` is the
-/// crop cut kind: 0 standard; 2 (helmet design) puts piece 0 first; any other
-/// (1, insoles) puts first the piece of positive area with a polygon vertex
-/// nearest `point`. The rest keep their order.
-std::vector<int> orderCropPieces(const std::vector<vtkPolyData*>& pieces, int kind, const geom::Point3& point);
+/// first (missing or cell-less pieces count as area -1, last). Standard keeps
+/// that order; Hsd (helmet design) puts piece 0 first; Insoles puts first the
+/// piece of positive area with a polygon vertex nearest `point`. The rest
+/// keep their order.
+std::vector<int> orderCropPieces(const std::vector<vtkPolyData*>& pieces, CropCutKind kind,
+                                 const geom::Point3& point);
 
 /// Fingerprint of the mesh and the crop line, to tell whether either changed
 /// while a cut ran.

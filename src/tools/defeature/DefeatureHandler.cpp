@@ -7,6 +7,7 @@
 #include "scene/MeshLookup.h"
 #include "tools/defeature/ApplyDefeatureCommand.h"
 #include "tools/defeature/DefeatureRegion.h"
+#include "tools/region/LoopMarkerEditing.h"
 #include "tools/region/RegionSelectMarkerCommands.h"
 #include "tools/region/SelectRegionInsideLoop.h"
 #include "viewport/ISceneView.h"
@@ -33,62 +34,15 @@ namespace {
 
 using Point = std::array<double, 3>;
 
-constexpr double kCloseRadiusFactor = 0.6; ///< of the first marker's nearest spacing
-constexpr double kPreviewRadiusFactor = 0.6 * 1.5;
+using loopedit::distance;
+using loopedit::firstMarkerSpacing;
+using loopedit::kCloseRadiusFactor;
+using loopedit::kPreviewRadiusFactor;
 constexpr double kDragHighlight[3] = {1.0, 0.55, 0.15};
-
-double distance(const Point& a, const Point& b)
-{
-    return std::sqrt(
-        (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
-}
-
-/// Smallest distance from the first centre to any other.
-double firstMarkerSpacing(const std::vector<Point>& centres)
-{
-    double spacing = std::numeric_limits<double>::infinity();
-    for (std::size_t i = 1; i < centres.size(); ++i)
-        spacing = std::min(spacing, distance(centres[0], centres[i]));
-    return spacing;
-}
-
-double distanceToSegment(const Point& p, const Point& a, const Point& b)
-{
-    Point ab {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-    const double length2 = ab[0] * ab[0] + ab[1] * ab[1] + ab[2] * ab[2];
-    double t = 0.0;
-    if (length2 > 0.0) {
-        t = ((p[0] - a[0]) * ab[0] + (p[1] - a[1]) * ab[1] + (p[2] - a[2]) * ab[2]) / length2;
-        t = std::clamp(t, 0.0, 1.0);
-    }
-    return distance(p, Point {a[0] + t * ab[0], a[1] + t * ab[1], a[2] + t * ab[2]});
-}
-
-/// Insert index for a press at `p` on a closed loop: i of the nearest segment
-/// C(i-1) -> C(i mod n), i = 1..n (the first minimum wins); n when n <= 1.
-int nearestSegmentIndex(const Point& p, const std::vector<Point>& centres)
-{
-    const int n = static_cast<int>(centres.size());
-    if (n <= 1)
-        return n;
-    int best = 1;
-    double bestDistance = std::numeric_limits<double>::infinity();
-    for (int i = 1; i <= n; ++i) {
-        const double d = distanceToSegment(p, centres[i - 1], centres[i % n]);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = i;
-        }
-    }
-    return best;
-}
 
 vtkActor* actorOf(const MarkerHandler& markers, int id)
 {
-    auto it = markers.markers.find(id);
-    if (it == markers.markers.end() || !it->second || !it->second->mesh)
-        return nullptr;
-    return it->second->mesh->actor;
+    return loopedit::markerActor(markers, id);
 }
 
 /// The cut-and-fair job: cells inside the loop, then the faired patch.
@@ -188,24 +142,7 @@ void DefeatureHandler::subscribeToEvents()
 
 int DefeatureHandler::pickMarker(double x, double y, vtkRenderer* renderer)
 {
-    if (!renderer || markers_.markers.empty())
-        return -1;
-    if (!markerPicker_)
-        markerPicker_ = vtkSmartPointer<vtkCellPicker>::New();
-    markerPicker_->InitializePickList();
-    for (const auto& [id, marker] : markers_.markers) {
-        if (vtkActor* actor = actorOf(markers_, id))
-            markerPicker_->AddPickList(actor);
-    }
-    markerPicker_->PickFromListOn();
-    if (!markerPicker_->Pick(x, y, 0.0, renderer))
-        return -1;
-    vtkActor* picked = markerPicker_->GetActor();
-    for (const auto& [id, marker] : markers_.markers) {
-        if (picked && actorOf(markers_, id) == picked)
-            return id;
-    }
-    return -1;
+    return loopedit::pickMarker(markerPicker_, markers_, x, y, renderer);
 }
 
 bool DefeatureHandler::pickSurface(double x, double y, vtkRenderer* renderer, Point& hit, bool ignoreMarkers)
@@ -264,7 +201,7 @@ void DefeatureHandler::pressOnSurface(const Point& p)
     const int n = static_cast<int>(centres.size());
     if (loopClosed_) {
         context_.commandManager->executeCommand(std::make_unique<RegionSelectInsertMarkerCommand>(
-            &markers_, view(), &loop_, nearestSegmentIndex(p, centres), p, kMarkerSize, kMarkerCategory));
+            &markers_, view(), &loop_, loopedit::closedLoopInsertIndex(p, centres), p, kMarkerSize, kMarkerCategory));
         return;
     }
     loop_.setClosed(false);

@@ -80,14 +80,14 @@ TEST(CropLoopUtilitiesTest, PiecesAreOrderedByAreaAndKind)
     // Areas 5, 9 and 7 (squares of side sqrt(area)), far apart along x.
     auto a = square(std::sqrt(5.0), 0), b = square(3.0, 100), c = square(std::sqrt(7.0), 200);
     const std::vector<vtkPolyData*> pieces {a, b, c};
-    EXPECT_EQ(orderCropPieces(pieces, 0, {0, 0, 0}), (std::vector<int> {1, 2, 0}));
-    EXPECT_EQ(orderCropPieces(pieces, 2, {0, 0, 0}), (std::vector<int> {0, 1, 2}));
+    EXPECT_EQ(orderCropPieces(pieces, CropCutKind::Standard, {0, 0, 0}), (std::vector<int> {1, 2, 0}));
+    EXPECT_EQ(orderCropPieces(pieces, CropCutKind::Hsd, {0, 0, 0}), (std::vector<int> {0, 1, 2}));
     // Kind 1: the piece nearest the point comes first.
-    EXPECT_EQ(orderCropPieces(pieces, 1, {201, 1, 0}), (std::vector<int> {2, 1, 0}));
+    EXPECT_EQ(orderCropPieces(pieces, CropCutKind::Insoles, {201, 1, 0}), (std::vector<int> {2, 1, 0}));
     // A null piece has area -1: sorted last and never chosen for kind 1.
     const std::vector<vtkPolyData*> withNull {nullptr, a, c};
-    EXPECT_EQ(orderCropPieces(withNull, 0, {0, 0, 0}), (std::vector<int> {2, 1, 0}));
-    EXPECT_EQ(orderCropPieces(withNull, 1, {0, 0, 0}), (std::vector<int> {1, 2, 0}));
+    EXPECT_EQ(orderCropPieces(withNull, CropCutKind::Standard, {0, 0, 0}), (std::vector<int> {2, 1, 0}));
+    EXPECT_EQ(orderCropPieces(withNull, CropCutKind::Insoles, {0, 0, 0}), (std::vector<int> {1, 2, 0}));
 }
 
 TEST(CropLoopUtilitiesTest, SignatureNoticesAMovedLinePoint)

@@ -1,0 +1,71 @@
+#include "tools/crop/CropCutStrategy.h"
+#include "tools/crop/MeshOperationGate.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+TEST(CropCutStrategy, ChosenByTheWholeWorkspaceNameIgnoringCase)
+{
+    struct Case {
+        const char* name;
+        CropCutKind kind;
+        bool circle;
+    };
+    const Case cases[] = {
+        {"INSOLES", CropCutKind::Insoles, false},      {"Insoles", CropCutKind::Insoles, false},
+        {"insoles", CropCutKind::Insoles, false},      {"Insoles ", CropCutKind::Standard, false},
+        {"insole", CropCutKind::Standard, false},      {"Head Socket Design", CropCutKind::Hsd, true},
+        {"HSD", CropCutKind::Standard, false},         {"", CropCutKind::Standard, false},
+    };
+    for (const Case& c : cases) {
+        auto strategy = createCropCutStrategy(c.name);
+        ASSERT_NE(strategy, nullptr) << c.name;
+        EXPECT_EQ(strategy->kind(), c.kind) << '"' << c.name << '"';
+        EXPECT_EQ(strategy->supportsCircleCut(), c.circle) << c.name;
+    }
+}
+
+TEST(MeshOperationGate, SameOwnerIsRefusedWithoutQueueingOrBusyCallback)
+{
+    MeshOperationGate gate;
+    int a = 0;
+    int busyCalls = 0;
+    EXPECT_TRUE(gate.tryAcquire(&a, "crop_op", nullptr, nullptr));
+    EXPECT_FALSE(gate.tryAcquire(&a, "crop_op", [] {}, [&](const std::string&) { ++busyCalls; }));
+    EXPECT_EQ(gate.pendingCount(), 0u);
+    EXPECT_EQ(busyCalls, 0);
+    gate.release();
+    EXPECT_FALSE(gate.isBusy());
+    EXPECT_EQ(gate.operationName(), "");
+}
+
+TEST(MeshOperationGate, WaitersRestartInFirstRequestOrderAndAReRequestKeepsItsPlace)
+{
+    MeshOperationGate gate;
+    int holder = 0, first = 0, second = 0;
+    std::vector<std::string> log;
+    std::string busyName;
+    ASSERT_TRUE(gate.tryAcquire(&holder, "hsd_op_hole", nullptr, nullptr));
+    auto restart = [&](const void* owner, std::string tag) {
+        return [&gate, &log, owner, tag] {
+            log.push_back(tag);
+            EXPECT_TRUE(gate.tryAcquire(owner, "crop_op", nullptr, nullptr)); // the gate is free again
+        };
+    };
+    EXPECT_FALSE(gate.tryAcquire(&first, "crop_op", restart(&first, "first-old"),
+                                 [&](const std::string& name) { busyName = name; }));
+    EXPECT_EQ(busyName, "hsd_op_hole");
+    EXPECT_FALSE(gate.tryAcquire(&second, "x", restart(&second, "second"), nullptr));
+    EXPECT_FALSE(gate.tryAcquire(&first, "crop_op", restart(&first, "first-new"), nullptr));
+    EXPECT_EQ(gate.pendingCount(), 2u);
+
+    gate.release();
+    EXPECT_EQ(log, (std::vector<std::string>{"first-new"}));
+    EXPECT_EQ(gate.owner(), &first);
+    gate.release();
+    EXPECT_EQ(log, (std::vector<std::string>{"first-new", "second"}));
+    gate.release();
+    EXPECT_FALSE(gate.isBusy());
+}
