@@ -3,7 +3,7 @@
 
 #include "app/MeshEditingController.h"
 
-#include "app/MeshEditingEvents.h"
+#include "scene/MeshEditingEvents.h"
 #include "core/EventBus.h"
 #include "scene/IMeshModule.h"
 #include "scene/Mesh.h"

@@ -2,7 +2,7 @@
 
 #include "core/EventBus.h"
 #include "core/IBackgroundCommand.h"
-#include "scene/MarkerEvents.h"
+#include "core/MarkerEvents.h"
 
 #include <QCoreApplication>
 #include <QJsonValue>

@@ -1,7 +1,7 @@
 #include "shell/QmlBridge.h"
 
 #include "scene/Lang.h"
-#include "shell/QmlSettingsService.h"
+#include "scene/QmlSettingsService.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -19,7 +19,7 @@
 #include <QString>
 #include <QVariantMap>
 
-#include "shell/ViewportPreferenceStore.h"
+#include "scene/ViewportPreferenceStore.h"
 
 class QmlSettingsService;
 

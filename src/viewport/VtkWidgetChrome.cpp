@@ -20,7 +20,7 @@
 #include <vtkRenderer.h>
 #include <vtkViewport.h>
 
-#include "app/AppSessionEvents.h"
+#include "core/AppSessionEvents.h"
 #include "shell/QmlBridge.h"
 #include "shell/ShellQmlRegistration.h"
 #include "viewport/CustomInteractorStyle.h"

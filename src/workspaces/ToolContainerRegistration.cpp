@@ -2,7 +2,7 @@
 
 #include <vtkActor.h> // the defeature handler's loop spline header needs it first
 
-#include "app/WorkspaceBootstrapEvents.h"
+#include "workspaces/WorkspaceBootstrapEvents.h"
 #include "core/EventBus.h"
 #include "tools/defeature/DefeatureHandler.h"
 #include "tools/density/DensifyTool.h"

@@ -4,7 +4,7 @@
 #include "scene/Lang.h"
 #include "scene/MeshFileTestHelpers.h"
 #include "scene/UploadFileName.h"
-#include "shell/ShellEvents.h"
+#include "scene/ShellEvents.h"
 #include "support/MeshFactory.h"
 #include "support/TestUtils.h"
 

@@ -9,7 +9,7 @@
 #include <vtkPolyDataMapper.h>
 #include <vtkSmartPointer.h>
 
-#include "workspaces/ISupportTool.h"
+#include "core/ISupportTool.h"
 
 class EventBus;
 class IMeshModule;

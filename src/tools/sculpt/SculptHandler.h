@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tools/sculpt/Brush.h"
-#include "workspaces/ITool.h"
+#include "core/ITool.h"
 
 class CommandManager;
 class IMeshModule;
