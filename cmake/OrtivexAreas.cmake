@@ -21,3 +21,36 @@ set(ORTIVEX_AREA_ORDER
     "infrastructure"
     "domain tutorial reports compare shell"
     "app")
+
+# ---- reading the table (used by src/CMakeLists.txt and CheckIncludes.cmake) ----
+
+# Sets ORTIVEX_AREAS (every area, longest name first) and ORTIVEX_AREA_LEVEL_<area>
+# (the line of the table, 0 = lowest) in the caller's scope.
+macro(ortivex_read_area_order)
+    set(ORTIVEX_AREAS "")
+    set(_ortivex_level 0)
+    foreach(_ortivex_line IN LISTS ORTIVEX_AREA_ORDER)
+        string(REPLACE " " ";" _ortivex_line_areas "${_ortivex_line}")
+        foreach(_ortivex_area IN LISTS _ortivex_line_areas)
+            set(ORTIVEX_AREA_LEVEL_${_ortivex_area} ${_ortivex_level})
+            list(APPEND ORTIVEX_AREAS "${_ortivex_area}")
+        endforeach()
+        math(EXPR _ortivex_level "${_ortivex_level} + 1")
+    endforeach()
+    # Longest first, so that "tools/geom" is matched before "tools".
+    list(SORT ORTIVEX_AREAS ORDER DESCENDING)
+endmacro()
+
+# Sets out_var to the area that owns `path` (relative to src/), or "" when none does.
+# Needs ortivex_read_area_order first.
+function(ortivex_area_of path out_var)
+    foreach(area IN LISTS ORTIVEX_AREAS)
+        string(LENGTH "${area}/" n)
+        string(SUBSTRING "${path}" 0 ${n} head)
+        if(head STREQUAL "${area}/")
+            set(${out_var} "${area}" PARENT_SCOPE)
+            return()
+        endif()
+    endforeach()
+    set(${out_var} "" PARENT_SCOPE)
+endfunction()

@@ -23,6 +23,7 @@
 #include "scene/MarkerHandler.h"
 #include "scene/Mesh.h"
 #include "scene/MeshHandler.h"
+#include "scene/MeshLookup.h"
 #include "scene/PlaneHandler.h"
 #include "scene/SceneEvents.h"
 #include "tools/alignment/HeadAlignmentHandler.h"
@@ -41,15 +42,6 @@ namespace {
 
 /// Key of the line drawn while a cutting plane is being drawn.
 constexpr const char* kDrawingPlaneLine = "drawing_plane";
-
-Mesh* defaultMesh(IMeshModule* scene)
-{
-    MeshHandler* meshes = scene ? scene->getMeshHandler() : nullptr;
-    if (!meshes)
-        return nullptr;
-    auto it = meshes->meshes.find("default");
-    return it == meshes->meshes.end() ? nullptr : it->second.get();
-}
 
 } // namespace
 
@@ -232,7 +224,7 @@ void ToolSystem::onHeadMarkerPlaceRequested(int x, int y)
     if (!alignment || alignment->pendingMarkerType == HeadMarker::None)
         return;
     const int type = alignment->pendingMarkerType;
-    Mesh* mesh = defaultMesh(meshModule);
+    Mesh* mesh = scene::defaultMesh(meshModule);
     MeshHandler* meshes = meshModule->getMeshHandler();
     if (!mesh || !meshes)
         return;
@@ -259,7 +251,7 @@ void ToolSystem::onMarkerMouseMove(int markerId, int x, int y)
     MarkerHandler* markers = meshModule->getMarkerHandler();
     if (!meshes || !markers)
         return;
-    const PickedPoint picked = meshes->pickPointOnMesh(defaultMesh(meshModule), mainRenderer(), x, y);
+    const PickedPoint picked = meshes->pickPointOnMesh(scene::defaultMesh(meshModule), mainRenderer(), x, y);
     if (!picked)
         return;
     auto it = markers->markers.find(markerId);
@@ -335,7 +327,7 @@ void ToolSystem::onPlaneDrawFinished()
     auto& lines = meshModule->getLineHandler()->lines;
     auto it = lines.find(kDrawingPlaneLine);
     vtkRenderer* renderer = mainRenderer();
-    if (it == lines.end() || !it->second || !it->second->source || !defaultMesh(meshModule) || !renderer)
+    if (it == lines.end() || !it->second || !it->second->source || !scene::defaultMesh(meshModule) || !renderer)
         return;
     const SceneLine& line = *it->second;
     double p1[3];

@@ -16,6 +16,7 @@
 #include "scene/IMeshModule.h"
 #include "scene/Mesh.h"
 #include "scene/MeshHandler.h"
+#include "scene/MeshLookup.h"
 #include "tools/alignment/AlignmentHandler.h"
 #include "tools/alignment/HeadAlignmentHandler.h"
 #include "tools/alignment/RingAlignmentCommand.h"
@@ -26,15 +27,6 @@
 #include "workspaces/ToolContainer.h"
 
 namespace {
-
-std::shared_ptr<Mesh> defaultMeshOf(IMeshModule* scene)
-{
-    MeshHandler* meshes = scene ? scene->getMeshHandler() : nullptr;
-    if (!meshes)
-        return nullptr;
-    auto it = meshes->meshes.find("default");
-    return it == meshes->meshes.end() ? nullptr : it->second;
-}
 
 constexpr int kAlignment = toolId(ToolType::Alignment);
 constexpr int kHeadAlignment = toolId(ToolType::HeadAlignment);
@@ -60,7 +52,7 @@ void ToolSystem::headRingPressed(double x, double y)
     auto* handler = toolContainer ? toolContainer->getTool<HeadAlignmentHandler>(kHeadAlignment) : nullptr;
     const auto px = static_cast<int>(x);
     const auto py = static_cast<int>(y);
-    const std::shared_ptr<Mesh> mesh = defaultMeshOf(meshModule);
+    Mesh* const mesh = scene::defaultMesh(meshModule);
     auto handOver = [&](int ring) {
         handler->targetActor = mesh->actor;
         handler->headMarkers = meshModule->getHeadMarkerHandler();
@@ -106,7 +98,7 @@ void ToolSystem::alignmentRingPressed(double x, double y)
         return;
     const auto px = static_cast<int>(x);
     const auto py = static_cast<int>(y);
-    const std::shared_ptr<Mesh> mesh = defaultMeshOf(meshModule);
+    Mesh* const mesh = scene::defaultMesh(meshModule);
     if (handler->ownRings) {
         const int own = handler->pickRotationRing(px, py, mainRenderer());
         if (own != -1) {
@@ -144,7 +136,7 @@ void ToolSystem::onRingMouseMove(int ring, double x, double y)
     const auto px = static_cast<int>(x);
     const auto py = static_cast<int>(y);
     const int active = toolManager ? toolManager->activeToolId : -1;
-    const std::shared_ptr<Mesh> mesh = defaultMeshOf(meshModule);
+    Mesh* const mesh = scene::defaultMesh(meshModule);
     auto* alignment = toolContainer->getTool<AlignmentHandler>(kAlignment);
 
     if (active == kAlignment && alignment && alignment->ownRings) {
@@ -212,7 +204,7 @@ void ToolSystem::rebuildAlignRings()
 {
     vtkRenderer* renderer = mainRenderer();
     AlignRingHandler* rings = meshModule ? meshModule->getAlignRingHandler() : nullptr;
-    const std::shared_ptr<Mesh> mesh = defaultMeshOf(meshModule);
+    const std::shared_ptr<Mesh> mesh = scene::sharedDefaultMesh(meshModule);
     if (!renderer || !rings || !mesh || !rings->hasRings())
         return;
     for (auto& ring : rings->rings) {

@@ -4,7 +4,7 @@
 
 /// The integer id under which the tool container files a tool. The same
 /// number space is used by SetActiveToolEvent, ActiveToolChangedEvent,
-/// ToolManager and the viewport's ToolType (which adds sub-modes such as 4,
+/// ToolManager and ToolType (which adds viewport sub-modes such as 4,
 /// 9, 14, 38 and 40 that have no tool in the container). 0 means no tool.
 using ToolId = int;
 

@@ -1,7 +1,7 @@
 #include "shell/QmlBridge.h"
 
 #include "scene/Lang.h"
-#include "scene/QmlSettingsService.h"
+#include "scene/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -19,11 +19,31 @@ std::mutex s_creationMutex;
 QmlBridge::QmlBridge(QObject* parent)
     : QObject(parent)
 {
-    m_settings = new QmlSettingsService(this);
-    connect(m_settings, &QmlSettingsService::languageChanged, this, &QmlBridge::languageChanged);
-    connect(
-        m_settings, &QmlSettingsService::measurementUnitChanged, this, &QmlBridge::measurementUnitChanged);
-    connect(m_settings, &QmlSettingsService::uiScaleChanged, this, &QmlBridge::uiScaleChanged);
+    SettingsStore* store = SettingsStore::instance();
+    connect(store, &SettingsStore::languageChanged, this, &QmlBridge::languageChanged);
+    connect(store, &SettingsStore::measurementUnitChanged, this, &QmlBridge::measurementUnitChanged);
+    connect(store, &SettingsStore::uiScaleChanged, this, &QmlBridge::uiScaleChanged);
+    connect(store, &SettingsStore::viewportDarkPlaneChanged, this, &QmlBridge::viewportDarkPlaneChanged);
+    connect(store, &SettingsStore::invertOrbitXChanged, this, &QmlBridge::invertOrbitXChanged);
+    connect(store, &SettingsStore::invertOrbitYChanged, this, &QmlBridge::invertOrbitYChanged);
+    connect(store, &SettingsStore::invertZoomChanged, this, &QmlBridge::invertZoomChanged);
+    connect(store, &SettingsStore::showNavCubeChanged, this, &QmlBridge::showNavCubeChanged);
+    connect(store, &SettingsStore::showCornerAxesChanged, this, &QmlBridge::showCornerAxesChanged);
+    connect(store, &SettingsStore::showPerfHudChanged, this, &QmlBridge::showPerfHudChanged);
+    connect(store, &SettingsStore::ssaoEnabledChanged, this, &QmlBridge::ssaoEnabledChanged);
+    connect(store, &SettingsStore::orbitSensitivityChanged, this, &QmlBridge::orbitSensitivityChanged);
+    connect(store, &SettingsStore::zoomSensitivityChanged, this, &QmlBridge::zoomSensitivityChanged);
+    connect(store, &SettingsStore::lightIntensityChanged, this, &QmlBridge::lightIntensityChanged);
+    connect(store, &SettingsStore::fillLightRatioChanged, this, &QmlBridge::fillLightRatioChanged);
+    connect(store, &SettingsStore::warmthChanged, this, &QmlBridge::warmthChanged);
+    connect(store, &SettingsStore::ambientChanged, this, &QmlBridge::ambientChanged);
+    connect(store, &SettingsStore::diffuseChanged, this, &QmlBridge::diffuseChanged);
+    connect(store, &SettingsStore::specularChanged, this, &QmlBridge::specularChanged);
+    connect(store, &SettingsStore::specularPowerChanged, this, &QmlBridge::specularPowerChanged);
+    connect(store, &SettingsStore::ssaoRadiusChanged, this, &QmlBridge::ssaoRadiusChanged);
+    connect(store, &SettingsStore::viewportCursorChanged, this, &QmlBridge::viewportCursorChanged);
+    connect(store, &SettingsStore::inputDeviceChanged, this, &QmlBridge::inputDeviceChanged);
+    connect(store, &SettingsStore::antiAliasingChanged, this, &QmlBridge::antiAliasingChanged);
 
     // Published only once complete, so another thread never sees a half-built bridge.
     QmlBridge* expected = nullptr;
@@ -54,22 +74,22 @@ QmlBridge* QmlBridge::instance()
 
 QString QmlBridge::language() const
 {
-    return m_settings->language();
+    return SettingsStore::instance()->language();
 }
 
 void QmlBridge::setLanguage(const QString& language)
 {
-    m_settings->setLanguage(language);
+    SettingsStore::instance()->setLanguage(language);
 }
 
 QString QmlBridge::measurementUnit() const
 {
-    return m_settings->measurementUnit();
+    return SettingsStore::instance()->measurementUnit();
 }
 
 void QmlBridge::setMeasurementUnit(const QString& unit)
 {
-    m_settings->setMeasurementUnit(unit);
+    SettingsStore::instance()->setMeasurementUnit(unit);
 }
 
 QVariantMap QmlBridge::translations() const
@@ -79,12 +99,12 @@ QVariantMap QmlBridge::translations() const
 
 int QmlBridge::uiScale() const
 {
-    return m_settings->uiScale();
+    return SettingsStore::instance()->uiScale();
 }
 
 void QmlBridge::setUiScale(int percent)
 {
-    m_settings->setUiScale(percent);
+    SettingsStore::instance()->setUiScale(percent);
 }
 
 void QmlBridge::setUiScaleApplied(int percent)

@@ -1,170 +1,88 @@
-// The viewport preference properties of the QML bridge.
+// The viewport preference properties of the QML bridge: the settings store holds them.
 #include "shell/QmlBridge.h"
 
-bool QmlBridge::viewportDarkPlane() const { return m_viewport.value("viewportDarkPlane").toBool(); }
+#include "scene/SettingsStore.h"
 
-void QmlBridge::setViewportDarkPlane(bool value)
-{
-    if (m_viewport.set("viewportDarkPlane", value))
-        emit viewportDarkPlaneChanged(value);
-}
+bool QmlBridge::viewportDarkPlane() const { return SettingsStore::instance()->viewportDarkPlane(); }
 
-bool QmlBridge::invertOrbitX() const { return m_viewport.value("invertOrbitX").toBool(); }
+void QmlBridge::setViewportDarkPlane(bool value) { SettingsStore::instance()->setViewportDarkPlane(value); }
 
-void QmlBridge::setInvertOrbitX(bool value)
-{
-    if (m_viewport.set("invertOrbitX", value))
-        emit invertOrbitXChanged(value);
-}
+bool QmlBridge::invertOrbitX() const { return SettingsStore::instance()->invertOrbitX(); }
 
-bool QmlBridge::invertOrbitY() const { return m_viewport.value("invertOrbitY").toBool(); }
+void QmlBridge::setInvertOrbitX(bool value) { SettingsStore::instance()->setInvertOrbitX(value); }
 
-void QmlBridge::setInvertOrbitY(bool value)
-{
-    if (m_viewport.set("invertOrbitY", value))
-        emit invertOrbitYChanged(value);
-}
+bool QmlBridge::invertOrbitY() const { return SettingsStore::instance()->invertOrbitY(); }
 
-bool QmlBridge::invertZoom() const { return m_viewport.value("invertZoom").toBool(); }
+void QmlBridge::setInvertOrbitY(bool value) { SettingsStore::instance()->setInvertOrbitY(value); }
 
-void QmlBridge::setInvertZoom(bool value)
-{
-    if (m_viewport.set("invertZoom", value))
-        emit invertZoomChanged(value);
-}
+bool QmlBridge::invertZoom() const { return SettingsStore::instance()->invertZoom(); }
 
-bool QmlBridge::showNavCube() const { return m_viewport.value("showNavCube").toBool(); }
+void QmlBridge::setInvertZoom(bool value) { SettingsStore::instance()->setInvertZoom(value); }
 
-void QmlBridge::setShowNavCube(bool value)
-{
-    if (m_viewport.set("showNavCube", value))
-        emit showNavCubeChanged(value);
-}
+bool QmlBridge::showNavCube() const { return SettingsStore::instance()->showNavCube(); }
 
-bool QmlBridge::showCornerAxes() const { return m_viewport.value("showCornerAxes").toBool(); }
+void QmlBridge::setShowNavCube(bool value) { SettingsStore::instance()->setShowNavCube(value); }
 
-void QmlBridge::setShowCornerAxes(bool value)
-{
-    if (m_viewport.set("showCornerAxes", value))
-        emit showCornerAxesChanged(value);
-}
+bool QmlBridge::showCornerAxes() const { return SettingsStore::instance()->showCornerAxes(); }
 
-bool QmlBridge::showPerfHud() const { return m_viewport.value("showPerfHud").toBool(); }
+void QmlBridge::setShowCornerAxes(bool value) { SettingsStore::instance()->setShowCornerAxes(value); }
 
-void QmlBridge::setShowPerfHud(bool value)
-{
-    if (m_viewport.set("showPerfHud", value))
-        emit showPerfHudChanged(value);
-}
+bool QmlBridge::showPerfHud() const { return SettingsStore::instance()->showPerfHud(); }
 
-bool QmlBridge::ssaoEnabled() const { return m_viewport.value("ssaoEnabled").toBool(); }
+void QmlBridge::setShowPerfHud(bool value) { SettingsStore::instance()->setShowPerfHud(value); }
 
-void QmlBridge::setSsaoEnabled(bool value)
-{
-    if (m_viewport.set("ssaoEnabled", value))
-        emit ssaoEnabledChanged(value);
-}
+bool QmlBridge::ssaoEnabled() const { return SettingsStore::instance()->ssaoEnabled(); }
 
-int QmlBridge::orbitSensitivity() const { return m_viewport.value("orbitSensitivity").toInt(); }
+void QmlBridge::setSsaoEnabled(bool value) { SettingsStore::instance()->setSsaoEnabled(value); }
 
-void QmlBridge::setOrbitSensitivity(int value)
-{
-    if (m_viewport.set("orbitSensitivity", value))
-        emit orbitSensitivityChanged(value);
-}
+int QmlBridge::orbitSensitivity() const { return SettingsStore::instance()->orbitSensitivity(); }
 
-int QmlBridge::zoomSensitivity() const { return m_viewport.value("zoomSensitivity").toInt(); }
+void QmlBridge::setOrbitSensitivity(int value) { SettingsStore::instance()->setOrbitSensitivity(value); }
 
-void QmlBridge::setZoomSensitivity(int value)
-{
-    if (m_viewport.set("zoomSensitivity", value))
-        emit zoomSensitivityChanged(value);
-}
+int QmlBridge::zoomSensitivity() const { return SettingsStore::instance()->zoomSensitivity(); }
 
-int QmlBridge::lightIntensity() const { return m_viewport.value("lightIntensity").toInt(); }
+void QmlBridge::setZoomSensitivity(int value) { SettingsStore::instance()->setZoomSensitivity(value); }
 
-void QmlBridge::setLightIntensity(int value)
-{
-    if (m_viewport.set("lightIntensity", value))
-        emit lightIntensityChanged(value);
-}
+int QmlBridge::lightIntensity() const { return SettingsStore::instance()->lightIntensity(); }
 
-int QmlBridge::fillLightRatio() const { return m_viewport.value("fillLightRatio").toInt(); }
+void QmlBridge::setLightIntensity(int value) { SettingsStore::instance()->setLightIntensity(value); }
 
-void QmlBridge::setFillLightRatio(int value)
-{
-    if (m_viewport.set("fillLightRatio", value))
-        emit fillLightRatioChanged(value);
-}
+int QmlBridge::fillLightRatio() const { return SettingsStore::instance()->fillLightRatio(); }
 
-int QmlBridge::warmth() const { return m_viewport.value("warmth").toInt(); }
+void QmlBridge::setFillLightRatio(int value) { SettingsStore::instance()->setFillLightRatio(value); }
 
-void QmlBridge::setWarmth(int value)
-{
-    if (m_viewport.set("warmth", value))
-        emit warmthChanged(value);
-}
+int QmlBridge::warmth() const { return SettingsStore::instance()->warmth(); }
 
-int QmlBridge::ambient() const { return m_viewport.value("ambient").toInt(); }
+void QmlBridge::setWarmth(int value) { SettingsStore::instance()->setWarmth(value); }
 
-void QmlBridge::setAmbient(int value)
-{
-    if (m_viewport.set("ambient", value))
-        emit ambientChanged(value);
-}
+int QmlBridge::ambient() const { return SettingsStore::instance()->ambient(); }
 
-int QmlBridge::diffuse() const { return m_viewport.value("diffuse").toInt(); }
+void QmlBridge::setAmbient(int value) { SettingsStore::instance()->setAmbient(value); }
 
-void QmlBridge::setDiffuse(int value)
-{
-    if (m_viewport.set("diffuse", value))
-        emit diffuseChanged(value);
-}
+int QmlBridge::diffuse() const { return SettingsStore::instance()->diffuse(); }
 
-int QmlBridge::specular() const { return m_viewport.value("specular").toInt(); }
+void QmlBridge::setDiffuse(int value) { SettingsStore::instance()->setDiffuse(value); }
 
-void QmlBridge::setSpecular(int value)
-{
-    if (m_viewport.set("specular", value))
-        emit specularChanged(value);
-}
+int QmlBridge::specular() const { return SettingsStore::instance()->specular(); }
 
-int QmlBridge::specularPower() const { return m_viewport.value("specularPower").toInt(); }
+void QmlBridge::setSpecular(int value) { SettingsStore::instance()->setSpecular(value); }
 
-void QmlBridge::setSpecularPower(int value)
-{
-    if (m_viewport.set("specularPower", value))
-        emit specularPowerChanged(value);
-}
+int QmlBridge::specularPower() const { return SettingsStore::instance()->specularPower(); }
 
-int QmlBridge::ssaoRadius() const { return m_viewport.value("ssaoRadius").toInt(); }
+void QmlBridge::setSpecularPower(int value) { SettingsStore::instance()->setSpecularPower(value); }
 
-void QmlBridge::setSsaoRadius(int value)
-{
-    if (m_viewport.set("ssaoRadius", value))
-        emit ssaoRadiusChanged(value);
-}
+int QmlBridge::ssaoRadius() const { return SettingsStore::instance()->ssaoRadius(); }
 
-QString QmlBridge::viewportCursor() const { return m_viewport.value("viewportCursor").toString(); }
+void QmlBridge::setSsaoRadius(int value) { SettingsStore::instance()->setSsaoRadius(value); }
 
-void QmlBridge::setViewportCursor(const QString& value)
-{
-    if (m_viewport.set("viewportCursor", value))
-        emit viewportCursorChanged(value);
-}
+QString QmlBridge::viewportCursor() const { return SettingsStore::instance()->viewportCursor(); }
 
-QString QmlBridge::inputDevice() const { return m_viewport.value("inputDevice").toString(); }
+void QmlBridge::setViewportCursor(const QString& value) { SettingsStore::instance()->setViewportCursor(value); }
 
-void QmlBridge::setInputDevice(const QString& value)
-{
-    if (m_viewport.set("inputDevice", value))
-        emit inputDeviceChanged(value);
-}
+QString QmlBridge::inputDevice() const { return SettingsStore::instance()->inputDevice(); }
 
-QString QmlBridge::antiAliasing() const { return m_viewport.value("antiAliasing").toString(); }
+void QmlBridge::setInputDevice(const QString& value) { SettingsStore::instance()->setInputDevice(value); }
 
-void QmlBridge::setAntiAliasing(const QString& value)
-{
-    if (m_viewport.set("antiAliasing", value))
-        emit antiAliasingChanged(value);
-}
+QString QmlBridge::antiAliasing() const { return SettingsStore::instance()->antiAliasing(); }
+
+void QmlBridge::setAntiAliasing(const QString& value) { SettingsStore::instance()->setAntiAliasing(value); }

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "shell/QmlBridge.h"
+#include "scene/SettingsStore.h"
 
 int clampSensitivity(int percent) { return std::clamp(percent, 20, 200); }
 
-DesktopSettings desktopSettingsFrom(const QmlBridge* bridge)
+DesktopSettings desktopSettingsFrom(const SettingsStore* bridge)
 {
     DesktopSettings s;
     if (!bridge)

@@ -4,7 +4,7 @@
 
 #include "viewport/RenderingHandler.h"
 
-class QmlBridge;
+class SettingsStore;
 
 /// The viewport preferences as the viewport applies them, read in one go from
 /// the QML bridge (or the defaults without one).
@@ -31,7 +31,7 @@ struct DesktopSettings {
 /// "trackpad"; the cursor is a crosshair for "crosshair", an open hand for
 /// "hand" and the default otherwise; FXAA stays on unless anti-aliasing is
 /// exactly "off". A null bridge gives the defaults.
-DesktopSettings desktopSettingsFrom(const QmlBridge* bridge);
+DesktopSettings desktopSettingsFrom(const SettingsStore* bridge);
 
 /// A sensitivity in percent clamped to 20..200.
 int clampSensitivity(int percent);

@@ -29,7 +29,7 @@
 #include "scene/Axes.h"
 #include "scene/Lang.h"
 #include "scene/SceneEvents.h"
-#include "shell/QmlBridge.h"
+#include "scene/SettingsStore.h"
 #include "viewport/BusyOverlay.h"
 #include "viewport/AngleMeasurementCard.h"
 #include "viewport/DistanceMeasurementCard.h"
@@ -101,7 +101,7 @@ VtkWidget::VtkWidget(QWidget* parent, EventBus* bus, bool withChrome)
     createLayers();
     createInteractorStyle();
     createNavigationCube();
-    connect(QmlBridge::instance(), &QmlBridge::languageChanged, this, &VtkWidget::onLanguageChanged);
+    connect(SettingsStore::instance(), &SettingsStore::languageChanged, this, &VtkWidget::onLanguageChanged);
     createCornerAxes();
     setupFpsOverlay();
     setupAltKeyHintOverlay();

@@ -17,7 +17,7 @@
 #include <vtkTextActor.h>
 #include <vtkTextProperty.h>
 
-#include "shell/QmlBridge.h"
+#include "scene/SettingsStore.h"
 #include "viewport/CustomInteractorStyle.h"
 #include "viewport/NavigationCube.h"
 #include "viewport/RenderingHandler.h"
@@ -31,37 +31,37 @@ constexpr int kFpsMinWindowMs = 400;
 
 void VtkWidget::connectBridge()
 {
-    QmlBridge* bridge = QmlBridge::instance();
+    SettingsStore* bridge = SettingsStore::instance();
     if (!bridge)
         return;
     const auto now = [this] { applyDesktopSettings(); };
     const auto later = [this] { scheduleDesktopSettings(); };
-    connect(bridge, &QmlBridge::viewportDarkPlaneChanged, this, now);
-    connect(bridge, &QmlBridge::invertOrbitXChanged, this, now);
-    connect(bridge, &QmlBridge::invertOrbitYChanged, this, now);
-    connect(bridge, &QmlBridge::invertZoomChanged, this, now);
-    connect(bridge, &QmlBridge::showNavCubeChanged, this, now);
-    connect(bridge, &QmlBridge::showCornerAxesChanged, this, now);
-    connect(bridge, &QmlBridge::viewportCursorChanged, this, now);
-    connect(bridge, &QmlBridge::orbitSensitivityChanged, this, now);
-    connect(bridge, &QmlBridge::zoomSensitivityChanged, this, now);
-    connect(bridge, &QmlBridge::inputDeviceChanged, this, now);
-    connect(bridge, &QmlBridge::showPerfHudChanged, this, now);
-    connect(bridge, &QmlBridge::lightIntensityChanged, this, later);
-    connect(bridge, &QmlBridge::fillLightRatioChanged, this, later);
-    connect(bridge, &QmlBridge::warmthChanged, this, later);
-    connect(bridge, &QmlBridge::ambientChanged, this, later);
-    connect(bridge, &QmlBridge::diffuseChanged, this, later);
-    connect(bridge, &QmlBridge::specularChanged, this, later);
-    connect(bridge, &QmlBridge::specularPowerChanged, this, later);
-    connect(bridge, &QmlBridge::ssaoEnabledChanged, this, later);
-    connect(bridge, &QmlBridge::ssaoRadiusChanged, this, later);
-    connect(bridge, &QmlBridge::antiAliasingChanged, this, later);
+    connect(bridge, &SettingsStore::viewportDarkPlaneChanged, this, now);
+    connect(bridge, &SettingsStore::invertOrbitXChanged, this, now);
+    connect(bridge, &SettingsStore::invertOrbitYChanged, this, now);
+    connect(bridge, &SettingsStore::invertZoomChanged, this, now);
+    connect(bridge, &SettingsStore::showNavCubeChanged, this, now);
+    connect(bridge, &SettingsStore::showCornerAxesChanged, this, now);
+    connect(bridge, &SettingsStore::viewportCursorChanged, this, now);
+    connect(bridge, &SettingsStore::orbitSensitivityChanged, this, now);
+    connect(bridge, &SettingsStore::zoomSensitivityChanged, this, now);
+    connect(bridge, &SettingsStore::inputDeviceChanged, this, now);
+    connect(bridge, &SettingsStore::showPerfHudChanged, this, now);
+    connect(bridge, &SettingsStore::lightIntensityChanged, this, later);
+    connect(bridge, &SettingsStore::fillLightRatioChanged, this, later);
+    connect(bridge, &SettingsStore::warmthChanged, this, later);
+    connect(bridge, &SettingsStore::ambientChanged, this, later);
+    connect(bridge, &SettingsStore::diffuseChanged, this, later);
+    connect(bridge, &SettingsStore::specularChanged, this, later);
+    connect(bridge, &SettingsStore::specularPowerChanged, this, later);
+    connect(bridge, &SettingsStore::ssaoEnabledChanged, this, later);
+    connect(bridge, &SettingsStore::ssaoRadiusChanged, this, later);
+    connect(bridge, &SettingsStore::antiAliasingChanged, this, later);
 }
 
 void VtkWidget::applyDesktopSettings()
 {
-    const DesktopSettings s = desktopSettingsFrom(QmlBridge::instance());
+    const DesktopSettings s = desktopSettingsFrom(SettingsStore::instance());
     if (interactorStyle_) {
         interactorStyle_->invertOrbitX = s.invertOrbitX;
         interactorStyle_->invertOrbitY = s.invertOrbitY;

@@ -3,9 +3,9 @@
 #include "core/EventBus.h"
 #include "core/session/TrainingSession.h"
 #include "scene/Lang.h"
-#include "shell/QmlBridge.h"
-#include "shell/ShellQmlRegistration.h"
-#include "tutorial/TutorialBootstrap.h"
+#include "scene/SettingsStore.h"
+#include "scene/QmlModules.h"
+#include "workspaces/TutorialBootstrap.h"
 #include "ui/components/PanelStyles.h"
 #include "ui/components/Toolbox.h"
 #include "ui/dialogs/AppConfirmDialog.h"
@@ -125,7 +125,7 @@ void WorkspaceTemplate::buildWindow()
     m_prevButton->setEnabled(false);
     m_nextButton->setEnabled(false);
     applyTheme(false);
-    connect(QmlBridge::instance(), &QmlBridge::languageChanged, this, [this] {
+    connect(SettingsStore::instance(), &SettingsStore::languageChanged, this, [this] {
         retranslateNavButtons();
         retranslateSteps();
     });
@@ -134,8 +134,8 @@ void WorkspaceTemplate::buildWindow()
 
 void WorkspaceTemplate::buildToolbarRow()
 {
-    registerShellQmlSingletons();
-    QmlBridge* bridge = QmlBridge::instance();
+    ortivex::qmlmodules::registerAll(); // the toolbar's QML imports the shell's bridge module
+    SettingsStore* bridge = SettingsStore::instance();
     m_toolbarView = new QQuickWidget;
     m_toolbarView->setResizeMode(QQuickWidget::SizeRootObjectToView);
     m_toolbarView->engine()->addImportPath(QStringLiteral("qrc:/qml_ui"));

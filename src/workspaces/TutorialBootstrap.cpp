@@ -1,4 +1,4 @@
-#include "tutorial/TutorialBootstrap.h"
+#include "workspaces/TutorialBootstrap.h"
 
 TutorialBootstrap::TutorialBootstrap(QObject* workspace, std::shared_ptr<EventBus> bus, QString flowId,
                                      QObject* parent)
