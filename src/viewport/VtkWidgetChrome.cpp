@@ -77,10 +77,10 @@ QQuickWidget* VtkWidget::createQmlLayer()
     layer->setAttribute(Qt::WA_TranslucentBackground, true);
     layer->engine()->addImportPath(QStringLiteral("qrc:/qml_ui"));
     QQmlContext* context = layer->rootContext();
-    SettingsStore* bridge = SettingsStore::instance();
+    SettingsStore* settings = SettingsStore::instance();
     context->setContextProperty(QStringLiteral("vtkWidget"), this);
-    context->setContextProperty(QStringLiteral("translationsData"), QVariant(bridge->translations()));
-    context->setContextProperty(QStringLiteral("_langBridge"), bridge);
+    context->setContextProperty(QStringLiteral("translationsData"), QVariant(settings->translations()));
+    context->setContextProperty(QStringLiteral("_langBridge"), settings); // language and translations for OrtivexLang
     return layer;
 }
 

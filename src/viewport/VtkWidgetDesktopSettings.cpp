@@ -31,32 +31,32 @@ constexpr int kFpsMinWindowMs = 400;
 
 void VtkWidget::connectBridge()
 {
-    SettingsStore* bridge = SettingsStore::instance();
-    if (!bridge)
+    SettingsStore* store = SettingsStore::instance();
+    if (!store)
         return;
     const auto now = [this] { applyDesktopSettings(); };
     const auto later = [this] { scheduleDesktopSettings(); };
-    connect(bridge, &SettingsStore::viewportDarkPlaneChanged, this, now);
-    connect(bridge, &SettingsStore::invertOrbitXChanged, this, now);
-    connect(bridge, &SettingsStore::invertOrbitYChanged, this, now);
-    connect(bridge, &SettingsStore::invertZoomChanged, this, now);
-    connect(bridge, &SettingsStore::showNavCubeChanged, this, now);
-    connect(bridge, &SettingsStore::showCornerAxesChanged, this, now);
-    connect(bridge, &SettingsStore::viewportCursorChanged, this, now);
-    connect(bridge, &SettingsStore::orbitSensitivityChanged, this, now);
-    connect(bridge, &SettingsStore::zoomSensitivityChanged, this, now);
-    connect(bridge, &SettingsStore::inputDeviceChanged, this, now);
-    connect(bridge, &SettingsStore::showPerfHudChanged, this, now);
-    connect(bridge, &SettingsStore::lightIntensityChanged, this, later);
-    connect(bridge, &SettingsStore::fillLightRatioChanged, this, later);
-    connect(bridge, &SettingsStore::warmthChanged, this, later);
-    connect(bridge, &SettingsStore::ambientChanged, this, later);
-    connect(bridge, &SettingsStore::diffuseChanged, this, later);
-    connect(bridge, &SettingsStore::specularChanged, this, later);
-    connect(bridge, &SettingsStore::specularPowerChanged, this, later);
-    connect(bridge, &SettingsStore::ssaoEnabledChanged, this, later);
-    connect(bridge, &SettingsStore::ssaoRadiusChanged, this, later);
-    connect(bridge, &SettingsStore::antiAliasingChanged, this, later);
+    connect(store, &SettingsStore::viewportDarkPlaneChanged, this, now);
+    connect(store, &SettingsStore::invertOrbitXChanged, this, now);
+    connect(store, &SettingsStore::invertOrbitYChanged, this, now);
+    connect(store, &SettingsStore::invertZoomChanged, this, now);
+    connect(store, &SettingsStore::showNavCubeChanged, this, now);
+    connect(store, &SettingsStore::showCornerAxesChanged, this, now);
+    connect(store, &SettingsStore::viewportCursorChanged, this, now);
+    connect(store, &SettingsStore::orbitSensitivityChanged, this, now);
+    connect(store, &SettingsStore::zoomSensitivityChanged, this, now);
+    connect(store, &SettingsStore::inputDeviceChanged, this, now);
+    connect(store, &SettingsStore::showPerfHudChanged, this, now);
+    connect(store, &SettingsStore::lightIntensityChanged, this, later);
+    connect(store, &SettingsStore::fillLightRatioChanged, this, later);
+    connect(store, &SettingsStore::warmthChanged, this, later);
+    connect(store, &SettingsStore::ambientChanged, this, later);
+    connect(store, &SettingsStore::diffuseChanged, this, later);
+    connect(store, &SettingsStore::specularChanged, this, later);
+    connect(store, &SettingsStore::specularPowerChanged, this, later);
+    connect(store, &SettingsStore::ssaoEnabledChanged, this, later);
+    connect(store, &SettingsStore::ssaoRadiusChanged, this, later);
+    connect(store, &SettingsStore::antiAliasingChanged, this, later);
 }
 
 void VtkWidget::applyDesktopSettings()

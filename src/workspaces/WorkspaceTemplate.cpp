@@ -135,14 +135,14 @@ void WorkspaceTemplate::buildWindow()
 void WorkspaceTemplate::buildToolbarRow()
 {
     ortivex::qmlmodules::registerAll(); // the toolbar's QML imports the shell's bridge module
-    SettingsStore* bridge = SettingsStore::instance();
+    SettingsStore* settings = SettingsStore::instance();
     m_toolbarView = new QQuickWidget;
     m_toolbarView->setResizeMode(QQuickWidget::SizeRootObjectToView);
     m_toolbarView->engine()->addImportPath(QStringLiteral("qrc:/qml_ui"));
     QQmlContext* context = m_toolbarView->rootContext();
     context->setContextProperty(QStringLiteral("workspaceModel"), m_model);
-    context->setContextProperty(QStringLiteral("translationsData"), QVariant(bridge->translations()));
-    context->setContextProperty(QStringLiteral("_langBridge"), bridge);
+    context->setContextProperty(QStringLiteral("translationsData"), QVariant(settings->translations()));
+    context->setContextProperty(QStringLiteral("_langBridge"), settings); // language and translations for OrtivexLang
     m_toolbarView->setSource(QUrl(QStringLiteral("qrc:/qml_ui/workspace/Toolbar.qml")));
     m_toolbarView->setFixedHeight(60);
 
