@@ -1,8 +1,8 @@
 #include "app/AppSessionController.h"
 
-#include "app/AppSessionEvents.h"
-#include "app/ExportSettings.h"
-#include "app/WorkspaceBootstrapEvents.h"
+#include "core/AppSessionEvents.h"
+#include "scene/ExportSettings.h"
+#include "core/WorkspaceBootstrapEvents.h"
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
 #include "core/ToolManager.h"
@@ -18,10 +18,10 @@
 #include "ui/components/tools/HeadAlignmentTool.h"
 #include "ui/dialogs/DialogProvider.h"
 #include "viewport/CustomInteractorStyle.h"
-#include "viewport/ViewportEvents.h"
+#include "core/ViewportEvents.h"
 #include "viewport/VtkWidget.h"
 #include "workspaces/ToolContainer.h"
-#include "workspaces/ToolId.h"
+#include "core/ToolId.h"
 #include "workspaces/WorkspaceTemplate.h"
 
 #include <QSettings>

@@ -7,9 +7,9 @@
 #include "core/ToolEvents.h"
 #include "infrastructure/backend/HeadAlignmentHistoryEvents.h"
 #include "tools/alignment/HeadAlignmentHandler.h"
-#include "viewport/ToolClickEvents.h"
+#include "scene/ToolClickEvents.h"
 #include "workspaces/ToolContainer.h"
-#include "workspaces/ToolId.h"
+#include "core/ToolId.h"
 
 namespace application {
 

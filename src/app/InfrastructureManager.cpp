@@ -1,6 +1,6 @@
 #include "app/InfrastructureManager.h"
 
-#include "core/logging/EventLogAdapter.h"
+#include "infrastructure/logging/EventLogAdapter.h"
 #include "core/logging/LogManager.h"
 #include "infrastructure/backend/AuthManagerImpl.h"
 #include "infrastructure/backend/HeadAlignmentHistoryManager.h"

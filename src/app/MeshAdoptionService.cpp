@@ -17,7 +17,7 @@
 #include "viewport/RenderingHandler.h"
 #include "viewport/VtkWidget.h"
 #include "workspaces/ToolContainer.h"
-#include "workspaces/ToolId.h"
+#include "core/ToolId.h"
 
 #include <vtkGenericOpenGLRenderWindow.h>
 #include <vtkRenderer.h>

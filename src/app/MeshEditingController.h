@@ -11,6 +11,7 @@
 #include "app/ControllerDeps.h"
 #include "core/CommandManager.h"
 #include "tools/sculpt/Brush.h"
+#include "tools/sculpt/SculptReapplyState.h"
 
 class AlignmentHandler;
 class SculptHandler;
@@ -41,7 +42,7 @@ namespace application {
 /// Qt's global pool on deep copies of the mesh and the brush.
 /// Lifetime: outlives every command that points to it; destroying it releases
 /// a held lease, then waits for a running worker.
-class MeshEditingController : public QObject {
+class MeshEditingController : public QObject, public SculptReapplyState {
     Q_OBJECT
 public:
     explicit MeshEditingController(QObject* parent = nullptr);
@@ -78,9 +79,6 @@ public:
         std::string detail;
     };
     QFutureWatcher<SculptJobResult> sculptWatcher;
-    bool lastSculptReplaceable = false; ///< the top of the undo stack may be this controller's sculpt
-    int lastSculptBrushIndex = -1; ///< brush of that apply; -1 = none
-    bool undoingForReapply = false; ///< true while the controller itself undoes its last sculpt
     CommandManager::HistoryLease historyLease; ///< held while a sculpt apply owns the history
     bool retryScheduled = false; ///< a retry timer is pending
     int pendingBrushIndex = -1; ///< brush to re-apply when the retry fires (-1: plain apply)

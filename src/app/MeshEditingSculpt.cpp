@@ -3,8 +3,8 @@
 
 #include "app/MeshEditingController.h"
 
-#include "app/AppSessionEvents.h"
-#include "app/MeshEditingEvents.h"
+#include "core/AppSessionEvents.h"
+#include "scene/MeshEditingEvents.h"
 #include "core/EventBus.h"
 #include "scene/IMeshModule.h"
 #include "scene/Lang.h"

@@ -1,27 +1,28 @@
 #include "app/WorkspaceBackendBootstrap.h"
 
-#include "app/AppSessionEvents.h"
+#include "core/AppSessionEvents.h"
 #include "app/CommandFactory.h"
 #include "app/ControllerHub.h"
-#include "app/GlobalContext.h"
+#include "workspaces/GlobalContext.h"
 #include "app/HeadClinicalController.h"
 #include "app/InfrastructureManager.h"
 #include "app/MeshAdoptionService.h"
-#include "app/WorkspaceBootstrapEvents.h"
+#include "core/WorkspaceBootstrapEvents.h"
 #include "app/WorkspaceRuntime.h"
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
 #include "core/QtMainThreadDispatcher.h"
 #include "core/ToolManager.h"
-#include "core/ToolSystem.h"
+#include "app/ToolSystem.h"
 #include "domain/PatientsManager.h"
 #include "infrastructure/connections/UiBackendConnectors.h"
-#include "infrastructure/connections/WorkspaceWiring.h"
+#include "app/WorkspaceWiring.h"
 #include "scene/AxesHandler.h"
+#include "tools/alignment/AxesDragHost.h"
 #include "scene/FileManager.h"
 #include "scene/Lang.h"
 #include "scene/MeshModule.h"
-#include "scene/MeshQuickSaveService.h"
+#include "app/MeshQuickSaveService.h"
 #include "shell/AppShellWindow.h"
 #include "tools/alignment/AlignmentPersistenceService.h"
 #include "tools/alignment/ContrastColorHandler.h"
@@ -306,7 +307,8 @@ void WorkspaceBackendBootstrap::wirePanels()
     infrastructure::connections::resetSculptToolMode(runtime->workspace, runtime->workspaceName);
     wireKindConnectors(runtime->workspace, runtime->kind, runtime->context);
     if (AxesHandler* axes = runtime->meshModule ? runtime->meshModule->getAxesHandler() : nullptr; axes && bus)
-        axes->registerEvents(*bus, runtime->commandManager, runtime->meshModule, runtime->viewport);
+        axes->registerEvents(*bus, runtime->commandManager, runtime->meshModule,
+                             runtime->viewport ? std::make_shared<AxesDragHost>(runtime->viewport) : nullptr);
 }
 
 void WorkspaceBackendBootstrap::wireKindConnectors(WorkspaceTemplate* workspace, const WorkspaceKind& kind,

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "workspaces/WorkspaceKind.h"
+#include "workspaces/WorkspaceTemplate.h" // QPointer<WorkspaceTemplate> converts only to a complete type
 
 class AlignmentPersistenceService;
 class AppShellWindow;
@@ -15,7 +16,6 @@ class InfrastructureManager;
 class QtMainThreadDispatcher;
 class ToolSystem;
 class UpdateManager;
-class WorkspaceTemplate;
 struct GlobalContext;
 struct WorkspaceRuntime;
 namespace domain {

@@ -1,5 +1,7 @@
 #include "app/ApplicationManager.h"
 #include "infrastructure/diagnostics/DiagnosticsStartHook.h"
+#include "scene/QmlModules.h"
+#include "shell/ShellQmlRegistration.h"
 
 #include <cstdio>
 
@@ -25,6 +27,7 @@ int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     infrastructure::diagnostics::runStartHook();
+    ortivex::qmlmodules::add(&registerShellQmlSingletons); // QML of every area may import the bridge
     {
         ApplicationManager manager(argc, argv);
     }

@@ -2,7 +2,7 @@
 
 #include "core/EventBus.h"
 #include "core/IBackgroundCommand.h"
-#include "scene/MarkerEvents.h"
+#include "core/MarkerEvents.h"
 
 #include <QCoreApplication>
 #include <QJsonValue>
@@ -118,10 +118,10 @@ bool CommandManager::executeCommand(std::unique_ptr<ICommand> command)
 {
     if (!command || rejectIfHistoryLocked("executeCommand", command.get()))
         return false;
-    command->execute();
-    if (!command->recordsInHistory())
-        return true;
-    record(std::shared_ptr<ICommand>(std::move(command)));
+    // A command that did nothing must not become an undo step that does nothing.
+    const bool applied = command->execute();
+    if (applied && command->recordsInHistory())
+        record(std::shared_ptr<ICommand>(std::move(command)));
     return true;
 }
 
@@ -245,8 +245,8 @@ void CommandManager::executeCommandAsync(std::unique_ptr<ICommand> command, Comp
 
 void CommandManager::runInline(AsyncJob job)
 {
-    job.command->execute();
-    const bool recorded = job.command->recordsInHistory();
+    const bool applied = job.command->execute();
+    const bool recorded = applied && job.command->recordsInHistory();
     if (recorded)
         record(job.command);
     if (job.callback)
@@ -314,9 +314,9 @@ void CommandManager::finishAsyncJob(const std::shared_ptr<ICommand>& command,
     const std::shared_ptr<AsyncState> state = asyncState_;
     bool recorded = false;
     if (success && command) {
-        if (auto* task = dynamic_cast<IBackgroundCommand*>(command.get()))
-            task->finish();
-        if (command->recordsInHistory()) {
+        auto* task = dynamic_cast<IBackgroundCommand*>(command.get());
+        const bool applied = !task || task->finish();
+        if (applied && command->recordsInHistory()) {
             record(command);
             recorded = true;
         }

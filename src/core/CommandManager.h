@@ -114,8 +114,9 @@ public:
     bool rejectIfHistoryLocked(const char* operation, const ICommand* command);
 
     /// Runs and records a command. False (command destroyed) when null or the
-    /// history is locked; otherwise true, whatever execute answered. A command
-    /// answering false to recordsInHistory is destroyed and the stacks stay.
+    /// history is locked; otherwise true. The command is recorded only when
+    /// execute answered true and recordsInHistory agrees; otherwise it is
+    /// destroyed and the stacks stay.
     bool executeCommand(std::unique_ptr<ICommand> command);
     /// Runs a command without recording it (unless the history is locked),
     /// then destroys it. The stacks are never touched.
@@ -144,7 +145,8 @@ public:
     void setBaseHistory(const QJsonArray& history);
 
     /// Runs `command` asynchronously; `done` (may be empty) receives whether
-    /// it was recorded, false for null, refused or failed commands. Queued
+    /// it was recorded, false for null, refused or failed commands (execute,
+    /// or a background command's finish, answered false). Queued
     /// while the history is locked or other jobs wait. A background command
     /// with a Qt application object prepares at once and runs on the pool;
     /// anything else runs inline.

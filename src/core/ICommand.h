@@ -13,21 +13,22 @@
 ///
 /// Threading: main thread only.
 ///
-/// Failure: no operation reports errors to the manager. A command that could
-/// not apply itself leaves the scene unchanged and answers false to
-/// recordsInHistory, so it is dropped instead of recorded.
+/// Failure: a command that could not apply itself leaves the scene unchanged
+/// and answers false from execute (a background command: from finish), so the
+/// manager drops it instead of recording it.
 class ICommand {
 public:
     virtual ~ICommand() = default;
 
-    /// Performs the change. The manager does not look at the result.
+    /// Performs the change; false when nothing was applied (the command is then
+    /// not recorded).
     virtual bool execute() = 0;
     /// Reverts the change; cannot refuse.
     virtual void undo() = 0;
     /// Performs the change again after undo; cannot refuse.
     virtual void redo() = 0;
 
-    /// Asked right after the change was applied: true keeps the command on the
+    /// Asked right after a successful execute: true keeps the command on the
     /// undo stack, false drops it (nothing changed).
     virtual bool recordsInHistory() const { return true; }
     /// Operation kind, e.g. "ROTATE_MESH" or the class name; "UNKNOWN" by default.

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "viewport/ViewportEvents.h" // RenderRequestedEvent, published by the toggle routes
+#include "core/ViewportEvents.h" // RenderRequestedEvent, published by the toggle routes
 
 /// Events of the tool switch and of the tool system's input routes.
 

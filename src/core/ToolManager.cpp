@@ -1,24 +1,25 @@
 #include "core/ToolManager.h"
 
 #include "core/EventBus.h"
-#include "app/AppSessionEvents.h"
+#include "core/ITool.h"
+#include "core/IToolLookup.h"
+#include "core/AppSessionEvents.h"
 #include "core/ToolEvents.h"
-#include "infrastructure/connections/WorkspaceConnectionEvents.h"
-#include "viewport/ViewportEvents.h"
-#include "workspaces/ToolContainer.h"
+#include "core/WorkspaceConnectionEvents.h"
+#include "core/ViewportEvents.h"
 
 void ToolManager::setActiveTool(int toolId)
 {
     if (!toolContainer || toolId == activeToolId)
         return;
     if (activeToolId != 0) {
-        if (ITool* previous = toolContainer->getTool<ITool>(activeToolId)) {
+        if (ITool* previous = toolContainer->toolFor(activeToolId)) {
             if (eventBus)
                 previous->detachEventBus(eventBus);
             previous->deactivate();
         }
     }
-    if (ITool* next = toolContainer->getTool<ITool>(toolId)) {
+    if (ITool* next = toolContainer->toolFor(toolId)) {
         next->activate();
         if (eventBus)
             next->attachEventBus(eventBus);
@@ -43,7 +44,7 @@ void ToolManager::deactivateActiveTool()
         return;
     }
     if (activeToolId != 0) {
-        if (ITool* tool = toolContainer->getTool<ITool>(activeToolId)) {
+        if (ITool* tool = toolContainer->toolFor(activeToolId)) {
             try {
                 tool->deactivate();
             } catch (...) {

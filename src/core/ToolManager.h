@@ -1,17 +1,17 @@
 #pragma once
 
 class EventBus;
-class ToolContainer;
+class IToolLookup;
 
 /// The active-tool record of one workspace and the one switch between tools.
 ///
 /// Created per workspace by the workspace bootstrap with active tool 0, the
-/// workspace's tool container and the bus. Pointers are not owned.
+/// workspace's tool container (as its tool lookup) and the bus. Pointers are not owned.
 /// Threading: main thread only.
 class ToolManager {
 public:
     ToolManager() = default;
-    ToolManager(ToolContainer* container, EventBus* bus)
+    ToolManager(IToolLookup* container, EventBus* bus)
         : toolContainer(container), eventBus(bus)
     {
     }
@@ -34,6 +34,6 @@ public:
     void deactivateActiveTool();
 
     int activeToolId = 0;                  ///< 0: no tool
-    ToolContainer* toolContainer = nullptr;
+    IToolLookup* toolContainer = nullptr; ///< the workspace's tool container
     EventBus* eventBus = nullptr;
 };

@@ -6,7 +6,7 @@
 #include <vtkSmartPointer.h>
 
 #include "scene/IMeshHandler.h"
-#include "tools/sidetools/AngleMeasureEvents.h"
+#include "scene/AngleMeasureEvents.h"
 
 class EventBus;
 class vtkActor;

@@ -1,43 +1,30 @@
 #include "scene/AxesHandler.h"
 
 #include <vtkActor.h>
-#include <vtkGenericOpenGLRenderWindow.h>
-#include <vtkRenderer.h>
 #include <vtkTransform.h>
 
-#include "app/AppSessionEvents.h"
+#include "core/AppSessionEvents.h"
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
 #include "core/ToolEvents.h"
 #include "scene/HeadMarkerHandler.h"
+#include "scene/IAxesDragHost.h"
 #include "scene/Mesh.h"
 #include "scene/MeshHandler.h"
 #include "scene/MeshModule.h"
-#include "tools/alignment/TranslateMeshCommand.h"
-#include "viewport/GizmoDragEvents.h"
-#include "viewport/InteractionPresent.h"
-#include "viewport/RenderingHandler.h"
-#include "viewport/VtkWidget.h"
+#include "scene/GizmoDragEvents.h"
 
 AxesHandler::AxesHandler() : axes(std::make_shared<Axes>()) {}
 
 AxesHandler::~AxesHandler() = default;
 
-namespace {
-
-vtkRenderer* sceneRenderer(VtkWidget* viewport)
-{
-    return viewport && viewport->sceneLayer() ? viewport->sceneLayer()->renderer() : nullptr;
-}
-
-} // namespace
-
-void AxesHandler::registerEvents(EventBus& bus, CommandManager* commands, MeshModule* meshModule, VtkWidget* viewport)
+void AxesHandler::registerEvents(EventBus& bus, CommandManager* commands, MeshModule* meshModule,
+                                 std::shared_ptr<IAxesDragHost> host)
 {
     bus_ = &bus;
     commands_ = commands;
     meshModule_ = meshModule;
-    viewport_ = viewport;
+    host_ = std::move(host);
     constexpr auto kLifetime = EventBus::SubscriptionLifetime::Workspace;
     std::weak_ptr<int> alive = alive_;
     auto guarded = [this, alive](auto reaction) {
@@ -75,13 +62,13 @@ void AxesHandler::onTranslateStarted(int axisIn)
     dragging = true;
     axis = axisIn;
     offset = {0.0, 0.0, 0.0};
-    if (vtkRenderer* renderer = sceneRenderer(viewport_))
-        ortivex::InteractionPresent::instance().beginFast(renderer);
+    if (host_)
+        host_->beginDragFrames();
 }
 
 void AxesHandler::onTranslate(int axisIn, double delta)
 {
-    if (!dragging || !meshModule_ || !viewport_ || !meshModule_->getMeshHandler())
+    if (!dragging || !meshModule_ || !host_ || !meshModule_->getMeshHandler())
         return;
     if (axisIn < 0 || axisIn > 2)
         return;
@@ -106,27 +93,23 @@ void AxesHandler::onTranslate(int axisIn, double delta)
                 marker->mesh->actor->SetUserTransform(transform);
         }
     }
-    if (vtkRenderWindow* window = viewport_->renderWindow())
-        ortivex::InteractionPresent::instance().presentThrottled(window);
+    host_->presentDragFrame();
 }
 
 void AxesHandler::onTranslateStopped()
 {
-    if (!dragging || !commands_ || !meshModule_ || !viewport_)
+    if (!dragging || !commands_ || !meshModule_ || !host_)
         return;
     // Any component other than exactly 0 (a NaN included) is a move.
     if (offset[0] != 0.0 || offset[1] != 0.0 || offset[2] != 0.0) {
-        commands_->executeCommand(std::make_unique<TranslateMeshCommand>(
-            meshModule_, viewport_->sceneView(), &viewport_->bodyPreview(), offset[0], offset[1], offset[2]));
+        if (auto command = host_->translateCommand(meshModule_, offset))
+            commands_->executeCommand(std::move(command));
         if (bus_)
             bus_->publish(AlignmentOperationCompletedEvent{});
     }
     if (gizmo && gizmo->isComplete())
         gizmo->rebuild();
-    if (vtkRenderer* renderer = sceneRenderer(viewport_))
-        ortivex::InteractionPresent::instance().endFast(renderer, viewport_->renderWindow());
-    else if (vtkRenderWindow* window = viewport_->renderWindow())
-        ortivex::InteractionPresent::instance().presentNow(window);
+    host_->endDragFrames();
     dragging = false;
     axis = -1;
     offset = {0.0, 0.0, 0.0};

@@ -12,8 +12,8 @@
 
 class CommandManager;
 class EventBus;
+class IAxesDragHost;
 class MeshModule;
-class VtkWidget;
 class vtkActor;
 class vtkRenderer;
 
@@ -44,8 +44,11 @@ public:
     /// Subscribes, with workspace lifetime, the drag start, step and stop,
     /// undo/redo and alignment-completed reactions on `bus`. The pointers are
     /// not owned and may be null; they must outlive the subscriptions or this
-    /// handler (the reactions of a destroyed handler do nothing).
-    void registerEvents(EventBus& bus, CommandManager* commands, MeshModule* meshModule, VtkWidget* viewport);
+    /// handler (the reactions of a destroyed handler do nothing). `host` (the
+    /// viewport's frame pacing and the translate command, AxesDragHost) is
+    /// kept; without it the drag does nothing.
+    void registerEvents(EventBus& bus, CommandManager* commands, MeshModule* meshModule,
+                        std::shared_ptr<IAxesDragHost> host);
 
     /// Shows the translate arrows around `meshActor` in `renderer`: creates
     /// the gizmo when missing, clears it and rebuilds it there. Nothing when
@@ -70,7 +73,7 @@ private:
     EventBus* bus_ = nullptr;
     CommandManager* commands_ = nullptr;
     MeshModule* meshModule_ = nullptr;
-    VtkWidget* viewport_ = nullptr;
+    std::shared_ptr<IAxesDragHost> host_;
     /// Lets the bus's copies of the reactions see that this handler is gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -8,7 +8,7 @@
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
 
-#include "viewport/GizmoAxisColours.h"
+#include "scene/GizmoAxisColours.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "scene/MeshFileReaders.h"
 #include "scene/MeshUnitScale.h"
 #include "scene/UploadFileName.h"
-#include "shell/MeshCacheDirectory.h"
-#include "shell/ShellEvents.h"
+#include "scene/MeshCacheDirectory.h"
+#include "scene/ShellEvents.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -100,13 +100,6 @@ public:
     void publishUploadRequest(const std::string& filePath, const std::string& patientId,
                               const std::string& scanType);
 
-    /// Save dialog for a model file (through the dialog provider): title
-    /// "sys_file_dialog_save_model", start folder projectsDirectory(), filters
-    /// PLY, STL, OBJ, VTP with the export format's filter preselected. The
-    /// suffix of the filter chosen is appended unless the name already ends
-    /// with it (any case). Returns the path, or "" when cancelled.
-    std::string saveMeshDialog(QWidget* parent);
-
     // State, written only by this class; readable for diagnostics and tests.
     EventBus* bus = nullptr;
     std::string currentPatientId;   ///< from the last CurrentPatientChangedEvent

@@ -2,9 +2,8 @@
 // write behind the mesh cache, the cache rewrite and the save dialog.
 #include "scene/FileManager.h"
 
-#include "app/ExportSettings.h"
+#include "scene/ExportSettings.h"
 #include "scene/Lang.h"
-#include "ui/dialogs/DialogProvider.h"
 
 #include <vtkCallbackCommand.h>
 #include <vtkCommand.h>
@@ -113,17 +112,6 @@ bool writePlyFile(vtkPLYWriter* writer, const std::string& filePath)
         return false;
     }
     return true;
-}
-
-QString suffixOfFilter(const QString& filter)
-{
-    if (filter.startsWith(QLatin1String("STL")))
-        return QStringLiteral(".stl");
-    if (filter.startsWith(QLatin1String("OBJ")))
-        return QStringLiteral(".obj");
-    if (filter.startsWith(QLatin1String("VTP")))
-        return QStringLiteral(".vtp");
-    return QStringLiteral(".ply");
 }
 
 } // namespace
@@ -275,21 +263,4 @@ void FileManager::rewriteLastLoadedVtp(vtkPolyData* polyData)
         task();
     else
         running->second.push_back(std::move(task));
-}
-
-std::string FileManager::saveMeshDialog(QWidget* parent)
-{
-    const QString format = exportFormatSetting();
-    QString selected = format == QLatin1String("obj")       ? QStringLiteral("OBJ Files (*.obj)")
-                       : format == QLatin1String("stl-bin") ? QStringLiteral("STL Files (*.stl)")
-                                                            : QStringLiteral("PLY Files (*.ply)");
-    QString path = ortivex::ui::DialogProvider::instance().getSaveFileNameWithFilter(
-        parent, Lang::tr("sys_file_dialog_save_model"), projectsDirectory(),
-        QStringLiteral("PLY Files (*.ply);;STL Files (*.stl);;OBJ Files (*.obj);;VTP Files (*.vtp)"), &selected);
-    if (path.isEmpty())
-        return {};
-    const QString suffix = suffixOfFilter(selected);
-    if (!path.endsWith(suffix, Qt::CaseInsensitive))
-        path += suffix;
-    return path.toStdString();
 }

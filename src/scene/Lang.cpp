@@ -2,7 +2,7 @@
 
 #include "resources/Resources.h"
 #include "scene/MeasurementUnits.h"
-#include "shell/QmlBridge.h"
+#include "scene/SettingsStore.h"
 
 #include <QApplication>
 #include <QFile>
@@ -197,7 +197,7 @@ QString tr(const char* key)
 
 QString currentLanguage()
 {
-    return normalizeLanguage(QmlBridge::instance()->language());
+    return normalizeLanguage(SettingsStore::instance()->language());
 }
 
 QString normalizeLanguage(const QString& code)

@@ -27,4 +27,15 @@ inline Mesh* defaultMesh(IMeshModule* module)
     return findMesh(module, "default");
 }
 
+/// defaultMesh for callers that keep the mesh beyond the lookup (shared
+/// ownership with the mesh handler); null as defaultMesh.
+inline std::shared_ptr<Mesh> sharedDefaultMesh(IMeshModule* module)
+{
+    MeshHandler* handler = module ? module->getMeshHandler() : nullptr;
+    if (!handler)
+        return nullptr;
+    auto it = handler->meshes.find("default");
+    return it != handler->meshes.end() ? it->second : nullptr;
+}
+
 } // namespace scene

@@ -9,16 +9,16 @@
 
 #include "core/EventBus.h"
 #include "core/ToolEvents.h"
-#include "infrastructure/connections/WorkspaceConnectionEvents.h"
+#include "core/WorkspaceConnectionEvents.h"
 #include "scene/AngleResultVisualizationHandler.h"
 #include "scene/HeadMarkerHandler.h"
-#include "scene/MarkerEvents.h"
+#include "core/MarkerEvents.h"
 #include "scene/MarkerHandler.h"
 #include "scene/MeshHandler.h"
 #include "scene/MeshModule.h"
 #include "scene/RingHandler.h"
 #include "scene/SplineMarkerHandler.h"
-#include "viewport/ToolClickEvents.h"
+#include "scene/ToolClickEvents.h"
 
 namespace {
 

@@ -11,14 +11,12 @@
 #include "scene/ExactPredicates.h"
 #include "scene/MeshRegions.h"
 #include "scene/TriangleBoxTree.h"
+#include "scene/SurfaceCleanup.h"
 #include "scene/VoxelDistanceField.h"
 
-#include <vtkCleanPolyData.h>
 #include <vtkContourFilter.h>
 #include <vtkImageData.h>
 #include <vtkPolyData.h>
-#include <vtkPolyDataConnectivityFilter.h>
-#include <vtkPolyDataNormals.h>
 #include <vtkTriangleFilter.h>
 
 #include <algorithm>
@@ -306,23 +304,10 @@ vtkSmartPointer<vtkPolyData> MeshLoadService::repairSelfIntersectionsVoxel(vtkPo
     auto contour = vtkSmartPointer<vtkContourFilter>::New();
     contour->SetInputData(field);
     contour->SetValue(0, 0.5 * longest / kVoxelsPerLongestEdge);
-    auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
-    triangles->SetInputConnection(contour->GetOutputPort());
-    auto clean = vtkSmartPointer<vtkCleanPolyData>::New();
-    clean->SetInputConnection(triangles->GetOutputPort());
+    contour->Update();
     // A closed input gives an outer and an inner sheet; the outer one is larger.
-    auto largest = vtkSmartPointer<vtkPolyDataConnectivityFilter>::New();
-    largest->SetInputConnection(clean->GetOutputPort());
-    largest->SetExtractionModeToLargestRegion();
-    auto normals = vtkSmartPointer<vtkPolyDataNormals>::New();
-    normals->SetInputConnection(largest->GetOutputPort());
-    normals->SplittingOff();
-    normals->ConsistencyOn();
-    normals->AutoOrientNormalsOn();
-    normals->Update();
-
-    auto result = vtkSmartPointer<vtkPolyData>::New();
-    result->DeepCopy(normals->GetOutput());
+    vtkSmartPointer<vtkPolyData> result = cleanTriangulate(
+        contour->GetOutput(), {.largestRegionOnly = true, .normals = true, .autoOrientNormals = true});
     if (result->GetNumberOfCells() > 0)
         return result;
     lastError = translated("sys_mesh_voxel_result_empty");

@@ -1,7 +1,8 @@
 #include "shell/QmlBridge.h"
 
 #include "scene/Lang.h"
-#include "shell/QmlSettingsService.h"
+#include "scene/QmlSettingsService.h"
+#include "scene/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -19,7 +20,8 @@ std::mutex s_creationMutex;
 QmlBridge::QmlBridge(QObject* parent)
     : QObject(parent)
 {
-    m_settings = new QmlSettingsService(this);
+    // The bridge shows the one preference service that the settings store owns.
+    m_settings = SettingsStore::instance()->settingsService();
     connect(m_settings, &QmlSettingsService::languageChanged, this, &QmlBridge::languageChanged);
     connect(
         m_settings, &QmlSettingsService::measurementUnitChanged, this, &QmlBridge::measurementUnitChanged);
@@ -56,22 +58,22 @@ QmlBridge* QmlBridge::instance()
 
 QString QmlBridge::language() const
 {
-    return m_settings->language();
+    return SettingsStore::instance()->language();
 }
 
 void QmlBridge::setLanguage(const QString& language)
 {
-    m_settings->setLanguage(language);
+    SettingsStore::instance()->setLanguage(language);
 }
 
 QString QmlBridge::measurementUnit() const
 {
-    return m_settings->measurementUnit();
+    return SettingsStore::instance()->measurementUnit();
 }
 
 void QmlBridge::setMeasurementUnit(const QString& unit)
 {
-    m_settings->setMeasurementUnit(unit);
+    SettingsStore::instance()->setMeasurementUnit(unit);
 }
 
 QVariantMap QmlBridge::translations() const
@@ -81,12 +83,12 @@ QVariantMap QmlBridge::translations() const
 
 int QmlBridge::uiScale() const
 {
-    return m_settings->uiScale();
+    return SettingsStore::instance()->uiScale();
 }
 
 void QmlBridge::setUiScale(int percent)
 {
-    m_settings->setUiScale(percent);
+    SettingsStore::instance()->setUiScale(percent);
 }
 
 int QmlBridge::uiScaleApplied() const

@@ -5,14 +5,14 @@
 // singleton: the first bridge constructed becomes the instance, and instance()
 // creates one (without parent) when none exists yet, so it never returns null.
 //
-// For now it mirrors the interface language, the measurement unit and the
-// interface scale of its settings service, exposes the translation table, the
+// It mirrors the interface language, the measurement unit, the interface scale
+// and the viewport preferences of the settings store (SettingsStore, which the
+// rest of the program reads directly), exposes the translation table, the
 // scale applied at start-up and whether the shell still waits for a session
 // restore. The release check is a stand-in that does nothing until the update
 // service exists.
 //
-// Ownership: owns its settings service (child). The instance lives until the
-// process ends. Threading: main thread; instance() may be called from any thread
+// Ownership: the instance lives until the process ends. Threading: main thread; instance() may be called from any thread
 // (a bridge created on a worker is moved to the application's thread).
 
 #include <QObject>
@@ -55,26 +55,27 @@ class QmlBridge : public QObject {
     Q_PROPERTY(QString antiAliasing READ antiAliasing WRITE setAntiAliasing NOTIFY antiAliasingChanged)
 
 public:
-    /// Creates the settings service (which loads and applies the language) and
-    /// forwards its change signals. Records itself as the instance if none exists.
+    /// Forwards the settings store's change signals (creating the store on
+    /// first use loads and applies the language). Records itself as the
+    /// instance if none exists.
     explicit QmlBridge(QObject* parent = nullptr);
     ~QmlBridge() override;
 
     /// The process-wide bridge, created on first use.
     static QmlBridge* instance();
 
-    /// Language code held by the settings service: "tr", "en" or "it".
+    /// Language code held by the settings store: "tr", "en" or "it".
     QString language() const;
     void setLanguage(const QString& language);
 
-    /// Measurement unit held by the settings service: "mm" or "in".
+    /// Measurement unit held by the settings store: "mm" or "in".
     QString measurementUnit() const;
     void setMeasurementUnit(const QString& unit);
 
     /// The whole translation table: language → key → text (Lang::translationsAsVariantMap).
     QVariantMap translations() const;
 
-    /// Interface scale in percent held by the settings service (90 to 130); a
+    /// Interface scale in percent held by the settings store (90 to 130); a
     /// change is stored at once and applied to fonts while running.
     int uiScale() const;
     void setUiScale(int percent);

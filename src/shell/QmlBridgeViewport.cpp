@@ -2,7 +2,7 @@
 // through the settings service, whose change signals the constructor forwards.
 #include "shell/QmlBridge.h"
 
-#include "shell/QmlSettingsService.h"
+#include "scene/QmlSettingsService.h"
 
 bool QmlBridge::viewportDarkPlane() const { return m_settings->viewportDarkPlane(); }
 void QmlBridge::setViewportDarkPlane(bool value) { m_settings->setViewportDarkPlane(value); }

@@ -17,10 +17,10 @@
 #include <vtkRenderer.h>
 
 #include "core/EventBus.h"
-#include "infrastructure/connections/WorkspaceConnectionEvents.h"
-#include "tools/hsd/HsdSliceEvents.h"
-#include "tools/lowerextremity/LegEdgeCurlEvents.h"
-#include "tools/splint/FingerRotationEvents.h"
+#include "core/WorkspaceConnectionEvents.h"
+#include "viewport/HsdSliceEvents.h"
+#include "viewport/LegEdgeCurlEvents.h"
+#include "viewport/FingerRotationEvents.h"
 #include "viewport/InteractionPresent.h"
 #include "viewport/InteractorStyleEvents.h"
 

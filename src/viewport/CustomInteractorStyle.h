@@ -17,14 +17,14 @@
 #include <vtkWorldPointPicker.h>
 
 #include "scene/CellLocatorCache.h"
-#include "tools/splint/RotationSnap.h"
+#include "viewport/RotationSnap.h"
 #include "viewport/BrushCursors.h"
-#include "viewport/ToolType.h"
+#include "core/ToolType.h"
 #include "viewport/TranslationDistanceIndicator.h"
 
 struct AxesTranslateGizmo;
 class EventBus;
-class HeadAlignmentHandler;
+class IHeadRingDragTarget;
 class IMeshModule;
 class MarkerHandler;
 class NavigationCube;
@@ -170,7 +170,7 @@ public:
     EventBus* eventBus = nullptr;          ///< publishing bus, not owned; null publishes nothing
     NavigationCube* navigationCube = nullptr; ///< first look at presses and moves; not owned
     std::function<int(int x, int y)> ringPickCallback; ///< ring under a display position or -1
-    HeadAlignmentHandler* headAlignmentTarget = nullptr; ///< not owned
+    IHeadRingDragTarget* headAlignmentTarget = nullptr; ///< the head alignment handler; not owned
     vtkSmartPointer<vtkActor> headMeshActor;             ///< handed to the target at a ring drag
     IMeshModule* headScene = nullptr;                    ///< handed to the target at a ring drag
     AxesTranslateGizmo* translateGizmo = nullptr;        ///< not owned

@@ -19,10 +19,10 @@
 #include "core/EventBus.h"
 #include "scene/AxesTranslateGizmo.h"
 #include "scene/IMeshModule.h"
-#include "tools/alignment/HeadAlignmentHandler.h"
-#include "viewport/GizmoDragEvents.h"
+#include "scene/GizmoDragEvents.h"
+#include "viewport/IHeadRingDragTarget.h"
 #include "viewport/InteractionPresent.h"
-#include "viewport/ToolClickEvents.h"
+#include "scene/ToolClickEvents.h"
 
 namespace {
 
@@ -219,22 +219,17 @@ void CustomInteractorStyle::beginRingDrag(int ring)
     vtkRenderWindowInteractor* iren = activeInteractor();
     const int x = iren ? iren->GetEventPosition()[0] : 0;
     const int y = iren ? iren->GetEventPosition()[1] : 0;
-    HeadAlignmentHandler* target = headAlignmentTarget;
+    IHeadRingDragTarget* target = headAlignmentTarget;
     if (target
-        && (interactionMode_ == toolId(ToolType::HeadAlignment) || target->ringsShown || target->ringDragRunning)) {
+        && (interactionMode_ == toolId(ToolType::HeadAlignment) || target->ringsVisible()
+            || target->ringRotationRunning())) {
         ringDrag.draggedHeadRing = ring;
-        if (target->ringDragRunning) {
+        if (target->ringRotationRunning()) {
             // A press while the tool's own drag still runs only ends that drag.
             endRingDrag(false);
             return;
         }
-        if (headMeshActor)
-            target->targetActor = headMeshActor;
-        if (headScene) {
-            target->meshModule = headScene;
-            target->headMarkers = headScene->getHeadMarkerHandler();
-        }
-        target->beginRingRotation(ring, x, y);
+        target->beginRingRotationOn(ring, x, y, headMeshActor, headScene);
         setCursorShape(VTK_CURSOR_HAND);
         return;
     }
@@ -251,7 +246,7 @@ void CustomInteractorStyle::moveRingDrag()
         return;
     const int* pos = iren->GetEventPosition();
     if (ringDrag.draggedHeadRing != -1 && headAlignmentTarget) {
-        if (headAlignmentTarget->ringDragRunning) {
+        if (headAlignmentTarget->ringRotationRunning()) {
             headAlignmentTarget->updateRingRotation(pos[0], pos[1]);
             presentDragFrame();
         }
@@ -287,7 +282,7 @@ void CustomInteractorStyle::endRingDrag(bool publishStop)
     modeState.splintPatternSelection = -1;
     grabbedHoleRegionMarker = -1;
     grabbedBumpRegionMarker = -1;
-    if (headAlignmentTarget && headAlignmentTarget->ringDragRunning)
+    if (headAlignmentTarget && headAlignmentTarget->ringRotationRunning())
         headAlignmentTarget->endRingRotation();
     finishDragFrames();
     if (publishStop && wasDragging && eventBus)

@@ -17,8 +17,8 @@
 #include <vtkRenderer.h>
 
 #include "core/EventBus.h"
-#include "tools/splint/StrapSlotGizmoSet.h"
-#include "viewport/GizmoDragEvents.h"
+#include "viewport/StrapSlotGizmoSet.h"
+#include "scene/GizmoDragEvents.h"
 #include "viewport/InteractorStyleEvents.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "viewport/BrushStrokeEvents.h"
 #include "viewport/InteractorModeRouting.h"
 #include "viewport/RotationAxisRings.h"
-#include "viewport/ToolClickEvents.h"
+#include "scene/ToolClickEvents.h"
 
 using R = InteractorModeRouting;
 

@@ -8,7 +8,7 @@
 #include <vtkRenderer.h>
 
 #include "viewport/InteractorModeRouting.h"
-#include "viewport/ToolClickEvents.h"
+#include "scene/ToolClickEvents.h"
 
 using R = InteractorModeRouting;
 

@@ -2,39 +2,39 @@
 
 #include <algorithm>
 
-#include "shell/QmlBridge.h"
+#include "scene/SettingsStore.h"
 
 int clampSensitivity(int percent) { return std::clamp(percent, 20, 200); }
 
-DesktopSettings desktopSettingsFrom(const QmlBridge* bridge)
+DesktopSettings desktopSettingsFrom(const SettingsStore* store)
 {
     DesktopSettings s;
-    if (!bridge)
+    if (!store)
         return s;
-    s.darkPlane = bridge->viewportDarkPlane();
-    s.invertOrbitX = bridge->invertOrbitX();
-    s.invertOrbitY = bridge->invertOrbitY();
-    s.invertZoom = bridge->invertZoom();
-    s.orbitSensitivity = clampSensitivity(bridge->orbitSensitivity());
-    s.zoomSensitivity = clampSensitivity(bridge->zoomSensitivity());
-    s.trackpad = bridge->inputDevice() == QLatin1String("trackpad");
-    s.perfHud = bridge->showPerfHud();
-    s.navCube = bridge->showNavCube();
-    s.cornerAxes = bridge->showCornerAxes();
-    const QString cursor = bridge->viewportCursor();
+    s.darkPlane = store->viewportDarkPlane();
+    s.invertOrbitX = store->invertOrbitX();
+    s.invertOrbitY = store->invertOrbitY();
+    s.invertZoom = store->invertZoom();
+    s.orbitSensitivity = clampSensitivity(store->orbitSensitivity());
+    s.zoomSensitivity = clampSensitivity(store->zoomSensitivity());
+    s.trackpad = store->inputDevice() == QLatin1String("trackpad");
+    s.perfHud = store->showPerfHud();
+    s.navCube = store->showNavCube();
+    s.cornerAxes = store->showCornerAxes();
+    const QString cursor = store->viewportCursor();
     if (cursor == QLatin1String("crosshair"))
         s.cursor = DesktopSettings::Cursor::Crosshair;
     else if (cursor == QLatin1String("hand"))
         s.cursor = DesktopSettings::Cursor::OpenHand;
-    s.render.lightIntensity = bridge->lightIntensity();
-    s.render.fillLightRatio = bridge->fillLightRatio();
-    s.render.warmth = bridge->warmth();
-    s.render.ambient = bridge->ambient();
-    s.render.diffuse = bridge->diffuse();
-    s.render.specular = bridge->specular();
-    s.render.specularPower = bridge->specularPower();
-    s.render.ssaoEnabled = bridge->ssaoEnabled();
-    s.render.ssaoRadius = bridge->ssaoRadius();
-    s.fxaa = bridge->antiAliasing() != QLatin1String("off");
+    s.render.lightIntensity = store->lightIntensity();
+    s.render.fillLightRatio = store->fillLightRatio();
+    s.render.warmth = store->warmth();
+    s.render.ambient = store->ambient();
+    s.render.diffuse = store->diffuse();
+    s.render.specular = store->specular();
+    s.render.specularPower = store->specularPower();
+    s.render.ssaoEnabled = store->ssaoEnabled();
+    s.render.ssaoRadius = store->ssaoRadius();
+    s.fxaa = store->antiAliasing() != QLatin1String("off");
     return s;
 }

@@ -4,10 +4,10 @@
 
 #include "viewport/RenderingHandler.h"
 
-class QmlBridge;
+class SettingsStore;
 
 /// The viewport preferences as the viewport applies them, read in one go from
-/// the QML bridge (or the defaults without one).
+/// the settings store (or the defaults without one).
 struct DesktopSettings {
     enum class Cursor { Default, Crosshair, OpenHand };
 
@@ -26,12 +26,12 @@ struct DesktopSettings {
     bool fxaa = true;
 };
 
-/// Reads the bridge's viewport properties. Sensitivities become min(v, 200)
+/// Reads the settings store's viewport preferences. Sensitivities become min(v, 200)
 /// with values up to 20 raised to 20; the trackpad flag is set exactly for
 /// "trackpad"; the cursor is a crosshair for "crosshair", an open hand for
 /// "hand" and the default otherwise; FXAA stays on unless anti-aliasing is
-/// exactly "off". A null bridge gives the defaults.
-DesktopSettings desktopSettingsFrom(const QmlBridge* bridge);
+/// exactly "off". A null store gives the defaults.
+DesktopSettings desktopSettingsFrom(const SettingsStore* store);
 
 /// A sensitivity in percent clamped to 20..200.
 int clampSensitivity(int percent);

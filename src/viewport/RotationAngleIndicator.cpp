@@ -15,7 +15,7 @@
 #include <vtkRenderWindow.h>
 #include <vtkTextProperty.h>
 
-#include "viewport/GizmoAxisColours.h"
+#include "scene/GizmoAxisColours.h"
 #include "viewport/IndicatorOverlay.h"
 
 // ---- strategy -------------------------------------------------------------------------

@@ -14,7 +14,7 @@
 #include <vtkTextProperty.h>
 
 #include "scene/MeasurementUnits.h"
-#include "viewport/GizmoAxisColours.h"
+#include "scene/GizmoAxisColours.h"
 #include "viewport/IndicatorOverlay.h"
 
 // ---- strategy -------------------------------------------------------------------------

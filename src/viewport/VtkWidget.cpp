@@ -23,25 +23,25 @@
 #include <vtkRenderer.h>
 #include <vtkTextActor.h>
 
-#include "app/AppSessionEvents.h"
+#include "core/AppSessionEvents.h"
 #include "core/EventBus.h"
 #include "core/ToolEvents.h"
 #include "scene/Axes.h"
 #include "scene/Lang.h"
 #include "scene/SceneEvents.h"
-#include "shell/QmlBridge.h"
-#include "ui/components/BusyOverlay.h"
-#include "ui/components/measurement/AngleMeasurementCard.h"
-#include "ui/components/measurement/DistanceMeasurementCard.h"
-#include "ui/components/measurement/PerimeterRingCard.h"
-#include "ui/components/measurement/VolumeMeasurementCard.h"
+#include "scene/SettingsStore.h"
+#include "viewport/BusyOverlay.h"
+#include "viewport/AngleMeasurementCard.h"
+#include "viewport/DistanceMeasurementCard.h"
+#include "viewport/PerimeterRingCard.h"
+#include "viewport/VolumeMeasurementCard.h"
 #include "viewport/CustomInteractorStyle.h"
 #include "viewport/FrameTraceObserver.h"
 #include "viewport/GizmoAngleInputBox.h"
 #include "viewport/NavigationCube.h"
 #include "viewport/RenderingHandler.h"
-#include "viewport/ToolType.h"
-#include "viewport/ViewportEvents.h"
+#include "core/ToolType.h"
+#include "core/ViewportEvents.h"
 #include "viewport/VtkSceneViewAdapter.h"
 
 namespace {
@@ -101,7 +101,7 @@ VtkWidget::VtkWidget(QWidget* parent, EventBus* bus, bool withChrome)
     createLayers();
     createInteractorStyle();
     createNavigationCube();
-    connect(QmlBridge::instance(), &QmlBridge::languageChanged, this, &VtkWidget::onLanguageChanged);
+    connect(SettingsStore::instance(), &SettingsStore::languageChanged, this, &VtkWidget::onLanguageChanged);
     createCornerAxes();
     setupFpsOverlay();
     setupAltKeyHintOverlay();

@@ -20,9 +20,9 @@
 #include <vtkRenderer.h>
 #include <vtkViewport.h>
 
-#include "app/AppSessionEvents.h"
-#include "shell/QmlBridge.h"
-#include "shell/ShellQmlRegistration.h"
+#include "core/AppSessionEvents.h"
+#include "scene/SettingsStore.h"
+#include "scene/QmlModules.h"
 #include "viewport/CustomInteractorStyle.h"
 #include "viewport/NavigationCube.h"
 
@@ -69,7 +69,7 @@ double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 
 QQuickWidget* VtkWidget::createQmlLayer()
 {
-    registerShellQmlSingletons(); // the layers' QML imports the shell's bridge module
+    ortivex::qmlmodules::registerAll(); // the layers' QML imports the shell's bridge module
     auto* layer = new QQuickWidget(this);
     layer->setResizeMode(QQuickWidget::SizeRootObjectToView);
     layer->setClearColor(Qt::transparent);
@@ -77,10 +77,10 @@ QQuickWidget* VtkWidget::createQmlLayer()
     layer->setAttribute(Qt::WA_TranslucentBackground, true);
     layer->engine()->addImportPath(QStringLiteral("qrc:/qml_ui"));
     QQmlContext* context = layer->rootContext();
-    QmlBridge* bridge = QmlBridge::instance();
+    SettingsStore* settings = SettingsStore::instance();
     context->setContextProperty(QStringLiteral("vtkWidget"), this);
-    context->setContextProperty(QStringLiteral("translationsData"), QVariant(bridge->translations()));
-    context->setContextProperty(QStringLiteral("_langBridge"), bridge);
+    context->setContextProperty(QStringLiteral("translationsData"), QVariant(settings->translations()));
+    context->setContextProperty(QStringLiteral("_langBridge"), settings); // language and translations for OrtivexLang
     return layer;
 }
 

@@ -17,7 +17,7 @@
 #include <vtkTextActor.h>
 #include <vtkTextProperty.h>
 
-#include "shell/QmlBridge.h"
+#include "scene/SettingsStore.h"
 #include "viewport/CustomInteractorStyle.h"
 #include "viewport/NavigationCube.h"
 #include "viewport/RenderingHandler.h"
@@ -31,37 +31,37 @@ constexpr int kFpsMinWindowMs = 400;
 
 void VtkWidget::connectBridge()
 {
-    QmlBridge* bridge = QmlBridge::instance();
-    if (!bridge)
+    SettingsStore* store = SettingsStore::instance();
+    if (!store)
         return;
     const auto now = [this] { applyDesktopSettings(); };
     const auto later = [this] { scheduleDesktopSettings(); };
-    connect(bridge, &QmlBridge::viewportDarkPlaneChanged, this, now);
-    connect(bridge, &QmlBridge::invertOrbitXChanged, this, now);
-    connect(bridge, &QmlBridge::invertOrbitYChanged, this, now);
-    connect(bridge, &QmlBridge::invertZoomChanged, this, now);
-    connect(bridge, &QmlBridge::showNavCubeChanged, this, now);
-    connect(bridge, &QmlBridge::showCornerAxesChanged, this, now);
-    connect(bridge, &QmlBridge::viewportCursorChanged, this, now);
-    connect(bridge, &QmlBridge::orbitSensitivityChanged, this, now);
-    connect(bridge, &QmlBridge::zoomSensitivityChanged, this, now);
-    connect(bridge, &QmlBridge::inputDeviceChanged, this, now);
-    connect(bridge, &QmlBridge::showPerfHudChanged, this, now);
-    connect(bridge, &QmlBridge::lightIntensityChanged, this, later);
-    connect(bridge, &QmlBridge::fillLightRatioChanged, this, later);
-    connect(bridge, &QmlBridge::warmthChanged, this, later);
-    connect(bridge, &QmlBridge::ambientChanged, this, later);
-    connect(bridge, &QmlBridge::diffuseChanged, this, later);
-    connect(bridge, &QmlBridge::specularChanged, this, later);
-    connect(bridge, &QmlBridge::specularPowerChanged, this, later);
-    connect(bridge, &QmlBridge::ssaoEnabledChanged, this, later);
-    connect(bridge, &QmlBridge::ssaoRadiusChanged, this, later);
-    connect(bridge, &QmlBridge::antiAliasingChanged, this, later);
+    connect(store, &SettingsStore::viewportDarkPlaneChanged, this, now);
+    connect(store, &SettingsStore::invertOrbitXChanged, this, now);
+    connect(store, &SettingsStore::invertOrbitYChanged, this, now);
+    connect(store, &SettingsStore::invertZoomChanged, this, now);
+    connect(store, &SettingsStore::showNavCubeChanged, this, now);
+    connect(store, &SettingsStore::showCornerAxesChanged, this, now);
+    connect(store, &SettingsStore::viewportCursorChanged, this, now);
+    connect(store, &SettingsStore::orbitSensitivityChanged, this, now);
+    connect(store, &SettingsStore::zoomSensitivityChanged, this, now);
+    connect(store, &SettingsStore::inputDeviceChanged, this, now);
+    connect(store, &SettingsStore::showPerfHudChanged, this, now);
+    connect(store, &SettingsStore::lightIntensityChanged, this, later);
+    connect(store, &SettingsStore::fillLightRatioChanged, this, later);
+    connect(store, &SettingsStore::warmthChanged, this, later);
+    connect(store, &SettingsStore::ambientChanged, this, later);
+    connect(store, &SettingsStore::diffuseChanged, this, later);
+    connect(store, &SettingsStore::specularChanged, this, later);
+    connect(store, &SettingsStore::specularPowerChanged, this, later);
+    connect(store, &SettingsStore::ssaoEnabledChanged, this, later);
+    connect(store, &SettingsStore::ssaoRadiusChanged, this, later);
+    connect(store, &SettingsStore::antiAliasingChanged, this, later);
 }
 
 void VtkWidget::applyDesktopSettings()
 {
-    const DesktopSettings s = desktopSettingsFrom(QmlBridge::instance());
+    const DesktopSettings s = desktopSettingsFrom(SettingsStore::instance());
     if (interactorStyle_) {
         interactorStyle_->invertOrbitX = s.invertOrbitX;
         interactorStyle_->invertOrbitY = s.invertOrbitY;

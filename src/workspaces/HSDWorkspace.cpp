@@ -1,6 +1,6 @@
 #include "workspaces/HSDWorkspace.h"
 
-#include "app/AppSessionEvents.h"
+#include "core/AppSessionEvents.h"
 #include "core/EventBus.h"
 #include "scene/Lang.h"
 #include "tools/headanalysis/CranialCaptureEvents.h"

@@ -1,6 +1,6 @@
 #include "workspaces/RURWorkspace.h"
 
-#include "app/AppSessionEvents.h"
+#include "core/AppSessionEvents.h"
 #include "core/EventBus.h"
 #include "ui/components/Toolbox.h"
 #include "ui/components/tools/HeadCompareStepTool.h"

@@ -1,6 +1,6 @@
 #include "workspaces/ToolContainer.h"
 
-#include "app/GlobalContext.h"
+#include "workspaces/GlobalContext.h"
 #include "tools/alignment/AlignmentHandler.h"
 #include "tools/alignment/HeadAlignmentHandler.h"
 #include "tools/crop/CropHandler.h"
@@ -23,7 +23,7 @@
 #include "tools/sidetools/SideToolCleanupTool.h"
 #include "tools/smoothing/SmoothingTool.h"
 #include "viewport/VtkWidget.h"
-#include "workspaces/MeshToolDependencies.h"
+#include "tools/common/MeshToolDependencies.h"
 #include "workspaces/WorkspaceKind.h"
 
 #include <initializer_list>

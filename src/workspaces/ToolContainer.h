@@ -3,9 +3,10 @@
 #include <map>
 #include <memory>
 
-#include "workspaces/ISupportTool.h"
-#include "workspaces/ITool.h"
-#include "workspaces/ToolId.h"
+#include "core/ISupportTool.h"
+#include "core/ITool.h"
+#include "core/IToolLookup.h"
+#include "core/ToolId.h"
 
 class EventBus;
 class HeadSlicerService;
@@ -44,7 +45,7 @@ class FootLandmarkStore;
 /// and the exception leaves the constructor.
 ///
 /// Threading: main thread only.
-class ToolContainer {
+class ToolContainer : public IToolLookup {
 public:
     ToolContainer();
     ToolContainer(EventBus* bus, GlobalContext* context, const WorkspaceKind& kind);
@@ -74,6 +75,9 @@ public:
         auto it = supportTools.find(id);
         return it == supportTools.end() ? nullptr : dynamic_cast<T*>(it->second.get());
     }
+
+    /// getTool<ITool>(id): the tool manager's lookup.
+    ITool* toolFor(int id) const override { return getTool<ITool>(id); }
 
     EventBus* eventBus() const { return bus_; }
     GlobalContext* context() const { return context_; }

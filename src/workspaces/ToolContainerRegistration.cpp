@@ -2,7 +2,7 @@
 
 #include <vtkActor.h> // the defeature handler's loop spline header needs it first
 
-#include "app/WorkspaceBootstrapEvents.h"
+#include "core/WorkspaceBootstrapEvents.h"
 #include "core/EventBus.h"
 #include "tools/crop/CropHandler.h"
 #include "tools/crop/CropSpline.h"

@@ -3,9 +3,9 @@
 #include "core/EventBus.h"
 #include "core/session/TrainingSession.h"
 #include "scene/Lang.h"
-#include "shell/QmlBridge.h"
-#include "shell/ShellQmlRegistration.h"
-#include "tutorial/TutorialBootstrap.h"
+#include "scene/SettingsStore.h"
+#include "scene/QmlModules.h"
+#include "workspaces/TutorialBootstrap.h"
 #include "ui/components/PanelStyles.h"
 #include "ui/components/Toolbox.h"
 #include "ui/dialogs/AppConfirmDialog.h"
@@ -125,7 +125,7 @@ void WorkspaceTemplate::buildWindow()
     m_prevButton->setEnabled(false);
     m_nextButton->setEnabled(false);
     applyTheme(false);
-    connect(QmlBridge::instance(), &QmlBridge::languageChanged, this, [this] {
+    connect(SettingsStore::instance(), &SettingsStore::languageChanged, this, [this] {
         retranslateNavButtons();
         retranslateSteps();
     });
@@ -134,15 +134,15 @@ void WorkspaceTemplate::buildWindow()
 
 void WorkspaceTemplate::buildToolbarRow()
 {
-    registerShellQmlSingletons();
-    QmlBridge* bridge = QmlBridge::instance();
+    ortivex::qmlmodules::registerAll(); // the toolbar's QML imports the shell's bridge module
+    SettingsStore* settings = SettingsStore::instance();
     m_toolbarView = new QQuickWidget;
     m_toolbarView->setResizeMode(QQuickWidget::SizeRootObjectToView);
     m_toolbarView->engine()->addImportPath(QStringLiteral("qrc:/qml_ui"));
     QQmlContext* context = m_toolbarView->rootContext();
     context->setContextProperty(QStringLiteral("workspaceModel"), m_model);
-    context->setContextProperty(QStringLiteral("translationsData"), QVariant(bridge->translations()));
-    context->setContextProperty(QStringLiteral("_langBridge"), bridge);
+    context->setContextProperty(QStringLiteral("translationsData"), QVariant(settings->translations()));
+    context->setContextProperty(QStringLiteral("_langBridge"), settings); // language and translations for OrtivexLang
     m_toolbarView->setSource(QUrl(QStringLiteral("qrc:/qml_ui/workspace/Toolbar.qml")));
     m_toolbarView->setFixedHeight(60);
 

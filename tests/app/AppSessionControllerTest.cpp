@@ -1,6 +1,6 @@
 #include "app/AppSessionController.h"
 
-#include "app/AppSessionEvents.h"
+#include "core/AppSessionEvents.h"
 #include "app/ControllerHub.h"
 #include "app/HeadClinicalController.h"
 #include "core/CommandManager.h"

@@ -3,7 +3,7 @@
 #include "core/EventBus.h"
 #include "scene/Lang.h"
 #include "shell/AppShellWindow.h"
-#include "shell/ShellEvents.h"
+#include "scene/ShellEvents.h"
 #include "support/RecordingLogger.h"
 #include "support/TestUtils.h"
 

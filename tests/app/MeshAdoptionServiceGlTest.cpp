@@ -1,8 +1,8 @@
 #include "app/MeshAdoptionService.h"
 
-#include "app/AppSessionEvents.h"
+#include "core/AppSessionEvents.h"
 #include "app/CommandFactory.h"
-#include "app/GlobalContext.h"
+#include "workspaces/GlobalContext.h"
 #include "app/MeshAdoptionEvents.h"
 #include "core/CommandManager.h"
 #include "core/EventBus.h"

@@ -3,9 +3,9 @@
 
 #include "app/MeshEditingController.h"
 
-#include "app/AppSessionEvents.h"
+#include "core/AppSessionEvents.h"
 #include "app/CommandFactory.h"
-#include "app/MeshEditingEvents.h"
+#include "scene/MeshEditingEvents.h"
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
 #include "core/ToolManager.h"

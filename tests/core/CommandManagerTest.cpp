@@ -2,7 +2,7 @@
 
 #include "core/EventBus.h"
 #include "core/IBackgroundCommand.h"
-#include "scene/MarkerEvents.h"
+#include "core/MarkerEvents.h"
 #include "support/TestUtils.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +88,27 @@ public:
     bool execute() override { return true; }
     void undo() override {}
     void redo() override {}
+};
+
+/// A command that applies nothing (execute answers false) and keeps the
+/// interface's recordsInHistory, as most of the program's commands do.
+class NoOpCommand : public ICommand {
+public:
+    NoOpCommand(std::shared_ptr<Log> log, std::string name) : log_(std::move(log)), name_(std::move(name)) {}
+    ~NoOpCommand() override
+    {
+        if (destroyed)
+            *destroyed = true;
+    }
+    bool execute() override { log_->add(name_ + ".execute"); return false; }
+    void undo() override { log_->add(name_ + ".undo"); }
+    void redo() override { log_->add(name_ + ".redo"); }
+
+    Flag destroyed;
+
+private:
+    std::shared_ptr<Log> log_;
+    std::string name_;
 };
 
 class FakeTask : public IBackgroundCommand {
@@ -212,6 +233,38 @@ TEST_F(CommandManagerTest, ExecuteUndoRedoMoveCommandsBetweenTheStacks)
 
     EXPECT_FALSE(manager->executeCommand(nullptr));
     EXPECT_FALSE(manager->pushCommand(nullptr));
+}
+
+// A command that did nothing must not become an undo step that does nothing:
+// synchronously, through the inline async path and as a background job whose
+// finish fails, it is dropped and both stacks stay as they were.
+TEST_F(CommandManagerTest, ACommandThatAppliedNothingIsNotRecorded)
+{
+    ASSERT_TRUE(manager->executeCommand(command("A")));
+    ASSERT_TRUE(manager->executeCommand(command("B")));
+    ASSERT_TRUE(manager->undo());
+
+    auto noOp = std::make_unique<NoOpCommand>(log, "N");
+    noOp->destroyed = makeFlag();
+    const Flag noOpGone = noOp->destroyed;
+    EXPECT_TRUE(manager->executeCommand(std::move(noOp)));
+    EXPECT_TRUE(*noOpGone);
+    EXPECT_EQ(undoCount(), 1u);
+    EXPECT_EQ(redoCount(), 1u) << "a command that applied nothing leaves the redo stack alone";
+
+    manager->executeCommandAsync(std::make_unique<NoOpCommand>(log, "Q"), callback("Q"));
+    ASSERT_TRUE(waitFor("Q.done:false"));
+
+    auto failing = task("F");
+    failing->finishResult = false;
+    manager->executeCommandAsync(std::move(failing), callback("F"));
+    ASSERT_TRUE(waitFor("F.done:false"));
+    EXPECT_TRUE(log->contains("finished:false"));
+
+    EXPECT_EQ(undoCount(), 1u);
+    EXPECT_EQ(redoCount(), 1u);
+    ASSERT_TRUE(manager->undo());
+    EXPECT_EQ(log->entries().back(), "A.undo") << "undo reaches the last real change";
 }
 
 TEST_F(CommandManagerTest, InterfaceDefaultsRecordAnUnknownCommand)

@@ -3,8 +3,9 @@
 // TranslateMeshCommand, and the arrows are rebuilt around the moved mesh.
 
 #include "scene/AxesHandler.h"
+#include "tools/alignment/AxesDragHost.h"
 
-#include "app/AppSessionEvents.h"
+#include "core/AppSessionEvents.h"
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
 #include "scene/HeadMarkerHandler.h"
@@ -13,7 +14,7 @@
 #include "scene/MeshModule.h"
 #include "support/EventRecorder.h"
 #include "support/MeshFactory.h"
-#include "viewport/GizmoDragEvents.h"
+#include "scene/GizmoDragEvents.h"
 #include "viewport/RenderingHandler.h"
 #include "viewport/VtkWidget.h"
 
@@ -62,7 +63,7 @@ protected:
         renderer()->AddActor(mesh->actor);
         module.getHeadMarkerHandler()->placeMarker(3, 50, 0, 0);
         module.getHeadMarkerHandler()->placeMarker(4, -50, 0, 0);
-        handler()->registerEvents(*bus, &commands, &module, &viewport);
+        handler()->registerEvents(*bus, &commands, &module, std::make_shared<AxesDragHost>(&viewport));
         handler()->showTranslateGizmo(renderer(), mesh->actor);
         recorder.watch<AlignmentOperationCompletedEvent>("aligned");
     }

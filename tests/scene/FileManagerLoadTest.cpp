@@ -5,7 +5,7 @@
 #include "scene/MeshLoadService.h"
 #include "scene/MeshFileTestHelpers.h"
 #include "scene/UploadFileName.h"
-#include "shell/ShellEvents.h"
+#include "scene/ShellEvents.h"
 #include "support/MeshFactory.h"
 #include "support/TestUtils.h"
 

@@ -1,6 +1,6 @@
 #include "scene/MeshCache.h"
 
-#include "shell/MeshCacheDirectory.h"
+#include "scene/MeshCacheDirectory.h"
 
 #include <QDateTime>
 #include <QDir>

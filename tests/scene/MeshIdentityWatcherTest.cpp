@@ -1,9 +1,9 @@
 #include "scene/MeshIdentityWatcher.h"
 
-#include "app/MeshEditingEvents.h"
+#include "scene/MeshEditingEvents.h"
 #include "core/EventBus.h"
-#include "infrastructure/backend/StorageEvents.h"
-#include "infrastructure/connections/DensifyRemeshEvents.h"
+#include "scene/StorageEvents.h"
+#include "scene/DensifyRemeshEvents.h"
 #include "scene/FileManagerEvents.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 
 #include "core/EventBus.h"
 #include "core/ToolEvents.h"
-#include "infrastructure/connections/WorkspaceConnectionEvents.h"
+#include "core/WorkspaceConnectionEvents.h"
 #include "scene/HeadMarkerHandler.h"
-#include "scene/MarkerEvents.h"
+#include "core/MarkerEvents.h"
 #include "scene/MarkerHandler.h"
 #include "scene/MeshHandler.h"
 #include "scene/RingHandler.h"
@@ -12,7 +12,7 @@
 #include "scene/SplineMarkerHandler.h"
 #include "support/EventRecorder.h"
 #include "support/MeshFactory.h"
-#include "viewport/ToolClickEvents.h"
+#include "scene/ToolClickEvents.h"
 
 #include <gtest/gtest.h>
 

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -148,15 +149,45 @@ TEST_F(RingHandlerTest, AttachmentGoesToTheRingVisual)
     EXPECT_EQ(stray->attached, 0);
 }
 
+/// A bus that keeps the ids of the subscriptions that are still live.
+class SubscriptionTrackingBus : public EventBus {
+public:
+    std::uint64_t subscribe_generic(const std::type_index& type, std::shared_ptr<void> handler,
+                                    SubscriptionLifetime lifetime) override
+    {
+        const std::uint64_t id = EventBus::subscribe_generic(type, std::move(handler), lifetime);
+        live.insert(id);
+        return id;
+    }
+    bool unsubscribe(std::uint64_t id) override
+    {
+        live.erase(id);
+        return EventBus::unsubscribe(id);
+    }
+    std::set<std::uint64_t> live;
+};
+
+// The destroyed handler's bus subscriptions and its unit-change connection go
+// with it: nothing of it is reached by later events or unit changes.
 TEST_F(RingHandlerTest, DestroyedHandlerNoLongerReceivesEvents)
 {
+    auto tracking = std::make_shared<SubscriptionTrackingBus>();
+    EventBus::SetInstance(tracking);
+    int labelRequests = 0;
+    tracking->subscribe<LabelTextChangeRequestedEvent>([&](LabelTextChangeRequestedEvent&) { ++labelRequests; });
+    const std::set<std::uint64_t> before = tracking->live;
     {
         RingHandler shortLived;
+        shortLived.rings[1] = std::make_shared<Ring>(circle(48, 40.0, 100.0), 2.0, 2.0 * M_PI * 40.0);
         shortLived.subscribeToMeshEvents();
+        EXPECT_GT(tracking->live.size(), before.size());
+        ortivex::measure::notifyUnitChanged();
+        EXPECT_EQ(labelRequests, 1) << "the live handler relabels its ring on a unit change";
     }
-    bus->publish(RingConstrictionValueChangedEvent{5.0}); // must not reach the destroyed handler
+    EXPECT_EQ(tracking->live, before) << "every subscription of the handler was removed";
+    tracking->publish(RingConstrictionValueChangedEvent{5.0});
     ortivex::measure::notifyUnitChanged();
-    SUCCEED();
+    EXPECT_EQ(labelRequests, 1) << "the unit notifier no longer reaches the destroyed handler";
 }
 
 TEST_F(RingHandlerTest, CreateRingCutsTheLargestLoopOrFallsBackToACircle)

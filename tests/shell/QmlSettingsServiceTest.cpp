@@ -1,4 +1,4 @@
-#include "shell/QmlSettingsService.h"
+#include "scene/QmlSettingsService.h"
 #include "scene/MeasurementUnits.h"
 #include "shell/QmlBridge.h"
 

@@ -7,6 +7,9 @@
 // do not see each other's state either.
 #include <gtest/gtest.h>
 
+#include "scene/QmlModules.h"
+#include "shell/ShellQmlRegistration.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QSettings>
@@ -111,6 +114,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("OrtivexLabs"));
     QApplication::setApplicationName(QStringLiteral("Ortivex"));
+    // As the program does at start-up: QML of any area may import the shell's bridge.
+    ortivex::qmlmodules::add(&registerShellQmlSingletons);
 
     testing::UnitTest::GetInstance()->listeners().Append(new IsolationListener(root));
     const int result = RUN_ALL_TESTS();

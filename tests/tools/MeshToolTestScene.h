@@ -7,7 +7,7 @@
 #include "scene/MeshModule.h"
 #include "support/EventRecorder.h"
 #include "support/RecordingSceneView.h"
-#include "workspaces/MeshToolDependencies.h"
+#include "tools/common/MeshToolDependencies.h"
 
 #include <QThreadPool>
 

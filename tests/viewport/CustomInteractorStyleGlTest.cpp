@@ -9,7 +9,7 @@
 #include "viewport/InteractionPresent.h"
 #include "viewport/InteractorStyleEvents.h"
 #include "viewport/RenderingHandler.h"
-#include "viewport/ToolType.h"
+#include "core/ToolType.h"
 #include "viewport/VtkWidget.h"
 
 #include <gtest/gtest.h>

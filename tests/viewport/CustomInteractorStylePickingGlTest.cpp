@@ -6,7 +6,7 @@
 #include "support/MeshFactory.h"
 #include "support/TestUtils.h"
 #include "viewport/InteractorStyleEvents.h"
-#include "viewport/ToolType.h"
+#include "core/ToolType.h"
 #include "viewport/VtkWidget.h"
 
 #include <gtest/gtest.h>

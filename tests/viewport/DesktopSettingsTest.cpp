@@ -1,6 +1,7 @@
 #include "viewport/DesktopSettings.h"
 #include "viewport/VtkWidget.h"
 
+#include "scene/SettingsStore.h"
 #include "shell/QmlBridge.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ TEST(DesktopSettings, ReadsAndNormalisesTheBridge)
         bridge->setInputDevice(QString::fromLatin1(c.device));
         bridge->setViewportCursor(QString::fromLatin1(c.cursor));
         bridge->setAntiAliasing(QString::fromLatin1(c.antiAliasing));
-        const DesktopSettings s = desktopSettingsFrom(bridge);
+        const DesktopSettings s = desktopSettingsFrom(SettingsStore::instance());
         EXPECT_EQ(s.orbitSensitivity, c.orbitOut) << c.orbit;
         EXPECT_EQ(s.zoomSensitivity, c.zoomOut) << c.zoom;
         EXPECT_EQ(s.trackpad, c.trackpad) << c.device;
@@ -68,7 +69,7 @@ TEST(DesktopSettings, BridgeStoresPreferencesUnderTheirKeysAndSignalsChanges)
     QObject::disconnect(connection);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(QSettings().value(QStringLiteral("render/lightIntensity")).toInt(), 90);
-    EXPECT_EQ(desktopSettingsFrom(bridge).render.lightIntensity, 90);
+    EXPECT_EQ(desktopSettingsFrom(SettingsStore::instance()).render.lightIntensity, 90);
 }
 
 TEST(FpsText, ShowsFramesAndPolygons)

@@ -8,6 +8,7 @@
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
 #include "scene/AxesHandler.h"
+#include "tools/alignment/AxesDragHost.h"
 #include "scene/Mesh.h"
 #include "scene/MeshHandler.h"
 #include "scene/MeshModule.h"
@@ -15,13 +16,13 @@
 #include "support/MeshFactory.h"
 #include "support/TestUtils.h"
 #include "tools/alignment/HeadAlignmentHandler.h"
-#include "tools/hsd/HsdSliceEvents.h"
-#include "tools/splint/StrapSlotGizmoSet.h"
-#include "viewport/GizmoDragEvents.h"
+#include "viewport/HsdSliceEvents.h"
+#include "viewport/StrapSlotGizmoSet.h"
+#include "scene/GizmoDragEvents.h"
 #include "viewport/InteractionPresent.h"
 #include "viewport/InteractorStyleEvents.h"
 #include "viewport/RenderingHandler.h"
-#include "viewport/ToolType.h"
+#include "core/ToolType.h"
 #include "viewport/VtkWidget.h"
 #include "viewport/RotationAxisRings.h"
 
@@ -107,7 +108,7 @@ double sumOf(const std::vector<AxesTranslateEvent>& steps)
 TEST_F(GizmoDragTest, TranslateArrowSnapsToFiveMillimetresAndRecordsOneCommand)
 {
     AxesHandler* axes = module.getAxesHandler();
-    axes->registerEvents(*bus, &commands, &module, widget.get());
+    axes->registerEvents(*bus, &commands, &module, std::make_shared<AxesDragHost>(widget.get()));
     axes->showTranslateGizmo(renderer(), mesh->actor);
     style()->translateGizmoEnabled = true;
     style()->attachTranslateGizmo(axes->gizmo.get());

@@ -10,7 +10,7 @@
 #include "tools/crop/CropEvents.h"
 #include "viewport/BrushStrokeEvents.h"
 #include "viewport/RenderingHandler.h"
-#include "viewport/ToolClickEvents.h"
+#include "scene/ToolClickEvents.h"
 #include "viewport/VtkWidget.h"
 
 #include <gtest/gtest.h>

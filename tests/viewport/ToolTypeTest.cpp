@@ -1,4 +1,4 @@
-#include "viewport/ToolType.h"
+#include "core/ToolType.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "viewport/VtkWidget.h"
 
-#include "app/AppSessionEvents.h"
+#include "core/AppSessionEvents.h"
 #include "core/EventBus.h"
 #include "support/TestUtils.h"
 #include "viewport/CustomInteractorStyle.h"

@@ -1,6 +1,6 @@
 #include "viewport/VtkWidget.h"
 
-#include "app/AppSessionEvents.h"
+#include "core/AppSessionEvents.h"
 #include "core/EventBus.h"
 #include "core/ToolEvents.h"
 #include "scene/Lang.h"
@@ -12,8 +12,8 @@
 #include "viewport/CustomInteractorStyle.h"
 #include "viewport/ISceneView.h"
 #include "viewport/RenderingHandler.h"
-#include "viewport/ToolType.h"
-#include "viewport/ViewportEvents.h"
+#include "core/ToolType.h"
+#include "core/ViewportEvents.h"
 #include "viewport/VtkSceneViewAdapter.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
 #include "workspaces/ToolContainer.h"
 
-#include "app/GlobalContext.h"
-#include "app/WorkspaceBootstrapEvents.h"
+#include "workspaces/GlobalContext.h"
+#include "core/WorkspaceBootstrapEvents.h"
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
 #include "scene/MeshModule.h"
 #include "tools/import/ImportCleanupTool.h"
 #include "tools/import/ImportHandler.h"
-#include "viewport/ViewportEvents.h"
+#include "core/ViewportEvents.h"
 #include "workspaces/WorkspaceKind.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "workspaces/ToolContainer.h"
 
-#include "app/GlobalContext.h"
-#include "app/WorkspaceBootstrapEvents.h"
+#include "workspaces/GlobalContext.h"
+#include "core/WorkspaceBootstrapEvents.h"
 #include "core/EventBus.h"
 #include "tools/alignment/AlignmentHandler.h"
 #include "tools/crop/CropSpline.h"

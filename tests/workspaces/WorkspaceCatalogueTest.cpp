@@ -1,6 +1,6 @@
 #include "workspaces/WorkspaceCatalogue.h"
 
-#include "app/AppSessionEvents.h"
+#include "core/AppSessionEvents.h"
 #include "core/EventBus.h"
 #include "scene/Lang.h"
 #include "support/EventRecorder.h"

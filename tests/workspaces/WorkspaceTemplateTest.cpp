@@ -4,7 +4,7 @@
 #include "scene/Lang.h"
 #include "support/ScriptedDialogProvider.h"
 #include "support/TestUtils.h"
-#include "tutorial/TutorialBootstrap.h"
+#include "workspaces/TutorialBootstrap.h"
 #include "ui/components/Toolbox.h"
 #include "workspaces/RURWorkspace.h"
 #include "workspaces/WorkspaceEvents.h"

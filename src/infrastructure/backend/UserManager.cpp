@@ -3,7 +3,7 @@
 #include "core/EventBus.h"
 #include "infrastructure/backend/AuthEvents.h"
 #include "infrastructure/backend/User.h"
-#include "shell/ShellEvents.h"
+#include "scene/ShellEvents.h"
 
 #include <QUuid>
 

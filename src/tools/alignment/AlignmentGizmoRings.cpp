@@ -11,7 +11,7 @@
 #include "scene/HeadMarkerHandler.h"
 #include "scene/Mesh.h"
 #include "tools/alignment/RingDragTurn.h"
-#include "viewport/GizmoAxisColours.h"
+#include "scene/GizmoAxisColours.h"
 #include "viewport/RotationAxisRings.h"
 
 namespace {

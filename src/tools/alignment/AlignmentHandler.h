@@ -6,7 +6,7 @@
 #include <vtkSmartPointer.h>
 
 #include "tools/alignment/PrincipalAxesAlignment.h"
-#include "workspaces/ITool.h"
+#include "core/ITool.h"
 
 class HeadMarkerHandler;
 class RotationAngleIndicator;

@@ -12,6 +12,7 @@
 #include "scene/HeadMarkerHandler.h"
 #include "scene/IMeshModule.h"
 #include "scene/Mesh.h"
+#include "scene/MeshLookup.h"
 #include "tools/alignment/HeadAlignmentHandler.h"
 #include "tools/alignment/HeadAlignmentSnapshots.h"
 #include "viewport/BodyPreviewLayer.h"
@@ -37,7 +38,7 @@ bool ApplyHeadAlignmentCommand::execute()
     backupMesh();
     backupMarkers();
     backupActorTransform();
-    if (!headalign::defaultMesh(meshModule))
+    if (!scene::defaultMesh(meshModule))
         return false;
     const vtkSmartPointer<vtkPolyData> layerBeforeAtStart = layerSync.before;
     try {
@@ -54,7 +55,7 @@ bool ApplyHeadAlignmentCommand::execute()
 
 void ApplyHeadAlignmentCommand::alignAndSnapshot()
 {
-    Mesh* mesh = headalign::defaultMesh(meshModule);
+    Mesh* mesh = scene::defaultMesh(meshModule);
     // The handler does not own the markers: hand them over without a deleter.
     std::shared_ptr<HeadMarkerHandler> markers(headMarkerHandler, [](HeadMarkerHandler*) {});
     alignmentHandler->alignToHeadMarkers(mesh->polyData, markers);
@@ -124,7 +125,7 @@ QJsonObject ApplyHeadAlignmentCommand::parameters() const
 
 void ApplyHeadAlignmentCommand::backupMesh()
 {
-    Mesh* mesh = headalign::defaultMesh(meshModule);
+    Mesh* mesh = scene::defaultMesh(meshModule);
     if (!mesh || !mesh->polyData)
         return;
     if (!meshBefore)
@@ -140,7 +141,7 @@ void ApplyHeadAlignmentCommand::backupMarkers()
 void ApplyHeadAlignmentCommand::backupActorTransform()
 {
     actorMatrixBefore = nullptr;
-    Mesh* mesh = headalign::defaultMesh(meshModule);
+    Mesh* mesh = scene::defaultMesh(meshModule);
     if (!mesh || !mesh->actor || !mesh->actor->GetUserTransform())
         return;
     actorMatrixBefore = vtkSmartPointer<vtkMatrix4x4>::New();
@@ -163,7 +164,7 @@ void ApplyHeadAlignmentCommand::restoreMarkers(
 
 void ApplyHeadAlignmentCommand::restoreActorTransform(vtkSmartPointer<vtkMatrix4x4> matrix)
 {
-    Mesh* mesh = headalign::defaultMesh(meshModule);
+    Mesh* mesh = scene::defaultMesh(meshModule);
     if (!mesh || !mesh->actor)
         return;
     if (!matrix) {

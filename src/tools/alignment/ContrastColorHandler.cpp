@@ -1,7 +1,7 @@
 #include "tools/alignment/ContrastColorHandler.h"
 
 #include "core/EventBus.h"
-#include "viewport/ViewportEvents.h"
+#include "core/ViewportEvents.h"
 
 ContrastColorHandler::ContrastColorHandler(EventBus& bus, IMeshModule& meshModule)
     : bus_(bus)

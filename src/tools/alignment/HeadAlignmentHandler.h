@@ -10,7 +10,8 @@
 #include <vtkSmartPointer.h>
 
 #include "scene/HeadMarker.h"
-#include "workspaces/ITool.h"
+#include "core/ITool.h"
+#include "viewport/IHeadRingDragTarget.h"
 
 class CommandManager;
 class HeadMarkerHandler;
@@ -31,7 +32,7 @@ class ISceneView;
 /// the ears (types 3 and 4), X towards the patient's right ear, Y forward
 /// towards the orbitale (type 5), Z up (X x Y). Lengths are millimetres.
 /// Threading: main thread only.
-class HeadAlignmentHandler : public ITool {
+class HeadAlignmentHandler : public ITool, public IHeadRingDragTarget {
 public:
     HeadAlignmentHandler() = default;
     ~HeadAlignmentHandler() override = default;
@@ -63,12 +64,18 @@ public:
     bool beginRingRotation(int ring, int x, int y);
     /// Applies the drag for the pointer at (x, y): half a degree per pixel of
     /// (dx + dy), moves below 0.1° ignored, clamped to +-45° per event.
-    void updateRingRotation(int x, int y);
+    void updateRingRotation(int x, int y) override;
     /// Ends a running drag: a non-zero turn becomes a RotateMeshCommand (mesh
     /// module, view, body preview layer, axis, total angle, centre) run through
     /// the command manager when both are set; then the drag state is reset and
     /// the indicator stopped. Harmless when no drag runs.
-    void endRingRotation();
+    void endRingRotation() override;
+    // The interactor style's view of the rings (IHeadRingDragTarget).
+    bool ringsVisible() const override { return ringsShown; }
+    bool ringRotationRunning() const override { return ringDragRunning; }
+    /// Hands `headActor` and `headScene` (with its head markers), when given,
+    /// to the drag and calls beginRingRotation.
+    void beginRingRotationOn(int ring, int x, int y, vtkActor* headActor, IMeshModule* headScene) override;
     /// Ends a running drag and takes the ring actors out of the renderer.
     void hideRotationRings();
     /// Shows the three rings (one per world axis, coloured per axis) around

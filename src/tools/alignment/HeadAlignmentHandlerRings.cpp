@@ -11,6 +11,7 @@
 
 #include "core/CommandManager.h"
 #include "scene/HeadMarkerHandler.h"
+#include "scene/IMeshModule.h"
 #include "scene/Mesh.h"
 #include "tools/alignment/RingDragTurn.h"
 #include "tools/alignment/RotateMeshCommand.h"
@@ -35,6 +36,17 @@ int HeadAlignmentHandler::pickRotationRing(int x, int y, vtkRenderer* pickRender
             return axis;
     }
     return -1;
+}
+
+void HeadAlignmentHandler::beginRingRotationOn(int ring, int x, int y, vtkActor* headActor, IMeshModule* headScene)
+{
+    if (headActor)
+        targetActor = headActor;
+    if (headScene) {
+        meshModule = headScene;
+        headMarkers = headScene->getHeadMarkerHandler();
+    }
+    beginRingRotation(ring, x, y);
 }
 
 bool HeadAlignmentHandler::beginRingRotation(int ring, int x, int y)

@@ -4,17 +4,9 @@
 #include "scene/IMeshModule.h"
 #include "scene/Mesh.h"
 #include "scene/MeshHandler.h"
+#include "scene/MeshLookup.h"
 
 namespace headalign {
-
-Mesh* defaultMesh(IMeshModule* scene)
-{
-    MeshHandler* meshes = scene ? scene->getMeshHandler() : nullptr;
-    if (!meshes)
-        return nullptr;
-    auto it = meshes->meshes.find("default");
-    return it == meshes->meshes.end() ? nullptr : it->second.get();
-}
 
 MarkerGeometry snapshotMarkers(const HeadMarkerHandler* markers)
 {
@@ -31,7 +23,7 @@ MarkerGeometry snapshotMarkers(const HeadMarkerHandler* markers)
 
 void restoreDefaultMesh(IMeshModule* scene, vtkPolyData* snapshot)
 {
-    Mesh* mesh = defaultMesh(scene);
+    Mesh* mesh = scene::defaultMesh(scene);
     if (!snapshot || !mesh || !mesh->polyData)
         return;
     mesh->polyData->DeepCopy(snapshot);

@@ -18,9 +18,6 @@ namespace headalign {
 /// Marker geometry snapshots by type.
 using MarkerGeometry = std::map<HeadMarker::Type, vtkSmartPointer<vtkPolyData>>;
 
-/// The scene mesh "default", or null.
-Mesh* defaultMesh(IMeshModule* scene);
-
 /// Deep copies of the geometry of the first marker of each type 0..5 that has one.
 MarkerGeometry snapshotMarkers(const HeadMarkerHandler* markers);
 

@@ -6,6 +6,7 @@
 #include "scene/IMeshModule.h"
 #include "scene/Mesh.h"
 #include "scene/MeshHandler.h"
+#include "scene/MeshLookup.h"
 #include "tools/lowerextremity/ApplyTransformToMesh.h"
 #include "viewport/BodyPreviewLayer.h"
 
@@ -32,18 +33,9 @@ void copyInto(vtkSmartPointer<vtkPolyData>& target, vtkPolyData* source)
 
 } // namespace
 
-Mesh* defaultMesh(IMeshModule* scene)
-{
-    MeshHandler* meshes = scene ? scene->getMeshHandler() : nullptr;
-    if (!meshes)
-        return nullptr;
-    auto it = meshes->meshes.find("default");
-    return it == meshes->meshes.end() ? nullptr : it->second.get();
-}
-
 void backup(IMeshModule* scene, Snapshots& snapshots)
 {
-    Mesh* mesh = defaultMesh(scene);
+    Mesh* mesh = scene::defaultMesh(scene);
     if (!mesh || !mesh->polyData)
         return;
     copyInto(snapshots.meshBefore, mesh->polyData);
@@ -52,7 +44,7 @@ void backup(IMeshModule* scene, Snapshots& snapshots)
 
 void bake(IMeshModule* scene, BodyPreviewLayer* layer, vtkTransform* fallback, Snapshots& snapshots)
 {
-    Mesh* mesh = defaultMesh(scene);
+    Mesh* mesh = scene::defaultMesh(scene);
     if (!mesh || !mesh->polyData)
         return;
     // Hold the transform: clearing the actor's user transform would release a live one.
@@ -79,7 +71,7 @@ void bake(IMeshModule* scene, BodyPreviewLayer* layer, vtkTransform* fallback, S
 
 void restoreMesh(IMeshModule* scene, vtkPolyData* polyData)
 {
-    Mesh* mesh = defaultMesh(scene);
+    Mesh* mesh = scene::defaultMesh(scene);
     if (!polyData || !mesh || !mesh->polyData)
         return;
     mesh->polyData->DeepCopy(polyData);

@@ -28,9 +28,6 @@ struct Snapshots {
     BodyPreviewSync bodyPreview;
 };
 
-/// The scene mesh "default", or null.
-Mesh* defaultMesh(IMeshModule* scene);
-
 /// Copies the default mesh and the head markers into the before snapshots;
 /// nothing without a default mesh.
 void backup(IMeshModule* scene, Snapshots& snapshots);

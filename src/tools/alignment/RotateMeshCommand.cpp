@@ -1,5 +1,6 @@
 #include "tools/alignment/RotateMeshCommand.h"
 
+#include "scene/MeshLookup.h"
 #include "viewport/ISceneView.h"
 
 RotateMeshCommand::RotateMeshCommand(IMeshModule* meshModuleIn, ortivex::ISceneView* viewIn,
@@ -55,7 +56,7 @@ void RotateMeshCommand::backupMesh() { rigidmove::backup(meshModule, snapshots_)
 
 void RotateMeshCommand::applyRotation()
 {
-    if (!rigidmove::defaultMesh(meshModule))
+    if (!scene::defaultMesh(meshModule))
         return;
     rigidmove::bake(meshModule, bodyPreviewLayer, transformFromParameters(), snapshots_);
 }

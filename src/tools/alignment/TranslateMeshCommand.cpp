@@ -1,5 +1,6 @@
 #include "tools/alignment/TranslateMeshCommand.h"
 
+#include "scene/MeshLookup.h"
 #include "viewport/ISceneView.h"
 
 TranslateMeshCommand::TranslateMeshCommand(IMeshModule* meshModuleIn, ortivex::ISceneView* viewIn,
@@ -47,7 +48,7 @@ void TranslateMeshCommand::backupMesh() { rigidmove::backup(meshModule, snapshot
 
 void TranslateMeshCommand::applyTranslation()
 {
-    if (!rigidmove::defaultMesh(meshModule))
+    if (!scene::defaultMesh(meshModule))
         return;
     auto transform = vtkSmartPointer<vtkTransform>::New();
     transform->Translate(tx, ty, tz);

@@ -12,14 +12,14 @@
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
 
-#include "app/AppSessionEvents.h"
-#include "app/WorkspaceBootstrapEvents.h"
+#include "core/AppSessionEvents.h"
+#include "core/WorkspaceBootstrapEvents.h"
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
 #include "core/ToolEvents.h"
 #include "scene/IMeshModule.h"
 #include "scene/Lang.h"
-#include "scene/MarkerEvents.h"
+#include "core/MarkerEvents.h"
 #include "scene/MarkerHandler.h"
 #include "scene/Mesh.h"
 #include "scene/MeshHandler.h"
@@ -31,8 +31,8 @@
 #include "viewport/ISceneView.h"
 #include "viewport/InteractorStyleEvents.h"
 #include "viewport/RenderingHandler.h"
-#include "viewport/ToolClickEvents.h"
-#include "viewport/ViewportEvents.h"
+#include "scene/ToolClickEvents.h"
+#include "core/ViewportEvents.h"
 #include "viewport/VtkWidget.h"
 
 

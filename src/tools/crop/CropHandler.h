@@ -14,7 +14,7 @@
 #include "tools/crop/CropCutStrategy.h"
 #include "tools/cut/CropLoopUtilities.h"
 #include "tools/cut/OpenBandPreviewSession.h"
-#include "workspaces/ITool.h"
+#include "core/ITool.h"
 
 class CommandManager;
 class CropSpline;

@@ -24,9 +24,9 @@
 #include "tools/crop/MeshOperationGate.h"
 #include "tools/cut/SplineLoopCutService.h"
 #include "viewport/ISceneView.h"
-#include "viewport/ViewportEvents.h"
+#include "core/ViewportEvents.h"
 
-#include "app/AppSessionEvents.h"
+#include "core/AppSessionEvents.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "tools/crop/CropSpline.h"
 #include "tools/crop/MeshOperationGate.h"
 #include "tools/cut/SplineLoopCutService.h"
-#include "viewport/ViewportEvents.h"
+#include "core/ViewportEvents.h"
 
 void CropHandler::activateBandCut()
 {

@@ -15,7 +15,7 @@
 #include <vtkSmartPointer.h>
 #include <vtkType.h>
 
-#include "workspaces/ISupportTool.h"
+#include "core/ISupportTool.h"
 
 class EventBus;
 class IMeshModule;

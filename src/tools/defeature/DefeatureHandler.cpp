@@ -11,8 +11,8 @@
 #include "tools/region/RegionSelectMarkerCommands.h"
 #include "tools/region/SelectRegionInsideLoop.h"
 #include "viewport/ISceneView.h"
-#include "viewport/ToolClickEvents.h"
-#include "viewport/ViewportEvents.h"
+#include "scene/ToolClickEvents.h"
+#include "core/ViewportEvents.h"
 #include "viewport/VtkWidget.h"
 
 #include <QtDebug>

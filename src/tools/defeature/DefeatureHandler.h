@@ -2,7 +2,7 @@
 
 #include "scene/MarkerHandler.h"
 #include "tools/region/RegionLoopSpline.h"
-#include "workspaces/ITool.h"
+#include "core/ITool.h"
 
 #include <vtkSmartPointer.h>
 

@@ -2,11 +2,11 @@
 
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
-#include "infrastructure/connections/DensifyRemeshEvents.h"
+#include "scene/DensifyRemeshEvents.h"
 #include "scene/MeshLookup.h"
 #include "tools/density/DensifyCommand.h"
 #include "tools/density/DensifyToolEvents.h"
-#include "workspaces/MeshToolDependencies.h"
+#include "tools/common/MeshToolDependencies.h"
 
 #include <memory>
 

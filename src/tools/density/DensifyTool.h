@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tools/density/MeshDensityService.h"
-#include "workspaces/ITool.h"
+#include "core/ITool.h"
 
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 #include "tools/export/ExportStrategy.h"
 
+#include "scene/SurfaceCleanup.h"
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/HoleFilling.h"
 
@@ -13,7 +14,6 @@
 #include <vtkPolyData.h>
 #include <vtkPolyDataConnectivityFilter.h>
 #include <vtkPolyDataNormals.h>
-#include <vtkTriangleFilter.h>
 
 #include <vector>
 
@@ -31,13 +31,7 @@ void report(const std::function<void(int)>& progress, int percent)
 
 vtkSmartPointer<vtkPolyData> cleanTriangles(vtkPolyData* mesh)
 {
-    auto clean = vtkSmartPointer<vtkCleanPolyData>::New();
-    clean->SetInputData(mesh);
-    auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
-    triangles->SetInputConnection(clean->GetOutputPort());
-    triangles->Update();
-    vtkSmartPointer<vtkPolyData> out = triangles->GetOutput();
-    return out;
+    return mesh::cleanTriangulate(mesh);
 }
 
 /// One patch per closed boundary loop of `scan` that fillHole can close;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "workspaces/ITool.h"
+#include "core/ITool.h"
 
 class EventBus;
 class IMeshModule;

@@ -3,21 +3,13 @@
 #include "core/EventBus.h"
 #include "scene/IMeshModule.h"
 #include "scene/MeshHandler.h"
+#include "scene/MeshLookup.h"
 #include "scene/SceneEvents.h"
 #include "viewport/ISceneView.h"
 
 #include <vtkPolyData.h>
 
 namespace {
-
-std::shared_ptr<Mesh> defaultMesh(IMeshModule* module)
-{
-    MeshHandler* handler = module ? module->getMeshHandler() : nullptr;
-    if (handler == nullptr)
-        return nullptr;
-    auto it = handler->meshes.find("default");
-    return it != handler->meshes.end() ? it->second : nullptr;
-}
 
 void announceSurfaceReplaced()
 {
@@ -39,7 +31,7 @@ bool ApplyFillHolesPatchCommand::execute()
 {
     if (meshModule_ == nullptr || view_ == nullptr || merged_ == nullptr)
         return false;
-    std::shared_ptr<Mesh> current = defaultMesh(meshModule_);
+    Mesh* current = scene::defaultMesh(meshModule_);
     if (current == nullptr)
         return false;
     meshBefore_ = std::make_shared<Mesh>(*current);
@@ -54,7 +46,7 @@ void ApplyFillHolesPatchCommand::undo()
 {
     if (meshBefore_ == nullptr || meshModule_ == nullptr || view_ == nullptr)
         return;
-    if (std::shared_ptr<Mesh> current = defaultMesh(meshModule_))
+    if (Mesh* current = scene::defaultMesh(meshModule_))
         meshAfter_ = std::make_shared<Mesh>(*current);
     restore(*meshBefore_);
 }
@@ -71,11 +63,11 @@ void ApplyFillHolesPatchCommand::restore(const Mesh& replacement)
     MeshHandler* handler = meshModule_->getMeshHandler();
     if (handler == nullptr)
         return;
-    if (std::shared_ptr<Mesh> current = defaultMesh(meshModule_))
+    if (Mesh* current = scene::defaultMesh(meshModule_))
         view_->removeActor(current->actor);
     handler->meshes.erase("default");
     handler->setMesh("default", replacement);
-    if (std::shared_ptr<Mesh> stored = defaultMesh(meshModule_))
+    if (Mesh* stored = scene::defaultMesh(meshModule_))
         view_->addActor(stored->actor);
     announceSurfaceReplaced();
     view_->requestRender();

@@ -11,7 +11,7 @@
 #include "viewport/BrushStrokeEvents.h"
 #include "viewport/ISceneView.h"
 #include "viewport/RenderingHandler.h"
-#include "viewport/ViewportEvents.h"
+#include "core/ViewportEvents.h"
 #include "viewport/VtkWidget.h"
 
 #include <vtkCamera.h>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "tools/import/ImportCleanupMaskOverlay.h"
-#include "workspaces/ITool.h"
-#include "workspaces/MeshToolDependencies.h"
+#include "core/ITool.h"
+#include "tools/common/MeshToolDependencies.h"
 
 #include <vtkSmartPointer.h>
 #include <vtkStaticPointLocator.h>

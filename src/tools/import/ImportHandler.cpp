@@ -1,9 +1,9 @@
 #include "tools/import/ImportHandler.h"
 
-#include "app/ExportSettings.h"
+#include "scene/ExportSettings.h"
 #include "core/EventBus.h"
 #include "core/ToolManager.h"
-#include "infrastructure/connections/ImportConnectionEvents.h"
+#include "tools/import/ImportConnectionEvents.h"
 #include "scene/FileManager.h"
 #include "scene/FileManagerEvents.h"
 #include "scene/Lang.h"
@@ -14,13 +14,13 @@
 #include "tools/density/MeshDensityService.h"
 #include "tools/import/ImportEvents.h"
 #include "tools/import/ImportHandlerSupport.h"
-#include "tutorial/TutorialEvents.h"
+#include "tools/import/TutorialEvents.h"
 #include "ui/components/ShellHighlightActors.h"
 #include "ui/dialogs/DialogProvider.h"
 #include "viewport/ISceneView.h"
 #include "viewport/RenderingHandler.h"
 #include "viewport/VtkWidget.h"
-#include "workspaces/ToolId.h"
+#include "core/ToolId.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>

@@ -4,8 +4,8 @@
 #include "tools/import/ImportAnalysisStrategy.h"
 #include "tools/import/ImportEvents.h"
 #include "tools/import/ImportMeshService.h"
-#include "workspaces/ITool.h"
-#include "workspaces/MeshToolDependencies.h"
+#include "core/ITool.h"
+#include "tools/common/MeshToolDependencies.h"
 
 #include <QStringList>
 

@@ -1,19 +1,17 @@
 #include "tools/import/ImportMeshService.h"
 
+#include "scene/SurfaceCleanup.h"
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/HoleFilling.h"
 
 #include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
-#include <vtkCleanPolyData.h>
 #include <vtkFeatureEdges.h>
 #include <vtkFillHolesFilter.h>
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataConnectivityFilter.h>
-#include <vtkPolyDataNormals.h>
-#include <vtkTriangleFilter.h>
 
 #include <algorithm>
 #include <unordered_set>
@@ -39,13 +37,7 @@ int countRegions(vtkPolyData* mesh)
 /// degenerate cells removed, triangles only.
 vtkSmartPointer<vtkPolyData> cleanTriangles(vtkPolyData* mesh)
 {
-    auto clean = vtkSmartPointer<vtkCleanPolyData>::New();
-    clean->SetInputData(mesh);
-    auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
-    triangles->SetInputConnection(clean->GetOutputPort());
-    triangles->Update();
-    vtkSmartPointer<vtkPolyData> out = triangles->GetOutput();
-    return out;
+    return mesh::cleanTriangulate(mesh);
 }
 
 /// The polygons VTK's hole filler adds to `scan` (holes up to `holeSize`),
@@ -184,27 +176,7 @@ vtkSmartPointer<vtkPolyData> ImportMeshService::appendPatch(vtkPolyData* mesh, v
     append->AddInputData(patch);
     append->Update();
 
-    auto clean = vtkSmartPointer<vtkCleanPolyData>::New();
-    clean->SetInputConnection(append->GetOutputPort());
-    clean->PointMergingOn();
-    clean->ToleranceIsAbsoluteOff();
-    clean->SetTolerance(1e-6);
-    clean->Update();
-
-    auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
-    triangles->SetInputConnection(clean->GetOutputPort());
-    triangles->Update();
-
-    auto normals = vtkSmartPointer<vtkPolyDataNormals>::New();
-    normals->SetInputConnection(triangles->GetOutputPort());
-    normals->ConsistencyOn();
-    normals->AutoOrientNormalsOff();
-    normals->SplittingOff();
-    normals->Update();
-
-    auto merged = vtkSmartPointer<vtkPolyData>::New();
-    merged->DeepCopy(normals->GetOutput());
-    return merged;
+    return mesh::cleanTriangulate(append->GetOutput(), {.mergeTolerance = 1e-6, .normals = true});
 }
 
 mesh::ShellAnalysis ImportMeshService::analyzeShells(vtkPolyData* mesh) const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workspaces/ITool.h"
+#include "core/ITool.h"
 
 /// The leg edge curl tool (tool 32) of the lower-extremity workspace: curls
 /// the socket edge segment by segment.

@@ -12,7 +12,7 @@
 #include <vtkPolyDataMapper.h>
 #include <vtkRenderer.h>
 
-#include "app/WorkspaceBootstrapEvents.h"
+#include "core/WorkspaceBootstrapEvents.h"
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
 #include "scene/IMeshModule.h"
@@ -27,7 +27,7 @@
 #include "tools/region/SelectRegionInsideLoop.h"
 #include "viewport/ISceneView.h"
 #include "viewport/RenderingHandler.h"
-#include "viewport/ToolClickEvents.h"
+#include "scene/ToolClickEvents.h"
 #include "viewport/VtkWidget.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "scene/MarkerHandler.h"
 #include "tools/region/RegionLoopSpline.h"
 #include "tools/region/RegionSelectHandler.h" // RegionToolContext
-#include "workspaces/ITool.h"
+#include "core/ITool.h"
 
 class vtkActor;
 class vtkCellLocator;

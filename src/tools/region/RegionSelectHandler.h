@@ -10,7 +10,7 @@
 #include "scene/MarkerHandler.h"
 #include "tools/region/RegionDeformationStrategy.h"
 #include "tools/region/RegionLoopSpline.h"
-#include "workspaces/ITool.h"
+#include "core/ITool.h"
 
 class CommandManager;
 class EventBus;

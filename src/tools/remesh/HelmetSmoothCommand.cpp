@@ -1,9 +1,7 @@
 #include "tools/remesh/HelmetSmoothCommand.h"
 
-#include "core/EventBus.h"
 #include "scene/MeshLookup.h"
-#include "scene/SceneEvents.h"
-#include "viewport/ISceneView.h"
+#include "tools/common/DefaultMeshSurfaceSwap.h"
 
 #include <vtkPolyData.h>
 
@@ -30,13 +28,6 @@ bool HelmetSmoothCommand::applySurface(vtkPolyData* surface)
     Mesh* mesh = scene::defaultMesh(sceneModel_);
     if (!mesh)
         return false;
-    mesh->polyData = deepCopyPolyData(surface);
-    if (mesh->mapper) {
-        mesh->mapper->SetInputData(mesh->polyData);
-        mesh->mapper->Modified();
-    }
-    if (auto bus = EventBus::TryGetInstance())
-        bus->publish(DefaultMeshSurfaceReplacedEvent {});
-    sceneView_->requestRender();
+    installDefaultMeshSurface(*mesh, deepCopyPolyData(surface), *sceneView_);
     return true;
 }

@@ -3,12 +3,12 @@
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
 #include "core/IMainThreadDispatcher.h"
-#include "infrastructure/connections/DensifyRemeshEvents.h"
+#include "scene/DensifyRemeshEvents.h"
 #include "scene/MeshLookup.h"
 #include "tools/remesh/HelmetSmoothCommand.h"
 #include "tools/remesh/RemeshAndSmooth.h"
 #include "tools/remesh/RemeshToolEvents.h"
-#include "workspaces/MeshToolDependencies.h"
+#include "tools/common/MeshToolDependencies.h"
 
 #include <QtDebug>
 

@@ -2,10 +2,10 @@
 
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
-#include "infrastructure/connections/DensifyRemeshEvents.h"
+#include "scene/DensifyRemeshEvents.h"
 #include "tools/remesh/RemeshToolEvents.h"
 #include "tools/remesh/UniformRemeshCommand.h"
-#include "workspaces/MeshToolDependencies.h"
+#include "tools/common/MeshToolDependencies.h"
 
 #include <memory>
 

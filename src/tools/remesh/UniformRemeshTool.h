@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workspaces/ITool.h"
+#include "core/ITool.h"
 
 struct MeshToolDependencies;
 

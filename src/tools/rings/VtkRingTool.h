@@ -10,7 +10,7 @@
 #include "scene/Ring.h"
 #include "tools/rings/ConstrictionCommand.h"
 #include "tools/rings/ConstrictionStation.h"
-#include "workspaces/ITool.h"
+#include "core/ITool.h"
 
 class CommandManager;
 class IMeshModule;

@@ -1,6 +1,6 @@
 #include "tools/sculpt/ApplySculptedPolyDataCommand.h"
 
-#include "app/MeshEditingController.h"
+#include "tools/sculpt/SculptReapplyState.h"
 #include "core/EventBus.h"
 #include "scene/IMeshModule.h"
 #include "scene/MeshLookup.h"
@@ -13,7 +13,7 @@
 ApplySculptedPolyDataCommand::ApplySculptedPolyDataCommand(IMeshModule* meshModuleIn,
                                                            ortivex::ISceneView* viewIn,
                                                            vtkSmartPointer<vtkPolyData> sculptedIn,
-                                                           application::MeshEditingController* controllerIn)
+                                                           SculptReapplyState* controllerIn)
     : meshModule(meshModuleIn), view(viewIn), controller(controllerIn), sculpted(std::move(sculptedIn))
 {
 }

@@ -9,9 +9,7 @@ class IMeshModule;
 namespace ortivex {
 class ISceneView;
 }
-namespace application {
-class MeshEditingController;
-}
+struct SculptReapplyState;
 
 /// Applies a sculpt brush result to the scene mesh "default" in place: the
 /// scene keeps the same vtkPolyData, mapper and actor; only the geometry is
@@ -31,7 +29,7 @@ class ApplySculptedPolyDataCommand : public ICommand {
 public:
     ApplySculptedPolyDataCommand(IMeshModule* meshModule, ortivex::ISceneView* view,
                                  vtkSmartPointer<vtkPolyData> sculpted,
-                                 application::MeshEditingController* controller);
+                                 SculptReapplyState* controller);
     ~ApplySculptedPolyDataCommand() override = default;
 
     bool execute() override;
@@ -43,7 +41,7 @@ private:
 
     IMeshModule* meshModule;
     ortivex::ISceneView* view;
-    application::MeshEditingController* controller;
+    SculptReapplyState* controller;
     vtkSmartPointer<vtkPolyData> sculpted;
     vtkSmartPointer<vtkPolyData> before; ///< geometry before execute
     vtkSmartPointer<vtkPolyData> after;  ///< geometry at the last undo; redo restores it

@@ -11,7 +11,7 @@
 #include "tools/sculpt/SculptPaintService.h"
 #include "tools/sculpt/SculptSmoothingService.h"
 #include "tools/sculpt/SculptingStrategy.h"
-#include "workspaces/ITool.h"
+#include "core/ITool.h"
 
 class IMeshModule;
 class Mesh;

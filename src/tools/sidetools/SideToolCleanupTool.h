@@ -10,7 +10,7 @@
 #include <vtkPolyDataMapper2D.h>
 #include <vtkSmartPointer.h>
 
-#include "workspaces/ITool.h"
+#include "core/ITool.h"
 
 class CommandManager;
 class EventBus;

@@ -1,9 +1,9 @@
 #include "tools/smoothing/SmoothingTool.h"
 
-#include "app/MeshEditingEvents.h"
+#include "scene/MeshEditingEvents.h"
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
-#include "infrastructure/connections/DensifyRemeshEvents.h"
+#include "scene/DensifyRemeshEvents.h"
 #include "scene/FileManagerEvents.h"
 #include "scene/MeshLookup.h"
 #include "scene/SceneEvents.h"
@@ -14,7 +14,7 @@
 #include "tools/smoothing/SmoothingToolEvents.h"
 #include "viewport/RenderingHandler.h"
 #include "viewport/VtkWidget.h"
-#include "workspaces/MeshToolDependencies.h"
+#include "tools/common/MeshToolDependencies.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tools/smoothing/SmoothingService.h"
-#include "workspaces/ITool.h"
+#include "core/ITool.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "ui/components/Toolbox.h"
 
 #include "scene/Lang.h"
-#include "shell/QmlBridge.h"
+#include "scene/SettingsStore.h"
 #include "ui/components/PanelStyles.h"
 
 #include <QLabel>
@@ -24,7 +24,7 @@ QString descriptionOf(const QString& toolId)
 Toolbox::Toolbox(QWidget* parent)
     : QStackedWidget(parent)
 {
-    connect(QmlBridge::instance(), &QmlBridge::languageChanged, this, [this] { retranslatePages(); });
+    connect(SettingsStore::instance(), &SettingsStore::languageChanged, this, [this] { retranslatePages(); });
 }
 
 void Toolbox::setToolIds(const QStringList& ids)

@@ -4,7 +4,7 @@
 #include "infrastructure/backend/AuthEvents.h"
 #include "infrastructure/backend/User.h"
 #include "infrastructure/backend/UserManager.h"
-#include "shell/ShellEvents.h"
+#include "scene/ShellEvents.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "tools/crop/CropHandler.h"
 
-#include "app/AppSessionEvents.h"
-#include "app/WorkspaceBootstrapEvents.h"
+#include "core/AppSessionEvents.h"
+#include "core/WorkspaceBootstrapEvents.h"
 #include "tools/crop/CropEvents.h"
 #include "tools/crop/CropTestScene.h"
-#include "viewport/ViewportEvents.h"
+#include "core/ViewportEvents.h"
 
 #include <gtest/gtest.h>
 

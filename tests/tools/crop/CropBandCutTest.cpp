@@ -1,9 +1,9 @@
 #include "tools/crop/CropHandler.h"
 
-#include "app/AppSessionEvents.h"
+#include "core/AppSessionEvents.h"
 #include "tools/crop/CropEvents.h"
 #include "tools/crop/CropTestScene.h"
-#include "viewport/ToolClickEvents.h"
+#include "scene/ToolClickEvents.h"
 
 #include <gtest/gtest.h>
 

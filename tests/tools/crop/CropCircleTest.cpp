@@ -1,10 +1,10 @@
 #include "tools/crop/CropHandler.h"
 
-#include "app/WorkspaceBootstrapEvents.h"
+#include "core/WorkspaceBootstrapEvents.h"
 #include "tools/crop/CropEvents.h"
 #include "tools/crop/CropTestScene.h"
 #include "viewport/InteractorStyleEvents.h"
-#include "viewport/ToolClickEvents.h"
+#include "scene/ToolClickEvents.h"
 
 #include <gtest/gtest.h>
 

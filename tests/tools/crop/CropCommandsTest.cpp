@@ -133,12 +133,12 @@ TEST_F(CropCommandsTest, ApplyKeepsOneRegionAndUndoRestoresANewMeshObject)
     EXPECT_EQ(scan()->polyData->GetNumberOfCells(), 72);
 }
 
-TEST_F(CropCommandsTest, ApplyOnAMissingLayerIsRecordedAndChangesNothing)
+TEST_F(CropCommandsTest, ApplyOnAMissingLayerIsNotRecordedAndChangesNothing)
 {
     const vtkIdType cells = scan()->polyData->GetNumberOfCells();
     commands.executeCommand(std::make_unique<ApplyCroppedPolyDataCommand>(
         &module, &view, testsupport::MeshFactory::flatGrid(3, 3, 1.0), "helmetTarget"));
-    ASSERT_TRUE(commands.undo());
+    EXPECT_FALSE(commands.undo()); // a command that applied nothing leaves no undo step
     EXPECT_EQ(scan()->polyData->GetNumberOfCells(), cells);
     EXPECT_TRUE(recorder.labels().empty());
 }

@@ -1,12 +1,12 @@
 #include "tools/crop/CropHandler.h"
 
-#include "app/AppSessionEvents.h"
-#include "app/WorkspaceBootstrapEvents.h"
-#include "scene/MarkerEvents.h"
+#include "core/AppSessionEvents.h"
+#include "core/WorkspaceBootstrapEvents.h"
+#include "core/MarkerEvents.h"
 #include "tools/crop/CropEvents.h"
 #include "tools/crop/CropTestScene.h"
-#include "viewport/ToolClickEvents.h"
-#include "viewport/ViewportEvents.h"
+#include "scene/ToolClickEvents.h"
+#include "core/ViewportEvents.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "support/EventRecorder.h"
 #include "support/MeshFactory.h"
 #include "tools/crop/CropSpline.h"
-#include "scene/MarkerEvents.h"
+#include "core/MarkerEvents.h"
 #include "viewport/ISceneView.h"
 
 #include <vtkCamera.h>

@@ -12,8 +12,8 @@
 #include "support/TestUtils.h"
 #include "tools/hsd/HsdLayerEvents.h"
 #include "viewport/ISceneView.h"
-#include "viewport/ToolClickEvents.h"
-#include "viewport/ViewportEvents.h"
+#include "scene/ToolClickEvents.h"
+#include "core/ViewportEvents.h"
 
 #include <gtest/gtest.h>
 

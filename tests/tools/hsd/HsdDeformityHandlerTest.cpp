@@ -3,7 +3,7 @@
 
 #include "tools/hsd/HsdDeformityHandler.h"
 
-#include "app/GlobalContext.h"
+#include "workspaces/GlobalContext.h"
 #include "core/EventBus.h"
 #include "scene/MeshHandler.h"
 #include "scene/MeshModule.h"

@@ -10,7 +10,7 @@
 #include "tools/import/CleanupMaskPaint.h"
 #include "tools/import/CleanupMaskStrokeCommand.h"
 #include "viewport/BrushStrokeEvents.h"
-#include "viewport/ViewportEvents.h"
+#include "core/ViewportEvents.h"
 
 #include <gtest/gtest.h>
 

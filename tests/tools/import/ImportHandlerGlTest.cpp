@@ -2,7 +2,7 @@
 
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
-#include "infrastructure/connections/ImportConnectionEvents.h"
+#include "tools/import/ImportConnectionEvents.h"
 #include "scene/FileManagerEvents.h"
 #include "scene/Lang.h"
 #include "scene/MeshHandler.h"

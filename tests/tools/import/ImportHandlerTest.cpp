@@ -3,7 +3,7 @@
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
 #include "core/ToolManager.h"
-#include "infrastructure/connections/ImportConnectionEvents.h"
+#include "tools/import/ImportConnectionEvents.h"
 #include "scene/FileManager.h"
 #include "scene/FileManagerEvents.h"
 #include "scene/Lang.h"
@@ -18,7 +18,7 @@
 #include "tools/import/ImportCleanupTool.h"
 #include "tools/import/ImportEvents.h"
 #include "tools/import/LimbScan.h"
-#include "tutorial/TutorialEvents.h"
+#include "tools/import/TutorialEvents.h"
 #include "workspaces/ToolContainer.h"
 
 #include <gtest/gtest.h>

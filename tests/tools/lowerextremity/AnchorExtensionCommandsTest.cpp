@@ -147,7 +147,7 @@ TEST_F(AnchorExtensionCommandsTest, WithoutDefaultMeshNothingChanges)
     scene.getMeshHandler()->meshes.clear();
     CommandManager manager;
     manager.executeCommand(apply(blockBelow(), shell));
-    EXPECT_EQ(manager.undoStack().size(), 1u) << "still recorded";
+    EXPECT_TRUE(manager.undoStack().empty()) << "a command that applied nothing is not recorded";
     manager.undo();
     manager.redo();
     EXPECT_TRUE(handler.calls.empty());

@@ -8,7 +8,7 @@
 #include "tools/region/LoopMarkerEditing.h"
 #include "tools/region/RegionEvents.h"
 #include "tools/region/RegionPush.h"
-#include "viewport/ToolClickEvents.h"
+#include "scene/ToolClickEvents.h"
 
 #include <gtest/gtest.h>
 

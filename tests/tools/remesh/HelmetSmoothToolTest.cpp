@@ -1,7 +1,7 @@
 #include "tools/remesh/HelmetSmoothTool.h"
 
 #include "core/QtMainThreadDispatcher.h"
-#include "infrastructure/connections/DensifyRemeshEvents.h"
+#include "scene/DensifyRemeshEvents.h"
 #include "support/MeshFactory.h"
 #include "support/TestUtils.h"
 #include "tools/MeshToolTestScene.h"

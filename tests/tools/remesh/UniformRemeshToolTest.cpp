@@ -1,6 +1,6 @@
 #include "tools/remesh/UniformRemeshTool.h"
 
-#include "infrastructure/connections/DensifyRemeshEvents.h"
+#include "scene/DensifyRemeshEvents.h"
 #include "scene/SceneEvents.h"
 #include "support/MeshFactory.h"
 #include "support/TestUtils.h"

@@ -1,7 +1,7 @@
 #include "tools/smoothing/SmoothingTool.h"
 
-#include "app/MeshEditingEvents.h"
-#include "infrastructure/connections/DensifyRemeshEvents.h"
+#include "scene/MeshEditingEvents.h"
+#include "scene/DensifyRemeshEvents.h"
 #include "scene/FileManagerEvents.h"
 #include "scene/SceneEvents.h"
 #include "support/MeshFactory.h"

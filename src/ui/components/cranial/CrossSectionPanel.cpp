@@ -1,7 +1,7 @@
 #include "ui/components/cranial/CrossSectionPanel.h"
 
 #include "scene/Lang.h"
-#include "shell/QmlBridge.h"
+#include "scene/SettingsStore.h"
 #include "ui/components/PanelStyles.h"
 
 #include <QLabel>
@@ -18,7 +18,7 @@ CrossSectionPanel::CrossSectionPanel(QWidget* parent)
     m_title->setObjectName(QStringLiteral("crossSectionTitle"));
     layout->addWidget(m_title);
     layout->addStretch(1);
-    connect(QmlBridge::instance(), &QmlBridge::languageChanged, this, [this] { retranslate(); });
+    connect(SettingsStore::instance(), &SettingsStore::languageChanged, this, [this] { retranslate(); });
     retranslate();
     applyStyle();
 }

@@ -1,7 +1,7 @@
 #include "ui/components/scoliosis/ScoliosisClinicalPanel.h"
 
 #include "scene/Lang.h"
-#include "shell/QmlBridge.h"
+#include "scene/SettingsStore.h"
 #include "ui/components/PanelStyles.h"
 
 #include <QLabel>
@@ -35,7 +35,7 @@ ScoliosisClinicalPanel::ScoliosisClinicalPanel(QWidget* parent)
         m_pages->addWidget(page);
     }
     layout->addWidget(m_pages);
-    connect(QmlBridge::instance(), &QmlBridge::languageChanged, this, [this] { retranslate(); });
+    connect(SettingsStore::instance(), &SettingsStore::languageChanged, this, [this] { retranslate(); });
     retranslate();
     applyStyle();
 }

@@ -1,0 +1,34 @@
+#include "ui/dialogs/MeshSaveDialog.h"
+
+#include "support/ScriptedDialogProvider.h"
+
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+TEST(MeshSaveDialog, PreselectsTheExportFormatAndAppendsTheChosenSuffix)
+{
+    testsupport::ScopedDialogProvider dialogs;
+    const struct {
+        const char* format;
+        const char* preselected;
+        const char* typed;
+        const char* switchedTo; // null: filter left as preselected
+        const char* result;
+    } cases[] = {
+        {"obj", "OBJ Files (*.obj)", "/p/scan", nullptr, "/p/scan.obj"},
+        {"stl-bin", "STL Files (*.stl)", "/p/scan.ply", nullptr, "/p/scan.ply.stl"},
+        {"stl-bin", "STL Files (*.stl)", "/p/scan.STL", nullptr, "/p/scan.STL"},
+        {"ply-ascii", "PLY Files (*.ply)", "/p/scan", "VTP Files (*.vtp)", "/p/scan.vtp"},
+        {"garbage", "PLY Files (*.ply)", "/p/scan.ply", nullptr, "/p/scan.ply"},
+    };
+    for (const auto& c : cases) {
+        QSettings().setValue("data/exportFormat", QString::fromLatin1(c.format));
+        dialogs->fileAnswers.push_back(QString::fromLatin1(c.typed));
+        if (c.switchedTo)
+            dialogs->filterAnswers.push_back(QString::fromLatin1(c.switchedTo));
+        EXPECT_EQ(ortivex::ui::saveMeshDialog(nullptr), c.result) << c.typed;
+        EXPECT_EQ(dialogs->asked.back().text, QString::fromLatin1(c.preselected));
+    }
+    EXPECT_EQ(ortivex::ui::saveMeshDialog(nullptr), ""); // cancelled
+}
