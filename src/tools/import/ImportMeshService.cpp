@@ -2,6 +2,7 @@
 
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/HoleFilling.h"
+#include "tools/import/PatchMerge.h"
 
 #include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
@@ -179,6 +180,10 @@ vtkSmartPointer<vtkPolyData> ImportMeshService::appendPatch(vtkPolyData* mesh, v
 {
     if (mesh == nullptr || patch == nullptr)
         return nullptr;
+    // A clean triangle scan and a patch of its holes merge without cleaning
+    // and re-orienting the whole scan.
+    if (auto merged = mergePatchIntoScan(mesh, patch))
+        return merged;
     auto append = vtkSmartPointer<vtkAppendPolyData>::New();
     append->AddInputData(mesh);
     append->AddInputData(patch);

@@ -3,7 +3,7 @@
 
 #include "tools/import/ImportMeshService.h"
 
-#include "support/MeshFactory.h"
+#include "support/PunchedHead.h"
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/HoleTriangulation.h"
 
@@ -22,46 +22,7 @@
 
 namespace {
 
-using testsupport::MeshFactory;
-
-/// A noisy closed head with `count` round holes of radius `radiusMm` punched
-/// into it: every triangle whose centroid lies near one of the hole centres
-/// (spread over the upper half) is removed, which leaves jagged rims like a
-/// scanner's.
-vtkSmartPointer<vtkPolyData> punchedHead(int triangles, int count, double radiusMm)
-{
-    auto head = MeshFactory::ellipsoidHead({.targetTriangles = triangles, .noiseMm = 0.4});
-    std::vector<std::array<double, 3>> centres;
-    for (int k = 0; k < count; ++k) {
-        const double phi = 2.0 * std::numbers::pi * k / count;
-        const double theta = 0.35 + 0.9 * (k % 3) / 3.0; // from the top down to near the equator
-        centres.push_back({75.0 * std::sin(theta) * std::cos(phi), 90.0 * std::sin(theta) * std::sin(phi),
-            70.0 * std::cos(theta)});
-    }
-    auto polys = vtkSmartPointer<vtkCellArray>::New();
-    auto it = vtk::TakeSmartPointer(head->GetPolys()->NewIterator());
-    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
-        vtkIdType n = 0;
-        const vtkIdType* ids = nullptr;
-        it->GetCurrentCell(n, ids);
-        double c[3] = {0, 0, 0};
-        for (vtkIdType i = 0; i < n; ++i) {
-            double p[3];
-            head->GetPoint(ids[i], p);
-            for (int k = 0; k < 3; ++k)
-                c[k] += p[k] / static_cast<double>(n);
-        }
-        const bool inHole = std::any_of(centres.begin(), centres.end(), [&](const auto& h) {
-            return std::hypot(c[0] - h[0], c[1] - h[1], c[2] - h[2]) < radiusMm;
-        });
-        if (!inHole)
-            polys->InsertNextCell(n, ids);
-    }
-    auto scan = vtkSmartPointer<vtkPolyData>::New();
-    scan->SetPoints(head->GetPoints());
-    scan->SetPolys(polys);
-    return scan;
-}
+using testsupport::punchedHead;
 
 /// Edges used by exactly one polygon.
 int boundaryEdgeCount(vtkPolyData* mesh)
