@@ -8,10 +8,12 @@
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
 #include <vtkCellData.h>
+#include <vtkDoubleArray.h>
 #include <vtkFloatArray.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
+#include <vtkTypeInt64Array.h>
 
 #include <array>
 #include <atomic>
@@ -112,11 +114,22 @@ std::vector<vtkIdType> scanPointsUnderPatch(vtkPoints* scanPoints, vtkPoints* pa
     std::vector<std::atomic<std::uint64_t>> best(static_cast<std::size_t>(patchCount));
     for (auto& b : best)
         b = std::numeric_limits<std::uint64_t>::max();
+    vtkDataArray* scanData = scanPoints->GetData();
+    auto* scanFloat = vtkFloatArray::SafeDownCast(scanData);
+    auto* scanDouble = vtkDoubleArray::SafeDownCast(scanData);
     tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, scanPoints->GetNumberOfPoints(), 16384),
         [&](const tbb::blocked_range<vtkIdType>& r) {
             for (vtkIdType i = r.begin(); i < r.end(); ++i) {
                 double p[3];
-                scanPoints->GetPoint(i, p);
+                if (scanFloat) {
+                    const float* f = scanFloat->GetPointer(3 * i);
+                    p[0] = f[0], p[1] = f[1], p[2] = f[2];
+                } else if (scanDouble) {
+                    const double* d = scanDouble->GetPointer(3 * i);
+                    p[0] = d[0], p[1] = d[1], p[2] = d[2];
+                } else {
+                    scanData->GetTuple(i, p);
+                }
                 const auto c = cellOf(p);
                 for (int dx = -1; dx <= 1; ++dx)
                     for (int dy = -1; dy <= 1; ++dy)
@@ -304,13 +317,24 @@ vtkSmartPointer<vtkPolyData> mergePatchIntoScan(vtkPolyData* scan, vtkPolyData* 
     if (!orientPatchPieces(scanTris, patchTris, scanCount))
         return nullptr;
 
+    const std::size_t cellCount = scanTris.size() + patchTris.size();
+    auto offsets = vtkSmartPointer<vtkTypeInt64Array>::New();
+    auto connectivity = vtkSmartPointer<vtkTypeInt64Array>::New();
+    offsets->SetNumberOfValues(static_cast<vtkIdType>(cellCount + 1));
+    connectivity->SetNumberOfValues(static_cast<vtkIdType>(3 * cellCount));
+    vtkTypeInt64* o = offsets->GetPointer(0);
+    vtkTypeInt64* c = connectivity->GetPointer(0);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, cellCount, 1 << 15), [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t i = r.begin(); i < r.end(); ++i) {
+            const Triangle& t = i < scanTris.size() ? scanTris[i] : patchTris[i - scanTris.size()];
+            o[i] = static_cast<vtkTypeInt64>(3 * i);
+            for (int k = 0; k < 3; ++k)
+                c[3 * i + k] = t[k];
+        }
+    });
+    o[cellCount] = static_cast<vtkTypeInt64>(3 * cellCount);
     auto polys = vtkSmartPointer<vtkCellArray>::New();
-    polys->AllocateExact(static_cast<vtkIdType>(scanTris.size() + patchTris.size()),
-        static_cast<vtkIdType>(3 * (scanTris.size() + patchTris.size())));
-    for (const auto* list : {&scanTris, &patchTris}) {
-        for (const Triangle& t : *list)
-            polys->InsertNextCell(3, t.data());
-    }
+    polys->SetData(offsets, connectivity);
     auto merged = vtkSmartPointer<vtkPolyData>::New();
     merged->SetPoints(points);
     merged->SetPolys(polys);
