@@ -134,7 +134,9 @@ HolePatchResult ImportMeshService::buildHolePatch(vtkPolyData* mesh, double hole
         result.error = "null input";
         return result;
     }
-    vtkSmartPointer<vtkPolyData> scan = cleanTriangles(mesh);
+    // An already clean triangle scan is used as it is: cleaning it would
+    // copy the whole scan and give it back unchanged.
+    vtkSmartPointer<vtkPolyData> scan = isCleanTriangleMesh(mesh) ? vtkSmartPointer<vtkPolyData>(mesh) : cleanTriangles(mesh);
     if (scan->GetNumberOfPoints() <= 3) {
         result.error = "empty mesh";
         return result;

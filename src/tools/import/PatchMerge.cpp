@@ -343,3 +343,19 @@ vtkSmartPointer<vtkPolyData> mergePatchIntoScan(vtkPolyData* scan, vtkPolyData* 
     merged->GetPointData()->SetNormals(geom::summedPolygonNormals(merged));
     return merged;
 }
+
+bool isCleanTriangleMesh(vtkPolyData* mesh)
+{
+    std::vector<Triangle> tris;
+    if (!mesh || !triangles(mesh, tris) || !pointsInFirstUseOrder(tris, mesh->GetNumberOfPoints()))
+        return false;
+    std::unordered_map<PointKey, vtkIdType, PointKeyHash> seen;
+    seen.reserve(static_cast<std::size_t>(mesh->GetNumberOfPoints()));
+    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+        double p[3];
+        mesh->GetPoint(i, p);
+        if (!seen.emplace(PointKey {p[0] + 0.0, p[1] + 0.0, p[2] + 0.0}, i).second)
+            return false;
+    }
+    return true;
+}

@@ -20,3 +20,10 @@ class vtkPolyData;
 /// no patch triangle collapsing in the merge; and the merged surface manifold
 /// along its edges and consistently oriented. The inputs are only read.
 vtkSmartPointer<vtkPolyData> mergePatchIntoScan(vtkPolyData* scan, vtkPolyData* patch);
+
+/// True when cleaning `mesh` (exactly coincident points merged, unused points
+/// and collapsed cells removed, points renumbered by first use) and
+/// triangulating it would give the mesh back unchanged: triangles only, each
+/// with distinct valid ids, every point used and met in id order, no two
+/// points at exactly the same place. Reads only.
+bool isCleanTriangleMesh(vtkPolyData* mesh);

@@ -14,6 +14,7 @@
 #include <vtkCleanPolyData.h>
 #include <vtkDataArray.h>
 #include <vtkDoubleArray.h>
+#include <vtkPoints.h>
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
 #include <vtkReverseSense.h>
@@ -106,6 +107,42 @@ TEST(PatchMergeTest, RefusesInputsItCannotMergeExactly)
     EXPECT_EQ(mergePatchIntoScan(punched, patch), nullptr); // unused points: the pipeline drops them
     EXPECT_EQ(mergePatchIntoScan(nullptr, patch), nullptr);
     EXPECT_EQ(mergePatchIntoScan(scan, vtkSmartPointer<vtkPolyData>::New()), nullptr);
+}
+
+// A clean scan is patched without being cleaned again, with the same patch
+// as the cleaned copy of the same scan carrying one unused point.
+TEST(PatchMergeTest, CleanScansAreRecognisedAndPatchedAlike)
+{
+    const auto scan = cleaned(testsupport::punchedHead(5000, 3, 12.0));
+    EXPECT_TRUE(isCleanTriangleMesh(scan));
+    EXPECT_FALSE(isCleanTriangleMesh(testsupport::punchedHead(5000, 3, 12.0))); // unused points
+
+    auto withStray = vtkSmartPointer<vtkPolyData>::New();
+    withStray->DeepCopy(scan);
+    withStray->GetPoints()->InsertNextPoint(500.0, 0.0, 0.0);
+    EXPECT_FALSE(isCleanTriangleMesh(withStray));
+    auto duplicated = vtkSmartPointer<vtkPolyData>::New();
+    duplicated->DeepCopy(scan);
+    double p[3];
+    duplicated->GetPoint(0, p);
+    duplicated->GetPoints()->SetPoint(1, p);
+    EXPECT_FALSE(isCleanTriangleMesh(duplicated));
+
+    const ImportMeshService service;
+    const auto direct = service.buildHolePatch(scan, 1000.0, 0.0).patch;
+    const auto viaClean = service.buildHolePatch(withStray, 1000.0, 0.0).patch;
+    ASSERT_NE(direct, nullptr);
+    ASSERT_NE(viaClean, nullptr);
+    ASSERT_EQ(direct->GetNumberOfPoints(), viaClean->GetNumberOfPoints());
+    ASSERT_EQ(direct->GetNumberOfPolys(), viaClean->GetNumberOfPolys());
+    for (vtkIdType i = 0; i < direct->GetNumberOfPoints(); ++i) {
+        double a[3], b[3];
+        direct->GetPoint(i, a);
+        viaClean->GetPoint(i, b);
+        ASSERT_EQ(a[0], b[0]);
+        ASSERT_EQ(a[1], b[1]);
+        ASSERT_EQ(a[2], b[2]);
+    }
 }
 
 } // namespace
