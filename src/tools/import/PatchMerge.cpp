@@ -23,6 +23,7 @@
 #include <functional>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -104,10 +105,17 @@ std::vector<vtkIdType> scanPointsUnderPatch(vtkPoints* scanPoints, vtkPoints* pa
             ^ static_cast<std::uint64_t>(c[2] * 83492791);
     };
     std::unordered_multimap<std::uint64_t, vtkIdType> grid;
+    // Cells next to a patch point: most scan points are in none, one lookup.
+    std::unordered_set<std::uint64_t> near;
     for (vtkIdType i = 0; i < patchCount; ++i) {
         double p[3];
         patchPoints->GetPoint(i, p);
-        grid.emplace(cellKey(cellOf(p)), i);
+        const auto c = cellOf(p);
+        grid.emplace(cellKey(c), i);
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dz = -1; dz <= 1; ++dz)
+                    near.insert(cellKey({c[0] + dx, c[1] + dy, c[2] + dz}));
     }
     // Best match per patch point: distance (as float bits, which order like
     // the non-negative values) in the high half, scan id in the low half.
@@ -131,6 +139,8 @@ std::vector<vtkIdType> scanPointsUnderPatch(vtkPoints* scanPoints, vtkPoints* pa
                     scanData->GetTuple(i, p);
                 }
                 const auto c = cellOf(p);
+                if (!near.count(cellKey(c)))
+                    continue;
                 for (int dx = -1; dx <= 1; ++dx)
                     for (int dy = -1; dy <= 1; ++dy)
                         for (int dz = -1; dz <= 1; ++dz) {
