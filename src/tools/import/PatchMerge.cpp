@@ -359,13 +359,30 @@ bool isCleanTriangleMesh(vtkPolyData* mesh)
     std::vector<Triangle> tris;
     if (!mesh || !triangles(mesh, tris) || !pointsInFirstUseOrder(tris, mesh->GetNumberOfPoints()))
         return false;
-    std::unordered_map<PointKey, vtkIdType, PointKeyHash> seen;
-    seen.reserve(static_cast<std::size_t>(mesh->GetNumberOfPoints()));
-    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
-        double p[3];
-        mesh->GetPoint(i, p);
-        if (!seen.emplace(PointKey {p[0] + 0.0, p[1] + 0.0, p[2] + 0.0}, i).second)
-            return false;
+    // Exact duplicates through a flat open-addressing table of point ids.
+    const vtkIdType n = mesh->GetNumberOfPoints();
+    std::vector<double> xyz(static_cast<std::size_t>(n) * 3);
+    vtkDataArray* data = mesh->GetPoints()->GetData();
+    for (vtkIdType i = 0; i < n; ++i) {
+        data->GetTuple(i, xyz.data() + 3 * i);
+        for (int k = 0; k < 3; ++k)
+            xyz[3 * i + k] += 0.0; // -0 as +0, as the merging compares values
+    }
+    std::size_t capacity = 16;
+    while (capacity < 2 * static_cast<std::size_t>(n))
+        capacity *= 2;
+    std::vector<vtkIdType> table(capacity, -1);
+    const PointKeyHash hash;
+    for (vtkIdType i = 0; i < n; ++i) {
+        const double* p = xyz.data() + 3 * i;
+        std::size_t slot = hash(PointKey {p[0], p[1], p[2]}) * 0x9E3779B97F4A7C15ull >> 20 & (capacity - 1);
+        while (table[slot] >= 0) {
+            const double* q = xyz.data() + 3 * table[slot];
+            if (p[0] == q[0] && p[1] == q[1] && p[2] == q[2])
+                return false;
+            slot = (slot + 1) & (capacity - 1);
+        }
+        table[slot] = i;
     }
     return true;
 }
