@@ -74,13 +74,15 @@ Point centroidOf(const std::vector<double>& xyz, std::span<const vtkIdType> ids)
 /// Every edge occurrence of the cells in cell-id order (vtkPolyData numbers
 /// verts, lines, polys, strips in that order); pairs with an invalid or
 /// repeated id are left out.
-std::vector<std::array<vtkIdType, 2>> edgeOccurrences(vtkPolyData* mesh, vtkIdType n)
+using Edge = std::array<std::uint32_t, 2>;
+
+std::vector<Edge> edgeOccurrences(vtkPolyData* mesh, vtkIdType n)
 {
-    std::vector<std::array<vtkIdType, 2>> edges;
+    std::vector<Edge> edges;
     edges.reserve(static_cast<std::size_t>(3 * mesh->GetNumberOfCells()));
     auto add = [&](vtkIdType a, vtkIdType b) {
         if (a >= 0 && b >= 0 && a < n && b < n && a != b)
-            edges.push_back({a, b});
+            edges.push_back({static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)});
     };
     for (auto [cells, closedRing] : {std::pair {mesh->GetVerts(), false}, std::pair {mesh->GetLines(), false},
              std::pair {mesh->GetPolys(), true}, std::pair {mesh->GetStrips(), true}}) {
@@ -141,7 +143,9 @@ bool buildMeshNeighbourhood(vtkPolyData* mesh, MeshNeighbourhood& out)
     out.neighbours.ids.clear();
     out.boundary.assign(count, 0);
     out.edgeLengths.clear();
-    if (n == 0)
+    // Point ids and edge indices are kept in 32 bits (half the memory to
+    // touch); larger meshes are far beyond what this program handles.
+    if (n == 0 || n >= vtkIdType(0xffffffffu) || 3 * mesh->GetNumberOfCells() >= vtkIdType(0xffffffffu))
         return false;
     const auto edges = edgeOccurrences(mesh, n);
 
@@ -152,18 +156,18 @@ bool buildMeshNeighbourhood(vtkPolyData* mesh, MeshNeighbourhood& out)
         ++start[static_cast<std::size_t>(std::min(e[0], e[1])) + 1];
     for (std::size_t v = 1; v <= count; ++v)
         start[v] += start[v - 1];
-    std::vector<std::size_t> byLower(edges.size());
+    std::vector<std::uint32_t> byLower(edges.size());
     {
         std::vector<std::size_t> fill(start.begin(), start.end() - 1);
         for (std::size_t e = 0; e < edges.size(); ++e)
-            byLower[fill[static_cast<std::size_t>(std::min(edges[e][0], edges[e][1]))]++] = e;
+            byLower[fill[static_cast<std::size_t>(std::min(edges[e][0], edges[e][1]))]++] = static_cast<std::uint32_t>(e);
     }
     std::vector<std::uint8_t> first(edges.size(), 0), single(edges.size(), 0);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
         for (std::size_t v = r.begin(); v < r.end(); ++v) {
             for (std::size_t j = start[v]; j < start[v + 1]; ++j) {
                 const auto& e = edges[byLower[j]];
-                const vtkIdType hi = std::max(e[0], e[1]);
+                const std::uint32_t hi = std::max(e[0], e[1]);
                 auto sameEdge = [&](std::size_t k) { return std::max(edges[byLower[k]][0], edges[byLower[k]][1]) == hi; };
                 bool seen = false;
                 for (std::size_t k = start[v]; k < j && !seen; ++k)
@@ -180,7 +184,7 @@ bool buildMeshNeighbourhood(vtkPolyData* mesh, MeshNeighbourhood& out)
     });
 
     const std::vector<double> xyz = coordinatesOf(mesh->GetPoints());
-    out.edgeLengths.reserve(edges.size());
+    out.edgeLengths.reserve(static_cast<std::size_t>(std::count(first.begin(), first.end(), std::uint8_t(1))));
     auto& offsets = out.neighbours.offsets;
     for (std::size_t e = 0; e < edges.size(); ++e) {
         if (!first[e])
