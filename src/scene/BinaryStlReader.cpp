@@ -40,7 +40,12 @@ public:
             return;
         struct stat info {};
         if (::fstat(fd, &info) == 0 && info.st_size > 0) {
-            void* data = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+#ifdef MAP_POPULATE
+            constexpr int flags = MAP_PRIVATE | MAP_POPULATE; // one fault-in pass instead of one per page
+#else
+            constexpr int flags = MAP_PRIVATE;
+#endif
+            void* data = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, flags, fd, 0);
             if (data != MAP_FAILED) {
                 data_ = static_cast<const unsigned char*>(data);
                 size_ = static_cast<std::size_t>(info.st_size);
