@@ -1,4 +1,6 @@
+#include "CgalReference.h"
 #include "support/MeshFactory.h"
+#include "support/PunchedHead.h"
 #include "tools/density/MeshDensityService.h"
 #include "tools/export/ExportStrategy.h"
 #include "tools/geom/BoundaryLoops.h"
@@ -7,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <vtkCleanPolyData.h>
 #include <vtkPolyData.h>
 
 #include <vector>
@@ -94,3 +97,46 @@ static void BM_DensityDecimateToCount_1M(benchmark::State& state)
         benchmark::DoNotOptimize(service.decimateToCount(mesh, points / 4, points).Get());
 }
 BENCHMARK(BM_DensityDecimateToCount_1M)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+namespace {
+
+/// A 1M-triangle noisy head with ten round holes (about 18 mm across),
+/// cleaned as an imported scan is (no unused points).
+vtkPolyData* punchedHead1M()
+{
+    static vtkSmartPointer<vtkPolyData> mesh = [] {
+        auto clean = vtkSmartPointer<vtkCleanPolyData>::New();
+        clean->SetInputData(testsupport::punchedHead(1000000, 10, 9.0));
+        clean->Update();
+        return vtkSmartPointer<vtkPolyData>(clean->GetOutput());
+    }();
+    return mesh;
+}
+
+} // namespace
+
+// The import fill-holes path: one patch for all ten holes, merged into the scan.
+static void BM_FillHolesPath_Head1M(benchmark::State& state)
+{
+    vtkPolyData* mesh = punchedHead1M();
+    const ImportMeshService service;
+    for (auto _ : state) {
+        const HolePatchResult patch = service.buildHolePatch(mesh, 1000.0, 0.0);
+        benchmark::DoNotOptimize(service.appendPatch(mesh, patch.patch).Get());
+    }
+}
+BENCHMARK(BM_FillHolesPath_Head1M)->Unit(benchmark::kMillisecond);
+
+// Reference: CGAL's triangulate_refine_and_fair_hole on each of the same ten
+// holes (the conversion to a Surface_mesh is not timed).
+static void BM_FillHolesPathReference_CgalRefineAndFair_Head1M(benchmark::State& state)
+{
+    const cgalreference::CgalSurface source(punchedHead1M());
+    for (auto _ : state) {
+        state.PauseTiming();
+        cgalreference::CgalSurface surface(source);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(surface.fillHolesRefineAndFair());
+    }
+}
+BENCHMARK(BM_FillHolesPathReference_CgalRefineAndFair_Head1M)->Unit(benchmark::kMillisecond);

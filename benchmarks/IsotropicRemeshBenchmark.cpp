@@ -1,4 +1,6 @@
+#include "CgalReference.h"
 #include "support/MeshFactory.h"
+#include "tools/geom/HoleFilling.h"
 #include "tools/remesh/IsotropicRemesh.h"
 #include "tools/remesh/RemeshAndSmooth.h"
 
@@ -36,5 +38,40 @@ void BM_RemeshAndSmoothSurface(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RemeshAndSmoothSurface)->Arg(300000)->Unit(benchmark::kMillisecond);
+
+// Three iterations at the scan's own edge length, as three calls (the
+// remesher runs at most one iteration per call above 200k triangles).
+// Argument: triangles.
+void BM_IsotropicRemeshThreeIterations(benchmark::State& state)
+{
+    const auto mesh = scan(static_cast<int>(state.range(0)));
+    const double target = geom::referenceEdgeLength(mesh);
+    for (auto _ : state) {
+        vtkSmartPointer<vtkPolyData> current = mesh;
+        for (int call = 0; call < 3; ++call) {
+            IsotropicRemeshStats stats {};
+            current = isotropicRemesh({.iterations = 1, .targetEdgeLength = target}, current, &stats);
+        }
+        benchmark::DoNotOptimize(current->GetNumberOfCells());
+    }
+}
+BENCHMARK(BM_IsotropicRemeshThreeIterations)->Arg(300000)->Unit(benchmark::kMillisecond);
+
+// Reference: CGAL's isotropic_remeshing, 3 iterations at the same target
+// (the conversion to a Surface_mesh is not timed).
+void BM_IsotropicRemeshReference_Cgal(benchmark::State& state)
+{
+    const auto mesh = scan(static_cast<int>(state.range(0)));
+    const double target = geom::referenceEdgeLength(mesh);
+    const cgalreference::CgalSurface source(mesh);
+    for (auto _ : state) {
+        state.PauseTiming();
+        cgalreference::CgalSurface surface(source);
+        state.ResumeTiming();
+        surface.isotropicRemesh(target, 3);
+        benchmark::DoNotOptimize(surface.faceCount());
+    }
+}
+BENCHMARK(BM_IsotropicRemeshReference_Cgal)->Arg(300000)->Unit(benchmark::kMillisecond);
 
 } // namespace

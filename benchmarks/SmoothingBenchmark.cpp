@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <vtkPolyData.h>
+#include <vtkWindowedSincPolyDataFilter.h>
 
 namespace {
 
@@ -32,6 +33,31 @@ void BM_MeasurementPreservingSmooth(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_MeasurementPreservingSmooth)
+    ->Args({300000, 0})
+    ->Args({300000, 1})
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// Reference: VTK's windowed-sinc filter alone at the preset's iteration count
+// and pass band (other settings at VTK's defaults), on the same scan.
+// Arguments as above.
+void BM_MeasurementPreservingSmoothReference_VtkWindowedSinc(benchmark::State& state)
+{
+    const auto source = noisyScan(static_cast<int>(state.range(0)));
+    const SmoothingParameters p = state.range(1) == 0 ? StandardSmoothingStrategy().parametersForLevel(1)
+                                                      : LegSmoothingStrategy().parametersForLevel(3);
+    for (auto _ : state) {
+        auto filter = vtkSmartPointer<vtkWindowedSincPolyDataFilter>::New();
+        filter->SetInputData(source);
+        filter->SetNumberOfIterations(p.iterations);
+        filter->SetPassBand(p.passBand);
+        filter->Update();
+        benchmark::DoNotOptimize(filter->GetOutput()->GetPoints());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_MeasurementPreservingSmoothReference_VtkWindowedSinc)
     ->Args({300000, 0})
     ->Args({300000, 1})
     ->Args({1000000, 0})

@@ -75,6 +75,9 @@ HeadClinicalController::HeadClinicalController(QObject* parent)
 
 HeadClinicalController::~HeadClinicalController()
 {
+    // A volume computation still running has no one left to report to.
+    if (volumeCancel)
+        volumeCancel->store(true);
     disconnect(legendRowConnection);
 }
 

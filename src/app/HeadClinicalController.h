@@ -6,7 +6,9 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -35,13 +37,16 @@ struct SliceVolumeResult {
     std::vector<double> heights;
     std::vector<double> volumes;
     std::vector<double> q1, q2, q3, q4; ///< quadrants around (0, 0): +x+y, -x+y, -x-y, +x-y
+    bool cancelled = false; ///< stopped by its cancel flag; the lists are empty
 };
 
 /// Slab and quadrant volumes of `polyData` between each pair of consecutive
 /// `heights`, clamped to `zRange` (an empty interval gives zeros). Builds a
 /// private slicer engine on `polyData`, which it only reads. Worker threads.
-SliceVolumeResult computeSliceVolumes(
-    vtkPolyData* polyData, const std::vector<double>& heights, std::pair<double, double> zRange);
+/// When `cancel` is raised the computation stops early and every list is
+/// empty (`cancelled` set).
+SliceVolumeResult computeSliceVolumes(vtkPolyData* polyData, const std::vector<double>& heights,
+    std::pair<double, double> zRange, const std::atomic<bool>* cancel = nullptr);
 
 /// The heights of the volume table: the slice heights plus a base (0 when
 /// zmin <= 0 <= zmax, else zmin), sorted, dropping each height within 1e-4
@@ -158,6 +163,8 @@ public:
     bool batchAdding = false; ///< a slice is being added by the automatic placement
     bool maxScanRunning = false; ///< an automatic placement is in progress
     std::uint64_t volumeGeneration = 0; ///< raised at each volume computation start
+    /// Cancel flag of the newest volume computation, raised when a newer one starts.
+    std::shared_ptr<std::atomic<bool>> volumeCancel;
     bool skipNextAlignment = false; ///< a replayed alignment history already aligned the head
     bool legendVisible = true;
     bool sliceFocused = false;

@@ -30,28 +30,28 @@ QList<double> toList(const std::vector<double>& values)
 
 } // namespace
 
-SliceVolumeResult computeSliceVolumes(
-    vtkPolyData* polyData, const std::vector<double>& heights, std::pair<double, double> zRange)
+SliceVolumeResult computeSliceVolumes(vtkPolyData* polyData, const std::vector<double>& heights,
+    std::pair<double, double> zRange, const std::atomic<bool>* cancel)
 {
     SliceVolumeResult result;
-    result.heights = heights;
+    std::vector<std::pair<double, double>> slabs;
+    for (std::size_t i = 0; i + 1 < heights.size(); ++i)
+        slabs.emplace_back(std::max(zRange.first, heights[i]), std::min(zRange.second, heights[i + 1]));
     HeadSlicer engine;
     engine.setMesh(polyData, false);
     const double axis[2] = {0.0, 0.0};
-    for (std::size_t i = 0; i + 1 < heights.size(); ++i) {
-        const double lower = std::max(zRange.first, heights[i]);
-        const double upper = std::min(zRange.second, heights[i + 1]);
-        if (lower >= upper) {
-            for (auto* list : {&result.volumes, &result.q1, &result.q2, &result.q3, &result.q4})
-                list->push_back(0.0);
-            continue;
-        }
-        result.volumes.push_back(engine.volumeBetweenHeights(lower, upper));
-        const HeadSlicer::QuadrantVolumes q = engine.quadrantVolumes(axis, lower, upper);
-        result.q1.push_back(q.q1VolumeMm3);
-        result.q2.push_back(q.q2VolumeMm3);
-        result.q3.push_back(q.q3VolumeMm3);
-        result.q4.push_back(q.q4VolumeMm3);
+    const auto volumes = engine.slabVolumes(slabs, axis, cancel);
+    if (!volumes) {
+        result.cancelled = true;
+        return result;
+    }
+    result.heights = heights;
+    for (const headanalysis::SlabVolume& v : *volumes) {
+        result.volumes.push_back(v.volumeMm3);
+        result.q1.push_back(v.q1VolumeMm3);
+        result.q2.push_back(v.q2VolumeMm3);
+        result.q3.push_back(v.q3VolumeMm3);
+        result.q4.push_back(v.q4VolumeMm3);
     }
     return result;
 }
@@ -76,11 +76,15 @@ void HeadClinicalController::updateAllVolumes()
     auto copy = vtkSmartPointer<vtkPolyData>::New();
     copy->DeepCopy(mesh->polyData);
     const std::uint64_t generation = ++volumeGeneration;
+    // The newest request wins: the one still running is told to stop.
+    if (volumeCancel)
+        volumeCancel->store(true);
+    volumeCancel = std::make_shared<std::atomic<bool>>(false);
     setBusyText(Lang::tr("hs_busy_volumes"));
-    QtConcurrent::run(QThreadPool::globalInstance(), [copy, heights, zRange]() {
+    QtConcurrent::run(QThreadPool::globalInstance(), [copy, heights, zRange, cancel = volumeCancel]() {
         // A failure ends in an empty table, so the busy text still clears.
         try {
-            return computeSliceVolumes(copy, heights, zRange);
+            return computeSliceVolumes(copy, heights, zRange, cancel.get());
         } catch (...) {
             return SliceVolumeResult {};
         }

@@ -1,5 +1,6 @@
 #include "scene/MeshFileReaders.h"
 
+#include "scene/BinaryStlReader.h"
 #include "scene/LoadedFaces.h"
 #include "scene/MeshFileChecks.h"
 #include "scene/ObjMeshReader.h"
@@ -108,6 +109,8 @@ MeshReadResult readChecked(const std::string& path, MeshFileFormat format)
     case MeshFileFormat::Stl:
         if (!binaryStlIsComplete(path))
             return {nullptr, kDamaged};
+        if (auto mesh = readBinaryStl(path))
+            return mesh->GetNumberOfPoints() > 0 ? MeshReadResult {mesh, {}} : MeshReadResult {nullptr, kEmpty};
         return readWithVtk<vtkSTLReader>(path);
     case MeshFileFormat::Obj:
         return readObjMesh(path);

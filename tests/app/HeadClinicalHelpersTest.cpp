@@ -64,4 +64,14 @@ TEST(HeadClinicalHelpersTest, SliceVolumesClampToTheMeshRange)
     EXPECT_NEAR(result.q3[1], 50.0 * 50.0 * 20.0, 1e-3);
 }
 
+TEST(HeadClinicalHelpersTest, CancelledSliceVolumesStopWithEmptyLists)
+{
+    const std::atomic<bool> cancel {true};
+    const auto result = application::computeSliceVolumes(
+        testsupport::MeshFactory::cube(100.0, 2), {0.0, 10.0, 20.0}, {-50.0, 50.0}, &cancel);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(result.volumes.empty());
+    EXPECT_TRUE(result.q1.empty());
+}
+
 } // namespace

@@ -1,5 +1,7 @@
 #include "tools/geom/HoleFilling.h"
 
+#include "tools/geom/HoleTriangulation.h"
+
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
@@ -21,6 +23,13 @@ namespace {
 
 using Vec3 = std::array<double, 3>;
 using Vec2 = std::array<double, 2>;
+
+/// A patch corner below this (degrees) is a collapsed sliver: the patch is
+/// rebuilt. Long rim edges beside a fine lattice legitimately give corners of
+/// a few hundredths of a degree, which stay.
+constexpr double kMinPatchAngleDeg = 0.01;
+/// Interior point cap of the fallback triangulation when no budget is given.
+constexpr int kUnboundedBudget = 1000000;
 
 Vec3 cross(const Vec3& a, const Vec3& b)
 {
@@ -322,10 +331,18 @@ vtkSmartPointer<vtkPolyData> fillHole(vtkPolyData* mesh, const std::vector<vtkId
     addLattice(planar, c, u, v, s, pts);
 
     vtkSmartPointer<vtkPolyData> triangulation = triangulatePlane(pts, n);
-    if (triangulation == nullptr || triangulation->GetNumberOfCells() == 0 ||
-        triangulation->GetNumberOfPoints() != static_cast<vtkIdType>(pts.xyz.size()))
-        return nullptr;
-    return assemblePatch(pts, triangulation, planar);
+    vtkSmartPointer<vtkPolyData> patch;
+    if (triangulation != nullptr && triangulation->GetNumberOfCells() > 0 &&
+        triangulation->GetNumberOfPoints() == static_cast<vtkIdType>(pts.xyz.size()))
+        patch = assemblePatch(pts, triangulation, planar);
+    // The planar triangulation fails where the rim folds over itself in its
+    // mean plane (strongly curved or merged holes): constrained edges are
+    // lost and the patch leaves gaps. Such loops are triangulated on the
+    // surface itself instead, which always spans every rim edge.
+    if (patchSpansLoop(patch, n, kMinPatchAngleDeg))
+        return patch;
+    const std::vector<Vec3> rim(pts.xyz.begin(), pts.xyz.begin() + static_cast<std::ptrdiff_t>(n));
+    return triangulateHoleLoop(rim, budget >= 1 ? budget : kUnboundedBudget);
 }
 
 void relaxHoleFillPatch(vtkPolyData* mesh, int iterations, const std::function<void(int, int)>& progress,

@@ -38,9 +38,14 @@ double referenceEdgeLength(vtkPolyData* mesh);
 /// are left out. The plane is triangulated with vtkDelaunay2D constrained by
 /// the loop; triangles outside the loop are dropped.
 ///
-/// Returns null when the loop has fewer than 3 ids or no area, the plane frame
-/// cannot be built, the triangulation merged or lost points, or no triangle
-/// lies inside the loop.
+/// When that patch does not span the loop exactly (a rim edge left uncovered,
+/// an edge used more than twice, a corner below 0.01 degree: the rim folds over
+/// itself in the plane, or the triangulation merged or lost points), the loop
+/// is triangulated on the surface instead (geom::triangulateHoleLoop, same
+/// layout and budget).
+///
+/// Returns null when the loop has fewer than 3 ids or no area, or the plane
+/// frame cannot be built.
 vtkSmartPointer<vtkPolyData> fillHole(vtkPolyData* mesh, const std::vector<vtkIdType>& loop, int budget,
                                       double referenceLength);
 

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "tools/headanalysis/SlabVolumeIntegration.h"
+
 #include <array>
+#include <atomic>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -144,14 +148,22 @@ public:
     bool setRminLine(int sliceId, const Point& p1, const Point& p2);
     bool setRmaxLine(int sliceId, const Point& p1, const Point& p2);
 
-    /// Volume of the mesh between z = lower and z = upper: the mesh is clipped
-    /// as a closed surface by both planes (cut faces filled), cleaned and
-    /// triangulated, and the enclosed volume measured. 0 without a mesh or
-    /// when nothing is left.
+    /// Volume of the mesh between z = lower and z = upper, as if the mesh were
+    /// clipped as a closed surface by both planes (cut faces filled) and the
+    /// enclosed volume measured. A closed surface is integrated directly
+    /// (integrateSlabVolumes); any other is clipped, capped, cleaned and
+    /// triangulated. 0 without a mesh or when nothing is left.
     double volumeBetweenHeights(double lower, double upper);
     /// The four quadrant volumes of the slab lower..upper around the vertical
     /// axis through `centre` (x, y), and their total; all 0 without a mesh.
     QuadrantVolumes quadrantVolumes(const double* centre, double lower, double upper) const;
+    /// Slab and quadrant volumes of several slabs (lower, upper) around the
+    /// vertical axis through `centre` (x, y), in one pass over a closed mesh;
+    /// zeros for a slab with lower >= upper and without a mesh. Null when
+    /// `cancel` was raised before the end.
+    std::optional<std::vector<headanalysis::SlabVolume>> slabVolumes(
+        const std::vector<std::pair<double, double>>& slabs, const double* centre,
+        const std::atomic<bool>* cancel) const;
     /// Rows of the slices with a contour, in ascending height, each with the
     /// slab from the previous slice (or from max(zmin, 0)) up to it.
     std::vector<SliceRow> collectSliceRows();

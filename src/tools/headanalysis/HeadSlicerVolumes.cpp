@@ -3,89 +3,67 @@
 
 #include "tools/headanalysis/HeadSlicer.h"
 
-#include <vtkCleanPolyData.h>
-#include <vtkClipClosedSurface.h>
-#include <vtkNew.h>
-#include <vtkPlaneCollection.h>
-#include <vtkTriangleFilter.h>
+#include "tools/headanalysis/ClippedSlabVolume.h"
+#include "tools/headanalysis/SlabVolumeIntegration.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-struct ClipPlane {
-    double origin[3];
-    double normal[3];
-};
-
-/// The part of `mesh` on the positive side of every plane, capped, cleaned
-/// and triangulated; null when nothing is left.
-vtkSmartPointer<vtkPolyData> clipClosed(vtkPolyData* mesh, std::initializer_list<ClipPlane> planesIn)
+HeadSlicer::QuadrantVolumes quadrantsOf(const headanalysis::SlabVolume& v)
 {
-    vtkNew<vtkPlaneCollection> planes;
-    for (const ClipPlane& p : planesIn) {
-        vtkNew<vtkPlane> plane;
-        plane->SetOrigin(p.origin[0], p.origin[1], p.origin[2]);
-        plane->SetNormal(p.normal[0], p.normal[1], p.normal[2]);
-        planes->AddItem(plane);
-    }
-    vtkNew<vtkClipClosedSurface> clip;
-    clip->SetInputData(mesh);
-    clip->SetClippingPlanes(planes);
-    clip->GenerateFacesOn();
-    clip->SetScalarModeToNone();
-    vtkNew<vtkCleanPolyData> clean;
-    clean->SetInputConnection(clip->GetOutputPort());
-    vtkNew<vtkTriangleFilter> triangles;
-    triangles->SetInputConnection(clean->GetOutputPort());
-    triangles->Update();
-    if (triangles->GetOutput()->GetNumberOfCells() == 0)
-        return nullptr;
-    auto out = vtkSmartPointer<vtkPolyData>::New();
-    out->ShallowCopy(triangles->GetOutput());
-    return out;
-}
-
-double enclosedVolume(vtkPolyData* closed, vtkMassProperties* mass)
-{
-    if (!closed)
-        return 0.0;
-    mass->SetInputData(closed);
-    mass->Update();
-    return mass->GetVolume();
+    HeadSlicer::QuadrantVolumes q;
+    q.q1VolumeMm3 = v.q1VolumeMm3;
+    q.q2VolumeMm3 = v.q2VolumeMm3;
+    q.q3VolumeMm3 = v.q3VolumeMm3;
+    q.q4VolumeMm3 = v.q4VolumeMm3;
+    q.totalVolumeMm3 = q.q1VolumeMm3 + q.q2VolumeMm3 + q.q3VolumeMm3 + q.q4VolumeMm3;
+    return q;
 }
 
 } // namespace
+
+std::optional<std::vector<headanalysis::SlabVolume>> HeadSlicer::slabVolumes(
+    const std::vector<std::pair<double, double>>& slabs, const double* centre,
+    const std::atomic<bool>* cancel) const
+{
+    std::vector<headanalysis::SlabVolume> volumes(slabs.size());
+    if (!mesh)
+        return volumes;
+    auto integrated = headanalysis::integrateSlabVolumes(
+        mesh, {.slabs = slabs, .axisX = centre[0], .axisY = centre[1], .cancel = cancel});
+    if (integrated.status == headanalysis::SlabVolumeStatus::Ok)
+        return std::move(integrated.slabs);
+    if (integrated.status == headanalysis::SlabVolumeStatus::Cancelled)
+        return std::nullopt;
+    for (std::size_t i = 0; i < slabs.size(); ++i) {
+        if (cancel && cancel->load())
+            return std::nullopt;
+        if (slabs[i].first < slabs[i].second)
+            volumes[i] = headanalysis::clippedSlabAndQuadrants(
+                mesh, slabs[i].first, slabs[i].second, centre[0], centre[1], massProperties);
+    }
+    return volumes;
+}
 
 double HeadSlicer::volumeBetweenHeights(double lower, double upper)
 {
     if (!mesh)
         return 0.0;
-    auto slab
-        = clipClosed(mesh, {{{0.0, 0.0, lower}, {0.0, 0.0, 1.0}}, {{0.0, 0.0, upper}, {0.0, 0.0, -1.0}}});
-    return enclosedVolume(slab, massProperties);
+    auto integrated = headanalysis::integrateSlabVolumes(mesh, {.slabs = {{lower, upper}}});
+    if (integrated.status == headanalysis::SlabVolumeStatus::Ok)
+        return integrated.slabs.front().volumeMm3;
+    return headanalysis::clippedSlabVolume(mesh, lower, upper, massProperties);
 }
 
 HeadSlicer::QuadrantVolumes HeadSlicer::quadrantVolumes(
     const double* centre, double lower, double upper) const
 {
-    QuadrantVolumes q;
     if (!mesh || !centre)
-        return q;
-    auto quadrant = [&](double sx, double sy) {
-        auto part = clipClosed(mesh,
-            {{{0.0, 0.0, lower}, {0.0, 0.0, 1.0}}, {{0.0, 0.0, upper}, {0.0, 0.0, -1.0}},
-                {{centre[0], 0.0, 0.0}, {sx, 0.0, 0.0}}, {{0.0, centre[1], 0.0}, {0.0, sy, 0.0}}});
-        vtkNew<vtkMassProperties> mass;
-        return enclosedVolume(part, mass);
-    };
-    q.q1VolumeMm3 = quadrant(1.0, 1.0);
-    q.q2VolumeMm3 = quadrant(-1.0, 1.0);
-    q.q3VolumeMm3 = quadrant(-1.0, -1.0);
-    q.q4VolumeMm3 = quadrant(1.0, -1.0);
-    q.totalVolumeMm3 = q.q1VolumeMm3 + q.q2VolumeMm3 + q.q3VolumeMm3 + q.q4VolumeMm3;
-    return q;
+        return {};
+    const auto volumes = slabVolumes({{lower, upper}}, centre, nullptr);
+    return quadrantsOf(volumes->front());
 }
 
 std::vector<HeadSlicer::SliceRow> HeadSlicer::collectSliceRows()
@@ -99,6 +77,12 @@ std::vector<HeadSlicer::SliceRow> HeadSlicer::collectSliceRows()
         [](const SliceRecord* a, const SliceRecord* b) { return a->heightMm < b->heightMm; });
     const auto [zmin, zmax] = heightRange();
     const double axis[2] = {0.0, 0.0};
+    std::vector<std::pair<double, double>> bounds;
+    for (std::size_t k = 0; k < measured.size(); ++k) {
+        const double lower = k == 0 ? std::max(zmin, 0.0) : std::max(zmin, measured[k - 1]->heightMm);
+        bounds.emplace_back(lower, std::min(zmax, measured[k]->heightMm));
+    }
+    const auto volumes = slabVolumes(bounds, axis, nullptr);
     std::vector<SliceRow> rows;
     for (std::size_t k = 0; k < measured.size(); ++k) {
         const SliceRecord& s = *measured[k];
@@ -110,11 +94,9 @@ std::vector<HeadSlicer::SliceRow> HeadSlicer::collectSliceRows()
         row.diagonal1Mm = s.diagonal1Mm;
         row.diagonal2Mm = s.diagonal2Mm;
         row.hullPerimeterMm = s.hullPerimeterMm;
-        const double lower = k == 0 ? std::max(zmin, 0.0) : std::max(zmin, measured[k - 1]->heightMm);
-        const double upper = std::min(zmax, s.heightMm);
-        if (upper > lower) {
-            row.slabVolumeMm3 = volumeBetweenHeights(lower, upper);
-            const QuadrantVolumes q = quadrantVolumes(axis, lower, upper);
+        if (bounds[k].second > bounds[k].first) {
+            row.slabVolumeMm3 = (*volumes)[k].volumeMm3;
+            const QuadrantVolumes q = quadrantsOf((*volumes)[k]);
             row.q1VolumeMm3 = q.q1VolumeMm3;
             row.q2VolumeMm3 = q.q2VolumeMm3;
             row.q3VolumeMm3 = q.q3VolumeMm3;

@@ -3,6 +3,7 @@
 #include "scene/SurfaceCleanup.h"
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/HoleFilling.h"
+#include "tools/import/PatchMerge.h"
 
 #include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
@@ -125,7 +126,9 @@ HolePatchResult ImportMeshService::buildHolePatch(vtkPolyData* mesh, double hole
         result.error = "null input";
         return result;
     }
-    vtkSmartPointer<vtkPolyData> scan = cleanTriangles(mesh);
+    // An already clean triangle scan is used as it is: cleaning it would
+    // copy the whole scan and give it back unchanged.
+    vtkSmartPointer<vtkPolyData> scan = isCleanTriangleMesh(mesh) ? vtkSmartPointer<vtkPolyData>(mesh) : cleanTriangles(mesh);
     if (scan->GetNumberOfPoints() <= 3) {
         result.error = "empty mesh";
         return result;
@@ -171,6 +174,10 @@ vtkSmartPointer<vtkPolyData> ImportMeshService::appendPatch(vtkPolyData* mesh, v
 {
     if (mesh == nullptr || patch == nullptr)
         return nullptr;
+    // A clean triangle scan and a patch of its holes merge without cleaning
+    // and re-orienting the whole scan.
+    if (auto merged = mergePatchIntoScan(mesh, patch))
+        return merged;
     auto append = vtkSmartPointer<vtkAppendPolyData>::New();
     append->AddInputData(mesh);
     append->AddInputData(patch);

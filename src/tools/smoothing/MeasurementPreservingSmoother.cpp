@@ -1,5 +1,6 @@
 #include "tools/smoothing/MeasurementPreservingSmoother.h"
 
+#include "tools/geom/SurfaceNormals.h"
 #include "tools/smoothing/MeshNeighbourhood.h"
 
 #include <vtkCellArray.h>
@@ -28,10 +29,16 @@ template <typename T> T finiteOr(T value, T fallback)
     return std::isnan(value) ? fallback : value;
 }
 
+vtkSmartPointer<vtkFloatArray> unitNormals(vtkDataArray* normals, vtkIdType n);
+
 /// Unit point normals of the surface as it is now; null when VTK gives none
-/// or not one per point.
+/// or not one per point. A consistently oriented manifold surface is summed
+/// directly; any other goes through vtkPolyDataNormals and its consistency
+/// pass.
 vtkSmartPointer<vtkFloatArray> initialNormals(vtkPolyData* polydata, vtkIdType n)
 {
+    if (geom::isOrientedManifold(polydata->GetPolys(), n))
+        return unitNormals(geom::summedPolygonNormals(polydata), n);
     auto filter = vtkSmartPointer<vtkPolyDataNormals>::New();
     filter->SetInputData(polydata);
     filter->ComputePointNormalsOn();
@@ -40,7 +47,12 @@ vtkSmartPointer<vtkFloatArray> initialNormals(vtkPolyData* polydata, vtkIdType n
     filter->ConsistencyOn();
     filter->AutoOrientNormalsOff();
     filter->Update();
-    vtkDataArray* normals = filter->GetOutput()->GetPointData()->GetNormals();
+    return unitNormals(filter->GetOutput()->GetPointData()->GetNormals(), n);
+}
+
+/// The normals renormalised in double precision (a zero normal stays zero).
+vtkSmartPointer<vtkFloatArray> unitNormals(vtkDataArray* normals, vtkIdType n)
+{
     if (!normals || normals->GetNumberOfTuples() != n)
         return nullptr;
     auto unit = vtkSmartPointer<vtkFloatArray>::New();
@@ -58,27 +70,48 @@ vtkSmartPointer<vtkFloatArray> initialNormals(vtkPolyData* polydata, vtkIdType n
 
 /// The polygons whose ids are valid, pairwise distinct and at least three,
 /// over the polydata's own point set.
+/// True when the polygon has at least three ids, all valid and distinct.
+bool validPolygon(vtkIdType npts, const vtkIdType* ids, vtkIdType n, std::vector<vtkIdType>& sorted)
+{
+    if (npts < 3 || std::any_of(ids, ids + npts, [n](vtkIdType id) { return id < 0 || id >= n; }))
+        return false;
+    if (npts == 3)
+        return ids[0] != ids[1] && ids[0] != ids[2] && ids[1] != ids[2];
+    sorted.assign(ids, ids + npts);
+    std::sort(sorted.begin(), sorted.end());
+    return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+}
+
 vtkSmartPointer<vtkPolyData> validPolygonSurface(vtkPolyData* polydata, vtkIdType n)
 {
-    auto polys = vtkSmartPointer<vtkCellArray>::New();
-    if (vtkCellArray* source = polydata->GetPolys()) {
-        auto it = vtk::TakeSmartPointer(source->NewIterator());
-        std::vector<vtkIdType> sorted;
-        for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
-            vtkIdType npts = 0;
-            const vtkIdType* ids = nullptr;
-            it->GetCurrentCell(npts, ids);
-            if (npts < 3 || std::any_of(ids, ids + npts, [n](vtkIdType id) { return id < 0 || id >= n; }))
-                continue;
-            sorted.assign(ids, ids + npts);
-            std::sort(sorted.begin(), sorted.end());
-            if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
-                continue;
-            polys->InsertNextCell(npts, ids);
-        }
-    }
     auto surface = vtkSmartPointer<vtkPolyData>::New();
     surface->SetPoints(polydata->GetPoints());
+    vtkCellArray* source = polydata->GetPolys();
+    if (!source) {
+        surface->SetPolys(vtkSmartPointer<vtkCellArray>::New());
+        return surface;
+    }
+    std::vector<vtkIdType> sorted;
+    auto it = vtk::TakeSmartPointer(source->NewIterator());
+    bool allValid = true;
+    for (it->GoToFirstCell(); allValid && !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+        vtkIdType npts = 0;
+        const vtkIdType* ids = nullptr;
+        it->GetCurrentCell(npts, ids);
+        allValid = validPolygon(npts, ids, n, sorted);
+    }
+    if (allValid) { // the common case: share the polygons, copy nothing
+        surface->SetPolys(source);
+        return surface;
+    }
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+        vtkIdType npts = 0;
+        const vtkIdType* ids = nullptr;
+        it->GetCurrentCell(npts, ids);
+        if (validPolygon(npts, ids, n, sorted))
+            polys->InsertNextCell(npts, ids);
+    }
     surface->SetPolys(polys);
     return surface;
 }

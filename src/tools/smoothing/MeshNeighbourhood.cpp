@@ -1,14 +1,19 @@
 #include "tools/smoothing/MeshNeighbourhood.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
+#include <vtkDoubleArray.h>
+#include <vtkFloatArray.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <unordered_map>
+#include <span>
 
 namespace {
 
@@ -29,12 +34,35 @@ double medianOf(std::vector<double>& values)
 
 using Point = std::array<double, 3>;
 
-Point centroidOf(vtkPoints* points, const std::vector<vtkIdType>& ids)
+/// The points' coordinates as doubles, xyz interleaved.
+std::vector<double> coordinatesOf(vtkPoints* points)
+{
+    const vtkIdType n = points->GetNumberOfPoints();
+    std::vector<double> xyz(static_cast<std::size_t>(n) * 3);
+    vtkDataArray* data = points->GetData();
+    auto copy = [&](const auto* in) {
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, xyz.size(), 1 << 16),
+            [&](const tbb::blocked_range<std::size_t>& r) {
+                for (std::size_t i = r.begin(); i < r.end(); ++i)
+                    xyz[i] = static_cast<double>(in[i]);
+            });
+    };
+    if (auto* d = vtkDoubleArray::SafeDownCast(data))
+        copy(d->GetPointer(0));
+    else if (auto* f = vtkFloatArray::SafeDownCast(data))
+        copy(f->GetPointer(0));
+    else
+        for (vtkIdType i = 0; i < n; ++i)
+            points->GetPoint(i, xyz.data() + 3 * i);
+    return xyz;
+}
+
+/// Centroid of the listed points, summed in list order.
+Point centroidOf(const std::vector<double>& xyz, std::span<const vtkIdType> ids)
 {
     Point c {0, 0, 0};
     for (vtkIdType id : ids) {
-        double p[3];
-        points->GetPoint(id, p);
+        const double* p = xyz.data() + 3 * id;
         c[0] += p[0];
         c[1] += p[1];
         c[2] += p[2];
@@ -43,20 +71,23 @@ Point centroidOf(vtkPoints* points, const std::vector<vtkIdType>& ids)
     return {c[0] / n, c[1] / n, c[2] / n};
 }
 
-class EdgeCollector {
-public:
-    EdgeCollector(vtkPolyData* mesh, MeshNeighbourhood& out)
-        : points_(mesh->GetPoints())
-        , n_(mesh->GetNumberOfPoints())
-        , out_(out)
-    {
-        uses_.reserve(static_cast<std::size_t>(3 * mesh->GetNumberOfCells()));
-    }
+/// Every edge occurrence of the cells in cell-id order (vtkPolyData numbers
+/// verts, lines, polys, strips in that order); pairs with an invalid or
+/// repeated id are left out.
+using Edge = std::array<std::uint32_t, 2>;
 
-    void addCells(vtkCellArray* cells, bool closedRing)
-    {
+std::vector<Edge> edgeOccurrences(vtkPolyData* mesh, vtkIdType n)
+{
+    std::vector<Edge> edges;
+    edges.reserve(static_cast<std::size_t>(3 * mesh->GetNumberOfCells()));
+    auto add = [&](vtkIdType a, vtkIdType b) {
+        if (a >= 0 && b >= 0 && a < n && b < n && a != b)
+            edges.push_back({static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)});
+    };
+    for (auto [cells, closedRing] : {std::pair {mesh->GetVerts(), false}, std::pair {mesh->GetLines(), false},
+             std::pair {mesh->GetPolys(), true}, std::pair {mesh->GetStrips(), true}}) {
         if (!cells)
-            return;
+            continue;
         auto it = vtk::TakeSmartPointer(cells->NewIterator());
         for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
             vtkIdType npts = 0;
@@ -65,46 +96,37 @@ public:
             if (npts < 2)
                 continue;
             for (vtkIdType i = 0; i + 1 < npts; ++i)
-                addPair(ids[i], ids[i + 1]);
+                add(ids[i], ids[i + 1]);
             if (closedRing)
-                addPair(ids[npts - 1], ids[0]);
+                add(ids[npts - 1], ids[0]);
         }
     }
+    return edges;
+}
 
-    void markBoundary()
-    {
-        for (const auto& [key, count] : uses_)
-            if (count == 1) {
-                out_.boundary[static_cast<std::size_t>(key / static_cast<std::uint64_t>(n_))] = 1;
-                out_.boundary[static_cast<std::size_t>(key % static_cast<std::uint64_t>(n_))] = 1;
-            }
+/// Umbrella deviations from coordinates (see computeUmbrellaDeviations).
+void umbrellaDeviations(const std::vector<double>& xyz, const MeshNeighbourhood& hood,
+    std::vector<double>& perPoint, std::vector<double>& values)
+{
+    const std::size_t n = hood.neighbours.size();
+    perPoint.assign(n, 0.0);
+    values.clear();
+    auto qualifies = [&](std::size_t i) { return !hood.boundary[i] && hood.neighbours[i].size() >= 2; };
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 8192), [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t i = r.begin(); i < r.end(); ++i) {
+            if (!qualifies(i))
+                continue;
+            const Point c = centroidOf(xyz, hood.neighbours[i]);
+            const double* p = xyz.data() + 3 * i;
+            perPoint[i] = std::sqrt(
+                (p[0] - c[0]) * (p[0] - c[0]) + (p[1] - c[1]) * (p[1] - c[1]) + (p[2] - c[2]) * (p[2] - c[2]));
+        }
+    });
+    for (std::size_t i = 0; i < n; ++i) {
+        if (qualifies(i))
+            values.push_back(perPoint[i]);
     }
-
-private:
-    void addPair(vtkIdType a, vtkIdType b)
-    {
-        if (a < 0 || b < 0 || a >= n_ || b >= n_ || a == b)
-            return;
-        const auto lo = static_cast<std::uint64_t>(std::min(a, b));
-        const auto hi = static_cast<std::uint64_t>(std::max(a, b));
-        auto [it, inserted] = uses_.try_emplace(lo * static_cast<std::uint64_t>(n_) + hi, 0u);
-        ++it->second;
-        if (!inserted)
-            return;
-        out_.neighbours[static_cast<std::size_t>(a)].push_back(b);
-        out_.neighbours[static_cast<std::size_t>(b)].push_back(a);
-        double pa[3], pb[3];
-        points_->GetPoint(a, pa);
-        points_->GetPoint(b, pb);
-        out_.edgeLengths.push_back(std::sqrt((pa[0] - pb[0]) * (pa[0] - pb[0])
-            + (pa[1] - pb[1]) * (pa[1] - pb[1]) + (pa[2] - pb[2]) * (pa[2] - pb[2])));
-    }
-
-    vtkPoints* points_;
-    vtkIdType n_;
-    MeshNeighbourhood& out_;
-    std::unordered_map<std::uint64_t, std::uint32_t> uses_;
-};
+}
 
 bool usableSurface(vtkPolyData* mesh)
 {
@@ -116,20 +138,80 @@ bool usableSurface(vtkPolyData* mesh)
 bool buildMeshNeighbourhood(vtkPolyData* mesh, MeshNeighbourhood& out)
 {
     const vtkIdType n = mesh && mesh->GetPoints() ? mesh->GetNumberOfPoints() : 0;
-    out.neighbours.assign(static_cast<std::size_t>(n), {});
-    out.boundary.assign(static_cast<std::size_t>(n), 0);
+    const auto count = static_cast<std::size_t>(n);
+    out.neighbours.offsets.assign(count + 1, 0);
+    out.neighbours.ids.clear();
+    out.boundary.assign(count, 0);
     out.edgeLengths.clear();
-    if (n == 0)
+    // Point ids and edge indices are kept in 32 bits (half the memory to
+    // touch); larger meshes are far beyond what this program handles.
+    if (n == 0 || n >= vtkIdType(0xffffffffu) || 3 * mesh->GetNumberOfCells() >= vtkIdType(0xffffffffu))
         return false;
-    out.edgeLengths.reserve(static_cast<std::size_t>(3 * mesh->GetNumberOfCells()));
-    EdgeCollector edges(mesh, out);
-    // vtkPolyData numbers its cells verts, lines, polys, strips: visiting the
-    // arrays in that order visits the cells in id order.
-    edges.addCells(mesh->GetVerts(), false);
-    edges.addCells(mesh->GetLines(), false);
-    edges.addCells(mesh->GetPolys(), true);
-    edges.addCells(mesh->GetStrips(), true);
-    edges.markBoundary();
+    const auto edges = edgeOccurrences(mesh, n);
+
+    // Occurrences grouped by their lower end, in occurrence order: the first
+    // occurrence of each edge and its use count come from that short list.
+    std::vector<std::size_t> start(count + 1, 0);
+    for (const auto& e : edges)
+        ++start[static_cast<std::size_t>(std::min(e[0], e[1])) + 1];
+    for (std::size_t v = 1; v <= count; ++v)
+        start[v] += start[v - 1];
+    std::vector<std::uint32_t> byLower(edges.size());
+    {
+        std::vector<std::size_t> fill(start.begin(), start.end() - 1);
+        for (std::size_t e = 0; e < edges.size(); ++e)
+            byLower[fill[static_cast<std::size_t>(std::min(edges[e][0], edges[e][1]))]++] = static_cast<std::uint32_t>(e);
+    }
+    std::vector<std::uint8_t> first(edges.size(), 0), single(edges.size(), 0);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t v = r.begin(); v < r.end(); ++v) {
+            for (std::size_t j = start[v]; j < start[v + 1]; ++j) {
+                const auto& e = edges[byLower[j]];
+                const std::uint32_t hi = std::max(e[0], e[1]);
+                auto sameEdge = [&](std::size_t k) { return std::max(edges[byLower[k]][0], edges[byLower[k]][1]) == hi; };
+                bool seen = false;
+                for (std::size_t k = start[v]; k < j && !seen; ++k)
+                    seen = sameEdge(k);
+                if (seen)
+                    continue;
+                first[byLower[j]] = 1;
+                std::size_t uses = 1;
+                for (std::size_t k = j + 1; k < start[v + 1]; ++k)
+                    uses += sameEdge(k) ? 1 : 0;
+                single[byLower[j]] = uses == 1 ? 1 : 0;
+            }
+        }
+    });
+
+    const std::vector<double> xyz = coordinatesOf(mesh->GetPoints());
+    out.edgeLengths.reserve(static_cast<std::size_t>(std::count(first.begin(), first.end(), std::uint8_t(1))));
+    auto& offsets = out.neighbours.offsets;
+    for (std::size_t e = 0; e < edges.size(); ++e) {
+        if (!first[e])
+            continue;
+        ++offsets[static_cast<std::size_t>(edges[e][0]) + 1];
+        ++offsets[static_cast<std::size_t>(edges[e][1]) + 1];
+    }
+    for (std::size_t v = 1; v <= count; ++v)
+        offsets[v] += offsets[v - 1];
+    out.neighbours.ids.resize(offsets.back());
+    std::vector<std::size_t> fill(offsets.begin(), offsets.end() - 1);
+    for (std::size_t e = 0; e < edges.size(); ++e) {
+        if (!first[e])
+            continue;
+        const vtkIdType a = edges[e][0];
+        const vtkIdType b = edges[e][1];
+        out.neighbours.ids[fill[static_cast<std::size_t>(a)]++] = b;
+        out.neighbours.ids[fill[static_cast<std::size_t>(b)]++] = a;
+        const double* pa = xyz.data() + 3 * a;
+        const double* pb = xyz.data() + 3 * b;
+        out.edgeLengths.push_back(std::sqrt((pa[0] - pb[0]) * (pa[0] - pb[0]) + (pa[1] - pb[1]) * (pa[1] - pb[1])
+            + (pa[2] - pb[2]) * (pa[2] - pb[2])));
+        if (single[e]) {
+            out.boundary[static_cast<std::size_t>(a)] = 1;
+            out.boundary[static_cast<std::size_t>(b)] = 1;
+        }
+    }
     return !out.edgeLengths.empty();
 }
 
@@ -137,23 +219,13 @@ void computeUmbrellaDeviations(vtkPolyData* mesh, const MeshNeighbourhood& neigh
     std::vector<double>& perPoint, std::vector<double>& values)
 {
     const std::size_t n = neighbourhood.neighbours.size();
-    perPoint.assign(n, 0.0);
-    values.clear();
     vtkPoints* points = mesh ? mesh->GetPoints() : nullptr;
-    if (!points || static_cast<std::size_t>(points->GetNumberOfPoints()) < n)
+    if (!points || static_cast<std::size_t>(points->GetNumberOfPoints()) < n) {
+        perPoint.assign(n, 0.0);
+        values.clear();
         return;
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto& around = neighbourhood.neighbours[i];
-        if (neighbourhood.boundary[i] || around.size() < 2)
-            continue;
-        const Point c = centroidOf(points, around);
-        double p[3];
-        points->GetPoint(static_cast<vtkIdType>(i), p);
-        const double d = std::sqrt(
-            (p[0] - c[0]) * (p[0] - c[0]) + (p[1] - c[1]) * (p[1] - c[1]) + (p[2] - c[2]) * (p[2] - c[2]));
-        perPoint[i] = d;
-        values.push_back(d);
     }
+    umbrellaDeviations(coordinatesOf(points), neighbourhood, perPoint, values);
 }
 
 std::uint32_t removeSpikes(vtkPolyData* mesh, int maxPasses)
@@ -169,20 +241,25 @@ std::uint32_t removeSpikes(vtkPolyData* mesh, int maxPasses)
         return 0;
 
     vtkPoints* points = mesh->GetPoints();
+    std::vector<double> xyz = coordinatesOf(points);
     std::uint32_t total = 0;
     std::vector<double> perPoint, values;
     std::vector<std::pair<vtkIdType, Point>> moves;
     for (int pass = 0; pass < maxPasses; ++pass) {
-        computeUmbrellaDeviations(mesh, hood, perPoint, values);
+        umbrellaDeviations(xyz, hood, perPoint, values);
         if (values.empty())
             break;
         const double threshold = std::max(base, 3.0 * medianOf(values));
         moves.clear();
         for (std::size_t i = 0; i < perPoint.size(); ++i)
             if (perPoint[i] > threshold)
-                moves.push_back({static_cast<vtkIdType>(i), centroidOf(points, hood.neighbours[i])});
-        for (const auto& [id, target] : moves)
+                moves.push_back({static_cast<vtkIdType>(i), centroidOf(xyz, hood.neighbours[i])});
+        // The stored value (rounded to the points' type) is what the next
+        // pass reads.
+        for (const auto& [id, target] : moves) {
             points->SetPoint(id, target.data());
+            points->GetPoint(id, xyz.data() + 3 * id);
+        }
         total += static_cast<std::uint32_t>(moves.size());
         if (moves.empty())
             break;

@@ -2,14 +2,29 @@
 
 #include <vtkType.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class vtkPolyData;
 
+/// Neighbour lists of all points in one flat array (list i is
+/// ids[offsets[i] .. offsets[i + 1])).
+struct NeighbourLists {
+    std::vector<std::size_t> offsets; ///< point count + 1 entries
+    std::vector<vtkIdType> ids;
+
+    std::span<const vtkIdType> operator[](std::size_t i) const
+    {
+        return {ids.data() + offsets[i], offsets[i + 1] - offsets[i]};
+    }
+    std::size_t size() const { return offsets.empty() ? 0 : offsets.size() - 1; }
+};
+
 /// Edge neighbourhood of a mesh, built once per smoothing or analysis call.
 struct MeshNeighbourhood {
-    std::vector<std::vector<vtkIdType>> neighbours; ///< per point, in order of first appearance of the edges
+    NeighbourLists neighbours; ///< per point, in order of first appearance of the edges
     std::vector<std::uint8_t> boundary; ///< per point, 1 when it ends an edge used by exactly one cell
     std::vector<double> edgeLengths; ///< length of every distinct edge, in order of first appearance
 };

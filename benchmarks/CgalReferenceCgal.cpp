@@ -1,0 +1,78 @@
+// The CGAL reference calls of the benchmarks, in their own translation unit.
+#ifndef CGAL_EIGEN3_ENABLED
+#define CGAL_EIGEN3_ENABLED 1 // Eigen's sparse LU solves the fairing system
+#endif
+
+#include "CgalReference.h"
+
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/border.h>
+#include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
+#include <CGAL/Polygon_mesh_processing/remesh.h>
+#include <CGAL/Polygon_mesh_processing/triangulate_hole.h>
+#include <CGAL/Surface_mesh.h>
+#include <CGAL/iterator.h>
+
+#include <vtkCellArray.h>
+#include <vtkCellArrayIterator.h>
+#include <vtkPolyData.h>
+
+#include <vector>
+
+namespace cgalreference {
+
+using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+using Point = Kernel::Point_3;
+using SurfaceMesh = CGAL::Surface_mesh<Point>;
+namespace PMP = CGAL::Polygon_mesh_processing;
+
+struct CgalSurface::Impl {
+    SurfaceMesh mesh;
+};
+
+CgalSurface::CgalSurface(vtkPolyData* triangles) : impl_(std::make_unique<Impl>())
+{
+    std::vector<Point> points;
+    for (vtkIdType i = 0; i < triangles->GetNumberOfPoints(); ++i) {
+        double p[3];
+        triangles->GetPoint(i, p);
+        points.emplace_back(p[0], p[1], p[2]);
+    }
+    std::vector<std::vector<std::size_t>> faces;
+    auto it = vtk::TakeSmartPointer(triangles->GetPolys()->NewIterator());
+    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+        vtkIdType n = 0;
+        const vtkIdType* ids = nullptr;
+        it->GetCurrentCell(n, ids);
+        faces.emplace_back(ids, ids + n);
+    }
+    PMP::polygon_soup_to_polygon_mesh(points, faces, impl_->mesh);
+}
+
+CgalSurface::CgalSurface(const CgalSurface& other) : impl_(std::make_unique<Impl>(*other.impl_)) {}
+
+CgalSurface::~CgalSurface() = default;
+
+int CgalSurface::fillHolesRefineAndFair()
+{
+    std::vector<SurfaceMesh::Halfedge_index> cycles;
+    PMP::extract_boundary_cycles(impl_->mesh, std::back_inserter(cycles));
+    int closed = 0;
+    for (auto h : cycles) {
+        const auto result = PMP::triangulate_refine_and_fair_hole(
+            impl_->mesh, h, CGAL::Emptyset_iterator(), CGAL::Emptyset_iterator());
+        closed += std::get<0>(result) ? 1 : 0;
+    }
+    return closed;
+}
+
+void CgalSurface::isotropicRemesh(double targetEdgeLength, int iterations)
+{
+    PMP::isotropic_remeshing(faces(impl_->mesh), targetEdgeLength, impl_->mesh,
+        CGAL::parameters::number_of_iterations(iterations));
+    impl_->mesh.collect_garbage();
+}
+
+std::size_t CgalSurface::faceCount() const { return impl_->mesh.number_of_faces(); }
+
+} // namespace cgalreference

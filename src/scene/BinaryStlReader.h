@@ -1,0 +1,24 @@
+#pragma once
+
+#include <vtkSmartPointer.h>
+
+#include <string>
+
+class vtkPolyData;
+
+namespace meshio {
+
+/// Reads a binary STL file into the same polydata vtkSTLReader gives with its
+/// default settings: float points merged where their coordinates are exactly
+/// equal, numbered in order of first use; one triangle per facet record, in
+/// file order, except those whose corners merge together; no normals and no
+/// scalars. The facet records are parsed directly and the points merged
+/// through hash tables in parallel.
+///
+/// Null when the file is not plainly a well-formed binary STL, so the caller
+/// reads it with vtkSTLReader as before: it cannot be read, vtksys takes it
+/// for text, its size is not 84 + 50 x (a whole number of facets), or a
+/// coordinate is not finite.
+vtkSmartPointer<vtkPolyData> readBinaryStl(const std::string& path);
+
+} // namespace meshio

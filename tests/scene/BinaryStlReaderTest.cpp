@@ -1,0 +1,123 @@
+// The binary STL parser against vtkSTLReader on the same files: the same
+// points in the same order and the same triangles; files it leaves to VTK.
+
+#include "scene/BinaryStlReader.h"
+
+#include "MeshFileTestHelpers.h"
+#include "scene/MeshFileReaders.h"
+#include "support/MeshFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <vtkCellArray.h>
+#include <vtkCellArrayIterator.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkSTLReader.h>
+
+#include <limits>
+
+namespace {
+
+using namespace meshfiletest;
+
+vtkSmartPointer<vtkPolyData> readWithVtk(const std::string& path)
+{
+    auto reader = vtkSmartPointer<vtkSTLReader>::New();
+    reader->SetFileName(path.c_str());
+    reader->Update();
+    return reader->GetOutput();
+}
+
+/// The triangles of a mesh as float corners, one STL facet each.
+std::vector<std::array<float, 9>> facetsOf(vtkPolyData* mesh)
+{
+    std::vector<std::array<float, 9>> facets;
+    auto it = vtk::TakeSmartPointer(mesh->GetPolys()->NewIterator());
+    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+        vtkIdType n = 0;
+        const vtkIdType* ids = nullptr;
+        it->GetCurrentCell(n, ids);
+        std::array<float, 9> f;
+        for (int c = 0; c < 3; ++c) {
+            double p[3];
+            mesh->GetPoint(ids[c], p);
+            for (int k = 0; k < 3; ++k)
+                f[3 * c + k] = static_cast<float>(p[k]);
+        }
+        facets.push_back(f);
+    }
+    return facets;
+}
+
+void expectSameMesh(vtkPolyData* got, vtkPolyData* expected)
+{
+    ASSERT_EQ(got->GetNumberOfPoints(), expected->GetNumberOfPoints());
+    ASSERT_EQ(got->GetNumberOfPolys(), expected->GetNumberOfPolys());
+    for (vtkIdType i = 0; i < got->GetNumberOfPoints(); ++i) {
+        double a[3], b[3];
+        got->GetPoint(i, a);
+        expected->GetPoint(i, b);
+        ASSERT_EQ(a[0], b[0]) << i;
+        ASSERT_EQ(a[1], b[1]) << i;
+        ASSERT_EQ(a[2], b[2]) << i;
+    }
+    auto a = vtk::TakeSmartPointer(got->GetPolys()->NewIterator());
+    auto b = vtk::TakeSmartPointer(expected->GetPolys()->NewIterator());
+    for (a->GoToFirstCell(), b->GoToFirstCell(); !a->IsDoneWithTraversal(); a->GoToNextCell(), b->GoToNextCell()) {
+        vtkIdType na = 0, nb = 0;
+        const vtkIdType *ia = nullptr, *ib = nullptr;
+        a->GetCurrentCell(na, ia);
+        b->GetCurrentCell(nb, ib);
+        ASSERT_EQ(na, 3);
+        ASSERT_EQ(nb, 3);
+        ASSERT_TRUE(std::equal(ia, ia + 3, ib)) << a->GetCurrentCellId();
+    }
+}
+
+// A scan-sized mesh written facet by facet (every point repeated in its
+// neighbours' facets), plus a facet that collapses when merged and corners at
+// -0 and +0: points merge, number and order exactly as vtkSTLReader's.
+TEST(BinaryStlReaderTest, SamePointsAndTrianglesAsVtkSTLReader)
+{
+    auto facets = facetsOf(testsupport::MeshFactory::ellipsoidHead({.targetTriangles = 20000, .noiseMm = 0.5}));
+    facets.push_back({1.f, 2.f, 3.f, 1.f, 2.f, 3.f, 4.f, 5.f, 6.f}); // collapses: dropped
+    facets.push_back({-0.f, 0.f, 0.f, 0.f, -0.f, 0.f, 9.f, 9.f, 9.f}); // -0 and +0 are one point: dropped
+    facets.push_back({-0.f, 0.f, 0.f, 7.f, 0.f, 0.f, 0.f, 7.f, -0.f});
+    const std::string path = writeFile(scratchDir() + "/head.stl", binaryStl(facets));
+
+    const auto fast = meshio::readBinaryStl(path);
+    ASSERT_NE(fast, nullptr);
+    expectSameMesh(fast, readWithVtk(path));
+    EXPECT_EQ(fast->GetNumberOfPolys(), static_cast<vtkIdType>(facets.size()) - 2);
+
+    const auto loaded = meshio::readMeshFile(path, MeshFileFormat::Stl);
+    ASSERT_NE(loaded.polyData, nullptr);
+    EXPECT_EQ(loaded.polyData->GetNumberOfPoints(), fast->GetNumberOfPoints());
+}
+
+// Files that are not plainly binary STL are left to vtkSTLReader: text,
+// trailing bytes after the last record, and non-finite coordinates.
+TEST(BinaryStlReaderTest, LeavesUnusualFilesToVtk)
+{
+    const QString dir = scratchDir();
+    const std::string text = writeFile(dir + "/text.stl",
+        "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\n"
+        "endfacet\nendsolid t\n");
+    EXPECT_EQ(meshio::readBinaryStl(text), nullptr);
+
+    QByteArray trailing = binaryStl(triangleRow(20));
+    trailing.append(7, '\1');
+    EXPECT_EQ(meshio::readBinaryStl(writeFile(dir + "/trailing.stl", trailing)), nullptr);
+
+    auto row = triangleRow(20);
+    row[3][4] = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(meshio::readBinaryStl(writeFile(dir + "/nan.stl", binaryStl(row))), nullptr);
+
+    const auto empty = meshio::readBinaryStl(writeFile(dir + "/empty.stl", binaryStl({})));
+    if (empty) // an 84-byte file of spaces may be taken for text; either way nothing is read
+        EXPECT_EQ(empty->GetNumberOfPoints(), 0);
+    EXPECT_EQ(meshio::readBinaryStl(dir.toStdString() + "/missing.stl"), nullptr);
+}
+
+} // namespace
