@@ -5,9 +5,11 @@
 #include "shell/ShellQmlRegistration.h"
 #include "support/ScriptedDialogProvider.h"
 #include "support/TestUtils.h"
+#include "ui/components/dialogs/QmlCardContext.h"
 
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QQmlPropertyMap>
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QQuickWindow>
@@ -110,6 +112,29 @@ TEST_F(AppDialogsTest, InvokablesEndTheModalLoopWithTheirResults)
     AppAlertDialog alert(QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("info"));
     QTimer::singleShot(0, &alert, [&] { QMetaObject::invokeMethod(&alert, "requestClose"); });
     EXPECT_EQ(alert.exec(), QDialog::Accepted);
+}
+
+TEST_F(AppDialogsTest, CardsFollowTheBridgeDarkMode)
+{
+    QObject* realBridge = ortivex::ui::qmlCardBridge();
+    QQmlPropertyMap fakeBridge;
+    fakeBridge.insert(QStringLiteral("language"), QStringLiteral("en"));
+    fakeBridge.insert(QStringLiteral("measurementUnit"), QStringLiteral("mm"));
+    fakeBridge.insert(QStringLiteral("darkMode"), false);
+    ortivex::ui::installQmlCardBridge(&fakeBridge, &registerShellQmlSingletons);
+    const auto cardColour = [](QWidget& dialog) {
+        return root(dialog)->childItems().at(0)->property("color").value<QColor>();
+    };
+    {
+        AppAlertDialog light(QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("info"));
+        EXPECT_EQ(cardColour(light), QColor(QStringLiteral("#f1f5f9")));
+    }
+    fakeBridge.insert(QStringLiteral("darkMode"), true);
+    {
+        AppConfirmDialog dark(QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("Y"), QStringLiteral("N"));
+        EXPECT_EQ(cardColour(dark), QColor(QStringLiteral("#1e293b")));
+    }
+    ortivex::ui::installQmlCardBridge(realBridge, &registerShellQmlSingletons);
 }
 
 class StickyDialog : public AppConfirmDialog {
