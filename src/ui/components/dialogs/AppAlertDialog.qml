@@ -35,53 +35,14 @@ Item {
         border.width: 1
         border.color: Colors.border
 
-        Rectangle {
+        DialogTitleBar {
             id: titleBar
             anchors.top: parent.top
             anchors.left: parent.left
             anchors.right: parent.right
-            height: 44
-            color: Colors.background
-            radius: 14
-            Rectangle {
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                height: 14
-                color: parent.color
-            }
-            Text {
-                anchors.left: parent.left
-                anchors.leftMargin: 18
-                anchors.verticalCenter: parent.verticalCenter
-                text: root.hasBackend ? backend.title : ""
-                textFormat: Text.PlainText
-                color: Colors.textPrimary
-                font.pixelSize: 13
-                font.bold: true
-            }
-            Rectangle {
-                id: closeButton
-                width: 28; height: 28; radius: 6
-                anchors.right: parent.right
-                anchors.rightMargin: 12
-                anchors.verticalCenter: parent.verticalCenter
-                color: closeArea.containsMouse ? "#ef4444" : "transparent"
-                Behavior on color { ColorAnimation { duration: 120 } }
-                Text {
-                    anchors.centerIn: parent
-                    text: "\u2715"
-                    font.pixelSize: 13
-                    color: closeArea.containsMouse ? "white" : Colors.textSecondary
-                }
-                MouseArea {
-                    id: closeArea
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: if (root.hasBackend) backend.requestClose()
-                }
-            }
+            title: root.hasBackend ? backend.title : ""
+            closeHoverColor: "#ef4444"
+            onCloseClicked: if (root.hasBackend) backend.requestClose()
         }
 
         ColumnLayout {
@@ -92,19 +53,11 @@ Item {
             anchors.margins: 20
             spacing: 18
 
-            Rectangle {
+            DialogKindIcon {
                 Layout.alignment: Qt.AlignHCenter
-                width: 52; height: 52; radius: 26
-                color: Qt.rgba(root.accent.r, root.accent.g, root.accent.b, 0.15)
-                border.width: 2
-                border.color: root.accent
-                Text {
-                    anchors.centerIn: parent
-                    text: root.kind === "error" ? "\u2715" : (root.kind === "info" ? "i" : "!")
-                    color: root.accent
-                    font.pixelSize: 22
-                    font.weight: Font.Black
-                }
+                accent: root.accent
+                glyph: root.kind === "error" ? "\u2715" : (root.kind === "info" ? "i" : "!")
+                glyphSize: 22
             }
             Text {
                 Layout.fillWidth: true

@@ -45,6 +45,20 @@ protected:
         return texts;
     }
 
+    /// The glyph of the card's kind icon.
+    static QString iconGlyph(QQuickItem* item)
+    {
+        if (!item)
+            return {};
+        const QVariant glyph = item->property("glyph");
+        if (glyph.isValid())
+            return glyph.toString();
+        for (QQuickItem* child : item->childItems())
+            if (const QString g = iconGlyph(child); !g.isEmpty())
+                return g;
+        return {};
+    }
+
     static void press(QWidget* target, QPoint local)
     {
         const QPointF global = target->mapToGlobal(QPointF(local));
@@ -87,7 +101,9 @@ TEST_F(AppDialogsTest, CardsLoadAndShowTheirTexts)
     EXPECT_EQ(alert.width(), 400);
     const QStringList alertTexts = shownTexts(root(alert));
     EXPECT_TRUE(alertTexts.contains(QStringLiteral("Report")));
-    EXPECT_TRUE(alertTexts.contains(QStringLiteral("\u2715"))) << "an error shows the cross glyph";
+    EXPECT_EQ(iconGlyph(root(alert)), QStringLiteral("\u2715")) << "an error shows the cross";
+    AppAlertDialog odd(QStringLiteral("T"), QStringLiteral("M"), AppAlertDialog::typeForKind(7));
+    EXPECT_EQ(iconGlyph(root(odd)), QStringLiteral("!"));
     EXPECT_TRUE(alertTexts.contains(Lang::tr("ok")));
 
     AppConfirmDialog confirm(QStringLiteral("Close?"), QStringLiteral("Unsaved"), QStringLiteral("Close"),
@@ -95,7 +111,8 @@ TEST_F(AppDialogsTest, CardsLoadAndShowTheirTexts)
     ASSERT_NE(root(confirm), nullptr);
     EXPECT_EQ(confirm.width(), 420);
     const QStringList confirmTexts = shownTexts(root(confirm));
-    for (const char* t : {"Close?", "Unsaved", "Close", "Stay", "?"})
+    EXPECT_EQ(iconGlyph(root(confirm)), QStringLiteral("?"));
+    for (const char* t : {"Close?", "Unsaved", "Close", "Stay"})
         EXPECT_TRUE(confirmTexts.contains(QLatin1String(t))) << t;
 }
 
