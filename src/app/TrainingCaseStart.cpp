@@ -4,7 +4,7 @@
 #include "scene/Lang.h"
 #include "tutorial/TutorialMediaStore.h"
 #include "ui/components/tools/HeadCompareStepTool.h"
-#include "ui/dialogs/AppConfirmDialog.h"
+#include "ui/components/dialogs/AppConfirmDialog.h"
 #include "workspaces/WorkspaceCatalogue.h"
 
 #include <QStringList>

@@ -1,15 +1,11 @@
 #pragma once
 
+#include "core/OverlayHintRequestedEvent.h"
+
 #include <string>
 
 /// Published by the session controller when a step change deactivated the tools.
 struct ToolsDeactivatedEvent {};
-
-/// A transient hint for the viewport's banner.
-struct OverlayHintRequestedEvent {
-    std::string text;   ///< UTF-8
-    int durationMs = 0; ///< 0 or less lets the banner choose
-};
 
 /// The workspace switched between light and dark mode.
 struct DarkModeToggledEvent {

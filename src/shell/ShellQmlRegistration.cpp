@@ -1,6 +1,7 @@
 #include "shell/ShellQmlRegistration.h"
 
 #include "shell/QmlBridge.h"
+#include "ui/components/dialogs/QmlCardContext.h"
 
 #include <QtQml/qqml.h>
 
@@ -11,4 +12,6 @@ void registerShellQmlSingletons()
         return;
     registered = true;
     qmlRegisterSingletonInstance("OrtivexBridge", 1, 0, "QmlBridge", QmlBridge::instance());
+    // The dialogs' QML cards import the same modules and read the same bridge.
+    ortivex::ui::installQmlCardBridge(QmlBridge::instance(), &registerShellQmlSingletons);
 }

@@ -8,7 +8,7 @@
 #include "workspaces/TutorialBootstrap.h"
 #include "ui/components/PanelStyles.h"
 #include "ui/components/Toolbox.h"
-#include "ui/dialogs/AppConfirmDialog.h"
+#include "ui/components/dialogs/AppConfirmDialog.h"
 #include "ui/dialogs/DialogProvider.h"
 #include "viewport/VtkWidget.h"
 #include "workspaces/WorkspaceEvents.h"

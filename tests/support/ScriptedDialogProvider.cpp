@@ -57,6 +57,26 @@ QMessageBox::StandardButton ScriptedDialogProvider::message(QWidget*, QMessageBo
     return defaultButton != QMessageBox::NoButton ? defaultButton : QMessageBox::Ok;
 }
 
+void ScriptedDialogProvider::alert(QWidget*, const QString& title, const QString& message, int kind)
+{
+    const QMessageBox::Icon icon = kind == 0 ? QMessageBox::Information
+                                   : kind == 2 ? QMessageBox::Critical
+                                               : QMessageBox::Warning;
+    asked.push_back({QStringLiteral("message"), title, message, icon});
+}
+
+bool ScriptedDialogProvider::confirm(QWidget*, const QString& title, const QString& message,
+                                     const QString& confirmText, const QString& cancelText)
+{
+    asked.push_back({QStringLiteral("message"), title, message, QMessageBox::Question});
+    confirmTexts.emplace_back(confirmText, cancelText);
+    if (buttonAnswers.empty())
+        return false;
+    const auto answer = buttonAnswers.front();
+    buttonAnswers.pop_front();
+    return answer == QMessageBox::Yes || answer == QMessageBox::Ok;
+}
+
 ScopedDialogProvider::ScopedDialogProvider()
     : m_provider(std::make_shared<ScriptedDialogProvider>())
     , m_previous(ortivex::ui::DialogProvider::setInstance(m_provider))

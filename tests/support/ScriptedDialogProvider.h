@@ -37,6 +37,14 @@ public:
     QMessageBox::StandardButton message(QWidget*, QMessageBox::Icon icon, const QString& title,
                                         const QString& text, QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton) override;
+    /// Recorded as a "message" with the icon of the kind; needs no answer.
+    void alert(QWidget*, const QString& title, const QString& message, int kind) override;
+    /// Recorded as a "message" with the question icon (the button texts go to
+    /// `confirmTexts`); confirmed when the next queued answer is Yes or Ok,
+    /// refused without one.
+    bool confirm(QWidget*, const QString& title, const QString& message, const QString& confirmText,
+                 const QString& cancelText) override;
+    std::vector<std::pair<QString, QString>> confirmTexts;
 };
 
 /// Installs a ScriptedDialogProvider for the lifetime of the guard.

@@ -1,5 +1,8 @@
 #include "ui/dialogs/DialogProvider.h"
 
+#include "ui/components/dialogs/AppAlertDialog.h"
+#include "ui/components/dialogs/AppConfirmDialog.h"
+
 #include <QFileDialog>
 
 namespace ortivex::ui {
@@ -66,6 +69,19 @@ void DialogProvider::warning(QWidget* parent, const QString& title, const QStrin
 void DialogProvider::critical(QWidget* parent, const QString& title, const QString& text)
 {
     message(parent, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void DialogProvider::alert(QWidget* parent, const QString& title, const QString& message, int kind)
+{
+    AppAlertDialog dialog(title, message, AppAlertDialog::typeForKind(kind), parent);
+    dialog.exec();
+}
+
+bool DialogProvider::confirm(QWidget* parent, const QString& title, const QString& message,
+                             const QString& confirmText, const QString& cancelText)
+{
+    AppConfirmDialog dialog(title, message, confirmText, cancelText, parent);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 DialogProvider& DialogProvider::instance()

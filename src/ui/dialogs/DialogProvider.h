@@ -35,6 +35,14 @@ public:
                                                 QMessageBox::StandardButtons buttons,
                                                 QMessageBox::StandardButton defaultButton);
 
+    /// The program's QML-card alert (kind 0 info, 2 error, anything else a
+    /// warning); returns when it closes.
+    virtual void alert(QWidget* parent, const QString& title, const QString& message, int kind);
+    /// The program's QML-card yes/no question with the given button texts;
+    /// true exactly when the user confirmed.
+    virtual bool confirm(QWidget* parent, const QString& title, const QString& message,
+                         const QString& confirmText, const QString& cancelText);
+
     QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
                                          QMessageBox::StandardButtons buttons
                                          = QMessageBox::Yes | QMessageBox::No,

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDialog>
+
+class QQuickWidget;
+
+/// Base of the program's small modal dialogs whose visible card is drawn in
+/// QML: a frameless, translucent QDialog that paints its background through
+/// the style (so a style sheet can colour it) and rejects itself when a mouse
+/// button is pressed anywhere outside it.
+///
+/// While an instance exists it filters every event of the application (to see
+/// outside presses); the press is never consumed. Main thread only.
+class AppDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit AppDialog(QWidget* parent = nullptr);
+    ~AppDialog() override;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    /// Whether a press outside the dialog rejects it; true by default.
+    virtual bool closesOnOutsideClick() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+    /// Builds the card: modal, a margin-free layout holding a QQuickWidget
+    /// prepared for `source` (see prepareQmlCard) and added to the layout.
+    /// Returns the widget; the caller sizes and places the dialog.
+    QQuickWidget* buildQmlCard(const QString& source, bool withTranslations);
+
+    /// Moves the dialog so that its centre lies on the centre of the parent's
+    /// window, or of the primary screen's available area without a parent;
+    /// without either it stays where Qt put it.
+    void centreOnParentOrScreen();
+};
