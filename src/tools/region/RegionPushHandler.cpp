@@ -61,27 +61,11 @@ RegionPushHandler::~RegionPushHandler()
     }
 }
 
-ortivex::ISceneView* RegionPushHandler::view() const
-{
-    if (context_.sceneView)
-        return context_.sceneView;
-    return context_.viewport ? context_.viewport->sceneView() : nullptr;
-}
+ortivex::ISceneView* RegionPushHandler::view() const { return context_.activeView(); }
 
-vtkRenderer* RegionPushHandler::renderer() const
-{
-    if (context_.renderer)
-        return context_.renderer;
-    if (context_.viewport && context_.viewport->sceneLayer())
-        return context_.viewport->sceneLayer()->renderer();
-    return nullptr;
-}
+vtkRenderer* RegionPushHandler::renderer() const { return context_.activeRenderer(); }
 
-void RegionPushHandler::render()
-{
-    if (auto* v = view())
-        v->requestRender();
-}
+void RegionPushHandler::render() { context_.requestRender(); }
 
 void RegionPushHandler::attachSurface()
 {

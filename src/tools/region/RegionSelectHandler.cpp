@@ -39,27 +39,33 @@ RegionSelectHandler::~RegionSelectHandler()
     }
 }
 
-ortivex::ISceneView* RegionSelectHandler::view() const
+ortivex::ISceneView* RegionToolContext::activeView() const
 {
-    if (context_.sceneView)
-        return context_.sceneView;
-    return context_.viewport ? context_.viewport->sceneView() : nullptr;
+    if (sceneView)
+        return sceneView;
+    return viewport ? viewport->sceneView() : nullptr;
 }
 
-vtkRenderer* RegionSelectHandler::renderer() const
+vtkRenderer* RegionToolContext::activeRenderer() const
 {
-    if (context_.renderer)
-        return context_.renderer;
-    if (context_.viewport && context_.viewport->sceneLayer())
-        return context_.viewport->sceneLayer()->renderer();
+    if (renderer)
+        return renderer;
+    if (viewport && viewport->sceneLayer())
+        return viewport->sceneLayer()->renderer();
     return nullptr;
 }
 
-void RegionSelectHandler::render()
+void RegionToolContext::requestRender() const
 {
-    if (auto* v = view())
+    if (auto* v = activeView())
         v->requestRender();
 }
+
+ortivex::ISceneView* RegionSelectHandler::view() const { return context_.activeView(); }
+
+vtkRenderer* RegionSelectHandler::renderer() const { return context_.activeRenderer(); }
+
+void RegionSelectHandler::render() { context_.requestRender(); }
 
 void RegionSelectHandler::activate()
 {

@@ -34,6 +34,13 @@ struct RegionToolContext {
     /// (hosts without a viewport widget); normally null.
     ortivex::ISceneView* sceneView = nullptr;
     vtkRenderer* renderer = nullptr;
+
+    /// The scene view to render with: `sceneView` when set, else the viewport's; null without either.
+    ortivex::ISceneView* activeView() const;
+    /// The renderer for overlays: `renderer` when set, else the viewport's scene layer; null without either.
+    vtkRenderer* activeRenderer() const;
+    /// Asks the active view for a render; nothing without one.
+    void requestRender() const;
 };
 
 /// The region selection step: markers clicked on the scan ("default" mesh)
