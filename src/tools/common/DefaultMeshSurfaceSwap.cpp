@@ -9,7 +9,7 @@
 
 #include <utility>
 
-void installDefaultMeshSurface(Mesh& mesh, vtkSmartPointer<vtkPolyData> surface, ortivex::ISceneView& view)
+void installDefaultMeshSurface(Mesh& mesh, vtkSmartPointer<vtkPolyData> surface, ortivex::ISceneView* view)
 {
     mesh.polyData = std::move(surface);
     if (mesh.mapper) {
@@ -18,7 +18,8 @@ void installDefaultMeshSurface(Mesh& mesh, vtkSmartPointer<vtkPolyData> surface,
     }
     if (auto bus = EventBus::TryGetInstance())
         bus->publish(DefaultMeshSurfaceReplacedEvent {});
-    view.requestRender();
+    if (view)
+        view->requestRender();
 }
 
 void DefaultMeshSurfaceHistory::captureBefore(const Mesh& mesh) { before_ = std::make_shared<Mesh>(mesh); }
@@ -35,7 +36,7 @@ bool DefaultMeshSurfaceHistory::undo(IMeshModule* sceneModel, ortivex::ISceneVie
     if (!before_ || !view || !mesh)
         return false;
     after_ = std::make_shared<Mesh>(*mesh);
-    installDefaultMeshSurface(*mesh, deepCopyPolyData(before_->polyData), *view);
+    installDefaultMeshSurface(*mesh, deepCopyPolyData(before_->polyData), view);
     return true;
 }
 
@@ -44,6 +45,6 @@ bool DefaultMeshSurfaceHistory::redo(IMeshModule* sceneModel, ortivex::ISceneVie
     Mesh* mesh = scene::defaultMesh(sceneModel);
     if (!after_ || !view || !mesh)
         return false;
-    installDefaultMeshSurface(*mesh, deepCopyPolyData(after_->polyData), *view);
+    installDefaultMeshSurface(*mesh, deepCopyPolyData(after_->polyData), view);
     return true;
 }

@@ -14,8 +14,8 @@ class ISceneView;
 
 /// Makes `surface` the polydata of `mesh` (the actor and mapper stay the same
 /// objects), publishes DefaultMeshSurfaceReplacedEvent on the process bus when
-/// one exists and asks `view` for a render. Main thread only.
-void installDefaultMeshSurface(Mesh& mesh, vtkSmartPointer<vtkPolyData> surface, ortivex::ISceneView& view);
+/// one exists and asks `view` for a render (none without a view). Main thread only.
+void installDefaultMeshSurface(Mesh& mesh, vtkSmartPointer<vtkPolyData> surface, ortivex::ISceneView* view);
 
 /// Undo and redo of a command that replaced the whole surface of the
 /// workspace's "default" mesh: a snapshot taken before the change, and one

@@ -63,7 +63,7 @@ bool DensifyCommand::finish()
         release();
         return false;
     }
-    installDefaultMeshSurface(*mesh, std::move(result_), *sceneView_);
+    installDefaultMeshSurface(*mesh, std::move(result_), sceneView_);
     result_ = nullptr;
     recorded_ = true;
     return true;

@@ -28,6 +28,6 @@ bool HelmetSmoothCommand::applySurface(vtkPolyData* surface)
     Mesh* mesh = scene::defaultMesh(sceneModel_);
     if (!mesh)
         return false;
-    installDefaultMeshSurface(*mesh, deepCopyPolyData(surface), *sceneView_);
+    installDefaultMeshSurface(*mesh, deepCopyPolyData(surface), sceneView_);
     return true;
 }

@@ -53,7 +53,7 @@ bool UniformRemeshCommand::finish()
         result_ = nullptr;
         return false;
     }
-    installDefaultMeshSurface(*mesh, std::move(result_), *sceneView_);
+    installDefaultMeshSurface(*mesh, std::move(result_), sceneView_);
     result_ = nullptr;
     recorded_ = true;
     return true;

@@ -1,25 +1,12 @@
 #include "tools/smoothing/SmoothingCommand.h"
 
-#include "core/EventBus.h"
 #include "scene/Lang.h"
 #include "scene/MeshLookup.h"
-#include "scene/SceneEvents.h"
 #include "tools/smoothing/MeasurementPreservingSmoother.h"
-#include "viewport/ISceneView.h"
 
 #include <vtkPolyData.h>
 
 #include <utility>
-
-namespace {
-
-void publishSurfaceReplaced()
-{
-    if (auto bus = EventBus::TryGetInstance())
-        bus->publish(DefaultMeshSurfaceReplacedEvent {});
-}
-
-} // namespace
 
 SmoothingCommand::SmoothingCommand(IMeshModule* sceneModel, ortivex::ISceneView* sceneView,
     std::unique_ptr<MeasurementPreservingSmoother> smoother, SmoothingParameters parameters)
@@ -38,7 +25,7 @@ bool SmoothingCommand::prepare()
     Mesh* mesh = scene::defaultMesh(sceneModel_);
     if (!mesh || !mesh->polyData || !smoother_)
         return false;
-    before_ = deepCopyPolyData(mesh->polyData);
+    history_.captureBefore(*mesh);
     working_ = deepCopyPolyData(mesh->polyData);
     return true;
 }
@@ -55,44 +42,25 @@ bool SmoothingCommand::finish()
 {
     Mesh* mesh = scene::defaultMesh(sceneModel_);
     if (!mesh || !working_) {
-        before_ = nullptr;
+        history_.release();
         working_ = nullptr;
         return false;
     }
     // The worker's object becomes the scan: no copy back.
-    mesh->polyData = std::move(working_);
-    if (mesh->mapper) {
-        mesh->mapper->SetInputData(mesh->polyData);
-        mesh->mapper->Modified();
-    }
-    publishSurfaceReplaced();
-    if (sceneView_)
-        sceneView_->requestRender();
+    installDefaultMeshSurface(*mesh, std::move(working_), sceneView_);
+    working_ = nullptr;
     recorded_ = true;
     return true;
 }
 
 void SmoothingCommand::undo()
 {
-    Mesh* mesh = sceneView_ ? scene::defaultMesh(sceneModel_) : nullptr;
-    if (!before_ || !mesh)
-        return;
-    after_ = deepCopyPolyData(mesh->polyData);
-    install(before_);
+    history_.undo(sceneModel_, sceneView_);
 }
 
 void SmoothingCommand::redo()
 {
-    if (!after_ || !sceneView_ || !scene::defaultMesh(sceneModel_))
-        return;
-    install(after_);
-}
-
-void SmoothingCommand::install(vtkPolyData* surface)
-{
-    scene::defaultMesh(sceneModel_)->replacePolyData(surface);
-    publishSurfaceReplaced();
-    sceneView_->requestRender();
+    history_.redo(sceneModel_, sceneView_);
 }
 
 std::string SmoothingCommand::taskLabel() const

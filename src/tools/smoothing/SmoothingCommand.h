@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/IBackgroundCommand.h"
+#include "tools/common/DefaultMeshSurfaceSwap.h"
 #include "tools/smoothing/SmoothingService.h"
 
 #include <vtkSmartPointer.h>
@@ -51,14 +52,12 @@ public:
     const SmoothingParameters& smoothingParameters() const { return parameters_; }
 
 private:
-    void install(vtkPolyData* surface);
 
     IMeshModule* sceneModel_ = nullptr;
     ortivex::ISceneView* sceneView_ = nullptr;
     std::unique_ptr<MeasurementPreservingSmoother> smoother_;
     SmoothingParameters parameters_;
     bool recorded_ = false;
-    vtkSmartPointer<vtkPolyData> before_;
-    vtkSmartPointer<vtkPolyData> after_;
+    DefaultMeshSurfaceHistory history_;
     vtkSmartPointer<vtkPolyData> working_;
 };
