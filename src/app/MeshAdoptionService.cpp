@@ -105,9 +105,9 @@ vtkSmartPointer<vtkPolyData> MeshAdoptionService::prepareImportedMesh(vtkSmartPo
     auto copy = vtkSmartPointer<vtkPolyData>::New();
     copy->DeepCopy(scan);
     copy->DeepCopy(translated(copy, centringOffset(copy)));
-    const auto strategy = createImportAlignmentStrategy(currentWorkspaceName());
-    if (strategy->usesPrincipalAxes()) {
-        PrincipalAxesOptions options;
+    const auto strategy = createImportAlignmentStrategy(currentWorkspaceName().toStdString());
+    if (strategy->appliesPrincipalAxes()) {
+        PrincipalAxisAlignOptions options;
         options.widerEndUp = strategy->widerEndUp();
         alignToPrincipalAxes(options, copy);
     }
@@ -179,8 +179,8 @@ void MeshAdoptionService::showAdoptedMesh()
 
 void MeshAdoptionService::runImportAlignment(const QString& workspaceName)
 {
-    const auto strategy = createImportAlignmentStrategy(workspaceName);
-    if (!strategy->usesPrincipalAxes() || !meshModule_ || !commandManager_ || !commandFactory_ || !toolManager_)
+    const auto strategy = createImportAlignmentStrategy(workspaceName.toStdString());
+    if (!strategy->appliesPrincipalAxes() || !meshModule_ || !commandManager_ || !commandFactory_ || !toolManager_)
         return;
     auto* handler = toolContainer_ ? toolContainer_->getTool<AlignmentHandler>(toolId(ToolType::Alignment)) : nullptr;
     if (!handler)

@@ -14,8 +14,10 @@
 
 namespace testsupport {
 
-/// An open tube 200 mm long whose radius grows linearly from 15 mm to 45 mm,
-/// like a limb socket: its axis points along `direction`, its wide end at the
+/// An open tube 200 mm long whose elliptical cross-section (the second
+/// semi-axis 0.6 of the first, as a limb is never quite round, so that its
+/// principal axes are defined) grows linearly from 15 mm to 45 mm, like a
+/// limb socket: its axis points along `direction`, its wide end at the
 /// head of that direction, its middle at `centre`.
 inline vtkSmartPointer<vtkPolyData> frustum(const double direction[3], const double centre[3])
 {
@@ -25,7 +27,7 @@ inline vtkSmartPointer<vtkPolyData> frustum(const double direction[3], const dou
         double p[3];
         points->GetPoint(i, p);
         const double scale = 0.5 + p[2] / 200.0;
-        points->SetPoint(i, p[0] * scale, p[1] * scale, p[2] - 100.0);
+        points->SetPoint(i, p[0] * scale, 0.6 * p[1] * scale, p[2] - 100.0);
     }
     // Turn +z onto the direction, then move the middle to the centre.
     const double length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1]

@@ -37,7 +37,7 @@ public:
     void alignMeshToPrincipalAxes(vtkPolyData* polyData);
 
     /// Options of the import alignment; the mesh adoption sets them per workspace.
-    PrincipalAxesOptions importOptions;
+    PrincipalAxisAlignOptions importOptions;
 
     // ---- ring rotation (driven by the tool system's ring routes) ------------------
     // The drag turns `meshActor` through its user transform only; the tool

@@ -1,11 +1,15 @@
 #include "tools/alignment/ImportAlignmentStrategy.h"
 
-std::unique_ptr<IImportAlignmentStrategy> createImportAlignmentStrategy(const QString& workspaceName)
+#include <cctype>
+
+std::unique_ptr<IImportAlignmentStrategy> createImportAlignmentStrategy(const std::string& workspaceName)
 {
-    const QString name = workspaceName.toLower();
-    if (name == QLatin1String("head socket analyses") || name == QLatin1String("head socket design"))
+    std::string name = workspaceName;
+    for (char& byte : name)
+        byte = static_cast<char>(std::tolower(static_cast<unsigned char>(byte)));
+    if (name == "head socket analyses" || name == "head socket design")
         return std::make_unique<PreserveOrientationImportAlignmentStrategy>();
-    if (name == QLatin1String("lower extremity"))
+    if (name == "lower extremity")
         return std::make_unique<LeImportAlignmentStrategy>();
     return std::make_unique<PcaImportAlignmentStrategy>();
 }

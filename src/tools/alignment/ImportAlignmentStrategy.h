@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 #include <memory>
 #include <string>
 
@@ -10,7 +8,7 @@ class IImportAlignmentStrategy {
 public:
     virtual ~IImportAlignmentStrategy() = default;
     /// Whether the scan is turned onto its principal axes.
-    virtual bool usesPrincipalAxes() const = 0;
+    virtual bool appliesPrincipalAxes() const = 0;
     /// Name for logs: "PreserveOrientation", "PCA+WiderEndUp" or "PCA".
     virtual std::string name() const = 0;
     /// Whether the wider end of the scan is turned up after the alignment.
@@ -20,7 +18,7 @@ public:
 /// The head workspaces: the scan keeps the orientation it was captured in.
 class PreserveOrientationImportAlignmentStrategy : public IImportAlignmentStrategy {
 public:
-    bool usesPrincipalAxes() const override { return false; }
+    bool appliesPrincipalAxes() const override { return false; }
     std::string name() const override { return "PreserveOrientation"; }
     bool widerEndUp() const override { return false; }
 };
@@ -28,7 +26,7 @@ public:
 /// Lower Extremity: principal axes with the wide (proximal) end up.
 class LeImportAlignmentStrategy : public IImportAlignmentStrategy {
 public:
-    bool usesPrincipalAxes() const override { return true; }
+    bool appliesPrincipalAxes() const override { return true; }
     std::string name() const override { return "PCA+WiderEndUp"; }
     bool widerEndUp() const override { return true; }
 };
@@ -36,7 +34,7 @@ public:
 /// Every other workspace: principal axes only.
 class PcaImportAlignmentStrategy : public IImportAlignmentStrategy {
 public:
-    bool usesPrincipalAxes() const override { return true; }
+    bool appliesPrincipalAxes() const override { return true; }
     std::string name() const override { return "PCA"; }
     bool widerEndUp() const override { return false; }
 };
@@ -44,5 +42,7 @@ public:
 /// The strategy for a workspace name, compared in lower case: "head socket
 /// analyses" and "head socket design" keep the orientation, "lower extremity"
 /// aligns with the wider end up, any other name (the empty one included)
-/// aligns to the principal axes. Never null.
-std::unique_ptr<IImportAlignmentStrategy> createImportAlignmentStrategy(const QString& workspaceName);
+/// aligns to the principal axes. Only ASCII letters are lowered and nothing
+/// is trimmed, so "Lower Extremity " (trailing blank) gives principal axes
+/// only. Never null.
+std::unique_ptr<IImportAlignmentStrategy> createImportAlignmentStrategy(const std::string& workspaceName);

@@ -1,25 +1,33 @@
 #pragma once
 
-class vtkPolyData;
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
 
-/// Options of the principal-axes import alignment.
-struct PrincipalAxesOptions {
-    /// After the alignment, turn the scan 180° about x when its lower end is
-    /// the wider one, so that the wider end points up (+z). Used for limb
-    /// sockets, whose open proximal end is the wide one.
+/// Options of the principal-axis alignment.
+struct PrincipalAxisAlignOptions {
+    /// After the principal-axis rotation, turn the surface 180° about the X
+    /// direction when its lower end is the wider one (limb scans: the open
+    /// proximal end goes up).
     bool widerEndUp = false;
 };
 
-/// Turns `polyData` in place about its centroid so that its principal axes
-/// (eigenvectors of the point covariance) lie along the world axes: the axis
-/// of largest spread along z, the second along x, the smallest along y. Each
-/// axis keeps the side of the world axis it replaces, so a scan that is
-/// already close to upright is not flipped; the frame stays right-handed.
+/// Turns `polyData` in place about the centroid of its points so that the
+/// direction of largest spread lies along +Z, the second along +X and the
+/// third along +Y (sample covariance, Jacobi eigen solver). A pure rotation:
+/// the centroid stays put and the surface is never mirrored; point and cell
+/// normals turn with it.
 ///
-/// The wider end is judged from the mean distance to the long axis of the
-/// points in the lowest and highest fifth of the height.
-///
-/// Returns false and leaves the polydata untouched for null input, fewer than
-/// four points, non-finite coordinates or a degenerate spread (all points on
-/// one line). Millimetres in, millimetres out. Any thread; no shared state.
-bool alignToPrincipalAxes(const PrincipalAxesOptions& options, vtkPolyData* polyData);
+/// Leaves the polydata untouched for null input, fewer than four points,
+/// non-finite coordinates, a non-positive second or third spread, or axes
+/// that are not defined because two spreads differ by less than 5 %. With
+/// `widerEndUp`, the aligned surface is then turned end over end about the
+/// line parallel to X through the mean y and z when `isBottomEndWider`.
+/// Millimetres in, millimetres out. Any thread; no shared state.
+void alignToPrincipalAxes(const PrincipalAxisAlignOptions& options, vtkSmartPointer<vtkPolyData> polyData);
+
+/// For a surface already aligned with its main axis along Z: whether the
+/// points in the lowest fifth of its height lie more than 3 % farther (on
+/// average) from the vertical line through the mean x and y than those in
+/// the highest fifth. False for null input, fewer than 100 points, zero
+/// height or an empty band.
+bool isBottomEndWider(vtkPolyData* polyData);
