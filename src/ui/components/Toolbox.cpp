@@ -3,6 +3,7 @@
 #include "ui/components/PanelStyles.h"
 #include "ui/components/SoonWidget.h"
 #include "ui/components/tools/HeadCompareStepTool.h"
+#include "ui/components/tools/ImportTool.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -49,6 +50,9 @@ void Toolbox::createPages()
 {
     // Table order. The panels of the other rows join the table as they are
     // built; until then their keys get a placeholder page in addPageForKey.
+    m_importTool = new ImportTool(this);
+    m_importTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.importPage"));
+    registerPage(QStringLiteral("import"), wrapToolPage(m_importTool));
     registerPage(QStringLiteral("hole"), new SoonWidget(QStringLiteral("Hole Adapter Tools"), this));
     registerPage(QStringLiteral("splint_cutting"), new SoonWidget(QStringLiteral("Splint Cutting"), this));
 }

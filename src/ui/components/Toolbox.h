@@ -4,6 +4,8 @@
 #include <QStackedWidget>
 #include <QStringList>
 
+class ImportTool;
+
 /// The page host of a workspace window's side panel: one framed, scrollable
 /// page per tool panel, registered under its page key (the step ids of the
 /// workspaces: "import", "crop", "hsd_zones" ...).
@@ -56,6 +58,9 @@ public:
 
     bool darkMode() const { return m_darkMode; }
 
+    // The panels, for the binders and the workspaces; never null.
+    ImportTool* importTool() const { return m_importTool; }
+
     /// The page registered under `key` (a framed page or a placeholder), or
     /// null when no page has been made for it yet.
     QWidget* pageForKey(const QString& key) const { return m_pages.value(key); }
@@ -77,6 +82,7 @@ private:
     void addPageForKey(const QString& key);
     void addPendingPages(QStringList keys, int generation);
 
+    ImportTool* m_importTool = nullptr;
     QMap<QString, QWidget*> m_pages;
     QStringList m_pageKeys;
     int m_generation = 0;
