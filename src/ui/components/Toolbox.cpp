@@ -2,6 +2,7 @@
 
 #include "ui/components/PanelStyles.h"
 #include "ui/components/SoonWidget.h"
+#include "ui/components/tools/AlignExportTools.h"
 #include "ui/components/tools/HeadCompareStepTool.h"
 #include "ui/components/tools/ImportTool.h"
 
@@ -53,8 +54,31 @@ void Toolbox::createPages()
     m_importTool = new ImportTool(this);
     m_importTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.importPage"));
     registerPage(QStringLiteral("import"), wrapToolPage(m_importTool));
+
+    // The alignment page holds the plain align panel; the AFO alignment panel
+    // joins it below with the lower-extremity panels.
+    m_alignTool = new AlignTool(this);
+    auto* alignment = new QWidget(this);
+    auto* alignmentLayout = new QVBoxLayout(alignment);
+    alignmentLayout->setContentsMargins(0, 0, 0, 0);
+    alignmentLayout->setSpacing(0);
+    alignmentLayout->addWidget(m_alignTool);
+    alignment->setObjectName(QStringLiteral("tutorial.workspace.toolbox.afoAlignPage"));
+    alignment->setProperty("tutorialId", QStringLiteral("tutorial.workspace.toolbox.alignPage"));
+    registerPage(QStringLiteral("alignment"), wrapToolPage(alignment));
+
     registerPage(QStringLiteral("hole"), new SoonWidget(QStringLiteral("Hole Adapter Tools"), this));
+
+    m_exportTool = new ExportTool(this);
+    m_exportTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.exportPage"));
+    registerPage(QStringLiteral("export"), wrapToolPage(m_exportTool));
+
     registerPage(QStringLiteral("splint_cutting"), new SoonWidget(QStringLiteral("Splint Cutting"), this));
+
+    m_exportVTPTool = new ExportVTPTool(this);
+    registerPage(QStringLiteral("export_vtp"), wrapToolPage(m_exportVTPTool));
+    m_regionSelectionTool = new RegionSelectionTool(this);
+    registerPage(QStringLiteral("region_selection"), wrapToolPage(m_regionSelectionTool));
 }
 
 void Toolbox::registerPage(const QString& key, QWidget* page)

@@ -4,7 +4,11 @@
 #include <QStackedWidget>
 #include <QStringList>
 
+class AlignTool;
+class ExportTool;
+class ExportVTPTool;
 class ImportTool;
+class RegionSelectionTool;
 
 /// The page host of a workspace window's side panel: one framed, scrollable
 /// page per tool panel, registered under its page key (the step ids of the
@@ -60,6 +64,10 @@ public:
 
     // The panels, for the binders and the workspaces; never null.
     ImportTool* importTool() const { return m_importTool; }
+    AlignTool* alignTool() const { return m_alignTool; }
+    ExportTool* exportTool() const { return m_exportTool; }
+    ExportVTPTool* exportVTPTool() const { return m_exportVTPTool; }
+    RegionSelectionTool* regionSelectionTool() const { return m_regionSelectionTool; }
 
     /// The page registered under `key` (a framed page or a placeholder), or
     /// null when no page has been made for it yet.
@@ -83,6 +91,10 @@ private:
     void addPendingPages(QStringList keys, int generation);
 
     ImportTool* m_importTool = nullptr;
+    AlignTool* m_alignTool = nullptr;
+    ExportTool* m_exportTool = nullptr;
+    ExportVTPTool* m_exportVTPTool = nullptr;
+    RegionSelectionTool* m_regionSelectionTool = nullptr;
     QMap<QString, QWidget*> m_pages;
     QStringList m_pageKeys;
     int m_generation = 0;
