@@ -34,3 +34,6 @@ struct MarkerAddRequestedEvent {
     double y = 0;
     double z = 0;
 };
+
+/// The import panel hid its hole-fill preview controls (the tutorial follows it).
+struct FillHolesPreviewControlsHiddenEvent {};

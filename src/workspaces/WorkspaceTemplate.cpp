@@ -293,7 +293,7 @@ void WorkspaceTemplate::setSteps(const QStringList& toolIds)
         emit m_model->currentStepChanged();
     }
     if (m_toolbox)
-        m_toolbox->setToolIds(toolIds);
+        m_toolbox->setPageKeys(toolIds);
     retranslateSteps();
     m_prevButton->setEnabled(false);
     m_nextButton->setEnabled(m_model && m_model->canGoNext());
@@ -325,12 +325,12 @@ void WorkspaceTemplate::onModelStepChanged()
     const bool dockHere = supportsToolboxDocking() && stepUsesViewport(step) && allowsDockedToolbox(step);
     if (dockHere) {
         if (m_toolbox)
-            m_toolbox->showStep(step);
+            m_toolbox->showPage(step);
         updateToolboxDocking(step);
     } else {
         updateToolboxDocking(step);
         if (m_toolbox)
-            m_toolbox->showStep(step);
+            m_toolbox->showPage(step);
     }
     updateFullPageTool(step);
     emit stepChanged(step);
@@ -377,7 +377,7 @@ void WorkspaceTemplate::updateToolboxDocking(int step)
     if (dock == m_docked)
         return;
     if (dock) {
-        m_toolbox->setDockedMode(true);
+        m_toolbox->setFullPageMode(true);
         m_dockedViewport->dockToolPanel(m_toolbox);
         m_sideColumn->hide();
         m_contentLayout->setContentsMargins(0, 0, 0, 0);
@@ -395,7 +395,7 @@ void WorkspaceTemplate::undockToolbox()
     m_sideColumnLayout->insertWidget(0, m_toolbox);
     m_sideColumn->show();
     m_dockedViewport->undockToolPanel();
-    m_toolbox->setDockedMode(false);
+    m_toolbox->setFullPageMode(false);
     m_contentLayout->setContentsMargins(12, 12, 12, 12);
     m_contentLayout->setSpacing(12);
     m_contentLayout->setStretch(0, 5);

@@ -1,44 +1,172 @@
 #include "ui/components/Toolbox.h"
 
 #include "support/TestUtils.h"
+#include "ui/components/PanelStyles.h"
 
 #include <gtest/gtest.h>
 
-#include <QLayout>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
 
-TEST(Toolbox, PagesAreBuiltOnePerTurnAndAPendingStepIsShownWhenReady)
+namespace {
+
+QString textsOf(QWidget* page)
+{
+    QStringList texts;
+    for (QLabel* label : page->findChildren<QLabel*>())
+        texts << label->text();
+    return texts.join('|');
+}
+
+void spinEventLoop(int ms) { testsupport::processEventsUntil([] { return false; }, ms); }
+
+} // namespace
+
+TEST(Toolbox, KeysWithoutAPanelGetOnePlaceholderEach)
 {
     Toolbox toolbox;
-    toolbox.setToolIds({"import", "crop", "export"});
+    toolbox.setPageKeys({"scoliosis_analysis"});
+    ASSERT_EQ(toolbox.count(), 1);
+    QWidget* placeholder = toolbox.widget(0);
+    EXPECT_TRUE(textsOf(placeholder).contains("scoliosis_analysis"));
+    EXPECT_EQ(toolbox.currentIndex(), 0);
+    EXPECT_EQ(toolbox.pageForKey("scoliosis_analysis"), placeholder);
+
+    toolbox.setPageKeys({"hole", "scoliosis_analysis"});
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return toolbox.count() == 2; }, 2000));
+    EXPECT_EQ(toolbox.widget(1), placeholder); // the same object again, not a new one
+    EXPECT_TRUE(textsOf(toolbox.widget(0)).contains("Hole Adapter Tools")); // a placeholder row of the table
+    EXPECT_EQ(placeholder->parent(), &toolbox);
+
+    toolbox.setPageKeys({}); // the pages leave the stack but stay alive
+    EXPECT_EQ(toolbox.count(), 0);
+    EXPECT_EQ(toolbox.currentIndex(), -1);
+    EXPECT_EQ(placeholder->parent(), &toolbox);
+}
+
+TEST(Toolbox, PagesArriveOnePerTurnAndARememberedIndexIsShownWithItsPage)
+{
+    Toolbox toolbox;
+    const QStringList keys{"import", "crop", "alignment", "sculpt", "volume", "export", "ring", "flange"};
+    toolbox.setPageKeys(keys);
     EXPECT_EQ(toolbox.count(), 1); // the first page at once
-    toolbox.showStep(2);
+    toolbox.showPage(5);
+    toolbox.showPage(-1); // ignored: the remembered index stays
     EXPECT_EQ(toolbox.currentIndex(), 0);
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return toolbox.count() == 3; }, 2000));
-    EXPECT_EQ(toolbox.currentIndex(), 2);
-    toolbox.showStep(-1);
+
+    std::vector<int> countsAtChange;
+    QObject::connect(&toolbox, &QStackedWidget::currentChanged, &toolbox,
+                     [&] { countsAtChange.push_back(toolbox.count()); });
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return toolbox.count() == keys.size(); }, 2000));
+    EXPECT_EQ(countsAtChange, std::vector<int>{6}); // in the turn the sixth page came
+    EXPECT_EQ(toolbox.currentIndex(), 5);
+    for (int i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(toolbox.widget(i), toolbox.pageForKey(keys.at(i))) << i;
+
+    toolbox.showPage(-1);
+    EXPECT_EQ(toolbox.currentIndex(), 5);
+    toolbox.showPage(2);
     EXPECT_EQ(toolbox.currentIndex(), 2);
 }
 
-TEST(Toolbox, NewToolIdsCancelThePendingBuilds)
+TEST(Toolbox, NewKeysStopTheAdditionsStillPending)
 {
     Toolbox toolbox;
-    toolbox.setToolIds({"import", "crop", "export", "volume"});
-    toolbox.setToolIds({"sculpt", "ring"});
-    testsupport::processEventsUntil([] { return false; }, 200);
+    toolbox.setPageKeys({"import", "crop", "export", "volume"});
+    toolbox.showPage(3);
+    toolbox.setPageKeys({"sculpt", "ring"});
+    spinEventLoop(200);
     ASSERT_EQ(toolbox.count(), 2);
-    EXPECT_EQ(toolbox.widget(0)->property("toolId").toString(), "sculpt");
-    EXPECT_EQ(toolbox.currentIndex(), 0);
+    EXPECT_EQ(toolbox.widget(0), toolbox.pageForKey("sculpt"));
+    EXPECT_EQ(toolbox.widget(1), toolbox.pageForKey("ring"));
+    EXPECT_EQ(toolbox.currentIndex(), 0); // the index asked for under the old keys is forgotten
 }
 
-TEST(Toolbox, DockedModeRemovesTheCardMargins)
+TEST(Toolbox, PageFramesFollowTheThemeAndTheFullPageMode)
 {
     Toolbox toolbox;
-    toolbox.setToolIds({"import"});
-    QWidget* card = toolbox.widget(0)->findChild<QWidget*>("toolPageCard");
-    ASSERT_NE(card, nullptr);
-    EXPECT_EQ(card->layout()->contentsMargins(), QMargins(8, 8, 8, 8));
-    toolbox.setDockedMode(true);
-    EXPECT_EQ(card->layout()->contentsMargins(), QMargins(0, 0, 0, 0));
-    toolbox.setDockedMode(false);
-    EXPECT_EQ(card->layout()->contentsMargins(), QMargins(8, 8, 8, 8));
+    QWidget page;
+    page.setObjectName("toolPage");
+    auto* tabs = new QTabWidget(&page);
+    auto* tabPage = new QWidget;
+    tabs->addTab(tabPage, "One");
+
+    toolbox.stylePageFrame(&page, true);
+    EXPECT_EQ(page.styleSheet(), "QWidget#toolPage { background: #0f172a; }");
+    EXPECT_EQ(tabPage->styleSheet(), "background: #0f172a; color: #f8fafc;");
+    toolbox.stylePageFrame(&page, false);
+    EXPECT_EQ(page.styleSheet(), "QWidget#toolPage { background-color: #ffffff; }");
+    EXPECT_EQ(tabPage->styleSheet(), "background: #ffffff; color: #1e293b;");
+    EXPECT_TRUE(tabs->styleSheet().contains("QTabBar::tab:selected { background: #ffffff; color: #1e293b;"));
+
+    toolbox.setPageKeys({"hole"});
+    QWidget* placeholder = toolbox.widget(0);
+    placeholder->setStyleSheet("kept");
+    toolbox.setFullPageMode(false); // unchanged: nothing restyled
+    EXPECT_EQ(placeholder->styleSheet(), "kept");
+    toolbox.setFullPageMode(true); // every page in the stack, placeholders included
+    EXPECT_EQ(placeholder->styleSheet(), "QWidget#toolPage { background: transparent; }");
+    for (bool dark : {true, false}) {
+        toolbox.stylePageFrame(&page, dark);
+        EXPECT_EQ(page.styleSheet(), "QWidget#toolPage { background: transparent; }") << dark;
+        EXPECT_FALSE(tabs->styleSheet().isEmpty()) << dark; // tabs still themed
+    }
+}
+
+TEST(Toolbox, DarkModeRestylesEveryStackedPageAndTheToolboxEachTime)
+{
+    Toolbox toolbox;
+    toolbox.setPageKeys({"hole"});
+    QWidget* placeholder = toolbox.widget(0);
+    toolbox.setDarkMode(true);
+    EXPECT_TRUE(toolbox.darkMode());
+    EXPECT_EQ(toolbox.styleSheet(), toolStackStyle(true));
+    EXPECT_EQ(placeholder->styleSheet(), pageBackgroundStyle(true));
+    placeholder->setStyleSheet(QString());
+    toolbox.setDarkMode(true); // no early return when unchanged
+    EXPECT_EQ(placeholder->styleSheet(), pageBackgroundStyle(true));
+
+    QWidget* notStacked = toolbox.pageForKey("splint_cutting");
+    const QString before = notStacked->styleSheet();
+    toolbox.setDarkMode(false); // only the pages in the stack
+    EXPECT_EQ(notStacked->styleSheet(), before);
+    EXPECT_EQ(toolbox.styleSheet(), toolStackStyle(false));
+}
+
+TEST(ToolPanelTheme, ReplacesControlSheetsAndLeavesStyledButtonsAlone)
+{
+    QWidget panel;
+    auto* layout = new QVBoxLayout(&panel);
+    auto* callout = new QLabel("Callout");
+    callout->setStyleSheet("QLabel { font-size: 18px; color: #b45309; background: #fef3c7; }");
+    auto* check = new QCheckBox("Option");
+    check->setStyleSheet("QCheckBox { color: red; }");
+    auto* plain = new QPushButton("Plain");
+    auto* light = new QPushButton("Light");
+    light->setStyleSheet("QPushButton { background-color: #f8fafc; }");
+    auto* primary = new QPushButton("Primary");
+    primary->setStyleSheet(primaryButtonStyle());
+    for (QWidget* w : std::initializer_list<QWidget*>{callout, check, plain, light, primary})
+        layout->addWidget(w);
+
+    applyToolPanelTheme(&panel, true);
+    EXPECT_EQ(callout->styleSheet(), "color: #cbd5e1; background: transparent;");
+    EXPECT_TRUE(check->styleSheet().startsWith("QCheckBox { color: #cbd5e1;"));
+    EXPECT_TRUE(plain->styleSheet().contains("background-color: #1e293b"));
+    EXPECT_EQ(light->styleSheet(), plain->styleSheet());
+    EXPECT_EQ(primary->styleSheet(), primaryButtonStyle());
+
+    // Back to light: the buttons the theme styled follow, the others still keep theirs.
+    applyToolPanelTheme(&panel, false);
+    EXPECT_EQ(callout->styleSheet(), "color: #475569; background: transparent;");
+    EXPECT_TRUE(plain->styleSheet().contains("background-color: #f5f5f5"));
+    EXPECT_EQ(light->styleSheet(), plain->styleSheet());
+    EXPECT_EQ(primary->styleSheet(), primaryButtonStyle());
+    applyToolPanelTheme(&panel, true);
+    EXPECT_TRUE(plain->styleSheet().contains("background-color: #1e293b"));
+
+    applyToolPanelTheme(nullptr, true); // nothing happens
 }

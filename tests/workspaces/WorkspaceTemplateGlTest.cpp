@@ -39,7 +39,7 @@ TEST(WorkspaceTemplateDocking, ToolboxMovesBackBeforeAndDocksAfterThePageChange)
     workspace.attachViewport(viewport);
     EXPECT_TRUE(workspace.isToolboxDocked());
     EXPECT_TRUE(viewport->isAncestorOf(toolbox));
-    EXPECT_TRUE(toolbox->isDockedMode());
+    EXPECT_TRUE(toolbox->isFullPageMode());
     EXPECT_FALSE(workspace.sideColumn()->isVisible());
 
     std::vector<bool> dockedAtPageChange;
@@ -50,7 +50,7 @@ TEST(WorkspaceTemplateDocking, ToolboxMovesBackBeforeAndDocksAfterThePageChange)
     EXPECT_FALSE(workspace.isToolboxDocked());
     EXPECT_TRUE(workspace.sideColumn()->isAncestorOf(toolbox));
     EXPECT_TRUE(workspace.sideColumn()->isVisible());
-    EXPECT_FALSE(toolbox->isDockedMode());
+    EXPECT_FALSE(toolbox->isFullPageMode());
 
     workspace.workspaceModel()->gotoStep(2); // docks again: the page changes first
     EXPECT_TRUE(workspace.isToolboxDocked());

@@ -54,7 +54,7 @@ TEST(WorkspaceTemplate, StepNamesAndDescriptionsComeFromTheToolIds)
     EXPECT_EQ(model->stepNames(), (QStringList{"1. " + Lang::tr("tool_import"), "2. tool_zz_untranslated"}));
     EXPECT_EQ(model->stepDescriptions(), (QStringList{Lang::tr("tooldesc_import"), QString()}));
     EXPECT_FALSE(model->stepDescriptions().first().isEmpty());
-    EXPECT_EQ(workspace.toolbox()->toolIds(), model->stepKeys());
+    EXPECT_EQ(workspace.toolbox()->pageKeys(), model->stepKeys());
 }
 
 TEST(WorkspaceTemplate, ToolbarLoadsHiddenAndFollowsTheWindowHeight)

@@ -94,3 +94,12 @@ void styleSectionHeader(QLabel* label, bool dark);
 /// object name), gets the card sheet. Applying it again adds nothing. Nothing
 /// for a null page.
 void applyToolPageTheme(QWidget* page, bool dark);
+
+/// The theme pass over a framed tool panel's controls: every label, group box,
+/// spin box, slider, radio button, check box, combo box and progress bar below
+/// `panel` gets the theme's sheet in place of its own (a label keeps only its
+/// text colour and a transparent background). A push button is restyled only
+/// when its own sheet is empty or holds "background-color: white", "#f8fafc"
+/// or "#f5f5f5"; primary, secondary and other styled buttons keep theirs.
+/// Nothing for a null panel.
+void applyToolPanelTheme(QWidget* panel, bool dark);

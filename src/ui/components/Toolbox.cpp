@@ -1,22 +1,40 @@
 #include "ui/components/Toolbox.h"
 
-#include "scene/Lang.h"
-#include "scene/SettingsStore.h"
 #include "ui/components/PanelStyles.h"
+#include "ui/components/SoonWidget.h"
+#include "ui/components/tools/AlignExportTools.h"
+#include "ui/components/tools/HeadCompareStepTool.h"
+#include "ui/components/tools/ImportTool.h"
 
-#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
-const QString kCardName = QStringLiteral("toolPageCard");
+const QString kPageName = QStringLiteral("toolPage");
+const QString kScrollName = QStringLiteral("toolPageScroll");
+const QString kContentName = QStringLiteral("toolPageContent");
 
-QString descriptionOf(const QString& toolId)
+QString tabWidgetStyle(bool dark)
 {
-    const QByteArray key = QByteArrayLiteral("tooldesc_") + toolId.toUtf8();
-    const QString text = Lang::tr(key.constData());
-    return text == QString::fromUtf8(key) ? QString() : text;
+    const auto pick = [dark](const char* d, const char* l) { return QLatin1String(dark ? d : l); };
+    return QStringLiteral("QTabWidget::pane { background: %1; border: 1px solid %2; }"
+                          "QTabBar::tab { background: %3; color: %4; border: 1px solid %2; padding: 6px 14px;"
+                          " margin-right: 2px; border-top-left-radius: 4px; border-top-right-radius: 4px; }"
+                          "QTabBar::tab:selected { background: %1; color: %5; border-bottom: 2px solid #3b82f6; }"
+                          "QTabBar::tab:hover:!selected { background: %6; color: %7; }")
+        .arg(pick("#0f172a", "#ffffff"), pick("#4a5568", "#e2e8f0"), pick("#1e293b", "#f1f5f9"),
+             pick("#94a3b8", "#64748b"), pick("#f8fafc", "#1e293b"), pick("#253347", "#e2e8f0"),
+             pick("#cbd5e1", "#475569"));
+}
+
+QString tabPageStyle(bool dark)
+{
+    return dark ? QStringLiteral("background: #0f172a; color: #f8fafc;")
+                : QStringLiteral("background: #ffffff; color: #1e293b;");
 }
 
 } // namespace
@@ -24,129 +42,190 @@ QString descriptionOf(const QString& toolId)
 Toolbox::Toolbox(QWidget* parent)
     : QStackedWidget(parent)
 {
-    connect(SettingsStore::instance(), &SettingsStore::languageChanged, this, [this] { retranslatePages(); });
+    createPages();
+    if (count() > 0)
+        setCurrentIndex(0);
 }
 
-void Toolbox::setToolIds(const QStringList& ids)
+void Toolbox::createPages()
 {
+    // Table order. The panels of the other rows join the table as they are
+    // built; until then their keys get a placeholder page in addPageForKey.
+    m_importTool = new ImportTool(this);
+    m_importTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.importPage"));
+    registerPage(QStringLiteral("import"), wrapToolPage(m_importTool));
+
+    // The alignment page holds the plain align panel; the AFO alignment panel
+    // joins it below with the lower-extremity panels.
+    m_alignTool = new AlignTool(this);
+    auto* alignment = new QWidget(this);
+    auto* alignmentLayout = new QVBoxLayout(alignment);
+    alignmentLayout->setContentsMargins(0, 0, 0, 0);
+    alignmentLayout->setSpacing(0);
+    alignmentLayout->addWidget(m_alignTool);
+    alignment->setObjectName(QStringLiteral("tutorial.workspace.toolbox.afoAlignPage"));
+    alignment->setProperty("tutorialId", QStringLiteral("tutorial.workspace.toolbox.alignPage"));
+    registerPage(QStringLiteral("alignment"), wrapToolPage(alignment));
+
+    registerPage(QStringLiteral("hole"), new SoonWidget(QStringLiteral("Hole Adapter Tools"), this));
+
+    m_exportTool = new ExportTool(this);
+    m_exportTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.exportPage"));
+    registerPage(QStringLiteral("export"), wrapToolPage(m_exportTool));
+
+    registerPage(QStringLiteral("splint_cutting"), new SoonWidget(QStringLiteral("Splint Cutting"), this));
+
+    m_exportVTPTool = new ExportVTPTool(this);
+    registerPage(QStringLiteral("export_vtp"), wrapToolPage(m_exportVTPTool));
+    m_regionSelectionTool = new RegionSelectionTool(this);
+    registerPage(QStringLiteral("region_selection"), wrapToolPage(m_regionSelectionTool));
+}
+
+void Toolbox::registerPage(const QString& key, QWidget* page)
+{
+    m_pages.insert(key, page);
+    addWidget(page);
+}
+
+QWidget* Toolbox::wrapToolPage(QWidget* panel)
+{
+    auto* page = new QWidget(this);
+    page->setObjectName(kPageName);
+    page->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    const int margin = panel->property("toolPageCompact").toBool() ? 0 : 8;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->setSpacing(0);
+
+    panel->setProperty("toolPageContent", true);
+    if (panel->objectName().isEmpty())
+        panel->setObjectName(kContentName);
+    panel->setStyleSheet(QStringLiteral("QWidget { background-color: transparent; }"));
+    panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    auto* scroll = new QScrollArea(page);
+    scroll->setObjectName(kScrollName);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea#toolPageScroll { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(panel);
+    layout->addWidget(scroll);
+
+    stylePageFrame(page, m_darkMode);
+    applyToolPanelTheme(panel, m_darkMode);
+    return page;
+}
+
+void Toolbox::setPageKeys(const QStringList& keys)
+{
+    m_pendingIndex = -1;
     ++m_generation;
-    m_pendingStep = -1;
-    while (count() > 0) {
-        QWidget* page = widget(0);
-        removeWidget(page);
-        page->deleteLater();
-    }
-    m_toolIds = ids;
-    if (ids.isEmpty())
+    m_pageKeys = keys;
+    QList<QWidget*> stacked;
+    for (int i = 0; i < count(); ++i)
+        stacked << widget(i);
+    for (QWidget* page : stacked)
+        removeWidget(page); // stays alive, owned by the Toolbox
+    if (keys.isEmpty())
         return;
-    addWidget(buildPage(ids.first()));
-    setCurrentIndex(0);
-    if (ids.size() > 1) {
+    addPageForKey(keys.first());
+    if (keys.size() > 1) {
         const int generation = m_generation;
-        QTimer::singleShot(0, this, [this, generation] { buildNextPage(generation); });
+        const QStringList rest = keys.mid(1);
+        QTimer::singleShot(0, this, [this, rest, generation] { addPendingPages(rest, generation); });
     }
+    if (count() > 0)
+        setCurrentIndex(0);
 }
 
-void Toolbox::buildNextPage(int generation)
+void Toolbox::addPageForKey(const QString& key)
 {
-    if (generation != m_generation || count() >= m_toolIds.size())
+    if (QWidget* page = m_pages.value(key)) {
+        addWidget(page);
         return;
-    addWidget(buildPage(m_toolIds.at(count())));
-    if (m_pendingStep >= 0 && m_pendingStep < count()) {
-        const int step = m_pendingStep;
-        m_pendingStep = -1;
-        showStep(step);
     }
-    if (count() < m_toolIds.size())
-        QTimer::singleShot(0, this, [this, generation] { buildNextPage(generation); });
+    registerPage(key, new SoonWidget(key, this));
 }
 
-void Toolbox::showStep(int index)
+void Toolbox::addPendingPages(QStringList keys, int generation)
+{
+    if (keys.isEmpty() || generation != m_generation)
+        return;
+    addPageForKey(keys.takeFirst());
+    if (m_pendingIndex >= 0 && m_pendingIndex < count())
+        showPage(m_pendingIndex);
+    if (!keys.isEmpty())
+        QTimer::singleShot(0, this, [this, keys, generation] { addPendingPages(keys, generation); });
+}
+
+void Toolbox::showPage(int index)
 {
     if (index < 0)
         return;
     if (index >= count()) {
-        m_pendingStep = index;
+        m_pendingIndex = index;
         return;
     }
+    m_pendingIndex = -1;
     setCurrentIndex(index);
     QWidget* page = widget(index);
-    page->show();
+    page->setVisible(true);
     page->update();
 }
 
-void Toolbox::setDockedMode(bool docked)
+void Toolbox::setFullPageMode(bool fullPage)
 {
-    if (docked == m_docked)
+    if (fullPage == m_fullPageMode)
         return;
-    m_docked = docked;
+    m_fullPageMode = fullPage;
     for (int i = 0; i < count(); ++i)
-        stylePage(widget(i));
+        stylePageFrame(widget(i), m_darkMode);
 }
+
+void Toolbox::setAfoAlignMode(bool) {}
+
+void Toolbox::resubscribeRingTool() {}
 
 void Toolbox::setDarkMode(bool enabled)
 {
     m_darkMode = enabled;
-    for (int i = 0; i < count(); ++i)
-        stylePage(widget(i));
-}
-
-void Toolbox::resubscribeRingTool() {}
-
-QWidget* Toolbox::buildPage(const QString& toolId)
-{
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("toolPage:%1").arg(toolId));
-    page->setProperty("toolId", toolId);
-    auto* pageLayout = new QVBoxLayout(page);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-
-    auto* card = new QWidget(page);
-    card->setObjectName(kCardName);
-    auto* cardLayout = new QVBoxLayout(card);
-    cardLayout->setSpacing(8);
-    auto* title = new QLabel(card);
-    title->setObjectName(QStringLiteral("toolTitle"));
-    auto* description = new QLabel(card);
-    description->setObjectName(QStringLiteral("toolDescription"));
-    description->setWordWrap(true);
-    cardLayout->addWidget(title);
-    cardLayout->addWidget(description);
-    cardLayout->addStretch(1);
-    pageLayout->addWidget(card);
-
-    const QByteArray titleKey = QByteArrayLiteral("tool_") + toolId.toUtf8();
-    title->setText(Lang::tr(titleKey.constData()));
-    description->setText(descriptionOf(toolId));
-    stylePage(page);
-    return page;
-}
-
-void Toolbox::stylePage(QWidget* page)
-{
-    auto* card = page->findChild<QWidget*>(kCardName);
-    if (!card)
-        return;
-    const int margin = m_docked ? 0 : 8;
-    card->layout()->setContentsMargins(margin, margin, margin, margin);
-    const QString text = m_darkMode ? QStringLiteral("#e2e8f0") : QStringLiteral("#1e293b");
-    const QString muted = m_darkMode ? QStringLiteral("#94a3b8") : QStringLiteral("#64748b");
-    card->setStyleSheet(roundedPanelStyle(m_darkMode)
-                        + QStringLiteral("QLabel#toolTitle { color: %1; font-size: 16px; font-weight: 600; }"
-                                         "QLabel#toolDescription { color: %2; font-size: 13px; }")
-                              .arg(text, muted));
-}
-
-void Toolbox::retranslatePages()
-{
     for (int i = 0; i < count(); ++i) {
         QWidget* page = widget(i);
-        const QString toolId = page->property("toolId").toString();
-        if (auto* title = page->findChild<QLabel*>(QStringLiteral("toolTitle"))) {
-            const QByteArray key = QByteArrayLiteral("tool_") + toolId.toUtf8();
-            title->setText(Lang::tr(key.constData()));
+        if (page->objectName() != kPageName) {
+            applyToolPageTheme(page, enabled); // placeholder pages
+            continue;
         }
-        if (auto* description = page->findChild<QLabel*>(QStringLiteral("toolDescription")))
-            description->setText(descriptionOf(toolId));
+        stylePageFrame(page, enabled);
+        auto* scroll = page->findChild<QScrollArea*>(kScrollName, Qt::FindDirectChildrenOnly);
+        QWidget* panel = scroll ? scroll->widget() : nullptr;
+        if (!panel)
+            continue;
+        // The comparison panel themes itself; the others take the common pass.
+        if (auto* compare = qobject_cast<HeadCompareStepTool*>(panel))
+            compare->setDarkMode(enabled);
+        else
+            applyToolPanelTheme(panel, enabled);
+    }
+    setStyleSheet(toolStackStyle(enabled));
+}
+
+void Toolbox::stylePageFrame(QWidget* page, bool dark) const
+{
+    if (!page)
+        return;
+    if (m_fullPageMode)
+        page->setStyleSheet(QStringLiteral("QWidget#toolPage { background: transparent; }"));
+    else if (dark)
+        page->setStyleSheet(QStringLiteral("QWidget#toolPage { background: #0f172a; }"));
+    else
+        page->setStyleSheet(QStringLiteral("QWidget#toolPage { background-color: #ffffff; }"));
+    const QString tabs = tabWidgetStyle(dark);
+    const QString tabPage = tabPageStyle(dark);
+    for (QTabWidget* tabWidget : page->findChildren<QTabWidget*>()) {
+        tabWidget->setStyleSheet(tabs);
+        for (int i = 0; i < tabWidget->count(); ++i)
+            tabWidget->widget(i)->setStyleSheet(tabPage);
     }
 }

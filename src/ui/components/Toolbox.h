@@ -1,56 +1,104 @@
 #pragma once
 
+#include <QMap>
 #include <QStackedWidget>
 #include <QStringList>
 
-/// The stacked tool panels of a workspace window: one page per step, in step order.
+class AlignTool;
+class ExportTool;
+class ExportVTPTool;
+class ImportTool;
+class RegionSelectionTool;
+
+/// The page host of a workspace window's side panel: one framed, scrollable
+/// page per tool panel, registered under its page key (the step ids of the
+/// workspaces: "import", "crop", "hsd_zones" ...).
 ///
-/// Pages are built lazily: setToolIds builds the first page at once and the
-/// others one per event-loop turn, so a workspace opens without waiting for
-/// every panel. A step shown before its page exists is remembered and shown
-/// as soon as the page is there.
+/// Every panel is constructed once, by the constructor, whichever workspace
+/// the window shows; setPageKeys then chooses which pages enter the stack, in
+/// step order, so that stack index and step index agree. A key without a panel
+/// gets a "SOON" placeholder page showing the key.
 ///
-/// The pages are, for now, cards with the tool's title and description; the
-/// tool panels replace them as they are built. Each page has a child named
-/// "toolPageCard" whose layout margins follow the docked mode.
+/// A framed page is a QWidget named "toolPage" (margins 8, or 0 when the panel's
+/// "toolPageCompact" property is true) holding a frameless QScrollArea named
+/// "toolPageScroll" whose widget is the panel (property "toolPageContent" true).
 ///
-/// Threading: main thread.
+/// Removing a page from the stack neither deletes nor reparents it; every page
+/// and panel lives as long as the Toolbox. The Toolbox connects no panel to
+/// anything: the binders take the panels through the typed accessors.
+///
+/// Threading: main thread. Deferred page additions run on zero-delay timers
+/// with the Toolbox as context; a generation number stops superseded runs.
 class Toolbox : public QStackedWidget {
     Q_OBJECT
 public:
     explicit Toolbox(QWidget* parent = nullptr);
 
-    /// Removes every page and forgets a pending step; then builds the page of
-    /// the first id at once and the rest one per event-loop turn (a later call
-    /// cancels the builds still pending). The first page becomes current.
-    void setToolIds(const QStringList& ids);
-    QStringList toolIds() const { return m_toolIds; }
+    /// Makes the stack hold exactly the pages of `keys`, in that order: the
+    /// first at once (and current), the others one per event-loop turn. A later
+    /// call stops the additions still pending and forgets a remembered index.
+    void setPageKeys(const QStringList& keys);
+    /// The keys of the last setPageKeys call.
+    QStringList pageKeys() const { return m_pageKeys; }
 
-    /// Shows the page of step `index`: nothing for a negative index; an index
-    /// whose page is not built yet is shown once it is.
-    void showStep(int index);
+    /// Makes the page of step `index` current. A negative index is ignored; an
+    /// index whose page is not in the stack yet is remembered and shown when
+    /// the page arrives.
+    void showPage(int index);
 
-    /// Docked inside the viewport (margins 0) or in the side column (margins 8).
-    /// Nothing when unchanged.
-    void setDockedMode(bool docked);
-    bool isDockedMode() const { return m_docked; }
+    /// Whether the workspace shows the current step in full-page layout (the
+    /// Toolbox then sits in the viewport's tool dock): only the page frames
+    /// change, to transparent. Nothing when unchanged.
+    void setFullPageMode(bool fullPage);
+    bool isFullPageMode() const { return m_fullPageMode; }
 
-    void setDarkMode(bool enabled);
-    bool darkMode() const { return m_darkMode; }
+    /// On the alignment page: the AFO alignment panel instead of the plain one.
+    /// Nothing while the alignment panels are not part of the Toolbox.
+    void setAfoAlignMode(bool afo);
 
-    /// Lets the ring tool's panel subscribe its bus handlers again after a
-    /// workspace teardown. No panel subscribes yet.
+    /// Lets the ring panel subscribe its bus handlers again after a workspace
+    /// teardown. Nothing without a ring panel.
     void resubscribeRingTool();
 
-private:
-    void buildNextPage(int generation);
-    QWidget* buildPage(const QString& toolId);
-    void stylePage(QWidget* page);
-    void retranslatePages();
+    bool darkMode() const { return m_darkMode; }
 
-    QStringList m_toolIds;
+    // The panels, for the binders and the workspaces; never null.
+    ImportTool* importTool() const { return m_importTool; }
+    AlignTool* alignTool() const { return m_alignTool; }
+    ExportTool* exportTool() const { return m_exportTool; }
+    ExportVTPTool* exportVTPTool() const { return m_exportVTPTool; }
+    RegionSelectionTool* regionSelectionTool() const { return m_regionSelectionTool; }
+
+    /// The page registered under `key` (a framed page or a placeholder), or
+    /// null when no page has been made for it yet.
+    QWidget* pageForKey(const QString& key) const { return m_pages.value(key); }
+
+    /// Styles a page frame for `dark` and the current full-page flag: the
+    /// frame's background (transparent in full-page mode) and every tab widget
+    /// inside it with its tab pages.
+    void stylePageFrame(QWidget* page, bool dark) const;
+
+public slots:
+    /// Restyles every page in the stack (also when unchanged) and the Toolbox.
+    void setDarkMode(bool enabled);
+
+private:
+    void createPages();
+    /// Frames `panel` as a scrollable tool page and returns the page.
+    QWidget* wrapToolPage(QWidget* panel);
+    void registerPage(const QString& key, QWidget* page);
+    void addPageForKey(const QString& key);
+    void addPendingPages(QStringList keys, int generation);
+
+    ImportTool* m_importTool = nullptr;
+    AlignTool* m_alignTool = nullptr;
+    ExportTool* m_exportTool = nullptr;
+    ExportVTPTool* m_exportVTPTool = nullptr;
+    RegionSelectionTool* m_regionSelectionTool = nullptr;
+    QMap<QString, QWidget*> m_pages;
+    QStringList m_pageKeys;
     int m_generation = 0;
-    int m_pendingStep = -1;
-    bool m_docked = false;
+    int m_pendingIndex = -1;
+    bool m_fullPageMode = false;
     bool m_darkMode = false;
 };
