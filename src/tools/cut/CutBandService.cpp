@@ -35,7 +35,6 @@ std::atomic<int> gOpenRibbonDumpCounter {0};
 
 /// Below this many mesh points the distances are evaluated on one thread.
 constexpr vtkIdType kParallelDistanceThreshold = 20000;
-constexpr vtkIdType kDistanceGrain = 2048;
 
 void report(const CutBandService::Progress& progress, int percent)
 {
@@ -68,10 +67,10 @@ vtkSmartPointer<vtkImplicitPolyDataDistance> distanceTo(vtkPolyData* ribbon)
 }
 
 /// Signed ribbon distance of every mesh point. vtkImplicitPolyDataDistance is
-/// not safe to query from several threads, so each thread of the arena gets
-/// its own instance on the same ribbon (set up serially under the SMP scope;
-/// the ribbon has only two points per curve point) and the values are exactly
-/// those of `band.distanceFunction`.
+/// not safe to query from several threads, so each share of the points gets
+/// its own instance on its own copy of the ribbon (set up serially under the
+/// SMP scope; the ribbon has only two points per curve point) and the values
+/// are exactly those of `band.distanceFunction`.
 void evaluateDistances(CutBand& band)
 {
     vtkPolyData* mesh = band.mesh;
@@ -83,8 +82,14 @@ void evaluateDistances(CutBand& band)
     geom::runWithSerialVtkSmp([&]() {
         band.distanceFunction = distanceTo(band.ribbon);
         functions.push_back(band.distanceFunction);
-        for (int t = 1; t < threads; ++t)
-            functions.push_back(distanceTo(band.ribbon));
+        // Each extra function gets its own copy of the (small) ribbon: a distance
+        // query reads cells through the polydata's shared cell object, so two
+        // functions on one ribbon would race.
+        for (int t = 1; t < threads; ++t) {
+            auto ribbon = vtkSmartPointer<vtkPolyData>::New();
+            ribbon->DeepCopy(band.ribbon);
+            functions.push_back(distanceTo(ribbon));
+        }
     });
 
     auto evaluate = [&](vtkImplicitPolyDataDistance* function, vtkIdType first, vtkIdType last) {
@@ -98,10 +103,14 @@ void evaluateDistances(CutBand& band)
         evaluate(band.distanceFunction, 0, n);
         return;
     }
-    tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, n, kDistanceGrain), [&](const auto& range) {
-        const int slot = tbb::this_task_arena::current_thread_index();
-        const std::size_t index = slot >= 0 && slot < threads ? static_cast<std::size_t>(slot) : 0;
-        evaluate(functions[index], range.begin(), range.end());
+    // One contiguous share of the points per distance function, so no function
+    // is ever queried by two threads at once. (Indexing by the arena's thread
+    // slot is not enough: bands built at the same time on other threads share
+    // the arena, and their slots can exceed this call's count.)
+    tbb::parallel_for(0, threads, [&](int t) {
+        const vtkIdType first = n * t / threads;
+        const vtkIdType last = n * (t + 1) / threads;
+        evaluate(functions[static_cast<std::size_t>(t)], first, last);
     });
 }
 
