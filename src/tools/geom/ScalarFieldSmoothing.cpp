@@ -2,6 +2,7 @@
 #include <tbb/parallel_for.h>
 
 #include "tools/geom/ScalarFieldSmoothing.h"
+#include "tools/geom/PolyDataCells.h"
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
@@ -24,25 +25,10 @@ struct NeighbourRows {
     std::vector<vtkIdType> ids;
 };
 
-template <typename Visit> void forEachCell(vtkPolyData* mesh, Visit&& visit)
-{
-    for (vtkCellArray* cells : {mesh->GetVerts(), mesh->GetLines(), mesh->GetPolys(), mesh->GetStrips()}) {
-        if (!cells)
-            continue;
-        auto it = vtk::TakeSmartPointer(cells->NewIterator());
-        for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
-            vtkIdType npts = 0;
-            const vtkIdType* pts = nullptr;
-            it->GetCurrentCell(npts, pts);
-            visit(npts, pts);
-        }
-    }
-}
-
 NeighbourRows buildNeighbourRows(vtkPolyData* mesh, vtkIdType n)
 {
     std::vector<vtkIdType> counts(static_cast<std::size_t>(n) + 1, 0);
-    forEachCell(mesh, [&](vtkIdType npts, const vtkIdType* pts) {
+    polydata_cells::forEachCell(mesh, [&](vtkIdType npts, const vtkIdType* pts) {
         for (vtkIdType i = 0; i < npts; ++i)
             if (pts[i] >= 0 && pts[i] < n)
                 counts[static_cast<std::size_t>(pts[i]) + 1] += npts - 1;
@@ -52,7 +38,7 @@ NeighbourRows buildNeighbourRows(vtkPolyData* mesh, vtkIdType n)
         start[i] = start[i - 1] + counts[i];
     std::vector<vtkIdType> raw(static_cast<std::size_t>(start.back()));
     std::vector<vtkIdType> fill(start.begin(), start.end() - 1);
-    forEachCell(mesh, [&](vtkIdType npts, const vtkIdType* pts) {
+    polydata_cells::forEachCell(mesh, [&](vtkIdType npts, const vtkIdType* pts) {
         for (vtkIdType i = 0; i < npts; ++i) {
             if (pts[i] < 0 || pts[i] >= n)
                 continue;
@@ -85,7 +71,7 @@ double meanSegmentLength(vtkPolyData* mesh)
     long long segments = 0;
     vtkPoints* points = mesh->GetPoints();
     const vtkIdType n = mesh->GetNumberOfPoints();
-    forEachCell(mesh, [&](vtkIdType npts, const vtkIdType* pts) {
+    polydata_cells::forEachCell(mesh, [&](vtkIdType npts, const vtkIdType* pts) {
         if (npts < 2)
             return;
         for (vtkIdType i = 0; i < npts; ++i) {

@@ -1,7 +1,7 @@
 #include "tools/sculpt/SculptSpatialIndex.h"
 
 #include "scene/CellLocatorCache.h"
-#include "tools/common/PolyDataCells.h"
+#include "tools/geom/PolyDataCells.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
