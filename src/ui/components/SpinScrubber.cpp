@@ -54,6 +54,12 @@ void SpinScrubber::attachAll(QWidget* root, const QString& hint)
 
 bool SpinScrubber::eventFilter(QObject* watched, QEvent* event)
 {
+    // Only presses, moves and releases scrub. Other events also arrive while the
+    // spin box is being destroyed (its line edit goes last), when the box may
+    // no longer be asked anything.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+        return false;
     if (!target || !target->isEnabled() || target->isReadOnly())
         return false;
     auto* edit = qobject_cast<QLineEdit*>(watched);
