@@ -1,7 +1,12 @@
 #include "tools/helmet/RadialField.h"
 #include "tools/helmet/RadialFieldDetail.h"
 
+#include "support/MeshFactory.h"
+
 #include <gtest/gtest.h>
+
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
 
 #include <algorithm>
 #include <cmath>
@@ -173,6 +178,44 @@ TEST(RadialFieldTest, QueriesInterpolateAndWrap)
     const RadialField empty;
     EXPECT_EQ(empty.radiusAt(0.3, 1.0), 0.0);
     EXPECT_EQ(empty.spineCenterAt(1.0), (std::pair<double, double> {0.0, 0.0}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(RadialFieldBuildTest, HeadBecomesSlicesOfEllipses)
+{
+    auto head = testsupport::MeshFactory::ellipsoidHead({.targetTriangles = 20000});
+    RadialFieldOptions options;
+    options.angularSamples = 64;
+    const RadialField field = buildRadialField(head, options);
+    ASSERT_TRUE(field.valid) << (field.warnings.empty() ? "" : field.warnings.front());
+    EXPECT_EQ(field.qSec, 1.0);
+    EXPECT_EQ(field.radii.size(), field.sliceZ.size() * 64);
+    // At the equator the section is the 75 × 90 ellipse about the axis.
+    EXPECT_NEAR(field.radiusAt(0.0, 0.0), 90.0, 1.0);
+    EXPECT_NEAR(field.radiusAt(M_PI / 2, 0.0), 75.0, 1.0);
+    EXPECT_NEAR(field.spineCenterAt(0.0).first, 0.0, 0.2);
+}
+
+TEST(RadialFieldBuildTest, DegenerateMeshesStopEarly)
+{
+    auto twoPoints = vtkSmartPointer<vtkPolyData>::New();
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->InsertNextPoint(0, 0, 0);
+    points->InsertNextPoint(1, 0, 0);
+    twoPoints->SetPoints(points);
+    RadialFieldOptions options;
+    options.angularSamples = 5;
+    const RadialField tiny = buildRadialField(twoPoints, options);
+    EXPECT_FALSE(tiny.valid);
+    EXPECT_EQ(tiny.angularSamples, 8);
+    EXPECT_EQ(tiny.warnings, (std::vector<std::string> {"Bos veya gecersiz mesh — radyal alan kurulamadi."}));
+
+    const RadialField flat = buildRadialField(testsupport::MeshFactory::flatGrid(10, 10, 1.0), options);
+    EXPECT_FALSE(flat.valid);
+    EXPECT_EQ(flat.warnings, (std::vector<std::string> {"Robust Z araligi cikarilamadi (dejenere mesh)."}));
 }
 
 } // namespace
