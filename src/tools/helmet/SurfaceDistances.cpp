@@ -21,8 +21,10 @@ std::vector<double> evaluate(std::int64_t count, vtkPolyData* surface, const Poi
     std::vector<double> result(static_cast<std::size_t>(count), 0.0);
     if (count == 0 || !surface || surface->GetNumberOfPoints() == 0)
         return result;
-    // Enough points per function to pay for its own triangulated copy and locator.
-    const std::int64_t perSlot = 2048;
+    // Each function costs a copy of the surface and a locator over it: give
+    // each enough queries to pay for that (a 60k-point liner against a 1M
+    // scan runs on one function, a 300k-point head against a liner on all).
+    const std::int64_t perSlot = std::max<std::int64_t>(2048, surface->GetNumberOfCells() / 16);
     const int slots = static_cast<int>(
         std::max<std::int64_t>(1, std::min<std::int64_t>(geom::parallelThreadCount(), count / perSlot)));
     double bounds[6];
