@@ -49,6 +49,19 @@ std::vector<double> smoothSeries(const std::vector<double>& y, double sigma)
 
 } // namespace
 
+double addGrowthAllowance(const RadialField& head, RadialField& target, double startMm, double fullMm, double offsetMm)
+{
+    const double ramp = std::max(fullMm - startMm, 1e-6);
+    const double offset = std::max(offsetMm, 0.0);
+    double maxLift = 0.0;
+    for (std::size_t k = 0; k < head.radii.size() && k < target.radii.size(); ++k) {
+        const double d = target.radii[k] - head.radii[k];
+        target.radii[k] = std::max(head.radii[k], target.radii[k]) + helmet::smoothstep((d - startMm) / ramp) * offset;
+        maxLift = std::max(maxLift, target.radii[k] - head.radii[k]);
+    }
+    return maxLift;
+}
+
 void smoothTargetHarmonics(RadialField& field, int harmonics, double sigmaSlices, double startZ, double blendMm)
 {
     const std::size_t j = field.sliceZ.size();
@@ -258,19 +271,6 @@ void correctIndex(const RadialField& f, RadialField& t, std::size_t b, double ta
         }
 }
 
-double addAllowance(const RadialField& f, RadialField& t, const GrowthShellOptions& o)
-{
-    const double ramp = std::max(o.allowanceFullMm - o.allowanceStartMm, 1e-6);
-    const double offset = std::max(o.shellOffsetMm, 0.0);
-    double maxLift = 0.0;
-    for (std::size_t k = 0; k < f.radii.size(); ++k) {
-        const double d = t.radii[k] - f.radii[k];
-        t.radii[k] = std::max(f.radii[k], t.radii[k]) + helmet::smoothstep((d - o.allowanceStartMm) / ramp) * offset;
-        maxLift = std::max(maxLift, t.radii[k] - f.radii[k]);
-    }
-    return maxLift;
-}
-
 void collectReliefPeak(vtkPolyData* base, double blendStartZ, GrowthShellResult& r)
 {
     std::vector<double> values;
@@ -329,7 +329,8 @@ GrowthShellResult computeGrowthShell(vtkPolyData* head, const GrowthShellOptions
         smoothTargetHarmonics(target, options.smoothHarmonics, options.smoothSigmaSlices, options.smoothStartZ,
             options.smoothBlendMm);
     const RadialField beforeAllowance = target;
-    result.maxLiftMm = addAllowance(field, target, options);
+    result.maxLiftMm = addGrowthAllowance(
+        field, target, options.allowanceStartMm, options.allowanceFullMm, options.shellOffsetMm);
     result.targetCvaiPct = helmet::spectrum::profileCvai(row(target, b), n).first;
     result.targetCiPct = helmet::spectrum::profileExtentRatio(row(target, b), n).first;
 

@@ -21,6 +21,10 @@ struct FlattenedBumps {
 
 FlattenedBumps flattenBumpRegions(vtkPolyData* head, const std::vector<std::vector<vtkIdType>>& sets,
     double falloffMm, double maxSmoothRadiusMm);
+/// Adds the growth allowance to every ray of `target`: none below a growth of
+/// `startMm`, the full `offsetMm` from `fullMm`, smoothstep between; rays never
+/// end below the head. Returns the largest growth afterwards (at least 0).
+double addGrowthAllowance(const RadialField& head, RadialField& target, double startMm, double fullMm, double offsetMm);
 void smoothTargetHarmonics(RadialField& field, int harmonics, double sigmaSlices, double startZ, double blendMm);
 vtkSmartPointer<vtkPolyData> transferRadialDisplacement(vtkPolyData* mesh, const RadialField& head,
     const RadialField& target, double blendBottomZ, double blendHeight, std::vector<float>* relief);

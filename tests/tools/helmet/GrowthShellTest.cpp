@@ -83,6 +83,24 @@ TEST(GrowthShellTest, FullSymmetrisationGrowsTheFlatSideWithAllowance)
     EXPECT_GT(r.reliefPeakMm, 1.0);
 }
 
+TEST(GrowthShellTest, AllowanceRampsWithTheGrowthOfARay)
+{
+    struct Case {
+        double growth;
+        double expected;
+    };
+    const Case cases[] = {{0.0, 0.0}, {0.9, 0.9}, {1.0, 1.0}, {2.5, 2.5 + 5.0}, {4.0, 14.0}, {7.0, 17.0}, {-2.0, 0.0}};
+    RadialField head;
+    head.radii.assign(std::size(cases), 50.0);
+    RadialField target = head;
+    for (std::size_t k = 0; k < std::size(cases); ++k)
+        target.radii[k] += cases[k].growth;
+    const double maxLift = growthshell::addGrowthAllowance(head, target, 1.0, 4.0, 10.0);
+    for (std::size_t k = 0; k < std::size(cases); ++k)
+        EXPECT_NEAR(target.radii[k] - 50.0, cases[k].expected, 1e-12) << cases[k].growth;
+    EXPECT_DOUBLE_EQ(maxLift, 17.0);
+}
+
 TEST(GrowthShellTest, EmptyHeadOnlyWarns)
 {
     const GrowthShellResult r = computeGrowthShell(nullptr, quickOptions());
