@@ -80,6 +80,23 @@ struct Frame {
     }
 };
 
+/// One mask byte per polygon cell: set when the cell has at least 3 points and all of them are kept.
+std::vector<char> cellsWithKeptPoints(vtkPolyData* mesh, const std::vector<char>& keepPoint)
+{
+    std::vector<char> keepCell;
+    auto it = vtk::TakeSmartPointer(mesh->GetPolys()->NewIterator());
+    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+        vtkIdType npts = 0;
+        const vtkIdType* pts = nullptr;
+        it->GetCurrentCell(npts, pts);
+        bool keep = npts >= 3;
+        for (vtkIdType k = 0; keep && k < npts; ++k)
+            keep = keepPoint[static_cast<std::size_t>(pts[k])] != 0;
+        keepCell.push_back(keep ? 1 : 0);
+    }
+    return keepCell;
+}
+
 geom::AngularProfile cropLine(const Frame& frame, const CalvariaLandmarks& lm, double base,
     const CalvariaCropOptions& o)
 {
@@ -166,19 +183,8 @@ vtkSmartPointer<vtkPolyData> landmarkCrop(vtkPolyData* head, const CalvariaCropO
         if (!keepPoint[static_cast<std::size_t>(i)])
             ++r.excludedVertexCount;
     }
-    std::vector<char> keepCell;
-    auto it = vtk::TakeSmartPointer(head->GetPolys()->NewIterator());
-    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
-        vtkIdType npts = 0;
-        const vtkIdType* pts = nullptr;
-        it->GetCurrentCell(npts, pts);
-        bool keep = npts >= 3;
-        for (vtkIdType k = 0; keep && k < npts; ++k)
-            keep = keepPoint[static_cast<std::size_t>(pts[k])] != 0;
-        keepCell.push_back(keep ? 1 : 0);
-    }
     r.landmarkBoundUsed = true;
-    return cropByCellMask(head, keepCell);
+    return cropByCellMask(head, cellsWithKeptPoints(head, keepPoint));
 }
 
 /// Step 4: plane clip with ear trimming; sets `trimmed` when protrusions were removed.
@@ -235,20 +241,11 @@ vtkSmartPointer<vtkPolyData> planeCrop(vtkPolyData* head, CalvariaCropResult& r,
     }
     if (markedCount == 0)
         return clipped;
-    std::vector<char> keepCell;
-    auto it = vtk::TakeSmartPointer(clipped->GetPolys()->NewIterator());
-    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
-        vtkIdType npts = 0;
-        const vtkIdType* pts = nullptr;
-        it->GetCurrentCell(npts, pts);
-        bool keep = npts >= 3;
-        for (vtkIdType k = 0; keep && k < npts; ++k)
-            keep = !marked[static_cast<std::size_t>(pts[k])];
-        keepCell.push_back(keep ? 1 : 0);
-    }
+    for (char& m : marked)
+        m = m ? 0 : 1; // from now on: the points that stay
     r.excludedVertexCount += markedCount;
     trimmed = true;
-    return cropByCellMask(clipped, keepCell);
+    return cropByCellMask(clipped, cellsWithKeptPoints(clipped, marked));
 }
 
 vtkSmartPointer<vtkPolyData> largestCleanTriangles(vtkPolyData* mesh)

@@ -1,5 +1,6 @@
 #include "tools/helmet/CurvatureFields.h"
 
+#include "tools/cut/SurfaceCurve.h"
 #include "tools/helmet/HelmetMeshUtil.h"
 #include "tools/helmet/TaubinSmoothingService.h"
 
@@ -11,7 +12,6 @@
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
-#include <vtkPolyDataNormals.h>
 #include <vtkReverseSense.h>
 #include <vtkTriangleFilter.h>
 
@@ -237,17 +237,7 @@ CurvatureFields computeCurvatureFields(const CurvatureParams& params, vtkPolyDat
 
 vtkSmartPointer<vtkFloatArray> outwardUnitPointNormals(vtkPolyData* mesh)
 {
-    if (!mesh)
-        return nullptr;
-    auto filter = vtkSmartPointer<vtkPolyDataNormals>::New();
-    filter->SetInputData(mesh);
-    filter->ComputePointNormalsOn();
-    filter->ComputeCellNormalsOff();
-    filter->SplittingOff();
-    filter->ConsistencyOn();
-    filter->AutoOrientNormalsOff();
-    filter->Update();
-    vtkPolyData* out = filter->GetOutput();
+    vtkSmartPointer<vtkPolyData> out = geom::consistentPointNormals(mesh, false);
     if (!out || !out->GetPointData() || !out->GetPointData()->GetNormals())
         return nullptr;
     vtkDataArray* raw = out->GetPointData()->GetNormals();
@@ -300,13 +290,7 @@ vtkSmartPointer<vtkPolyData> ensureOutwardNormals(vtkPolyData* mesh)
     auto result = vtkSmartPointer<vtkPolyData>::New();
     if (!mesh || mesh->GetNumberOfPoints() == 0)
         return result;
-    auto filter = vtkSmartPointer<vtkPolyDataNormals>::New();
-    filter->SetInputData(mesh);
-    filter->ConsistencyOn();
-    filter->AutoOrientNormalsOn();
-    filter->SplittingOff();
-    filter->Update();
-    result->DeepCopy(filter->GetOutput());
+    result->DeepCopy(geom::consistentPointNormals(mesh, true));
     if (normalsPointInward(result, result->GetPointData()->GetNormals())) {
         auto reverse = vtkSmartPointer<vtkReverseSense>::New();
         reverse->SetInputData(result);

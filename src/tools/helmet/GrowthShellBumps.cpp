@@ -1,5 +1,6 @@
 #include "tools/helmet/GrowthShellDetail.h"
 
+#include "tools/cut/SurfaceCurve.h"
 #include "tools/helmet/HelmetMath.h"
 
 #include <vtkCellArray.h>
@@ -8,7 +9,6 @@
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
-#include <vtkPolyDataNormals.h>
 #include <vtkStaticPointLocator.h>
 #include <vtkWindowedSincPolyDataFilter.h>
 
@@ -393,19 +393,7 @@ void enforceNoPenetration(vtkPolyData* reference, vtkDataArray* normals, vtkPoly
 
 vtkSmartPointer<vtkPolyData> pointNormalsOf(vtkPolyData* mesh)
 {
-    if (!mesh)
-        return nullptr;
-    auto filter = vtkSmartPointer<vtkPolyDataNormals>::New();
-    filter->SetInputData(mesh);
-    filter->ComputePointNormalsOn();
-    filter->ComputeCellNormalsOff();
-    filter->SplittingOff();
-    filter->ConsistencyOn();
-    filter->AutoOrientNormalsOn();
-    filter->Update();
-    auto out = vtkSmartPointer<vtkPolyData>::New();
-    out->ShallowCopy(filter->GetOutput());
-    return out;
+    return geom::consistentPointNormals(mesh, true);
 }
 
 } // namespace growthshell
