@@ -255,6 +255,8 @@ double RadialField::radiusAt(double theta, double z) const
     if (j == 0 || angularSamples <= 0 || radii.size() != j * static_cast<std::size_t>(angularSamples))
         return 0.0;
     const int n = angularSamples;
+    if (!std::isfinite(theta))
+        return 0.0; // no direction to read
     double a = std::fmod(theta, 2.0 * M_PI);
     if (a < 0.0)
         a += 2.0 * M_PI;

@@ -175,6 +175,8 @@ TEST(RadialFieldTest, QueriesInterpolateAndWrap)
     EXPECT_NEAR(centre.first, 1.0, 1e-6);
     EXPECT_NEAR(centre.second, 2.0, 1e-6);
 
+    EXPECT_EQ(field.radiusAt(std::nan(""), 12.0), 0.0);
+
     const RadialField empty;
     EXPECT_EQ(empty.radiusAt(0.3, 1.0), 0.0);
     EXPECT_EQ(empty.spineCenterAt(1.0), (std::pair<double, double> {0.0, 0.0}));
