@@ -77,6 +77,13 @@ public:
     /// Whether the crop logic offers the crown circle cut (helmet kind only).
     void setCircleCutSupported(bool supported);
 
+    // ---- the same setters under the names the connection binders use ------
+    void showApplyQueued(const QString& text) { showApplyBlocked(text); }
+    void setTrimLinesPresent(bool present) { setLinesShown(present); }
+    void setReferencePicked(bool picked) { setTrimLineReferenceReady(picked); }
+    /// The kind as an integer: 1 helmet, 2 leg, 3 insole, anything else none.
+    void setTrimLineKind(int kind);
+
     // ---- state, for the binders and tests ---------------------------------
     bool applyInProgress() const { return m_applyInProgress; }
     bool selectionVisible() const { return m_selectionVisible; }

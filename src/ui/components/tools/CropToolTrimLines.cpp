@@ -448,6 +448,12 @@ void CropTool::setTrimLineKind(TrimLineKind kind)
         emitInsoleOutlineParams();
 }
 
+void CropTool::setTrimLineKind(int kind)
+{
+    const bool known = kind >= static_cast<int>(TrimLineKind::Helmet) && kind <= static_cast<int>(TrimLineKind::Insole);
+    setTrimLineKind(known ? static_cast<TrimLineKind>(kind) : TrimLineKind::None);
+}
+
 void CropTool::setCircleCutSupported(bool supported)
 {
     m_circleCutSupported = supported;

@@ -254,6 +254,13 @@ TEST_F(CropToolTest, TrimLineKindChoosesTheSectionAndTheCrownCircle)
             shown += panel.findChild<QWidget*>(QLatin1String(name))->isHidden() ? '0' : '1';
         EXPECT_EQ(shown, QLatin1String(c.shown)) << static_cast<int>(c.kind) << c.circleSupported;
     }
+
+    // The binders' integer form: 1..3 choose a kind, anything else none.
+    for (auto [value, kind] : {std::pair{2, TrimLineKind::Leg}, {3, TrimLineKind::Insole}, {4, TrimLineKind::None},
+                               {-1, TrimLineKind::None}, {1, TrimLineKind::Helmet}}) {
+        tool.setTrimLineKind(value);
+        EXPECT_EQ(tool.trimLineKind(), kind) << value;
+    }
 }
 
 TEST_F(CropToolTest, DefaultParameterListsOfTheThreeKinds)
