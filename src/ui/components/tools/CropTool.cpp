@@ -6,6 +6,7 @@
 #include "scene/Lang.h"
 #include "ui/components/LengthSpinBox.h"
 #include "ui/components/PanelStyles.h"
+#include "ui/components/tools/CropToolParts.h"
 #include "ui/components/tools/ToolPanelWidgets.h"
 
 #include <QHBoxLayout>
@@ -13,18 +14,16 @@
 #include <QHideEvent>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace {
 
-const QString kHintStyle = QStringLiteral("QLabel { color:#64748b; font-size:12px; padding:2px 4px; }");
-const QString kBlueBarStyle = QStringLiteral(
-    "QProgressBar{background:#e2e8f0;border:none;border-radius:5px;min-height:10px;max-height:10px;}"
-    "QProgressBar::chunk{background:#3b82f6;border-radius:5px;}");
+using croptool::hintLabel;
+
 const QString kRedBarStyle = QStringLiteral(
     "QProgressBar{background:#fee2e2;border:none;border-radius:5px;min-height:10px;max-height:10px;}"
     "QProgressBar::chunk{background:#ef4444;border-radius:5px;}");
@@ -35,14 +34,6 @@ QVBoxLayout* boxLayout(QWidget* box)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     return layout;
-}
-
-QLabel* hintLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setStyleSheet(kHintStyle);
-    label->setWordWrap(true);
-    return label;
 }
 
 QPushButton* button(const char* key, bool primary, const char* icon, QWidget* parent)
@@ -153,7 +144,7 @@ void CropTool::setupUi()
     m_progressBar->setRange(0, 100);
     m_progressBar->setValue(0);
     m_progressBar->setTextVisible(false);
-    m_progressBar->setStyleSheet(kBlueBarStyle);
+    m_progressBar->setStyleSheet(croptool::blueBarStyle());
     processing->addWidget(m_progressBar);
     m_cancelButton =
         makeToolPanelButton(Lang::tr("crop_cancel"), destructiveButtonStyle(), "close", "#ef4444", m_processingSection);
@@ -204,7 +195,7 @@ void CropTool::setApplyInProgress(bool running)
     m_applyInProgress = running;
     if (running) {
         m_cancelButton->setEnabled(true);
-        m_progressBar->setStyleSheet(kBlueBarStyle);
+        m_progressBar->setStyleSheet(croptool::blueBarStyle());
         m_progressBar->setRange(0, 100);
         m_progressBar->setValue(0);
         m_progressLabel->setText(Lang::tr("crop_progress_fmt").arg(0));

@@ -6,6 +6,7 @@
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "ui/components/PanelStyles.h"
+#include "ui/components/tools/CropToolParts.h"
 #include "ui/components/tools/ToolPanelWidgets.h"
 
 #include <QCheckBox>
@@ -25,11 +26,7 @@ namespace {
 
 using Format = CropTool::SliderRowFormat;
 
-const QString kHintStyle = QStringLiteral("QLabel { color:#64748b; font-size:12px; padding:2px 4px; }");
 const QString kNameStyle = QStringLiteral("QLabel { color:#475569; font-size:11px; }");
-const QString kBusyBarStyle = QStringLiteral(
-    "QProgressBar{background:#e2e8f0;border:none;border-radius:5px;min-height:10px;max-height:10px;}"
-    "QProgressBar::chunk{background:#3b82f6;border-radius:5px;}");
 
 struct RowSpec {
     const char* key;
@@ -183,13 +180,7 @@ QVBoxLayout* addAdvancedRows(QVBoxLayout* layout, std::span<const RowSpec> specs
     return advancedLayout;
 }
 
-QLabel* hintLabel(const char* key, QWidget* parent)
-{
-    auto* label = new QLabel(Lang::tr(key), parent);
-    label->setStyleSheet(kHintStyle);
-    label->setWordWrap(true);
-    return label;
-}
+QLabel* hintLabel(const char* key, QWidget* parent) { return croptool::hintLabel(Lang::tr(key), parent); }
 
 QPushButton* button(const char* key, const QString& sheet, const char* icon, const char* colour, QWidget* parent)
 {
@@ -237,7 +228,7 @@ QWidget* CropTool::buildHelmetBox()
     m_helmetBusyBar->setObjectName(QStringLiteral("cropHelmetBusyBar"));
     m_helmetBusyBar->setRange(0, 0);
     m_helmetBusyBar->setTextVisible(false);
-    m_helmetBusyBar->setStyleSheet(kBusyBarStyle);
+    m_helmetBusyBar->setStyleSheet(croptool::blueBarStyle());
     m_helmetBusyBar->hide();
     layout->addWidget(m_helmetBusyBar);
 
