@@ -21,7 +21,21 @@ DefaultMeshSurfaceHistory::DefaultMeshSurfaceHistory(SurfaceSwapStyle style)
 {
 }
 
-void DefaultMeshSurfaceHistory::captureBefore(const Mesh& mesh) { before_ = std::make_shared<Mesh>(mesh); }
+void DefaultMeshSurfaceHistory::captureBefore(const Mesh& mesh)
+{
+    before_ = std::make_shared<Mesh>(mesh);
+    beforeAbsent_ = false;
+}
+
+void DefaultMeshSurfaceHistory::captureBeforeEntry(IMeshModule* sceneModel)
+{
+    if (Mesh* mesh = scene::findMesh(sceneModel, style_.meshName)) {
+        captureBefore(*mesh);
+        return;
+    }
+    before_.reset();
+    beforeAbsent_ = true;
+}
 
 void DefaultMeshSurfaceHistory::captureBefore(vtkSmartPointer<vtkPolyData> surface)
 {
@@ -29,12 +43,14 @@ void DefaultMeshSurfaceHistory::captureBefore(vtkSmartPointer<vtkPolyData> surfa
         before_ = std::make_shared<Mesh>(std::move(surface));
     else
         before_.reset();
+    beforeAbsent_ = false;
 }
 
 void DefaultMeshSurfaceHistory::release()
 {
     before_.reset();
     after_.reset();
+    beforeAbsent_ = false;
 }
 
 Mesh* DefaultMeshSurfaceHistory::target(IMeshModule* sceneModel) const
@@ -80,13 +96,13 @@ void DefaultMeshSurfaceHistory::install(Mesh& mesh, vtkSmartPointer<vtkPolyData>
     }
     if (reshown)
         view->addActor(mesh.actor);
-    finish(mesh, view);
+    finish(&mesh, view);
 }
 
-void DefaultMeshSurfaceHistory::finish(Mesh& mesh, ortivex::ISceneView* view) const
+void DefaultMeshSurfaceHistory::finish(Mesh* mesh, ortivex::ISceneView* view) const
 {
-    if (style_.afterChange)
-        style_.afterChange(mesh);
+    if (mesh && style_.afterChange)
+        style_.afterChange(*mesh);
     if (style_.announce) {
         std::shared_ptr<EventBus> processBus = style_.bus ? nullptr : EventBus::TryGetInstance();
         if (EventBus* bus = style_.bus ? style_.bus : processBus.get())
@@ -98,39 +114,57 @@ void DefaultMeshSurfaceHistory::finish(Mesh& mesh, ortivex::ISceneView* view) co
 
 bool DefaultMeshSurfaceHistory::restore(IMeshModule* sceneModel, ortivex::ISceneView* view, const Mesh& snapshot) const
 {
-    if (!style_.restoreWholeMesh) {
-        Mesh* mesh = target(sceneModel);
-        if (!mesh)
-            return false;
-        // A copy goes in either way: the snapshot itself never reaches the scene.
-        install(*mesh, style_.intoSameObject ? snapshot.polyData : deepCopyPolyData(snapshot.polyData), view);
-        return true;
-    }
+    if (style_.restoreWholeMesh)
+        return installMesh(sceneModel, view, snapshot);
+    Mesh* mesh = target(sceneModel);
+    if (!mesh)
+        return false;
+    // A copy goes in either way: the snapshot itself never reaches the scene.
+    install(*mesh, style_.intoSameObject ? snapshot.polyData : deepCopyPolyData(snapshot.polyData), view);
+    return true;
+}
+
+bool DefaultMeshSurfaceHistory::installMesh(IMeshModule* sceneModel, ortivex::ISceneView* view, const Mesh& mesh) const
+{
     MeshHandler* handler = sceneModel ? sceneModel->getMeshHandler() : nullptr;
     if (!handler)
         return false;
     if (Mesh* current = scene::findMesh(sceneModel, style_.meshName); current && current->actor && view)
         view->removeActor(current->actor);
     handler->meshes.erase(style_.meshName);
-    handler->setMesh(style_.meshName, snapshot); // stores a copy
+    handler->setMesh(style_.meshName, mesh); // stores a copy
     Mesh* installed = scene::findMesh(sceneModel, style_.meshName);
     if (!installed)
         return false;
     if (installed->actor && view)
         view->addActor(installed->actor);
-    finish(*installed, view);
+    finish(installed, view);
+    return true;
+}
+
+bool DefaultMeshSurfaceHistory::removeEntry(IMeshModule* sceneModel, ortivex::ISceneView* view) const
+{
+    Mesh* current = scene::findMesh(sceneModel, style_.meshName);
+    if (!current)
+        return false;
+    if (current->actor && view)
+        view->removeActor(current->actor);
+    sceneModel->getMeshHandler()->meshes.erase(style_.meshName);
+    finish(nullptr, view);
     return true;
 }
 
 bool DefaultMeshSurfaceHistory::undo(IMeshModule* sceneModel, ortivex::ISceneView* view)
 {
-    if (!before_ || !sceneModel)
+    if (!hasBefore() || !sceneModel)
         return false;
     Mesh* mesh = target(sceneModel);
     if (mesh)
         after_ = std::make_shared<Mesh>(*mesh);
     else if (!style_.restoreWholeMesh)
         return false;
+    if (!before_)
+        return removeEntry(sceneModel, view);
     return restore(sceneModel, view, *before_);
 }
 

@@ -75,7 +75,11 @@ public:
     /// mesh already shows a preview of its result. Null: none. Not for
     /// restoreWholeMesh styles.
     void captureBefore(vtkSmartPointer<vtkPolyData> surface);
-    bool hasBefore() const { return before_ != nullptr; }
+    /// For restoreWholeMesh styles: snapshots the style's entry as the state
+    /// to return to on undo or, when there is none, makes undo remove the
+    /// entry again (its actor leaves the view, then the event and the render).
+    void captureBeforeEntry(IMeshModule* sceneModel);
+    bool hasBefore() const { return before_ != nullptr || beforeAbsent_; }
     /// Whether an undo left a snapshot for redo.
     bool hasAfter() const { return after_ != nullptr; }
     /// Drops both snapshots (a change that was not applied).
@@ -89,9 +93,16 @@ public:
     /// The same for a mesh the caller already holds (a non-null surface).
     void install(Mesh& mesh, vtkSmartPointer<vtkPolyData> surface, ortivex::ISceneView* view) const;
 
+    /// For restoreWholeMesh styles, the forward step: stores a copy of `mesh`
+    /// under meshName in place of the present entry (whose actor leaves the
+    /// view), shows the copy's actor, then the after-change step, the event
+    /// and the render. False without a module or mesh handler.
+    bool installMesh(IMeshModule* sceneModel, ortivex::ISceneView* view, const Mesh& mesh) const;
+
     /// Puts the before snapshot back, after snapshotting the present mesh for
     /// redo. True when a snapshot was installed; false without a module, the
-    /// before snapshot or (unless restoreWholeMesh) the mesh with polydata.
+    /// before snapshot or (unless restoreWholeMesh) the mesh with polydata;
+    /// an undo that removes the entry is false when there is none.
     bool undo(IMeshModule* sceneModel, ortivex::ISceneView* view);
     /// Puts the snapshot taken by the last undo back; false without one.
     bool redo(IMeshModule* sceneModel, ortivex::ISceneView* view);
@@ -99,9 +110,11 @@ public:
 private:
     Mesh* target(IMeshModule* sceneModel) const;
     bool restore(IMeshModule* sceneModel, ortivex::ISceneView* view, const Mesh& snapshot) const;
-    void finish(Mesh& mesh, ortivex::ISceneView* view) const;
+    bool removeEntry(IMeshModule* sceneModel, ortivex::ISceneView* view) const;
+    void finish(Mesh* mesh, ortivex::ISceneView* view) const;
 
     SurfaceSwapStyle style_;
     std::shared_ptr<Mesh> before_;
     std::shared_ptr<Mesh> after_;
+    bool beforeAbsent_ = false; ///< the entry did not exist before: undo removes it
 };
