@@ -140,37 +140,39 @@ struct BumpContext {
     std::vector<double>& relief;
 };
 
-/// Flattens one set; false when it is skipped.
-bool flattenOne(const std::vector<vtkIdType>& set, BumpContext& ctx)
+/// The plane frame of a bump region: centroid, outward normal of least spread, tangents.
+struct BumpFrame {
+    Vec3 c {}, n {}, t1 {}, t2 {};
+    std::array<double, 3> uvh(vtkPolyData* mesh, vtkIdType id) const
+    {
+        const Vec3 d = sub(pointOf(mesh, id), c);
+        return {dot(d, t1), dot(d, t2), dot(d, n)};
+    }
+};
+
+bool bumpFrame(const std::vector<vtkIdType>& region, const BumpContext& ctx, BumpFrame& frame)
 {
-    const vtkIdType count = ctx.head->GetNumberOfPoints();
-    std::vector<vtkIdType> region;
-    std::unordered_set<vtkIdType> inRegion;
-    for (vtkIdType id : set)
-        if (id >= 0 && id < count && inRegion.insert(id).second)
-            region.push_back(id);
-    if (region.size() < 3)
-        return false;
     Vec3 c {0, 0, 0};
     for (vtkIdType id : region)
-        for (int k = 0; k < 3; ++k)
-            c[static_cast<std::size_t>(k)] += pointOf(ctx.head, id)[static_cast<std::size_t>(k)] / static_cast<double>(region.size());
+        for (std::size_t k = 0; k < 3; ++k)
+            c[k] += pointOf(ctx.head, id)[k] / static_cast<double>(region.size());
     double cov[3][3] = {};
     for (vtkIdType id : region) {
         const Vec3 d = sub(pointOf(ctx.head, id), c);
-        for (int r = 0; r < 3; ++r)
-            for (int s = 0; s < 3; ++s)
-                cov[r][s] += d[static_cast<std::size_t>(r)] * d[static_cast<std::size_t>(s)];
+        for (std::size_t r = 0; r < 3; ++r)
+            for (std::size_t q = 0; q < 3; ++q)
+                cov[r][q] += d[r] * d[q];
     }
     const double trace = cov[0][0] + cov[1][1] + cov[2][2];
     if (trace < 1e-12)
         return false;
+    // Power iteration on (trace·I − covariance): the direction of least spread.
     Vec3 n {0.577, 0.577, 0.577};
     for (int it = 0; it < 64; ++it) {
         Vec3 next {};
-        for (int r = 0; r < 3; ++r)
-            for (int s = 0; s < 3; ++s)
-                next[static_cast<std::size_t>(r)] += ((r == s ? trace : 0.0) - cov[r][s]) * n[static_cast<std::size_t>(s)];
+        for (std::size_t r = 0; r < 3; ++r)
+            for (std::size_t q = 0; q < 3; ++q)
+                next[r] += ((r == q ? trace : 0.0) - cov[r][q]) * n[q];
         const double len = std::sqrt(dot(next, next));
         if (len < 1e-12)
             return false;
@@ -188,9 +190,16 @@ bool flattenOne(const std::vector<vtkIdType>& set, BumpContext& ctx)
         return false;
     for (double& v : t1)
         v /= t1len;
-    const Vec3 t2 = cross(n, t1);
+    frame = {c, n, t1, cross(n, t1)};
+    return true;
+}
 
-    // Weighted list: the region (weight 1) and the fall-off ring around it.
+/// The region (weight 1) followed by the fall-off ring within `radius` of it
+/// (weight 1 − S(d / radius)); `ring` receives the ring's frame coordinates.
+std::vector<std::pair<vtkIdType, double>> fallOffList(const std::vector<vtkIdType>& region,
+    const std::unordered_set<vtkIdType>& inRegion, const BumpFrame& frame, const BumpContext& ctx, double radius,
+    std::vector<std::array<double, 3>>& ring)
+{
     auto regionPoints = vtkSmartPointer<vtkPoints>::New();
     for (vtkIdType id : region)
         regionPoints->InsertNextPoint(pointOf(ctx.head, id).data());
@@ -199,55 +208,32 @@ bool flattenOne(const std::vector<vtkIdType>& set, BumpContext& ctx)
     auto locator = vtkSmartPointer<vtkStaticPointLocator>::New();
     locator->SetDataSet(regionSet);
     locator->BuildLocator();
-    const double r = std::max(ctx.falloff, 1.0);
     std::vector<std::pair<vtkIdType, double>> weighted;
     for (vtkIdType id : region)
         weighted.emplace_back(id, 1.0);
-    std::vector<std::array<double, 3>> ringUvh;
-    auto frameOf = [&](vtkIdType id) {
-        const Vec3 d = sub(pointOf(ctx.head, id), c);
-        return std::array<double, 3> {dot(d, t1), dot(d, t2), dot(d, n)};
-    };
-    for (vtkIdType id = 0; id < count; ++id) {
+    for (vtkIdType id = 0; id < ctx.head->GetNumberOfPoints(); ++id) {
         if (inRegion.count(id))
             continue;
         double dist2 = 0.0;
         const Vec3 p = pointOf(ctx.head, id);
-        if (locator->FindClosestPointWithinRadius(r, p.data(), dist2) < 0)
+        if (locator->FindClosestPointWithinRadius(radius, p.data(), dist2) < 0)
             continue;
         const double d = std::sqrt(dist2);
-        if (!(d < r))
+        if (!(d < radius))
             continue;
-        weighted.emplace_back(id, d == 0.0 ? 1.0 : 1.0 - helmet::smootherstep(d / r));
-        ringUvh.push_back(frameOf(id));
+        weighted.emplace_back(id, d == 0.0 ? 1.0 : 1.0 - helmet::smootherstep(d / radius));
+        ring.push_back(frame.uvh(ctx.head, id));
     }
-    if (ringUvh.size() < 12)
-        return false;
-    std::array<double, 6> q {};
-    if (!fitQuadric(ringUvh, q))
-        return false;
-    std::unordered_map<vtkIdType, std::size_t> slot;
-    std::vector<double> excess(weighted.size());
-    double height = 0.0;
-    for (std::size_t k = 0; k < weighted.size(); ++k) {
-        const auto [u, v, eta] = frameOf(weighted[k].first);
-        excess[k] = std::max(eta - (q[0] + q[1] * u + q[2] * v + q[3] * u * u + q[4] * u * v + q[5] * v * v), 0.0);
-        slot[weighted[k].first] = k;
-        if (k < region.size())
-            height = std::max(height, excess[k]);
-    }
-    if (!(height > 1e-6))
-        return false;
+    return weighted;
+}
 
-    double spread = 0.0;
-    for (vtkIdType id : region) {
-        const Vec3 d = sub(pointOf(ctx.head, id), c);
-        spread = std::max(spread, std::sqrt(dot(d, d)));
-    }
-    const double radius = std::min(0.3 * spread, ctx.maxSmoothRadius);
-    long sweeps = 0;
-    if (ctx.meanEdge > 1e-6 && radius > 1e-6)
-        sweeps = std::lround(std::min((radius / ctx.meanEdge) * (radius / ctx.meanEdge) / 0.7, 2000.0));
+/// `sweeps` Jacobi sweeps g += 0.7 (mean of neighbours − g) over the listed vertices (0 outside the list).
+std::vector<double> smoothExcess(const std::vector<std::pair<vtkIdType, double>>& weighted,
+    const std::vector<double>& excess, const BumpContext& ctx, long sweeps)
+{
+    std::unordered_map<vtkIdType, std::size_t> slot;
+    for (std::size_t k = 0; k < weighted.size(); ++k)
+        slot[weighted[k].first] = k;
     std::vector<double> smoothed = excess, next(excess.size());
     for (long s = 0; s < sweeps; ++s) {
         for (std::size_t k = 0; k < weighted.size(); ++k) {
@@ -257,29 +243,69 @@ bool flattenOne(const std::vector<vtkIdType>& set, BumpContext& ctx)
                 continue;
             }
             double sum = 0.0;
-            for (vtkIdType q2 : list) {
-                const auto found = slot.find(q2);
+            for (vtkIdType q : list) {
+                const auto found = slot.find(q);
                 sum += found != slot.end() ? smoothed[found->second] : 0.0;
             }
             next[k] = smoothed[k] + 0.7 * (sum / static_cast<double>(list.size()) - smoothed[k]);
         }
         smoothed.swap(next);
     }
+    return smoothed;
+}
+
+void movePoint(vtkPoints* points, vtkIdType id, const Vec3& n, double by)
+{
+    double p[3];
+    points->GetPoint(id, p);
+    points->SetPoint(id, p[0] + by * n[0], p[1] + by * n[1], p[2] + by * n[2]);
+}
+
+/// Flattens one set; false when it is skipped.
+bool flattenOne(const std::vector<vtkIdType>& set, BumpContext& ctx)
+{
+    const vtkIdType count = ctx.head->GetNumberOfPoints();
+    std::vector<vtkIdType> region;
+    std::unordered_set<vtkIdType> inRegion;
+    for (vtkIdType id : set)
+        if (id >= 0 && id < count && inRegion.insert(id).second)
+            region.push_back(id);
+    BumpFrame frame;
+    if (region.size() < 3 || !bumpFrame(region, ctx, frame))
+        return false;
+    std::vector<std::array<double, 3>> ring;
+    const auto weighted = fallOffList(region, inRegion, frame, ctx, std::max(ctx.falloff, 1.0), ring);
+    std::array<double, 6> q {};
+    if (ring.size() < 12 || !fitQuadric(ring, q))
+        return false;
+    std::vector<double> excess(weighted.size());
+    double height = 0.0;
     for (std::size_t k = 0; k < weighted.size(); ++k) {
-        const vtkIdType id = weighted[k].first;
-        const double w = weighted[k].second;
+        const auto [u, v, eta] = frame.uvh(ctx.head, weighted[k].first);
+        excess[k] = std::max(eta - (q[0] + q[1] * u + q[2] * v + q[3] * u * u + q[4] * u * v + q[5] * v * v), 0.0);
+        if (k < region.size())
+            height = std::max(height, excess[k]);
+    }
+    if (!(height > 1e-6))
+        return false;
+
+    double spread = 0.0;
+    for (vtkIdType id : region) {
+        const Vec3 d = sub(pointOf(ctx.head, id), frame.c);
+        spread = std::max(spread, std::sqrt(dot(d, d)));
+    }
+    const double radius = std::min(0.3 * spread, ctx.maxSmoothRadius);
+    long sweeps = 0;
+    if (ctx.meanEdge > 1e-6 && radius > 1e-6)
+        sweeps = std::lround(std::min((radius / ctx.meanEdge) * (radius / ctx.meanEdge) / 0.7, 2000.0));
+    const std::vector<double> smoothed = smoothExcess(weighted, excess, ctx, sweeps);
+    for (std::size_t k = 0; k < weighted.size(); ++k) {
+        const auto [id, w] = weighted[k];
         const double ai = excess[k] * w, bi = smoothed[k] * w;
-        if (ai > 1e-9) {
-            double f[3];
-            ctx.flatPoints->GetPoint(id, f);
-            ctx.flatPoints->SetPoint(id, f[0] - ai * n[0], f[1] - ai * n[1], f[2] - ai * n[2]);
-        }
-        if (std::abs(ai - bi) > 1e-9) {
-            double s[3];
-            ctx.softPoints->GetPoint(id, s);
-            const double m = ai - bi;
-            ctx.softPoints->SetPoint(id, s[0] - m * n[0], s[1] - m * n[1], s[2] - m * n[2]);
-        }
+        if (ai > 1e-9)
+            movePoint(ctx.flatPoints, id, frame.n, -ai);
+        if (std::abs(ai - bi) > 1e-9)
+            movePoint(ctx.softPoints, id, frame.n, -(ai - bi));
         auto& rel = ctx.relief[static_cast<std::size_t>(id)];
         rel = std::max(rel, bi);
     }
