@@ -70,6 +70,7 @@ TEST(LinerOffsetTest, SafeguardsShapeTheClearance)
         {3.0, -2.0, 1.0, 1, 0},         // cap 0.4 lifted back to the minimum, still counted
         {3.0, 0.5, 3.0, 0, 0},          // convex: no cap
         {3.0, 0.0, 3.0, 0, 0},
+        {std::nan(""), 0.0, 1.0, 0, 0}, // a clearance that is not a number gets the minimum
     };
     LinerOffsetOptions options;
     options.foamMm = 10.0;
