@@ -10,6 +10,7 @@
 #include "tools/region/RegionSelectHandler.h"
 #include "tools/crop/MeshOperationGate.h"
 #include "tools/density/DensifyTool.h"
+#include "tools/headanalysis/HeadAnalysisBackends.h"
 #include "tools/headanalysis/HeadSlicerService.h"
 #include "tools/import/ImportCleanupTool.h"
 #include "tools/import/ImportHandler.h"
@@ -134,6 +135,7 @@ void ToolContainer::destroyAll()
     supportTools.clear();
     tools.clear();
     // Member services, newest group first.
+    headAnalysisBackends_.reset();
     if (headSlicerService == ownHeadSlicerService_.get())
         headSlicerService = nullptr;
     ownHeadSlicerService_.reset();
@@ -191,6 +193,8 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
     }
     if (createdFor(kind, {&K::headAnalysis, &K::headDesign}))
         createHeadTools();
+    if (createdFor(kind, {&K::headAnalysis}))
+        headAnalysisBackends_ = std::make_unique<HeadAnalysisBackendTools>(bus_);
 }
 
 void ToolContainer::createCoreTools()

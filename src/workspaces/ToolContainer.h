@@ -10,6 +10,7 @@
 
 class EventBus;
 class HeadSlicerService;
+struct HeadAnalysisBackendTools;
 class MeshOperationGate;
 struct GlobalContext;
 struct WorkspaceKind;
@@ -91,6 +92,8 @@ public:
     /// the container's own service when it created one; hosts without a
     /// workspace may point it at a service of theirs (not owned then).
     HeadSlicerService* headSlicerService = nullptr;
+    /// The head analysis backends of the head analysis workspace, null elsewhere.
+    HeadAnalysisBackendTools* headAnalysisBackends() const { return headAnalysisBackends_.get(); }
 
 private:
     void fillRecords();
@@ -110,4 +113,5 @@ private:
     std::unique_ptr<Records> records_;
 
     std::unique_ptr<HeadSlicerService> ownHeadSlicerService_;
+    std::unique_ptr<HeadAnalysisBackendTools> headAnalysisBackends_;
 };

@@ -7,6 +7,7 @@
 #include "tools/crop/CropHandler.h"
 #include "tools/crop/CropSpline.h"
 #include "tools/defeature/DefeatureHandler.h"
+#include "tools/headanalysis/HeadAnalysisBackends.h"
 #include "tools/region/RegionPushHandler.h"
 #include "tools/region/RegionSelectHandler.h"
 #include "tools/density/DensifyTool.h"
@@ -98,6 +99,8 @@ void ToolContainer::registerAllEvents()
         regionSelect->subscribeToEvents();
     if (auto* regionPush = getTool<RegionPushHandler>(toolId(ToolType::RegionPush)))
         regionPush->subscribeToEvents();
+    if (headAnalysisBackends_)
+        headAnalysisBackends_->subscribeToEvents();
     if (auto* crop = getTool<CropHandler>(toolId(ToolType::Crop)))
         crop->subscribeToEvents();
     if (auto* defeature = getTool<DefeatureHandler>(toolId(ToolType::Defeature)))
