@@ -68,8 +68,10 @@ TEST(AutoMaxSliceScannerTest, OnlyTheMeshLastStartedHasAResult)
     scanner.startScan(first);
     ASSERT_TRUE(scanner.waitForResult(first, kLongWaitMs).ok);
 
-    // A scan that finds nothing leaves no result and can be started again.
-    auto low = testsupport::ellipticTube(60.0, 75.0, 15.0);
+    // A scan that finds nothing leaves no result and can be started again. A
+    // narrow tube (every slice under 100 mm round) of 145k triangles keeps
+    // the worker busy long enough to be seen running.
+    auto low = testsupport::ellipticTube(14.0, 14.0, 100.0);
     scanner.startScan(low);
     EXPECT_FALSE(scanner.waitForResult(low, kLongWaitMs).ok);
     EXPECT_FALSE(scanner.isScanning(low));
