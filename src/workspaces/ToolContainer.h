@@ -11,6 +11,8 @@
 class EventBus;
 class HeadSlicerService;
 struct HeadAnalysisBackendTools;
+class CranialCaptureHandler;
+struct CranialCaptureContext;
 class MeshOperationGate;
 struct GlobalContext;
 struct WorkspaceKind;
@@ -94,6 +96,8 @@ public:
     HeadSlicerService* headSlicerService = nullptr;
     /// The head analysis backends of the head analysis workspace, null elsewhere.
     HeadAnalysisBackendTools* headAnalysisBackends() const { return headAnalysisBackends_.get(); }
+    /// The cranial photo capture of the head analysis workspace, null elsewhere.
+    CranialCaptureHandler* cranialCapture() const { return cranialCapture_.get(); }
 
 private:
     void fillRecords();
@@ -114,4 +118,6 @@ private:
 
     std::unique_ptr<HeadSlicerService> ownHeadSlicerService_;
     std::unique_ptr<HeadAnalysisBackendTools> headAnalysisBackends_;
+    std::unique_ptr<CranialCaptureContext> cranialContext_; ///< outlives the handler
+    std::unique_ptr<CranialCaptureHandler> cranialCapture_;
 };

@@ -7,6 +7,7 @@
 #include "tools/crop/CropHandler.h"
 #include "tools/crop/CropSpline.h"
 #include "tools/defeature/DefeatureHandler.h"
+#include "tools/cranial/CranialCaptureHandler.h"
 #include "tools/headanalysis/HeadAnalysisBackends.h"
 #include "tools/region/RegionPushHandler.h"
 #include "tools/region/RegionSelectHandler.h"
@@ -101,6 +102,8 @@ void ToolContainer::registerAllEvents()
         regionPush->subscribeToEvents();
     if (headAnalysisBackends_)
         headAnalysisBackends_->subscribeToEvents();
+    if (cranialCapture_)
+        cranialCapture_->subscribeEvents();
     if (auto* crop = getTool<CropHandler>(toolId(ToolType::Crop)))
         crop->subscribeToEvents();
     if (auto* defeature = getTool<DefeatureHandler>(toolId(ToolType::Defeature)))
