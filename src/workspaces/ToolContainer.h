@@ -10,6 +10,9 @@
 
 class EventBus;
 class HeadSlicerService;
+struct HeadAnalysisBackendTools;
+class CranialCaptureHandler;
+struct CranialCaptureContext;
 class MeshOperationGate;
 struct GlobalContext;
 struct WorkspaceKind;
@@ -91,6 +94,10 @@ public:
     /// the container's own service when it created one; hosts without a
     /// workspace may point it at a service of theirs (not owned then).
     HeadSlicerService* headSlicerService = nullptr;
+    /// The head analysis backends of the head analysis workspace, null elsewhere.
+    HeadAnalysisBackendTools* headAnalysisBackends() const { return headAnalysisBackends_.get(); }
+    /// The cranial photo capture of the head analysis workspace, null elsewhere.
+    CranialCaptureHandler* cranialCapture() const { return cranialCapture_.get(); }
 
 private:
     void fillRecords();
@@ -110,4 +117,7 @@ private:
     std::unique_ptr<Records> records_;
 
     std::unique_ptr<HeadSlicerService> ownHeadSlicerService_;
+    std::unique_ptr<HeadAnalysisBackendTools> headAnalysisBackends_;
+    std::unique_ptr<CranialCaptureContext> cranialContext_; ///< outlives the handler
+    std::unique_ptr<CranialCaptureHandler> cranialCapture_;
 };
