@@ -70,6 +70,9 @@ void AlignmentHandler::showRotationRings(vtkRenderWindowInteractor* interactor, 
     widget_ = vtkSmartPointer<GizmoMarkerWidget>::New();
     widget_->SetOrientationMarker(assembly_);
     widget_->SetInteractor(interactor);
+    // The gizmo's camera follows the camera of the scene it sits over.
+    widget_->SetDefaultRenderer(renderer);
+    widget_->SetCurrentRenderer(renderer);
     widget_->SetViewport(0.0, 0.0, 0.35, 0.35);
     widget_->SetEnabled(0);
     widget_->InteractiveOff();

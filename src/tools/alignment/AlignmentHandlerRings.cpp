@@ -94,7 +94,11 @@ void AlignmentHandler::beginRingRotation(int axis, int x, int y)
     const double* vp = widget_->GetViewport();
     pointer_.centre = {(vp[0] + vp[2]) / 2.0 * size[0], (vp[1] + vp[3]) / 2.0 * size[1]};
     pointer_.lastAngle = std::atan2(y - pointer_.centre[1], x - pointer_.centre[0]);
-    vtkCamera* camera = gizmo->GetActiveCamera();
+    // The gizmo's camera copies the view direction of the scene camera at each
+    // scene render; reading the scene camera itself also holds before the
+    // first render after a camera change.
+    vtkRenderer* scene = widget_->GetCurrentRenderer();
+    vtkCamera* camera = scene && scene->GetActiveCamera() ? scene->GetActiveCamera() : gizmo->GetActiveCamera();
     const double* position = camera->GetPosition();
     const double* focal = camera->GetFocalPoint();
     const double along = position[axis] - focal[axis];
