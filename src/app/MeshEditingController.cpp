@@ -149,7 +149,7 @@ void MeshEditingController::onAlignToolActivateRequested()
     handler->setTargetActor(mesh->actor);
     handler->headMarkers = markers;
     handler->showRotationRings(deps.viewport->interactor(), renderer);
-    if (vtkRenderer* hud = handler->gizmoRenderer())
+    if (vtkOrientationMarkerWidget* hud = handler->gizmoWidget())
         deps.viewport->bindHudSlot(QStringLiteral("rotationHud"), hud);
     if (CustomInteractorStyle* style = deps.viewport->interactorStyle()) {
         style->ringPickCallback = [handler, renderer](int x, int y) {
