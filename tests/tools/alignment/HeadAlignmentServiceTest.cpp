@@ -211,3 +211,25 @@ TEST(HeadAlignmentService, PercentilePicksTheFlooredIndex)
     EXPECT_EQ(HeadAlignmentService::percentile(v, 0.95), 8.0); // floor(9 x 0.95) = 8
     EXPECT_EQ(HeadAlignmentService::percentile(v, 0.05), 0.0);
 }
+
+// A closed scan has no border to show the neck: the side of the skull is the
+// side where most of the scan lies, so swapped ears are still caught there.
+TEST(HeadAlignmentService, ClosedScanSideFollowsTheBulkOfThePoints)
+{
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "swapped" : "as placed");
+        vtkSmartPointer<vtkSphereSource> ball = vtkSmartPointer<vtkSphereSource>::New();
+        ball->SetRadius(100);
+        ball->SetThetaResolution(32);
+        ball->SetPhiResolution(32);
+        ball->Update();
+        auto scan = vtkSmartPointer<vtkPolyData>::New();
+        scan->DeepCopy(ball->GetOutput());
+        auto markers = std::make_shared<HeadMarkerHandler>();
+        markers->placeMarker(swapped ? HeadMarker::RightEar : HeadMarker::LeftEar, -70, 0, -30);
+        markers->placeMarker(swapped ? HeadMarker::LeftEar : HeadMarker::RightEar, 70, 0, -30);
+        markers->placeMarker(HeadMarker::Orbitale, 0, 90, -30);
+        HeadAlignmentService service;
+        EXPECT_EQ(service.alignToMarkers(scan, markers), !swapped);
+    }
+}
