@@ -146,15 +146,11 @@ void MeshEditingController::onAlignToolActivateRequested()
     if (!handler || !mesh || !deps.viewport || !deps.viewport->renderWindow() || !renderer)
         return;
     HeadMarkerHandler* markers = deps.meshModule->getHeadMarkerHandler();
-    handler->meshActor = mesh->actor;
+    handler->setTargetActor(mesh->actor);
     handler->headMarkers = markers;
     handler->showRotationRings(deps.viewport->interactor(), renderer);
-    if (RotationAngleIndicator* indicator = handler->angleIndicator) {
-        vtkRenderer* hud
-            = indicator->overlayRenderer() ? indicator->overlayRenderer() : indicator->renderer();
-        if (hud)
-            deps.viewport->bindHudSlot(QStringLiteral("rotationHud"), hud);
-    }
+    if (vtkOrientationMarkerWidget* hud = handler->gizmoWidget())
+        deps.viewport->bindHudSlot(QStringLiteral("rotationHud"), hud);
     if (CustomInteractorStyle* style = deps.viewport->interactorStyle()) {
         style->ringPickCallback = [handler, renderer](int x, int y) {
             return handler ? handler->pickRotationRing(x, y, renderer) : -1;

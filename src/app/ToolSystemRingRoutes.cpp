@@ -177,8 +177,10 @@ void ToolSystem::onRingRotationStopped()
     if (!toolContainer)
         return;
     if (toolManager && toolManager->activeToolId == kHeadAlignment) {
-        if (auto* head = toolContainer->getTool<HeadAlignmentHandler>(kHeadAlignment))
+        if (auto* head = toolContainer->getTool<HeadAlignmentHandler>(kHeadAlignment)) {
             head->endRingRotation();
+            head->commitRingRotation();
+        }
         renderViewport();
         return;
     }

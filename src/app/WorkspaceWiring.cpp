@@ -53,9 +53,13 @@ void wireSession(const WorkspaceWiring& wiring, QObject* context)
     QPointer<application::AppSessionController> session(wiring.hub->sessionController());
     WorkspaceTemplate* workspace = wiring.workspace;
     EventBus* bus = wiring.eventBus;
-    QObject::connect(workspace, &WorkspaceTemplate::stepChanged, context, [bus, session](int step) {
-        if (bus)
+    QObject::connect(workspace, &WorkspaceTemplate::stepChanged, context, [bus, session, workspace](int step) {
+        if (bus) {
             bus->publish(workspaceStepChangedEvent{});
+            const QStringList ids = workspace->toolIds();
+            if (step >= 0 && step < ids.size())
+                bus->publish(WorkflowStepEnteredEvent{ids.at(step).toStdString()});
+        }
         if (session)
             session->onWorkspaceStepChanged(step);
     });

@@ -36,3 +36,7 @@ struct DefeatureClearRequestedEvent {};
 struct HsdLayerDuplicateActiveRequestedEvent {};
 /// The C key in the viewport: switch the mesh colour contrast.
 struct ContrastColorToggleRequestedEvent {};
+/// The contrast colouring was toggled (or a toggle found no scan); carries the state after the request.
+struct ContrastColorChangedEvent {
+    bool enabled = false;
+};

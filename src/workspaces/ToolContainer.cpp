@@ -217,8 +217,10 @@ void ToolContainer::createCoreTools()
     supportTools[SupportToolIds::CropSpline] = std::move(cropSpline);
     file(toolId(ToolType::Crop), std::move(crop));
     auto headAlignment = std::make_unique<HeadAlignmentHandler>();
+    headAlignment->setEventBus(c.eventBus);
     headAlignment->commandManager = c.commandManager;
     headAlignment->meshModule = c.meshModule;
+    headAlignment->viewport = c.vtkWidget;
     if (c.vtkWidget) {
         headAlignment->view = c.vtkWidget->sceneView();
         headAlignment->bodyPreviewLayer = &c.vtkWidget->bodyPreview();

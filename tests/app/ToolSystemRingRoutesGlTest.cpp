@@ -150,33 +150,38 @@ TEST_F(RingRoutesTest, SceneRingDragIsOneCommandAndTheRingsFollowTheScan)
     EXPECT_NEAR(cornerX(), 20.0, 1e-4);
 }
 
-// The tool's own ring gizmo: a press on it starts the drag on that axis and
-// reports the HUD ring; a press that misses every ring does nothing.
+// The tool's own corner gizmo: a press on one of its rings starts the drag on
+// that axis and reports the HUD ring; a press that misses every ring does nothing.
 TEST_F(RingRoutesTest, OwnRingPressStartsTheDragAndAMissDoesNothing)
 {
     manager.setActiveTool(3);
-    alignment->ownRings = true;
-    const double centre[3] = {60, 60, 0};
-    const double normal[3] = {0, 0, 1};
-    alignment->ownRingActors[1] = makeAxisRing(centre, normal, 10.0, 0.3, 0.85, 0.35);
-    renderer()->AddActor(alignment->ownRingActors[1]);
+    alignment->setTargetActor(mesh->actor);
+    alignment->showRotationRings(viewport->interactor(), renderer());
+    ASSERT_TRUE(alignment->ownRings);
+    viewport->renderWindow()->Render();
+    vtkRenderer* gizmo = alignment->gizmoRenderer();
+    ASSERT_NE(gizmo, nullptr);
+    gizmo->SetWorldPoint(7.071, 7.071, 0.0, 1.0); // on the Z ring (radius 10), off the X and Y rings
+    gizmo->WorldToDisplay();
+    const std::array<double, 2> onZ{gizmo->GetDisplayPoint()[0], gizmo->GetDisplayPoint()[1]};
 
-    pressAt(display(-60, -60, 0)); // nothing there
+    pressAt({300, 300}); // far outside the corner
     EXPECT_EQ(recorder.count<MeshInteractionEvent>(), 0u);
     EXPECT_EQ(style()->activeAlignmentRing, -1);
     EXPECT_FALSE(alignment->dragging);
 
-    pressAt(display(70, 60, 0));
+    pressAt(onZ);
     ASSERT_EQ(recorder.count<MeshInteractionEvent>(), 1u);
     EXPECT_EQ(recorder.all<MeshInteractionEvent>()[0].target, "alignment_ring_hud");
     EXPECT_EQ(recorder.all<MeshInteractionEvent>()[0].action, "drag_start");
-    EXPECT_EQ(style()->activeAlignmentRing, 1);
+    EXPECT_EQ(style()->activeAlignmentRing, 2);
     EXPECT_TRUE(alignment->dragging);
-    EXPECT_EQ(alignment->draggedAxis, 1);
+    EXPECT_EQ(alignment->draggedAxis, 2);
     EXPECT_EQ(alignment->meshActor, mesh->actor);
 
     bus->publish(AlignRingRotationStoppedEvent{});
     EXPECT_EQ(rings()->rings[2]->torus->GetRingRadius(), 24.0); // own rings: the scene rings stay
+    alignment->hideRotationRings();
 }
 
 // Outside tools 3 and 13 a move for another axis than the dragged one does nothing.

@@ -182,17 +182,18 @@ TEST_F(GizmoDragTest, TranslateArrowSnapsToFiveMillimetresAndRecordsOneCommand)
 }
 
 // A head ring drag turns the head through user transforms and the release
-// records one ROTATE_MESH and announces the end once.
+// announces the end once, which records one ROTATE_MESH.
 TEST_F(GizmoDragTest, HeadRingDragRecordsOneRotation)
 {
     HeadAlignmentHandler head;
+    head.setEventBus(bus.get());
     head.commandManager = &commands;
-    head.renderer = renderer();
-    head.ringsShown = true;
-    const double centre[3] = {0, 0, 0};
-    const double normal[3] = {0, 0, 1};
-    head.ringActors[2] = makeAxisRing(centre, normal, 15.0, 0.3, 0.5, 0.98);
-    renderer()->AddActor(head.ringActors[2]);
+    head.meshModule = &module;
+    head.targetActor = mesh->actor;
+    head.showRotationRings(widget->interactor(), renderer());
+    ASSERT_TRUE(head.ringsShown);
+    // The 10 mm cube gets the smallest ring radius, 10 mm; Z is scaled 1.08.
+    EXPECT_DOUBLE_EQ(head.ringRadius(), 10.0);
     style()->headAlignmentTarget = &head;
     style()->headMeshActor = mesh->actor;
     style()->headScene = &module;
@@ -200,16 +201,16 @@ TEST_F(GizmoDragTest, HeadRingDragRecordsOneRotation)
     style()->setInteractionMode(toolId(ToolType::HeadAlignment));
     recorder.watch<HeadAlignRingInteractionStoppedEvent>("ring stopped");
 
-    press(275, 200); // on the ring, 15 mm right of the centre
+    press(238, 238); // on the Z ring (10.8 mm) at 45°, away from the X and Y rings
     ASSERT_TRUE(head.dragging);
     EXPECT_EQ(head.dragAxis, 2);
-    EXPECT_EQ(head.meshModule, &module);
-    for (int y = 202; y <= 240; y += 2)
-        moveTo(275, y);
+    EXPECT_TRUE(head.angularMode());
+    for (int x = 236; x >= 200; x -= 2)
+        moveTo(x, 238);
     EXPECT_NE(mesh->actor->GetUserTransform(), nullptr);
     const double turned = head.appliedTotal;
-    EXPECT_GT(turned, 5.0);
-    release(275, 240);
+    EXPECT_GT(turned, 5.0); // counter-clockwise on screen seen from +z: a positive turn
+    release(200, 238);
     EXPECT_FALSE(head.dragging);
     EXPECT_EQ(style()->ringDrag.draggedHeadRing, -1);
     EXPECT_EQ(recorder.count<HeadAlignRingInteractionStoppedEvent>(), 1u);
@@ -219,15 +220,17 @@ TEST_F(GizmoDragTest, HeadRingDragRecordsOneRotation)
     EXPECT_DOUBLE_EQ(record["angleDegrees"].toDouble(), turned);
     EXPECT_EQ(mesh->actor->GetUserTransform(), nullptr);
 
-    // A press while the tool's own drag still runs only ends that drag.
-    head.beginRingRotation(2, 275, 200);
-    head.updateRingRotation(275, 220);
-    press(275, 200);
+    // A press while the tool's own drag still runs only ends that drag; the
+    // turn waits, recorded, for the next stop event.
+    head.beginRingRotation(2, 238, 238);
+    head.updateRingRotation(220, 238);
+    press(238, 238);
     EXPECT_FALSE(head.dragging);
-    EXPECT_EQ(commands.undoStack().size(), 2u);
+    EXPECT_TRUE(head.recordedRotation().valid);
+    EXPECT_EQ(commands.undoStack().size(), 1u);
     EXPECT_FALSE(style()->ringDrag.active);
     EXPECT_EQ(recorder.count<HeadAlignRingInteractionStoppedEvent>(), 1u);
-    release(275, 200);
+    release(238, 238);
     EXPECT_FALSE(head.dragging);
     style()->headAlignmentTarget = nullptr;
     style()->ringPickCallback = nullptr;

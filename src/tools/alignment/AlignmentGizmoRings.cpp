@@ -1,93 +1,163 @@
-// Showing the rotation rings of the alignment tools: three rings, one per
-// world axis, around the bounds of the actor that the rings turn.
+// The corner ring gizmo of the alignment tool: an orientation-marker overlay
+// in the lower-left corner holding three rings, its picking and its look.
 
 #include "tools/alignment/AlignmentHandler.h"
-#include "tools/alignment/HeadAlignmentHandler.h"
 
+#include <vtkActor.h>
+#include <vtkObjectFactory.h>
+#include <vtkOrientationMarkerWidget.h>
+#include <vtkPropAssembly.h>
+#include <vtkCellPicker.h>
+#include <vtkProperty.h>
+#include <vtkRenderWindow.h>
+#include <vtkRenderWindowInteractor.h>
 #include <vtkRenderer.h>
+#include <vtkRendererCollection.h>
 
-#include <algorithm>
-
-#include "scene/HeadMarkerHandler.h"
+#include "scene/AlignRing.h"
 #include "scene/Mesh.h"
-#include "tools/alignment/RingDragTurn.h"
-#include "scene/GizmoAxisColours.h"
-#include "viewport/RotationAxisRings.h"
+#include "viewport/GizmoAngleTargetRegistry.h"
+#include "viewport/RotationAngleIndicator.h"
 
 namespace {
 
-/// Builds the three rings around `actor`'s bounds and adds them to `renderer`;
-/// false (nothing built) for an empty actor.
-bool buildRings(vtkProp3D* actor, vtkRenderer* renderer, std::array<vtkSmartPointer<vtkActor>, 3>& rings)
+/// The marker widget with access to its own overlay renderer (VTK 9.1 has no getter).
+class GizmoMarkerWidget : public vtkOrientationMarkerWidget {
+public:
+    static GizmoMarkerWidget* New();
+    vtkTypeMacro(GizmoMarkerWidget, vtkOrientationMarkerWidget)
+    vtkRenderer* markerRenderer() const { return Renderer; }
+
+protected:
+    GizmoMarkerWidget() = default;
+    ~GizmoMarkerWidget() override = default;
+};
+vtkStandardNewMacro(GizmoMarkerWidget);
+
+vtkActor* ringActor(const std::unique_ptr<AlignRing>& ring)
 {
-    double b[6];
-    actor->GetBounds(b);
-    if (b[0] > b[1])
-        return false;
-    const double centre[3] = {0.5 * (b[0] + b[1]), 0.5 * (b[2] + b[3]), 0.5 * (b[4] + b[5])};
-    const double radius = std::max(1.0, 0.6 * std::max({b[1] - b[0], b[3] - b[2], b[5] - b[4]}));
-    for (int axis = 0; axis < 3; ++axis) {
-        double normal[3] = {0.0, 0.0, 0.0};
-        normal[axis] = 1.0;
-        const auto colour = ortivex::gizmoAxisColour(axis);
-        auto& ring = rings[static_cast<std::size_t>(axis)];
-        ring = makeAxisRing(centre, normal, radius, colour[0], colour[1], colour[2]);
-        renderer->AddActor(ring);
-    }
-    return true;
+    return ring && ring->mesh ? ring->mesh->actor.Get() : nullptr;
 }
 
 } // namespace
 
-void HeadAlignmentHandler::showRotationRings(vtkRenderWindowInteractor* interactor, vtkRenderer* target)
+void AlignmentHandler::addRing(int axis)
 {
-    (void)interactor;
-    if (ringsShown)
-        hideRotationRings();
-    if (!target || !targetActor)
+    auto& slot = rings_[static_cast<std::size_t>(axis)];
+    slot = std::make_unique<AlignRing>(axis, 10.0, 1.2);
+    vtkActor* actor = ringActor(slot);
+    if (!actor)
         return;
-    renderer = target;
-    ringsShown = buildRings(targetActor, target, ringActors);
+    actor->PickableOn();
+    actor->GetProperty()->SetOpacity(0.6);
+    actor->GetProperty()->SetLineWidth(1.4f);
+    assembly_->AddPart(actor);
 }
 
-void AlignmentHandler::showRotationRings(vtkRenderWindowInteractor* interactor, vtkRenderer* target)
+void AlignmentHandler::showRotationRings(vtkRenderWindowInteractor* interactor, vtkRenderer* renderer)
 {
-    (void)interactor;
-    if (ownRings)
-        hideRotationRings();
-    if (!target || !meshActor)
+    if (!interactor || !renderer)
         return;
-    ringRenderer = target;
-    ownRings = buildRings(meshActor, target, ownRingActors);
+    if (widget_) {
+        widget_->SetEnabled(0);
+        widget_ = nullptr;
+    }
+    assembly_ = vtkSmartPointer<vtkPropAssembly>::New();
+    hoveredAxis_ = -1;
+    for (int axis = 0; axis < 3; ++axis)
+        addRing(axis);
+
+    widget_ = vtkSmartPointer<GizmoMarkerWidget>::New();
+    widget_->SetOrientationMarker(assembly_);
+    widget_->SetInteractor(interactor);
+    // The gizmo's camera follows the camera of the scene it sits over.
+    widget_->SetDefaultRenderer(renderer);
+    widget_->SetCurrentRenderer(renderer);
+    widget_->SetViewport(0.0, 0.0, 0.35, 0.35);
+    widget_->SetEnabled(0);
+    widget_->InteractiveOff();
+    widget_->SetEnabled(1);
+    widget_->SetInteractive(0);
+
+    axisAngles_ = {0.0, 0.0, 0.0};
+    indicator_ = std::make_unique<RotationAngleIndicator>(std::make_unique<TransientRotationAngleStrategy>(), 7.6);
+    indicator_->attach(gizmoRenderer());
+    ownRings = true;
+    updateRingAppearance();
+    GizmoAngleTargetRegistry::instance().setActive(this);
+    if (vtkRenderWindow* window = interactor->GetRenderWindow())
+        window->Render();
 }
 
 void AlignmentHandler::hideRotationRings()
 {
-    resetRingDrag();
-    for (auto& ring : ownRingActors) {
-        if (ring && ringRenderer)
-            ringRenderer->RemoveActor(ring);
-        ring = nullptr;
+    GizmoAngleTargetRegistry::instance().clearIfActive(this);
+    indicator_.reset();
+    if (widget_) {
+        widget_->SetEnabled(0);
+        widget_ = nullptr;
     }
+    assembly_ = nullptr;
+    for (auto& ring : rings_)
+        ring.reset();
+    hoveredAxis_ = -1;
     ownRings = false;
+    dragging = false;
+    draggedAxis = -1;
+    axisAngles_ = {0.0, 0.0, 0.0};
 }
 
-void AlignmentHandler::flipAlignment()
+vtkRenderer* AlignmentHandler::gizmoRenderer() const
 {
-    if (!meshActor || !ownRings)
-        return;
-    double centre[3];
-    if (!ringdrag::boundsCentre(meshActor, centre))
-        return;
-    vtkSmartPointer<vtkTransform> turned = ringdrag::turnedUserTransform(meshActor, 0, 180.0, centre);
-    meshActor->SetUserTransform(turned);
-    if (headMarkers) {
-        for (const auto& marker : headMarkers->markers) {
-            const bool follows
-                = marker && marker->type >= HeadMarker::Landmark0 && marker->type <= HeadMarker::RightEar;
-            if (follows && marker->mesh && marker->mesh->actor)
-                marker->mesh->actor->SetUserTransform(turned);
+    auto* widget = GizmoMarkerWidget::SafeDownCast(widget_);
+    return widget ? widget->markerRenderer() : nullptr;
+}
+
+void AlignmentHandler::updateRingAppearance()
+{
+    ringdrag::applyRingAppearance({ringActor(rings_[0]), ringActor(rings_[1]), ringActor(rings_[2])}, hoveredAxis_);
+}
+
+int AlignmentHandler::pickRotationRing(int x, int y, vtkRenderer* renderer)
+{
+    if (!ownRings || !renderer || !widget_)
+        return -1;
+    vtkRenderWindow* window = renderer->GetRenderWindow();
+    const int* size = window ? window->GetSize() : nullptr;
+    if (!size || size[0] == 0 || size[1] == 0)
+        return -1;
+    vtkRenderer* pickRenderer = gizmoRenderer();
+    if (!pickRenderer) {
+        vtkRendererCollection* all = window->GetRenderers();
+        all->InitTraversal();
+        while (vtkRenderer* candidate = all->GetNextItem()) {
+            if (candidate->GetLayer() > 0 && candidate->HasViewProp(assembly_)) {
+                pickRenderer = candidate;
+                break;
+            }
+        }
+        if (!pickRenderer)
+            return -1;
+    }
+    // A software cell pick: it needs no rendered selection buffer, so it also
+    // answers in a window that has not been shown yet.
+    auto picker = vtkSmartPointer<vtkCellPicker>::New();
+    picker->SetTolerance(0.006);
+    picker->PickFromListOn();
+    for (const auto& ring : rings_) {
+        if (vtkActor* actor = ringActor(ring))
+            picker->AddPickList(actor);
+    }
+    int result = -1;
+    if (picker->Pick(x, y, 0.0, pickRenderer)) {
+        vtkActor* pickedActor = picker->GetActor();
+        for (int axis = 0; axis < 3; ++axis) {
+            vtkActor* actor = ringActor(rings_[static_cast<std::size_t>(axis)]);
+            if (actor && actor == pickedActor)
+                result = axis;
         }
     }
-    bakeUserTransform();
+    hoveredAxis_ = result;
+    updateRingAppearance();
+    return result;
 }

@@ -1,121 +1,148 @@
+// The head alignment tool: lifetime, subscriptions, the landmark alignment,
+// the midline check and the marker visibility per step.
+
 #include "tools/alignment/HeadAlignmentHandler.h"
 
-#include <array>
 #include <cmath>
-#include <optional>
 
-#include <vtkTransform.h>
-#include <vtkTransformPolyDataFilter.h>
+#include <vtkGenericOpenGLRenderWindow.h>
 
+#include "core/AppSessionEvents.h"
+#include "core/EventBus.h"
+#include "core/HeadAlignmentEvents.h"
+#include "core/ToolEvents.h"
+#include "core/WorkspaceStepEvents.h"
+#include "scene/AlignRing.h"
+#include "scene/GizmoDragEvents.h"
 #include "scene/HeadMarkerHandler.h"
+#include "scene/HeadMarkerPosition.h"
+#include "scene/IMeshModule.h"
 #include "scene/Mesh.h"
+#include "viewport/RotationAngleIndicator.h"
+#include "viewport/VtkWidget.h"
 
-namespace {
-
-using Vec = std::array<double, 3>;
-
-Vec sub(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-double dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-Vec cross(const Vec& a, const Vec& b)
+HeadAlignmentHandler::HeadAlignmentHandler()
+    : service_(std::make_unique<HeadAlignmentService>())
 {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    snap_.startGuard = true;
 }
 
-/// `v` scaled to unit length; empty when it is (nearly) zero.
-std::optional<Vec> unit(const Vec& v)
+HeadAlignmentHandler::~HeadAlignmentHandler()
 {
-    const double length = std::sqrt(dot(v, v));
-    if (length < 1e-12)
-        return std::nullopt;
-    return Vec{v[0] / length, v[1] / length, v[2] / length};
+    hideRotationRings();
+    setEventBus(nullptr);
+    indicator_.reset();
+    picker_ = nullptr;
+    targetActor = nullptr;
 }
 
-/// World position of the first marker of `type`: the centre of its geometry,
-/// shifted by its actor's position.
-std::optional<Vec> landmark(const HeadMarkerHandler& markers, int type)
+void HeadAlignmentHandler::activate()
 {
-    auto marker = markers.firstMarkerOfType(type);
-    if (!marker || !marker->mesh || !marker->mesh->polyData
-        || marker->mesh->polyData->GetNumberOfPoints() == 0)
-        return std::nullopt;
-    double bounds[6];
-    marker->mesh->polyData->GetBounds(bounds);
-    Vec p{(bounds[0] + bounds[1]) / 2, (bounds[2] + bounds[3]) / 2, (bounds[4] + bounds[5]) / 2};
-    if (marker->mesh->actor) {
-        const double* offset = marker->mesh->actor->GetPosition();
-        p = {p[0] + offset[0], p[1] + offset[1], p[2] + offset[2]};
+    active_ = true;
+    if (viewport)
+        viewport->setHeadAlignmentMode(1);
+}
+
+void HeadAlignmentHandler::deactivate()
+{
+    active_ = false;
+    hideRotationRings();
+    if (viewport)
+        viewport->setHeadAlignmentMode(0);
+    if (bus_)
+        bus_->publish(HeadAlignmentPersistRequestedEvent{});
+}
+
+void HeadAlignmentHandler::setEventBus(EventBus* bus)
+{
+    if (bus_) {
+        for (std::uint64_t id : subscriptions_) {
+            if (id != 0)
+                bus_->unsubscribe(id);
+        }
     }
-    return p;
-}
-
-/// The matrix that maps world points into the head frame, or null.
-vtkSmartPointer<vtkMatrix4x4> headFrameInverse(const HeadMarkerHandler& markers)
-{
-    const auto left = landmark(markers, HeadMarker::LeftEar);
-    const auto right = landmark(markers, HeadMarker::RightEar);
-    const auto orbitale = landmark(markers, HeadMarker::Orbitale);
-    if (!left || !right || !orbitale)
-        return nullptr;
-    const Vec origin{((*left)[0] + (*right)[0]) / 2, ((*left)[1] + (*right)[1]) / 2,
-                     ((*left)[2] + (*right)[2]) / 2};
-    const auto x = unit(sub(*right, *left));
-    if (!x)
-        return nullptr;
-    const Vec forward = sub(*orbitale, origin);
-    const double along = dot(forward, *x);
-    const auto y = unit(Vec{forward[0] - along * (*x)[0], forward[1] - along * (*x)[1],
-                            forward[2] - along * (*x)[2]});
-    if (!y)
-        return nullptr;
-    const Vec z = cross(*x, *y);
-    // Rows are the frame axes: a rotation into the frame after moving the origin to 0.
-    auto matrix = vtkSmartPointer<vtkMatrix4x4>::New();
-    const std::array<Vec, 3> axes{*x, *y, z};
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c)
-            matrix->SetElement(r, c, axes[r][c]);
-        matrix->SetElement(r, 3, -dot(axes[r], origin));
-    }
-    return matrix;
-}
-
-void transformInPlace(vtkPolyData* polyData, vtkTransform* transform)
-{
-    if (!polyData)
+    subscriptions_.clear();
+    bus_ = bus;
+    if (!bus_)
         return;
-    auto filter = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
-    filter->SetInputData(polyData);
-    filter->SetTransform(transform);
-    filter->Update();
-    polyData->DeepCopy(filter->GetOutput());
-    polyData->Modified();
+    subscriptions_.push_back(bus_->subscribe<AxesTranslateEvent>(
+        [this](AxesTranslateEvent& e) { onAxesTranslate(e.axis, e.delta); }));
+    subscriptions_.push_back(
+        bus_->subscribe<AxesTranslateStoppedEvent>([this](AxesTranslateStoppedEvent&) { refitRotationRings(); }));
+    subscriptions_.push_back(bus_->subscribe<AlignmentOperationCompletedEvent>(
+        [this](AlignmentOperationCompletedEvent&) { refitRotationRings(); }));
+    subscriptions_.push_back(
+        bus_->subscribe<UndoRedoPerformedEvent>([this](UndoRedoPerformedEvent&) { refitRotationRings(); }));
+    subscriptions_.push_back(bus_->subscribe<WorkflowStepEnteredEvent>([this](WorkflowStepEnteredEvent& e) {
+        inHeadAlignStep_ = e.stepId == "head_align";
+        setHeadMarkersVisible(inHeadAlignStep_);
+    }));
+    subscriptions_.push_back(bus_->subscribe<HeadMarkerPlacedEvent>(
+        [this](HeadMarkerPlacedEvent&) { setHeadMarkersVisible(inHeadAlignStep_); }));
+    subscriptions_.push_back(bus_->subscribe<HeadAlignmentHistoryReplayedEvent>(
+        [this](HeadAlignmentHistoryReplayedEvent&) { setHeadMarkersVisible(inHeadAlignStep_); }));
+    subscriptions_.push_back(bus_->subscribe<HeadAlignRingInteractionStoppedEvent>(
+        [this](HeadAlignRingInteractionStoppedEvent&) { commitRingRotation(); }));
 }
-
-} // namespace
 
 void HeadAlignmentHandler::alignToHeadMarkers(vtkSmartPointer<vtkPolyData> polyData,
                                               std::shared_ptr<HeadMarkerHandler> markers)
 {
-    if (!polyData || !markers)
-        return;
-    vtkSmartPointer<vtkMatrix4x4> matrix = headFrameInverse(*markers);
-    if (!matrix)
-        return;
-    auto transform = vtkSmartPointer<vtkTransform>::New();
-    transform->SetMatrix(matrix);
-    transformInPlace(polyData, transform);
-    for (const auto& marker : markers->markers) {
-        if (marker && marker->mesh)
-            transformInPlace(marker->mesh->polyData, transform);
-    }
-    alignment_ = matrix;
+    if (service_->alignToMarkers(polyData, markers))
+        checkMidline(markers);
 }
 
 vtkSmartPointer<vtkMatrix4x4> HeadAlignmentHandler::alignmentMatrix() const
 {
-    if (!alignment_)
-        return nullptr;
-    auto copy = vtkSmartPointer<vtkMatrix4x4>::New();
-    copy->DeepCopy(alignment_);
-    return copy;
+    return service_->alignmentMatrix();
+}
+
+bool HeadAlignmentHandler::applyAlignmentMatrix(vtkPolyData* polyData, vtkMatrix4x4* matrix,
+                                                std::shared_ptr<HeadMarkerHandler> markers)
+{
+    return service_->applyAlignmentMatrix(polyData, matrix, markers);
+}
+
+void HeadAlignmentHandler::checkMidline(const std::shared_ptr<HeadMarkerHandler>& markers)
+{
+    if (!bus_ || !markers)
+        return;
+    const auto l = headMarkerWorldPosition(markers->firstMarkerOfType(HeadMarker::LeftEar));
+    const auto r = headMarkerWorldPosition(markers->firstMarkerOfType(HeadMarker::RightEar));
+    const auto o = headMarkerWorldPosition(markers->firstMarkerOfType(HeadMarker::Orbitale));
+    if (!l || !r || !o)
+        return;
+    auto distance = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
+        return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+    };
+    const double d = std::abs(distance(*o, *l) - distance(*o, *r));
+    bus_->publish(HeadAlignmentMidlineCheckEvent{d, d > 15.0});
+}
+
+void HeadAlignmentHandler::setHeadMarkersVisible(bool visible)
+{
+    HeadMarkerHandler* markers = meshModule ? meshModule->getHeadMarkerHandler() : headMarkers;
+    if (!markers)
+        return;
+    for (const auto& marker : markers->markers) {
+        if (marker && marker->mesh && marker->mesh->actor)
+            marker->mesh->actor->SetVisibility(visible ? 1 : 0);
+    }
+    if (viewport && viewport->renderWindow())
+        viewport->renderWindow()->Render();
+}
+
+ortivex::ISceneView* HeadAlignmentHandler::sceneView() const
+{
+    return viewport ? viewport->sceneView() : view;
+}
+
+BodyPreviewLayer* HeadAlignmentHandler::previewLayer() const
+{
+    return viewport ? &viewport->bodyPreview() : bodyPreviewLayer;
+}
+
+AlignRing* HeadAlignmentHandler::ring(int axis) const
+{
+    return axis >= 0 && axis <= 2 ? rings_[static_cast<std::size_t>(axis)].get() : nullptr;
 }

@@ -2,19 +2,72 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
+#include <vtkActor.h>
 #include <vtkMath.h>
 #include <vtkMatrix4x4.h>
 #include <vtkProp3D.h>
+#include <vtkProperty.h>
 
 namespace ringdrag {
 
-double linearStep(int dx, int dy, double minimumDegrees)
+std::vector<GizmoAxisInfo> axisRows(const std::array<double, 3>& angles)
 {
-    const double step = 0.5 * (dx + dy);
-    if (std::abs(step) < minimumDegrees)
+    static const char* const labels[3] = {"X", "Y", "Z"};
+    std::vector<GizmoAxisInfo> rows;
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        GizmoAxisInfo info;
+        info.axis = static_cast<int>(axis);
+        info.label = labels[axis];
+        info.value = angles[axis];
+        info.min = -360.0;
+        info.max = 360.0;
+        info.color = kAxisColours[axis];
+        rows.push_back(info);
+    }
+    return rows;
+}
+
+void applyRingAppearance(const std::array<vtkActor*, 3>& rings, int hovered)
+{
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        if (!rings[axis])
+            continue;
+        const auto& base = kAxisColours[axis];
+        const bool lit = static_cast<int>(axis) == hovered;
+        const double scale = lit ? 1.0 : 0.58;
+        vtkProperty* property = rings[axis]->GetProperty();
+        property->SetOpacity(1.0);
+        property->SetColor(base[0] * scale, base[1] * scale, base[2] * scale);
+        property->SetAmbient(lit ? 0.48 : 0.3);
+        property->SetDiffuse(lit ? 0.88 : 0.58);
+    }
+}
+
+double PointerTurn::increment(double x, double y)
+{
+    if (!angular) {
+        const double c = ((x - last[0]) + (y - last[1])) * 0.5;
+        return std::abs(c) < 0.1 ? 0.0 : c;
+    }
+    const double dx = x - centre[0];
+    const double dy = y - centre[1];
+    if (dx * dx + dy * dy < 64.0)
         return 0.0;
-    return std::clamp(step, -45.0, 45.0);
+    const double angle = std::atan2(dy, dx);
+    double d = angle - lastAngle;
+    while (d > std::numbers::pi)
+        d -= 2.0 * std::numbers::pi;
+    while (d <= -std::numbers::pi)
+        d += 2.0 * std::numbers::pi;
+    double c = d * 180.0 / std::numbers::pi * sign;
+    if (std::abs(c) < 0.05)
+        return 0.0;
+    if (clampDegrees > 0.0)
+        c = std::clamp(c, -clampDegrees, clampDegrees);
+    lastAngle = angle;
+    return c;
 }
 
 vtkSmartPointer<vtkTransform> turnedUserTransform(vtkProp3D* actor, int axis, double degrees, const double centre[3])

@@ -58,9 +58,10 @@ protected:
         p.targetTriangles = 2000;
         auto scan = testsupport::MeshFactory::ellipsoidHead(p);
         module.getMeshHandler()->meshes["default"] = std::make_shared<Mesh>(scan);
-        markers()->placeMarker(HeadMarker::LeftEar, -66.0, 6.0, 10.0);
-        markers()->placeMarker(HeadMarker::RightEar, 74.0, 6.0, 10.0);
-        markers()->placeMarker(HeadMarker::Orbitale, 4.0, 96.0, 40.0);
+        // The ear plane lies low on the head, so most of the scan is on the skull side.
+        markers()->placeMarker(HeadMarker::LeftEar, -66.0, 6.0, -40.0);
+        markers()->placeMarker(HeadMarker::RightEar, 74.0, 6.0, -40.0);
+        markers()->placeMarker(HeadMarker::Orbitale, 4.0, 96.0, -10.0);
         markers()->placeMarker(HeadMarker::Landmark0, 4.0, 6.0, 100.0);
 
         layer.polyData = deepCopyPolyData(scan);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+/// A stored head alignment history was replayed onto the loaded head scan
+/// (or its markers restored): the head is already aligned, so the automatic
+/// alignment after the next landmark placement is skipped, and the head
+/// alignment tool refreshes its marker visibility.
+struct HeadAlignmentHistoryReplayedEvent {};
+
+/// The backend answered a request for the stored alignment history of a scan.
+struct HeadAlignmentHistoryLoadedEvent {
+    std::string operationsJson;      ///< the JSON text of the stored operation array
+    std::string finalTransformJson;  ///< JSON array of 16 numbers (row order), empty when none
+    bool success = false;            ///< the request succeeded
+    bool found = false;              ///< a history exists for the scan
+    std::string requester;           ///< "compare_workspace" when the comparison workspace asked
+};
+
+/// After a head alignment: how far the orbitale marker is off the midline.
+struct HeadAlignmentMidlineCheckEvent {
+    double earDistanceDifferenceMm = 0.0; ///< | |O - L| - |O - R| |, mm
+    bool exceedsTolerance = false;        ///< the difference is above 15 mm
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+class vtkRenderer;
+
+/// Where the typed-angle box goes for a gizmo centred at world point
+/// `centre`: horizontally at the projected centre, vertically at the
+/// projection of the centre moved `offset` world units along the camera's
+/// view-up. Display pixels, rounded to the nearest integer. False, with
+/// `x` and `y` untouched, without a renderer or camera or for a projection
+/// that is not finite. Main thread only.
+bool gizmoAngleInputScreenAnchor(vtkRenderer* renderer, const double centre[3], int& x, int& y, double offset);

@@ -1,0 +1,253 @@
+// The alignment persistence service with a real scene, command manager, tool
+// container and (hidden) viewport: files through scripted dialogs, the
+// autosave, and the three ways of applying a history from the backend.
+
+#include "tools/alignment/AlignmentPersistenceService.h"
+
+#include "core/CommandManager.h"
+#include "core/EventBus.h"
+#include "core/HeadAlignmentEvents.h"
+#include "core/ToolEvents.h"
+#include "core/ToolManager.h"
+#include "core/WorkspaceBootstrapEvents.h"
+#include "scene/HeadMarkerHandler.h"
+#include "scene/HeadMarkerPosition.h"
+#include "scene/Mesh.h"
+#include "scene/MeshHandler.h"
+#include "scene/MeshModule.h"
+#include "support/MeshFactory.h"
+#include "support/ScriptedDialogProvider.h"
+#include "tools/alignment/HeadAlignmentHandler.h"
+#include "tools/alignment/RotateMeshCommand.h"
+#include "viewport/VtkWidget.h"
+#include "workspaces/ToolContainer.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <vtkGenericOpenGLRenderWindow.h>
+
+namespace {
+
+QJsonObject marker(int type, double x, double y, double z)
+{
+    return {{"type", "PLACE_HEAD_MARKER"}, {"markerType", type}, {"x", x}, {"y", y}, {"z", z}};
+}
+
+std::string text(const QJsonArray& array)
+{
+    return QJsonDocument(array).toJson(QJsonDocument::Compact).toStdString();
+}
+
+/// A cube scan of edge `edge` mm centred at the origin as "default", the head
+/// alignment tool filed as 13, autosave directory in a temporary folder.
+class PersistenceTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dataHome.isValid());
+        qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+        viewport = std::make_unique<VtkWidget>(nullptr, bus.get(), false);
+        viewport->renderWindow()->SetSize(200, 200);
+        useCube(100.0);
+        auto head = std::make_unique<HeadAlignmentHandler>();
+        container.tools[13] = std::move(head);
+        service.setDependencies(&commands, &module, viewport.get(), &container, &manager);
+        service.subscribeToEvents(bus.get());
+    }
+    void TearDown() override
+    {
+        bus->clearSubscriptions();
+        viewport.reset();
+        qunsetenv("XDG_DATA_HOME");
+    }
+
+    void useCube(double edge)
+    {
+        module.getMeshHandler()->meshes["default"] = std::make_shared<Mesh>(testsupport::MeshFactory::cube(edge, 8));
+    }
+    Mesh* scan() { return module.getMeshHandler()->meshes["default"].get(); }
+    HeadMarkerHandler* markers() { return module.getHeadMarkerHandler(); }
+    std::optional<std::array<double, 3>> markerAt(int type)
+    {
+        return headMarkerWorldPosition(markers()->firstMarkerOfType(type));
+    }
+    void deliver(const QJsonArray& operations, const std::string& matrix = {}, const std::string& requester = {})
+    {
+        bus->publish(HeadAlignmentHistoryLoadedEvent{text(operations), matrix, true, true, requester});
+    }
+    QJsonArray autosaved()
+    {
+        QFile file(AlignmentPersistenceService::autoSavePath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).array();
+    }
+
+    QTemporaryDir dataHome;
+    std::shared_ptr<EventBus> bus = std::make_shared<EventBus>();
+    std::unique_ptr<VtkWidget> viewport;
+    MeshModule module;
+    CommandManager commands;
+    ToolContainer container;
+    ToolManager manager{&container, bus.get()};
+    AlignmentPersistenceService service;
+    testsupport::ScopedDialogProvider dialogs;
+};
+
+} // namespace
+
+// Nothing to save: a message, no file, and the autosave keeps the old file.
+TEST_F(PersistenceTest, EmptyHistoryIsNeverWritten)
+{
+    QFile old(AlignmentPersistenceService::autoSavePath());
+    QDir().mkpath(QFileInfo(old).absolutePath());
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("[\"old\"]");
+    old.close();
+
+    dialogs->fileAnswers.push_back(dataHome.filePath("saved.json"));
+    service.saveToFile();
+    ASSERT_EQ(dialogs->asked.size(), 1u);
+    EXPECT_EQ(dialogs->asked[0].text, "No head alignment operation found to save.");
+    EXPECT_FALSE(QFile::exists(dataHome.filePath("saved.json")));
+    bus->publish(AlignmentOperationCompletedEvent{});
+    EXPECT_EQ(autosaved(), QJsonArray{"old"});
+}
+
+// Each committed rotation autosaves the whole history; a saved file holds it too.
+TEST_F(PersistenceTest, TwoRotationsGiveTwoAutosavesAndASavedFile)
+{
+    for (int i = 0; i < 2; ++i) {
+        commands.executeCommand(std::make_unique<RotateMeshCommand>(&module, nullptr, nullptr, 0, 10.0 * (i + 1), 0, 0, 0));
+        bus->publish(AlignmentOperationCompletedEvent{});
+        EXPECT_EQ(autosaved().size(), i + 1);
+    }
+    EXPECT_EQ(autosaved()[1].toObject()["angleDegrees"].toDouble(), 20.0);
+
+    const QString path = dataHome.filePath("saved.json");
+    dialogs->fileAnswers.push_back(path);
+    service.saveToFile();
+    EXPECT_EQ(dialogs->asked.back().text, "Alignment history saved.");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(file.readAll()).array(), autosaved());
+}
+
+// Loading: an object is rejected; an array is replayed (its markers placed,
+// outside the undo history) and reported even when entries are unknown.
+TEST_F(PersistenceTest, LoadingRejectsAnObjectAndReplaysAnArray)
+{
+    const QString bad = dataHome.filePath("bad.json");
+    QFile badFile(bad);
+    ASSERT_TRUE(badFile.open(QIODevice::WriteOnly));
+    badFile.write("{\"type\":\"ROTATE_MESH\"}");
+    badFile.close();
+    dialogs->fileAnswers.push_back(bad);
+    service.loadFromFile();
+    EXPECT_EQ(dialogs->asked.back().text, "Invalid JSON format.");
+    EXPECT_TRUE(markers()->markers.empty());
+
+    const QString good = dataHome.filePath("good.json");
+    QFile goodFile(good);
+    ASSERT_TRUE(goodFile.open(QIODevice::WriteOnly));
+    goodFile.write(QJsonDocument(QJsonArray{marker(3, -50, 0, 0), QJsonObject{{"type", "rotate_mesh"}}}).toJson());
+    goodFile.close();
+    dialogs->fileAnswers.push_back(good);
+    int replayed = 0;
+    bus->subscribe<HeadAlignmentHistoryReplayedEvent>([&](HeadAlignmentHistoryReplayedEvent&) { ++replayed; });
+    service.loadFromFile();
+    EXPECT_EQ(dialogs->asked.back().text, "Alignment history applied.");
+    EXPECT_EQ(replayed, 1);
+    ASSERT_TRUE(markerAt(3));
+    EXPECT_NEAR((*markerAt(3))[0], -50, 1e-4);
+    EXPECT_TRUE(commands.undoStack().empty());
+    EXPECT_EQ(manager.activeToolId, 13);
+    // The lower-case entry stays in the base history and is written back.
+    EXPECT_EQ(commands.historyJson(AlignmentPersistenceService::historyCommandTypes()).size(), 2);
+}
+
+// A recorded marker 8 mm off the scan: with a 150 mm diagonal (tolerance
+// 7.5 mm) the scan counts as stored aligned and only the markers are put
+// back, mapped by the final matrix; with 200 mm (tolerance 10 mm) the history
+// is replayed at the recorded place.
+TEST_F(PersistenceTest, AlreadyAlignedScanOnlyGetsItsMarkersBack)
+{
+    struct Case {
+        double diagonal;
+        bool restoredOnly;
+    };
+    for (const Case& c : {Case{150.0, true}, Case{200.0, false}}) {
+        SCOPED_TRACE(c.diagonal);
+        markers()->markers.clear();
+        const double half = c.diagonal / std::sqrt(3.0) / 2.0;
+        useCube(2 * half);
+        // 8 mm outside the middle of the +x face; the matrix moves it back onto the face.
+        const QJsonArray operations{marker(3, half + 8, 0, 0)};
+        deliver(operations, "[1,0,0,-8, 0,1,0,0, 0,0,1,0, 0,0,0,1]");
+        const auto ear = markerAt(3);
+        ASSERT_TRUE(ear);
+        EXPECT_NEAR((*ear)[0], c.restoredOnly ? half : half + 8, 1e-3);
+        EXPECT_EQ(commands.historyJson(AlignmentPersistenceService::historyCommandTypes()), operations);
+    }
+}
+
+// A mapped marker farther than 25 mm from the scan is not placed.
+TEST_F(PersistenceTest, MarkerFarFromTheAlignedScanIsNotRestored)
+{
+    const QJsonArray operations{marker(3, 80, 0, 0), marker(4, -60, 0, 0)};
+    deliver(operations, "[1,0,0,26, 0,1,0,0, 0,0,1,0, 0,0,0,1]");
+    EXPECT_FALSE(markerAt(3)); // 80 + 26 lies 56 mm outside the 100 mm cube
+    ASSERT_TRUE(markerAt(4));  // -60 + 26 = -34: inside, snapped to the nearest point
+}
+
+// Ignored: failed fetches, the comparison workspace, and workspaces that turn
+// scans onto their principal axes on import.
+TEST_F(PersistenceTest, IgnoredHistories)
+{
+    const QJsonArray operations{marker(3, 50, 0, 0)};
+    bus->publish(HeadAlignmentHistoryLoadedEvent{text(operations), "", false, true, ""});
+    deliver(operations, "", "compare_workspace");
+    bus->publish(WorkspaceSelectedEvent{"Lower Extremity"});
+    deliver(operations);
+    EXPECT_TRUE(markers()->markers.empty());
+    bus->publish(WorkspaceSelectedEvent{"Head Socket Design"});
+    deliver(operations);
+    EXPECT_FALSE(markers()->markers.empty());
+}
+
+// A stored final matrix: applied once as one undo step (the ears' midpoint
+// ends at the origin); a matrix that is not rigid, or has 15 numbers, is not
+// applied and the operations are replayed instead.
+TEST_F(PersistenceTest, FinalMatrixIsAppliedAsOneUndoStepOnlyWhenRigid)
+{
+    const QJsonArray operations{marker(3, -50, 10, 0), marker(4, 50, 10, 0)};
+    double before[6];
+    scan()->polyData->GetBounds(before);
+    deliver(operations, "[0,-1,0,0, 1,0,0,0, 0,0,1,0, 0,0,0,1]"); // 90° about z
+    ASSERT_EQ(commands.undoStack().size(), 1u);
+    auto left = markerAt(3);
+    ASSERT_TRUE(left);
+    EXPECT_NEAR((*left)[0], 0.0, 1e-3); // the ears now lie along y, centred on the origin
+    EXPECT_NEAR((*left)[1], -50.0, 1e-3);
+    ASSERT_TRUE(commands.undo());
+    double after[6];
+    scan()->polyData->GetBounds(after);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(after[i], before[i], 1e-4);
+    EXPECT_NEAR((*markerAt(3))[0], -50.0, 1e-3);
+
+    for (const char* matrix : {"[2,0,0,0, 0,2,0,0, 0,0,2,0, 0,0,0,1]", "[0,-1,0,0, 1,0,0,0, 0,0,1,0, 0,0,0]"}) {
+        SCOPED_TRACE(matrix);
+        markers()->markers.clear();
+        const std::size_t undoBefore = commands.undoStack().size();
+        deliver(operations, matrix);
+        EXPECT_EQ(commands.undoStack().size(), undoBefore); // replayed silently
+        EXPECT_NEAR((*markerAt(3))[0], -50.0, 1e-3);
+        scan()->polyData->GetBounds(after);
+        EXPECT_NEAR(after[1] - after[0], before[1] - before[0], 1e-4);
+    }
+}
