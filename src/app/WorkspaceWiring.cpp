@@ -6,7 +6,12 @@
 #include "app/MeshAdoptionService.h"
 #include "core/EventBus.h"
 #include "core/WorkspaceConnectionEvents.h"
+#include "infrastructure/connections/CropConnectionBinder.h"
+#include "infrastructure/connections/DensifyRemeshConnectionBinder.h"
+#include "infrastructure/connections/ExportConnectionBinder.h"
+#include "infrastructure/connections/ImportConnectionBinders.h"
 #include "scene/FileManager.h"
+#include "ui/components/Toolbox.h"
 #include "workspaces/WorkspaceModel.h"
 #include "workspaces/WorkspaceTemplate.h"
 
@@ -29,25 +34,10 @@ QObject* freshWiringContext(WorkspaceTemplate* workspace)
     return context;
 }
 
-void wireFileLoading(const WorkspaceWiring& wiring, QObject* context)
-{
-    FileManager* files = wiring.context ? wiring.context->fileManager : nullptr;
-    if (!files)
-        return;
-    QString* pathSlot = wiring.loadedFilePath;
-    auto adoption = wiring.meshAdoption;
-    QObject::connect(files, &FileManager::fileLoaded, context,
-                     [pathSlot, adoption](std::string path, vtkSmartPointer<vtkPolyData> polyData) {
-                         if (pathSlot)
-                             *pathSlot = QString::fromStdString(path);
-                         MeshAdoptionService* service = adoption ? adoption() : nullptr;
-                         if (service && polyData)
-                             service->adoptMesh(polyData);
-                     });
-}
-
 void wireSession(const WorkspaceWiring& wiring, QObject* context)
 {
+    if (!wiring.hub->sessionController())
+        return;
     // The session controller lives in the hub, which the application may
     // destroy before the workspace window.
     QPointer<application::AppSessionController> session(wiring.hub->sessionController());
@@ -81,15 +71,55 @@ void wireSession(const WorkspaceWiring& wiring, QObject* context)
     model->escapeHandler = [session] { return session && session->settleLegEdgeCurl(); };
 }
 
+void wirePanels(const WorkspaceWiring& wiring, QObject* context)
+{
+    Toolbox* toolbox = wiring.workspace->toolbox();
+    if (!toolbox)
+        return;
+    EventBus* bus = wiring.eventBus;
+    WorkspaceTemplate* workspace = wiring.workspace;
+    ImportToolConnectionBinder::bind(toolbox->importTool(), bus, context);
+    ImportStateConnectionBinder::bind(bus, workspace);
+    DensifyRemeshConnectionBinder::bind(toolbox->importTool(), bus, workspace, context);
+    HelmetSmoothConnectionBinder::bind(bus, workspace);
+    ImportConnectionBinder::bind(bus, workspace, context);
+    ExportConnectionBinder::bind(toolbox->exportTool(), toolbox->exportVTPTool(), bus, workspace, wiring.context,
+                                 wiring.workspaceName, context);
+    CropConnectionBinder::bind(toolbox->cropTool(), bus, workspace, context);
+}
+
 } // namespace
+
+void wireFileLoaded(FileManager* fileManager, std::function<MeshAdoptionService*()> adoption,
+                    std::function<void(const QString&)> setLoadedPath, QObject* context)
+{
+    if (!fileManager)
+        return;
+    QObject::connect(fileManager, &FileManager::fileLoaded, context ? context : fileManager,
+                     [adoption = std::move(adoption), setLoadedPath = std::move(setLoadedPath)](
+                         const std::string& path, vtkSmartPointer<vtkPolyData> polyData) {
+                         if (setLoadedPath)
+                             setLoadedPath(QString::fromStdString(path));
+                         MeshAdoptionService* service = adoption ? adoption() : nullptr;
+                         if (service)
+                             service->adoptMesh(polyData);
+                     });
+}
 
 void wireWorkspace(const WorkspaceWiring& wiring)
 {
-    if (!wiring.hub || !wiring.workspace || !wiring.hub->sessionController())
+    if (!wiring.hub || !wiring.workspace)
         return;
     QObject* context = freshWiringContext(wiring.workspace);
-    wireFileLoading(wiring, context);
+    QString* pathSlot = wiring.loadedFilePath;
+    wireFileLoaded(wiring.context ? wiring.context->fileManager : nullptr, wiring.meshAdoption,
+                   [pathSlot](const QString& path) {
+                       if (pathSlot)
+                           *pathSlot = path;
+                   },
+                   context);
     wireSession(wiring, context);
+    wirePanels(wiring, context);
 }
 
 void resetSculptToolMode(WorkspaceTemplate*, const QString&) {}

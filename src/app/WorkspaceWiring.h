@@ -6,6 +6,8 @@
 
 class AlignmentPersistenceService;
 class EventBus;
+class FileManager;
+class QObject;
 class MeshAdoptionService;
 class WorkspaceTemplate;
 struct GlobalContext;
@@ -30,15 +32,23 @@ struct WorkspaceWiring {
     QString* loadedFilePath = nullptr;
 };
 
-/// Connects the workspace window to the session: a loaded file is remembered
-/// in `loadedFilePath` and adopted as the working mesh; every step change of
-/// the window publishes workspaceStepChangedEvent and reaches the session
+/// Connects the workspace window to the session and its tool panels to the
+/// bus, in a fixed order: file adoption (wireFileLoaded), the session (every
+/// step change publishes workspaceStepChangedEvent and reaches the session
 /// controller; undo, redo, the return to the welcome page and dark mode go to
 /// the session controller; Escape first asks it to settle a leg edge curl
-/// edit. Wiring the same window again replaces its earlier connections.
-/// The tool panels' own binders join as the panels are built.
-/// Nothing without a hub or a workspace. Main thread only.
+/// edit), then one connection binder per panel of the workspace's Toolbox
+/// (import, export, crop ...). Without a Toolbox only file adoption and the
+/// session are wired. Wiring the same window again replaces its earlier Qt
+/// connections. Nothing without a hub or a workspace. Main thread only.
 void wireWorkspace(const WorkspaceWiring& wiring);
+
+/// On every FileManager::fileLoaded: first `setLoadedPath` (when set) with the
+/// file's path, then the adoption service (when the getter yields one) adopts
+/// the loaded polydata. `context` (default: the file manager) ends the
+/// connection. Nothing without a file manager. Main thread.
+void wireFileLoaded(FileManager* fileManager, std::function<MeshAdoptionService*()> adoption,
+                    std::function<void(const QString&)> setLoadedPath, QObject* context);
 
 /// Puts the sculpt panel back to its default mode for the workspace. There is
 /// no sculpt panel yet, so nothing changes.
