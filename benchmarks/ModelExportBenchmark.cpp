@@ -62,7 +62,7 @@ BENCHMARK(BM_SaveMeshByExtension)
 static void BM_MakeWatertightSnapshots(benchmark::State& state)
 {
     MeshModule module;
-    RecordingSceneView view;
+    testsupport::RecordingSceneView view;
     vtkSmartPointer<vtkPolyData> scan = limbScan(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();

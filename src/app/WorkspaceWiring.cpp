@@ -5,11 +5,13 @@
 #include "workspaces/GlobalContext.h"
 #include "app/MeshAdoptionService.h"
 #include "core/EventBus.h"
-#include "core/WorkspaceConnectionEvents.h"
 #include "infrastructure/connections/CropConnectionBinder.h"
 #include "infrastructure/connections/DensifyRemeshConnectionBinder.h"
 #include "infrastructure/connections/ExportConnectionBinder.h"
 #include "infrastructure/connections/ImportConnectionBinders.h"
+#include "infrastructure/connections/ViewportConnectionBinders.h"
+#include "infrastructure/connections/WorkspaceStepConnectionBinder.h"
+#include "app/MeshEditingController.h"
 #include "scene/FileManager.h"
 #include "ui/components/Toolbox.h"
 #include "workspaces/WorkspaceModel.h"
@@ -42,13 +44,11 @@ void wireSession(const WorkspaceWiring& wiring, QObject* context)
     // destroy before the workspace window.
     QPointer<application::AppSessionController> session(wiring.hub->sessionController());
     WorkspaceTemplate* workspace = wiring.workspace;
-    EventBus* bus = wiring.eventBus;
-    QObject::connect(workspace, &WorkspaceTemplate::stepChanged, context, [bus, session](int step) {
-        if (bus)
-            bus->publish(workspaceStepChangedEvent{});
-        if (session)
-            session->onWorkspaceStepChanged(step);
-    });
+    if (FileManager* files = wiring.context ? wiring.context->fileManager : nullptr)
+        QObject::connect(files, &FileManager::fileSaved, context, [session](const std::string& path) {
+            if (session)
+                session->onFileSaved(path);
+        });
     QObject::connect(workspace, &WorkspaceTemplate::darkModeToggled, context, [session](bool enabled) {
         if (session)
             session->onDarkModeToggled(enabled);
@@ -71,13 +71,27 @@ void wireSession(const WorkspaceWiring& wiring, QObject* context)
     model->escapeHandler = [session] { return session && session->settleLegEdgeCurl(); };
 }
 
+/// The session's part of a step change; the session controller may go
+/// before the workspace window.
+std::function<void(int)> sessionStepHandler(application::ControllerHub* hub)
+{
+    QPointer<application::AppSessionController> session(hub->sessionController());
+    return [session](int step) {
+        if (session)
+            session->onWorkspaceStepChanged(step);
+    };
+}
+
 void wirePanels(const WorkspaceWiring& wiring, QObject* context)
 {
-    Toolbox* toolbox = wiring.workspace->toolbox();
-    if (!toolbox)
-        return;
     EventBus* bus = wiring.eventBus;
     WorkspaceTemplate* workspace = wiring.workspace;
+    Toolbox* toolbox = workspace->toolbox();
+    if (!toolbox) {
+        // Step changes still reach the session without any panel.
+        WorkspaceStepConnectionBinder::bind(workspace, sessionStepHandler(wiring.hub), bus, context);
+        return;
+    }
     ImportToolConnectionBinder::bind(toolbox->importTool(), bus, context);
     ImportStateConnectionBinder::bind(bus, workspace);
     DensifyRemeshConnectionBinder::bind(toolbox->importTool(), bus, workspace, context);
@@ -86,6 +100,9 @@ void wirePanels(const WorkspaceWiring& wiring, QObject* context)
     ExportConnectionBinder::bind(toolbox->exportTool(), toolbox->exportVTPTool(), bus, workspace, wiring.context,
                                  wiring.workspaceName, context);
     CropConnectionBinder::bind(toolbox->cropTool(), bus, workspace, context);
+    WorkspaceStepConnectionBinder::bind(workspace, sessionStepHandler(wiring.hub), bus, context);
+    AlignConnectionBinder::bind(toolbox->alignTool(), wiring.hub->meshEditingController());
+    VtkWidgetConnectionBinder::bind(wiring.context ? wiring.context->vtkWidget : nullptr, bus, context);
 }
 
 } // namespace
