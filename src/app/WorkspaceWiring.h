@@ -33,14 +33,18 @@ struct WorkspaceWiring {
 };
 
 /// Connects the workspace window to the session and its tool panels to the
-/// bus, in a fixed order: file adoption (wireFileLoaded), the session (every
-/// step change publishes workspaceStepChangedEvent and reaches the session
-/// controller; undo, redo, the return to the welcome page and dark mode go to
-/// the session controller; Escape first asks it to settle a leg edge curl
-/// edit), then one connection binder per panel of the workspace's Toolbox
-/// (import, export, crop ...). Without a Toolbox only file adoption and the
-/// session are wired. Wiring the same window again replaces its earlier Qt
-/// connections. Nothing without a hub or a workspace. Main thread only.
+/// bus, in a fixed order: file adoption (wireFileLoaded); the session (undo,
+/// redo, the return to the welcome page, dark mode and saved files go to the
+/// session controller; Escape first asks it to settle a leg edge curl edit);
+/// then the binders of the Toolbox's panels: import (requests, states, densify
+/// and remesh, helmet smoothing busy state, hole-filling preview and shell
+/// repair dialogs), export, crop, the step binder (workspaceStepChangedEvent,
+/// the session's step handling, WorkflowStepEnteredEvent, alignment activation
+/// in "UE"/"LE"), align and the viewport's measurement switches. Without a
+/// Toolbox only file adoption, the session and the step binder are wired.
+/// Wiring the same window again replaces its earlier Qt connections (bus
+/// subscriptions end with EventBus::clearSubscriptions). Nothing without a
+/// hub or a workspace. Main thread only.
 void wireWorkspace(const WorkspaceWiring& wiring);
 
 /// On every FileManager::fileLoaded: first `setLoadedPath` (when set) with the
