@@ -17,6 +17,7 @@
 #include "domain/PatientsManager.h"
 #include "infrastructure/connections/UiBackendConnectors.h"
 #include "app/WorkspaceWiring.h"
+#include "infrastructure/trimline/TrimLineUiConnector.h"
 #include "scene/AxesHandler.h"
 #include "tools/alignment/AxesDragHost.h"
 #include "scene/FileManager.h"
@@ -338,8 +339,13 @@ void WorkspaceBackendBootstrap::wireKindConnectors(WorkspaceTemplate* workspace,
             trimLineKind = 2;
         else if (workspace->isInsoles())
             trimLineKind = 3;
-        if (deps_.eventBus)
+        if (deps_.eventBus) {
             deps_.eventBus->publish(TrimLineKindSelectedEvent{trimLineKind});
+            Toolbox* toolbox = workspace->toolbox();
+            if (trimLineKind != 0 && toolbox && toolbox->cropTool())
+                infrastructure::trimline::TrimLineUiConnector::wire(
+                    toolbox->cropTool(), static_cast<TrimLineKind>(trimLineKind), *deps_.eventBus, shell);
+        }
     }
     if (other || kind.splint || kind.afo)
         infrastructure::splint::SplintUiBackendConnector::wireFingerRotationSelectionFlow(workspace, context, shell);

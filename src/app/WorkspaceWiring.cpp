@@ -5,8 +5,15 @@
 #include "workspaces/GlobalContext.h"
 #include "app/MeshAdoptionService.h"
 #include "core/EventBus.h"
-#include "core/WorkspaceConnectionEvents.h"
+#include "infrastructure/connections/CropConnectionBinder.h"
+#include "infrastructure/connections/DensifyRemeshConnectionBinder.h"
+#include "infrastructure/connections/ExportConnectionBinder.h"
+#include "infrastructure/connections/ImportConnectionBinders.h"
+#include "infrastructure/connections/ViewportConnectionBinders.h"
+#include "infrastructure/connections/WorkspaceStepConnectionBinder.h"
+#include "app/MeshEditingController.h"
 #include "scene/FileManager.h"
+#include "ui/components/Toolbox.h"
 #include "workspaces/WorkspaceModel.h"
 #include "workspaces/WorkspaceTemplate.h"
 
@@ -29,40 +36,19 @@ QObject* freshWiringContext(WorkspaceTemplate* workspace)
     return context;
 }
 
-void wireFileLoading(const WorkspaceWiring& wiring, QObject* context)
-{
-    FileManager* files = wiring.context ? wiring.context->fileManager : nullptr;
-    if (!files)
-        return;
-    QString* pathSlot = wiring.loadedFilePath;
-    auto adoption = wiring.meshAdoption;
-    QObject::connect(files, &FileManager::fileLoaded, context,
-                     [pathSlot, adoption](std::string path, vtkSmartPointer<vtkPolyData> polyData) {
-                         if (pathSlot)
-                             *pathSlot = QString::fromStdString(path);
-                         MeshAdoptionService* service = adoption ? adoption() : nullptr;
-                         if (service && polyData)
-                             service->adoptMesh(polyData);
-                     });
-}
-
 void wireSession(const WorkspaceWiring& wiring, QObject* context)
 {
+    if (!wiring.hub->sessionController())
+        return;
     // The session controller lives in the hub, which the application may
     // destroy before the workspace window.
     QPointer<application::AppSessionController> session(wiring.hub->sessionController());
     WorkspaceTemplate* workspace = wiring.workspace;
-    EventBus* bus = wiring.eventBus;
-    QObject::connect(workspace, &WorkspaceTemplate::stepChanged, context, [bus, session, workspace](int step) {
-        if (bus) {
-            bus->publish(workspaceStepChangedEvent{});
-            const QStringList ids = workspace->toolIds();
-            if (step >= 0 && step < ids.size())
-                bus->publish(WorkflowStepEnteredEvent{ids.at(step).toStdString()});
-        }
-        if (session)
-            session->onWorkspaceStepChanged(step);
-    });
+    if (FileManager* files = wiring.context ? wiring.context->fileManager : nullptr)
+        QObject::connect(files, &FileManager::fileSaved, context, [session](const std::string& path) {
+            if (session)
+                session->onFileSaved(path);
+        });
     QObject::connect(workspace, &WorkspaceTemplate::darkModeToggled, context, [session](bool enabled) {
         if (session)
             session->onDarkModeToggled(enabled);
@@ -85,15 +71,72 @@ void wireSession(const WorkspaceWiring& wiring, QObject* context)
     model->escapeHandler = [session] { return session && session->settleLegEdgeCurl(); };
 }
 
+/// The session's part of a step change; the session controller may go
+/// before the workspace window.
+std::function<void(int)> sessionStepHandler(application::ControllerHub* hub)
+{
+    QPointer<application::AppSessionController> session(hub->sessionController());
+    return [session](int step) {
+        if (session)
+            session->onWorkspaceStepChanged(step);
+    };
+}
+
+void wirePanels(const WorkspaceWiring& wiring, QObject* context)
+{
+    EventBus* bus = wiring.eventBus;
+    WorkspaceTemplate* workspace = wiring.workspace;
+    Toolbox* toolbox = workspace->toolbox();
+    if (!toolbox) {
+        // Step changes still reach the session without any panel.
+        WorkspaceStepConnectionBinder::bind(workspace, sessionStepHandler(wiring.hub), bus, context);
+        return;
+    }
+    ImportToolConnectionBinder::bind(toolbox->importTool(), bus, context);
+    ImportStateConnectionBinder::bind(bus, workspace);
+    DensifyRemeshConnectionBinder::bind(toolbox->importTool(), bus, workspace, context);
+    HelmetSmoothConnectionBinder::bind(bus, workspace);
+    ImportConnectionBinder::bind(bus, workspace, context);
+    ExportConnectionBinder::bind(toolbox->exportTool(), toolbox->exportVTPTool(), bus, workspace, wiring.context,
+                                 wiring.workspaceName, context);
+    CropConnectionBinder::bind(toolbox->cropTool(), bus, workspace, context);
+    WorkspaceStepConnectionBinder::bind(workspace, sessionStepHandler(wiring.hub), bus, context);
+    AlignConnectionBinder::bind(toolbox->alignTool(), wiring.hub->meshEditingController());
+    VtkWidgetConnectionBinder::bind(wiring.context ? wiring.context->vtkWidget : nullptr, bus, context);
+}
+
 } // namespace
+
+void wireFileLoaded(FileManager* fileManager, std::function<MeshAdoptionService*()> adoption,
+                    std::function<void(const QString&)> setLoadedPath, QObject* context)
+{
+    if (!fileManager)
+        return;
+    QObject::connect(fileManager, &FileManager::fileLoaded, context ? context : fileManager,
+                     [adoption = std::move(adoption), setLoadedPath = std::move(setLoadedPath)](
+                         const std::string& path, vtkSmartPointer<vtkPolyData> polyData) {
+                         if (setLoadedPath)
+                             setLoadedPath(QString::fromStdString(path));
+                         MeshAdoptionService* service = adoption ? adoption() : nullptr;
+                         if (service)
+                             service->adoptMesh(polyData);
+                     });
+}
 
 void wireWorkspace(const WorkspaceWiring& wiring)
 {
-    if (!wiring.hub || !wiring.workspace || !wiring.hub->sessionController())
+    if (!wiring.hub || !wiring.workspace)
         return;
     QObject* context = freshWiringContext(wiring.workspace);
-    wireFileLoading(wiring, context);
+    QString* pathSlot = wiring.loadedFilePath;
+    wireFileLoaded(wiring.context ? wiring.context->fileManager : nullptr, wiring.meshAdoption,
+                   [pathSlot](const QString& path) {
+                       if (pathSlot)
+                           *pathSlot = path;
+                   },
+                   context);
     wireSession(wiring, context);
+    wirePanels(wiring, context);
 }
 
 void resetSculptToolMode(WorkspaceTemplate*, const QString&) {}

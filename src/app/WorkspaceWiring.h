@@ -6,6 +6,8 @@
 
 class AlignmentPersistenceService;
 class EventBus;
+class FileManager;
+class QObject;
 class MeshAdoptionService;
 class WorkspaceTemplate;
 struct GlobalContext;
@@ -30,15 +32,27 @@ struct WorkspaceWiring {
     QString* loadedFilePath = nullptr;
 };
 
-/// Connects the workspace window to the session: a loaded file is remembered
-/// in `loadedFilePath` and adopted as the working mesh; every step change of
-/// the window publishes workspaceStepChangedEvent and reaches the session
-/// controller; undo, redo, the return to the welcome page and dark mode go to
-/// the session controller; Escape first asks it to settle a leg edge curl
-/// edit. Wiring the same window again replaces its earlier connections.
-/// The tool panels' own binders join as the panels are built.
-/// Nothing without a hub or a workspace. Main thread only.
+/// Connects the workspace window to the session and its tool panels to the
+/// bus, in a fixed order: file adoption (wireFileLoaded); the session (undo,
+/// redo, the return to the welcome page, dark mode and saved files go to the
+/// session controller; Escape first asks it to settle a leg edge curl edit);
+/// then the binders of the Toolbox's panels: import (requests, states, densify
+/// and remesh, helmet smoothing busy state, hole-filling preview and shell
+/// repair dialogs), export, crop, the step binder (workspaceStepChangedEvent,
+/// the session's step handling, WorkflowStepEnteredEvent, alignment activation
+/// in "UE"/"LE"), align and the viewport's measurement switches. Without a
+/// Toolbox only file adoption, the session and the step binder are wired.
+/// Wiring the same window again replaces its earlier Qt connections (bus
+/// subscriptions end with EventBus::clearSubscriptions). Nothing without a
+/// hub or a workspace. Main thread only.
 void wireWorkspace(const WorkspaceWiring& wiring);
+
+/// On every FileManager::fileLoaded: first `setLoadedPath` (when set) with the
+/// file's path, then the adoption service (when the getter yields one) adopts
+/// the loaded polydata. `context` (default: the file manager) ends the
+/// connection. Nothing without a file manager. Main thread.
+void wireFileLoaded(FileManager* fileManager, std::function<MeshAdoptionService*()> adoption,
+                    std::function<void(const QString&)> setLoadedPath, QObject* context);
 
 /// Puts the sculpt panel back to its default mode for the workspace. There is
 /// no sculpt panel yet, so nothing changes.

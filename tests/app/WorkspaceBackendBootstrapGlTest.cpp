@@ -32,6 +32,10 @@
 #include "workspaces/WorkspaceModel.h"
 #include "workspaces/WorkspaceTemplate.h"
 
+#include "scene/TrimLineEvents.h"
+#include "tools/crop/CropEvents.h"
+#include "ui/components/tools/CropTool.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -258,6 +262,20 @@ TEST_F(BootstrapFixture, UnknownKindWiresEveryConnectorGroup)
     EXPECT_EQ(trim[0].kind, 2); // the window says lower extremity
     EXPECT_NE(runtime.toolContainer->getTool<ITool>(toolId(ToolType::Constriction)), nullptr);
     EXPECT_NE(runtime.toolContainer->headSlicerService, nullptr);
+}
+
+TEST_F(BootstrapFixture, OpenedWorkspaceWiresItsCropPanelEndToEnd)
+{
+    recorder.watch<TrimLineGenerateRequestedEvent>("generate").watch<CropApplyRequestedEvent>("apply");
+    WorkspaceTemplate* workspace = open("Lower Extremity");
+    CropTool* crop = workspace->toolbox()->cropTool();
+    EXPECT_EQ(crop->trimLineKind(), TrimLineKind::Leg);
+    recorder.clear();
+    emit crop->trimLineGenerateRequested();
+    emit crop->applyCropRequested();
+    EXPECT_EQ(recorder.labels(), (std::vector<std::string>{"generate", "apply"}));
+    bus->publish(CropApplyBlockedEvent{"zz_operation"});
+    EXPECT_TRUE(crop->applyInProgress()) << "handler states reach the panel";
 }
 
 TEST_F(BootstrapFixture, OpenedWorkspaceShowsTheAdoptedScan)

@@ -1,6 +1,7 @@
 #include "infrastructure/connections/MeshExportFunctions.h"
 
 #include "scene/FileManager.h"
+#include "ui/dialogs/MeshSaveDialog.h"
 
 #include <QString>
 
@@ -17,4 +18,9 @@ bool saveMeshByExtension(FileManager* fileManager, const std::string& path, vtkS
     if (extension == QLatin1String(".obj"))
         return fileManager->saveOBJ(path, polyData);
     return fileManager->savePLY(path, polyData);
+}
+
+std::string promptExportSavePath(FileManager*, QWidget* parent)
+{
+    return ortivex::ui::saveMeshDialog(parent);
 }

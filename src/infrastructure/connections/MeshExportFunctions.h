@@ -6,6 +6,7 @@
 #include <string>
 
 class FileManager;
+class QWidget;
 
 /// Writes `polyData` to `path` in the format its extension names: the text
 /// from the last "." on, lower-cased: ".vtp" → FileManager::saveVTP, ".stl" →
@@ -13,3 +14,10 @@ class FileManager;
 /// (also no ".") → FileManager::savePLY. Returns the writer's result; false
 /// without a file manager. Main thread.
 bool saveMeshByExtension(FileManager* fileManager, const std::string& path, vtkSmartPointer<vtkPolyData> polyData);
+
+/// The model save dialog (parent `parent`): start folder the projects folder,
+/// PLY/STL/OBJ/VTP filters with the export format setting's one preselected;
+/// the chosen filter's suffix is appended unless the name already ends with
+/// it (any case). Returns the UTF-8 path, empty when cancelled. The file
+/// manager is not used. Main thread; dialogs go through the DialogProvider.
+std::string promptExportSavePath(FileManager* fileManager, QWidget* parent);

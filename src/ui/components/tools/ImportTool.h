@@ -48,6 +48,10 @@ public:
     /// The densify target for slider value `v` (0..100); 0 means automatic.
     static qlonglong targetForSliderValue(int v);
 
+    /// The embedded smoothing and uniform remesh controls, for the binder.
+    SmoothingComponent* smoothingComponent() const { return m_smoothing; }
+    UniformRemeshComponent* uniformRemeshComponent() const { return m_remesh; }
+
 signals:
     void openFileRequested();
     void unitScaleRequested(double factor);

@@ -1,0 +1,168 @@
+#include "infrastructure/connections/ExportConnectionBinder.h"
+
+#include "core/CommandManager.h"
+#include "core/OverlayHintRequestedEvent.h"
+#include "infrastructure/connections/BinderSupport.h"
+#include "infrastructure/connections/MakeWatertightCommand.h"
+#include "infrastructure/connections/MeshExportFunctions.h"
+#include "scene/DensifyRemeshEvents.h"
+#include "scene/FileManager.h"
+#include "scene/Lang.h"
+#include "scene/MeshLookup.h"
+#include "tools/export/ExportStrategy.h"
+#include "ui/components/SmoothingComponent.h"
+#include "ui/components/tools/AlignExportTools.h"
+#include "ui/dialogs/DialogProvider.h"
+#include "viewport/VtkWidget.h"
+#include "workspaces/GlobalContext.h"
+
+#include <QPointer>
+#include <QPushButton>
+
+namespace infrastructure::connections {
+
+namespace {
+
+using ortivex::ui::DialogProvider;
+
+constexpr int kHintDurationMs = 4000;
+
+/// The polydata of a scene mesh that can be exported; null when the mesh or
+/// its polydata is missing, or (with `needPoints`) the polydata is empty.
+vtkPolyData* exportablePolyData(GlobalContext* context, const std::string& name, bool needPoints = false)
+{
+    Mesh* mesh = scene::findMesh(context ? context->meshModule : nullptr, name);
+    if (!mesh || !mesh->polyData)
+        return nullptr;
+    if (needPoints && mesh->polyData->GetNumberOfPoints() <= 0)
+        return nullptr;
+    return mesh->polyData;
+}
+
+void warnWriteFailed(QWidget* parent, const std::string& path)
+{
+    DialogProvider::instance().warning(
+        parent, Lang::tr("sys_export_failed_title"),
+        Lang::tr("hsd_validate_status_export_fail_write").arg(QString::fromStdString(path)));
+}
+
+/// Runs the repair, then saves the result, or on failure offers to save the
+/// unrepaired mesh. The callback runs on the main thread.
+void exportWatertight(WorkspaceTemplate* workspace, GlobalContext* context, const std::string& meshName,
+                      std::unique_ptr<IExportStrategy> strategy)
+{
+    ortivex::ISceneView* view = context->vtkWidget ? context->vtkWidget->sceneView() : nullptr;
+    auto command = std::make_unique<MakeWatertightCommand>(context->meshModule, view, std::move(strategy));
+    QPointer<WorkspaceTemplate> guard(workspace);
+    const auto done = [guard, context, meshName](bool ok) {
+        if (!guard)
+            return;
+        if (ok) {
+            exportNamedMesh(guard, context, meshName);
+            return;
+        }
+        const auto answer = DialogProvider::instance().question(
+            guard, Lang::tr("sys_export_watertight_title"), Lang::tr("sys_export_watertight_failed_question"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer == QMessageBox::Yes)
+            exportNamedMesh(guard, context, meshName);
+    };
+    if (!context->commandManager) {
+        done(false);
+        return;
+    }
+    context->commandManager->executeCommandAsync(std::move(command), done);
+}
+
+void exportModel(EventBus* bus, WorkspaceTemplate* workspace, GlobalContext* context, const QString& workspaceName)
+{
+    if (!workspace || !context || !context->meshModule || !context->meshModule->getMeshHandler())
+        return;
+    std::string meshName = "default";
+    if (workspaceName == QLatin1String("Insoles") && exportablePolyData(context, "insoles_shell", true))
+        meshName = "insoles_shell";
+    if (!exportablePolyData(context, meshName)) {
+        bus->publish(OverlayHintRequestedEvent{Lang::tr("tut_ue_msg_export_no_mesh").toStdString(), kHintDurationMs});
+        return;
+    }
+    std::unique_ptr<IExportStrategy> strategy = createExportStrategy(workspaceName, workspace->isCncVariant());
+    if (!strategy->requiresWatertight()) {
+        exportNamedMesh(workspace, context, meshName);
+        return;
+    }
+    const auto answer = DialogProvider::instance().question(
+        workspace, Lang::tr("sys_export_watertight_title"), Lang::tr("sys_export_watertight_question"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer != QMessageBox::Yes) {
+        exportNamedMesh(workspace, context, meshName);
+        return;
+    }
+    exportWatertight(workspace, context, meshName, std::move(strategy));
+}
+
+void exportVtp(WorkspaceTemplate* workspace, GlobalContext* context)
+{
+    if (!workspace || !context)
+        return;
+    vtkPolyData* polyData = exportablePolyData(context, "default");
+    if (!polyData || !context->fileManager)
+        return;
+    const QString path = DialogProvider::instance().getSaveFileName(workspace, Lang::tr("sys_file_dialog_save_vtp"),
+                                                                    QString(), QStringLiteral("VTP Files (*.vtp)"));
+    if (path.isEmpty())
+        return;
+    if (!context->fileManager->saveVTP(path.toStdString(), polyData))
+        warnWriteFailed(workspace, path.toStdString());
+}
+
+} // namespace
+
+void exportNamedMesh(QWidget* parent, GlobalContext* context, const std::string& meshName)
+{
+    vtkPolyData* polyData = exportablePolyData(context, meshName);
+    if (!polyData)
+        return;
+    const std::string path = promptExportSavePath(context->fileManager, parent);
+    if (path.empty())
+        return;
+    if (!saveMeshByExtension(context->fileManager, path, polyData)) {
+        warnWriteFailed(parent, path);
+        return;
+    }
+    publishOnProcessBus(ModelExportFinishedEvent{true, path});
+}
+
+void ExportConnectionBinder::bind(ExportTool* exportPanel, ExportVTPTool* vtpPanel, EventBus* bus,
+                                  WorkspaceTemplate* workspace, GlobalContext* context, const QString& workspaceName,
+                                  QObject* connectionContext)
+{
+    if (!exportPanel && !vtpPanel)
+        return;
+    QObject* receiver = connectionContext ? connectionContext
+                        : exportPanel     ? static_cast<QObject*>(exportPanel)
+                                          : static_cast<QObject*>(vtpPanel);
+    EventBus* resolved = resolveBus(bus);
+    if (!resolved)
+        return;
+    if (exportPanel) {
+        if (exportPanel->pdfButton)
+            exportPanel->pdfButton->setVisible(workspaceName == QLatin1String("Head Socket Analyses"));
+        if (exportPanel->smoothing)
+            QObject::connect(exportPanel->smoothing, &SmoothingComponent::applySmoothing, receiver,
+                             [resolved](int iterations, float factor, int level) {
+                                 resolved->publish(SmoothingRequestedEvent{iterations, factor, level});
+                             });
+        QObject::connect(exportPanel, &ExportTool::exportFileRequested, receiver,
+                         [resolved, workspace, context, workspaceName] {
+                             exportModel(resolved, workspace, context, workspaceName);
+                         });
+    }
+    if (vtpPanel)
+        QObject::connect(vtpPanel, &ExportVTPTool::exportFileRequested, receiver,
+                         [workspace, context] { exportVtp(workspace, context); });
+    if (exportPanel)
+        QObject::connect(exportPanel, &ExportTool::exportPdfRequested, receiver,
+                         [] { publishOnProcessBus(CranialSinglePdfExportRequestedEvent{false}); });
+}
+
+} // namespace infrastructure::connections

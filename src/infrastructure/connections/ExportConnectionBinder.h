@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+
+class EventBus;
+class ExportTool;
+class ExportVTPTool;
+class QObject;
+class QString;
+class QWidget;
+class WorkspaceTemplate;
+struct GlobalContext;
+
+/// A model file was written by the export panel.
+struct ModelExportFinishedEvent {
+    bool success = true;
+    std::string filePath; ///< UTF-8
+};
+
+/// The cranial analysis report as a PDF of the current scan alone.
+struct CranialSinglePdfExportRequestedEvent {
+    bool includeComparison = false;
+};
+
+namespace infrastructure::connections {
+
+/// Wires the export panel (smoothing before export, the model file, the PDF
+/// report shown only in "Head Socket Analyses") and the VTP export panel.
+///
+/// The model file is "default" (in "Insoles" the insole shell when it has
+/// points); without it an overlay hint says there is nothing to export. In
+/// the CNC variants of "Lower Extremity" and "AFO" the user is first asked
+/// whether to close the mesh: on Yes MakeWatertightCommand runs on the
+/// command manager's queue and the (repaired) mesh is saved when it is done;
+/// when the repair fails the user may still save the unrepaired mesh
+/// (default No). Requests and hints go to `bus` (else the process-wide bus),
+/// finished exports and PDF requests to the process-wide bus. Nothing
+/// without both panels or without a bus. `connectionContext` defaults to the
+/// export panel, else the VTP panel. Main thread.
+struct ExportConnectionBinder {
+    static void bind(ExportTool* exportPanel, ExportVTPTool* vtpPanel, EventBus* bus, WorkspaceTemplate* workspace,
+                     GlobalContext* context, const QString& workspaceName, QObject* connectionContext);
+};
+
+/// Saves the scene mesh `meshName` through the model save dialog: nothing
+/// when the mesh (or its polydata) is gone or the dialog is cancelled;
+/// ModelExportFinishedEvent on the process-wide bus after a successful write,
+/// a warning naming the path after a failed one. Main thread.
+void exportNamedMesh(QWidget* parent, GlobalContext* context, const std::string& meshName);
+
+} // namespace infrastructure::connections

@@ -1,0 +1,246 @@
+#include "infrastructure/connections/ExportConnectionBinder.h"
+
+#include "core/CommandManager.h"
+#include "core/EventBus.h"
+#include "core/OverlayHintRequestedEvent.h"
+#include "scene/DensifyRemeshEvents.h"
+#include "scene/FileManager.h"
+#include "scene/MeshHandler.h"
+#include "scene/MeshModule.h"
+#include "shell/QmlBridge.h"
+#include "support/EventRecorder.h"
+#include "support/MeshFactory.h"
+#include "support/ScriptedDialogProvider.h"
+#include "support/TestUtils.h"
+#include "ui/components/SmoothingComponent.h"
+#include "ui/components/Toolbox.h"
+#include "ui/components/tools/AlignExportTools.h"
+#include "workspaces/GlobalContext.h"
+#include "workspaces/WorkspaceTemplate.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <vtkXMLPolyDataReader.h>
+
+#include <gtest/gtest.h>
+
+using infrastructure::connections::ExportConnectionBinder;
+
+using testsupport::EventRecorder;
+
+namespace {
+
+vtkSmartPointer<vtkPolyData> readVtp(const QString& path)
+{
+    if (!QFile::exists(path))
+        return nullptr;
+    auto reader = vtkSmartPointer<vtkXMLPolyDataReader>::New();
+    reader->SetFileName(path.toStdString().c_str());
+    reader->Update();
+    return reader->GetOutput();
+}
+
+class CncWorkspace : public WorkspaceTemplate {
+public:
+    bool cnc = false;
+    bool isCncVariant() const override { return cnc; }
+};
+
+class ExportBinderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QmlBridge::instance()->setLanguage(QStringLiteral("en"));
+        QSettings().setValue(QStringLiteral("data/exportFormat"), QStringLiteral("ply-bin"));
+        EventBus::SetInstance(bus);
+        context.meshModule = &module;
+        context.fileManager = &files;
+        context.commandManager = &commands;
+        recorder.watch<ModelExportFinishedEvent>("exported")
+            .watch<OverlayHintRequestedEvent>("hint")
+            .watch<CranialSinglePdfExportRequestedEvent>("pdf")
+            .watch<SmoothingRequestedEvent>("smooth");
+    }
+    void TearDown() override
+    {
+        QSettings().remove(QStringLiteral("data/exportFormat"));
+        EventBus::SetInstance(nullptr);
+    }
+
+    void bind(const QString& name)
+    {
+        Toolbox* toolbox = workspace.toolbox();
+        ExportConnectionBinder::bind(toolbox->exportTool(), toolbox->exportVTPTool(), bus.get(), &workspace, &context,
+                                     name, &workspace);
+    }
+    void setMesh(const char* name, vtkSmartPointer<vtkPolyData> polyData)
+    {
+        module.getMeshHandler()->meshes[name] = std::make_shared<Mesh>(polyData);
+    }
+    void exportModel() { emit workspace.toolbox()->exportTool()->exportFileRequested(); }
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    std::string exportedPath() const
+    {
+        const auto events = recorder.all<ModelExportFinishedEvent>();
+        return events.empty() ? std::string() : events.back().filePath;
+    }
+    QStringList messageTitles()
+    {
+        QStringList titles;
+        for (const auto& asked : dialogs->asked)
+            if (asked.kind == QLatin1String("message"))
+                titles << asked.caption;
+        return titles;
+    }
+
+    std::shared_ptr<EventBus> bus = std::make_shared<EventBus>();
+    EventRecorder recorder{*bus};
+    testsupport::ScopedDialogProvider dialogs;
+    QTemporaryDir dir;
+    MeshModule module;
+    FileManager files{nullptr};
+    CommandManager commands;
+    GlobalContext context;
+    CncWorkspace workspace;
+};
+
+TEST_F(ExportBinderTest, ChosenFilterDecidesTheSuffixAndTheFormat)
+{
+    setMesh("default", testsupport::MeshFactory::cube());
+    bind(QStringLiteral("Upper Extremity"));
+    struct Case {
+        const char* typed;
+        const char* filter;
+        const char* written;
+        const char* header; ///< first bytes of the file; empty: binary STL (no "solid")
+    };
+    const Case cases[] = {
+        {"a.ply", "STL Files (*.stl)", "a.ply.stl", ""},
+        {"b.STL", "STL Files (*.stl)", "b.STL", ""},
+        {"c", "OBJ Files (*.obj)", "c.obj", ""},
+        {"d", "PLY Files (*.ply)", "d.ply", "ply"},
+    };
+    for (const Case& c : cases) {
+        dialogs->fileAnswers.push_back(path(c.typed));
+        dialogs->filterAnswers.push_back(QString::fromLatin1(c.filter));
+        exportModel();
+        EXPECT_EQ(exportedPath(), path(c.written).toStdString()) << c.typed;
+        QFile file(path(c.written));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.written;
+        const QByteArray head = file.read(5);
+        if (*c.header)
+            EXPECT_TRUE(head.startsWith(c.header)) << c.written;
+        else if (QString::fromLatin1(c.written).endsWith(QLatin1String("stl"), Qt::CaseInsensitive))
+            EXPECT_NE(head, QByteArray("solid")) << "binary STL";
+    }
+}
+
+TEST_F(ExportBinderTest, NothingToExportShowsTheHintAndCancelPublishesNothing)
+{
+    bind(QStringLiteral("Upper Extremity"));
+    exportModel();
+    ASSERT_EQ(recorder.labels(), std::vector<std::string>{"hint"});
+    EXPECT_EQ(recorder.all<OverlayHintRequestedEvent>().at(0).durationMs, 4000);
+    EXPECT_EQ(recorder.all<OverlayHintRequestedEvent>().at(0).text,
+              "There is no model to export: open a model first.");
+
+    recorder.clear();
+    setMesh("default", testsupport::MeshFactory::cube());
+    exportModel(); // the dialog is cancelled
+    EXPECT_TRUE(recorder.labels().empty());
+}
+
+TEST_F(ExportBinderTest, InsolesExportTheShellOnlyWhenItHasPoints)
+{
+    setMesh("default", testsupport::MeshFactory::cube(100.0, 1));
+    setMesh("insoles_shell", vtkSmartPointer<vtkPolyData>::New());
+    bind(QStringLiteral("Insoles"));
+    dialogs->fileAnswers = {path("empty-shell.vtp"), path("shell.vtp")};
+    dialogs->filterAnswers = {QStringLiteral("VTP Files (*.vtp)"), QStringLiteral("VTP Files (*.vtp)")};
+    exportModel();
+    setMesh("insoles_shell", testsupport::MeshFactory::cube(10.0, 3));
+    exportModel();
+    vtkSmartPointer<vtkPolyData> first = readVtp(path("empty-shell.vtp"));
+    vtkSmartPointer<vtkPolyData> second = readVtp(path("shell.vtp"));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->GetNumberOfPoints(), testsupport::MeshFactory::cube(100.0, 1)->GetNumberOfPoints());
+    EXPECT_EQ(second->GetNumberOfPoints(), testsupport::MeshFactory::cube(10.0, 3)->GetNumberOfPoints());
+}
+
+TEST_F(ExportBinderTest, CncWatertightQuestionAndItsFailureQuestion)
+{
+    setMesh("default", testsupport::MeshFactory::openCylinder());
+    workspace.cnc = true;
+    bind(QStringLiteral("Lower Extremity"));
+    const QString watertight = QStringLiteral("Watertight");
+
+    // No: exported unrepaired, no second question.
+    dialogs->buttonAnswers = {QMessageBox::No};
+    dialogs->fileAnswers = {path("no.ply")};
+    exportModel();
+    EXPECT_EQ(messageTitles(), QStringList{watertight});
+    EXPECT_EQ(exportedPath(), path("no.ply").toStdString());
+
+    // Yes without a viewport: the repair is refused, the user is asked
+    // whether to save the unrepaired mesh; the default (No) saves nothing.
+    dialogs->asked.clear();
+    recorder.clear();
+    dialogs->buttonAnswers = {QMessageBox::Yes};
+    exportModel();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return messageTitles().size() == 2; }));
+    EXPECT_EQ(messageTitles(), (QStringList{watertight, watertight}));
+    EXPECT_TRUE(recorder.labels().empty());
+
+    dialogs->asked.clear();
+    dialogs->buttonAnswers = {QMessageBox::Yes, QMessageBox::Yes};
+    dialogs->fileAnswers = {path("unrepaired.ply")};
+    exportModel();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !exportedPath().empty(); }));
+    EXPECT_EQ(exportedPath(), path("unrepaired.ply").toStdString());
+    EXPECT_TRUE(commands.undoStack().empty()) << "a refused repair leaves no undo step";
+}
+
+TEST_F(ExportBinderTest, WriteFailureWarnsAndPublishesNothing)
+{
+    setMesh("default", testsupport::MeshFactory::cube());
+    bind(QStringLiteral("Upper Extremity"));
+    dialogs->fileAnswers = {path("missing-folder/x.ply")};
+    exportModel();
+    EXPECT_EQ(messageTitles(), QStringList{QStringLiteral("Export failed")});
+    EXPECT_TRUE(recorder.labels().empty());
+}
+
+TEST_F(ExportBinderTest, VtpExportAddsNoSuffix)
+{
+    setMesh("default", testsupport::MeshFactory::cube());
+    bind(QStringLiteral("Selection"));
+    dialogs->fileAnswers = {path("plain")};
+    emit workspace.toolbox()->exportVTPTool()->exportFileRequested();
+    EXPECT_TRUE(QFile::exists(path("plain")));
+    ASSERT_TRUE(readVtp(path("plain")));
+    EXPECT_GT(readVtp(path("plain"))->GetNumberOfPoints(), 0);
+    EXPECT_TRUE(recorder.labels().empty());
+}
+
+TEST_F(ExportBinderTest, PdfButtonOnlyInHeadAnalysisAndRequestsTravel)
+{
+    for (const auto& [name, visible] : {std::pair{"Head Socket Analyses", true}, {"head socket analyses", false}}) {
+        bind(QString::fromLatin1(name));
+        EXPECT_EQ(!workspace.toolbox()->exportTool()->pdfButton->isHidden(), visible) << name;
+    }
+    recorder.clear();
+    emit workspace.toolbox()->exportTool()->exportPdfRequested(true);
+    emit workspace.toolbox()->exportTool()->smoothing->applySmoothing(12, 0.25f, 2);
+    EXPECT_EQ(recorder.count<CranialSinglePdfExportRequestedEvent>(), 2u) << "bound twice above";
+    EXPECT_FALSE(recorder.all<CranialSinglePdfExportRequestedEvent>().at(0).includeComparison);
+    ASSERT_EQ(recorder.count<SmoothingRequestedEvent>(), 2u) << "bound twice above";
+    const auto smooth = recorder.all<SmoothingRequestedEvent>().at(0);
+    EXPECT_EQ(smooth.iterations, 12);
+    EXPECT_DOUBLE_EQ(smooth.factor, 0.25);
+    EXPECT_EQ(smooth.level, 2);
+}
+
+} // namespace

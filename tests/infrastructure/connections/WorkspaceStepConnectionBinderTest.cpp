@@ -1,0 +1,82 @@
+#include "infrastructure/connections/WorkspaceStepConnectionBinder.h"
+
+#include "core/EventBus.h"
+#include "core/ToolEvents.h"
+#include "core/WorkspaceStepEvents.h"
+#include "support/TestUtils.h"
+#include "ui/components/Toolbox.h"
+#include "ui/components/tools/AlignExportTools.h"
+#include "workspaces/WorkspaceTemplate.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace infrastructure::connections;
+
+namespace {
+
+class KeyedWorkspace : public WorkspaceTemplate {
+public:
+    explicit KeyedWorkspace(QString key) : key_(std::move(key)) { setSteps({"import", "alignment", "export"}); }
+    QString workspaceKey() const override { return key_; }
+
+private:
+    QString key_;
+};
+
+TEST(WorkspaceStepBinder, StepChangePublishesInOrderWithTheStepId)
+{
+    EventBus bus;
+    KeyedWorkspace workspace(QStringLiteral("AFO"));
+    std::vector<std::string> order;
+    WorkspaceStepConnectionBinder::bind(
+        &workspace, [&](int step) { order.push_back("session " + std::to_string(step)); }, &bus, nullptr);
+    bus.subscribe<workspaceStepChangedEvent>([&](auto&) { order.push_back("changed"); });
+    std::vector<WorkflowStepEnteredEvent> entered;
+    bus.subscribe<WorkflowStepEnteredEvent>([&](auto& e) {
+        order.push_back("entered");
+        entered.push_back(e);
+    });
+    emit workspace.stepChanged(2);
+    emit workspace.stepChanged(7);
+    EXPECT_EQ(order, (std::vector<std::string>{"changed", "session 2", "entered", "changed", "session 7", "entered"}));
+    ASSERT_EQ(entered.size(), 2u);
+    EXPECT_EQ(entered[0].workspaceKey, "AFO");
+    EXPECT_EQ(entered[0].stepId, "export");
+    EXPECT_EQ(entered[1].stepId, "") << "an index beyond the steps";
+}
+
+TEST(WorkspaceStepBinder, AlignActivationOnlyInUpperAndLowerExtremity)
+{
+    for (const auto& [key, activates] : {std::pair{"UE", true}, {"LE", true}, {"ue", false}, {"AFO", false}}) {
+        EventBus bus;
+        KeyedWorkspace workspace(QString::fromLatin1(key));
+        WorkspaceStepConnectionBinder::bind(&workspace, {}, &bus, nullptr);
+        Toolbox* toolbox = workspace.toolbox();
+        toolbox->showPage(1);
+        ASSERT_TRUE(testsupport::processEventsUntil([toolbox] {
+            QWidget* current = toolbox->currentWidget();
+            return current && current->isAncestorOf(toolbox->alignTool());
+        }));
+        QSignalSpy activate(toolbox->alignTool(), &AlignTool::alignActivateRequested);
+        emit workspace.stepChanged(1);
+        EXPECT_EQ(activate.count(), activates ? 1 : 0) << key;
+    }
+}
+
+TEST(WorkspaceStepBinder, AlignLabelFollowsTheActiveTool)
+{
+    EventBus bus;
+    KeyedWorkspace workspace(QStringLiteral("UE"));
+    WorkspaceStepConnectionBinder::bind(&workspace, {}, &bus, nullptr);
+    QPushButton* button = workspace.toolbox()->alignTool()->activateButton;
+    const QString idle = button->text();
+    bus.publish(ActiveToolChangedEvent{3});
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return button->text() != idle; }));
+    bus.publish(ActiveToolChangedEvent{5});
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return button->text() == idle; }));
+}
+
+} // namespace
