@@ -3,6 +3,7 @@
 
 #include "tools/cranial/SymmetryDistanceField.h"
 
+#include "support/DentedHead.h"
 #include "support/MeshFactory.h"
 
 #include <gtest/gtest.h>
@@ -27,23 +28,10 @@ vtkSmartPointer<vtkPolyData> head()
     return MeshFactory::ellipsoidHead(p);
 }
 
-/// Pushes the right side (x > 0) in by 5 mm along -x within 20 mm of the
-/// equator's right pole (y = 0, z = 0), fading out to 35 mm.
 vtkSmartPointer<vtkPolyData> dentedHead()
 {
     auto mesh = head();
-    vtkPoints* points = mesh->GetPoints();
-    for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i) {
-        double p[3];
-        points->GetPoint(i, p);
-        const double r = std::hypot(p[1], p[2]);
-        if (p[0] <= 0.0 || r >= 35.0)
-            continue;
-        const double fade = r < 20.0 ? 1.0 : 0.5 * (1.0 + std::cos((r - 20.0) / 15.0 * 3.14159265358979));
-        p[0] -= 5.0 * fade;
-        points->SetPoint(i, p);
-    }
-    points->Modified();
+    testsupport::dentRightSide(mesh, 5.0);
     return mesh;
 }
 
