@@ -11,10 +11,7 @@ CranialIndices computeCranialIndices(vtkSmartPointer<vtkPolyData> mesh)
     if (!mesh || mesh->GetNumberOfPoints() == 0)
         return result;
     try {
-        headanalysis::MaxCircumferenceScanResult scan
-            = headanalysis::cachedMaxCircumferenceScan(mesh, mesh->GetMTime());
-        if (!scan.found)
-            scan = headanalysis::scanMaxCircumference(mesh);
+        const headanalysis::MaxCircumferenceScanResult scan = headanalysis::scanMaxCircumferenceCached(mesh);
         const headanalysis::SliceMetrics slice
             = scan.found ? scan.slice : headanalysis::analyzeSliceAtHeight(mesh, 40.0);
         if (!slice.valid)

@@ -1,6 +1,5 @@
 #include "tools/headanalysis/MaxCircumferenceScan.h"
 
-#include "tools/headanalysis/HorizontalContour.h"
 
 #include <vtkPoints.h>
 
@@ -21,20 +20,22 @@ double percentileBase(vtkPolyData* mesh)
     std::vector<double> z(static_cast<std::size_t>(n));
     for (vtkIdType i = 0; i < n; ++i)
         z[static_cast<std::size_t>(i)] = mesh->GetPoint(i)[2];
+    if (n == 0)
+        return mesh->GetBounds()[4];
     const auto k
         = std::min<std::size_t>(static_cast<std::size_t>(0.01 * static_cast<double>(n)), z.size() - 1);
     std::nth_element(z.begin(), z.begin() + static_cast<std::ptrdiff_t>(k), z.end());
     return z[k];
 }
 
-double widthAlong(const ContourChain& chain, double degrees)
+double widthAlong(const ContourLoop& loop, double degrees)
 {
     const double dx = std::cos(degrees * kPi / 180.0);
     const double dy = std::sin(degrees * kPi / 180.0);
     double lo = 1e300;
     double hi = -1e300;
-    for (const auto& p : chain) {
-        const double t = p[0] * dx + p[1] * dy;
+    for (const auto& p : loop) {
+        const double t = p.x * dx + p.y * dy;
         lo = std::min(lo, t);
         hi = std::max(hi, t);
     }
@@ -59,6 +60,25 @@ ScanCache& scanCache()
     return cache;
 }
 
+struct SliceCacheEntry {
+    const vtkPolyData* identity = nullptr;
+    std::uint64_t mtime = 0;
+    int heightMm = 0;
+    SliceMetrics metrics;
+};
+
+struct SliceCache {
+    std::mutex mutex;
+    std::array<SliceCacheEntry, 64> entries;
+    int next = 0;
+};
+
+SliceCache& sliceCache()
+{
+    static SliceCache cache;
+    return cache;
+}
+
 } // namespace
 
 SliceMetrics analyzeSliceAtHeight(vtkSmartPointer<vtkPolyData> mesh, double heightMm, double baseZ)
@@ -68,25 +88,26 @@ SliceMetrics analyzeSliceAtHeight(vtkSmartPointer<vtkPolyData> mesh, double heig
         return m;
     double b[6];
     mesh->GetBounds(b);
-    const double base = std::isfinite(baseZ) ? baseZ : percentileBase(mesh);
+    const double base = std::isfinite(baseZ) ? baseZ
+        : mesh->GetPoints()                    ? percentileBase(mesh)
+                                               : b[4];
     const double h = std::isfinite(heightMm) ? std::max(heightMm, 0.0) : 0.0;
     m.baseZ = base;
     m.heightMm = heightMm;
     m.cutZ = std::max(base, std::min(b[5], base + h));
-    const ContourChain chain = horizontalContourChain(mesh, m.cutZ);
-    if (chain.size() < 3)
+    SliceContour contour = extractSliceContour(mesh, m.cutZ);
+    if (!contour.valid || contour.points.size() < 3)
         return m;
-    m.perimeterMm = closedChainLength(chain);
-    m.apLengthMm = widthAlong(chain, 90.0);
-    m.mlWidthMm = widthAlong(chain, 0.0);
-    m.diagonal1Mm = widthAlong(chain, 60.0);
-    m.diagonal2Mm = widthAlong(chain, 120.0);
+    m.perimeterMm = contour.perimeterMm;
+    m.apLengthMm = widthAlong(contour.points, 90.0);
+    m.mlWidthMm = widthAlong(contour.points, 0.0);
+    m.diagonal1Mm = widthAlong(contour.points, 60.0);
+    m.diagonal2Mm = widthAlong(contour.points, 120.0);
     if (m.apLengthMm <= 1e-6)
         m.apLengthMm = 0.0;
     if (m.mlWidthMm <= 1e-6)
         m.mlWidthMm = 0.0;
-    for (const auto& p : chain)
-        m.contour.push_back({p[0], p[1]});
+    m.contour = std::move(contour.points);
     m.valid = m.diagonal2Mm > 1e-6 && m.diagonal1Mm > 1e-6 && m.perimeterMm > 0.0;
     return m;
 }
@@ -142,6 +163,40 @@ MaxCircumferenceScanResult cachedMaxCircumferenceScan(const vtkPolyData* identit
             return entry.result;
     }
     return {};
+}
+
+MaxCircumferenceScanResult scanMaxCircumferenceCached(vtkSmartPointer<vtkPolyData> mesh)
+{
+    if (!mesh || mesh->GetNumberOfPoints() == 0)
+        return {};
+    const std::uint64_t mtime = mesh->GetMTime();
+    MaxCircumferenceScanResult cached = cachedMaxCircumferenceScan(mesh, mtime);
+    if (cached.found)
+        return cached;
+    MaxCircumferenceScanResult scanned = scanMaxCircumference(mesh);
+    storeMaxCircumferenceScan(mesh, mtime, scanned);
+    return scanned;
+}
+
+SliceMetrics analyzeSliceAtHeightCached(vtkSmartPointer<vtkPolyData> mesh, int heightMm)
+{
+    if (!mesh || mesh->GetNumberOfPoints() == 0)
+        return {};
+    const vtkPolyData* identity = mesh;
+    const std::uint64_t mtime = mesh->GetMTime();
+    SliceCache& cache = sliceCache();
+    {
+        std::lock_guard lock(cache.mutex);
+        for (const SliceCacheEntry& entry : cache.entries) {
+            if (entry.identity && entry.identity == identity && entry.mtime == mtime && entry.heightMm == heightMm)
+                return entry.metrics;
+        }
+    }
+    SliceMetrics metrics = analyzeSliceAtHeight(mesh, heightMm, 0.0);
+    std::lock_guard lock(cache.mutex);
+    cache.entries[static_cast<std::size_t>(cache.next)] = {identity, mtime, heightMm, metrics};
+    cache.next = (cache.next + 1) % static_cast<int>(cache.entries.size());
+    return metrics;
 }
 
 } // namespace headanalysis

@@ -4,16 +4,18 @@
 #include <limits>
 #include <vector>
 
+#include "tools/headanalysis/SliceContour.h"
+
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
+/// Slice analysis of an aligned head (mm, +Z up with z = 0 at the ear plane,
+/// +Y front, +X the patient's right) and the search for its widest slice,
+/// with two process-wide caches keyed by the mesh's pointer value and its
+/// modification time (any edit makes an entry unreachable). Every function
+/// may be called from any thread; a caller on a worker passes a mesh nobody
+/// modifies meanwhile. The caches' locks are held only to compare and copy.
 namespace headanalysis {
-
-/// A point of a slice contour in the slice plane (mm).
-struct ContourPoint2 {
-    double x = 0.0;
-    double y = 0.0;
-};
 
 /// One horizontal slice of a head in the aligned head frame (+Z up, +Y front).
 /// Widths are caliper widths of the main contour along a direction (mm).
@@ -55,7 +57,17 @@ MaxCircumferenceScanResult scanMaxCircumference(vtkSmartPointer<vtkPolyData> mes
 void storeMaxCircumferenceScan(
     const vtkPolyData* identity, std::uint64_t mtime, const MaxCircumferenceScanResult& result);
 
-/// The cached result of (identity, mtime), or not found. Any thread.
+/// The cached result of (identity, mtime), or not found; never scans. Any thread.
 MaxCircumferenceScanResult cachedMaxCircumferenceScan(const vtkPolyData* identity, std::uint64_t mtime);
+
+/// The widest slice of `mesh` in its current state: from the scan cache, or
+/// scanned on the caller's thread and stored when found (a scan that finds
+/// nothing is not cached). Not found for a null or empty mesh.
+MaxCircumferenceScanResult scanMaxCircumferenceCached(vtkSmartPointer<vtkPolyData> mesh);
+
+/// `analyzeSliceAtHeight(mesh, heightMm, 0.0)` through a 64-entry cache
+/// keyed by (mesh, modification time, height); invalid results are cached
+/// too. Invalid and not cached for a null or empty mesh.
+SliceMetrics analyzeSliceAtHeightCached(vtkSmartPointer<vtkPolyData> mesh, int heightMm);
 
 } // namespace headanalysis

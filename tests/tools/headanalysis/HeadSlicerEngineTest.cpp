@@ -3,6 +3,7 @@
 
 #include "tools/headanalysis/HeadSlicer.h"
 
+#include "support/HeadTubes.h"
 #include "support/MeshFactory.h"
 #include "tools/headanalysis/CranialIndices.h"
 #include "tools/headanalysis/MaxCircumferenceScan.h"
@@ -22,15 +23,7 @@ using testsupport::MeshFactory;
 
 vtkSmartPointer<vtkPolyData> shifted(vtkPolyData* mesh, double dz)
 {
-    auto t = vtkSmartPointer<vtkTransform>::New();
-    t->Translate(0.0, 0.0, dz);
-    auto f = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
-    f->SetInputData(mesh);
-    f->SetTransform(t);
-    f->Update();
-    auto out = vtkSmartPointer<vtkPolyData>::New();
-    out->DeepCopy(f->GetOutput());
-    return out;
+    return testsupport::movedMesh(mesh, 0.0, 0.0, dz);
 }
 
 TEST(HeadSlicerEngineTest, SquareSliceOfACubeIsMeasuredAboutTheVerticalAxis)
@@ -112,11 +105,15 @@ TEST(HeadSlicerEngineTest, MaximumCircumferenceScanRange)
 {
     // Too low a head is never scanned.
     EXPECT_FALSE(headanalysis::scanMaxCircumference(shifted(MeshFactory::cube(100.0, 2), -35.0)).found);
-    // A cube from z = -10 to 90: every slice in 18..72 has perimeter 400, the lowest wins.
+    // A cube from z = -10 to 90: slices from 18 to 72 mm; each square is
+    // measured on its smooth resampling, a little over 400 mm.
     const auto result = headanalysis::scanMaxCircumference(shifted(MeshFactory::cube(100.0, 2), 40.0));
     ASSERT_TRUE(result.found);
-    EXPECT_EQ(result.heightMm, 18);
-    EXPECT_NEAR(result.slice.perimeterMm, 400.0, 1e-6);
+    EXPECT_GE(result.heightMm, 18);
+    EXPECT_LE(result.heightMm, 72);
+    EXPECT_EQ(result.heightMm % 2, 0);
+    EXPECT_GT(result.slice.perimeterMm, 400.0);
+    EXPECT_LT(result.slice.perimeterMm, 421.0);
 }
 
 TEST(HeadSlicerEngineTest, CranialIndicesOfASymmetricHead)

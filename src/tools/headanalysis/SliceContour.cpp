@@ -1,0 +1,534 @@
+#include "tools/headanalysis/SliceContour.h"
+
+#include <vtkCellArray.h>
+#include <vtkCellArrayIterator.h>
+#include <vtkCutter.h>
+#include <vtkNew.h>
+#include <vtkPlane.h>
+#include <vtkPoints.h>
+#include <vtkStripper.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+
+namespace headanalysis {
+
+namespace {
+
+using P3 = std::array<double, 3>;
+
+struct Segment {
+    P3 a;
+    P3 b;
+};
+
+/// Endpoint key on the 0.01 mm grid.
+struct WeldKey {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t z = 0;
+    bool operator==(const WeldKey&) const = default;
+};
+
+struct WeldKeyHash {
+    std::size_t operator()(const WeldKey& k) const noexcept
+    {
+        const std::int64_t h = (static_cast<std::int64_t>(k.x) * 73856093)
+            ^ (static_cast<std::int64_t>(k.y) * 19349663) ^ (static_cast<std::int64_t>(k.z) * 83492791);
+        return static_cast<std::size_t>(h);
+    }
+};
+
+WeldKey keyOf(const P3& p)
+{
+    return {static_cast<std::int32_t>(std::lround(p[0] * 100.0)),
+        static_cast<std::int32_t>(std::lround(p[1] * 100.0)),
+        static_cast<std::int32_t>(std::lround(p[2] * 100.0))};
+}
+
+/// Segment ends grouped by key; each key's entries form a list in insertion order.
+struct WeldMap {
+    struct Entry {
+        std::int32_t segment;
+        std::int32_t end; ///< 0 = start, 1 = end
+        std::int32_t next; ///< next entry of the same key, -1 at the tail
+    };
+    struct Bucket {
+        std::int32_t head;
+        std::int32_t tail;
+    };
+    std::unordered_map<WeldKey, Bucket, WeldKeyHash> buckets;
+    std::vector<Entry> entries;
+
+    void add(const P3& p, std::int32_t segment, std::int32_t end)
+    {
+        const auto index = static_cast<std::int32_t>(entries.size());
+        entries.push_back({segment, end, -1});
+        auto [it, inserted] = buckets.try_emplace(keyOf(p), Bucket {index, index});
+        if (!inserted) {
+            entries[static_cast<std::size_t>(it->second.tail)].next = index;
+            it->second.tail = index;
+        }
+    }
+    std::int32_t head(const P3& p) const
+    {
+        const auto it = buckets.find(keyOf(p));
+        return it == buckets.end() ? -1 : it->second.head;
+    }
+};
+
+double dot(const P3& a, const P3& b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+double signedDistance(const P3& p, const P3& origin, const P3& n)
+{
+    const double d = dot({p[0] - origin[0], p[1] - origin[1], p[2] - origin[2]}, n);
+    return std::abs(d) < 1e-9 ? 0.0 : d;
+}
+
+void intersectTriangle(const P3 (&t)[3], const P3& origin, const P3& n, std::vector<Segment>& out)
+{
+    const double d[3] = {signedDistance(t[0], origin, n), signedDistance(t[1], origin, n),
+        signedDistance(t[2], origin, n)};
+    if (d[0] == 0.0 && d[1] == 0.0 && d[2] == 0.0)
+        return;
+    P3 found[2];
+    int count = 0;
+    for (int e = 0; e < 3 && count < 2; ++e) {
+        const int iu = e;
+        const int iv = (e + 1) % 3;
+        const double du = d[iu];
+        const double dv = d[iv];
+        const P3& u = t[iu];
+        const P3& v = t[iv];
+        if (du == 0.0 && dv == 0.0) {
+            found[0] = u;
+            found[1] = v;
+            count = 2;
+            break;
+        }
+        if ((du < 0.0 && dv > 0.0) || (du > 0.0 && dv < 0.0)) {
+            const double denom = du - dv;
+            if (std::abs(denom) < 1e-18) {
+                found[count++] = u;
+            } else {
+                const double s = du / denom;
+                found[count++] = {u[0] + (v[0] - u[0]) * s, u[1] + (v[1] - u[1]) * s, u[2] + (v[2] - u[2]) * s};
+            }
+        } else if (du == 0.0) {
+            found[count++] = u;
+        } else if (dv == 0.0) {
+            found[count++] = v;
+        }
+    }
+    if (count < 2)
+        return;
+    const double dx = found[1][0] - found[0][0];
+    const double dy = found[1][1] - found[0][1];
+    const double dz = found[1][2] - found[0][2];
+    if (dx * dx + dy * dy + dz * dz >= 1e-12)
+        out.push_back({found[0], found[1]});
+}
+
+double shoelaceArea(const ContourLoop& loop)
+{
+    double sum = 0.0;
+    const std::size_t n = loop.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const ContourPoint2& p = loop[i];
+        const ContourPoint2& q = loop[(i + 1) % n];
+        sum += p.x * q.y - p.y * q.x;
+    }
+    return 0.5 * std::abs(sum);
+}
+
+double closedLength(const ContourLoop& loop)
+{
+    if (loop.size() < 2)
+        return 0.0;
+    double length = std::hypot(loop.front().x - loop.back().x, loop.front().y - loop.back().y);
+    for (std::size_t i = 1; i < loop.size(); ++i)
+        length += std::hypot(loop[i].x - loop[i - 1].x, loop[i].y - loop[i - 1].y);
+    return length;
+}
+
+double ratio(double t, double ta, double tb)
+{
+    return tb - ta > 1e-12 ? (t - ta) / (tb - ta) : 0.0;
+}
+
+ContourPoint2 lerp(const ContourPoint2& a, const ContourPoint2& b, double f)
+{
+    return {a.x + f * (b.x - a.x), a.y + f * (b.y - a.y)};
+}
+
+double dist(const ContourPoint2& a, const ContourPoint2& b)
+{
+    return std::hypot(b.x - a.x, b.y - a.y);
+}
+
+/// Appends the segments cut from the triangles of `cells` (polygons as fans,
+/// strips as strip triangles).
+void intersectCellsWithPlane(vtkPolyData* mesh, vtkCellArray* cells, bool strips, const P3& origin,
+    const P3& normal, std::vector<Segment>& out)
+{
+    if (!cells || cells->GetNumberOfCells() == 0)
+        return;
+    auto it = vtk::TakeSmartPointer(cells->NewIterator());
+    P3 tri[3];
+    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+        vtkIdType n = 0;
+        const vtkIdType* ids = nullptr;
+        it->GetCurrentCell(n, ids);
+        if (n < 3)
+            continue;
+        for (vtkIdType k = 2; k < n; ++k) {
+            const vtkIdType a = strips ? ids[k - 2] : ids[0];
+            mesh->GetPoint(a, tri[0].data());
+            mesh->GetPoint(ids[k - 1], tri[1].data());
+            mesh->GetPoint(ids[k], tri[2].data());
+            intersectTriangle(tri, origin, normal, out);
+        }
+    }
+}
+
+/// Walks from segment `s`, leaving it through end `end`, along unvisited
+/// welded neighbours; appends each point it leaves through.
+void walkSegmentChain(const std::vector<Segment>& segments, const WeldMap& weld, std::vector<char>& visited,
+    std::int32_t s, int end, std::vector<P3>& out)
+{
+    std::int32_t current = s;
+    int leave = end;
+    for (;;) {
+        visited[static_cast<std::size_t>(current)] = 1;
+        const Segment& seg = segments[static_cast<std::size_t>(current)];
+        const P3& p = leave == 0 ? seg.a : seg.b;
+        out.push_back(p);
+        std::int32_t e = weld.head(p);
+        std::int32_t nextSeg = -1;
+        int nextEnd = 0;
+        for (; e >= 0; e = weld.entries[static_cast<std::size_t>(e)].next) {
+            const WeldMap::Entry& entry = weld.entries[static_cast<std::size_t>(e)];
+            if (entry.segment != current && !visited[static_cast<std::size_t>(entry.segment)]) {
+                nextSeg = entry.segment;
+                nextEnd = 1 - entry.end;
+                break;
+            }
+        }
+        if (nextSeg < 0)
+            return;
+        current = nextSeg;
+        leave = nextEnd;
+    }
+}
+
+} // namespace
+
+vtkSmartPointer<vtkPolyData> slicePolyDataByPlane(
+    const vtkSmartPointer<vtkPolyData>& mesh, const double origin[3], const double normal[3])
+{
+    auto output = vtkSmartPointer<vtkPolyData>::New();
+    if (!mesh || !mesh->GetPoints() || mesh->GetNumberOfPoints() <= 2)
+        return output;
+    const double len = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+    if (len < 1e-12)
+        return output;
+    const P3 n {normal[0] / len, normal[1] / len, normal[2] / len};
+    const P3 o {origin[0], origin[1], origin[2]};
+
+    std::vector<Segment> segments;
+    segments.reserve(4096);
+    intersectCellsWithPlane(mesh, mesh->GetPolys(), false, o, n, segments);
+    intersectCellsWithPlane(mesh, mesh->GetStrips(), true, o, n, segments);
+
+    WeldMap weld;
+    weld.buckets.reserve(2 * segments.size());
+    weld.entries.reserve(2 * segments.size());
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        weld.add(segments[i].a, static_cast<std::int32_t>(i), 0);
+        weld.add(segments[i].b, static_cast<std::int32_t>(i), 1);
+    }
+
+    vtkNew<vtkPoints> points;
+    vtkNew<vtkCellArray> lines;
+    std::vector<char> visited(segments.size(), 0);
+    std::vector<P3> forward;
+    std::vector<P3> backward;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        if (visited[i])
+            continue;
+        const auto s = static_cast<std::int32_t>(i);
+        forward.clear();
+        backward.clear();
+        walkSegmentChain(segments, weld, visited, s, 1, forward);
+        visited[i] = 0;
+        walkSegmentChain(segments, weld, visited, s, 0, backward);
+        const std::size_t count = forward.size() + backward.size();
+        if (count < 2)
+            continue;
+        lines->InsertNextCell(static_cast<vtkIdType>(count));
+        for (auto it = backward.rbegin(); it != backward.rend(); ++it)
+            lines->InsertCellPoint(points->InsertNextPoint(it->data()));
+        for (const P3& p : forward)
+            lines->InsertCellPoint(points->InsertNextPoint(p.data()));
+    }
+    output->SetPoints(points);
+    output->SetLines(lines);
+    return output;
+}
+
+ContourLoop loopFromPolyline(vtkPoints* points, const vtkIdType* ids, vtkIdType count)
+{
+    ContourLoop loop;
+    if (!points || !ids || count <= 0)
+        return loop;
+    loop.reserve(static_cast<std::size_t>(count));
+    double p[3];
+    for (vtkIdType i = 0; i < count; ++i) {
+        points->GetPoint(ids[i], p);
+        loop.push_back({p[0], p[1]});
+    }
+    if (loop.size() >= 2) {
+        const double dx = loop.back().x - loop.front().x;
+        const double dy = loop.back().y - loop.front().y;
+        if (dx * dx + dy * dy <= 1e-8)
+            loop.pop_back();
+    }
+    return loop;
+}
+
+SliceContour pickMainContourLoop(std::vector<ContourLoop>&& loops, double z)
+{
+    SliceContour result;
+    result.z = z;
+    std::size_t best = loops.size();
+    double bestArea = 0.0;
+    for (std::size_t i = 0; i < loops.size(); ++i) {
+        if (loops[i].size() < 3)
+            continue;
+        const double area = shoelaceArea(loops[i]);
+        if (area < 100.0)
+            continue;
+        if (best == loops.size() || area > bestArea) {
+            best = i;
+            bestArea = area;
+        }
+    }
+    if (best == loops.size() || loops[best].size() < 3)
+        return result;
+    result.valid = true;
+    result.areaMm2 = bestArea;
+    result.points = std::move(loops[best]);
+    result.perimeterMm = closedLength(resampleClosedContour(result.points, 1.0));
+    return result;
+}
+
+ContourLoop resampleClosedContour(const ContourLoop& loop, double spacingMm)
+{
+    if (!(spacingMm > 0.0) || loop.size() < 4)
+        return loop;
+    const std::size_t n = loop.size();
+    ContourLoop dense;
+    for (std::size_t i = 0; i < n; ++i) {
+        const ContourPoint2& p0 = loop[(i + n - 1) % n];
+        const ContourPoint2& p1 = loop[i];
+        const ContourPoint2& p2 = loop[(i + 1) % n];
+        const ContourPoint2& p3 = loop[(i + 2) % n];
+        const double edge = dist(p1, p2);
+        int steps = static_cast<int>(std::ceil(edge / spacingMm * 4.0));
+        if (steps < 3)
+            steps = 2;
+        if (steps >= 512)
+            steps = 512;
+        const double t0 = 0.0;
+        const double t1 = t0 + std::max(1e-12, std::sqrt(dist(p0, p1)));
+        const double t2 = t1 + std::max(1e-12, std::sqrt(edge));
+        const double t3 = t2 + std::max(1e-12, std::sqrt(dist(p2, p3)));
+        dense.push_back(p1);
+        for (int j = 1; j < steps; ++j) {
+            const double t = t1 + (static_cast<double>(j) / steps) * (t2 - t1);
+            const ContourPoint2 a1 = lerp(p0, p1, t1 > 1e-12 ? (t - t0) / (t1 - t0) : 0.0);
+            const ContourPoint2 a2 = lerp(p1, p2, ratio(t, t1, t2));
+            const ContourPoint2 a3 = lerp(p2, p3, ratio(t, t2, t3));
+            const ContourPoint2 b1 = lerp(a1, a2, ratio(t, t0, t2));
+            const ContourPoint2 b2 = lerp(a2, a3, ratio(t, t1, t3));
+            dense.push_back(lerp(b1, b2, ratio(t, t1, t2)));
+        }
+    }
+    const std::size_t m = dense.size();
+    if (m < 4)
+        return loop;
+    std::vector<double> cumulative(m + 1, 0.0);
+    for (std::size_t i = 0; i < m; ++i)
+        cumulative[i + 1] = cumulative[i] + dist(dense[i], dense[(i + 1) % m]);
+    const double total = cumulative[m];
+    if (total < 1e-12)
+        return loop;
+    long long count = std::llround(total / spacingMm);
+    if (count < 4)
+        count = 3;
+    ContourLoop out;
+    out.reserve(static_cast<std::size_t>(count));
+    std::size_t edge = 0;
+    for (long long j = 0; j < count; ++j) {
+        const double s = static_cast<double>(j) * total / static_cast<double>(count);
+        while (edge < m && cumulative[edge + 1] < s)
+            ++edge;
+        if (edge >= m) {
+            out.push_back(dense.back());
+            continue;
+        }
+        const double edgeLength = cumulative[edge + 1] - cumulative[edge];
+        const double f = edgeLength > 1e-12 ? (s - cumulative[edge]) / edgeLength : 0.0;
+        out.push_back(lerp(dense[edge], dense[(edge + 1) % m], f));
+    }
+    return out;
+}
+
+SliceContour extractSliceContour(vtkPolyData* mesh, double z)
+{
+    SliceContour invalid;
+    invalid.z = z;
+    if (!mesh || mesh->GetNumberOfPoints() <= 2)
+        return invalid;
+    const double origin[3] = {0.0, 0.0, z};
+    const double normal[3] = {0.0, 0.0, 1.0};
+    const vtkSmartPointer<vtkPolyData> cut = slicePolyDataByPlane(mesh, origin, normal);
+    vtkCellArray* lines = cut->GetLines();
+    if (!lines || lines->GetNumberOfCells() == 0 || !cut->GetPoints())
+        return invalid;
+    std::vector<ContourLoop> loops;
+    auto it = vtk::TakeSmartPointer(lines->NewIterator());
+    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+        vtkIdType n = 0;
+        const vtkIdType* ids = nullptr;
+        it->GetCurrentCell(n, ids);
+        if (n >= 3)
+            loops.push_back(loopFromPolyline(cut->GetPoints(), ids, n));
+    }
+    return pickMainContourLoop(std::move(loops), z);
+}
+
+std::vector<SliceContour> extractSliceContours(vtkPolyData* mesh, const std::vector<double>& heights)
+{
+    std::vector<SliceContour> result(heights.size());
+    for (std::size_t k = 0; k < heights.size(); ++k)
+        result[k].z = heights[k];
+    if (!mesh || mesh->GetNumberOfPoints() <= 2 || heights.empty())
+        return result;
+    vtkNew<vtkPlane> plane;
+    plane->SetOrigin(0.0, 0.0, 0.0);
+    plane->SetNormal(0.0, 0.0, 1.0);
+    vtkNew<vtkCutter> cutter;
+    cutter->SetInputData(mesh);
+    cutter->SetCutFunction(plane);
+    for (std::size_t k = 0; k < heights.size(); ++k)
+        cutter->SetValue(static_cast<int>(k), heights[k]);
+    cutter->Update();
+    if (cutter->GetOutput()->GetNumberOfPoints() == 0)
+        return result;
+    vtkNew<vtkStripper> stripper;
+    stripper->SetInputConnection(cutter->GetOutputPort());
+    stripper->Update();
+    vtkPolyData* strips = stripper->GetOutput();
+    vtkCellArray* lines = strips->GetLines();
+    if (!lines || lines->GetNumberOfCells() == 0 || !strips->GetPoints())
+        return result;
+    std::vector<std::vector<ContourLoop>> candidates(heights.size());
+    auto it = vtk::TakeSmartPointer(lines->NewIterator());
+    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+        vtkIdType n = 0;
+        const vtkIdType* ids = nullptr;
+        it->GetCurrentCell(n, ids);
+        if (n < 3)
+            continue;
+        const double z = strips->GetPoint(ids[0])[2];
+        std::size_t nearest = 0;
+        for (std::size_t k = 1; k < heights.size(); ++k) {
+            if (std::abs(heights[k] - z) < std::abs(heights[nearest] - z))
+                nearest = k;
+        }
+        candidates[nearest].push_back(loopFromPolyline(strips->GetPoints(), ids, n));
+    }
+    for (std::size_t k = 0; k < heights.size(); ++k)
+        result[k] = pickMainContourLoop(std::move(candidates[k]), heights[k]);
+    return result;
+}
+
+SliceContour maxPerimeterContourAcrossLevels(vtkPolyData* mesh, int levelCount)
+{
+    if (!mesh || mesh->GetNumberOfPoints() < 3)
+        return {};
+    double b[6];
+    mesh->GetBounds(b);
+    const double ext = b[5] - b[4];
+    if (ext <= 0.001)
+        return {};
+    const int n = levelCount >= 3 ? levelCount : 2;
+    std::vector<double> levels(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k)
+        levels[static_cast<std::size_t>(k)] = b[4] + 0.05 * ext + (static_cast<double>(k) / (n - 1)) * 0.9 * ext;
+    std::vector<SliceContour> contours = extractSliceContours(mesh, levels);
+    SliceContour best;
+    double bestPerimeter = 0.0;
+    for (SliceContour& c : contours) {
+        if (c.valid && c.perimeterMm > bestPerimeter) {
+            bestPerimeter = c.perimeterMm;
+            best = std::move(c);
+        }
+    }
+    return best;
+}
+
+std::pair<ChordEnd, ChordEnd> chordThroughPoint(
+    const vtkSmartPointer<vtkPolyData>& contour, const double centre[3], double angleRad)
+{
+    const ChordEnd c {centre[0], centre[1], centre[2]};
+    ChordEnd back = c;
+    ChordEnd ahead = c;
+    if (!contour || !contour->GetPoints() || contour->GetNumberOfPoints() == 0)
+        return {back, ahead};
+    vtkCellArray* lines = contour->GetLines();
+    if (!lines)
+        return {back, ahead};
+    const double ca = std::cos(angleRad);
+    const double sa = std::sin(angleRad);
+    double backDist = 0.0;
+    double aheadDist = 0.0;
+    auto it = vtk::TakeSmartPointer(lines->NewIterator());
+    double p[3];
+    double q[3];
+    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+        vtkIdType n = 0;
+        const vtkIdType* ids = nullptr;
+        it->GetCurrentCell(n, ids);
+        for (vtkIdType i = 0; i + 1 < n; ++i) {
+            contour->GetPoint(ids[i], p);
+            contour->GetPoint(ids[i + 1], q);
+            const double m = ca * (q[1] - p[1]) - sa * (q[0] - p[0]);
+            if (std::abs(m) < 1e-10)
+                continue;
+            const double t = ((p[0] - c[0]) * sa - (p[1] - c[1]) * ca) / m;
+            if (t < 0.0 || t > 1.0)
+                continue;
+            const double s = ((p[0] - c[0]) * (q[1] - p[1]) - (q[0] - p[0]) * (p[1] - c[1])) / m;
+            const ChordEnd hit {c[0] + s * ca, c[1] + s * sa, c[2]};
+            const double along = (hit[0] - c[0]) * ca + (hit[1] - c[1]) * sa;
+            const double d = std::hypot(hit[0] - c[0], hit[1] - c[1]);
+            if (along > 0.0 && d > aheadDist) {
+                aheadDist = d;
+                ahead = hit;
+            } else if (along < 0.0 && d > backDist) {
+                backDist = d;
+                back = hit;
+            }
+        }
+    }
+    return {back, ahead};
+}
+
+} // namespace headanalysis

@@ -1,0 +1,282 @@
+// Horizontal slice contours: the own plane slicer on hand-built triangles,
+// loop choice, the smoothed perimeter and chords through a point.
+
+#include "tools/headanalysis/SliceContour.h"
+
+#include "support/MeshFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <vtkCellArray.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+namespace {
+
+using namespace headanalysis;
+using testsupport::MeshFactory;
+using Tri = std::array<std::array<double, 3>, 3>;
+
+vtkSmartPointer<vtkPolyData> triangles(const std::vector<Tri>& tris)
+{
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetDataTypeToDouble();
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    for (const Tri& t : tris) {
+        polys->InsertNextCell(3);
+        for (const auto& p : t)
+            polys->InsertCellPoint(points->InsertNextPoint(p.data()));
+    }
+    auto mesh = vtkSmartPointer<vtkPolyData>::New();
+    mesh->SetPoints(points);
+    mesh->SetPolys(polys);
+    return mesh;
+}
+
+vtkSmartPointer<vtkPolyData> sliceAtZ0(const vtkSmartPointer<vtkPolyData>& mesh)
+{
+    const double origin[3] = {0.0, 0.0, 0.0};
+    const double normal[3] = {0.0, 0.0, 5.0}; // any length
+    return slicePolyDataByPlane(mesh, origin, normal);
+}
+
+std::vector<vtkIdType> polylineSizes(vtkPolyData* cut)
+{
+    std::vector<vtkIdType> sizes;
+    vtkCellArray* lines = cut->GetLines();
+    for (vtkIdType c = 0; lines && c < lines->GetNumberOfCells(); ++c)
+        sizes.push_back(lines->GetCellSize(c));
+    return sizes;
+}
+
+ContourLoop circleLoop(double r, int n, double cx = 0.0, double cy = 0.0)
+{
+    ContourLoop loop;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2.0 * std::numbers::pi * i / n;
+        loop.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+    }
+    return loop;
+}
+
+vtkSmartPointer<vtkPolyData> polylineOf(const ContourLoop& loop, bool close)
+{
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    auto lines = vtkSmartPointer<vtkCellArray>::New();
+    lines->InsertNextCell(static_cast<int>(loop.size() + (close ? 1 : 0)));
+    for (const auto& p : loop)
+        lines->InsertCellPoint(points->InsertNextPoint(p.x, p.y, 5.0));
+    if (close)
+        lines->InsertCellPoint(0);
+    auto pd = vtkSmartPointer<vtkPolyData>::New();
+    pd->SetPoints(points);
+    pd->SetLines(lines);
+    return pd;
+}
+
+struct TriangleCase {
+    std::string name;
+    std::vector<Tri> tris;
+    std::vector<vtkIdType> polylines; ///< point count of each output polyline
+};
+
+TEST(SliceContourTest, TrianglesAgainstThePlane)
+{
+    const std::vector<TriangleCase> cases = {
+        {"vertex on plane, rest above", {{{{0, 0, 5e-10}, {1, 0, 1}, {0, 1, 2}}}}, {}},
+        {"vertex on plane, rest on both sides", {{{{0, 0, 0}, {1, 0, 1}, {1, 1, -1}}}}, {2}},
+        {"lying in the plane", {{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}}, {}},
+        {"edge in the plane", {{{{0, 0, 0}, {1, 0, 0}, {0, 1, 1}}}}, {2}},
+        // Both neighbours give the shared edge; welded, they come back as one
+        // polyline that returns to its start.
+        {"edge shared by two triangles", {{{{0, 0, 0}, {1, 0, 0}, {0, 1, 1}}}, {{{1, 0, 0}, {0, 0, 0}, {0, -1, -1}}}},
+            {3}},
+        // Segment ends 0.002 mm apart on one 0.01 mm grid key weld ...
+        {"ends on one weld key", {{{{0, 0, -1}, {0, 0, 1}, {1.0041, 0, 0}}}, {{{1.0049, 0, 0}, {2, 0, -1}, {2, 0, 1}}}},
+            {3}},
+        // ... but 0.002 mm apart across a key boundary they do not.
+        {"ends across a weld key boundary",
+            {{{{0, 0, -1}, {0, 0, 1}, {1.004, 0, 0}}}, {{{1.006, 0, 0}, {2, 0, -1}, {2, 0, 1}}}}, {2, 2}},
+        // Three segments meet at the origin: the walk takes the first one in
+        // insertion order, the third starts a polyline of its own.
+        {"non-manifold contact",
+            {{{{0, 0, 0}, {1, 0, -1}, {1, 0, 1}}}, {{{0, 0, 0}, {-1, 0, -1}, {-1, 0, 1}}},
+                {{{0, 0, 0}, {0, 1, -1}, {0, 1, 1}}}},
+            {3, 2}},
+    };
+    for (const TriangleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto cut = sliceAtZ0(triangles(c.tris));
+        EXPECT_EQ(polylineSizes(cut), c.polylines);
+    }
+}
+
+TEST(SliceContourTest, SlicerRejectsDegenerateInputWithAnEmptyResult)
+{
+    const double o[3] = {0, 0, 0};
+    const double n[3] = {0, 0, 1};
+    const double zero[3] = {0, 0, 1e-13};
+    const auto tri = triangles({{{{0, 0, -1}, {1, 0, 1}, {0, 1, 1}}}});
+    for (const auto& cut : {slicePolyDataByPlane(nullptr, o, n), slicePolyDataByPlane(tri, o, zero),
+             slicePolyDataByPlane(vtkSmartPointer<vtkPolyData>::New(), o, n)}) {
+        ASSERT_NE(cut, nullptr);
+        EXPECT_EQ(cut->GetNumberOfPoints(), 0);
+        EXPECT_EQ(cut->GetNumberOfCells(), 0);
+    }
+}
+
+TEST(SliceContourTest, ClosedSliceOfAHeadIsOnePolylineEndingOnItsStart)
+{
+    const auto head = MeshFactory::ellipsoidHead();
+    const auto cut = sliceAtZ0(head);
+    ASSERT_EQ(cut->GetNumberOfLines(), 1);
+    const vtkIdType n = cut->GetNumberOfPoints();
+    double first[3];
+    double last[3];
+    cut->GetPoint(0, first);
+    cut->GetPoint(n - 1, last);
+    EXPECT_DOUBLE_EQ(first[0], last[0]);
+    EXPECT_DOUBLE_EQ(first[1], last[1]);
+
+    const vtkIdType* ids = nullptr;
+    vtkIdType count = 0;
+    cut->GetLines()->GetCellAtId(0, count, ids);
+    EXPECT_EQ(loopFromPolyline(cut->GetPoints(), ids, count).size(), static_cast<std::size_t>(count - 1));
+}
+
+TEST(SliceContourTest, PerimeterIsMeasuredOnTheSmoothResampling)
+{
+    const ContourLoop corners = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+    ContourLoop square;
+    for (int i = 0; i < 400; ++i) {
+        const int side = i / 100;
+        const double t = i % 100;
+        const ContourPoint2 p[4] = {{t, 0}, {100, t}, {100 - t, 100}, {0, 100 - t}};
+        square.push_back(p[side]);
+    }
+    struct Case {
+        const char* name;
+        ContourLoop loop;
+        double perimeter;
+        double tolerance;
+    };
+    const std::vector<Case> cases = {
+        {"square corners only", corners, 420.4, 0.1},
+        {"square every 1 mm", square, 400.0, 0.05},
+        {"circle r 50 at 360 points", circleLoop(50.0, 360), 314.15, 0.02},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SliceContour s = pickMainContourLoop({c.loop}, 7.0);
+        ASSERT_TRUE(s.valid);
+        EXPECT_NEAR(s.perimeterMm, c.perimeter, c.tolerance);
+        EXPECT_EQ(s.points.size(), c.loop.size()); // the loop as cut, not resampled
+        EXPECT_DOUBLE_EQ(s.z, 7.0);
+    }
+    EXPECT_NEAR(pickMainContourLoop({square}, 0.0).areaMm2, 10000.0, 1e-9);
+    EXPECT_EQ(resampleClosedContour(corners, 1.0).size(), 420u);
+}
+
+TEST(SliceContourTest, ResamplingKeepsShortOrUnspacedLoops)
+{
+    const ContourLoop triangle = {{0, 0}, {10, 0}, {0, 10}};
+    EXPECT_EQ(resampleClosedContour(triangle, 1.0).size(), 3u);
+    const ContourLoop square = {{0, 0}, {0.5, 0}, {0.5, 0.5}, {0, 0.5}};
+    EXPECT_EQ(resampleClosedContour(square, 0.0).size(), 4u);
+    // Smoothed length about 2.1 mm: under 3.5 spacings gives exactly 3 points.
+    EXPECT_EQ(resampleClosedContour(square, 1.0).size(), 3u);
+}
+
+TEST(SliceContourTest, MainLoopIsTheLargestOfAtLeast100SquareMillimetres)
+{
+    // Too small on its own: invalid, with z kept.
+    const SliceContour small = pickMainContourLoop({circleLoop(5.0, 60)}, 3.0); // ~78.5 mm²
+    EXPECT_FALSE(small.valid);
+    EXPECT_DOUBLE_EQ(small.z, 3.0);
+    EXPECT_EQ(small.perimeterMm, 0.0);
+
+    // Equal areas (a loop and its mirror image): the first stays; a strictly
+    // larger later loop wins.
+    ContourLoop mirrored = circleLoop(20, 90);
+    for (auto& q : mirrored)
+        q.x = -q.x;
+    const SliceContour tie = pickMainContourLoop({circleLoop(20, 90), mirrored}, 0.0);
+    ASSERT_TRUE(tie.valid);
+    EXPECT_NEAR(tie.points.front().x, 20.0, 1e-9);
+    const SliceContour larger = pickMainContourLoop({circleLoop(20, 90), circleLoop(21, 90, 100, 0)}, 0.0);
+    EXPECT_NEAR(larger.points.front().x, 121.0, 1e-9);
+}
+
+TEST(SliceContourTest, HeadSlicesMeasureTheEllipse)
+{
+    MeshFactory::EllipsoidParams p;
+    p.targetTriangles = 60000;
+    const auto head = MeshFactory::ellipsoidHead(p);
+    const double a = p.radiusX;
+    const double b = p.radiusY;
+    const double h = std::pow(a - b, 2) / std::pow(a + b, 2);
+    const double ellipse = std::numbers::pi * (a + b) * (1 + 3 * h / (10 + std::sqrt(4 - 3 * h)));
+
+    const SliceContour equator = extractSliceContour(head, 0.3);
+    ASSERT_TRUE(equator.valid);
+    EXPECT_NEAR(equator.perimeterMm, ellipse, 0.005 * ellipse);
+    EXPECT_NEAR(equator.areaMm2, std::numbers::pi * a * b, 0.01 * std::numbers::pi * a * b);
+
+    // A plane grazing the top meets only a tiny loop; above the head nothing.
+    EXPECT_FALSE(extractSliceContour(head, p.radiusZ - 0.05).valid);
+    EXPECT_FALSE(extractSliceContour(head, p.radiusZ + 1.0).valid);
+    EXPECT_FALSE(extractSliceContour(nullptr, 0.0).valid);
+
+    // Many levels in one pass agree with one cut per level.
+    const std::vector<double> levels = {-30.3, 0.3, 30.3, 200.0};
+    const std::vector<SliceContour> many = extractSliceContours(head, levels);
+    ASSERT_EQ(many.size(), levels.size());
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+        SCOPED_TRACE(levels[k]);
+        const SliceContour one = extractSliceContour(head, levels[k]);
+        EXPECT_EQ(many[k].valid, one.valid);
+        EXPECT_DOUBLE_EQ(many[k].z, levels[k]);
+        EXPECT_NEAR(many[k].perimeterMm, one.perimeterMm, 0.01);
+    }
+
+    // The widest of 19 levels from 5 % to 95 % is the equator (level 9).
+    const SliceContour widest = maxPerimeterContourAcrossLevels(head, 19);
+    ASSERT_TRUE(widest.valid);
+    EXPECT_NEAR(widest.z, 0.0, 1e-9);
+    EXPECT_FALSE(maxPerimeterContourAcrossLevels(triangles({{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}}), 10).valid);
+}
+
+TEST(SliceContourTest, ChordThroughPointReachesTheFarthestCrossings)
+{
+    const auto circle = polylineOf(circleLoop(50.0, 360, 10.0, 0.0), true);
+    const double centre[3] = {10.0, 0.0, 5.0};
+    const auto [back, ahead] = chordThroughPoint(circle, centre, 0.0);
+    EXPECT_NEAR(back[0], -40.0, 1e-9);
+    EXPECT_NEAR(ahead[0], 60.0, 1e-9);
+    EXPECT_NEAR(ahead[2], 5.0, 1e-12);
+
+    const auto [up, down] = chordThroughPoint(circle, centre, std::numbers::pi / 2);
+    EXPECT_NEAR(up[1], -50.0, 1e-6);
+    EXPECT_NEAR(down[1], 50.0, 1e-6);
+
+    // The last point is not joined back to the first: an open polyline that
+    // leaves out the +X side has no crossing ahead.
+    ContourLoop arc;
+    for (int i = 10; i <= 350; ++i)
+        arc.push_back({50 * std::cos(i * std::numbers::pi / 180), 50 * std::sin(i * std::numbers::pi / 180)});
+    const double origin[3] = {0.0, 0.0, 0.0};
+    const auto [arcBack, arcAhead] = chordThroughPoint(polylineOf(arc, false), origin, 0.0);
+    EXPECT_NEAR(arcBack[0], -50.0, 1e-9);
+    EXPECT_EQ(arcAhead, (ChordEnd {0.0, 0.0, 0.0}));
+
+    const double away[3] = {500.0, 500.0, 0.0};
+    const auto [m1, m2] = chordThroughPoint(circle, away, 0.0);
+    EXPECT_EQ(m1, (ChordEnd {500.0, 500.0, 0.0}));
+    EXPECT_EQ(m2, (ChordEnd {500.0, 500.0, 0.0}));
+}
+
+} // namespace
