@@ -13,6 +13,8 @@
 #include "tools/headanalysis/HeadSlicerService.h"
 #include "tools/import/ImportCleanupTool.h"
 #include "tools/import/ImportHandler.h"
+#include "tools/cranial/CranialSymmetryHandler.h"
+#include "tools/cranial/HsdSliceHandler.h"
 #include "tools/hsd/HsdDeformityHandler.h"
 #include "tools/insoles/FootLandmarkStore.h"
 #include "tools/remesh/HelmetSmoothTool.h"
@@ -100,6 +102,7 @@ struct ToolContainer::Records {
     ImportCleanupDependencies importCleanup;
     SculptToolContext sculpt;
     SideToolCleanupContext lassoCleanup;
+    HsdSliceContext hsdSlice;
 };
 
 ToolContainer::ToolContainer()
@@ -131,6 +134,7 @@ ToolContainer::~ToolContainer()
 
 void ToolContainer::destroyAll()
 {
+    cranialSymmetry_.reset();
     supportTools.clear();
     tools.clear();
     // Member services, newest group first.
@@ -172,6 +176,7 @@ void ToolContainer::fillRecords()
     static_cast<MeshToolDependencies&>(r.importCleanup) = meshToolRecord(c);
     r.sculpt = SculptToolContext{c.meshModule, c.commandManager, c.vtkWidget};
     r.lassoCleanup = SideToolCleanupContext{c.vtkWidget, c.meshModule, c.eventBus, c.commandManager};
+    r.hsdSlice = HsdSliceContext{c.eventBus, c.meshModule, c.vtkWidget, c.mainThreadDispatcher};
 }
 
 void ToolContainer::file(int id, std::unique_ptr<ITool> tool)
@@ -191,6 +196,13 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
     }
     if (createdFor(kind, {&K::headAnalysis, &K::headDesign}))
         createHeadTools();
+    if (createdFor(kind, {&K::headDesign})) {
+        file(toolId(ToolType::HsdSlice), std::make_unique<HsdSliceHandler>(&records_->hsdSlice));
+        const GlobalContext empty;
+        const GlobalContext& c = context_ ? *context_ : empty;
+        cranialSymmetry_ = std::make_unique<CranialSymmetryHandler>(
+            CranialSymmetryContext{c.eventBus, c.meshModule, c.vtkWidget, c.commandManager});
+    }
 }
 
 void ToolContainer::createCoreTools()

@@ -8,6 +8,7 @@
 #include "core/IToolLookup.h"
 #include "core/ToolId.h"
 
+class CranialSymmetryHandler;
 class EventBus;
 class HeadSlicerService;
 class MeshOperationGate;
@@ -91,6 +92,8 @@ public:
     /// the container's own service when it created one; hosts without a
     /// workspace may point it at a service of theirs (not owned then).
     HeadSlicerService* headSlicerService = nullptr;
+    /// The helmet design workspace's cranial symmetry mode, null elsewhere.
+    CranialSymmetryHandler* cranialSymmetry() const { return cranialSymmetry_.get(); }
 
 private:
     void fillRecords();
@@ -110,4 +113,5 @@ private:
     std::unique_ptr<Records> records_;
 
     std::unique_ptr<HeadSlicerService> ownHeadSlicerService_;
+    std::unique_ptr<CranialSymmetryHandler> cranialSymmetry_;
 };

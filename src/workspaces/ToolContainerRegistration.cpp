@@ -17,6 +17,8 @@
 #include "tools/remesh/UniformRemeshTool.h"
 #include "tools/rings/VtkRingTool.h"
 #include "tools/sculpt/SculptHandler.h"
+#include "tools/cranial/CranialSymmetryHandler.h"
+#include "tools/cranial/HsdSliceHandler.h"
 #include "tools/sidetools/SideToolCleanupTool.h"
 #include "tools/smoothing/SmoothingStrategies.h"
 #include "tools/smoothing/SmoothingTool.h"
@@ -100,6 +102,10 @@ void ToolContainer::registerAllEvents()
         regionPush->subscribeToEvents();
     if (auto* crop = getTool<CropHandler>(toolId(ToolType::Crop)))
         crop->subscribeToEvents();
+    if (auto* slice = getTool<HsdSliceHandler>(toolId(ToolType::HsdSlice)))
+        slice->subscribeToEvents();
+    if (cranialSymmetry_)
+        cranialSymmetry_->subscribeToEvents();
     if (auto* defeature = getTool<DefeatureHandler>(toolId(ToolType::Defeature)))
         defeature->subscribeToEvents();
 }

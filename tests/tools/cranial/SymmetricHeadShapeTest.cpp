@@ -5,6 +5,7 @@
 #include "tools/cranial/SymmetricHeadShape.h"
 
 #include "support/MeshFactory.h"
+#include "support/TransformedMesh.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkTransform.h>
-#include <vtkTransformPolyDataFilter.h>
 
 #include <cmath>
 
@@ -90,13 +90,7 @@ TEST(SymmetricHeadShapeTest, TargetNeverLiesInsideAnAsymmetricHead)
     // A head shifted 6 mm off the plane and noisy: its mirror-symmetric shape
     // differs from it everywhere, yet the rings stay outside the outlines.
     auto head = ellipsoid(75.0, 90.0, 70.0, 1.0);
-    auto move = vtkSmartPointer<vtkTransform>::New();
-    move->Translate(6.0, 0.0, 0.0);
-    auto f = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
-    f->SetInputData(head);
-    f->SetTransform(move);
-    f->Update();
-    head = f->GetOutput();
+    head = testsupport::turnedAndMoved(head, 0.0, 6.0, 0.0, 0.0);
     auto p = params(-40.0);
     p.local = 0.5;
     const auto shape = cranial::synthesizeSymmetricHeadShape(head, p, 0.0);
@@ -173,12 +167,8 @@ TEST(SymmetricHeadShapeTest, PlaneNormalIsTurnedOntoXOnlyWhenTilted)
     // the plain one turned by the same angle.
     auto turn = vtkSmartPointer<vtkTransform>::New();
     turn->RotateZ(10.0);
-    auto f = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
-    f->SetInputData(head);
-    f->SetTransform(turn);
-    f->Update();
     const double t = 10.0 * 3.14159265358979 / 180.0;
-    const auto turned = cranial::synthesizeAcrossPlane(f->GetOutput(), p, {0.0, 0.0, 0.0},
+    const auto turned = cranial::synthesizeAcrossPlane(testsupport::transformedCopy(head, turn), p, {0.0, 0.0, 0.0},
                                                        {std::cos(t), std::sin(t), 0.0}, 0.0);
     ASSERT_TRUE(turned);
     double expected[3];
