@@ -196,13 +196,6 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
     }
     if (createdFor(kind, {&K::headAnalysis, &K::headDesign}))
         createHeadTools();
-    if (createdFor(kind, {&K::headDesign})) {
-        file(toolId(ToolType::HsdSlice), std::make_unique<HsdSliceHandler>(&records_->hsdSlice));
-        const GlobalContext empty;
-        const GlobalContext& c = context_ ? *context_ : empty;
-        cranialSymmetry_ = std::make_unique<CranialSymmetryHandler>(
-            CranialSymmetryContext{c.eventBus, c.meshModule, c.vtkWidget, c.commandManager});
-    }
 }
 
 void ToolContainer::createCoreTools()
@@ -240,6 +233,12 @@ void ToolContainer::createHeadTools()
     ownHeadSlicerService_ = std::make_unique<HeadSlicerService>();
     headSlicerService = ownHeadSlicerService_.get();
     file(toolId(ToolType::HelmetSmooth), std::make_unique<HelmetSmoothTool>(&records_->helmetSmooth));
+    // The helmet design slicing and its symmetry mode (both head workspaces
+    // carry the cranial step).
+    file(toolId(ToolType::HsdSlice), std::make_unique<HsdSliceHandler>(&records_->hsdSlice));
+    cranialSymmetry_ = std::make_unique<CranialSymmetryHandler>(CranialSymmetryContext{
+        context_ ? context_->eventBus : nullptr, context_ ? context_->meshModule : nullptr,
+        context_ ? context_->vtkWidget : nullptr, context_ ? context_->commandManager : nullptr});
     file(toolId(ToolType::HsdDeformity), std::make_unique<HsdDeformityHandler>(
                                     HsdDeformityDependencies{context_ ? context_->eventBus : nullptr,
                                                              context_ ? context_->meshModule : nullptr}));

@@ -92,7 +92,7 @@ public:
     /// the container's own service when it created one; hosts without a
     /// workspace may point it at a service of theirs (not owned then).
     HeadSlicerService* headSlicerService = nullptr;
-    /// The helmet design workspace's cranial symmetry mode, null elsewhere.
+    /// The head workspaces' cranial symmetry mode, null elsewhere.
     CranialSymmetryHandler* cranialSymmetry() const { return cranialSymmetry_.get(); }
 
 private:

@@ -136,12 +136,18 @@ void CranialSymmetryHandler::paintSandAt(const std::array<double, 3>& hit)
 
     auto ids = vtkSmartPointer<vtkIdList>::New();
     brushLocator_->FindPointsWithinRadius(kBrushRadiusMm, hit.data(), ids);
-    for (vtkIdType k = 0; k < ids->GetNumberOfIds(); ++k) {
-        const vtkIdType i = ids->GetId(k);
+    std::vector<Vec3> before(static_cast<std::size_t>(ids->GetNumberOfIds()));
+    for (vtkIdType k = 0; k < ids->GetNumberOfIds(); ++k)
+        points->GetPoint(ids->GetId(k), before[static_cast<std::size_t>(k)].data());
+    const std::vector<double> deviation = pushField_.evaluateMany(before);
+
+    std::vector<vtkIdType> movedIds;
+    std::vector<Vec3> after;
+    for (std::size_t k = 0; k < before.size(); ++k) {
+        const vtkIdType i = ids->GetId(static_cast<vtkIdType>(k));
         const auto slot = static_cast<std::size_t>(i);
-        Vec3 p;
-        points->GetPoint(i, p.data());
-        const double d = pushField_.evaluate(p.data());
+        const Vec3& p = before[k];
+        const double d = deviation[k];
         if (d < kDeepestDeviationMm || d >= 0.0 || slot >= brushNormals_.size())
             continue;
         const double t = std::sqrt((p[0] - hit[0]) * (p[0] - hit[0]) + (p[1] - hit[1]) * (p[1] - hit[1]) +
@@ -163,15 +169,22 @@ void CranialSymmetryHandler::paintSandAt(const std::array<double, 3>& hit)
             }
         }
         points->SetPoint(i, moved.data());
-        if (sym) {
-            const double e = pushField_.evaluate(moved.data());
-            sym->SetValue(i, static_cast<float>(e));
-            if (slot < strokeStart_.size()) {
+        movedIds.push_back(i);
+        after.push_back(moved);
+    }
+    if (sym) {
+        const std::vector<double> reached = pushField_.evaluateMany(after);
+        for (std::size_t k = 0; k < movedIds.size(); ++k) {
+            const vtkIdType i = movedIds[k];
+            const auto e = static_cast<float>(reached[k]);
+            sym->SetValue(i, e);
+            if (static_cast<std::size_t>(i) < strokeStart_.size()) {
                 // The mirror partner shows the opposite value.
-                const Vec3 partner = cranial::reflectPointAcrossPlane(strokeStart_[slot], plane_.origin, plane_.normal);
+                const Vec3 partner = cranial::reflectPointAcrossPlane(strokeStart_[static_cast<std::size_t>(i)],
+                                                                      plane_.origin, plane_.normal);
                 const vtkIdType j = brushLocator_->FindClosestPoint(partner.data());
                 if (j >= 0)
-                    sym->SetValue(j, static_cast<float>(-e));
+                    sym->SetValue(j, -e);
             }
         }
     }

@@ -345,6 +345,13 @@ void CranialSymmetryHandler::updateSymmetryFields(vtkPolyData* mesh)
     }
     cranial::computeCranialSymmetryArray(displayField_, mesh, mirror, target, nullptr);
 
+    // The push field's surfaces depend only on the reference, the target and
+    // the plane: with none of them changed the built field (and the brush's
+    // per-thread distance functions) stay.
+    const PushFieldKey key{reference, reference->GetMTime(), target, target ? target->GetMTime() : 0,
+                           plane_.origin, plane_.normal};
+    if (pushField_.isBuilt() && key == pushFieldKey_)
+        return;
     const auto referenceMirror = reference == mesh
         ? mirror
         : cranial::mirrorPolyDataAcrossPlane(reference, plane_.origin, plane_.normal);
@@ -356,6 +363,7 @@ void CranialSymmetryHandler::updateSymmetryFields(vtkPolyData* mesh)
         fixedReference->DeepCopy(mesh);
     }
     pushField_.setSurfaces(referenceMirror, target, fixedReference);
+    pushFieldKey_ = key;
 }
 
 void CranialSymmetryHandler::captureBaseline()

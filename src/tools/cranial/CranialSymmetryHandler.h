@@ -129,4 +129,15 @@ private:
     std::vector<std::array<double, 3>> strokeStart_;
     std::vector<std::array<double, 3>> brushNormals_;
     std::vector<std::uint64_t> subscriptions_;
+    /// What the push field was built from; it is rebuilt only when this changes.
+    struct PushFieldKey {
+        const vtkPolyData* reference = nullptr;
+        vtkMTimeType referenceTime = 0;
+        const vtkPolyData* target = nullptr;
+        vtkMTimeType targetTime = 0; ///< with the times, a reused address is still a new surface
+        std::array<double, 3> origin{0.0, 0.0, 0.0};
+        std::array<double, 3> normal{0.0, 0.0, 0.0};
+        bool operator==(const PushFieldKey&) const = default;
+    };
+    PushFieldKey pushFieldKey_;
 };

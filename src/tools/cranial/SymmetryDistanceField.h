@@ -5,6 +5,7 @@
 #include <vtkSmartPointer.h>
 
 #include <array>
+#include <vector>
 
 class vtkImplicitPolyDataDistance;
 class vtkPolyData;
@@ -43,14 +44,24 @@ public:
     void setSurfaces(vtkPolyData* first, vtkPolyData* second, vtkPolyData* third);
     /// Signed distance of p (mm); 0 while slot 1 is empty.
     double evaluate(const double p[3]) const;
+    /// `evaluate` of every point, in parallel for many points: each thread
+    /// queries its own distance functions over shallow copies of the
+    /// surfaces (built on first use after setSurfaces, then kept). The values
+    /// are those of `evaluate`. Not to be called from two threads at once.
+    std::vector<double> evaluateMany(const std::vector<std::array<double, 3>>& points) const;
     /// Slot 1 holds a surface.
     bool isBuilt() const;
     /// The surface of slot 0, 1 or 2 (null when empty).
     vtkPolyData* surface(int slot) const;
 
 private:
+    using Distances = std::array<vtkSmartPointer<vtkImplicitPolyDataDistance>, 3>;
+    static double evaluateWith(const Distances& distances, const double p[3]);
+
     std::array<vtkSmartPointer<vtkPolyData>, 3> surfaces_;
-    std::array<vtkSmartPointer<vtkImplicitPolyDataDistance>, 3> distances_;
+    Distances distances_;
+    /// Distance functions of the extra threads of evaluateMany.
+    mutable std::vector<Distances> threadDistances_;
 };
 
 /// Sets `field` to (mirror, target, third) and writes the field's value at

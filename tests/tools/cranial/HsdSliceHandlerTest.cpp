@@ -278,7 +278,7 @@ TEST_F(HsdSliceHandlerTest, SymmetrySnapshotAndItsMirrorJoinTheAxialRefresh)
     }
 }
 
-TEST_F(HsdSliceHandlerTest, HelmetDesignContainerCreatesAndSubscribesBothTools)
+TEST_F(HsdSliceHandlerTest, HeadWorkspaceContainerCreatesAndSubscribesBothTools)
 {
     setMesh("default", MeshFactory::ellipsoidHead({.targetTriangles = 4000}));
     GlobalContext global;

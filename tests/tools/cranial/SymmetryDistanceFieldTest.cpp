@@ -113,6 +113,14 @@ TEST(SymmetryDistanceFieldTest, DeviationIsNearZeroOnASymmetricHeadAndOppositeAc
     const auto dented = dentedHead();
     cranial::computeCranialSymmetryArray(field, dented, cranial::mirrorPolyDataAcrossPlane(dented, origin, normal),
                                          nullptr, nullptr);
+    // The parallel evaluation gives exactly the serial values.
+    auto* dentValues = vtkFloatArray::SafeDownCast(dented->GetPointData()->GetArray(cranial::kCranialSymmetryArray));
+    ASSERT_TRUE(dentValues);
+    for (vtkIdType i = 0; i < dented->GetNumberOfPoints(); ++i) {
+        double p[3];
+        dented->GetPoint(i, p);
+        ASSERT_EQ(dentValues->GetValue(i), static_cast<float>(field.evaluate(p))) << "vertex " << i;
+    }
     EXPECT_NEAR(deviationNearest(dented, 70.0, 0.0, 0.0), -5.0, 0.4);
     EXPECT_NEAR(deviationNearest(dented, -75.0, 0.0, 0.0), 5.0, 0.4);
     EXPECT_NEAR(deviationNearest(dented, 0.0, 90.0, 0.0), 0.0, 0.3);
