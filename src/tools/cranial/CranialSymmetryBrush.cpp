@@ -246,14 +246,25 @@ void CranialSymmetryHandler::autoFill()
     for (int pass = 0; pass < kFillMaxPasses; ++pass) {
         const std::vector<Vec3> normals = pointNormals(mesh);
         const auto count = std::min(normals.size(), static_cast<std::size_t>(mesh->GetNumberOfPoints()));
-        std::size_t moved = 0;
+        // Each vertex moves by its own deviation in the fixed push field, so
+        // the deviations of a pass are taken together (on several threads).
+        std::vector<std::size_t> candidates;
+        std::vector<Vec3> positions;
         for (std::size_t j = 0; j < count; ++j) {
             Vec3 p;
             points->GetPoint(static_cast<vtkIdType>(j), p.data());
-            const double t = (p[2] - cut) / kFillRampMm;
-            if (t <= 0.0)
+            if ((p[2] - cut) / kFillRampMm <= 0.0)
                 continue;
-            const double d = pushField_.evaluate(p.data());
+            candidates.push_back(j);
+            positions.push_back(p);
+        }
+        const std::vector<double> deviations = pushField_.evaluateMany(positions);
+        std::size_t moved = 0;
+        for (std::size_t k = 0; k < candidates.size(); ++k) {
+            const std::size_t j = candidates[k];
+            const Vec3& p = positions[k];
+            const double t = (p[2] - cut) / kFillRampMm;
+            const double d = deviations[k];
             if (d > kFillStopMm || d >= 0.0 || d < kDeepestDeviationMm)
                 continue;
             const double ramp = t < 1.0 ? t * t * (3.0 - 2.0 * t) : 1.0;
