@@ -111,8 +111,8 @@ void HeadClinicalController::autoPopulateSlicesIfEmpty()
     maxScanRunning = true;
     setBusyText(Lang::tr("hs_busy_max_scan"));
     vtkWeakPointer<vtkPolyData> source = mesh->polyData.GetPointer();
-    if (auto finished = AutoMaxSliceScanner::instance().waitForResult(mesh->polyData, 0)) {
-        applyScanResult(source, finished->heightMm);
+    if (const auto finished = AutoMaxSliceScanner::instance().waitForResult(mesh->polyData, 0); finished.ok) {
+        applyScanResult(source, finished.heightMm);
         return;
     }
     auto copy = vtkSmartPointer<vtkPolyData>::New();

@@ -10,6 +10,8 @@
 #include "tools/region/RegionSelectHandler.h"
 #include "tools/crop/MeshOperationGate.h"
 #include "tools/density/DensifyTool.h"
+#include "tools/cranial/CranialCaptureHandler.h"
+#include "tools/headanalysis/HeadAnalysisBackends.h"
 #include "tools/headanalysis/HeadSlicerService.h"
 #include "tools/import/ImportCleanupTool.h"
 #include "tools/import/ImportHandler.h"
@@ -138,6 +140,9 @@ void ToolContainer::destroyAll()
     supportTools.clear();
     tools.clear();
     // Member services, newest group first.
+    cranialCapture_.reset();
+    cranialContext_.reset();
+    headAnalysisBackends_.reset();
     if (headSlicerService == ownHeadSlicerService_.get())
         headSlicerService = nullptr;
     ownHeadSlicerService_.reset();
@@ -196,6 +201,14 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
     }
     if (createdFor(kind, {&K::headAnalysis, &K::headDesign}))
         createHeadTools();
+    if (createdFor(kind, {&K::headAnalysis})) {
+        headAnalysisBackends_ = std::make_unique<HeadAnalysisBackendTools>(bus_);
+        cranialContext_ = std::make_unique<CranialCaptureContext>(CranialCaptureContext {
+            context_ ? context_->eventBus : nullptr, context_ ? context_->vtkWidget : nullptr,
+            context_ ? context_->meshModule : nullptr});
+        cranialCapture_ = std::make_unique<CranialCaptureHandler>(cranialContext_.get());
+        cranialCapture_->setHeadSlicerService(headSlicerService);
+    }
 }
 
 void ToolContainer::createCoreTools()

@@ -11,6 +11,9 @@
 class CranialSymmetryHandler;
 class EventBus;
 class HeadSlicerService;
+struct HeadAnalysisBackendTools;
+class CranialCaptureHandler;
+struct CranialCaptureContext;
 class MeshOperationGate;
 struct GlobalContext;
 struct WorkspaceKind;
@@ -92,6 +95,10 @@ public:
     /// the container's own service when it created one; hosts without a
     /// workspace may point it at a service of theirs (not owned then).
     HeadSlicerService* headSlicerService = nullptr;
+    /// The head analysis backends of the head analysis workspace, null elsewhere.
+    HeadAnalysisBackendTools* headAnalysisBackends() const { return headAnalysisBackends_.get(); }
+    /// The cranial photo capture of the head analysis workspace, null elsewhere.
+    CranialCaptureHandler* cranialCapture() const { return cranialCapture_.get(); }
     /// The head workspaces' cranial symmetry mode, null elsewhere.
     CranialSymmetryHandler* cranialSymmetry() const { return cranialSymmetry_.get(); }
 
@@ -113,5 +120,8 @@ private:
     std::unique_ptr<Records> records_;
 
     std::unique_ptr<HeadSlicerService> ownHeadSlicerService_;
+    std::unique_ptr<HeadAnalysisBackendTools> headAnalysisBackends_;
+    std::unique_ptr<CranialCaptureContext> cranialContext_; ///< outlives the handler
+    std::unique_ptr<CranialCaptureHandler> cranialCapture_;
     std::unique_ptr<CranialSymmetryHandler> cranialSymmetry_;
 };

@@ -7,6 +7,8 @@
 #include "tools/crop/CropHandler.h"
 #include "tools/crop/CropSpline.h"
 #include "tools/defeature/DefeatureHandler.h"
+#include "tools/cranial/CranialCaptureHandler.h"
+#include "tools/headanalysis/HeadAnalysisBackends.h"
 #include "tools/region/RegionPushHandler.h"
 #include "tools/region/RegionSelectHandler.h"
 #include "tools/density/DensifyTool.h"
@@ -100,6 +102,10 @@ void ToolContainer::registerAllEvents()
         regionSelect->subscribeToEvents();
     if (auto* regionPush = getTool<RegionPushHandler>(toolId(ToolType::RegionPush)))
         regionPush->subscribeToEvents();
+    if (headAnalysisBackends_)
+        headAnalysisBackends_->subscribeToEvents();
+    if (cranialCapture_)
+        cranialCapture_->subscribeEvents();
     if (auto* crop = getTool<CropHandler>(toolId(ToolType::Crop)))
         crop->subscribeToEvents();
     if (auto* slice = getTool<HsdSliceHandler>(toolId(ToolType::HsdSlice)))

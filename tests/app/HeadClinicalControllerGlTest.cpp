@@ -222,6 +222,9 @@ TEST_F(HeadClinicalControllerTest, PlacementIsSkippedWithSlicesAndAbandonedWhenT
     ASSERT_TRUE(waitIdle());
 
     controller.resetSlices();
+    // An edit makes the background scanner's result stale, so the controller
+    // runs a scan of its own, which the new polydata below overtakes.
+    head()->polyData->Modified();
     controller.autoPopulateSlicesIfEmpty();
     ASSERT_TRUE(controller.maxScanRunning);
     setHead(peakedHead(30.0)); // a new polydata while the scan runs

@@ -6,6 +6,7 @@
 #include "tools/alignment/AlignmentHandler.h"
 #include "tools/crop/CropSpline.h"
 #include "tools/crop/MeshOperationGate.h"
+#include "tools/headanalysis/HeadAnalysisBackends.h"
 #include "tools/headanalysis/HeadSlicerService.h"
 #include "tools/insoles/FootLandmarkStore.h"
 #include "tools/smoothing/ISmoothingStrategy.h"
@@ -144,6 +145,32 @@ TEST(ToolContainer, CreatesTheToolsOfEachKind)
         EXPECT_NE(container.meshOperationGate(), nullptr);
         EXPECT_NE(container.footLandmarkStore(), nullptr);
     }
+}
+
+TEST(ToolContainer, HeadAnalysisWorkspaceAnswersTheBackendRequests)
+{
+    EventBus bus;
+    GlobalContext context;
+    context.eventBus = &bus;
+    int answers = 0;
+    bus.subscribe<AsymmetryCalculatedEvent>([&](AsymmetryCalculatedEvent&) { ++answers; });
+    bus.subscribe<TrigonocephalyCalculatedEvent>([&](TrigonocephalyCalculatedEvent&) { ++answers; });
+    {
+        ToolContainer design(&bus, &context, workspaceKindFromName("Head Socket Design"));
+        design.registerAllEvents();
+        EXPECT_EQ(design.headAnalysisBackends(), nullptr);
+        ToolContainer analysis(&bus, &context, workspaceKindFromName("Head Socket Analyses"));
+        ASSERT_NE(analysis.headAnalysisBackends(), nullptr);
+        bus.publish(TrigonocephalyCalculationRequestedEvent {"t", nullptr, nullptr}); // subscribed at creation
+        bus.publish(AsymmetryCalculationRequestedEvent {"a", nullptr, nullptr}); // not before registration
+        EXPECT_EQ(answers, 1);
+        analysis.registerAllEvents();
+        bus.publish(AsymmetryCalculationRequestedEvent {"a", nullptr, nullptr});
+        EXPECT_EQ(answers, 2);
+    }
+    // Gone with the workspace.
+    bus.publish(AsymmetryCalculationRequestedEvent {"a", nullptr, nullptr});
+    EXPECT_EQ(answers, 2);
 }
 
 TEST(ToolContainer, LookupsCheckIdAndType)

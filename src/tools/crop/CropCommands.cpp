@@ -10,12 +10,10 @@
 #include <vtkPolyDataConnectivityFilter.h>
 #include <vtkPolyDataMapper.h>
 
-#include "core/EventBus.h"
 #include "scene/IMeshModule.h"
 #include "scene/MarkerHandler.h"
 #include "scene/Mesh.h"
-#include "scene/MeshHandler.h"
-#include "scene/SceneEvents.h"
+#include "scene/MeshLookup.h"
 #include "tools/region/RegionSelectMarkerCommands.h"
 #include "viewport/ISceneView.h"
 
@@ -162,36 +160,19 @@ void AdjustCropSegmentCommand::undo()
 
 namespace {
 
-Mesh* findLayer(IMeshModule* module, const std::string& name)
-{
-    MeshHandler* handler = module ? module->getMeshHandler() : nullptr;
-    if (!handler)
-        return nullptr;
-    auto it = handler->meshes.find(name);
-    return it == handler->meshes.end() ? nullptr : it->second.get();
-}
-
-void updateMapper(Mesh& mesh)
-{
-    if (!mesh.mapper)
-        return;
-    mesh.mapper->SetInputData(mesh.polyData);
-    mesh.mapper->Update();
-}
-
-/// Keeps one connected region of the mesh: the only one, or else the one
-/// that does not hold cell 0 (a band cut keeps the side away from cell 0),
-/// without the points of the other regions.
-void keepOneRegion(Mesh& mesh)
+/// One connected region of `cropped`: the only one, or else the one that does
+/// not hold cell 0 (a band cut keeps the side away from cell 0), without the
+/// points of the other regions.
+vtkSmartPointer<vtkPolyData> keepOneRegion(vtkPolyData* cropped)
 {
     auto count = vtkSmartPointer<vtkConnectivityFilter>::New();
-    count->SetInputData(mesh.polyData);
+    count->SetInputData(cropped);
     count->SetExtractionModeToAllRegions();
     count->Update();
     const int regions = count->GetNumberOfExtractedRegions();
 
     auto extract = vtkSmartPointer<vtkPolyDataConnectivityFilter>::New();
-    extract->SetInputData(mesh.polyData);
+    extract->SetInputData(cropped);
     extract->SetExtractionModeToSpecifiedRegions();
     extract->InitializeSpecifiedRegionList();
     extract->AddSpecifiedRegion(regions >= 2 ? 1 : 0);
@@ -203,80 +184,56 @@ void keepOneRegion(Mesh& mesh)
     compact->Update();
     auto kept = vtkSmartPointer<vtkPolyData>::New();
     kept->DeepCopy(compact->GetOutput());
-    mesh.polyData->DeepCopy(kept);
-    mesh.polyData->Modified();
-    updateMapper(mesh);
+    return kept;
+}
+
+SurfaceSwapStyle cropSwapStyle(const std::string& layerName, ortivex::ISceneView* view)
+{
+    SurfaceSwapStyle style;
+    style.meshName = layerName;
+    style.intoSameObject = true;
+    style.restoreWholeMesh = true;
+    style.reshow = SurfaceSwapStyle::Reshow::Always;
+    // Only the scan itself frames the camera and tells its listeners.
+    style.announce = layerName == "default";
+    if (style.announce) {
+        style.afterChange = [view](Mesh& mesh) {
+            if (mesh.actor && view)
+                view->focusCameraOnBounds(mesh.actor->GetBounds());
+        };
+    }
+    return style;
 }
 
 } // namespace
 
 ApplyCroppedPolyDataCommand::ApplyCroppedPolyDataCommand(IMeshModule* meshModule, ortivex::ISceneView* view,
                                                          vtkSmartPointer<vtkPolyData> cropped, std::string layerName)
-    : meshModule_(meshModule), view_(view), cropped_(std::move(cropped)), layerName_(std::move(layerName))
+    : meshModule_(meshModule), view_(view), cropped_(std::move(cropped)), layerName_(std::move(layerName)),
+      history_(cropSwapStyle(layerName_, view_))
 {
-}
-
-void ApplyCroppedPolyDataCommand::finishReplacement(Mesh* mesh)
-{
-    if (layerName_ == "default") {
-        if (mesh && mesh->actor)
-            view_->focusCameraOnBounds(mesh->actor->GetBounds());
-        if (auto bus = EventBus::GetInstance())
-            bus->publish(DefaultMeshSurfaceReplacedEvent{});
-    }
-    view_->requestRender();
 }
 
 bool ApplyCroppedPolyDataCommand::execute()
 {
     if (!meshModule_ || !view_ || !cropped_)
         return false;
-    Mesh* mesh = findLayer(meshModule_, layerName_);
-    if (!mesh)
+    Mesh* mesh = scene::findMesh(meshModule_, layerName_);
+    if (!mesh || !mesh->polyData)
         return false;
-    before_ = std::make_shared<Mesh>(*mesh);
-    if (mesh->actor)
-        view_->removeActor(mesh->actor);
-    mesh->polyData->DeepCopy(cropped_);
-    mesh->polyData->Modified();
-    updateMapper(*mesh);
-    keepOneRegion(*mesh);
-    if (mesh->actor)
-        view_->addActor(mesh->actor);
-    finishReplacement(mesh);
+    history_.captureBefore(*mesh);
+    history_.install(*mesh, keepOneRegion(cropped_), view_);
     return true;
-}
-
-void ApplyCroppedPolyDataCommand::installSnapshot(const std::shared_ptr<Mesh>& snapshot)
-{
-    Mesh* current = findLayer(meshModule_, layerName_);
-    if (!current)
-        return;
-    if (current->actor)
-        view_->removeActor(current->actor);
-    MeshHandler* handler = meshModule_->getMeshHandler();
-    handler->meshes.erase(layerName_);
-    handler->setMesh(layerName_, *snapshot); // stores a copy: the snapshot stays intact
-    Mesh* installed = findLayer(meshModule_, layerName_);
-    if (installed && installed->actor)
-        view_->addActor(installed->actor);
-    finishReplacement(installed);
 }
 
 void ApplyCroppedPolyDataCommand::undo()
 {
-    if (!before_ || !meshModule_ || !view_)
-        return;
-    Mesh* current = findLayer(meshModule_, layerName_);
-    if (!current)
-        return;
-    after_ = std::make_shared<Mesh>(*current);
-    installSnapshot(before_);
+    if (view_ && scene::findMesh(meshModule_, layerName_))
+        history_.undo(meshModule_, view_);
 }
 
 void ApplyCroppedPolyDataCommand::redo()
 {
-    if (!after_ || !meshModule_ || !view_)
-        return;
-    installSnapshot(after_);
+    if (view_ && scene::findMesh(meshModule_, layerName_))
+        history_.redo(meshModule_, view_);
 }

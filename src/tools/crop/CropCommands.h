@@ -9,6 +9,7 @@
 #include <vtkSmartPointer.h>
 
 #include "core/ICommand.h"
+#include "tools/common/DefaultMeshSurfaceSwap.h"
 #include "tools/crop/CropSpline.h"
 
 class IMeshModule;
@@ -131,13 +132,9 @@ public:
     void redo() override;
 
 private:
-    void installSnapshot(const std::shared_ptr<Mesh>& snapshot);
-    void finishReplacement(Mesh* mesh);
-
     IMeshModule* meshModule_ = nullptr;
     ortivex::ISceneView* view_ = nullptr;
     vtkSmartPointer<vtkPolyData> cropped_;
     std::string layerName_;
-    std::shared_ptr<Mesh> before_;
-    std::shared_ptr<Mesh> after_;
+    DefaultMeshSurfaceHistory history_;
 };

@@ -4,8 +4,6 @@
 #include "scene/MeshLookup.h"
 #include "scene/SceneEvents.h"
 #include "tools/hsd/HsdLayerEvents.h"
-#include "tools/sculpt/CopyPolyDataIntoMesh.h"
-#include "viewport/ISceneView.h"
 
 #include <vtkPolyData.h>
 
@@ -15,8 +13,16 @@ ApplyDefeatureCommand::ApplyDefeatureCommand(
     IMeshModule* meshModule, ortivex::ISceneView* view, EventBus* bus, vtkSmartPointer<vtkPolyData> newData)
     : meshModule_(meshModule)
     , view_(view)
-    , bus_(bus)
     , newData_(std::move(newData))
+    , history_(SurfaceSwapStyle { .intoSameObject = true,
+          .announce = false,
+          // Both events, in this order, before the render.
+          .afterChange = [bus](Mesh&) {
+              if (!bus)
+                  return;
+              bus->publish(DefaultMeshSurfaceReplacedEvent {});
+              bus->publish(HsdLayersChangedEvent {});
+          } })
 {
 }
 
@@ -25,32 +31,17 @@ bool ApplyDefeatureCommand::execute()
     Mesh* mesh = scene::defaultMesh(meshModule_);
     if (!mesh || !mesh->polyData || !newData_)
         return false;
-    previousData_ = deepCopyPolyData(mesh->polyData);
-    apply(newData_);
+    history_.captureBefore(*mesh);
+    history_.install(*mesh, newData_, view_);
     return true;
 }
 
 void ApplyDefeatureCommand::undo()
 {
-    if (previousData_)
-        apply(previousData_);
+    history_.undo(meshModule_, view_);
 }
 
 void ApplyDefeatureCommand::redo()
 {
-    apply(newData_);
-}
-
-void ApplyDefeatureCommand::apply(vtkPolyData* data)
-{
-    Mesh* mesh = scene::defaultMesh(meshModule_);
-    if (!mesh || !mesh->polyData || !data)
-        return;
-    copyPolyDataIntoMesh(mesh, data);
-    if (bus_) {
-        bus_->publish(DefaultMeshSurfaceReplacedEvent {});
-        bus_->publish(HsdLayersChangedEvent {});
-    }
-    if (view_)
-        view_->requestRender();
+    history_.redo(meshModule_, view_);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ICommand.h"
+#include "tools/common/DefaultMeshSurfaceSwap.h"
 
 #include <vtkSmartPointer.h>
 
@@ -16,8 +17,8 @@ class ISceneView;
 ///
 /// execute (only with a "default" mesh that has polydata and a non-null new
 /// surface) keeps a deep copy of the current surface, then applies the new
-/// one; undo applies the kept copy, redo the new surface again. Applying
-/// deep-copies into the mesh's own polydata object, refreshes its mapper,
+/// one; undo applies the kept copy, redo the surface the undo took away.
+/// Applying deep-copies into the mesh's own polydata object, refreshes its mapper,
 /// publishes DefaultMeshSurfaceReplacedEvent and HsdLayersChangedEvent on the
 /// command's bus (when set) and renders. A command whose execute could not
 /// apply anything is not recorded. Pointers not owned; main thread only.
@@ -29,14 +30,11 @@ public:
     bool execute() override;
     void undo() override;
     void redo() override;
-    bool recordsInHistory() const override { return previousData_ != nullptr; }
+    bool recordsInHistory() const override { return history_.hasBefore(); }
 
 private:
-    void apply(vtkPolyData* data);
-
     IMeshModule* meshModule_ = nullptr;
     ortivex::ISceneView* view_ = nullptr;
-    EventBus* bus_ = nullptr;
     vtkSmartPointer<vtkPolyData> newData_;
-    vtkSmartPointer<vtkPolyData> previousData_;
+    DefaultMeshSurfaceHistory history_;
 };

@@ -1,7 +1,82 @@
 #pragma once
 
+#include "core/AppSessionEvents.h" // CranialAutoSaveRequestedEvent
+#include "tools/headanalysis/HeadSlicerEvents.h"
+
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QString>
+
 /// The cranial capture switched the active treatment phase (for example when
 /// a visit of another phase is opened); the timeline bar follows it.
 struct CranialPhaseSwitchedEvent {
     int phaseIndex = 0;
 };
+
+// Requests of the cranial capture panel and its binders.
+
+/// Take a picture of a view: "front", "back", "left", "right", "top", or
+/// "slice" followed by a height. The capture button sends useCurrentCamera
+/// false (the view's preset), the retake button true (what the user sees).
+struct CranialPhotoCaptureRequestedEvent {
+    QString view;
+    bool useCurrentCamera = false;
+};
+
+/// Put the camera into a view's preset without taking a picture.
+struct CranialCameraPresetRequestedEvent {
+    QString view;
+};
+
+struct CranialSaveDialogRequestedEvent { };
+struct CranialSinglePdfExportRequestedEvent { };
+struct CranialCustomSliceConfigureRequestedEvent { };
+
+/// The panel's photos added from files, keyed "manual_" and a number.
+struct CranialManualPhotosStagedEvent {
+    QMap<QString, QImage> manualPhotos;
+};
+
+/// The save dialog (or the comparison workspace) starts an upload of these.
+struct CranialUploadStartRequestedEvent {
+    QMap<QString, QImage> photos;
+    QMap<QString, QImage> manualPhotos;
+    QList<HeadSlicerSliceRow> slices;
+};
+
+// Published by the cranial capture.
+
+/// A new picture of `view`.
+struct CranialPhotoCapturedEvent {
+    QString view;
+    QImage image;
+};
+
+/// Every captured view picture after a change.
+struct CranialPhotosSyncEvent {
+    QMap<QString, QImage> photos;
+};
+
+/// Open the save-to-server dialog with these (the dialog takes the manual photos).
+struct CranialSaveToServerDialogShowEvent {
+    QMap<QString, QImage> photos;
+    QList<HeadSlicerSliceRow> slices;
+    QMap<QString, QImage> manualPhotos;
+};
+
+/// Start the single-scan PDF report with these.
+struct CranialSinglePdfFlowRequestedEvent {
+    QMap<QString, QImage> photos;
+    QMap<QString, QImage> manualPhotos;
+    QList<HeadSlicerSliceRow> slices;
+};
+
+/// Upload outcome of one picture or manual photo.
+struct CranialImageSaveStatusEvent {
+    QString key;
+    bool saved = false;
+};
+
+/// An upload succeeded as a whole.
+struct CranialAllImagesSavedEvent { };

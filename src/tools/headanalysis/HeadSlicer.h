@@ -180,6 +180,10 @@ private:
 
 class vtkLineSource;
 
+/// A length as label text in the current unit: one decimal, a blank and the
+/// unit's suffix (UTF-8).
+std::string formatLengthLabel(double mm);
+
 /// The vtkLineSource that draws `actor` (the producer of its mapper's first
 /// input connection), or null when the actor is not such a line.
 vtkLineSource* lineSourceOfActor(vtkActor* actor);

@@ -52,18 +52,18 @@ vtkSmartPointer<vtkActor> sectionActorFor(vtkPolyData* section)
     return actor;
 }
 
-std::string lengthLabel(double mm)
+std::string withValue(const char* key, double mm)
+{
+    return Lang::tr(key).arg(QString::fromStdString(formatLengthLabel(mm))).toStdString();
+}
+
+} // namespace
+
+std::string formatLengthLabel(double mm)
 {
     return (ortivex::measure::lengthValue(mm, 1) + QStringLiteral(" ") + ortivex::measure::unitSuffix())
         .toStdString();
 }
-
-std::string withValue(const char* key, double mm)
-{
-    return Lang::tr(key).arg(QString::fromStdString(lengthLabel(mm))).toStdString();
-}
-
-} // namespace
 
 HeadSlicer::HeadSlicer()
     : massProperties(vtkSmartPointer<vtkMassProperties>::New())
@@ -186,12 +186,12 @@ std::vector<std::pair<vtkSmartPointer<vtkProp>, std::string>> HeadSlicer::measur
         if (prop)
             labels.emplace_back(prop, std::move(text));
     };
-    add(s.diagonal1Actor, "Diagonal 1: " + lengthLabel(s.diagonal1Mm));
-    add(s.diagonal2Actor, "Diagonal 2: " + lengthLabel(s.diagonal2Mm));
+    add(s.diagonal1Actor, "Diagonal 1: " + formatLengthLabel(s.diagonal1Mm));
+    add(s.diagonal2Actor, "Diagonal 2: " + formatLengthLabel(s.diagonal2Mm));
     add(s.apLineActor, withValue("sys_headslicer_label_ap", s.apChordMm));
     add(s.mlLineActor, withValue("sys_headslicer_label_ml", s.mlChordMm));
-    add(s.rminLineActor, "Rmin: " + lengthLabel(s.rminMm));
-    add(s.rmaxLineActor, "Rmax: " + lengthLabel(s.rmaxMm));
+    add(s.rminLineActor, "Rmin: " + formatLengthLabel(s.rminMm));
+    add(s.rmaxLineActor, "Rmax: " + formatLengthLabel(s.rmaxMm));
     add(s.referencePlaneActor, Lang::tr("sys_headslicer_label_ref_plane").toStdString());
     add(s.centerActor, Lang::tr("sys_headslicer_label_center_point").toStdString());
     add(s.sectionActor, withValue("sys_headslicer_label_contour_perimeter", s.hullPerimeterMm));

@@ -4,6 +4,8 @@
 
 #include "tools/headanalysis/HeadSlicer.h"
 
+#include "tools/headanalysis/SliceContour.h"
+
 #include <vtkAlgorithmOutput.h>
 #include <vtkCellArray.h>
 #include <vtkIdList.h>
@@ -58,41 +60,10 @@ std::vector<Point> loopPoints(vtkPolyData* contour)
     return pts;
 }
 
-/// The chord of the loop through `c` at `angle` (radians): backward and
-/// forward ends are the farthest crossings on either side; a side without a
-/// crossing ends at `c` itself.
-std::pair<Point, Point> chordThroughCentre(const std::vector<Point>& loop, const Point& c, double angle)
+/// The chord of the contour through `c` at `angle` (radians), backward end first.
+std::pair<Point, Point> chordThroughCentre(vtkPolyData* contour, const Point& c, double angle)
 {
-    const double ux = std::cos(angle);
-    const double uy = std::sin(angle);
-    double tMin = 0.0;
-    double tMax = 0.0;
-    Point back = c;
-    Point front = c;
-    for (std::size_t i = 1; i < loop.size(); ++i) {
-        const Point& a = loop[i - 1];
-        const Point& b = loop[i];
-        const double ex = b[0] - a[0];
-        const double ey = b[1] - a[1];
-        const double denom = ux * ey - uy * ex;
-        if (std::abs(denom) < 1e-12)
-            continue;
-        const double wx = a[0] - c[0];
-        const double wy = a[1] - c[1];
-        const double t = (wx * ey - wy * ex) / denom; // along the chord
-        const double s = (wx * uy - wy * ux) / denom; // along the segment
-        if (s < 0.0 || s > 1.0)
-            continue;
-        const Point hit {c[0] + t * ux, c[1] + t * uy, a[2] + s * (b[2] - a[2])};
-        if (t > tMax) {
-            tMax = t;
-            front = hit;
-        } else if (t < tMin) {
-            tMin = t;
-            back = hit;
-        }
-    }
-    return {back, front};
+    return headanalysis::chordThroughPoint(contour, c.data(), angle);
 }
 
 double cross(const std::array<double, 2>& o, const std::array<double, 2>& a, const std::array<double, 2>& b)
@@ -236,10 +207,10 @@ void HeadSlicer::computeMeasurements(SliceRecord& s)
     s.center = {0.0, 0.0, h};
     const std::vector<Point> loop = loopPoints(s.contourPolyData);
 
-    const auto [apBack, apFront] = chordThroughCentre(loop, s.center, kPi / 2.0);
+    const auto [apBack, apFront] = chordThroughCentre(s.contourPolyData, s.center, kPi / 2.0);
     s.apChordMm = dist3(apBack, apFront);
     showLine(s.apLineActor, raised(apBack), raised(apFront), {0.0, 1.0, 0.0}, 5.0);
-    const auto [mlBack, mlFront] = chordThroughCentre(loop, s.center, 0.0);
+    const auto [mlBack, mlFront] = chordThroughCentre(s.contourPolyData, s.center, 0.0);
     s.mlChordMm = dist3(mlBack, mlFront);
     showLine(s.mlLineActor, raised(mlBack), raised(mlFront), {1.0, 0.85, 0.0}, 5.0);
 
@@ -271,10 +242,13 @@ void HeadSlicer::computeMeasurements(SliceRecord& s)
         s.diagonal2Actor, s.diagonal2Label, s.diagonal2Start, s.diagonal2End, "Diag2", {0.0, 0.5, 1.0});
 
     // Shortest and longest chord, swept in half-degree steps.
+    // A contour that gives no chord at all (a flat fragment through the
+    // centre) leaves both lengths 0 with zero ends, never a sentinel value.
     double minLen = std::numeric_limits<double>::max();
     double maxLen = 0.0;
+    s.rminStart = s.rminEnd = s.rmaxStart = s.rmaxEnd = Point {0.0, 0.0, 0.0};
     for (int i = 0; i < 720; ++i) {
-        const auto [b, f] = chordThroughCentre(loop, s.center, i * 0.5 * kPi / 180.0);
+        const auto [b, f] = chordThroughCentre(s.contourPolyData, s.center, i * 0.5 * kPi / 180.0);
         const double len = dist3(b, f);
         if (len < 1e-6)
             continue;
@@ -289,7 +263,7 @@ void HeadSlicer::computeMeasurements(SliceRecord& s)
             s.rmaxEnd = f;
         }
     }
-    s.rminMm = minLen;
+    s.rminMm = maxLen > 0.0 ? minLen : 0.0;
     s.rmaxMm = maxLen;
     showLine(s.rminLineActor, {s.rminStart[0], s.rminStart[1], h + kLift},
         {s.rminEnd[0], s.rminEnd[1], h + kLift}, {0.0, 1.0, 1.0}, 4.0);

@@ -198,8 +198,18 @@ void intersectCellsWithPlane(vtkPolyData* mesh, vtkCellArray* cells, bool strips
 
 /// Walks from segment `s`, leaving it through end `end`, along unvisited
 /// welded neighbours; appends each point it leaves through.
-void walkSegmentChain(const std::vector<Segment>& segments, const WeldMap& weld, std::vector<char>& visited,
-    std::int32_t s, int end, std::vector<P3>& out)
+///
+/// A neighbour whose far end welds to the point the walk came in through is
+/// the same edge again: a mesh edge lying in the plane is cut from both of
+/// its triangles. Stepping onto that twin would turn back and run the loop
+/// twice (doubling its perimeter and area), so the walk passes it by; the
+/// twins then chain into a copy of the loop of their own.
+///
+/// With `closeAt` the walk also stops on reaching that key (the start of the
+/// chain): the loop is closed there, even where further unvisited segments
+/// meet it. Returns true when it stopped so.
+bool walkSegmentChain(const std::vector<Segment>& segments, const WeldMap& weld, std::vector<char>& visited,
+    std::int32_t s, int end, std::vector<P3>& out, const WeldKey* closeAt)
 {
     std::int32_t current = s;
     int leave = end;
@@ -207,20 +217,26 @@ void walkSegmentChain(const std::vector<Segment>& segments, const WeldMap& weld,
         visited[static_cast<std::size_t>(current)] = 1;
         const Segment& seg = segments[static_cast<std::size_t>(current)];
         const P3& p = leave == 0 ? seg.a : seg.b;
+        const WeldKey cameFrom = keyOf(leave == 0 ? seg.b : seg.a);
         out.push_back(p);
+        if (closeAt && keyOf(p) == *closeAt)
+            return true;
         std::int32_t e = weld.head(p);
         std::int32_t nextSeg = -1;
         int nextEnd = 0;
         for (; e >= 0; e = weld.entries[static_cast<std::size_t>(e)].next) {
             const WeldMap::Entry& entry = weld.entries[static_cast<std::size_t>(e)];
-            if (entry.segment != current && !visited[static_cast<std::size_t>(entry.segment)]) {
-                nextSeg = entry.segment;
-                nextEnd = 1 - entry.end;
-                break;
-            }
+            if (entry.segment == current || visited[static_cast<std::size_t>(entry.segment)])
+                continue;
+            const Segment& candidate = segments[static_cast<std::size_t>(entry.segment)];
+            if (keyOf(entry.end == 0 ? candidate.b : candidate.a) == cameFrom)
+                continue;
+            nextSeg = entry.segment;
+            nextEnd = 1 - entry.end;
+            break;
         }
         if (nextSeg < 0)
-            return;
+            return false;
         current = nextSeg;
         leave = nextEnd;
     }
@@ -264,9 +280,13 @@ vtkSmartPointer<vtkPolyData> slicePolyDataByPlane(
         const auto s = static_cast<std::int32_t>(i);
         forward.clear();
         backward.clear();
-        walkSegmentChain(segments, weld, visited, s, 1, forward);
-        visited[i] = 0;
-        walkSegmentChain(segments, weld, visited, s, 0, backward);
+        const WeldKey start = keyOf(segments[i].a);
+        if (walkSegmentChain(segments, weld, visited, s, 1, forward, &start)) {
+            backward.push_back(segments[i].a);
+        } else {
+            visited[i] = 0;
+            walkSegmentChain(segments, weld, visited, s, 0, backward, nullptr);
+        }
         const std::size_t count = forward.size() + backward.size();
         if (count < 2)
             continue;

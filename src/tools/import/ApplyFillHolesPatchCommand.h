@@ -1,14 +1,13 @@
 #pragma once
 
 #include "core/ICommand.h"
+#include "tools/common/DefaultMeshSurfaceSwap.h"
 
 #include <vtkSmartPointer.h>
 
-#include <memory>
 #include <string>
 
 class IMeshModule;
-class Mesh;
 class vtkPolyData;
 
 namespace ortivex {
@@ -39,12 +38,8 @@ public:
     std::string typeId() const override { return "FILL_HOLES_PATCH"; }
 
 private:
-    /// Replaces the "default" entry with a copy of `replacement`, showing its actor.
-    void restore(const Mesh& replacement);
-
     IMeshModule* meshModule_ = nullptr;
     ortivex::ISceneView* view_ = nullptr;
     vtkSmartPointer<vtkPolyData> merged_;
-    std::shared_ptr<Mesh> meshBefore_; ///< empty until executed
-    std::shared_ptr<Mesh> meshAfter_;  ///< empty until undone
+    DefaultMeshSurfaceHistory history_;
 };

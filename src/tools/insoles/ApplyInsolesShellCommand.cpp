@@ -17,7 +17,8 @@ ApplyInsolesShellCommand::ApplyInsolesShellCommand(MeshModule* meshModuleIn, ort
       shellService(shellServiceIn),
       parameters(parametersIn),
       sourceName(std::move(sourceNameIn)),
-      shellName(std::move(shellNameIn))
+      shellName(std::move(shellNameIn)),
+      history(SurfaceSwapStyle{.meshName = shellName, .restoreWholeMesh = true, .announce = false})
 {
 }
 
@@ -46,9 +47,7 @@ bool ApplyInsolesShellCommand::buildShell()
     if (!source || !source->polyData)
         return false;
 
-    Mesh* existing = scene::findMesh(meshModule, shellName);
-    hadPreviousShell = existing != nullptr;
-    previousShell = existing ? std::make_shared<Mesh>(*existing) : nullptr;
+    history.captureBeforeEntry(meshModule);
 
     vtkSmartPointer<vtkPolyData> shell = shellService->createShell(source->polyData, parameters);
     if (!shell || shell->GetNumberOfPoints() < 1)
@@ -61,61 +60,18 @@ bool ApplyInsolesShellCommand::buildShell()
         property->DeepCopy(source->actor->GetProperty());
         built.actor->SetProperty(property);
     }
-    replaceShellMesh(built);
-    Mesh* stored = scene::findMesh(meshModule, shellName);
-    createdShell = stored ? std::make_shared<Mesh>(*stored) : nullptr;
+    history.installMesh(meshModule, view, built);
     return true;
-}
-
-void ApplyInsolesShellCommand::replaceShellMesh(const Mesh& mesh)
-{
-    MeshHandler* handler = meshModule ? meshModule->getMeshHandler() : nullptr;
-    if (!handler)
-        return;
-    if (Mesh* old = scene::findMesh(meshModule, shellName)) {
-        if (old->actor && view && view->hasProp(old->actor))
-            view->removeActor(old->actor);
-        handler->meshes.erase(shellName);
-    }
-    handler->setMesh(shellName, mesh);
-    Mesh* stored = scene::findMesh(meshModule, shellName);
-    if (stored && stored->actor && view)
-        view->addActor(stored->actor);
-    if (view)
-        view->requestRender();
-}
-
-void ApplyInsolesShellCommand::removeShellMesh()
-{
-    MeshHandler* handler = meshModule ? meshModule->getMeshHandler() : nullptr;
-    if (!handler || !view)
-        return;
-    Mesh* shell = scene::findMesh(meshModule, shellName);
-    if (!shell)
-        return;
-    if (shell->actor && view->hasProp(shell->actor))
-        view->removeActor(shell->actor);
-    handler->meshes.erase(shellName);
-    view->requestRender();
 }
 
 void ApplyInsolesShellCommand::undo()
 {
-    if (!meshModule || !view || !meshModule->getMeshHandler())
-        return;
-    if (!createdShell) {
-        if (Mesh* shell = scene::findMesh(meshModule, shellName))
-            createdShell = std::make_shared<Mesh>(*shell);
-    }
-    if (hadPreviousShell && previousShell)
-        replaceShellMesh(*previousShell);
-    else
-        removeShellMesh();
+    if (meshModule && view)
+        history.undo(meshModule, view);
 }
 
 void ApplyInsolesShellCommand::redo()
 {
-    if (!createdShell || !meshModule || !view)
-        return;
-    replaceShellMesh(*createdShell);
+    if (meshModule && view)
+        history.redo(meshModule, view);
 }

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "core/ICommand.h"
+#include "tools/common/DefaultMeshSurfaceSwap.h"
 #include "tools/insoles/IInsolesShellCreatorService.h"
 
 #include <functional>
-#include <memory>
 #include <string>
 
-class Mesh;
 class MeshModule;
 namespace ortivex {
 class ISceneView;
@@ -15,8 +14,10 @@ class ISceneView;
 
 /// Builds the insole shell from the foot scan through the shell service and
 /// shows it as a second mesh (`shellName`) beside the scan (`sourceName`),
-/// replacing an earlier shell. Undo brings the earlier shell back, or removes
-/// the shell when there was none; redo puts the created shell back.
+/// replacing an earlier shell (a copy is stored; the earlier actor leaves the
+/// view, the new one is shown, then a render). Undo brings the earlier shell
+/// back, or removes the shell when there was none; redo puts the shell the
+/// undo took away back.
 ///
 /// A build that fails (no source mesh or polydata, or a service answering
 /// null or a point-less polydata) changes nothing, calls onFinished(false)
@@ -39,13 +40,6 @@ public:
     void redo() override;
     bool recordsInHistory() const override { return succeeded; }
 
-    /// Makes a copy of `mesh` the shell: the old shell's actor leaves the
-    /// view, the copy is stored under shellName, its actor is added, render.
-    void replaceShellMesh(const Mesh& mesh);
-    /// Takes the shell out of the scene (actor out of the view, entry erased,
-    /// render); nothing when no shell is stored.
-    void removeShellMesh();
-
     /// Told after every execute whether it created a shell; set by the creator.
     std::function<void(bool)> onFinished;
 
@@ -59,7 +53,5 @@ private:
     std::string sourceName;
     std::string shellName;
     bool succeeded = false;
-    bool hadPreviousShell = false;
-    std::shared_ptr<Mesh> previousShell;
-    std::shared_ptr<Mesh> createdShell;
+    DefaultMeshSurfaceHistory history; ///< the shell entry before execute and at the last undo
 };

@@ -4,7 +4,6 @@
 #include "tools/lowerextremity/AnchorExtensionHandler.h"
 #include "tools/lowerextremity/PointNormals.h"
 #include "tools/volume/AnchorExtensionPart.h"
-#include "viewport/ISceneView.h"
 
 #include <vtkAppendPolyData.h>
 
@@ -18,7 +17,8 @@ ApplyAnchorExtensionCommand::ApplyAnchorExtensionCommand(AnchorExtensionHandler*
       meshModule(meshModuleIn),
       view(viewIn),
       block(std::move(blockIn)),
-      connectionShell(std::move(connectionShellIn))
+      connectionShell(std::move(connectionShellIn)),
+      history(SurfaceSwapStyle{.intoSameObject = true, .announce = false})
 {
 }
 
@@ -31,7 +31,7 @@ bool ApplyAnchorExtensionCommand::execute()
     Mesh* mesh = scene::defaultMesh(meshModule);
     if (!mesh)
         return false;
-    meshBefore = std::make_shared<Mesh>(*mesh);
+    history.captureBefore(*mesh);
 
     auto append = vtkSmartPointer<vtkAppendPolyData>::New();
     append->AddInputData(tagAnchorExtensionPart(withPointNormals(mesh->polyData), 0));
@@ -44,15 +44,15 @@ bool ApplyAnchorExtensionCommand::execute()
     result->DeepCopy(append->GetOutput());
 
     handler->clearAnchor();
-    applyPolyData(result);
+    history.install(meshModule, view, result);
     return true;
 }
 
 void ApplyAnchorExtensionCommand::undo()
 {
-    if (!meshBefore || !meshModule || !view)
+    if (!history.hasBefore() || !meshModule || !view)
         return;
-    applyPolyData(meshBefore->polyData);
+    history.undo(meshModule, view);
     if (handler)
         handler->rebuildAnchor();
 }
@@ -63,20 +63,5 @@ void ApplyAnchorExtensionCommand::redo()
         return;
     if (handler)
         handler->clearAnchor();
-    applyPolyData(result);
-}
-
-void ApplyAnchorExtensionCommand::applyPolyData(vtkPolyData* pd)
-{
-    Mesh* mesh = scene::defaultMesh(meshModule);
-    if (!mesh || !pd || !mesh->polyData)
-        return;
-    mesh->polyData->DeepCopy(pd);
-    mesh->polyData->Modified();
-    if (mesh->mapper) {
-        mesh->mapper->SetInputData(mesh->polyData);
-        mesh->mapper->Update();
-    }
-    if (view)
-        view->requestRender();
+    history.redo(meshModule, view);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/ICommand.h"
+#include "tools/common/DefaultMeshSurfaceSwap.h"
 
-#include <memory>
 #include <string>
 
 #include <vtkPolyData.h>
@@ -10,7 +10,6 @@
 
 class AnchorExtensionHandler;
 class IMeshModule;
-class Mesh;
 namespace ortivex {
 class ISceneView;
 }
@@ -24,7 +23,8 @@ class ISceneView;
 /// extensions stay tagged), appends them (an empty or null block or shell is
 /// left out), removes the preview and deep-copies the merged result into the
 /// default mesh in place. Undo restores the mesh copy and shows the preview
-/// again; redo removes the preview and re-applies the merged result.
+/// again; redo removes the preview and re-applies the merged result (the
+/// surface the undo took away). Each change requests a render.
 ///
 /// Ownership: owns the block, shell, copy and result; handler, module and
 /// view are not owned. Without handler, module, view or default mesh execute
@@ -41,16 +41,12 @@ public:
     void redo() override;
     std::string typeId() const override { return "APPLY_ANCHOR_EXTENSION"; }
 
-    /// Deep-copies `pd` into the default mesh's polydata (same object), points
-    /// the mapper at it and requests a render. Nothing without a default mesh.
-    void applyPolyData(vtkPolyData* pd);
-
 private:
     AnchorExtensionHandler* handler;
     IMeshModule* meshModule;
     ortivex::ISceneView* view;
     vtkSmartPointer<vtkPolyData> block;
     vtkSmartPointer<vtkPolyData> connectionShell;
-    std::shared_ptr<Mesh> meshBefore;
     vtkSmartPointer<vtkPolyData> result;
+    DefaultMeshSurfaceHistory history;
 };

@@ -2,7 +2,6 @@
 
 #include "scene/MeshLookup.h"
 #include "tools/lowerextremity/LimbLengtheningHandler.h"
-#include "viewport/ISceneView.h"
 
 #include <vtkCellData.h>
 #include <vtkDataArray.h>
@@ -10,10 +9,34 @@
 
 #include <utility>
 
+namespace {
+
+/// Drops the preview's cell colouring and shows RGB(A) point colours when the
+/// surface has them (plain actor colour otherwise).
+void showLimbColours(Mesh& mesh)
+{
+    mesh.polyData->GetCellData()->RemoveArray("Colors");
+    mesh.polyData->Modified();
+    if (!mesh.mapper)
+        return;
+    vtkDataArray* scalars = mesh.polyData->GetPointData()->GetScalars();
+    if (scalars && scalars->GetDataType() == VTK_UNSIGNED_CHAR && scalars->GetNumberOfComponents() >= 3) {
+        mesh.mapper->SetScalarModeToUsePointData();
+        mesh.mapper->SetColorModeToDirectScalars();
+        mesh.mapper->ScalarVisibilityOn();
+    } else {
+        mesh.mapper->ScalarVisibilityOff();
+    }
+    mesh.mapper->Update();
+}
+
+} // namespace
+
 ApplyLimbLengtheningCommand::ApplyLimbLengtheningCommand(LimbLengtheningHandler* handlerIn,
                                                          IMeshModule* meshModuleIn, ortivex::ISceneView* viewIn,
                                                          vtkSmartPointer<vtkPolyData> resultIn)
-    : handler(handlerIn), meshModule(meshModuleIn), view(viewIn), result(std::move(resultIn))
+    : handler(handlerIn), meshModule(meshModuleIn), view(viewIn), result(std::move(resultIn)),
+      history(SurfaceSwapStyle{.intoSameObject = true, .announce = false, .afterChange = showLimbColours})
 {
 }
 
@@ -26,17 +49,17 @@ bool ApplyLimbLengtheningCommand::execute()
     Mesh* mesh = scene::defaultMesh(meshModule);
     if (!mesh)
         return false;
-    meshBefore = std::make_shared<Mesh>(*mesh);
-    applyPolyData(result);
+    history.captureBefore(*mesh);
+    history.install(meshModule, view, result);
     handler->refreshAfterMeshChange();
     return true;
 }
 
 void ApplyLimbLengtheningCommand::undo()
 {
-    if (!meshBefore || !meshModule || !view)
+    if (!history.hasBefore() || !meshModule || !view)
         return;
-    applyPolyData(meshBefore->polyData);
+    history.undo(meshModule, view);
     if (handler)
         handler->refreshAfterMeshChange();
 }
@@ -45,31 +68,7 @@ void ApplyLimbLengtheningCommand::redo()
 {
     if (!result || !meshModule || !view)
         return;
-    applyPolyData(result);
+    history.redo(meshModule, view);
     if (handler)
         handler->refreshAfterMeshChange();
-}
-
-void ApplyLimbLengtheningCommand::applyPolyData(vtkPolyData* pd)
-{
-    Mesh* mesh = scene::defaultMesh(meshModule);
-    if (!mesh || !pd || !mesh->polyData)
-        return;
-    mesh->polyData->DeepCopy(pd);
-    mesh->polyData->GetCellData()->RemoveArray("Colors");
-    mesh->polyData->Modified();
-    if (mesh->mapper) {
-        mesh->mapper->SetInputData(mesh->polyData);
-        vtkDataArray* scalars = mesh->polyData->GetPointData()->GetScalars();
-        if (scalars && scalars->GetDataType() == VTK_UNSIGNED_CHAR && scalars->GetNumberOfComponents() >= 3) {
-            mesh->mapper->SetScalarModeToUsePointData();
-            mesh->mapper->SetColorModeToDirectScalars();
-            mesh->mapper->ScalarVisibilityOn();
-        } else {
-            mesh->mapper->ScalarVisibilityOff();
-        }
-        mesh->mapper->Update();
-    }
-    if (view)
-        view->requestRender();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/ICommand.h"
+#include "tools/common/DefaultMeshSurfaceSwap.h"
 
-#include <memory>
 #include <string>
 
 #include <vtkPolyData.h>
@@ -10,7 +10,6 @@
 
 class IMeshModule;
 class LimbLengtheningHandler;
-class Mesh;
 namespace ortivex {
 class ISceneView;
 }
@@ -18,7 +17,8 @@ class ISceneView;
 /// Replaces the geometry of the scene mesh "default" by the lengthened limb as
 /// one undoable step. Execute keeps a full copy of the mesh, applies the
 /// result and lets the lengthening tool refresh; undo applies the copy's
-/// geometry, redo the result again (each followed by the tool's refresh).
+/// geometry, redo the geometry the undo took away (each followed by the
+/// tool's refresh and a render).
 ///
 /// Applying deep-copies into the mesh's polydata in place, drops the preview
 /// cell colouring ("Colors") and shows unsigned-char RGB(A) point scalars as
@@ -36,14 +36,10 @@ public:
     void redo() override;
     std::string typeId() const override { return "APPLY_LIMB_LENGTHENING"; }
 
-    /// Puts `pd` into the default mesh (see class comment) and requests a
-    /// render; nothing without a default mesh or for a null `pd`.
-    void applyPolyData(vtkPolyData* pd);
-
 private:
     LimbLengtheningHandler* handler;
     IMeshModule* meshModule;
     ortivex::ISceneView* view;
     vtkSmartPointer<vtkPolyData> result;
-    std::shared_ptr<Mesh> meshBefore;
+    DefaultMeshSurfaceHistory history;
 };

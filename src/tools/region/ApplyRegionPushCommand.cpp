@@ -1,56 +1,35 @@
 #include "tools/region/ApplyRegionPushCommand.h"
 
-#include "core/EventBus.h"
-#include "scene/MeshLookup.h"
-#include "scene/SceneEvents.h"
-#include "viewport/ISceneView.h"
-
 #include <utility>
 
 ApplyRegionPushCommand::ApplyRegionPushCommand(IMeshModule* sceneModel, ortivex::ISceneView* sceneView,
     vtkSmartPointer<vtkPolyData> baseMesh, std::shared_ptr<vtkSmartPointer<vtkPolyData>> pushedMesh)
     : sceneModel_(sceneModel)
     , sceneView_(sceneView)
-    , baseMesh_(std::move(baseMesh))
     , pushedMesh_(std::move(pushedMesh))
+    , history_(SurfaceSwapStyle { .intoSameObject = true, .reshow = SurfaceSwapStyle::Reshow::Always })
 {
+    // The scan already shows the push as a preview: the base is what undo returns to.
+    history_.captureBefore(std::move(baseMesh));
 }
 
 ApplyRegionPushCommand::~ApplyRegionPushCommand() = default;
 
 bool ApplyRegionPushCommand::execute()
 {
-    if (pushedMesh_)
-        applyPolyData(*pushedMesh_);
+    if (pushedMesh_ && sceneView_)
+        history_.install(sceneModel_, sceneView_, *pushedMesh_);
     return true;
 }
 
-void ApplyRegionPushCommand::undo() { applyPolyData(baseMesh_); }
+void ApplyRegionPushCommand::undo()
+{
+    if (sceneView_)
+        history_.undo(sceneModel_, sceneView_);
+}
 
 void ApplyRegionPushCommand::redo()
 {
-    if (pushedMesh_)
-        applyPolyData(*pushedMesh_);
-}
-
-void ApplyRegionPushCommand::applyPolyData(vtkPolyData* polyData)
-{
-    if (!polyData || !sceneModel_ || !sceneView_)
-        return;
-    Mesh* mesh = scene::defaultMesh(sceneModel_);
-    if (!mesh || !mesh->polyData)
-        return;
-    if (mesh->actor)
-        sceneView_->removeActor(mesh->actor);
-    mesh->polyData->DeepCopy(polyData);
-    mesh->polyData->Modified();
-    if (mesh->mapper) {
-        mesh->mapper->SetInputData(mesh->polyData);
-        mesh->mapper->Update();
-    }
-    if (mesh->actor)
-        sceneView_->addActor(mesh->actor);
-    if (auto bus = EventBus::TryGetInstance())
-        bus->publish(DefaultMeshSurfaceReplacedEvent {});
-    sceneView_->requestRender();
+    if (sceneView_)
+        history_.redo(sceneModel_, sceneView_);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ICommand.h"
+#include "tools/common/DefaultMeshSurfaceSwap.h"
 
 #include <memory>
 
@@ -14,11 +15,12 @@ class ISceneView;
 
 /// Puts a pushed region into the scene mesh "default" as one undoable step.
 ///
-/// Execute and redo copy the pushed geometry (when its holder exists) into
-/// the mesh's own polydata, undo copies the base geometry back; each time the
-/// actor is taken out of and put back into the view, the mapper is updated,
-/// DefaultMeshSurfaceReplacedEvent is published and a render requested. The
-/// command keeps both geometries and never changes them.
+/// Execute copies the pushed geometry (when its holder exists) into the
+/// mesh's own polydata, undo copies the base geometry back and redo the
+/// geometry the undo took away; each time the actor is taken out of and put
+/// back into the view, the mapper is updated, DefaultMeshSurfaceReplacedEvent
+/// is published and a render requested. The command keeps the base geometry
+/// (the caller must not change it afterwards) and never changes it.
 ///
 /// Ownership: the module and the view are not owned and must outlive the
 /// command. Without them or without a "default" mesh nothing changes.
@@ -33,12 +35,9 @@ public:
     void undo() override;
     void redo() override;
 
-    /// Deep-copies `polyData` into the default mesh's polydata object.
-    void applyPolyData(vtkPolyData* polyData);
-
 private:
     IMeshModule* sceneModel_ = nullptr;
     ortivex::ISceneView* sceneView_ = nullptr;
-    vtkSmartPointer<vtkPolyData> baseMesh_;
     std::shared_ptr<vtkSmartPointer<vtkPolyData>> pushedMesh_;
+    DefaultMeshSurfaceHistory history_;
 };

@@ -77,7 +77,8 @@ std::vector<Ring::Point> constrictLoop(const std::vector<Ring::Point>& points, d
 
 ConstrictionCommand::ConstrictionCommand(RingHandler* ringHandlerIn, IMeshModule* meshModuleIn,
                                          ortivex::ISceneView* viewIn, VtkRingTool* ringToolIn)
-    : ringHandler(ringHandlerIn), meshModule(meshModuleIn), view(viewIn), ringTool(ringToolIn)
+    : ringHandler(ringHandlerIn), meshModule(meshModuleIn), view(viewIn), ringTool(ringToolIn),
+      history(SurfaceSwapStyle{.restoreWholeMesh = true, .announce = false})
 {
 }
 
@@ -95,7 +96,7 @@ bool ConstrictionCommand::execute()
         return false;
 
     before = captureRingSnapshot();
-    meshBefore = std::make_shared<Mesh>(*mesh);
+    history.captureBefore(*mesh);
     if (ringTool) {
         ringTool->target = mesh->polyData;
         loadRingsIntoTool(ringsById);
@@ -104,7 +105,6 @@ bool ConstrictionCommand::execute()
     }
     ApplyConstrictionToRings();
     after = captureRingSnapshot();
-    executed = true;
     view->requestRender();
     return true;
 }
@@ -265,38 +265,20 @@ void ConstrictionCommand::applyRingSnapshot(const RingStateSnapshot& snapshot)
     ringHandler->selectedRingId = snapshot.selectedRingId;
 }
 
-bool ConstrictionCommand::swapDefaultMesh(const std::shared_ptr<Mesh>& snapshot)
-{
-    MeshHandler* handler = meshModule->getMeshHandler();
-    if (!handler)
-        return false;
-    if (Mesh* current = scene::defaultMesh(meshModule); current && current->actor)
-        view->removeActor(current->actor);
-    handler->meshes.erase("default");
-    handler->setMesh("default", *snapshot);
-    if (Mesh* installed = scene::defaultMesh(meshModule); installed && installed->actor)
-        view->addActor(installed->actor);
-    return true;
-}
-
+// The rings go back first: they do not depend on the mesh, and the mesh swap
+// ends with the render that shows both.
 void ConstrictionCommand::undo()
 {
-    if (!meshBefore || !meshModule || !view)
+    if (!history.hasBefore() || !meshModule || !view)
         return;
-    if (Mesh* current = scene::defaultMesh(meshModule))
-        meshAfter = std::make_shared<Mesh>(*current);
-    swapDefaultMesh(meshBefore);
-    if (executed)
-        applyRingSnapshot(before);
-    view->requestRender();
+    applyRingSnapshot(before);
+    history.undo(meshModule, view);
 }
 
 void ConstrictionCommand::redo()
 {
-    if (!meshAfter || !meshModule || !view)
+    if (!history.hasAfter() || !meshModule || !view)
         return;
-    swapDefaultMesh(meshAfter);
-    if (executed)
-        applyRingSnapshot(after);
-    view->requestRender();
+    applyRingSnapshot(after);
+    history.redo(meshModule, view);
 }

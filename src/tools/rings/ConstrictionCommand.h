@@ -2,6 +2,7 @@
 
 #include "core/ICommand.h"
 #include "scene/Ring.h"
+#include "tools/common/DefaultMeshSurfaceSwap.h"
 
 #include <map>
 #include <memory>
@@ -63,17 +64,14 @@ private:
     void buildConstrictionStations();
     void relabelRingsConstricted(double cx, double cy, const std::map<int, double>& fractionById);
     void recreateRingsOnMesh(Mesh* mesh);
-    bool swapDefaultMesh(const std::shared_ptr<Mesh>& snapshot);
 
     RingHandler* ringHandler;
     IMeshModule* meshModule;
     ortivex::ISceneView* view;
     VtkRingTool* ringTool;
-    std::shared_ptr<Mesh> meshBefore;
-    std::shared_ptr<Mesh> meshAfter;
+    DefaultMeshSurfaceHistory history;
     RingStateSnapshot before;
     RingStateSnapshot after;
-    bool executed = false;
 };
 
 /// Moves every point of `points` towards (cx, cy) in x and y by `fraction`

@@ -4,7 +4,6 @@
 #include "core/EventBus.h"
 #include "scene/IMeshModule.h"
 #include "scene/MeshLookup.h"
-#include "tools/sculpt/CopyPolyDataIntoMesh.h"
 #include "tools/sculpt/SculptEvents.h"
 #include "viewport/ISceneView.h"
 
@@ -14,7 +13,11 @@ ApplySculptedPolyDataCommand::ApplySculptedPolyDataCommand(IMeshModule* meshModu
                                                            ortivex::ISceneView* viewIn,
                                                            vtkSmartPointer<vtkPolyData> sculptedIn,
                                                            SculptReapplyState* controllerIn)
-    : meshModule(meshModuleIn), view(viewIn), controller(controllerIn), sculpted(std::move(sculptedIn))
+    : meshModule(meshModuleIn), view(viewIn), controller(controllerIn), sculpted(std::move(sculptedIn)),
+      history(SurfaceSwapStyle{.intoSameObject = true,
+                               .reshow = SurfaceSwapStyle::Reshow::Always,
+                               .announce = false,
+                               .afterChange = [](Mesh&) { publishGeometryChanged(); }})
 {
 }
 
@@ -23,59 +26,41 @@ bool ApplySculptedPolyDataCommand::execute()
     if (!meshModule || !view || !sculpted)
         return false;
     Mesh* mesh = scene::defaultMesh(meshModule);
-    if (!mesh)
+    if (!mesh || !mesh->polyData)
         return false;
-    before = deepCopyPolyData(mesh->polyData);
-    if (mesh->actor)
-        view->removeActor(mesh->actor);
-    if (mesh->polyData) {
-        mesh->polyData->DeepCopy(sculpted);
-        mesh->polyData->Modified();
-    }
-    if (mesh->mapper) {
-        mesh->mapper->SetInputData(mesh->polyData);
-        mesh->mapper->Update();
-    }
-    if (mesh->actor)
-        view->addActor(mesh->actor);
-    publishGeometryChanged();
-    view->requestRender();
+    history.captureBefore(*mesh);
+    history.install(*mesh, sculpted, view);
     return true;
 }
 
 void ApplySculptedPolyDataCommand::undo()
 {
-    if (!before || !meshModule || !view)
+    if (!history.hasBefore() || !meshModule || !view)
         return;
-    Mesh* mesh = scene::defaultMesh(meshModule);
-    after = mesh ? deepCopyPolyData(mesh->polyData) : nullptr;
-    copyPolyDataIntoMesh(mesh, before);
-    publishGeometryChanged();
-    if (controller) {
-        // The controller undoes its own last sculpt to replace it: no render,
-        // and its bookkeeping stays as it is for the apply that follows.
-        if (controller->undoingForReapply)
-            return;
-        controller->lastSculptReplaceable = false;
-        controller->lastSculptBrushIndex = -1;
-    }
-    view->requestRender();
+    // The controller undoes its own last sculpt to replace it: no render,
+    // and its bookkeeping stays as it is for the apply that follows.
+    const bool forReapply = controller && controller->undoingForReapply;
+    history.undo(meshModule, forReapply ? nullptr : view);
+    if (controller && !forReapply)
+        forgetLastSculpt();
 }
 
 void ApplySculptedPolyDataCommand::redo()
 {
-    if (!after || !meshModule || !view)
+    if (!history.hasAfter() || !meshModule || !view)
         return;
-    copyPolyDataIntoMesh(scene::defaultMesh(meshModule), after);
-    publishGeometryChanged();
-    if (controller) {
-        controller->lastSculptReplaceable = false;
-        controller->lastSculptBrushIndex = -1;
-    }
-    view->requestRender();
+    history.redo(meshModule, view);
+    if (controller)
+        forgetLastSculpt();
 }
 
-void ApplySculptedPolyDataCommand::publishGeometryChanged() const
+void ApplySculptedPolyDataCommand::forgetLastSculpt()
+{
+    controller->lastSculptReplaceable = false;
+    controller->lastSculptBrushIndex = -1;
+}
+
+void ApplySculptedPolyDataCommand::publishGeometryChanged()
 {
     if (auto bus = EventBus::GetInstance()) {
         bus->publish(SculptSetTargetMeshEvent{});

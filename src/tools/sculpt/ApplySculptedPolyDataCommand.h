@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ICommand.h"
+#include "tools/common/DefaultMeshSurfaceSwap.h"
 
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
@@ -13,8 +14,8 @@ struct SculptReapplyState;
 
 /// Applies a sculpt brush result to the scene mesh "default" in place: the
 /// scene keeps the same vtkPolyData, mapper and actor; only the geometry is
-/// deep-copied in. Undo puts the geometry of before back, redo the geometry
-/// saved by the last undo.
+/// deep-copied in, with the actor taken out of the view and put back. Undo
+/// puts the geometry of before back, redo the geometry saved by the last undo.
 ///
 /// Every geometry change publishes SculptSetTargetMeshEvent and then
 /// InsolesShellRefreshRequestedEvent on the process-wide bus. Undo and redo
@@ -37,12 +38,12 @@ public:
     void redo() override;
 
 private:
-    void publishGeometryChanged() const;
+    static void publishGeometryChanged();
+    void forgetLastSculpt();
 
     IMeshModule* meshModule;
     ortivex::ISceneView* view;
     SculptReapplyState* controller;
     vtkSmartPointer<vtkPolyData> sculpted;
-    vtkSmartPointer<vtkPolyData> before; ///< geometry before execute
-    vtkSmartPointer<vtkPolyData> after;  ///< geometry at the last undo; redo restores it
+    DefaultMeshSurfaceHistory history;
 };

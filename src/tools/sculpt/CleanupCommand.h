@@ -1,14 +1,13 @@
 #pragma once
 
 #include "core/ICommand.h"
+#include "tools/common/DefaultMeshSurfaceSwap.h"
 
 #include <functional>
-#include <memory>
 
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
-class Mesh;
 class MeshModule;
 namespace ortivex {
 class ISceneView;
@@ -18,10 +17,11 @@ class ISceneView;
 /// cleanup) to the scene mesh "default".
 ///
 /// Execute makes the cleaned polydata object itself the mesh's geometry (no
-/// copy). Undo and redo replace the whole "default" entry by fresh copies of
-/// whole-mesh snapshots (new polydata, mapper and actor each time, actor
-/// appearance and placement restored), so the snapshots are never altered by
-/// later edits. After every change the camera is re-centred on the mesh, a
+/// copy); when the view shows the mesh's actor, the actor is taken out and put
+/// back around the swap, otherwise it is not added. Undo and redo replace the
+/// whole "default" entry by fresh copies of whole-mesh snapshots (new
+/// polydata, mapper and actor each time, actor appearance and placement
+/// restored), so the snapshots are never altered by later edits. After every change the camera is re-centred on the mesh, a
 /// render is requested and `onApplied` (when set) is called.
 ///
 /// Ownership: owns its snapshots and the cleaned polydata; the mesh module and
@@ -37,24 +37,10 @@ public:
     void undo() override;
     void redo() override;
 
-    /// Makes `pd` the default mesh's polydata and mapper input; when the view
-    /// shows the mesh's actor, the actor is taken out and put back around the
-    /// swap, otherwise it is not added. Then re-centres, renders and calls
-    /// onApplied. Nothing at all without a default mesh.
-    void applyPolyData(vtkSmartPointer<vtkPolyData> pd);
-    /// Replaces the "default" entry by a copy of `*m` (m itself stays
-    /// untouched) and shows the copy's actor; then re-centres, renders and
-    /// calls onApplied.
-    void restoreMesh(std::shared_ptr<Mesh> m);
-    /// Moves the camera's focal point to the centre of the default mesh
-    /// actor's bounds (ISceneView::focusCameraOnBounds).
-    void recenterCameraOnDefaultMesh();
-
 private:
     MeshModule* meshModule;
     ortivex::ISceneView* view;
     std::function<void()> onApplied;
     vtkSmartPointer<vtkPolyData> cleaned;
-    std::shared_ptr<Mesh> before; ///< whole default mesh before execute
-    std::shared_ptr<Mesh> after;  ///< whole default mesh at the last undo
+    DefaultMeshSurfaceHistory history;
 };

@@ -3,9 +3,7 @@
 #include "core/EventBus.h"
 #include "scene/Mesh.h"
 #include "scene/MeshLookup.h"
-#include "tools/sculpt/CopyPolyDataIntoMesh.h"
 #include "tools/sculpt/SculptEvents.h"
-#include "viewport/ISceneView.h"
 
 #include <utility>
 
@@ -15,13 +13,14 @@ SculptPaintCommand::SculptPaintCommand(IMeshModule* meshModuleIn, ortivex::IScen
     , sceneView(sceneViewIn)
     , brush(std::move(brushIn))
     , regionCountBefore(regionCountBeforeIn)
+    , history(SurfaceSwapStyle { .intoSameObject = true, .announce = false })
 {
 }
 
 bool SculptPaintCommand::execute()
 {
-    if (Mesh* mesh = scene::defaultMesh(meshModule))
-        before = deepCopyPolyData(mesh->polyData);
+    if (Mesh* mesh = scene::defaultMesh(meshModule); mesh && mesh->polyData)
+        history.captureBefore(*mesh);
     if (auto b = brush.lock())
         maskBefore = b->mask;
     return true;
@@ -29,12 +28,9 @@ bool SculptPaintCommand::execute()
 
 void SculptPaintCommand::undo()
 {
-    if (!before || !meshModule || !sceneView)
+    if (!history.hasBefore() || !meshModule || !sceneView)
         return;
-    Mesh* mesh = scene::defaultMesh(meshModule);
-    after = mesh ? deepCopyPolyData(mesh->polyData) : nullptr;
-    copyPolyDataIntoMesh(mesh, before);
-    sceneView->requestRender();
+    history.undo(meshModule, sceneView);
     if (auto b = brush.lock()) {
         regionsAfter = b->regions;
         if (regionCountBefore >= 0 && b->regions.size() > static_cast<std::size_t>(regionCountBefore))
@@ -47,10 +43,9 @@ void SculptPaintCommand::undo()
 
 void SculptPaintCommand::redo()
 {
-    if (!after || !meshModule || !sceneView)
+    if (!history.hasAfter() || !meshModule || !sceneView)
         return;
-    copyPolyDataIntoMesh(scene::defaultMesh(meshModule), after);
-    sceneView->requestRender();
+    history.redo(meshModule, sceneView);
     if (auto b = brush.lock()) {
         b->regions = regionsAfter;
         b->mask = maskAfter;

@@ -8,6 +8,7 @@
 #include <vtkSmartPointer.h>
 
 #include "core/ICommand.h"
+#include "tools/common/DefaultMeshSurfaceSwap.h"
 #include "tools/sculpt/Brush.h"
 
 class IMeshModule;
@@ -18,8 +19,8 @@ class ISceneView;
 /// One sculpt drag as an undo step. `execute` (at the press) snapshots the
 /// scene mesh "default" and the brush's mask; undo restores both and cuts the
 /// brush's regions back to their count at the press, keeping what it replaced
-/// for redo. Snapshots replace the whole polydata content (copyPolyDataIntoMesh);
-/// dabs are not replayed. Undo and redo publish SculptSetTargetMeshEvent, then
+/// for redo. Snapshots replace the whole polydata content in the mesh's own
+/// polydata object; dabs are not replayed. Undo and redo publish SculptSetTargetMeshEvent, then
 /// InsolesShellRefreshRequestedEvent.
 ///
 /// The brush is held weakly: once it is destroyed (removed from the list or
@@ -41,8 +42,7 @@ private:
     ortivex::ISceneView* sceneView;
     std::weak_ptr<Brush> brush;
     std::int32_t regionCountBefore;
-    vtkSmartPointer<vtkPolyData> before;
-    vtkSmartPointer<vtkPolyData> after;
+    DefaultMeshSurfaceHistory history;
     std::vector<PaintedRegion> regionsAfter;
     std::vector<float> maskBefore;
     std::vector<float> maskAfter;

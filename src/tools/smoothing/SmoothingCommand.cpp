@@ -55,12 +55,14 @@ bool SmoothingCommand::finish()
 
 void SmoothingCommand::undo()
 {
-    history_.undo(sceneModel_, sceneView_);
+    if (sceneView_)
+        history_.undo(sceneModel_, sceneView_);
 }
 
 void SmoothingCommand::redo()
 {
-    history_.redo(sceneModel_, sceneView_);
+    if (sceneView_)
+        history_.redo(sceneModel_, sceneView_);
 }
 
 std::string SmoothingCommand::taskLabel() const

@@ -3,6 +3,7 @@
 #include "ui/components/PanelStyles.h"
 #include "ui/components/SoonWidget.h"
 #include "ui/components/tools/AlignExportTools.h"
+#include "ui/components/tools/CropTool.h"
 #include "ui/components/tools/HeadCompareStepTool.h"
 #include "ui/components/tools/ImportTool.h"
 
@@ -54,6 +55,10 @@ void Toolbox::createPages()
     m_importTool = new ImportTool(this);
     m_importTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.importPage"));
     registerPage(QStringLiteral("import"), wrapToolPage(m_importTool));
+
+    m_cropTool = new CropTool(this);
+    m_cropTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.cropPage"));
+    registerPage(QStringLiteral("crop"), wrapToolPage(m_cropTool));
 
     // The alignment page holds the plain align panel; the AFO alignment panel
     // joins it below with the lower-extremity panels.

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class AlignTool;
+class CropTool;
 class ExportTool;
 class ExportVTPTool;
 class ImportTool;
@@ -64,6 +65,7 @@ public:
 
     // The panels, for the binders and the workspaces; never null.
     ImportTool* importTool() const { return m_importTool; }
+    CropTool* cropTool() const { return m_cropTool; }
     AlignTool* alignTool() const { return m_alignTool; }
     ExportTool* exportTool() const { return m_exportTool; }
     ExportVTPTool* exportVTPTool() const { return m_exportVTPTool; }
@@ -91,6 +93,7 @@ private:
     void addPendingPages(QStringList keys, int generation);
 
     ImportTool* m_importTool = nullptr;
+    CropTool* m_cropTool = nullptr;
     AlignTool* m_alignTool = nullptr;
     ExportTool* m_exportTool = nullptr;
     ExportVTPTool* m_exportVTPTool = nullptr;

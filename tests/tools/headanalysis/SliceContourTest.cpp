@@ -91,10 +91,10 @@ TEST(SliceContourTest, TrianglesAgainstThePlane)
         {"vertex on plane, rest on both sides", {{{{0, 0, 0}, {1, 0, 1}, {1, 1, -1}}}}, {2}},
         {"lying in the plane", {{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}}, {}},
         {"edge in the plane", {{{{0, 0, 0}, {1, 0, 0}, {0, 1, 1}}}}, {2}},
-        // Both neighbours give the shared edge; welded, they come back as one
-        // polyline that returns to its start.
+        // Both neighbours give the shared edge; the walk never turns back onto
+        // the twin, so each copy is a polyline of its own.
         {"edge shared by two triangles", {{{{0, 0, 0}, {1, 0, 0}, {0, 1, 1}}}, {{{1, 0, 0}, {0, 0, 0}, {0, -1, -1}}}},
-            {3}},
+            {2, 2}},
         // Segment ends 0.002 mm apart on one 0.01 mm grid key weld ...
         {"ends on one weld key", {{{{0, 0, -1}, {0, 0, 1}, {1.0041, 0, 0}}}, {{{1.0049, 0, 0}, {2, 0, -1}, {2, 0, 1}}}},
             {3}},
@@ -131,8 +131,9 @@ TEST(SliceContourTest, SlicerRejectsDegenerateInputWithAnEmptyResult)
 
 TEST(SliceContourTest, ClosedSliceOfAHeadIsOnePolylineEndingOnItsStart)
 {
-    const auto head = MeshFactory::ellipsoidHead();
-    const auto cut = sliceAtZ0(head);
+    const double origin[3] = {0.0, 0.0, 0.3}; // off the equator's ring of vertices
+    const double normal[3] = {0.0, 0.0, 1.0};
+    const auto cut = slicePolyDataByPlane(MeshFactory::ellipsoidHead(), origin, normal);
     ASSERT_EQ(cut->GetNumberOfLines(), 1);
     const vtkIdType n = cut->GetNumberOfPoints();
     double first[3];
@@ -146,6 +147,21 @@ TEST(SliceContourTest, ClosedSliceOfAHeadIsOnePolylineEndingOnItsStart)
     vtkIdType count = 0;
     cut->GetLines()->GetCellAtId(0, count, ids);
     EXPECT_EQ(loopFromPolyline(cut->GetPoints(), ids, count).size(), static_cast<std::size_t>(count - 1));
+}
+
+TEST(SliceContourTest, PlaneThroughARingOfVerticesMeasuresTheRingOnce)
+{
+    // Rings every 2 mm: z = 40 runs through one, z = 41 between two. Every
+    // ring edge is cut from the triangles above and below it.
+    const auto tube = MeshFactory::openCylinder(50.0, 100.0, 64, 50);
+    const SliceContour onRing = extractSliceContour(tube, 40.0);
+    const SliceContour between = extractSliceContour(tube, 41.0);
+    ASSERT_TRUE(onRing.valid);
+    ASSERT_TRUE(between.valid);
+    EXPECT_EQ(onRing.points.size(), 64u);
+    EXPECT_NEAR(onRing.perimeterMm, 2 * std::numbers::pi * 50.0, 0.1);
+    EXPECT_NEAR(onRing.perimeterMm, between.perimeterMm, 0.1);
+    EXPECT_NEAR(onRing.areaMm2, between.areaMm2, 0.01);
 }
 
 TEST(SliceContourTest, PerimeterIsMeasuredOnTheSmoothResampling)

@@ -3,7 +3,7 @@
 #include "scene/Lang.h"
 #include "ui/components/PanelStyles.h"
 #include "ui/components/SmoothingComponent.h"
-#include "ui/components/VectorIcons.h"
+#include "ui/components/tools/ToolPanelWidgets.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -22,11 +22,8 @@ QVBoxLayout* panelLayout(QWidget* panel)
 /// A panel button: primary or secondary look, an 18-pixel icon, the pointing hand.
 QPushButton* panelButton(const char* key, bool primary, const char* icon, QWidget* parent)
 {
-    auto* button = new QPushButton(Lang::tr(key), parent);
-    button->setStyleSheet(buttonStyle(primary));
-    button->setIcon(makeIcon(QString::fromLatin1(icon), QColor(primary ? "#3b82f6" : "#64748b"), 18));
-    button->setIconSize(QSize(18, 18));
-    button->setCursor(Qt::PointingHandCursor);
+    QPushButton* button =
+        makeToolPanelButton(Lang::tr(key), buttonStyle(primary), icon, primary ? "#3b82f6" : "#64748b", parent);
     parent->layout()->addWidget(button);
     return button;
 }

@@ -7,6 +7,7 @@
 #include "ui/components/PanelStyles.h"
 #include "ui/components/SmoothingComponent.h"
 #include "ui/components/VectorIcons.h"
+#include "ui/components/tools/ToolPanelWidgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,13 +31,6 @@ struct UnitScale {
     double factor;
 };
 constexpr UnitScale kUnitScales[] = {{"×1 mm", 1.0}, {"×10 cm", 10.0}, {"×25,4 in", 25.4}, {"×1000 m", 1000.0}};
-
-QLabel* sectionHeader(const char* key, QWidget* parent)
-{
-    auto* label = new QLabel(Lang::tr(key), parent);
-    styleSectionHeader(label, false);
-    return label;
-}
 
 QPushButton* panelButton(const QString& text, bool primary, QWidget* parent)
 {
@@ -95,7 +89,7 @@ void ImportTool::setupUi()
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
 
-    layout->addWidget(sectionHeader("file_operations", this));
+    layout->addWidget(makeSectionHeader("file_operations", this));
     m_openButton = panelButton(Lang::tr("open_model_file"), true, this);
     m_openButton->setObjectName(QStringLiteral("tutorial.import.openFileButton"));
     setIcon(m_openButton, "folder", "#3b82f6");
@@ -136,7 +130,7 @@ void ImportTool::setupUi()
     m_unitBox->hide();
     layout->addWidget(m_unitBox);
 
-    layout->addWidget(sectionHeader("surface_prep_section", this));
+    layout->addWidget(makeSectionHeader("surface_prep_section", this));
     auto* densityTitle = new QLabel(Lang::tr("densify_section"), this);
     densityTitle->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600; color: #475569; padding-top: 4px;"));
     layout->addWidget(densityTitle);
@@ -180,7 +174,7 @@ void ImportTool::setupUi()
     m_smoothing->setObjectName(QStringLiteral("tutorial.import.smoothingGroup"));
     layout->addWidget(m_smoothing);
 
-    layout->addWidget(sectionHeader("repair", this));
+    layout->addWidget(makeSectionHeader("repair", this));
     m_fillHolesButton = panelButton(Lang::tr("fill_holes"), false, this);
     m_fillHolesButton->setObjectName(QStringLiteral("tutorial.import.fillHolesButton"));
     m_fillHolesButton->setToolTip(Lang::tr("fill_holes_tooltip"));
@@ -241,7 +235,7 @@ void ImportTool::setupUi()
     setIcon(m_manualCleanup, "cleanup", "#64748b");
     layout->addWidget(m_manualCleanup);
 
-    layout->addWidget(sectionHeader("import_shell_repair_title", this));
+    layout->addWidget(makeSectionHeader("import_shell_repair_title", this));
     m_shellButton = new QPushButton(this);
     m_shellButton->setObjectName(QStringLiteral("tutorial.import.shellAnalysisButton"));
     m_shellButton->setCursor(Qt::PointingHandCursor);

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <vector>
+
+#include <vtkSmartPointer.h>
+
+class VtkWidget;
+class vtkActor;
+class vtkDataSet;
+class vtkProp;
+
+/// Still pictures of a head scan from the live viewport: camera presets for
+/// the standard views ("front", "back", "left", "right", "top"; names are
+/// compared exactly), the flat slice camera (any name starting with "slice"),
+/// and a capture that shows only the scan and chosen props on white, cropped
+/// to the content with an 8-pixel margin.
+///
+/// Head frame: mm, +Z up, the "front" camera on the +Y side, "right" on +X.
+/// Stateless. Main thread only (VTK rendering and the framebuffer grab).
+/// Missing renderer, mesh or camera: the camera operations do nothing. The
+/// camera is never saved or restored here; callers that must keep the user's
+/// view do that around the preset and the capture.
+class CranialSnapshotService {
+public:
+    /// Points the active camera at `mesh` from the named view and renders;
+    /// "slice..." gives the slice camera; any other name changes nothing.
+    void applyCameraPreset(VtkWidget* viewport, vtkDataSet* mesh, const QString& view) const;
+    /// Parallel projection scaled to 0.6 x the larger horizontal extent of
+    /// `mesh` (240 for a flat one), camera left where it stands; renders.
+    void applySliceCamera(VtkWidget* viewport, vtkDataSet* mesh) const;
+    /// Renders with every prop but `mainActor` and `keepVisible` hidden on a
+    /// white background, grabs the framebuffer and restores the scene; the
+    /// frame-rate overlay stays off and the navigation cube on afterwards.
+    /// Null when the grab is null; otherwise `cropToContent` of the grab.
+    QImage captureView(
+        VtkWidget* viewport, vtkActor* mainActor, const std::vector<vtkSmartPointer<vtkProp>>& keepVisible) const;
+
+    /// The picture cropped to its non-background pixels (any channel below
+    /// 248) plus 8 pixels, clipped at the border, as RGB32; the picture
+    /// unchanged when every pixel is background; null stays null.
+    static QImage cropToContent(const QImage& grabbed);
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <vtkSmartPointer.h>
+
+class vtkDataArray;
+class vtkPolyData;
+
+/// Small mesh helpers shared by the helmet geometry kernels.
+namespace helmet {
+
+/// Adds `array` to the mesh's point data, replacing an array of the same name.
+void replacePointArray(vtkPolyData* mesh, vtkDataArray* array);
+
+/// The boundary edges of `mesh` (edges used by one polygon) as line cells,
+/// from a feature-edge extraction with only boundary edges on.
+vtkSmartPointer<vtkPolyData> boundaryEdgeLines(vtkPolyData* mesh);
+
+} // namespace helmet

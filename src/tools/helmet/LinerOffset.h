@@ -1,0 +1,42 @@
+#pragma once
+
+#include <vtkSmartPointer.h>
+
+#include <string>
+#include <vector>
+
+class vtkDataArray;
+class vtkPolyData;
+
+/// Offsets of the helmet's two inner surfaces from the target, mm.
+struct LinerOffsetOptions {
+    double foamMm = 10.0;         ///< foam thickness between liner and shell inner surface
+    double concaveFactor = 0.8;   ///< clearance at most concaveFactor / |k2| where k2 < 0
+    double minClearanceMm = 1.0;  ///< no vertex gets less clearance
+    double contactFloorMm = 0.5;  ///< the liner stays at least about this far outside the scan
+};
+
+struct LinerOffsetResult {
+    vtkSmartPointer<vtkPolyData> liner;      ///< foam contact surface; null on failure
+    vtkSmartPointer<vtkPolyData> shellInner; ///< shell inner surface; null on failure
+    int concaveClampedCount = 0;  ///< vertices whose clearance the concave clamp reduced
+    int contactFloorCount = 0;    ///< vertices whose clearance the contact floor raised
+    bool contactFloorApplied = false;
+    bool ok = false;
+    std::vector<std::string> warnings; ///< Turkish, in the order raised
+};
+
+/// The liner (target + clearance along the outward normal) and the shell
+/// inner surface (+ foam), vertex for vertex, from the target's
+/// "helmetClearanceMm" and "curvatureK2" float arrays. Safeguards in order:
+/// minimum clearance, concave clamp, minimum again, contact floor above the
+/// scan (optional, null skips it). Inputs are not modified; both surfaces keep
+/// the target's cells and point arrays.
+LinerOffsetResult computeLinerOffset(const vtkPolyData* target, const LinerOffsetOptions& options,
+    const vtkPolyData* scan);
+
+/// A deep copy of `mesh` with point i moved by offsets[i] × normals[i]
+/// (missing offsets count as 0). Null for a null mesh or normals with fewer
+/// tuples than points.
+vtkSmartPointer<vtkPolyData> offsetAlongNormals(const vtkPolyData* mesh, vtkDataArray* normals,
+    const std::vector<double>& offsets);

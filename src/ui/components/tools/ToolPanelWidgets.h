@@ -1,0 +1,18 @@
+#pragma once
+
+// Small builders shared by the tool panels: the styled push button with its
+// painted icon, and the section header label. Main thread only.
+
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+/// A push button with `styleSheet`, an 18-pixel icon `icon` painted in
+/// `iconColour` (a CSS colour text) and the pointing-hand cursor.
+QPushButton* makeToolPanelButton(const QString& text, const QString& styleSheet, const char* icon,
+                                 const char* iconColour, QWidget* parent);
+
+/// A label with the translation of `key` in the light section-header look.
+QLabel* makeSectionHeader(const char* key, QWidget* parent);
