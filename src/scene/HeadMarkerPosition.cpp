@@ -1,27 +1,28 @@
 #include "scene/HeadMarkerPosition.h"
 
-#include <vtkActor.h>
-#include <vtkLinearTransform.h>
-#include <vtkPolyData.h>
-
 #include "scene/HeadMarker.h"
 #include "scene/Mesh.h"
+
+#include <vtkLinearTransform.h>
+
+namespace scene {
 
 std::optional<std::array<double, 3>> headMarkerWorldPosition(const std::shared_ptr<HeadMarker>& marker)
 {
     if (!marker || !marker->mesh || !marker->mesh->polyData || marker->mesh->polyData->GetNumberOfPoints() == 0)
         return std::nullopt;
-    double b[6];
-    marker->mesh->polyData->GetBounds(b);
-    std::array<double, 3> p{(b[0] + b[1]) / 2.0, (b[2] + b[3]) / 2.0, (b[4] + b[5]) / 2.0};
+    double centre[3];
+    marker->mesh->polyData->GetCenter(centre);
+    std::array<double, 3> world{centre[0], centre[1], centre[2]};
     vtkActor* actor = marker->mesh->actor;
     if (!actor)
-        return p;
-    if (vtkLinearTransform* user = actor->GetUserTransform()) {
-        double out[3];
-        user->TransformPoint(p.data(), out);
-        return std::array<double, 3>{out[0], out[1], out[2]};
+        return world;
+    if (auto* transform = vtkLinearTransform::SafeDownCast(actor->GetUserTransform())) {
+        transform->TransformPoint(centre, world.data());
+        return world;
     }
-    const double* offset = actor->GetPosition();
-    return std::array<double, 3>{p[0] + offset[0], p[1] + offset[1], p[2] + offset[2]};
+    const double* position = actor->GetPosition();
+    return std::array<double, 3>{centre[0] + position[0], centre[1] + position[1], centre[2] + position[2]};
 }
+
+} // namespace scene

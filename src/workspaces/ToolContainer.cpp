@@ -15,6 +15,8 @@
 #include "tools/headanalysis/HeadSlicerService.h"
 #include "tools/import/ImportCleanupTool.h"
 #include "tools/import/ImportHandler.h"
+#include "tools/cranial/CranialSymmetryHandler.h"
+#include "tools/cranial/HsdSliceHandler.h"
 #include "tools/hsd/HsdDeformityHandler.h"
 #include "tools/insoles/FootLandmarkStore.h"
 #include "tools/remesh/HelmetSmoothTool.h"
@@ -102,6 +104,7 @@ struct ToolContainer::Records {
     ImportCleanupDependencies importCleanup;
     SculptToolContext sculpt;
     SideToolCleanupContext lassoCleanup;
+    HsdSliceContext hsdSlice;
 };
 
 ToolContainer::ToolContainer()
@@ -133,6 +136,7 @@ ToolContainer::~ToolContainer()
 
 void ToolContainer::destroyAll()
 {
+    cranialSymmetry_.reset();
     supportTools.clear();
     tools.clear();
     // Member services, newest group first.
@@ -177,6 +181,7 @@ void ToolContainer::fillRecords()
     static_cast<MeshToolDependencies&>(r.importCleanup) = meshToolRecord(c);
     r.sculpt = SculptToolContext{c.meshModule, c.commandManager, c.vtkWidget};
     r.lassoCleanup = SideToolCleanupContext{c.vtkWidget, c.meshModule, c.eventBus, c.commandManager};
+    r.hsdSlice = HsdSliceContext{c.eventBus, c.meshModule, c.vtkWidget, c.mainThreadDispatcher};
 }
 
 void ToolContainer::file(int id, std::unique_ptr<ITool> tool)
@@ -243,6 +248,12 @@ void ToolContainer::createHeadTools()
     ownHeadSlicerService_ = std::make_unique<HeadSlicerService>();
     headSlicerService = ownHeadSlicerService_.get();
     file(toolId(ToolType::HelmetSmooth), std::make_unique<HelmetSmoothTool>(&records_->helmetSmooth));
+    // The helmet design slicing and its symmetry mode (both head workspaces
+    // carry the cranial step).
+    file(toolId(ToolType::HsdSlice), std::make_unique<HsdSliceHandler>(&records_->hsdSlice));
+    cranialSymmetry_ = std::make_unique<CranialSymmetryHandler>(CranialSymmetryContext{
+        context_ ? context_->eventBus : nullptr, context_ ? context_->meshModule : nullptr,
+        context_ ? context_->vtkWidget : nullptr, context_ ? context_->commandManager : nullptr});
     file(toolId(ToolType::HsdDeformity), std::make_unique<HsdDeformityHandler>(
                                     HsdDeformityDependencies{context_ ? context_->eventBus : nullptr,
                                                              context_ ? context_->meshModule : nullptr}));

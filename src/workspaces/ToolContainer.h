@@ -8,6 +8,7 @@
 #include "core/IToolLookup.h"
 #include "core/ToolId.h"
 
+class CranialSymmetryHandler;
 class EventBus;
 class HeadSlicerService;
 struct HeadAnalysisBackendTools;
@@ -98,6 +99,8 @@ public:
     HeadAnalysisBackendTools* headAnalysisBackends() const { return headAnalysisBackends_.get(); }
     /// The cranial photo capture of the head analysis workspace, null elsewhere.
     CranialCaptureHandler* cranialCapture() const { return cranialCapture_.get(); }
+    /// The head workspaces' cranial symmetry mode, null elsewhere.
+    CranialSymmetryHandler* cranialSymmetry() const { return cranialSymmetry_.get(); }
 
 private:
     void fillRecords();
@@ -120,4 +123,5 @@ private:
     std::unique_ptr<HeadAnalysisBackendTools> headAnalysisBackends_;
     std::unique_ptr<CranialCaptureContext> cranialContext_; ///< outlives the handler
     std::unique_ptr<CranialCaptureHandler> cranialCapture_;
+    std::unique_ptr<CranialSymmetryHandler> cranialSymmetry_;
 };

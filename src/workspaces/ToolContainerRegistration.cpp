@@ -19,6 +19,8 @@
 #include "tools/remesh/UniformRemeshTool.h"
 #include "tools/rings/VtkRingTool.h"
 #include "tools/sculpt/SculptHandler.h"
+#include "tools/cranial/CranialSymmetryHandler.h"
+#include "tools/cranial/HsdSliceHandler.h"
 #include "tools/sidetools/SideToolCleanupTool.h"
 #include "tools/smoothing/SmoothingStrategies.h"
 #include "tools/smoothing/SmoothingTool.h"
@@ -106,6 +108,10 @@ void ToolContainer::registerAllEvents()
         cranialCapture_->subscribeEvents();
     if (auto* crop = getTool<CropHandler>(toolId(ToolType::Crop)))
         crop->subscribeToEvents();
+    if (auto* slice = getTool<HsdSliceHandler>(toolId(ToolType::HsdSlice)))
+        slice->subscribeToEvents();
+    if (cranialSymmetry_)
+        cranialSymmetry_->subscribeToEvents();
     if (auto* defeature = getTool<DefeatureHandler>(toolId(ToolType::Defeature)))
         defeature->subscribeToEvents();
 }

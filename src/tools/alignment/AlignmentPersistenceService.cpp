@@ -366,8 +366,8 @@ void AlignmentPersistenceService::applyHistoryDirect(const QJsonArray& operation
     // Re-centre on the ears (else on the bounds): the stored scan may have
     // been centred differently on import.
     vtkSmartPointer<vtkMatrix4x4> centring;
-    const auto left = headMarkerWorldPosition(markerHandler->firstMarkerOfType(HeadMarker::LeftEar));
-    const auto right = headMarkerWorldPosition(markerHandler->firstMarkerOfType(HeadMarker::RightEar));
+    const auto left = scene::headMarkerWorldPosition(markerHandler->firstMarkerOfType(HeadMarker::LeftEar));
+    const auto right = scene::headMarkerWorldPosition(markerHandler->firstMarkerOfType(HeadMarker::RightEar));
     if (left && right) {
         centring = vtkSmartPointer<vtkMatrix4x4>::New();
         for (int i = 0; i < 3; ++i)

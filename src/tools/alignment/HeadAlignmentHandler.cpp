@@ -107,9 +107,9 @@ void HeadAlignmentHandler::checkMidline(const std::shared_ptr<HeadMarkerHandler>
 {
     if (!bus_ || !markers)
         return;
-    const auto l = headMarkerWorldPosition(markers->firstMarkerOfType(HeadMarker::LeftEar));
-    const auto r = headMarkerWorldPosition(markers->firstMarkerOfType(HeadMarker::RightEar));
-    const auto o = headMarkerWorldPosition(markers->firstMarkerOfType(HeadMarker::Orbitale));
+    const auto l = scene::headMarkerWorldPosition(markers->firstMarkerOfType(HeadMarker::LeftEar));
+    const auto r = scene::headMarkerWorldPosition(markers->firstMarkerOfType(HeadMarker::RightEar));
+    const auto o = scene::headMarkerWorldPosition(markers->firstMarkerOfType(HeadMarker::Orbitale));
     if (!l || !r || !o)
         return;
     auto distance = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {

@@ -39,7 +39,7 @@ Vec normalised(const Vec& v)
 /// The landmark position used by the frame: a marker without geometry sits at 0.
 Vec framePosition(const std::shared_ptr<HeadMarker>& marker)
 {
-    return headMarkerWorldPosition(marker).value_or(Vec{0.0, 0.0, 0.0});
+    return scene::headMarkerWorldPosition(marker).value_or(Vec{0.0, 0.0, 0.0});
 }
 
 void transformInPlace(vtkPolyData* polyData, vtkLinearTransform* transform)

@@ -73,7 +73,7 @@ protected:
     HeadMarkerHandler* markers() { return module.getHeadMarkerHandler(); }
     std::optional<std::array<double, 3>> markerAt(int type)
     {
-        return headMarkerWorldPosition(markers()->firstMarkerOfType(type));
+        return scene::headMarkerWorldPosition(markers()->firstMarkerOfType(type));
     }
     void deliver(const QJsonArray& operations, const std::string& matrix = {}, const std::string& requester = {})
     {

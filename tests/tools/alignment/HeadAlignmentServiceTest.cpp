@@ -56,7 +56,7 @@ struct HeadScene {
         markers->placeMarker(HeadMarker::RightEar, r[0], r[1], r[2]);
         markers->placeMarker(HeadMarker::Orbitale, orbitale[0], orbitale[1], orbitale[2]);
     }
-    Vec marker(int type) { return headMarkerWorldPosition(markers->firstMarkerOfType(type)).value(); }
+    Vec marker(int type) { return scene::headMarkerWorldPosition(markers->firstMarkerOfType(type)).value(); }
     Vec point0() // a point on the dome's side (the pole stays put under turns about z)
     {
         Vec p;

@@ -102,6 +102,7 @@ struct CropScene {
 } // namespace croptest
 
 #include "core/IMainThreadDispatcher.h"
+#include "support/QueuedDispatcher.h"
 #include "tools/crop/CropHandler.h"
 #include "tools/crop/MeshOperationGate.h"
 
@@ -111,37 +112,7 @@ struct CropScene {
 
 namespace croptest {
 
-/// Queues posted functions until the test runs them, so results can be
-/// staged after edits, cancels and gate changes.
-class QueuedDispatcher : public IMainThreadDispatcher {
-public:
-    void post(std::function<void()> function) override
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        queue_.push_back(std::move(function));
-    }
-    /// Runs everything queued, including what the runs post.
-    int runAll()
-    {
-        int ran = 0;
-        for (;;) {
-            std::function<void()> next;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (queue_.empty())
-                    return ran;
-                next = std::move(queue_.front());
-                queue_.pop_front();
-            }
-            next();
-            ++ran;
-        }
-    }
-
-private:
-    std::mutex mutex_;
-    std::deque<std::function<void()>> queue_;
-};
+using QueuedDispatcher = testsupport::QueuedDispatcher;
 
 /// The crop scene with a subscribed crop handler drawing on the spline.
 struct CropHandlerScene : CropScene {

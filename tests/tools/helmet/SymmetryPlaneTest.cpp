@@ -5,12 +5,11 @@
 #include "tools/helmet/SymmetryPlane.h"
 
 #include "support/MeshFactory.h"
+#include "support/TransformedMesh.h"
 
 #include <gtest/gtest.h>
 
 #include <vtkPolyData.h>
-#include <vtkTransform.h>
-#include <vtkTransformPolyDataFilter.h>
 
 #include <cmath>
 #include <numbers>
@@ -24,17 +23,7 @@ using testsupport::MeshFactory;
 
 vtkSmartPointer<vtkPolyData> transformed(vtkPolyData* mesh, double turnZDeg, double dx)
 {
-    auto t = vtkSmartPointer<vtkTransform>::New();
-    t->PostMultiply();
-    t->RotateZ(turnZDeg);
-    t->Translate(dx, 0.0, 0.0);
-    auto f = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
-    f->SetInputData(mesh);
-    f->SetTransform(t);
-    f->Update();
-    auto out = vtkSmartPointer<vtkPolyData>::New();
-    out->DeepCopy(f->GetOutput());
-    return out;
+    return testsupport::turnedAndMoved(mesh, turnZDeg, dx, 0.0, 0.0);
 }
 
 double angleDeg(const SymmetryVec3& a, const SymmetryVec3& b)
