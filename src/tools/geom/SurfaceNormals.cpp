@@ -1,5 +1,6 @@
 #include "tools/geom/SurfaceNormals.h"
 
+#include "tools/geom/LargeVector.h"
 #include "tools/geom/PolyDataCells.h"
 
 #include <tbb/blocked_range.h>
@@ -28,8 +29,8 @@ constexpr std::size_t kGrain = 1 << 14;
 /// so the order within a group is arbitrary. `forEach(emit)` calls
 /// emit(key, value) for every entry; it runs twice.
 struct Groups {
-    std::vector<std::size_t> start; ///< groups + 1 entries
-    std::vector<std::uint64_t> values;
+    LargeVector<std::size_t> start; ///< groups + 1 entries
+    LargeVector<std::uint64_t> values;
 
     template <typename ForEach> Groups(std::size_t groups, ForEach&& forEach)
         : start(groups + 1, 0)
@@ -44,7 +45,7 @@ struct Groups {
             sum += here;
         }
         values.resize(sum);
-        std::vector<std::size_t> cursor(start.begin(), start.end() - 1);
+        LargeVector<std::size_t> cursor(start.begin(), start.end() - 1);
         forEach([&](std::size_t key, std::uint64_t value) {
             values[std::atomic_ref(cursor[key]).fetch_add(1, std::memory_order_relaxed)] = value;
         });
@@ -68,10 +69,10 @@ template <typename Visit> void forEachPolygon(vtkCellArray* polys, Visit&& visit
 }
 
 /// Unit normal of every polygon as vtkPolygon computes it (zero when degenerate).
-std::vector<double> polygonNormals(vtkPolyData* surface)
+LargeVector<double> polygonNormals(vtkPolyData* surface)
 {
     vtkPoints* points = surface->GetPoints();
-    std::vector<double> normals(static_cast<std::size_t>(surface->GetPolys()->GetNumberOfCells()) * 3, 0.0);
+    LargeVector<double> normals(static_cast<std::size_t>(surface->GetPolys()->GetNumberOfCells()) * 3, 0.0);
     forEachPolygon(surface->GetPolys(), [&](vtkIdType c, vtkIdType npts, const vtkIdType* ids) {
         vtkPolygon::ComputeNormal(points, static_cast<int>(npts), ids, normals.data() + 3 * c);
     });
@@ -132,7 +133,7 @@ bool isOrientedManifold(vtkCellArray* polys, vtkIdType n)
 vtkSmartPointer<vtkFloatArray> summedPolygonNormals(vtkPolyData* surface)
 {
     const vtkIdType n = surface->GetNumberOfPoints();
-    const std::vector<double> cellNormals = polygonNormals(surface);
+    const LargeVector<double> cellNormals = polygonNormals(surface);
     Groups around = pointPolygons(surface->GetPolys(), n);
     auto normals = vtkSmartPointer<vtkFloatArray>::New();
     normals->SetName("Normals");
@@ -155,30 +156,31 @@ vtkSmartPointer<vtkFloatArray> summedPolygonNormals(vtkPolyData* surface)
     return normals;
 }
 
-bool pointsHeldByFeatureEdges(
-    vtkPolyData* surface, double featureAngleDegrees, double edgeAngleDegrees, std::vector<vtkIdType>& held)
+FeatureEdgePoints classifyFeatureEdgePoints(vtkPolyData* surface, double featureAngleDegrees, double edgeAngleDegrees)
 {
-    held.clear();
+    FeatureEdgePoints result;
     vtkCellArray* polys = surface->GetPolys();
-    if (!polys || polys->GetNumberOfCells() == 0)
-        return true;
-    if (polys->IsHomogeneous() != 3)
-        return false;
     const vtkIdType n = surface->GetNumberOfPoints();
+    if (!polys || polys->GetNumberOfCells() == 0 || polys->IsHomogeneous() != 3)
+        return result;
     vtkPoints* points = surface->GetPoints();
-    const std::vector<double> cellNormals = polygonNormals(surface);
+    const LargeVector<double> cellNormals = polygonNormals(surface);
     Groups around = pointPolygons(polys, n);
     const double cosFeature = std::cos(vtkMath::RadiansFromDegrees(featureAngleDegrees));
     const double cosEdge = std::cos(vtkMath::RadiansFromDegrees(edgeAngleDegrees));
     // Values this close to a threshold are not decided here.
     constexpr double kMargin = 1e-9;
-    enum : std::uint8_t { Free = 0, Held = 1, Undecided = 2 };
-    std::vector<std::uint8_t> state(static_cast<std::size_t>(n), Free);
-    std::atomic<bool> undecided {false};
+    result.kind.assign(static_cast<std::size_t>(n), FeatureEdgePoints::Free);
+    result.stencilStart = around.start;
+    result.stencilSize.assign(static_cast<std::size_t>(n), 0);
+    result.stencil.assign(around.values.size(), 0);
+    std::atomic<bool> undecided {false}, open {false};
     polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType) {
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, static_cast<std::size_t>(n), 4096),
             [&](const tbb::blocked_range<std::size_t>& r) {
+                std::vector<std::uint32_t> neighbours;
                 for (std::size_t a = r.begin(); a < r.end() && !undecided.load(std::memory_order_relaxed); ++a) {
+                    neighbours.clear();
                     auto contains = [&](std::uint64_t c, std::size_t point) {
                         const auto* ids = conn + offsets[c];
                         return static_cast<std::size_t>(ids[0]) == point || static_cast<std::size_t>(ids[1]) == point
@@ -207,6 +209,7 @@ bool pointsHeldByFeatureEdges(
                             }
                             if (!firstCell)
                                 continue;
+                            neighbours.push_back(static_cast<std::uint32_t>(b));
                             if (uses == 1) {
                                 ++boundary;
                             } else if (uses > 2) {
@@ -223,14 +226,26 @@ bool pointsHeldByFeatureEdges(
                             }
                         }
                     }
+                    if (boundary != 0 || nonManifold != 0)
+                        open = true;
                     if (unclear) {
                         undecided = true;
                         continue;
                     }
-                    if (features == 0)
+                    // The filter holds a point with 510 or more edge uses.
+                    const bool crowded = 2 * neighbours.size() >= 510;
+                    if (features == 0 && !crowded) {
+                        // Its whole ring, in ascending ids (the filter's summation order).
+                        if (neighbours.size() <= around.end(a) - around.begin(a)) {
+                            std::sort(neighbours.begin(), neighbours.end());
+                            std::copy(neighbours.begin(), neighbours.end(), result.stencil.begin()
+                                    + static_cast<std::ptrdiff_t>(result.stencilStart[a]));
+                            result.stencilSize[a] = static_cast<std::uint32_t>(neighbours.size());
+                        }
                         continue;
-                    if (features != 2 || boundary != 0 || nonManifold != 0) {
-                        state[a] = Held;
+                    }
+                    if (crowded || features != 2 || boundary != 0 || nonManifold != 0) {
+                        result.kind[a] = FeatureEdgePoints::Held;
                         continue;
                     }
                     // Two feature edges: the point slides along them unless
@@ -245,19 +260,26 @@ bool pointsHeldByFeatureEdges(
                     }
                     vtkMath::Normalize(l1);
                     vtkMath::Normalize(l2);
-                    if (vtkMath::Dot(l1, l2) < cosEdge - kMargin)
-                        state[a] = Held;
-                    else
+                    const double turn = vtkMath::Dot(l1, l2);
+                    if (std::abs(turn - cosEdge) <= kMargin) {
                         undecided = true;
+                    } else if (turn < cosEdge) {
+                        result.kind[a] = FeatureEdgePoints::Held;
+                    } else {
+                        result.kind[a] = FeatureEdgePoints::Slides;
+                        std::uint32_t* along = result.stencil.data() + result.stencilStart[a];
+                        along[0] = static_cast<std::uint32_t>(std::min(feature[0], feature[1]));
+                        along[1] = static_cast<std::uint32_t>(std::max(feature[0], feature[1]));
+                        result.stencilSize[a] = 2;
+                    }
                 }
             });
     });
-    if (undecided)
-        return false;
-    for (vtkIdType i = 0; i < n; ++i)
-        if (state[static_cast<std::size_t>(i)] == Held)
-            held.push_back(i);
-    return true;
+    result.decided = !undecided;
+    result.closedManifold = !open;
+    if (!result.decided)
+        result = FeatureEdgePoints {};
+    return result;
 }
 
 } // namespace geom

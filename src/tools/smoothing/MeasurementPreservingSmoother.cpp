@@ -2,6 +2,7 @@
 
 #include "tools/geom/SurfaceNormals.h"
 #include "tools/smoothing/MeshNeighbourhood.h"
+#include "tools/smoothing/WindowedSinc.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -138,49 +139,11 @@ vtkSmartPointer<vtkPolyData> laplacianPass(
     return out;
 }
 
-vtkSmartPointer<vtkPolyData> windowedSincPass(
-    vtkPolyData* surface, const SmoothingParameters& p, double featureAngle)
-{
-    // VTK's feature-edge handling builds cell links and compares the normals
-    // across every edge, which doubles the filter's time. Where feature edges
-    // only hold points in place (all but lines of them along which a point
-    // slides), the same stencils come from the plain pass with those points
-    // given as vertex cells, which the filter never moves.
-    vtkSmartPointer<vtkPolyData> input = surface;
-    bool featureEdges = p.featureEdgeSmoothing;
-    std::vector<vtkIdType> held;
-    if (featureEdges && geom::pointsHeldByFeatureEdges(surface, featureAngle, kVtkEdgeAngle, held)) {
-        featureEdges = false;
-        if (!held.empty()) {
-            input = vtkSmartPointer<vtkPolyData>::New();
-            input->SetPoints(surface->GetPoints());
-            input->SetPolys(surface->GetPolys());
-            auto verts = vtkSmartPointer<vtkCellArray>::New();
-            verts->InsertNextCell(static_cast<vtkIdType>(held.size()), held.data());
-            input->SetVerts(verts);
-        }
-    }
-    auto filter = vtkSmartPointer<vtkWindowedSincPolyDataFilter>::New();
-    filter->SetInputData(input);
-    filter->SetNumberOfIterations(std::clamp(p.iterations, 1, kMaxFilterIterations));
-    filter->SetPassBand(std::clamp(static_cast<double>(finiteOr(p.passBand, 0.1f)), 0.001, 0.5));
-    filter->BoundarySmoothingOff();
-    filter->SetFeatureEdgeSmoothing(featureEdges);
-    filter->SetFeatureAngle(featureAngle);
-    filter->SetEdgeAngle(kVtkEdgeAngle);
-    filter->NonManifoldSmoothingOn();
-    filter->NormalizeCoordinatesOn();
-    filter->Update();
-    auto out = vtkSmartPointer<vtkPolyData>::New();
-    out->ShallowCopy(filter->GetOutput());
-    return out;
-}
-
 /// The coordinates of `points` as doubles, xyz interleaved.
-std::vector<double> coordinatesOf(vtkPoints* points)
+geom::LargeVector<double> coordinatesOf(vtkPoints* points)
 {
     const vtkIdType n = points->GetNumberOfPoints();
-    std::vector<double> xyz(static_cast<std::size_t>(n) * 3);
+    geom::LargeVector<double> xyz(static_cast<std::size_t>(n) * 3);
     tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, n, 16384), [&](const tbb::blocked_range<vtkIdType>& r) {
         for (vtkIdType i = r.begin(); i < r.end(); ++i)
             points->GetPoint(i, xyz.data() + 3 * i);
@@ -188,18 +151,80 @@ std::vector<double> coordinatesOf(vtkPoints* points)
     return xyz;
 }
 
+/// The surface after VTK's windowed-sinc filter with the clamped iterations
+/// and pass band, boundary smoothing off, feature-edge smoothing as asked,
+/// non-manifold smoothing and coordinate normalisation on; false when the
+/// filter's output does not keep the point count.
+///
+/// VTK's feature-edge analysis (cell links, polygon normals, the two cells
+/// of every edge looked up from both ends) doubles the filter's time. It is
+/// done here in parallel instead: on a closed manifold triangle surface the
+/// filter's own stencils are applied directly; elsewhere, where feature edges
+/// only hold points in place, the plain pass runs with those points given as
+/// vertex cells, which the filter never moves.
+bool windowedSincPass(vtkPolyData* surface, const SmoothingParameters& p, double featureAngle, geom::LargeVector<double>& out)
+{
+    const int iterations = std::clamp(p.iterations, 1, kMaxFilterIterations);
+    const double passBand = std::clamp(static_cast<double>(finiteOr(p.passBand, 0.1f)), 0.001, 0.5);
+    vtkSmartPointer<vtkPolyData> input = surface;
+    bool featureEdges = p.featureEdgeSmoothing;
+    if (featureEdges) {
+        const geom::FeatureEdgePoints classes = geom::classifyFeatureEdgePoints(surface, featureAngle, kVtkEdgeAngle);
+        if (classes.decided && classes.closedManifold) {
+            out = coordinatesOf(surface->GetPoints());
+            double centre[3];
+            surface->GetCenter(centre);
+            windowedSincSmooth(out, classes.stencilStart, classes.stencilSize, classes.stencil, iterations, passBand,
+                centre, surface->GetLength());
+            return true;
+        }
+        if (classes.decided
+            && std::find(classes.kind.begin(), classes.kind.end(), geom::FeatureEdgePoints::Slides)
+                == classes.kind.end()) {
+            featureEdges = false;
+            std::vector<vtkIdType> held;
+            for (std::size_t i = 0; i < classes.kind.size(); ++i)
+                if (classes.kind[i] == geom::FeatureEdgePoints::Held)
+                    held.push_back(static_cast<vtkIdType>(i));
+            if (!held.empty()) {
+                input = vtkSmartPointer<vtkPolyData>::New();
+                input->SetPoints(surface->GetPoints());
+                input->SetPolys(surface->GetPolys());
+                auto verts = vtkSmartPointer<vtkCellArray>::New();
+                verts->InsertNextCell(static_cast<vtkIdType>(held.size()), held.data());
+                input->SetVerts(verts);
+            }
+        }
+    }
+    auto filter = vtkSmartPointer<vtkWindowedSincPolyDataFilter>::New();
+    filter->SetInputData(input);
+    filter->SetNumberOfIterations(iterations);
+    filter->SetPassBand(passBand);
+    filter->BoundarySmoothingOff();
+    filter->SetFeatureEdgeSmoothing(featureEdges);
+    filter->SetFeatureAngle(featureAngle);
+    filter->SetEdgeAngle(kVtkEdgeAngle);
+    filter->NonManifoldSmoothingOn();
+    filter->NormalizeCoordinatesOn();
+    filter->Update();
+    vtkPoints* points = filter->GetOutput()->GetPoints();
+    if (!points || points->GetNumberOfPoints() != surface->GetNumberOfPoints())
+        return false;
+    out = coordinatesOf(points);
+    return true;
+}
+
 /// Keeps the tangential part of every move and clamps its part along the
 /// initial normal to [-limit, +limit]; `out` gets initial + move, xyz interleaved.
-void limitNormalMoves(const std::vector<double>& initial, vtkPoints* smoothed, vtkFloatArray* normals,
-    double limit, std::vector<double>& out)
+void limitNormalMoves(const geom::LargeVector<double>& initial, const geom::LargeVector<double>& smoothed,
+    vtkFloatArray* normals, double limit, geom::LargeVector<double>& out)
 {
-    const vtkIdType n = smoothed->GetNumberOfPoints();
+    const auto n = static_cast<vtkIdType>(initial.size() / 3);
     out.resize(initial.size());
     tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, n, 16384), [&](const tbb::blocked_range<vtkIdType>& r) {
         for (vtkIdType i = r.begin(); i < r.end(); ++i) {
             const double* o = initial.data() + 3 * i;
-            double s[3];
-            smoothed->GetPoint(i, s);
+            const double* s = smoothed.data() + 3 * i;
             double d[3] = {s[0] - o[0], s[1] - o[1], s[2] - o[2]};
             if (normals) {
                 const float* f = normals->GetPointer(3 * i);
@@ -221,7 +246,7 @@ void limitNormalMoves(const std::vector<double>& initial, vtkPoints* smoothed, v
 
 /// Rescales each axis of `xyz` to the initial bounds; an axis whose new or
 /// initial extent is not above 1e-9 takes the initial coordinates.
-void restoreBoundingBox(std::vector<double>& xyz, const std::vector<double>& initial, const double initialBounds[6])
+void restoreBoundingBox(geom::LargeVector<double>& xyz, const geom::LargeVector<double>& initial, const double initialBounds[6])
 {
     const std::size_t n = xyz.size() / 3;
     double bounds[6] = {VTK_DOUBLE_MAX, VTK_DOUBLE_MIN, VTK_DOUBLE_MAX, VTK_DOUBLE_MIN, VTK_DOUBLE_MAX, VTK_DOUBLE_MIN};
@@ -258,7 +283,7 @@ void MeasurementPreservingSmoother::smooth(vtkPolyData* polydata)
     if (p.removeSpikes)
         removeSpikes(polydata, kSpikePasses);
 
-    const std::vector<double> initial = coordinatesOf(polydata->GetPoints());
+    const geom::LargeVector<double> initial = coordinatesOf(polydata->GetPoints());
     double initialBounds[6];
     polydata->GetBounds(initialBounds);
     auto surface = validPolygonSurface(polydata, n);
@@ -270,13 +295,13 @@ void MeasurementPreservingSmoother::smooth(vtkPolyData* polydata)
     const double featureAngle = finiteOr(p.featureAngle, 90.0);
     if (p.laplacianIterations > 0)
         surface = laplacianPass(surface, p, featureAngle);
-    const auto smoothed = windowedSincPass(surface, p, featureAngle);
-    if (!smoothed->GetPoints() || smoothed->GetNumberOfPoints() != n)
+    geom::LargeVector<double> smoothed;
+    if (!windowedSincPass(surface, p, featureAngle, smoothed))
         return;
 
     const double limit = std::max(static_cast<double>(finiteOr(p.maxNormalDisplacement, 0.6f)), 0.0);
-    std::vector<double> xyz;
-    limitNormalMoves(initial, smoothed->GetPoints(), limit > 0.0 ? normals.Get() : nullptr, limit, xyz);
+    geom::LargeVector<double> xyz;
+    limitNormalMoves(initial, smoothed, limit > 0.0 ? normals.Get() : nullptr, limit, xyz);
     if (p.restoreDimensions)
         restoreBoundingBox(xyz, initial, initialBounds);
     auto points = vtkSmartPointer<vtkPoints>::New();

@@ -22,7 +22,7 @@ namespace {
 
 /// Middle element (mean of the two middle ones for an even count) by partial
 /// selection; reorders `values`.
-double medianOf(std::vector<double>& values)
+template <typename Values> double medianOf(Values& values)
 {
     if (values.empty())
         return 0.0;
@@ -38,10 +38,10 @@ double medianOf(std::vector<double>& values)
 using Point = std::array<double, 3>;
 
 /// The points' coordinates as doubles, xyz interleaved.
-std::vector<double> coordinatesOf(vtkPoints* points)
+geom::LargeVector<double> coordinatesOf(vtkPoints* points)
 {
     const vtkIdType n = points->GetNumberOfPoints();
-    std::vector<double> xyz(static_cast<std::size_t>(n) * 3);
+    geom::LargeVector<double> xyz(static_cast<std::size_t>(n) * 3);
     vtkDataArray* data = points->GetData();
     auto copy = [&](const auto* in) {
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, xyz.size(), 1 << 16),
@@ -61,7 +61,7 @@ std::vector<double> coordinatesOf(vtkPoints* points)
 }
 
 /// Centroid of the listed points, summed in list order.
-Point centroidOf(const std::vector<double>& xyz, std::span<const vtkIdType> ids)
+Point centroidOf(const geom::LargeVector<double>& xyz, std::span<const vtkIdType> ids)
 {
     Point c {0, 0, 0};
     for (vtkIdType id : ids) {
@@ -81,7 +81,7 @@ Point centroidOf(const std::vector<double>& xyz, std::span<const vtkIdType> ids)
 using Edge = std::array<std::uint32_t, 2>;
 constexpr std::uint32_t kNoPoint = 0xffffffffu;
 
-std::vector<Edge> edgeOccurrences(vtkPolyData* mesh, vtkIdType n)
+geom::LargeVector<Edge> edgeOccurrences(vtkPolyData* mesh, vtkIdType n)
 {
     auto valid = [n](vtkIdType a, vtkIdType b) { return a >= 0 && b >= 0 && a < n && b < n && a != b; };
     if (polydata_cells::noCells(mesh->GetVerts()) && polydata_cells::noCells(mesh->GetLines())
@@ -90,7 +90,7 @@ std::vector<Edge> edgeOccurrences(vtkPolyData* mesh, vtkIdType n)
         // leaving connectivity entry k, read in parallel from the raw arrays.
         return polydata_cells::withCellArrays(
             mesh->GetPolys(), [&](const auto* offsets, const auto* conn, vtkIdType cells) {
-                std::vector<Edge> edges(static_cast<std::size_t>(offsets[cells]));
+                geom::LargeVector<Edge> edges(static_cast<std::size_t>(offsets[cells]));
                 tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, cells, 4096),
                     [&](const tbb::blocked_range<vtkIdType>& r) {
                         for (vtkIdType c = r.begin(); c < r.end(); ++c) {
@@ -108,7 +108,7 @@ std::vector<Edge> edgeOccurrences(vtkPolyData* mesh, vtkIdType n)
                 return edges;
             });
     }
-    std::vector<Edge> edges;
+    geom::LargeVector<Edge> edges;
     edges.reserve(static_cast<std::size_t>(3 * mesh->GetNumberOfCells()));
     auto add = [&](vtkIdType a, vtkIdType b) {
         if (valid(a, b))
@@ -136,7 +136,7 @@ std::vector<Edge> edgeOccurrences(vtkPolyData* mesh, vtkIdType n)
 
 /// Running sums of `counts` in place (entry i becomes the sum of entries
 /// before it); the total.
-std::size_t exclusiveScan(std::vector<std::size_t>& counts)
+template <typename Counts> std::size_t exclusiveScan(Counts& counts)
 {
     std::size_t sum = 0;
     for (auto& c : counts) {
@@ -148,7 +148,7 @@ std::size_t exclusiveScan(std::vector<std::size_t>& counts)
 }
 
 /// Umbrella deviations from coordinates (see computeUmbrellaDeviations).
-void umbrellaDeviations(const std::vector<double>& xyz, const MeshNeighbourhood& hood,
+void umbrellaDeviations(const geom::LargeVector<double>& xyz, const MeshNeighbourhood& hood,
     std::vector<double>& perPoint, std::vector<double>& values)
 {
     const std::size_t n = hood.neighbours.size();
@@ -196,7 +196,7 @@ bool buildMeshNeighbourhood(vtkPolyData* mesh, MeshNeighbourhood& out)
 
     // Occurrences grouped by each of their two ends (2 entries each), filled
     // in parallel; each group is put back into occurrence order below.
-    std::vector<std::size_t> start(count + 1, 0);
+    geom::LargeVector<std::size_t> start(count + 1, 0);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, edges.size(), 1 << 15),
         [&](const tbb::blocked_range<std::size_t>& r) {
             for (std::size_t e = r.begin(); e < r.end(); ++e) {
@@ -207,9 +207,9 @@ bool buildMeshNeighbourhood(vtkPolyData* mesh, MeshNeighbourhood& out)
             }
         });
     start[count] = exclusiveScan(start);
-    std::vector<std::uint32_t> incident(start[count]);
+    geom::LargeVector<std::uint32_t> incident(start[count]);
     {
-        std::vector<std::size_t> cursor(start.begin(), start.end() - 1);
+        geom::LargeVector<std::size_t> cursor(start.begin(), start.end() - 1);
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, edges.size(), 1 << 15),
             [&](const tbb::blocked_range<std::size_t>& r) {
                 for (std::size_t e = r.begin(); e < r.end(); ++e) {
@@ -226,8 +226,8 @@ bool buildMeshNeighbourhood(vtkPolyData* mesh, MeshNeighbourhood& out)
     // their edge, and the use count of each edge. The first occurrence of an
     // edge is flagged from its lower end only, so no two threads write the
     // same flag. The neighbours overwrite the front of the point's group.
-    std::vector<std::uint8_t> first(edges.size(), 0);
-    std::vector<std::size_t> degree(count + 1, 0);
+    geom::LargeVector<std::uint8_t> first(edges.size(), 0);
+    geom::LargeVector<std::size_t> degree(count + 1, 0);
     struct Use {
         std::uint32_t neighbour;
         std::uint32_t firstOccurrence;
@@ -276,7 +276,7 @@ bool buildMeshNeighbourhood(vtkPolyData* mesh, MeshNeighbourhood& out)
 
     // Edge lengths in order of first occurrence: counted per block, then
     // written in parallel at each block's running offset.
-    const std::vector<double> xyz = coordinatesOf(mesh->GetPoints());
+    const geom::LargeVector<double> xyz = coordinatesOf(mesh->GetPoints());
     constexpr std::size_t kBlock = 1 << 16;
     std::vector<std::size_t> blockStart((edges.size() + kBlock - 1) / kBlock + 1, 0);
     tbb::parallel_for(std::size_t(0), blockStart.size() - 1, [&](std::size_t b) {
@@ -319,13 +319,13 @@ std::uint32_t removeSpikes(vtkPolyData* mesh, int maxPasses)
     MeshNeighbourhood hood;
     if (!buildMeshNeighbourhood(mesh, hood))
         return 0;
-    std::vector<double> lengths = hood.edgeLengths;
+    geom::LargeVector<double> lengths = hood.edgeLengths;
     const double base = 0.15 * medianOf(lengths);
     if (!(base > 0.0))
         return 0;
 
     vtkPoints* points = mesh->GetPoints();
-    std::vector<double> xyz = coordinatesOf(points);
+    geom::LargeVector<double> xyz = coordinatesOf(points);
     std::uint32_t total = 0;
     std::vector<double> perPoint, values;
     std::vector<std::pair<vtkIdType, Point>> moves;
@@ -364,7 +364,7 @@ MeshNoiseReport estimateSurfaceNoise(vtkPolyData* mesh)
     MeshNeighbourhood hood;
     if (!buildMeshNeighbourhood(mesh, hood))
         return report;
-    std::vector<double> lengths = hood.edgeLengths;
+    geom::LargeVector<double> lengths = hood.edgeLengths;
     const double e = medianOf(lengths);
     if (!(e > 0.0))
         return report;
