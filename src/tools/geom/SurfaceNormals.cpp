@@ -130,11 +130,12 @@ bool isOrientedManifold(vtkCellArray* polys, vtkIdType n)
     return ok;
 }
 
-vtkSmartPointer<vtkFloatArray> summedPolygonNormals(vtkPolyData* surface)
+namespace {
+
+/// Per point the sum of the unit normals of its polygons, added in cell
+/// order, normalised, as floats.
+vtkSmartPointer<vtkFloatArray> summedNormals(vtkIdType n, const LargeVector<double>& cellNormals, Groups& around)
 {
-    const vtkIdType n = surface->GetNumberOfPoints();
-    const LargeVector<double> cellNormals = polygonNormals(surface);
-    Groups around = pointPolygons(surface->GetPolys(), n);
     auto normals = vtkSmartPointer<vtkFloatArray>::New();
     normals->SetName("Normals");
     normals->SetNumberOfComponents(3);
@@ -143,7 +144,6 @@ vtkSmartPointer<vtkFloatArray> summedPolygonNormals(vtkPolyData* surface)
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, static_cast<std::size_t>(n), kGrain),
         [&](const tbb::blocked_range<std::size_t>& r) {
             for (std::size_t i = r.begin(); i < r.end(); ++i) {
-                // Added in cell order, as a serial pass over the cells would.
                 double s[3] = {0.0, 0.0, 0.0};
                 for (const std::uint64_t* c = around.begin(i); c != around.end(i); ++c)
                     for (int k = 0; k < 3; ++k)
@@ -154,6 +154,56 @@ vtkSmartPointer<vtkFloatArray> summedPolygonNormals(vtkPolyData* surface)
             }
         });
     return normals;
+}
+
+} // namespace
+
+vtkSmartPointer<vtkFloatArray> summedPolygonNormals(vtkPolyData* surface)
+{
+    const vtkIdType n = surface->GetNumberOfPoints();
+    const LargeVector<double> cellNormals = polygonNormals(surface);
+    Groups around = pointPolygons(surface->GetPolys(), n);
+    return summedNormals(n, cellNormals, around);
+}
+
+vtkSmartPointer<vtkFloatArray> orientedManifoldNormals(vtkPolyData* surface)
+{
+    const vtkIdType n = surface->GetNumberOfPoints();
+    vtkCellArray* polys = surface->GetPolys();
+    Groups around = pointPolygons(polys, n);
+    // Every directed edge a -> b lies in a polygon around a: the surface is
+    // an oriented manifold when no point leaves towards, or is entered from,
+    // the same neighbour twice.
+    const bool oriented = polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType) {
+        std::atomic<bool> ok {true};
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, static_cast<std::size_t>(n), 4096),
+            [&](const tbb::blocked_range<std::size_t>& r) {
+                std::vector<vtkIdType> out, in;
+                for (std::size_t a = r.begin(); a < r.end() && ok.load(std::memory_order_relaxed); ++a) {
+                    out.clear();
+                    in.clear();
+                    for (const std::uint64_t* c = around.begin(a); c != around.end(a); ++c) {
+                        const auto first = offsets[*c];
+                        const auto size = offsets[*c + 1] - first;
+                        for (auto k = decltype(size)(0); k < size; ++k) {
+                            if (static_cast<std::size_t>(conn[first + k]) != a)
+                                continue;
+                            out.push_back(conn[first + (k + 1) % size]);
+                            in.push_back(conn[first + (k + size - 1) % size]);
+                        }
+                    }
+                    std::sort(out.begin(), out.end());
+                    std::sort(in.begin(), in.end());
+                    if (std::adjacent_find(out.begin(), out.end()) != out.end()
+                        || std::adjacent_find(in.begin(), in.end()) != in.end())
+                        ok = false;
+                }
+            });
+        return ok.load();
+    });
+    if (!oriented)
+        return nullptr;
+    return summedNormals(n, polygonNormals(surface), around);
 }
 
 FeatureEdgePoints classifyFeatureEdgePoints(vtkPolyData* surface, double featureAngleDegrees, double edgeAngleDegrees)

@@ -26,6 +26,10 @@ bool isOrientedManifold(vtkCellArray* polys, vtkIdType pointCount);
 /// named "Normals" with one tuple per point (zero for unused points).
 vtkSmartPointer<vtkFloatArray> summedPolygonNormals(vtkPolyData* surface);
 
+/// summedPolygonNormals when isOrientedManifold holds for the polygons of
+/// `surface`, null otherwise; one grouping of the polygons serves both.
+vtkSmartPointer<vtkFloatArray> orientedManifoldNormals(vtkPolyData* surface);
+
 /// How VTK's windowed-sinc filter with feature-edge smoothing treats the
 /// points of a triangle surface. A feature edge is one shared by exactly two
 /// triangles whose unit normals (as vtkPolygon computes them) have a dot

@@ -43,8 +43,8 @@ vtkSmartPointer<vtkFloatArray> unitNormals(vtkDataArray* normals, vtkIdType n);
 /// pass.
 vtkSmartPointer<vtkFloatArray> initialNormals(vtkPolyData* polydata, vtkIdType n)
 {
-    if (geom::isOrientedManifold(polydata->GetPolys(), n))
-        return unitNormals(geom::summedPolygonNormals(polydata), n);
+    if (auto summed = geom::orientedManifoldNormals(polydata))
+        return unitNormals(summed, n);
     auto filter = vtkSmartPointer<vtkPolyDataNormals>::New();
     filter->SetInputData(polydata);
     filter->ComputePointNormalsOn();
