@@ -1,8 +1,15 @@
 #pragma once
 
+#if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
+#define ORTIVEX_LARGE_PAGES 1
+#endif
 
+#include <vtkType.h>
+
+#include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <new>
 #include <vector>
@@ -25,8 +32,11 @@ template <typename T> struct LargeAllocator {
     T* allocate(std::size_t count)
     {
         const std::size_t bytes = count * sizeof(T);
+#ifdef ORTIVEX_LARGE_PAGES
         if (bytes < kMapped)
+#endif
             return static_cast<T*>(::operator new(bytes));
+#ifdef ORTIVEX_LARGE_PAGES
         // Mapped with 2 MB of slack, trimmed to a 2 MB-aligned range.
         const std::size_t span = rounded(bytes);
         void* raw = mmap(nullptr, span + kMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -42,15 +52,19 @@ template <typename T> struct LargeAllocator {
         madvise(reinterpret_cast<void*>(aligned), span, MADV_HUGEPAGE);
 #endif
         return reinterpret_cast<T*>(aligned);
+#endif
     }
 
     void deallocate(T* block, std::size_t count) noexcept
     {
         const std::size_t bytes = count * sizeof(T);
-        if (bytes < kMapped)
-            ::operator delete(block);
-        else
+#ifdef ORTIVEX_LARGE_PAGES
+        if (bytes >= kMapped) {
             munmap(block, rounded(bytes));
+            return;
+        }
+#endif
+        ::operator delete(block);
     }
 
     static std::size_t rounded(std::size_t bytes) { return (bytes + kMapped - 1) & ~(kMapped - 1); }
@@ -60,5 +74,31 @@ template <typename T> struct LargeAllocator {
 
 /// A std::vector whose large blocks come from LargeAllocator.
 template <typename T> using LargeVector = std::vector<T, LargeAllocator<T>>;
+
+/// Gives a VTK array of plain values (vtkTypeInt64Array, vtkFloatArray, ...)
+/// room for `values` entries, marked for huge pages like LargeAllocator's
+/// blocks and released by the array with free(). Contents are undefined.
+template <typename Array> void allocateLargeArray(Array* array, std::size_t values)
+{
+    using Value = typename Array::ValueType;
+    const std::size_t bytes = std::max<std::size_t>(values, 1) * sizeof(Value);
+#ifdef ORTIVEX_LARGE_PAGES
+    const bool small = bytes < LargeAllocator<Value>::kMapped;
+#else
+    const bool small = true;
+#endif
+    if (small) {
+        array->SetNumberOfValues(static_cast<vtkIdType>(values));
+        return;
+    }
+    const std::size_t span = LargeAllocator<Value>::rounded(bytes);
+    void* block = std::aligned_alloc(LargeAllocator<Value>::kMapped, span);
+    if (!block)
+        throw std::bad_alloc();
+#if defined(ORTIVEX_LARGE_PAGES) && defined(MADV_HUGEPAGE)
+    madvise(block, span, MADV_HUGEPAGE);
+#endif
+    array->SetArray(static_cast<Value*>(block), static_cast<vtkIdType>(values), 0, Array::VTK_DATA_ARRAY_FREE);
+}
 
 } // namespace geom

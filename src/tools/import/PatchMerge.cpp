@@ -339,8 +339,8 @@ vtkSmartPointer<vtkPolyData> mergePatchIntoScan(vtkPolyData* scan, vtkPolyData* 
     const std::size_t cellCount = scanTris.size() + patchTris.size();
     auto offsets = vtkSmartPointer<vtkTypeInt64Array>::New();
     auto connectivity = vtkSmartPointer<vtkTypeInt64Array>::New();
-    offsets->SetNumberOfValues(static_cast<vtkIdType>(cellCount + 1));
-    connectivity->SetNumberOfValues(static_cast<vtkIdType>(3 * cellCount));
+    geom::allocateLargeArray(offsets.Get(), cellCount + 1);
+    geom::allocateLargeArray(connectivity.Get(), 3 * cellCount);
     vtkTypeInt64* o = offsets->GetPointer(0);
     vtkTypeInt64* c = connectivity->GetPointer(0);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, cellCount, 1 << 15), [&](const tbb::blocked_range<std::size_t>& r) {

@@ -1,5 +1,6 @@
 #include "tools/smoothing/MeasurementPreservingSmoother.h"
 
+#include "tools/geom/LargeVector.h"
 #include "tools/geom/SurfaceNormals.h"
 #include "tools/smoothing/MeshNeighbourhood.h"
 #include "tools/smoothing/WindowedSinc.h"
@@ -304,10 +305,12 @@ void MeasurementPreservingSmoother::smooth(vtkPolyData* polydata)
     limitNormalMoves(initial, smoothed, limit > 0.0 ? normals.Get() : nullptr, limit, xyz);
     if (p.restoreDimensions)
         restoreBoundingBox(xyz, initial, initialBounds);
+    auto coordinates = vtkSmartPointer<vtkFloatArray>::New();
+    coordinates->SetNumberOfComponents(3);
+    geom::allocateLargeArray(coordinates.Get(), xyz.size());
     auto points = vtkSmartPointer<vtkPoints>::New();
-    points->SetDataTypeToFloat();
-    points->SetNumberOfPoints(n);
-    float* out = vtkFloatArray::SafeDownCast(points->GetData())->GetPointer(0);
+    points->SetData(coordinates);
+    float* out = coordinates->GetPointer(0);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, xyz.size(), 1 << 16),
         [&](const tbb::blocked_range<std::size_t>& r) {
             for (std::size_t i = r.begin(); i < r.end(); ++i)
