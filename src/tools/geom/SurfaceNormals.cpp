@@ -286,7 +286,7 @@ FeatureEdgePoints classifyFeatureEdgePoints(vtkPolyData* surface, double feature
                     const bool crowded = 2 * neighbours.size() >= 510;
                     if (features == 0 && !crowded) {
                         // Its whole ring, in ascending ids (the filter's summation order).
-                        if (neighbours.size() <= around.end(a) - around.begin(a)) {
+                        if (neighbours.size() <= static_cast<std::size_t>(around.end(a) - around.begin(a))) {
                             std::sort(neighbours.begin(), neighbours.end());
                             std::copy(neighbours.begin(), neighbours.end(), result.stencil.begin()
                                     + static_cast<std::ptrdiff_t>(result.stencilStart[a]));
