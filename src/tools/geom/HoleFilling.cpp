@@ -1,6 +1,8 @@
 #include "tools/geom/HoleFilling.h"
 
 #include "tools/geom/HoleTriangulation.h"
+#include "tools/geom/LargeVector.h"
+#include "tools/geom/PolyDataCells.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace geom {
 
@@ -249,22 +252,53 @@ double referenceEdgeLength(vtkPolyData* mesh)
         return 1.0;
     vtkPoints* points = mesh->GetPoints();
     const vtkIdType n = points->GetNumberOfPoints();
-    std::vector<double> lengths;
-    lengths.reserve(static_cast<std::size_t>(mesh->GetPolys() ? mesh->GetPolys()->GetNumberOfConnectivityIds() : 0));
-    forEachCell(mesh, [&](vtkIdType npts, const vtkIdType* pts) {
-        for (vtkIdType i = 1; i <= npts; ++i) {
-            const vtkIdType a = pts[i - 1];
-            const vtkIdType b = pts[i % npts];
-            if (a < 0 || a >= n || b < 0 || b >= n)
-                continue;
-            double p[3];
-            double q[3];
-            points->GetPoint(a, p);
-            points->GetPoint(b, q);
-            lengths.push_back(std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
-                                        (p[2] - q[2]) * (p[2] - q[2])));
-        }
-    });
+    LargeVector<double> lengths;
+    if (polydata_cells::noCells(mesh->GetVerts()) && polydata_cells::noCells(mesh->GetLines())
+        && polydata_cells::noCells(mesh->GetStrips()) && mesh->GetPolys()) {
+        // Polygons only: the edge leaving connectivity entry k is measured
+        // in parallel into slot k; edges with an invalid id are dropped after.
+        polydata_cells::withCellArrays(mesh->GetPolys(), [&](const auto* offsets, const auto* conn, vtkIdType cells) {
+            lengths.resize(static_cast<std::size_t>(offsets[cells]));
+            tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, cells, 4096), [&](const tbb::blocked_range<vtkIdType>& r) {
+                for (vtkIdType c = r.begin(); c < r.end(); ++c) {
+                    const auto first = offsets[c];
+                    const auto size = offsets[c + 1] - first;
+                    for (auto i = decltype(size)(1); i <= size; ++i) {
+                        const vtkIdType a = conn[first + i - 1];
+                        const vtkIdType b = conn[first + i % size];
+                        double& length = lengths[static_cast<std::size_t>(first + i - 1)];
+                        if (a < 0 || a >= n || b < 0 || b >= n) {
+                            length = std::numeric_limits<double>::quiet_NaN();
+                            continue;
+                        }
+                        double p[3];
+                        double q[3];
+                        points->GetPoint(a, p);
+                        points->GetPoint(b, q);
+                        length = std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1])
+                            + (p[2] - q[2]) * (p[2] - q[2]));
+                    }
+                }
+            });
+        });
+        lengths.erase(std::remove_if(lengths.begin(), lengths.end(), [](double l) { return std::isnan(l); }),
+            lengths.end());
+    } else {
+        forEachCell(mesh, [&](vtkIdType npts, const vtkIdType* pts) {
+            for (vtkIdType i = 1; i <= npts; ++i) {
+                const vtkIdType a = pts[i - 1];
+                const vtkIdType b = pts[i % npts];
+                if (a < 0 || a >= n || b < 0 || b >= n)
+                    continue;
+                double p[3];
+                double q[3];
+                points->GetPoint(a, p);
+                points->GetPoint(b, q);
+                lengths.push_back(std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1])
+                    + (p[2] - q[2]) * (p[2] - q[2])));
+            }
+        });
+    }
     if (lengths.empty())
         return 1.0;
     auto middle = lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2);

@@ -27,4 +27,23 @@ void forEachCell(vtkPolyData* mesh, Visit&& visit)
     }
 }
 
+/// Calls visit(offsets, connectivity, cellCount) with the raw arrays of
+/// `cells` as they are stored (32 or 64-bit ids; offsets has cellCount + 1
+/// entries) and returns what it returns. Reads only, safe on any thread.
+template <typename Visit>
+decltype(auto) withCellArrays(vtkCellArray* cells, Visit&& visit)
+{
+    if (cells->IsStorage64Bit())
+        return visit(cells->GetOffsetsArray64()->GetPointer(0), cells->GetConnectivityArray64()->GetPointer(0),
+            cells->GetNumberOfCells());
+    return visit(cells->GetOffsetsArray32()->GetPointer(0), cells->GetConnectivityArray32()->GetPointer(0),
+        cells->GetNumberOfCells());
+}
+
+/// True when `cells` is null or holds no cell.
+inline bool noCells(vtkCellArray* cells)
+{
+    return !cells || cells->GetNumberOfCells() == 0;
+}
+
 } // namespace polydata_cells

@@ -1,10 +1,12 @@
 #include "tools/geom/SurfaceNormals.h"
 
+#include "tools/geom/LargeVector.h"
+#include "tools/geom/PolyDataCells.h"
+
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
 #include <vtkCellArray.h>
-#include <vtkCellArrayIterator.h>
 #include <vtkFloatArray.h>
 #include <vtkMath.h>
 #include <vtkPoints.h>
@@ -13,41 +15,112 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace geom {
 
+namespace {
+
+constexpr std::size_t kGrain = 1 << 14;
+
+/// Entries grouped by a key below `groups`: counted and placed in parallel,
+/// so the order within a group is arbitrary. `forEach(emit)` calls
+/// emit(key, value) for every entry; it runs twice.
+struct Groups {
+    LargeVector<std::size_t> start; ///< groups + 1 entries
+    LargeVector<std::uint64_t> values;
+
+    template <typename ForEach> Groups(std::size_t groups, ForEach&& forEach)
+        : start(groups + 1, 0)
+    {
+        forEach([&](std::size_t key, std::uint64_t) {
+            std::atomic_ref(start[key]).fetch_add(1, std::memory_order_relaxed);
+        });
+        std::size_t sum = 0;
+        for (auto& s : start) {
+            const std::size_t here = s;
+            s = sum;
+            sum += here;
+        }
+        values.resize(sum);
+        LargeVector<std::size_t> cursor(start.begin(), start.end() - 1);
+        forEach([&](std::size_t key, std::uint64_t value) {
+            values[std::atomic_ref(cursor[key]).fetch_add(1, std::memory_order_relaxed)] = value;
+        });
+    }
+    std::uint64_t* begin(std::size_t key) { return values.data() + start[key]; }
+    std::uint64_t* end(std::size_t key) { return values.data() + start[key + 1]; }
+};
+
+/// Calls visit(cellId, npts, ids) for every polygon, in parallel blocks.
+template <typename Visit> void forEachPolygon(vtkCellArray* polys, Visit&& visit)
+{
+    polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType cells) {
+        tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, cells, 4096), [&](const tbb::blocked_range<vtkIdType>& r) {
+            std::vector<vtkIdType> ids;
+            for (vtkIdType c = r.begin(); c < r.end(); ++c) {
+                ids.assign(conn + offsets[c], conn + offsets[c + 1]);
+                visit(c, static_cast<vtkIdType>(ids.size()), ids.data());
+            }
+        });
+    });
+}
+
+/// Unit normal of every polygon as vtkPolygon computes it (zero when degenerate).
+LargeVector<double> polygonNormals(vtkPolyData* surface)
+{
+    vtkPoints* points = surface->GetPoints();
+    LargeVector<double> normals(static_cast<std::size_t>(surface->GetPolys()->GetNumberOfCells()) * 3, 0.0);
+    forEachPolygon(surface->GetPolys(), [&](vtkIdType c, vtkIdType npts, const vtkIdType* ids) {
+        vtkPolygon::ComputeNormal(points, static_cast<int>(npts), ids, normals.data() + 3 * c);
+    });
+    return normals;
+}
+
+/// The polygons around each point, in ascending cell id.
+Groups pointPolygons(vtkCellArray* polys, vtkIdType n)
+{
+    Groups groups(static_cast<std::size_t>(n), [&](auto&& emit) {
+        forEachPolygon(polys, [&](vtkIdType c, vtkIdType npts, const vtkIdType* ids) {
+            for (vtkIdType i = 0; i < npts; ++i)
+                emit(static_cast<std::size_t>(ids[i]), static_cast<std::uint64_t>(c));
+        });
+    });
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, static_cast<std::size_t>(n), kGrain),
+        [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t v = r.begin(); v < r.end(); ++v)
+                std::sort(groups.begin(v), groups.end(v));
+        });
+    return groups;
+}
+
+} // namespace
+
 bool isOrientedManifold(vtkCellArray* polys, vtkIdType n)
 {
-    std::vector<std::size_t> start(static_cast<std::size_t>(n) + 1, 0);
-    auto forEachEdge = [&](auto&& visit) {
-        auto it = vtk::TakeSmartPointer(polys->NewIterator());
-        for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
-            vtkIdType npts = 0;
-            const vtkIdType* ids = nullptr;
-            it->GetCurrentCell(npts, ids);
-            for (vtkIdType i = 0; i < npts; ++i)
-                visit(ids[i], ids[(i + 1) % npts]);
-        }
-    };
-    forEachEdge([&](vtkIdType a, vtkIdType b) { ++start[static_cast<std::size_t>(std::min(a, b)) + 1]; });
-    for (std::size_t v = 1; v < start.size(); ++v)
-        start[v] += start[v - 1];
-    // Each entry: the upper end times two, plus one when the edge runs upward.
-    std::vector<vtkIdType> entries(start.back());
-    std::vector<std::size_t> fill(start.begin(), start.end() - 1);
-    forEachEdge([&](vtkIdType a, vtkIdType b) {
-        entries[fill[static_cast<std::size_t>(std::min(a, b))]++] = 2 * std::max(a, b) + (a < b ? 1 : 0);
+    // Each entry, grouped by the lower end of its edge: the upper end times
+    // two, plus one when the edge runs upward.
+    Groups byLower(static_cast<std::size_t>(n), [&](auto&& emit) {
+        forEachPolygon(polys, [&](vtkIdType, vtkIdType npts, const vtkIdType* ids) {
+            for (vtkIdType i = 0; i < npts; ++i) {
+                const vtkIdType a = ids[i];
+                const vtkIdType b = ids[(i + 1) % npts];
+                emit(static_cast<std::size_t>(std::min(a, b)),
+                    static_cast<std::uint64_t>(2 * std::max(a, b) + (a < b ? 1 : 0)));
+            }
+        });
     });
     std::atomic<bool> ok {true};
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, static_cast<std::size_t>(n), 8192),
         [&](const tbb::blocked_range<std::size_t>& r) {
             for (std::size_t v = r.begin(); v < r.end() && ok.load(std::memory_order_relaxed); ++v) {
-                for (std::size_t j = start[v]; j < start[v + 1]; ++j) {
+                for (const std::uint64_t* j = byLower.begin(v); j != byLower.end(v); ++j) {
                     int same = 0, other = 0;
-                    for (std::size_t k = start[v]; k < start[v + 1]; ++k) {
-                        same += entries[k] == entries[j] ? 1 : 0;
-                        other += entries[k] == (entries[j] ^ 1) ? 1 : 0;
+                    for (const std::uint64_t* k = byLower.begin(v); k != byLower.end(v); ++k) {
+                        same += *k == *j ? 1 : 0;
+                        other += *k == (*j ^ 1) ? 1 : 0;
                     }
                     if (same > 1 || other > 1)
                         ok = false;
@@ -57,39 +130,206 @@ bool isOrientedManifold(vtkCellArray* polys, vtkIdType n)
     return ok;
 }
 
-vtkSmartPointer<vtkFloatArray> summedPolygonNormals(vtkPolyData* surface)
+namespace {
+
+/// Per point the sum of the unit normals of its polygons, added in cell
+/// order, normalised, as floats.
+vtkSmartPointer<vtkFloatArray> summedNormals(vtkIdType n, const LargeVector<double>& cellNormals, Groups& around)
 {
-    const vtkIdType n = surface->GetNumberOfPoints();
-    std::vector<double> sum(static_cast<std::size_t>(n) * 3, 0.0);
-    vtkPoints* points = surface->GetPoints();
-    auto it = vtk::TakeSmartPointer(surface->GetPolys()->NewIterator());
-    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
-        vtkIdType npts = 0;
-        const vtkIdType* ids = nullptr;
-        it->GetCurrentCell(npts, ids);
-        double normal[3];
-        vtkPolygon::ComputeNormal(points, static_cast<int>(npts), ids, normal);
-        for (vtkIdType i = 0; i < npts; ++i) {
-            double* s = sum.data() + 3 * ids[i];
-            s[0] += normal[0];
-            s[1] += normal[1];
-            s[2] += normal[2];
-        }
-    }
     auto normals = vtkSmartPointer<vtkFloatArray>::New();
     normals->SetName("Normals");
     normals->SetNumberOfComponents(3);
     normals->SetNumberOfTuples(n);
     float* out = normals->GetPointer(0);
-    tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, n, 16384), [&](const tbb::blocked_range<vtkIdType>& r) {
-        for (vtkIdType i = r.begin(); i < r.end(); ++i) {
-            double* s = sum.data() + 3 * i;
-            vtkMath::Normalize(s);
-            for (int k = 0; k < 3; ++k)
-                out[3 * i + k] = static_cast<float>(s[k]);
-        }
-    });
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, static_cast<std::size_t>(n), kGrain),
+        [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t i = r.begin(); i < r.end(); ++i) {
+                double s[3] = {0.0, 0.0, 0.0};
+                for (const std::uint64_t* c = around.begin(i); c != around.end(i); ++c)
+                    for (int k = 0; k < 3; ++k)
+                        s[k] += cellNormals[3 * *c + static_cast<std::size_t>(k)];
+                vtkMath::Normalize(s);
+                for (int k = 0; k < 3; ++k)
+                    out[3 * i + static_cast<std::size_t>(k)] = static_cast<float>(s[k]);
+            }
+        });
     return normals;
+}
+
+} // namespace
+
+vtkSmartPointer<vtkFloatArray> summedPolygonNormals(vtkPolyData* surface)
+{
+    const vtkIdType n = surface->GetNumberOfPoints();
+    const LargeVector<double> cellNormals = polygonNormals(surface);
+    Groups around = pointPolygons(surface->GetPolys(), n);
+    return summedNormals(n, cellNormals, around);
+}
+
+vtkSmartPointer<vtkFloatArray> orientedManifoldNormals(vtkPolyData* surface)
+{
+    const vtkIdType n = surface->GetNumberOfPoints();
+    vtkCellArray* polys = surface->GetPolys();
+    Groups around = pointPolygons(polys, n);
+    // Every directed edge a -> b lies in a polygon around a: the surface is
+    // an oriented manifold when no point leaves towards, or is entered from,
+    // the same neighbour twice.
+    const bool oriented = polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType) {
+        std::atomic<bool> ok {true};
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, static_cast<std::size_t>(n), 4096),
+            [&](const tbb::blocked_range<std::size_t>& r) {
+                std::vector<vtkIdType> out, in;
+                for (std::size_t a = r.begin(); a < r.end() && ok.load(std::memory_order_relaxed); ++a) {
+                    out.clear();
+                    in.clear();
+                    for (const std::uint64_t* c = around.begin(a); c != around.end(a); ++c) {
+                        const auto first = offsets[*c];
+                        const auto size = offsets[*c + 1] - first;
+                        for (auto k = decltype(size)(0); k < size; ++k) {
+                            if (static_cast<std::size_t>(conn[first + k]) != a)
+                                continue;
+                            out.push_back(conn[first + (k + 1) % size]);
+                            in.push_back(conn[first + (k + size - 1) % size]);
+                        }
+                    }
+                    std::sort(out.begin(), out.end());
+                    std::sort(in.begin(), in.end());
+                    if (std::adjacent_find(out.begin(), out.end()) != out.end()
+                        || std::adjacent_find(in.begin(), in.end()) != in.end())
+                        ok = false;
+                }
+            });
+        return ok.load();
+    });
+    if (!oriented)
+        return nullptr;
+    return summedNormals(n, polygonNormals(surface), around);
+}
+
+FeatureEdgePoints classifyFeatureEdgePoints(vtkPolyData* surface, double featureAngleDegrees, double edgeAngleDegrees)
+{
+    FeatureEdgePoints result;
+    vtkCellArray* polys = surface->GetPolys();
+    const vtkIdType n = surface->GetNumberOfPoints();
+    if (!polys || polys->GetNumberOfCells() == 0 || polys->IsHomogeneous() != 3)
+        return result;
+    vtkPoints* points = surface->GetPoints();
+    const LargeVector<double> cellNormals = polygonNormals(surface);
+    Groups around = pointPolygons(polys, n);
+    const double cosFeature = std::cos(vtkMath::RadiansFromDegrees(featureAngleDegrees));
+    const double cosEdge = std::cos(vtkMath::RadiansFromDegrees(edgeAngleDegrees));
+    // Values this close to a threshold are not decided here.
+    constexpr double kMargin = 1e-9;
+    result.kind.assign(static_cast<std::size_t>(n), FeatureEdgePoints::Free);
+    result.stencilStart = around.start;
+    result.stencilSize.assign(static_cast<std::size_t>(n), 0);
+    result.stencil.assign(around.values.size(), 0);
+    std::atomic<bool> undecided {false}, open {false};
+    polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType) {
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, static_cast<std::size_t>(n), 4096),
+            [&](const tbb::blocked_range<std::size_t>& r) {
+                std::vector<std::uint32_t> neighbours;
+                for (std::size_t a = r.begin(); a < r.end() && !undecided.load(std::memory_order_relaxed); ++a) {
+                    neighbours.clear();
+                    auto contains = [&](std::uint64_t c, std::size_t point) {
+                        const auto* ids = conn + offsets[c];
+                        return static_cast<std::size_t>(ids[0]) == point || static_cast<std::size_t>(ids[1]) == point
+                            || static_cast<std::size_t>(ids[2]) == point;
+                    };
+                    int features = 0, boundary = 0, nonManifold = 0;
+                    std::size_t feature[2] = {0, 0};
+                    bool unclear = false;
+                    for (const std::uint64_t* c = around.begin(a); c != around.end(a); ++c) {
+                        for (int k = 0; k < 3; ++k) {
+                            const auto b = static_cast<std::size_t>(conn[offsets[*c] + k]);
+                            if (b == a)
+                                continue;
+                            // Each edge (a, b) once, from the first cell on it.
+                            const std::uint64_t* other = nullptr;
+                            int uses = 0;
+                            bool firstCell = true;
+                            for (const std::uint64_t* d = around.begin(a); d != around.end(a); ++d) {
+                                if (!contains(*d, b))
+                                    continue;
+                                ++uses;
+                                if (*d < *c)
+                                    firstCell = false;
+                                else if (*d != *c)
+                                    other = d;
+                            }
+                            if (!firstCell)
+                                continue;
+                            neighbours.push_back(static_cast<std::uint32_t>(b));
+                            if (uses == 1) {
+                                ++boundary;
+                            } else if (uses > 2) {
+                                ++nonManifold;
+                            } else {
+                                const double dot
+                                    = vtkMath::Dot(cellNormals.data() + 3 * *c, cellNormals.data() + 3 * *other);
+                                unclear = unclear || std::abs(dot - cosFeature) <= kMargin;
+                                if (dot <= cosFeature) {
+                                    if (features < 2)
+                                        feature[features] = b;
+                                    ++features;
+                                }
+                            }
+                        }
+                    }
+                    if (boundary != 0 || nonManifold != 0)
+                        open = true;
+                    if (unclear) {
+                        undecided = true;
+                        continue;
+                    }
+                    // The filter holds a point with 510 or more edge uses.
+                    const bool crowded = 2 * neighbours.size() >= 510;
+                    if (features == 0 && !crowded) {
+                        // Its whole ring, in ascending ids (the filter's summation order).
+                        if (neighbours.size() <= static_cast<std::size_t>(around.end(a) - around.begin(a))) {
+                            std::sort(neighbours.begin(), neighbours.end());
+                            std::copy(neighbours.begin(), neighbours.end(), result.stencil.begin()
+                                    + static_cast<std::ptrdiff_t>(result.stencilStart[a]));
+                            result.stencilSize[a] = static_cast<std::uint32_t>(neighbours.size());
+                        }
+                        continue;
+                    }
+                    if (crowded || features != 2 || boundary != 0 || nonManifold != 0) {
+                        result.kind[a] = FeatureEdgePoints::Held;
+                        continue;
+                    }
+                    // Two feature edges: the point slides along them unless
+                    // they turn by more than the edge angle.
+                    double p[3], q0[3], q1[3], l1[3], l2[3];
+                    points->GetPoint(static_cast<vtkIdType>(a), p);
+                    points->GetPoint(static_cast<vtkIdType>(feature[0]), q0);
+                    points->GetPoint(static_cast<vtkIdType>(feature[1]), q1);
+                    for (int k = 0; k < 3; ++k) {
+                        l1[k] = p[k] - q0[k];
+                        l2[k] = q1[k] - p[k];
+                    }
+                    vtkMath::Normalize(l1);
+                    vtkMath::Normalize(l2);
+                    const double turn = vtkMath::Dot(l1, l2);
+                    if (std::abs(turn - cosEdge) <= kMargin) {
+                        undecided = true;
+                    } else if (turn < cosEdge) {
+                        result.kind[a] = FeatureEdgePoints::Held;
+                    } else {
+                        result.kind[a] = FeatureEdgePoints::Slides;
+                        std::uint32_t* along = result.stencil.data() + result.stencilStart[a];
+                        along[0] = static_cast<std::uint32_t>(std::min(feature[0], feature[1]));
+                        along[1] = static_cast<std::uint32_t>(std::max(feature[0], feature[1]));
+                        result.stencilSize[a] = 2;
+                    }
+                }
+            });
+    });
+    result.decided = !undecided;
+    result.closedManifold = !open;
+    if (!result.decided)
+        result = FeatureEdgePoints {};
+    return result;
 }
 
 } // namespace geom

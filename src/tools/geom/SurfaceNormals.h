@@ -1,7 +1,12 @@
 #pragma once
 
+#include "tools/geom/LargeVector.h"
+
 #include <vtkSmartPointer.h>
 #include <vtkType.h>
+
+#include <cstdint>
+#include <vector>
 
 class vtkCellArray;
 class vtkFloatArray;
@@ -20,5 +25,38 @@ bool isOrientedManifold(vtkCellArray* polys, vtkIdType pointCount);
 /// the polygons around it, added in cell order, normalised; a float array
 /// named "Normals" with one tuple per point (zero for unused points).
 vtkSmartPointer<vtkFloatArray> summedPolygonNormals(vtkPolyData* surface);
+
+/// summedPolygonNormals when isOrientedManifold holds for the polygons of
+/// `surface`, null otherwise; one grouping of the polygons serves both.
+vtkSmartPointer<vtkFloatArray> orientedManifoldNormals(vtkPolyData* surface);
+
+/// How VTK's windowed-sinc filter with feature-edge smoothing treats the
+/// points of a triangle surface. A feature edge is one shared by exactly two
+/// triangles whose unit normals (as vtkPolygon computes them) have a dot
+/// product at or below the feature angle's cosine. A point on no feature edge
+/// is free; one on exactly two of them (and on no boundary or non-manifold
+/// edge) slides along them unless they turn by more than the edge angle; any
+/// other point on a feature edge is held in place.
+struct FeatureEdgePoints {
+    enum Kind : std::uint8_t { Free = 0, Held = 1, Slides = 2 };
+    /// False when the surface is not all triangles or a value lies within
+    /// 1e-9 of a threshold: the filter must then classify itself (and the
+    /// vectors are empty).
+    bool decided = false;
+    bool closedManifold = false; ///< every edge in exactly two triangles
+    LargeVector<Kind> kind; ///< per point
+    /// The filter's smoothing stencil of each point on a closed manifold
+    /// surface: stencil[stencilStart[i] ..] holds stencilSize[i] point ids in
+    /// ascending order (the whole ring of a free point, the two feature
+    /// neighbours of a sliding one, none for a held one).
+    LargeVector<std::size_t> stencilStart;
+    LargeVector<std::uint32_t> stencilSize;
+    LargeVector<std::uint32_t> stencil;
+};
+
+/// Classification of the points of `surface` by its feature edges
+/// (`featureAngleDegrees`) and the edge angle (`edgeAngleDegrees`). Ids must
+/// be valid. Parallel; reads only.
+FeatureEdgePoints classifyFeatureEdgePoints(vtkPolyData* surface, double featureAngleDegrees, double edgeAngleDegrees);
 
 } // namespace geom

@@ -1,5 +1,6 @@
 #include "tools/import/PatchMerge.h"
 
+#include "tools/geom/LargeVector.h"
 #include "tools/geom/SurfaceNormals.h"
 
 #include <tbb/blocked_range.h>
@@ -32,7 +33,7 @@ using Triangle = std::array<vtkIdType, 3>;
 
 /// The triangles of a surface that holds triangles only, each with three
 /// valid, distinct ids; false otherwise.
-bool triangles(vtkPolyData* mesh, std::vector<Triangle>& out)
+bool triangles(vtkPolyData* mesh, geom::LargeVector<Triangle>& out)
 {
     if (!mesh->GetPoints() || mesh->GetNumberOfVerts() > 0 || mesh->GetNumberOfLines() > 0
         || mesh->GetNumberOfStrips() > 0)
@@ -58,7 +59,7 @@ bool triangles(vtkPolyData* mesh, std::vector<Triangle>& out)
 
 /// True when the triangles use every point and meet them in id order, so a
 /// cleaning pass (which numbers points by first use) keeps the numbering.
-bool pointsInFirstUseOrder(const std::vector<Triangle>& tris, vtkIdType pointCount)
+bool pointsInFirstUseOrder(const geom::LargeVector<Triangle>& tris, vtkIdType pointCount)
 {
     std::vector<std::uint8_t> seen(static_cast<std::size_t>(pointCount), 0);
     vtkIdType next = 0;
@@ -192,7 +193,7 @@ std::uint64_t edgeKey(vtkIdType a, vtkIdType b)
 /// Turns each connected piece of the patch to agree with the scan along its
 /// rim: a patch edge running the same way as a scan edge means the piece is
 /// reversed. False when a piece gets both answers.
-bool orientPatchPieces(const std::vector<Triangle>& scanTris, std::vector<Triangle>& patchTris, vtkIdType scanPointCount)
+bool orientPatchPieces(const geom::LargeVector<Triangle>& scanTris, geom::LargeVector<Triangle>& patchTris, vtkIdType scanPointCount)
 {
     // Directed scan edges on the patch's rim only: the patch is small.
     std::unordered_map<std::uint64_t, int> rimDirection;
@@ -204,9 +205,17 @@ bool orientPatchPieces(const std::vector<Triangle>& scanTris, std::vector<Triang
         }
     }
     if (!rimDirection.empty()) {
+        // Only triangles with two points on the rim can hold a rim edge.
+        std::vector<std::uint8_t> onRim(static_cast<std::size_t>(scanPointCount), 0);
+        for (const auto& [key, direction] : rimDirection) {
+            onRim[static_cast<std::size_t>(key >> 32)] = 1;
+            onRim[static_cast<std::size_t>(key & 0xffffffffu)] = 1;
+        }
         for (const Triangle& t : scanTris) {
             for (int k = 0; k < 3; ++k) {
                 const vtkIdType a = t[k], b = t[(k + 1) % 3];
+                if (!onRim[static_cast<std::size_t>(a)] || !onRim[static_cast<std::size_t>(b)])
+                    continue;
                 auto found = rimDirection.find(edgeKey(std::min(a, b), std::max(a, b)));
                 if (found != rimDirection.end())
                     found->second += a < b ? 1 : -1; // +1: the scan runs low -> high
@@ -282,7 +291,7 @@ bool orientPatchPieces(const std::vector<Triangle>& scanTris, std::vector<Triang
 
 vtkSmartPointer<vtkPolyData> mergePatchIntoScan(vtkPolyData* scan, vtkPolyData* patch)
 {
-    std::vector<Triangle> scanTris, patchTris;
+    geom::LargeVector<Triangle> scanTris, patchTris;
     if (!scan || !patch || !triangles(scan, scanTris) || !triangles(patch, patchTris) || patchTris.empty()
         || patch->GetPointData()->GetNumberOfArrays() > 0 || patch->GetCellData()->GetNumberOfArrays() > 0
         || scan->GetNumberOfPoints() >= (vtkIdType(1) << 31)
@@ -330,8 +339,8 @@ vtkSmartPointer<vtkPolyData> mergePatchIntoScan(vtkPolyData* scan, vtkPolyData* 
     const std::size_t cellCount = scanTris.size() + patchTris.size();
     auto offsets = vtkSmartPointer<vtkTypeInt64Array>::New();
     auto connectivity = vtkSmartPointer<vtkTypeInt64Array>::New();
-    offsets->SetNumberOfValues(static_cast<vtkIdType>(cellCount + 1));
-    connectivity->SetNumberOfValues(static_cast<vtkIdType>(3 * cellCount));
+    geom::allocateLargeArray(offsets.Get(), cellCount + 1);
+    geom::allocateLargeArray(connectivity.Get(), 3 * cellCount);
     vtkTypeInt64* o = offsets->GetPointer(0);
     vtkTypeInt64* c = connectivity->GetPointer(0);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, cellCount, 1 << 15), [&](const tbb::blocked_range<std::size_t>& r) {
@@ -348,30 +357,33 @@ vtkSmartPointer<vtkPolyData> mergePatchIntoScan(vtkPolyData* scan, vtkPolyData* 
     auto merged = vtkSmartPointer<vtkPolyData>::New();
     merged->SetPoints(points);
     merged->SetPolys(polys);
-    if (!geom::isOrientedManifold(polys, points->GetNumberOfPoints()))
+    auto normals = geom::orientedManifoldNormals(merged);
+    if (!normals)
         return nullptr;
-    merged->GetPointData()->SetNormals(geom::summedPolygonNormals(merged));
+    merged->GetPointData()->SetNormals(normals);
     return merged;
 }
 
 bool isCleanTriangleMesh(vtkPolyData* mesh)
 {
-    std::vector<Triangle> tris;
+    geom::LargeVector<Triangle> tris;
     if (!mesh || !triangles(mesh, tris) || !pointsInFirstUseOrder(tris, mesh->GetNumberOfPoints()))
         return false;
     // Exact duplicates through a flat open-addressing table of point ids.
     const vtkIdType n = mesh->GetNumberOfPoints();
-    std::vector<double> xyz(static_cast<std::size_t>(n) * 3);
-    vtkDataArray* data = mesh->GetPoints()->GetData();
-    for (vtkIdType i = 0; i < n; ++i) {
-        data->GetTuple(i, xyz.data() + 3 * i);
-        for (int k = 0; k < 3; ++k)
-            xyz[3 * i + k] += 0.0; // -0 as +0, as the merging compares values
-    }
+    geom::LargeVector<double> xyz(static_cast<std::size_t>(n) * 3);
+    vtkPoints* points = mesh->GetPoints();
+    tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, n, 16384), [&](const tbb::blocked_range<vtkIdType>& r) {
+        for (vtkIdType i = r.begin(); i < r.end(); ++i) {
+            points->GetPoint(i, xyz.data() + 3 * i);
+            for (int k = 0; k < 3; ++k)
+                xyz[3 * i + k] += 0.0; // -0 as +0, as the merging compares values
+        }
+    });
     std::size_t capacity = 16;
     while (capacity < 2 * static_cast<std::size_t>(n))
         capacity *= 2;
-    std::vector<vtkIdType> table(capacity, -1);
+    geom::LargeVector<vtkIdType> table(capacity, -1);
     const PointKeyHash hash;
     for (vtkIdType i = 0; i < n; ++i) {
         const double* p = xyz.data() + 3 * i;

@@ -1,7 +1,12 @@
 #include "tools/smoothing/MeasurementPreservingSmoother.h"
 
+#include "tools/geom/LargeVector.h"
 #include "tools/geom/SurfaceNormals.h"
 #include "tools/smoothing/MeshNeighbourhood.h"
+#include "tools/smoothing/WindowedSinc.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
@@ -22,6 +27,8 @@ namespace {
 
 constexpr int kMaxFilterIterations = 200;
 constexpr int kSpikePasses = 5;
+/// The windowed-sinc filter's edge angle (left at VTK's default of 15 degrees).
+constexpr double kVtkEdgeAngle = 15.0;
 
 /// A NaN parameter falls back to its default; infinities are clamped by the caller.
 template <typename T> T finiteOr(T value, T fallback)
@@ -37,8 +44,8 @@ vtkSmartPointer<vtkFloatArray> unitNormals(vtkDataArray* normals, vtkIdType n);
 /// pass.
 vtkSmartPointer<vtkFloatArray> initialNormals(vtkPolyData* polydata, vtkIdType n)
 {
-    if (geom::isOrientedManifold(polydata->GetPolys(), n))
-        return unitNormals(geom::summedPolygonNormals(polydata), n);
+    if (auto summed = geom::orientedManifoldNormals(polydata))
+        return unitNormals(summed, n);
     auto filter = vtkSmartPointer<vtkPolyDataNormals>::New();
     filter->SetInputData(polydata);
     filter->ComputePointNormalsOn();
@@ -133,57 +140,122 @@ vtkSmartPointer<vtkPolyData> laplacianPass(
     return out;
 }
 
-vtkSmartPointer<vtkPolyData> windowedSincPass(
-    vtkPolyData* surface, const SmoothingParameters& p, double featureAngle)
+/// The coordinates of `points` as doubles, xyz interleaved.
+geom::LargeVector<double> coordinatesOf(vtkPoints* points)
 {
+    const vtkIdType n = points->GetNumberOfPoints();
+    geom::LargeVector<double> xyz(static_cast<std::size_t>(n) * 3);
+    tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, n, 16384), [&](const tbb::blocked_range<vtkIdType>& r) {
+        for (vtkIdType i = r.begin(); i < r.end(); ++i)
+            points->GetPoint(i, xyz.data() + 3 * i);
+    });
+    return xyz;
+}
+
+/// The surface after VTK's windowed-sinc filter with the clamped iterations
+/// and pass band, boundary smoothing off, feature-edge smoothing as asked,
+/// non-manifold smoothing and coordinate normalisation on; false when the
+/// filter's output does not keep the point count.
+///
+/// VTK's feature-edge analysis (cell links, polygon normals, the two cells
+/// of every edge looked up from both ends) doubles the filter's time. It is
+/// done here in parallel instead: on a closed manifold triangle surface the
+/// filter's own stencils are applied directly; elsewhere, where feature edges
+/// only hold points in place, the plain pass runs with those points given as
+/// vertex cells, which the filter never moves.
+bool windowedSincPass(vtkPolyData* surface, const SmoothingParameters& p, double featureAngle, geom::LargeVector<double>& out)
+{
+    const int iterations = std::clamp(p.iterations, 1, kMaxFilterIterations);
+    const double passBand = std::clamp(static_cast<double>(finiteOr(p.passBand, 0.1f)), 0.001, 0.5);
+    vtkSmartPointer<vtkPolyData> input = surface;
+    bool featureEdges = p.featureEdgeSmoothing;
+    if (featureEdges) {
+        const geom::FeatureEdgePoints classes = geom::classifyFeatureEdgePoints(surface, featureAngle, kVtkEdgeAngle);
+        if (classes.decided && classes.closedManifold) {
+            out = coordinatesOf(surface->GetPoints());
+            double centre[3];
+            surface->GetCenter(centre);
+            windowedSincSmooth(out, classes.stencilStart, classes.stencilSize, classes.stencil, iterations, passBand,
+                centre, surface->GetLength());
+            return true;
+        }
+        if (classes.decided
+            && std::find(classes.kind.begin(), classes.kind.end(), geom::FeatureEdgePoints::Slides)
+                == classes.kind.end()) {
+            featureEdges = false;
+            std::vector<vtkIdType> held;
+            for (std::size_t i = 0; i < classes.kind.size(); ++i)
+                if (classes.kind[i] == geom::FeatureEdgePoints::Held)
+                    held.push_back(static_cast<vtkIdType>(i));
+            if (!held.empty()) {
+                input = vtkSmartPointer<vtkPolyData>::New();
+                input->SetPoints(surface->GetPoints());
+                input->SetPolys(surface->GetPolys());
+                auto verts = vtkSmartPointer<vtkCellArray>::New();
+                verts->InsertNextCell(static_cast<vtkIdType>(held.size()), held.data());
+                input->SetVerts(verts);
+            }
+        }
+    }
     auto filter = vtkSmartPointer<vtkWindowedSincPolyDataFilter>::New();
-    filter->SetInputData(surface);
-    filter->SetNumberOfIterations(std::clamp(p.iterations, 1, kMaxFilterIterations));
-    filter->SetPassBand(std::clamp(static_cast<double>(finiteOr(p.passBand, 0.1f)), 0.001, 0.5));
+    filter->SetInputData(input);
+    filter->SetNumberOfIterations(iterations);
+    filter->SetPassBand(passBand);
     filter->BoundarySmoothingOff();
-    filter->SetFeatureEdgeSmoothing(p.featureEdgeSmoothing);
+    filter->SetFeatureEdgeSmoothing(featureEdges);
     filter->SetFeatureAngle(featureAngle);
+    filter->SetEdgeAngle(kVtkEdgeAngle);
     filter->NonManifoldSmoothingOn();
     filter->NormalizeCoordinatesOn();
     filter->Update();
-    auto out = vtkSmartPointer<vtkPolyData>::New();
-    out->ShallowCopy(filter->GetOutput());
-    return out;
+    vtkPoints* points = filter->GetOutput()->GetPoints();
+    if (!points || points->GetNumberOfPoints() != surface->GetNumberOfPoints())
+        return false;
+    out = coordinatesOf(points);
+    return true;
 }
 
 /// Keeps the tangential part of every move and clamps its part along the
-/// initial normal to [-limit, +limit].
-void limitNormalMoves(
-    vtkPoints* initial, vtkPoints* smoothed, vtkFloatArray* normals, double limit, vtkPoints* out)
+/// initial normal to [-limit, +limit]; `out` gets initial + move, xyz interleaved.
+void limitNormalMoves(const geom::LargeVector<double>& initial, const geom::LargeVector<double>& smoothed,
+    vtkFloatArray* normals, double limit, geom::LargeVector<double>& out)
 {
-    const vtkIdType n = initial->GetNumberOfPoints();
-    for (vtkIdType i = 0; i < n; ++i) {
-        double o[3], s[3];
-        initial->GetPoint(i, o);
-        smoothed->GetPoint(i, s);
-        double d[3] = {s[0] - o[0], s[1] - o[1], s[2] - o[2]};
-        if (normals) {
-            double m[3];
-            normals->GetTuple(i, m);
-            if (m[0] * m[0] + m[1] * m[1] + m[2] * m[2] > 1e-9) {
-                const double t = d[0] * m[0] + d[1] * m[1] + d[2] * m[2];
-                const double k = std::clamp(t, -limit, limit) - t;
-                d[0] += k * m[0];
-                d[1] += k * m[1];
-                d[2] += k * m[2];
+    const auto n = static_cast<vtkIdType>(initial.size() / 3);
+    out.resize(initial.size());
+    tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, n, 16384), [&](const tbb::blocked_range<vtkIdType>& r) {
+        for (vtkIdType i = r.begin(); i < r.end(); ++i) {
+            const double* o = initial.data() + 3 * i;
+            const double* s = smoothed.data() + 3 * i;
+            double d[3] = {s[0] - o[0], s[1] - o[1], s[2] - o[2]};
+            if (normals) {
+                const float* f = normals->GetPointer(3 * i);
+                const double m[3] = {f[0], f[1], f[2]};
+                if (m[0] * m[0] + m[1] * m[1] + m[2] * m[2] > 1e-9) {
+                    const double t = d[0] * m[0] + d[1] * m[1] + d[2] * m[2];
+                    const double k = std::clamp(t, -limit, limit) - t;
+                    d[0] += k * m[0];
+                    d[1] += k * m[1];
+                    d[2] += k * m[2];
+                }
             }
+            // Rounded to float here, as storing in the float point set does.
+            for (int k = 0; k < 3; ++k)
+                out[3 * i + k] = static_cast<float>(o[k] + d[k]);
         }
-        out->SetPoint(i, o[0] + d[0], o[1] + d[1], o[2] + d[2]);
-    }
+    });
 }
 
-/// Rescales each axis of `points` to the initial bounds; an axis whose new or
+/// Rescales each axis of `xyz` to the initial bounds; an axis whose new or
 /// initial extent is not above 1e-9 takes the initial coordinates.
-void restoreBoundingBox(vtkPoints* points, vtkPoints* initial, const double initialBounds[6])
+void restoreBoundingBox(geom::LargeVector<double>& xyz, const geom::LargeVector<double>& initial, const double initialBounds[6])
 {
-    double bounds[6];
-    points->GetBounds(bounds);
-    const vtkIdType n = points->GetNumberOfPoints();
+    const std::size_t n = xyz.size() / 3;
+    double bounds[6] = {VTK_DOUBLE_MAX, VTK_DOUBLE_MIN, VTK_DOUBLE_MAX, VTK_DOUBLE_MIN, VTK_DOUBLE_MAX, VTK_DOUBLE_MIN};
+    for (std::size_t i = 0; i < n; ++i)
+        for (int axis = 0; axis < 3; ++axis) {
+            bounds[2 * axis] = std::min(bounds[2 * axis], xyz[3 * i + axis]);
+            bounds[2 * axis + 1] = std::max(bounds[2 * axis + 1], xyz[3 * i + axis]);
+        }
     for (int axis = 0; axis < 3; ++axis) {
         const double oldExtent = initialBounds[2 * axis + 1] - initialBounds[2 * axis];
         const double newExtent = bounds[2 * axis + 1] - bounds[2 * axis];
@@ -191,18 +263,13 @@ void restoreBoundingBox(vtkPoints* points, vtkPoints* initial, const double init
         const double scale = scalable ? oldExtent / newExtent : 1.0;
         const double newCentre = 0.5 * (bounds[2 * axis] + bounds[2 * axis + 1]);
         const double oldCentre = 0.5 * (initialBounds[2 * axis] + initialBounds[2 * axis + 1]);
-        for (vtkIdType i = 0; i < n; ++i) {
-            double p[3];
-            points->GetPoint(i, p);
-            if (scalable) {
-                p[axis] = (p[axis] - newCentre) * scale + oldCentre;
-            } else {
-                double o[3];
-                initial->GetPoint(i, o);
-                p[axis] = o[axis];
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 16384), [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t i = r.begin(); i < r.end(); ++i) {
+                double& c = xyz[3 * i + axis];
+                // Each step rounded to float, as the point set stores it.
+                c = scalable ? static_cast<float>((c - newCentre) * scale + oldCentre) : initial[3 * i + axis];
             }
-            points->SetPoint(i, p);
-        }
+        });
     }
 }
 
@@ -217,8 +284,7 @@ void MeasurementPreservingSmoother::smooth(vtkPolyData* polydata)
     if (p.removeSpikes)
         removeSpikes(polydata, kSpikePasses);
 
-    auto initial = vtkSmartPointer<vtkPoints>::New();
-    initial->DeepCopy(polydata->GetPoints());
+    const geom::LargeVector<double> initial = coordinatesOf(polydata->GetPoints());
     double initialBounds[6];
     polydata->GetBounds(initialBounds);
     auto surface = validPolygonSurface(polydata, n);
@@ -230,17 +296,26 @@ void MeasurementPreservingSmoother::smooth(vtkPolyData* polydata)
     const double featureAngle = finiteOr(p.featureAngle, 90.0);
     if (p.laplacianIterations > 0)
         surface = laplacianPass(surface, p, featureAngle);
-    const auto smoothed = windowedSincPass(surface, p, featureAngle);
-    if (!smoothed->GetPoints() || smoothed->GetNumberOfPoints() != n)
+    geom::LargeVector<double> smoothed;
+    if (!windowedSincPass(surface, p, featureAngle, smoothed))
         return;
 
     const double limit = std::max(static_cast<double>(finiteOr(p.maxNormalDisplacement, 0.6f)), 0.0);
-    auto points = vtkSmartPointer<vtkPoints>::New();
-    points->SetDataTypeToFloat();
-    points->SetNumberOfPoints(n);
-    limitNormalMoves(initial, smoothed->GetPoints(), limit > 0.0 ? normals.Get() : nullptr, limit, points);
+    geom::LargeVector<double> xyz;
+    limitNormalMoves(initial, smoothed, limit > 0.0 ? normals.Get() : nullptr, limit, xyz);
     if (p.restoreDimensions)
-        restoreBoundingBox(points, initial, initialBounds);
+        restoreBoundingBox(xyz, initial, initialBounds);
+    auto coordinates = vtkSmartPointer<vtkFloatArray>::New();
+    coordinates->SetNumberOfComponents(3);
+    geom::allocateLargeArray(coordinates.Get(), xyz.size());
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetData(coordinates);
+    float* out = coordinates->GetPointer(0);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, xyz.size(), 1 << 16),
+        [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t i = r.begin(); i < r.end(); ++i)
+                out[i] = static_cast<float>(xyz[i]);
+        });
 
     polydata->SetPoints(points);
     points->Modified();

@@ -1,5 +1,7 @@
 #include "tools/smoothing/MeshNeighbourhood.h"
 
+#include "tools/geom/PolyDataCells.h"
+
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <span>
 
@@ -19,7 +22,7 @@ namespace {
 
 /// Middle element (mean of the two middle ones for an even count) by partial
 /// selection; reorders `values`.
-double medianOf(std::vector<double>& values)
+template <typename Values> double medianOf(Values& values)
 {
     if (values.empty())
         return 0.0;
@@ -35,10 +38,10 @@ double medianOf(std::vector<double>& values)
 using Point = std::array<double, 3>;
 
 /// The points' coordinates as doubles, xyz interleaved.
-std::vector<double> coordinatesOf(vtkPoints* points)
+geom::LargeVector<double> coordinatesOf(vtkPoints* points)
 {
     const vtkIdType n = points->GetNumberOfPoints();
-    std::vector<double> xyz(static_cast<std::size_t>(n) * 3);
+    geom::LargeVector<double> xyz(static_cast<std::size_t>(n) * 3);
     vtkDataArray* data = points->GetData();
     auto copy = [&](const auto* in) {
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, xyz.size(), 1 << 16),
@@ -58,7 +61,7 @@ std::vector<double> coordinatesOf(vtkPoints* points)
 }
 
 /// Centroid of the listed points, summed in list order.
-Point centroidOf(const std::vector<double>& xyz, std::span<const vtkIdType> ids)
+Point centroidOf(const geom::LargeVector<double>& xyz, std::span<const vtkIdType> ids)
 {
     Point c {0, 0, 0};
     for (vtkIdType id : ids) {
@@ -72,16 +75,43 @@ Point centroidOf(const std::vector<double>& xyz, std::span<const vtkIdType> ids)
 }
 
 /// Every edge occurrence of the cells in cell-id order (vtkPolyData numbers
-/// verts, lines, polys, strips in that order); pairs with an invalid or
-/// repeated id are left out.
+/// verts, lines, polys, strips in that order). A pair with an invalid or
+/// repeated id is left out or, on the polygon-only path, kept as
+/// {kNoPoint, kNoPoint} in its place.
 using Edge = std::array<std::uint32_t, 2>;
+constexpr std::uint32_t kNoPoint = 0xffffffffu;
 
-std::vector<Edge> edgeOccurrences(vtkPolyData* mesh, vtkIdType n)
+geom::LargeVector<Edge> edgeOccurrences(vtkPolyData* mesh, vtkIdType n)
 {
-    std::vector<Edge> edges;
+    auto valid = [n](vtkIdType a, vtkIdType b) { return a >= 0 && b >= 0 && a < n && b < n && a != b; };
+    if (polydata_cells::noCells(mesh->GetVerts()) && polydata_cells::noCells(mesh->GetLines())
+        && polydata_cells::noCells(mesh->GetStrips()) && mesh->GetPolys()) {
+        // A surface of polygons only (every scan): occurrence k is the edge
+        // leaving connectivity entry k, read in parallel from the raw arrays.
+        return polydata_cells::withCellArrays(
+            mesh->GetPolys(), [&](const auto* offsets, const auto* conn, vtkIdType cells) {
+                geom::LargeVector<Edge> edges(static_cast<std::size_t>(offsets[cells]));
+                tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, cells, 4096),
+                    [&](const tbb::blocked_range<vtkIdType>& r) {
+                        for (vtkIdType c = r.begin(); c < r.end(); ++c) {
+                            const auto o = offsets[c];
+                            const auto k = offsets[c + 1] - o;
+                            for (auto j = decltype(k)(0); j < k; ++j) {
+                                const vtkIdType a = conn[o + j];
+                                const vtkIdType b = conn[o + (j + 1 == k ? 0 : j + 1)];
+                                edges[static_cast<std::size_t>(o + j)] = valid(a, b)
+                                    ? Edge {static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)}
+                                    : Edge {kNoPoint, kNoPoint};
+                            }
+                        }
+                    });
+                return edges;
+            });
+    }
+    geom::LargeVector<Edge> edges;
     edges.reserve(static_cast<std::size_t>(3 * mesh->GetNumberOfCells()));
     auto add = [&](vtkIdType a, vtkIdType b) {
-        if (a >= 0 && b >= 0 && a < n && b < n && a != b)
+        if (valid(a, b))
             edges.push_back({static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)});
     };
     for (auto [cells, closedRing] : {std::pair {mesh->GetVerts(), false}, std::pair {mesh->GetLines(), false},
@@ -104,8 +134,21 @@ std::vector<Edge> edgeOccurrences(vtkPolyData* mesh, vtkIdType n)
     return edges;
 }
 
+/// Running sums of `counts` in place (entry i becomes the sum of entries
+/// before it); the total.
+template <typename Counts> std::size_t exclusiveScan(Counts& counts)
+{
+    std::size_t sum = 0;
+    for (auto& c : counts) {
+        const std::size_t here = c;
+        c = sum;
+        sum += here;
+    }
+    return sum;
+}
+
 /// Umbrella deviations from coordinates (see computeUmbrellaDeviations).
-void umbrellaDeviations(const std::vector<double>& xyz, const MeshNeighbourhood& hood,
+void umbrellaDeviations(const geom::LargeVector<double>& xyz, const MeshNeighbourhood& hood,
     std::vector<double>& perPoint, std::vector<double>& values)
 {
     const std::size_t n = hood.neighbours.size();
@@ -143,75 +186,116 @@ bool buildMeshNeighbourhood(vtkPolyData* mesh, MeshNeighbourhood& out)
     out.neighbours.ids.clear();
     out.boundary.assign(count, 0);
     out.edgeLengths.clear();
-    // Point ids and edge indices are kept in 32 bits (half the memory to
-    // touch); larger meshes are far beyond what this program handles.
-    if (n == 0 || n >= vtkIdType(0xffffffffu) || 3 * mesh->GetNumberOfCells() >= vtkIdType(0xffffffffu))
+    // Point ids and occurrence indices are kept in 32 bits (half the memory
+    // to touch); larger meshes are far beyond what this program handles.
+    if (n == 0 || n >= vtkIdType(kNoPoint))
         return false;
     const auto edges = edgeOccurrences(mesh, n);
+    if (edges.size() >= std::size_t(0x7fffffffu))
+        return false;
 
-    // Occurrences grouped by their lower end, in occurrence order: the first
-    // occurrence of each edge and its use count come from that short list.
-    std::vector<std::size_t> start(count + 1, 0);
-    for (const auto& e : edges)
-        ++start[static_cast<std::size_t>(std::min(e[0], e[1])) + 1];
-    for (std::size_t v = 1; v <= count; ++v)
-        start[v] += start[v - 1];
-    std::vector<std::uint32_t> byLower(edges.size());
-    {
-        std::vector<std::size_t> fill(start.begin(), start.end() - 1);
-        for (std::size_t e = 0; e < edges.size(); ++e)
-            byLower[fill[static_cast<std::size_t>(std::min(edges[e][0], edges[e][1]))]++] = static_cast<std::uint32_t>(e);
-    }
-    std::vector<std::uint8_t> first(edges.size(), 0), single(edges.size(), 0);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
-        for (std::size_t v = r.begin(); v < r.end(); ++v) {
-            for (std::size_t j = start[v]; j < start[v + 1]; ++j) {
-                const auto& e = edges[byLower[j]];
-                const std::uint32_t hi = std::max(e[0], e[1]);
-                auto sameEdge = [&](std::size_t k) { return std::max(edges[byLower[k]][0], edges[byLower[k]][1]) == hi; };
-                bool seen = false;
-                for (std::size_t k = start[v]; k < j && !seen; ++k)
-                    seen = sameEdge(k);
-                if (seen)
+    // Occurrences grouped by each of their two ends (2 entries each), filled
+    // in parallel; each group is put back into occurrence order below.
+    geom::LargeVector<std::size_t> start(count + 1, 0);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, edges.size(), 1 << 15),
+        [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t e = r.begin(); e < r.end(); ++e) {
+                if (edges[e][0] == kNoPoint)
                     continue;
-                first[byLower[j]] = 1;
-                std::size_t uses = 1;
-                for (std::size_t k = j + 1; k < start[v + 1]; ++k)
-                    uses += sameEdge(k) ? 1 : 0;
-                single[byLower[j]] = uses == 1 ? 1 : 0;
+                std::atomic_ref(start[edges[e][0]]).fetch_add(1, std::memory_order_relaxed);
+                std::atomic_ref(start[edges[e][1]]).fetch_add(1, std::memory_order_relaxed);
             }
+        });
+    start[count] = exclusiveScan(start);
+    geom::LargeVector<std::uint32_t> incident(start[count]);
+    {
+        geom::LargeVector<std::size_t> cursor(start.begin(), start.end() - 1);
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, edges.size(), 1 << 15),
+            [&](const tbb::blocked_range<std::size_t>& r) {
+                for (std::size_t e = r.begin(); e < r.end(); ++e) {
+                    if (edges[e][0] == kNoPoint)
+                        continue;
+                    for (const std::uint32_t end : edges[e])
+                        incident[std::atomic_ref(cursor[end]).fetch_add(1, std::memory_order_relaxed)]
+                            = static_cast<std::uint32_t>(e);
+                }
+            });
+    }
+
+    // Per point: its distinct neighbours in order of the first occurrence of
+    // their edge, and the use count of each edge. The first occurrence of an
+    // edge is flagged from its lower end only, so no two threads write the
+    // same flag. The neighbours overwrite the front of the point's group.
+    geom::LargeVector<std::uint8_t> first(edges.size(), 0);
+    geom::LargeVector<std::size_t> degree(count + 1, 0);
+    struct Use {
+        std::uint32_t neighbour;
+        std::uint32_t firstOccurrence;
+        std::uint32_t uses;
+    };
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> ends; // (neighbour, occurrence)
+        std::vector<Use> uses;
+        for (std::size_t v = r.begin(); v < r.end(); ++v) {
+            std::uint32_t* group = incident.data() + start[v];
+            const std::size_t size = start[v + 1] - start[v];
+            ends.clear();
+            for (std::size_t j = 0; j < size; ++j) {
+                const Edge& e = edges[group[j]];
+                ends.emplace_back(e[0] == v ? e[1] : e[0], group[j]);
+            }
+            std::sort(ends.begin(), ends.end());
+            uses.clear();
+            for (std::size_t j = 0; j < ends.size(); ++j) {
+                if (j > 0 && ends[j].first == ends[j - 1].first)
+                    ++uses.back().uses;
+                else
+                    uses.push_back({ends[j].first, ends[j].second, 1});
+            }
+            std::sort(uses.begin(), uses.end(),
+                [](const Use& a, const Use& b) { return a.firstOccurrence < b.firstOccurrence; });
+            for (std::size_t j = 0; j < uses.size(); ++j) {
+                group[j] = uses[j].neighbour;
+                if (uses[j].uses == 1)
+                    out.boundary[v] = 1;
+                if (v < uses[j].neighbour)
+                    first[uses[j].firstOccurrence] = 1;
+            }
+            degree[v] = uses.size();
         }
     });
 
-    const std::vector<double> xyz = coordinatesOf(mesh->GetPoints());
-    out.edgeLengths.reserve(static_cast<std::size_t>(std::count(first.begin(), first.end(), std::uint8_t(1))));
     auto& offsets = out.neighbours.offsets;
-    for (std::size_t e = 0; e < edges.size(); ++e) {
-        if (!first[e])
-            continue;
-        ++offsets[static_cast<std::size_t>(edges[e][0]) + 1];
-        ++offsets[static_cast<std::size_t>(edges[e][1]) + 1];
-    }
-    for (std::size_t v = 1; v <= count; ++v)
-        offsets[v] += offsets[v - 1];
-    out.neighbours.ids.resize(offsets.back());
-    std::vector<std::size_t> fill(offsets.begin(), offsets.end() - 1);
-    for (std::size_t e = 0; e < edges.size(); ++e) {
-        if (!first[e])
-            continue;
-        const vtkIdType a = edges[e][0];
-        const vtkIdType b = edges[e][1];
-        out.neighbours.ids[fill[static_cast<std::size_t>(a)]++] = b;
-        out.neighbours.ids[fill[static_cast<std::size_t>(b)]++] = a;
-        const double* pa = xyz.data() + 3 * a;
-        const double* pb = xyz.data() + 3 * b;
-        out.edgeLengths.push_back(std::sqrt((pa[0] - pb[0]) * (pa[0] - pb[0]) + (pa[1] - pb[1]) * (pa[1] - pb[1])
-            + (pa[2] - pb[2]) * (pa[2] - pb[2])));
-        if (single[e]) {
-            out.boundary[static_cast<std::size_t>(a)] = 1;
-            out.boundary[static_cast<std::size_t>(b)] = 1;
+    std::copy(degree.begin(), degree.end(), offsets.begin());
+    offsets[count] = exclusiveScan(offsets);
+    out.neighbours.ids.resize(offsets[count]);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 8192), [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t v = r.begin(); v < r.end(); ++v)
+            std::copy_n(incident.data() + start[v], degree[v], out.neighbours.ids.data() + offsets[v]);
+    });
+
+    // Edge lengths in order of first occurrence: counted per block, then
+    // written in parallel at each block's running offset.
+    const geom::LargeVector<double> xyz = coordinatesOf(mesh->GetPoints());
+    constexpr std::size_t kBlock = 1 << 16;
+    std::vector<std::size_t> blockStart((edges.size() + kBlock - 1) / kBlock + 1, 0);
+    tbb::parallel_for(std::size_t(0), blockStart.size() - 1, [&](std::size_t b) {
+        const std::size_t end = std::min(edges.size(), (b + 1) * kBlock);
+        blockStart[b] = static_cast<std::size_t>(std::count(first.begin() + static_cast<std::ptrdiff_t>(b * kBlock),
+            first.begin() + static_cast<std::ptrdiff_t>(end), std::uint8_t(1)));
+    });
+    out.edgeLengths.resize(exclusiveScan(blockStart));
+    tbb::parallel_for(std::size_t(0), blockStart.size() - 1, [&](std::size_t b) {
+        std::size_t k = blockStart[b];
+        for (std::size_t e = b * kBlock; e < std::min(edges.size(), (b + 1) * kBlock); ++e) {
+            if (!first[e])
+                continue;
+            const double* pa = xyz.data() + 3 * edges[e][0];
+            const double* pb = xyz.data() + 3 * edges[e][1];
+            out.edgeLengths[k++] = std::sqrt((pa[0] - pb[0]) * (pa[0] - pb[0]) + (pa[1] - pb[1]) * (pa[1] - pb[1])
+                + (pa[2] - pb[2]) * (pa[2] - pb[2]));
         }
-    }
+    });
     return !out.edgeLengths.empty();
 }
 
@@ -235,13 +319,13 @@ std::uint32_t removeSpikes(vtkPolyData* mesh, int maxPasses)
     MeshNeighbourhood hood;
     if (!buildMeshNeighbourhood(mesh, hood))
         return 0;
-    std::vector<double> lengths = hood.edgeLengths;
+    geom::LargeVector<double> lengths = hood.edgeLengths;
     const double base = 0.15 * medianOf(lengths);
     if (!(base > 0.0))
         return 0;
 
     vtkPoints* points = mesh->GetPoints();
-    std::vector<double> xyz = coordinatesOf(points);
+    geom::LargeVector<double> xyz = coordinatesOf(points);
     std::uint32_t total = 0;
     std::vector<double> perPoint, values;
     std::vector<std::pair<vtkIdType, Point>> moves;
@@ -280,7 +364,7 @@ MeshNoiseReport estimateSurfaceNoise(vtkPolyData* mesh)
     MeshNeighbourhood hood;
     if (!buildMeshNeighbourhood(mesh, hood))
         return report;
-    std::vector<double> lengths = hood.edgeLengths;
+    geom::LargeVector<double> lengths = hood.edgeLengths;
     const double e = medianOf(lengths);
     if (!(e > 0.0))
         return report;

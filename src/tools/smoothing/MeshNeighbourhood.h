@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/geom/LargeVector.h"
+
 #include <vtkType.h>
 
 #include <cstddef>
@@ -12,8 +14,8 @@ class vtkPolyData;
 /// Neighbour lists of all points in one flat array (list i is
 /// ids[offsets[i] .. offsets[i + 1])).
 struct NeighbourLists {
-    std::vector<std::size_t> offsets; ///< point count + 1 entries
-    std::vector<vtkIdType> ids;
+    geom::LargeVector<std::size_t> offsets; ///< point count + 1 entries
+    geom::LargeVector<vtkIdType> ids;
 
     std::span<const vtkIdType> operator[](std::size_t i) const
     {
@@ -25,8 +27,8 @@ struct NeighbourLists {
 /// Edge neighbourhood of a mesh, built once per smoothing or analysis call.
 struct MeshNeighbourhood {
     NeighbourLists neighbours; ///< per point, in order of first appearance of the edges
-    std::vector<std::uint8_t> boundary; ///< per point, 1 when it ends an edge used by exactly one cell
-    std::vector<double> edgeLengths; ///< length of every distinct edge, in order of first appearance
+    geom::LargeVector<std::uint8_t> boundary; ///< per point, 1 when it ends an edge used by exactly one cell
+    geom::LargeVector<double> edgeLengths; ///< length of every distinct edge, in order of first appearance
 };
 
 /// Roughness of a scan, the basis of the smoothing recommendation.

@@ -62,6 +62,14 @@ TEST(HoleFillingTest, ReferenceEdgeLengthIsTheMedianSegment)
     polys->InsertNextCell(3, tri);
     triangle->SetPolys(polys);
     EXPECT_DOUBLE_EQ(geom::referenceEdgeLength(triangle), 4.0);
+    // Edges with an out-of-range end are left out: 3, 4, 5 and two more 3s.
+    auto broken = vtkSmartPointer<vtkPolyData>::New();
+    broken->DeepCopy(triangle);
+    for (const vtkIdType far : {99, 98}) {
+        const vtkIdType ids[] = {0, 1, far};
+        broken->GetPolys()->InsertNextCell(3, ids);
+    }
+    EXPECT_DOUBLE_EQ(geom::referenceEdgeLength(broken), 3.0);
 
     EXPECT_DOUBLE_EQ(geom::referenceEdgeLength(nullptr), 1.0);
     EXPECT_DOUBLE_EQ(geom::referenceEdgeLength(pointsOnly({{1, 1, 1}})), 1.0);

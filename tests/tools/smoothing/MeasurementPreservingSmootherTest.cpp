@@ -9,6 +9,7 @@
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataNormals.h>
+#include <vtkWindowedSincPolyDataFilter.h>
 
 #include <array>
 #include <cmath>
@@ -185,6 +186,57 @@ TEST(MeasurementPreservingSmootherTest, ParametersAreClamped)
     };
     for (const auto& c : cases)
         EXPECT_LT(maxDifference(smoothed(head, c.given), smoothed(head, c.used)), 1e-5) << c.what;
+}
+
+// With the limit, the rescaling and the spike removal off, the result is VTK's
+// windowed-sinc filter with the documented settings, feature-edge smoothing
+// on (up to the rounding of the result to float storage): on a closed scan
+// whose folds hold some points and let others slide along them, on a box
+// whose edges and corners must stay sharp, and on the scan opened by a few
+// removed triangles.
+TEST(MeasurementPreservingSmootherTest, WindowedSincMatchesTheFilterWithFeatureEdges)
+{
+    auto box = MeshFactory::cube(100.0, 8);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> jitter(-0.2, 0.2);
+    for (vtkIdType i = 0; i < box->GetNumberOfPoints(); ++i) {
+        double q[3];
+        box->GetPoint(i, q);
+        box->GetPoints()->SetPoint(i, q[0] + jitter(rng), q[1] + jitter(rng), q[2] + jitter(rng));
+    }
+    const auto head = noisyHead(0.5);
+    auto opened = vtkSmartPointer<vtkPolyData>::New();
+    opened->SetPoints(head->GetPoints());
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    for (vtkIdType c = 0; c < head->GetNumberOfCells(); ++c) {
+        if (c % 997 == 500)
+            continue;
+        vtkIdType npts = 0;
+        const vtkIdType* ids = nullptr;
+        head->GetCellPoints(c, npts, ids);
+        polys->InsertNextCell(npts, ids);
+    }
+    opened->SetPolys(polys);
+    for (vtkPolyData* mesh : {head.Get(), box.Get(), opened.Get()}) {
+        for (int iterations : {1, 30}) {
+            SmoothingParameters p;
+            p.iterations = iterations;
+            p.maxNormalDisplacement = 0.0f;
+            p.restoreDimensions = false;
+            p.removeSpikes = false;
+            auto filter = vtkSmartPointer<vtkWindowedSincPolyDataFilter>::New();
+            filter->SetInputData(mesh);
+            filter->SetNumberOfIterations(p.iterations);
+            filter->SetPassBand(p.passBand);
+            filter->BoundarySmoothingOff();
+            filter->FeatureEdgeSmoothingOn();
+            filter->SetFeatureAngle(p.featureAngle);
+            filter->NonManifoldSmoothingOn();
+            filter->NormalizeCoordinatesOn();
+            filter->Update();
+            EXPECT_LT(maxDifference(smoothed(mesh, p), pointsOf(filter->GetOutput())), 1e-5) << iterations;
+        }
+    }
 }
 
 TEST(MeasurementPreservingSmootherTest, OnlyValidPolygonsAreSmoothed)

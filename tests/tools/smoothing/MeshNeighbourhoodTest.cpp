@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <vtkCellArray.h>
+#include <vtkCellArrayIterator.h>
+#include <vtkMath.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 
 #include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -49,6 +54,79 @@ TEST(MeshNeighbourhoodTest, GridNeighbourhoodAndBoundary)
     ASSERT_TRUE(buildMeshNeighbourhood(lines, hood));
     EXPECT_EQ(hood.edgeLengths.size(), 2u);
     EXPECT_EQ(hood.boundary[1], 1);
+}
+
+/// The neighbourhood as the plain definition gives it (lines and polygons):
+/// cells in id order,
+/// an edge's first occurrence appends both neighbours and its length.
+MeshNeighbourhood plainNeighbourhood(vtkPolyData* mesh)
+{
+    const vtkIdType n = mesh->GetNumberOfPoints();
+    std::vector<std::vector<vtkIdType>> lists(static_cast<std::size_t>(n));
+    std::map<std::pair<vtkIdType, vtkIdType>, int> uses;
+    MeshNeighbourhood hood;
+    auto add = [&](vtkIdType a, vtkIdType b) {
+        if (a < 0 || b < 0 || a >= n || b >= n || a == b)
+            return;
+        if (uses[{std::min(a, b), std::max(a, b)}]++ > 0)
+            return;
+        lists[static_cast<std::size_t>(a)].push_back(b);
+        lists[static_cast<std::size_t>(b)].push_back(a);
+        double pa[3], pb[3];
+        mesh->GetPoint(a, pa);
+        mesh->GetPoint(b, pb);
+        hood.edgeLengths.push_back(std::sqrt(vtkMath::Distance2BetweenPoints(pa, pb)));
+    };
+    for (auto [cells, ring] : {std::pair {mesh->GetLines(), false}, std::pair {mesh->GetPolys(), true}}) {
+        auto it = vtk::TakeSmartPointer(cells->NewIterator());
+        for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+            vtkIdType npts = 0;
+            const vtkIdType* ids = nullptr;
+            it->GetCurrentCell(npts, ids);
+            for (vtkIdType i = 0; npts >= 2 && i + 1 < npts; ++i)
+                add(ids[i], ids[i + 1]);
+            if (ring && npts >= 2)
+                add(ids[npts - 1], ids[0]);
+        }
+    }
+    hood.boundary.assign(static_cast<std::size_t>(n), 0);
+    for (const auto& [edge, count] : uses)
+        if (count == 1)
+            hood.boundary[static_cast<std::size_t>(edge.first)] = hood.boundary[static_cast<std::size_t>(edge.second)] = 1;
+    hood.neighbours.offsets.push_back(0);
+    for (const auto& list : lists) {
+        hood.neighbours.ids.insert(hood.neighbours.ids.end(), list.begin(), list.end());
+        hood.neighbours.offsets.push_back(hood.neighbours.ids.size());
+    }
+    return hood;
+}
+
+// The same lists, order and flags on the polygon-only path and on the path
+// for meshes with other cells, including broken polygons, a quad, a repeated
+// edge in three cells and a degenerate two-point polygon.
+TEST(MeshNeighbourhoodTest, ListsFollowFirstOccurrenceOnEveryPath)
+{
+    auto head = MeshFactory::ellipsoidHead({.targetTriangles = 3000, .noiseMm = 0.5, .seed = 5});
+    const vtkIdType n = head->GetNumberOfPoints();
+    for (const auto& poly : std::vector<std::vector<vtkIdType>> {
+             {0, 0, 1}, {0, 1, n + 5}, {7, 8, 9, 10}, {3, 4, 11}, {12, 13}, {14}})
+        head->GetPolys()->InsertNextCell(static_cast<vtkIdType>(poly.size()), poly.data());
+    auto withLine = vtkSmartPointer<vtkPolyData>::New();
+    withLine->DeepCopy(head);
+    auto lines = vtkSmartPointer<vtkCellArray>::New();
+    const vtkIdType chain[3] = {20, 21, 40};
+    lines->InsertNextCell(3, chain);
+    withLine->SetLines(lines);
+
+    for (vtkPolyData* mesh : {head.Get(), withLine.Get()}) {
+        const MeshNeighbourhood expected = plainNeighbourhood(mesh);
+        MeshNeighbourhood hood;
+        ASSERT_TRUE(buildMeshNeighbourhood(mesh, hood));
+        EXPECT_EQ(hood.neighbours.offsets, expected.neighbours.offsets);
+        EXPECT_EQ(hood.neighbours.ids, expected.neighbours.ids);
+        EXPECT_EQ(hood.boundary, expected.boundary);
+        EXPECT_EQ(hood.edgeLengths, expected.edgeLengths);
+    }
 }
 
 // The lifted point goes to the centroid of its flat neighbours and, in the same

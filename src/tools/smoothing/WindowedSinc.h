@@ -1,0 +1,18 @@
+#pragma once
+
+#include "tools/geom/LargeVector.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+/// Taubin's windowed-sinc low-pass filter (Hamming window), computed as
+/// VTK's vtkWindowedSincPolyDataFilter computes it with coordinate
+/// normalisation on: `xyz` (3 doubles per point, in and out) is centred on
+/// `centre` and divided by `length`, filtered over the given stencils (point i
+/// moves towards the mean of stencil[stencilStart[i] ..] with
+/// stencilSize[i] entries; an empty stencil holds the point) and mapped back.
+/// `iterations` at least 1; `passBand` in (0, 2). Parallel.
+void windowedSincSmooth(geom::LargeVector<double>& xyz, const geom::LargeVector<std::size_t>& stencilStart,
+    const geom::LargeVector<std::uint32_t>& stencilSize, const geom::LargeVector<std::uint32_t>& stencil, int iterations,
+    double passBand, const double centre[3], double length);
