@@ -36,6 +36,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QWindow>
 
 #include <memory>
 
@@ -260,11 +261,15 @@ TEST_F(BootstrapFixture, UnknownKindWiresEveryConnectorGroup)
     EXPECT_NE(runtime.toolContainer->headSlicerService, nullptr);
 }
 
-TEST_F(BootstrapFixture, OpenedWorkspaceShowsTheAdoptedScan)
+TEST_F(BootstrapFixture, OpenedWorkspaceKeepsTheShownWindowAndShowsTheAdoptedScan)
 {
     shell->resize(1400, 900);
     shell->show();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return shell->windowHandle() && shell->windowHandle()->isExposed(); }));
+    const WId window = shell->winId();
     open("Lower Extremity", "3d");
+    // The first OpenGL view does not make Qt recreate the native window (a black window until its first frame).
+    EXPECT_EQ(shell->winId(), window);
     emit runtime.fileManager->fileLoaded("/scans/leg.ply", testsupport::MeshFactory::openCylinder(60.0, 300.0));
     testsupport::processEventsUntil([] { return false; }, 300);
 
