@@ -125,9 +125,16 @@ protected:
 TEST_F(BootstrapFixture, BuildsTheWorkspaceInTwoPhases)
 {
     WorkspaceTemplate* workspace = createWorkspace("Head Socket Design", nullptr, {});
+    std::vector<bool> drawingBetweenPhases;
+    bus->subscribe<BackgroundTaskStartedEvent>(
+        [&](BackgroundTaskStartedEvent&) { drawingBetweenPhases.push_back(shell->updatesEnabled()); },
+        EventBus::SubscriptionLifetime::Session);
     bootstrap->start(workspace, "Head Socket Design");
     EXPECT_EQ(runtime.viewport, nullptr); // nothing before the event loop turns
     ASSERT_TRUE(built());
+    // The window keeps its last picture until the workspace is complete, then draws again.
+    EXPECT_EQ(drawingBetweenPhases, std::vector<bool>{false});
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return shell->updatesEnabled(); }, 2000));
 
     EXPECT_EQ(recorder.labels(), (std::vector<std::string>{"teardown", "busy", "ready", "selected"}));
     EXPECT_EQ(recorder.all<BackgroundTaskStartedEvent>()[0].label, Lang::tr("sys_workspace_preparing").toStdString());
@@ -183,6 +190,7 @@ TEST_F(BootstrapFixture, TwoQuickStartsBuildOnlyTheSecond)
     bootstrap->start(first, "Splint");
     bootstrap->start(second, "Insoles");
     ASSERT_TRUE(built());
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return shell->updatesEnabled(); }, 2000));
     EXPECT_EQ(recorder.count<WorkspaceSelectedEvent>(), 1u);
     EXPECT_EQ(recorder.all<WorkspaceSelectedEvent>()[0].workspaceName, "Insoles");
     EXPECT_EQ(runtime.workspace, second);
