@@ -111,6 +111,7 @@ void WorkspaceBackendBootstrap::phaseViewport(int g)
     createViewport(workspace);
 
     if (AppShellWindow* shell = deps_.shellWindow) {
+        shell->setUpdatesEnabled(false); // drawn again once complete (revealAfterTools)
         shell->showWorkspaceWidget(workspace);
         shell->setWindowTitle(QStringLiteral("Ortivex Labs - ") + workspaceName_);
         const bool dark = shell->darkMode();
@@ -159,11 +160,25 @@ void WorkspaceBackendBootstrap::createViewport(WorkspaceTemplate* workspace)
 
 // ---- tools phase ---------------------------------------------------------------
 
+void WorkspaceBackendBootstrap::revealAfterTools(int g)
+{
+    AppShellWindow* shell = deps_.shellWindow;
+    if (!shell)
+        return;
+    // Queued: the panels the tools phase fills and the QML layers lay out first.
+    QPointer<WorkspaceBackendBootstrap> self(this);
+    QTimer::singleShot(0, shell, [self, shell, g] {
+        if (!self || g == self->generation_)
+            shell->setUpdatesEnabled(true);
+    });
+}
+
 void WorkspaceBackendBootstrap::phaseToolsAndWire(int g)
 {
     if (g != generation_)
         return;
     EventBus* bus = deps_.eventBus.get();
+    revealAfterTools(g);
     if (!runtime_->workspace || !runtime_->viewport) {
         if (bus)
             bus->publish(BackgroundTaskFinishedEvent{});

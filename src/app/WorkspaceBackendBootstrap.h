@@ -58,6 +58,10 @@ struct WorkspaceBootstrapDependencies {
 ///   the controllers, the mesh adoption service, the alignment persistence,
 ///   the panel wiring and the kind's connectors; then BackgroundTaskFinished
 ///   and WorkspaceSelectedEvent.
+/// The shell window keeps showing what it showed before (its updates are
+/// held) from the viewport phase until the turn of the event loop after the
+/// tools phase, so that the new workspace appears in one complete frame
+/// instead of piece by piece.
 /// A phase whose generation is no longer current does nothing, so of two
 /// quick starts only the latest is built; a workspace that was requested but
 /// never built is deleted later. Without a shell window both phases run
@@ -92,6 +96,8 @@ private:
     void createTools();
     void bindControllers();
     void wirePanels();
+    /// Lets the shell window draw again one event-loop turn after the tools phase of generation `g`.
+    void revealAfterTools(int g);
 
     WorkspaceRuntime* runtime_ = nullptr;
     WorkspaceBootstrapDependencies deps_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 /// Checks that run before a VTK reader sees a file, for the damage that those
@@ -13,5 +14,10 @@ namespace meshio {
 /// triangle records as the header's count claims. ASCII STL passes unchecked
 /// (its reader stops cleanly at bad input). False also when it cannot be opened.
 bool binaryStlIsComplete(const std::string& path);
+
+/// STL: the number of facets the file holds, as its reader sees it: the
+/// header's count for a binary file, the number of complete facets (each
+/// closed by "endfacet") for a text one. -1 when it cannot be opened.
+std::int64_t stlFacetCount(const std::string& path);
 
 } // namespace meshio

@@ -18,6 +18,7 @@
 #include <vtkSmartPointer.h>
 #include <vtkXMLPolyDataReader.h>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -101,17 +102,38 @@ bool cellsInRange(vtkCellArray* cells, vtkIdType pointCount)
     return true;
 }
 
+/// What merging an STL's corners changed: every facet stores its own three
+/// corners, the reader keeps one point per distinct position and drops the
+/// facets whose corners fell together.
+void noteStlMerging(const std::string& path, MeshReadResult& read)
+{
+    const std::int64_t facets = stlFacetCount(path);
+    if (!read.polyData || facets <= 0)
+        return;
+    read.adjustments.mergedPoints = std::max<std::int64_t>(0, 3 * facets - read.polyData->GetNumberOfPoints());
+    read.adjustments.skippedFaces = std::max<std::int64_t>(0, facets - read.polyData->GetNumberOfPolys());
+}
+
+MeshReadResult readStl(const std::string& path)
+{
+    if (!binaryStlIsComplete(path))
+        return {nullptr, kDamaged};
+    MeshReadResult read;
+    if (auto mesh = readBinaryStl(path))
+        read = mesh->GetNumberOfPoints() > 0 ? MeshReadResult {mesh, {}} : MeshReadResult {nullptr, kEmpty};
+    else
+        read = readWithVtk<vtkSTLReader>(path);
+    noteStlMerging(path, read);
+    return read;
+}
+
 MeshReadResult readChecked(const std::string& path, MeshFileFormat format)
 {
     switch (format) {
     case MeshFileFormat::Ply:
         return readPlyMesh(path);
     case MeshFileFormat::Stl:
-        if (!binaryStlIsComplete(path))
-            return {nullptr, kDamaged};
-        if (auto mesh = readBinaryStl(path))
-            return mesh->GetNumberOfPoints() > 0 ? MeshReadResult {mesh, {}} : MeshReadResult {nullptr, kEmpty};
-        return readWithVtk<vtkSTLReader>(path);
+        return readStl(path);
     case MeshFileFormat::Obj:
         return readObjMesh(path);
     case MeshFileFormat::Vtp:

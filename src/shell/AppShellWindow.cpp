@@ -8,7 +8,9 @@
 
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QOpenGLWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
@@ -60,6 +62,18 @@ AppShellWindow::AppShellWindow(QWidget* parent)
     setCentralWidget(m_stack);
     m_welcomePage = buildWelcomePage();
     m_stack->addWidget(m_welcomePage);
+    // Workspaces draw through OpenGL widgets (the 3D view, the QML toolbar and
+    // chrome). A window without such a child is drawn without OpenGL, and Qt
+    // destroys and recreates it when the first one arrives: the first opened
+    // workspace then shows a black window until its first complete frame. This
+    // hidden child makes the window OpenGL-composed from the start (not on the
+    // platforms that have no OpenGL, where it would keep the window from showing).
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
+        auto* composition = new QOpenGLWidget(m_welcomePage);
+        composition->setObjectName(QStringLiteral("openGlComposition"));
+        composition->hide();
+    }
     setWindowTitle(QStringLiteral("Ortivex Labs"));
     connect(QmlBridge::instance(), &QmlBridge::languageChanged, this, [this] { retranslateWelcome(); });
     applyWelcomeTheme();

@@ -71,7 +71,6 @@ GizmoAngleInputBox::GizmoAngleInputBox(QWidget* parent)
     connect(edit_, &QLineEdit::textEdited, this, [this] { previewTimer_->start(kPreviewMs); });
     connect(previewTimer_, &QTimer::timeout, this, &GizmoAngleInputBox::preview);
     connect(pollTimer_, &QTimer::timeout, this, &GizmoAngleInputBox::refresh);
-    pollTimer_->start();
 
     GizmoAngleTargetRegistry& registry = GizmoAngleTargetRegistry::instance();
     listenerId_ = registry.addListener([this](IGizmoAngleTarget* target) { onTargetChanged(target); });
@@ -135,6 +134,11 @@ void GizmoAngleInputBox::onTargetChanged(IGizmoAngleTarget* target)
     previewTimer_->stop();
     edit_->clearFocus();
     target_ = target;
+    // Follows the target only while there is one: an idle program wakes for nothing.
+    if (target_)
+        pollTimer_->start();
+    else
+        pollTimer_->stop();
     refresh();
 }
 

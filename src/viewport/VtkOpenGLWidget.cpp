@@ -219,7 +219,7 @@ void VtkOpenGLWidget::reportVtkCurrent(void* callData)
 void VtkOpenGLWidget::initializeWindow()
 {
     m_window->SetOwnContext(0);
-    m_window->SetReadyForRendering(true);
+    m_window->SetReadyForRendering(m_firstPaintDone);
     m_window->SetFrameBlitModeToNoBlit();
     m_window->SetForceMaximumHardwareLineWidth(1);
     m_window->OpenGLInitContext();
@@ -253,10 +253,23 @@ void VtkOpenGLWidget::resizeGL(int w, int h)
     m_interactor->InvokeEvent(vtkCommand::ConfigureEvent);
 }
 
+void VtkOpenGLWidget::resizeEvent(QResizeEvent* e)
+{
+    m_inResize = true; // QOpenGLWidget paints synchronously inside its resize
+    QOpenGLWidget::resizeEvent(e);
+    m_inResize = false;
+}
+
 void VtkOpenGLWidget::paintGL()
 {
     if (!m_initialized)
         return;
+    if (!m_firstPaintDone) {
+        if (m_inResize)
+            return; // the ordinary paint that follows renders the first frame
+        m_firstPaintDone = true;
+        m_window->SetReadyForRendering(true);
+    }
     const double dpr = devicePixelRatioF();
     const int targetW = static_cast<int>(width() * dpr + 0.5);
     const int targetH = static_cast<int>(height() * dpr + 0.5);
@@ -270,6 +283,7 @@ void VtkOpenGLWidget::paintGL()
         state->Pop();
         return;
     }
+    static int n = 0;
     m_inPaint = true;
     m_window->Render();
     m_inPaint = false;

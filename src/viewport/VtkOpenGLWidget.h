@@ -18,8 +18,10 @@ class vtkRenderWindowInteractor;
 /// Rendering: requestRender() (or QWidget::update()) renders in the next
 /// paint. The render window may also be rendered directly (`Render()`, the
 /// interactor's renders, frame pacing): such a frame is shown by the next
-/// paint without rendering it again. Before the widget has its GL context,
-/// direct renders are skipped.
+/// paint without rendering it again. Until the widget's first ordinary paint,
+/// direct renders are skipped (the paints Qt makes inside a resize included):
+/// a widget being built and laid out renders nothing that would never be
+/// seen, and its first paint renders the scene as it is then.
 ///
 /// The VTK cursor set on the render window becomes the widget's cursor; the
 /// VTK default cursor restores the widget's default cursor (`setDefaultCursor`).
@@ -56,6 +58,7 @@ protected:
     void initializeGL() override;
     void resizeGL(int w, int h) override;
     void paintGL() override;
+    void resizeEvent(QResizeEvent* e) override;
 
     bool event(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -93,6 +96,8 @@ private:
     bool m_initialized = false;
     QMetaObject::Connection m_contextDestroyedConnection;
     bool m_inPaint = false;
+    bool m_inResize = false;
+    bool m_firstPaintDone = false; ///< renders are enabled from the first ordinary paint on
     bool m_frameReady = false; ///< a frame rendered outside paintGL waits to be shown
     bool m_touchProcessing = false;
     std::optional<Qt::CursorShape> m_defaultCursor;

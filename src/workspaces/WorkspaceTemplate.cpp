@@ -652,7 +652,6 @@ void WorkspaceTemplate::applyTheme(bool dark)
             viewport->setDarkMode(dark);
     }
     update();
-    repaint();
 }
 
 void WorkspaceTemplate::applyNavCardTheme()

@@ -40,6 +40,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QWindow>
 
 #include <memory>
 
@@ -128,9 +129,16 @@ protected:
 TEST_F(BootstrapFixture, BuildsTheWorkspaceInTwoPhases)
 {
     WorkspaceTemplate* workspace = createWorkspace("Head Socket Design", nullptr, {});
+    std::vector<bool> drawingBetweenPhases;
+    bus->subscribe<BackgroundTaskStartedEvent>(
+        [&](BackgroundTaskStartedEvent&) { drawingBetweenPhases.push_back(shell->updatesEnabled()); },
+        EventBus::SubscriptionLifetime::Session);
     bootstrap->start(workspace, "Head Socket Design");
     EXPECT_EQ(runtime.viewport, nullptr); // nothing before the event loop turns
     ASSERT_TRUE(built());
+    // The window keeps its last picture until the workspace is complete, then draws again.
+    EXPECT_EQ(drawingBetweenPhases, std::vector<bool>{false});
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return shell->updatesEnabled(); }, 2000));
 
     EXPECT_EQ(recorder.labels(), (std::vector<std::string>{"teardown", "busy", "ready", "selected"}));
     EXPECT_EQ(recorder.all<BackgroundTaskStartedEvent>()[0].label, Lang::tr("sys_workspace_preparing").toStdString());
@@ -186,6 +194,7 @@ TEST_F(BootstrapFixture, TwoQuickStartsBuildOnlyTheSecond)
     bootstrap->start(first, "Splint");
     bootstrap->start(second, "Insoles");
     ASSERT_TRUE(built());
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return shell->updatesEnabled(); }, 2000));
     EXPECT_EQ(recorder.count<WorkspaceSelectedEvent>(), 1u);
     EXPECT_EQ(recorder.all<WorkspaceSelectedEvent>()[0].workspaceName, "Insoles");
     EXPECT_EQ(runtime.workspace, second);
@@ -278,11 +287,15 @@ TEST_F(BootstrapFixture, OpenedWorkspaceWiresItsCropPanelEndToEnd)
     EXPECT_TRUE(crop->applyInProgress()) << "handler states reach the panel";
 }
 
-TEST_F(BootstrapFixture, OpenedWorkspaceShowsTheAdoptedScan)
+TEST_F(BootstrapFixture, OpenedWorkspaceKeepsTheShownWindowAndShowsTheAdoptedScan)
 {
     shell->resize(1400, 900);
     shell->show();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return shell->windowHandle() && shell->windowHandle()->isExposed(); }));
+    const WId window = shell->winId();
     open("Lower Extremity", "3d");
+    // The first OpenGL view does not make Qt recreate the native window (a black window until its first frame).
+    EXPECT_EQ(shell->winId(), window);
     emit runtime.fileManager->fileLoaded("/scans/leg.ply", testsupport::MeshFactory::openCylinder(60.0, 300.0));
     testsupport::processEventsUntil([] { return false; }, 300);
 

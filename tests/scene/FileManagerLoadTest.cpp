@@ -468,6 +468,32 @@ TEST_F(FileManagerLoadTest, EverythingALoadChangesIsSaidInTheStatus)
     EXPECT_EQ(loaded.events.back().notes,
               QStringList{Lang::tr("sys_mesh_load_note_triangulated").arg(QLocale().toString(1))});
 
+    // STL stores three corners per facet: the merge into shared points is said, and so are
+    // the facets it collapses; both readers count alike.
+    const std::vector<std::array<float, 9>> facets{
+        {0, 0, 0, 90, 0, 0, 0, 90, 0}, {90, 0, 0, 90, 90, 0, 0, 90, 0}, {0, 0, 0, 0, 0, 0, 90, 0, 0}};
+    QByteArray text("solid s\n");
+    for (const auto& f : facets) {
+        text += "facet normal 0 0 1\nouter loop\n";
+        for (int c = 0; c < 3; ++c)
+            text += "vertex " + QByteArray::number(f[3 * c]) + ' ' + QByteArray::number(f[3 * c + 1]) + ' '
+                    + QByteArray::number(f[3 * c + 2]) + '\n';
+        text += "endloop\nendfacet\n";
+    }
+    text += "endsolid s\n";
+    const QStringList stlNotes{Lang::tr("sys_mesh_load_note_skipped_faces").arg(QLocale().toString(1)),
+                               Lang::tr("sys_mesh_load_note_merged_points").arg(QLocale().toString(5))};
+    for (const auto& [name, bytes] : {std::pair{"merged.stl", binaryStl(facets)}, std::pair{"merged_text.stl", text}}) {
+        SCOPED_TRACE(name);
+        mesh = load(writeFile(dir + QLatin1Char('/') + QLatin1String(name), bytes));
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->GetNumberOfPoints(), 4);
+        EXPECT_EQ(mesh->GetNumberOfPolys(), 2);
+        EXPECT_EQ(loaded.events.back().notes, stlNotes);
+    }
+    ASSERT_NE(load(writeFile(dir + QStringLiteral("/single.stl"), binaryStl({facets[0]}))), nullptr);
+    EXPECT_TRUE(loaded.events.back().notes.isEmpty());
+
     // A scan used exactly as written says nothing.
     ASSERT_NE(load(saveCube(files, dir + QStringLiteral("/plain.ply"), 100.0)), nullptr);
     EXPECT_TRUE(loaded.events.back().notes.isEmpty());

@@ -9,6 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -228,6 +231,15 @@ TEST_F(AngleBoxTest, ANewTargetAbandonsTypingWithoutCallingTheOldOne)
     EXPECT_TRUE(other.calls.empty());
     GizmoAngleTargetRegistry::instance().clearIfActive(&other);
     EXPECT_TRUE(box->isHidden());
+}
+
+TEST_F(AngleBoxTest, FollowsTheTargetOnItsOwnOnlyWhileThereIsOne)
+{
+    target.values[1] = 42.0;
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return box->edit()->text() == QStringLiteral("42.00"); }, 2000));
+    GizmoAngleTargetRegistry::instance().clearIfActive(&target);
+    const auto timers = box->findChildren<QTimer*>();
+    EXPECT_TRUE(std::none_of(timers.begin(), timers.end(), [](QTimer* t) { return t->isActive(); }));
 }
 
 TEST_F(AngleBoxTest, DarkModeRestylesTheCaption)

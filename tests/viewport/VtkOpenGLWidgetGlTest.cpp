@@ -8,6 +8,8 @@
 #include <QImage>
 
 #include <vtkActor.h>
+#include <vtkCallbackCommand.h>
+#include <vtkCommand.h>
 #include <vtkCamera.h>
 #include <vtkGenericOpenGLRenderWindow.h>
 #include <vtkPolyData.h>
@@ -63,6 +65,31 @@ TEST(VtkOpenGLWidget, ShowsAMeshInTheGrabbedPicture)
                           QPoint(picture.width() - 3, picture.height() - 3)}) {
         EXPECT_TRUE(sameColour(picture.pixel(corner), background)) << std::hex << picture.pixel(corner);
     }
+}
+
+// A widget being built and laid out renders nothing: direct renders before its
+// first paint are skipped, the first paint renders, and direct renders count from then on.
+TEST(VtkOpenGLWidget, RendersFromItsFirstPaintOn)
+{
+    VtkOpenGLWidget widget;
+    widget.renderWindow()->AddRenderer(vtkSmartPointer<vtkRenderer>::New());
+    int renders = 0;
+    auto counter = vtkSmartPointer<vtkCallbackCommand>::New();
+    counter->SetClientData(&renders);
+    counter->SetCallback([](vtkObject*, unsigned long, void* n, void*) { ++*static_cast<int*>(n); });
+    widget.renderWindow()->AddObserver(vtkCommand::EndEvent, counter);
+
+    widget.resize(320, 200);
+    widget.renderWindow()->Render();
+    widget.show();
+    widget.resize(360, 220); // Qt paints inside a resize of a shown GL widget
+    widget.renderWindow()->Render();
+    EXPECT_EQ(renders, 0);
+
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return renders > 0; }));
+    const int painted = renders;
+    widget.renderWindow()->Render();
+    EXPECT_EQ(renders, painted + 1);
 }
 
 // Resizing follows the widget: the render window takes the new device-pixel size.

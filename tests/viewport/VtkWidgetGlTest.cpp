@@ -368,18 +368,20 @@ TEST(VtkWidgetFrameTrace, AttachesAnObserverOnlyWhenAsked)
 
 TEST_F(VtkWidgetTest, ShownWidgetRendersBothLayers)
 {
-    widget.resize(320, 240);
-    widget.show();
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return widget.isValid(); }));
-    auto cube = meshActor(testsupport::MeshFactory::cube(50));
-    widget.sceneLayer()->setActorStyle(cube, RenderingHandler::Clay);
-    widget.sceneView()->addActor(cube);
-    widget.resetCameraToScene();
     int frames = 0;
     auto counter = vtkSmartPointer<vtkCallbackCommand>::New();
     counter->SetClientData(&frames);
     counter->SetCallback([](vtkObject*, unsigned long, void* n, void*) { ++*static_cast<int*>(n); });
     scene()->AddObserver(vtkCommand::EndEvent, counter);
+    widget.resize(320, 240);
+    widget.show();
+    // Renders start with the widget's first paint.
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return widget.isValid() && frames > 0; }));
+    auto cube = meshActor(testsupport::MeshFactory::cube(50));
+    widget.sceneLayer()->setActorStyle(cube, RenderingHandler::Clay);
+    widget.sceneView()->addActor(cube);
+    widget.resetCameraToScene();
+    frames = 0;
     widget.sceneView()->requestRender();
     EXPECT_GE(frames, 1); // outside a drag the render is immediate
     testsupport::processEventsUntil([] { return false; }, 100);
