@@ -129,8 +129,9 @@ std::vector<double> SymmetryDistanceField::evaluateMany(const std::vector<std::a
         evaluateRange(distances_, 0, n);
         return values;
     }
-    // A distance query reads cells through its polydata's own cell objects,
-    // so every thread gets functions of its own over shallow copies.
+    // A distance query reads cells through its polydata's own cell objects
+    // and walks the cell arrays with their built-in cursor, which shallow
+    // copies share: every thread gets functions of its own over deep copies.
     const auto extra = static_cast<std::size_t>(threads - 1);
     if (threadDistances_.size() < extra) {
         const std::size_t had = threadDistances_.size();
@@ -143,7 +144,7 @@ std::vector<double> SymmetryDistanceField::evaluateMany(const std::vector<std::a
                     if (!surfaces_[slot])
                         continue;
                     auto copy = vtkSmartPointer<vtkPolyData>::New();
-                    copy->ShallowCopy(surfaces_[slot]);
+                    copy->DeepCopy(surfaces_[slot]);
                     threadDistances_[t][slot] = distanceTo(copy);
                 }
             }
