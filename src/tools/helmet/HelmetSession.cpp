@@ -7,11 +7,9 @@
 
 namespace {
 
-constexpr double kFitNoiseBandMm = -0.15;
-
 bool fitIsClean(const HelmetSessionState& s)
 {
-    if (!s.fitRun || !s.fit.valid || s.fit.collisionCount != 0 || s.fit.minClearanceMm < kFitNoiseBandMm)
+    if (!s.fitRun || !s.fit.valid || s.fit.collisionCount != 0 || s.fit.minClearanceMm < kHelmetFitNoiseBandMm)
         return false;
     return std::none_of(s.fit.findings.begin(), s.fit.findings.end(),
         [](const helmet::validation::FitFinding& f) { return f.severity == 2; });
@@ -310,7 +308,7 @@ void refreshSeatSummary(HelmetSessionState& s)
         text << "Oturma kontrolü geçersiz";
     else if (s.fit.collisionCount > 0)
         text << "Gömülme: " << s.fit.collisionAreaMm2 / 100.0 << " cm², en derin " << s.fit.deepestMm << " mm";
-    else if (s.fit.minClearanceMm < kFitNoiseBandMm)
+    else if (s.fit.minClearanceMm < kHelmetFitNoiseBandMm)
         text << "En küçük boşluk gürültü bandı altında: " << s.fit.minClearanceMm << " mm";
     else
         text << "Oturma temiz — min " << s.fit.minClearanceMm << " mm, medyan " << s.fit.medianClearanceMm << " mm";

@@ -11,6 +11,9 @@
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
+/// A fit whose smallest clearance lies below this band (mm) is not clean.
+inline constexpr double kHelmetFitNoiseBandMm = -0.15;
+
 /// Design parameters of every helmet step (lengths in mm; the first three
 /// are factors 0..1).
 struct HelmetDesignParameters {
