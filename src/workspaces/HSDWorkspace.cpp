@@ -89,7 +89,7 @@ bool HSDWorkspace::allowsDockedToolbox(int step) const
 QString HSDWorkspace::closeConfirmationMessage() const
 {
     const HelmetSessionState state = HelmetSession::instance().snapshot();
-    if (state.hasTarget && state.designRevision != state.exportedRevision)
+    if (hasUnexportedHelmetChanges(state))
         return Lang::tr("confirm_close_hsd_unexported");
     return WorkspaceTemplate::closeConfirmationMessage();
 }
@@ -98,7 +98,7 @@ void HSDWorkspace::showLeavingHint()
 {
     const HelmetSessionState state = HelmetSession::instance().snapshot();
     QString hint;
-    if (state.hasTarget) {
+    if (state.targetPresent) {
         if (!state.targetCommitted)
             hint = Lang::tr("hsd_leave_uncommitted_hint").arg(Lang::tr("hsd_commit_target"));
     } else {

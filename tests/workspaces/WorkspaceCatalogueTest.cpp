@@ -36,6 +36,16 @@ struct ScopedBus {
 };
 
 /// Restores the helmet session after a test changed it.
+HelmetSessionState helmetState(bool targetPresent, bool committed, std::uint64_t revision, std::uint64_t exported)
+{
+    HelmetSessionState state;
+    state.targetPresent = targetPresent;
+    state.targetCommitted = committed;
+    state.revision = revision;
+    state.exportedRevision = exported;
+    return state;
+}
+
 struct ScopedHelmetState {
     explicit ScopedHelmetState(const HelmetSessionState& state) { HelmetSession::instance().replaceState(state); }
     ~ScopedHelmetState() { HelmetSession::instance().replaceState({}); }
@@ -183,7 +193,7 @@ TEST(HSDWorkspace, LeavingTheCranialStepForwardHintsAtTheTarget)
               Lang::tr("hsd_leave_no_target_hint").arg(Lang::tr("hsd_apply_target")));
 
     {
-        ScopedHelmetState state({true, false, 0, 0});
+        ScopedHelmetState state(helmetState(true, false, 0, 0));
         model->gotoStep(2);
         model->gotoStep(4);
         ASSERT_EQ(hints().size(), 2u);
@@ -191,7 +201,7 @@ TEST(HSDWorkspace, LeavingTheCranialStepForwardHintsAtTheTarget)
                   Lang::tr("hsd_leave_uncommitted_hint").arg(Lang::tr("hsd_commit_target")));
     }
     {
-        ScopedHelmetState state({true, true, 0, 0});
+        ScopedHelmetState state(helmetState(true, true, 0, 0));
         model->gotoStep(2);
         model->gotoStep(5);
         EXPECT_EQ(hints().size(), 2u); // committed: no hint
@@ -225,11 +235,11 @@ TEST(HSDWorkspace, CloseAsksAboutUnexportedChanges)
     const QString general = Lang::tr("confirm_close_workspace_message");
     EXPECT_EQ(workspace->closeConfirmationMessage(), general);
     {
-        ScopedHelmetState changed({true, true, 5, 4});
+        ScopedHelmetState changed(helmetState(true, true, 5, 4));
         EXPECT_EQ(workspace->closeConfirmationMessage(), Lang::tr("confirm_close_hsd_unexported"));
     }
     {
-        ScopedHelmetState exported({true, true, 5, 5});
+        ScopedHelmetState exported(helmetState(true, true, 5, 5));
         EXPECT_EQ(workspace->closeConfirmationMessage(), general);
     }
 }

@@ -1,30 +1,194 @@
 #pragma once
 
+#include "tools/helmet/CranialShapeAssessment.h"
+#include "tools/helmet/FitAnalysis.h"
+
 #include <cstdint>
 #include <mutex>
+#include <string>
+#include <vector>
 
-/// What the helmet design workspace knows about the current helmet design.
-struct HelmetSessionState {
-    bool hasTarget = false;           ///< a helmet target has been produced
-    bool targetCommitted = false;     ///< the target was committed as the base of the helmet
-    std::uint64_t designRevision = 0; ///< raised by every design change
-    std::uint64_t exportedRevision = 0; ///< designRevision at the last STL export
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+
+/// A fit whose smallest clearance lies below this band (mm) is not clean.
+inline constexpr double kHelmetFitNoiseBandMm = -0.15;
+
+/// Design parameters of every helmet step (lengths in mm; the first three
+/// are factors 0..1).
+struct HelmetDesignParameters {
+    double targetAlpha = 1.0; ///< blend factor of the target
+    double ciCorrectionStrength = 0.0; ///< strength of the cephalic index correction
+    double spectrumFactor = 0.0; ///< third target factor, for the spectrum method
+    double targetCiPct = 82.0; ///< target cephalic index, %
+    double linerMm = 10.0; ///< foam thickness
+    double wallMm = 4.0; ///< shell wall thickness
+    double activeMinMm = 1.5; ///< clearance range of the holding zones
+    double activeMaxMm = 2.5;
+    double passiveMinMm = 6.0; ///< clearance range of the growth zones
+    double passiveMaxMm = 8.0;
+    double smoothSigmaMm = 8.0; ///< smoothing width of zone transitions
 };
 
-/// The process-wide helmet design session. The helmet design handlers write
-/// it (replaceState); the workspace window reads consistent copies
-/// (snapshot). Any thread: both take the session's mutex.
+/// Outcome of the solid shell build or of the rail measurement; `ok` means a
+/// closed solid shell exists.
+struct HelmetShellCheck {
+    bool ok = false;
+    bool watertight = false;
+    bool noCompression = false; ///< the shell keeps clear of the head
+    bool minWallOk = false;
+    double minWallMm = 0.0;
+    double minClearanceMm = 0.0;
+    bool donningAssessed = false;
+    double donningUndercutMm = 0.0;
+    bool donningOpen = false; ///< an opening lets the helmet on despite the undercut
+    std::int32_t donningClosedRingLevels = 0;
+    bool volumeChecked = false;
+    bool volumeOk = false; ///< the cavity takes the head plus its 21-day growth
+};
+
+/// Extra figures of a rail measurement of the finished shell.
+struct HelmetRailFigures {
+    std::int32_t openEdgeLoops = 0;
+    std::int32_t connectedComponents = 0;
+    std::int32_t partsCount = 0; ///< pieces with at least a tenth of the area; 2 when finished
+    std::int32_t smallPartsCount = 0;
+    std::int32_t lockCount = 0; ///< lid seats the wall measurement took into account
+    double enclosedVolumeCc = 0.0; ///< 0 unless watertight
+    std::int64_t triangleCount = 0;
+    double extentX = 0.0;
+    double extentY = 0.0;
+    double extentZ = 0.0;
+};
+
+/// The manual pre-export checklist; `fit` is derived from the fit result.
+struct HelmetExportChecklist {
+    bool align = false;
+    bool metrics = false;
+    bool target = false;
+    bool zones = false; ///< the trim and relief zones check on the rail path
+    bool fit = false;
+    bool parentInfo = false;
+};
+
+/// Figures of the last fit, mirrored for display.
+struct HelmetSeatSummary {
+    bool available = false;
+    double minClearanceMm = 0.0;
+    double medianClearanceMm = 0.0;
+    double deepestMm = 0.0;
+    std::int64_t collisionCount = 0;
+};
+
+/// What undo and redo of the zones and inner surface steps save and restore.
+struct HelmetPipelineState {
+    HelmetDesignParameters params;
+    bool zonesApplied = false;
+    bool linerApplied = false;
+    bool shellInnerApplied = false;
+    HelmetShellCheck shell;
+    bool fitRun = false;
+    helmet::validation::FitReport fit;
+};
+
+/// Everything known about the current helmet design.
+struct HelmetSessionState {
+    HelmetDesignParameters params;
+    bool targetCommitted = false; ///< the target lives in "default", else in "helmetTarget"
+    CranialShapeAssessment scanAssessment; ///< the scanned head, assessed with the last target
+    CranialShapeAssessment targetAssessment; ///< the generated target (future head)
+    double targetConfidence = 0.0;
+    bool targetWatertight = false;
+    bool targetPresent = false;
+    bool zonesApplied = false;
+    bool linerApplied = false;
+    bool shellInnerApplied = false;
+    HelmetShellCheck shell;
+    bool railMeasured = false;
+    HelmetRailFigures rail;
+    helmet::validation::FitReport fit;
+    bool fitRun = false; ///< `fit` belongs to the current design
+    bool orthotistApproved = false;
+    std::string approvalNote;
+    std::string approverName;
+    std::string approvedAt; ///< local ISO time of the approval
+    bool suturesConfirmed = false;
+    std::string sutureConfirmedBy;
+    SynostosisScreening synostosis;
+    std::string targetVia = "None"; ///< "GrowthShell", "Spectrum", "Mirror", "Unknown" or "None"
+    std::uint64_t revision = 0; ///< counts changes of design results
+    std::uint64_t exportedRevision = 0; ///< `revision` at the last export
+    std::vector<std::string> log; ///< Turkish session log, oldest first
+    HelmetExportChecklist checklist;
+    HelmetSeatSummary seat;
+    std::string seatSummary; ///< one-line Turkish summary of the fit
+};
+
+/// The process-wide helmet design session. Handlers write their outcome
+/// through the setters; a setter of an earlier step clears the results that
+/// depended on the old one, the approval and the checklist. Readers take a
+/// snapshot. Any thread: every member holds the session's mutex for its run.
 class HelmetSession {
 public:
     static HelmetSession& instance();
 
-    /// A copy of the state taken under the mutex.
+    HelmetSession(const HelmetSession&) = delete;
+    HelmetSession& operator=(const HelmetSession&) = delete;
+
+    /// A deep copy of the state.
     HelmetSessionState snapshot() const;
-    /// Replaces the whole state under the mutex.
+    /// Replaces the whole state (tests and session restore).
     void replaceState(const HelmetSessionState& state);
+
+    /// Defaults everywhere, then the single log line "Oturum sıfırlandı".
+    void reset();
+    void setDesignParameters(const HelmetDesignParameters& params);
+    HelmetPipelineState capturePipelineState() const;
+    void restorePipelineState(const HelmetPipelineState& pipeline);
+    void setScanAssessment(const CranialShapeAssessment& assessment);
+    void setTargetAssessment(const CranialShapeAssessment& assessment);
+    void setTargetResult(bool present, bool watertight, const std::string& via, double confidence);
+    void setTargetCommitted(bool committed);
+    void setZonesApplied(bool applied);
+    /// `concaveClampedCount` is accepted for the log of the caller and not stored.
+    void setInnerSurfaces(bool liner, bool shellInner, int concaveClampedCount);
+    void setShellBuilt(bool built);
+    void setShellResult(const HelmetShellCheck& check);
+    void setRailMeasurement(
+        const HelmetShellCheck& shell, const HelmetRailFigures& rail, const helmet::validation::FitReport& fit);
+    /// Clears a recorded rail measurement; false (and no change) without one.
+    bool invalidateRailMeasurement();
+    void setFitValidation(const helmet::validation::FitReport& fit);
+    /// Stores the note; the approver and time only when approval turns on.
+    void setOrthotistApproval(bool approved, const std::string& note, const std::string& approverName);
+    /// The `fit` tick is derived from the fit result; the argument is ignored.
+    void setExportChecklist(bool align, bool metrics, bool target, bool zones, bool fit, bool parentInfo);
+    void setSynostosisScreening(const SynostosisScreening& screening);
+    void setSutureConfirmation(bool confirmed, const std::string& name);
+    /// Appends the local timestamp, two blanks and `text`.
+    void appendLog(const std::string& text);
+    void markExported();
 
 private:
     HelmetSession() = default;
     mutable std::mutex mutex_;
     HelmetSessionState state_;
 };
+
+/// "default" once the target is committed as the head, else "helmetTarget".
+std::string currentHelmetTargetLayer();
+
+/// Local time as "%Y-%m-%dT%H:%M:%S".
+std::string isoLocalTimestamp();
+
+/// Recomputes `seat` and `seatSummary` from the fit; the caller holds the lock.
+void refreshSeatSummary(HelmetSessionState& state);
+
+/// True when the design has results not yet exported.
+bool hasUnexportedHelmetChanges(const HelmetSessionState& state);
+
+/// The baseline head slot: the head the uncommitted target was made from.
+/// Its own mutex; independent of the session's reset.
+void setHelmetBaselineHead(vtkSmartPointer<vtkPolyData> head);
+void clearHelmetBaselineHead();
+vtkSmartPointer<vtkPolyData> helmetBaselineHead();
