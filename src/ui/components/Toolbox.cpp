@@ -4,7 +4,9 @@
 #include "ui/components/SoonWidget.h"
 #include "ui/components/tools/AlignExportTools.h"
 #include "ui/components/tools/CropTool.h"
+#include "ui/components/tools/HeadAlignmentTool.h"
 #include "ui/components/tools/HeadCompareStepTool.h"
+#include "ui/components/tools/HeadSlicerTool.h"
 #include "ui/components/tools/ImportTool.h"
 
 #include <QScrollArea>
@@ -79,6 +81,14 @@ void Toolbox::createPages()
     registerPage(QStringLiteral("export"), wrapToolPage(m_exportTool));
 
     registerPage(QStringLiteral("splint_cutting"), new SoonWidget(QStringLiteral("Splint Cutting"), this));
+
+    m_headAlignmentTool = new HeadAlignmentTool(this);
+    m_headAlignmentTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.headAlignPage"));
+    registerPage(QStringLiteral("head_align"), wrapToolPage(m_headAlignmentTool));
+
+    m_headSlicerTool = new HeadSlicerTool(this);
+    m_headSlicerTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.headSlicerPage"));
+    registerPage(QStringLiteral("head_slicer"), wrapToolPage(m_headSlicerTool));
 
     m_exportVTPTool = new ExportVTPTool(this);
     registerPage(QStringLiteral("export_vtp"), wrapToolPage(m_exportVTPTool));
