@@ -222,6 +222,8 @@ void Toolbox::setDarkMode(bool enabled)
             compare->setDarkMode(enabled);
         else
             applyToolPanelTheme(panel, enabled);
+        if (auto* slicer = qobject_cast<HeadSlicerTool*>(panel))
+            slicer->setDarkMode(enabled); // its tables keep their own colours
     }
     setStyleSheet(toolStackStyle(enabled));
 }
