@@ -40,6 +40,16 @@ QString tabPageStyle(bool dark)
                 : QStringLiteral("background: #ffffff; color: #1e293b;");
 }
 
+/// The common theme pass restyles every label; the head panels' callouts
+/// (guide, warning, busy text) keep their own look in both themes.
+void restoreCallouts(QWidget* panel)
+{
+    if (auto* align = qobject_cast<HeadAlignmentTool*>(panel))
+        align->applyCalloutStyles();
+    else if (auto* slicer = qobject_cast<HeadSlicerTool*>(panel))
+        slicer->applyCalloutStyles();
+}
+
 } // namespace
 
 Toolbox::Toolbox(QWidget* parent)
@@ -130,6 +140,7 @@ QWidget* Toolbox::wrapToolPage(QWidget* panel)
 
     stylePageFrame(page, m_darkMode);
     applyToolPanelTheme(panel, m_darkMode);
+    restoreCallouts(panel);
     return page;
 }
 
@@ -224,6 +235,7 @@ void Toolbox::setDarkMode(bool enabled)
             applyToolPanelTheme(panel, enabled);
         if (auto* slicer = qobject_cast<HeadSlicerTool*>(panel))
             slicer->setDarkMode(enabled); // its tables keep their own colours
+        restoreCallouts(panel);
     }
     setStyleSheet(toolStackStyle(enabled));
 }

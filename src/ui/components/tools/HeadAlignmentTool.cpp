@@ -186,12 +186,10 @@ void HeadAlignmentTool::buildLayout()
     guideLabel_->setObjectName(QStringLiteral("tutorial.headAlign.placementGuide"));
     guideLabel_->setTextFormat(Qt::RichText);
     guideLabel_->setWordWrap(true);
-    guideLabel_->setStyleSheet(kGuideStyle);
     layout->addWidget(guideLabel_);
 
     warningLabel_ = new QLabel(this);
     warningLabel_->setWordWrap(true);
-    warningLabel_->setStyleSheet(kWarningStyle);
     warningLabel_->hide();
     layout->addWidget(warningLabel_);
 
@@ -218,6 +216,13 @@ void HeadAlignmentTool::buildLayout()
     for (QPushButton* button : {alignButton_, axesButton_, translateButton_, rotationButton_})
         layout->addWidget(button);
     layout->addStretch(1);
+    applyCalloutStyles();
+}
+
+void HeadAlignmentTool::applyCalloutStyles()
+{
+    guideLabel_->setStyleSheet(kGuideStyle);
+    warningLabel_->setStyleSheet(kWarningStyle);
 }
 
 QAbstractButton* HeadAlignmentTool::landmarkButton(int type) const

@@ -52,6 +52,9 @@ public:
     void resetAlignButton();
     /// Unchecks Rotation Mode without emitting.
     void resetRotationRingsButton();
+    /// Gives the guide and the warning their callout look again (after a
+    /// theme pass that restyles every label).
+    void applyCalloutStyles();
 
     double markerSize() const { return markerSize_; }
     int selectedMarker() const { return selectedMarker_; }

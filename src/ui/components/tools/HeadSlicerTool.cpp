@@ -147,6 +147,7 @@ HeadSlicerTool::HeadSlicerTool(QWidget* parent)
 {
     setProperty("toolDockWidth", 400);
     buildLayout();
+    applyCalloutStyles();
     setHeaderTips();
     applyTableStyle();
     connect(this, &HeadSlicerTool::focusedZChanged, this, [this](double z) {
@@ -175,8 +176,6 @@ void HeadSlicerTool::buildLayout()
     busyLabel = new QLabel(this);
     busyLabel->setObjectName(QStringLiteral("tutorial.headSlicer.busyLabel"));
     busyLabel->setWordWrap(true);
-    busyLabel->setStyleSheet(QStringLiteral("QLabel { background: #eef5ff; color: #1d4f91; border: 1px solid #c7dcf7;"
-                                            " border-radius: 6px; padding: 6px 10px; font-size: 12px; }"));
     busyLabel->hide();
     layout->addWidget(busyLabel);
 
@@ -285,6 +284,12 @@ void HeadSlicerTool::buildLayout()
     toggles->addWidget(legendButton, 1);
     toggles->addWidget(coordinatesButton, 1);
     layout->addLayout(toggles);
+}
+
+void HeadSlicerTool::applyCalloutStyles()
+{
+    busyLabel->setStyleSheet(QStringLiteral("QLabel { background: #eef5ff; color: #1d4f91; border: 1px solid #c7dcf7;"
+                                            " border-radius: 6px; padding: 6px 10px; font-size: 12px; }"));
 }
 
 void HeadSlicerTool::setupTable(QTableView* table)

@@ -69,6 +69,9 @@ public:
     void setBusyText(const QString& text);
     /// Table colours for the dark or light theme.
     void setDarkMode(bool dark);
+    /// Gives the busy label its callout look again (after a theme pass that
+    /// restyles every label).
+    void applyCalloutStyles();
 
     /// The rows in table order.
     QList<SliceRow> rows() const;

@@ -195,4 +195,12 @@ TEST(HeadAlignmentToolbox, PageSitsUnderItsKey)
     EXPECT_EQ(toolbox.headAlignmentTool()->objectName(), "tutorial.workspace.toolbox.headAlignPage");
     EXPECT_TRUE(toolbox.pageForKey("head_align")->isAncestorOf(toolbox.headAlignmentTool()));
     EXPECT_TRUE(toolbox.pageForKey("head_slicer")->isAncestorOf(toolbox.headSlicerTool()));
+
+    // The theme pass over the framed panel leaves the callouts their own look.
+    auto* guide = toolbox.headAlignmentTool()->findChild<QLabel*>("tutorial.headAlign.placementGuide");
+    ASSERT_NE(guide, nullptr);
+    EXPECT_TRUE(guide->styleSheet().contains("#eff6ff"));
+    toolbox.setDarkMode(true);
+    EXPECT_TRUE(guide->styleSheet().contains("#eff6ff"));
+    EXPECT_TRUE(toolbox.headSlicerTool()->busyLabel->styleSheet().contains("#eef5ff"));
 }
