@@ -1,6 +1,6 @@
 #include "app/WorkspaceWiring.h"
 
-#include "app/HeadAlignmentPanelWiring.h"
+#include "app/HeadPanelWiring.h"
 #include "app/MeshAdoptionEvents.h"
 #include "core/EventBus.h"
 #include "core/HeadAlignmentEvents.h"
@@ -8,6 +8,7 @@
 #include "shell/QmlBridge.h"
 #include "ui/components/Toolbox.h"
 #include "ui/components/tools/HeadAlignmentTool.h"
+#include "ui/components/tools/HeadSlicerTool.h"
 #include "workspaces/WorkspaceTemplate.h"
 
 #include <QAbstractButton>
@@ -56,7 +57,7 @@ TEST(WorkspaceWiring, NothingWithoutHubOrWorkspace)
     SUCCEED();
 }
 
-TEST(WorkspaceWiring, HeadAlignmentPanelFollowsTheMidlineCheckAndMarkerReset)
+TEST(WorkspaceWiring, HeadPanelsFollowTheMidlineCheckAndTheResets)
 {
     QmlBridge::instance()->setLanguage(QStringLiteral("en"));
     EventBus bus;
@@ -76,6 +77,12 @@ TEST(WorkspaceWiring, HeadAlignmentPanelFollowsTheMidlineCheckAndMarkerReset)
     ASSERT_EQ(panel->placedMarkers().size(), 1);
     bus.publish(HeadMarkersResetEvent {});
     EXPECT_TRUE(panel->placedMarkers().isEmpty());
+
+    HeadSlicerTool* slicer = workspace.toolbox()->headSlicerTool();
+    infrastructure::connections::wireHeadSlicerPanel(&workspace, nullptr, &bus, &workspace);
+    slicer->addSliceRow(40.0);
+    bus.publish(HeadSlicesResetEvent {});
+    EXPECT_TRUE(slicer->sliceHeights().isEmpty());
     bus.clearSubscriptions();
 }
 

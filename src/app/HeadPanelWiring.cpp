@@ -1,10 +1,11 @@
-#include "app/HeadAlignmentPanelWiring.h"
+#include "app/HeadPanelWiring.h"
 
 #include "app/HeadClinicalController.h"
 #include "app/MeshAdoptionEvents.h"
 #include "core/HeadAlignmentEvents.h"
 #include "infrastructure/connections/BinderSupport.h"
 #include "ui/components/tools/HeadAlignmentTool.h"
+#include "ui/components/tools/HeadSlicerTool.h"
 
 namespace infrastructure::connections {
 
@@ -42,6 +43,45 @@ void wireHeadAlignmentPanel(WorkspaceTemplate* workspace, application::HeadClini
         // A new scan drops its markers: the guide starts again from the left ear.
         subscribePanelUpdate<HeadMarkersResetEvent>(*target, workspace, align,
                                                     [](Panel& p, const auto&) { p.resetPlacementGuide(); });
+    }
+}
+
+void wireHeadSlicerPanel(WorkspaceTemplate* workspace, application::HeadClinicalController* controller,
+                         EventBus* bus, QObject* context)
+{
+    using Panel = HeadSlicerTool;
+    const PanelOf<Panel> slicerOf = &Toolbox::headSlicerTool;
+    Panel* panel = toolboxPanel(workspace, slicerOf);
+    if (!panel)
+        return;
+    if (controller) {
+        QObject* owner = context ? context : panel;
+        QObject::connect(panel, &Panel::addLayerRequested, owner,
+                         [controller](double z) { controller->onAddLayerRequested(z); });
+        QObject::connect(panel, &Panel::autoSlicesRequested, owner,
+                         [controller] { controller->autoPopulateSlicesIfEmpty(); });
+        QObject::connect(panel, &Panel::removeLayerRequested, owner,
+                         [controller](double z) { controller->onRemoveLayerRequested(z); });
+        QObject::connect(panel, &Panel::layerZChanged, owner,
+                         [controller](double from, double to) { controller->onLayerZChanged(from, to); });
+        QObject::connect(panel, &Panel::showPlanesToggled, owner,
+                         [controller](bool on) { controller->onShowPlanesToggled(on); });
+        QObject::connect(panel, &Panel::legendToggled, owner,
+                         [controller](bool on) { controller->onLegendToggled(on); });
+        QObject::connect(panel, &Panel::showCoordinateAxesToggled, owner,
+                         [controller](bool on) { controller->onCoordinateAxesToggled(on); });
+        QObject::connect(panel, &Panel::focusSliceRequested, owner,
+                         [controller](double z) { controller->onFocusSliceRequested(z); });
+        QObject::connect(panel, &Panel::unfocusSliceRequested, owner,
+                         [controller] { controller->onUnfocusSliceRequested(); });
+        QObject::connect(panel, &Panel::headSlicerEditModeToggled, owner,
+                         [controller](bool on) { controller->onEditModeToggled(on); });
+        QObject::connect(panel, &Panel::headSlicerOverlayVisibilityChanged, owner,
+                         [controller](const QString& key, bool on) { controller->onOverlayVisibilityChanged(key, on); });
+    }
+    if (EventBus* target = resolveBus(bus)) {
+        subscribePanelUpdate<HeadSlicesResetEvent>(*target, workspace, slicerOf,
+                                                   [](Panel& p, const auto&) { p.resetSlices(); });
     }
 }
 

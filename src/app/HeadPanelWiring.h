@@ -17,4 +17,10 @@ namespace infrastructure::connections {
 void wireHeadAlignmentPanel(WorkspaceTemplate* workspace, application::HeadClinicalController* controller, EventBus* bus,
                             QObject* context);
 
+/// Joins the workspace's head slicer panel to the head clinical controller
+/// the same way: the panel's requests go to the controller, and a slices
+/// reset on the bus empties the panel's tables.
+void wireHeadSlicerPanel(WorkspaceTemplate* workspace, application::HeadClinicalController* controller,
+                         EventBus* bus, QObject* context);
+
 } // namespace infrastructure::connections
