@@ -267,8 +267,10 @@ void AppSessionController::onWorkspaceStepChanged(int step)
     clearTranslateGizmo();
     if (stepLeftHook)
         stepLeftHook();
-    if (HeadAlignmentTool* panel = deps_.workspace ? deps_.workspace->findChild<HeadAlignmentTool*>() : nullptr)
-        panel->resetAlignButton(); // also unchecks the rings toggle; emits nothing
+    if (HeadAlignmentTool* panel = deps_.workspace ? deps_.workspace->findChild<HeadAlignmentTool*>() : nullptr) {
+        panel->resetAlignButton(); // emits nothing
+        panel->resetRotationRingsButton();
+    }
     renderViewport();
     if (deps_.workspace)
         deps_.workspace->setViewportVisible(deps_.workspace->stepUsesViewport(step));

@@ -146,7 +146,7 @@ void HeadClinicalController::onHeadMarkerPlaced(int markerType)
         return;
     }
     if (HeadAlignmentTool* panel = alignmentPanel())
-        QTimer::singleShot(0, panel, [panel] { panel->markSelectedMarkerPlaced(); });
+        QTimer::singleShot(0, panel, [panel] { panel->onMarkerPlaced(); });
     if (!headAlignmentRequested)
         return;
     QTimer::singleShot(alignmentDelayMs, this, [this] {

@@ -119,7 +119,7 @@ void HeadClinicalController::onFocusSliceRequested(double z)
     camera->SetViewUp(0.0, 1.0, 0.0);
     onCoordinateAxesToggled(false);
     if (HeadSlicerTool* panel = slicerPanel())
-        panel->setCoordinateAxesChecked(false);
+        panel->setCoordinatesChecked(false);
 
     // Cut the head away above the slice.
     if (Mesh* mesh = defaultMesh(); mesh && mesh->mapper) {

@@ -68,7 +68,7 @@ void HeadClinicalController::updateAllVolumes()
     const auto zRange = s->heightRange();
     std::vector<double> heights = volumeTableHeights(panel->sliceHeights(), zRange.first, zRange.second);
     if (heights.size() <= 1) {
-        panel->setVolumes({}, {}, {}, {}, {}, {});
+        panel->setVolumeRows({}, {}, {}, {}, {}, {});
         return;
     }
     if (!mesh || !mesh->polyData)
@@ -92,7 +92,7 @@ void HeadClinicalController::updateAllVolumes()
         if (generation != volumeGeneration)
             return;
         if (HeadSlicerTool* current = slicerPanel()) {
-            current->setVolumes(toList(result.heights), toList(result.volumes), toList(result.q1),
+            current->setVolumeRows(toList(result.heights), toList(result.volumes), toList(result.q1),
                 toList(result.q2), toList(result.q3), toList(result.q4));
         }
         if (!maxScanRunning)

@@ -2,6 +2,7 @@
 
 #include "app/AppSessionController.h"
 #include "app/ControllerHub.h"
+#include "app/HeadPanelWiring.h"
 #include "workspaces/GlobalContext.h"
 #include "app/MeshAdoptionService.h"
 #include "core/EventBus.h"
@@ -102,6 +103,8 @@ void wirePanels(const WorkspaceWiring& wiring, QObject* context)
     CropConnectionBinder::bind(toolbox->cropTool(), bus, workspace, context);
     WorkspaceStepConnectionBinder::bind(workspace, sessionStepHandler(wiring.hub), bus, context);
     AlignConnectionBinder::bind(toolbox->alignTool(), wiring.hub->meshEditingController());
+    wireHeadAlignmentPanel(workspace, wiring.hub->headClinicalController(), bus, context);
+    wireHeadSlicerPanel(workspace, wiring.hub->headClinicalController(), bus, context);
     VtkWidgetConnectionBinder::bind(wiring.context ? wiring.context->vtkWidget : nullptr, bus, context);
 }
 

@@ -22,3 +22,18 @@ struct HeadAlignmentMidlineCheckEvent {
     double earDistanceDifferenceMm = 0.0; ///< | |O - L| - |O - R| |, mm
     bool exceedsTolerance = false;        ///< the difference is above 15 mm
 };
+
+/// The head alignment panel's coordinate axes toggle changed.
+struct HeadCoordinateAxesShownEvent {
+    bool shown = false;
+};
+
+/// The head alignment panel's translate mode toggle changed.
+struct HeadAlignTranslateModeToggledEvent {
+    bool enabled = false;
+};
+
+/// The head alignment panel's rotation rings toggle changed.
+struct HeadAlignRotationRingsToggledEvent {
+    bool enabled = false;
+};

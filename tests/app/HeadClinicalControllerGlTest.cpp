@@ -35,6 +35,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPushButton>
+#include <QSignalBlocker>
 
 #include <vtkCamera.h>
 #include <vtkCellArray.h>
@@ -341,12 +343,15 @@ TEST_F(HeadAlignmentControlsTest, AlignmentNeedsThreeLandmarks)
     EXPECT_EQ(manager.activeToolId, 13);
 
     placeLandmarks(3);
-    alignPanel->alignChecked = true;
+    {
+        const QSignalBlocker blocker(alignPanel->alignButton());
+        alignPanel->alignButton()->setChecked(true);
+    }
     controller.performHeadAlignment();
     ASSERT_EQ(commands.undoStack().size(), 1u);
     EXPECT_EQ(commands.undoStack().back()->typeId(), "APPLY_HEAD_ALIGNMENT");
     EXPECT_EQ(events.count<AlignmentOperationCompletedEvent>(), 1u);
-    EXPECT_FALSE(alignPanel->alignChecked);
+    EXPECT_FALSE(alignPanel->alignButton()->isChecked());
 }
 
 TEST_F(HeadAlignmentControlsTest, AReplayedHistorySkipsOneAutomaticAlignmentOnly)

@@ -1,6 +1,17 @@
 #include "app/WorkspaceWiring.h"
 
+#include "app/HeadPanelWiring.h"
+#include "app/MeshAdoptionEvents.h"
+#include "core/EventBus.h"
+#include "core/HeadAlignmentEvents.h"
 #include "scene/FileManager.h"
+#include "shell/QmlBridge.h"
+#include "ui/components/Toolbox.h"
+#include "ui/components/tools/HeadAlignmentTool.h"
+#include "ui/components/tools/HeadSlicerTool.h"
+#include "workspaces/WorkspaceTemplate.h"
+
+#include <QAbstractButton>
 
 #include <vtkPolyData.h>
 
@@ -44,6 +55,35 @@ TEST(WorkspaceWiring, NothingWithoutHubOrWorkspace)
     infrastructure::connections::WorkspaceWiring wiring; // all null
     infrastructure::connections::wireWorkspace(wiring);
     SUCCEED();
+}
+
+TEST(WorkspaceWiring, HeadPanelsFollowTheMidlineCheckAndTheResets)
+{
+    QmlBridge::instance()->setLanguage(QStringLiteral("en"));
+    EventBus bus;
+    WorkspaceTemplate workspace;
+    HeadAlignmentTool* panel = workspace.toolbox()->headAlignmentTool();
+    ASSERT_NE(panel, nullptr);
+    infrastructure::connections::wireHeadAlignmentPanel(&workspace, nullptr, &bus, &workspace);
+
+    bus.publish(HeadAlignmentMidlineCheckEvent {20.0, true});
+    EXPECT_TRUE(panel->midlineWarningShown());
+    EXPECT_TRUE(panel->midlineWarningText().contains("20.00 mm"));
+    bus.publish(HeadAlignmentMidlineCheckEvent {3.0, false});
+    EXPECT_FALSE(panel->midlineWarningShown());
+
+    panel->landmarkButton(3)->click();
+    panel->onMarkerPlaced();
+    ASSERT_EQ(panel->placedMarkers().size(), 1);
+    bus.publish(HeadMarkersResetEvent {});
+    EXPECT_TRUE(panel->placedMarkers().isEmpty());
+
+    HeadSlicerTool* slicer = workspace.toolbox()->headSlicerTool();
+    infrastructure::connections::wireHeadSlicerPanel(&workspace, nullptr, &bus, &workspace);
+    slicer->addSliceRow(40.0);
+    bus.publish(HeadSlicesResetEvent {});
+    EXPECT_TRUE(slicer->sliceHeights().isEmpty());
+    bus.clearSubscriptions();
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 #include "ui/components/SoonWidget.h"
 #include "ui/components/tools/AlignExportTools.h"
 #include "ui/components/tools/CropTool.h"
+#include "ui/components/tools/HeadAlignmentTool.h"
 #include "ui/components/tools/HeadCompareStepTool.h"
+#include "ui/components/tools/HeadSlicerTool.h"
 #include "ui/components/tools/ImportTool.h"
 
 #include <QScrollArea>
@@ -36,6 +38,16 @@ QString tabPageStyle(bool dark)
 {
     return dark ? QStringLiteral("background: #0f172a; color: #f8fafc;")
                 : QStringLiteral("background: #ffffff; color: #1e293b;");
+}
+
+/// The common theme pass restyles every label; the head panels' callouts
+/// (guide, warning, busy text) keep their own look in both themes.
+void restoreCallouts(QWidget* panel)
+{
+    if (auto* align = qobject_cast<HeadAlignmentTool*>(panel))
+        align->applyCalloutStyles();
+    else if (auto* slicer = qobject_cast<HeadSlicerTool*>(panel))
+        slicer->applyCalloutStyles();
 }
 
 } // namespace
@@ -80,6 +92,14 @@ void Toolbox::createPages()
 
     registerPage(QStringLiteral("splint_cutting"), new SoonWidget(QStringLiteral("Splint Cutting"), this));
 
+    m_headAlignmentTool = new HeadAlignmentTool(this);
+    m_headAlignmentTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.headAlignPage"));
+    registerPage(QStringLiteral("head_align"), wrapToolPage(m_headAlignmentTool));
+
+    m_headSlicerTool = new HeadSlicerTool(this);
+    m_headSlicerTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.headSlicerPage"));
+    registerPage(QStringLiteral("head_slicer"), wrapToolPage(m_headSlicerTool));
+
     m_exportVTPTool = new ExportVTPTool(this);
     registerPage(QStringLiteral("export_vtp"), wrapToolPage(m_exportVTPTool));
     m_regionSelectionTool = new RegionSelectionTool(this);
@@ -120,6 +140,7 @@ QWidget* Toolbox::wrapToolPage(QWidget* panel)
 
     stylePageFrame(page, m_darkMode);
     applyToolPanelTheme(panel, m_darkMode);
+    restoreCallouts(panel);
     return page;
 }
 
@@ -212,6 +233,9 @@ void Toolbox::setDarkMode(bool enabled)
             compare->setDarkMode(enabled);
         else
             applyToolPanelTheme(panel, enabled);
+        if (auto* slicer = qobject_cast<HeadSlicerTool*>(panel))
+            slicer->setDarkMode(enabled); // its tables keep their own colours
+        restoreCallouts(panel);
     }
     setStyleSheet(toolStackStyle(enabled));
 }

@@ -8,6 +8,8 @@ class AlignTool;
 class CropTool;
 class ExportTool;
 class ExportVTPTool;
+class HeadAlignmentTool;
+class HeadSlicerTool;
 class ImportTool;
 class RegionSelectionTool;
 
@@ -68,6 +70,8 @@ public:
     CropTool* cropTool() const { return m_cropTool; }
     AlignTool* alignTool() const { return m_alignTool; }
     ExportTool* exportTool() const { return m_exportTool; }
+    HeadAlignmentTool* headAlignmentTool() const { return m_headAlignmentTool; }
+    HeadSlicerTool* headSlicerTool() const { return m_headSlicerTool; }
     ExportVTPTool* exportVTPTool() const { return m_exportVTPTool; }
     RegionSelectionTool* regionSelectionTool() const { return m_regionSelectionTool; }
 
@@ -96,6 +100,8 @@ private:
     CropTool* m_cropTool = nullptr;
     AlignTool* m_alignTool = nullptr;
     ExportTool* m_exportTool = nullptr;
+    HeadAlignmentTool* m_headAlignmentTool = nullptr;
+    HeadSlicerTool* m_headSlicerTool = nullptr;
     ExportVTPTool* m_exportVTPTool = nullptr;
     RegionSelectionTool* m_regionSelectionTool = nullptr;
     QMap<QString, QWidget*> m_pages;

@@ -1,89 +1,549 @@
 #include "ui/components/tools/HeadSlicerTool.h"
 
+#include "core/EventBus.h"
+#include "core/HeadSlicerPanelEvents.h"
+#include "scene/Lang.h"
+#include "scene/MeasurementUnits.h"
+#include "ui/components/LengthSpinBox.h"
+#include "ui/components/PanelStyles.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+
+namespace {
+
+constexpr int kHeightRole = Qt::UserRole + 1;
+constexpr int kValueRole = Qt::UserRole + 2;
+constexpr int kKindRole = Qt::UserRole + 3;
+constexpr int kUpperRole = Qt::UserRole + 4;
+constexpr int kLengthKind = 1;
+constexpr int kVolumeKind = 2;
+constexpr int kRangeKind = 3;
+constexpr double kSameSliceMm = 0.001;
+constexpr double kBrokenPerimeterMm = 100.0;
+
+const char* const kSliceTips[] = {"hs_tip_z", "hs_tip_ap", "hs_tip_ml", "hs_tip_d1",
+                                  "hs_tip_d2", "hs_tip_rmin", "hs_tip_rmax", "hs_tip_perimeter"};
+const char* const kVolumeTips[] = {"hs_tip_range", "hs_tip_vol", "hs_tip_q1", "hs_tip_q2", "hs_tip_q3", "hs_tip_q4"};
+
+QStandardItem* cell(const QString& text)
+{
+    auto* item = new QStandardItem(text);
+    item->setEditable(false);
+    item->setData(int(Qt::AlignHCenter | Qt::AlignVCenter), Qt::TextAlignmentRole);
+    return item;
+}
+
+void setRangeTexts(QStandardItem* item, double lowMm, double highMm)
+{
+    item->setText(QStringLiteral("%1\u2013%2").arg(HeadSlicerTool::formatLength(lowMm),
+                                                   HeadSlicerTool::formatLength(highMm)));
+    item->setToolTip(QStringLiteral("%1 \u2013 %2").arg(ortivex::measure::mmValue(lowMm), ortivex::measure::mm(highMm)));
+}
+
+/// Rewrites the text and tooltip of a cell from its stored value; cells
+/// without one ("-", a perimeter only ever in error) are left alone.
+void rewriteByKind(QStandardItem* item)
+{
+    if (!item)
+        return;
+    const QVariant value = item->data(kValueRole);
+    if (!value.isValid())
+        return;
+    const double v = value.toDouble();
+    switch (item->data(kKindRole).toInt()) {
+    case kLengthKind:
+        item->setText(HeadSlicerTool::formatLength(v));
+        item->setToolTip(ortivex::measure::mm(v));
+        break;
+    case kVolumeKind:
+        item->setText(ortivex::measure::cm3Value(v));
+        item->setToolTip(ortivex::measure::cm3(v));
+        break;
+    case kRangeKind:
+        setRangeTexts(item, v, item->data(kUpperRole).toDouble());
+        break;
+    default:
+        break;
+    }
+}
+
+void setLengthCell(QStandardItem* item, double mm)
+{
+    item->setData(mm, kValueRole);
+    item->setData(kLengthKind, kKindRole);
+    rewriteByKind(item);
+}
+
+QStandardItem* volumeCell(const QList<double>& mm3, qsizetype i)
+{
+    if (i >= mm3.size())
+        return cell(QStringLiteral("-"));
+    auto* item = cell(QString());
+    item->setData(mm3[i] / 1000.0, kValueRole);
+    item->setData(kVolumeKind, kKindRole);
+    rewriteByKind(item);
+    return item;
+}
+
+QString tableStyle(bool dark)
+{
+    const auto pick = [dark](const char* d, const char* l) { return QLatin1String(dark ? d : l); };
+    return QStringLiteral(
+               "QTableView { background: %1; alternate-background-color: %2; color: %3; border: 1px solid %4;"
+               " border-radius: 8px; gridline-color: transparent; outline: none; }"
+               "QTableView::item { border: none; padding: 2px 3px; }"
+               "QTableView::item:selected { background: %5; color: %6; }"
+               "QHeaderView::section { background: %7; color: %8; padding: 5px 3px; border: none;"
+               " border-bottom: 2px solid %9; font-weight: 700; font-size: 11px; }"
+               "QScrollBar:vertical { width: 8px; background: transparent; }"
+               "QScrollBar::handle:vertical { background: %10; border-radius: 4px; min-height: 24px; }"
+               "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }")
+        .arg(pick("#162032", "#ffffff"), pick("#1e293b", "#f8fafc"), pick("#cbd5e1", "#334155"),
+             pick("#2d3748", "#e2e8f0"), pick("#1d4ed8", "#dbeafe"), pick("#ffffff", "#1e293b"),
+             pick("#1e293b", "#f8f9fa"), pick("#e2e8f0", "#1e293b"), pick("#334155", "#e2e8f0"))
+        .arg(pick("#475569", "#cbd5e1"));
+}
+
+void publishPreview(bool enabled, double z)
+{
+    if (auto bus = EventBus::TryGetInstance())
+        bus->publish(HeadSlicerSlicePreviewToggledEvent {enabled, z});
+}
+
+} // namespace
+
+QString HeadSlicerTool::formatLength(double mm)
+{
+    const double shown = std::round(ortivex::measure::lengthFromMm(mm) * 100.0) / 100.0;
+    QString text;
+    if (std::abs(shown) >= 100.0) {
+        text = QString::number(shown, 'f', 0);
+    } else {
+        text = QString::number(shown, 'f', 1);
+        if (text.endsWith(QLatin1String(".0")))
+            text.chop(2);
+    }
+    if (text == QLatin1String("-0"))
+        text = QStringLiteral("0");
+    return ortivex::measure::localizeDecimal(text);
+}
 
 HeadSlicerTool::HeadSlicerTool(QWidget* parent)
     : QWidget(parent)
 {
-    auto* layout = new QVBoxLayout(this);
-    busyLabel_ = new QLabel(this);
-    busyLabel_->setObjectName(QStringLiteral("headSlicerBusyLabel"));
-    busyLabel_->hide();
-    layout->addWidget(busyLabel_);
-    layout->addStretch(1);
+    setProperty("toolDockWidth", 400);
+    buildLayout();
+    applyCalloutStyles();
+    setHeaderTips();
+    applyTableStyle();
+    connect(this, &HeadSlicerTool::focusedZChanged, this, [this](double z) {
+        if (z < 0.0 && editCheck->isChecked()) {
+            const QSignalBlocker blocker(editCheck);
+            editCheck->setChecked(false);
+        }
+        refreshFocusControls();
+    });
+    connect(ortivex::measure::UnitNotifier::instance(), &ortivex::measure::UnitNotifier::unitChanged, this,
+            [this] { refreshUnitTexts(); });
+    refreshFocusControls();
 }
 
-int HeadSlicerTool::rowIndex(double z) const
+void HeadSlicerTool::buildLayout()
 {
-    for (int i = 0; i < rows_.size(); ++i) {
-        if (std::abs(rows_[i].z - z) < 1e-4)
-            return i;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+
+    auto* subtitle = new QLabel(Lang::tr("head_slicer_subtitle"), this);
+    subtitle->setWordWrap(true);
+    subtitle->setStyleSheet(captionLabelStyle());
+    layout->addWidget(subtitle);
+
+    busyLabel = new QLabel(this);
+    busyLabel->setObjectName(QStringLiteral("tutorial.headSlicer.busyLabel"));
+    busyLabel->setWordWrap(true);
+    busyLabel->hide();
+    layout->addWidget(busyLabel);
+
+    auto* addGroup = new QGroupBox(Lang::tr("head_slicer_add_group"), this);
+    addGroup->setStyleSheet(groupBoxStyle());
+    auto* addRow = new QHBoxLayout(addGroup);
+    addRow->addWidget(new QLabel(Lang::tr("z_height"), addGroup));
+    zSpin = new LengthSpinBox(addGroup);
+    zSpin->setObjectName(QStringLiteral("tutorial.headSlicer.zSpinBox"));
+    zSpin->setRange(0.0, 800.0);
+    zSpin->setMmDecimals(2);
+    zSpin->setMmSingleStep(1.0);
+    zSpin->setCursor(Qt::IBeamCursor);
+    addRow->addWidget(zSpin, 1);
+    addButton = new QPushButton(Lang::tr("add_layer"), addGroup);
+    addButton->setObjectName(QStringLiteral("tutorial.headSlicer.addSliceButton"));
+    addButton->setStyleSheet(primaryButtonStyle());
+    addButton->setCursor(Qt::PointingHandCursor);
+    addButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(addButton, &QPushButton::clicked, this, [this] { emit addLayerRequested(zSpin->value()); });
+    addRow->addWidget(addButton);
+    layout->addWidget(addGroup);
+
+    auto* measures = new QGroupBox(Lang::tr("measurements"), this);
+    measures->setObjectName(QStringLiteral("tutorial.headSlicer.measurementsBox"));
+    measures->setStyleSheet(groupBoxStyle());
+    auto* measuresLayout = new QVBoxLayout(measures);
+    auto* editRow = new QHBoxLayout;
+    editRow->addStretch(1);
+    editCheck = new QCheckBox(Lang::tr("edit"), measures);
+    editCheck->setObjectName(QStringLiteral("tutorial.headSlicer.editToggle"));
+    editCheck->setToolTip(Lang::tr("head_slicer_edit_tip"));
+    editCheck->setEnabled(false);
+    connect(editCheck, &QCheckBox::toggled, this, &HeadSlicerTool::onEditToggled);
+    editRow->addWidget(editCheck);
+    measuresLayout->addLayout(editRow);
+
+    sliceModel = new QStandardItemModel(0, 8, this);
+    sliceModel->setHorizontalHeaderLabels({QStringLiteral("Z"), QStringLiteral("AP"), QStringLiteral("ML"),
+                                           QStringLiteral("D1"), QStringLiteral("D2"), QStringLiteral("Rmin"),
+                                           QStringLiteral("Rmax"), Lang::tr("perimeter")});
+    sliceTable = new QTableView(measures);
+    sliceTable->setObjectName(QStringLiteral("tutorial.headSlicer.sliceTable"));
+    sliceTable->setModel(sliceModel);
+    setupTable(sliceTable);
+    sliceTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    sliceTable->setMinimumHeight(170);
+    connect(sliceTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { refreshFocusControls(); });
+    measuresLayout->addWidget(sliceTable);
+
+    auto* sliceButtons = new QHBoxLayout;
+    previewButton = new QPushButton(QStringLiteral("👁 ") + Lang::tr("head_slicer_preview_btn"), measures);
+    previewButton->setObjectName(QStringLiteral("tutorial.headSlicer.previewSliceButton"));
+    previewButton->setCheckable(true);
+    previewButton->setEnabled(false);
+    previewButton->setStyleSheet(toggleButtonStyle());
+    previewButton->setCursor(Qt::PointingHandCursor);
+    connect(previewButton, &QPushButton::clicked, this, &HeadSlicerTool::onPreviewClicked);
+    deleteButton = new QPushButton(QStringLiteral("× ") + Lang::tr("head_slicer_delete_btn"), measures);
+    deleteButton->setObjectName(QStringLiteral("tutorial.headSlicer.deleteSliceButton"));
+    deleteButton->setEnabled(false);
+    deleteButton->setStyleSheet(destructiveButtonStyle());
+    deleteButton->setCursor(Qt::PointingHandCursor);
+    connect(deleteButton, &QPushButton::clicked, this, [this] {
+        const double z = selectedZ();
+        if (z >= 0.0)
+            emit removeLayerRequested(z);
+    });
+    sliceButtons->addWidget(previewButton, 1);
+    sliceButtons->addWidget(deleteButton, 1);
+    measuresLayout->addLayout(sliceButtons);
+    layout->addWidget(measures);
+
+    auto* volumeGroup = new QGroupBox(Lang::tr("volume_analysis"), this);
+    volumeGroup->setStyleSheet(groupBoxStyle());
+    auto* volumeLayout = new QVBoxLayout(volumeGroup);
+    volumeModel = new QStandardItemModel(0, 6, this);
+    volumeModel->setHorizontalHeaderLabels({Lang::tr("hs_col_range"), QStringLiteral("Vol"), QStringLiteral("Q1"),
+                                            QStringLiteral("Q2"), QStringLiteral("Q3"), QStringLiteral("Q4")});
+    volumeTable = new QTableView(volumeGroup);
+    volumeTable->setObjectName(QStringLiteral("tutorial.headSlicer.volumeTable"));
+    volumeTable->setModel(volumeModel);
+    setupTable(volumeTable);
+    volumeTable->setSelectionMode(QAbstractItemView::NoSelection);
+    volumeTable->setMinimumHeight(130);
+    volumeLayout->addWidget(volumeTable);
+    auto* hint = new QLabel(Lang::tr("quadrants_desc"), volumeGroup);
+    hint->setWordWrap(true);
+    hint->setStyleSheet(hintLabelStyle());
+    volumeLayout->addWidget(hint);
+    layout->addWidget(volumeGroup);
+
+    auto* toggles = new QHBoxLayout;
+    legendButton = new QPushButton(Lang::tr("legend"), this);
+    legendButton->setCheckable(true);
+    legendButton->setChecked(true);
+    legendButton->setStyleSheet(toggleButtonStyle());
+    legendButton->setCursor(Qt::PointingHandCursor);
+    connect(legendButton, &QPushButton::toggled, this, &HeadSlicerTool::legendToggled);
+    coordinatesButton = new QPushButton(Lang::tr("coordinates"), this);
+    coordinatesButton->setCheckable(true);
+    coordinatesButton->setStyleSheet(toggleButtonStyle());
+    coordinatesButton->setCursor(Qt::PointingHandCursor);
+    connect(coordinatesButton, &QPushButton::toggled, this, &HeadSlicerTool::showCoordinateAxesToggled);
+    toggles->addWidget(legendButton, 1);
+    toggles->addWidget(coordinatesButton, 1);
+    layout->addLayout(toggles);
+}
+
+void HeadSlicerTool::applyCalloutStyles()
+{
+    busyLabel->setStyleSheet(QStringLiteral("QLabel { background: #eef5ff; color: #1d4f91; border: 1px solid #c7dcf7;"
+                                            " border-radius: 6px; padding: 6px 10px; font-size: 12px; }"));
+}
+
+void HeadSlicerTool::setupTable(QTableView* table)
+{
+    QHeaderView* header = table->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Stretch);
+    header->setMinimumSectionSize(36);
+    header->setHighlightSections(false);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(28);
+    table->setShowGrid(false);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setAlternatingRowColors(true);
+    table->setWordWrap(false);
+    table->setTextElideMode(Qt::ElideNone);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QFont font = table->font();
+    font.setPixelSize(12);
+    table->setFont(font);
+}
+
+void HeadSlicerTool::applyTableStyle()
+{
+    const QString style = tableStyle(darkMode_);
+    sliceTable->setStyleSheet(style);
+    volumeTable->setStyleSheet(style);
+}
+
+void HeadSlicerTool::setDarkMode(bool dark)
+{
+    darkMode_ = dark;
+    applyTableStyle();
+}
+
+void HeadSlicerTool::setHeaderTips()
+{
+    for (int c = 0; c < 8; ++c)
+        sliceModel->setHeaderData(c, Qt::Horizontal, Lang::tr(kSliceTips[c]), Qt::ToolTipRole);
+    for (int c = 0; c < 6; ++c)
+        volumeModel->setHeaderData(c, Qt::Horizontal, Lang::tr(kVolumeTips[c]), Qt::ToolTipRole);
+}
+
+void HeadSlicerTool::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    QTimer::singleShot(0, this, [this] { emit autoSlicesRequested(); });
+}
+
+int HeadSlicerTool::rowOf(double zMm) const
+{
+    for (int r = 0; r < sliceModel->rowCount(); ++r) {
+        if (std::abs(sliceModel->item(r, 0)->data(kHeightRole).toDouble() - zMm) < kSameSliceMm)
+            return r;
     }
     return -1;
 }
 
-void HeadSlicerTool::addSliceRow(double z)
+void HeadSlicerTool::addSliceRow(double zMm)
 {
-    rows_.append(SliceRow {z, false, {}});
-}
-
-void HeadSlicerTool::removeSliceRow(double z)
-{
-    const int i = rowIndex(z);
-    if (i >= 0)
-        rows_.removeAt(i);
-}
-
-void HeadSlicerTool::updateSliceRow(double z, double ap, double ml, double diagonal1, double diagonal2,
-    double rmin, double rmax, double perimeter)
-{
-    const int i = rowIndex(z);
-    if (i < 0)
+    if (rowOf(zMm) >= 0)
         return;
-    rows_[i].filled = true;
-    rows_[i].values = {ap, ml, diagonal1, diagonal2, rmin, rmax, perimeter};
+    QList<QStandardItem*> items;
+    QStandardItem* height = cell(formatLength(zMm));
+    height->setData(zMm, kHeightRole);
+    items << height;
+    for (int c = 1; c < 8; ++c)
+        items << cell(QStringLiteral("-"));
+    sliceModel->appendRow(items);
+}
+
+void HeadSlicerTool::removeSliceRow(double zMm)
+{
+    const int r = rowOf(zMm);
+    if (r >= 0)
+        sliceModel->removeRow(r);
+}
+
+void HeadSlicerTool::updateSliceRow(double zMm, double apMm, double mlMm, double d1Mm, double d2Mm, double rminMm,
+                                    double rmaxMm, double perimeterMm)
+{
+    const int r = rowOf(zMm);
+    if (r < 0)
+        return;
+    const double lengths[] = {apMm, mlMm, d1Mm, d2Mm, rminMm, rmaxMm};
+    for (int c = 1; c <= 6; ++c)
+        setLengthCell(sliceModel->item(r, c), lengths[c - 1]);
+    QStandardItem* perimeter = sliceModel->item(r, 7);
+    if (perimeterMm < kBrokenPerimeterMm) {
+        perimeter->setText(Lang::tr("hs_perimeter_error"));
+        perimeter->setForeground(QColor(QStringLiteral("#dc2626")));
+        perimeter->setToolTip(Lang::tr("hs_perimeter_error_tip"));
+    } else {
+        perimeter->setData(QVariant(), Qt::ForegroundRole);
+        setLengthCell(perimeter, perimeterMm);
+    }
 }
 
 void HeadSlicerTool::resetSlices()
 {
-    rows_.clear();
+    sliceModel->removeRows(0, sliceModel->rowCount());
+    volumeModel->removeRows(0, volumeModel->rowCount());
     volumes_ = Volumes {};
     focusedZ_ = -1.0;
+    if (editCheck->isChecked()) {
+        const QSignalBlocker blocker(editCheck);
+        editCheck->setChecked(false);
+    }
+    refreshFocusControls();
 }
 
 QList<double> HeadSlicerTool::sliceHeights() const
 {
     QList<double> heights;
-    for (const SliceRow& row : rows_)
-        heights.append(row.z);
+    for (int r = 0; r < sliceModel->rowCount(); ++r)
+        heights << sliceModel->item(r, 0)->data(kHeightRole).toDouble();
+    std::sort(heights.begin(), heights.end());
     return heights;
 }
 
-void HeadSlicerTool::setVolumes(const QList<double>& heights, const QList<double>& volumes,
-    const QList<double>& q1, const QList<double>& q2, const QList<double>& q3, const QList<double>& q4)
+QList<HeadSlicerTool::SliceRow> HeadSlicerTool::rows() const
 {
-    volumes_ = Volumes {heights, volumes, q1, q2, q3, q4};
+    QList<SliceRow> out;
+    for (int r = 0; r < sliceModel->rowCount(); ++r) {
+        SliceRow row;
+        row.z = sliceModel->item(r, 0)->data(kHeightRole).toDouble();
+        for (int c = 1; c < 8; ++c) {
+            const QVariant v = sliceModel->item(r, c)->data(kValueRole);
+            row.filled = row.filled || v.isValid();
+            row.values[static_cast<std::size_t>(c - 1)] = v.toDouble();
+        }
+        out << row;
+    }
+    return out;
 }
 
-void HeadSlicerTool::setFocusedZ(double z)
+void HeadSlicerTool::setVolumeRows(const QList<double>& heightsMm, const QList<double>& volumesMm3,
+                                   const QList<double>& q1Mm3, const QList<double>& q2Mm3,
+                                   const QList<double>& q3Mm3, const QList<double>& q4Mm3)
 {
-    if (std::abs(z - focusedZ_) <= 1e-4)
+    volumeModel->removeRows(0, volumeModel->rowCount());
+    volumes_ = Volumes {heightsMm, volumesMm3, q1Mm3, q2Mm3, q3Mm3, q4Mm3};
+    if (heightsMm.size() < 2 || volumesMm3.size() != heightsMm.size() - 1)
         return;
-    focusedZ_ = z;
-    emit focusedZChanged(z);
+    for (qsizetype i = 0; i + 1 < heightsMm.size(); ++i) {
+        QStandardItem* range = cell(QString());
+        range->setData(heightsMm[i], kValueRole);
+        range->setData(kRangeKind, kKindRole);
+        range->setData(heightsMm[i + 1], kUpperRole);
+        rewriteByKind(range);
+        volumeModel->appendRow({range, volumeCell(volumesMm3, i), volumeCell(q1Mm3, i), volumeCell(q2Mm3, i),
+                                volumeCell(q3Mm3, i), volumeCell(q4Mm3, i)});
+    }
+}
+
+void HeadSlicerTool::refreshUnitTexts()
+{
+    setHeaderTips();
+    for (int r = 0; r < sliceModel->rowCount(); ++r) {
+        QStandardItem* height = sliceModel->item(r, 0);
+        height->setText(formatLength(height->data(kHeightRole).toDouble()));
+        for (int c = 1; c < 8; ++c)
+            rewriteByKind(sliceModel->item(r, c));
+    }
+    for (int r = 0; r < volumeModel->rowCount(); ++r) {
+        for (int c = 0; c < 6; ++c)
+            rewriteByKind(volumeModel->item(r, c));
+    }
+}
+
+double HeadSlicerTool::selectedZ() const
+{
+    QItemSelectionModel* selection = sliceTable->selectionModel();
+    if (!selection)
+        return -1.0;
+    const QModelIndexList rows = selection->selectedRows();
+    if (rows.isEmpty())
+        return -1.0;
+    return sliceModel->item(rows.first().row(), 0)->data(kHeightRole).toDouble();
+}
+
+void HeadSlicerTool::setFocusedZ(double zMm)
+{
+    if (std::abs(zMm - focusedZ_) <= 1e-4)
+        return;
+    focusedZ_ = zMm;
+    emit focusedZChanged(zMm);
+}
+
+void HeadSlicerTool::refreshFocusControls()
+{
+    const double s = selectedZ();
+    const double f = focusedZ_;
+    previewButton->setEnabled(s >= 0.0);
+    deleteButton->setEnabled(s >= 0.0);
+    editCheck->setEnabled(s >= 0.0 || f >= 0.0);
+    const QSignalBlocker blocker(previewButton);
+    previewButton->setChecked(s >= 0.0 && f >= 0.0 && std::abs(f - s) < kSameSliceMm);
+}
+
+void HeadSlicerTool::focusOn(double zMm)
+{
+    setFocusedZ(zMm);
+    emit focusSliceRequested(zMm);
+    publishPreview(true, zMm);
+}
+
+void HeadSlicerTool::onPreviewClicked()
+{
+    const double s = selectedZ();
+    if (s < 0.0) {
+        refreshFocusControls();
+        return;
+    }
+    if (focusedZ_ >= 0.0 && std::abs(focusedZ_ - s) < kSameSliceMm) {
+        setFocusedZ(-1.0);
+        emit unfocusSliceRequested();
+        publishPreview(false, -1.0);
+    } else {
+        focusOn(s);
+    }
+    refreshFocusControls();
+}
+
+void HeadSlicerTool::onEditToggled(bool on)
+{
+    if (on) {
+        const double s = selectedZ();
+        const double f = focusedZ_;
+        if (f < 0.0 || (s >= 0.0 && std::abs(s - f) >= kSameSliceMm)) {
+            if (s < 0.0) {
+                const QSignalBlocker blocker(editCheck);
+                editCheck->setChecked(false);
+                return;
+            }
+            focusOn(s);
+            refreshFocusControls();
+        }
+    }
+    emit headSlicerEditModeToggled(on);
+    if (auto bus = EventBus::TryGetInstance())
+        bus->publish(HeadSlicerEditModeChangedEvent {on});
+}
+
+void HeadSlicerTool::setCoordinatesChecked(bool checked)
+{
+    const QSignalBlocker blocker(coordinatesButton);
+    coordinatesButton->setChecked(checked);
 }
 
 void HeadSlicerTool::setBusyText(const QString& text)
 {
     busyText_ = text;
-    busyLabel_->setText(QStringLiteral("\u231B ") + text);
-    busyLabel_->setVisible(!text.isEmpty());
-}
-
-void HeadSlicerTool::setCoordinateAxesChecked(bool checked)
-{
-    coordinateAxesChecked_ = checked;
+    busyLabel->setText(QStringLiteral("\u231B ") + text);
+    busyLabel->setVisible(!text.isEmpty());
 }
