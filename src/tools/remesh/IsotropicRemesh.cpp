@@ -60,6 +60,9 @@ public:
     std::vector<std::uint8_t> vertexUsed;
     std::vector<std::uint8_t> vertexLocked;
     std::vector<std::vector<int>> vertexTriangles;
+    /// Set where a vertex's triangle list may hold dead, foreign or repeated
+    /// records; a clean list is left alone by `compact`.
+    std::vector<std::uint8_t> vertexListDirty;
     std::int64_t liveTriangleCount = 0;
     std::size_t maxTriangleRecords = 0;
 
@@ -116,6 +119,9 @@ private:
 
 void IsotropicRemesher::compact(int v)
 {
+    if (!vertexListDirty[v])
+        return;
+    vertexListDirty[v] = 0;
     auto& list = vertexTriangles[v];
     std::size_t kept = 0;
     for (std::size_t r = 0; r < list.size(); ++r) {
@@ -187,17 +193,32 @@ bool IsotropicRemesher::build(vtkPolyData* input)
     vertexUsed.assign(points.size(), 0);
     vertexLocked.assign(points.size(), 0);
     vertexTriangles.assign(points.size(), {});
+    vertexListDirty.assign(points.size(), 1);
 
     vtkCellArray* polys = input->GetPolys();
     const vtkIdType cells = polys ? polys->GetNumberOfCells() : 0;
     triangles.reserve(static_cast<std::size_t>(cells));
     triangleAlive.reserve(static_cast<std::size_t>(cells));
+    // 64-bit storage is read in place; other storage goes through an id list
+    // (the cell array's own scratch cell is not safe to share between calls).
+    const bool direct = polys && polys->IsStorage64Bit();
+    const vtkIdType* offsets = direct ? polys->GetOffsetsArray64()->GetPointer(0) : nullptr;
+    const vtkIdType* connectivity = direct ? polys->GetConnectivityArray64()->GetPointer(0) : nullptr;
     auto ids = vtkSmartPointer<vtkIdList>::New();
     for (vtkIdType c = 0; c < cells; ++c) {
-        polys->GetCellAtId(c, ids);
-        if (ids->GetNumberOfIds() != 3)
+        vtkIdType size = 0;
+        const vtkIdType* cell = nullptr;
+        if (direct) {
+            size = offsets[c + 1] - offsets[c];
+            cell = connectivity + offsets[c];
+        } else {
+            polys->GetCellAtId(c, ids);
+            size = ids->GetNumberOfIds();
+            cell = ids->GetPointer(0);
+        }
+        if (size != 3)
             continue;
-        const vtkIdType a = ids->GetId(0), b = ids->GetId(1), d = ids->GetId(2);
+        const vtkIdType a = cell[0], b = cell[1], d = cell[2];
         if (a == b || b == d || a == d || a < 0 || b < 0 || d < 0 || a >= pointCount || b >= pointCount
             || d >= pointCount)
             continue;
@@ -265,6 +286,7 @@ void IsotropicRemesher::splitEdge(int a, int b, const EdgeFaces& faces, double l
     vertexUsed.push_back(1);
     vertexLocked.push_back(faces.count == 1 ? 1 : 0);
     vertexTriangles.emplace_back();
+    vertexListDirty.push_back(0);
 
     int opposite[2] = {-1, -1};
     for (int k = 0; k < faces.count; ++k) {
@@ -275,6 +297,7 @@ void IsotropicRemesher::splitEdge(int a, int b, const EdgeFaces& faces, double l
             ++i;
         const int x = tri[i], y = tri[(i + 1) % 3], o = tri[(i + 2) % 3];
         triangleAlive[t] = 0;
+        vertexListDirty[x] = vertexListDirty[y] = vertexListDirty[o] = 1;
         --liveTriangleCount;
         addTriangle(x, m, o);
         addTriangle(m, y, o);
@@ -342,6 +365,9 @@ int IsotropicRemesher::tryCollapse(
     }
     triangleAlive[t1] = 0;
     triangleAlive[t2] = 0;
+    for (int t : {t1, t2})
+        for (int c : triangles[t])
+            vertexListDirty[c] = 1;
     liveTriangleCount -= 2;
     for (int t : vertexTriangles[from]) {
         if (t == t1 || t == t2)
@@ -554,6 +580,7 @@ bool IsotropicRemesher::tryFlip(int a, int b, std::vector<int>& valence)
     }
     if (!flipKeepsOrientation(a, b, c, d, q.tA, q.tB))
         return false;
+    vertexListDirty[a] = vertexListDirty[b] = vertexListDirty[c] = vertexListDirty[d] = 1;
     triangles[q.tA] = {a, d, c};
     triangles[q.tB] = {d, b, c};
     vertexTriangles[d].push_back(q.tA);
