@@ -4,12 +4,12 @@
 #include <tbb/parallel_sort.h>
 
 #include "tools/remesh/IsotropicRemesh.h"
+#include "tools/remesh/ClosestTriangleGrid.h"
 #include "tools/remesh/RemeshInput.h"
 #include "tools/remesh/RemeshMath.h"
 #include "tools/remesh/VertexColorTransfer.h"
 
 #include <vtkCellArray.h>
-#include <vtkGenericCell.h>
 #include <vtkIdList.h>
 #include <vtkIdTypeArray.h>
 #include <vtkPoints.h>
@@ -21,10 +21,12 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <queue>
 #include <vector>
 
+using remesh_detail::ClosestTriangleGrid;
 using remesh_detail::copyOf;
 using remesh_math::Vec3;
 
@@ -65,6 +67,8 @@ public:
     std::vector<std::uint8_t> vertexListDirty;
     std::int64_t liveTriangleCount = 0;
     std::size_t maxTriangleRecords = 0;
+    /// Every 3-point cell of the input with valid ids (degenerate ones too): the surface projected onto.
+    std::vector<std::array<int, 3>> sourceTriangles;
 
     bool build(vtkPolyData* input);
     void lockVertices();
@@ -74,7 +78,7 @@ public:
     void collapsePass(double low, double high);
     void flipPass();
     void tangentialRelaxation();
-    void projectToSurface(vtkStaticCellLocator* locator);
+    void projectToSurface(const ClosestTriangleGrid& surface);
     vtkSmartPointer<vtkPolyData> output() const;
 
 private:
@@ -219,8 +223,10 @@ bool IsotropicRemesher::build(vtkPolyData* input)
         if (size != 3)
             continue;
         const vtkIdType a = cell[0], b = cell[1], d = cell[2];
-        if (a == b || b == d || a == d || a < 0 || b < 0 || d < 0 || a >= pointCount || b >= pointCount
-            || d >= pointCount)
+        if (a < 0 || b < 0 || d < 0 || a >= pointCount || b >= pointCount || d >= pointCount)
+            continue;
+        sourceTriangles.push_back({static_cast<int>(a), static_cast<int>(b), static_cast<int>(d)});
+        if (a == b || b == d || a == d)
             continue;
         addTriangle(static_cast<int>(a), static_cast<int>(b), static_cast<int>(d));
         vertexUsed[a] = vertexUsed[b] = vertexUsed[d] = 1;
@@ -675,23 +681,14 @@ void IsotropicRemesher::tangentialRelaxation()
     }
 }
 
-void IsotropicRemesher::projectToSurface(vtkStaticCellLocator* locator)
+void IsotropicRemesher::projectToSurface(const ClosestTriangleGrid& surface)
 {
-    tbb::enumerable_thread_specific<vtkSmartPointer<vtkGenericCell>> cells(
-        [] { return vtkSmartPointer<vtkGenericCell>::New(); });
+    if (surface.empty())
+        return;
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, points.size(), kGrain / 4), [&](const auto& r) {
-        vtkGenericCell* cell = cells.local();
-        for (std::size_t v = r.begin(); v != r.end(); ++v) {
-            if (!vertexUsed[v] || vertexLocked[v])
-                continue;
-            double closest[3];
-            vtkIdType cellId = -1;
-            int subId = 0;
-            double dist2 = 0.0;
-            locator->FindClosestPoint(points[v].data(), closest, cell, cellId, subId, dist2);
-            if (cellId >= 0)
-                points[v] = {closest[0], closest[1], closest[2]};
-        }
+        for (std::size_t v = r.begin(); v != r.end(); ++v)
+            if (vertexUsed[v] && !vertexLocked[v])
+                points[v] = surface.closestPoint(points[v]);
     });
 }
 
@@ -753,10 +750,7 @@ vtkSmartPointer<vtkPolyData> remeshWorkingInput(const IsotropicRemeshParams& par
     if (stats)
         stats->targetEdgeLength = target;
 
-    working->BuildCells();
-    auto locator = vtkSmartPointer<vtkStaticCellLocator>::New();
-    locator->SetDataSet(working);
-    locator->BuildLocator();
+    const ClosestTriangleGrid surface(mesh.points, std::move(mesh.sourceTriangles));
     const double high = target * 4.0 / 3.0;
     const double low = target * 0.8;
 
@@ -766,14 +760,20 @@ vtkSmartPointer<vtkPolyData> remeshWorkingInput(const IsotropicRemeshParams& par
         mesh.collapsePass(low, high);
         mesh.flipPass();
         mesh.tangentialRelaxation();
-        mesh.projectToSurface(locator);
+        mesh.projectToSurface(surface);
     }
 
     auto result = mesh.output();
     if (result->GetNumberOfCells() == 0)
         return copyOf(input);
     result->BuildLinks();
-    remesh_detail::transferVertexColors(working, result, locator);
+    if (remesh_detail::hasTransferableColors(working)) {
+        working->BuildCells();
+        auto locator = vtkSmartPointer<vtkStaticCellLocator>::New();
+        locator->SetDataSet(working);
+        locator->BuildLocator();
+        remesh_detail::transferVertexColors(working, result, locator);
+    }
     if (stats) {
         stats->outputPoints = result->GetNumberOfPoints();
         stats->outputCells = result->GetNumberOfCells();
