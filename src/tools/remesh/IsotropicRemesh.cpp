@@ -10,6 +10,7 @@
 #include "tools/remesh/VertexColorTransfer.h"
 
 #include <vtkCellArray.h>
+#include <vtkFloatArray.h>
 #include <vtkIdList.h>
 #include <vtkIdTypeArray.h>
 #include <vtkPoints.h>
@@ -192,11 +193,12 @@ bool IsotropicRemesher::build(vtkPolyData* input)
     if (pointCount < 1 || static_cast<std::size_t>(pointCount) > kMaxPoints || input->GetNumberOfCells() < 1)
         return false;
     points.resize(static_cast<std::size_t>(pointCount));
-    for (vtkIdType i = 0; i < pointCount; ++i)
-        input->GetPoint(i, points[static_cast<std::size_t>(i)].data());
+    tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, pointCount, kGrain), [&](const auto& r) {
+        for (vtkIdType i = r.begin(); i != r.end(); ++i)
+            input->GetPoint(i, points[static_cast<std::size_t>(i)].data());
+    });
     vertexUsed.assign(points.size(), 0);
     vertexLocked.assign(points.size(), 0);
-    vertexTriangles.assign(points.size(), {});
     vertexListDirty.assign(points.size(), 1);
 
     vtkCellArray* polys = input->GetPolys();
@@ -228,9 +230,22 @@ bool IsotropicRemesher::build(vtkPolyData* input)
         sourceTriangles.push_back({static_cast<int>(a), static_cast<int>(b), static_cast<int>(d)});
         if (a == b || b == d || a == d)
             continue;
-        addTriangle(static_cast<int>(a), static_cast<int>(b), static_cast<int>(d));
+        triangles.push_back({static_cast<int>(a), static_cast<int>(b), static_cast<int>(d)});
         vertexUsed[a] = vertexUsed[b] = vertexUsed[d] = 1;
     }
+    // Vertex-triangle lists sized once, filled in triangle order.
+    std::vector<int> uses(points.size(), 0);
+    for (const auto& tri : triangles)
+        for (int c : tri)
+            ++uses[c];
+    vertexTriangles.resize(points.size());
+    for (std::size_t v = 0; v < points.size(); ++v)
+        vertexTriangles[v].reserve(static_cast<std::size_t>(uses[v]) + 2);
+    for (std::size_t t = 0; t < triangles.size(); ++t)
+        for (int c : triangles[t])
+            vertexTriangles[c].push_back(static_cast<int>(t));
+    triangleAlive.assign(triangles.size(), 1);
+    liveTriangleCount = static_cast<std::int64_t>(triangles.size());
     maxTriangleRecords = std::max<std::size_t>(4'000'000, 8 * triangles.size());
     return !triangles.empty();
 }
@@ -263,22 +278,42 @@ void IsotropicRemesher::lockVertices()
 
 std::vector<EdgeKey> IsotropicRemesher::collectEdges() const
 {
-    std::vector<int> alive;
-    alive.reserve(static_cast<std::size_t>(liveTriangleCount));
-    for (std::size_t t = 0; t < triangles.size(); ++t)
-        if (triangleAlive[t])
-            alive.push_back(static_cast<int>(t));
-    std::vector<EdgeKey> keys(3 * alive.size());
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, alive.size(), kGrain), [&](const auto& r) {
-        for (std::size_t i = r.begin(); i != r.end(); ++i) {
-            const auto& tri = triangles[alive[i]];
-            keys[3 * i] = edgeKey(tri[0], tri[1]);
-            keys[3 * i + 1] = edgeKey(tri[1], tri[2]);
-            keys[3 * i + 2] = edgeKey(tri[2], tri[0]);
+    // Each vertex lists its edges to higher-numbered neighbours, read from its
+    // triangle list without compacting it; laid out vertex by vertex, the keys
+    // come out sorted and unique without a global sort.
+    const std::size_t n = points.size();
+    auto higherNeighbours = [&](std::size_t v, std::vector<int>& out) {
+        out.clear();
+        for (int t : vertexTriangles[v]) {
+            if (!triangleAlive[t] || !contains(t, static_cast<int>(v)))
+                continue;
+            for (int c : triangles[t])
+                if (c > static_cast<int>(v))
+                    out.push_back(c);
+        }
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    };
+    std::vector<std::size_t> start(n + 1, 0);
+    tbb::enumerable_thread_specific<std::vector<int>> scratch;
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kGrain), [&](const auto& r) {
+        auto& around = scratch.local();
+        for (std::size_t v = r.begin(); v != r.end(); ++v) {
+            higherNeighbours(v, around);
+            start[v + 1] = around.size();
         }
     });
-    tbb::parallel_sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    for (std::size_t v = 0; v < n; ++v)
+        start[v + 1] += start[v];
+    std::vector<EdgeKey> keys(start[n]);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kGrain), [&](const auto& r) {
+        auto& around = scratch.local();
+        for (std::size_t v = r.begin(); v != r.end(); ++v) {
+            higherNeighbours(v, around);
+            for (std::size_t i = 0; i < around.size(); ++i)
+                keys[start[v] + i] = edgeKey(static_cast<int>(v), around[i]);
+        }
+    });
     return keys;
 }
 
@@ -703,26 +738,35 @@ vtkSmartPointer<vtkPolyData> IsotropicRemesher::output() const
     for (auto& id : newId)
         if (id == 0)
             id = next++;
+    auto coordinates = vtkSmartPointer<vtkFloatArray>::New();
+    coordinates->SetNumberOfComponents(3);
+    coordinates->SetNumberOfTuples(next);
+    float* xyz = coordinates->GetPointer(0);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, points.size(), kGrain), [&](const auto& r) {
+        for (std::size_t v = r.begin(); v != r.end(); ++v)
+            if (newId[v] >= 0)
+                for (int k = 0; k < 3; ++k)
+                    xyz[3 * newId[v] + k] = static_cast<float>(points[v][k]);
+    });
     auto outPoints = vtkSmartPointer<vtkPoints>::New();
-    outPoints->SetNumberOfPoints(next);
-    for (std::size_t v = 0; v < points.size(); ++v)
-        if (newId[v] >= 0)
-            outPoints->SetPoint(newId[v], points[v].data());
+    outPoints->SetData(coordinates);
 
     auto offsets = vtkSmartPointer<vtkIdTypeArray>::New();
     auto connectivity = vtkSmartPointer<vtkIdTypeArray>::New();
     offsets->SetNumberOfValues(liveTriangleCount + 1);
     connectivity->SetNumberOfValues(3 * liveTriangleCount);
+    vtkIdType* offset = offsets->GetPointer(0);
+    vtkIdType* corner = connectivity->GetPointer(0);
     vtkIdType cell = 0;
     for (std::size_t t = 0; t < triangles.size(); ++t) {
         if (!triangleAlive[t])
             continue;
-        offsets->SetValue(cell, 3 * cell);
+        offset[cell] = 3 * cell;
         for (int k = 0; k < 3; ++k)
-            connectivity->SetValue(3 * cell + k, newId[triangles[t][k]]);
+            corner[3 * cell + k] = newId[triangles[t][k]];
         ++cell;
     }
-    offsets->SetValue(cell, 3 * cell);
+    offset[cell] = 3 * cell;
     auto polys = vtkSmartPointer<vtkCellArray>::New();
     polys->SetData(offsets, connectivity);
     auto result = vtkSmartPointer<vtkPolyData>::New();
