@@ -252,28 +252,34 @@ bool IsotropicRemesher::build(vtkPolyData* input)
 
 void IsotropicRemesher::lockVertices()
 {
-    // (key, orientation) of every directed edge; an edge that is not used by
-    // exactly two triangles in opposite directions locks both ends.
-    std::vector<std::pair<EdgeKey, std::uint8_t>> directed(3 * triangles.size());
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, triangles.size(), kGrain), [&](const auto& r) {
-        for (std::size_t t = r.begin(); t != r.end(); ++t)
-            for (int k = 0; k < 3; ++k) {
-                const int from = triangles[t][k], to = triangles[t][(k + 1) % 3];
-                directed[3 * t + k] = {edgeKey(from, to), static_cast<std::uint8_t>(from < to)};
+    // A vertex is locked when one of its edges is not used by exactly two
+    // triangles in opposite directions. Each vertex judges its own edges from
+    // its triangle list (the edge's other end sees the same triangles).
+    tbb::enumerable_thread_specific<std::vector<std::pair<int, std::uint8_t>>> scratch;
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, points.size(), kGrain), [&](const auto& r) {
+        auto& edges = scratch.local();
+        for (std::size_t i = r.begin(); i != r.end(); ++i) {
+            const int v = static_cast<int>(i);
+            edges.clear();
+            for (int t : vertexTriangles[v]) {
+                const auto& tri = triangles[t];
+                const int k = tri[0] == v ? 0 : (tri[1] == v ? 1 : 2);
+                edges.push_back({tri[(k + 1) % 3], 1}); // leaves v
+                edges.push_back({tri[(k + 2) % 3], 0}); // enters v
             }
-    });
-    tbb::parallel_sort(directed.begin(), directed.end());
-    for (std::size_t i = 0; i < directed.size();) {
-        std::size_t j = i + 1;
-        while (j < directed.size() && directed[j].first == directed[i].first)
-            ++j;
-        const bool manifoldPair = (j - i == 2) && directed[i].second != directed[i + 1].second;
-        if (!manifoldPair) {
-            vertexLocked[keyLow(directed[i].first)] = 1;
-            vertexLocked[keyHigh(directed[i].first)] = 1;
+            std::sort(edges.begin(), edges.end());
+            for (std::size_t e = 0; e < edges.size();) {
+                std::size_t f = e + 1;
+                while (f < edges.size() && edges[f].first == edges[e].first)
+                    ++f;
+                if (!(f - e == 2 && edges[e].second != edges[e + 1].second)) {
+                    vertexLocked[v] = 1;
+                    break;
+                }
+                e = f;
+            }
         }
-        i = j;
-    }
+    });
 }
 
 std::vector<EdgeKey> IsotropicRemesher::collectEdges() const
