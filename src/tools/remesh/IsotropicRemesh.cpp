@@ -370,6 +370,14 @@ void IsotropicRemesher::splitPass(double high)
         if (l > high)
             initial.push_back({l, k});
     }
+    // Room for the splits already known (each adds a vertex and up to four triangles).
+    points.reserve(points.size() + initial.size());
+    vertexUsed.reserve(points.size() + initial.size());
+    vertexLocked.reserve(points.size() + initial.size());
+    vertexTriangles.reserve(points.size() + initial.size());
+    vertexListDirty.reserve(points.size() + initial.size());
+    triangles.reserve(triangles.size() + 4 * initial.size());
+    triangleAlive.reserve(triangles.size() + 4 * initial.size());
     // Longest first; among equal lengths the larger key first.
     std::priority_queue<std::pair<double, EdgeKey>> heap(
         std::less<std::pair<double, EdgeKey>>(), std::move(initial));
