@@ -4,12 +4,13 @@
 #include <tbb/parallel_sort.h>
 
 #include "tools/remesh/IsotropicRemesh.h"
+#include "tools/remesh/ClosestTriangleGrid.h"
 #include "tools/remesh/RemeshInput.h"
 #include "tools/remesh/RemeshMath.h"
 #include "tools/remesh/VertexColorTransfer.h"
 
 #include <vtkCellArray.h>
-#include <vtkGenericCell.h>
+#include <vtkFloatArray.h>
 #include <vtkIdList.h>
 #include <vtkIdTypeArray.h>
 #include <vtkPoints.h>
@@ -21,10 +22,12 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <queue>
 #include <vector>
 
+using remesh_detail::ClosestTriangleGrid;
 using remesh_detail::copyOf;
 using remesh_math::Vec3;
 
@@ -60,8 +63,13 @@ public:
     std::vector<std::uint8_t> vertexUsed;
     std::vector<std::uint8_t> vertexLocked;
     std::vector<std::vector<int>> vertexTriangles;
+    /// Set where a vertex's triangle list may hold dead, foreign or repeated
+    /// records; a clean list is left alone by `compact`.
+    std::vector<std::uint8_t> vertexListDirty;
     std::int64_t liveTriangleCount = 0;
     std::size_t maxTriangleRecords = 0;
+    /// Every 3-point cell of the input with valid ids (degenerate ones too): the surface projected onto.
+    std::vector<std::array<int, 3>> sourceTriangles;
 
     bool build(vtkPolyData* input);
     void lockVertices();
@@ -71,7 +79,7 @@ public:
     void collapsePass(double low, double high);
     void flipPass();
     void tangentialRelaxation();
-    void projectToSurface(vtkStaticCellLocator* locator);
+    void projectToSurface(const ClosestTriangleGrid& surface);
     vtkSmartPointer<vtkPolyData> output() const;
 
 private:
@@ -116,6 +124,9 @@ private:
 
 void IsotropicRemesher::compact(int v)
 {
+    if (!vertexListDirty[v])
+        return;
+    vertexListDirty[v] = 0;
     auto& list = vertexTriangles[v];
     std::size_t kept = 0;
     for (std::size_t r = 0; r < list.size(); ++r) {
@@ -182,76 +193,133 @@ bool IsotropicRemesher::build(vtkPolyData* input)
     if (pointCount < 1 || static_cast<std::size_t>(pointCount) > kMaxPoints || input->GetNumberOfCells() < 1)
         return false;
     points.resize(static_cast<std::size_t>(pointCount));
-    for (vtkIdType i = 0; i < pointCount; ++i)
-        input->GetPoint(i, points[static_cast<std::size_t>(i)].data());
+    tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, pointCount, kGrain), [&](const auto& r) {
+        for (vtkIdType i = r.begin(); i != r.end(); ++i)
+            input->GetPoint(i, points[static_cast<std::size_t>(i)].data());
+    });
     vertexUsed.assign(points.size(), 0);
     vertexLocked.assign(points.size(), 0);
-    vertexTriangles.assign(points.size(), {});
+    vertexListDirty.assign(points.size(), 1);
 
     vtkCellArray* polys = input->GetPolys();
     const vtkIdType cells = polys ? polys->GetNumberOfCells() : 0;
     triangles.reserve(static_cast<std::size_t>(cells));
     triangleAlive.reserve(static_cast<std::size_t>(cells));
+    // 64-bit storage is read in place; other storage goes through an id list
+    // (the cell array's own scratch cell is not safe to share between calls).
+    const bool direct = polys && polys->IsStorage64Bit();
+    const vtkIdType* offsets = direct ? polys->GetOffsetsArray64()->GetPointer(0) : nullptr;
+    const vtkIdType* connectivity = direct ? polys->GetConnectivityArray64()->GetPointer(0) : nullptr;
     auto ids = vtkSmartPointer<vtkIdList>::New();
     for (vtkIdType c = 0; c < cells; ++c) {
-        polys->GetCellAtId(c, ids);
-        if (ids->GetNumberOfIds() != 3)
+        vtkIdType size = 0;
+        const vtkIdType* cell = nullptr;
+        if (direct) {
+            size = offsets[c + 1] - offsets[c];
+            cell = connectivity + offsets[c];
+        } else {
+            polys->GetCellAtId(c, ids);
+            size = ids->GetNumberOfIds();
+            cell = ids->GetPointer(0);
+        }
+        if (size != 3)
             continue;
-        const vtkIdType a = ids->GetId(0), b = ids->GetId(1), d = ids->GetId(2);
-        if (a == b || b == d || a == d || a < 0 || b < 0 || d < 0 || a >= pointCount || b >= pointCount
-            || d >= pointCount)
+        const vtkIdType a = cell[0], b = cell[1], d = cell[2];
+        if (a < 0 || b < 0 || d < 0 || a >= pointCount || b >= pointCount || d >= pointCount)
             continue;
-        addTriangle(static_cast<int>(a), static_cast<int>(b), static_cast<int>(d));
+        sourceTriangles.push_back({static_cast<int>(a), static_cast<int>(b), static_cast<int>(d)});
+        if (a == b || b == d || a == d)
+            continue;
+        triangles.push_back({static_cast<int>(a), static_cast<int>(b), static_cast<int>(d)});
         vertexUsed[a] = vertexUsed[b] = vertexUsed[d] = 1;
     }
+    // Vertex-triangle lists sized once, filled in triangle order.
+    std::vector<int> uses(points.size(), 0);
+    for (const auto& tri : triangles)
+        for (int c : tri)
+            ++uses[c];
+    vertexTriangles.resize(points.size());
+    for (std::size_t v = 0; v < points.size(); ++v)
+        vertexTriangles[v].reserve(static_cast<std::size_t>(uses[v]) + 2);
+    for (std::size_t t = 0; t < triangles.size(); ++t)
+        for (int c : triangles[t])
+            vertexTriangles[c].push_back(static_cast<int>(t));
+    triangleAlive.assign(triangles.size(), 1);
+    liveTriangleCount = static_cast<std::int64_t>(triangles.size());
     maxTriangleRecords = std::max<std::size_t>(4'000'000, 8 * triangles.size());
     return !triangles.empty();
 }
 
 void IsotropicRemesher::lockVertices()
 {
-    // (key, orientation) of every directed edge; an edge that is not used by
-    // exactly two triangles in opposite directions locks both ends.
-    std::vector<std::pair<EdgeKey, std::uint8_t>> directed(3 * triangles.size());
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, triangles.size(), kGrain), [&](const auto& r) {
-        for (std::size_t t = r.begin(); t != r.end(); ++t)
-            for (int k = 0; k < 3; ++k) {
-                const int from = triangles[t][k], to = triangles[t][(k + 1) % 3];
-                directed[3 * t + k] = {edgeKey(from, to), static_cast<std::uint8_t>(from < to)};
+    // A vertex is locked when one of its edges is not used by exactly two
+    // triangles in opposite directions. Each vertex judges its own edges from
+    // its triangle list (the edge's other end sees the same triangles).
+    tbb::enumerable_thread_specific<std::vector<std::pair<int, std::uint8_t>>> scratch;
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, points.size(), kGrain), [&](const auto& r) {
+        auto& edges = scratch.local();
+        for (std::size_t i = r.begin(); i != r.end(); ++i) {
+            const int v = static_cast<int>(i);
+            edges.clear();
+            for (int t : vertexTriangles[v]) {
+                const auto& tri = triangles[t];
+                const int k = tri[0] == v ? 0 : (tri[1] == v ? 1 : 2);
+                edges.push_back({tri[(k + 1) % 3], 1}); // leaves v
+                edges.push_back({tri[(k + 2) % 3], 0}); // enters v
             }
-    });
-    tbb::parallel_sort(directed.begin(), directed.end());
-    for (std::size_t i = 0; i < directed.size();) {
-        std::size_t j = i + 1;
-        while (j < directed.size() && directed[j].first == directed[i].first)
-            ++j;
-        const bool manifoldPair = (j - i == 2) && directed[i].second != directed[i + 1].second;
-        if (!manifoldPair) {
-            vertexLocked[keyLow(directed[i].first)] = 1;
-            vertexLocked[keyHigh(directed[i].first)] = 1;
+            std::sort(edges.begin(), edges.end());
+            for (std::size_t e = 0; e < edges.size();) {
+                std::size_t f = e + 1;
+                while (f < edges.size() && edges[f].first == edges[e].first)
+                    ++f;
+                if (!(f - e == 2 && edges[e].second != edges[e + 1].second)) {
+                    vertexLocked[v] = 1;
+                    break;
+                }
+                e = f;
+            }
         }
-        i = j;
-    }
+    });
 }
 
 std::vector<EdgeKey> IsotropicRemesher::collectEdges() const
 {
-    std::vector<int> alive;
-    alive.reserve(static_cast<std::size_t>(liveTriangleCount));
-    for (std::size_t t = 0; t < triangles.size(); ++t)
-        if (triangleAlive[t])
-            alive.push_back(static_cast<int>(t));
-    std::vector<EdgeKey> keys(3 * alive.size());
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, alive.size(), kGrain), [&](const auto& r) {
-        for (std::size_t i = r.begin(); i != r.end(); ++i) {
-            const auto& tri = triangles[alive[i]];
-            keys[3 * i] = edgeKey(tri[0], tri[1]);
-            keys[3 * i + 1] = edgeKey(tri[1], tri[2]);
-            keys[3 * i + 2] = edgeKey(tri[2], tri[0]);
+    // Each vertex lists its edges to higher-numbered neighbours, read from its
+    // triangle list without compacting it; laid out vertex by vertex, the keys
+    // come out sorted and unique without a global sort.
+    const std::size_t n = points.size();
+    auto higherNeighbours = [&](std::size_t v, std::vector<int>& out) {
+        out.clear();
+        for (int t : vertexTriangles[v]) {
+            if (!triangleAlive[t] || !contains(t, static_cast<int>(v)))
+                continue;
+            for (int c : triangles[t])
+                if (c > static_cast<int>(v))
+                    out.push_back(c);
+        }
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    };
+    std::vector<std::size_t> start(n + 1, 0);
+    tbb::enumerable_thread_specific<std::vector<int>> scratch;
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kGrain), [&](const auto& r) {
+        auto& around = scratch.local();
+        for (std::size_t v = r.begin(); v != r.end(); ++v) {
+            higherNeighbours(v, around);
+            start[v + 1] = around.size();
         }
     });
-    tbb::parallel_sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    for (std::size_t v = 0; v < n; ++v)
+        start[v + 1] += start[v];
+    std::vector<EdgeKey> keys(start[n]);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kGrain), [&](const auto& r) {
+        auto& around = scratch.local();
+        for (std::size_t v = r.begin(); v != r.end(); ++v) {
+            higherNeighbours(v, around);
+            for (std::size_t i = 0; i < around.size(); ++i)
+                keys[start[v] + i] = edgeKey(static_cast<int>(v), around[i]);
+        }
+    });
     return keys;
 }
 
@@ -265,6 +333,7 @@ void IsotropicRemesher::splitEdge(int a, int b, const EdgeFaces& faces, double l
     vertexUsed.push_back(1);
     vertexLocked.push_back(faces.count == 1 ? 1 : 0);
     vertexTriangles.emplace_back();
+    vertexListDirty.push_back(0);
 
     int opposite[2] = {-1, -1};
     for (int k = 0; k < faces.count; ++k) {
@@ -275,6 +344,7 @@ void IsotropicRemesher::splitEdge(int a, int b, const EdgeFaces& faces, double l
             ++i;
         const int x = tri[i], y = tri[(i + 1) % 3], o = tri[(i + 2) % 3];
         triangleAlive[t] = 0;
+        vertexListDirty[x] = vertexListDirty[y] = vertexListDirty[o] = 1;
         --liveTriangleCount;
         addTriangle(x, m, o);
         addTriangle(m, y, o);
@@ -300,6 +370,14 @@ void IsotropicRemesher::splitPass(double high)
         if (l > high)
             initial.push_back({l, k});
     }
+    // Room for the splits already known (each adds a vertex and up to four triangles).
+    points.reserve(points.size() + initial.size());
+    vertexUsed.reserve(points.size() + initial.size());
+    vertexLocked.reserve(points.size() + initial.size());
+    vertexTriangles.reserve(points.size() + initial.size());
+    vertexListDirty.reserve(points.size() + initial.size());
+    triangles.reserve(triangles.size() + 4 * initial.size());
+    triangleAlive.reserve(triangles.size() + 4 * initial.size());
     // Longest first; among equal lengths the larger key first.
     std::priority_queue<std::pair<double, EdgeKey>> heap(
         std::less<std::pair<double, EdgeKey>>(), std::move(initial));
@@ -342,6 +420,9 @@ int IsotropicRemesher::tryCollapse(
     }
     triangleAlive[t1] = 0;
     triangleAlive[t2] = 0;
+    for (int t : {t1, t2})
+        for (int c : triangles[t])
+            vertexListDirty[c] = 1;
     liveTriangleCount -= 2;
     for (int t : vertexTriangles[from]) {
         if (t == t1 || t == t2)
@@ -554,6 +635,7 @@ bool IsotropicRemesher::tryFlip(int a, int b, std::vector<int>& valence)
     }
     if (!flipKeepsOrientation(a, b, c, d, q.tA, q.tB))
         return false;
+    vertexListDirty[a] = vertexListDirty[b] = vertexListDirty[c] = vertexListDirty[d] = 1;
     triangles[q.tA] = {a, d, c};
     triangles[q.tB] = {d, b, c};
     vertexTriangles[d].push_back(q.tA);
@@ -648,23 +730,14 @@ void IsotropicRemesher::tangentialRelaxation()
     }
 }
 
-void IsotropicRemesher::projectToSurface(vtkStaticCellLocator* locator)
+void IsotropicRemesher::projectToSurface(const ClosestTriangleGrid& surface)
 {
-    tbb::enumerable_thread_specific<vtkSmartPointer<vtkGenericCell>> cells(
-        [] { return vtkSmartPointer<vtkGenericCell>::New(); });
+    if (surface.empty())
+        return;
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, points.size(), kGrain / 4), [&](const auto& r) {
-        vtkGenericCell* cell = cells.local();
-        for (std::size_t v = r.begin(); v != r.end(); ++v) {
-            if (!vertexUsed[v] || vertexLocked[v])
-                continue;
-            double closest[3];
-            vtkIdType cellId = -1;
-            int subId = 0;
-            double dist2 = 0.0;
-            locator->FindClosestPoint(points[v].data(), closest, cell, cellId, subId, dist2);
-            if (cellId >= 0)
-                points[v] = {closest[0], closest[1], closest[2]};
-        }
+        for (std::size_t v = r.begin(); v != r.end(); ++v)
+            if (vertexUsed[v] && !vertexLocked[v])
+                points[v] = surface.closestPoint(points[v]);
     });
 }
 
@@ -679,26 +752,35 @@ vtkSmartPointer<vtkPolyData> IsotropicRemesher::output() const
     for (auto& id : newId)
         if (id == 0)
             id = next++;
+    auto coordinates = vtkSmartPointer<vtkFloatArray>::New();
+    coordinates->SetNumberOfComponents(3);
+    coordinates->SetNumberOfTuples(next);
+    float* xyz = coordinates->GetPointer(0);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, points.size(), kGrain), [&](const auto& r) {
+        for (std::size_t v = r.begin(); v != r.end(); ++v)
+            if (newId[v] >= 0)
+                for (int k = 0; k < 3; ++k)
+                    xyz[3 * newId[v] + k] = static_cast<float>(points[v][k]);
+    });
     auto outPoints = vtkSmartPointer<vtkPoints>::New();
-    outPoints->SetNumberOfPoints(next);
-    for (std::size_t v = 0; v < points.size(); ++v)
-        if (newId[v] >= 0)
-            outPoints->SetPoint(newId[v], points[v].data());
+    outPoints->SetData(coordinates);
 
     auto offsets = vtkSmartPointer<vtkIdTypeArray>::New();
     auto connectivity = vtkSmartPointer<vtkIdTypeArray>::New();
     offsets->SetNumberOfValues(liveTriangleCount + 1);
     connectivity->SetNumberOfValues(3 * liveTriangleCount);
+    vtkIdType* offset = offsets->GetPointer(0);
+    vtkIdType* corner = connectivity->GetPointer(0);
     vtkIdType cell = 0;
     for (std::size_t t = 0; t < triangles.size(); ++t) {
         if (!triangleAlive[t])
             continue;
-        offsets->SetValue(cell, 3 * cell);
+        offset[cell] = 3 * cell;
         for (int k = 0; k < 3; ++k)
-            connectivity->SetValue(3 * cell + k, newId[triangles[t][k]]);
+            corner[3 * cell + k] = newId[triangles[t][k]];
         ++cell;
     }
-    offsets->SetValue(cell, 3 * cell);
+    offset[cell] = 3 * cell;
     auto polys = vtkSmartPointer<vtkCellArray>::New();
     polys->SetData(offsets, connectivity);
     auto result = vtkSmartPointer<vtkPolyData>::New();
@@ -726,10 +808,7 @@ vtkSmartPointer<vtkPolyData> remeshWorkingInput(const IsotropicRemeshParams& par
     if (stats)
         stats->targetEdgeLength = target;
 
-    working->BuildCells();
-    auto locator = vtkSmartPointer<vtkStaticCellLocator>::New();
-    locator->SetDataSet(working);
-    locator->BuildLocator();
+    const ClosestTriangleGrid surface(mesh.points, std::move(mesh.sourceTriangles));
     const double high = target * 4.0 / 3.0;
     const double low = target * 0.8;
 
@@ -739,14 +818,20 @@ vtkSmartPointer<vtkPolyData> remeshWorkingInput(const IsotropicRemeshParams& par
         mesh.collapsePass(low, high);
         mesh.flipPass();
         mesh.tangentialRelaxation();
-        mesh.projectToSurface(locator);
+        mesh.projectToSurface(surface);
     }
 
     auto result = mesh.output();
     if (result->GetNumberOfCells() == 0)
         return copyOf(input);
     result->BuildLinks();
-    remesh_detail::transferVertexColors(working, result, locator);
+    if (remesh_detail::hasTransferableColors(working)) {
+        working->BuildCells();
+        auto locator = vtkSmartPointer<vtkStaticCellLocator>::New();
+        locator->SetDataSet(working);
+        locator->BuildLocator();
+        remesh_detail::transferVertexColors(working, result, locator);
+    }
     if (stats) {
         stats->outputPoints = result->GetNumberOfPoints();
         stats->outputCells = result->GetNumberOfCells();

@@ -36,6 +36,12 @@ vtkUnsignedCharArray* colourSource(vtkPolyData* source)
 
 } // namespace
 
+bool hasTransferableColors(vtkPolyData* source)
+{
+    vtkUnsignedCharArray* src = source ? colourSource(source) : nullptr;
+    return src && src->GetNumberOfTuples() == source->GetNumberOfPoints();
+}
+
 void transferVertexColors(vtkPolyData* source, vtkPolyData* result, vtkStaticCellLocator* locator)
 {
     vtkUnsignedCharArray* src = colourSource(source);

@@ -12,6 +12,9 @@ namespace remesh_detail {
 /// The new array keeps the source's name ("RGB"/"RGBA" when nameless) and is
 /// made the active scalars only when the source array was. Does nothing
 /// without a usable array, result or locator. Runs its loop on oneTBB.
+/// Whether `source` has a colour array that `transferVertexColors` would carry over.
+bool hasTransferableColors(vtkPolyData* source);
+
 void transferVertexColors(vtkPolyData* source, vtkPolyData* result, vtkStaticCellLocator* locator);
 
 } // namespace remesh_detail
