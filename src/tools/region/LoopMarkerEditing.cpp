@@ -136,6 +136,15 @@ void removeAllMarkers(MarkerHandler& markers, vtkRenderer* renderer)
         markers.removeMarker(id);
 }
 
+void removeOverlays(std::vector<vtkSmartPointer<vtkActor>>& actors, vtkRenderer* renderer)
+{
+    if (renderer) {
+        for (auto& actor : actors)
+            renderer->RemoveActor(actor);
+    }
+    actors.clear();
+}
+
 vtkSmartPointer<vtkActor> makeCellOverlay(vtkPolyData* mesh, const std::vector<vtkIdType>& cells, double opacity)
 {
     if (!mesh || cells.empty())

@@ -49,6 +49,9 @@ int pickMarker(vtkSmartPointer<vtkCellPicker>& picker, const MarkerHandler& mark
 /// from `renderer` first when one is given.
 void removeAllMarkers(MarkerHandler& markers, vtkRenderer* renderer);
 
+/// Removes `actors` from `renderer` (when given) and empties the list.
+void removeOverlays(std::vector<vtkSmartPointer<vtkActor>>& actors, vtkRenderer* renderer);
+
 /// A translucent, unpickable blue overlay of `cells` of `mesh`; null for no cells.
 vtkSmartPointer<vtkActor> makeCellOverlay(vtkPolyData* mesh, const std::vector<vtkIdType>& cells, double opacity);
 

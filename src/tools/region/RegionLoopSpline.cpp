@@ -1,6 +1,7 @@
 #include "tools/region/RegionLoopSpline.h"
 
 #include "tools/cut/SurfaceCurve.h"
+#include "tools/region/LoopMarkerEditing.h"
 
 #include <vtkActor.h>
 #include <vtkCellLocator.h>
@@ -126,6 +127,15 @@ void RegionLoopSpline::hidePreviewLine()
         return;
     previewActor_->VisibilityOff();
     previewShown_ = false;
+}
+
+void RegionLoopSpline::updateClosingPreview(const std::vector<std::array<double, 3>>& centres,
+                                            const std::array<double, 3>* hover)
+{
+    if (centres.size() > 2 && hover && loopedit::nearFirstMarker(centres, *hover, loopedit::kPreviewRadiusFactor))
+        showPreviewLine(centres.back().data(), centres.front().data());
+    else
+        hidePreviewLine();
 }
 
 vtkPolyData* RegionLoopSpline::drawnCurve() const

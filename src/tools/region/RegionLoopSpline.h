@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <vector>
+
 #include <vtkSmartPointer.h>
 
 class vtkActor;
@@ -43,6 +46,11 @@ public:
     /// Shows the preview line from `start` to `end` (mm).
     void showPreviewLine(const double start[3], const double end[3]);
     void hidePreviewLine();
+    /// Shows the closing preview from the last to the first of `centres` when
+    /// there are more than two and `hover` (null when nothing is under the
+    /// pointer) lies within the closing preview radius of the first; hides it
+    /// otherwise.
+    void updateClosingPreview(const std::vector<std::array<double, 3>>& centres, const std::array<double, 3>* hover);
 
     bool isClosed() const { return closed_; }
     bool isPreviewShown() const { return previewShown_; }

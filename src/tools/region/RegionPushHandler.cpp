@@ -112,18 +112,6 @@ void RegionPushHandler::subscribeToEvents()
     };
 }
 
-bool RegionPushHandler::pickSurface(double x, double y, vtkRenderer* r, Point& hit) const
-{
-    Mesh* mesh = scene::defaultMesh(context_.scene);
-    if (!mesh || !r)
-        return false;
-    const PickedPoint picked = context_.scene->getInteractionPoint(mesh, x, y, r);
-    if (!picked)
-        return false;
-    hit = *picked;
-    return true;
-}
-
 void RegionPushHandler::beginMarkerDrag(int id, int groupIndex)
 {
     draggedId_ = id;
@@ -154,7 +142,7 @@ void RegionPushHandler::onPress(double x, double y, vtkRenderer* r)
         return;
     }
     Point h{};
-    if (!pickSurface(x, y, r, h) || !context_.commands)
+    if (!context_.pickSurface(x, y, r, h) || !context_.commands)
         return;
     const std::vector<Point> centres = regionMarkerCentres(&group(groupIndex));
     const int n = static_cast<int>(centres.size());
@@ -195,7 +183,7 @@ void RegionPushHandler::onDrag(double x, double y, vtkRenderer* r)
     if (draggedId_ < 1)
         return;
     Point h{};
-    if (!pickSurface(x, y, r, h))
+    if (!context_.pickSurface(x, y, r, h))
         return;
     if (!loopedit::markerActor(group(draggedGroup_), draggedId_))
         return;
@@ -238,15 +226,8 @@ void RegionPushHandler::onHover(double x, double y, vtkRenderer* r)
     }
     const std::vector<Point> centres = regionMarkerCentres(&regionMarkers_);
     Point h{};
-    if (centres.size() <= 2 || !pickSurface(x, y, r, h)) {
-        regionCurve_.hidePreviewLine();
-        render();
-        return;
-    }
-    if (loopedit::nearFirstMarker(centres, h, loopedit::kPreviewRadiusFactor))
-        regionCurve_.showPreviewLine(centres.back().data(), centres.front().data());
-    else
-        regionCurve_.hidePreviewLine();
+    const bool overMesh = centres.size() > 2 && context_.pickSurface(x, y, r, h);
+    regionCurve_.updateClosingPreview(centres, overMesh ? &h : nullptr);
     render();
 }
 
@@ -258,15 +239,7 @@ void RegionPushHandler::onSetMode(int mode)
     render();
 }
 
-void RegionPushHandler::clearOverlays()
-{
-    vtkRenderer* r = renderer();
-    for (auto& actor : overlays_) {
-        if (r)
-            r->RemoveActor(actor);
-    }
-    overlays_.clear();
-}
+void RegionPushHandler::clearOverlays() { loopedit::removeOverlays(overlays_, renderer()); }
 
 void RegionPushHandler::selectRegion()
 {

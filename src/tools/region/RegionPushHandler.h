@@ -73,7 +73,6 @@ private:
     ortivex::ISceneView* view() const;
     vtkRenderer* renderer() const;
     void render();
-    bool pickSurface(double x, double y, vtkRenderer* renderer, Point& hit) const;
     void attachSurface();
     void beginMarkerDrag(int id, int group);
     MarkerHandler& group(int index) { return index == 1 ? lineMarkers_ : regionMarkers_; }

@@ -61,6 +61,18 @@ void RegionToolContext::requestRender() const
         v->requestRender();
 }
 
+bool RegionToolContext::pickSurface(double x, double y, vtkRenderer* r, std::array<double, 3>& hit) const
+{
+    Mesh* mesh = scene::defaultMesh(scene);
+    if (!mesh || !r)
+        return false;
+    const PickedPoint picked = scene->getInteractionPoint(mesh, x, y, r);
+    if (!picked)
+        return false;
+    hit = *picked;
+    return true;
+}
+
 ortivex::ISceneView* RegionSelectHandler::view() const { return context_.activeView(); }
 
 vtkRenderer* RegionSelectHandler::renderer() const { return context_.activeRenderer(); }
@@ -94,18 +106,6 @@ void RegionSelectHandler::subscribeToEvents()
     };
 }
 
-bool RegionSelectHandler::pickSurface(double x, double y, vtkRenderer* r, Point& hit) const
-{
-    Mesh* mesh = scene::defaultMesh(context_.scene);
-    if (!mesh || !r)
-        return false;
-    const PickedPoint picked = context_.scene->getInteractionPoint(mesh, x, y, r);
-    if (!picked)
-        return false;
-    hit = *picked;
-    return true;
-}
-
 void RegionSelectHandler::onPress(double x, double y, vtkRenderer* r)
 {
     const int id = loopedit::pickMarker(markerPicker_, markers_, x, y, r);
@@ -123,7 +123,7 @@ void RegionSelectHandler::onPress(double x, double y, vtkRenderer* r)
         return;
     }
     Point h{};
-    if (!pickSurface(x, y, r, h) || !context_.commands)
+    if (!context_.pickSurface(x, y, r, h) || !context_.commands)
         return;
     const std::vector<Point> centres = regionMarkerCentres(&markers_);
     const int n = static_cast<int>(centres.size());
@@ -148,7 +148,7 @@ void RegionSelectHandler::onDrag(double x, double y, vtkRenderer* r)
     if (draggedId_ < 1)
         return;
     Point h{};
-    if (!pickSurface(x, y, r, h))
+    if (!context_.pickSurface(x, y, r, h))
         return;
     auto it = markers_.markers.find(draggedId_);
     vtkActor* actor = loopedit::markerActor(markers_, draggedId_);
@@ -189,27 +189,12 @@ void RegionSelectHandler::onHover(double x, double y, vtkRenderer* r)
     }
     const std::vector<Point> centres = regionMarkerCentres(&markers_);
     Point h{};
-    if (centres.size() <= 2 || !pickSurface(x, y, r, h)) {
-        loop_.hidePreviewLine();
-        render();
-        return;
-    }
-    if (loopedit::nearFirstMarker(centres, h, loopedit::kPreviewRadiusFactor))
-        loop_.showPreviewLine(centres.back().data(), centres.front().data());
-    else
-        loop_.hidePreviewLine();
+    const bool overMesh = centres.size() > 2 && context_.pickSurface(x, y, r, h);
+    loop_.updateClosingPreview(centres, overMesh ? &h : nullptr);
     render();
 }
 
-void RegionSelectHandler::clearOverlays()
-{
-    vtkRenderer* r = renderer();
-    for (auto& actor : overlays_) {
-        if (r)
-            r->RemoveActor(actor);
-    }
-    overlays_.clear();
-}
+void RegionSelectHandler::clearOverlays() { loopedit::removeOverlays(overlays_, renderer()); }
 
 void RegionSelectHandler::onConfirm()
 {

@@ -41,6 +41,9 @@ struct RegionToolContext {
     vtkRenderer* activeRenderer() const;
     /// Asks the active view for a render; nothing without one.
     void requestRender() const;
+    /// The point of the "default" mesh under display (x, y) in `hit`; false
+    /// without a mesh, a renderer or a hit.
+    bool pickSurface(double x, double y, vtkRenderer* renderer, std::array<double, 3>& hit) const;
 };
 
 /// The region selection step: markers clicked on the scan ("default" mesh)
@@ -90,7 +93,6 @@ private:
     ortivex::ISceneView* view() const;
     vtkRenderer* renderer() const;
     void render();
-    bool pickSurface(double x, double y, vtkRenderer* renderer, Point& hit) const;
     void clearOverlays();
 
     RegionToolContext context_;
