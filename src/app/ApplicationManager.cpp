@@ -36,8 +36,14 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSettings>
+#include <QTimer>
 
 #include <clocale>
+
+namespace {
+// The 3D view of the next workspace is prepared this long after the welcome page shows.
+constexpr int kViewportPreparationDelayMs = 400;
+} // namespace
 
 ApplicationManager::ApplicationManager(int argcIn, char** argv)
     : argc(argcIn)
@@ -201,6 +207,7 @@ void ApplicationManager::connectShellAndHub()
         workspaceRuntime.viewport = nullptr;
         application::detachToolSystem(toolSystem);
         shell->showWelcome();
+        scheduleViewportPreparation();
     });
     QObject::connect(shell, &AppShellWindow::setupBackendRequested, shell,
                      [this](WorkspaceTemplate* workspace, const QString& workspaceName) {
@@ -262,6 +269,15 @@ void ApplicationManager::createWorkspaceBootstrap()
         = std::make_unique<application::WorkspaceBackendBootstrap>(&workspaceRuntime, std::move(dependencies));
 }
 
+void ApplicationManager::scheduleViewportPreparation()
+{
+    // Once the welcome page has been drawn and the start-up work has settled.
+    QTimer::singleShot(kViewportPreparationDelayMs, shellWindow.get(), [this] {
+        if (workspaceBootstrap)
+            workspaceBootstrap->prepareViewportAhead();
+    });
+}
+
 void ApplicationManager::connectBridge()
 {
     QmlBridge* bridge = QmlBridge::instance();
@@ -282,6 +298,7 @@ void ApplicationManager::finishStartup()
     shellWindow->restoreSavedState();
     updateManager = std::make_unique<UpdateManager>(shellWindow.get());
     createWorkspaceBootstrap();
+    scheduleViewportPreparation();
     updateManager->enforceRegistryConsistency();
     updateManager->registerScheduledTask();
     updateManager->installClickToRunShortcuts();

@@ -62,6 +62,7 @@ private:
     void setupEventConnections();
     void connectShellAndHub();
     void createWorkspaceBootstrap();
+    void scheduleViewportPreparation();
     /// Loads the sample scan of the workspace's training case (TrainingCaseStart.h).
     void startTrainingCase(const QString& workspaceName);
     /// Applies the cranial comparison sample now or once it is downloaded.

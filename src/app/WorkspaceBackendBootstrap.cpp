@@ -38,6 +38,7 @@
 #include "workspaces/WorkspaceTemplate.h"
 
 #include <QHBoxLayout>
+#include <QQuickWidget>
 #include <QTimer>
 
 #include <functional>
@@ -112,12 +113,15 @@ void WorkspaceBackendBootstrap::phaseViewport(int g)
 
     if (AppShellWindow* shell = deps_.shellWindow) {
         shell->setUpdatesEnabled(false); // drawn again once complete (revealAfterTools)
-        shell->showWorkspaceWidget(workspace);
-        shell->setWindowTitle(QStringLiteral("Ortivex Labs - ") + workspaceName_);
+        // The theme sets the viewport card's margins: applied before the workspace is
+        // shown, the 3D view is laid out once at its final size instead of building
+        // its framebuffers twice.
         const bool dark = shell->darkMode();
         shell->setDarkMode(dark);
         workspace->setDarkMode(dark);
         runtime_->viewport->setDarkMode(dark);
+        shell->showWorkspaceWidget(workspace);
+        shell->setWindowTitle(QStringLiteral("Ortivex Labs - ") + workspaceName_);
     }
     if (deps_.eventBus)
         deps_.eventBus->publish(BackgroundTaskStartedEvent{Lang::tr("sys_workspace_preparing").toStdString()});
@@ -146,9 +150,42 @@ void WorkspaceBackendBootstrap::tearDownPrevious()
     runtime_->teardown();
 }
 
+void WorkspaceBackendBootstrap::prepareViewportAhead()
+{
+    AppShellWindow* shell = deps_.shellWindow;
+    if (!shell || !shell->isVisible() || preparedViewport_ || runtime_->workspace || pendingWorkspace_)
+        return;
+    QWidget* area = shell->centralWidget() ? shell->centralWidget() : shell;
+    // Hidden child of the shell: it joins the workspace inside the same window,
+    // so its GL context is kept; it joins the buses only then.
+    auto* viewport = new VtkWidget(shell, nullptr, true, VtkWidget::BusHookup::Later);
+    viewport->hide();
+    viewport->resize(WorkspaceTemplate::dockedViewportSize(area->size()));
+    preparedViewport_ = viewport;
+    // One turn later, once the viewport has set up its navigation cube: the chrome
+    // first (drawing it builds its scene graph and glyph caches and places the
+    // cube), then one 3D frame with everything in it. A workspace opened before
+    // then takes the viewport as it is.
+    QPointer<VtkWidget> pending(viewport);
+    QTimer::singleShot(0, viewport, [this, pending] {
+        if (!pending || pending != preparedViewport_)
+            return;
+        if (QQuickWidget* chrome = pending->chromeView())
+            chrome->grabFramebuffer();
+        pending->prepareOffscreen(pending->size());
+    });
+}
+
 void WorkspaceBackendBootstrap::createViewport(WorkspaceTemplate* workspace)
 {
-    auto* viewport = new VtkWidget(workspace, deps_.eventBus.get(), true);
+    VtkWidget* viewport = preparedViewport_.data();
+    preparedViewport_.clear();
+    if (viewport) {
+        viewport->setParent(workspace);
+        viewport->attachEventBus(deps_.eventBus.get());
+    } else {
+        viewport = new VtkWidget(workspace, deps_.eventBus.get(), true);
+    }
     viewport->setObjectName(QStringLiteral("tutorial.vtk.mainPanel"));
     if (QHBoxLayout* card = workspace->viewportCardLayout())
         card->addWidget(viewport);

@@ -16,6 +16,7 @@ class InfrastructureManager;
 class QtMainThreadDispatcher;
 class ToolSystem;
 class UpdateManager;
+class VtkWidget;
 struct GlobalContext;
 struct WorkspaceRuntime;
 namespace domain {
@@ -80,6 +81,11 @@ public:
     void phaseViewport(int generation);
     void phaseToolsAndWire(int generation);
 
+    /// While no workspace is open, builds the 3D view the next workspace will use,
+    /// off screen at the size a docked viewport takes in the shell (its GL context,
+    /// framebuffers and shaders), so that opening a workspace does not wait for them.
+    void prepareViewportAhead();
+
     int generation() const { return generation_; }
     WorkspaceTemplate* pendingWorkspace() const { return pendingWorkspace_; }
     const WorkspaceKind& kind() const { return kind_; }
@@ -103,6 +109,7 @@ private:
     WorkspaceBootstrapDependencies deps_;
     int generation_ = 0;
     QPointer<WorkspaceTemplate> pendingWorkspace_;
+    QPointer<VtkWidget> preparedViewport_;
     QString workspaceName_;
     WorkspaceKind kind_;
     QString kindName_;

@@ -200,6 +200,22 @@ vtkRenderWindowInteractor* VtkOpenGLWidget::interactor() const { return m_intera
 
 void VtkOpenGLWidget::requestRender() { update(); }
 
+void VtkOpenGLWidget::prepareOffscreen(const QSize& size)
+{
+    if (isVisible() || size.isEmpty())
+        return;
+    resize(size);
+    resizeGL(width(), height()); // a hidden widget gets no resize event
+    grabFramebuffer(); // initialises the context and paints once into the widget's framebuffer
+    if (!m_initialized)
+        return;
+    // Shown later, the widget starts as a new one would: no renders before its first
+    // ordinary paint, and no stale frame.
+    m_firstPaintDone = false;
+    m_frameReady = false;
+    m_window->SetReadyForRendering(false);
+}
+
 void VtkOpenGLWidget::makeVtkCurrent(void*)
 {
     // The plain context call: QOpenGLWidget::makeCurrent() would also rebind the
@@ -283,7 +299,6 @@ void VtkOpenGLWidget::paintGL()
         state->Pop();
         return;
     }
-    static int n = 0;
     m_inPaint = true;
     m_window->Render();
     m_inPaint = false;

@@ -54,6 +54,12 @@ public:
     /// the widget's cursor (the parent's cursor shows).
     void setDefaultCursor(std::optional<Qt::CursorShape> shape);
 
+    /// Readies a widget that is not shown yet: creates its GL context, renders
+    /// one frame at `size` off screen (the window's framebuffers are built and
+    /// its shaders compiled) and then waits for its first ordinary paint like
+    /// a new widget. Lets the first 3D view be prepared before it is needed.
+    void prepareOffscreen(const QSize& size);
+
 protected:
     void initializeGL() override;
     void resizeGL(int w, int h) override;

@@ -84,7 +84,7 @@ void VtkWidget::publish(E event)
         bus_->publish(std::move(event));
 }
 
-VtkWidget::VtkWidget(QWidget* parent, EventBus* bus, bool withChrome)
+VtkWidget::VtkWidget(QWidget* parent, EventBus* bus, bool withChrome, BusHookup hookup)
     : VtkOpenGLWidget(parent)
     , withChrome_(withChrome)
     , bus_(bus)
@@ -110,12 +110,22 @@ VtkWidget::VtkWidget(QWidget* parent, EventBus* bus, bool withChrome)
     angleInputBox_ = new GizmoAngleInputBox(this);
     angleInputBox_->setDarkMode(darkMode_);
     busyOverlay_ = new BusyOverlay(this);
+    if (hookup == BusHookup::Now)
+        attachEventBus(bus);
+    connectBridge();
+    applyDesktopSettings();
+}
+
+void VtkWidget::attachEventBus(EventBus* bus)
+{
+    if (busHooked_)
+        return;
+    busHooked_ = true;
+    bus_ = bus;
     if (auto processBus = EventBus::TryGetInstance())
         busyOverlay_->registerEvents(*processBus);
     if (bus_)
         subscribeToEvents();
-    connectBridge();
-    applyDesktopSettings();
 }
 
 VtkWidget::~VtkWidget()

@@ -71,8 +71,18 @@ class VtkWidget : public VtkOpenGLWidget {
     Q_PROPERTY(int dockRightInset READ dockRightInset NOTIFY dockRightInsetChanged FINAL)
 
 public:
-    explicit VtkWidget(QWidget* parent = nullptr, EventBus* bus = nullptr, bool withChrome = true);
+    /// When the widget joins the buses: at construction, or with attachEventBus
+    /// (a viewport prepared ahead of its workspace must not hold subscriptions
+    /// that the previous workspace's teardown clears).
+    enum class BusHookup { Now, Later };
+
+    explicit VtkWidget(QWidget* parent = nullptr, EventBus* bus = nullptr, bool withChrome = true,
+                       BusHookup hookup = BusHookup::Now);
     ~VtkWidget() override;
+
+    /// Joins `bus` (and the process-wide bus for the busy overlay) once; for a
+    /// widget built with BusHookup::Later.
+    void attachEventBus(EventBus* bus);
 
     /// The scene view commands render through (non-owning; lives as long as the widget).
     ortivex::ISceneView* sceneView() const;
@@ -288,6 +298,7 @@ private:
     bool withChrome_ = true;
     EventBus* bus_ = nullptr;
     EventBus* subscribedBus_ = nullptr;
+    bool busHooked_ = false; ///< attachEventBus ran
     std::vector<std::uint64_t> subscriptionIds_;
 
     int chromeTopInset_ = 0;

@@ -1,5 +1,6 @@
 // The step's tool panel docked in a rounded card over the right side of the view.
 
+#include "viewport/StyleSheetUpdate.h"
 #include "viewport/VtkWidget.h"
 
 #include <algorithm>
@@ -149,7 +150,7 @@ void VtkWidget::applyToolDockStyle(bool dark)
 {
     if (!dockCard_)
         return;
-    dockCard_->setStyleSheet(
+    updateStyleSheet(dockCard_, 
         QStringLiteral("QWidget#chromeToolDockCard {  background-color: %1;  border: 1px solid %2;  "
                        "border-radius: 12px;}")
             .arg(dark ? QStringLiteral("#1e293b") : QStringLiteral("#ffffff"),

@@ -10,6 +10,7 @@
 #include "ui/components/Toolbox.h"
 #include "ui/components/dialogs/AppConfirmDialog.h"
 #include "ui/dialogs/DialogProvider.h"
+#include "viewport/StyleSheetUpdate.h"
 #include "viewport/VtkWidget.h"
 #include "workspaces/WorkspaceEvents.h"
 #include "workspaces/WorkspaceModel.h"
@@ -355,6 +356,12 @@ void WorkspaceTemplate::onNextClicked()
 
 // ---- viewport and docking -------------------------------------------------
 
+QSize WorkspaceTemplate::dockedViewportSize(const QSize& contentSize)
+{
+    // The viewport card's margins of 4 and the chrome's band above the picture.
+    return (contentSize - QSize(8, 8 + kChromeTopInset)).expandedTo(QSize(1, 1));
+}
+
 void WorkspaceTemplate::attachViewport(VtkWidget* viewport)
 {
     if (!viewport)
@@ -635,15 +642,15 @@ void WorkspaceTemplate::setDarkMode(bool enabled)
 void WorkspaceTemplate::applyTheme(bool dark)
 {
     m_darkMode = dark;
-    m_contentArea->setStyleSheet(QStringLiteral("background-color: %1; border: none;")
-                                     .arg(dark ? QStringLiteral("#0f172a") : QStringLiteral("#f5f5f5")));
-    m_viewportCard->setStyleSheet(roundedPanelStyle(dark));
+    updateStyleSheet(m_contentArea, QStringLiteral("background-color: %1; border: none;")
+                                        .arg(dark ? QStringLiteral("#0f172a") : QStringLiteral("#f5f5f5")));
+    updateStyleSheet(m_viewportCard, roundedPanelStyle(dark));
     m_viewportCardLayout->setContentsMargins(4, m_topInset + 4, 4, 4);
-    m_sideColumn->setStyleSheet(kTransparentStyle);
-    m_navRow->setStyleSheet(kTransparentStyle);
-    m_navCard->setStyleSheet(borderedPanelStyle(dark));
-    m_prevButton->setStyleSheet(navButtonStyle(dark));
-    m_nextButton->setStyleSheet(accentButtonStyle(dark));
+    updateStyleSheet(m_sideColumn, kTransparentStyle);
+    updateStyleSheet(m_navRow, kTransparentStyle);
+    updateStyleSheet(m_navCard, borderedPanelStyle(dark));
+    updateStyleSheet(m_prevButton, navButtonStyle(dark));
+    updateStyleSheet(m_nextButton, accentButtonStyle(dark));
     if (m_toolbox)
         m_toolbox->setDarkMode(dark);
     applyNavCardTheme();
@@ -658,10 +665,10 @@ void WorkspaceTemplate::applyNavCardTheme()
 {
     if (!m_navCard || !m_toolbarRow)
         return;
-    m_toolbarRow->setStyleSheet(QStringLiteral("QWidget { background-color: %1; border: none; }")
+    updateStyleSheet(m_toolbarRow, QStringLiteral("QWidget { background-color: %1; border: none; }")
                                     .arg(m_darkMode ? QStringLiteral("#1e293b") : QStringLiteral("#ffffff")));
-    m_navCard->setStyleSheet(borderedPanelStyle(m_darkMode));
-    m_navRow->setStyleSheet(QStringLiteral("QWidget { background: transparent; border: none; }"));
+    updateStyleSheet(m_navCard, borderedPanelStyle(m_darkMode));
+    updateStyleSheet(m_navRow, QStringLiteral("QWidget { background: transparent; border: none; }"));
 }
 
 void WorkspaceTemplate::retranslateNavButtons()

@@ -73,6 +73,8 @@ public:
     /// Installs the tool ids of the steps, refreshes names and descriptions.
     void setSteps(const QStringList& toolIds);
     QStringList toolIds() const { return m_toolIds; }
+    /// The size a docked viewport with chrome gets in a content area of `contentSize`.
+    static QSize dockedViewportSize(const QSize& contentSize);
     /// Takes the viewport already added to viewportCardLayout; docks the Toolbox when allowed.
     void attachViewport(VtkWidget* viewport);
     /// Forgets the viewport before it is deleted: a Toolbox docked in it goes

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QOpenGLContext>
 
 #include <vtkActor.h>
 #include <vtkCallbackCommand.h>
@@ -23,6 +24,15 @@ bool sameColour(QRgb a, QRgb b, int tolerance = 8)
 {
     return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
         && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+/// Counts the finished renders of the widget's window in `renders`.
+void countRenders(VtkOpenGLWidget& widget, int& renders)
+{
+    auto counter = vtkSmartPointer<vtkCallbackCommand>::New();
+    counter->SetClientData(&renders);
+    counter->SetCallback([](vtkObject*, unsigned long, void* n, void*) { ++*static_cast<int*>(n); });
+    widget.renderWindow()->AddObserver(vtkCommand::EndEvent, counter);
 }
 
 } // namespace
@@ -74,10 +84,7 @@ TEST(VtkOpenGLWidget, RendersFromItsFirstPaintOn)
     VtkOpenGLWidget widget;
     widget.renderWindow()->AddRenderer(vtkSmartPointer<vtkRenderer>::New());
     int renders = 0;
-    auto counter = vtkSmartPointer<vtkCallbackCommand>::New();
-    counter->SetClientData(&renders);
-    counter->SetCallback([](vtkObject*, unsigned long, void* n, void*) { ++*static_cast<int*>(n); });
-    widget.renderWindow()->AddObserver(vtkCommand::EndEvent, counter);
+    countRenders(widget, renders);
 
     widget.resize(320, 200);
     widget.renderWindow()->Render();
@@ -107,4 +114,30 @@ TEST(VtkOpenGLWidget, RenderWindowFollowsTheWidgetSize)
     const int* size = widget.renderWindow()->GetSize();
     EXPECT_EQ(size[0], static_cast<int>(500 * widget.devicePixelRatioF() + 0.5));
     EXPECT_EQ(size[1], static_cast<int>(260 * widget.devicePixelRatioF() + 0.5));
+}
+
+// A widget prepared before it is shown has its context and one frame behind it
+// (render window at the asked size), then behaves as a new widget: no renders
+// until its first ordinary paint after show, which renders without a new context.
+TEST(VtkOpenGLWidget, PreparedOffscreenWaitsForItsFirstPaint)
+{
+    VtkOpenGLWidget widget;
+    widget.renderWindow()->AddRenderer(vtkSmartPointer<vtkRenderer>::New());
+    int renders = 0;
+    countRenders(widget, renders);
+
+    widget.prepareOffscreen(QSize(300, 180));
+    ASSERT_TRUE(widget.isValid()) << "no GL context off screen";
+    EXPECT_EQ(renders, 1);
+    EXPECT_FALSE(widget.isVisible());
+    const int* size = widget.renderWindow()->GetSize();
+    EXPECT_EQ(size[0], static_cast<int>(300 * widget.devicePixelRatioF() + 0.5));
+    EXPECT_EQ(size[1], static_cast<int>(180 * widget.devicePixelRatioF() + 0.5));
+
+    widget.renderWindow()->Render();
+    EXPECT_EQ(renders, 1);
+    QOpenGLContext* context = widget.context();
+    widget.show();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return renders > 1; }));
+    EXPECT_EQ(widget.context(), context);
 }

@@ -207,6 +207,25 @@ TEST_F(VtkWidgetTest, PropRequestsReachTheirLayers)
     EXPECT_FALSE(widget.sceneView()->hasProp(marker));
 }
 
+// A viewport prepared ahead of its workspace joins the bus only when attached,
+// so a teardown that clears the bus in between leaves its subscriptions intact.
+TEST(VtkWidgetLateBus, SubscribesWhenAttached)
+{
+    auto bus = std::make_shared<EventBus>();
+    VtkWidget widget(nullptr, nullptr, false, VtkWidget::BusHookup::Later);
+    auto guide = meshActor(testsupport::MeshFactory::cube(10));
+    bus->publish(PropAddRequestedEvent{guide});
+    EXPECT_FALSE(widget.overlayLayer()->renderer()->HasViewProp(guide));
+
+    bus->clearSubscriptions();
+    widget.attachEventBus(bus.get());
+    widget.attachEventBus(bus.get()); // once only
+    bus->publish(PropAddRequestedEvent{guide});
+    EXPECT_TRUE(widget.overlayLayer()->renderer()->HasViewProp(guide));
+    bus->publish(PropRemoveRequestedEvent{guide});
+    EXPECT_FALSE(widget.overlayLayer()->renderer()->HasViewProp(guide));
+}
+
 TEST(VtkWidgetWithoutBus, ShowsItsOverlaysAndReactsToNothing)
 {
     auto bus = std::make_shared<EventBus>();

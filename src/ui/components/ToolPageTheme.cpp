@@ -2,6 +2,7 @@
 #include "ui/components/PanelStyles.h"
 
 #include "scene/Lang.h"
+#include "viewport/StyleSheetUpdate.h"
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -46,13 +47,13 @@ void applyToolPageTheme(QWidget* page, bool dark)
 {
     if (!page)
         return;
-    page->setStyleSheet(pageBackgroundStyle(dark));
+    updateStyleSheet(page, pageBackgroundStyle(dark));
 
     const QString titleSheet = toolPageTitleStyle(dark);
     const QString labelColour = dark ? QStringLiteral("#e2e8f0") : QStringLiteral("#1e293b");
     for (QLabel* label : page->findChildren<QLabel*>()) {
         if (label->parentWidget() == page || label->objectName().contains(QLatin1String("Title"), Qt::CaseInsensitive)) {
-            label->setStyleSheet(titleSheet);
+            updateStyleSheet(label, titleSheet);
         } else if (!label->styleSheet().contains(QLatin1String("color:"))) {
             // The appended text itself contains "color:", so a second pass leaves the label alone.
             label->setStyleSheet(label->styleSheet() + QStringLiteral(" color: ") + labelColour + QLatin1Char(';'));
@@ -61,14 +62,14 @@ void applyToolPageTheme(QWidget* page, bool dark)
 
     const QString linkSheet = linkButtonStyle(dark);
     for (QPushButton* button : page->findChildren<QPushButton*>()) {
-        button->setStyleSheet(linkSheet);
+        updateStyleSheet(button, linkSheet);
         button->setFlat(true);
     }
 
     const QString cardSheet = toolCardStyle(dark);
     for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (child != page && child->layout() && !markedNoCard(child))
-            child->setStyleSheet(cardSheet);
+            updateStyleSheet(child, cardSheet);
     }
 }
 
@@ -172,7 +173,7 @@ template <typename W>
 void styleAll(QWidget* panel, const QString& sheet)
 {
     for (W* widget : panel->findChildren<W*>())
-        widget->setStyleSheet(sheet);
+        updateStyleSheet(widget, sheet);
 }
 
 } // namespace
@@ -192,6 +193,6 @@ void applyToolPanelTheme(QWidget* panel, bool dark)
     const QString buttonSheet = plainButtonThemeStyle(dark);
     for (QPushButton* button : panel->findChildren<QPushButton*>()) {
         if (isPlainButton(button))
-            button->setStyleSheet(buttonSheet);
+            updateStyleSheet(button, buttonSheet);
     }
 }

@@ -8,6 +8,7 @@
 #include "ui/components/tools/HeadCompareStepTool.h"
 #include "ui/components/tools/HeadSlicerTool.h"
 #include "ui/components/tools/ImportTool.h"
+#include "viewport/StyleSheetUpdate.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -237,7 +238,7 @@ void Toolbox::setDarkMode(bool enabled)
             slicer->setDarkMode(enabled); // its tables keep their own colours
         restoreCallouts(panel);
     }
-    setStyleSheet(toolStackStyle(enabled));
+    updateStyleSheet(this, toolStackStyle(enabled));
 }
 
 void Toolbox::stylePageFrame(QWidget* page, bool dark) const
@@ -245,16 +246,16 @@ void Toolbox::stylePageFrame(QWidget* page, bool dark) const
     if (!page)
         return;
     if (m_fullPageMode)
-        page->setStyleSheet(QStringLiteral("QWidget#toolPage { background: transparent; }"));
+        updateStyleSheet(page, QStringLiteral("QWidget#toolPage { background: transparent; }"));
     else if (dark)
-        page->setStyleSheet(QStringLiteral("QWidget#toolPage { background: #0f172a; }"));
+        updateStyleSheet(page, QStringLiteral("QWidget#toolPage { background: #0f172a; }"));
     else
-        page->setStyleSheet(QStringLiteral("QWidget#toolPage { background-color: #ffffff; }"));
+        updateStyleSheet(page, QStringLiteral("QWidget#toolPage { background-color: #ffffff; }"));
     const QString tabs = tabWidgetStyle(dark);
     const QString tabPage = tabPageStyle(dark);
     for (QTabWidget* tabWidget : page->findChildren<QTabWidget*>()) {
-        tabWidget->setStyleSheet(tabs);
+        updateStyleSheet(tabWidget, tabs);
         for (int i = 0; i < tabWidget->count(); ++i)
-            tabWidget->widget(i)->setStyleSheet(tabPage);
+            updateStyleSheet(tabWidget->widget(i), tabPage);
     }
 }
