@@ -8,6 +8,7 @@
 #include "ui/components/tools/HeadCompareStepTool.h"
 #include "ui/components/tools/HeadSlicerTool.h"
 #include "ui/components/tools/ImportTool.h"
+#include "ui/components/tools/RingTool.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -67,6 +68,10 @@ void Toolbox::createPages()
     m_importTool = new ImportTool(this);
     m_importTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.importPage"));
     registerPage(QStringLiteral("import"), wrapToolPage(m_importTool));
+
+    m_ringTool = new RingTool(this);
+    m_ringTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.ringPage"));
+    registerPage(QStringLiteral("ring"), wrapToolPage(m_ringTool));
 
     m_cropTool = new CropTool(this);
     m_cropTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.cropPage"));
@@ -199,6 +204,8 @@ void Toolbox::showPage(int index)
     QWidget* page = widget(index);
     page->setVisible(true);
     page->update();
+    if (m_ringTool && page == m_pages.value(QStringLiteral("ring")))
+        m_ringTool->requestRingUiState(true);
 }
 
 void Toolbox::setFullPageMode(bool fullPage)
@@ -212,7 +219,11 @@ void Toolbox::setFullPageMode(bool fullPage)
 
 void Toolbox::setAfoAlignMode(bool) {}
 
-void Toolbox::resubscribeRingTool() {}
+void Toolbox::resubscribeRingTool()
+{
+    if (m_ringTool)
+        m_ringTool->subscribeToEvents();
+}
 
 void Toolbox::setDarkMode(bool enabled)
 {

@@ -12,6 +12,7 @@ class HeadAlignmentTool;
 class HeadSlicerTool;
 class ImportTool;
 class RegionSelectionTool;
+class RingTool;
 
 /// The page host of a workspace window's side panel: one framed, scrollable
 /// page per tool panel, registered under its page key (the step ids of the
@@ -46,7 +47,7 @@ public:
 
     /// Makes the page of step `index` current. A negative index is ignored; an
     /// index whose page is not in the stack yet is remembered and shown when
-    /// the page arrives.
+    /// the page arrives. Showing the ring page asks the ring panel to refresh.
     void showPage(int index);
 
     /// Whether the workspace shows the current step in full-page layout (the
@@ -67,6 +68,7 @@ public:
 
     // The panels, for the binders and the workspaces; never null.
     ImportTool* importTool() const { return m_importTool; }
+    RingTool* ringTool() const { return m_ringTool; }
     CropTool* cropTool() const { return m_cropTool; }
     AlignTool* alignTool() const { return m_alignTool; }
     ExportTool* exportTool() const { return m_exportTool; }
@@ -97,6 +99,7 @@ private:
     void addPendingPages(QStringList keys, int generation);
 
     ImportTool* m_importTool = nullptr;
+    RingTool* m_ringTool = nullptr;
     CropTool* m_cropTool = nullptr;
     AlignTool* m_alignTool = nullptr;
     ExportTool* m_exportTool = nullptr;
