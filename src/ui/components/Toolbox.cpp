@@ -9,6 +9,7 @@
 #include "ui/components/tools/HeadSlicerTool.h"
 #include "ui/components/tools/ImportTool.h"
 #include "ui/components/tools/RingTool.h"
+#include "ui/components/tools/VolumeTool.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -88,6 +89,10 @@ void Toolbox::createPages()
     alignment->setObjectName(QStringLiteral("tutorial.workspace.toolbox.afoAlignPage"));
     alignment->setProperty("tutorialId", QStringLiteral("tutorial.workspace.toolbox.alignPage"));
     registerPage(QStringLiteral("alignment"), wrapToolPage(alignment));
+
+    m_volumeTool = new VolumeTool(this);
+    m_volumeTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.volumePage"));
+    registerPage(QStringLiteral("volume"), wrapToolPage(m_volumeTool));
 
     registerPage(QStringLiteral("hole"), new SoonWidget(QStringLiteral("Hole Adapter Tools"), this));
 

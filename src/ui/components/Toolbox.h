@@ -13,6 +13,7 @@ class HeadSlicerTool;
 class ImportTool;
 class RegionSelectionTool;
 class RingTool;
+class VolumeTool;
 
 /// The page host of a workspace window's side panel: one framed, scrollable
 /// page per tool panel, registered under its page key (the step ids of the
@@ -71,6 +72,7 @@ public:
     RingTool* ringTool() const { return m_ringTool; }
     CropTool* cropTool() const { return m_cropTool; }
     AlignTool* alignTool() const { return m_alignTool; }
+    VolumeTool* volumeTool() const { return m_volumeTool; }
     ExportTool* exportTool() const { return m_exportTool; }
     HeadAlignmentTool* headAlignmentTool() const { return m_headAlignmentTool; }
     HeadSlicerTool* headSlicerTool() const { return m_headSlicerTool; }
@@ -102,6 +104,7 @@ private:
     RingTool* m_ringTool = nullptr;
     CropTool* m_cropTool = nullptr;
     AlignTool* m_alignTool = nullptr;
+    VolumeTool* m_volumeTool = nullptr;
     ExportTool* m_exportTool = nullptr;
     HeadAlignmentTool* m_headAlignmentTool = nullptr;
     HeadSlicerTool* m_headSlicerTool = nullptr;
