@@ -4,6 +4,7 @@
 #include "ui/components/SoonWidget.h"
 #include "ui/components/tools/AlignExportTools.h"
 #include "ui/components/tools/CropTool.h"
+#include "ui/components/tools/FlangeTool.h"
 #include "ui/components/tools/HeadAlignmentTool.h"
 #include "ui/components/tools/HeadCompareStepTool.h"
 #include "ui/components/tools/HeadSlicerTool.h"
@@ -89,6 +90,9 @@ void Toolbox::createPages()
     alignment->setObjectName(QStringLiteral("tutorial.workspace.toolbox.afoAlignPage"));
     alignment->setProperty("tutorialId", QStringLiteral("tutorial.workspace.toolbox.alignPage"));
     registerPage(QStringLiteral("alignment"), wrapToolPage(alignment));
+
+    m_flangeTool = new FlangeTool(this);
+    registerPage(QStringLiteral("flange"), wrapToolPage(m_flangeTool));
 
     m_volumeTool = new VolumeTool(this);
     m_volumeTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.volumePage"));
@@ -249,6 +253,8 @@ void Toolbox::setDarkMode(bool enabled)
             compare->setDarkMode(enabled);
         else
             applyToolPanelTheme(panel, enabled);
+        if (auto* flange = qobject_cast<FlangeTool*>(panel))
+            flange->setDarkMode(enabled); // its region selector paints its own colours
         if (auto* slicer = qobject_cast<HeadSlicerTool*>(panel))
             slicer->setDarkMode(enabled); // its tables keep their own colours
         restoreCallouts(panel);

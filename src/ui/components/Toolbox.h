@@ -8,6 +8,7 @@ class AlignTool;
 class CropTool;
 class ExportTool;
 class ExportVTPTool;
+class FlangeTool;
 class HeadAlignmentTool;
 class HeadSlicerTool;
 class ImportTool;
@@ -72,6 +73,7 @@ public:
     RingTool* ringTool() const { return m_ringTool; }
     CropTool* cropTool() const { return m_cropTool; }
     AlignTool* alignTool() const { return m_alignTool; }
+    FlangeTool* flangeTool() const { return m_flangeTool; }
     VolumeTool* volumeTool() const { return m_volumeTool; }
     ExportTool* exportTool() const { return m_exportTool; }
     HeadAlignmentTool* headAlignmentTool() const { return m_headAlignmentTool; }
@@ -104,6 +106,7 @@ private:
     RingTool* m_ringTool = nullptr;
     CropTool* m_cropTool = nullptr;
     AlignTool* m_alignTool = nullptr;
+    FlangeTool* m_flangeTool = nullptr;
     VolumeTool* m_volumeTool = nullptr;
     ExportTool* m_exportTool = nullptr;
     HeadAlignmentTool* m_headAlignmentTool = nullptr;
