@@ -10,6 +10,7 @@
 #include "ui/components/tools/HeadSlicerTool.h"
 #include "ui/components/tools/ImportTool.h"
 #include "ui/components/tools/RingTool.h"
+#include "ui/components/tools/SelectionTool.h"
 #include "ui/components/tools/VolumeTool.h"
 
 #include <QScrollArea>
@@ -118,6 +119,9 @@ void Toolbox::createPages()
     registerPage(QStringLiteral("export_vtp"), wrapToolPage(m_exportVTPTool));
     m_regionSelectionTool = new RegionSelectionTool(this);
     registerPage(QStringLiteral("region_selection"), wrapToolPage(m_regionSelectionTool));
+
+    m_selectionTool = new SelectionTool(this);
+    registerPage(QStringLiteral("selection"), wrapToolPage(m_selectionTool));
 }
 
 void Toolbox::registerPage(const QString& key, QWidget* page)

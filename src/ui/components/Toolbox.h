@@ -14,6 +14,7 @@ class HeadSlicerTool;
 class ImportTool;
 class RegionSelectionTool;
 class RingTool;
+class SelectionTool;
 class VolumeTool;
 
 /// The page host of a workspace window's side panel: one framed, scrollable
@@ -80,6 +81,7 @@ public:
     HeadSlicerTool* headSlicerTool() const { return m_headSlicerTool; }
     ExportVTPTool* exportVTPTool() const { return m_exportVTPTool; }
     RegionSelectionTool* regionSelectionTool() const { return m_regionSelectionTool; }
+    SelectionTool* selectionTool() const { return m_selectionTool; }
 
     /// The page registered under `key` (a framed page or a placeholder), or
     /// null when no page has been made for it yet.
@@ -113,6 +115,7 @@ private:
     HeadSlicerTool* m_headSlicerTool = nullptr;
     ExportVTPTool* m_exportVTPTool = nullptr;
     RegionSelectionTool* m_regionSelectionTool = nullptr;
+    SelectionTool* m_selectionTool = nullptr;
     QMap<QString, QWidget*> m_pages;
     QStringList m_pageKeys;
     int m_generation = 0;
