@@ -49,6 +49,8 @@ void restoreCallouts(QWidget* panel)
         align->applyCalloutStyles();
     else if (auto* slicer = qobject_cast<HeadSlicerTool*>(panel))
         slicer->applyCalloutStyles();
+    else if (auto* capture = qobject_cast<CranialPhotoCaptureTool*>(panel))
+        capture->restoreListStyles();
 }
 
 } // namespace

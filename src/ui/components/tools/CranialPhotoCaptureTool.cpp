@@ -67,8 +67,11 @@ CranialPhotoCaptureTool::CranialPhotoCaptureTool(QWidget* parent)
 
 int CranialPhotoCaptureTool::sliceKeyHeight(const QString& key)
 {
-    if (!key.startsWith(QLatin1String("slice")))
+    if (!key.startsWith(QLatin1String("slice")) || key.size() == 5)
         return 0;
+    for (int i = 5; i < key.size(); ++i) // digits only: no sign, blank or separator
+        if (key.at(i) < QLatin1Char('0') || key.at(i) > QLatin1Char('9'))
+            return 0;
     bool ok = false;
     const int height = key.mid(5).toInt(&ok, 10);
     return ok && height > 0 ? height : 0;
@@ -203,7 +206,7 @@ void CranialPhotoCaptureTool::setupManualTab(QWidget* page)
     manualList->setIconSize(QSize(56, 56));
     manualList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     manualList->setStyleSheet(QStringLiteral(
-        "QListWidget { border:1px solid #ddd; border-radius:6px; background:#fff; }"
+        "QListWidget { border:1px solid #ddd; border-radius:6px; background:#fff; color:#0f172a; }"
         "QListWidget::item { padding:4px; }"
         "QListWidget::item:selected { background:#dbeafe; color:#0f172a; }"));
     layout->addWidget(manualList, 1);
@@ -228,6 +231,8 @@ void CranialPhotoCaptureTool::setupManualTab(QWidget* page)
     connect(this, &CranialPhotoCaptureTool::manualPhotoListChanged, this,
             &CranialPhotoCaptureTool::refreshManualPhotoList);
 }
+
+void CranialPhotoCaptureTool::restoreListStyles() { photoList->restyleRows(); }
 
 void CranialPhotoCaptureTool::populateSlotList()
 {

@@ -80,6 +80,10 @@ public:
     const QList<ManualPhoto>& manualPhotos() const { return manuals; }
     QString focusedSlotKey() const { return focusedKey; }
 
+    /// After the Toolbox's theme pass: the photo lists keep their light look
+    /// in both themes, so their labels get their own dark texts back.
+    void restoreListStyles();
+
     Q_INVOKABLE void requestCameraPreset(const QString& key);
     /// A slice key first asks the head slicer to configure and focus the
     /// slice, then for the capture, then to leave the focused slice.

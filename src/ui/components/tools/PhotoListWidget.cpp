@@ -15,9 +15,13 @@ const QString kBadgePlain =
     QStringLiteral("background:#f0f0f0; border-radius:4px; font-weight:bold; font-size:10px; color:#666");
 const QString kBadgeSelected =
     QStringLiteral("background:#2563eb; border-radius:4px; font-weight:bold; font-size:10px; color:#fff");
-const QString kRowPlain = QStringLiteral("QWidget { border:1px solid #ddd; border-radius:6px; background:#fff }");
+// The row's box is scoped to the row itself: a plain "QWidget" rule would also
+// frame every label inside it.
+const QString kRowPlain = QStringLiteral("PhotoListItem { border:1px solid #ddd; border-radius:6px; background:#fff }");
 const QString kRowSelected =
-    QStringLiteral("QWidget { border:1px solid #2563eb; border-radius:6px; background:#eff6ff }");
+    QStringLiteral("PhotoListItem { border:1px solid #2563eb; border-radius:6px; background:#eff6ff }");
+const QString kHeaderStyle = QStringLiteral("padding:8px 10px; border-bottom:1px solid #ddd; background:#f8fafc;"
+                                            " font-size:11px; font-weight:bold; color:#666");
 } // namespace
 
 QString photoCameraGlyph() { return QString::fromUtf8("\U0001F4F7"); }
@@ -28,6 +32,7 @@ PhotoListItem::PhotoListItem(int number, const QString& title, const QString& su
     , title_(title)
     , subtitle_(subtitle)
 {
+    setAttribute(Qt::WA_StyledBackground, true);
     setupUi();
 }
 
@@ -40,22 +45,18 @@ void PhotoListItem::setupUi()
     badgeLabel = new QLabel(QString::number(number_), this);
     badgeLabel->setFixedSize(24, 24);
     badgeLabel->setAlignment(Qt::AlignCenter);
-    badgeLabel->setStyleSheet(kBadgePlain);
     layout->addWidget(badgeLabel, 0, Qt::AlignTop);
 
     thumbnailLabel = new QLabel(photoCameraGlyph(), this);
     thumbnailLabel->setFixedSize(42, 42);
     thumbnailLabel->setAlignment(Qt::AlignCenter);
-    thumbnailLabel->setStyleSheet(QStringLiteral("background:#f0f0f0; border-radius:4px; font-size:18px"));
     layout->addWidget(thumbnailLabel, 0, Qt::AlignTop);
 
     auto* texts = new QVBoxLayout();
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(2);
     titleLabel = new QLabel(title_, this);
-    titleLabel->setStyleSheet(QStringLiteral("font-weight:bold; font-size:11px; color:#0f172a"));
     subtitleLabel = new QLabel(subtitle_, this);
-    subtitleLabel->setStyleSheet(QStringLiteral("font-size:9px; color:#666"));
     for (QLabel* label : {titleLabel, subtitleLabel}) {
         label->setWordWrap(false);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -66,8 +67,18 @@ void PhotoListItem::setupUi()
     statusDot = new QLabel(this);
     statusDot->setFixedSize(6, 6);
     statusDot->setStyleSheet(kDotBase);
-    refreshStatusDot();
     layout->addWidget(statusDot, 0, Qt::AlignRight | Qt::AlignVCenter);
+    restyleLabels();
+}
+
+void PhotoListItem::restyleLabels()
+{
+    badgeLabel->setStyleSheet(selected_ ? kBadgeSelected : kBadgePlain);
+    thumbnailLabel->setStyleSheet(QStringLiteral("background:#f0f0f0; border-radius:4px; font-size:18px"));
+    // Transparent: the tab page's theme background must not box the texts.
+    titleLabel->setStyleSheet(QStringLiteral("font-weight:bold; font-size:11px; color:#0f172a; background:transparent"));
+    subtitleLabel->setStyleSheet(QStringLiteral("font-size:9px; color:#666; background:transparent"));
+    refreshStatusDot();
 }
 
 void PhotoListItem::setThumbnail(const QPixmap& pixmap)
@@ -90,6 +101,7 @@ void PhotoListItem::refreshStatusDot() { statusDot->setStyleSheet(captured_ ? kD
 
 void PhotoListItem::setSelected(bool selected)
 {
+    selected_ = selected;
     setStyleSheet(selected ? kRowSelected : kRowPlain);
     badgeLabel->setStyleSheet(selected ? kBadgeSelected : kBadgePlain);
 }
@@ -108,13 +120,12 @@ void PhotoListWidget::setupUi()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* header = new QLabel(Lang::tr("hs_photo_all"), this);
-    header->setStyleSheet(QStringLiteral("padding:8px 10px; border-bottom:1px solid #ddd; background:#f8fafc;"
-                                         " font-size:11px; font-weight:bold; color:#666"));
-    layout->addWidget(header);
+    headerLabel = new QLabel(Lang::tr("hs_photo_all"), this);
+    headerLabel->setStyleSheet(kHeaderStyle);
+    layout->addWidget(headerLabel);
 
     listWidget = new QListWidget(this);
-    listWidget->setStyleSheet(QStringLiteral("QListWidget { border:1px solid #ddd; background:#fff; }"
+    listWidget->setStyleSheet(QStringLiteral("QListWidget { border:1px solid #ddd; background:#fff; color:#0f172a; }"
                                              "QListWidget::item { padding:0px; border:none; }"));
     listWidget->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     listWidget->setResizeMode(QListView::Adjust);
@@ -137,6 +148,13 @@ void PhotoListWidget::setSlots(const QList<PhotoSlotRow>& rows)
         listWidget->setItemWidget(item, rowWidget);
         items.insert(row.key, rowWidget);
     }
+}
+
+void PhotoListWidget::restyleRows()
+{
+    headerLabel->setStyleSheet(kHeaderStyle);
+    for (PhotoListItem* row : std::as_const(items))
+        row->restyleLabels();
 }
 
 void PhotoListWidget::setThumbnail(const QString& key, const QPixmap& pixmap)

@@ -33,6 +33,9 @@ public:
     void setCaptured(bool captured);
     /// The selected (blue) or plain row look.
     void setSelected(bool selected);
+    /// Gives the row's labels their own look again (after a theme pass that
+    /// restyled every label), keeping the selected look and the status dot.
+    void restyleLabels();
 
     bool isCaptured() const { return captured_; }
 
@@ -50,6 +53,7 @@ private:
     QString title_;
     QString subtitle_;
     bool captured_ = false;
+    bool selected_ = false;
 };
 
 /// The numbered list of standard views beside the focused card. Rows are
@@ -68,9 +72,14 @@ public:
     /// Out of range: nothing.
     void highlightRow(int index);
 
+    /// Gives the header and every row their own label looks again: the list
+    /// stays light in both themes, so its texts keep their dark colours.
+    void restyleRows();
+
     /// The row widget of `key`, or null.
     PhotoListItem* rowForKey(const QString& key) const { return items.value(key); }
 
+    QLabel* headerLabel = nullptr;
     QListWidget* listWidget = nullptr;
 
 signals:

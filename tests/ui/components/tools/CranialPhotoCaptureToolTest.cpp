@@ -82,7 +82,8 @@ TEST_F(CranialPhotoCaptureToolTest, SliceKeysNeedAPositive32BitDecimalHeight)
 {
     struct Case { const char* key; int height; };
     for (const Case& c : {Case {"slice120", 120}, Case {"slice1", 1}, Case {"slice0", 0}, Case {"slice-5", 0},
-                          Case {"slice12a", 0}, Case {"slicex", 0}, Case {"slice", 0}, Case {"Slice12", 0},
+                          Case {"slice12a", 0}, Case {"slicex", 0}, Case {"slice", 0},
+                          Case {"slice 12", 0}, Case {"slice+12", 0}, Case {"Slice12", 0},
                           Case {"slice2147483647", 2147483647}, Case {"slice2147483648", 0}, Case {"front", 0}})
         EXPECT_EQ(CranialPhotoCaptureTool::sliceKeyHeight(QLatin1String(c.key)), c.height) << c.key;
 }
