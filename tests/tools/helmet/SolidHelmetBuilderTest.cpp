@@ -50,7 +50,8 @@ TEST(SolidHelmetBuilderTest, BuildsAClosedShellWithThinRimAndFullCrown)
 {
     const auto cap = liner(20000);
     const double rimPointBefore = cap->GetPoint(cap->GetNumberOfPoints() - 1)[0];
-    const SolidHelmetResult r = SolidHelmetBuilder::build(cap, head(), {.headCircumferenceCm = 52.0});
+    const SolidHelmetResult r
+        = SolidHelmetBuilder::build(cap, head(), {.headCircumferenceCm = 52.0, .checkSelfIntersections = true});
     // The only warning allowed is the rim wall on the finished solid (see below).
     for (const auto& w : r.warnings)
         EXPECT_EQ(w.rfind("Trimline duvarı hedefin altında (nihai katıda ölçüldü): ", 0), 0u) << w;
@@ -64,7 +65,7 @@ TEST(SolidHelmetBuilderTest, BuildsAClosedShellWithThinRimAndFullCrown)
     EXPECT_EQ(r.boundaryEdgeCount, 0);
     EXPECT_EQ(r.nonManifoldEdgeCount, 0);
     EXPECT_EQ(r.componentCount, 1);
-    EXPECT_EQ(r.selfIntersectionPairs, -1) << "not tested unless asked";
+    EXPECT_EQ(r.selfIntersectionPairs, 0);
     EXPECT_EQ(r.boundaryLoopCount, 1);
 
     EXPECT_TRUE(r.flareApplied);
@@ -235,16 +236,19 @@ TEST(SolidHelmetBuilderTest, GrowthAllowanceSourcesAndVerdicts)
 
 TEST(SolidHelmetBuilderTest, TwoPiecesStayOkButAreReported)
 {
-    vtkNew<vtkTransform> shift;
-    shift->Translate(300.0, 0.0, 0.0);
-    vtkNew<vtkTransformPolyDataFilter> moved;
-    moved->SetInputData(liner(4000));
-    moved->SetTransform(shift);
-    vtkNew<vtkAppendPolyData> both;
-    both->AddInputData(liner(4000));
-    both->AddInputConnection(moved->GetOutputPort());
-    both->Update();
-    const SolidHelmetResult r = SolidHelmetBuilder::build(both->GetOutput(), nullptr, {});
+    // A small dome floating above the crown, centred like the cap so that
+    // both still face away from the bounding-box centre.
+    vtkNew<vtkTransform> lift;
+    lift->Translate(0.0, 0.0, 120.0);
+    vtkNew<vtkTransformPolyDataFilter> dome;
+    dome->SetInputData(capLiner({.radiusX = 20, .radiusY = 20, .radiusZ = 20, .rimZ = 0.0, .targetTriangles = 2000}));
+    dome->SetTransform(lift);
+    dome->Update();
+    vtkNew<vtkAppendPolyData> pieces;
+    pieces->AddInputData(liner());
+    pieces->AddInputData(dome->GetOutput());
+    pieces->Update();
+    const SolidHelmetResult r = SolidHelmetBuilder::build(pieces->GetOutput(), nullptr, {});
     EXPECT_EQ(r.componentCount, 2);
     EXPECT_TRUE(r.ok);
     EXPECT_TRUE(hasWarning(r, "Katı kabuk 2 bağlı parçadan oluşuyor (beklenen 1)"));
