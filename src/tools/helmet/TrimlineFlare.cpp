@@ -372,6 +372,8 @@ SolidTrimlineField::SolidTrimlineField(const std::vector<Point3>& loopPoints, do
     pointLocator_ = vtkSmartPointer<vtkStaticPointLocator>::New();
     pointLocator_->SetDataSet(polyline_);
     pointLocator_->BuildLocator();
+    cell_ = vtkSmartPointer<vtkGenericCell>::New();
+    polyline_->GetBounds(bounds_);
 }
 
 SolidTrimlineField::~SolidTrimlineField() = default;
@@ -390,14 +392,20 @@ double SolidTrimlineField::distance(const double p[3], vtkIdType* segment, doubl
     if (!hasLines())
         return 1e30;
     double point[3] = {p[0], p[1], p[2]};
-    if (maxDistanceMm_ > 0.0) {
+    // Farther than the radius from the polyline's box: no segment can be
+    // within it, and the segment search would only scan empty buckets.
+    double outside2 = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        const double gap = std::max({bounds_[2 * k] - p[k], p[k] - bounds_[2 * k + 1], 0.0});
+        outside2 += gap * gap;
+    }
+    if (maxDistanceMm_ > 0.0 && outside2 <= maxDistanceMm_ * maxDistanceMm_) {
         double closest[3];
         vtkIdType cellId = -1;
         int subId = 0;
         double dist2 = 0.0;
-        vtkNew<vtkGenericCell> cell;
         const vtkIdType found
-            = cellLocator_->FindClosestPointWithinRadius(point, maxDistanceMm_, closest, cell, cellId, subId, dist2);
+            = cellLocator_->FindClosestPointWithinRadius(point, maxDistanceMm_, closest, cell_, cellId, subId, dist2);
         if (found && cellId >= 0) {
             if (segment)
                 *segment = cellId;

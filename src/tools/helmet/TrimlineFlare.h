@@ -8,6 +8,7 @@
 #include <vector>
 
 class vtkCellLocator;
+class vtkGenericCell;
 class vtkPolyData;
 class vtkStaticPointLocator;
 
@@ -72,6 +73,8 @@ private:
     vtkSmartPointer<vtkPolyData> polyline_;
     vtkSmartPointer<vtkCellLocator> cellLocator_;
     vtkSmartPointer<vtkStaticPointLocator> pointLocator_;
+    vtkSmartPointer<vtkGenericCell> cell_; ///< scratch cell of the segment search
+    double bounds_[6] = {0, 0, 0, 0, 0, 0}; ///< of the polyline
 };
 
 /// How the rim is bent outward.
