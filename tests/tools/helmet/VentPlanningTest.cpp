@@ -2,7 +2,7 @@
 
 #include "tools/helmet/VentLayout.h"
 
-#include "support/CapLiner.h"
+#include "support/SphereCapLiner.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 namespace {
 
 using namespace helmet::shell;
-using testsupport::capLiner;
+using testsupport::sphereCapLiner;
 
 double distance(const std::array<double, 3>& a, const std::array<double, 3>& b)
 {
@@ -27,7 +27,7 @@ double distance(const std::array<double, 3>& a, const std::array<double, 3>& b)
 /// A spherical cap of radius 80 mm around (5, −3, 10), rim 10° below the equator.
 vtkSmartPointer<vtkPolyData> sphereCap(int triangles = 20000)
 {
-    return capLiner({.radiusX = 80.0, .radiusY = 80.0, .radiusZ = 80.0, .targetTriangles = triangles,
+    return sphereCapLiner({.radiusX = 80.0, .radiusY = 80.0, .radiusZ = 80.0, .targetTriangles = triangles,
         .centre = {5.0, -3.0, 10.0}});
 }
 
@@ -43,7 +43,7 @@ TEST(VentPlanning, ContextFitsTheLinerSphere)
     ASSERT_EQ(context.boundaries.size(), 1u);
 
     // A flat grid has no plausible sphere: the box values stay.
-    auto flat = capLiner({.radiusX = 50.0, .radiusY = 50.0, .radiusZ = 0.0, .rimPolarDeg = 90.0,
+    auto flat = sphereCapLiner({.radiusX = 50.0, .radiusY = 50.0, .radiusZ = 0.0, .rimPolarDeg = 90.0,
         .targetTriangles = 400});
     const LinerContext flatContext(flat);
     EXPECT_NEAR(flatContext.sphereRadiusMm, 50.0, 1e-9);

@@ -17,7 +17,7 @@ namespace testsupport {
 /// `rimPolarDeg`, as rings of quads split into triangles and a fan at the
 /// pole, outward oriented, about `targetTriangles` triangles. Its one open
 /// edge (the trimline) is the ring at θ = rimPolarDeg.
-struct CapLinerParams {
+struct SphereCapParams {
     double radiusX = 80.0;
     double radiusY = 95.0;
     double radiusZ = 75.0;
@@ -26,7 +26,7 @@ struct CapLinerParams {
     std::array<double, 3> centre {0.0, 0.0, 0.0};
 };
 
-inline vtkSmartPointer<vtkPolyData> capLiner(const CapLinerParams& p)
+inline vtkSmartPointer<vtkPolyData> sphereCapLiner(const SphereCapParams& p)
 {
     const int segments = std::max(8, static_cast<int>(std::lround(std::sqrt(2.0 * p.targetTriangles))));
     const int rings = std::max(1, static_cast<int>(std::lround(p.targetTriangles / (2.0 * segments))));
