@@ -7,24 +7,37 @@
 
 namespace polydata_cells {
 
+/// Calls visit(npts, pts) for every cell of `cells` (may be null) in order,
+/// through a private iterator, never through the array's shared traversal
+/// state, so it is safe on a worker while the main thread only reads it.
+template <typename Visit>
+void forEachCellIn(vtkCellArray* cells, Visit&& visit)
+{
+    if (!cells || cells->GetNumberOfCells() == 0)
+        return;
+    auto it = vtk::TakeSmartPointer(cells->NewIterator());
+    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+        vtkIdType npts = 0;
+        const vtkIdType* pts = nullptr;
+        it->GetCurrentCell(npts, pts);
+        visit(npts, pts);
+    }
+}
+
 /// Calls visit(npts, pts) for every cell of `mesh` in cell id order (verts,
-/// lines, polys, strips). Reads through private iterators, never through the
-/// polydata's shared cell buffer, so it is safe on a worker while the main
-/// thread only reads the same polydata.
+/// lines, polys, strips), with forEachCellIn's thread safety.
 template <typename Visit>
 void forEachCell(vtkPolyData* mesh, Visit&& visit)
 {
-    for (vtkCellArray* cells : {mesh->GetVerts(), mesh->GetLines(), mesh->GetPolys(), mesh->GetStrips()}) {
-        if (!cells || cells->GetNumberOfCells() == 0)
-            continue;
-        auto it = vtk::TakeSmartPointer(cells->NewIterator());
-        for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
-            vtkIdType npts = 0;
-            const vtkIdType* pts = nullptr;
-            it->GetCurrentCell(npts, pts);
-            visit(npts, pts);
-        }
-    }
+    for (vtkCellArray* cells : {mesh->GetVerts(), mesh->GetLines(), mesh->GetPolys(), mesh->GetStrips()})
+        forEachCellIn(cells, visit);
+}
+
+/// Calls visit(npts, pts) for every polygon (the polys array only) of `mesh`.
+template <typename Visit>
+void forEachPolygon(vtkPolyData* mesh, Visit&& visit)
+{
+    forEachCellIn(mesh->GetPolys(), visit);
 }
 
 /// Calls visit(offsets, connectivity, cellCount) with the raw arrays of
