@@ -57,7 +57,8 @@ vtkSmartPointer<vtkPolyData> cleanedTriangles(vtkPolyData* liner)
     return copy;
 }
 
-/// Flares the rim of `liner` in place of the caller's mesh (step 4).
+/// Replaces `liner` by its flared copy and re-reads the trimline's points
+/// from it; on failure warns and keeps the liner.
 void flareRim(vtkSmartPointer<vtkPolyData>& liner, TrimlineLoop& trimline, const SolidHelmetParams& params,
     SolidHelmetResult& result)
 {
@@ -78,7 +79,8 @@ void flareRim(vtkSmartPointer<vtkPolyData>& liner, TrimlineLoop& trimline, const
         liner->GetPoint(trimline.ids[j], trimline.points[j].data());
 }
 
-/// Wall figures from the paired inner and outer points (step 7).
+/// Wall figures from the paired inner and outer points. Without a trimline
+/// field no point counts as a rim point and the crown wall is the first point's.
 void measureWall(vtkPolyData* inner, vtkPolyData* outer, const SolidTrimlineField* field,
     const SolidHelmetParams& params, SolidHelmetResult& result)
 {
@@ -123,7 +125,7 @@ void measureWall(vtkPolyData* inner, vtkPolyData* outer, const SolidTrimlineFiel
             "Min duvar hedefin altında: " + mm(result.minWallMm) + " mm < " + mm(params.minWallTargetMm) + " mm");
 }
 
-/// Components, open and non-manifold edges, self-intersections (steps 9–13).
+/// Components, open and non-manifold edges and, when asked, self-intersections.
 void checkSolid(vtkPolyData* solid, const SolidHelmetParams& params, SolidHelmetResult& result)
 {
     result.boundaryEdgeCount = countFeatureEdges(solid, false);
@@ -195,7 +197,7 @@ vtkSmartPointer<vtkPolyData> cavityOf(vtkPolyData* inner, const SolidHelmetResul
     return fill->GetOutput();
 }
 
-/// The inner-volume gate (step 15): does the cavity hold the head plus three
+/// The inner-volume gate: does the cavity hold the head plus three
 /// weeks of growth? Leaves volumeChecked false when it cannot tell.
 void volumeGate(vtkPolyData* liner, vtkPolyData* inner, vtkPolyData* head, const TrimlineLoop& trimline,
     const SolidHelmetParams& params, SolidHelmetResult& result)
@@ -304,7 +306,7 @@ SolidHelmetResult SolidHelmetBuilder::build(vtkPolyData* innerLiner, vtkPolyData
             "Trimline döngüsü bulunamadı (kapalı ya da bozuk giriş): flare atlandı, kalınlık sabit tepe değeri");
     }
 
-    const double crown = wallAtTrimlineDistance(params, 1e300);
+    const double crown = wallAtTrimlineDistance(params, 1e300); // beyond any transition
     volume::pipeline::VolumeBuildInput input {.surface = liner, .thickness = crown, .parallelField = false,
         .orientOutward = true};
     if (field)

@@ -211,8 +211,9 @@ vtkSmartPointer<vtkDataArray> flareNormals(vtkPolyData* input)
     return out->GetPointData()->GetNormals();
 }
 
-/// Frames at the loop points (steps: normal with its fallbacks, tangent from
-/// the interior neighbours' mean or the loop centre).
+/// Frames at the loop points: the oriented normal (radial from the box centre
+/// where it vanishes) and the tangent away from the interior neighbours' mean
+/// (or from the loop centre), projected into the tangent plane.
 LoopFrames loopFrames(vtkPolyData* mesh, const TrimlineLoop& loop, vtkDataArray* normals, double sigma)
 {
     const vtkIdType pointCount = mesh->GetNumberOfPoints();
