@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/helmet/SolidHelmetBuilder.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -51,6 +53,7 @@ struct AssemblyOptions {
     double slotClearanceMm = 8.0;                    ///< floor of a vent's distance to the strap slots
     double slotRampMm = 12.0;
     bool buildSolid = true;                          ///< build the solid around the punched liner
+    SolidHelmetParams solid;                         ///< options of the solid build
     double volumeScale = 1.01;                       ///< factor of the solid's volume for scaledVolume
 };
 

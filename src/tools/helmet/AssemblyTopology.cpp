@@ -1,7 +1,9 @@
 #include "tools/helmet/AssemblyTopology.h"
 
 #include "tools/geom/BoundaryLoops.h"
+#include "tools/geom/PolyDataCells.h"
 #include "tools/helmet/HelmetMeshUtil.h"
+#include "tools/helmet/SolidChecks.h"
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
@@ -80,14 +82,6 @@ OpenBoundary boundaryOfGroup(vtkPolyData* mesh, const std::vector<geom::Boundary
     return record;
 }
 
-int featureEdgeCount(vtkPolyData* mesh, bool nonManifold)
-{
-    if (!hasPoints(mesh))
-        return -1;
-    const auto edges = extractFeatureEdges(mesh, nonManifold);
-    return static_cast<int>(edges->GetNumberOfCells());
-}
-
 /// Union-find root with path halving.
 std::size_t rootOf(std::vector<std::size_t>& parent, std::size_t i)
 {
@@ -125,12 +119,12 @@ vtkSmartPointer<vtkPolyData> extractFeatureEdges(vtkPolyData* mesh, bool nonMani
 
 int boundaryEdgeCount(vtkPolyData* mesh)
 {
-    return featureEdgeCount(mesh, false);
+    return countFeatureEdges(mesh, false);
 }
 
 int nonManifoldEdgeCount(vtkPolyData* mesh)
 {
-    return featureEdgeCount(mesh, true);
+    return countFeatureEdges(mesh, true);
 }
 
 int pinchVertexCount(vtkPolyData* mesh)
@@ -143,7 +137,9 @@ int pinchVertexCount(vtkPolyData* mesh)
     work->BuildLinks();
     auto cells = vtkSmartPointer<vtkIdList>::New();
     std::vector<std::size_t> parent;
-    std::unordered_map<vtkIdType, std::size_t> firstCellWithPoint;
+    // (other point, first cell around v that uses it); a vertex has few cells,
+    // so a linear search beats hashing.
+    std::vector<std::pair<vtkIdType, std::size_t>> firstCellWithPoint;
     int pinches = 0;
     for (vtkIdType v = 0; v < work->GetNumberOfPoints(); ++v) {
         work->GetPointCells(v, cells);
@@ -160,8 +156,11 @@ int pinchVertexCount(vtkPolyData* mesh)
             for (vtkIdType j = 0; j < npts; ++j) {
                 if (pts[j] == v)
                     continue;
-                const auto [it, inserted] = firstCellWithPoint.emplace(pts[j], static_cast<std::size_t>(k));
-                if (!inserted)
+                const auto it = std::find_if(firstCellWithPoint.begin(), firstCellWithPoint.end(),
+                    [&](const auto& entry) { return entry.first == pts[j]; });
+                if (it == firstCellWithPoint.end())
+                    firstCellWithPoint.emplace_back(pts[j], static_cast<std::size_t>(k));
+                else
                     parent[rootOf(parent, static_cast<std::size_t>(k))] = rootOf(parent, it->second);
             }
         }
@@ -178,13 +177,9 @@ double triangleArea(vtkPolyData* mesh)
     if (!mesh || !mesh->GetPolys())
         return 0.0;
     double total = 0.0;
-    auto it = vtk::TakeSmartPointer(mesh->GetPolys()->NewIterator());
-    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
-        vtkIdType npts = 0;
-        const vtkIdType* pts = nullptr;
-        it->GetCurrentCell(npts, pts);
+    polydata_cells::forEachCellIn(mesh->GetPolys(), [&](vtkIdType npts, const vtkIdType* pts) {
         if (npts != 3)
-            continue;
+            return;
         double p0[3], p1[3], p2[3];
         mesh->GetPoint(pts[0], p0);
         mesh->GetPoint(pts[1], p1);
@@ -192,7 +187,7 @@ double triangleArea(vtkPolyData* mesh)
         const double u[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
         const double w[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
         total += 0.5 * std::hypot(u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]);
-    }
+    });
     return total;
 }
 
