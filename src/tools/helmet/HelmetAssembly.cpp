@@ -166,8 +166,12 @@ void buildAndCheckSolid(HelmetAssemblyResult& result, const AssemblyOptions& opt
         result.valid = false;
         return;
     }
-    result.shellBoundaryEdges = boundaryEdgeCount(result.shell);
-    result.shellNonManifoldEdges = nonManifoldEdgeCount(result.shell);
+    // The builder counted the edges of this very solid with the same
+    // extraction; a second pass over a few hundred thousand triangles is saved.
+    const SolidHelmetResult& built = result.solidResult;
+    result.shellBoundaryEdges = built.boundaryEdgeCount >= 0 ? built.boundaryEdgeCount : boundaryEdgeCount(result.shell);
+    result.shellNonManifoldEdges =
+        built.nonManifoldEdgeCount >= 0 ? built.nonManifoldEdgeCount : nonManifoldEdgeCount(result.shell);
     result.shellPinchVertices = pinchVertexCount(result.shell);
     result.watertight = result.shellBoundaryEdges == 0;
     result.manifold = result.shellNonManifoldEdges == 0 && result.shellPinchVertices == 0;
