@@ -1,5 +1,5 @@
 #include "support/MeshFactory.h"
-#include "support/SphereCapLiner.h"
+#include "support/CapLiner.h"
 #include "tools/helmet/HelmetAssembly.h"
 
 #include <benchmark/benchmark.h>
@@ -10,13 +10,12 @@ namespace {
 
 using testsupport::MeshFactory;
 
-/// A 300k-triangle head (75 × 90 × 70 mm) and a cap liner 6 mm outside it,
-/// open 10° below the equator, of about `linerTriangles` triangles.
+/// A 300k-triangle head (75 × 90 × 70 mm) and a cap liner 6 mm outside it of
+/// about `linerTriangles` triangles.
 struct AssemblyScene {
     explicit AssemblyScene(int linerTriangles)
         : head(MeshFactory::ellipsoidHead({.targetTriangles = 300000, .noiseMm = 0.3}))
-        , liner(testsupport::sphereCapLiner({.radiusX = 81.0, .radiusY = 96.0, .radiusZ = 76.0,
-              .rimPolarDeg = 100.0, .targetTriangles = linerTriangles}))
+        , liner(testsupport::capLiner({.targetTriangles = linerTriangles}))
     {
     }
     vtkSmartPointer<vtkPolyData> head;
@@ -28,7 +27,7 @@ void BM_AssembleHelmetShell(benchmark::State& state)
 {
     const AssemblyScene scene(static_cast<int>(state.range(0)));
     helmet::shell::AssemblyOptions options;
-    options.earPoints = {{-81.0, 0.0, 0.0}, {81.0, 0.0, 0.0}};
+    options.earPoints = {{-80.3, 0.0, 10.0}, {80.3, 0.0, 10.0}}; // 15 mm above the trimline
     int vents = 0, slots = 0;
     bool valid = false;
     for (auto _ : state) {

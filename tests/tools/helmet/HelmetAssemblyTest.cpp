@@ -1,7 +1,7 @@
 #include "tools/helmet/HelmetAssembly.h"
 
 #include "support/MeshFactory.h"
-#include "support/SphereCapLiner.h"
+#include "support/CapLiner.h"
 #include "tools/helmet/AssemblyTopology.h"
 
 #include <gtest/gtest.h>
@@ -16,17 +16,17 @@ namespace {
 
 using namespace helmet::shell;
 using testsupport::MeshFactory;
-using testsupport::sphereCapLiner;
+using testsupport::capLiner;
 
 bool contains(const std::vector<std::string>& messages, const std::string& text)
 {
     return std::find(messages.begin(), messages.end(), text) != messages.end();
 }
 
-/// A liner 6 mm outside the default 75 × 90 × 70 mm head, open 10° below the equator.
+/// A liner 6 mm outside the default 75 × 90 × 70 mm head, open 5 mm below its equator.
 vtkSmartPointer<vtkPolyData> headLiner(int triangles = 30000)
 {
-    return sphereCapLiner({.radiusX = 81.0, .radiusY = 96.0, .radiusZ = 76.0, .targetTriangles = triangles});
+    return capLiner({.targetTriangles = triangles});
 }
 
 TEST(HelmetAssembly, VentsAndEarSlotsMakeAValidSolid)
@@ -34,7 +34,7 @@ TEST(HelmetAssembly, VentsAndEarSlotsMakeAValidSolid)
     auto liner = headLiner();
     const auto before = liner->GetMTime();
     AssemblyOptions options;
-    options.earPoints = {{-81.0, 0.0, 0.0}, {81.0, 0.0, 0.0}};
+    options.earPoints = {{-80.3, 0.0, 10.0}, {80.3, 0.0, 10.0}}; // 15 mm above the trimline
     const HelmetAssemblyResult result = assembleHelmetShell(liner, options, nullptr);
 
     EXPECT_EQ(liner->GetMTime(), before) << "the input liner is not changed";
@@ -71,16 +71,17 @@ TEST(HelmetAssembly, VentsAndEarSlotsMakeAValidSolid)
 TEST(HelmetAssembly, WithoutEarPointsSlotsGoBesideTheBoxCentre)
 {
     // A small cap, where 42 % of the box width lies within reach of the surface.
-    auto liner = sphereCapLiner({.radiusX = 40.0, .radiusY = 40.0, .radiusZ = 40.0, .targetTriangles = 20000});
+    auto liner = capLiner({.radiusX = 40.0, .radiusY = 40.0, .radiusZ = 40.0, .rimZ = -7.0, .targetTriangles = 20000});
     AssemblyOptions options;
     options.ventsEnabled = false;
     options.buildSolid = false;
     const HelmetAssemblyResult result = assembleHelmetShell(liner, options, nullptr);
     ASSERT_EQ(result.strapSlotPlan.slots.size(), 2u);
     EXPECT_TRUE(result.strapSlotsAutoPlaced);
-    // Requests at x = ±0.42 × 80, z at 35 % of the box height, snapped radially onto the sphere.
-    const double zLow = 40.0 * std::cos(100.0 * std::numbers::pi / 180.0);
-    const double x = 0.42 * 80.0, z = zLow + 0.35 * (40.0 - zLow);
+    // Requests at ±42 % of the box width, z at 35 % of the box height, snapped radially onto the sphere.
+    double b[6];
+    liner->GetBounds(b);
+    const double x = 0.42 * (b[1] - b[0]), z = b[4] + 0.35 * (b[5] - b[4]);
     const double scale = 40.0 / std::hypot(x, z);
     for (int side = 0; side < 2; ++side) {
         const StrapSlot& slot = result.strapSlotPlan.slots[static_cast<std::size_t>(side)];
@@ -118,8 +119,12 @@ TEST(HelmetAssembly, SlotAcrossACoarseTrimlineIsDropped)
 {
     // Rim vertices 14 mm apart: the slot passes between two of them, so the
     // web check sees no rim point inside it, but its hole opens the trimline.
-    auto liner = sphereCapLiner({.radiusX = 80.0, .radiusY = 80.0, .radiusZ = 80.0, .targetTriangles = 600});
-    const int segments = static_cast<int>(std::lround(std::sqrt(1200.0)));
+    const double rimZ = 80.0 * std::cos(100.0 * std::numbers::pi / 180.0);
+    auto liner = capLiner({.radiusX = 80.0, .radiusY = 80.0, .radiusZ = 80.0, .rimZ = rimZ, .targetTriangles = 600});
+    int segments = 0; // rim vertices, the first at azimuth 0
+    for (vtkIdType i = 0; i < liner->GetNumberOfPoints(); ++i)
+        segments += liner->GetPoint(i)[2] == rimZ ? 1 : 0;
+    ASSERT_GE(segments, 20);
     const double phi = std::numbers::pi / segments; // midway between two rim vertices
     const double theta = 95.0 * std::numbers::pi / 180.0;
     const std::array<double, 3> centre {80.0 * std::sin(theta) * std::cos(phi), 80.0 * std::sin(theta) * std::sin(phi),

@@ -1,7 +1,7 @@
 #include "tools/helmet/LinerCut.h"
 
 #include "support/MeshFactory.h"
-#include "support/SphereCapLiner.h"
+#include "support/CapLiner.h"
 #include "tools/helmet/AssemblyTopology.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ namespace {
 
 using namespace helmet::shell;
 using testsupport::MeshFactory;
-using testsupport::sphereCapLiner;
+using testsupport::capLiner;
 
 /// A vent tool at the top of a sphere cap of radius 80 around the origin.
 Tool ventAtPole(double radius)
@@ -55,8 +55,7 @@ TEST(LinerCut, PrepareLinerCleansAndTriangulates)
 
 TEST(LinerCut, RoundToolPunchesOneHole)
 {
-    auto liner = prepareLiner(sphereCapLiner({.radiusX = 80.0, .radiusY = 80.0, .radiusZ = 80.0,
-        .targetTriangles = 40000}));
+    auto liner = prepareLiner(capLiner({.radiusX = 80.0, .radiusY = 80.0, .radiusZ = 80.0, .targetTriangles = 40000}));
     int regions = 0;
     auto punched = cutPrepared(liner, {ventAtPole(5.0)}, &regions);
     ASSERT_NE(punched, nullptr);
@@ -76,8 +75,7 @@ TEST(LinerCut, CoarseMeshIsRefinedAroundASmallTool)
 {
     // Mean edge near 12 mm against a target of 1.25 mm: without refinement the
     // hole would be a few whole triangles, or nothing.
-    auto coarse = prepareLiner(sphereCapLiner({.radiusX = 80.0, .radiusY = 80.0, .radiusZ = 80.0,
-        .targetTriangles = 600}));
+    auto coarse = prepareLiner(capLiner({.radiusX = 80.0, .radiusY = 80.0, .radiusZ = 80.0, .targetTriangles = 600}));
     auto punched = cutPrepared(coarse, {makeTool({60.0, 0.0, 52.9}, {0.75, 0.0, 0.661}, {0.0, 1.0, 0.0}, 5.0, 5.0,
         15.0)}, nullptr);
     ASSERT_NE(punched, nullptr);

@@ -2,7 +2,8 @@
 
 #include "tools/helmet/VentLayout.h"
 
-#include "support/SphereCapLiner.h"
+#include "support/CapLiner.h"
+#include "support/MeshFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,8 @@
 namespace {
 
 using namespace helmet::shell;
-using testsupport::sphereCapLiner;
+using testsupport::capLiner;
+using testsupport::MeshFactory;
 
 double distance(const std::array<double, 3>& a, const std::array<double, 3>& b)
 {
@@ -27,8 +29,14 @@ double distance(const std::array<double, 3>& a, const std::array<double, 3>& b)
 /// A spherical cap of radius 80 mm around (5, −3, 10), rim 10° below the equator.
 vtkSmartPointer<vtkPolyData> sphereCap(int triangles = 20000)
 {
-    return sphereCapLiner({.radiusX = 80.0, .radiusY = 80.0, .radiusZ = 80.0, .targetTriangles = triangles,
-        .centre = {5.0, -3.0, 10.0}});
+    auto cap = capLiner({.radiusX = 80.0, .radiusY = 80.0, .radiusZ = 80.0,
+        .rimZ = 80.0 * std::cos(100.0 * std::numbers::pi / 180.0), .targetTriangles = triangles});
+    for (vtkIdType i = 0; i < cap->GetNumberOfPoints(); ++i) {
+        double p[3];
+        cap->GetPoint(i, p);
+        cap->GetPoints()->SetPoint(i, p[0] + 5.0, p[1] - 3.0, p[2] + 10.0);
+    }
+    return cap;
 }
 
 TEST(VentPlanning, ContextFitsTheLinerSphere)
@@ -43,10 +51,10 @@ TEST(VentPlanning, ContextFitsTheLinerSphere)
     ASSERT_EQ(context.boundaries.size(), 1u);
 
     // A flat grid has no plausible sphere: the box values stay.
-    auto flat = sphereCapLiner({.radiusX = 50.0, .radiusY = 50.0, .radiusZ = 0.0, .rimPolarDeg = 90.0,
-        .targetTriangles = 400});
+    auto flat = MeshFactory::flatGrid(20, 10, 5.0);
     const LinerContext flatContext(flat);
     EXPECT_NEAR(flatContext.sphereRadiusMm, 50.0, 1e-9);
+    EXPECT_NEAR(flatContext.sphereCentre[0], 50.0, 1e-12);
     EXPECT_NEAR(flatContext.sphereCentre[2], 0.0, 1e-12);
 }
 
