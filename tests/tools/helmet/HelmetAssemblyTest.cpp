@@ -100,6 +100,23 @@ TEST(HelmetAssembly, WithoutEarPointsSlotsGoBesideTheBoxCentre)
     EXPECT_TRUE(result.valid);
 }
 
+TEST(HelmetAssembly, SmallCapReportsTheVentShortfall)
+{
+    AssemblyOptions options;
+    options.autoStrapSlots = false;
+    options.capHalfAngleRad = 0.3; // room for about ten vents of pitch 16
+    options.buildSolid = false;
+    const HelmetAssemblyResult result = assembleHelmetShell(headLiner(20000), options, nullptr);
+    const int capacity = result.ventPlan.capacity;
+    ASSERT_LT(capacity, 16);
+    ASSERT_GE(result.messages.size(), 2u);
+    EXPECT_EQ(result.messages.front(), "maxVents=16 kap kapasitesini aşıyor (" + std::to_string(capacity)
+            + " @ pitch 16.0 mm) → " + std::to_string(capacity));
+    EXPECT_EQ(result.messages.back(), ventSummaryMessage(16, result.ventPlan, result.ventCount));
+    EXPECT_EQ(result.ventCount, static_cast<int>(result.ventPlan.vents.size()));
+    EXPECT_GE(result.ventCount, 1);
+}
+
 TEST(HelmetAssembly, NoOpeningsKeepThePreparedLiner)
 {
     AssemblyOptions options;
