@@ -13,18 +13,35 @@ void replacePointArray(vtkPolyData* mesh, vtkDataArray* array)
     mesh->GetPointData()->AddArray(array);
 }
 
-vtkSmartPointer<vtkPolyData> boundaryEdgeLines(vtkPolyData* mesh)
+namespace {
+
+/// Boundary or non-manifold edges as line cells; no feature or manifold
+/// edges and no colouring array.
+vtkSmartPointer<vtkPolyData> featureEdgeLines(vtkPolyData* mesh, bool nonManifold)
 {
     auto edges = vtkSmartPointer<vtkFeatureEdges>::New();
     edges->SetInputData(mesh);
-    edges->BoundaryEdgesOn();
+    edges->SetBoundaryEdges(!nonManifold);
+    edges->SetNonManifoldEdges(nonManifold);
     edges->FeatureEdgesOff();
-    edges->NonManifoldEdgesOff();
     edges->ManifoldEdgesOff();
+    edges->ColoringOff();
     edges->Update();
     auto out = vtkSmartPointer<vtkPolyData>::New();
     out->ShallowCopy(edges->GetOutput());
     return out;
+}
+
+} // namespace
+
+vtkSmartPointer<vtkPolyData> boundaryEdgeLines(vtkPolyData* mesh)
+{
+    return featureEdgeLines(mesh, false);
+}
+
+vtkSmartPointer<vtkPolyData> nonManifoldEdgeLines(vtkPolyData* mesh)
+{
+    return featureEdgeLines(mesh, true);
 }
 
 } // namespace helmet

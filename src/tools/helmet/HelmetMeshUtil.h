@@ -12,7 +12,11 @@ namespace helmet {
 void replacePointArray(vtkPolyData* mesh, vtkDataArray* array);
 
 /// The boundary edges of `mesh` (edges used by one polygon) as line cells,
-/// from a feature-edge extraction with only boundary edges on.
+/// from a feature-edge extraction with only boundary edges on (no colouring).
 vtkSmartPointer<vtkPolyData> boundaryEdgeLines(vtkPolyData* mesh);
+
+/// The non-manifold edges of `mesh` (edges used by three or more polygons) as
+/// line cells, extracted the same way.
+vtkSmartPointer<vtkPolyData> nonManifoldEdgeLines(vtkPolyData* mesh);
 
 } // namespace helmet

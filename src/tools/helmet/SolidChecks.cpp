@@ -1,8 +1,9 @@
 #include "tools/helmet/SolidChecks.h"
 
+#include "tools/helmet/HelmetMeshUtil.h"
+
 #include <vtkCellLocator.h>
 #include <vtkClipClosedSurface.h>
-#include <vtkFeatureEdges.h>
 #include <vtkFillHolesFilter.h>
 #include <vtkGenericCell.h>
 #include <vtkIdList.h>
@@ -44,15 +45,7 @@ int countFeatureEdges(vtkPolyData* mesh, bool nonManifold)
 {
     if (!mesh || mesh->GetNumberOfPoints() == 0)
         return -1;
-    vtkNew<vtkFeatureEdges> edges;
-    edges->SetInputData(mesh);
-    edges->FeatureEdgesOff();
-    edges->ManifoldEdgesOff();
-    edges->SetBoundaryEdges(!nonManifold);
-    edges->SetNonManifoldEdges(nonManifold);
-    edges->ColoringOff();
-    edges->Update();
-    vtkPolyData* out = edges->GetOutput();
+    vtkSmartPointer<vtkPolyData> out = nonManifold ? helmet::nonManifoldEdgeLines(mesh) : helmet::boundaryEdgeLines(mesh);
     if (!out)
         return -1;
     return static_cast<int>(out->GetNumberOfLines());
