@@ -98,6 +98,21 @@ TEST_F(HelmetInnerSurfaceApplyTest, SurfacesWithAutomaticZonesThenAFitCheck)
     EXPECT_FALSE(commands.isHistoryLocked());
 }
 
+TEST_F(HelmetInnerSurfaceApplyTest, HistoryLockedAtCompletionTakesTheSurfacesBack)
+{
+    setUpDesign();
+    requestInner(10.0);
+    finishWhileAnotherCommandHoldsTheHistory([this] { return !recorder.all<InnerSurfaceFinishedEvent>().empty(); });
+    EXPECT_EQ(lastAnswer().errorKey, "hel_err_busy");
+    EXPECT_FALSE(mesh("helmetLiner"));
+    EXPECT_FALSE(mesh("helmetShellInner"));
+    EXPECT_FALSE(mesh("helmetTarget")->polyData->GetPointData()->GetArray("helmetClearanceMm"));
+    EXPECT_FALSE(session().linerApplied || session().zonesApplied);
+    EXPECT_TRUE(recorder.all<FitValidationRequestedEvent>().empty());
+    EXPECT_TRUE(commands.undoStack().empty());
+    EXPECT_FALSE(handler->isBusy());
+}
+
 TEST_F(HelmetInnerSurfaceApplyTest, UndoBringsBackTheEarlierSurfacesThenNone)
 {
     setUpDesign();

@@ -2,6 +2,7 @@
 
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
+#include "core/IBackgroundCommand.h"
 #include "scene/HeadMarkerHandler.h"
 #include "scene/Mesh.h"
 #include "scene/MeshHandler.h"
@@ -19,10 +20,32 @@
 
 #include <vtkPolyData.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace testsupport {
+
+/// A background command that runs until `go` is set and records nothing.
+class BlockingCommand : public IBackgroundCommand {
+public:
+    explicit BlockingCommand(std::shared_ptr<std::atomic<bool>> go) : go_(std::move(go)) {}
+    bool prepare() override { return true; }
+    void run() override
+    {
+        while (!go_->load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    bool finish() override { return false; }
+    void undo() override {}
+    void redo() override {}
+
+private:
+    std::shared_ptr<std::atomic<bool>> go_;
+};
 
 /// A head design workspace in miniature for the helmet shell pipeline: a
 /// process-wide bus, the scene with a head scan ("default"), a helmet target
@@ -62,6 +85,23 @@ protected:
             QThreadPool::globalInstance()->waitForDone();
             QCoreApplication::processEvents();
         }
+    }
+
+    /// Lets the running helmet job end while someone else's background
+    /// command holds the history (the job's own mark is taken away first so
+    /// that the command can start); `answered` tells when the job has ended.
+    void finishWhileAnotherCommandHoldsTheHistory(const std::function<bool()>& answered)
+    {
+        commands.endExternalBusy();
+        auto go = std::make_shared<std::atomic<bool>>(false);
+        commands.executeCommandAsync(std::make_unique<BlockingCommand>(go));
+        ASSERT_TRUE(commands.isHistoryLocked());
+        for (int i = 0; i < 5000 && !answered(); ++i) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        go->store(true);
+        drain();
     }
 
     static MeshFactory::EllipsoidParams head(double grow = 0.0)

@@ -8,33 +8,11 @@
 #include <vtkPointData.h>
 #include <vtkPolyDataMapper.h>
 
-#include "core/IBackgroundCommand.h"
 
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 namespace {
 
 using testsupport::HelmetPipelineTest;
-
-/// A background command that runs until `go` is set and records nothing.
-class BlockingCommand : public IBackgroundCommand {
-public:
-    explicit BlockingCommand(std::shared_ptr<std::atomic<bool>> go) : go_(std::move(go)) {}
-    bool prepare() override { return true; }
-    void run() override
-    {
-        while (!go_->load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    bool finish() override { return false; }
-    void undo() override {}
-    void redo() override {}
-
-private:
-    std::shared_ptr<std::atomic<bool>> go_;
-};
 
 class HelmetZonesApplyTest : public HelmetPipelineTest {
 protected:
@@ -218,18 +196,7 @@ TEST_F(HelmetZonesApplyTest, HistoryLockedAtCompletionTakesTheAppliedZonesBack)
 {
     setUpDesign();
     requestZones();
-    // Someone else's background command holds the history while the job
-    // ends (its mark taken away first so that the command can start).
-    commands.endExternalBusy();
-    auto go = std::make_shared<std::atomic<bool>>(false);
-    commands.executeCommandAsync(std::make_unique<BlockingCommand>(go));
-    ASSERT_TRUE(commands.isHistoryLocked());
-    for (int i = 0; i < 5000 && recorder.all<HelmetZonesAppliedEvent>().empty(); ++i) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    go->store(true);
-    drain();
+    finishWhileAnotherCommandHoldsTheHistory([this] { return !recorder.all<HelmetZonesAppliedEvent>().empty(); });
     const auto answer = recorder.all<HelmetZonesAppliedEvent>().back();
     EXPECT_FALSE(answer.success);
     EXPECT_EQ(answer.errorKey, "hel_err_busy");
