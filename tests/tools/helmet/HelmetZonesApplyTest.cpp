@@ -5,6 +5,8 @@
 #include "tools/helmet/HelmetPipelineTestScene.h"
 
 #include <vtkDataArray.h>
+#include <vtkFloatArray.h>
+#include <vtkLookupTable.h>
 #include <vtkPointData.h>
 #include <vtkPolyDataMapper.h>
 
@@ -205,6 +207,56 @@ TEST_F(HelmetZonesApplyTest, HistoryLockedAtCompletionTakesTheAppliedZonesBack)
     EXPECT_FALSE(handler->isBusy());
     EXPECT_EQ(recorder.all<HistoryMutationRejectedEvent>().back().commandType, "HelmetZonesApplyCommand");
     EXPECT_TRUE(commands.undoStack().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HelmetZonesApplyTest, ClearanceColoursSpanTheHoldingMinimumToThePassiveMaximum)
+{
+    auto table = makeClearanceLookupTable(1.5, 2.0);
+    double first[4], last[4];
+    table->GetTableValue(0, first);
+    table->GetTableValue(255, last);
+    const double byte = 0.5 / 255.0; // the table keeps 8-bit colours
+    const double expected[2][3] = {{0.702, 0.345, 0.024}, {0.129, 0.4, 0.675}};
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(first[c], expected[0][c], byte);
+        EXPECT_NEAR(last[c], expected[1][c], byte);
+    }
+
+    // A passive maximum below activeMin + 0.5 mm still leaves half a millimetre of scale.
+    HelmetDesignParameters params = session().params;
+    params.passiveMaxMm = 1.8;
+    HelmetSession::instance().setDesignParameters(params);
+    setTarget();
+    Mesh* target = mesh("helmetTarget");
+    auto clearance = vtkSmartPointer<vtkFloatArray>::New();
+    clearance->SetName("helmetClearanceMm");
+    clearance->SetNumberOfTuples(target->polyData->GetNumberOfPoints());
+    clearance->Fill(1.7f);
+    target->polyData->GetPointData()->AddArray(clearance);
+    applyClearanceColouring(target);
+    double range[2];
+    target->mapper->GetScalarRange(range);
+    EXPECT_EQ((std::array<double, 2> {range[0], range[1]}), (std::array<double, 2> {1.5, 2.0}));
+    EXPECT_TRUE(target->mapper->GetScalarVisibility());
+}
+
+TEST_F(HelmetZonesApplyTest, UndoAfterTheTargetWasReplacedDoesNothing)
+{
+    setUpDesign();
+    requestZones();
+    drain();
+    ASSERT_EQ(commands.undoStack().size(), 1u);
+    setTarget(); // a new target object
+    const size_t answers = recorder.all<HelmetZonesAppliedEvent>().size();
+    commands.undo();
+    EXPECT_TRUE(session().zonesApplied);
+    EXPECT_EQ(recorder.all<HelmetZonesAppliedEvent>().size(), answers);
+    commands.redo();
+    EXPECT_EQ(recorder.all<HelmetZonesAppliedEvent>().size(), answers);
 }
 
 } // namespace
