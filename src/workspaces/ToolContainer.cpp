@@ -17,6 +17,7 @@
 #include "tools/import/ImportHandler.h"
 #include "tools/cranial/CranialSymmetryHandler.h"
 #include "tools/cranial/HsdSliceHandler.h"
+#include "tools/helmet/CurvatureHeatmapHandler.h"
 #include "tools/hsd/HsdDeformityHandler.h"
 #include "tools/insoles/FootLandmarkStore.h"
 #include "tools/remesh/HelmetSmoothTool.h"
@@ -136,6 +137,7 @@ ToolContainer::~ToolContainer()
 
 void ToolContainer::destroyAll()
 {
+    curvatureHeatmap_.reset();
     cranialSymmetry_.reset();
     supportTools.clear();
     tools.clear();
@@ -254,6 +256,9 @@ void ToolContainer::createHeadTools()
     cranialSymmetry_ = std::make_unique<CranialSymmetryHandler>(CranialSymmetryContext{
         context_ ? context_->eventBus : nullptr, context_ ? context_->meshModule : nullptr,
         context_ ? context_->vtkWidget : nullptr, context_ ? context_->commandManager : nullptr});
+    curvatureHeatmap_ = std::make_unique<CurvatureHeatmapHandler>(CurvatureHeatmapContext{
+        context_ ? context_->eventBus : nullptr, context_ ? context_->meshModule : nullptr,
+        context_ ? context_->vtkWidget : nullptr});
     file(toolId(ToolType::HsdDeformity), std::make_unique<HsdDeformityHandler>(
                                     HsdDeformityDependencies{context_ ? context_->eventBus : nullptr,
                                                              context_ ? context_->meshModule : nullptr}));
