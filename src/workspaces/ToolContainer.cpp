@@ -18,6 +18,7 @@
 #include "tools/cranial/CranialSymmetryHandler.h"
 #include "tools/cranial/HsdSliceHandler.h"
 #include "tools/helmet/CurvatureHeatmapHandler.h"
+#include "tools/helmet/HelmetShellPipelineHandler.h"
 #include "tools/hsd/HsdDeformityHandler.h"
 #include "tools/insoles/FootLandmarkStore.h"
 #include "tools/remesh/HelmetSmoothTool.h"
@@ -138,6 +139,8 @@ ToolContainer::~ToolContainer()
 void ToolContainer::destroyAll()
 {
     curvatureHeatmap_.reset();
+    // Before the command manager goes: gives back an external busy of a running job.
+    helmetShellPipeline_.reset();
     cranialSymmetry_.reset();
     supportTools.clear();
     tools.clear();
@@ -203,6 +206,14 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
     }
     if (createdFor(kind, {&K::headAnalysis, &K::headDesign}))
         createHeadTools();
+    if (createdFor(kind, {&K::headDesign})) {
+        helmetShellPipeline_ = std::make_unique<HelmetShellPipelineHandler>(context_ ? context_->eventBus : nullptr,
+            context_ ? context_->meshModule : nullptr, context_ ? context_->vtkWidget : nullptr,
+            context_ ? context_->commandManager : nullptr);
+        curvatureHeatmap_ = std::make_unique<CurvatureHeatmapHandler>(CurvatureHeatmapContext{
+            context_ ? context_->eventBus : nullptr, context_ ? context_->meshModule : nullptr,
+            context_ ? context_->vtkWidget : nullptr});
+    }
     if (createdFor(kind, {&K::headAnalysis})) {
         headAnalysisBackends_ = std::make_unique<HeadAnalysisBackendTools>(bus_);
         cranialContext_ = std::make_unique<CranialCaptureContext>(CranialCaptureContext {
@@ -256,9 +267,6 @@ void ToolContainer::createHeadTools()
     cranialSymmetry_ = std::make_unique<CranialSymmetryHandler>(CranialSymmetryContext{
         context_ ? context_->eventBus : nullptr, context_ ? context_->meshModule : nullptr,
         context_ ? context_->vtkWidget : nullptr, context_ ? context_->commandManager : nullptr});
-    curvatureHeatmap_ = std::make_unique<CurvatureHeatmapHandler>(CurvatureHeatmapContext{
-        context_ ? context_->eventBus : nullptr, context_ ? context_->meshModule : nullptr,
-        context_ ? context_->vtkWidget : nullptr});
     file(toolId(ToolType::HsdDeformity), std::make_unique<HsdDeformityHandler>(
                                     HsdDeformityDependencies{context_ ? context_->eventBus : nullptr,
                                                              context_ ? context_->meshModule : nullptr}));

@@ -10,6 +10,7 @@
 
 class CranialSymmetryHandler;
 class CurvatureHeatmapHandler;
+class HelmetShellPipelineHandler;
 class EventBus;
 class HeadSlicerService;
 struct HeadAnalysisBackendTools;
@@ -102,8 +103,10 @@ public:
     CranialCaptureHandler* cranialCapture() const { return cranialCapture_.get(); }
     /// The head workspaces' cranial symmetry mode, null elsewhere.
     CranialSymmetryHandler* cranialSymmetry() const { return cranialSymmetry_.get(); }
-    /// The head workspaces' curvature map switch, null elsewhere.
+    /// The helmet design workspace's curvature map switch, null elsewhere.
     CurvatureHeatmapHandler* curvatureHeatmap() const { return curvatureHeatmap_.get(); }
+    /// The helmet shell pipeline of the head design workspace, null elsewhere.
+    HelmetShellPipelineHandler* helmetShellPipeline() const { return helmetShellPipeline_.get(); }
 
 private:
     void fillRecords();
@@ -128,4 +131,5 @@ private:
     std::unique_ptr<CranialCaptureHandler> cranialCapture_;
     std::unique_ptr<CranialSymmetryHandler> cranialSymmetry_;
     std::unique_ptr<CurvatureHeatmapHandler> curvatureHeatmap_;
+    std::unique_ptr<HelmetShellPipelineHandler> helmetShellPipeline_;
 };

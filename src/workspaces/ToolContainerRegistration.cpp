@@ -22,6 +22,7 @@
 #include "tools/cranial/CranialSymmetryHandler.h"
 #include "tools/cranial/HsdSliceHandler.h"
 #include "tools/helmet/CurvatureHeatmapHandler.h"
+#include "tools/helmet/HelmetShellPipelineHandler.h"
 #include "tools/sidetools/SideToolCleanupTool.h"
 #include "tools/smoothing/SmoothingStrategies.h"
 #include "tools/smoothing/SmoothingTool.h"
@@ -115,6 +116,8 @@ void ToolContainer::registerAllEvents()
         cranialSymmetry_->subscribeToEvents();
     if (curvatureHeatmap_)
         curvatureHeatmap_->subscribeToEvents();
+    if (helmetShellPipeline_)
+        helmetShellPipeline_->subscribeToEvents();
     if (auto* defeature = getTool<DefeatureHandler>(toolId(ToolType::Defeature)))
         defeature->subscribeToEvents();
 }
