@@ -148,8 +148,7 @@ vtkSmartPointer<vtkPolyData> cleanTriangleCopy(vtkPolyData* mesh)
 }
 
 /// Topology figures of the clean copy; returns whether every edge has exactly
-/// two triangles (closed and edge-manifold). An edge whose two ends are the
-/// same point (a degenerate triangle) is no edge and is not counted.
+/// two triangles (closed and edge-manifold).
 bool measureTopology(vtkPolyData* clean, const std::vector<Triangle>& triangles, HelmetRailFigures& rail)
 {
     const vtkIdType n = clean->GetNumberOfPoints();
@@ -160,8 +159,6 @@ bool measureTopology(vtkPolyData* clean, const std::vector<Triangle>& triangles,
     for (const Triangle& t : triangles) {
         const std::array<std::pair<vtkIdType, vtkIdType>, 3> edges {{{t[0], t[1]}, {t[1], t[2]}, {t[0], t[2]}}};
         for (const auto& [a, b] : edges) {
-            if (a == b)
-                continue;
             ++edgeUses[edgeKey(a, b)];
             components.unite(a, b);
         }
