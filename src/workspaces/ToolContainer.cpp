@@ -17,6 +17,7 @@
 #include "tools/import/ImportHandler.h"
 #include "tools/cranial/CranialSymmetryHandler.h"
 #include "tools/cranial/HsdSliceHandler.h"
+#include "tools/helmet/CurvatureHeatmapHandler.h"
 #include "tools/helmet/HelmetShellPipelineHandler.h"
 #include "tools/hsd/HsdDeformityHandler.h"
 #include "tools/insoles/FootLandmarkStore.h"
@@ -137,6 +138,7 @@ ToolContainer::~ToolContainer()
 
 void ToolContainer::destroyAll()
 {
+    curvatureHeatmap_.reset();
     // Before the command manager goes: gives back an external busy of a running job.
     helmetShellPipeline_.reset();
     cranialSymmetry_.reset();
@@ -208,6 +210,9 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
         helmetShellPipeline_ = std::make_unique<HelmetShellPipelineHandler>(context_ ? context_->eventBus : nullptr,
             context_ ? context_->meshModule : nullptr, context_ ? context_->vtkWidget : nullptr,
             context_ ? context_->commandManager : nullptr);
+        curvatureHeatmap_ = std::make_unique<CurvatureHeatmapHandler>(CurvatureHeatmapContext{
+            context_ ? context_->eventBus : nullptr, context_ ? context_->meshModule : nullptr,
+            context_ ? context_->vtkWidget : nullptr});
     }
     if (createdFor(kind, {&K::headAnalysis})) {
         headAnalysisBackends_ = std::make_unique<HeadAnalysisBackendTools>(bus_);

@@ -64,11 +64,11 @@ void HelmetShellPipelineHandler::subscribeToEvents()
     subscribed_ = true;
     subscribe<HelmetZonesApplyRequestedEvent>([this](auto& e) { requestZones(e); });
     subscribe<InnerSurfaceApplyRequestedEvent>([this](auto& e) { requestInnerSurface(e); });
-    // The shell build, fit validation, rail measurement, report views and
-    // export record steps attach their requests to these five subscriptions.
+    // The shell build, report views and export record steps attach their
+    // requests to three of these subscriptions.
     subscribe<ShellBuildRequestedEvent>([](auto&) { /* shell build request */ });
-    subscribe<FitValidationRequestedEvent>([](auto&) { /* fit validation request */ });
-    subscribe<RailShellMeasureRequestedEvent>([](auto&) { /* rail measurement request */ });
+    subscribe<FitValidationRequestedEvent>([this](auto& e) { requestFitValidation(e); });
+    subscribe<RailShellMeasureRequestedEvent>([this](auto& e) { requestRailMeasurement(e); });
     subscribe<HelmetReportViewsRequestedEvent>([](auto&) { /* report views */ });
     subscribe<HsdLidSeatDefinedEvent>([this](auto& e) { onLidSeatsDefined(e); });
     subscribe<ZoneClearanceParamsEvent>([this](auto& e) {

@@ -6,6 +6,7 @@
 #include "tools/helmet/HelmetSession.h"
 #include "tools/helmet/HelmetZoneArrays.h"
 #include "tools/helmet/HelmetZoneMap.h"
+#include "tools/helmet/RailShellMeasurement.h"
 
 #include <vtkSmartPointer.h>
 
@@ -28,19 +29,9 @@ namespace ortivex {
 class ISceneView;
 }
 
-/// One lid lock seat as the rail measurement tests it: a point p lies in the
-/// seat's box when |(p − center)·axisU| ≤ halfExtentU, |(p − center)·axisV| ≤
-/// halfExtentV and minW ≤ (p − center)·axisW ≤ maxW (mm).
-struct LidSeat {
-    std::array<double, 3> center {0.0, 0.0, 0.0};
-    std::array<double, 3> axisU {1.0, 0.0, 0.0};
-    std::array<double, 3> axisV {0.0, 1.0, 0.0};
-    std::array<double, 3> axisW {0.0, 0.0, 1.0};
-    double halfExtentU = 28.0;
-    double halfExtentV = 11.0;
-    double minW = -20.0;
-    double maxW = 35.0;
-};
+/// One lid lock seat as the rail measurement tests it (its box test is
+/// helmet::LidSeatBox::contains).
+using LidSeat = helmet::LidSeatBox;
 
 /// The helmet shell pipeline of the "Head Socket Design" workspace: zones and
 /// clearance, inner surfaces, shell, fit, rail measurement and report views,
@@ -92,6 +83,12 @@ public:
     // Steps.
     void requestZones(const HelmetZonesApplyRequestedEvent& request);
     void requestInnerSurface(const InnerSurfaceApplyRequestedEvent& request);
+    /// Fit of the foam contact surface against the scan (HelmetFitRail.cpp).
+    void requestFitValidation(const FitValidationRequestedEvent& request);
+    void skipFitValidation(const std::string& requestId, const std::string& errorKey);
+    /// The finished product against the baseline head (HelmetFitRail.cpp).
+    void requestRailMeasurement(const RailShellMeasureRequestedEvent& request);
+    void skipRailMeasurement(const std::string& errorKey);
 
     /// Head frame from the scan ("default") and its ear and nasion markers.
     /// False with "hel_err_no_scan_zones", "hel_err_markers_missing" or
@@ -140,6 +137,10 @@ public:
 private:
     struct ZonesOutcome;
     struct InnerSurfaceOutcome;
+    struct FitJob;
+    struct FitOutcome;
+    struct RailJob;
+    struct RailOutcome;
 
     template <typename E>
     void subscribe(std::function<void(E&)> handler);
@@ -171,6 +172,10 @@ private:
     void rejectInnerSurface(const std::string& errorKey);
     void failInnerSurface(const std::string& errorKey, const std::string& logLine);
     void finishInnerSurface(InnerSurfaceOutcome outcome);
+    static void runFitValidationJob(const FitJob& job);
+    void finishFitValidation(FitOutcome outcome);
+    static void runRailMeasurementJob(const RailJob& job);
+    void finishRailMeasurement(RailOutcome outcome);
 
     void onLidSeatsDefined(const HsdLidSeatDefinedEvent& event);
     /// Keeps the five values and stores them in the session's design parameters.
