@@ -2,12 +2,17 @@
 
 #include "support/TestUtils.h"
 #include "ui/components/PanelStyles.h"
+#include "ui/components/tools/FlangeTool.h"
+#include "ui/components/tools/RingTool.h"
+#include "ui/components/tools/SelectionTool.h"
+#include "ui/components/tools/VolumeTool.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -70,6 +75,30 @@ TEST(Toolbox, PagesArriveOnePerTurnAndARememberedIndexIsShownWithItsPage)
     EXPECT_EQ(toolbox.currentIndex(), 5);
     toolbox.showPage(2);
     EXPECT_EQ(toolbox.currentIndex(), 2);
+}
+
+TEST(Toolbox, SocketShapingPanelsAreFramedUnderTheirKeys)
+{
+    Toolbox toolbox;
+    const std::vector<std::tuple<const char*, QWidget*, const char*>> rows {
+        {"ring", toolbox.ringTool(), "tutorial.workspace.toolbox.ringPage"},
+        {"flange", toolbox.flangeTool(), "toolPageContent"},
+        {"volume", toolbox.volumeTool(), "tutorial.workspace.toolbox.volumePage"},
+        {"selection", toolbox.selectionTool(), "toolPageContent"},
+    };
+    for (const auto& [key, panel, name] : rows) {
+        ASSERT_NE(panel, nullptr) << key;
+        QWidget* page = toolbox.pageForKey(key);
+        ASSERT_NE(page, nullptr) << key;
+        auto* scroll = page->findChild<QScrollArea*>("toolPageScroll");
+        ASSERT_NE(scroll, nullptr) << key;
+        EXPECT_EQ(scroll->widget(), panel) << key;
+        EXPECT_EQ(panel->objectName(), name) << key;
+    }
+    toolbox.setPageKeys({"import", "ring", "crop", "alignment", "flange", "volume", "export", "selection"});
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return toolbox.count() == 8; }, 2000));
+    EXPECT_EQ(toolbox.widget(4), toolbox.pageForKey("flange"));
+    EXPECT_EQ(toolbox.widget(7), toolbox.pageForKey("selection"));
 }
 
 TEST(Toolbox, NewKeysStopTheAdditionsStillPending)

@@ -4,10 +4,14 @@
 #include "ui/components/SoonWidget.h"
 #include "ui/components/tools/AlignExportTools.h"
 #include "ui/components/tools/CropTool.h"
+#include "ui/components/tools/FlangeTool.h"
 #include "ui/components/tools/HeadAlignmentTool.h"
 #include "ui/components/tools/HeadCompareStepTool.h"
 #include "ui/components/tools/HeadSlicerTool.h"
 #include "ui/components/tools/ImportTool.h"
+#include "ui/components/tools/RingTool.h"
+#include "ui/components/tools/SelectionTool.h"
+#include "ui/components/tools/VolumeTool.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -68,6 +72,10 @@ void Toolbox::createPages()
     m_importTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.importPage"));
     registerPage(QStringLiteral("import"), wrapToolPage(m_importTool));
 
+    m_ringTool = new RingTool(this);
+    m_ringTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.ringPage"));
+    registerPage(QStringLiteral("ring"), wrapToolPage(m_ringTool));
+
     m_cropTool = new CropTool(this);
     m_cropTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.cropPage"));
     registerPage(QStringLiteral("crop"), wrapToolPage(m_cropTool));
@@ -83,6 +91,13 @@ void Toolbox::createPages()
     alignment->setObjectName(QStringLiteral("tutorial.workspace.toolbox.afoAlignPage"));
     alignment->setProperty("tutorialId", QStringLiteral("tutorial.workspace.toolbox.alignPage"));
     registerPage(QStringLiteral("alignment"), wrapToolPage(alignment));
+
+    m_flangeTool = new FlangeTool(this);
+    registerPage(QStringLiteral("flange"), wrapToolPage(m_flangeTool));
+
+    m_volumeTool = new VolumeTool(this);
+    m_volumeTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.volumePage"));
+    registerPage(QStringLiteral("volume"), wrapToolPage(m_volumeTool));
 
     registerPage(QStringLiteral("hole"), new SoonWidget(QStringLiteral("Hole Adapter Tools"), this));
 
@@ -104,6 +119,9 @@ void Toolbox::createPages()
     registerPage(QStringLiteral("export_vtp"), wrapToolPage(m_exportVTPTool));
     m_regionSelectionTool = new RegionSelectionTool(this);
     registerPage(QStringLiteral("region_selection"), wrapToolPage(m_regionSelectionTool));
+
+    m_selectionTool = new SelectionTool(this);
+    registerPage(QStringLiteral("selection"), wrapToolPage(m_selectionTool));
 }
 
 void Toolbox::registerPage(const QString& key, QWidget* page)
@@ -199,6 +217,8 @@ void Toolbox::showPage(int index)
     QWidget* page = widget(index);
     page->setVisible(true);
     page->update();
+    if (m_ringTool && page == m_pages.value(QStringLiteral("ring")))
+        m_ringTool->requestRingUiState(true);
 }
 
 void Toolbox::setFullPageMode(bool fullPage)
@@ -212,7 +232,11 @@ void Toolbox::setFullPageMode(bool fullPage)
 
 void Toolbox::setAfoAlignMode(bool) {}
 
-void Toolbox::resubscribeRingTool() {}
+void Toolbox::resubscribeRingTool()
+{
+    if (m_ringTool)
+        m_ringTool->subscribeToEvents();
+}
 
 void Toolbox::setDarkMode(bool enabled)
 {
@@ -233,6 +257,8 @@ void Toolbox::setDarkMode(bool enabled)
             compare->setDarkMode(enabled);
         else
             applyToolPanelTheme(panel, enabled);
+        if (auto* flange = qobject_cast<FlangeTool*>(panel))
+            flange->setDarkMode(enabled); // its region selector paints its own colours
         if (auto* slicer = qobject_cast<HeadSlicerTool*>(panel))
             slicer->setDarkMode(enabled); // its tables keep their own colours
         restoreCallouts(panel);

@@ -8,10 +8,14 @@ class AlignTool;
 class CropTool;
 class ExportTool;
 class ExportVTPTool;
+class FlangeTool;
 class HeadAlignmentTool;
 class HeadSlicerTool;
 class ImportTool;
 class RegionSelectionTool;
+class RingTool;
+class SelectionTool;
+class VolumeTool;
 
 /// The page host of a workspace window's side panel: one framed, scrollable
 /// page per tool panel, registered under its page key (the step ids of the
@@ -46,7 +50,7 @@ public:
 
     /// Makes the page of step `index` current. A negative index is ignored; an
     /// index whose page is not in the stack yet is remembered and shown when
-    /// the page arrives.
+    /// the page arrives. Showing the ring page asks the ring panel to refresh.
     void showPage(int index);
 
     /// Whether the workspace shows the current step in full-page layout (the
@@ -67,13 +71,17 @@ public:
 
     // The panels, for the binders and the workspaces; never null.
     ImportTool* importTool() const { return m_importTool; }
+    RingTool* ringTool() const { return m_ringTool; }
     CropTool* cropTool() const { return m_cropTool; }
     AlignTool* alignTool() const { return m_alignTool; }
+    FlangeTool* flangeTool() const { return m_flangeTool; }
+    VolumeTool* volumeTool() const { return m_volumeTool; }
     ExportTool* exportTool() const { return m_exportTool; }
     HeadAlignmentTool* headAlignmentTool() const { return m_headAlignmentTool; }
     HeadSlicerTool* headSlicerTool() const { return m_headSlicerTool; }
     ExportVTPTool* exportVTPTool() const { return m_exportVTPTool; }
     RegionSelectionTool* regionSelectionTool() const { return m_regionSelectionTool; }
+    SelectionTool* selectionTool() const { return m_selectionTool; }
 
     /// The page registered under `key` (a framed page or a placeholder), or
     /// null when no page has been made for it yet.
@@ -97,13 +105,17 @@ private:
     void addPendingPages(QStringList keys, int generation);
 
     ImportTool* m_importTool = nullptr;
+    RingTool* m_ringTool = nullptr;
     CropTool* m_cropTool = nullptr;
     AlignTool* m_alignTool = nullptr;
+    FlangeTool* m_flangeTool = nullptr;
+    VolumeTool* m_volumeTool = nullptr;
     ExportTool* m_exportTool = nullptr;
     HeadAlignmentTool* m_headAlignmentTool = nullptr;
     HeadSlicerTool* m_headSlicerTool = nullptr;
     ExportVTPTool* m_exportVTPTool = nullptr;
     RegionSelectionTool* m_regionSelectionTool = nullptr;
+    SelectionTool* m_selectionTool = nullptr;
     QMap<QString, QWidget*> m_pages;
     QStringList m_pageKeys;
     int m_generation = 0;

@@ -25,3 +25,13 @@ QLabel* makeSectionHeader(const char* key, QWidget* parent)
     styleSectionHeader(label, false);
     return label;
 }
+
+void showErrorText(QLabel* label, const QString& text, const QString& baseStyle)
+{
+    if (!label || text.isEmpty())
+        return;
+    label->setWordWrap(true);
+    label->setStyleSheet(baseStyle + QStringLiteral("color:#b91c1c;"));
+    label->setText(text);
+    label->show();
+}

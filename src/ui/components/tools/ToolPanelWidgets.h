@@ -16,3 +16,8 @@ QPushButton* makeToolPanelButton(const QString& text, const QString& styleSheet,
 
 /// A label with the translation of `key` in the light section-header look.
 QLabel* makeSectionHeader(const char* key, QWidget* parent);
+
+/// Turns `label` into an error line: word wrap on, style `baseStyle` followed
+/// by "color:#b91c1c;", the text set and the label shown. Nothing when the
+/// label is null or the text empty (the label keeps its previous state).
+void showErrorText(QLabel* label, const QString& text, const QString& baseStyle);
