@@ -2,7 +2,9 @@
 
 #include "core/AppSessionEvents.h"
 #include "core/EventBus.h"
+#include "tools/headanalysis/CranialCaptureEvents.h"
 #include "ui/components/Toolbox.h"
+#include "ui/components/tools/CranialPhotoCaptureTool.h"
 #include "ui/components/tools/HeadCompareStepTool.h"
 #include "workspaces/UnavailableStepPage.h"
 #include "workspaces/WorkspaceModel.h"
@@ -45,8 +47,18 @@ void RURWorkspace::onNextClicked()
             bus->publish(CranialAutoSaveRequestedEvent{});
         else if (toolId == QLatin1String("head_align"))
             bus->publish(HeadAlignmentPersistRequestedEvent{});
-        // "cranial_capture": unsaved manual photos are staged and saved here
-        // once the Toolbox holds the capture panel.
+        else if (toolId == QLatin1String("cranial_capture"))
+            saveUnsavedCaptures(*bus);
     }
     model->nextStep();
+}
+
+void RURWorkspace::saveUnsavedCaptures(EventBus& bus)
+{
+    CranialPhotoCaptureTool* capture = toolbox() ? toolbox()->cranialPhotoCaptureTool() : nullptr;
+    if (!capture || !capture->hasUnsavedImages())
+        return;
+    bus.publish(CranialManualPhotosStagedEvent {capture->manualPhotoImages()});
+    bus.publish(CranialAutoSaveRequestedEvent {});
+    capture->markAllImagesSaved();
 }

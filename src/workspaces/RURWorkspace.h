@@ -2,14 +2,17 @@
 
 #include "workspaces/WorkspaceTemplate.h"
 
+class EventBus;
+
 /// The "Head Socket Analyses" workspace: cranial scan analysis (import, head
 /// alignment, head slicer, cranial capture, head comparison as a full-page
 /// step).
 ///
 /// Next also asks for the background saves of the step being left: head
-/// alignment persists the alignment and the head slicer saves the cranial
-/// analysis. (The capture step will stage and save unsaved manual photos once
-/// the Toolbox holds the capture panel.) Without a bus the step only moves on.
+/// alignment persists the alignment, the head slicer saves the cranial
+/// analysis, and the capture step, when it holds pictures or photos not yet
+/// saved, stages its manual photos and asks for the cranial autosave so that
+/// nothing captured is lost. Without a bus the step only moves on.
 /// When the Toolbox holds the comparison panel, it becomes the full-page tool
 /// of "head_compare" and follows the dark mode.
 class RURWorkspace : public WorkspaceTemplate {
@@ -28,4 +31,9 @@ signals:
 
 protected slots:
     void onNextClicked() override;
+
+private:
+    /// Stages the capture page's manual photos and asks for the autosave when
+    /// it has unsaved pictures; then the page counts as saved.
+    void saveUnsavedCaptures(EventBus& bus);
 };

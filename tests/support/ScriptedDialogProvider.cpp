@@ -43,6 +43,20 @@ QString ScriptedDialogProvider::getExistingDirectory(QWidget*, const QString& ca
     return takeFile(fileAnswers);
 }
 
+QString ScriptedDialogProvider::getText(QWidget*, const QString& title, const QString& label, const QString&,
+                                        bool* ok)
+{
+    asked.push_back({QStringLiteral("text"), title, label, QMessageBox::NoIcon});
+    const bool answered = !textAnswers.empty();
+    if (ok)
+        *ok = answered;
+    if (!answered)
+        return {};
+    QString answer = textAnswers.front();
+    textAnswers.pop_front();
+    return answer;
+}
+
 QMessageBox::StandardButton ScriptedDialogProvider::message(QWidget*, QMessageBox::Icon icon,
                                                             const QString& title, const QString& text,
                                                             QMessageBox::StandardButtons,

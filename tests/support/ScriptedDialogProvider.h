@@ -17,12 +17,14 @@ class ScriptedDialogProvider : public ortivex::ui::DialogProvider {
 public:
     std::deque<QString> fileAnswers;
     std::deque<QMessageBox::StandardButton> buttonAnswers;
+    /// Answers of text inputs; without one the input is cancelled.
+    std::deque<QString> textAnswers;
     /// Filters the user "switches to" in save dialogs that report their
     /// selected filter; without one the preselected filter stays.
     std::deque<QString> filterAnswers;
 
     struct Asked {
-        QString kind; ///< "open", "save", "directory" or "message"
+        QString kind; ///< "open", "save", "directory", "text" or "message"
         QString caption;
         QString text; ///< message text; for a save dialog with filters, the preselected filter
         QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -34,6 +36,8 @@ public:
     QString getExistingDirectory(QWidget*, const QString& caption, const QString&) override;
     QString getSaveFileNameWithFilter(QWidget*, const QString& caption, const QString&, const QString&,
                                       QString* selectedFilter) override;
+    /// Recorded as "text" with the title as caption and the label as text.
+    QString getText(QWidget*, const QString& title, const QString& label, const QString&, bool* ok) override;
     QMessageBox::StandardButton message(QWidget*, QMessageBox::Icon icon, const QString& title,
                                         const QString& text, QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton) override;

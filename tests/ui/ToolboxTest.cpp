@@ -2,7 +2,9 @@
 
 #include "support/TestUtils.h"
 #include "ui/components/PanelStyles.h"
+#include "ui/components/tools/CranialPhotoCaptureTool.h"
 #include "ui/components/tools/FlangeTool.h"
+#include "ui/components/tools/PhotoListWidget.h"
 #include "ui/components/tools/RingTool.h"
 #include "ui/components/tools/SelectionTool.h"
 #include "ui/components/tools/VolumeTool.h"
@@ -198,4 +200,19 @@ TEST(ToolPanelTheme, ReplacesControlSheetsAndLeavesStyledButtonsAlone)
     EXPECT_TRUE(plain->styleSheet().contains("background-color: #1e293b"));
 
     applyToolPanelTheme(nullptr, true); // nothing happens
+}
+
+TEST(Toolbox, PhotoCaptureListsKeepTheirOwnTextsThroughTheThemePass)
+{
+    Toolbox toolbox;
+    CranialPhotoCaptureTool* capture = toolbox.cranialPhotoCaptureTool();
+    ASSERT_NE(capture, nullptr);
+    EXPECT_EQ(capture->objectName(), QStringLiteral("tutorial.workspace.toolbox.cranialCapturePage"));
+    EXPECT_EQ(capture->property("tutorialId").toString(), QStringLiteral("tutorial.cranialCapture.tool"));
+    toolbox.setPageKeys({"cranial_capture"});
+    ASSERT_NE(toolbox.pageForKey("cranial_capture"), nullptr);
+    toolbox.setDarkMode(true);
+    // The list stays light in the dark theme: its texts must stay dark.
+    EXPECT_TRUE(capture->photoList->rowForKey("front")->titleLabel->styleSheet().contains("#0f172a"));
+    EXPECT_TRUE(capture->photoList->headerLabel->styleSheet().contains("#f8fafc"));
 }

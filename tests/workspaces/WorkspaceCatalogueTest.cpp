@@ -4,9 +4,12 @@
 #include "core/EventBus.h"
 #include "scene/Lang.h"
 #include "support/EventRecorder.h"
+#include "support/ScriptedDialogProvider.h"
+#include "tools/headanalysis/CranialCaptureEvents.h"
 #include "tools/helmet/HelmetSession.h"
 #include "ui/components/Toolbox.h"
 #include "ui/components/cranial/CranialTimelineBarWidget.h"
+#include "ui/components/tools/CranialPhotoCaptureTool.h"
 #include "ui/components/cranial/CrossSectionPanel.h"
 #include "ui/components/scoliosis/ScoliosisClinicalPanel.h"
 #include "workspaces/AFOWorkspace.h"
@@ -23,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -170,6 +174,41 @@ TEST(RURWorkspace, NextAsksForTheBackgroundSaveOfTheStepLeft)
     model->gotoStep(1);
     pressNext(*workspace);
     EXPECT_EQ(model->currentStep(), 2);
+}
+
+TEST(RURWorkspace, LeavingTheCaptureStepSavesWhatIsNotSavedYet)
+{
+    ScopedBus scoped;
+    testsupport::EventRecorder recorder(*scoped.bus);
+    recorder.watch<CranialManualPhotosStagedEvent>("staged").watch<CranialAutoSaveRequestedEvent>("autosave");
+    const auto workspace = make("Head Socket Analyses");
+    WorkspaceModel* model = workspace->workspaceModel();
+    CranialPhotoCaptureTool* capture = workspace->toolbox()->cranialPhotoCaptureTool();
+    ASSERT_NE(capture, nullptr);
+
+    QTemporaryDir dir;
+    QImage photo(40, 30, QImage::Format_RGB32);
+    photo.fill(Qt::gray);
+    ASSERT_TRUE(photo.save(dir.filePath("ear.png")));
+    testsupport::ScopedDialogProvider dialogs;
+    dialogs->fileAnswers = {dir.filePath("ear.png")};
+    dialogs->textAnswers = {QStringLiteral("Ear")};
+    capture->requestManualPhotoAdd();
+    ASSERT_TRUE(capture->hasUnsavedImages());
+
+    model->gotoStep(3); // cranial_capture
+    pressNext(*workspace);
+    EXPECT_EQ(recorder.labels(), (std::vector<std::string> {"staged", "autosave"}));
+    const auto staged = recorder.all<CranialManualPhotosStagedEvent>();
+    ASSERT_EQ(staged.size(), 1u);
+    EXPECT_EQ(staged[0].manualPhotos.keys(), QStringList {"manual_1"});
+    EXPECT_FALSE(capture->hasUnsavedImages());
+    EXPECT_EQ(model->currentStep(), 4);
+
+    model->gotoStep(3); // nothing new since: only moves on
+    pressNext(*workspace);
+    EXPECT_EQ(recorder.labels().size(), 2u);
+    EXPECT_EQ(model->currentStep(), 4);
 }
 
 TEST(HSDWorkspace, LeavingTheCranialStepForwardHintsAtTheTarget)

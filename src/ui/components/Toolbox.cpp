@@ -3,6 +3,7 @@
 #include "ui/components/PanelStyles.h"
 #include "ui/components/SoonWidget.h"
 #include "ui/components/tools/AlignExportTools.h"
+#include "ui/components/tools/CranialPhotoCaptureTool.h"
 #include "ui/components/tools/CropTool.h"
 #include "ui/components/tools/FlangeTool.h"
 #include "ui/components/tools/HeadAlignmentTool.h"
@@ -52,6 +53,8 @@ void restoreCallouts(QWidget* panel)
         align->applyCalloutStyles();
     else if (auto* slicer = qobject_cast<HeadSlicerTool*>(panel))
         slicer->applyCalloutStyles();
+    else if (auto* capture = qobject_cast<CranialPhotoCaptureTool*>(panel))
+        capture->restoreListStyles();
 }
 
 } // namespace
@@ -114,6 +117,11 @@ void Toolbox::createPages()
     m_headSlicerTool = new HeadSlicerTool(this);
     m_headSlicerTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.headSlicerPage"));
     registerPage(QStringLiteral("head_slicer"), wrapToolPage(m_headSlicerTool));
+
+    m_cranialPhotoCaptureTool = new CranialPhotoCaptureTool(this);
+    m_cranialPhotoCaptureTool->setProperty("tutorialId", m_cranialPhotoCaptureTool->objectName());
+    m_cranialPhotoCaptureTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.cranialCapturePage"));
+    registerPage(QStringLiteral("cranial_capture"), wrapToolPage(m_cranialPhotoCaptureTool));
 
     m_exportVTPTool = new ExportVTPTool(this);
     registerPage(QStringLiteral("export_vtp"), wrapToolPage(m_exportVTPTool));

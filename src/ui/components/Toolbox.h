@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class AlignTool;
+class CranialPhotoCaptureTool;
 class CropTool;
 class ExportTool;
 class ExportVTPTool;
@@ -79,6 +80,7 @@ public:
     ExportTool* exportTool() const { return m_exportTool; }
     HeadAlignmentTool* headAlignmentTool() const { return m_headAlignmentTool; }
     HeadSlicerTool* headSlicerTool() const { return m_headSlicerTool; }
+    CranialPhotoCaptureTool* cranialPhotoCaptureTool() const { return m_cranialPhotoCaptureTool; }
     ExportVTPTool* exportVTPTool() const { return m_exportVTPTool; }
     RegionSelectionTool* regionSelectionTool() const { return m_regionSelectionTool; }
     SelectionTool* selectionTool() const { return m_selectionTool; }
@@ -113,6 +115,7 @@ private:
     ExportTool* m_exportTool = nullptr;
     HeadAlignmentTool* m_headAlignmentTool = nullptr;
     HeadSlicerTool* m_headSlicerTool = nullptr;
+    CranialPhotoCaptureTool* m_cranialPhotoCaptureTool = nullptr;
     ExportVTPTool* m_exportVTPTool = nullptr;
     RegionSelectionTool* m_regionSelectionTool = nullptr;
     SelectionTool* m_selectionTool = nullptr;

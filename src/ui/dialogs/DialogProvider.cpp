@@ -4,6 +4,7 @@
 #include "ui/components/dialogs/AppConfirmDialog.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 
 namespace ortivex::ui {
 
@@ -31,6 +32,12 @@ QString DialogProvider::getSaveFileNameWithFilter(QWidget* parent, const QString
                                                   const QString& filter, QString* selectedFilter)
 {
     return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter);
+}
+
+QString DialogProvider::getText(QWidget* parent, const QString& title, const QString& label, const QString& text,
+                                bool* ok)
+{
+    return QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, ok);
 }
 
 QString DialogProvider::getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir)

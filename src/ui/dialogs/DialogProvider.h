@@ -29,6 +29,11 @@ public:
     virtual QString getSaveFileNameWithFilter(QWidget* parent, const QString& caption, const QString& dir,
                                               const QString& filter, QString* selectedFilter);
 
+    /// One line of text from the user (normal echo, starting with `text`);
+    /// `*ok` (may be null) is false when the dialog was cancelled.
+    virtual QString getText(QWidget* parent, const QString& title, const QString& label, const QString& text,
+                            bool* ok);
+
     /// Shows a message box of the given icon and returns the button pressed.
     virtual QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon,
                                                 const QString& title, const QString& text,

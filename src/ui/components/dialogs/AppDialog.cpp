@@ -65,13 +65,16 @@ void AppDialog::paintEvent(QPaintEvent*)
     style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
 }
 
-QQuickWidget* AppDialog::buildQmlCard(const QString& source, bool withTranslations)
+QQuickWidget* AppDialog::buildQmlCard(const QString& source, bool withTranslations,
+                                      const std::function<void(QQuickWidget*)>& beforeLoad)
 {
     setModal(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* quick = new QQuickWidget(this);
     ortivex::ui::prepareQmlCard(quick, this, withTranslations);
+    if (beforeLoad)
+        beforeLoad(quick);
     quick->setSource(QUrl(source));
     ortivex::ui::reportQmlCardErrors(quick, metaObject()->className());
     layout->addWidget(quick);

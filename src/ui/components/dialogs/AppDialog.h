@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QQuickWidget;
 
 /// Base of the program's small modal dialogs whose visible card is drawn in
@@ -27,8 +29,11 @@ protected:
 
     /// Builds the card: modal, a margin-free layout holding a QQuickWidget
     /// prepared for `source` (see prepareQmlCard) and added to the layout.
+    /// `beforeLoad`, when given, runs on the prepared widget before the scene
+    /// loads (to register image providers the scene reads at once).
     /// Returns the widget; the caller sizes and places the dialog.
-    QQuickWidget* buildQmlCard(const QString& source, bool withTranslations);
+    QQuickWidget* buildQmlCard(const QString& source, bool withTranslations,
+                               const std::function<void(QQuickWidget*)>& beforeLoad = {});
 
     /// Moves the dialog so that its centre lies on the centre of the parent's
     /// window, or of the primary screen's available area without a parent;

@@ -1,0 +1,95 @@
+#include "ui/components/tools/FocusedPhotoCard.h"
+
+#include "scene/Lang.h"
+#include "ui/components/PanelStyles.h"
+#include "ui/components/tools/PhotoListWidget.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+FocusedPhotoCard::FocusedPhotoCard(QWidget* parent)
+    : QWidget(parent)
+{
+    setupUi();
+    connect(positionButton, &QPushButton::clicked, this, [this] { emit cameraPresetRequested(slotKey_); });
+    connect(captureButton, &QPushButton::clicked, this, &FocusedPhotoCard::onCaptureClicked);
+}
+
+void FocusedPhotoCard::setupUi()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(6);
+
+    previewLabel = new QLabel(this);
+    previewLabel->setFixedSize(160, 160);
+    previewLabel->setStyleSheet(
+        QStringLiteral("border:1px solid #ddd; border-radius:4px; background:#f0f0f0; font-size:48px"));
+    previewLabel->setAlignment(Qt::AlignCenter);
+    layout->addWidget(previewLabel, 0, Qt::AlignHCenter);
+
+    titleLabel = new QLabel(this);
+    titleLabel->setStyleSheet(QStringLiteral("font-weight:bold; font-size:12px; color:#0f172a"));
+    titleLabel->setWordWrap(true);
+    titleLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    layout->addWidget(titleLabel);
+
+    descriptionLabel = new QLabel(this);
+    descriptionLabel->setStyleSheet(QStringLiteral("font-size:10px; color:#666"));
+    descriptionLabel->setWordWrap(true);
+    descriptionLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    layout->addWidget(descriptionLabel);
+
+    layout->addSpacing(8);
+    layout->addStretch(1);
+
+    positionButton = new QPushButton(Lang::tr("hs_photo_position"), this);
+    positionButton->setObjectName(QStringLiteral("tutorial.cranialCapture.firstCardPoseBtn"));
+    positionButton->setStyleSheet(buttonStyle(false));
+    positionButton->setCursor(Qt::PointingHandCursor);
+    positionButton->setMaximumHeight(28);
+    positionButton->setToolTip(Lang::tr("hs_photo_position_tip"));
+    layout->addWidget(positionButton);
+
+    captureButton = new QPushButton(this);
+    captureButton->setObjectName(QStringLiteral("tutorial.cranialCapture.firstCardCaptureBtn"));
+    captureButton->setStyleSheet(buttonStyle(true));
+    captureButton->setCursor(Qt::PointingHandCursor);
+    captureButton->setMaximumHeight(28);
+    layout->addWidget(captureButton);
+
+    refreshCaptureButton();
+}
+
+void FocusedPhotoCard::setSlot(const QString& key, const QString& title, const QString& description,
+                               const QPixmap& pixmap)
+{
+    slotKey_ = key;
+    titleLabel->setText(title);
+    descriptionLabel->setText(description);
+    hasImage_ = !pixmap.isNull();
+    if (!hasImage_) {
+        previewLabel->setPixmap(QPixmap());
+        previewLabel->setText(photoCameraGlyph());
+    } else {
+        previewLabel->setPixmap(pixmap.scaled(156, 156, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+    refreshCaptureButton();
+}
+
+void FocusedPhotoCard::refreshCaptureButton()
+{
+    captureButton->setText(Lang::tr(hasImage_ ? "hs_photo_retake" : "hs_photo_capture"));
+    captureButton->setToolTip(Lang::tr(hasImage_ ? "hs_photo_retake_tip" : "hs_photo_capture_tip"));
+}
+
+void FocusedPhotoCard::onCaptureClicked()
+{
+    if (slotKey_.isEmpty())
+        return;
+    if (hasImage_)
+        emit retakeRequested(slotKey_);
+    else
+        emit captureRequested(slotKey_);
+}

@@ -1,0 +1,199 @@
+#include "ui/components/tools/PhotoListWidget.h"
+
+#include "scene/Lang.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+namespace {
+const QString kDotBase = QStringLiteral("border-radius:3px");
+const QString kDotCaptured = QStringLiteral("background:#22c55e; border-radius:3px");
+const QString kDotMissing = QStringLiteral("background:#ddd; border-radius:3px");
+const QString kBadgePlain =
+    QStringLiteral("background:#f0f0f0; border-radius:4px; font-weight:bold; font-size:10px; color:#666");
+const QString kBadgeSelected =
+    QStringLiteral("background:#2563eb; border-radius:4px; font-weight:bold; font-size:10px; color:#fff");
+// The row's box is scoped to the row itself: a plain "QWidget" rule would also
+// frame every label inside it.
+const QString kRowPlain = QStringLiteral("PhotoListItem { border:1px solid #ddd; border-radius:6px; background:#fff }");
+const QString kRowSelected =
+    QStringLiteral("PhotoListItem { border:1px solid #2563eb; border-radius:6px; background:#eff6ff }");
+const QString kHeaderStyle = QStringLiteral("padding:8px 10px; border-bottom:1px solid #ddd; background:#f8fafc;"
+                                            " font-size:11px; font-weight:bold; color:#666");
+} // namespace
+
+QString photoCameraGlyph() { return QString::fromUtf8("\U0001F4F7"); }
+
+PhotoListItem::PhotoListItem(int number, const QString& title, const QString& subtitle, QWidget* parent)
+    : QWidget(parent)
+    , number_(number)
+    , title_(title)
+    , subtitle_(subtitle)
+{
+    setAttribute(Qt::WA_StyledBackground, true);
+    setupUi();
+}
+
+void PhotoListItem::setupUi()
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(8);
+
+    badgeLabel = new QLabel(QString::number(number_), this);
+    badgeLabel->setFixedSize(24, 24);
+    badgeLabel->setAlignment(Qt::AlignCenter);
+    layout->addWidget(badgeLabel, 0, Qt::AlignTop);
+
+    thumbnailLabel = new QLabel(photoCameraGlyph(), this);
+    thumbnailLabel->setFixedSize(42, 42);
+    thumbnailLabel->setAlignment(Qt::AlignCenter);
+    layout->addWidget(thumbnailLabel, 0, Qt::AlignTop);
+
+    auto* texts = new QVBoxLayout();
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(2);
+    titleLabel = new QLabel(title_, this);
+    subtitleLabel = new QLabel(subtitle_, this);
+    for (QLabel* label : {titleLabel, subtitleLabel}) {
+        label->setWordWrap(false);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        texts->addWidget(label);
+    }
+    layout->addLayout(texts, 1);
+
+    statusDot = new QLabel(this);
+    statusDot->setFixedSize(6, 6);
+    statusDot->setStyleSheet(kDotBase);
+    layout->addWidget(statusDot, 0, Qt::AlignRight | Qt::AlignVCenter);
+    restyleLabels();
+}
+
+void PhotoListItem::restyleLabels()
+{
+    badgeLabel->setStyleSheet(selected_ ? kBadgeSelected : kBadgePlain);
+    thumbnailLabel->setStyleSheet(QStringLiteral("background:#f0f0f0; border-radius:4px; font-size:18px"));
+    // Transparent: the tab page's theme background must not box the texts.
+    titleLabel->setStyleSheet(QStringLiteral("font-weight:bold; font-size:11px; color:#0f172a; background:transparent"));
+    subtitleLabel->setStyleSheet(QStringLiteral("font-size:9px; color:#666; background:transparent"));
+    refreshStatusDot();
+}
+
+void PhotoListItem::setThumbnail(const QPixmap& pixmap)
+{
+    if (pixmap.isNull()) {
+        thumbnailLabel->setPixmap(QPixmap());
+        thumbnailLabel->setText(photoCameraGlyph());
+        return;
+    }
+    thumbnailLabel->setPixmap(pixmap.scaledToWidth(40, Qt::SmoothTransformation));
+}
+
+void PhotoListItem::setCaptured(bool captured)
+{
+    captured_ = captured;
+    refreshStatusDot();
+}
+
+void PhotoListItem::refreshStatusDot() { statusDot->setStyleSheet(captured_ ? kDotCaptured : kDotMissing); }
+
+void PhotoListItem::setSelected(bool selected)
+{
+    selected_ = selected;
+    setStyleSheet(selected ? kRowSelected : kRowPlain);
+    badgeLabel->setStyleSheet(selected ? kBadgeSelected : kBadgePlain);
+}
+
+PhotoListWidget::PhotoListWidget(QWidget* parent)
+    : QWidget(parent)
+{
+    setupUi();
+    connect(listWidget, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { onItemClicked(listWidget->row(item)); });
+}
+
+void PhotoListWidget::setupUi()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    headerLabel = new QLabel(Lang::tr("hs_photo_all"), this);
+    headerLabel->setStyleSheet(kHeaderStyle);
+    layout->addWidget(headerLabel);
+
+    listWidget = new QListWidget(this);
+    listWidget->setStyleSheet(QStringLiteral("QListWidget { border:1px solid #ddd; background:#fff; color:#0f172a; }"
+                                             "QListWidget::item { padding:0px; border:none; }"));
+    listWidget->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    listWidget->setResizeMode(QListView::Adjust);
+    layout->addWidget(listWidget, 1);
+}
+
+void PhotoListWidget::setSlots(const QList<PhotoSlotRow>& rows)
+{
+    listWidget->clear();
+    items.clear();
+    for (int i = 0; i < rows.size(); ++i) {
+        const PhotoSlotRow& row = rows.at(i);
+        auto* rowWidget = new PhotoListItem(i + 1, row.title, row.subtitle, this);
+        if (!row.description.isEmpty())
+            rowWidget->setToolTip(row.description);
+        auto* item = new QListWidgetItem(listWidget);
+        const QSize hint = rowWidget->sizeHint();
+        if (hint.isValid())
+            item->setSizeHint(hint);
+        listWidget->setItemWidget(item, rowWidget);
+        items.insert(row.key, rowWidget);
+    }
+}
+
+void PhotoListWidget::restyleRows()
+{
+    headerLabel->setStyleSheet(kHeaderStyle);
+    for (PhotoListItem* row : std::as_const(items))
+        row->restyleLabels();
+}
+
+void PhotoListWidget::setThumbnail(const QString& key, const QPixmap& pixmap)
+{
+    if (PhotoListItem* row = items.value(key))
+        row->setThumbnail(pixmap);
+}
+
+void PhotoListWidget::setCaptured(const QString& key, bool captured)
+{
+    if (PhotoListItem* row = items.value(key))
+        row->setCaptured(captured);
+}
+
+PhotoListItem* PhotoListWidget::rowWidget(int row) const
+{
+    return qobject_cast<PhotoListItem*>(listWidget->itemWidget(listWidget->item(row)));
+}
+
+void PhotoListWidget::highlightRow(int index)
+{
+    if (index < 0 || index >= listWidget->count())
+        return;
+    if (PhotoListItem* row = rowWidget(index))
+        row->setSelected(true);
+}
+
+void PhotoListWidget::onItemClicked(int row)
+{
+    for (int i = 0; i < listWidget->count(); ++i)
+        if (PhotoListItem* widget = rowWidget(i))
+            widget->setSelected(i == row);
+    PhotoListItem* clicked = rowWidget(row);
+    if (!clicked)
+        return;
+    for (auto it = items.cbegin(); it != items.cend(); ++it) {
+        if (it.value() == clicked) {
+            emit itemSelected(it.key(), row);
+            return;
+        }
+    }
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QListWidget;
+
+/// The camera glyph shown where a view has no picture yet.
+QString photoCameraGlyph();
+
+/// One view of the photo capture's list: its key and the texts of its row.
+struct PhotoSlotRow {
+    QString key;
+    QString title;
+    QString subtitle;
+    QString description;
+};
+
+/// One row of the photo list: number badge, thumbnail (or the camera glyph),
+/// title and subtitle, and a status dot that turns green once captured.
+/// Display only. Main thread only.
+class PhotoListItem : public QWidget {
+    Q_OBJECT
+public:
+    PhotoListItem(int number, const QString& title, const QString& subtitle, QWidget* parent = nullptr);
+
+    /// A null pixmap shows the camera glyph; any other is scaled to width 40.
+    void setThumbnail(const QPixmap& pixmap);
+    void setCaptured(bool captured);
+    /// The selected (blue) or plain row look.
+    void setSelected(bool selected);
+    /// Gives the row's labels their own look again (after a theme pass that
+    /// restyled every label), keeping the selected look and the status dot.
+    void restyleLabels();
+
+    bool isCaptured() const { return captured_; }
+
+    QLabel* badgeLabel = nullptr;
+    QLabel* thumbnailLabel = nullptr;
+    QLabel* titleLabel = nullptr;
+    QLabel* subtitleLabel = nullptr;
+    QLabel* statusDot = nullptr;
+
+private:
+    void setupUi();
+    void refreshStatusDot();
+
+    int number_ = 0;
+    QString title_;
+    QString subtitle_;
+    bool captured_ = false;
+    bool selected_ = false;
+};
+
+/// The numbered list of standard views beside the focused card. Rows are
+/// known by view key; a click selects a row and reports its key and index.
+/// Keys without a row are ignored by the setters. Main thread only.
+class PhotoListWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit PhotoListWidget(QWidget* parent = nullptr);
+
+    /// Replaces every row; nothing is selected or highlighted afterwards.
+    void setSlots(const QList<PhotoSlotRow>& rows);
+    void setThumbnail(const QString& key, const QPixmap& pixmap);
+    void setCaptured(const QString& key, bool captured);
+    /// Gives the row at `index` the selected look; other rows keep theirs.
+    /// Out of range: nothing.
+    void highlightRow(int index);
+
+    /// Gives the header and every row their own label looks again: the list
+    /// stays light in both themes, so its texts keep their dark colours.
+    void restyleRows();
+
+    /// The row widget of `key`, or null.
+    PhotoListItem* rowForKey(const QString& key) const { return items.value(key); }
+
+    QLabel* headerLabel = nullptr;
+    QListWidget* listWidget = nullptr;
+
+signals:
+    void itemSelected(QString slotKey, int index);
+
+private:
+    void setupUi();
+    void onItemClicked(int row);
+    PhotoListItem* rowWidget(int row) const;
+
+    QMap<QString, PhotoListItem*> items; ///< row widgets are owned by the list widget
+};

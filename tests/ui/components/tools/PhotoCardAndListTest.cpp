@@ -1,0 +1,115 @@
+#include "ui/components/tools/FocusedPhotoCard.h"
+#include "ui/components/tools/PhotoListWidget.h"
+
+#include "shell/QmlBridge.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QPixmap solid(int w, int h)
+{
+    QPixmap pixmap(w, h);
+    pixmap.fill(Qt::red);
+    return pixmap;
+}
+
+QList<PhotoSlotRow> fiveRows()
+{
+    QList<PhotoSlotRow> rows;
+    for (const char* key : {"front", "right", "left", "back", "top"})
+        rows << PhotoSlotRow {key, QStringLiteral("T ") + key, QStringLiteral("S ") + key,
+                              QLatin1String(key) == QLatin1String("left") ? QString() : QStringLiteral("D")};
+    return rows;
+}
+
+class PhotoCardAndListTest : public ::testing::Test {
+protected:
+    void SetUp() override { QmlBridge::instance()->setLanguage(QStringLiteral("en")); }
+};
+
+} // namespace
+
+TEST_F(PhotoCardAndListTest, CardSwitchesBetweenCaptureAndRetakeWithItsPicture)
+{
+    FocusedPhotoCard card;
+    QSignalSpy capture(&card, &FocusedPhotoCard::captureRequested);
+    QSignalSpy retake(&card, &FocusedPhotoCard::retakeRequested);
+    QSignalSpy preset(&card, &FocusedPhotoCard::cameraPresetRequested);
+
+    card.captureButton->click(); // no key yet: nothing
+    card.positionButton->click(); // the preset goes out even without a key
+    EXPECT_EQ(capture.count() + retake.count(), 0);
+    ASSERT_EQ(preset.count(), 1);
+    EXPECT_EQ(preset.at(0).at(0).toString(), QString());
+
+    card.setSlot("front", "Front", "desc", solid(400, 200));
+    EXPECT_EQ(card.captureButton->text(), QStringLiteral("🔄 Retake"));
+    EXPECT_FALSE(card.previewLabel->pixmap().isNull());
+    EXPECT_LE(card.previewLabel->pixmap().width(), 156);
+    card.captureButton->click();
+    ASSERT_EQ(retake.count(), 1);
+    EXPECT_EQ(retake.at(0).at(0).toString(), QStringLiteral("front"));
+    EXPECT_EQ(capture.count(), 0);
+
+    card.setSlot("front", "Front", "desc", QPixmap());
+    EXPECT_EQ(card.captureButton->text(), QStringLiteral("📷 Capture"));
+    EXPECT_EQ(card.captureButton->toolTip(), QStringLiteral("Capture this view with automatic framing"));
+    EXPECT_EQ(card.previewLabel->text(), photoCameraGlyph());
+    EXPECT_TRUE(card.previewLabel->pixmap().isNull());
+    card.captureButton->click();
+    EXPECT_EQ(capture.count(), 1);
+}
+
+TEST_F(PhotoCardAndListTest, ListRowsAreNumberedAndIgnoreUnknownKeysAndIndexes)
+{
+    PhotoListWidget list;
+    list.setSlots(fiveRows());
+    ASSERT_EQ(list.listWidget->count(), 5);
+    const char* keys[] = {"front", "right", "left", "back", "top"};
+    for (int i = 0; i < 5; ++i) {
+        PhotoListItem* row = list.rowForKey(keys[i]);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->badgeLabel->text(), QString::number(i + 1));
+        EXPECT_TRUE(row->styleSheet().isEmpty()); // no look until selected
+    }
+    EXPECT_TRUE(list.rowForKey("left")->toolTip().isEmpty());
+    EXPECT_EQ(list.rowForKey("front")->toolTip(), QStringLiteral("D"));
+
+    list.setCaptured("slice120", true); // no row: nothing
+    list.setCaptured("back", true);
+    EXPECT_TRUE(list.rowForKey("back")->isCaptured());
+    EXPECT_TRUE(list.rowForKey("back")->statusDot->styleSheet().contains("#22c55e"));
+    EXPECT_TRUE(list.rowForKey("top")->statusDot->styleSheet().contains("#ddd"));
+
+    list.highlightRow(-1);
+    list.highlightRow(5);
+    for (const char* key : keys)
+        EXPECT_TRUE(list.rowForKey(key)->styleSheet().isEmpty()) << key;
+    list.highlightRow(1);
+    EXPECT_TRUE(list.rowForKey("right")->styleSheet().contains("#2563eb"));
+
+    list.setThumbnail("right", solid(200, 100));
+    EXPECT_EQ(list.rowForKey("right")->thumbnailLabel->pixmap().width(), 40);
+    list.setThumbnail("right", QPixmap());
+    EXPECT_EQ(list.rowForKey("right")->thumbnailLabel->text(), photoCameraGlyph());
+}
+
+TEST_F(PhotoCardAndListTest, ClickingARowSelectsOnlyItAndReportsItsKey)
+{
+    PhotoListWidget list;
+    list.setSlots(fiveRows());
+    QSignalSpy selected(&list, &PhotoListWidget::itemSelected);
+    emit list.listWidget->itemClicked(list.listWidget->item(2));
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(selected.at(0).at(0).toString(), QStringLiteral("left"));
+    EXPECT_EQ(selected.at(0).at(1).toInt(), 2);
+    EXPECT_TRUE(list.rowForKey("left")->styleSheet().contains("#eff6ff"));
+    EXPECT_TRUE(list.rowForKey("front")->styleSheet().contains("background:#fff"));
+    EXPECT_TRUE(list.rowForKey("left")->badgeLabel->styleSheet().contains("color:#fff"));
+}
