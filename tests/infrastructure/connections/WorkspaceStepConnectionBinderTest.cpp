@@ -3,6 +3,9 @@
 #include "core/EventBus.h"
 #include "core/ToolEvents.h"
 #include "core/WorkspaceStepEvents.h"
+#include "tools/cranial/CranialEvents.h"
+#include "tools/lowerextremity/LegEdgeStepEvents.h"
+#include "tools/splint/SplintStepEvents.h"
 #include "support/TestUtils.h"
 #include "ui/components/Toolbox.h"
 #include "ui/components/tools/AlignExportTools.h"
@@ -19,7 +22,10 @@ namespace {
 
 class KeyedWorkspace : public WorkspaceTemplate {
 public:
-    explicit KeyedWorkspace(QString key) : key_(std::move(key)) { setSteps({"import", "alignment", "export"}); }
+    explicit KeyedWorkspace(QString key, QStringList steps = {"import", "alignment", "export"}) : key_(std::move(key))
+    {
+        setSteps(steps);
+    }
     QString workspaceKey() const override { return key_; }
 
 private:
@@ -46,6 +52,38 @@ TEST(WorkspaceStepBinder, StepChangePublishesInOrderWithTheStepId)
     EXPECT_EQ(entered[0].workspaceKey, "AFO");
     EXPECT_EQ(entered[0].stepId, "export");
     EXPECT_EQ(entered[1].stepId, "") << "an index beyond the steps";
+}
+
+TEST(WorkspaceStepBinder, PageActivityEventsFollowTheCurrentPage)
+{
+    EventBus bus;
+    KeyedWorkspace workspace(QStringLiteral("Splint"), {"import", "splint_bridge", "hsd_cranial"});
+    WorkspaceStepConnectionBinder::bind(&workspace, {}, &bus, nullptr);
+    std::vector<std::string> seen;
+    const auto flag = [&](const char* name) {
+        return [&seen, name](auto& e) { seen.push_back(std::string(name) + (e.active ? " on" : " off")); };
+    };
+    bus.subscribe<SplintFlareStepActiveChangedEvent>(flag("flare"));
+    bus.subscribe<SplintBridgeStepActiveChangedEvent>(flag("bridge"));
+    bus.subscribe<LegEdgeStepActiveChangedEvent>(flag("leg"));
+    bus.subscribe<FingerRotationStepActiveChangedEvent>(flag("finger"));
+    bus.subscribe<HsdCranialStepActiveChangedEvent>(flag("cranial"));
+    bus.subscribe<ActiveToolChangedEvent>([&](auto& e) { seen.push_back("tool " + std::to_string(e.toolId)); });
+    Toolbox* toolbox = workspace.toolbox();
+    const auto enter = [&](int step) {
+        toolbox->showPage(step);
+        const QString key = toolbox->pageKeys().at(step);
+        ASSERT_TRUE(testsupport::processEventsUntil(
+            [&] { return toolbox->pageForKey(key) && toolbox->currentWidget() == toolbox->pageForKey(key); }));
+        seen.clear();
+        emit workspace.stepChanged(step);
+    };
+    enter(1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"flare off", "tool 39", "bridge on", "leg off", "finger off",
+                                              "cranial off"}));
+    enter(2);
+    EXPECT_EQ(seen, (std::vector<std::string>{"flare off", "bridge off", "leg off", "finger off", "cranial on",
+                                              "tool 49"}));
 }
 
 TEST(WorkspaceStepBinder, AlignActivationOnlyInUpperAndLowerExtremity)
