@@ -13,6 +13,7 @@
 #include "support/MeshFactory.h"
 #include "support/ScriptedDialogProvider.h"
 #include "support/TestUtils.h"
+#include "tools/headanalysis/CranialCaptureEvents.h"
 #include "tools/helmet/HelmetPipelineEvents.h"
 #include "tools/helmet/HelmetSession.h"
 #include "ui/components/SmoothingComponent.h"
@@ -235,7 +236,10 @@ TEST_F(ExportBinderTest, PdfButtonOnlyInHeadAnalysisAndRequestsTravel)
         EXPECT_EQ(!workspace.toolbox()->exportTool()->pdfButton->isHidden(), visible) << name;
     }
     recorder.clear();
+    recorder.watch<CranialManualPhotosStagedEvent>("photos");
     emit workspace.toolbox()->exportTool()->exportPdfRequested(true);
+    EXPECT_EQ(recorder.labels(), (std::vector<std::string>{"photos", "pdf", "photos", "pdf"}))
+        << "the manual photos are staged before each report request";
     emit workspace.toolbox()->exportTool()->smoothing->applySmoothing(12, 0.25f, 2);
     EXPECT_EQ(recorder.count<CranialSinglePdfExportRequestedEvent>(), 2u) << "bound twice above";
     EXPECT_FALSE(recorder.all<CranialSinglePdfExportRequestedEvent>().at(0).includeComparison);

@@ -9,6 +9,7 @@
 #include "support/TestUtils.h"
 #include "ui/components/Toolbox.h"
 #include "ui/components/tools/AlignExportTools.h"
+#include "ui/components/tools/RingTool.h"
 #include "workspaces/WorkspaceTemplate.h"
 
 #include <QPushButton>
@@ -101,6 +102,28 @@ TEST(WorkspaceStepBinder, AlignActivationOnlyInUpperAndLowerExtremity)
         QSignalSpy activate(toolbox->alignTool(), &AlignTool::alignActivateRequested);
         emit workspace.stepChanged(1);
         EXPECT_EQ(activate.count(), activates ? 1 : 0) << key;
+    }
+}
+
+TEST(WorkspaceStepBinder, EnteringTheRingStepChecksActivateOnceAndOnlyInUpperAndLowerExtremity)
+{
+    for (const auto& [key, activates] : {std::pair{"LE", true}, {"le", false}}) {
+        EventBus bus;
+        KeyedWorkspace workspace(QString::fromLatin1(key), {"import", "ring"});
+        WorkspaceStepConnectionBinder::bind(&workspace, {}, &bus, nullptr);
+        Toolbox* toolbox = workspace.toolbox();
+        toolbox->showPage(1);
+        ASSERT_TRUE(testsupport::processEventsUntil([toolbox] {
+            QWidget* current = toolbox->currentWidget();
+            return current && current->isAncestorOf(toolbox->ringTool());
+        }));
+        QSignalSpy activate(toolbox->ringTool(), &RingTool::ringActivateRequested);
+        QSignalSpy deactivate(toolbox->ringTool(), &RingTool::ringDeactivateRequested);
+        emit workspace.stepChanged(1);
+        emit workspace.stepChanged(1); // entering again keeps it on
+        EXPECT_EQ(toolbox->ringTool()->activateButton()->isChecked(), activates) << key;
+        EXPECT_EQ(activate.count(), activates ? 1 : 0) << key;
+        EXPECT_EQ(deactivate.count(), 0) << key;
     }
 }
 
