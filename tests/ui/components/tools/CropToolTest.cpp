@@ -443,5 +443,5 @@ TEST(CropToolPage, TheToolboxFramesTheCropPanelAsTheCropPage)
     ASSERT_NE(scroll, nullptr);
     EXPECT_EQ(scroll->widget(), crop);
     EXPECT_EQ(crop->objectName(), "tutorial.workspace.toolbox.cropPage");
-    EXPECT_EQ(toolbox.indexOf(page), 1); // after the import page, in table order
+    EXPECT_EQ(toolbox.indexOf(page), 2); // after the import and ring pages, in table order
 }
