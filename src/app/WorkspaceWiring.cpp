@@ -110,8 +110,9 @@ void wirePanels(const WorkspaceWiring& wiring, QObject* context)
     WorkspaceStepConnectionBinder::bind(workspace, sessionStepHandler(wiring.hub), bus, context);
     FlangeConnectionBinder::bind(toolbox->flangeTool(), bus, workspace, context);
     const auto [thickness, minimum] = volumeThicknessOverride(wiring.workspaceName);
-    // The volume panel is its own connection context.
-    VolumeConnectionBinder::bind(toolbox->volumeTool(), bus, workspace, nullptr, thickness, minimum);
+    // Like the other panels, on this wiring's context, so that wiring the
+    // window again does not double the volume requests.
+    VolumeConnectionBinder::bind(toolbox->volumeTool(), bus, workspace, context, thickness, minimum);
     AlignConnectionBinder::bind(toolbox->alignTool(), wiring.hub->meshEditingController());
     SculptConnectionBinder::bind(toolbox->sculptTool(), wiring.hub->meshEditingController(),
                                  wiring.hub->sessionController(), bus);
