@@ -6,10 +6,15 @@
 #include "workspaces/GlobalContext.h"
 #include "app/MeshAdoptionService.h"
 #include "core/EventBus.h"
+#include "infrastructure/connections/BinderSupport.h"
 #include "infrastructure/connections/CropConnectionBinder.h"
 #include "infrastructure/connections/DensifyRemeshConnectionBinder.h"
 #include "infrastructure/connections/ExportConnectionBinder.h"
 #include "infrastructure/connections/ImportConnectionBinders.h"
+#include "infrastructure/connections/RingConnectionBinder.h"
+#include "infrastructure/connections/SculptConnectionBinder.h"
+#include "infrastructure/connections/SelectionConnectionBinder.h"
+#include "infrastructure/connections/SocketShapingConnectionBinders.h"
 #include "infrastructure/connections/ViewportConnectionBinders.h"
 #include "infrastructure/connections/WorkspaceStepConnectionBinder.h"
 #include "app/MeshEditingController.h"
@@ -101,14 +106,33 @@ void wirePanels(const WorkspaceWiring& wiring, QObject* context)
     ExportConnectionBinder::bind(toolbox->exportTool(), toolbox->exportVTPTool(), bus, workspace, wiring.context,
                                  wiring.workspaceName, context);
     CropConnectionBinder::bind(toolbox->cropTool(), bus, workspace, context);
+    RingConnectionBinder::bind(toolbox->ringTool(), wiring.hub->meshEditingController(), bus, context);
     WorkspaceStepConnectionBinder::bind(workspace, sessionStepHandler(wiring.hub), bus, context);
+    FlangeConnectionBinder::bind(toolbox->flangeTool(), bus, workspace, context);
+    const auto [thickness, minimum] = volumeThicknessOverride(wiring.workspaceName);
+    // Like the other panels, on this wiring's context, so that wiring the
+    // window again does not double the volume requests.
+    VolumeConnectionBinder::bind(toolbox->volumeTool(), bus, workspace, context, thickness, minimum);
     AlignConnectionBinder::bind(toolbox->alignTool(), wiring.hub->meshEditingController());
+    SculptConnectionBinder::bind(toolbox->sculptTool(), wiring.hub->meshEditingController(),
+                                 wiring.hub->sessionController(), bus);
     wireHeadAlignmentPanel(workspace, wiring.hub->headClinicalController(), bus, context);
     wireHeadSlicerPanel(workspace, wiring.hub->headClinicalController(), bus, context);
     VtkWidgetConnectionBinder::bind(wiring.context ? wiring.context->vtkWidget : nullptr, bus, context);
+    SelectionConnectionBinder::bind(toolbox->selectionTool(), wiring.context ? wiring.context->fileManager : nullptr,
+                                    bus, context);
 }
 
 } // namespace
+
+std::pair<double, double> volumeThicknessOverride(const QString& workspaceName)
+{
+    // The helmet is worn on an infant's head: its wall starts at 4 mm and
+    // may not be made thinner than 3 mm.
+    if (workspaceName == QLatin1String("Head Socket Design"))
+        return {4.0, 3.0};
+    return {-1.0, -1.0};
+}
 
 void wireFileLoaded(FileManager* fileManager, std::function<MeshAdoptionService*()> adoption,
                     std::function<void(const QString&)> setLoadedPath, QObject* context)
@@ -142,6 +166,10 @@ void wireWorkspace(const WorkspaceWiring& wiring)
     wirePanels(wiring, context);
 }
 
-void resetSculptToolMode(WorkspaceTemplate*, const QString&) {}
+void resetSculptToolMode(WorkspaceTemplate* workspace, const QString&)
+{
+    if (SculptTool* sculpt = toolboxPanel(workspace, &Toolbox::sculptTool))
+        sculpt->setModeSwitchVisible(false);
+}
 
 } // namespace infrastructure::connections

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class AlignmentPersistenceService;
 class EventBus;
@@ -38,14 +39,20 @@ struct WorkspaceWiring {
 /// session controller; Escape first asks it to settle a leg edge curl edit);
 /// then the binders of the Toolbox's panels: import (requests, states, densify
 /// and remesh, helmet smoothing busy state, hole-filling preview and shell
-/// repair dialogs), export, crop, the step binder (workspaceStepChangedEvent,
+/// repair dialogs), export, crop, ring, the step binder (workspaceStepChangedEvent,
 /// the session's step handling, WorkflowStepEnteredEvent, alignment activation
-/// in "UE"/"LE"), align and the viewport's measurement switches. Without a
+/// in "UE"/"LE"), flange, volume (see volumeThicknessOverride), align, sculpt,
+/// the viewport's measurement switches and the socket selection. Without a
 /// Toolbox only file adoption, the session and the step binder are wired.
 /// Wiring the same window again replaces its earlier Qt connections (bus
 /// subscriptions end with EventBus::clearSubscriptions). Nothing without a
 /// hub or a workspace. Main thread only.
 void wireWorkspace(const WorkspaceWiring& wiring);
+
+/// Default and minimum wall thickness (mm) that the volume panel gets in the
+/// workspace named `workspaceName`: 4 and 3 for "Head Socket Design" (exact,
+/// case-sensitive), otherwise -1 and -1 (the panel keeps its own).
+std::pair<double, double> volumeThicknessOverride(const QString& workspaceName);
 
 /// On every FileManager::fileLoaded: first `setLoadedPath` (when set) with the
 /// file's path, then the adoption service (when the getter yields one) adopts
@@ -54,8 +61,9 @@ void wireWorkspace(const WorkspaceWiring& wiring);
 void wireFileLoaded(FileManager* fileManager, std::function<MeshAdoptionService*()> adoption,
                     std::function<void(const QString&)> setLoadedPath, QObject* context);
 
-/// Puts the sculpt panel back to its default mode for the workspace. There is
-/// no sculpt panel yet, so nothing changes.
+/// Puts the sculpt panel into paint mode with its Paint / Region Select
+/// switch hidden; called right after wireWorkspace. Nothing without a
+/// workspace, Toolbox or sculpt panel. The name is not used.
 void resetSculptToolMode(WorkspaceTemplate* workspace, const QString& workspaceName);
 
 } // namespace infrastructure::connections

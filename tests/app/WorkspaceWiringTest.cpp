@@ -1,5 +1,6 @@
 #include "app/WorkspaceWiring.h"
 
+#include "app/ControllerHub.h"
 #include "app/HeadPanelWiring.h"
 #include "app/MeshAdoptionEvents.h"
 #include "core/EventBus.h"
@@ -9,9 +10,13 @@
 #include "ui/components/Toolbox.h"
 #include "ui/components/tools/HeadAlignmentTool.h"
 #include "ui/components/tools/HeadSlicerTool.h"
+#include "ui/components/LengthSpinBox.h"
+#include "ui/components/tools/VolumeTool.h"
 #include "workspaces/WorkspaceTemplate.h"
 
 #include <QAbstractButton>
+
+#include <tuple>
 
 #include <vtkPolyData.h>
 
@@ -84,6 +89,27 @@ TEST(WorkspaceWiring, HeadPanelsFollowTheMidlineCheckAndTheResets)
     bus.publish(HeadSlicesResetEvent {});
     EXPECT_TRUE(slicer->sliceHeights().isEmpty());
     bus.clearSubscriptions();
+}
+
+TEST(WorkspaceWiring, OnlyTheHelmetDesignWorkspaceGetsTheThickerWall)
+{
+    for (const auto& [name, thickness, minimum] : {std::tuple{"Head Socket Design", 4.0, 3.0},
+                                                   {"head socket design", 3.0, 0.0},
+                                                   {"Lower Extremity", 3.0, 0.0}}) {
+        EventBus bus;
+        application::ControllerHub hub(&bus);
+        WorkspaceTemplate workspace;
+        infrastructure::connections::WorkspaceWiring wiring;
+        wiring.hub = &hub;
+        wiring.workspace = &workspace;
+        wiring.eventBus = &bus;
+        wiring.workspaceName = QString::fromLatin1(name);
+        infrastructure::connections::wireWorkspace(wiring);
+        const VolumeTool* volume = workspace.toolbox()->volumeTool();
+        EXPECT_DOUBLE_EQ(volume->thicknessBox()->value(), thickness) << name;
+        EXPECT_DOUBLE_EQ(volume->thicknessBox()->minimum(), minimum) << name;
+        bus.clearSubscriptions();
+    }
 }
 
 } // namespace

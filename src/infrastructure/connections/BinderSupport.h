@@ -30,6 +30,23 @@ inline EventBus* resolveBus(EventBus* bus)
     return EventBus::GetInstance().get();
 }
 
+/// Where a panel binder wires: the resolved bus and the connection context
+/// (`context`, else the panel). False (bus null) when there is no panel or
+/// no bus, and the binder then wires nothing.
+struct PanelWiring {
+    EventBus* bus = nullptr;
+    QObject* receiver = nullptr;
+    explicit operator bool() const { return bus != nullptr; }
+};
+
+inline PanelWiring panelWiring(QObject* panel, EventBus* bus, QObject* context)
+{
+    EventBus* resolved = panel ? resolveBus(bus) : nullptr;
+    if (!resolved)
+        return {};
+    return {resolved, context ? context : panel};
+}
+
 /// Publishes on the process-wide bus as it is when called; nothing without one.
 template <class E>
 void publishOnProcessBus(E event)

@@ -10,8 +10,14 @@
 #include "scene/Lang.h"
 #include "scene/MeshLookup.h"
 #include "tools/export/ExportStrategy.h"
+#include "tools/headanalysis/CranialCaptureEvents.h"
+#include "tools/helmet/HelmetExportBlockers.h"
+#include "tools/helmet/HelmetExportReadiness.h"
+#include "tools/helmet/HelmetPipelineEvents.h"
+#include "tools/helmet/HelmetSession.h"
 #include "ui/components/SmoothingComponent.h"
 #include "ui/components/tools/AlignExportTools.h"
+#include "ui/components/tools/CranialPhotoCaptureTool.h"
 #include "ui/dialogs/DialogProvider.h"
 #include "viewport/VtkWidget.h"
 #include "workspaces/GlobalContext.h"
@@ -26,6 +32,7 @@ namespace {
 using ortivex::ui::DialogProvider;
 
 constexpr int kHintDurationMs = 4000;
+const std::string kHelmetShellMesh = "helmetShell";
 
 /// The polydata of a scene mesh that can be exported; null when the mesh or
 /// its polydata is missing, or (with `needPoints`) the polydata is empty.
@@ -74,10 +81,48 @@ void exportWatertight(WorkspaceTemplate* workspace, GlobalContext* context, cons
     context->commandManager->executeCommandAsync(std::move(command), done);
 }
 
+/// The helmet design workspace exports its solid shell, and only when the
+/// manufacturing gate passes; the pipeline audits the session on the
+/// preflight event first, so the gate sees current flags.
+void exportHelmetShell(EventBus* bus, WorkspaceTemplate* workspace, GlobalContext* context)
+{
+    bus->publish(HelmetExportPreflightEvent{});
+    const QString blockedTitle = Lang::tr("hsd_validate_status_export_blocked");
+    const HelmetSessionState state = HelmetSession::instance().snapshot();
+    if (!helmet::report::isReadyForExport(state)) {
+        QStringList blockers;
+        for (const std::string& text : helmetExportBlockers(state))
+            blockers << QString::fromStdString(text);
+        DialogProvider::instance().warning(workspace, blockedTitle,
+                                           QStringLiteral("• ") + blockers.join(QStringLiteral("\n• ")));
+        return;
+    }
+    vtkPolyData* shell = exportablePolyData(context, kHelmetShellMesh, true);
+    if (!shell) {
+        DialogProvider::instance().warning(workspace, blockedTitle, Lang::tr("hsd_validate_status_export_no_shell"));
+        return;
+    }
+    const std::string path = promptExportSavePath(context->fileManager, workspace);
+    if (path.empty())
+        return;
+    std::string failure;
+    const bool ok = saveMeshByExtension(context->fileManager, path, shell);
+    if (!ok) {
+        const QString message = Lang::tr("hsd_validate_status_export_fail_write").arg(QString::fromStdString(path));
+        DialogProvider::instance().warning(workspace, blockedTitle, message);
+        failure = message.toStdString();
+    }
+    bus->publish(HelmetExportFinishedEvent{ok, path, kHelmetShellMesh, failure});
+}
+
 void exportModel(EventBus* bus, WorkspaceTemplate* workspace, GlobalContext* context, const QString& workspaceName)
 {
     if (!workspace || !context || !context->meshModule || !context->meshModule->getMeshHandler())
         return;
+    if (workspaceName == QLatin1String("Head Socket Design")) {
+        exportHelmetShell(bus, workspace, context);
+        return;
+    }
     std::string meshName = "default";
     if (workspaceName == QLatin1String("Insoles") && exportablePolyData(context, "insoles_shell", true))
         meshName = "insoles_shell";
@@ -113,6 +158,15 @@ void exportVtp(WorkspaceTemplate* workspace, GlobalContext* context)
         return;
     if (!context->fileManager->saveVTP(path.toStdString(), polyData))
         warnWriteFailed(workspace, path.toStdString());
+}
+
+/// The manual photos of the capture page go to the report with it; the
+/// capture handler turns the request into the report flow.
+void requestCranialPdf(WorkspaceTemplate* workspace)
+{
+    if (const CranialPhotoCaptureTool* capture = toolboxPanel(workspace, &Toolbox::cranialPhotoCaptureTool))
+        publishOnProcessBus(CranialManualPhotosStagedEvent{capture->manualPhotoImages()});
+    publishOnProcessBus(CranialSinglePdfExportRequestedEvent{false});
 }
 
 } // namespace
@@ -162,7 +216,7 @@ void ExportConnectionBinder::bind(ExportTool* exportPanel, ExportVTPTool* vtpPan
                          [workspace, context] { exportVtp(workspace, context); });
     if (exportPanel)
         QObject::connect(exportPanel, &ExportTool::exportPdfRequested, receiver,
-                         [] { publishOnProcessBus(CranialSinglePdfExportRequestedEvent{false}); });
+                         [guard = QPointer<WorkspaceTemplate>(workspace)] { requestCranialPdf(guard); });
 }
 
 } // namespace infrastructure::connections

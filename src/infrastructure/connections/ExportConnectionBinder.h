@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/headanalysis/CranialCaptureEvents.h"
+
 #include <string>
 
 class EventBus;
@@ -17,11 +19,6 @@ struct ModelExportFinishedEvent {
     std::string filePath; ///< UTF-8
 };
 
-/// The cranial analysis report as a PDF of the current scan alone.
-struct CranialSinglePdfExportRequestedEvent {
-    bool includeComparison = false;
-};
-
 namespace infrastructure::connections {
 
 /// Wires the export panel (smoothing before export, the model file, the PDF
@@ -33,8 +30,15 @@ namespace infrastructure::connections {
 /// whether to close the mesh: on Yes MakeWatertightCommand runs on the
 /// command manager's queue and the (repaired) mesh is saved when it is done;
 /// when the repair fails the user may still save the unrepaired mesh
-/// (default No). Requests and hints go to `bus` (else the process-wide bus),
-/// finished exports and PDF requests to the process-wide bus. Nothing
+/// (default No). In "Head Socket Design" the solid helmet shell
+/// ("helmetShell") is exported instead, after HelmetExportPreflightEvent and
+/// only when the helmet session is ready for manufacturing on the rail or the
+/// zones path; otherwise a warning lists the blockers. A written or failed
+/// helmet file is reported with HelmetExportFinishedEvent (nothing on a
+/// cancelled dialog). Requests and hints go to `bus` (else the process-wide bus),
+/// finished exports and PDF requests to the process-wide bus (a PDF request
+/// is preceded by CranialManualPhotosStagedEvent with the capture page's
+/// manual photos when the Toolbox has that page). Nothing
 /// without both panels or without a bus. `connectionContext` defaults to the
 /// export panel, else the VTP panel. Main thread.
 struct ExportConnectionBinder {

@@ -83,12 +83,9 @@ void openShellDialog(EventBus* bus, WorkspaceTemplate* workspace, QObject* conte
 
 void ImportToolConnectionBinder::bind(ImportTool* panel, EventBus* bus, QObject* context)
 {
-    if (!panel)
-        return;
-    EventBus* resolved = resolveBus(bus);
+    const auto [resolved, receiver] = panelWiring(panel, bus, context);
     if (!resolved)
         return;
-    QObject* receiver = context ? context : panel;
     const auto forward = [panel, receiver](auto signal, auto publish) {
         QObject::connect(panel, signal, receiver, publish);
     };

@@ -3,7 +3,13 @@
 #include "core/ToolEvents.h"
 #include "core/WorkspaceStepEvents.h"
 #include "infrastructure/connections/BinderSupport.h"
+#include "tools/cranial/CranialEvents.h"
+#include "tools/lowerextremity/LegEdgeStepEvents.h"
+#include "tools/splint/SplintStepEvents.h"
 #include "ui/components/tools/AlignExportTools.h"
+#include "ui/components/tools/RingTool.h"
+
+#include <QPushButton>
 #include "workspaces/WorkspaceModel.h"
 
 namespace infrastructure::connections {
@@ -11,12 +17,35 @@ namespace infrastructure::connections {
 namespace {
 
 constexpr int kAlignToolId = 3;
+constexpr int kSplintBridgeToolId = 39;
+constexpr int kLegEdgeCurlToolId = 32;
+constexpr int kHsdCranialToolId = 49;
 
 /// Whether `panel` is the Toolbox's current page or inside it.
 bool isCurrentPage(const Toolbox& toolbox, const QWidget* panel)
 {
     const QWidget* current = toolbox.currentWidget();
     return panel && current && (current == panel || current->isAncestorOf(panel));
+}
+
+/// Whether the page of `key` is the Toolbox's current page. Keys are used
+/// rather than panels so the step events also flow while a page is still a
+/// placeholder.
+bool isCurrentKey(const Toolbox& toolbox, const char* key)
+{
+    const QWidget* page = toolbox.pageForKey(QLatin1String(key));
+    return page && toolbox.currentWidget() == page;
+}
+
+/// Publishes `activeTool` first when the page is entered, then the page's
+/// activity event.
+template <class E>
+void publishStepActivity(EventBus* bus, const Toolbox& toolbox, const char* key, int activeTool = 0)
+{
+    const bool current = isCurrentKey(toolbox, key);
+    if (current && activeTool > 0)
+        bus->publish(ActiveToolChangedEvent{activeTool});
+    bus->publish(E{current});
 }
 
 QString stepIdAt(const WorkspaceTemplate& workspace, int step)
@@ -36,10 +65,25 @@ void onStep(EventBus* bus, WorkspaceTemplate* workspace, const std::function<voi
     Toolbox* toolbox = workspace->toolbox();
     if (!toolbox)
         return;
+    publishStepActivity<SplintFlareStepActiveChangedEvent>(bus, *toolbox, "splint_flare");
+    publishStepActivity<SplintBridgeStepActiveChangedEvent>(bus, *toolbox, "splint_bridge", kSplintBridgeToolId);
+    publishStepActivity<LegEdgeStepActiveChangedEvent>(bus, *toolbox, "leg_edge_curl", kLegEdgeCurlToolId);
     if (key == QLatin1String("UE") || key == QLatin1String("LE")) {
         if (AlignTool* align = toolbox->alignTool(); isCurrentPage(*toolbox, align))
             emit align->alignActivateRequested();
+        // Checking the button is what activates the ring tool; entering the
+        // ring step again must not switch it off.
+        if (RingTool* ring = toolbox->ringTool(); isCurrentPage(*toolbox, ring)) {
+            QPushButton* activate = ring->activateButton();
+            if (activate && activate->isCheckable() && !activate->isChecked())
+                activate->setChecked(true);
+        }
     }
+    publishStepActivity<FingerRotationStepActiveChangedEvent>(bus, *toolbox, "finger_rotation");
+    const bool cranial = isCurrentKey(*toolbox, "hsd_cranial");
+    bus->publish(HsdCranialStepActiveChangedEvent{cranial});
+    if (cranial)
+        bus->publish(ActiveToolChangedEvent{kHsdCranialToolId});
 }
 
 } // namespace

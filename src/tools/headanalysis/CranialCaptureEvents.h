@@ -30,7 +30,11 @@ struct CranialCameraPresetRequestedEvent {
 };
 
 struct CranialSaveDialogRequestedEvent { };
-struct CranialSinglePdfExportRequestedEvent { };
+/// The cranial analysis report as a PDF of the current scan alone
+/// (published by the export panel's binder; `includeComparison` is always false).
+struct CranialSinglePdfExportRequestedEvent {
+    bool includeComparison = false;
+};
 struct CranialCustomSliceConfigureRequestedEvent { };
 
 /// The panel's photos added from files, keyed "manual_" and a number.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 /// The sculpt target (the scene mesh "default") may have been replaced: the
 /// sculpt handler and the local brush tools look it up again. Published by
 /// the sculpt stroke and apply commands on undo/redo and by the history. No fields.
@@ -12,3 +14,9 @@ struct InsolesShellRefreshRequestedEvent {};
 /// A sculpt stroke that processed at least one pointer move ended; the
 /// active brush's painted region was rebuilt from its mask. No fields.
 struct SculptStrokeAppliedEvent {};
+
+/// A socket from the socket library was loaded into "default" (the selection
+/// panel's binder publishes it after asking the file manager to load it).
+struct UEFileLoadedEvent {
+    std::string meshKey = "default"; ///< UTF-8
+};

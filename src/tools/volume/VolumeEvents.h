@@ -2,6 +2,15 @@
 
 #include <string>
 
+/// The volume tool started an accepted apply.
+struct VolumeApplyStartedEvent {};
+
+/// Progress of the running volume apply.
+struct VolumeApplyProgressEvent {
+    int percentage = 0; ///< 0..100
+    std::string text;   ///< status text, UTF-8; may be empty
+};
+
 /// The volume tool's apply ended (once per accepted apply). `success` is true
 /// only when the new surface was put into the scene.
 struct VolumeApplyFinishedEvent {

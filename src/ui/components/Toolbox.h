@@ -17,6 +17,7 @@ class RegionSelectionTool;
 class RingTool;
 class SelectionTool;
 class VolumeTool;
+class SculptTool;
 
 /// The page host of a workspace window's side panel: one framed, scrollable
 /// page per tool panel, registered under its page key (the step ids of the
@@ -84,6 +85,8 @@ public:
     ExportVTPTool* exportVTPTool() const { return m_exportVTPTool; }
     RegionSelectionTool* regionSelectionTool() const { return m_regionSelectionTool; }
     SelectionTool* selectionTool() const { return m_selectionTool; }
+    /// Null until the sculpt page joins the table (its key gets a placeholder).
+    SculptTool* sculptTool() const { return m_sculptTool; }
 
     /// The page registered under `key` (a framed page or a placeholder), or
     /// null when no page has been made for it yet.
@@ -119,6 +122,7 @@ private:
     ExportVTPTool* m_exportVTPTool = nullptr;
     RegionSelectionTool* m_regionSelectionTool = nullptr;
     SelectionTool* m_selectionTool = nullptr;
+    SculptTool* m_sculptTool = nullptr;
     QMap<QString, QWidget*> m_pages;
     QStringList m_pageKeys;
     int m_generation = 0;

@@ -9,9 +9,13 @@
 #include "scene/MeshModule.h"
 #include "shell/QmlBridge.h"
 #include "support/EventRecorder.h"
+#include "support/HelmetStates.h"
 #include "support/MeshFactory.h"
 #include "support/ScriptedDialogProvider.h"
 #include "support/TestUtils.h"
+#include "tools/headanalysis/CranialCaptureEvents.h"
+#include "tools/helmet/HelmetPipelineEvents.h"
+#include "tools/helmet/HelmetSession.h"
 #include "ui/components/SmoothingComponent.h"
 #include "ui/components/Toolbox.h"
 #include "ui/components/tools/AlignExportTools.h"
@@ -232,7 +236,10 @@ TEST_F(ExportBinderTest, PdfButtonOnlyInHeadAnalysisAndRequestsTravel)
         EXPECT_EQ(!workspace.toolbox()->exportTool()->pdfButton->isHidden(), visible) << name;
     }
     recorder.clear();
+    recorder.watch<CranialManualPhotosStagedEvent>("photos");
     emit workspace.toolbox()->exportTool()->exportPdfRequested(true);
+    EXPECT_EQ(recorder.labels(), (std::vector<std::string>{"photos", "pdf", "photos", "pdf"}))
+        << "the manual photos are staged before each report request";
     emit workspace.toolbox()->exportTool()->smoothing->applySmoothing(12, 0.25f, 2);
     EXPECT_EQ(recorder.count<CranialSinglePdfExportRequestedEvent>(), 2u) << "bound twice above";
     EXPECT_FALSE(recorder.all<CranialSinglePdfExportRequestedEvent>().at(0).includeComparison);
@@ -241,6 +248,78 @@ TEST_F(ExportBinderTest, PdfButtonOnlyInHeadAnalysisAndRequestsTravel)
     EXPECT_EQ(smooth.iterations, 12);
     EXPECT_DOUBLE_EQ(smooth.factor, 0.25);
     EXPECT_EQ(smooth.level, 2);
+}
+
+/// Helmet design: the export goes through the manufacturing gate and writes
+/// the solid shell.
+class HelmetExportTest : public ExportBinderTest {
+protected:
+    void SetUp() override
+    {
+        ExportBinderTest::SetUp();
+        HelmetSession::instance().reset();
+        recorder.watch<HelmetExportPreflightEvent>("preflight").watch<HelmetExportFinishedEvent>("finished");
+        bind(QStringLiteral("Head Socket Design"));
+    }
+    void TearDown() override
+    {
+        HelmetSession::instance().reset();
+        ExportBinderTest::TearDown();
+    }
+    static void makeReady() { HelmetSession::instance().replaceState(testsupport::railReadyHelmetState()); }
+    QStringList messageTexts()
+    {
+        QStringList texts;
+        for (const auto& asked : dialogs->asked)
+            if (asked.kind == QLatin1String("message"))
+                texts << asked.text;
+        return texts;
+    }
+};
+
+TEST_F(HelmetExportTest, BlockedDesignListsItsBlockersAfterThePreflight)
+{
+    setMesh("helmetShell", testsupport::MeshFactory::cube());
+    exportModel();
+    EXPECT_EQ(recorder.labels(), std::vector<std::string>{"preflight"});
+    ASSERT_EQ(messageTitles(), QStringList{QStringLiteral("Export blocked")});
+    const QString text = messageTexts().at(0);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("• "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\n• "))) << "one blocker per line";
+    for (const auto& asked : dialogs->asked)
+        EXPECT_NE(asked.kind, QStringLiteral("save")) << "no save dialog while blocked";
+}
+
+TEST_F(HelmetExportTest, ReadyDesignWritesTheShellOrSaysWhyNot)
+{
+    makeReady();
+    exportModel(); // no shell mesh yet
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("No validated solid shell — build the shell first")});
+
+    setMesh("default", testsupport::MeshFactory::cube(100.0, 1));
+    setMesh("helmetShell", testsupport::MeshFactory::cube(10.0, 3));
+    recorder.clear();
+    exportModel(); // dialog cancelled
+    EXPECT_EQ(recorder.labels(), std::vector<std::string>{"preflight"});
+
+    dialogs->fileAnswers = {path("helmet"), path("missing-folder/helmet")};
+    dialogs->filterAnswers = {QStringLiteral("VTP Files (*.vtp)"), QStringLiteral("VTP Files (*.vtp)")};
+    exportModel();
+    exportModel();
+    const auto finished = recorder.all<HelmetExportFinishedEvent>();
+    ASSERT_EQ(finished.size(), 2u);
+    EXPECT_TRUE(finished[0].ok);
+    EXPECT_EQ(finished[0].path, path("helmet.vtp").toStdString());
+    EXPECT_EQ(finished[0].mesh, "helmetShell");
+    EXPECT_TRUE(finished[0].reason.empty());
+    ASSERT_TRUE(readVtp(path("helmet.vtp")));
+    EXPECT_EQ(readVtp(path("helmet.vtp"))->GetNumberOfPoints(),
+              testsupport::MeshFactory::cube(10.0, 3)->GetNumberOfPoints())
+        << "the shell, not the working mesh";
+    EXPECT_FALSE(finished[1].ok);
+    EXPECT_NE(finished[1].reason.find("missing-folder"), std::string::npos);
+    EXPECT_EQ(messageTitles().back(), QStringLiteral("Export blocked"));
+    EXPECT_EQ(recorder.count<ModelExportFinishedEvent>(), 0u);
 }
 
 } // namespace

@@ -3,9 +3,13 @@
 #include "core/EventBus.h"
 #include "core/ToolEvents.h"
 #include "core/WorkspaceStepEvents.h"
+#include "tools/cranial/CranialEvents.h"
+#include "tools/lowerextremity/LegEdgeStepEvents.h"
+#include "tools/splint/SplintStepEvents.h"
 #include "support/TestUtils.h"
 #include "ui/components/Toolbox.h"
 #include "ui/components/tools/AlignExportTools.h"
+#include "ui/components/tools/RingTool.h"
 #include "workspaces/WorkspaceTemplate.h"
 
 #include <QPushButton>
@@ -19,7 +23,10 @@ namespace {
 
 class KeyedWorkspace : public WorkspaceTemplate {
 public:
-    explicit KeyedWorkspace(QString key) : key_(std::move(key)) { setSteps({"import", "alignment", "export"}); }
+    explicit KeyedWorkspace(QString key, QStringList steps = {"import", "alignment", "export"}) : key_(std::move(key))
+    {
+        setSteps(steps);
+    }
     QString workspaceKey() const override { return key_; }
 
 private:
@@ -48,6 +55,38 @@ TEST(WorkspaceStepBinder, StepChangePublishesInOrderWithTheStepId)
     EXPECT_EQ(entered[1].stepId, "") << "an index beyond the steps";
 }
 
+TEST(WorkspaceStepBinder, PageActivityEventsFollowTheCurrentPage)
+{
+    EventBus bus;
+    KeyedWorkspace workspace(QStringLiteral("Splint"), {"import", "splint_bridge", "hsd_cranial"});
+    WorkspaceStepConnectionBinder::bind(&workspace, {}, &bus, nullptr);
+    std::vector<std::string> seen;
+    const auto flag = [&](const char* name) {
+        return [&seen, name](auto& e) { seen.push_back(std::string(name) + (e.active ? " on" : " off")); };
+    };
+    bus.subscribe<SplintFlareStepActiveChangedEvent>(flag("flare"));
+    bus.subscribe<SplintBridgeStepActiveChangedEvent>(flag("bridge"));
+    bus.subscribe<LegEdgeStepActiveChangedEvent>(flag("leg"));
+    bus.subscribe<FingerRotationStepActiveChangedEvent>(flag("finger"));
+    bus.subscribe<HsdCranialStepActiveChangedEvent>(flag("cranial"));
+    bus.subscribe<ActiveToolChangedEvent>([&](auto& e) { seen.push_back("tool " + std::to_string(e.toolId)); });
+    Toolbox* toolbox = workspace.toolbox();
+    const auto enter = [&](int step) {
+        toolbox->showPage(step);
+        const QString key = toolbox->pageKeys().at(step);
+        ASSERT_TRUE(testsupport::processEventsUntil(
+            [&] { return toolbox->pageForKey(key) && toolbox->currentWidget() == toolbox->pageForKey(key); }));
+        seen.clear();
+        emit workspace.stepChanged(step);
+    };
+    enter(1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"flare off", "tool 39", "bridge on", "leg off", "finger off",
+                                              "cranial off"}));
+    enter(2);
+    EXPECT_EQ(seen, (std::vector<std::string>{"flare off", "bridge off", "leg off", "finger off", "cranial on",
+                                              "tool 49"}));
+}
+
 TEST(WorkspaceStepBinder, AlignActivationOnlyInUpperAndLowerExtremity)
 {
     for (const auto& [key, activates] : {std::pair{"UE", true}, {"LE", true}, {"ue", false}, {"AFO", false}}) {
@@ -63,6 +102,28 @@ TEST(WorkspaceStepBinder, AlignActivationOnlyInUpperAndLowerExtremity)
         QSignalSpy activate(toolbox->alignTool(), &AlignTool::alignActivateRequested);
         emit workspace.stepChanged(1);
         EXPECT_EQ(activate.count(), activates ? 1 : 0) << key;
+    }
+}
+
+TEST(WorkspaceStepBinder, EnteringTheRingStepChecksActivateOnceAndOnlyInUpperAndLowerExtremity)
+{
+    for (const auto& [key, activates] : {std::pair{"LE", true}, {"le", false}}) {
+        EventBus bus;
+        KeyedWorkspace workspace(QString::fromLatin1(key), {"import", "ring"});
+        WorkspaceStepConnectionBinder::bind(&workspace, {}, &bus, nullptr);
+        Toolbox* toolbox = workspace.toolbox();
+        toolbox->showPage(1);
+        ASSERT_TRUE(testsupport::processEventsUntil([toolbox] {
+            QWidget* current = toolbox->currentWidget();
+            return current && current->isAncestorOf(toolbox->ringTool());
+        }));
+        QSignalSpy activate(toolbox->ringTool(), &RingTool::ringActivateRequested);
+        QSignalSpy deactivate(toolbox->ringTool(), &RingTool::ringDeactivateRequested);
+        emit workspace.stepChanged(1);
+        emit workspace.stepChanged(1); // entering again keeps it on
+        EXPECT_EQ(toolbox->ringTool()->activateButton()->isChecked(), activates) << key;
+        EXPECT_EQ(activate.count(), activates ? 1 : 0) << key;
+        EXPECT_EQ(deactivate.count(), 0) << key;
     }
 }
 

@@ -30,3 +30,8 @@ void SculptTool::applyBrushSettings(int index, int type, int size, const QColor&
     shown_ = BrushSettings {
         index, type, size, colour, smoothingPasses, strength, transitionMultiplier, x1, x2, k};
 }
+
+void SculptTool::setModeSwitchVisible(bool visible)
+{
+    modeSwitchVisible_ = visible;
+}

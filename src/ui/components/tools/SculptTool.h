@@ -9,7 +9,9 @@
 ///
 /// So far a thin panel: it keeps the brush items and the last settings shown
 /// through its operations (which never emit); the list and editors come with
-/// the panel's full layout. Main thread only.
+/// the panel's full layout. Its signals are the requests the connection
+/// wiring forwards to the mesh editing controller and the bus. Main thread
+/// only.
 class SculptTool : public QWidget {
     Q_OBJECT
 public:
@@ -39,12 +41,39 @@ public:
     void applyBrushSettings(int index, int type, int size, const QColor& colour, int smoothingPasses,
         double strength, float transitionMultiplier, double x1, double x2, double k);
 
+    /// Shows or hides the Paint / Region Select switch; hiding returns the
+    /// panel to paint mode without emitting paintModeActivated (the thin
+    /// panel is always in paint mode, so only the switch state is kept).
+    void setModeSwitchVisible(bool visible);
+    bool isModeSwitchVisible() const { return modeSwitchVisible_; }
+
     const QList<BrushItem>& items() const { return items_; }
     int selectedIndex() const { return selected_; }
     const BrushSettings& shownSettings() const { return shown_; }
 
+signals:
+    void sculptActivateRequested();
+    void applySculptRequested();
+    void undoLastStrokeRequested();
+    void sculptSizeChanged(int brushIndex, int newSize);
+    void sculptStrengthChanged(int brushIndex, double newStrength);
+    void sculptTypeChanged(int brushIndex, int type);
+    void brushColorChanged(int brushIndex, int r, int g, int b);
+    void transitionMultiplierChanged(int brushIndex, double multiplier);
+    void smoothingPassesChanged(int brushIndex, int passes);
+    void parametricFalloffChanged(int brushIndex, double x1, double x2, double k);
+    void addBrushRequested();
+    void removeBrushRequested(int brushIndex);
+    void activeBrushChanged(int brushIndex);
+    void requestBrushSettings(int brushIndex);
+    void regionSelectModeActivated();
+    void paintModeActivated();
+    void regionConfirmRequested();
+    void regionClearRequested();
+
 private:
     QList<BrushItem> items_;
+    bool modeSwitchVisible_ = true;
     int selected_ = -1;
     BrushSettings shown_;
 };
