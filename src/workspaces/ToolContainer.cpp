@@ -17,6 +17,7 @@
 #include "tools/import/ImportHandler.h"
 #include "tools/cranial/CranialSymmetryHandler.h"
 #include "tools/cranial/HsdSliceHandler.h"
+#include "tools/helmet/HelmetTargetHandler.h"
 #include "tools/hsd/HsdDeformityHandler.h"
 #include "tools/insoles/FootLandmarkStore.h"
 #include "tools/remesh/HelmetSmoothTool.h"
@@ -136,6 +137,7 @@ ToolContainer::~ToolContainer()
 
 void ToolContainer::destroyAll()
 {
+    helmetTarget_.reset();
     cranialSymmetry_.reset();
     supportTools.clear();
     tools.clear();
@@ -201,6 +203,10 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
     }
     if (createdFor(kind, {&K::headAnalysis, &K::headDesign}))
         createHeadTools();
+    if (createdFor(kind, {&K::headDesign}))
+        helmetTarget_ = std::make_unique<HelmetTargetHandler>(context_ ? context_->eventBus : nullptr,
+            context_ ? context_->meshModule : nullptr, context_ ? context_->vtkWidget : nullptr,
+            context_ ? context_->commandManager : nullptr);
     if (createdFor(kind, {&K::headAnalysis})) {
         headAnalysisBackends_ = std::make_unique<HeadAnalysisBackendTools>(bus_);
         cranialContext_ = std::make_unique<CranialCaptureContext>(CranialCaptureContext {

@@ -9,6 +9,7 @@
 #include "core/ToolId.h"
 
 class CranialSymmetryHandler;
+class HelmetTargetHandler;
 class EventBus;
 class HeadSlicerService;
 struct HeadAnalysisBackendTools;
@@ -101,6 +102,8 @@ public:
     CranialCaptureHandler* cranialCapture() const { return cranialCapture_.get(); }
     /// The head workspaces' cranial symmetry mode, null elsewhere.
     CranialSymmetryHandler* cranialSymmetry() const { return cranialSymmetry_.get(); }
+    /// The helmet target step of the head design workspace, null elsewhere.
+    HelmetTargetHandler* helmetTarget() const { return helmetTarget_.get(); }
 
 private:
     void fillRecords();
@@ -124,4 +127,5 @@ private:
     std::unique_ptr<CranialCaptureContext> cranialContext_; ///< outlives the handler
     std::unique_ptr<CranialCaptureHandler> cranialCapture_;
     std::unique_ptr<CranialSymmetryHandler> cranialSymmetry_;
+    std::unique_ptr<HelmetTargetHandler> helmetTarget_;
 };
