@@ -318,7 +318,7 @@ void HelmetTargetHandler::onApply(const HelmetTargetApplyRequestedEvent& event)
     previewRunning_ = event.live;
     vtkPolyData* head = targetSourceHead();
     if (!head) {
-        reportTargetFailure(event.requestId);
+        reportTargetFailure(event.requestId, "hel_err_target_no_head");
         endTargetJob(false);
         return;
     }
@@ -451,7 +451,7 @@ void HelmetTargetHandler::finishTargetJob(const std::string& requestId, HelmetTa
         bus_->publish(TargetShapeGeneratedEvent {requestId, result.confidence, result.watertight, true, result.via,
             result.headCiPct, result.targetCiPct, result.headCvaiPct, result.targetCvaiPct, result.areaGrowthPct,
             result.maxLiftMm, result.shellOffsetMm, result.alpha, result.reliefValid, result.reliefMinMm,
-            result.reliefMaxMm});
+            result.reliefMaxMm, {}});
     render();
     endTargetJob(true);
 
@@ -490,7 +490,7 @@ void HelmetTargetHandler::startPendingApply()
     });
 }
 
-void HelmetTargetHandler::reportTargetFailure(const std::string& requestId)
+void HelmetTargetHandler::reportTargetFailure(const std::string& requestId, const char* errorKey)
 {
     HelmetSession& session = HelmetSession::instance();
     session.setTargetResult(false, false, "None", 0.0);
@@ -500,6 +500,7 @@ void HelmetTargetHandler::reportTargetFailure(const std::string& requestId)
         TargetShapeGeneratedEvent failed;
         failed.requestId = requestId;
         failed.success = false;
+        failed.errorKey = errorKey;
         bus_->publish(failed);
     }
 }
@@ -580,14 +581,20 @@ void HelmetTargetHandler::commitTarget()
     Mesh* target = sceneMesh("helmetTarget");
     if (committed_ || !target || !hasPoints(target->polyData))
         return;
+    if (commandManager_ && commandManager_->rejectIfHistoryLocked("pushCommand", nullptr)) {
+        hint("hel_err_commit_locked", 3000);
+        publishStatus();
+        return;
+    }
     vtkSmartPointer<vtkPolyData> copy = deepCopyPolyData(target->polyData);
     copy->GetPointData()->RemoveArray("HelmetReliefMm");
     auto command = std::make_unique<HelmetCommitTargetAsDefaultCommand>(meshModule_, view(), bus_, copy);
     command->execute();
     if (!command->recordsInHistory())
         return;
-    // The scene has changed already: a history that refuses the entry gets
-    // the scene back, so that nothing is left that undo could not reach.
+    // The scene has changed already; when the history got locked meanwhile
+    // (a listener of the replaced head started a job) it refuses the entry,
+    // and the scene goes back so that nothing is left that undo could not reach.
     if (commandManager_ && commandManager_->rejectIfHistoryLocked("pushCommand", command.get())) {
         command->undo();
         hint("hel_err_commit_locked", 3000);

@@ -72,7 +72,9 @@ public:
     void finishTargetJob(const std::string& requestId, HelmetTargetResult result, bool autoChain, double linerMm);
     void endTargetJob(bool success);
     void startPendingApply();
-    void reportTargetFailure(const std::string& requestId);
+    /// Clears the session's target and answers `requestId` with a failure
+    /// carrying `errorKey`.
+    void reportTargetFailure(const std::string& requestId, const char* errorKey = "hel_err_target_failed");
     void applyTargetColouring();
     void commitTarget();
     void onVolumeProfileRequested(const CranialVolumeProfileRequestedEvent& event);

@@ -153,6 +153,7 @@ TEST_F(HelmetTargetHandlerTest, WithoutAHeadTheRequestFailsAndClearsTheTarget)
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_FALSE(answers[0].success);
     EXPECT_TRUE(answers[0].via.empty());
+    EXPECT_EQ(answers[0].errorKey, "hel_err_target_no_head");
     EXPECT_GE(count("status"), 1);
     const HelmetSessionState s = HelmetSession::instance().snapshot();
     EXPECT_FALSE(s.targetPresent);
@@ -268,17 +269,38 @@ TEST_F(HelmetTargetHandlerTest, LockedHistoryRefusesTheCommitAndRestoresTheScene
     bus.publish(request("t"));
     settle();
     const std::vector<std::string> before = meshNames(module);
-    const int statusBefore = count("status");
 
-    ASSERT_TRUE(commands.beginExternalBusy());
-    bus.publish(HelmetTargetCommitRequestedEvent {});
-    commands.endExternalBusy();
+    // Locked before the commit, and locked by a listener of the replaced head while it runs.
+    for (const bool duringCommit : {false, true}) {
+        SCOPED_TRACE(duringCommit ? "locked while committing" : "locked before");
+        const int statusBefore = count("status");
+        const int flipsBefore = count("committed");
+        bool locked = false;
+        auto lock = [&] {
+            if (!locked)
+                locked = commands.beginExternalBusy();
+        };
+        const std::uint64_t id = bus.subscribe<DefaultMeshSurfaceReplacedEvent>([&](DefaultMeshSurfaceReplacedEvent&) {
+            if (duringCommit)
+                lock();
+        });
+        if (!duringCommit)
+            lock();
+        bus.publish(HelmetTargetCommitRequestedEvent {});
+        bus.unsubscribe(id);
+        if (locked)
+            commands.endExternalBusy();
+        QCoreApplication::processEvents(); // the lock is released on the event loop
+        ASSERT_FALSE(commands.isHistoryLocked());
 
-    EXPECT_EQ(meshNames(module), before);
-    EXPECT_FALSE(handler->isCommitted());
-    EXPECT_FALSE(HelmetSession::instance().snapshot().targetCommitted);
-    EXPECT_TRUE(commands.undoStack().empty());
-    EXPECT_GT(count("status"), statusBefore);
+        EXPECT_TRUE(locked);
+        EXPECT_EQ(count("committed") - flipsBefore, duringCommit ? 2 : 0); // applied and taken back, or never applied
+        EXPECT_EQ(meshNames(module), before);
+        EXPECT_FALSE(handler->isCommitted());
+        EXPECT_FALSE(HelmetSession::instance().snapshot().targetCommitted);
+        EXPECT_TRUE(commands.undoStack().empty());
+        EXPECT_GT(count("status"), statusBefore);
+    }
 }
 
 TEST_F(HelmetTargetHandlerTest, AJobOutlivingItsHandlerChangesNothing)
