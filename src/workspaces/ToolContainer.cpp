@@ -17,6 +17,7 @@
 #include "tools/import/ImportHandler.h"
 #include "tools/cranial/CranialSymmetryHandler.h"
 #include "tools/cranial/HsdSliceHandler.h"
+#include "tools/helmet/HelmetShellPipelineHandler.h"
 #include "tools/helmet/HelmetTargetHandler.h"
 #include "tools/hsd/HsdDeformityHandler.h"
 #include "tools/insoles/FootLandmarkStore.h"
@@ -138,6 +139,8 @@ ToolContainer::~ToolContainer()
 void ToolContainer::destroyAll()
 {
     helmetTarget_.reset();
+    // Before the command manager goes: gives back an external busy of a running job.
+    helmetShellPipeline_.reset();
     cranialSymmetry_.reset();
     supportTools.clear();
     tools.clear();
@@ -203,10 +206,14 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
     }
     if (createdFor(kind, {&K::headAnalysis, &K::headDesign}))
         createHeadTools();
-    if (createdFor(kind, {&K::headDesign}))
+    if (createdFor(kind, {&K::headDesign})) {
+        helmetShellPipeline_ = std::make_unique<HelmetShellPipelineHandler>(context_ ? context_->eventBus : nullptr,
+            context_ ? context_->meshModule : nullptr, context_ ? context_->vtkWidget : nullptr,
+            context_ ? context_->commandManager : nullptr);
         helmetTarget_ = std::make_unique<HelmetTargetHandler>(context_ ? context_->eventBus : nullptr,
             context_ ? context_->meshModule : nullptr, context_ ? context_->vtkWidget : nullptr,
             context_ ? context_->commandManager : nullptr);
+    }
     if (createdFor(kind, {&K::headAnalysis})) {
         headAnalysisBackends_ = std::make_unique<HeadAnalysisBackendTools>(bus_);
         cranialContext_ = std::make_unique<CranialCaptureContext>(CranialCaptureContext {

@@ -9,6 +9,7 @@
 #include "core/ToolId.h"
 
 class CranialSymmetryHandler;
+class HelmetShellPipelineHandler;
 class HelmetTargetHandler;
 class EventBus;
 class HeadSlicerService;
@@ -102,6 +103,8 @@ public:
     CranialCaptureHandler* cranialCapture() const { return cranialCapture_.get(); }
     /// The head workspaces' cranial symmetry mode, null elsewhere.
     CranialSymmetryHandler* cranialSymmetry() const { return cranialSymmetry_.get(); }
+    /// The helmet shell pipeline of the head design workspace, null elsewhere.
+    HelmetShellPipelineHandler* helmetShellPipeline() const { return helmetShellPipeline_.get(); }
     /// The helmet target step of the head design workspace, null elsewhere.
     HelmetTargetHandler* helmetTarget() const { return helmetTarget_.get(); }
 
@@ -127,5 +130,6 @@ private:
     std::unique_ptr<CranialCaptureContext> cranialContext_; ///< outlives the handler
     std::unique_ptr<CranialCaptureHandler> cranialCapture_;
     std::unique_ptr<CranialSymmetryHandler> cranialSymmetry_;
+    std::unique_ptr<HelmetShellPipelineHandler> helmetShellPipeline_;
     std::unique_ptr<HelmetTargetHandler> helmetTarget_;
 };

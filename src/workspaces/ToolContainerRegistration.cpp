@@ -21,6 +21,7 @@
 #include "tools/sculpt/SculptHandler.h"
 #include "tools/cranial/CranialSymmetryHandler.h"
 #include "tools/cranial/HsdSliceHandler.h"
+#include "tools/helmet/HelmetShellPipelineHandler.h"
 #include "tools/helmet/HelmetTargetHandler.h"
 #include "tools/sidetools/SideToolCleanupTool.h"
 #include "tools/smoothing/SmoothingStrategies.h"
@@ -113,6 +114,8 @@ void ToolContainer::registerAllEvents()
         slice->subscribeToEvents();
     if (cranialSymmetry_)
         cranialSymmetry_->subscribeToEvents();
+    if (helmetShellPipeline_)
+        helmetShellPipeline_->subscribeToEvents();
     if (helmetTarget_)
         helmetTarget_->subscribeToEvents();
     if (auto* defeature = getTool<DefeatureHandler>(toolId(ToolType::Defeature)))

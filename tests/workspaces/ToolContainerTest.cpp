@@ -2,12 +2,14 @@
 
 #include "workspaces/GlobalContext.h"
 #include "core/WorkspaceBootstrapEvents.h"
+#include "core/CommandManager.h"
 #include "core/EventBus.h"
 #include "tools/alignment/AlignmentHandler.h"
 #include "tools/crop/CropSpline.h"
 #include "tools/crop/MeshOperationGate.h"
 #include "tools/headanalysis/HeadAnalysisBackends.h"
 #include "tools/headanalysis/HeadSlicerService.h"
+#include "tools/helmet/HelmetShellPipelineHandler.h"
 #include "tools/insoles/FootLandmarkStore.h"
 #include "tools/smoothing/ISmoothingStrategy.h"
 #include "tools/smoothing/SmoothingTool.h"
@@ -204,6 +206,28 @@ TEST(ToolContainer, WorkspaceSelectionChoosesTheSmoothingStrategyUntilSubscripti
     bus.clearSubscriptions();
     bus.publish(WorkspaceSelectedEvent{"Lower Extremity"});
     EXPECT_EQ(smoothing->strategy()->name(), "Cranial");
+}
+
+TEST(ToolContainer, HeadDesignOwnsTheHelmetPipelineAndReleasesItsHistoryLock)
+{
+    CountingBus bus;
+    CommandManager commands;
+    GlobalContext context;
+    context.eventBus = &bus;
+    context.commandManager = &commands;
+    EXPECT_EQ(ToolContainer(&bus, &context, workspaceKindFromName("Head Socket Analyses")).helmetShellPipeline(),
+              nullptr);
+    {
+        ToolContainer design(&bus, &context, workspaceKindFromName("Head Socket Design"));
+        ASSERT_NE(design.helmetShellPipeline(), nullptr);
+        design.registerAllEvents();
+        EXPECT_EQ(bus.count<HelmetZonesApplyRequestedEvent>(), 1);
+        EXPECT_EQ(bus.count<HelmetDesignStatusChangedEvent>(), 1);
+        // A job still running when the workspace closes.
+        ASSERT_TRUE(design.helmetShellPipeline()->tryBeginBusy("hel_busy_zones"));
+        EXPECT_TRUE(commands.isHistoryLocked());
+    }
+    EXPECT_FALSE(commands.isHistoryLocked());
 }
 
 TEST(ToolContainer, RegistrationSkipsAbsentToolsAndNeedsTheSmoothingTool)

@@ -18,6 +18,7 @@
 #include "tools/crop/CropSpline.h"
 #include "tools/helmet/HelmetCommitTargetAsDefaultCommand.h"
 #include "tools/helmet/HelmetPipelineEvents.h"
+#include "tools/helmet/HelmetPipelineMeshes.h"
 #include "tools/helmet/HelmetSession.h"
 #include "viewport/ISceneView.h"
 #include "viewport/RenderingHandler.h"
@@ -72,27 +73,6 @@ std::optional<std::array<double, 3>> firstMarkerOfType(HeadMarkerHandler* handle
         if (marker && static_cast<int>(marker->type) == type)
             return scene::headMarkerWorldPosition(marker);
     return std::nullopt;
-}
-
-/// The clearance colours (brown-orange for small values, blue for large) over low..high.
-vtkSmartPointer<vtkLookupTable> makeReliefLookupTable(double low, double high)
-{
-    static constexpr double stops[6][3] = {{0.702, 0.345, 0.024}, {0.878, 0.51, 0.078}, {0.992, 0.722, 0.388},
-                                           {0.573, 0.773, 0.871}, {0.263, 0.576, 0.765}, {0.129, 0.4, 0.675}};
-    auto table = vtkSmartPointer<vtkLookupTable>::New();
-    table->SetNumberOfTableValues(256);
-    table->SetRange(low, high);
-    for (int i = 0; i < 256; ++i) {
-        const double t = i / 255.0 * 5.0;
-        const int k = std::min(static_cast<int>(t), 4);
-        const double f = t - k;
-        table->SetTableValue(i, stops[k][0] + (stops[k + 1][0] - stops[k][0]) * f,
-                             stops[k][1] + (stops[k + 1][1] - stops[k][1]) * f,
-                             stops[k][2] + (stops[k + 1][2] - stops[k][2]) * f, 1.0);
-    }
-    table->SetNanColor(0.72, 0.72, 0.74, 1.0);
-    table->Build();
-    return table;
 }
 
 std::string fixed(double value, int decimals)
@@ -525,7 +505,7 @@ void HelmetTargetHandler::applyTargetColouring()
     target->actor->SetPickable(false);
     if (vtkPolyDataMapper* mapper = target->mapper) {
         if (relief) {
-            mapper->SetLookupTable(makeReliefLookupTable(0.0, 1.0));
+            mapper->SetLookupTable(makeClearanceLookupTable(0.0, 1.0));
             mapper->SetScalarModeToUsePointFieldData();
             mapper->SelectColorArray("HelmetReliefMm");
             mapper->SetScalarRange(reliefRangeMm_[0], reliefRangeMm_[1]);

@@ -3,6 +3,7 @@
 #include <vtkSmartPointer.h>
 
 #include <array>
+#include <cstdint>
 
 class vtkPolyData;
 
@@ -18,6 +19,18 @@ struct HelmetZoneParams {
     bool withinLimits = true;   ///< set by clampHelmetZoneParams: false when a value was changed
 };
 
+/// One state of a mesh's points: modification time of its point array and
+/// point count (0 and -1 when unknown).
+struct MeshStateKey {
+    std::uint64_t pointsMTime = 0;
+    std::int64_t pointCount = -1;
+    /// Equal counters with a known point count.
+    bool matches(const MeshStateKey& other) const
+    {
+        return pointCount >= 0 && pointsMTime == other.pointsMTime && pointCount == other.pointCount;
+    }
+};
+
 /// The head frame of the zone map: origin and unit axes of the aligned head.
 struct HelmetHeadFrame {
     std::array<double, 3> origin {0.0, 0.0, 0.0};
@@ -25,6 +38,7 @@ struct HelmetHeadFrame {
     std::array<double, 3> forwardAxis {0.0, 1.0, 0.0};
     std::array<double, 3> upAxis {0.0, 0.0, 1.0};
     vtkSmartPointer<vtkPolyData> headMesh; ///< deep copy of the patient scan
+    MeshStateKey headMeshFingerprint;      ///< the scan's state when the frame was built
 };
 
 /// Angular sectors of the zone map, degrees, and the lower band as a fraction of the top height.

@@ -1,0 +1,198 @@
+#pragma once
+
+#include "core/EventBus.h"
+#include "tools/helmet/HelmetPipelineEvents.h"
+#include "tools/helmet/HelmetPipelineMeshes.h"
+#include "tools/helmet/HelmetSession.h"
+#include "tools/helmet/HelmetZoneArrays.h"
+#include "tools/helmet/HelmetZoneMap.h"
+
+#include <vtkSmartPointer.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CommandManager;
+class IMeshModule;
+class Mesh;
+class VtkWidget;
+class vtkPolyData;
+struct HsdLidSeatDefinedEvent;
+
+namespace ortivex {
+class ISceneView;
+}
+
+/// One lid lock seat as the rail measurement tests it: a point p lies in the
+/// seat's box when |(p − center)·axisU| ≤ halfExtentU, |(p − center)·axisV| ≤
+/// halfExtentV and minW ≤ (p − center)·axisW ≤ maxW (mm).
+struct LidSeat {
+    std::array<double, 3> center {0.0, 0.0, 0.0};
+    std::array<double, 3> axisU {1.0, 0.0, 0.0};
+    std::array<double, 3> axisV {0.0, 1.0, 0.0};
+    std::array<double, 3> axisW {0.0, 0.0, 1.0};
+    double halfExtentU = 28.0;
+    double halfExtentV = 11.0;
+    double minW = -20.0;
+    double maxW = 35.0;
+};
+
+/// The helmet shell pipeline of the "Head Socket Design" workspace: zones and
+/// clearance, inner surfaces, shell, fit, rail measurement and report views,
+/// one job at a time.
+///
+/// Requests arrive as bus events on the main thread. A step checks its
+/// preconditions there, takes deep copies and runs one job on Qt's global
+/// thread pool; while it runs the handler holds one external busy of the
+/// command manager (the undo history counts as locked). Results come back as
+/// queued calls on the application object and count only while the handler is
+/// alive and the job's generation is current; a session reset or the
+/// destructor drops them. Results are recorded in the process-wide
+/// HelmetSession; changes elsewhere to a mesh a finished step depends on clear
+/// the affected steps.
+///
+/// The tool container creates it with the workspace and calls
+/// subscribeToEvents once; the destructor unsubscribes, drops pending results
+/// and gives back a held external busy, so it must run before the command
+/// manager's. Main thread only, except where noted.
+class HelmetShellPipelineHandler {
+public:
+    /// Liveness and job generation shared with every job and queued call.
+    struct AliveSentinel {
+        std::atomic<bool> alive {true};
+        std::atomic<std::uint64_t> generation {0};
+    };
+    using ZoneArrayCache = HelmetZoneArrayCache;
+
+    /// Last zone / clearance parameters (mm); the inner surface job uses them.
+    struct ZoneParamValues {
+        double activeMinMm = 1.5;
+        double activeMaxMm = 2.5;
+        double passiveMinMm = 6.0;
+        double passiveMaxMm = 8.0;
+        double smoothSigmaMm = 8.0;
+    };
+
+    /// Stores the services (none owned; any may be null, the concerned helper
+    /// then does nothing). Subscribes nothing.
+    HelmetShellPipelineHandler(EventBus* bus, IMeshModule* meshModule, VtkWidget* viewport,
+        CommandManager* commandManager);
+    ~HelmetShellPipelineHandler();
+    HelmetShellPipelineHandler(const HelmetShellPipelineHandler&) = delete;
+    HelmetShellPipelineHandler& operator=(const HelmetShellPipelineHandler&) = delete;
+
+    /// Makes the 22 subscriptions once (workspace lifetime); later calls do nothing.
+    void subscribeToEvents();
+
+    // Steps.
+    void requestZones(const HelmetZonesApplyRequestedEvent& request);
+    void requestInnerSurface(const InnerSurfaceApplyRequestedEvent& request);
+
+    /// Head frame from the scan ("default") and its ear and nasion markers.
+    /// False with "hel_err_no_scan_zones", "hel_err_markers_missing" or
+    /// "hel_err_ears_swapped" in `errorKey`.
+    bool buildHeadFrame(HelmetHeadFrame& frame, std::string& errorKey) const;
+
+    // Scene helpers.
+    Mesh* meshByName(const std::string& name) const;
+    void removeSceneMesh(const std::string& name);
+    /// Stores a copy of `polyData` under `name` (replacing the old mesh) and
+    /// shows its actor; the stored Mesh, or null.
+    Mesh* addSceneMesh(const std::string& name, vtkPolyData* polyData);
+    void rememberTargetFingerprint();
+    /// Clears zones and later steps when the target changed since zones were
+    /// applied; true when it did.
+    bool invalidateTargetIfChanged(const std::string& reason);
+    /// Clears a rail measurement whose scan changed since; true when it did.
+    bool invalidateRailIfChanged(const std::string& reason);
+    /// Drops a running job, resets the session and logs `reason`.
+    void resetSession(const std::string& reason);
+    /// Shows the built shell until a rail measurement succeeds.
+    void updateShellVisibility();
+    void renderViewport();
+
+    // Busy and jobs.
+    /// Takes the busy state and one external busy; false (nothing taken) when
+    /// busy or the history is locked.
+    bool tryBeginBusy(const std::string& busyKey);
+    void endBusy(bool success);
+    /// Any thread: publishes the progress on the main thread while the job is current.
+    void postProgress(std::uint64_t jobGeneration, int percent);
+    /// The Turkish text of a translation key (the session log is Turkish).
+    static std::string trTurkish(const std::string& key);
+
+    // State, read by later steps and tests.
+    bool isBusy() const { return busy_.load(); }
+    bool holdsExternalBusy() const { return holdsExternalBusy_; }
+    const ZoneParamValues& zoneParams() const { return zoneParams_; }
+    const std::vector<LidSeat>& lidSeats() const { return lidSeats_; }
+    const MeshFingerprint& zonesTargetFingerprint() const { return zonesTargetFingerprint_; }
+    /// Written by the rail measurement when it succeeds.
+    MeshFingerprint& railHeadFingerprint() { return railHeadFingerprint_; }
+    vtkSmartPointer<vtkPolyData>& railClearanceMesh() { return railClearanceMesh_; }
+    const std::shared_ptr<ZoneArrayCache>& zoneArrayCache() const { return zoneArrayCache_; }
+
+private:
+    struct ZonesOutcome;
+    struct InnerSurfaceOutcome;
+
+    template <typename E>
+    void subscribe(std::function<void(E&)> handler);
+    template <typename E>
+    void publish(E event) const
+    {
+        if (bus_)
+            bus_->publish(std::move(event));
+    }
+    void publishStatus() const;
+
+    /// The five values with growth bands 1.0 and 4.0 mm.
+    static HelmetZoneParams zoneParamsFrom(const ZoneParamValues& values);
+    ortivex::ISceneView* sceneView() const;
+    Mesh* targetMesh() const;
+    void releaseExternalBusy();
+    std::uint64_t nextJobGeneration();
+    /// Any thread: a queued call on the application object that runs `work`
+    /// only while the sentinel is alive at `jobGeneration`; nothing without an
+    /// application object.
+    static void postToMain(
+        const std::shared_ptr<AliveSentinel>& sentinel, std::uint64_t jobGeneration, std::function<void()> work);
+    /// What workers call in place of postProgress (the handler may be gone).
+    static void postJobProgress(HelmetShellPipelineHandler* handler, const std::shared_ptr<AliveSentinel>& sentinel,
+        std::uint64_t jobGeneration, int percent);
+
+    void rejectZones(const std::string& requestId, const std::string& errorKey);
+    void finishZones(ZonesOutcome outcome);
+    void rejectInnerSurface(const std::string& errorKey);
+    void failInnerSurface(const std::string& errorKey, const std::string& logLine);
+    void finishInnerSurface(InnerSurfaceOutcome outcome);
+
+    void onLidSeatsDefined(const HsdLidSeatDefinedEvent& event);
+    /// Keeps the five values and stores them in the session's design parameters.
+    void storeZoneParams(const ZoneParamValues& values);
+    void onZoneColorsToggled(bool on);
+    void onVolumeApplied(bool success);
+    void onOrthotistApproval(const HelmetOrthotistApprovalEvent& event);
+    void checkBothSteps(const std::string& reason);
+
+    EventBus* bus_ = nullptr;
+    IMeshModule* meshModule_ = nullptr;
+    VtkWidget* viewport_ = nullptr;
+    CommandManager* commandManager_ = nullptr;
+    std::shared_ptr<AliveSentinel> aliveSentinel_;
+    bool subscribed_ = false;
+    std::atomic<bool> busy_ {false};
+    bool holdsExternalBusy_ = false;
+    ZoneParamValues zoneParams_;
+    std::shared_ptr<ZoneArrayCache> zoneArrayCache_;
+    MeshFingerprint zonesTargetFingerprint_;
+    MeshFingerprint railHeadFingerprint_;
+    vtkSmartPointer<vtkPolyData> railClearanceMesh_;
+    std::vector<LidSeat> lidSeats_;
+    std::vector<std::uint64_t> subscriptionIds_;
+};
