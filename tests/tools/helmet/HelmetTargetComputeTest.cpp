@@ -148,6 +148,24 @@ TEST(HelmetTargetComputeTest, LivePreviewSkipsAssessmentsAndDecimation)
     EXPECT_FALSE(r.targetAssessment);
 }
 
+TEST(HelmetTargetComputeTest, WithoutARadialFieldTheMirrorTargetIsUsed)
+{
+    // A flat sheet has no head sections: the growth shell gives nothing and
+    // the spectrum declines, so the mirror of the sheet is the target.
+    std::vector<int> progress;
+    const HelmetTargetResult r = computeHelmetTarget(MeshFactory::flatGrid(60, 60, 2.0), true, {},
+        [&progress](int p) { progress.push_back(p); }, 1.0, 0.5, 0.0, 0.0, -1.0, 0.0, 0.0, 10.0, CalvariaLandmarks {},
+        std::numeric_limits<double>::quiet_NaN());
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.via, "Mirror");
+    EXPECT_EQ(progress, (std::vector<int> {40, 70}));
+    EXPECT_EQ(r.targetCiPct, 0.0);
+    EXPECT_EQ(r.targetCvaiPct, 0.0);
+    EXPECT_FALSE(r.calvariaMesh); // the crop refused the sheet and said so
+    ASSERT_FALSE(r.warnings.empty());
+    EXPECT_EQ(r.warnings.back(), "kalvarya kırpma geçersiz — tam kafa ile devam edildi");
+}
+
 TEST(HelmetTargetComputeTest, NoHeadGivesNoTarget)
 {
     const HelmetTargetResult r = computeHelmetTarget(vtkSmartPointer<vtkPolyData>::New(), true, {}, {}, 1.0, 0.0,

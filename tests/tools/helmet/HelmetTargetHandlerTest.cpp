@@ -9,6 +9,7 @@
 #include "scene/Mesh.h"
 #include "scene/MeshHandler.h"
 #include "scene/MeshModule.h"
+#include "scene/FileManagerEvents.h"
 #include "scene/SceneEvents.h"
 #include "support/EventRecorder.h"
 #include "support/MeshFactory.h"
@@ -261,6 +262,12 @@ TEST_F(HelmetTargetHandlerTest, CommitUndoRedoSwapsTheWholeScene)
     settle();
     EXPECT_TRUE(events.all<TargetShapeGeneratedEvent>().back().success);
     EXPECT_EQ(events.all<TargetShapeGeneratedEvent>().back().requestId, "again");
+
+    // A newly loaded scan ends the committed state and empties the baseline.
+    bus.publish(DefaultMeshLoadedEvent {});
+    EXPECT_FALSE(handler->isCommitted());
+    EXPECT_FALSE(helmetBaselineHead());
+    EXPECT_FALSE(HelmetSession::instance().snapshot().targetCommitted);
 }
 
 TEST_F(HelmetTargetHandlerTest, LockedHistoryRefusesTheCommitAndRestoresTheScene)
