@@ -491,8 +491,17 @@ void HelmetTargetHandler::onZonesApplied(const HelmetZonesAppliedEvent& event)
         return;
     const double linerMm = pendingLinerMm_;
     pendingZonesRequestId_.reset();
-    if (event.success && bus_)
-        bus_->publish(InnerSurfaceApplyRequestedEvent {linerMm, true});
+    if (!event.success || !bus_)
+        return;
+    // The zones step answers before it gives up its busy state, and a liner
+    // request published inside that answer would be refused as busy: it
+    // goes out once the zones step has ended.
+    std::shared_ptr<AliveSentinel> sentinel = aliveSentinel_;
+    EventBus* bus = bus_;
+    queueOnMainThread([sentinel, bus, linerMm]() {
+        if (sentinel->alive.load())
+            bus->publish(InnerSurfaceApplyRequestedEvent {linerMm, true});
+    });
 }
 
 void HelmetTargetHandler::applyTargetColouring()

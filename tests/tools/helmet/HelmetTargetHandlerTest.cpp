@@ -202,6 +202,7 @@ TEST_F(HelmetTargetHandlerTest, AutoChainAsksForZonesThenTheLinerOfTheMatchingAn
     EXPECT_EQ(count("inner"), 0); // another request's answer is ignored
     ASSERT_TRUE(handler->pendingZonesRequestId());
     bus.publish(HelmetZonesAppliedEvent {"r7-auto-zones", true, "", false});
+    QCoreApplication::processEvents(); // the liner request follows the zones step's end
     const auto inner = events.all<InnerSurfaceApplyRequestedEvent>();
     ASSERT_EQ(inner.size(), 1u);
     EXPECT_EQ(inner[0].linerMm, 8.5);
@@ -211,6 +212,7 @@ TEST_F(HelmetTargetHandlerTest, AutoChainAsksForZonesThenTheLinerOfTheMatchingAn
     bus.publish(e);
     settle();
     bus.publish(HelmetZonesAppliedEvent {"r7-auto-zones", false, "", false});
+    QCoreApplication::processEvents();
     EXPECT_EQ(count("inner"), 1); // a failed zones step ends the chain
 }
 
@@ -315,6 +317,8 @@ TEST_F(HelmetTargetHandlerTest, AJobOutlivingItsHandlerChangesNothing)
     setHead();
     bus.publish(request("orphan"));
     handler.reset();
+    settle();
+    bus.publish(request("late")); // the subscriptions ended with the handler
     settle();
     EXPECT_EQ(count("target"), 0);
     EXPECT_EQ(module.getMeshHandler()->meshes.count("helmetTarget"), 0u);
