@@ -95,14 +95,14 @@ std::vector<vtkIdType> seedSidePoints(vtkPolyData* head, const RegionLoop& loop)
         const double* p = loop.curve->GetPoint(i);
         reach = std::max(reach, std::hypot(p[0] - loop.centroid[0], p[1] - loop.centroid[1], p[2] - loop.centroid[2]));
     }
-    const double radius = 1.5 * reach + 10.0;
+    const double radius = 1.25 * reach + 6.0;
     const LocalPatch patch = patchWithin(head, loop.centroid, radius);
     if (patch.mesh->GetNumberOfPolys() > 0) {
         const std::vector<vtkIdType> cells =
             SplineLoopCutService::seedSideCells(patch.mesh, loop.curve, loop.centroid.data());
         std::vector<vtkIdType> local = pointsOfCells(patch.mesh, cells);
         const bool enclosed = std::none_of(local.begin(), local.end(), [&](vtkIdType id) {
-            return patch.pointDistance[static_cast<std::size_t>(id)] > radius - 0.25 * reach - 2.0;
+            return patch.pointDistance[static_cast<std::size_t>(id)] > radius - 0.125 * reach - 2.0;
         });
         if (enclosed) {
             for (vtkIdType& id : local)
