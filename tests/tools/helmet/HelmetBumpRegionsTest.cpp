@@ -18,6 +18,7 @@
 #include "support/RecordingSceneView.h"
 #include "tools/crop/CropSpline.h"
 #include "tools/helmet/HelmetSession.h"
+#include "tools/cut/SplineLoopCutService.h"
 #include "tools/region/RegionSelectMarkerCommands.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,11 @@
 #include <vtkProperty.h>
 
 #include <cmath>
+#include <set>
+
+#include <vtkCellArray.h>
+#include <vtkIdList.h>
+#include <vtkPoints.h>
 
 namespace {
 
@@ -201,6 +207,49 @@ TEST_F(HelmetBumpRegionsTest, VertexSetsHoldTheHeadPointsInsideEachLoop)
     // A loop that is being edited stands for its region (the region itself is left out).
     bus.publish(HsdBumpRegionEditRequestedEvent {0});
     EXPECT_EQ(handler.collectBumpVertexSets().size(), 1u);
+}
+
+/// A closed ring of 200 points `polarDeg` from the top of the head.
+RegionLoop topRing(double polarDeg)
+{
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    auto line = vtkSmartPointer<vtkCellArray>::New();
+    line->InsertNextCell(201);
+    for (int i = 0; i < 200; ++i)
+        line->InsertCellPoint(points->InsertNextPoint(onHead(polarDeg, 1.8 * i).data()));
+    line->InsertCellPoint(0);
+    RegionLoop loop;
+    loop.curve = vtkSmartPointer<vtkPolyData>::New();
+    loop.curve->SetPoints(points);
+    loop.curve->SetLines(line);
+    loop.centroid = {0.0, 0.0, kRz * std::cos(polarDeg * M_PI / 180.0)};
+    return loop;
+}
+
+TEST(HelmetBumpVertexSetTest, LocalPatchGivesTheWholeHeadsAnswer)
+{
+    auto head = MeshFactory::ellipsoidHead({.targetTriangles = 40000});
+    // A bump-sized loop and one around most of the head.
+    for (double polarDeg : {15.0, 75.0}) {
+        SCOPED_TRACE(polarDeg);
+        const RegionLoop loop = topRing(polarDeg);
+        const auto sets = collectRegionVertexSets(head, {loop});
+        ASSERT_EQ(sets.size(), 1u);
+        std::set<vtkIdType> whole;
+        auto ids = vtkSmartPointer<vtkIdList>::New();
+        for (vtkIdType cell : SplineLoopCutService::seedSideCells(head, loop.curve, loop.centroid.data())) {
+            head->GetCellPoints(cell, ids);
+            for (vtkIdType k = 0; k < ids->GetNumberOfIds(); ++k)
+                whole.insert(ids->GetId(k));
+        }
+        const std::set<vtkIdType> local(sets[0].begin(), sets[0].end());
+        EXPECT_EQ(local.size(), sets[0].size()); // each point once
+        std::vector<vtkIdType> differ;
+        std::set_symmetric_difference(local.begin(), local.end(), whole.begin(), whole.end(), std::back_inserter(differ));
+        // The band cells along the loop are classified from the part of the
+        // mesh seen; a handful of rim points may differ, nothing more.
+        EXPECT_LE(differ.size(), whole.size() / 100 + 2) << "local " << local.size() << " whole " << whole.size();
+    }
 }
 
 } // namespace
