@@ -315,15 +315,7 @@ void HelmetTargetHandler::startTargetJob(const HelmetTargetApplyRequestedEvent& 
     }
 
     HelmetSession& session = HelmetSession::instance();
-    HelmetDesignParameters params = session.snapshot().params;
-    params.targetAlpha = std::clamp(event.sym, 0.0, 1.0);
-    params.ciCorrectionStrength = std::clamp(event.ratio, 0.0, 1.0);
-    params.spectrumFactor = std::clamp(event.local, 0.0, 1.0);
-    params.targetCiPct = requestedTargetCi(event.targetCiPct, event.headCiPct, params.targetCiPct);
-    if (event.linerMm > 0.0)
-        params.linerMm = event.linerMm;
-    session.setDesignParameters(params);
-
+    storeDesignParameters(event);
     if (!event.live) {
         session.appendLog("GrowthShell hedef başlatıldı requestId=" + event.requestId
                           + " shellOffset=" + std::to_string(event.shellOffsetMm));
@@ -355,10 +347,26 @@ void HelmetTargetHandler::startTargetJob(const HelmetTargetApplyRequestedEvent& 
     if (bus_)
         bus_->publish(BackgroundTaskProgressEvent {10});
 
+    launchTargetJob(std::move(input), jobGeneration, event.requestId, event.autoChain, event.linerMm);
+}
+
+void HelmetTargetHandler::storeDesignParameters(const HelmetTargetApplyRequestedEvent& event)
+{
+    HelmetSession& session = HelmetSession::instance();
+    HelmetDesignParameters params = session.snapshot().params;
+    params.targetAlpha = std::clamp(event.sym, 0.0, 1.0);
+    params.ciCorrectionStrength = std::clamp(event.ratio, 0.0, 1.0);
+    params.spectrumFactor = std::clamp(event.local, 0.0, 1.0);
+    params.targetCiPct = requestedTargetCi(event.targetCiPct, event.headCiPct, params.targetCiPct);
+    if (event.linerMm > 0.0)
+        params.linerMm = event.linerMm;
+    session.setDesignParameters(params);
+}
+
+void HelmetTargetHandler::launchTargetJob(std::shared_ptr<HelmetTargetJobInput> input, std::uint64_t jobGeneration,
+                                          const std::string& requestId, bool autoChain, double linerMm)
+{
     std::shared_ptr<AliveSentinel> sentinel = aliveSentinel_;
-    const std::string requestId = event.requestId;
-    const bool autoChain = event.autoChain;
-    const double linerMm = event.linerMm;
     HelmetTargetHandler* self = this;
     QThreadPool::globalInstance()->start([sentinel, jobGeneration, input, requestId, autoChain, linerMm, self]() {
         auto progress = [sentinel, jobGeneration, self](int percent) {

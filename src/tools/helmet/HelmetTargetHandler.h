@@ -133,6 +133,11 @@ public:
 
 private:
     void startTargetJob(const HelmetTargetApplyRequestedEvent& event, vtkPolyData* head);
+    void storeDesignParameters(const HelmetTargetApplyRequestedEvent& event);
+    /// Runs the job on the global pool; its result reaches finishTargetJob
+    /// while the handler lives and `jobGeneration` is current.
+    void launchTargetJob(std::shared_ptr<HelmetTargetJobInput> input, std::uint64_t jobGeneration,
+                         const std::string& requestId, bool autoChain, double linerMm);
     void onZonesApplied(const HelmetZonesAppliedEvent& event);
     void onDefaultMeshLoaded();
     void onClearanceMapToggled(bool on);
