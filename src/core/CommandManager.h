@@ -131,6 +131,9 @@ public:
     /// Applies the next undone command again; mirror image of undo.
     bool redo();
 
+    /// Empties the redo stack; the undo stack stays.
+    void clearRedoHistory() { redoStack_.clear(); }
+
     /// Removes every command of `category` from both stacks, keeping the order
     /// of the others. Allowed while the history is locked.
     void removeCommandsByCategory(const std::string& category);

@@ -19,6 +19,7 @@
 #include "tools/cranial/HsdSliceHandler.h"
 #include "tools/helmet/CurvatureHeatmapHandler.h"
 #include "tools/helmet/HelmetShellPipelineHandler.h"
+#include "tools/helmet/HelmetTargetHandler.h"
 #include "tools/hsd/HsdDeformityHandler.h"
 #include "tools/insoles/FootLandmarkStore.h"
 #include "tools/remesh/HelmetSmoothTool.h"
@@ -139,6 +140,7 @@ ToolContainer::~ToolContainer()
 void ToolContainer::destroyAll()
 {
     curvatureHeatmap_.reset();
+    helmetTarget_.reset();
     // Before the command manager goes: gives back an external busy of a running job.
     helmetShellPipeline_.reset();
     cranialSymmetry_.reset();
@@ -213,6 +215,9 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
         curvatureHeatmap_ = std::make_unique<CurvatureHeatmapHandler>(CurvatureHeatmapContext{
             context_ ? context_->eventBus : nullptr, context_ ? context_->meshModule : nullptr,
             context_ ? context_->vtkWidget : nullptr});
+        helmetTarget_ = std::make_unique<HelmetTargetHandler>(context_ ? context_->eventBus : nullptr,
+            context_ ? context_->meshModule : nullptr, context_ ? context_->vtkWidget : nullptr,
+            context_ ? context_->commandManager : nullptr);
     }
     if (createdFor(kind, {&K::headAnalysis})) {
         headAnalysisBackends_ = std::make_unique<HeadAnalysisBackendTools>(bus_);

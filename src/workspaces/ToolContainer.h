@@ -11,6 +11,7 @@
 class CranialSymmetryHandler;
 class CurvatureHeatmapHandler;
 class HelmetShellPipelineHandler;
+class HelmetTargetHandler;
 class EventBus;
 class HeadSlicerService;
 struct HeadAnalysisBackendTools;
@@ -107,6 +108,8 @@ public:
     CurvatureHeatmapHandler* curvatureHeatmap() const { return curvatureHeatmap_.get(); }
     /// The helmet shell pipeline of the head design workspace, null elsewhere.
     HelmetShellPipelineHandler* helmetShellPipeline() const { return helmetShellPipeline_.get(); }
+    /// The helmet target step of the head design workspace, null elsewhere.
+    HelmetTargetHandler* helmetTarget() const { return helmetTarget_.get(); }
 
 private:
     void fillRecords();
@@ -132,4 +135,5 @@ private:
     std::unique_ptr<CranialSymmetryHandler> cranialSymmetry_;
     std::unique_ptr<CurvatureHeatmapHandler> curvatureHeatmap_;
     std::unique_ptr<HelmetShellPipelineHandler> helmetShellPipeline_;
+    std::unique_ptr<HelmetTargetHandler> helmetTarget_;
 };

@@ -23,6 +23,7 @@
 #include "tools/cranial/HsdSliceHandler.h"
 #include "tools/helmet/CurvatureHeatmapHandler.h"
 #include "tools/helmet/HelmetShellPipelineHandler.h"
+#include "tools/helmet/HelmetTargetHandler.h"
 #include "tools/sidetools/SideToolCleanupTool.h"
 #include "tools/smoothing/SmoothingStrategies.h"
 #include "tools/smoothing/SmoothingTool.h"
@@ -118,6 +119,8 @@ void ToolContainer::registerAllEvents()
         curvatureHeatmap_->subscribeToEvents();
     if (helmetShellPipeline_)
         helmetShellPipeline_->subscribeToEvents();
+    if (helmetTarget_)
+        helmetTarget_->subscribeToEvents();
     if (auto* defeature = getTool<DefeatureHandler>(toolId(ToolType::Defeature)))
         defeature->subscribeToEvents();
 }

@@ -80,6 +80,7 @@ struct TargetShapeGeneratedEvent {
     bool reliefValid = false;
     double reliefMinMm = 0.0;
     double reliefMaxMm = 0.0;
+    std::string errorKey;       ///< translation key of the failure; empty on success
 };
 
 /// The target was committed as the "default" head (true), or that commit was undone (false).
