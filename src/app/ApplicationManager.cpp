@@ -274,7 +274,7 @@ void ApplicationManager::scheduleViewportPreparation()
     // Once the welcome page has been drawn and the start-up work has settled.
     QTimer::singleShot(kViewportPreparationDelayMs, shellWindow.get(), [this] {
         if (workspaceBootstrap)
-            workspaceBootstrap->prepareViewportAhead();
+            workspaceBootstrap->prepareWorkspaceAhead();
     });
 }
 

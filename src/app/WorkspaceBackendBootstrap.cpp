@@ -150,7 +150,7 @@ void WorkspaceBackendBootstrap::tearDownPrevious()
     runtime_->teardown();
 }
 
-void WorkspaceBackendBootstrap::prepareViewportAhead()
+void WorkspaceBackendBootstrap::prepareWorkspaceAhead()
 {
     AppShellWindow* shell = deps_.shellWindow;
     if (!shell || !shell->isVisible() || preparedViewport_ || runtime_->workspace || pendingWorkspace_)
@@ -173,6 +173,10 @@ void WorkspaceBackendBootstrap::prepareViewportAhead()
         if (QQuickWidget* chrome = pending->chromeView())
             chrome->grabFramebuffer();
         pending->prepareOffscreen(pending->size());
+        QTimer::singleShot(0, pending, [this] {
+            if (deps_.shellWindow && !runtime_->workspace && !pendingWorkspace_)
+                Toolbox::prepareAhead(deps_.shellWindow);
+        });
     });
 }
 

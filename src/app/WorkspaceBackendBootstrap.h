@@ -81,10 +81,12 @@ public:
     void phaseViewport(int generation);
     void phaseToolsAndWire(int generation);
 
-    /// While no workspace is open, builds the 3D view the next workspace will use,
-    /// off screen at the size a docked viewport takes in the shell (its GL context,
-    /// framebuffers and shaders), so that opening a workspace does not wait for them.
-    void prepareViewportAhead();
+    /// While no workspace is open, builds what the next workspace will use, one
+    /// step per event-loop turn: the 3D view, off screen at the size a docked
+    /// viewport takes in the shell (its GL context, framebuffers and shaders), and
+    /// the Toolbox with all its panels, so that opening a workspace does not wait
+    /// for them.
+    void prepareWorkspaceAhead();
 
     int generation() const { return generation_; }
     WorkspaceTemplate* pendingWorkspace() const { return pendingWorkspace_; }

@@ -188,7 +188,7 @@ void WorkspaceTemplate::buildSideColumn()
     m_sideColumnLayout->setContentsMargins(0, 0, 0, 0);
     m_sideColumnLayout->setSpacing(12);
 
-    m_toolbox = new Toolbox(this);
+    m_toolbox = Toolbox::create(this);
     m_toolbox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_toolbox->setDarkMode(false);
     m_sideColumnLayout->addWidget(m_toolbox);

@@ -216,3 +216,28 @@ TEST(Toolbox, PhotoCaptureListsKeepTheirOwnTextsThroughTheThemePass)
     EXPECT_TRUE(capture->photoList->rowForKey("front")->titleLabel->styleSheet().contains("#0f172a"));
     EXPECT_TRUE(capture->photoList->headerLabel->styleSheet().contains("#f8fafc"));
 }
+
+// A Toolbox prepared while no workspace is open goes to the next workspace that
+// asks, once; one prepared with a host that has gone is never handed out.
+TEST(ToolboxPreparedAhead, GoesToTheNextWorkspaceOnce)
+{
+    {
+        QWidget gone;
+        Toolbox::prepareAhead(&gone);
+    }
+    QWidget host;
+    Toolbox::prepareAhead(&host);
+    Toolbox::prepareAhead(&host); // one waits at a time
+    const QList<Toolbox*> prepared = host.findChildren<Toolbox*>();
+    ASSERT_EQ(prepared.size(), 1);
+    EXPECT_TRUE(prepared.front()->isHidden());
+
+    QWidget workspace;
+    Toolbox* first = Toolbox::create(&workspace);
+    EXPECT_EQ(first, prepared.front());
+    EXPECT_EQ(first->parentWidget(), &workspace);
+    EXPECT_FALSE(first->isHidden());
+    EXPECT_NE(first->importTool(), nullptr);
+    Toolbox* second = Toolbox::create(&workspace);
+    EXPECT_NE(second, first);
+}

@@ -15,6 +15,7 @@
 #include "ui/components/tools/VolumeTool.h"
 #include "viewport/StyleSheetUpdate.h"
 
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -59,6 +60,36 @@ void restoreCallouts(QWidget* panel)
 }
 
 } // namespace
+
+namespace {
+QPointer<Toolbox>& preparedToolbox()
+{
+    static QPointer<Toolbox> prepared;
+    return prepared;
+}
+} // namespace
+
+void Toolbox::prepareAhead(QWidget* host)
+{
+    QPointer<Toolbox>& prepared = preparedToolbox();
+    if (prepared)
+        return;
+    prepared = new Toolbox(host);
+    prepared->hide();
+    prepared->setDarkMode(false); // as a workspace themes a new one
+}
+
+Toolbox* Toolbox::create(QWidget* parent)
+{
+    QPointer<Toolbox>& prepared = preparedToolbox();
+    if (!prepared)
+        return new Toolbox(parent);
+    Toolbox* toolbox = prepared.data();
+    prepared.clear();
+    toolbox->setParent(parent);
+    toolbox->show(); // a child shows with its parent once the layout takes it
+    return toolbox;
+}
 
 Toolbox::Toolbox(QWidget* parent)
     : QStackedWidget(parent)

@@ -43,6 +43,13 @@ class Toolbox : public QStackedWidget {
 public:
     explicit Toolbox(QWidget* parent = nullptr);
 
+    /// Builds, hidden under `host`, the Toolbox the next workspace takes from
+    /// create(): every workspace holds all the panels, so they can be built
+    /// while nothing is open. Nothing when one is waiting already.
+    static void prepareAhead(QWidget* host);
+    /// The prepared Toolbox moved under `parent` when there is one, else a new one.
+    static Toolbox* create(QWidget* parent);
+
     /// Makes the stack hold exactly the pages of `keys`, in that order: the
     /// first at once (and current), the others one per event-loop turn. A later
     /// call stops the additions still pending and forgets a remembered index.
