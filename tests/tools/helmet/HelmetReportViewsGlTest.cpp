@@ -26,6 +26,7 @@
 #include <vtkProperty.h>
 #include <vtkRenderer.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -45,6 +46,20 @@ std::pair<int, int> blueAndRedPixels(const QImage& image)
             red += c.red() > c.blue() + 60 && c.red() > c.green() + 40;
         }
     return {blue, red};
+}
+
+/// Near-neutral pixels darker than the white background.
+int greyPixels(const QImage& image)
+{
+    int grey = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int lo = std::min({c.red(), c.green(), c.blue()});
+            const int hi = std::max({c.red(), c.green(), c.blue()});
+            grey += hi - lo < 20 && hi > 60 && hi < 235;
+        }
+    return grey;
 }
 
 std::vector<std::string> names(const std::vector<helmet::report::HelmetReportImage>& images)
@@ -135,6 +150,7 @@ TEST_F(HelmetReportViewsGlTest, HelmetAndClearancePicturesLeaveTheViewportAsItWa
     const auto [leftBlue, leftRed] = blueAndRedPixels(views->clearanceViews[3].image);
     EXPECT_GT(rightBlue, 10 * (rightRed + 1));
     EXPECT_GT(leftRed, 10 * (leftBlue + 1));
+    EXPECT_GT(greyPixels(views->clearanceViews[0].image), 500); // the unmeasured crown from above
 
     double positionAfter[3];
     double upAfter[3];
