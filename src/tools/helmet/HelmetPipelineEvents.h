@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,22 @@ struct InnerSurfaceFinishedEvent {
 struct ShellBuildRequestedEvent {
     double wallMm = 0.0;       ///< wall thickness entered, mm (used when > 0)
     bool withOpenings = true;  ///< vents and strap slots
+};
+
+/// Answer to a shell build request. A refusal carries only `error`: every
+/// number 0, every flag false, no warnings.
+struct ShellBuildFinishedEvent {
+    bool ok = false;               ///< a shell was built and shown
+    std::int32_t vents = 0;        ///< vents opened
+    double openAreaFraction = 0.0; ///< vent hole area over the vent cap area
+    bool watertight = false;
+    bool minWallOk = false;
+    double minWallMm = 0.0;
+    bool noCompression = false;
+    double minClearanceMm = 0.0;
+    double donningUndercutMm = 0.0; ///< 0 when a donning opening was verified
+    std::string error;              ///< translation key of the failure, empty on success
+    std::vector<std::string> warnings; ///< the build's warnings in order (Turkish)
 };
 
 /// Fit validation of the helmet against the head.

@@ -64,12 +64,10 @@ void HelmetShellPipelineHandler::subscribeToEvents()
     subscribed_ = true;
     subscribe<HelmetZonesApplyRequestedEvent>([this](auto& e) { requestZones(e); });
     subscribe<InnerSurfaceApplyRequestedEvent>([this](auto& e) { requestInnerSurface(e); });
-    // The shell build, report views and export record steps attach their
-    // requests to three of these subscriptions.
-    subscribe<ShellBuildRequestedEvent>([](auto&) { /* shell build request */ });
+    subscribe<ShellBuildRequestedEvent>([this](auto& e) { requestShellBuild(e); });
     subscribe<FitValidationRequestedEvent>([this](auto& e) { requestFitValidation(e); });
     subscribe<RailShellMeasureRequestedEvent>([this](auto& e) { requestRailMeasurement(e); });
-    subscribe<HelmetReportViewsRequestedEvent>([](auto&) { /* report views */ });
+    subscribe<HelmetReportViewsRequestedEvent>([this](auto& e) { renderReportViews(e); });
     subscribe<HsdLidSeatDefinedEvent>([this](auto& e) { onLidSeatsDefined(e); });
     subscribe<ZoneClearanceParamsEvent>([this](auto& e) {
         storeZoneParams({e.activeMinMm, e.activeMaxMm, e.passiveMinMm, e.passiveMaxMm, e.smoothSigmaMm});
@@ -94,7 +92,7 @@ void HelmetShellPipelineHandler::subscribeToEvents()
     subscribe<DefaultMeshSurfaceReplacedEvent>([this](auto&) { checkBothSteps("yüzey değişti"); });
     subscribe<VolumeApplyFinishedEvent>([this](auto& e) { onVolumeApplied(e.success); });
     subscribe<HelmetExportPreflightEvent>([this](auto&) { checkBothSteps("export öncesi denetim"); });
-    subscribe<HelmetExportFinishedEvent>([](auto&) { /* export record */ });
+    subscribe<HelmetExportFinishedEvent>([this](auto& e) { recordExport(e); });
     subscribe<HelmetOrthotistApprovalEvent>([this](auto& e) { onOrthotistApproval(e); });
     subscribe<HelmetSessionResetEvent>([this](auto&) { resetSession("Oturum sıfırlandı"); });
     subscribe<DefaultMeshLoadedEvent>(

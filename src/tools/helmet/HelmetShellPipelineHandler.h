@@ -7,6 +7,7 @@
 #include "tools/helmet/HelmetZoneArrays.h"
 #include "tools/helmet/HelmetZoneMap.h"
 #include "tools/helmet/RailShellMeasurement.h"
+#include "tools/helmet/ShellBuild.h"
 
 #include <vtkSmartPointer.h>
 
@@ -19,9 +20,11 @@
 #include <vector>
 
 class CommandManager;
+class CranialSnapshotService;
 class IMeshModule;
 class Mesh;
 class VtkWidget;
+class vtkActor;
 class vtkPolyData;
 struct HsdLidSeatDefinedEvent;
 
@@ -89,6 +92,20 @@ public:
     /// The finished product against the baseline head (HelmetFitRail.cpp).
     void requestRailMeasurement(const RailShellMeasureRequestedEvent& request);
     void skipRailMeasurement(const std::string& errorKey);
+    /// Builds the solid shell from the inner surfaces (HelmetShellBuildJob.cpp).
+    void requestShellBuild(const ShellBuildRequestedEvent& request);
+    /// Logs and answers a refused shell build; leaves the busy state alone.
+    void rejectShellBuild(const std::string& errorKey);
+    /// Fills `views` with the helmet pictures and, while the rail measurement
+    /// of the shown product holds, the clearance-map pictures; the camera, the
+    /// product's visibility and the renderer's actors are put back.
+    void renderReportViews(const HelmetReportViewsRequestedEvent& request);
+    /// One picture of `actor` (made visible) from `viewName`, framed on
+    /// `framing`, appended to `target` unless null.
+    void captureReportView(const CranialSnapshotService& snapshots, VtkWidget* viewport, vtkActor* actor,
+        vtkPolyData* framing, const std::string& viewName, std::vector<helmet::report::HelmetReportImage>& target);
+    /// The export audit line; a successful export marks the session exported.
+    void recordExport(const HelmetExportFinishedEvent& event);
 
     /// Head frame from the scan ("default") and its ear and nasion markers.
     /// False with "hel_err_no_scan_zones", "hel_err_markers_missing" or
@@ -141,6 +158,7 @@ private:
     struct FitOutcome;
     struct RailJob;
     struct RailOutcome;
+    struct ShellBuildJob;
 
     template <typename E>
     void subscribe(std::function<void(E&)> handler);
@@ -176,6 +194,8 @@ private:
     void finishFitValidation(FitOutcome outcome);
     static void runRailMeasurementJob(const RailJob& job);
     void finishRailMeasurement(RailOutcome outcome);
+    static void runShellBuildJob(const ShellBuildJob& job);
+    void finishShellBuild(ShellBuildOutcome outcome, const HelmetShellCheck& check);
 
     void onLidSeatsDefined(const HsdLidSeatDefinedEvent& event);
     /// Keeps the five values and stores them in the session's design parameters.
