@@ -10,7 +10,7 @@ AppAlertDialog::AppAlertDialog(const QString& title_, const QString& message_, c
     , type(type_)
 {
     quickWidget = buildQmlCard(QStringLiteral("qrc:/src/ui/components/dialogs/AppAlertDialog.qml"), true);
-    adjustSize();
+    fitToCard(quickWidget);
     centreOnParentOrScreen();
 }
 

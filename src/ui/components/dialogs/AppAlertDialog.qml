@@ -10,6 +10,8 @@ Item {
     id: root
     width: 400
     height: card.height
+    // The dialog follows it: the card settles only once its column is laid out.
+    implicitHeight: card.height
 
     readonly property bool hasBackend: typeof backend !== "undefined" && backend !== null
     readonly property string kind: hasBackend ? backend.type : "warning"

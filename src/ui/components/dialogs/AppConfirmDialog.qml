@@ -9,6 +9,8 @@ Item {
     id: root
     width: 420
     height: card.height
+    // The dialog follows it: the card settles only once its column is laid out.
+    implicitHeight: card.height
 
     readonly property bool hasBackend: typeof backend !== "undefined" && backend !== null
     readonly property color accent: "#3b82f6"

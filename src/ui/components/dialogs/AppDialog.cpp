@@ -6,10 +6,12 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QQuickItem>
 #include <QQuickWidget>
 #include <QScreen>
 #include <QStyleOption>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include <cmath>
 #include <limits>
@@ -79,6 +81,25 @@ QQuickWidget* AppDialog::buildQmlCard(const QString& source, bool withTranslatio
     ortivex::ui::reportQmlCardErrors(quick, metaObject()->className());
     layout->addWidget(quick);
     return quick;
+}
+
+void AppDialog::fitToCard(QQuickWidget* quick)
+{
+    adjustSize();
+    QQuickItem* root = quick ? quick->rootObject() : nullptr;
+    if (!root)
+        return;
+    const auto fit = [this, root] {
+        const int cardHeight = qCeil(root->implicitHeight());
+        if (cardHeight <= 0 || cardHeight == height())
+            return;
+        resize(width(), cardHeight);
+        centreOnParentOrScreen();
+    };
+    // Queued: the card settles inside the scene's render, which must not be
+    // resized under it.
+    connect(root, &QQuickItem::implicitHeightChanged, this, fit, Qt::QueuedConnection);
+    fit();
 }
 
 void AppDialog::centreOnParentOrScreen()

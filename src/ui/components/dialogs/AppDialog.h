@@ -35,6 +35,11 @@ protected:
     QQuickWidget* buildQmlCard(const QString& source, bool withTranslations,
                                const std::function<void(QQuickWidget*)>& beforeLoad = {});
 
+    /// Sizes the dialog to the card of `quick` and keeps its height on the card's
+    /// (the scene root's implicit height), re-centring it when that changes:
+    /// a card's column settles only when the scene is first laid out.
+    void fitToCard(QQuickWidget* quick);
+
     /// Moves the dialog so that its centre lies on the centre of the parent's
     /// window, or of the primary screen's available area without a parent;
     /// without either it stays where Qt put it.

@@ -191,3 +191,25 @@ TEST_F(AppDialogsTest, PressOutsideRejectsAndStillReachesItsReceiver)
 }
 
 } // namespace
+
+// The dialog takes the card's laid-out height: the card's column settles only
+// when the scene is first laid out, and a dialog sized before that cut off the
+// buttons at the bottom.
+TEST_F(AppDialogsTest, DialogsAreAsTallAsTheirLaidOutCards)
+{
+    const QString longMessage = QStringLiteral("Close the workspace and return to the welcome screen? "
+                                               "Unsaved changes will be lost.");
+    AppConfirmDialog confirm(QStringLiteral("Close Workspace"), longMessage, QStringLiteral("Yes"),
+                             QStringLiteral("No"));
+    AppAlertDialog alert(QStringLiteral("Export"), longMessage, QStringLiteral("warning"));
+    for (QWidget* dialog : {static_cast<QWidget*>(&confirm), static_cast<QWidget*>(&alert)}) {
+        auto* quick = dialog->findChild<QQuickWidget*>();
+        ASSERT_NE(quick, nullptr);
+        quick->grabFramebuffer(); // lays the scene out at the dialog's size
+        QCoreApplication::processEvents();
+        const QQuickItem* card = root(*dialog)->childItems().value(0);
+        ASSERT_NE(card, nullptr);
+        EXPECT_GE(dialog->height(), qRound(card->height())) << dialog->metaObject()->className();
+        EXPECT_GT(card->height(), 150.0);
+    }
+}
