@@ -32,11 +32,11 @@ const QString kGroupStyle = QStringLiteral(
     "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; padding: 0 2px;"
     " font-size: 10px; font-weight: 600; color: #64748b; }");
 const QString kListStyle = QStringLiteral(
-    "QListWidget { background: white; border: 1px solid #e2e8f0; border-radius: 6px; font-size: 12px; }"
+    "QListWidget { background: white; color: #1e293b; border: 1px solid #e2e8f0; border-radius: 6px; font-size: 12px; }"
     "QListWidget::item { padding: 4px; border-radius: 4px; }"
     "QListWidget::item:selected { background: #3b82f6; color: white; }");
 const QString kHistoryStyle = QStringLiteral(
-    "QListWidget { background: white; border: 1px solid #e2e8f0; border-radius: 6px; font-size: 12px; }"
+    "QListWidget { background: white; color: #1e293b; border: 1px solid #e2e8f0; border-radius: 6px; font-size: 12px; }"
     "QListWidget::item { padding: 4px; }");
 const QString kScrollStyle = QStringLiteral(
     "QScrollArea { background: transparent; border: none; }"
