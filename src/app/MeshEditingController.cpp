@@ -319,7 +319,7 @@ void MeshEditingController::onRemoveBrushRequested(int brushIndex)
     if (SculptTool* panel = sculptPanel()) {
         panel->removeBrushItem(brushIndex);
         if (handler->activeBrushIndex >= 0)
-            panel->selectBrushItem(handler->activeBrushIndex);
+            panel->selectBrushRow(handler->activeBrushIndex);
     }
     handler->refreshTargetMesh();
     render();
@@ -349,7 +349,7 @@ void MeshEditingController::onRequestBrushSettings(int brushIndex)
     if (!handler || !panel || !handler->isValidBrushIndex(brushIndex))
         return;
     const Brush& b = *handler->brushes[static_cast<std::size_t>(brushIndex)];
-    panel->applyBrushSettings(brushIndex, static_cast<int>(b.type), static_cast<int>(b.size),
+    panel->setBrushSettings(brushIndex, static_cast<int>(b.type), static_cast<int>(b.size),
         QColor(b.color[0], b.color[1], b.color[2]), b.smoothingPasses, b.strength, b.transitionMultiplier, b.x1,
         b.x2, b.k);
 }

@@ -12,3 +12,8 @@ struct AlignApplyFinishedEvent {};
 
 /// A sculpt apply was executed as a command (the default mesh changed).
 struct SculptApplyFinishedEvent {};
+
+/// A sculpt stroke that processed at least one pointer move ended; the
+/// active brush's painted region was rebuilt from its mask. Published by the
+/// sculpt handler; the sculpt panel lists it in its paint history. No fields.
+struct SculptStrokeAppliedEvent {};

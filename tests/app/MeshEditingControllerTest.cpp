@@ -68,8 +68,10 @@ TEST_F(MeshEditingBrushTest, NewBrushesCycleThroughEightPresetColours)
     EXPECT_EQ(handler->brushes[1]->color, (std::array<int, 3> {0, 255, 0}));
     EXPECT_EQ(handler->brushes[7]->color, (std::array<int, 3> {128, 0, 255}));
     EXPECT_EQ(handler->brushes[8]->color, (std::array<int, 3> {255, 0, 0})); // the ninth is red again
-    ASSERT_EQ(panel->items().size(), 9);
-    EXPECT_EQ(panel->items()[8].colourName, QStringLiteral("#ff0000"));
+    // The panel starts with the row of the handler's first brush, which this
+    // fixture clears: the nine new rows follow it.
+    ASSERT_EQ(panel->items().size(), 10);
+    EXPECT_EQ(panel->items()[9].colourName, QStringLiteral("#ff0000"));
     EXPECT_EQ(handler->brushes[8]->index, 8);
 }
 
@@ -130,6 +132,7 @@ TEST_F(MeshEditingBrushTest, SlotsWithAnIndexOutsideTheListDoNothing)
     EXPECT_EQ(panel->shownSettings().index, -1);
 
     controller.onSculptSizeChanged(1, 30);
+    panel->selectBrushRow(1); // the panel shows only its active brush
     controller.onRequestBrushSettings(1);
     EXPECT_EQ(panel->shownSettings().index, 1);
     EXPECT_EQ(panel->shownSettings().size, 30);

@@ -5,11 +5,13 @@
 #include "app/MeshAdoptionEvents.h"
 #include "core/EventBus.h"
 #include "core/HeadAlignmentEvents.h"
+#include "core/ViewportEvents.h"
 #include "scene/FileManager.h"
 #include "shell/QmlBridge.h"
 #include "ui/components/Toolbox.h"
 #include "ui/components/tools/HeadAlignmentTool.h"
 #include "ui/components/tools/HeadSlicerTool.h"
+#include "ui/components/tools/SculptTool.h"
 #include "ui/components/LengthSpinBox.h"
 #include "ui/components/tools/VolumeTool.h"
 #include "workspaces/WorkspaceTemplate.h"
@@ -110,6 +112,30 @@ TEST(WorkspaceWiring, OnlyTheHelmetDesignWorkspaceGetsTheThickerWall)
         EXPECT_DOUBLE_EQ(volume->thicknessBox()->minimum(), minimum) << name;
         bus.clearSubscriptions();
     }
+}
+
+TEST(WorkspaceWiring, TheToolboxSculptPanelIsWiredAndItsSwitchReset)
+{
+    EventBus bus;
+    application::ControllerHub hub(&bus);
+    WorkspaceTemplate workspace;
+    infrastructure::connections::WorkspaceWiring wiring;
+    wiring.hub = &hub;
+    wiring.workspace = &workspace;
+    wiring.eventBus = &bus;
+    wiring.workspaceName = QStringLiteral("Lower Extremity");
+    infrastructure::connections::wireWorkspace(wiring);
+    SculptTool* sculpt = workspace.toolbox()->sculptTool();
+    ASSERT_NE(sculpt, nullptr);
+    std::vector<int> tools;
+    bus.subscribe<SetActiveToolEvent>([&](auto& e) { tools.push_back(e.toolId); });
+    emit sculpt->regionSelectModeActivated();
+    EXPECT_EQ(tools, std::vector<int>{43});
+
+    sculpt->setModeSwitchVisible(true);
+    infrastructure::connections::resetSculptToolMode(&workspace, wiring.workspaceName);
+    EXPECT_FALSE(sculpt->isModeSwitchVisible());
+    bus.clearSubscriptions();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "ui/components/tools/FlangeTool.h"
 #include "ui/components/tools/PhotoListWidget.h"
 #include "ui/components/tools/RingTool.h"
+#include "ui/components/tools/SculptTool.h"
 #include "ui/components/tools/SelectionTool.h"
 #include "ui/components/tools/VolumeTool.h"
 
@@ -79,7 +80,7 @@ TEST(Toolbox, PagesArriveOnePerTurnAndARememberedIndexIsShownWithItsPage)
     EXPECT_EQ(toolbox.currentIndex(), 2);
 }
 
-TEST(Toolbox, SocketShapingPanelsAreFramedUnderTheirKeys)
+TEST(Toolbox, GeneralPanelsAreFramedUnderTheirKeys)
 {
     Toolbox toolbox;
     const std::vector<std::tuple<const char*, QWidget*, const char*>> rows {
@@ -87,6 +88,7 @@ TEST(Toolbox, SocketShapingPanelsAreFramedUnderTheirKeys)
         {"flange", toolbox.flangeTool(), "toolPageContent"},
         {"volume", toolbox.volumeTool(), "tutorial.workspace.toolbox.volumePage"},
         {"selection", toolbox.selectionTool(), "toolPageContent"},
+        {"sculpt", toolbox.sculptTool(), "tutorial.workspace.toolbox.sculptPage"},
     };
     for (const auto& [key, panel, name] : rows) {
         ASSERT_NE(panel, nullptr) << key;
@@ -97,6 +99,9 @@ TEST(Toolbox, SocketShapingPanelsAreFramedUnderTheirKeys)
         EXPECT_EQ(scroll->widget(), panel) << key;
         EXPECT_EQ(panel->objectName(), name) << key;
     }
+    // Table order at construction: the sculpt page between alignment and flange.
+    EXPECT_EQ(toolbox.indexOf(toolbox.pageForKey("sculpt")), toolbox.indexOf(toolbox.pageForKey("alignment")) + 1);
+    EXPECT_EQ(toolbox.indexOf(toolbox.pageForKey("flange")), toolbox.indexOf(toolbox.pageForKey("sculpt")) + 1);
     toolbox.setPageKeys({"import", "ring", "crop", "alignment", "flange", "volume", "export", "selection"});
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return toolbox.count() == 8; }, 2000));
     EXPECT_EQ(toolbox.widget(4), toolbox.pageForKey("flange"));

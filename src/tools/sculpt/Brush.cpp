@@ -1,5 +1,7 @@
 #include "tools/sculpt/Brush.h"
 
+#include "tools/geom/ParametricFalloff.h"
+
 #include <cmath>
 
 namespace {
@@ -22,14 +24,5 @@ double Brush::getFalloff(double d, double r)
 
 double Brush::getParametricFalloff(double t, double x1, double x2, double k)
 {
-    if (t <= x1)
-        return 1.0;
-    if (t >= x2)
-        return 0.0;
-    if (std::abs(x2 - x1) < 1e-9)
-        return 0.0;
-    double u = (t - x1) / (x2 - x1);
-    if (k != 1.0)
-        u = std::pow(u, k);
-    return 1.0 - smootherstep(u);
+    return geom::parametricFalloff(t, x1, x2, k);
 }

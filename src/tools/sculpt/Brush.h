@@ -38,7 +38,8 @@ struct Brush {
     static double getFalloff(double d, double r);
     /// Parametric falloff of t, a distance as a fraction of the radius: 1 at
     /// t <= x1, 0 at t >= x2 (and when |x2 - x1| < 1e-9), otherwise 1 - s(u^k)
-    /// with u = (t - x1) / (x2 - x1) (the power is skipped when k is exactly 1).
+    /// with u = (t - x1) / (x2 - x1) (geom::parametricFalloff, which the falloff
+    /// preview draws too).
     static double getParametricFalloff(double t, double x1, double x2, double k);
 
     float size = 10.0f; ///< brush radius, mm (also the cursor radius)

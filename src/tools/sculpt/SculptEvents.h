@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scene/MeshEditingEvents.h" // SculptStrokeAppliedEvent
+
 #include <string>
 
 /// The sculpt target (the scene mesh "default") may have been replaced: the
@@ -11,9 +13,6 @@ struct SculptSetTargetMeshEvent {};
 /// right after SculptSetTargetMeshEvent by the sculpt commands. No fields.
 struct InsolesShellRefreshRequestedEvent {};
 
-/// A sculpt stroke that processed at least one pointer move ended; the
-/// active brush's painted region was rebuilt from its mask. No fields.
-struct SculptStrokeAppliedEvent {};
 
 /// A socket from the socket library was loaded into "default" (the selection
 /// panel's binder publishes it after asking the file manager to load it).

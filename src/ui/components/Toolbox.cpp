@@ -11,6 +11,7 @@
 #include "ui/components/tools/HeadSlicerTool.h"
 #include "ui/components/tools/ImportTool.h"
 #include "ui/components/tools/RingTool.h"
+#include "ui/components/tools/SculptTool.h"
 #include "ui/components/tools/SelectionTool.h"
 #include "ui/components/tools/VolumeTool.h"
 #include "viewport/StyleSheetUpdate.h"
@@ -126,6 +127,11 @@ void Toolbox::createPages()
     alignment->setObjectName(QStringLiteral("tutorial.workspace.toolbox.afoAlignPage"));
     alignment->setProperty("tutorialId", QStringLiteral("tutorial.workspace.toolbox.alignPage"));
     registerPage(QStringLiteral("alignment"), wrapToolPage(alignment));
+
+    m_sculptTool = new SculptTool(this);
+    m_sculptTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.sculptPage"));
+    m_sculptTool->setStyleSheet(linkButtonStyle(false));
+    registerPage(QStringLiteral("sculpt"), wrapToolPage(m_sculptTool));
 
     m_flangeTool = new FlangeTool(this);
     registerPage(QStringLiteral("flange"), wrapToolPage(m_flangeTool));

@@ -92,7 +92,6 @@ public:
     ExportVTPTool* exportVTPTool() const { return m_exportVTPTool; }
     RegionSelectionTool* regionSelectionTool() const { return m_regionSelectionTool; }
     SelectionTool* selectionTool() const { return m_selectionTool; }
-    /// Null until the sculpt page joins the table (its key gets a placeholder).
     SculptTool* sculptTool() const { return m_sculptTool; }
 
     /// The page registered under `key` (a framed page or a placeholder), or

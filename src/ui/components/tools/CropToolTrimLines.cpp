@@ -150,16 +150,7 @@ void addSliderRows(QVBoxLayout* layout, std::span<const RowSpec> specs, std::vec
 /// A collapsed "Advanced Settings" toggle in `layout`, opening `box` below it.
 void addAdvancedToggle(QVBoxLayout* layout, QWidget* box)
 {
-    auto* toggle = new QToolButton(layout->parentWidget());
-    toggle->setText(Lang::tr("common_advanced_toggle"));
-    toggle->setCheckable(true);
-    toggle->setChecked(false);
-    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    toggle->setArrowType(Qt::RightArrow);
-    toggle->setAutoRaise(true);
-    toggle->setCursor(Qt::PointingHandCursor);
-    toggle->setStyleSheet(QStringLiteral(
-        "QToolButton { border: none; font-size: 12px; font-weight: 600; color: #475569; padding: 3px 0; }"));
+    QToolButton* toggle = makeSectionToggle(Lang::tr("common_advanced_toggle"), layout->parentWidget());
     box->hide();
     QObject::connect(toggle, &QToolButton::toggled, box, [toggle, box](bool open) {
         box->setVisible(open);

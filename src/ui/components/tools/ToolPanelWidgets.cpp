@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 
 QPushButton* makeToolPanelButton(const QString& text, const QString& styleSheet, const char* icon,
                                  const char* iconColour, QWidget* parent)
@@ -24,6 +25,21 @@ QLabel* makeSectionHeader(const char* key, QWidget* parent)
     auto* label = new QLabel(Lang::tr(key), parent);
     styleSectionHeader(label, false);
     return label;
+}
+
+QToolButton* makeSectionToggle(const QString& text, QWidget* parent)
+{
+    auto* toggle = new QToolButton(parent);
+    toggle->setText(text);
+    toggle->setCheckable(true);
+    toggle->setChecked(false);
+    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toggle->setArrowType(Qt::RightArrow);
+    toggle->setAutoRaise(true);
+    toggle->setCursor(Qt::PointingHandCursor);
+    toggle->setStyleSheet(QStringLiteral(
+        "QToolButton { border: none; font-size: 12px; font-weight: 600; color: #475569; padding: 3px 0; }"));
+    return toggle;
 }
 
 void showErrorText(QLabel* label, const QString& text, const QString& baseStyle)

@@ -7,6 +7,7 @@
 
 class QLabel;
 class QPushButton;
+class QToolButton;
 class QWidget;
 
 /// A push button with `styleSheet`, an 18-pixel icon `icon` painted in
@@ -16,6 +17,11 @@ QPushButton* makeToolPanelButton(const QString& text, const QString& styleSheet,
 
 /// A label with the translation of `key` in the light section-header look.
 QLabel* makeSectionHeader(const char* key, QWidget* parent);
+
+/// A collapsed section header: a flat, checkable tool button with `text` beside
+/// an arrow that points right (closed); the caller shows its section on toggle
+/// and sets the arrow down while open.
+QToolButton* makeSectionToggle(const QString& text, QWidget* parent);
 
 /// Turns `label` into an error line: word wrap on, style `baseStyle` followed
 /// by "color:#b91c1c;", the text set and the label shown. Nothing when the
