@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <memory>
 
 using infrastructure::connections::CropConnectionBinder;
@@ -55,14 +57,14 @@ protected:
 TEST_F(CropBinderTest, PairedRequestsPublishTheToolSwitchInTheirOrder)
 {
     struct Case {
-        void (CropTool::*signal)();
+        std::function<void(CropTool&)> press;
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {&CropTool::bandCutActivateRequested, {"tool", "bandActivate"}},
-        {&CropTool::bandCutCancelRequested, {"bandCancel", "tool"}},
-        {&CropTool::newCropRequested, {"new", "tool"}},
-        {&CropTool::applyCropRequested, {"apply"}},
+        {[](CropTool& p) { emit p.bandCutActivateRequested(); }, {"tool", "bandActivate"}},
+        {[](CropTool& p) { emit p.bandCutCancelRequested(); }, {"bandCancel", "tool"}},
+        {[](CropTool& p) { emit p.newCropRequested(); }, {"new", "tool"}},
+        {[](CropTool& p) { emit p.applyCropRequested(); }, {"apply"}},
     };
     for (const Case& c : cases) {
         EventRecorder recorder(*bus);
@@ -71,7 +73,7 @@ TEST_F(CropBinderTest, PairedRequestsPublishTheToolSwitchInTheirOrder)
             .watch<CropBandCutCancelRequestedEvent>("bandCancel")
             .watch<CropNewRequestedEvent>("new")
             .watch<CropApplyRequestedEvent>("apply");
-        (panel->*c.signal)();
+        c.press(*panel);
         EXPECT_EQ(recorder.labels(), c.expected);
         for (const auto& tool : recorder.all<SetActiveToolEvent>())
             EXPECT_EQ(tool.toolId, 4);
