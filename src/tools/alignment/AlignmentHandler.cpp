@@ -123,15 +123,11 @@ void AlignmentHandler::beginAngleInput(int axis)
 
 void AlignmentHandler::setAngle(int axis, double degrees)
 {
-    if (axis < 0 || axis > 2 || !meshActor)
+    if (!meshActor)
         return;
-    double& current = axisAngles_[static_cast<std::size_t>(axis)];
-    const double delta = degrees - current;
-    if (std::abs(delta) < 1e-9)
+    const double delta = ringdrag::takeTypedAngle(axisAngles_, axis, degrees, indicator_.get());
+    if (delta == 0.0)
         return;
-    current = degrees;
-    if (indicator_)
-        indicator_->rotationDelta(axis, delta);
     applyRingRotation(axis, delta);
 }
 

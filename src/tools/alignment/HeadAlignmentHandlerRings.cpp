@@ -391,15 +391,11 @@ void HeadAlignmentHandler::beginAngleInput(int axis)
 
 void HeadAlignmentHandler::setAngle(int axis, double degrees)
 {
-    if (axis < 0 || axis > 2 || !targetActor)
+    if (!targetActor)
         return;
-    double& current = axisAngles_[static_cast<std::size_t>(axis)];
-    const double delta = degrees - current;
-    if (std::abs(delta) < 1e-9)
+    const double delta = ringdrag::takeTypedAngle(axisAngles_, axis, degrees, indicator_.get());
+    if (delta == 0.0)
         return;
-    current = degrees;
-    if (indicator_)
-        indicator_->rotationDelta(axis, delta);
     applyRingRotation(axis, delta);
     if (renderer && renderer->GetRenderWindow())
         renderer->GetRenderWindow()->Render();

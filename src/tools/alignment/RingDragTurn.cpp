@@ -1,5 +1,7 @@
 #include "tools/alignment/RingDragTurn.h"
 
+#include "viewport/RotationAngleIndicator.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -84,6 +86,20 @@ vtkSmartPointer<vtkTransform> turnedUserTransform(vtkProp3D* actor, int axis, do
     transform->RotateWXYZ(degrees, direction);
     transform->Translate(centre[0], centre[1], centre[2]);
     return transform;
+}
+
+double takeTypedAngle(std::array<double, 3>& angles, int axis, double degrees, RotationAngleIndicator* indicator)
+{
+    if (axis < 0 || axis > 2)
+        return 0.0;
+    double& current = angles[static_cast<std::size_t>(axis)];
+    const double delta = degrees - current;
+    if (std::abs(delta) < 1e-9)
+        return 0.0;
+    current = degrees;
+    if (indicator)
+        indicator->rotationDelta(axis, delta);
+    return delta;
 }
 
 bool boundsCentre(vtkProp3D* actor, double centre[3])

@@ -8,6 +8,7 @@
 
 #include "viewport/IGizmoAngleTarget.h"
 
+class RotationAngleIndicator;
 class vtkActor;
 class vtkProp3D;
 
@@ -20,6 +21,11 @@ inline constexpr std::array<std::array<double, 3>, 3> kAxisColours{
 
 /// The typed-angle rows X, Y, Z: the given angles, range -360..360, ring colours.
 std::vector<GizmoAxisInfo> axisRows(const std::array<double, 3>& angles);
+
+/// A typed angle: gizmo `axis` (0..2) now shows `degrees`. Returns the turn to
+/// apply, the change from the angle shown (also passed to `indicator` when there
+/// is one), or 0 for an axis outside 0..2 or a change below 1e-9 degrees.
+double takeTypedAngle(std::array<double, 3>& angles, int axis, double degrees, RotationAngleIndicator* indicator);
 
 /// Dims every ring to 0.58 of its base colour and lights the `hovered` one
 /// (null actors are skipped).

@@ -1,6 +1,6 @@
 #include "tools/sculpt/Brush.h"
 
-#include "tools/geom/ParametricFalloff.h"
+#include "scene/ParametricFalloff.h"
 
 #include <cmath>
 

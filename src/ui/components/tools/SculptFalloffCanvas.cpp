@@ -1,7 +1,7 @@
 #include "ui/components/tools/SculptFalloffCanvas.h"
 
 #include "scene/Lang.h"
-#include "tools/geom/ParametricFalloff.h"
+#include "scene/ParametricFalloff.h"
 
 #include <QLinearGradient>
 #include <QPainter>
