@@ -170,6 +170,12 @@ void AlignmentPersistenceService::subscribeToEvents(EventBus* bus)
     bus->subscribe<AlignmentOperationCompletedEvent>([this](AlignmentOperationCompletedEvent&) { autoSave(); });
     bus->subscribe<HeadAlignmentHistoryLoadedEvent>(
         [this](HeadAlignmentHistoryLoadedEvent& e) { onHistoryLoaded(e); });
+    bus->subscribe<WorkspaceTeardownEvent>([this](WorkspaceTeardownEvent&) { releaseWorkspace(); });
+}
+
+void AlignmentPersistenceService::releaseWorkspace()
+{
+    setDependencies(nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 vtkPolyData* AlignmentPersistenceService::defaultMeshPolyData() const

@@ -251,3 +251,17 @@ TEST_F(PersistenceTest, FinalMatrixIsAppliedAsOneUndoStepOnlyWhenRigid)
         EXPECT_NEAR(after[1] - after[0], before[1] - before[0], 1e-4);
     }
 }
+
+// A viewport deleted without the teardown notice is never reached: the
+// service does nothing rather than replay into freed memory.
+TEST_F(PersistenceTest, ADeletedViewportIsNeverReached)
+{
+    viewport.reset();
+    const QJsonArray operations {marker(3, -50, 0, 0)};
+    service.replayHistory(operations);
+    deliver(operations);
+    dialogs->fileAnswers.push_back(dataHome.filePath("never-asked.json"));
+    service.loadFromFile();
+    EXPECT_TRUE(markers()->markers.empty());
+    EXPECT_TRUE(dialogs->asked.empty());
+}

@@ -1,13 +1,16 @@
 // The alignment persistence service without a viewport: a history file that
 // cannot be written (full disk, a folder that cannot exist) is reported and
-// the last good file stays.
+// the last good file stays; after the workspace's teardown the service
+// reaches none of that workspace's objects.
 
 #include "tools/alignment/AlignmentPersistenceService.h"
 
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
+#include "core/HeadAlignmentEvents.h"
 #include "core/OverlayHintRequestedEvent.h"
 #include "core/ToolEvents.h"
+#include "core/WorkspaceBootstrapEvents.h"
 #include "core/io/AtomicFileWrite.h"
 #include "scene/MeshModule.h"
 #include "support/EventRecorder.h"
@@ -21,6 +24,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <vtkMatrix4x4.h>
 
 namespace {
 
@@ -112,6 +117,43 @@ TEST_F(AlignmentPersistenceFiles, AFailedAutosaveKeepsTheLastAutosaveAndIsAnnoun
     bus.publish(AlignmentOperationCompletedEvent {});
     EXPECT_EQ(QJsonDocument::fromJson(contentOf(path)).array().size(), 2);
     EXPECT_EQ(recorder.count<OverlayHintRequestedEvent>(), 1u);
+}
+
+// After the teardown the old command manager and mesh module are gone: every
+// entry point does nothing (no dialog, no file, no crash) until a new
+// workspace binds the service again.
+TEST_F(AlignmentPersistenceFiles, NothingOfAClosedWorkspaceIsReachedAfterItsTeardown)
+{
+    bus.publish(WorkspaceTeardownEvent {});
+    commands.reset();
+    module.reset();
+
+    const QString path = AlignmentPersistenceService::autoSavePath();
+    QFile::remove(path);
+    const QJsonArray operations {QJsonObject {{"type", "PLACE_HEAD_MARKER"}, {"markerType", 3}, {"x", 1.0}}};
+    auto rotation = vtkSmartPointer<vtkMatrix4x4>::New();
+    rotation->SetElement(0, 3, 5.0);
+    dialogs->fileAnswers.push_back(QDir(QDir::tempPath()).filePath("never.json"));
+    service.saveToFile();
+    service.loadFromFile();
+    service.autoSave();
+    bus.publish(AlignmentOperationCompletedEvent {});
+    service.replayHistory(operations);
+    service.applyHistoryDirect(operations, rotation);
+    service.restoreMarkersOnAlignedMesh(operations, rotation);
+    bus.publish(HeadAlignmentHistoryLoadedEvent {
+        QJsonDocument(operations).toJson(QJsonDocument::Compact).toStdString(), "", true, true, ""});
+    EXPECT_EQ(service.defaultMeshPolyData(), nullptr);
+    EXPECT_TRUE(dialogs->asked.empty());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(QFile::exists(QDir(QDir::tempPath()).filePath("never.json")));
+
+    // A new workspace binds it again.
+    CommandManager next;
+    next.setBaseHistory(operations);
+    service.setDependencies(&next, nullptr, nullptr, nullptr, nullptr);
+    service.autoSave();
+    EXPECT_TRUE(QFile::exists(path));
 }
 
 } // namespace
