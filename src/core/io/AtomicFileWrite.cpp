@@ -46,7 +46,7 @@ protected:
             failed_ = true;
             failure_ = allowed < len ? kNoSpace : errorString();
         }
-        return n > 0 ? n : -1;
+        return n > 0 || len == 0 ? n : -1;
     }
 
 private:

@@ -9,6 +9,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <stdexcept>
@@ -86,9 +87,11 @@ TEST_F(AtomicFileWriteTest, SuccessReplacesTheOldFileAndLeavesNothingElse)
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {"history.json"})
             << label;
     }
-    // A new file in an existing folder is created.
+    // A new file in an existing folder is created; empty content is content too.
     EXPECT_TRUE(writeFileAtomically(dir.filePath("new.json"), kNew).ok);
     EXPECT_EQ(contentOf(dir.filePath("new.json")), kNew);
+    EXPECT_TRUE(writeFileAtomically(dir.filePath("empty"), QByteArray()).ok);
+    EXPECT_TRUE(QFileInfo(dir.filePath("empty")).isFile());
 }
 
 TEST_F(AtomicFileWriteTest, AShortWriteFailsAndKeepsTheOldFile)
