@@ -4,21 +4,34 @@
 #include "app/MeshAdoptionEvents.h"
 #include "core/HeadAlignmentEvents.h"
 #include "infrastructure/connections/BinderSupport.h"
+#include "infrastructure/connections/ExportConnectionBinder.h"
+#include "tools/alignment/AlignmentPersistenceService.h"
 #include "ui/components/tools/HeadAlignmentTool.h"
 #include "ui/components/tools/HeadSlicerTool.h"
+#include "workspaces/WorkspaceTemplate.h"
+
+#include <QPointer>
 
 namespace infrastructure::connections {
 
-void wireHeadAlignmentPanel(WorkspaceTemplate* workspace, application::HeadClinicalController* controller, EventBus* bus,
-                            QObject* context)
+void wireHeadAlignmentPanel(WorkspaceTemplate* workspace, application::HeadClinicalController* controller,
+    AlignmentPersistenceService* persistence, EventBus* bus, QObject* context)
 {
     using Panel = HeadAlignmentTool;
     const PanelOf<Panel> align = &Toolbox::headAlignmentTool;
     HeadAlignmentTool* panel = toolboxPanel(workspace, align);
     if (!panel)
         return;
+    QObject* owner = context ? context : panel;
+    const QPointer<WorkspaceTemplate> window(workspace);
+    if (persistence)
+        QObject::connect(panel, &Panel::loadAlignmentRequested, owner,
+            [service = QPointer<AlignmentPersistenceService>(persistence), window] {
+                if (service)
+                    service->loadFromFile(window);
+            });
+    QObject::connect(panel, &Panel::exportSinglePdfRequested, owner, [window] { requestCranialPdf(window); });
     if (controller) {
-        QObject* owner = context ? context : panel;
         QObject::connect(panel, &Panel::HeadAlignmentRequested, owner,
                          [controller](bool on) { controller->onHeadAlignmentRequested(on); });
         QObject::connect(panel, &Panel::HeadMarkerRequested, owner,

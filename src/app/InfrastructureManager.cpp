@@ -1,6 +1,6 @@
 #include "app/InfrastructureManager.h"
 
-#include "infrastructure/logging/EventLogAdapter.h"
+#include "core/io/AtomicFileWrite.h"
 #include "core/logging/LogManager.h"
 #include "infrastructure/backend/AuthManagerImpl.h"
 #include "infrastructure/backend/HeadAlignmentHistoryManager.h"
@@ -11,6 +11,7 @@
 #include "infrastructure/diagnostics/SystemInfoCollector.h"
 #include "infrastructure/diagnostics/VtkErrorFunnel.h"
 #include "infrastructure/logging/ClientDiagnosticsLogger.h"
+#include "infrastructure/logging/EventLogAdapter.h"
 #include "infrastructure/logging/FileLogger.h"
 #include "infrastructure/logging/SealedLogUploader.h"
 #include "infrastructure/logging/SupabaseLoggerImpl.h"
@@ -122,9 +123,9 @@ void InfrastructureManager::recordSessionAndCrashes()
     const QString marker = sessionMarkerPath();
     if (QFileInfo::exists(marker))
         logManager().log("unclean_shutdown", {});
-    QFile markerFile(marker);
-    if (markerFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        markerFile.close();
+    // Without the marker the next start cannot tell an unclean shutdown.
+    if (!ortivex::io::writeFileAtomically(marker, QByteArray()))
+        logManager().log("session_marker_not_written", {});
 
     const int crashDumps = countCrashDumps(QCoreApplication::applicationDirPath() + QStringLiteral("/feedback"));
     if (crashDumps > 0)

@@ -116,7 +116,8 @@ void wirePanels(const WorkspaceWiring& wiring, QObject* context)
     AlignConnectionBinder::bind(toolbox->alignTool(), wiring.hub->meshEditingController());
     SculptConnectionBinder::bind(toolbox->sculptTool(), wiring.hub->meshEditingController(),
                                  wiring.hub->sessionController(), bus);
-    wireHeadAlignmentPanel(workspace, wiring.hub->headClinicalController(), bus, context);
+    wireHeadAlignmentPanel(
+        workspace, wiring.hub->headClinicalController(), wiring.alignmentPersistence, bus, context);
     wireHeadSlicerPanel(workspace, wiring.hub->headClinicalController(), bus, context);
     VtkWidgetConnectionBinder::bind(wiring.context ? wiring.context->vtkWidget : nullptr, bus, context);
     SelectionConnectionBinder::bind(toolbox->selectionTool(), wiring.context ? wiring.context->fileManager : nullptr,

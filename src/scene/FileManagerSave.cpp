@@ -1,7 +1,9 @@
 // FileManager's writers: synchronous VTP/PLY/STL/OBJ, the asynchronous VTP
-// write behind the mesh cache, the cache rewrite and the save dialog.
+// write behind the mesh cache, the cache rewrite and the save dialog. Every
+// file is written beside its target and renamed over it only when complete.
 #include "scene/FileManager.h"
 
+#include "core/io/AtomicFileWrite.h"
 #include "scene/ExportSettings.h"
 #include "scene/Lang.h"
 
@@ -15,12 +17,7 @@
 #include <vtkUnsignedCharArray.h>
 #include <vtkXMLPolyDataWriter.h>
 
-#include <filesystem>
-#include <system_error>
-
 #include <QFile>
-#include <QFileInfo>
-#include <QUuid>
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QThreadPool>
@@ -49,12 +46,28 @@ bool finishWrite(Writer* writer)
     return written == 1 && writer->GetErrorCode() == 0 && errors == 0;
 }
 
+/// Runs `writer` into a temporary file beside `filePath`, which replaces the
+/// target only when the whole file was written; a failure keeps the old file.
+template <typename Writer>
+bool writeAtomically(Writer* writer, const std::string& filePath, const char* suffix)
+{
+    const ortivex::io::WriteResult result = ortivex::io::writeFileAtomicallyVia(
+        QString::fromStdString(filePath),
+        [writer](const QString& temporary) {
+            writer->SetFileName(QFile::encodeName(temporary).constData());
+            return finishWrite(writer);
+        },
+        QString::fromLatin1(suffix));
+    if (!result)
+        qWarning("Mesh file not written: %s", qUtf8Printable(result.error));
+    return result.ok;
+}
+
 bool writeVtpFile(const std::string& filePath, vtkPolyData* polyData)
 {
     auto writer = vtkSmartPointer<vtkXMLPolyDataWriter>::New();
-    writer->SetFileName(filePath.c_str());
     writer->SetInputData(polyData);
-    return finishWrite(writer.Get());
+    return writeAtomically(writer.Get(), filePath, ".vtp");
 }
 
 vtkUnsignedCharArray* asColourArray(vtkAbstractArray* array)
@@ -93,27 +106,6 @@ vtkSmartPointer<vtkPolyData> triangulated(vtkPolyData* polyData)
     return triangles->GetOutput();
 }
 
-/// The PLY writer appends ".ply" to any other file name and reports a file it
-/// cannot open only as a message; so it writes a new temporary ".ply" file
-/// beside the target, which then replaces the target.
-bool writePlyFile(vtkPLYWriter* writer, const std::string& filePath)
-{
-    const QString part = QString::fromStdString(filePath) + QStringLiteral(".part-")
-                         + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".ply");
-    writer->SetFileName(part.toStdString().c_str());
-    if (!finishWrite(writer) || !QFileInfo(part).isFile()) {
-        QFile::remove(part);
-        return false;
-    }
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(part.toStdString()), std::filesystem::path(filePath), error);
-    if (error) {
-        QFile::remove(part);
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 bool FileManager::saveVTP(const std::string& filePath, vtkSmartPointer<vtkPolyData> polyData)
@@ -139,7 +131,9 @@ bool FileManager::savePLY(const std::string& filePath, vtkSmartPointer<vtkPolyDa
         writer->SetArrayName(colours->GetName());
         writer->SetEnableAlpha(alpha);
     }
-    if (!writePlyFile(writer.Get(), filePath))
+    // The PLY writer appends ".ply" to any other file name: the temporary
+    // file keeps that suffix.
+    if (!writeAtomically(writer.Get(), filePath, ".ply"))
         return false;
     emit fileSaved(filePath);
     return true;
@@ -150,10 +144,9 @@ bool FileManager::saveSTL(const std::string& filePath, vtkSmartPointer<vtkPolyDa
     if (!polyData)
         return false;
     auto writer = vtkSmartPointer<vtkSTLWriter>::New();
-    writer->SetFileName(filePath.c_str());
     writer->SetInputData(triangulated(polyData));
     writer->SetFileTypeToBinary();
-    if (!finishWrite(writer.Get()))
+    if (!writeAtomically(writer.Get(), filePath, ".stl"))
         return false;
     emit fileSaved(filePath);
     return true;
@@ -164,9 +157,8 @@ bool FileManager::saveOBJ(const std::string& filePath, vtkSmartPointer<vtkPolyDa
     if (!polyData)
         return false;
     auto writer = vtkSmartPointer<vtkOBJWriter>::New();
-    writer->SetFileName(filePath.c_str());
     writer->SetInputData(triangulated(polyData));
-    if (!finishWrite(writer.Get()))
+    if (!writeAtomically(writer.Get(), filePath, ".obj"))
         return false;
     emit fileSaved(filePath);
     return true;

@@ -71,7 +71,7 @@ TEST(WorkspaceWiring, HeadPanelsFollowTheMidlineCheckAndTheResets)
     WorkspaceTemplate workspace;
     HeadAlignmentTool* panel = workspace.toolbox()->headAlignmentTool();
     ASSERT_NE(panel, nullptr);
-    infrastructure::connections::wireHeadAlignmentPanel(&workspace, nullptr, &bus, &workspace);
+    infrastructure::connections::wireHeadAlignmentPanel(&workspace, nullptr, nullptr, &bus, &workspace);
 
     bus.publish(HeadAlignmentMidlineCheckEvent {20.0, true});
     EXPECT_TRUE(panel->midlineWarningShown());

@@ -1,5 +1,6 @@
 #include "scene/FileManager.h"
 
+#include "core/io/AtomicFileWrite.h"
 #include "infrastructure/connections/MeshExportFunctions.h"
 #include "scene/MeshFileFormat.h"
 #include "scene/MeshFileTestHelpers.h"
@@ -12,6 +13,7 @@
 #include <vtkUnsignedCharArray.h>
 #include <vtkXMLPolyDataReader.h>
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 
@@ -27,6 +29,12 @@ vtkIdType pointsInVtp(const std::string& path)
     reader->SetFileName(path.c_str());
     reader->Update();
     return reader->GetOutput()->GetNumberOfPoints();
+}
+
+QByteArray bytesOf(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QByteArray plyHeaderOf(const std::string& path)
@@ -182,6 +190,39 @@ TEST_F(FileManagerSaveTest, WritersReportFailureWithoutTheSignal)
     EXPECT_FALSE(files.saveOBJ(nowhere + ".obj", cube));
     EXPECT_FALSE(files.saveVTP(path("null.vtp"), nullptr));
     EXPECT_EQ(saved, 0);
+}
+
+// A save that fails half-way (a full disk) or cannot start (its folder is a
+// regular file; tests run as root, so permissions would deny nothing) reports
+// the failure, emits no fileSaved, keeps the last good file byte for byte and
+// leaves no temporary file beside it.
+TEST_F(FileManagerSaveTest, AFailedSaveKeepsTheLastGoodFile)
+{
+    using Save = bool (FileManager::*)(const std::string&, vtkSmartPointer<vtkPolyData>);
+    const std::pair<const char*, Save> writers[] = {
+        {"good.vtp", &FileManager::saveVTP},
+        {"good.ply", &FileManager::savePLY},
+        {"good.stl", &FileManager::saveSTL},
+        {"good.obj", &FileManager::saveOBJ},
+    };
+    int saved = 0;
+    QObject::connect(&files, &FileManager::fileSaved, [&](std::string) { ++saved; });
+    const auto head = testsupport::MeshFactory::ellipsoidHead({.targetTriangles = 20000});
+    for (const auto& [name, save] : writers) {
+        const std::string target = path(name);
+        ASSERT_TRUE((files.*save)(target, testsupport::MeshFactory::cube(10.0))) << name;
+        const QByteArray lastGood = bytesOf(target);
+        ASSERT_FALSE(lastGood.isEmpty()) << name;
+        const int before = saved;
+        {
+            ortivex::io::testing::ScopedDiskFull full(lastGood.size() / 2);
+            EXPECT_FALSE((files.*save)(target, head)) << name;
+        }
+        EXPECT_FALSE((files.*save)(target + "/below-a-file" + name, head)) << name;
+        EXPECT_EQ(saved, before) << name;
+        EXPECT_EQ(bytesOf(target), lastGood) << name;
+    }
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).filter(".part-"), QStringList {});
 }
 
 TEST_F(FileManagerSaveTest, SaveByExtensionPicksTheWriterFromTheLowerCasedSuffix)

@@ -6,45 +6,72 @@
 #include <QSaveFile>
 #include <QUuid>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace ortivex::io {
 namespace {
 
 std::atomic<qint64> g_failAfter{-1};
 
-/// QSaveFile with a write budget for the short-write test seam.
+const QString kNoSpace = QStringLiteral("No space left on device");
+
+/// A QSaveFile that remembers any write that did not take all its bytes.
+/// QSaveFile itself only notices writes the file engine reports as errors,
+/// and a writer that ignores a short write would otherwise commit a
+/// truncated file. Also applies the short-write budget of the test seam.
 class CheckedSaveFile : public QSaveFile {
 public:
     using QSaveFile::QSaveFile;
 
+    bool writeFailed() const { return failed_; }
+    QString failure() const { return failure_; }
+
 protected:
     qint64 writeData(const char* data, qint64 len) override
     {
+        qint64 allowed = len;
         const qint64 budget = g_failAfter.load();
-        if (budget >= 0) {
-            const qint64 room = std::max<qint64>(0, budget - m_written);
-            if (room < len) {
-                const qint64 n = room > 0 ? QSaveFile::writeData(data, room) : 0;
-                m_written += std::max<qint64>(0, n);
-                setErrorString(QStringLiteral("No space left on device"));
-                return n > 0 ? n : -1;
-            }
-        }
-        const qint64 n = QSaveFile::writeData(data, len);
+        if (budget >= 0)
+            allowed = std::min(len, std::max<qint64>(0, budget - written_));
+        const qint64 n = allowed > 0 ? QSaveFile::writeData(data, allowed) : 0;
         if (n > 0)
-            m_written += n;
-        return n;
+            written_ += n;
+        if (n != len && !failed_) {
+            failed_ = true;
+            failure_ = allowed < len ? kNoSpace : errorString();
+        }
+        return n > 0 || len == 0 ? n : -1;
     }
 
 private:
-    qint64 m_written = 0;
+    qint64 written_ = 0;
+    bool failed_ = false;
+    QString failure_;
 };
 
 QString describe(const QString& path, const QString& why)
 {
     return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why);
+}
+
+/// Forces the temporary file's content to the disk before it replaces the
+/// old file, so a power cut cannot leave an empty file under the old name.
+bool syncToDisk(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+#ifdef Q_OS_UNIX
+    return ::fsync(file.handle()) == 0;
+#else
+    return true;
+#endif
 }
 
 } // namespace
@@ -62,10 +89,14 @@ WriteResult writeFileAtomically(const QString& path, const std::function<bool(QI
     } catch (...) {
         ok = false;
     }
-    // QSaveFile remembers a failed or short write and refuses to commit.
-    if (!ok || file.error() != QFileDevice::NoError) {
-        const QString why = file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("write failed");
-        file.cancelWriting();
+    // The final flush is checked here: QSaveFile::commit ignores a failed
+    // flush of its last buffered bytes and would rename a truncated file.
+    const bool flushed = ok && !file.writeFailed() && file.flush();
+    if (!flushed || file.writeFailed() || file.error() != QFileDevice::NoError) {
+        QString why = file.writeFailed() ? file.failure() : file.errorString();
+        if (why.isEmpty() || (!file.writeFailed() && file.error() == QFileDevice::NoError))
+            why = QStringLiteral("write failed");
+        file.cancelWriting(); // the temporary file goes with `file`
         return {false, describe(path, why)};
     }
     if (!file.commit())
@@ -75,16 +106,8 @@ WriteResult writeFileAtomically(const QString& path, const std::function<bool(QI
 
 WriteResult writeFileAtomically(const QString& path, const QByteArray& bytes)
 {
-    return writeFileAtomically(path, [&bytes](QIODevice& device) {
-        qint64 done = 0;
-        while (done < bytes.size()) {
-            const qint64 n = device.write(bytes.constData() + done, bytes.size() - done);
-            if (n <= 0)
-                return false;
-            done += n;
-        }
-        return true;
-    });
+    return writeFileAtomically(
+        path, [&bytes](QIODevice& device) { return device.write(bytes) == bytes.size(); });
 }
 
 WriteResult writeFileAtomicallyVia(const QString& path, const std::function<bool(const QString&)>& produce,
@@ -92,7 +115,11 @@ WriteResult writeFileAtomicallyVia(const QString& path, const std::function<bool
 {
     if (path.isEmpty())
         return {false, QStringLiteral("no file name")};
-    const QFileInfo target(path);
+    QFileInfo target(path);
+    if (target.isSymLink())
+        target = QFileInfo(target.symLinkTarget()); // write through the link, as QSaveFile does
+    if (target.isDir())
+        return {false, describe(path, QStringLiteral("the name is a folder"))};
     const QDir folder = target.absoluteDir();
     if (!folder.exists())
         return {false, describe(path, QStringLiteral("the folder does not exist"))};
@@ -105,24 +132,23 @@ WriteResult writeFileAtomicallyVia(const QString& path, const std::function<bool
     } catch (...) {
         ok = false;
     }
+    const auto fail = [&](const QString& why) {
+        QFile::remove(temporary);
+        return WriteResult {false, describe(path, why)};
+    };
     const QFileInfo written(temporary);
-    if (!ok || !written.isFile()) {
-        QFile::remove(temporary);
-        return {false, describe(path, QStringLiteral("the file could not be written"))};
-    }
-    {
-        // Flush the new content to disk before it replaces the old file.
-        QFile sync(temporary);
-        if (!sync.open(QIODevice::ReadWrite) || !sync.flush()) {
-            QFile::remove(temporary);
-            return {false, describe(path, sync.errorString())};
-        }
-    }
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target.absoluteFilePath()).constData())
-        != 0) {
-        QFile::remove(temporary);
-        return {false, describe(path, QStringLiteral("the file could not be replaced"))};
-    }
+    if (!ok || !written.isFile())
+        return fail(QStringLiteral("the file could not be written"));
+    if (const qint64 budget = g_failAfter.load(); budget >= 0 && written.size() > budget)
+        return fail(kNoSpace);
+    if (!syncToDisk(temporary))
+        return fail(QStringLiteral("the file could not be flushed to disk"));
+    if (target.exists())
+        QFile::setPermissions(temporary, target.permissions());
+    if (std::rename(QFile::encodeName(temporary).constData(),
+            QFile::encodeName(target.absoluteFilePath()).constData())
+        != 0)
+        return fail(QStringLiteral("the file could not be replaced"));
     return {true, {}};
 }
 

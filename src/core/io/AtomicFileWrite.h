@@ -2,7 +2,8 @@
 // The one way the program writes a file: the new content goes to a temporary
 // file in the target's folder, every write and the final flush are checked,
 // and only then is the temporary file renamed over the target. A failed write
-// leaves the previous file as it was and says why.
+// leaves the previous file as it was (and no temporary file behind) and says
+// why.
 #include <QByteArray>
 #include <QString>
 
@@ -18,25 +19,39 @@ struct WriteResult {
     explicit operator bool() const { return ok; }
 };
 
-/// Writes `bytes` to `path` atomically.
+/// Writes `bytes` to `path` atomically. An existing target keeps its
+/// permissions; a symbolic link is written through to its target.
 WriteResult writeFileAtomically(const QString& path, const QByteArray& bytes);
 
 /// Streams the content through `write`, which returns false to abandon the
-/// file (the target is then left untouched). Writes to the device are checked
-/// by the helper as well: a short write fails the whole file.
+/// file (the target is then left untouched). Every write to the device is
+/// checked by the helper as well: a short or failed write fails the whole
+/// file even when `write` ignores it (QTextStream, QDataStream).
 WriteResult writeFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& write);
 
 /// For writers that can only write to a file name of their own (VTK writers,
 /// QImage::save, a PDF printer): `produce` writes the temporary path it is
-/// given; the file is then checked to exist and renamed over the target.
-/// `temporarySuffix` keeps a suffix writers look at (".ply", ".png").
+/// given and returns whether it succeeded; the file is then checked to
+/// exist, synced to disk and renamed over the target. `temporarySuffix`
+/// keeps a suffix writers look at (".ply", ".png"). An existing target keeps
+/// its permissions.
 WriteResult writeFileAtomicallyVia(const QString& path, const std::function<bool(const QString& temporaryPath)>& produce,
                                    const QString& temporarySuffix = {});
 
 namespace testing {
-/// Makes every device write after `bytes` bytes come up short (a full disk),
-/// until reset with a negative value. For tests only.
+/// Simulates a full disk for tests: every file written after this call
+/// stops after `bytes` bytes and its write fails (for writeFileAtomicallyVia:
+/// a file larger than `bytes` fails). A negative value ends the simulation.
 void failWritesAfter(qint64 bytes);
+
+/// failWritesAfter(`bytes`) for the lifetime of the guard.
+class ScopedDiskFull {
+public:
+    explicit ScopedDiskFull(qint64 bytes) { failWritesAfter(bytes); }
+    ~ScopedDiskFull() { failWritesAfter(-1); }
+    ScopedDiskFull(const ScopedDiskFull&) = delete;
+    ScopedDiskFull& operator=(const ScopedDiskFull&) = delete;
+};
 } // namespace testing
 
 } // namespace ortivex::io

@@ -160,15 +160,6 @@ void exportVtp(WorkspaceTemplate* workspace, GlobalContext* context)
         warnWriteFailed(workspace, path.toStdString());
 }
 
-/// The manual photos of the capture page go to the report with it; the
-/// capture handler turns the request into the report flow.
-void requestCranialPdf(WorkspaceTemplate* workspace)
-{
-    if (const CranialPhotoCaptureTool* capture = toolboxPanel(workspace, &Toolbox::cranialPhotoCaptureTool))
-        publishOnProcessBus(CranialManualPhotosStagedEvent{capture->manualPhotoImages()});
-    publishOnProcessBus(CranialSinglePdfExportRequestedEvent{false});
-}
-
 } // namespace
 
 void exportNamedMesh(QWidget* parent, GlobalContext* context, const std::string& meshName)
@@ -184,6 +175,13 @@ void exportNamedMesh(QWidget* parent, GlobalContext* context, const std::string&
         return;
     }
     publishOnProcessBus(ModelExportFinishedEvent{true, path});
+}
+
+void requestCranialPdf(WorkspaceTemplate* workspace)
+{
+    if (const CranialPhotoCaptureTool* capture = toolboxPanel(workspace, &Toolbox::cranialPhotoCaptureTool))
+        publishOnProcessBus(CranialManualPhotosStagedEvent {capture->manualPhotoImages()});
+    publishOnProcessBus(CranialSinglePdfExportRequestedEvent {false});
 }
 
 void ExportConnectionBinder::bind(ExportTool* exportPanel, ExportVTPTool* vtpPanel, EventBus* bus,

@@ -20,9 +20,11 @@
 #include "core/HeadAlignmentEvents.h"
 #include "core/IToolLookup.h"
 #include "core/MeshImportEvents.h"
+#include "core/OverlayHintRequestedEvent.h"
 #include "core/ToolEvents.h"
 #include "core/ToolManager.h"
 #include "core/WorkspaceBootstrapEvents.h"
+#include "core/io/AtomicFileWrite.h"
 #include "scene/HeadMarkerHandler.h"
 #include "scene/HeadMarkerPosition.h"
 #include "scene/IMeshModule.h"
@@ -89,13 +91,10 @@ bool markersLieOffTheScan(vtkPolyData* scan, const QJsonArray& operations)
     return false;
 }
 
-bool writeIndented(const QString& path, const QJsonArray& array)
+/// Replaces the file at `path` only when the whole history was written.
+ortivex::io::WriteResult writeIndented(const QString& path, const QJsonArray& array)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    file.write(QJsonDocument(array).toJson(QJsonDocument::Indented));
-    return true;
+    return ortivex::io::writeFileAtomically(path, QJsonDocument(array).toJson(QJsonDocument::Indented));
 }
 
 /// Geometry copies and actor positions of the first head marker of each type 0..5.
@@ -171,6 +170,12 @@ void AlignmentPersistenceService::subscribeToEvents(EventBus* bus)
     bus->subscribe<AlignmentOperationCompletedEvent>([this](AlignmentOperationCompletedEvent&) { autoSave(); });
     bus->subscribe<HeadAlignmentHistoryLoadedEvent>(
         [this](HeadAlignmentHistoryLoadedEvent& e) { onHistoryLoaded(e); });
+    bus->subscribe<WorkspaceTeardownEvent>([this](WorkspaceTeardownEvent&) { releaseWorkspace(); });
+}
+
+void AlignmentPersistenceService::releaseWorkspace()
+{
+    setDependencies(nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 vtkPolyData* AlignmentPersistenceService::defaultMeshPolyData() const
@@ -212,7 +217,8 @@ void AlignmentPersistenceService::saveToFile(QWidget* parent)
                                                  Lang::tr("json_files_filter"));
     if (path.isEmpty())
         return;
-    if (!writeIndented(path, operations)) {
+    if (const ortivex::io::WriteResult written = writeIndented(path, operations); !written) {
+        qWarning("Alignment history not saved: %s", qUtf8Printable(written.error));
         dialogs.critical(parent, Lang::tr("error_title"), Lang::tr("file_save_failed"));
         return;
     }
@@ -228,7 +234,14 @@ void AlignmentPersistenceService::autoSave()
         return;
     const QString path = autoSavePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    writeIndented(path, operations); // an autosave that cannot be written is skipped quietly
+    // A failed autosave keeps the last good file; the user is told in the
+    // viewport's banner rather than by a dialog after every operation.
+    if (const ortivex::io::WriteResult written = writeIndented(path, operations); !written) {
+        qWarning("Alignment autosave not written: %s", qUtf8Printable(written.error));
+        if (m_bus)
+            m_bus->publish(
+                OverlayHintRequestedEvent {Lang::tr("alignment_autosave_failed").toStdString(), 0});
+    }
 }
 
 void AlignmentPersistenceService::loadFromFile(QWidget* parent)

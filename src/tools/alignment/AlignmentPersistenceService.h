@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -32,8 +33,11 @@ struct HeadAlignmentHistoryLoadedEvent;
 /// a scan stored already aligned, by only placing the markers again.
 ///
 /// One per application run; re-bound to each opened workspace with
-/// setDependencies and subscribeToEvents. Dialogs go through
-/// ortivex::ui::DialogProvider. Main thread only.
+/// setDependencies and subscribeToEvents. When the workspace is torn down
+/// (WorkspaceTeardownEvent, or releaseWorkspace) the service lets go of all
+/// its collaborators, and a viewport deleted without that notice is never
+/// reached either: until the next workspace binds it, every call does
+/// nothing. Dialogs go through ortivex::ui::DialogProvider. Main thread only.
 class AlignmentPersistenceService : public QObject {
     Q_OBJECT
 public:
@@ -51,9 +55,12 @@ public:
     void setDependencies(CommandManager* commandManager, IMeshModule* meshModule, VtkWidget* viewport,
                          IToolLookup* toolContainer, ToolManager* toolManager);
     /// Subscribes (workspace lifetime) to the workspace name, the import
-    /// centring, completed alignment operations (autosave) and backend
-    /// histories. Null does nothing.
+    /// centring, completed alignment operations (autosave), backend
+    /// histories and the workspace's teardown (releaseWorkspace). Null does
+    /// nothing.
     void subscribeToEvents(EventBus* bus);
+    /// Forgets the workspace's collaborators (as setDependencies with nulls).
+    void releaseWorkspace();
 
     /// Replays `history` after normalising it (which becomes the base
     /// history), each entry as a command outside the undo history; the
@@ -87,7 +94,7 @@ private:
 
     CommandManager* m_commandManager = nullptr;
     IMeshModule* m_meshModule = nullptr;
-    VtkWidget* m_viewport = nullptr;
+    QPointer<VtkWidget> m_viewport; ///< null once the workspace's viewport is deleted
     IToolLookup* m_toolContainer = nullptr;
     HeadAlignmentHandler* headAlignmentTool() const;
     ToolManager* m_toolManager = nullptr;

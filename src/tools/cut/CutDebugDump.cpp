@@ -1,5 +1,9 @@
 #include "tools/cut/CutDebugDump.h"
 
+#include "core/io/AtomicFileWrite.h"
+
+#include <QFile>
+
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 #include <vtkXMLPolyDataWriter.h>
@@ -26,9 +30,12 @@ void write(vtkPolyData* polyData, const std::string& path)
         return;
     auto writer = vtkSmartPointer<vtkXMLPolyDataWriter>::New();
     writer->SetInputData(polyData);
-    writer->SetFileName(path.c_str());
-    // The dump is only a debugging aid: the result is not used.
-    writer->Write();
+    // The dump is only a debugging aid: a failure is not reported, but an
+    // earlier dump of the same name stays whole.
+    ortivex::io::writeFileAtomicallyVia(QString::fromStdString(path), [&writer](const QString& temporary) {
+        writer->SetFileName(QFile::encodeName(temporary).constData());
+        return writer->Write() == 1 && writer->GetErrorCode() == 0;
+    });
 }
 
 } // namespace cutdump

@@ -4,12 +4,16 @@
 
 #include "tools/alignment/AlignmentPersistenceService.h"
 
+#include "core/AppSessionEvents.h"
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
 #include "core/HeadAlignmentEvents.h"
 #include "core/ToolEvents.h"
 #include "core/ToolManager.h"
 #include "core/WorkspaceBootstrapEvents.h"
+#include "infrastructure/backend/HeadAlignmentHistoryManager.h"
+#include "infrastructure/backend/HeadAlignmentHistorySyncService.h"
+#include "scene/FileManager.h"
 #include "scene/HeadMarkerHandler.h"
 #include "scene/HeadMarkerPosition.h"
 #include "scene/Mesh.h"
@@ -17,6 +21,7 @@
 #include "scene/MeshModule.h"
 #include "support/MeshFactory.h"
 #include "support/ScriptedDialogProvider.h"
+#include "support/TestUtils.h"
 #include "tools/alignment/HeadAlignmentHandler.h"
 #include "tools/alignment/RotateMeshCommand.h"
 #include "viewport/VtkWidget.h"
@@ -250,4 +255,50 @@ TEST_F(PersistenceTest, FinalMatrixIsAppliedAsOneUndoStepOnlyWhenRigid)
         scan()->polyData->GetBounds(after);
         EXPECT_NEAR(after[1] - after[0], before[1] - before[0], 1e-4);
     }
+}
+
+// From the program's side: the history of a scan is stored when the
+// alignment step is left, and loading that scan's file again replays it
+// (through the history store's answer, HeadAlignmentHistoryLoadedEvent).
+TEST_F(PersistenceTest, AStoredHistoryIsReplayedWhenItsScanIsLoadedAgain)
+{
+    HeadAlignmentHistoryManager store(bus.get(), nullptr, nullptr);
+    store.setFolder(dataHome.filePath("histories"));
+    store.subscribeToEvents();
+    FileManager files(bus.get());
+    HeadAlignmentHistorySyncService sync(bus.get(), nullptr);
+    sync.setFileManager(&commands, &files);
+    sync.subscribeToEvents();
+    int replayed = 0;
+    bus->subscribe<HeadAlignmentHistoryReplayedEvent>(
+        [&](HeadAlignmentHistoryReplayedEvent&) { ++replayed; });
+
+    emit files.fileLoaded("/scans/infant head.ply", scan()->polyData);
+    testsupport::processEventsUntil([] { return false; }, 100); // nothing stored yet: no replay
+    EXPECT_EQ(replayed, 0);
+    commands.executeCommand(std::make_unique<RotateMeshCommand>(&module, nullptr, nullptr, 2, 90.0, 0, 0, 0));
+    bus->publish(HeadAlignmentPersistRequestedEvent {});
+    const QJsonArray stored = commands.historyJson(AlignmentPersistenceService::historyCommandTypes());
+
+    // The same file is opened again: a fresh scan and history.
+    ASSERT_TRUE(commands.undo());
+    commands.clearRedoHistory();
+    useCube(100.0);
+    emit files.fileLoaded("/scans/infant head.ply", scan()->polyData);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return replayed == 1; }, 2000));
+    EXPECT_EQ(commands.historyJson(AlignmentPersistenceService::historyCommandTypes()), stored);
+}
+
+// A viewport deleted without the teardown notice is never reached: the
+// service does nothing rather than replay into freed memory.
+TEST_F(PersistenceTest, ADeletedViewportIsNeverReached)
+{
+    viewport.reset();
+    const QJsonArray operations {marker(3, -50, 0, 0)};
+    service.replayHistory(operations);
+    deliver(operations);
+    dialogs->fileAnswers.push_back(dataHome.filePath("never-asked.json"));
+    service.loadFromFile();
+    EXPECT_TRUE(markers()->markers.empty());
+    EXPECT_TRUE(dialogs->asked.empty());
 }

@@ -213,7 +213,12 @@ void HeadAlignmentTool::buildLayout()
         if (auto bus = EventBus::TryGetInstance())
             bus->publish(HeadAlignRotationRingsToggledEvent {checked});
     });
-    for (QPushButton* button : {alignButton_, axesButton_, translateButton_, rotationButton_})
+    // Opens a saved alignment history file and replays it onto the scan.
+    loadHistoryButton_ = aidButton("load_alignment_history", "tutorial.headAlign.loadHistoryButton", this);
+    loadHistoryButton_->setCheckable(false);
+    connect(loadHistoryButton_, &QPushButton::clicked, this, &HeadAlignmentTool::loadAlignmentRequested);
+    for (QPushButton* button :
+        {alignButton_, axesButton_, translateButton_, rotationButton_, loadHistoryButton_})
         layout->addWidget(button);
     layout->addStretch(1);
     applyCalloutStyles();

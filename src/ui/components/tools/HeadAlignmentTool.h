@@ -72,6 +72,8 @@ public:
     QPushButton* axesButton() const { return axesButton_; }
     QPushButton* translateButton() const { return translateButton_; }
     QPushButton* rotationButton() const { return rotationButton_; }
+    /// Emits loadAlignmentRequested.
+    QPushButton* loadHistoryButton() const { return loadHistoryButton_; }
     QPushButton* resetMarkersButton() const { return resetButton_; }
 
 public slots:
@@ -113,4 +115,5 @@ private:
     QPushButton* axesButton_ = nullptr;
     QPushButton* translateButton_ = nullptr;
     QPushButton* rotationButton_ = nullptr;
+    QPushButton* loadHistoryButton_ = nullptr;
 };
