@@ -23,7 +23,9 @@ namespace {
 using namespace hsd_flatten;
 
 using SparseMatrix = Eigen::SparseMatrix<double, Eigen::ColMajor, int>;
-using LuSolver = Eigen::SparseLU<SparseMatrix, Eigen::AMDOrdering<int>>;
+// The column approximate-minimum-degree ordering: with Eigen's symmetric AMD
+// ordering the LU of a 60,000-vertex disc takes about 50 times longer.
+using LuSolver = Eigen::SparseLU<SparseMatrix, Eigen::COLAMDOrdering<int>>;
 using Triplets = std::vector<Eigen::Triplet<double, int>>;
 
 constexpr const char* kEmpty = "hsd_flatten_err_empty";

@@ -1,8 +1,7 @@
 #include "tools/hsd/InnerSurface.h"
 
-#include "scene/CellLocatorCache.h"
-
 #include <vtkCellArray.h>
+#include <vtkCellLocator.h>
 #include <vtkCellData.h>
 #include <vtkCleanPolyData.h>
 #include <vtkDataArray.h>
@@ -12,7 +11,6 @@
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataNormals.h>
-#include <vtkStaticCellLocator.h>
 #include <vtkTriangleFilter.h>
 
 #include <array>
@@ -156,7 +154,13 @@ std::vector<char> facingThroughWall(vtkPolyData* mesh, const ShellCells& cells, 
         for (double& v : centre)
             v /= static_cast<double>(pointCount);
 
-    const vtkSmartPointer<vtkStaticCellLocator> locator = buildStaticCellLocator(mesh);
+    // An octree locator: the static locator of this VTK version clears a flag
+    // per cell on every line query, which costs seconds on a 1M-triangle shell.
+    vtkNew<vtkCellLocator> locator;
+    locator->SetDataSet(mesh);
+    locator->CacheCellBoundsOn();
+    locator->SetNumberOfCellsPerNode(8);
+    locator->BuildLocator();
     const double rayLength = kRayLengthOfDiagonal * mesh->GetLength();
     vtkNew<vtkGenericCell> hitCell;
     std::vector<char> selected(cells.triangle.size(), 0);
