@@ -1,8 +1,8 @@
 #include "tools/hsd/InnerSurface.h"
 
 #include <vtkCellArray.h>
-#include <vtkCellLocator.h>
 #include <vtkCellData.h>
+#include <vtkCellLocator.h>
 #include <vtkCleanPolyData.h>
 #include <vtkDataArray.h>
 #include <vtkDecimatePro.h>
