@@ -1,12 +1,15 @@
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
-// Benchmarks run without a display; a core application is enough for Qt containers,
-// settings and the thread pool.
+// Benchmarks run without a display: a GUI application on the offscreen
+// platform (unless another one is asked for) serves Qt containers, settings,
+// the thread pool and text painted into images.
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

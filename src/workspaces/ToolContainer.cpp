@@ -21,6 +21,7 @@
 #include "tools/helmet/HelmetShellPipelineHandler.h"
 #include "tools/helmet/HelmetTargetHandler.h"
 #include "tools/hsd/HsdDeformityHandler.h"
+#include "tools/hsd/HsdFlattenHandler.h"
 #include "tools/insoles/FootLandmarkStore.h"
 #include "tools/remesh/HelmetSmoothTool.h"
 #include "tools/remesh/UniformRemeshTool.h"
@@ -108,6 +109,7 @@ struct ToolContainer::Records {
     SculptToolContext sculpt;
     SideToolCleanupContext lassoCleanup;
     HsdSliceContext hsdSlice;
+    HsdFlattenContext hsdFlatten;
 };
 
 ToolContainer::ToolContainer()
@@ -189,6 +191,7 @@ void ToolContainer::fillRecords()
     r.sculpt = SculptToolContext{c.meshModule, c.commandManager, c.vtkWidget};
     r.lassoCleanup = SideToolCleanupContext{c.vtkWidget, c.meshModule, c.eventBus, c.commandManager};
     r.hsdSlice = HsdSliceContext{c.eventBus, c.meshModule, c.vtkWidget, c.mainThreadDispatcher};
+    r.hsdFlatten = HsdFlattenContext{c.eventBus, c.meshModule, c.mainThreadDispatcher};
 }
 
 void ToolContainer::file(int id, std::unique_ptr<ITool> tool)
@@ -275,4 +278,5 @@ void ToolContainer::createHeadTools()
     file(toolId(ToolType::HsdDeformity), std::make_unique<HsdDeformityHandler>(
                                     HsdDeformityDependencies{context_ ? context_->eventBus : nullptr,
                                                              context_ ? context_->meshModule : nullptr}));
+    file(toolId(ToolType::HsdFlatten), std::make_unique<HsdFlattenHandler>(&records_->hsdFlatten));
 }

@@ -13,6 +13,7 @@
 #include "tools/region/RegionSelectHandler.h"
 #include "tools/density/DensifyTool.h"
 #include "tools/hsd/HsdDeformityHandler.h"
+#include "tools/hsd/HsdFlattenHandler.h"
 #include "tools/import/ImportCleanupTool.h"
 #include "tools/import/ImportHandler.h"
 #include "tools/remesh/HelmetSmoothTool.h"
@@ -111,6 +112,8 @@ void ToolContainer::registerAllEvents()
         cranialCapture_->subscribeEvents();
     if (auto* crop = getTool<CropHandler>(toolId(ToolType::Crop)))
         crop->subscribeToEvents();
+    if (auto* flatten = getTool<HsdFlattenHandler>(toolId(ToolType::HsdFlatten)))
+        flatten->subscribeToEvents();
     if (auto* slice = getTool<HsdSliceHandler>(toolId(ToolType::HsdSlice)))
         slice->subscribeToEvents();
     if (cranialSymmetry_)

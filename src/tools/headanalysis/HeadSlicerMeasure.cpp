@@ -5,6 +5,7 @@
 #include "tools/headanalysis/HeadSlicer.h"
 
 #include "tools/headanalysis/SliceContour.h"
+#include "tools/geom/ConvexHull2d.h"
 
 #include <vtkAlgorithmOutput.h>
 #include <vtkCellArray.h>
@@ -66,30 +67,12 @@ std::pair<Point, Point> chordThroughCentre(vtkPolyData* contour, const Point& c,
     return headanalysis::chordThroughPoint(contour, c.data(), angle);
 }
 
-double cross(const std::array<double, 2>& o, const std::array<double, 2>& a, const std::array<double, 2>& b)
-{
-    return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
-}
-
-/// Perimeter of the convex hull (Andrew's monotone chain) of planar points.
+/// Perimeter of the convex hull of planar points.
 double hullPerimeter(std::vector<std::array<double, 2>> pts)
 {
     if (pts.size() < 3)
         return 0.0;
-    std::sort(pts.begin(), pts.end());
-    std::vector<std::array<double, 2>> hull;
-    for (const auto& p : pts) {
-        while (hull.size() >= 2 && cross(hull[hull.size() - 2], hull.back(), p) <= 0.0)
-            hull.pop_back();
-        hull.push_back(p);
-    }
-    const std::size_t lower = hull.size() + 1;
-    for (auto it = pts.rbegin() + 1; it != pts.rend(); ++it) {
-        while (hull.size() >= lower && cross(hull[hull.size() - 2], hull.back(), *it) <= 0.0)
-            hull.pop_back();
-        hull.push_back(*it);
-    }
-    hull.pop_back();
+    const std::vector<geom::PlanePoint> hull = geom::convexHull2d(std::move(pts));
     if (hull.size() < 3)
         return 0.0;
     double perimeter = 0.0;

@@ -46,15 +46,24 @@ inline std::size_t quantileIndex(std::size_t n, double q)
     return std::min(index, n - 1);
 }
 
+/// The element at index k (kept below n) of the n values in ascending order,
+/// found by selection, not a full sort (the values are reordered). `fallback`
+/// for no values.
+inline double selectNth(std::vector<double>& values, std::size_t k, double fallback = 0.0)
+{
+    if (values.empty())
+        return fallback;
+    k = std::min(k, values.size() - 1);
+    const auto at = values.begin() + static_cast<std::ptrdiff_t>(k);
+    std::nth_element(values.begin(), at, values.end());
+    return *at;
+}
+
 /// The element at quantileIndex(n, q) of the values in ascending order, found
 /// by selection (the values are reordered). `fallback` for no values.
 inline double selectQuantile(std::vector<double>& values, double q, double fallback = 0.0)
 {
-    if (values.empty())
-        return fallback;
-    const auto k = static_cast<std::ptrdiff_t>(quantileIndex(values.size(), q));
-    std::nth_element(values.begin(), values.begin() + k, values.end());
-    return values[static_cast<std::size_t>(k)];
+    return selectNth(values, quantileIndex(values.size(), q), fallback);
 }
 
 /// Median by the same rule (upper middle for an even count).
