@@ -114,4 +114,12 @@ QString deltaValueText(const MetricDelta& delta, const QString& unit)
     return sign + ortivex::measure::number(delta.delta, 1) + QLatin1Char(' ') + unit;
 }
 
+QString deltaLegendText(Lang language)
+{
+    const auto value
+        = [language](double x) { return localiseDecimalPoint(QString::number(x, 'g', 3), language); };
+    return reportText(language, "cri_current_previous_green_decreasing_cvai_cva")
+        .arg(value(75), value(85), value(0.5), value(ortivex::measure::lengthFromMm(1.0)), value(0.5));
+}
+
 } // namespace cranialreport

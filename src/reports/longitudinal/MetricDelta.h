@@ -5,6 +5,8 @@
 // or worsening. Used by the follow-up report, the comparison report and the
 // change classes of the slice tables. Pure; any thread.
 
+#include "reports/common/ReportText.h"
+
 #include <QString>
 
 namespace cranialreport {
@@ -34,5 +36,9 @@ MetricDelta classifyMetricDelta(
 /// "—" when the change is not available; else the change with one decimal
 /// (the separator in force), "+" before a positive change, a blank and `unit`.
 QString deltaValueText(const MetricDelta& delta, const QString& unit);
+
+/// The legend of the change colours and noise bands (CI band 75-85, CVAI 0.5
+/// points, CVA 1 mm in the display unit, CI 0.5 points) in `language`.
+QString deltaLegendText(Lang language);
 
 } // namespace cranialreport

@@ -76,4 +76,14 @@ TEST(MetricDeltaTest, ValueTextsCarrySignSeparatorAndUnit)
     EXPECT_EQ(deltaValueText(classifyMetricDelta(0, 5.0, true, 5.0, true, true, true), "%"), "0,0 %");
 }
 
+TEST(MetricDeltaTest, LegendWritesTheNoiseBandsInTheReportLanguage)
+{
+    const QString en = deltaLegendText(Lang::En);
+    EXPECT_TRUE(en.contains("CI entering the 75–85 band")) << en.toStdString();
+    EXPECT_TRUE(en.contains("CVAI ±0.5 points, CVA ±1 mm, CI ±0.5 points")) << en.toStdString();
+    EXPECT_TRUE(deltaLegendText(Lang::It).contains("CVAI ±0,5 punti"))
+        << deltaLegendText(Lang::It).toStdString();
+    EXPECT_TRUE(deltaLegendText(Lang::Tr).contains("CVAI ±0,5 puan"));
+}
+
 } // namespace
