@@ -8,8 +8,6 @@ namespace cranialreport {
 
 namespace {
 
-constexpr double kDaysPerMonth = 30.4375;
-
 MetricClass makeClass(Lang language, const char* key, const char* colour, int tone, int level)
 {
     return {reportText(language, key), QColor(QString::fromLatin1(colour)), tone, level};

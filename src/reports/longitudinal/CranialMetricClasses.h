@@ -19,6 +19,9 @@
 
 namespace cranialreport {
 
+/// Mean days per month, for ages and intervals in months.
+inline constexpr double kDaysPerMonth = 30.4375;
+
 /// Class of a CVAI or cephalic-index value.
 struct MetricClass {
     QString text; ///< class text in the report language

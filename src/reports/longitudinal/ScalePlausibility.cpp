@@ -1,5 +1,6 @@
 #include "reports/longitudinal/ScalePlausibility.h"
 
+#include "reports/longitudinal/CranialMetricClasses.h"
 #include "reports/longitudinal/WhoHeadCircumference.h"
 #include "scene/MeasurementUnits.h"
 
@@ -12,7 +13,6 @@ namespace cranialreport {
 
 namespace {
 
-constexpr double kDaysPerMonth = 30.4375;
 // OFCs are entered to 0.1 cm: a change equal to its limit must not fail on
 // the last bit of a floating-point subtraction.
 constexpr double kCompareSlackCm = 1e-9;

@@ -3,23 +3,13 @@
 
 #include "scene/MeasurementUnits.h"
 
+#include "MetricRowFixtures.h"
+
 #include <gtest/gtest.h>
 
 using namespace cranialreport;
 
 namespace {
-
-QList<SliceMetricRow> rows(std::initializer_list<std::pair<int, double>> levels)
-{
-    QList<SliceMetricRow> list;
-    for (const auto& [level, circumference] : levels) {
-        SliceMetricRow row;
-        row.level = level;
-        row.circumference = circumference;
-        list << row;
-    }
-    return list;
-}
 
 TEST(ScalePlausibilityTest, WhoMedianHeadCircumference)
 {
@@ -53,9 +43,9 @@ TEST(ScalePlausibilityTest, MedianRatioOfCommonSlices)
 {
     ScalePlausibilityInput input;
     input.pairDays = 0;
-    input.baselineRows = rows({{40, 100}, {45, 100}, {50, 100}, {55, 100}, {60, 100}});
+    input.baselineRows = metricRows({{40, 100}, {45, 100}, {50, 100}, {55, 100}, {60, 100}});
     // 60: the first current row of the level has no circumference, so the level is skipped.
-    input.currentRows = rows({{40, 101}, {45, 103}, {50, 99}, {55, 105}, {60, 0}, {60, 150}});
+    input.currentRows = metricRows({{40, 101}, {45, 103}, {50, 99}, {55, 105}, {60, 0}, {60, 150}});
     const ScalePlausibility r = assessScalePlausibility(input, Lang::En);
     EXPECT_EQ(r.comparedSlices, 4);
     EXPECT_NEAR(r.medianCircRatio, 1.02, 1e-12);
@@ -66,8 +56,8 @@ TEST(ScalePlausibilityTest, MedianRatioOfCommonSlices)
 TEST(ScalePlausibilityTest, ScaleMismatchWarningsWithAndWithoutKnownGrowth)
 {
     ScalePlausibilityInput input;
-    input.baselineRows = rows({{50, 400}});
-    input.currentRows = rows({{50, 424}}); // ratio 1.06
+    input.baselineRows = metricRows({{50, 400}});
+    input.currentRows = metricRows({{50, 424}}); // ratio 1.06
     input.pairDays = -1;
     const ScalePlausibility unknown = assessScalePlausibility(input, Lang::En);
     EXPECT_TRUE(unknown.growthUnknown);

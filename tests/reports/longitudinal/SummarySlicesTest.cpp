@@ -1,5 +1,7 @@
 #include "reports/longitudinal/SummarySlices.h"
 
+#include "MetricRowFixtures.h"
+
 #include <gtest/gtest.h>
 
 using namespace cranialreport;
@@ -7,17 +9,6 @@ using namespace cranialreport;
 namespace {
 
 /// A scan's metric rows from (level, circumference) pairs.
-QList<SliceMetricRow> scan(std::initializer_list<std::pair<int, double>> levels)
-{
-    QList<SliceMetricRow> rows;
-    for (const auto& [level, circumference] : levels) {
-        SliceMetricRow row;
-        row.level = level;
-        row.circumference = circumference;
-        rows << row;
-    }
-    return rows;
-}
 
 TEST(SummarySlicesTest, MetricRowsDropOnlyTheCutHeight)
 {
@@ -37,15 +28,15 @@ TEST(SummarySlicesTest, MetricRowsDropOnlyTheCutHeight)
 
 TEST(SummarySlicesTest, LevelCommonToAllScansWins)
 {
-    const QList<QList<SliceMetricRow>> scans {
-        scan({{40, 400}, {50, 410}}), scan({{40, 401}, {50, 411}, {60, 420}}), scan({{50, 412}, {60, 430}})};
+    const QList<QList<SliceMetricRow>> scans {metricRows({{40, 400}, {50, 410}}),
+        metricRows({{40, 401}, {50, 411}, {60, 420}}), metricRows({{50, 412}, {60, 430}})};
     EXPECT_EQ(chooseSummarySlices(scans, 2, 0), QList<int>({50, 50, 50}));
 }
 
 TEST(SummarySlicesTest, BaselineAndCurrentShareALevelTheMiddleScanLacks)
 {
-    const QList<QList<SliceMetricRow>> scans {
-        scan({{44, 400}, {52, 405}}), scan({{48, 410}, {56, 415}}), scan({{44, 420}, {60, 425}})};
+    const QList<QList<SliceMetricRow>> scans {metricRows({{44, 400}, {52, 405}}),
+        metricRows({{48, 410}, {56, 415}}), metricRows({{44, 420}, {60, 425}})};
     EXPECT_EQ(commonSummaryLevel(scans, 2), 0);
     EXPECT_EQ(chooseSummarySlices(scans, 2, 0), QList<int>({44, 56, 44}));
 }
@@ -54,21 +45,22 @@ TEST(SummarySlicesTest, TiesZeroCircumferencesAndScansWithoutRows)
 {
     // Two common levels equally wide on the reference scan: the lower one.
     const QList<QList<SliceMetricRow>> tie {
-        scan({{40, 400}, {50, 400}}), scan({{40, 430}, {50, 430 + 1e-10}})};
+        metricRows({{40, 400}, {50, 400}}), metricRows({{40, 430}, {50, 430 + 1e-10}})};
     EXPECT_EQ(commonSummaryLevel(tie, 1), 40);
 
     // A common level whose row on the reference scan has no circumference is never chosen.
-    const QList<QList<SliceMetricRow>> zero {scan({{40, 400}, {50, 500}}), scan({{40, 430}, {50, 0}})};
+    const QList<QList<SliceMetricRow>> zero {
+        metricRows({{40, 400}, {50, 500}}), metricRows({{40, 430}, {50, 0}})};
     EXPECT_EQ(commonSummaryLevel(zero, 1), 40);
 
     // A reference without rows is replaced as judge by the last scan with rows.
     const QList<QList<SliceMetricRow>> missing {
-        scan({{40, 400}, {50, 390}}), scan({{40, 380}, {50, 420}}), {}};
+        metricRows({{40, 400}, {50, 390}}), metricRows({{40, 380}, {50, 420}}), {}};
     EXPECT_EQ(commonSummaryLevel(missing, 2), 50);
     EXPECT_EQ(chooseSummarySlices(missing, 2, 0), QList<int>({50, 50, 0}));
 
     EXPECT_EQ(widestSliceLevel({}), 0);
-    EXPECT_EQ(widestSliceLevel(scan({{0, 500}, {30, 410}, {35, 420}})), 35); // level 0 does not qualify
+    EXPECT_EQ(widestSliceLevel(metricRows({{0, 500}, {30, 410}, {35, 420}})), 35); // level 0 does not qualify
     EXPECT_EQ(chooseSummarySlices({}, 0, 0), QList<int>());
 }
 
