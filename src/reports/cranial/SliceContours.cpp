@@ -1,6 +1,12 @@
 #include "reports/cranial/SliceContours.h"
 
 #include "reports/cranial/ReportPrimitives.h"
+#include "scene/MeasurementUnits.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +38,30 @@ std::optional<double> rayDistance(const QList<QPointF>& contour, double originY,
             nearest = t;
     }
     return nearest;
+}
+
+constexpr int kImageSize = 900;
+
+QFont sansFont(int pointSize, bool bold)
+{
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setPointSize(pointSize);
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    return font;
+}
+
+QPen pen(const char* colour, double width, Qt::PenStyle style = Qt::SolidLine, bool round = false)
+{
+    return QPen(QColor(QString::fromLatin1(colour)), width, style, round ? Qt::RoundCap : Qt::SquareCap,
+        round ? Qt::RoundJoin : Qt::BevelJoin);
+}
+
+void drawText(QPainter& painter, const QRectF& box, int flags, const QString& text, const char* colour,
+    int size, bool bold)
+{
+    painter.setPen(pen(colour, 1));
+    painter.setFont(sansFont(size, bold));
+    painter.drawText(box, flags, text);
 }
 
 QString svgNumber(double v)
@@ -80,6 +110,84 @@ QString flattenedSideLabel(const MirrorDifference& difference, Lang language)
     return QStringLiteral("%1-%2").arg(
         reportText(language, difference.rightSide ? "crg_side_right" : "crg_side_left"),
         reportText(language, difference.frontSide ? "crg_side_front" : "crg_side_back"));
+}
+
+QImage contourMirrorImage(const QList<QPointF>& contour, const MirrorDifference& difference, Lang language)
+{
+    QImage image(kImageSize, kImageSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(pen("#eef2f7", 1));
+    for (int v = 30; v <= 870; v += 30) {
+        painter.drawLine(QPointF(v, 0), QPointF(v, kImageSize));
+        painter.drawLine(QPointF(0, v), QPointF(kImageSize, v));
+    }
+    drawText(painter, QRectF(30, 12, 840, 40), Qt::AlignLeft | Qt::AlignVCenter,
+        reportText(language, "crg_symmetry_mirror"), "#0f172a", 19, true);
+    drawText(painter, QRectF(16, 58, 36, 24), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("L"),
+        "#94a3b8", 15, true);
+    drawText(painter, QRectF(852, 58, 36, 24), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("R"),
+        "#94a3b8", 15, true);
+    if (contour.size() < 8) {
+        drawText(painter, QRectF(40, 120, 820, 700), Qt::AlignCenter,
+            reportText(language, "crg_contour_could_not_be_generated"), "#64748b", 15, true);
+        return image;
+    }
+
+    double xmin = contour.front().x(), xmax = xmin, ymin = contour.front().y(), ymax = ymin, meanY = 0.0;
+    for (const QPointF& p : contour) {
+        xmin = std::min(xmin, p.x());
+        xmax = std::max(xmax, p.x());
+        ymin = std::min(ymin, p.y());
+        ymax = std::max(ymax, p.y());
+        meanY += p.y();
+    }
+    meanY /= contour.size();
+    const double cy = (ymin + ymax) / 2.0;
+    const double wx = std::max(2.0 * std::max(std::abs(xmin), std::abs(xmax)), 1.0); // symmetric about x = 0
+    const double wy = std::max(ymax - ymin, 1.0);
+    const double s = 0.92 * std::min(730.0 / wy, 804.0 / wx);
+    const auto map = [&](double x, double y) { return QPointF(449 + x * s, 452 - (y - cy) * s); };
+
+    painter.setPen(pen("#cbd5e1", 2, Qt::DashLine));
+    painter.drawLine(map(0, ymin - 5), map(0, ymax + 5));
+    QPainterPath actual, mirror;
+    for (qsizetype i = 0; i < contour.size(); ++i) {
+        const QPointF p = map(contour[i].x(), contour[i].y());
+        const QPointF m = map(-contour[i].x(), contour[i].y());
+        if (i == 0) {
+            actual.moveTo(p);
+            mirror.moveTo(m);
+        } else {
+            actual.lineTo(p);
+            mirror.lineTo(m);
+        }
+    }
+    actual.closeSubpath();
+    mirror.closeSubpath();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(pen("#94a3b8", 3.5, Qt::DashLine, true));
+    painter.drawPath(mirror);
+    painter.setPen(pen("#0f766e", 5, Qt::SolidLine, true));
+    painter.drawPath(actual);
+
+    if (difference.found) {
+        const double r = 0.42 * std::min(wx, wy);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(QStringLiteral("#dc2626")));
+        painter.drawEllipse(
+            map(r * std::cos(difference.angleRad), meanY + r * std::sin(difference.angleRad)), 10.0, 10.0);
+        painter.setBrush(Qt::NoBrush);
+        drawText(painter, QRectF(28, 826, 844, 30), Qt::AlignLeft | Qt::AlignVCenter,
+            reportText(language, "crg_max_mirror_difference_1_mm_flattening")
+                .arg(ortivex::measure::lengthValue(difference.differenceMm, 1),
+                    flattenedSideLabel(difference, language)),
+            "#dc2626", 16, true);
+    }
+    drawText(painter, QRectF(28, 856, 844, 30), Qt::AlignLeft | Qt::AlignVCenter,
+        reportText(language, "crg_actual_contour_leftright_mirror_front_is"), "#475569", 13, false);
+    return image;
 }
 
 QString sliceOutlineSvg(const QList<OutlineContour>& outlines, Lang language)

@@ -9,6 +9,7 @@
 
 #include "reports/common/ReportText.h"
 
+#include <QImage>
 #include <QList>
 #include <QPointF>
 #include <QString>
@@ -40,6 +41,12 @@ MirrorDifference maxMirrorDifference(const QList<QPointF>& contour);
 
 /// "right-back", "left-front", ... in `language`; reads only the two side flags.
 QString flattenedSideLabel(const MirrorDifference& difference, Lang language);
+
+/// A 900 x 900 picture (premultiplied ARGB) of the contour (teal) over its
+/// left-right mirror (dashed grey) with the symmetry axis, the flattest region
+/// marked in red with its difference, and a caption. With fewer than 8 points
+/// the picture says the contour could not be generated.
+QImage contourMirrorImage(const QList<QPointF>& contour, const MirrorDifference& difference, Lang language);
 
 /// A 460 x 460 SVG of the outlines (front up, right right) over a grid with
 /// side labels; outlines of fewer than 3 points are left out, and with none

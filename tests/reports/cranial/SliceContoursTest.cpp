@@ -41,6 +41,33 @@ TEST(SliceContoursTest, MirrorDifferenceOfAnOffsetCircle)
     EXPECT_EQ(flattenedSideLabel(MirrorDifference {true, 3, 0.5, true, true}, Lang::It), "destra-anteriore");
 }
 
+TEST(SliceContoursTest, MirrorPictureMarksTheFlattestRegion)
+{
+    const QList<QPointF> contour = circle(70, 5);
+    const MirrorDifference difference = maxMirrorDifference(contour);
+    const QImage picture = contourMirrorImage(contour, difference, Lang::En);
+    ASSERT_EQ(picture.size(), QSize(900, 900));
+    EXPECT_EQ(picture.format(), QImage::Format_ARGB32_Premultiplied);
+    // The red mark sits on the flattened (left) side, left of the symmetry axis at x = 449.
+    int redLeft = 0, redRight = 0;
+    for (int y = 100; y < 800; ++y)
+        for (int x = 0; x < 900; ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 80 && c.blue() < 80)
+                (x < 449 ? redLeft : redRight) += 1;
+        }
+    EXPECT_GT(redLeft, 100);
+    EXPECT_EQ(redRight, 0);
+
+    // Too few points: only the frame of the picture and its message, no teal outline.
+    const QImage empty = contourMirrorImage({}, MirrorDifference {}, Lang::En);
+    int teal = 0;
+    for (int y = 0; y < 900; y += 3)
+        for (int x = 0; x < 900; x += 3)
+            teal += empty.pixelColor(x, y) == QColor("#0f766e") ? 1 : 0;
+    EXPECT_EQ(teal, 0);
+}
+
 TEST(SliceContoursTest, OutlineSvgDrawsEveryOutlineOrSaysItCannot)
 {
     OutlineContour previous {circle(60, 0, 12), "#94a3b8", true, false, "T1"};
