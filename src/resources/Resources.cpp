@@ -9,6 +9,7 @@
 static void registerCompiledResources()
 {
     Q_INIT_RESOURCE(resources);
+    Q_INIT_RESOURCE(reports);
 }
 
 namespace ortivex {

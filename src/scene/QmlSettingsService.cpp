@@ -36,6 +36,7 @@ const QString inputDevice = QStringLiteral("input/device");
 const QString showPerfHud = QStringLiteral("ui/showPerfHud");
 const QString clinicianName = QStringLiteral("report/clinicianName");
 const QString anonymisePatient = QStringLiteral("report/anonymise");
+const QString anonymiseSalt = QStringLiteral("report/anonymiseSalt");
 const QString measurementUnit = QStringLiteral("app/measurementUnit");
 const QString projectRoot = QStringLiteral("paths/projects");
 const QString autosaveMinutes = QStringLiteral("data/autosaveMinutes");
@@ -143,6 +144,7 @@ QmlSettingsService::QmlSettingsService(QObject* parent)
     m_showPerfHud = boolAt(key::showPerfHud, m_showPerfHud);
     m_clinicianName = textAt(key::clinicianName, m_clinicianName);
     m_anonymisePatient = boolAt(key::anonymisePatient, m_anonymisePatient);
+    m_anonymiseSalt = textAt(key::anonymiseSalt, m_anonymiseSalt);
     m_measurementUnit = normalizeMeasurementUnit(textAt(key::measurementUnit, m_measurementUnit));
     m_projectRoot = textAt(key::projectRoot, m_projectRoot);
     m_autosaveMinutes = intAt(key::autosaveMinutes, m_autosaveMinutes); // read as stored
@@ -368,6 +370,17 @@ void QmlSettingsService::setAnonymisePatient(bool value)
 {
     if (assign(m_anonymisePatient, value, key::anonymisePatient))
         emit anonymisePatientChanged(m_anonymisePatient);
+}
+
+void QmlSettingsService::setAnonymiseSalt(const QString& value)
+{
+    if (m_anonymiseSalt == value)
+        return;
+    m_anonymiseSalt = value;
+    // Flushed at once: a salt lost to a crash would change every later pseudonym.
+    QSettings settings;
+    settings.setValue(key::anonymiseSalt, value);
+    settings.sync();
 }
 
 void QmlSettingsService::setMeasurementUnit(const QString& value)

@@ -74,6 +74,9 @@ public:
     QString clinicLogoPath() const { return m_clinicLogoPath; }
     QString clinicianName() const { return m_clinicianName; }
     bool anonymisePatient() const { return m_anonymisePatient; }     ///< "report/anonymise"
+    /// "report/anonymiseSalt": the secret of the report pseudonyms, empty until
+    /// the reports first need it. Never shown, logged or given to QML.
+    QString anonymiseSalt() const { return m_anonymiseSalt; }
     QString measurementUnit() const { return m_measurementUnit; }    ///< "app/measurementUnit": "mm" or "in"
 
     // ---- data, sync, logging and updates ----
@@ -128,6 +131,8 @@ public:
     void setShowPerfHud(bool value);
     void setClinicianName(const QString& value);
     void setAnonymisePatient(bool value);
+    /// Stores and flushes the salt at once; no change signal (nothing shows it).
+    void setAnonymiseSalt(const QString& value);
     void setMeasurementUnit(const QString& value);
     void setProjectRoot(const QString& value);
     /// Negative values become 0.
@@ -237,6 +242,7 @@ private:
     bool m_showPerfHud = false;
     QString m_clinicianName;
     bool m_anonymisePatient = false;
+    QString m_anonymiseSalt;
     QString m_measurementUnit = QStringLiteral("mm");
     QString m_projectRoot;
     int m_autosaveMinutes = 0;

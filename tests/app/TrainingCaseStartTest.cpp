@@ -174,7 +174,7 @@ TEST_F(TrainingCaseStartTest, ComparisonSampleIsRecordedWithItsAlignment)
     EXPECT_EQ(store.prefetched, (std::vector<std::string> {"rur.sample.compare"}));
     store.arrive("rur.sample.compare", {"/samples/compare.ply", twelve});
     EXPECT_EQ(TrainingSession::compareSamplePath(), "/samples/compare.ply");
-    EXPECT_EQ(TrainingSession::compareSampleAlignment(), "");
+    EXPECT_FALSE(TrainingSession::compareSampleAlignment("compare.ply").has_value()); // no 16-number alignment
     EXPECT_EQ(compareTool.scanFile(1), QStringLiteral("/samples/compare.ply"));
 }
 

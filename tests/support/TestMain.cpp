@@ -111,6 +111,9 @@ int main(int argc, char** argv)
     format.setProfile(QSurfaceFormat::CoreProfile);
     QSurfaceFormat::setDefaultFormat(format);
 
+    // As the program does: Qt WebEngine (report printing) needs shared contexts
+    // before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("OrtivexLabs"));
     QApplication::setApplicationName(QStringLiteral("Ortivex"));

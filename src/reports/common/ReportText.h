@@ -1,0 +1,69 @@
+#pragma once
+
+// Report language and the report text table.
+//
+// Every clinical report (cranial single and comparison reports, the parent
+// summary, the follow-up, helmet and scoliosis reports) is written in one of
+// three languages, chosen per output file and independent of the interface
+// language. Report texts come from their own table, merged from the compiled-in
+// resources report_cranial.json, report_helmet.json and report_scoliosis.json
+// under ":/src/resources/reports/" and completed with the same fallbacks as the
+// interface table (Italian -> English -> Turkish, English -> Turkish).
+//
+// Failure behaviour: a resource that is missing or does not parse is skipped;
+// a key without text comes back as the key itself.
+//
+// Threading: the table is built once per process under thread-safe one-time
+// initialisation and read-only afterwards; every function may run on any
+// thread (uiLang reads the interface language through the settings store).
+
+#include <QJsonObject>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+namespace cranialreport {
+
+/// Report language; any value outside the three behaves as Turkish.
+enum class Lang { Tr = 0, En = 1, It = 2 };
+
+/// Text of `key` (UTF-8) in `language`, with its unit placeholders filled for
+/// the current measurement unit; the key itself when no language in the
+/// fallback chain has a text for it.
+QString reportText(Lang language, const char* key);
+
+/// "en", "it", or "tr" for every other value.
+QString langCode(Lang language);
+
+/// Turkish/Turkey, English/United States or Italian/Italy, the default locale
+/// for any other value; always without digit grouping.
+QLocale reportLocale(Lang language);
+
+/// "dd.MM.yyyy" for Turkish (and any value other than English and Italian),
+/// "dd/MM/yyyy" for English and Italian.
+QString dateFormat(Lang language);
+
+/// Trimmed and lower-cased: "en" -> En, "it" -> It, anything else (also "") -> Tr.
+Lang parseLang(const QString& code);
+
+/// The interface language as report language, the default of every export.
+Lang uiLang();
+
+/// The five colours shared by report pages and charts: previous scan, current
+/// scan, normal-range band, normal accent, marker line.
+inline constexpr std::array<const char*, 5> reportPalette
+    = {"#94a3b8", "#0f766e", "#dcfce7", "#16a34a", "#c2410c"};
+
+namespace internal {
+
+/// Language code -> (key -> text) merged from the JSON files at `paths` in
+/// order (a later file overwrites a key of an earlier one; a file that cannot
+/// be opened is skipped, one that does not parse adds nothing), completed
+/// with the fallbacks of the interface table (Lang::withFallbacks).
+QJsonObject mergeReportTextFiles(const QStringList& paths);
+
+} // namespace internal
+
+} // namespace cranialreport
