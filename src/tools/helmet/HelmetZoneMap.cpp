@@ -1,5 +1,6 @@
 #include "tools/helmet/HelmetZoneMap.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/geom/ScalarFieldSmoothing.h"
 #include "tools/helmet/HelmetMath.h"
 #include "tools/helmet/HelmetMeshUtil.h"
@@ -28,6 +29,11 @@ double dot3(const double d[3], const std::array<double, 3>& a)
     return d[0] * a[0] + d[1] * a[1] + d[2] * a[2];
 }
 
+bool finite3(const std::array<double, 3>& a)
+{
+    return std::isfinite(a[0]) && std::isfinite(a[1]) && std::isfinite(a[2]);
+}
+
 } // namespace
 
 HelmetZoneParams clampHelmetZoneParams(const HelmetZoneParams& params)
@@ -45,7 +51,10 @@ HelmetZoneParams clampHelmetZoneParams(const HelmetZoneParams& params)
 bool classifyHelmetZones(vtkPolyData* target, const HelmetHeadFrame& frame, const ZoneSectorParams& sectors,
     const HelmetZoneParams& /*params*/)
 {
-    if (!target || target->GetNumberOfPoints() == 0)
+    if (!target || target->GetNumberOfPoints() == 0 || !geom::allPointsFinite(target) || !finite3(frame.origin)
+        || !finite3(frame.lateralAxis) || !finite3(frame.forwardAxis) || !finite3(frame.upAxis)
+        || !std::isfinite(sectors.frontHalfAngleDeg) || !std::isfinite(sectors.backHalfAngleDeg)
+        || !std::isfinite(sectors.lowerBandFraction))
         return false;
     const vtkIdType n = target->GetNumberOfPoints();
     std::vector<double> height(static_cast<std::size_t>(n));
@@ -88,7 +97,8 @@ bool classifyHelmetZones(vtkPolyData* target, const HelmetHeadFrame& frame, cons
 
 bool computeHelmetGrowthField(vtkPolyData* target, vtkPolyData* scan)
 {
-    if (!target || target->GetNumberOfPoints() == 0 || !scan || scan->GetNumberOfPoints() == 0)
+    if (!target || target->GetNumberOfPoints() == 0 || !scan || scan->GetNumberOfPoints() == 0
+        || !geom::pointsUsable(target) || !geom::pointsUsable(scan))
         return false;
     const std::vector<double> d = helmet::validation::signedPointSurfaceDistances(target, scan);
     auto growth = vtkSmartPointer<vtkFloatArray>::New();
@@ -100,10 +110,11 @@ bool computeHelmetGrowthField(vtkPolyData* target, vtkPolyData* scan)
     return true;
 }
 
-bool writeHelmetZoneArrays(vtkPolyData* target, const HelmetZoneParams& params)
+bool writeHelmetZoneArrays(vtkPolyData* target, const HelmetZoneParams& requested)
 {
-    if (!target)
+    if (!target || !std::isfinite(requested.growthLowMm) || !std::isfinite(requested.growthHighMm))
         return false;
+    const HelmetZoneParams params = clampHelmetZoneParams(requested);
     const vtkIdType n = target->GetNumberOfPoints();
     auto* zones = vtkUnsignedCharArray::SafeDownCast(target->GetPointData()->GetArray("helmetZoneId"));
     auto* growth = vtkFloatArray::SafeDownCast(target->GetPointData()->GetArray("helmetGrowthMm"));
@@ -134,10 +145,11 @@ bool writeHelmetZoneArrays(vtkPolyData* target, const HelmetZoneParams& params)
     return true;
 }
 
-void smoothHelmetClearanceField(vtkPolyData* target, const HelmetZoneParams& params)
+void smoothHelmetClearanceField(vtkPolyData* target, const HelmetZoneParams& requested)
 {
-    if (!target)
+    if (!target || !geom::pointsUsable(target))
         return;
+    const HelmetZoneParams params = clampHelmetZoneParams(requested);
     auto* clearance = vtkFloatArray::SafeDownCast(target->GetPointData()->GetArray("helmetClearanceMm"));
     if (!clearance || clearance->GetNumberOfTuples() == 0)
         return;
