@@ -195,13 +195,14 @@ std::string refusedInput(vtkPolyData* innerLiner, vtkPolyData* head, const Assem
         return refusal;
     if (std::string refusal = helmet::unusableGeometryWarning(head, "Kafa taraması"); !refusal.empty())
         return refusal;
-    const std::pair<const char*, double> values[] = {{"minRadiusMm", o.minRadiusMm}, {"maxRadiusMm", o.maxRadiusMm},
-        {"webMm", o.webMm}, {"flatnessToleranceMm", o.flatnessToleranceMm},
-        {"openEdgeClearanceMm", o.openEdgeClearanceMm}, {"openEdgeRampMm", o.openEdgeRampMm},
-        {"forbiddenPointClearanceMm", o.forbiddenPointClearanceMm}, {"forbiddenPointRampMm", o.forbiddenPointRampMm},
-        {"planeClearanceMm", o.planeClearanceMm}, {"planeRampMm", o.planeRampMm},
-        {"capHalfAngleRad", o.capHalfAngleRad}, {"planeOffsetMm", o.planeOffsetMm},
-        {"slotClearanceMm", o.slotClearanceMm}, {"slotRampMm", o.slotRampMm}, {"volumeScale", o.volumeScale}};
+    const std::pair<const char*, double> values[]
+        = {{"minRadiusMm", o.minRadiusMm}, {"maxRadiusMm", o.maxRadiusMm}, {"webMm", o.webMm},
+            {"flatnessToleranceMm", o.flatnessToleranceMm}, {"openEdgeClearanceMm", o.openEdgeClearanceMm},
+            {"openEdgeRampMm", o.openEdgeRampMm}, {"forbiddenPointClearanceMm", o.forbiddenPointClearanceMm},
+            {"forbiddenPointRampMm", o.forbiddenPointRampMm}, {"planeClearanceMm", o.planeClearanceMm},
+            {"planeRampMm", o.planeRampMm}, {"capHalfAngleRad", o.capHalfAngleRad},
+            {"planeOffsetMm", o.planeOffsetMm}, {"slotClearanceMm", o.slotClearanceMm},
+            {"slotRampMm", o.slotRampMm}, {"volumeScale", o.volumeScale}};
     for (const auto& [name, value] : values) {
         if (!std::isfinite(value))
             return helmet::invalidParameterWarning(name);

@@ -197,8 +197,8 @@ void mirrorTarget(vtkPolyData* work, const SpectrumTargetResult& spectrum, doubl
 /// The head without its far points (a stray scanner vertex would stretch every
 /// slice range of the target), with the bump point ids carried over; null
 /// with a warning when the head cannot be used at all.
-vtkSmartPointer<vtkPolyData> usableHead(vtkPolyData* head, std::vector<std::vector<vtkIdType>>& bumpVertexSets,
-                                        HelmetTargetResult& result)
+vtkSmartPointer<vtkPolyData> usableHead(
+    vtkPolyData* head, std::vector<std::vector<vtkIdType>>& bumpVertexSets, HelmetTargetResult& result)
 {
     geom::NearMesh near = geom::withoutFarPoints(head);
     if (!near.mesh) {
@@ -206,8 +206,8 @@ vtkSmartPointer<vtkPolyData> usableHead(vtkPolyData* head, std::vector<std::vect
         return nullptr;
     }
     if (near.farPointCount > 0) {
-        result.warnings.push_back("Kafadan çok uzak " + std::to_string(near.farPointCount)
-            + " tarama noktası yok sayıldı");
+        result.warnings.push_back(
+            "Kafadan çok uzak " + std::to_string(near.farPointCount) + " tarama noktası yok sayıldı");
         for (std::vector<vtkIdType>& set : bumpVertexSets) {
             std::vector<vtkIdType> kept;
             for (const vtkIdType id : set) {

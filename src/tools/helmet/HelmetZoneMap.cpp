@@ -51,10 +51,10 @@ HelmetZoneParams clampHelmetZoneParams(const HelmetZoneParams& params)
 bool classifyHelmetZones(vtkPolyData* target, const HelmetHeadFrame& frame, const ZoneSectorParams& sectors,
     const HelmetZoneParams& /*params*/)
 {
-    if (!target || target->GetNumberOfPoints() == 0 || !geom::allPointsFinite(target) || !finite3(frame.origin)
-        || !finite3(frame.lateralAxis) || !finite3(frame.forwardAxis) || !finite3(frame.upAxis)
-        || !std::isfinite(sectors.frontHalfAngleDeg) || !std::isfinite(sectors.backHalfAngleDeg)
-        || !std::isfinite(sectors.lowerBandFraction))
+    if (!target || target->GetNumberOfPoints() == 0 || !geom::allPointsFinite(target)
+        || !finite3(frame.origin) || !finite3(frame.lateralAxis) || !finite3(frame.forwardAxis)
+        || !finite3(frame.upAxis) || !std::isfinite(sectors.frontHalfAngleDeg)
+        || !std::isfinite(sectors.backHalfAngleDeg) || !std::isfinite(sectors.lowerBandFraction))
         return false;
     const vtkIdType n = target->GetNumberOfPoints();
     std::vector<double> height(static_cast<std::size_t>(n));
