@@ -1,5 +1,6 @@
 #include "tools/helmet/HelmetAssembly.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/helmet/AssemblyTopology.h"
 #include "tools/helmet/HelmetMeshUtil.h"
 #include "tools/helmet/LinerCut.h"
@@ -207,9 +208,7 @@ std::string refusedInput(vtkPolyData* innerLiner, vtkPolyData* head, const Assem
         if (!std::isfinite(value))
             return helmet::invalidParameterWarning(name);
     }
-    const auto finite = [](const std::array<double, 3>& p) {
-        return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
-    };
+    const auto finite = geom::finitePoint;
     bool pointsFinite = finite(o.strapSlotAxis) && finite(o.capAxis) && finite(o.planeNormal);
     for (const auto& p : o.earPoints)
         pointsFinite = pointsFinite && finite(p);
