@@ -1,6 +1,7 @@
 #include "scene/MeshFileReaders.h"
 
 #include "scene/BinaryStlReader.h"
+#include "scene/GeometryInputChecks.h"
 #include "scene/LoadedFaces.h"
 #include "scene/MeshFileChecks.h"
 #include "scene/ObjMeshReader.h"
@@ -10,8 +11,6 @@
 #include <vtkCellArrayIterator.h>
 #include <vtkCommand.h>
 #include <vtkDataArray.h>
-#include <vtkDoubleArray.h>
-#include <vtkFloatArray.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSTLReader.h>
@@ -54,34 +53,6 @@ MeshReadResult readWithVtk(const std::string& path)
     auto result = vtkSmartPointer<vtkPolyData>::New();
     result->ShallowCopy(output);
     return {result, {}};
-}
-
-template <typename T>
-bool allFinite(const T* values, vtkIdType count)
-{
-    for (vtkIdType i = 0; i < count; ++i) {
-        if (!std::isfinite(values[i]))
-            return false;
-    }
-    return true;
-}
-
-bool allPointsFinite(vtkPolyData* polyData)
-{
-    vtkDataArray* data = polyData->GetPoints()->GetData();
-    const vtkIdType count = data->GetNumberOfValues();
-    if (auto* f = vtkFloatArray::SafeDownCast(data))
-        return allFinite(f->GetPointer(0), count);
-    if (auto* d = vtkDoubleArray::SafeDownCast(data))
-        return allFinite(d->GetPointer(0), count);
-    const vtkIdType tuples = data->GetNumberOfTuples();
-    double p[3];
-    for (vtkIdType i = 0; i < tuples; ++i) {
-        data->GetTuple(i, p);
-        if (!allFinite(p, 3))
-            return false;
-    }
-    return true;
 }
 
 /// True when every cell of `cells` refers to existing points.
@@ -159,7 +130,7 @@ std::string prepareLoadedMesh(vtkPolyData* polyData, MeshLoadAdjustments& adjust
 {
     if (!polyData || !polyData->GetPoints() || polyData->GetNumberOfPoints() == 0)
         return kEmpty;
-    if (!allPointsFinite(polyData))
+    if (!geom::allPointsFinite(polyData->GetPoints()))
         return "sys_mesh_load_failed_nonfinite";
     const vtkIdType pointCount = polyData->GetNumberOfPoints();
     if (!cellsInRange(polyData->GetVerts(), pointCount) || !cellsInRange(polyData->GetLines(), pointCount)

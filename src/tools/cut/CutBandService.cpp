@@ -1,5 +1,6 @@
 #include "tools/cut/CutBandService.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/cut/CutDebugDump.h"
 #include "tools/cut/SurfaceCurve.h"
 #include "tools/geom/SerialVtkSmp.h"
@@ -188,7 +189,9 @@ CutBand CutBandService::buildBand(
     CutBand band;
     report(progress, 2);
     auto* inputMesh = vtkPolyData::SafeDownCast(input);
-    if (!inputMesh || !curve)
+    // A non-finite point or a box out of scale would break the locators and the ribbon.
+    if (!inputMesh || !curve || !geom::pointsUsable(inputMesh) || !geom::pointsUsable(curve)
+        || std::isnan(requestedHalfWidth))
         return band;
     vtkSmartPointer<vtkPolyData> normalsMesh = meshWithPointNormals(inputMesh);
     report(progress, 8);

@@ -29,8 +29,10 @@ public:
     /// 0 asks for a kerf of that half-width (mm): on an open curve with
     /// extension on, the distances then become unsigned with end caps.
     /// Progress receives 2, 8, 18, 25 and 32 (when set).
-    /// Never throws for bad geometry: a missing input, a curve that projects
-    /// to fewer than 3 points or an empty ribbon give a band with valid false.
+    /// Never throws for bad geometry: a missing input, a mesh or curve that is
+    /// not usable (geom::pointsUsable), a half-width that is not a number, a
+    /// curve that projects to fewer than 3 points or an empty ribbon give a
+    /// band with valid false.
     /// With the environment variable CRACK_DUMP_OPEN set (a directory), an open
     /// band with extension on writes "<k>_open_ribbon.vtp" and
     /// "<k>_open_mesh_f.vtp" there; writer failures are ignored.

@@ -1,5 +1,7 @@
 #include "tools/cut/SectionLoop.h"
 
+#include "scene/GeometryInputChecks.h"
+
 #include <vtkCellArray.h>
 #include <vtkCleanPolyData.h>
 #include <vtkCutter.h>
@@ -207,8 +209,12 @@ std::vector<Point3> joinArcsOnFittedCircle(
 
 std::vector<Point3> sectionLoopAtPlane(vtkPolyData* mesh, const Point3& origin, const Point3& normalIn)
 {
-    if (!mesh || mesh->GetNumberOfPoints() <= 2)
+    if (!mesh || mesh->GetNumberOfPoints() <= 2 || !geom::pointsUsable(mesh))
         return {};
+    for (int k = 0; k < 3; ++k) {
+        if (!std::isfinite(origin[k]) || !std::isfinite(normalIn[k]))
+            return {};
+    }
     Point3 normal = normalIn;
     const double len = norm(normal);
     if (len < 1e-9)

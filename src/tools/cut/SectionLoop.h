@@ -16,7 +16,8 @@ using Point3 = std::array<double, 3>;
 /// closing point: the closed contour of largest enclosed area, or, when the
 /// plane meets the scan only in open pieces, those pieces bridged along a
 /// circle fitted to them (falling back to the first piece when they cannot be
-/// joined). Empty when the plane misses the mesh.
+/// joined). Empty when the plane misses the mesh, the plane is not finite or
+/// the mesh not usable (geom::pointsUsable).
 std::vector<Point3> sectionLoopAtPlane(vtkPolyData* mesh, const Point3& origin, const Point3& normal);
 
 /// Joins open contour pieces lying in the plane (origin, unit normal) into one

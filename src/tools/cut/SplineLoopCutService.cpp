@@ -1,5 +1,6 @@
 #include "tools/cut/SplineLoopCutService.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/cut/CutBandService.h"
 #include "tools/cut/CutDebugDump.h"
 #include "tools/cut/SurfaceCurve.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -106,7 +108,8 @@ void forEachWholePoly(vtkPolyData* mesh, const std::vector<char>& mask, Visit vi
 vtkSmartPointer<vtkPolyData> SplineLoopCutService::cut(
     vtkPolyData* mesh, vtkPolyData* curve, const Progress& progress, double width)
 {
-    if (!mesh || !curve || curve->GetNumberOfPoints() <= 2)
+    if (!mesh || !curve || curve->GetNumberOfPoints() <= 2 || !geom::pointsUsable(mesh)
+        || !geom::pointsUsable(curve) || !std::isfinite(width))
         return nullptr;
     dumpInput(mesh, curve);
 

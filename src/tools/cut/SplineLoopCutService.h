@@ -37,7 +37,8 @@ public:
     /// a nearby mesh border.
     /// `curve`'s points in order are the loop or line (more than 2 needed).
     /// Progress (may be empty) receives 2, 8, 18, 25, 32, 45, then 62, 76, 85
-    /// for a loop, and 92 on success only.
+    /// for a loop, and 92 on success only. Null for a mesh or curve with a
+    /// non-finite point or out of scale (geom::pointsUsable) or a non-finite width.
     /// With CRACK_DUMP_IN set (a directory) every call first writes
     /// "crop_in_mesh.vtp" and "crop_in_spline.vtp" there; with CRACK_DUMP_OPEN
     /// set an open cut writes "<k>_band.vtp". Writer failures are ignored.

@@ -1,5 +1,7 @@
 #include "tools/cut/SurfaceCurve.h"
 
+#include "scene/GeometryInputChecks.h"
+
 #include <vtkAbstractCellLocator.h>
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
@@ -35,7 +37,7 @@ double pointGap(vtkPoints* points, vtkIdType a, vtkIdType b)
 
 SurfaceCurve projectCurveToSurface(vtkDataSet* mesh, vtkPointSet* curve)
 {
-    if (!mesh || !curve || curve->GetNumberOfPoints() < 3)
+    if (!mesh || !curve || mesh->GetNumberOfCells() == 0 || curve->GetNumberOfPoints() < 3)
         return {};
     auto locator = vtkSmartPointer<vtkCellLocator>::New();
     locator->SetDataSet(mesh);
@@ -46,7 +48,8 @@ SurfaceCurve projectCurveToSurface(vtkDataSet* mesh, vtkPointSet* curve)
 SurfaceCurve projectCurveToSurface(vtkDataSet* mesh, vtkPointSet* curve, vtkAbstractCellLocator* locator)
 {
     SurfaceCurve result;
-    if (!mesh || !curve || !locator || curve->GetNumberOfPoints() < 3)
+    if (!mesh || !curve || !locator || mesh->GetNumberOfCells() == 0 || curve->GetNumberOfPoints() < 3
+        || !geom::allPointsFinite(curve->GetPoints()))
         return result;
     vtkIdType n = curve->GetNumberOfPoints();
     result.points = vtkSmartPointer<vtkPoints>::New();

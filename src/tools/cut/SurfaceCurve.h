@@ -31,11 +31,12 @@ struct SurfaceCurve {
 /// The curve is closed when its end gap is below half the mean point spacing;
 /// a closed curve of more than three points whose gap is below a quarter of
 /// the spacing drops its last point as a duplicate of the first.
-/// Builds a vtkCellLocator on `mesh`. Empty for a missing mesh or curve, or a
+/// Builds a vtkCellLocator on `mesh`. Empty for a missing or cell-less mesh or curve, or a
 /// curve of fewer than 3 points.
 SurfaceCurve projectCurveToSurface(vtkDataSet* mesh, vtkPointSet* curve);
 /// The same with a locator the caller built on `mesh` (reused across calls).
-/// Empty when any argument is missing or the curve has fewer than 3 points.
+/// Empty when any argument is missing, the mesh has no cells, or the curve
+/// has fewer than 3 points or a non-finite one.
 SurfaceCurve projectCurveToSurface(vtkDataSet* mesh, vtkPointSet* curve, vtkAbstractCellLocator* locator);
 
 /// sqrt(2 A / T) over the triangulated mesh (area A, T cells): the leg of a

@@ -1,5 +1,6 @@
 #include "tools/export/ExportStrategy.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "scene/SurfaceCleanup.h"
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/HoleFilling.h"
@@ -136,7 +137,8 @@ vtkSmartPointer<vtkPolyData> StandardExportStrategy::makeWatertight(vtkPolyData*
 vtkSmartPointer<vtkPolyData> CncWatertightExportStrategy::makeWatertight(vtkPolyData* mesh,
                                                                          const std::function<void(int)>& progress) const
 {
-    if (mesh == nullptr)
+    // A non-finite point would keep the hole patches relaxing forever.
+    if (mesh == nullptr || !geom::pointsUsable(mesh))
         return nullptr;
     report(progress, 1);
     vtkSmartPointer<vtkPolyData> scan = cleanTriangles(mesh);

@@ -38,7 +38,8 @@ public:
 /// is closed by VTK's hole filler, the largest connected piece is kept (with
 /// only the points its cells use) and oriented consistently. Progress: 1, 8, one step per loop up to 48, 50 after
 /// the merge, 51..88 during relaxation, 92 after the fill, 100 on success.
-/// Returns null for a null input or when 3 points or fewer remain.
+/// Returns null for a null input, one with a non-finite point or out of
+/// scale (geom::pointsUsable), or when 3 points or fewer remain.
 class CncWatertightExportStrategy : public IExportStrategy {
 public:
     bool requiresWatertight() const override { return true; }

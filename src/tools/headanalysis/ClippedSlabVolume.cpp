@@ -1,5 +1,7 @@
 #include "tools/headanalysis/ClippedSlabVolume.h"
 
+#include "scene/GeometryInputChecks.h"
+
 #include <vtkCleanPolyData.h>
 #include <vtkClipClosedSurface.h>
 #include <vtkMassProperties.h>
@@ -9,6 +11,7 @@
 #include <vtkPolyData.h>
 #include <vtkTriangleFilter.h>
 
+#include <cmath>
 #include <initializer_list>
 
 namespace headanalysis {
@@ -54,7 +57,8 @@ double clippedVolume(vtkPolyData* mesh, std::initializer_list<ClipPlane> planesI
 
 double clippedSlabVolume(vtkPolyData* surface, double lower, double upper, vtkMassProperties* mass)
 {
-    if (!surface)
+    // vtkClipClosedSurface does not return on a non-finite point or plane.
+    if (!surface || !std::isfinite(lower) || !std::isfinite(upper) || !geom::allPointsFinite(surface))
         return 0.0;
     return clippedVolume(surface, {{{0.0, 0.0, lower}, {0.0, 0.0, 1.0}}, {{0.0, 0.0, upper}, {0.0, 0.0, -1.0}}}, mass);
 }
@@ -63,7 +67,8 @@ SlabVolume clippedSlabAndQuadrants(
     vtkPolyData* surface, double lower, double upper, double cx, double cy, vtkMassProperties* slabMass)
 {
     SlabVolume v;
-    if (!surface)
+    if (!surface || !std::isfinite(lower) || !std::isfinite(upper) || !std::isfinite(cx) || !std::isfinite(cy)
+        || !geom::allPointsFinite(surface))
         return v;
     v.volumeMm3 = clippedSlabVolume(surface, lower, upper, slabMass);
     auto quadrant = [&](double sx, double sy) {

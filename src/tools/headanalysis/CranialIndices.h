@@ -17,6 +17,7 @@ struct CranialIndices {
 /// circumference, else the slice 40 mm above the 1st percentile of the
 /// points' heights. CVAI = (max(d1, d2) - min(d1, d2)) / min(d1, d2) x 100
 /// from the widths along 60° and 120°; CI = ML width / AP length x 100.
-/// All zero and not valid for an empty mesh or an unusable slice; never
-/// throws. Reads the mesh only; any thread.
+/// All zero and not valid for an empty mesh, a non-finite point, a head out
+/// of scale or an unusable slice; a stray vertex far from the head is left
+/// out of the measurement. Never throws. Reads the mesh only; any thread.
 CranialIndices computeCranialIndices(vtkSmartPointer<vtkPolyData> mesh);

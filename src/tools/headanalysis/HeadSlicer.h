@@ -32,7 +32,9 @@
 /// Failure: nothing throws; a missing mesh gives -1, 0 or empty results, an
 /// unknown id false, null or an empty list, and a cut that finds no loop
 /// leaves `hasContour` false (the record's older values then stay, and
-/// readers check `hasContour` first).
+/// readers check `hasContour` first), as does a height that is not a number
+/// or a mesh with a non-finite point (VTK's cutter would not return); the
+/// volumes of such a mesh or between such heights are 0.
 ///
 /// Threading: not thread-safe. The workspace engine lives on the main thread;
 /// workers build a private engine on their own mesh copy.

@@ -3,6 +3,7 @@
 
 #include "tools/headanalysis/HeadSlicer.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "tools/headanalysis/AutoMaxSliceScanner.h"
@@ -14,6 +15,8 @@
 #include <vtkPoints.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
+
+#include <cmath>
 
 namespace {
 
@@ -140,7 +143,8 @@ void HeadSlicer::buildContour(SliceRecord& slice)
 {
     slice.hasContour = false;
     slice.contourPolyData = nullptr;
-    if (!slice.cutter)
+    // VTK's cutter and triangulator do not return on a non-finite point or plane.
+    if (!slice.cutter || !mesh || !std::isfinite(slice.heightMm) || !geom::allPointsFinite(mesh))
         return;
     slice.cutter->Update();
     const headanalysis::ContourChain chain = headanalysis::mainContourChain(slice.cutter->GetOutput());

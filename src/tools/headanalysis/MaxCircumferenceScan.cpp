@@ -1,5 +1,6 @@
 #include "tools/headanalysis/MaxCircumferenceScan.h"
 
+#include "scene/GeometryInputChecks.h"
 
 #include <vtkPoints.h>
 
@@ -79,9 +80,8 @@ SliceCache& sliceCache()
     return cache;
 }
 
-} // namespace
-
-SliceMetrics analyzeSliceAtHeight(vtkSmartPointer<vtkPolyData> mesh, double heightMm, double baseZ)
+/// The slice analysis on a mesh already checked and rid of far points.
+SliceMetrics analyzeCheckedSlice(vtkPolyData* mesh, double heightMm, double baseZ)
 {
     SliceMetrics m;
     if (!mesh || mesh->GetNumberOfPoints() == 0)
@@ -112,20 +112,35 @@ SliceMetrics analyzeSliceAtHeight(vtkSmartPointer<vtkPolyData> mesh, double heig
     return m;
 }
 
+} // namespace
+
+SliceMetrics analyzeSliceAtHeight(vtkSmartPointer<vtkPolyData> mesh, double heightMm, double baseZ)
+{
+    if (!mesh || mesh->GetNumberOfPoints() == 0)
+        return {};
+    // A stray vertex far from the head must not move the base, the top or the widths.
+    return analyzeCheckedSlice(geom::withoutFarPoints(mesh).mesh, heightMm, baseZ);
+}
+
 MaxCircumferenceScanResult scanMaxCircumference(vtkSmartPointer<vtkPolyData> mesh)
 {
     MaxCircumferenceScanResult result;
     if (!mesh || mesh->GetNumberOfPoints() == 0)
         return result;
+    // The range of heights comes from the head itself: a stray vertex a metre
+    // above it would stretch the scan to millions of slices.
+    const vtkSmartPointer<vtkPolyData> head = geom::withoutFarPoints(mesh).mesh;
+    if (!head)
+        return result;
     double b[6];
-    mesh->GetBounds(b);
+    head->GetBounds(b);
     const double zmax = b[5];
     if (zmax < 20.0)
         return result;
     const int start = std::max(static_cast<int>(std::ceil(0.2 * zmax)), 10);
     const int end = static_cast<int>(std::floor(0.8 * zmax));
     for (int h = start; h <= end; h += 2) {
-        SliceMetrics slice = analyzeSliceAtHeight(mesh, h, 0.0);
+        SliceMetrics slice = analyzeCheckedSlice(head, h, 0.0);
         if (!slice.valid || slice.perimeterMm < 100.0)
             continue;
         if (!result.found || slice.perimeterMm > result.slice.perimeterMm) {

@@ -1,5 +1,7 @@
 #include "tools/headanalysis/SliceContour.h"
 
+#include "scene/GeometryInputChecks.h"
+
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
 #include <vtkCutter.h>
@@ -40,6 +42,13 @@ struct WeldKeyHash {
         return static_cast<std::size_t>(h);
     }
 };
+
+bool weldable(const P3& p)
+{
+    const double r = geom::kMaxCoordinateMm;
+    return geom::finiteInRange(p[0], -r, r) && geom::finiteInRange(p[1], -r, r)
+        && geom::finiteInRange(p[2], -r, r);
+}
 
 WeldKey keyOf(const P3& p)
 {
@@ -251,7 +260,10 @@ vtkSmartPointer<vtkPolyData> slicePolyDataByPlane(
     if (!mesh || !mesh->GetPoints() || mesh->GetNumberOfPoints() <= 2)
         return output;
     const double len = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
-    if (len < 1e-12)
+    if (!(len >= 1e-12) || !std::isfinite(len) || !std::isfinite(origin[0]) || !std::isfinite(origin[1])
+        || !std::isfinite(origin[2]))
+        return output;
+    if (!geom::allPointsFinite(mesh)) // a non-finite point never ends a chain
         return output;
     const P3 n {normal[0] / len, normal[1] / len, normal[2] / len};
     const P3 o {origin[0], origin[1], origin[2]};
@@ -260,6 +272,9 @@ vtkSmartPointer<vtkPolyData> slicePolyDataByPlane(
     segments.reserve(4096);
     intersectCellsWithPlane(mesh, mesh->GetPolys(), false, o, n, segments);
     intersectCellsWithPlane(mesh, mesh->GetStrips(), true, o, n, segments);
+    // The weld keys hold coordinates up to 2e7 mm: a piece beyond (a stray
+    // vertex, a broken unit) cannot be welded and is left out.
+    std::erase_if(segments, [](const Segment& s) { return !weldable(s.a) || !weldable(s.b); });
 
     WeldMap weld;
     weld.buckets.reserve(2 * segments.size());
@@ -359,11 +374,9 @@ ContourLoop resampleClosedContour(const ContourLoop& loop, double spacingMm)
         const ContourPoint2& p2 = loop[(i + 1) % n];
         const ContourPoint2& p3 = loop[(i + 2) % n];
         const double edge = dist(p1, p2);
-        int steps = static_cast<int>(std::ceil(edge / spacingMm * 4.0));
+        int steps = static_cast<int>(std::min(std::ceil(edge / spacingMm * 4.0), 512.0));
         if (steps < 3)
             steps = 2;
-        if (steps >= 512)
-            steps = 512;
         const double t0 = 0.0;
         const double t1 = t0 + std::max(1e-12, std::sqrt(dist(p0, p1)));
         const double t2 = t1 + std::max(1e-12, std::sqrt(edge));
@@ -388,7 +401,9 @@ ContourLoop resampleClosedContour(const ContourLoop& loop, double spacingMm)
     const double total = cumulative[m];
     if (total < 1e-12)
         return loop;
-    long long count = std::llround(total / spacingMm);
+    // A loop kilometres long (a broken unit) would need more samples than memory holds.
+    constexpr double kMaxSamples = 1 << 20;
+    long long count = std::llround(std::min(total / spacingMm, kMaxSamples));
     if (count < 4)
         count = 3;
     ContourLoop out;
@@ -438,7 +453,7 @@ std::vector<SliceContour> extractSliceContours(vtkPolyData* mesh, const std::vec
     std::vector<SliceContour> result(heights.size());
     for (std::size_t k = 0; k < heights.size(); ++k)
         result[k].z = heights[k];
-    if (!mesh || mesh->GetNumberOfPoints() <= 2 || heights.empty())
+    if (!mesh || mesh->GetNumberOfPoints() <= 2 || heights.empty() || !geom::allPointsFinite(mesh))
         return result;
     vtkNew<vtkPlane> plane;
     plane->SetOrigin(0.0, 0.0, 0.0);
@@ -446,8 +461,15 @@ std::vector<SliceContour> extractSliceContours(vtkPolyData* mesh, const std::vec
     vtkNew<vtkCutter> cutter;
     cutter->SetInputData(mesh);
     cutter->SetCutFunction(plane);
-    for (std::size_t k = 0; k < heights.size(); ++k)
-        cutter->SetValue(static_cast<int>(k), heights[k]);
+    std::vector<std::size_t> cut; // the levels that can be cut (finite heights)
+    for (std::size_t k = 0; k < heights.size(); ++k) {
+        if (std::isfinite(heights[k])) {
+            cutter->SetValue(static_cast<int>(cut.size()), heights[k]);
+            cut.push_back(k);
+        }
+    }
+    if (cut.empty())
+        return result;
     cutter->Update();
     if (cutter->GetOutput()->GetNumberOfPoints() == 0)
         return result;
@@ -467,8 +489,8 @@ std::vector<SliceContour> extractSliceContours(vtkPolyData* mesh, const std::vec
         if (n < 3)
             continue;
         const double z = strips->GetPoint(ids[0])[2];
-        std::size_t nearest = 0;
-        for (std::size_t k = 1; k < heights.size(); ++k) {
+        std::size_t nearest = cut.front();
+        for (const std::size_t k : cut) {
             if (std::abs(heights[k] - z) < std::abs(heights[nearest] - z))
                 nearest = k;
         }
@@ -483,16 +505,20 @@ SliceContour maxPerimeterContourAcrossLevels(vtkPolyData* mesh, int levelCount)
 {
     if (!mesh || mesh->GetNumberOfPoints() < 3)
         return {};
-    double b[6];
-    mesh->GetBounds(b);
-    const double ext = b[5] - b[4];
-    if (ext <= 0.001)
+    // The levels span the head itself, not a stray vertex far from it.
+    const vtkSmartPointer<vtkPolyData> head = geom::withoutFarPoints(mesh).mesh;
+    if (!head)
         return {};
-    const int n = levelCount >= 3 ? levelCount : 2;
+    double b[6];
+    head->GetBounds(b);
+    const double ext = b[5] - b[4];
+    if (!(ext > 0.001))
+        return {};
+    const int n = std::clamp(levelCount, 2, kMaxContourLevels);
     std::vector<double> levels(static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k)
         levels[static_cast<std::size_t>(k)] = b[4] + 0.05 * ext + (static_cast<double>(k) / (n - 1)) * 0.9 * ext;
-    std::vector<SliceContour> contours = extractSliceContours(mesh, levels);
+    std::vector<SliceContour> contours = extractSliceContours(head, levels);
     SliceContour best;
     double bestPerimeter = 0.0;
     for (SliceContour& c : contours) {

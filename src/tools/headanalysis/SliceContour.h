@@ -39,8 +39,9 @@ struct SliceContour {
 /// coordinates again. A mesh edge lying in the plane is cut from both its
 /// triangles; a loop is closed where it meets its start and never runs on
 /// over those second copies, which chain into polylines of their own.
-/// Points are never merged between polylines. Never null;
-/// empty for a null mesh, one of 2 points or fewer, or a normal shorter than 1e-12.
+/// Points are never merged between polylines. Never null; empty for a null
+/// mesh, one of 2 points or fewer, a normal shorter than 1e-12, a non-finite
+/// plane or point, or coordinates beyond the weld grid (1e7 mm).
 vtkSmartPointer<vtkPolyData> slicePolyDataByPlane(
     const vtkSmartPointer<vtkPolyData>& mesh, const double origin[3], const double normal[3]);
 
@@ -63,12 +64,18 @@ SliceContour pickMainContourLoop(std::vector<ContourLoop>&& loops, double z);
 ContourLoop resampleClosedContour(const ContourLoop& loop, double spacingMm);
 
 /// One record per height (same order, each with its `z`), all cut in one
-/// pass; a record is invalid where that level has no main loop.
+/// pass; a record is invalid where that level has no main loop or its height
+/// is not finite, all are when a point is not finite.
 std::vector<SliceContour> extractSliceContours(vtkPolyData* mesh, const std::vector<double>& heights);
 
-/// The largest-perimeter main loop among `levelCount` (at least 2) levels
-/// spread evenly from 5 % to 95 % of the mesh's z extent; the lower level
-/// wins ties. Invalid and zero when no level has a loop or the mesh is flat.
+/// Most levels `maxPerimeterContourAcrossLevels` cuts.
+inline constexpr int kMaxContourLevels = 4096;
+
+/// The largest-perimeter main loop among `levelCount` (clamped to 2 …
+/// kMaxContourLevels) levels spread evenly from 5 % to 95 % of the z extent
+/// of the mesh without its far points (a stray vertex far from the head does
+/// not count); the lower level wins ties. Invalid and zero when no level has
+/// a loop, the mesh is flat or it has a non-finite point.
 SliceContour maxPerimeterContourAcrossLevels(vtkPolyData* mesh, int levelCount);
 
 using ChordEnd = std::array<double, 3>;

@@ -1,8 +1,10 @@
 #include "tools/helmet/CalvariaCrop.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/cut/SurfaceCurve.h"
 #include "tools/geom/AngularProfile.h"
 #include "tools/headanalysis/SliceContour.h"
+#include "tools/helmet/HelmetMeshUtil.h"
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
@@ -339,7 +341,8 @@ vtkSmartPointer<vtkPolyData> cropByCellMask(const vtkPolyData* meshIn, const std
 
 double autoCutHeight(const vtkPolyData* headIn)
 {
-    vtkPolyData* head = readOnly(headIn);
+    // Measured on the head without a stray vertex far from it.
+    const vtkSmartPointer<vtkPolyData> head = geom::withoutFarPoints(readOnly(headIn)).mesh;
     if (!head || head->GetNumberOfPoints() < 10)
         return 0.0;
     double b[6];
@@ -359,15 +362,48 @@ double autoCutHeight(const vtkPolyData* headIn)
     return std::max(best - 32.0, b[4] + 0.35 * height);
 }
 
+namespace {
+
+/// A warning line for the first option that is not a number or infinite; empty when all are usable.
+std::string refusedOptions(const CalvariaCropOptions& o)
+{
+    const std::pair<const char*, double> values[] = {{"planeZ", o.autoHeight ? 0.0 : o.planeZ},
+        {"frontRiseMm", o.frontRiseMm}, {"pocketRiseMm", o.pocketRiseMm},
+        {"pocketHalfWidthDeg", o.pocketHalfWidthDeg}, {"backRiseMm", o.backRiseMm}};
+    for (const auto& [name, value] : values) {
+        if (!std::isfinite(value))
+            return helmet::invalidParameterWarning(name);
+    }
+    const CalvariaLandmarks& l = o.landmarks;
+    if ((l.hasEars && (!geom::finitePoint(l.leftEar) || !geom::finitePoint(l.rightEar)))
+        || (l.hasFront && !geom::finitePoint(l.front)))
+        return helmet::invalidParameterWarning("landmarks");
+    return {};
+}
+
+} // namespace
+
 CalvariaCropResult cropCalvaria(const vtkPolyData* headIn, const CalvariaCropOptions& options)
 {
     CalvariaCropResult r;
-    vtkPolyData* head = readOnly(headIn);
+    vtkSmartPointer<vtkPolyData> head = readOnly(headIn);
     if (!head || head->GetNumberOfPoints() < options.minPoints) {
         r.warnings.emplace_back("Gecersiz veya yetersiz nokta sayisina sahip mesh.");
         return r;
     }
+    if (const std::string refusal = refusedOptions(options); !refusal.empty()) {
+        r.warnings.push_back(refusal);
+        return r;
+    }
     r.inputPointCount = static_cast<int>(head->GetNumberOfPoints());
+    const geom::NearMesh near = geom::withoutFarPoints(head);
+    if (!near.mesh) {
+        r.warnings.push_back(helmet::unusableGeometryWarning(head, "Kafa taraması"));
+        return r;
+    }
+    if (near.farPointCount > 0)
+        r.warnings.push_back("Kafadan çok uzak " + std::to_string(near.farPointCount) + " nokta yok sayıldı");
+    head = near.mesh;
     double b[6];
     head->GetBounds(b);
     r.cutHeightZ = !options.autoHeight && options.planeZ > b[4] && options.planeZ < b[5] ? options.planeZ

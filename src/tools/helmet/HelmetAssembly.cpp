@@ -1,6 +1,8 @@
 #include "tools/helmet/HelmetAssembly.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/helmet/AssemblyTopology.h"
+#include "tools/helmet/HelmetMeshUtil.h"
 #include "tools/helmet/LinerCut.h"
 #include "tools/helmet/SolidChecks.h"
 
@@ -186,11 +188,48 @@ void buildAndCheckSolid(HelmetAssemblyResult& result, const AssemblyOptions& opt
     result.valid = result.watertight && result.solidResult.ok && result.manifold;
 }
 
+/// A message line for a liner or head that cannot be worked on or an option
+/// that is not a number or infinite; empty when everything is usable.
+std::string refusedInput(vtkPolyData* innerLiner, vtkPolyData* head, const AssemblyOptions& o)
+{
+    if (std::string refusal = helmet::unusableGeometryWarning(innerLiner, "İç yüzey"); !refusal.empty())
+        return refusal;
+    if (std::string refusal = helmet::unusableGeometryWarning(head, "Kafa taraması"); !refusal.empty())
+        return refusal;
+    const std::pair<const char*, double> values[]
+        = {{"minRadiusMm", o.minRadiusMm}, {"maxRadiusMm", o.maxRadiusMm}, {"webMm", o.webMm},
+            {"flatnessToleranceMm", o.flatnessToleranceMm}, {"openEdgeClearanceMm", o.openEdgeClearanceMm},
+            {"openEdgeRampMm", o.openEdgeRampMm}, {"forbiddenPointClearanceMm", o.forbiddenPointClearanceMm},
+            {"forbiddenPointRampMm", o.forbiddenPointRampMm}, {"planeClearanceMm", o.planeClearanceMm},
+            {"planeRampMm", o.planeRampMm}, {"capHalfAngleRad", o.capHalfAngleRad},
+            {"planeOffsetMm", o.planeOffsetMm}, {"slotClearanceMm", o.slotClearanceMm},
+            {"slotRampMm", o.slotRampMm}, {"volumeScale", o.volumeScale}};
+    for (const auto& [name, value] : values) {
+        if (!std::isfinite(value))
+            return helmet::invalidParameterWarning(name);
+    }
+    const auto finite = geom::finitePoint;
+    bool pointsFinite = finite(o.strapSlotAxis) && finite(o.capAxis) && finite(o.planeNormal);
+    for (const auto& p : o.earPoints)
+        pointsFinite = pointsFinite && finite(p);
+    for (const auto& p : o.forbiddenPoints)
+        pointsFinite = pointsFinite && finite(p);
+    for (const StrapSlotSpec& slot : o.strapSlots) {
+        pointsFinite = pointsFinite && finite(slot.centre) && finite(slot.axis) && finite(slot.normal)
+            && std::isfinite(slot.lengthMm) && std::isfinite(slot.widthMm) && std::isfinite(slot.depthMm);
+    }
+    return pointsFinite ? std::string {} : helmet::invalidParameterWarning("strap slot, ear or vent points");
+}
+
 } // namespace
 
 HelmetAssemblyResult assembleHelmetShell(vtkPolyData* innerLiner, const AssemblyOptions& options, vtkPolyData* head)
 {
     HelmetAssemblyResult result;
+    if (std::string refusal = refusedInput(innerLiner, head, options); !refusal.empty()) {
+        result.messages.push_back(std::move(refusal));
+        return result;
+    }
     const vtkSmartPointer<vtkPolyData> prepared = prepareLiner(innerLiner);
     if (!prepared) {
         result.messages.push_back("Boş inner liner");

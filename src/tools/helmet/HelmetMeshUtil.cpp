@@ -1,11 +1,27 @@
 #include "tools/helmet/HelmetMeshUtil.h"
 
+#include "scene/GeometryInputChecks.h"
+
 #include <vtkDataArray.h>
 #include <vtkFeatureEdges.h>
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
 
 namespace helmet {
+
+std::string unusableGeometryWarning(const vtkPolyData* mesh, const std::string& what)
+{
+    if (!mesh || geom::pointsUsable(mesh))
+        return {};
+    if (!geom::allPointsFinite(mesh))
+        return what + ": geçersiz koordinat (sayı değil ya da sonsuz) — işlem yapılmadı";
+    return what + ": koordinatlar ölçek dışı (10 m'den büyük ya da çok uzakta) — işlem yapılmadı";
+}
+
+std::string invalidParameterWarning(const std::string& name)
+{
+    return name + ": geçersiz değer (sayı değil ya da sonsuz) — işlem yapılmadı";
+}
 
 void replacePointArray(vtkPolyData* mesh, vtkDataArray* array)
 {

@@ -2,6 +2,8 @@
 
 #include <vtkSmartPointer.h>
 
+#include <string>
+
 class vtkDataArray;
 class vtkPolyData;
 
@@ -18,5 +20,13 @@ vtkSmartPointer<vtkPolyData> boundaryEdgeLines(vtkPolyData* mesh);
 /// The non-manifold edges of `mesh` (edges used by three or more polygons) as
 /// line cells, extracted the same way.
 vtkSmartPointer<vtkPolyData> nonManifoldEdgeLines(vtkPolyData* mesh);
+
+/// Why `mesh` (named `what` in the line) cannot be worked on: a Turkish
+/// warning line for a non-finite point or coordinates out of scale
+/// (geom::pointsUsable), empty when it is usable or null.
+std::string unusableGeometryWarning(const vtkPolyData* mesh, const std::string& what);
+
+/// The Turkish warning line for a parameter that is not a number or infinite.
+std::string invalidParameterWarning(const std::string& name);
 
 } // namespace helmet

@@ -1,8 +1,10 @@
 #include "tools/helmet/HelmetTargetCompute.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/density/MeshDensityService.h"
 #include "tools/helmet/CranialVolumeProfile.h"
 #include "tools/helmet/GrowthShell.h"
+#include "tools/helmet/HelmetMeshUtil.h"
 #include "tools/helmet/HelmetReliefField.h"
 #include "tools/helmet/MirrorTarget.h"
 #include "tools/helmet/SpectrumTarget.h"
@@ -57,7 +59,7 @@ vtkSmartPointer<vtkPolyData> cropForTarget(vtkPolyData* head, const CalvariaLand
     CalvariaCropOptions options {true, 0.0, 20.0, 32.0, 26.0, 10.0, true, 100, landmarks};
     try {
         CalvariaCropResult crop = cropCalvaria(head, options);
-        result.warnings = crop.warnings;
+        result.warnings.insert(result.warnings.end(), crop.warnings.begin(), crop.warnings.end());
         if (crop.ok && hasPoints(crop.calvaria)) {
             result.calvariaMesh = crop.calvaria;
             if (crop.landmarkBoundUsed)
@@ -192,6 +194,32 @@ void mirrorTarget(vtkPolyData* work, const SpectrumTargetResult& spectrum, doubl
     result.headCvaiPct = cvai > 0.0 ? cvai : spectrum.headCvai;
 }
 
+/// The head without its far points (a stray scanner vertex would stretch every
+/// slice range of the target), with the bump point ids carried over; null
+/// with a warning when the head cannot be used at all.
+vtkSmartPointer<vtkPolyData> usableHead(
+    vtkPolyData* head, std::vector<std::vector<vtkIdType>>& bumpVertexSets, HelmetTargetResult& result)
+{
+    geom::NearMesh near = geom::withoutFarPoints(head);
+    if (!near.mesh) {
+        result.warnings.push_back(helmet::unusableGeometryWarning(head, "Kafa taraması"));
+        return nullptr;
+    }
+    if (near.farPointCount > 0) {
+        result.warnings.push_back(
+            "Kafadan çok uzak " + std::to_string(near.farPointCount) + " tarama noktası yok sayıldı");
+        for (std::vector<vtkIdType>& set : bumpVertexSets) {
+            std::vector<vtkIdType> kept;
+            for (const vtkIdType id : set) {
+                if (id >= 0 && static_cast<std::size_t>(id) < near.newIds.size() && near.newIds[id] >= 0)
+                    kept.push_back(near.newIds[static_cast<std::size_t>(id)]);
+            }
+            set = std::move(kept);
+        }
+    }
+    return near.mesh;
+}
+
 } // namespace
 
 double requestedTargetCi(double targetCiPct, double headCiPct, double fallback)
@@ -233,7 +261,20 @@ HelmetTargetResult computeHelmetTarget(vtkSmartPointer<vtkPolyData> head, bool c
     double shellOffsetMm, const CalvariaLandmarks& landmarks, double earLevelZ)
 {
     HelmetTargetResult result;
-    if (!hasPoints(head))
+    if (!hasPoints(head)) {
+        result.warnings.push_back("Kafa taraması boş — hedef üretilmedi");
+        return result;
+    }
+    for (const auto& [name, value] : {std::pair {"sym", sym}, {"ratio", ratio}, {"local", local},
+             {"targetCiPct", targetCiPct}, {"targetCvaiPct", targetCvaiPct}, {"headCiPct", headCiPct},
+             {"headCvaiPct", headCvaiPct}, {"shellOffsetMm", shellOffsetMm}}) {
+        if (!std::isfinite(value)) {
+            result.warnings.push_back(helmet::invalidParameterWarning(name));
+            return result;
+        }
+    }
+    head = usableHead(head, bumpVertexSets, result);
+    if (!head)
         return result;
     vtkPolyData* work = cropForTarget(head, landmarks, result);
     report(progress, 40);
@@ -285,10 +326,10 @@ HelmetTargetResult computeHelmetTarget(vtkSmartPointer<vtkPolyData> head, bool c
 HelmetTargetResult computeVolumeProfileResult(vtkSmartPointer<vtkPolyData> head, double sliceStepMm)
 {
     HelmetTargetResult result;
-    if (!hasPoints(head))
+    if (!hasPoints(head) || !geom::pointsUsable(head))
         return result;
     try {
-        VolumeProfileOptions options {std::clamp(sliceStepMm, 2.5, 6.0), 64, 0.1, 0.9, 1.5};
+        VolumeProfileOptions options {geom::clampFinite(sliceStepMm, 2.5, 6.0, 2.5), 64, 0.1, 0.9, 1.5};
         copyProfile(computeVolumeProfileFromMesh(head, options), result);
         result.ok = result.profileValid;
     } catch (...) {

@@ -76,7 +76,11 @@ double requestedTargetCi(double targetCiPct, double headCiPct, double fallback);
 /// the spectrum target and then to the mirror target on the calvaria.
 /// `bumpVertexSets` are head point ids relieved by the growth shell.
 /// `progress` (may be empty) receives 40 after the crop and 70 after the
-/// spectrum. Reads `head` only; touches no scene object. Never throws.
+/// spectrum. Scan points far from the head (geom::withoutFarPoints) are left
+/// out, with a warning, and the bump ids follow them. Not ok, with a warning,
+/// for an empty head, a non-finite point, a head out of scale or a parameter
+/// that is not finite (`earLevelZ` excepted: NaN means unknown).
+/// Reads `head` only; touches no scene object. Never throws.
 HelmetTargetResult computeHelmetTarget(vtkSmartPointer<vtkPolyData> head, bool coarseSampling,
     std::vector<std::vector<vtkIdType>> bumpVertexSets, const std::function<void(int)>& progress, double sym,
     double ratio, double local, double targetCiPct, double targetCvaiPct, double headCiPct, double headCvaiPct,

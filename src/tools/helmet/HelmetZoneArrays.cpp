@@ -1,5 +1,7 @@
 #include "tools/helmet/HelmetZoneArrays.h"
 
+#include "scene/GeometryInputChecks.h"
+
 #include "tools/helmet/CurvatureFields.h"
 #include "tools/helmet/HelmetPipelineMeshes.h"
 
@@ -94,6 +96,10 @@ bool computeZonesAndClearance(vtkPolyData* target, const HelmetZoneParams& param
 {
     if (!hasPoints(target)) {
         errorKey = "hel_zone_err_no_helmet";
+        return false;
+    }
+    if (!geom::pointsUsable(target) || !geom::pointsUsable(frame.headMesh)) {
+        errorKey = "hel_err_invalid_coordinates";
         return false;
     }
     {

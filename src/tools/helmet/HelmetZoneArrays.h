@@ -36,7 +36,8 @@ bool ensureCurvature(vtkPolyData* mesh, const MeshStateKey& targetKey, HelmetZon
 /// Zones, growth and smoothed clearance on `target` (the caller's own copy):
 /// copied from the cache when target, scan, frame and parameters all match,
 /// else computed and cached. On failure returns false with `errorKey` one of
-/// "hel_zone_err_no_helmet", "hel_err_curvature", "hel_err_zone_map",
+/// "hel_zone_err_no_helmet", "hel_err_invalid_coordinates" (a point of the
+/// target or the scan not finite or out of scale), "hel_err_curvature", "hel_err_zone_map",
 /// "hel_err_growth_field", "hel_err_clearance_field". Worker thread.
 bool computeZonesAndClearance(vtkPolyData* target, const HelmetZoneParams& params, const HelmetHeadFrame& frame,
     const MeshStateKey& targetKey, HelmetZoneArrayCache& cache, std::string& errorKey);

@@ -1,5 +1,6 @@
 #include "tools/helmet/HelmetZoneMap.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/geom/ScalarFieldSmoothing.h"
 #include "tools/helmet/HelmetMath.h"
 #include "tools/helmet/HelmetMeshUtil.h"
@@ -45,7 +46,10 @@ HelmetZoneParams clampHelmetZoneParams(const HelmetZoneParams& params)
 bool classifyHelmetZones(vtkPolyData* target, const HelmetHeadFrame& frame, const ZoneSectorParams& sectors,
     const HelmetZoneParams& /*params*/)
 {
-    if (!target || target->GetNumberOfPoints() == 0)
+    if (!target || target->GetNumberOfPoints() == 0 || !geom::allPointsFinite(target)
+        || !geom::finitePoint(frame.origin) || !geom::finitePoint(frame.lateralAxis) || !geom::finitePoint(frame.forwardAxis)
+        || !geom::finitePoint(frame.upAxis) || !std::isfinite(sectors.frontHalfAngleDeg)
+        || !std::isfinite(sectors.backHalfAngleDeg) || !std::isfinite(sectors.lowerBandFraction))
         return false;
     const vtkIdType n = target->GetNumberOfPoints();
     std::vector<double> height(static_cast<std::size_t>(n));
@@ -88,7 +92,8 @@ bool classifyHelmetZones(vtkPolyData* target, const HelmetHeadFrame& frame, cons
 
 bool computeHelmetGrowthField(vtkPolyData* target, vtkPolyData* scan)
 {
-    if (!target || target->GetNumberOfPoints() == 0 || !scan || scan->GetNumberOfPoints() == 0)
+    if (!target || target->GetNumberOfPoints() == 0 || !scan || scan->GetNumberOfPoints() == 0
+        || !geom::pointsUsable(target) || !geom::pointsUsable(scan))
         return false;
     const std::vector<double> d = helmet::validation::signedPointSurfaceDistances(target, scan);
     auto growth = vtkSmartPointer<vtkFloatArray>::New();
@@ -100,10 +105,11 @@ bool computeHelmetGrowthField(vtkPolyData* target, vtkPolyData* scan)
     return true;
 }
 
-bool writeHelmetZoneArrays(vtkPolyData* target, const HelmetZoneParams& params)
+bool writeHelmetZoneArrays(vtkPolyData* target, const HelmetZoneParams& requested)
 {
-    if (!target)
+    if (!target || !std::isfinite(requested.growthLowMm) || !std::isfinite(requested.growthHighMm))
         return false;
+    const HelmetZoneParams params = clampHelmetZoneParams(requested);
     const vtkIdType n = target->GetNumberOfPoints();
     auto* zones = vtkUnsignedCharArray::SafeDownCast(target->GetPointData()->GetArray("helmetZoneId"));
     auto* growth = vtkFloatArray::SafeDownCast(target->GetPointData()->GetArray("helmetGrowthMm"));
@@ -134,10 +140,11 @@ bool writeHelmetZoneArrays(vtkPolyData* target, const HelmetZoneParams& params)
     return true;
 }
 
-void smoothHelmetClearanceField(vtkPolyData* target, const HelmetZoneParams& params)
+void smoothHelmetClearanceField(vtkPolyData* target, const HelmetZoneParams& requested)
 {
-    if (!target)
+    if (!target || !geom::pointsUsable(target))
         return;
+    const HelmetZoneParams params = clampHelmetZoneParams(requested);
     auto* clearance = vtkFloatArray::SafeDownCast(target->GetPointData()->GetArray("helmetClearanceMm"));
     if (!clearance || clearance->GetNumberOfTuples() == 0)
         return;

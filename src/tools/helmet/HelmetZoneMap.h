@@ -59,7 +59,8 @@ inline constexpr unsigned char kHelmetOutsideZone = 255;
 HelmetZoneParams clampHelmetZoneParams(const HelmetZoneParams& params);
 
 /// Writes "helmetZoneId" (unsigned char) from the frame height and azimuth of
-/// each vertex. False, writing nothing, for a null or empty mesh.
+/// each vertex. False, writing nothing, for a null or empty mesh, a
+/// non-finite point, frame or sector value.
 bool classifyHelmetZones(vtkPolyData* target, const HelmetHeadFrame& frame, const ZoneSectorParams& sectors,
     const HelmetZoneParams& params);
 
@@ -68,10 +69,12 @@ bool classifyHelmetZones(vtkPolyData* target, const HelmetHeadFrame& frame, cons
 bool computeHelmetGrowthField(vtkPolyData* target, vtkPolyData* scan);
 
 /// Writes "helmetClearanceMm" (float) and "helmetZoneType" (unsigned char)
-/// from "helmetZoneId" and "helmetGrowthMm". False when either is missing or
-/// of another type, or has the wrong length.
+/// from "helmetZoneId" and "helmetGrowthMm", with the gaps of
+/// clampHelmetZoneParams. False when either array is missing or of another
+/// type, or has the wrong length, or a growth bound is not finite.
 bool writeHelmetZoneArrays(vtkPolyData* target, const HelmetZoneParams& params);
 
 /// Smooths "helmetClearanceMm" over the mesh (radius smoothSigmaMm) and bounds
-/// it to activeMinMm … passiveMaxMm. No-op without a non-empty float array.
+/// it to activeMinMm … passiveMaxMm (gaps clamped by clampHelmetZoneParams).
+/// No-op without a non-empty float array or on a mesh that is not usable.
 void smoothHelmetClearanceField(vtkPolyData* target, const HelmetZoneParams& params);

@@ -1,6 +1,8 @@
 #include "tools/helmet/LinerOffset.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/helmet/CurvatureFields.h"
+#include "tools/helmet/HelmetMeshUtil.h"
 #include "tools/helmet/SurfaceDistances.h"
 
 #include <vtkFloatArray.h>
@@ -53,6 +55,20 @@ LinerOffsetResult computeLinerOffset(const vtkPolyData* targetIn, const LinerOff
     vtkPolyData* target = readOnly(targetIn);
     if (!target || target->GetNumberOfPoints() == 0)
         return result;
+    for (const auto& [mesh, what] : {std::pair {targetIn, "Hedef kafa"}, {scanIn, "Tarama"}}) {
+        if (std::string refusal = helmet::unusableGeometryWarning(mesh, what); !refusal.empty()) {
+            result.warnings.push_back(std::move(refusal));
+            return result;
+        }
+    }
+    for (const auto& [name, value] :
+        {std::pair {"foamMm", options.foamMm}, {"concaveFactor", options.concaveFactor},
+            {"minClearanceMm", options.minClearanceMm}, {"contactFloorMm", options.contactFloorMm}}) {
+        if (!std::isfinite(value)) {
+            result.warnings.push_back(helmet::invalidParameterWarning(name));
+            return result;
+        }
+    }
     auto* clearance = vtkFloatArray::SafeDownCast(target->GetPointData()->GetArray("helmetClearanceMm"));
     if (!clearance) {
         result.warnings.emplace_back("helmetClearanceMm dizisi yok — ofset yapilamadi.");

@@ -31,7 +31,9 @@ struct LinerOffsetResult {
 /// "helmetClearanceMm" and "curvatureK2" float arrays. Safeguards in order:
 /// minimum clearance, concave clamp, minimum again, contact floor above the
 /// scan (optional, null skips it). Inputs are not modified; both surfaces keep
-/// the target's cells and point arrays.
+/// the target's cells and point arrays. Not ok, with a warning, for a target
+/// or scan with a non-finite point or out of scale (geom::pointsUsable) and
+/// for a non-finite option.
 LinerOffsetResult computeLinerOffset(const vtkPolyData* target, const LinerOffsetOptions& options,
     const vtkPolyData* scan);
 

@@ -1,8 +1,10 @@
 #include "tools/helmet/SolidHelmetBuilder.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "scene/MeshLoadService.h"
 #include "tools/geom/PolyDataCells.h"
 #include "tools/helmet/HelmetMath.h"
+#include "tools/helmet/HelmetMeshUtil.h"
 #include "tools/helmet/SolidChecks.h"
 #include "tools/helmet/TrimlineFlare.h"
 #include "tools/volume/VolumeBuilder.h"
@@ -277,11 +279,39 @@ double estimatedThreeWeekGrowthCc(double headVolumeCc, double headCircumferenceC
     return 3.0 * headVolumeCc * kThreeWeekCircumferenceGrowthCm / headCircumferenceCm;
 }
 
+namespace {
+
+/// A warning line for a liner or head that cannot be worked on or a parameter
+/// that is not a number or infinite; empty when everything is usable.
+std::string refusedInput(vtkPolyData* innerLiner, vtkPolyData* head, const SolidHelmetParams& p)
+{
+    if (std::string refusal = helmet::unusableGeometryWarning(innerLiner, "innerLinerMesh"); !refusal.empty())
+        return refusal;
+    if (std::string refusal = helmet::unusableGeometryWarning(head, "Kafa taraması"); !refusal.empty())
+        return refusal;
+    const std::pair<const char*, double> values[] = {{"wallMm", p.wallMm}, {"rimWallMm", p.rimWallMm},
+        {"thicknessTransitionMm", p.thicknessTransitionMm}, {"minWallTargetMm", p.minWallTargetMm},
+        {"flareAngleDeg", p.flareAngleDeg}, {"flareLipMm", p.flareLipMm}, {"flareBlendMm", p.flareBlendMm},
+        {"rimRounding", p.rimRounding}, {"threeWeekGrowthCc", p.threeWeekGrowthCc},
+        {"headCircumferenceCm", p.headCircumferenceCm}, {"referencePlaneOffsetMm", p.referencePlaneOffsetMm}};
+    for (const auto& [name, value] : values) {
+        if (!std::isfinite(value))
+            return helmet::invalidParameterWarning(name);
+    }
+    return {};
+}
+
+} // namespace
+
 SolidHelmetResult SolidHelmetBuilder::build(vtkPolyData* innerLiner, vtkPolyData* head, const SolidHelmetParams& params)
 {
     SolidHelmetResult result;
     if (!innerLiner || innerLiner->GetNumberOfPoints() == 0) {
         result.warnings.emplace_back("Boş innerLinerMesh");
+        return result;
+    }
+    if (std::string refusal = refusedInput(innerLiner, head, params); !refusal.empty()) {
+        result.warnings.push_back(std::move(refusal));
         return result;
     }
     vtkSmartPointer<vtkPolyData> liner = cleanedTriangles(innerLiner);
@@ -321,8 +351,9 @@ SolidHelmetResult SolidHelmetBuilder::build(vtkPolyData* innerLiner, vtkPolyData
     result.outerSurface = offset.outer;
     measureWall(offset.inner, offset.outer, field.get(), params, result);
 
-    auto solid = volume::pipeline::VolumeBuilder::closeRim(offset.inner, offset.outer, std::max(params.rimRows, 1),
-        params.rimMode == 1 ? 1 : 0, params.rimRounding < 0.0 ? 0.55 : params.rimRounding);
+    auto solid = volume::pipeline::VolumeBuilder::closeRim(offset.inner, offset.outer,
+        std::clamp(params.rimRows, 1, volume::pipeline::kMaxRimRows), params.rimMode == 1 ? 1 : 0,
+        params.rimRounding < 0.0 ? 0.55 : params.rimRounding);
     if (!solid || solid->GetNumberOfPoints() == 0) {
         result.warnings.emplace_back("Kapalı katı kabuk üretilemedi");
         return result;

@@ -21,7 +21,7 @@ struct SolidHelmetParams {
     double flareLipMm = 8.0;             ///< flare lip width
     double flareBlendMm = 3.0;           ///< flare blend width
     double rimRounding = -1.0;           ///< rounding of the rim strip; negative gives 0.55
-    int rimRows = 16;                    ///< rows of the rim strip; below 1 gives 1
+    int rimRows = 16;                    ///< rows of the rim strip, clamped to 1 … 64
     int rimMode = 0;                     ///< 1 closes the rim by tapering the faces together
     double threeWeekGrowthCc = -1.0;     ///< growth allowance of the volume gate; negative = not given
     double headCircumferenceCm = 0.0;    ///< estimates the allowance when it is not given; 0 = none
@@ -77,7 +77,9 @@ struct SolidHelmetResult {
 class SolidHelmetBuilder {
 public:
     /// Never throws for bad geometry: every problem is a warning and the
-    /// result's flags say what was built and what passed. The inputs are not
+    /// result's flags say what was built and what passed. A liner or head
+    /// with a non-finite point or out of scale (geom::pointsUsable) or a
+    /// non-finite parameter builds nothing and says why. The inputs are not
     /// changed; `head` (the patient scan) may be null, which only skips the
     /// volume gate. Stateless; runs on the calling thread.
     static SolidHelmetResult build(vtkPolyData* innerLiner, vtkPolyData* head, const SolidHelmetParams& params);

@@ -470,6 +470,11 @@ FlareResult applyTrimlineFlare(vtkPolyData* liner, const TrimlineLoop& loop, con
     }
     if (params.flareAngleDeg <= 0.0 || band <= 1e-9)
         return result;
+    // The profile table holds one entry per 0.01 mm of band: a band metres wide is no flare.
+    if (!(band <= kMaxFlareBandMm) || !std::isfinite(params.flareAngleDeg)) {
+        result.error = "Flare: bant genişliği ya da açı ölçek dışı";
+        return result;
+    }
     if (loop.points.size() != loop.ids.size()
         || std::any_of(loop.ids.begin(), loop.ids.end(), [&](vtkIdType id) { return id < 0 || id >= pointCount; })) {
         result.error = "Flare: trimline id'leri mesh ile uyumsuz";

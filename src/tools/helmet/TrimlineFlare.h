@@ -109,6 +109,9 @@ struct FlareProfile {
 /// trapezoid rule. Empty for band ≤ 1e-9.
 FlareProfile flareProfile(double bandMm, double rampMm, double angleDeg);
 
+/// Widest flare band applyTrimlineFlare bends, mm.
+inline constexpr double kMaxFlareBandMm = 1000.0;
+
 /// Bends the band of width lip + blend next to the trimline outward, as a
 /// strip bent along its arc length by an angle that ramps (smoothstep) from 0
 /// at the band's inner edge to the full angle over the blend width and stays
@@ -116,6 +119,8 @@ FlareProfile flareProfile(double bandMm, double rampMm, double angleDeg);
 /// normal and the surface direction towards the rim, both smoothed along the
 /// loop. The displacement profile is integrated once into a table at 0.01 mm
 /// steps. `loop` must be the trimline of `liner` (its ids index its points).
+/// A band wider than kMaxFlareBandMm or an angle that is not finite is an
+/// error (the mesh comes back unbent).
 FlareResult applyTrimlineFlare(vtkPolyData* liner, const TrimlineLoop& loop, const FlareParams& params);
 
 } // namespace helmet::shell

@@ -5,6 +5,7 @@
 #include "tools/remesh/ClosestTriangleGrid.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -84,14 +85,26 @@ ClosestTriangleGrid::ClosestTriangleGrid(std::vector<Vec3> points, std::vector<s
     cell_ = std::max({2.0 * meanEdge, extent / 1048576.0, kTiny});
 
     const std::size_t count = triangles_.size();
-    std::vector<std::uint32_t> spans(count + 1, 0);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, kGrain), [&](const auto& r) {
-        for (std::size_t t = r.begin(); t != r.end(); ++t) {
-            const auto [a, b] = binRange(t);
-            spans[t + 1] = static_cast<std::uint32_t>(
-                (b[0] - a[0] + 1) * (b[1] - a[1] + 1) * (b[2] - a[2] + 1));
-        }
-    });
+    std::vector<std::uint64_t> spans(count + 1, 0);
+    // A few long slivers (a stray vertex far from the surface) would cover
+    // millions of bins each: grow the bins until all entries fit the budget.
+    const std::uint64_t budget = 8 * static_cast<std::uint64_t>(count) + (std::uint64_t {1} << 22);
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        std::atomic<std::uint64_t> total {0};
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, kGrain), [&](const auto& r) {
+            std::uint64_t sum = 0;
+            for (std::size_t t = r.begin(); t != r.end(); ++t) {
+                const auto [a, b] = binRange(t);
+                spans[t + 1]
+                    = static_cast<std::uint64_t>((b[0] - a[0] + 1) * (b[1] - a[1] + 1) * (b[2] - a[2] + 1));
+                sum += spans[t + 1];
+            }
+            total += sum;
+        });
+        if (total.load() <= budget)
+            break;
+        cell_ *= 2.0;
+    }
     std::vector<std::size_t> start(count + 1, 0);
     for (std::size_t t = 0; t < count; ++t)
         start[t + 1] = start[t] + spans[t + 1];

@@ -4,6 +4,8 @@
 #include <tbb/parallel_sort.h>
 
 #include "tools/remesh/IsotropicRemesh.h"
+
+#include "scene/GeometryInputChecks.h"
 #include "tools/remesh/ClosestTriangleGrid.h"
 #include "tools/remesh/RemeshInput.h"
 #include "tools/remesh/RemeshMath.h"
@@ -846,7 +848,9 @@ vtkSmartPointer<vtkPolyData> isotropicRemesh(
 {
     if (!input)
         return vtkSmartPointer<vtkPolyData>::New();
-    if (input->GetNumberOfCells() == 0)
+    // Nothing to remesh, a non-finite point or a box out of scale, or a target
+    // that is not a number: the input comes back unchanged with zero counts.
+    if (input->GetNumberOfCells() == 0 || !geom::pointsUsable(input) || std::isnan(params.targetEdgeLength))
         return copyOf(input);
     try {
         auto working = remesh_detail::triangleInput(input);

@@ -43,9 +43,10 @@ struct IsotropicRemeshStats {
 /// unsigned char point array of the input, carried over by closest-point
 /// interpolation; nameless arrays come back named "RGB"/"RGBA"). No other
 /// point or cell data is carried over. On the early exits it is an empty
-/// polydata (null input) or a deep copy of the input (no cells, nothing
-/// remeshable, already uniform, or nothing left); callers judge success by the
-/// stats counts. Indices are 32-bit: at most 536,870,911 points.
+/// polydata (null input) or a deep copy of the input (no cells, a non-finite
+/// point or a box out of scale (geom::pointsUsable), a target that is not a
+/// number, nothing remeshable, already uniform, or nothing left); callers
+/// judge success by the stats counts. Indices are 32-bit: at most 536,870,911 points.
 ///
 /// The input is never modified. Re-entrant; runs its inner loops on oneTBB,
 /// callers run it on a worker thread. `stats` may be null.

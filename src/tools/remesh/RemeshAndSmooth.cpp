@@ -1,5 +1,6 @@
 #include "tools/remesh/RemeshAndSmooth.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/remesh/IsotropicRemesh.h"
 
 #include <vtkPolyData.h>
@@ -63,7 +64,7 @@ vtkSmartPointer<vtkPolyData> runPipeline(vtkPolyData* input)
 
 vtkSmartPointer<vtkPolyData> remeshAndSmoothSurface(vtkPolyData* input)
 {
-    if (!input || input->GetNumberOfPoints() < 100)
+    if (!input || input->GetNumberOfPoints() < 100 || !geom::pointsUsable(input))
         return nullptr;
     try {
         return runPipeline(input);

@@ -12,6 +12,7 @@ class vtkPolyData;
 ///
 /// Returns a new polydata with points, triangles, point normals and the colour
 /// array carried over by the remesh; null when the input is null or has fewer
-/// than 100 points, or when any stage leaves no cells. No message is produced.
+/// than 100 points, has a non-finite point or is out of scale
+/// (geom::pointsUsable), or when any stage leaves no cells. No message is produced.
 /// The input is not modified. Keeps no state; runs on the caller's worker thread.
 vtkSmartPointer<vtkPolyData> remeshAndSmoothSurface(vtkPolyData* input);

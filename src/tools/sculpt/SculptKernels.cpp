@@ -1,5 +1,6 @@
 #include "tools/sculpt/SculptKernels.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/sculpt/Brush.h"
 #include "tools/sculpt/SculptSpatialIndex.h"
 
@@ -241,7 +242,7 @@ void relax(SculptWork& w)
     }
     vtkPoints* points = w.mesh->GetPoints();
     std::vector<Vec3> moved(set.size());
-    for (int pass = 0; pass < w.brush->smoothingPasses; ++pass) {
+    for (int pass = 0; pass < std::min(w.brush->smoothingPasses, kMaxSculptSmoothingPasses); ++pass) {
         const double lambda = std::max(0.1, 0.4 - 0.06 * pass);
         for (std::size_t i = 0; i < set.size(); ++i) {
             const Vec3 p = point(w.mesh, set[i]);
@@ -324,6 +325,14 @@ vtkSmartPointer<vtkFloatArray> pointNormals(vtkPolyData* mesh, const std::vector
     return normals;
 }
 
+/// A brush the kernel can apply: both falloff functions set and every number finite.
+bool usableBrush(const Brush& b)
+{
+    return b.falloff && b.parametricFalloff && std::isfinite(b.size) && std::isfinite(b.strength)
+        && std::isfinite(b.transitionMultiplier) && std::isfinite(b.smoothingSpanFactor)
+        && std::isfinite(b.x1) && std::isfinite(b.x2) && std::isfinite(b.k);
+}
+
 vtkSmartPointer<vtkPolyData> sculpt(const vtkSmartPointer<vtkPolyData>& mesh, const Brush& brush, Direction direction)
 {
     auto result = vtkSmartPointer<vtkPolyData>::New();
@@ -331,7 +340,7 @@ vtkSmartPointer<vtkPolyData> sculpt(const vtkSmartPointer<vtkPolyData>& mesh, co
         return result;
     result->DeepCopy(mesh);
     const vtkIdType n = result->GetPoints() ? result->GetNumberOfPoints() : 0;
-    if (brush.regions.empty() || n <= 0)
+    if (brush.regions.empty() || n <= 0 || !usableBrush(brush) || !geom::pointsUsable(result))
         return result;
 
     SculptWork w;

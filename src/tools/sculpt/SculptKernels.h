@@ -5,6 +5,9 @@
 
 struct Brush;
 
+/// Most smoothing passes a sculpt kernel runs after Raise or Carve.
+inline constexpr int kMaxSculptSmoothingPasses = 25;
+
 /// Turns the painted region of `brush` into a deformation of a copy of `mesh`
 /// and returns the copy; the inputs are only read.
 ///
@@ -22,13 +25,15 @@ struct Brush;
 /// neighbours by strength / 10 (in place, ascending ids).
 ///
 /// The result is never null: an empty polydata for a null mesh; the unchanged
-/// copy when the brush has no region, the copy has no points, no valid
-/// painted id, or no float point normals can be computed. A point without
-/// neighbours keeps its position. Cells, point count and all point and cell
-/// arrays are copied unchanged; only coordinates move.
+/// copy when the brush has no region, an empty falloff function or a
+/// non-finite setting, the copy has no points, a non-finite point or is out
+/// of scale (geom::pointsUsable), no valid painted id, or no float point
+/// normals can be computed. A point without neighbours keeps its position.
+/// Cells, point count and all point and cell arrays are copied unchanged;
+/// only coordinates move. More than kMaxSculptSmoothingPasses passes run as
+/// that many (the panel offers 0 … 25).
 ///
-/// Throws std::bad_function_call when the falloff function is empty and a
-/// transition band exists; nothing else. Keeps no state: any thread, while
+/// Nothing throws. Keeps no state: any thread, while
 /// nobody modifies the inputs. Cost: whole-mesh copy, normals and edge count;
 /// the rest is limited to the painted area and its smoothing zone.
 vtkSmartPointer<vtkPolyData> standardSculptKernel(vtkSmartPointer<vtkPolyData> mesh, const Brush& brush);

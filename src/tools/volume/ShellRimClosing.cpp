@@ -1,6 +1,8 @@
 // VolumeBuilder::closeRim: joins the two faces of a wall into one shell, with
 // bulging rim strips (rim mode) or tapered edges and side walls (taper mode).
 #include "tools/volume/VolumeBuilder.h"
+
+#include "scene/GeometryInputChecks.h"
 #include "tools/volume/VolumeBuilderDetail.h"
 
 #include <vtkCellArray.h>
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 
 namespace volume::pipeline {
@@ -136,7 +139,8 @@ vtkSmartPointer<vtkPolyData> VolumeBuilder::closeRim(
 {
     // Mismatched or empty faces cannot be paired point by point.
     if (inner == nullptr || outer == nullptr || inner->GetNumberOfPoints() == 0
-        || inner->GetNumberOfPoints() != outer->GetNumberOfPoints())
+        || inner->GetNumberOfPoints() != outer->GetNumberOfPoints() || !geom::pointsUsable(inner)
+        || !geom::pointsUsable(outer))
         return vtkSmartPointer<vtkPolyData>::New();
 
     // The faces are only read: their positions are copied out, changed there
@@ -148,7 +152,7 @@ vtkSmartPointer<vtkPolyData> VolumeBuilder::closeRim(
     std::vector<Vec> outerPts = readPoints(outer);
     const std::size_t ref = edges.empty() ? 0 : static_cast<std::size_t>(edges.front().first);
     const double w0 = length(sub(outerPts[ref], innerPts[ref]));
-    const double bulge = std::max(rimBulge, 0.0);
+    const double bulge = geom::clampFinite(rimBulge, 0.0, std::numeric_limits<double>::max(), 0.0);
     const PointCells links = buildPointCells(inner);
 
     std::set<std::pair<vtkIdType, vtkIdType>> bridged;
@@ -162,7 +166,8 @@ vtkSmartPointer<vtkPolyData> VolumeBuilder::closeRim(
                 bridged.insert({a, b});
                 bridged.insert({b, a});
             }
-        strips = buildRimStrips(links, loops, w0, bulge, std::max(rimResolution, 1), innerPts, outerPts);
+        strips = buildRimStrips(
+            links, loops, w0, bulge, std::clamp(rimResolution, 1, kMaxRimRows), innerPts, outerPts);
     }
     return assemble(inner, outer, innerPts, outerPts, strips, edges, bridged);
 }

@@ -11,6 +11,9 @@ class vtkPolyData;
 
 namespace volume::pipeline {
 
+/// Most rows a rim strip gets (the volume tool's rim resolution goes up to 64).
+inline constexpr int kMaxRimRows = 64;
+
 /// What to thicken and how (mm).
 struct VolumeBuildInput {
     vtkPolyData* surface = nullptr; ///< not owned; only read
@@ -70,15 +73,17 @@ public:
 
     /// Joins `inner` and `outer` (point i of one belongs to point i of the
     /// other) into one closed shell. Rim mode (`taperEdges` 0): every closed
-    /// boundary loop is bridged by a strip of `rimResolution` rows (< 1 acts
-    /// as 1) that bulges by up to rimBulge/4 of the wall out of the opening.
+    /// boundary loop is bridged by a strip of `rimResolution` rows (clamped to
+    /// 1 … kMaxRimRows) that bulges by up to rimBulge/4 of the wall out of the
+    /// opening (a negative or non-finite bulge counts as 0).
     /// Taper mode: the faces are pulled together (to at most 45 % of the wall
     /// each) near the main rim and the holes of every piece, over a width
     /// capped at rimBulge x the wall, and every boundary edge gets a flat side
     /// wall. Then points are merged, the shell is oriented consistently and
     /// smoothed (windowed sinc, 10 iterations). Returns a new polydata with
     /// triangles and point normals, never null; empty when an input is null,
-    /// has no points or the point counts differ. Inputs are not modified.
+    /// has no points, the point counts differ or a face is not usable
+    /// (geom::pointsUsable: a non-finite point, out of scale). Inputs are not modified.
     static vtkSmartPointer<vtkPolyData> closeRim(
         vtkPolyData* inner, vtkPolyData* outer, int rimResolution, int taperEdges, double rimBulge);
 

@@ -16,7 +16,9 @@
 #include <vtkPolyData.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -210,14 +212,52 @@ TEST(SculptKernelTest, UnusableInputReturnsAnUnchangedCopyOrEmptyMesh)
         EXPECT_EQ(unchanged->GetPoint(i)[2], 0.0);
 }
 
-TEST(SculptKernelTest, AnEmptyFalloffFunctionFailsOnlyWithATransitionBand)
+// A brush or mesh the kernels cannot use gives the unchanged copy: an empty
+// falloff function, a setting or a point that is not a number, a mesh out of
+// scale. Nothing throws and the input stays as it was.
+TEST(SculptKernelTest, AnUnusableBrushOrMeshGivesTheUnchangedCopy)
 {
     auto grid = testsupport::MeshFactory::flatGrid(kGrid, kGrid, 1.0);
-    Brush brush = squareBrush(5, 15, 2.0);
-    brush.parametricFalloff = nullptr;
-    EXPECT_THROW(standardSculptKernel(grid, brush), std::bad_function_call);
-    brush.transitionMultiplier = 1.0f; // no band
-    EXPECT_NO_THROW(standardSculptKernel(grid, brush));
+    const double nan = std::nan("");
+    struct Case {
+        const char* name;
+        std::function<void(Brush&)> brush;
+        std::function<void(vtkPolyData*)> mesh;
+    };
+    const Case cases[] = {
+        {"empty parametric falloff", [](Brush& b) { b.parametricFalloff = nullptr; }, {}},
+        {"empty falloff", [](Brush& b) { b.falloff = nullptr; }, {}},
+        {"strength NaN", [nan](Brush& b) { b.strength = nan; }, {}},
+        {"size infinite", [](Brush& b) { b.size = std::numeric_limits<float>::infinity(); }, {}},
+        {"exponent NaN", [nan](Brush& b) { b.k = nan; }, {}},
+        {"NaN point", {}, [nan](vtkPolyData* m) { m->GetPoints()->SetPoint(3, nan, 0.0, 0.0); }},
+        {"huge coordinates", {}, [](vtkPolyData* m) { m->GetPoints()->SetPoint(3, 1e9, 0.0, 0.0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto mesh = vtkSmartPointer<vtkPolyData>::New();
+        mesh->DeepCopy(grid);
+        if (c.mesh)
+            c.mesh(mesh);
+        Brush brush = squareBrush(5, 15, 2.0);
+        if (c.brush)
+            c.brush(brush);
+        for (const Kernel& kernel : {Kernel(standardSculptKernel), Kernel(insoleSculptKernel)}) {
+            const double before = mesh->GetPoint(gridId(10, 10))[2];
+            vtkSmartPointer<vtkPolyData> out;
+            ASSERT_NO_THROW(out = kernel(mesh, brush));
+            ASSERT_EQ(out->GetNumberOfPoints(), mesh->GetNumberOfPoints());
+            EXPECT_EQ(out->GetPoint(gridId(10, 10))[2], 0.0) << "nothing moved";
+            EXPECT_EQ(mesh->GetPoint(gridId(10, 10))[2], before);
+        }
+    }
+    // Passes beyond the panel's 25 run as 25.
+    Brush many = squareBrush(5, 15, 2.0);
+    many.smoothingPasses = std::numeric_limits<std::int32_t>::max();
+    Brush most = many;
+    most.smoothingPasses = 25;
+    EXPECT_EQ(standardSculptKernel(grid, many)->GetPoint(gridId(10, 10))[2],
+        standardSculptKernel(grid, most)->GetPoint(gridId(10, 10))[2]);
 }
 
 TEST(SculptKernelTest, SmoothingRelaxesThePatchAndItsZone)

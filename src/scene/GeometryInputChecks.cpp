@@ -1,0 +1,225 @@
+#include "scene/GeometryInputChecks.h"
+
+#include <vtkCellArray.h>
+#include <vtkCellArrayIterator.h>
+#include <vtkCellData.h>
+#include <vtkDoubleArray.h>
+#include <vtkFloatArray.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace geom {
+
+namespace {
+
+template <typename T> bool valuesFinite(const T* values, vtkIdType count)
+{
+    for (vtkIdType i = 0; i < count; ++i) {
+        if (!std::isfinite(values[i]))
+            return false;
+    }
+    return true;
+}
+
+/// Median of each coordinate and the 90th percentile of the distance to it,
+/// estimated on at most 200,000 evenly strided points.
+struct BulkEstimate {
+    double centre[3] {0.0, 0.0, 0.0};
+    double q90 = 0.0;
+};
+
+BulkEstimate estimateBulk(vtkPoints* points)
+{
+    BulkEstimate e;
+    const vtkIdType n = points->GetNumberOfPoints();
+    const vtkIdType stride = std::max<vtkIdType>(1, n / 200000);
+    std::vector<double> c[3];
+    for (vtkIdType i = 0; i < n; i += stride) {
+        double p[3];
+        points->GetPoint(i, p);
+        for (int k = 0; k < 3; ++k)
+            c[k].push_back(p[k]);
+    }
+    const std::size_t m = c[0].size();
+    for (int k = 0; k < 3; ++k) {
+        std::nth_element(c[k].begin(), c[k].begin() + static_cast<std::ptrdiff_t>(m / 2), c[k].end());
+        e.centre[k] = c[k][m / 2];
+    }
+    std::vector<double> d;
+    d.reserve(m);
+    for (vtkIdType i = 0; i < n; i += stride) {
+        double p[3];
+        points->GetPoint(i, p);
+        d.push_back(std::hypot(p[0] - e.centre[0], p[1] - e.centre[1], p[2] - e.centre[2]));
+    }
+    const std::size_t k90 = std::min(m - 1, static_cast<std::size_t>(0.9 * static_cast<double>(m)));
+    std::nth_element(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(k90), d.end());
+    e.q90 = d[k90];
+    return e;
+}
+
+/// Copies the cells none of whose points is far, renumbering points (each
+/// created on first use) and carrying point and cell data across.
+struct NearCellCopy {
+    vtkPolyData* input = nullptr;
+    vtkPolyData* output = nullptr;
+    vtkPoints* outPoints = nullptr;
+    const std::vector<char>* far = nullptr;
+    std::vector<vtkIdType> newId;
+    vtkIdType inCell = 0; ///< cell ids run over verts, lines, polys, strips
+    vtkIdType outCell = 0;
+
+    void copy(vtkCellArray* source, vtkCellArray* target)
+    {
+        if (!source)
+            return;
+        std::vector<vtkIdType> ids;
+        auto it = vtk::TakeSmartPointer(source->NewIterator());
+        for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell(), ++inCell) {
+            vtkIdType count = 0;
+            const vtkIdType* cell = nullptr;
+            it->GetCurrentCell(count, cell);
+            if (std::any_of(cell, cell + count,
+                    [&](vtkIdType id) { return (*far)[static_cast<std::size_t>(id)] != 0; }))
+                continue;
+            ids.assign(cell, cell + count);
+            for (vtkIdType& id : ids) {
+                vtkIdType& mapped = newId[static_cast<std::size_t>(id)];
+                if (mapped < 0) {
+                    mapped = outPoints->InsertNextPoint(input->GetPoint(id));
+                    output->GetPointData()->CopyData(input->GetPointData(), id, mapped);
+                }
+                id = mapped;
+            }
+            target->InsertNextCell(count, ids.data());
+            output->GetCellData()->CopyData(input->GetCellData(), inCell, outCell++);
+        }
+    }
+};
+
+} // namespace
+
+bool allPointsFinite(vtkPoints* points)
+{
+    if (!points || points->GetNumberOfPoints() == 0)
+        return true;
+    vtkDataArray* data = points->GetData();
+    const vtkIdType count = data->GetNumberOfValues();
+    if (auto* f = vtkFloatArray::SafeDownCast(data))
+        return valuesFinite(f->GetPointer(0), count);
+    if (auto* d = vtkDoubleArray::SafeDownCast(data))
+        return valuesFinite(d->GetPointer(0), count);
+    double p[3];
+    for (vtkIdType i = 0; i < data->GetNumberOfTuples(); ++i) {
+        data->GetTuple(i, p);
+        if (!valuesFinite(p, 3))
+            return false;
+    }
+    return true;
+}
+
+bool allPointsFinite(const vtkPolyData* mesh)
+{
+    return !mesh || allPointsFinite(const_cast<vtkPolyData*>(mesh)->GetPoints());
+}
+
+bool finitePoint(const std::array<double, 3>& p)
+{
+    return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+}
+
+bool finiteInRange(double value, double lo, double hi)
+{
+    return std::isfinite(value) && value >= lo && value <= hi;
+}
+
+double clampFinite(double value, double lo, double hi, double fallback)
+{
+    return std::isfinite(value) ? std::clamp(value, lo, hi) : fallback;
+}
+
+bool pointsUsable(const vtkPolyData* mesh)
+{
+    if (!allPointsFinite(mesh))
+        return false;
+    vtkPoints* points = mesh ? const_cast<vtkPolyData*>(mesh)->GetPoints() : nullptr;
+    if (!points || points->GetNumberOfPoints() == 0)
+        return true;
+    double b[6];
+    points->GetBounds(b);
+    for (int k = 0; k < 3; ++k) {
+        if (std::abs(b[2 * k]) > kMaxCoordinateMm || std::abs(b[2 * k + 1]) > kMaxCoordinateMm
+            || b[2 * k + 1] - b[2 * k] > kMaxExtentMm)
+            return false;
+    }
+    return true;
+}
+
+NearMesh withoutFarPoints(vtkPolyData* mesh)
+{
+    NearMesh result {mesh, 0};
+    if (!mesh || !allPointsFinite(mesh)) {
+        result.mesh = nullptr;
+        return result;
+    }
+    vtkPoints* points = mesh->GetPoints();
+    if (!points || points->GetNumberOfPoints() < 4) {
+        if (!pointsUsable(mesh))
+            result.mesh = nullptr;
+        return result;
+    }
+    const BulkEstimate bulk = estimateBulk(points);
+    if (!(bulk.q90 > 0.0)) {
+        if (!pointsUsable(mesh))
+            result.mesh = nullptr;
+        return result;
+    }
+    const double limit = kFarPointFactor * bulk.q90;
+    const vtkIdType n = points->GetNumberOfPoints();
+    std::vector<char> far(static_cast<std::size_t>(n), 0);
+    for (vtkIdType i = 0; i < n; ++i) {
+        double p[3];
+        points->GetPoint(i, p);
+        if (std::hypot(p[0] - bulk.centre[0], p[1] - bulk.centre[1], p[2] - bulk.centre[2]) > limit) {
+            far[static_cast<std::size_t>(i)] = 1;
+            ++result.farPointCount;
+        }
+    }
+    if (result.farPointCount == 0) {
+        if (!pointsUsable(mesh))
+            result.mesh = nullptr;
+        return result;
+    }
+
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    auto outPoints = vtkSmartPointer<vtkPoints>::New();
+    outPoints->SetDataType(points->GetDataType());
+    out->GetPointData()->CopyAllocate(mesh->GetPointData());
+    out->GetCellData()->CopyAllocate(mesh->GetCellData());
+    NearCellCopy copier {mesh, out, outPoints, &far, std::vector<vtkIdType>(static_cast<std::size_t>(n), -1)};
+    vtkCellArray* inputs[4] = {mesh->GetVerts(), mesh->GetLines(), mesh->GetPolys(), mesh->GetStrips()};
+    vtkSmartPointer<vtkCellArray> outputs[4];
+    for (int k = 0; k < 4; ++k) {
+        outputs[k] = vtkSmartPointer<vtkCellArray>::New();
+        copier.copy(inputs[k], outputs[k]);
+    }
+    out->SetPoints(outPoints);
+    if (outputs[0]->GetNumberOfCells() > 0)
+        out->SetVerts(outputs[0]);
+    if (outputs[1]->GetNumberOfCells() > 0)
+        out->SetLines(outputs[1]);
+    if (outputs[2]->GetNumberOfCells() > 0)
+        out->SetPolys(outputs[2]);
+    if (outputs[3]->GetNumberOfCells() > 0)
+        out->SetStrips(outputs[3]);
+    result.mesh = pointsUsable(out) ? out : nullptr;
+    result.newIds = std::move(copier.newId);
+    return result;
+}
+
+} // namespace geom
