@@ -1,12 +1,13 @@
 #include "tools/headanalysis/SliceContour.h"
 
+#include "scene/SegmentChains.h"
+
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
 #include <vtkCutter.h>
 #include <vtkNew.h>
 #include <vtkPlane.h>
 #include <vtkPoints.h>
-#include <vtkStripper.h>
 
 #include <algorithm>
 #include <cmath>
@@ -451,10 +452,8 @@ std::vector<SliceContour> extractSliceContours(vtkPolyData* mesh, const std::vec
     cutter->Update();
     if (cutter->GetOutput()->GetNumberOfPoints() == 0)
         return result;
-    vtkNew<vtkStripper> stripper;
-    stripper->SetInputConnection(cutter->GetOutputPort());
-    stripper->Update();
-    vtkPolyData* strips = stripper->GetOutput();
+    const vtkSmartPointer<vtkPolyData> joined = mesh::joinLineSegments(cutter->GetOutput());
+    vtkPolyData* strips = joined;
     vtkCellArray* lines = strips->GetLines();
     if (!lines || lines->GetNumberOfCells() == 0 || !strips->GetPoints())
         return result;

@@ -3,7 +3,10 @@
 
 #include "tools/headanalysis/SliceContour.h"
 
+#include "tools/headanalysis/HorizontalContour.h"
+
 #include "support/MeshFactory.h"
+#include "support/MeshMeasures.h"
 
 #include <gtest/gtest.h>
 
@@ -293,6 +296,77 @@ TEST(SliceContourTest, ChordThroughPointReachesTheFarthestCrossings)
     const auto [m1, m2] = chordThroughPoint(circle, away, 0.0);
     EXPECT_EQ(m1, (ChordEnd {500.0, 500.0, 0.0}));
     EXPECT_EQ(m2, (ChordEnd {500.0, 500.0, 0.0}));
+}
+
+/// An infant's head: an ellipsoid of half axes 65 (left-right), 75
+/// (front-back) and 70 mm (up-down) centred on the origin.
+vtkSmartPointer<vtkPolyData> infantHead(int triangles, double noiseMm)
+{
+    MeshFactory::EllipsoidParams p;
+    p.radiusX = 65.0;
+    p.radiusY = 75.0;
+    p.radiusZ = 70.0;
+    p.targetTriangles = triangles;
+    p.noiseMm = noiseMm;
+    return MeshFactory::ellipsoidHead(p);
+}
+
+TEST(SliceContourTest, DenseSlicesAreNeverCutShort)
+{
+    // 6,000 points around (12,000 cut segments): every way of slicing gives
+    // the whole ellipse, never a piece closed by a chord.
+    const double a = 75.0;
+    const double b = 65.0;
+    const auto tube = MeshFactory::ellipticTube(a, b, 20.0, 6000, 2);
+    const double perimeter = testsupport::ellipsePerimeter(a, b);
+    const double area = std::numbers::pi * a * b;
+    struct Case {
+        const char* name;
+        double perimeterMm;
+        double areaMm2;
+    };
+    const SliceContour one = extractSliceContour(tube, 5.0);
+    const std::vector<SliceContour> many = extractSliceContours(tube, {5.0, 15.0});
+    ASSERT_EQ(many.size(), 2u);
+    const ContourChain chain = horizontalContourChain(tube, 5.0);
+    const std::vector<Case> cases = {
+        {"one plane", one.perimeterMm, one.areaMm2},
+        {"levels in one pass", many[0].perimeterMm, many[0].areaMm2},
+        {"second level", many[1].perimeterMm, many[1].areaMm2},
+        {"horizontal chain", closedChainLength(chain), area},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(c.perimeterMm, perimeter, 0.001 * perimeter);
+        EXPECT_NEAR(c.areaMm2, area, 0.001 * area);
+    }
+    EXPECT_GT(one.points.size(), 5000u);
+    EXPECT_GT(chain.size(), 5000u);
+}
+
+TEST(SliceContourTest, InfantHeadTenMillimetresAboveTheCentre)
+{
+    // Half axes 65 x 75 x 70 mm, about 1,100 points per slice: the cut at
+    // z = 10 is the ellipse of half axes 65 k and 75 k, k = sqrt(1 - (10/70)^2)
+    // (perimeter 435.9 mm, area 15,003 mm²).
+    const auto head = infantHead(300000, 0.0);
+    const double k = std::sqrt(1.0 - (10.0 / 70.0) * (10.0 / 70.0));
+    const double perimeter = testsupport::ellipsePerimeter(65.0 * k, 75.0 * k);
+    const double area = std::numbers::pi * 65.0 * 75.0 * k * k;
+
+    const std::vector<SliceContour> levels = extractSliceContours(head, {10.0, 30.0});
+    ASSERT_TRUE(levels[0].valid);
+    EXPECT_GT(levels[0].points.size(), 1000u);
+    EXPECT_NEAR(levels[0].perimeterMm, perimeter, 0.001 * perimeter);
+    EXPECT_NEAR(levels[0].areaMm2, area, 0.001 * area);
+    const SliceContour one = extractSliceContour(head, 10.0);
+    EXPECT_NEAR(one.perimeterMm, perimeter, 0.001 * perimeter);
+    EXPECT_NEAR(one.areaMm2, area, 0.001 * area);
+
+    // The widest of 21 levels is the one through the centre.
+    const SliceContour widest = maxPerimeterContourAcrossLevels(head, 21);
+    EXPECT_NEAR(widest.z, 0.0, 1e-9);
+    EXPECT_NEAR(widest.perimeterMm, testsupport::ellipsePerimeter(65.0, 75.0), 0.001 * 440.0);
 }
 
 } // namespace
