@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <string>
 
 namespace {
@@ -93,19 +94,28 @@ TEST(SliceContourTest, TrianglesAgainstThePlane)
         {"vertex on plane, rest above", {{{{0, 0, 5e-10}, {1, 0, 1}, {0, 1, 2}}}}, {}},
         {"vertex on plane, rest on both sides", {{{{0, 0, 0}, {1, 0, 1}, {1, 1, -1}}}}, {2}},
         {"lying in the plane", {{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}}, {}},
-        {"edge in the plane", {{{{0, 0, 0}, {1, 0, 0}, {0, 1, 1}}}}, {2}},
-        // Both neighbours give the shared edge; the walk never turns back onto
-        // the twin, so each copy is a polyline of its own.
-        {"edge shared by two triangles", {{{{0, 0, 0}, {1, 0, 0}, {0, 1, 1}}}, {{{1, 0, 0}, {0, 0, 0}, {0, -1, -1}}}},
-            {2, 2}},
+        // A vertex on the plane counts as above it: a lone triangle resting
+        // on the plane with an edge meets it in nothing of length.
+        {"edge in the plane", {{{{0, 0, 0}, {1, 0, 0}, {0, 1, 1}}}}, {}},
+        // The vertex on the plane sits between the corners above and below:
+        // its two edges must not stand for the crossing of the third.
+        {"vertex on plane between the other corners", {{{{1, 0, 1}, {0, 0, 0}, {1, 1, -1}}}}, {2}},
+        // The surface passes through the plane along an edge: one segment.
+        {"edge shared by two triangles",
+            {{{{0, 0, 0}, {1, 0, 0}, {0, 1, 1}}}, {{{1, 0, 0}, {0, 0, 0}, {0, -1, -1}}}}, {2}},
+        // The surface touches the plane along an edge, from above or below.
+        {"edge touched from above",
+            {{{{0, 0, 0}, {1, 0, 0}, {0, 1, 1}}}, {{{1, 0, 0}, {0, 0, 0}, {0, -1, 1}}}}, {}},
+        {"edge touched from below",
+            {{{{0, 0, 0}, {1, 0, 0}, {0, 1, -1}}}, {{{1, 0, 0}, {0, 0, 0}, {0, -1, -1}}}}, {}},
         // Segment ends 0.002 mm apart on one 0.01 mm grid key weld ...
-        {"ends on one weld key", {{{{0, 0, -1}, {0, 0, 1}, {1.0041, 0, 0}}}, {{{1.0049, 0, 0}, {2, 0, -1}, {2, 0, 1}}}},
-            {3}},
+        {"ends on one weld key",
+            {{{{0, 0, -1}, {0, 0, 1}, {1.0041, 0, 0}}}, {{{1.0049, 0, 0}, {2, 0, -1}, {2, 0, 1}}}}, {3}},
         // ... but 0.002 mm apart across a key boundary they do not.
         {"ends across a weld key boundary",
             {{{{0, 0, -1}, {0, 0, 1}, {1.004, 0, 0}}}, {{{1.006, 0, 0}, {2, 0, -1}, {2, 0, 1}}}}, {2, 2}},
         // Three segments meet at the origin: the walk takes the first one in
-        // insertion order, the third starts a polyline of its own.
+        // input order, the third starts a polyline of its own.
         {"non-manifold contact",
             {{{{0, 0, 0}, {1, 0, -1}, {1, 0, 1}}}, {{{0, 0, 0}, {-1, 0, -1}, {-1, 0, 1}}},
                 {{{0, 0, 0}, {0, 1, -1}, {0, 1, 1}}}},
@@ -367,6 +377,44 @@ TEST(SliceContourTest, InfantHeadTenMillimetresAboveTheCentre)
     const SliceContour widest = maxPerimeterContourAcrossLevels(head, 21);
     EXPECT_NEAR(widest.z, 0.0, 1e-9);
     EXPECT_NEAR(widest.perimeterMm, testsupport::ellipsePerimeter(65.0, 75.0), 0.001 * 440.0);
+}
+
+TEST(SliceContourTest, NoisyScanCutThroughVerticesAndAlongEdgesIsOneLoop)
+{
+    // A dense noisy head whose heights come in steps of 0.25 mm, as some
+    // scanners store them: the plane z = 10 runs through more than a hundred
+    // vertices, along edges between them, and touches the surface here and
+    // there. The cut must be the one loop the plane just below gives.
+    const auto head = infantHead(200000, 0.3);
+    vtkPoints* points = head->GetPoints();
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> lift(-0.4, 0.4); // rings lie about 1 mm apart
+    int onPlane = 0;
+    for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i) {
+        double q[3];
+        points->GetPoint(i, q);
+        q[2] = std::round((q[2] + lift(rng)) * 4.0) / 4.0;
+        onPlane += q[2] == 10.0;
+        points->SetPoint(i, q);
+    }
+    ASSERT_GT(onPlane, 100);
+
+    const SliceContour through = extractSliceContour(head, 10.0);
+    const SliceContour below = extractSliceContour(head, 10.0 - 1e-6); // meets no vertex
+    ASSERT_TRUE(through.valid);
+    ASSERT_TRUE(below.valid);
+    EXPECT_NEAR(through.areaMm2, below.areaMm2, 0.01); // 1e-6 mm lower: a band of ~5e-4 mm²
+    EXPECT_NEAR(through.perimeterMm, below.perimeterMm, 0.01);
+    const double k = std::sqrt(1.0 - (10.0 / 70.0) * (10.0 / 70.0));
+    EXPECT_NEAR(through.areaMm2, std::numbers::pi * 65.0 * 75.0 * k * k, 0.01 * 15003.0); // noise 0.3 mm
+
+    const double origin[3] = {0.0, 0.0, 10.0};
+    const double normal[3] = {0.0, 0.0, 1.0};
+    const auto cut = slicePolyDataByPlane(head, origin, normal);
+    vtkIdType longest = 0;
+    for (vtkIdType c = 0; c < cut->GetNumberOfLines(); ++c)
+        longest = std::max(longest, cut->GetLines()->GetCellSize(c));
+    EXPECT_EQ(static_cast<std::size_t>(longest), through.points.size() + 1); // closed on its first point
 }
 
 } // namespace
