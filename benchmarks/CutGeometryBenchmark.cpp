@@ -1,4 +1,5 @@
 #include "support/MeshFactory.h"
+#include "tools/cut/OpenBandPreviewSession.h"
 #include "tools/cut/SectionLoop.h"
 #include "tools/cut/SplineLoopCutService.h"
 #include "tools/region/RegionPush.h"
@@ -83,6 +84,28 @@ BENCHMARK(BM_SplineLoopCut)
     ->Args({1000000, 0})
     ->Args({1000000, 4})
     ->Unit(benchmark::kMillisecond);
+
+// The band preview of a new width, as the band width control asks for it on
+// the main thread: the band and its cell index are built once beforehand.
+void BM_OpenBandPreviewAtWidth(benchmark::State& state)
+{
+    const auto mesh = limbScan(static_cast<int>(state.range(0)));
+    OpenBandPreviewSession session;
+    if (!session.build(mesh, bandLine(), 4.0).valid) {
+        state.SkipWithError("band not built");
+        return;
+    }
+    double width = 3.0;
+    for (auto _ : state) {
+        width = width == 3.0 ? 5.0 : 3.0;
+        auto preview = session.previewAtWidth(width);
+        if (!preview.valid)
+            state.SkipWithError("preview invalid");
+        benchmark::DoNotOptimize(preview.polyData.Get());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_OpenBandPreviewAtWidth)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_SectionLoopAtPlane(benchmark::State& state)
 {

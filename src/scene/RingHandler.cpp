@@ -7,6 +7,7 @@
 #include "scene/RingEvents.h"
 #include "scene/RingLabelText.h"
 #include "scene/SceneEvents.h"
+#include "scene/SegmentChains.h"
 
 #include <QObject>
 
@@ -17,7 +18,6 @@
 #include <vtkPlane.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
-#include <vtkStripper.h>
 
 #include <algorithm>
 #include <cmath>
@@ -41,10 +41,8 @@ std::vector<std::vector<Ring::Point>> cutLoops(vtkPolyData* surface, const std::
     if (cutter->GetOutput()->GetNumberOfPoints() <= 2)
         return loops;
 
-    auto stripper = vtkSmartPointer<vtkStripper>::New();
-    stripper->SetInputConnection(cutter->GetOutputPort());
     auto clean = vtkSmartPointer<vtkCleanPolyData>::New();
-    clean->SetInputConnection(stripper->GetOutputPort());
+    clean->SetInputData(mesh::joinLineSegments(cutter->GetOutput()));
     clean->ToleranceIsAbsoluteOn();
     clean->SetAbsoluteTolerance(kMergeToleranceMm);
     clean->Update();

@@ -7,6 +7,7 @@
 #include "scene/RingLabelText.h"
 #include "scene/SceneEvents.h"
 #include "support/MeshFactory.h"
+#include "support/MeshMeasures.h"
 
 #include <gtest/gtest.h>
 
@@ -213,6 +214,16 @@ TEST_F(RingHandlerTest, CreateRingCutsTheLargestLoopOrFallsBackToACircle)
 
     handler.createRing(5, {0.0, 0.0, 100.0}, nullptr, 2.0);
     EXPECT_EQ(handler.rings.count(5), 0u);
+}
+
+TEST_F(RingHandlerTest, DenseLimbSectionIsMeasuredWhole)
+{
+    // 6,000 points around: the ring is the whole section, not its largest piece.
+    Mesh limb(testsupport::MeshFactory::ellipticTube(60.0, 45.0, 20.0, 6000, 2));
+    handler.createRing(4, {0.0, 0.0, 5.0}, &limb, 2.0);
+    ASSERT_TRUE(handler.rings[4]);
+    const double closedForm = testsupport::ellipsePerimeter(60.0, 45.0);
+    EXPECT_NEAR(handler.rings[4]->initialPerimeter, closedForm, 0.001 * closedForm);
 }
 
 TEST_F(RingHandlerTest, RenumberOrdersTopDownAndKeepsTheSelection)

@@ -124,6 +124,19 @@ vtkSmartPointer<vtkPolyData> MeshFactory::openCylinder(double radius, double len
     return assemble(xyz, conn, 3);
 }
 
+vtkSmartPointer<vtkPolyData> MeshFactory::ellipticTube(
+    double radiusX, double radiusY, double length, int segments, int rings)
+{
+    auto tube = openCylinder(1.0, length, segments, rings);
+    vtkPoints* points = tube->GetPoints();
+    for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i) {
+        double p[3];
+        points->GetPoint(i, p);
+        points->SetPoint(i, p[0] * radiusX, p[1] * radiusY, p[2]);
+    }
+    return tube;
+}
+
 vtkSmartPointer<vtkPolyData> MeshFactory::cube(double edge, int subdivisions)
 {
     const int n = std::max(1, subdivisions);

@@ -30,6 +30,11 @@ public:
     static vtkSmartPointer<vtkPolyData> openCylinder(double radius = 50.0, double length = 300.0,
                                                      int segments = 64, int rings = 60);
 
+    /// Open tube along +z like `openCylinder`, with an elliptic section of half
+    /// axes `radiusX` and `radiusY`: many `segments` make a dense slice.
+    static vtkSmartPointer<vtkPolyData> ellipticTube(
+        double radiusX, double radiusY, double length, int segments, int rings);
+
     /// Closed axis-aligned cube centred at the origin, each face split into
     /// subdivisions x subdivisions quads of two triangles.
     static vtkSmartPointer<vtkPolyData> cube(double edge = 100.0, int subdivisions = 1);

@@ -5,6 +5,7 @@
 #include <vtkPolyData.h>
 #include <vtkTriangle.h>
 
+#include <cmath>
 #include <functional>
 
 namespace testsupport {
@@ -49,6 +50,14 @@ inline double signedVolume(vtkPolyData* mesh)
             / 6.0;
     });
     return volume;
+}
+
+/// Perimeter of the ellipse of half axes a and b (Ramanujan's second formula:
+/// relative error below 1e-9 for axes within a factor of 2).
+inline double ellipsePerimeter(double a, double b)
+{
+    const double h = (a - b) * (a - b) / ((a + b) * (a + b));
+    return 3.14159265358979323846 * (a + b) * (1.0 + 3.0 * h / (10.0 + std::sqrt(4.0 - 3.0 * h)));
 }
 
 } // namespace testsupport

@@ -347,6 +347,13 @@ void AlignmentPersistenceService::applyHistoryDirect(const QJsonArray& operation
 {
     if (!m_commandManager || !m_meshModule || !m_viewport || !finalMatrix || !m_meshModule->getMeshHandler())
         return;
+    // The matrix is applied straight to the scan and only recorded afterwards:
+    // while the history is locked that record would be refused and the change
+    // could not be undone, so the history goes through the refusing replay.
+    if (m_commandManager->isHistoryLocked()) {
+        replayHistory(operations);
+        return;
+    }
     Mesh* mesh = scene::defaultMesh(m_meshModule);
     HeadMarkerHandler* markerHandler = m_meshModule->getHeadMarkerHandler();
     HeadAlignmentHandler* head = headAlignmentTool();

@@ -1,5 +1,7 @@
 #include "tools/cranial/SymmetricHeadShape.h"
 
+#include "scene/SegmentChains.h"
+
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
 #include <vtkCutter.h>
@@ -7,7 +9,6 @@
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataNormals.h>
-#include <vtkStripper.h>
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
 
@@ -281,13 +282,9 @@ vtkSmartPointer<vtkPolyData> synthesizeSymmetricHeadShape(vtkPolyData* poly, con
     cutter->SetNumberOfContours(u);
     for (int k = 0; k < u; ++k)
         cutter->SetValue(k, heights[static_cast<std::size_t>(k)]);
-    auto stripper = vtkSmartPointer<vtkStripper>::New();
-    stripper->SetInputConnection(cutter->GetOutputPort());
-    // A slice of a dense scan has thousands of segments: join them all.
-    stripper->SetMaximumLength(1 << 30);
-    stripper->JoinContiguousSegmentsOn();
-    stripper->Update();
-    vtkPolyData* lines = stripper->GetOutput();
+    cutter->Update();
+    const vtkSmartPointer<vtkPolyData> joined = mesh::joinLineSegments(cutter->GetOutput());
+    vtkPolyData* lines = joined;
 
     const auto kept = longestLinePerSlice(lines, heights);
     std::vector<Ring> rings;

@@ -37,6 +37,18 @@ private:
     vtkSmartPointer<vtkIdList> ids_ = vtkSmartPointer<vtkIdList>::New();
 };
 
+/// A shallow copy of `mesh` with its cells (and links) built, so that reading
+/// cells never builds them lazily on the caller's mesh.
+vtkSmartPointer<vtkPolyData> readableCopy(vtkPolyData* mesh, bool links)
+{
+    auto copy = vtkSmartPointer<vtkPolyData>::New();
+    copy->ShallowCopy(mesh);
+    copy->BuildCells();
+    if (links)
+        copy->BuildLinks();
+    return copy;
+}
+
 double distanceAt(const std::vector<double>& distances, vtkIdType pointId)
 {
     const auto i = static_cast<std::size_t>(pointId);
@@ -79,13 +91,19 @@ bool passesEndTest(vtkPolyData* mesh, vtkIdList* cellPoints, const CutBandServic
     for (vtkIdType k = 0; k < cellPoints->GetNumberOfIds(); ++k) {
         double v[3];
         mesh->GetPoint(cellPoints->GetId(k), v);
+        const double toFirst[3] = {v[0] - first[0], v[1] - first[1], v[2] - first[2]};
+        const double toLast[3] = {v[0] - last[0], v[1] - last[1], v[2] - last[2]};
+        // How far a vertex reaches past an end is at most its reach along the
+        // end's direction: a vertex within the limit there passes without the
+        // search for its closest part of the curve.
+        if (vtkMath::Dot(toFirst, trim.startDirection.data()) <= trim.limit
+            && vtkMath::Dot(toLast, trim.endDirection.data()) <= trim.limit)
+            return true;
         double best = std::numeric_limits<double>::infinity();
         for (std::size_t s = 0; s + 1 < count; ++s)
             best = std::min(best, segmentDistance2(v, trim.points[s], trim.points[s + 1]));
         const double guard = best + best * 1e-9 + 1e-30;
         double past = 0.0;
-        const double toFirst[3] = {v[0] - first[0], v[1] - first[1], v[2] - first[2]};
-        const double toLast[3] = {v[0] - last[0], v[1] - last[1], v[2] - last[2]};
         if (vtkMath::Dot(toFirst, toFirst) <= guard)
             past = std::max(0.0, vtkMath::Dot(toFirst, trim.startDirection.data()));
         if (vtkMath::Dot(toLast, toLast) <= guard)
@@ -142,17 +160,49 @@ CutBandService::EndTrim CutBandService::makeEndTrim(vtkPoints* curvePoints, doub
     return trim;
 }
 
+CutBandService::CellIndex CutBandService::indexCells(vtkPolyData* mesh, const std::vector<double>& distances)
+{
+    CellIndex index;
+    if (!mesh)
+        return index;
+    index.mesh = readableCopy(mesh, true);
+    const vtkIdType cellCount = index.mesh->GetNumberOfCells();
+    index.straddles.assign(static_cast<std::size_t>(cellCount), 0);
+    index.nearest.assign(static_cast<std::size_t>(cellCount), std::numeric_limits<double>::infinity());
+    CellReader reader(index.mesh);
+    for (vtkIdType c = 0; c < cellCount; ++c) {
+        vtkIdList* pts = reader.points(c);
+        bool positive = false, negative = false;
+        double nearest = std::numeric_limits<double>::infinity();
+        for (vtkIdType k = 0; k < pts->GetNumberOfIds(); ++k) {
+            const double d = distanceAt(distances, pts->GetId(k));
+            (d >= 0.0 ? positive : negative) = true;
+            nearest = std::min(nearest, std::abs(d));
+        }
+        index.straddles[static_cast<std::size_t>(c)] = pts->GetNumberOfIds() >= 3 && positive && negative;
+        index.nearest[static_cast<std::size_t>(c)] = nearest;
+    }
+    return index;
+}
+
 std::vector<char> CutBandService::bandCellMask(
     vtkPolyData* mesh, const std::vector<double>& distances, const std::vector<vtkIdType>& seedCells)
 {
-    return floodBandMask(mesh, distances, seedCells, nullptr, nullptr);
+    return floodBandMask(indexCells(mesh, distances), seedCells, nullptr, nullptr, 0.0);
 }
 
 std::vector<char> CutBandService::trimmedBandCellMask(vtkPolyData* mesh, const std::vector<double>& distances,
     const std::vector<vtkIdType>& seedCells, vtkPoints* curvePoints, const std::vector<char>* nearMask, double limit)
 {
     const EndTrim trim = makeEndTrim(curvePoints, limit);
-    return floodBandMask(mesh, distances, seedCells, &trim, nearMask);
+    return floodBandMask(indexCells(mesh, distances), seedCells, &trim, nearMask, 0.0);
+}
+
+std::vector<char> CutBandService::trimmedBandCellMask(const CellIndex& index,
+    const std::vector<vtkIdType>& seedCells, vtkPoints* curvePoints, double nearTolerance, double limit)
+{
+    const EndTrim trim = makeEndTrim(curvePoints, limit);
+    return floodBandMask(index, seedCells, &trim, nullptr, nearTolerance);
 }
 
 std::vector<char> CutBandService::nearBandCellMask(
@@ -160,9 +210,10 @@ std::vector<char> CutBandService::nearBandCellMask(
 {
     if (!mesh)
         return {};
-    const vtkIdType cellCount = mesh->GetNumberOfCells();
+    const vtkSmartPointer<vtkPolyData> readable = readableCopy(mesh, false);
+    const vtkIdType cellCount = readable->GetNumberOfCells();
     std::vector<char> near(static_cast<std::size_t>(cellCount), 0);
-    CellReader reader(mesh);
+    CellReader reader(readable);
     for (vtkIdType c = 0; c < cellCount; ++c) {
         vtkIdList* pts = reader.points(c);
         for (vtkIdType k = 0; k < pts->GetNumberOfIds(); ++k)
@@ -174,31 +225,23 @@ std::vector<char> CutBandService::nearBandCellMask(
     return near;
 }
 
-std::vector<char> CutBandService::floodBandMask(vtkPolyData* mesh, const std::vector<double>& distances,
-    const std::vector<vtkIdType>& seedCells, const EndTrim* trim, const std::vector<char>* nearMask)
+std::vector<char> CutBandService::floodBandMask(const CellIndex& index,
+    const std::vector<vtkIdType>& seedCells, const EndTrim* trim, const std::vector<char>* nearMask,
+    double nearTolerance)
 {
+    vtkPolyData* mesh = index.mesh;
     if (!mesh)
         return {};
     const vtkIdType cellCount = mesh->GetNumberOfCells();
     std::vector<char> mask(static_cast<std::size_t>(cellCount), 0);
-    std::vector<char> straddles(static_cast<std::size_t>(cellCount), 0);
     CellReader reader(mesh);
-    for (vtkIdType c = 0; c < cellCount; ++c) {
-        vtkIdList* pts = reader.points(c);
-        if (pts->GetNumberOfIds() < 3)
-            continue;
-        bool positive = false, negative = false;
-        for (vtkIdType k = 0; k < pts->GetNumberOfIds(); ++k)
-            (distanceAt(distances, pts->GetId(k)) >= 0.0 ? positive : negative) = true;
-        straddles[static_cast<std::size_t>(c)] = positive && negative;
-    }
-    mesh->BuildLinks();
 
     // 0 untested, 1 passes, 2 fails: each cell meets the end test once.
     std::vector<char> endVerdict(trim ? static_cast<std::size_t>(cellCount) : 0, 0);
     auto admissible = [&](vtkIdType c) {
         const auto i = static_cast<std::size_t>(c);
-        return straddles[i] || (nearMask && i < nearMask->size() && (*nearMask)[i]);
+        return index.straddles[i] || index.nearest[i] < nearTolerance
+            || (nearMask && i < nearMask->size() && (*nearMask)[i]);
     };
     std::deque<vtkIdType> queue;
     auto visit = [&](vtkIdType c) {
@@ -244,7 +287,8 @@ std::vector<signed char> CutBandService::labelWholeSides(
         const auto i = static_cast<std::size_t>(c);
         return i < bandMask.size() && bandMask[i] != 0;
     };
-    mesh->BuildLinks();
+    const vtkSmartPointer<vtkPolyData> linked = readableCopy(mesh, true);
+    mesh = linked;
     CellReader reader(mesh);
     auto cellPoints = vtkSmartPointer<vtkIdList>::New();
     auto neighbours = vtkSmartPointer<vtkIdList>::New();

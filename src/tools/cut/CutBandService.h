@@ -81,6 +81,21 @@ public:
     };
     static EndTrim makeEndTrim(vtkPoints* curvePoints, double limit);
 
+    /// What the band masks read of one surface and its distances, built once
+    /// per band (on a worker): a private shallow copy of the mesh with its cells
+    /// and links built, and the per-cell facts that do not depend on the kerf
+    /// width. The masks then only read it, from any number of threads at once;
+    /// the caller's mesh is never changed (VTK builds cells and links lazily on
+    /// a mesh that is only read, so the masks never read the caller's mesh).
+    struct CellIndex {
+        vtkSmartPointer<vtkPolyData> mesh; ///< copy of the surface with cells and links built; null for none
+        std::vector<char> straddles; ///< a vertex with distance >= 0 and one below 0 (cells of 3+ points)
+        std::vector<double> nearest; ///< smallest |distance| over the cell's vertices (+inf without any)
+    };
+    /// The index of `mesh` (any cell types) for `distances` (one per point; a
+    /// missing value counts as 0). An empty index for a null mesh.
+    static CellIndex indexCells(vtkPolyData* mesh, const std::vector<double>& distances);
+
     /// Band mask (1 per band cell) flooded from `seedCells` through edge
     /// neighbours that straddle the ribbon (a vertex with distance >= 0 and one
     /// below 0). A seed that does not straddle starts the flood next to it.
@@ -92,6 +107,11 @@ public:
     static std::vector<char> trimmedBandCellMask(vtkPolyData* mesh, const std::vector<double>& distances,
         const std::vector<vtkIdType>& seedCells, vtkPoints* curvePoints, const std::vector<char>* nearMask,
         double limit);
+    /// The same from a prepared index: the cells admitted besides the
+    /// straddling ones are those with a vertex whose |distance| < nearTolerance
+    /// (none for nearTolerance <= 0). Reads `index` only.
+    static std::vector<char> trimmedBandCellMask(const CellIndex& index,
+        const std::vector<vtkIdType>& seedCells, vtkPoints* curvePoints, double nearTolerance, double limit);
     /// 1 for every cell with a vertex whose |distance| < tolerance.
     static std::vector<char> nearBandCellMask(
         vtkPolyData* mesh, const std::vector<double>& distances, double tolerance);
@@ -103,6 +123,6 @@ public:
         vtkPolyData* mesh, const std::vector<double>& distances, const std::vector<char>& bandMask);
 
 private:
-    static std::vector<char> floodBandMask(vtkPolyData* mesh, const std::vector<double>& distances,
-        const std::vector<vtkIdType>& seedCells, const EndTrim* trim, const std::vector<char>* nearMask);
+    static std::vector<char> floodBandMask(const CellIndex& index, const std::vector<vtkIdType>& seedCells,
+        const EndTrim* trim, const std::vector<char>* nearMask, double nearTolerance);
 };

@@ -8,10 +8,9 @@
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
 
-#include <algorithm>
-
 struct OpenBandPreviewSession::State {
     CutBand band;
+    CutBandService::CellIndex index; ///< of the band's mesh, built once with the band
     vtkSmartPointer<vtkPolyData> mesh;
     vtkSmartPointer<vtkPolyData> curve;
 };
@@ -26,6 +25,7 @@ OpenBandPreviewSession::~OpenBandPreviewSession() = default;
 OpenBandPreviewSession::Band OpenBandPreviewSession::build(vtkPolyData* mesh, vtkPolyData* curve, double width)
 {
     state_->band = CutBand();
+    state_->index = {};
     state_->mesh = mesh;
     state_->curve = curve;
     if (!mesh || !curve || width <= 0.0 || curve->GetNumberOfPoints() <= 2)
@@ -33,7 +33,8 @@ OpenBandPreviewSession::Band OpenBandPreviewSession::build(vtkPolyData* mesh, vt
     state_->band = CutBandService::buildBand(mesh, curve, 1, {}, width * 0.5);
     if (!state_->band.valid)
         return {};
-    return makeBand(state_->band, state_->band.kerfHalfWidth);
+    state_->index = CutBandService::indexCells(state_->band.mesh, state_->band.pointDistance);
+    return makeBand(state_->band, state_->index, state_->band.kerfHalfWidth);
 }
 
 OpenBandPreviewSession::Band OpenBandPreviewSession::previewAtWidth(double width) const
@@ -41,24 +42,30 @@ OpenBandPreviewSession::Band OpenBandPreviewSession::previewAtWidth(double width
     const CutBand& band = state_->band;
     if (!band.valid || width <= 0.0 || band.endsExtended)
         return {};
-    return makeBand(band, CutBandService::kerfHalfWidth(band.diagonal, width * 0.5));
+    return makeBand(band, state_->index, CutBandService::kerfHalfWidth(band.diagonal, width * 0.5));
 }
 
 OpenBandPreviewSession::Band OpenBandPreviewSession::makeBand(const CutBand& band, double halfWidth)
 {
     if (!band.valid || band.closed)
         return {};
-    const std::vector<char> near = CutBandService::nearBandCellMask(band.mesh, band.pointDistance, halfWidth);
-    const bool anyNear = std::find(near.begin(), near.end(), 1) != near.end();
-    const std::vector<char> mask = CutBandService::trimmedBandCellMask(band.mesh, band.pointDistance,
-        band.curveCellIds, band.curvePoints, anyNear ? &near : nullptr, halfWidth);
+    return makeBand(band, CutBandService::indexCells(band.mesh, band.pointDistance), halfWidth);
+}
+
+OpenBandPreviewSession::Band OpenBandPreviewSession::makeBand(
+    const CutBand& band, const CutBandService::CellIndex& index, double halfWidth)
+{
+    if (!band.valid || band.closed || !index.mesh)
+        return {};
+    const std::vector<char> mask = CutBandService::trimmedBandCellMask(
+        index, band.curveCellIds, band.curvePoints, halfWidth, halfWidth);
     vtkSmartPointer<vtkCellArray> cells;
     std::vector<vtkIdType> ids;
-    geom::collectMaskedPolys(band.mesh, mask, cells, ids);
+    geom::collectMaskedPolys(index.mesh, mask, cells, ids);
     if (ids.empty())
         return {};
     Band preview;
-    preview.polyData = geom::makePolySubset(band.mesh, cells, ids);
+    preview.polyData = geom::makePolySubset(index.mesh, cells, ids);
     preview.polyData->GetPointData()->AddArray(CutBandService::distanceArray("kerf", band.pointDistance));
     preview.halfWidth = halfWidth;
     preview.valid = true;

@@ -1,20 +1,24 @@
 #pragma once
 
+#include "tools/cut/CutBandService.h"
+
 #include <vtkSmartPointer.h>
 
 #include <memory>
 
 class vtkPolyData;
-struct CutBand;
 
 /// Preview of the cells a band cut along an open line will take. Keeps the
 /// band it was computed from, so that a new width can often be previewed
 /// without rebuilding it (the distances stay; only the cells admitted near the
 /// line and past its ends change).
 ///
-/// Not synchronised: build runs on the worker that created the session, and
-/// later calls must not overlap with it or with each other. Nothing throws;
-/// every failure is an invalid Band.
+/// The band's cell links and per-cell facts are built once, by build (on a
+/// worker), on a private copy of the mesh: previewAtWidth then only reads them
+/// and changes nothing, so previews may run on any thread and at once; it does
+/// work in the band cells only (a few milliseconds on a 1M-triangle scan).
+/// build must not overlap with any other call. Nothing throws; every failure
+/// is an invalid Band.
 class OpenBandPreviewSession {
 public:
     /// One preview.
@@ -42,6 +46,9 @@ public:
     Band previewAtWidth(double width) const;
     /// The band cells of an open band for kerf half-width `halfWidth`.
     static Band makeBand(const CutBand& band, double halfWidth);
+    /// The same from the band's prepared cell index (CutBandService::indexCells
+    /// of the band's mesh and distances); reads both only.
+    static Band makeBand(const CutBand& band, const CutBandService::CellIndex& index, double halfWidth);
 
 private:
     struct State;

@@ -1,6 +1,7 @@
 #include "tools/cut/SectionLoop.h"
 
 #include "scene/GeometryInputChecks.h"
+#include "scene/SegmentChains.h"
 
 #include <vtkCellArray.h>
 #include <vtkCleanPolyData.h>
@@ -12,7 +13,6 @@
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 #include <vtkSplineFilter.h>
-#include <vtkStripper.h>
 
 #include <algorithm>
 #include <cmath>
@@ -232,12 +232,8 @@ std::vector<Point3> sectionLoopAtPlane(vtkPolyData* mesh, const Point3& origin, 
     cutter->Update();
     if (cutter->GetOutput()->GetNumberOfPoints() <= 2)
         return {};
-    auto stripper = vtkSmartPointer<vtkStripper>::New();
-    stripper->SetInputConnection(cutter->GetOutputPort());
-    stripper->SetMaximumLength(1000000);
-    stripper->JoinContiguousSegmentsOn();
     auto clean = vtkSmartPointer<vtkCleanPolyData>::New();
-    clean->SetInputConnection(stripper->GetOutputPort());
+    clean->SetInputData(mesh::joinLineSegments(cutter->GetOutput()));
     clean->PointMergingOn();
     clean->ToleranceIsAbsoluteOn();
     clean->SetAbsoluteTolerance(0.5);

@@ -1,5 +1,7 @@
 #include "tools/headanalysis/HorizontalContour.h"
 
+#include "scene/SegmentChains.h"
+
 #include <vtkCellArray.h>
 #include <vtkCutter.h>
 #include <vtkIdList.h>
@@ -7,7 +9,6 @@
 #include <vtkPlane.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
-#include <vtkStripper.h>
 
 #include <algorithm>
 #include <cmath>
@@ -111,10 +112,7 @@ ContourChain mainContourChain(vtkPolyData* segments)
 {
     if (!segments || segments->GetNumberOfPoints() == 0)
         return {};
-    vtkNew<vtkStripper> stripper;
-    stripper->SetInputData(segments);
-    stripper->Update();
-    std::vector<Piece> pieces = collectPieces(stripper->GetOutput());
+    std::vector<Piece> pieces = collectPieces(mesh::joinLineSegments(segments));
     if (pieces.empty())
         return {};
     std::size_t longest = 0;

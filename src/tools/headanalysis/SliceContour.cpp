@@ -1,6 +1,7 @@
 #include "tools/headanalysis/SliceContour.h"
 
 #include "scene/GeometryInputChecks.h"
+#include "scene/SegmentChains.h"
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
@@ -8,11 +9,11 @@
 #include <vtkNew.h>
 #include <vtkPlane.h>
 #include <vtkPoints.h>
-#include <vtkStripper.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <unordered_map>
 
 namespace headanalysis {
@@ -24,6 +25,7 @@ using P3 = std::array<double, 3>;
 struct Segment {
     P3 a;
     P3 b;
+    bool inPlaneEdge = false; ///< both ends are mesh vertices lying in the plane
 };
 
 /// Endpoint key on the 0.01 mm grid.
@@ -57,37 +59,6 @@ WeldKey keyOf(const P3& p)
         static_cast<std::int32_t>(std::lround(p[2] * 100.0))};
 }
 
-/// Segment ends grouped by key; each key's entries form a list in insertion order.
-struct WeldMap {
-    struct Entry {
-        std::int32_t segment;
-        std::int32_t end; ///< 0 = start, 1 = end
-        std::int32_t next; ///< next entry of the same key, -1 at the tail
-    };
-    struct Bucket {
-        std::int32_t head;
-        std::int32_t tail;
-    };
-    std::unordered_map<WeldKey, Bucket, WeldKeyHash> buckets;
-    std::vector<Entry> entries;
-
-    void add(const P3& p, std::int32_t segment, std::int32_t end)
-    {
-        const auto index = static_cast<std::int32_t>(entries.size());
-        entries.push_back({segment, end, -1});
-        auto [it, inserted] = buckets.try_emplace(keyOf(p), Bucket {index, index});
-        if (!inserted) {
-            entries[static_cast<std::size_t>(it->second.tail)].next = index;
-            it->second.tail = index;
-        }
-    }
-    std::int32_t head(const P3& p) const
-    {
-        const auto it = buckets.find(keyOf(p));
-        return it == buckets.end() ? -1 : it->second.head;
-    }
-};
-
 double dot(const P3& a, const P3& b)
 {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
@@ -99,48 +70,89 @@ double signedDistance(const P3& p, const P3& origin, const P3& n)
     return std::abs(d) < 1e-9 ? 0.0 : d;
 }
 
+/// Where the plane crosses the edge u-v (u on or above it, v below). A vertex
+/// on the plane is itself the crossing; otherwise the point is interpolated
+/// from the lexicographically smaller end, so the two triangles of an edge
+/// (and duplicated vertices of a triangle soup) give the very same point.
+P3 edgeCrossing(const P3& u, double du, const P3& v, double dv)
+{
+    if (du == 0.0)
+        return u;
+    const bool uFirst = u < v;
+    const P3& p = uFirst ? u : v;
+    const P3& q = uFirst ? v : u;
+    const double dp = uFirst ? du : dv;
+    const double dq = uFirst ? dv : du;
+    const double s = dp / (dp - dq);
+    return {p[0] + (q[0] - p[0]) * s, p[1] + (q[1] - p[1]) * s, p[2] + (q[2] - p[2]) * s};
+}
+
+/// The segment the plane cuts from one triangle. A vertex on the plane
+/// counts as lying above it (a symbolic shift of the plane downwards), so
+/// every crossed triangle has exactly two crossed edges, an edge in the
+/// plane is given by just one of its triangles where the surface passes
+/// through, and a surface that only touches the plane gives nothing of length.
 void intersectTriangle(const P3 (&t)[3], const P3& origin, const P3& n, std::vector<Segment>& out)
 {
     const double d[3] = {signedDistance(t[0], origin, n), signedDistance(t[1], origin, n),
         signedDistance(t[2], origin, n)};
-    if (d[0] == 0.0 && d[1] == 0.0 && d[2] == 0.0)
+    const bool above[3] = {d[0] >= 0.0, d[1] >= 0.0, d[2] >= 0.0};
+    if (above[0] == above[1] && above[1] == above[2])
         return;
     P3 found[2];
     int count = 0;
-    for (int e = 0; e < 3 && count < 2; ++e) {
+    for (int e = 0; e < 3; ++e) {
         const int iu = e;
         const int iv = (e + 1) % 3;
-        const double du = d[iu];
-        const double dv = d[iv];
-        const P3& u = t[iu];
-        const P3& v = t[iv];
-        if (du == 0.0 && dv == 0.0) {
-            found[0] = u;
-            found[1] = v;
-            count = 2;
-            break;
-        }
-        if ((du < 0.0 && dv > 0.0) || (du > 0.0 && dv < 0.0)) {
-            const double denom = du - dv;
-            if (std::abs(denom) < 1e-18) {
-                found[count++] = u;
-            } else {
-                const double s = du / denom;
-                found[count++] = {u[0] + (v[0] - u[0]) * s, u[1] + (v[1] - u[1]) * s, u[2] + (v[2] - u[2]) * s};
-            }
-        } else if (du == 0.0) {
-            found[count++] = u;
-        } else if (dv == 0.0) {
-            found[count++] = v;
-        }
+        if (above[iu] == above[iv])
+            continue;
+        found[count++]
+            = above[iu] ? edgeCrossing(t[iu], d[iu], t[iv], d[iv]) : edgeCrossing(t[iv], d[iv], t[iu], d[iu]);
     }
-    if (count < 2)
-        return;
-    const double dx = found[1][0] - found[0][0];
-    const double dy = found[1][1] - found[0][1];
-    const double dz = found[1][2] - found[0][2];
-    if (dx * dx + dy * dy + dz * dz >= 1e-12)
-        out.push_back({found[0], found[1]});
+    const int lone = above[0] != above[1] ? (above[0] != above[2] ? 0 : 1) : 2;
+    const bool inPlaneEdge = !above[lone] && d[(lone + 1) % 3] == 0.0 && d[(lone + 2) % 3] == 0.0;
+    out.push_back({found[0], found[1], inPlaneEdge});
+}
+
+/// The segments over welded points: ends on one 0.01 mm grid key are one
+/// point (the first position seen), a segment whose ends weld together is
+/// dropped, and an edge in the plane given by both its triangles (the
+/// surface touches the plane there from below) cancels out.
+struct WeldedSegments {
+    std::vector<P3> points;
+    std::vector<mesh::IdSegment> segments;
+    vtkIdType pointCount() const { return static_cast<vtkIdType>(points.size()); }
+};
+
+WeldedSegments weldSegments(const std::vector<Segment>& segments)
+{
+    WeldedSegments welded;
+    std::unordered_map<WeldKey, vtkIdType, WeldKeyHash> ids;
+    ids.reserve(2 * segments.size());
+    auto idOf = [&](const P3& p) {
+        const auto [it, inserted] = ids.try_emplace(keyOf(p), static_cast<vtkIdType>(welded.points.size()));
+        if (inserted)
+            welded.points.push_back(p);
+        return it->second;
+    };
+    std::map<mesh::IdSegment, std::vector<std::size_t>> inPlane;
+    welded.segments.reserve(segments.size());
+    for (const Segment& s : segments) {
+        const vtkIdType a = idOf(s.a);
+        const vtkIdType b = idOf(s.b);
+        if (a == b)
+            continue;
+        if (s.inPlaneEdge)
+            inPlane[{std::min(a, b), std::max(a, b)}].push_back(welded.segments.size());
+        welded.segments.push_back({a, b});
+    }
+    // Remove pairs of copies: a surface crossing the plane along an edge gives
+    // it once; each further pair is a touch and would add a detour of zero area.
+    for (const auto& [edge, copies] : inPlane) {
+        for (std::size_t k = copies.size() % 2; k < copies.size(); ++k)
+            welded.segments[copies[k]] = {0, 0};
+    }
+    return welded;
 }
 
 double shoelaceArea(const ContourLoop& loop)
@@ -205,52 +217,6 @@ void intersectCellsWithPlane(vtkPolyData* mesh, vtkCellArray* cells, bool strips
     }
 }
 
-/// Walks from segment `s`, leaving it through end `end`, along unvisited
-/// welded neighbours; appends each point it leaves through.
-///
-/// A neighbour whose far end welds to the point the walk came in through is
-/// the same edge again: a mesh edge lying in the plane is cut from both of
-/// its triangles. Stepping onto that twin would turn back and run the loop
-/// twice (doubling its perimeter and area), so the walk passes it by; the
-/// twins then chain into a copy of the loop of their own.
-///
-/// With `closeAt` the walk also stops on reaching that key (the start of the
-/// chain): the loop is closed there, even where further unvisited segments
-/// meet it. Returns true when it stopped so.
-bool walkSegmentChain(const std::vector<Segment>& segments, const WeldMap& weld, std::vector<char>& visited,
-    std::int32_t s, int end, std::vector<P3>& out, const WeldKey* closeAt)
-{
-    std::int32_t current = s;
-    int leave = end;
-    for (;;) {
-        visited[static_cast<std::size_t>(current)] = 1;
-        const Segment& seg = segments[static_cast<std::size_t>(current)];
-        const P3& p = leave == 0 ? seg.a : seg.b;
-        const WeldKey cameFrom = keyOf(leave == 0 ? seg.b : seg.a);
-        out.push_back(p);
-        if (closeAt && keyOf(p) == *closeAt)
-            return true;
-        std::int32_t e = weld.head(p);
-        std::int32_t nextSeg = -1;
-        int nextEnd = 0;
-        for (; e >= 0; e = weld.entries[static_cast<std::size_t>(e)].next) {
-            const WeldMap::Entry& entry = weld.entries[static_cast<std::size_t>(e)];
-            if (entry.segment == current || visited[static_cast<std::size_t>(entry.segment)])
-                continue;
-            const Segment& candidate = segments[static_cast<std::size_t>(entry.segment)];
-            if (keyOf(entry.end == 0 ? candidate.b : candidate.a) == cameFrom)
-                continue;
-            nextSeg = entry.segment;
-            nextEnd = 1 - entry.end;
-            break;
-        }
-        if (nextSeg < 0)
-            return false;
-        current = nextSeg;
-        leave = nextEnd;
-    }
-}
-
 } // namespace
 
 vtkSmartPointer<vtkPolyData> slicePolyDataByPlane(
@@ -276,40 +242,14 @@ vtkSmartPointer<vtkPolyData> slicePolyDataByPlane(
     // vertex, a broken unit) cannot be welded and is left out.
     std::erase_if(segments, [](const Segment& s) { return !weldable(s.a) || !weldable(s.b); });
 
-    WeldMap weld;
-    weld.buckets.reserve(2 * segments.size());
-    weld.entries.reserve(2 * segments.size());
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-        weld.add(segments[i].a, static_cast<std::int32_t>(i), 0);
-        weld.add(segments[i].b, static_cast<std::int32_t>(i), 1);
-    }
-
+    const WeldedSegments welded = weldSegments(segments);
     vtkNew<vtkPoints> points;
     vtkNew<vtkCellArray> lines;
-    std::vector<char> visited(segments.size(), 0);
-    std::vector<P3> forward;
-    std::vector<P3> backward;
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-        if (visited[i])
-            continue;
-        const auto s = static_cast<std::int32_t>(i);
-        forward.clear();
-        backward.clear();
-        const WeldKey start = keyOf(segments[i].a);
-        if (walkSegmentChain(segments, weld, visited, s, 1, forward, &start)) {
-            backward.push_back(segments[i].a);
-        } else {
-            visited[i] = 0;
-            walkSegmentChain(segments, weld, visited, s, 0, backward, nullptr);
-        }
-        const std::size_t count = forward.size() + backward.size();
-        if (count < 2)
-            continue;
-        lines->InsertNextCell(static_cast<vtkIdType>(count));
-        for (auto it = backward.rbegin(); it != backward.rend(); ++it)
-            lines->InsertCellPoint(points->InsertNextPoint(it->data()));
-        for (const P3& p : forward)
-            lines->InsertCellPoint(points->InsertNextPoint(p.data()));
+    for (const mesh::IdChain& chain : mesh::chainSegments(welded.segments, welded.pointCount())) {
+        lines->InsertNextCell(static_cast<vtkIdType>(chain.size()));
+        for (vtkIdType id : chain)
+            lines->InsertCellPoint(
+                points->InsertNextPoint(welded.points[static_cast<std::size_t>(id)].data()));
     }
     output->SetPoints(points);
     output->SetLines(lines);
@@ -473,10 +413,8 @@ std::vector<SliceContour> extractSliceContours(vtkPolyData* mesh, const std::vec
     cutter->Update();
     if (cutter->GetOutput()->GetNumberOfPoints() == 0)
         return result;
-    vtkNew<vtkStripper> stripper;
-    stripper->SetInputConnection(cutter->GetOutputPort());
-    stripper->Update();
-    vtkPolyData* strips = stripper->GetOutput();
+    const vtkSmartPointer<vtkPolyData> joined = mesh::joinLineSegments(cutter->GetOutput());
+    vtkPolyData* strips = joined;
     vtkCellArray* lines = strips->GetLines();
     if (!lines || lines->GetNumberOfCells() == 0 || !strips->GetPoints())
         return result;

@@ -35,13 +35,14 @@ struct SliceContour {
 
 /// Cuts every polygon and strip triangle of `mesh` with the plane (origin,
 /// normal of any length) and welds the pieces on a 0.01 mm grid into
-/// polylines, one line cell each; a closed cut ends on its first point's
-/// coordinates again. A mesh edge lying in the plane is cut from both its
-/// triangles; a loop is closed where it meets its start and never runs on
-/// over those second copies, which chain into polylines of their own.
-/// Points are never merged between polylines. Never null; empty for a null
-/// mesh, one of 2 points or fewer, a normal shorter than 1e-12, a non-finite
-/// plane or point, or coordinates beyond the weld grid (1e7 mm).
+/// polylines of any length, one line cell each (mesh::chainSegments); a closed
+/// cut ends on its first point's coordinates again. A vertex lying in the
+/// plane counts as above it: a cut through vertices and along edges gives each
+/// crossing once, and where the surface only touches the plane (at a vertex or
+/// along an edge) it gives no polyline. Points are never merged between
+/// polylines. Never null; empty for a null mesh, one of 2 points or fewer, a
+/// normal shorter than 1e-12, a non-finite plane or point, or coordinates
+/// beyond the weld grid (1e7 mm).
 vtkSmartPointer<vtkPolyData> slicePolyDataByPlane(
     const vtkSmartPointer<vtkPolyData>& mesh, const double origin[3], const double normal[3]);
 

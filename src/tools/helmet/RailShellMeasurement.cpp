@@ -1,5 +1,6 @@
 #include "tools/helmet/RailShellMeasurement.h"
 
+#include "scene/SegmentChains.h"
 #include "tools/geom/PolyDataCells.h"
 #include "tools/helmet/HelmetMath.h"
 
@@ -16,7 +17,6 @@
 #include <vtkPolyDataNormals.h>
 #include <vtkStaticCellLocator.h>
 #include <vtkStaticPointLocator.h>
-#include <vtkStripper.h>
 #include <vtkTriangleFilter.h>
 
 #include <tbb/blocked_range.h>
@@ -567,11 +567,9 @@ std::vector<ShellSectionLoop> sliceShellAtHeight(vtkPolyData* mesh, double z)
     auto cutter = vtkSmartPointer<vtkCutter>::New();
     cutter->SetInputData(mesh);
     cutter->SetCutFunction(plane);
-    auto stripper = vtkSmartPointer<vtkStripper>::New();
-    stripper->SetInputConnection(cutter->GetOutputPort());
-    stripper->JoinContiguousSegmentsOn();
-    stripper->Update();
-    vtkPolyData* section = stripper->GetOutput();
+    cutter->Update();
+    const vtkSmartPointer<vtkPolyData> joined = mesh::joinLineSegments(cutter->GetOutput());
+    vtkPolyData* section = joined;
     polydata_cells::forEachCell(section, [&](vtkIdType npts, const vtkIdType* pts) {
         if (npts < 3)
             return;

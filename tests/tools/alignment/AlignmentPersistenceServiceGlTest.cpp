@@ -24,6 +24,7 @@
 #include "support/TestUtils.h"
 #include "tools/alignment/HeadAlignmentHandler.h"
 #include "tools/alignment/RotateMeshCommand.h"
+#include "viewport/BodyPreviewLayer.h"
 #include "viewport/VtkWidget.h"
 #include "workspaces/ToolContainer.h"
 
@@ -34,6 +35,9 @@
 #include <QTemporaryDir>
 
 #include <vtkGenericOpenGLRenderWindow.h>
+#include <vtkPolyDataMapper.h>
+
+#include <cmath>
 
 namespace {
 
@@ -232,18 +236,36 @@ TEST_F(PersistenceTest, FinalMatrixIsAppliedAsOneUndoStepOnlyWhenRigid)
     const QJsonArray operations{marker(3, -50, 10, 0), marker(4, 50, 10, 0)};
     double before[6];
     scan()->polyData->GetBounds(before);
+    // The body preview, a copy of the scan, turns with it and comes back on undo.
+    BodyPreviewLayer& preview = viewport->bodyPreview();
+    preview.polyData = vtkSmartPointer<vtkPolyData>::New();
+    preview.polyData->DeepCopy(scan()->polyData);
+    preview.mapper = vtkSmartPointer<vtkPolyDataMapper>::New();
+    preview.active = true;
+    double corner[3];
+    preview.polyData->GetPoint(0, corner);
     deliver(operations, "[0,-1,0,0, 1,0,0,0, 0,0,1,0, 0,0,0,1]"); // 90° about z
     ASSERT_EQ(commands.undoStack().size(), 1u);
     auto left = markerAt(3);
     ASSERT_TRUE(left);
     EXPECT_NEAR((*left)[0], 0.0, 1e-3); // the ears now lie along y, centred on the origin
     EXPECT_NEAR((*left)[1], -50.0, 1e-3);
+    double turned[3];
+    preview.polyData->GetPoint(0, turned);
+    EXPECT_NEAR(turned[0], scan()->polyData->GetPoint(0)[0], 1e-4);
+    EXPECT_NEAR(turned[1], scan()->polyData->GetPoint(0)[1], 1e-4);
+    EXPECT_GT(std::hypot(turned[0] - corner[0], turned[1] - corner[1]), 10.0);
     ASSERT_TRUE(commands.undo());
     double after[6];
     scan()->polyData->GetBounds(after);
     for (int i = 0; i < 6; ++i)
         EXPECT_NEAR(after[i], before[i], 1e-4);
     EXPECT_NEAR((*markerAt(3))[0], -50.0, 1e-3);
+    double restored[3];
+    preview.polyData->GetPoint(0, restored);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(restored[i], corner[i], 1e-4);
+    preview = BodyPreviewLayer {};
 
     for (const char* matrix : {"[2,0,0,0, 0,2,0,0, 0,0,2,0, 0,0,0,1]", "[0,-1,0,0, 1,0,0,0, 0,0,1,0, 0,0,0]"}) {
         SCOPED_TRACE(matrix);
@@ -301,4 +323,36 @@ TEST_F(PersistenceTest, ADeletedViewportIsNeverReached)
     service.loadFromFile();
     EXPECT_TRUE(markers()->markers.empty());
     EXPECT_TRUE(dialogs->asked.empty());
+}
+
+// While the history is locked (a background job runs) a delivered history
+// changes nothing, with or without a final matrix: every replayed command is
+// refused with a rejection, and no undo step appears.
+TEST_F(PersistenceTest, ReplayIsRefusedWhileTheHistoryIsLocked)
+{
+    EventBus::SetInstance(bus);
+    std::vector<std::string> refused;
+    bus->subscribe<HistoryMutationRejectedEvent>(
+        [&](HistoryMutationRejectedEvent& e) { refused.push_back(e.operation); });
+    const QJsonArray operations {marker(3, -50, 10, 0), marker(4, 50, 10, 0),
+        QJsonObject {{"type", "ROTATE_MESH"}, {"axisId", 2}, {"angleDegrees", 30.0}}};
+    double before[3];
+    scan()->polyData->GetPoint(0, before);
+    for (const char* matrix : {"", "[0,-1,0,0, 1,0,0,0, 0,0,1,0, 0,0,0,1]"}) {
+        SCOPED_TRACE(matrix);
+        refused.clear();
+        CommandManager::HistoryLease lease = commands.acquireHistoryLease();
+        ASSERT_TRUE(lease);
+        deliver(operations, matrix);
+        EXPECT_FALSE(refused.empty());
+        for (const std::string& operation : refused)
+            EXPECT_EQ(operation, "executeCommandSilently");
+        EXPECT_TRUE(markers()->markers.empty());
+        EXPECT_TRUE(commands.undoStack().empty());
+        double now[3];
+        scan()->polyData->GetPoint(0, now);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(now[i], before[i]);
+    }
+    EventBus::SetInstance(nullptr);
 }

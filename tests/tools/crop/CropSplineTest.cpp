@@ -133,6 +133,19 @@ TEST_F(CropSplineTest, RefusesToGrabAnAnchorOrOutsideAnOpenCurve)
     ASSERT_EQ(a.size(), 3u);
     const auto inside = display(sample((a[0] + a[1]) / 2));
     EXPECT_TRUE(spline.beginSegmentDrag(renderer, inside[0], inside[1], 1.0, grabbed));
+    spline.cancelSegmentDrag();
+
+    // Outside an open curve: past its last anchor. The last control point
+    // repeats the first and pins sample 0 again, so the stretch running back
+    // to the start has no anchor after it and does not drag.
+    spline.setControlPoints(points({{15, 30, 0}, {45, 30, 0}, {30, 45, 0}, {15, 30, 0}}));
+    const auto& b = spline.anchorSamples();
+    ASSERT_EQ(b.size(), 3u);
+    const vtkIdType last = samples()->GetNumberOfPoints() - 1;
+    ASSERT_LT(b.back() + 4, last);
+    const auto outside = display(sample((b.back() + last) / 2));
+    EXPECT_FALSE(spline.beginSegmentDrag(renderer, outside[0], outside[1], 1.0, grabbed));
+    EXPECT_FALSE(spline.dragActive());
 }
 
 TEST_F(CropSplineTest, ClearDuringADragPutsTheSamplesBackFirst)

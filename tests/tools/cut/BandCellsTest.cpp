@@ -9,6 +9,8 @@
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 
+#include <cmath>
+
 namespace {
 
 using testsupport::MeshFactory;
@@ -105,6 +107,72 @@ TEST(BandCellsTest, SidesAreLabelledAndDisconnectedPiecesTakeTheirLowestCellsLab
         else
             EXPECT_EQ(labels[i], 1) << c; // right of the cut, and the whole far piece
     }
+}
+
+/// A torus about the z axis (tube centre radius 30 mm, tube radius 10 mm),
+/// `columns` quads around z by 24 around the tube; the quads of column i lie
+/// between the angles (i + 0.5 - columns / 2) and (i + 1.5 - columns / 2) x 2 pi / columns,
+/// so that column columns / 2 - 1 straddles the angle 0. Cell c lies in column c / 48.
+vtkSmartPointer<vtkPolyData> torus(int columns)
+{
+    const int around = 24;
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    for (int i = 0; i < columns; ++i)
+        for (int j = 0; j < around; ++j) {
+            const double t = 2.0 * M_PI * (i + 0.5 - columns / 2) / columns;
+            const double f = 2.0 * M_PI * j / around;
+            points->InsertNextPoint((30 + 10 * std::cos(f)) * std::cos(t),
+                (30 + 10 * std::cos(f)) * std::sin(t), 10 * std::sin(f));
+        }
+    auto id = [&](int i, int j) { return static_cast<vtkIdType>((i % columns) * around + (j % around)); };
+    for (int i = 0; i < columns; ++i)
+        for (int j = 0; j < around; ++j) {
+            const vtkIdType a[3] = {id(i, j), id(i + 1, j), id(i + 1, j + 1)};
+            const vtkIdType b[3] = {id(i, j), id(i + 1, j + 1), id(i, j + 1)};
+            polys->InsertNextCell(3, a);
+            polys->InsertNextCell(3, b);
+        }
+    auto mesh = vtkSmartPointer<vtkPolyData>::New();
+    mesh->SetPoints(points);
+    mesh->SetPolys(polys);
+    return mesh;
+}
+
+TEST(BandCellsTest, LoopThatDoesNotSplitTheSurfaceLabelsBySpreadFromBothSides)
+{
+    // A loop round the tube of a torus leaves it in one piece: the labels
+    // spread from both sides of the band round the ring and meet opposite it.
+    const int columns = 48;
+    const auto ring = torus(columns);
+    std::vector<double> d; // the angle about z in (-pi, pi): negative behind the loop
+    for (vtkIdType i = 0; i < ring->GetNumberOfPoints(); ++i) {
+        const double* p = ring->GetPoint(i);
+        d.push_back(std::atan2(p[1], p[0]));
+    }
+    const int bandColumn = columns / 2 - 1;
+    const auto mask = CutBandService::bandCellMask(ring, d, {2 * 24 * bandColumn});
+    const auto labels = CutBandService::labelWholeSides(ring, d, mask);
+    int bandCells = 0;
+    for (vtkIdType c = 0; c < ring->GetNumberOfCells(); ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        const int column = static_cast<int>(c / 48);
+        SCOPED_TRACE(column);
+        if (column == bandColumn) {
+            EXPECT_EQ(mask[i], 1);
+            EXPECT_EQ(labels[i], 0);
+            ++bandCells;
+            continue;
+        }
+        EXPECT_EQ(mask[i], 0);
+        EXPECT_NE(labels[i], 0); // every cell is reached
+        const int ahead = (column - bandColumn + columns) % columns; // columns past the loop
+        if (ahead <= 20)
+            EXPECT_EQ(labels[i], 1); // reached first from the front of the band
+        else if (ahead >= columns - 20)
+            EXPECT_EQ(labels[i], -1); // reached first from behind it
+    }
+    EXPECT_EQ(bandCells, 48);
 }
 
 } // namespace

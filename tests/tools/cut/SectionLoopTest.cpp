@@ -1,5 +1,6 @@
 #include "tools/cut/SectionLoop.h"
 #include "support/MeshFactory.h"
+#include "support/MeshMeasures.h"
 #include "tools/cut/CutTestShapes.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,19 @@ TEST(SectionLoopTest, CylinderSectionIsOneLoopAtOneMillimetreSpacing)
     }
     EXPECT_TRUE(geom::sectionLoopAtPlane(tube, {0, 0, 400}, {0, 0, 1}).empty()); // misses the mesh
     EXPECT_TRUE(geom::sectionLoopAtPlane(nullptr, {0, 0, 0}, {0, 0, 1}).empty());
+}
+
+TEST(SectionLoopTest, DenseEllipticSectionIsTheWholeLoop)
+{
+    // 6,000 points around: more than any polyline limit of the segment joining.
+    const auto tube = MeshFactory::ellipticTube(75.0, 65.0, 20.0, 6000, 2);
+    const auto loop = geom::sectionLoopAtPlane(tube, {0, 0, 5}, {0, 0, 1});
+    ASSERT_GT(loop.size(), 2u);
+    double length = std::hypot(loop.front()[0] - loop.back()[0], loop.front()[1] - loop.back()[1]);
+    for (std::size_t i = 1; i < loop.size(); ++i)
+        length += std::hypot(loop[i][0] - loop[i - 1][0], loop[i][1] - loop[i - 1][1]);
+    const double closedForm = testsupport::ellipsePerimeter(75.0, 65.0);
+    EXPECT_NEAR(length, closedForm, 0.001 * closedForm);
 }
 
 TEST(SectionLoopTest, TheLargerOfTwoClosedContoursWins)

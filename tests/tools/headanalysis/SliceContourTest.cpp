@@ -3,7 +3,10 @@
 
 #include "tools/headanalysis/SliceContour.h"
 
+#include "tools/headanalysis/HorizontalContour.h"
+
 #include "support/MeshFactory.h"
+#include "support/MeshMeasures.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +16,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <string>
 
 namespace {
@@ -90,19 +94,28 @@ TEST(SliceContourTest, TrianglesAgainstThePlane)
         {"vertex on plane, rest above", {{{{0, 0, 5e-10}, {1, 0, 1}, {0, 1, 2}}}}, {}},
         {"vertex on plane, rest on both sides", {{{{0, 0, 0}, {1, 0, 1}, {1, 1, -1}}}}, {2}},
         {"lying in the plane", {{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}}, {}},
-        {"edge in the plane", {{{{0, 0, 0}, {1, 0, 0}, {0, 1, 1}}}}, {2}},
-        // Both neighbours give the shared edge; the walk never turns back onto
-        // the twin, so each copy is a polyline of its own.
-        {"edge shared by two triangles", {{{{0, 0, 0}, {1, 0, 0}, {0, 1, 1}}}, {{{1, 0, 0}, {0, 0, 0}, {0, -1, -1}}}},
-            {2, 2}},
+        // A vertex on the plane counts as above it: a lone triangle resting
+        // on the plane with an edge meets it in nothing of length.
+        {"edge in the plane", {{{{0, 0, 0}, {1, 0, 0}, {0, 1, 1}}}}, {}},
+        // The vertex on the plane sits between the corners above and below:
+        // its two edges must not stand for the crossing of the third.
+        {"vertex on plane between the other corners", {{{{1, 0, 1}, {0, 0, 0}, {1, 1, -1}}}}, {2}},
+        // The surface passes through the plane along an edge: one segment.
+        {"edge shared by two triangles",
+            {{{{0, 0, 0}, {1, 0, 0}, {0, 1, 1}}}, {{{1, 0, 0}, {0, 0, 0}, {0, -1, -1}}}}, {2}},
+        // The surface touches the plane along an edge, from above or below.
+        {"edge touched from above",
+            {{{{0, 0, 0}, {1, 0, 0}, {0, 1, 1}}}, {{{1, 0, 0}, {0, 0, 0}, {0, -1, 1}}}}, {}},
+        {"edge touched from below",
+            {{{{0, 0, 0}, {1, 0, 0}, {0, 1, -1}}}, {{{1, 0, 0}, {0, 0, 0}, {0, -1, -1}}}}, {}},
         // Segment ends 0.002 mm apart on one 0.01 mm grid key weld ...
-        {"ends on one weld key", {{{{0, 0, -1}, {0, 0, 1}, {1.0041, 0, 0}}}, {{{1.0049, 0, 0}, {2, 0, -1}, {2, 0, 1}}}},
-            {3}},
+        {"ends on one weld key",
+            {{{{0, 0, -1}, {0, 0, 1}, {1.0041, 0, 0}}}, {{{1.0049, 0, 0}, {2, 0, -1}, {2, 0, 1}}}}, {3}},
         // ... but 0.002 mm apart across a key boundary they do not.
         {"ends across a weld key boundary",
             {{{{0, 0, -1}, {0, 0, 1}, {1.004, 0, 0}}}, {{{1.006, 0, 0}, {2, 0, -1}, {2, 0, 1}}}}, {2, 2}},
         // Three segments meet at the origin: the walk takes the first one in
-        // insertion order, the third starts a polyline of its own.
+        // input order, the third starts a polyline of its own.
         {"non-manifold contact",
             {{{{0, 0, 0}, {1, 0, -1}, {1, 0, 1}}}, {{{0, 0, 0}, {-1, 0, -1}, {-1, 0, 1}}},
                 {{{0, 0, 0}, {0, 1, -1}, {0, 1, 1}}}},
@@ -293,6 +306,115 @@ TEST(SliceContourTest, ChordThroughPointReachesTheFarthestCrossings)
     const auto [m1, m2] = chordThroughPoint(circle, away, 0.0);
     EXPECT_EQ(m1, (ChordEnd {500.0, 500.0, 0.0}));
     EXPECT_EQ(m2, (ChordEnd {500.0, 500.0, 0.0}));
+}
+
+/// An infant's head: an ellipsoid of half axes 65 (left-right), 75
+/// (front-back) and 70 mm (up-down) centred on the origin.
+vtkSmartPointer<vtkPolyData> infantHead(int triangles, double noiseMm)
+{
+    MeshFactory::EllipsoidParams p;
+    p.radiusX = 65.0;
+    p.radiusY = 75.0;
+    p.radiusZ = 70.0;
+    p.targetTriangles = triangles;
+    p.noiseMm = noiseMm;
+    return MeshFactory::ellipsoidHead(p);
+}
+
+TEST(SliceContourTest, DenseSlicesAreNeverCutShort)
+{
+    // 6,000 points around (12,000 cut segments): every way of slicing gives
+    // the whole ellipse, never a piece closed by a chord.
+    const double a = 75.0;
+    const double b = 65.0;
+    const auto tube = MeshFactory::ellipticTube(a, b, 20.0, 6000, 2);
+    const double perimeter = testsupport::ellipsePerimeter(a, b);
+    const double area = std::numbers::pi * a * b;
+    struct Case {
+        const char* name;
+        double perimeterMm;
+        double areaMm2;
+    };
+    const SliceContour one = extractSliceContour(tube, 5.0);
+    const std::vector<SliceContour> many = extractSliceContours(tube, {5.0, 15.0});
+    ASSERT_EQ(many.size(), 2u);
+    const ContourChain chain = horizontalContourChain(tube, 5.0);
+    const std::vector<Case> cases = {
+        {"one plane", one.perimeterMm, one.areaMm2},
+        {"levels in one pass", many[0].perimeterMm, many[0].areaMm2},
+        {"second level", many[1].perimeterMm, many[1].areaMm2},
+        {"horizontal chain", closedChainLength(chain), area},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(c.perimeterMm, perimeter, 0.001 * perimeter);
+        EXPECT_NEAR(c.areaMm2, area, 0.001 * area);
+    }
+    EXPECT_GT(one.points.size(), 5000u);
+    EXPECT_GT(chain.size(), 5000u);
+}
+
+TEST(SliceContourTest, InfantHeadTenMillimetresAboveTheCentre)
+{
+    // Half axes 65 x 75 x 70 mm, about 1,100 points per slice: the cut at
+    // z = 10 is the ellipse of half axes 65 k and 75 k, k = sqrt(1 - (10/70)^2)
+    // (perimeter 435.9 mm, area 15,003 mm²).
+    const auto head = infantHead(300000, 0.0);
+    const double k = std::sqrt(1.0 - (10.0 / 70.0) * (10.0 / 70.0));
+    const double perimeter = testsupport::ellipsePerimeter(65.0 * k, 75.0 * k);
+    const double area = std::numbers::pi * 65.0 * 75.0 * k * k;
+
+    const std::vector<SliceContour> levels = extractSliceContours(head, {10.0, 30.0});
+    ASSERT_TRUE(levels[0].valid);
+    EXPECT_GT(levels[0].points.size(), 1000u);
+    EXPECT_NEAR(levels[0].perimeterMm, perimeter, 0.001 * perimeter);
+    EXPECT_NEAR(levels[0].areaMm2, area, 0.001 * area);
+    const SliceContour one = extractSliceContour(head, 10.0);
+    EXPECT_NEAR(one.perimeterMm, perimeter, 0.001 * perimeter);
+    EXPECT_NEAR(one.areaMm2, area, 0.001 * area);
+
+    // The widest of 21 levels is the one through the centre.
+    const SliceContour widest = maxPerimeterContourAcrossLevels(head, 21);
+    EXPECT_NEAR(widest.z, 0.0, 1e-9);
+    EXPECT_NEAR(widest.perimeterMm, testsupport::ellipsePerimeter(65.0, 75.0), 0.001 * 440.0);
+}
+
+TEST(SliceContourTest, NoisyScanCutThroughVerticesAndAlongEdgesIsOneLoop)
+{
+    // A dense noisy head whose heights come in steps of 0.25 mm, as some
+    // scanners store them: the plane z = 10 runs through more than a hundred
+    // vertices, along edges between them, and touches the surface here and
+    // there. The cut must be the one loop the plane just below gives.
+    const auto head = infantHead(200000, 0.3);
+    vtkPoints* points = head->GetPoints();
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> lift(-0.4, 0.4); // rings lie about 1 mm apart
+    int onPlane = 0;
+    for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i) {
+        double q[3];
+        points->GetPoint(i, q);
+        q[2] = std::round((q[2] + lift(rng)) * 4.0) / 4.0;
+        onPlane += q[2] == 10.0;
+        points->SetPoint(i, q);
+    }
+    ASSERT_GT(onPlane, 100);
+
+    const SliceContour through = extractSliceContour(head, 10.0);
+    const SliceContour below = extractSliceContour(head, 10.0 - 1e-6); // meets no vertex
+    ASSERT_TRUE(through.valid);
+    ASSERT_TRUE(below.valid);
+    EXPECT_NEAR(through.areaMm2, below.areaMm2, 0.01); // 1e-6 mm lower: a band of ~5e-4 mm²
+    EXPECT_NEAR(through.perimeterMm, below.perimeterMm, 0.01);
+    const double k = std::sqrt(1.0 - (10.0 / 70.0) * (10.0 / 70.0));
+    EXPECT_NEAR(through.areaMm2, std::numbers::pi * 65.0 * 75.0 * k * k, 0.01 * 15003.0); // noise 0.3 mm
+
+    const double origin[3] = {0.0, 0.0, 10.0};
+    const double normal[3] = {0.0, 0.0, 1.0};
+    const auto cut = slicePolyDataByPlane(head, origin, normal);
+    vtkIdType longest = 0;
+    for (vtkIdType c = 0; c < cut->GetNumberOfLines(); ++c)
+        longest = std::max(longest, cut->GetLines()->GetCellSize(c));
+    EXPECT_EQ(static_cast<std::size_t>(longest), through.points.size() + 1); // closed on its first point
 }
 
 } // namespace

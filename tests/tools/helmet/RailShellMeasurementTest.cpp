@@ -2,6 +2,7 @@
 
 #include "support/HelmetShellFixtures.h"
 #include "support/MeshFactory.h"
+#include "support/MeshMeasures.h"
 
 #include <gtest/gtest.h>
 
@@ -304,6 +305,23 @@ TEST(RailShellMeasurementTest, SectionLoopsAreClosedPolylines)
     }
     EXPECT_TRUE(helmet::sliceShellAtHeight(product, 500.0).empty());
     EXPECT_TRUE(helmet::sliceShellAtHeight(nullptr, 0.0).empty());
+}
+
+TEST(RailShellMeasurementTest, DenseSectionIsOneClosedLoop)
+{
+    // 6,000 points around: one closed polyline, not pieces of 1,000.
+    const auto tube = testsupport::MeshFactory::ellipticTube(75.0, 65.0, 20.0, 6000, 2);
+    const auto loops = helmet::sliceShellAtHeight(tube, 5.0);
+    ASSERT_EQ(loops.size(), 1u);
+    ASSERT_TRUE(loops[0].closed);
+    double length = 0.0;
+    for (std::size_t i = 1; i < loops[0].points.size(); ++i) {
+        const auto& p = loops[0].points[i - 1];
+        const auto& q = loops[0].points[i];
+        length += std::hypot(q[0] - p[0], q[1] - p[1]);
+    }
+    const double closedForm = testsupport::ellipsePerimeter(75.0, 65.0);
+    EXPECT_NEAR(length, closedForm, 0.001 * closedForm);
 }
 
 } // namespace
