@@ -1,8 +1,23 @@
 #include "reports/cranial/SliceRowLookup.h"
 
+#include "tools/headanalysis/MaxCircumferenceScan.h"
+
 #include <cstdlib>
 
 namespace cranialreport::internal {
+
+HeadSlicerSliceRow sliceRowFromMeasurement(int levelMm, const headanalysis::SliceMetrics& slice)
+{
+    HeadSlicerSliceRow row;
+    row.roundedHeightMm = levelMm;
+    row.heightMm = slice.cutZ;
+    row.apChordMm = slice.apLengthMm;
+    row.mlChordMm = slice.mlWidthMm;
+    row.diagonal1Mm = slice.diagonal1Mm;
+    row.diagonal2Mm = slice.diagonal2Mm;
+    row.hullPerimeterMm = slice.perimeterMm;
+    return row;
+}
 
 bool hasSliceRowAtLevel(const QList<HeadSlicerSliceRow>& rows, int levelMm, int toleranceMm)
 {

@@ -9,7 +9,16 @@
 
 #include <QList>
 
+namespace headanalysis {
+struct SliceMetrics;
+}
+
 namespace cranialreport::internal {
+
+/// A row for a slice the report measured itself at `levelMm`: the cut height,
+/// the four extents and the perimeter of `slice`; no slab or quadrant volumes
+/// are known, so they stay 0. The slice's validity is the caller's concern.
+HeadSlicerSliceRow sliceRowFromMeasurement(int levelMm, const headanalysis::SliceMetrics& slice);
 
 /// Whether a row lies within `toleranceMm` of `levelMm` (|row level - level|
 /// <= tolerance on whole millimetres). False for an empty list or a negative tolerance.

@@ -136,4 +136,25 @@ QList<int> chooseSummarySlices(
     return levels;
 }
 
+bool noteSnapshotOverride(const SnapshotOverrideContext& context, std::optional<double> cachedValue,
+    const QString& metricName, bool& overridden, double summaryValue, double band)
+{
+    if (!cachedValue)
+        return false;
+    const double difference = std::abs(*cachedValue - summaryValue);
+    if (!(difference > band))
+        return false;
+    overridden = true;
+    const auto twoDecimals = [](double value) { return QString::number(value, 'f', 2); };
+    const QString line
+        = QStringLiteral(
+            "%1%2: snapshot %3 vs özet kesit (+%4 mm) %5 — fark %6 > band %7; kesit değeri kullanıldı")
+              .arg(context.scanLabel.isEmpty() ? QString() : context.scanLabel + QLatin1Char(' '), metricName,
+                  twoDecimals(*cachedValue), QString::number(context.summary.level),
+                  twoDecimals(summaryValue), twoDecimals(difference), twoDecimals(band));
+    if (context.log)
+        context.log->append(line);
+    return true;
+}
+
 } // namespace cranialreport

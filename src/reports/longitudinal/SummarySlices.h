@@ -10,6 +10,10 @@
 #include "core/HeadSlicerSliceRow.h"
 
 #include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace cranialreport {
 
@@ -26,6 +30,39 @@ struct SliceMetricRow {
     double q2 = 0.0;
     double q3 = 0.0;
     double q4 = 0.0;
+};
+
+/// The values of a scan's summary slice. All 0 and invalid when the scan has
+/// no row at its summary level.
+struct SliceSummary {
+    bool valid = false;
+    int level = 0; ///< mm above the ear plane
+    double circumference = 0.0; ///< mm
+    double apLength = 0.0;
+    double mlWidth = 0.0;
+    double cephalicIndex = 0.0; ///< 0 when AP is 0
+    double cva = 0.0; ///< mm; -1 when a diagonal is missing
+    double cvai = 0.0; ///< percent; -1 when a diagonal is missing
+    bool hasQuadrants = false;
+    double q1 = 0.0;
+    double q2 = 0.0;
+    double q3 = 0.0;
+    double q4 = 0.0;
+};
+
+/// Which cached snapshot values of a scan were replaced by its summary-slice value.
+struct SnapshotOverrides {
+    bool cvai = false;
+    bool cva = false;
+    bool ci = false;
+    bool circumference = false;
+};
+
+/// Where a cached snapshot value and the summary-slice value of a scan meet.
+struct SnapshotOverrideContext {
+    QString scanLabel; ///< may be empty
+    SliceSummary summary; ///< its level is written in the log line
+    QStringList* log = nullptr; ///< receives the lines; not owned
 };
 
 /// One metric row per slicer row, same order.
@@ -48,5 +85,12 @@ int commonSummaryLevel(const QList<QList<SliceMetricRow>>& scans, int judgingInd
 /// a scan without that row takes its widest level; scans without rows get 0.
 QList<int> chooseSummarySlices(
     const QList<QList<SliceMetricRow>>& scans, int referenceIndex, int baselineIndex);
+
+/// When the cached value differs from the summary value by more than `band`,
+/// sets `overridden` and appends a log line (two decimals, always a point)
+/// saying the slice value is used; returns whether a line was written.
+/// Nothing happens for an absent cached value.
+bool noteSnapshotOverride(const SnapshotOverrideContext& context, std::optional<double> cachedValue,
+    const QString& metricName, bool& overridden, double summaryValue, double band);
 
 } // namespace cranialreport

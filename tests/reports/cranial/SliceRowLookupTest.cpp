@@ -1,5 +1,8 @@
 #include "reports/cranial/SliceRowLookup.h"
 
+#include "support/MeshFactory.h"
+#include "tools/headanalysis/MaxCircumferenceScan.h"
+
 #include <gtest/gtest.h>
 
 using namespace cranialreport::internal;
@@ -37,6 +40,23 @@ TEST(SliceRowLookupTest, NearestRowWithinToleranceEarliestOnTies)
         EXPECT_EQ(hasSliceRowAtLevel(rows, c.level, c.tolerance), c.perimeter != 0.0) << c.level;
     }
     EXPECT_EQ(nearestSliceRow({}, 40, 5), nullptr);
+}
+
+TEST(SliceRowLookupTest, RowFromAMeasuredSliceCarriesLengthsButNoVolumes)
+{
+    auto head = testsupport::MeshFactory::ellipsoidHead();
+    const headanalysis::SliceMetrics slice = headanalysis::analyzeSliceAtHeightCached(head, 30);
+    ASSERT_TRUE(slice.valid);
+    const HeadSlicerSliceRow row = sliceRowFromMeasurement(55, slice);
+    EXPECT_EQ(row.roundedHeightMm, 55);
+    EXPECT_EQ(row.heightMm, slice.cutZ);
+    EXPECT_EQ(row.apChordMm, slice.apLengthMm);
+    EXPECT_EQ(row.mlChordMm, slice.mlWidthMm);
+    EXPECT_EQ(row.diagonal1Mm, slice.diagonal1Mm);
+    EXPECT_EQ(row.diagonal2Mm, slice.diagonal2Mm);
+    EXPECT_GT(row.hullPerimeterMm, 300.0);
+    EXPECT_EQ(row.hullPerimeterMm, slice.perimeterMm);
+    EXPECT_EQ(row.slabVolumeMm3 + row.q1VolumeMm3 + row.q2VolumeMm3 + row.q3VolumeMm3 + row.q4VolumeMm3, 0.0);
 }
 
 } // namespace

@@ -64,4 +64,32 @@ TEST(SummarySlicesTest, TiesZeroCircumferencesAndScansWithoutRows)
     EXPECT_EQ(chooseSummarySlices({}, 0, 0), QList<int>());
 }
 
+TEST(SummarySlicesTest, SnapshotOverrideIsLoggedOnlyBeyondTheBand)
+{
+    QStringList log;
+    SliceSummary summary;
+    summary.level = 58;
+    SnapshotOverrideContext context {QStringLiteral("T2"), summary, &log};
+
+    bool flag = false;
+    EXPECT_TRUE(noteSnapshotOverride(context, 420.0, QStringLiteral("çevre"), flag, 422.5, 2.0));
+    EXPECT_TRUE(flag);
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log[0],
+        QStringLiteral("T2 çevre: snapshot 420.00 vs özet kesit (+58 mm) 422.50 — fark 2.50 > band 2.00; "
+                       "kesit değeri kullanıldı"));
+
+    bool untouched = false;
+    EXPECT_FALSE(noteSnapshotOverride(context, 421.9, QStringLiteral("çevre"), untouched, 422.5, 2.0));
+    EXPECT_FALSE(noteSnapshotOverride(
+        context, 424.5, QStringLiteral("çevre"), untouched, 422.5, 2.0)); // equal to the band
+    EXPECT_FALSE(noteSnapshotOverride(context, std::nullopt, QStringLiteral("CVAI"), untouched, 9.0, 0.5));
+    EXPECT_FALSE(untouched);
+    EXPECT_EQ(log.size(), 1);
+
+    context.scanLabel.clear();
+    EXPECT_TRUE(noteSnapshotOverride(context, 5.0, QStringLiteral("CVAI"), flag, 6.0, 0.5));
+    EXPECT_TRUE(log.last().startsWith(QStringLiteral("CVAI: snapshot 5.00")));
+}
+
 } // namespace

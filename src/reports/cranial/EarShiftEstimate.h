@@ -1,0 +1,31 @@
+#pragma once
+
+// The ear (tragus) front-back shift estimated from the head mesh: a head
+// turned about the vertical axis on its neck carries one ear forward of the
+// other, which shows as a rotation of the front-back line of the skull
+// against the y axis. Coordinates of the aligned head (mm, origin at the
+// mid-ear point, x to the patient's right, y front, z up). Reads the mesh
+// only; any thread, on a mesh nobody modifies meanwhile.
+
+#include <vtkSmartPointer.h>
+
+class vtkPolyData;
+
+namespace cranialreport::internal {
+
+/// Result of estimateTpd; all false or 0 when not valid.
+struct TpdEstimate {
+    bool valid = false; ///< the estimate passed all checks
+    double angleDeg = 0.0; ///< front-back axis against +y, positive when the front lies to the right
+    double shiftMm = 0.0; ///< front-back shift between the two ears, never negative
+    bool rightForward = false; ///< the front extreme lies right (+x) of the back extreme
+};
+
+/// Front and back extremes (mean of the 15 farthest points along +y and -y
+/// within 10 %-75 % of the head height, at least 5 mm up) give the rotation;
+/// the shift is |sin(angle)| x `widthMm`. Not valid for a null or empty mesh,
+/// a head under 30 mm high, a width under 60 mm (0: slice not measured),
+/// extremes under 40 mm apart or a rotation beyond 25 degrees.
+TpdEstimate estimateTpd(const vtkSmartPointer<vtkPolyData>& mesh, double headHeightMm, double widthMm);
+
+} // namespace cranialreport::internal
