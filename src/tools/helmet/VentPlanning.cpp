@@ -1,5 +1,6 @@
 #include "tools/helmet/VentPlanning.h"
 
+#include "tools/geom/SphereFit.h"
 #include "tools/helmet/VentLayout.h"
 
 #include <vtkCellLocator.h>
@@ -67,42 +68,15 @@ void say(std::vector<std::string>* messages, std::string text)
 /// equations falls below 1e-12.
 bool fitSphere(vtkPoints* points, const Vec3& origin, Vec3& offset, double& radiusSquared)
 {
-    double m[4][5] = {};
-    const vtkIdType n = points->GetNumberOfPoints();
-    for (vtkIdType i = 0; i < n; ++i) {
+    const auto x = geom::fitAlgebraicSphere(static_cast<std::size_t>(points->GetNumberOfPoints()), [&](std::size_t i) {
         double p[3];
-        points->GetPoint(i, p);
-        const double row[4] = {p[0] - origin[0], p[1] - origin[1], p[2] - origin[2], 1.0};
-        const double rhs = row[0] * row[0] + row[1] * row[1] + row[2] * row[2];
-        for (int r = 0; r < 4; ++r) {
-            for (int c = 0; c < 4; ++c)
-                m[r][c] += row[r] * row[c];
-            m[r][4] += row[r] * rhs;
-        }
-    }
-    for (int col = 0; col < 4; ++col) {
-        int pivot = col;
-        for (int r = col + 1; r < 4; ++r)
-            if (std::abs(m[r][col]) > std::abs(m[pivot][col]))
-                pivot = r;
-        if (std::abs(m[pivot][col]) < 1e-12)
-            return false;
-        std::swap(m[col], m[pivot]);
-        for (int r = col + 1; r < 4; ++r) {
-            const double f = m[r][col] / m[col][col];
-            for (int c = col; c < 5; ++c)
-                m[r][c] -= f * m[col][c];
-        }
-    }
-    double x[4];
-    for (int r = 3; r >= 0; --r) {
-        double s = m[r][4];
-        for (int c = r + 1; c < 4; ++c)
-            s -= m[r][c] * x[c];
-        x[r] = s / m[r][r];
-    }
-    offset = {x[0] / 2.0, x[1] / 2.0, x[2] / 2.0};
-    radiusSquared = x[3] + dot(offset, offset);
+        points->GetPoint(static_cast<vtkIdType>(i), p);
+        return Vec3 {p[0] - origin[0], p[1] - origin[1], p[2] - origin[2]};
+    });
+    if (!x)
+        return false;
+    offset = {(*x)[0] / 2.0, (*x)[1] / 2.0, (*x)[2] / 2.0};
+    radiusSquared = (*x)[3] + dot(offset, offset);
     return true;
 }
 

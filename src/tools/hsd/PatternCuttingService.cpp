@@ -135,12 +135,9 @@ bool evaluateFieldParallel(
 
 } // namespace
 
-std::vector<std::array<double, 3>> patternOutline(
-    const std::array<double, 3>& center, const std::array<double, 3>& normal, int n, double ru, double rv)
+PatternFrame patternFrame(const std::array<double, 3>& normal)
 {
-    std::vector<std::array<double, 3>> outline;
-    if (n <= 0)
-        return outline;
+    PatternFrame f;
     const double len = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
     const std::array<double, 3> z = len < 1e-9
         ? std::array<double, 3> {0.0, 0.0, 1.0}
@@ -151,8 +148,21 @@ std::vector<std::array<double, 3>> patternOutline(
     const double ul = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
     u = ul < 1e-9 ? std::array<double, 3> {1.0, 0.0, 0.0}
                   : std::array<double, 3> {u[0] / ul, u[1] / ul, u[2] / ul};
-    const std::array<double, 3> v {
-        z[1] * u[2] - z[2] * u[1], z[2] * u[0] - z[0] * u[2], z[0] * u[1] - z[1] * u[0]};
+    f.n = z;
+    f.u = u;
+    f.v = {z[1] * u[2] - z[2] * u[1], z[2] * u[0] - z[0] * u[2], z[0] * u[1] - z[1] * u[0]};
+    return f;
+}
+
+std::vector<std::array<double, 3>> patternOutline(
+    const std::array<double, 3>& center, const std::array<double, 3>& normal, int n, double ru, double rv)
+{
+    std::vector<std::array<double, 3>> outline;
+    if (n <= 0)
+        return outline;
+    const PatternFrame f = patternFrame(normal);
+    const std::array<double, 3>& u = f.u;
+    const std::array<double, 3>& v = f.v;
     outline.reserve(static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k) {
         const double angle = 2.0 * std::numbers::pi * k / n;

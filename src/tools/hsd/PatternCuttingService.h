@@ -27,6 +27,16 @@ enum class PatternShape : int {
     Hexagon = 6,
 };
 
+/// Frame of an opening's plane: u, v (unit, u × v = n^) for the unit axis
+/// n^ of `normal` (+Z when its length is below 1e-9): a = (0,1,0) when
+/// |n^x| > 0.9, else (1,0,0); u = normalize(a x n^); v = n^ x u.
+struct PatternFrame {
+    std::array<double, 3> n {0.0, 0.0, 1.0};
+    std::array<double, 3> u {1.0, 0.0, 0.0};
+    std::array<double, 3> v {0.0, 1.0, 0.0};
+};
+PatternFrame patternFrame(const std::array<double, 3>& normal);
+
 /// The n vertices of an opening's outline: vertex k = center + ru cos(2 pi k/n) u
 /// + rv sin(2 pi k/n) v, in the frame (u, v, n^) of `normal` (a = (0,1,0) when
 /// |n^x| > 0.9, else (1,0,0); u = normalize(a x n^); v = n^ x u). Empty for n <= 0.
