@@ -276,6 +276,13 @@ void VtkOpenGLWidget::resizeEvent(QResizeEvent* e)
     m_inResize = false;
 }
 
+void VtkOpenGLWidget::showEvent(QShowEvent* e)
+{
+    QOpenGLWidget::showEvent(e);
+    m_frameReady = false;
+    update();
+}
+
 void VtkOpenGLWidget::paintGL()
 {
     if (!m_initialized)

@@ -65,6 +65,9 @@ protected:
     void resizeGL(int w, int h) override;
     void paintGL() override;
     void resizeEvent(QResizeEvent* e) override;
+    /// A view shown again (a step that hid it was left) draws the scene at
+    /// once; a frame rendered while it was hidden is not shown.
+    void showEvent(QShowEvent* e) override;
 
     bool event(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
