@@ -121,7 +121,7 @@ void WorkspaceBackendBootstrap::phaseViewport(int g)
         workspace->setDarkMode(dark);
         runtime_->viewport->setDarkMode(dark);
         shell->showWorkspaceWidget(workspace);
-        shell->setWindowTitle(QStringLiteral("Ortivex Labs - ") + workspaceName_);
+        shell->setWorkspaceTitle(workspaceName_);
     }
     if (deps_.eventBus)
         deps_.eventBus->publish(BackgroundTaskStartedEvent{Lang::tr("sys_workspace_preparing").toStdString()});

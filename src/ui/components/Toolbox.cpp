@@ -1,5 +1,6 @@
 #include "ui/components/Toolbox.h"
 
+#include "scene/Lang.h"
 #include "ui/components/PanelStyles.h"
 #include "ui/components/SoonWidget.h"
 #include "ui/components/tools/AlignExportTools.h"
@@ -63,6 +64,14 @@ void restoreCallouts(QWidget* panel)
 } // namespace
 
 namespace {
+/// The step name of a page without a panel ("tool_<key>"), for its placeholder.
+QString placeholderTitle(const QString& key)
+{
+    const QByteArray titleKey = "tool_" + key.toUtf8();
+    const QString title = Lang::tr(titleKey.constData());
+    return title == QString::fromUtf8(titleKey) ? key : title;
+}
+
 QPointer<Toolbox>& preparedToolbox()
 {
     static QPointer<Toolbox> prepared;
@@ -236,7 +245,7 @@ void Toolbox::addPageForKey(const QString& key)
         addWidget(page);
         return;
     }
-    registerPage(key, new SoonWidget(key, this));
+    registerPage(key, new SoonWidget(placeholderTitle(key), this));
 }
 
 void Toolbox::addPendingPages(QStringList keys, int generation)
