@@ -237,7 +237,10 @@ QWidget* AppShellWindow::buildWelcomePage()
         button->setMinimumSize(220, 96);
         const QString name = QString::fromLatin1(choice.name);
         const QString variant = QString::fromLatin1(choice.variant);
-        connect(button, &QPushButton::clicked, this, [this, name, variant] { openWorkspace(name, variant); });
+        connect(button, &QPushButton::clicked, this, [this, name, variant] {
+            showOpeningFeedback();
+            openWorkspace(name, variant);
+        });
         grid->addWidget(button, index / 4, index % 4);
         ++index;
     }
