@@ -20,17 +20,25 @@ Rectangle {
     readonly property color textColor: darkMode ? Colors.fixed.gray200 : Colors.fixed.gray700
     readonly property color lineColor: darkMode ? Colors.fixed.gray700 : Colors.fixed.gray200
 
-    // A bubble shows its full name for the current step, its two neighbours and the last step.
-    function isNamed(index) {
-        return Math.abs(index - currentStep) <= 1 || index === stepCount - 1
+    // Every bubble shows its step's name when all names fit the rail; otherwise
+    // the current step, its two neighbours and the last step keep theirs.
+    readonly property bool allNamed: {
+        var used = 0
+        for (var i = 0; i < stepCount; ++i)
+            used += namedWidth(i) + 12 * sc
+        return used <= stepArea.width
     }
-    function bubbleWidth(index) {
-        if (!isNamed(index))
-            return Math.round(34 * sc)
+    function isNamed(index) {
+        return allNamed || Math.abs(index - currentStep) <= 1 || index === stepCount - 1
+    }
+    function namedWidth(index) {
         var name = stepNames[index] || ""
         var maxWidth = index === stepCount - 1 ? 260 : 220
         var w = 7 * sc * name.length + 22 * sc
         return Math.round(Math.max(68 * sc, Math.min(maxWidth * sc, w)))
+    }
+    function bubbleWidth(index) {
+        return isNamed(index) ? namedWidth(index) : Math.round(34 * sc)
     }
     function connectorWidth() {
         if (stepCount < 2)

@@ -271,9 +271,11 @@ void AppSessionController::onWorkspaceStepChanged(int step)
         panel->resetAlignButton(); // emits nothing
         panel->resetRotationRingsButton();
     }
-    renderViewport();
+    // The view is shown (or hidden) first: a frame drawn while a full-page
+    // step hid it would not reach the screen.
     if (deps_.workspace)
         deps_.workspace->setViewportVisible(deps_.workspace->stepUsesViewport(step));
+    renderViewport();
 }
 
 void AppSessionController::renderViewport()

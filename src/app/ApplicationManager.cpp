@@ -5,26 +5,27 @@
 #include "app/ControllerHub.h"
 #include "app/InfrastructureManager.h"
 #include "app/StartupDecisions.h"
+#include "app/StartupTrace.h"
+#include "app/ToolSystem.h"
 #include "app/WorkspaceBackendBootstrap.h"
 #include "core/EventBus.h"
 #include "core/QtMainThreadDispatcher.h"
-#include "app/ToolSystem.h"
 #include "core/session/TrainingSession.h"
 #include "domain/PatientsManager.h"
 #include "infrastructure/backend/AuthEvents.h"
 #include "infrastructure/backend/AuthFlowGate.h"
 #include "infrastructure/backend/AuthManager.h"
 #include "ortivex/Version.h"
+#include "scene/FileManager.h"
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
-#include "shell/AppShellWindow.h"
-#include "ui/components/PanelStyles.h"
-#include "shell/QmlBridge.h"
 #include "scene/ShellEvents.h"
+#include "shell/AppShellWindow.h"
+#include "shell/QmlBridge.h"
 #include "shell/UpdateManager.h"
-#include "scene/FileManager.h"
 #include "tools/alignment/AlignmentPersistenceService.h"
 #include "tutorial/TutorialMediaStore.h"
+#include "ui/components/PanelStyles.h"
 #include "ui/components/tools/HeadCompareStepTool.h"
 #include "workspaces/WorkspaceTemplate.h"
 
@@ -149,6 +150,8 @@ void ApplicationManager::prepareApplication()
 void ApplicationManager::setup()
 {
     shellWindow = std::make_unique<AppShellWindow>();
+    if (application::StartupTrace::enabled())
+        new application::StartupTrace(shellWindow.get()); // owned by the window
     infrastructure.reset();
     infrastructure = std::make_unique<InfrastructureManager>(eventBus.get());
     infrastructure->initialize(shellWindow.get());

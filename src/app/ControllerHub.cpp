@@ -5,11 +5,12 @@
 #include "app/MeshEditingController.h"
 #include "core/EventBus.h"
 #include "core/ToolEvents.h"
-#include "infrastructure/backend/HeadAlignmentHistoryEvents.h"
-#include "tools/alignment/HeadAlignmentHandler.h"
-#include "scene/ToolClickEvents.h"
-#include "workspaces/ToolContainer.h"
 #include "core/ToolId.h"
+#include "core/WorkspaceStepEvents.h"
+#include "infrastructure/backend/HeadAlignmentHistoryEvents.h"
+#include "scene/ToolClickEvents.h"
+#include "tools/alignment/HeadAlignmentHandler.h"
+#include "workspaces/ToolContainer.h"
 
 namespace application {
 
@@ -78,6 +79,8 @@ void ControllerHub::subscribeToEventBus()
         [clinical](HeadSlicerHoverMoveEvent& event) { clinical->onHoverMove(event.x, event.y); });
     m_bus->subscribe<HeadMarkerPlacedEvent>(
         [clinical](HeadMarkerPlacedEvent& event) { clinical->onHeadMarkerPlaced(event.markerType); });
+    m_bus->subscribe<WorkflowStepEnteredEvent>(
+        [clinical](WorkflowStepEnteredEvent& event) { clinical->onStepEntered(event.stepId); });
     m_session->subscribeToEventBus();
 }
 

@@ -10,6 +10,8 @@
 #include "core/ToolEvents.h"
 #include "core/ToolManager.h"
 #include "scene/AxesHandler.h"
+#include "scene/HeadLayer.h"
+#include "scene/HeadLayerHandler.h"
 #include "scene/HeadMarkerHandler.h"
 #include "scene/IMeshModule.h"
 #include "scene/Mesh.h"
@@ -210,6 +212,13 @@ void HeadClinicalController::onMarkerSizeChanged(double size)
 
 void HeadClinicalController::onCoordinateAxesToggled(bool visible)
 {
+    coordinateAxesOn = visible;
+    showCoordinateAxes(visible);
+    render();
+}
+
+void HeadClinicalController::showCoordinateAxes(bool visible)
+{
     AxesHandler* axesHandler = deps.meshModule ? deps.meshModule->getAxesHandler() : nullptr;
     vtkRenderer* ren = renderer();
     if (!axesHandler || !axesHandler->axes || !ren)
@@ -220,14 +229,31 @@ void HeadClinicalController::onCoordinateAxesToggled(bool visible)
     else
         ren->RemoveViewProp(axes);
     axes->SetVisibility(visible);
-    render();
 }
 
 void HeadClinicalController::onWidgetAxesToggled(bool visible)
 {
+    cornerAxesOn = visible;
     if (!deps.viewport)
         return;
     deps.viewport->setCornerAxesVisible(visible);
+    render();
+}
+
+void HeadClinicalController::onStepEntered(const std::string& stepId)
+{
+    currentStep = stepId;
+    const bool alignStep = stepId == "head_align";
+    showCoordinateAxes(alignStep && coordinateAxesOn);
+    if (deps.viewport && cornerAxesOn)
+        deps.viewport->setCornerAxesVisible(alignStep);
+    const bool slicerStep = stepId == "head_slicer";
+    if (HeadLayerHandler* layers = deps.meshModule ? deps.meshModule->getHeadLayerHandler() : nullptr) {
+        for (const auto& [id, layer] : layers->layers) {
+            if (layer && layer->actor)
+                layer->actor->SetVisibility(slicerStep);
+        }
+    }
     render();
 }
 

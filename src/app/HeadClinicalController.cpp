@@ -84,6 +84,9 @@ HeadClinicalController::~HeadClinicalController()
 void HeadClinicalController::bind(const ControllerDeps& newDeps)
 {
     deps = newDeps;
+    currentStep.clear();
+    coordinateAxesOn = false;
+    cornerAxesOn = false;
     disconnect(legendRowConnection);
     legendRowConnection = {};
     if (deps.viewport) {
@@ -201,6 +204,9 @@ void HeadClinicalController::onAddLayerRequested(double z)
         HeadLayerHandler* layers = deps.meshModule->getHeadLayerHandler();
         if (layers) {
             auto layer = storeHeadLayer(layers->layers, id, slice->contourPolyData, z);
+            // Slices re-made on another step (after an alignment) wait hidden for the slicer step.
+            if (layer && layer->actor && !currentStep.empty())
+                layer->actor->SetVisibility(currentStep == "head_slicer");
             if (vtkRenderer* ren = renderer())
                 ren->AddActor(layer->actor);
             render();

@@ -143,6 +143,11 @@ public:
     void onWidgetAxesToggled(bool visible);
     void onTranslateModeToggled(bool enabled);
     void onHeadRotationRingsToggled(bool enabled);
+    /// A step of the workspace was entered: each overlay shows only on its own
+    /// step. The slice rings (layer tubes) show on "head_slicer", the
+    /// coordinate axes (when switched on) and the corner axes on "head_align";
+    /// they are kept, hidden, on the other steps. Renders.
+    void onStepEntered(const std::string& stepId);
     /// Shows the translate arrows around `actor` in `renderer` (creating the
     /// gizmo in the axes handler when missing); nothing when either is null.
     void attachTranslateGizmo(vtkRenderer* renderer, vtkActor* actor);
@@ -160,6 +165,9 @@ public:
     ControllerDeps deps; ///< services of the open workspace
 
     bool headAlignmentRequested = false; ///< last state of the panel's align toggle
+    bool coordinateAxesOn = false; ///< the panel's coordinate axes switch
+    bool cornerAxesOn = false; ///< the panel's corner axes switch
+    std::string currentStep; ///< the step entered last
     bool batchAdding = false; ///< a slice is being added by the automatic placement
     bool maxScanRunning = false; ///< an automatic placement is in progress
     std::uint64_t volumeGeneration = 0; ///< raised at each volume computation start
@@ -198,6 +206,7 @@ private:
     void fillPanelRow(double z, const HeadSlicer::SliceRecord& slice);
     void publishComputedRows();
     void removeAllSliceActors();
+    void showCoordinateAxes(bool visible);
 
     void applyScanResult(vtkWeakPointer<vtkPolyData> source, std::optional<int> widestHeightMm);
     void addAutomaticSlice(std::vector<double> heights, std::size_t index);

@@ -11,21 +11,25 @@
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
 
+#include "core/AppSessionEvents.h"
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
+#include "core/MarkerEvents.h"
 #include "core/ToolEvents.h"
 #include "core/ToolManager.h"
+#include "core/ToolType.h"
 #include "infrastructure/connections/SideToolToggleEvents.h"
 #include "scene/HeadMarkerHandler.h"
 #include "scene/IMeshModule.h"
 #include "scene/LineHandler.h"
-#include "core/MarkerEvents.h"
 #include "scene/MarkerHandler.h"
 #include "scene/Mesh.h"
 #include "scene/MeshHandler.h"
 #include "scene/MeshLookup.h"
 #include "scene/PlaneHandler.h"
 #include "scene/SceneEvents.h"
+#include "scene/ToolClickEvents.h"
+#include "tools/alignment/AlignmentHandler.h"
 #include "tools/alignment/HeadAlignmentHandler.h"
 #include "tools/alignment/PlaceHeadMarkerCommand.h"
 #include "tools/crop/CropEvents.h"
@@ -33,8 +37,6 @@
 #include "tools/crop/MarkerCommand.h"
 #include "viewport/CustomInteractorStyle.h"
 #include "viewport/RenderingHandler.h"
-#include "scene/ToolClickEvents.h"
-#include "core/ToolType.h"
 #include "viewport/VtkWidget.h"
 #include "workspaces/ToolContainer.h"
 
@@ -126,6 +128,15 @@ void ToolSystem::init(EventBus& target)
                                          kLifetime);
     target.subscribe<AlignRingRotationStoppedEvent>(
         [this](AlignRingRotationStoppedEvent&) { onRingRotationStopped(); }, kLifetime);
+    target.subscribe<UndoRedoPerformedEvent>(
+        [this](UndoRedoPerformedEvent&) {
+            auto* alignment = toolContainer
+                ? toolContainer->getTool<AlignmentHandler>(toolId(ToolType::Alignment))
+                : nullptr;
+            if (alignment && commandManager)
+                alignment->onHistoryMoved(*commandManager);
+        },
+        kLifetime);
     target.subscribe<HeadSlicerMouseMoveEvent>(
         [this](HeadSlicerMouseMoveEvent& e) { onHeadSlicerMouseMove(e.x, e.y); }, kLifetime);
     target.subscribe<HeadSlicerLeftButtonUpEvent>([this](HeadSlicerLeftButtonUpEvent&) { onHeadSlicerLeftButtonUp(); },

@@ -195,8 +195,11 @@ void ToolSystem::onRingRotationStopped()
     if (handler->dragging && handler->meshActor)
         handler->bakeUserTransform();
     handler->resetRingDrag();
-    if (command)
-        commandManager->executeCommand(std::move(command));
+    if (command) {
+        const ICommand* entry = command.get();
+        if (commandManager->executeCommand(std::move(command)))
+            handler->recordCommittedTurn(entry);
+    }
     if (!handler->ownRings)
         rebuildAlignRings();
     renderViewport();

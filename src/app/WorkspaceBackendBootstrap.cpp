@@ -121,7 +121,7 @@ void WorkspaceBackendBootstrap::phaseViewport(int g)
         workspace->setDarkMode(dark);
         runtime_->viewport->setDarkMode(dark);
         shell->showWorkspaceWidget(workspace);
-        shell->setWindowTitle(QStringLiteral("Ortivex Labs - ") + workspaceName_);
+        shell->setWorkspaceTitle(workspaceName_);
     }
     if (deps_.eventBus)
         deps_.eventBus->publish(BackgroundTaskStartedEvent{Lang::tr("sys_workspace_preparing").toStdString()});
@@ -172,11 +172,24 @@ void WorkspaceBackendBootstrap::prepareWorkspaceAhead()
             return;
         if (QQuickWidget* chrome = pending->chromeView())
             chrome->grabFramebuffer();
-        pending->prepareOffscreen(pending->size());
-        QTimer::singleShot(0, pending, [this] {
-            if (deps_.shellWindow && !runtime_->workspace && !pendingWorkspace_)
-                Toolbox::prepareAhead(deps_.shellWindow);
-        });
+        prepareViewportFrame(pending);
+    });
+}
+
+void WorkspaceBackendBootstrap::prepareViewportFrame(QPointer<VtkWidget> viewport)
+{
+    // One part of the first frame per turn of the event loop, so that the
+    // welcome page keeps answering; a workspace opened meanwhile takes the
+    // viewport as it is.
+    QTimer::singleShot(0, viewport.data(), [this, viewport] {
+        if (!viewport || viewport != preparedViewport_)
+            return;
+        if (viewport->prepareOffscreenStep(viewport->size())) {
+            prepareViewportFrame(viewport);
+            return;
+        }
+        if (deps_.shellWindow && !runtime_->workspace && !pendingWorkspace_)
+            Toolbox::prepareAhead(deps_.shellWindow);
     });
 }
 

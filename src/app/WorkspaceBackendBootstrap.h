@@ -99,6 +99,9 @@ public:
 
 private:
     void tearDownPrevious();
+    /// Renders the prepared viewport's first frame one part per event-loop
+    /// turn, then prepares the tool panels.
+    void prepareViewportFrame(QPointer<VtkWidget> viewport);
     void createViewport(WorkspaceTemplate* workspace);
     void createSceneServices();
     void createTools();

@@ -75,7 +75,11 @@ AppShellWindow::AppShellWindow(QWidget* parent)
         composition->hide();
     }
     setWindowTitle(QStringLiteral("Ortivex Labs"));
-    connect(QmlBridge::instance(), &QmlBridge::languageChanged, this, [this] { retranslateWelcome(); });
+    connect(QmlBridge::instance(), &QmlBridge::languageChanged, this, [this] {
+        retranslateWelcome();
+        if (!m_workspaceName.isEmpty())
+            setWorkspaceTitle(m_workspaceName);
+    });
     applyWelcomeTheme();
 }
 
@@ -106,10 +110,47 @@ void AppShellWindow::setBeforeCloseHandler(std::function<void(std::function<void
     m_beforeClose = std::move(handler);
 }
 
+void AppShellWindow::showOpeningFeedback()
+{
+    if (!m_openingCard) {
+        m_openingCard = new QLabel(m_welcomePage);
+        m_openingCard->setObjectName(QStringLiteral("welcomeOpeningCard"));
+        m_openingCard->setAlignment(Qt::AlignCenter);
+        m_openingCard->setStyleSheet(
+            QStringLiteral("QLabel#welcomeOpeningCard { background-color: rgba(15, 23, 42, 200);"
+                           " color: #f8fafc; font-size: 17px; font-weight: 600; }"));
+    }
+    m_openingCard->setText(Lang::tr("sys_workspace_preparing"));
+    m_openingCard->setGeometry(m_welcomePage->rect());
+    m_openingCard->show();
+    m_openingCard->raise();
+    // Drawn now: building the workspace keeps the event loop busy until it shows.
+    if (isVisible())
+        m_openingCard->repaint();
+}
+
 void AppShellWindow::showWelcome()
 {
+    if (m_openingCard)
+        m_openingCard->hide();
     m_stack->setCurrentWidget(m_welcomePage);
+    m_workspaceName.clear();
     setWindowTitle(QStringLiteral("Ortivex Labs"));
+}
+
+QString AppShellWindow::workspaceDisplayName(const QString& name)
+{
+    for (const WorkspaceChoice& choice : kChoices) {
+        if (name == QLatin1String(choice.name))
+            return choice.titleKey ? Lang::tr(choice.titleKey) : name;
+    }
+    return name;
+}
+
+void AppShellWindow::setWorkspaceTitle(const QString& workspaceName)
+{
+    m_workspaceName = workspaceName;
+    setWindowTitle(QStringLiteral("Ortivex Labs - ") + workspaceDisplayName(workspaceName));
 }
 
 bool AppShellWindow::isShowingWelcome() const
@@ -196,7 +237,10 @@ QWidget* AppShellWindow::buildWelcomePage()
         button->setMinimumSize(220, 96);
         const QString name = QString::fromLatin1(choice.name);
         const QString variant = QString::fromLatin1(choice.variant);
-        connect(button, &QPushButton::clicked, this, [this, name, variant] { openWorkspace(name, variant); });
+        connect(button, &QPushButton::clicked, this, [this, name, variant] {
+            showOpeningFeedback();
+            openWorkspace(name, variant);
+        });
         grid->addWidget(button, index / 4, index % 4);
         ++index;
     }

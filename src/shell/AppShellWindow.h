@@ -54,6 +54,12 @@ public:
 
     /// Shows the welcome page, titled "Ortivex Labs".
     void showWelcome();
+    /// Titles the window "Ortivex Labs - " and the workspace's name in the
+    /// interface language (again whenever the language changes).
+    void setWorkspaceTitle(const QString& workspaceName);
+    /// The welcome page's name of workspace `name` in the interface language
+    /// (the name itself for a workspace without a translated title).
+    static QString workspaceDisplayName(const QString& name);
     /// Makes `workspace` the current page; a different previous workspace
     /// widget is removed and deleted later. Null is ignored.
     void showWorkspaceWidget(QWidget* workspace);
@@ -80,12 +86,16 @@ private:
     QWidget* buildWelcomePage();
     void applyWelcomeTheme();
     void retranslateWelcome();
+    /// Covers the welcome page with "Preparing workspace…" and draws it at once.
+    void showOpeningFeedback();
 
     QStackedWidget* m_stack = nullptr;
     QWidget* m_welcomePage = nullptr;
     QLabel* m_welcomeTitle = nullptr;
     QLabel* m_welcomeSubtitle = nullptr;
+    QLabel* m_openingCard = nullptr; ///< shown over the welcome page while a workspace is opened
     QPointer<QWidget> m_workspace;
+    QString m_workspaceName; ///< the workspace the title names; empty on the welcome page
     bool m_darkMode = false;
     bool m_closeApproved = false;
     bool m_closeInProgress = false;

@@ -115,29 +115,40 @@ void CustomInteractorStyle::subscribeToEvents()
         return;
     subscriptionBus_ = bus;
     auto& ids = subscriptionIds_;
-    ids.push_back(bus->subscribe<workspaceStepChangedEvent>([this](workspaceStepChangedEvent&) {
-        setInteractionMode(0);
-        setCursorShape(VTK_CURSOR_DEFAULT);
-    }));
+    // The style ends its own subscriptions when it goes. A viewport built
+    // ahead, before a workspace's teardown clears the workspace subscriptions,
+    // must still hear the step changes of the workspace that takes it.
+    constexpr auto lifetime = EventBus::SubscriptionLifetime::Session;
+    ids.push_back(bus->subscribe<workspaceStepChangedEvent>(
+        [this](workspaceStepChangedEvent&) {
+            setInteractionMode(0);
+            setCursorShape(VTK_CURSOR_DEFAULT);
+        },
+        lifetime));
     ids.push_back(bus->subscribe<FingerRotationLassoEditModeChangedEvent>(
         [this](FingerRotationLassoEditModeChangedEvent& e) {
             fingerLassoEditMode = e.on;
             if (!e.on)
                 modeState.fingerLassoEditGrabbed = false;
-        }));
+        },
+        lifetime));
     ids.push_back(bus->subscribe<FingerRotationAddJointModeChangedEvent>(
-        [this](FingerRotationAddJointModeChangedEvent& e) { fingerAddJointMode = e.on; }));
+        [this](FingerRotationAddJointModeChangedEvent& e) { fingerAddJointMode = e.on; }, lifetime));
     ids.push_back(bus->subscribe<LegEdgeHandleGrabbedEvent>(
-        [this](LegEdgeHandleGrabbedEvent& e) { legEdgeHandleGrabbed = e.grabbed; }));
-    ids.push_back(bus->subscribe<HsdSliceStateEvent>([this](HsdSliceStateEvent& e) {
-        slice = {e.sliceZ, e.zMin, e.zMax, e.centreX, e.centreY, e.xPlane,
-                 e.xMin,   e.xMax, e.yPlane, e.yMin,   e.yMax};
-    }));
-    ids.push_back(bus->subscribe<HsdCranialCuttingStatesEvent>([this](HsdCranialCuttingStatesEvent& e) {
-        cuttingPlaneHandles.clear();
-        for (const auto& h : e.handles)
-            cuttingPlaneHandles.push_back({h.id, h.point, h.normal});
-    }));
+        [this](LegEdgeHandleGrabbedEvent& e) { legEdgeHandleGrabbed = e.grabbed; }, lifetime));
+    ids.push_back(bus->subscribe<HsdSliceStateEvent>(
+        [this](HsdSliceStateEvent& e) {
+            slice = {e.sliceZ, e.zMin, e.zMax, e.centreX, e.centreY, e.xPlane, e.xMin, e.xMax, e.yPlane,
+                e.yMin, e.yMax};
+        },
+        lifetime));
+    ids.push_back(bus->subscribe<HsdCranialCuttingStatesEvent>(
+        [this](HsdCranialCuttingStatesEvent& e) {
+            cuttingPlaneHandles.clear();
+            for (const auto& h : e.handles)
+                cuttingPlaneHandles.push_back({h.id, h.point, h.normal});
+        },
+        lifetime));
 }
 
 void CustomInteractorStyle::setInteractionMode(int mode)

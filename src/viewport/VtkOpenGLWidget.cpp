@@ -10,12 +10,15 @@
 #include <QTouchEvent>
 #include <QWheelEvent>
 
+#include <vector>
+
 #include <vtkCallbackCommand.h>
 #include <vtkCommand.h>
 #include <vtkGenericOpenGLRenderWindow.h>
 #include <vtkGenericRenderWindowInteractor.h>
 #include <vtkInteractorStyleTrackballCamera.h>
 #include <vtkOpenGLState.h>
+#include <vtkRenderer.h>
 #include <vtkRendererCollection.h>
 
 namespace {
@@ -216,6 +219,55 @@ void VtkOpenGLWidget::prepareOffscreen(const QSize& size)
     m_window->SetReadyForRendering(false);
 }
 
+bool VtkOpenGLWidget::prepareOffscreenStep(const QSize& size)
+{
+    if (isVisible() || size.isEmpty())
+        return false;
+    vtkRendererCollection* renderers = m_window->GetRenderers();
+    const int count = renderers ? renderers->GetNumberOfItems() : 0;
+    // Runs `work` with only renderer `only` drawn (none for an index out of
+    // range); every renderer's own draw flag comes back afterwards.
+    const auto withOnly = [renderers, count](int only, const auto& work) {
+        std::vector<int> drawn(static_cast<std::size_t>(count), 0);
+        for (int i = 0; i < count; ++i) {
+            if (auto* renderer = vtkRenderer::SafeDownCast(renderers->GetItemAsObject(i))) {
+                drawn[static_cast<std::size_t>(i)] = renderer->GetDraw();
+                renderer->SetDraw(i == only && renderer->GetDraw());
+            }
+        }
+        work();
+        for (int i = 0; i < count; ++i) {
+            if (auto* renderer = vtkRenderer::SafeDownCast(renderers->GetItemAsObject(i)))
+                renderer->SetDraw(drawn[static_cast<std::size_t>(i)]);
+        }
+    };
+    const int step = m_prepareStep++;
+    bool more = false;
+    if (step == 0) {
+        // The context alone: no renderer draws in this first frame.
+        resize(size);
+        resizeGL(width(), height()); // a hidden widget gets no resize event
+        withOnly(-1, [this] { grabFramebuffer(); });
+        more = m_initialized && count > 0;
+    } else if (m_initialized && step <= count) {
+        withOnly(step - 1, [this] {
+            m_window->SetReadyForRendering(true);
+            m_inPaint = true; // a warm-up frame, never shown
+            m_window->Render();
+            m_inPaint = false;
+        });
+        more = step < count;
+    }
+    if (!more)
+        m_prepareStep = 0;
+    // Between the parts, and when shown later, the widget is as a new one: no
+    // renders before its first ordinary paint, and no stale frame.
+    m_firstPaintDone = false;
+    m_frameReady = false;
+    m_window->SetReadyForRendering(false);
+    return more;
+}
+
 void VtkOpenGLWidget::makeVtkCurrent(void*)
 {
     // The plain context call: QOpenGLWidget::makeCurrent() would also rebind the
@@ -274,6 +326,13 @@ void VtkOpenGLWidget::resizeEvent(QResizeEvent* e)
     m_inResize = true; // QOpenGLWidget paints synchronously inside its resize
     QOpenGLWidget::resizeEvent(e);
     m_inResize = false;
+}
+
+void VtkOpenGLWidget::showEvent(QShowEvent* e)
+{
+    QOpenGLWidget::showEvent(e);
+    m_frameReady = false;
+    update();
 }
 
 void VtkOpenGLWidget::paintGL()

@@ -59,12 +59,21 @@ public:
     /// its shaders compiled) and then waits for its first ordinary paint like
     /// a new widget. Lets the first 3D view be prepared before it is needed.
     void prepareOffscreen(const QSize& size);
+    /// The same work in parts, one per call, so that a caller can give the
+    /// event loop a turn between them: the context, then one frame per
+    /// renderer of the window (each compiles its own shaders), then the
+    /// return to the state of a new widget. True while parts remain; false
+    /// (nothing done) for a shown widget or an empty size.
+    bool prepareOffscreenStep(const QSize& size);
 
 protected:
     void initializeGL() override;
     void resizeGL(int w, int h) override;
     void paintGL() override;
     void resizeEvent(QResizeEvent* e) override;
+    /// A view shown again (a step that hid it was left) draws the scene at
+    /// once; a frame rendered while it was hidden is not shown.
+    void showEvent(QShowEvent* e) override;
 
     bool event(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -104,6 +113,7 @@ private:
     bool m_inPaint = false;
     bool m_inResize = false;
     bool m_firstPaintDone = false; ///< renders are enabled from the first ordinary paint on
+    int m_prepareStep = 0; ///< the next part of prepareOffscreenStep
     bool m_frameReady = false; ///< a frame rendered outside paintGL waits to be shown
     bool m_touchProcessing = false;
     std::optional<Qt::CursorShape> m_defaultCursor;

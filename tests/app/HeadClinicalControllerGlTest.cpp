@@ -38,9 +38,12 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+#include <vtkActor.h>
+#include <vtkCallbackCommand.h>
 #include <vtkCamera.h>
 #include <vtkCellArray.h>
 #include <vtkCubeSource.h>
+#include <vtkGenericOpenGLRenderWindow.h>
 #include <vtkPlaneCollection.h>
 #include <vtkPoints.h>
 #include <vtkPolyDataMapper.h>
@@ -172,6 +175,48 @@ TEST_F(HeadClinicalControllerTest, AddingASliceNearAnExistingOneIsIgnored)
     // Heights 0 (base), 20, 20.002: two intervals.
     EXPECT_EQ(slicerPanel->volumes().volumes.size(), 2);
     EXPECT_GT(slicerPanel->volumes().volumes[0], 0.0);
+}
+
+// Each step shows only its own overlays: the slice rings on the slicer step,
+// the coordinate axes on the alignment step (while switched on); entering a
+// step draws the scene.
+TEST_F(HeadClinicalControllerTest, EachStepShowsOnlyItsOwnOverlays)
+{
+    int renders = 0;
+    auto counter = vtkSmartPointer<vtkCallbackCommand>::New();
+    counter->SetClientData(&renders);
+    counter->SetCallback([](vtkObject*, unsigned long, void* n, void*) { ++*static_cast<int*>(n); });
+    viewport->renderWindow()->AddObserver(vtkCommand::EndEvent, counter);
+    viewport->resize(320, 240);
+    viewport->show();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return renders > 0; })) << "first paint";
+    setHead(peakedHead(40.0));
+    controller.onStepEntered("head_slicer");
+    controller.onAddLayerRequested(20.0);
+    vtkActor* ring = module.getHeadLayerHandler()->layers.begin()->second->actor;
+    vtkProp* axes = module.getAxesHandler()->axes->actor;
+    vtkRenderer* scene = viewport->sceneLayer()->renderer();
+    ASSERT_TRUE(scene->HasViewProp(ring));
+    EXPECT_TRUE(ring->GetVisibility());
+
+    controller.onStepEntered("head_align");
+    controller.onCoordinateAxesToggled(true);
+    EXPECT_FALSE(ring->GetVisibility());
+    EXPECT_TRUE(scene->HasViewProp(axes));
+
+    for (const char* step : {"import", "cranial_capture"}) {
+        SCOPED_TRACE(step);
+        const int before = renders;
+        controller.onStepEntered(step);
+        EXPECT_FALSE(ring->GetVisibility());
+        EXPECT_FALSE(scene->HasViewProp(axes) && axes->GetVisibility());
+        EXPECT_GT(renders, before) << "the step is drawn when entered";
+    }
+    controller.onStepEntered("head_align"); // the switch is still on
+    EXPECT_TRUE(scene->HasViewProp(axes) && axes->GetVisibility());
+    controller.onStepEntered("head_slicer");
+    EXPECT_TRUE(ring->GetVisibility());
+    EXPECT_FALSE(scene->HasViewProp(axes) && axes->GetVisibility());
 }
 
 TEST_F(HeadClinicalControllerTest, AutomaticPlacementAddsOneSlicePerTurnAroundTheWidestSlice)

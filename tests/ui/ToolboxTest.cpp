@@ -1,5 +1,7 @@
 #include "ui/components/Toolbox.h"
 
+#include "scene/Lang.h"
+
 #include "support/TestUtils.h"
 #include "ui/components/PanelStyles.h"
 #include "ui/components/tools/CranialPhotoCaptureTool.h"
@@ -39,7 +41,9 @@ TEST(Toolbox, KeysWithoutAPanelGetOnePlaceholderEach)
     toolbox.setPageKeys({"scoliosis_analysis"});
     ASSERT_EQ(toolbox.count(), 1);
     QWidget* placeholder = toolbox.widget(0);
-    EXPECT_TRUE(textsOf(placeholder).contains("scoliosis_analysis"));
+    // The step's name, never its key.
+    EXPECT_TRUE(textsOf(placeholder).contains(Lang::tr("tool_scoliosis_analysis")));
+    EXPECT_FALSE(textsOf(placeholder).contains("scoliosis_analysis"));
     EXPECT_EQ(toolbox.currentIndex(), 0);
     EXPECT_EQ(toolbox.pageForKey("scoliosis_analysis"), placeholder);
 

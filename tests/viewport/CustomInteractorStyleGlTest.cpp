@@ -1,6 +1,8 @@
 #include "viewport/CustomInteractorStyle.h"
 
 #include "core/EventBus.h"
+#include "core/ToolType.h"
+#include "core/WorkspaceStepEvents.h"
 #include "shell/QmlBridge.h"
 #include "support/EventRecorder.h"
 #include "support/MeshFactory.h"
@@ -9,7 +11,6 @@
 #include "viewport/InteractionPresent.h"
 #include "viewport/InteractorStyleEvents.h"
 #include "viewport/RenderingHandler.h"
-#include "core/ToolType.h"
 #include "viewport/VtkWidget.h"
 
 #include <gtest/gtest.h>
@@ -248,4 +249,25 @@ TEST_F(StyleTest, OrbitInversionMirrorsTheDragAndFramesArePacedFast)
     EXPECT_NEAR(inverted, -plain, 1e-6);
     QmlBridge::instance()->setAntiAliasing(QStringLiteral("fxaa"));
     testsupport::processEventsUntil([&] { return scene->GetPass() == nullptr; }, 2000);
+}
+
+// A viewport built ahead of its workspace sees that workspace's teardown clear
+// the workspace subscriptions before it joins: its style must still leave a
+// brush mode (and hide the brush circle) when the step changes.
+TEST(StyleSubscriptions, AViewportBuiltAheadLeavesItsBrushModeOnAStepChange)
+{
+    auto bus = std::make_shared<EventBus>();
+    EventBus::SetInstance(bus);
+    {
+        VtkWidget widget(nullptr, nullptr, false, VtkWidget::BusHookup::Later);
+        bus->clearSubscriptions(); // the teardown of the workspace before
+        widget.attachEventBus(bus.get());
+        CustomInteractorStyle* style = widget.interactorStyle();
+        style->setInteractionMode(toolId(ToolType::Sculpt));
+        ASSERT_TRUE(style->sculptCursor.visible);
+        bus->publish(workspaceStepChangedEvent {});
+        EXPECT_EQ(style->interactionMode(), 0);
+        EXPECT_FALSE(style->sculptCursor.visible);
+    }
+    EventBus::SetInstance(nullptr);
 }

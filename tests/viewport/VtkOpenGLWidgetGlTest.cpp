@@ -141,3 +141,49 @@ TEST(VtkOpenGLWidget, PreparedOffscreenWaitsForItsFirstPaint)
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return renders > 1; }));
     EXPECT_EQ(widget.context(), context);
 }
+
+// Prepared in parts (the context, then one frame per renderer, each part in a
+// call of its own), the widget ends as prepareOffscreen leaves it; between the
+// parts it renders nothing on its own.
+TEST(VtkOpenGLWidget, PreparedInPartsRendersOneFramePerRenderer)
+{
+    VtkOpenGLWidget widget;
+    widget.renderWindow()->AddRenderer(vtkSmartPointer<vtkRenderer>::New());
+    auto overlay = vtkSmartPointer<vtkRenderer>::New();
+    overlay->SetLayer(1);
+    overlay->DrawOff(); // stays off after the preparation
+    widget.renderWindow()->SetNumberOfLayers(2);
+    widget.renderWindow()->AddRenderer(overlay);
+    int renders = 0;
+    countRenders(widget, renders);
+
+    int parts = 1;
+    while (widget.prepareOffscreenStep(QSize(300, 180))) {
+        ++parts;
+        widget.renderWindow()->Render(); // between parts: not ready for rendering
+    }
+    EXPECT_EQ(parts, 3) << "the context, then one part per renderer";
+    EXPECT_EQ(renders, 3);
+    EXPECT_FALSE(overlay->GetDraw());
+    ASSERT_TRUE(widget.isValid());
+    widget.show();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return renders > 3; }));
+}
+
+// A widget hidden (a full-page step) and shown again draws at once, even when
+// a frame was rendered while it was hidden.
+TEST(VtkOpenGLWidget, ShownAgainDrawsAtOnce)
+{
+    VtkOpenGLWidget widget;
+    widget.renderWindow()->AddRenderer(vtkSmartPointer<vtkRenderer>::New());
+    int renders = 0;
+    countRenders(widget, renders);
+    widget.resize(320, 200);
+    widget.show();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return renders > 0; }));
+    widget.hide();
+    widget.renderWindow()->Render();
+    const int hidden = renders;
+    widget.show();
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return renders > hidden; }));
+}

@@ -65,6 +65,11 @@ void DensifyRemeshConnectionBinder::bind(ImportTool* panel, EventBus* bus, Works
         if (!e.busy && e.succeeded)
             remesh->flashSuccess(Lang::tr("uniform_remesh_applied"), kRemeshFlashMs);
     });
+    subscribeDeferredPanelUpdate<SmoothingBusyEvent>(
+        *resolved, workspace, import, [](ImportTool& p, const auto& e) {
+            if (SmoothingComponent* smoothing = p.smoothingComponent())
+                smoothing->setBusy(e.busy, e.applied);
+        });
     subscribePanelUpdate<MeshSmoothingAnalysisCompletedEvent>(
         *resolved, workspace, import, [](ImportTool& p, const auto& e) {
             SmoothingComponent* smoothing = p.smoothingComponent();

@@ -15,6 +15,7 @@
 #include "tools/helmet/HelmetExportReadiness.h"
 #include "tools/helmet/HelmetPipelineEvents.h"
 #include "tools/helmet/HelmetSession.h"
+#include "tools/smoothing/SmoothingToolEvents.h"
 #include "ui/components/SmoothingComponent.h"
 #include "ui/components/tools/AlignExportTools.h"
 #include "ui/components/tools/CranialPhotoCaptureTool.h"
@@ -199,11 +200,17 @@ void ExportConnectionBinder::bind(ExportTool* exportPanel, ExportVTPTool* vtpPan
     if (exportPanel) {
         if (exportPanel->pdfButton)
             exportPanel->pdfButton->setVisible(workspaceName == QLatin1String("Head Socket Analyses"));
-        if (exportPanel->smoothing)
+        if (exportPanel->smoothing) {
             QObject::connect(exportPanel->smoothing, &SmoothingComponent::applySmoothing, receiver,
                              [resolved](int iterations, float factor, int level) {
                                  resolved->publish(SmoothingRequestedEvent{iterations, factor, level});
                              });
+            subscribeDeferredPanelUpdate<SmoothingBusyEvent>(
+                *resolved, workspace, &Toolbox::exportTool, [](ExportTool& p, const auto& e) {
+                    if (p.smoothing)
+                        p.smoothing->setBusy(e.busy, e.applied);
+                });
+        }
         QObject::connect(exportPanel, &ExportTool::exportFileRequested, receiver,
                          [resolved, workspace, context, workspaceName] {
                              exportModel(resolved, workspace, context, workspaceName);

@@ -80,6 +80,7 @@ void AlignmentHandler::showRotationRings(vtkRenderWindowInteractor* interactor, 
     widget_->SetInteractive(0);
 
     axisAngles_ = {0.0, 0.0, 0.0};
+    turns_.clear();
     indicator_ = std::make_unique<RotationAngleIndicator>(std::make_unique<TransientRotationAngleStrategy>(), 7.6);
     indicator_->attach(gizmoRenderer());
     ownRings = true;
@@ -105,6 +106,7 @@ void AlignmentHandler::hideRotationRings()
     dragging = false;
     draggedAxis = -1;
     axisAngles_ = {0.0, 0.0, 0.0};
+    turns_.clear();
 }
 
 vtkRenderer* AlignmentHandler::gizmoRenderer() const

@@ -81,6 +81,13 @@ void AlignmentHandler::resetDragAngles()
     dragCurrentAngle_ = 0.0;
 }
 
+void AlignmentHandler::onHistoryMoved(const CommandManager& commands)
+{
+    if (!ownRings || dragging)
+        return;
+    axisAngles_ = turns_.anglesNow(commands);
+}
+
 std::vector<GizmoAxisInfo> AlignmentHandler::gizmoAxes()
 {
     if (!ownRings || !meshActor)

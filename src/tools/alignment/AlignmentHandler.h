@@ -122,6 +122,11 @@ public:
     vtkOrientationMarkerWidget* gizmoWidget() const { return widget_; }
     /// Angle turned about X, Y and Z since the gizmo was shown (degrees).
     const std::array<double, 3>& axisAngles() const { return axisAngles_; }
+    /// `command` recorded the turn just committed (the rows as they stand now).
+    void recordCommittedTurn(const ICommand* command) { turns_.record(command, axisAngles_); }
+    /// After an undo or redo: the rows show the angles of the turns still
+    /// applied in `commands`. Nothing while the gizmo is hidden or dragged.
+    void onHistoryMoved(const CommandManager& commands);
     const RotationSnap& snapState() const { return snap_; }
     bool angularMode() const { return pointer_.angular; }
     const std::array<double, 3>& rotationCentre() const { return rotationCentre_; }
@@ -148,6 +153,7 @@ private:
     std::array<double, 3> rotationCentre_{0.0, 0.0, 0.0};
     RotationSnap snap_{30.0, 1.0, 2.0, 0.5};
     std::array<double, 3> axisAngles_{0.0, 0.0, 0.0};
+    ringdrag::TurnHistory turns_;
     double dragStartAngle_ = 0.0;
     double dragAccumulated_ = 0.0;
     double dragCurrentAngle_ = 0.0;

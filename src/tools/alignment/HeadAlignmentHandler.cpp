@@ -72,7 +72,7 @@ void HeadAlignmentHandler::setEventBus(EventBus* bus)
     subscriptions_.push_back(bus_->subscribe<AlignmentOperationCompletedEvent>(
         [this](AlignmentOperationCompletedEvent&) { refitRotationRings(); }));
     subscriptions_.push_back(
-        bus_->subscribe<UndoRedoPerformedEvent>([this](UndoRedoPerformedEvent&) { refitRotationRings(); }));
+        bus_->subscribe<UndoRedoPerformedEvent>([this](UndoRedoPerformedEvent&) { onHistoryMoved(); }));
     subscriptions_.push_back(bus_->subscribe<WorkflowStepEnteredEvent>([this](WorkflowStepEnteredEvent& e) {
         inHeadAlignStep_ = e.stepId == "head_align";
         setHeadMarkersVisible(inHeadAlignStep_);

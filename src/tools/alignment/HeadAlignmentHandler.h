@@ -178,6 +178,9 @@ private:
     void updateRingAppearance();
     void resetDragState();
     void onAxesTranslate(int axis, double delta);
+    /// After an undo or redo: the rings follow the scan and the typed-angle
+    /// rows show the turns still applied.
+    void onHistoryMoved();
     ortivex::ISceneView* sceneView() const;
     BodyPreviewLayer* previewLayer() const;
 
@@ -195,6 +198,7 @@ private:
     std::unique_ptr<RotationAngleIndicator> indicator_;
     RotationSnap snap_{30.0, 1.0, 2.0, 0.5};
     std::array<double, 3> axisAngles_{0.0, 0.0, 0.0};
+    ringdrag::TurnHistory turns_;
     double dragStartAngle_ = 0.0;
     double dragAccumulated_ = 0.0;
     double dragCurrentAngle_ = 0.0;

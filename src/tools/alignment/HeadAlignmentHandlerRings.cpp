@@ -96,6 +96,7 @@ void HeadAlignmentHandler::showRotationRings(vtkRenderWindowInteractor* interact
         addRing(axis, radius * kScale[axis], tube);
     ringRadius_ = radius;
     axisAngles_ = {0.0, 0.0, 0.0};
+    turns_.clear();
     if (!indicator_)
         indicator_ = std::make_unique<RotationAngleIndicator>(std::make_unique<TransientRotationAngleStrategy>(), 7.6);
     indicator_->attachOverlay(renderer);
@@ -127,6 +128,14 @@ void HeadAlignmentHandler::hideRotationRings()
     dragging = false;
     dragAxis = -1;
     axisAngles_ = {0.0, 0.0, 0.0};
+    turns_.clear();
+}
+
+void HeadAlignmentHandler::onHistoryMoved()
+{
+    if (ringsShown && !dragging && commandManager)
+        axisAngles_ = turns_.anglesNow(*commandManager);
+    refitRotationRings();
 }
 
 void HeadAlignmentHandler::refitRotationRings()
@@ -328,10 +337,14 @@ void HeadAlignmentHandler::commitRingRotation()
         // A refused command (locked history) leaves the turn shown only in the
         // user transforms: take it off again so that the picture matches the
         // geometry, and report no completed operation.
-        const bool ran = commandManager->executeCommand(std::make_unique<RotateMeshCommand>(
-            meshModule, sceneView(), previewLayer(), turn.axis, turn.angle, turn.centre[0], turn.centre[1],
-            turn.centre[2]));
+        auto command = std::make_unique<RotateMeshCommand>(meshModule, sceneView(), previewLayer(), turn.axis,
+            turn.angle, turn.centre[0], turn.centre[1], turn.centre[2]);
+        const ICommand* entry = command.get();
+        const bool ran = commandManager->executeCommand(std::move(command));
+        if (ran)
+            turns_.record(entry, axisAngles_);
         if (!ran) {
+            axisAngles_ = turns_.anglesNow(*commandManager);
             if (targetActor)
                 targetActor->SetUserTransform(nullptr);
             if (headMarkers) {

@@ -1,5 +1,6 @@
 #include "tools/alignment/RingDragTurn.h"
 
+#include "core/CommandManager.h"
 #include "viewport/RotationAngleIndicator.h"
 
 #include <algorithm>
@@ -13,6 +14,28 @@
 #include <vtkProperty.h>
 
 namespace ringdrag {
+
+void TurnHistory::record(const ICommand* command, const std::array<double, 3>& anglesAfter)
+{
+    if (command)
+        turns_.push_back({command, anglesAfter});
+}
+
+std::array<double, 3> TurnHistory::anglesNow(const CommandManager& commands)
+{
+    const auto holds = [](const CommandManager::CommandStack& stack, const ICommand* command) {
+        return std::any_of(
+            stack.begin(), stack.end(), [command](const auto& c) { return c.get() == command; });
+    };
+    std::erase_if(turns_, [&](const Turn& t) {
+        return !holds(commands.undoStack(), t.command) && !holds(commands.redoStack(), t.command);
+    });
+    for (auto it = turns_.rbegin(); it != turns_.rend(); ++it) {
+        if (holds(commands.undoStack(), it->command))
+            return it->anglesAfter;
+    }
+    return {0.0, 0.0, 0.0};
+}
 
 std::vector<GizmoAxisInfo> axisRows(const std::array<double, 3>& angles)
 {

@@ -8,6 +8,8 @@
 
 #include "viewport/IGizmoAngleTarget.h"
 
+class CommandManager;
+class ICommand;
 class RotationAngleIndicator;
 class vtkActor;
 class vtkProp3D;
@@ -26,6 +28,28 @@ std::vector<GizmoAxisInfo> axisRows(const std::array<double, 3>& angles);
 /// apply, the change from the angle shown (also passed to `indicator` when there
 /// is one), or 0 for an axis outside 0..2 or a change below 1e-9 degrees.
 double takeTypedAngle(std::array<double, 3>& angles, int axis, double degrees, RotationAngleIndicator* indicator);
+
+/// The typed-angle rows after each committed turn, keyed by the history entry
+/// that recorded it, so that after an undo or redo the rows show the angles
+/// of the orientation the scan now has. Cleared whenever the rings are shown
+/// anew (the rows start at zero there). Main thread only.
+class TurnHistory {
+public:
+    /// `command` (identity only, never dereferenced) recorded a turn that left
+    /// the rows at `anglesAfter`.
+    void record(const ICommand* command, const std::array<double, 3>& anglesAfter);
+    void clear() { turns_.clear(); }
+    /// The rows after the newest recorded turn still applied in `commands`
+    /// (zeros when none is); turns whose entries left both stacks are forgotten.
+    std::array<double, 3> anglesNow(const CommandManager& commands);
+
+private:
+    struct Turn {
+        const ICommand* command = nullptr;
+        std::array<double, 3> anglesAfter {0.0, 0.0, 0.0};
+    };
+    std::vector<Turn> turns_;
+};
 
 /// Dims every ring to 0.58 of its base colour and lights the `hovered` one
 /// (null actors are skipped).

@@ -1,9 +1,10 @@
 #include "tools/import/ImportHandler.h"
 
-#include "scene/ExportSettings.h"
+#include "core/AppSessionEvents.h"
 #include "core/EventBus.h"
+#include "core/ToolId.h"
 #include "core/ToolManager.h"
-#include "tools/import/ImportConnectionEvents.h"
+#include "scene/ExportSettings.h"
 #include "scene/FileManager.h"
 #include "scene/FileManagerEvents.h"
 #include "scene/Lang.h"
@@ -11,7 +12,9 @@
 #include "scene/MeshHandler.h"
 #include "scene/MeshLookup.h"
 #include "scene/MeshUnitScale.h"
+#include "scene/SceneEvents.h"
 #include "tools/density/MeshDensityService.h"
+#include "tools/import/ImportConnectionEvents.h"
 #include "tools/import/ImportEvents.h"
 #include "tools/import/ImportHandlerSupport.h"
 #include "tools/import/TutorialEvents.h"
@@ -20,7 +23,6 @@
 #include "viewport/ISceneView.h"
 #include "viewport/RenderingHandler.h"
 #include "viewport/VtkWidget.h"
-#include "core/ToolId.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -88,6 +90,10 @@ void ImportHandler::registerEvents()
     s.push_back(bus->subscribe<OpenFileRequestedEvent>([this](OpenFileRequestedEvent&) { openFile(); }));
     s.push_back(
         bus->subscribe<DefaultMeshLoadedEvent>([this](DefaultMeshLoadedEvent& e) { onDefaultMeshLoaded(e.notes); }));
+    s.push_back(bus->subscribe<DefaultMeshSurfaceReplacedEvent>(
+        [this](DefaultMeshSurfaceReplacedEvent&) { scheduleSurfaceRefresh(); }));
+    s.push_back(bus->subscribe<UndoRedoPerformedEvent>(
+        [this](UndoRedoPerformedEvent&) { scheduleSurfaceRefresh(); }));
     s.push_back(bus->subscribe<MeshUnitAutoScaledEvent>(
         [this](MeshUnitAutoScaledEvent& e) { onUnitAutoScaled(e.factor); }));
     s.push_back(bus->subscribe<ImportUnitScaleRequestedEvent>(
@@ -186,6 +192,36 @@ void ImportHandler::meshChanged()
     runShellAnalysis(fromFileDialog);
 }
 
+void ImportHandler::scheduleSurfaceRefresh()
+{
+    if (surfaceRefreshPosted_)
+        return;
+    surfaceRefreshPosted_ = true;
+    // An undo publishes the surface change and then the history move: one
+    // refresh serves both.
+    std::shared_ptr<AliveSentinel> sentinel = sentinel_;
+    postToMainThread([this, sentinel]() {
+        if (!sentinel->alive.load(std::memory_order_acquire))
+            return;
+        surfaceRefreshPosted_ = false;
+        refreshFromSurface();
+    });
+}
+
+void ImportHandler::refreshFromSurface()
+{
+    vtkPolyData* polyData = defaultPolyData();
+    const unsigned long long time = polyData ? polyData->GetMTime() : 0;
+    if (polyData == statsSurface_ && time == statsSurfaceTime_)
+        return; // an undo of something else (a marker, a turn of the view)
+    if (previewActive_)
+        finishFillHoles(); // its patch was built for the surface before; finishing also updates the overlay
+    else
+        updateStatisticsOverlay();
+    publishDensityCheck();
+    publishUnitScaleState();
+}
+
 void ImportHandler::publishUnitScaleState()
 {
     publishEvent(ImportUnitScaleStateEvent {currentScale_, autoScale_, longestExtent(defaultPolyData())});
@@ -240,9 +276,11 @@ bool ImportHandler::replaceDefaultMesh(vtkSmartPointer<vtkPolyData> polyData)
 
 void ImportHandler::updateStatisticsOverlay()
 {
+    vtkPolyData* polyData = defaultPolyData();
+    statsSurface_ = polyData;
+    statsSurfaceTime_ = polyData ? polyData->GetMTime() : 0;
     if (!deps_.viewport)
         return;
-    vtkPolyData* polyData = defaultPolyData();
     const int components = service_.countComponents(polyData);
     int openEnds = 0;
     const int holes = service_.countHoles(polyData, &openEnds, openEndThreshold_);

@@ -35,6 +35,8 @@ struct ImportToolDependencies : MeshToolDependencies {
 ///
 /// - OpenFileRequestedEvent: the open-model dialog (through the dialog
 ///   provider), then FileManager::loadMesh with the kind "head_scan".
+/// - DefaultMeshSurfaceReplacedEvent / UndoRedoPerformedEvent: the
+///   statistics overlay, density check and scale state follow the surface.
 /// - DefaultMeshLoadedEvent / MeshUnitAutoScaledEvent: scale state back to
 ///   1 (then to the automatic factor), statistics line in the viewport's
 ///   information overlay ("import" section: objects, holes, open ends, then
@@ -137,6 +139,12 @@ private:
     Mesh* defaultMesh() const;
     vtkPolyData* defaultPolyData() const;
     void meshChanged();
+    /// After a change of the scan's surface by any command, undo or redo:
+    /// once per turn of the event loop, refreshes the statistics overlay, the
+    /// density check and the scale state when the surface differs from the
+    /// one they describe; a fill-holes preview built for the old surface ends.
+    void scheduleSurfaceRefresh();
+    void refreshFromSurface();
     void publishUnitScaleState();
     /// Replaces the "default" entry by a new Mesh of `polyData` (shown, clay
     /// style); false, changing nothing, for a polydata without cells.
@@ -193,6 +201,11 @@ private:
     bool acceptAll_ = false;
     double openEndThreshold_ = 0.0;
     QStringList loadNotes_; ///< what the last load changed, shown under the statistics
+    /// The surface the statistics overlay was last computed for (object and modification time).
+    const void* statsSurface_ = nullptr;
+    unsigned long long statsSurfaceTime_ = 0;
+    bool surfaceRefreshPosted_ = false;
+    int holesInPatch_ = 0; ///< holes counted for the patch being previewed
     int openEndCount_ = 0;
     int patchIndex_ = 0;
     int patchCount_ = 0;

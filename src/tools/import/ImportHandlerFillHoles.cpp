@@ -34,6 +34,14 @@ std::string text(const char* key)
     return Lang::tr(key).toStdString();
 }
 
+/// `key`'s text after the number of holes the patch closes, so the page counts
+/// the same holes as the statistics overlay.
+std::string patchText(int holes, const char* key)
+{
+    return (Lang::tr("import_patch_holes_fmt").arg(holes) + QStringLiteral(" - ") + Lang::tr(key))
+        .toStdString();
+}
+
 } // namespace
 
 void ImportHandler::startFillHoles(bool smooth)
@@ -82,6 +90,7 @@ void ImportHandler::onHolesCounted(int holes, int openEnds)
         return;
     openEndCount_ = openEnds;
     patchIndex_ = 0;
+    holesInPatch_ = holes;
     if (holes > 0) {
         patchCount_ = 1; // one patch closes every hole
         publishEvent(FillHolesPreviewControlsShownEvent {true});
@@ -114,8 +123,8 @@ void ImportHandler::previewPatch()
     }
     removePreviewActors();
     currentPatch_ = nullptr;
-    publishEvent(
-        FillHolesPreviewStatusEvent {patchIndex_ + 1, patchCount_, text("sys_import_hole_previewing")});
+    publishEvent(FillHolesPreviewStatusEvent {
+        patchIndex_ + 1, patchCount_, patchText(holesInPatch_, "sys_import_hole_previewing")});
     vtkPolyData* polyData = defaultPolyData();
     if (!polyData) {
         finishFillHoles();
@@ -146,8 +155,8 @@ void ImportHandler::onPatchBuilt(vtkSmartPointer<vtkPolyData> patch, const std::
     if (error.empty() && patch) {
         currentPatch_ = patch;
         showPatch();
-        publishEvent(
-            FillHolesPreviewStatusEvent {patchIndex_ + 1, patchCount_, text("hsd_lid_status_ready")});
+        publishEvent(FillHolesPreviewStatusEvent {
+            patchIndex_ + 1, patchCount_, patchText(holesInPatch_, "hsd_lid_status_ready")});
         render();
         if (acceptAll_)
             postApply();

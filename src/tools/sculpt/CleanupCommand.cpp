@@ -9,20 +9,22 @@
 #include <utility>
 
 CleanupCommand::CleanupCommand(MeshModule* meshModuleIn, ortivex::ISceneView* viewIn,
-                               vtkSmartPointer<vtkPolyData> cleanedIn, std::function<void()> onAppliedIn)
-    : meshModule(meshModuleIn), view(viewIn), onApplied(std::move(onAppliedIn)), cleaned(std::move(cleanedIn)),
-      history(SurfaceSwapStyle{.restoreWholeMesh = true,
-                               .reshow = SurfaceSwapStyle::Reshow::IfShown,
-                               .announce = false,
-                               .afterChange = [viewIn](Mesh& mesh) {
-                                   if (!mesh.actor || !viewIn)
-                                       return;
-                                   double bounds[6];
-                                   mesh.actor->GetBounds(bounds);
-                                   // An empty mesh has no bounds to centre on.
-                                   if (vtkMath::AreBoundsInitialized(bounds))
-                                       viewIn->focusCameraOnBounds(bounds);
-                               }})
+    vtkSmartPointer<vtkPolyData> cleanedIn, std::function<void()> onAppliedIn)
+    : meshModule(meshModuleIn)
+    , view(viewIn)
+    , onApplied(std::move(onAppliedIn))
+    , cleaned(std::move(cleanedIn))
+    , history(SurfaceSwapStyle {.restoreWholeMesh = true,
+          .reshow = SurfaceSwapStyle::Reshow::IfShown,
+          .afterChange = [viewIn](Mesh& mesh) {
+              if (!mesh.actor || !viewIn)
+                  return;
+              double bounds[6];
+              mesh.actor->GetBounds(bounds);
+              // An empty mesh has no bounds to centre on.
+              if (vtkMath::AreBoundsInitialized(bounds))
+                  viewIn->focusCameraOnBounds(bounds);
+          }})
 {
 }
 

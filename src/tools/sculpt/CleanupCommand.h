@@ -21,8 +21,10 @@ class ISceneView;
 /// back around the swap, otherwise it is not added. Undo and redo replace the
 /// whole "default" entry by fresh copies of whole-mesh snapshots (new
 /// polydata, mapper and actor each time, actor appearance and placement
-/// restored), so the snapshots are never altered by later edits. After every change the camera is re-centred on the mesh, a
-/// render is requested and `onApplied` (when set) is called.
+/// restored), so the snapshots are never altered by later edits. After every
+/// change the camera is re-centred on the mesh,
+/// DefaultMeshSurfaceReplacedEvent is published (the views that describe the
+/// scan follow it), a render is requested and `onApplied` (when set) is called.
 ///
 /// Ownership: owns its snapshots and the cleaned polydata; the mesh module and
 /// the view are not owned and must outlive the command. A missing module,

@@ -95,7 +95,13 @@ void SmoothingTool::onSmoothingRequested(int iterations, double factor, int leve
         return;
     auto command = std::make_unique<SmoothingCommand>(deps_->sceneModel, deps_->view(),
         std::make_unique<MeasurementPreservingSmoother>(), requestParameters(iterations, factor, level));
-    deps_->commands->executeCommandAsync(std::move(command), {});
+    // The panel says "applied" only once the smoothed surface is in place.
+    if (auto bus = EventBus::TryGetInstance())
+        bus->publish(SmoothingBusyEvent {true, false});
+    deps_->commands->executeCommandAsync(std::move(command), [](bool recorded) {
+        if (auto bus = EventBus::TryGetInstance())
+            bus->publish(SmoothingBusyEvent {false, recorded});
+    });
 }
 
 void SmoothingTool::onSmoothingRequestedWithoutCommand(int iterations, double passBand)

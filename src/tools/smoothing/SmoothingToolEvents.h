@@ -8,3 +8,11 @@
 struct MeshSmoothingAnalysisCompletedEvent {
     MeshNoiseReport report;
 };
+
+/// The smoothing tool started (busy true) or ended (busy false) a smoothing of
+/// the scan; applied is true only when the smoothed surface replaced the scan
+/// and entered the history.
+struct SmoothingBusyEvent {
+    bool busy = false;
+    bool applied = false;
+};

@@ -143,7 +143,7 @@ void SmoothingComponent::styleLevelLabels(int level)
 
 void SmoothingComponent::onApplyClicked()
 {
-    if (applyPending)
+    if (applyPending || busy)
         return;
     armClickGuard(this, applyPending);
     if (levelMode)
@@ -152,8 +152,24 @@ void SmoothingComponent::onApplyClicked()
         emit applySmoothing(iterationsSpin->value(), static_cast<float>(factorSpin->value()), -1);
     if (warningShown)
         setWarning(false, QString());
-    flashSuccess(Lang::tr("smoothing_applied"), kApplyFlashMs);
-    startCooldown(kApplyFlashMs);
+}
+
+void SmoothingComponent::setBusy(bool b, bool applied)
+{
+    busy = b;
+    if (!applyButton)
+        return;
+    applyButton->setEnabled(!busy);
+    if (busy) {
+        applyButton->setText(Lang::tr("smoothing_busy"));
+        return;
+    }
+    if (applied) {
+        flashSuccess(Lang::tr("smoothing_applied"), kApplyFlashMs);
+        startCooldown(kApplyFlashMs);
+    } else if (!flashing) {
+        restoreNormalLook();
+    }
 }
 
 void SmoothingComponent::setWarning(bool show, const QString& text)

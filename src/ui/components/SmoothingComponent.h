@@ -12,8 +12,9 @@ class QTimer;
 
 /// Control group that asks for a smoothing of the whole mesh: a Low/Medium/
 /// High/Max level slider (level mode) or fixed iterations and factor, an apply
-/// button that flashes a success text, and a warning badge the host raises
-/// when the mesh is rough. During a flash or a cooldown a warning only changes
+/// button (busy while the host smooths; the host flashes the success text once
+/// the smoothing is in place), and a warning badge the host raises when the
+/// mesh is rough. During a flash or a cooldown a warning only changes
 /// the tool tip; the badge follows once both are over. Emits only; the work is
 /// the host's. Main thread only.
 class SmoothingComponent : public QWidget {
@@ -24,6 +25,11 @@ public:
 
     /// Shows or hides the warning badge with `text` as the apply button's tool tip.
     void setWarning(bool show, const QString& text);
+    /// Busy: the button is disabled and reads "Smoothing…". Not busy: the
+    /// button comes back; `applied` flashes "Smoothing Applied" and holds the
+    /// recommendation back for the flash.
+    void setBusy(bool busy, bool applied = false);
+    bool isBusy() const { return busy; }
     /// Shows `text` on the apply button in the success look for `ms` milliseconds.
     void flashSuccess(const QString& text, int ms = 2500);
     /// For `ms` milliseconds a warning only changes the tool tip and the end of
@@ -64,6 +70,7 @@ private:
     QTimer* cooldownTimer = nullptr;
     bool coolingDown = false;
     bool applyPending = false;
+    bool busy = false;
 };
 
 /// Control group that asks for a uniform remesh of the whole mesh: a title, a

@@ -1,5 +1,6 @@
 #include "ui/components/SoonWidget.h"
 
+#include "scene/Lang.h"
 #include "ui/components/PanelStyles.h"
 
 #include <QLabel>
@@ -25,7 +26,8 @@ SoonWidget::SoonWidget(const QString& title, QWidget* parent)
     cardLayout->setContentsMargins(0, 0, 0, 0);
     cardLayout->setSpacing(0);
     cardLayout->setAlignment(Qt::AlignCenter);
-    auto* badge = new QLabel(QStringLiteral("SOON"), card);
+    auto* badge
+        = new QLabel(Lang::toUpperForLanguage(Lang::tr("settings_soon"), Lang::currentLanguage()), card);
     badge->setStyleSheet(soonLabelStyle());
     badge->setAlignment(Qt::AlignCenter);
     cardLayout->addWidget(badge);

@@ -1,5 +1,6 @@
 #include "ui/components/Toolbox.h"
 
+#include "scene/Lang.h"
 #include "ui/components/PanelStyles.h"
 #include "ui/components/SoonWidget.h"
 #include "ui/components/tools/AlignExportTools.h"
@@ -22,6 +23,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <vector>
 
 namespace {
 
@@ -63,6 +66,14 @@ void restoreCallouts(QWidget* panel)
 } // namespace
 
 namespace {
+/// The step name of a page without a panel ("tool_<key>"), for its placeholder.
+QString placeholderTitle(const QString& key)
+{
+    const QByteArray titleKey = "tool_" + key.toUtf8();
+    const QString title = Lang::tr(titleKey.constData());
+    return title == QString::fromUtf8(titleKey) ? key : title;
+}
+
 QPointer<Toolbox>& preparedToolbox()
 {
     static QPointer<Toolbox> prepared;
@@ -75,9 +86,26 @@ void Toolbox::prepareAhead(QWidget* host)
     QPointer<Toolbox>& prepared = preparedToolbox();
     if (prepared)
         return;
-    prepared = new Toolbox(host);
+    prepared = new Toolbox(host, false);
     prepared->hide();
     prepared->setDarkMode(false); // as a workspace themes a new one
+    // One panel per turn of the event loop, so the page on screen keeps
+    // answering while they are built.
+    buildPreparedPageLater(prepared);
+}
+
+void Toolbox::buildPreparedPageLater(QPointer<Toolbox> toolbox)
+{
+    QTimer::singleShot(0, toolbox.data(), [toolbox] {
+        // A Toolbox taken by create() meanwhile has built the rest itself.
+        if (toolbox && toolbox == preparedToolbox() && toolbox->buildNextPage())
+            buildPreparedPageLater(toolbox);
+    });
+}
+
+bool Toolbox::isPrepared()
+{
+    return preparedToolbox() && preparedToolbox()->m_builtPages >= pageBuilders().size();
 }
 
 Toolbox* Toolbox::create(QWidget* parent)
@@ -87,87 +115,129 @@ Toolbox* Toolbox::create(QWidget* parent)
         return new Toolbox(parent);
     Toolbox* toolbox = prepared.data();
     prepared.clear();
+    toolbox->buildRemainingPages();
+    if (toolbox->currentIndex() < 0 && toolbox->count() > 0)
+        toolbox->setCurrentIndex(0);
     toolbox->setParent(parent);
     toolbox->show(); // a child shows with its parent once the layout takes it
     return toolbox;
 }
 
 Toolbox::Toolbox(QWidget* parent)
+    : Toolbox(parent, true)
+{
+}
+
+Toolbox::Toolbox(QWidget* parent, bool buildAllPages)
     : QStackedWidget(parent)
 {
-    createPages();
+    if (buildAllPages)
+        buildRemainingPages();
+    else
+        buildNextPage();
     if (count() > 0)
         setCurrentIndex(0);
 }
 
-void Toolbox::createPages()
+// One entry per panel, in table order. The panels of the other rows join the
+// table as they are built; until then their keys get a placeholder page in
+// addPageForKey.
+const std::vector<void (*)(Toolbox&)>& Toolbox::pageBuilders()
 {
-    // Table order. The panels of the other rows join the table as they are
-    // built; until then their keys get a placeholder page in addPageForKey.
-    m_importTool = new ImportTool(this);
-    m_importTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.importPage"));
-    registerPage(QStringLiteral("import"), wrapToolPage(m_importTool));
+    static const std::vector<void (*)(Toolbox&)> builders {
+        [](Toolbox& t) {
+            t.m_importTool = new ImportTool(&t);
+            t.m_importTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.importPage"));
+            t.registerPage(QStringLiteral("import"), t.wrapToolPage(t.m_importTool));
+        },
+        [](Toolbox& t) {
+            t.m_ringTool = new RingTool(&t);
+            t.m_ringTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.ringPage"));
+            t.registerPage(QStringLiteral("ring"), t.wrapToolPage(t.m_ringTool));
+        },
+        [](Toolbox& t) {
+            t.m_cropTool = new CropTool(&t);
+            t.m_cropTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.cropPage"));
+            t.registerPage(QStringLiteral("crop"), t.wrapToolPage(t.m_cropTool));
+        },
+        [](Toolbox& t) {
+            // The alignment page holds the plain align panel; the AFO alignment
+            // panel joins it below with the lower-extremity panels.
+            t.m_alignTool = new AlignTool(&t);
+            auto* alignment = new QWidget(&t);
+            auto* alignmentLayout = new QVBoxLayout(alignment);
+            alignmentLayout->setContentsMargins(0, 0, 0, 0);
+            alignmentLayout->setSpacing(0);
+            alignmentLayout->addWidget(t.m_alignTool);
+            alignment->setObjectName(QStringLiteral("tutorial.workspace.toolbox.afoAlignPage"));
+            alignment->setProperty("tutorialId", QStringLiteral("tutorial.workspace.toolbox.alignPage"));
+            t.registerPage(QStringLiteral("alignment"), t.wrapToolPage(alignment));
+        },
+        [](Toolbox& t) {
+            t.m_sculptTool = new SculptTool(&t);
+            t.m_sculptTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.sculptPage"));
+            t.m_sculptTool->setStyleSheet(linkButtonStyle(false));
+            t.registerPage(QStringLiteral("sculpt"), t.wrapToolPage(t.m_sculptTool));
+        },
+        [](Toolbox& t) {
+            t.m_flangeTool = new FlangeTool(&t);
+            t.registerPage(QStringLiteral("flange"), t.wrapToolPage(t.m_flangeTool));
+        },
+        [](Toolbox& t) {
+            t.m_volumeTool = new VolumeTool(&t);
+            t.m_volumeTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.volumePage"));
+            t.registerPage(QStringLiteral("volume"), t.wrapToolPage(t.m_volumeTool));
+            t.registerPage(
+                QStringLiteral("hole"), new SoonWidget(placeholderTitle(QStringLiteral("hole")), &t));
+        },
+        [](Toolbox& t) {
+            t.m_exportTool = new ExportTool(&t);
+            t.m_exportTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.exportPage"));
+            t.registerPage(QStringLiteral("export"), t.wrapToolPage(t.m_exportTool));
+            t.registerPage(QStringLiteral("splint_cutting"),
+                new SoonWidget(placeholderTitle(QStringLiteral("splint_cutting")), &t));
+        },
+        [](Toolbox& t) {
+            t.m_headAlignmentTool = new HeadAlignmentTool(&t);
+            t.m_headAlignmentTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.headAlignPage"));
+            t.registerPage(QStringLiteral("head_align"), t.wrapToolPage(t.m_headAlignmentTool));
+        },
+        [](Toolbox& t) {
+            t.m_headSlicerTool = new HeadSlicerTool(&t);
+            t.m_headSlicerTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.headSlicerPage"));
+            t.registerPage(QStringLiteral("head_slicer"), t.wrapToolPage(t.m_headSlicerTool));
+        },
+        [](Toolbox& t) {
+            t.m_cranialPhotoCaptureTool = new CranialPhotoCaptureTool(&t);
+            t.m_cranialPhotoCaptureTool->setProperty("tutorialId", t.m_cranialPhotoCaptureTool->objectName());
+            t.m_cranialPhotoCaptureTool->setObjectName(
+                QStringLiteral("tutorial.workspace.toolbox.cranialCapturePage"));
+            t.registerPage(QStringLiteral("cranial_capture"), t.wrapToolPage(t.m_cranialPhotoCaptureTool));
+        },
+        [](Toolbox& t) {
+            t.m_exportVTPTool = new ExportVTPTool(&t);
+            t.registerPage(QStringLiteral("export_vtp"), t.wrapToolPage(t.m_exportVTPTool));
+            t.m_regionSelectionTool = new RegionSelectionTool(&t);
+            t.registerPage(QStringLiteral("region_selection"), t.wrapToolPage(t.m_regionSelectionTool));
+            t.m_selectionTool = new SelectionTool(&t);
+            t.registerPage(QStringLiteral("selection"), t.wrapToolPage(t.m_selectionTool));
+        },
+    };
+    return builders;
+}
 
-    m_ringTool = new RingTool(this);
-    m_ringTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.ringPage"));
-    registerPage(QStringLiteral("ring"), wrapToolPage(m_ringTool));
+bool Toolbox::buildNextPage()
+{
+    const auto& builders = pageBuilders();
+    if (m_builtPages >= builders.size())
+        return false;
+    builders[m_builtPages++](*this);
+    return m_builtPages < builders.size();
+}
 
-    m_cropTool = new CropTool(this);
-    m_cropTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.cropPage"));
-    registerPage(QStringLiteral("crop"), wrapToolPage(m_cropTool));
-
-    // The alignment page holds the plain align panel; the AFO alignment panel
-    // joins it below with the lower-extremity panels.
-    m_alignTool = new AlignTool(this);
-    auto* alignment = new QWidget(this);
-    auto* alignmentLayout = new QVBoxLayout(alignment);
-    alignmentLayout->setContentsMargins(0, 0, 0, 0);
-    alignmentLayout->setSpacing(0);
-    alignmentLayout->addWidget(m_alignTool);
-    alignment->setObjectName(QStringLiteral("tutorial.workspace.toolbox.afoAlignPage"));
-    alignment->setProperty("tutorialId", QStringLiteral("tutorial.workspace.toolbox.alignPage"));
-    registerPage(QStringLiteral("alignment"), wrapToolPage(alignment));
-
-    m_sculptTool = new SculptTool(this);
-    m_sculptTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.sculptPage"));
-    m_sculptTool->setStyleSheet(linkButtonStyle(false));
-    registerPage(QStringLiteral("sculpt"), wrapToolPage(m_sculptTool));
-
-    m_flangeTool = new FlangeTool(this);
-    registerPage(QStringLiteral("flange"), wrapToolPage(m_flangeTool));
-
-    m_volumeTool = new VolumeTool(this);
-    m_volumeTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.volumePage"));
-    registerPage(QStringLiteral("volume"), wrapToolPage(m_volumeTool));
-
-    registerPage(QStringLiteral("hole"), new SoonWidget(QStringLiteral("Hole Adapter Tools"), this));
-
-    m_exportTool = new ExportTool(this);
-    m_exportTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.exportPage"));
-    registerPage(QStringLiteral("export"), wrapToolPage(m_exportTool));
-
-    registerPage(QStringLiteral("splint_cutting"), new SoonWidget(QStringLiteral("Splint Cutting"), this));
-
-    m_headAlignmentTool = new HeadAlignmentTool(this);
-    m_headAlignmentTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.headAlignPage"));
-    registerPage(QStringLiteral("head_align"), wrapToolPage(m_headAlignmentTool));
-
-    m_headSlicerTool = new HeadSlicerTool(this);
-    m_headSlicerTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.headSlicerPage"));
-    registerPage(QStringLiteral("head_slicer"), wrapToolPage(m_headSlicerTool));
-
-    m_cranialPhotoCaptureTool = new CranialPhotoCaptureTool(this);
-    m_cranialPhotoCaptureTool->setProperty("tutorialId", m_cranialPhotoCaptureTool->objectName());
-    m_cranialPhotoCaptureTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.cranialCapturePage"));
-    registerPage(QStringLiteral("cranial_capture"), wrapToolPage(m_cranialPhotoCaptureTool));
-
-    m_exportVTPTool = new ExportVTPTool(this);
-    registerPage(QStringLiteral("export_vtp"), wrapToolPage(m_exportVTPTool));
-    m_regionSelectionTool = new RegionSelectionTool(this);
-    registerPage(QStringLiteral("region_selection"), wrapToolPage(m_regionSelectionTool));
-
-    m_selectionTool = new SelectionTool(this);
-    registerPage(QStringLiteral("selection"), wrapToolPage(m_selectionTool));
+void Toolbox::buildRemainingPages()
+{
+    while (buildNextPage()) { }
 }
 
 void Toolbox::registerPage(const QString& key, QWidget* page)
@@ -236,7 +306,7 @@ void Toolbox::addPageForKey(const QString& key)
         addWidget(page);
         return;
     }
-    registerPage(key, new SoonWidget(key, this));
+    registerPage(key, new SoonWidget(placeholderTitle(key), this));
 }
 
 void Toolbox::addPendingPages(QStringList keys, int generation)

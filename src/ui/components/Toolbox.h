@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QMap>
+#include <QPointer>
 #include <QStackedWidget>
+
 #include <QStringList>
+#include <cstddef>
+#include <vector>
 
 class AlignTool;
 class CranialPhotoCaptureTool;
@@ -45,9 +49,13 @@ public:
 
     /// Builds, hidden under `host`, the Toolbox the next workspace takes from
     /// create(): every workspace holds all the panels, so they can be built
-    /// while nothing is open. Nothing when one is waiting already.
+    /// while nothing is open, one panel per event-loop turn so that the page
+    /// on screen stays responsive. Nothing when one is waiting already.
     static void prepareAhead(QWidget* host);
-    /// The prepared Toolbox moved under `parent` when there is one, else a new one.
+    /// Whether a prepared Toolbox waits with all its panels built.
+    static bool isPrepared();
+    /// The prepared Toolbox moved under `parent` when there is one (the
+    /// panels it still lacks are built first), else a new one.
     static Toolbox* create(QWidget* parent);
 
     /// Makes the stack hold exactly the pages of `keys`, in that order: the
@@ -108,7 +116,12 @@ public slots:
     void setDarkMode(bool enabled);
 
 private:
-    void createPages();
+    Toolbox(QWidget* parent, bool buildAllPages);
+    static const std::vector<void (*)(Toolbox&)>& pageBuilders();
+    static void buildPreparedPageLater(QPointer<Toolbox> toolbox);
+    /// Builds the next panel of the table; false once every panel is built.
+    bool buildNextPage();
+    void buildRemainingPages();
     /// Frames `panel` as a scrollable tool page and returns the page.
     QWidget* wrapToolPage(QWidget* panel);
     void registerPage(const QString& key, QWidget* page);
@@ -129,6 +142,7 @@ private:
     RegionSelectionTool* m_regionSelectionTool = nullptr;
     SelectionTool* m_selectionTool = nullptr;
     SculptTool* m_sculptTool = nullptr;
+    std::size_t m_builtPages = 0;
     QMap<QString, QWidget*> m_pages;
     QStringList m_pageKeys;
     int m_generation = 0;

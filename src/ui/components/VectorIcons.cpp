@@ -96,91 +96,108 @@ const QHash<QString, Drawing>& drawings()
     static const QHash<QString, Drawing> table = {
         {QStringLiteral("eye"), drawEye},
         {QStringLiteral("eye_off"),
-         [](GridPainter& g) {
-             drawEye(g);
-             g.line(4, 4, 20, 20);
-         }},
+            [](GridPainter& g) {
+                drawEye(g);
+                g.line(4, 4, 20, 20);
+            }},
         {QStringLiteral("crop"),
-         [](GridPainter& g) {
-             g.polyline({{8, 4}, {8, 16}, {20, 16}});
-             g.polyline({{4, 8}, {16, 8}, {16, 20}});
-         }},
+            [](GridPainter& g) {
+                g.polyline({{8, 4}, {8, 16}, {20, 16}});
+                g.polyline({{4, 8}, {16, 8}, {16, 20}});
+            }},
         {QStringLiteral("back"),
-         [](GridPainter& g) {
-             g.polyline({{11, 6}, {5, 12}, {11, 18}});
-             g.line(5, 12, 19, 12);
-         }},
+            [](GridPainter& g) {
+                g.polyline({{11, 6}, {5, 12}, {11, 18}});
+                g.line(5, 12, 19, 12);
+            }},
         {QStringLiteral("ring"),
-         [](GridPainter& g) {
-             g.circle(12, 12, 7);
-             g.circle(12, 12, 3);
-         }},
+            [](GridPainter& g) {
+                g.circle(12, 12, 7);
+                g.circle(12, 12, 3);
+            }},
         {QStringLiteral("plus"),
-         [](GridPainter& g) {
-             g.line(12, 5, 12, 19);
-             g.line(5, 12, 19, 12);
-         }},
+            [](GridPainter& g) {
+                g.line(12, 5, 12, 19);
+                g.line(5, 12, 19, 12);
+            }},
         {QStringLiteral("edit"),
-         [](GridPainter& g) {
-             g.polyline({{5, 19}, {7.5, 13.5}, {15, 6}, {18, 9}, {10.5, 16.5}}, true);
-             g.line(7.5, 13.5, 10.5, 16.5);
-         }},
+            [](GridPainter& g) {
+                g.polyline({{5, 19}, {7.5, 13.5}, {15, 6}, {18, 9}, {10.5, 16.5}}, true);
+                g.line(7.5, 13.5, 10.5, 16.5);
+            }},
         {QStringLiteral("shell"),
-         [](GridPainter& g) {
-             g.circle(10, 10, 5);
-             g.line(14, 14, 20, 20);
-         }},
+            [](GridPainter& g) {
+                g.circle(10, 10, 5);
+                g.line(14, 14, 20, 20);
+            }},
         {QStringLiteral("align"),
-         [](GridPainter& g) {
-             g.circle(12, 12, 5);
-             g.line(12, 3, 12, 21);
-             g.line(3, 12, 21, 12);
-         }},
-        {QStringLiteral("check"), [](GridPainter& g) { g.polyline({{5, 13}, {10, 18}, {19, 6}}); }},
+            [](GridPainter& g) {
+                g.circle(12, 12, 5);
+                g.line(12, 3, 12, 21);
+                g.line(3, 12, 21, 12);
+            }},
+        {QStringLiteral("check"),
+            [](GridPainter& g) {
+                g.polyline({{5, 13}, {10, 18}, {19, 6}});
+            }},
         {QStringLiteral("close"),
-         [](GridPainter& g) {
-             g.line(6, 6, 18, 18);
-             g.line(18, 6, 6, 18);
-         }},
+            [](GridPainter& g) {
+                g.line(6, 6, 18, 18);
+                g.line(18, 6, 6, 18);
+            }},
         {QStringLiteral("trash"),
-         [](GridPainter& g) {
-             g.line(4, 7, 20, 7);
-             g.polyline({{9, 7}, {9, 5}, {15, 5}, {15, 7}});
-             g.polyline({{6, 7}, {7, 20}, {17, 20}, {18, 7}});
-             g.line(10, 10, 10, 17);
-             g.line(14, 10, 14, 17);
-         }},
+            [](GridPainter& g) {
+                g.line(4, 7, 20, 7);
+                g.polyline({{9, 7}, {9, 5}, {15, 5}, {15, 7}});
+                g.polyline({{6, 7}, {7, 20}, {17, 20}, {18, 7}});
+                g.line(10, 10, 10, 17);
+                g.line(14, 10, 14, 17);
+            }},
         {QStringLiteral("folder"),
-         [](GridPainter& g) { g.polyline({{3, 8}, {3, 18}, {21, 18}, {21, 9}, {11, 9}, {9, 7}, {4, 7}}, true); }},
+            [](GridPainter& g) {
+                g.polyline({{3, 8}, {3, 18}, {21, 18}, {21, 9}, {11, 9}, {9, 7}, {4, 7}}, true);
+            }},
         {QStringLiteral("repair"), drawRepair},
         {QStringLiteral("export"),
-         [](GridPainter& g) {
-             g.polyline({{5, 15}, {5, 20}, {19, 20}, {19, 15}});
-             g.line(12, 16, 12, 4);
-             g.polyline({{8, 8}, {12, 4}, {16, 8}});
-         }},
+            [](GridPainter& g) {
+                g.polyline({{5, 15}, {5, 20}, {19, 20}, {19, 15}});
+                g.line(12, 16, 12, 4);
+                g.polyline({{8, 8}, {12, 4}, {16, 8}});
+            }},
         {QStringLiteral("density"), drawDensity},
         {QStringLiteral("cleanup"),
-         [](GridPainter& g) {
-             g.circle(6, 16, 2.4);
-             g.circle(6, 8, 2.4);
-             g.line(8, 9.5, 20, 16);
-             g.line(8, 14.5, 20, 8);
-         }},
+            [](GridPainter& g) {
+                g.circle(6, 16, 2.4);
+                g.circle(6, 8, 2.4);
+                g.line(8, 9.5, 20, 16);
+                g.line(8, 14.5, 20, 8);
+            }},
         {QStringLiteral("lighting"),
-         [](GridPainter& g) {
-             g.circle(12, 10, 5);
-             g.line(9.5, 17, 14.5, 17);
-             g.line(10.5, 19, 13.5, 19);
-         }},
+            [](GridPainter& g) {
+                g.circle(12, 10, 5);
+                g.line(9.5, 17, 14.5, 17);
+                g.line(10.5, 19, 13.5, 19);
+            }},
         {QStringLiteral("contrast"), drawContrast},
         {QStringLiteral("document"),
-         [](GridPainter& g) {
-             g.polyline({{6, 3}, {14, 3}, {18, 7}, {18, 21}, {6, 21}}, true);
-             g.polyline({{14, 3}, {14, 7}, {18, 7}});
-             g.line(9, 12, 15, 12);
-             g.line(9, 15.5, 15, 15.5);
-         }},
+            [](GridPainter& g) {
+                g.polyline({{6, 3}, {14, 3}, {18, 7}, {18, 21}, {6, 21}}, true);
+                g.polyline({{14, 3}, {14, 7}, {18, 7}});
+                g.line(9, 12, 15, 12);
+                g.line(9, 15.5, 15, 15.5);
+            }},
+        {QStringLiteral("camera"),
+            [](GridPainter& g) {
+                g.polyline({{3, 8}, {7.5, 8}, {9, 5}, {15, 5}, {16.5, 8}, {21, 8}, {21, 19}, {3, 19}}, true);
+                g.circle(12, 13.5, 3.5);
+            }},
+        {QStringLiteral("retake"),
+            [](GridPainter& g) {
+                g.polyline({{19, 8}, {16.5, 5.5}, {12, 4.5}, {7.5, 5.5}, {5, 9}, {4.5, 12}});
+                g.polyline({{19, 4}, {19, 8}, {15, 8}});
+                g.polyline({{5, 16}, {7.5, 18.5}, {12, 19.5}, {16.5, 18.5}, {19, 15}, {19.5, 12}});
+                g.polyline({{5, 20}, {5, 16}, {9, 16}});
+            }},
     };
     return table;
 }

@@ -6,6 +6,7 @@
 #include "tools/alignment/AlignmentHandler.h"
 #include "tools/alignment/HeadAlignmentHandler.h"
 
+#include "core/AppSessionEvents.h"
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
 #include "core/ToolEvents.h"
@@ -189,4 +190,43 @@ TEST_F(RingsGlTest, HeadTypedAnglesCommitOneRotationEachAndARefusalIsUndoneOnScr
     EXPECT_EQ(mesh->actor->GetUserTransform(), nullptr);
     EXPECT_EQ(completed, 2);
     EXPECT_EQ(commands.historyJson({"ROTATE_MESH"}).size(), 2);
+    EXPECT_EQ(head.gizmoAxes()[2].value, 0.0) << "the refused turn is not shown as typed";
+}
+
+// The typed-angle rows show the turns the scan has after an undo or redo.
+TEST_F(RingsGlTest, HeadTypedAnglesFollowUndoAndRedo)
+{
+    HeadAlignmentHandler head;
+    head.setEventBus(bus.get());
+    head.commandManager = &commands;
+    head.meshModule = &module;
+    head.targetActor = mesh->actor;
+    head.showRotationRings(viewport->interactor(), renderer());
+    for (const auto& [axis, angle] : {std::pair {0, 45.0}, std::pair {0, 90.0}, std::pair {1, -30.0}}) {
+        head.beginAngleInput(axis);
+        head.setAngle(axis, angle);
+        head.endAngleInput(axis, true);
+    }
+    const auto rows = [&] {
+        const auto axes = head.gizmoAxes();
+        return std::array<double, 3> {axes[0].value, axes[1].value, axes[2].value};
+    };
+    ASSERT_EQ(rows(), (std::array<double, 3> {90.0, -30.0, 0.0}));
+    const auto step = [&](bool undo) {
+        ASSERT_TRUE(undo ? commands.undo() : commands.redo());
+        bus->publish(UndoRedoPerformedEvent {});
+    };
+    step(true);
+    EXPECT_EQ(rows(), (std::array<double, 3> {90.0, 0.0, 0.0}));
+    step(true);
+    EXPECT_EQ(rows(), (std::array<double, 3> {45.0, 0.0, 0.0}));
+    step(false);
+    EXPECT_EQ(rows(), (std::array<double, 3> {90.0, 0.0, 0.0}));
+    step(true);
+    step(true);
+    EXPECT_EQ(rows(), (std::array<double, 3> {0.0, 0.0, 0.0}));
+    // Rings shown anew start at zero, whatever the history holds.
+    step(false);
+    head.showRotationRings(viewport->interactor(), renderer());
+    EXPECT_EQ(rows(), (std::array<double, 3> {0.0, 0.0, 0.0}));
 }

@@ -2,7 +2,6 @@
 
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
-#include "tools/import/ImportConnectionEvents.h"
 #include "scene/FileManagerEvents.h"
 #include "scene/Lang.h"
 #include "scene/MeshHandler.h"
@@ -10,6 +9,8 @@
 #include "support/EventRecorder.h"
 #include "support/MeshFactory.h"
 #include "support/TestUtils.h"
+#include "tools/density/MeshDensityService.h"
+#include "tools/import/ImportConnectionEvents.h"
 #include "tools/import/ImportEvents.h"
 #include "tools/import/LimbScan.h"
 #include "viewport/RenderingHandler.h"
@@ -123,6 +124,47 @@ TEST_F(ImportHandlerGlTest, ShellHighlightsAndThePatchPreviewAreShownInTheViewpo
     double patchBounds[6];
     handler->currentPatch()->GetBounds(patchBounds);
     EXPECT_NEAR(focal[2], 0.5 * (patchBounds[4] + patchBounds[5]), 1e-6);
+}
+
+// The overlay, the vertex count and the fill-holes page describe the scan
+// as it is after every change, undo and redo included.
+TEST_F(ImportHandlerGlTest, TheStatisticsFollowTheSurfaceThroughApplyUndoAndRedo)
+{
+    handler->setWorkspace("Head Socket Analyses");
+    arrive(testsupport::limbScan(64.0, 200.0, 64, 30, {{10, 5, 2, 2}}));
+    const QString before = widget.hudInfoText();
+    ASSERT_EQ(before, overlayFor(1, 2, 0));
+    const vtkIdType pointsBefore = scan()->polyData->GetNumberOfPoints();
+    recorder.watch<FillHolesPreviewStatusEvent>("status").watch<MeshDensityCheckedEvent>("density");
+
+    bus->publish(FillHolesRepairRequestedEvent {false});
+    ASSERT_TRUE(processEventsUntil([&] { return handler->currentPatch() != nullptr; }, 20000));
+    // The page counts the same holes as the overlay (one patch closes both).
+    const auto status = recorder.all<FillHolesPreviewStatusEvent>().back();
+    EXPECT_EQ(status.current, 1);
+    EXPECT_EQ(status.total, 1);
+    EXPECT_TRUE(QString::fromStdString(status.text).startsWith(Lang::tr("import_patch_holes_fmt").arg(2)))
+        << status.text;
+
+    bus->publish(FillHolesApplyRequestedEvent {});
+    const QString applied = widget.hudInfoText();
+    ASSERT_NE(applied, before);
+    ASSERT_TRUE(processEventsUntil([&] { return !handler->fillHolesActive(); }, 20000));
+    const vtkIdType pointsApplied = scan()->polyData->GetNumberOfPoints();
+
+    recorder.clear();
+    ASSERT_TRUE(commands.undo());
+    ASSERT_TRUE(processEventsUntil([&] { return widget.hudInfoText() == before; }, 5000))
+        << widget.hudInfoText().toStdString();
+    ASSERT_FALSE(recorder.all<MeshDensityCheckedEvent>().empty());
+    EXPECT_EQ(recorder.all<MeshDensityCheckedEvent>().back().pointCount, pointsBefore);
+
+    recorder.clear();
+    ASSERT_TRUE(commands.redo());
+    ASSERT_TRUE(processEventsUntil([&] { return widget.hudInfoText() == applied; }, 5000))
+        << widget.hudInfoText().toStdString();
+    ASSERT_EQ(recorder.all<MeshDensityCheckedEvent>().size(), 1u) << "one refresh for the surface change";
+    EXPECT_EQ(recorder.all<MeshDensityCheckedEvent>().back().pointCount, pointsApplied);
 }
 
 } // namespace

@@ -47,6 +47,14 @@ std::string text(const char* key)
     return Lang::tr(key).toStdString();
 }
 
+/// Whether a fill-holes status ends with `key`'s text (after the hole count).
+bool endsWithKey(const std::string& status, const char* key)
+{
+    const std::string tail = text(key);
+    return status.size() >= tail.size()
+        && status.compare(status.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 /// A limb scan (open distal end of ~402 mm, closed proximal end) with two
 /// small holes of about 13 x 13 mm in its wall.
 vtkSmartPointer<vtkPolyData> limbWithTwoHoles()
@@ -290,7 +298,9 @@ TEST_F(ImportHandlerTest, OpenEndsAreKeptOnlyInLimbWorkspaces)
     bus->publish(FillHolesRepairRequestedEvent {true});
     ASSERT_TRUE(processEventsUntil([&] { return handler->currentPatch() != nullptr; }, 20000));
     EXPECT_TRUE(recorder.all<FillHolesPreviewControlsShownEvent>().back().shown);
-    EXPECT_EQ(recorder.all<FillHolesPreviewStatusEvent>().back().text, text("hsd_lid_status_ready"));
+    // The page counts the holes the patch closes, as the overlay does.
+    EXPECT_EQ(recorder.all<FillHolesPreviewStatusEvent>().back().text,
+        (Lang::tr("import_patch_holes_fmt").arg(1) + " - " + Lang::tr("hsd_lid_status_ready")).toStdString());
     ASSERT_EQ(handler->previewActors().size(), 1u);
     EXPECT_TRUE(view.hasProp(handler->previewActors()[0]));
 
@@ -312,7 +322,7 @@ TEST_F(ImportHandlerTest, AcceptAllWhileAPatchIsBuildingAppliesItAndFinishes)
 
     // Accept all arrives right when the patch starts to be built.
     bus->subscribe<FillHolesPreviewStatusEvent>([this](FillHolesPreviewStatusEvent& e) {
-        if (e.text == text("sys_import_hole_previewing") && handler->currentPatch() == nullptr)
+        if (endsWithKey(e.text, "sys_import_hole_previewing") && handler->currentPatch() == nullptr)
             bus->publish(FillHolesAcceptAllRequestedEvent {});
     });
     bus->publish(FillHolesRepairRequestedEvent {true});
@@ -335,7 +345,7 @@ TEST_F(ImportHandlerTest, ANewMeshEndsTheFillHolesModeAndDropsThePatchBeingBuilt
     arrive(limbWithTwoHoles());
     bool replaced = false;
     bus->subscribe<FillHolesPreviewStatusEvent>([&](FillHolesPreviewStatusEvent& e) {
-        if (e.text == text("sys_import_hole_previewing") && !replaced) {
+        if (endsWithKey(e.text, "sys_import_hole_previewing") && !replaced) {
             replaced = true;
             arrive(testsupport::MeshFactory::cube(50.0, 2));
         }
@@ -350,7 +360,8 @@ TEST_F(ImportHandlerTest, ANewMeshEndsTheFillHolesModeAndDropsThePatchBeingBuilt
     EXPECT_EQ(handler->currentPatch(), nullptr);
     EXPECT_TRUE(handler->previewActors().empty());
     EXPECT_EQ(view.props.size(), 1u);
-    EXPECT_NE(recorder.all<FillHolesPreviewStatusEvent>().back().text, text("hsd_lid_status_ready"));
+    EXPECT_FALSE(
+        endsWithKey(recorder.all<FillHolesPreviewStatusEvent>().back().text, "hsd_lid_status_ready"));
     EXPECT_TRUE(commands.undoStack().empty());
 }
 
@@ -380,7 +391,7 @@ TEST_F(ImportHandlerTest, SkipWhileAPatchIsBuildingDropsIt)
 {
     arrive(limbWithTwoHoles());
     bus->subscribe<FillHolesPreviewStatusEvent>([this](FillHolesPreviewStatusEvent& e) {
-        if (e.text == text("sys_import_hole_previewing"))
+        if (endsWithKey(e.text, "sys_import_hole_previewing"))
             bus->publish(FillHolesSkipRequestedEvent {});
     });
     bus->publish(FillHolesRepairRequestedEvent {false});

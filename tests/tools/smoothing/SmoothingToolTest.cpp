@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QThreadPool>
 
@@ -112,8 +114,19 @@ TEST(SmoothingToolParameters, StrategyStartsStandardAndCanBeReplaced)
 TEST_F(SmoothingToolTest, RequestSmoothsUndoablyWithTheOverrides)
 {
     const auto original = pointsOf(s.scan()->polyData);
+    s.recorder.watch<SmoothingBusyEvent>("busy");
     s.bus->publish(SmoothingRequestedEvent {25, 0.05, 2});
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return s.commands.undoStack().size() == 1; }));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return s.recorder.count<SmoothingBusyEvent>() == 2; }));
+    ASSERT_EQ(s.commands.undoStack().size(), 1u);
+    // The panel hears "done" only after the smoothed surface is in place.
+    const auto labels = s.recorder.labels();
+    const auto replaced = std::find(labels.begin(), labels.end(), "replaced");
+    const auto lastBusy = std::find(labels.rbegin(), labels.rend(), "busy").base() - 1;
+    EXPECT_EQ(labels.front(), "busy");
+    EXPECT_LT(replaced, lastBusy);
+    EXPECT_TRUE(s.recorder.all<SmoothingBusyEvent>().at(0).busy);
+    EXPECT_FALSE(s.recorder.all<SmoothingBusyEvent>().at(1).busy);
+    EXPECT_TRUE(s.recorder.all<SmoothingBusyEvent>().at(1).applied);
 
     auto* command = dynamic_cast<SmoothingCommand*>(s.commands.undoStack().back().get());
     ASSERT_NE(command, nullptr);

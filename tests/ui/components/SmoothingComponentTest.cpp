@@ -27,9 +27,9 @@ TEST(SmoothingComponentTest, EmitsLevelOrFixedValuesOncePerPass)
     QCoreApplication::processEvents();
     level.findChild<QSlider*>()->setValue(3);
     applyOf(level)->click();
-    ASSERT_EQ(levelSpy.count(), 2) << "the button stays usable during the flash";
+    ASSERT_EQ(levelSpy.count(), 2) << "the button stays usable until the host reports work";
     EXPECT_EQ(levelSpy.at(1).at(2).toInt(), 3);
-    EXPECT_EQ(applyOf(level)->text(), Lang::tr("smoothing_applied"));
+    EXPECT_EQ(applyOf(level)->text(), Lang::tr("apply_smoothing")) << "nothing is applied yet";
 
     SmoothingComponent fixed(nullptr, 200, 0.03f, false);
     EXPECT_EQ(fixed.findChild<QSlider*>(), nullptr);
@@ -63,6 +63,29 @@ TEST(SmoothingComponentTest, WarningBadgeWaitsForFlashAndCooldown)
     group.startCooldown(0); // ignored
     group.setWarning(false, {});
     EXPECT_FALSE(group.isWarningBadgeVisible());
+}
+
+// "Applied" is said only when the host reports the smoothing in place.
+TEST(SmoothingComponentTest, SaysAppliedOnlyAfterTheHostFinished)
+{
+    SmoothingComponent group;
+    QSignalSpy spy(&group, &SmoothingComponent::applySmoothing);
+    QPushButton* button = applyOf(group);
+    group.setBusy(true);
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->text(), Lang::tr("smoothing_busy"));
+    button->click();
+    EXPECT_EQ(spy.count(), 0) << "no second request while one runs";
+
+    group.setBusy(false, false); // failed or refused
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(button->text(), Lang::tr("apply_smoothing"));
+
+    group.setBusy(true);
+    group.setBusy(false, true);
+    EXPECT_EQ(button->text(), Lang::tr("smoothing_applied"));
+    ASSERT_TRUE(
+        testsupport::processEventsUntil([&] { return button->text() == Lang::tr("apply_smoothing"); }, 5000));
 }
 
 TEST(UniformRemeshComponentTest, BusyAndFlashStates)

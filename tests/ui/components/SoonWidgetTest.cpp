@@ -1,5 +1,7 @@
 #include "ui/components/SoonWidget.h"
 
+#include "scene/Lang.h"
+
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -13,7 +15,8 @@ TEST(SoonWidgetTest, ShowsTitleAboveTheBadgeInTheLightLook)
         const auto labels = page.findChildren<QLabel*>();
         ASSERT_EQ(labels.size(), 2);
         EXPECT_EQ(labels[0]->text(), title);
-        EXPECT_EQ(labels[1]->text(), QStringLiteral("SOON"));
+        EXPECT_EQ(
+            labels[1]->text(), Lang::toUpperForLanguage(Lang::tr("settings_soon"), Lang::currentLanguage()));
         EXPECT_EQ(labels[1]->parentWidget()->objectName(), QStringLiteral("noCard"));
         EXPECT_EQ(page.styleSheet(), QStringLiteral("background-color: #f8fafc;"));
         EXPECT_TRUE(labels[0]->styleSheet().contains(QStringLiteral("#1d2939")));

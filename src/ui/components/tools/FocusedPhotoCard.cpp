@@ -1,5 +1,7 @@
 #include "ui/components/tools/FocusedPhotoCard.h"
 
+#include "ui/components/VectorIcons.h"
+
 #include "scene/Lang.h"
 #include "ui/components/PanelStyles.h"
 #include "ui/components/tools/PhotoListWidget.h"
@@ -70,8 +72,7 @@ void FocusedPhotoCard::setSlot(const QString& key, const QString& title, const Q
     descriptionLabel->setText(description);
     hasImage_ = !pixmap.isNull();
     if (!hasImage_) {
-        previewLabel->setPixmap(QPixmap());
-        previewLabel->setText(photoCameraGlyph());
+        previewLabel->setPixmap(photoCameraPixmap(36));
     } else {
         previewLabel->setPixmap(pixmap.scaled(156, 156, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
@@ -81,6 +82,7 @@ void FocusedPhotoCard::setSlot(const QString& key, const QString& title, const Q
 void FocusedPhotoCard::refreshCaptureButton()
 {
     captureButton->setText(Lang::tr(hasImage_ ? "hs_photo_retake" : "hs_photo_capture"));
+    captureButton->setIcon(makeIcon(QLatin1String(hasImage_ ? "retake" : "camera"), Qt::white, 16));
     captureButton->setToolTip(Lang::tr(hasImage_ ? "hs_photo_retake_tip" : "hs_photo_capture_tip"));
 }
 

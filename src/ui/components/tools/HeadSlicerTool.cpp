@@ -221,6 +221,8 @@ void HeadSlicerTool::buildLayout()
     sliceTable->setObjectName(QStringLiteral("tutorial.headSlicer.sliceTable"));
     sliceTable->setModel(sliceModel);
     setupTable(sliceTable);
+    // The perimeter's header is the one long word: its column takes its width.
+    sliceTable->horizontalHeader()->setSectionResizeMode(7, QHeaderView::ResizeToContents);
     sliceTable->setSelectionMode(QAbstractItemView::SingleSelection);
     sliceTable->setMinimumHeight(170);
     connect(sliceTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,

@@ -198,12 +198,18 @@ void ImportTool::setupUi()
 
     m_previewRow = new QWidget(this);
     m_previewRow->setObjectName(QStringLiteral("tutorial.import.fillHolesPreviewControls"));
-    auto* previewLayout = new QHBoxLayout(m_previewRow);
-    previewLayout->setContentsMargins(0, 8, 0, 8);
-    previewLayout->setSpacing(6);
+    // The status gets its own wrapped line above the buttons: beside them it
+    // would push the panel wider than its column.
+    auto* previewColumn = new QVBoxLayout(m_previewRow);
+    previewColumn->setContentsMargins(0, 8, 0, 8);
+    previewColumn->setSpacing(6);
     m_holeLabel = new QLabel(Lang::tr("import_hole_initial"), m_previewRow);
     m_holeLabel->setStyleSheet(QStringLiteral("font-weight: 600; color: #475569;"));
-    previewLayout->addWidget(m_holeLabel, 1);
+    m_holeLabel->setWordWrap(true);
+    previewColumn->addWidget(m_holeLabel);
+    auto* previewLayout = new QHBoxLayout;
+    previewLayout->setSpacing(6);
+    previewColumn->addLayout(previewLayout);
     struct PreviewButton {
         const char* name;
         const char* key;

@@ -1,5 +1,7 @@
 #include "ui/components/tools/PhotoListWidget.h"
 
+#include "ui/components/VectorIcons.h"
+
 #include "scene/Lang.h"
 
 #include <QHBoxLayout>
@@ -24,7 +26,10 @@ const QString kHeaderStyle = QStringLiteral("padding:8px 10px; border-bottom:1px
                                             " font-size:11px; font-weight:bold; color:#666");
 } // namespace
 
-QString photoCameraGlyph() { return QString::fromUtf8("\U0001F4F7"); }
+QPixmap photoCameraPixmap(int size)
+{
+    return makeIcon(QStringLiteral("camera"), QColor(0x64748b), size).pixmap(size, size);
+}
 
 PhotoListItem::PhotoListItem(int number, const QString& title, const QString& subtitle, QWidget* parent)
     : QWidget(parent)
@@ -47,7 +52,8 @@ void PhotoListItem::setupUi()
     badgeLabel->setAlignment(Qt::AlignCenter);
     layout->addWidget(badgeLabel, 0, Qt::AlignTop);
 
-    thumbnailLabel = new QLabel(photoCameraGlyph(), this);
+    thumbnailLabel = new QLabel(this);
+    thumbnailLabel->setPixmap(photoCameraPixmap(22));
     thumbnailLabel->setFixedSize(42, 42);
     thumbnailLabel->setAlignment(Qt::AlignCenter);
     layout->addWidget(thumbnailLabel, 0, Qt::AlignTop);
@@ -84,8 +90,7 @@ void PhotoListItem::restyleLabels()
 void PhotoListItem::setThumbnail(const QPixmap& pixmap)
 {
     if (pixmap.isNull()) {
-        thumbnailLabel->setPixmap(QPixmap());
-        thumbnailLabel->setText(photoCameraGlyph());
+        thumbnailLabel->setPixmap(photoCameraPixmap(22));
         return;
     }
     thumbnailLabel->setPixmap(pixmap.scaledToWidth(40, Qt::SmoothTransformation));

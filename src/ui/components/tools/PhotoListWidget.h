@@ -10,7 +10,7 @@ class QLabel;
 class QListWidget;
 
 /// The camera glyph shown where a view has no picture yet.
-QString photoCameraGlyph();
+QPixmap photoCameraPixmap(int size);
 
 /// One view of the photo capture's list: its key and the texts of its row.
 struct PhotoSlotRow {

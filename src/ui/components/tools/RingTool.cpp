@@ -219,8 +219,10 @@ void RingTool::setupConnections()
 
 void RingTool::retranslateUnitTexts()
 {
-    table_->setHorizontalHeaderLabels({Lang::tr("ring_col_ring"), Lang::tr("ring_col_initial_perimeter"),
-        Lang::tr("ring_col_constriction"), Lang::tr("ring_col_final_perimeter")});
+    table_->setHorizontalHeaderLabels(
+        {Lang::tr("ring_col_ring"), twoLineHeader(Lang::tr("ring_col_initial_perimeter")),
+            twoLineHeader(Lang::tr("ring_col_constriction")),
+            twoLineHeader(Lang::tr("ring_col_final_perimeter"))});
     targetBox_->setToolTip(Lang::tr("ring_target_circumference_tooltip"));
 }
 

@@ -1,5 +1,7 @@
 #include "ui/components/tools/ToolPanelWidgets.h"
 
+#include <cstdlib>
+
 #include "scene/Lang.h"
 #include "ui/components/PanelStyles.h"
 #include "ui/components/VectorIcons.h"
@@ -50,4 +52,19 @@ void showErrorText(QLabel* label, const QString& text, const QString& baseStyle)
     label->setStyleSheet(baseStyle + QStringLiteral("color:#b91c1c;"));
     label->setText(text);
     label->show();
+}
+
+QString twoLineHeader(const QString& text)
+{
+    const int middle = static_cast<int>(text.size()) / 2;
+    int best = -1;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char(' ') && (best < 0 || std::abs(i - middle) < std::abs(best - middle)))
+            best = i;
+    }
+    if (best < 0)
+        return text;
+    QString wrapped = text;
+    wrapped[best] = QLatin1Char('\n');
+    return wrapped;
 }

@@ -61,7 +61,7 @@ TEST_F(HeadAlignmentToolTest, GuideFollowsTheLandmarkSequence)
     // Clicking the checked button again unchecks it and asks for nothing.
     tool.landmarkButton(3)->click();
     EXPECT_EQ(tool.selectedMarker(), 3);
-    EXPECT_TRUE(tool.placementGuideText().startsWith("📍 <b>Patient’s LEFT ear"));
+    EXPECT_TRUE(tool.placementGuideText().startsWith("<b>Patient’s LEFT ear"));
     EXPECT_TRUE(guideNames("Role: TN reference plane — Pitch"));
     tool.landmarkButton(3)->click();
     EXPECT_EQ(tool.selectedMarker(), -1);

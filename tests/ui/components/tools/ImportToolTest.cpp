@@ -172,9 +172,9 @@ TEST_F(ImportToolTest, HoleFillingStatesAndTexts)
     tool.setFillHolesPreviewMode(true);
     EXPECT_FALSE(status->isHidden());
     tool.setFillHolesPreviewStatus(-3, 5, QString());
-    EXPECT_EQ(status->text(), "Hole 0/5");
+    EXPECT_EQ(status->text(), "Patch 0/5");
     tool.setFillHolesPreviewStatus(2, 5, "large");
-    EXPECT_EQ(status->text(), "Hole 2/5 - large");
+    EXPECT_EQ(status->text(), "Patch 2/5 - large");
     tool.setFillHolesPreviewStatus(2, 0, "done");
     EXPECT_EQ(status->text(), "done");
 

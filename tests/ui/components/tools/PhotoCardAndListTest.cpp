@@ -49,7 +49,7 @@ TEST_F(PhotoCardAndListTest, CardSwitchesBetweenCaptureAndRetakeWithItsPicture)
     EXPECT_EQ(preset.at(0).at(0).toString(), QString());
 
     card.setSlot("front", "Front", "desc", solid(400, 200));
-    EXPECT_EQ(card.captureButton->text(), QStringLiteral("🔄 Retake"));
+    EXPECT_EQ(card.captureButton->text(), QStringLiteral("Retake"));
     EXPECT_FALSE(card.previewLabel->pixmap().isNull());
     EXPECT_LE(card.previewLabel->pixmap().width(), 156);
     card.captureButton->click();
@@ -58,10 +58,11 @@ TEST_F(PhotoCardAndListTest, CardSwitchesBetweenCaptureAndRetakeWithItsPicture)
     EXPECT_EQ(capture.count(), 0);
 
     card.setSlot("front", "Front", "desc", QPixmap());
-    EXPECT_EQ(card.captureButton->text(), QStringLiteral("📷 Capture"));
+    EXPECT_EQ(card.captureButton->text(), QStringLiteral("Capture"));
+    EXPECT_FALSE(card.captureButton->icon().isNull()) << "a drawn camera, not a glyph the font may lack";
     EXPECT_EQ(card.captureButton->toolTip(), QStringLiteral("Capture this view with automatic framing"));
-    EXPECT_EQ(card.previewLabel->text(), photoCameraGlyph());
-    EXPECT_TRUE(card.previewLabel->pixmap().isNull());
+    EXPECT_TRUE(card.previewLabel->text().isEmpty());
+    EXPECT_FALSE(card.previewLabel->pixmap().isNull()) << "the drawn camera";
     card.captureButton->click();
     EXPECT_EQ(capture.count(), 1);
 }
@@ -97,7 +98,8 @@ TEST_F(PhotoCardAndListTest, ListRowsAreNumberedAndIgnoreUnknownKeysAndIndexes)
     list.setThumbnail("right", solid(200, 100));
     EXPECT_EQ(list.rowForKey("right")->thumbnailLabel->pixmap().width(), 40);
     list.setThumbnail("right", QPixmap());
-    EXPECT_EQ(list.rowForKey("right")->thumbnailLabel->text(), photoCameraGlyph());
+    EXPECT_TRUE(list.rowForKey("right")->thumbnailLabel->text().isEmpty());
+    EXPECT_FALSE(list.rowForKey("right")->thumbnailLabel->pixmap().isNull()) << "the drawn camera again";
 }
 
 TEST_F(PhotoCardAndListTest, ClickingARowSelectsOnlyItAndReportsItsKey)

@@ -73,7 +73,8 @@ TEST_F(RingToolTest, TableFollowsTheRingHandlersRows)
     EXPECT_EQ(cell(0, 3), "-");
     EXPECT_FALSE(tool->ringTable()->item(0, 2)->flags() & Qt::ItemIsEditable);
     EXPECT_FALSE(tool->targetCircumferenceBox()->isEnabled());
-    EXPECT_EQ(tool->ringTable()->horizontalHeaderItem(1)->text(), "Initial Perimeter (mm)");
+    EXPECT_EQ(tool->ringTable()->horizontalHeaderItem(1)->text(),
+        "Initial\nPerimeter (mm)"); // two lines: the column fits the panel
 
     showRings(9.6);
     ASSERT_EQ(tool->ringTable()->rowCount(), 2);
@@ -274,7 +275,7 @@ TEST_F(RingToolTest, SubscriptionsAreNeverDoubledAndEndWithThePanel)
     QSettings().setValue(QStringLiteral("app/measurementUnit"), QStringLiteral("in"));
     ortivex::measure::notifyUnitChanged();
     EXPECT_EQ(requests(), 5);
-    EXPECT_EQ(tool->ringTable()->horizontalHeaderItem(3)->text(), "Final Perimeter (in)");
+    EXPECT_EQ(tool->ringTable()->horizontalHeaderItem(3)->text(), "Final\nPerimeter (in)");
     QSettings().setValue(QStringLiteral("app/measurementUnit"), QStringLiteral("mm"));
     ortivex::measure::notifyUnitChanged();
 
