@@ -60,8 +60,14 @@ PatternField::PatternField(
     const std::vector<PatternPoint>& points, double radiusU, double radiusV, PatternShape shape)
 {
     openings_.reserve(points.size());
+    const auto finite = [](const std::array<double, 3>& p) {
+        return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+    };
+    // An opening that is not a number would make the index's cell counts overflow: it is left out.
     for (const auto& point : points)
-        addOpening(point, radiusU, radiusV, shape);
+        if (finite(point.position) && finite(point.normal) && std::isfinite(point.radius) && std::isfinite(radiusU)
+            && std::isfinite(radiusV))
+            addOpening(point, radiusU, radiusV, shape);
     buildIndex();
 }
 
