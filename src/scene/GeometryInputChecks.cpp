@@ -161,6 +161,11 @@ bool allPointsFinite(const vtkPolyData* mesh)
     return !mesh || allPointsFinite(const_cast<vtkPolyData*>(mesh)->GetPoints());
 }
 
+bool finitePoint(const std::array<double, 3>& p)
+{
+    return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+}
+
 bool finiteInRange(double value, double lo, double hi)
 {
     return std::isfinite(value) && value >= lo && value <= hi;

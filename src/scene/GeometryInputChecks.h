@@ -3,6 +3,7 @@
 #include <vtkSmartPointer.h>
 #include <vtkType.h>
 
+#include <array>
 #include <vector>
 
 class vtkPoints;
@@ -21,6 +22,9 @@ namespace geom {
 bool allPointsFinite(vtkPoints* points);
 /// The same for the mesh's point array (true for a null mesh).
 bool allPointsFinite(const vtkPolyData* mesh);
+
+/// True when the three coordinates of `p` are finite.
+bool finitePoint(const std::array<double, 3>& p);
 
 /// True when `value` is finite and lo <= value <= hi.
 bool finiteInRange(double value, double lo, double hi);

@@ -108,8 +108,8 @@ void forEachWholePoly(vtkPolyData* mesh, const std::vector<char>& mask, Visit vi
 vtkSmartPointer<vtkPolyData> SplineLoopCutService::cut(
     vtkPolyData* mesh, vtkPolyData* curve, const Progress& progress, double width)
 {
-    if (!mesh || !curve || curve->GetNumberOfPoints() <= 2 || !geom::pointsUsable(mesh) || !geom::pointsUsable(curve)
-        || !std::isfinite(width))
+    if (!mesh || !curve || curve->GetNumberOfPoints() <= 2 || !geom::pointsUsable(mesh)
+        || !geom::pointsUsable(curve) || !std::isfinite(width))
         return nullptr;
     dumpInput(mesh, curve);
 

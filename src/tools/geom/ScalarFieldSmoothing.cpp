@@ -94,8 +94,8 @@ ScalarFieldSmoothResult smoothPointScalarField(
     vtkPolyData* mesh, vtkFloatArray* field, const ScalarFieldSmoothParams& params)
 {
     ScalarFieldSmoothResult result;
-    if (!mesh || !field || field->GetNumberOfComponents() != 1 || !(params.lambda > 0.0 && params.lambda <= 1.0)
-        || !std::isfinite(params.radius))
+    if (!mesh || !field || field->GetNumberOfComponents() != 1
+        || !(params.lambda > 0.0 && params.lambda <= 1.0) || !std::isfinite(params.radius))
         return result;
     const vtkIdType n = mesh->GetNumberOfPoints();
     result.ok = field->GetNumberOfTuples() == n;

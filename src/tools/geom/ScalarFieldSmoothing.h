@@ -13,7 +13,9 @@ struct ScalarFieldSmoothParams {
 };
 
 struct ScalarFieldSmoothResult {
-    bool ok = false; ///< false for a missing mesh or field, 2+ components, a wrong length, lambda outside (0, 1] or a non-finite radius
+    /// false for a missing mesh or field, 2+ components, a wrong length,
+    /// lambda outside (0, 1] or a radius that is not finite
+    bool ok = false;
     int iterations = 0; ///< steps run
     double meanEdgeLength = 0.0; ///< mean cell segment length used for the step count
     bool clamped = false; ///< the radius asked for more steps than maxIterations

@@ -46,7 +46,8 @@ struct WeldKeyHash {
 bool weldable(const P3& p)
 {
     const double r = geom::kMaxCoordinateMm;
-    return geom::finiteInRange(p[0], -r, r) && geom::finiteInRange(p[1], -r, r) && geom::finiteInRange(p[2], -r, r);
+    return geom::finiteInRange(p[0], -r, r) && geom::finiteInRange(p[1], -r, r)
+        && geom::finiteInRange(p[2], -r, r);
 }
 
 WeldKey keyOf(const P3& p)

@@ -374,11 +374,9 @@ std::string refusedOptions(const CalvariaCropOptions& o)
         if (!std::isfinite(value))
             return helmet::invalidParameterWarning(name);
     }
-    const auto finite = [](const std::array<double, 3>& p) {
-        return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
-    };
     const CalvariaLandmarks& l = o.landmarks;
-    if ((l.hasEars && (!finite(l.leftEar) || !finite(l.rightEar))) || (l.hasFront && !finite(l.front)))
+    if ((l.hasEars && (!geom::finitePoint(l.leftEar) || !geom::finitePoint(l.rightEar)))
+        || (l.hasFront && !geom::finitePoint(l.front)))
         return helmet::invalidParameterWarning("landmarks");
     return {};
 }

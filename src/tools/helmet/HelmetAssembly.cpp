@@ -1,5 +1,6 @@
 #include "tools/helmet/HelmetAssembly.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/helmet/AssemblyTopology.h"
 #include "tools/helmet/HelmetMeshUtil.h"
 #include "tools/helmet/LinerCut.h"
@@ -195,20 +196,19 @@ std::string refusedInput(vtkPolyData* innerLiner, vtkPolyData* head, const Assem
         return refusal;
     if (std::string refusal = helmet::unusableGeometryWarning(head, "Kafa taraması"); !refusal.empty())
         return refusal;
-    const std::pair<const char*, double> values[] = {{"minRadiusMm", o.minRadiusMm}, {"maxRadiusMm", o.maxRadiusMm},
-        {"webMm", o.webMm}, {"flatnessToleranceMm", o.flatnessToleranceMm},
-        {"openEdgeClearanceMm", o.openEdgeClearanceMm}, {"openEdgeRampMm", o.openEdgeRampMm},
-        {"forbiddenPointClearanceMm", o.forbiddenPointClearanceMm}, {"forbiddenPointRampMm", o.forbiddenPointRampMm},
-        {"planeClearanceMm", o.planeClearanceMm}, {"planeRampMm", o.planeRampMm},
-        {"capHalfAngleRad", o.capHalfAngleRad}, {"planeOffsetMm", o.planeOffsetMm},
-        {"slotClearanceMm", o.slotClearanceMm}, {"slotRampMm", o.slotRampMm}, {"volumeScale", o.volumeScale}};
+    const std::pair<const char*, double> values[]
+        = {{"minRadiusMm", o.minRadiusMm}, {"maxRadiusMm", o.maxRadiusMm}, {"webMm", o.webMm},
+            {"flatnessToleranceMm", o.flatnessToleranceMm}, {"openEdgeClearanceMm", o.openEdgeClearanceMm},
+            {"openEdgeRampMm", o.openEdgeRampMm}, {"forbiddenPointClearanceMm", o.forbiddenPointClearanceMm},
+            {"forbiddenPointRampMm", o.forbiddenPointRampMm}, {"planeClearanceMm", o.planeClearanceMm},
+            {"planeRampMm", o.planeRampMm}, {"capHalfAngleRad", o.capHalfAngleRad},
+            {"planeOffsetMm", o.planeOffsetMm}, {"slotClearanceMm", o.slotClearanceMm},
+            {"slotRampMm", o.slotRampMm}, {"volumeScale", o.volumeScale}};
     for (const auto& [name, value] : values) {
         if (!std::isfinite(value))
             return helmet::invalidParameterWarning(name);
     }
-    const auto finite = [](const std::array<double, 3>& p) {
-        return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
-    };
+    const auto finite = geom::finitePoint;
     bool pointsFinite = finite(o.strapSlotAxis) && finite(o.capAxis) && finite(o.planeNormal);
     for (const auto& p : o.earPoints)
         pointsFinite = pointsFinite && finite(p);

@@ -198,8 +198,8 @@ void mirrorTarget(vtkPolyData* work, const SpectrumTargetResult& spectrum, doubl
 /// stray scanner vertex would stretch every slice range of the target; a
 /// second head beside it would double every width), with the bump point ids
 /// carried over; null with a warning when the head cannot be used at all.
-vtkSmartPointer<vtkPolyData> usableHead(vtkPolyData* head, std::vector<std::vector<vtkIdType>>& bumpVertexSets,
-                                        HelmetTargetResult& result)
+vtkSmartPointer<vtkPolyData> usableHead(
+    vtkPolyData* head, std::vector<std::vector<vtkIdType>>& bumpVertexSets, HelmetTargetResult& result)
 {
     geom::NearMesh near = geom::measuredHead(head);
     if (!near.mesh) {
@@ -209,8 +209,8 @@ vtkSmartPointer<vtkPolyData> usableHead(vtkPolyData* head, std::vector<std::vect
     if (near.setAsideShellCount > 0)
         result.warnings.push_back(helmet::setAsideShellsWarning(near.setAsideShellCount));
     if (near.farPointCount > 0)
-        result.warnings.push_back("Kafadan çok uzak " + std::to_string(near.farPointCount)
-            + " tarama noktası yok sayıldı");
+        result.warnings.push_back(
+            "Kafadan çok uzak " + std::to_string(near.farPointCount) + " tarama noktası yok sayıldı");
     if (!near.newIds.empty()) {
         for (std::vector<vtkIdType>& set : bumpVertexSets) {
             std::vector<vtkIdType> kept;

@@ -29,11 +29,6 @@ double dot3(const double d[3], const std::array<double, 3>& a)
     return d[0] * a[0] + d[1] * a[1] + d[2] * a[2];
 }
 
-bool finite3(const std::array<double, 3>& a)
-{
-    return std::isfinite(a[0]) && std::isfinite(a[1]) && std::isfinite(a[2]);
-}
-
 } // namespace
 
 HelmetZoneParams clampHelmetZoneParams(const HelmetZoneParams& params)
@@ -51,10 +46,10 @@ HelmetZoneParams clampHelmetZoneParams(const HelmetZoneParams& params)
 bool classifyHelmetZones(vtkPolyData* target, const HelmetHeadFrame& frame, const ZoneSectorParams& sectors,
     const HelmetZoneParams& /*params*/)
 {
-    if (!target || target->GetNumberOfPoints() == 0 || !geom::allPointsFinite(target) || !finite3(frame.origin)
-        || !finite3(frame.lateralAxis) || !finite3(frame.forwardAxis) || !finite3(frame.upAxis)
-        || !std::isfinite(sectors.frontHalfAngleDeg) || !std::isfinite(sectors.backHalfAngleDeg)
-        || !std::isfinite(sectors.lowerBandFraction))
+    if (!target || target->GetNumberOfPoints() == 0 || !geom::allPointsFinite(target)
+        || !geom::finitePoint(frame.origin) || !geom::finitePoint(frame.lateralAxis) || !geom::finitePoint(frame.forwardAxis)
+        || !geom::finitePoint(frame.upAxis) || !std::isfinite(sectors.frontHalfAngleDeg)
+        || !std::isfinite(sectors.backHalfAngleDeg) || !std::isfinite(sectors.lowerBandFraction))
         return false;
     const vtkIdType n = target->GetNumberOfPoints();
     std::vector<double> height(static_cast<std::size_t>(n));

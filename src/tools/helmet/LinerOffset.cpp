@@ -61,8 +61,9 @@ LinerOffsetResult computeLinerOffset(const vtkPolyData* targetIn, const LinerOff
             return result;
         }
     }
-    for (const auto& [name, value] : {std::pair {"foamMm", options.foamMm}, {"concaveFactor", options.concaveFactor},
-             {"minClearanceMm", options.minClearanceMm}, {"contactFloorMm", options.contactFloorMm}}) {
+    for (const auto& [name, value] :
+        {std::pair {"foamMm", options.foamMm}, {"concaveFactor", options.concaveFactor},
+            {"minClearanceMm", options.minClearanceMm}, {"contactFloorMm", options.contactFloorMm}}) {
         if (!std::isfinite(value)) {
             result.warnings.push_back(helmet::invalidParameterWarning(name));
             return result;

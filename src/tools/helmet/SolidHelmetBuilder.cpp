@@ -352,8 +352,8 @@ SolidHelmetResult SolidHelmetBuilder::build(vtkPolyData* innerLiner, vtkPolyData
     measureWall(offset.inner, offset.outer, field.get(), params, result);
 
     auto solid = volume::pipeline::VolumeBuilder::closeRim(offset.inner, offset.outer,
-        std::clamp(params.rimRows, 1, volume::pipeline::kMaxRimRows),
-        params.rimMode == 1 ? 1 : 0, params.rimRounding < 0.0 ? 0.55 : params.rimRounding);
+        std::clamp(params.rimRows, 1, volume::pipeline::kMaxRimRows), params.rimMode == 1 ? 1 : 0,
+        params.rimRounding < 0.0 ? 0.55 : params.rimRounding);
     if (!solid || solid->GetNumberOfPoints() == 0) {
         result.warnings.emplace_back("Kapalı katı kabuk üretilemedi");
         return result;

@@ -338,8 +338,7 @@ vtkSmartPointer<vtkPolyData> clipMeshByField(vtkPolyData* mesh, const std::vecto
         return nullptr;
     // The feature hash turns centres and radii into integer cells: refuse what is not a number first.
     for (const auto& f : features) {
-        if (!std::isfinite(f.center[0]) || !std::isfinite(f.center[1]) || !std::isfinite(f.center[2])
-            || !std::isfinite(f.radius))
+        if (!geom::finitePoint(f.center) || !std::isfinite(f.radius))
             return nullptr;
     }
     try {

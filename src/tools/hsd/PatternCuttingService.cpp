@@ -166,11 +166,6 @@ std::vector<std::array<double, 3>> patternOutline(
 
 namespace {
 
-bool finite3(const std::array<double, 3>& p)
-{
-    return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
-}
-
 /// A mesh in scale with finite points, and finite openings and sizes: the
 /// field's index and the refinement compute integer cells from them.
 bool usableInput(vtkPolyData* mesh, const std::vector<PatternPoint>& points, double radiusU, double radiusV,
@@ -180,7 +175,7 @@ bool usableInput(vtkPolyData* mesh, const std::vector<PatternPoint>& points, dou
         || !geom::pointsUsable(mesh))
         return false;
     return std::all_of(points.begin(), points.end(), [](const PatternPoint& p) {
-        return finite3(p.position) && finite3(p.normal) && std::isfinite(p.radius);
+        return geom::finitePoint(p.position) && geom::finitePoint(p.normal) && std::isfinite(p.radius);
     });
 }
 

@@ -1,5 +1,7 @@
 #include "tools/hsd/PatternField.h"
 
+#include "scene/GeometryInputChecks.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -60,13 +62,10 @@ PatternField::PatternField(
     const std::vector<PatternPoint>& points, double radiusU, double radiusV, PatternShape shape)
 {
     openings_.reserve(points.size());
-    const auto finite = [](const std::array<double, 3>& p) {
-        return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
-    };
     // An opening that is not a number would make the index's cell counts overflow: it is left out.
     for (const auto& point : points)
-        if (finite(point.position) && finite(point.normal) && std::isfinite(point.radius) && std::isfinite(radiusU)
-            && std::isfinite(radiusV))
+        if (geom::finitePoint(point.position) && geom::finitePoint(point.normal) && std::isfinite(point.radius)
+            && std::isfinite(radiusU) && std::isfinite(radiusV))
             addOpening(point, radiusU, radiusV, shape);
     buildIndex();
 }

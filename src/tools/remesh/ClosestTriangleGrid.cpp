@@ -95,7 +95,8 @@ ClosestTriangleGrid::ClosestTriangleGrid(std::vector<Vec3> points, std::vector<s
             std::uint64_t sum = 0;
             for (std::size_t t = r.begin(); t != r.end(); ++t) {
                 const auto [a, b] = binRange(t);
-                spans[t + 1] = static_cast<std::uint64_t>((b[0] - a[0] + 1) * (b[1] - a[1] + 1) * (b[2] - a[2] + 1));
+                spans[t + 1]
+                    = static_cast<std::uint64_t>((b[0] - a[0] + 1) * (b[1] - a[1] + 1) * (b[2] - a[2] + 1));
                 sum += spans[t + 1];
             }
             total += sum;

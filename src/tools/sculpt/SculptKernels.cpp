@@ -329,8 +329,8 @@ vtkSmartPointer<vtkFloatArray> pointNormals(vtkPolyData* mesh, const std::vector
 bool usableBrush(const Brush& b)
 {
     return b.falloff && b.parametricFalloff && std::isfinite(b.size) && std::isfinite(b.strength)
-        && std::isfinite(b.transitionMultiplier) && std::isfinite(b.smoothingSpanFactor) && std::isfinite(b.x1)
-        && std::isfinite(b.x2) && std::isfinite(b.k);
+        && std::isfinite(b.transitionMultiplier) && std::isfinite(b.smoothingSpanFactor)
+        && std::isfinite(b.x1) && std::isfinite(b.x2) && std::isfinite(b.k);
 }
 
 vtkSmartPointer<vtkPolyData> sculpt(const vtkSmartPointer<vtkPolyData>& mesh, const Brush& brush, Direction direction)

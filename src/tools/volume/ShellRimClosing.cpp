@@ -166,7 +166,8 @@ vtkSmartPointer<vtkPolyData> VolumeBuilder::closeRim(
                 bridged.insert({a, b});
                 bridged.insert({b, a});
             }
-        strips = buildRimStrips(links, loops, w0, bulge, std::clamp(rimResolution, 1, kMaxRimRows), innerPts, outerPts);
+        strips = buildRimStrips(
+            links, loops, w0, bulge, std::clamp(rimResolution, 1, kMaxRimRows), innerPts, outerPts);
     }
     return assemble(inner, outer, innerPts, outerPts, strips, edges, bridged);
 }
