@@ -35,7 +35,10 @@ struct EdgeKey {
     vtkIdType a, b; // a < b
     bool operator==(const EdgeKey& o) const { return a == o.a && b == o.b; }
 };
-EdgeKey edgeKey(vtkIdType u, vtkIdType v) { return u < v ? EdgeKey {u, v} : EdgeKey {v, u}; }
+EdgeKey edgeKey(vtkIdType u, vtkIdType v)
+{
+    return u < v ? EdgeKey {u, v} : EdgeKey {v, u};
+}
 
 struct EdgeHash {
     std::size_t operator()(const EdgeKey& e) const
@@ -287,8 +290,8 @@ std::vector<char> orientClosedShells(vtkPoints* points, Faces& faces, MeshLoadAd
                 p[k].x[d] -= origin[root].x[d];
         }
         volume[root] += p[0].x[0] * (p[1].x[1] * p[2].x[2] - p[1].x[2] * p[2].x[1])
-                        - p[0].x[1] * (p[1].x[0] * p[2].x[2] - p[1].x[2] * p[2].x[0])
-                        + p[0].x[2] * (p[1].x[0] * p[2].x[1] - p[1].x[1] * p[2].x[0]);
+            - p[0].x[1] * (p[1].x[0] * p[2].x[2] - p[1].x[2] * p[2].x[0])
+            + p[0].x[2] * (p[1].x[0] * p[2].x[1] - p[1].x[1] * p[2].x[0]);
     }
 
     std::int64_t shells = 0;
@@ -359,8 +362,9 @@ void repairLoadedSurface(vtkPolyData* mesh, MeshLoadAdjustments& adjustments)
     collapseSlivers(points, faces, adjustments);
     const std::vector<char> flipped = orientClosedShells(points, faces, adjustments);
 
-    const bool changed = faces.corners.size() != before || adjustments.collapsedSlivers != counted.collapsedSlivers
-                         || adjustments.removedDuplicateFaces != counted.removedDuplicateFaces || !flipped.empty();
+    const bool changed = faces.corners.size() != before
+        || adjustments.collapsedSlivers != counted.collapsedSlivers
+        || adjustments.removedDuplicateFaces != counted.removedDuplicateFaces || !flipped.empty();
     if (!changed)
         return;
     auto triangles = vtkSmartPointer<vtkCellArray>::New();
