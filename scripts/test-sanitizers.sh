@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Builds Ortivex with AddressSanitizer and UndefinedBehaviorSanitizer into
-# ./build-asan and runs the unit tests under them (not part of CI: the
+# ./build-asan and runs the tests under them (not part of CI: the
 # instrumented build and run take several times longer than the normal ones).
 #
-#   scripts/test-sanitizers.sh                 every unit test binary
+#   scripts/test-sanitizers.sh                 every unit test, then every gl test
 #   scripts/test-sanitizers.sh test_scene ...  only the named test binaries
+#
+# gl tests (ctest label "gl", and named binaries whose name ends in "_gl")
+# run under a virtual X display (xvfb-run), one at a time, as they share it.
+# scripts/sanitizers/asan.supp silences the X keyboard library, which trips
+# the strict string checks at start-up.
 #
 # ORTIVEX_SANITIZE_JOBS sets the build and test parallelism (default: all cores).
 set -euo pipefail
@@ -28,16 +33,22 @@ else
 fi
 
 # Leaks of VTK's and Qt's process-wide singletons are not the program's.
-export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:suppressions=$root/scripts/sanitizers/asan.supp"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 ORTIVEX_SKIP_APP_RELOCATE=1
+export QTWEBENGINE_DISABLE_SANDBOX=1 ORTIVEX_SKIP_APP_RELOCATE=1
+display=(xvfb-run -a -s "-screen 0 1920x1080x24")
 cd build-asan
+status=0
 if [ ${#targets[@]} -eq 0 ]; then
-    ctest -L unit --output-on-failure -j "$jobs"
+    QT_QPA_PLATFORM=offscreen ctest -L unit --output-on-failure -j "$jobs" || status=1
+    "${display[@]}" ctest -L gl --output-on-failure -j 1 || status=1
 else
-    status=0
     for target in "${targets[@]}"; do
-        "tests/$target" || status=1
+        if [[ "$target" == *_gl ]]; then
+            "${display[@]}" "tests/$target" || status=1
+        else
+            QT_QPA_PLATFORM=offscreen "tests/$target" || status=1
+        fi
     done
-    exit $status
 fi
+exit $status

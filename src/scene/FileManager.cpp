@@ -78,13 +78,22 @@ QStringList loadNotes(const meshio::MeshLoadAdjustments& a, double appliedFactor
         notes << Lang::tr("sys_mesh_load_note_merged_points").arg(count(a.mergedPoints));
     if (a.droppedTextureCoordinates)
         notes << Lang::tr("sys_mesh_load_note_texture_dropped");
+    if (a.removedDuplicateFaces > 0)
+        notes << Lang::tr("sys_mesh_load_note_duplicate_faces").arg(count(a.removedDuplicateFaces));
+    if (a.collapsedSlivers > 0)
+        notes << Lang::tr("sys_mesh_load_note_slivers").arg(count(a.collapsedSlivers));
+    if (a.flippedShells > 0)
+        notes << Lang::tr("sys_mesh_load_note_inside_out").arg(count(a.flippedShells));
+    if (a.separateShells > 1)
+        notes << Lang::tr("sys_mesh_load_note_separate_shells").arg(count(a.separateShells));
     return notes;
 }
 
 void logAdjustments(const std::string& filePath, const meshio::MeshLoadAdjustments& a, double appliedFactor)
 {
     if (appliedFactor == 1.0 && a.skippedFaces == 0 && a.triangulatedFaces == 0 && a.mergedPoints == 0
-        && !a.droppedTextureCoordinates)
+        && !a.droppedTextureCoordinates && a.removedDuplicateFaces == 0 && a.collapsedSlivers == 0
+        && a.flippedShells == 0 && a.separateShells == 0)
         return;
     core::logging::LogManager::instance().log(
         "mesh_load_adjusted", {{"file_name", QFileInfo(QString::fromStdString(filePath)).fileName().toStdString()},
@@ -92,7 +101,11 @@ void logAdjustments(const std::string& filePath, const meshio::MeshLoadAdjustmen
                                {"skipped_faces", std::to_string(a.skippedFaces)},
                                {"triangulated_faces", std::to_string(a.triangulatedFaces)},
                                {"merged_points", std::to_string(a.mergedPoints)},
-                               {"dropped_texture_coordinates", a.droppedTextureCoordinates ? "true" : "false"}});
+                               {"dropped_texture_coordinates", a.droppedTextureCoordinates ? "true" : "false"},
+                               {"removed_duplicate_faces", std::to_string(a.removedDuplicateFaces)},
+                               {"collapsed_slivers", std::to_string(a.collapsedSlivers)},
+                               {"flipped_shells", std::to_string(a.flippedShells)},
+                               {"separate_shells", std::to_string(a.separateShells)}});
 }
 
 } // namespace

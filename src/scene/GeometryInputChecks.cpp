@@ -10,6 +10,7 @@
 #include <vtkPolyData.h>
 
 #include <algorithm>
+#include <numeric>
 #include <cmath>
 #include <vector>
 
@@ -101,6 +102,38 @@ struct NearCellCopy {
         }
     }
 };
+
+/// The cells of `mesh` none of whose points is marked in `drop`, with only
+/// the points they use (renumbered in first use; `newIds` maps each input
+/// point, -1 when gone) and the point and cell data carried over.
+vtkSmartPointer<vtkPolyData> copyCellsWithout(vtkPolyData* mesh, const std::vector<char>& drop,
+                                              std::vector<vtkIdType>& newIds)
+{
+    vtkPoints* points = mesh->GetPoints();
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    auto outPoints = vtkSmartPointer<vtkPoints>::New();
+    outPoints->SetDataType(points->GetDataType());
+    out->GetPointData()->CopyAllocate(mesh->GetPointData());
+    out->GetCellData()->CopyAllocate(mesh->GetCellData());
+    NearCellCopy copier {mesh, out, outPoints, &drop, std::vector<vtkIdType>(drop.size(), -1)};
+    vtkCellArray* inputs[4] = {mesh->GetVerts(), mesh->GetLines(), mesh->GetPolys(), mesh->GetStrips()};
+    vtkSmartPointer<vtkCellArray> outputs[4];
+    for (int k = 0; k < 4; ++k) {
+        outputs[k] = vtkSmartPointer<vtkCellArray>::New();
+        copier.copy(inputs[k], outputs[k]);
+    }
+    out->SetPoints(outPoints);
+    if (outputs[0]->GetNumberOfCells() > 0)
+        out->SetVerts(outputs[0]);
+    if (outputs[1]->GetNumberOfCells() > 0)
+        out->SetLines(outputs[1]);
+    if (outputs[2]->GetNumberOfCells() > 0)
+        out->SetPolys(outputs[2]);
+    if (outputs[3]->GetNumberOfCells() > 0)
+        out->SetStrips(outputs[3]);
+    newIds = std::move(copier.newId);
+    return out;
+}
 
 } // namespace
 
@@ -196,30 +229,112 @@ NearMesh withoutFarPoints(vtkPolyData* mesh)
         return result;
     }
 
-    auto out = vtkSmartPointer<vtkPolyData>::New();
-    auto outPoints = vtkSmartPointer<vtkPoints>::New();
-    outPoints->SetDataType(points->GetDataType());
-    out->GetPointData()->CopyAllocate(mesh->GetPointData());
-    out->GetCellData()->CopyAllocate(mesh->GetCellData());
-    NearCellCopy copier {mesh, out, outPoints, &far, std::vector<vtkIdType>(static_cast<std::size_t>(n), -1)};
-    vtkCellArray* inputs[4] = {mesh->GetVerts(), mesh->GetLines(), mesh->GetPolys(), mesh->GetStrips()};
-    vtkSmartPointer<vtkCellArray> outputs[4];
-    for (int k = 0; k < 4; ++k) {
-        outputs[k] = vtkSmartPointer<vtkCellArray>::New();
-        copier.copy(inputs[k], outputs[k]);
-    }
-    out->SetPoints(outPoints);
-    if (outputs[0]->GetNumberOfCells() > 0)
-        out->SetVerts(outputs[0]);
-    if (outputs[1]->GetNumberOfCells() > 0)
-        out->SetLines(outputs[1]);
-    if (outputs[2]->GetNumberOfCells() > 0)
-        out->SetPolys(outputs[2]);
-    if (outputs[3]->GetNumberOfCells() > 0)
-        out->SetStrips(outputs[3]);
+    std::vector<vtkIdType> newIds;
+    vtkSmartPointer<vtkPolyData> out = copyCellsWithout(mesh, far, newIds);
     result.mesh = pointsUsable(out) ? out : nullptr;
-    result.newIds = std::move(copier.newId);
+    result.newIds = std::move(newIds);
     return result;
 }
+
+namespace {
+
+/// Connected face shells of `mesh`: for each point the shell it belongs to
+/// (its union-find root), and for each root the number of faces.
+struct FaceShells {
+    std::vector<vtkIdType> root;
+    std::vector<vtkIdType> faces;
+};
+
+vtkIdType findRoot(std::vector<vtkIdType>& parent, vtkIdType i)
+{
+    while (parent[static_cast<std::size_t>(i)] != i) {
+        parent[static_cast<std::size_t>(i)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(i)])];
+        i = parent[static_cast<std::size_t>(i)];
+    }
+    return i;
+}
+
+/// Calls fn(count, ids) for every polygon and strip of `mesh`.
+template <typename Fn>
+void forEachFace(vtkPolyData* mesh, Fn&& fn)
+{
+    for (vtkCellArray* cells : {mesh->GetPolys(), mesh->GetStrips()}) {
+        if (!cells)
+            continue;
+        auto it = vtk::TakeSmartPointer(cells->NewIterator());
+        for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+            vtkIdType count = 0;
+            const vtkIdType* ids = nullptr;
+            it->GetCurrentCell(count, ids);
+            fn(count, ids);
+        }
+    }
+}
+
+FaceShells faceShells(vtkPolyData* mesh)
+{
+    const vtkIdType n = mesh->GetNumberOfPoints();
+    FaceShells shells;
+    shells.root.resize(static_cast<std::size_t>(n));
+    std::iota(shells.root.begin(), shells.root.end(), vtkIdType(0));
+    forEachFace(mesh, [&](vtkIdType count, const vtkIdType* ids) {
+        for (vtkIdType k = 1; k < count; ++k)
+            shells.root[static_cast<std::size_t>(findRoot(shells.root, ids[k]))] = findRoot(shells.root, ids[0]);
+    });
+    shells.faces.assign(static_cast<std::size_t>(n), 0);
+    forEachFace(mesh, [&](vtkIdType count, const vtkIdType* ids) {
+        if (count > 0)
+            ++shells.faces[static_cast<std::size_t>(findRoot(shells.root, ids[0]))];
+    });
+    for (vtkIdType i = 0; i < n; ++i)
+        shells.root[static_cast<std::size_t>(i)] = findRoot(shells.root, i);
+    return shells;
+}
+
+} // namespace
+
+int faceShellCount(vtkPolyData* mesh)
+{
+    if (!mesh || !mesh->GetPoints())
+        return 0;
+    const FaceShells shells = faceShells(mesh);
+    return static_cast<int>(std::count_if(shells.faces.begin(), shells.faces.end(), [](vtkIdType f) { return f > 0; }));
+}
+
+NearMesh measuredHead(vtkPolyData* mesh)
+{
+    if (!mesh || !allPointsFinite(mesh) || !mesh->GetPoints())
+        return withoutFarPoints(mesh);
+    const FaceShells shells = faceShells(mesh);
+    vtkIdType best = -1;
+    int shellCount = 0;
+    for (std::size_t r = 0; r < shells.faces.size(); ++r) {
+        if (shells.faces[r] == 0)
+            continue;
+        ++shellCount;
+        if (best < 0 || shells.faces[r] > shells.faces[static_cast<std::size_t>(best)])
+            best = static_cast<vtkIdType>(r);
+    }
+    if (shellCount <= 1)
+        return withoutFarPoints(mesh);
+
+    // Points of the other face shells go; points on no face stay for the far-point check.
+    std::vector<char> other(shells.root.size(), 0);
+    for (std::size_t i = 0; i < shells.root.size(); ++i) {
+        const vtkIdType r = shells.root[i];
+        other[i] = r != best && shells.faces[static_cast<std::size_t>(r)] > 0;
+    }
+    std::vector<vtkIdType> shellIds;
+    vtkSmartPointer<vtkPolyData> shell = copyCellsWithout(mesh, other, shellIds);
+    NearMesh result = withoutFarPoints(shell);
+    result.setAsideShellCount = shellCount - 1;
+    if (!result.newIds.empty()) {
+        for (vtkIdType& id : shellIds)
+            id = id < 0 ? -1 : result.newIds[static_cast<std::size_t>(id)];
+    }
+    result.newIds = std::move(shellIds);
+    return result;
+}
+
 
 } // namespace geom

@@ -64,7 +64,20 @@ struct NearMesh {
     vtkSmartPointer<vtkPolyData> mesh;
     vtkIdType farPointCount = 0;
     std::vector<vtkIdType> newIds;
+    int setAsideShellCount = 0; ///< measuredHead: face shells other than the head left out
 };
 NearMesh withoutFarPoints(vtkPolyData* mesh);
+
+/// The head a measurement works on: when the scan has more than one
+/// connected shell of faces (debris: hair, a cap, the chair), only the
+/// largest (most faces; the first of equals) with the vertices, lines and
+/// unused points outside the other shells, then withoutFarPoints on that.
+/// `setAsideShellCount` says how many shells were left out; `newIds` maps
+/// the input's points (empty when the mesh is returned as it is).
+NearMesh measuredHead(vtkPolyData* mesh);
+
+/// Connected shells of faces (polygons and strips sharing points) of `mesh`;
+/// 0 for a null mesh or one without faces.
+int faceShellCount(vtkPolyData* mesh);
 
 } // namespace geom

@@ -42,8 +42,8 @@ public:
         }
         while (m_ring.size() > 1 && m_ring.back() == m_ring.front())
             m_ring.pop_back();
-        if (m_ring.size() < 3 || allCollinear())
-            return false;
+        if (m_ring.size() < 3 || (m_ring.size() > 3 && allCollinear()))
+            return false; // a collinear triangle stays: repairLoadedSurface folds it away
         if (m_ring.size() == 3)
             out.insert(out.end(), m_ring.begin(), m_ring.end());
         else if (m_ring.size() == 4)
@@ -67,7 +67,7 @@ private:
     Vec corner(std::size_t k) const { return point(m_ring[k]); }
 
     /// Zero area: every fan triangle from the first corner is flat, so all
-    /// corners lie on one line.
+    /// corners of the polygon lie on one line.
     bool allCollinear() const
     {
         const Vec p0 = corner(0);
@@ -204,9 +204,9 @@ void splitStrips(vtkPolyData* mesh, vtkIdType firstCellId, SplitFaces& faces, Me
     }
 }
 
-/// Cell data of the new cell order: vertices and lines as before, then one
-/// tuple per triangle copied from its face.
-void remapCellData(vtkPolyData* mesh, vtkIdType keptCells, const std::vector<vtkIdType>& origin)
+} // namespace
+
+void remapLoadedCellData(vtkPolyData* mesh, vtkIdType keptCells, const std::vector<vtkIdType>& origin)
 {
     vtkCellData* input = mesh->GetCellData();
     if (input->GetNumberOfArrays() == 0)
@@ -219,8 +219,6 @@ void remapCellData(vtkPolyData* mesh, vtkIdType keptCells, const std::vector<vtk
         output->CopyData(input, origin[t], keptCells + vtkIdType(t));
     input->ShallowCopy(output);
 }
-
-} // namespace
 
 vtkIdType triangulateLoadedFaces(vtkPolyData* mesh, MeshLoadAdjustments& adjustments)
 {
@@ -240,7 +238,7 @@ vtkIdType triangulateLoadedFaces(vtkPolyData* mesh, MeshLoadAdjustments& adjustm
     triangles->AllocateExact(vtkIdType(faces.origin.size()), vtkIdType(faces.corners.size()));
     for (std::size_t t = 0; t < faces.origin.size(); ++t)
         triangles->InsertNextCell(3, &faces.corners[3 * t]);
-    remapCellData(mesh, keptCells, faces.origin);
+    remapLoadedCellData(mesh, keptCells, faces.origin);
     mesh->SetPolys(triangles);
     mesh->SetStrips(vtkSmartPointer<vtkCellArray>::New());
     mesh->DeleteCells();

@@ -3,6 +3,7 @@
 #include "scene/BinaryStlReader.h"
 #include "scene/GeometryInputChecks.h"
 #include "scene/LoadedFaces.h"
+#include "scene/LoadedSurfaceRepair.h"
 #include "scene/MeshFileChecks.h"
 #include "scene/ObjMeshReader.h"
 
@@ -139,6 +140,9 @@ std::string prepareLoadedMesh(vtkPolyData* polyData, MeshLoadAdjustments& adjust
     if (polyData->GetNumberOfPolys() + polyData->GetNumberOfStrips() == 0)
         return adjustments.skippedFaces > 0 ? kNoUsableFaces : "sys_mesh_load_failed_no_faces";
     if (triangulateLoadedFaces(polyData, adjustments) == 0)
+        return kNoUsableFaces;
+    repairLoadedSurface(polyData, adjustments);
+    if (polyData->GetNumberOfPolys() == 0)
         return kNoUsableFaces;
     return {};
 }

@@ -32,8 +32,10 @@ MeshReadResult readMeshFile(const std::string& path, MeshFileFormat format);
 /// ("nonfinite"), with a cell that refers to a missing point ("damaged") or
 /// without any polygon or strip ("no_faces", or "no_usable_faces" when the
 /// reader already dropped unusable faces); then turns every face into
-/// triangles and drops the unusable ones (triangulateLoadedFaces), refusing
-/// a mesh left without any ("no_usable_faces"). `adjustments` holds what the
+/// triangles and drops the unusable ones (triangulateLoadedFaces), removes
+/// duplicate faces, folds slivers and turns inside-out closed shells outward
+/// (repairLoadedSurface), refusing a mesh left without any face
+/// ("no_usable_faces"). `adjustments` holds what the
 /// reader changed on entry and gains what this step changes.
 /// Returns the failure key, or an empty string when the mesh is usable.
 /// A refused mesh may be left half-checked; callers drop it.

@@ -17,6 +17,10 @@ struct MeshLoadAdjustments {
     std::int64_t triangulatedFaces = 0; ///< polygons and strips split into triangles
     std::int64_t mergedPoints = 0;      ///< coincident points merged into one
     bool droppedTextureCoordinates = false; ///< a point had different texture coordinates on different faces
+    std::int64_t removedDuplicateFaces = 0; ///< faces repeating the three corners of an earlier face
+    std::int64_t collapsedSlivers = 0;      ///< zero-area faces folded onto their longest edge
+    std::int64_t flippedShells = 0;         ///< closed shells wound inside out, turned outward
+    std::int64_t separateShells = 0;        ///< connected pieces of faces when more than one, else 0
 };
 
 /// Outcome of reading one mesh file.

@@ -73,6 +73,9 @@ VtkOpenGLWidget::VtkOpenGLWidget(QWidget* parent)
 
 VtkOpenGLWidget::~VtkOpenGLWidget()
 {
+    // QOpenGLWidget's destructor, which runs after this one, destroys the
+    // context: the lambda would then run on a widget that is already gone.
+    disconnect(m_contextDestroyedConnection);
     releaseGraphics();
     detachWindowObservers();
 }

@@ -499,6 +499,88 @@ TEST_F(FileManagerLoadTest, EverythingALoadChangesIsSaidInTheStatus)
     EXPECT_TRUE(loaded.events.back().notes.isEmpty());
 }
 
+/// Signed volume enclosed by the triangles (positive when they wind outward).
+double signedVolume(vtkPolyData* mesh)
+{
+    double volume = 0.0;
+    const vtkIdType* ids = nullptr;
+    vtkIdType n = 0;
+    for (mesh->GetPolys()->InitTraversal(); mesh->GetPolys()->GetNextCell(n, ids);) {
+        double a[3], b[3], c[3];
+        mesh->GetPoint(ids[0], a);
+        mesh->GetPoint(ids[1], b);
+        mesh->GetPoint(ids[2], c);
+        volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0])
+                   + a[2] * (b[0] * c[1] - b[1] * c[0]))
+                  / 6.0;
+    }
+    return volume;
+}
+
+/// The outward tetrahedron of tetrahedronSoupObj, its faces as OBJ lines.
+const char* kTetraVerts = "v 0 0 0\nv 10 0 0\nv 0 10 0\nv 0 0 10\n";
+const char* kTetraFaces = "f 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n";
+
+TEST_F(FileManagerLoadTest, ScannerFaultsAreMendedAtLoadAndSaid)
+{
+    // The 10 mm tetrahedron as it loads cleanly (the unit check may scale it).
+    const vtkSmartPointer<vtkPolyData> clean
+        = load(writeFile(dir + QStringLiteral("/tetra.obj"), QByteArray(kTetraVerts) + kTetraFaces));
+    ASSERT_NE(clean, nullptr);
+    const double tetraVolume = signedVolume(clean);
+    ASSERT_GT(tetraVolume, 0.0);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        vtkIdType triangles;
+        double volume;     // after the load
+        const char* note;  // the load note, with count 1 unless `count`
+        int count = 1;
+    } cases[] = {
+        // Every face wound inward, with inward point normals: turned outward, normals too.
+        {"inside_out.ply",
+         plyHeader("ascii", 4,
+                   "property float nx\nproperty float ny\nproperty float nz\nelement face 4\n"
+                   "property list uchar int vertex_indices\nend_header\n")
+             + "0 0 0 -1 0 0\n10 0 0 -1 0 0\n0 10 0 -1 0 0\n0 0 10 -1 0 0\n3 0 1 2\n3 0 3 1\n3 0 2 3\n3 1 3 2\n",
+         4, tetraVolume, "sys_mesh_load_note_inside_out"},
+        // Every face twice, one copy reversed: one of each stays.
+        {"duplicates.obj", QByteArray(kTetraVerts) + kTetraFaces + kTetraFaces + "f 2 1 3\n", 4, tetraVolume,
+         "sys_mesh_load_note_duplicate_faces", 5},
+        // Face 1-2-4 split at the middle of edge 1-2 (point 5), closed by the sliver 1-2-5.
+        {"sliver.obj", QByteArray(kTetraVerts) + "v 5 0 0\nf 1 3 2\nf 1 5 4\nf 5 2 4\nf 1 4 3\nf 2 3 4\nf 1 2 5\n", 6,
+         tetraVolume, "sys_mesh_load_note_slivers"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vtkSmartPointer<vtkPolyData> mesh = load(writeFile(dir + QLatin1Char('/') + QLatin1String(c.name), c.bytes));
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->GetNumberOfPolys(), c.triangles);
+        EXPECT_EQ(boundaryEdges(mesh), 0);
+        EXPECT_NEAR(signedVolume(mesh), c.volume, 1e-9 * tetraVolume);
+        EXPECT_TRUE(loaded.events.back().notes.contains(Lang::tr(c.note).arg(QLocale().toString(c.count))))
+            << loaded.events.back().notes.join(QLatin1Char('|')).toStdString();
+        if (vtkDataArray* normals = mesh->GetPointData()->GetNormals()) {
+            double n[3];
+            normals->GetTuple(0, n);
+            EXPECT_GT(n[0], 0.0);
+        }
+    }
+
+    // An open sheet wound either way is left as it is; two slivers stacked on one edge both fold.
+    ASSERT_NE(load(writeFile(dir + QStringLiteral("/sheet.obj"), "v 0 0 0\nv 90 0 0\nv 0 90 0\nf 1 3 2\n")), nullptr);
+    EXPECT_TRUE(loaded.events.back().notes.isEmpty());
+    vtkSmartPointer<vtkPolyData> stacked = load(writeFile(
+        dir + QStringLiteral("/stacked.obj"), QByteArray(kTetraVerts)
+                                                  + "v 5 0 0\nv 2 0 0\nf 1 3 2\nf 1 6 4\nf 6 5 4\nf 5 2 4\nf 1 4 3\n"
+                                                    "f 2 3 4\nf 1 2 5\nf 1 5 6\n"));
+    ASSERT_NE(stacked, nullptr);
+    EXPECT_EQ(boundaryEdges(stacked), 0);
+    EXPECT_NEAR(signedVolume(stacked), tetraVolume, 1e-9 * tetraVolume);
+    EXPECT_TRUE(loaded.events.back().notes.contains(
+        Lang::tr("sys_mesh_load_note_slivers").arg(QLocale().toString(2))));
+}
+
 TEST_F(FileManagerLoadTest, AMissingFileFailsAsUnreadable)
 {
     EXPECT_EQ(load((dir + QStringLiteral("/gone.ply")).toStdString()), nullptr);

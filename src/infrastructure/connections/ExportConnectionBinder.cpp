@@ -61,17 +61,22 @@ void exportWatertight(WorkspaceTemplate* workspace, GlobalContext* context, cons
 {
     ortivex::ISceneView* view = context->vtkWidget ? context->vtkWidget->sceneView() : nullptr;
     auto command = std::make_unique<MakeWatertightCommand>(context->meshModule, view, std::move(strategy));
+    auto reason = std::make_shared<std::string>();
+    command->reportFailureTo(reason);
     QPointer<WorkspaceTemplate> guard(workspace);
-    const auto done = [guard, context, meshName](bool ok) {
+    const auto done = [guard, context, meshName, reason](bool ok) {
         if (!guard)
             return;
         if (ok) {
             exportNamedMesh(guard, context, meshName);
             return;
         }
+        QString question = Lang::tr("sys_export_watertight_failed_question");
+        if (!reason->empty())
+            question = QString::fromStdString(*reason) + QStringLiteral("\n\n") + question;
         const auto answer = DialogProvider::instance().question(
-            guard, Lang::tr("sys_export_watertight_title"), Lang::tr("sys_export_watertight_failed_question"),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+            guard, Lang::tr("sys_export_watertight_title"), question, QMessageBox::Yes | QMessageBox::No,
+            QMessageBox::No);
         if (answer == QMessageBox::Yes)
             exportNamedMesh(guard, context, meshName);
     };

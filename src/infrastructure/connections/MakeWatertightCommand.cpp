@@ -35,7 +35,8 @@ void MakeWatertightCommand::computeBackground()
         if (progressCallback)
             progressCallback(percent);
     };
-    result_ = strategy_ ? strategy_->makeWatertight(input_, progress) : nullptr;
+    failure_.clear();
+    result_ = strategy_ ? strategy_->makeWatertight(input_, progress, &failure_) : nullptr;
 }
 
 bool MakeWatertightCommand::finish()
@@ -48,6 +49,8 @@ bool MakeWatertightCommand::finish()
     const bool unchanged = mesh && mesh->polyData == source_;
     source_ = nullptr;
     if (!usable || !unchanged) {
+        if (failureOut_ && !usable)
+            *failureOut_ = failure_;
         history_.release();
         result_ = nullptr;
         return false;

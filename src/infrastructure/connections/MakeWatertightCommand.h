@@ -6,6 +6,7 @@
 #include <vtkSmartPointer.h>
 
 #include <memory>
+#include <string>
 
 class IExportStrategy;
 class IMeshModule;
@@ -50,6 +51,10 @@ public:
     bool finish() override;
     /// "sys_cmd_make_watertight_busy" in the current language.
     std::string taskLabel() const override;
+    /// Where finish writes why the repair gave no result (a translated text;
+    /// left empty on success). Shared, so the caller can read it after the
+    /// command has passed to the command manager.
+    void reportFailureTo(std::shared_ptr<std::string> reason) { failureOut_ = std::move(reason); }
 
 private:
     IMeshModule* meshModule_ = nullptr;
@@ -60,4 +65,6 @@ private:
     vtkSmartPointer<vtkPolyData> source_; ///< the surface of "default" when prepared
     vtkSmartPointer<vtkPolyData> input_;
     vtkSmartPointer<vtkPolyData> result_;
+    std::string failure_; ///< the strategy's reason for a null result
+    std::shared_ptr<std::string> failureOut_;
 };

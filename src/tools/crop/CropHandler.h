@@ -188,6 +188,8 @@ private:
     Mesh* layer(const std::string& name) const;
     vtkPolyData* splineCurve() const;
     CropLineSignature signatureOf(const std::string& layerName) const;
+    /// The points of `curve` the user placed (its anchor samples).
+    std::vector<geom::Point3> anchorPoints(vtkPolyData* curve) const;
     bool lineConsumed() const;
     void clearRegionActors();
     void setTargetVisible(bool visible);

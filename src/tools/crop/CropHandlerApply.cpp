@@ -22,6 +22,7 @@
 #include "tools/crop/CropEvents.h"
 #include "tools/crop/CropSpline.h"
 #include "tools/crop/MeshOperationGate.h"
+#include "tools/cut/CropLoopUtilities.h"
 #include "tools/cut/SplineLoopCutService.h"
 #include "viewport/ISceneView.h"
 #include "core/ViewportEvents.h"
@@ -81,6 +82,24 @@ Pieces cutAndSplit(vtkPolyData* mesh, vtkPolyData* loop, const SplineLoopCutServ
     return pieces;
 }
 
+/// The translation key of what makes `loop` unusable for a cut, or null. No
+/// loop at all is left to the cut, which reports it its own way.
+const char* loopFaultKey(vtkPolyData* loop, const std::vector<geom::Point3>& corners)
+{
+    if (!loop)
+        return nullptr;
+    switch (geom::checkCutLoop(geom::pointsOf(loop), corners)) {
+    case geom::CutLoopFault::None:
+        return nullptr;
+    case geom::CutLoopFault::TooFewPoints:
+    case geom::CutLoopFault::NonFinite:
+        return "sys_crop_loop_too_few_points";
+    case geom::CutLoopFault::CrossesItself:
+        return "sys_crop_loop_crosses_itself";
+    }
+    return nullptr;
+}
+
 void setRegionLook(vtkActor* actor, bool selected)
 {
     if (!actor)
@@ -95,6 +114,21 @@ void setRegionLook(vtkActor* actor, bool selected)
 }
 
 } // namespace
+
+std::vector<geom::Point3> CropHandler::anchorPoints(vtkPolyData* curve) const
+{
+    std::vector<geom::Point3> corners;
+    if (!spline_ || !curve)
+        return corners;
+    for (vtkIdType id : spline_->anchorSamples()) {
+        if (id < 0 || id >= curve->GetNumberOfPoints())
+            continue;
+        geom::Point3 p;
+        curve->GetPoint(id, p.data());
+        corners.push_back(p);
+    }
+    return corners;
+}
 
 void CropHandler::publishProgress(int percent)
 {
@@ -178,6 +212,11 @@ void CropHandler::handleApply()
     } else if (circleUsable) {
         loop = circleLoop;
         circleLoop = nullptr;
+    }
+    if (const char* fault = loopFaultKey(splineUsable ? curve : circleUsable ? loop.Get() : nullptr,
+                                         splineUsable ? anchorPoints(curve) : std::vector<geom::Point3> {})) {
+        failApply(text(fault));
+        return;
     }
     const std::uint64_t meshMTime = target->polyData->GetMTime();
     const CropCutKind kind = strategy_ ? strategy_->kind() : CropCutKind::Standard;

@@ -1,5 +1,8 @@
 #include "tools/cut/CropLoopUtilities.h"
 
+#include "scene/ExactPredicates.h"
+#include "tools/helmet/SymmetryPlane.h"
+
 #include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
 #include <vtkDataSet.h>
@@ -13,6 +16,91 @@
 #include <numeric>
 
 namespace geom {
+
+namespace {
+
+bool samePoint(const Point3& a, const Point3& b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
+
+using Point2 = std::array<double, 2>;
+
+/// True when the closed segments pq and rs have a point in common.
+bool segmentsMeet(const Point2& p, const Point2& q, const Point2& r, const Point2& s)
+{
+    const int o1 = exact::orient2d(p.data(), q.data(), r.data());
+    const int o2 = exact::orient2d(p.data(), q.data(), s.data());
+    const int o3 = exact::orient2d(r.data(), s.data(), p.data());
+    const int o4 = exact::orient2d(r.data(), s.data(), q.data());
+    if (o1 * o2 < 0 && o3 * o4 < 0)
+        return true;
+    const auto within = [](const Point2& a, const Point2& b, const Point2& c) { // c on line ab: inside the box?
+        return std::min(a[0], b[0]) <= c[0] && c[0] <= std::max(a[0], b[0]) && std::min(a[1], b[1]) <= c[1]
+               && c[1] <= std::max(a[1], b[1]);
+    };
+    return (o1 == 0 && within(p, q, r)) || (o2 == 0 && within(p, q, s)) || (o3 == 0 && within(r, s, p))
+           || (o4 == 0 && within(r, s, q));
+}
+
+} // namespace
+
+std::vector<Point3> pointsOf(vtkPolyData* polyline)
+{
+    std::vector<Point3> points;
+    if (!polyline || !polyline->GetPoints())
+        return points;
+    points.resize(static_cast<std::size_t>(polyline->GetNumberOfPoints()));
+    for (vtkIdType i = 0; i < polyline->GetNumberOfPoints(); ++i)
+        polyline->GetPoint(i, points[static_cast<std::size_t>(i)].data());
+    return points;
+}
+
+CutLoopFault checkCutLoop(const std::vector<Point3>& loop, const std::vector<Point3>& corners)
+{
+    for (const Point3& p : loop)
+        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]))
+            return CutLoopFault::NonFinite;
+    std::vector<Point3> distinct;
+    for (const Point3& p : corners.empty() ? loop : corners) {
+        if (std::none_of(distinct.begin(), distinct.end(), [&](const Point3& q) { return samePoint(p, q); }))
+            distinct.push_back(p);
+        if (distinct.size() >= 3)
+            break;
+    }
+    if (distinct.size() < 3)
+        return CutLoopFault::TooFewPoints;
+
+    std::vector<Point3> ring;
+    for (const Point3& p : loop)
+        if (ring.empty() || !samePoint(ring.back(), p))
+            ring.push_back(p);
+    while (ring.size() > 1 && samePoint(ring.front(), ring.back()))
+        ring.pop_back();
+    Point3 centroid {}, normal {};
+    if (ring.size() < 3 || !helmet::fitPlanePca(ring, false, {}, centroid, normal))
+        return CutLoopFault::TooFewPoints;
+    const Point3 helper = std::abs(normal[0]) > 0.9 ? Point3 {0.0, 1.0, 0.0} : Point3 {1.0, 0.0, 0.0};
+    Point3 u {normal[1] * helper[2] - normal[2] * helper[1], normal[2] * helper[0] - normal[0] * helper[2],
+              normal[0] * helper[1] - normal[1] * helper[0]};
+    const double length = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    for (double& c : u)
+        c /= length;
+    const Point3 v {normal[1] * u[2] - normal[2] * u[1], normal[2] * u[0] - normal[0] * u[2],
+                    normal[0] * u[1] - normal[1] * u[0]};
+    std::vector<Point2> flat(ring.size());
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        const Point3 d {ring[i][0] - centroid[0], ring[i][1] - centroid[1], ring[i][2] - centroid[2]};
+        flat[i] = {d[0] * u[0] + d[1] * u[1] + d[2] * u[2], d[0] * v[0] + d[1] * v[1] + d[2] * v[2]};
+    }
+    const std::size_t n = flat.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = i + 2; j < n; ++j) {
+            if (i == 0 && j == n - 1)
+                continue; // neighbours through the closing segment
+            if (segmentsMeet(flat[i], flat[(i + 1) % n], flat[j], flat[(j + 1) % n]))
+                return CutLoopFault::CrossesItself;
+        }
+    }
+    return CutLoopFault::None;
+}
 
 vtkSmartPointer<vtkPolyData> polylineFromPoints(const std::vector<Point3>& loop)
 {

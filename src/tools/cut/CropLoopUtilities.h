@@ -35,6 +35,26 @@ std::vector<Point3> dragLoopPoint(
 vtkSmartPointer<vtkPolyData> keepPiecesBelowPlane(
     const std::vector<vtkPolyData*>& pieces, const Point3& planePoint, const Point3& planeNormal);
 
+/// What makes a closed cut loop unusable.
+enum class CutLoopFault {
+    None,
+    TooFewPoints,  ///< fewer than three distinct corners (A, B, A encloses nothing)
+    CrossesItself, ///< two of its segments meet, seen across its fitted plane
+    NonFinite,     ///< a coordinate is NaN or infinite
+};
+
+/// Checks the closed loop `loop` (points in order, closing segment implied;
+/// a repeated last point is allowed) before it cuts: at least three distinct
+/// `corners` (the points the user placed; the loop's own points when empty)
+/// and no two non-neighbouring segments meeting once the loop is projected
+/// on its least-squares plane, touching and overlapping included (exact
+/// orientation tests). A figure-eight, a loop that doubles back on itself and
+/// one closed from two points are refused.
+CutLoopFault checkCutLoop(const std::vector<Point3>& loop, const std::vector<Point3>& corners = {});
+
+/// The points of `polyline` in order (null: none).
+std::vector<Point3> pointsOf(vtkPolyData* polyline);
+
 /// Area of the polygon cells (fan triangulation), mm^2; 0 for a missing
 /// polydata or one without polys.
 double polygonArea(vtkPolyData* polyData);

@@ -1,9 +1,11 @@
 #include "tools/export/ExportStrategy.h"
 
 #include "scene/GeometryInputChecks.h"
+#include "scene/Lang.h"
 #include "scene/SurfaceCleanup.h"
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/HoleFilling.h"
+#include "tools/helmet/SolidChecks.h"
 
 #include <QString>
 
@@ -129,21 +131,28 @@ vtkSmartPointer<vtkPolyData> closeAndOrient(vtkPolyData* mesh, const std::functi
 } // namespace
 
 vtkSmartPointer<vtkPolyData> StandardExportStrategy::makeWatertight(vtkPolyData* mesh,
-                                                                    const std::function<void(int)>&) const
+                                                                    const std::function<void(int)>&,
+                                                                    std::string*) const
 {
     return mesh;
 }
 
 vtkSmartPointer<vtkPolyData> CncWatertightExportStrategy::makeWatertight(vtkPolyData* mesh,
-                                                                         const std::function<void(int)>& progress) const
+                                                                         const std::function<void(int)>& progress,
+                                                                         std::string* failure) const
 {
+    const auto fail = [failure](const QString& reason) -> vtkSmartPointer<vtkPolyData> {
+        if (failure)
+            *failure = reason.toStdString();
+        return nullptr;
+    };
     // A non-finite point would keep the hole patches relaxing forever.
     if (mesh == nullptr || !geom::pointsUsable(mesh))
-        return nullptr;
+        return fail(Lang::tr("sys_export_watertight_failed_input"));
     report(progress, 1);
     vtkSmartPointer<vtkPolyData> scan = cleanTriangles(mesh);
     if (scan->GetNumberOfPoints() <= 3)
-        return nullptr;
+        return fail(Lang::tr("sys_export_watertight_failed_empty"));
 
     const double reference = geom::referenceEdgeLength(scan);
     const auto patches = patchLoops(scan, reference, progress);
@@ -153,7 +162,13 @@ vtkSmartPointer<vtkPolyData> CncWatertightExportStrategy::makeWatertight(vtkPoly
 
     vtkSmartPointer<vtkPolyData> result = closeAndOrient(surface, progress);
     if (result->GetNumberOfPoints() <= 3)
-        return nullptr;
+        return fail(Lang::tr("sys_export_watertight_failed_empty"));
+    // Holes next to non-manifold edges, repeated faces and the like can defeat
+    // both fillers: a result that is not closed and manifold is no success.
+    const int open = helmet::shell::countFeatureEdges(result, false);
+    const int shared = helmet::shell::countFeatureEdges(result, true);
+    if (open != 0 || shared != 0)
+        return fail(Lang::tr("sys_export_watertight_failed_open").arg(open).arg(shared));
     report(progress, 100);
     return result;
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class QString;
 class vtkPolyData;
@@ -15,13 +16,14 @@ class vtkPolyData;
 /// and a progress function (whole percentages, called on that worker thread
 /// only when it holds a target). Strategies are stateless and may be called
 /// from any thread; the result belongs to the caller, null meaning that no
-/// usable result exists (the caller keeps its mesh).
+/// usable result exists (the caller keeps its mesh); `failure`, when given,
+/// then receives why, as a translated text for the user.
 class IExportStrategy {
 public:
     virtual ~IExportStrategy() = default;
     virtual bool requiresWatertight() const = 0;
-    virtual vtkSmartPointer<vtkPolyData> makeWatertight(vtkPolyData* mesh,
-                                                        const std::function<void(int)>& progress) const = 0;
+    virtual vtkSmartPointer<vtkPolyData> makeWatertight(vtkPolyData* mesh, const std::function<void(int)>& progress,
+                                                        std::string* failure = nullptr) const = 0;
 };
 
 /// Writes the mesh as it is: makeWatertight returns the given object itself,
@@ -29,8 +31,8 @@ public:
 class StandardExportStrategy : public IExportStrategy {
 public:
     bool requiresWatertight() const override { return false; }
-    vtkSmartPointer<vtkPolyData> makeWatertight(vtkPolyData* mesh,
-                                                const std::function<void(int)>& progress) const override;
+    vtkSmartPointer<vtkPolyData> makeWatertight(vtkPolyData* mesh, const std::function<void(int)>& progress,
+                                                std::string* failure = nullptr) const override;
 };
 
 /// Closes the mesh for CNC milling: every closed boundary loop gets a relaxed
@@ -38,13 +40,15 @@ public:
 /// is closed by VTK's hole filler, the largest connected piece is kept (with
 /// only the points its cells use) and oriented consistently. Progress: 1, 8, one step per loop up to 48, 50 after
 /// the merge, 51..88 during relaxation, 92 after the fill, 100 on success.
-/// Returns null for a null input, one with a non-finite point or out of
-/// scale (geom::pointsUsable), or when 3 points or fewer remain.
+/// The result is checked before it is returned: null for a null input, one
+/// with a non-finite point or out of scale (geom::pointsUsable), when 3
+/// points or fewer remain, or when the result still has a border edge or an
+/// edge shared by more than two faces (the reason names how many).
 class CncWatertightExportStrategy : public IExportStrategy {
 public:
     bool requiresWatertight() const override { return true; }
-    vtkSmartPointer<vtkPolyData> makeWatertight(vtkPolyData* mesh,
-                                                const std::function<void(int)>& progress) const override;
+    vtkSmartPointer<vtkPolyData> makeWatertight(vtkPolyData* mesh, const std::function<void(int)>& progress,
+                                                std::string* failure = nullptr) const override;
 };
 
 /// The watertight strategy when `cncMode` is set and `workspaceName` is exactly

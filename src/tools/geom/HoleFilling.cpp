@@ -196,6 +196,28 @@ vtkSmartPointer<vtkPolyData> assemblePatch(const PatchPoints& pts, vtkPolyData* 
     return patch;
 }
 
+/// The patch of a three-corner loop without area (corners on one line, as a
+/// dropped sliver leaves): the one triangle on its corners. The surface is
+/// closed again and its shape unchanged.
+vtkSmartPointer<vtkPolyData> flatTrianglePatch(const PatchPoints& pts)
+{
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    auto flags = vtkSmartPointer<vtkDoubleArray>::New();
+    flags->SetName(kHoleFillInteriorArray);
+    for (int i = 0; i < 3; ++i) {
+        points->InsertNextPoint(pts.xyz[std::size_t(i)].data());
+        flags->InsertNextValue(0.0);
+    }
+    auto triangles = vtkSmartPointer<vtkCellArray>::New();
+    const vtkIdType ids[3] = {0, 1, 2};
+    triangles->InsertNextCell(3, ids);
+    auto patch = vtkSmartPointer<vtkPolyData>::New();
+    patch->SetPoints(points);
+    patch->SetPolys(triangles);
+    patch->GetPointData()->AddArray(flags);
+    return patch;
+}
+
 /// Neighbour lists (with multiplicity) of the movable points, compressed.
 struct Neighbourhood {
     std::vector<vtkIdType> movable;     ///< ids of the movable points
@@ -335,7 +357,7 @@ vtkSmartPointer<vtkPolyData> fillHole(vtkPolyData* mesh, const std::vector<vtkId
     }
     const double normalLength = norm(normal);
     if (normalLength < 1e-12)
-        return nullptr;
+        return n == 3 ? flatTrianglePatch(pts) : nullptr;
     const Vec3 nz{normal[0] / normalLength, normal[1] / normalLength, normal[2] / normalLength};
 
     const double h = referenceLength > 1e-9 ? referenceLength : 1.0;

@@ -44,8 +44,9 @@ double referenceEdgeLength(vtkPolyData* mesh);
 /// is triangulated on the surface instead (geom::triangulateHoleLoop, same
 /// layout and budget).
 ///
-/// Returns null when the loop has fewer than 3 ids or no area, or the plane
-/// frame cannot be built.
+/// A loop of three corners on one line (no area) gets the one flat triangle
+/// on its corners. Returns null when the loop has fewer than 3 ids, or more
+/// than three and no area, or the plane frame cannot be built.
 vtkSmartPointer<vtkPolyData> fillHole(vtkPolyData* mesh, const std::vector<vtkIdType>& loop, int budget,
                                       double referenceLength);
 

@@ -118,8 +118,8 @@ SliceMetrics analyzeSliceAtHeight(vtkSmartPointer<vtkPolyData> mesh, double heig
 {
     if (!mesh || mesh->GetNumberOfPoints() == 0)
         return {};
-    // A stray vertex far from the head must not move the base, the top or the widths.
-    return analyzeCheckedSlice(geom::withoutFarPoints(mesh).mesh, heightMm, baseZ);
+    // Debris shells and a stray vertex far from the head must not move the base, the top or the widths.
+    return analyzeCheckedSlice(geom::measuredHead(mesh).mesh, heightMm, baseZ);
 }
 
 MaxCircumferenceScanResult scanMaxCircumference(vtkSmartPointer<vtkPolyData> mesh)
@@ -128,8 +128,9 @@ MaxCircumferenceScanResult scanMaxCircumference(vtkSmartPointer<vtkPolyData> mes
     if (!mesh || mesh->GetNumberOfPoints() == 0)
         return result;
     // The range of heights comes from the head itself: a stray vertex a metre
-    // above it would stretch the scan to millions of slices.
-    const vtkSmartPointer<vtkPolyData> head = geom::withoutFarPoints(mesh).mesh;
+    // above it would stretch the scan to millions of slices, a loose blob of
+    // debris above the crown would move the widest slice.
+    const vtkSmartPointer<vtkPolyData> head = geom::measuredHead(mesh).mesh;
     if (!head)
         return result;
     double b[6];

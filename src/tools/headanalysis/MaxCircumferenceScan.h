@@ -41,8 +41,9 @@ struct MaxCircumferenceScanResult {
 
 /// Analyses the slice `heightMm` above `baseZ` (NaN: the 1st percentile of
 /// the points' z). The cut lies between the base and the top of the bounds.
-/// The head is measured without its far points (geom::withoutFarPoints: a
-/// stray scanner vertex a metre away changes nothing). Invalid (all zero) for
+/// The head is measured alone (geom::measuredHead: its largest shell of
+/// faces without far points; debris beside it or a stray scanner vertex a
+/// metre away changes nothing). Invalid (all zero) for
 /// a null or empty mesh, a non-finite point or a head out of scale
 /// (geom::pointsUsable). Reads the mesh only; any thread.
 SliceMetrics analyzeSliceAtHeight(vtkSmartPointer<vtkPolyData> mesh, double heightMm,
@@ -51,8 +52,8 @@ SliceMetrics analyzeSliceAtHeight(vtkSmartPointer<vtkPolyData> mesh, double heig
 /// Cuts slices at whole-millimetre heights from max(10, ceil(0.2 zmax)) to
 /// floor(0.8 zmax) in 2 mm steps (none when the mesh is empty or zmax < 20)
 /// and keeps the first one with the largest perimeter among those of at
-/// least 100 mm. zmax and the slices are those of the head without its far
-/// points; not found for a mesh that analyzeSliceAtHeight refuses. Runs on
+/// least 100 mm. zmax and the slices are those of the head alone
+/// (geom::measuredHead); not found for a mesh that analyzeSliceAtHeight refuses. Runs on
 /// the caller's thread; reads the mesh only.
 MaxCircumferenceScanResult scanMaxCircumference(vtkSmartPointer<vtkPolyData> mesh);
 

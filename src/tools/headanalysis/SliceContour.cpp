@@ -443,8 +443,8 @@ SliceContour maxPerimeterContourAcrossLevels(vtkPolyData* mesh, int levelCount)
 {
     if (!mesh || mesh->GetNumberOfPoints() < 3)
         return {};
-    // The levels span the head itself, not a stray vertex far from it.
-    const vtkSmartPointer<vtkPolyData> head = geom::withoutFarPoints(mesh).mesh;
+    // The levels span the head itself, not debris or a stray vertex far from it.
+    const vtkSmartPointer<vtkPolyData> head = geom::measuredHead(mesh).mesh;
     if (!head)
         return {};
     double b[6];

@@ -74,8 +74,8 @@ inline constexpr int kMaxContourLevels = 4096;
 
 /// The largest-perimeter main loop among `levelCount` (clamped to 2 …
 /// kMaxContourLevels) levels spread evenly from 5 % to 95 % of the z extent
-/// of the mesh without its far points (a stray vertex far from the head does
-/// not count); the lower level wins ties. Invalid and zero when no level has
+/// of the head alone (geom::measuredHead: debris shells and a stray vertex
+/// far from the head do not count); the lower level wins ties. Invalid and zero when no level has
 /// a loop, the mesh is flat or it has a non-finite point.
 SliceContour maxPerimeterContourAcrossLevels(vtkPolyData* mesh, int levelCount);
 

@@ -341,8 +341,8 @@ vtkSmartPointer<vtkPolyData> cropByCellMask(const vtkPolyData* meshIn, const std
 
 double autoCutHeight(const vtkPolyData* headIn)
 {
-    // Measured on the head without a stray vertex far from it.
-    const vtkSmartPointer<vtkPolyData> head = geom::withoutFarPoints(readOnly(headIn)).mesh;
+    // Measured on the head alone: no debris shell, no stray vertex far from it.
+    const vtkSmartPointer<vtkPolyData> head = geom::measuredHead(readOnly(headIn)).mesh;
     if (!head || head->GetNumberOfPoints() < 10)
         return 0.0;
     double b[6];
@@ -396,18 +396,25 @@ CalvariaCropResult cropCalvaria(const vtkPolyData* headIn, const CalvariaCropOpt
         return r;
     }
     r.inputPointCount = static_cast<int>(head->GetNumberOfPoints());
-    const geom::NearMesh near = geom::withoutFarPoints(head);
+    const geom::NearMesh near = geom::measuredHead(head);
     if (!near.mesh) {
         r.warnings.push_back(helmet::unusableGeometryWarning(head, "Kafa taraması"));
         return r;
     }
+    if (near.setAsideShellCount > 0)
+        r.warnings.push_back(helmet::setAsideShellsWarning(near.setAsideShellCount));
     if (near.farPointCount > 0)
         r.warnings.push_back("Kafadan çok uzak " + std::to_string(near.farPointCount) + " nokta yok sayıldı");
     head = near.mesh;
     double b[6];
     head->GetBounds(b);
-    r.cutHeightZ = !options.autoHeight && options.planeZ > b[4] && options.planeZ < b[5] ? options.planeZ
-                                                                                          : autoCutHeight(head);
+    if (!options.autoHeight && !(options.planeZ > b[4] && options.planeZ < b[5])) {
+        // A plane that misses the head would cut nothing or everything: say so, do not guess a height.
+        r.warnings.push_back("Kesim düzlemi (z = " + std::to_string(options.planeZ) + " mm) kafanın dışında (z = "
+                             + std::to_string(b[4]) + " … " + std::to_string(b[5]) + " mm); kesim yapılmadı.");
+        return r;
+    }
+    r.cutHeightZ = options.autoHeight ? autoCutHeight(head) : options.planeZ;
     r.domeHeightMm = std::max(b[5] - r.cutHeightZ, 0.0);
 
     vtkSmartPointer<vtkPolyData> cropped;

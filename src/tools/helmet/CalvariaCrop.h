@@ -47,15 +47,16 @@ using Point2 = std::array<double, 2>;
 /// over the front, the back and in a pocket over each ear, or, without
 /// plausible landmarks, at a plane with ear-like protrusions trimmed above
 /// it. Only the largest connected region remains; a non-planar rim is
-/// smoothed. Points far from the head (geom::withoutFarPoints) are left out
-/// with a warning; a non-finite point, a head out of scale or a non-finite
-/// option or landmark is refused with a warning. The input is not modified.
+/// smoothed. Shells other than the head's largest and points far from it
+/// (geom::measuredHead) are left out with a warning; a non-finite point, a head out of scale, a non-finite
+/// option or landmark, or a manual plane height (autoHeight false) outside
+/// the head's height is refused with a warning. The input is not modified.
 CalvariaCropResult cropCalvaria(const vtkPolyData* head, const CalvariaCropOptions& options);
 
 /// 32 mm below the widest horizontal section between 20 % and 85 % of the
-/// head height, but not below 35 % of it, on the head without its far
-/// points; zmin for a head under 10 mm; 0 for fewer than 10 points or a head
-/// that geom::withoutFarPoints refuses.
+/// head height, but not below 35 % of it, on the head alone (its largest
+/// shell without far points, geom::measuredHead); zmin for a head under 10 mm; 0 for fewer than 10 points or a head
+/// that geom::measuredHead refuses.
 double autoCutHeight(const vtkPolyData* head);
 
 /// The points with those beyond min(1.35 × upper median radius + 15, maxRadius)

@@ -23,6 +23,11 @@ std::string invalidParameterWarning(const std::string& name)
     return name + ": geçersiz değer (sayı değil ya da sonsuz) — işlem yapılmadı";
 }
 
+std::string setAsideShellsWarning(int count)
+{
+    return "Kafadan ayrı " + std::to_string(count) + " parça yok sayıldı; en büyük kabuk kullanıldı";
+}
+
 void replacePointArray(vtkPolyData* mesh, vtkDataArray* array)
 {
     mesh->GetPointData()->RemoveArray(array->GetName());

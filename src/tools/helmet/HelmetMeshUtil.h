@@ -29,4 +29,8 @@ std::string unusableGeometryWarning(const vtkPolyData* mesh, const std::string& 
 /// The Turkish warning line for a parameter that is not a number or infinite.
 std::string invalidParameterWarning(const std::string& name);
 
+/// The Turkish warning line saying that `count` loose shells beside the head
+/// (debris, a second scan) were set aside and the largest shell was used.
+std::string setAsideShellsWarning(int count);
+
 } // namespace helmet

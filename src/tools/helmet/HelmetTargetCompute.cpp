@@ -194,20 +194,24 @@ void mirrorTarget(vtkPolyData* work, const SpectrumTargetResult& spectrum, doubl
     result.headCvaiPct = cvai > 0.0 ? cvai : spectrum.headCvai;
 }
 
-/// The head without its far points (a stray scanner vertex would stretch every
-/// slice range of the target), with the bump point ids carried over; null
-/// with a warning when the head cannot be used at all.
+/// The head alone: its largest shell of faces without far points (debris or a
+/// stray scanner vertex would stretch every slice range of the target; a
+/// second head beside it would double every width), with the bump point ids
+/// carried over; null with a warning when the head cannot be used at all.
 vtkSmartPointer<vtkPolyData> usableHead(
     vtkPolyData* head, std::vector<std::vector<vtkIdType>>& bumpVertexSets, HelmetTargetResult& result)
 {
-    geom::NearMesh near = geom::withoutFarPoints(head);
+    geom::NearMesh near = geom::measuredHead(head);
     if (!near.mesh) {
         result.warnings.push_back(helmet::unusableGeometryWarning(head, "Kafa taraması"));
         return nullptr;
     }
-    if (near.farPointCount > 0) {
+    if (near.setAsideShellCount > 0)
+        result.warnings.push_back(helmet::setAsideShellsWarning(near.setAsideShellCount));
+    if (near.farPointCount > 0)
         result.warnings.push_back(
             "Kafadan çok uzak " + std::to_string(near.farPointCount) + " tarama noktası yok sayıldı");
+    if (!near.newIds.empty()) {
         for (std::vector<vtkIdType>& set : bumpVertexSets) {
             std::vector<vtkIdType> kept;
             for (const vtkIdType id : set) {

@@ -76,8 +76,9 @@ double requestedTargetCi(double targetCiPct, double headCiPct, double fallback);
 /// the spectrum target and then to the mirror target on the calvaria.
 /// `bumpVertexSets` are head point ids relieved by the growth shell.
 /// `progress` (may be empty) receives 40 after the crop and 70 after the
-/// spectrum. Scan points far from the head (geom::withoutFarPoints) are left
-/// out, with a warning, and the bump ids follow them. Not ok, with a warning,
+/// spectrum. Only the head is used: its largest shell of faces without the
+/// points far from it (geom::measuredHead); other shells and far points are
+/// left out, each with a warning, and the bump ids follow them. Not ok, with a warning,
 /// for an empty head, a non-finite point, a head out of scale or a parameter
 /// that is not finite (`earLevelZ` excepted: NaN means unknown).
 /// Reads `head` only; touches no scene object. Never throws.

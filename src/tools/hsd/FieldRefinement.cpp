@@ -1,5 +1,6 @@
 #include "tools/hsd/FieldRefinement.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/hsd/ThreadPartition.h"
 
 #include <vtkCellArray.h>
@@ -333,8 +334,13 @@ vtkSmartPointer<vtkPolyData> clipMeshByField(vtkPolyData* mesh, const std::vecto
     const std::function<double(const double*)>& field, int levels, std::int64_t maxTriangles,
     double maxEdgeLength, const std::atomic<bool>* cancel, int threadCount)
 {
-    if (mesh == nullptr || features.empty() || !field)
+    if (mesh == nullptr || features.empty() || !field || !geom::allPointsFinite(mesh))
         return nullptr;
+    // The feature hash turns centres and radii into integer cells: refuse what is not a number first.
+    for (const auto& f : features) {
+        if (!geom::finitePoint(f.center) || !std::isfinite(f.radius))
+            return nullptr;
+    }
     try {
         RefinementState state;
         if (!loadMesh(mesh, state))

@@ -44,8 +44,9 @@ struct FieldFeature {
 ///
 /// Result: a new polydata with double points (the input points in order, then
 /// the midpoints in creation order) and only the refined triangles as polys,
-/// no arrays. Null when the mesh has no triangle, `features` is empty,
-/// `field` is empty, the field throws, or the run was cancelled; callers then
+/// no arrays. Null when the mesh has no triangle or a non-finite point,
+/// `features` is empty or holds a non-finite centre or radius, `field` is
+/// empty, the field throws, or the run was cancelled; callers then
 /// keep their unrefined mesh unless they were cancelled.
 vtkSmartPointer<vtkPolyData> clipMeshByField(vtkPolyData* mesh, const std::vector<FieldFeature>& features,
     const std::function<double(const double*)>& field, int levels, std::int64_t maxTriangles,

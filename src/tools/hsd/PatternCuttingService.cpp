@@ -1,4 +1,5 @@
 #include "tools/hsd/PatternCuttingService.h"
+#include "scene/GeometryInputChecks.h"
 
 #include "tools/geom/SerialVtkSmp.h"
 #include "tools/hsd/FieldRefinement.h"
@@ -173,12 +174,51 @@ std::vector<std::array<double, 3>> patternOutline(
     return outline;
 }
 
+namespace {
+
+/// A mesh in scale with finite points, and finite openings and sizes: the
+/// field's index and the refinement compute integer cells from them.
+bool usableInput(vtkPolyData* mesh, const std::vector<PatternPoint>& points, double radiusU, double radiusV,
+    double refineLength)
+{
+    if (!std::isfinite(radiusU) || !std::isfinite(radiusV) || !std::isfinite(refineLength)
+        || !geom::pointsUsable(mesh))
+        return false;
+    return std::all_of(points.begin(), points.end(), [](const PatternPoint& p) {
+        return geom::finitePoint(p.position) && geom::finitePoint(p.normal) && std::isfinite(p.radius);
+    });
+}
+
+/// The cells of `polys` that are triangles of three distinct corners. The
+/// merge after the clip keeps a cell it collapsed as a polygon of two ids or
+/// a triangle with a repeated corner; neither is a face.
+vtkSmartPointer<vtkCellArray> properTriangles(vtkCellArray* polys)
+{
+    auto out = vtkSmartPointer<vtkCellArray>::New();
+    if (polys == nullptr)
+        return out;
+    out->AllocateEstimate(polys->GetNumberOfCells(), 3);
+    auto it = vtk::TakeSmartPointer(polys->NewIterator());
+    vtkIdType n = 0;
+    const vtkIdType* ids = nullptr;
+    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+        it->GetCurrentCell(n, ids);
+        if (n == 3 && ids[0] != ids[1] && ids[1] != ids[2] && ids[0] != ids[2])
+            out->InsertNextCell(3, ids);
+    }
+    return out;
+}
+
+} // namespace
+
 vtkSmartPointer<vtkPolyData> PatternCuttingService::cut(vtkSmartPointer<vtkPolyData> mesh,
     const std::vector<PatternPoint>& points, double radiusU, double radiusV, double refineLength,
     PatternShape shape, std::function<void(int)> progress, const std::atomic<bool>* cancel) const
 {
     if (mesh == nullptr || points.empty())
         return mesh;
+    if (!usableInput(mesh, points, radiusU, radiusV, refineLength))
+        return nullptr;
     const auto report = [&progress](int percent) {
         if (progress)
             progress(percent);
@@ -248,7 +288,7 @@ vtkSmartPointer<vtkPolyData> PatternCuttingService::cut(vtkSmartPointer<vtkPolyD
 
         auto result = vtkSmartPointer<vtkPolyData>::New();
         result->SetPoints(clean->GetOutput()->GetPoints());
-        result->SetPolys(clean->GetOutput()->GetPolys());
+        result->SetPolys(properTriangles(clean->GetOutput()->GetPolys()));
         if (result->GetPoints() == nullptr)
             result->SetPoints(vtkSmartPointer<vtkPoints>::New());
         return result;

@@ -1,5 +1,7 @@
 #include "tools/hsd/PatternField.h"
 
+#include "scene/GeometryInputChecks.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -60,8 +62,11 @@ PatternField::PatternField(
     const std::vector<PatternPoint>& points, double radiusU, double radiusV, PatternShape shape)
 {
     openings_.reserve(points.size());
+    // An opening that is not a number would make the index's cell counts overflow: it is left out.
     for (const auto& point : points)
-        addOpening(point, radiusU, radiusV, shape);
+        if (geom::finitePoint(point.position) && geom::finitePoint(point.normal) && std::isfinite(point.radius)
+            && std::isfinite(radiusU) && std::isfinite(radiusV))
+            addOpening(point, radiusU, radiusV, shape);
     buildIndex();
 }
 

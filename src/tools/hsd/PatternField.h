@@ -32,7 +32,8 @@ int patternSideCount(PatternShape shape, double halfHeight);
 /// The union of the openings as one signed field: negative strictly inside an
 /// opening's prism, zero on its boundary, positive outside, and never above
 /// the index cell size. Built once, then read-only: `value` may be called from
-/// many threads at once.
+/// many threads at once. A point with a non-finite position, normal or
+/// radius (or non-finite default radii) adds no opening.
 class PatternField {
 public:
     PatternField(const std::vector<PatternPoint>& points, double radiusU, double radiusV, PatternShape shape);

@@ -340,7 +340,9 @@ vtkSmartPointer<vtkPolyData> sculpt(const vtkSmartPointer<vtkPolyData>& mesh, co
         return result;
     result->DeepCopy(mesh);
     const vtkIdType n = result->GetPoints() ? result->GetNumberOfPoints() : 0;
-    if (brush.regions.empty() || n <= 0 || !usableBrush(brush) || !geom::pointsUsable(result))
+    // Strength 0 is no stroke: the smoothing that follows a stroke must not move anything either.
+    if (brush.regions.empty() || n <= 0 || !usableBrush(brush) || brush.strength == 0.0
+        || !geom::pointsUsable(result))
         return result;
 
     SculptWork w;

@@ -25,8 +25,8 @@ inline constexpr int kMaxSculptSmoothingPasses = 25;
 /// neighbours by strength / 10 (in place, ascending ids).
 ///
 /// The result is never null: an empty polydata for a null mesh; the unchanged
-/// copy when the brush has no region, an empty falloff function or a
-/// non-finite setting, the copy has no points, a non-finite point or is out
+/// copy when the brush has no region, an empty falloff function, a
+/// non-finite setting or strength 0, the copy has no points, a non-finite point or is out
 /// of scale (geom::pointsUsable), no valid painted id, or no float point
 /// normals can be computed. A point without neighbours keeps its position.
 /// Cells, point count and all point and cell arrays are copied unchanged;

@@ -20,12 +20,17 @@ class FixedResultStrategy : public IExportStrategy {
 public:
     explicit FixedResultStrategy(int points, vtkPolyData** seen = nullptr) : points_(points), seen_(seen) {}
     bool requiresWatertight() const override { return true; }
-    vtkSmartPointer<vtkPolyData> makeWatertight(vtkPolyData* mesh,
-                                                const std::function<void(int)>& progress) const override
+    vtkSmartPointer<vtkPolyData> makeWatertight(vtkPolyData* mesh, const std::function<void(int)>& progress,
+                                                std::string* failure) const override
     {
         if (seen_)
             *seen_ = mesh;
         progress(50);
+        if (points_ == 0) {
+            if (failure)
+                *failure = "still open";
+            return nullptr;
+        }
         auto points = vtkSmartPointer<vtkPoints>::New();
         for (int i = 0; i < points_; ++i)
             points->InsertNextPoint(i, 0, 0);
@@ -82,6 +87,17 @@ TEST_F(MakeWatertightCommandTest, ResultsOfThreePointsOrFewerAreDiscarded)
         EXPECT_EQ(replaced, c.accepted ? 1 : 0);
         EXPECT_EQ(progress, std::vector<int>{50});
     }
+}
+
+TEST_F(MakeWatertightCommandTest, AFailedRepairKeepsTheMeshAndPassesOnItsReason)
+{
+    auto reason = std::make_shared<std::string>();
+    auto cmd = command(0);
+    cmd->reportFailureTo(reason);
+    EXPECT_FALSE(cmd->execute());
+    EXPECT_EQ(*reason, "still open");
+    EXPECT_EQ(surface()->GetNumberOfPoints(), originalPoints);
+    EXPECT_EQ(replaced, 0);
 }
 
 TEST_F(MakeWatertightCommandTest, UndoAndRedoAlternateBetweenTheTwoSurfaces)

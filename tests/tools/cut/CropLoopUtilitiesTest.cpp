@@ -107,4 +107,48 @@ TEST(CropLoopUtilitiesTest, SignatureNoticesAMovedLinePoint)
     EXPECT_FALSE(sameCropLineSignature(nan, nan));
 }
 
+/// `count` samples of a closed curve t -> f(t), t in [0, 2 pi), tilted out of
+/// every axis plane as a loop drawn round a head would be.
+template <typename F>
+std::vector<Point3> sampled(int count, F f)
+{
+    std::vector<Point3> loop;
+    for (int i = 0; i < count; ++i) {
+        const auto [x, y] = f(2.0 * M_PI * i / count);
+        loop.push_back({x, 0.6 * y, 0.8 * y + 0.1 * x});
+    }
+    return loop;
+}
+
+TEST(CropLoopUtilitiesTest, CutLoopsThatCrossThemselvesOrEncloseNothingAreRefused)
+{
+    using geom::CutLoopFault;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto circle = sampled(400, [](double t) { return std::pair {80 * std::cos(t), 80 * std::sin(t)}; });
+    const auto eight = sampled(400, [](double t) { return std::pair {80 * std::sin(t), 40 * std::sin(2 * t)}; });
+    // A spline through A, B, A runs out and back on the same path.
+    const auto backAndForth = sampled(400, [](double t) { return std::pair {80 * std::cos(t), 5 * std::sin(t) * std::sin(t)}; });
+    const Point3 a {0, 0, 0}, b {50, 0, 0}, c {0, 50, 0};
+    const struct {
+        const char* name;
+        std::vector<Point3> loop;
+        std::vector<Point3> corners;
+        CutLoopFault fault;
+    } cases[] = {
+        {"circle", circle, {}, CutLoopFault::None},
+        {"circle with its closing point repeated", [&] { auto l = circle; l.push_back(circle[0]); return l; }(), {},
+         CutLoopFault::None},
+        {"triangle", {a, b, c}, {}, CutLoopFault::None},
+        {"figure eight", eight, {}, CutLoopFault::CrossesItself},
+        {"back and forth", backAndForth, {}, CutLoopFault::CrossesItself},
+        {"placed at A, B, A", circle, {a, b, a}, CutLoopFault::TooFewPoints},
+        {"two points", {a, b, a}, {}, CutLoopFault::TooFewPoints},
+        {"non-finite", {a, b, {nan, 0, 0}}, {}, CutLoopFault::NonFinite},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(geom::checkCutLoop(k.loop, k.corners), k.fault);
+    }
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <vtkAppendPolyData.h>
+#include <vtkCellArray.h>
 #include <vtkMassProperties.h>
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
@@ -114,6 +115,41 @@ TEST(ExportStrategyTest, OnlyTheLargestPieceIsKept)
     double bounds[6];
     result->GetBounds(bounds);
     EXPECT_LT(bounds[1], 100.0);
+}
+
+TEST(ExportStrategyTest, ARepairThatLeavesTheMeshOpenOrNonManifoldFailsAndSaysWhy)
+{
+    // A closed cube with a fin on one edge (that edge shared by three faces),
+    // and one with a repeated face (its edges shared by three or four).
+    vtkSmartPointer<vtkPolyData> fin = MeshFactory::cube();
+    vtkSmartPointer<vtkPolyData> repeated = MeshFactory::cube();
+    {
+        const vtkIdType* ids = nullptr;
+        vtkIdType n = 0;
+        fin->GetPolys()->GetCellAtId(0, n, ids);
+        const vtkIdType a = ids[0], b = ids[1];
+        double pa[3], pb[3];
+        fin->GetPoint(a, pa);
+        fin->GetPoint(b, pb);
+        const vtkIdType tip = fin->GetPoints()->InsertNextPoint(pa[0] + pb[0] + 300.0, pa[1] + pb[1] + 300.0, pa[2] + 300.0);
+        const vtkIdType finIds[3] = {a, b, tip};
+        fin->GetPolys()->InsertNextCell(3, finIds);
+        repeated->GetPolys()->GetCellAtId(0, n, ids);
+        const std::vector<vtkIdType> copy(ids, ids + n);
+        repeated->GetPolys()->InsertNextCell(n, copy.data());
+    }
+    for (vtkPolyData* mesh : {fin.Get(), repeated.Get()}) {
+        std::string failure;
+        std::vector<int> reports;
+        EXPECT_EQ(CncWatertightExportStrategy{}.makeWatertight(mesh, [&](int p) { reports.push_back(p); }, &failure),
+                  nullptr);
+        EXPECT_FALSE(failure.empty());
+        EXPECT_TRUE(reports.empty() || reports.back() != 100);
+    }
+    // A closed cube passes the check and says nothing.
+    std::string failure;
+    EXPECT_NE(CncWatertightExportStrategy{}.makeWatertight(MeshFactory::cube(), {}, &failure), nullptr);
+    EXPECT_TRUE(failure.empty());
 }
 
 TEST(ExportStrategyTest, UnusableMeshesGiveNoResult)

@@ -101,10 +101,29 @@ TEST(HoleFillingTest, TriangleSmallerThanTheSpacingIsItsOwnPatch)
 TEST(HoleFillingTest, LoopsWithoutAreaOrTooFewIdsGiveNoPatch)
 {
     auto line = pointsOnly({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {1, 1, 1}});
-    EXPECT_EQ(geom::fillHole(line, {0, 1, 2}, 20000, 1.0), nullptr);
     EXPECT_EQ(geom::fillHole(line, {0, 1, 2, 3}, 20000, 1.0), nullptr);
     EXPECT_EQ(geom::fillHole(rectangle(5, 5), {0, 1}, 20000, 1.0), nullptr);
     EXPECT_EQ(geom::fillHole(nullptr, {0, 1, 2}, 20000, 1.0), nullptr);
+}
+
+TEST(HoleFillingTest, ThreeCornerHoleOnOneLineIsClosedByItsFlatTriangle)
+{
+    // A dropped sliver leaves such a hole: corners 0 and 2 with 1 between them.
+    auto line = pointsOnly({{0, 0, 0}, {1, 1, 1}, {3, 3, 3}});
+    vtkSmartPointer<vtkPolyData> patch = geom::fillHole(line, {0, 1, 2}, 20000, 1.0);
+    ASSERT_NE(patch, nullptr);
+    ASSERT_EQ(patch->GetNumberOfPoints(), 3);
+    ASSERT_EQ(patch->GetNumberOfPolys(), 1);
+    for (vtkIdType i = 0; i < 3; ++i) {
+        double p[3], q[3];
+        patch->GetPoint(i, p);
+        line->GetPoint(i, q);
+        EXPECT_EQ(p[0], q[0]);
+        EXPECT_EQ(p[2], q[2]);
+    }
+    auto* flags = vtkDoubleArray::SafeDownCast(patch->GetPointData()->GetArray(geom::kHoleFillInteriorArray));
+    ASSERT_NE(flags, nullptr);
+    EXPECT_EQ(flags->GetValue(1), 0.0);
 }
 
 TEST(HoleFillingTest, PatchCoversTheLoopAndClosesIt)

@@ -7,7 +7,12 @@
 #include "tools/headanalysis/MaxCircumferenceScan.h"
 #include "tools/headanalysis/SliceContour.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "support/BadInputMeshes.h"
+#include "tools/helmet/CalvariaCrop.h"
+
+#include <vtkAppendPolyData.h>
+#include <vtkSphereSource.h>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +78,41 @@ TEST(HeadAnalysisBadInputTest, EveryKernelRefusesOrMeasuresTheHeadWithoutItsStra
 
         EXPECT_TRUE(MeshSnapshot::of(c.mesh) == before);
     }
+}
+
+// A closed 3 mm blob of debris 40 mm above the crown is no part of the head:
+// every measure and automatic height is that of the head alone.
+TEST(HeadAnalysisBadInputTest, DebrisAboveTheCrownMovesNoMeasure)
+{
+    const auto head = smallHead();
+    double b[6];
+    head->GetBounds(b);
+    auto blob = vtkSmartPointer<vtkSphereSource>::New();
+    blob->SetRadius(3.0);
+    blob->SetCenter(0.0, 0.0, b[5] + 40.0);
+    blob->SetThetaResolution(12);
+    blob->SetPhiResolution(10);
+    auto append = vtkSmartPointer<vtkAppendPolyData>::New();
+    append->AddInputData(head);
+    append->AddInputConnection(blob->GetOutputPort());
+    append->Update();
+    vtkSmartPointer<vtkPolyData> debris = append->GetOutput();
+
+    const geom::NearMesh measured = geom::measuredHead(debris);
+    ASSERT_NE(measured.mesh, nullptr);
+    EXPECT_EQ(measured.setAsideShellCount, 1);
+    EXPECT_EQ(measured.mesh->GetNumberOfPoints(), head->GetNumberOfPoints());
+    EXPECT_EQ(measured.newIds.size(), std::size_t(debris->GetNumberOfPoints()));
+    EXPECT_EQ(geom::measuredHead(head).setAsideShellCount, 0);
+
+    const MaxCircumferenceScanResult clean = scanMaxCircumference(head), dirty = scanMaxCircumference(debris);
+    ASSERT_TRUE(clean.found && dirty.found);
+    EXPECT_EQ(dirty.heightMm, clean.heightMm);
+    EXPECT_EQ(dirty.slice.perimeterMm, clean.slice.perimeterMm);
+    EXPECT_EQ(computeCranialIndices(debris).cephalicIndex, computeCranialIndices(head).cephalicIndex);
+    EXPECT_EQ(maxPerimeterContourAcrossLevels(debris, 12).perimeterMm,
+              maxPerimeterContourAcrossLevels(head, 12).perimeterMm);
+    EXPECT_EQ(autoCutHeight(debris), autoCutHeight(head));
 }
 
 TEST(HeadAnalysisBadInputTest, ResamplingALoopKilometresLongStaysWithinMemory)

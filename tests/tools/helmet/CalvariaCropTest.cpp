@@ -99,6 +99,17 @@ TEST(CalvariaCropTest, CutHeightAndRefusals)
     EXPECT_EQ(top.cutHeightZ, 40.0);
     EXPECT_NEAR(top.domeHeightMm, 30.0, 1e-6);
 
+    // A manual plane above or below the head is refused, not replaced by the automatic height.
+    for (const double z : {120.0, -90.0}) {
+        CalvariaCropOptions outside = fixed;
+        outside.planeZ = z;
+        const CalvariaCropResult missed = cropCalvaria(h, outside);
+        EXPECT_FALSE(missed.ok) << z;
+        EXPECT_EQ(missed.calvaria, nullptr);
+        ASSERT_EQ(missed.warnings.size(), 1u);
+        EXPECT_NE(missed.warnings[0].find("kesim yapılmadı"), std::string::npos);
+    }
+
     const CalvariaCropResult refused = cropCalvaria(nullptr, {});
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.warnings, (std::vector<std::string> {"Gecersiz veya yetersiz nokta sayisina sahip mesh."}));

@@ -4,16 +4,21 @@
 
 #include "tools/helmet/HelmetReliefField.h"
 #include "tools/helmet/HelmetTargetCompute.h"
+#include "tools/helmet/HelmetMeshUtil.h"
 
 #include "support/MeshFactory.h"
 
 #include <gtest/gtest.h>
 
+#include <vtkAppendPolyData.h>
 #include <vtkFloatArray.h>
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
 #include <vtkQuadricDecimation.h>
+#include <vtkTransform.h>
+#include <vtkTransformPolyDataFilter.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -164,6 +169,36 @@ TEST(HelmetTargetComputeTest, WithoutARadialFieldTheMirrorTargetIsUsed)
     EXPECT_FALSE(r.calvariaMesh); // the crop refused the sheet and said so
     ASSERT_FALSE(r.warnings.empty());
     EXPECT_EQ(r.warnings.back(), "kalvarya kırpma geçersiz — tam kafa ile devam edildi");
+}
+
+// A second head 400 mm to the side is no part of the head: the target is
+// computed on the largest shell, and the warning says the rest was set aside.
+TEST(HelmetTargetComputeTest, ASecondShellBesideTheHeadIsSetAsideAndSaid)
+{
+    auto head = MeshFactory::ellipsoidHead({.targetTriangles = 8000});
+    auto twins = vtkSmartPointer<vtkAppendPolyData>::New();
+    twins->AddInputData(head);
+    auto move = vtkSmartPointer<vtkTransform>::New();
+    move->Translate(400.0, 0.0, 0.0);
+    auto moved = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+    moved->SetInputData(head);
+    moved->SetTransform(move);
+    twins->AddInputConnection(moved->GetOutputPort());
+    twins->Update();
+    HelmetTargetJobInput input;
+    input.targetCvaiPct = -1.0;
+    input.earLevelZ = std::numeric_limits<double>::quiet_NaN();
+    input.head = head;
+    const HelmetTargetResult single = runHelmetTargetJob(input, {}, 0.0);
+    input.head = twins->GetOutput();
+    const HelmetTargetResult r = runHelmetTargetJob(input, {}, 0.0);
+    ASSERT_TRUE(single.ok);
+    ASSERT_TRUE(r.ok);
+    EXPECT_NE(std::find(r.warnings.begin(), r.warnings.end(), helmet::setAsideShellsWarning(1)), r.warnings.end());
+    double b[6];
+    r.mesh->GetBounds(b);
+    EXPECT_LT(b[1], 200.0); // the target covers the first head only
+    EXPECT_NEAR(r.mesh->GetNumberOfPoints(), single.mesh->GetNumberOfPoints(), 0.02 * single.mesh->GetNumberOfPoints());
 }
 
 TEST(HelmetTargetComputeTest, NoHeadGivesNoTarget)

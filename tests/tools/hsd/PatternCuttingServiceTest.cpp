@@ -16,6 +16,7 @@
 #include <vtkTriangle.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -56,6 +57,22 @@ std::array<double, 2> holeHalfExtents(vtkPolyData* mesh)
 PatternPoint at(double x, double y, double radius = -1.0, std::array<double, 3> normal = {0.0, 0.0, 1.0})
 {
     return {{x, y, 0.0}, normal, radius};
+}
+
+/// Every cell is a triangle of three distinct points (the header promises it).
+void expectProperTriangles(vtkPolyData* mesh)
+{
+    ASSERT_NE(mesh, nullptr);
+    int bad = 0;
+    auto it = vtk::TakeSmartPointer(mesh->GetPolys()->NewIterator());
+    vtkIdType n = 0;
+    const vtkIdType* ids = nullptr;
+    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+        it->GetCurrentCell(n, ids);
+        if (n != 3 || ids[0] == ids[1] || ids[1] == ids[2] || ids[0] == ids[2])
+            ++bad;
+    }
+    EXPECT_EQ(bad, 0);
 }
 
 TEST(PatternCuttingServiceTest, ReturnsTheInputForNoWorkAndNullWhenCancelled)
@@ -122,6 +139,43 @@ TEST(PatternCuttingServiceTest, CutsManyOpeningsOnWorkerThreads)
         = PatternCuttingService().cut(sheet, row, 1.0, 1.0, 0.0, PatternShape::Hexagon, {}, nullptr);
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(geom::findBoundaryLoops(out, false, 3).size(), 21u);
+    expectProperTriangles(out);
+}
+
+// A cap liner with 20 round openings on its curved surface: the merge after
+// the clip collapses some cells, which must leave the result, not stay as
+// two-point polygons or triangles with a repeated corner.
+TEST(PatternCuttingServiceTest, ACurvedLinerKeepsOnlyProperTriangles)
+{
+    const auto cap = MeshFactory::ellipsoidHead();
+    double b[6];
+    cap->GetBounds(b);
+    std::vector<PatternPoint> openings;
+    for (int i = 0; i < 20; ++i) {
+        const double a = 2.0 * std::numbers::pi * i / 20.0, tilt = 0.5 + 0.4 * (i % 2);
+        const std::array<double, 3> n {std::cos(a) * std::sin(tilt), std::sin(a) * std::sin(tilt), std::cos(tilt)};
+        const std::array<double, 3> c {0.5 * (b[0] + b[1]), 0.5 * (b[2] + b[3]), 0.5 * (b[4] + b[5])};
+        const std::array<double, 3> r {0.5 * (b[1] - b[0]), 0.5 * (b[3] - b[2]), 0.5 * (b[5] - b[4])};
+        openings.push_back({{c[0] + r[0] * n[0], c[1] + r[1] * n[1], c[2] + r[2] * n[2]}, n, 6.0});
+    }
+    expectProperTriangles(PatternCuttingService().cut(cap, openings, 6.0, 6.0, 0.0, PatternShape::Circle, {}, nullptr));
+}
+
+// Input that is not a number is refused before any field or index is built.
+TEST(PatternCuttingServiceTest, NonFiniteInputGivesNull)
+{
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    const PatternCuttingService service;
+    const auto mesh = plate();
+    auto bad = vtkSmartPointer<vtkPolyData>::New();
+    bad->DeepCopy(mesh);
+    bad->GetPoints()->SetPoint(5, nan, 0.0, 0.0);
+    EXPECT_EQ(service.cut(bad, {at(10, 10, 2.0)}, 1.0, 1.0, 0.0, PatternShape::Circle, {}, nullptr), nullptr);
+    for (const PatternPoint& p : {at(nan, 10, 2.0), at(10, 10, inf), at(10, 10, 2.0, {0.0, nan, 1.0})})
+        EXPECT_EQ(service.cut(mesh, {at(5, 5, 1.0), p}, 1.0, 1.0, 0.0, PatternShape::Circle, {}, nullptr), nullptr);
+    EXPECT_EQ(service.cut(mesh, {at(10, 10)}, nan, 1.0, 0.0, PatternShape::Circle, {}, nullptr), nullptr);
+    EXPECT_EQ(service.cut(mesh, {at(10, 10)}, 1.0, 1.0, inf, PatternShape::Circle, {}, nullptr), nullptr);
 }
 
 // Outline shapes: area removed and half extents of the hole along x and y.

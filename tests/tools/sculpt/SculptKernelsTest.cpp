@@ -228,6 +228,12 @@ TEST(SculptKernelTest, AnUnusableBrushOrMeshGivesTheUnchangedCopy)
         {"empty parametric falloff", [](Brush& b) { b.parametricFalloff = nullptr; }, {}},
         {"empty falloff", [](Brush& b) { b.falloff = nullptr; }, {}},
         {"strength NaN", [nan](Brush& b) { b.strength = nan; }, {}},
+        {"strength 0 (the smoothing after a stroke must not run either)",
+         [](Brush& b) {
+             b.strength = 0.0;
+             b.smoothingPasses = 25;
+         },
+         [](vtkPolyData* m) { m->GetPoints()->SetPoint(gridId(10, 11), 10.0, 11.0, 0.5); }},
         {"size infinite", [](Brush& b) { b.size = std::numeric_limits<float>::infinity(); }, {}},
         {"exponent NaN", [nan](Brush& b) { b.k = nan; }, {}},
         {"NaN point", {}, [nan](vtkPolyData* m) { m->GetPoints()->SetPoint(3, nan, 0.0, 0.0); }},
@@ -268,7 +274,7 @@ TEST(SculptKernelTest, SmoothingRelaxesThePatchAndItsZone)
     for (int j = 0; j <= kGrid; ++j)
         for (int i = 0; i <= kGrid; ++i)
             grid->GetPoints()->SetPoint(gridId(i, j), i, j, ((i + j) % 2) * 0.2);
-    Brush brush = squareBrush(9, 11, 0.0);
+    Brush brush = squareBrush(9, 11, 1e-6); // a stroke of strength 0 is none: nothing would relax
     brush.size = 2.0f; // trunc(2 x 1.5) = 3 rings of zone
     brush.smoothingPasses = 5;
     auto out = standardSculptKernel(grid, brush);
