@@ -14,12 +14,15 @@
 #include "infrastructure/backend/AuthEvents.h"
 #include "infrastructure/backend/AuthFlowGate.h"
 #include "infrastructure/backend/AuthManager.h"
+#include "infrastructure/diagnostics/DiagnosticsStartHook.h"
 #include "ortivex/Version.h"
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
+#include "scene/QmlModules.h"
 #include "shell/AppShellWindow.h"
 #include "ui/components/PanelStyles.h"
 #include "shell/QmlBridge.h"
+#include "shell/ShellQmlRegistration.h"
 #include "scene/ShellEvents.h"
 #include "shell/UpdateManager.h"
 #include "scene/FileManager.h"
@@ -56,7 +59,18 @@ ApplicationManager::ApplicationManager(int argcIn, char** argv)
     setup();
     connectBridge();
     finishStartup();
-    QApplication::exec();
+    started = true;
+}
+
+void ApplicationManager::prepareProcess()
+{
+    infrastructure::diagnostics::runStartHook();
+    ortivex::qmlmodules::add(&registerShellQmlSingletons); // QML of every area may import the bridge
+}
+
+int ApplicationManager::exec()
+{
+    return started ? QApplication::exec() : 0;
 }
 
 ApplicationManager::~ApplicationManager()
