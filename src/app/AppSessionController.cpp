@@ -6,6 +6,7 @@
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
 #include "core/ToolManager.h"
+#include "infrastructure/connections/ExportConnectionBinder.h"
 #include "scene/AxesHandler.h"
 #include "scene/FileManager.h"
 #include "scene/IMeshModule.h"
@@ -127,7 +128,10 @@ void AppSessionController::onHeadExportPlyRequested()
     if (!deps_.fileManager->savePLY(path.toStdString(), mesh->polyData)) {
         dialogs.warning(deps_.workspace, Lang::tr("sys_export_ply_failed_title"),
                         Lang::tr("sys_export_ply_failed").arg(path));
+        return;
     }
+    if (deps_.eventBus)
+        deps_.eventBus->publish(ModelExportFinishedEvent{true, path.toStdString()});
 }
 
 // ---- render style -----------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "app/AppRelocation.h"
 #include "app/AppSessionController.h"
 #include "app/ControllerHub.h"
+#include "app/FileOutcomeNotices.h"
 #include "app/InfrastructureManager.h"
 #include "app/StartupDecisions.h"
 #include "app/WorkspaceBackendBootstrap.h"
@@ -75,6 +76,7 @@ int ApplicationManager::exec()
 
 ApplicationManager::~ApplicationManager()
 {
+    fileNotices.reset();
     authFlowGate.reset();
     updateManager.reset();
     patientsManager.reset();
@@ -171,6 +173,7 @@ void ApplicationManager::setup()
     toolSystem = new ToolSystem(eventBus.get());
     controllerHub = std::make_unique<application::ControllerHub>(eventBus.get());
     alignmentPersistence = std::make_unique<AlignmentPersistenceService>();
+    fileNotices = std::make_unique<application::FileOutcomeNotices>(eventBus.get());
     setupEventConnections();
     connectShellAndHub();
     shellWindow->initialize(infrastructure->authManager(), patientsManager.get(), infrastructure->userManager(),

@@ -19,6 +19,7 @@ class ToolSystem;
 class UpdateManager;
 namespace application {
 class ControllerHub;
+class FileOutcomeNotices;
 class WorkspaceBackendBootstrap;
 }
 namespace domain {
@@ -39,7 +40,7 @@ class PatientsManager;
 /// objects (setup); scale and unit connections; saved appearance; the update
 /// manager's launch tasks; the session restore. Then exec() runs the event loop.
 ///
-/// The destructor is the shutdown: sign-in gate, update manager, patients
+/// The destructor is the shutdown: file notices, sign-in gate, update manager, patients
 /// manager, alignment persistence, composition root, controller hub,
 /// main-thread dispatcher, workspace bootstrap, the open workspace's runtime,
 /// shell window, event bus and Qt application, in this order. The tool system
@@ -104,4 +105,5 @@ private:
     std::unique_ptr<domain::PatientsManager> patientsManager;
     std::unique_ptr<UpdateManager> updateManager;
     std::unique_ptr<AuthFlowGate> authFlowGate;
+    std::unique_ptr<application::FileOutcomeNotices> fileNotices;
 };
