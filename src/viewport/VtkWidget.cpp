@@ -220,6 +220,7 @@ void VtkWidget::createCornerAxes()
     axes.planes.reset(); // only the axes actor is shown in the corner
     cornerAxes_ = vtkSmartPointer<vtkOrientationMarkerWidget>::New();
     cornerAxes_->SetOrientationMarker(axes.actor);
+    cornerAxes_->KeyPressActivationOff(); // no VTK "i" key: only the program's keys act
     cornerAxes_->SetInteractor(interactor());
     cornerAxes_->SetDefaultRenderer(sceneLayer_->renderer());
     cornerAxes_->SetViewport(0.8, 0.0, 1.0, 0.2);
