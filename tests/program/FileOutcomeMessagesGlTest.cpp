@@ -1,7 +1,6 @@
 // What the program says about files, in the program started as main() starts
 // it: a scan it refuses keeps the current scan and says why; a save says where
 // it wrote.
-#include "support/MeshFactory.h"
 #include "support/ProgramHarness.h"
 #include "support/ScriptedDialogProvider.h"
 
@@ -19,8 +18,6 @@
 #include <QFileInfo>
 #include <QTest>
 
-#include <vtkNew.h>
-#include <vtkPLYWriter.h>
 #include <vtkPolyData.h>
 
 namespace {
@@ -32,15 +29,6 @@ QString writeFile(const QString& name, const QByteArray& bytes)
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         return {};
     return path;
-}
-
-QString writeHeadScan()
-{
-    const QString path = QDir::temp().filePath(QStringLiteral("head-scan.ply"));
-    vtkNew<vtkPLYWriter> writer;
-    writer->SetFileName(path.toUtf8().constData());
-    writer->SetInputData(testsupport::MeshFactory::ellipsoidHead());
-    return writer->Write() == 1 ? path : QString();
 }
 
 vtkPolyData* defaultScan(const testsupport::ProgramHarness& program)
@@ -56,7 +44,7 @@ protected:
     {
         ASSERT_TRUE(program.started());
         ASSERT_NE(program.openWorkspace(QStringLiteral("Head Socket Analyses")), nullptr);
-        const QString scan = writeHeadScan();
+        const QString scan = testsupport::ProgramHarness::writeHeadScan();
         ASSERT_TRUE(program.openScanFromImportPage(scan));
         scanBefore = defaultScan(program);
         ASSERT_NE(scanBefore, nullptr);

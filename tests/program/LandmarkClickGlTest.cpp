@@ -1,7 +1,6 @@
 // A landmark placed with a real mouse click on the head, in the program started
 // as main() starts it: once in a workspace that takes the 3D view built ahead
 // behind the welcome page, once in a workspace opened before that view exists.
-#include "support/MeshFactory.h"
 #include "support/ProgramHarness.h"
 
 #include "app/WorkspaceRuntime.h"
@@ -13,23 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QDir>
 
-#include <vtkNew.h>
-#include <vtkPLYWriter.h>
 #include <vtkPolyData.h>
 
 namespace {
-
-QString writeHeadScan()
-{
-    const QString path = QDir::temp().filePath(QStringLiteral("head-scan.ply"));
-    vtkNew<vtkPLYWriter> writer;
-    writer->SetFileName(path.toUtf8().constData());
-    writer->SetInputData(testsupport::MeshFactory::ellipsoidHead());
-    writer->SetFileTypeToBinary();
-    return writer->Write() == 1 ? path : QString();
-}
 
 enum class ViewportPath { BuiltAhead, BuiltOnOpen };
 
@@ -61,7 +47,7 @@ TEST_P(LandmarkClick, LeftEarMarkerFollowsAClickOnTheHead)
     if (ahead) {
         EXPECT_EQ(program.viewport(), ahead) << "the workspace did not take the view built ahead";
     }
-    const QString scan = writeHeadScan();
+    const QString scan = testsupport::ProgramHarness::writeHeadScan();
     ASSERT_FALSE(scan.isEmpty());
     ASSERT_TRUE(program.openScanFromImportPage(scan));
 

@@ -1,7 +1,6 @@
 // Keys in the program started as main() starts it: the viewport answers only
 // the program's keys, and undo and redo work from anywhere in the workspace
 // window.
-#include "support/MeshFactory.h"
 #include "support/ProgramHarness.h"
 
 #include "app/WorkspaceRuntime.h"
@@ -18,7 +17,6 @@
 #include "workspaces/WorkspaceTemplate.h"
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -26,22 +24,11 @@
 #include <vtkActor.h>
 #include <vtkCamera.h>
 #include <vtkGenericOpenGLRenderWindow.h>
-#include <vtkNew.h>
 #include <vtkOrientationMarkerWidget.h>
-#include <vtkPLYWriter.h>
 #include <vtkProperty.h>
 #include <vtkRenderer.h>
 
 namespace {
-
-QString writeHeadScan()
-{
-    const QString path = QDir::temp().filePath(QStringLiteral("head-scan.ply"));
-    vtkNew<vtkPLYWriter> writer;
-    writer->SetFileName(path.toUtf8().constData());
-    writer->SetInputData(testsupport::MeshFactory::ellipsoidHead());
-    return writer->Write() == 1 ? path : QString();
-}
 
 class WorkspaceKeys : public ::testing::Test {
 protected:
@@ -49,7 +36,7 @@ protected:
     {
         ASSERT_TRUE(program.started());
         ASSERT_NE(program.openWorkspace(QStringLiteral("Head Socket Analyses")), nullptr);
-        ASSERT_TRUE(program.openScanFromImportPage(writeHeadScan()));
+        ASSERT_TRUE(program.openScanFromImportPage(testsupport::ProgramHarness::writeHeadScan()));
     }
 
     Mesh* scan() const { return scene::defaultMesh(program.runtime().meshModule); }

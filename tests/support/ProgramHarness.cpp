@@ -8,6 +8,7 @@
 #include "scene/MeshLookup.h"
 #include "scene/MeshModule.h"
 #include "shell/AppShellWindow.h"
+#include "support/MeshFactory.h"
 #include "support/ScriptedDialogProvider.h"
 #include "support/TestUtils.h"
 #include "viewport/RenderingHandler.h"
@@ -17,10 +18,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QWindow>
 
+#include <vtkNew.h>
+#include <vtkPLYWriter.h>
 #include <vtkPolyData.h>
 #include <vtkRenderer.h>
 
@@ -163,6 +167,16 @@ bool ProgramHarness::openScanFromImportPage(const QString& path)
     bus()->unsubscribe(failed);
     settle(100);
     return loaded && !refused;
+}
+
+QString ProgramHarness::writeHeadScan(const QString& name)
+{
+    const QString path = QDir::temp().filePath(name);
+    vtkNew<vtkPLYWriter> writer;
+    writer->SetFileName(path.toUtf8().constData());
+    writer->SetInputData(MeshFactory::ellipsoidHead());
+    writer->SetFileTypeToBinary();
+    return writer->Write() == 1 ? path : QString();
 }
 
 void ProgramHarness::nextStep()

@@ -75,6 +75,9 @@ public:
     /// mesh (false for a refused file: the scene stays as it was). An empty
     /// `path` cancels the dialog.
     bool openScanFromImportPage(const QString& path);
+    /// Writes a head-sized test scan (MeshFactory::ellipsoidHead) as binary
+    /// PLY named `name` in the temporary folder; its path, or "" on failure.
+    static QString writeHeadScan(const QString& name = QStringLiteral("head-scan.ply"));
     /// Goes to the next step as the step rail's Next does; waits for the page.
     void nextStep();
 
