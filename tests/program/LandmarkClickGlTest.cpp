@@ -1,6 +1,6 @@
 // A landmark placed with a real mouse click on the head, in the program started
 // as main() starts it: once in a workspace that takes the 3D view built ahead
-// behind the welcome page, once in a workspace opened before that view exists.
+// behind the welcome page, once in a workspace opened before that view is ready.
 #include "support/ProgramHarness.h"
 
 #include "app/WorkspaceRuntime.h"
@@ -40,7 +40,7 @@ TEST_P(LandmarkClick, LeftEarMarkerFollowsAClickOnTheHead)
         ASSERT_TRUE(program.waitForPreparedViewport()) << "no view was built ahead behind the welcome page";
         ahead = program.preparedViewport();
     } else {
-        ASSERT_EQ(program.preparedViewport(), nullptr) << "opened too late: the view was already being built";
+        ASSERT_FALSE(program.preparationFinished()) << "opened too late: the view built ahead was ready";
     }
 
     ASSERT_NE(program.openWorkspace(QStringLiteral("Head Socket Analyses")), nullptr);

@@ -49,11 +49,7 @@ ProgramHarness::ProgramHarness()
     dialogs_ = std::make_unique<ScopedDialogProvider>();
     ApplicationManager::prepareProcess();
     program_ = std::make_unique<ApplicationManager>(1, programArgv);
-    if (!waitUntil([this] { return started(); }, 20000))
-        return;
-    // As for a user in front of it: the program's window has the keyboard.
-    shell()->activateWindow();
-    waitUntil([this] { return shell()->isActiveWindow(); }, 5000);
+    waitUntil([this] { return started(); }, 20000);
 }
 
 ProgramHarness::~ProgramHarness()
@@ -109,8 +105,12 @@ void ProgramHarness::settle(int ms) const
 
 bool ProgramHarness::waitForPreparedViewport(int timeoutMs) const
 {
-    return waitUntil(
-        [this] { return program_->bootstrap() && program_->bootstrap()->preparationFinished(); }, timeoutMs);
+    return waitUntil([this] { return preparationFinished(); }, timeoutMs);
+}
+
+bool ProgramHarness::preparationFinished() const
+{
+    return program_->bootstrap() && program_->bootstrap()->preparationFinished();
 }
 
 VtkWidget* ProgramHarness::preparedViewport() const
@@ -123,6 +123,8 @@ WorkspaceTemplate* ProgramHarness::openWorkspace(const QString& name, const QStr
     auto* button = find<QAbstractButton>(QStringLiteral("workspaceButton:%1:%2").arg(name, variant));
     if (!button || !button->isVisible())
         return nullptr;
+    // As for a user in front of it: the program's window has the keyboard.
+    shell()->activateWindow();
     QTest::mouseClick(button, Qt::LeftButton);
     application::WorkspaceBackendBootstrap* bootstrap = program_->bootstrap();
     const bool built = waitUntil(
@@ -133,7 +135,7 @@ WorkspaceTemplate* ProgramHarness::openWorkspace(const QString& name, const QStr
                 && shell()->updatesEnabled();
         },
         30000);
-    if (!built)
+    if (!built || !waitUntil([this] { return shell()->isActiveWindow(); }, 5000))
         return nullptr;
     settle(100); // the queued layout of the panels and the first frame
     return workspace();

@@ -62,11 +62,15 @@ public:
     /// Waits until the 3D view for the next workspace has been built behind
     /// the welcome page (the program starts this shortly after start-up).
     bool waitForPreparedViewport(int timeoutMs = 30000) const;
-    /// The view built ahead, while one waits for a workspace.
+    /// Whether that preparation has finished (waitForPreparedViewport's condition).
+    bool preparationFinished() const;
+    /// The view built ahead, while one waits for a workspace (it may still be
+    /// preparing).
     VtkWidget* preparedViewport() const;
 
     /// Clicks the welcome page's button of workspace `name` (`variant` for
-    /// the CNC/3D variants) and waits until the workspace is built and shown.
+    /// the CNC/3D variants) and waits until the workspace is built and shown
+    /// in the active window.
     /// Null when the button does not exist or the workspace did not come up.
     WorkspaceTemplate* openWorkspace(const QString& name, const QString& variant = {});
 
