@@ -1,7 +1,6 @@
 #include "app/AppSessionController.h"
 
 #include "core/AppSessionEvents.h"
-#include "scene/ExportSettings.h"
 #include "core/WorkspaceBootstrapEvents.h"
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
@@ -122,7 +121,7 @@ void AppSessionController::onHeadExportPlyRequested()
         return;
     auto& dialogs = ortivex::ui::DialogProvider::instance();
     const QString path = dialogs.getSaveFileName(deps_.workspace, Lang::tr("sys_file_dialog_save_ply"),
-                                                 projectsDirectory(), QStringLiteral("PLY Files (*.ply)"));
+                                                 QString(), QStringLiteral("PLY Files (*.ply)"));
     if (path.isEmpty())
         return;
     if (!deps_.fileManager->savePLY(path.toStdString(), mesh->polyData)) {

@@ -78,6 +78,7 @@ public:
 
     // ---- data, sync, logging and updates ----
     QString projectRoot() const { return m_projectRoot; }            ///< "paths/projects", empty
+    QString lastFolder() const { return m_lastFolder; }              ///< "paths/lastFolder": of the last file dialog, empty
     int autosaveMinutes() const { return m_autosaveMinutes; }        ///< "data/autosaveMinutes", 0 = off
     QString exportFormat() const { return m_exportFormat; }          ///< "ply-bin", "ply-ascii", "stl-bin", "obj"
     int cacheLimitGb() const { return m_cacheLimitGb; }              ///< "data/cacheLimitGb", GiB 1..20, 8
@@ -130,6 +131,7 @@ public:
     void setAnonymisePatient(bool value);
     void setMeasurementUnit(const QString& value);
     void setProjectRoot(const QString& value);
+    void setLastFolder(const QString& value);
     /// Negative values become 0.
     void setAutosaveMinutes(int value);
     void setExportFormat(const QString& value);
@@ -189,6 +191,7 @@ signals:
     void anonymisePatientChanged(bool value);
     void measurementUnitChanged(QString value);
     void projectRootChanged(QString value);
+    void lastFolderChanged(QString value);
     void autosaveMinutesChanged(int value);
     void exportFormatChanged(QString value);
     void cacheLimitGbChanged(int value);
@@ -239,6 +242,7 @@ private:
     bool m_anonymisePatient = false;
     QString m_measurementUnit = QStringLiteral("mm");
     QString m_projectRoot;
+    QString m_lastFolder;
     int m_autosaveMinutes = 0;
     QString m_exportFormat = QStringLiteral("ply-bin");
     int m_cacheLimitGb = 8;
