@@ -1,5 +1,7 @@
 #include "tools/alignment/AlignmentPersistenceService.h"
 
+#include "core/io/AtomicFileWrite.h"
+
 #include <limits>
 #include <map>
 
@@ -89,13 +91,9 @@ bool markersLieOffTheScan(vtkPolyData* scan, const QJsonArray& operations)
     return false;
 }
 
-bool writeIndented(const QString& path, const QJsonArray& array)
+ortivex::io::WriteResult writeIndented(const QString& path, const QJsonArray& array)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    file.write(QJsonDocument(array).toJson(QJsonDocument::Indented));
-    return true;
+    return ortivex::io::writeFileAtomically(path, QJsonDocument(array).toJson(QJsonDocument::Indented));
 }
 
 /// Geometry copies and actor positions of the first head marker of each type 0..5.
@@ -212,11 +210,13 @@ void AlignmentPersistenceService::saveToFile(QWidget* parent)
                                                  Lang::tr("json_files_filter"));
     if (path.isEmpty())
         return;
-    if (!writeIndented(path, operations)) {
-        dialogs.critical(parent, Lang::tr("error_title"), Lang::tr("file_save_failed"));
+    const QString where = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    if (const auto written = writeIndented(path, operations); !written) {
+        dialogs.critical(parent, Lang::tr("error_title"),
+                         Lang::tr("file_save_failed") + QLatin1Char('\n') + where + QLatin1Char('\n') + written.error);
         return;
     }
-    dialogs.information(parent, Lang::tr("success_title"), Lang::tr("alignment_saved"));
+    dialogs.information(parent, Lang::tr("success_title"), Lang::tr("alignment_saved") + QLatin1Char('\n') + where);
 }
 
 void AlignmentPersistenceService::autoSave()
