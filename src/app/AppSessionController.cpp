@@ -1,11 +1,11 @@
 #include "app/AppSessionController.h"
 
 #include "core/AppSessionEvents.h"
-#include "scene/ExportSettings.h"
 #include "core/WorkspaceBootstrapEvents.h"
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
 #include "core/ToolManager.h"
+#include "infrastructure/connections/ExportConnectionBinder.h"
 #include "scene/AxesHandler.h"
 #include "scene/FileManager.h"
 #include "scene/IMeshModule.h"
@@ -121,13 +121,16 @@ void AppSessionController::onHeadExportPlyRequested()
         return;
     auto& dialogs = ortivex::ui::DialogProvider::instance();
     const QString path = dialogs.getSaveFileName(deps_.workspace, Lang::tr("sys_file_dialog_save_ply"),
-                                                 projectsDirectory(), QStringLiteral("PLY Files (*.ply)"));
+                                                 QString(), QStringLiteral("PLY Files (*.ply)"));
     if (path.isEmpty())
         return;
     if (!deps_.fileManager->savePLY(path.toStdString(), mesh->polyData)) {
         dialogs.warning(deps_.workspace, Lang::tr("sys_export_ply_failed_title"),
                         Lang::tr("sys_export_ply_failed").arg(path));
+        return;
     }
+    if (deps_.eventBus)
+        deps_.eventBus->publish(ModelExportFinishedEvent{true, path.toStdString()});
 }
 
 // ---- render style -----------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "app/AppRelocation.h"
 #include "app/AppSessionController.h"
 #include "app/ControllerHub.h"
+#include "app/FileOutcomeNotices.h"
 #include "app/InfrastructureManager.h"
 #include "app/StartupDecisions.h"
 #include "app/StartupTrace.h"
@@ -15,10 +16,16 @@
 #include "infrastructure/backend/AuthEvents.h"
 #include "infrastructure/backend/AuthFlowGate.h"
 #include "infrastructure/backend/AuthManager.h"
+#include "infrastructure/diagnostics/DiagnosticsStartHook.h"
 #include "ortivex/Version.h"
 #include "scene/FileManager.h"
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
+#include "scene/QmlModules.h"
+#include "shell/AppShellWindow.h"
+#include "ui/components/PanelStyles.h"
+#include "shell/QmlBridge.h"
+#include "shell/ShellQmlRegistration.h"
 #include "scene/ShellEvents.h"
 #include "shell/AppShellWindow.h"
 #include "shell/QmlBridge.h"
@@ -57,11 +64,23 @@ ApplicationManager::ApplicationManager(int argcIn, char** argv)
     setup();
     connectBridge();
     finishStartup();
-    QApplication::exec();
+    started = true;
+}
+
+void ApplicationManager::prepareProcess()
+{
+    infrastructure::diagnostics::runStartHook();
+    ortivex::qmlmodules::add(&registerShellQmlSingletons); // QML of every area may import the bridge
+}
+
+int ApplicationManager::exec()
+{
+    return started ? QApplication::exec() : 0;
 }
 
 ApplicationManager::~ApplicationManager()
 {
+    fileNotices.reset();
     authFlowGate.reset();
     updateManager.reset();
     patientsManager.reset();
@@ -160,6 +179,7 @@ void ApplicationManager::setup()
     toolSystem = new ToolSystem(eventBus.get());
     controllerHub = std::make_unique<application::ControllerHub>(eventBus.get());
     alignmentPersistence = std::make_unique<AlignmentPersistenceService>();
+    fileNotices = std::make_unique<application::FileOutcomeNotices>(eventBus.get());
     setupEventConnections();
     connectShellAndHub();
     shellWindow->initialize(infrastructure->authManager(), patientsManager.get(), infrastructure->userManager(),

@@ -19,13 +19,15 @@ class ToolSystem;
 class UpdateManager;
 namespace application {
 class ControllerHub;
+class FileOutcomeNotices;
 class WorkspaceBackendBootstrap;
 }
 namespace domain {
 class PatientsManager;
 }
 
-/// The spine of the program: its constructor runs a whole session.
+/// The spine of the program: its constructor starts the program up to its
+/// event loop, exec() runs the session, the destructor shuts it down.
 ///
 /// Start-up, in a fixed order: settings identity; default surface format
 /// (swap interval 0 on Wayland); Qt Quick scene-graph back end (software
@@ -36,19 +38,34 @@ class PatientsManager;
 /// relocation to /Applications (which ends the run); numeric locale "C", the
 /// button translator, the Inter font and the system proxy; the top-level
 /// objects (setup); scale and unit connections; saved appearance; the update
-/// manager's launch tasks; the session restore; and the event loop.
+/// manager's launch tasks; the session restore. Then exec() runs the event loop.
 ///
-/// The destructor is the shutdown: sign-in gate, update manager, patients
+/// The destructor is the shutdown: file notices, sign-in gate, update manager, patients
 /// manager, alignment persistence, composition root, controller hub,
 /// main-thread dispatcher, workspace bootstrap, the open workspace's runtime,
 /// shell window, event bus and Qt application, in this order. The tool system
 /// lives until the process ends.
 ///
-/// One per process, on the stack of main. Not copyable.
+/// One per process, on the stack of main (end-to-end tests start it the same
+/// way and drive the event loop themselves). Not copyable.
 class ApplicationManager {
 public:
+    /// What the process does once before the manager exists: the diagnostics
+    /// start hook and the shell's QML modules.
+    static void prepareProcess();
+
+    /// Starts the program; `argv` must outlive the manager.
     ApplicationManager(int argc, char** argv);
     ~ApplicationManager();
+    /// Runs the event loop until the program quits; returns at once (0) when
+    /// start-up ended early (relocation).
+    int exec();
+
+    /// The program's parts, for the end-to-end test harness; null before start-up made them.
+    AppShellWindow* shell() const { return shellWindow.get(); }
+    application::WorkspaceBackendBootstrap* bootstrap() const { return workspaceBootstrap.get(); }
+    const WorkspaceRuntime& runtime() const { return workspaceRuntime; }
+    EventBus* bus() const { return eventBus.get(); }
     ApplicationManager(const ApplicationManager&) = delete;
     ApplicationManager& operator=(const ApplicationManager&) = delete;
 
@@ -73,6 +90,7 @@ private:
     void finishStartup();
 
     int argc = 0;
+    bool started = false; ///< start-up reached the event loop
     std::unique_ptr<QApplication> application;
     int uiScalePercent = 100;
     std::shared_ptr<EventBus> eventBus;
@@ -87,4 +105,5 @@ private:
     std::unique_ptr<domain::PatientsManager> patientsManager;
     std::unique_ptr<UpdateManager> updateManager;
     std::unique_ptr<AuthFlowGate> authFlowGate;
+    std::unique_ptr<application::FileOutcomeNotices> fileNotices;
 };

@@ -162,6 +162,7 @@ void WorkspaceBackendBootstrap::prepareWorkspaceAhead()
     viewport->hide();
     viewport->resize(WorkspaceTemplate::dockedViewportSize(area->size()));
     preparedViewport_ = viewport;
+    preparationFinished_ = false;
     // One turn later, once the viewport has set up its navigation cube: the chrome
     // first (drawing it builds its scene graph and glyph caches and places the
     // cube), then one 3D frame with everything in it. A workspace opened before
@@ -190,7 +191,18 @@ void WorkspaceBackendBootstrap::prepareViewportFrame(QPointer<VtkWidget> viewpor
         }
         if (deps_.shellWindow && !runtime_->workspace && !pendingWorkspace_)
             Toolbox::prepareAhead(deps_.shellWindow);
+        preparationFinished_ = viewport && viewport == preparedViewport_;
     });
+}
+
+VtkWidget* WorkspaceBackendBootstrap::preparedViewport() const
+{
+    return preparedViewport_.data();
+}
+
+bool WorkspaceBackendBootstrap::preparationFinished() const
+{
+    return preparedViewport_ && preparationFinished_;
 }
 
 void WorkspaceBackendBootstrap::createViewport(WorkspaceTemplate* workspace)

@@ -87,6 +87,11 @@ public:
     /// the Toolbox with all its panels, so that opening a workspace does not wait
     /// for them.
     void prepareWorkspaceAhead();
+    /// The 3D view built ahead for the next workspace; null while none waits.
+    VtkWidget* preparedViewport() const;
+    /// Whether the view built ahead has drawn its first frame off screen and
+    /// the Toolbox was prepared after it (the last step of the preparation).
+    bool preparationFinished() const;
 
     int generation() const { return generation_; }
     WorkspaceTemplate* pendingWorkspace() const { return pendingWorkspace_; }
@@ -115,6 +120,7 @@ private:
     int generation_ = 0;
     QPointer<WorkspaceTemplate> pendingWorkspace_;
     QPointer<VtkWidget> preparedViewport_;
+    bool preparationFinished_ = false;
     QString workspaceName_;
     WorkspaceKind kind_;
     QString kindName_;

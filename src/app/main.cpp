@@ -1,7 +1,4 @@
 #include "app/ApplicationManager.h"
-#include "infrastructure/diagnostics/DiagnosticsStartHook.h"
-#include "scene/QmlModules.h"
-#include "shell/ShellQmlRegistration.h"
 
 #include <cstdio>
 
@@ -26,10 +23,10 @@ Q_COREAPP_STARTUP_FUNCTION(armTestQuitTimer)
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    infrastructure::diagnostics::runStartHook();
-    ortivex::qmlmodules::add(&registerShellQmlSingletons); // QML of every area may import the bridge
+    ApplicationManager::prepareProcess();
     {
         ApplicationManager manager(argc, argv);
+        manager.exec();
     }
     return 0;
 }

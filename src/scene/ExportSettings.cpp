@@ -1,5 +1,8 @@
 #include "scene/ExportSettings.h"
 
+#include "scene/QmlSettingsService.h"
+#include "scene/SettingsStore.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -21,8 +24,29 @@ QString projectsDirectory()
     if (!configured.isEmpty() && QFileInfo(configured).isDir())
         return configured;
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (documents.isEmpty())
-        return {};
     const QString candidate = documents + QStringLiteral("/Ortivex");
-    return QFileInfo(candidate).isDir() ? candidate : documents;
+    if (!documents.isEmpty() && QFileInfo(candidate).isDir())
+        return candidate;
+    // A folder that does not exist would open the dialog in its parent with
+    // its name typed in as the file name.
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
+QString fileDialogFolder()
+{
+    const QString last = SettingsStore::instance()->settingsService()->lastFolder();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    return projectsDirectory();
+}
+
+void rememberFileDialogFolder(const QString& chosenPath)
+{
+    if (chosenPath.isEmpty())
+        return;
+    const QFileInfo chosen(chosenPath);
+    const QString folder = chosen.isDir() ? chosen.absoluteFilePath() : chosen.absolutePath();
+    SettingsStore::instance()->settingsService()->setLastFolder(folder);
 }

@@ -8,8 +8,16 @@
 /// Main thread (reads the application's settings).
 QString exportFormatSetting();
 
-/// Start folder of the mesh save dialogs: the setting `paths/projects`,
-/// trimmed, when it names an existing directory; else the user's Documents
-/// folder plus "/Ortivex" when that exists; else the Documents folder itself
-/// (empty when the platform has none). Creates no folder.
+/// The projects folder: the setting `paths/projects`, trimmed, when it names
+/// an existing directory; else the user's Documents folder plus "/Ortivex"
+/// when that exists; else the Documents folder when it exists; else the home
+/// folder. Always an existing folder; creates none.
 QString projectsDirectory();
+
+/// Where every file dialog of the program opens: the folder of the last file
+/// chosen in any of them (the preference `paths/lastFolder`, kept across
+/// runs) while it exists, else projectsDirectory().
+QString fileDialogFolder();
+/// Remembers the folder of `chosenPath` (a file, or a folder itself) for the
+/// next file dialog; nothing for an empty path.
+void rememberFileDialogFolder(const QString& chosenPath);

@@ -26,8 +26,8 @@ struct MeshUnitAutoScaledEvent {
 };
 
 /// Published on the process bus when FileManager::loadMesh could not load a
-/// file; the scene and everything else stay as they were. The import panel
-/// shows `reason`.
+/// file; the scene and everything else stay as they were. The program shows
+/// the file and `reason` to the user in a warning.
 struct MeshLoadFailedStatusEvent {
     QString filePath;      ///< the path that was asked for
     std::string reasonKey; ///< "sys_mesh_load_failed_..." translation key

@@ -39,6 +39,7 @@ const QString anonymisePatient = QStringLiteral("report/anonymise");
 const QString anonymiseSalt = QStringLiteral("report/anonymiseSalt");
 const QString measurementUnit = QStringLiteral("app/measurementUnit");
 const QString projectRoot = QStringLiteral("paths/projects");
+const QString lastFolder = QStringLiteral("paths/lastFolder");
 const QString autosaveMinutes = QStringLiteral("data/autosaveMinutes");
 const QString exportFormat = QStringLiteral("data/exportFormat");
 const QString cacheLimitGb = QStringLiteral("data/cacheLimitGb");
@@ -147,6 +148,7 @@ QmlSettingsService::QmlSettingsService(QObject* parent)
     m_anonymiseSalt = textAt(key::anonymiseSalt, m_anonymiseSalt);
     m_measurementUnit = normalizeMeasurementUnit(textAt(key::measurementUnit, m_measurementUnit));
     m_projectRoot = textAt(key::projectRoot, m_projectRoot);
+    m_lastFolder = textAt(key::lastFolder, m_lastFolder);
     m_autosaveMinutes = intAt(key::autosaveMinutes, m_autosaveMinutes); // read as stored
     m_exportFormat = normalizeExportFormat(textAt(key::exportFormat, m_exportFormat));
     m_cacheLimitGb = std::clamp(intAt(key::cacheLimitGb, m_cacheLimitGb), kMinCacheGb, kMaxCacheGb);
@@ -393,6 +395,12 @@ void QmlSettingsService::setProjectRoot(const QString& value)
 {
     if (assign(m_projectRoot, value, key::projectRoot))
         emit projectRootChanged(m_projectRoot);
+}
+
+void QmlSettingsService::setLastFolder(const QString& value)
+{
+    if (assign(m_lastFolder, value, key::lastFolder))
+        emit lastFolderChanged(m_lastFolder);
 }
 
 void QmlSettingsService::setAutosaveMinutes(int value)

@@ -81,6 +81,7 @@ public:
 
     // ---- data, sync, logging and updates ----
     QString projectRoot() const { return m_projectRoot; }            ///< "paths/projects", empty
+    QString lastFolder() const { return m_lastFolder; }              ///< "paths/lastFolder": of the last file dialog, empty
     int autosaveMinutes() const { return m_autosaveMinutes; }        ///< "data/autosaveMinutes", 0 = off
     QString exportFormat() const { return m_exportFormat; }          ///< "ply-bin", "ply-ascii", "stl-bin", "obj"
     int cacheLimitGb() const { return m_cacheLimitGb; }              ///< "data/cacheLimitGb", GiB 1..20, 8
@@ -135,6 +136,7 @@ public:
     void setAnonymiseSalt(const QString& value);
     void setMeasurementUnit(const QString& value);
     void setProjectRoot(const QString& value);
+    void setLastFolder(const QString& value);
     /// Negative values become 0.
     void setAutosaveMinutes(int value);
     void setExportFormat(const QString& value);
@@ -194,6 +196,7 @@ signals:
     void anonymisePatientChanged(bool value);
     void measurementUnitChanged(QString value);
     void projectRootChanged(QString value);
+    void lastFolderChanged(QString value);
     void autosaveMinutesChanged(int value);
     void exportFormatChanged(QString value);
     void cacheLimitGbChanged(int value);
@@ -245,6 +248,7 @@ private:
     QString m_anonymiseSalt;
     QString m_measurementUnit = QStringLiteral("mm");
     QString m_projectRoot;
+    QString m_lastFolder;
     int m_autosaveMinutes = 0;
     QString m_exportFormat = QStringLiteral("ply-bin");
     int m_cacheLimitGb = 8;

@@ -680,6 +680,8 @@ void CustomInteractorStyle::EndEnvRotate()
 
 // ---- keys -------------------------------------------------------------------------------
 
+void CustomInteractorStyle::OnChar() {}
+
 void CustomInteractorStyle::OnKeyPress()
 {
     if (routeKeyBeforePendingClick())

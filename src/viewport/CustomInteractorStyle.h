@@ -72,6 +72,11 @@ public:
     void OnMouseWheelForward() override;
     void OnMouseWheelBackward() override;
     void OnKeyPress() override;
+    /// Does nothing: the program's keys arrive through OnKeyPress and the
+    /// viewport widget. VTK's character keys (stereo on "3", wireframe and
+    /// surface on "w"/"s", exit on "e"/"q", fly-to, pick, reset, user
+    /// callback …) are not the program's and never act.
+    void OnChar() override;
 
     void Rotate() override;
     void Spin() override;

@@ -177,6 +177,7 @@ void NavigationCube::createMarkerWidget()
     markerRenderer_ = markerWidget->markerRenderer();
     widget_ = markerWidget;
     widget_->SetOrientationMarker(markerActor_);
+    widget_->KeyPressActivationOff(); // no VTK "i" key: only the program's keys act
     widget_->SetInteractor(window_->GetInteractor());
     widget_->SetDefaultRenderer(renderer_);
     applyViewport();

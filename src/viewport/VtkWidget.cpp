@@ -87,7 +87,6 @@ void VtkWidget::publish(E event)
 VtkWidget::VtkWidget(QWidget* parent, EventBus* bus, bool withChrome, BusHookup hookup)
     : VtkOpenGLWidget(parent)
     , withChrome_(withChrome)
-    , bus_(bus)
 {
     sceneViewAdapter_ = std::make_unique<ortivex::VtkSceneViewAdapter>(this);
     createRenderWindow();
@@ -121,9 +120,17 @@ void VtkWidget::attachEventBus(EventBus* bus)
     if (busHooked_)
         return;
     busHooked_ = true;
+    // Every part of the viewport that publishes takes its bus here and nowhere
+    // earlier: a viewport built ahead of its workspace has none until it joins.
     bus_ = bus;
-    if (auto processBus = EventBus::TryGetInstance())
+    interactorStyle_->eventBus = bus_;
+    if (auto processBus = EventBus::TryGetInstance()) {
         busyOverlay_->registerEvents(*processBus);
+        angleCard_->registerEvents(*processBus);
+        distanceCard_->registerEvents(*processBus);
+        perimeterCard_->registerEvents(*processBus);
+        volumeCard_->registerEvents(*processBus);
+    }
     if (bus_)
         subscribeToEvents();
 }
@@ -204,7 +211,6 @@ void VtkWidget::createInteractorStyle()
     interactorStyle_ = vtkSmartPointer<CustomInteractorStyle>::New();
     interactorStyle_->renderWindowInteractor = interactor();
     interactorStyle_->setSceneRenderer(sceneLayer_->renderer());
-    interactorStyle_->eventBus = bus_;
     interactor()->SetInteractorStyle(interactorStyle_);
 }
 
@@ -214,6 +220,7 @@ void VtkWidget::createCornerAxes()
     axes.planes.reset(); // only the axes actor is shown in the corner
     cornerAxes_ = vtkSmartPointer<vtkOrientationMarkerWidget>::New();
     cornerAxes_->SetOrientationMarker(axes.actor);
+    cornerAxes_->KeyPressActivationOff(); // no VTK "i" key: only the program's keys act
     cornerAxes_->SetInteractor(interactor());
     cornerAxes_->SetDefaultRenderer(sceneLayer_->renderer());
     cornerAxes_->SetViewport(0.8, 0.0, 1.0, 0.2);
@@ -230,12 +237,6 @@ void VtkWidget::createMeasurementCards()
     volumeCard_ = new VolumeMeasurementCard(this);
     for (QWidget* card : std::initializer_list<QWidget*>{angleCard_, distanceCard_, volumeCard_})
         card->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    if (auto processBus = EventBus::TryGetInstance()) {
-        angleCard_->registerEvents(*processBus);
-        distanceCard_->registerEvents(*processBus);
-        perimeterCard_->registerEvents(*processBus);
-        volumeCard_->registerEvents(*processBus);
-    }
     placeMeasurementCards();
 }
 

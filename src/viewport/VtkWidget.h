@@ -80,8 +80,11 @@ public:
                        BusHookup hookup = BusHookup::Now);
     ~VtkWidget() override;
 
-    /// Joins `bus` (and the process-wide bus for the busy overlay) once; for a
-    /// widget built with BusHookup::Later.
+    /// Joins `bus` once: the widget, its interactor style (tool clicks, drags,
+    /// keys) and its bus subscriptions; the busy overlay and the measurement
+    /// cards join the process-wide bus. Before this the widget publishes
+    /// nothing. Runs from the constructor with BusHookup::Now; a widget built
+    /// with BusHookup::Later calls it when it joins its workspace.
     void attachEventBus(EventBus* bus);
 
     /// The scene view commands render through (non-owning; lives as long as the widget).

@@ -1,4 +1,5 @@
 #include "workspaces/WorkspaceTemplate.h"
+#include "workspaces/HistoryKeyFilter.h"
 
 #include "core/EventBus.h"
 #include "core/session/TrainingSession.h"
@@ -275,10 +276,13 @@ void WorkspaceTemplate::makeShortcuts()
         if (m_model)
             emit m_model->undoRequested();
     });
-    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] {
+    const auto redo = [this] {
         if (m_model)
             emit m_model->redoRequested();
-    });
+    };
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), redo);
+    addShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), redo);
+    new HistoryKeyFilter(this); // the keys above also reach here from text and number fields
     addShortcut(QKeySequence::Save, [] { publishQuickSave(false); });
     addShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [] { publishQuickSave(true); });
     addShortcut(QKeySequence(Qt::Key_Escape), [this] { handleEscape(); });

@@ -13,23 +13,17 @@ QString takeFile(std::deque<QString>& answers)
 }
 } // namespace
 
-QString ScriptedDialogProvider::getOpenFileName(QWidget*, const QString& caption, const QString&, const QString&)
+QString ScriptedDialogProvider::chooseOpenFile(QWidget*, const QString& caption, const QString& dir, const QString&)
 {
-    asked.push_back({QStringLiteral("open"), caption, {}, QMessageBox::NoIcon});
+    asked.push_back({QStringLiteral("open"), caption, {}, QMessageBox::NoIcon, dir});
     return takeFile(fileAnswers);
 }
 
-QString ScriptedDialogProvider::getSaveFileName(QWidget*, const QString& caption, const QString&, const QString&)
-{
-    asked.push_back({QStringLiteral("save"), caption, {}, QMessageBox::NoIcon});
-    return takeFile(fileAnswers);
-}
-
-QString ScriptedDialogProvider::getSaveFileNameWithFilter(QWidget*, const QString& caption, const QString&,
-                                                          const QString&, QString* selectedFilter)
+QString ScriptedDialogProvider::chooseSaveFile(QWidget*, const QString& caption, const QString& dir, const QString&,
+                                               QString* selectedFilter)
 {
     asked.push_back({QStringLiteral("save"), caption, selectedFilter ? *selectedFilter : QString(),
-                     QMessageBox::NoIcon});
+                     QMessageBox::NoIcon, dir});
     if (selectedFilter && !filterAnswers.empty()) {
         *selectedFilter = filterAnswers.front();
         filterAnswers.pop_front();
@@ -37,16 +31,16 @@ QString ScriptedDialogProvider::getSaveFileNameWithFilter(QWidget*, const QStrin
     return takeFile(fileAnswers);
 }
 
-QString ScriptedDialogProvider::getExistingDirectory(QWidget*, const QString& caption, const QString&)
+QString ScriptedDialogProvider::chooseDirectory(QWidget*, const QString& caption, const QString& dir)
 {
-    asked.push_back({QStringLiteral("directory"), caption, {}, QMessageBox::NoIcon});
+    asked.push_back({QStringLiteral("directory"), caption, {}, QMessageBox::NoIcon, dir});
     return takeFile(fileAnswers);
 }
 
 QString ScriptedDialogProvider::getText(QWidget*, const QString& title, const QString& label, const QString&,
                                         bool* ok)
 {
-    asked.push_back({QStringLiteral("text"), title, label, QMessageBox::NoIcon});
+    asked.push_back({QStringLiteral("text"), title, label, QMessageBox::NoIcon, {}});
     const bool answered = !textAnswers.empty();
     if (ok)
         *ok = answered;
@@ -62,7 +56,7 @@ QMessageBox::StandardButton ScriptedDialogProvider::message(QWidget*, QMessageBo
                                                             QMessageBox::StandardButtons,
                                                             QMessageBox::StandardButton defaultButton)
 {
-    asked.push_back({QStringLiteral("message"), title, text, icon});
+    asked.push_back({QStringLiteral("message"), title, text, icon, {}});
     if (!buttonAnswers.empty()) {
         const auto answer = buttonAnswers.front();
         buttonAnswers.pop_front();
@@ -76,13 +70,13 @@ void ScriptedDialogProvider::alert(QWidget*, const QString& title, const QString
     const QMessageBox::Icon icon = kind == 0 ? QMessageBox::Information
                                    : kind == 2 ? QMessageBox::Critical
                                                : QMessageBox::Warning;
-    asked.push_back({QStringLiteral("message"), title, message, icon});
+    asked.push_back({QStringLiteral("message"), title, message, icon, {}});
 }
 
 bool ScriptedDialogProvider::confirm(QWidget*, const QString& title, const QString& message,
                                      const QString& confirmText, const QString& cancelText)
 {
-    asked.push_back({QStringLiteral("message"), title, message, QMessageBox::Question});
+    asked.push_back({QStringLiteral("message"), title, message, QMessageBox::Question, {}});
     confirmTexts.emplace_back(confirmText, cancelText);
     if (buttonAnswers.empty())
         return false;

@@ -28,14 +28,10 @@ public:
         QString caption;
         QString text; ///< message text; for a save dialog with filters, the preselected filter
         QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString folder; ///< for a file dialog, the folder it opened in
     };
     std::vector<Asked> asked;
 
-    QString getOpenFileName(QWidget*, const QString& caption, const QString&, const QString&) override;
-    QString getSaveFileName(QWidget*, const QString& caption, const QString&, const QString&) override;
-    QString getExistingDirectory(QWidget*, const QString& caption, const QString&) override;
-    QString getSaveFileNameWithFilter(QWidget*, const QString& caption, const QString&, const QString&,
-                                      QString* selectedFilter) override;
     /// Recorded as "text" with the title as caption and the label as text.
     QString getText(QWidget*, const QString& title, const QString& label, const QString&, bool* ok) override;
     QMessageBox::StandardButton message(QWidget*, QMessageBox::Icon icon, const QString& title,
@@ -49,6 +45,13 @@ public:
     bool confirm(QWidget*, const QString& title, const QString& message, const QString& confirmText,
                  const QString& cancelText) override;
     std::vector<std::pair<QString, QString>> confirmTexts;
+
+protected:
+    QString chooseOpenFile(QWidget*, const QString& caption, const QString& dir, const QString&) override;
+    /// Recorded as "save"; with a selected filter, that filter is the text.
+    QString chooseSaveFile(QWidget*, const QString& caption, const QString& dir, const QString&,
+                           QString* selectedFilter) override;
+    QString chooseDirectory(QWidget*, const QString& caption, const QString& dir) override;
 };
 
 /// Installs a ScriptedDialogProvider for the lifetime of the guard.

@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-TEST(MeshSaveDialog, PreselectsTheExportFormatAndAppendsTheChosenSuffix)
+// The chosen filter's suffix is added only to a name without a model suffix.
+TEST(MeshSaveDialog, PreselectsTheExportFormatAndAppendsTheChosenSuffixOnlyWhereNoneWasTyped)
 {
     testsupport::ScopedDialogProvider dialogs;
     const struct {
@@ -17,7 +18,9 @@ TEST(MeshSaveDialog, PreselectsTheExportFormatAndAppendsTheChosenSuffix)
         const char* result;
     } cases[] = {
         {"obj", "OBJ Files (*.obj)", "/p/scan", nullptr, "/p/scan.obj"},
-        {"stl-bin", "STL Files (*.stl)", "/p/scan.ply", nullptr, "/p/scan.ply.stl"},
+        {"stl-bin", "STL Files (*.stl)", "/p/scan.ply", nullptr, "/p/scan.ply"},
+        {"ply-bin", "PLY Files (*.ply)", "/p/x.Stl", nullptr, "/p/x.Stl"},
+        {"ply-bin", "PLY Files (*.ply)", "/p/scan.v1", nullptr, "/p/scan.v1.ply"},
         {"stl-bin", "STL Files (*.stl)", "/p/scan.STL", nullptr, "/p/scan.STL"},
         {"ply-ascii", "PLY Files (*.ply)", "/p/scan", "VTP Files (*.vtp)", "/p/scan.vtp"},
         {"garbage", "PLY Files (*.ply)", "/p/scan.ply", nullptr, "/p/scan.ply"},

@@ -162,8 +162,11 @@ void exportVtp(WorkspaceTemplate* workspace, GlobalContext* context)
                                                                     QString(), QStringLiteral("VTP Files (*.vtp)"));
     if (path.isEmpty())
         return;
-    if (!context->fileManager->saveVTP(path.toStdString(), polyData))
+    if (!context->fileManager->saveVTP(path.toStdString(), polyData)) {
         warnWriteFailed(workspace, path.toStdString());
+        return;
+    }
+    publishOnProcessBus(ModelExportFinishedEvent{true, path.toStdString()});
 }
 
 } // namespace

@@ -13,7 +13,8 @@ class QWidget;
 class WorkspaceTemplate;
 struct GlobalContext;
 
-/// A model file was written by the export panel.
+/// A model file was written by an export (the export panel, the VTP export,
+/// the head analysis PLY export); published on the process bus.
 struct ModelExportFinishedEvent {
     bool success = true;
     std::string filePath; ///< UTF-8

@@ -69,6 +69,7 @@ void AlignmentHandler::showRotationRings(vtkRenderWindowInteractor* interactor, 
 
     widget_ = vtkSmartPointer<GizmoMarkerWidget>::New();
     widget_->SetOrientationMarker(assembly_);
+    widget_->KeyPressActivationOff(); // no VTK "i" key: only the program's keys act
     widget_->SetInteractor(interactor);
     // The gizmo's camera follows the camera of the scene it sits over.
     widget_->SetDefaultRenderer(renderer);

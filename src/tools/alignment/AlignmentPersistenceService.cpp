@@ -1,5 +1,7 @@
 #include "tools/alignment/AlignmentPersistenceService.h"
 
+#include "core/io/AtomicFileWrite.h"
+
 #include <limits>
 #include <map>
 
@@ -217,12 +219,14 @@ void AlignmentPersistenceService::saveToFile(QWidget* parent)
                                                  Lang::tr("json_files_filter"));
     if (path.isEmpty())
         return;
-    if (const ortivex::io::WriteResult written = writeIndented(path, operations); !written) {
+    const QString where = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    if (const auto written = writeIndented(path, operations); !written) {
         qWarning("Alignment history not saved: %s", qUtf8Printable(written.error));
-        dialogs.critical(parent, Lang::tr("error_title"), Lang::tr("file_save_failed"));
+        dialogs.critical(parent, Lang::tr("error_title"),
+                         Lang::tr("file_save_failed") + QLatin1Char('\n') + where + QLatin1Char('\n') + written.error);
         return;
     }
-    dialogs.information(parent, Lang::tr("success_title"), Lang::tr("alignment_saved"));
+    dialogs.information(parent, Lang::tr("success_title"), Lang::tr("alignment_saved") + QLatin1Char('\n') + where);
 }
 
 void AlignmentPersistenceService::autoSave()

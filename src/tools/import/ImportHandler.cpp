@@ -149,7 +149,7 @@ void ImportHandler::openFile()
     if (!deps_.fileManager)
         return;
     const QString path = ortivex::ui::DialogProvider::instance().getOpenFileName(nullptr,
-        Lang::tr("sys_file_dialog_open_model"), projectsDirectory(), QString::fromLatin1(kOpenModelFilter));
+        Lang::tr("sys_file_dialog_open_model"), QString(), QString::fromLatin1(kOpenModelFilter));
     if (path.isEmpty())
         return;
     openFilePending_ = true;

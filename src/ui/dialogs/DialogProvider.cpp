@@ -2,6 +2,7 @@
 
 #include "ui/components/dialogs/AppAlertDialog.h"
 #include "ui/components/dialogs/AppConfirmDialog.h"
+#include "scene/ExportSettings.h"
 
 #include <QFileDialog>
 #include <QInputDialog>
@@ -16,33 +17,60 @@ std::shared_ptr<DialogProvider>& installed()
 }
 } // namespace
 
+namespace {
+QString startFolder(const QString& dir) { return dir.isEmpty() ? fileDialogFolder() : dir; }
+
+QString remembered(const QString& chosen)
+{
+    rememberFileDialogFolder(chosen);
+    return chosen;
+}
+} // namespace
+
 QString DialogProvider::getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                                         const QString& filter)
 {
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    return remembered(chooseOpenFile(parent, caption, startFolder(dir), filter));
 }
 
 QString DialogProvider::getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                                         const QString& filter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    return remembered(chooseSaveFile(parent, caption, startFolder(dir), filter, nullptr));
 }
 
 QString DialogProvider::getSaveFileNameWithFilter(QWidget* parent, const QString& caption, const QString& dir,
                                                   const QString& filter, QString* selectedFilter)
 {
+    return remembered(chooseSaveFile(parent, caption, startFolder(dir), filter, selectedFilter));
+}
+
+QString DialogProvider::getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir)
+{
+    return remembered(chooseDirectory(parent, caption, startFolder(dir)));
+}
+
+QString DialogProvider::chooseOpenFile(QWidget* parent, const QString& caption, const QString& dir,
+                                       const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QString DialogProvider::chooseSaveFile(QWidget* parent, const QString& caption, const QString& dir,
+                                       const QString& filter, QString* selectedFilter)
+{
     return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter);
+}
+
+QString DialogProvider::chooseDirectory(QWidget* parent, const QString& caption, const QString& dir)
+{
+    return QFileDialog::getExistingDirectory(parent, caption, dir);
 }
 
 QString DialogProvider::getText(QWidget* parent, const QString& title, const QString& label, const QString& text,
                                 bool* ok)
 {
     return QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, ok);
-}
-
-QString DialogProvider::getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir)
-{
-    return QFileDialog::getExistingDirectory(parent, caption, dir);
 }
 
 QMessageBox::StandardButton DialogProvider::message(QWidget* parent, QMessageBox::Icon icon,

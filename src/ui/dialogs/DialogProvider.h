@@ -18,16 +18,17 @@ class DialogProvider {
 public:
     virtual ~DialogProvider() = default;
 
-    /// Path chosen by the user, or an empty string when the dialog was cancelled.
-    virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
-                                    const QString& filter);
-    virtual QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
-                                    const QString& filter);
-    virtual QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir);
+    /// File dialogs. Each opens in `dir`, or when `dir` is empty in the folder
+    /// of the last file chosen in any file dialog (fileDialogFolder()), and
+    /// remembers the folder of the file chosen. Returns the path chosen, or an
+    /// empty string when the dialog was cancelled.
+    QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+    QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+    QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir);
     /// Save dialog that preselects the filter `*selectedFilter` and writes the
     /// filter chosen by the user back into it (`selectedFilter` may be null).
-    virtual QString getSaveFileNameWithFilter(QWidget* parent, const QString& caption, const QString& dir,
-                                              const QString& filter, QString* selectedFilter);
+    QString getSaveFileNameWithFilter(QWidget* parent, const QString& caption, const QString& dir,
+                                      const QString& filter, QString* selectedFilter);
 
     /// One line of text from the user (normal echo, starting with `text`);
     /// `*ok` (may be null) is false when the dialog was cancelled.
@@ -56,6 +57,15 @@ public:
     void warning(QWidget* parent, const QString& title, const QString& text);
     void critical(QWidget* parent, const QString& title, const QString& text);
 
+protected:
+    /// The dialogs themselves, shown in the resolved start folder `dir`.
+    virtual QString chooseOpenFile(QWidget* parent, const QString& caption, const QString& dir,
+                                   const QString& filter);
+    virtual QString chooseSaveFile(QWidget* parent, const QString& caption, const QString& dir,
+                                   const QString& filter, QString* selectedFilter);
+    virtual QString chooseDirectory(QWidget* parent, const QString& caption, const QString& dir);
+
+public:
     /// The provider in use: the installed one, else the real dialogs.
     static DialogProvider& instance();
     /// Installs a provider (null restores the real dialogs). Returns the previous one.

@@ -8,6 +8,18 @@ namespace ortivex::ui {
 
 namespace {
 
+/// The model formats the program writes, by the suffix that names them.
+constexpr const char* kModelSuffixes[] = {".ply", ".stl", ".obj", ".vtp"};
+
+bool hasModelSuffix(const QString& path)
+{
+    for (const char* suffix : kModelSuffixes) {
+        if (path.endsWith(QLatin1String(suffix), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 QString suffixOfFilter(const QString& filter)
 {
     if (filter.startsWith(QLatin1String("STL")))
@@ -28,13 +40,13 @@ std::string saveMeshDialog(QWidget* parent)
                        : format == QLatin1String("stl-bin") ? QStringLiteral("STL Files (*.stl)")
                                                             : QStringLiteral("PLY Files (*.ply)");
     QString path = DialogProvider::instance().getSaveFileNameWithFilter(
-        parent, Lang::tr("sys_file_dialog_save_model"), projectsDirectory(),
+        parent, Lang::tr("sys_file_dialog_save_model"), QString(),
         QStringLiteral("PLY Files (*.ply);;STL Files (*.stl);;OBJ Files (*.obj);;VTP Files (*.vtp)"), &selected);
     if (path.isEmpty())
         return {};
-    const QString suffix = suffixOfFilter(selected);
-    if (!path.endsWith(suffix, Qt::CaseInsensitive))
-        path += suffix;
+    // A suffix the user typed names the format; the filter only fills in a missing one.
+    if (!hasModelSuffix(path))
+        path += suffixOfFilter(selected);
     return path.toStdString();
 }
 

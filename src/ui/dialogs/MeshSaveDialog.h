@@ -6,11 +6,12 @@ class QWidget;
 
 namespace ortivex::ui {
 
-/// Save dialog for a model file (through the dialog provider): title
-/// "sys_file_dialog_save_model", start folder projectsDirectory(), filters
-/// PLY, STL, OBJ, VTP with the export format's filter preselected. The
-/// suffix of the filter chosen is appended unless the name already ends
-/// with it (any case). Returns the path, or "" when cancelled.
+/// Save dialog for a model file (through the dialog provider, which opens it
+/// in the last folder used): title "sys_file_dialog_save_model", filters
+/// PLY, STL, OBJ, VTP with the export format's filter preselected. A name
+/// typed with one of those suffixes (any case) keeps it, whatever the filter
+/// says, and the file is written in that format; a name without one gets the
+/// chosen filter's suffix. Returns the path, or "" when cancelled.
 std::string saveMeshDialog(QWidget* parent);
 
 } // namespace ortivex::ui

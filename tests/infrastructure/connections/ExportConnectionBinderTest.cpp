@@ -111,7 +111,8 @@ protected:
     CncWorkspace workspace;
 };
 
-TEST_F(ExportBinderTest, ChosenFilterDecidesTheSuffixAndTheFormat)
+// A suffix the user typed decides the format; the filter only fills in a missing one.
+TEST_F(ExportBinderTest, TypedSuffixElseTheChosenFilterDecidesTheFormat)
 {
     setMesh("default", testsupport::MeshFactory::cube());
     bind(QStringLiteral("Upper Extremity"));
@@ -122,7 +123,8 @@ TEST_F(ExportBinderTest, ChosenFilterDecidesTheSuffixAndTheFormat)
         const char* header; ///< first bytes of the file; empty: binary STL (no "solid")
     };
     const Case cases[] = {
-        {"a.ply", "STL Files (*.stl)", "a.ply.stl", ""},
+        {"a.ply", "STL Files (*.stl)", "a.ply", "ply"},
+        {"x.stl", "PLY Files (*.ply)", "x.stl", ""},
         {"b.STL", "STL Files (*.stl)", "b.STL", ""},
         {"c", "OBJ Files (*.obj)", "c.obj", ""},
         {"d", "PLY Files (*.ply)", "d.ply", "ply"},
@@ -226,7 +228,7 @@ TEST_F(ExportBinderTest, VtpExportAddsNoSuffix)
     EXPECT_TRUE(QFile::exists(path("plain")));
     ASSERT_TRUE(readVtp(path("plain")));
     EXPECT_GT(readVtp(path("plain"))->GetNumberOfPoints(), 0);
-    EXPECT_TRUE(recorder.labels().empty());
+    EXPECT_EQ(exportedPath(), path("plain").toStdString()); // announced, so the program can say where
 }
 
 TEST_F(ExportBinderTest, PdfButtonOnlyInHeadAnalysisAndRequestsTravel)

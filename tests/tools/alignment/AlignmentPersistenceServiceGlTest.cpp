@@ -127,7 +127,8 @@ TEST_F(PersistenceTest, EmptyHistoryIsNeverWritten)
     EXPECT_EQ(autosaved(), QJsonArray{"old"});
 }
 
-// Each committed rotation autosaves the whole history; a saved file holds it too.
+// Each committed rotation autosaves the whole history; a saved file holds it
+// too, and the message says where it went.
 TEST_F(PersistenceTest, TwoRotationsGiveTwoAutosavesAndASavedFile)
 {
     for (int i = 0; i < 2; ++i) {
@@ -140,10 +141,17 @@ TEST_F(PersistenceTest, TwoRotationsGiveTwoAutosavesAndASavedFile)
     const QString path = dataHome.filePath("saved.json");
     dialogs->fileAnswers.push_back(path);
     service.saveToFile();
-    EXPECT_EQ(dialogs->asked.back().text, "Alignment history saved.");
+    EXPECT_EQ(dialogs->asked.back().text,
+              QStringLiteral("Alignment history saved.\n") + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QJsonDocument::fromJson(file.readAll()).array(), autosaved());
+
+    // A file that cannot be written is reported with its path.
+    dialogs->fileAnswers.push_back(dataHome.filePath("missing-folder/saved.json"));
+    service.saveToFile();
+    EXPECT_EQ(dialogs->asked.back().icon, QMessageBox::Critical);
+    EXPECT_TRUE(dialogs->asked.back().text.contains(QStringLiteral("missing-folder")));
 }
 
 // Loading: an object is rejected; an array is replayed (its markers placed,

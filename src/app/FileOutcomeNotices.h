@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class EventBus;
+
+namespace application {
+
+/// Tells the user how a file operation ended, whoever ran it:
+/// - a scan that could not be opened (MeshLoadFailedStatusEvent): a warning
+///   naming the file and the reason; the scene is unchanged;
+/// - a model written by an export, a Save / Save As or the helmet export
+///   (ModelExportFinishedEvent, MeshQuickSavedEvent, HelmetExportFinishedEvent
+///   when it succeeded): a banner over the viewport saying where the file went.
+/// Failed writes are reported by the code that wrote, with the path.
+///
+/// Subscribes on `bus` for the whole session (it survives the workspace
+/// teardown) and unsubscribes when destroyed; the bus must outlive it. The
+/// warning opens through the dialog provider one event-loop turn later, so
+/// the code that published is never inside a modal dialog. Main thread only.
+class FileOutcomeNotices {
+public:
+    explicit FileOutcomeNotices(EventBus* bus);
+    ~FileOutcomeNotices();
+    FileOutcomeNotices(const FileOutcomeNotices&) = delete;
+    FileOutcomeNotices& operator=(const FileOutcomeNotices&) = delete;
+
+private:
+    EventBus* bus_ = nullptr;
+    std::vector<std::uint64_t> ids_;
+};
+
+} // namespace application

@@ -1,0 +1,24 @@
+// Main of the program's end-to-end tests (tests/program/): the private
+// environment of every test binary, and no QApplication, because each test
+// starts the program itself (ProgramHarness), which makes its own.
+#include <gtest/gtest.h>
+
+#include "support/TestSandbox.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    const bool listing = testsupport::TestSandbox::onlyListing(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    if (listing)
+        return RUN_ALL_TESTS();
+
+    testsupport::TestSandbox sandbox;
+    if (!sandbox.isValid()) {
+        fprintf(stderr, "cannot create the test sandbox folder\n");
+        return 2;
+    }
+    sandbox.isolateEachTest();
+    return RUN_ALL_TESTS();
+}
