@@ -30,7 +30,8 @@ vtkSmartPointer<vtkPolyData> limbScan(int triangles)
 class PassThroughStrategy : public IExportStrategy {
 public:
     bool requiresWatertight() const override { return true; }
-    vtkSmartPointer<vtkPolyData> makeWatertight(vtkPolyData* mesh, const std::function<void(int)>&) const override
+    vtkSmartPointer<vtkPolyData> makeWatertight(vtkPolyData* mesh, const std::function<void(int)>&,
+                                                std::string*) const override
     {
         return mesh;
     }
