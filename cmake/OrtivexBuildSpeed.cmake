@@ -1,9 +1,12 @@
 # What keeps a clean build short as the code grows: precompiled headers for the
-# heavy third-party headers and the lld linker. Each one can be switched off for
-# a check build (-DORTIVEX_PCH=OFF shows whether every file includes what it
-# uses; -DORTIVEX_LLD=OFF links with the default linker). scripts/build-times.sh shows where the time goes.
+# heavy third-party headers, unity batches and the lld linker. Each one can be
+# switched off for a check build (-DORTIVEX_PCH=OFF -DORTIVEX_UNITY_BUILD=OFF
+# shows whether every file includes what it uses; -DORTIVEX_LLD=OFF links
+# with the default linker). scripts/build-times.sh shows where the time goes.
 
 option(ORTIVEX_PCH "Precompile the heavy third-party headers (standard library, Qt, VTK)" ON)
+option(ORTIVEX_UNITY_BUILD "Compile the sources of a folder in batches (unity build)" ON)
+set(ORTIVEX_UNITY_BATCH_SIZE 8 CACHE STRING "Most source files compiled together in one unity batch")
 option(ORTIVEX_LLD "Link with lld when the compiler can use it" ON)
 
 # ---- linker ----
@@ -74,4 +77,128 @@ function(ortivex_precompile_headers target kind area)
         target_precompile_headers(${target} PRIVATE ${headers})
         set_property(GLOBAL PROPERTY ORTIVEX_PCH_OWNER_${flavour} ${target})
     endif()
+endfunction()
+
+# ---- unity batches ----
+# Files that cannot share a unit with the other files of their folder, by path
+# from the source root. The usual reason is a helper in an anonymous namespace
+# (or a static one) whose name another file of the same folder also uses: in
+# one unit the two collide. Such a file is compiled on its own; add it here
+# (with the reason) rather than renaming code for the build. A new file of a
+# folder that fails with "redefinition of ..." in a unity batch belongs here.
+set(ORTIVEX_UNITY_EXCLUDED
+    # A helper name (anonymous namespace or static) that another file of its folder
+    # also uses:
+    benchmarks/HeadAnalysisBenchmark.cpp
+    benchmarks/HeadSliceVolumesBenchmark.cpp
+    src/app/HeadClinicalFocus.cpp
+    src/scene/MeshShells.cpp
+    src/scene/PlyMeshReader.cpp
+    src/tools/cranial/HsdSliceHandler.cpp
+    src/tools/cut/SplineLoopCutService.cpp
+    src/tools/geom/HoleFilling.cpp
+    src/tools/geom/HoleTriangulation.cpp
+    src/tools/headanalysis/SlabVolumeIntegration.cpp
+    src/tools/helmet/CurvatureFields.cpp
+    src/tools/helmet/HelmetTargetHandler.cpp
+    src/tools/helmet/HelmetZoneArrays.cpp
+    src/tools/hsd/PatternCuttingService.cpp
+    src/tools/sculpt/SculptSmoothingService.cpp
+    src/tools/smoothing/MeshNeighbourhood.cpp
+    src/ui/components/tools/SculptToolLayout.cpp
+    src/viewport/CustomInteractorStyleGizmoHandles.cpp
+    src/viewport/CustomInteractorStyleToolFamilies.cpp
+    src/viewport/VtkWidgetToolDock.cpp
+    src/workspaces/ScoliosisWorkspace.cpp
+    tests/scene/RingTest.cpp
+    tests/tools/alignment/PlaceHeadMarkerCommandTest.cpp
+    tests/tools/cranial/CranialSymmetryHandlerTest.cpp
+    tests/tools/crop/MarkerCommandTest.cpp
+    tests/tools/helmet/DonningCheckTest.cpp
+    tests/tools/helmet/FitAnalysisTest.cpp
+    tests/tools/helmet/SymmetryPlaneTest.cpp
+    tests/tools/remesh/RemeshAndSmoothTest.cpp
+    tests/ui/components/tools/CranialSaveToServerDialogTest.cpp
+    tests/ui/components/tools/CropToolTest.cpp
+    tests/ui/components/tools/HeadAlignmentToolTest.cpp
+    tests/ui/components/tools/HeadSlicerToolTest.cpp
+    tests/ui/components/tools/ImportToolTest.cpp
+    tests/ui/components/tools/SculptToolTest.cpp
+    tests/workspaces/WorkspaceTemplateTest.cpp
+    # A name made ambiguous by a using-directive of another file of the batch:
+    tests/infrastructure/diagnostics/VtkErrorFunnelTest.cpp
+    # `slots` or `emit` as a plain name, in the file or a header it includes, which
+    # Qt (included by other files of the batch) defines as a macro:
+    benchmarks/HelmetAssemblyBenchmark.cpp
+    src/scene/LoadedFaces.cpp
+    src/tools/geom/ParallelSlots.cpp
+    src/tools/geom/SurfaceNormals.cpp
+    src/tools/helmet/HelmetAssembly.cpp
+    src/tools/helmet/LinerCut.cpp
+    src/tools/helmet/RailShellMeasurement.cpp
+    src/tools/helmet/ShellBuild.cpp
+    src/tools/helmet/SurfaceDistances.cpp
+    src/tools/helmet/VentPlanning.cpp
+    tests/tools/geom/ParallelSlotsTest.cpp
+    tests/tools/helmet/HelmetAssemblyTest.cpp
+    tests/tools/helmet/HelmetShellBuildTest.cpp
+    tests/tools/helmet/LinerCutTest.cpp
+    tests/tools/helmet/VentPlanningTest.cpp
+)
+
+# Turns on unity batches for `target`: its .cpp files are grouped by folder,
+# at most ORTIVEX_UNITY_BATCH_SIZE per batch, in name order, and each batch is
+# one generated unit that includes its files. Grouping by folder keeps a new
+# file from shifting the batches of other folders. The batch files include
+# their sources by paths relative to themselves (CMake's own UNITY_BUILD writes
+# absolute ones), so with the build folder inside the clone the compiler cache
+# hits from any clone folder. The files of a batch stay in the target as
+# headers, for IDEs. Must be called in the directory that created the target
+# (source properties are per directory).
+function(ortivex_unity_batches target)
+    if(NOT ORTIVEX_UNITY_BUILD)
+        return()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    list(SORT sources)
+    set(batches "")
+    foreach(source IN LISTS sources)
+        get_filename_component(path "${source}" ABSOLUTE)
+        file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${path}")
+        get_source_file_property(skip "${path}" SKIP_UNITY_BUILD_INCLUSION)
+        get_source_file_property(options "${path}" COMPILE_OPTIONS)
+        if(skip OR options OR relative IN_LIST ORTIVEX_UNITY_EXCLUDED)
+            continue()
+        endif()
+        get_filename_component(folder "${relative}" DIRECTORY)
+        string(MAKE_C_IDENTIFIER "${folder}" folder_id)
+        if(NOT DEFINED count_${folder_id})
+            set(count_${folder_id} 0)
+        endif()
+        math(EXPR index "${count_${folder_id}} / ${ORTIVEX_UNITY_BATCH_SIZE}")
+        math(EXPR count_${folder_id} "${count_${folder_id}} + 1")
+        set(batch "${folder_id}_${index}")
+        if(NOT batch IN_LIST batches)
+            list(APPEND batches ${batch})
+            set(files_${batch} "")
+        endif()
+        list(APPEND files_${batch} "${path}")
+    endforeach()
+    set(unity_dir "${CMAKE_CURRENT_BINARY_DIR}/unity/${target}")
+    foreach(batch IN LISTS batches)
+        list(LENGTH files_${batch} n)
+        if(n LESS 2)
+            continue()
+        endif()
+        set(content "// Unity batch of ${target}, generated by cmake/OrtivexBuildSpeed.cmake.\n")
+        foreach(path IN LISTS files_${batch})
+            file(RELATIVE_PATH include "${unity_dir}" "${path}")
+            string(APPEND content "#include \"${include}\"\n")
+        endforeach()
+        # Written only when it changes, so an unchanged batch is not rebuilt.
+        file(CONFIGURE OUTPUT "${unity_dir}/${batch}.cpp" CONTENT "${content}")
+        set_source_files_properties(${files_${batch}} PROPERTIES HEADER_FILE_ONLY ON)
+        target_sources(${target} PRIVATE "${unity_dir}/${batch}.cpp")
+    endforeach()
 endfunction()
