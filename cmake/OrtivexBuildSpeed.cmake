@@ -23,9 +23,10 @@ endif()
 # ---- precompiled headers ----
 # Only third-party headers that many units include and that change only with
 # the Debian packages: a project header here would rebuild everything on each
-# edit. Angle brackets keep absolute paths out of the generated header, so the
-# compiler cache hits from any clone folder (ccache needs the sloppiness set in
-# the top CMakeLists.txt for this).
+# edit. Angle brackets keep absolute paths out of the generated header. ccache
+# caches the header and the units that use it (with the sloppiness set in the
+# top CMakeLists.txt) for rebuilds in the same folder; a clone in another folder
+# still misses on the header's own compile, and so on the units that use it.
 set(ORTIVEX_PCH_HEADERS
     <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <deque> <functional> <limits>
     <map> <memory> <mutex> <optional> <set> <string> <unordered_map> <utility> <vector>
