@@ -54,10 +54,20 @@ set(ORTIVEX_PCH_WITHOUT_QT_AREAS "scene" "tools/geom" "tools" "benchmarks")
 # its file (REUSE_FROM): their compile flags are the same. A unit that must not
 # take it (another language standard) has the source property
 # SKIP_PRECOMPILE_HEADERS; CGAL units live in their own targets and never get it.
+# Files that cannot take the precompiled header, by path from the source root
+# (they also stay out of unity batches):
+# - a using-directive of the file makes a name it uses (`detail`) ambiguous
+#   with one the precompiled header declares.
+set(ORTIVEX_PCH_EXCLUDED
+    tests/infrastructure/diagnostics/VtkErrorFunnelTest.cpp)
+
 function(ortivex_precompile_headers target kind area)
     if(NOT ORTIVEX_PCH)
         return()
     endif()
+    foreach(relative IN LISTS ORTIVEX_PCH_EXCLUDED)
+        set_source_files_properties("${PROJECT_SOURCE_DIR}/${relative}" PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endforeach()
     set(headers ${ORTIVEX_PCH_HEADERS})
     set(flavour ${kind})
     if(kind STREQUAL "test")
@@ -118,7 +128,9 @@ set(ORTIVEX_UNITY_EXCLUDED
     tests/tools/helmet/DonningCheckTest.cpp
     tests/tools/helmet/FitAnalysisTest.cpp
     tests/tools/helmet/SymmetryPlaneTest.cpp
+    tests/tools/remesh/IsotropicRemeshTest.cpp
     tests/tools/remesh/RemeshAndSmoothTest.cpp
+    tests/tools/smoothing/SmoothingToolTest.cpp
     tests/ui/components/tools/CranialSaveToServerDialogTest.cpp
     tests/ui/components/tools/CropToolTest.cpp
     tests/ui/components/tools/HeadAlignmentToolTest.cpp
@@ -126,7 +138,7 @@ set(ORTIVEX_UNITY_EXCLUDED
     tests/ui/components/tools/ImportToolTest.cpp
     tests/ui/components/tools/SculptToolTest.cpp
     tests/workspaces/WorkspaceTemplateTest.cpp
-    # A name made ambiguous by a using-directive of another file of the batch:
+    # A name made ambiguous by a using-directive (see ORTIVEX_PCH_EXCLUDED):
     tests/infrastructure/diagnostics/VtkErrorFunnelTest.cpp
     # `slots` or `emit` as a plain name, in the file or a header it includes, which
     # Qt (included by other files of the batch) defines as a macro:
