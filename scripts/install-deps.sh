@@ -9,7 +9,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 PACKAGES=(
-    cmake ninja-build ccache g++ pkg-config
+    cmake ninja-build ccache g++ lld pkg-config
     qt6-base-dev qt6-declarative-dev libqt6opengl6-dev libqt6svg6-dev qt6-webengine-dev
     qt6-httpserver-dev qt6-websockets-dev qt6-tools-dev qt6-l10n-tools
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Prints where the build's time went, from Ninja's log: the slowest translation
+# units, the slowest links and the totals.
+#
+#   scripts/build-times.sh [build folder] [count]     (defaults: build 20)
+#
+# Meaningful after a clean build without the compiler cache:
+#   rm -rf build && CCACHE_DISABLE=1 scripts/build.sh && scripts/build-times.sh
+# (cache hits take milliseconds and would hide the real cost). A step Ninja ran
+# more than once counts with its latest run. The times are wall time per step:
+# on a busy machine they are longer than the compiler's own CPU time. With unity
+# builds a unit is a batch (unity_<folder>_<n>_cxx.cxx.o); the files of a batch
+# are listed in that .cxx file under the build folder.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build}"
+count="${2:-20}"
+log="$build/.ninja_log"
+if [ ! -f "$log" ]; then
+    echo "build-times.sh: no Ninja log at $log (build first: scripts/build.sh)" >&2
+    exit 1
+fi
+
+steps="$(mktemp)"
+trap 'rm -f "$steps"' EXIT
+
+# .ninja_log v5 lines: start_ms end_ms mtime output hash; later lines replace earlier ones.
+awk '
+    /^#/ { next }
+    { start[$4] = $1; end[$4] = $2 }
+    END {
+        for (out in end) {
+            if (out ~ /\.(o|gch)$/) kind = "compile"
+            else if (out ~ /\.a$/ || out ~ /\.so$/ || out !~ /\.[a-z]+$/) kind = "link"
+            else kind = "other"
+            printf "%s\t%.1f\t%s\n", kind, (end[out] - start[out]) / 1000, out
+        }
+    }' "$log" | sort -t "$(printf '\t')" -k2,2gr > "$steps"
+
+echo "Slowest $count translation units (seconds):"
+awk -F '\t' '$1 == "compile"' "$steps" | head -n "$count" | awk -F '\t' '{ printf "%8.1f  %s\n", $2, $3 }'
+echo
+echo "Slowest links (seconds):"
+awk -F '\t' '$1 == "link"' "$steps" | head -n 5 | awk -F '\t' '{ printf "%8.1f  %s\n", $2, $3 }'
+echo
+awk -F '\t' '
+    { total += $2; n[$1]++; t[$1] += $2 }
+    END {
+        printf "Total: %.0f s over %d steps (%.1f min on one core): compile %.0f s in %d units, link and archive %.0f s, other %.0f s\n",
+               total, NR, total / 60, t["compile"], n["compile"], t["link"], t["other"]
+    }' "$steps"
