@@ -110,6 +110,16 @@ set(ORTIVEX_UNITY_EXCLUDED
     src/tools/geom/HoleFilling.cpp
     src/tools/geom/HoleTriangulation.cpp
     src/tools/headanalysis/SlabVolumeIntegration.cpp
+    benchmarks/SculptBenchmark.cpp
+    tests/reports/common/ReportBrandingTest.cpp
+    tests/reports/common/ReportTextTest.cpp
+    tests/tools/remesh/RemeshBadInputTest.cpp
+    src/reports/longitudinal/MetricSeries.cpp
+    src/reports/longitudinal/ScalePlausibility.cpp
+    src/tools/hsd/FlattenSolver.cpp
+    src/tools/hsd/HoleLayout.cpp
+    src/tools/hsd/HsdFlattenHandler.cpp
+    src/tools/hsd/PatternPlacementService.cpp
     src/tools/helmet/CurvatureFields.cpp
     src/tools/helmet/HelmetTargetHandler.cpp
     src/tools/helmet/HelmetZoneArrays.cpp
