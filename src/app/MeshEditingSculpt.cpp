@@ -30,13 +30,19 @@ namespace application {
 
 namespace {
 
-/// The worker: runs the workspace's strategy on a private copy. The kernel's
-/// one possible exception (an empty falloff function) and anything else
-/// thrown stop here and become a failed result, never a crash.
+/// The worker: runs the workspace's strategy on a private copy. A brush
+/// without its falloff functions, which the kernel refuses by returning the
+/// surface unchanged, and anything thrown become a failed result, never a
+/// crash or an empty undo step.
 MeshEditingController::SculptJobResult sculptCopy(
     const vtkSmartPointer<vtkPolyData>& copy, const Brush& brush, SculptWorkspaceKind kind)
 {
     MeshEditingController::SculptJobResult out;
+    if (!brush.falloff || !brush.parametricFalloff) {
+        out.failed = true;
+        out.detail = "the brush has no falloff function";
+        return out;
+    }
     try {
         out.mesh = createSculptingStrategy(kind)->apply(copy, brush);
     } catch (const std::exception& e) {

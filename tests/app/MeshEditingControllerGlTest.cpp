@@ -174,8 +174,8 @@ TEST_F(SculptApplyTest, RequestsWaitWhileTheHistoryIsLocked)
 
 TEST_F(SculptApplyTest, EmptyOrCancelledJobsEndTheBusyStateAndGiveTheLeaseBack)
 {
-    // A kernel that throws (an empty falloff with a transition band) is
-    // caught on the worker: a hint, no command, and the state ends cleanly.
+    // A brush the kernel refuses (no falloff function) fails on the worker:
+    // a hint, no command, and the state ends cleanly.
     events.watch<OverlayHintRequestedEvent>("hint");
     Brush& brush = *handler->brushes[0];
     const auto savedRegions = brush.regions;

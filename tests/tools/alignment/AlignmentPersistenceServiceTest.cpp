@@ -71,8 +71,9 @@ protected:
 };
 
 // Saving to a chosen file: a short write or a folder that cannot be written
-// says "File could not be saved." (never "Alignment history saved.") and the
-// last good file is left as it was.
+// says "File could not be saved." with the path and the reason (never
+// "Alignment history saved.") and the last good file is left as it was; a
+// save says where it wrote.
 TEST_F(AlignmentPersistenceFiles, AFailedSaveSaysSoAndKeepsTheLastGoodFile)
 {
     const QString saved = QDir(QDir::tempPath()).filePath("history.json");
@@ -82,17 +83,19 @@ TEST_F(AlignmentPersistenceFiles, AFailedSaveSaysSoAndKeepsTheLastGoodFile)
         dialogs->fileAnswers.push_back(saved);
         service.saveToFile();
     }
-    EXPECT_EQ(lastMessage(), "File could not be saved.");
+    const QString where = QDir::toNativeSeparators(QFileInfo(saved).absoluteFilePath());
+    EXPECT_TRUE(lastMessage().startsWith("File could not be saved.\n" + where)) << lastMessage().toStdString();
+    EXPECT_TRUE(lastMessage().contains("No space left on device")) << lastMessage().toStdString();
     EXPECT_EQ(contentOf(saved), kLastGood);
 
     // Tests run as root: a folder under a regular file cannot be written.
     dialogs->fileAnswers.push_back(saved + "/inside.json");
     service.saveToFile();
-    EXPECT_EQ(lastMessage(), "File could not be saved.");
+    EXPECT_TRUE(lastMessage().startsWith("File could not be saved.\n")) << lastMessage().toStdString();
 
     dialogs->fileAnswers.push_back(saved);
     service.saveToFile();
-    EXPECT_EQ(lastMessage(), "Alignment history saved.");
+    EXPECT_EQ(lastMessage(), "Alignment history saved.\n" + where);
     EXPECT_EQ(QJsonDocument::fromJson(contentOf(saved)).array().size(), 2);
     EXPECT_EQ(QDir(QDir::tempPath()).entryList({"*.json*"}, QDir::Files | QDir::Hidden),
         QStringList {"history.json"});
