@@ -2,6 +2,38 @@
 
 #include <string>
 
+/// The hole panel's Generate: preview a hole pattern with these values.
+struct HsdHoleGenerateRequestedEvent {
+    double minRadiusMm = 1.0;
+    double maxRadiusMm = 2.0;
+    double falloffMm = 28.0;
+    double bridgeGapMm = 2.0;
+    double borderOffsetMm = 4.0;
+    int shapeSides = 1;  ///< 1 circle, 4 square, 6 hexagon
+    int patternMode = 0; ///< 0 lattice, 1 spiral
+};
+
+/// The hole panel's Apply (cut the previewed holes).
+struct HsdHoleApplyRequestedEvent { };
+/// The hole panel's Clear.
+struct HsdHoleClearRequestedEvent { };
+/// The hole panel's "Draw Region" toggle switched on.
+struct HsdHoleRegionActivateRequestedEvent { };
+/// The hole panel's "Draw Region" toggle switched off.
+struct HsdHoleRegionDeactivateRequestedEvent { };
+/// The hole panel's "Finish Region".
+struct HsdHoleRegionFinishRequestedEvent { };
+
+/// Reload a finished region of the panel's list for editing.
+struct HsdHoleRegionEditRequestedEvent {
+    int index = -1; ///< row of the panel's region list
+};
+
+/// Delete a finished region of the panel's list.
+struct HsdHoleRegionDeleteRequestedEvent {
+    int index = -1; ///< row of the panel's region list
+};
+
 /// The hole tool's Apply ended, also when it was refused. `ok` is true only
 /// when the holes were cut into the mesh.
 struct HsdHoleApplyFinishedEvent {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/hsd/HsdLidRequests.h"
+
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
