@@ -12,6 +12,7 @@
 
 #include "core/CommandManager.h"
 #include "core/IMainThreadDispatcher.h"
+#include "scene/GeometryInputChecks.h"
 #include "scene/Lang.h"
 #include "scene/MarkerHandler.h"
 #include "scene/Mesh.h"
@@ -135,7 +136,7 @@ void CropHandler::showBandPreview(const OpenBandPreviewSession::Band& result)
 
 void CropHandler::setBandWidth(double width)
 {
-    bandWidth_ = std::min(std::max(width, 0.1), 100.0);
+    bandWidth_ = geom::clampFinite(width, 0.1, 100.0, bandWidth_); // a width that is not a number is ignored
     if (!bandMode_)
         return;
     if (previewBuilding_.load()) {

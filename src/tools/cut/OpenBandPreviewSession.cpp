@@ -8,6 +8,18 @@
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
 
+#include <cmath>
+
+namespace {
+
+/// A band width the kerf can be made for: finite and above 0 (mm).
+bool usableWidth(double width)
+{
+    return std::isfinite(width) && width > 0.0;
+}
+
+} // namespace
+
 struct OpenBandPreviewSession::State {
     CutBand band;
     CutBandService::CellIndex index; ///< of the band's mesh, built once with the band
@@ -28,7 +40,7 @@ OpenBandPreviewSession::Band OpenBandPreviewSession::build(vtkPolyData* mesh, vt
     state_->index = {};
     state_->mesh = mesh;
     state_->curve = curve;
-    if (!mesh || !curve || width <= 0.0 || curve->GetNumberOfPoints() <= 2)
+    if (!mesh || !curve || !usableWidth(width) || curve->GetNumberOfPoints() <= 2)
         return {};
     state_->band = CutBandService::buildBand(mesh, curve, 1, {}, width * 0.5);
     if (!state_->band.valid)
@@ -40,7 +52,7 @@ OpenBandPreviewSession::Band OpenBandPreviewSession::build(vtkPolyData* mesh, vt
 OpenBandPreviewSession::Band OpenBandPreviewSession::previewAtWidth(double width) const
 {
     const CutBand& band = state_->band;
-    if (!band.valid || width <= 0.0 || band.endsExtended)
+    if (!band.valid || !usableWidth(width) || band.endsExtended)
         return {};
     return makeBand(band, state_->index, CutBandService::kerfHalfWidth(band.diagonal, width * 0.5));
 }

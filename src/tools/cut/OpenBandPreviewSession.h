@@ -37,11 +37,11 @@ public:
 
     /// Builds and stores the band of the open `curve` on `mesh` for the full
     /// band `width` (mm) and previews it. Invalid for a missing input, a width
-    /// of 0 or less, a curve of 2 points or fewer, or a closed curve; the mesh
+    /// of 0 or less or not a number, a curve of 2 points or fewer, or a closed curve; the mesh
     /// and the curve are stored even then.
     Band build(vtkPolyData* mesh, vtkPolyData* curve, double width);
     /// A preview for a new full width from the stored band, or invalid when
-    /// the band must be rebuilt: no valid band, width <= 0, or ends that were
+    /// the band must be rebuilt: no valid band, a width <= 0 or not a number, or ends that were
     /// extended past the mesh border (their overshoot depends on the width).
     Band previewAtWidth(double width) const;
     /// The band cells of an open band for kerf half-width `halfWidth`.

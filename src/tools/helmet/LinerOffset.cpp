@@ -69,6 +69,15 @@ LinerOffsetResult computeLinerOffset(const vtkPolyData* targetIn, const LinerOff
             return result;
         }
     }
+    // A negative foam would put the shell inside the liner, a negative
+    // clearance or floor the liner inside the head.
+    for (const auto& [name, value] : {std::pair {"foamMm", options.foamMm},
+             {"minClearanceMm", options.minClearanceMm}, {"contactFloorMm", options.contactFloorMm}}) {
+        if (value < 0.0) {
+            result.warnings.push_back(std::string(name) + ": negatif olamaz — işlem yapılmadı");
+            return result;
+        }
+    }
     auto* clearance = vtkFloatArray::SafeDownCast(target->GetPointData()->GetArray("helmetClearanceMm"));
     if (!clearance) {
         result.warnings.emplace_back("helmetClearanceMm dizisi yok — ofset yapilamadi.");

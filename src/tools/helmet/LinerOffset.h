@@ -33,7 +33,7 @@ struct LinerOffsetResult {
 /// scan (optional, null skips it). Inputs are not modified; both surfaces keep
 /// the target's cells and point arrays. Not ok, with a warning, for a target
 /// or scan with a non-finite point or out of scale (geom::pointsUsable) and
-/// for a non-finite option.
+/// for a non-finite option or a negative foam, minimum clearance or floor.
 LinerOffsetResult computeLinerOffset(const vtkPolyData* target, const LinerOffsetOptions& options,
     const vtkPolyData* scan);
 

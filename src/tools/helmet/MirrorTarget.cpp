@@ -1,5 +1,6 @@
 #include "tools/helmet/MirrorTarget.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/geom/PolyDataCells.h"
 #include "tools/helmet/CurvatureFields.h"
 #include "tools/helmet/HelmetMath.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <utility>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -269,6 +271,13 @@ MirrorTargetResult MirrorStrategy::generate(vtkPolyData* head, const std::array<
     if (!head || head->GetNumberOfPoints() == 0) {
         result.warnings.emplace_back("Bos mesh — mirror yapilamadi.");
         return result;
+    }
+    // A zero normal means the x plane; one that is not a number means nothing.
+    for (const auto& [name, value] : {std::pair {"planeOrigin", planeOrigin}, {"planeNormal", planeNormal}}) {
+        if (!geom::finitePoint(value)) {
+            result.warnings.push_back(helmet::invalidParameterWarning(name));
+            return result;
+        }
     }
     const Vec3 o = planeOrigin;
     const Vec3 n = unitNormalOr100(planeNormal);

@@ -344,7 +344,8 @@ SolidHelmetResult SolidHelmetBuilder::build(vtkPolyData* innerLiner, vtkPolyData
     const volume::pipeline::VolumeBuildResult offset = volume::pipeline::VolumeBuilder::build(input);
     if (!offset.inner || !offset.outer || offset.inner->GetNumberOfPoints() == 0
         || offset.outer->GetNumberOfPoints() == 0) {
-        result.warnings.emplace_back("Değişken kalınlık ofseti başarısız");
+        result.warnings.emplace_back(
+            offset.failure.empty() ? std::string("Değişken kalınlık ofseti başarısız") : offset.failure);
         return result;
     }
     result.liner = liner;

@@ -176,13 +176,16 @@ std::vector<std::array<double, 3>> patternOutline(
 
 namespace {
 
-/// A mesh in scale with finite points, and finite openings and sizes: the
+/// A mesh in scale with finite points, finite openings and sizes, and
+/// default semi-axes of 0 or more: the
 /// field's index and the refinement compute integer cells from them.
 bool usableInput(vtkPolyData* mesh, const std::vector<PatternPoint>& points, double radiusU, double radiusV,
     double refineLength)
 {
-    if (!std::isfinite(radiusU) || !std::isfinite(radiusV) || !std::isfinite(refineLength)
-        || !geom::pointsUsable(mesh))
+    // A negative semi-axis has no outline (0 is an opening of no size, which
+    // cuts nothing).
+    if (!std::isfinite(radiusU) || !std::isfinite(radiusV) || !std::isfinite(refineLength) || radiusU < 0.0
+        || radiusV < 0.0 || !geom::pointsUsable(mesh))
         return false;
     return std::all_of(points.begin(), points.end(), [](const PatternPoint& p) {
         return geom::finitePoint(p.position) && geom::finitePoint(p.normal) && std::isfinite(p.radius);

@@ -68,8 +68,8 @@ public:
     /// Returns the cut mesh (points and triangles only, no arrays), the very
     /// same `mesh` object when `mesh` is null or `points` is empty, or null
     /// when cancelled, when VTK failed, or for a mesh with a non-finite point
-    /// or out of scale (geom::pointsUsable) or a non-finite opening, radius or
-    /// length. Every cell of the result is a triangle of three distinct points.
+    /// or out of scale (geom::pointsUsable), a non-finite opening, radius or
+    /// length, or a negative default semi-axis. Every cell of the result is a triangle of three distinct points.
     vtkSmartPointer<vtkPolyData> cut(vtkSmartPointer<vtkPolyData> mesh,
         const std::vector<PatternPoint>& points, double radiusU, double radiusV, double refineLength,
         PatternShape shape, std::function<void(int)> progress, const std::atomic<bool>* cancel) const;

@@ -66,11 +66,16 @@ RegionPushPoint regionPushOffset(const RegionPushPoint& point, const RegionPushP
     return {-depth * w * normal[0], -depth * w * normal[1], -depth * w * normal[2]};
 }
 
+bool regionPushParametersUsable(double depth, double profile)
+{
+    return std::isfinite(depth) && std::isfinite(profile) && profile > 0.0;
+}
+
 vtkSmartPointer<vtkPolyData> pushRegionAlongNormals(vtkPolyData* base, const std::vector<vtkIdType>& regionCells,
     const std::vector<RegionPushPoint>& loopPoints, const std::vector<RegionPushPoint>& linePoints, double depth,
     double profile)
 {
-    if (!base)
+    if (!base || !regionPushParametersUsable(depth, profile))
         return nullptr;
     auto result = vtkSmartPointer<vtkPolyData>::New();
     result->DeepCopy(base);

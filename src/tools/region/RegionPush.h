@@ -19,10 +19,14 @@ using RegionPushPoint = std::array<double, 3>;
 /// point away from the centre of the bounding box (a positive depth moves a
 /// point toward it, inward). The copy is returned unchanged when the line or
 /// loop is empty, depth is 0, no cell is listed, the mesh has no points or
-/// no normals can be computed. Null only for a null base; the base is not
-/// modified.
+/// no normals can be computed. Null for a null base and for parameters
+/// regionPushParametersUsable refuses; the base is not modified.
 /// `loopPoints`: the region loop, closed (last joins first); `linePoints`: the
 /// push line, open; `profile`: exponent of the falloff (1 = smoothstep).
+/// True for a finite depth and a finite profile above 0: a push with a
+/// depth or falloff that is not a number would move the region to NaN.
+bool regionPushParametersUsable(double depth, double profile);
+
 vtkSmartPointer<vtkPolyData> pushRegionAlongNormals(vtkPolyData* base, const std::vector<vtkIdType>& regionCells,
     const std::vector<RegionPushPoint>& loopPoints, const std::vector<RegionPushPoint>& linePoints, double depth,
     double profile);

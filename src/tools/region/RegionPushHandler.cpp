@@ -15,7 +15,9 @@
 #include "core/WorkspaceBootstrapEvents.h"
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
+#include "core/OverlayHintRequestedEvent.h"
 #include "scene/IMeshModule.h"
+#include "scene/Lang.h"
 #include "scene/Mesh.h"
 #include "scene/MeshLookup.h"
 #include "scene/SceneEvents.h"
@@ -318,6 +320,13 @@ void RegionPushHandler::onApply(double depth, double profile)
     Mesh* mesh = scene::defaultMesh(context_.scene);
     if (!regionConfirmed_ || regionCells_.empty() || !mesh || !mesh->polyData)
         return;
+    if (!regionPushParametersUsable(depth, profile)) {
+        // The preview shown stays as it was.
+        if (context_.bus)
+            context_.bus->publish(
+                OverlayHintRequestedEvent {Lang::tr("region_push_invalid_parameters").toStdString(), 0});
+        return;
+    }
     depth_ = depth;
     profile_ = profile;
     if (!previewActive_) {

@@ -236,6 +236,14 @@ void smoothBoundaryDirections(vtkPolyData* mesh, BuildState& s)
     }
 }
 
+/// A wall that is not a number would put the outer face at NaN.
+VolumeBuildResult refusedWall()
+{
+    VolumeBuildResult refused;
+    refused.failure = "Duvar kalınlığı geçersiz (sayı değil ya da sonsuz) — kabuk kalınlaştırılmadı";
+    return refused;
+}
+
 /// Step 9.
 void computeThickness(const VolumeBuildInput& input, BuildState& s)
 {
@@ -368,10 +376,14 @@ VolumeBuildResult VolumeBuilder::build(const VolumeBuildInput& input)
     mesh->GetBounds(bounds);
     s.centre = {0.5 * (bounds[0] + bounds[1]), 0.5 * (bounds[2] + bounds[3]), 0.5 * (bounds[4] + bounds[5])};
 
+    if (!std::isfinite(input.thickness))
+        return refusedWall();
     accumulate(mesh, s);
     computeDirections(s, input.orientOutward);
     smoothBoundaryDirections(mesh, s);
     computeThickness(input, s);
+    if (!std::all_of(s.thickness.begin(), s.thickness.end(), [](double t) { return std::isfinite(t); }))
+        return refusedWall();
     guardFolds(s);
     const auto outer = offsetPositions(s);
     return {withPositions(mesh, s.positions), withPositions(mesh, outer)};

@@ -5,6 +5,7 @@
 #include <vtkSmartPointer.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class vtkPolyData;
@@ -31,6 +32,7 @@ struct VolumeBuildInput {
 struct VolumeBuildResult {
     vtkSmartPointer<vtkPolyData> inner; ///< the cleaned surface
     vtkSmartPointer<vtkPolyData> outer; ///< the same points displaced by the wall
+    std::string failure; ///< why both faces are null when a wall was refused; empty otherwise
 };
 
 /// Thickens designed surfaces into printable shells: `build` offsets a
@@ -46,7 +48,9 @@ public:
     /// offsets would cross: the fold guard, at most 40 iterations) by its
     /// thickness, and pulls single outlying displacements back to their
     /// neighbours' mean. Null or empty surfaces, nothing left after cleaning
-    /// and surfaces without polygons give both results null. Parallel passes
+    /// and surfaces without polygons give both results null; so does a wall
+    /// (the uniform thickness or any value of the field) that is not a number
+    /// or infinite, with `failure` saying so. Parallel passes
     /// use oneTBB; the result does not depend on scheduling.
     static VolumeBuildResult build(const VolumeBuildInput& input);
 

@@ -10,6 +10,8 @@
 #include <vtkActor.h>
 #include <vtkPolyData.h>
 
+#include <limits>
+
 using croptest::Point;
 
 namespace {
@@ -55,6 +57,8 @@ TEST_F(CropBandCutTest, WidthIsClampedAndOnlyAShownPreviewIsRebuilt)
     EXPECT_DOUBLE_EQ(handler->bandWidth(), 0.1);
     bus->publish(CropBandCutWidthChangedEvent{250});
     EXPECT_DOUBLE_EQ(handler->bandWidth(), 100);
+    bus->publish(CropBandCutWidthChangedEvent{std::numeric_limits<double>::quiet_NaN()});
+    EXPECT_DOUBLE_EQ(handler->bandWidth(), 100); // not a number: the width stays
     EXPECT_EQ(handler->bandPreviewBuilds(), 0);
 
     bus->publish(CropBandCutWidthChangedEvent{4});

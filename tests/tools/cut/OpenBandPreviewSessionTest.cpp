@@ -12,6 +12,7 @@
 
 #include <set>
 #include <vector>
+#include <limits>
 
 namespace {
 
@@ -59,6 +60,13 @@ TEST(OpenBandPreviewSessionTest, RebuildIsNeededOrImpossible)
     ASSERT_TRUE(session.build(sheet, cuttest::straightCurve({0.3, 30.2, 0}, {59.7, 30.2, 0}, 40), 4.0).valid);
     EXPECT_FALSE(session.previewAtWidth(4.0).valid);
     EXPECT_FALSE(session.previewAtWidth(8.0).valid);
+
+    // A width that is not a number neither builds nor resizes a band.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    ASSERT_TRUE(session.build(sheet, cuttest::straightCurve({15, 30.2, 0}, {45, 30.2, 0}, 31), 4.0).valid);
+    EXPECT_FALSE(session.previewAtWidth(nan).valid);
+    EXPECT_FALSE(session.previewAtWidth(std::numeric_limits<double>::infinity()).valid);
+    EXPECT_FALSE(session.build(sheet, cuttest::straightCurve({15, 30.2, 0}, {45, 30.2, 0}, 31), nan).valid);
 
     // Width 0, two points, a closed loop: invalid, and nothing stored to resize.
     EXPECT_FALSE(session.build(sheet, cuttest::straightCurve({15, 30.2, 0}, {45, 30.2, 0}, 31), 0.0).valid);

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <optional>
+#include <limits>
 
 namespace {
 
@@ -136,6 +137,28 @@ TEST(LinerOffsetTest, MissingInputGivesNoSurfaces)
     EXPECT_FALSE(r.liner);
     ASSERT_EQ(r.warnings.size(), 1u);
     EXPECT_EQ(r.warnings[0], "helmetClearanceMm dizisi yok — ofset yapilamadi.");
+}
+
+TEST(LinerOffsetTest, OptionsThatWouldCrossTheSurfacesAreRefused)
+{
+    auto target = sphere(50.0, 500);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        LinerOffsetOptions options;
+        const char* warning;
+    } cases[] {
+        {{.foamMm = -1.0}, "foamMm: negatif olamaz — işlem yapılmadı"},
+        {{.minClearanceMm = -0.5}, "minClearanceMm: negatif olamaz — işlem yapılmadı"},
+        {{.contactFloorMm = -0.1}, "contactFloorMm: negatif olamaz — işlem yapılmadı"},
+        {{.foamMm = nan}, "foamMm: geçersiz değer (sayı değil ya da sonsuz) — işlem yapılmadı"},
+    };
+    for (const auto& c : cases) {
+        const LinerOffsetResult r = computeLinerOffset(target, c.options, nullptr);
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.liner);
+        ASSERT_EQ(r.warnings.size(), 1u);
+        EXPECT_EQ(r.warnings[0], c.warning);
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <vtkSphereSource.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -136,6 +137,13 @@ TEST(MirrorTargetTest, FailuresAreReportedNotThrown)
     EXPECT_FALSE(missed.ok);
     EXPECT_FALSE(missed.mesh);
     EXPECT_TRUE(contains(missed.warnings, "Plane clip bos yarim uretti — duzlem hatasi?"));
+
+    // A plane that is not a number is refused rather than read as the x plane.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const MirrorTargetResult badNormal = MirrorStrategy::generate(head, {0, 0, 0}, {nan, 0, 0}, {}, 0.0);
+    EXPECT_FALSE(badNormal.ok);
+    EXPECT_TRUE(contains(badNormal.warnings, "planeNormal: geçersiz değer (sayı değil ya da sonsuz) — işlem yapılmadı"));
+    EXPECT_FALSE(MirrorStrategy::generate(head, {0, nan, 0}, {1, 0, 0}, {}, 0.0).ok);
 }
 
 } // namespace

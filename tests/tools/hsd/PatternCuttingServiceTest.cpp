@@ -176,6 +176,9 @@ TEST(PatternCuttingServiceTest, NonFiniteInputGivesNull)
         EXPECT_EQ(service.cut(mesh, {at(5, 5, 1.0), p}, 1.0, 1.0, 0.0, PatternShape::Circle, {}, nullptr), nullptr);
     EXPECT_EQ(service.cut(mesh, {at(10, 10)}, nan, 1.0, 0.0, PatternShape::Circle, {}, nullptr), nullptr);
     EXPECT_EQ(service.cut(mesh, {at(10, 10)}, 1.0, 1.0, inf, PatternShape::Circle, {}, nullptr), nullptr);
+    // A negative default semi-axis has no outline, also beside openings with their own radius.
+    EXPECT_EQ(service.cut(mesh, {at(10, 10, 2.0)}, -1.0, 1.0, 0.0, PatternShape::Circle, {}, nullptr), nullptr);
+    EXPECT_EQ(service.cut(mesh, {at(10, 10)}, 1.0, -1.0, 0.0, PatternShape::Circle, {}, nullptr), nullptr);
 }
 
 // Outline shapes: area removed and half extents of the hole along x and y.

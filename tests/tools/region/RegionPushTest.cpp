@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <memory>
+#include <limits>
 
 namespace {
 
@@ -106,6 +107,18 @@ TEST(RegionPushTest, NothingToDoGivesAnEqualCopy)
         EXPECT_EQ(pointsOf(pushed), pointsOf(ball));
     }
     EXPECT_FALSE(pushRegionAlongNormals(nullptr, cells, kLoop, kLine, 2.0, 1.0));
+}
+
+TEST(RegionPushTest, ADepthOrProfileThatIsNotANumberIsRefused)
+{
+    auto ball = MeshFactory::ellipsoidHead({.radiusX = 50, .radiusY = 50, .radiusZ = 50, .targetTriangles = 2000});
+    const std::vector<vtkIdType> cells {0, 1, 2};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, double> refused[] {{nan, 1.0}, {inf, 1.0}, {2.0, nan}, {2.0, 0.0}, {2.0, -1.0}};
+    for (const auto& [depth, profile] : refused)
+        EXPECT_FALSE(pushRegionAlongNormals(ball, cells, kLoop, kLine, depth, profile)) << depth << " " << profile;
+    EXPECT_TRUE(pushRegionAlongNormals(ball, cells, kLoop, kLine, -2.0, 0.3)); // pulls out, wide falloff
 }
 
 TEST(RegionPushTest, CommandAppliesAndUndoesThePush)

@@ -11,6 +11,7 @@
 #include <vtkSphereSource.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -54,6 +55,23 @@ TEST(VolumeBuilderTest, RefusesMissingSurfacesWithBothResultsNull)
         EXPECT_EQ(r.inner, nullptr);
         EXPECT_EQ(r.outer, nullptr);
     }
+}
+
+TEST(VolumeBuilderTest, AWallThatIsNotANumberIsRefusedWithItsReason)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    auto cap = hemisphere();
+    VolumeBuildInput uniform {.surface = cap, .thickness = nan};
+    VolumeBuildInput field {.surface = cap, .thickness = 3.0};
+    field.thicknessField = [nan](const double* p) { return p[0] > 20.0 ? nan : 3.0; };
+    VolumeBuildInput infinite {.surface = cap, .thickness = std::numeric_limits<double>::infinity()};
+    for (const VolumeBuildInput* input : {&uniform, &field, &infinite}) {
+        const auto r = VolumeBuilder::build(*input);
+        EXPECT_EQ(r.inner, nullptr);
+        EXPECT_EQ(r.outer, nullptr);
+        EXPECT_FALSE(r.failure.empty());
+    }
+    EXPECT_TRUE(VolumeBuilder::build({.surface = cap, .thickness = -2.0}).failure.empty()); // acts as 0
 }
 
 // A flat 100 mm patch offset by exactly 3 mm along its normal at every point.
