@@ -244,22 +244,36 @@ bool VtkOpenGLWidget::prepareOffscreenStep(const QSize& size)
                 renderer->SetDraw(drawn[static_cast<std::size_t>(i)]);
         }
     };
+    // Parts: Qt's context, VTK's set-up in it, a first frame without any
+    // renderer, then one frame per renderer.
+    constexpr int kFirstRendererStep = 3;
     const int step = m_prepareStep++;
     bool more = false;
     if (step == 0) {
-        // The context alone: no renderer draws in this first frame.
         resize(size);
         resizeGL(width(), height()); // a hidden widget gets no resize event
+        m_deferWindowSetup = true;
+        grabFramebuffer(); // creates the context; initializeGL leaves VTK's set-up to the next part
+        m_deferWindowSetup = false;
+        more = context() != nullptr && count > 0;
+    } else if (step == 1) {
+        if (!m_initialized && m_windowSetupPending) {
+            makeCurrent();
+            initializeWindow();
+            doneCurrent();
+        }
+        more = m_initialized;
+    } else if (step == 2) {
         withOnly(-1, [this] { grabFramebuffer(); });
-        more = m_initialized && count > 0;
-    } else if (m_initialized && step <= count) {
-        withOnly(step - 1, [this] {
+        more = m_initialized;
+    } else if (m_initialized && step - kFirstRendererStep < count) {
+        withOnly(step - kFirstRendererStep, [this] {
             m_window->SetReadyForRendering(true);
             m_inPaint = true; // a warm-up frame, never shown
             m_window->Render();
             m_inPaint = false;
         });
-        more = step < count;
+        more = step - kFirstRendererStep + 1 < count;
     }
     if (!more)
         m_prepareStep = 0;
@@ -295,13 +309,16 @@ void VtkOpenGLWidget::initializeWindow()
     m_window->SetForceMaximumHardwareLineWidth(1);
     m_window->OpenGLInitContext();
     m_initialized = true;
+    m_windowSetupPending = false;
 }
 
 void VtkOpenGLWidget::initializeGL()
 {
     if (m_initialized)
         m_window->Finalize(); // the widget was re-parented and got a new context
-    initializeWindow();
+    m_windowSetupPending = m_deferWindowSetup;
+    if (!m_windowSetupPending)
+        initializeWindow();
     // A lambda cannot be a unique connection: replace the previous context's one.
     disconnect(m_contextDestroyedConnection);
     m_contextDestroyedConnection = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
@@ -340,6 +357,8 @@ void VtkOpenGLWidget::showEvent(QShowEvent* e)
 
 void VtkOpenGLWidget::paintGL()
 {
+    if (!m_initialized && m_windowSetupPending && !m_deferWindowSetup)
+        initializeWindow(); // shown before the preparation got to it
     if (!m_initialized)
         return;
     if (!m_firstPaintDone) {

@@ -60,9 +60,10 @@ public:
     /// a new widget. Lets the first 3D view be prepared before it is needed.
     void prepareOffscreen(const QSize& size);
     /// The same work in parts, one per call, so that a caller can give the
-    /// event loop a turn between them: the context, then one frame per
-    /// renderer of the window (each compiles its own shaders), then the
-    /// return to the state of a new widget. True while parts remain; false
+    /// event loop a turn between them: the context, VTK's set-up in it, a
+    /// first frame without renderers, then one frame per renderer of the
+    /// window (each compiles its own shaders), then the return to the state of
+    /// a new widget. True while parts remain; false
     /// (nothing done) for a shown widget or an empty size.
     bool prepareOffscreenStep(const QSize& size);
 
@@ -114,6 +115,8 @@ private:
     bool m_inResize = false;
     bool m_firstPaintDone = false; ///< renders are enabled from the first ordinary paint on
     int m_prepareStep = 0; ///< the next part of prepareOffscreenStep
+    bool m_deferWindowSetup = false; ///< initializeGL leaves VTK's set-up to a later part
+    bool m_windowSetupPending = false; ///< the context exists, VTK's set-up in it not yet
     bool m_frameReady = false; ///< a frame rendered outside paintGL waits to be shown
     bool m_touchProcessing = false;
     std::optional<Qt::CursorShape> m_defaultCursor;

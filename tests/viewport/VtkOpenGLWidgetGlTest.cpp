@@ -142,9 +142,10 @@ TEST(VtkOpenGLWidget, PreparedOffscreenWaitsForItsFirstPaint)
     EXPECT_EQ(widget.context(), context);
 }
 
-// Prepared in parts (the context, then one frame per renderer, each part in a
-// call of its own), the widget ends as prepareOffscreen leaves it; between the
-// parts it renders nothing on its own.
+// Prepared in parts (the context, VTK's set-up, a frame without renderers,
+// then one frame per renderer, each part in a call of its own), the widget
+// ends as prepareOffscreen leaves it; between the parts it renders nothing on
+// its own.
 TEST(VtkOpenGLWidget, PreparedInPartsRendersOneFramePerRenderer)
 {
     VtkOpenGLWidget widget;
@@ -162,12 +163,26 @@ TEST(VtkOpenGLWidget, PreparedInPartsRendersOneFramePerRenderer)
         ++parts;
         widget.renderWindow()->Render(); // between parts: not ready for rendering
     }
-    EXPECT_EQ(parts, 3) << "the context, then one part per renderer";
+    EXPECT_EQ(parts, 5) << "the context, the set-up, the empty frame, then one part per renderer";
     EXPECT_EQ(renders, 3);
     EXPECT_FALSE(overlay->GetDraw());
     ASSERT_TRUE(widget.isValid());
     widget.show();
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return renders > 3; }));
+}
+
+// Shown after the first part only (a workspace opened while the view was
+// being prepared), the widget finishes VTK's set-up itself and draws.
+TEST(VtkOpenGLWidget, ShownBeforeItsSetUpStillDraws)
+{
+    VtkOpenGLWidget widget;
+    widget.renderWindow()->AddRenderer(vtkSmartPointer<vtkRenderer>::New());
+    int renders = 0;
+    countRenders(widget, renders);
+    ASSERT_TRUE(widget.prepareOffscreenStep(QSize(300, 180)));
+    EXPECT_EQ(renders, 0);
+    widget.show();
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return renders > 0; }));
 }
 
 // A widget hidden (a full-page step) and shown again draws at once, even when
