@@ -22,6 +22,7 @@
 #include "tools/helmet/HelmetTargetHandler.h"
 #include "tools/hsd/HsdDeformityHandler.h"
 #include "tools/hsd/HsdFlattenHandler.h"
+#include "tools/hsd/HsdHingeHandler.h"
 #include "tools/insoles/FootLandmarkStore.h"
 #include "tools/remesh/HelmetSmoothTool.h"
 #include "tools/remesh/UniformRemeshTool.h"
@@ -110,6 +111,7 @@ struct ToolContainer::Records {
     SideToolCleanupContext lassoCleanup;
     HsdSliceContext hsdSlice;
     HsdFlattenContext hsdFlatten;
+    HsdHingeContext hsdHinge;
 };
 
 ToolContainer::ToolContainer()
@@ -192,6 +194,8 @@ void ToolContainer::fillRecords()
     r.lassoCleanup = SideToolCleanupContext{c.vtkWidget, c.meshModule, c.eventBus, c.commandManager};
     r.hsdSlice = HsdSliceContext{c.eventBus, c.meshModule, c.vtkWidget, c.mainThreadDispatcher};
     r.hsdFlatten = HsdFlattenContext{c.eventBus, c.meshModule, c.mainThreadDispatcher};
+    r.hsdHinge = HsdHingeContext{c.eventBus, c.meshModule, c.commandManager,
+        c.vtkWidget ? c.vtkWidget->sceneView() : nullptr, c.mainThreadDispatcher, gate_.get()};
 }
 
 void ToolContainer::file(int id, std::unique_ptr<ITool> tool)
@@ -278,5 +282,6 @@ void ToolContainer::createHeadTools()
     file(toolId(ToolType::HsdDeformity), std::make_unique<HsdDeformityHandler>(
                                     HsdDeformityDependencies{context_ ? context_->eventBus : nullptr,
                                                              context_ ? context_->meshModule : nullptr}));
+    file(toolId(ToolType::HsdHinge), std::make_unique<HsdHingeHandler>(&records_->hsdHinge));
     file(toolId(ToolType::HsdFlatten), std::make_unique<HsdFlattenHandler>(&records_->hsdFlatten));
 }

@@ -14,6 +14,7 @@
 #include "tools/density/DensifyTool.h"
 #include "tools/hsd/HsdDeformityHandler.h"
 #include "tools/hsd/HsdFlattenHandler.h"
+#include "tools/hsd/HsdHingeHandler.h"
 #include "tools/import/ImportCleanupTool.h"
 #include "tools/import/ImportHandler.h"
 #include "tools/remesh/HelmetSmoothTool.h"
@@ -114,6 +115,8 @@ void ToolContainer::registerAllEvents()
         crop->subscribeToEvents();
     if (auto* flatten = getTool<HsdFlattenHandler>(toolId(ToolType::HsdFlatten)))
         flatten->subscribeToEvents();
+    if (auto* hinge = getTool<HsdHingeHandler>(toolId(ToolType::HsdHinge)))
+        hinge->subscribeToEvents();
     if (auto* slice = getTool<HsdSliceHandler>(toolId(ToolType::HsdSlice)))
         slice->subscribeToEvents();
     if (cranialSymmetry_)

@@ -37,3 +37,8 @@ void MeshOperationGate::release()
     if (next.start)
         next.start();
 }
+
+void MeshOperationGate::cancelPending(const void* owner)
+{
+    std::erase_if(pending_, [owner](const PendingStart& p) { return p.owner == owner; });
+}

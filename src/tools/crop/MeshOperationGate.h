@@ -35,6 +35,9 @@ public:
     bool tryAcquire(const void* owner, const std::string& operationName, std::function<void()> start,
                     std::function<void(const std::string&)> onBusy);
     void release();
+    /// Drops the waiting start of `owner`, if any (the owner cleared what it
+    /// was going to apply). The holder and the other waiting starts stay.
+    void cancelPending(const void* owner);
 
     bool isBusy() const { return busy_; }
     const void* owner() const { return owner_; }
