@@ -16,6 +16,7 @@
 #include "app/ToolSystem.h"
 #include "domain/PatientsManager.h"
 #include "infrastructure/connections/UiBackendConnectors.h"
+#include "infrastructure/cranial/CranialUiBackendConnector.h"
 #include "app/WorkspaceWiring.h"
 #include "infrastructure/trimline/TrimLineUiConnector.h"
 #include "scene/AxesHandler.h"

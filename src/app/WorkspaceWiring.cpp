@@ -2,14 +2,18 @@
 
 #include "app/AppSessionController.h"
 #include "app/ControllerHub.h"
-#include "app/HeadPanelWiring.h"
+#include "app/HeadClinicalController.h"
 #include "workspaces/GlobalContext.h"
 #include "app/MeshAdoptionService.h"
 #include "core/EventBus.h"
 #include "infrastructure/connections/BinderSupport.h"
+#include "infrastructure/connections/CranialPhotoCaptureConnectionBinder.h"
 #include "infrastructure/connections/CropConnectionBinder.h"
 #include "infrastructure/connections/DensifyRemeshConnectionBinder.h"
 #include "infrastructure/connections/ExportConnectionBinder.h"
+#include "infrastructure/connections/HeadAlignmentConnectionBinder.h"
+#include "infrastructure/connections/HeadCompareConnectionBinder.h"
+#include "infrastructure/connections/HeadSlicerConnectionBinder.h"
 #include "infrastructure/connections/ImportConnectionBinders.h"
 #include "infrastructure/connections/RingConnectionBinder.h"
 #include "infrastructure/connections/SculptConnectionBinder.h"
@@ -19,7 +23,9 @@
 #include "infrastructure/connections/WorkspaceStepConnectionBinder.h"
 #include "app/MeshEditingController.h"
 #include "scene/FileManager.h"
+#include "workspaces/ToolContainer.h"
 #include "ui/components/Toolbox.h"
+#include "ui/components/tools/HeadCompareStepTool.h"
 #include "workspaces/WorkspaceModel.h"
 #include "workspaces/WorkspaceTemplate.h"
 
@@ -88,6 +94,16 @@ std::function<void(int)> sessionStepHandler(application::ControllerHub* hub)
     };
 }
 
+/// The head slicer service of the workspace the controller is bound to,
+/// looked up when asked (the tools go with the workspace).
+HeadSlicerConnectionBinder::SlicerServiceFn slicerService(application::HeadClinicalController* controller)
+{
+    return [controller = QPointer<application::HeadClinicalController>(controller)]() -> HeadSlicerService* {
+        ToolContainer* tools = controller ? controller->deps.toolContainer : nullptr;
+        return tools ? tools->headSlicerService : nullptr;
+    };
+}
+
 void wirePanels(const WorkspaceWiring& wiring, QObject* context)
 {
     EventBus* bus = wiring.eventBus;
@@ -107,7 +123,14 @@ void wirePanels(const WorkspaceWiring& wiring, QObject* context)
                                  wiring.workspaceName, context);
     CropConnectionBinder::bind(toolbox->cropTool(), bus, workspace, context);
     RingConnectionBinder::bind(toolbox->ringTool(), wiring.hub->meshEditingController(), bus, context);
+    application::HeadClinicalController* clinical = wiring.hub->headClinicalController();
+    HeadAlignmentConnectionBinder::bind(
+        toolbox->headAlignmentTool(), clinical, bus, wiring.alignmentPersistence, workspace, context);
+    CranialPhotoCaptureConnectionBinder::bind(
+        toolbox->cranialPhotoCaptureTool(), toolbox->headSlicerTool(), workspace, context);
     WorkspaceStepConnectionBinder::bind(workspace, sessionStepHandler(wiring.hub), bus, context);
+    HeadSlicerConnectionBinder::bind(toolbox->headSlicerTool(), clinical, bus, slicerService(clinical), context);
+    HeadSlicerHoverConnectionBinder::bind(wiring.context ? wiring.context->vtkWidget : nullptr, bus);
     FlangeConnectionBinder::bind(toolbox->flangeTool(), bus, workspace, context);
     const auto [thickness, minimum] = volumeThicknessOverride(wiring.workspaceName);
     // Like the other panels, on this wiring's context, so that wiring the
@@ -116,12 +139,12 @@ void wirePanels(const WorkspaceWiring& wiring, QObject* context)
     AlignConnectionBinder::bind(toolbox->alignTool(), wiring.hub->meshEditingController());
     SculptConnectionBinder::bind(toolbox->sculptTool(), wiring.hub->meshEditingController(),
                                  wiring.hub->sessionController(), bus);
-    wireHeadAlignmentPanel(
-        workspace, wiring.hub->headClinicalController(), wiring.alignmentPersistence, bus, context);
-    wireHeadSlicerPanel(workspace, wiring.hub->headClinicalController(), bus, context);
     VtkWidgetConnectionBinder::bind(wiring.context ? wiring.context->vtkWidget : nullptr, bus, context);
     SelectionConnectionBinder::bind(toolbox->selectionTool(), wiring.context ? wiring.context->fileManager : nullptr,
                                     bus, context);
+    QString* pathSlot = wiring.loadedFilePath;
+    HeadCompareConnectionBinder::bind(workspace->findChild<HeadCompareStepTool*>(), workspace, wiring.context,
+                                      [pathSlot] { return pathSlot ? *pathSlot : QString(); }, context);
 }
 
 } // namespace
@@ -164,6 +187,8 @@ void wireWorkspace(const WorkspaceWiring& wiring)
                    },
                    context);
     wireSession(wiring, context);
+    HeadAlignmentConnectionBinder::bindBusSubscriptions(wiring.eventBus, wiring.hub->headClinicalController(),
+                                                        wiring.workspace);
     wirePanels(wiring, context);
 }
 

@@ -37,13 +37,16 @@ struct WorkspaceWiring {
 /// bus, in a fixed order: file adoption (wireFileLoaded); the session (undo,
 /// redo, the return to the welcome page, dark mode and saved files go to the
 /// session controller; Escape first asks it to settle a leg edge curl edit);
-/// then the binders of the Toolbox's panels: import (requests, states, densify
-/// and remesh, helmet smoothing busy state, hole-filling preview and shell
-/// repair dialogs), export, crop, ring, the step binder (workspaceStepChangedEvent,
-/// the session's step handling, WorkflowStepEnteredEvent, alignment activation
-/// in "UE"/"LE"), flange, volume (see volumeThicknessOverride), align, sculpt,
-/// the viewport's measurement switches and the socket selection. Without a
-/// Toolbox only file adoption, the session and the step binder are wired.
+/// the head alignment's bus side (re-slicing after alignments, midline
+/// warning, marker resets); then the binders of the Toolbox's panels: import
+/// (requests, states, densify and remesh, helmet smoothing busy state,
+/// hole-filling preview and shell repair dialogs), export, crop, ring, head
+/// alignment, photo capture, the step binder (workspaceStepChangedEvent, the
+/// session's step handling, WorkflowStepEnteredEvent, alignment activation in
+/// "UE"/"LE"), head slicer and its hover badge, flange, volume (see
+/// volumeThicknessOverride), align, sculpt, the viewport's measurement
+/// switches and the socket selection. Without a Toolbox only file adoption,
+/// the session, the head alignment's bus side and the step binder are wired.
 /// Wiring the same window again replaces its earlier Qt connections (bus
 /// subscriptions end with EventBus::clearSubscriptions). Nothing without a
 /// hub or a workspace. Main thread only.

@@ -23,6 +23,9 @@ struct HeadAlignmentMidlineCheckEvent {
     bool exceedsTolerance = false;        ///< the difference is above 15 mm
 };
 
+/// The head landmarks of the previous scan were removed (a new scan was adopted).
+struct HeadMarkersResetEvent {};
+
 /// The head alignment panel's coordinate axes toggle changed.
 struct HeadCoordinateAxesShownEvent {
     bool shown = false;

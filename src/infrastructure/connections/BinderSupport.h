@@ -2,6 +2,7 @@
 
 #include "core/EventBus.h"
 #include "ui/components/Toolbox.h"
+#include "workspaces/GlobalContext.h"
 #include "workspaces/WorkspaceTemplate.h"
 
 #include <QCoreApplication>
@@ -104,6 +105,28 @@ void subscribeDeferredPanelUpdate(EventBus& bus, WorkspaceTemplate* workspace, P
                 Qt::QueuedConnection);
         },
         EventBus::SubscriptionLifetime::Workspace);
+}
+
+/// Connects `signal` of `sender` (context `context`) to `method` of `target`
+/// with the signal's arguments, called only while `target` exists.
+template <class Sender, class Signal, class Target, class Method>
+void forwardWhileAlive(Sender* sender, Signal signal, QObject* context, QPointer<Target> target, Method method)
+{
+    QObject::connect(sender, signal, context, [target, method](const auto&... args) {
+        if (Target* alive = target.data())
+            (alive->*method)(args...);
+    });
+}
+
+/// Whether a stateful connector may wire: a workspace, a Qt context and a
+/// service record whose first eight services (bus to patients manager) are
+/// all set. A connector that gets false wires nothing.
+inline bool statefulConnectorReady(const WorkspaceTemplate* workspace, const GlobalContext* context,
+                                   const QObject* qtContext)
+{
+    return workspace && qtContext && context && context->eventBus && context->vtkWidget && context->fileManager
+           && context->meshModule && context->commandManager && context->updateManager
+           && context->mainThreadDispatcher && context->patientsManager;
 }
 
 } // namespace infrastructure::connections

@@ -186,11 +186,15 @@ void exportNamedMesh(QWidget* parent, GlobalContext* context, const std::string&
     publishOnProcessBus(ModelExportFinishedEvent{true, path});
 }
 
-void requestCranialPdf(WorkspaceTemplate* workspace)
+void requestCranialPdf(WorkspaceTemplate* workspace, EventBus* bus)
 {
+    const std::shared_ptr<EventBus> processBus = bus ? nullptr : EventBus::GetInstance();
+    EventBus* target = bus ? bus : processBus.get();
+    if (!target)
+        return;
     if (const CranialPhotoCaptureTool* capture = toolboxPanel(workspace, &Toolbox::cranialPhotoCaptureTool))
-        publishOnProcessBus(CranialManualPhotosStagedEvent {capture->manualPhotoImages()});
-    publishOnProcessBus(CranialSinglePdfExportRequestedEvent {false});
+        target->publish(CranialManualPhotosStagedEvent {capture->manualPhotoImages()});
+    target->publish(CranialSinglePdfExportRequestedEvent {false});
 }
 
 void ExportConnectionBinder::bind(ExportTool* exportPanel, ExportVTPTool* vtpPanel, EventBus* bus,

@@ -53,10 +53,11 @@ struct ExportConnectionBinder {
 /// a warning naming the path after a failed one. Main thread.
 void exportNamedMesh(QWidget* parent, GlobalContext* context, const std::string& meshName);
 
-/// Asks for the single cranial PDF on the process-wide bus: the manual
-/// photos of the workspace's capture page (when it has one) go first with
-/// CranialManualPhotosStagedEvent, then CranialSinglePdfExportRequestedEvent,
-/// which the capture handler turns into the report flow. Main thread.
-void requestCranialPdf(WorkspaceTemplate* workspace);
+/// Asks for the single cranial PDF on `bus`, or on the process-wide bus as it
+/// is when called: the manual photos of the workspace's capture page (when it
+/// has one) go first with CranialManualPhotosStagedEvent, then
+/// CranialSinglePdfExportRequestedEvent, which the capture handler turns into
+/// the report flow. Nothing without any bus. Main thread.
+void requestCranialPdf(WorkspaceTemplate* workspace, EventBus* bus = nullptr);
 
 } // namespace infrastructure::connections

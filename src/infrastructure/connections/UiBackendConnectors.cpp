@@ -17,9 +17,3 @@ namespace infrastructure::splint {
 void SplintUiBackendConnector::wireFingerRotationSelectionFlow(WorkspaceTemplate*, GlobalContext*, QObject*) {}
 
 } // namespace infrastructure::splint
-
-namespace infrastructure::cranial {
-
-void CranialUiBackendConnector::wirePhotoCaptureFlow(WorkspaceTemplate*, GlobalContext*, QObject*) {}
-
-} // namespace infrastructure::cranial

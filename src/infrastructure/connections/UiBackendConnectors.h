@@ -32,11 +32,3 @@ struct SplintUiBackendConnector {
 };
 
 } // namespace infrastructure::splint
-
-namespace infrastructure::cranial {
-
-struct CranialUiBackendConnector {
-    static void wirePhotoCaptureFlow(WorkspaceTemplate* workspace, GlobalContext* context, QObject* qtContext);
-};
-
-} // namespace infrastructure::cranial

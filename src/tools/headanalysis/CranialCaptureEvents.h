@@ -35,7 +35,22 @@ struct CranialSaveDialogRequestedEvent { };
 struct CranialSinglePdfExportRequestedEvent {
     bool includeComparison = false;
 };
-struct CranialCustomSliceConfigureRequestedEvent { };
+/// Turn the camera to the head slice at `heightMm` for a section picture.
+struct CranialCustomSliceConfigureRequestedEvent {
+    double heightMm = 0.0;
+};
+
+/// The capture panel switched between its Camera (0) and Manual Photos (1) tabs.
+struct CranialCaptureTabChangedEvent {
+    int tabIndex = 0;
+};
+/// The user confirmed a custom section height (whole millimetres).
+struct CranialCustomSliceAddedEvent {
+    int heightMm = 0;
+};
+/// The custom section height dialog opened or closed.
+struct CranialCustomSliceDialogShownEvent { };
+struct CranialCustomSliceDialogHiddenEvent { };
 
 /// The panel's photos added from files, keyed "manual_" and a number.
 struct CranialManualPhotosStagedEvent {

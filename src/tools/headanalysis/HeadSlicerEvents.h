@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/HeadSlicerSliceRow.h"
+#include "core/HeadSlicerUiEvents.h"
 #include "tools/headanalysis/HeadSlicer.h"
 
 /// The measured head slices changed; `rows` in ascending height (may be empty).

@@ -2,7 +2,9 @@
 // alignment history" button opens a history file through the alignment persistence service and replays
 // it onto the scan; the single-PDF request starts the cranial PDF flow.
 
-#include "app/HeadPanelWiring.h"
+#include "infrastructure/connections/HeadAlignmentConnectionBinder.h"
+
+#include "app/HeadClinicalController.h"
 
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
@@ -34,7 +36,7 @@
 
 namespace {
 
-TEST(HeadPanelWiring, LoadingAnAlignmentReplaysTheChosenHistoryAndThePdfRequestIsPublished)
+TEST(HeadAlignmentConnectionBinder, LoadingAnAlignmentReplaysTheChosenHistoryAndThePdfRequestIsPublished)
 {
     auto bus = std::make_shared<EventBus>();
     EventBus::SetInstance(bus);
@@ -55,8 +57,8 @@ TEST(HeadPanelWiring, LoadingAnAlignmentReplaysTheChosenHistoryAndThePdfRequestI
         AlignmentPersistenceService service;
         service.setDependencies(&commands, &module, &viewport, &container, &manager);
         service.subscribeToEvents(bus.get());
-        infrastructure::connections::wireHeadAlignmentPanel(
-            &workspace, nullptr, &service, bus.get(), &workspace);
+        infrastructure::connections::HeadAlignmentConnectionBinder::bind<application::HeadClinicalController>(
+            workspace.toolbox()->headAlignmentTool(), nullptr, bus.get(), &service, &workspace, &workspace);
 
         const QJsonArray history {
             QJsonObject {{"type", "ROTATE_MESH"}, {"axisId", 2}, {"angleDegrees", 90.0}}};
