@@ -22,6 +22,7 @@
 #include "tools/helmet/HelmetTargetHandler.h"
 #include "tools/hsd/HsdDeformityHandler.h"
 #include "tools/hsd/HsdFlattenHandler.h"
+#include "tools/hsd/HsdLayerManager.h"
 #include "tools/insoles/FootLandmarkStore.h"
 #include "tools/remesh/HelmetSmoothTool.h"
 #include "tools/remesh/UniformRemeshTool.h"
@@ -141,6 +142,7 @@ ToolContainer::~ToolContainer()
 
 void ToolContainer::destroyAll()
 {
+    hsdLayers_.reset();
     curvatureHeatmap_.reset();
     helmetTarget_.reset();
     // Before the command manager goes: gives back an external busy of a running job.
@@ -221,6 +223,8 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
         helmetTarget_ = std::make_unique<HelmetTargetHandler>(context_ ? context_->eventBus : nullptr,
             context_ ? context_->meshModule : nullptr, context_ ? context_->vtkWidget : nullptr,
             context_ ? context_->commandManager : nullptr);
+        hsdLayers_ = std::make_unique<HsdLayerManager>(context_ ? context_->eventBus : nullptr,
+            context_ ? context_->meshModule : nullptr, context_ ? context_->vtkWidget : nullptr);
     }
     if (createdFor(kind, {&K::headAnalysis})) {
         headAnalysisBackends_ = std::make_unique<HeadAnalysisBackendTools>(bus_);
