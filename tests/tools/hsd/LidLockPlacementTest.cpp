@@ -322,7 +322,8 @@ int placeWithATruncatedKeeper()
 TEST(LidLockPlacementDeathTest, ATruncatedModelLeavesEveryPlacementWithoutModel)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(placeWithATruncatedKeeper()), testing::ExitedWithCode(0), "");
+    // _Exit: the child leaves at once, without tearing down Qt and VTK.
+    EXPECT_EXIT(std::_Exit(placeWithATruncatedKeeper()), testing::ExitedWithCode(0), "");
 }
 
 } // namespace
