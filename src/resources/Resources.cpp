@@ -10,6 +10,7 @@ static void registerCompiledResources()
 {
     Q_INIT_RESOURCE(resources);
     Q_INIT_RESOURCE(reports);
+    Q_INIT_RESOURCE(lid_lock_models);
 }
 
 namespace ortivex {

@@ -23,6 +23,7 @@
 #include "tools/hsd/HsdDeformityHandler.h"
 #include "tools/hsd/HsdFlattenHandler.h"
 #include "tools/hsd/HsdHingeHandler.h"
+#include "tools/hsd/HsdLayerManager.h"
 #include "tools/insoles/FootLandmarkStore.h"
 #include "tools/remesh/HelmetSmoothTool.h"
 #include "tools/remesh/UniformRemeshTool.h"
@@ -143,6 +144,7 @@ ToolContainer::~ToolContainer()
 
 void ToolContainer::destroyAll()
 {
+    hsdLayers_.reset();
     curvatureHeatmap_.reset();
     helmetTarget_.reset();
     // Before the command manager goes: gives back an external busy of a running job.
@@ -225,6 +227,8 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
         helmetTarget_ = std::make_unique<HelmetTargetHandler>(context_ ? context_->eventBus : nullptr,
             context_ ? context_->meshModule : nullptr, context_ ? context_->vtkWidget : nullptr,
             context_ ? context_->commandManager : nullptr);
+        hsdLayers_ = std::make_unique<HsdLayerManager>(context_ ? context_->eventBus : nullptr,
+            context_ ? context_->meshModule : nullptr, context_ ? context_->vtkWidget : nullptr);
     }
     if (createdFor(kind, {&K::headAnalysis})) {
         headAnalysisBackends_ = std::make_unique<HeadAnalysisBackendTools>(bus_);

@@ -19,6 +19,7 @@ class CranialCaptureHandler;
 struct CranialCaptureContext;
 class MeshOperationGate;
 struct GlobalContext;
+class HsdLayerManager;
 struct WorkspaceKind;
 namespace insoles {
 class FootLandmarkStore;
@@ -110,6 +111,8 @@ public:
     HelmetShellPipelineHandler* helmetShellPipeline() const { return helmetShellPipeline_.get(); }
     /// The helmet target step of the head design workspace, null elsewhere.
     HelmetTargetHandler* helmetTarget() const { return helmetTarget_.get(); }
+    /// The helmet layers of the head design workspace, null elsewhere.
+    HsdLayerManager* hsdLayers() const { return hsdLayers_.get(); }
 
 private:
     void fillRecords();
@@ -136,4 +139,5 @@ private:
     std::unique_ptr<CurvatureHeatmapHandler> curvatureHeatmap_;
     std::unique_ptr<HelmetShellPipelineHandler> helmetShellPipeline_;
     std::unique_ptr<HelmetTargetHandler> helmetTarget_;
+    std::unique_ptr<HsdLayerManager> hsdLayers_;
 };

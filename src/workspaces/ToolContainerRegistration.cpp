@@ -13,6 +13,7 @@
 #include "tools/region/RegionSelectHandler.h"
 #include "tools/density/DensifyTool.h"
 #include "tools/hsd/HsdDeformityHandler.h"
+#include "tools/hsd/HsdLayerManager.h"
 #include "tools/hsd/HsdFlattenHandler.h"
 #include "tools/hsd/HsdHingeHandler.h"
 #include "tools/import/ImportCleanupTool.h"
@@ -127,6 +128,8 @@ void ToolContainer::registerAllEvents()
         helmetShellPipeline_->subscribeToEvents();
     if (helmetTarget_)
         helmetTarget_->subscribeToEvents();
+    if (hsdLayers_)
+        hsdLayers_->subscribeToEvents();
     if (auto* defeature = getTool<DefeatureHandler>(toolId(ToolType::Defeature)))
         defeature->subscribeToEvents();
 }
