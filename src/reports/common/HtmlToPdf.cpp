@@ -111,7 +111,8 @@ int pdfTimeoutMs(qint64 utf8Bytes)
     return static_cast<int>(30000 + 10000 * (std::max<qint64>(0, utf8Bytes) / kMiB));
 }
 
-QString stampWatermark(const QString& html, const QString& title, const QString& subtitle)
+QString stampWatermark(
+    const QString& html, const QString& title, const QString& subtitle, Qt::CaseSensitivity bodyCase)
 {
     const QString mark = QStringLiteral(
         "<div style=\"position:fixed;left:0;right:0;top:38%;text-align:center;"
@@ -121,7 +122,7 @@ QString stampWatermark(const QString& html, const QString& title, const QString&
         "<div style=\"font-size:26px;font-weight:700;\">%2</div></div>")
                              .arg(htmlEscape(title), htmlEscape(subtitle));
     QString stamped = html;
-    const qsizetype bodyEnd = stamped.lastIndexOf(QLatin1String("</body>"), -1, Qt::CaseInsensitive);
+    const qsizetype bodyEnd = stamped.lastIndexOf(QLatin1String("</body>"), -1, bodyCase);
     if (bodyEnd < 0)
         stamped.append(mark);
     else
@@ -129,9 +130,10 @@ QString stampWatermark(const QString& html, const QString& title, const QString&
     return stamped;
 }
 
-QString stampTrainingWatermark(const QString& html)
+QString stampTrainingWatermark(const QString& html, Qt::CaseSensitivity bodyCase)
 {
-    return stampWatermark(html, ::Lang::tr("training_watermark"), ::Lang::tr("training_watermark_sub"));
+    return stampWatermark(
+        html, ::Lang::tr("training_watermark"), ::Lang::tr("training_watermark_sub"), bodyCase);
 }
 
 int sweepStaleReportTemporaries(const QString& folder, const QDateTime& now)

@@ -43,12 +43,14 @@ namespace internal {
 int pdfTimeoutMs(qint64 utf8Bytes);
 
 /// `html` with a watermark of two lines (`title`, `subtitle`, both escaped)
-/// inserted before its last "</body>" in any letter case, or appended when it
-/// has none. A fixed element, so the printer repeats it on every page.
-QString stampWatermark(const QString& html, const QString& title, const QString& subtitle);
+/// inserted before its last "</body>" (in any letter case unless `bodyCase`
+/// says otherwise), or appended when it has none. A fixed element, so the
+/// printer repeats it on every page.
+QString stampWatermark(const QString& html, const QString& title, const QString& subtitle,
+    Qt::CaseSensitivity bodyCase = Qt::CaseInsensitive);
 
 /// stampWatermark with the interface texts "TRAINING" / "Not for clinical use".
-QString stampTrainingWatermark(const QString& html);
+QString stampTrainingWatermark(const QString& html, Qt::CaseSensitivity bodyCase = Qt::CaseInsensitive);
 
 /// Deletes the plain files "ortivex_report_*.html" in `folder` last modified
 /// more than an hour before `now`; younger ones are kept. Returns how many went.

@@ -12,7 +12,12 @@ namespace helmet::report {
 /// positive undercut, a valid collision-free fit whose smallest clearance is
 /// within the -0.15 mm noise band and without severe findings, confirmed
 /// sutures, the orthotist's approval and all six checklist ticks. A value
-/// that is not a number fails its gate. Pure; any thread, on a snapshot.
+/// that is not a number fails its gate, and a flag passes only when its byte
+/// is exactly 1. The synostosis screening is not read: the physician's suture
+/// confirmation is the gate. Pure; any thread, on a snapshot.
+///
+/// The list of reasons (helmetExportBlockers) is computed separately and may
+/// name an item of the other path on a design that is ready on this one.
 bool isReadyRailPath(const HelmetSessionState& state);
 
 /// As isReadyRailPath, with the inner form made from zones, liner offset and
@@ -20,7 +25,7 @@ bool isReadyRailPath(const HelmetSessionState& state);
 /// applies only when the shell was measured on the rail.
 bool isReadyZonesPath(const HelmetSessionState& state);
 
-/// Either path.
+/// Either path: the manufacturing decision of the export gate and the report.
 inline bool isReadyForExport(const HelmetSessionState& state)
 {
     return isReadyRailPath(state) || isReadyZonesPath(state);

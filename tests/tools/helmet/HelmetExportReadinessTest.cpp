@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -69,6 +70,8 @@ TEST(HelmetExportReadiness, EachSharedGateBlocksBothPaths)
         {"donning not assessed", [](auto& s) { s.shell.donningAssessed = false; }, false},
         {"sutures not confirmed", [](auto& s) { s.suturesConfirmed = false; }, false},
         {"shell open", [](auto& s) { s.shell.watertight = false; }, false},
+        {"synostosis suspected but sutures confirmed",
+         [](auto& s) { s.synostosis.screened = s.synostosis.suspected = s.synostosis.sagittal = true; }, true},
     };
     for (const Case& c : cases) {
         HelmetSessionState rail = railReady();
@@ -93,6 +96,26 @@ TEST(HelmetExportReadiness, PartsCountCountsOnlyWhenMeasuredOnTheRail)
     EXPECT_FALSE(isReadyZonesPath(zones));
     zones.rail.partsCount = 2;
     EXPECT_TRUE(isReadyZonesPath(zones));
+}
+
+/// A flag whose byte holds anything but 1 (a state restored from damaged
+/// bytes) must not open its gate.
+TEST(HelmetExportReadiness, AFlagPassesOnlyWhenItsByteIsOne)
+{
+    for (bool HelmetSessionState::*flag :
+        {&HelmetSessionState::targetPresent, &HelmetSessionState::railMeasured,
+            &HelmetSessionState::suturesConfirmed, &HelmetSessionState::orthotistApproved}) {
+        HelmetSessionState s = railReady();
+        for (const int value : {1, 2, 255}) {
+            const auto byte = static_cast<unsigned char>(value);
+            std::memcpy(&(s.*flag), &byte, 1); // set in place: a copy could normalise the byte
+            EXPECT_EQ(isReadyRailPath(s), byte == 1) << value;
+        }
+    }
+    HelmetSessionState zones = zonesReady();
+    const unsigned char two = 2;
+    std::memcpy(&zones.checklist.parentInfo, &two, 1);
+    EXPECT_FALSE(isReadyZonesPath(zones));
 }
 
 } // namespace
