@@ -31,6 +31,7 @@
 #include "tools/sidetools/SideToolCleanupTool.h"
 #include "tools/import/ImportHandler.h"
 #include "ui/components/Toolbox.h"
+#include "ui/components/tools/HsdHoleTool.h"
 #include "viewport/VtkSceneViewAdapter.h"
 #include "viewport/VtkWidget.h"
 #include "workspaces/ToolContainer.h"
@@ -407,6 +408,11 @@ void WorkspaceBackendBootstrap::wireKindConnectors(WorkspaceTemplate* workspace,
         HsdUiBackendConnector::wireFlatten(workspace, context, shell);
         HsdUiBackendConnector::wireBridges(workspace, context, shell);
         HsdUiBackendConnector::wireProductTools(workspace, context, shell);
+    }
+    if (kind.headDesign) {
+        // The helmet's hole page opens with the helmet preset (small holes on the spiral layout).
+        if (Toolbox* toolbox = workspace->toolbox(); toolbox && toolbox->hsdHoleTool())
+            toolbox->hsdHoleTool()->applyHelmetDefaults();
     }
     if (other || kind.headAnalysis || kind.headDesign || kind.splint || kind.afo)
         HsdUiBackendConnector::wireHole(workspace, context, shell);
