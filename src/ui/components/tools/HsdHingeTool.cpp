@@ -87,7 +87,7 @@ void HsdHingeTool::setupUi()
     layout->addLayout(form);
 
     auto* previewRow = new QHBoxLayout;
-    previewButton_ = makeToolPanelButton(Lang::tr("hsd_hinge_generate"), QString(), "eye", "#475569", this);
+    previewButton_ = makeToolPanelButton(Lang::tr("hsd_hinge_generate"), QString(), "eye", "#3b82f6", this);
     sideCombo_ = new QComboBox(this);
     sideCombo_->addItem(Lang::tr("hsd_hinge_side_left"));
     sideCombo_->addItem(Lang::tr("hsd_hinge_side_right"));
@@ -96,8 +96,8 @@ void HsdHingeTool::setupUi()
     previewRow->addWidget(sideCombo_);
     layout->addLayout(previewRow);
 
-    applyButton_ = makeToolPanelButton(Lang::tr("common_apply"), QString(), "check", "#475569", this);
-    clearButton_ = makeToolPanelButton(Lang::tr("common_clear"), QString(), "trash", "#475569", this);
+    applyButton_ = makeToolPanelButton(Lang::tr("common_apply"), QString(), "check", "#3b82f6", this);
+    clearButton_ = makeToolPanelButton(Lang::tr("common_clear"), QString(), "trash", "#3b82f6", this);
     layout->addWidget(applyButton_);
     layout->addWidget(clearButton_);
 

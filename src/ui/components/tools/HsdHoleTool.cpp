@@ -22,7 +22,7 @@ constexpr double kMinRadiusCeilingMm = 20.0;
 
 QPushButton* makeHoleButton(const char* key, const char* icon, QWidget* parent)
 {
-    return makeToolPanelButton(Lang::tr(key), QString(), icon, "#475569", parent);
+    return makeToolPanelButton(Lang::tr(key), QString(), icon, "#3b82f6", parent);
 }
 
 } // namespace

@@ -69,12 +69,12 @@ void HsdLidTool::setupUi()
     layout->addLayout(form);
 
     previewButton_ = makeToolPanelButton(
-        QStringLiteral("2. ") + Lang::tr("hsd_lid_auto_preview"), QString(), "eye", "#475569", this);
+        QStringLiteral("2. ") + Lang::tr("hsd_lid_auto_preview"), QString(), "eye", "#3b82f6", this);
     previewButton_->setProperty("tutorialId", QStringLiteral("tutorial.hsd.lid.preview"));
     applyButton_ = makeToolPanelButton(
-        QStringLiteral("3. ") + Lang::tr("hsd_lid_apply_cut"), QString(), "check", "#475569", this);
+        QStringLiteral("3. ") + Lang::tr("hsd_lid_apply_cut"), QString(), "check", "#3b82f6", this);
     applyButton_->setProperty("tutorialId", QStringLiteral("tutorial.hsd.lid.apply"));
-    clearButton_ = makeToolPanelButton(Lang::tr("common_clear"), QString(), "trash", "#475569", this);
+    clearButton_ = makeToolPanelButton(Lang::tr("common_clear"), QString(), "trash", "#3b82f6", this);
     layout->addWidget(previewButton_);
     layout->addWidget(applyButton_);
     layout->addWidget(clearButton_);

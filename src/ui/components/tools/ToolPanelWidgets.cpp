@@ -72,14 +72,7 @@ QString twoLineHeader(const QString& text)
 
 QToolButton* makeAdvancedToggle(QWidget* section, QWidget* parent)
 {
-    auto* toggle = new QToolButton(parent);
-    toggle->setText(Lang::tr("common_advanced_toggle"));
-    toggle->setCheckable(true);
-    toggle->setChecked(false);
-    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    toggle->setArrowType(Qt::RightArrow);
-    toggle->setAutoRaise(true);
-    toggle->setCursor(Qt::PointingHandCursor);
+    QToolButton* toggle = makeSectionToggle(Lang::tr("common_advanced_toggle"), parent);
     toggle->setStyleSheet(
         QStringLiteral("QToolButton { border: none; font-weight: 600; color: #475569; padding: 4px 0; }"));
     QObject::connect(toggle, &QToolButton::toggled, toggle, [toggle, section](bool open) {
