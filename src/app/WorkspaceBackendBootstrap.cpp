@@ -32,6 +32,7 @@
 #include "tools/sidetools/SideToolCleanupTool.h"
 #include "tools/import/ImportHandler.h"
 #include "ui/components/Toolbox.h"
+#include "ui/components/tools/HsdHoleTool.h"
 #include "viewport/VtkSceneViewAdapter.h"
 #include "viewport/VtkWidget.h"
 #include "workspaces/ToolContainer.h"
@@ -408,6 +409,11 @@ void WorkspaceBackendBootstrap::wireKindConnectors(WorkspaceTemplate* workspace,
         HsdUiBackendConnector::wireFlatten(workspace, context, shell);
         HsdUiBackendConnector::wireBridges(workspace, context, shell);
         HsdUiBackendConnector::wireProductTools(workspace, context, shell);
+    }
+    if (kind.headDesign) {
+        // The helmet's hole page opens with the helmet preset (small holes on the spiral layout).
+        if (Toolbox* toolbox = workspace->toolbox(); toolbox && toolbox->hsdHoleTool())
+            toolbox->hsdHoleTool()->applyHelmetDefaults();
     }
     if (other || kind.headAnalysis || kind.headDesign || kind.splint || kind.afo)
         HsdUiBackendConnector::wireHole(workspace, context, shell);

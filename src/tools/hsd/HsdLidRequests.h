@@ -1,14 +1,6 @@
 #pragma once
 
-/// The lid panel's Create Locks: plan a preview of the seam and both locks
-/// with these values (millimetres and degrees).
-struct HsdLidAutoPreviewRequestedEvent {
-    double hingeClearanceMm = 0.0;
-    double angleDeg = 0.0;
-    double horizontalMm = 0.0;
-    double verticalMm = 0.0;
-    double cutWidthMm = 0.0;
-};
+#include "core/HsdLidPanelEvents.h"
 
 /// The lid panel's Apply Cut.
 struct HsdLidAutoApplyRequestedEvent { };

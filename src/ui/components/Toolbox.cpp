@@ -10,6 +10,10 @@
 #include "ui/components/tools/HeadAlignmentTool.h"
 #include "ui/components/tools/HeadCompareStepTool.h"
 #include "ui/components/tools/HeadSlicerTool.h"
+#include "ui/components/tools/HelmetAssemblyTool.h"
+#include "ui/components/tools/HsdHingeTool.h"
+#include "ui/components/tools/HsdHoleTool.h"
+#include "ui/components/tools/HsdLidTool.h"
 #include "ui/components/tools/ImportTool.h"
 #include "ui/components/tools/RingTool.h"
 #include "ui/components/tools/SculptTool.h"
@@ -221,6 +225,19 @@ const std::vector<void (*)(Toolbox&)>& Toolbox::pageBuilders()
             t.registerPage(QStringLiteral("region_selection"), t.wrapToolPage(t.m_regionSelectionTool));
             t.m_selectionTool = new SelectionTool(&t);
             t.registerPage(QStringLiteral("selection"), t.wrapToolPage(t.m_selectionTool));
+        },
+        [](Toolbox& t) {
+            t.m_hsdHingeTool = new HsdHingeTool(&t);
+            t.registerPage(QStringLiteral("hsd_hinge"), t.wrapToolPage(t.m_hsdHingeTool));
+            t.m_hsdHoleTool = new HsdHoleTool(&t);
+            t.m_hsdHoleTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.hsdHolePage"));
+            t.registerPage(QStringLiteral("hsd_hole"), t.wrapToolPage(t.m_hsdHoleTool));
+            t.m_hsdLidTool = new HsdLidTool(&t);
+            t.registerPage(QStringLiteral("hsd_lid"), t.wrapToolPage(t.m_hsdLidTool));
+        },
+        [](Toolbox& t) {
+            t.m_helmetAssemblyTool = new HelmetAssemblyTool(&t);
+            t.registerPage(QStringLiteral("hsd_assembly"), t.wrapToolPage(t.m_helmetAssemblyTool));
         },
     };
     return builders;

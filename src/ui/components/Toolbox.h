@@ -16,6 +16,10 @@ class ExportVTPTool;
 class FlangeTool;
 class HeadAlignmentTool;
 class HeadSlicerTool;
+class HelmetAssemblyTool;
+class HsdHingeTool;
+class HsdHoleTool;
+class HsdLidTool;
 class ImportTool;
 class RegionSelectionTool;
 class RingTool;
@@ -101,6 +105,10 @@ public:
     RegionSelectionTool* regionSelectionTool() const { return m_regionSelectionTool; }
     SelectionTool* selectionTool() const { return m_selectionTool; }
     SculptTool* sculptTool() const { return m_sculptTool; }
+    HsdHingeTool* hsdHingeTool() const { return m_hsdHingeTool; }
+    HsdHoleTool* hsdHoleTool() const { return m_hsdHoleTool; }
+    HsdLidTool* hsdLidTool() const { return m_hsdLidTool; }
+    HelmetAssemblyTool* helmetAssemblyTool() const { return m_helmetAssemblyTool; }
 
     /// The page registered under `key` (a framed page or a placeholder), or
     /// null when no page has been made for it yet.
@@ -142,6 +150,10 @@ private:
     RegionSelectionTool* m_regionSelectionTool = nullptr;
     SelectionTool* m_selectionTool = nullptr;
     SculptTool* m_sculptTool = nullptr;
+    HsdHingeTool* m_hsdHingeTool = nullptr;
+    HsdHoleTool* m_hsdHoleTool = nullptr;
+    HsdLidTool* m_hsdLidTool = nullptr;
+    HelmetAssemblyTool* m_helmetAssemblyTool = nullptr;
     std::size_t m_builtPages = 0;
     QMap<QString, QWidget*> m_pages;
     QStringList m_pageKeys;

@@ -4,6 +4,7 @@
 
 #include "scene/Lang.h"
 #include "ui/components/PanelStyles.h"
+#include "ui/components/LengthSpinBox.h"
 #include "ui/components/VectorIcons.h"
 
 #include <QColor>
@@ -67,4 +68,27 @@ QString twoLineHeader(const QString& text)
     QString wrapped = text;
     wrapped[best] = QLatin1Char('\n');
     return wrapped;
+}
+
+QToolButton* makeAdvancedToggle(QWidget* section, QWidget* parent)
+{
+    QToolButton* toggle = makeSectionToggle(Lang::tr("common_advanced_toggle"), parent);
+    toggle->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; font-weight: 600; color: #475569; padding: 4px 0; }"));
+    QObject::connect(toggle, &QToolButton::toggled, toggle, [toggle, section](bool open) {
+        toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        if (section)
+            section->setVisible(open);
+    });
+    return toggle;
+}
+
+LengthSpinBox* makeMmSpinBox(double min, double max, double value, double step, int decimals, QWidget* parent)
+{
+    auto* box = new LengthSpinBox(parent);
+    box->setRange(min, max);
+    box->setMmSingleStep(step);
+    box->setMmDecimals(decimals);
+    box->setValue(value);
+    return box;
 }

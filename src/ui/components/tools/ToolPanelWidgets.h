@@ -31,3 +31,14 @@ QToolButton* makeSectionToggle(const QString& text, QWidget* parent);
 /// by "color:#b91c1c;", the text set and the label shown. Nothing when the
 /// label is null or the text empty (the label keeps its previous state).
 void showErrorText(QLabel* label, const QString& text, const QString& baseStyle);
+
+class LengthSpinBox;
+
+/// The "Advanced Settings" toggle of a tool panel: a checkable, auto-raised
+/// tool button with its arrow right while closed; toggling it shows or hides
+/// `section` and turns the arrow down while open.
+QToolButton* makeAdvancedToggle(QWidget* section, QWidget* parent);
+
+/// A length box in millimetres: range `min`..`max`, millimetre step `step`
+/// and `decimals` shown in millimetres, starting at `value`.
+LengthSpinBox* makeMmSpinBox(double min, double max, double value, double step, int decimals, QWidget* parent);

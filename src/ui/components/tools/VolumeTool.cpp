@@ -21,8 +21,6 @@
 namespace {
 
 const QString kStatusStyle = QStringLiteral("color:#64748b;font-size:12px;");
-const QString kToggleStyle =
-    QStringLiteral("QToolButton { border: none; font-weight: 600; color: #475569; padding: 4px 0; }");
 
 LengthSpinBox* makeLengthBox(double min, double max, double step, int decimals, double value, const char* prefixKey,
                              QWidget* parent)
@@ -72,18 +70,9 @@ void VolumeTool::setupUi()
         layout->addWidget(box);
     }
 
-    advancedToggle_ = new QToolButton(this);
-    advancedToggle_->setText(Lang::tr("common_advanced_toggle"));
-    advancedToggle_->setCheckable(true);
-    advancedToggle_->setChecked(false);
-    advancedToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    advancedToggle_->setArrowType(Qt::RightArrow);
-    advancedToggle_->setAutoRaise(true);
-    advancedToggle_->setCursor(Qt::PointingHandCursor);
-    advancedToggle_->setStyleSheet(kToggleStyle);
-    layout->addWidget(advancedToggle_);
-
     advancedGroup_ = new QGroupBox(this);
+    advancedToggle_ = makeAdvancedToggle(advancedGroup_, this);
+    layout->addWidget(advancedToggle_);
     advancedGroup_->setStyleSheet(groupBoxStyle());
     auto* form = new QFormLayout(advancedGroup_);
     rimRoundingBox_ = new QDoubleSpinBox(advancedGroup_);
@@ -128,10 +117,6 @@ void VolumeTool::setupConnections()
     connect(rimRoundingBox_, &QDoubleSpinBox::valueChanged, this, &VolumeTool::rimBulgeChanged);
     connect(rimResolutionBox_, &QSpinBox::valueChanged, this, &VolumeTool::rimResolutionChanged);
     connect(gradientCheck_, &QCheckBox::toggled, this, &VolumeTool::showGradientMode);
-    connect(advancedToggle_, &QToolButton::toggled, this, [this](bool open) {
-        advancedToggle_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        advancedGroup_->setVisible(open);
-    });
     connect(applyButton_, &QPushButton::clicked, this, &VolumeTool::applyVolumeRequested);
 }
 
