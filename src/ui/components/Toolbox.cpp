@@ -10,6 +10,10 @@
 #include "ui/components/tools/HeadAlignmentTool.h"
 #include "ui/components/tools/HeadCompareStepTool.h"
 #include "ui/components/tools/HeadSlicerTool.h"
+#include "ui/components/tools/HelmetShellTool.h"
+#include "ui/components/tools/HelmetZonesTool.h"
+#include "ui/components/tools/HsdCranialTool.h"
+#include "ui/components/tools/HsdFlattenTool.h"
 #include "ui/components/tools/ImportTool.h"
 #include "ui/components/tools/RingTool.h"
 #include "ui/components/tools/SculptTool.h"
@@ -221,6 +225,22 @@ const std::vector<void (*)(Toolbox&)>& Toolbox::pageBuilders()
             t.registerPage(QStringLiteral("region_selection"), t.wrapToolPage(t.m_regionSelectionTool));
             t.m_selectionTool = new SelectionTool(&t);
             t.registerPage(QStringLiteral("selection"), t.wrapToolPage(t.m_selectionTool));
+        },
+        [](Toolbox& t) {
+            t.m_hsdFlattenTool = new HsdFlattenTool(&t);
+            t.registerPage(QStringLiteral("hsd_flatten"), t.wrapToolPage(t.m_hsdFlattenTool));
+        },
+        [](Toolbox& t) {
+            t.m_hsdCranialTool = new HsdCranialTool(&t);
+            t.registerPage(QStringLiteral("hsd_cranial"), t.wrapToolPage(t.m_hsdCranialTool));
+        },
+        [](Toolbox& t) {
+            t.m_helmetZonesTool = new HelmetZonesTool(&t);
+            t.registerPage(QStringLiteral("hsd_zones"), t.wrapToolPage(t.m_helmetZonesTool));
+        },
+        [](Toolbox& t) {
+            t.m_helmetShellTool = new HelmetShellTool(&t);
+            t.registerPage(QStringLiteral("hsd_shell"), t.wrapToolPage(t.m_helmetShellTool));
         },
     };
     return builders;

@@ -16,6 +16,10 @@ class ExportVTPTool;
 class FlangeTool;
 class HeadAlignmentTool;
 class HeadSlicerTool;
+class HelmetShellTool;
+class HelmetZonesTool;
+class HsdCranialTool;
+class HsdFlattenTool;
 class ImportTool;
 class RegionSelectionTool;
 class RingTool;
@@ -101,6 +105,10 @@ public:
     RegionSelectionTool* regionSelectionTool() const { return m_regionSelectionTool; }
     SelectionTool* selectionTool() const { return m_selectionTool; }
     SculptTool* sculptTool() const { return m_sculptTool; }
+    HsdFlattenTool* hsdFlattenTool() const { return m_hsdFlattenTool; }
+    HsdCranialTool* hsdCranialTool() const { return m_hsdCranialTool; }
+    HelmetZonesTool* helmetZonesTool() const { return m_helmetZonesTool; }
+    HelmetShellTool* helmetShellTool() const { return m_helmetShellTool; }
 
     /// The page registered under `key` (a framed page or a placeholder), or
     /// null when no page has been made for it yet.
@@ -142,6 +150,10 @@ private:
     RegionSelectionTool* m_regionSelectionTool = nullptr;
     SelectionTool* m_selectionTool = nullptr;
     SculptTool* m_sculptTool = nullptr;
+    HsdFlattenTool* m_hsdFlattenTool = nullptr;
+    HsdCranialTool* m_hsdCranialTool = nullptr;
+    HelmetZonesTool* m_helmetZonesTool = nullptr;
+    HelmetShellTool* m_helmetShellTool = nullptr;
     std::size_t m_builtPages = 0;
     QMap<QString, QWidget*> m_pages;
     QStringList m_pageKeys;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "scene/Lang.h"
+#include "ui/components/LengthSpinBox.h"
 #include "ui/components/PanelStyles.h"
 #include "ui/components/VectorIcons.h"
 
@@ -67,4 +68,16 @@ QString twoLineHeader(const QString& text)
     QString wrapped = text;
     wrapped[best] = QLatin1Char('\n');
     return wrapped;
+}
+
+LengthSpinBox* makeLengthSpinBox(double minMm, double maxMm, double stepMm, int decimals, double valueMm,
+                                 QWidget* parent)
+{
+    auto* box = new LengthSpinBox(parent);
+    box->setRange(minMm, maxMm);
+    box->setMmSingleStep(stepMm);
+    box->setMmDecimals(decimals);
+    box->setValue(valueMm);
+    box->setStyleSheet(spinBoxStyle(false));
+    return box;
 }

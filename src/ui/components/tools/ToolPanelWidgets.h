@@ -5,6 +5,7 @@
 
 #include <QString>
 
+class LengthSpinBox;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -31,3 +32,9 @@ QToolButton* makeSectionToggle(const QString& text, QWidget* parent);
 /// by "color:#b91c1c;", the text set and the label shown. Nothing when the
 /// label is null or the text empty (the label keeps its previous state).
 void showErrorText(QLabel* label, const QString& text, const QString& baseStyle);
+
+/// A length box in millimetres (shown in the current unit) with its range,
+/// single step, millimetre decimals and value set in that order, in the light
+/// spin-box look.
+LengthSpinBox* makeLengthSpinBox(double minMm, double maxMm, double stepMm, int decimals, double valueMm,
+                                 QWidget* parent);
