@@ -63,6 +63,9 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideRight
             text: plane.label
+            // Long plane names shrink to fit the narrow button instead of being cut.
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 8
             font.pixelSize: 10
             font.bold: true
             color: plane.accent

@@ -60,8 +60,10 @@ void HelmetZonesTool::setupUi()
     layout->addLayout(form);
     retextUnitDependent();
 
-    applyZonesButton_
-        = makeToolPanelButton(Lang::tr("hsd_zones_apply"), buttonStyle(true), "check", "#3b82f6", this);
+    // "&" would mark a shortcut letter on a button.
+    QString applyText = Lang::tr("hsd_zones_apply");
+    applyText.replace(QLatin1Char('&'), QLatin1String("&&"));
+    applyZonesButton_ = makeToolPanelButton(applyText, buttonStyle(true), "check", "#3b82f6", this);
     layout->addWidget(applyZonesButton_);
     showColorsCheck_ = new QCheckBox(Lang::tr("hsd_zones_show_colors"), this);
     layout->addWidget(showColorsCheck_);
@@ -79,8 +81,12 @@ void HelmetZonesTool::setupUi()
     ends->setContentsMargins(0, 0, 0, 0);
     legendLowLabel_ = new QLabel(this);
     legendHighLabel_ = new QLabel(this);
-    legendLowLabel_->setStyleSheet(hintLabelStyle());
-    legendHighLabel_->setStyleSheet(hintLabelStyle());
+    // Wrapping lets the two ends share a narrow page instead of widening it.
+    for (QLabel* end : {legendLowLabel_, legendHighLabel_}) {
+        end->setStyleSheet(hintLabelStyle());
+        end->setWordWrap(true);
+    }
+    legendHighLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ends->addWidget(legendLowLabel_);
     ends->addStretch(1);
     ends->addWidget(legendHighLabel_);
