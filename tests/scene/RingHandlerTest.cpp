@@ -6,6 +6,7 @@
 #include "scene/RingHandler.h"
 #include "scene/RingLabelText.h"
 #include "scene/SceneEvents.h"
+#include "support/LiveSubscriptionBus.h"
 #include "support/MeshFactory.h"
 #include "support/MeshMeasures.h"
 
@@ -150,23 +151,7 @@ TEST_F(RingHandlerTest, AttachmentGoesToTheRingVisual)
     EXPECT_EQ(stray->attached, 0);
 }
 
-/// A bus that keeps the ids of the subscriptions that are still live.
-class SubscriptionTrackingBus : public EventBus {
-public:
-    std::uint64_t subscribe_generic(const std::type_index& type, std::shared_ptr<void> handler,
-                                    SubscriptionLifetime lifetime) override
-    {
-        const std::uint64_t id = EventBus::subscribe_generic(type, std::move(handler), lifetime);
-        live.insert(id);
-        return id;
-    }
-    bool unsubscribe(std::uint64_t id) override
-    {
-        live.erase(id);
-        return EventBus::unsubscribe(id);
-    }
-    std::set<std::uint64_t> live;
-};
+using SubscriptionTrackingBus = testsupport::LiveSubscriptionBus;
 
 // The destroyed handler's bus subscriptions and its unit-change connection go
 // with it: nothing of it is reached by later events or unit changes.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/HelmetLayerPanelEvents.h"
+
 #include <array>
 #include <string>
 #include <utility>
@@ -10,10 +12,6 @@
 
 // ---- requests ----------------------------------------------------------------
 
-/// The cranial analysis step of the helmet design workspace became (in)active.
-struct HsdCranialStepActiveChangedEvent {
-    bool active = false;
-};
 struct HsdCranialAddCuttingPlaneEvent { };
 struct HsdCranialRemoveCuttingPlaneEvent {
     int index = 0;
@@ -23,10 +21,6 @@ struct HsdCranialSetCuttingAngleEvent {
     int index = 0;
     double tiltDeg = 0.0;
     double azimuthDeg = 0.0;
-};
-/// Switches the symmetry mode (and the slice tool's plane quads) on or off.
-struct HsdSymmetryToggleRequestedEvent {
-    bool on = false;
 };
 /// Takes a new symmetry snapshot of the head for the cross sections.
 struct HsdSymmetryRecaptureRequestedEvent { };

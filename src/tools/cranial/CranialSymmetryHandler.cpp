@@ -2,6 +2,7 @@
 
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
+#include "core/HsdDeformityEvents.h"
 #include "core/ToolEvents.h"
 #include "scene/HeadMarkerHandler.h"
 #include "scene/HeadMarkerPosition.h"
@@ -9,7 +10,6 @@
 #include "tools/cranial/CranialEvents.h"
 #include "tools/cranial/CranialSandStrokeCommand.h"
 #include "tools/helmet/SymmetryPlane.h"
-#include "tools/hsd/HsdDeformityEvents.h"
 #include "tools/hsd/HsdLayerEvents.h"
 #include "viewport/BrushStrokeEvents.h"
 #include "viewport/CustomInteractorStyle.h"

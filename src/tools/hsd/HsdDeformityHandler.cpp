@@ -1,10 +1,10 @@
 #include "tools/hsd/HsdDeformityHandler.h"
 
 #include "core/EventBus.h"
+#include "core/HsdDeformityEvents.h"
 #include "scene/Mesh.h"
 #include "scene/MeshLookup.h"
 #include "tools/headanalysis/CranialIndices.h"
-#include "tools/hsd/HsdDeformityEvents.h"
 
 std::int32_t suggestedDeformityGroup(double cvai, double cephalicIndex)
 {

@@ -14,6 +14,10 @@
 #include "ui/components/tools/HsdHingeTool.h"
 #include "ui/components/tools/HsdHoleTool.h"
 #include "ui/components/tools/HsdLidTool.h"
+#include "ui/components/tools/HelmetShellTool.h"
+#include "ui/components/tools/HelmetZonesTool.h"
+#include "ui/components/tools/HsdCranialTool.h"
+#include "ui/components/tools/HsdFlattenTool.h"
 #include "ui/components/tools/ImportTool.h"
 #include "ui/components/tools/RingTool.h"
 #include "ui/components/tools/SculptTool.h"
@@ -234,6 +238,22 @@ const std::vector<void (*)(Toolbox&)>& Toolbox::pageBuilders()
             t.registerPage(QStringLiteral("hsd_hole"), t.wrapToolPage(t.m_hsdHoleTool));
             t.m_hsdLidTool = new HsdLidTool(&t);
             t.registerPage(QStringLiteral("hsd_lid"), t.wrapToolPage(t.m_hsdLidTool));
+        },
+        [](Toolbox& t) {
+            t.m_hsdFlattenTool = new HsdFlattenTool(&t);
+            t.registerPage(QStringLiteral("hsd_flatten"), t.wrapToolPage(t.m_hsdFlattenTool));
+        },
+        [](Toolbox& t) {
+            t.m_hsdCranialTool = new HsdCranialTool(&t);
+            t.registerPage(QStringLiteral("hsd_cranial"), t.wrapToolPage(t.m_hsdCranialTool));
+        },
+        [](Toolbox& t) {
+            t.m_helmetZonesTool = new HelmetZonesTool(&t);
+            t.registerPage(QStringLiteral("hsd_zones"), t.wrapToolPage(t.m_helmetZonesTool));
+        },
+        [](Toolbox& t) {
+            t.m_helmetShellTool = new HelmetShellTool(&t);
+            t.registerPage(QStringLiteral("hsd_shell"), t.wrapToolPage(t.m_helmetShellTool));
         },
         [](Toolbox& t) {
             t.m_helmetAssemblyTool = new HelmetAssemblyTool(&t);

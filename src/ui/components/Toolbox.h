@@ -20,6 +20,10 @@ class HelmetAssemblyTool;
 class HsdHingeTool;
 class HsdHoleTool;
 class HsdLidTool;
+class HelmetShellTool;
+class HelmetZonesTool;
+class HsdCranialTool;
+class HsdFlattenTool;
 class ImportTool;
 class RegionSelectionTool;
 class RingTool;
@@ -109,6 +113,10 @@ public:
     HsdHoleTool* hsdHoleTool() const { return m_hsdHoleTool; }
     HsdLidTool* hsdLidTool() const { return m_hsdLidTool; }
     HelmetAssemblyTool* helmetAssemblyTool() const { return m_helmetAssemblyTool; }
+    HsdFlattenTool* hsdFlattenTool() const { return m_hsdFlattenTool; }
+    HsdCranialTool* hsdCranialTool() const { return m_hsdCranialTool; }
+    HelmetZonesTool* helmetZonesTool() const { return m_helmetZonesTool; }
+    HelmetShellTool* helmetShellTool() const { return m_helmetShellTool; }
 
     /// The page registered under `key` (a framed page or a placeholder), or
     /// null when no page has been made for it yet.
@@ -154,6 +162,10 @@ private:
     HsdHoleTool* m_hsdHoleTool = nullptr;
     HsdLidTool* m_hsdLidTool = nullptr;
     HelmetAssemblyTool* m_helmetAssemblyTool = nullptr;
+    HsdFlattenTool* m_hsdFlattenTool = nullptr;
+    HsdCranialTool* m_hsdCranialTool = nullptr;
+    HelmetZonesTool* m_helmetZonesTool = nullptr;
+    HelmetShellTool* m_helmetShellTool = nullptr;
     std::size_t m_builtPages = 0;
     QMap<QString, QWidget*> m_pages;
     QStringList m_pageKeys;

@@ -6,15 +6,15 @@
 
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
+#include "core/HsdDeformityEvents.h"
 #include "scene/HeadMarkerHandler.h"
 #include "scene/MeshHandler.h"
 #include "scene/MeshModule.h"
-#include "support/EventRecorder.h"
 #include "support/DentedHead.h"
+#include "support/EventRecorder.h"
 #include "support/MeshFactory.h"
 #include "tools/cranial/CranialEvents.h"
 #include "tools/cranial/CranialSandStrokeCommand.h"
-#include "tools/hsd/HsdDeformityEvents.h"
 #include "tools/hsd/HsdLayerEvents.h"
 #include "viewport/HsdSliceEvents.h"
 

@@ -5,33 +5,14 @@
 #include "tools/region/RegionSelectHandler.h"
 
 #include "core/EventBus.h"
+#include "support/LiveSubscriptionBus.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <set>
 
-namespace {
-
-/// Tracks the subscriptions still alive on it.
-class LiveSubscriptionBus : public EventBus {
-public:
-    std::uint64_t subscribe_generic(const std::type_index& type, std::shared_ptr<void> handler,
-                                    SubscriptionLifetime lifetime) override
-    {
-        const std::uint64_t id = EventBus::subscribe_generic(type, std::move(handler), lifetime);
-        live.insert(id);
-        return id;
-    }
-    bool unsubscribe(std::uint64_t id) override
-    {
-        live.erase(id);
-        return EventBus::unsubscribe(id);
-    }
-    std::set<std::uint64_t> live;
-};
-
-} // namespace
+using testsupport::LiveSubscriptionBus;
 
 // Each tool ends its own subscriptions when destroyed, so an event published
 // later never reaches a destroyed tool (even before the bus clears the workspace).

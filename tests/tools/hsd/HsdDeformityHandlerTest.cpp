@@ -3,13 +3,13 @@
 
 #include "tools/hsd/HsdDeformityHandler.h"
 
-#include "workspaces/GlobalContext.h"
 #include "core/EventBus.h"
+#include "core/HsdDeformityEvents.h"
 #include "scene/MeshHandler.h"
 #include "scene/MeshModule.h"
 #include "support/EventRecorder.h"
 #include "support/MeshFactory.h"
-#include "tools/hsd/HsdDeformityEvents.h"
+#include "workspaces/GlobalContext.h"
 #include "workspaces/ToolContainer.h"
 #include "workspaces/WorkspaceKind.h"
 

@@ -46,10 +46,10 @@ void HsdHingeTool::setupUi()
     cutCountBox_ = new QSpinBox(advancedBox_);
     cutCountBox_->setRange(1, 60);
     cutCountBox_->setValue(5);
-    midLengthBox_ = makeMmSpinBox(1.0, 200.0, 30.0, 1.0, 1, advancedBox_);
-    bridgeGapBox_ = makeMmSpinBox(0.0, 50.0, 10.0, 0.5, 1, advancedBox_);
-    holeRadiusBox_ = makeMmSpinBox(0.1, 10.0, 2.5, 0.1, 2, advancedBox_);
-    hLengthBox_ = makeMmSpinBox(10.0, 120.0, 32.0, 1.0, 1, advancedBox_);
+    midLengthBox_ = makeLengthSpinBox(1.0, 200.0, 1.0, 1, 30.0, advancedBox_);
+    bridgeGapBox_ = makeLengthSpinBox(0.0, 50.0, 0.5, 1, 10.0, advancedBox_);
+    holeRadiusBox_ = makeLengthSpinBox(0.1, 10.0, 0.1, 2, 2.5, advancedBox_);
+    hLengthBox_ = makeLengthSpinBox(10.0, 120.0, 1.0, 1, 32.0, advancedBox_);
     advancedForm->addRow(Lang::tr("hsd_hinge_cut_count"), cutCountBox_);
     advancedForm->addRow(Lang::tr("hsd_hinge_mid_length"), midLengthBox_);
     advancedForm->addRow(Lang::tr("hsd_hinge_bridge_gap"), bridgeGapBox_);

@@ -94,11 +94,11 @@ void HsdHoleTool::setupParameterRows()
 {
     auto* form = new QFormLayout(advancedBox_);
     form->setContentsMargins(0, 0, 0, 0);
-    minRadiusBox_ = makeMmSpinBox(kMinRadiusFloorMm, kMinRadiusCeilingMm, 1.0, 0.1, 2, advancedBox_);
-    maxRadiusBox_ = makeMmSpinBox(0.1, 30.0, 2.0, 0.1, 2, advancedBox_);
-    falloffBox_ = makeMmSpinBox(1.0, 300.0, 28.0, 1.0, 1, advancedBox_);
-    bridgeGapBox_ = makeMmSpinBox(0.1, 20.0, 2.0, 0.1, 2, advancedBox_);
-    borderBox_ = makeMmSpinBox(0.0, 50.0, 4.0, 0.5, 1, advancedBox_);
+    minRadiusBox_ = makeLengthSpinBox(kMinRadiusFloorMm, kMinRadiusCeilingMm, 0.1, 2, 1.0, advancedBox_);
+    maxRadiusBox_ = makeLengthSpinBox(0.1, 30.0, 0.1, 2, 2.0, advancedBox_);
+    falloffBox_ = makeLengthSpinBox(1.0, 300.0, 1.0, 1, 28.0, advancedBox_);
+    bridgeGapBox_ = makeLengthSpinBox(0.1, 20.0, 0.1, 2, 2.0, advancedBox_);
+    borderBox_ = makeLengthSpinBox(0.0, 50.0, 0.5, 1, 4.0, advancedBox_);
     // Tied from here on (see setupConnections): min radius <= max radius.
     minRadiusBox_->setMaximum(maxRadiusBox_->value());
     maxRadiusBox_->setMinimum(minRadiusBox_->value());

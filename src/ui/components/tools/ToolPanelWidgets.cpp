@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "scene/Lang.h"
-#include "ui/components/PanelStyles.h"
 #include "ui/components/LengthSpinBox.h"
+#include "ui/components/PanelStyles.h"
 #include "ui/components/VectorIcons.h"
 
 #include <QColor>
@@ -83,12 +83,14 @@ QToolButton* makeAdvancedToggle(QWidget* section, QWidget* parent)
     return toggle;
 }
 
-LengthSpinBox* makeMmSpinBox(double min, double max, double value, double step, int decimals, QWidget* parent)
+LengthSpinBox* makeLengthSpinBox(double minMm, double maxMm, double stepMm, int decimals, double valueMm,
+                                 QWidget* parent)
 {
     auto* box = new LengthSpinBox(parent);
-    box->setRange(min, max);
-    box->setMmSingleStep(step);
+    box->setRange(minMm, maxMm);
+    box->setMmSingleStep(stepMm);
     box->setMmDecimals(decimals);
-    box->setValue(value);
+    box->setValue(valueMm);
+    box->setStyleSheet(spinBoxStyle(false));
     return box;
 }

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+class LengthSpinBox;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -32,13 +33,13 @@ QToolButton* makeSectionToggle(const QString& text, QWidget* parent);
 /// label is null or the text empty (the label keeps its previous state).
 void showErrorText(QLabel* label, const QString& text, const QString& baseStyle);
 
-class LengthSpinBox;
-
 /// The "Advanced Settings" toggle of a tool panel: a checkable, auto-raised
 /// tool button with its arrow right while closed; toggling it shows or hides
 /// `section` and turns the arrow down while open.
 QToolButton* makeAdvancedToggle(QWidget* section, QWidget* parent);
 
-/// A length box in millimetres: range `min`..`max`, millimetre step `step`
-/// and `decimals` shown in millimetres, starting at `value`.
-LengthSpinBox* makeMmSpinBox(double min, double max, double value, double step, int decimals, QWidget* parent);
+/// A length box in millimetres (shown in the current unit) with its range,
+/// single step, millimetre decimals and value set in that order, in the light
+/// spin-box look.
+LengthSpinBox* makeLengthSpinBox(double minMm, double maxMm, double stepMm, int decimals, double valueMm,
+                                 QWidget* parent);

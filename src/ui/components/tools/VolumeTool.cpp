@@ -25,14 +25,9 @@ const QString kStatusStyle = QStringLiteral("color:#64748b;font-size:12px;");
 LengthSpinBox* makeLengthBox(double min, double max, double step, int decimals, double value, const char* prefixKey,
                              QWidget* parent)
 {
-    auto* box = new LengthSpinBox(parent);
-    box->setRange(min, max);
-    box->setMmSingleStep(step);
-    box->setMmDecimals(decimals);
-    box->setValue(value);
+    LengthSpinBox* box = makeLengthSpinBox(min, max, step, decimals, value, parent);
     if (prefixKey)
         box->setPrefix(Lang::tr(prefixKey) + QLatin1Char(' '));
-    box->setStyleSheet(spinBoxStyle(false));
     return box;
 }
 
