@@ -22,6 +22,7 @@
 #include "tools/helmet/HelmetTargetHandler.h"
 #include "tools/hsd/HsdDeformityHandler.h"
 #include "tools/hsd/HsdFlattenHandler.h"
+#include "tools/hsd/HsdHoleHandler.h"
 #include "tools/insoles/FootLandmarkStore.h"
 #include "tools/remesh/HelmetSmoothTool.h"
 #include "tools/remesh/UniformRemeshTool.h"
@@ -110,6 +111,7 @@ struct ToolContainer::Records {
     SideToolCleanupContext lassoCleanup;
     HsdSliceContext hsdSlice;
     HsdFlattenContext hsdFlatten;
+    HsdHoleContext hsdHole;
 };
 
 ToolContainer::ToolContainer()
@@ -192,6 +194,8 @@ void ToolContainer::fillRecords()
     r.lassoCleanup = SideToolCleanupContext{c.vtkWidget, c.meshModule, c.eventBus, c.commandManager};
     r.hsdSlice = HsdSliceContext{c.eventBus, c.meshModule, c.vtkWidget, c.mainThreadDispatcher};
     r.hsdFlatten = HsdFlattenContext{c.eventBus, c.meshModule, c.mainThreadDispatcher};
+    r.hsdHole = HsdHoleContext{c.commandManager, c.eventBus, c.meshModule, c.vtkWidget, c.mainThreadDispatcher,
+                               gate_.get()};
 }
 
 void ToolContainer::file(int id, std::unique_ptr<ITool> tool)
@@ -222,6 +226,8 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
             context_ ? context_->meshModule : nullptr, context_ ? context_->vtkWidget : nullptr,
             context_ ? context_->commandManager : nullptr);
     }
+    if (createdFor(kind, {&K::headAnalysis, &K::headDesign, &K::splint, &K::afo}))
+        file(toolId(ToolType::HsdHole), std::make_unique<HsdHoleHandler>(&records_->hsdHole));
     if (createdFor(kind, {&K::headAnalysis})) {
         headAnalysisBackends_ = std::make_unique<HeadAnalysisBackendTools>(bus_);
         cranialContext_ = std::make_unique<CranialCaptureContext>(CranialCaptureContext {

@@ -14,6 +14,7 @@
 #include "tools/density/DensifyTool.h"
 #include "tools/hsd/HsdDeformityHandler.h"
 #include "tools/hsd/HsdFlattenHandler.h"
+#include "tools/hsd/HsdHoleHandler.h"
 #include "tools/import/ImportCleanupTool.h"
 #include "tools/import/ImportHandler.h"
 #include "tools/remesh/HelmetSmoothTool.h"
@@ -112,6 +113,8 @@ void ToolContainer::registerAllEvents()
         cranialCapture_->subscribeEvents();
     if (auto* crop = getTool<CropHandler>(toolId(ToolType::Crop)))
         crop->subscribeToEvents();
+    if (auto* hole = getTool<HsdHoleHandler>(toolId(ToolType::HsdHole)))
+        hole->subscribeToEvents();
     if (auto* flatten = getTool<HsdFlattenHandler>(toolId(ToolType::HsdFlatten)))
         flatten->subscribeToEvents();
     if (auto* slice = getTool<HsdSliceHandler>(toolId(ToolType::HsdSlice)))

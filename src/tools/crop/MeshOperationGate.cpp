@@ -37,3 +37,10 @@ void MeshOperationGate::release()
     if (next.start)
         next.start();
 }
+
+void MeshOperationGate::removePending(const void* owner)
+{
+    pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
+                                  [owner](const PendingStart& p) { return p.owner == owner; }),
+                   pending_.end());
+}

@@ -35,6 +35,8 @@ public:
     bool tryAcquire(const void* owner, const std::string& operationName, std::function<void()> start,
                     std::function<void(const std::string&)> onBusy);
     void release();
+    /// Drops the waiting start of `owner`, if any; the gate itself is untouched.
+    void removePending(const void* owner);
 
     bool isBusy() const { return busy_; }
     const void* owner() const { return owner_; }
