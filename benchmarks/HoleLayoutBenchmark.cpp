@@ -1,6 +1,6 @@
 #include "support/HelmetShellFixtures.h"
 #include "tools/hsd/HoleLayout.h"
-#include "tools/hsd/PatternCuttingService.h"
+#include "tools/hsd/HsdHoleHandlerJob.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,21 +47,25 @@ void BM_ComputeHoleLayout(benchmark::State& state)
 }
 BENCHMARK(BM_ComputeHoleLayout)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// What the hole tool's worker does on Apply: the lattice layout, then the cut.
-void BM_HoleLayoutAndCut(benchmark::State& state)
+// The hole tool's worker on Apply, end to end: surface preparation, the
+// lattice layout over the whole shell and PatternCuttingService::cut.
+void BM_HoleWorkerEndToEnd(benchmark::State& state)
 {
     vtkPolyData* band = helmetBand();
     const HoleParams params;
+    vtkIdType cutTriangles = 0;
     for (auto _ : state) {
-        const auto layout = computeHoleLayout(band, params, nullptr, {});
-        auto cut = PatternCuttingService {}.cut(band, layout, params.minRadiusMm, params.minRadiusMm, 0.0,
-            static_cast<PatternShape>(params.shapeSides), {}, nullptr);
-        if (!cut)
+        auto cut = runHoleCutJob(band, params, {}, {}, nullptr);
+        if (!cut) {
             state.SkipWithError("cut failed");
+            break;
+        }
+        cutTriangles = cut->GetNumberOfCells();
         benchmark::DoNotOptimize(cut.Get());
     }
     state.counters["triangles"] = static_cast<double>(band->GetNumberOfCells());
+    state.counters["cut_triangles"] = static_cast<double>(cutTriangles);
 }
-BENCHMARK(BM_HoleLayoutAndCut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_HoleWorkerEndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "tools/hsd/HsdFlattenHandler.h"
 #include "tools/hsd/HsdHingeHandler.h"
 #include "tools/hsd/HsdLayerManager.h"
+#include "tools/hsd/HsdHoleHandler.h"
 #include "tools/insoles/FootLandmarkStore.h"
 #include "tools/remesh/HelmetSmoothTool.h"
 #include "tools/remesh/UniformRemeshTool.h"
@@ -113,6 +114,7 @@ struct ToolContainer::Records {
     HsdSliceContext hsdSlice;
     HsdFlattenContext hsdFlatten;
     HsdHingeContext hsdHinge;
+    HsdHoleContext hsdHole;
 };
 
 ToolContainer::ToolContainer()
@@ -198,6 +200,8 @@ void ToolContainer::fillRecords()
     r.hsdFlatten = HsdFlattenContext{c.eventBus, c.meshModule, c.mainThreadDispatcher};
     r.hsdHinge = HsdHingeContext{c.eventBus, c.meshModule, c.commandManager,
         c.vtkWidget ? c.vtkWidget->sceneView() : nullptr, c.mainThreadDispatcher, gate_.get()};
+    r.hsdHole = HsdHoleContext{c.commandManager, c.eventBus, c.meshModule, c.vtkWidget, c.mainThreadDispatcher,
+                               gate_.get()};
 }
 
 void ToolContainer::file(int id, std::unique_ptr<ITool> tool)
@@ -230,6 +234,8 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
         hsdLayers_ = std::make_unique<HsdLayerManager>(context_ ? context_->eventBus : nullptr,
             context_ ? context_->meshModule : nullptr, context_ ? context_->vtkWidget : nullptr);
     }
+    if (createdFor(kind, {&K::headAnalysis, &K::headDesign, &K::splint, &K::afo}))
+        file(toolId(ToolType::HsdHole), std::make_unique<HsdHoleHandler>(&records_->hsdHole));
     if (createdFor(kind, {&K::headAnalysis})) {
         headAnalysisBackends_ = std::make_unique<HeadAnalysisBackendTools>(bus_);
         cranialContext_ = std::make_unique<CranialCaptureContext>(CranialCaptureContext {

@@ -16,6 +16,7 @@
 #include "tools/hsd/HsdLayerManager.h"
 #include "tools/hsd/HsdFlattenHandler.h"
 #include "tools/hsd/HsdHingeHandler.h"
+#include "tools/hsd/HsdHoleHandler.h"
 #include "tools/import/ImportCleanupTool.h"
 #include "tools/import/ImportHandler.h"
 #include "tools/remesh/HelmetSmoothTool.h"
@@ -114,6 +115,8 @@ void ToolContainer::registerAllEvents()
         cranialCapture_->subscribeEvents();
     if (auto* crop = getTool<CropHandler>(toolId(ToolType::Crop)))
         crop->subscribeToEvents();
+    if (auto* hole = getTool<HsdHoleHandler>(toolId(ToolType::HsdHole)))
+        hole->subscribeToEvents();
     if (auto* flatten = getTool<HsdFlattenHandler>(toolId(ToolType::HsdFlatten)))
         flatten->subscribeToEvents();
     if (auto* hinge = getTool<HsdHingeHandler>(toolId(ToolType::HsdHinge)))

@@ -40,3 +40,35 @@ struct HsdHoleApplyFinishedEvent {
     bool ok = false;
     std::string statusKey; ///< translation key of the outcome
 };
+
+/// A hole preview ended, also when it was refused (`ok` false, no holes).
+struct HsdHolePreviewReadyEvent {
+    bool ok = false;
+    int holeCount = 0;
+    std::string statusKey; ///< translation key of the outcome
+};
+
+/// A hole cut started on its worker.
+struct HsdHoleApplyStartedEvent { };
+
+/// Progress of the running hole cut.
+struct HsdHoleApplyProgressEvent {
+    int percent = 0; ///< 0 to 100
+};
+
+/// Apply was queued behind another tool's mesh operation; it starts by
+/// itself when that one ends.
+struct HsdHoleApplyBlockedEvent {
+    std::string runningOperation; ///< operation name holding the gate, e.g. "hsd_op_hinge"
+};
+
+/// The list of finished hole regions or the index being edited changed.
+struct HsdHoleRegionListChangedEvent {
+    int count = 0;
+    int editingIndex = -1; ///< -1: no region is being edited
+};
+
+/// The region loop being drawn was closed, opened or emptied.
+struct HsdHoleRegionLoopStateChangedEvent {
+    bool closed = false;
+};

@@ -1,0 +1,451 @@
+// The hole tool: preview, the cut on its worker, and the tool's life cycle.
+// The region editing is in HsdHoleHandlerRegions.cpp.
+
+#include "tools/hsd/HsdHoleHandler.h"
+
+#include "core/CommandManager.h"
+#include "core/EventBus.h"
+#include "core/IMainThreadDispatcher.h"
+#include "core/OverlayHintRequestedEvent.h"
+#include "core/ToolEvents.h"
+#include "core/WorkspaceStepEvents.h"
+#include "scene/Lang.h"
+#include "scene/MarkerHandler.h"
+#include "scene/Mesh.h"
+#include "scene/MeshLookup.h"
+#include "scene/ToolClickEvents.h"
+#include "tools/crop/CropSpline.h"
+#include "tools/crop/MeshOperationGate.h"
+#include "tools/hsd/ApplyPatternCommand.h"
+#include "tools/hsd/HsdHoleEvents.h"
+#include "tools/region/RegionSelectMarkerCommands.h"
+#include "viewport/CustomInteractorStyle.h"
+#include "viewport/ISceneView.h"
+#include "viewport/VtkWidget.h"
+
+#include <vtkActor.h>
+#include <vtkCellLocator.h>
+#include <vtkNew.h>
+#include <vtkPolyData.h>
+
+#include <exception>
+#include <stdexcept>
+
+namespace {
+
+constexpr const char* kHistorySource = "hsd_hole";
+
+RegionToolContext holeSceneContext(const HsdHoleContext* c)
+{
+    RegionToolContext scene;
+    if (!c)
+        return scene;
+    scene.scene = c->meshModule;
+    scene.bus = c->bus;
+    scene.viewport = c->viewport;
+    scene.commands = c->commands;
+    scene.sceneView = c->sceneView;
+    scene.renderer = c->renderer;
+    return scene;
+}
+
+} // namespace
+
+HsdHoleHandler::HsdHoleHandler(HsdHoleContext* context)
+    : context_(context)
+    , scene_(holeSceneContext(context))
+    , alive_(std::make_shared<std::atomic<bool>>(true))
+    , loopSpline_(std::make_unique<CropSpline>(context ? context->bus : nullptr,
+          context ? context->viewport : nullptr, context ? context->meshModule : nullptr))
+    , launcher_([](std::function<void()> job) { return std::async(std::launch::async, std::move(job)); })
+    , cutJob_(&runHoleCutJob)
+{
+    if (context && context->renderer)
+        loopSpline_->setRenderer(context->renderer);
+}
+
+HsdHoleHandler::~HsdHoleHandler()
+{
+    if (context_ && context_->bus)
+        for (std::uint64_t id : subscriptions_)
+            context_->bus->unsubscribe(id);
+    alive_->store(false);
+    if (cancel_)
+        cancel_->store(true);
+    if (cutTask_.valid())
+        cutTask_.wait();
+    lease_.release();
+    if (context_ && context_->gate) {
+        // A queued start must not run on a destroyed handler, and a cut that
+        // never finishes must not keep the other tools waiting.
+        context_->gate->cancelPending(this);
+        if (cutting_ && context_->gate->owner() == this)
+            context_->gate->release();
+    }
+    // The marker commands in the history point at this handler's loop spline
+    // and closed flag; the history outlives the tools of a workspace.
+    if (context_ && context_->commands)
+        context_->commands->removeCommandsByCategory("marker");
+}
+
+// ---- ITool ------------------------------------------------------------------------------------
+
+void HsdHoleHandler::activate()
+{
+    active_ = true;
+    removePreviewActors();
+    subscribeToEvents();
+}
+
+void HsdHoleHandler::deactivate()
+{
+    active_ = false;
+    if (regionMode_)
+        leaveRegionMode();
+    clearRegions();
+    clearPreview();
+}
+
+void HsdHoleHandler::refresh()
+{
+    generatePreview(params_);
+}
+
+template <typename E, typename F> void HsdHoleHandler::listen(F handler)
+{
+    subscriptions_.push_back(context_->bus->subscribe<E>(std::function<void(E&)>(std::move(handler))));
+}
+
+void HsdHoleHandler::subscribeToEvents()
+{
+    if (subscribed_ || !context_ || !context_->bus)
+        return;
+    subscribed_ = true;
+    listen<HsdLidSeatDefinedEvent>([this](HsdLidSeatDefinedEvent& e) { lockSeats_ = e; });
+    listen<HsdHoleGenerateRequestedEvent>([this](HsdHoleGenerateRequestedEvent& e) {
+        HoleParams p;
+        p.minRadiusMm = e.minRadiusMm;
+        p.maxRadiusMm = e.maxRadiusMm;
+        p.falloffMm = e.falloffMm;
+        p.bridgeGapMm = e.bridgeGapMm;
+        p.borderOffsetMm = e.borderOffsetMm;
+        p.shapeSides = e.shapeSides;
+        p.spiral = e.patternMode == 1;
+        generatePreview(p);
+    });
+    listen<HsdHoleApplyRequestedEvent>([this](HsdHoleApplyRequestedEvent&) { applyHoles(); });
+    listen<HsdHoleClearRequestedEvent>([this](HsdHoleClearRequestedEvent&) {
+        clearRegions();
+        clearPreview();
+    });
+    listen<HsdHoleRegionActivateRequestedEvent>(
+        [this](HsdHoleRegionActivateRequestedEvent&) { startRegionMode(); });
+    listen<HsdHoleRegionDeactivateRequestedEvent>(
+        [this](HsdHoleRegionDeactivateRequestedEvent&) { stopRegionMode(); });
+    listen<HsdHoleRegionClickedEvent>(
+        [this](HsdHoleRegionClickedEvent& e) { onRegionClick(e.x, e.y, e.renderer); });
+    listen<HsdHoleRegionGrabProbeEvent>(
+        [this](HsdHoleRegionGrabProbeEvent& e) { onRegionGrabProbe(e.x, e.y, e.renderer); });
+    listen<HsdHoleRegionHoverEvent>(
+        [this](HsdHoleRegionHoverEvent& e) { onRegionHover(e.x, e.y, e.renderer); });
+    listen<HsdHoleRegionMarkerDragEvent>(
+        [this](HsdHoleRegionMarkerDragEvent& e) { onRegionMarkerDrag(e.index, e.x, e.y); });
+    listen<HsdHoleRegionMarkerDragEndEvent>(
+        [this](HsdHoleRegionMarkerDragEndEvent& e) { onRegionMarkerDragEnd(e.index); });
+    listen<HsdHoleRegionFinishRequestedEvent>([this](HsdHoleRegionFinishRequestedEvent&) { finishRegion(); });
+    listen<HsdHoleRegionEditRequestedEvent>(
+        [this](HsdHoleRegionEditRequestedEvent& e) { editRegion(e.index); });
+    listen<HsdHoleRegionDeleteRequestedEvent>(
+        [this](HsdHoleRegionDeleteRequestedEvent& e) { deleteRegion(e.index); });
+    listen<workspaceStepChangedEvent>([this](workspaceStepChangedEvent&) {
+        if (!regionMode_ && regions_.empty() && !loopClosed_)
+            return;
+        leaveRegionMode();
+        clearRegions();
+    });
+    listen<ActiveToolChangedEvent>([this](ActiveToolChangedEvent& e) {
+        if (!regionMode_ || e.toolId == 0 || e.toolId == kRegionToolId)
+            return;
+        regionMode_ = false;
+        clearRegions();
+    });
+}
+
+// ---- preview ----------------------------------------------------------------------------------
+
+std::vector<HsdHoleHandler::Point> HsdHoleHandler::keepOutPoints(vtkPolyData* mesh) const
+{
+    std::vector<Point> points;
+    if (!lockSeats_.defined || !mesh || mesh->GetNumberOfCells() == 0)
+        return points;
+    vtkNew<vtkCellLocator> locator;
+    locator->SetDataSet(mesh);
+    locator->BuildLocator();
+    // A grid over the lock's footprint: 19 mm along the seam, 51 mm across it.
+    for (const LidSeatEntry& entry : lockSeats_.seats) {
+        const LidLockFrame& f = entry.seat.frame;
+        for (int u = -9; u <= 9; u += 3)
+            for (int s = -26; s <= 25; s += 3) {
+                double q[3];
+                for (int k = 0; k < 3; ++k)
+                    q[k] = f.origin[static_cast<std::size_t>(k)] + u * f.along[static_cast<std::size_t>(k)]
+                        + s * f.across[static_cast<std::size_t>(k)];
+                Point closest {0.0, 0.0, 0.0};
+                vtkIdType cell = -1;
+                int subId = 0;
+                double d2 = 0.0;
+                locator->FindClosestPoint(q, closest.data(), cell, subId, d2);
+                points.push_back(closest);
+            }
+    }
+    return points;
+}
+
+void HsdHoleHandler::generatePreview(const HoleParams& params)
+{
+    params_ = params;
+    const std::vector<HoleRegionInput> inputs = collectRegions();
+    const bool wholeInRegionMode = regionMode_ && inputs.empty();
+    if (wholeInRegionMode) {
+        MarkerHandler* handler = markers();
+        if (!regions_.empty() || loopClosed_ || (handler && !handler->markers.empty())) {
+            publishPreview(false, 0, "hsd_hole_status_close_region");
+            return;
+        }
+    }
+    vtkPolyData* mesh = defaultPolyData();
+    if (!mesh) {
+        publishPreview(false, 0, "hsd_hole_status_no_mesh");
+        return;
+    }
+    removePreviewActors();
+    params_.keepOutPoints = keepOutPoints(mesh);
+    const char* statusKey
+        = wholeInRegionMode ? "hsd_hole_status_preview_whole" : "hsd_hole_status_preview_ready";
+    const vtkSmartPointer<vtkPolyData> surface = prepareHoleMesh(mesh);
+    const HoleRegionCells cells = holeRegionCells(surface, inputs);
+    if (!inputs.empty() && cells.unionSet.empty()) {
+        render();
+        publishPreview(false, 0, "hsd_hole_status_region_empty");
+        return;
+    }
+    const std::vector<PatternPoint> points
+        = computeHoleLayout(surface, params_, inputs.empty() ? nullptr : &cells.unionSet, cells.perRegion);
+    previewActors_
+        = placement_.buildPreviewActors(points, params_.shapeSides, params_.maxRadiusMm, params_.maxRadiusMm);
+    if (ortivex::ISceneView* v = view())
+        for (const auto& actor : previewActors_)
+            v->addActor(actor);
+    render();
+    publishPreview(true, static_cast<int>(points.size()), statusKey);
+}
+
+void HsdHoleHandler::removePreviewActors()
+{
+    if (ortivex::ISceneView* v = view())
+        for (const auto& actor : previewActors_)
+            v->removeActor(actor);
+    previewActors_.clear();
+}
+
+void HsdHoleHandler::clearPreview()
+{
+    if (context_ && context_->gate)
+        context_->gate->cancelPending(this);
+    removePreviewActors();
+    render();
+}
+
+// ---- cut --------------------------------------------------------------------------------------
+
+void HsdHoleHandler::applyHoles()
+{
+    if (cutting_)
+        return; // this handler's cut runs; a second Apply does nothing
+    MarkerHandler* handler = markers();
+    if (regionMode_ && regions_.empty() && !loopClosed_ && handler && !handler->markers.empty()) {
+        publishFinished(false, "hsd_hole_status_close_region");
+        return;
+    }
+    vtkPolyData* mesh = defaultPolyData();
+    if (!mesh) {
+        publishFinished(false, "hsd_hole_status_no_mesh");
+        return;
+    }
+    if (context_->gate) {
+        const std::shared_ptr<std::atomic<bool>> alive = alive_;
+        const bool acquired = context_->gate->tryAcquire(
+            this, kOperationName,
+            [this, alive] {
+                if (alive->load())
+                    applyHoles();
+            },
+            [this](const std::string& running) { publish(HsdHoleApplyBlockedEvent {running}); });
+        if (!acquired)
+            return;
+    }
+    lease_.release();
+    if (context_->commands)
+        lease_ = context_->commands->acquireHistoryLease();
+    if (!lease_) {
+        publish(HistoryMutationRejectedEvent {kHistorySource, std::string()});
+        publishFinished(false, "hsd_hole_status_cut_failed");
+        if (context_->gate)
+            context_->gate->release();
+        return;
+    }
+    startHoleCut(mesh);
+}
+
+void HsdHoleHandler::startHoleCut(vtkPolyData* source)
+{
+    cutting_ = true;
+    cutSource_ = source;
+    auto work = vtkSmartPointer<vtkPolyData>::New();
+    work->DeepCopy(source);
+    const HoleParams params = params_;
+    const std::vector<HoleRegionInput> inputs = collectRegions();
+    publish(HsdHoleApplyStartedEvent {});
+    cancel_ = std::make_shared<std::atomic<bool>>(false);
+    if (cutTask_.valid())
+        cutTask_.wait();
+
+    IMainThreadDispatcher* dispatcher = context_->dispatcher;
+    auto job = [this, alive = alive_, cancel = cancel_, dispatcher, work, params, inputs, cutJob = cutJob_] {
+        const auto postProgress = [this, alive, dispatcher](int percent) {
+            dispatcher->post([this, alive, percent] {
+                if (alive->load())
+                    publish(HsdHoleApplyProgressEvent {percent});
+            });
+        };
+        vtkSmartPointer<vtkPolyData> result;
+        try {
+            result = cutJob(work, params, inputs, postProgress, cancel.get());
+        } catch (...) {
+            result = nullptr; // reported as a failed cut
+        }
+        dispatcher->post([this, alive, result] {
+            if (alive->load())
+                finishHoleCut(result);
+        });
+    };
+    try {
+        if (!dispatcher)
+            throw std::runtime_error("no main-thread dispatcher");
+        cutTask_ = launcher_(std::move(job));
+    } catch (...) {
+        endCut(false, "hsd_hole_status_cut_failed");
+    }
+}
+
+void HsdHoleHandler::finishHoleCut(vtkSmartPointer<vtkPolyData> result)
+{
+    lease_.release();
+    // The result belongs to the surface the cut copied; a surface replaced in
+    // the meantime would be overwritten with a cut of an older shape.
+    if (!result || result->GetNumberOfCells() == 0 || !cutSource_ || installedPolyData() != cutSource_.Get()
+        || !context_->commands) {
+        endCut(false, "hsd_hole_status_cut_failed");
+        return;
+    }
+    const bool accepted = context_->commands->executeCommand(
+        std::make_unique<ApplyPatternCommand>(context_->meshModule, view(), result));
+    if (!accepted || installedPolyData() != result.Get()) {
+        endCut(false, "hsd_hole_status_cut_failed"); // regions and preview stay for another Apply
+        return;
+    }
+    clearRegions();
+    clearPreview();
+    endCut(true, "hsd_hole_status_applied");
+}
+
+void HsdHoleHandler::endCut(bool ok, const char* statusKey)
+{
+    lease_.release();
+    cutting_ = false;
+    cutSource_ = nullptr;
+    publishFinished(ok, statusKey);
+    if (context_->gate && context_->gate->owner() == this)
+        context_->gate->release(); // may start the next queued operation
+}
+
+// ---- helpers ----------------------------------------------------------------------------------
+
+template <typename E> void HsdHoleHandler::publish(E event)
+{
+    if (context_ && context_->bus)
+        context_->bus->publish(event);
+}
+
+void HsdHoleHandler::publishPreview(bool ok, int holeCount, const char* statusKey)
+{
+    publish(HsdHolePreviewReadyEvent {ok, holeCount, statusKey});
+}
+
+void HsdHoleHandler::publishFinished(bool ok, const char* statusKey)
+{
+    publish(HsdHoleApplyFinishedEvent {ok, statusKey});
+}
+
+void HsdHoleHandler::publishLoopState()
+{
+    publish(HsdHoleRegionLoopStateChangedEvent {loopClosed_});
+}
+
+void HsdHoleHandler::publishRegionList()
+{
+    publish(HsdHoleRegionListChangedEvent {static_cast<int>(regions_.size()), editingIndex_});
+}
+
+void HsdHoleHandler::hint(const char* key, int durationMs)
+{
+    publish(OverlayHintRequestedEvent {Lang::tr(key).toStdString(), durationMs});
+}
+
+void HsdHoleHandler::render()
+{
+    scene_.requestRender();
+}
+
+void HsdHoleHandler::setStyleGrabbedMarker(int id)
+{
+    CustomInteractorStyle* style = context_ ? context_->style : nullptr;
+    if (!style && context_ && context_->viewport)
+        style = context_->viewport->interactorStyle();
+    if (style)
+        style->grabbedHoleRegionMarker = id;
+}
+
+vtkRenderer* HsdHoleHandler::renderer() const
+{
+    return scene_.activeRenderer();
+}
+
+ortivex::ISceneView* HsdHoleHandler::view() const
+{
+    return scene_.activeView();
+}
+
+MarkerHandler* HsdHoleHandler::markers() const
+{
+    return context_ && context_->meshModule ? context_->meshModule->getMarkerHandler() : nullptr;
+}
+
+std::vector<HsdHoleHandler::Point> HsdHoleHandler::markerCentres() const
+{
+    return regionMarkerCentres(markers());
+}
+
+vtkPolyData* HsdHoleHandler::installedPolyData() const
+{
+    Mesh* mesh = scene::defaultMesh(context_ ? context_->meshModule : nullptr);
+    return mesh ? mesh->polyData.Get() : nullptr;
+}
+
+vtkPolyData* HsdHoleHandler::defaultPolyData() const
+{
+    Mesh* mesh = scene::defaultMesh(context_ ? context_->meshModule : nullptr);
+    if (!mesh || !mesh->polyData || mesh->polyData->GetNumberOfPoints() == 0)
+        return nullptr;
+    return mesh->polyData;
+}
