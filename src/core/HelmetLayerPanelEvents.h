@@ -40,16 +40,19 @@ struct HsdLayerDeleteRequestedEvent {
     int layerId = 0;
 };
 
-/// Mirror layer `layerId` across a plane: 0 sagittal, 1 coronal, 2 transverse.
+/// Mirror layer `layerId` across a plane through its bounding-box centre:
+/// 0 sagittal (normal x), 1 coronal (y), 2 transverse (z); any other axis
+/// mirrors along x.
 struct HsdLayerMirrorRequestedEvent {
     int layerId = 1;
     int axis = 0;
 };
 
-/// Rotate layer `layerId` about axis `axisId` (0 X, 1 Y, 2 Z) by `angleDeg` degrees.
+/// Rotate layer `layerId` about its bounding-box centre, about axis `axis`
+/// (0 X, 1 Y, 2 and any other value Z) by `angleDeg` degrees.
 struct HsdLayerRotateRequestedEvent {
     int layerId = 1;
-    int axisId = 2;
+    int axis = 2;
     double angleDeg = 0.0;
 };
 
@@ -57,4 +60,10 @@ struct HsdLayerRotateRequestedEvent {
 struct HsdLayerScaleRequestedEvent {
     int layerId = 1;
     double factor = 1.0;
+};
+
+/// Show or hide layer `layerId`.
+struct HsdLayerVisibilityChangedEvent {
+    int layerId = 1;
+    bool visible = true;
 };

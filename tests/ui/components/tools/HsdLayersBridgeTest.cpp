@@ -147,7 +147,7 @@ TEST_F(HsdLayersBridgeTest, OperationsApplyToTheActiveLayer)
     EXPECT_EQ(mirror[0].layerId, 2);
     EXPECT_EQ(mirror[0].axis, 1);
     EXPECT_EQ(rotate[0].layerId, 2);
-    EXPECT_EQ(rotate[0].axisId, 0);
+    EXPECT_EQ(rotate[0].axis, 0);
     EXPECT_DOUBLE_EQ(rotate[0].angleDeg, -15.0);
     EXPECT_EQ(scale[0].layerId, 2);
     EXPECT_DOUBLE_EQ(scale[0].factor, 1.05);

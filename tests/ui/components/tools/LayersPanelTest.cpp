@@ -133,7 +133,7 @@ TEST_F(LayersPanelTest, ClicksReachTheBridge)
         (std::vector<std::string> {
             "duplicated", "active", "delete", "symmetry", "mirror", "rotate", "scale"}));
     EXPECT_EQ(recorder.all<HsdLayerMirrorRequestedEvent>()[0].axis, 1);
-    EXPECT_EQ(recorder.all<HsdLayerRotateRequestedEvent>()[0].axisId, 0);
+    EXPECT_EQ(recorder.all<HsdLayerRotateRequestedEvent>()[0].axis, 0);
     EXPECT_DOUBLE_EQ(recorder.all<HsdLayerRotateRequestedEvent>()[0].angleDeg, 15.0);
     EXPECT_DOUBLE_EQ(recorder.all<HsdLayerScaleRequestedEvent>()[0].factor, 0.95);
 }
