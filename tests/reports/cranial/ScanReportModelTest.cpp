@@ -1,0 +1,243 @@
+#include "reports/cranial/ScanReportModel.h"
+
+#include "support/MeshFactory.h"
+
+#include <gtest/gtest.h>
+
+using namespace cranialreport;
+
+namespace {
+
+HeadSlicerSliceRow slicerRow(int level, double circumference, double d1 = 140.0, double d2 = 140.0)
+{
+    HeadSlicerSliceRow row;
+    row.roundedHeightMm = level;
+    row.heightMm = level;
+    row.apChordMm = 160.0;
+    row.mlChordMm = 128.0;
+    row.diagonal1Mm = d1;
+    row.diagonal2Mm = d2;
+    row.hullPerimeterMm = circumference;
+    row.slabVolumeMm3 = 50000.0;
+    row.q1VolumeMm3 = row.q2VolumeMm3 = row.q3VolumeMm3 = row.q4VolumeMm3 = 12500.0;
+    return row;
+}
+
+QList<int> levelsOf(const ScanReportScan& scan)
+{
+    QList<int> levels;
+    for (const ScanReportSliceRow& row : scan.slices)
+        levels << row.level;
+    return levels;
+}
+
+/// A tall aligned head: every level up to about 110 mm can be measured.
+vtkSmartPointer<vtkPolyData> tallHead()
+{
+    static const vtkSmartPointer<vtkPolyData> head
+        = testsupport::MeshFactory::ellipsoidHead({.radiusX = 70.0, .radiusY = 85.0, .radiusZ = 120.0});
+    return head;
+}
+
+CranialPatientDemographics patientBornOn(const QDate& birth)
+{
+    CranialPatientDemographics patient;
+    patient.birthDate = birth;
+    patient.gender = QStringLiteral("Erkek");
+    return patient;
+}
+
+} // namespace
+
+TEST(ScanReportModelTest, SlicerRowsAreAcceptedOncePerLevelAboveTheLimits)
+{
+    ScanReportInput input;
+    input.metrics = {slicerRow(50, 420.0, 150.0, 140.0), slicerRow(40, 410.0), slicerRow(50, 999.0),
+        slicerRow(60, 99.9), slicerRow(0, 400.0), slicerRow(30, 380.0)};
+    const ScanReportScan scan = measureReportScan(input, {}, {}, true);
+
+    ASSERT_EQ(levelsOf(scan), (QList<int> {30, 40, 50}));
+    const ScanReportSliceRow& row50 = scan.slices[2];
+    EXPECT_DOUBLE_EQ(row50.circumference, 420.0); // the first entry of level 50 wins
+    EXPECT_DOUBLE_EQ(row50.cephalicIndex, 80.0);
+    EXPECT_DOUBLE_EQ(row50.cva, 10.0);
+    EXPECT_NEAR(row50.cvai, 10.0 / 140.0 * 100.0, 1e-9);
+    EXPECT_TRUE(row50.hasQuadrants);
+    EXPECT_EQ(row50.slabFromLevel, 40);
+    EXPECT_EQ(scan.slices[0].slabFromLevel, 0);
+    // No mesh: no contours, no height, no widest slice, nothing measured.
+    EXPECT_TRUE(row50.contour.empty());
+    EXPECT_EQ(scan.headHeightMm, 0.0);
+    EXPECT_FALSE(scan.hasMaxCircumference);
+    EXPECT_FALSE(scan.volumes.valid);
+    EXPECT_FALSE(scan.earShift.valid);
+    EXPECT_FALSE(scan.frontalAngle.has_value());
+}
+
+TEST(ScanReportModelTest, MaximumCircumferenceRowIsMarkedOrMeasured)
+{
+    ScanReportInput near;
+    near.metrics = {slicerRow(69, 400.0), slicerRow(73, 390.0)};
+    near.maxSlice = slicerRow(71, 430.0);
+    near.hasMaxSlice = true;
+    const ScanReportScan marked = measureReportScan(near, {}, {}, true);
+    EXPECT_EQ(marked.maxCircumferenceLevel, 69); // equal distance: the lower level
+    EXPECT_TRUE(marked.slices[0].isMaxCircumference);
+    EXPECT_DOUBLE_EQ(marked.maxCircumferenceCm, 43.0);
+
+    ScanReportInput far = near;
+    far.mesh = tallHead();
+    far.metrics = {slicerRow(60, 400.0), slicerRow(80, 390.0)};
+    const ScanReportScan inserted = measureReportScan(far, {}, {}, true);
+    ASSERT_EQ(levelsOf(inserted), (QList<int> {60, 71, 80}));
+    EXPECT_TRUE(inserted.slices[1].isMaxCircumference);
+    EXPECT_TRUE(inserted.slices[1].measuredForReport);
+    EXPECT_FALSE(inserted.slices[1].contour.empty());
+    EXPECT_EQ(inserted.slices[2].slabFromLevel, 60); // slab starts are not recomputed
+    EXPECT_EQ(inserted.maxCircumferenceLevel, 71);
+
+    // Without ensureMaxRow (the previous scan of a pair) only the value is kept.
+    const ScanReportScan previous = measureReportScan(far, {}, {}, false);
+    EXPECT_EQ(levelsOf(previous), (QList<int> {60, 80}));
+    EXPECT_TRUE(previous.hasMaxCircumference);
+    EXPECT_EQ(previous.maxCircumferenceLevel, 0);
+}
+
+TEST(ScanReportModelTest, SummaryLevelPrefersTheWidestThenTheLowerLevel)
+{
+    ScanReportInput input;
+    input.metrics = {slicerRow(60, 420.0), slicerRow(50, 420.0), slicerRow(40, 410.0)};
+    const ScanReportScan scan = measureReportScan(input, {}, {}, false);
+    EXPECT_EQ(chooseSummaryLevel(scan.slices), 50);
+    EXPECT_EQ(chooseSummaryLevel(scan.slices, {40, 60}), 60);
+    EXPECT_EQ(chooseSummaryLevel(scan.slices, {45}), 0);
+    EXPECT_EQ(chooseSummaryLevel({}), 0);
+}
+
+TEST(ScanReportModelTest, FlatteningSidesOfTheSummaryRow)
+{
+    struct Case {
+        double d1, d2, q3, q4;
+        int diagonalSide, quadrantSide;
+        bool noAsymmetry;
+    };
+    for (const Case& c : {Case {140.0, 142.9, 100000, 96000, 0, 0, true},
+             Case {140.0, 146.0, 100000, 96000, 2, 0, false}, Case {140.0, 146.0, 100000, 94000, 2, 1, false},
+             Case {150.0, 140.0, 94000, 100000, 1, 2, false}}) {
+        ScanReportSliceRow row;
+        row.diagonal1 = c.d1;
+        row.diagonal2 = c.d2;
+        row.q1 = row.q2 = 100000;
+        row.q3 = c.q3;
+        row.q4 = c.q4;
+        const FlatteningSides sides = flatteningSidesOf(&row);
+        EXPECT_EQ(sides.axisSide, c.diagonalSide) << c.d2 << " " << c.q4;
+        EXPECT_EQ(sides.quadrantSide, c.quadrantSide) << c.d2 << " " << c.q4;
+        EXPECT_EQ(sides.noMarkedAsymmetry, c.noAsymmetry);
+    }
+    EXPECT_EQ(flatteningSidesOf(nullptr).axisSide, 0);
+}
+
+TEST(ScanReportModelTest, SingleScanModelOnAHead)
+{
+    CranialPatientDemographics patient = patientBornOn(QDate(2025, 1, 1));
+    patient.evalDate = QDate(2025, 7, 1);
+    patient.tapeOfcCm = 44.5;
+    ScanReportInput input;
+    input.mesh = tallHead();
+    input.metrics = {slicerRow(30, 480.0), slicerRow(50, 470.0)};
+    input.presetImages.insert(QStringLiteral("top"), QImage(900, 600, QImage::Format_RGB32));
+    input.presetImages.insert(QStringLiteral("front"), QImage());
+    input.manualImages.insert(QStringLiteral("photo"), QImage(3000, 2000, QImage::Format_RGB32));
+
+    const ScanReportModel model = assembleSingleScanModel(patient, input);
+    EXPECT_FALSE(model.isComparison);
+    EXPECT_EQ(model.sex, 1);
+    EXPECT_NEAR(model.current.ageMonths, 181 / 30.4375, 1e-9); // no scan date: the evaluation date
+    EXPECT_TRUE(model.current.hasTapeOfc);
+    EXPECT_NEAR(model.current.headHeightMm, 120.0, 0.5);
+    EXPECT_TRUE(model.current.hasMaxCircumference);
+    EXPECT_GT(model.current.maxCircumferenceLevel, 0);
+    EXPECT_EQ(model.levels, levelsOf(model.current));
+    EXPECT_EQ(model.currentSummaryLevel, 30);
+    EXPECT_TRUE(model.current.volumes.valid);
+    EXPECT_TRUE(model.current.mirror.found);
+    EXPECT_EQ(model.current.presetImages.value(QStringLiteral("top")).size(), QSize(900, 600));
+    EXPECT_FALSE(model.current.presetImages.contains(QStringLiteral("front")));
+    EXPECT_EQ(model.current.manualImages.value(QStringLiteral("photo")).size(), QSize(1200, 800));
+}
+
+TEST(ScanReportModelTest, ComparisonCompletesLevelsAndSharesTheSummary)
+{
+    const CranialPatientDemographics patient = patientBornOn(QDate(2025, 1, 1));
+    ScanReportInput previous;
+    previous.scanDate = QDate(2025, 5, 1);
+    previous.metrics = {slicerRow(30, 400.0), slicerRow(40, 405.0)}; // no mesh: slicer levels only
+    ScanReportInput current;
+    current.scanDate = QDate(2025, 8, 1);
+    current.mesh = tallHead();
+    current.metrics = {slicerRow(40, 430.0), slicerRow(50, 440.0)};
+    current.maxSlice = slicerRow(50, 440.0);
+    current.hasMaxSlice = true;
+
+    const auto [earlier, later] = orderScanInputsByDate(current, previous);
+    EXPECT_EQ(earlier.scanDate, previous.scanDate);
+    const ScanReportModel model = assembleComparisonModel(patient, earlier, later);
+    EXPECT_TRUE(model.isComparison);
+    EXPECT_EQ(model.levels, (QList<int> {30, 40, 50}));
+    EXPECT_EQ(levelsOf(model.previous), (QList<int> {30, 40}));
+    EXPECT_EQ(levelsOf(model.current), (QList<int> {30, 40, 50})); // 30 measured on the mesh
+    EXPECT_TRUE(model.current.slices[0].measuredForReport);
+    EXPECT_TRUE(model.summaryLevelShared);
+    EXPECT_EQ(model.currentSummaryLevel, model.previousSummaryLevel);
+    EXPECT_TRUE(model.currentSummaryLevel == 30 || model.currentSummaryLevel == 40);
+    EXPECT_EQ(model.intervalDays, 92);
+    EXPECT_EQ(model.plausibilityInput.pairDays, 92);
+    EXPECT_DOUBLE_EQ(model.plausibilityInput.currentOfcCm, 44.0);
+    EXPECT_GT(model.plausibilityInput.baselineAgeMonths, 0.0);
+
+    // Previous scan with neither mesh nor rows: no common level.
+    ScanReportInput empty;
+    const ScanReportModel lonely = assembleComparisonModel(patient, empty, current);
+    EXPECT_FALSE(lonely.summaryLevelShared);
+    EXPECT_EQ(lonely.previousSummaryLevel, 0);
+    EXPECT_EQ(lonely.currentSummaryLevel, chooseSummaryLevel(lonely.current.slices));
+    EXPECT_EQ(lonely.intervalDays, -1);
+    EXPECT_EQ(lonely.plausibilityInput.baselineAgeMonths, -1.0);
+    EXPECT_EQ(lonely.previous.ageMonths, -1.0);
+
+    // Unknown dates keep the caller's order.
+    const auto [first, second] = orderScanInputsByDate(current, empty);
+    EXPECT_EQ(first.scanDate, current.scanDate);
+    EXPECT_FALSE(second.scanDate.isValid());
+}
+
+TEST(ScanReportModelTest, ParentTrend)
+{
+    ScanReportModel model;
+    model.isComparison = true;
+    model.previous.scanDate = QDate(2025, 1, 1);
+    model.current.scanDate = QDate(2025, 3, 1);
+    model.previousSummaryLevel = model.currentSummaryLevel = 40;
+    const auto withCvai = [&model](double previous, double current) {
+        ScanReportSliceRow p, c;
+        p.level = c.level = 40;
+        p.cvai = previous;
+        c.cvai = current;
+        model.previous.slices = {p};
+        model.current.slices = {c};
+        return parentTrend(model);
+    };
+    EXPECT_EQ(withCvai(6.0, 4.0), 2);
+    EXPECT_EQ(withCvai(6.0, 4.1), 1);
+    EXPECT_EQ(withCvai(6.0, 8.0), 3);
+    EXPECT_EQ(withCvai(-1.0, 4.0), 0);
+    model.current.scanDate = model.previous.scanDate;
+    EXPECT_EQ(withCvai(6.0, 4.0), 0); // same day
+    model.current.scanDate = QDate(2025, 3, 1);
+    model.plausibility.suppressStable = true;
+    EXPECT_EQ(withCvai(6.0, 4.0), 0);
+    model.plausibility.suppressStable = false;
+    model.summaryLevelShared = false;
+    EXPECT_EQ(withCvai(6.0, 4.0), 0);
+}
