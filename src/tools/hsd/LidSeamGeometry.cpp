@@ -181,8 +181,8 @@ SeamPolylines seamPlaneSections(vtkPolyData* mesh, const SeamPoint& origin, cons
     cutter->SetCutFunction(plane);
     cutter->GenerateCutScalarsOff();
     cutter->Update();
-    // Joined without vtkStripper's length limit, which would split a long
-    // section into pieces.
+    // Joined by the project's segment joiner, which has no length limit, so a
+    // long section stays in one piece.
     vtkSmartPointer<vtkPolyData> lines = mesh::joinLineSegments(cutter->GetOutput());
     vtkPoints* points = lines->GetPoints();
     polydata_cells::forEachCellIn(lines->GetLines(), [&](vtkIdType n, const vtkIdType* ids) {
