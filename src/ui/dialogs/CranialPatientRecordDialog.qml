@@ -309,6 +309,7 @@ Item {
                     spacing: 12
                     ColumnLayout {
                         Layout.fillWidth: true
+                        Layout.alignment: Qt.AlignTop
                         spacing: 6
                         FieldLabel { key: "cranial_rec_dogum_tarihi" }
                         FormField {
@@ -340,6 +341,20 @@ Item {
                                 readonly property bool invalid: root.saveAttempted && sexBox.currentIndex < 0
                                 border.width: invalid ? 2 : 1
                                 border.color: invalid ? "#ef4444" : (sexBox.activeFocus ? Colors.primary : Colors.inputBorder)
+                            }
+                            delegate: ItemDelegate {
+                                width: sexBox.width
+                                highlighted: sexBox.highlightedIndex === index
+                                contentItem: Text {
+                                    text: modelData
+                                    textFormat: Text.PlainText
+                                    color: Colors.textPrimary
+                                    font.pixelSize: 13
+                                    verticalAlignment: Text.AlignVCenter
+                                }
+                                background: Rectangle {
+                                    color: parent.highlighted ? Colors.surfaceHover : Colors.surface
+                                }
                             }
                             contentItem: Text {
                                 leftPadding: 10
@@ -395,19 +410,19 @@ Item {
                 }
 
                 FieldLabel { key: "cranial_rec_tedavi_baglami_istege_bagli"; Layout.topMargin: 6 }
+                FormField {
+                    id: treatmentField
+                    objectName: "treatmentInput"
+                    placeholderText: Lang.t("cranial_rec_etiket_kask_pozisyonlama_izlem")
+                }
+                // The helmet start and the hours share a row of their own, so
+                // their placeholders are not cut off.
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 8
                     FormField {
-                        id: treatmentField
-                        objectName: "treatmentInput"
-                        placeholderText: Lang.t("cranial_rec_etiket_kask_pozisyonlama_izlem")
-                    }
-                    FormField {
                         id: helmetStartField
                         objectName: "helmetStartInput"
-                        Layout.fillWidth: false
-                        Layout.preferredWidth: 130
                         placeholderText: Lang.t("cranial_rec_kask_basl_gg_aa_yyyy")
                         invalid: root.dateShowsError(text)
                     }
@@ -415,7 +430,7 @@ Item {
                         id: hoursField
                         objectName: "hoursInput"
                         Layout.fillWidth: false
-                        Layout.preferredWidth: 110
+                        Layout.preferredWidth: 130
                         placeholderText: Lang.t("cranial_rec_saat_gun")
                     }
                 }
@@ -424,10 +439,11 @@ Item {
                     id: rulerBox
                     objectName: "helmetRulerInput"
                     Layout.fillWidth: true
-                    padding: 0
+                    leftPadding: 0
+                    text: Lang.t("cranial_rec_kask_yas_cetvelini_raporda_goster")
                     contentItem: Text {
                         leftPadding: rulerBox.indicator.width + 8
-                        text: Lang.t("cranial_rec_kask_yas_cetvelini_raporda_goster")
+                        text: rulerBox.text
                         textFormat: Text.PlainText
                         wrapMode: Text.WordWrap
                         verticalAlignment: Text.AlignVCenter

@@ -91,6 +91,7 @@ struct PreflightRun {
         layout->addStretch(1);
         delete scroll->takeWidget();
         scroll->setWidget(content);
+        content->setAutoFillBackground(false); // the dialog's colour shows through
         if (primary)
             primary->setText(
                 Lang::tr(anyWarning(issues) ? "cmp_preflight_continue" : "cmp_preflight_continue_ok"));
@@ -163,6 +164,7 @@ bool CranialReportPreflightDialog::run(
     state.scroll = new QScrollArea;
     state.scroll->setWidgetResizable(true);
     state.scroll->setMinimumHeight(220);
+    state.scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(state.scroll, 1);
 
     auto* buttons = new QHBoxLayout;

@@ -94,7 +94,7 @@ void CranialReportProgressDialog::buildLayout()
     layout->setSpacing(14);
     icon_ = new QLabel;
     icon_->setAlignment(Qt::AlignCenter);
-    icon_->setStyleSheet(QStringLiteral("font-size:34px;background:transparent;"));
+    icon_->setStyleSheet(QStringLiteral("font-size:34px;color:#f1f5f9;background:transparent;"));
     status_ = new QLabel(Lang::tr("cmp_progress_downloading_cloud_images"));
     status_->setAlignment(Qt::AlignCenter);
     status_->setWordWrap(true);
