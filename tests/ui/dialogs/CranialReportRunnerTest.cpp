@@ -170,6 +170,12 @@ TEST_F(CranialReportRunnerTest, CloudChoiceAndTheMaxScanWaitFollowTheUser)
     runner.awaitAutoMaxScan(nullptr, 60000);
     EXPECT_EQ(checks, 1) << "another mesh returns at once";
 
+    runner.setDialogHidden(true); // while the pre-check is shown
+    EXPECT_FALSE(dialog->isVisible());
+    runner.setDialogHidden(false);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(runner.isCancelled()) << "hiding is not closing";
+
     runner.finishWithError(QStringLiteral("Disk <full>"));
     EXPECT_EQ(dialog->statusText(), QStringLiteral("Disk <full>"));
     EXPECT_TRUE(dialog->showsFinalState());
