@@ -3,6 +3,7 @@
 #include "app/AppRelocation.h"
 #include "app/AppSessionController.h"
 #include "app/ControllerHub.h"
+#include "app/CranialReportServicesSetup.h"
 #include "app/FileOutcomeNotices.h"
 #include "app/InfrastructureManager.h"
 #include "app/StartupDecisions.h"
@@ -82,6 +83,7 @@ ApplicationManager::~ApplicationManager()
     updateManager.reset();
     patientsManager.reset();
     alignmentPersistence.reset();
+    application::installCranialReportServices(nullptr); // the user manager goes with the infrastructure
     infrastructure.reset();
     controllerHub.reset();
     mainThreadDispatcher.reset();
@@ -171,6 +173,7 @@ void ApplicationManager::setup()
     infrastructure.reset();
     infrastructure = std::make_unique<InfrastructureManager>(eventBus.get());
     infrastructure->initialize(shellWindow.get());
+    application::installCranialReportServices(infrastructure->userManager());
     patientsManager
         = domain::createPatientsManager(eventBus.get(), infrastructure->userManager(), shellWindow.get());
     toolSystem = new ToolSystem(eventBus.get());

@@ -1,0 +1,14 @@
+#pragma once
+
+class UserManager;
+
+namespace application {
+
+/// Fills the services the cranial report dialogs (ui) take from the areas
+/// above them: the report file pseudonymisation, the background
+/// maximum-circumference scan and the registry prefill (the signed-in
+/// clinic's name; the patient fields stay empty until a patient registry
+/// exists). `users` may be null and must outlive the installed services.
+void installCranialReportServices(UserManager* users);
+
+} // namespace application
