@@ -1,6 +1,11 @@
 #pragma once
 
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+
+#include <array>
 #include <string>
+#include <vector>
 
 // What the lid handler reports while it plans the seam and its locks and while
 // it cuts the lid free. The requests it answers are in HsdLidRequests.h and
@@ -34,4 +39,38 @@ struct HsdLidSeamCutBlockedEvent {
 struct HsdLidSeamCutFinishedEvent {
     bool ok = false;
     std::string statusKey; ///< translation key of the outcome
+};
+
+/// Axes of one lid lock on the shell (world millimetres). A point given in
+/// lock coordinates (u along the seam, s across it, h above the plate base)
+/// lies at origin + u·along + s·across + h·normal.
+struct LidLockFrame {
+    std::array<double, 3> origin{0.0, 0.0, 0.0}; ///< the lock's anchor moved 5 mm along `across`
+    std::array<double, 3> normal{0.0, 0.0, 1.0}; ///< unit outward surface normal, the lock's height axis
+    std::array<double, 3> across{1.0, 0.0, 0.0}; ///< unit, in the surface, perpendicular to the seam
+    std::array<double, 3> along{0.0, 1.0, 0.0};  ///< unit, along the seam (across × normal)
+};
+
+/// Where one lid lock sits on the seam.
+struct LidLockSeat {
+    bool rightSide = false;
+    std::array<double, 3> anchor{0.0, 0.0, 0.0};     ///< point on the seam where the lock sits
+    std::array<double, 3> seamNormal{0.0, 0.0, 1.0}; ///< unit normal of the seam plane
+    double cutWidthMm = 0.0;
+    LidLockFrame frame;
+};
+
+/// One announced lock: its seat and the merged mesh of its parts.
+struct LidSeatEntry {
+    LidLockSeat seat;
+    vtkSmartPointer<vtkPolyData> lockMesh;
+};
+
+/// The lid tool's seats. Published with `defined` true when its cut is
+/// applied, and with `defined` false and both lists empty whenever its preview
+/// is cleared. Seats come right first, then left.
+struct HsdLidSeatDefinedEvent {
+    bool defined = false;
+    std::vector<LidSeatEntry> seats;
+    std::vector<std::vector<std::array<double, 3>>> seamPolylines; ///< the lid's seam on the shell
 };
