@@ -24,6 +24,7 @@
 #include "tools/hsd/HsdFlattenHandler.h"
 #include "tools/hsd/HsdHingeHandler.h"
 #include "tools/hsd/HsdLayerManager.h"
+#include "tools/hsd/HsdLidHandler.h"
 #include "tools/hsd/HsdHoleHandler.h"
 #include "tools/insoles/FootLandmarkStore.h"
 #include "tools/remesh/HelmetSmoothTool.h"
@@ -115,6 +116,7 @@ struct ToolContainer::Records {
     HsdFlattenContext hsdFlatten;
     HsdHingeContext hsdHinge;
     HsdHoleContext hsdHole;
+    HsdLidContext hsdLid;
 };
 
 ToolContainer::ToolContainer()
@@ -199,6 +201,8 @@ void ToolContainer::fillRecords()
     r.hsdSlice = HsdSliceContext{c.eventBus, c.meshModule, c.vtkWidget, c.mainThreadDispatcher};
     r.hsdFlatten = HsdFlattenContext{c.eventBus, c.meshModule, c.mainThreadDispatcher};
     r.hsdHinge = HsdHingeContext{c.eventBus, c.meshModule, c.commandManager,
+        c.vtkWidget ? c.vtkWidget->sceneView() : nullptr, c.mainThreadDispatcher, gate_.get()};
+    r.hsdLid = HsdLidContext{c.eventBus, c.meshModule, c.commandManager,
         c.vtkWidget ? c.vtkWidget->sceneView() : nullptr, c.mainThreadDispatcher, gate_.get()};
     r.hsdHole = HsdHoleContext{c.commandManager, c.eventBus, c.meshModule, c.vtkWidget, c.mainThreadDispatcher,
                                gate_.get()};
@@ -293,5 +297,6 @@ void ToolContainer::createHeadTools()
                                     HsdDeformityDependencies{context_ ? context_->eventBus : nullptr,
                                                              context_ ? context_->meshModule : nullptr}));
     file(toolId(ToolType::HsdHinge), std::make_unique<HsdHingeHandler>(&records_->hsdHinge));
+    file(toolId(ToolType::HsdLid), std::make_unique<HsdLidHandler>(&records_->hsdLid));
     file(toolId(ToolType::HsdFlatten), std::make_unique<HsdFlattenHandler>(&records_->hsdFlatten));
 }

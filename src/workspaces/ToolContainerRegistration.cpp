@@ -17,6 +17,7 @@
 #include "tools/hsd/HsdFlattenHandler.h"
 #include "tools/hsd/HsdHingeHandler.h"
 #include "tools/hsd/HsdHoleHandler.h"
+#include "tools/hsd/HsdLidHandler.h"
 #include "tools/import/ImportCleanupTool.h"
 #include "tools/import/ImportHandler.h"
 #include "tools/remesh/HelmetSmoothTool.h"
@@ -121,6 +122,8 @@ void ToolContainer::registerAllEvents()
         flatten->subscribeToEvents();
     if (auto* hinge = getTool<HsdHingeHandler>(toolId(ToolType::HsdHinge)))
         hinge->subscribeToEvents();
+    if (auto* lid = getTool<HsdLidHandler>(toolId(ToolType::HsdLid)))
+        lid->subscribeToEvents();
     if (auto* slice = getTool<HsdSliceHandler>(toolId(ToolType::HsdSlice)))
         slice->subscribeToEvents();
     if (cranialSymmetry_)

@@ -36,3 +36,17 @@ void ApplyPatternCommand::redo()
 {
     history_.redo(meshModule_, view_);
 }
+
+bool installPatternCut(IMeshModule* meshModule, ortivex::ISceneView* view, const vtkPolyData* source,
+    unsigned long sourceTime, vtkSmartPointer<vtkPolyData> result,
+    const std::function<bool(std::unique_ptr<ICommand>)>& runCommand)
+{
+    Mesh* mesh = scene::defaultMesh(meshModule);
+    const bool unchanged = mesh && mesh->polyData && mesh->polyData.Get() == source
+        && mesh->polyData->GetMTime() == sourceTime;
+    if (!result || !unchanged || !runCommand
+        || !runCommand(std::make_unique<ApplyPatternCommand>(meshModule, view, result)))
+        return false;
+    mesh = scene::defaultMesh(meshModule);
+    return mesh && mesh->polyData.Get() == result.Get();
+}

@@ -5,6 +5,9 @@
 
 #include <vtkSmartPointer.h>
 
+#include <functional>
+#include <memory>
+
 class IMeshModule;
 class vtkPolyData;
 
@@ -43,3 +46,15 @@ private:
     DefaultMeshSurfaceHistory history_;
     bool applied_ = false; ///< set once execute replaced the surface; never cleared
 };
+
+/// Hands a pattern cut of `source` to the history as an ApplyPatternCommand
+/// through `runCommand` (normally CommandManager::executeCommand) and says
+/// whether `result` is the "default" mesh's surface afterwards. Nothing is
+/// run when there is no result or the default mesh is no longer `source` as
+/// it was at `sourceTime` (its modification time when the cut copied it): a
+/// cut of an older shape must not overwrite a surface replaced or edited
+/// meanwhile. The history may answer true for a command whose execute
+/// changed nothing, hence the check of the installed surface. Main thread.
+bool installPatternCut(IMeshModule* meshModule, ortivex::ISceneView* view, const vtkPolyData* source,
+    unsigned long sourceTime, vtkSmartPointer<vtkPolyData> result,
+    const std::function<bool(std::unique_ptr<ICommand>)>& runCommand);

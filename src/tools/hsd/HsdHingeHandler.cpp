@@ -330,18 +330,11 @@ void HsdHingeHandler::finishCut(vtkSmartPointer<vtkPolyData> result)
 {
     // The history must be free again before the cut can be recorded in it.
     lease_.release();
-    Mesh* mesh = scene::defaultMesh(context_->meshModule);
-    const bool current = mesh && mesh->polyData && mesh->polyData.Get() == cutSource_.Get()
-        && mesh->polyData->GetMTime() == cutSourceTime_;
-    // A mesh replaced or edited while the worker ran would be overwritten by a
-    // cut of its old state: such a result is dropped.
-    bool installed = result && current && context_->commands
-        && context_->commands->executeCommand(
-            std::make_unique<ApplyPatternCommand>(context_->meshModule, context_->view, result));
-    // The manager also answers true for a command that changed nothing: the
-    // cut counts only when it is the mesh's surface now.
-    mesh = scene::defaultMesh(context_->meshModule);
-    installed = installed && mesh && mesh->polyData.Get() == result.Get();
+    CommandManager* commands = context_->commands;
+    const bool installed = installPatternCut(context_->meshModule, context_->view, cutSource_, cutSourceTime_,
+        result, [commands](std::unique_ptr<ICommand> command) {
+            return commands && commands->executeCommand(std::move(command));
+        });
     if (!installed) {
         failCut();
         return;
