@@ -12,6 +12,8 @@
 #include "domain/PatientsManager.h"
 #include "scene/FileManager.h"
 #include "scene/GizmoDragEvents.h"
+#include "scene/HeadMarker.h"
+#include "scene/HeadMarkerHandler.h"
 #include "scene/MeshModule.h"
 #include "shell/QmlBridge.h"
 #include "shell/UpdateManager.h"
@@ -429,6 +431,34 @@ TEST(HsdUiBackendConnector, PreScreenLogsANewWarningOnceAndClearsOnInvalid)
     EXPECT_FALSE(HelmetSession::instance().snapshot().synostosis.suspected);
     EXPECT_TRUE(HelmetSession::instance().snapshot().synostosis.text.empty());
     EXPECT_EQ(f.recorder.count<HelmetDesignStatusChangedEvent>(), 3u);
+    HelmetSession::instance().reset();
+}
+
+TEST(HsdUiBackendConnector, PreScreenReadsTheEarMarkersWhenBothArePlaced)
+{
+    struct Case {
+        const char* name;
+        bool leftEar;
+        bool rightEar;
+        bool lambdoid;
+    };
+    for (const Case& c : {Case {"both ears", true, true, true}, Case {"left ear only", true, false, false},
+             Case {"no ears", false, false, false}}) {
+        HelmetWiringFixture f;
+        f.wireAll();
+        HelmetSession::instance().reset();
+        HeadMarkerHandler* markers = f.meshes.getHeadMarkerHandler();
+        ASSERT_NE(markers, nullptr);
+        if (c.leftEar)
+            markers->placeMarker(HeadMarker::LeftEar, -70.0, 5.0, 0.0); // 5 mm ahead of the right ear
+        if (c.rightEar)
+            markers->placeMarker(HeadMarker::RightEar, 70.0, 0.0, 0.0);
+        // Right occiput flattened (first diagonal longer), CI unremarkable.
+        f.bus.publish(HsdCranialClassificationReadyEvent {6.0, 80.0, 0.0, 130.0, 120.0, true});
+        const SynostosisScreening screening = HelmetSession::instance().snapshot().synostosis;
+        EXPECT_EQ(screening.lambdoid, c.lambdoid) << c.name;
+        EXPECT_EQ(screening.lambdoidRight, c.lambdoid) << c.name;
+    }
     HelmetSession::instance().reset();
 }
 
