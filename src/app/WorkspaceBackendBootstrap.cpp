@@ -16,6 +16,7 @@
 #include "app/ToolSystem.h"
 #include "domain/PatientsManager.h"
 #include "infrastructure/connections/UiBackendConnectors.h"
+#include "infrastructure/hsd/HsdUiBackendConnector.h"
 #include "infrastructure/cranial/CranialUiBackendConnector.h"
 #include "app/WorkspaceWiring.h"
 #include "infrastructure/trimline/TrimLineUiConnector.h"
@@ -410,13 +411,13 @@ void WorkspaceBackendBootstrap::wireKindConnectors(WorkspaceTemplate* workspace,
         HsdUiBackendConnector::wireBridges(workspace, context, shell);
         HsdUiBackendConnector::wireProductTools(workspace, context, shell);
     }
-    if (kind.headDesign) {
-        // The helmet's hole page opens with the helmet preset (small holes on the spiral layout).
-        if (Toolbox* toolbox = workspace->toolbox(); toolbox && toolbox->hsdHoleTool())
+    if (other || kind.headAnalysis || kind.headDesign || kind.splint || kind.afo) {
+        HsdUiBackendConnector::wireHole(workspace, context, shell);
+        // The helmet's standalone hole page opens with the helmet preset (small
+        // holes on the spiral layout); the assembly page's hole tab keeps its own.
+        if (Toolbox* toolbox = workspace->toolbox(); workspace->isHelmetDesign() && toolbox && toolbox->hsdHoleTool())
             toolbox->hsdHoleTool()->applyHelmetDefaults();
     }
-    if (other || kind.headAnalysis || kind.headDesign || kind.splint || kind.afo)
-        HsdUiBackendConnector::wireHole(workspace, context, shell);
     if (other || kind.headDesign || kind.headAnalysis)
         HsdUiBackendConnector::wireCranial(workspace, context, shell);
     if (other || kind.lowerExtremity || kind.headDesign || kind.afo || kind.insoles) {

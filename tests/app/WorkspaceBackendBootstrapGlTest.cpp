@@ -12,7 +12,9 @@
 #include "core/QtMainThreadDispatcher.h"
 #include "core/ToolManager.h"
 #include "app/ToolSystem.h"
+#include "domain/PatientsManager.h"
 #include "scene/FileManager.h"
+#include "shell/UpdateManager.h"
 #include "scene/Lang.h"
 #include "scene/MeshLookup.h"
 #include "scene/MeshModule.h"
@@ -35,10 +37,16 @@
 #include "scene/TrimLineEvents.h"
 #include "tools/crop/CropEvents.h"
 #include "ui/components/tools/CropTool.h"
+#include "ui/components/LengthSpinBox.h"
+#include "ui/components/tools/HelmetAssemblyTool.h"
+#include "ui/components/tools/HsdHingeTool.h"
+#include "ui/components/tools/HsdHoleTool.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QPointer>
 #include <QWindow>
 
@@ -85,6 +93,8 @@ protected:
         deps.controllerHub = hub.get();
         deps.toolSystem = toolSystem.get();
         deps.mainThreadDispatcherSlot = &dispatcher;
+        deps.patientsManager = patients.get();
+        deps.updateManager = &updates;
         bootstrap = std::make_unique<application::WorkspaceBackendBootstrap>(&runtime, std::move(deps));
         recorder.watch<WorkspaceTeardownEvent>("teardown")
             .watch<BackgroundTaskStartedEvent>("busy")
@@ -118,6 +128,8 @@ protected:
     testsupport::EventRecorder recorder{*bus};
     WorkspaceRuntime runtime;
     std::unique_ptr<QtMainThreadDispatcher> dispatcher;
+    std::unique_ptr<domain::PatientsManager> patients = domain::createPatientsManager(bus.get(), nullptr, nullptr);
+    UpdateManager updates;
     std::unique_ptr<AppShellWindow> shell;
     std::unique_ptr<application::ControllerHub> hub;
     std::unique_ptr<ToolSystem> toolSystem;
@@ -287,6 +299,22 @@ TEST_F(BootstrapFixture, OpenedWorkspaceWiresItsCropPanelEndToEnd)
     EXPECT_EQ(recorder.labels(), (std::vector<std::string>{"generate", "apply"}));
     bus->publish(CropApplyBlockedEvent{"zz_operation"});
     EXPECT_TRUE(crop->applyInProgress()) << "handler states reach the panel";
+}
+
+TEST_F(BootstrapFixture, HelmetDesignPanelsReachTheirHandlers)
+{
+    WorkspaceTemplate* workspace = open("Head Socket Design");
+    Toolbox* toolbox = workspace->toolbox();
+    HelmetAssemblyTool* assembly = toolbox->helmetAssemblyTool();
+    // Only the standalone hole page takes the helmet preset.
+    EXPECT_DOUBLE_EQ(toolbox->hsdHoleTool()->minRadiusBox()->value(), 0.7);
+    EXPECT_DOUBLE_EQ(assembly->holeTool()->minRadiusBox()->value(), 1.0);
+    // No scan and no hinge line: the handler says so in both hinge panels.
+    toolbox->hsdHingeTool()->applyButton()->click();
+    for (HsdHingeTool* hinge : {toolbox->hsdHingeTool(), assembly->hingeTool()})
+        EXPECT_EQ(hinge->statusLabel()->text(), Lang::tr("hsd_hinge_status_need_line"));
+    assembly->holeTool()->applyButton()->click();
+    EXPECT_EQ(toolbox->hsdHoleTool()->statusLabel()->text(), Lang::tr("hsd_hole_status_no_mesh"));
 }
 
 TEST_F(BootstrapFixture, OpenedWorkspaceKeepsTheShownWindowAndShowsTheAdoptedScan)

@@ -1,0 +1,571 @@
+// The helmet design connector with a real bus, the real helmet panels (the
+// standalone pages and the assembly page's tabs), the workspace's real
+// cross-section panel and a complete service record.
+
+#include "infrastructure/hsd/HsdUiBackendConnector.h"
+
+#include "core/CommandManager.h"
+#include "core/EventBus.h"
+#include "core/HelmetLayerPanelEvents.h"
+#include "core/HsdDeformityEvents.h"
+#include "core/QtMainThreadDispatcher.h"
+#include "domain/PatientsManager.h"
+#include "scene/FileManager.h"
+#include "scene/GizmoDragEvents.h"
+#include "scene/HeadMarker.h"
+#include "scene/HeadMarkerHandler.h"
+#include "scene/MeshModule.h"
+#include "shell/QmlBridge.h"
+#include "shell/UpdateManager.h"
+#include "support/EventRecorder.h"
+#include "support/ScriptedDialogProvider.h"
+#include "tools/cranial/CranialEvents.h"
+#include "tools/helmet/HelmetPipelineEvents.h"
+#include "tools/helmet/HelmetSession.h"
+#include "tools/helmet/HelmetTargetEvents.h"
+#include "tools/hsd/HsdFlattenEvents.h"
+#include "tools/hsd/HsdHingeEvents.h"
+#include "tools/hsd/HsdHoleEvents.h"
+#include "tools/hsd/HsdLidEvents.h"
+#include "tools/hsd/HsdLidRequests.h"
+#include "ui/components/Toolbox.h"
+#include "ui/components/cranial/CrossSectionPanel.h"
+#include "ui/components/tools/CranialDeformityBridge.h"
+#include "ui/components/tools/HelmetAssemblyTool.h"
+#include "ui/components/tools/HsdFlattenTool.h"
+#include "ui/components/tools/HsdHingeTool.h"
+#include "ui/components/tools/HsdHoleTool.h"
+#include "ui/components/tools/HsdLayersBridge.h"
+#include "ui/components/tools/HsdLidTool.h"
+#include "ui/components/tools/RegionPushBridge.h"
+#include "viewport/HsdSliceEvents.h"
+#include "viewport/VtkWidget.h"
+#include "workspaces/GlobalContext.h"
+#include "workspaces/HSDWorkspace.h"
+
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QQmlContext>
+#include <QQuickWidget>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSlider>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using infrastructure::hsd::HsdUiBackendConnector;
+
+/// A helmet design workspace with every service the connector asks for; the
+/// bus is also the process-wide one (the busy overlay's).
+struct HelmetWiringFixture {
+    std::shared_ptr<EventBus> busOwner = std::make_shared<EventBus>();
+    EventBus& bus = *busOwner;
+    testsupport::EventRecorder recorder {bus};
+    HSDWorkspace workspace;
+    QObject qtContext;
+    VtkWidget viewport {nullptr, &bus, false};
+    FileManager files {&bus};
+    MeshModule meshes;
+    CommandManager commands;
+    UpdateManager updates;
+    QtMainThreadDispatcher dispatcher;
+    std::unique_ptr<domain::PatientsManager> patients = domain::createPatientsManager(&bus, nullptr, nullptr);
+    GlobalContext context;
+
+    HelmetWiringFixture()
+    {
+        EventBus::SetInstance(busOwner);
+        QmlBridge::instance()->setLanguage(QStringLiteral("en"));
+        QSettings().setValue(QStringLiteral("app/measurementUnit"), QStringLiteral("mm"));
+        context.eventBus = &bus;
+        context.vtkWidget = &viewport;
+        context.fileManager = &files;
+        context.meshModule = &meshes;
+        context.commandManager = &commands;
+        context.updateManager = &updates;
+        context.mainThreadDispatcher = &dispatcher;
+        context.patientsManager = patients.get();
+    }
+    ~HelmetWiringFixture()
+    {
+        bus.clearSubscriptions();
+        EventBus::SetInstance(nullptr);
+    }
+
+    void wireAll()
+    {
+        HsdUiBackendConnector::wireHinge(&workspace, &context, &qtContext);
+        HsdUiBackendConnector::wireLid(&workspace, &context, &qtContext);
+        HsdUiBackendConnector::wireFlatten(&workspace, &context, &qtContext);
+        HsdUiBackendConnector::wireBridges(&workspace, &context, &qtContext);
+        HsdUiBackendConnector::wireHole(&workspace, &context, &qtContext);
+        HsdUiBackendConnector::wireCranial(&workspace, &context, &qtContext);
+    }
+
+    Toolbox* toolbox() { return workspace.toolbox(); }
+    HelmetAssemblyTool* assembly() { return toolbox()->helmetAssemblyTool(); }
+    std::vector<HsdHingeTool*> hinges() { return {assembly()->hingeTool(), toolbox()->hsdHingeTool()}; }
+    std::vector<HsdHoleTool*> holes() { return {assembly()->holeTool(), toolbox()->hsdHoleTool()}; }
+    std::vector<HsdLidTool*> lids() { return {assembly()->lidTool(), toolbox()->hsdLidTool()}; }
+    HsdFlattenTool* flatten() { return toolbox()->hsdFlattenTool(); }
+    CrossSectionPanel* section() { return workspace.crossSectionPanel; }
+};
+
+HelmetTargetApplyRequestedEvent applyTarget(HelmetWiringFixture& f, double shellOffsetMm, bool live)
+{
+    f.recorder.clear();
+    emit f.section()->applyTargetRequested(1.0, 0.5, 0.2, 78.0, 3.0, shellOffsetMm, live);
+    const auto requests = f.recorder.all<HelmetTargetApplyRequestedEvent>();
+    EXPECT_EQ(requests.size(), 1u);
+    return requests.empty() ? HelmetTargetApplyRequestedEvent {} : requests.front();
+}
+
+long requestNumber(const std::string& requestId)
+{
+    return std::stol(requestId.substr(requestId.rfind('-') + 1));
+}
+
+// ---- guard and bridges --------------------------------------------------------------------
+
+TEST(HsdUiBackendConnector, AFailedGuardWiresNothing)
+{
+    const std::vector<std::pair<std::string, std::function<void(HelmetWiringFixture&)>>> cases {
+        {"bus", [](HelmetWiringFixture& f) { f.context.eventBus = nullptr; }},
+        {"viewport", [](HelmetWiringFixture& f) { f.context.vtkWidget = nullptr; }},
+        {"files", [](HelmetWiringFixture& f) { f.context.fileManager = nullptr; }},
+        {"meshes", [](HelmetWiringFixture& f) { f.context.meshModule = nullptr; }},
+        {"commands", [](HelmetWiringFixture& f) { f.context.commandManager = nullptr; }},
+        {"updates", [](HelmetWiringFixture& f) { f.context.updateManager = nullptr; }},
+        {"dispatcher", [](HelmetWiringFixture& f) { f.context.mainThreadDispatcher = nullptr; }},
+        {"patients", [](HelmetWiringFixture& f) { f.context.patientsManager = nullptr; }},
+    };
+    for (const auto& [name, breakIt] : cases) {
+        HelmetWiringFixture f;
+        f.recorder.watch<HsdHingeApplyRequestedEvent>("hinge").watch<HelmetTargetCommitRequestedEvent>(
+            "commit");
+        breakIt(f);
+        f.wireAll();
+        emit f.toolbox()->hsdHingeTool()->applyRequested();
+        emit f.section()->commitTargetRequested();
+        f.bus.publish(HsdHingeApplyStartedEvent {});
+        EXPECT_TRUE(f.recorder.labels().empty()) << name;
+        EXPECT_TRUE(f.toolbox()->hsdHingeTool()->applyButton()->isEnabled()) << name;
+        EXPECT_TRUE(f.workspace.findChildren<HsdLayersBridge*>().isEmpty()) << name;
+    }
+    HelmetWiringFixture f;
+    f.recorder.watch<HsdHingeApplyRequestedEvent>("hinge");
+    HsdUiBackendConnector::wireHinge(&f.workspace, &f.context, nullptr);
+    HsdUiBackendConnector::wireHinge(nullptr, &f.context, &f.qtContext);
+    HsdUiBackendConnector::wireHinge(&f.workspace, nullptr, &f.qtContext);
+    emit f.toolbox()->hsdHingeTool()->applyRequested();
+    EXPECT_TRUE(f.recorder.labels().empty());
+}
+
+TEST(HsdUiBackendConnector, BridgesBecomeChromePropertiesOwnedByTheWorkspace)
+{
+    HelmetWiringFixture f;
+    VtkWidget chromed(nullptr, &f.bus, true);
+    f.context.vtkWidget = &chromed;
+    f.wireAll();
+    ASSERT_NE(chromed.chromeView(), nullptr);
+    QQmlContext* root = chromed.chromeView()->rootContext();
+    const auto property = [root](const char* name) {
+        return root->contextProperty(QString::fromLatin1(name)).value<QObject*>();
+    };
+    auto* layers = qobject_cast<HsdLayersBridge*>(property("hsdLayers"));
+    auto* push = qobject_cast<RegionPushBridge*>(property("regionPush"));
+    auto* deformity = qobject_cast<CranialDeformityBridge*>(property("cranialDeformity"));
+    ASSERT_TRUE(layers && push && deformity);
+    for (QObject* bridge :
+        {static_cast<QObject*>(layers), static_cast<QObject*>(push), static_cast<QObject*>(deformity)})
+        EXPECT_EQ(bridge->parent(), &f.workspace);
+    EXPECT_EQ(push->step(), 1);
+    EXPECT_DOUBLE_EQ(push->depth(), 3.0);
+    EXPECT_DOUBLE_EQ(push->profile(), 1.0);
+}
+
+// ---- hinge, hole, lid ----------------------------------------------------------------------
+
+TEST(HsdUiBackendConnector, EitherHingePanelPublishesOnceAndBothShowTheResults)
+{
+    HelmetWiringFixture f;
+    f.recorder.watch<HsdHingeApplyRequestedEvent>("apply").watch<HsdHingeAutoLineRequestedEvent>("line");
+    f.wireAll();
+    for (HsdHingeTool* panel : f.hinges()) {
+        f.recorder.clear();
+        panel->applyButton()->click();
+        EXPECT_EQ(f.recorder.labels(), std::vector<std::string> {"apply"});
+    }
+    f.recorder.clear();
+    emit f.hinges()[0]->autoGenerateRequested(true, 5, 30.0, 2.0, 1.5, 40.0, -3.0, 12.0);
+    const auto lines = f.recorder.all<HsdHingeAutoLineRequestedEvent>();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].rightSide);
+    EXPECT_EQ(lines[0].cutCount, 5);
+    EXPECT_DOUBLE_EQ(lines[0].shiftMm, -3.0);
+    EXPECT_DOUBLE_EQ(lines[0].angleDeg, 12.0);
+
+    f.bus.publish(HsdHingeApplyStartedEvent {});
+    for (HsdHingeTool* panel : f.hinges()) {
+        EXPECT_FALSE(panel->applyButton()->isEnabled());
+        EXPECT_EQ(panel->statusLabel()->text(), QStringLiteral("Applying hinge…"));
+    }
+    f.bus.publish(HsdHingeApplyBlockedEvent {"hsd_op_hole"});
+    for (HsdHingeTool* panel : f.hinges())
+        EXPECT_EQ(panel->statusLabel()->text(), QStringLiteral("Holes in progress — queued"));
+
+    // A destroyed panel is skipped; the other one still follows.
+    delete f.assembly()->hingeTool();
+    f.bus.publish(HsdHingeApplyFinishedEvent {true, "zz_missing_key"});
+    HsdHingeTool* page = f.toolbox()->hsdHingeTool();
+    EXPECT_TRUE(page->applyButton()->isEnabled());
+    EXPECT_EQ(page->statusLabel()->text(), QStringLiteral("zz_missing_key"))
+        << "a key without text shows itself";
+    f.bus.publish(HsdHingePreviewReadyEvent {false, 0, 0, ""});
+    EXPECT_TRUE(page->statusLabel()->text().isEmpty());
+}
+
+TEST(HsdUiBackendConnector, HingeAndLidProgressIsClampedOnTheirOwnBars)
+{
+    HelmetWiringFixture f;
+    f.wireAll();
+    const std::vector<std::pair<int, int>> cases {{150, 100}, {-5, 0}, {42, 42}};
+    for (const auto& [sent, shown] : cases) {
+        f.bus.publish(HsdHingeApplyProgressEvent {sent});
+        f.bus.publish(HsdLidSeamCutProgressEvent {sent});
+        for (HsdHingeTool* panel : f.hinges())
+            EXPECT_EQ(panel->progressBar()->value(), shown) << sent;
+        for (HsdLidTool* panel : f.lids())
+            EXPECT_EQ(panel->progressBar()->value(), shown) << sent;
+    }
+}
+
+TEST(HsdUiBackendConnector, HoleProgressFeedsTheOverlayOncePerEvent)
+{
+    HelmetWiringFixture f;
+    f.recorder.watch<BackgroundTaskProgressEvent>("overlay");
+    f.wireAll();
+    ASSERT_EQ(f.holes().size(), 2u);
+    f.bus.publish(HsdHoleApplyProgressEvent {37});
+    const auto progress = f.recorder.all<BackgroundTaskProgressEvent>();
+    ASSERT_EQ(progress.size(), 1u);
+    EXPECT_EQ(progress[0].value, 37);
+
+    f.bus.publish(HsdHoleApplyBlockedEvent {"hsd_op_hinge"});
+    for (HsdHoleTool* panel : f.holes()) {
+        EXPECT_FALSE(panel->applyButton()->isEnabled());
+        EXPECT_EQ(panel->statusLabel()->text(), QStringLiteral("Hinge cut in progress — queued"));
+    }
+    f.bus.publish(HsdHoleRegionListChangedEvent {2, 1});
+    for (HsdHoleTool* panel : f.holes())
+        EXPECT_EQ(panel->regionList()->count(), 2);
+}
+
+TEST(HsdUiBackendConnector, HoleRegionModeOffAsksForDeactivation)
+{
+    HelmetWiringFixture f;
+    f.recorder.watch<HsdHoleRegionActivateRequestedEvent>("activate")
+        .watch<HsdHoleRegionDeactivateRequestedEvent>("deactivate")
+        .watch<HsdHoleRegionEditRequestedEvent>("edit");
+    f.wireAll();
+    HsdHoleTool* page = f.toolbox()->hsdHoleTool();
+    page->regionDrawButton()->setChecked(true);
+    page->regionDrawButton()->setChecked(false);
+    emit page->regionEditRequested(3);
+    EXPECT_EQ(f.recorder.labels(), (std::vector<std::string> {"activate", "deactivate", "edit"}));
+    EXPECT_EQ(f.recorder.all<HsdHoleRegionEditRequestedEvent>()[0].index, 3);
+}
+
+TEST(HsdUiBackendConnector, LidRequestsAndStatesTravelBothWays)
+{
+    HelmetWiringFixture f;
+    f.recorder.watch<HsdLidAutoPreviewRequestedEvent>("preview").watch<HsdLidAutoApplyRequestedEvent>(
+        "apply");
+    f.wireAll();
+    HsdLidTool* page = f.toolbox()->hsdLidTool();
+    page->angleBox()->setValue(12.0);
+    page->previewButton()->click();
+    const auto previews = f.recorder.all<HsdLidAutoPreviewRequestedEvent>();
+    ASSERT_EQ(previews.size(), 1u);
+    EXPECT_DOUBLE_EQ(previews[0].angleDeg, 12.0);
+    EXPECT_DOUBLE_EQ(previews[0].cutWidthMm, 0.8);
+
+    f.bus.publish(HsdLidPreviewStartedEvent {});
+    for (HsdLidTool* panel : f.lids())
+        EXPECT_TRUE(panel->isComputing());
+    f.bus.publish(HsdLidSeamReadyEvent {true, "zz_seam"});
+    for (HsdLidTool* panel : f.lids())
+        EXPECT_TRUE(panel->isPreviewReady() && !panel->isComputing());
+    f.bus.publish(HsdLidSeamCutStartedEvent {});
+    for (HsdLidTool* panel : f.lids()) {
+        EXPECT_TRUE(panel->isBusy());
+        EXPECT_EQ(panel->statusLabel()->text(), QStringLiteral("Applying the cut…"));
+    }
+    f.bus.publish(HsdLidSeamCutBlockedEvent {"hsd_op_hole"});
+    for (HsdLidTool* panel : f.lids())
+        EXPECT_TRUE(panel->isQueued());
+    f.bus.publish(HsdLidSeamCutFinishedEvent {true, "zz_done"});
+    for (HsdLidTool* panel : f.lids()) {
+        EXPECT_FALSE(panel->isBusy() || panel->isQueued() || panel->isPreviewReady());
+        EXPECT_EQ(panel->statusLabel()->text(), QStringLiteral("zz_done"));
+    }
+}
+
+// ---- flatten ---------------------------------------------------------------------------------
+
+TEST(HsdUiBackendConnector, FlattenFiguresFollowTheLengthUnit)
+{
+    HelmetWiringFixture f;
+    f.recorder.watch<BackgroundTaskStartedEvent>("started").watch<BackgroundTaskFinishedEvent>("finished");
+    f.wireAll();
+    QSettings().setValue(QStringLiteral("app/measurementUnit"), QStringLiteral("in"));
+    QImage image(16, 8, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    f.bus.publish(HsdFlattenStartedEvent {});
+    EXPECT_EQ(f.flatten()->statusLabel()->text(), QStringLiteral("Flattening inner surface…"));
+    f.bus.publish(HsdFlattenReadyEvent {true, image, 254.0, 127.0, 1.26, 4.0, 3, "zz_ready"});
+    QSettings().setValue(QStringLiteral("app/measurementUnit"), QStringLiteral("mm"));
+    const QString info = f.flatten()->infoLabel()->text();
+    EXPECT_TRUE(info.startsWith(QStringLiteral("10.00 × 5.00 in"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("avg 1.3% / peak 4.0%"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("3 hole contours"))) << info.toStdString();
+    EXPECT_FALSE(f.flatten()->image().isNull());
+    EXPECT_EQ(f.recorder.labels(), (std::vector<std::string> {"started", "finished"}));
+    EXPECT_EQ(f.recorder.all<BackgroundTaskStartedEvent>()[0].label, "Flattening inner surface…");
+
+    // A failed run clears the template even when it carries an image.
+    f.bus.publish(HsdFlattenReadyEvent {false, image, 0, 0, 0, 0, 0, "zz_failed"});
+    EXPECT_TRUE(f.flatten()->image().isNull());
+    EXPECT_EQ(f.flatten()->statusLabel()->text(), QStringLiteral("zz_failed"));
+    EXPECT_FALSE(f.recorder.all<BackgroundTaskFinishedEvent>().back().recorded);
+}
+
+TEST(HsdUiBackendConnector, FlattenSaveAsksForThePngPath)
+{
+    HelmetWiringFixture f;
+    testsupport::ScopedDialogProvider dialogs;
+    f.recorder.watch<HsdFlattenSaveRequestedEvent>("save");
+    f.wireAll();
+    emit f.flatten()->saveRequested(); // cancelled
+    EXPECT_TRUE(f.recorder.labels().empty());
+    dialogs->fileAnswers.push_back(QStringLiteral("/tmp/template"));
+    emit f.flatten()->saveRequested();
+    const auto saves = f.recorder.all<HsdFlattenSaveRequestedEvent>();
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].path, "/tmp/template") << "published as chosen";
+    ASSERT_EQ(dialogs->asked.size(), 2u);
+    EXPECT_EQ(dialogs->asked[0].caption, QStringLiteral("Save template as PNG"));
+
+    // With the page gone the busy overlay still follows the runs.
+    f.recorder.watch<BackgroundTaskFinishedEvent>("finished");
+    delete f.flatten();
+    f.bus.publish(HsdFlattenReadyEvent {true, QImage(), 1, 1, 0, 0, 0, "zz"});
+    EXPECT_EQ(f.recorder.count<BackgroundTaskFinishedEvent>(), 1u);
+}
+
+// ---- cross-section panel ----------------------------------------------------------------------
+
+TEST(HsdUiBackendConnector, TargetRequestsCountAndCarryTheLatestHeadFigures)
+{
+    HelmetWiringFixture f;
+    f.recorder.watch<HelmetTargetApplyRequestedEvent>("apply");
+    f.wireAll();
+    const auto first = applyTarget(f, -1.0, false);
+    EXPECT_EQ(first.requestId.rfind("helmet-target-", 0), 0u);
+    EXPECT_DOUBLE_EQ(first.shellOffsetMm, 10.0) << "a negative offset is sent as 10";
+    EXPECT_DOUBLE_EQ(first.headCiPct, 0.0);
+    EXPECT_DOUBLE_EQ(first.headCvaiPct, 0.0);
+    EXPECT_TRUE(first.coarseSampling);
+    EXPECT_FALSE(first.autoChain);
+    EXPECT_DOUBLE_EQ(first.linerMm, 10.0);
+    EXPECT_DOUBLE_EQ(first.targetCiPct, 78.0);
+
+    const auto live = applyTarget(f, 0.0, true);
+    EXPECT_EQ(live.requestId, "helmet-target-live-" + std::to_string(requestNumber(first.requestId) + 1));
+    EXPECT_DOUBLE_EQ(live.shellOffsetMm, 0.0);
+    EXPECT_TRUE(live.live);
+
+    f.bus.publish(HsdDeformityPredictionReadyEvent {4.2, 0.0, 1, true});
+    f.bus.publish(HsdDeformityPredictionReadyEvent {9.0, 85.0, 1, false});
+    const auto next = applyTarget(f, 6.0, false);
+    EXPECT_EQ(next.requestId, "helmet-target-" + std::to_string(requestNumber(first.requestId) + 2));
+    EXPECT_DOUBLE_EQ(next.headCiPct, 0.0) << "a CI of 0 is no measurement";
+    EXPECT_DOUBLE_EQ(next.headCvaiPct, 4.2);
+
+    f.bus.publish(HsdCranialClassificationReadyEvent {3.0, 82.0, 0.0, 0.0, 0.0, true});
+    const auto classified = applyTarget(f, 6.0, false);
+    EXPECT_DOUBLE_EQ(classified.headCiPct, 82.0);
+    EXPECT_DOUBLE_EQ(classified.headCvaiPct, 3.0);
+}
+
+TEST(HsdUiBackendConnector, PreScreenLogsANewWarningOnceAndClearsOnInvalid)
+{
+    HelmetWiringFixture f;
+    f.recorder.watch<HelmetDesignStatusChangedEvent>("status");
+    f.wireAll();
+    HelmetSession::instance().reset();
+    const auto preScreenLines = [] {
+        const auto log = HelmetSession::instance().snapshot().log;
+        return std::count_if(log.begin(), log.end(), [](const std::string& line) {
+            return line.find("Otomatik sinostoz ön taraması: CI < 75") != std::string::npos;
+        });
+    };
+    // No ear markers: the screening runs on the CI alone.
+    f.bus.publish(HsdCranialClassificationReadyEvent {2.0, 72.0, 0.0, 0.0, 0.0, true});
+    f.bus.publish(HsdCranialClassificationReadyEvent {2.5, 71.0, 0.0, 0.0, 0.0, true});
+    EXPECT_EQ(preScreenLines(), 1);
+    EXPECT_TRUE(HelmetSession::instance().snapshot().synostosis.sagittal);
+
+    f.bus.publish(HsdCranialClassificationReadyEvent {0.0, 0.0, 0.0, 0.0, 0.0, false});
+    EXPECT_FALSE(HelmetSession::instance().snapshot().synostosis.suspected);
+    EXPECT_TRUE(HelmetSession::instance().snapshot().synostosis.text.empty());
+    EXPECT_EQ(f.recorder.count<HelmetDesignStatusChangedEvent>(), 3u);
+    HelmetSession::instance().reset();
+}
+
+TEST(HsdUiBackendConnector, PreScreenReadsTheEarMarkersWhenBothArePlaced)
+{
+    struct Case {
+        const char* name;
+        bool leftEar;
+        bool rightEar;
+        bool lambdoid;
+    };
+    for (const Case& c : {Case {"both ears", true, true, true}, Case {"left ear only", true, false, false},
+             Case {"no ears", false, false, false}}) {
+        HelmetWiringFixture f;
+        f.wireAll();
+        HelmetSession::instance().reset();
+        HeadMarkerHandler* markers = f.meshes.getHeadMarkerHandler();
+        ASSERT_NE(markers, nullptr);
+        if (c.leftEar)
+            markers->placeMarker(HeadMarker::LeftEar, -70.0, 5.0, 0.0); // 5 mm ahead of the right ear
+        if (c.rightEar)
+            markers->placeMarker(HeadMarker::RightEar, 70.0, 0.0, 0.0);
+        // Right occiput flattened (first diagonal longer), CI unremarkable.
+        f.bus.publish(HsdCranialClassificationReadyEvent {6.0, 80.0, 0.0, 130.0, 120.0, true});
+        const SynostosisScreening screening = HelmetSession::instance().snapshot().synostosis;
+        EXPECT_EQ(screening.lambdoid, c.lambdoid) << c.name;
+        EXPECT_EQ(screening.lambdoidRight, c.lambdoid) << c.name;
+    }
+    HelmetSession::instance().reset();
+}
+
+TEST(HsdUiBackendConnector, TargetResultNamesTheStrategyAndAShortfall)
+{
+    struct Case {
+        int sliderTenths;
+        bool shortfallShown;
+    };
+    for (const Case& c : {Case {40, true}, Case {46, false}}) {
+        HelmetWiringFixture f;
+        f.wireAll();
+        CrossSectionPanel* panel = f.section();
+        panel->targetCvaiSlider()->setValue(c.sliderTenths);
+        panel->setTargetBusy(true);
+        TargetShapeGeneratedEvent result;
+        result.success = true;
+        result.via = "Spectrum";
+        result.headCvaiPct = 8.04;
+        result.targetCvaiPct = 5.0;
+        result.shellOffsetMm = 10.0;
+        f.bus.publish(result);
+        const QString text = panel->resultLabel()->text();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Spectrum  CVAI 8.0→5.0  growth allowance 10 mm")))
+            << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("⚠ Target CVAI %1 was selected but 5.0 was reached")
+                                    .arg(c.sliderTenths / 10.0, 0, 'f', 1)),
+            c.shortfallShown)
+            << text.toStdString();
+        EXPECT_FALSE(panel->isTargetBusy());
+    }
+    HelmetWiringFixture f;
+    f.wireAll();
+    TargetShapeGeneratedEvent failed;
+    f.bus.publish(failed);
+    EXPECT_EQ(f.section()->resultLabel()->text(), QStringLiteral("Target failed — check alignment/mesh"));
+    f.section()->setTargetBusy(true);
+    f.bus.publish(BackgroundTaskFinishedEvent {true}); // whatever task it was
+    EXPECT_FALSE(f.section()->isTargetBusy());
+    f.bus.publish(HelmetTargetCommittedEvent {true});
+    EXPECT_EQ(f.section()->resultLabel()->text(),
+        QStringLiteral("Helmet confirmed — single object in scene, later steps use it."));
+}
+
+TEST(HsdUiBackendConnector, SectionSymmetryAndBumpRequestsReachTheBus)
+{
+    HelmetWiringFixture f;
+    f.recorder.watch<HsdBumpRegionActivateRequestedEvent>("bump on")
+        .watch<HsdBumpRegionDeactivateRequestedEvent>("bump off")
+        .watch<HsdSymmetryToggleRequestedEvent>("symmetry")
+        .watch<HsdCranialSetCuttingAngleEvent>("angle")
+        .watch<HsdSlicePlaneMovedEvent>("plane");
+    f.wireAll();
+    CrossSectionPanel* panel = f.section();
+    emit panel->bumpRegionModeToggled(true);
+    emit panel->bumpRegionModeToggled(false);
+    emit panel->symmetryToggled(true);
+    emit panel->cuttingAngleChanged(1, 20.0, 45.0);
+    emit panel->planePositionChanged(1, 12.5);
+    EXPECT_EQ(f.recorder.labels(),
+        (std::vector<std::string> {"bump on", "bump off", "symmetry", "angle", "plane"}));
+    const auto angle = f.recorder.all<HsdCranialSetCuttingAngleEvent>()[0];
+    EXPECT_EQ(angle.index, 1);
+    EXPECT_DOUBLE_EQ(angle.tiltDeg, 20.0);
+    EXPECT_DOUBLE_EQ(angle.azimuthDeg, 45.0);
+    const auto plane = f.recorder.all<HsdSlicePlaneMovedEvent>()[0];
+    EXPECT_EQ(plane.axis, 1);
+    EXPECT_DOUBLE_EQ(plane.position, 12.5);
+
+    f.bus.publish(HsdBumpRegionListChangedEvent {3, 1});
+    EXPECT_EQ(panel->bumpList()->count(), 3);
+}
+
+TEST(HsdUiBackendConnector, SliceStateMovesTheSliderWithoutAPlaneRequest)
+{
+    HelmetWiringFixture f;
+    f.wireAll();
+    CrossSectionPanel* panel = f.section();
+    QSignalSpy moved(panel, &CrossSectionPanel::planePositionChanged);
+    HsdSliceStateEvent state;
+    state.xPlane = 25.0;
+    state.xMin = -50.0;
+    state.xMax = 50.0;
+    state.yPlane = 25.0;
+    state.yMin = -50.0;
+    state.yMax = 50.0;
+    state.sliceZ = 25.0;
+    state.zMin = -50.0;
+    state.zMax = 50.0;
+    f.bus.publish(state);
+    const int shown = panel->planeSlider()->value();
+    EXPECT_EQ(shown, 750);
+    state.xMin = state.xMax = state.yMin = state.yMax = state.zMin = state.zMax = 10.0; // empty ranges
+    state.xPlane = state.yPlane = state.sliceZ = -40.0;
+    f.bus.publish(state);
+    EXPECT_EQ(panel->planeSlider()->value(), shown);
+    EXPECT_EQ(moved.count(), 0);
+}
+
+TEST(HsdUiBackendConnector, OnlyTheHelmetWorkspaceGetsCrossSectionWiring)
+{
+    HelmetWiringFixture f;
+    f.recorder.watch<HelmetTargetCommitRequestedEvent>("commit");
+    WorkspaceTemplate plain;
+    HsdUiBackendConnector::wireCranial(&plain, &f.context, &f.qtContext);
+    emit f.section()->commitTargetRequested();
+    EXPECT_TRUE(f.recorder.labels().empty());
+}
+
+} // namespace
