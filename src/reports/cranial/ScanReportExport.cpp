@@ -82,11 +82,15 @@ bool writeScanReportPdfs(const ScanReportModel& model, const QList<ReportOutput>
     return writeScanReportPdfs(model, outputs.constData(), static_cast<int>(outputs.size()), error);
 }
 
+bool hasReportScanData(const ScanReportInput& input)
+{
+    return (input.mesh && input.mesh->GetNumberOfPoints() > 0) || !input.metrics.isEmpty();
+}
+
 bool writeSingleScanReportPdfs(const CranialPatientDemographics& patient, const ScanReportInput& input,
     const QList<ReportOutput>& outputs, QString* error)
 {
-    const bool hasMesh = input.mesh && input.mesh->GetNumberOfPoints() > 0;
-    if (!hasMesh && input.metrics.isEmpty()) {
+    if (!hasReportScanData(input)) {
         if (error)
             *error = ::Lang::tr("cmp_report_no_mesh_or_slices");
         return false;

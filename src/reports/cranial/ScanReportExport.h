@@ -56,6 +56,9 @@ bool writeScanReportPdfs(
 bool writeScanReportPdfs(
     const ScanReportModel& model, const ReportOutput* outputs, int count, QString* error = nullptr);
 
+/// Whether a scan can be reported: its mesh has points or the slicer gave rows.
+bool hasReportScanData(const ScanReportInput& input);
+
 /// Builds the single-scan model and writes the outputs; fails before building
 /// anything when the input has neither mesh points nor slicer rows.
 bool writeSingleScanReportPdfs(const CranialPatientDemographics& patient, const ScanReportInput& input,
