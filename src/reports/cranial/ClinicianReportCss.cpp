@@ -114,9 +114,9 @@ table { border-collapse: collapse; width: 100%; }
 .figs { display: grid; grid-template-columns: repeat(3, 1fr); gap: 2.2mm; }
 .fig { border: 0.3mm solid #e2e8f0; border-radius: 1mm; padding: 1.2mm; min-width: 0; }
 .fig-t { font-size: 6.6pt; font-weight: 800; color: #0f172a; text-transform: uppercase; }
-.fig-b { height: 46mm; display: flex; align-items: center; justify-content: center; overflow: hidden; }
-.fig-b svg { width: 46mm; height: 46mm; }
-.fig-b img { max-width: 100%; max-height: 46mm; object-fit: contain; }
+.fig-b { height: 42mm; display: flex; align-items: center; justify-content: center; overflow: hidden; }
+.fig-b svg { width: 42mm; height: 42mm; }
+.fig-b img { max-width: 100%; max-height: 42mm; object-fit: contain; }
 .fig-c { font-size: 6.2pt; color: #64748b; margin-top: 0.6mm; }
 .duo { display: flex; gap: 1mm; width: 100%; height: 100%; }
 .duo img { flex: 1 1 0; min-width: 0; height: 100%; object-fit: contain; }
