@@ -113,6 +113,8 @@ set(ORTIVEX_UNITY_EXCLUDED
     benchmarks/SculptBenchmark.cpp
     tests/reports/common/ReportBrandingTest.cpp
     tests/reports/common/ReportTextTest.cpp
+    # Includes scene/Lang.h: its namespace Lang would hide cranialreport::Lang in the files after it.
+    tests/reports/cranial/ScanReportExportTest.cpp
     tests/tools/remesh/RemeshBadInputTest.cpp
     src/reports/longitudinal/MetricSeries.cpp
     src/reports/longitudinal/ScalePlausibility.cpp

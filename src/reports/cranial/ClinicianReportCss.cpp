@@ -114,12 +114,13 @@ table { border-collapse: collapse; width: 100%; }
 .figs { display: grid; grid-template-columns: repeat(3, 1fr); gap: 2.2mm; }
 .fig { border: 0.3mm solid #e2e8f0; border-radius: 1mm; padding: 1.2mm; min-width: 0; }
 .fig-t { font-size: 6.6pt; font-weight: 800; color: #0f172a; text-transform: uppercase; }
-.fig-b { height: 54mm; display: flex; align-items: center; justify-content: center; overflow: hidden; }
-.fig-b svg { width: 54mm; height: 54mm; }
-.fig-b img { max-width: 100%; max-height: 54mm; object-fit: contain; }
+.fig-b { height: 42mm; display: flex; align-items: center; justify-content: center; overflow: hidden; }
+.fig-b svg { width: 42mm; height: 42mm; }
+.fig-b img { max-width: 100%; max-height: 42mm; object-fit: contain; }
 .fig-c { font-size: 6.2pt; color: #64748b; margin-top: 0.6mm; }
 .duo { display: flex; gap: 1mm; width: 100%; height: 100%; }
 .duo img { flex: 1 1 0; min-width: 0; height: 100%; object-fit: contain; }
+.duo .ph-empty { flex: 1 1 0; width: auto; min-width: 0; }
 .ph-empty { display: flex; align-items: center; justify-content: center; min-height: 20mm; width: 100%; border: 0.3mm dashed #cbd5e1; background: #f8fafc; color: #94a3b8; font-size: 6.6pt; border-radius: 1mm; text-align: center; padding: 2mm; }
 svg.cfig .cg { stroke: #eef2f7; stroke-width: 0.6; fill: none; }
 svg.cfig .cd { fill: #94a3b8; font-size: 7px; font-family: Arial, Helvetica, sans-serif; }
@@ -133,7 +134,7 @@ svg.cfig .cd { fill: #94a3b8; font-size: 7px; font-family: Arial, Helvetica, san
 .card-t { font-size: 6.8pt; font-weight: 800; text-transform: uppercase; color: #0f172a; margin-bottom: 0.8mm; }
 .card p { font-size: 7pt; margin-bottom: 0.8mm; }
 .card-st { font-size: 6.4pt; color: #64748b; }
-.agechart svg { width: 100%; height: 31mm; display: block; }
+.agechart svg { width: 100%; height: 27mm; display: block; }
 .warnbox { border: 0.3mm solid #fcd34d; background: #fffbeb; color: #92400e; border-radius: 1mm; padding: 1.2mm 2mm; font-size: 6.8pt; }
 .okbox { border: 0.3mm solid #bbf7d0; background: #f0fdf4; color: #166534; border-radius: 1mm; padding: 1.2mm 2mm; font-size: 6.8pt; }
 .kv { font-size: 7pt; }
@@ -154,7 +155,7 @@ svg.cfig .cd { fill: #94a3b8; font-size: 7px; font-family: Arial, Helvetica, san
 /* tables */
 .mt { font-size: 7.2pt; }
 .mt th { background: #1e293b; color: #fff; font-size: 6.2pt; font-weight: 700; text-transform: uppercase; padding: 0.9mm 1.4mm; text-align: right; white-space: nowrap; }
-.mt td { padding: 0.7mm 1.4mm; border-bottom: 0.2mm solid #f1f5f9; text-align: right; white-space: nowrap; }
+.mt td { padding: 0.45mm 1.4mm; border-bottom: 0.2mm solid #f1f5f9; text-align: right; white-space: nowrap; }
 .mt th:first-child, .mt td:first-child { text-align: left; }
 .mt tr.hl td { background: #ecfdf5; }
 .mt td.lvl b { color: #0f172a; }
@@ -182,6 +183,7 @@ svg.cfig .cd { fill: #94a3b8; font-size: 7px; font-family: Arial, Helvetica, san
 .chart-title { font-size: 7pt; font-weight: 800; color: #0f172a; }
 .chart-sub { font-size: 6pt; color: #64748b; }
 .chart-svg { width: 100%; }
+.charts svg.chart-svg { height: 40mm; }
 .chart-svg svg { width: 100%; height: auto; display: block; }
 .chart-legend { display: flex; flex-wrap: wrap; gap: 2mm; font-size: 6pt; color: #64748b; margin-top: 0.6mm; }
 .chart-legend .swatch { display: inline-block; width: 3mm; height: 1.2mm; margin-right: 0.8mm; vertical-align: middle; }

@@ -197,6 +197,12 @@ QString signedNumberText(double value)
     return (value > 0 ? QStringLiteral("+") : QString()) + ortivex::measure::number(value, 1);
 }
 
+QString changeWordingText(const MetricDelta& delta, bool sameDay, bool scaleWarning, Lang language)
+{
+    return reportText(
+        language, delta.available ? deltaWordingKey(delta, sameDay, scaleWarning) : "crp_no_data");
+}
+
 QString kpiDeltaHtml(const MetricDelta& delta, const QString& unit, bool sameDay, bool scaleWarning,
     Lang language, bool isLength)
 {
@@ -207,6 +213,13 @@ QString kpiDeltaHtml(const MetricDelta& delta, const QString& unit, bool sameDay
     return QStringLiteral("<div class=\"kpi-d %1\">\u0394 %2 %3 \u00b7 %4</div>")
         .arg(QLatin1String(changeClass(delta, sameDay, scaleWarning)), value, unit,
             internal::escapeXml(reportText(language, deltaWordingKey(delta, sameDay, scaleWarning))));
+}
+
+double whoHeadCircumferencePercentile(double circumferenceCm, double ageMonths, int sex)
+{
+    const auto [median, sd] = whoReference(ageMonths, sex == 1);
+    const double z = (circumferenceCm - median) / sd;
+    return std::clamp(50.0 * (1.0 + std::erf(z / std::numbers::sqrt2)), 0.1, 99.9);
 }
 
 QString whoHeadCircumferenceHtml(int sex, Lang language, double circumferenceCm, double ageMonths)
@@ -220,7 +233,7 @@ QString whoHeadCircumferenceHtml(int sex, Lang language, double circumferenceCm,
         return note("csr_the_who_table_covers_024_months");
     const auto [median, sd] = whoReference(ageMonths, sex == 1);
     const double z = (circumferenceCm - median) / sd;
-    const double percentile = std::clamp(50.0 * (1.0 + std::erf(z / std::numbers::sqrt2)), 0.1, 99.9);
+    const double percentile = whoHeadCircumferencePercentile(circumferenceCm, ageMonths, sex);
     const QString zText = std::abs(z) < 0.05
         ? ortivex::measure::number(0, 1)
         : (z > 0 ? QStringLiteral("+") : QString()) + ortivex::measure::number(z, 1);

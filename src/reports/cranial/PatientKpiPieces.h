@@ -25,6 +25,9 @@ struct ReportPageContext {
     const ScanReportModel* model = nullptr; ///< not owned; outlives the page build
     Lang lang = Lang::Tr;
     QString clinicName; ///< the patient record's clinic name, trimmed
+    QString title; ///< the report title text
+    QString brandLogoUri; ///< product logo data URI; empty without one
+    QString clinicLogoUri; ///< clinic logo data URI; empty without one
 };
 
 /// One KPI card. Every field is prepared HTML: callers escape user text first.
@@ -79,6 +82,12 @@ QString valuePairText(const ScanReportSliceRow* previous, const ScanReportSliceR
 /// else by tone: "unc" uncertain, "neg" desired, "pos" undesired, "neu" stable.
 const char* changeClass(const MetricDelta& delta, bool sameDay, bool scaleWarning);
 
+/// The wording of a change: "no data" without a delta, else the first rule
+/// that applies (scale warning on a millimetre metric, same day, different
+/// slice planes, then by tone: stable, at a class boundary, measurement
+/// change, improving, worsening). Plain text, not escaped.
+QString changeWordingText(const MetricDelta& delta, bool sameDay, bool scaleWarning, Lang language);
+
 /// The delta line of a KPI card: colour class from the flags and the tone,
 /// wording from the first rule that applies.
 QString kpiDeltaHtml(const MetricDelta& delta, const QString& unit, bool sameDay, bool scaleWarning,
@@ -87,6 +96,11 @@ QString kpiDeltaHtml(const MetricDelta& delta, const QString& unit, bool sameDay
 /// "+" before a positive value, then the length (display unit) or number with one decimal.
 QString signedLengthText(double mm);
 QString signedNumberText(double value);
+
+/// WHO percentile (0.1-99.9) of a head circumference (cm) at an age in
+/// months 0-24 (month 0 below, linear between months); boys' table for sex 1,
+/// girls' for any other value.
+double whoHeadCircumferencePercentile(double circumferenceCm, double ageMonths, int sex);
 
 /// WHO percentile chip and z-score bar of a head circumference (cm) at an age
 /// in months; an explanatory line without age or sex, beyond 24 months or for

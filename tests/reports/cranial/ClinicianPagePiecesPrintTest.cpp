@@ -24,6 +24,8 @@
 #include "scene/MeasurementUnits.h"
 #include "support/MeshFactory.h"
 
+#include "ReportModelFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -37,23 +39,6 @@
 using namespace cranialreport;
 
 namespace {
-
-HeadSlicerSliceRow slicerRow(int level, double circumference, double d1, double d2, double q4)
-{
-    HeadSlicerSliceRow row;
-    row.roundedHeightMm = level;
-    row.apChordMm = 150.0;
-    row.mlChordMm = 128.0;
-    row.diagonal1Mm = d1;
-    row.diagonal2Mm = d2;
-    row.hullPerimeterMm = circumference;
-    row.slabVolumeMm3 = 200000.0;
-    row.q1VolumeMm3 = 52000.0;
-    row.q2VolumeMm3 = 50000.0;
-    row.q3VolumeMm3 = 50000.0;
-    row.q4VolumeMm3 = q4;
-    return row;
-}
 
 QImage swatch(const QColor& colour)
 {
@@ -84,8 +69,8 @@ ScanReportModel abModel()
         .targetTriangles = 20000,
         .noiseMm = 0.2,
         .seed = 3});
-    previous.metrics
-        = {slicerRow(30, 455.0, 148.0, 139.0, 44000.0), slicerRow(40, 450.0, 146.0, 138.0, 45000.0)};
+    previous.metrics = {reportfixtures::slicerRow(30, 455.0, 148.0, 139.0, 44000.0),
+        reportfixtures::slicerRow(40, 450.0, 146.0, 138.0, 45000.0)};
     previous.presetImages.insert(QStringLiteral("top"), swatch(QColor(QStringLiteral("#94a3b8"))));
     previous.manualImages.insert(QStringLiteral("left"), swatch(QColor(QStringLiteral("#fde68a"))));
 
@@ -98,8 +83,8 @@ ScanReportModel abModel()
         .targetTriangles = 20000,
         .noiseMm = 0.2,
         .seed = 4});
-    current.metrics
-        = {slicerRow(30, 470.0, 147.0, 142.0, 48000.0), slicerRow(40, 466.0, 146.0, 141.0, 48500.0)};
+    current.metrics = {reportfixtures::slicerRow(30, 470.0, 147.0, 142.0, 48000.0),
+        reportfixtures::slicerRow(40, 466.0, 146.0, 141.0, 48500.0)};
     for (const char* view : {"top", "front", "right"})
         current.presetImages.insert(QLatin1String(view), swatch(QColor(QStringLiteral("#0f766e"))));
     current.manualImages.insert(QStringLiteral("vertex"), swatch(QColor(QStringLiteral("#bbf7d0"))));
@@ -113,7 +98,10 @@ QString pageOf(const ScanReportModel& model, Lang lang)
     ortivex::measure::DecimalSeparatorScope separator(reportLocale(lang).decimalPoint());
     const ScanReportSliceRow* prev = findSliceRow(model.previous, model.previousSummaryLevel);
     const ScanReportSliceRow* cur = findSliceRow(model.current, model.currentSummaryLevel);
-    const ReportPageContext context {&model, lang, QStringLiteral("Clinic")};
+    ReportPageContext context;
+    context.model = &model;
+    context.lang = lang;
+    context.clinicName = QStringLiteral("Clinic");
     QString body = patientBlockHtml(context);
     body += QStringLiteral("<div class=\"ab\">%1%2</div>")
                 .arg(scanStripCell(model, lang, model.previous, reportText(lang, "csr_previous_scan"),

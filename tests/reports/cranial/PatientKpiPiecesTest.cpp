@@ -31,7 +31,10 @@ TEST(PatientKpiPiecesTest, PatientBlockAndScanStrip)
     model.patient.evalDate = QDate(2025, 3, 11);
     model.patient.doctorName = QStringLiteral("   ");
     model.patient.notes = QStringLiteral("  ");
-    ReportPageContext context {&model, Lang::En, QStringLiteral("Clinic & Co")};
+    ReportPageContext context;
+    context.model = &model;
+    context.lang = Lang::En;
+    context.clinicName = QStringLiteral("Clinic & Co");
 
     QString html = patientBlockHtml(context);
     EXPECT_EQ(cellValue(html, QStringLiteral("Full name")), QStringLiteral("Ada &lt;Lovelace&gt;"));
