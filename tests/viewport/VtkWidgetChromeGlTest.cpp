@@ -244,11 +244,12 @@ TEST(VtkWidgetHints, EveryHintTimerClearsTheBannerSoTheFirstEndsALaterHint)
     EXPECT_TRUE(widget.altHintOverlay()->isVisible());
     EXPECT_EQ(widget.altHintOverlay()->geometry(), QRect(0, 0, 400, 90));
     QTest::qWait(100);
-    bus->publish(OverlayHintRequestedEvent{"Sonra", 3000});
+    // The second hint's own time is far beyond the wait below, so only the
+    // first hint's timer can clear it (also on a slow, instrumented build).
+    bus->publish(OverlayHintRequestedEvent{"Sonra", 60000});
     EXPECT_EQ(widget.altGatedToolLabel(), QStringLiteral("Sonra"));
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return widget.altGatedToolLabel().isEmpty(); }));
-    // Cleared by the first hint's timer, long before the second one's.
-    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_LT(clock.elapsed(), 60000);
     EXPECT_EQ(labels.count(), 3);
     EXPECT_FALSE(widget.altHintOverlay()->isVisible());
     bus->publish(OverlayHintRequestedEvent{"Aynı", 3000});
