@@ -45,7 +45,7 @@ HSDWorkspace::HSDWorkspace(QWidget* parent)
         phaseSubscription_ = bus->subscribe<CranialPhaseSwitchedEvent>(
             [bar](CranialPhaseSwitchedEvent& event) {
                 if (bar)
-                    bar->setActivePhase(event.phaseIndex);
+                    bar->setCurrentPhase(event.phaseIndex);
             },
             EventBus::SubscriptionLifetime::Session);
     }

@@ -191,7 +191,7 @@ TEST_F(BootstrapFixture, HeadSocketDesignTimelineFollowsPhasesAfterTheOpenAndSto
     ASSERT_NE(hsd, nullptr);
     ASSERT_NE(hsd->timelineBar, nullptr);
     bus->publish(CranialPhaseSwitchedEvent{2});
-    EXPECT_EQ(hsd->timelineBar->activePhase(), 2);
+    EXPECT_EQ(hsd->timelineBar->currentPhase(), 2);
 
     // Opening the next workspace ends the window and its subscription with it.
     QPointer<WorkspaceTemplate> next = open("Splint");

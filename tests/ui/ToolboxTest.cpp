@@ -6,6 +6,7 @@
 #include "ui/components/PanelStyles.h"
 #include "ui/components/tools/CranialPhotoCaptureTool.h"
 #include "ui/components/tools/FlangeTool.h"
+#include "ui/components/tools/HelmetValidateExportTool.h"
 #include "ui/components/tools/PhotoListWidget.h"
 #include "ui/components/tools/RingTool.h"
 #include "ui/components/tools/SculptTool.h"
@@ -93,6 +94,7 @@ TEST(Toolbox, GeneralPanelsAreFramedUnderTheirKeys)
         {"volume", toolbox.volumeTool(), "tutorial.workspace.toolbox.volumePage"},
         {"selection", toolbox.selectionTool(), "toolPageContent"},
         {"sculpt", toolbox.sculptTool(), "tutorial.workspace.toolbox.sculptPage"},
+        {"hsd_validate_export", toolbox.helmetValidateExportTool(), "toolPageContent"},
     };
     for (const auto& [key, panel, name] : rows) {
         ASSERT_NE(panel, nullptr) << key;

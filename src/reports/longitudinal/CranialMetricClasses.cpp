@@ -1,5 +1,7 @@
 #include "reports/longitudinal/CranialMetricClasses.h"
 
+#include "core/CranialCvaiClass.h"
+
 #include <QStringList>
 
 #include <cmath>
@@ -27,17 +29,8 @@ QString oneDecimal(double value, Lang language)
 
 MetricClass classifyCvai(Lang language, double cvaiPercent)
 {
-    if (cvaiPercent < 0)
-        return makeClass(language, "cri_no_data", "#94a3b8", 0, 0);
-    if (cvaiPercent < 3.5)
-        return makeClass(language, "cri_cvai_within_normal_range", "#16a34a", 0, 1);
-    if (cvaiPercent < 6.25)
-        return makeClass(language, "cri_mild_asymmetry", "#d97706", 1, 2);
-    if (cvaiPercent < 8.75)
-        return makeClass(language, "cri_moderate_asymmetry", "#ea580c", 2, 3);
-    if (cvaiPercent < 11)
-        return makeClass(language, "cri_severe_asymmetry", "#dc2626", 2, 4);
-    return makeClass(language, "cri_very_severe_asymmetry", "#b91c1c", 2, 5);
+    const cranial::CvaiClassBand band = cranial::cvaiClassBand(cvaiPercent);
+    return makeClass(language, band.textKey, band.colour, band.tone, band.level);
 }
 
 MetricClass classifyCephalicIndex(Lang language, double ciPercent)

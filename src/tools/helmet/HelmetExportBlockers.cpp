@@ -119,3 +119,11 @@ std::vector<std::string> helmetExportBlockers(const HelmetSessionState& s)
         appendBlocker(items, "hel_blk_no_orthotist_approval");
     return items;
 }
+
+QStringList helmetExportBlockerKeys(const HelmetSessionState& state)
+{
+    QStringList texts;
+    for (const std::string& blocker : helmetExportBlockers(state))
+        texts << QString::fromStdString(blocker);
+    return texts;
+}

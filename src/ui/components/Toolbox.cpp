@@ -15,6 +15,7 @@
 #include "ui/components/tools/HsdHoleTool.h"
 #include "ui/components/tools/HsdLidTool.h"
 #include "ui/components/tools/HelmetShellTool.h"
+#include "ui/components/tools/HelmetValidateExportTool.h"
 #include "ui/components/tools/HelmetZonesTool.h"
 #include "ui/components/tools/HsdCranialTool.h"
 #include "ui/components/tools/HsdFlattenTool.h"
@@ -259,6 +260,11 @@ const std::vector<void (*)(Toolbox&)>& Toolbox::pageBuilders()
             t.m_helmetAssemblyTool = new HelmetAssemblyTool(&t);
             t.registerPage(QStringLiteral("hsd_assembly"), t.wrapToolPage(t.m_helmetAssemblyTool));
         },
+        [](Toolbox& t) {
+            t.m_helmetValidateExportTool = new HelmetValidateExportTool(&t);
+            t.registerPage(QStringLiteral("hsd_validate_export"), t.wrapToolPage(t.m_helmetValidateExportTool));
+            t.m_helmetValidateExportTool->setDarkMode(t.m_darkMode); // after the framing theme pass
+        },
     };
     return builders;
 }
@@ -412,6 +418,8 @@ void Toolbox::setDarkMode(bool enabled)
             applyToolPanelTheme(panel, enabled);
         if (auto* flange = qobject_cast<FlangeTool*>(panel))
             flange->setDarkMode(enabled); // its region selector paints its own colours
+        if (auto* gate = qobject_cast<HelmetValidateExportTool*>(panel))
+            gate->setDarkMode(enabled); // its result card and values keep their own colours
         if (auto* slicer = qobject_cast<HeadSlicerTool*>(panel))
             slicer->setDarkMode(enabled); // its tables keep their own colours
         restoreCallouts(panel);

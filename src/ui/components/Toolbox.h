@@ -21,6 +21,7 @@ class HsdHingeTool;
 class HsdHoleTool;
 class HsdLidTool;
 class HelmetShellTool;
+class HelmetValidateExportTool;
 class HelmetZonesTool;
 class HsdCranialTool;
 class HsdFlattenTool;
@@ -117,6 +118,7 @@ public:
     HsdCranialTool* hsdCranialTool() const { return m_hsdCranialTool; }
     HelmetZonesTool* helmetZonesTool() const { return m_helmetZonesTool; }
     HelmetShellTool* helmetShellTool() const { return m_helmetShellTool; }
+    HelmetValidateExportTool* helmetValidateExportTool() const { return m_helmetValidateExportTool; }
 
     /// The page registered under `key` (a framed page or a placeholder), or
     /// null when no page has been made for it yet.
@@ -166,6 +168,7 @@ private:
     HsdCranialTool* m_hsdCranialTool = nullptr;
     HelmetZonesTool* m_helmetZonesTool = nullptr;
     HelmetShellTool* m_helmetShellTool = nullptr;
+    HelmetValidateExportTool* m_helmetValidateExportTool = nullptr;
     std::size_t m_builtPages = 0;
     QMap<QString, QWidget*> m_pages;
     QStringList m_pageKeys;
