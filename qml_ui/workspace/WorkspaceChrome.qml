@@ -214,6 +214,7 @@ Item {
     Component {
         id: railButton
         Rectangle {
+            objectName: "stepRail_" + modelData.action
             readonly property bool enabledAction: !root.hasModel ? false
                                                 : modelData.action === "prev" ? workspaceModel.canGoPrev
                                                 : modelData.action === "next" ? workspaceModel.canGoNext : true
@@ -241,7 +242,7 @@ Item {
                     case "undo": workspaceModel.requestUndo(); break
                     case "redo": workspaceModel.requestRedo(); break
                     case "prev": workspaceModel.prevStep(); break
-                    case "next": workspaceModel.nextStep(); break
+                    case "next": workspaceModel.requestNext(); break
                     case "help": workspaceModel.requestHelp(); break
                     }
                 }

@@ -14,10 +14,12 @@
 #include "scene/HeadLayerHandler.h"
 #include "scene/HeadMarkerHandler.h"
 #include "scene/IMeshModule.h"
+#include "scene/Lang.h"
 #include "scene/Mesh.h"
 #include "tools/alignment/ApplyHeadAlignmentCommand.h"
 #include "tools/alignment/HeadAlignmentHandler.h"
 #include "ui/components/tools/HeadAlignmentTool.h"
+#include "ui/dialogs/DialogProvider.h"
 #include "viewport/CustomInteractorStyle.h"
 #include "viewport/VtkWidget.h"
 #include "workspaces/ToolContainer.h"
@@ -113,6 +115,14 @@ void HeadClinicalController::performHeadAlignment()
     deps.commandManager->executeCommand(std::make_unique<ApplyHeadAlignmentCommand>(handler, deps.meshModule,
         markers, deps.viewport ? deps.viewport->sceneView() : nullptr,
         deps.viewport ? &deps.viewport->bodyPreview() : nullptr));
+    if (handler->lastAlignmentRefused()) {
+        // Nothing moved and nothing was recorded: say why instead of a silent no-op.
+        if (HeadAlignmentTool* panel = alignmentPanel())
+            panel->resetAlignButton();
+        ortivex::ui::DialogProvider::instance().alert(deps.viewport ? deps.viewport->window() : nullptr,
+            Lang::tr("align"), Lang::tr("hel_align_refused"), 1);
+        return;
+    }
 
     if (deps.eventBus)
         deps.eventBus->publish(AlignmentOperationCompletedEvent {});

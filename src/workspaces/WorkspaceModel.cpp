@@ -52,6 +52,14 @@ void WorkspaceModel::nextStep()
         changeStep(m_currentStep + 1);
 }
 
+void WorkspaceModel::requestNext()
+{
+    if (nextHandler)
+        nextHandler();
+    else
+        nextStep();
+}
+
 void WorkspaceModel::prevStep()
 {
     if (m_currentStep > 0)

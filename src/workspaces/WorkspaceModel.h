@@ -37,6 +37,9 @@ public:
     /// Given the first chance at Escape after open dialogs; returns true when
     /// it consumed the key. Installed from outside the workspace window.
     std::function<bool()> escapeHandler;
+    /// What the Next of the step rail does (the workspace window's own Next,
+    /// which may first save what the step holds); unset, requestNext is nextStep.
+    std::function<void()> nextHandler;
 
     int currentStep() const { return m_currentStep; }
     /// The step key at the current step; empty when that index is not valid in the keys.
@@ -59,6 +62,8 @@ public:
     Q_INVOKABLE void setStepNames(const QStringList& names);
     Q_INVOKABLE void setStepDescriptions(const QStringList& descriptions);
     Q_INVOKABLE void nextStep();
+    /// The step rail's Next: nextHandler when installed, else nextStep.
+    Q_INVOKABLE void requestNext();
     Q_INVOKABLE void prevStep();
     /// Only for 0 <= step < stepCount and step != currentStep.
     Q_INVOKABLE void gotoStep(int step);

@@ -115,6 +115,8 @@ void WorkspaceTemplate::buildWindow()
     m_rootLayout->setContentsMargins(0, 0, 0, 0);
     m_rootLayout->setSpacing(0);
     m_model = new WorkspaceModel(this);
+    // The step rail's Next is this window's Next (a workspace may save its step first).
+    m_model->nextHandler = [this] { onNextClicked(); };
     buildToolbarRow();
     connect(this, &WorkspaceTemplate::helpButtonClicked, this, &WorkspaceTemplate::onHelpRequested);
     connect(m_model, &WorkspaceModel::helpRequested, this, &WorkspaceTemplate::helpButtonClicked);

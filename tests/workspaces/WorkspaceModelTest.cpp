@@ -96,3 +96,20 @@ TEST_F(WorkspaceModelTest, RequestsAndSimpleProperties)
     EXPECT_EQ(dark.count(), 1);
     EXPECT_EQ(name.count(), 1);
 }
+
+// The step rail's Next goes through the window's own Next when one is
+// installed (a workspace saves its step there first), else straight on.
+TEST_F(WorkspaceModelTest, RailNextUsesTheInstalledNextHandler)
+{
+    model.requestNext();
+    EXPECT_EQ(model.currentStep(), 1);
+
+    int handled = 0;
+    model.nextHandler = [&] {
+        ++handled;
+        model.nextStep();
+    };
+    model.requestNext();
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(model.currentStep(), 2);
+}

@@ -22,12 +22,17 @@ void HeadAlignmentConnectionBinder::bindServiceRequests(HeadAlignmentTool* panel
 {
     using Panel = HeadAlignmentTool;
     const QPointer<WorkspaceTemplate> window(workspace);
-    if (persistence)
-        QObject::connect(panel, &Panel::loadAlignmentRequested, owner,
-            [service = QPointer<AlignmentPersistenceService>(persistence), window] {
-                if (service)
-                    service->loadFromFile(window);
-            });
+    if (persistence) {
+        const QPointer<AlignmentPersistenceService> service(persistence);
+        QObject::connect(panel, &Panel::saveAlignmentRequested, owner, [service, window] {
+            if (service)
+                service->saveToFile(window);
+        });
+        QObject::connect(panel, &Panel::loadAlignmentRequested, owner, [service, window] {
+            if (service)
+                service->loadFromFile(window);
+        });
+    }
     QObject::connect(
         panel, &Panel::exportSinglePdfRequested, owner, [bus, window] { requestCranialPdf(window, bus); });
 }

@@ -48,9 +48,9 @@ struct HeadAlignmentConnectionBinder {
 
     /// Panel side: the panel's alignment, marker, axes, marker size,
     /// translate, rotation ring and reset requests go straight to the
-    /// controller's operations (only with a controller); loading an alignment
-    /// opens a stored history through `persistence` (only with one), with the
-    /// workspace as the dialogs' parent; the single-PDF export stages the
+    /// controller's operations (only with a controller); saving and loading an
+    /// alignment write and open a history file through `persistence` (only
+    /// with one), with the workspace as the dialogs' parent; the single-PDF export stages the
     /// capture page's manual photos (when the workspace has that page) and
     /// requests the cranial PDF. Nothing without a panel. `context` (default:
     /// the panel) ends the connections. Main thread.

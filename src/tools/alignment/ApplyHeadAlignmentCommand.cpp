@@ -1,6 +1,7 @@
 #include "tools/alignment/ApplyHeadAlignmentCommand.h"
 
 #include <exception>
+#include <stdexcept>
 #include <memory>
 
 #include <QJsonArray>
@@ -58,7 +59,10 @@ void ApplyHeadAlignmentCommand::alignAndSnapshot()
     Mesh* mesh = scene::defaultMesh(meshModule);
     // The handler does not own the markers: hand them over without a deleter.
     std::shared_ptr<HeadMarkerHandler> markers(headMarkerHandler, [](HeadMarkerHandler*) {});
-    alignmentHandler->alignToHeadMarkers(mesh->polyData, markers);
+    // A refused alignment (swapped ears, landmarks on one line) must not
+    // become an undo step, nor an alignment in the saved history.
+    if (!alignmentHandler->alignToHeadMarkers(mesh->polyData, markers))
+        throw std::runtime_error("the landmarks give no head frame");
     alignmentMatrix = alignmentHandler->alignmentMatrix();
     transformPolyDataByMatrix(layerSync, bodyPreviewLayer, alignmentMatrix);
     if (mesh->actor)

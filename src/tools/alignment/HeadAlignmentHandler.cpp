@@ -85,11 +85,14 @@ void HeadAlignmentHandler::setEventBus(EventBus* bus)
         [this](HeadAlignRingInteractionStoppedEvent&) { commitRingRotation(); }));
 }
 
-void HeadAlignmentHandler::alignToHeadMarkers(vtkSmartPointer<vtkPolyData> polyData,
+bool HeadAlignmentHandler::alignToHeadMarkers(vtkSmartPointer<vtkPolyData> polyData,
                                               std::shared_ptr<HeadMarkerHandler> markers)
 {
-    if (service_->alignToMarkers(polyData, markers))
-        checkMidline(markers);
+    lastAlignmentRefused_ = !service_->alignToMarkers(polyData, markers);
+    if (lastAlignmentRefused_)
+        return false;
+    checkMidline(markers);
+    return true;
 }
 
 vtkSmartPointer<vtkMatrix4x4> HeadAlignmentHandler::alignmentMatrix() const

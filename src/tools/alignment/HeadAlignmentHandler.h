@@ -77,8 +77,11 @@ public:
     // ---- landmark alignment ---------------------------------------------------------
     /// Aligns `polyData` and the markers into the head frame; on success the
     /// midline is checked. A failure (missing or swapped landmarks, collinear
-    /// landmarks, no polydata) changes nothing and keeps the previous matrix.
-    void alignToHeadMarkers(vtkSmartPointer<vtkPolyData> polyData, std::shared_ptr<HeadMarkerHandler> markers);
+    /// landmarks, no polydata) changes nothing, keeps the previous matrix and
+    /// returns false.
+    bool alignToHeadMarkers(vtkSmartPointer<vtkPolyData> polyData, std::shared_ptr<HeadMarkerHandler> markers);
+    /// Whether the last alignToHeadMarkers was refused.
+    bool lastAlignmentRefused() const { return lastAlignmentRefused_; }
     /// A new deep copy of the last alignment matrix, or null before the first.
     vtkSmartPointer<vtkMatrix4x4> alignmentMatrix() const;
     /// HeadAlignmentService::applyAlignmentMatrix.
@@ -185,6 +188,7 @@ private:
     BodyPreviewLayer* previewLayer() const;
 
     bool active_ = false;
+    bool lastAlignmentRefused_ = false;
     bool inHeadAlignStep_ = false;
     EventBus* bus_ = nullptr;
     std::vector<std::uint64_t> subscriptions_;

@@ -1,6 +1,7 @@
 // The head alignment page's requests reach their services: its "load
 // alignment history" button opens a history file through the alignment persistence service and replays
-// it onto the scan; the single-PDF request starts the cranial PDF flow.
+// it onto the scan, "save alignment history" writes it to the file chosen; the
+// PDF button starts the cranial PDF flow.
 
 #include "infrastructure/connections/HeadAlignmentConnectionBinder.h"
 
@@ -36,7 +37,7 @@
 
 namespace {
 
-TEST(HeadAlignmentConnectionBinder, LoadingAnAlignmentReplaysTheChosenHistoryAndThePdfRequestIsPublished)
+TEST(HeadAlignmentConnectionBinder, HistoryButtonsLoadAndSaveTheChosenFileAndThePdfRequestIsPublished)
 {
     auto bus = std::make_shared<EventBus>();
     EventBus::SetInstance(bus);
@@ -78,7 +79,16 @@ TEST(HeadAlignmentConnectionBinder, LoadingAnAlignmentReplaysTheChosenHistoryAnd
         EXPECT_EQ(recorder.count<HeadAlignmentHistoryReplayedEvent>(), 1u);
         EXPECT_EQ(commands.historyJson(AlignmentPersistenceService::historyCommandTypes()), history);
 
-        emit panel->exportSinglePdfRequested();
+        const QString saved = QDir(QDir::tempPath()).filePath("saved.json");
+        QFile::remove(saved);
+        dialogs->fileAnswers.push_back(saved);
+        panel->saveHistoryButton()->click();
+        EXPECT_EQ(dialogs->asked[2].kind, "save");
+        QFile written(saved);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << "Save wrote no history";
+        EXPECT_EQ(QJsonDocument::fromJson(written.readAll()).array(), history);
+
+        panel->singlePdfButton()->click();
         EXPECT_EQ(recorder.count<CranialSinglePdfExportRequestedEvent>(), 1u);
         bus->clearSubscriptions();
     }

@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 #include <vtkCallbackCommand.h>
+#include <vtkLinearTransform.h>
 #include <vtkMatrix4x4.h>
 #include <vtkTransform.h>
 
@@ -140,16 +141,22 @@ TEST_F(HeadAlignmentCommandsTest, HistoryRecordHoldsTheFinalMatrixRowByRow)
 
 // Without landmarks the alignment leaves no matrix: the command still runs,
 // clears the actor transform and renders, and records no matrix.
-TEST_F(HeadAlignmentCommandsTest, WithoutLandmarksNoMatrixIsRecorded)
+// Without landmarks the alignment is refused: the command reports that it did
+// nothing (so it is never an undo step nor an alignment in a saved history),
+// and the scan keeps its pending turn.
+TEST_F(HeadAlignmentCommandsTest, WithoutLandmarksNothingIsAlignedOrRecorded)
 {
     markers()->markers.clear();
-    scan()->actor->SetUserTransform(vtkSmartPointer<vtkTransform>::New());
+    const auto turn = vtkSmartPointer<vtkTransform>::New();
+    turn->Translate(1, 2, 3);
+    scan()->actor->SetUserTransform(turn);
     auto command = makeCommand();
-    command->execute();
-    EXPECT_EQ(scan()->actor->GetUserTransform(), nullptr);
+    EXPECT_FALSE(command->execute());
+    vtkLinearTransform* kept = scan()->actor->GetUserTransform();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->GetMatrix()->GetElement(1, 3), 2.0);
     EXPECT_GT(view.renders, 0);
     EXPECT_FALSE(command->parameters().contains("finalTransformMatrix"));
-    EXPECT_TRUE(command->recordsInHistory());
 }
 
 // An alignment that throws part-way (here after the scan and the preview were

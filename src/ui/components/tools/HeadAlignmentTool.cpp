@@ -213,12 +213,20 @@ void HeadAlignmentTool::buildLayout()
         if (auto bus = EventBus::TryGetInstance())
             bus->publish(HeadAlignRotationRingsToggledEvent {checked});
     });
-    // Opens a saved alignment history file and replays it onto the scan.
+    // Writes the alignment history to a file of the user's choice; Load opens
+    // such a file and replays it onto the scan.
+    saveHistoryButton_ = aidButton("save_alignment_history", "tutorial.headAlign.saveHistoryButton", this);
+    saveHistoryButton_->setCheckable(false);
+    connect(saveHistoryButton_, &QPushButton::clicked, this, &HeadAlignmentTool::saveAlignmentRequested);
     loadHistoryButton_ = aidButton("load_alignment_history", "tutorial.headAlign.loadHistoryButton", this);
     loadHistoryButton_->setCheckable(false);
     connect(loadHistoryButton_, &QPushButton::clicked, this, &HeadAlignmentTool::loadAlignmentRequested);
-    for (QPushButton* button :
-        {alignButton_, axesButton_, translateButton_, rotationButton_, loadHistoryButton_})
+    // The single-scan report of the aligned, sliced and photographed head.
+    singlePdfButton_ = aidButton("dlg_export_pdf_output", "tutorial.headAlign.singlePdfButton", this);
+    singlePdfButton_->setCheckable(false);
+    connect(singlePdfButton_, &QPushButton::clicked, this, &HeadAlignmentTool::exportSinglePdfRequested);
+    for (QPushButton* button : {alignButton_, axesButton_, translateButton_, rotationButton_, saveHistoryButton_,
+             loadHistoryButton_, singlePdfButton_})
         layout->addWidget(button);
     layout->addStretch(1);
     applyCalloutStyles();

@@ -72,8 +72,12 @@ public:
     QPushButton* axesButton() const { return axesButton_; }
     QPushButton* translateButton() const { return translateButton_; }
     QPushButton* rotationButton() const { return rotationButton_; }
+    /// Emits saveAlignmentRequested.
+    QPushButton* saveHistoryButton() const { return saveHistoryButton_; }
     /// Emits loadAlignmentRequested.
     QPushButton* loadHistoryButton() const { return loadHistoryButton_; }
+    /// Emits exportSinglePdfRequested.
+    QPushButton* singlePdfButton() const { return singlePdfButton_; }
     QPushButton* resetMarkersButton() const { return resetButton_; }
 
 public slots:
@@ -88,6 +92,7 @@ signals:
     void markerSizeChanged(double size);
     void translateModeToggled(bool enabled);
     void rotationRingsToggled(bool enabled);
+    void saveAlignmentRequested();
     void loadAlignmentRequested();
     void exportSinglePdfRequested();
     void resetMarkersRequested();
@@ -115,5 +120,7 @@ private:
     QPushButton* axesButton_ = nullptr;
     QPushButton* translateButton_ = nullptr;
     QPushButton* rotationButton_ = nullptr;
+    QPushButton* saveHistoryButton_ = nullptr;
     QPushButton* loadHistoryButton_ = nullptr;
+    QPushButton* singlePdfButton_ = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "ui/components/VectorIcons.h"
 #include "ui/components/tools/ToolPanelWidgets.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -114,16 +115,19 @@ void ImportTool::setupUi()
     m_unitInfo->setWordWrap(true);
     m_unitInfo->setStyleSheet(QStringLiteral("font-size: 12px; color: #475569;"));
     unitLayout->addWidget(m_unitInfo);
-    auto* unitRow = new QHBoxLayout;
-    unitRow->setSpacing(4);
+    // Two by two: four in a row are wider than the tool column and push the
+    // whole page past its right edge.
+    auto* unitGrid = new QGridLayout;
+    unitGrid->setSpacing(4);
     for (const UnitScale& scale : kUnitScales) {
         QPushButton* button = panelButton(QString::fromUtf8(scale.text), false, m_unitBox);
         button->setCheckable(true);
         button->setProperty("unitFactor", scale.factor);
-        unitRow->addWidget(button);
+        const int index = static_cast<int>(m_unitButtons.size());
+        unitGrid->addWidget(button, index / 2, index % 2);
         m_unitButtons << button;
     }
-    unitLayout->addLayout(unitRow);
+    unitLayout->addLayout(unitGrid);
     m_unitUndo = panelButton(Lang::tr("import_unit_undo"), false, m_unitBox);
     m_unitUndo->hide();
     unitLayout->addWidget(m_unitUndo);
