@@ -5,6 +5,7 @@
 #include "infrastructure/hsd/HsdUiBackendConnector.h"
 
 #include "infrastructure/connections/MeshExportFunctions.h"
+#include "infrastructure/hsd/HelmetReportHooks.h"
 #include "infrastructure/hsd/HsdConnectorSupport.h"
 #include "scene/Mesh.h"
 #include "scene/MeshLookup.h"
@@ -433,6 +434,7 @@ void HsdUiBackendConnector::wireProductTools(
         const ValidateWiring wiring {bus, context, QPointer<WorkspaceTemplate>(workspace),
             QPointer<HelmetValidateExportTool>(validate)};
         connectValidatePage(wiring, qtContext);
+        connectHelmetReport(validate, bus, workspace, qtContext);
         subscribeValidatePage(*bus, wiring);
         wiring.refresh();
     }

@@ -46,7 +46,8 @@ struct HsdUiBackendConnector {
     /// page: liner offset, solid shell and trim line requests with their
     /// results as status texts. Validate/export page: fit or rail measurement,
     /// checklist, approval and suture confirmation stored in the helmet
-    /// session, the gated helmet export, the patient scan and the lid locks.
+    /// session, the gated helmet export, the patient scan, the lid locks and
+    /// the clinical report (HelmetReportHooks.h).
     static void wireProductTools(WorkspaceTemplate* workspace, GlobalContext* context, QObject* qtContext);
     /// The chrome's "hsdLayers" and "regionPush" bridges, children of the
     /// workspace. Needs no Toolbox.

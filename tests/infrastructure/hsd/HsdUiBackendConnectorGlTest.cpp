@@ -10,6 +10,7 @@
 #include "core/HsdDeformityEvents.h"
 #include "core/QtMainThreadDispatcher.h"
 #include "domain/PatientsManager.h"
+#include "infrastructure/hsd/HelmetReportHooks.h"
 #include "scene/FileManager.h"
 #include "scene/GizmoDragEvents.h"
 #include "scene/HeadMarker.h"
@@ -20,10 +21,12 @@
 #include "scene/MeshModule.h"
 #include "scene/TrimLineEvents.h"
 #include "shell/QmlBridge.h"
+#include "shell/ShellQmlRegistration.h"
 #include "shell/UpdateManager.h"
 #include "support/EventRecorder.h"
 #include "support/HelmetStates.h"
 #include "support/MeshFactory.h"
+#include "support/ModalScript.h"
 #include "support/ScriptedDialogProvider.h"
 #include "tools/cranial/CranialEvents.h"
 #include "tools/helmet/HelmetFitRailEvents.h"
@@ -50,6 +53,8 @@
 #include "ui/components/tools/HsdLayersBridge.h"
 #include "ui/components/tools/HsdLidTool.h"
 #include "ui/components/tools/RegionPushBridge.h"
+#include "ui/dialogs/CranialPatientRecordDialog.h"
+#include "ui/dialogs/CranialReportServices.h"
 #include "viewport/HsdSliceEvents.h"
 #include "viewport/VtkWidget.h"
 #include "workspaces/GlobalContext.h"
@@ -63,6 +68,7 @@
 #include <QPushButton>
 #include <QQmlContext>
 #include <QQuickWidget>
+#include <QQuickWindow>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
@@ -982,6 +988,130 @@ TEST(HsdUiBackendConnector, ScanExportWithoutACommittedTargetSavesTheCurrentMesh
     emit p.validate()->exportScanRequested();
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("scan.ply"))));
     EXPECT_TRUE(p.f.recorder.labels().empty()) << "no gate and no finished event";
+}
+
+// ---- clinical report -------------------------------------------------------------------------
+
+TEST(HsdUiBackendConnector, ReportFileNamesKeepLettersOfAnyScript)
+{
+    using infrastructure::hsd::helmetReportFileName;
+    const QDate day(2026, 3, 9);
+    struct Case {
+        const char* name;
+        bool anonymised;
+        const char* expected;
+    };
+    const Case cases[] {
+        {"Ayşe Nur/Öz", false, "helmet_clinical_report_Ayşe_Nur_Öz_2026-03-09.pdf"},
+        {"  Иван  Петров-2 ", false, "helmet_clinical_report_Иван_Петров-2_2026-03-09.pdf"},
+        {"Ayşe Nur/Öz", true, "helmet_clinical_report_patient_2026-03-09.pdf"},
+        {"   ", false, "helmet_clinical_report_patient_2026-03-09.pdf"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            helmetReportFileName(QString::fromUtf8(c.name), c.anonymised, day), QString::fromUtf8(c.expected))
+            << c.name;
+}
+
+/// Accepts the patient record dialog with `name`, keeping what it prefilled in `prefilled`.
+testsupport::ModalScript::Step acceptReportRecord(const QString& name, QString* prefilled = nullptr)
+{
+    return [name, prefilled](QDialog& shown) {
+        auto* dialog = qobject_cast<CranialPatientRecordDialog*>(&shown);
+        ASSERT_NE(dialog, nullptr);
+        if (prefilled)
+            *prefilled = dialog->prefillFullName();
+        dialog->doAccept(name, QString(), QStringLiteral("Erkek"), QString(), QString(), QString(), QString(),
+            QString(), QString());
+    };
+}
+
+TEST(HsdUiBackendConnector, ReportRunsFromTheRecordToTheWriter)
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    registerShellQmlSingletons();
+    ProductPages p;
+    testsupport::ScopedDialogProvider dialogs;
+    const ortivex::ui::CranialReportServices savedServices = ortivex::ui::cranialReportServices();
+    ortivex::ui::cranialReportServices().anonymiseFilePath = {};
+    infrastructure::hsd::HelmetReportHooks& hooks = infrastructure::hsd::helmetReportHooks();
+    const infrastructure::hsd::HelmetReportHooks savedHooks = hooks;
+    std::vector<std::pair<infrastructure::hsd::HelmetReportJob, QString>> written;
+    bool writerFails = false;
+    hooks.anonymiseEnabled = [] { return false; };
+    hooks.writePdf
+        = [&](const infrastructure::hsd::HelmetReportJob& job, const QString& path, QString* error) {
+              written.emplace_back(job, path);
+              if (writerFails)
+                  *error = QStringLiteral("printer jammed");
+              return !writerFails;
+          };
+    p.f.bus.subscribe<HelmetReportViewsRequestedEvent>([](HelmetReportViewsRequestedEvent& e) {
+        e.views->shellViews.push_back({"front", QImage(4, 4, QImage::Format_RGB32)});
+    });
+    infrastructure::hsd::setCurrentUserNameSource([] { return std::string("Dr. Demir"); });
+    p.f.recorder.watch<HelmetExportPreflightEvent>("preflight")
+        .watch<HelmetReportViewsRequestedEvent>("views");
+
+    // Without a helmet target: a warning, and no record dialog.
+    emit p.validate()->reportRequested();
+    ASSERT_EQ(dialogs->asked.size(), 1u);
+    EXPECT_EQ(
+        dialogs->asked[0].text, QStringLiteral("Generate a helmet target first; the report needs a design."));
+    EXPECT_TRUE(p.f.recorder.labels().empty());
+
+    HelmetSession::instance().replaceState(testsupport::railReadyHelmetState());
+    QTemporaryDir dir;
+    const QString chosen = dir.filePath(QStringLiteral("report"));
+    dialogs->fileAnswers = {chosen};
+    {
+        testsupport::ModalScript script({acceptReportRecord(QString::fromUtf8("Ayşe Nur/Öz"))});
+        emit p.validate()->reportRequested();
+    }
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(dialogs->asked.back().folder,
+        QString::fromUtf8("helmet_clinical_report_Ayşe_Nur_Öz_") + QDate::currentDate().toString(Qt::ISODate)
+            + QStringLiteral(".pdf"));
+    EXPECT_EQ(written[0].second, chosen + QStringLiteral(".pdf"));
+    const infrastructure::hsd::HelmetReportJob& job = written[0].first;
+    EXPECT_EQ(job.patient.fullName, QString::fromUtf8("Ayşe Nur/Öz"));
+    EXPECT_EQ(job.patient.evalDate, QDate::currentDate());
+    EXPECT_EQ(job.operatorName, QStringLiteral("Dr. Demir"));
+    ASSERT_EQ(job.views.shellViews.size(), 1u);
+    EXPECT_TRUE(job.design.targetPresent);
+    EXPECT_EQ(p.f.recorder.labels(), (std::vector<std::string> {"preflight", "views"}));
+    EXPECT_EQ(
+        p.validateStatus(), QStringLiteral("Clinical report saved: ") + chosen + QStringLiteral(".pdf"));
+    const std::string lastLog = HelmetSession::instance().snapshot().log.back();
+    EXPECT_NE(lastLog.find("Klinik PDF rapor: " + chosen.toStdString() + ".pdf"), std::string::npos)
+        << lastLog;
+
+    // The next report starts from the accepted record; a writer failure alerts.
+    writerFails = true;
+    QString prefilled;
+    dialogs->fileAnswers = {dir.filePath(QStringLiteral("again.PDF"))};
+    {
+        testsupport::ModalScript script({acceptReportRecord(QStringLiteral("Ayşe Öz"), &prefilled)});
+        emit p.validate()->reportRequested();
+    }
+    EXPECT_EQ(prefilled, QString::fromUtf8("Ayşe Nur/Öz"));
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[1].second, dir.filePath(QStringLiteral("again.PDF")));
+    EXPECT_EQ(dialogs->asked.back().kind, QStringLiteral("message"));
+    EXPECT_EQ(dialogs->asked.back().text, QStringLiteral("printer jammed"));
+    EXPECT_EQ(p.validateStatus(), QStringLiteral("Clinical report failed: printer jammed"));
+
+    // A cancelled save dialog ends without a trace.
+    dialogs->fileAnswers = {QString()};
+    {
+        testsupport::ModalScript script({acceptReportRecord(QStringLiteral("Ayşe Öz"))});
+        emit p.validate()->reportRequested();
+    }
+    EXPECT_EQ(written.size(), 2u);
+
+    hooks = savedHooks;
+    ortivex::ui::cranialReportServices() = savedServices;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace
