@@ -18,6 +18,7 @@
 #include "infrastructure/backend/AuthFlowGate.h"
 #include "infrastructure/backend/AuthManager.h"
 #include "infrastructure/diagnostics/DiagnosticsStartHook.h"
+#include "infrastructure/hsd/HsdUiBackendConnector.h"
 #include "ortivex/Version.h"
 #include "scene/FileManager.h"
 #include "scene/Lang.h"
@@ -314,6 +315,10 @@ void ApplicationManager::connectBridge()
     });
     QObject::connect(bridge, &QmlBridge::measurementUnitChanged, ortivex::measure::UnitNotifier::instance(),
                      [] { ortivex::measure::notifyUnitChanged(); });
+    // Approvals and confirmations carry the name the shell shows as signed in.
+    infrastructure::hsd::setCurrentUserNameSource([] {
+        return QmlBridge::instance()->property("currentUser").toString().toStdString();
+    });
 }
 
 void ApplicationManager::finishStartup()

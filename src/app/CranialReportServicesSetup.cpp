@@ -2,11 +2,44 @@
 
 #include "infrastructure/backend/User.h"
 #include "infrastructure/backend/UserManager.h"
+#include "infrastructure/hsd/HelmetReportHooks.h"
 #include "reports/common/ReportBranding.h"
+#include "reports/common/ReportText.h"
+#include "reports/helmet/HelmetClinicalReport.h"
+#include "scene/Lang.h"
 #include "tools/headanalysis/AutoMaxSliceScanner.h"
 #include "ui/dialogs/CranialReportServices.h"
 
 namespace application {
+
+namespace {
+
+std::vector<helmet::report::ReportView> helmetReportViews(
+    const std::vector<helmet::report::HelmetReportImage>& images)
+{
+    std::vector<helmet::report::ReportView> views;
+    views.reserve(images.size());
+    for (const helmet::report::HelmetReportImage& image : images)
+        views.push_back({image.name, image.image});
+    return views;
+}
+
+bool writeHelmetReport(const infrastructure::hsd::HelmetReportJob& job, const QString& path, QString* error)
+{
+    helmet::report::ClinicalReportInput input;
+    input.design = job.design;
+    input.views = helmetReportViews(job.views.shellViews);
+    input.heatmapViews = helmetReportViews(job.views.clearanceViews);
+    input.heatMinMm = job.views.clearanceMinMm;
+    input.heatMaxMm = job.views.clearanceMaxMm;
+    input.patient = job.patient;
+    input.operatorName = job.operatorName;
+    input.appVersion = job.appVersion;
+    input.lang = cranialreport::parseLang(Lang::currentLanguage());
+    return helmet::report::writeClinicalReportPdf(input, path, error);
+}
+
+} // namespace
 
 void installCranialReportServices(UserManager* users)
 {
@@ -20,6 +53,9 @@ void installCranialReportServices(UserManager* users)
             record.clinicName = QString::fromStdString(user->getClinicName()).trimmed();
         return record;
     };
+    infrastructure::hsd::HelmetReportHooks& helmet = infrastructure::hsd::helmetReportHooks();
+    helmet.writePdf = &writeHelmetReport;
+    helmet.anonymiseEnabled = &cranialreport::isAnonymiseEnabled;
 }
 
 } // namespace application

@@ -8,7 +8,8 @@ namespace application {
 /// above them: the report file pseudonymisation, the background
 /// maximum-circumference scan and the registry prefill (the signed-in
 /// clinic's name; the patient fields stay empty until a patient registry
-/// exists). `users` may be null and must outlive the installed services.
+/// exists); also the helmet clinical report's PDF writer and anonymisation
+/// switch for the helmet connector. `users` may be null and must outlive the installed services.
 void installCranialReportServices(UserManager* users);
 
 } // namespace application

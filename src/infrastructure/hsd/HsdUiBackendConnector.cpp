@@ -277,10 +277,6 @@ void HsdUiBackendConnector::wireFlatten(
     subscribeFlattenResults(*bus, QPointer<HsdFlattenTool>(page));
 }
 
-void HsdUiBackendConnector::wireProductTools(WorkspaceTemplate*, GlobalContext*, QObject*)
-{
-}
-
 void HsdUiBackendConnector::wireBridges(
     WorkspaceTemplate* workspace, GlobalContext* context, QObject* qtContext)
 {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 
 class QObject;
 class WorkspaceTemplate;
@@ -40,7 +42,12 @@ struct HsdUiBackendConnector {
     /// contours, slice state, symmetry and bump regions; and the chrome's
     /// "cranialDeformity" bridge.
     static void wireCranial(WorkspaceTemplate* workspace, GlobalContext* context, QObject* qtContext);
-    /// Zones, shell and validate/export pages; not wired yet.
+    /// Zones page: zone clearance requests and the applied state back. Shell
+    /// page: liner offset, solid shell and trim line requests with their
+    /// results as status texts. Validate/export page: fit or rail measurement,
+    /// checklist, approval and suture confirmation stored in the helmet
+    /// session, the gated helmet export, the patient scan, the lid locks and
+    /// the clinical report (HelmetReportHooks.h).
     static void wireProductTools(WorkspaceTemplate* workspace, GlobalContext* context, QObject* qtContext);
     /// The chrome's "hsdLayers" and "regionPush" bridges, children of the
     /// workspace. Needs no Toolbox.
@@ -51,5 +58,21 @@ struct HsdUiBackendConnector {
 /// "helmet-target-live-N" for a live preview, where N counts every target
 /// request of the process from 1 (one atomic counter for both kinds).
 std::string nextHelmetTargetRequestId(bool live);
+
+/// `prefix` + "-N", N counting every zones and fit request of the process
+/// from 1 (one atomic counter for all prefixes).
+std::string makeHelmetRequestId(const std::string& prefix);
+
+/// The signed-in user's name as the shell shows it; empty when nobody is
+/// signed in or no source is installed.
+std::string currentUserName();
+/// Installs where currentUserName reads the name (the program installs the
+/// shell's bridge at start); an empty function restores the empty name.
+void setCurrentUserNameSource(std::function<std::string()> source);
+
+/// The right and left lid lock files for the path chosen in the save dialog:
+/// "<folder>/<base>_kilit_sag.<suffix>" and "..._kilit_sol.<suffix>", the
+/// suffix "stl" when the chosen name has none.
+std::pair<std::string, std::string> helmetLockExportPaths(const std::string& chosenPath);
 
 } // namespace infrastructure::hsd

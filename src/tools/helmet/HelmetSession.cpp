@@ -5,15 +5,15 @@
 #include <iomanip>
 #include <sstream>
 
-namespace {
-
-bool fitIsClean(const HelmetSessionState& s)
+bool helmetFitIsClean(const HelmetSessionState& s)
 {
     if (!s.fitRun || !s.fit.valid || s.fit.collisionCount != 0 || s.fit.minClearanceMm < kHelmetFitNoiseBandMm)
         return false;
     return std::none_of(s.fit.findings.begin(), s.fit.findings.end(),
         [](const helmet::validation::FitFinding& f) { return f.severity == 2; });
 }
+
+namespace {
 
 void clearDownstream(HelmetSessionState& s)
 {
@@ -200,7 +200,7 @@ void HelmetSession::setRailMeasurement(
     state_.fitRun = true;
     clearSignOff(state_);
     refreshSeatSummary(state_);
-    state_.checklist.fit = fitIsClean(state_);
+    state_.checklist.fit = helmetFitIsClean(state_);
 }
 
 bool HelmetSession::invalidateRailMeasurement()
@@ -221,7 +221,7 @@ void HelmetSession::setFitValidation(const helmet::validation::FitReport& fit)
     state_.fitRun = true;
     clearSignOff(state_);
     refreshSeatSummary(state_);
-    state_.checklist.fit = fitIsClean(state_);
+    state_.checklist.fit = helmetFitIsClean(state_);
 }
 
 void HelmetSession::setOrthotistApproval(bool approved, const std::string& note, const std::string& approverName)
@@ -248,7 +248,7 @@ void HelmetSession::setExportChecklist(bool align, bool metrics, bool target, bo
     state_.checklist.target = target;
     state_.checklist.zones = zones;
     state_.checklist.parentInfo = parentInfo;
-    state_.checklist.fit = fitIsClean(state_);
+    state_.checklist.fit = helmetFitIsClean(state_);
 }
 
 void HelmetSession::setSynostosisScreening(const SynostosisScreening& screening)

@@ -184,6 +184,10 @@ std::string isoLocalTimestamp();
 /// Recomputes `seat` and `seatSummary` from the fit; the caller holds the lock.
 void refreshSeatSummary(HelmetSessionState& state);
 
+/// Whether the current design's fit ran and is clean: valid, no collision,
+/// smallest clearance within the noise band and no severe finding.
+bool helmetFitIsClean(const HelmetSessionState& state);
+
 /// True when the design has results not yet exported.
 bool hasUnexportedHelmetChanges(const HelmetSessionState& state);
 

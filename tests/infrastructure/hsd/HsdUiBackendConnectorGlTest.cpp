@@ -10,16 +10,26 @@
 #include "core/HsdDeformityEvents.h"
 #include "core/QtMainThreadDispatcher.h"
 #include "domain/PatientsManager.h"
+#include "infrastructure/hsd/HelmetReportHooks.h"
 #include "scene/FileManager.h"
 #include "scene/GizmoDragEvents.h"
 #include "scene/HeadMarker.h"
 #include "scene/HeadMarkerHandler.h"
+#include "scene/MeasurementUnits.h"
+#include "scene/Mesh.h"
+#include "scene/MeshHandler.h"
 #include "scene/MeshModule.h"
+#include "scene/TrimLineEvents.h"
 #include "shell/QmlBridge.h"
+#include "shell/ShellQmlRegistration.h"
 #include "shell/UpdateManager.h"
 #include "support/EventRecorder.h"
+#include "support/HelmetStates.h"
+#include "support/MeshFactory.h"
+#include "support/ModalScript.h"
 #include "support/ScriptedDialogProvider.h"
 #include "tools/cranial/CranialEvents.h"
+#include "tools/helmet/HelmetFitRailEvents.h"
 #include "tools/helmet/HelmetPipelineEvents.h"
 #include "tools/helmet/HelmetSession.h"
 #include "tools/helmet/HelmetTargetEvents.h"
@@ -28,31 +38,41 @@
 #include "tools/hsd/HsdHoleEvents.h"
 #include "tools/hsd/HsdLidEvents.h"
 #include "tools/hsd/HsdLidRequests.h"
+#include "tools/hsd/LidLockPlacement.h"
+#include "ui/components/LengthSpinBox.h"
 #include "ui/components/Toolbox.h"
 #include "ui/components/cranial/CrossSectionPanel.h"
 #include "ui/components/tools/CranialDeformityBridge.h"
 #include "ui/components/tools/HelmetAssemblyTool.h"
+#include "ui/components/tools/HelmetShellTool.h"
+#include "ui/components/tools/HelmetValidateExportTool.h"
+#include "ui/components/tools/HelmetZonesTool.h"
 #include "ui/components/tools/HsdFlattenTool.h"
 #include "ui/components/tools/HsdHingeTool.h"
 #include "ui/components/tools/HsdHoleTool.h"
 #include "ui/components/tools/HsdLayersBridge.h"
 #include "ui/components/tools/HsdLidTool.h"
 #include "ui/components/tools/RegionPushBridge.h"
+#include "ui/dialogs/CranialPatientRecordDialog.h"
+#include "ui/dialogs/CranialReportServices.h"
 #include "viewport/HsdSliceEvents.h"
 #include "viewport/VtkWidget.h"
 #include "workspaces/GlobalContext.h"
 #include "workspaces/HSDWorkspace.h"
 
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QQmlContext>
 #include <QQuickWidget>
+#include <QQuickWindow>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -566,6 +586,532 @@ TEST(HsdUiBackendConnector, OnlyTheHelmetWorkspaceGetsCrossSectionWiring)
     HsdUiBackendConnector::wireCranial(&plain, &f.context, &f.qtContext);
     emit f.section()->commitTargetRequested();
     EXPECT_TRUE(f.recorder.labels().empty());
+}
+
+// ---- zones, shell and validate/export pages -------------------------------------------------
+
+/// The helmet workspace wired with the product pages only, on a fresh helmet
+/// session and without a signed-in user.
+struct ProductPages {
+    HelmetWiringFixture f;
+    ProductPages()
+    {
+        HelmetSession::instance().reset();
+        infrastructure::hsd::setCurrentUserNameSource({});
+        HsdUiBackendConnector::wireProductTools(&f.workspace, &f.context, &f.qtContext);
+    }
+    ~ProductPages()
+    {
+        infrastructure::hsd::setCurrentUserNameSource({});
+        clearLidLockMeshes();
+        HelmetSession::instance().reset();
+    }
+    HelmetZonesTool* zones() { return f.toolbox()->helmetZonesTool(); }
+    HelmetShellTool* shell() { return f.toolbox()->helmetShellTool(); }
+    HelmetValidateExportTool* validate() { return f.toolbox()->helmetValidateExportTool(); }
+    QString validateStatus() { return validate()->statusLabel()->text(); }
+    void setMesh(const char* name, vtkSmartPointer<vtkPolyData> polyData)
+    {
+        f.meshes.getMeshHandler()->meshes[name] = std::make_shared<Mesh>(polyData);
+    }
+};
+
+TEST(HsdUiBackendConnector, ZoneAndFitRequestsDrawFromOneCounter)
+{
+    ProductPages p;
+    p.f.recorder.watch<HelmetZonesApplyRequestedEvent>("zones")
+        .watch<ZoneClearanceParamsEvent>("params")
+        .watch<FitValidationRequestedEvent>("fit");
+    emit p.zones()->zonesApplyRequested(1.0, 2.0, 5.0, 7.0, 6.0);
+    emit p.zones()->zonesApplyRequested(1.0, 2.0, 5.0, 7.0, 6.0);
+    emit p.validate()->fitRequested();
+    emit p.zones()->zonesApplyRequested(1.5, 2.5, 6.0, 8.0, 9.0);
+    EXPECT_EQ(p.f.recorder.labels(),
+        (std::vector<std::string> {"zones", "params", "zones", "params", "fit", "zones", "params"}));
+
+    const auto zones = p.f.recorder.all<HelmetZonesApplyRequestedEvent>();
+    const auto fits = p.f.recorder.all<FitValidationRequestedEvent>();
+    ASSERT_EQ(zones.size(), 3u);
+    ASSERT_EQ(fits.size(), 1u);
+    const std::vector<std::string> ids {
+        zones[0].requestId, zones[1].requestId, fits[0].requestId, zones[2].requestId};
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_EQ(ids[i].rfind(i == 2 ? "helmet-fit-" : "helmet-zones-", 0), 0u) << ids[i];
+        EXPECT_EQ(requestNumber(ids[i]), requestNumber(ids[0]) + static_cast<long>(i)) << ids[i];
+    }
+    EXPECT_DOUBLE_EQ(zones[2].smoothSigmaMm, 9.0);
+    EXPECT_EQ(
+        infrastructure::hsd::makeHelmetRequestId("x"), "x-" + std::to_string(requestNumber(ids[3]) + 1));
+
+    // Parameters from elsewhere (a restored session) reach the spin boxes.
+    p.f.bus.publish(ZoneClearanceParamsEvent {2.0, 3.0, 6.5, 8.5, 10.0});
+    EXPECT_DOUBLE_EQ(p.zones()->activeMinBox()->value(), 2.0);
+    EXPECT_DOUBLE_EQ(p.zones()->passiveMaxBox()->value(), 8.5);
+    EXPECT_DOUBLE_EQ(p.zones()->sigmaBox()->value(), 10.0);
+}
+
+TEST(HsdUiBackendConnector, MeasureAsksTheRailOnlyForAPlainCommittedTarget)
+{
+    struct Case {
+        const char* name;
+        bool committed, zones, liner, inner;
+        bool rail;
+    };
+    const Case cases[] {
+        {"committed target only", true, false, false, false, true},
+        {"committed, zones applied", true, true, false, false, false},
+        {"committed, liner offset", true, false, true, false, false},
+        {"committed, inner surface", true, false, false, true, false},
+        {"nothing committed", false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        ProductPages p;
+        HelmetSessionState s;
+        s.targetCommitted = c.committed;
+        s.zonesApplied = c.zones;
+        s.linerApplied = c.liner;
+        s.shellInnerApplied = c.inner;
+        HelmetSession::instance().replaceState(s);
+        p.f.recorder.watch<RailShellMeasureRequestedEvent>("rail").watch<FitValidationRequestedEvent>("fit");
+        emit p.validate()->fitRequested();
+        EXPECT_EQ(p.f.recorder.labels(), std::vector<std::string> {c.rail ? "rail" : "fit"}) << c.name;
+    }
+}
+
+TEST(HsdUiBackendConnector, ZoneAndShellResultsBecomeStatusTexts)
+{
+    using ortivex::measure::mm;
+    ProductPages p;
+    const auto zonesStatus = [&] { return p.zones()->statusLabel()->text(); };
+    const auto shellStatus = [&] { return p.shell()->statusLabel()->text(); };
+    const QString reason = QStringLiteral("Adjust parameters and apply."); // text of hsd_zones_status_idle
+    struct Case {
+        const char* name;
+        std::function<void(EventBus&)> publish;
+        std::function<QString()> shown;
+        QString expected;
+    };
+    ShellBuildFinishedEvent clean;
+    clean.ok = true;
+    clean.vents = 3;
+    clean.watertight = clean.minWallOk = clean.noCompression = true;
+    ShellBuildFinishedEvent flawed = clean;
+    flawed.watertight = false;
+    flawed.minWallOk = false;
+    flawed.minWallMm = 1.5;
+    flawed.donningUndercutMm = 2.0;
+    ShellBuildFinishedEvent squeezing = clean;
+    squeezing.noCompression = false;
+    squeezing.minClearanceMm = -0.5;
+    const std::vector<Case> cases {
+        {"zones undone wins over success",
+            [](EventBus& b) {
+                b.publish(HelmetZonesAppliedEvent {"z", true, "", true});
+            },
+            zonesStatus, QStringLiteral("Zone/clearance undone")},
+        {"zones applied",
+            [](EventBus& b) {
+                b.publish(HelmetZonesAppliedEvent {"z", true, "", false});
+            },
+            zonesStatus, QStringLiteral("Zone/clearance applied")},
+        {"zones failed",
+            [](EventBus& b) {
+                b.publish(HelmetZonesAppliedEvent {"z", false, "hsd_zones_status_idle", false});
+            },
+            zonesStatus, QStringLiteral("Zone error: ") + reason},
+        {"shell clean", [clean](EventBus& b) { b.publish(clean); }, shellStatus,
+            QStringLiteral("Solid shell done (3 vents)")},
+        {"shell checks in order", [flawed](EventBus& b) { b.publish(flawed); }, shellStatus,
+            QStringLiteral(
+                "Solid shell done (3 vents) — checks: shell not watertight; wall too thin (thinnest ")
+                + mm(1.5) + QStringLiteral("); donning undercut ") + mm(2.0)},
+        {"shell compression", [squeezing](EventBus& b) { b.publish(squeezing); }, shellStatus,
+            QStringLiteral("Solid shell done (3 vents) — checks: presses on the head (smallest gap ")
+                + mm(-0.5) + QStringLiteral(")")},
+        {"shell failed without reason", [](EventBus& b) { b.publish(ShellBuildFinishedEvent {}); },
+            shellStatus, QStringLiteral("Solid shell failed")},
+        {"shell failed with reason",
+            [](EventBus& b) {
+                ShellBuildFinishedEvent e;
+                e.error = "hsd_zones_status_idle";
+                b.publish(e);
+            },
+            shellStatus, QStringLiteral("Solid shell failed: ") + reason},
+        {"trim line without status",
+            [](EventBus& b) {
+                b.publish(TrimLineReadyEvent {true, "", 0});
+            },
+            shellStatus, QString()},
+        {"offset done",
+            [](EventBus& b) {
+                b.publish(InnerSurfaceFinishedEvent {true, "", 0, false});
+            },
+            shellStatus, QStringLiteral("Liner offset done")},
+        {"offset failed without reason",
+            [](EventBus& b) {
+                b.publish(InnerSurfaceFinishedEvent {false, "", 0, false});
+            },
+            shellStatus, QStringLiteral("Liner offset failed")},
+        {"offset failed with reason",
+            [](EventBus& b) {
+                b.publish(InnerSurfaceFinishedEvent {false, "hsd_zones_status_idle", 0, false});
+            },
+            shellStatus, QStringLiteral("Liner offset failed: ") + reason},
+    };
+    for (const Case& c : cases) {
+        p.shell()->setStatusText(QStringLiteral("before"));
+        c.publish(p.f.bus);
+        EXPECT_EQ(c.shown(), c.expected) << c.name;
+    }
+}
+
+TEST(HsdUiBackendConnector, ShellRequestsAndAnUndoneOffsetRestoringTheSessionThicknesses)
+{
+    ProductPages p;
+    p.f.recorder.watch<InnerSurfaceApplyRequestedEvent>("offset")
+        .watch<ShellBuildRequestedEvent>("build")
+        .watch<TrimLineGenerateRequestedEvent>("trim");
+    emit p.shell()->offsetRequested(8.0);
+    emit p.shell()->shellBuildRequested(5.0);
+    EXPECT_EQ(p.shell()->statusLabel()->text(), QStringLiteral("Building solid shell…"));
+    emit p.shell()->trimGenerateRequested();
+    EXPECT_EQ(p.shell()->statusLabel()->text(), QStringLiteral("Trim line requested — mesh not cut."));
+    EXPECT_EQ(p.f.recorder.labels(), (std::vector<std::string> {"offset", "build", "trim"}));
+    EXPECT_DOUBLE_EQ(p.f.recorder.all<InnerSurfaceApplyRequestedEvent>()[0].linerMm, 8.0);
+    EXPECT_TRUE(p.f.recorder.all<InnerSurfaceApplyRequestedEvent>()[0].apply);
+    EXPECT_DOUBLE_EQ(p.f.recorder.all<ShellBuildRequestedEvent>()[0].wallMm, 5.0);
+
+    HelmetDesignParameters params;
+    params.linerMm = 7.0;
+    params.wallMm = 5.5;
+    HelmetSession::instance().setDesignParameters(params);
+    p.shell()->setThicknesses(12.0, 3.5);
+    p.f.recorder.clear();
+    p.f.bus.publish(InnerSurfaceFinishedEvent {false, "", 0, true});
+    EXPECT_DOUBLE_EQ(p.shell()->linerThicknessBox()->value(), 7.0);
+    EXPECT_DOUBLE_EQ(p.shell()->wallThicknessBox()->value(), 5.5);
+    EXPECT_EQ(p.shell()->statusLabel()->text(), QStringLiteral("Liner offset undone"));
+    EXPECT_TRUE(p.f.recorder.labels().empty()) << "restoring the boxes requests nothing";
+}
+
+TEST(HsdUiBackendConnector, MeasurementResultsJudgeTheSessionState)
+{
+    const HelmetSessionState ready = testsupport::railReadyHelmetState();
+    HelmetSessionState collision = ready;
+    collision.fit.collisionCount = 4;
+    HelmetSessionState threeParts = ready;
+    threeParts.rail.partsCount = 3;
+    HelmetSessionState uncounted = ready;
+    uncounted.rail.partsCount = 0;
+    HelmetSessionState volumeFailed = ready;
+    volumeFailed.shell.volumeChecked = true;
+    struct Case {
+        const char* name;
+        HelmetSessionState state;
+        std::function<void(EventBus&)> publish;
+        const char* expected;
+    };
+    const auto fit = [](EventBus& b) {
+        b.publish(FitValidationFinishedEvent {"helmet-fit-1", {}, false, ""});
+    };
+    const auto rail = [](EventBus& b) { b.publish(RailShellMeasureFinishedEvent {true, ""}); };
+    const std::vector<Case> cases {
+        {"fit clean", ready, fit, "Fit check passed"},
+        {"fit with collisions", collision, fit, "Fit check failed — see the findings"},
+        {"fit skipped", ready,
+            [](EventBus& b) {
+                b.publish(FitValidationFinishedEvent {"helmet-fit-1", {}, true, "hsd_zones_status_idle"});
+            },
+            "Fit measurement skipped: Adjust parameters and apply."},
+        {"rail passes", ready, rail, "Rail measurement: all checks passed"},
+        {"rail parts not counted", uncounted, rail, "Rail measurement: all checks passed"},
+        {"rail in three parts", threeParts, rail, "Rail measurement: checks failed — see the blockers"},
+        {"rail volume check failed", volumeFailed, rail,
+            "Rail measurement: checks failed — see the blockers"},
+        {"rail fit collides", collision, rail, "Rail measurement: checks failed — see the blockers"},
+        {"rail failed", ready,
+            [](EventBus& b) {
+                b.publish(RailShellMeasureFinishedEvent {false, "hsd_zones_status_idle"});
+            },
+            "Rail measurement failed: Adjust parameters and apply."},
+    };
+    ProductPages p;
+    for (const Case& c : cases) {
+        HelmetSession::instance().replaceState(c.state);
+        c.publish(p.f.bus);
+        EXPECT_EQ(p.validateStatus(), QString::fromUtf8(c.expected)) << c.name;
+    }
+}
+
+TEST(HsdUiBackendConnector, ApprovalEventOnlyWhenTheFlagChanges)
+{
+    ProductPages p;
+    infrastructure::hsd::setCurrentUserNameSource([] { return std::string("Dr. Demir"); });
+    p.f.recorder.watch<HelmetOrthotistApprovalEvent>("approval");
+    emit p.validate()->approvalChanged(true, QStringLiteral("fits well"));
+    emit p.validate()->approvalChanged(true, QStringLiteral("fits well, check strap"));
+    const HelmetSessionState approved = HelmetSession::instance().snapshot();
+    EXPECT_TRUE(approved.orthotistApproved);
+    EXPECT_EQ(approved.approvalNote, "fits well, check strap") << "a new note is stored without an event";
+    EXPECT_EQ(approved.approverName, "Dr. Demir");
+    emit p.validate()->approvalChanged(false, QStringLiteral("revoked"));
+    const auto events = p.f.recorder.all<HelmetOrthotistApprovalEvent>();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_TRUE(events[0].approved);
+    EXPECT_EQ(events[0].note, "fits well");
+    EXPECT_FALSE(events[1].approved);
+    EXPECT_EQ(events[1].note, "revoked");
+    EXPECT_FALSE(HelmetSession::instance().snapshot().orthotistApproved);
+}
+
+TEST(HsdUiBackendConnector, SutureConfirmationLogsWhoConfirmed)
+{
+    ProductPages p;
+    p.f.recorder.watch<HelmetDesignStatusChangedEvent>("status");
+    const auto lastLog = [] { return HelmetSession::instance().snapshot().log.back(); };
+    const auto endsWith = [](const std::string& text, const std::string& tail) {
+        return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    emit p.validate()->sutureConfirmChanged(true);
+    EXPECT_TRUE(endsWith(lastLog(), "Hekim teyidi: sütürler açık / sinostoz dışlandı (?)")) << lastLog();
+    infrastructure::hsd::setCurrentUserNameSource([] { return std::string("Dr. Kaya"); });
+    emit p.validate()->sutureConfirmChanged(true);
+    EXPECT_TRUE(endsWith(lastLog(), "(Dr. Kaya)")) << lastLog();
+    EXPECT_EQ(HelmetSession::instance().snapshot().sutureConfirmedBy, "Dr. Kaya");
+    emit p.validate()->sutureConfirmChanged(false);
+    EXPECT_TRUE(endsWith(lastLog(), "Hekim sinostoz teyidi kaldırıldı")) << lastLog();
+    EXPECT_FALSE(HelmetSession::instance().snapshot().suturesConfirmed);
+    EXPECT_EQ(p.f.recorder.count<HelmetDesignStatusChangedEvent>(), 3u);
+}
+
+TEST(HsdUiBackendConnector, LockFilesTakeTheChosenSuffixOrStl)
+{
+    struct Case {
+        const char* chosen;
+        const char* right;
+        const char* left;
+    };
+    const Case cases[] {
+        {"/x/helmet.obj", "/x/helmet_kilit_sag.obj", "/x/helmet_kilit_sol.obj"},
+        {"/x/helmet", "/x/helmet_kilit_sag.stl", "/x/helmet_kilit_sol.stl"},
+        {"/x/helmet.v2.STL", "/x/helmet.v2_kilit_sag.STL", "/x/helmet.v2_kilit_sol.STL"},
+    };
+    for (const Case& c : cases) {
+        const auto [right, left] = infrastructure::hsd::helmetLockExportPaths(c.chosen);
+        EXPECT_EQ(right, c.right) << c.chosen;
+        EXPECT_EQ(left, c.left) << c.chosen;
+    }
+
+    ProductPages p;
+    testsupport::ScopedDialogProvider dialogs;
+    emit p.validate()->exportLocksRequested();
+    EXPECT_EQ(p.validateStatus(), QStringLiteral("No lid locks to export — place the locks first"));
+    EXPECT_TRUE(dialogs->asked.empty());
+
+    QTemporaryDir dir;
+    setLidLockMesh(true, testsupport::MeshFactory::cube(20.0));
+    dialogs->fileAnswers.push_back(dir.filePath(QStringLiteral("helmet.obj")));
+    emit p.validate()->exportLocksRequested();
+    const QString right = dir.filePath(QStringLiteral("helmet_kilit_sag.obj"));
+    EXPECT_TRUE(QFileInfo::exists(right));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("helmet_kilit_sol.obj"))));
+    EXPECT_EQ(p.validateStatus(), QStringLiteral("Exported: ") + right);
+
+    // A folder that does not exist fails both sides and names both files.
+    setLidLockMesh(false, testsupport::MeshFactory::cube(20.0));
+    dialogs->fileAnswers.push_back(dir.filePath(QStringLiteral("missing/helmet.stl")));
+    emit p.validate()->exportLocksRequested();
+    EXPECT_EQ(p.validateStatus(),
+        QStringLiteral("Could not write file: ")
+            + dir.filePath(QStringLiteral("missing/helmet_kilit_sag.stl")) + QStringLiteral(", ")
+            + dir.filePath(QStringLiteral("missing/helmet_kilit_sol.stl")));
+}
+
+TEST(HsdUiBackendConnector, HelmetExportPassesTheGateFirst)
+{
+    ProductPages p;
+    testsupport::ScopedDialogProvider dialogs;
+    QTemporaryDir dir;
+    p.f.recorder.watch<HelmetExportPreflightEvent>("preflight").watch<HelmetExportFinishedEvent>("finished");
+    p.setMesh("helmetShell", testsupport::MeshFactory::cube());
+
+    HelmetSessionState oneTickMissing = testsupport::railReadyHelmetState();
+    oneTickMissing.checklist.parentInfo = false;
+    HelmetSession::instance().replaceState(oneTickMissing);
+    dialogs->fileAnswers.push_back(dir.filePath(QStringLiteral("helmet.stl")));
+    emit p.validate()->exportHelmetRequested();
+    EXPECT_EQ(p.f.recorder.labels(), std::vector<std::string> {"preflight"});
+    ASSERT_EQ(dialogs->asked.size(), 1u);
+    EXPECT_EQ(dialogs->asked[0].kind, QStringLiteral("message"));
+    EXPECT_EQ(dialogs->asked[0].caption, QStringLiteral("Export blocked"));
+    EXPECT_TRUE(dialogs->asked[0].text.startsWith(QStringLiteral("• ")))
+        << dialogs->asked[0].text.toStdString();
+    EXPECT_EQ(p.validateStatus(), QStringLiteral("Export blocked"));
+
+    HelmetSession::instance().replaceState(testsupport::railReadyHelmetState());
+    p.f.recorder.clear();
+    emit p.validate()->exportHelmetRequested();
+    const QString path = dir.filePath(QStringLiteral("helmet.stl"));
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(p.validateStatus(), QStringLiteral("Exported: ") + path);
+    const auto finished = p.f.recorder.all<HelmetExportFinishedEvent>();
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_TRUE(finished[0].ok);
+    EXPECT_EQ(finished[0].path, path.toStdString());
+    EXPECT_EQ(finished[0].mesh, "helmetShell");
+
+    p.f.recorder.clear();
+    dialogs->fileAnswers.push_back(dir.filePath(QStringLiteral("missing/helmet.stl")));
+    emit p.validate()->exportHelmetRequested();
+    const auto failed = p.f.recorder.all<HelmetExportFinishedEvent>();
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_FALSE(failed[0].ok);
+    EXPECT_FALSE(failed[0].reason.empty());
+    EXPECT_TRUE(p.validateStatus().startsWith(QStringLiteral("Could not write file: ")));
+
+    p.f.meshes.getMeshHandler()->meshes.erase("helmetShell");
+    emit p.validate()->exportHelmetRequested();
+    EXPECT_EQ(p.validateStatus(), QStringLiteral("No validated solid shell — build the shell first"));
+}
+
+TEST(HsdUiBackendConnector, ScanExportWithoutACommittedTargetSavesTheCurrentMeshUngated)
+{
+    ProductPages p;
+    testsupport::ScopedDialogProvider dialogs;
+    QTemporaryDir dir;
+    p.f.recorder.watch<HelmetExportPreflightEvent>("preflight").watch<HelmetExportFinishedEvent>("finished");
+    emit p.validate()->exportScanRequested();
+    EXPECT_EQ(p.validateStatus(), QStringLiteral("No mesh to export"));
+
+    p.setMesh("default", testsupport::MeshFactory::cube());
+    dialogs->fileAnswers.push_back(dir.filePath(QStringLiteral("scan.ply")));
+    emit p.validate()->exportScanRequested();
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("scan.ply"))));
+    EXPECT_TRUE(p.f.recorder.labels().empty()) << "no gate and no finished event";
+}
+
+// ---- clinical report -------------------------------------------------------------------------
+
+TEST(HsdUiBackendConnector, ReportFileNamesKeepLettersOfAnyScript)
+{
+    using infrastructure::hsd::helmetReportFileName;
+    const QDate day(2026, 3, 9);
+    struct Case {
+        const char* name;
+        bool anonymised;
+        const char* expected;
+    };
+    const Case cases[] {
+        {"Ayşe Nur/Öz", false, "helmet_clinical_report_Ayşe_Nur_Öz_2026-03-09.pdf"},
+        {"  Иван  Петров-2 ", false, "helmet_clinical_report_Иван_Петров-2_2026-03-09.pdf"},
+        {"Ayşe Nur/Öz", true, "helmet_clinical_report_patient_2026-03-09.pdf"},
+        {"   ", false, "helmet_clinical_report_patient_2026-03-09.pdf"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            helmetReportFileName(QString::fromUtf8(c.name), c.anonymised, day), QString::fromUtf8(c.expected))
+            << c.name;
+}
+
+/// Accepts the patient record dialog with `name`, keeping what it prefilled in `prefilled`.
+testsupport::ModalScript::Step acceptReportRecord(const QString& name, QString* prefilled = nullptr)
+{
+    return [name, prefilled](QDialog& shown) {
+        auto* dialog = qobject_cast<CranialPatientRecordDialog*>(&shown);
+        ASSERT_NE(dialog, nullptr);
+        if (prefilled)
+            *prefilled = dialog->prefillFullName();
+        dialog->doAccept(name, QString(), QStringLiteral("Erkek"), QString(), QString(), QString(), QString(),
+            QString(), QString());
+    };
+}
+
+TEST(HsdUiBackendConnector, ReportRunsFromTheRecordToTheWriter)
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    registerShellQmlSingletons();
+    ProductPages p;
+    testsupport::ScopedDialogProvider dialogs;
+    const ortivex::ui::CranialReportServices savedServices = ortivex::ui::cranialReportServices();
+    ortivex::ui::cranialReportServices().anonymiseFilePath = {};
+    infrastructure::hsd::HelmetReportHooks& hooks = infrastructure::hsd::helmetReportHooks();
+    const infrastructure::hsd::HelmetReportHooks savedHooks = hooks;
+    std::vector<std::pair<infrastructure::hsd::HelmetReportJob, QString>> written;
+    bool writerFails = false;
+    hooks.anonymiseEnabled = [] { return false; };
+    hooks.writePdf
+        = [&](const infrastructure::hsd::HelmetReportJob& job, const QString& path, QString* error) {
+              written.emplace_back(job, path);
+              if (writerFails)
+                  *error = QStringLiteral("printer jammed");
+              return !writerFails;
+          };
+    p.f.bus.subscribe<HelmetReportViewsRequestedEvent>([](HelmetReportViewsRequestedEvent& e) {
+        e.views->shellViews.push_back({"front", QImage(4, 4, QImage::Format_RGB32)});
+    });
+    infrastructure::hsd::setCurrentUserNameSource([] { return std::string("Dr. Demir"); });
+    p.f.recorder.watch<HelmetExportPreflightEvent>("preflight")
+        .watch<HelmetReportViewsRequestedEvent>("views");
+
+    // Without a helmet target: a warning, and no record dialog.
+    emit p.validate()->reportRequested();
+    ASSERT_EQ(dialogs->asked.size(), 1u);
+    EXPECT_EQ(
+        dialogs->asked[0].text, QStringLiteral("Generate a helmet target first; the report needs a design."));
+    EXPECT_TRUE(p.f.recorder.labels().empty());
+
+    HelmetSession::instance().replaceState(testsupport::railReadyHelmetState());
+    QTemporaryDir dir;
+    const QString chosen = dir.filePath(QStringLiteral("report"));
+    dialogs->fileAnswers = {chosen};
+    {
+        testsupport::ModalScript script({acceptReportRecord(QString::fromUtf8("Ayşe Nur/Öz"))});
+        emit p.validate()->reportRequested();
+    }
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(dialogs->asked.back().folder,
+        QString::fromUtf8("helmet_clinical_report_Ayşe_Nur_Öz_") + QDate::currentDate().toString(Qt::ISODate)
+            + QStringLiteral(".pdf"));
+    EXPECT_EQ(written[0].second, chosen + QStringLiteral(".pdf"));
+    const infrastructure::hsd::HelmetReportJob& job = written[0].first;
+    EXPECT_EQ(job.patient.fullName, QString::fromUtf8("Ayşe Nur/Öz"));
+    EXPECT_EQ(job.patient.evalDate, QDate::currentDate());
+    EXPECT_EQ(job.operatorName, QStringLiteral("Dr. Demir"));
+    ASSERT_EQ(job.views.shellViews.size(), 1u);
+    EXPECT_TRUE(job.design.targetPresent);
+    EXPECT_EQ(p.f.recorder.labels(), (std::vector<std::string> {"preflight", "views"}));
+    EXPECT_EQ(
+        p.validateStatus(), QStringLiteral("Clinical report saved: ") + chosen + QStringLiteral(".pdf"));
+    const std::string lastLog = HelmetSession::instance().snapshot().log.back();
+    EXPECT_NE(lastLog.find("Klinik PDF rapor: " + chosen.toStdString() + ".pdf"), std::string::npos)
+        << lastLog;
+
+    // The next report starts from the accepted record; a writer failure alerts.
+    writerFails = true;
+    QString prefilled;
+    dialogs->fileAnswers = {dir.filePath(QStringLiteral("again.PDF"))};
+    {
+        testsupport::ModalScript script({acceptReportRecord(QStringLiteral("Ayşe Öz"), &prefilled)});
+        emit p.validate()->reportRequested();
+    }
+    EXPECT_EQ(prefilled, QString::fromUtf8("Ayşe Nur/Öz"));
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[1].second, dir.filePath(QStringLiteral("again.PDF")));
+    EXPECT_EQ(dialogs->asked.back().kind, QStringLiteral("message"));
+    EXPECT_EQ(dialogs->asked.back().text, QStringLiteral("printer jammed"));
+    EXPECT_EQ(p.validateStatus(), QStringLiteral("Clinical report failed: printer jammed"));
+
+    // A cancelled save dialog ends without a trace.
+    dialogs->fileAnswers = {QString()};
+    {
+        testsupport::ModalScript script({acceptReportRecord(QStringLiteral("Ayşe Öz"))});
+        emit p.validate()->reportRequested();
+    }
+    EXPECT_EQ(written.size(), 2u);
+
+    hooks = savedHooks;
+    ortivex::ui::cranialReportServices() = savedServices;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace
