@@ -4,6 +4,7 @@
 #include "app/AppSessionController.h"
 #include "app/ControllerHub.h"
 #include "app/CranialReportServicesSetup.h"
+#include "app/CranialSinglePdfReport.h"
 #include "app/FileOutcomeNotices.h"
 #include "app/InfrastructureManager.h"
 #include "app/StartupDecisions.h"
@@ -85,6 +86,7 @@ ApplicationManager::~ApplicationManager()
     patientsManager.reset();
     alignmentPersistence.reset();
     application::installCranialReportServices(nullptr); // the user manager goes with the infrastructure
+    application::removeCranialSinglePdfReport();
     infrastructure.reset();
     controllerHub.reset();
     mainThreadDispatcher.reset();
@@ -175,6 +177,7 @@ void ApplicationManager::setup()
     infrastructure = std::make_unique<InfrastructureManager>(eventBus.get());
     infrastructure->initialize(shellWindow.get());
     application::installCranialReportServices(infrastructure->userManager());
+    application::installCranialSinglePdfReport();
     patientsManager
         = domain::createPatientsManager(eventBus.get(), infrastructure->userManager(), shellWindow.get());
     toolSystem = new ToolSystem(eventBus.get());

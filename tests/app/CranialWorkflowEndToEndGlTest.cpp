@@ -29,6 +29,8 @@
 #include "ui/components/tools/HeadSlicerTool.h"
 #include "ui/components/tools/ImportTool.h"
 #include "ui/components/tools/PhotoListWidget.h"
+#include "ui/dialogs/CranialPatientRecordDialog.h"
+#include "ui/dialogs/CranialReportProgressDialog.h"
 #include "viewport/RenderingHandler.h"
 #include "viewport/VtkWidget.h"
 #include "workspaces/WorkspaceModel.h"
@@ -37,10 +39,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProcess>
@@ -766,6 +770,23 @@ TEST(CranialWorkflowEndToEndReport, SingleScanPdfShowsTheMeasuredValues)
     for (int i = 0; i < 4; ++i) // the report's target (file or folder), whichever it asks
         program.dialogs().fileAnswers.push_back(folder + QStringLiteral("/single-scan.pdf"));
     program.dialogs().asked.clear();
+    // The report's own modal dialogs: the patient record is accepted with a
+    // name and a sex; the pre-check (a missing birth date warns) goes on.
+    QStringList reportDialogs;
+    QTimer answerReportDialogs;
+    QObject::connect(&answerReportDialogs, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* record = qobject_cast<CranialPatientRecordDialog*>(modal)) {
+            reportDialogs << QStringLiteral("patient record");
+            record->doAccept(QStringLiteral("Ada Test"), QString(), QStringLiteral("Erkek"), QString(),
+                QString(), QString(), QString(), QString(), QString());
+        } else if (auto* goOn
+            = modal ? modal->findChild<QPushButton*>(QStringLiteral("pfPrimary")) : nullptr) {
+            reportDialogs << QStringLiteral("pre-check");
+            goOn->click();
+        }
+    });
+    answerReportDialogs.start(100);
     QTest::mouseClick(alignPage->singlePdfButton(), Qt::LeftButton);
     const auto pdfs = [&] { return QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files); };
     const auto unavailable = [&] {
@@ -777,9 +798,14 @@ TEST(CranialWorkflowEndToEndReport, SingleScanPdfShowsTheMeasuredValues)
     program.waitUntil([&] { return !pdfs().isEmpty() || unavailable(); }, 120000);
     flow.screenshot();
     stalls.report();
-    if (unavailable())
-        GTEST_SKIP() << "this build has no single-scan report writer yet";
-    ASSERT_FALSE(pdfs().isEmpty()) << "no PDF was written";
+    ASSERT_FALSE(unavailable()) << "the program installs no single-scan report writer";
+    ASSERT_EQ(pdfs().size(), 2) << "the clinician report and the parent summary were not both written";
+    EXPECT_TRUE(reportDialogs.contains(QStringLiteral("patient record")));
+    auto* progress = program.find<CranialReportProgressDialog>();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(progress->showsFinalState());
+    EXPECT_TRUE(QFileInfo::exists(progress->lastPdfPath())) << progress->statusText().toStdString();
+    progress->close();
     for (const QString& name : pdfs()) {
         SCOPED_TRACE(name.toStdString());
         QProcess text;
@@ -787,8 +813,10 @@ TEST(CranialWorkflowEndToEndReport, SingleScanPdfShowsTheMeasuredValues)
             {QStringLiteral("-layout"), QDir(folder).filePath(name), QStringLiteral("-")});
         ASSERT_TRUE(text.waitForFinished(30000));
         const QString content = QString::fromUtf8(text.readAllStandardOutput());
-        EXPECT_GE(content.count(QLatin1Char('\f')), 1) << "no pages";
-        EXPECT_TRUE(content.contains(QString::number(equator.at(1), 'f', 1)))
-            << "the AP of the ear-plane slice is not in the report";
+        EXPECT_GE(content.count(QLatin1Char('\f')), 2) << "fewer than two pages";
+        EXPECT_TRUE(content.contains(QStringLiteral("Ada Test"))) << "the patient record is not printed";
+        if (!name.contains(QStringLiteral("_parent"))) // the family summary prints no chord lengths
+            EXPECT_TRUE(content.contains(QString::number(equator.at(1), 'f', 1)))
+                << "the AP of the ear-plane slice is not in the clinician report";
     }
 }

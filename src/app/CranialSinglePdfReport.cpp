@@ -1,0 +1,136 @@
+#include "app/CranialSinglePdfReport.h"
+
+#include "infrastructure/cranial/CranialCaptureSaveState.h"
+#include "reports/cranial/ReportPreflight.h"
+#include "reports/cranial/ScanReportModel.h"
+#include "scene/ExportSettings.h"
+#include "scene/Lang.h"
+#include "scene/QmlSettingsService.h"
+#include "scene/SettingsStore.h"
+#include "tools/headanalysis/CranialCaptureEvents.h"
+#include "ui/dialogs/CranialReportProgressDialog.h"
+#include "ui/dialogs/CranialReportServices.h"
+
+#include <QDate>
+#include <QDir>
+
+#include <vtkPolyData.h>
+
+namespace application {
+
+namespace {
+
+/// Longest wait for the background maximum-circumference scan of the head;
+/// after it the model measures the head itself.
+constexpr int kSinglePdfMaxScanWaitMs = 120000;
+
+QString suggestedSinglePdfPath()
+{
+    return QDir(fileDialogFolder())
+        .filePath(QStringLiteral("cranial_report_%1.pdf").arg(QDate::currentDate().toString(Qt::ISODate)));
+}
+
+bool singlePdfDarkMode()
+{
+    const QmlSettingsService* settings = SettingsStore::instance()->settingsService();
+    return settings && settings->darkMode();
+}
+
+CranialSinglePdfReportSeams withProgramSteps(CranialSinglePdfReportSeams seams)
+{
+    if (!seams.askTarget)
+        seams.askTarget = &askCranialReportTarget;
+    if (!seams.preCheck)
+        seams.preCheck = [](QWidget* parent, const CranialReportPreflightDialog::Collect& collect) {
+            return CranialReportPreflightDialog::run(
+                parent, CranialReportPreflightDialog::BeforeReport, collect, {}, singlePdfDarkMode());
+        };
+    return seams;
+}
+
+} // namespace
+
+cranialreport::ScanReportInput singlePdfReportInput(
+    vtkPolyData* mesh, const CranialSinglePdfFlowRequestedEvent& request, const QDate& assessmentDate)
+{
+    cranialreport::ScanReportInput input;
+    input.mesh = mesh;
+    input.label = cranialreport::reportText(cranialreport::uiLang(), "csr_current");
+    input.scanDate = assessmentDate;
+    input.metrics = request.slices;
+    input.presetImages = request.photos;
+    input.manualImages = request.manualPhotos;
+    return input;
+}
+
+CranialSinglePdfReportOutcome runCranialSinglePdfReport(QWidget* parent, vtkPolyData* mesh,
+    const CranialSinglePdfFlowRequestedEvent& request, const CranialSinglePdfReportSeams& given)
+{
+    const CranialSinglePdfReportSeams seams = withProgramSteps(given);
+    CranialSinglePdfReportOutcome outcome;
+    const vtkSmartPointer<vtkPolyData> head = mesh; // kept alive through the dialogs' event loops
+    const CranialPatientDemographics prefill = ortivex::ui::registryPrefillRecord();
+    const std::optional<CranialReportTarget> target
+        = seams.askTarget(parent, &prefill, Lang::tr("cmp_report_save_title"), suggestedSinglePdfPath());
+    if (!target)
+        return outcome;
+
+    outcome.state = CranialSinglePdfReportOutcome::Stopped;
+    CranialReportRunner runner(parent);
+    runner.awaitAutoMaxScan(head, kSinglePdfMaxScanWaitMs);
+    if (!runner.setStatus(Lang::tr("cmp_preflight_running")))
+        return outcome;
+
+    CranialReportExportRequest exportRequest;
+    exportRequest.patient = target->patient;
+    exportRequest.path = target->pdfPath;
+    exportRequest.language = cranialreport::uiLang();
+    exportRequest.scans = {singlePdfReportInput(head, request, target->patient.evalDate)};
+    const cranialreport::ScanReportInput& scan = exportRequest.scans.constFirst();
+
+    const auto preCheck = [&](const cranialreport::ScanReportModel& model) {
+        const cranialreport::Lang language = exportRequest.language;
+        const CranialReportPreflightDialog::Collect collect = [&] {
+            cranialreport::preflight::ScanInfo info;
+            info.label = scan.label;
+            info.date = scan.scanDate;
+            info.hasMeasurements = !model.current.slices.isEmpty();
+            return cranialreport::preflight::checkScans({info}, false, language)
+                + cranialreport::preflight::checkPatient(exportRequest.patient, language)
+                + cranialreport::preflight::checkSliceData(model, language);
+        };
+        runner.setDialogHidden(true);
+        const bool proceed = seams.preCheck(parent, collect);
+        runner.setDialogHidden(false);
+        return proceed && runner.setStatus(Lang::tr("cmp_report_generating_clinician_parent"));
+    };
+    const CranialReportExportResult result = runCranialReportExport(exportRequest, preCheck, seams.writer);
+    if (result.cancelled)
+        return outcome;
+    if (!result.ok) {
+        outcome.state = CranialSinglePdfReportOutcome::Failed;
+        outcome.error = result.error;
+        runner.finishWithError(result.error);
+        return outcome;
+    }
+    outcome.state = CranialSinglePdfReportOutcome::Written;
+    outcome.files = result.files;
+    runner.finishWithFiles(result.files);
+    return outcome;
+}
+
+void installCranialSinglePdfReport()
+{
+    infrastructure::cranial::CranialCaptureSaveState::setSinglePdfWriter(
+        [](QWidget* parent, GlobalContext*, vtkPolyData* mesh,
+            const CranialSinglePdfFlowRequestedEvent& request) {
+            runCranialSinglePdfReport(parent, mesh, request);
+        });
+}
+
+void removeCranialSinglePdfReport()
+{
+    infrastructure::cranial::CranialCaptureSaveState::setSinglePdfWriter({});
+}
+
+} // namespace application
