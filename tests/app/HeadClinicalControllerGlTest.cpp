@@ -371,7 +371,9 @@ protected:
     void placeLandmarks(int count)
     {
         HeadMarkerHandler* markers = module.getHeadMarkerHandler();
-        const double at[3][3] = {{-75.0, 0.0, 0.0}, {75.0, 0.0, 0.0}, {0.0, 90.0, 5.0}};
+        // Ears and nasion below the middle of the head, as on a real scan, so
+        // that the three give a head frame with the skull above their plane.
+        const double at[3][3] = {{-75.0, 0.0, -20.0}, {75.0, 0.0, -20.0}, {0.0, 90.0, -15.0}};
         for (int i = 0; i < count; ++i)
             markers->placeMarker(3 + i, at[i][0], at[i][1], at[i][2]);
     }
