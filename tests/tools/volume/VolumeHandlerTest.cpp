@@ -296,3 +296,24 @@ TEST_F(VolumeHandlerTest, ResultComesBackThroughTheQtDispatcher)
     EXPECT_TRUE(lastFinished().success);
     EXPECT_TRUE(volume::isClosedManifold(scan()->polyData));
 }
+
+TEST_F(VolumeHandlerTest, ATornDownJobEndsCancelledBesideANewerApplyAndNothingReachesADestroyedTool)
+{
+    bus->publish(VolumeApplyRequestedEvent {});
+    bus->publish(WorkspaceTeardownEvent {});
+    bus->publish(VolumeApplyRequestedEvent {}); // accepted again: busy was released
+    finishJob();
+    const auto finished = recorder.all<VolumeApplyFinishedEvent>();
+    ASSERT_EQ(finished.size(), 2u);
+    EXPECT_EQ(finished[0].message, "Volume: cancelled");
+    EXPECT_TRUE(finished[1].success);
+    EXPECT_FALSE(handler->isBusy());
+    EXPECT_EQ(commands.undoStack().size(), 1u);
+
+    recorder.clear();
+    bus->publish(VolumeApplyRequestedEvent {});
+    handler.reset(); // waits for the job; its posted result must find nothing
+    dispatcher.runAll();
+    EXPECT_EQ(recorder.count<VolumeApplyFinishedEvent>(), 0u);
+    EXPECT_EQ(commands.undoStack().size(), 1u);
+}
