@@ -14,6 +14,7 @@
 #include "support/QueuedDispatcher.h"
 #include "support/RecordingSceneView.h"
 #include "support/TestUtils.h"
+#include "tools/hsd/LidLockPlacement.h"
 #include "tools/volume/AnchorExtensionPart.h"
 #include "tools/volume/BooleanMeshOps.h"
 #include "tools/volume/VolumeCompositionStrategy.h"
@@ -316,4 +317,25 @@ TEST_F(VolumeHandlerTest, ATornDownJobEndsCancelledBesideANewerApplyAndNothingRe
     dispatcher.runAll();
     EXPECT_EQ(recorder.count<VolumeApplyFinishedEvent>(), 0u);
     EXPECT_EQ(commands.undoStack().size(), 1u);
+}
+
+TEST_F(VolumeHandlerTest, HelmetLockThatCannotBePlacedOnTheWorkerFailsTheApply)
+{
+    handler->setWorkspace("Head Socket Design");
+    HsdLidSeatDefinedEvent seats;
+    seats.defined = true;
+    LidSeatEntry away;
+    away.seat.rightSide = true;
+    away.seat.frame.origin = {500.0, 500.0, 500.0}; // nowhere near the model
+    seats.seats = {away};
+    bus->publish(seats);
+    setLidLockMesh(true, testsupport::MeshFactory::cube(2.0, 1));
+    vtkPolyData* original = scan()->polyData;
+
+    bus->publish(VolumeApplyRequestedEvent {});
+    finishJob();
+    EXPECT_EQ(lastFinished().message, "Volume: failed");
+    EXPECT_EQ(lidLockMesh(true), nullptr);
+    EXPECT_EQ(scan()->polyData.Get(), original);
+    EXPECT_TRUE(commands.undoStack().empty());
 }
