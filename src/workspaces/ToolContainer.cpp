@@ -6,6 +6,7 @@
 #include "tools/crop/CropHandler.h"
 #include "tools/crop/CropSpline.h"
 #include "tools/defeature/DefeatureHandler.h"
+#include "tools/volume/VolumeHandler.h"
 #include "tools/region/RegionPushHandler.h"
 #include "tools/region/RegionSelectHandler.h"
 #include "tools/crop/MeshOperationGate.h"
@@ -106,6 +107,7 @@ struct ToolContainer::Records {
     MeshToolDependencies uniformRemesh;
     HelmetSmoothDependencies helmetSmooth;
     DefeatureToolContext defeature;
+    VolumeToolContext volume;
     CropToolContext crop;
     RegionToolContext region;
     ImportToolDependencies importHandler;
@@ -183,6 +185,7 @@ void ToolContainer::fillRecords()
     r.defeature.viewport = c.vtkWidget;
     r.defeature.commandManager = c.commandManager;
     r.defeature.dispatcher = c.mainThreadDispatcher;
+    r.volume = VolumeToolContext{c.eventBus, c.meshModule, c.vtkWidget, c.commandManager, c.mainThreadDispatcher};
     r.crop.scene = c.meshModule;
     r.crop.bus = c.eventBus;
     r.crop.viewport = c.vtkWidget;
@@ -280,6 +283,7 @@ void ToolContainer::createCoreTools()
     file(toolId(ToolType::ImportCleanup), std::make_unique<ImportCleanupTool>(records_->importCleanup));
     file(toolId(ToolType::LassoCleanup), std::make_unique<SideToolCleanupTool>(records_->lassoCleanup));
     file(toolId(ToolType::Defeature), std::make_unique<DefeatureHandler>(records_->defeature));
+    file(toolId(ToolType::Volume), std::make_unique<VolumeHandler>(records_->volume));
 }
 
 void ToolContainer::createHeadTools()

@@ -32,6 +32,7 @@
 #include "tools/sidetools/SideToolCleanupTool.h"
 #include "tools/smoothing/SmoothingStrategies.h"
 #include "tools/smoothing/SmoothingTool.h"
+#include "tools/volume/VolumeHandler.h"
 
 // Registration order. Every step looks its tool up and is skipped when the
 // tool is absent or of another class, so a workspace without a tool keeps no
@@ -88,6 +89,10 @@ void ToolContainer::registerAllEvents()
         bus_->subscribe<WorkspaceSelectedEvent>([smoothing](WorkspaceSelectedEvent& event) {
             smoothing->setStrategy(createSmoothingStrategyForWorkspace(event.workspaceName));
         });
+        if (auto* volume = getTool<VolumeHandler>(toolId(ToolType::Volume))) {
+            bus_->subscribe<WorkspaceSelectedEvent>(
+                [volume](WorkspaceSelectedEvent& event) { volume->setWorkspace(event.workspaceName); });
+        }
     }
     if (auto* importHandler = getTool<ImportHandler>(toolId(ToolType::Import))) {
         importHandler->registerEvents();
@@ -110,6 +115,8 @@ void ToolContainer::registerAllEvents()
         regionSelect->subscribeToEvents();
     if (auto* regionPush = getTool<RegionPushHandler>(toolId(ToolType::RegionPush)))
         regionPush->subscribeToEvents();
+    if (auto* volume = getTool<VolumeHandler>(toolId(ToolType::Volume)))
+        volume->subscribeToEvents();
     if (headAnalysisBackends_)
         headAnalysisBackends_->subscribeToEvents();
     if (cranialCapture_)

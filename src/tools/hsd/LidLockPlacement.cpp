@@ -3,9 +3,9 @@
 #include "tools/hsd/LidCellQueries.h"
 #include "tools/hsd/LidImplicitSolid.h"
 #include "tools/hsd/LidLockModels.h"
+#include "tools/volume/VolumeCompositionStrategy.h"
 
 #include <vtkAbstractCellLocator.h>
-#include <vtkAppendPolyData.h>
 #include <vtkPolyData.h>
 
 #include <algorithm>
@@ -386,20 +386,8 @@ LidLockFrame computeLidLockFrame(vtkPolyData* mesh, vtkAbstractCellLocator* loca
 
 vtkSmartPointer<vtkPolyData> mergeLidLockParts(const LidLockPlacement& placement)
 {
-    auto append = vtkSmartPointer<vtkAppendPolyData>::New();
-    int parts = 0;
-    for (vtkPolyData* part : {placement.frameMesh.Get(), placement.keyMesh.Get(), placement.keeperMesh.Get(),
-             placement.framePadMesh.Get(), placement.keeperPadMesh.Get()})
-        if (part && part->GetNumberOfCells() > 0) {
-            append->AddInputData(part);
-            ++parts;
-        }
-    if (parts == 0)
-        return nullptr;
-    append->Update();
-    auto merged = vtkSmartPointer<vtkPolyData>::New();
-    merged->DeepCopy(append->GetOutput());
-    return merged;
+    return appendPolyDataList({placement.frameMesh, placement.keyMesh, placement.keeperMesh,
+        placement.framePadMesh, placement.keeperPadMesh});
 }
 
 void setLidLockMesh(bool right, vtkSmartPointer<vtkPolyData> mesh)

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "tools/hsd/HsdLidEvents.h"
+
+#include <vtkSmartPointer.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class vtkPolyData;
+
+/// Point position (three doubles) → true when the point is to be left out of
+/// the thickness gradient's open-edge set.
+using VolumeEdgeExclusion = std::function<bool(const double*)>;
+/// (shell, extra part) → the composed surface; runs on the volume worker.
+using VolumeWorkerComposer
+    = std::function<vtkSmartPointer<vtkPolyData>(vtkSmartPointer<vtkPolyData>, vtkSmartPointer<vtkPolyData>)>;
+
+/// What a workspace adds around the volume tool's thickening: what is
+/// thickened, which open edges keep their full wall, and what is joined to
+/// the shell afterwards. One strategy per workspace, owned by the volume tool.
+///
+/// Threading: every member runs on the main thread. The predicate and the
+/// composer handed out own copies of what they need and may run on the
+/// worker (the predicate from several threads at once).
+class IVolumeCompositionStrategy {
+public:
+    virtual ~IVolumeCompositionStrategy() = default;
+    /// {base, extra}: the base is thickened, the extra part (null when none)
+    /// is set aside and handed back to compose.
+    virtual std::pair<vtkSmartPointer<vtkPolyData>, vtkSmartPointer<vtkPolyData>> splitInput(
+        vtkPolyData* surface)
+        = 0;
+    /// The final surface from the closed shell and the extra part.
+    virtual vtkSmartPointer<vtkPolyData> compose(
+        vtkSmartPointer<vtkPolyData> shell, vtkSmartPointer<vtkPolyData> extra)
+        = 0;
+    /// May be empty: no boundary point is excluded.
+    virtual VolumeEdgeExclusion gradientBoundaryExclusion() = 0;
+    /// May be empty: the tool composes on the main thread with compose.
+    virtual VolumeWorkerComposer workerComposer() = 0;
+    virtual const char* name() const = 0;
+};
+
+/// Every workspace without needs of its own: the shell is the result.
+class StandardVolumeCompositionStrategy : public IVolumeCompositionStrategy {
+public:
+    std::pair<vtkSmartPointer<vtkPolyData>, vtkSmartPointer<vtkPolyData>> splitInput(
+        vtkPolyData* surface) override;
+    vtkSmartPointer<vtkPolyData> compose(
+        vtkSmartPointer<vtkPolyData> shell, vtkSmartPointer<vtkPolyData> extra) override;
+    VolumeEdgeExclusion gradientBoundaryExclusion() override { return {}; }
+    VolumeWorkerComposer workerComposer() override { return {}; }
+    const char* name() const override { return "Standard"; }
+};
+
+/// Lower-extremity sockets: cells tagged 1 in the "AnchorExtensionPart" cell
+/// array (an applied anchor block or connection shell) are set aside, only the
+/// limb surface (tag 0) is thickened, and the extension is appended to the
+/// shell unchanged afterwards, re-tagged (shell 0, extension 1). A missing,
+/// mistyped or mis-sized array, or an empty part, thickens the whole surface.
+class LEVolumeCompositionStrategy : public IVolumeCompositionStrategy {
+public:
+    std::pair<vtkSmartPointer<vtkPolyData>, vtkSmartPointer<vtkPolyData>> splitInput(
+        vtkPolyData* surface) override;
+    vtkSmartPointer<vtkPolyData> compose(
+        vtkSmartPointer<vtkPolyData> shell, vtkSmartPointer<vtkPolyData> extra) override;
+    VolumeEdgeExclusion gradientBoundaryExclusion() override { return {}; }
+    VolumeWorkerComposer workerComposer() override { return {}; }
+    const char* name() const override { return "LowerExtremityAnchorAware"; }
+};
+
+/// Helmet design: keeps the last lid seats announced (HsdLidSeatDefinedEvent
+/// on the process-wide bus, from its construction on). With seats, open edges
+/// near a seat plane keep the full wall, and the locks and seam pins are fused
+/// into the shell on the worker (composeWithLidSeats).
+class HSDVolumeCompositionStrategy : public IVolumeCompositionStrategy {
+public:
+    HSDVolumeCompositionStrategy();
+    ~HSDVolumeCompositionStrategy() override;
+    HSDVolumeCompositionStrategy(const HSDVolumeCompositionStrategy&) = delete;
+    HSDVolumeCompositionStrategy& operator=(const HSDVolumeCompositionStrategy&) = delete;
+
+    std::pair<vtkSmartPointer<vtkPolyData>, vtkSmartPointer<vtkPolyData>> splitInput(
+        vtkPolyData* surface) override;
+    /// With seats composeWithLidSeats; otherwise the stored lock meshes are
+    /// cleared and the shell is returned.
+    vtkSmartPointer<vtkPolyData> compose(
+        vtkSmartPointer<vtkPolyData> shell, vtkSmartPointer<vtkPolyData> extra) override;
+    /// True within |(P − anchor) · seamNormal| < cutWidth/2 + 1.5 mm of a seat.
+    VolumeEdgeExclusion gradientBoundaryExclusion() override;
+    /// composeWithLidSeats over copies of the seats (without their preview
+    /// meshes) and seam taken now.
+    VolumeWorkerComposer workerComposer() override;
+    const char* name() const override { return "HSD"; }
+
+    /// The seats as last announced (for tests and the tool).
+    const HsdLidSeatDefinedEvent& seatState() const { return *seats_; }
+
+private:
+    bool hasSeats() const { return seats_->defined && !seats_->seats.empty(); }
+
+    std::shared_ptr<HsdLidSeatDefinedEvent> seats_;
+    std::uint64_t subscription_ = 0;
+};
+
+/// By workspace display name, compared whole after lower-casing byte by byte:
+/// "lower extremity" → lower extremity, "head socket design" → HSD, anything
+/// else (the empty name too) → standard.
+std::unique_ptr<IVolumeCompositionStrategy> createVolumeCompositionStrategy(const std::string& workspaceName);
+
+/// A vtkAppendPolyData over the non-null inputs with cells, in order, copied
+/// into a new polydata; null when no input qualifies.
+vtkSmartPointer<vtkPolyData> appendPolyDataList(const std::vector<vtkPolyData*>& parts);
+
+/// Fits every seat's lock onto `shell` and unites the frames, pads, keepers
+/// and the seam pin blocks with it by an exact union; when the shell cannot be
+/// made closed or the union fails, the parts (keys included) are appended next
+/// to the shell unfused. The merged lock of each seat is stored for the lock
+/// export under its side (a later seat of a side replaces an earlier one).
+/// Null for a null shell, or when a lock cannot be placed (the stored lock
+/// meshes then stay empty); the shell itself without seats. Reads the inputs
+/// only; may run on a worker.
+vtkSmartPointer<vtkPolyData> composeWithLidSeats(const std::vector<LidSeatEntry>& seats,
+    const std::vector<std::vector<std::array<double, 3>>>& seam, vtkSmartPointer<vtkPolyData> shell);

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "core/ITool.h"
+#include "tools/volume/VolumeShell.h"
+
+#include <vtkSmartPointer.h>
+
+#include <atomic>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <string>
+
+class CommandManager;
+class EventBus;
+class IMainThreadDispatcher;
+class IMeshModule;
+class IVolumeCompositionStrategy;
+class VtkWidget;
+class vtkPolyData;
+
+namespace ortivex {
+class ISceneView;
+}
+
+/// Services of the volume tool, in the order the tool container hands them
+/// over. Not owned; they outlive the tool.
+struct VolumeToolContext {
+    EventBus* bus = nullptr;
+    IMeshModule* meshModule = nullptr;
+    VtkWidget* viewport = nullptr; ///< only its scene view is used
+    CommandManager* commandManager = nullptr;
+    IMainThreadDispatcher* dispatcher = nullptr; ///< brings the worker's result back
+    /// Used in place of the viewport's scene view when set (hosts without a
+    /// viewport widget); normally null.
+    ortivex::ISceneView* sceneView = nullptr;
+};
+
+/// The volume tool: gives the "default" mesh a wall and replaces its surface
+/// by the closed shell in one undoable step (ApplyVolumePolyDataCommand).
+///
+/// The panel's requests set the wall, gradient, rim and finish-chain values
+/// (stored as they come). VolumeApplyRequestedEvent starts an apply unless one
+/// runs (then nothing at all is published): VolumeApplyStartedEvent, the
+/// workspace strategy's split of a deep copy of the surface,
+/// VolumeApplyProgressEvent 5, then densification to 0.6 mm edges and
+/// buildVolumeShell on a thread of its own (with the strategy's worker
+/// composition when it has one), and back on the main thread the strategy's
+/// composition and the command. Every accepted apply ends with one
+/// VolumeApplyFinishedEvent: success with "Volume: 100%", or a failure (no
+/// mesh, empty surface, failed build or composition, a job that threw, a
+/// refused history entry, a mesh changed meanwhile, a workspace teardown).
+/// The finish chain never runs when the strategy set a part aside.
+///
+/// Threading: main thread, except the job, which reads only its copies and
+/// the cancel flag. Destruction cancels, waits for a running job and drops
+/// its late result.
+class VolumeHandler : public ITool {
+public:
+    explicit VolumeHandler(const VolumeToolContext& context);
+    ~VolumeHandler() override;
+    VolumeHandler(const VolumeHandler&) = delete;
+    VolumeHandler& operator=(const VolumeHandler&) = delete;
+
+    void activate() override { active_ = true; }
+    void deactivate() override { active_ = false; }
+    void refresh() override { }
+    bool isActive() const override { return active_; }
+
+    /// Subscribes the panel's requests and WorkspaceTeardownEvent (workspace
+    /// lifetime); later calls do nothing.
+    void subscribeToEvents();
+    /// Picks the composition strategy of the workspace (display name) and the
+    /// rim's taper mode ("Head Socket Design", in any letter case).
+    void setWorkspace(const std::string& workspaceName);
+    /// Replaces the composition strategy (null keeps the current one); the
+    /// rim tapers with the helmet design strategy.
+    void setStrategy(std::unique_ptr<IVolumeCompositionStrategy> strategy);
+    void handleApply();
+
+    const IVolumeCompositionStrategy& strategy() const { return *strategy_; }
+    const VolumeShellSettings& settings() const { return settings_; }
+    bool isBusy() const { return busy_.load(); }
+    /// Waits for a running job (its result is still only posted).
+    void waitForJob();
+
+    static constexpr double kMaxEdgeLengthMm = 0.6; ///< densification before thickening
+
+private:
+    struct JobResult;
+    ortivex::ISceneView* view() const;
+    void finishApply(const JobResult& result);
+    void publishFinished(bool success, const std::string& message);
+    void onTeardown();
+
+    VolumeToolContext context_;
+    std::unique_ptr<IVolumeCompositionStrategy> strategy_;
+    VolumeShellSettings settings_;
+    bool active_ = false;
+    bool subscribed_ = false;
+    std::atomic<bool> busy_ {false};
+    std::atomic<bool> cancelRequested_ {false};
+    std::uint64_t generation_ = 0; ///< of the last accepted apply
+    std::shared_ptr<std::atomic<bool>> alive_;
+    std::future<void> pendingJob_;
+};

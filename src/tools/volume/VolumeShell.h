@@ -1,0 +1,52 @@
+#pragma once
+
+#include <vtkSmartPointer.h>
+
+#include <atomic>
+#include <functional>
+
+class vtkPolyData;
+
+/// The volume tool's wall settings (lengths in millimetres), used as given.
+struct VolumeShellSettings {
+    double wallThickness = 3.0;
+    bool gradientEnabled = false; ///< wall from gradientMin at open edges to gradientMax inside
+    double gradientMin = 4.0;
+    double gradientMax = 10.0;
+    double gradientTransition = 30.0; ///< blend distance from the open edges
+    double rimBulge = 0.55;
+    int rimResolution = 32;
+    int taperEdges = 0; ///< non-zero: taper mode of the rim closing (helmet design)
+    bool finishChain = false; ///< remesh, measurement-preserving smoothing and normals afterwards
+};
+
+/// Thickens `surface` into a closed shell: the volume builder's wall (uniform
+/// or graded, open-edge points for which `exclude` answers true keep the
+/// interior wall), its rim closing, then, with the finish chain and unless
+/// `cancel` is set, an isotropic remesh (2 iterations, automatic length), the
+/// cranial measurement-preserving smoothing and consistent point normals.
+/// A finishing step whose result is empty is skipped. Null for a null or
+/// point-less surface or when the wall could not be built. `exclude` may be
+/// empty and is called from several threads; `cancel` may be null. The input
+/// is only read. Runs on the volume worker.
+vtkSmartPointer<vtkPolyData> buildVolumeShell(vtkSmartPointer<vtkPolyData> surface,
+    const VolumeShellSettings& settings, const std::function<bool(const double*)>& exclude,
+    const std::atomic<bool>* cancel);
+
+/// What the volume tool's worker hands back.
+struct VolumeJobOutcome {
+    vtkSmartPointer<vtkPolyData> shell; ///< null when the wall could not be built
+    bool composed = false; ///< `composer` already made the final surface
+};
+
+/// The volume tool's worker: densifies `base` to edges of at most
+/// `maxEdgeLengthMm` (at most 5,000,000 triangles and 16 passes; the base
+/// itself when that gives nothing), builds the shell with buildVolumeShell and,
+/// when `composer` is set and nothing was cancelled, composes it with `extra`
+/// there. Inputs are only read; `exclude`, `composer` and `cancel` may be empty.
+VolumeJobOutcome runVolumeJob(vtkSmartPointer<vtkPolyData> base, vtkSmartPointer<vtkPolyData> extra,
+    const VolumeShellSettings& settings, double maxEdgeLengthMm,
+    const std::function<bool(const double*)>& exclude,
+    const std::function<vtkSmartPointer<vtkPolyData>(
+        vtkSmartPointer<vtkPolyData>, vtkSmartPointer<vtkPolyData>)>& composer,
+    const std::atomic<bool>* cancel);

@@ -1,0 +1,341 @@
+#include "tools/volume/VolumeHandler.h"
+
+#include "core/CommandManager.h"
+#include "core/EventBus.h"
+#include "core/QtMainThreadDispatcher.h"
+#include "core/WorkspaceBootstrapEvents.h"
+#include "scene/Mesh.h"
+#include "scene/MeshHandler.h"
+#include "scene/MeshModule.h"
+#include "scene/SceneEvents.h"
+#include "shell/QmlBridge.h"
+#include "support/EventRecorder.h"
+#include "support/MeshFactory.h"
+#include "support/QueuedDispatcher.h"
+#include "support/RecordingSceneView.h"
+#include "support/TestUtils.h"
+#include "tools/hsd/LidLockPlacement.h"
+#include "tools/volume/AnchorExtensionPart.h"
+#include "tools/volume/BooleanMeshOps.h"
+#include "tools/volume/VolumeCompositionStrategy.h"
+#include "tools/volume/VolumeEvents.h"
+#include "tools/volume/VolumeRequestEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <vtkAppendPolyData.h>
+#include <vtkCellData.h>
+#include <vtkDataArray.h>
+#include <vtkPolyData.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+/// A short open socket (radius 10 mm, 8 mm long): a few thousand triangles
+/// after the 0.6 mm densification.
+vtkSmartPointer<vtkPolyData> smallSocket()
+{
+    return testsupport::MeshFactory::openCylinder(10.0, 8.0, 48, 8);
+}
+
+/// The socket tagged 0 with a small anchor block (a closed cube under it) tagged 1.
+vtkSmartPointer<vtkPolyData> socketWithAnchorBlock()
+{
+    auto block = testsupport::MeshFactory::cube(4.0, 1);
+    vtkNew<vtkAppendPolyData> append;
+    append->AddInputData(tagAnchorExtensionPart(smallSocket(), 0));
+    append->AddInputData(tagAnchorExtensionPart(block, 1));
+    append->Update();
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->DeepCopy(append->GetOutput());
+    return out;
+}
+
+/// Standard composition whose worker step throws.
+class ThrowingStrategy : public StandardVolumeCompositionStrategy {
+public:
+    VolumeWorkerComposer workerComposer() override
+    {
+        return
+            [](vtkSmartPointer<vtkPolyData>, vtkSmartPointer<vtkPolyData>) -> vtkSmartPointer<vtkPolyData> {
+                throw std::runtime_error("kernel failure");
+            };
+    }
+};
+
+class VolumeHandlerTest : public testing::Test {
+public:
+    VolumeHandlerTest()
+    {
+        previousLanguage_ = QmlBridge::instance()->language();
+        QmlBridge::instance()->setLanguage(QStringLiteral("en"));
+        EventBus::SetInstance(bus);
+        setScan(smallSocket());
+        handler = std::make_unique<VolumeHandler>(
+            VolumeToolContext {bus.get(), &module, nullptr, &commands, &dispatcher, &view});
+        handler->subscribeToEvents();
+        recorder.watch<VolumeApplyStartedEvent>("started")
+            .watch<VolumeApplyProgressEvent>("progress")
+            .watch<VolumeApplyFinishedEvent>("finished")
+            .watch<DefaultMeshSurfaceReplacedEvent>("replaced");
+    }
+    ~VolumeHandlerTest() override
+    {
+        handler.reset();
+        bus->clearSubscriptions();
+        QmlBridge::instance()->setLanguage(previousLanguage_);
+    }
+
+    void setScan(vtkSmartPointer<vtkPolyData> mesh)
+    {
+        module.getMeshHandler()->setMesh("default", Mesh(mesh));
+    }
+    Mesh* scan() { return module.getMeshHandler()->meshes.at("default").get(); }
+    /// Lets the job run and delivers its result.
+    void finishJob()
+    {
+        handler->waitForJob();
+        dispatcher.runAll();
+    }
+    VolumeApplyFinishedEvent lastFinished() const
+    {
+        const auto all = recorder.all<VolumeApplyFinishedEvent>();
+        return all.empty() ? VolumeApplyFinishedEvent {} : all.back();
+    }
+
+    std::shared_ptr<EventBus> bus = std::make_shared<EventBus>();
+    MeshModule module;
+    CommandManager commands;
+    testsupport::QueuedDispatcher dispatcher;
+    testsupport::RecordingSceneView view;
+    testsupport::EventRecorder recorder {*bus};
+    std::unique_ptr<VolumeHandler> handler;
+    QString previousLanguage_;
+};
+
+} // namespace
+
+TEST_F(VolumeHandlerTest, ApplyThickensUndoablyAndIgnoresASecondRequestWhileBusy)
+{
+    const vtkIdType before = scan()->polyData->GetNumberOfCells();
+    bus->publish(VolumeWallThicknessChangedEvent {2.0});
+    bus->publish(VolumeApplyRequestedEvent {});
+    bus->publish(VolumeApplyRequestedEvent {}); // still busy: nothing at all
+    EXPECT_TRUE(handler->isBusy());
+    finishJob();
+
+    EXPECT_EQ(recorder.labels(), (std::vector<std::string> {"started", "progress", "replaced", "finished"}));
+    const VolumeApplyProgressEvent progress = recorder.all<VolumeApplyProgressEvent>().front();
+    EXPECT_EQ(progress.percentage, 5);
+    EXPECT_EQ(progress.text, "Volume: 5%");
+    EXPECT_TRUE(lastFinished().success);
+    EXPECT_EQ(lastFinished().message, "Volume: 100%");
+    EXPECT_FALSE(handler->isBusy());
+
+    vtkSmartPointer<vtkPolyData> shell = scan()->polyData;
+    EXPECT_TRUE(volume::isClosedManifold(shell));
+    EXPECT_TRUE(scan()->volumeApplied);
+    const vtkIdType shellCells = shell->GetNumberOfCells();
+
+    commands.undo();
+    EXPECT_EQ(scan()->polyData->GetNumberOfCells(), before);
+    EXPECT_FALSE(scan()->volumeApplied);
+    commands.redo();
+    EXPECT_EQ(scan()->polyData->GetNumberOfCells(), shellCells);
+    commands.undo();
+    EXPECT_EQ(scan()->polyData->GetNumberOfCells(), before);
+    EXPECT_EQ(recorder.count<DefaultMeshSurfaceReplacedEvent>(), 4u);
+}
+
+TEST_F(VolumeHandlerTest, FailuresEndTheApplyOnceAndLeaveTheMeshAlone)
+{
+    struct Case {
+        const char* name;
+        std::function<void(VolumeHandlerTest&)> before; ///< after the request, before the result arrives
+        vtkSmartPointer<vtkPolyData> scan;
+        std::string message;
+        bool progress;
+    };
+    auto pointsOnly = vtkSmartPointer<vtkPolyData>::New();
+    pointsOnly->SetPoints(smallSocket()->GetPoints());
+    const std::vector<Case> cases {
+        {"empty surface", {}, vtkSmartPointer<vtkPolyData>::New(), "Volume: failed (empty surface)", false},
+        {"no polygons to thicken", {}, pointsOnly, "Volume: failed", true},
+        {"mesh edited meanwhile", [](VolumeHandlerTest& t) { t.scan()->polyData->Modified(); }, smallSocket(),
+            "Volume: the mesh changed during the operation, result discarded", true},
+        {"workspace torn down",
+            [](VolumeHandlerTest& t) {
+                t.bus->publish(WorkspaceTeardownEvent {});
+                EXPECT_FALSE(t.handler->isBusy());
+            },
+            smallSocket(), "Volume: cancelled", true},
+        {"history locked", {}, smallSocket(), "Volume: failed", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setScan(c.scan);
+        vtkPolyData* original = scan()->polyData;
+        const vtkIdType cells = original->GetNumberOfCells();
+        recorder.clear();
+        CommandManager::HistoryLease lease;
+        if (std::string(c.name) == "history locked")
+            lease = commands.acquireHistoryLease();
+        bus->publish(VolumeApplyRequestedEvent {});
+        if (c.before)
+            c.before(*this);
+        finishJob();
+        lease.release();
+
+        EXPECT_EQ(recorder.count<VolumeApplyStartedEvent>(), 1u);
+        EXPECT_EQ(recorder.count<VolumeApplyProgressEvent>(), c.progress ? 1u : 0u);
+        ASSERT_EQ(recorder.count<VolumeApplyFinishedEvent>(), 1u);
+        EXPECT_FALSE(lastFinished().success);
+        EXPECT_EQ(lastFinished().message, c.message);
+        EXPECT_EQ(recorder.count<DefaultMeshSurfaceReplacedEvent>(), 0u);
+        EXPECT_EQ(scan()->polyData.Get(), original);
+        EXPECT_EQ(original->GetNumberOfCells(), cells);
+        EXPECT_FALSE(handler->isBusy());
+        EXPECT_TRUE(commands.undoStack().empty());
+    }
+}
+
+TEST_F(VolumeHandlerTest, WithoutAMeshOrWhenTheJobThrowsTheToolFailsAndStaysUsable)
+{
+    module.getMeshHandler()->meshes.clear();
+    bus->publish(VolumeApplyRequestedEvent {});
+    EXPECT_EQ(recorder.labels(), (std::vector<std::string> {"started", "finished"}));
+    EXPECT_EQ(lastFinished().message, "Volume: failed (no mesh)");
+
+    setScan(smallSocket());
+    handler->setStrategy(std::make_unique<ThrowingStrategy>());
+    recorder.clear();
+    bus->publish(VolumeApplyRequestedEvent {});
+    finishJob();
+    EXPECT_EQ(recorder.labels(), (std::vector<std::string> {"started", "progress", "finished"}));
+    EXPECT_EQ(lastFinished().message, "Volume: failed");
+    EXPECT_FALSE(handler->isBusy());
+
+    // The next request is served again.
+    handler->setWorkspace("Upper Extremity");
+    recorder.clear();
+    bus->publish(VolumeApplyRequestedEvent {});
+    finishJob();
+    EXPECT_TRUE(lastFinished().success);
+}
+
+TEST_F(VolumeHandlerTest, WorkspaceChoosesStrategyAndTaperMode)
+{
+    const struct {
+        const char* workspace;
+        const char* strategy;
+        int taper;
+    } cases[] = {
+        {"HEAD SOCKET DESIGN", "HSD", 1},
+        {"Lower Extremity", "LowerExtremityAnchorAware", 0},
+        {"AFO", "Standard", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.workspace);
+        handler->setWorkspace(c.workspace);
+        EXPECT_STREQ(handler->strategy().name(), c.strategy);
+        EXPECT_EQ(handler->settings().taperEdges, c.taper);
+    }
+}
+
+TEST_F(VolumeHandlerTest, LowerExtremityKeepsTheAnchorBlockOutAndSkipsThePostProcess)
+{
+    handler->setWorkspace("Lower Extremity");
+    bus->publish(VolumeFinishChainModeEvent {true});
+    auto input = socketWithAnchorBlock();
+    const vtkIdType blockCells = testsupport::MeshFactory::cube(4.0, 1)->GetNumberOfCells();
+    setScan(input);
+    bus->publish(VolumeApplyRequestedEvent {});
+    finishJob();
+    ASSERT_TRUE(lastFinished().success) << lastFinished().message;
+
+    vtkPolyData* result = scan()->polyData;
+    vtkDataArray* tags = result->GetCellData()->GetArray(kAnchorExtensionPartArray);
+    ASSERT_NE(tags, nullptr);
+    const vtkIdType cells = result->GetNumberOfCells();
+    vtkIdType ones = 0;
+    for (vtkIdType c = 0; c < cells; ++c)
+        ones += tags->GetTuple1(c) == 1.0 ? 1 : 0;
+    EXPECT_EQ(ones, blockCells);
+    // The block comes last, untouched.
+    double first[3];
+    result->GetCell(cells - blockCells)->GetPoints()->GetPoint(0, first);
+    double expected[3];
+    testsupport::MeshFactory::cube(4.0, 1)->GetCell(0)->GetPoints()->GetPoint(0, expected);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_DOUBLE_EQ(first[k], expected[k]);
+
+    // The same apply without the post-process gives the same shell: it did not run.
+    const vtkIdType withChain = cells;
+    commands.undo();
+    bus->publish(VolumeFinishChainModeEvent {false});
+    bus->publish(VolumeApplyRequestedEvent {});
+    finishJob();
+    ASSERT_TRUE(lastFinished().success);
+    EXPECT_EQ(scan()->polyData->GetNumberOfCells(), withChain);
+}
+
+TEST_F(VolumeHandlerTest, ResultComesBackThroughTheQtDispatcher)
+{
+    QtMainThreadDispatcher qtDispatcher;
+    auto qtHandler = std::make_unique<VolumeHandler>(
+        VolumeToolContext {bus.get(), &module, nullptr, &commands, &qtDispatcher, &view});
+    handler.reset(); // one handler on the bus
+    bus->clearSubscriptions();
+    qtHandler->subscribeToEvents();
+    bus->publish(VolumeApplyRequestedEvent {});
+    EXPECT_TRUE(testsupport::processEventsUntil(
+        [&] { return recorder.count<VolumeApplyFinishedEvent>() == 1; }, 60000));
+    EXPECT_TRUE(lastFinished().success);
+    EXPECT_TRUE(volume::isClosedManifold(scan()->polyData));
+}
+
+TEST_F(VolumeHandlerTest, ATornDownJobEndsCancelledBesideANewerApplyAndNothingReachesADestroyedTool)
+{
+    bus->publish(VolumeApplyRequestedEvent {});
+    bus->publish(WorkspaceTeardownEvent {});
+    bus->publish(VolumeApplyRequestedEvent {}); // accepted again: busy was released
+    finishJob();
+    const auto finished = recorder.all<VolumeApplyFinishedEvent>();
+    ASSERT_EQ(finished.size(), 2u);
+    EXPECT_EQ(finished[0].message, "Volume: cancelled");
+    EXPECT_TRUE(finished[1].success);
+    EXPECT_FALSE(handler->isBusy());
+    EXPECT_EQ(commands.undoStack().size(), 1u);
+
+    recorder.clear();
+    bus->publish(VolumeApplyRequestedEvent {});
+    handler.reset(); // waits for the job; its posted result must find nothing
+    dispatcher.runAll();
+    EXPECT_EQ(recorder.count<VolumeApplyFinishedEvent>(), 0u);
+    EXPECT_EQ(commands.undoStack().size(), 1u);
+}
+
+TEST_F(VolumeHandlerTest, HelmetLockThatCannotBePlacedOnTheWorkerFailsTheApply)
+{
+    handler->setWorkspace("Head Socket Design");
+    HsdLidSeatDefinedEvent seats;
+    seats.defined = true;
+    LidSeatEntry away;
+    away.seat.rightSide = true;
+    away.seat.frame.origin = {500.0, 500.0, 500.0}; // nowhere near the model
+    seats.seats = {away};
+    bus->publish(seats);
+    setLidLockMesh(true, testsupport::MeshFactory::cube(2.0, 1));
+    vtkPolyData* original = scan()->polyData;
+
+    bus->publish(VolumeApplyRequestedEvent {});
+    finishJob();
+    EXPECT_EQ(lastFinished().message, "Volume: failed");
+    EXPECT_EQ(lidLockMesh(true), nullptr);
+    EXPECT_EQ(scan()->polyData.Get(), original);
+    EXPECT_TRUE(commands.undoStack().empty());
+}
