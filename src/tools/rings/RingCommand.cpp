@@ -56,15 +56,7 @@ RingCommand::~RingCommand() = default;
 
 ConstrictionCommand::RingStateSnapshot RingCommand::captureRingSnapshot() const
 {
-    ConstrictionCommand::RingStateSnapshot snapshot;
-    RingHandler* handler = meshModule ? meshModule->getRingHandler() : nullptr;
-    if (!handler)
-        return snapshot;
-    snapshot.selectedRingId = handler->selectedRingId;
-    for (const auto& [id, ring] : handler->rings)
-        if (ring)
-            snapshot.rings.emplace_back(id, *ring);
-    return snapshot;
+    return ConstrictionCommand::snapshotOf(meshModule ? meshModule->getRingHandler() : nullptr);
 }
 
 std::optional<std::array<double, 3>> RingCommand::closestSurfacePoint(Mesh* mesh, const std::array<double, 3>& point,

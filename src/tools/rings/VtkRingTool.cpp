@@ -209,15 +209,7 @@ void VtkRingTool::publishSelectedPercent()
 
 ConstrictionCommand::RingStateSnapshot VtkRingTool::captureRingSnapshot() const
 {
-    ConstrictionCommand::RingStateSnapshot snapshot;
-    RingHandler* handler = ringHandler();
-    if (!handler)
-        return snapshot;
-    snapshot.selectedRingId = handler->selectedRingId;
-    for (const auto& [id, ring] : handler->rings)
-        if (ring)
-            snapshot.rings.emplace_back(id, *ring);
-    return snapshot;
+    return ConstrictionCommand::snapshotOf(ringHandler());
 }
 
 void VtkRingTool::refreshRingLabels()
