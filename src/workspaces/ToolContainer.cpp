@@ -29,6 +29,7 @@
 #include "tools/insoles/FootLandmarkStore.h"
 #include "tools/remesh/HelmetSmoothTool.h"
 #include "tools/remesh/UniformRemeshTool.h"
+#include "tools/flange/FlangeHandler.h"
 #include "tools/rings/VtkRingTool.h"
 #include "tools/smoothing/SmoothingStrategies.h"
 #include "tools/sculpt/SculptHandler.h"
@@ -234,6 +235,10 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
             };
         }
         file(toolId(ToolType::Constriction), std::move(ring));
+        file(toolId(ToolType::Flange),
+             std::make_unique<FlangeHandler>(context_ ? context_->meshModule : nullptr,
+                                             viewport ? viewport->sceneView() : nullptr,
+                                             context_ ? context_->commandManager : nullptr));
     }
     if (createdFor(kind, {&K::headAnalysis, &K::headDesign}))
         createHeadTools();
