@@ -11,7 +11,9 @@
 #include <utility>
 
 Label::Label(std::string text, std::string name)
-    : Attachment(name), caption_(vtkSmartPointer<vtkCaptionActor2D>::New()), text_(std::move(text))
+    : Attachment(name)
+    , caption_(vtkSmartPointer<vtkCaptionActor2D>::New())
+    , text_(std::move(text))
 {
     caption_->SetCaption(text_.c_str());
     caption_->BorderOff();
@@ -26,7 +28,7 @@ Label::Label(std::string text, std::string name)
     property->ShadowOn();
     property->SetJustificationToCentered();
     if (auto bus = EventBus::GetInstance())
-        bus->publish(PropAddRequestedEvent{caption_});
+        bus->publish(PropAddRequestedEvent {caption_});
 }
 
 Label::~Label()
@@ -37,7 +39,7 @@ Label::~Label()
     }
     // The caption leaves the view even when the bus is gone by now.
     if (auto bus = EventBus::GetInstance())
-        bus->publish(PropRemoveRequestedEvent{caption_});
+        bus->publish(PropRemoveRequestedEvent {caption_});
 }
 
 void Label::subscribeEvents()
@@ -48,14 +50,16 @@ void Label::subscribeEvents()
     if (!bus)
         return;
     bus_ = bus;
-    colourSubscription_ = bus->subscribe<LabelColorChangeRequestedEvent>([this](LabelColorChangeRequestedEvent& e) {
-        if (e.labelId == getName())
-            caption_->GetCaptionTextProperty()->SetColor(e.r, e.g, e.b);
-    });
-    textSubscription_ = bus->subscribe<LabelTextChangeRequestedEvent>([this](LabelTextChangeRequestedEvent& e) {
-        if (e.labelId == getName())
-            setText(e.text);
-    });
+    colourSubscription_
+        = bus->subscribe<LabelColorChangeRequestedEvent>([this](LabelColorChangeRequestedEvent& e) {
+              if (e.labelId == getName())
+                  caption_->GetCaptionTextProperty()->SetColor(e.r, e.g, e.b);
+          });
+    textSubscription_
+        = bus->subscribe<LabelTextChangeRequestedEvent>([this](LabelTextChangeRequestedEvent& e) {
+              if (e.labelId == getName())
+                  setText(e.text);
+          });
 }
 
 vtkProp* Label::getProp() const

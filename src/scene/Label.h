@@ -30,7 +30,7 @@ public:
     /// Subscribes the colour and text requests, with workspace lifetime, on
     /// the process-wide bus; nothing when already subscribed or without a bus.
     void subscribeEvents() override;
-    void update() override {}
+    void update() override { }
     vtkProp* getProp() const override;
 
     /// Where the caption points to, in world millimetres.

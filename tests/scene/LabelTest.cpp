@@ -1,5 +1,5 @@
-#include "core/EventBus.h"
 #include "scene/Label.h"
+#include "core/EventBus.h"
 #include "scene/RingEvents.h"
 #include "scene/SceneEvents.h"
 
@@ -17,13 +17,14 @@ protected:
     {
         EventBus::SetInstance(bus);
         bus->subscribe<PropAddRequestedEvent>([this](PropAddRequestedEvent& e) { added.push_back(e.prop); });
-        bus->subscribe<PropRemoveRequestedEvent>([this](PropRemoveRequestedEvent& e) { removed.push_back(e.prop); });
+        bus->subscribe<PropRemoveRequestedEvent>(
+            [this](PropRemoveRequestedEvent& e) { removed.push_back(e.prop); });
     }
     void TearDown() override { EventBus::SetInstance(nullptr); }
 
     static std::array<double, 3> colour(const Label& label)
     {
-        std::array<double, 3> c{};
+        std::array<double, 3> c {};
         label.caption()->GetCaptionTextProperty()->GetColor(c.data());
         return c;
     }
@@ -43,17 +44,17 @@ TEST_F(LabelTest, ReactsOnlyToItsWholeNameAndSubscribesOnce)
     two.subscribeEvents(); // a second call adds no second subscription
     twenty.subscribeEvents();
 
-    bus->publish(LabelColorChangeRequestedEvent{"RingLabel_20", 1.0, 0.4, 0.1});
-    EXPECT_EQ(colour(two), (std::array<double, 3>{0.1, 0.4, 1.0}));
-    EXPECT_EQ(colour(twenty), (std::array<double, 3>{1.0, 0.4, 0.1}));
+    bus->publish(LabelColorChangeRequestedEvent {"RingLabel_20", 1.0, 0.4, 0.1});
+    EXPECT_EQ(colour(two), (std::array<double, 3> {0.1, 0.4, 1.0}));
+    EXPECT_EQ(colour(twenty), (std::array<double, 3> {1.0, 0.4, 0.1}));
 
     int textsSeen = 0;
     bus->subscribe<LabelTextChangeRequestedEvent>([&](LabelTextChangeRequestedEvent&) { ++textsSeen; });
-    bus->publish(LabelTextChangeRequestedEvent{"RingLabel_2", "Ring 2\n312 mm"});
+    bus->publish(LabelTextChangeRequestedEvent {"RingLabel_2", "Ring 2\n312 mm"});
     EXPECT_EQ(two.text(), "Ring 2\n312 mm");
     EXPECT_STREQ(two.caption()->GetCaption(), "Ring 2\n312 mm");
     EXPECT_EQ(twenty.text(), "Ring 20");
-    bus->publish(LabelTextChangeRequestedEvent{"ringlabel_2", "other case"});
+    bus->publish(LabelTextChangeRequestedEvent {"ringlabel_2", "other case"});
     EXPECT_EQ(two.text(), "Ring 2\n312 mm") << "names compare case included";
     EXPECT_EQ(textsSeen, 2);
 }
@@ -74,8 +75,8 @@ TEST_F(LabelTest, DestructionRemovesTheCaptionAndEndsSubscriptions)
     label.reset();
     EXPECT_EQ(removed.size(), 2u);
     // No handler of the destroyed label may run any more.
-    bus->publish(LabelTextChangeRequestedEvent{"RingLabel_4", "gone"});
-    bus->publish(LabelColorChangeRequestedEvent{"RingLabel_4", 0.0, 0.0, 0.0});
+    bus->publish(LabelTextChangeRequestedEvent {"RingLabel_4", "gone"});
+    bus->publish(LabelColorChangeRequestedEvent {"RingLabel_4", 0.0, 0.0, 0.0});
 }
 
 TEST_F(LabelTest, WithoutBusTheLabelStaysUnsubscribed)

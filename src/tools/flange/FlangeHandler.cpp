@@ -115,8 +115,8 @@ std::vector<std::pair<vtkSmartPointer<vtkPolyData>, std::size_t>> joinRuns(const
     auto join = [&](std::size_t prev, std::size_t next) {
         const auto& a = built[prev];
         const auto& b = built[next];
-        if (auto strip = flange::joinStrip(a.grid.points, a.grid.rows, a.grid.columns, b.grid.points, b.grid.rows,
-                                           b.grid.columns))
+        if (auto strip = flange::joinStrip(
+                a.grid.points, a.grid.rows, a.grid.columns, b.grid.points, b.grid.rows, b.grid.columns))
             strips.emplace_back(strip, prev);
     };
     for (std::size_t k = 1; k < built.size(); ++k) {
@@ -128,7 +128,8 @@ std::vector<std::pair<vtkSmartPointer<vtkPolyData>, std::size_t>> joinRuns(const
     if (built.size() >= 2) {
         const RunExtraction& last = *built.back().run;
         const RunExtraction& first = *built.front().run;
-        if (!last.endOpen && !last.transition && !first.transition && (last.fillTransition || first.fillTransition))
+        if (!last.endOpen && !last.transition && !first.transition
+            && (last.fillTransition || first.fillTransition))
             join(built.size() - 1, 0);
     }
     return strips;
@@ -138,15 +139,17 @@ std::vector<std::pair<vtkSmartPointer<vtkPolyData>, std::size_t>> joinRuns(const
 
 namespace flange {
 
-vtkSmartPointer<vtkPolyData> joinStrip(const std::vector<std::array<double, 3>>& previousPoints, int previousRows,
-                                       int previousColumns, const std::vector<std::array<double, 3>>& nextPoints,
-                                       int nextRows, int nextColumns)
+vtkSmartPointer<vtkPolyData> joinStrip(const std::vector<std::array<double, 3>>& previousPoints,
+    int previousRows, int previousColumns, const std::vector<std::array<double, 3>>& nextPoints, int nextRows,
+    int nextColumns)
 {
-    if (previousRows <= 1 || previousColumns <= 1 || nextRows <= 1 || nextColumns <= 1 || previousRows != nextRows)
+    if (previousRows <= 1 || previousColumns <= 1 || nextRows <= 1 || nextColumns <= 1
+        || previousRows != nextRows)
         return nullptr;
     auto pts = vtkSmartPointer<vtkPoints>::New();
     for (int i = 0; i < previousRows; ++i) {
-        pts->InsertNextPoint(previousPoints[static_cast<std::size_t>(i * previousColumns + previousColumns - 1)].data());
+        pts->InsertNextPoint(
+            previousPoints[static_cast<std::size_t>(i * previousColumns + previousColumns - 1)].data());
         pts->InsertNextPoint(nextPoints[static_cast<std::size_t>(i * nextColumns)].data());
     }
     auto polys = vtkSmartPointer<vtkCellArray>::New();
@@ -162,13 +165,14 @@ vtkSmartPointer<vtkPolyData> joinStrip(const std::vector<std::array<double, 3>>&
     return strip;
 }
 
-vtkSmartPointer<vtkPolyData> mergeFlangePieces(vtkPolyData* base, const std::vector<vtkSmartPointer<vtkPolyData>>& pieces)
+vtkSmartPointer<vtkPolyData> mergeFlangePieces(
+    vtkPolyData* base, const std::vector<vtkSmartPointer<vtkPolyData>>& pieces)
 {
     if (!base)
         return nullptr;
     auto* baseColours = vtkUnsignedCharArray::SafeDownCast(base->GetPointData()->GetScalars());
     const bool coloured = baseColours && baseColours->GetNumberOfComponents() == 3;
-    std::array<std::uint8_t, 3> fill{220, 220, 220};
+    std::array<std::uint8_t, 3> fill {220, 220, 220};
     if (coloured && baseColours->GetNumberOfTuples() > 0) {
         double sum[3] = {0.0, 0.0, 0.0};
         const vtkIdType n = baseColours->GetNumberOfTuples();
@@ -235,8 +239,11 @@ vtkSmartPointer<vtkPolyData> mergeFlangePieces(vtkPolyData* base, const std::vec
 
 } // namespace flange
 
-FlangeHandler::FlangeHandler(IMeshModule* meshModule, ortivex::ISceneView* view, CommandManager* commandManager)
-    : meshModule_(meshModule), view_(view), commandManager_(commandManager)
+FlangeHandler::FlangeHandler(
+    IMeshModule* meshModule, ortivex::ISceneView* view, CommandManager* commandManager)
+    : meshModule_(meshModule)
+    , view_(view)
+    , commandManager_(commandManager)
 {
 }
 
@@ -253,11 +260,13 @@ void FlangeHandler::subscribeToEvents()
     auto bus = EventBus::GetInstance();
     if (!bus || !subscriptions_.empty())
         return;
-    subscriptions_.push_back(bus->subscribe<SelectFlangeEdgesRequestedEvent>([this](auto&) { selectEdges(); }));
+    subscriptions_.push_back(
+        bus->subscribe<SelectFlangeEdgesRequestedEvent>([this](auto&) { selectEdges(); }));
     subscriptions_.push_back(bus->subscribe<FlangeRegionChangedEvent>(
         [this](FlangeRegionChangedEvent& e) { onRegionsChanged(e.regions, e.parameters); }));
     subscriptions_.push_back(bus->subscribe<ApplyFlangeRequestedEvent>([this](auto&) { requestApply(); }));
-    subscriptions_.push_back(bus->subscribe<DefaultMeshSurfaceReplacedEvent>([this](auto&) { reloadDefaultMesh(); }));
+    subscriptions_.push_back(
+        bus->subscribe<DefaultMeshSurfaceReplacedEvent>([this](auto&) { reloadDefaultMesh(); }));
     subscriptions_.push_back(bus->subscribe<DefaultMeshLoadedEvent>([this](auto&) { reloadDefaultMesh(); }));
 }
 
@@ -275,7 +284,7 @@ void FlangeHandler::hint(const char* key, bool withSelectEdges)
     QString text = Lang::tr(key);
     if (withSelectEdges)
         text = text.arg(Lang::tr("select_edges"));
-    bus->publish(OverlayHintRequestedEvent{text.toStdString(), kFlangeHintMs});
+    bus->publish(OverlayHintRequestedEvent {text.toStdString(), kFlangeHintMs});
 }
 
 void FlangeHandler::selectEdges()
@@ -449,7 +458,8 @@ void FlangeHandler::clearPreviewActors()
     previewActors.clear();
 }
 
-void FlangeHandler::onRegionsChanged(const std::vector<EdgeRegion>& newRegions, const FlangeProfileConfig& newConfig)
+void FlangeHandler::onRegionsChanged(
+    const std::vector<EdgeRegion>& newRegions, const FlangeProfileConfig& newConfig)
 {
     const double previousEdgeAngle = config.edgeAngleDeg;
     const std::size_t previousCount = regions.size();
@@ -458,7 +468,7 @@ void FlangeHandler::onRegionsChanged(const std::vector<EdgeRegion>& newRegions, 
     if (!workingCopy)
         rebuildPreview();
     else if (std::abs(config.edgeAngleDeg - previousEdgeAngle) > 1e-6 || loop.empty()
-             || regions.size() != previousCount)
+        || regions.size() != previousCount)
         redetectOpenEdge();
     else
         rebuildPreview();
@@ -476,8 +486,8 @@ void FlangeHandler::rebuildPreview()
         return;
     double b[6];
     base->GetBounds(b);
-    const double diagonal =
-        std::sqrt((b[1] - b[0]) * (b[1] - b[0]) + (b[3] - b[2]) * (b[3] - b[2]) + (b[5] - b[4]) * (b[5] - b[4]));
+    const double diagonal = std::sqrt(
+        (b[1] - b[0]) * (b[1] - b[0]) + (b[3] - b[2]) * (b[3] - b[2]) + (b[5] - b[4]) * (b[5] - b[4]));
     const double radius = diagonal <= 1e-6 ? 0.25 : std::clamp(0.0035 * diagonal, 0.12, 2.0);
     auto show = [&](vtkSmartPointer<vtkActor> actor) {
         if (!actor)
@@ -490,8 +500,8 @@ void FlangeHandler::rebuildPreview()
         if (run.points.size() >= 2)
             show(makeRimTube(run, radius));
         const RunProfile profile = buildRunProfile(config, run);
-        auto result = flange::pipeline::FlangePipeline::buildPreview(run.points, run.normals, profile.config,
-                                                                     profile.fields, run.closed);
+        auto result = flange::pipeline::FlangePipeline::buildPreview(
+            run.points, run.normals, profile.config, profile.fields, run.closed);
         if (result.grid.rows > 1 && result.grid.columns > 1 && result.polyData) {
             if (profile.config.extensionLengthMm > 0.001) {
                 colorPolyData(result.polyData, run.color);
@@ -519,7 +529,7 @@ void FlangeHandler::applyAndReport()
 {
     const bool applied = applyFlange();
     if (auto bus = EventBus::GetInstance())
-        bus->publish(FlangeApplyFinishedEvent{applied});
+        bus->publish(FlangeApplyFinishedEvent {applied});
     if (!applied)
         hint("tut_ue_msg_flange_nothing_applied", true);
 }
@@ -538,8 +548,8 @@ bool FlangeHandler::applyFlange()
     std::vector<BuiltRun> built;
     for (const RunExtraction& run : runs) {
         const RunProfile profile = buildRunProfile(config, run);
-        auto result = flange::pipeline::FlangePipeline::buildFull(run.points, run.normals, profile.config,
-                                                                  profile.fields, run.closed);
+        auto result = flange::pipeline::FlangePipeline::buildFull(
+            run.points, run.normals, profile.config, profile.fields, run.closed);
         if (!result.polyData)
             continue;
         pieces.push_back(result.polyData);
@@ -575,8 +585,10 @@ void FlangeHandler::reloadDefaultMesh()
 }
 
 FlangeCommand::FlangeCommand(FlangeHandler* handler, IMeshModule* meshModule, ortivex::ISceneView* view)
-    : handler_(handler), meshModule_(meshModule), view_(view),
-      history_(SurfaceSwapStyle{.restoreWholeMesh = true, .announce = true})
+    : handler_(handler)
+    , meshModule_(meshModule)
+    , view_(view)
+    , history_(SurfaceSwapStyle {.restoreWholeMesh = true, .announce = true})
 {
 }
 

@@ -38,7 +38,7 @@ public:
 
     void activate() override { active = true; }
     void deactivate() override { active = false; }
-    void refresh() override {}
+    void refresh() override { }
     bool isActive() const override { return active; }
 
     /// Subscribes Select Edges, region changes, Apply and the default mesh's
@@ -105,14 +105,14 @@ namespace flange {
 
 /// A strip of triangles joining the last column of `previous` to the first
 /// column of `next`; null unless both grids have the same number of rows (> 1).
-vtkSmartPointer<vtkPolyData> joinStrip(const std::vector<std::array<double, 3>>& previousPoints, int previousRows,
-                                       int previousColumns, const std::vector<std::array<double, 3>>& nextPoints,
-                                       int nextRows, int nextColumns);
+vtkSmartPointer<vtkPolyData> joinStrip(const std::vector<std::array<double, 3>>& previousPoints,
+    int previousRows, int previousColumns, const std::vector<std::array<double, 3>>& nextPoints, int nextRows,
+    int nextColumns);
 
 /// `base` with the pieces appended (polygons only), coincident points merged,
 /// triangulated and with point normals; the scan's colours are kept and the
 /// pieces get the scan's mean colour.
-vtkSmartPointer<vtkPolyData> mergeFlangePieces(vtkPolyData* base,
-                                               const std::vector<vtkSmartPointer<vtkPolyData>>& pieces);
+vtkSmartPointer<vtkPolyData> mergeFlangePieces(
+    vtkPolyData* base, const std::vector<vtkSmartPointer<vtkPolyData>>& pieces);
 
 } // namespace flange

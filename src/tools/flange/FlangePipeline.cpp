@@ -34,7 +34,8 @@ std::vector<double> normalizedArcLength(const std::vector<Vec3>& points)
         t[i] = t[i - 1] + distance(points[i - 1], points[i]);
     const double total = n > 0 ? t.back() : 0.0;
     for (std::size_t i = 0; i < n; ++i)
-        t[i] = total < kTiny ? (n > 1 ? static_cast<double>(i) / static_cast<double>(n - 1) : 0.0) : t[i] / total;
+        t[i] = total < kTiny ? (n > 1 ? static_cast<double>(i) / static_cast<double>(n - 1) : 0.0)
+                             : t[i] / total;
     return t;
 }
 
@@ -48,7 +49,7 @@ std::vector<Vec3> smoothRimNormals(const std::vector<Vec3>& normals, int passes)
     for (int pass = 0; pass < std::min(passes, 8); ++pass) {
         std::vector<Vec3> next = current;
         for (int i = 0; i < count; ++i) {
-            Vec3 sum{0.0, 0.0, 0.0};
+            Vec3 sum {0.0, 0.0, 0.0};
             for (int k = i - 2; k <= i + 2; ++k)
                 sum = add(sum, current[static_cast<std::size_t>(std::clamp(k, 0, count - 1))]);
             next[static_cast<std::size_t>(i)] = unitOr(sum, current[static_cast<std::size_t>(i)]);
@@ -183,7 +184,8 @@ std::vector<Vec3> computeGridNormals(const std::vector<Vec3>& p, int rows, int c
     auto at = [&](int r, int c) { return p[static_cast<std::size_t>(r * columns + c)]; };
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
-            const Vec3 dc = c == 0 ? sub(at(r, 1), at(r, 0)) : sub(at(r, std::min(c + 1, columns - 1)), at(r, c - 1));
+            const Vec3 dc
+                = c == 0 ? sub(at(r, 1), at(r, 0)) : sub(at(r, std::min(c + 1, columns - 1)), at(r, c - 1));
             const Vec3 dr = sub(at(std::min(r + 1, rows - 1), c), at(std::max(r - 1, 0), c));
             normals[static_cast<std::size_t>(r * columns + c)] = unitOr(cross(dc, dr), {0.0, 0.0, 1.0});
         }
@@ -227,7 +229,7 @@ FlangeGrid buildFlangeGrid(const FlangeGridRequest& request)
 
     const std::vector<double> arc = normalizedArcLength(request.points);
     const std::vector<Vec3> normals = smoothRimNormals(request.normals, request.normalSmoothingPasses);
-    Vec3 centroid{0.0, 0.0, 0.0};
+    Vec3 centroid {0.0, 0.0, 0.0};
     for (const auto& p : request.points)
         centroid = add(centroid, p);
     centroid = scale(centroid, 1.0 / static_cast<double>(n));
@@ -253,12 +255,12 @@ FlangeGrid buildFlangeGrid(const FlangeGridRequest& request)
     std::vector<Vec3> base(n);
     std::vector<Vec3> tangents(n);
     for (std::size_t i = 0; i < n; ++i) {
-        Vec3 derivative{};
+        Vec3 derivative {};
         base[i] = evaluateSpline(spline, params[i], &derivative);
         tangents[i] = unitOr(derivative, {1.0, 0.0, 0.0});
     }
 
-    Vec3 normalSum{0.0, 0.0, 0.0};
+    Vec3 normalSum {0.0, 0.0, 0.0};
     for (const auto& nrm : normals)
         normalSum = add(normalSum, nrm);
     const Vec3 meanNormal = unitOr(normalSum, {0.0, 0.0, 1.0});
@@ -294,9 +296,9 @@ FlangeGrid buildFlangeGrid(const FlangeGridRequest& request)
                 p = madd(madd(base[i], s * length[i], rise[i]), h, curl[i]);
             } else {
                 const double rho = length[i] / theta;
-                p = madd(madd(madd(base[i], rho * std::sin(theta * s), rise[i]), rho * (1.0 - std::cos(theta * s)),
-                              curl[i]),
-                         h, curl[i]);
+                p = madd(madd(madd(base[i], rho * std::sin(theta * s), rise[i]),
+                             rho * (1.0 - std::cos(theta * s)), curl[i]),
+                    h, curl[i]);
             }
             grid.points[static_cast<std::size_t>(r) * n + i] = p;
         }
@@ -304,9 +306,8 @@ FlangeGrid buildFlangeGrid(const FlangeGridRequest& request)
     grid.tipDirections.resize(n);
     for (std::size_t i = 0; i < n; ++i)
         grid.tipDirections[i] = theta < 1e-6
-                                    ? rise[i]
-                                    : unitOr(add(scale(rise[i], std::cos(theta)), scale(curl[i], std::sin(theta))),
-                                             rise[i]);
+            ? rise[i]
+            : unitOr(add(scale(rise[i], std::cos(theta)), scale(curl[i], std::sin(theta))), rise[i]);
     grid.gridNormals = computeGridNormals(grid.points, rows, columns);
     grid.columnParams = std::move(params);
     return grid;
@@ -335,9 +336,9 @@ vtkSmartPointer<vtkPolyData> buildPreviewSurface(const FlangeGrid& grid)
     return surface;
 }
 
-FlangeBuildResult FlangePipeline::buildPreview(const std::vector<Vec3>& points, const std::vector<Vec3>& normals,
-                                               const FlangeProfileConfig& config, const FlangeProfileFields& fields,
-                                               bool closed)
+FlangeBuildResult FlangePipeline::buildPreview(const std::vector<Vec3>& points,
+    const std::vector<Vec3>& normals, const FlangeProfileConfig& config, const FlangeProfileFields& fields,
+    bool closed)
 {
     const double taperStart = closed ? 0.0 : std::clamp(fields.taperStart, 0.0, 0.5);
     const double taperEnd = closed ? 0.0 : std::clamp(fields.taperEnd, 0.0, 0.5);
@@ -354,7 +355,8 @@ FlangeBuildResult FlangePipeline::buildPreview(const std::vector<Vec3>& points, 
     request.curveAlong = fields.curveAlong;
     request.closed = closed;
     if (usesField(fields.extensionAlong, taperStart, taperEnd))
-        request.extensionAlong = taperedField(fields.extensionAlong, config.extensionLengthMm, taperStart, taperEnd);
+        request.extensionAlong
+            = taperedField(fields.extensionAlong, config.extensionLengthMm, taperStart, taperEnd);
     FlangeBuildResult result;
     result.grid = buildFlangeGrid(request);
     if (result.grid.rows > 1 && result.grid.columns > 1)
@@ -363,7 +365,7 @@ FlangeBuildResult FlangePipeline::buildPreview(const std::vector<Vec3>& points, 
 }
 
 FlangeCap buildTipCap(const FlangeGrid& grid, const FlangeThickGrid& thick, const FlangeProfileConfig& config,
-                      const Field& thickness, const Field& reach)
+    const Field& thickness, const Field& reach)
 {
     FlangeCap cap;
     const int segments = std::max(2, static_cast<int>(config.chamferSegments));
@@ -432,8 +434,7 @@ vtkSmartPointer<vtkPolyData> assembleFlangeSolid(const FlangeThickGrid& thick, c
 }
 
 FlangeBuildResult FlangePipeline::buildFull(const std::vector<Vec3>& points, const std::vector<Vec3>& normals,
-                                            const FlangeProfileConfig& config, const FlangeProfileFields& fields,
-                                            bool closed)
+    const FlangeProfileConfig& config, const FlangeProfileFields& fields, bool closed)
 {
     FlangeBuildResult result = buildPreview(points, normals, config, fields, closed);
     if (result.grid.rows < 2 || result.grid.columns < 2)

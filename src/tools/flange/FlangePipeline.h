@@ -17,15 +17,15 @@ using Field = std::function<double(double)>;
 
 /// Input of the sweep along one run of the rim.
 struct FlangeGridRequest {
-    std::vector<Vec3> points;  ///< rim points of the run
+    std::vector<Vec3> points; ///< rim points of the run
     std::vector<Vec3> normals; ///< one per point
     double flareAngleDeg = 30.0; ///< carried; the sweep always tilts by 30 degrees
-    Field flareAlong;            ///< carried, not read
+    Field flareAlong; ///< carried, not read
     double extensionLengthMm = 6.0;
     double curveAngleDeg = 45.0;
     Field extensionAlong; ///< per column, with free-end fades; empty: the constant
-    Field curveAlong;     ///< carried, not read
-    Field height;         ///< bending offset across the flange; empty: 0
+    Field curveAlong; ///< carried, not read
+    Field height; ///< bending offset across the flange; empty: 0
     int rows = 12;
     int normalSmoothingPasses = 3;
     bool closed = false;
@@ -58,7 +58,7 @@ struct FlangeCap {
 struct FlangeBuildResult {
     FlangeGrid grid;
     FlangeThickGrid thick; ///< empty for a preview
-    FlangeCap cap;         ///< empty for a preview
+    FlangeCap cap; ///< empty for a preview
     vtkSmartPointer<vtkPolyData> polyData; ///< preview mid-surface or solid flange; may be null
 };
 
@@ -69,11 +69,9 @@ struct FlangeBuildResult {
 class FlangePipeline {
 public:
     static FlangeBuildResult buildPreview(const std::vector<Vec3>& points, const std::vector<Vec3>& normals,
-                                          const FlangeProfileConfig& config, const FlangeProfileFields& fields,
-                                          bool closed);
+        const FlangeProfileConfig& config, const FlangeProfileFields& fields, bool closed);
     static FlangeBuildResult buildFull(const std::vector<Vec3>& points, const std::vector<Vec3>& normals,
-                                       const FlangeProfileConfig& config, const FlangeProfileFields& fields,
-                                       bool closed);
+        const FlangeProfileConfig& config, const FlangeProfileFields& fields, bool closed);
 };
 
 /// The sweep (see FlangePipeline); empty grid for fewer than three points or
@@ -87,7 +85,7 @@ Field taperedField(Field base, double constant, double taperStart, double taperE
 /// The rounded tip: `chamferSegments` (at least 2) intervals of a half ellipse
 /// from the minus wall's tip around the mid-surface tip to the plus wall's.
 FlangeCap buildTipCap(const FlangeGrid& grid, const FlangeThickGrid& thick, const FlangeProfileConfig& config,
-                      const Field& thickness, const Field& reach);
+    const Field& thickness, const Field& reach);
 
 /// One polydata of both walls and the cap (the base rows stay open).
 vtkSmartPointer<vtkPolyData> assembleFlangeSolid(const FlangeThickGrid& thick, const FlangeCap& cap);

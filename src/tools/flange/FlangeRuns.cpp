@@ -18,7 +18,7 @@ namespace {
 using geom::vec3::distance;
 using RunPoint = RunExtraction::Point;
 
-constexpr std::array<std::uint8_t, 3> kNoRegionColour{80, 160, 255};
+constexpr std::array<std::uint8_t, 3> kNoRegionColour {80, 160, 255};
 
 double wrapStart(double a)
 {
@@ -41,7 +41,7 @@ double wrapEnd(double a)
 std::array<std::uint8_t, 3> regionColour(const EdgeRegion& r)
 {
     return {static_cast<std::uint8_t>(r.red & 0xFF), static_cast<std::uint8_t>(r.green & 0xFF),
-            static_cast<std::uint8_t>(r.blue & 0xFF)};
+        static_cast<std::uint8_t>(r.blue & 0xFF)};
 }
 
 /// Smooth blend a -> b along t (smoothstep), as transitions carry it.
@@ -60,8 +60,9 @@ struct RunInputs {
     bool wholeLoop;
 };
 
-void makeRun(std::vector<RunExtraction>& runs, const RunInputs& in, int regionIndex, std::vector<std::int64_t> ids,
-             bool transition, std::array<std::uint8_t, 3> colour, std::array<RunExtraction::Along, 5> along)
+void makeRun(std::vector<RunExtraction>& runs, const RunInputs& in, int regionIndex,
+    std::vector<std::int64_t> ids, bool transition, std::array<std::uint8_t, 3> colour,
+    std::array<RunExtraction::Along, 5> along)
 {
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     if (ids.size() >= 3 && ids.front() == ids.back())
@@ -73,7 +74,7 @@ void makeRun(std::vector<RunExtraction>& runs, const RunInputs& in, int regionIn
     run.color = colour;
     run.transition = transition;
     run.closed = transition ? false : in.wholeLoop;
-    run.bendingProfile = ControlCurve{};
+    run.bendingProfile = ControlCurve {};
     run.bendingProfile.yMin = -1e30;
     run.bendingProfile.yMax = 1e30;
     if (regionIndex >= 0 && regionIndex < static_cast<int>(in.regions.size())) {
@@ -108,7 +109,7 @@ void makeRun(std::vector<RunExtraction>& runs, const RunInputs& in, int regionIn
         RunPoint p;
         in.mesh->GetPoint(static_cast<vtkIdType>(id), p.data());
         run.points.push_back(p);
-        RunPoint n{0.0, 0.0, 1.0};
+        RunPoint n {0.0, 0.0, 1.0};
         if (id >= 0 && id < normalCount)
             in.normals->GetTuple(static_cast<vtkIdType>(id), n.data());
         run.normals.push_back(n);
@@ -126,8 +127,8 @@ double freeEndThreshold(vtkPolyData* mesh, double closingGap, const std::vector<
     double bounds[6];
     mesh->GetBounds(bounds);
     const double diagonal = std::sqrt((bounds[1] - bounds[0]) * (bounds[1] - bounds[0])
-                                      + (bounds[3] - bounds[2]) * (bounds[3] - bounds[2])
-                                      + (bounds[5] - bounds[4]) * (bounds[5] - bounds[4]));
+        + (bounds[3] - bounds[2]) * (bounds[3] - bounds[2])
+        + (bounds[5] - bounds[4]) * (bounds[5] - bounds[4]));
     std::vector<double> lengths;
     for (const auto& run : runs)
         for (std::size_t i = 1; i < run.points.size(); ++i)
@@ -176,8 +177,7 @@ int regionIndexForAngle(const std::vector<EdgeRegion>& regions, double a)
 }
 
 std::vector<RunExtraction> extractRuns(vtkPolyData* mesh, const std::vector<std::int64_t>& loop,
-                                       const std::vector<std::map<double, std::int64_t>>& angleMaps,
-                                       const std::vector<EdgeRegion>& regions)
+    const std::vector<std::map<double, std::int64_t>>& angleMaps, const std::vector<EdgeRegion>& regions)
 {
     std::vector<RunExtraction> runs;
     if (!mesh || !mesh->GetPoints() || loop.size() < 3)
@@ -222,7 +222,7 @@ std::vector<RunExtraction> extractRuns(vtkPolyData* mesh, const std::vector<std:
     mesh->GetPoint(static_cast<vtkIdType>(loop.back()), last.data());
     const double closingGap = 4.0 * distance(first, last);
     const bool wholeLoop = groups.size() == 1 && groups.front().ids.size() == loop.size();
-    const RunInputs inputs{mesh, normals, regions, wholeLoop};
+    const RunInputs inputs {mesh, normals, regions, wholeLoop};
     const int regionCount = static_cast<int>(regions.size());
     const auto groupCount = static_cast<int>(groups.size());
 
@@ -230,8 +230,8 @@ std::vector<RunExtraction> extractRuns(vtkPolyData* mesh, const std::vector<std:
         const Group& group = groups[static_cast<std::size_t>(g)];
         if (group.region >= 0) {
             const auto colour = group.region < regionCount
-                                    ? regionColour(regions[static_cast<std::size_t>(group.region)])
-                                    : kNoRegionColour;
+                ? regionColour(regions[static_cast<std::size_t>(group.region)])
+                : kNoRegionColour;
             makeRun(runs, inputs, group.region, group.ids, false, colour, {});
             continue;
         }
@@ -255,16 +255,18 @@ std::vector<RunExtraction> extractRuns(vtkPolyData* mesh, const std::vector<std:
             continue;
         const EdgeRegion& ra = regions[static_cast<std::size_t>(a.region)];
         const EdgeRegion& rb = regions[static_cast<std::size_t>(b.region)];
-        std::vector<std::int64_t> ids{a.ids.back()};
+        std::vector<std::int64_t> ids {a.ids.back()};
         ids.insert(ids.end(), group.ids.begin(), group.ids.end());
         ids.push_back(b.ids.front());
-        const std::array<std::uint8_t, 3> colour{static_cast<std::uint8_t>(((ra.red & 0xFF) + (rb.red & 0xFF)) / 2),
-                                                 static_cast<std::uint8_t>(((ra.green & 0xFF) + (rb.green & 0xFF)) / 2),
-                                                 static_cast<std::uint8_t>(((ra.blue & 0xFF) + (rb.blue & 0xFF)) / 2)};
+        const std::array<std::uint8_t, 3> colour {
+            static_cast<std::uint8_t>(((ra.red & 0xFF) + (rb.red & 0xFF)) / 2),
+            static_cast<std::uint8_t>(((ra.green & 0xFF) + (rb.green & 0xFF)) / 2),
+            static_cast<std::uint8_t>(((ra.blue & 0xFF) + (rb.blue & 0xFF)) / 2)};
         makeRun(runs, inputs, -1, std::move(ids), true, colour,
-                {blendAlong(ra.flareAngle, rb.flareAngle), blendAlong(ra.curveAngle, rb.curveAngle),
-                 blendAlong(ra.extensionLength, rb.extensionLength), blendAlong(ra.wallThickness, rb.wallThickness),
-                 blendAlong(ra.chamferRadius, rb.chamferRadius)});
+            {blendAlong(ra.flareAngle, rb.flareAngle), blendAlong(ra.curveAngle, rb.curveAngle),
+                blendAlong(ra.extensionLength, rb.extensionLength),
+                blendAlong(ra.wallThickness, rb.wallThickness),
+                blendAlong(ra.chamferRadius, rb.chamferRadius)});
     }
     if (runs.empty())
         return runs;
@@ -294,8 +296,8 @@ RunProfile buildRunProfile(const FlangeProfileConfig& config, const RunExtractio
 {
     RunProfile profile;
     profile.config = config;
-    const bool anyFunction = run.flareAlong || run.curveAlong || run.extensionAlong || run.wallAlong
-                             || run.chamferAlong;
+    const bool anyFunction
+        = run.flareAlong || run.curveAlong || run.extensionAlong || run.wallAlong || run.chamferAlong;
     if (run.transition || run.regionIndex >= 0 || anyFunction) {
         profile.config.flareAngleDeg = run.flareAngleDeg;
         profile.config.curveAngleDeg = run.curveAngleDeg;

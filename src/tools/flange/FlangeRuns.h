@@ -21,10 +21,10 @@ struct RunExtraction {
     using Along = std::function<double(double)>; ///< t in [0, 1] along the run
 
     std::int32_t regionIndex = -1; ///< -1 for none and for transitions
-    std::vector<Point> points;     ///< mesh points, loop order
-    std::vector<Point> normals;    ///< mesh point normals, one per point
-    std::array<std::uint8_t, 3> color{80, 160, 255};
-    bool closed = false;     ///< the run is the whole loop
+    std::vector<Point> points; ///< mesh points, loop order
+    std::vector<Point> normals; ///< mesh point normals, one per point
+    std::array<std::uint8_t, 3> color {80, 160, 255};
+    bool closed = false; ///< the run is the whole loop
     bool transition = false; ///< fills a gap between two regions
     double flareAngleDeg = 30.0;
     double curveAngleDeg = 0.0;
@@ -32,9 +32,9 @@ struct RunExtraction {
     double wallThicknessMm = 1.2;
     double chamferRadiusMm = 0.6;
     Along flareAlong, curveAlong, extensionAlong, wallAlong, chamferAlong; ///< transitions only
-    ControlCurve bendingProfile{};
+    ControlCurve bendingProfile {};
     bool startOpen = true; ///< the first point is a free end
-    bool endOpen = true;   ///< the last point is a free end
+    bool endOpen = true; ///< the last point is a free end
     bool fillTransition = false;
 };
 
@@ -46,7 +46,7 @@ struct FlangeProfileFields {
     std::function<double(double)> height;
     std::function<double(double)> flareAlong, curveAlong, extensionAlong, wallAlong, chamferAlong;
     double taperStart = 0.0; ///< fraction of the run fading in at its start
-    double taperEnd = 0.0;   ///< fraction of the run fading out at its end
+    double taperEnd = 0.0; ///< fraction of the run fading out at its end
 };
 
 } // namespace flange::pipeline
@@ -64,8 +64,7 @@ struct RunProfile {
 /// regions the whole loop is one closed run. Empty for a mesh without points,
 /// a loop of fewer than three ids or failing normals. Pure function.
 std::vector<RunExtraction> extractRuns(vtkPolyData* mesh, const std::vector<std::int64_t>& loop,
-                                       const std::vector<std::map<double, std::int64_t>>& angleMaps,
-                                       const std::vector<EdgeRegion>& regions);
+    const std::vector<std::map<double, std::int64_t>>& angleMaps, const std::vector<EdgeRegion>& regions);
 
 /// The profile the geometry sweeps for `run`: the settings with the run's
 /// values where the run has a region, is a transition or carries functions;

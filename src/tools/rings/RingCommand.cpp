@@ -24,7 +24,7 @@ void announceRingLabel(int number, const std::string& text, const std::array<dou
     auto label = std::make_shared<Label>(text, scene::ringLabelId(number));
     label->setAttachmentPoint(anchor);
     if (auto bus = EventBus::GetInstance())
-        bus->publish(RingAttachmentRequestedEvent{number, number, label});
+        bus->publish(RingAttachmentRequestedEvent {number, number, label});
 }
 
 std::array<double, 3> ringCentre(const Ring& ring)
@@ -33,7 +33,7 @@ std::array<double, 3> ringCentre(const Ring& ring)
         const double* c = ring.visual->actor->GetCenter();
         return {c[0], c[1], c[2]};
     }
-    std::array<double, 3> sum{0.0, 0.0, 0.0};
+    std::array<double, 3> sum {0.0, 0.0, 0.0};
     const auto& loop = ring.points.empty() ? ring.cutPoints : ring.points;
     for (const auto& p : loop)
         for (int k = 0; k < 3; ++k)
@@ -46,9 +46,13 @@ std::array<double, 3> ringCentre(const Ring& ring)
 
 } // namespace rings
 
-RingCommand::RingCommand(ortivex::ISceneView* view, IMeshModule* module, std::optional<std::array<double, 3>> click,
-                         double radius, bool group)
-    : sceneView(view), meshModule(module), clickPoint(click), tubeRadius(radius), placeGroup(group)
+RingCommand::RingCommand(ortivex::ISceneView* view, IMeshModule* module,
+    std::optional<std::array<double, 3>> click, double radius, bool group)
+    : sceneView(view)
+    , meshModule(module)
+    , clickPoint(click)
+    , tubeRadius(radius)
+    , placeGroup(group)
 {
 }
 
@@ -59,8 +63,8 @@ ConstrictionCommand::RingStateSnapshot RingCommand::captureRingSnapshot() const
     return ConstrictionCommand::snapshotOf(meshModule ? meshModule->getRingHandler() : nullptr);
 }
 
-std::optional<std::array<double, 3>> RingCommand::closestSurfacePoint(Mesh* mesh, const std::array<double, 3>& point,
-                                                                       double offset)
+std::optional<std::array<double, 3>> RingCommand::closestSurfacePoint(
+    Mesh* mesh, const std::array<double, 3>& point, double offset)
 {
     if (!mesh || !mesh->polyData || mesh->polyData->GetNumberOfCells() == 0)
         return std::nullopt;
@@ -76,7 +80,7 @@ std::optional<std::array<double, 3>> RingCommand::closestSurfacePoint(Mesh* mesh
     locator->FindClosestPoint(query, closest, cell, cellId, subId, distance2);
     if (cellId < 0)
         return std::nullopt;
-    return std::array<double, 3>{closest[0], closest[1], closest[2]};
+    return std::array<double, 3> {closest[0], closest[1], closest[2]};
 }
 
 bool RingCommand::execute()
@@ -126,16 +130,17 @@ void RingCommand::restoreSnapshot(const ConstrictionCommand::RingStateSnapshot& 
             continue;
         if (stored->visual->actor)
             sceneView->addActor(stored->visual->actor);
-        rings::announceRingLabel(id, scene::ringLabelText(id, scene::closedLoopPerimeter(stored->points), 0.0),
-                                 rings::ringCentre(*stored));
+        rings::announceRingLabel(id,
+            scene::ringLabelText(id, scene::closedLoopPerimeter(stored->points), 0.0),
+            rings::ringCentre(*stored));
     }
     handler->selectedRingId = snapshot.selectedRingId;
     double percent = 0.0;
     if (auto it = handler->rings.find(handler->selectedRingId); it != handler->rings.end() && it->second)
         percent = it->second->constrictionPercent;
     if (auto bus = EventBus::GetInstance()) {
-        bus->publish(LoadRingConstrictionPercentageEvent{percent});
-        bus->publish(RingUiStateRequestedEvent{});
+        bus->publish(LoadRingConstrictionPercentageEvent {percent});
+        bus->publish(RingUiStateRequestedEvent {});
     }
     sceneView->requestRender();
 }

@@ -27,8 +27,8 @@ class ISceneView;
 /// Main thread only.
 class RingCommand : public ICommand {
 public:
-    RingCommand(ortivex::ISceneView* sceneView, IMeshModule* meshModule, std::optional<std::array<double, 3>> clickPoint,
-                double tubeRadius, bool placeGroup);
+    RingCommand(ortivex::ISceneView* sceneView, IMeshModule* meshModule,
+        std::optional<std::array<double, 3>> clickPoint, double tubeRadius, bool placeGroup);
     ~RingCommand() override;
 
     bool execute() override;
@@ -39,15 +39,15 @@ public:
 
     /// The point of `mesh` closest to `point` shifted down by `offset` mm;
     /// empty without a mesh with cells.
-    static std::optional<std::array<double, 3>> closestSurfacePoint(Mesh* mesh, const std::array<double, 3>& point,
-                                                                     double offset);
+    static std::optional<std::array<double, 3>> closestSurfacePoint(
+        Mesh* mesh, const std::array<double, 3>& point, double offset);
 
     ortivex::ISceneView* sceneView;
     IMeshModule* meshModule;
     std::optional<std::array<double, 3>> clickPoint;
     double tubeRadius = 2.0;
     bool placeGroup = false;
-    std::vector<double> groupOffsets{30.0, 60.0, 100.0, 120.0};
+    std::vector<double> groupOffsets {30.0, 60.0, 100.0, 120.0};
     ConstrictionCommand::RingStateSnapshot before;
     ConstrictionCommand::RingStateSnapshot after;
     bool executed = false;

@@ -1,3 +1,4 @@
+#include "tools/flange/FlangeHandler.h"
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
 #include "core/OverlayHintRequestedEvent.h"
@@ -6,7 +7,6 @@
 #include "scene/MeshModule.h"
 #include "support/MeshFactory.h"
 #include "support/SceneViewSpy.h"
-#include "tools/flange/FlangeHandler.h"
 #include "tools/flange/FlangeRequestEvents.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +21,10 @@ protected:
     {
         EventBus::SetInstance(bus);
         flange.subscribeToEvents();
-        bus->subscribe<FlangeApplyFinishedEvent>([this](FlangeApplyFinishedEvent& e) { finished.push_back(e.applied); });
-        bus->subscribe<OverlayHintRequestedEvent>([this](OverlayHintRequestedEvent& e) { hints.push_back(e.text); });
+        bus->subscribe<FlangeApplyFinishedEvent>(
+            [this](FlangeApplyFinishedEvent& e) { finished.push_back(e.applied); });
+        bus->subscribe<OverlayHintRequestedEvent>(
+            [this](OverlayHintRequestedEvent& e) { hints.push_back(e.text); });
     }
     void TearDown() override { EventBus::SetInstance(nullptr); }
 
@@ -37,7 +39,7 @@ protected:
     MeshModule scene;
     testsupport::SceneViewSpy view;
     CommandManager commands;
-    FlangeHandler flange{&scene, &view, &commands};
+    FlangeHandler flange {&scene, &view, &commands};
     std::vector<bool> finished;
     std::vector<std::string> hints;
 };
@@ -45,10 +47,10 @@ protected:
 TEST_F(FlangeHandlerTest, ClosedModelHasNoEdgeAndNothingToApply)
 {
     load(testsupport::MeshFactory::cube(100.0, 2));
-    bus->publish(SelectFlangeEdgesRequestedEvent{});
+    bus->publish(SelectFlangeEdgesRequestedEvent {});
     EXPECT_TRUE(flange.loop.empty());
     ASSERT_EQ(hints.size(), 1u);
-    bus->publish(ApplyFlangeRequestedEvent{});
+    bus->publish(ApplyFlangeRequestedEvent {});
     ASSERT_EQ(finished.size(), 1u);
     EXPECT_FALSE(finished[0]);
     EXPECT_EQ(hints.size(), 2u);
@@ -59,18 +61,19 @@ TEST_F(FlangeHandlerTest, SelectsTheTopRimPreviewsAppliesAndUndoes)
 {
     load(testsupport::MeshFactory::openCylinder(50.0, 300.0, 64, 30));
     const vtkIdType pointsBefore = defaultMesh()->polyData->GetNumberOfPoints();
-    bus->publish(SelectFlangeEdgesRequestedEvent{});
+    bus->publish(SelectFlangeEdgesRequestedEvent {});
     ASSERT_EQ(flange.loop.size(), 64u);
     for (std::int64_t id : flange.loop)
-        EXPECT_DOUBLE_EQ(defaultMesh()->polyData->GetPoint(id)[2], 300.0) << "the top rim, not the bottom one";
+        EXPECT_DOUBLE_EQ(defaultMesh()->polyData->GetPoint(id)[2], 300.0)
+            << "the top rim, not the bottom one";
     ASSERT_EQ(flange.angleMaps.size(), 1u);
     EXPECT_EQ(flange.angleMaps[0].size(), 64u);
     EXPECT_EQ(flange.previewActors.size(), 2u) << "rim tube and flange surface of the one closed run";
 
-    bus->publish(FlangeRegionChangedEvent{{}, FlangeProfileConfig{}});
+    bus->publish(FlangeRegionChangedEvent {{}, FlangeProfileConfig {}});
     EXPECT_EQ(flange.previewActors.size(), 2u);
 
-    bus->publish(ApplyFlangeRequestedEvent{});
+    bus->publish(ApplyFlangeRequestedEvent {});
     ASSERT_EQ(finished.size(), 1u);
     EXPECT_TRUE(finished[0]);
     const vtkIdType pointsFlanged = defaultMesh()->polyData->GetNumberOfPoints();
@@ -80,7 +83,7 @@ TEST_F(FlangeHandlerTest, SelectsTheTopRimPreviewsAppliesAndUndoes)
     EXPECT_GT(bounds[5], 301.0) << "the flange rises above the rim";
     EXPECT_TRUE(flange.previewActors.empty());
 
-    bus->publish(ApplyFlangeRequestedEvent{}); // the loop is gone: select edges first
+    bus->publish(ApplyFlangeRequestedEvent {}); // the loop is gone: select edges first
     EXPECT_FALSE(finished.back());
     EXPECT_EQ(commands.undoStack().size(), 2u);
 
@@ -95,8 +98,8 @@ TEST_F(FlangeHandlerTest, SelectsTheTopRimPreviewsAppliesAndUndoes)
 
 TEST_F(FlangeHandlerTest, JoinStripNeedsMatchingRows)
 {
-    const std::vector<std::array<double, 3>> a{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}};
-    const std::vector<std::array<double, 3>> b{{2, 0, 0}, {3, 0, 0}, {2, 0, 1}, {3, 0, 1}};
+    const std::vector<std::array<double, 3>> a {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}};
+    const std::vector<std::array<double, 3>> b {{2, 0, 0}, {3, 0, 0}, {2, 0, 1}, {3, 0, 1}};
     auto strip = flange::joinStrip(a, 2, 2, b, 2, 2);
     ASSERT_TRUE(strip);
     EXPECT_EQ(strip->GetNumberOfPoints(), 4);

@@ -27,7 +27,8 @@ FlangeGridRequest circleRim(int n, bool closed, double curveDeg)
 
 double dist(const Vec3& a, const Vec3& b)
 {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+    return std::sqrt(
+        (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
 
 TEST(FlangePipelineTest, GridNeedsThreePointsWithNormalsAndAtLeastTwoRows)
@@ -82,8 +83,8 @@ TEST(FlangePipelineTest, TaperedFieldFadesFreeEnds)
     struct Case {
         double t, expected;
     };
-    for (const Case c : {Case{0.0, 0.0}, Case{0.02, 3.0}, Case{0.04, 6.0}, Case{0.5, 6.0}, Case{0.98, 3.0},
-                         Case{1.0, 0.0}, Case{-1.0, 0.0}})
+    for (const Case c : {Case {0.0, 0.0}, Case {0.02, 3.0}, Case {0.04, 6.0}, Case {0.5, 6.0},
+             Case {0.98, 3.0}, Case {1.0, 0.0}, Case {-1.0, 0.0}})
         EXPECT_NEAR(field(c.t), c.expected, 1e-12) << "t = " << c.t;
     const auto negative = flange::pipeline::taperedField([](double) { return -2.0; }, 0.0, 0.0, 0.0);
     EXPECT_EQ(negative(0.5), 0.0);
@@ -107,11 +108,13 @@ TEST(FlangePipelineTest, FullBuildIsTwoWallsAndARoundedTip)
     EXPECT_NEAR(dist(result.thick.minusSurface[tip], result.thick.plusSurface[tip]), 1.2, 0.05);
     EXPECT_EQ(result.cap.points[4], result.thick.minusSurface[tip]);
     EXPECT_EQ(result.cap.points[static_cast<std::size_t>(6 * cols + 4)], result.thick.plusSurface[tip]);
-    EXPECT_NEAR(dist(result.cap.points[static_cast<std::size_t>(3 * cols + 4)], result.grid.points[tip]), 0.6, 1e-9);
+    EXPECT_NEAR(
+        dist(result.cap.points[static_cast<std::size_t>(3 * cols + 4)], result.grid.points[tip]), 0.6, 1e-9);
 
     config.chamferSegments = 1;
     EXPECT_EQ(FlangePipeline::buildFull(request.points, request.normals, config, {}, true).cap.rows, 3);
-    EXPECT_FALSE(FlangePipeline::buildFull({{0, 0, 0}, {1, 0, 0}}, {{0, 0, 1}, {0, 0, 1}}, config, {}, false).polyData);
+    EXPECT_FALSE(FlangePipeline::buildFull({{0, 0, 0}, {1, 0, 0}}, {{0, 0, 1}, {0, 0, 1}}, config, {}, false)
+                     .polyData);
 }
 
 } // namespace

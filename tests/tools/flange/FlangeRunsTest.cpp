@@ -1,5 +1,5 @@
-#include "support/MeshFactory.h"
 #include "tools/flange/FlangeRuns.h"
+#include "support/MeshFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 struct Rim {
     vtkSmartPointer<vtkPolyData> mesh = testsupport::MeshFactory::openCylinder(50.0, 300.0, 72, 10);
     std::vector<std::int64_t> loop;
-    std::vector<std::map<double, std::int64_t>> angles{{}};
+    std::vector<std::map<double, std::int64_t>> angles {{}};
 
     Rim()
     {
@@ -57,12 +57,18 @@ TEST(FlangeRunsTest, RegionMatchingWrapsAndEndsAtThreeSixty)
         bool matches;
     };
     const Case cases[] = {
-        {350, 10, 355, true}, {350, 10, 5, true},  {350, 10, 10, false}, {350, 10, 349, false},
-        {270, 360, 359.9, true}, {270, 360, 269, false}, {0, 360, 123.0, true}, {-90, 0, 300.0, true},
+        {350, 10, 355, true},
+        {350, 10, 5, true},
+        {350, 10, 10, false},
+        {350, 10, 349, false},
+        {270, 360, 359.9, true},
+        {270, 360, 269, false},
+        {0, 360, 123.0, true},
+        {-90, 0, 300.0, true},
         {10, 20, 20, false},
     };
     for (const Case& c : cases) {
-        const std::vector<EdgeRegion> regions{region(c.start, c.end, 0, 6, 0)};
+        const std::vector<EdgeRegion> regions {region(c.start, c.end, 0, 6, 0)};
         EXPECT_EQ(regionIndexForAngle(regions, c.angle) == 0, c.matches)
             << c.start << "-" << c.end << " at " << c.angle;
     }
@@ -79,8 +85,8 @@ TEST(FlangeRunsTest, NoRegionsGiveOneClosedRunWithTheSettings)
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_TRUE(runs[0].closed);
     EXPECT_EQ(runs[0].points.size(), 72u);
-    EXPECT_EQ(runs[0].color, (std::array<std::uint8_t, 3>{80, 160, 255}));
-    const RunProfile profile = buildRunProfile(FlangeProfileConfig{}, runs[0]);
+    EXPECT_EQ(runs[0].color, (std::array<std::uint8_t, 3> {80, 160, 255}));
+    const RunProfile profile = buildRunProfile(FlangeProfileConfig {}, runs[0]);
     EXPECT_EQ(profile.config.curveAngleDeg, 45.0);
     EXPECT_EQ(profile.config.extensionLengthMm, 6.0);
     EXPECT_EQ(profile.config.wallThicknessMm, 1.2);
@@ -92,13 +98,13 @@ TEST(FlangeRunsTest, NoRegionsGiveOneClosedRunWithTheSettings)
     ASSERT_EQ(whole.size(), 1u);
     EXPECT_TRUE(whole[0].closed);
     EXPECT_EQ(whole[0].regionIndex, 0);
-    EXPECT_EQ(buildRunProfile(FlangeProfileConfig{}, whole[0]).config.extensionLengthMm, 8.0);
+    EXPECT_EQ(buildRunProfile(FlangeProfileConfig {}, whole[0]).config.extensionLengthMm, 8.0);
 }
 
 TEST(FlangeRunsTest, GapsBecomeBlendingTransitionsAndFreeEndsFade)
 {
     Rim rim;
-    const std::vector<EdgeRegion> regions{region(0, 90, 10, 4, 200), region(180, 270, 30, 8, 100)};
+    const std::vector<EdgeRegion> regions {region(0, 90, 10, 4, 200), region(180, 270, 30, 8, 100)};
     const auto runs = extractRuns(rim.mesh, rim.loop, rim.angles, regions);
     ASSERT_EQ(runs.size(), 4u);
     EXPECT_EQ(runs[0].regionIndex, 0);
@@ -113,7 +119,7 @@ TEST(FlangeRunsTest, GapsBecomeBlendingTransitionsAndFreeEndsFade)
     ASSERT_TRUE(runs[1].extensionAlong);
     EXPECT_DOUBLE_EQ(runs[1].extensionAlong(0.0), 4.0);
     EXPECT_DOUBLE_EQ(runs[1].extensionAlong(1.0), 8.0);
-    EXPECT_EQ(runs[1].color, (std::array<std::uint8_t, 3>{150, 0, 100}));
+    EXPECT_EQ(runs[1].color, (std::array<std::uint8_t, 3> {150, 0, 100}));
     EXPECT_FALSE(runs[1].startOpen);
     // Region runs touch their transitions: no free end, no fade.
     EXPECT_FALSE(runs[0].startOpen);
@@ -140,15 +146,15 @@ TEST(FlangeRunsTest, BendingProfileBecomesHeight)
     RunExtraction run;
     run.regionIndex = 0;
     run.bendingProfile.points = {{0.0, 4.0}, {1.0, 4.0}};
-    auto profile = buildRunProfile(FlangeProfileConfig{}, run);
+    auto profile = buildRunProfile(FlangeProfileConfig {}, run);
     ASSERT_TRUE(profile.fields.height);
     EXPECT_DOUBLE_EQ(profile.fields.height(0.3), 4.0);
 
     run.bendingProfile.points = {{0.0, 0.0}, {1.0, 0.0}};
-    EXPECT_FALSE(buildRunProfile(FlangeProfileConfig{}, run).fields.height);
+    EXPECT_FALSE(buildRunProfile(FlangeProfileConfig {}, run).fields.height);
 
     run.bendingProfile.points = {{0.0, 0.0}, {1.0, 10.0}};
-    profile = buildRunProfile(FlangeProfileConfig{}, run);
+    profile = buildRunProfile(FlangeProfileConfig {}, run);
     ASSERT_TRUE(profile.fields.height);
     EXPECT_NEAR(profile.fields.height(0.5), 5.0, 1e-12);
 }
