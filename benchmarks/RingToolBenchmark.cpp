@@ -1,4 +1,11 @@
+#include "core/EventBus.h"
+#include "scene/Mesh.h"
+#include "scene/MeshHandler.h"
+#include "scene/MeshModule.h"
+#include "scene/RingHandler.h"
 #include "support/MeshFactory.h"
+#include "support/SceneViewSpy.h"
+#include "tools/rings/ConstrictionCommand.h"
 #include "tools/rings/VtkRingTool.h"
 
 #include <benchmark/benchmark.h>
@@ -42,3 +49,28 @@ static void BM_RingToolRefresh(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * limb->GetNumberOfPoints());
 }
 BENCHMARK(BM_RingToolRefresh)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// One whole constriction apply as the Apply button runs it: snapshot of the
+// limb for undo, deformation of a ~1M-triangle leg from its base copy by five
+// rings, shrinking, relabelling and re-cutting every ring on the result.
+static void BM_RingConstrictionApply(benchmark::State& state)
+{
+    EventBus::SetInstance(nullptr);
+    MeshModule scene;
+    scene.getMeshHandler()->setMesh("default", Mesh(testsupport::MeshFactory::openCylinder(60.0, 400.0, 710, 704)));
+    Mesh* leg = scene.getMeshHandler()->meshes.at("default").get();
+    RingHandler* rings = scene.getRingHandler();
+    const double heights[] = {350.3, 300.3, 250.3, 200.3, 150.3};
+    for (int i = 0; i < 5; ++i) {
+        rings->createRing(i + 1, {60.0, 0.0, heights[i]}, leg, 2.0);
+        rings->rings[i + 1]->constrictionPercent = 2.0 * (i + 1);
+    }
+    testsupport::SceneViewSpy view;
+    VtkRingTool tool(nullptr, &scene, &view);
+    for (auto _ : state) {
+        ConstrictionCommand command(rings, &scene, &view, &tool);
+        benchmark::DoNotOptimize(command.execute());
+    }
+    state.counters["triangles"] = static_cast<double>(leg->polyData->GetNumberOfCells());
+}
+BENCHMARK(BM_RingConstrictionApply)->Unit(benchmark::kMillisecond)->Iterations(5);

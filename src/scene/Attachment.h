@@ -23,8 +23,8 @@ public:
     virtual void update() = 0;
 
     /// Called right after the attachment was appended to a mesh's attachments;
-    /// the place to start listening for the attachment's own events.
-    virtual void onAttached() {}
+    /// the place to start listening for the attachment's own bus events.
+    virtual void subscribeEvents() {}
 
     /// The prop drawn for the attachment (not owned by the caller; may be null).
     virtual vtkProp* getProp() const = 0;

@@ -3,9 +3,6 @@
 #include <utility>
 #include <vector>
 
-// Stand-in until the flange pipeline brings its run-profile curve: the curve
-// record and its evaluation as the curve editor and the flange panel use them.
-
 /// A function y(x) over x in [0, 1], given by control points in ascending x
 /// and limited to a y range. A periodic curve repeats with period 1. A value
 /// type, copied freely.

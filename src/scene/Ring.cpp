@@ -1,6 +1,9 @@
 #include "scene/Ring.h"
 
+#include "core/EventBus.h"
+#include "scene/Attachment.h"
 #include "scene/Mesh.h"
+#include "scene/RingEvents.h"
 
 #include <vtkCellArray.h>
 #include <vtkIdList.h>
@@ -9,6 +12,7 @@
 #include <vtkProperty.h>
 #include <vtkTubeFilter.h>
 
+#include <string>
 #include <utility>
 
 Ring::Ring(std::vector<Point> outline, double tubeRadiusMm, double perimeter)
@@ -72,4 +76,27 @@ std::shared_ptr<Mesh> Ring::buildTube(const std::vector<Point>& loop, double rad
     property->SetSpecular(0.3);
     property->SetSpecularPower(10.0);
     return mesh;
+}
+
+void Ring::applySelectionColour(Ring& ring, bool selected)
+{
+    std::array<double, 3> colour{0.1, 0.4, 1.0};
+    if (selected)
+        colour = {0.1, 1.0, 0.4};
+    else if (ring.constrictionPercent > 0.0)
+        colour = {1.0, 0.4, 0.1};
+    if (!ring.visual)
+        return;
+    if (ring.visual->actor)
+        ring.visual->actor->GetProperty()->SetColor(colour[0], colour[1], colour[2]);
+    auto bus = EventBus::GetInstance();
+    if (!bus)
+        return;
+    for (const auto& attachment : ring.visual->attachments) {
+        if (!attachment)
+            continue;
+        const std::string name = attachment->getName();
+        if (name.find("RingLabel_") != std::string::npos)
+            bus->publish(LabelColorChangeRequestedEvent{name, colour[0], colour[1], colour[2]});
+    }
 }

@@ -38,6 +38,11 @@ public:
     /// specular power 10. Null for fewer than three points.
     static std::shared_ptr<Mesh> buildTube(const std::vector<Point>& loop, double radius);
 
+    /// Colours the tube (selected green, unselected orange with a percentage
+    /// set, else blue) and sends the same colour to every attached label whose
+    /// name contains "RingLabel_" (LabelColorChangeRequestedEvent).
+    static void applySelectionColour(Ring& ring, bool selected);
+
     std::shared_ptr<Mesh> visual;       ///< the tube; its actor is what picking compares; may be null
     double constrictionPercent = 0.0;  ///< constriction of the ring in percent
     bool constrictionApplied = false;  ///< the percentage has been applied to the mesh

@@ -18,6 +18,7 @@
 #include <vtkPlane.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
+#include <vtkSplineFilter.h>
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,7 @@
 namespace {
 
 constexpr double kMergeToleranceMm = 0.5;
+constexpr double kResampleStepMm = 1.0;
 constexpr int kSubstituteCirclePoints = 100;
 
 /// Closed loops of at least three points found by a horizontal cut.
@@ -46,7 +48,15 @@ std::vector<std::vector<Ring::Point>> cutLoops(vtkPolyData* surface, const std::
     clean->ToleranceIsAbsoluteOn();
     clean->SetAbsoluteTolerance(kMergeToleranceMm);
     clean->Update();
-    vtkPolyData* lines = clean->GetOutput();
+    if (!clean->GetOutput() || clean->GetOutput()->GetNumberOfPoints() <= 2)
+        return loops;
+    // One point per millimetre along every polyline.
+    auto spline = vtkSmartPointer<vtkSplineFilter>::New();
+    spline->SetInputConnection(clean->GetOutputPort());
+    spline->SetSubdivideToLength();
+    spline->SetLength(kResampleStepMm);
+    spline->Update();
+    vtkPolyData* lines = spline->GetOutput();
     if (!lines || lines->GetNumberOfPoints() <= 2 || !lines->GetLines())
         return loops;
 
@@ -64,7 +74,10 @@ std::vector<std::vector<Ring::Point>> cutLoops(vtkPolyData* surface, const std::
                 continue;
             loop.push_back(p);
         }
-        if (loop.size() > 1 && loop.front() == loop.back())
+        const auto samePoint = [](const Ring::Point& a, const Ring::Point& b) {
+            return std::abs(a[0] - b[0]) < 1e-9 && std::abs(a[1] - b[1]) < 1e-9 && std::abs(a[2] - b[2]) < 1e-9;
+        };
+        if (loop.size() > 1 && samePoint(loop.front(), loop.back()))
             loop.pop_back();
         if (loop.size() >= 3)
             loops.push_back(std::move(loop));
@@ -125,7 +138,7 @@ void RingHandler::subscribeToMeshEvents()
             return;
         std::shared_ptr<Mesh> visual = it->second->visual; // keep alive while attaching
         visual->attachments.push_back(e.attachment);
-        e.attachment->onAttached();
+        e.attachment->subscribeEvents();
     }));
     busSubscriptions_.push_back(
         bus->subscribe<RingConstrictionValueChangedEvent>([this](RingConstrictionValueChangedEvent& e) {

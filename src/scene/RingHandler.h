@@ -33,7 +33,7 @@ public:
     /// Connects the unit notifier once (refreshRingLabels on every unit
     /// change) and subscribes, on the process-wide bus with workspace
     /// lifetime, RingAttachmentRequestedEvent (attach to the ring's visual,
-    /// then Attachment::onAttached) and RingConstrictionValueChangedEvent (the
+    /// then Attachment::subscribeEvents) and RingConstrictionValueChangedEvent (the
     /// selected ring's percent = value, applied = false). Without a bus only
     /// the unit connection is made.
     void subscribeToMeshEvents() override;

@@ -30,11 +30,13 @@
 #include "tools/insoles/FootLandmarkStore.h"
 #include "tools/remesh/HelmetSmoothTool.h"
 #include "tools/remesh/UniformRemeshTool.h"
+#include "tools/flange/FlangeHandler.h"
 #include "tools/rings/VtkRingTool.h"
 #include "tools/smoothing/SmoothingStrategies.h"
 #include "tools/sculpt/SculptHandler.h"
 #include "tools/sidetools/SideToolCleanupTool.h"
 #include "tools/smoothing/SmoothingTool.h"
+#include "viewport/CustomInteractorStyle.h"
 #include "viewport/VtkWidget.h"
 #include "tools/common/MeshToolDependencies.h"
 #include "workspaces/WorkspaceKind.h"
@@ -222,9 +224,24 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
     using K = WorkspaceKind;
     if (createdFor(kind, {&K::lowerExtremity, &K::upperExtremity})) {
         VtkWidget* viewport = context_ ? context_->vtkWidget : nullptr;
-        file(toolId(ToolType::Constriction), std::make_unique<VtkRingTool>(context_ ? context_->commandManager : nullptr,
-                                                          context_ ? context_->meshModule : nullptr,
-                                                          viewport ? viewport->sceneView() : nullptr));
+        auto ring = std::make_unique<VtkRingTool>(context_ ? context_->commandManager : nullptr,
+                                                  context_ ? context_->meshModule : nullptr,
+                                                  viewport ? viewport->sceneView() : nullptr);
+        if (viewport) {
+            ring->rendererSource = [viewport]() -> vtkRenderer* {
+                CustomInteractorStyle* style = viewport->interactorStyle();
+                return style ? style->sceneRenderer() : nullptr;
+            };
+            ring->interactionModeSetter = [viewport](int mode) {
+                if (CustomInteractorStyle* style = viewport->interactorStyle())
+                    style->setInteractionMode(mode);
+            };
+        }
+        file(toolId(ToolType::Constriction), std::move(ring));
+        file(toolId(ToolType::Flange),
+             std::make_unique<FlangeHandler>(context_ ? context_->meshModule : nullptr,
+                                             viewport ? viewport->sceneView() : nullptr,
+                                             context_ ? context_->commandManager : nullptr));
     }
     if (createdFor(kind, {&K::headAnalysis, &K::headDesign}))
         createHeadTools();

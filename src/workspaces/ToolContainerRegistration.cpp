@@ -22,6 +22,7 @@
 #include "tools/import/ImportHandler.h"
 #include "tools/remesh/HelmetSmoothTool.h"
 #include "tools/remesh/UniformRemeshTool.h"
+#include "tools/flange/FlangeHandler.h"
 #include "tools/rings/VtkRingTool.h"
 #include "tools/sculpt/SculptHandler.h"
 #include "tools/cranial/CranialSymmetryHandler.h"
@@ -109,6 +110,8 @@ void ToolContainer::registerAllEvents()
 
     if (auto* ring = getTool<VtkRingTool>(toolId(ToolType::Constriction)))
         ring->subscribeToEvents();
+    if (auto* flange = getTool<FlangeHandler>(toolId(ToolType::Flange)))
+        flange->subscribeToEvents();
     if (auto* sculpt = getTool<SculptHandler>(toolId(ToolType::Sculpt)))
         sculpt->subscribeToEvents();
     if (auto* regionSelect = getTool<RegionSelectHandler>(toolId(ToolType::RegionSelect)))

@@ -34,7 +34,7 @@ class CountingAttachment : public Attachment {
 public:
     CountingAttachment() : Attachment("RingLabel_1") {}
     void update() override {}
-    void onAttached() override { ++attached; }
+    void subscribeEvents() override { ++attached; }
     vtkProp* getProp() const override { return nullptr; }
     int attached = 0;
 };
@@ -143,8 +143,8 @@ TEST_F(RingHandlerTest, AttachmentGoesToTheRingVisual)
     auto label = std::make_shared<CountingAttachment>();
     auto stray = std::make_shared<CountingAttachment>();
 
-    bus->publish(RingAttachmentRequestedEvent{1, label});
-    bus->publish(RingAttachmentRequestedEvent{7, stray});
+    bus->publish(RingAttachmentRequestedEvent{1, 1, label});
+    bus->publish(RingAttachmentRequestedEvent{7, 7, stray});
     ASSERT_EQ(ring->visual->attachments.size(), 1u);
     EXPECT_EQ(ring->visual->attachments[0], label);
     EXPECT_EQ(label->attached, 1);

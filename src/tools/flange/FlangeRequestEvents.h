@@ -19,3 +19,9 @@ struct FlangeRegionChangedEvent {
     std::vector<FlangeRegion> regions;
     FlangeProfileConfig parameters;
 };
+
+/// One run of the flange command ended; `applied` tells whether a flange was
+/// merged into the model.
+struct FlangeApplyFinishedEvent {
+    bool applied = false;
+};

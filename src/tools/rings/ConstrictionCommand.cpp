@@ -228,18 +228,23 @@ void ConstrictionCommand::recreateRingsOnMesh(Mesh* mesh)
     ringHandler->renumberRings();
 }
 
-ConstrictionCommand::RingStateSnapshot ConstrictionCommand::captureRingSnapshot() const
+ConstrictionCommand::RingStateSnapshot ConstrictionCommand::snapshotOf(const RingHandler* handler)
 {
     RingStateSnapshot snapshot;
-    if (!ringHandler)
+    if (!handler)
         return snapshot;
-    snapshot.selectedRingId = ringHandler->selectedRingId;
-    snapshot.rings.reserve(ringHandler->rings.size());
-    for (const auto& [id, ring] : ringHandler->rings) {
+    snapshot.selectedRingId = handler->selectedRingId;
+    snapshot.rings.reserve(handler->rings.size());
+    for (const auto& [id, ring] : handler->rings) {
         if (ring)
             snapshot.rings.emplace_back(id, *ring);
     }
     return snapshot;
+}
+
+ConstrictionCommand::RingStateSnapshot ConstrictionCommand::captureRingSnapshot() const
+{
+    return snapshotOf(ringHandler);
 }
 
 void ConstrictionCommand::applyRingSnapshot(const RingStateSnapshot& snapshot)

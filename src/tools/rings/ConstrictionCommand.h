@@ -51,6 +51,8 @@ public:
     /// Copies of the ring handler's rings and its selection; empty with -1
     /// without a ring handler.
     RingStateSnapshot captureRingSnapshot() const;
+    /// Copies of `handler`'s rings and its selection; empty with -1 for null.
+    static RingStateSnapshot snapshotOf(const RingHandler* handler);
     /// Shrinks the rings by the tool's station fractions, relabels them and
     /// re-cuts them on the default mesh (then renumbers). Needs the ring
     /// handler, the ring tool and the mesh module.

@@ -1,6 +1,12 @@
 #pragma once
 
 #include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <vtkPolyData.h>
@@ -14,6 +20,8 @@
 
 class CommandManager;
 class IMeshModule;
+class RingHandler;
+class vtkRenderer;
 namespace ortivex {
 class ISceneView;
 }
@@ -21,10 +29,20 @@ class ISceneView;
 /// The ring tool (tool 10) of the limb workspaces: constriction rings along a
 /// limb scan, each pulling the surface towards the limb axis by a fraction.
 ///
-/// This class holds the deformation core: `refresh` restores the undeformed
-/// reference copy into the working polydata and deforms it by the profile of
-/// stations, so the result never accumulates over refreshes. The ring
-/// placement, selection, drag and label overlay come with the ring panel.
+/// The deformation: `refresh` restores the undeformed reference copy into the
+/// working polydata and deforms it by the profile of stations, so the result
+/// never accumulates over refreshes. The reference copy is taken at the first
+/// constriction after the ring table was empty; until the table empties again
+/// every apply starts from it, so edits other tools made in between are
+/// replaced (undo brings them back).
+///
+/// The interaction: a first click on the model (mode 9) places a group of five
+/// rings downwards, a single-add request one more; rings are numbered 1..n
+/// from the top, selected by a click (mode 10), dragged up and down, deleted,
+/// and applied through ConstrictionCommand. Ring placement and drags are
+/// undoable (RingCommand, a local move command); deletion is not. The panel is
+/// reached only through events (RingUiStateChangedEvent,
+/// LoadRingConstrictionPercentageEvent, ConstrictionCompletedEvent).
 ///
 /// Geometry in millimetres; heights are z. Ownership: the working polydata
 /// (`target`) belongs to the scene and is only watched (it becomes null when
@@ -49,8 +67,47 @@ public:
     void refresh() override;
     bool isActive() const override;
 
-    /// The ring panel's events are not wired yet: subscribes nothing.
+    /// Subscribes, once, the ring panel's and the viewport's ring events on the
+    /// process-wide bus with workspace lifetime; the subscriptions end with
+    /// the tool.
     void subscribeToEvents();
+
+    /// Copies of all rings (ascending number) and the selected number; empty
+    /// with -1 without a ring handler.
+    ConstrictionCommand::RingStateSnapshot captureRingSnapshot() const;
+    /// New labels for every ring with a tube (number, perimeter of its points,
+    /// percentage line once applied), anchored at the tube centre, and the
+    /// ring colours.
+    void refreshRingLabels();
+    /// RingUiStateChangedEvent with one row per ring, ascending number.
+    void publishRingUiState();
+    /// The tool-wide settings and the percentage of every ring with a tube,
+    /// e.g. "entry=20.0000|smooth=3|falloff=1|soft=0.5000|r1:c=10.0000".
+    std::string describeSettings() const;
+    /// Selects ring `number` (colours, its percentage to the panel, ring list).
+    void selectRing(int number);
+    /// Removes ring `number` (not recorded in the history) and renumbers.
+    void deleteRing(int number);
+    /// One drag step of the selected ring to the model height under the
+    /// display position; false when nothing moved (miss, dead band, throttle).
+    bool moveSelectedRing(double x, double y);
+
+    /// Placement click in mode 9 (display pixels).
+    void placeRingsAt(double x, double y);
+    /// Selection click in mode 10 (display pixels).
+    void selectRingAt(double x, double y);
+    /// End of a constrained drag: records the move when a step moved the ring.
+    void endMove();
+    /// Applies the constriction of all rings as one undoable step, or reports
+    /// why nothing was done (no rings, settings already applied).
+    void applyConstriction();
+
+    /// Viewport services, set by the tool container (null in unit tests).
+    std::function<vtkRenderer*()> rendererSource;
+    std::function<void(int)> interactionModeSetter;
+    /// Picks the "default" mesh at a display position; defaults to the scene
+    /// module's pick through the renderer.
+    std::function<std::optional<std::array<double, 3>>(double, double)> surfacePicker;
 
     /// Stores a deep copy of the target as the undeformed reference when there
     /// is none yet; returns whether a target is present.
@@ -85,11 +142,28 @@ public:
     int falloff = 1;     ///< 0 linear, 1 smoothstep, 2 smootherstep, 3 power ease-in-out
     double soft = 0.5;   ///< curve share (curves 1, 2) or exponent control (curve 3)
 
+    bool singleAddPending = false;  ///< the next placement click adds one ring
+    std::string lastAppliedState;   ///< describeSettings of the last apply
+    double lastMoveZ = std::numeric_limits<double>::quiet_NaN();
+    std::chrono::steady_clock::time_point lastMoveTime{};
+    bool moving = false;
+    bool moved = false;
+    ConstrictionCommand::RingStateSnapshot moveStartSnapshot;
+
+    static constexpr int kPlacementMode = 9;
+    static constexpr int kConstrictionMode = 10;
+
 private:
     void constrictPoints();
     void smoothTarget();
+    RingHandler* ringHandler() const;
+    std::optional<std::array<double, 3>> pickDefaultMesh(double x, double y) const;
+    void setInteractionMode(int mode);
+    void render();
+    void publishSelectedPercent();
 
     CommandManager* commandManager_;
     IMeshModule* meshModule_;
     ortivex::ISceneView* view_;
+    std::vector<std::uint64_t> subscriptions_;
 };
