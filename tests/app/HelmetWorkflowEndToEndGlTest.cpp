@@ -23,12 +23,10 @@
 #include "scene/Mesh.h"
 #include "scene/MeshLookup.h"
 #include "scene/MeshModule.h"
-#include "ui/components/Toolbox.h"
 #include "ui/components/cranial/CrossSectionPanel.h"
 #include "ui/components/tools/CropTool.h"
 #include "ui/components/tools/HelmetValidateExportTool.h"
 #include "ui/components/tools/HsdFlattenTool.h"
-#include "ui/components/tools/HsdHoleTool.h"
 #include "ui/components/tools/HsdLidTool.h"
 #include "ui/components/tools/VolumeTool.h"
 #include "workspaces/WorkspaceModel.h"
@@ -37,13 +35,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QQuickItem>
 #include <QQuickWidget>
@@ -57,7 +53,6 @@
 #include <vtkPLYWriter.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
-#include <vtkSTLReader.h>
 
 #include <cstdio>
 #include <map>
@@ -244,8 +239,7 @@ public:
     void slideTo(QSlider* slider, int value)
     {
         slider->setFocus(Qt::TabFocusReason);
-        QTest::mouseClick(
-            slider, Qt::LeftButton, {}, slider->rect().center()); // focus only when the handle is hit
+        QTest::mouseClick(slider, Qt::LeftButton, {}, slider->rect().center()); // gives it the keyboard
         for (int guard = 0; guard < 2000 && slider->value() != value; ++guard) {
             const int before = slider->value();
             QTest::keyClick(slider, slider->value() < value ? Qt::Key_Right : Qt::Key_Left);
