@@ -336,7 +336,7 @@ void ApplicationManager::finishStartup()
     updateManager->checkOnLaunch();
     QmlBridge* bridge = QmlBridge::instance();
     if (bridge)
-        bridge->refreshLatestRelease();
+        bridge->startVersionGateCheck();
     if (infrastructure && infrastructure->authManager())
         infrastructure->authManager()->restoreSession();
     else if (bridge)
