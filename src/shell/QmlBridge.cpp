@@ -600,3 +600,17 @@ void QmlBridge::updatePatientNotes(const QString& patientId, const QString& note
 {
     m_patients->updatePatientNotes(patientId, notes);
 }
+
+bool QmlBridge::isValidPatientId(const QString& language, const QString& value) const
+{
+    if (m_patientIdRules.isValid)
+        return m_patientIdRules.isValid(language, value);
+    return value.trimmed().isEmpty();
+}
+
+QString QmlBridge::normalizePatientId(const QString& language, const QString& value) const
+{
+    if (m_patientIdRules.normalize)
+        return m_patientIdRules.normalize(language, value);
+    return value.trimmed();
+}

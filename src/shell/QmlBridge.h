@@ -140,6 +140,14 @@ public:
     /// owns the tutorial engine. Returns the number of tours forgotten.
     void setGuidedTourReset(std::function<int()> reset) { m_guidedTourReset = std::move(reset); }
 
+    /// The patient identifier rules of the patient records, by interface
+    /// language (installed by start-up, which reaches the records' code).
+    struct PatientIdRules {
+        std::function<bool(const QString& language, const QString& value)> isValid;
+        std::function<QString(const QString& language, const QString& value)> normalize;
+    };
+    void setPatientIdRules(PatientIdRules rules) { m_patientIdRules = std::move(rules); }
+
     QmlSettingsService* settingsService() const { return m_settings; }
     QmlUpdateService* updateService() const { return m_updates; }
     QmlPatientService* patientService() const { return m_patients; }
@@ -327,6 +335,10 @@ public:
     Q_INVOKABLE void removePatientDisease(const QString& patientId, const QString& diseaseId);
     Q_INVOKABLE void getPatientNotes(const QString& patientId);
     Q_INVOKABLE void updatePatientNotes(const QString& patientId, const QString& notes);
+    /// Answered at once by the identifier rules; without rules only an empty
+    /// identifier is valid and normalising trims.
+    Q_INVOKABLE bool isValidPatientId(const QString& language, const QString& value) const;
+    Q_INVOKABLE QString normalizePatientId(const QString& language, const QString& value) const;
 
 Q_SIGNALS:
     void darkModeChanged(bool enabled);
@@ -432,6 +444,7 @@ private:
     infrastructure::logging::ClientLogAdminService* m_logAdmin = nullptr;
     QPointer<QWidget> m_logViewer; ///< the LogViewerWindow
     std::function<int()> m_guidedTourReset;
+    PatientIdRules m_patientIdRules;
     bool m_platformAdmin = false;
     QString m_currentUser;
     QString m_currentWorkspace;

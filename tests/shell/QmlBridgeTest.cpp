@@ -147,6 +147,17 @@ TEST(QmlBridgeDesktop, UrlsFoldersAndRestart)
     EXPECT_EQ(dialogs->asked[0].caption, Lang::tr("dlg_bridge_pick_folder"));
     EXPECT_EQ(dialogs->asked[0].folder, QDir::homePath());
 
+    // A chosen logo becomes the preference; cancelling keeps it.
+    dialogs->fileAnswers.push_back(QStringLiteral("/clinic/logo.png"));
+    bridge.pickClinicLogo();
+    EXPECT_EQ(bridge.clinicLogoPath(), "/clinic/logo.png");
+    bridge.pickClinicLogo();
+    EXPECT_EQ(dialogs->asked.back().folder, "/clinic");
+    EXPECT_EQ(dialogs->asked.back().caption, Lang::tr("dlg_bridge_pick_clinic_logo"));
+    EXPECT_EQ(bridge.clinicLogoPath(), "/clinic/logo.png");
+    bridge.clearClinicLogo();
+    EXPECT_TRUE(bridge.clinicLogoPath().isEmpty());
+
     qputenv("QT_SCALE_FACTOR", "1.25");
     dialogs->startResult = false;
     bridge.restartApplication();
