@@ -14,6 +14,7 @@
 #include "core/EventBus.h"
 #include "core/QtMainThreadDispatcher.h"
 #include "core/session/TrainingSession.h"
+#include "domain/PatientId.h"
 #include "domain/PatientsManager.h"
 #include "infrastructure/backend/AuthEvents.h"
 #include "infrastructure/backend/AuthFlowGate.h"
@@ -311,6 +312,13 @@ void ApplicationManager::connectBridge()
     if (!bridge)
         return;
     bridge->setUiScaleApplied(uiScalePercent);
+    namespace patientid = ortivex::patientid;
+    bridge->setPatientIdRules({[](const QString& language, const QString& value) {
+                                   return patientid::isValid(patientid::kindForLanguage(language), value);
+                               },
+                               [](const QString& language, const QString& value) {
+                                   return patientid::normalize(patientid::kindForLanguage(language), value);
+                               }});
     const QFont baseFont = QApplication::font();
     const int startupScale = uiScalePercent;
     QObject::connect(bridge, &QmlBridge::uiScaleChanged, application.get(), [baseFont, startupScale](int percent) {
@@ -336,7 +344,7 @@ void ApplicationManager::finishStartup()
     updateManager->checkOnLaunch();
     QmlBridge* bridge = QmlBridge::instance();
     if (bridge)
-        bridge->refreshLatestRelease();
+        bridge->startVersionGateCheck();
     if (infrastructure && infrastructure->authManager())
         infrastructure->authManager()->restoreSession();
     else if (bridge)

@@ -1,5 +1,7 @@
 #include "support/ScriptedDialogProvider.h"
 
+#include <QUrl>
+
 namespace testsupport {
 
 namespace {
@@ -36,6 +38,21 @@ QString ScriptedDialogProvider::chooseDirectory(QWidget*, const QString& caption
     asked.push_back({QStringLiteral("directory"), caption, {}, QMessageBox::NoIcon, dir});
     return takeFile(fileAnswers);
 }
+
+bool ScriptedDialogProvider::openUrl(const QUrl& url)
+{
+    openedUrls.push_back(url.toString());
+    return openUrlResult;
+}
+
+bool ScriptedDialogProvider::startDetached(const QString& program, const QStringList& arguments,
+                                           const QString& workingDirectory, const QStringList& environment)
+{
+    started.push_back({program, arguments, workingDirectory, environment});
+    return startResult;
+}
+
+void ScriptedDialogProvider::quitApplication() { ++quitRequests; }
 
 QString ScriptedDialogProvider::getText(QWidget*, const QString& title, const QString& label, const QString&,
                                         bool* ok)

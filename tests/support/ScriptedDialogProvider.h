@@ -46,6 +46,24 @@ public:
                  const QString& cancelText) override;
     std::vector<std::pair<QString, QString>> confirmTexts;
 
+    /// Desktop services: recorded, never carried out. Each answers the
+    /// matching result below.
+    bool openUrl(const QUrl& url) override;
+    bool startDetached(const QString& program, const QStringList& arguments, const QString& workingDirectory,
+                       const QStringList& environment) override;
+    void quitApplication() override;
+    struct Started {
+        QString program;
+        QStringList arguments;
+        QString workingDirectory;
+        QStringList environment;
+    };
+    std::vector<QString> openedUrls;
+    std::vector<Started> started;
+    int quitRequests = 0;
+    bool openUrlResult = true;
+    bool startResult = true;
+
 protected:
     QString chooseOpenFile(QWidget*, const QString& caption, const QString& dir, const QString&) override;
     /// Recorded as "save"; with a selected filter, that filter is the text.

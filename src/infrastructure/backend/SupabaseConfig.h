@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <utility>
+
 /// The cloud backend's address and anonymous API key.
 ///
 /// Both come from configuration, never from the program's code: the
@@ -13,6 +15,13 @@
 /// Threading: instance() is safe to call from any thread.
 class SupabaseConfig {
 public:
+    SupabaseConfig() = default;
+    SupabaseConfig(QString baseUrl, QByteArray anonKey)
+        : m_baseUrl(std::move(baseUrl))
+        , m_anonKey(std::move(anonKey))
+    {
+    }
+
     static const SupabaseConfig& instance();
 
     /// Reads the configuration now (used by instance(); tests call it directly).

@@ -4,8 +4,12 @@
 #include "ui/components/dialogs/AppConfirmDialog.h"
 #include "scene/ExportSettings.h"
 
+#include <QCoreApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QProcess>
+#include <QUrl>
 
 namespace ortivex::ui {
 
@@ -66,6 +70,23 @@ QString DialogProvider::chooseDirectory(QWidget* parent, const QString& caption,
 {
     return QFileDialog::getExistingDirectory(parent, caption, dir);
 }
+
+bool DialogProvider::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
+bool DialogProvider::startDetached(const QString& program, const QStringList& arguments,
+                                   const QString& workingDirectory, const QStringList& environment)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory);
+    if (!environment.isEmpty())
+        process.setEnvironment(environment);
+    return process.startDetached();
+}
+
+void DialogProvider::quitApplication() { QCoreApplication::quit(); }
 
 QString DialogProvider::getText(QWidget* parent, const QString& title, const QString& label, const QString& text,
                                 bool* ok)

@@ -2,9 +2,11 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
+class QUrl;
 class QWidget;
 
 namespace ortivex::ui {
@@ -56,6 +58,17 @@ public:
     void information(QWidget* parent, const QString& title, const QString& text);
     void warning(QWidget* parent, const QString& title, const QString& text);
     void critical(QWidget* parent, const QString& title, const QString& text);
+
+    /// Desktop services. Opens `url` (a web address or a local file or
+    /// folder) with the desktop's default handler; false when that failed.
+    virtual bool openUrl(const QUrl& url);
+    /// Starts `program` detached with `arguments` in `workingDirectory` (the
+    /// current one when empty) and, when `environment` is not empty, with
+    /// exactly those "NAME=value" entries; false when it could not start.
+    virtual bool startDetached(const QString& program, const QStringList& arguments,
+                               const QString& workingDirectory = {}, const QStringList& environment = {});
+    /// Asks the application to leave its event loop.
+    virtual void quitApplication();
 
 protected:
     /// The dialogs themselves, shown in the resolved start folder `dir`.
