@@ -171,6 +171,7 @@ Item {
                 }
                 Rectangle {
                     Layout.alignment: Qt.AlignHCenter
+                    visible: versionText.text.length > 1 // hidden until the version is known
                     radius: height / 2
                     color: "white"
                     implicitWidth: versionText.implicitWidth + root.s(20)
