@@ -187,8 +187,8 @@ void ApplicationManager::setup()
     fileNotices = std::make_unique<application::FileOutcomeNotices>(eventBus.get());
     setupEventConnections();
     connectShellAndHub();
-    shellWindow->initialize(infrastructure->authManager(), patientsManager.get(), infrastructure->userManager(),
-                            controllerHub.get(), eventBus.get());
+    shellWindow->initializeShell(infrastructure->authManager(), patientsManager.get(), infrastructure->userManager(),
+                                 controllerHub.get(), eventBus.get());
 }
 
 void ApplicationManager::setupEventConnections()
@@ -249,7 +249,9 @@ void ApplicationManager::connectShellAndHub()
             hub->sessionController()->onShellDarkModeChanged(enabled);
     });
     QObject::connect(hub, &application::ControllerHub::workspaceDarkModeChanged, shell,
-                     &AppShellWindow::setDarkMode);
+                     &AppShellWindow::setBridgeDarkMode);
+    QObject::connect(hub, &application::ControllerHub::loginSucceeded, shell, &AppShellWindow::onLoginSuccess);
+    QObject::connect(hub, &application::ControllerHub::loginFailed, shell, &AppShellWindow::onLoginFailed);
 }
 
 application::TrainingCaseHost ApplicationManager::trainingCaseHost()
@@ -334,7 +336,7 @@ void ApplicationManager::connectBridge()
 
 void ApplicationManager::finishStartup()
 {
-    shellWindow->restoreSavedState();
+    shellWindow->applySavedAppearance();
     updateManager = std::make_unique<UpdateManager>(shellWindow.get());
     createWorkspaceBootstrap();
     scheduleViewportPreparation();

@@ -123,7 +123,7 @@ void WorkspaceBackendBootstrap::phaseViewport(int g)
         shell->setDarkMode(dark);
         workspace->setDarkMode(dark);
         runtime_->viewport->setDarkMode(dark);
-        shell->showWorkspaceWidget(workspace);
+        shell->showWorkspacePage(workspace);
         shell->setWorkspaceTitle(workspaceName_);
     }
     if (deps_.eventBus)

@@ -1,148 +1,156 @@
 #include "shell/AppShellWindow.h"
 
+#include "core/EventBus.h"
+#include "core/session/TrainingSession.h"
 #include "scene/Lang.h"
+#include "scene/ShellEvents.h"
 #include "shell/QmlBridge.h"
 #include "shell/ShellQmlRegistration.h"
+#include "ui/components/PanelStyles.h"
+#include "ui/dialogs/DialogProvider.h"
 #include "workspaces/WorkspaceCatalogue.h"
 #include "workspaces/WorkspaceTemplate.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
-#include <QGridLayout>
 #include <QGuiApplication>
-#include <QLabel>
+#include <QKeySequence>
+#include <QMetaMethod>
 #include <QOpenGLWidget>
 #include <QPointer>
-#include <QPushButton>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWidget>
+#include <QQuickWindow>
+#include <QScreen>
 #include <QSettings>
 #include <QStackedWidget>
-#include <QVBoxLayout>
+#include <QTimer>
+
+#include <optional>
 
 namespace {
 
-const QString kGeometryKey = QStringLiteral("ui/appShellGeometry");
-const QString kDarkModeKey = QStringLiteral("ui/darkMode");
+const QString kShellGeometryKey = QStringLiteral("ui/appShellGeometry");
+const QString kShellDarkModeKey = QStringLiteral("ui/darkMode");
+const QString kShellTitle = QStringLiteral("Ortivex Labs");
+const QString kQmlImportPath = QStringLiteral("qrc:/qml_ui");
 
-/// One choice of the welcome page: a workspace display name, the key of its
-/// title and the variant passed to createWorkspace.
-struct WorkspaceChoice {
-    const char* name;
-    const char* titleKey; ///< null: the name is shown as it is
-    const char* variant;
-    const char* variantKey; ///< null: no variant line
-};
+// The bridge grows its sign-in, patient and workspace members separately from
+// this window: each is used when the bridge has it (checked at compile time).
 
-constexpr WorkspaceChoice kChoices[] = {
-    {"Lower Extremity", "lower_extremity", "cnc", "variant_cnc_title"},
-    {"Lower Extremity", "lower_extremity", "3d", "variant_3d_title"},
-    {"AFO", nullptr, "cnc", "variant_cnc_title"},
-    {"AFO", nullptr, "3d", "variant_3d_title"},
-    {"Upper Extremity", "upper_extremity", "", nullptr},
-    {"Selection", "upper_extremity_sel", "", nullptr},
-    {"Splint", "splint", "", nullptr},
-    {"Insoles", "insoles", "", nullptr},
-    {"Scoliosis", "scoliosis", "", nullptr},
-    {"Head Socket Analyses", "head_socket", "", nullptr},
-    {"Head Socket Design", "head_socket_design", "", nullptr},
-};
-
-QString choiceText(const WorkspaceChoice& choice)
+template <class Bridge>
+void handServicesToBridge(
+    Bridge* bridge, AuthManager* auth, domain::PatientsManager* patients, UserManager* users)
 {
-    QString text = choice.titleKey ? Lang::tr(choice.titleKey) : QString::fromLatin1(choice.name);
-    if (choice.variantKey)
-        text += QStringLiteral("\n") + Lang::tr(choice.variantKey);
-    return text;
+    if constexpr (requires { bridge->setAuthManager(auth); })
+        bridge->setAuthManager(auth);
+    if constexpr (requires { bridge->setPatientsManager(patients); })
+        bridge->setPatientsManager(patients);
+    if constexpr (requires { bridge->setUserManager(users); })
+        bridge->setUserManager(users);
 }
+
+template <class Bridge> void connectBridgeToShell(Bridge* bridge, AppShellWindow* shell)
+{
+    if constexpr (requires { &Bridge::darkModeChanged; })
+        QObject::connect(bridge, &Bridge::darkModeChanged, shell, &AppShellWindow::setDarkMode);
+    if constexpr (requires { &Bridge::widgetWorkspaceRequested; })
+        QObject::connect(bridge, &Bridge::widgetWorkspaceRequested, shell,
+            qOverload<const QString&, const QString&, const QString&>(
+                &AppShellWindow::onOpenWidgetWorkspace));
+}
+
+template <class Bridge> std::optional<bool> bridgeDarkModeOf(Bridge* bridge)
+{
+    if constexpr (requires { bool(bridge->darkMode()); })
+        return bridge->darkMode();
+    return std::nullopt;
+}
+
+template <class Bridge> bool setBridgeDarkModeOf(Bridge* bridge, bool enabled)
+{
+    if constexpr (requires { bridge->setDarkMode(enabled); }) {
+        bridge->setDarkMode(enabled);
+        return true;
+    }
+    return false;
+}
+
+template <class Bridge> void requestSettingsOf(Bridge* bridge)
+{
+    if constexpr (requires { bridge->requestOpenSettings(); })
+        bridge->requestOpenSettings();
+}
+
+template <class Bridge> void setWorkspaceActiveOf(Bridge* bridge, bool active)
+{
+    if constexpr (requires { bridge->setWorkspaceActive(active); })
+        bridge->setWorkspaceActive(active);
+}
+
+template <class Bridge> void navigateToWelcomeOf(Bridge* bridge)
+{
+    if constexpr (requires { bridge->navigateToWelcomeRequested(); })
+        Q_EMIT bridge->navigateToWelcomeRequested();
+}
+
+template <class Bridge> void postLoginOutcome(Bridge* bridge, bool succeeded, const QString& text)
+{
+    if constexpr (requires {
+                      bridge->handleLoginSucceeded(text);
+                      bridge->handleLoginFailed(text);
+                  }) {
+        QPointer<Bridge> target(bridge);
+        QMetaObject::invokeMethod(
+            bridge,
+            [target, succeeded, text] {
+                if (!target)
+                    return;
+                if (succeeded)
+                    target->handleLoginSucceeded(text);
+                else
+                    target->handleLoginFailed(text);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+QQuickWidget* makeOverlay(QWidget* parent, const QString& source)
+{
+    auto* overlay = new QQuickWidget(parent);
+    overlay->setResizeMode(QQuickWidget::SizeRootObjectToView);
+    overlay->engine()->addImportPath(kQmlImportPath);
+    overlay->setSource(QUrl(source));
+    overlay->hide();
+    return overlay;
+}
+
+struct WorkspaceTitleKey {
+    const char* name;
+    const char* key;
+};
+constexpr WorkspaceTitleKey kWorkspaceTitleKeys[] = {
+    {"Lower Extremity", "lower_extremity"},
+    {"Upper Extremity", "upper_extremity"},
+    {"Selection", "upper_extremity_sel"},
+    {"Splint", "splint"},
+    {"Insoles", "insoles"},
+    {"Scoliosis", "scoliosis"},
+    {"Head Socket Analyses", "head_socket"},
+    {"Head Socket Design", "head_socket_design"},
+};
 
 } // namespace
 
-AppShellWindow::AppShellWindow(QWidget* parent)
-    : QMainWindow(parent)
-{
-    m_stack = new QStackedWidget(this);
-    setCentralWidget(m_stack);
-    m_welcomePage = buildWelcomePage();
-    m_stack->addWidget(m_welcomePage);
-    // Workspaces draw through OpenGL widgets (the 3D view, the QML toolbar and
-    // chrome). A window without such a child is drawn without OpenGL, and Qt
-    // destroys and recreates it when the first one arrives: the first opened
-    // workspace then shows a black window until its first complete frame. This
-    // hidden child makes the window OpenGL-composed from the start (not on the
-    // platforms that have no OpenGL, where it would keep the window from showing).
-    const QString platform = QGuiApplication::platformName();
-    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
-        auto* composition = new QOpenGLWidget(m_welcomePage);
-        composition->setObjectName(QStringLiteral("openGlComposition"));
-        composition->hide();
-    }
-    setWindowTitle(QStringLiteral("Ortivex Labs"));
-    connect(QmlBridge::instance(), &QmlBridge::languageChanged, this, [this] {
-        retranslateWelcome();
-        if (!m_workspaceName.isEmpty())
-            setWorkspaceTitle(m_workspaceName);
-    });
-    applyWelcomeTheme();
-}
-
-AppShellWindow::~AppShellWindow() = default;
-
-void AppShellWindow::initialize(AuthManager*, domain::PatientsManager*, UserManager*,
-                                application::ControllerHub* hub, EventBus* bus)
-{
-    registerShellQmlSingletons();
-    m_hub = hub;
-    m_bus = bus;
-    showWelcome();
-    resize(1440, 900); // the size it returns to when it is no longer maximised
-    showMaximized();
-}
-
-void AppShellWindow::restoreSavedState()
-{
-    const QSettings settings;
-    setDarkMode(settings.value(kDarkModeKey, false).toBool());
-    const QByteArray geometry = settings.value(kGeometryKey).toByteArray();
-    if ((geometry.isEmpty() || !restoreGeometry(geometry)) && !isMaximized())
-        resize(1440, 900);
-}
-
-void AppShellWindow::setBeforeCloseHandler(std::function<void(std::function<void()>)> handler)
-{
-    m_beforeClose = std::move(handler);
-}
-
-void AppShellWindow::showOpeningFeedback()
-{
-    if (!m_openingCard) {
-        m_openingCard = new QLabel(m_welcomePage);
-        m_openingCard->setObjectName(QStringLiteral("welcomeOpeningCard"));
-        m_openingCard->setAlignment(Qt::AlignCenter);
-        m_openingCard->setStyleSheet(
-            QStringLiteral("QLabel#welcomeOpeningCard { background-color: rgba(15, 23, 42, 200);"
-                           " color: #f8fafc; font-size: 17px; font-weight: 600; }"));
-    }
-    m_openingCard->setText(Lang::tr("sys_workspace_preparing"));
-    m_openingCard->setGeometry(m_welcomePage->rect());
-    m_openingCard->show();
-    m_openingCard->raise();
-    // Drawn now: building the workspace keeps the event loop busy until it shows.
-    if (isVisible())
-        m_openingCard->repaint();
-}
-
-void AppShellWindow::showWelcome()
-{
-    if (m_openingCard)
-        m_openingCard->hide();
-    m_stack->setCurrentWidget(m_welcomePage);
-    m_workspaceName.clear();
-    setWindowTitle(QStringLiteral("Ortivex Labs"));
-}
-
 QString AppShellWindow::workspaceDisplayName(const QString& name)
 {
-    for (const WorkspaceChoice& choice : kChoices) {
-        if (name == QLatin1String(choice.name))
-            return choice.titleKey ? Lang::tr(choice.titleKey) : name;
+    for (const WorkspaceTitleKey& entry : kWorkspaceTitleKeys) {
+        if (name == QLatin1String(entry.name))
+            return Lang::tr(entry.key);
     }
     return name;
 }
@@ -153,31 +161,293 @@ void AppShellWindow::setWorkspaceTitle(const QString& workspaceName)
     setWindowTitle(QStringLiteral("Ortivex Labs - ") + workspaceDisplayName(workspaceName));
 }
 
-bool AppShellWindow::isShowingWelcome() const
+AppShellWindow::LaunchPlan AppShellWindow::planLaunch(const QString& patientId, const QString& variant)
 {
-    return m_stack->currentWidget() == m_welcomePage;
-}
-
-void AppShellWindow::showWorkspaceWidget(QWidget* workspace)
-{
-    if (!workspace)
-        return;
-    if (m_workspace && m_workspace != workspace) {
-        m_stack->removeWidget(m_workspace);
-        m_workspace->deleteLater();
+    LaunchPlan plan;
+    plan.training = variant == QLatin1String("training") || variant.startsWith(QLatin1String("training-"));
+    plan.variant = plan.training ? variant.mid(9) : variant;
+    if (plan.training) {
+        plan.patientId = QStringLiteral("training");
+        plan.publishedPatientId = plan.patientId;
+        return plan;
     }
-    m_workspace = workspace;
-    if (m_stack->indexOf(workspace) < 0)
-        m_stack->addWidget(workspace);
-    m_stack->setCurrentWidget(workspace);
+    plan.patientId = patientId;
+    const bool developer = patientId.compare(QLatin1String("dev"), Qt::CaseInsensitive) == 0;
+    plan.publishedPatientId = developer ? QString() : patientId;
+    plan.selectsPatient = !developer;
+    return plan;
 }
 
-void AppShellWindow::openWorkspace(const QString& name, const QString& variant)
+QRect AppShellWindow::clampRect(const QRect& rect, const QRect& available)
 {
-    WorkspaceTemplate* workspace = createWorkspace(name, nullptr, variant);
-    if (!workspace)
+    QRect result = rect;
+    result.setWidth(std::min(std::max(rect.width(), kMinimumWidth), available.width()));
+    result.setHeight(std::min(std::max(rect.height(), kMinimumHeight), available.height()));
+    if (result.right() > available.right())
+        result.moveRight(available.right());
+    if (result.left() < available.left())
+        result.moveLeft(available.left());
+    if (result.bottom() > available.bottom())
+        result.moveBottom(available.bottom());
+    if (result.top() < available.top())
+        result.moveTop(available.top());
+    return result;
+}
+
+QRect AppShellWindow::defaultRect(const QRect& available)
+{
+    const int width = std::max(kMinimumWidth, static_cast<int>(0.82 * available.width()));
+    const int height = std::max(kMinimumHeight, static_cast<int>(0.82 * available.height()));
+    const int x = (available.left() + available.right()) / 2 - width / 2;
+    const int y = (available.top() + available.bottom()) / 2 - height / 2;
+    return clampRect(QRect(x, y, width, height), available);
+}
+
+AppShellWindow::AppShellWindow(QWidget* parent)
+    : QMainWindow(parent)
+{
+    m_geometrySaveTimer = new QTimer(this);
+    m_geometrySaveTimer->setSingleShot(true);
+    m_geometrySaveTimer->setInterval(kGeometrySaveDelayMs);
+    connect(m_geometrySaveTimer, &QTimer::timeout, this, &AppShellWindow::saveGeometryToSettings);
+
+    setWindowTitle(kShellTitle);
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    restoreSavedGeometry();
+    setStyleSheet(mainWindowStyle(m_darkMode));
+
+    m_stack = new QStackedWidget(this);
+    setCentralWidget(m_stack);
+    // The QML shell is loaded by initializeShell, once its singletons exist.
+    m_shellPage = new QQuickWidget(m_stack);
+    m_shellPage->setObjectName(QStringLiteral("shellPage"));
+    m_shellPage->setResizeMode(QQuickWidget::SizeRootObjectToView);
+    m_stack->addWidget(m_shellPage);
+    connect(m_stack, &QStackedWidget::currentChanged, this,
+        [this] { setWorkspaceActiveOf(QmlBridge::instance(), !isShowingWelcome()); });
+    // Workspaces draw through OpenGL widgets (the 3D view, the QML toolbar and
+    // chrome). A window without such a child is drawn without OpenGL, and Qt
+    // recreates it when the first one arrives: the first opened workspace then
+    // shows a black window until its first complete frame. This hidden child
+    // makes the window OpenGL-composed from the start (not on the platforms
+    // without OpenGL, where it would keep the window from showing).
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
+        auto* composition = new QOpenGLWidget(m_stack);
+        composition->setObjectName(QStringLiteral("openGlComposition"));
+        composition->hide();
+    }
+
+    connect(QmlBridge::instance(), &QmlBridge::languageChanged, this, [this] {
+        if (!m_workspaceName.isEmpty())
+            setWorkspaceTitle(m_workspaceName);
+    });
+    createShortcuts();
+    createTooSmallOverlay();
+    updateTooSmallOverlay();
+}
+
+AppShellWindow::~AppShellWindow()
+{
+    m_geometrySaveTimer->stop();
+}
+
+void AppShellWindow::setBeforeCloseHandler(BeforeCloseHandler handler)
+{
+    m_beforeClose = std::move(handler);
+}
+
+void AppShellWindow::createShortcuts()
+{
+    const auto addAction = [this](const QList<QKeySequence>& keys, auto&& slot) {
+        auto* action = new QAction(this);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::ApplicationShortcut);
+        connect(action, &QAction::triggered, this, slot);
+        QWidget::addAction(action);
+    };
+    addAction({QKeySequence(QStringLiteral("Ctrl+D"))}, [this] { setBridgeDarkMode(!bridgeDarkMode()); });
+    addAction({QKeySequence(QKeySequence::Preferences), QKeySequence(QStringLiteral("Ctrl+,"))},
+        [] { requestSettingsOf(QmlBridge::instance()); });
+    addAction({QKeySequence(QStringLiteral("Ctrl+Q"))}, [this] {
+        const auto answer = ortivex::ui::DialogProvider::instance().question(this, Lang::tr("confirm_title"),
+            Lang::tr("app_uygulamadan_cikmak_istiyor_musunuz"), QMessageBox::Yes | QMessageBox::No,
+            QMessageBox::No);
+        if (answer == QMessageBox::Yes)
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    });
+    addAction({QKeySequence(Qt::Key_F11)}, [this] { showMaximized(); });
+}
+
+bool AppShellWindow::bridgeDarkMode() const
+{
+    return bridgeDarkModeOf(QmlBridge::instance()).value_or(m_darkMode);
+}
+
+void AppShellWindow::setBridgeDarkMode(bool enabled)
+{
+    if (!setBridgeDarkModeOf(QmlBridge::instance(), enabled))
+        setDarkMode(enabled);
+}
+
+// ---- geometry ------------------------------------------------------------
+
+void AppShellWindow::restoreSavedGeometry()
+{
+    const QByteArray saved = QSettings().value(kShellGeometryKey).toByteArray();
+    if (!saved.isEmpty() && restoreGeometry(saved)) {
+        setGeometry(clampToAvailableGeometry(geometry(), screen()));
         return;
-    emit setupBackendRequested(workspace, name);
+    }
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary) {
+        resize(1280, 800);
+        return;
+    }
+    const QRect centred = defaultRect(primary->availableGeometry());
+    setGeometry(clampToAvailableGeometry(centred, primary));
+}
+
+QRect AppShellWindow::clampToAvailableGeometry(const QRect& rect, QScreen* screen) const
+{
+    if (!screen)
+        screen = QGuiApplication::screenAt(rect.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return rect;
+    return clampRect(rect, screen->availableGeometry());
+}
+
+void AppShellWindow::saveGeometryToSettings()
+{
+    if (isMinimized())
+        return;
+    QSettings().setValue(kShellGeometryKey, saveGeometry());
+}
+
+void AppShellWindow::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    if (!isMinimized())
+        m_geometrySaveTimer->start();
+}
+
+void AppShellWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (!isMinimized())
+        m_geometrySaveTimer->start();
+    updateTooSmallOverlay();
+    if (m_closingOverlay && m_closingOverlay->isVisible())
+        m_closingOverlay->setGeometry(rect());
+}
+
+// ---- too-small overlay -----------------------------------------------------
+
+void AppShellWindow::createTooSmallOverlay()
+{
+    if (m_tooSmallOverlay)
+        return;
+    m_tooSmallOverlay = makeOverlay(this, QStringLiteral("qrc:/qml_ui/shell/WindowTooSmallOverlay.qml"));
+    m_tooSmallOverlay->setObjectName(QStringLiteral("windowTooSmallOverlay"));
+}
+
+void AppShellWindow::updateTooSmallOverlay()
+{
+    if (!m_tooSmallOverlay || m_closeRequested)
+        return;
+    QQuickItem* root = m_tooSmallOverlay->rootObject();
+    if (!root)
+        return;
+    const int minWidth = root->property("minUsableWidth").toInt();
+    const int minHeight = root->property("minUsableHeight").toInt();
+    const bool tooSmall = width() < minWidth || height() < minHeight;
+    root->setProperty("titleText", Lang::tr("toosmall_window_size_too_small"));
+    root->setProperty("neededText", Lang::tr("toosmall_needed_for_current_config"));
+    root->setProperty("widthLabel", Lang::tr("toosmall_width"));
+    root->setProperty("heightLabel", Lang::tr("toosmall_height"));
+    root->setProperty("currentWidth", width());
+    root->setProperty("currentHeight", height());
+    m_tooSmallOverlay->setGeometry(0, 0, width(), height());
+    if (tooSmall) {
+        m_stack->hide();
+        m_tooSmallOverlay->show();
+        m_tooSmallOverlay->raise();
+    } else {
+        if (!m_stack->isVisible())
+            m_stack->show();
+        m_tooSmallOverlay->hide();
+    }
+}
+
+// ---- shell page and intro -----------------------------------------------------
+
+void AppShellWindow::initializeShell(AuthManager* auth, domain::PatientsManager* patients, UserManager* users,
+    application::ControllerHub* hub, EventBus* bus)
+{
+    m_hub = hub;
+    m_bus = bus;
+    QmlBridge* bridge = QmlBridge::instance();
+    handServicesToBridge(bridge, auth, patients, users);
+    connectBridgeToShell(bridge, this);
+    registerShellQmlSingletons();
+
+    if (m_shellPage->source().isEmpty()) {
+        m_shellPage->engine()->addImportPath(kQmlImportPath);
+        m_shellPage->rootContext()->setContextProperty(
+            QStringLiteral("translationsData"), bridge->translations());
+        m_shellPage->rootContext()->setContextProperty(QStringLiteral("_langBridge"), bridge);
+        m_shellPage->setSource(QUrl(QStringLiteral("qrc:/qml_ui/shell/AppShell.qml")));
+    }
+    m_stack->setCurrentWidget(m_shellPage);
+
+    if (QCoreApplication::arguments().contains(QStringLiteral("-ni")))
+        showMainWindow();
+    else
+        startIntro();
+}
+
+void AppShellWindow::startIntro()
+{
+    m_introEngine = new QQmlApplicationEngine(this);
+    m_introEngine->addImportPath(kQmlImportPath);
+    m_introEngine->rootContext()->setContextProperty(
+        QStringLiteral("translationsData"), QmlBridge::instance()->translations());
+    m_introEngine->rootContext()->setContextProperty(QStringLiteral("_langBridge"), QmlBridge::instance());
+    m_introEngine->load(QUrl(QStringLiteral("qrc:/qml_ui/windows/IntroWindowModern.qml")));
+    const QList<QObject*> roots = m_introEngine->rootObjects();
+    auto* window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
+    if (!window) {
+        showMainWindow();
+        return;
+    }
+    m_introWindow = window;
+    connect(window, SIGNAL(introFinished()), this, SLOT(onIntroFinished()));
+}
+
+void AppShellWindow::showMainWindow()
+{
+    if (m_introWindow)
+        m_introWindow->hide();
+    if (m_introEngine) {
+        m_introEngine->deleteLater();
+        m_introEngine = nullptr;
+    }
+    showMaximized();
+    raise();
+    activateWindow();
+}
+
+void AppShellWindow::onIntroFinished()
+{
+    showMainWindow();
+}
+
+void AppShellWindow::applySavedAppearance()
+{
+    setDarkMode(QSettings().value(kShellDarkModeKey, false).toBool());
+    restoreSavedGeometry();
 }
 
 void AppShellWindow::setDarkMode(bool enabled)
@@ -185,101 +455,140 @@ void AppShellWindow::setDarkMode(bool enabled)
     if (enabled == m_darkMode)
         return;
     m_darkMode = enabled;
-    applyWelcomeTheme();
-    emit shellDarkModeChanged(enabled);
+    setStyleSheet(mainWindowStyle(enabled));
+    Q_EMIT shellDarkModeChanged(enabled);
 }
+
+void AppShellWindow::onLoginSuccess(const QString& username)
+{
+    postLoginOutcome(QmlBridge::instance(), true, username);
+}
+
+void AppShellWindow::onLoginFailed(const QString& reason)
+{
+    postLoginOutcome(QmlBridge::instance(), false, reason);
+}
+
+// ---- pages -------------------------------------------------------------------
+
+bool AppShellWindow::isShowingWelcome() const
+{
+    return m_stack->currentWidget() == m_shellPage;
+}
+
+void AppShellWindow::showWelcome()
+{
+    m_stack->setCurrentWidget(m_shellPage);
+    m_workspaceName.clear();
+    setWindowTitle(kShellTitle);
+    navigateToWelcomeOf(QmlBridge::instance());
+}
+
+void AppShellWindow::showWorkspacePage(QWidget* page)
+{
+    if (!m_stack || !page)
+        return;
+    if (m_workspacePage && m_workspacePage != page) {
+        m_stack->removeWidget(m_workspacePage);
+        m_workspacePage->deleteLater();
+    }
+    m_workspacePage = page;
+    if (m_stack->indexOf(page) < 0)
+        m_stack->addWidget(page);
+    m_stack->setCurrentWidget(page);
+}
+
+void AppShellWindow::onOpenWidgetWorkspace(
+    const QString& workspaceName, const QString& patientId, const QString& variant)
+{
+    const LaunchPlan plan = planLaunch(patientId, variant);
+    core::session::TrainingSession::setActive(plan.training);
+    if (plan.selectsPatient && m_selectPatient)
+        m_selectPatient(plan.patientId);
+
+    if (workspaceName == QLatin1String("Compare Models")) {
+        QWidget* compare = m_compareFactory ? m_compareFactory(m_bus, plan.patientId.toStdString()) : nullptr;
+        if (!compare)
+            return;
+        const bool dark = bridgeDarkMode();
+        setDarkMode(dark);
+        if (compare->metaObject()->indexOfSlot("setDarkMode(bool)") >= 0)
+            QMetaObject::invokeMethod(compare, "setDarkMode", Q_ARG(bool, dark));
+        showWorkspacePage(compare);
+        m_workspaceName.clear();
+        setWindowTitle(Lang::tr("dlg_shell_compare_window_title"));
+        return;
+    }
+
+    WorkspaceTemplate* workspace = createWorkspace(workspaceName, nullptr, plan.variant);
+    if (!workspace)
+        return;
+    if (m_bus)
+        m_bus->publish(CurrentPatientChangedEvent {plan.publishedPatientId.toStdString()});
+    Q_EMIT setupBackendRequested(workspace, workspaceName);
+}
+
+// ---- closing -----------------------------------------------------------------
 
 void AppShellWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_closeApproved || !m_beforeClose) {
-        m_closeApproved = false;
-        m_closeInProgress = false;
-        QSettings().setValue(kGeometryKey, saveGeometry());
+    if (m_quitScheduled || !m_beforeClose || qApp->isSavingSession()) {
         QMainWindow::closeEvent(event);
         return;
     }
     event->ignore();
-    if (m_closeInProgress)
+    if (m_closeRequested) {
+        m_quitScheduled = true;
+        scheduleQuit();
         return;
-    m_closeInProgress = true;
+    }
+    m_closeRequested = true;
+    showClosingOverlay();
     QPointer<AppShellWindow> self(this);
     m_beforeClose([self] {
-        if (!self)
+        if (!self || self->m_quitScheduled)
             return;
-        self->m_closeApproved = true;
-        // Closed from the event loop: the handler may call this from inside closeEvent.
-        QMetaObject::invokeMethod(self, &QWidget::close, Qt::QueuedConnection);
+        self->m_quitScheduled = true;
+        self->scheduleQuit();
     });
 }
 
-QWidget* AppShellWindow::buildWelcomePage()
+void AppShellWindow::closeNowRequested()
 {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("welcomePage"));
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(48, 40, 48, 40);
-    layout->setSpacing(16);
-    m_welcomeTitle = new QLabel(page);
-    m_welcomeTitle->setObjectName(QStringLiteral("welcomeTitle"));
-    m_welcomeSubtitle = new QLabel(page);
-    m_welcomeSubtitle->setObjectName(QStringLiteral("welcomeSubtitle"));
-    layout->addWidget(m_welcomeTitle);
-    layout->addWidget(m_welcomeSubtitle);
-
-    auto* grid = new QGridLayout;
-    grid->setSpacing(16);
-    int index = 0;
-    for (const WorkspaceChoice& choice : kChoices) {
-        auto* button = new QPushButton(page);
-        button->setObjectName(QStringLiteral("workspaceButton:%1:%2")
-                                  .arg(QLatin1String(choice.name), QLatin1String(choice.variant)));
-        button->setCursor(Qt::PointingHandCursor);
-        button->setMinimumSize(220, 96);
-        const QString name = QString::fromLatin1(choice.name);
-        const QString variant = QString::fromLatin1(choice.variant);
-        connect(button, &QPushButton::clicked, this, [this, name, variant] {
-            showOpeningFeedback();
-            openWorkspace(name, variant);
-        });
-        grid->addWidget(button, index / 4, index % 4);
-        ++index;
-    }
-    layout->addLayout(grid);
-    layout->addStretch(1);
-    retranslateWelcome();
-    return page;
+    if (m_quitScheduled)
+        return;
+    m_quitScheduled = true;
+    scheduleQuit();
 }
 
-void AppShellWindow::retranslateWelcome()
+void AppShellWindow::scheduleQuit()
 {
-    if (!m_welcomeTitle)
+    if (m_quitScheduler) {
+        m_quitScheduler();
         return;
-    m_welcomeTitle->setText(Lang::tr("welcome"));
-    m_welcomeSubtitle->setText(Lang::tr("select_operation"));
-    const auto buttons = m_welcomeTitle->parentWidget()->findChildren<QPushButton*>();
-    for (const WorkspaceChoice& choice : kChoices) {
-        const QString objectName = QStringLiteral("workspaceButton:%1:%2")
-                                       .arg(QLatin1String(choice.name), QLatin1String(choice.variant));
-        for (QPushButton* button : buttons) {
-            if (button->objectName() == objectName)
-                button->setText(choiceText(choice));
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+    // Leaves the event loop even when a window refuses the quit.
+    QTimer::singleShot(kForcedExitDelayMs, Qt::CoarseTimer, app, [] { QCoreApplication::exit(0); });
+}
+
+void AppShellWindow::showClosingOverlay()
+{
+    if (!m_closingOverlay) {
+        m_closingOverlay = makeOverlay(this, QStringLiteral("qrc:/qml_ui/shell/ClosingOverlay.qml"));
+        m_closingOverlay->setObjectName(QStringLiteral("closingOverlay"));
+        if (QQuickItem* root = m_closingOverlay->rootObject()) {
+            root->setProperty("titleText", Lang::tr("app_closing_title"));
+            root->setProperty("detailText", Lang::tr("app_closing_sending_logs"));
+            root->setProperty("closeNowText", Lang::tr("app_closing_close_now"));
+            connect(root, SIGNAL(closeNowRequested()), this, SLOT(closeNowRequested()));
         }
     }
-}
-
-void AppShellWindow::applyWelcomeTheme()
-{
-    const QString background = m_darkMode ? QStringLiteral("#0f172a") : QStringLiteral("#f5f5f5");
-    const QString card = m_darkMode ? QStringLiteral("#1e293b") : QStringLiteral("#ffffff");
-    const QString border = m_darkMode ? QStringLiteral("#475569") : QStringLiteral("#e2e8f0");
-    const QString text = m_darkMode ? QStringLiteral("#e2e8f0") : QStringLiteral("#1e293b");
-    const QString muted = m_darkMode ? QStringLiteral("#94a3b8") : QStringLiteral("#64748b");
-    m_welcomePage->setStyleSheet(
-        QStringLiteral("QWidget#welcomePage { background-color: %1; }"
-                       "QLabel#welcomeTitle { color: %4; font-size: 28px; font-weight: 700; }"
-                       "QLabel#welcomeSubtitle { color: %5; font-size: 15px; }"
-                       "QPushButton { background-color: %2; color: %4; border: 1px solid %3;"
-                       " border-radius: 12px; font-size: 15px; font-weight: 600; padding: 12px; }"
-                       "QPushButton:hover { border: 1px solid #3b82f6; }")
-            .arg(background, card, border, text, muted));
+    m_stack->hide();
+    if (m_tooSmallOverlay)
+        m_tooSmallOverlay->hide();
+    m_closingOverlay->setGeometry(rect());
+    m_closingOverlay->show();
+    m_closingOverlay->raise();
 }

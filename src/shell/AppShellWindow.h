@@ -2,14 +2,20 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 
 #include <functional>
+#include <string>
 
 class AuthManager;
 class EventBus;
-class QLabel;
+class QQmlApplicationEngine;
+class QQuickWidget;
+class QQuickWindow;
+class QScreen;
 class QStackedWidget;
+class QTimer;
 class UserManager;
 class WorkspaceTemplate;
 namespace application {
@@ -19,87 +25,161 @@ namespace domain {
 class PatientsManager;
 }
 
-/// The program's main window: the welcome page, and the open workspace.
+/// The program's one main window: a stack holding the QML shell page
+/// (sign-in, welcome screen, settings, version gate) and at most one
+/// workspace page (a workspace window or the model comparison window).
 ///
-/// The welcome page lists the nine workspaces (Lower Extremity and AFO with
-/// their CNC and 3D variants). Choosing one creates the workspace window
-/// through createWorkspace and emits setupBackendRequested with it; this
-/// window keeps ownership of the workspace it shows (showWorkspaceWidget).
+/// It owns the application shortcuts (Ctrl+D dark mode, Ctrl+, settings,
+/// Ctrl+Q quit, F11 maximise), keeps its geometry under `ui/appShellGeometry`
+/// (saved at most once per 250 ms pause, clamped to the screen when restored),
+/// covers itself with a notice when it is too small to be usable, and turns
+/// the first close into an orderly shutdown: a closing overlay stays up while
+/// the before-close handler sends pending logs; its completion, the overlay's
+/// close-now button or a second close posts the quit, and 3 s later the event
+/// loop is left in any case.
 ///
-/// Closing the window first runs the before-close handler, when one is set,
-/// and closes only once the handler calls its completion function. The window
-/// geometry is saved under `ui/appShellGeometry` when it closes.
+/// The QML bridge is reached through its meta-object by name, so the window
+/// works with whichever bridge members exist.
 ///
-/// Threading: main thread.
+/// Ownership: the window never deletes the services it is given. It owns the
+/// workspace page (replaced pages are deleted later). Threading: main thread.
 class AppShellWindow : public QMainWindow {
     Q_OBJECT
 public:
+    using BeforeCloseHandler = std::function<void(std::function<void()>)>;
+    /// Builds the comparison window for the bus and the patient id (UTF-8);
+    /// the window is a QWidget with `setDarkMode(bool)` and `backRequested()`.
+    using ComparePageFactory = std::function<QWidget*(EventBus*, const std::string&)>;
+    /// Makes the patient with this id the registry's current patient when it
+    /// is not already.
+    using PatientSelector = std::function<void(const QString&)>;
+
+    /// How a launch request is opened: the variant without its training
+    /// prefix, whether it is a training case, the patient id the workspace is
+    /// opened for ("training" in a training case), the id published with
+    /// CurrentPatientChangedEvent (empty for "dev") and whether the registry
+    /// is told about the patient.
+    struct LaunchPlan {
+        QString variant;
+        bool training = false;
+        QString patientId;
+        QString publishedPatientId;
+        bool selectsPatient = false;
+    };
+    static LaunchPlan planLaunch(const QString& patientId, const QString& variant);
+
+    static constexpr int kMinimumWidth = 1024;
+    static constexpr int kMinimumHeight = 600;
+    static constexpr int kGeometrySaveDelayMs = 250;
+    static constexpr int kForcedExitDelayMs = 3000;
+
+    /// `rect` grown to the minimum size, shrunk to `available` and moved inside it.
+    static QRect clampRect(const QRect& rect, const QRect& available);
+    /// 82 % of `available` (at least the minimum size), centred, then clamped.
+    static QRect defaultRect(const QRect& available);
+
     explicit AppShellWindow(QWidget* parent = nullptr);
     ~AppShellWindow() override;
 
-    /// Registers the QML singletons, keeps the services, shows the welcome page
-    /// and shows the window maximised. Every pointer may be null.
-    void initialize(AuthManager* auth, domain::PatientsManager* patients, UserManager* users,
-                    application::ControllerHub* hub, EventBus* bus);
+    void setBeforeCloseHandler(BeforeCloseHandler handler);
+    void setComparePageFactory(ComparePageFactory factory) { m_compareFactory = std::move(factory); }
+    void setPatientSelector(PatientSelector selector) { m_selectPatient = std::move(selector); }
+    /// Replaces how the quit is scheduled (tests); empty restores the real one.
+    void setQuitScheduler(std::function<void()> scheduler) { m_quitScheduler = std::move(scheduler); }
 
-    /// Applies `ui/darkMode` (default false) and the geometry saved under
-    /// `ui/appShellGeometry`, or a default size when the window is not maximised.
-    void restoreSavedState();
+    /// Hands the services to the bridge, registers the QML singletons, loads
+    /// the shell page and shows the window, at once with "-ni" among the
+    /// process arguments, else once the intro has finished. Every pointer may be null.
+    void initializeShell(AuthManager* auth, domain::PatientsManager* patients, UserManager* users,
+        application::ControllerHub* hub, EventBus* bus);
+    /// Applies `ui/darkMode` (default false) and restores the geometry again.
+    void applySavedAppearance();
 
-    /// Run when the window is asked to close; it closes once `done` is called.
-    /// An empty function clears it.
-    void setBeforeCloseHandler(std::function<void(std::function<void()> done)> handler);
+    /// Restores `ui/appShellGeometry`, or 82 % of the primary screen centred.
+    void restoreSavedGeometry();
+    /// `rect` clamped to the available area of `screen` (else of the screen at
+    /// its centre, else the primary one); unchanged without any screen.
+    QRect clampToAvailableGeometry(const QRect& rect, QScreen* screen = nullptr) const;
 
-    bool darkMode() const { return m_darkMode; }
-
-    /// Shows the welcome page, titled "Ortivex Labs".
+    /// Makes the shell page current, titles the window "Ortivex Labs" and
+    /// tells the QML shell to return to its welcome view.
     void showWelcome();
+    /// Makes `page` the current page; a different previous workspace page is
+    /// removed and deleted later. Null is ignored.
+    void showWorkspacePage(QWidget* page);
     /// Titles the window "Ortivex Labs - " and the workspace's name in the
     /// interface language (again whenever the language changes).
     void setWorkspaceTitle(const QString& workspaceName);
-    /// The welcome page's name of workspace `name` in the interface language
+    /// The welcome screen's name of workspace `name` in the interface language
     /// (the name itself for a workspace without a translated title).
     static QString workspaceDisplayName(const QString& name);
-    /// Makes `workspace` the current page; a different previous workspace
-    /// widget is removed and deleted later. Null is ignored.
-    void showWorkspaceWidget(QWidget* workspace);
-    /// The workspace widget currently held (null on start).
-    QWidget* currentWorkspaceWidget() const { return m_workspace; }
-    /// Whether the welcome page is the current page.
+    /// The workspace page currently held (null on start).
+    QWidget* currentWorkspaceWidget() const { return m_workspacePage; }
+    /// Whether the shell page is the current page.
     bool isShowingWelcome() const;
-
-    /// Creates the workspace `name` (with `variant`) and emits setupBackendRequested;
-    /// unknown names are ignored. What the welcome page's buttons call.
-    void openWorkspace(const QString& name, const QString& variant);
+    QQuickWidget* shellPage() const { return m_shellPage; }
+    QQuickWidget* tooSmallOverlay() const { return m_tooSmallOverlay; }
+    QQuickWidget* closingOverlay() const { return m_closingOverlay; }
+    bool closeRequested() const { return m_closeRequested; }
+    bool quitScheduled() const { return m_quitScheduled; }
+    bool darkMode() const { return m_darkMode; }
 
 public slots:
     void setDarkMode(bool enabled);
+    bool isDarkModeEnabled() const { return m_darkMode; }
+    void onOpenWidgetWorkspace(
+        const QString& workspaceName, const QString& patientId, const QString& variant);
+    void onOpenWidgetWorkspace(const QString& workspaceName, const QString& patientId)
+    {
+        onOpenWidgetWorkspace(workspaceName, patientId, QString());
+    }
+    void onLoginSuccess(const QString& username);
+    void onLoginFailed(const QString& reason);
+    void onIntroFinished();
+    /// Sets the bridge's dark mode (Ctrl+D, workspace toggles); it comes back
+    /// through the bridge's darkModeChanged. Without that bridge property the
+    /// window's look is set directly.
+    void setBridgeDarkMode(bool enabled);
 
 signals:
     void shellDarkModeChanged(bool enabled);
     void setupBackendRequested(WorkspaceTemplate* workspace, QString workspaceName);
 
 protected:
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
-    QWidget* buildWelcomePage();
-    void applyWelcomeTheme();
-    void retranslateWelcome();
-    /// Covers the welcome page with "Preparing workspace…" and draws it at once.
-    void showOpeningFeedback();
+private slots:
+    void closeNowRequested();
+    void saveGeometryToSettings();
 
+private:
+    void createShortcuts();
+    void createTooSmallOverlay();
+    void updateTooSmallOverlay();
+    void showClosingOverlay();
+    void scheduleQuit();
+    void showMainWindow();
+    void startIntro();
+    bool bridgeDarkMode() const;
+
+    QTimer* m_geometrySaveTimer = nullptr;
+    QQuickWidget* m_tooSmallOverlay = nullptr;
+    QQuickWidget* m_closingOverlay = nullptr;
+    BeforeCloseHandler m_beforeClose;
+    bool m_closeRequested = false;
+    bool m_quitScheduled = false;
     QStackedWidget* m_stack = nullptr;
-    QWidget* m_welcomePage = nullptr;
-    QLabel* m_welcomeTitle = nullptr;
-    QLabel* m_welcomeSubtitle = nullptr;
-    QLabel* m_openingCard = nullptr; ///< shown over the welcome page while a workspace is opened
-    QPointer<QWidget> m_workspace;
-    QString m_workspaceName; ///< the workspace the title names; empty on the welcome page
+    QQuickWidget* m_shellPage = nullptr;
+    QPointer<QWidget> m_workspacePage;
+    QQmlApplicationEngine* m_introEngine = nullptr;
+    QPointer<QQuickWindow> m_introWindow;
     bool m_darkMode = false;
-    bool m_closeApproved = false;
-    bool m_closeInProgress = false;
-    std::function<void(std::function<void()>)> m_beforeClose;
-    EventBus* m_bus = nullptr;
     application::ControllerHub* m_hub = nullptr;
+    EventBus* m_bus = nullptr;
+    ComparePageFactory m_compareFactory;
+    PatientSelector m_selectPatient;
+    std::function<void()> m_quitScheduler;
+    QString m_workspaceName; ///< the workspace the title names; empty on the shell page
 };

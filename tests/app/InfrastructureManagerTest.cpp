@@ -109,6 +109,7 @@ TEST(InfrastructureManager, ShellWindowWaitsForTheLogUploadBeforeClosing)
 {
     EventBus bus;
     AppShellWindow shell;
+    shell.setQuitScheduler([&shell] { shell.close(); }); // as the application's quit closes its windows
     {
         InfrastructureManager root(&bus);
         root.initialize(&shell);

@@ -1,5 +1,4 @@
 #include "scene/Lang.h"
-#include "shell/AppShellWindow.h"
 #include "shell/QmlBridge.h"
 #include "support/TestUtils.h"
 #include "ui/components/Toolbox.h"
@@ -14,7 +13,6 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPushButton>
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QRegularExpression>
@@ -167,16 +165,12 @@ struct WelcomeChoice {
     QString variant;
 };
 
+/// Every workspace the program opens, with the CNC and 3D variants.
 std::vector<WelcomeChoice> welcomeChoices()
 {
-    AppShellWindow shell;
-    std::vector<WelcomeChoice> choices;
-    for (QPushButton* button : shell.findChildren<QPushButton*>()) {
-        const QStringList parts = button->objectName().split(QLatin1Char(':'));
-        if (parts.size() == 3 && parts.at(0) == QLatin1String("workspaceButton"))
-            choices.push_back({parts.at(1), parts.at(2)});
-    }
-    return choices;
+    return {{"Lower Extremity", "cnc"}, {"Lower Extremity", "3d"}, {"AFO", "cnc"}, {"AFO", "3d"},
+            {"Upper Extremity", ""},    {"Selection", ""},        {"Splint", ""},   {"Insoles", ""},
+            {"Scoliosis", ""},          {"Head Socket Analyses", ""}, {"Head Socket Design", ""}};
 }
 
 class PageTexts : public ::testing::TestWithParam<const char*> {

@@ -34,7 +34,8 @@ namespace {
 
 // The command line of a plain launch; QApplication keeps pointers to it.
 char programName[] = "ortivex";
-char* programArgv[] = {programName, nullptr};
+char noIntro[] = "-ni";
+char* programArgv[] = {programName, noIntro, nullptr};
 
 vtkPolyData* defaultPolyData(const WorkspaceRuntime& runtime)
 {
@@ -48,7 +49,7 @@ ProgramHarness::ProgramHarness()
 {
     dialogs_ = std::make_unique<ScopedDialogProvider>();
     ApplicationManager::prepareProcess();
-    program_ = std::make_unique<ApplicationManager>(1, programArgv);
+    program_ = std::make_unique<ApplicationManager>(2, programArgv);
     waitUntil([this] { return started(); }, 20000);
 }
 
@@ -120,12 +121,12 @@ VtkWidget* ProgramHarness::preparedViewport() const
 
 WorkspaceTemplate* ProgramHarness::openWorkspace(const QString& name, const QString& variant)
 {
-    auto* button = find<QAbstractButton>(QStringLiteral("workspaceButton:%1:%2").arg(name, variant));
-    if (!button || !button->isVisible())
+    if (!shell()->isShowingWelcome())
         return nullptr;
     // As for a user in front of it: the program's window has the keyboard.
     shell()->activateWindow();
-    QTest::mouseClick(button, Qt::LeftButton);
+    // What the welcome screen asks for when no patient is selected.
+    shell()->onOpenWidgetWorkspace(name, QString(), variant);
     application::WorkspaceBackendBootstrap* bootstrap = program_->bootstrap();
     const bool built = waitUntil(
         [&] {

@@ -19,11 +19,12 @@ namespace testsupport {
 class ScriptedDialogProvider;
 class ScopedDialogProvider;
 
-/// The whole program, started as main() starts it: ApplicationManager with its
-/// composition root, the shell window on the welcome page, and the 3D view
+/// The whole program, started as main() starts it with "-ni" (no intro):
+/// ApplicationManager with its composition root, the shell window on its QML
+/// shell page, and the 3D view
 /// the program builds ahead for the next workspace. The test drives the event
 /// loop (through the wait functions) where main() would call exec(), and
-/// works the program through its own widgets: welcome page buttons, panel
+/// works the program through its own widgets: the shell's workspace opening, panel
 /// buttons, mouse and keys on the window.
 ///
 /// File and message dialogs are answered by a scripted provider (dialogs()),
@@ -68,10 +69,10 @@ public:
     /// preparing).
     VtkWidget* preparedViewport() const;
 
-    /// Clicks the welcome page's button of workspace `name` (`variant` for
-    /// the CNC/3D variants) and waits until the workspace is built and shown
-    /// in the active window.
-    /// Null when the button does not exist or the workspace did not come up.
+    /// Opens workspace `name` (`variant` for the CNC/3D variants) as the
+    /// welcome screen does without a selected patient, and waits until the
+    /// workspace is built and shown in the active window.
+    /// Null when the shell page is not showing or the workspace did not come up.
     WorkspaceTemplate* openWorkspace(const QString& name, const QString& variant = {});
 
     /// Presses the import page's "open model file" button and answers its

@@ -1,0 +1,386 @@
+// The login and welcome screens, loaded from the program's resources into a
+// private engine with a stand-in bridge, patient registry and patient card.
+// Registry answers are given by the test, in any order, to show how the
+// screens treat late and failed answers.
+#include "scene/Lang.h"
+#include "shell/ShellQmlRegistration.h"
+#include "support/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QByteArray kFakeBridge = R"(
+import QtQuick
+QtObject {
+    property string language: "en"
+    property string measurementUnit: "mm"
+    property bool darkMode: false
+    property bool sessionRestorePending: false
+    property bool isAuthenticated: false
+    property string currentUser: ""
+    property var training: []
+    property var logins: []
+    property var stored: ({})
+    property int updateChecks: 0
+    signal loginSucceeded()
+    signal loginFailed(string error)
+    function hasTrainingCase(name) { return training.indexOf(name) >= 0 }
+    function login(user, password) { logins = logins.concat([user + "|" + password]) }
+    function loadSettings(key, fallback) { return stored[key] !== undefined ? stored[key] : fallback }
+    function saveSettings(key, value) { var copy = Object.assign({}, stored); copy[key] = value; stored = copy }
+    function checkForUpdate() { updateChecks++ }
+    function getVersion() { return "1.5.1" }
+}
+)";
+
+const QByteArray kFakeRegistry = R"(
+import QtQuick
+QtObject {
+    property var calls: []
+    property var currentPatient: ({})
+    property var remembered: []
+    function call(procedure, parameters, callback) {
+        calls = calls.concat([{ procedure: procedure, parameters: parameters, callback: callback }])
+    }
+    function answer(index, ok, data, error) {
+        calls[index].callback(ok, JSON.stringify(data), JSON.stringify(error))
+    }
+    function lastCall() {
+        var c = calls[calls.length - 1]
+        return c.procedure + " " + JSON.stringify(c.parameters)
+    }
+    function setCurrentPatient(patient) { currentPatient = patient }
+    function clearCurrentPatient() { currentPatient = ({}) }
+    function rememberWork(id, code) { remembered = remembered.concat([id + ":" + code]) }
+    function formatAge(birth, weeks) { return "3 y" }
+}
+)";
+
+const QByteArray kFakeCard = R"(
+import QtQuick
+QtObject {
+    property var gates: []
+    signal saved(var result, var summary)
+    signal closed()
+    function openGate(id, items) { gates = gates.concat([id + ":" + items.map(function(i) { return i.alan }).join(",")]) }
+    function openCreate() {}
+    function openEdit(id) {}
+}
+)";
+
+class ShellScreens : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        registerShellQmlSingletons();
+        m_engine.addImportPath(QStringLiteral("qrc:/qml_ui"));
+        m_bridge.reset(create(kFakeBridge));
+        ASSERT_TRUE(m_bridge);
+        m_registry.reset(create(kFakeRegistry));
+        m_card.reset(create(kFakeCard));
+        m_engine.rootContext()->setContextProperty(QStringLiteral("_langBridge"), m_bridge.get());
+        m_engine.rootContext()->setContextProperty(
+            QStringLiteral("translationsData"), Lang::translationsAsVariantMap());
+    }
+    void TearDown() override
+    {
+        m_screen.reset();
+        m_window.reset();
+    }
+
+    QObject* create(const QByteArray& qml)
+    {
+        QQmlComponent component(&m_engine);
+        component.setData(qml, QUrl(QStringLiteral("qrc:/test/Fake.qml")));
+        QObject* object = component.create();
+        EXPECT_TRUE(object) << component.errorString().toStdString();
+        return object;
+    }
+
+    /// Loads a screen into a 1600 x 1000 window (not shown).
+    QQuickItem* load(const char* file, const QVariantMap& properties)
+    {
+        m_window = std::make_unique<QQuickWindow>();
+        m_window->resize(1600, 1000);
+        QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/qml_ui/windows/") + file));
+        QObject* object = component.createWithInitialProperties(properties, m_engine.rootContext());
+        EXPECT_TRUE(object) << component.errorString().toStdString();
+        m_screen.reset(qobject_cast<QQuickItem*>(object));
+        if (m_screen) {
+            m_screen->setParentItem(m_window->contentItem());
+            m_screen->setSize(QSizeF(1600, 1000));
+        }
+        return m_screen.get();
+    }
+    QQuickItem* loadWelcome(const QString& username = QStringLiteral("ayse.kaya@clinic.org"))
+    {
+        return load("WelcomeScreen.qml",
+            {{"username", username}, {"bridge", QVariant::fromValue(m_bridge.get())},
+                {"registry", QVariant::fromValue(m_registry.get())},
+                {"patientCardDialog", QVariant::fromValue(m_card.get())}});
+    }
+    QQuickItem* loadLogin()
+    {
+        return load("LoginScreen.qml", {{"bridge", QVariant::fromValue(m_bridge.get())}});
+    }
+
+    /// Evaluates `js` in the screen's scope.
+    QVariant eval(const QString& js)
+    {
+        QQmlExpression expression(qmlContext(m_screen.get()), m_screen.get(), js);
+        const QVariant value = expression.evaluate();
+        EXPECT_FALSE(expression.hasError())
+            << expression.error().toString().toStdString() << " in " << js.toStdString();
+        return value;
+    }
+    int registryCalls() const { return m_registry->property("calls").toList().size(); }
+    QString lastCall()
+    {
+        QVariant value;
+        QMetaObject::invokeMethod(m_registry.get(), "lastCall", Q_RETURN_ARG(QVariant, value));
+        return value.toString();
+    }
+    void answer(
+        int index, bool ok, const QString& dataJson, const QString& errorJson = QStringLiteral("null"))
+    {
+        QQmlExpression expression(m_engine.rootContext(), m_registry.get(),
+            QStringLiteral("answer(%1, %2, %3, %4)")
+                .arg(index)
+                .arg(ok ? "true" : "false", dataJson, errorJson));
+        expression.evaluate();
+        ASSERT_FALSE(expression.hasError()) << expression.error().toString().toStdString();
+    }
+    void type(const QString& text) { eval(QStringLiteral("searchField.text = %1").arg(quoted(text))); }
+    static QString quoted(const QString& text) { return QStringLiteral("\"%1\"").arg(text); }
+
+    QQmlEngine m_engine;
+    std::unique_ptr<QObject> m_bridge;
+    std::unique_ptr<QObject> m_registry;
+    std::unique_ptr<QObject> m_card;
+    std::unique_ptr<QQuickWindow> m_window;
+    std::unique_ptr<QQuickItem> m_screen;
+};
+
+} // namespace
+
+TEST_F(ShellScreens, WelcomeLaunchOptionsPerCard)
+{
+    m_bridge->setProperty("training", QStringList {"Lower Extremity", "Splint"});
+    ASSERT_TRUE(loadWelcome());
+    struct Case {
+        const char* workspace;
+        const char* variants;
+        const char* keys;
+        const char* titles;
+    };
+    const Case cases[] = {
+        {"Lower Extremity", "cncAnd3d", "cnc|3d|training|training-cnc",
+            "variant_cnc_title|variant_3d_title|training_case_3d_title|training_case_cnc_title"},
+        {"Splint", "[]", "|training", "new_model_design|training_case_title"},
+        {"Scoliosis", "[]", "", ""}, // the dialog then shows the plain option alone
+        {"AFO", "cncAnd3d", "cnc|3d", "variant_cnc_title|variant_3d_title"},
+    };
+    const auto texts = [](const char* keys) {
+        QStringList result;
+        for (const QString& key : QString::fromLatin1(keys).split('|', Qt::SkipEmptyParts))
+            result << Lang::tr(QStringLiteral("en"), key.toUtf8().constData());
+        return result.join('|');
+    };
+    for (const Case& c : cases) {
+        const QString options = QStringLiteral("launchOptions(\"%1\", %2)").arg(c.workspace, c.variants);
+        EXPECT_EQ(eval(options + ".map(function(o) { return o.key }).join(\"|\")").toString(), c.keys)
+            << c.workspace;
+        EXPECT_EQ(
+            eval(options + ".map(function(o) { return o.title }).join(\"|\")").toString(), texts(c.titles))
+            << c.workspace;
+    }
+    EXPECT_EQ(m_bridge->property("updateChecks").toInt(), 1);
+}
+
+TEST_F(ShellScreens, WelcomeLaunchWithoutPatientEmitsAtOnceAndOnlyOnce)
+{
+    QQuickItem* screen = loadWelcome();
+    ASSERT_TRUE(screen);
+    QSignalSpy selected(screen, SIGNAL(workspaceSelected(QString, QString, QString)));
+    eval("showPanel(\"Scoliosis\", \"Scoliosis\", [])");
+    eval("chooseOption(\"\")");
+    eval("chooseOption(\"\")"); // a second press while the launch is under way
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(selected.at(0), (QVariantList {"Scoliosis", "", ""}));
+    EXPECT_EQ(registryCalls(), 0);
+}
+
+TEST_F(ShellScreens, WelcomeSearchWaitsForTypingAndDropsStaleAnswers)
+{
+    ASSERT_TRUE(loadWelcome());
+    type("a");
+    type("  ");
+    QTest::qWait(400);
+    EXPECT_EQ(registryCalls(), 0) << "one character or blanks start no search";
+
+    type("ay");
+    type("ays"); // typing on restarts the wait
+    EXPECT_EQ(registryCalls(), 0) << "no search without the pause";
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return registryCalls() > 0; }, 5000));
+    QTest::qWait(400);
+    ASSERT_EQ(registryCalls(), 1);
+    EXPECT_EQ(lastCall(), R"(ops_hasta_listesi_v1 {"p_filtre":{"metin":"ays"},"p_boyut":20})");
+
+    type("ayse");
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return registryCalls() == 2; }, 5000));
+    answer(0, true, R"({"satirlar":[{"id":"old","ad":"Old"}]})"); // for "ays": the text has changed
+    EXPECT_FALSE(eval("searchListOpen").toBool());
+    answer(1, true, R"({"satirlar":[{"id":"p1","ad":"Ayse"},{"id":"p2","ad":"Ayse B"}]})");
+    EXPECT_TRUE(eval("searchListOpen").toBool());
+    EXPECT_EQ(eval("searchResults.length").toInt(), 2);
+    EXPECT_EQ(eval("searchIndex").toInt(), 0);
+
+    type("a"); // shorter again: the list closes
+    EXPECT_FALSE(eval("searchListOpen").toBool());
+    EXPECT_EQ(eval("searchResults.length").toInt(), 0);
+
+    type("zz");
+    eval("searchEnter()"); // Enter searches at once, and one row is selected without the list
+    ASSERT_EQ(registryCalls(), 3);
+    answer(2, true, R"({"satirlar":[{"id":"p9","ad":"Zeynep"}]})");
+    EXPECT_EQ(eval("selectedPatientId").toString(), "p9");
+    EXPECT_FALSE(eval("searchListOpen").toBool());
+    EXPECT_EQ(eval("searchField.text").toString(), "");
+    EXPECT_EQ(lastCall(), R"(ops_hasta_detay_v1 {"p_hasta":"p9"})");
+
+    type("qq");
+    eval("searchEnter()");
+    answer(4, false, "null", R"({"kod":"zaman_asimi"})"); // a failure shows the server text
+    EXPECT_TRUE(eval("searchListOpen").toBool());
+    EXPECT_EQ(eval("searchError").toString(), Lang::tr(QStringLiteral("en"), "hk_err_sunucu_hatasi"));
+}
+
+TEST_F(ShellScreens, WelcomeMissingInformationGate)
+{
+    QQuickItem* screen = loadWelcome();
+    ASSERT_TRUE(screen);
+    QSignalSpy selected(screen, SIGNAL(workspaceSelected(QString, QString, QString)));
+    eval("selectRegistryPatient({ id: \"p1\", ad: \"Ayse\" }, \"\", \"\")");
+    ASSERT_EQ(registryCalls(), 1); // the details
+
+    // A missing identity number alone never blocks; warnings never block.
+    eval("launchWorkspace(\"Splint\", \"\")");
+    EXPECT_EQ(lastCall(), R"(ops_eksik_bilgi_v1 {"p_kapsam":"hasta","p_id":"p1"})");
+    answer(1, true, R"([{"alan":"tc_no","seviye":"engelleyici"},{"alan":"adres","seviye":"uyari"}])");
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(selected.at(0), (QVariantList {"Splint", "p1", ""}));
+    EXPECT_EQ(m_registry->property("remembered").toStringList(), QStringList {"p1:splint"});
+
+    // A failed check blocks nothing.
+    eval("launchWorkspace(\"AFO\", \"3d\")");
+    answer(2, false, "null", R"({"kod":"sunucu_hatasi"})");
+    ASSERT_EQ(selected.count(), 2);
+    EXPECT_EQ(selected.at(1), (QVariantList {"AFO", "p1", "3d"}));
+
+    // A blocking item opens the patient card instead; saving it opens the workspace.
+    eval("launchWorkspace(\"Lower Extremity\", \"cnc\")");
+    answer(3, true, R"([{"alan":"dogum","seviye":"engelleyici"}])");
+    EXPECT_EQ(selected.count(), 2);
+    EXPECT_EQ(m_card->property("gates").toStringList(), QStringList {"p1:dogum"});
+    const QVariantMap summary {{"id", "p1"}, {"ad", "Ayse"}};
+    QMetaObject::invokeMethod(m_card.get(), "saved", Q_ARG(QVariant, QVariant()), Q_ARG(QVariant, summary));
+    EXPECT_EQ(lastCall(), R"(ops_hasta_detay_v1 {"p_hasta":"p1"})");
+    answer(4, true, R"({"tanilar":[{"kod":"Q67.3","ad":"Plagiocephaly"}],"eksik":[]})");
+    EXPECT_EQ(eval("selectedDiseaseNames.join(\",\")").toString(), "Plagiocephaly");
+    EXPECT_EQ(lastCall(), R"(ops_eksik_bilgi_v1 {"p_kapsam":"hasta","p_id":"p1"})");
+    answer(5, true, "[]");
+    ASSERT_EQ(selected.count(), 3);
+    EXPECT_EQ(selected.at(2), (QVariantList {"Lower Extremity", "p1", "cnc"}));
+
+    // A detail answer for a patient no longer selected is dropped.
+    eval("selectRegistryPatient({ id: \"p2\", ad: \"Ali\" }, \"\", \"\")");
+    answer(0, true, R"({"tanilar":[{"kod":"X","ad":"Stale"}]})");
+    EXPECT_FALSE(eval("selectedDiseasesLoaded").toBool());
+    EXPECT_EQ(eval("selectedPatientName").toString(), "Ali");
+}
+
+TEST_F(ShellScreens, WelcomeGreetsWithTheNameBeforeTheAtSign)
+{
+    ASSERT_TRUE(loadWelcome(QStringLiteral(" ayse.kaya@clinic.org ")));
+    EXPECT_EQ(eval("displayName").toString(), "Ayse.kaya");
+    EXPECT_EQ(m_screen->findChild<QObject*>("userInitial")->property("text").toString(), "A");
+    EXPECT_EQ(eval("displayNameOf(\"\")").toString(), "");
+    EXPECT_EQ(eval("displayNameOf(\"@clinic.org\")").toString(), "@clinic.org");
+    m_screen.reset();
+    ASSERT_TRUE(loadWelcome(QString()));
+    EXPECT_EQ(m_screen->findChild<QObject*>("userInitial")->property("text").toString(), "?");
+}
+
+TEST_F(ShellScreens, LoginRefusesEmptyFieldsWithoutCallingTheBridge)
+{
+    QQuickItem* screen = loadLogin();
+    ASSERT_TRUE(screen);
+    QObject* user = screen->findChild<QObject*>("usernameField");
+    QObject* password = screen->findChild<QObject*>("passwordField");
+    QObject* error = screen->findChild<QObject*>("loginErrorLine");
+    ASSERT_TRUE(user && password && error);
+
+    user->setProperty("text", "   ");
+    password->setProperty("text", "secret");
+    eval("signIn()");
+    EXPECT_EQ(error->property("text").toString(), Lang::tr(QStringLiteral("en"), "error_enter_username"));
+    user->setProperty("text", "ayse");
+    password->setProperty("text", "");
+    eval("signIn()");
+    EXPECT_EQ(error->property("text").toString(), Lang::tr(QStringLiteral("en"), "error_enter_password"));
+    EXPECT_TRUE(m_bridge->property("logins").toList().isEmpty());
+
+    m_bridge->setProperty("sessionRestorePending", true); // restoring: sign-in does nothing
+    password->setProperty("text", "secret");
+    eval("signIn()");
+    EXPECT_TRUE(m_bridge->property("logins").toList().isEmpty());
+    EXPECT_TRUE(screen->findChild<QQuickItem*>("sessionRestoreLayer")->isVisible());
+    m_bridge->setProperty("sessionRestorePending", false);
+
+    eval("signIn()");
+    EXPECT_EQ(m_bridge->property("logins").toStringList(), QStringList {"ayse|secret"});
+    EXPECT_TRUE(error->property("text").toString().isEmpty());
+
+    QMetaObject::invokeMethod(m_bridge.get(), "loginFailed", Q_ARG(QString, "Invalid login credentials"));
+    EXPECT_EQ(error->property("text").toString(), "Invalid login credentials");
+    EXPECT_EQ(user->property("text").toString(), "ayse");
+    EXPECT_EQ(password->property("text").toString(), "");
+}
+
+TEST_F(ShellScreens, LoginRemembersTheUserNameOnRequest)
+{
+    m_bridge->setProperty("stored", QVariantMap {{"auth/remembered_username", "ayse"}});
+    QQuickItem* screen = loadLogin();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->findChild<QObject*>("usernameField")->property("text").toString(), "ayse");
+    EXPECT_TRUE(screen->property("rememberMe").toBool());
+    EXPECT_FALSE(screen->findChild<QQuickItem*>("signUpLink")->isVisible()) << "no sign-up address set";
+
+    QSignalSpy succeeded(screen, SIGNAL(loginSucceeded(QString)));
+    screen->setProperty("rememberMe", false);
+    QMetaObject::invokeMethod(m_bridge.get(), "loginSucceeded");
+    ASSERT_EQ(succeeded.count(), 1);
+    EXPECT_EQ(succeeded.at(0).at(0).toString(), "ayse");
+    EXPECT_EQ(m_bridge->property("stored").toMap().value("auth/remembered_username").toString(), "");
+
+    // A silently restored session: the field is empty, the bridge names the user.
+    m_bridge->setProperty("currentUser", "mehmet");
+    screen = loadLogin();
+    EXPECT_EQ(screen->findChild<QObject*>("usernameField")->property("text").toString(), "");
+    QSignalSpy restored(screen, SIGNAL(loginSucceeded(QString)));
+    QMetaObject::invokeMethod(m_bridge.get(), "loginSucceeded");
+    ASSERT_EQ(restored.count(), 1);
+    EXPECT_EQ(restored.at(0).at(0).toString(), "mehmet");
+}
