@@ -30,7 +30,6 @@
 #include <QStackedWidget>
 #include <QTimer>
 
-#include <optional>
 
 namespace {
 
@@ -39,84 +38,42 @@ const QString kShellDarkModeKey = QStringLiteral("ui/darkMode");
 const QString kShellTitle = QStringLiteral("Ortivex Labs");
 const QString kQmlImportPath = QStringLiteral("qrc:/qml_ui");
 
-// The bridge grows its sign-in, patient and workspace members separately from
-// this window: each is used when the bridge has it (checked at compile time).
-
-template <class Bridge>
 void handServicesToBridge(
-    Bridge* bridge, AuthManager* auth, domain::PatientsManager* patients, UserManager* users)
+    QmlBridge* bridge, AuthManager* auth, domain::PatientsManager* patients, UserManager* users)
 {
-    if constexpr (requires { bridge->setAuthManager(auth); })
-        bridge->setAuthManager(auth);
-    if constexpr (requires { bridge->setPatientsManager(patients); })
-        bridge->setPatientsManager(patients);
-    if constexpr (requires { bridge->setUserManager(users); })
-        bridge->setUserManager(users);
+    bridge->setAuthManager(auth);
+    bridge->setPatientsManager(patients);
+    bridge->setUserManager(users);
 }
 
-template <class Bridge> void connectBridgeToShell(Bridge* bridge, AppShellWindow* shell)
+void connectBridgeToShell(QmlBridge* bridge, AppShellWindow* shell)
 {
-    if constexpr (requires { &Bridge::darkModeChanged; })
-        QObject::connect(bridge, &Bridge::darkModeChanged, shell, &AppShellWindow::setDarkMode);
-    if constexpr (requires { &Bridge::widgetWorkspaceRequested; })
-        QObject::connect(bridge, &Bridge::widgetWorkspaceRequested, shell,
-            qOverload<const QString&, const QString&, const QString&>(
-                &AppShellWindow::onOpenWidgetWorkspace));
+    QObject::connect(bridge, &QmlBridge::darkModeChanged, shell, &AppShellWindow::setDarkMode);
+    QObject::connect(bridge, &QmlBridge::widgetWorkspaceRequested, shell,
+        qOverload<const QString&, const QString&, const QString&>(&AppShellWindow::onOpenWidgetWorkspace));
 }
 
-template <class Bridge> std::optional<bool> bridgeDarkModeOf(Bridge* bridge)
-{
-    if constexpr (requires { bool(bridge->darkMode()); })
-        return bridge->darkMode();
-    return std::nullopt;
-}
+void requestSettingsOf(QmlBridge* bridge) { bridge->requestOpenSettings(); }
 
-template <class Bridge> bool setBridgeDarkModeOf(Bridge* bridge, bool enabled)
-{
-    if constexpr (requires { bridge->setDarkMode(enabled); }) {
-        bridge->setDarkMode(enabled);
-        return true;
-    }
-    return false;
-}
+void setWorkspaceActiveOf(QmlBridge* bridge, bool active) { bridge->setWorkspaceActive(active); }
 
-template <class Bridge> void requestSettingsOf(Bridge* bridge)
-{
-    if constexpr (requires { bridge->requestOpenSettings(); })
-        bridge->requestOpenSettings();
-}
+void navigateToWelcomeOf(QmlBridge* bridge) { Q_EMIT bridge->navigateToWelcomeRequested(); }
 
-template <class Bridge> void setWorkspaceActiveOf(Bridge* bridge, bool active)
+// Sign-in answers arrive from the backend's threads: hand them to the bridge on its own thread.
+void postLoginOutcome(QmlBridge* bridge, bool succeeded, const QString& text)
 {
-    if constexpr (requires { bridge->setWorkspaceActive(active); })
-        bridge->setWorkspaceActive(active);
-}
-
-template <class Bridge> void navigateToWelcomeOf(Bridge* bridge)
-{
-    if constexpr (requires { bridge->navigateToWelcomeRequested(); })
-        Q_EMIT bridge->navigateToWelcomeRequested();
-}
-
-template <class Bridge> void postLoginOutcome(Bridge* bridge, bool succeeded, const QString& text)
-{
-    if constexpr (requires {
-                      bridge->handleLoginSucceeded(text);
-                      bridge->handleLoginFailed(text);
-                  }) {
-        QPointer<Bridge> target(bridge);
-        QMetaObject::invokeMethod(
-            bridge,
-            [target, succeeded, text] {
-                if (!target)
-                    return;
-                if (succeeded)
-                    target->handleLoginSucceeded(text);
-                else
-                    target->handleLoginFailed(text);
-            },
-            Qt::QueuedConnection);
-    }
+    QPointer<QmlBridge> target(bridge);
+    QMetaObject::invokeMethod(
+        bridge,
+        [target, succeeded, text] {
+            if (!target)
+                return;
+            if (succeeded)
+                target->handleLoginSucceeded(text);
+            else
+                target->handleLoginFailed(text);
+        },
+        Qt::QueuedConnection);
 }
 
 QQuickWidget* makeOverlay(QWidget* parent, const QString& source)
@@ -281,13 +238,15 @@ void AppShellWindow::createShortcuts()
 
 bool AppShellWindow::bridgeDarkMode() const
 {
-    return bridgeDarkModeOf(QmlBridge::instance()).value_or(m_darkMode);
+    return QmlBridge::instance()->darkMode();
 }
 
 void AppShellWindow::setBridgeDarkMode(bool enabled)
 {
-    if (!setBridgeDarkModeOf(QmlBridge::instance(), enabled))
-        setDarkMode(enabled);
+    // The bridge keeps the preference; this window follows at once, also when
+    // the bridge's change signal is not connected to it (before initializeShell).
+    QmlBridge::instance()->setDarkMode(enabled);
+    setDarkMode(enabled);
 }
 
 // ---- geometry ------------------------------------------------------------
