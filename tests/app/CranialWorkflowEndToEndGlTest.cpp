@@ -16,6 +16,7 @@
 
 #include "app/WorkspaceRuntime.h"
 #include "core/CommandManager.h"
+#include "reports/common/ReportText.h"
 #include "scene/HeadMarkerHandler.h"
 #include "scene/Lang.h"
 #include "scene/Mesh.h"
@@ -555,7 +556,8 @@ public:
                 << "no picture arrived";
             EXPECT_TRUE(row->isCaptured());
             const QImage picture = capture->capturedImages().value(view);
-            // The same outline as the automatic picture (the viewport may have settled by a pixel or two since).
+            // The same outline as the automatic picture (the viewport may have settled by a pixel or two
+            // since).
             const QSize automaticSize = automatic.value(view).size();
             EXPECT_NEAR(picture.width(), automaticSize.width(), 0.02 * automaticSize.width());
             EXPECT_NEAR(picture.height(), automaticSize.height(), 0.02 * automaticSize.height());
@@ -845,8 +847,14 @@ TEST(CranialWorkflowEndToEndReport, SingleScanPdfShowsTheMeasuredValues)
         const QString content = QString::fromUtf8(text.readAllStandardOutput());
         EXPECT_GE(content.count(QLatin1Char('\f')), 2) << "fewer than two pages";
         EXPECT_TRUE(content.contains(QStringLiteral("Ada Test"))) << "the patient record is not printed";
-        if (!name.contains(QStringLiteral("_parent"))) // the family summary prints no chord lengths
+        if (!name.contains(QStringLiteral("_parent"))) { // the family summary prints no chord lengths
             EXPECT_TRUE(content.contains(QString::number(equator.at(1), 'f', 1)))
                 << "the AP of the ear-plane slice is not in the clinician report";
+            // The record form's "Erkek" is printed in the report's language.
+            const QString male = cranialreport::reportText(cranialreport::uiLang(), "csr_sex_male");
+            EXPECT_TRUE(content.contains(male)) << male.toStdString();
+            if (cranialreport::uiLang() != cranialreport::Lang::Tr)
+                EXPECT_FALSE(content.contains(QStringLiteral("Erkek")));
+        }
     }
 }
