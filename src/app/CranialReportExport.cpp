@@ -7,6 +7,13 @@
 
 namespace application {
 
+cranialreport::ScanReportModel buildCranialReportModel(const CranialReportExportRequest& request)
+{
+    const QList<cranialreport::ScanReportInput>& scans = request.scans;
+    return scans.size() == 1 ? cranialreport::buildSingleScanReportModel(request.patient, scans[0])
+                             : cranialreport::buildAbReportModel(request.patient, scans[0], scans[1]);
+}
+
 CranialReportExportResult runCranialReportExport(const CranialReportExportRequest& request,
     const ReportModelCheck& proceed, const ScanReportPdfWriter& writer)
 {
@@ -21,9 +28,7 @@ CranialReportExportResult runCranialReportExport(const CranialReportExportReques
         result.error = Lang::tr("cmp_report_no_mesh_or_slices");
         return result;
     }
-    const cranialreport::ScanReportModel model = scans.size() == 1
-        ? cranialreport::buildSingleScanReportModel(request.patient, scans[0])
-        : cranialreport::buildAbReportModel(request.patient, scans[0], scans[1]);
+    cranialreport::ScanReportModel model = buildCranialReportModel(request);
     if (proceed && !proceed(model)) {
         result.cancelled = true;
         return result;

@@ -47,8 +47,14 @@ using ScanReportPdfWriter = std::function<bool(
     const cranialreport::ScanReportModel&, const QList<cranialreport::ReportOutput>&, QString* error)>;
 
 /// Asked with the built model before anything is written (the pre-check);
-/// false stops the export.
-using ReportModelCheck = std::function<bool(const cranialreport::ScanReportModel&)>;
+/// false stops the export. A check whose fixes changed the patient record or
+/// the scans replaces the model with one built anew (buildCranialReportModel);
+/// the export writes the model as the check leaves it.
+using ReportModelCheck = std::function<bool(cranialreport::ScanReportModel&)>;
+
+/// The report model of the request: single-scan for one scan, A/B for two.
+/// The request must hold one or two scans.
+cranialreport::ScanReportModel buildCranialReportModel(const CranialReportExportRequest& request);
 
 /// Runs the export. One or two scans; any other count is refused like a scan
 /// without data. `proceed` empty means go on; `writer` empty means the real

@@ -41,10 +41,13 @@ CranialSinglePdfReportSeams withProgramSteps(CranialSinglePdfReportSeams seams)
     if (!seams.askTarget)
         seams.askTarget = &askCranialReportTarget;
     if (!seams.preCheck)
-        seams.preCheck = [](QWidget* parent, const CranialReportPreflightDialog::Collect& collect) {
+        seams.preCheck = [](QWidget* parent, const CranialReportPreflightDialog::Collect& collect,
+                             const CranialReportPreflightDialog::FixFunction& fix) {
             return CranialReportPreflightDialog::run(
-                parent, CranialReportPreflightDialog::BeforeReport, collect, {}, singlePdfDarkMode());
+                parent, CranialReportPreflightDialog::BeforeReport, collect, fix, singlePdfDarkMode());
         };
+    if (!seams.askPatient)
+        seams.askPatient = &askCranialPatientRecord;
     return seams;
 }
 
@@ -85,22 +88,44 @@ CranialSinglePdfReportOutcome runCranialSinglePdfReport(QWidget* parent, vtkPoly
     exportRequest.patient = target->patient;
     exportRequest.path = target->pdfPath;
     exportRequest.language = cranialreport::uiLang();
-    exportRequest.scans = {singlePdfReportInput(head, request, target->patient.evalDate)};
-    const cranialreport::ScanReportInput& scan = exportRequest.scans.constFirst();
 
-    const auto preCheck = [&](const cranialreport::ScanReportModel& model) {
+    // The scan as it stands now, dated with the record's assessment date;
+    // taken again after every fix so the model never shows a stale record.
+    const auto collectScan = [&] {
+        exportRequest.scans = {singlePdfReportInput(head, request, exportRequest.patient.evalDate)};
+    };
+    collectScan();
+
+    const auto preCheck = [&](cranialreport::ScanReportModel& model) {
+        namespace preflight = cranialreport::preflight;
         const cranialreport::Lang language = exportRequest.language;
         const CranialReportPreflightDialog::Collect collect = [&] {
-            cranialreport::preflight::ScanInfo info;
+            const cranialreport::ScanReportInput& scan = exportRequest.scans.constFirst();
+            preflight::ScanInfo info;
             info.label = scan.label;
             info.date = scan.scanDate;
             info.hasMeasurements = !model.current.slices.isEmpty();
-            return cranialreport::preflight::checkScans({info}, false, language)
-                + cranialreport::preflight::checkPatient(exportRequest.patient, language)
-                + cranialreport::preflight::checkSliceData(model, language);
+            return preflight::checkScans({info}, false, language)
+                + preflight::checkPatient(exportRequest.patient, language)
+                + preflight::checkSliceData(model, language);
+        };
+        const CranialReportPreflightDialog::FixFunction fix = [&](const preflight::Issue& issue) {
+            // Alignment is done on the head alignment page: the report waits.
+            if (issue.fix == preflight::Align)
+                return CranialReportPreflightDialog::Leave;
+            if (issue.fix == preflight::PatientDetails || issue.fix == preflight::EnterDate) {
+                // The scan's date is the record's assessment date: both are fixed in the record.
+                if (const std::optional<CranialPatientDemographics> record
+                    = seams.askPatient(parent, &exportRequest.patient)) {
+                    exportRequest.patient = *record;
+                    collectScan();
+                    model = buildCranialReportModel(exportRequest);
+                }
+            }
+            return CranialReportPreflightDialog::Recheck;
         };
         runner.setDialogHidden(true);
-        const bool proceed = seams.preCheck(parent, collect);
+        const bool proceed = seams.preCheck(parent, collect, fix);
         runner.setDialogHidden(false);
         return proceed && runner.setStatus(Lang::tr("cmp_report_generating_clinician_parent"));
     };

@@ -35,8 +35,15 @@ struct CranialSinglePdfReportSeams {
         const CranialPatientDemographics* prefill, const QString& title, const QString& suggestedPath)>
         askTarget;
     /// The pre-check before writing; true goes on (CranialReportPreflightDialog
-    /// in its before-report mode).
-    std::function<bool(QWidget* parent, const CranialReportPreflightDialog::Collect& collect)> preCheck;
+    /// in its before-report mode, with the flow's fixes).
+    std::function<bool(QWidget* parent, const CranialReportPreflightDialog::Collect& collect,
+        const CranialReportPreflightDialog::FixFunction& fix)>
+        preCheck;
+    /// The patient record form behind the pre-check's patient and date fixes
+    /// (askCranialPatientRecord), prefilled with the record of the run.
+    std::function<std::optional<CranialPatientDemographics>(
+        QWidget* parent, const CranialPatientDemographics* prefill)>
+        askPatient;
     /// Writes the outputs of the model (cranialreport::writeScanReportPdfs).
     ScanReportPdfWriter writer;
 };

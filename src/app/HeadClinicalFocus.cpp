@@ -14,8 +14,6 @@
 #include "viewport/CustomInteractorStyle.h"
 #include "viewport/VtkWidget.h"
 
-#include <QPointer>
-#include <QTimer>
 #include <QVariantMap>
 
 #include <vtkCamera.h>
@@ -117,7 +115,8 @@ void HeadClinicalController::onFocusSliceRequested(double z)
     camera->SetPosition(cx, cy, z + d);
     camera->SetFocalPoint(cx, cy, z);
     camera->SetViewUp(0.0, 1.0, 0.0);
-    onCoordinateAxesToggled(false);
+    coordinateAxesOn = false;
+    showCoordinateAxes(false);
     if (HeadSlicerTool* panel = slicerPanel())
         panel->setCoordinatesChecked(false);
 
@@ -150,8 +149,9 @@ void HeadClinicalController::onFocusSliceRequested(double z)
     applyOverlayFlags();
     activateTool(kHeadSlicerTool);
     ren->ResetCameraClippingRange();
-    render();
-    deps.viewport->update();
+    // One render with the next paint: a focus followed at once by a picture
+    // (the photo step's slice captures) renders the focused slice only there.
+    deps.viewport->requestRender();
 }
 
 void HeadClinicalController::onUnfocusSliceRequested()
@@ -212,12 +212,7 @@ void HeadClinicalController::onUnfocusSliceRequested()
         focusCameraSaved = false;
     }
     ren->ResetCameraClippingRange();
-    render();
-    deps.viewport->update();
-    QTimer::singleShot(0, deps.viewport, [viewport = QPointer<VtkWidget>(deps.viewport)] {
-        if (viewport && viewport->renderWindow())
-            viewport->renderWindow()->Render();
-    });
+    deps.viewport->requestRender();
 }
 
 void HeadClinicalController::onEditModeToggled(bool enabled)

@@ -178,12 +178,13 @@ public:
     void showHeadSlicerHoverTooltip(bool show, const QString& text, double x, double y);
 
     /// Performance HUD: shows or hides the FPS text, restarting its counter and
-    /// its 500 ms timer when shown; renders.
-    void setPerfHudVisible(bool visible);
+    /// its 500 ms timer when shown; renders unless `render` is false (the
+    /// caller renders the frame itself).
+    void setPerfHudVisible(bool visible, bool render = true);
     /// Enables or disables the corner axes marker (no render).
     void setCornerAxesVisible(bool visible);
-    /// Navigation cube visibility, then renders.
-    void setNavCubeVisible(bool visible);
+    /// Navigation cube visibility, then renders unless `render` is false.
+    void setNavCubeVisible(bool visible, bool render = true);
 
     /// The one hook that pushes the viewport preferences of the QML bridge
     /// into the interactor style, the overlays, the cursor and both render
@@ -282,7 +283,7 @@ private:
     void createMeasurementCards();
     void placeMeasurementCards();
     void connectBridge();
-    void applyPerfHud(bool visible);
+    void applyPerfHud(bool visible, bool render = true);
     void onActiveToolChanged(int toolId);
     void armLeakedClickGuard();
     void brushToolSwitch(int toolId, bool enabled);

@@ -104,12 +104,13 @@ void VtkWidget::scheduleDesktopSettings()
     });
 }
 
-void VtkWidget::setNavCubeVisible(bool visible)
+void VtkWidget::setNavCubeVisible(bool visible, bool render)
 {
     navCubeVisible_ = visible;
     if (navigationCube_)
         navigationCube_->setVisible(visible);
-    renderNow();
+    if (render)
+        renderNow();
 }
 
 void VtkWidget::setCornerAxesVisible(bool visible)
@@ -151,7 +152,7 @@ void VtkWidget::setupFpsOverlay()
         fpsTimer_->start(kFpsTimerMs);
 }
 
-void VtkWidget::applyPerfHud(bool visible)
+void VtkWidget::applyPerfHud(bool visible, bool render)
 {
     perfHud_ = visible;
     if (fpsText_)
@@ -165,10 +166,11 @@ void VtkWidget::applyPerfHud(bool visible)
             fpsTimer_->stop();
         }
     }
-    renderNow();
+    if (render)
+        renderNow();
 }
 
-void VtkWidget::setPerfHudVisible(bool visible) { applyPerfHud(visible); }
+void VtkWidget::setPerfHudVisible(bool visible, bool render) { applyPerfHud(visible, render); }
 
 QString VtkWidget::fpsTextFor(double fps, long long triangles)
 {

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QImage>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using application::CranialSinglePdfReportOutcome;
@@ -45,6 +47,12 @@ struct ScriptedFlow {
     int issues = -1;
     QList<cranialreport::ReportOutput> written;
     cranialreport::ScanReportModel model;
+    /// Plays the user in the pre-check dialog when set (else answers goOn).
+    std::function<bool(
+        const CranialReportPreflightDialog::Collect&, const CranialReportPreflightDialog::FixFunction&)>
+        preCheckScript;
+    std::optional<CranialPatientDemographics> fixedRecord; ///< the patient form's answer to a fix
+    QString askedPatientPrefill;
 
     CranialSinglePdfReportSeams seams()
     {
@@ -60,10 +68,17 @@ struct ScriptedFlow {
             target.pdfPath = QStringLiteral("/r/head.pdf");
             return target;
         };
-        seams.preCheck = [this](QWidget*, const CranialReportPreflightDialog::Collect& collect) {
+        seams.preCheck = [this](QWidget*, const CranialReportPreflightDialog::Collect& collect,
+                             const CranialReportPreflightDialog::FixFunction& fix) {
             ++preChecks;
             issues = int(collect().size());
-            return goOn;
+            return preCheckScript ? preCheckScript(collect, fix) : goOn;
+        };
+        seams.askPatient
+            = [this](QWidget*,
+                  const CranialPatientDemographics* prefill) -> std::optional<CranialPatientDemographics> {
+            askedPatientPrefill = prefill ? prefill->fullName : QString();
+            return fixedRecord;
         };
         seams.writer = [this](const cranialreport::ScanReportModel& built,
                            const QList<cranialreport::ReportOutput>& outputs, QString* error) {
@@ -172,4 +187,92 @@ TEST(CranialSinglePdfReportTest, CancelledOrFailedRunsReportNothingDone)
         EXPECT_TRUE(progress->lastPdfPath().isEmpty());
         closeProgressDialogs();
     }
+}
+
+namespace {
+
+bool hasIssue(const QList<cranialreport::preflight::Issue>& issues, int fix)
+{
+    return std::any_of(issues.cbegin(), issues.cend(), [fix](const auto& issue) { return issue.fix == fix; });
+}
+
+std::optional<cranialreport::preflight::Issue> firstIssue(
+    const QList<cranialreport::preflight::Issue>& issues, int fix)
+{
+    for (const cranialreport::preflight::Issue& issue : issues)
+        if (issue.fix == fix)
+            return issue;
+    return std::nullopt;
+}
+
+} // namespace
+
+TEST(CranialSinglePdfReportTest, PatientFixInThePreCheckRebuildsTheModelThatIsWritten)
+{
+    namespace preflight = cranialreport::preflight;
+    const vtkSmartPointer<vtkPolyData> head = testsupport::badinput::smallHead();
+    ScriptedFlow flow;
+    CranialPatientDemographics fixed;
+    fixed.fullName = QStringLiteral("Ada Fixed");
+    fixed.birthDate = QDate(2025, 1, 10);
+    fixed.gender = QStringLiteral("Kadın");
+    fixed.tapeOfcCm = 44.0;
+    fixed.evalDate = QDate(2025, 8, 1);
+    flow.fixedRecord = fixed;
+    QList<preflight::Issue> before;
+    QList<preflight::Issue> after;
+    flow.preCheckScript = [&](const auto& collect, const auto& fix) {
+        before = collect();
+        // The form cancelled first: nothing changes.
+        flow.fixedRecord.reset();
+        const std::optional<preflight::Issue> patientIssue = firstIssue(before, preflight::PatientDetails);
+        EXPECT_TRUE(patientIssue.has_value());
+        if (!patientIssue)
+            return false;
+        EXPECT_EQ(fix(*patientIssue), CranialReportPreflightDialog::Recheck);
+        EXPECT_EQ(collect().size(), before.size());
+        // Then accepted.
+        flow.fixedRecord = fixed;
+        EXPECT_EQ(fix(*patientIssue), CranialReportPreflightDialog::Recheck);
+        after = collect();
+        return true;
+    };
+    // The record of the target lacks sex and tape circumference.
+    const CranialSinglePdfReportOutcome outcome
+        = application::runCranialSinglePdfReport(nullptr, head, capturedScan(), flow.seams());
+
+    ASSERT_EQ(outcome.state, CranialSinglePdfReportOutcome::Written) << outcome.error.toStdString();
+    EXPECT_EQ(flow.askedPatientPrefill, QStringLiteral("Ada Test")); // the form opens on the run's record
+    EXPECT_TRUE(hasIssue(before, preflight::PatientDetails));
+    EXPECT_FALSE(hasIssue(after, preflight::PatientDetails));
+    // The written model is the rebuilt one: the fixed record, the scan dated anew.
+    EXPECT_EQ(flow.model.patient.fullName, QStringLiteral("Ada Fixed"));
+    EXPECT_DOUBLE_EQ(flow.model.patient.tapeOfcCm, 44.0);
+    EXPECT_EQ(flow.model.current.scanDate, QDate(2025, 8, 1));
+    EXPECT_TRUE(cranialreport::findSliceRow(flow.model.current, 40) != nullptr);
+    closeProgressDialogs();
+}
+
+TEST(CranialSinglePdfReportTest, AlignmentFixLeavesThePreCheckWithoutWriting)
+{
+    namespace preflight = cranialreport::preflight;
+    const vtkSmartPointer<vtkPolyData> head = testsupport::badinput::smallHead();
+    ScriptedFlow flow;
+    CranialReportPreflightDialog::FixResult answer = CranialReportPreflightDialog::Recheck;
+    flow.preCheckScript = [&](const auto&, const auto& fix) {
+        preflight::Issue align;
+        align.severity = preflight::Warning;
+        align.fix = preflight::Align;
+        align.scanIndex = 0;
+        answer = fix(align);
+        return answer != CranialReportPreflightDialog::Leave;
+    };
+    const CranialSinglePdfReportOutcome outcome
+        = application::runCranialSinglePdfReport(nullptr, head, capturedScan(), flow.seams());
+    EXPECT_EQ(answer, CranialReportPreflightDialog::Leave);
+    EXPECT_EQ(outcome.state, CranialSinglePdfReportOutcome::Stopped);
+    EXPECT_TRUE(flow.written.isEmpty());
+    EXPECT_TRUE(flow.askedPatientPrefill.isEmpty());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    closeProgressDialogs();
 }

@@ -16,6 +16,7 @@
 
 #include "app/WorkspaceRuntime.h"
 #include "core/CommandManager.h"
+#include "reports/common/ReportText.h"
 #include "scene/HeadMarkerHandler.h"
 #include "scene/Lang.h"
 #include "scene/Mesh.h"
@@ -37,6 +38,8 @@
 #include "workspaces/WorkspaceTemplate.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -512,14 +515,27 @@ public:
         return false;
     }
 
-    /// Every standard view captured with the page's own list and Capture button.
+    /// Every standard view captured with the page's own list and buttons.
+    /// Showing the page takes each missing picture from its own preset
+    /// camera; then each view is chosen in the list, its camera positioned
+    /// and the picture taken again from there. Every picture is cropped on
+    /// opaque white, and the five show three different outlines (front and
+    /// back, the sides, the top).
     void captureStandardViews()
     {
+        const QStringList views {"front", "right", "left", "back", "top"};
         auto* capture = program_.find<CranialPhotoCaptureTool>();
         ASSERT_NE(capture, nullptr);
-        for (const char* key : {"front", "right", "left", "back", "top"}) {
-            SCOPED_TRACE(key);
-            const QString view = QString::fromLatin1(key);
+        ASSERT_TRUE(program_.waitUntil(
+            [&] {
+                return std::all_of(
+                    views.cbegin(), views.cend(), [&](const QString& v) { return capture->hasImage(v); });
+            },
+            15000))
+            << "showing the page did not take the missing pictures";
+        const QMap<QString, QImage> automatic = capture->capturedImages();
+        for (const QString& view : views) {
+            SCOPED_TRACE(view.toStdString());
             PhotoListItem* row = capture->photoList ? capture->photoList->rowForKey(view) : nullptr;
             ASSERT_NE(row, nullptr);
             ASSERT_TRUE(program_.waitUntil([&] { return row->isVisible(); }));
@@ -527,14 +543,30 @@ public:
                 << "something covers the view's row in the list";
             ASSERT_TRUE(program_.waitUntil([&] { return capture->focusedSlotKey() == view; }, 3000))
                 << "the list did not focus the view";
-            QPushButton* button = capture->focusedCard ? capture->focusedCard->captureButton : nullptr;
-            ASSERT_NE(button, nullptr);
+            FocusedPhotoCard* card = capture->focusedCard;
+            ASSERT_NE(card, nullptr);
+            ASSERT_TRUE(program_.waitUntil([&] { return card->positionButton->isVisible(); }));
+            QTest::mouseClick(card->positionButton, Qt::LeftButton);
+            QPushButton* button = card->captureButton;
             ASSERT_TRUE(program_.waitUntil([&] { return button->isVisible() && button->isEnabled(); }));
-            QTest::mouseClick(button, Qt::LeftButton);
-            ASSERT_TRUE(program_.waitUntil([&] { return capture->hasImage(view); }, 15000))
+            const QImage before = capture->capturedImages().value(view);
+            QTest::mouseClick(button, Qt::LeftButton); // a retake: from the positioned camera
+            ASSERT_TRUE(program_.waitUntil(
+                [&] { return capture->capturedImages().value(view).cacheKey() != before.cacheKey(); }, 15000))
                 << "no picture arrived";
             EXPECT_TRUE(row->isCaptured());
+            const QImage picture = capture->capturedImages().value(view);
+            // The same outline as the automatic picture (the viewport may have settled by a pixel or two
+            // since).
+            const QSize automaticSize = automatic.value(view).size();
+            EXPECT_NEAR(picture.width(), automaticSize.width(), 0.02 * automaticSize.width());
+            EXPECT_NEAR(picture.height(), automaticSize.height(), 0.02 * automaticSize.height());
+            EXPECT_EQ(picture.pixelColor(1, 1), QColor(Qt::white)) << "not cropped on opaque white";
         }
+        const QMap<QString, QImage> pictures = capture->capturedImages();
+        EXPECT_NE(pictures.value("front"), pictures.value("left"));
+        EXPECT_NE(pictures.value("front"), pictures.value("top"));
+        EXPECT_NE(pictures.value("left"), pictures.value("top"));
     }
 
     /// Up to the slicer: workspace open, scan opened and closed, aligned on its landmarks.
@@ -815,8 +847,14 @@ TEST(CranialWorkflowEndToEndReport, SingleScanPdfShowsTheMeasuredValues)
         const QString content = QString::fromUtf8(text.readAllStandardOutput());
         EXPECT_GE(content.count(QLatin1Char('\f')), 2) << "fewer than two pages";
         EXPECT_TRUE(content.contains(QStringLiteral("Ada Test"))) << "the patient record is not printed";
-        if (!name.contains(QStringLiteral("_parent"))) // the family summary prints no chord lengths
+        if (!name.contains(QStringLiteral("_parent"))) { // the family summary prints no chord lengths
             EXPECT_TRUE(content.contains(QString::number(equator.at(1), 'f', 1)))
                 << "the AP of the ear-plane slice is not in the clinician report";
+            // The record form's "Erkek" is printed in the report's language.
+            const QString male = cranialreport::reportText(cranialreport::uiLang(), "csr_sex_male");
+            EXPECT_TRUE(content.contains(male)) << male.toStdString();
+            if (cranialreport::uiLang() != cranialreport::Lang::Tr)
+                EXPECT_FALSE(content.contains(QStringLiteral("Erkek")));
+        }
     }
 }

@@ -119,7 +119,7 @@ QString patientBlockHtml(const ReportPageContext& context)
         language, "csr_date_of_birth", p.anonymised ? kDash : dateOrDash(p.birthDate, language));
     html += patientCell(language, context.model->isComparison ? "csr_age_at_current_scan" : "csr_age_at_scan",
         ageOrDash(p.birthDate, ageDate, language));
-    html += patientCell(language, "csr_sex", textOrDash(p.gender));
+    html += patientCell(language, "csr_sex", textOrDash(sexText(p.gender, language)));
     html += patientCell(language, "csr_physician", textOrDash(p.doctorName));
     html += patientCell(language, "csr_working_diagnosis", textOrDash(p.diagnosis));
     html += patientCell(language, "csr_clinic", textOrDash(context.clinicName));

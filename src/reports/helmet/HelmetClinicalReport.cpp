@@ -146,7 +146,8 @@ void appendPatientBox(QString& out, const FrameContext& c)
     appendPatientField(out, c.text("hcr_pf_eval_date"),
         cranialreport::htmlEscape(c.evalDate.toString(cranialreport::dateFormat(lang))));
     appendPatientField(out, c.text("hcr_pf_doctor"), fieldText(c.patient.doctorName));
-    appendPatientField(out, c.text("hcr_pf_gender"), fieldText(c.patient.gender));
+    appendPatientField(
+        out, c.text("hcr_pf_gender"), fieldText(cranialreport::sexText(c.patient.gender, lang)));
     appendPatientField(out, c.text("hcr_pf_birth_age"), birthAndAgeText(c));
     appendPatientField(out, c.text("hcr_pf_diagnosis"), fieldText(c.patient.diagnosis));
     appendPatientField(out, c.text("hcr_pf_operator"), fieldText(c.input.operatorName));

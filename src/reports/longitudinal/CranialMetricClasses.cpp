@@ -67,6 +67,23 @@ int parseSex(const QString& text)
     return -1;
 }
 
+QString sexText(const QString& gender, Lang language)
+{
+    switch (parseSex(gender)) {
+    case 0:
+        return reportText(language, "csr_sex_female");
+    case 1:
+        return reportText(language, "csr_sex_male");
+    default:
+        break;
+    }
+    const QString trimmed = gender.trimmed();
+    for (const Lang each : {Lang::Tr, Lang::En, Lang::It})
+        if (trimmed.compare(reportText(each, "csr_sex_other"), Qt::CaseInsensitive) == 0)
+            return reportText(language, "csr_sex_other");
+    return trimmed;
+}
+
 QString intervalText(const QDate& from, const QDate& to, Lang language)
 {
     if (!datesInOrder(from, to))

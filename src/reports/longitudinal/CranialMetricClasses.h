@@ -48,6 +48,12 @@ MetricClass classifyCephalicIndex(Lang language, double ciPercent);
 /// 0 female, 1 male, -1 unknown, from Turkish, English or Italian free text.
 int parseSex(const QString& text);
 
+/// The sex of the patient record in the report's language ("Male", "Erkek",
+/// "Maschio"...): a value parseSex reads, or the record dialog's "other" in
+/// any of the three languages, is printed as the report language's word; any
+/// other free text stays as entered, trimmed. Plain text (not escaped).
+QString sexText(const QString& gender, Lang language);
+
 /// "%1 days" up to 3 days, "%1 weeks" up to 115 days, then "%1 weeks (%2 mo)";
 /// empty when a date is invalid or `to` is before `from`.
 QString intervalText(const QDate& from, const QDate& to, Lang language);

@@ -98,16 +98,16 @@ void CranialCaptureHandler::capturePhoto(const QString& view, bool useCurrentCam
     if (restore)
         saved->DeepCopy(renderer->GetActiveCamera());
     if (!useCurrentCamera)
-        snapshots.applyCameraPreset(viewport, mesh->polyData, view);
+        snapshots.setCameraPreset(viewport, mesh->polyData, view); // captureView renders it
     std::vector<vtkSmartPointer<vtkProp>> keep;
     if (view.startsWith(QStringLiteral("slice")))
         keep = collectSliceActors();
     const QImage picture = snapshots.captureView(viewport, mesh->actor, keep);
     if (restore) {
+        // Shown with the next paint: captures in a row render the user's view once.
         renderer->GetActiveCamera()->DeepCopy(saved);
         renderer->ResetCameraClippingRange();
-        if (viewport->renderWindow())
-            viewport->renderWindow()->Render();
+        viewport->requestRender();
     }
     if (picture.isNull())
         return;

@@ -28,19 +28,32 @@ void renderWindowOf(VtkWidget* viewport)
         viewport->renderWindow()->Render();
 }
 
+/// Shows a changed camera with the next paint: requests made in a row (a
+/// preset, then the captures of several views) share one render.
+void requestRenderOf(VtkWidget* viewport)
+{
+    if (viewport)
+        viewport->requestRender();
+}
+
 /// Hidden props and background of one capture, put back however the capture ends.
 class SceneForCapture {
 public:
-    SceneForCapture(vtkRenderer* renderer, vtkActor* mainActor, const std::vector<vtkSmartPointer<vtkProp>>& keep)
+    SceneForCapture(
+        vtkRenderer* renderer, vtkActor* mainActor, const std::vector<vtkSmartPointer<vtkProp>>& keep)
         : renderer_(renderer)
     {
         if (!renderer_)
             return;
         renderer_->GetBackground(background_);
         renderer_->GetBackground2(background2_);
+        backgroundAlpha_ = renderer_->GetBackgroundAlpha();
         gradient_ = renderer_->GetGradientBackground();
         renderer_->GradientBackgroundOff();
         renderer_->SetBackground(1.0, 1.0, 1.0);
+        // Opaque, or the grab holds transparent white that no crop or report
+        // page reads as white.
+        renderer_->SetBackgroundAlpha(1.0);
         std::unordered_set<vtkProp*> kept;
         for (const auto& prop : keep)
             kept.insert(prop.GetPointer());
@@ -62,6 +75,7 @@ public:
             prop->SetVisibility(visibility);
         renderer_->SetBackground(background_);
         renderer_->SetBackground2(background2_);
+        renderer_->SetBackgroundAlpha(backgroundAlpha_);
         if (gradient_)
             renderer_->GradientBackgroundOn();
     }
@@ -72,21 +86,27 @@ private:
     vtkRenderer* renderer_;
     double background_[3] = {0, 0, 0};
     double background2_[3] = {0, 0, 0};
+    double backgroundAlpha_ = 0.0;
     bool gradient_ = false;
     std::vector<std::pair<vtkSmartPointer<vtkProp>, int>> hidden_;
 };
 
 } // namespace
 
-void CranialSnapshotService::applyCameraPreset(VtkWidget* viewport, vtkDataSet* mesh, const QString& view) const
+void CranialSnapshotService::applyCameraPreset(
+    VtkWidget* viewport, vtkDataSet* mesh, const QString& view) const
+{
+    if (setCameraPreset(viewport, mesh, view))
+        requestRenderOf(viewport);
+}
+
+bool CranialSnapshotService::setCameraPreset(VtkWidget* viewport, vtkDataSet* mesh, const QString& view) const
 {
     vtkRenderer* renderer = rendererOf(viewport);
     if (!renderer || !mesh || !renderer->GetActiveCamera())
-        return;
-    if (view.startsWith(QStringLiteral("slice"))) {
-        applySliceCamera(viewport, mesh);
-        return;
-    }
+        return false;
+    if (view.startsWith(QStringLiteral("slice")))
+        return setSliceCamera(renderer, mesh);
     double b[6];
     mesh->GetBounds(b);
     const double c[3] = {(b[0] + b[1]) / 2, (b[2] + b[3]) / 2, (b[4] + b[5]) / 2};
@@ -107,7 +127,7 @@ void CranialSnapshotService::applyCameraPreset(VtkWidget* viewport, vtkDataSet* 
         up[1] = 1.0;
         up[2] = 0.0;
     } else
-        return;
+        return false;
     vtkCamera* camera = renderer->GetActiveCamera();
     camera->ParallelProjectionOff();
     camera->SetFocalPoint(c);
@@ -116,14 +136,18 @@ void CranialSnapshotService::applyCameraPreset(VtkWidget* viewport, vtkDataSet* 
     renderer->ResetCamera();
     camera->Zoom(1.05);
     renderer->ResetCameraClippingRange();
-    renderWindowOf(viewport);
+    return true;
 }
 
 void CranialSnapshotService::applySliceCamera(VtkWidget* viewport, vtkDataSet* mesh) const
 {
     vtkRenderer* renderer = rendererOf(viewport);
-    if (!renderer || !mesh || !renderer->GetActiveCamera())
-        return;
+    if (renderer && mesh && renderer->GetActiveCamera() && setSliceCamera(renderer, mesh))
+        requestRenderOf(viewport);
+}
+
+bool CranialSnapshotService::setSliceCamera(vtkRenderer* renderer, vtkDataSet* mesh)
+{
     double b[6];
     mesh->GetBounds(b);
     const double m = std::max(b[1] - b[0], b[3] - b[2]);
@@ -131,7 +155,7 @@ void CranialSnapshotService::applySliceCamera(VtkWidget* viewport, vtkDataSet* m
     camera->ParallelProjectionOn();
     camera->SetParallelScale(m > 1e-6 ? 0.5 * m * 1.2 : 240.0);
     renderer->ResetCameraClippingRange();
-    renderWindowOf(viewport);
+    return true;
 }
 
 QImage CranialSnapshotService::captureView(
@@ -142,15 +166,18 @@ QImage CranialSnapshotService::captureView(
     QImage grabbed;
     {
         // The overlays go first, so that the frame-rate text is remembered
-        // hidden and stays off afterwards.
-        viewport->setPerfHudVisible(false);
-        viewport->setNavCubeVisible(false);
+        // hidden and stays off afterwards. One render of the capture scene:
+        // the grab shows that frame (it paints a frame rendered since the
+        // last paint as it stands) instead of rendering again or showing an
+        // older one.
+        viewport->setPerfHudVisible(false, false);
+        viewport->setNavCubeVisible(false, false);
         SceneForCapture scene(rendererOf(viewport), mainActor, keepVisible);
         renderWindowOf(viewport);
         grabbed = viewport->grabFramebuffer();
     }
-    viewport->setNavCubeVisible(true);
-    renderWindowOf(viewport);
+    viewport->setNavCubeVisible(true, false);
+    requestRenderOf(viewport); // the restored scene, with the next paint
     return cropToContent(grabbed);
 }
 

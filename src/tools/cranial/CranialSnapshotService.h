@@ -9,6 +9,7 @@
 
 class VtkWidget;
 class vtkActor;
+class vtkRenderer;
 class vtkDataSet;
 class vtkProp;
 
@@ -20,26 +21,34 @@ class vtkProp;
 ///
 /// Head frame: mm, +Z up, the "front" camera on the +Y side, "right" on +X.
 /// Stateless. Main thread only (VTK rendering and the framebuffer grab).
+/// Camera changes are shown with the viewport's next paint (requested, not
+/// rendered at once), so a capture renders its view exactly once.
 /// Missing renderer, mesh or camera: the camera operations do nothing. The
 /// camera is never saved or restored here; callers that must keep the user's
 /// view do that around the preset and the capture.
 class CranialSnapshotService {
 public:
-    /// Points the active camera at `mesh` from the named view and renders;
-    /// "slice..." gives the slice camera; any other name changes nothing.
+    /// Points the active camera at `mesh` from the named view and requests a
+    /// render; "slice..." gives the slice camera; any other name changes nothing.
     void applyCameraPreset(VtkWidget* viewport, vtkDataSet* mesh, const QString& view) const;
+    /// The same without any render (a capture follows); false when nothing changed.
+    bool setCameraPreset(VtkWidget* viewport, vtkDataSet* mesh, const QString& view) const;
     /// Parallel projection scaled to 0.6 x the larger horizontal extent of
-    /// `mesh` (240 for a flat one), camera left where it stands; renders.
+    /// `mesh` (240 for a flat one), camera left where it stands; requests a render.
     void applySliceCamera(VtkWidget* viewport, vtkDataSet* mesh) const;
-    /// Renders with every prop but `mainActor` and `keepVisible` hidden on a
-    /// white background, grabs the framebuffer and restores the scene; the
-    /// frame-rate overlay stays off and the navigation cube on afterwards.
+    /// Renders once with every prop but `mainActor` and `keepVisible` hidden
+    /// on an opaque white background, grabs that frame and restores the scene
+    /// (shown with the next paint); the frame-rate overlay stays off and the
+    /// navigation cube on afterwards.
     /// Null when the grab is null; otherwise `cropToContent` of the grab.
-    QImage captureView(
-        VtkWidget* viewport, vtkActor* mainActor, const std::vector<vtkSmartPointer<vtkProp>>& keepVisible) const;
+    QImage captureView(VtkWidget* viewport, vtkActor* mainActor,
+        const std::vector<vtkSmartPointer<vtkProp>>& keepVisible) const;
 
     /// The picture cropped to its non-background pixels (any channel below
     /// 248) plus 8 pixels, clipped at the border, as RGB32; the picture
     /// unchanged when every pixel is background; null stays null.
     static QImage cropToContent(const QImage& grabbed);
+
+private:
+    static bool setSliceCamera(vtkRenderer* renderer, vtkDataSet* mesh);
 };

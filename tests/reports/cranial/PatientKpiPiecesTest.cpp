@@ -67,6 +67,37 @@ TEST(PatientKpiPiecesTest, PatientBlockAndScanStrip)
     EXPECT_EQ(cellValue(patientBlockHtml(context), QStringLiteral("Age at current scan")), kDash);
 }
 
+TEST(PatientKpiPiecesTest, SexIsPrintedInTheReportLanguage)
+{
+    struct Case {
+        const char* entered;
+        Lang language;
+        const char* label;
+        const char* printed;
+    };
+    // The record dialog stores the Turkish words; other sources give free text.
+    const Case cases[] = {
+        {"Erkek", Lang::En, "Sex", "Male"},
+        {"Kad\u0131n", Lang::En, "Sex", "Female"},
+        {"Di\u011fer", Lang::En, "Sex", "Other"},
+        {"Erkek", Lang::It, "Sesso", "Maschio"},
+        {"female", Lang::Tr, "Cinsiyet", "Kad\u0131n"},
+        {"Other", Lang::It, "Sesso", "Altro"},
+        {" intersex ", Lang::En, "Sex", "intersex"},
+        {"", Lang::En, "Sex", "\u2014"},
+    };
+    for (const Case& c : cases) {
+        ScanReportModel model;
+        model.patient.gender = QString::fromUtf8(c.entered);
+        ReportPageContext context;
+        context.model = &model;
+        context.lang = c.language;
+        EXPECT_EQ(
+            cellValue(patientBlockHtml(context), QString::fromUtf8(c.label)), QString::fromUtf8(c.printed))
+            << c.entered << " in " << c.label;
+    }
+}
+
 TEST(PatientKpiPiecesTest, SmallTexts)
 {
     ScanReportSliceRow row;

@@ -23,11 +23,13 @@
 #include <QOpenGLContext>
 
 #include <vtkActor.h>
+#include <vtkCallbackCommand.h>
 #include <vtkCamera.h>
-#include <vtkRenderer.h>
-#include <vtkSphereSource.h>
+#include <vtkCommand.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
+#include <vtkRenderer.h>
+#include <vtkSphereSource.h>
 
 namespace {
 
@@ -161,6 +163,55 @@ TEST_F(CranialCaptureGlTest, SlicePicturesKeepTheSliceLinesAndOtherPropsComeBack
     EXPECT_EQ(shown->GetVisibility(), 1);
     EXPECT_EQ(hidden->GetVisibility(), 0);
     EXPECT_EQ(slicer.findSlice(id)->apLineActor->GetVisibility(), 1);
+}
+
+TEST_F(CranialCaptureGlTest, EachViewIsRenderedOnceWithItsOwnCameraOnOpaqueWhite)
+{
+    // A box 200 x 120 x 40 mm: front, side and top see other outlines.
+    show(testsupport::movedMesh(testsupport::MeshFactory::cube(40.0, 2), 0, 0, 0));
+    vtkSmartPointer<vtkPolyData> box = module.getMeshHandler()->meshes.at("default")->polyData;
+    for (vtkIdType i = 0; i < box->GetNumberOfPoints(); ++i) {
+        double p[3];
+        box->GetPoint(i, p);
+        box->GetPoints()->SetPoint(i, p[0] * 5.0, p[1] * 3.0, p[2]);
+    }
+    box->Modified();
+    renderer()->SetBackground(0.1, 0.1, 0.1); // the program's dark viewport, transparent to a grab
+    renderer()->SetBackgroundAlpha(0.0);
+    lookFrom(0.0, 600.0, 0.0);
+    widget.renderWindow()->Render();
+    QCoreApplication::processEvents();
+
+    int renders = 0;
+    vtkNew<vtkCallbackCommand> counter;
+    counter->SetClientData(&renders);
+    counter->SetCallback([](vtkObject*, unsigned long, void* count, void*) { ++*static_cast<int*>(count); });
+    widget.renderWindow()->AddObserver(vtkCommand::EndEvent, counter);
+
+    struct Expected {
+        const char* view;
+        double widthOverHeight; // of the box's outline seen from the view
+    };
+    const Expected views[]
+        = {{"front", 5.0}, {"back", 5.0}, {"left", 3.0}, {"right", 3.0}, {"top", 200.0 / 120.0}};
+    for (const Expected& expected : views) {
+        SCOPED_TRACE(expected.view);
+        renders = 0;
+        const QImage picture = captured(expected.view, false);
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(renders, 1); // the capture's own frame, nothing more before the next paint
+        const QColor corner = picture.pixelColor(1, 1);
+        EXPECT_EQ(corner, QColor(Qt::white)) << "the background is not opaque white";
+        // Cropped to the outline: perspective and the 8-pixel margin keep it within 25 %.
+        EXPECT_NEAR(double(picture.width()) / picture.height(), expected.widthOverHeight,
+            0.25 * expected.widthOverHeight);
+    }
+    // The user's camera and background come back with the next paint.
+    double position[3];
+    camera()->GetPosition(position);
+    EXPECT_DOUBLE_EQ(position[1], 600.0);
+    EXPECT_DOUBLE_EQ(renderer()->GetBackgroundAlpha(), 0.0);
+    widget.renderWindow()->RemoveObserver(counter);
 }
 
 } // namespace
