@@ -1,6 +1,7 @@
 #include "compare/CompareScanView.h"
 
 #include <vtkActor.h>
+#include <vtkCamera.h>
 #include <vtkGenericOpenGLRenderWindow.h>
 #include <vtkInteractorStyleTrackballCamera.h>
 #include <vtkNew.h>
@@ -23,11 +24,42 @@ CompareScanView::~CompareScanView() = default;
 void CompareScanView::showActor(vtkActor* actor)
 {
     renderer_->RemoveAllViewProps();
+    followSize_ = actor != nullptr;
     if (actor) {
         renderer_->AddActor(actor);
-        renderer_->ResetCamera();
+        frameScene();
     }
     requestRender();
+}
+
+void CompareScanView::frameScene()
+{
+    renderer_->ResetCamera();
+    // ResetCamera fits the height; a panel narrower than tall needs the width fitted.
+    if (width() > 0 && height() > width())
+        renderer_->GetActiveCamera()->Zoom(double(width()) / double(height()));
+    renderer_->ResetCameraClippingRange();
+}
+
+void CompareScanView::resizeEvent(QResizeEvent* event)
+{
+    VtkOpenGLWidget::resizeEvent(event);
+    if (followSize_) {
+        frameScene();
+        requestRender();
+    }
+}
+
+void CompareScanView::mousePressEvent(QMouseEvent* event)
+{
+    followSize_ = false; // the user takes the camera
+    VtkOpenGLWidget::mousePressEvent(event);
+}
+
+void CompareScanView::wheelEvent(QWheelEvent* event)
+{
+    followSize_ = false;
+    VtkOpenGLWidget::wheelEvent(event);
 }
 
 void CompareScanView::setDarkMode(bool dark)

@@ -276,6 +276,9 @@ TEST(WorkspaceTemplate, HeadComparisonShowsItsPageFullSizeWithTheNavigationInIts
     model->gotoStep(4); // "head_compare"
     EXPECT_EQ(workspace.findChild<QWidget*>("unavailableStepPage:head_compare"), nullptr);
     EXPECT_TRUE(compare->isVisible());
+    testsupport::processEventsUntil([] { return false; }, 100);
+    EXPECT_EQ(compare->width(), compare->parentWidget()->width()); // the whole page, not the side column
+    EXPECT_GT(compare->width(), 1000);
     auto* card = workspace.findChild<QFrame*>("fullPageNavCard");
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->parentWidget(), compare->findChild<QWidget*>("fullPageNavSlot"));
