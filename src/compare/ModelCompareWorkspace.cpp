@@ -57,25 +57,27 @@ struct CompareColours {
 
 QString compareButtonStyle(const CompareColours& c)
 {
-    return QStringLiteral("QPushButton {  background: %1;  color: %2;  border: 1px solid %3;  border-radius: 6px;"
-                          "  padding: 4px 14px;  font-size: 12px;  font-weight: 500;}"
-                          "QPushButton:hover { background: %4; }"
-                          "QPushButton:disabled { background: %5; color: %6; }")
+    return QStringLiteral(
+        "QPushButton {  background: %1;  color: %2;  border: 1px solid %3;  border-radius: 6px;"
+        "  padding: 4px 14px;  font-size: 12px;  font-weight: 500;}"
+        "QPushButton:hover { background: %4; }"
+        "QPushButton:disabled { background: %5; color: %6; }")
         .arg(c.pick("#2d3748", "#f1f5f9"), c.pick("#f8fafc", "#374151"), c.pick("#4a5568", "#d1d5db"),
-             c.pick("#374151", "#e5e7eb"), c.pick("#1e293b", "#e2e8f0"), c.pick("#64748b", "#adb5bd"));
+            c.pick("#374151", "#e5e7eb"), c.pick("#1e293b", "#e2e8f0"), c.pick("#64748b", "#adb5bd"));
 }
 
 QString compareComboStyle(const CompareColours& c)
 {
-    return QStringLiteral("QComboBox {  background: %1;  color: %2;  border: 1px solid %3;  border-radius: 6px;"
-                          "  padding: 4px 10px;  min-width: 110px;  font-size: 12px;}"
-                          "QComboBox:hover { border-color: %4; }"
-                          "QComboBox:disabled { background: %5; color: %6; }"
-                          "QComboBox::drop-down { border: none; width: 20px; }"
-                          "QComboBox QAbstractItemView {  background: %1;  color: %2;  border: 1px solid %3;"
-                          "  selection-background-color: %4;}")
+    return QStringLiteral(
+        "QComboBox {  background: %1;  color: %2;  border: 1px solid %3;  border-radius: 6px;"
+        "  padding: 4px 10px;  min-width: 110px;  font-size: 12px;}"
+        "QComboBox:hover { border-color: %4; }"
+        "QComboBox:disabled { background: %5; color: %6; }"
+        "QComboBox::drop-down { border: none; width: 20px; }"
+        "QComboBox QAbstractItemView {  background: %1;  color: %2;  border: 1px solid %3;"
+        "  selection-background-color: %4;}")
         .arg(c.pick("#2d3748", "#ffffff"), c.pick("#f8fafc", "#374151"), c.pick("#4a5568", "#d1d5db"),
-             c.pick("#3b82f6", "#cbd5e1"), c.pick("#1e293b", "#e2e8f0"), c.pick("#64748b", "#94a3b8"));
+            c.pick("#3b82f6", "#cbd5e1"), c.pick("#1e293b", "#e2e8f0"), c.pick("#64748b", "#94a3b8"));
 }
 
 QPushButton* compareButton(const QString& text, QWidget* parent, int minimumHeight)
@@ -99,14 +101,17 @@ ModelCompareWorkspace::ModelCompareWorkspace(EventBus* bus, const std::string& p
     buildUi();
     if (bus_) {
         const QPointer<ModelCompareWorkspace> self(this);
-        patientSubscription_ = bus_->subscribe<CurrentPatientChangedEvent>(
-            [self](const CurrentPatientChangedEvent& event) {
-                // Loaded scans stay; only the key for later work changes.
-                QMetaObject::invokeMethod(qApp, [self, id = event.patientId] {
-                    if (self)
-                        self->patientId_ = id;
-                }, Qt::QueuedConnection);
-            });
+        patientSubscription_
+            = bus_->subscribe<CurrentPatientChangedEvent>([self](const CurrentPatientChangedEvent& event) {
+                  // Loaded scans stay; only the key for later work changes.
+                  QMetaObject::invokeMethod(
+                      qApp,
+                      [self, id = event.patientId] {
+                          if (self)
+                              self->patientId_ = id;
+                      },
+                      Qt::QueuedConnection);
+              });
     }
 }
 
@@ -156,7 +161,8 @@ void ModelCompareWorkspace::buildUi()
     for (QComboBox* combo : {compareComboA_, compareComboB_}) {
         combo->setFixedHeight(32);
         combo->setMinimumWidth(124);
-        connect(combo, &QComboBox::currentIndexChanged, this, [this, combo] { onCompareSelectionChanged(combo); });
+        connect(combo, &QComboBox::currentIndexChanged, this,
+            [this, combo] { onCompareSelectionChanged(combo); });
     }
     reportButton_ = compareButton(Lang::tr("cmp_pdf_report_btn"), headerBar_, 34);
     connect(reportButton_, &QPushButton::clicked, this, &ModelCompareWorkspace::onExportCranialReport);
@@ -376,7 +382,9 @@ void ModelCompareWorkspace::removePanel(int index)
     panels_.removeAt(index);
     scanSlots_.removeAt(index);
 
-    const auto shifted = [index](int member) { return member > index ? member - 1 : member == index ? std::max(0, index - 1) : member; };
+    const auto shifted = [index](int member) {
+        return member > index ? member - 1 : member == index ? std::max(0, index - 1) : member;
+    };
     pairA_ = shifted(pairA_);
     pairB_ = shifted(pairB_);
     for (int i = index; i < panelCount(); ++i) {
@@ -468,7 +476,8 @@ void ModelCompareWorkspace::applyTheme()
     setStyleSheet(QStringLiteral("QWidget#modelCompareWorkspace { background: %1; }").arg(c.page()));
     headerBar_->setStyleSheet(
         QStringLiteral("QWidget { background: %1; border-bottom: 1px solid %2; }").arg(c.card(), c.border()));
-    headerSeparator_->setStyleSheet(QStringLiteral("QFrame { background: %1; border: none; }").arg(c.border()));
+    headerSeparator_->setStyleSheet(
+        QStringLiteral("QFrame { background: %1; border: none; }").arg(c.border()));
     titleLabel_->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(c.text()));
     const QString base = compareButtonStyle(c);
     backButton_->setStyleSheet(base);
@@ -481,8 +490,9 @@ void ModelCompareWorkspace::applyTheme()
     compareComboA_->setStyleSheet(compareComboStyle(c));
     compareComboB_->setStyleSheet(compareComboStyle(c));
     reportButton_->setStyleSheet(base
-        + QStringLiteral("QPushButton { background: #2c5a9d; color: #ffffff; border: 1px solid #357abd; }"
-                         "QPushButton:hover { background: #357abd; }QPushButton:pressed { background: #244a82; }"));
+        + QStringLiteral(
+            "QPushButton { background: #2c5a9d; color: #ffffff; border: 1px solid #357abd; }"
+            "QPushButton:hover { background: #357abd; }QPushButton:pressed { background: #244a82; }"));
     addPanelButton_->setStyleSheet(base
         + QStringLiteral("QPushButton { color: %1; }")
               .arg(QLatin1String(kPanelAccents[std::min(panelCount(), kMaxPanels - 1)])));
@@ -496,37 +506,41 @@ void ModelCompareWorkspace::stylePanel(int index)
         return;
     const CompareColours c {darkMode_};
     const PanelWidgets& p = panels_[index];
-    p.frame->setStyleSheet(QStringLiteral("QWidget#%1 { border: 1px solid %2; border-radius: 8px; background: %3; }")
-                               .arg(p.frame->objectName(), c.border(), c.card()));
-    const QString panelButton
-        = QStringLiteral("QPushButton {  background: %1; color: %2; border: 1px solid %3;  border-radius: 5px;"
-                         " padding: 2px 10px; font-size: 11px;}QPushButton:hover { background: %4; }")
-              .arg(c.pick("#2d3748", "#f1f5f9"), c.pick("#f8fafc", "#374151"), c.pick("#4a5568", "#d1d5db"),
-                  c.pick("#374151", "#e2e8f0"));
+    p.frame->setStyleSheet(
+        QStringLiteral("QWidget#%1 { border: 1px solid %2; border-radius: 8px; background: %3; }")
+            .arg(p.frame->objectName(), c.border(), c.card()));
+    const QString panelButton = QStringLiteral(
+        "QPushButton {  background: %1; color: %2; border: 1px solid %3;  border-radius: 5px;"
+        " padding: 2px 10px; font-size: 11px;}QPushButton:hover { background: %4; }")
+                                    .arg(c.pick("#2d3748", "#f1f5f9"), c.pick("#f8fafc", "#374151"),
+                                        c.pick("#4a5568", "#d1d5db"), c.pick("#374151", "#e2e8f0"));
     p.fileButton->setStyleSheet(panelButton);
-    p.removeButton->setStyleSheet(
-        QStringLiteral("QPushButton { background: transparent; color: #94a3b8;  border: none; border-radius: 4px;"
-                       " font-size: 12px; }QPushButton:hover { background: #fee2e2; color: #ef4444; }"));
-    const QString footerLabel = QStringLiteral("QLabel { color: %1; background: transparent; }").arg(c.muted());
+    p.removeButton->setStyleSheet(QStringLiteral(
+        "QPushButton { background: transparent; color: #94a3b8;  border: none; border-radius: 4px;"
+        " font-size: 12px; }QPushButton:hover { background: #fee2e2; color: #ef4444; }"));
+    const QString footerLabel
+        = QStringLiteral("QLabel { color: %1; background: transparent; }").arg(c.muted());
     p.footerNameLabel->setStyleSheet(footerLabel);
     p.footerInfoLabel->setStyleSheet(footerLabel);
-    p.titleLabel->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: bold; background: transparent; }")
-                                    .arg(QLatin1String(kPanelAccents[index])));
+    p.titleLabel->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; font-weight: bold; background: transparent; }")
+            .arg(QLatin1String(kPanelAccents[index])));
     const QLatin1String cardBackground = c.pick("rgba(15,23,42,0.86)", "rgba(255,255,255,0.90)");
     const QLatin1String cardBorder = c.pick("rgba(51,65,85,0.9)", "rgba(203,213,225,0.9)");
-    p.headerCard->setStyleSheet(
-        QStringLiteral("QWidget#cmpPanelHeader { background: %1; border: 1px solid %2; border-radius: 10px; }")
-            .arg(cardBackground, cardBorder));
+    p.headerCard->setStyleSheet(QStringLiteral(
+        "QWidget#cmpPanelHeader { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                                    .arg(cardBackground, cardBorder));
     p.footerCard->setStyleSheet(
         QStringLiteral("QWidget#cmpPanelFooter { background: %1; border: 1px solid %2; border-radius: 8px; }")
             .arg(cardBackground, cardBorder));
     p.emptyState->setStyleSheet(
-        QStringLiteral("QWidget#meshEmptyHint { background: %1; border: 2px dashed %2; border-radius: 10px; }"
-                       "QLabel#meshEmptyTitle { color: %3; font-size: 16px; font-weight: 700; background: transparent; }"
-                       "QLabel#meshEmptyBody { color: %4; font-size: 13px; background: transparent; }"
-                       "QPushButton#meshEmptyLocal {  background: %5; color: %6; border: 1px solid %7;"
-                       "  border-radius: 8px; padding: 8px 18px; font-size: 13px; font-weight: 600;}"
-                       "QPushButton#meshEmptyLocal:hover { background: %7; color: %8; }")
+        QStringLiteral(
+            "QWidget#meshEmptyHint { background: %1; border: 2px dashed %2; border-radius: 10px; }"
+            "QLabel#meshEmptyTitle { color: %3; font-size: 16px; font-weight: 700; background: transparent; }"
+            "QLabel#meshEmptyBody { color: %4; font-size: 13px; background: transparent; }"
+            "QPushButton#meshEmptyLocal {  background: %5; color: %6; border: 1px solid %7;"
+            "  border-radius: 8px; padding: 8px 18px; font-size: 13px; font-weight: 600;}"
+            "QPushButton#meshEmptyLocal:hover { background: %7; color: %8; }")
             .arg(c.pick("#0f172a", "#f1f5f9"), c.pick("#334155", "#cbd5e1"), c.pick("#e2e8f0", "#1e293b"),
                 c.pick("#94a3b8", "#64748b"), c.pick("#1e3a5f", "#ffffff"), c.pick("#93c5fd", "#1d4ed8"),
                 c.pick("#3b82f6", "#93c5fd"), c.pick("#ffffff", "#ffffff")));
@@ -690,8 +704,8 @@ void ModelCompareWorkspace::loadLocalScan(int index, const QString& path)
     if (format == MeshFileFormat::Unknown)
         format = meshFormatFromContent(utf8);
     meshio::MeshReadResult read = meshio::readMeshFile(utf8, format);
-    std::string failure = read.polyData ? meshio::prepareLoadedMesh(read.polyData, read.adjustments)
-                                        : read.failureKey;
+    std::string failure
+        = read.polyData ? meshio::prepareLoadedMesh(read.polyData, read.adjustments) : read.failureKey;
     if (format == MeshFileFormat::Unknown)
         failure = "sys_mesh_load_failed_unknown_format";
     if (!read.polyData || !failure.empty()) {
@@ -808,7 +822,8 @@ void ModelCompareWorkspace::resizeEvent(QResizeEvent* event)
     for (int i = 0; i < panelCount() && i < scanSlots_.size(); ++i) {
         const ScanSlot& slot = scanSlots_[i];
         if (slot.loaded)
-            panels_[i].footerNameLabel->setText(elidedForPanel(i, scanFileLabel(slot.displayName, slot.fileSize)));
+            panels_[i].footerNameLabel->setText(
+                elidedForPanel(i, scanFileLabel(slot.displayName, slot.fileSize)));
     }
 }
 
@@ -821,7 +836,8 @@ void ModelCompareWorkspace::requestToolSession(int index)
         AppAlertDialog::alert(this, title, Lang::tr("cmp_tools_not_connected"), AppAlertDialog::Warning);
         return;
     }
-    if (index < 0 || index >= scanSlots_.size() || !scanSlots_[index].loaded || scanSlots_[index].key.isEmpty())
+    if (index < 0 || index >= scanSlots_.size() || !scanSlots_[index].loaded
+        || scanSlots_[index].key.isEmpty())
         return;
     const ScanSlot& slot = scanSlots_[index];
     if (!QFileInfo(slot.filePath).isFile()) {
@@ -880,7 +896,8 @@ bool ModelCompareWorkspace::runReportExport(const CompareReportRequest& request)
 {
     const ReportExporter exporter = installedReportExporter(); // a copy: the export runs event loops
     if (!exporter) {
-        AppAlertDialog::alert(this, Lang::tr("cmp_report"), Lang::tr("cmp_report_unavailable"), AppAlertDialog::Info);
+        AppAlertDialog::alert(
+            this, Lang::tr("cmp_report"), Lang::tr("cmp_report_unavailable"), AppAlertDialog::Info);
         return false;
     }
     exporter(request);
@@ -909,7 +926,8 @@ void ModelCompareWorkspace::onExportLongitudinalPdf()
 {
     // The follow-up report needs the dated scan series, which this workspace
     // does not keep yet.
-    AppAlertDialog::alert(this, Lang::tr("cmp_report"), Lang::tr("cmp_report_unavailable"), AppAlertDialog::Info);
+    AppAlertDialog::alert(
+        this, Lang::tr("cmp_report"), Lang::tr("cmp_report_unavailable"), AppAlertDialog::Info);
 }
 
 void ModelCompareWorkspace::exportSingleMeshReport()
@@ -917,7 +935,8 @@ void ModelCompareWorkspace::exportSingleMeshReport()
     normaliseComparePair();
     const int a = pairA_;
     if (a < 0 || a >= panelCount() || !scanSlots_[a].loaded || !scanSlots_[a].mesh) {
-        AppAlertDialog::alert(this, Lang::tr("cmp_report"), Lang::tr("cmp_load_mesh1_first"), AppAlertDialog::Warning);
+        AppAlertDialog::alert(
+            this, Lang::tr("cmp_report"), Lang::tr("cmp_load_mesh1_first"), AppAlertDialog::Warning);
         return;
     }
     CompareReportRequest request;
@@ -932,16 +951,15 @@ void ModelCompareWorkspace::exportAbOrSingleReport()
     normaliseComparePair();
     const int a = pairA_;
     const int b = pairB_;
-    const auto usable = [this](int i) {
-        return i >= 0 && i < panelCount() && scanSlots_[i].loaded && scanSlots_[i].mesh;
-    };
+    const auto usable
+        = [this](int i) { return i >= 0 && i < panelCount() && scanSlots_[i].loaded && scanSlots_[i].mesh; };
     if (a == b || !usable(a) || !usable(b)) {
         exportSingleMeshReport();
         return;
     }
     if (scanSlots_[a].key == scanSlots_[b].key) {
-        AppAlertDialog::alert(this, Lang::tr("cmp_report"), Lang::tr("cmp_scan_already_loaded").arg(scanLabel(a)),
-            AppAlertDialog::Warning);
+        AppAlertDialog::alert(this, Lang::tr("cmp_report"),
+            Lang::tr("cmp_scan_already_loaded").arg(scanLabel(a)), AppAlertDialog::Warning);
         return;
     }
     // Without scan dates, B is the earlier scan and A the current one.

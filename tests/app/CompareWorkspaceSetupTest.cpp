@@ -87,7 +87,8 @@ TEST(CompareAbPdfReport, ThePairBecomesOneComparisonWithTheEarlierScanFirst)
 {
     testsupport::ScopedDialogProvider dialogs;
     AbReportScript script;
-    const CranialSinglePdfReportOutcome outcome = application::runCompareAbPdfReport(pairRequest(), script.seams());
+    const CranialSinglePdfReportOutcome outcome
+        = application::runCompareAbPdfReport(pairRequest(), script.seams());
     ASSERT_EQ(outcome.state, CranialSinglePdfReportOutcome::Written) << outcome.error.toStdString();
     EXPECT_EQ(script.title, Lang::tr("cmp_compare_pdf_dialog"));
     EXPECT_TRUE(script.suggested.endsWith(Lang::tr("cmp_file_compare_pdf")));
@@ -106,7 +107,8 @@ TEST(CompareAbPdfReport, NothingRunsWithoutAPairOrATarget)
     AbReportScript script;
     CompareReportRequest one = pairRequest();
     one.scans.removeLast();
-    EXPECT_EQ(application::runCompareAbPdfReport(one, script.seams()).state, CranialSinglePdfReportOutcome::NoTarget);
+    EXPECT_EQ(application::runCompareAbPdfReport(one, script.seams()).state,
+        CranialSinglePdfReportOutcome::NoTarget);
     EXPECT_TRUE(script.title.isEmpty()); // not even asked
 
     script.giveTarget = false;

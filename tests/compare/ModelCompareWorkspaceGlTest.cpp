@@ -38,7 +38,8 @@ TEST(ModelCompareWorkspaceGl, EachLoadedPanelShowsItsScanAndAnEmptyPanelShowsNoV
     workspace.resize(1200, 700);
     workspace.setDarkMode(true);
     workspace.show();
-    workspace.adoptMainFlowScan(testsupport::MeshFactory::cube(100.0, 2), QStringLiteral("head.ply"), QString());
+    workspace.adoptMainFlowScan(
+        testsupport::MeshFactory::cube(100.0, 2), QStringLiteral("head.ply"), QString());
 
     const QList<CompareScanView*> views = workspace.findChildren<CompareScanView*>();
     ASSERT_EQ(views.size(), 2);

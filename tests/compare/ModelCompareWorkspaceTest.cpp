@@ -133,10 +133,11 @@ TEST(ModelCompareWorkspace, ScanFileLabelGivesTheSizeInItsUnit)
         qint64 size;
         const char* expected;
     };
-    for (const Case& c : {Case {0, "head.ply"}, Case {1023, "head.ply  ·  1023 B"},
-             Case {1024, "head.ply  ·  1.0 KB"}, Case {1048575, "head.ply  ·  1024.0 KB"},
-             Case {1048576, "head.ply  ·  1.00 MB"}})
-        EXPECT_EQ(ModelCompareWorkspace::scanFileLabel(QStringLiteral("head.ply"), c.size), QString::fromUtf8(c.expected))
+    for (const Case& c :
+        {Case {0, "head.ply"}, Case {1023, "head.ply  ·  1023 B"}, Case {1024, "head.ply  ·  1.0 KB"},
+            Case {1048575, "head.ply  ·  1024.0 KB"}, Case {1048576, "head.ply  ·  1.00 MB"}})
+        EXPECT_EQ(ModelCompareWorkspace::scanFileLabel(QStringLiteral("head.ply"), c.size),
+            QString::fromUtf8(c.expected))
             << c.size;
 }
 

@@ -57,11 +57,12 @@ public:
 class ScopedFakeCompareFactory {
 public:
     ScopedFakeCompareFactory()
-        : previous_(CompareWorkspaceView::setFactory([this](EventBus*, const std::string& key, QWidget* parent) {
-            keys.push_back(key);
-            made.push_back(new FakeCompareWorkspace(parent));
-            return made.back();
-        }))
+        : previous_(
+            CompareWorkspaceView::setFactory([this](EventBus*, const std::string& key, QWidget* parent) {
+                keys.push_back(key);
+                made.push_back(new FakeCompareWorkspace(parent));
+                return made.back();
+            }))
     {
     }
     ~ScopedFakeCompareFactory() { CompareWorkspaceView::setFactory(std::move(previous_)); }

@@ -44,7 +44,8 @@ void enterCompareStep(HeadCompareStepTool& panel, const GlobalContext& context, 
     }
     if (!model || (compare->hasFirstScan() && compare->isShowingMesh(model)))
         return;
-    const QString name = scanPath.isEmpty() ? Lang::tr("cmp_default_head_model") : QFileInfo(scanPath).fileName();
+    const QString name
+        = scanPath.isEmpty() ? Lang::tr("cmp_default_head_model") : QFileInfo(scanPath).fileName();
     panel.setCurrentModel(model, name, scanPath);
     const std::string sample = core::session::TrainingSession::compareSamplePath();
     if (core::session::TrainingSession::isActive() && !sample.empty())
@@ -73,7 +74,8 @@ CompareWorkspaceView::MeshAdopter compareMeshAdopter(HeadCompareMeshAdoption ado
 CompareWorkspaceView::ToolSessionHandler compareToolSessionHandler(
     QPointer<WorkspaceTemplate> window, EventBus* bus, std::function<void(const QString&)> openFile)
 {
-    return [window, bus, openFile = std::move(openFile)](const CompareWorkspaceView::ToolSessionRequest& request) {
+    return [window, bus, openFile = std::move(openFile)](
+               const CompareWorkspaceView::ToolSessionRequest& request) {
         if (!window || request.filePath.isEmpty() || !QFileInfo(request.filePath).isFile())
             return false;
         if (Toolbox* toolbox = window->toolbox()) {
@@ -105,9 +107,10 @@ CompareWorkspaceView::ToolSessionHandler compareToolSessionHandler(
 
 } // namespace
 
-void HeadCompareConnectionBinder::bind(HeadCompareStepTool* panel, EventBus* bus, WorkspaceTemplate* workspace,
-    GlobalContext* context, HeadCompareMeshAdoption adoption, std::function<QString()> currentScanPath,
-    QObject* connectionContext, std::function<void(const QString&)> openFile)
+void HeadCompareConnectionBinder::bind(HeadCompareStepTool* panel, EventBus* bus,
+    WorkspaceTemplate* workspace, GlobalContext* context, HeadCompareMeshAdoption adoption,
+    std::function<QString()> currentScanPath, QObject* connectionContext,
+    std::function<void(const QString&)> openFile)
 {
     if (!panel)
         return;
@@ -118,7 +121,8 @@ void HeadCompareConnectionBinder::bind(HeadCompareStepTool* panel, EventBus* bus
         if (WorkspaceModel* model = workspace->workspaceModel())
             panel->setDarkMode(model->darkMode());
         const QPointer<HeadCompareStepTool> page(panel);
-        QObject::connect(workspace, &WorkspaceTemplate::stepChanged, connectionContext ? connectionContext : panel,
+        QObject::connect(workspace, &WorkspaceTemplate::stepChanged,
+            connectionContext ? connectionContext : panel,
             [page, window, context, currentScanPath = std::move(currentScanPath)](int index) {
                 const QStringList steps = window ? window->toolIds() : QStringList();
                 if (!page || !context || !window->toolbox() || index < 0 || index >= steps.size()

@@ -100,11 +100,14 @@ struct CompareFixture {
         std::function<void(const QString&)> opener;
         if (withOpener)
             opener = [this](const QString& path) { opened.push_back(path); };
-        HeadCompareConnectionBinder::bind(panel, &bus, &workspace, &context, adoption,
-            [this] { return lastLoaded; }, nullptr, opener);
+        HeadCompareConnectionBinder::bind(
+            panel, &bus, &workspace, &context, adoption, [this] { return lastLoaded; }, nullptr, opener);
     }
     testsupport::FakeCompareWorkspace* fake() const { return fakeFactory->made.at(0); }
-    ModelCompareWorkspace* compare() const { return dynamic_cast<ModelCompareWorkspace*>(panel->compareWorkspace()); }
+    ModelCompareWorkspace* compare() const
+    {
+        return dynamic_cast<ModelCompareWorkspace*>(panel->compareWorkspace());
+    }
     vtkSmartPointer<vtkPolyData> loadHead(double edge = 100.0)
     {
         vtkSmartPointer<vtkPolyData> head = testsupport::MeshFactory::cube(edge, 2);
@@ -153,7 +156,8 @@ TEST(HeadCompareConnectionBinder, EnteringTheComparisonStepTakesTheSceneScanOnce
         emit f.workspace.stepChanged(c.step);
         EXPECT_EQ(f.compare()->hasFirstScan(), c.loaded) << c.name;
         EXPECT_EQ(f.compare()->isShowingMesh(head), c.loaded) << c.name;
-        EXPECT_EQ(f.compare()->slotKey(0), c.loaded ? QStringLiteral("local:") + c.label : QString()) << c.name;
+        EXPECT_EQ(f.compare()->slotKey(0), c.loaded ? QStringLiteral("local:") + c.label : QString())
+            << c.name;
     }
 
     // Entering again with the same scan keeps the panel; a new scene scan replaces it.
@@ -206,7 +210,8 @@ TEST(HeadCompareConnectionBinder, TheHooksReachTheWorkspace)
     EXPECT_TRUE(fetches[0].meshFileName.empty());
     EXPECT_EQ(f.fake()->adopter(mesh, QStringLiteral("scan.ply"), QString(), true), mesh);
     EXPECT_EQ(f.prepared, 1);
-    EXPECT_EQ(f.fake()->adopter(nullptr, QStringLiteral("scan.ply"), QStringLiteral("mesh-7"), false), nullptr);
+    EXPECT_EQ(
+        f.fake()->adopter(nullptr, QStringLiteral("scan.ply"), QStringLiteral("mesh-7"), false), nullptr);
     EXPECT_EQ(events.all<HeadAlignmentHistoryFetchRequestedEvent>().size(), 1u);
 
     // The manual photos are read from the capture page when asked for.

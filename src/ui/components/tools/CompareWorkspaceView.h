@@ -36,7 +36,8 @@ public:
     using ToolSessionHandler = std::function<bool(const ToolSessionRequest&)>;
     /// Makes the workspace as a child of `parent` with the bus and the
     /// workspace key (the current patient id).
-    using Factory = std::function<CompareWorkspaceView*(EventBus* bus, const std::string& key, QWidget* parent)>;
+    using Factory
+        = std::function<CompareWorkspaceView*(EventBus* bus, const std::string& key, QWidget* parent)>;
 
     virtual ~CompareWorkspaceView() = default;
 
@@ -49,7 +50,8 @@ public:
     virtual int loadedScanCount() const = 0;
     /// Takes `mesh` (shared, not copied) as the first panel's scan.
     virtual void adoptMainFlowScan(
-        vtkSmartPointer<vtkPolyData> mesh, const QString& displayName, const QString& path) = 0;
+        vtkSmartPointer<vtkPolyData> mesh, const QString& displayName, const QString& path)
+        = 0;
     /// Loads the file into panel `slot`, adding panels up to five while the
     /// slot does not exist; nothing for an empty path or a sixth panel.
     virtual void loadScanFile(int slot, const QString& path) = 0;

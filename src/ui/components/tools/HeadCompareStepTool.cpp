@@ -25,7 +25,7 @@ QString compareMenuStyle(bool dark)
                           "QMenu::item:disabled { color: %4; }"
                           "QMenu::separator { height: 1px; background: %5; margin: 4px 8px; }")
         .arg(pick("#1e293b", "#ffffff"), pick("#f1f5f9", "#1e293b"), pick("#334155", "#d7dee8"),
-             pick("#64748b", "#94a3b8"), pick("#334155", "#e2e8f0"));
+            pick("#64748b", "#94a3b8"), pick("#334155", "#e2e8f0"));
 }
 
 const char* const kReportButtonStyle
@@ -154,12 +154,13 @@ void HeadCompareStepTool::applyPageStyles()
         titleRow_->setStyleSheet(QStringLiteral("QWidget#headCompareTitleRow { background: %1; }")
                                      .arg(QLatin1String(dark ? "#0f172a" : "#f5f5f5")));
     if (titleLabel_)
-        titleLabel_->setStyleSheet(
-            QStringLiteral("QLabel { font-size: 15px; font-weight: 700; color: %1; background: transparent; }")
-                .arg(QLatin1String(dark ? "#f8fafc" : "#1e293b")));
+        titleLabel_->setStyleSheet(QStringLiteral(
+            "QLabel { font-size: 15px; font-weight: 700; color: %1; background: transparent; }")
+                                       .arg(QLatin1String(dark ? "#f8fafc" : "#1e293b")));
     if (subtitleLabel_)
-        subtitleLabel_->setStyleSheet(QStringLiteral("QLabel { font-size: 12px; color: %1; background: transparent; }")
-                                          .arg(QLatin1String(dark ? "#94a3b8" : "#64748b")));
+        subtitleLabel_->setStyleSheet(
+            QStringLiteral("QLabel { font-size: 12px; color: %1; background: transparent; }")
+                .arg(QLatin1String(dark ? "#94a3b8" : "#64748b")));
 }
 
 void HeadCompareStepTool::setDarkMode(bool dark)

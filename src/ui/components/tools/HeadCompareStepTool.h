@@ -37,7 +37,8 @@ public:
     /// workspace when it exists. Before the build only the flag is kept.
     void setDarkMode(bool dark);
     /// Hands the current head model to the comparison as its first scan.
-    void setCurrentModel(vtkSmartPointer<vtkPolyData> model, const QString& displayName, const QString& filePath);
+    void setCurrentModel(
+        vtkSmartPointer<vtkPolyData> model, const QString& displayName, const QString& filePath);
     /// Loads a scan file into panel `slot`, adding panels while it does not
     /// exist and fewer than five exist; nothing for an empty path.
     void loadScanFile(int slot, const QString& filePath);

@@ -27,9 +27,10 @@ TEST(HeadCompareStepTool, TheReportMenuNeedsTwoScansForTheComparisonAndFollowUp)
         QString compareText;
         QString followUpText;
     };
-    for (const Case& c : {Case {1, false, Lang::tr("cmp_menu_compare_report_min2"),
-                              Lang::tr("cmp_menu_followup_report_min2")},
-             Case {3, true, Lang::tr("cmp_menu_compare_report"), Lang::tr("cmp_menu_followup_report_count").arg(3)}}) {
+    for (const Case& c :
+        {Case {1, false, Lang::tr("cmp_menu_compare_report_min2"), Lang::tr("cmp_menu_followup_report_min2")},
+            Case {3, true, Lang::tr("cmp_menu_compare_report"),
+                Lang::tr("cmp_menu_followup_report_count").arg(3)}}) {
         ScopedFakeCompareFactory factory;
         HeadCompareStepTool page;
         page.ensureCompareWorkspace(nullptr, "p-7");
@@ -105,7 +106,8 @@ TEST(HeadCompareStepTool, ForwardsNothingBeforeTheBuildOrForAnEmptyPath)
     page.ensureCompareWorkspace(nullptr, "");
     page.loadScanFile(1, QString());
     page.loadScanFile(4, QStringLiteral("/scans/b.ply"));
-    EXPECT_EQ(factory.made[0]->loads, (std::vector<std::pair<int, QString>> {{4, QStringLiteral("/scans/b.ply")}}));
+    EXPECT_EQ(
+        factory.made[0]->loads, (std::vector<std::pair<int, QString>> {{4, QStringLiteral("/scans/b.ply")}}));
     EXPECT_FALSE(page.hasFirstScan());
     page.setCurrentModel(nullptr, QStringLiteral("head"), QString());
     EXPECT_TRUE(page.hasFirstScan());
