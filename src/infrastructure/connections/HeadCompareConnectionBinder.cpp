@@ -125,7 +125,7 @@ void HeadCompareConnectionBinder::bind(HeadCompareStepTool* panel, EventBus* bus
             connectionContext ? connectionContext : panel,
             [page, window, context, currentScanPath = std::move(currentScanPath)](int index) {
                 const QStringList steps = window ? window->toolIds() : QStringList();
-                if (!page || !context || !window->toolbox() || index < 0 || index >= steps.size()
+                if (!page || !context || !window || !window->toolbox() || index < 0 || index >= steps.size()
                     || steps.at(index) != QLatin1String("head_compare"))
                     return;
                 enterCompareStep(*page, *context, currentScanPath ? currentScanPath() : QString());
