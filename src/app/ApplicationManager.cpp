@@ -4,6 +4,7 @@
 #include "app/AppSessionController.h"
 #include "app/ControllerHub.h"
 #include "app/CranialReportServicesSetup.h"
+#include "app/CompareWorkspaceSetup.h"
 #include "app/CranialSinglePdfReport.h"
 #include "app/FileOutcomeNotices.h"
 #include "app/InfrastructureManager.h"
@@ -88,6 +89,7 @@ ApplicationManager::~ApplicationManager()
     alignmentPersistence.reset();
     application::installCranialReportServices(nullptr); // the user manager goes with the infrastructure
     application::removeCranialSinglePdfReport();
+    application::removeCompareWorkspace();
     infrastructure.reset();
     controllerHub.reset();
     mainThreadDispatcher.reset();
@@ -179,6 +181,7 @@ void ApplicationManager::setup()
     infrastructure->initialize(shellWindow.get());
     application::installCranialReportServices(infrastructure->userManager());
     application::installCranialSinglePdfReport();
+    application::installCompareWorkspace();
     patientsManager
         = domain::createPatientsManager(eventBus.get(), infrastructure->userManager(), shellWindow.get());
     toolSystem = new ToolSystem(eventBus.get());

@@ -32,6 +32,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <vtkPolyData.h>
+
 namespace infrastructure::connections {
 
 namespace {
@@ -104,6 +106,34 @@ HeadSlicerConnectionBinder::SlicerServiceFn slicerService(application::HeadClini
     };
 }
 
+/// The adoption service as the comparison step uses it (asked anew on every use).
+HeadCompareMeshAdoption compareMeshAdoption(const std::function<MeshAdoptionService*()>& adoption)
+{
+    HeadCompareMeshAdoption result;
+    result.prepare = [adoption](vtkSmartPointer<vtkPolyData> mesh) -> vtkSmartPointer<vtkPolyData> {
+        MeshAdoptionService* service = adoption ? adoption() : nullptr;
+        return service ? service->prepareImportedMesh(mesh) : nullptr;
+    };
+    // The scene keeps its one "default" scan: the name is not needed to adopt.
+    result.adopt = [adoption](const QString&, vtkSmartPointer<vtkPolyData> mesh) -> vtkSmartPointer<vtkPolyData> {
+        MeshAdoptionService* service = adoption ? adoption() : nullptr;
+        return service && mesh ? service->adoptMesh(mesh) : nullptr;
+    };
+    return result;
+}
+
+/// Loads a scan file into the workspace while its file manager lives.
+std::function<void(const QString&)> compareFileOpener(GlobalContext* context)
+{
+    FileManager* files = context ? context->fileManager : nullptr;
+    if (!files)
+        return {};
+    return [files = QPointer<FileManager>(files)](const QString& path) {
+        if (files)
+            files->loadMesh(path.toStdString(), files->currentPatientId, std::string());
+    };
+}
+
 void wirePanels(const WorkspaceWiring& wiring, QObject* context)
 {
     EventBus* bus = wiring.eventBus;
@@ -143,8 +173,10 @@ void wirePanels(const WorkspaceWiring& wiring, QObject* context)
     SelectionConnectionBinder::bind(toolbox->selectionTool(), wiring.context ? wiring.context->fileManager : nullptr,
                                     bus, context);
     QString* pathSlot = wiring.loadedFilePath;
-    HeadCompareConnectionBinder::bind(workspace->findChild<HeadCompareStepTool*>(), workspace, wiring.context,
-                                      [pathSlot] { return pathSlot ? *pathSlot : QString(); }, context);
+    HeadCompareConnectionBinder::bind(workspace->findChild<HeadCompareStepTool*>(), bus, workspace, wiring.context,
+                                      compareMeshAdoption(wiring.meshAdoption),
+                                      [pathSlot] { return pathSlot ? *pathSlot : QString(); }, context,
+                                      compareFileOpener(wiring.context));
 }
 
 } // namespace

@@ -9,12 +9,20 @@
 #include "workspaces/UnavailableStepPage.h"
 #include "workspaces/WorkspaceModel.h"
 
+#include <QScrollArea>
+
 RURWorkspace::RURWorkspace(QWidget* parent)
     : WorkspaceTemplate(parent)
 {
     setSteps({"import", "head_align", "head_slicer", "cranial_capture", "head_compare"});
     HeadCompareStepTool* compare = toolbox() ? toolbox()->findChild<HeadCompareStepTool*>() : nullptr;
     if (compare) {
+        // The page leaves its Toolbox frame: the frame's scroll area would
+        // otherwise keep sizing it to the side column's width.
+        QWidget* viewport = compare->parentWidget();
+        if (auto* scroll = qobject_cast<QScrollArea*>(viewport ? viewport->parentWidget() : nullptr);
+            scroll && scroll->widget() == compare)
+            scroll->takeWidget();
         addFullPageTool(QStringLiteral("head_compare"), compare);
         WorkspaceModel* model = workspaceModel();
         compare->setDarkMode(model->darkMode());

@@ -27,6 +27,8 @@
 #include "ui/components/tools/CranialPhotoCaptureTool.h"
 #include "ui/components/tools/FocusedPhotoCard.h"
 #include "ui/components/tools/HeadAlignmentTool.h"
+#include "ui/components/tools/CompareWorkspaceView.h"
+#include "ui/components/tools/HeadCompareStepTool.h"
 #include "ui/components/tools/HeadSlicerTool.h"
 #include "ui/components/tools/ImportTool.h"
 #include "ui/components/tools/PhotoListWidget.h"
@@ -745,6 +747,17 @@ TEST(CranialWorkflowEndToEnd, BrachycephalicHeadFromRawScanToSlicesAndPhotos)
     ASSERT_EQ(flow.stepKey(), QStringLiteral("cranial_capture"));
     flow.captureStandardViews();
     ASSERT_FALSE(HasFatalFailure());
+    flow.screenshot();
+
+    // The comparison step takes the head the flow worked on as its first scan.
+    flow.step("compare");
+    ASSERT_TRUE(flow.nextStep());
+    ASSERT_EQ(flow.stepKey(), QStringLiteral("head_compare"));
+    auto* compare = program.find<HeadCompareStepTool>();
+    ASSERT_NE(compare, nullptr);
+    ASSERT_NE(compare->compareWorkspace(), nullptr);
+    EXPECT_TRUE(compare->compareWorkspace()->isShowingMesh(flow.scan()));
+    EXPECT_EQ(compare->compareWorkspace()->loadedScanCount(), 1);
     flow.screenshot();
 
     stalls.report();

@@ -6,6 +6,7 @@
 
 #include "core/session/TrainingSession.h"
 #include "scene/Lang.h"
+#include "support/FakeCompareWorkspace.h"
 #include "support/ScriptedDialogProvider.h"
 #include "support/TestUtils.h"
 #include "tutorial/TutorialMediaStore.h"
@@ -169,13 +170,16 @@ TEST_F(TrainingCaseStartTest, ComparisonSampleIsRecordedWithItsAlignment)
     EXPECT_EQ(application::trainingAlignmentText(sixteen),
         QStringLiteral("[1,0,0,0.5,0,1,0,0,0,0,1,0,0,0,0,0.3333333333]"));
 
+    testsupport::ScopedFakeCompareFactory factory;
+    compareTool.ensureCompareWorkspace(nullptr, "training");
     compareTool.loadScanFile(0, QStringLiteral("/scans/first.ply"));
     application::startTrainingCase(host, QStringLiteral("Head Socket Analyses"));
     EXPECT_EQ(store.prefetched, (std::vector<std::string> {"rur.sample.compare"}));
     store.arrive("rur.sample.compare", {"/samples/compare.ply", twelve});
     EXPECT_EQ(TrainingSession::compareSamplePath(), "/samples/compare.ply");
     EXPECT_FALSE(TrainingSession::compareSampleAlignment("compare.ply").has_value()); // no 16-number alignment
-    EXPECT_EQ(compareTool.scanFile(1), QStringLiteral("/samples/compare.ply"));
+    ASSERT_EQ(factory.made.size(), 1u);
+    EXPECT_EQ(factory.made[0]->loads.back(), std::make_pair(1, QStringLiteral("/samples/compare.ply")));
 }
 
 TEST(LocalTutorialMediaStoreTest, ReadsSafeEntriesOfTheManifest)

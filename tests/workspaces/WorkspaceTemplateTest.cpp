@@ -3,9 +3,11 @@
 #include "core/EventBus.h"
 #include "scene/Lang.h"
 #include "support/ScriptedDialogProvider.h"
+#include "support/FakeCompareWorkspace.h"
 #include "support/TestUtils.h"
 #include "workspaces/TutorialBootstrap.h"
 #include "ui/components/Toolbox.h"
+#include "ui/components/tools/HeadCompareStepTool.h"
 #include "workspaces/RURWorkspace.h"
 #include "workspaces/WorkspaceEvents.h"
 #include "workspaces/WorkspaceModel.h"
@@ -260,28 +262,31 @@ TEST(WorkspaceTemplate, NavigationCardMovesIntoTheFullPageSlot)
     EXPECT_TRUE(card->isVisible());
 }
 
-TEST(WorkspaceTemplate, HeadComparisonWithoutItsPanelSaysNotAvailableAndKeepsTheWayOut)
+TEST(WorkspaceTemplate, HeadComparisonShowsItsPageFullSizeWithTheNavigationInItsTitleRow)
 {
-    testsupport::ScopedDialogProvider dialogs; // answers the close question with No
+    testsupport::ScopedFakeCompareFactory factory;
     RURWorkspace workspace;
+    HeadCompareStepTool* compare = workspace.toolbox()->headCompareStepTool();
+    ASSERT_NE(compare, nullptr);
+    EXPECT_TRUE(compare->property("toolPageCompact").toBool());
+    compare->ensureCompareWorkspace(nullptr, ""); // as its binder does
     workspace.resize(1400, 900);
     workspace.show();
     WorkspaceModel* model = workspace.workspaceModel();
     model->gotoStep(4); // "head_compare"
-    auto* page = workspace.findChild<QWidget*>("unavailableStepPage:head_compare");
-    ASSERT_NE(page, nullptr);
-    EXPECT_TRUE(page->isVisible());
-    EXPECT_EQ(page->findChild<QLabel*>("unavailableStepMessage")->text(), Lang::tr("step_not_available_yet"));
-    for (QLabel* label : workspace.findChildren<QLabel*>())
-        EXPECT_FALSE(label->isVisible() && label->text().contains("full-page")) << label->text().toStdString();
+    EXPECT_EQ(workspace.findChild<QWidget*>("unavailableStepPage:head_compare"), nullptr);
+    EXPECT_TRUE(compare->isVisible());
+    testsupport::processEventsUntil([] { return false; }, 100);
+    EXPECT_EQ(compare->width(), compare->parentWidget()->width()); // the whole page, not the side column
+    EXPECT_GT(compare->width(), 1000);
+    auto* card = workspace.findChild<QFrame*>("fullPageNavCard");
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->parentWidget(), compare->findChild<QWidget*>("fullPageNavSlot"));
+    EXPECT_TRUE(card->isVisible());
 
     auto* back = workspace.findChild<QPushButton*>("fullPagePrevButton");
     ASSERT_NE(back, nullptr);
-    EXPECT_TRUE(back->isVisible());
-    QSignalSpy exits(model, &WorkspaceModel::exitRequested);
-    page->findChild<QPushButton*>("unavailableStepClose")->click();
-    EXPECT_EQ(exits.count(), 1);
-    EXPECT_EQ(dialogs->asked.size(), 1u); // the usual close question
     back->click();
     EXPECT_EQ(model->currentStep(), 3);
+    EXPECT_FALSE(compare->isVisible());
 }

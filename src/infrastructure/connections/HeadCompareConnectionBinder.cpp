@@ -1,12 +1,23 @@
 #include "infrastructure/connections/HeadCompareConnectionBinder.h"
 
+#include "core/EventBus.h"
+#include "core/HeadSlicerUiEvents.h"
 #include "core/session/TrainingSession.h"
+#include "infrastructure/backend/HeadAlignmentHistoryEvents.h"
+#include "scene/FileManager.h"
+#include "scene/Lang.h"
 #include "scene/MeshLookup.h"
+#include "scene/StorageEvents.h"
+#include "ui/components/Toolbox.h"
+#include "ui/components/tools/CompareWorkspaceView.h"
+#include "ui/components/tools/CranialPhotoCaptureTool.h"
 #include "ui/components/tools/HeadCompareStepTool.h"
+#include "ui/components/tools/HeadSlicerTool.h"
 #include "workspaces/GlobalContext.h"
 #include "workspaces/WorkspaceModel.h"
 #include "workspaces/WorkspaceTemplate.h"
 
+#include <QFileInfo>
 #include <QPointer>
 
 #include <vtkPolyData.h>
@@ -15,44 +26,124 @@ namespace infrastructure::connections {
 
 namespace {
 
-bool hasHeadScan(const GlobalContext* context)
+vtkSmartPointer<vtkPolyData> sceneHeadScan(const GlobalContext& context)
 {
-    const Mesh* head = context ? scene::defaultMesh(context->meshModule) : nullptr;
-    return head && head->polyData && head->polyData->GetNumberOfPoints() > 0;
+    const Mesh* head = scene::defaultMesh(context.meshModule);
+    return head ? head->polyData : nullptr;
 }
 
-void enterCompareStep(HeadCompareStepTool& panel, const GlobalContext* context, const QString& scanPath)
+void enterCompareStep(HeadCompareStepTool& panel, const GlobalContext& context, const QString& scanPath)
 {
-    if (!hasHeadScan(context) || scanPath.isEmpty() || panel.scanFile(0) == scanPath)
+    CompareWorkspaceView* compare = panel.compareWorkspace();
+    if (!compare)
         return;
-    panel.loadScanFile(0, scanPath);
+    const vtkSmartPointer<vtkPolyData> model = sceneHeadScan(context);
+    if (compare->hasWaitingSlot()) {
+        compare->deliverToWaitingSlot(model); // the scan comes back from the tools
+        return;
+    }
+    if (!model || (compare->hasFirstScan() && compare->isShowingMesh(model)))
+        return;
+    const QString name
+        = scanPath.isEmpty() ? Lang::tr("cmp_default_head_model") : QFileInfo(scanPath).fileName();
+    panel.setCurrentModel(model, name, scanPath);
     const std::string sample = core::session::TrainingSession::compareSamplePath();
     if (core::session::TrainingSession::isActive() && !sample.empty())
         panel.loadScanFile(1, QString::fromStdString(sample));
 }
 
+CompareWorkspaceView::MeshAdopter compareMeshAdopter(HeadCompareMeshAdoption adoption, EventBus* bus)
+{
+    return [adoption = std::move(adoption), bus](vtkSmartPointer<vtkPolyData> mesh, const QString& name,
+               const QString& meshId, bool prepareOnly) -> vtkSmartPointer<vtkPolyData> {
+        if (prepareOnly)
+            return adoption.prepare ? adoption.prepare(mesh) : nullptr;
+        if (!mesh || !adoption.adopt)
+            return nullptr;
+        // Downloaded files may arrive as "scan.ply?v=2".
+        vtkSmartPointer<vtkPolyData> adopted = adoption.adopt(name.section(QLatin1Char('?'), 0, 0), mesh);
+        if (adopted && bus && !meshId.isEmpty()) {
+            HeadAlignmentHistoryFetchRequestedEvent fetch;
+            fetch.meshUuid = meshId.toStdString();
+            bus->publish(fetch);
+        }
+        return adopted;
+    };
+}
+
+CompareWorkspaceView::ToolSessionHandler compareToolSessionHandler(
+    QPointer<WorkspaceTemplate> window, EventBus* bus, std::function<void(const QString&)> openFile)
+{
+    return [window, bus, openFile = std::move(openFile)](
+               const CompareWorkspaceView::ToolSessionRequest& request) {
+        if (!window || request.filePath.isEmpty() || !QFileInfo(request.filePath).isFile())
+            return false;
+        if (Toolbox* toolbox = window->toolbox()) {
+            if (CranialPhotoCaptureTool* capture = toolbox->cranialPhotoCaptureTool())
+                capture->clearAllImages();
+            if (HeadSlicerTool* slicer = toolbox->headSlicerTool())
+                slicer->resetSlices();
+        }
+        if (bus)
+            bus->publish(HeadSlicesResetEvent {});
+        openFile(request.filePath);
+        if (bus && !request.cloudKey.isEmpty()) {
+            MeshDownloadedEvent downloaded;
+            downloaded.url = request.storagePath.toStdString();
+            downloaded.meshUuid = request.cloudKey.toStdString();
+            downloaded.localPath = request.filePath.toStdString();
+            downloaded.panelIndex = 0;
+            downloaded.success = true;
+            bus->publish(downloaded);
+        }
+        if (!window)
+            return true; // opening the file closed the window meanwhile
+        const int alignStep = window->toolIds().indexOf(QStringLiteral("head_align"));
+        if (WorkspaceModel* model = window->workspaceModel(); model && alignStep >= 0)
+            model->gotoStep(alignStep);
+        return true;
+    };
+}
+
 } // namespace
 
-void HeadCompareConnectionBinder::bind(HeadCompareStepTool* panel, WorkspaceTemplate* workspace,
-    GlobalContext* context, std::function<QString()> currentScanPath, QObject* connectionContext)
+void HeadCompareConnectionBinder::bind(HeadCompareStepTool* panel, EventBus* bus,
+    WorkspaceTemplate* workspace, GlobalContext* context, HeadCompareMeshAdoption adoption,
+    std::function<QString()> currentScanPath, QObject* connectionContext,
+    std::function<void(const QString&)> openFile)
 {
-    if (!panel || !workspace)
+    if (!panel)
         return;
-    if (WorkspaceModel* model = workspace->workspaceModel())
-        panel->setDarkMode(model->darkMode());
-    if (!context)
-        return;
-    const QPointer<HeadCompareStepTool> page(panel);
+    const FileManager* files = context ? context->fileManager : nullptr;
+    panel->ensureCompareWorkspace(bus, files ? files->currentPatientId : std::string());
     const QPointer<WorkspaceTemplate> window(workspace);
-    QObject::connect(workspace, &WorkspaceTemplate::stepChanged,
-        connectionContext ? connectionContext : panel,
-        [page, window, context, currentScanPath = std::move(currentScanPath)](int index) {
-            const QStringList steps = window ? window->toolIds() : QStringList();
-            if (!page || index < 0 || index >= steps.size()
-                || steps.at(index) != QLatin1String("head_compare"))
-                return;
-            enterCompareStep(*page, context, currentScanPath ? currentScanPath() : QString());
-        });
+    if (workspace) {
+        if (WorkspaceModel* model = workspace->workspaceModel())
+            panel->setDarkMode(model->darkMode());
+        const QPointer<HeadCompareStepTool> page(panel);
+        QObject::connect(workspace, &WorkspaceTemplate::stepChanged,
+            connectionContext ? connectionContext : panel,
+            [page, window, context, currentScanPath = std::move(currentScanPath)](int index) {
+                const QStringList steps = window ? window->toolIds() : QStringList();
+                if (!page || !context || !window || !window->toolbox() || index < 0 || index >= steps.size()
+                    || steps.at(index) != QLatin1String("head_compare"))
+                    return;
+                enterCompareStep(*page, *context, currentScanPath ? currentScanPath() : QString());
+            });
+    }
+    CompareWorkspaceView* compare = panel->compareWorkspace();
+    if (!compare)
+        return;
+    if (Toolbox* toolbox = workspace ? workspace->toolbox() : nullptr) {
+        if (CranialPhotoCaptureTool* capture = toolbox->cranialPhotoCaptureTool()) {
+            compare->setManualPhotosProvider([guard = QPointer<CranialPhotoCaptureTool>(capture)] {
+                return guard ? guard->manualPhotoImages() : QMap<QString, QImage>();
+            });
+        }
+    }
+    compare->setMeshAdopter(compareMeshAdopter(std::move(adoption), bus));
+    if (openFile)
+        compare->setToolSessionHandler(compareToolSessionHandler(window, bus, std::move(openFile)));
 }
 
 } // namespace infrastructure::connections

@@ -2,29 +2,48 @@
 
 #include <QString>
 
+#include <vtkSmartPointer.h>
+
 #include <functional>
 
+class EventBus;
 class HeadCompareStepTool;
 class QObject;
 class WorkspaceTemplate;
+class vtkPolyData;
 struct GlobalContext;
 
 namespace infrastructure::connections {
 
-/// Feeds the head analysis workspace's current scan into its comparison step.
+/// The workspace's mesh adoption, as the comparison step uses it. Each
+/// function yields null while the workspace has no adoption service.
+struct HeadCompareMeshAdoption {
+    /// A centred and aligned copy of a scan, as adoption would place it; the
+    /// scene is not touched.
+    std::function<vtkSmartPointer<vtkPolyData>(vtkSmartPointer<vtkPolyData>)> prepare;
+    /// Makes the scan (named `name`) the workspace's scene scan; returns the adopted mesh.
+    std::function<vtkSmartPointer<vtkPolyData>(const QString& name, vtkSmartPointer<vtkPolyData>)> adopt;
+};
+
+/// Joins the head analysis workspace's comparison step to the workspace.
 struct HeadCompareConnectionBinder {
-    /// Follows the workspace's dark mode on the panel, and on every entry into
-    /// the "head_compare" step with a scene scan "default" that has points:
-    /// the scan file that `currentScanPath` names (the workspace's last loaded
-    /// mesh file) goes into the panel's first slot, unless it already holds
-    /// that file or no file is known; then, in a training case with a
-    /// comparison sample, the sample goes into the second slot. Step indexes
-    /// outside the step list and other steps are ignored. Nothing without a
-    /// panel; no step handling without a workspace or a service record.
-    /// `connectionContext` (default: the panel) ends the connection. Main
-    /// thread.
-    static void bind(HeadCompareStepTool* panel, WorkspaceTemplate* workspace, GlobalContext* context,
-        std::function<QString()> currentScanPath, QObject* connectionContext);
+    /// Builds the panel's page with the current patient id (from the file
+    /// manager of `context`) and follows the workspace's dark mode. On every
+    /// entry into the "head_compare" step: a panel waiting for its scan to
+    /// come back from the tools gets the scene scan "default"; otherwise the
+    /// scene scan goes into the first panel (named after the file that
+    /// `currentScanPath` names, else "Head model") unless a panel already
+    /// shows it, and in a training case the comparison sample goes into the
+    /// second panel. Installs on the comparison workspace: the photo capture
+    /// page's manual photos, the mesh adopter (`adoption`; a name's query
+    /// part is cut, and a cloud scan's alignment history is asked for) and,
+    /// with `openFile`, the tool-session handler (opens the scan file in the
+    /// workspace, resets capture and slices and goes to "head_align").
+    /// Nothing without a panel. `connectionContext` (default: the panel) ends
+    /// the step connection. Main thread.
+    static void bind(HeadCompareStepTool* panel, EventBus* bus, WorkspaceTemplate* workspace,
+        GlobalContext* context, HeadCompareMeshAdoption adoption, std::function<QString()> currentScanPath,
+        QObject* connectionContext, std::function<void(const QString&)> openFile);
 };
 
 } // namespace infrastructure::connections

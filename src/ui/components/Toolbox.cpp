@@ -224,6 +224,13 @@ const std::vector<void (*)(Toolbox&)>& Toolbox::pageBuilders()
             t.registerPage(QStringLiteral("cranial_capture"), t.wrapToolPage(t.m_cranialPhotoCaptureTool));
         },
         [](Toolbox& t) {
+            // Built empty: its binder builds the comparison page when it binds the workspace.
+            t.m_headCompareStepTool = new HeadCompareStepTool(&t);
+            t.m_headCompareStepTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.headComparePage"));
+            t.m_headCompareStepTool->setProperty("toolPageCompact", true);
+            t.registerPage(QStringLiteral("head_compare"), t.wrapToolPage(t.m_headCompareStepTool));
+        },
+        [](Toolbox& t) {
             t.m_exportVTPTool = new ExportVTPTool(&t);
             t.registerPage(QStringLiteral("export_vtp"), t.wrapToolPage(t.m_exportVTPTool));
             t.m_regionSelectionTool = new RegionSelectionTool(&t);

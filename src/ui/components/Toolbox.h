@@ -15,6 +15,7 @@ class ExportTool;
 class ExportVTPTool;
 class FlangeTool;
 class HeadAlignmentTool;
+class HeadCompareStepTool;
 class HeadSlicerTool;
 class HelmetAssemblyTool;
 class HsdHingeTool;
@@ -106,6 +107,7 @@ public:
     HeadAlignmentTool* headAlignmentTool() const { return m_headAlignmentTool; }
     HeadSlicerTool* headSlicerTool() const { return m_headSlicerTool; }
     CranialPhotoCaptureTool* cranialPhotoCaptureTool() const { return m_cranialPhotoCaptureTool; }
+    HeadCompareStepTool* headCompareStepTool() const { return m_headCompareStepTool; }
     ExportVTPTool* exportVTPTool() const { return m_exportVTPTool; }
     RegionSelectionTool* regionSelectionTool() const { return m_regionSelectionTool; }
     SelectionTool* selectionTool() const { return m_selectionTool; }
@@ -156,6 +158,7 @@ private:
     HeadAlignmentTool* m_headAlignmentTool = nullptr;
     HeadSlicerTool* m_headSlicerTool = nullptr;
     CranialPhotoCaptureTool* m_cranialPhotoCaptureTool = nullptr;
+    HeadCompareStepTool* m_headCompareStepTool = nullptr;
     ExportVTPTool* m_exportVTPTool = nullptr;
     RegionSelectionTool* m_regionSelectionTool = nullptr;
     SelectionTool* m_selectionTool = nullptr;

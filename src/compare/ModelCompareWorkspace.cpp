@@ -1,0 +1,971 @@
+#include "compare/ModelCompareWorkspace.h"
+
+#include "compare/CompareScanView.h"
+#include "core/EventBus.h"
+#include "core/session/TrainingSession.h"
+#include "scene/Lang.h"
+#include "scene/MeshFileFormat.h"
+#include "scene/MeshFileReaders.h"
+#include "scene/ShellEvents.h"
+#include "ui/components/dialogs/AppAlertDialog.h"
+#include "ui/dialogs/DialogProvider.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include <vtkActor.h>
+#include <vtkNew.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkProperty.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+const char* const kPanelAccents[ModelCompareWorkspace::kMaxPanels]
+    = {"#3b82f6", "#ef4444", "#22c55e", "#f59e0b", "#8b5cf6"};
+
+ModelCompareWorkspace::ReportExporter& installedReportExporter()
+{
+    static ModelCompareWorkspace::ReportExporter exporter;
+    return exporter;
+}
+
+/// Colours of one theme (dark / light).
+struct CompareColours {
+    bool dark;
+    QLatin1String pick(const char* d, const char* l) const { return QLatin1String(dark ? d : l); }
+    QLatin1String page() const { return pick("#0f172a", "#f8fafc"); }
+    QLatin1String card() const { return pick("#1e293b", "#ffffff"); }
+    QLatin1String border() const { return pick("#2d3748", "#e2e8f0"); }
+    QLatin1String text() const { return pick("#f8fafc", "#1e293b"); }
+    QLatin1String muted() const { return pick("#94a3b8", "#64748b"); }
+};
+
+QString compareButtonStyle(const CompareColours& c)
+{
+    return QStringLiteral(
+        "QPushButton {  background: %1;  color: %2;  border: 1px solid %3;  border-radius: 6px;"
+        "  padding: 4px 14px;  font-size: 12px;  font-weight: 500;}"
+        "QPushButton:hover { background: %4; }"
+        "QPushButton:disabled { background: %5; color: %6; }")
+        .arg(c.pick("#2d3748", "#f1f5f9"), c.pick("#f8fafc", "#374151"), c.pick("#4a5568", "#d1d5db"),
+            c.pick("#374151", "#e5e7eb"), c.pick("#1e293b", "#e2e8f0"), c.pick("#64748b", "#adb5bd"));
+}
+
+QString compareComboStyle(const CompareColours& c)
+{
+    return QStringLiteral(
+        "QComboBox {  background: %1;  color: %2;  border: 1px solid %3;  border-radius: 6px;"
+        "  padding: 4px 10px;  min-width: 110px;  font-size: 12px;}"
+        "QComboBox:hover { border-color: %4; }"
+        "QComboBox:disabled { background: %5; color: %6; }"
+        "QComboBox::drop-down { border: none; width: 20px; }"
+        "QComboBox QAbstractItemView {  background: %1;  color: %2;  border: 1px solid %3;"
+        "  selection-background-color: %4;}")
+        .arg(c.pick("#2d3748", "#ffffff"), c.pick("#f8fafc", "#374151"), c.pick("#4a5568", "#d1d5db"),
+            c.pick("#3b82f6", "#cbd5e1"), c.pick("#1e293b", "#e2e8f0"), c.pick("#64748b", "#94a3b8"));
+}
+
+QPushButton* compareButton(const QString& text, QWidget* parent, int minimumHeight)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(minimumHeight);
+    return button;
+}
+
+} // namespace
+
+const QString ModelCompareWorkspace::kLocalScanPrefix = QStringLiteral("local:");
+const QString ModelCompareWorkspace::kPendingMainFlowScanId = QStringLiteral("mainflow:pending");
+
+ModelCompareWorkspace::ModelCompareWorkspace(EventBus* bus, const std::string& patientId, QWidget* parent)
+    : QWidget(parent)
+    , bus_(bus)
+    , patientId_(patientId)
+{
+    buildUi();
+    if (bus_) {
+        const QPointer<ModelCompareWorkspace> self(this);
+        patientSubscription_
+            = bus_->subscribe<CurrentPatientChangedEvent>([self](const CurrentPatientChangedEvent& event) {
+                  // Loaded scans stay; only the key for later work changes.
+                  QMetaObject::invokeMethod(
+                      qApp,
+                      [self, id = event.patientId] {
+                          if (self)
+                              self->patientId_ = id;
+                      },
+                      Qt::QueuedConnection);
+              });
+    }
+}
+
+ModelCompareWorkspace::~ModelCompareWorkspace()
+{
+    if (bus_ && patientSubscription_)
+        bus_->unsubscribe(patientSubscription_);
+}
+
+ModelCompareWorkspace::ReportExporter ModelCompareWorkspace::setReportExporter(ReportExporter exporter)
+{
+    return std::exchange(installedReportExporter(), std::move(exporter));
+}
+
+bool ModelCompareWorkspace::isCloudScanKey(const QString& key)
+{
+    return !key.isEmpty() && !key.startsWith(kLocalScanPrefix) && key != kPendingMainFlowScanId;
+}
+
+// ---- building ----
+
+void ModelCompareWorkspace::buildUi()
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    headerBar_ = new QWidget(this);
+    headerBar_->setMinimumHeight(48);
+    auto* header = new QHBoxLayout(headerBar_);
+    header->setContentsMargins(12, 0, 16, 0);
+    header->setSpacing(12);
+    backButton_ = compareButton(Lang::tr("cmp_back_home"), headerBar_, 34);
+    connect(backButton_, &QPushButton::clicked, this, &ModelCompareWorkspace::backRequested);
+    titleLabel_ = new QLabel(Lang::tr("cmp_title"), headerBar_);
+    QFont titleFont = titleLabel_->font();
+    titleFont.setPixelSize(16);
+    titleFont.setWeight(QFont::Bold);
+    titleLabel_->setFont(titleFont);
+    titleLabel_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    titleLabel_->setMinimumWidth(0);
+    titleLabel_->setTextInteractionFlags(Qt::NoTextInteraction);
+    compareLabel_ = new QLabel(Lang::tr("cmp_compare_label"), headerBar_);
+    vsLabel_ = new QLabel(QStringLiteral("vs"), headerBar_);
+    compareComboA_ = new QComboBox(headerBar_);
+    compareComboB_ = new QComboBox(headerBar_);
+    for (QComboBox* combo : {compareComboA_, compareComboB_}) {
+        combo->setFixedHeight(32);
+        combo->setMinimumWidth(124);
+        connect(combo, &QComboBox::currentIndexChanged, this,
+            [this, combo] { onCompareSelectionChanged(combo); });
+    }
+    reportButton_ = compareButton(Lang::tr("cmp_pdf_report_btn"), headerBar_, 34);
+    connect(reportButton_, &QPushButton::clicked, this, &ModelCompareWorkspace::onExportCranialReport);
+    addPanelButton_ = compareButton(Lang::tr("cmp_add_model"), headerBar_, 34);
+    connect(addPanelButton_, &QPushButton::clicked, this, &ModelCompareWorkspace::onAddPanel);
+    header->addWidget(backButton_);
+    header->addWidget(titleLabel_);
+    header->addStretch(1);
+    for (QWidget* w : std::initializer_list<QWidget*> {
+             compareLabel_, compareComboA_, vsLabel_, compareComboB_, reportButton_, addPanelButton_})
+        header->addWidget(w);
+    outer->addWidget(headerBar_);
+
+    headerSeparator_ = new QFrame(this);
+    headerSeparator_->setFrameShape(QFrame::HLine);
+    headerSeparator_->setFixedHeight(1);
+    outer->addWidget(headerSeparator_);
+
+    auto* viewers = new QWidget(this);
+    viewers->setObjectName(QStringLiteral("tutorial.headCompare.viewers"));
+    auto* viewersLayout = new QVBoxLayout(viewers);
+    viewersLayout->setContentsMargins(0, 0, 0, 0);
+    viewersLayout->setSpacing(0);
+    splitter_ = new QSplitter(Qt::Horizontal, viewers);
+    splitter_->setChildrenCollapsible(false);
+    splitter_->setHandleWidth(4);
+    viewersLayout->addWidget(splitter_, 1);
+    outer->addWidget(viewers, 1);
+
+    ensurePanel(0);
+    ensurePanel(1);
+    splitter_->setSizes({500, 500});
+    refreshCompareCombos();
+    updateRemoveButtons();
+    updateAddButton();
+    applyTheme();
+}
+
+void ModelCompareWorkspace::ensurePanel(int index)
+{
+    while (panels_.size() <= index)
+        panels_.append(PanelWidgets {});
+    while (scanSlots_.size() <= index)
+        scanSlots_.append(ScanSlot {});
+    createPanel(index);
+    splitter_->addWidget(panels_[index].frame);
+}
+
+void ModelCompareWorkspace::createPanel(int index)
+{
+    PanelWidgets& p = panels_[index];
+    p.frame = new QWidget(this);
+    p.frame->setObjectName(QStringLiteral("meshPanel%1").arg(index));
+    p.frame->setAttribute(Qt::WA_StyledBackground, true);
+    p.frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* frameLayout = new QVBoxLayout(p.frame);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    frameLayout->setSpacing(0);
+
+    p.headerCard = new QWidget(p.frame);
+    p.headerCard->setObjectName(QStringLiteral("cmpPanelHeader"));
+    p.headerCard->setAttribute(Qt::WA_StyledBackground, true);
+    p.headerCard->setAttribute(Qt::WA_NoMousePropagation, true);
+    p.headerCard->setMinimumHeight(34);
+    auto* headerLayout = new QHBoxLayout(p.headerCard);
+    headerLayout->setContentsMargins(10, 4, 6, 4);
+    headerLayout->setSpacing(6);
+    p.titleLabel = new QLabel(panelTitle(index), p.headerCard);
+    QFont titleFont = p.titleLabel->font();
+    titleFont.setWeight(QFont::Bold);
+    titleFont.setPixelSize(13);
+    p.titleLabel->setFont(titleFont);
+    p.fileButton = compareButton(Lang::tr("cmp_file_btn"), p.headerCard, 26);
+    p.fileButton->setToolTip(Lang::tr("cmp_file_btn_tip"));
+    p.removeButton = compareButton(Lang::tr("remove"), p.headerCard, 24);
+    p.removeButton->setMinimumWidth(58);
+    p.removeButton->setToolTip(Lang::tr("cmp_remove_scan_tip").arg(index + 1));
+    headerLayout->addWidget(p.titleLabel);
+    headerLayout->addStretch(1);
+    headerLayout->addWidget(p.fileButton);
+    headerLayout->addWidget(p.removeButton);
+
+    p.viewport = new CompareScanView(p.frame);
+    p.viewport->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    p.viewport->setMinimumHeight(160);
+    p.viewport->setDarkMode(darkMode_);
+    p.viewport->hide();
+
+    p.emptyState = new QWidget(p.frame);
+    p.emptyState->setObjectName(QStringLiteral("meshEmptyHint"));
+    p.emptyState->setAttribute(Qt::WA_StyledBackground, true);
+    auto* emptyLayout = new QVBoxLayout(p.emptyState);
+    emptyLayout->setContentsMargins(28, 28, 28, 28);
+    emptyLayout->setSpacing(10);
+    emptyLayout->setAlignment(Qt::AlignCenter);
+    emptyLayout->addStretch(1);
+    p.emptyTitle = new QLabel(Lang::tr(index == 0 ? "cmp_empty_current" : "cmp_empty_compare"), p.emptyState);
+    p.emptyTitle->setObjectName(QStringLiteral("meshEmptyTitle"));
+    p.emptyTitle->setAlignment(Qt::AlignCenter);
+    auto* body = new QLabel(Lang::tr("cmp_empty_body"), p.emptyState);
+    body->setObjectName(QStringLiteral("meshEmptyBody"));
+    body->setAlignment(Qt::AlignCenter);
+    body->setWordWrap(true);
+    p.emptyLocalButton = compareButton(Lang::tr("cmp_from_this_computer"), p.emptyState, 34);
+    p.emptyLocalButton->setObjectName(QStringLiteral("meshEmptyLocal"));
+    p.emptyLocalButton->setMinimumWidth(140);
+    emptyLayout->addWidget(p.emptyTitle);
+    emptyLayout->addWidget(body);
+    emptyLayout->addWidget(p.emptyLocalButton, 0, Qt::AlignHCenter);
+    emptyLayout->addStretch(1);
+
+    p.footerCard = new QWidget(p.frame);
+    p.footerCard->setObjectName(QStringLiteral("cmpPanelFooter"));
+    p.footerCard->setAttribute(Qt::WA_StyledBackground, true);
+    p.footerCard->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    auto* footerLayout = new QVBoxLayout(p.footerCard);
+    footerLayout->setContentsMargins(10, 5, 10, 5);
+    footerLayout->setSpacing(2);
+    p.footerNameLabel = new QLabel(Lang::tr("cmp_no_file_selected"), p.footerCard);
+    p.footerInfoLabel = new QLabel(p.footerCard);
+    for (QLabel* label : {p.footerNameLabel, p.footerInfoLabel}) {
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        label->setWordWrap(false);
+        label->setTextInteractionFlags(Qt::NoTextInteraction);
+        QFont font = label->font();
+        font.setPixelSize(11);
+        label->setFont(font);
+        label->setMinimumWidth(1);
+        footerLayout->addWidget(label);
+    }
+
+    // Header and footer float over the 3D view (or the empty state).
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->setRowMinimumHeight(0, 8);
+    grid->setRowMinimumHeight(4, 8);
+    grid->setRowStretch(2, 1);
+    grid->setColumnMinimumWidth(0, 8);
+    grid->setColumnMinimumWidth(2, 8);
+    grid->setColumnStretch(1, 1);
+    grid->addWidget(p.emptyState, 0, 0, 5, 3);
+    grid->addWidget(p.viewport, 0, 0, 5, 3);
+    grid->addWidget(p.headerCard, 1, 1, Qt::AlignTop);
+    grid->addWidget(p.footerCard, 3, 1, Qt::AlignBottom | Qt::AlignLeft);
+    frameLayout->addLayout(grid, 1);
+    p.headerCard->raise();
+    p.footerCard->raise();
+
+    bindPanelButtons(index);
+    stylePanel(index);
+}
+
+void ModelCompareWorkspace::bindPanelButtons(int index)
+{
+    const PanelWidgets& p = panels_[index];
+    for (QPushButton* button : {p.fileButton, p.emptyLocalButton, p.removeButton})
+        button->disconnect(this);
+    connect(p.fileButton, &QPushButton::clicked, this, [this, index] { browseLocalScan(index); });
+    connect(p.emptyLocalButton, &QPushButton::clicked, this, [this, index] { browseLocalScan(index); });
+    connect(p.removeButton, &QPushButton::clicked, this, [this, index] { removePanel(index); });
+}
+
+QString ModelCompareWorkspace::panelTitle(int index) const
+{
+    if (index == 0)
+        return Lang::tr("cmp_panel_current_scan");
+    if (index == 1)
+        return Lang::tr("cmp_panel_previous_scan");
+    return Lang::tr("cmp_panel_nth_scan").arg(index + 1);
+}
+
+QString ModelCompareWorkspace::scanLabel(int index) const
+{
+    return panelTitle(index);
+}
+
+// ---- panels ----
+
+void ModelCompareWorkspace::onAddPanel()
+{
+    if (panelCount() >= kMaxPanels)
+        return;
+    const int index = panelCount();
+    ensurePanel(index);
+    const int width = splitter_->width() / panelCount();
+    splitter_->setSizes(QList<int>(panelCount(), width));
+    updateRemoveButtons();
+    updateAddButton();
+    refreshCompareCombos();
+    applyTheme();
+}
+
+void ModelCompareWorkspace::updateAddButton()
+{
+    const bool canAdd = panelCount() < kMaxPanels;
+    addPanelButton_->setEnabled(canAdd);
+    addPanelButton_->setToolTip(canAdd ? Lang::tr("cmp_add_model_tip").arg(panelCount()).arg(kMaxPanels)
+                                       : Lang::tr("cmp_max_models_tip").arg(kMaxPanels));
+}
+
+void ModelCompareWorkspace::updateRemoveButtons()
+{
+    for (const PanelWidgets& p : std::as_const(panels_))
+        p.removeButton->setVisible(panelCount() > 2);
+}
+
+void ModelCompareWorkspace::removePanel(int index)
+{
+    if (panelCount() <= 2 || index < 0 || index >= panelCount())
+        return;
+    if (scanSlots_[index].key == mainFlowCloudKey_)
+        mainFlowCloudKey_.clear(); // the scan it waited for is gone
+    QWidget* frame = panels_[index].frame;
+    frame->setParent(nullptr);
+    frame->deleteLater();
+    panels_.removeAt(index);
+    scanSlots_.removeAt(index);
+
+    const auto shifted = [index](int member) {
+        return member > index ? member - 1 : member == index ? std::max(0, index - 1) : member;
+    };
+    pairA_ = shifted(pairA_);
+    pairB_ = shifted(pairB_);
+    for (int i = index; i < panelCount(); ++i) {
+        PanelWidgets& p = panels_[i];
+        p.frame->setObjectName(QStringLiteral("meshPanel%1").arg(i));
+        p.titleLabel->setText(panelTitle(i));
+        p.removeButton->setToolTip(Lang::tr("cmp_remove_scan_tip").arg(i + 1));
+        p.emptyTitle->setText(Lang::tr(i == 0 ? "cmp_empty_current" : "cmp_empty_compare"));
+        bindPanelButtons(i);
+        stylePanel(i);
+    }
+    updateRemoveButtons();
+    updateAddButton();
+    refreshCompareCombos();
+    applyTheme();
+}
+
+// ---- A/B pair ----
+
+void ModelCompareWorkspace::normaliseComparePair()
+{
+    const int n = panelCount();
+    if (n <= 0) {
+        pairA_ = pairB_ = 0;
+        return;
+    }
+    pairA_ = std::clamp(pairA_, 0, n - 1);
+    pairB_ = std::clamp(pairB_, 0, n - 1);
+    if (n != 1 && pairA_ == pairB_)
+        pairB_ = pairA_ + 1 < n ? pairA_ + 1 : pairA_ - 1;
+}
+
+void ModelCompareWorkspace::setComparePair(int a, int b)
+{
+    pairA_ = a;
+    pairB_ = b;
+    refreshCompareCombos();
+}
+
+void ModelCompareWorkspace::refreshCompareCombos()
+{
+    normaliseComparePair();
+    for (QComboBox* combo : {compareComboA_, compareComboB_}) {
+        const bool wasBlocked = combo->blockSignals(true);
+        combo->clear();
+        for (int i = 0; i < panelCount(); ++i) {
+            QString text = scanLabel(i);
+            if (scanSlots_[i].loaded)
+                text += QStringLiteral(" ✓");
+            combo->addItem(text, i);
+        }
+        combo->setEnabled(panelCount() > 1);
+        combo->setCurrentIndex(combo == compareComboA_ ? pairA_ : pairB_);
+        combo->blockSignals(wasBlocked);
+    }
+}
+
+void ModelCompareWorkspace::onCompareSelectionChanged(QComboBox* sender)
+{
+    const int n = panelCount();
+    int a = compareComboA_->currentData().toInt();
+    int b = compareComboB_->currentData().toInt();
+    if (n < 2) {
+        a = b = 0;
+    } else if (a == b) {
+        const int neighbour = a + 1 < n ? a + 1 : a - 1;
+        (sender == compareComboA_ ? b : a) = neighbour;
+    }
+    pairA_ = a;
+    pairB_ = b;
+    refreshCompareCombos();
+}
+
+// ---- theme ----
+
+void ModelCompareWorkspace::setDarkMode(bool dark)
+{
+    darkMode_ = dark;
+    applyTheme();
+    for (const PanelWidgets& p : std::as_const(panels_))
+        p.viewport->setDarkMode(dark);
+}
+
+void ModelCompareWorkspace::applyTheme()
+{
+    const CompareColours c {darkMode_};
+    setObjectName(QStringLiteral("modelCompareWorkspace"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("QWidget#modelCompareWorkspace { background: %1; }").arg(c.page()));
+    headerBar_->setStyleSheet(
+        QStringLiteral("QWidget { background: %1; border-bottom: 1px solid %2; }").arg(c.card(), c.border()));
+    headerSeparator_->setStyleSheet(
+        QStringLiteral("QFrame { background: %1; border: none; }").arg(c.border()));
+    titleLabel_->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(c.text()));
+    const QString base = compareButtonStyle(c);
+    backButton_->setStyleSheet(base);
+    compareLabel_->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; font-size: 12px; font-weight: 600; background: transparent; }")
+            .arg(c.muted()));
+    vsLabel_->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; font-size: 12px; font-weight: 700; background: transparent; }")
+            .arg(c.muted()));
+    compareComboA_->setStyleSheet(compareComboStyle(c));
+    compareComboB_->setStyleSheet(compareComboStyle(c));
+    reportButton_->setStyleSheet(base
+        + QStringLiteral(
+            "QPushButton { background: #2c5a9d; color: #ffffff; border: 1px solid #357abd; }"
+            "QPushButton:hover { background: #357abd; }QPushButton:pressed { background: #244a82; }"));
+    addPanelButton_->setStyleSheet(base
+        + QStringLiteral("QPushButton { color: %1; }")
+              .arg(QLatin1String(kPanelAccents[std::min(panelCount(), kMaxPanels - 1)])));
+    for (int i = 0; i < panelCount(); ++i)
+        stylePanel(i);
+}
+
+void ModelCompareWorkspace::stylePanel(int index)
+{
+    if (index < 0 || index >= panelCount())
+        return;
+    const CompareColours c {darkMode_};
+    const PanelWidgets& p = panels_[index];
+    p.frame->setStyleSheet(
+        QStringLiteral("QWidget#%1 { border: 1px solid %2; border-radius: 8px; background: %3; }")
+            .arg(p.frame->objectName(), c.border(), c.card()));
+    const QString panelButton = QStringLiteral(
+        "QPushButton {  background: %1; color: %2; border: 1px solid %3;  border-radius: 5px;"
+        " padding: 2px 10px; font-size: 11px;}QPushButton:hover { background: %4; }")
+                                    .arg(c.pick("#2d3748", "#f1f5f9"), c.pick("#f8fafc", "#374151"),
+                                        c.pick("#4a5568", "#d1d5db"), c.pick("#374151", "#e2e8f0"));
+    p.fileButton->setStyleSheet(panelButton);
+    p.removeButton->setStyleSheet(QStringLiteral(
+        "QPushButton { background: transparent; color: #94a3b8;  border: none; border-radius: 4px;"
+        " font-size: 12px; }QPushButton:hover { background: #fee2e2; color: #ef4444; }"));
+    const QString footerLabel
+        = QStringLiteral("QLabel { color: %1; background: transparent; }").arg(c.muted());
+    p.footerNameLabel->setStyleSheet(footerLabel);
+    p.footerInfoLabel->setStyleSheet(footerLabel);
+    p.titleLabel->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; font-weight: bold; background: transparent; }")
+            .arg(QLatin1String(kPanelAccents[index])));
+    const QLatin1String cardBackground = c.pick("rgba(15,23,42,0.86)", "rgba(255,255,255,0.90)");
+    const QLatin1String cardBorder = c.pick("rgba(51,65,85,0.9)", "rgba(203,213,225,0.9)");
+    p.headerCard->setStyleSheet(QStringLiteral(
+        "QWidget#cmpPanelHeader { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                                    .arg(cardBackground, cardBorder));
+    p.footerCard->setStyleSheet(
+        QStringLiteral("QWidget#cmpPanelFooter { background: %1; border: 1px solid %2; border-radius: 8px; }")
+            .arg(cardBackground, cardBorder));
+    p.emptyState->setStyleSheet(
+        QStringLiteral(
+            "QWidget#meshEmptyHint { background: %1; border: 2px dashed %2; border-radius: 10px; }"
+            "QLabel#meshEmptyTitle { color: %3; font-size: 16px; font-weight: 700; background: transparent; }"
+            "QLabel#meshEmptyBody { color: %4; font-size: 13px; background: transparent; }"
+            "QPushButton#meshEmptyLocal {  background: %5; color: %6; border: 1px solid %7;"
+            "  border-radius: 8px; padding: 8px 18px; font-size: 13px; font-weight: 600;}"
+            "QPushButton#meshEmptyLocal:hover { background: %7; color: %8; }")
+            .arg(c.pick("#0f172a", "#f1f5f9"), c.pick("#334155", "#cbd5e1"), c.pick("#e2e8f0", "#1e293b"),
+                c.pick("#94a3b8", "#64748b"), c.pick("#1e3a5f", "#ffffff"), c.pick("#93c5fd", "#1d4ed8"),
+                c.pick("#3b82f6", "#93c5fd"), c.pick("#ffffff", "#ffffff")));
+}
+
+void ModelCompareWorkspace::setToolbarVisible(bool visible)
+{
+    headerBar_->setVisible(visible);
+    headerSeparator_->setVisible(visible);
+}
+
+bool ModelCompareWorkspace::toolbarVisible() const
+{
+    return !headerBar_->isHidden();
+}
+
+// ---- scans ----
+
+int ModelCompareWorkspace::loadedScanCount() const
+{
+    return static_cast<int>(std::count_if(
+        scanSlots_.cbegin(), scanSlots_.cend(), [](const ScanSlot& slot) { return slot.loaded; }));
+}
+
+bool ModelCompareWorkspace::hasFirstScan() const
+{
+    return !scanSlots_.isEmpty() && scanSlots_.first().loaded;
+}
+
+bool ModelCompareWorkspace::isShowingMesh(vtkPolyData* mesh) const
+{
+    return mesh && std::any_of(scanSlots_.cbegin(), scanSlots_.cend(), [mesh](const ScanSlot& slot) {
+        return slot.loaded && slot.mesh.GetPointer() == mesh;
+    });
+}
+
+QString ModelCompareWorkspace::slotKey(int index) const
+{
+    return index >= 0 && index < scanSlots_.size() ? scanSlots_[index].key : QString();
+}
+
+vtkPolyData* ModelCompareWorkspace::slotMesh(int index) const
+{
+    return index >= 0 && index < scanSlots_.size() ? scanSlots_[index].mesh.GetPointer() : nullptr;
+}
+
+bool ModelCompareWorkspace::slotLoaded(int index) const
+{
+    return index >= 0 && index < scanSlots_.size() && scanSlots_[index].loaded;
+}
+
+bool ModelCompareWorkspace::slotAligned(int index) const
+{
+    return index >= 0 && index < scanSlots_.size() && scanSlots_[index].aligned;
+}
+
+void ModelCompareWorkspace::setManualPhotosProvider(ManualPhotosProvider provider)
+{
+    manualPhotosProvider_ = std::move(provider);
+}
+
+void ModelCompareWorkspace::setMeshAdopter(MeshAdopter adopter)
+{
+    meshAdopter_ = std::move(adopter);
+}
+
+void ModelCompareWorkspace::setToolSessionHandler(ToolSessionHandler handler)
+{
+    toolSessionHandler_ = std::move(handler);
+}
+
+void ModelCompareWorkspace::setSlotMesh(ScanSlot& slot, vtkSmartPointer<vtkPolyData> mesh)
+{
+    slot.mesh = std::move(mesh);
+    slot.vertexCount = static_cast<int>(slot.mesh->GetNumberOfPoints());
+    slot.faceCount = static_cast<int>(slot.mesh->GetNumberOfCells());
+    vtkNew<vtkPolyDataMapper> mapper;
+    mapper->SetInputData(slot.mesh);
+    mapper->ScalarVisibilityOff();
+    slot.actor = vtkSmartPointer<vtkActor>::New();
+    slot.actor->SetMapper(mapper);
+    vtkProperty* material = slot.actor->GetProperty();
+    material->SetColor(0.87, 0.78, 0.70);
+    material->SetSpecular(0.15);
+    material->SetSpecularPower(20.0);
+}
+
+void ModelCompareWorkspace::adoptMainFlowScan(
+    vtkSmartPointer<vtkPolyData> mesh, const QString& displayName, const QString& path)
+{
+    if (!mesh || mesh->GetNumberOfPoints() < 1 || scanSlots_.isEmpty())
+        return;
+    ScanSlot& slot = scanSlots_[0];
+    const QString key = kLocalScanPrefix + displayName;
+    setSlotMesh(slot, std::move(mesh)); // shared with the workspace's scene, not copied
+    slot.filePath = displayName;
+    slot.displayName = displayName;
+    slot.key = key;
+    const QFileInfo file(path);
+    slot.fileSize = !path.isEmpty() && file.isFile() ? file.size() : 0;
+    slot.loaded = true;
+    slot.aligned = true;
+    mainFlowKey_ = key;
+    showPanelMesh(0);
+    updatePanelInfo(0);
+    refreshCompareCombos();
+}
+
+void ModelCompareWorkspace::loadScanFile(int slot, const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    while (slot >= panelCount() && panelCount() < kMaxPanels)
+        onAddPanel();
+    if (slot >= 0 && slot < panelCount())
+        loadLocalScan(slot, path);
+}
+
+int ModelCompareWorkspace::panelHoldingScan(int exceptSlot, const QString& key, const QString& path) const
+{
+    const QFileInfo file(path);
+    const QString canonical = path.isEmpty() ? QString() : file.canonicalFilePath();
+    for (int i = 0; i < scanSlots_.size(); ++i) {
+        const ScanSlot& slot = scanSlots_[i];
+        if (i == exceptSlot || (slot.key.isEmpty() && slot.filePath.isEmpty()))
+            continue;
+        if (!key.isEmpty() && key == slot.key)
+            return i;
+        if (canonical.isEmpty() || !slot.loaded)
+            continue;
+        const bool sameFile = QFileInfo(slot.filePath).canonicalFilePath() == canonical;
+        const bool sameNameAndSize
+            = file.fileName() == slot.displayName && slot.fileSize > 0 && slot.fileSize == file.size();
+        if (sameFile || sameNameAndSize)
+            return i;
+    }
+    return -1;
+}
+
+void ModelCompareWorkspace::loadLocalScan(int index, const QString& path)
+{
+    if (index < 0 || index >= panelCount())
+        return;
+    const int holder = panelHoldingScan(index, QString(), path);
+    if (holder >= 0) {
+        AppAlertDialog::alert(this, Lang::tr("cmp_series_title"),
+            Lang::tr("cmp_scan_already_loaded").arg(scanLabel(holder)), AppAlertDialog::Warning);
+        return;
+    }
+    ScanSlot& slot = scanSlots_[index];
+    if (slot.key == mainFlowCloudKey_)
+        mainFlowCloudKey_.clear(); // a panel waiting for the tools takes another scan
+    slot = ScanSlot {};
+    slot.filePath = path;
+    const QFileInfo file(path);
+    slot.displayName = file.fileName();
+    slot.fileSize = file.size();
+
+    const std::string utf8 = path.toStdString();
+    MeshFileFormat format = meshFormatFromSuffix(utf8);
+    if (format == MeshFileFormat::Unknown)
+        format = meshFormatFromContent(utf8);
+    meshio::MeshReadResult read = meshio::readMeshFile(utf8, format);
+    std::string failure
+        = read.polyData ? meshio::prepareLoadedMesh(read.polyData, read.adjustments) : read.failureKey;
+    if (format == MeshFileFormat::Unknown)
+        failure = "sys_mesh_load_failed_unknown_format";
+    if (!read.polyData || !failure.empty()) {
+        // The panel must not keep showing the scan it had: it shows its empty
+        // state and the reason.
+        updatePanelInfo(index);
+        refreshCompareCombos();
+        AppAlertDialog::alert(this, Lang::tr("cmp_series_title"),
+            Lang::tr("cmp_scan_load_failed").arg(slot.displayName, Lang::tr(failure.c_str())),
+            AppAlertDialog::Warning);
+        return;
+    }
+    setSlotMesh(slot, read.polyData);
+    slot.loaded = true;
+    slot.key = kLocalScanPrefix + path;
+
+    if (meshAdopter_) {
+        const bool reference = index == pairA_;
+        vtkSmartPointer<vtkPolyData> adopted = meshAdopter_(slot.mesh, path, QString(), !reference);
+        if (adopted && adopted->GetNumberOfPoints() > 0) {
+            slot.mesh = adopted;
+            vtkPolyDataMapper::SafeDownCast(slot.actor->GetMapper())->SetInputData(adopted);
+            if (reference) {
+                slot.aligned = true;
+                mainFlowKey_ = slot.key;
+            }
+        }
+    }
+    showPanelMesh(index);
+    updatePanelInfo(index);
+    refreshCompareCombos();
+}
+
+void ModelCompareWorkspace::browseLocalScan(int index)
+{
+    const QString downloads = QDir::homePath() + QStringLiteral("/Downloads");
+    const QString heads = downloads + QStringLiteral("/ortivex-heads");
+    const QString start = QFileInfo(heads).isDir() ? heads : downloads;
+    const QString path = ortivex::ui::DialogProvider::instance().getOpenFileName(this,
+        Lang::tr("cmp_select_panel_title").arg(panelTitle(index)), start, Lang::tr("cmp_mesh_file_filter"));
+    if (!path.isEmpty())
+        loadLocalScan(index, path);
+}
+
+void ModelCompareWorkspace::showPanelMesh(int index)
+{
+    if (index < 0 || index >= panelCount())
+        return;
+    panels_[index].viewport->showActor(scanSlots_[index].actor);
+}
+
+QString ModelCompareWorkspace::scanFileLabel(const QString& displayName, qint64 size)
+{
+    QString name = displayName;
+    const int role = core::session::TrainingSession::sampleRole(displayName.toStdString());
+    if (role == 1)
+        name = Lang::tr("cmp_training_sample_current");
+    else if (role == 2)
+        name = Lang::tr("cmp_training_sample_previous");
+    if (size < 1)
+        return name;
+    QString sizeText;
+    if (size < 1024)
+        sizeText = QStringLiteral("%1 B").arg(size);
+    else if (size < 1048576)
+        sizeText = QStringLiteral("%1 KB").arg(static_cast<double>(size) / 1024.0, 0, 'f', 1);
+    else
+        sizeText = QStringLiteral("%1 MB").arg(static_cast<double>(size) / 1048576.0, 0, 'f', 2);
+    return name + QStringLiteral("  ·  ") + sizeText;
+}
+
+QString ModelCompareWorkspace::elidedForPanel(int index, const QString& text) const
+{
+    const QWidget* frame = panels_[index].frame;
+    const int width = frame->width() >= 157 ? frame->width() - 36 : 120;
+    return panels_[index].footerNameLabel->fontMetrics().elidedText(text, Qt::ElideRight, width);
+}
+
+void ModelCompareWorkspace::updatePanelInfo(int index)
+{
+    if (index < 0 || index >= panelCount())
+        return;
+    const ScanSlot& slot = scanSlots_[index];
+    const PanelWidgets& p = panels_[index];
+    if (slot.loaded) {
+        const QString name = scanFileLabel(slot.displayName, slot.fileSize);
+        const QString info = Lang::tr("cmp_vertex_face").arg(slot.vertexCount).arg(slot.faceCount);
+        p.footerNameLabel->setText(elidedForPanel(index, name));
+        p.footerNameLabel->setToolTip(name);
+        p.footerInfoLabel->setText(elidedForPanel(index, info));
+        p.footerInfoLabel->setToolTip(info);
+    } else {
+        p.footerNameLabel->setText(Lang::tr("cmp_no_file_hint"));
+        p.footerNameLabel->setToolTip(QString());
+        p.footerInfoLabel->setText(Lang::tr("cmp_pdf_hint"));
+        p.footerInfoLabel->setToolTip(QString());
+    }
+    updatePanelView(index);
+}
+
+void ModelCompareWorkspace::updatePanelView(int index)
+{
+    const bool shown = scanSlots_[index].loaded && scanSlots_[index].mesh;
+    const PanelWidgets& p = panels_[index];
+    p.emptyState->setVisible(!shown);
+    p.viewport->setVisible(shown);
+    if (shown)
+        p.viewport->requestRender();
+}
+
+void ModelCompareWorkspace::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    for (int i = 0; i < panelCount() && i < scanSlots_.size(); ++i) {
+        const ScanSlot& slot = scanSlots_[i];
+        if (slot.loaded)
+            panels_[i].footerNameLabel->setText(
+                elidedForPanel(i, scanFileLabel(slot.displayName, slot.fileSize)));
+    }
+}
+
+// ---- tool sessions ----
+
+void ModelCompareWorkspace::requestToolSession(int index)
+{
+    const QString title = Lang::tr("cmp_tools_title");
+    if (!toolSessionHandler_) {
+        AppAlertDialog::alert(this, title, Lang::tr("cmp_tools_not_connected"), AppAlertDialog::Warning);
+        return;
+    }
+    if (index < 0 || index >= scanSlots_.size() || !scanSlots_[index].loaded
+        || scanSlots_[index].key.isEmpty())
+        return;
+    const ScanSlot& slot = scanSlots_[index];
+    if (!QFileInfo(slot.filePath).isFile()) {
+        AppAlertDialog::alert(
+            this, title, Lang::tr("cmp_tools_file_missing").arg(slot.filePath), AppAlertDialog::Warning);
+        return;
+    }
+    ToolSessionRequest request;
+    request.scanKey = slot.key;
+    request.cloudKey = isCloudScanKey(slot.key) ? slot.key : QString();
+    request.filePath = slot.filePath;
+    request.displayName = slot.displayName;
+    request.patientId = QString::fromStdString(patientId_);
+    mainFlowCloudKey_ = slot.key;
+    mainFlowKey_ = slot.key;
+    if (!toolSessionHandler_(request)) {
+        mainFlowCloudKey_.clear();
+        AppAlertDialog::alert(this, title, Lang::tr("cmp_tools_failed"), AppAlertDialog::Error);
+    }
+}
+
+void ModelCompareWorkspace::deliverToWaitingSlot(vtkSmartPointer<vtkPolyData> mesh)
+{
+    const QString key = std::exchange(mainFlowCloudKey_, QString());
+    if (key.isEmpty())
+        return;
+    for (int i = 0; i < scanSlots_.size(); ++i) {
+        ScanSlot& slot = scanSlots_[i];
+        if (slot.key != key)
+            continue;
+        if (mesh && mesh->GetNumberOfPoints() > 0) {
+            setSlotMesh(slot, std::move(mesh));
+            slot.aligned = true;
+            showPanelMesh(i);
+            updatePanelInfo(i);
+        }
+        return;
+    }
+}
+
+// ---- reports ----
+
+CompareReportRequest::Scan ModelCompareWorkspace::reportScan(int index, const char* labelKey) const
+{
+    const ScanSlot& slot = scanSlots_[index];
+    CompareReportRequest::Scan scan;
+    scan.mesh = slot.mesh;
+    scan.name = slot.displayName.isEmpty() ? Lang::tr("cmp_default_scan_file") : slot.displayName;
+    scan.label = Lang::tr(labelKey);
+    if (slot.key == mainFlowKey_ && manualPhotosProvider_)
+        scan.manualImages = manualPhotosProvider_(); // the photos of this session's head
+    return scan;
+}
+
+bool ModelCompareWorkspace::runReportExport(const CompareReportRequest& request)
+{
+    const ReportExporter exporter = installedReportExporter(); // a copy: the export runs event loops
+    if (!exporter) {
+        AppAlertDialog::alert(
+            this, Lang::tr("cmp_report"), Lang::tr("cmp_report_unavailable"), AppAlertDialog::Info);
+        return false;
+    }
+    exporter(request);
+    return true;
+}
+
+void ModelCompareWorkspace::onExportCranialReport()
+{
+    if (loadedScanCount() >= 3)
+        onExportLongitudinalPdf();
+    else
+        exportAbOrSingleReport();
+}
+
+void ModelCompareWorkspace::onExportComparePdf()
+{
+    exportAbOrSingleReport();
+}
+
+void ModelCompareWorkspace::onExportSinglePdf()
+{
+    exportSingleMeshReport();
+}
+
+void ModelCompareWorkspace::onExportLongitudinalPdf()
+{
+    // The follow-up report needs the dated scan series, which this workspace
+    // does not keep yet.
+    AppAlertDialog::alert(
+        this, Lang::tr("cmp_report"), Lang::tr("cmp_report_unavailable"), AppAlertDialog::Info);
+}
+
+void ModelCompareWorkspace::exportSingleMeshReport()
+{
+    normaliseComparePair();
+    const int a = pairA_;
+    if (a < 0 || a >= panelCount() || !scanSlots_[a].loaded || !scanSlots_[a].mesh) {
+        AppAlertDialog::alert(
+            this, Lang::tr("cmp_report"), Lang::tr("cmp_load_mesh1_first"), AppAlertDialog::Warning);
+        return;
+    }
+    CompareReportRequest request;
+    request.kind = CompareReportRequest::Kind::Single;
+    request.parent = this;
+    request.scans = {reportScan(a, "cmp_scan_generic")};
+    runReportExport(request);
+}
+
+void ModelCompareWorkspace::exportAbOrSingleReport()
+{
+    normaliseComparePair();
+    const int a = pairA_;
+    const int b = pairB_;
+    const auto usable
+        = [this](int i) { return i >= 0 && i < panelCount() && scanSlots_[i].loaded && scanSlots_[i].mesh; };
+    if (a == b || !usable(a) || !usable(b)) {
+        exportSingleMeshReport();
+        return;
+    }
+    if (scanSlots_[a].key == scanSlots_[b].key) {
+        AppAlertDialog::alert(this, Lang::tr("cmp_report"),
+            Lang::tr("cmp_scan_already_loaded").arg(scanLabel(a)), AppAlertDialog::Warning);
+        return;
+    }
+    // Without scan dates, B is the earlier scan and A the current one.
+    CompareReportRequest request;
+    request.kind = CompareReportRequest::Kind::Compare;
+    request.parent = this;
+    request.scans = {reportScan(b, "cmp_panel_previous_scan"), reportScan(a, "cmp_panel_current_scan")};
+    runReportExport(request);
+}

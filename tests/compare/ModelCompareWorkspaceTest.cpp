@@ -1,0 +1,256 @@
+// The comparison workspace with real scan files, without showing it (its 3D
+// views render nothing until painted).
+
+#include "compare/ModelCompareWorkspace.h"
+
+#include "scene/Lang.h"
+#include "support/MeshFactory.h"
+#include "support/ScriptedDialogProvider.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <vtkNew.h>
+#include <vtkPolyData.h>
+#include <vtkSTLWriter.h>
+
+namespace {
+
+/// A folder of small scan files.
+struct ScanFiles {
+    QTemporaryDir dir;
+    QString stl(const QString& name, double edge = 100.0)
+    {
+        const QString path = dir.filePath(name);
+        vtkNew<vtkSTLWriter> writer;
+        writer->SetInputData(testsupport::MeshFactory::cube(edge, 2));
+        writer->SetFileName(path.toUtf8().constData());
+        writer->SetFileTypeToBinary();
+        writer->Write();
+        return path;
+    }
+    QString text(const QString& name, const QByteArray& content)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(content);
+        return path;
+    }
+};
+
+struct WorkspaceFixture {
+    testsupport::ScopedDialogProvider dialogs;
+    ScanFiles files;
+    ModelCompareWorkspace workspace {nullptr, "patient-1"};
+};
+
+TEST(ModelCompareWorkspace, AFreshWorkspaceHasTwoEmptyPanelsAndTheTopBar)
+{
+    WorkspaceFixture f;
+    EXPECT_EQ(f.workspace.panelCount(), 2);
+    EXPECT_EQ(f.workspace.loadedScanCount(), 0);
+    EXPECT_FALSE(f.workspace.hasFirstScan());
+    EXPECT_EQ(f.workspace.panelTitle(0), Lang::tr("cmp_panel_current_scan"));
+    EXPECT_EQ(f.workspace.panelTitle(1), Lang::tr("cmp_panel_previous_scan"));
+    EXPECT_EQ(f.workspace.panelTitle(2), Lang::tr("cmp_panel_nth_scan").arg(3));
+    EXPECT_EQ(f.workspace.compareA(), 0);
+    EXPECT_EQ(f.workspace.compareB(), 1);
+    EXPECT_TRUE(f.workspace.toolbarVisible());
+    f.workspace.setToolbarVisible(false);
+    EXPECT_FALSE(f.workspace.toolbarVisible());
+}
+
+TEST(ModelCompareWorkspace, LoadingIntoAMissingPanelAddsPanelsUpToFive)
+{
+    WorkspaceFixture f;
+    const QString first = f.files.stl(QStringLiteral("first.stl"), 100.0);
+    const QString second = f.files.stl(QStringLiteral("second.stl"), 80.0);
+
+    f.workspace.loadScanFile(4, first);
+    EXPECT_EQ(f.workspace.panelCount(), 5);
+    EXPECT_TRUE(f.workspace.slotLoaded(4));
+    EXPECT_EQ(f.workspace.slotKey(4), QStringLiteral("local:") + first);
+    EXPECT_EQ(f.workspace.loadedScanCount(), 1);
+    EXPECT_FALSE(f.workspace.hasFirstScan());
+
+    // A sixth panel is never made: nothing is loaded.
+    f.workspace.loadScanFile(5, second);
+    EXPECT_EQ(f.workspace.panelCount(), 5);
+    EXPECT_EQ(f.workspace.loadedScanCount(), 1);
+    f.workspace.onAddPanel();
+    EXPECT_EQ(f.workspace.panelCount(), 5);
+
+    // An empty path does nothing, not even add panels.
+    ModelCompareWorkspace fresh(nullptr, "");
+    fresh.loadScanFile(3, QString());
+    EXPECT_EQ(fresh.panelCount(), 2);
+    EXPECT_TRUE(f.dialogs->asked.empty());
+}
+
+TEST(ModelCompareWorkspace, TheSameScanIsRefusedInASecondPanel)
+{
+    WorkspaceFixture f;
+    const QString head = f.files.stl(QStringLiteral("head.stl"));
+    f.workspace.loadScanFile(0, head);
+    ASSERT_TRUE(f.workspace.hasFirstScan());
+
+    // The same file, then another file with the same name and size.
+    QTemporaryDir other;
+    const QString copy = other.filePath(QStringLiteral("head.stl"));
+    ASSERT_TRUE(QFile::copy(head, copy));
+    for (const QString& path : {head, copy}) {
+        f.dialogs->asked.clear();
+        f.workspace.loadScanFile(1, path);
+        EXPECT_FALSE(f.workspace.slotLoaded(1)) << path.toStdString();
+        ASSERT_EQ(f.dialogs->asked.size(), 1u);
+        EXPECT_EQ(f.dialogs->asked[0].text,
+            Lang::tr("cmp_scan_already_loaded").arg(Lang::tr("cmp_panel_current_scan")));
+    }
+}
+
+TEST(ModelCompareWorkspace, AFileThatCannotBeReadEmptiesThePanelAndSaysWhy)
+{
+    WorkspaceFixture f;
+    f.workspace.loadScanFile(1, f.files.stl(QStringLiteral("before.stl")));
+    ASSERT_TRUE(f.workspace.slotLoaded(1));
+
+    const QString broken = f.files.text(QStringLiteral("broken.dat"), "not a mesh at all\n");
+    f.workspace.loadScanFile(1, broken);
+    EXPECT_FALSE(f.workspace.slotLoaded(1));
+    EXPECT_EQ(f.workspace.slotMesh(1), nullptr); // the old scan is no longer shown
+    EXPECT_EQ(f.workspace.loadedScanCount(), 0);
+    ASSERT_EQ(f.dialogs->asked.size(), 1u);
+    EXPECT_TRUE(f.dialogs->asked[0].text.startsWith(
+        Lang::tr("cmp_scan_load_failed").arg(QStringLiteral("broken.dat"), QString())));
+}
+
+TEST(ModelCompareWorkspace, ScanFileLabelGivesTheSizeInItsUnit)
+{
+    struct Case {
+        qint64 size;
+        const char* expected;
+    };
+    for (const Case& c :
+        {Case {0, "head.ply"}, Case {1023, "head.ply  ·  1023 B"}, Case {1024, "head.ply  ·  1.0 KB"},
+            Case {1048575, "head.ply  ·  1024.0 KB"}, Case {1048576, "head.ply  ·  1.00 MB"}})
+        EXPECT_EQ(ModelCompareWorkspace::scanFileLabel(QStringLiteral("head.ply"), c.size),
+            QString::fromUtf8(c.expected))
+            << c.size;
+}
+
+TEST(ModelCompareWorkspace, RemovingAPanelRenumbersTheRestAndKeepsThePair)
+{
+    WorkspaceFixture f;
+    f.workspace.onAddPanel();
+    f.workspace.onAddPanel();
+    ASSERT_EQ(f.workspace.panelCount(), 4);
+    const QString third = f.files.stl(QStringLiteral("third.stl"));
+    f.workspace.loadScanFile(3, third);
+    f.workspace.setComparePair(0, 3);
+
+    f.workspace.removePanel(1);
+    EXPECT_EQ(f.workspace.panelCount(), 3);
+    EXPECT_EQ(f.workspace.slotKey(2), QStringLiteral("local:") + third);
+    EXPECT_EQ(f.workspace.compareB(), 2); // still the same scan
+    EXPECT_EQ(f.workspace.panelTitle(2), Lang::tr("cmp_panel_nth_scan").arg(3));
+
+    f.workspace.removePanel(0);
+    f.workspace.removePanel(0); // two panels stay
+    EXPECT_EQ(f.workspace.panelCount(), 2);
+}
+
+TEST(ModelCompareWorkspace, TheWorkflowScanIsSharedAndComesBackFromTheTools)
+{
+    WorkspaceFixture f;
+    const vtkSmartPointer<vtkPolyData> head = testsupport::MeshFactory::cube(100.0, 2);
+    f.workspace.adoptMainFlowScan(head, QStringLiteral("head.ply"), QString());
+    EXPECT_TRUE(f.workspace.hasFirstScan());
+    EXPECT_TRUE(f.workspace.isShowingMesh(head)); // the very object, not a copy
+    EXPECT_TRUE(f.workspace.slotAligned(0));
+    EXPECT_FALSE(f.workspace.isShowingMesh(nullptr));
+    f.workspace.adoptMainFlowScan(vtkSmartPointer<vtkPolyData>::New(), QStringLiteral("empty"), QString());
+    EXPECT_TRUE(f.workspace.isShowingMesh(head));
+
+    // Without a handler the tools cannot be started.
+    const QString previous = f.files.stl(QStringLiteral("previous.stl"));
+    f.workspace.loadScanFile(1, previous);
+    f.workspace.requestToolSession(1);
+    ASSERT_EQ(f.dialogs->asked.size(), 1u);
+    EXPECT_EQ(f.dialogs->asked[0].text, Lang::tr("cmp_tools_not_connected"));
+    EXPECT_FALSE(f.workspace.hasWaitingSlot());
+
+    // A refusing handler leaves nothing waiting; an accepting one does.
+    std::vector<CompareWorkspaceView::ToolSessionRequest> requests;
+    bool accept = false;
+    f.workspace.setToolSessionHandler([&](const CompareWorkspaceView::ToolSessionRequest& r) {
+        requests.push_back(r);
+        return accept;
+    });
+    f.workspace.requestToolSession(1);
+    EXPECT_FALSE(f.workspace.hasWaitingSlot());
+    EXPECT_EQ(f.dialogs->asked.back().text, Lang::tr("cmp_tools_failed"));
+    accept = true;
+    f.workspace.requestToolSession(1);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].filePath, previous);
+    EXPECT_EQ(requests[1].scanKey, QStringLiteral("local:") + previous);
+    EXPECT_TRUE(requests[1].cloudKey.isEmpty());
+    EXPECT_EQ(requests[1].patientId, QStringLiteral("patient-1"));
+    EXPECT_TRUE(f.workspace.hasWaitingSlot());
+
+    const vtkSmartPointer<vtkPolyData> edited = testsupport::MeshFactory::cube(90.0, 2);
+    f.workspace.deliverToWaitingSlot(edited);
+    EXPECT_FALSE(f.workspace.hasWaitingSlot());
+    EXPECT_EQ(f.workspace.slotMesh(1), edited.GetPointer());
+    EXPECT_TRUE(f.workspace.slotAligned(1));
+    EXPECT_EQ(f.workspace.slotMesh(0), head.GetPointer());
+}
+
+TEST(ModelCompareWorkspace, ReportsGoToTheExporterWithTheirScans)
+{
+    WorkspaceFixture f;
+    std::vector<CompareReportRequest> requests;
+    const auto previousExporter = ModelCompareWorkspace::setReportExporter(
+        [&](const CompareReportRequest& request) { requests.push_back(request); });
+
+    // Nothing loaded: the single report asks for a scan first; a comparison
+    // without two scans falls back to it.
+    f.workspace.onExportSinglePdf();
+    f.workspace.onExportComparePdf();
+    ASSERT_EQ(f.dialogs->asked.size(), 2u);
+    EXPECT_EQ(f.dialogs->asked[1].text, Lang::tr("cmp_load_mesh1_first"));
+    EXPECT_TRUE(requests.empty());
+
+    const vtkSmartPointer<vtkPolyData> head = testsupport::MeshFactory::cube(100.0, 2);
+    QMap<QString, QImage> photos {{QStringLiteral("front"), QImage(4, 4, QImage::Format_RGB32)}};
+    f.workspace.setManualPhotosProvider([photos] { return photos; });
+    f.workspace.adoptMainFlowScan(head, QStringLiteral("head.ply"), QString());
+    f.workspace.loadScanFile(1, f.files.stl(QStringLiteral("earlier.stl")));
+
+    f.workspace.onExportComparePdf();
+    f.workspace.onExportSinglePdf();
+    ASSERT_EQ(requests.size(), 2u);
+    const CompareReportRequest& compare = requests[0];
+    EXPECT_EQ(compare.kind, CompareReportRequest::Kind::Compare);
+    ASSERT_EQ(compare.scans.size(), 2);
+    EXPECT_EQ(compare.scans[0].name, QStringLiteral("earlier.stl")); // the earlier scan first
+    EXPECT_TRUE(compare.scans[0].manualImages.isEmpty());
+    EXPECT_EQ(compare.scans[1].mesh.GetPointer(), head.GetPointer());
+    EXPECT_EQ(compare.scans[1].manualImages.keys(), photos.keys()); // the session's photos go with its scan
+    EXPECT_EQ(requests[1].kind, CompareReportRequest::Kind::Single);
+    ASSERT_EQ(requests[1].scans.size(), 1);
+    EXPECT_EQ(requests[1].scans[0].mesh.GetPointer(), head.GetPointer());
+
+    // The follow-up report is not available yet, and says so.
+    f.dialogs->asked.clear();
+    f.workspace.onExportLongitudinalPdf();
+    ASSERT_EQ(f.dialogs->asked.size(), 1u);
+    EXPECT_EQ(f.dialogs->asked[0].text, Lang::tr("cmp_report_unavailable"));
+    EXPECT_EQ(requests.size(), 2u);
+    ModelCompareWorkspace::setReportExporter(previousExporter);
+}
+
+} // namespace
