@@ -47,9 +47,10 @@ CranialSinglePdfReportOutcome runCompareAbPdfReport(
     const auto askTarget = given.askTarget ? given.askTarget : &askCranialReportTarget;
     const auto preCheck = given.preCheck
         ? given.preCheck
-        : [](QWidget* parent, const CranialReportPreflightDialog::Collect& collect) {
+        : [](QWidget* parent, const CranialReportPreflightDialog::Collect& collect,
+              const CranialReportPreflightDialog::FixFunction& fix) {
               return CranialReportPreflightDialog::run(
-                  parent, CranialReportPreflightDialog::BeforeReport, collect, {}, compareReportDarkMode());
+                  parent, CranialReportPreflightDialog::BeforeReport, collect, fix, compareReportDarkMode());
           };
     QWidget* parent = request.parent;
     const QString suggested = QDir(fileDialogFolder()).filePath(Lang::tr("cmp_file_compare_pdf"));
@@ -88,7 +89,8 @@ CranialSinglePdfReportOutcome runCompareAbPdfReport(
                 + cranialreport::preflight::checkSliceData(model, language);
         };
         runner.setDialogHidden(true);
-        const bool proceed = preCheck(parent, collect);
+        // The comparison offers no fixes here: its scans are prepared in their panels.
+        const bool proceed = preCheck(parent, collect, {});
         runner.setDialogHidden(false);
         return proceed && runner.setStatus(Lang::tr("cmp_report_generating_clinician_parent"));
     };

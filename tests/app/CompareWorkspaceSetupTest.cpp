@@ -45,7 +45,8 @@ struct AbReportScript {
             target.pdfPath = QStringLiteral("/r/pair.pdf");
             return target;
         };
-        seams.preCheck = [this](QWidget*, const CranialReportPreflightDialog::Collect& collect) {
+        seams.preCheck = [this](QWidget*, const CranialReportPreflightDialog::Collect& collect,
+                             const CranialReportPreflightDialog::FixFunction&) {
             preCheckIssues = int(collect().size());
             return true;
         };
