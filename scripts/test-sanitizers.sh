@@ -6,8 +6,9 @@
 #   scripts/test-sanitizers.sh                 every unit test, then every gl test
 #   scripts/test-sanitizers.sh test_scene ...  only the named test binaries
 #
-# gl tests (ctest label "gl", and named binaries whose name ends in "_gl")
-# run under a virtual X display (xvfb-run), one at a time, as they share it.
+# gl tests (ctest label "gl") each start a virtual X display of their own
+# (tests/support/PrivateDisplay.h) and run in parallel; a named binary whose
+# name ends in "_gl" runs all its tests in one process under xvfb-run.
 # scripts/sanitizers/asan.supp silences the X keyboard library, which trips
 # the strict string checks at start-up.
 #
@@ -44,7 +45,7 @@ cd build-asan
 status=0
 if [ ${#targets[@]} -eq 0 ]; then
     QT_QPA_PLATFORM=offscreen ctest -L unit --output-on-failure -j "$jobs" || status=1
-    "${display[@]}" ctest -L gl --output-on-failure -j 1 || status=1
+    ctest -L gl --output-on-failure -j "$jobs" || status=1
 else
     for target in "${targets[@]}"; do
         if [[ "$target" == *_gl ]]; then

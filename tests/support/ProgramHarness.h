@@ -32,8 +32,9 @@ class ScopedDialogProvider;
 ///
 /// The program creates its own QApplication, so tests that use the harness
 /// live in tests/program/ (binary test_program_gl, whose main creates no
-/// application) and run under a display (xvfb-run). ctest runs each test in
-/// its own process; one harness per process. Main thread only.
+/// application) and run under a display (each test starts its own Xvfb,
+/// support/PrivateDisplay.h). ctest runs each test in its own process; one
+/// harness per process. Main thread only.
 class ProgramHarness {
 public:
     /// Starts the program; started() tells whether the welcome page came up.

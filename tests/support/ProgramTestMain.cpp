@@ -1,8 +1,10 @@
 // Main of the program's end-to-end tests (tests/program/): the private
-// environment of every test binary, and no QApplication, because each test
-// starts the program itself (ProgramHarness), which makes its own.
+// environment and display of every gl test binary, and no QApplication,
+// because each test starts the program itself (ProgramHarness), which makes
+// its own.
 #include <gtest/gtest.h>
 
+#include "support/PrivateDisplay.h"
 #include "support/TestSandbox.h"
 
 #include <cstdio>
@@ -14,6 +16,11 @@ int main(int argc, char** argv)
     if (listing)
         return RUN_ALL_TESTS();
 
+    testsupport::PrivateDisplay display;
+    if (!display.isValid()) {
+        fprintf(stderr, "%s\n", display.error().c_str());
+        return 2;
+    }
     testsupport::TestSandbox sandbox;
     if (!sandbox.isValid()) {
         fprintf(stderr, "cannot create the test sandbox folder\n");

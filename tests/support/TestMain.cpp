@@ -1,9 +1,11 @@
 // Shared main of every test binary but the program's own (ProgramTestMain.cpp):
-// a private environment (TestSandbox), then one QApplication for all tests.
+// a private environment (TestSandbox) and, for gl tests, a display of its own
+// (PrivateDisplay); then one QApplication for all tests.
 #include <gtest/gtest.h>
 
 #include "scene/QmlModules.h"
 #include "shell/ShellQmlRegistration.h"
+#include "support/PrivateDisplay.h"
 #include "support/TestSandbox.h"
 
 #include <QApplication>
@@ -19,6 +21,11 @@ int main(int argc, char** argv)
     if (listing)
         return RUN_ALL_TESTS(); // test discovery needs neither Qt nor a display
 
+    testsupport::PrivateDisplay display;
+    if (!display.isValid()) {
+        fprintf(stderr, "%s\n", display.error().c_str());
+        return 2;
+    }
     testsupport::TestSandbox sandbox;
     if (!sandbox.isValid()) {
         fprintf(stderr, "cannot create the test sandbox folder\n");

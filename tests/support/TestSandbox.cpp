@@ -79,6 +79,10 @@ TestSandbox::TestSandbox()
         return;
     createPrivateFolders(dir_->path());
     pointEnvironmentAt(dir_->path());
+    // As scripts/test.sh runs the tests (a value set outside wins): report
+    // printing without Chromium's sandbox, and no move into the applications folder.
+    ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    ::setenv("ORTIVEX_SKIP_APP_RELOCATE", "1", 0);
     QStandardPaths::setTestModeEnabled(true);
 }
 

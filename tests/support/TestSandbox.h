@@ -11,9 +11,11 @@ namespace testsupport {
 /// The private environment of a test binary: before Qt starts, HOME, the XDG
 /// folders and TMPDIR point into a temporary folder of its own, and Qt's
 /// standard paths switch to test mode, so settings, caches and documents never
-/// touch the machine or another test binary. After each test the settings are
-/// cleared and the private folders emptied (the listener added by
-/// isolateEachTest), so tests in one binary do not see each other's state.
+/// touch the machine or another test binary. QTWEBENGINE_DISABLE_SANDBOX and
+/// ORTIVEX_SKIP_APP_RELOCATE are set to 1 unless set already. After each test
+/// the settings are cleared and the private folders emptied (the listener
+/// added by isolateEachTest), so tests in one binary do not see each other's
+/// state.
 class TestSandbox {
 public:
     TestSandbox();
