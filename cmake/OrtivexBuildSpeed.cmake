@@ -4,6 +4,10 @@
 # shows whether every file includes what it uses; -DORTIVEX_LLD=OFF links
 # with the default linker). scripts/build-times.sh shows where the time goes.
 
+# Qt's lower-case `emit` macro breaks third-party headers that use the word as a
+# name (oneTBB's profiling.h); the code writes Q_EMIT (scripts/check-no-emit).
+add_compile_definitions(QT_NO_EMIT)
+
 option(ORTIVEX_PCH "Precompile the heavy third-party headers (standard library, Qt, VTK)" ON)
 option(ORTIVEX_UNITY_BUILD "Compile the sources of a folder in batches (unity build)" ON)
 set(ORTIVEX_UNITY_BATCH_SIZE 8 CACHE STRING "Most source files compiled together in one unity batch")
@@ -75,7 +79,6 @@ function(ortivex_precompile_headers target kind area)
     endif()
     if(NOT area IN_LIST ORTIVEX_PCH_WITHOUT_QT_AREAS)
         string(APPEND flavour "_qt")
-        # tbb (above) comes before Qt: Qt's `emit` macro breaks tbb's headers.
         list(APPEND headers ${ORTIVEX_PCH_QT_HEADERS})
         if(kind STREQUAL "test")
             list(APPEND headers ${ORTIVEX_PCH_TEST_QT_HEADERS})

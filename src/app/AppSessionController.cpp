@@ -102,7 +102,7 @@ void AppSessionController::onDarkModeToggled(bool enabled)
 {
     applyDarkMode(enabled);
     QSettings().setValue(QStringLiteral("ui/darkMode"), enabled);
-    emit workspaceDarkModeChanged(enabled);
+    Q_EMIT workspaceDarkModeChanged(enabled);
 }
 
 void AppSessionController::onShellDarkModeChanged(bool enabled)
@@ -214,7 +214,7 @@ void AppSessionController::onWelcomeScreenRequested()
     deps_.workspace = nullptr;
     deps_.viewport = nullptr;
     deps_.sceneView = nullptr;
-    emit navigateToWelcomeRequested();
+    Q_EMIT navigateToWelcomeRequested();
 }
 
 void AppSessionController::requestAutoSaveOnLeaving(int step)

@@ -204,11 +204,11 @@ void ApplicationManager::setupEventConnections()
         eventBus.get(), infrastructure ? infrastructure->userManager() : nullptr,
         [hub](const std::string& email) {
             if (hub)
-                emit hub->loginSucceeded(QString::fromStdString(email));
+                Q_EMIT hub->loginSucceeded(QString::fromStdString(email));
         },
         [hub](const std::string& message) {
             if (hub)
-                emit hub->loginFailed(QString::fromStdString(message));
+                Q_EMIT hub->loginFailed(QString::fromStdString(message));
         });
 
     // Reached from any thread: only queued calls to the main thread.

@@ -148,7 +148,7 @@ void FileManager::loadMesh(const std::string& filePath, const std::string& patie
     lastLoadedPatientId = effectivePatientId;
     lastLoadedScanType = scanType;
 
-    emit fileLoaded(reportedPath.toStdString(), polyData);
+    Q_EMIT fileLoaded(reportedPath.toStdString(), polyData);
     if (auto processBus = EventBus::GetInstance()) {
         processBus->publish(DefaultMeshLoadedEvent{reportedPath, loadNotes(adjustments, applied.factor)});
         if (applied.factor != 1.0)

@@ -112,7 +112,7 @@ bool FileManager::saveVTP(const std::string& filePath, vtkSmartPointer<vtkPolyDa
 {
     if (!polyData || !writeVtpFile(filePath, polyData))
         return false;
-    emit fileSaved(filePath);
+    Q_EMIT fileSaved(filePath);
     return true;
 }
 
@@ -135,7 +135,7 @@ bool FileManager::savePLY(const std::string& filePath, vtkSmartPointer<vtkPolyDa
     // file keeps that suffix.
     if (!writeAtomically(writer.Get(), filePath, ".ply"))
         return false;
-    emit fileSaved(filePath);
+    Q_EMIT fileSaved(filePath);
     return true;
 }
 
@@ -148,7 +148,7 @@ bool FileManager::saveSTL(const std::string& filePath, vtkSmartPointer<vtkPolyDa
     writer->SetFileTypeToBinary();
     if (!writeAtomically(writer.Get(), filePath, ".stl"))
         return false;
-    emit fileSaved(filePath);
+    Q_EMIT fileSaved(filePath);
     return true;
 }
 
@@ -160,7 +160,7 @@ bool FileManager::saveOBJ(const std::string& filePath, vtkSmartPointer<vtkPolyDa
     writer->SetInputData(triangulated(polyData));
     if (!writeAtomically(writer.Get(), filePath, ".obj"))
         return false;
-    emit fileSaved(filePath);
+    Q_EMIT fileSaved(filePath);
     return true;
 }
 
@@ -211,7 +211,7 @@ void FileManager::finishVtpWrite(const std::string& filePath, bool ok, const std
         vtkSmartPointer<vtkPolyData> newest = joined->second;
         joinedGeometry_.erase(joined);
         if (ok)
-            emit fileSaved(filePath);
+            Q_EMIT fileSaved(filePath);
         if (onDone)
             onDone();
         if (self)
@@ -224,7 +224,7 @@ void FileManager::finishVtpWrite(const std::string& filePath, bool ok, const std
         pendingSaves.erase(it);
     }
     if (ok)
-        emit fileSaved(filePath);
+        Q_EMIT fileSaved(filePath);
     if (onDone)
         onDone();
     for (const auto& callback : queued) {

@@ -330,7 +330,7 @@ UnitNotifier* UnitNotifier::instance()
 
 void notifyUnitChanged()
 {
-    emit UnitNotifier::instance()->unitChanged(unit());
+    Q_EMIT UnitNotifier::instance()->unitChanged(unit());
 }
 
 } // namespace ortivex::measure

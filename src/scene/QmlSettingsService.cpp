@@ -171,7 +171,7 @@ bool QmlSettingsService::assign(T& member, const T& value, const QString& settin
 void QmlSettingsService::setDarkMode(bool value)
 {
     if (assign(m_darkMode, value, key::darkMode))
-        emit darkModeChanged(m_darkMode);
+        Q_EMIT darkModeChanged(m_darkMode);
 }
 
 void QmlSettingsService::setLanguage(const QString& value)
@@ -179,199 +179,199 @@ void QmlSettingsService::setLanguage(const QString& value)
     if (!assign(m_language, Lang::normalizeLanguage(value), key::language))
         return;
     Lang::applyLanguage(m_language);
-    emit languageChanged(m_language);
+    Q_EMIT languageChanged(m_language);
 }
 
 void QmlSettingsService::setViewportDarkPlane(bool value)
 {
     if (assign(m_viewportDarkPlane, value, key::viewportDarkPlane))
-        emit viewportDarkPlaneChanged(m_viewportDarkPlane);
+        Q_EMIT viewportDarkPlaneChanged(m_viewportDarkPlane);
 }
 
 void QmlSettingsService::setInvertOrbitX(bool value)
 {
     if (assign(m_invertOrbitX, value, key::invertOrbitX))
-        emit invertOrbitXChanged(m_invertOrbitX);
+        Q_EMIT invertOrbitXChanged(m_invertOrbitX);
 }
 
 void QmlSettingsService::setInvertOrbitY(bool value)
 {
     if (assign(m_invertOrbitY, value, key::invertOrbitY))
-        emit invertOrbitYChanged(m_invertOrbitY);
+        Q_EMIT invertOrbitYChanged(m_invertOrbitY);
 }
 
 void QmlSettingsService::setInvertZoom(bool value)
 {
     if (assign(m_invertZoom, value, key::invertZoom))
-        emit invertZoomChanged(m_invertZoom);
+        Q_EMIT invertZoomChanged(m_invertZoom);
 }
 
 void QmlSettingsService::setShowNavCube(bool value)
 {
     if (assign(m_showNavCube, value, key::showNavCube))
-        emit showNavCubeChanged(m_showNavCube);
+        Q_EMIT showNavCubeChanged(m_showNavCube);
 }
 
 void QmlSettingsService::setShowCornerAxes(bool value)
 {
     if (assign(m_showCornerAxes, value, key::showCornerAxes))
-        emit showCornerAxesChanged(m_showCornerAxes);
+        Q_EMIT showCornerAxesChanged(m_showCornerAxes);
 }
 
 void QmlSettingsService::setViewportCursor(const QString& value)
 {
     if (assign(m_viewportCursor, normalizeCursor(value), key::viewportCursor))
-        emit viewportCursorChanged(m_viewportCursor);
+        Q_EMIT viewportCursorChanged(m_viewportCursor);
 }
 
 void QmlSettingsService::setClinicName(const QString& value)
 {
     if (assign(m_clinicName, value, key::clinicName))
-        emit clinicNameChanged(m_clinicName);
+        Q_EMIT clinicNameChanged(m_clinicName);
 }
 
 void QmlSettingsService::setClinicLogoPath(const QString& value)
 {
     if (assign(m_clinicLogoPath, value, key::clinicLogoPath))
-        emit clinicLogoPathChanged(m_clinicLogoPath);
+        Q_EMIT clinicLogoPathChanged(m_clinicLogoPath);
 }
 
 void QmlSettingsService::setLightIntensity(int value)
 {
     if (assign(m_lightIntensity, value, renderKey("lightIntensity")))
-        emit lightIntensityChanged(m_lightIntensity);
+        Q_EMIT lightIntensityChanged(m_lightIntensity);
 }
 
 void QmlSettingsService::setFillLightRatio(int value)
 {
     if (assign(m_fillLightRatio, value, renderKey("fillLightRatio")))
-        emit fillLightRatioChanged(m_fillLightRatio);
+        Q_EMIT fillLightRatioChanged(m_fillLightRatio);
 }
 
 void QmlSettingsService::setWarmth(int value)
 {
     if (assign(m_warmth, value, renderKey("warmth")))
-        emit warmthChanged(m_warmth);
+        Q_EMIT warmthChanged(m_warmth);
 }
 
 void QmlSettingsService::setAmbient(int value)
 {
     if (assign(m_ambient, value, renderKey("ambient")))
-        emit ambientChanged(m_ambient);
+        Q_EMIT ambientChanged(m_ambient);
 }
 
 void QmlSettingsService::setDiffuse(int value)
 {
     if (assign(m_diffuse, value, renderKey("diffuse")))
-        emit diffuseChanged(m_diffuse);
+        Q_EMIT diffuseChanged(m_diffuse);
 }
 
 void QmlSettingsService::setSpecular(int value)
 {
     if (assign(m_specular, value, renderKey("specular")))
-        emit specularChanged(m_specular);
+        Q_EMIT specularChanged(m_specular);
 }
 
 void QmlSettingsService::setSpecularPower(int value)
 {
     if (assign(m_specularPower, value, renderKey("specularPower")))
-        emit specularPowerChanged(m_specularPower);
+        Q_EMIT specularPowerChanged(m_specularPower);
 }
 
 void QmlSettingsService::setSsaoEnabled(bool value)
 {
     if (assign(m_ssaoEnabled, value, renderKey("ssaoEnabled")))
-        emit ssaoEnabledChanged(m_ssaoEnabled);
+        Q_EMIT ssaoEnabledChanged(m_ssaoEnabled);
 }
 
 void QmlSettingsService::setSsaoRadius(int value)
 {
     if (assign(m_ssaoRadius, value, renderKey("ssaoRadius")))
-        emit ssaoRadiusChanged(m_ssaoRadius);
+        Q_EMIT ssaoRadiusChanged(m_ssaoRadius);
 }
 
 void QmlSettingsService::setAntiAliasing(const QString& value)
 {
     if (assign(m_antiAliasing, normalizeAntiAliasing(value), key::antiAliasing))
-        emit antiAliasingChanged(m_antiAliasing);
+        Q_EMIT antiAliasingChanged(m_antiAliasing);
 }
 
 void QmlSettingsService::setForceSoftwareRender(bool value)
 {
     if (assign(m_forceSoftwareRender, value, key::forceSoftwareRender))
-        emit forceSoftwareRenderChanged(m_forceSoftwareRender);
+        Q_EMIT forceSoftwareRenderChanged(m_forceSoftwareRender);
 }
 
 void QmlSettingsService::setReduceMotion(bool value)
 {
     if (assign(m_reduceMotion, value, key::reduceMotion, Store::Tutorial))
-        emit reduceMotionChanged(m_reduceMotion);
+        Q_EMIT reduceMotionChanged(m_reduceMotion);
 }
 
 void QmlSettingsService::setUpdateCheckOnLaunch(bool value)
 {
     if (assign(m_updateCheckOnLaunch, value, key::updateCheckOnLaunch))
-        emit updateCheckOnLaunchChanged(m_updateCheckOnLaunch);
+        Q_EMIT updateCheckOnLaunchChanged(m_updateCheckOnLaunch);
 }
 
 void QmlSettingsService::setLogLevel(const QString& value)
 {
     if (assign(m_logLevel, normalizeLogLevel(value), key::logLevel))
-        emit logLevelChanged(m_logLevel);
+        Q_EMIT logLevelChanged(m_logLevel);
 }
 
 void QmlSettingsService::setAccentColor(const QString& value)
 {
     if (assign(m_accentColor, normalizeAccentColor(value), key::accentColor))
-        emit accentColorChanged(m_accentColor);
+        Q_EMIT accentColorChanged(m_accentColor);
 }
 
 void QmlSettingsService::setUiDensity(const QString& value)
 {
     if (assign(m_uiDensity, normalizeDensity(value), key::uiDensity))
-        emit uiDensityChanged(m_uiDensity);
+        Q_EMIT uiDensityChanged(m_uiDensity);
 }
 
 void QmlSettingsService::setUiScale(int value)
 {
     if (assign(m_uiScale, std::clamp(value, kMinUiScale, kMaxUiScale), key::uiScale))
-        emit uiScaleChanged(m_uiScale);
+        Q_EMIT uiScaleChanged(m_uiScale);
 }
 
 void QmlSettingsService::setOrbitSensitivity(int value)
 {
     if (assign(m_orbitSensitivity, std::clamp(value, kMinSensitivity, kMaxSensitivity), key::orbitSensitivity))
-        emit orbitSensitivityChanged(m_orbitSensitivity);
+        Q_EMIT orbitSensitivityChanged(m_orbitSensitivity);
 }
 
 void QmlSettingsService::setZoomSensitivity(int value)
 {
     if (assign(m_zoomSensitivity, std::clamp(value, kMinSensitivity, kMaxSensitivity), key::zoomSensitivity))
-        emit zoomSensitivityChanged(m_zoomSensitivity);
+        Q_EMIT zoomSensitivityChanged(m_zoomSensitivity);
 }
 
 void QmlSettingsService::setInputDevice(const QString& value)
 {
     if (assign(m_inputDevice, normalizeInputDevice(value), key::inputDevice))
-        emit inputDeviceChanged(m_inputDevice);
+        Q_EMIT inputDeviceChanged(m_inputDevice);
 }
 
 void QmlSettingsService::setShowPerfHud(bool value)
 {
     if (assign(m_showPerfHud, value, key::showPerfHud))
-        emit showPerfHudChanged(m_showPerfHud);
+        Q_EMIT showPerfHudChanged(m_showPerfHud);
 }
 
 void QmlSettingsService::setClinicianName(const QString& value)
 {
     if (assign(m_clinicianName, value, key::clinicianName))
-        emit clinicianNameChanged(m_clinicianName);
+        Q_EMIT clinicianNameChanged(m_clinicianName);
 }
 
 void QmlSettingsService::setAnonymisePatient(bool value)
 {
     if (assign(m_anonymisePatient, value, key::anonymisePatient))
-        emit anonymisePatientChanged(m_anonymisePatient);
+        Q_EMIT anonymisePatientChanged(m_anonymisePatient);
 }
 
 void QmlSettingsService::setAnonymiseSalt(const QString& value)
@@ -388,43 +388,43 @@ void QmlSettingsService::setAnonymiseSalt(const QString& value)
 void QmlSettingsService::setMeasurementUnit(const QString& value)
 {
     if (assign(m_measurementUnit, normalizeMeasurementUnit(value), key::measurementUnit))
-        emit measurementUnitChanged(m_measurementUnit);
+        Q_EMIT measurementUnitChanged(m_measurementUnit);
 }
 
 void QmlSettingsService::setProjectRoot(const QString& value)
 {
     if (assign(m_projectRoot, value, key::projectRoot))
-        emit projectRootChanged(m_projectRoot);
+        Q_EMIT projectRootChanged(m_projectRoot);
 }
 
 void QmlSettingsService::setLastFolder(const QString& value)
 {
     if (assign(m_lastFolder, value, key::lastFolder))
-        emit lastFolderChanged(m_lastFolder);
+        Q_EMIT lastFolderChanged(m_lastFolder);
 }
 
 void QmlSettingsService::setAutosaveMinutes(int value)
 {
     if (assign(m_autosaveMinutes, std::max(value, 0), key::autosaveMinutes))
-        emit autosaveMinutesChanged(m_autosaveMinutes);
+        Q_EMIT autosaveMinutesChanged(m_autosaveMinutes);
 }
 
 void QmlSettingsService::setExportFormat(const QString& value)
 {
     if (assign(m_exportFormat, normalizeExportFormat(value), key::exportFormat))
-        emit exportFormatChanged(m_exportFormat);
+        Q_EMIT exportFormatChanged(m_exportFormat);
 }
 
 void QmlSettingsService::setCacheLimitGb(int value)
 {
     if (assign(m_cacheLimitGb, std::clamp(value, kMinCacheGb, kMaxCacheGb), key::cacheLimitGb))
-        emit cacheLimitGbChanged(m_cacheLimitGb);
+        Q_EMIT cacheLimitGbChanged(m_cacheLimitGb);
 }
 
 void QmlSettingsService::setOfflineMode(bool value)
 {
     if (assign(m_offlineMode, value, key::offlineMode))
-        emit offlineModeChanged(m_offlineMode);
+        Q_EMIT offlineModeChanged(m_offlineMode);
 }
 
 void QmlSettingsService::setUiScaleApplied(int value)
@@ -432,7 +432,7 @@ void QmlSettingsService::setUiScaleApplied(int value)
     if (value == m_uiScaleApplied)
         return;
     m_uiScaleApplied = value;
-    emit uiScaleAppliedChanged(m_uiScaleApplied);
+    Q_EMIT uiScaleAppliedChanged(m_uiScaleApplied);
 }
 
 QString QmlSettingsService::normalizeAccentColor(const QString& value)

@@ -279,7 +279,7 @@ void VtkWidget::subscribeToEvents()
         if (activeToolMode_.isEmpty())
             return;
         activeToolMode_.clear();
-        emit activeToolModeChanged(activeToolMode_);
+        Q_EMIT activeToolModeChanged(activeToolMode_);
     }));
     ids.push_back(bus_->subscribe<OverlayHintRequestedEvent>(
         [this](OverlayHintRequestedEvent& e) { showOverlayHint(e); }));
@@ -290,12 +290,12 @@ void VtkWidget::onActiveToolChanged(int toolId)
     const QString mode = modeStringFor(toolId);
     if (mode != activeToolMode_) {
         activeToolMode_ = mode;
-        emit activeToolModeChanged(mode);
+        Q_EMIT activeToolModeChanged(mode);
     }
     const QString label = altGatedLabelFor(toolId);
     if (label != altGatedToolLabel_) {
         altGatedToolLabel_ = label;
-        emit altGatedToolLabelChanged(label);
+        Q_EMIT altGatedToolLabelChanged(label);
     }
 }
 
@@ -326,35 +326,35 @@ void VtkWidget::setAngleMeasurementEnabled(bool enabled)
         if (enabled)
             armLeakedClickGuard();
     }
-    emit angleMeasurementEnabledChanged(enabled);
+    Q_EMIT angleMeasurementEnabledChanged(enabled);
 }
 
 void VtkWidget::setDistanceMeasurementEnabled(bool enabled)
 {
     if (enabled)
         armLeakedClickGuard();
-    emit distanceMeasurementEnabledChanged(enabled);
+    Q_EMIT distanceMeasurementEnabledChanged(enabled);
 }
 
 void VtkWidget::setPerimeterMeasurementEnabled(bool enabled)
 {
     if (enabled)
         armLeakedClickGuard();
-    emit perimeterMeasurementEnabledChanged(enabled);
+    Q_EMIT perimeterMeasurementEnabledChanged(enabled);
 }
 
 void VtkWidget::setVolumeMeasurementEnabled(bool enabled)
 {
     if (enabled)
         armLeakedClickGuard();
-    emit volumeMeasurementEnabledChanged(enabled);
+    Q_EMIT volumeMeasurementEnabledChanged(enabled);
 }
 
 void VtkWidget::setRotateToolEnabled(bool enabled)
 {
     if (enabled)
         armLeakedClickGuard();
-    emit rotateToolEnabledChanged(enabled);
+    Q_EMIT rotateToolEnabledChanged(enabled);
 }
 
 void VtkWidget::setVolumeRegionBounds(double xMin, double xMax, double yMin, double yMax, double zMin,
@@ -398,7 +398,7 @@ void VtkWidget::setBrushRadius(BrushCursor& cursor, double value)
 void VtkWidget::setLocalSmoothEnabled(bool enabled)
 {
     brushToolSwitch(toolId(ToolType::LocalSmooth), enabled);
-    emit localSmoothEnabledChanged(enabled);
+    Q_EMIT localSmoothEnabledChanged(enabled);
 }
 
 void VtkWidget::setLocalSmoothBrushSize(double value)
@@ -413,7 +413,7 @@ void VtkWidget::setLocalSmoothBrushStrength(double value) { publish(LocalSmoothB
 void VtkWidget::setLocalRemeshEnabled(bool enabled)
 {
     brushToolSwitch(toolId(ToolType::LocalRemesh), enabled);
-    emit localRemeshEnabledChanged(enabled);
+    Q_EMIT localRemeshEnabledChanged(enabled);
 }
 
 void VtkWidget::setLocalRemeshBrushSize(double value)
@@ -428,7 +428,7 @@ void VtkWidget::setLocalRemeshTargetDensity(double value) { publish(LocalRemeshT
 void VtkWidget::setLocalInflateEnabled(bool enabled)
 {
     brushToolSwitch(toolId(ToolType::LocalInflate), enabled);
-    emit localInflateEnabledChanged(enabled);
+    Q_EMIT localInflateEnabledChanged(enabled);
 }
 
 void VtkWidget::setLocalInflateBrushSize(double value)
@@ -443,13 +443,13 @@ void VtkWidget::setLocalInflateAmount(double value) { publish(LocalInflateAmount
 void VtkWidget::setManualCleanupEnabled(bool enabled)
 {
     plainToolSwitch(toolId(ToolType::ImportCleanup), enabled);
-    emit manualCleanupEnabledChanged(enabled);
+    Q_EMIT manualCleanupEnabledChanged(enabled);
 }
 
 void VtkWidget::setLassoCleanupEnabled(bool enabled)
 {
     plainToolSwitch(toolId(ToolType::LassoCleanup), enabled);
-    emit lassoCleanupEnabledChanged(enabled);
+    Q_EMIT lassoCleanupEnabledChanged(enabled);
 }
 
 void VtkWidget::setCleanupBrushSize(double value)
@@ -471,20 +471,20 @@ void VtkWidget::setBodyPreviewVisible(bool enabled)
     if (enabled == bodyPreviewVisible_)
         return;
     bodyPreviewVisible_ = enabled;
-    emit bodyPreviewVisibleChanged(enabled);
+    Q_EMIT bodyPreviewVisibleChanged(enabled);
     publish(BodyPreviewVisibilityToggledEvent{enabled});
 }
 
 void VtkWidget::duplicateActiveLayer() { publish(HsdLayerDuplicateActiveRequestedEvent{}); }
 
-void VtkWidget::toggleHudLegendRow(const QString& key) { emit hudLegendRowToggled(key); }
+void VtkWidget::toggleHudLegendRow(const QString& key) { Q_EMIT hudLegendRowToggled(key); }
 
 // ---- operations of other classes -----------------------------------------------------
 
 void VtkWidget::setDarkMode(bool enabled)
 {
     darkMode_ = enabled;
-    emit darkModeChanged(enabled);
+    Q_EMIT darkModeChanged(enabled);
     applyToolDockStyle(enabled);
     if (angleInputBox_)
         angleInputBox_->setDarkMode(enabled);
@@ -502,7 +502,7 @@ void VtkWidget::setBodyPreviewAvailable(bool available)
     if (available == bodyPreviewAvailable_)
         return;
     bodyPreviewAvailable_ = available;
-    emit bodyPreviewAvailableChanged(available);
+    Q_EMIT bodyPreviewAvailableChanged(available);
 }
 
 void VtkWidget::resetCameraToScene()

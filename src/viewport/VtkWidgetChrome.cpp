@@ -279,7 +279,7 @@ void VtkWidget::setHudInfoSection(const QString& key, const QString& text)
     if (joined == hudInfoText_)
         return;
     hudInfoText_ = joined;
-    emit hudInfoTextChanged();
+    Q_EMIT hudInfoTextChanged();
 }
 
 void VtkWidget::setHudLegend(const QString& title, const QVariantList& rows)
@@ -288,7 +288,7 @@ void VtkWidget::setHudLegend(const QString& title, const QVariantList& rows)
         return;
     hudLegendTitle_ = title;
     hudLegendRows_ = rows;
-    emit hudLegendChanged();
+    Q_EMIT hudLegendChanged();
 }
 
 // ---- temporary hints ------------------------------------------------------------------------------
@@ -296,12 +296,12 @@ void VtkWidget::setHudLegend(const QString& title, const QVariantList& rows)
 void VtkWidget::showOverlayHint(const OverlayHintRequestedEvent& hint)
 {
     altGatedToolLabel_ = QString::fromUtf8(hint.text.data(), static_cast<qsizetype>(hint.text.size()));
-    emit altGatedToolLabelChanged(altGatedToolLabel_);
+    Q_EMIT altGatedToolLabelChanged(altGatedToolLabel_);
     // Every hint has its own timer and a firing timer always clears the banner,
     // so an earlier hint's timer also ends a later one.
     QTimer::singleShot(hint.durationMs > 0 ? hint.durationMs : kDefaultHintMs, this, [this] {
         altGatedToolLabel_.clear();
-        emit altGatedToolLabelChanged(altGatedToolLabel_);
+        Q_EMIT altGatedToolLabelChanged(altGatedToolLabel_);
     });
 }
 

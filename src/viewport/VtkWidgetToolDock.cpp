@@ -80,7 +80,7 @@ void VtkWidget::undockToolPanel()
     dockedPanel_ = nullptr;
     if (dockRightInset_ != 0) {
         dockRightInset_ = 0;
-        emit dockRightInsetChanged();
+        Q_EMIT dockRightInsetChanged();
     }
 }
 
@@ -140,7 +140,7 @@ void VtkWidget::layoutToolDock()
     dockCard_->setGeometry(left, kCardMargin + (avail - g) / 2, w, g);
     if (W - left != dockRightInset_) {
         dockRightInset_ = W - left;
-        emit dockRightInsetChanged();
+        Q_EMIT dockRightInsetChanged();
     }
     dockCard_->raise();
     inDockLayout_ = false;

@@ -33,7 +33,7 @@ UnavailableStepPage::UnavailableStepPage(const QString& toolId, WorkspaceModel* 
     QPointer<WorkspaceModel> guarded(model);
     connect(m_close, &QPushButton::clicked, this, [guarded] {
         if (guarded)
-            emit guarded->exitRequested();
+            Q_EMIT guarded->exitRequested();
     });
     retranslate();
 }

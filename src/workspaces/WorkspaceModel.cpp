@@ -15,7 +15,7 @@ void WorkspaceModel::setDarkMode(bool enabled)
     if (enabled == m_darkMode)
         return;
     m_darkMode = enabled;
-    emit darkModeChanged();
+    Q_EMIT darkModeChanged();
 }
 
 void WorkspaceModel::setWorkspaceName(const QString& name)
@@ -23,7 +23,7 @@ void WorkspaceModel::setWorkspaceName(const QString& name)
     if (name == m_workspaceName)
         return;
     m_workspaceName = name;
-    emit workspaceNameChanged();
+    Q_EMIT workspaceNameChanged();
 }
 
 void WorkspaceModel::setStepNames(const QStringList& names)
@@ -31,9 +31,9 @@ void WorkspaceModel::setStepNames(const QStringList& names)
     if (names == m_stepNames)
         return;
     m_stepNames = names;
-    emit stepNamesChanged();
-    emit stepCountChanged();
-    emit canGoNavChanged();
+    Q_EMIT stepNamesChanged();
+    Q_EMIT stepCountChanged();
+    Q_EMIT canGoNavChanged();
     if (m_currentStep != 0 && !names.isEmpty() && m_currentStep >= names.size())
         changeStep(0);
 }
@@ -43,7 +43,7 @@ void WorkspaceModel::setStepDescriptions(const QStringList& descriptions)
     if (descriptions == m_stepDescriptions)
         return;
     m_stepDescriptions = descriptions;
-    emit stepDescriptionsChanged();
+    Q_EMIT stepDescriptionsChanged();
 }
 
 void WorkspaceModel::nextStep()
@@ -90,23 +90,23 @@ void WorkspaceModel::resetToFirstStep()
 
 void WorkspaceModel::requestHelp()
 {
-    emit helpRequested();
+    Q_EMIT helpRequested();
 }
 
 void WorkspaceModel::requestUndo()
 {
-    emit undoRequested();
+    Q_EMIT undoRequested();
 }
 
 void WorkspaceModel::requestRedo()
 {
-    emit redoRequested();
+    Q_EMIT redoRequested();
 }
 
 void WorkspaceModel::changeStep(int step)
 {
     m_currentStep = step;
-    emit currentStepChanged();
-    emit stepChanged(step);
-    emit canGoNavChanged();
+    Q_EMIT currentStepChanged();
+    Q_EMIT stepChanged(step);
+    Q_EMIT canGoNavChanged();
 }

@@ -262,7 +262,7 @@ void WorkspaceTemplate::makeConnections()
     connect(m_model, &WorkspaceModel::darkModeChanged, this, [this] {
         applyTheme(m_model->darkMode());
         if (!m_darkEchoSuppressed)
-            emit darkModeToggled(m_model->darkMode());
+            Q_EMIT darkModeToggled(m_model->darkMode());
     });
     connect(m_model, &WorkspaceModel::exitRequested, this, &WorkspaceTemplate::requestClose);
 }
@@ -276,11 +276,11 @@ void WorkspaceTemplate::makeShortcuts()
     };
     addShortcut(QKeySequence::Undo, [this] {
         if (m_model)
-            emit m_model->undoRequested();
+            Q_EMIT m_model->undoRequested();
     });
     const auto redo = [this] {
         if (m_model)
-            emit m_model->redoRequested();
+            Q_EMIT m_model->redoRequested();
     };
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), redo);
     addShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), redo);
@@ -297,7 +297,7 @@ void WorkspaceTemplate::setSteps(const QStringList& toolIds)
     m_toolIds = toolIds;
     if (m_model) {
         m_model->setStepKeys(toolIds);
-        emit m_model->currentStepChanged();
+        Q_EMIT m_model->currentStepChanged();
     }
     if (m_toolbox)
         m_toolbox->setPageKeys(toolIds);
@@ -340,7 +340,7 @@ void WorkspaceTemplate::onModelStepChanged()
             m_toolbox->showPage(step);
     }
     updateFullPageTool(step);
-    emit stepChanged(step);
+    Q_EMIT stepChanged(step);
 }
 
 QString WorkspaceTemplate::toolIdAt(int step) const
@@ -568,7 +568,7 @@ void WorkspaceTemplate::requestClose()
     if (rejectOpenDialog() || !m_model)
         return;
     if (AppConfirmDialog::ask(this, Lang::tr("confirm_close_workspace_title"), closeConfirmationMessage()))
-        emit m_model->welcomeRequested();
+        Q_EMIT m_model->welcomeRequested();
 }
 
 void WorkspaceTemplate::onHelpRequested()

@@ -312,23 +312,23 @@ TEST_F(HeadClinicalControllerTest, LegendRowTogglesOnlyWhileFocusedAndShown)
 {
     setHead(testsupport::MeshFactory::openCylinder(50.0, 200.0, 64, 40));
     controller.onAddLayerRequested(100.0);
-    emit viewport->hudLegendRowToggled(QStringLiteral("D1"));
+    Q_EMIT viewport->hudLegendRowToggled(QStringLiteral("D1"));
     EXPECT_TRUE(controller.overlayOn[2]); // nothing focused
 
     controller.onFocusSliceRequested(100.0);
     controller.onLegendToggled(false);
-    emit viewport->hudLegendRowToggled(QStringLiteral("D1"));
+    Q_EMIT viewport->hudLegendRowToggled(QStringLiteral("D1"));
     EXPECT_TRUE(controller.overlayOn[2]); // legend hidden
 
     controller.onLegendToggled(true);
-    emit viewport->hudLegendRowToggled(QStringLiteral("D1"));
+    Q_EMIT viewport->hudLegendRowToggled(QStringLiteral("D1"));
     EXPECT_FALSE(controller.overlayOn[2]);
     const HeadSlicer::SliceRecord* slice = slicer().findSlice(controller.focusedSliceId);
     EXPECT_FALSE(slice->diagonal1Actor->GetVisibility());
     EXPECT_FALSE(slice->diagonal1Label->GetVisibility());
     EXPECT_TRUE(slice->diagonal2Actor->GetVisibility());
     EXPECT_FALSE(viewport->hudLegendRows()[2].toMap().value(QStringLiteral("on")).toBool());
-    emit viewport->hudLegendRowToggled(QStringLiteral("nope"));
+    Q_EMIT viewport->hudLegendRowToggled(QStringLiteral("nope"));
     EXPECT_EQ(controller.overlayOn, (std::array<bool, 6> {true, true, false, true, true, true}));
 }
 

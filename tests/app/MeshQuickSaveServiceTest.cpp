@@ -65,7 +65,7 @@ TEST_F(MeshQuickSaveServiceTest, SaveAsksOnceThenWritesSilentlyUntilTheNextLoad)
     EXPECT_EQ(meshFormatFromContent(file("copy.VTP").toStdString()), MeshFileFormat::Vtp);
     EXPECT_EQ(service.quickSavePath(), file("copy.VTP"));
 
-    emit files.fileLoaded("/scans/other.ply", testsupport::MeshFactory::cube());
+    Q_EMIT files.fileLoaded("/scans/other.ply", testsupport::MeshFactory::cube());
     EXPECT_TRUE(service.quickSavePath().isEmpty());
     dialogs->fileAnswers.push_back(file("other.stl"));
     dialogs->filterAnswers.push_back(QStringLiteral("STL Files (*.stl)"));

@@ -263,7 +263,7 @@ TEST_F(BootstrapFixture, LoadedFileBecomesTheDefaultMesh)
     open("AFO", "cnc");
     ASSERT_NE(runtime.fileManager, nullptr);
     auto scan = testsupport::MeshFactory::openCylinder(40.0, 250.0, 32, 20);
-    emit runtime.fileManager->fileLoaded("/scans/leg.ply", scan);
+    Q_EMIT runtime.fileManager->fileLoaded("/scans/leg.ply", scan);
     EXPECT_EQ(runtime.loadedFilePath, "/scans/leg.ply");
     Mesh* adopted = scene::defaultMesh(runtime.meshModule);
     ASSERT_NE(adopted, nullptr);
@@ -294,8 +294,8 @@ TEST_F(BootstrapFixture, OpenedWorkspaceWiresItsCropPanelEndToEnd)
     CropTool* crop = workspace->toolbox()->cropTool();
     EXPECT_EQ(crop->trimLineKind(), TrimLineKind::Leg);
     recorder.clear();
-    emit crop->trimLineGenerateRequested();
-    emit crop->applyCropRequested();
+    Q_EMIT crop->trimLineGenerateRequested();
+    Q_EMIT crop->applyCropRequested();
     EXPECT_EQ(recorder.labels(), (std::vector<std::string>{"generate", "apply"}));
     bus->publish(CropApplyBlockedEvent{"zz_operation"});
     EXPECT_TRUE(crop->applyInProgress()) << "handler states reach the panel";
@@ -326,7 +326,7 @@ TEST_F(BootstrapFixture, OpenedWorkspaceKeepsTheShownWindowAndShowsTheAdoptedSca
     open("Lower Extremity", "3d");
     // The first OpenGL view does not make Qt recreate the native window (a black window until its first frame).
     EXPECT_EQ(shell->winId(), window);
-    emit runtime.fileManager->fileLoaded("/scans/leg.ply", testsupport::MeshFactory::openCylinder(60.0, 300.0));
+    Q_EMIT runtime.fileManager->fileLoaded("/scans/leg.ply", testsupport::MeshFactory::openCylinder(60.0, 300.0));
     testsupport::processEventsUntil([] { return false; }, 300);
 
     const QImage picture = runtime.viewport->grabFramebuffer();

@@ -44,7 +44,7 @@ TEST(WorkspaceWiring, LoadedFileRecordsItsPathBeforeItIsAdopted)
             recorded = path;
         },
         &context);
-    emit files.fileLoaded("/scans/limb \xC3\xBC.ply", vtkSmartPointer<vtkPolyData>::New());
+    Q_EMIT files.fileLoaded("/scans/limb \xC3\xBC.ply", vtkSmartPointer<vtkPolyData>::New());
     EXPECT_EQ(order, (std::vector<std::string>{"path", "adopt"}));
     EXPECT_EQ(recorded, QString::fromUtf8("/scans/limb \xC3\xBC.ply"));
 
@@ -52,7 +52,7 @@ TEST(WorkspaceWiring, LoadedFileRecordsItsPathBeforeItIsAdopted)
     wireFileLoaded(nullptr, {}, [&](const QString&) { order.push_back("never"); }, &context);
     QObject other;
     wireFileLoaded(&files, {}, [&](const QString&) { order.push_back("path only"); }, &other);
-    emit files.fileLoaded("/scans/b.ply", nullptr);
+    Q_EMIT files.fileLoaded("/scans/b.ply", nullptr);
     EXPECT_EQ(order, (std::vector<std::string>{"path", "adopt", "path only"}));
 }
 
@@ -128,7 +128,7 @@ TEST(WorkspaceWiring, TheToolboxSculptPanelIsWiredAndItsSwitchReset)
     ASSERT_NE(sculpt, nullptr);
     std::vector<int> tools;
     bus.subscribe<SetActiveToolEvent>([&](auto& e) { tools.push_back(e.toolId); });
-    emit sculpt->regionSelectModeActivated();
+    Q_EMIT sculpt->regionSelectModeActivated();
     EXPECT_EQ(tools, std::vector<int>{43});
 
     sculpt->setModeSwitchVisible(true);

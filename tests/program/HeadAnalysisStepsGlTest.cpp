@@ -24,7 +24,7 @@ TEST(HeadAnalysisSteps, SlicerLayerReachesTheCapturePageAndTheCaptureButtonTakes
     program.nextStep(); // head slicer
     auto* slicer = program.find<HeadSlicerTool>();
     ASSERT_NE(slicer, nullptr);
-    emit slicer->addLayerRequested(60.0);
+    Q_EMIT slicer->addLayerRequested(60.0);
     ASSERT_TRUE(program.waitUntil([&] { return slicer->sliceHeights().contains(60.0); }, 5000))
         << "the slicer page shows no layer at 60 mm";
 

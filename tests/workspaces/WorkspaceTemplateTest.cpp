@@ -93,7 +93,7 @@ TEST(WorkspaceTemplate, EscapeClosesAnOpenDialogBeforeAskingToClose)
     EXPECT_EQ(welcome.count(), 0);
 
     dialogs->buttonAnswers.push_back(QMessageBox::Yes);
-    emit workspace.workspaceModel()->exitRequested(); // the toolbars' back arrow
+    Q_EMIT workspace.workspaceModel()->exitRequested(); // the toolbars' back arrow
     EXPECT_EQ(welcome.count(), 1);
 }
 
@@ -163,7 +163,7 @@ TEST(WorkspaceTemplate, HelpWithoutAFlowShowsComingSoon)
     testsupport::ScopedDialogProvider dialogs;
     TestWorkspace workspace;
     workspace.show();
-    emit workspace.workspaceModel()->helpRequested();
+    Q_EMIT workspace.workspaceModel()->helpRequested();
     ASSERT_EQ(dialogs->asked.size(), 1u);
     EXPECT_EQ(dialogs->asked[0].icon, QMessageBox::Information);
     EXPECT_EQ(dialogs->asked[0].caption, Lang::tr("tut_coming_soon_title"));
@@ -192,7 +192,7 @@ TEST(WorkspaceTemplate, TutorialStartsOnceOnFirstShowWhenABusExists)
     workspace.show();
     EXPECT_EQ(workspace.findChildren<TutorialBootstrap*>().size(), 1);
 
-    emit workspace.helpButtonClicked(); // handled by the tutorial, not the coming-soon box
+    Q_EMIT workspace.helpButtonClicked(); // handled by the tutorial, not the coming-soon box
     EXPECT_TRUE(dialogs->asked.empty());
     EXPECT_EQ(tutorial->helpRequests(), 1);
 }

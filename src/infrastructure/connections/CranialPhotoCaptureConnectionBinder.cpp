@@ -20,14 +20,14 @@ void connectCapturePage(CranialPhotoCaptureTool* panel, HeadSlicerTool* slicerPa
     const QPointer<HeadSlicerTool> slicer(slicerPanel);
     QObject::connect(panel, &Page::customSliceConfigureRequested, receiver, [slicer](double heightMm) {
         if (slicer) {
-            emit slicer->addLayerRequested(heightMm);
-            emit slicer->focusSliceRequested(heightMm);
+            Q_EMIT slicer->addLayerRequested(heightMm);
+            Q_EMIT slicer->focusSliceRequested(heightMm);
         }
         publishOnProcessBus(CranialCustomSliceConfigureRequestedEvent {heightMm});
     });
     QObject::connect(panel, &Page::unfocusAfterCaptureRequested, receiver, [slicer] {
         if (slicer)
-            emit slicer->unfocusSliceRequested();
+            Q_EMIT slicer->unfocusSliceRequested();
     });
     QObject::connect(panel, &Page::manualPhotoListChanged, receiver,
         [panel] { publishOnProcessBus(CranialManualPhotosStagedEvent {panel->manualPhotoImages()}); });

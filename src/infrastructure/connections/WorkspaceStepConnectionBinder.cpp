@@ -70,7 +70,7 @@ void onStep(EventBus* bus, WorkspaceTemplate* workspace, const std::function<voi
     publishStepActivity<LegEdgeStepActiveChangedEvent>(bus, *toolbox, "leg_edge_curl", kLegEdgeCurlToolId);
     if (key == QLatin1String("UE") || key == QLatin1String("LE")) {
         if (AlignTool* align = toolbox->alignTool(); isCurrentPage(*toolbox, align))
-            emit align->alignActivateRequested();
+            Q_EMIT align->alignActivateRequested();
         // Checking the button is what activates the ring tool; entering the
         // ring step again must not switch it off.
         if (RingTool* ring = toolbox->ringTool(); isCurrentPage(*toolbox, ring)) {

@@ -1,8 +1,7 @@
-// oneTBB first: Qt's `emit` macro (pulled in by scene headers) breaks its headers.
+#include "tools/rings/VtkRingTool.h"
+
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
-
-#include "tools/rings/VtkRingTool.h"
 
 #include "core/CommandManager.h"
 #include "core/EventBus.h"

@@ -119,7 +119,7 @@ void CurveEditorWidget::resetFlat(double value)
     const double v = clampY(value);
     curveData.points = {{0.0, v}, {1.0, v}};
     update();
-    emit curveChanged();
+    Q_EMIT curveChanged();
 }
 
 void CurveEditorWidget::setTitle(const QString& text)
@@ -177,7 +177,7 @@ void CurveEditorWidget::mousePressEvent(QMouseEvent* event)
         tidy();
         equalisePeriodicEnds();
         update();
-        emit curveChanged();
+        Q_EMIT curveChanged();
         return;
     }
     if (event->button() == Qt::RightButton && hit >= 0) {
@@ -190,7 +190,7 @@ void CurveEditorWidget::mousePressEvent(QMouseEvent* event)
         tidy();
         equalisePeriodicEnds();
         update();
-        emit curveChanged();
+        Q_EMIT curveChanged();
     }
 }
 
@@ -202,7 +202,7 @@ void CurveEditorWidget::mouseMoveEvent(QMouseEvent* event)
     movePoint(dragIndex, x, y);
     moved = true;
     update();
-    emit curveChanged();
+    Q_EMIT curveChanged();
 }
 
 void CurveEditorWidget::mouseReleaseEvent(QMouseEvent*)
@@ -213,7 +213,7 @@ void CurveEditorWidget::mouseReleaseEvent(QMouseEvent*)
     update();
     if (moved) {
         moved = false;
-        emit curveChanged();
+        Q_EMIT curveChanged();
     }
 }
 

@@ -94,7 +94,7 @@ void PieChartRegionSelector::addRegion(const FlangeRegion& region)
     }
     regionList.push_back(copy);
     rebuildSlices();
-    emit regionsChanged();
+    Q_EMIT regionsChanged();
     update();
 }
 
@@ -106,12 +106,12 @@ void PieChartRegionSelector::removeRegion(int index)
     rebuildSlices();
     if (index == selectedIndex) {
         selectedIndex = -1;
-        emit regionSelected(-1);
+        Q_EMIT regionSelected(-1);
     } else if (index < selectedIndex) {
         --selectedIndex;
-        emit regionSelected(selectedIndex);
+        Q_EMIT regionSelected(selectedIndex);
     }
-    emit regionsChanged();
+    Q_EMIT regionsChanged();
     update();
 }
 
@@ -120,7 +120,7 @@ void PieChartRegionSelector::clearRegions()
     regionList.clear();
     rebuildSlices();
     selectedIndex = -1;
-    emit regionsChanged();
+    Q_EMIT regionsChanged();
     update();
 }
 
@@ -129,7 +129,7 @@ void PieChartRegionSelector::setSelectedRegion(int index)
     if (index == selectedIndex)
         return;
     selectedIndex = index;
-    emit regionSelected(index);
+    Q_EMIT regionSelected(index);
     update();
 }
 
@@ -143,7 +143,7 @@ void PieChartRegionSelector::updateRegion(int index, const FlangeRegion& region)
     stored.startAngle = start;
     stored.endAngle = end;
     rebuildSlices();
-    emit regionsChanged();
+    Q_EMIT regionsChanged();
     update();
 }
 
@@ -463,7 +463,7 @@ void PieChartRegionSelector::dragTo(double a)
         }
     }
     rebuildSlices();
-    emit regionsChanged();
+    Q_EMIT regionsChanged();
     update();
 }
 
@@ -490,7 +490,7 @@ void PieChartRegionSelector::mousePressEvent(QMouseEvent* event)
     if (hit >= 0) {
         if (hit != selectedIndex) {
             selectedIndex = hit;
-            emit regionSelected(hit);
+            Q_EMIT regionSelected(hit);
             update();
         }
         dragMode = 1;
@@ -503,7 +503,7 @@ void PieChartRegionSelector::mousePressEvent(QMouseEvent* event)
     }
     if (selectedIndex != -1) {
         selectedIndex = -1;
-        emit regionSelected(-1);
+        Q_EMIT regionSelected(-1);
         update();
     }
 }
@@ -537,7 +537,7 @@ void PieChartRegionSelector::mouseDoubleClickEvent(QMouseEvent* event)
     const int hit = sliceAt(pointerAngle(event->position()));
     if (hit >= 0 && hit != selectedIndex) {
         selectedIndex = hit;
-        emit regionSelected(hit);
+        Q_EMIT regionSelected(hit);
         update();
     }
 }

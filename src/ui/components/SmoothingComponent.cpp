@@ -147,9 +147,9 @@ void SmoothingComponent::onApplyClicked()
         return;
     armClickGuard(this, applyPending);
     if (levelMode)
-        emit applySmoothing(0, 0.0f, levelSlider ? levelSlider->value() : 1);
+        Q_EMIT applySmoothing(0, 0.0f, levelSlider ? levelSlider->value() : 1);
     else
-        emit applySmoothing(iterationsSpin->value(), static_cast<float>(factorSpin->value()), -1);
+        Q_EMIT applySmoothing(iterationsSpin->value(), static_cast<float>(factorSpin->value()), -1);
     if (warningShown)
         setWarning(false, QString());
 }
@@ -259,7 +259,7 @@ UniformRemeshComponent::UniformRemeshComponent(QWidget* parent)
         if (applyPending || busy)
             return;
         armClickGuard(this, applyPending);
-        emit applyUniformRemesh();
+        Q_EMIT applyUniformRemesh();
     });
 }
 

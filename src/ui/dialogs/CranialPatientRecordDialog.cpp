@@ -160,7 +160,7 @@ void CranialPatientRecordDialog::pickClinicLogo()
     if (chosen.isEmpty())
         return;
     clinicLogoPath_ = chosen;
-    emit clinicLogoPathChanged();
+    Q_EMIT clinicLogoPathChanged();
 }
 
 void CranialPatientRecordDialog::clearClinicLogo()
@@ -168,5 +168,5 @@ void CranialPatientRecordDialog::clearClinicLogo()
     if (clinicLogoPath_.isEmpty())
         return;
     clinicLogoPath_.clear();
-    emit clinicLogoPathChanged();
+    Q_EMIT clinicLogoPathChanged();
 }

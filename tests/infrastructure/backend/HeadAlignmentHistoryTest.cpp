@@ -132,7 +132,7 @@ TEST_F(HeadAlignmentHistoryTest, TheSyncServiceAsksForALoadedFilesHistoryAndStor
     sync.setFileManager(&commands, &files);
     sync.subscribeToEvents();
 
-    emit files.fileLoaded("/scans/Head scan (1).ply", vtkSmartPointer<vtkPolyData>::New());
+    Q_EMIT files.fileLoaded("/scans/Head scan (1).ply", vtkSmartPointer<vtkPolyData>::New());
     ASSERT_EQ(recorder.count<HeadAlignmentHistoryFetchRequestedEvent>(), 1u);
     EXPECT_EQ(recorder.all<HeadAlignmentHistoryFetchRequestedEvent>()[0].meshFileName, "Head_scan_1.vtp");
 
@@ -150,7 +150,7 @@ TEST_F(HeadAlignmentHistoryTest, TheSyncServiceAsksForALoadedFilesHistoryAndStor
 
     // After the workspace's teardown its command manager and file manager are let go.
     bus.publish(WorkspaceTeardownEvent {});
-    emit files.fileLoaded("/scans/next.ply", vtkSmartPointer<vtkPolyData>::New());
+    Q_EMIT files.fileLoaded("/scans/next.ply", vtkSmartPointer<vtkPolyData>::New());
     bus.publish(HeadAlignmentPersistRequestedEvent {});
     EXPECT_EQ(
         recorder.count<HeadAlignmentHistoryFetchRequestedEvent>(), 2u); // the load and the test's own fetch

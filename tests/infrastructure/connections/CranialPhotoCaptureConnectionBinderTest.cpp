@@ -62,10 +62,10 @@ TEST(CranialPhotoCaptureConnectionBinder, CustomSliceAddsAndFocusesTheLayerBefor
     f.watchSlicer(&slicer, &context);
     CranialPhotoCaptureConnectionBinder::bind(&page, &slicer, nullptr, &context);
 
-    emit page.customSliceConfigureRequested(85.0);
-    emit page.unfocusAfterCaptureRequested();
-    emit page.cameraPresetRequested(QStringLiteral("left"));
-    emit page.manualPhotoListChanged();
+    Q_EMIT page.customSliceConfigureRequested(85.0);
+    Q_EMIT page.unfocusAfterCaptureRequested();
+    Q_EMIT page.cameraPresetRequested(QStringLiteral("left"));
+    Q_EMIT page.manualPhotoListChanged();
     EXPECT_EQ(f.order,
         (std::vector<std::string> {
             "add layer 85", "focus 85", "configure 85", "unfocus", "preset left", "staged 0"}));
@@ -76,8 +76,8 @@ TEST(CranialPhotoCaptureConnectionBinder, WithoutSlicerPageTheCameraStillTurns)
     CaptureFixture f;
     CranialPhotoCaptureTool page;
     CranialPhotoCaptureConnectionBinder::bind(&page, nullptr, nullptr, nullptr);
-    emit page.customSliceConfigureRequested(120.0);
-    emit page.unfocusAfterCaptureRequested();
+    Q_EMIT page.customSliceConfigureRequested(120.0);
+    Q_EMIT page.unfocusAfterCaptureRequested();
     EXPECT_EQ(f.order, std::vector<std::string> {"configure 120"});
 }
 
@@ -90,14 +90,14 @@ TEST(CranialPhotoCaptureConnectionBinder,
     ASSERT_NE(page, nullptr);
     CranialPhotoCaptureConnectionBinder::bind(
         page, workspace.toolbox()->headSlicerTool(), &workspace, &workspace);
-    emit workspace.cranialSaveBeforeNextRequested();
+    Q_EMIT workspace.cranialSaveBeforeNextRequested();
     EXPECT_EQ(f.order, (std::vector<std::string> {"staged 0", "save dialog"}));
 
     // Without a page only the dialog is asked for.
     f.order.clear();
     RURWorkspace other;
     CranialPhotoCaptureConnectionBinder::bind(nullptr, nullptr, &other, nullptr);
-    emit other.cranialSaveBeforeNextRequested();
+    Q_EMIT other.cranialSaveBeforeNextRequested();
     EXPECT_EQ(f.order, std::vector<std::string> {"save dialog"});
 }
 

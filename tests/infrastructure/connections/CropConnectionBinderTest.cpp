@@ -61,10 +61,10 @@ TEST_F(CropBinderTest, PairedRequestsPublishTheToolSwitchInTheirOrder)
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {[](CropTool& p) { emit p.bandCutActivateRequested(); }, {"tool", "bandActivate"}},
-        {[](CropTool& p) { emit p.bandCutCancelRequested(); }, {"bandCancel", "tool"}},
-        {[](CropTool& p) { emit p.newCropRequested(); }, {"new", "tool"}},
-        {[](CropTool& p) { emit p.applyCropRequested(); }, {"apply"}},
+        {[](CropTool& p) { Q_EMIT p.bandCutActivateRequested(); }, {"tool", "bandActivate"}},
+        {[](CropTool& p) { Q_EMIT p.bandCutCancelRequested(); }, {"bandCancel", "tool"}},
+        {[](CropTool& p) { Q_EMIT p.newCropRequested(); }, {"new", "tool"}},
+        {[](CropTool& p) { Q_EMIT p.applyCropRequested(); }, {"apply"}},
     };
     for (const Case& c : cases) {
         EventRecorder recorder(*bus);
@@ -86,8 +86,8 @@ TEST_F(CropBinderTest, ValuesTravelWithTheirRequests)
     std::vector<double> offsets;
     bus->subscribe<CropBandCutWidthChangedEvent>([&](auto& e) { widths.push_back(e.width); });
     bus->subscribe<CropCircleHeightOffsetEvent>([&](auto& e) { offsets.push_back(e.offset); });
-    emit panel->bandCutWidthChanged(3.5);
-    emit panel->circleHeightOffsetChanged(-1.25);
+    Q_EMIT panel->bandCutWidthChanged(3.5);
+    Q_EMIT panel->circleHeightOffsetChanged(-1.25);
     EXPECT_EQ(widths, std::vector<double>{3.5});
     EXPECT_EQ(offsets, std::vector<double>{-1.25});
 }
@@ -154,7 +154,7 @@ TEST(CropBinder, NoPanelOrNoBusWiresNothing)
     WorkspaceTemplate workspace;
     CropConnectionBinder::bind(nullptr, nullptr, &workspace, nullptr);
     CropConnectionBinder::bind(workspace.toolbox()->cropTool(), nullptr, &workspace, nullptr);
-    emit workspace.toolbox()->cropTool()->applyCropRequested(); // no bus: lost without error
+    Q_EMIT workspace.toolbox()->cropTool()->applyCropRequested(); // no bus: lost without error
     EXPECT_FALSE(workspace.toolbox()->cropTool()->applyInProgress());
 }
 
@@ -175,11 +175,11 @@ TEST_F(TrimLineConnectorTest, BothClearSignalsPublishTheSameRequest)
         .watch<TrimLinePickRefRequestedEvent>("pick")
         .watch<TrimLineParamsChangedEvent>("params")
         .watch<HelmetSmoothRequestedEvent>("smooth");
-    emit panel.trimLineClearRequested();
-    emit panel.trimLineAutoClearRequested();
-    emit panel.trimLinePickRefRequested(2);
-    emit panel.trimLineParamsChanged({});
-    emit panel.helmetSmoothRequested();
+    Q_EMIT panel.trimLineClearRequested();
+    Q_EMIT panel.trimLineAutoClearRequested();
+    Q_EMIT panel.trimLinePickRefRequested(2);
+    Q_EMIT panel.trimLineParamsChanged({});
+    Q_EMIT panel.helmetSmoothRequested();
     EXPECT_EQ(recorder.labels(), (std::vector<std::string>{"clear", "clear", "pick", "params", "smooth"}));
     EXPECT_EQ(recorder.all<TrimLinePickRefRequestedEvent>().at(0).slot, 2);
     EXPECT_TRUE(recorder.all<TrimLineParamsChangedEvent>().at(0).values.empty());
@@ -203,13 +203,13 @@ TEST_F(TrimLineConnectorTest, NothingForKindNoneOrNoContextAndNothingAfterThePan
     EXPECT_EQ(panel.trimLineKind(), TrimLineKind::None);
     EventRecorder recorder(bus);
     recorder.watch<TrimLineToggleRequestedEvent>("toggle");
-    emit panel.trimLineToggleRequested();
+    Q_EMIT panel.trimLineToggleRequested();
     EXPECT_TRUE(recorder.labels().empty());
 
     auto owned = std::make_unique<CropTool>();
     TrimLineUiConnector::wire(owned.get(), static_cast<TrimLineKind>(7), bus, &context);
     EXPECT_EQ(owned->trimLineKind(), TrimLineKind::None) << "an unknown kind shows no section";
-    emit owned->trimLineToggleRequested();
+    Q_EMIT owned->trimLineToggleRequested();
     EXPECT_EQ(recorder.labels(), std::vector<std::string>{"toggle"}) << "but its signals are wired";
     owned.reset();
     bus.publish(TrimLineRefStateEvent{1, 1, true});

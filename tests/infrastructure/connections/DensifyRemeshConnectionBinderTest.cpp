@@ -38,9 +38,9 @@ TEST_F(DensifyBinderTest, RequestsCarryTheFixedDensifyModeAndTheSmoothingValues)
     recorder.watch<DensifyRequestedEvent>("densify")
         .watch<SmoothingRequestedEvent>("smooth")
         .watch<UniformRemeshRequestedEvent>("remesh");
-    emit panel()->densifyRequested(250000);
-    emit panel()->smoothingComponent()->applySmoothing(0, 0.0f, 3);
-    emit panel()->uniformRemeshComponent()->applyUniformRemesh();
+    Q_EMIT panel()->densifyRequested(250000);
+    Q_EMIT panel()->smoothingComponent()->applySmoothing(0, 0.0f, 3);
+    Q_EMIT panel()->uniformRemeshComponent()->applyUniformRemesh();
     ASSERT_EQ(recorder.labels(), (std::vector<std::string>{"densify", "smooth", "remesh"}));
     const auto densify = recorder.all<DensifyRequestedEvent>().at(0);
     EXPECT_EQ(densify.level, 0);

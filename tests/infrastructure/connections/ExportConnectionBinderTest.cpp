@@ -84,7 +84,7 @@ protected:
     {
         module.getMeshHandler()->meshes[name] = std::make_shared<Mesh>(polyData);
     }
-    void exportModel() { emit workspace.toolbox()->exportTool()->exportFileRequested(); }
+    void exportModel() { Q_EMIT workspace.toolbox()->exportTool()->exportFileRequested(); }
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
     std::string exportedPath() const
     {
@@ -224,7 +224,7 @@ TEST_F(ExportBinderTest, VtpExportAddsNoSuffix)
     setMesh("default", testsupport::MeshFactory::cube());
     bind(QStringLiteral("Selection"));
     dialogs->fileAnswers = {path("plain")};
-    emit workspace.toolbox()->exportVTPTool()->exportFileRequested();
+    Q_EMIT workspace.toolbox()->exportVTPTool()->exportFileRequested();
     EXPECT_TRUE(QFile::exists(path("plain")));
     ASSERT_TRUE(readVtp(path("plain")));
     EXPECT_GT(readVtp(path("plain"))->GetNumberOfPoints(), 0);
@@ -239,10 +239,10 @@ TEST_F(ExportBinderTest, PdfButtonOnlyInHeadAnalysisAndRequestsTravel)
     }
     recorder.clear();
     recorder.watch<CranialManualPhotosStagedEvent>("photos");
-    emit workspace.toolbox()->exportTool()->exportPdfRequested(true);
+    Q_EMIT workspace.toolbox()->exportTool()->exportPdfRequested(true);
     EXPECT_EQ(recorder.labels(), (std::vector<std::string>{"photos", "pdf", "photos", "pdf"}))
         << "the manual photos are staged before each report request";
-    emit workspace.toolbox()->exportTool()->smoothing->applySmoothing(12, 0.25f, 2);
+    Q_EMIT workspace.toolbox()->exportTool()->smoothing->applySmoothing(12, 0.25f, 2);
     EXPECT_EQ(recorder.count<CranialSinglePdfExportRequestedEvent>(), 2u) << "bound twice above";
     EXPECT_FALSE(recorder.all<CranialSinglePdfExportRequestedEvent>().at(0).includeComparison);
     ASSERT_EQ(recorder.count<SmoothingRequestedEvent>(), 2u) << "bound twice above";

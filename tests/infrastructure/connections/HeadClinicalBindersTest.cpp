@@ -119,19 +119,19 @@ TEST(HeadAlignmentConnectionBinder, PanelRequestsReachTheControllerAndThePdfRequ
     HeadAlignmentTool* panel = workspace.toolbox()->headAlignmentTool();
     HeadAlignmentConnectionBinder::bind(panel, &controller, &bus, nullptr, &workspace, &workspace);
 
-    emit panel->HeadAlignmentRequested(true);
-    emit panel->HeadMarkerRequested(4);
-    emit panel->ShowCoordinateAxesRequested(true);
-    emit panel->ShowWidgetAxesRequested(false);
-    emit panel->markerSizeChanged(3.0);
-    emit panel->translateModeToggled(true);
-    emit panel->rotationRingsToggled(false);
-    emit panel->resetMarkersRequested();
+    Q_EMIT panel->HeadAlignmentRequested(true);
+    Q_EMIT panel->HeadMarkerRequested(4);
+    Q_EMIT panel->ShowCoordinateAxesRequested(true);
+    Q_EMIT panel->ShowWidgetAxesRequested(false);
+    Q_EMIT panel->markerSizeChanged(3.0);
+    Q_EMIT panel->translateModeToggled(true);
+    Q_EMIT panel->rotationRingsToggled(false);
+    Q_EMIT panel->resetMarkersRequested();
     EXPECT_EQ(controller.calls,
         (std::vector<std::string> {"align on", "marker 4", "axes on", "corner axes off", "size 3",
             "translate on", "rings off", "reset markers"}));
 
-    emit panel->exportSinglePdfRequested();
+    Q_EMIT panel->exportSinglePdfRequested();
     EXPECT_EQ(recorder.labels(), (std::vector<std::string> {"staged", "pdf"}));
     EXPECT_FALSE(recorder.all<CranialSinglePdfExportRequestedEvent>().at(0).includeComparison);
 }
@@ -147,9 +147,9 @@ TEST(HeadAlignmentConnectionBinder,
     // No workspace, hence no photo capture page.
     HeadAlignmentConnectionBinder::bind<RecordingHeadController>(
         &panel, nullptr, &bus, nullptr, nullptr, nullptr);
-    emit panel.HeadAlignmentRequested(true);
-    emit panel.resetMarkersRequested();
-    emit panel.exportSinglePdfRequested();
+    Q_EMIT panel.HeadAlignmentRequested(true);
+    Q_EMIT panel.resetMarkersRequested();
+    Q_EMIT panel.exportSinglePdfRequested();
     EXPECT_EQ(recorder.labels(), (std::vector<std::string> {"pdf"}));
 }
 
@@ -172,23 +172,23 @@ TEST(HeadSlicerConnectionBinder, PanelRequestsReachTheControllerAndRemovingOrMov
 {
     SlicerFixture f;
     HeadSlicerConnectionBinder::bind(&f.panel, &f.controller, &f.bus, f.serviceFn(), nullptr);
-    emit f.panel.addLayerRequested(40.0);
-    emit f.panel.autoSlicesRequested();
-    emit f.panel.showPlanesToggled(true);
-    emit f.panel.showCoordinateAxesToggled(false);
-    emit f.panel.legendToggled(false);
-    emit f.panel.focusSliceRequested(40.0);
-    emit f.panel.unfocusSliceRequested();
-    emit f.panel.headSlicerEditModeToggled(true);
-    emit f.panel.headSlicerOverlayVisibilityChanged(QStringLiteral("D1"), false);
+    Q_EMIT f.panel.addLayerRequested(40.0);
+    Q_EMIT f.panel.autoSlicesRequested();
+    Q_EMIT f.panel.showPlanesToggled(true);
+    Q_EMIT f.panel.showCoordinateAxesToggled(false);
+    Q_EMIT f.panel.legendToggled(false);
+    Q_EMIT f.panel.focusSliceRequested(40.0);
+    Q_EMIT f.panel.unfocusSliceRequested();
+    Q_EMIT f.panel.headSlicerEditModeToggled(true);
+    Q_EMIT f.panel.headSlicerOverlayVisibilityChanged(QStringLiteral("D1"), false);
     EXPECT_EQ(f.controller.calls,
         (std::vector<std::string> {"add 40", "auto", "planes on", "axes off", "legend off", "focus 40",
             "unfocus", "edit on", "overlay D1 off"}));
     EXPECT_EQ(f.recorder.count<HeadSlicerSlicesReadyEvent>(), 0u);
 
     for (const auto& [name, emitIt] : std::vector<std::pair<std::string, std::function<void()>>> {
-             {"remove 40", [&] { emit f.panel.removeLayerRequested(40.0); }},
-             {"move 30>50", [&] { emit f.panel.layerZChanged(30.0, 50.0); }}}) {
+             {"remove 40", [&] { Q_EMIT f.panel.removeLayerRequested(40.0); }},
+             {"move 30>50", [&] { Q_EMIT f.panel.layerZChanged(30.0, 50.0); }}}) {
         f.controller.calls.clear();
         const std::size_t before = f.recorder.count<HeadSlicerSlicesReadyEvent>();
         emitIt();
@@ -220,8 +220,8 @@ TEST(HeadSlicerConnectionBinder, WithoutBusOnlyThePanelIsWiredAndWithoutControll
     f.panel.addSliceRow(40.0);
     f.bus.publish(HeadSlicesResetEvent {});
     EXPECT_EQ(f.panel.sliceHeights().size(), 1);
-    emit f.panel.addLayerRequested(20.0);
-    emit f.panel.removeLayerRequested(20.0);
+    Q_EMIT f.panel.addLayerRequested(20.0);
+    Q_EMIT f.panel.removeLayerRequested(20.0);
     QCoreApplication::processEvents();
     EXPECT_EQ(f.controller.calls, (std::vector<std::string> {"add 20", "remove 20"}));
     EXPECT_EQ(f.recorder.count<HeadSlicerSlicesReadyEvent>(), 0u);

@@ -153,7 +153,7 @@ TEST(HeadCompareConnectionBinder, EnteringTheComparisonStepTakesTheSceneScanOnce
         if (c.head)
             head = f.loadHead();
         f.lastLoaded = c.path;
-        emit f.workspace.stepChanged(c.step);
+        Q_EMIT f.workspace.stepChanged(c.step);
         EXPECT_EQ(f.compare()->hasFirstScan(), c.loaded) << c.name;
         EXPECT_EQ(f.compare()->isShowingMesh(head), c.loaded) << c.name;
         EXPECT_EQ(f.compare()->slotKey(0), c.loaded ? QStringLiteral("local:") + c.label : QString())
@@ -163,12 +163,12 @@ TEST(HeadCompareConnectionBinder, EnteringTheComparisonStepTakesTheSceneScanOnce
     // Entering again with the same scan keeps the panel; a new scene scan replaces it.
     CompareFixture f;
     vtkSmartPointer<vtkPolyData> head = f.loadHead();
-    emit f.workspace.stepChanged(kCompareStep);
+    Q_EMIT f.workspace.stepChanged(kCompareStep);
     f.lastLoaded = QStringLiteral("/scans/other.ply");
-    emit f.workspace.stepChanged(kCompareStep);
+    Q_EMIT f.workspace.stepChanged(kCompareStep);
     EXPECT_EQ(f.compare()->slotKey(0), QStringLiteral("local:head.ply"));
     vtkSmartPointer<vtkPolyData> other = f.loadHead(80.0);
-    emit f.workspace.stepChanged(kCompareStep);
+    Q_EMIT f.workspace.stepChanged(kCompareStep);
     EXPECT_TRUE(f.compare()->isShowingMesh(other));
     EXPECT_EQ(f.compare()->slotKey(0), QStringLiteral("local:other.ply"));
 }
@@ -182,7 +182,7 @@ TEST(HeadCompareConnectionBinder, InATrainingCaseTheSampleFillsTheSecondSlotAfte
     {
         CompareFixture f;
         f.loadHead();
-        emit f.workspace.stepChanged(kCompareStep);
+        Q_EMIT f.workspace.stepChanged(kCompareStep);
         EXPECT_TRUE(f.compare()->hasFirstScan());
         EXPECT_TRUE(f.compare()->slotLoaded(1));
         EXPECT_EQ(f.compare()->slotKey(1), QStringLiteral("local:") + sample);
@@ -245,7 +245,7 @@ TEST(HeadCompareConnectionBinder, TheToolSessionOpensTheScanInTheToolsAndTakesIt
     testsupport::EventRecorder events(f.bus);
     events.watch<HeadSlicesResetEvent>("reset").watch<MeshDownloadedEvent>("downloaded");
     vtkSmartPointer<vtkPolyData> head = f.loadHead();
-    emit f.workspace.stepChanged(kCompareStep);
+    Q_EMIT f.workspace.stepChanged(kCompareStep);
     f.compare()->loadScanFile(1, scan);
     ASSERT_TRUE(f.compare()->slotLoaded(1));
     EXPECT_EQ(f.prepared, 1); // a panel other than the reference gets a prepared copy
@@ -260,7 +260,7 @@ TEST(HeadCompareConnectionBinder, TheToolSessionOpensTheScanInTheToolsAndTakesIt
 
     // Back in the comparison, the tools' scan goes to the waiting panel, not the first one.
     vtkSmartPointer<vtkPolyData> edited = f.loadHead(70.0);
-    emit f.workspace.stepChanged(kCompareStep);
+    Q_EMIT f.workspace.stepChanged(kCompareStep);
     EXPECT_FALSE(f.compare()->hasWaitingSlot());
     EXPECT_EQ(f.compare()->slotMesh(1), edited.GetPointer());
     EXPECT_EQ(f.compare()->slotMesh(0), head.GetPointer());
@@ -277,7 +277,7 @@ TEST(HeadCompareConnectionBinder, WithoutAFileOpenerTheToolsCannotBeStarted)
 {
     CompareFixture f(false);
     f.loadHead();
-    emit f.workspace.stepChanged(kCompareStep);
+    Q_EMIT f.workspace.stepChanged(kCompareStep);
     f.compare()->loadScanFile(1, QStringLiteral("/no/such/file.ply"));
     f.dialogs->asked.clear();
     f.compare()->requestToolSession(0);

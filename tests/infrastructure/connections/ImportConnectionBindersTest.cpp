@@ -42,10 +42,10 @@ TEST(ImportBinders, PanelRequestsCarryTheirValues)
         .watch<ImportUnitScaleRequestedEvent>("unit")
         .watch<FillHolesRepairRequestedEvent>("fill")
         .watch<ImportManualCleanupToggledEvent>("cleanup");
-    emit panel.shellRepairRequested(1);
-    emit panel.unitScaleRequested(25.4);
-    emit panel.repairFillHolesSmoothRequested();
-    emit panel.manualCleanupToggled(true);
+    Q_EMIT panel.shellRepairRequested(1);
+    Q_EMIT panel.unitScaleRequested(25.4);
+    Q_EMIT panel.repairFillHolesSmoothRequested();
+    Q_EMIT panel.manualCleanupToggled(true);
     EXPECT_EQ(recorder.labels(), (std::vector<std::string>{"repair", "unit", "fill", "cleanup"}));
     EXPECT_EQ(recorder.all<ShellRepairRequestedEvent>().at(0).action, 1);
     EXPECT_DOUBLE_EQ(recorder.all<ImportUnitScaleRequestedEvent>().at(0).factor, 25.4);

@@ -56,17 +56,17 @@ TEST(SculptBinder, BrushRequestsReachTheControllerWithTheirArguments)
     FakeSession session;
     EventBus bus;
     SculptConnectionBinder::bind(&panel, &editing, &session, &bus);
-    emit panel.sculptActivateRequested();
-    emit panel.sculptSizeChanged(1, 25);
-    emit panel.brushColorChanged(2, 10, 20, 30);
-    emit panel.parametricFalloffChanged(0, 0.25, 0.75, 2.0);
-    emit panel.removeBrushRequested(3);
-    emit panel.requestBrushSettings(0);
-    emit panel.applySculptRequested();
+    Q_EMIT panel.sculptActivateRequested();
+    Q_EMIT panel.sculptSizeChanged(1, 25);
+    Q_EMIT panel.brushColorChanged(2, 10, 20, 30);
+    Q_EMIT panel.parametricFalloffChanged(0, 0.25, 0.75, 2.0);
+    Q_EMIT panel.removeBrushRequested(3);
+    Q_EMIT panel.requestBrushSettings(0);
+    Q_EMIT panel.applySculptRequested();
     EXPECT_EQ(editing.calls,
               (std::vector<std::string>{"activate", "size 1 25", "colour 2 10 20 30",
                                         "falloff 0 0.250000 0.750000 2.000000", "remove 3", "settings 0", "apply"}));
-    emit panel.undoLastStrokeRequested();
+    Q_EMIT panel.undoLastStrokeRequested();
     EXPECT_EQ(session.undos, 1) << "undo last stroke is the workspace's general undo";
 }
 
@@ -79,10 +79,10 @@ TEST(SculptBinder, RegionModeSwitchPublishesToolIdsAndRequests)
     bus.subscribe<SetActiveToolEvent>([&](auto& e) { seen.push_back("tool " + std::to_string(e.toolId)); });
     bus.subscribe<RegionSelectConfirmRequestedEvent>([&](auto&) { seen.push_back("confirm"); });
     bus.subscribe<RegionSelectClearRequestedEvent>([&](auto&) { seen.push_back("clear"); });
-    emit panel.regionSelectModeActivated();
-    emit panel.regionConfirmRequested();
-    emit panel.regionClearRequested();
-    emit panel.paintModeActivated();
+    Q_EMIT panel.regionSelectModeActivated();
+    Q_EMIT panel.regionConfirmRequested();
+    Q_EMIT panel.regionClearRequested();
+    Q_EMIT panel.paintModeActivated();
     EXPECT_EQ(seen, (std::vector<std::string>{"tool 43", "confirm", "clear", "tool 15"}));
 }
 
@@ -95,10 +95,10 @@ TEST(SculptBinder, NullBusFallsBackToTheProcessBusAtEmission)
     EventBus::SetInstance(bus);
     std::vector<int> tools;
     bus->subscribe<SetActiveToolEvent>([&](auto& e) { tools.push_back(e.toolId); });
-    emit panel.regionSelectModeActivated();
-    emit panel.paintModeActivated();
+    Q_EMIT panel.regionSelectModeActivated();
+    Q_EMIT panel.paintModeActivated();
     bus.reset();
-    emit panel.paintModeActivated(); // no bus at all: nothing, no crash
+    Q_EMIT panel.paintModeActivated(); // no bus at all: nothing, no crash
     EXPECT_EQ(tools, (std::vector<int>{43, 15}));
 }
 

@@ -56,7 +56,7 @@ TEST_F(SelectionBinderTest, PickedSocketIsLoadedThenAnnounced)
     QObject::connect(&files, &FileManager::fileLoaded,
                      [this](const std::string& path, auto) { log.push_back("file " + path); });
     SelectionConnectionBinder::bind(&panel, &files, &bus, nullptr);
-    emit panel.socketSelected("A");
+    Q_EMIT panel.socketSelected("A");
     EXPECT_EQ(log, (std::vector<std::string>{"file ./sockets/A.vtp", "loaded event default"}));
 }
 
@@ -65,7 +65,7 @@ TEST_F(SelectionBinderTest, EscapingNameLoadsAndAnnouncesNothing)
     FileManager files(nullptr);
     QSignalSpy loaded(&files, &FileManager::fileLoaded);
     SelectionConnectionBinder::bind(&panel, &files, &bus, nullptr);
-    emit panel.socketSelected("../sockets/A");
+    Q_EMIT panel.socketSelected("../sockets/A");
     EXPECT_EQ(loaded.count(), 0);
     EXPECT_TRUE(log.empty());
 }
@@ -73,7 +73,7 @@ TEST_F(SelectionBinderTest, EscapingNameLoadsAndAnnouncesNothing)
 TEST_F(SelectionBinderTest, WithoutFileManagerTheEventStillFollows)
 {
     SelectionConnectionBinder::bind(&panel, nullptr, &bus, nullptr);
-    emit panel.socketSelected("A");
+    Q_EMIT panel.socketSelected("A");
     EXPECT_EQ(log, (std::vector<std::string>{"loaded event default"}));
 }
 

@@ -59,15 +59,15 @@ TEST(RingBinder, ActivationReachesTheControllerFirstAndRequestsCarryTheirValues)
     bus.subscribe<RingSingleAddRequestedEvent>([&](auto&) { log.push_back("add"); });
     bus.subscribe<ApplyConstrictionRequestedEvent>([&](auto&) { log.push_back("apply"); });
 
-    emit panel.ringActivateRequested();
-    emit panel.ringDeactivateRequested();
-    emit panel.ringSelectionChanged(4);
-    emit panel.removeSelectedRingRequested();
-    emit panel.constrictionValueChanged(12.5);
-    emit panel.entryTransitionDistanceChanged(7);
-    emit panel.falloffTypeChanged(2);
-    emit panel.addSingleRingRequested();
-    emit panel.applyConstrictionRequested();
+    Q_EMIT panel.ringActivateRequested();
+    Q_EMIT panel.ringDeactivateRequested();
+    Q_EMIT panel.ringSelectionChanged(4);
+    Q_EMIT panel.removeSelectedRingRequested();
+    Q_EMIT panel.constrictionValueChanged(12.5);
+    Q_EMIT panel.entryTransitionDistanceChanged(7);
+    Q_EMIT panel.falloffTypeChanged(2);
+    Q_EMIT panel.addSingleRingRequested();
+    Q_EMIT panel.applyConstrictionRequested();
     EXPECT_EQ(log, (std::vector<std::string>{"controller activate", "activate", "controller deactivate", "select 4",
                                              "delete -1", "constriction 12.500000", "entry 7", "falloff 2", "add",
                                              "apply"}))
@@ -81,8 +81,8 @@ TEST(RingBinder, WithoutControllerActivationStillPublishes)
     RingConnectionBinder::bind<FakeRingController>(&panel, nullptr, &bus, nullptr);
     int activations = 0;
     bus.subscribe<RingToolActivateRequestedEvent>([&](auto&) { ++activations; });
-    emit panel.ringActivateRequested();
-    emit panel.ringDeactivateRequested();
+    Q_EMIT panel.ringActivateRequested();
+    Q_EMIT panel.ringDeactivateRequested();
     EXPECT_EQ(activations, 1);
 }
 
@@ -99,11 +99,11 @@ TEST(FlangeBinder, EdgePickSwitchesToolFirstAndRegionsComeFromTheWorkspacePanel)
     std::vector<FlangeRegionChangedEvent> regions;
     bus.subscribe<FlangeRegionChangedEvent>([&](auto& e) { regions.push_back(e); });
 
-    emit panel->selectEdgesRequested();
-    emit panel->applyFlangeRequested();
+    Q_EMIT panel->selectEdgesRequested();
+    Q_EMIT panel->applyFlangeRequested();
     EXPECT_EQ(log, (std::vector<std::string>{"tool 11", "select edges", "apply"}));
 
-    emit panel->regionChanged();
+    Q_EMIT panel->regionChanged();
     ASSERT_EQ(regions.size(), 1u);
     EXPECT_EQ(regions[0].regions.size(), panel->regions().size());
     EXPECT_EQ(regions[0].parameters.extensionLengthMm, panel->flangeParameters().extensionLengthMm);
@@ -112,7 +112,7 @@ TEST(FlangeBinder, EdgePickSwitchesToolFirstAndRegionsComeFromTheWorkspacePanel)
     FlangeTool orphan;
     FlangeConnectionBinder::bind(&orphan, &bus, workspace.get(), nullptr);
     workspace.reset();
-    emit orphan.regionChanged();
+    Q_EMIT orphan.regionChanged();
     EXPECT_EQ(regions.size(), 1u);
 }
 
@@ -163,8 +163,8 @@ TEST_F(VolumeBinderTest, ApplySendsTheCompleteSettingsBeforeTheRequest)
     const std::string gradient = "gradient 1 " + std::to_string(panel->gradientMinBox()->value()) + " "
                                  + std::to_string(panel->gradientMaxBox()->value()) + " "
                                  + std::to_string(panel->gradientTransitionBox()->value());
-    emit panel->applyVolumeRequested();
-    emit panel->applyVolumeRequested(); // nothing changed: the same four again
+    Q_EMIT panel->applyVolumeRequested();
+    Q_EMIT panel->applyVolumeRequested(); // nothing changed: the same four again
     const std::vector<std::string> once{"thickness 4.000000", gradient, "finish 0", "apply"};
     std::vector<std::string> twice = once;
     twice.insert(twice.end(), once.begin(), once.end());

@@ -46,8 +46,8 @@ TEST(WorkspaceStepBinder, StepChangePublishesInOrderWithTheStepId)
         order.push_back("entered");
         entered.push_back(e);
     });
-    emit workspace.stepChanged(2);
-    emit workspace.stepChanged(7);
+    Q_EMIT workspace.stepChanged(2);
+    Q_EMIT workspace.stepChanged(7);
     EXPECT_EQ(order, (std::vector<std::string>{"changed", "session 2", "entered", "changed", "session 7", "entered"}));
     ASSERT_EQ(entered.size(), 2u);
     EXPECT_EQ(entered[0].workspaceKey, "AFO");
@@ -77,7 +77,7 @@ TEST(WorkspaceStepBinder, PageActivityEventsFollowTheCurrentPage)
         ASSERT_TRUE(testsupport::processEventsUntil(
             [&] { return toolbox->pageForKey(key) && toolbox->currentWidget() == toolbox->pageForKey(key); }));
         seen.clear();
-        emit workspace.stepChanged(step);
+        Q_EMIT workspace.stepChanged(step);
     };
     enter(1);
     EXPECT_EQ(seen, (std::vector<std::string>{"flare off", "tool 39", "bridge on", "leg off", "finger off",
@@ -100,7 +100,7 @@ TEST(WorkspaceStepBinder, AlignActivationOnlyInUpperAndLowerExtremity)
             return current && current->isAncestorOf(toolbox->alignTool());
         }));
         QSignalSpy activate(toolbox->alignTool(), &AlignTool::alignActivateRequested);
-        emit workspace.stepChanged(1);
+        Q_EMIT workspace.stepChanged(1);
         EXPECT_EQ(activate.count(), activates ? 1 : 0) << key;
     }
 }
@@ -119,8 +119,8 @@ TEST(WorkspaceStepBinder, EnteringTheRingStepChecksActivateOnceAndOnlyInUpperAnd
         }));
         QSignalSpy activate(toolbox->ringTool(), &RingTool::ringActivateRequested);
         QSignalSpy deactivate(toolbox->ringTool(), &RingTool::ringDeactivateRequested);
-        emit workspace.stepChanged(1);
-        emit workspace.stepChanged(1); // entering again keeps it on
+        Q_EMIT workspace.stepChanged(1);
+        Q_EMIT workspace.stepChanged(1); // entering again keeps it on
         EXPECT_EQ(toolbox->ringTool()->activateButton()->isChecked(), activates) << key;
         EXPECT_EQ(activate.count(), activates ? 1 : 0) << key;
         EXPECT_EQ(deactivate.count(), 0) << key;

@@ -92,13 +92,13 @@ TEST(CranialUiBackendConnector, PageRequestsGoOnTheBusInOrder)
     ConnectorFixture f;
     f.wire();
     CranialPhotoCaptureTool* page = f.page();
-    emit page->captureRequested(QStringLiteral("front"));
-    emit page->retakeRequested(QStringLiteral("slice85"));
-    emit page->saveToServerRequested();
-    emit page->tabChanged(1);
-    emit page->customSliceAdded(85);
-    emit page->customSliceDialogShown();
-    emit page->customSliceDialogHidden();
+    Q_EMIT page->captureRequested(QStringLiteral("front"));
+    Q_EMIT page->retakeRequested(QStringLiteral("slice85"));
+    Q_EMIT page->saveToServerRequested();
+    Q_EMIT page->tabChanged(1);
+    Q_EMIT page->customSliceAdded(85);
+    Q_EMIT page->customSliceDialogShown();
+    Q_EMIT page->customSliceDialogHidden();
     EXPECT_EQ(f.recorder.labels(),
         (std::vector<std::string> {"capture", "capture", "staged", "save dialog", "tab", "slice added",
             "slice dialog shown", "slice dialog hidden"}));
@@ -129,7 +129,7 @@ TEST(CranialUiBackendConnector, AFailedGuardWiresNothing)
         ConnectorFixture f;
         breakIt(f);
         f.wire();
-        emit f.page()->captureRequested(QStringLiteral("front"));
+        Q_EMIT f.page()->captureRequested(QStringLiteral("front"));
         f.bus.publish(CranialPhotoCapturedEvent {QStringLiteral("front"), picture()});
         EXPECT_TRUE(f.recorder.labels().empty()) << name;
         EXPECT_FALSE(f.page()->hasImage(QStringLiteral("front"))) << name;
@@ -137,7 +137,7 @@ TEST(CranialUiBackendConnector, AFailedGuardWiresNothing)
     ConnectorFixture f;
     CranialUiBackendConnector::wirePhotoCaptureFlow(&f.workspace, &f.context, nullptr);
     CranialUiBackendConnector::wirePhotoCaptureFlow(nullptr, &f.context, &f.qtContext);
-    emit f.page()->captureRequested(QStringLiteral("front"));
+    Q_EMIT f.page()->captureRequested(QStringLiteral("front"));
     EXPECT_TRUE(f.recorder.labels().empty());
 }
 

@@ -145,7 +145,7 @@ struct HelmetWiringFixture {
 HelmetTargetApplyRequestedEvent applyTarget(HelmetWiringFixture& f, double shellOffsetMm, bool live)
 {
     f.recorder.clear();
-    emit f.section()->applyTargetRequested(1.0, 0.5, 0.2, 78.0, 3.0, shellOffsetMm, live);
+    Q_EMIT f.section()->applyTargetRequested(1.0, 0.5, 0.2, 78.0, 3.0, shellOffsetMm, live);
     const auto requests = f.recorder.all<HelmetTargetApplyRequestedEvent>();
     EXPECT_EQ(requests.size(), 1u);
     return requests.empty() ? HelmetTargetApplyRequestedEvent {} : requests.front();
@@ -176,8 +176,8 @@ TEST(HsdUiBackendConnector, AFailedGuardWiresNothing)
             "commit");
         breakIt(f);
         f.wireAll();
-        emit f.toolbox()->hsdHingeTool()->applyRequested();
-        emit f.section()->commitTargetRequested();
+        Q_EMIT f.toolbox()->hsdHingeTool()->applyRequested();
+        Q_EMIT f.section()->commitTargetRequested();
         f.bus.publish(HsdHingeApplyStartedEvent {});
         EXPECT_TRUE(f.recorder.labels().empty()) << name;
         EXPECT_TRUE(f.toolbox()->hsdHingeTool()->applyButton()->isEnabled()) << name;
@@ -188,7 +188,7 @@ TEST(HsdUiBackendConnector, AFailedGuardWiresNothing)
     HsdUiBackendConnector::wireHinge(&f.workspace, &f.context, nullptr);
     HsdUiBackendConnector::wireHinge(nullptr, &f.context, &f.qtContext);
     HsdUiBackendConnector::wireHinge(&f.workspace, nullptr, &f.qtContext);
-    emit f.toolbox()->hsdHingeTool()->applyRequested();
+    Q_EMIT f.toolbox()->hsdHingeTool()->applyRequested();
     EXPECT_TRUE(f.recorder.labels().empty());
 }
 
@@ -228,7 +228,7 @@ TEST(HsdUiBackendConnector, EitherHingePanelPublishesOnceAndBothShowTheResults)
         EXPECT_EQ(f.recorder.labels(), std::vector<std::string> {"apply"});
     }
     f.recorder.clear();
-    emit f.hinges()[0]->autoGenerateRequested(true, 5, 30.0, 2.0, 1.5, 40.0, -3.0, 12.0);
+    Q_EMIT f.hinges()[0]->autoGenerateRequested(true, 5, 30.0, 2.0, 1.5, 40.0, -3.0, 12.0);
     const auto lines = f.recorder.all<HsdHingeAutoLineRequestedEvent>();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].rightSide);
@@ -302,7 +302,7 @@ TEST(HsdUiBackendConnector, HoleRegionModeOffAsksForDeactivation)
     HsdHoleTool* page = f.toolbox()->hsdHoleTool();
     page->regionDrawButton()->setChecked(true);
     page->regionDrawButton()->setChecked(false);
-    emit page->regionEditRequested(3);
+    Q_EMIT page->regionEditRequested(3);
     EXPECT_EQ(f.recorder.labels(), (std::vector<std::string> {"activate", "deactivate", "edit"}));
     EXPECT_EQ(f.recorder.all<HsdHoleRegionEditRequestedEvent>()[0].index, 3);
 }
@@ -377,10 +377,10 @@ TEST(HsdUiBackendConnector, FlattenSaveAsksForThePngPath)
     testsupport::ScopedDialogProvider dialogs;
     f.recorder.watch<HsdFlattenSaveRequestedEvent>("save");
     f.wireAll();
-    emit f.flatten()->saveRequested(); // cancelled
+    Q_EMIT f.flatten()->saveRequested(); // cancelled
     EXPECT_TRUE(f.recorder.labels().empty());
     dialogs->fileAnswers.push_back(QStringLiteral("/tmp/template"));
-    emit f.flatten()->saveRequested();
+    Q_EMIT f.flatten()->saveRequested();
     const auto saves = f.recorder.all<HsdFlattenSaveRequestedEvent>();
     ASSERT_EQ(saves.size(), 1u);
     EXPECT_EQ(saves[0].path, "/tmp/template") << "published as chosen";
@@ -533,11 +533,11 @@ TEST(HsdUiBackendConnector, SectionSymmetryAndBumpRequestsReachTheBus)
         .watch<HsdSlicePlaneMovedEvent>("plane");
     f.wireAll();
     CrossSectionPanel* panel = f.section();
-    emit panel->bumpRegionModeToggled(true);
-    emit panel->bumpRegionModeToggled(false);
-    emit panel->symmetryToggled(true);
-    emit panel->cuttingAngleChanged(1, 20.0, 45.0);
-    emit panel->planePositionChanged(1, 12.5);
+    Q_EMIT panel->bumpRegionModeToggled(true);
+    Q_EMIT panel->bumpRegionModeToggled(false);
+    Q_EMIT panel->symmetryToggled(true);
+    Q_EMIT panel->cuttingAngleChanged(1, 20.0, 45.0);
+    Q_EMIT panel->planePositionChanged(1, 12.5);
     EXPECT_EQ(f.recorder.labels(),
         (std::vector<std::string> {"bump on", "bump off", "symmetry", "angle", "plane"}));
     const auto angle = f.recorder.all<HsdCranialSetCuttingAngleEvent>()[0];
@@ -584,7 +584,7 @@ TEST(HsdUiBackendConnector, OnlyTheHelmetWorkspaceGetsCrossSectionWiring)
     f.recorder.watch<HelmetTargetCommitRequestedEvent>("commit");
     WorkspaceTemplate plain;
     HsdUiBackendConnector::wireCranial(&plain, &f.context, &f.qtContext);
-    emit f.section()->commitTargetRequested();
+    Q_EMIT f.section()->commitTargetRequested();
     EXPECT_TRUE(f.recorder.labels().empty());
 }
 
@@ -622,10 +622,10 @@ TEST(HsdUiBackendConnector, ZoneAndFitRequestsDrawFromOneCounter)
     p.f.recorder.watch<HelmetZonesApplyRequestedEvent>("zones")
         .watch<ZoneClearanceParamsEvent>("params")
         .watch<FitValidationRequestedEvent>("fit");
-    emit p.zones()->zonesApplyRequested(1.0, 2.0, 5.0, 7.0, 6.0);
-    emit p.zones()->zonesApplyRequested(1.0, 2.0, 5.0, 7.0, 6.0);
-    emit p.validate()->fitRequested();
-    emit p.zones()->zonesApplyRequested(1.5, 2.5, 6.0, 8.0, 9.0);
+    Q_EMIT p.zones()->zonesApplyRequested(1.0, 2.0, 5.0, 7.0, 6.0);
+    Q_EMIT p.zones()->zonesApplyRequested(1.0, 2.0, 5.0, 7.0, 6.0);
+    Q_EMIT p.validate()->fitRequested();
+    Q_EMIT p.zones()->zonesApplyRequested(1.5, 2.5, 6.0, 8.0, 9.0);
     EXPECT_EQ(p.f.recorder.labels(),
         (std::vector<std::string> {"zones", "params", "zones", "params", "fit", "zones", "params"}));
 
@@ -673,7 +673,7 @@ TEST(HsdUiBackendConnector, MeasureAsksTheRailOnlyForAPlainCommittedTarget)
         s.shellInnerApplied = c.inner;
         HelmetSession::instance().replaceState(s);
         p.f.recorder.watch<RailShellMeasureRequestedEvent>("rail").watch<FitValidationRequestedEvent>("fit");
-        emit p.validate()->fitRequested();
+        Q_EMIT p.validate()->fitRequested();
         EXPECT_EQ(p.f.recorder.labels(), std::vector<std::string> {c.rail ? "rail" : "fit"}) << c.name;
     }
 }
@@ -771,10 +771,10 @@ TEST(HsdUiBackendConnector, ShellRequestsAndAnUndoneOffsetRestoringTheSessionThi
     p.f.recorder.watch<InnerSurfaceApplyRequestedEvent>("offset")
         .watch<ShellBuildRequestedEvent>("build")
         .watch<TrimLineGenerateRequestedEvent>("trim");
-    emit p.shell()->offsetRequested(8.0);
-    emit p.shell()->shellBuildRequested(5.0);
+    Q_EMIT p.shell()->offsetRequested(8.0);
+    Q_EMIT p.shell()->shellBuildRequested(5.0);
     EXPECT_EQ(p.shell()->statusLabel()->text(), QStringLiteral("Building solid shell…"));
-    emit p.shell()->trimGenerateRequested();
+    Q_EMIT p.shell()->trimGenerateRequested();
     EXPECT_EQ(p.shell()->statusLabel()->text(), QStringLiteral("Trim line requested — mesh not cut."));
     EXPECT_EQ(p.f.recorder.labels(), (std::vector<std::string> {"offset", "build", "trim"}));
     EXPECT_DOUBLE_EQ(p.f.recorder.all<InnerSurfaceApplyRequestedEvent>()[0].linerMm, 8.0);
@@ -848,13 +848,13 @@ TEST(HsdUiBackendConnector, ApprovalEventOnlyWhenTheFlagChanges)
     ProductPages p;
     infrastructure::hsd::setCurrentUserNameSource([] { return std::string("Dr. Demir"); });
     p.f.recorder.watch<HelmetOrthotistApprovalEvent>("approval");
-    emit p.validate()->approvalChanged(true, QStringLiteral("fits well"));
-    emit p.validate()->approvalChanged(true, QStringLiteral("fits well, check strap"));
+    Q_EMIT p.validate()->approvalChanged(true, QStringLiteral("fits well"));
+    Q_EMIT p.validate()->approvalChanged(true, QStringLiteral("fits well, check strap"));
     const HelmetSessionState approved = HelmetSession::instance().snapshot();
     EXPECT_TRUE(approved.orthotistApproved);
     EXPECT_EQ(approved.approvalNote, "fits well, check strap") << "a new note is stored without an event";
     EXPECT_EQ(approved.approverName, "Dr. Demir");
-    emit p.validate()->approvalChanged(false, QStringLiteral("revoked"));
+    Q_EMIT p.validate()->approvalChanged(false, QStringLiteral("revoked"));
     const auto events = p.f.recorder.all<HelmetOrthotistApprovalEvent>();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_TRUE(events[0].approved);
@@ -872,13 +872,13 @@ TEST(HsdUiBackendConnector, SutureConfirmationLogsWhoConfirmed)
     const auto endsWith = [](const std::string& text, const std::string& tail) {
         return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
     };
-    emit p.validate()->sutureConfirmChanged(true);
+    Q_EMIT p.validate()->sutureConfirmChanged(true);
     EXPECT_TRUE(endsWith(lastLog(), "Hekim teyidi: sütürler açık / sinostoz dışlandı (?)")) << lastLog();
     infrastructure::hsd::setCurrentUserNameSource([] { return std::string("Dr. Kaya"); });
-    emit p.validate()->sutureConfirmChanged(true);
+    Q_EMIT p.validate()->sutureConfirmChanged(true);
     EXPECT_TRUE(endsWith(lastLog(), "(Dr. Kaya)")) << lastLog();
     EXPECT_EQ(HelmetSession::instance().snapshot().sutureConfirmedBy, "Dr. Kaya");
-    emit p.validate()->sutureConfirmChanged(false);
+    Q_EMIT p.validate()->sutureConfirmChanged(false);
     EXPECT_TRUE(endsWith(lastLog(), "Hekim sinostoz teyidi kaldırıldı")) << lastLog();
     EXPECT_FALSE(HelmetSession::instance().snapshot().suturesConfirmed);
     EXPECT_EQ(p.f.recorder.count<HelmetDesignStatusChangedEvent>(), 3u);
@@ -904,14 +904,14 @@ TEST(HsdUiBackendConnector, LockFilesTakeTheChosenSuffixOrStl)
 
     ProductPages p;
     testsupport::ScopedDialogProvider dialogs;
-    emit p.validate()->exportLocksRequested();
+    Q_EMIT p.validate()->exportLocksRequested();
     EXPECT_EQ(p.validateStatus(), QStringLiteral("No lid locks to export — place the locks first"));
     EXPECT_TRUE(dialogs->asked.empty());
 
     QTemporaryDir dir;
     setLidLockMesh(true, testsupport::MeshFactory::cube(20.0));
     dialogs->fileAnswers.push_back(dir.filePath(QStringLiteral("helmet.obj")));
-    emit p.validate()->exportLocksRequested();
+    Q_EMIT p.validate()->exportLocksRequested();
     const QString right = dir.filePath(QStringLiteral("helmet_kilit_sag.obj"));
     EXPECT_TRUE(QFileInfo::exists(right));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("helmet_kilit_sol.obj"))));
@@ -920,7 +920,7 @@ TEST(HsdUiBackendConnector, LockFilesTakeTheChosenSuffixOrStl)
     // A folder that does not exist fails both sides and names both files.
     setLidLockMesh(false, testsupport::MeshFactory::cube(20.0));
     dialogs->fileAnswers.push_back(dir.filePath(QStringLiteral("missing/helmet.stl")));
-    emit p.validate()->exportLocksRequested();
+    Q_EMIT p.validate()->exportLocksRequested();
     EXPECT_EQ(p.validateStatus(),
         QStringLiteral("Could not write file: ")
             + dir.filePath(QStringLiteral("missing/helmet_kilit_sag.stl")) + QStringLiteral(", ")
@@ -939,7 +939,7 @@ TEST(HsdUiBackendConnector, HelmetExportPassesTheGateFirst)
     oneTickMissing.checklist.parentInfo = false;
     HelmetSession::instance().replaceState(oneTickMissing);
     dialogs->fileAnswers.push_back(dir.filePath(QStringLiteral("helmet.stl")));
-    emit p.validate()->exportHelmetRequested();
+    Q_EMIT p.validate()->exportHelmetRequested();
     EXPECT_EQ(p.f.recorder.labels(), std::vector<std::string> {"preflight"});
     ASSERT_EQ(dialogs->asked.size(), 1u);
     EXPECT_EQ(dialogs->asked[0].kind, QStringLiteral("message"));
@@ -950,7 +950,7 @@ TEST(HsdUiBackendConnector, HelmetExportPassesTheGateFirst)
 
     HelmetSession::instance().replaceState(testsupport::railReadyHelmetState());
     p.f.recorder.clear();
-    emit p.validate()->exportHelmetRequested();
+    Q_EMIT p.validate()->exportHelmetRequested();
     const QString path = dir.filePath(QStringLiteral("helmet.stl"));
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_EQ(p.validateStatus(), QStringLiteral("Exported: ") + path);
@@ -962,7 +962,7 @@ TEST(HsdUiBackendConnector, HelmetExportPassesTheGateFirst)
 
     p.f.recorder.clear();
     dialogs->fileAnswers.push_back(dir.filePath(QStringLiteral("missing/helmet.stl")));
-    emit p.validate()->exportHelmetRequested();
+    Q_EMIT p.validate()->exportHelmetRequested();
     const auto failed = p.f.recorder.all<HelmetExportFinishedEvent>();
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_FALSE(failed[0].ok);
@@ -970,7 +970,7 @@ TEST(HsdUiBackendConnector, HelmetExportPassesTheGateFirst)
     EXPECT_TRUE(p.validateStatus().startsWith(QStringLiteral("Could not write file: ")));
 
     p.f.meshes.getMeshHandler()->meshes.erase("helmetShell");
-    emit p.validate()->exportHelmetRequested();
+    Q_EMIT p.validate()->exportHelmetRequested();
     EXPECT_EQ(p.validateStatus(), QStringLiteral("No validated solid shell — build the shell first"));
 }
 
@@ -980,12 +980,12 @@ TEST(HsdUiBackendConnector, ScanExportWithoutACommittedTargetSavesTheCurrentMesh
     testsupport::ScopedDialogProvider dialogs;
     QTemporaryDir dir;
     p.f.recorder.watch<HelmetExportPreflightEvent>("preflight").watch<HelmetExportFinishedEvent>("finished");
-    emit p.validate()->exportScanRequested();
+    Q_EMIT p.validate()->exportScanRequested();
     EXPECT_EQ(p.validateStatus(), QStringLiteral("No mesh to export"));
 
     p.setMesh("default", testsupport::MeshFactory::cube());
     dialogs->fileAnswers.push_back(dir.filePath(QStringLiteral("scan.ply")));
-    emit p.validate()->exportScanRequested();
+    Q_EMIT p.validate()->exportScanRequested();
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("scan.ply"))));
     EXPECT_TRUE(p.f.recorder.labels().empty()) << "no gate and no finished event";
 }
@@ -1054,7 +1054,7 @@ TEST(HsdUiBackendConnector, ReportRunsFromTheRecordToTheWriter)
         .watch<HelmetReportViewsRequestedEvent>("views");
 
     // Without a helmet target: a warning, and no record dialog.
-    emit p.validate()->reportRequested();
+    Q_EMIT p.validate()->reportRequested();
     ASSERT_EQ(dialogs->asked.size(), 1u);
     EXPECT_EQ(
         dialogs->asked[0].text, QStringLiteral("Generate a helmet target first; the report needs a design."));
@@ -1066,7 +1066,7 @@ TEST(HsdUiBackendConnector, ReportRunsFromTheRecordToTheWriter)
     dialogs->fileAnswers = {chosen};
     {
         testsupport::ModalScript script({acceptReportRecord(QString::fromUtf8("Ayşe Nur/Öz"))});
-        emit p.validate()->reportRequested();
+        Q_EMIT p.validate()->reportRequested();
     }
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(dialogs->asked.back().folder,
@@ -1092,7 +1092,7 @@ TEST(HsdUiBackendConnector, ReportRunsFromTheRecordToTheWriter)
     dialogs->fileAnswers = {dir.filePath(QStringLiteral("again.PDF"))};
     {
         testsupport::ModalScript script({acceptReportRecord(QStringLiteral("Ayşe Öz"), &prefilled)});
-        emit p.validate()->reportRequested();
+        Q_EMIT p.validate()->reportRequested();
     }
     EXPECT_EQ(prefilled, QString::fromUtf8("Ayşe Nur/Öz"));
     ASSERT_EQ(written.size(), 2u);
@@ -1105,7 +1105,7 @@ TEST(HsdUiBackendConnector, ReportRunsFromTheRecordToTheWriter)
     dialogs->fileAnswers = {QString()};
     {
         testsupport::ModalScript script({acceptReportRecord(QStringLiteral("Ayşe Öz"))});
-        emit p.validate()->reportRequested();
+        Q_EMIT p.validate()->reportRequested();
     }
     EXPECT_EQ(written.size(), 2u);
 

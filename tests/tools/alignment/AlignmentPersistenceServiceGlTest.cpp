@@ -303,7 +303,7 @@ TEST_F(PersistenceTest, AStoredHistoryIsReplayedWhenItsScanIsLoadedAgain)
     bus->subscribe<HeadAlignmentHistoryReplayedEvent>(
         [&](HeadAlignmentHistoryReplayedEvent&) { ++replayed; });
 
-    emit files.fileLoaded("/scans/infant head.ply", scan()->polyData);
+    Q_EMIT files.fileLoaded("/scans/infant head.ply", scan()->polyData);
     testsupport::processEventsUntil([] { return false; }, 100); // nothing stored yet: no replay
     EXPECT_EQ(replayed, 0);
     commands.executeCommand(std::make_unique<RotateMeshCommand>(&module, nullptr, nullptr, 2, 90.0, 0, 0, 0));
@@ -314,7 +314,7 @@ TEST_F(PersistenceTest, AStoredHistoryIsReplayedWhenItsScanIsLoadedAgain)
     ASSERT_TRUE(commands.undo());
     commands.clearRedoHistory();
     useCube(100.0);
-    emit files.fileLoaded("/scans/infant head.ply", scan()->polyData);
+    Q_EMIT files.fileLoaded("/scans/infant head.ply", scan()->polyData);
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return replayed == 1; }, 2000));
     EXPECT_EQ(commands.historyJson(AlignmentPersistenceService::historyCommandTypes()), stored);
 }

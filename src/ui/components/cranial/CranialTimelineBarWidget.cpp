@@ -251,7 +251,7 @@ void CranialTimelineBarWidget::requestPhase(int phaseIndex)
         [phaseIndex](const Item& item) { return item.kind == 0 && item.index == phaseIndex; });
     if (!known)
         return;
-    emit phaseActivateRequested(phaseIndex);
+    Q_EMIT phaseActivateRequested(phaseIndex);
     if (auto bus = EventBus::TryGetInstance())
         bus->publish(CranialPhaseSwitchRequestedEvent {phaseIndex, key_.toStdString()});
 }
@@ -262,7 +262,7 @@ void CranialTimelineBarWidget::requestVisit(int visitIndex)
         [visitIndex](const Item& item) { return item.kind == 1 && item.index == visitIndex; });
     if (!known)
         return;
-    emit visitActivateRequested(visitIndex);
+    Q_EMIT visitActivateRequested(visitIndex);
     if (auto bus = EventBus::TryGetInstance())
         bus->publish(CranialCheckInActivateRequestedEvent {visitIndex, key_.toStdString()});
 }
@@ -425,9 +425,9 @@ void CranialTimelineBarWidget::mousePressEvent(QMouseEvent* event)
         const Item& item = items_.at(card);
         const QPoint global = event->globalPosition().toPoint();
         if (item.kind == 1)
-            emit visitMenuRequested(item.index, global);
+            Q_EMIT visitMenuRequested(item.index, global);
         else
-            emit phaseMenuRequested(item.index, global);
+            Q_EMIT phaseMenuRequested(item.index, global);
         event->accept();
         return;
     }

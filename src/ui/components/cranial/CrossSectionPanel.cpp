@@ -364,13 +364,13 @@ void CrossSectionPanel::setupConnections()
     });
     const auto editCurrent = [this] {
         if (bumpList_->currentRow() >= 0)
-            emit bumpRegionEditRequested(bumpList_->currentRow());
+            Q_EMIT bumpRegionEditRequested(bumpList_->currentRow());
     };
     connect(bumpList_, &QListWidget::itemDoubleClicked, this, editCurrent);
     connect(bumpEditButton_, &QPushButton::clicked, this, editCurrent);
     connect(bumpDeleteButton_, &QPushButton::clicked, this, [this] {
         if (bumpList_->currentRow() >= 0)
-            emit bumpRegionDeleteRequested(bumpList_->currentRow());
+            Q_EMIT bumpRegionDeleteRequested(bumpList_->currentRow());
     });
 
     connect(applyButton_, &QPushButton::clicked, this, &CrossSectionPanel::onApplyClicked);
@@ -517,7 +517,7 @@ void CrossSectionPanel::onApplyClicked()
     refreshApplyTargetState();
     showResultText(Lang::tr("hsd_target_busy"));
     resultShowsLockReason_ = false;
-    emit applyTargetRequested(1.0, 1.0, 0.0, ci, cvai, offset, false);
+    Q_EMIT applyTargetRequested(1.0, 1.0, 0.0, ci, cvai, offset, false);
 }
 
 void CrossSectionPanel::onSliderValueChanged()
@@ -531,7 +531,7 @@ void CrossSectionPanel::firePreview()
 {
     if (!prepReady_ || !isVisible())
         return;
-    emit applyTargetRequested(
+    Q_EMIT applyTargetRequested(
         1.0, 1.0, 0.0, ciSlider_->value() / 10.0, cvaiSlider_->value() / 10.0, growthSlider_->value(), true);
 }
 
@@ -554,7 +554,7 @@ void CrossSectionPanel::onCommitClicked()
     if (!commitButton_->isEnabled())
         return;
     setCommitTargetEnabled(false);
-    emit commitTargetRequested();
+    Q_EMIT commitTargetRequested();
 }
 
 // ---- pressure/gap map and bump regions -------------------------------------------
@@ -576,7 +576,7 @@ void CrossSectionPanel::setHeatmapRange(bool available, double pressMm, double g
 void CrossSectionPanel::onHeatmapToggled(bool checked)
 {
     legend_->setVisible(checked && heatmapAvailable_);
-    emit clearanceMapToggled(checked);
+    Q_EMIT clearanceMapToggled(checked);
 }
 
 void CrossSectionPanel::onBumpDrawToggled(bool checked)
@@ -585,7 +585,7 @@ void CrossSectionPanel::onBumpDrawToggled(bool checked)
     bumpSubPanel_->setVisible(checked);
     if (!checked)
         bumpFinishButton_->setEnabled(false);
-    emit bumpRegionModeToggled(checked);
+    Q_EMIT bumpRegionModeToggled(checked);
 }
 
 void CrossSectionPanel::setBumpRegions(int count, int activeIndex)
@@ -653,7 +653,7 @@ void CrossSectionPanel::onPlaneSliderMoved(int value)
         return;
     const double pos = value / static_cast<double>(kPlaneSliderSteps) * (high - low) + low;
     planePos_[kSectionAxis] = pos;
-    emit planePositionChanged(kSectionAxis, pos);
+    Q_EMIT planePositionChanged(kSectionAxis, pos);
 }
 
 void CrossSectionPanel::setSectionContours(int axis, const QList<SectionCurve>& curves)

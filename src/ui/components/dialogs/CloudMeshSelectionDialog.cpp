@@ -58,11 +58,11 @@ CloudMeshSelectionDialog::~CloudMeshSelectionDialog()
 void CloudMeshSelectionDialog::requestRefresh()
 {
     isLoading = true;
-    emit isLoadingChanged();
+    Q_EMIT isLoadingChanged();
     records.clear();
     statusText = Lang::tr("cloudmesh_yukleniyor");
-    emit meshRecordsChanged();
-    emit statusTextChanged();
+    Q_EMIT meshRecordsChanged();
+    Q_EMIT statusTextChanged();
     if (bus)
         bus->publish(FetchMeshRecordsRequestedEvent {patientId, scanType});
 }
@@ -70,7 +70,7 @@ void CloudMeshSelectionDialog::requestRefresh()
 void CloudMeshSelectionDialog::applyAnswer(const MeshRecordsReceivedEvent& answer)
 {
     isLoading = false;
-    emit isLoadingChanged();
+    Q_EMIT isLoadingChanged();
     if (answer.success) {
         records = answer.records;
         statusText = Lang::tr("dlg_cloudmesh_files_found").arg(records.size());
@@ -78,8 +78,8 @@ void CloudMeshSelectionDialog::applyAnswer(const MeshRecordsReceivedEvent& answe
         records.clear();
         statusText = Lang::tr("dlg_cloudmesh_error").arg(fromUtf8(answer.errorMessage));
     }
-    emit meshRecordsChanged();
-    emit statusTextChanged();
+    Q_EMIT meshRecordsChanged();
+    Q_EMIT statusTextChanged();
 }
 
 QVariantList CloudMeshSelectionDialog::meshRecords() const

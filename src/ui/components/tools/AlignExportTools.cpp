@@ -94,7 +94,7 @@ void ExportTool::setupUi()
 void ExportTool::setupConnections()
 {
     connect(exportButton, &QPushButton::clicked, this, &ExportTool::exportFileRequested);
-    connect(pdfButton, &QPushButton::clicked, this, [this] { emit exportPdfRequested(false); });
+    connect(pdfButton, &QPushButton::clicked, this, [this] { Q_EMIT exportPdfRequested(false); });
 }
 
 // ---- ExportVTPTool ----------------------------------------------------------

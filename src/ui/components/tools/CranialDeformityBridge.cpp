@@ -15,7 +15,7 @@ CranialDeformityBridge::CranialDeformityBridge(EventBus* bus, QObject* parent)
               ci_ = event.cephalicIndex;
               predictedGroup_ = event.group;
               valid_ = event.valid;
-              emit predictionChanged();
+              Q_EMIT predictionChanged();
           });
 }
 
@@ -35,8 +35,8 @@ void CranialDeformityBridge::refresh()
 void CranialDeformityBridge::select(int group)
 {
     selectedGroup_ = group;
-    emit selectedGroupChanged();
+    Q_EMIT selectedGroupChanged();
     if (bus_)
         bus_->publish(HsdDeformityGroupSelectedEvent {group});
-    emit groupSelected(group);
+    Q_EMIT groupSelected(group);
 }

@@ -300,24 +300,24 @@ void CranialPhotoCaptureTool::showEvent(QShowEvent* event)
 void CranialPhotoCaptureTool::requestCameraPreset(const QString& key)
 {
     if (const int height = sliceKeyHeight(key))
-        emit customSliceConfigureRequested(height);
+        Q_EMIT customSliceConfigureRequested(height);
     else
-        emit cameraPresetRequested(key);
+        Q_EMIT cameraPresetRequested(key);
 }
 
 void CranialPhotoCaptureTool::requestCapture(const QString& key)
 {
     const int height = sliceKeyHeight(key);
     if (height)
-        emit customSliceConfigureRequested(height);
-    emit captureRequested(key);
+        Q_EMIT customSliceConfigureRequested(height);
+    Q_EMIT captureRequested(key);
     if (height)
-        emit unfocusAfterCaptureRequested();
+        Q_EMIT unfocusAfterCaptureRequested();
 }
 
-void CranialPhotoCaptureTool::requestRetake(const QString& key) { emit retakeRequested(key); }
+void CranialPhotoCaptureTool::requestRetake(const QString& key) { Q_EMIT retakeRequested(key); }
 
-void CranialPhotoCaptureTool::requestSave() { emit saveToServerRequested(); }
+void CranialPhotoCaptureTool::requestSave() { Q_EMIT saveToServerRequested(); }
 
 void CranialPhotoCaptureTool::tryAutoCapture(const QString& key)
 {
@@ -339,7 +339,7 @@ void CranialPhotoCaptureTool::triggerAutoCaptureForMissing()
 
 void CranialPhotoCaptureTool::requestCustomSliceConfigure(int heightMm)
 {
-    emit customSliceConfigureRequested(static_cast<double>(heightMm));
+    Q_EMIT customSliceConfigureRequested(static_cast<double>(heightMm));
 }
 
 // ---- captured pictures -------------------------------------------------------------
@@ -365,7 +365,7 @@ void CranialPhotoCaptureTool::setCapturedImage(const QString& key, const QImage&
         photoList->setCaptured(key, true);
     }
     refreshFocusedCard(key);
-    emit imageUpdated(key);
+    Q_EMIT imageUpdated(key);
 }
 
 void CranialPhotoCaptureTool::clearCapturedImage(const QString& key)
@@ -373,7 +373,7 @@ void CranialPhotoCaptureTool::clearCapturedImage(const QString& key)
     captured.remove(key);
     photoList->setCaptured(key, false);
     refreshFocusedCard(key);
-    emit imageUpdated(key);
+    Q_EMIT imageUpdated(key);
 }
 
 void CranialPhotoCaptureTool::markAllImagesSaved() { unsavedImages = false; }
@@ -387,11 +387,11 @@ void CranialPhotoCaptureTool::clearAllImages()
     unsavedImages = false;
     for (const QString& key : keys) {
         photoList->setCaptured(key, false);
-        emit imageUpdated(key);
+        Q_EMIT imageUpdated(key);
     }
     if (!focusedKey.isEmpty())
         refreshFocusedCard(focusedKey);
-    emit manualPhotoListChanged(); // refreshes the photo list
+    Q_EMIT manualPhotoListChanged(); // refreshes the photo list
 }
 
 void CranialPhotoCaptureTool::showPreview(const QString& key, const QString& title)
@@ -425,7 +425,7 @@ void CranialPhotoCaptureTool::requestManualPhotoAdd()
     ++manualPhotoCounter;
     manuals.append(ManualPhoto {QStringLiteral("manual_%1").arg(manualPhotoCounter), name, image, 1});
     unsavedImages = true;
-    emit manualPhotoListChanged();
+    Q_EMIT manualPhotoListChanged();
 }
 
 void CranialPhotoCaptureTool::removeManualPhoto(const QString& key)
@@ -433,7 +433,7 @@ void CranialPhotoCaptureTool::removeManualPhoto(const QString& key)
     for (int i = 0; i < manuals.size(); ++i) {
         if (manuals.at(i).key == key) {
             manuals.removeAt(i);
-            emit manualPhotoListChanged();
+            Q_EMIT manualPhotoListChanged();
             return;
         }
     }
@@ -469,9 +469,9 @@ void CranialPhotoCaptureTool::confirmCustomSlice(int heightMm)
         if (slice.key == key)
             return;
     slices.append(CustomSlice {key, sliceTitle(heightMm), heightMm, false});
-    emit customSliceListChanged();
-    emit customSliceAdded(heightMm);
-    emit customSliceDialogHidden();
+    Q_EMIT customSliceListChanged();
+    Q_EMIT customSliceAdded(heightMm);
+    Q_EMIT customSliceDialogHidden();
 }
 
 void CranialPhotoCaptureTool::removeCustomSlice(const QString& key)
@@ -480,8 +480,8 @@ void CranialPhotoCaptureTool::removeCustomSlice(const QString& key)
         if (slices.at(i).key == key) {
             slices.removeAt(i);
             captured.remove(key);
-            emit customSliceListChanged();
-            emit imageUpdated(key);
+            Q_EMIT customSliceListChanged();
+            Q_EMIT imageUpdated(key);
             return;
         }
     }
@@ -526,9 +526,9 @@ void CranialPhotoCaptureTool::setSyncedHeadSlicerSlices(const QList<HeadSlicerSl
     slices = next;
     for (const QString& key : removed) {
         captured.remove(key);
-        emit imageUpdated(key);
+        Q_EMIT imageUpdated(key);
     }
-    emit customSliceListChanged();
+    Q_EMIT customSliceListChanged();
     if (!isVisible())
         return; // captured on the next show
     for (const QString& key : added)

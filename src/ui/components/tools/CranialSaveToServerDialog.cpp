@@ -136,13 +136,13 @@ void CranialSaveToServerDialog::requestUpload()
     pending = 0;
     anyFailed = false;
     status = QStringLiteral("uploading");
-    emit uploadStatusChanged();
+    Q_EMIT uploadStatusChanged();
     QMap<QString, QImage> presetMap;
     QMap<QString, QImage> manualMap;
     pending += stageCards(cards, presetMap);
     pending += stageCards(manuals, manualMap);
-    emit photoCardsChanged();
-    emit uploadRequested(presetMap, manualMap, metrics);
+    Q_EMIT photoCardsChanged();
+    Q_EMIT uploadRequested(presetMap, manualMap, metrics);
     // Nothing was sent, so no result will come: finish now instead of
     // spinning for ever. A card still in error keeps the status at "error".
     if (pending == 0 && status == QLatin1String("uploading")) {
@@ -171,7 +171,7 @@ void CranialSaveToServerDialog::setCardUploadResult(const QString& key, bool ok)
     if (target)
         target->saveStatus = ok ? kSuccess : kError;
     anyFailed = anyFailed || !ok;
-    emit photoCardsChanged();
+    Q_EMIT photoCardsChanged();
     if (pending > 0)
         --pending;
     if (pending > 0)
@@ -182,7 +182,7 @@ void CranialSaveToServerDialog::setCardUploadResult(const QString& key, bool ok)
 void CranialSaveToServerDialog::finishUpload()
 {
     status = anyFailed ? kError : kSuccess;
-    emit uploadStatusChanged();
+    Q_EMIT uploadStatusChanged();
 }
 
 bool CranialSaveToServerDialog::closesOnOutsideClick() const { return status != QLatin1String("uploading"); }

@@ -175,7 +175,7 @@ void CropTool::cancelClicked()
     // Stays disabled until the next cut starts, so one cut is cancelled once.
     m_cancelButton->setEnabled(false);
     m_progressLabel->setText(Lang::tr("crop_cancelling"));
-    emit cancelCropRequested();
+    Q_EMIT cancelCropRequested();
 }
 
 void CropTool::updateSectionVisibility()
@@ -265,7 +265,7 @@ void CropTool::setBandCutActive(bool active)
     m_bandBox->setVisible(active);
     m_bandCutButton->setEnabled(!active);
     if (active)
-        emit bandCutWidthChanged(m_bandWidth->value());
+        Q_EMIT bandCutWidthChanged(m_bandWidth->value());
     else
         m_bandApplyButton->setEnabled(false);
 }
@@ -286,7 +286,7 @@ void CropTool::showEvent(QShowEvent* event)
         return; // a running cut or an open selection must not restart drawing
     QTimer::singleShot(0, this, [this] {
         if (isVisible() && !m_applyInProgress && !m_selectionVisible)
-            emit cropActivateRequested();
+            Q_EMIT cropActivateRequested();
     });
 }
 
@@ -298,7 +298,7 @@ void CropTool::hideEvent(QHideEvent* event)
     if (event->spontaneous())
         return;
     if (m_trimLineKind != TrimLineKind::None) {
-        emit trimLineAutoClearRequested();
+        Q_EMIT trimLineAutoClearRequested();
         setLinesShown(false);
     }
     m_applyInProgress = false;

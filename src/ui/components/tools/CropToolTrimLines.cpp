@@ -294,24 +294,24 @@ void CropTool::setupTrimLineConnections()
     // Helmet lines.
     connect(m_linesToggle, &QPushButton::clicked, this, [this] {
         resetCrownHeight();
-        emit trimLineToggleRequested();
+        Q_EMIT trimLineToggleRequested();
     });
     connect(m_crownCircle, &QCheckBox::toggled, this, &CropTool::circleAutoEnabledChanged);
     connect(m_smoothHelmetButton, &QPushButton::clicked, this, &CropTool::helmetSmoothRequested);
     connect(m_applySettingsButton, &QPushButton::clicked, this, [this] {
         emitHelmetLineParams();
         resetCrownHeight();
-        emit trimLineGenerateRequested();
+        Q_EMIT trimLineGenerateRequested();
     });
     for (const SliderRow& row : m_helmetRows)
         connect(row.slider, &QSlider::valueChanged, this, &CropTool::emitHelmetLineParams);
     connect(m_crownRow.front().slider, &QSlider::valueChanged, this, [this](int value) {
         refreshLabels(m_crownRow);
-        emit circleHeightOffsetChanged(value);
+        Q_EMIT circleHeightOffsetChanged(value);
     });
 
     // Leg trim line: the line is fetched again once per drag, on release.
-    connect(m_legPickButton, &QPushButton::clicked, this, [this] { emit trimLinePickRefRequested(0); });
+    connect(m_legPickButton, &QPushButton::clicked, this, [this] { Q_EMIT trimLinePickRefRequested(0); });
     connect(m_legGenerateButton, &QPushButton::clicked, this, &CropTool::trimLineGenerateRequested);
     connect(m_legClearButton, &QPushButton::clicked, this, &CropTool::trimLineClearRequested);
     for (const SliderRow& row : m_legRows) {
@@ -322,7 +322,7 @@ void CropTool::setupTrimLineConnections()
     // Insole outline: a hand-drawn outline is never replaced by a fetched one.
     const auto regenerateUnlessManual = [this] {
         if (!m_insoleManualMode)
-            emit trimLineGenerateRequested();
+            Q_EMIT trimLineGenerateRequested();
     };
     for (const SliderRow& row : m_insoleRows) {
         connect(row.slider, &QSlider::valueChanged, this, &CropTool::emitInsoleOutlineParams);
@@ -334,12 +334,12 @@ void CropTool::setupTrimLineConnections()
     });
     connect(m_insoleGenerateButton, &QPushButton::clicked, this, [this] {
         m_insoleManualMode = false;
-        emit trimLineGenerateRequested();
+        Q_EMIT trimLineGenerateRequested();
     });
     connect(m_insoleManualButton, &QPushButton::clicked, this, [this] {
         m_insoleManualMode = true;
-        emit trimLineClearRequested();
-        emit newCropRequested();
+        Q_EMIT trimLineClearRequested();
+        Q_EMIT newCropRequested();
         m_insoleHint->setText(Lang::tr("insole_outline_status_manual"));
     });
     connect(m_insoleClearButton, &QPushButton::clicked, this, &CropTool::trimLineClearRequested);
@@ -380,13 +380,13 @@ void CropTool::refreshAllLengthLabels()
 void CropTool::emitHelmetLineParams()
 {
     refreshLabels(m_helmetRows);
-    emit trimLineParamsChanged(listOf(m_helmetRows, kHelmetListSize));
+    Q_EMIT trimLineParamsChanged(listOf(m_helmetRows, kHelmetListSize));
 }
 
 void CropTool::emitLegLineParams()
 {
     refreshLabels(m_legRows);
-    emit trimLineParamsChanged(listOf(m_legRows, kLegListSize));
+    Q_EMIT trimLineParamsChanged(listOf(m_legRows, kLegListSize));
 }
 
 void CropTool::emitInsoleOutlineParams()
@@ -397,7 +397,7 @@ void CropTool::emitInsoleOutlineParams()
     m_insoleSulcusForward->setEnabled(length == kLengthSulcus);
     QList<double> values = listOf(m_insoleRows, kInsoleListSize);
     values[0] = length;
-    emit trimLineParamsChanged(values);
+    Q_EMIT trimLineParamsChanged(values);
 }
 
 void CropTool::resetCrownHeight()

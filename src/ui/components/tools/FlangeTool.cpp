@@ -316,8 +316,8 @@ void FlangeTool::onSelectEdgesClicked()
         control->setEnabled(true);
     resetRegionsToFullCircle();
     regionChangeTimer->stop();
-    emit regionChanged();
-    emit selectEdgesRequested();
+    Q_EMIT regionChanged();
+    Q_EMIT selectEdgesRequested();
     updateRegionEditor();
 }
 

@@ -14,7 +14,7 @@ FocusedPhotoCard::FocusedPhotoCard(QWidget* parent)
     : QWidget(parent)
 {
     setupUi();
-    connect(positionButton, &QPushButton::clicked, this, [this] { emit cameraPresetRequested(slotKey_); });
+    connect(positionButton, &QPushButton::clicked, this, [this] { Q_EMIT cameraPresetRequested(slotKey_); });
     connect(captureButton, &QPushButton::clicked, this, &FocusedPhotoCard::onCaptureClicked);
 }
 
@@ -91,7 +91,7 @@ void FocusedPhotoCard::onCaptureClicked()
     if (slotKey_.isEmpty())
         return;
     if (hasImage_)
-        emit retakeRequested(slotKey_);
+        Q_EMIT retakeRequested(slotKey_);
     else
-        emit captureRequested(slotKey_);
+        Q_EMIT captureRequested(slotKey_);
 }

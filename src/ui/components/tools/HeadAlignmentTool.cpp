@@ -197,19 +197,19 @@ void HeadAlignmentTool::buildLayout()
     connect(alignButton_, &QPushButton::toggled, this, &HeadAlignmentTool::HeadAlignmentRequested);
     axesButton_ = aidButton("show_coordinate_axes", "tutorial.headAlign.axesButton", this);
     connect(axesButton_, &QPushButton::toggled, this, [this](bool checked) {
-        emit ShowCoordinateAxesRequested(checked);
+        Q_EMIT ShowCoordinateAxesRequested(checked);
         if (auto bus = EventBus::TryGetInstance())
             bus->publish(HeadCoordinateAxesShownEvent {checked});
     });
     translateButton_ = aidButton("translate_mode", "tutorial.headAlign.translateButton", this);
     connect(translateButton_, &QPushButton::toggled, this, [this](bool checked) {
-        emit translateModeToggled(checked);
+        Q_EMIT translateModeToggled(checked);
         if (auto bus = EventBus::TryGetInstance())
             bus->publish(HeadAlignTranslateModeToggledEvent {checked});
     });
     rotationButton_ = aidButton("rotation_mode_xyz_rings", "tutorial.headAlign.rotationRingButton", this);
     connect(rotationButton_, &QPushButton::toggled, this, [this](bool checked) {
-        emit rotationRingsToggled(checked);
+        Q_EMIT rotationRingsToggled(checked);
         if (auto bus = EventBus::TryGetInstance())
             bus->publish(HeadAlignRotationRingsToggledEvent {checked});
     });
@@ -264,7 +264,7 @@ void HeadAlignmentTool::onLandmarkClicked(int id)
     if (!clicked || !clicked->isChecked()) {
         selectedMarker_ = -1;
         refreshPlacementGuide();
-        emit HeadMarkerRequested(kNoMarker);
+        Q_EMIT HeadMarkerRequested(kNoMarker);
         return;
     }
     {
@@ -276,7 +276,7 @@ void HeadAlignmentTool::onLandmarkClicked(int id)
     }
     selectedMarker_ = id;
     refreshPlacementGuide();
-    emit HeadMarkerRequested(id);
+    Q_EMIT HeadMarkerRequested(id);
 }
 
 void HeadAlignmentTool::onMarkerPlaced()
@@ -286,7 +286,7 @@ void HeadAlignmentTool::onMarkerPlaced()
     selectedMarker_ = -1;
     uncheckLandmarks();
     refreshPlacementGuide();
-    emit HeadMarkerRequested(kNoMarker);
+    Q_EMIT HeadMarkerRequested(kNoMarker);
 }
 
 void HeadAlignmentTool::uncheckLandmarks()
@@ -308,7 +308,7 @@ void HeadAlignmentTool::resetPlacementGuide()
 void HeadAlignmentTool::onResetMarkersClicked()
 {
     resetPlacementGuide();
-    emit resetMarkersRequested();
+    Q_EMIT resetMarkersRequested();
 }
 
 void HeadAlignmentTool::refreshPlacementGuide()
@@ -349,7 +349,7 @@ void HeadAlignmentTool::onSliderMoved(int value)
 {
     markerSize_ = value / 10.0;
     sizeLabel_->setText(sizeText(markerSize_));
-    emit markerSizeChanged(markerSize_);
+    Q_EMIT markerSizeChanged(markerSize_);
 }
 
 void HeadAlignmentTool::resetAlignButton()

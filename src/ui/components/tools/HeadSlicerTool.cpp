@@ -195,7 +195,7 @@ void HeadSlicerTool::buildLayout()
     addButton->setStyleSheet(primaryButtonStyle());
     addButton->setCursor(Qt::PointingHandCursor);
     addButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(addButton, &QPushButton::clicked, this, [this] { emit addLayerRequested(zSpin->value()); });
+    connect(addButton, &QPushButton::clicked, this, [this] { Q_EMIT addLayerRequested(zSpin->value()); });
     addRow->addWidget(addButton);
     layout->addWidget(addGroup);
 
@@ -245,7 +245,7 @@ void HeadSlicerTool::buildLayout()
     connect(deleteButton, &QPushButton::clicked, this, [this] {
         const double z = selectedZ();
         if (z >= 0.0)
-            emit removeLayerRequested(z);
+            Q_EMIT removeLayerRequested(z);
     });
     sliceButtons->addWidget(previewButton, 1);
     sliceButtons->addWidget(deleteButton, 1);
@@ -339,7 +339,7 @@ void HeadSlicerTool::setHeaderTips()
 void HeadSlicerTool::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    QTimer::singleShot(0, this, [this] { emit autoSlicesRequested(); });
+    QTimer::singleShot(0, this, [this] { Q_EMIT autoSlicesRequested(); });
 }
 
 int HeadSlicerTool::rowOf(double zMm) const
@@ -479,7 +479,7 @@ void HeadSlicerTool::setFocusedZ(double zMm)
     if (std::abs(zMm - focusedZ_) <= 1e-4)
         return;
     focusedZ_ = zMm;
-    emit focusedZChanged(zMm);
+    Q_EMIT focusedZChanged(zMm);
 }
 
 void HeadSlicerTool::refreshFocusControls()
@@ -496,7 +496,7 @@ void HeadSlicerTool::refreshFocusControls()
 void HeadSlicerTool::focusOn(double zMm)
 {
     setFocusedZ(zMm);
-    emit focusSliceRequested(zMm);
+    Q_EMIT focusSliceRequested(zMm);
     publishPreview(true, zMm);
 }
 
@@ -509,7 +509,7 @@ void HeadSlicerTool::onPreviewClicked()
     }
     if (focusedZ_ >= 0.0 && std::abs(focusedZ_ - s) < kSameSliceMm) {
         setFocusedZ(-1.0);
-        emit unfocusSliceRequested();
+        Q_EMIT unfocusSliceRequested();
         publishPreview(false, -1.0);
     } else {
         focusOn(s);
@@ -532,7 +532,7 @@ void HeadSlicerTool::onEditToggled(bool on)
             refreshFocusControls();
         }
     }
-    emit headSlicerEditModeToggled(on);
+    Q_EMIT headSlicerEditModeToggled(on);
     if (auto bus = EventBus::TryGetInstance())
         bus->publish(HeadSlicerEditModeChangedEvent {on});
 }

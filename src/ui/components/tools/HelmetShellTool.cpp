@@ -60,9 +60,9 @@ void HelmetShellTool::setupUi()
 void HelmetShellTool::setupConnections()
 {
     connect(offsetButton_, &QPushButton::clicked, this,
-        [this] { emit offsetRequested(linerThicknessBox_->value()); });
+        [this] { Q_EMIT offsetRequested(linerThicknessBox_->value()); });
     connect(buildButton_, &QPushButton::clicked, this,
-        [this] { emit shellBuildRequested(wallThicknessBox_->value()); });
+        [this] { Q_EMIT shellBuildRequested(wallThicknessBox_->value()); });
     connect(trimButton_, &QPushButton::clicked, this, &HelmetShellTool::trimGenerateRequested);
 }
 

@@ -282,12 +282,12 @@ bool HelmetValidateExportTool::eventFilter(QObject* watched, QEvent* event)
 
 void HelmetValidateExportTool::emitApproval()
 {
-    emit approvalChanged(approvalCheck_->isChecked(), approvalNoteEdit_->text());
+    Q_EMIT approvalChanged(approvalCheck_->isChecked(), approvalNoteEdit_->text());
 }
 
 void HelmetValidateExportTool::emitChecklist()
 {
-    emit checklistChanged(alignCheck_->isChecked(), metricsCheck_->isChecked(), targetCheck_->isChecked(),
+    Q_EMIT checklistChanged(alignCheck_->isChecked(), metricsCheck_->isChecked(), targetCheck_->isChecked(),
         trimZonesCheck_->isChecked(), fitCheck_->isChecked(), parentInfoCheck_->isChecked());
 }
 

@@ -102,7 +102,7 @@ void HelmetZonesTool::setupUi()
 void HelmetZonesTool::setupConnections()
 {
     connect(applyZonesButton_, &QPushButton::clicked, this, [this] {
-        emit zonesApplyRequested(activeMinBox_->value(), activeMaxBox_->value(), passiveMinBox_->value(),
+        Q_EMIT zonesApplyRequested(activeMinBox_->value(), activeMaxBox_->value(), passiveMinBox_->value(),
             passiveMaxBox_->value(), sigmaBox_->value());
     });
     connect(showColorsCheck_, &QCheckBox::toggled, this, &HelmetZonesTool::zoneColorsToggled);

@@ -114,7 +114,7 @@ void HsdFlattenTool::onGenerateClicked()
     params.contourSmoothMm = contourSmoothSpin_->value();
     params.iterations = iterationsSpin_->value();
     params.captionFormat = Lang::tr("hsd_flatten_caption_fmt").toStdString();
-    emit generateRequested(params);
+    Q_EMIT generateRequested(params);
 }
 
 void HsdFlattenTool::setBusy(bool busy)

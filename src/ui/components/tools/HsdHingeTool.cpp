@@ -140,7 +140,7 @@ void HsdHingeTool::setupConnections()
 
 void HsdHingeTool::emitAutoGenerate()
 {
-    emit autoGenerateRequested(sideCombo_ && sideCombo_->currentIndex() == 1, cutCountBox_->value(),
+    Q_EMIT autoGenerateRequested(sideCombo_ && sideCombo_->currentIndex() == 1, cutCountBox_->value(),
         midLengthBox_->value(), bridgeGapBox_->value(), holeRadiusBox_->value(), hLengthBox_->value(),
         static_cast<double>(hPositionSlider_->value()), angleBox_->value());
 }

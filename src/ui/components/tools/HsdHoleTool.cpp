@@ -127,13 +127,13 @@ void HsdHoleTool::setupConnections()
         if (!on)
             regionFinishButton_->setEnabled(false);
         updateRegionBoxVisibility();
-        emit regionModeToggled(on);
+        Q_EMIT regionModeToggled(on);
     });
     connect(regionFinishButton_, &QPushButton::clicked, this, &HsdHoleTool::regionFinishRequested);
     connect(regionList_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         const int row = regionList_->row(item);
         if (row >= 0)
-            emit regionEditRequested(row);
+            Q_EMIT regionEditRequested(row);
     });
     connect(regionList_, &QListWidget::currentRowChanged, this, [this](int row) {
         regionEditButton_->setEnabled(row >= 0);
@@ -143,7 +143,7 @@ void HsdHoleTool::setupConnections()
     connect(regionDeleteButton_, &QPushButton::clicked, this, [this] {
         const int row = regionList_->currentRow();
         if (row >= 0)
-            emit regionDeleteRequested(row);
+            Q_EMIT regionDeleteRequested(row);
     });
 
     // Each radius bounds the other; the min radius keeps its own 20 mm ceiling.
@@ -153,7 +153,7 @@ void HsdHoleTool::setupConnections()
         [this](double maxMm) { minRadiusBox_->setMaximum(std::min(kMinRadiusCeilingMm, maxMm)); });
 
     connect(generateButton_, &QPushButton::clicked, this, [this] {
-        emit generateRequested(minRadiusBox_->value(), maxRadiusBox_->value(), falloffBox_->value(),
+        Q_EMIT generateRequested(minRadiusBox_->value(), maxRadiusBox_->value(), falloffBox_->value(),
             bridgeGapBox_->value(), borderBox_->value(), shapeCombo_ ? shapeCombo_->currentData().toInt() : 1,
             patternCombo_ ? patternCombo_->currentData().toInt() : 0);
     });
@@ -165,7 +165,7 @@ void HsdHoleTool::emitEditForCurrentRow()
 {
     const int row = regionList_->currentRow();
     if (row >= 0)
-        emit regionEditRequested(row);
+        Q_EMIT regionEditRequested(row);
 }
 
 void HsdHoleTool::updateRegionBoxVisibility()

@@ -34,7 +34,7 @@ HsdLayersBridge::HsdLayersBridge(EventBus* bus, QObject* parent)
               if (e.active == active_)
                   return;
               active_ = e.active;
-              emit activeChanged();
+              Q_EMIT activeChanged();
           });
 }
 
@@ -80,7 +80,7 @@ void HsdLayersBridge::duplicateActive()
     const int copy = layerList_.duplicateActive();
     if (copy < 0)
         return;
-    emit layersChanged();
+    Q_EMIT layersChanged();
     publish(HsdLayerDuplicatedEvent {source, copy});
 }
 
@@ -89,7 +89,7 @@ void HsdLayersBridge::setActive(int id)
     // An id that names no layer must not reach the layer manager as active.
     if (id == layerList_.activeId() || !layerList_.setActive(id))
         return;
-    emit layersChanged();
+    Q_EMIT layersChanged();
     publish(HsdLayerActiveChangedEvent {id});
 }
 
@@ -98,7 +98,7 @@ void HsdLayersBridge::remove(int id)
     const int activeBefore = layerList_.activeId();
     if (id == 1 || !layerList_.remove(id))
         return;
-    emit layersChanged();
+    Q_EMIT layersChanged();
     publish(HsdLayerDeleteRequestedEvent {id});
     if (layerList_.activeId() != activeBefore)
         publish(HsdLayerActiveChangedEvent {layerList_.activeId()});
@@ -122,14 +122,14 @@ void HsdLayersBridge::scale(double factor)
 void HsdLayersBridge::switchSymmetry(bool on)
 {
     symmetryOn_ = on;
-    emit symmetryChanged();
+    Q_EMIT symmetryChanged();
     publish(HsdSymmetryToggleRequestedEvent {on});
 }
 
 void HsdLayersBridge::switchCurvature(bool on)
 {
     curvatureOn_ = on;
-    emit curvatureChanged();
+    Q_EMIT curvatureChanged();
     publish(HelmetCurvatureToggleRequestedEvent {on, kMeanCurvatureKind});
 }
 

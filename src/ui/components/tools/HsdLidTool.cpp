@@ -125,7 +125,7 @@ void HsdLidTool::requestPreview()
     params.horizontalMm = hPosBox_->value();
     params.verticalMm = vPosBox_->value();
     params.cutWidthMm = 0.8;
-    emit autoGenerateRequested(params);
+    Q_EMIT autoGenerateRequested(params);
 }
 
 void HsdLidTool::clear()
@@ -139,7 +139,7 @@ void HsdLidTool::clear()
     progressBar_->hide();
     statusLabel_->setText(Lang::tr("hsd_lid_status_auto_hint"));
     updateButtons();
-    emit clearRequested();
+    Q_EMIT clearRequested();
 }
 
 void HsdLidTool::setComputing()

@@ -271,14 +271,14 @@ void ImportTool::setupConnections()
     });
     for (QPushButton* button : m_unitButtons) {
         connect(button, &QPushButton::clicked, this,
-                [this, button] { emit unitScaleRequested(button->property("unitFactor").toDouble()); });
+                [this, button] { Q_EMIT unitScaleRequested(button->property("unitFactor").toDouble()); });
     }
-    connect(m_unitUndo, &QPushButton::clicked, this, [this] { emit unitScaleRequested(1.0); });
+    connect(m_unitUndo, &QPushButton::clicked, this, [this] { Q_EMIT unitScaleRequested(1.0); });
     connect(m_densifySlider, &QSlider::valueChanged, this, &ImportTool::refreshTargetLabel);
     connect(m_densifyButton, &QPushButton::clicked, this, &ImportTool::onDensifyClicked);
     connect(m_fillHolesButton, &QPushButton::clicked, this, &ImportTool::repairFillHolesSmoothRequested);
     connect(m_manualCleanup, &QPushButton::toggled, this, &ImportTool::manualCleanupToggled);
-    connect(m_shellButton, &QPushButton::clicked, this, [this] { emit shellRepairRequested(-1); });
+    connect(m_shellButton, &QPushButton::clicked, this, [this] { Q_EMIT shellRepairRequested(-1); });
 }
 
 // ---- unit scale -------------------------------------------------------------
@@ -396,7 +396,7 @@ void ImportTool::onDensifyClicked()
         return;
     m_densifyClickPending = true;
     QMetaObject::invokeMethod(this, [this] { m_densifyClickPending = false; }, Qt::QueuedConnection);
-    emit densifyRequested(m_targetVertexCount);
+    Q_EMIT densifyRequested(m_targetVertexCount);
 }
 
 void ImportTool::setFileButtonsEnabled(bool enabled)

@@ -197,7 +197,7 @@ void PhotoListWidget::onItemClicked(int row)
         return;
     for (auto it = items.cbegin(); it != items.cend(); ++it) {
         if (it.value() == clicked) {
-            emit itemSelected(it.key(), row);
+            Q_EMIT itemSelected(it.key(), row);
             return;
         }
     }

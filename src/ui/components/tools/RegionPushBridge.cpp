@@ -48,7 +48,7 @@ void RegionPushBridge::setDepth(double mm)
     if (mm == depth_)
         return;
     depth_ = mm;
-    emit paramsChanged();
+    Q_EMIT paramsChanged();
     if (step_ > 2)
         publishPreview();
 }
@@ -58,7 +58,7 @@ void RegionPushBridge::setProfile(double profile)
     if (profile == profile_)
         return;
     profile_ = profile;
-    emit paramsChanged();
+    Q_EMIT paramsChanged();
     if (step_ > 2)
         publishPreview();
 }
@@ -70,7 +70,7 @@ void RegionPushBridge::commit()
     if (bus_)
         bus_->publish(RegionPushCommitEvent {});
     step_ = 1;
-    emit stepChanged();
+    Q_EMIT stepChanged();
 }
 
 void RegionPushBridge::clear()
@@ -86,7 +86,7 @@ void RegionPushBridge::setStep(int step)
     if (step == step_)
         return;
     step_ = step;
-    emit stepChanged();
+    Q_EMIT stepChanged();
 }
 
 void RegionPushBridge::publishPreview()

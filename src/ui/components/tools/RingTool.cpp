@@ -192,9 +192,9 @@ void RingTool::setupConnections()
 {
     connect(activateButton_, &QPushButton::toggled, this, [this](bool on) {
         if (on)
-            emit ringActivateRequested();
+            Q_EMIT ringActivateRequested();
         else
-            emit ringDeactivateRequested();
+            Q_EMIT ringDeactivateRequested();
     });
     connect(addButton_, &QPushButton::clicked, this, &RingTool::addSingleRingRequested);
     connect(removeButton_, &QPushButton::clicked, this, &RingTool::removeSelectedRingRequested);
@@ -202,7 +202,7 @@ void RingTool::setupConnections()
     connect(slider_, &QSlider::valueChanged, this, &RingTool::onSliderMoved);
     connect(targetBox_, &QAbstractSpinBox::editingFinished, this, &RingTool::onTargetEditingFinished);
     connect(entryBox_, &QDoubleSpinBox::valueChanged, this,
-        [this](double mm) { emit entryTransitionDistanceChanged(static_cast<int>(std::lround(mm))); });
+        [this](double mm) { Q_EMIT entryTransitionDistanceChanged(static_cast<int>(std::lround(mm))); });
     connect(table_, &QTableWidget::itemSelectionChanged, this, &RingTool::onRowSelected);
     connect(table_, &QTableWidget::itemChanged, this, &RingTool::onCellEdited);
 
@@ -400,7 +400,7 @@ void RingTool::onSliderMoved(int value)
     sliderValueLabel_->setText(QStringLiteral("%1%").arg(value));
     statusLabel_->hide();
     updateTargetCircumference(value);
-    emit constrictionValueChanged(value);
+    Q_EMIT constrictionValueChanged(value);
 }
 
 void RingTool::onTargetEditingFinished()
@@ -428,7 +428,7 @@ void RingTool::enterTargetCircumference(double mm)
         cell->setData(kRoleValue, percent);
         tableUpdating = false;
     }
-    emit constrictionValueChanged(percent);
+    Q_EMIT constrictionValueChanged(percent);
 }
 
 void RingTool::onRowSelected()
@@ -441,7 +441,7 @@ void RingTool::onRowSelected()
         return;
     selectedInitialPerimeter = doubleRole(table_->item(row, kColInitial), kRoleId);
     updateTargetCircumference(doubleRole(table_->item(row, kColConstriction), kRoleValue));
-    emit ringSelectionChanged(ring->data(kRoleId).toInt());
+    Q_EMIT ringSelectionChanged(ring->data(kRoleId).toInt());
 }
 
 void RingTool::onCellEdited(QTableWidgetItem* item)
@@ -459,8 +459,8 @@ void RingTool::onCellEdited(QTableWidgetItem* item)
     tableUpdating = false;
     selectedInitialPerimeter = doubleRole(table_->item(item->row(), kColInitial), kRoleId);
     updateTargetCircumference(clamped);
-    emit ringSelectionChanged(item->data(kRoleId).toInt());
-    emit constrictionValueChanged(clamped);
+    Q_EMIT ringSelectionChanged(item->data(kRoleId).toInt());
+    Q_EMIT constrictionValueChanged(clamped);
 }
 
 void RingTool::onDeleteShortcut()
@@ -469,6 +469,6 @@ void RingTool::onDeleteShortcut()
     const QTableWidgetItem* ring = row >= 0 ? table_->item(row, kColRing) : nullptr;
     if (!ring || !ring->data(kRoleId).isValid())
         return;
-    emit ringSelectionChanged(ring->data(kRoleId).toInt());
-    emit removeSelectedRingRequested();
+    Q_EMIT ringSelectionChanged(ring->data(kRoleId).toInt());
+    Q_EMIT removeSelectedRingRequested();
 }

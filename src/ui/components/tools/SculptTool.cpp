@@ -52,7 +52,7 @@ SculptTool::SculptTool(QWidget* parent)
 {
     setupUi();
     setupConnections();
-    QTimer::singleShot(100, this, [this] { emit requestBrushSettings(0); });
+    QTimer::singleShot(100, this, [this] { Q_EMIT requestBrushSettings(0); });
 }
 
 SculptTool::~SculptTool()
@@ -72,7 +72,7 @@ void SculptTool::setupConnections()
     connect(addButton_, &QToolButton::clicked, this, &SculptTool::addBrushRequested);
     connect(removeButton_, &QToolButton::clicked, this, [this] {
         if (brushList_->currentRow() >= 0)
-            emit removeBrushRequested(brushList_->currentRow());
+            Q_EMIT removeBrushRequested(brushList_->currentRow());
     });
     connect(brushList_, &QListWidget::currentRowChanged, this, &SculptTool::onCurrentRowChanged);
     connect(brushList_, &QListWidget::itemDoubleClicked, this, &SculptTool::onRowDoubleClicked);
@@ -80,7 +80,7 @@ void SculptTool::setupConnections()
     connect(sizeBox_, &QSpinBox::valueChanged, sizeSlider_, &QSlider::setValue);
     connect(sizeSlider_, &QSlider::valueChanged, this, [this](int value) {
         sizeBox_->setValue(value);
-        emit sculptSizeChanged(activeBrushIndex_, value);
+        Q_EMIT sculptSizeChanged(activeBrushIndex_, value);
     });
     connect(strengthSlider_, &QSlider::valueChanged, this, &SculptTool::onStrengthSlider);
     connect(strengthBox_, &QDoubleSpinBox::valueChanged, this, &SculptTool::onStrengthBox);
@@ -100,9 +100,9 @@ void SculptTool::setupConnections()
     connect(applyButton_, &QPushButton::clicked, this, &SculptTool::applySculptRequested);
     connect(pickColourButton_, &QPushButton::clicked, this, &SculptTool::pickColour);
     connect(transitionBox_, &QDoubleSpinBox::valueChanged, this,
-            [this](double value) { emit transitionMultiplierChanged(activeBrushIndex_, value); });
+            [this](double value) { Q_EMIT transitionMultiplierChanged(activeBrushIndex_, value); });
     connect(passesBox_, &QSpinBox::valueChanged, this,
-            [this](int value) { emit smoothingPassesChanged(activeBrushIndex_, value); });
+            [this](int value) { Q_EMIT smoothingPassesChanged(activeBrushIndex_, value); });
 }
 
 void SculptTool::connectFalloff()
@@ -248,8 +248,8 @@ void SculptTool::onCurrentRowChanged(int row)
         return;
     activeBrushIndex_ = row;
     setFalloffTitle(row);
-    emit activeBrushChanged(row);
-    emit requestBrushSettings(row);
+    Q_EMIT activeBrushChanged(row);
+    Q_EMIT requestBrushSettings(row);
 }
 
 void SculptTool::onRowDoubleClicked(QListWidgetItem* item)
@@ -258,7 +258,7 @@ void SculptTool::onRowDoubleClicked(QListWidgetItem* item)
     if (row < 0)
         return;
     if (row == brushList_->currentRow())
-        emit requestBrushSettings(row);
+        Q_EMIT requestBrushSettings(row);
     else
         brushList_->setCurrentRow(row);
     falloffToggle_->setChecked(true);
@@ -267,7 +267,7 @@ void SculptTool::onRowDoubleClicked(QListWidgetItem* item)
 
 void SculptTool::onTypeTabChanged(int type)
 {
-    emit sculptTypeChanged(activeBrushIndex_, type);
+    Q_EMIT sculptTypeChanged(activeBrushIndex_, type);
     updateStageHint();
     const int target = type == kSmoothType ? toSlider(kSmoothStrengthMm, 10.0) : 0;
     if (strengthSlider_->value() != target) {
@@ -276,7 +276,7 @@ void SculptTool::onTypeTabChanged(int type)
             strengthSlider_->setValue(target);
             strengthBox_->setValue(target / 10.0);
         }
-        emit sculptStrengthChanged(activeBrushIndex_, target / 10.0);
+        Q_EMIT sculptStrengthChanged(activeBrushIndex_, target / 10.0);
     }
     refreshActiveBrushItem();
 }
@@ -288,23 +288,23 @@ void SculptTool::onModeTabChanged(int mode)
     paintSection_->setVisible(!region);
     relayout();
     if (region)
-        emit regionSelectModeActivated();
+        Q_EMIT regionSelectModeActivated();
     else
-        emit paintModeActivated();
+        Q_EMIT paintModeActivated();
 }
 
 void SculptTool::onStrengthSlider(int value)
 {
     const QSignalBlocker block(strengthBox_);
     strengthBox_->setValue(value / 10.0);
-    emit sculptStrengthChanged(activeBrushIndex_, value / 10.0);
+    Q_EMIT sculptStrengthChanged(activeBrushIndex_, value / 10.0);
 }
 
 void SculptTool::onStrengthBox(double value)
 {
     const QSignalBlocker block(strengthSlider_);
     strengthSlider_->setValue(toSlider(value, 10.0));
-    emit sculptStrengthChanged(activeBrushIndex_, value);
+    Q_EMIT sculptStrengthChanged(activeBrushIndex_, value);
 }
 
 void SculptTool::onFalloffBox(int which, double value)
@@ -330,7 +330,7 @@ void SculptTool::applyFalloffValues()
     canvas_->x2 = falloffBoxes_[1]->value();
     canvas_->k = falloffBoxes_[2]->value();
     canvas_->update();
-    emit parametricFalloffChanged(activeBrushIndex_, canvas_->x1, canvas_->x2, canvas_->k);
+    Q_EMIT parametricFalloffChanged(activeBrushIndex_, canvas_->x1, canvas_->x2, canvas_->k);
 }
 
 void SculptTool::pickColour()
@@ -340,7 +340,7 @@ void SculptTool::pickColour()
         return;
     brushColor_ = picked;
     showSwatch();
-    emit brushColorChanged(activeBrushIndex_, picked.red(), picked.green(), picked.blue());
+    Q_EMIT brushColorChanged(activeBrushIndex_, picked.red(), picked.green(), picked.blue());
     refreshActiveBrushItem();
 }
 
@@ -365,7 +365,7 @@ void SculptTool::undoLastStroke()
     const int count = historyList_->count();
     if (count == 0)
         return;
-    emit undoLastStrokeRequested();
+    Q_EMIT undoLastStrokeRequested();
     delete historyList_->takeItem(count - 1);
     refreshHistoryState();
 }
@@ -467,7 +467,7 @@ void SculptTool::showEvent(QShowEvent* event)
     }
     QTimer::singleShot(0, this, [this] {
         if (isVisible())
-            emit sculptActivateRequested();
+            Q_EMIT sculptActivateRequested();
     });
 }
 

@@ -102,7 +102,7 @@ void SelectionTool::setupUi()
         auto* socket = new SocketObject(this, name);
         socket->button()->setStyleSheet(buttonStyle(false));
         layout->addWidget(socket);
-        connect(socket->button(), &QPushButton::clicked, this, [this, name] { emit socketSelected(name); });
+        connect(socket->button(), &QPushButton::clicked, this, [this, name] { Q_EMIT socketSelected(name); });
     }
     layout->addStretch();
 }

@@ -115,7 +115,7 @@ TEST_F(CranialPhotoPreviewDialogTest, OpenPreviewFollowsADarkModeChange)
         EXPECT_EQ(colour(title, "color"), QColor(QStringLiteral("#1e293b")));
 
         bridge.insert(QStringLiteral("darkMode"), true);
-        emit bridge.valueChanged(QStringLiteral("darkMode"), true);
+        Q_EMIT bridge.valueChanged(QStringLiteral("darkMode"), true);
         QCoreApplication::processEvents();
         EXPECT_EQ(colour(card, "color"), QColor(QStringLiteral("#1e293b")));
         EXPECT_EQ(card->property("border").value<QObject*>()->property("color").value<QColor>(),

@@ -297,7 +297,7 @@ TEST_F(CropToolTest, InsoleLengthChoiceManualModeAndRegeneration)
     };
     for (const Case& c : {Case{0, true, false}, Case{1, false, true}, Case{2, false, false}}) {
         length->setCurrentIndex(c.choice);
-        emit length->activated(c.choice); // what a user's choice sends
+        Q_EMIT length->activated(c.choice); // what a user's choice sends
         EXPECT_EQ(row("insole_outline_margin")->isEnabled(), c.setback) << c.choice;
         EXPECT_EQ(row("insole_outline_sulcus")->isEnabled(), c.sulcus) << c.choice;
         EXPECT_EQ(listAt(lists, lists.size() - 1).at(0), c.choice);
@@ -308,13 +308,13 @@ TEST_F(CropToolTest, InsoleLengthChoiceManualModeAndRegeneration)
     named("cropInsoleManualButton")->click();
     EXPECT_EQ(log.names, (QStringList{"clear", "new"}));
     EXPECT_TRUE(named<QLabel>("cropInsoleHint")->text().startsWith("Manual drawing:"));
-    emit length->activated(2);
-    emit row("insole_outline_band")->sliderReleased();
+    Q_EMIT length->activated(2);
+    Q_EMIT row("insole_outline_band")->sliderReleased();
     EXPECT_EQ(log.names, (QStringList{"clear", "new", "params"})); // lists, but no generation
 
     withTutorialId("tutorial.insoles.crop.generateButton")->click();
     EXPECT_FALSE(tool.insoleManualMode());
-    emit row("insole_outline_band")->sliderReleased();
+    Q_EMIT row("insole_outline_band")->sliderReleased();
     EXPECT_EQ(log.names.count("generate"), 2);
 
     named("cropInsoleManualButton")->click();
@@ -410,7 +410,7 @@ TEST_F(CropToolTest, LegRequestsAndTheReferenceGate)
     QSlider* side = row("leg_lines_side");
     side->setValue(50); // a drag sends lists ...
     side->setValue(52);
-    emit side->sliderReleased(); // ... and one generation when released
+    Q_EMIT side->sliderReleased(); // ... and one generation when released
     EXPECT_EQ(log.names, (QStringList{"params", "params", "generate"}));
 }
 

@@ -186,7 +186,7 @@ TEST_F(FlangeToolTest, BendingCurveFollowsTheEditorAndResetsFlat)
     tool.selectEdgesButton()->click();
     tool.curveEditor()->setCurve(ControlCurve {{{0.0, 0.0}, {0.5, 4.0}, {1.0, 2.0}}, false, -15.0, 15.0});
     EXPECT_EQ(selected().bendingProfile.points.size(), 2u); // setCurve alone is not an edit
-    emit tool.curveEditor()->curveChanged();
+    Q_EMIT tool.curveEditor()->curveChanged();
     ASSERT_EQ(selected().bendingProfile.points.size(), 3u);
     EXPECT_DOUBLE_EQ(selected().bendingProfile.points[1].second, 4.0);
 

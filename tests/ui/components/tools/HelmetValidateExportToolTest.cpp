@@ -310,7 +310,7 @@ TEST_F(HelmetValidateExportToolTest, ButtonsAndTheNoteSendTheirRequests)
         (QList<int> {1, 1, 1, 1, 1}));
 
     tool.approvalNoteEdit()->setText("note");
-    emit tool.approvalNoteEdit()->editingFinished();
+    Q_EMIT tool.approvalNoteEdit()->editingFinished();
     ASSERT_EQ(approval.count(), 1);
     EXPECT_FALSE(approval.first()[0].toBool());
     EXPECT_EQ(approval.first()[1].toString(), "note");

@@ -127,7 +127,7 @@ TEST_F(HsdHoleToolTest, RegionListNumbersMarksAndSelects)
     QSignalSpy edits(&tool, &HsdHoleTool::regionEditRequested);
     QSignalSpy deletes(&tool, &HsdHoleTool::regionDeleteRequested);
     tool.regionEditButton()->click(); // disabled, and no current row anyway
-    emit tool.regionList()->itemDoubleClicked(tool.regionList()->item(1));
+    Q_EMIT tool.regionList()->itemDoubleClicked(tool.regionList()->item(1));
     ASSERT_EQ(edits.count(), 1);
     EXPECT_EQ(edits.first().at(0).toInt(), 1);
     tool.regionList()->setCurrentRow(0);

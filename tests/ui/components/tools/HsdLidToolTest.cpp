@@ -175,10 +175,10 @@ TEST_F(HsdLidToolTest, CreateLocksCarriesThePanelValuesOnlyWhileNothingRuns)
     // A click that reaches the panel while a cut runs (the button is disabled,
     // but the handler must not trust that) emits nothing.
     tool.setBusy(true);
-    emit tool.previewButton()->clicked();
+    Q_EMIT tool.previewButton()->clicked();
     tool.setBusy(false);
     tool.showQueued(kQueued);
-    emit tool.previewButton()->clicked();
+    Q_EMIT tool.previewButton()->clicked();
     EXPECT_EQ(spy.count(), 1);
 }
 

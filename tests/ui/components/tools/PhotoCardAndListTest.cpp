@@ -107,7 +107,7 @@ TEST_F(PhotoCardAndListTest, ClickingARowSelectsOnlyItAndReportsItsKey)
     PhotoListWidget list;
     list.setSlots(fiveRows());
     QSignalSpy selected(&list, &PhotoListWidget::itemSelected);
-    emit list.listWidget->itemClicked(list.listWidget->item(2));
+    Q_EMIT list.listWidget->itemClicked(list.listWidget->item(2));
     ASSERT_EQ(selected.count(), 1);
     EXPECT_EQ(selected.at(0).at(0).toString(), QStringLiteral("left"));
     EXPECT_EQ(selected.at(0).at(1).toInt(), 2);

@@ -139,10 +139,10 @@ TEST_F(RingToolTest, TargetCircumferenceSetsTheConstriction)
     // Typed into the box: the unrounded percentage goes out.
     target->setFocus();
     target->setValue(255.0);
-    emit target->editingFinished();
+    Q_EMIT target->editingFinished();
     EXPECT_DOUBLE_EQ(values.last().at(0).toDouble(), 15.0);
     const int before = values.count();
-    emit target->editingFinished(); // focus leaves without a change
+    Q_EMIT target->editingFinished(); // focus leaves without a change
     EXPECT_EQ(values.count(), before);
 }
 

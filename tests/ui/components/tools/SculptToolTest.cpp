@@ -292,11 +292,11 @@ TEST_F(SculptToolTest, DoubleClickReRequestsOrSelectsAndOpensTheFalloff)
 {
     tool->addBrushItem(1, "#00ff00", Qt::green);
     log.clear();
-    emit brushList->itemDoubleClicked(brushList->item(0));
+    Q_EMIT brushList->itemDoubleClicked(brushList->item(0));
     EXPECT_EQ(log, (std::vector<std::string> {"settings 0"}));
     EXPECT_TRUE(falloffToggle->isChecked());
     log.clear();
-    emit brushList->itemDoubleClicked(brushList->item(1));
+    Q_EMIT brushList->itemDoubleClicked(brushList->item(1));
     EXPECT_EQ(log, (std::vector<std::string> {"active 1", "settings 1"}));
 }
 
