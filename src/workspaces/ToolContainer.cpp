@@ -261,6 +261,9 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
         hsdLayers_ = std::make_unique<HsdLayerManager>(context_ ? context_->eventBus : nullptr,
             context_ ? context_->meshModule : nullptr, context_ ? context_->vtkWidget : nullptr);
     }
+    if (createdFor(kind, {&K::lowerExtremity, &K::headDesign, &K::afo, &K::insoles})
+        && !tools.count(toolId(ToolType::TrimLine)))
+        file(toolId(ToolType::TrimLine), std::make_unique<TrimLineHandler>(records_->trimLine));
     if (createdFor(kind, {&K::headAnalysis, &K::headDesign, &K::splint, &K::afo}))
         file(toolId(ToolType::HsdHole), std::make_unique<HsdHoleHandler>(&records_->hsdHole));
     if (createdFor(kind, {&K::headAnalysis})) {
