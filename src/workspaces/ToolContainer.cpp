@@ -18,6 +18,7 @@
 #include "tools/import/ImportHandler.h"
 #include "tools/cranial/CranialSymmetryHandler.h"
 #include "tools/cranial/HsdSliceHandler.h"
+#include "tools/trimline/TrimLineHandler.h"
 #include "tools/helmet/CurvatureHeatmapHandler.h"
 #include "tools/helmet/HelmetShellPipelineHandler.h"
 #include "tools/helmet/HelmetTargetHandler.h"
@@ -121,6 +122,7 @@ struct ToolContainer::Records {
     HsdHingeContext hsdHinge;
     HsdHoleContext hsdHole;
     HsdLidContext hsdLid;
+    TrimLineToolContext trimLine;
 };
 
 ToolContainer::ToolContainer()
@@ -203,6 +205,7 @@ void ToolContainer::fillRecords()
     static_cast<MeshToolDependencies&>(r.importCleanup) = meshToolRecord(c);
     r.sculpt = SculptToolContext{c.meshModule, c.commandManager, c.vtkWidget};
     r.lassoCleanup = SideToolCleanupContext{c.vtkWidget, c.meshModule, c.eventBus, c.commandManager};
+    r.trimLine = TrimLineToolContext{c.eventBus, c.meshModule, c.vtkWidget};
     r.hsdSlice = HsdSliceContext{c.eventBus, c.meshModule, c.vtkWidget, c.mainThreadDispatcher};
     r.hsdFlatten = HsdFlattenContext{c.eventBus, c.meshModule, c.mainThreadDispatcher};
     r.hsdHinge = HsdHingeContext{c.eventBus, c.meshModule, c.commandManager,
@@ -258,6 +261,9 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
         hsdLayers_ = std::make_unique<HsdLayerManager>(context_ ? context_->eventBus : nullptr,
             context_ ? context_->meshModule : nullptr, context_ ? context_->vtkWidget : nullptr);
     }
+    if (createdFor(kind, {&K::lowerExtremity, &K::headDesign, &K::afo, &K::insoles})
+        && !tools.count(toolId(ToolType::TrimLine)))
+        file(toolId(ToolType::TrimLine), std::make_unique<TrimLineHandler>(records_->trimLine));
     if (createdFor(kind, {&K::headAnalysis, &K::headDesign, &K::splint, &K::afo}))
         file(toolId(ToolType::HsdHole), std::make_unique<HsdHoleHandler>(&records_->hsdHole));
     if (createdFor(kind, {&K::headAnalysis})) {
@@ -320,4 +326,5 @@ void ToolContainer::createHeadTools()
     file(toolId(ToolType::HsdHinge), std::make_unique<HsdHingeHandler>(&records_->hsdHinge));
     file(toolId(ToolType::HsdLid), std::make_unique<HsdLidHandler>(&records_->hsdLid));
     file(toolId(ToolType::HsdFlatten), std::make_unique<HsdFlattenHandler>(&records_->hsdFlatten));
+    file(toolId(ToolType::TrimLine), std::make_unique<TrimLineHandler>(records_->trimLine));
 }

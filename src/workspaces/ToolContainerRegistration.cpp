@@ -31,6 +31,7 @@
 #include "tools/helmet/HelmetShellPipelineHandler.h"
 #include "tools/helmet/HelmetTargetHandler.h"
 #include "tools/sidetools/SideToolCleanupTool.h"
+#include "tools/trimline/TrimLineHandler.h"
 #include "tools/smoothing/SmoothingStrategies.h"
 #include "tools/smoothing/SmoothingTool.h"
 #include "tools/volume/VolumeHandler.h"
@@ -134,6 +135,8 @@ void ToolContainer::registerAllEvents()
         hinge->subscribeToEvents();
     if (auto* lid = getTool<HsdLidHandler>(toolId(ToolType::HsdLid)))
         lid->subscribeToEvents();
+    if (auto* trimLine = getTool<TrimLineHandler>(toolId(ToolType::TrimLine)))
+        trimLine->subscribeToEvents();
     if (auto* slice = getTool<HsdSliceHandler>(toolId(ToolType::HsdSlice)))
         slice->subscribeToEvents();
     if (cranialSymmetry_)

@@ -19,6 +19,7 @@
 #include "support/SyntheticHead.h"
 
 #include "app/WorkspaceRuntime.h"
+#include "scene/HeadMarkerHandler.h"
 #include "scene/Lang.h"
 #include "scene/Mesh.h"
 #include "scene/MeshLookup.h"
@@ -29,6 +30,8 @@
 #include "ui/components/tools/HsdFlattenTool.h"
 #include "ui/components/tools/HsdLidTool.h"
 #include "ui/components/tools/VolumeTool.h"
+#include "viewport/RenderingHandler.h"
+#include "viewport/VtkWidget.h"
 #include "workspaces/WorkspaceModel.h"
 #include "workspaces/WorkspaceTemplate.h"
 
@@ -53,10 +56,12 @@
 #include <vtkPLYWriter.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
+#include <vtkRenderer.h>
 
 #include <cstdio>
 #include <map>
 #include <string>
+#include <tuple>
 
 namespace helmet_e2e {
 
@@ -328,6 +333,33 @@ TEST(CranialWorkflowEndToEndHelmet, AlignedHeadThroughTheTargetToTheManufacturin
 
     flow.step("head-align");
     ASSERT_TRUE(flow.goToStep(QStringLiteral("head_align")));
+    // The ear and orbitale landmarks, clicked with the page's landmark
+    // buttons (the ears a little in front of themselves: from the front they
+    // lie on the outline).
+    HeadMarkerHandler* headMarkers = program.runtime().meshModule->getHeadMarkerHandler();
+    ASSERT_NE(headMarkers, nullptr);
+    const auto onScreen = [&](const std::array<double, 3>& p) {
+        VtkWidget* view = program.viewport();
+        vtkRenderer* renderer = view->sceneLayer()->renderer();
+        renderer->SetWorldPoint(p[0], p[1], p[2], 1.0);
+        renderer->WorldToDisplay();
+        const double* display = renderer->GetDisplayPoint();
+        const double ratio = view->devicePixelRatioF();
+        return QPoint(int(display[0] / ratio), view->height() - 1 - int(display[1] / ratio));
+    };
+    const auto nearEar = [](std::array<double, 3> ear) {
+        return std::array<double, 3> {ear[0] * 0.92, ear[1] + 12.0, ear[2]};
+    };
+    for (const auto& [suffix, type, at] : {std::tuple {"LeftEar", 3, nearEar(head.leftEar())},
+             std::tuple {"RightEar", 4, nearEar(head.rightEar())},
+             std::tuple {"Orbitale", 5, head.orbitale()}}) {
+        ASSERT_TRUE(flow.click(program.find<QAbstractButton>(
+            QStringLiteral("tutorial.headAlign.markerRadio.") + QLatin1String(suffix))));
+        program.settle(200);
+        program.clickOn(program.viewport(), onScreen(at));
+        EXPECT_TRUE(program.waitUntil([&] { return headMarkers->firstMarkerOfType(type) != nullptr; }, 5000))
+            << suffix << " was not placed";
+    }
     flow.screenshot();
 
     flow.step("cranial-target");
@@ -384,6 +416,28 @@ TEST(CranialWorkflowEndToEndHelmet, AlignedHeadThroughTheTargetToTheManufacturin
     ASSERT_TRUE(flow.click(program.find<QPushButton>(QStringLiteral("cropLinesToggle"))));
     program.settle(1000);
     flow.screenshot();
+    // The generated loop goes to the crop tool; Apply Crop cuts the target
+    // shape (the crop's design surface) along it, above the neck.
+    const std::string cropLayer = flow.meshNamed("helmetTarget") ? "helmetTarget" : "default";
+    const auto target = [&] { return flow.meshNamed(cropLayer); };
+    ASSERT_NE(target(), nullptr);
+    const vtkIdType edgesBeforeCrop = HelmetFlow::boundaryEdges(target());
+    auto* applyCrop = program.find<QPushButton>(QStringLiteral("tutorial.insoles.crop.applyButton"));
+    ASSERT_TRUE(flow.click(applyCrop)) << "Apply Crop is not offered after generating the helmet lines";
+    auto* confirmCrop = program.find<QPushButton>(QStringLiteral("tutorial.insoles.crop.confirmButton"));
+    if (program.waitUntil(
+            [&] { return confirmCrop && confirmCrop->isVisible() && confirmCrop->isEnabled(); }, 60000)) {
+        ASSERT_TRUE(flow.click(confirmCrop));
+    }
+    ASSERT_TRUE(program.waitUntil(
+        [&] { return target() && HelmetFlow::boundaryEdges(target()) > edgesBeforeCrop; }, 60000))
+        << "Apply Crop did not cut the target along the generated line";
+    double cropBounds[6];
+    target()->GetBounds(cropBounds);
+    std::printf("crop: boundary edges %lld, z from %.1f to %.1f\n",
+        static_cast<long long>(HelmetFlow::boundaryEdges(target())), cropBounds[4], cropBounds[5]);
+    EXPECT_GT(cropBounds[4], -35.0) << "the cut left the neck on the helmet surface";
+    flow.screenshot();
 
     flow.step("lid");
     ASSERT_TRUE(flow.goToStep(QStringLiteral("hsd_lid")));
@@ -414,11 +468,11 @@ TEST(CranialWorkflowEndToEndHelmet, AlignedHeadThroughTheTargetToTheManufacturin
     ASSERT_TRUE(flow.goToStep(QStringLiteral("hsd_flatten")));
     auto* flatten = program.find<HsdFlattenTool>();
     ASSERT_NE(flatten, nullptr);
-    const QString flattenStatus = flatten->statusLabel()->text();
     ASSERT_TRUE(flow.click(flatten->generateButton()));
-    program.waitUntil(
-        [&] { return !flatten->image().isNull() || flatten->statusLabel()->text() != flattenStatus; },
-        120000);
+    // On the cropped (open) head the template is computed: wait for it, so
+    // no flatten worker is left running.
+    program.waitUntil([&] { return !flatten->image().isNull(); }, 120000);
+    program.settle(500);
     flow.screenshot();
     std::printf("flatten: %s / %s\n", qPrintable(flatten->statusLabel()->text()),
         qPrintable(flatten->infoLabel()->text()));

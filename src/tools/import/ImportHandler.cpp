@@ -26,11 +26,13 @@
 
 #include <QCoreApplication>
 #include <QThreadPool>
+#include <QtGlobal>
 
 #include <vtkProperty.h>
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 using namespace import_handler_detail;
 
@@ -88,8 +90,8 @@ void ImportHandler::registerEvents()
         return;
     auto& s = subscriptions_;
     s.push_back(bus->subscribe<OpenFileRequestedEvent>([this](OpenFileRequestedEvent&) { openFile(); }));
-    s.push_back(
-        bus->subscribe<DefaultMeshLoadedEvent>([this](DefaultMeshLoadedEvent& e) { onDefaultMeshLoaded(e.notes); }));
+    s.push_back(bus->subscribe<DefaultMeshLoadedEvent>(
+        [this](DefaultMeshLoadedEvent& e) { onDefaultMeshLoaded(e.notes); }));
     s.push_back(bus->subscribe<DefaultMeshSurfaceReplacedEvent>(
         [this](DefaultMeshSurfaceReplacedEvent&) { scheduleSurfaceRefresh(); }));
     s.push_back(bus->subscribe<UndoRedoPerformedEvent>(
@@ -148,8 +150,8 @@ void ImportHandler::openFile()
 {
     if (!deps_.fileManager)
         return;
-    const QString path = ortivex::ui::DialogProvider::instance().getOpenFileName(nullptr,
-        Lang::tr("sys_file_dialog_open_model"), QString(), QString::fromLatin1(kOpenModelFilter));
+    const QString path = ortivex::ui::DialogProvider::instance().getOpenFileName(
+        nullptr, Lang::tr("sys_file_dialog_open_model"), QString(), QString::fromLatin1(kOpenModelFilter));
     if (path.isEmpty())
         return;
     openFilePending_ = true;
@@ -281,9 +283,18 @@ void ImportHandler::updateStatisticsOverlay()
     statsSurfaceTime_ = polyData ? polyData->GetMTime() : 0;
     if (!deps_.viewport)
         return;
-    const int components = service_.countComponents(polyData);
+    int components = 0;
     int openEnds = 0;
-    const int holes = service_.countHoles(polyData, &openEnds, openEndThreshold_);
+    int holes = 0;
+    try {
+        components = service_.countComponents(polyData);
+        holes = service_.countHoles(polyData, &openEnds, openEndThreshold_);
+    } catch (const std::exception& error) {
+        // Runs inside event handlers: an overlay that cannot be counted (out
+        // of memory) keeps its last text rather than ending the program.
+        qWarning("Scan statistics not updated: %s", error.what());
+        return;
+    }
     QString text = Lang::tr("import_stats_overlay_fmt").arg(components).arg(holes);
     if (openEnds > 0)
         text += QLatin1Char('\n') + Lang::tr("import_stats_open_end_fmt").arg(openEnds);

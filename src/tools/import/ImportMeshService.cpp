@@ -3,16 +3,15 @@
 #include "scene/SurfaceCleanup.h"
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/HoleFilling.h"
+#include "tools/geom/PolyDataCells.h"
 #include "tools/import/PatchMerge.h"
 
 #include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
-#include <vtkFeatureEdges.h>
 #include <vtkFillHolesFilter.h>
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
-#include <vtkPolyDataConnectivityFilter.h>
 
 #include <algorithm>
 #include <unordered_set>
@@ -24,14 +23,82 @@ constexpr int kPatchBudget = 20000;
 constexpr int kRelaxIterations = 24;
 constexpr double kRelaxFactor = 0.5;
 
+/// Union of point ids into connected sets (path halving).
+class PointUnion {
+public:
+    explicit PointUnion(vtkIdType count)
+        : parent_(static_cast<std::size_t>(std::max<vtkIdType>(count, 0)))
+    {
+        for (std::size_t i = 0; i < parent_.size(); ++i)
+            parent_[i] = static_cast<vtkIdType>(i);
+    }
+    bool contains(vtkIdType id) const { return id >= 0 && static_cast<std::size_t>(id) < parent_.size(); }
+    vtkIdType root(vtkIdType id)
+    {
+        while (parent_[static_cast<std::size_t>(id)] != id) {
+            auto& p = parent_[static_cast<std::size_t>(id)];
+            p = parent_[static_cast<std::size_t>(p)];
+            id = p;
+        }
+        return id;
+    }
+    void join(vtkIdType a, vtkIdType b) { parent_[static_cast<std::size_t>(root(a))] = root(b); }
+
+private:
+    std::vector<vtkIdType> parent_;
+};
+
+/// Number of sets among the `used` ids.
+int countRoots(PointUnion& sets, const std::vector<char>& used)
+{
+    int roots = 0;
+    for (std::size_t i = 0; i < used.size(); ++i) {
+        const auto id = static_cast<vtkIdType>(i);
+        if (used[i] && sets.root(id) == id)
+            ++roots;
+    }
+    return roots;
+}
+
+// The counts below read the cells through private iterators only. The scene's
+// mesh is read by workers at the same time (index builds, copies); VTK filters
+// walk a cell array through its one shared traversal cursor and scratch cell,
+// so two readers of the same array corrupt each other's walk.
+
+/// Regions of cells connected through shared points (every cell type).
 int countRegions(vtkPolyData* mesh)
 {
-    auto connectivity = vtkSmartPointer<vtkPolyDataConnectivityFilter>::New();
-    connectivity->SetInputData(mesh);
-    connectivity->SetExtractionModeToAllRegions();
-    connectivity->ColorRegionsOn();
-    connectivity->Update();
-    return connectivity->GetNumberOfExtractedRegions();
+    const vtkIdType n = mesh->GetNumberOfPoints();
+    PointUnion sets(n);
+    std::vector<char> used(static_cast<std::size_t>(std::max<vtkIdType>(n, 0)), 0);
+    polydata_cells::forEachCell(mesh, [&](vtkIdType count, const vtkIdType* ids) {
+        vtkIdType first = -1;
+        for (vtkIdType k = 0; k < count; ++k) {
+            if (!sets.contains(ids[k]))
+                continue;
+            used[static_cast<std::size_t>(ids[k])] = 1;
+            if (first < 0)
+                first = ids[k];
+            else
+                sets.join(first, ids[k]);
+        }
+    });
+    return countRoots(sets, used);
+}
+
+/// Connected runs of boundary edges (edges of exactly one polygon), open runs included.
+int countBoundaryRuns(vtkPolyData* mesh)
+{
+    const vtkIdType n = mesh->GetNumberOfPoints();
+    PointUnion sets(n);
+    std::vector<char> used(static_cast<std::size_t>(std::max<vtkIdType>(n, 0)), 0);
+    for (const auto& [a, b] : geom::extractBoundaryEdges(mesh, false)) {
+        if (!sets.contains(a) || !sets.contains(b))
+            continue;
+        used[static_cast<std::size_t>(a)] = used[static_cast<std::size_t>(b)] = 1;
+        sets.join(a, b);
+    }
+    return countRoots(sets, used);
 }
 
 /// The scan as the patch builder sees it: exactly coincident points merged,
@@ -46,8 +113,8 @@ vtkSmartPointer<vtkPolyData> cleanTriangles(vtkPolyData* mesh)
 /// of open ends: a polygon that uses a vertex of an open-end loop (the filler
 /// builds its polygons from the hole's own boundary points) would cap the limb
 /// and is left out.
-vtkSmartPointer<vtkPolyData> fallbackPatch(vtkPolyData* scan, double holeSize,
-                                           const std::unordered_set<vtkIdType>& openEndVertices)
+vtkSmartPointer<vtkPolyData> fallbackPatch(
+    vtkPolyData* scan, double holeSize, const std::unordered_set<vtkIdType>& openEndVertices)
 {
     const vtkIdType before = scan->GetNumberOfPolys();
     auto filler = vtkSmartPointer<vtkFillHolesFilter>::New();
@@ -64,8 +131,8 @@ vtkSmartPointer<vtkPolyData> fallbackPatch(vtkPolyData* scan, double holeSize,
     const vtkIdType* pts = nullptr;
     for (it->GoToCell(before); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
         it->GetCurrentCell(npts, pts);
-        const bool capsOpenEnd =
-            std::any_of(pts, pts + npts, [&](vtkIdType id) { return openEndVertices.count(id) > 0; });
+        const bool capsOpenEnd
+            = std::any_of(pts, pts + npts, [&](vtkIdType id) { return openEndVertices.count(id) > 0; });
         if (!capsOpenEnd)
             added->InsertNextCell(npts, pts);
     }
@@ -107,16 +174,7 @@ int ImportMeshService::countHoles(vtkPolyData* mesh, int* openEnds, double thres
         return holes;
     }
 
-    auto edges = vtkSmartPointer<vtkFeatureEdges>::New();
-    edges->SetInputData(mesh);
-    edges->BoundaryEdgesOn();
-    edges->FeatureEdgesOff();
-    edges->NonManifoldEdgesOff();
-    edges->ManifoldEdgesOff();
-    edges->Update();
-    if (edges->GetOutput()->GetNumberOfCells() == 0)
-        return 0;
-    return countRegions(edges->GetOutput());
+    return countBoundaryRuns(mesh);
 }
 
 HolePatchResult ImportMeshService::buildHolePatch(vtkPolyData* mesh, double holeSize, double threshold) const
@@ -128,7 +186,8 @@ HolePatchResult ImportMeshService::buildHolePatch(vtkPolyData* mesh, double hole
     }
     // An already clean triangle scan is used as it is: cleaning it would
     // copy the whole scan and give it back unchanged.
-    vtkSmartPointer<vtkPolyData> scan = isCleanTriangleMesh(mesh) ? vtkSmartPointer<vtkPolyData>(mesh) : cleanTriangles(mesh);
+    vtkSmartPointer<vtkPolyData> scan
+        = isCleanTriangleMesh(mesh) ? vtkSmartPointer<vtkPolyData>(mesh) : cleanTriangles(mesh);
     if (scan->GetNumberOfPoints() <= 3) {
         result.error = "empty mesh";
         return result;
@@ -192,15 +251,15 @@ mesh::ShellAnalysis ImportMeshService::analyzeShells(vtkPolyData* mesh) const
     return service.analyzeShells(mesh);
 }
 
-mesh::SelfIntersectionReport ImportMeshService::detectSelfIntersections(vtkPolyData* mesh,
-                                                                        std::function<void(int)> progress) const
+mesh::SelfIntersectionReport ImportMeshService::detectSelfIntersections(
+    vtkPolyData* mesh, std::function<void(int)> progress) const
 {
     mesh::MeshLoadService service;
     return service.detectSelfIntersections(mesh, std::move(progress));
 }
 
-vtkSmartPointer<vtkPolyData> ImportMeshService::fixDuplicateShells(vtkPolyData* mesh, mesh::ShellFixStrategy strategy,
-                                                                   std::string& error) const
+vtkSmartPointer<vtkPolyData> ImportMeshService::fixDuplicateShells(
+    vtkPolyData* mesh, mesh::ShellFixStrategy strategy, std::string& error) const
 {
     mesh::MeshLoadService service;
     vtkSmartPointer<vtkPolyData> repaired = service.fixDuplicateShells(mesh, strategy);
@@ -209,7 +268,8 @@ vtkSmartPointer<vtkPolyData> ImportMeshService::fixDuplicateShells(vtkPolyData* 
     return repaired;
 }
 
-vtkSmartPointer<vtkPolyData> ImportMeshService::repairSelfIntersections(vtkPolyData* mesh, std::string& error) const
+vtkSmartPointer<vtkPolyData> ImportMeshService::repairSelfIntersections(
+    vtkPolyData* mesh, std::string& error) const
 {
     mesh::MeshLoadService service;
     vtkSmartPointer<vtkPolyData> repaired = service.repairSelfIntersectionsVoxel(mesh);
@@ -220,5 +280,5 @@ vtkSmartPointer<vtkPolyData> ImportMeshService::repairSelfIntersections(vtkPolyD
 
 MeshDensityStats ImportMeshService::measureDensity(vtkPolyData* mesh) const
 {
-    return MeshDensityService{}.measure(mesh);
+    return MeshDensityService {}.measure(mesh);
 }

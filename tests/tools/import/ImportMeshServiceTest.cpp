@@ -1,6 +1,7 @@
 #include "tools/import/ImportMeshService.h"
 
 #include "support/MeshFactory.h"
+#include "support/SyntheticHead.h"
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/HoleFilling.h"
 #include "tools/import/LimbScan.h"
@@ -12,8 +13,10 @@
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 
+#include <atomic>
 #include <cmath>
 #include <initializer_list>
+#include <thread>
 
 namespace {
 
@@ -32,14 +35,13 @@ vtkSmartPointer<vtkPolyData> flatScanWithSlit()
 {
     auto points = vtkSmartPointer<vtkPoints>::New();
     // 0 P0, 1 P1, 2 P2, 3 P3, 4 L, 5 R, 6 a, 7 t1, 8 t2, 9 b, 10 s1
-    for (auto [x, y] : std::initializer_list<std::pair<double, double>>{
-             {0, 0}, {200, 0}, {200, 200}, {0, 200}, {0, 100}, {200, 100}, {90, 100}, {95, 100}, {105, 100},
-             {110, 100}, {100, 100}})
+    for (auto [x, y] : std::initializer_list<std::pair<double, double>> {{0, 0}, {200, 0}, {200, 200},
+             {0, 200}, {0, 100}, {200, 100}, {90, 100}, {95, 100}, {105, 100}, {110, 100}, {100, 100}})
         points->InsertNextPoint(x, y, 0.0);
     auto polys = vtkSmartPointer<vtkCellArray>::New();
-    for (auto tri : std::initializer_list<std::array<vtkIdType, 3>>{
-             {4, 6, 3}, {6, 7, 3}, {7, 2, 3}, {7, 8, 2}, {8, 9, 2}, {9, 5, 2}, // above the slit
-             {0, 6, 4}, {0, 10, 6}, {0, 1, 10}, {1, 9, 10}, {1, 5, 9}})      // below it
+    for (auto tri : std::initializer_list<std::array<vtkIdType, 3>> {{4, 6, 3}, {6, 7, 3}, {7, 2, 3},
+             {7, 8, 2}, {8, 9, 2}, {9, 5, 2}, // above the slit
+             {0, 6, 4}, {0, 10, 6}, {0, 1, 10}, {1, 9, 10}, {1, 5, 9}}) // below it
         polys->InsertNextCell(3, tri.data());
     auto scan = vtkSmartPointer<vtkPolyData>::New();
     scan->SetPoints(points);
@@ -49,7 +51,7 @@ vtkSmartPointer<vtkPolyData> flatScanWithSlit()
 
 int holes(vtkPolyData* mesh, double threshold, int* openEnds = nullptr)
 {
-    return ImportMeshService{}.countHoles(mesh, openEnds, threshold);
+    return ImportMeshService {}.countHoles(mesh, openEnds, threshold);
 }
 
 TEST(ImportMeshServiceTest, CountsComponents)
@@ -130,12 +132,12 @@ TEST(ImportMeshServiceTest, FallbackFillerNeverCapsAnOpenEnd)
     // The slit defeats the lattice filler, so VTK's filler takes over. It
     // cannot close the zero-area slit either, but it would cap the 800 mm rim,
     // which is an open end here: no patch may come back.
-    const HolePatchResult kept = ImportMeshService{}.buildHolePatch(flatScanWithSlit(), 1000.0, 150.0);
+    const HolePatchResult kept = ImportMeshService {}.buildHolePatch(flatScanWithSlit(), 1000.0, 150.0);
     EXPECT_TRUE(kept.error.empty());
     EXPECT_TRUE(kept.patch == nullptr || kept.patch->GetNumberOfCells() == 0);
 
     // Without a threshold the rim is a hole like any other and is closed.
-    const HolePatchResult all = ImportMeshService{}.buildHolePatch(flatScanWithSlit(), 1000.0, 0.0);
+    const HolePatchResult all = ImportMeshService {}.buildHolePatch(flatScanWithSlit(), 1000.0, 0.0);
     EXPECT_TRUE(all.error.empty());
     ASSERT_NE(all.patch, nullptr);
     EXPECT_GT(all.patch->GetNumberOfCells(), 0);
@@ -150,6 +152,36 @@ TEST(ImportMeshServiceTest, DensityIsMeasuredWithTheDefaultSettings)
     EXPECT_EQ(stats.pointCount, 36);
     EXPECT_EQ(stats.level, MeshDensityLevel::Low);
     EXPECT_EQ(service.measureDensity(nullptr).level, MeshDensityLevel::Fine);
+}
+
+// The scan's statistics are counted on the main thread while workers read
+// the same mesh. VTK filters walk a cell array through its one shared cursor;
+// the counts must not depend on it.
+TEST(ImportMeshServiceTest, CountsStayExactWhileAnotherThreadWalksTheSameCells)
+{
+    testsupport::SyntheticHeadParams params;
+    params.targetTriangles = 20000;
+    const testsupport::SyntheticHead head(params); // neck opening and crown gap
+    vtkPolyData* scan = head.mesh();
+    std::atomic<bool> stop {false};
+    std::thread walker([scan, &stop] {
+        vtkCellArray* polys = scan->GetPolys();
+        vtkIdType npts = 0;
+        const vtkIdType* pts = nullptr;
+        while (!stop.load()) {
+            for (polys->InitTraversal(); polys->GetNextCell(npts, pts);) { }
+        }
+    });
+    const ImportMeshService service;
+    int wrong = 0;
+    for (int round = 0; round < 40; ++round) {
+        int openEnds = -1;
+        if (service.countHoles(scan, &openEnds, 0.0) != 2 || service.countComponents(scan) != 1)
+            ++wrong;
+    }
+    stop.store(true);
+    walker.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 } // namespace
