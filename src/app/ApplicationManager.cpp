@@ -92,10 +92,12 @@ ApplicationManager::~ApplicationManager()
     application::removeCompareWorkspace();
     infrastructure.reset();
     controllerHub.reset();
-    mainThreadDispatcher.reset();
     workspaceBootstrap.reset();
     workspaceRuntime.release();
     shellWindow.reset();
+    // After the workspaces: their tools wait for their workers when they are
+    // destroyed, and a worker still hands its result to this dispatcher.
+    mainThreadDispatcher.reset();
     eventBus.reset();
     application.reset();
 }
