@@ -5,6 +5,7 @@
 #include "app/ControllerHub.h"
 #include "app/CranialReportServicesSetup.h"
 #include "app/CompareWorkspaceSetup.h"
+#include "compare/ModelCompareWorkspace.h"
 #include "app/CranialSinglePdfReport.h"
 #include "app/FileOutcomeNotices.h"
 #include "app/InfrastructureManager.h"
@@ -184,6 +185,12 @@ void ApplicationManager::setup()
     application::installCranialReportServices(infrastructure->userManager());
     application::installCranialSinglePdfReport();
     application::installCompareWorkspace();
+    shellWindow->setComparePageFactory([shell = shellWindow.get()](EventBus* bus, const std::string& patientId) {
+        auto* compare = new ModelCompareWorkspace(bus, patientId);
+        compare->setDarkMode(QmlBridge::instance()->darkMode());
+        QObject::connect(compare, &ModelCompareWorkspace::backRequested, shell, &AppShellWindow::showWelcome);
+        return static_cast<QWidget*>(compare);
+    });
     patientsManager
         = domain::createPatientsManager(eventBus.get(), infrastructure->userManager(), shellWindow.get());
     toolSystem = new ToolSystem(eventBus.get());
