@@ -390,6 +390,9 @@ void FlangeHandler::detectOpenEdgeLoop()
         return;
     auto stripper = vtkSmartPointer<vtkStripper>::New();
     stripper->SetInputConnection(connectivity->GetOutputPort());
+    // The default cap of 1000 points would split the rim of a dense scan into
+    // pieces, and only the longest piece would be kept.
+    stripper->SetMaximumLength(100000);
     stripper->Update();
     vtkPolyData* lines = stripper->GetOutput();
     if (!lines->GetLines() || lines->GetNumberOfLines() == 0 || lines->GetNumberOfPoints() < 3)

@@ -96,6 +96,13 @@ TEST_F(FlangeHandlerTest, SelectsTheTopRimPreviewsAppliesAndUndoes)
     EXPECT_EQ(finished.size(), 2u) << "redo does not build again";
 }
 
+TEST_F(FlangeHandlerTest, ADenseRimIsSelectedWhole)
+{
+    load(testsupport::MeshFactory::openCylinder(50.0, 300.0, 2400, 2));
+    bus->publish(SelectFlangeEdgesRequestedEvent {});
+    EXPECT_EQ(flange.loop.size(), 2400u) << "a rim of more than a thousand points comes as one loop";
+}
+
 TEST_F(FlangeHandlerTest, JoinStripNeedsMatchingRows)
 {
     const std::vector<std::array<double, 3>> a {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}};
