@@ -95,18 +95,7 @@ CranialSinglePdfReportOutcome runCompareAbPdfReport(
         return proceed && runner.setStatus(Lang::tr("cmp_report_generating_clinician_parent"));
     };
     const CranialReportExportResult result = runCranialReportExport(exportRequest, check, given.writer);
-    if (result.cancelled)
-        return outcome;
-    if (!result.ok) {
-        outcome.state = CranialSinglePdfReportOutcome::Failed;
-        outcome.error = result.error;
-        runner.finishWithError(result.error);
-        return outcome;
-    }
-    outcome.state = CranialSinglePdfReportOutcome::Written;
-    outcome.files = result.files;
-    runner.finishWithFiles(result.files);
-    return outcome;
+    return finishCranialReportRun(result, runner, outcome);
 }
 
 void runCompareReport(const CompareReportRequest& request)

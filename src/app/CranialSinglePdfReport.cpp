@@ -130,6 +130,12 @@ CranialSinglePdfReportOutcome runCranialSinglePdfReport(QWidget* parent, vtkPoly
         return proceed && runner.setStatus(Lang::tr("cmp_report_generating_clinician_parent"));
     };
     const CranialReportExportResult result = runCranialReportExport(exportRequest, preCheck, seams.writer);
+    return finishCranialReportRun(result, runner, outcome);
+}
+
+CranialSinglePdfReportOutcome finishCranialReportRun(
+    const CranialReportExportResult& result, CranialReportRunner& runner, CranialSinglePdfReportOutcome outcome)
+{
     if (result.cancelled)
         return outcome;
     if (!result.ok) {

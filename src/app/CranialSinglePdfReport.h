@@ -66,6 +66,12 @@ struct CranialSinglePdfReportOutcome {
 cranialreport::ScanReportInput singlePdfReportInput(
     vtkPolyData* mesh, const CranialSinglePdfFlowRequestedEvent& request, const QDate& assessmentDate);
 
+/// Ends a report run with the export's `result`: nothing for a cancelled run,
+/// otherwise the error or the written files shown in `runner`'s dialog and
+/// returned as the outcome (Failed or Written).
+CranialSinglePdfReportOutcome finishCranialReportRun(
+    const CranialReportExportResult& result, CranialReportRunner& runner, CranialSinglePdfReportOutcome outcome);
+
 /// Runs the whole flow for `mesh` (not null) over `parent` (may be null).
 CranialSinglePdfReportOutcome runCranialSinglePdfReport(QWidget* parent, vtkPolyData* mesh,
     const CranialSinglePdfFlowRequestedEvent& request, const CranialSinglePdfReportSeams& seams = {});
