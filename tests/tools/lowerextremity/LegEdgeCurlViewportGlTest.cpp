@@ -166,6 +166,26 @@ TEST_F(LegEdgeViewportTest, ArrowDragSetsTheAngleAndEscapePutsItBack)
     EXPECT_FALSE(curl.overlay().readoutShown());
 }
 
+TEST_F(LegEdgeViewportTest, ArrowSeenEndOnBlocksTheDrag)
+{
+    // Look along the arrow (radially in at rim vertex 32, from -x).
+    vtkCamera* camera = w.renderer->GetActiveCamera();
+    camera->SetPosition(-400.0, 0.0, 200.0);
+    camera->SetFocalPoint(0.0, 0.0, 200.0);
+    camera->SetViewUp(0.0, 0.0, 1.0);
+    w.renderer->ResetCameraClippingRange(-60, 60, -60, 60, 0, 220);
+    const auto tip = w.project({-40.0 - 11.52, 0.0, 200.0});
+    bus->publish(LegEdgePressEvent {tip[0], tip[1], w.renderer});
+    ASSERT_TRUE(grabs.back());
+    bus->publish(LegEdgeDragEvent {tip[0] + 30.0, tip[1] + 30.0, w.renderer});
+    EXPECT_EQ(angle(), 0.0);
+    EXPECT_TRUE(curl.overlay().readoutShown());
+    EXPECT_EQ(curl.overlay().readoutText().find("°"), std::string::npos)
+        << "the rotate-the-model text, not an angle";
+    bus->publish(LegEdgeReleaseEvent {});
+    EXPECT_FALSE(curl.overlay().readoutShown());
+}
+
 TEST_F(LegEdgeViewportTest, SplitModePlacesPointsOnTheRimAndHoverMarksIt)
 {
     // The rim vertex facing the camera, at (0, -40, 200).
