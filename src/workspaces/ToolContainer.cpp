@@ -32,6 +32,7 @@
 #include "tools/remesh/HelmetSmoothTool.h"
 #include "tools/remesh/UniformRemeshTool.h"
 #include "tools/flange/FlangeHandler.h"
+#include "tools/lowerextremity/LegEdgeCurlHandler.h"
 #include "tools/rings/VtkRingTool.h"
 #include "tools/smoothing/SmoothingStrategies.h"
 #include "tools/sculpt/SculptHandler.h"
@@ -245,6 +246,23 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
              std::make_unique<FlangeHandler>(context_ ? context_->meshModule : nullptr,
                                              viewport ? viewport->sceneView() : nullptr,
                                              context_ ? context_->commandManager : nullptr));
+    }
+    if (createdFor(kind, {&K::lowerExtremity})) {
+        VtkWidget* viewport = context_ ? context_->vtkWidget : nullptr;
+        LegEdgeCurlContext curl {context_ ? context_->meshModule : nullptr, context_ ? context_->eventBus : nullptr,
+                                 viewport ? viewport->sceneView() : nullptr,
+                                 context_ ? context_->commandManager : nullptr, {}, {}};
+        if (viewport) {
+            curl.renderer = [viewport]() -> vtkRenderer* {
+                CustomInteractorStyle* style = viewport->interactorStyle();
+                return style ? style->sceneRenderer() : nullptr;
+            };
+            curl.setInteractionMode = [viewport](int mode) {
+                if (CustomInteractorStyle* style = viewport->interactorStyle())
+                    style->setInteractionMode(mode);
+            };
+        }
+        file(toolId(ToolType::LegEdgeCurl), std::make_unique<LegEdgeCurlHandler>(std::move(curl)));
     }
     if (createdFor(kind, {&K::headAnalysis, &K::headDesign}))
         createHeadTools();

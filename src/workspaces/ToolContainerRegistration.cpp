@@ -23,6 +23,7 @@
 #include "tools/remesh/HelmetSmoothTool.h"
 #include "tools/remesh/UniformRemeshTool.h"
 #include "tools/flange/FlangeHandler.h"
+#include "tools/lowerextremity/LegEdgeCurlHandler.h"
 #include "tools/rings/VtkRingTool.h"
 #include "tools/sculpt/SculptHandler.h"
 #include "tools/cranial/CranialSymmetryHandler.h"
@@ -123,6 +124,8 @@ void ToolContainer::registerAllEvents()
         volume->subscribeToEvents();
     if (headAnalysisBackends_)
         headAnalysisBackends_->subscribeToEvents();
+    if (auto* legEdgeCurl = getTool<LegEdgeCurlHandler>(toolId(ToolType::LegEdgeCurl)))
+        legEdgeCurl->subscribeToEvents();
     if (cranialCapture_)
         cranialCapture_->subscribeEvents();
     if (auto* crop = getTool<CropHandler>(toolId(ToolType::Crop)))

@@ -1,0 +1,141 @@
+#include "tools/lowerextremity/LegEdgeCurlDeformation.h"
+#include "tools/lowerextremity/LegEdgeCurlGeometry.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+// A cropped leg of about 600k triangles: a tube of radius 50 mm and 300 mm
+// length (600 segments, 500 rings, edges of about 0.55 mm) capped at the
+// bottom, open at the top, curled over a 12 mm strip along its rim.
+
+namespace {
+
+struct CurlBenchLeg {
+    std::vector<double> points;
+    std::vector<int> triangles;
+    legedge::MeshView view;
+    legedge::VertexTriangles adjacency;
+    std::vector<legedge::RimLoop> rims;
+    legedge::LegFrame frame;
+
+    CurlBenchLeg()
+    {
+        const int segments = 600, rings = 500;
+        for (int r = 0; r <= rings; ++r)
+            for (int s = 0; s < segments; ++s) {
+                const double a = 2.0 * M_PI * s / segments;
+                const double bulge = 1.0 + 0.08 * std::sin(3.0 * a) * r / rings; // not perfectly round
+                points.insert(points.end(),
+                    {50.0 * bulge * std::cos(a), 50.0 * bulge * std::sin(a), 300.0 * r / rings});
+            }
+        for (int r = 0; r < rings; ++r)
+            for (int s = 0; s < segments; ++s) {
+                const int a = r * segments + s, b = r * segments + (s + 1) % segments;
+                triangles.insert(triangles.end(), {a, b, b + segments, a, b + segments, a + segments});
+            }
+        const int bottom = int(points.size() / 3);
+        points.insert(points.end(), {0.0, 0.0, 0.0});
+        for (int s = 0; s < segments; ++s)
+            triangles.insert(triangles.end(), {bottom, (s + 1) % segments, s});
+        view = {points.data(), int(points.size() / 3), triangles.data(), int(triangles.size() / 3)};
+        legedge::buildVertexTriangles(view, adjacency);
+        rims = legedge::extractRimLoops(view);
+        frame = legedge::computeLegFrame(view, rims.front().vertexIds);
+    }
+};
+
+CurlBenchLeg& curlBenchLeg()
+{
+    static CurlBenchLeg instance;
+    return instance;
+}
+
+legedge::CurlSegments curlBenchSegments(double angle, double perimeter)
+{
+    legedge::CurlSegments s;
+    for (int i = 0; i < 4; ++i) {
+        s.starts.push_back(perimeter * i / 4.0);
+        s.values.push_back({angle + 5.0 * i, 12.0});
+    }
+    return s;
+}
+
+/// Band data of the leg's rim for four segments around `angle`, its field cached.
+struct CurlBenchBand {
+    legedge::CurlField field;
+    legedge::CurlWeights weights;
+    legedge::CurlBand band;
+
+    void compute(double angle)
+    {
+        CurlBenchLeg& l = curlBenchLeg();
+        const legedge::RimLoop& rim = l.rims.front();
+        legedge::computeCurlBand(l.view, l.adjacency, rim, {}, l.frame,
+            curlBenchSegments(angle, rim.perimeter), 12.0, {}, weights, band, field);
+    }
+};
+
+} // namespace
+
+// Uncached surface distance from the rim up to 12 mm (fast marching over the band).
+static void BM_LegEdgeBandDistances(benchmark::State& state)
+{
+    CurlBenchLeg& l = curlBenchLeg();
+    std::vector<double> distance;
+    std::vector<int> accepted;
+    for (auto _ : state) {
+        legedge::computeBandDistances(
+            l.adjacency, {l.rims.front().vertexIds, true, {}}, distance, accepted, 12.0);
+        benchmark::DoNotOptimize(accepted.data());
+    }
+    state.counters["band vertices"] = double(accepted.size());
+}
+BENCHMARK(BM_LegEdgeBandDistances)->Unit(benchmark::kMillisecond);
+
+// One drag step: band data from the cached field for a new angle, the rest
+// reset of the band vertices, the curl and the write of the band vertices.
+static void BM_LegEdgeDragStep(benchmark::State& state)
+{
+    CurlBenchLeg& l = curlBenchLeg();
+    CurlBenchBand b;
+    b.compute(30.0);
+    const legedge::CurlWeights& weights = b.weights;
+    std::vector<double> display = l.points;
+    std::vector<double> meshPoints = l.points;
+    double angle = 30.0;
+    for (auto _ : state) {
+        angle = angle > 80.0 ? 30.0 : angle + 0.5;
+        b.compute(angle);
+        for (int id : weights.bandIds)
+            std::copy_n(l.points.begin() + 3 * id, 3, display.begin() + 3 * id);
+        legedge::applyCurl(l.view, weights, b.band, b.band.maxAngle, display.data());
+        for (int id : weights.bandIds)
+            std::copy_n(display.begin() + 3 * id, 3, meshPoints.begin() + 3 * id);
+        benchmark::DoNotOptimize(meshPoints.data());
+    }
+    state.counters["band vertices"] = double(weights.bandIds.size());
+}
+BENCHMARK(BM_LegEdgeDragStep)->Unit(benchmark::kMillisecond);
+
+// Quality of a 60° curl against the rest state (creases, folds, stretch, tearing).
+static void BM_LegEdgeEvaluateCurl(benchmark::State& state)
+{
+    CurlBenchLeg& l = curlBenchLeg();
+    CurlBenchBand b;
+    b.compute(60.0);
+    const legedge::CurlWeights& weights = b.weights;
+    const legedge::CurlBand& band = b.band;
+    const auto rest = legedge::captureRestState(l.view, l.adjacency, weights, 0.0);
+    const auto pairs
+        = legedge::findCloseVertexPairs(l.view, l.adjacency, std::max(4.0 * l.adjacency.meanEdgeLength, 1.0));
+    std::vector<double> display = l.points;
+    legedge::applyCurl(l.view, weights, band, band.maxAngle, display.data());
+    for (auto _ : state) {
+        auto report = legedge::evaluateCurl(l.view, display.data(), rest, weights, band.maxAngle, pairs);
+        benchmark::DoNotOptimize(report.creaseAngle);
+    }
+    state.counters["rest triangles"] = double(rest.triangles.size());
+}
+BENCHMARK(BM_LegEdgeEvaluateCurl)->Unit(benchmark::kMillisecond);
