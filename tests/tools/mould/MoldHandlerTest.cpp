@@ -208,6 +208,17 @@ TEST_F(MoldHandlerTest, AComputationEndsCancelledOrStaleWhenTheLoopOrTheMeshMove
     }
 }
 
+TEST_F(MoldHandlerTest, ALoopThatLeavesTheRaisedSideEmptyEndsAsFailed)
+{
+    closeRing(1.0); // along the open rim: everything but the band lies on the markers' side
+    ASSERT_TRUE(handler.loopClosed());
+    applyAndFinish();
+    EXPECT_FALSE(handler.busy());
+    EXPECT_FALSE(lastFinished().ok);
+    EXPECT_EQ(lastFinished().message, Lang::tr("ort_mold_compute_failed").toStdString());
+    EXPECT_FALSE(handler.previewActive());
+}
+
 TEST_F(MoldHandlerTest, LegLandmarkGeneratesAndLoadsTheTrimLine)
 {
     handler.setWorkspace("Lower Extremity");
