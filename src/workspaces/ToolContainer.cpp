@@ -18,6 +18,7 @@
 #include "tools/import/ImportHandler.h"
 #include "tools/cranial/CranialSymmetryHandler.h"
 #include "tools/cranial/HsdSliceHandler.h"
+#include "tools/mould/MoldHandler.h"
 #include "tools/trimline/TrimLineHandler.h"
 #include "tools/helmet/CurvatureHeatmapHandler.h"
 #include "tools/helmet/HelmetShellPipelineHandler.h"
@@ -124,6 +125,7 @@ struct ToolContainer::Records {
     HsdHoleContext hsdHole;
     HsdLidContext hsdLid;
     TrimLineToolContext trimLine;
+    MoldToolContext mold;
 };
 
 ToolContainer::ToolContainer()
@@ -207,6 +209,7 @@ void ToolContainer::fillRecords()
     r.sculpt = SculptToolContext{c.meshModule, c.commandManager, c.vtkWidget};
     r.lassoCleanup = SideToolCleanupContext{c.vtkWidget, c.meshModule, c.eventBus, c.commandManager};
     r.trimLine = TrimLineToolContext{c.eventBus, c.meshModule, c.vtkWidget};
+    r.mold = MoldToolContext{c.commandManager, c.eventBus, c.meshModule, c.vtkWidget, nullptr, c.mainThreadDispatcher};
     r.hsdSlice = HsdSliceContext{c.eventBus, c.meshModule, c.vtkWidget, c.mainThreadDispatcher};
     r.hsdFlatten = HsdFlattenContext{c.eventBus, c.meshModule, c.mainThreadDispatcher};
     r.hsdHinge = HsdHingeContext{c.eventBus, c.meshModule, c.commandManager,
@@ -292,6 +295,8 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
         cranialCapture_ = std::make_unique<CranialCaptureHandler>(cranialContext_.get());
         cranialCapture_->setHeadSlicerService(headSlicerService);
     }
+    if (createdFor(kind, {&K::afo, &K::lowerExtremity}))
+        file(toolId(ToolType::Mold), std::make_unique<MoldHandler>(records_->mold));
 }
 
 void ToolContainer::createCoreTools()

@@ -32,6 +32,7 @@
 #include "tools/helmet/HelmetShellPipelineHandler.h"
 #include "tools/helmet/HelmetTargetHandler.h"
 #include "tools/sidetools/SideToolCleanupTool.h"
+#include "tools/mould/MoldHandler.h"
 #include "tools/trimline/TrimLineHandler.h"
 #include "tools/smoothing/SmoothingStrategies.h"
 #include "tools/smoothing/SmoothingTool.h"
@@ -140,6 +141,12 @@ void ToolContainer::registerAllEvents()
         lid->subscribeToEvents();
     if (auto* trimLine = getTool<TrimLineHandler>(toolId(ToolType::TrimLine)))
         trimLine->subscribeToEvents();
+    if (auto* mold = getTool<MoldHandler>(toolId(ToolType::Mold))) {
+        mold->subscribeEvents();
+        if (bus_)
+            bus_->subscribe<WorkspaceSelectedEvent>(
+                [mold](WorkspaceSelectedEvent& event) { mold->setWorkspace(event.workspaceName); });
+    }
     if (auto* slice = getTool<HsdSliceHandler>(toolId(ToolType::HsdSlice)))
         slice->subscribeToEvents();
     if (cranialSymmetry_)

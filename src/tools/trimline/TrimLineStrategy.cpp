@@ -113,9 +113,52 @@ TrimLineResult HelmetTrimLineStrategy::generate(vtkPolyData* mesh, const std::ve
     return result;
 }
 
-std::unique_ptr<ITrimLineStrategy> createTrimLineStrategy(int kind, IMeshModule* scene)
+LegTrimLineStrategy::LegTrimLineStrategy()
+    : keys_ {"leg_lines_status_cleared", "leg_lines_status_off", "leg_lines_status_need_ref",
+        "leg_lines_status_pick_ref", "leg_lines_status_ref_set"}
 {
-    if (kind == 1)
+}
+
+void LegTrimLineStrategy::setParameters(const std::vector<double>& values)
+{
+    applyLegTrimValues(params_, values);
+}
+
+TrimLineResult LegTrimLineStrategy::generate(
+    vtkPolyData* mesh, const std::vector<std::array<double, 3>>& references)
+{
+    TrimLineResult result;
+    result.keepOwnStatus = true;
+    if (!mesh) {
+        result.statusKey = "leg_lines_status_no_mesh";
+        return result;
+    }
+    if (references.empty()) {
+        result.statusKey = "leg_lines_status_need_ref";
+        return result;
+    }
+    LegTrimLineResult line = LegTrimLineService::generate(mesh, references.front(), params_);
+    if (!line.ok || line.points.size() < 3) {
+        result.statusKey = "leg_lines_status_failed";
+        return result;
+    }
+    result.points = std::move(line.points);
+    result.ok = true;
+    result.statusKey = "leg_lines_status_ready";
+    return result;
+}
+
+std::unique_ptr<ITrimLineStrategy> createTrimLineStrategy(
+    int kind, IMeshModule* scene, const insoles::IFootFrameSource* footFrames)
+{
+    switch (kind) {
+    case 1:
         return std::make_unique<HelmetTrimLineStrategy>(scene);
-    return nullptr;
+    case 2:
+        return std::make_unique<LegTrimLineStrategy>();
+    case 3:
+        return std::make_unique<InsoleTrimLineStrategy>(footFrames);
+    default:
+        return nullptr;
+    }
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "tools/hsd/HelmetLinesService.h"
+#include "tools/trimline/LegTrimLineService.h"
+#include "tools/trimline/SoleOutline.h"
 
 #include <array>
 #include <memory>
@@ -9,6 +11,10 @@
 
 class IMeshModule;
 class vtkPolyData;
+
+namespace insoles {
+class IFootFrameSource;
+}
 
 /// What one trim-line generation came to.
 struct TrimLineResult {
@@ -66,6 +72,53 @@ private:
     TrimLineStatusKeys keys_;
 };
 
-/// The strategy of a trim-line kind (1 helmet); none for the others. The leg
-/// and insole kinds have no strategy yet.
-std::unique_ptr<ITrimLineStrategy> createTrimLineStrategy(int kind, IMeshModule* scene);
+/// Patellar-tendon-bearing line of a leg from one reference point below the knee.
+class LegTrimLineStrategy : public ITrimLineStrategy {
+public:
+    LegTrimLineStrategy();
+
+    int requiredReferenceCount() const override { return 1; }
+    /// Six values: base offset (% of the model height), front, side and back
+    /// heights, back dip (mm), smoothing iterations (truncated). The line
+    /// always has 12 control points.
+    void setParameters(const std::vector<double>& values) override;
+    /// The first reference is the picked point below the knee.
+    TrimLineResult generate(vtkPolyData* mesh, const std::vector<std::array<double, 3>>& references) override;
+    const TrimLineStatusKeys& statusKeys() const override { return keys_; }
+
+    const LegTrimParams& params() const { return params_; }
+
+private:
+    LegTrimParams params_;
+    TrimLineStatusKeys keys_;
+};
+
+/// Insole outline from the foot's footprint, in the frame of the foot
+/// landmarks when they are placed, else in the mesh's bounding-box frame
+/// (y heel to toe, z up), projected onto the scan from above.
+class InsoleTrimLineStrategy : public ITrimLineStrategy {
+public:
+    /// `footFrames` (not owned) may be null: the outline is then estimated.
+    explicit InsoleTrimLineStrategy(const insoles::IFootFrameSource* footFrames);
+
+    int requiredReferenceCount() const override { return 0; }
+    /// Six values: length mode (rounded, 0 three-quarter, 1 sulcus, 2 full),
+    /// allowance (mm), three-quarter setback (mm), sulcus advance (mm),
+    /// control points (rounded, [8, 96]), footprint height (mm, at least 1).
+    void setParameters(const std::vector<double>& values) override;
+    /// References are ignored.
+    TrimLineResult generate(vtkPolyData* mesh, const std::vector<std::array<double, 3>>& references) override;
+    const TrimLineStatusKeys& statusKeys() const override { return keys_; }
+
+    const soleoutline::OutlineParams& params() const { return params_; }
+
+private:
+    const insoles::IFootFrameSource* footFrames_ = nullptr;
+    soleoutline::OutlineParams params_;
+    TrimLineStatusKeys keys_;
+};
+
+/// The strategy of a trim-line kind: 1 helmet, 2 leg, 3 insole (over
+/// `footFrames`, which may be null); none for any other kind.
+std::unique_ptr<ITrimLineStrategy> createTrimLineStrategy(
+    int kind, IMeshModule* scene, const insoles::IFootFrameSource* footFrames = nullptr);

@@ -123,7 +123,7 @@ TEST_F(TrimLineHandlerTest, KindWithoutStrategyIgnoresRequestsAndNewKindDropsAHa
     ASSERT_TRUE(handler.loopHandedOver());
 
     test.recorder.clear();
-    test.bus->publish(TrimLineKindSelectedEvent {2}); // no leg strategy here
+    test.bus->publish(TrimLineKindSelectedEvent {0}); // no strategy
     EXPECT_EQ(test.recorder.count<CropNewRequestedEvent>(), 1u);
     EXPECT_FALSE(handler.loopHandedOver());
     test.bus->publish(TrimLineGenerateRequestedEvent {});
@@ -152,7 +152,6 @@ TEST(HelmetTrimLineStrategy, PanelValuesAreClampedAndAShortListKeepsTheRest)
     EXPECT_EQ(strategy.params().napeRiseMm, -20);
     EXPECT_EQ(strategy.params().angleStepDeg, 1.5);
     EXPECT_TRUE(strategy.params().relax);
-    EXPECT_EQ(createTrimLineStrategy(3, nullptr), nullptr);
 }
 
 } // namespace
