@@ -143,15 +143,22 @@ static void BM_LocalRemeshApplyStampResult(benchmark::State& state)
     vtkSmartPointer<vtkPolyData> scan = brushScan(static_cast<int>(state.range(0)));
     const auto centres = crownCentres(scan);
     Brush brush = tenMillimetreBrush(0.0);
+    LocalRemeshEngine engine;
+    vtkSmartPointer<vtkPolyData> live;
+    LocalRemeshStampResult result;
     for (auto _ : state) {
+        // A fresh live copy per round; copies and frees stay outside the timing.
         state.PauseTiming();
-        auto live = vtkSmartPointer<vtkPolyData>::New();
+        live = vtkSmartPointer<vtkPolyData>::New();
         live->DeepCopy(scan);
-        LocalRemeshEngine engine;
         engine.bindBrush(&brush);
-        const LocalRemeshStampResult result = engine.computeStamp(live, &brush, 0.7, centres[0]);
+        result = engine.computeStamp(live, &brush, 0.7, centres[0]);
         state.ResumeTiming();
         benchmark::DoNotOptimize(LocalRemeshEngine::applyStampResult(live, result));
+        state.PauseTiming();
+        live = nullptr;
+        result = {};
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_LocalRemeshApplyStampResult)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond);

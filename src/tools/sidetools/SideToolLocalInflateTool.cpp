@@ -83,6 +83,14 @@ void SideToolLocalInflateTool::onMeshReplaced()
     // A finished stamp of the replaced mesh no longer applies.
     if (inFlight && (!targetMesh || targetMesh->polyData.Get() != inFlight->polyData.Get()))
         inFlight->applied = true;
+    // A stroke under way goes on over the new surface.
+    vtkPolyData* polyData = targetMesh ? targetMesh->polyData.Get() : nullptr;
+    if (strokeActive.load() && polyData && strokeLocator && strokeLocator->GetDataSet() != polyData) {
+        strokeLocator = vtkSmartPointer<vtkStaticPointLocator>::New();
+        strokeLocator->SetDataSet(polyData);
+        if (polyData->GetNumberOfPoints() > 0)
+            strokeLocator->BuildLocator();
+    }
 }
 
 void SideToolLocalInflateTool::deactivate()
