@@ -101,7 +101,8 @@ static void BM_LocalInflateComputeStamp(benchmark::State& state)
         ids[c].assign(found->GetPointer(0), found->GetPointer(0) + found->GetNumberOfIds());
     }
     LocalInflateEngine engine;
-    engine.computeStamp(scan, ids[1], centres[1], 10.0, 1.5, 0.2); // neighbourhood cache built outside the loop
+    engine.computeStamp(
+        scan, ids[1], centres[1], 10.0, 1.5, 0.2); // neighbourhood cache built outside the loop
     std::size_t i = 0;
     for (auto _ : state) {
         const std::size_t c = i++ % 2;

@@ -33,8 +33,9 @@ double largestMove(vtkPolyData* now, vtkPolyData* before)
         double a[3], b[3];
         now->GetPoint(i, a);
         before->GetPoint(i, b);
-        largest = std::max(largest, std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1])
-                                              + (a[2] - b[2]) * (a[2] - b[2])));
+        largest = std::max(largest,
+            std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1])
+                + (a[2] - b[2]) * (a[2] - b[2])));
     }
     return largest;
 }

@@ -109,8 +109,8 @@ bool LocalBrushPickSurface::pick(vtkPolyData* live, const LocalBrushPickRay& ray
 
 // ---- stroke command -------------------------------------------------------------------------
 
-LocalBrushStrokeCommand::LocalBrushStrokeCommand(IMeshModule* meshModuleIn, ortivex::ISceneView* sceneViewIn,
-                                                 EventBus* busIn, std::string typeIdIn)
+LocalBrushStrokeCommand::LocalBrushStrokeCommand(
+    IMeshModule* meshModuleIn, ortivex::ISceneView* sceneViewIn, EventBus* busIn, std::string typeIdIn)
     : meshModule(meshModuleIn)
     , sceneView(sceneViewIn)
     , bus(busIn)
@@ -205,7 +205,8 @@ vtkRenderer* LocalBrushToolFrame::renderer() const
 {
     if (context.renderer)
         return context.renderer;
-    return context.viewport && context.viewport->sceneLayer() ? context.viewport->sceneLayer()->renderer() : nullptr;
+    return context.viewport && context.viewport->sceneLayer() ? context.viewport->sceneLayer()->renderer()
+                                                              : nullptr;
 }
 
 vtkRenderWindow* LocalBrushToolFrame::renderWindow() const
@@ -237,7 +238,8 @@ void LocalBrushToolFrame::updateAndRender() const
 
 bool LocalBrushToolFrame::refreshDue(std::chrono::nanoseconds interval) const
 {
-    return !hasRefreshTime || std::chrono::steady_clock::now() - lastRefreshTime > interval - std::chrono::nanoseconds(1);
+    return !hasRefreshTime
+        || std::chrono::steady_clock::now() - lastRefreshTime > interval - std::chrono::nanoseconds(1);
 }
 
 void LocalBrushToolFrame::markRefreshed()

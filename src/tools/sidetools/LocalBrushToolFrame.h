@@ -91,8 +91,8 @@ private:
 /// Main thread only.
 class LocalBrushStrokeCommand : public ICommand {
 public:
-    LocalBrushStrokeCommand(IMeshModule* meshModule, ortivex::ISceneView* sceneView, EventBus* bus,
-                            std::string typeId);
+    LocalBrushStrokeCommand(
+        IMeshModule* meshModule, ortivex::ISceneView* sceneView, EventBus* bus, std::string typeId);
     bool execute() override;
     void undo() override;
     void redo() override;
@@ -112,21 +112,28 @@ private:
 class LocalSmoothStrokeCommand : public LocalBrushStrokeCommand {
 public:
     LocalSmoothStrokeCommand(IMeshModule* meshModule, ortivex::ISceneView* sceneView, EventBus* bus = nullptr)
-        : LocalBrushStrokeCommand(meshModule, sceneView, bus, "LOCAL_SMOOTH_STROKE") {}
+        : LocalBrushStrokeCommand(meshModule, sceneView, bus, "LOCAL_SMOOTH_STROKE")
+    {
+    }
 };
 
 /// The stroke command of the local inflation brush ("LOCAL_INFLATE_STROKE").
 class LocalInflateStrokeCommand : public LocalBrushStrokeCommand {
 public:
-    LocalInflateStrokeCommand(IMeshModule* meshModule, ortivex::ISceneView* sceneView, EventBus* bus = nullptr)
-        : LocalBrushStrokeCommand(meshModule, sceneView, bus, "LOCAL_INFLATE_STROKE") {}
+    LocalInflateStrokeCommand(
+        IMeshModule* meshModule, ortivex::ISceneView* sceneView, EventBus* bus = nullptr)
+        : LocalBrushStrokeCommand(meshModule, sceneView, bus, "LOCAL_INFLATE_STROKE")
+    {
+    }
 };
 
 /// The stroke command of the density brush ("LOCAL_REMESH_STROKE").
 class LocalRemeshStrokeCommand : public LocalBrushStrokeCommand {
 public:
     LocalRemeshStrokeCommand(IMeshModule* meshModule, ortivex::ISceneView* sceneView, EventBus* bus = nullptr)
-        : LocalBrushStrokeCommand(meshModule, sceneView, bus, "LOCAL_REMESH_STROKE") {}
+        : LocalBrushStrokeCommand(meshModule, sceneView, bus, "LOCAL_REMESH_STROKE")
+    {
+    }
 };
 
 /// What the three local brush tools share: the context, the activity and
@@ -149,7 +156,7 @@ public:
     LocalBrushToolFrame& operator=(const LocalBrushToolFrame&) = delete;
 
     void activate() override;
-    void refresh() override {}
+    void refresh() override { }
     bool isActive() const override { return active.load(); }
 
     bool strokeInProgress() const { return strokeActive.load(); }
@@ -187,11 +194,11 @@ protected:
     /// Executes `command` on the history; a refused command leaves the stroke
     /// running unrecorded.
     void record(std::unique_ptr<ICommand> command);
-    template <typename E, typename F>
-    void on(F handler)
+    template <typename E, typename F> void on(F handler)
     {
         if (context.eventBus)
-            subscriptionIds.push_back(context.eventBus->subscribe<E>(std::function<void(E&)>(std::move(handler))));
+            subscriptionIds.push_back(
+                context.eventBus->subscribe<E>(std::function<void(E&)>(std::move(handler))));
     }
     /// Marks the tool gone for its completions and waits for the job; the
     /// derived destructor calls it first, before its own members go.

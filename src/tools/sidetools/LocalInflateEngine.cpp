@@ -29,8 +29,8 @@ void LocalInflateEngine::buildCellMates(vtkPolyData* polyData, vtkIdType pointCo
     if (polyData == matesDataSet && pointCount == matesPointCount && cellCount == matesCellCount
         && matesStart.size() == static_cast<std::size_t>(pointCount) + 1)
         return;
-    const std::array<vtkCellArray*, 4> arrays {polyData->GetVerts(), polyData->GetLines(), polyData->GetPolys(),
-                                               polyData->GetStrips()};
+    const std::array<vtkCellArray*, 4> arrays {
+        polyData->GetVerts(), polyData->GetLines(), polyData->GetPolys(), polyData->GetStrips()};
     auto forEachCell = [&arrays](auto&& visit) {
         for (vtkCellArray* cells : arrays) {
             if (!cells)
@@ -191,7 +191,8 @@ std::vector<LocalInflateUpdate> LocalInflateEngine::computeStamp(vtkPolyData* po
         const auto& base = basePositions[id];
         const auto& direction = directions[id];
         const double h = heights[id];
-        updates.push_back({id, {base[0] + h * direction[0], base[1] + h * direction[1], base[2] + h * direction[2]}});
+        updates.push_back(
+            {id, {base[0] + h * direction[0], base[1] + h * direction[1], base[2] + h * direction[2]}});
     }
     return updates;
 }

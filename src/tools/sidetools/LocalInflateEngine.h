@@ -33,8 +33,7 @@ public:
     static constexpr const char* kHeightArray = "localInflateHeight";
 
     std::vector<LocalInflateUpdate> computeStamp(vtkPolyData* polyData, const std::vector<vtkIdType>& ids,
-                                                 const std::array<double, 3>& centre, double radius, double amount,
-                                                 double approachRate);
+        const std::array<double, 3>& centre, double radius, double amount, double approachRate);
     void clear();
     /// The point's height, or 0 when no stamp reached it.
     double heightOf(vtkIdType pointId) const;

@@ -23,9 +23,9 @@ namespace {
 using RemeshPoint = std::array<double, 3>;
 
 constexpr double kRemeshStampSpacing = 0.12; ///< of the radius
-constexpr double kMinTargetLength = 0.05;     ///< mm
-constexpr double kSplitAbove = 4.0 / 3.0;     ///< of the target
-constexpr double kCollapseBelow = 0.8;        ///< of the target
+constexpr double kMinTargetLength = 0.05; ///< mm
+constexpr double kSplitAbove = 4.0 / 3.0; ///< of the target
+constexpr double kCollapseBelow = 0.8; ///< of the target
 
 std::uint64_t remeshEdgeKey(vtkIdType u, vtkIdType v)
 {
@@ -58,20 +58,20 @@ RemeshPoint midpoint(const RemeshPoint& a, const RemeshPoint& b)
     return {(a[0] + b[0]) * 0.5, (a[1] + b[1]) * 0.5, (a[2] + b[2]) * 0.5};
 }
 
+} // namespace
+
 /// Use count and the first two triangles of an edge in the patch.
-struct EdgeUse {
+struct LocalRemeshEngine::EdgeUse {
     int count = 0;
     std::int32_t side0 = -1;
     std::int32_t side1 = -1;
 };
 
-struct Candidate {
+struct LocalRemeshEngine::Candidate {
     vtkIdType a = 0;
     vtkIdType b = 0;
     double length = 0.0;
 };
-
-} // namespace
 
 LocalRemeshEngine::LocalRemeshEngine() = default;
 LocalRemeshEngine::~LocalRemeshEngine() = default;
@@ -133,8 +133,9 @@ vtkUnsignedCharArray* LocalRemeshEngine::findColourArray(vtkPolyData* polyData, 
         return nullptr;
     auto usable = [](vtkDataArray* array) -> vtkUnsignedCharArray* {
         auto* colours = vtkUnsignedCharArray::SafeDownCast(array);
-        return colours && (colours->GetNumberOfComponents() == 3 || colours->GetNumberOfComponents() == 4) ? colours
-                                                                                                              : nullptr;
+        return colours && (colours->GetNumberOfComponents() == 3 || colours->GetNumberOfComponents() == 4)
+            ? colours
+            : nullptr;
     };
     if (auto* scalars = usable(pointData->GetScalars())) {
         if (isActiveScalars)
@@ -244,7 +245,7 @@ LocalRemeshEngine::Point LocalRemeshEngine::vertexNormal(vtkIdType v) const
         const Triangle& tri = triangles[static_cast<std::size_t>(t)];
         const Point& p0 = positions[static_cast<std::size_t>(tri[0])];
         const Point n = cross(minus(positions[static_cast<std::size_t>(tri[1])], p0),
-                              minus(positions[static_cast<std::size_t>(tri[2])], p0));
+            minus(positions[static_cast<std::size_t>(tri[2])], p0));
         sum = {sum[0] + n[0], sum[1] + n[1], sum[2] + n[2]};
     }
     const double length = std::sqrt(dot(sum, sum));
@@ -274,9 +275,8 @@ int LocalRemeshEngine::classifyEdge(double length, double L, double mean, double
     return 0;
 }
 
-std::array<LocalRemeshEngine::Triangle, 2> LocalRemeshEngine::splitTriangleAtEdge(const Triangle& triangle,
-                                                                                  vtkIdType a, vtkIdType b,
-                                                                                  vtkIdType n)
+std::array<LocalRemeshEngine::Triangle, 2> LocalRemeshEngine::splitTriangleAtEdge(
+    const Triangle& triangle, vtkIdType a, vtkIdType b, vtkIdType n)
 {
     for (int i = 0; i < 3; ++i) {
         const vtkIdType u = triangle[static_cast<std::size_t>(i)];
@@ -304,8 +304,8 @@ std::vector<vtkIdType> LocalRemeshEngine::collectNeighbours(vtkIdType v) const
     return out;
 }
 
-bool LocalRemeshEngine::collapseKeepsOrientation(vtkIdType v, vtkIdType a, vtkIdType b, const Point& m,
-                                                 std::int32_t t0, std::int32_t t1) const
+bool LocalRemeshEngine::collapseKeepsOrientation(
+    vtkIdType v, vtkIdType a, vtkIdType b, const Point& m, std::int32_t t0, std::int32_t t1) const
 {
     for (std::int32_t t : vertexTriangles[static_cast<std::size_t>(v)]) {
         if (t == t0 || t == t1 || !alive[static_cast<std::size_t>(t)] || !containsVertex(t, v))
@@ -344,8 +344,32 @@ std::array<std::uint8_t, 4> LocalRemeshEngine::meanColour(vtkIdType a, vtkIdType
     return mean;
 }
 
-LocalRemeshStampResult LocalRemeshEngine::computeStamp(vtkPolyData* polyData, const Brush* brush, double L,
-                                                       const std::array<double, 3>& centre)
+/// The state of one stamp: the region, the patch and its edge census, the
+/// free vertices, the candidate edges and the vertices already touched.
+struct LocalRemeshEngine::StampWork {
+    std::array<double, 3> centre {0.0, 0.0, 0.0};
+    double radius = 0.0;
+    const Brush* brush = nullptr;
+    Brush::FalloffShape shape;
+    std::int32_t vertexMark = 0;
+    std::vector<vtkIdType> region;
+    std::vector<std::int32_t> patch;
+    std::unordered_map<std::uint64_t, EdgeUse> edges;
+    std::unordered_set<vtkIdType> freeVertices;
+    std::vector<Candidate> candidates;
+    double lengthSum = 0.0;
+    std::unordered_set<vtkIdType> touched;
+    int operations = 0;
+
+    double falloff(const RemeshPoint& p) const
+    {
+        const double t = std::clamp(distanceOf(p, centre) / radius, 0.0, 1.0);
+        return brush->parametricFalloff(t, shape.inner, shape.outer, shape.exponent);
+    }
+};
+
+LocalRemeshStampResult LocalRemeshEngine::computeStamp(
+    vtkPolyData* polyData, const Brush* brush, double L, const std::array<double, 3>& centre)
 {
     LocalRemeshStampResult result;
     if (!polyData || !brush || !(L > 0.0) || !std::isfinite(L))
@@ -369,44 +393,89 @@ LocalRemeshStampResult LocalRemeshEngine::computeStamp(vtkPolyData* polyData, co
     lastStampCentre = centre;
     hasLastStamp = true;
 
-    // Region R: the vertices under the brush.
-    ++vertexStampCounter;
-    const std::int32_t vMark = vertexStampCounter;
+    StampWork work;
+    work.centre = centre;
+    work.radius = r;
+    work.brush = brush;
+    work.shape = brush->clampedFalloffShape();
+    gatherRegion(work);
+    if (work.region.empty())
+        return result;
+    accumulateCoverage(work, result);
+    gatherPatch(work);
+    if (work.patch.empty())
+        return result;
+    findCandidates(work);
+    if (work.candidates.empty())
+        return result;
+
+    const double mean = work.lengthSum / static_cast<double>(work.candidates.size());
+    std::vector<Candidate> splits;
+    std::vector<Candidate> collapses;
+    for (const Candidate& e : work.candidates) {
+        const double f = work.falloff(
+            midpoint(positions[static_cast<std::size_t>(e.a)], positions[static_cast<std::size_t>(e.b)]));
+        const int verdict = classifyEdge(e.length, L, mean, f);
+        if (verdict > 0)
+            splits.push_back(e);
+        else if (verdict < 0)
+            collapses.push_back(e);
+    }
+    if (splits.empty() && collapses.empty())
+        return result;
+    std::stable_sort(splits.begin(), splits.end(),
+        [](const Candidate& x, const Candidate& y) { return x.length > y.length; });
+    std::stable_sort(collapses.begin(), collapses.end(),
+        [](const Candidate& x, const Candidate& y) { return x.length < y.length; });
+
+    work.touched.reserve(2 * work.candidates.size());
+    for (const Candidate& e : splits) {
+        trySplit(work, e, result);
+        if (work.operations >= kMaxOperations)
+            break;
+    }
+    for (const Candidate& e : collapses) {
+        if (work.operations >= kMaxOperations)
+            break;
+        tryCollapse(work, e, result);
+    }
+    if (work.operations > 0)
+        modified_ = true;
+    return result;
+}
+
+void LocalRemeshEngine::gatherRegion(StampWork& work)
+{
+    // Locator ids first (positions as built), then the vertices splits added.
+    work.vertexMark = ++vertexStampCounter;
     idList->Reset();
-    double c[3] = {centre[0], centre[1], centre[2]};
-    locator->FindPointsWithinRadius(r, c, idList);
+    double c[3] = {work.centre[0], work.centre[1], work.centre[2]};
+    locator->FindPointsWithinRadius(work.radius, c, idList);
     const auto vertexTotal = static_cast<vtkIdType>(positions.size());
-    std::vector<vtkIdType> region;
-    region.reserve(static_cast<std::size_t>(idList->GetNumberOfIds()) + addedVertices.size());
+    work.region.reserve(static_cast<std::size_t>(idList->GetNumberOfIds()) + addedVertices.size());
     for (vtkIdType i = 0; i < idList->GetNumberOfIds(); ++i) {
         const vtkIdType v = idList->GetId(i);
-        if (v < 0 || v >= vertexTotal || vertexStamp[static_cast<std::size_t>(v)] == vMark)
+        if (v < 0 || v >= vertexTotal || vertexStamp[static_cast<std::size_t>(v)] == work.vertexMark)
             continue;
-        vertexStamp[static_cast<std::size_t>(v)] = vMark;
-        region.push_back(v);
+        vertexStamp[static_cast<std::size_t>(v)] = work.vertexMark;
+        work.region.push_back(v);
     }
     for (vtkIdType v : addedVertices) {
-        const RemeshPoint d = minus(positions[static_cast<std::size_t>(v)], centre);
-        if (dot(d, d) <= r * r && vertexStamp[static_cast<std::size_t>(v)] != vMark) {
-            vertexStamp[static_cast<std::size_t>(v)] = vMark;
-            region.push_back(v);
+        const RemeshPoint d = minus(positions[static_cast<std::size_t>(v)], work.centre);
+        if (dot(d, d) <= work.radius * work.radius
+            && vertexStamp[static_cast<std::size_t>(v)] != work.vertexMark) {
+            vertexStamp[static_cast<std::size_t>(v)] = work.vertexMark;
+            work.region.push_back(v);
         }
     }
-    if (region.empty())
-        return result;
-    auto inRegion = [this, vMark](vtkIdType v) { return vertexStamp[static_cast<std::size_t>(v)] == vMark; };
+}
 
-    const Brush::FalloffShape shape = brush->clampedFalloffShape();
-    auto falloff = [&](const Point& p) {
-        const double t = std::clamp(distanceOf(p, centre) / r, 0.0, 1.0);
-        return brush->parametricFalloff(t, shape.inner, shape.outer, shape.exponent);
-    };
-
-    // Coverage.
+void LocalRemeshEngine::accumulateCoverage(const StampWork& work, LocalRemeshStampResult& result)
+{
     if (coverage.size() < positions.size())
         coverage.resize(positions.size(), 0.0f);
-    for (vtkIdType v : region) {
-        const double w = falloff(positions[static_cast<std::size_t>(v)]);
+    for (vtkIdType v : work.region) {
+        const double w = work.falloff(positions[static_cast<std::size_t>(v)]);
         if (w > 0.0) {
             float& value = coverage[static_cast<std::size_t>(v)];
             value += static_cast<float>(w);
@@ -414,29 +483,32 @@ LocalRemeshStampResult LocalRemeshEngine::computeStamp(vtkPolyData* polyData, co
             result.coverageDeltas.emplace_back(v, static_cast<float>(w));
         }
     }
+}
 
-    // Patch P: the triangles under the brush.
-    ++triangleStampCounter;
-    const std::int32_t tMark = triangleStampCounter;
-    std::vector<std::int32_t> patch;
-    for (vtkIdType v : region) {
+void LocalRemeshEngine::gatherPatch(StampWork& work)
+{
+    const std::int32_t mark = ++triangleStampCounter;
+    for (vtkIdType v : work.region) {
         for (std::int32_t t : vertexTriangles[static_cast<std::size_t>(v)]) {
             const auto ti = static_cast<std::size_t>(t);
-            if (!alive[ti] || triangleStamp[ti] == tMark || !containsVertex(t, v))
+            if (!alive[ti] || triangleStamp[ti] == mark || !containsVertex(t, v))
                 continue;
-            triangleStamp[ti] = tMark;
-            patch.push_back(t);
+            triangleStamp[ti] = mark;
+            work.patch.push_back(t);
         }
     }
-    if (patch.empty())
-        return result;
+}
 
-    std::unordered_map<std::uint64_t, EdgeUse> edges;
-    edges.reserve(3 * patch.size());
-    for (std::int32_t t : patch) {
+void LocalRemeshEngine::findCandidates(StampWork& work)
+{
+    auto inRegion
+        = [this, &work](vtkIdType v) { return vertexStamp[static_cast<std::size_t>(v)] == work.vertexMark; };
+    // Edge census of the patch: use counts and the first two sides.
+    work.edges.reserve(3 * work.patch.size());
+    for (std::int32_t t : work.patch) {
         const Triangle& tri = triangles[static_cast<std::size_t>(t)];
-        for (int i = 0; i < 3; ++i) {
-            EdgeUse& use = edges[remeshEdgeKey(tri[static_cast<std::size_t>(i)], tri[static_cast<std::size_t>((i + 1) % 3)])];
+        for (std::size_t i = 0; i < 3; ++i) {
+            EdgeUse& use = work.edges[remeshEdgeKey(tri[i], tri[(i + 1) % 3])];
             if (use.count == 0)
                 use.side0 = t;
             else if (use.count == 1)
@@ -444,15 +516,16 @@ LocalRemeshStampResult LocalRemeshEngine::computeStamp(vtkPolyData* polyData, co
             ++use.count;
         }
     }
+    // Locked: the ends of edges used once (the patch border, with the mesh's open border).
     std::unordered_set<vtkIdType> locked;
-    for (const auto& [key, use] : edges) {
+    for (const auto& [key, use] : work.edges) {
         if (use.count == 1) {
             locked.insert(static_cast<vtkIdType>(key >> 32));
             locked.insert(static_cast<vtkIdType>(key & 0xffffffffULL));
         }
     }
-    std::unordered_set<vtkIdType> freeVertices;
-    for (vtkIdType v : region) {
+    // Free: unlocked vertices whose whole triangle ring lies in the region.
+    for (vtkIdType v : work.region) {
         if (locked.count(v))
             continue;
         int aliveCount = 0;
@@ -465,160 +538,142 @@ LocalRemeshStampResult LocalRemeshEngine::computeStamp(vtkPolyData* polyData, co
                 allInside = allInside && inRegion(u);
         }
         if (aliveCount > 0 && allInside)
-            freeVertices.insert(v);
+            work.freeVertices.insert(v);
     }
-
-    std::vector<Candidate> candidates;
     std::unordered_set<std::uint64_t> seen;
-    double lengthSum = 0.0;
-    for (std::int32_t t : patch) {
+    for (std::int32_t t : work.patch) {
         const Triangle& tri = triangles[static_cast<std::size_t>(t)];
         if (!inRegion(tri[0]) || !inRegion(tri[1]) || !inRegion(tri[2]))
             continue;
-        for (int i = 0; i < 3; ++i) {
-            const vtkIdType a = tri[static_cast<std::size_t>(i)];
-            const vtkIdType b = tri[static_cast<std::size_t>((i + 1) % 3)];
+        for (std::size_t i = 0; i < 3; ++i) {
+            const vtkIdType a = tri[i];
+            const vtkIdType b = tri[(i + 1) % 3];
             const std::uint64_t key = remeshEdgeKey(a, b);
-            if (!freeVertices.count(a) || !freeVertices.count(b) || edges[key].count != 2 || !seen.insert(key).second)
+            if (!work.freeVertices.count(a) || !work.freeVertices.count(b) || work.edges[key].count != 2
+                || !seen.insert(key).second)
                 continue;
-            const double length = distanceOf(positions[static_cast<std::size_t>(a)], positions[static_cast<std::size_t>(b)]);
-            candidates.push_back({a, b, length});
-            lengthSum += length;
+            const double length
+                = distanceOf(positions[static_cast<std::size_t>(a)], positions[static_cast<std::size_t>(b)]);
+            work.candidates.push_back({a, b, length});
+            work.lengthSum += length;
         }
     }
-    if (candidates.empty())
-        return result;
+}
 
-    const double mean = lengthSum / static_cast<double>(candidates.size());
-    std::vector<Candidate> splits;
-    std::vector<Candidate> collapses;
-    for (const Candidate& e : candidates) {
-        const double f = falloff(midpoint(positions[static_cast<std::size_t>(e.a)], positions[static_cast<std::size_t>(e.b)]));
-        const int verdict = classifyEdge(e.length, L, mean, f);
-        if (verdict > 0)
-            splits.push_back(e);
-        else if (verdict < 0)
-            collapses.push_back(e);
-    }
-    if (splits.empty() && collapses.empty())
-        return result;
-    std::stable_sort(splits.begin(), splits.end(), [](const Candidate& x, const Candidate& y) { return x.length > y.length; });
-    std::stable_sort(collapses.begin(), collapses.end(), [](const Candidate& x, const Candidate& y) { return x.length < y.length; });
-
-    std::unordered_set<vtkIdType> touched;
-    touched.reserve(2 * candidates.size());
-    int operations = 0;
-    auto opposite = [this](std::int32_t t, vtkIdType a, vtkIdType b) -> vtkIdType {
+bool LocalRemeshEngine::edgeSides(StampWork& work, vtkIdType a, vtkIdType b, std::int32_t& t0,
+    std::int32_t& t1, vtkIdType& o0, vtkIdType& o1) const
+{
+    if (work.touched.count(a) || work.touched.count(b))
+        return false;
+    const EdgeUse& use = work.edges[remeshEdgeKey(a, b)];
+    if (use.count != 2 || use.side0 < 0 || use.side1 < 0 || !alive[static_cast<std::size_t>(use.side0)]
+        || !alive[static_cast<std::size_t>(use.side1)])
+        return false;
+    auto opposite = [this, a, b](std::int32_t t) -> vtkIdType {
         for (vtkIdType u : triangles[static_cast<std::size_t>(t)]) {
             if (u != a && u != b)
                 return u;
         }
         return -1;
     };
-    auto sides = [&](const Candidate& e, std::int32_t& t0, std::int32_t& t1, vtkIdType& o0, vtkIdType& o1) {
-        if (touched.count(e.a) || touched.count(e.b))
-            return false;
-        const EdgeUse& use = edges[remeshEdgeKey(e.a, e.b)];
-        if (use.count != 2 || use.side0 < 0 || use.side1 < 0 || !alive[static_cast<std::size_t>(use.side0)]
-            || !alive[static_cast<std::size_t>(use.side1)])
-            return false;
-        t0 = use.side0;
-        t1 = use.side1;
-        o0 = opposite(t0, e.a, e.b);
-        o1 = opposite(t1, e.a, e.b);
-        return o0 >= 0 && o1 >= 0 && !touched.count(o0) && !touched.count(o1);
-    };
-    for (const Candidate& e : splits) {
-        std::int32_t t0 = -1, t1 = -1;
-        vtkIdType o0 = -1, o1 = -1;
-        if (sides(e, t0, t1, o0, o1)) {
-            const vtkIdType a = e.a, b = e.b;
-            const auto n = static_cast<vtkIdType>(positions.size());
-            const Point mid = midpoint(positions[static_cast<std::size_t>(a)], positions[static_cast<std::size_t>(b)]);
-            positions.push_back(mid);
-            vertexStamp.push_back(0);
-            vertexTriangles.emplace_back();
-            addedVertices.push_back(n);
-            result.newPoints.push_back(mid);
-            const float cov = (coverage[static_cast<std::size_t>(a)] + coverage[static_cast<std::size_t>(b)]) * 0.5f;
-            coverage.push_back(cov);
-            maxCoverage_ = std::max(maxCoverage_, static_cast<double>(cov));
-            result.coverageDeltas.emplace_back(n, cov);
-            if (colourComponents >= 1) {
-                const auto colour = meanColour(a, b);
-                colours.insert(colours.end(), colour.begin(), colour.begin() + colourComponents);
-                result.newColours.push_back(colour);
-            }
-            const auto halves0 = splitTriangleAtEdge(triangles[static_cast<std::size_t>(t0)], a, b, n);
-            const auto halves1 = splitTriangleAtEdge(triangles[static_cast<std::size_t>(t1)], a, b, n);
-            alive[static_cast<std::size_t>(t0)] = 0;
-            alive[static_cast<std::size_t>(t1)] = 0;
-            for (const Triangle& half : {halves0[0], halves0[1], halves1[0], halves1[1]}) {
-                appendTriangle(half);
-                result.newCells.push_back(half);
-            }
-            result.replacedCells.push_back({t0, {a, a, a}});
-            result.replacedCells.push_back({t1, {a, a, a}});
-            if (hadNormals)
-                result.newNormals.push_back(vertexNormal(n));
-            touched.insert({a, b, o0, o1});
-            ++operations;
-        }
-        if (operations >= kMaxOperations)
-            break;
-    }
+    t0 = use.side0;
+    t1 = use.side1;
+    o0 = opposite(t0);
+    o1 = opposite(t1);
+    return o0 >= 0 && o1 >= 0 && !work.touched.count(o0) && !work.touched.count(o1);
+}
 
-    for (const Candidate& e : collapses) {
-        if (operations >= kMaxOperations)
-            break;
-        std::int32_t t0 = -1, t1 = -1;
-        vtkIdType o0 = -1, o1 = -1;
-        if (!sides(e, t0, t1, o0, o1))
-            continue;
-        const vtkIdType a = e.a, b = e.b;
-        const std::vector<vtkIdType> na = collectNeighbours(a);
-        const std::vector<vtkIdType> nb = collectNeighbours(b);
-        if (na.empty())
-            continue;
-        std::vector<vtkIdType> common;
-        std::set_intersection(na.begin(), na.end(), nb.begin(), nb.end(), std::back_inserter(common));
-        if (common.size() != 2 || std::any_of(common.begin(), common.end(), [&](vtkIdType u) { return u != o0 && u != o1; }))
-            continue;
-        const Point mid = midpoint(positions[static_cast<std::size_t>(a)], positions[static_cast<std::size_t>(b)]);
-        if (!collapseKeepsOrientation(a, a, b, mid, t0, t1) || !collapseKeepsOrientation(b, a, b, mid, t0, t1))
-            continue;
-        positions[static_cast<std::size_t>(a)] = mid;
-        result.movedPoints.emplace_back(a, mid);
-        if (colourComponents >= 1) {
-            const auto colour = meanColour(a, b);
-            std::copy(colour.begin(), colour.begin() + colourComponents,
-                      colours.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(a) * static_cast<std::size_t>(colourComponents)));
-            result.colourUpdates.emplace_back(a, colour);
-        }
-        alive[static_cast<std::size_t>(t0)] = 0;
-        alive[static_cast<std::size_t>(t1)] = 0;
-        result.replacedCells.push_back({t0, {a, a, a}});
-        result.replacedCells.push_back({t1, {a, a, a}});
-        const std::vector<std::int32_t> bList = vertexTriangles[static_cast<std::size_t>(b)];
-        for (std::int32_t j : bList) {
-            if (!alive[static_cast<std::size_t>(j)] || !containsVertex(j, b))
-                continue;
-            Triangle& tri = triangles[static_cast<std::size_t>(j)];
-            for (vtkIdType& u : tri) {
-                if (u == b)
-                    u = a;
-            }
-            vertexTriangles[static_cast<std::size_t>(a)].push_back(j);
-            result.replacedCells.push_back({j, tri});
-        }
-        touched.insert({a, b});
-        touched.insert(na.begin(), na.end());
-        touched.insert(nb.begin(), nb.end());
-        ++operations;
+void LocalRemeshEngine::trySplit(StampWork& work, const Candidate& e, LocalRemeshStampResult& result)
+{
+    std::int32_t t0 = -1, t1 = -1;
+    vtkIdType o0 = -1, o1 = -1;
+    if (!edgeSides(work, e.a, e.b, t0, t1, o0, o1))
+        return;
+    const vtkIdType a = e.a, b = e.b;
+    const auto n = static_cast<vtkIdType>(positions.size());
+    const Point mid
+        = midpoint(positions[static_cast<std::size_t>(a)], positions[static_cast<std::size_t>(b)]);
+    positions.push_back(mid);
+    vertexStamp.push_back(0);
+    vertexTriangles.emplace_back();
+    addedVertices.push_back(n);
+    result.newPoints.push_back(mid);
+    const float cov = (coverage[static_cast<std::size_t>(a)] + coverage[static_cast<std::size_t>(b)]) * 0.5f;
+    coverage.push_back(cov);
+    maxCoverage_ = std::max(maxCoverage_, static_cast<double>(cov));
+    result.coverageDeltas.emplace_back(n, cov);
+    if (colourComponents >= 1) {
+        const auto colour = meanColour(a, b);
+        colours.insert(colours.end(), colour.begin(), colour.begin() + colourComponents);
+        result.newColours.push_back(colour);
     }
-    if (operations > 0)
-        modified_ = true;
-    return result;
+    const auto halves0 = splitTriangleAtEdge(triangles[static_cast<std::size_t>(t0)], a, b, n);
+    const auto halves1 = splitTriangleAtEdge(triangles[static_cast<std::size_t>(t1)], a, b, n);
+    alive[static_cast<std::size_t>(t0)] = 0;
+    alive[static_cast<std::size_t>(t1)] = 0;
+    for (const Triangle& half : {halves0[0], halves0[1], halves1[0], halves1[1]}) {
+        appendTriangle(half);
+        result.newCells.push_back(half);
+    }
+    result.replacedCells.push_back({t0, {a, a, a}});
+    result.replacedCells.push_back({t1, {a, a, a}});
+    if (hadNormals)
+        result.newNormals.push_back(vertexNormal(n));
+    work.touched.insert({a, b, o0, o1});
+    ++work.operations;
+}
+
+void LocalRemeshEngine::tryCollapse(StampWork& work, const Candidate& e, LocalRemeshStampResult& result)
+{
+    std::int32_t t0 = -1, t1 = -1;
+    vtkIdType o0 = -1, o1 = -1;
+    if (!edgeSides(work, e.a, e.b, t0, t1, o0, o1))
+        return;
+    const vtkIdType a = e.a, b = e.b;
+    const std::vector<vtkIdType> na = collectNeighbours(a);
+    const std::vector<vtkIdType> nb = collectNeighbours(b);
+    if (na.empty())
+        return;
+    // Link condition: the ends share exactly the two opposite vertices.
+    std::vector<vtkIdType> common;
+    std::set_intersection(na.begin(), na.end(), nb.begin(), nb.end(), std::back_inserter(common));
+    if (common.size() != 2
+        || std::any_of(common.begin(), common.end(), [&](vtkIdType u) { return u != o0 && u != o1; }))
+        return;
+    const Point mid
+        = midpoint(positions[static_cast<std::size_t>(a)], positions[static_cast<std::size_t>(b)]);
+    if (!collapseKeepsOrientation(a, a, b, mid, t0, t1) || !collapseKeepsOrientation(b, a, b, mid, t0, t1))
+        return;
+    positions[static_cast<std::size_t>(a)] = mid;
+    result.movedPoints.emplace_back(a, mid);
+    if (colourComponents >= 1) {
+        const auto colour = meanColour(a, b);
+        std::copy(colour.begin(), colour.begin() + colourComponents,
+            colours.begin()
+                + static_cast<std::ptrdiff_t>(
+                    static_cast<std::size_t>(a) * static_cast<std::size_t>(colourComponents)));
+        result.colourUpdates.emplace_back(a, colour);
+    }
+    alive[static_cast<std::size_t>(t0)] = 0;
+    alive[static_cast<std::size_t>(t1)] = 0;
+    result.replacedCells.push_back({t0, {a, a, a}});
+    result.replacedCells.push_back({t1, {a, a, a}});
+    const std::vector<std::int32_t> bList = vertexTriangles[static_cast<std::size_t>(b)];
+    for (std::int32_t j : bList) {
+        if (!alive[static_cast<std::size_t>(j)] || !containsVertex(j, b))
+            continue;
+        Triangle& tri = triangles[static_cast<std::size_t>(j)];
+        for (vtkIdType& u : tri) {
+            if (u == b)
+                u = a;
+        }
+        vertexTriangles[static_cast<std::size_t>(a)].push_back(j);
+        result.replacedCells.push_back({j, tri});
+    }
+    work.touched.insert({a, b});
+    work.touched.insert(na.begin(), na.end());
+    work.touched.insert(nb.begin(), nb.end());
+    ++work.operations;
 }
 
 bool LocalRemeshEngine::applyStampResult(vtkPolyData* polyData, const LocalRemeshStampResult& result)
@@ -633,8 +688,8 @@ bool LocalRemeshEngine::applyStampResult(vtkPolyData* polyData, const LocalRemes
     vtkDataArray* normals = pointData ? pointData->GetNormals() : nullptr;
     vtkUnsignedCharArray* colours = findColourArray(polyData);
     const bool useColours = colours && result.colourComponents > 0
-                            && colours->GetNumberOfComponents() == result.colourComponents
-                            && colours->GetNumberOfTuples() == polyData->GetNumberOfPoints();
+        && colours->GetNumberOfComponents() == result.colourComponents
+        && colours->GetNumberOfTuples() == polyData->GetNumberOfPoints();
 
     for (std::size_t i = 0; i < result.newPoints.size(); ++i) {
         points->InsertNextPoint(result.newPoints[i].data());
@@ -739,7 +794,8 @@ vtkSmartPointer<vtkPolyData> LocalRemeshEngine::buildOutputMesh() const
     }
     output->GetPointData()->AddArray(cov);
 
-    if (colourComponents > 0 && colours.size() >= static_cast<std::size_t>(colourComponents) * positions.size()) {
+    if (colourComponents > 0
+        && colours.size() >= static_cast<std::size_t>(colourComponents) * positions.size()) {
         auto out = vtkSmartPointer<vtkUnsignedCharArray>::New();
         out->SetName(colourArrayName.c_str());
         out->SetNumberOfComponents(colourComponents);

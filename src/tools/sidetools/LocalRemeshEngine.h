@@ -39,7 +39,7 @@ struct LocalRemeshStampResult {
     bool empty() const
     {
         return newPoints.empty() && movedPoints.empty() && replacedCells.empty() && newCells.empty()
-               && coverageDeltas.empty();
+            && coverageDeltas.empty();
     }
 };
 
@@ -76,7 +76,7 @@ public:
     /// One stamp on the working copy of `polyData` (reads the live polydata
     /// only when it builds the copy). `targetEdgeLength` in mm.
     LocalRemeshStampResult computeStamp(vtkPolyData* polyData, const Brush* brush, double targetEdgeLength,
-                                        const std::array<double, 3>& centre);
+        const std::array<double, 3>& centre);
     /// The compacted mesh of the stroke with recomputed point normals, the
     /// coverage array and the vertex colours; null unless the stroke changed
     /// the topology of a supported mesh.
@@ -94,8 +94,8 @@ public:
     /// edge {a, b}, both with the triangle's orientation: (u, n, w) and
     /// (n, v, w) for its directed edge u -> v; the triangle twice when it lacks
     /// the edge.
-    static std::array<std::array<vtkIdType, 3>, 2> splitTriangleAtEdge(const std::array<vtkIdType, 3>& triangle,
-                                                                       vtkIdType a, vtkIdType b, vtkIdType n);
+    static std::array<std::array<vtkIdType, 3>, 2> splitTriangleAtEdge(
+        const std::array<vtkIdType, 3>& triangle, vtkIdType a, vtkIdType b, vtkIdType n);
     /// 1 (split), -1 (collapse) or 0 for an edge of `length` whose midpoint has
     /// the brush falloff `falloff`: its target is max(0.05, L) at full falloff,
     /// blending into the patch's mean candidate length where the falloff is 0;
@@ -118,12 +118,27 @@ private:
     using Point = std::array<double, 3>;
     using Triangle = std::array<vtkIdType, 3>;
 
+    struct StampWork;
+    struct EdgeUse;
+    struct Candidate;
+
     void resetStroke();
+    /// Stamp phases: the vertices under the brush, their coverage, the
+    /// triangles under the brush, the candidate edges of the patch, and one
+    /// split or collapse of a candidate when its conditions hold.
+    void gatherRegion(StampWork& work);
+    void accumulateCoverage(const StampWork& work, LocalRemeshStampResult& result);
+    void gatherPatch(StampWork& work);
+    void findCandidates(StampWork& work);
+    bool edgeSides(StampWork& work, vtkIdType a, vtkIdType b, std::int32_t& t0, std::int32_t& t1,
+        vtkIdType& o0, vtkIdType& o1) const;
+    void trySplit(StampWork& work, const Candidate& edge, LocalRemeshStampResult& result);
+    void tryCollapse(StampWork& work, const Candidate& edge, LocalRemeshStampResult& result);
     Point vertexNormal(vtkIdType v) const;
     void appendTriangle(const Triangle& triangle);
     std::vector<vtkIdType> collectNeighbours(vtkIdType v) const;
-    bool collapseKeepsOrientation(vtkIdType v, vtkIdType a, vtkIdType b, const Point& m, std::int32_t t0,
-                                  std::int32_t t1) const;
+    bool collapseKeepsOrientation(
+        vtkIdType v, vtkIdType a, vtkIdType b, const Point& m, std::int32_t t0, std::int32_t t1) const;
     bool containsVertex(std::int32_t triangle, vtkIdType v) const;
     std::array<std::uint8_t, 4> colourOf(vtkIdType v) const;
     std::array<std::uint8_t, 4> meanColour(vtkIdType a, vtkIdType b) const;

@@ -19,7 +19,7 @@
 namespace {
 
 constexpr double kStampSpacing = 0.12; ///< of the radius
-constexpr int kLocatorReuses = 7;       ///< further stamps per locator build
+constexpr int kLocatorReuses = 7; ///< further stamps per locator build
 
 double distanceBetween(const std::array<double, 3>& a, const std::array<double, 3>& b)
 {
@@ -119,7 +119,8 @@ void LocalSmoothEngine::buildTopology(vtkPolyData* polyData, vtkIdType pointCoun
     edgeUses.reserve(static_cast<std::size_t>(3 * cellCount));
     // The cell arrays in cell id order (vertices, lines, polygons, strips); read
     // through iterators so that no cell map is built on the polydata.
-    for (vtkCellArray* cells : {polyData->GetVerts(), polyData->GetLines(), polyData->GetPolys(), polyData->GetStrips()}) {
+    for (vtkCellArray* cells :
+        {polyData->GetVerts(), polyData->GetLines(), polyData->GetPolys(), polyData->GetStrips()}) {
         if (!cells)
             continue;
         auto it = vtk::TakeSmartPointer(cells->NewIterator());
@@ -159,8 +160,8 @@ void LocalSmoothEngine::buildTopology(vtkPolyData* polyData, vtkIdType pointCoun
     topologyCellCount = cellCount;
 }
 
-std::vector<LocalSmoothUpdate> LocalSmoothEngine::computeStamp(vtkPolyData* polyData, const Brush* brush,
-                                                               const std::array<double, 3>& centre)
+std::vector<LocalSmoothUpdate> LocalSmoothEngine::computeStamp(
+    vtkPolyData* polyData, const Brush* brush, const std::array<double, 3>& centre)
 {
     std::vector<LocalSmoothUpdate> updates;
     if (!polyData || !brush)
@@ -186,7 +187,8 @@ std::vector<LocalSmoothUpdate> LocalSmoothEngine::computeStamp(vtkPolyData* poly
         hasLastStamp = true;
     };
 
-    if (locator && locatorDataSet == polyData && locatorPointCount == n && locatorReuseCount <= kLocatorReuses) {
+    if (locator && locatorDataSet == polyData && locatorPointCount == n
+        && locatorReuseCount <= kLocatorReuses) {
         ++locatorReuseCount;
     } else {
         locator = vtkSmartPointer<vtkStaticPointLocator>::New();
@@ -270,7 +272,7 @@ std::vector<LocalSmoothUpdate> LocalSmoothEngine::computeStamp(vtkPolyData* poly
         update.pointId = p;
         for (int a = 0; a < 3; ++a)
             update.position[static_cast<std::size_t>(a)] = start[k][static_cast<std::size_t>(a)] * (1.0 - w)
-                                                           + current[k][static_cast<std::size_t>(a)] * w;
+                + current[k][static_cast<std::size_t>(a)] * w;
         update.moved = static_cast<float>(distanceBetween(update.position, start[k]));
         updates.push_back(update);
     }
@@ -284,7 +286,8 @@ void LocalSmoothEngine::applyUpdates(vtkPolyData* polyData, const std::vector<Lo
         return;
     vtkPoints* points = polyData->GetPoints();
     const vtkIdType n = polyData->GetNumberOfPoints();
-    const bool usable = displacement && displacementDataSet == polyData && displacement->GetNumberOfTuples() == n;
+    const bool usable
+        = displacement && displacementDataSet == polyData && displacement->GetNumberOfTuples() == n;
     bool added = false;
     for (const LocalSmoothUpdate& update : updates) {
         if (update.pointId < 0 || update.pointId >= n)

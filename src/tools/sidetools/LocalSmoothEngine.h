@@ -64,8 +64,8 @@ public:
 
     /// One stamp's moves around `centre` (reads the polydata only). Empty for
     /// bad input, a skipped stamp or nothing in reach.
-    std::vector<LocalSmoothUpdate> computeStamp(vtkPolyData* polyData, const Brush* brush,
-                                                const std::array<double, 3>& centre);
+    std::vector<LocalSmoothUpdate> computeStamp(
+        vtkPolyData* polyData, const Brush* brush, const std::array<double, 3>& centre);
     /// Writes the moves into the polydata and adds their distances to the
     /// stroke's displacement array when it belongs to this polydata.
     void applyUpdates(vtkPolyData* polyData, const std::vector<LocalSmoothUpdate>& updates);

@@ -122,7 +122,8 @@ void SideToolLocalInflateTool::onPaintStart()
     if (n > 0)
         strokeLocator->BuildLocator();
     pickSurface->reset();
-    auto* heights = vtkFloatArray::SafeDownCast(polyData->GetPointData()->GetArray(LocalInflateEngine::kHeightArray));
+    auto* heights
+        = vtkFloatArray::SafeDownCast(polyData->GetPointData()->GetArray(LocalInflateEngine::kHeightArray));
     if (heights && heights->GetNumberOfTuples() == n) {
         heights->FillValue(0.0f);
         heights->Modified();
@@ -170,9 +171,10 @@ void SideToolLocalInflateTool::tryDispatchWork()
             if (surface->pick(outcome->polyData, outcome->ray, hit) && active.load() && strokeActive.load()) {
                 auto found = vtkSmartPointer<vtkIdList>::New();
                 locator->FindPointsWithinRadius(outcome->radius, hit.data(), found);
-                const std::vector<vtkIdType> ids(found->GetPointer(0), found->GetPointer(0) + found->GetNumberOfIds());
-                outcome->updates = engine.computeStamp(outcome->polyData, ids, hit, outcome->radius, outcome->amount,
-                                                       kApproachRate);
+                const std::vector<vtkIdType> ids(
+                    found->GetPointer(0), found->GetPointer(0) + found->GetNumberOfIds());
+                outcome->updates = engine.computeStamp(
+                    outcome->polyData, ids, hit, outcome->radius, outcome->amount, kApproachRate);
             }
         }
         post(guarded([this, outcome] { finishStamp(outcome); }));
@@ -186,11 +188,13 @@ void SideToolLocalInflateTool::applyOutcome(const std::shared_ptr<StampOutcome>&
         return;
     outcome->applied = true;
     vtkPolyData* polyData = targetMesh ? targetMesh->polyData.Get() : nullptr;
-    if (!polyData || polyData != outcome->polyData.Get() || !polyData->GetPoints() || outcome->updates.empty())
+    if (!polyData || polyData != outcome->polyData.Get() || !polyData->GetPoints()
+        || outcome->updates.empty())
         return;
     vtkPoints* points = polyData->GetPoints();
     const vtkIdType n = polyData->GetNumberOfPoints();
-    auto* heights = vtkFloatArray::SafeDownCast(polyData->GetPointData()->GetArray(LocalInflateEngine::kHeightArray));
+    auto* heights
+        = vtkFloatArray::SafeDownCast(polyData->GetPointData()->GetArray(LocalInflateEngine::kHeightArray));
     for (const LocalInflateUpdate& update : outcome->updates) {
         if (update.pointId < 0 || update.pointId >= n)
             continue;

@@ -166,7 +166,8 @@ void SideToolLocalRemeshTool::tryDispatchWork()
         if (alive->load() && outcome->polyData && current()) {
             std::array<double, 3> hit {};
             if (surface->pick(outcome->polyData, outcome->ray, hit) && current())
-                outcome->result = engine.computeStamp(outcome->polyData, &jobBrush, outcome->targetEdgeLength, hit);
+                outcome->result
+                    = engine.computeStamp(outcome->polyData, &jobBrush, outcome->targetEdgeLength, hit);
         }
         post(guarded([this, outcome] { finishStamp(outcome); }));
     });
@@ -174,7 +175,8 @@ void SideToolLocalRemeshTool::tryDispatchWork()
 
 void SideToolLocalRemeshTool::finishStamp(const std::shared_ptr<StampOutcome>& outcome)
 {
-    const bool current = strokeGeneration.load() == outcome->generation && active.load() && strokeActive.load();
+    const bool current
+        = strokeGeneration.load() == outcome->generation && active.load() && strokeActive.load();
     if (current && !outcome->result.empty()) {
         vtkPolyData* polyData = targetMesh ? targetMesh->polyData.Get() : nullptr;
         if (polyData && polyData->GetPoints() && polyData->GetPolys())
@@ -198,7 +200,8 @@ void SideToolLocalRemeshTool::onPaintEnd()
         if (movePending.load() && targetMesh && targetMesh->polyData) {
             const auto position = latestPosition;
             movePending.store(false);
-            const LocalBrushPickRay ray = localBrushPickRay(renderer(), targetMesh->actor, position[0], position[1]);
+            const LocalBrushPickRay ray
+                = localBrushPickRay(renderer(), targetMesh->actor, position[0], position[1]);
             std::array<double, 3> hit {};
             if (pickSurface->pick(targetMesh->polyData, ray, hit)) {
                 jobBrush.size = brush.size;

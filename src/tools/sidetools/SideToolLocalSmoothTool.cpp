@@ -209,7 +209,8 @@ void SideToolLocalSmoothTool::onPaintEnd()
         if (movePending.load() && targetMesh && targetMesh->polyData) {
             const auto position = latestPosition;
             movePending.store(false);
-            const LocalBrushPickRay ray = localBrushPickRay(renderer(), targetMesh->actor, position[0], position[1]);
+            const LocalBrushPickRay ray
+                = localBrushPickRay(renderer(), targetMesh->actor, position[0], position[1]);
             std::array<double, 3> hit {};
             if (pickSurface->pick(targetMesh->polyData, ray, hit)) {
                 syncJobBrush();

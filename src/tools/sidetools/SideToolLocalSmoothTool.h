@@ -52,8 +52,8 @@ private:
     void applyOutcome(const std::shared_ptr<StampOutcome>& outcome);
     void syncJobBrush();
 
-    Brush brush;      ///< edited by the panel (main thread)
-    Brush jobBrush;   ///< the copy the stamps read, refreshed before each job
+    Brush brush; ///< edited by the panel (main thread)
+    Brush jobBrush; ///< the copy the stamps read, refreshed before each job
     LocalSmoothEngine engine;
     std::unique_ptr<LocalSmoothHeatmapOverlay> overlay;
     std::shared_ptr<LocalBrushPickSurface> pickSurface;

@@ -98,7 +98,7 @@ TEST(LocalSmoothEngine, IterationsFollowStrengthAndAreBounded)
         int iterations;
     };
     for (const Case& c : {Case {0.2, 0}, Case {0.25, 1}, Case {4.0, 8}, Case {100.0, 16}, Case {1e300, 16},
-                          Case {-3.0, 0}, Case {kNaN, 0}, Case {std::numeric_limits<double>::infinity(), 0}})
+             Case {-3.0, 0}, Case {kNaN, 0}, Case {std::numeric_limits<double>::infinity(), 0}})
         EXPECT_EQ(LocalSmoothEngine::iterationsFor(c.strength), c.iterations) << c.strength;
 }
 
@@ -109,7 +109,7 @@ TEST(LocalSmoothEngine, FalloffShapeIsClampedAndNanTakesTheLowerBound)
         double inner, outer, exponent;
     };
     for (const Case& c : {Case {1.5, 1.0, 0.0, 0.99, 1.0, 0.2}, Case {0.0, 1.0, 1.0, 0.0, 1.0, 1.0},
-                          Case {0.5, 0.2, 9.0, 0.5, 0.51, 5.0}, Case {kNaN, kNaN, kNaN, 0.0, 0.01, 0.2}}) {
+             Case {0.5, 0.2, 9.0, 0.5, 0.51, 5.0}, Case {kNaN, kNaN, kNaN, 0.0, 0.01, 0.2}}) {
         Brush b;
         b.x1 = c.x1, b.x2 = c.x2, b.k = c.k;
         const auto shape = b.clampedFalloffShape();
@@ -271,9 +271,12 @@ TEST(LocalRemeshEngine, SplitOfASharedEdgeKeepsOrientation)
 {
     using T = std::array<vtkIdType, 3>;
     const vtkIdType a = 0, b = 1, c = 2, d = 3, n = 4;
-    EXPECT_EQ(LocalRemeshEngine::splitTriangleAtEdge({a, b, c}, a, b, n), (std::array<T, 2> {T {a, n, c}, T {n, b, c}}));
-    EXPECT_EQ(LocalRemeshEngine::splitTriangleAtEdge({b, a, d}, a, b, n), (std::array<T, 2> {T {b, n, d}, T {n, a, d}}));
-    EXPECT_EQ(LocalRemeshEngine::splitTriangleAtEdge({a, c, d}, a, b, n), (std::array<T, 2> {T {a, c, d}, T {a, c, d}}));
+    EXPECT_EQ(LocalRemeshEngine::splitTriangleAtEdge({a, b, c}, a, b, n),
+        (std::array<T, 2> {T {a, n, c}, T {n, b, c}}));
+    EXPECT_EQ(LocalRemeshEngine::splitTriangleAtEdge({b, a, d}, a, b, n),
+        (std::array<T, 2> {T {b, n, d}, T {n, a, d}}));
+    EXPECT_EQ(LocalRemeshEngine::splitTriangleAtEdge({a, c, d}, a, b, n),
+        (std::array<T, 2> {T {a, c, d}, T {a, c, d}}));
 }
 
 TEST(LocalRemeshEngine, EdgeTargetsBlendFromTheCentreToThePatchMean)
@@ -282,9 +285,9 @@ TEST(LocalRemeshEngine, EdgeTargetsBlendFromTheCentreToThePatchMean)
         double length, L, mean, falloff;
         int verdict; ///< 1 split, -1 collapse, 0 keep
     };
-    for (const Case& c : {Case {1.27, 0.7, 1.2, 0.5, 1}, Case {1.26, 0.7, 1.2, 0.5, 0}, Case {0.76, 0.7, 1.2, 0.5, 0},
-                          Case {0.75, 0.7, 1.2, 0.5, -1}, Case {0.07, 0.01, 1.0, 1.0, 1},
-                          Case {0.06, 0.01, 1.0, 1.0, 0}, Case {1.2, 0.5, 1.0, 0.0, 0}})
+    for (const Case& c : {Case {1.27, 0.7, 1.2, 0.5, 1}, Case {1.26, 0.7, 1.2, 0.5, 0},
+             Case {0.76, 0.7, 1.2, 0.5, 0}, Case {0.75, 0.7, 1.2, 0.5, -1}, Case {0.07, 0.01, 1.0, 1.0, 1},
+             Case {0.06, 0.01, 1.0, 1.0, 0}, Case {1.2, 0.5, 1.0, 0.0, 0}})
         EXPECT_EQ(LocalRemeshEngine::classifyEdge(c.length, c.L, c.mean, c.falloff), c.verdict) << c.length;
 }
 

@@ -69,7 +69,8 @@ TEST(LocalBrushHeatmap, InflationStrokeShowsItsHeatMapOverTheRaisedSurface)
         renderer->ResetCameraClippingRange();
 
         viewport.show();
-        ASSERT_TRUE(testsupport::processEventsUntil([&] { return viewport.isVisible() && viewport.isValid(); }));
+        ASSERT_TRUE(
+            testsupport::processEventsUntil([&] { return viewport.isVisible() && viewport.isValid(); }));
         viewport.renderWindow()->Render();
         testsupport::processEventsUntil([] { return false; }, 100);
 
@@ -106,12 +107,12 @@ TEST(LocalBrushHeatmap, InflationStrokeShowsItsHeatMapOverTheRaisedSurface)
         const double scale = static_cast<double>(picture.width()) / viewport.renderWindow()->GetSize()[0];
         auto pixelAt = [&](double x, double y) {
             const auto d = displayOf(x, y);
-            return picture.pixel(static_cast<int>(d[0] * scale),
-                                 picture.height() - 1 - static_cast<int>(d[1] * scale));
+            return picture.pixel(
+                static_cast<int>(d[0] * scale), picture.height() - 1 - static_cast<int>(d[1] * scale));
         };
         const QRgb inside = pixelAt(0.0, 0.0);
         const QRgb outside = pixelAt(24.0, 24.0);
-        EXPECT_GT(qRed(inside) - qBlue(inside), 40) << std::hex << inside;      // orange over the bump
+        EXPECT_GT(qRed(inside) - qBlue(inside), 40) << std::hex << inside; // orange over the bump
         EXPECT_LT(std::abs(qRed(outside) - qBlue(outside)), 12) << std::hex << outside; // plain surface
     }
     bus->clearSubscriptions();

@@ -52,7 +52,8 @@ protected:
         camera->SetPosition(20, 20, 200);
         camera->SetViewUp(0, 1, 0);
         renderer->ResetCameraClippingRange();
-        context = LocalBrushToolContext {nullptr, &module, bus.get(), &commands, &dispatcher, renderer, nullptr, &view};
+        context = LocalBrushToolContext {
+            nullptr, &module, bus.get(), &commands, &dispatcher, renderer, nullptr, &view};
     }
     ~LocalBrushToolsTest() override
     {
@@ -84,8 +85,7 @@ protected:
                 return;
         }
     }
-    template <typename Move>
-    void drag(const std::vector<std::array<double, 2>>& world)
+    template <typename Move> void drag(const std::vector<std::array<double, 2>>& world)
     {
         for (const auto& w : world) {
             const auto d = displayOf(w[0], w[1]);
@@ -112,7 +112,8 @@ protected:
     testsupport::QueuedDispatcher dispatcher;
     testsupport::RecordingSceneView view;
     vtkSmartPointer<vtkRenderer> renderer = vtkSmartPointer<vtkRenderer>::New();
-    vtkSmartPointer<vtkGenericOpenGLRenderWindow> window = vtkSmartPointer<vtkGenericOpenGLRenderWindow>::New();
+    vtkSmartPointer<vtkGenericOpenGLRenderWindow> window
+        = vtkSmartPointer<vtkGenericOpenGLRenderWindow>::New();
     LocalBrushToolContext context;
 };
 
@@ -140,7 +141,8 @@ TEST_F(LocalBrushToolsTest, StrokeWithoutMovesRecordsOneUnchangedStepWithAZeroHe
     bus->publish(LocalSmoothPaintEndEvent {});
     ASSERT_EQ(commands.undoStack().size(), 1u);
     EXPECT_EQ(commands.undoStack().back()->typeId(), "LOCAL_SMOOTH_STROKE");
-    auto* heat = vtkFloatArray::SafeDownCast(scan()->polyData->GetPointData()->GetArray("localSmoothDisplacement"));
+    auto* heat
+        = vtkFloatArray::SafeDownCast(scan()->polyData->GetPointData()->GetArray("localSmoothDisplacement"));
     ASSERT_NE(heat, nullptr);
     EXPECT_EQ(heat->GetRange()[1], 0.0);
     EXPECT_FALSE(tool.heatmap().visible());
@@ -312,7 +314,8 @@ TEST_F(LocalBrushToolsTest, InflationRaisesABumpFadesTheHeatMapAndStartsOverAfte
     EXPECT_FALSE(tool.kernel().empty());
     ASSERT_EQ(commands.undoStack().size(), 1u);
     EXPECT_EQ(commands.undoStack().back()->typeId(), "LOCAL_INFLATE_STROKE");
-    auto* heights = vtkFloatArray::SafeDownCast(scan()->polyData->GetPointData()->GetArray("localInflateHeight"));
+    auto* heights
+        = vtkFloatArray::SafeDownCast(scan()->polyData->GetPointData()->GetArray("localInflateHeight"));
     ASSERT_NE(heights, nullptr);
     EXPECT_GT(heights->GetRange()[1], 0.2);
 
@@ -376,7 +379,7 @@ TEST_F(LocalBrushToolsTest, CompletionOfAnEndedStrokeAppliesNothingAndChainsNoJo
     bus->publish(LocalRemeshPaintStartEvent {});
     drag<LocalRemeshMouseMoveEvent>({{20, 20}});
     drag<LocalRemeshMouseMoveEvent>({{25, 20}}); // pending behind the job
-    bus->publish(LocalRemeshPaintEndEvent {});   // waits for the job; its completion is still queued
+    bus->publish(LocalRemeshPaintEndEvent {}); // waits for the job; its completion is still queued
     vtkPolyData* after = scan()->polyData;
     const vtkIdType points = after->GetNumberOfPoints();
     EXPECT_EQ(dispatcher.runAll(), 1);
