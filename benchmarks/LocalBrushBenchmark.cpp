@@ -4,6 +4,7 @@
 #include "scene/Mesh.h"
 #include "support/MeshFactory.h"
 #include "tools/sculpt/Brush.h"
+#include "tools/sidetools/LocalBrushToolFrame.h"
 #include "tools/sidetools/LocalInflateEngine.h"
 #include "tools/sidetools/LocalRemeshEngine.h"
 #include "tools/sidetools/LocalSmoothEngine.h"
@@ -181,3 +182,22 @@ static void BM_LocalRemeshBuildOutputMesh(benchmark::State& state)
         benchmark::DoNotOptimize(engine.buildOutputMesh());
 }
 BENCHMARK(BM_LocalRemeshBuildOutputMesh)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The first pick of a stroke: the private copy of the surface and its cell
+// locator, built on the stamp worker (later picks of the stroke reuse them).
+static void BM_LocalBrushFirstPick(benchmark::State& state)
+{
+    vtkSmartPointer<vtkPolyData> scan = brushScan(static_cast<int>(state.range(0)));
+    const Centre top = crownCentres(scan)[0];
+    LocalBrushPickRay ray;
+    ray.from = {top[0], top[1], top[2] + 100.0};
+    ray.to = {top[0], top[1], top[2] - 100.0};
+    ray.valid = true;
+    LocalBrushPickSurface surface;
+    std::array<double, 3> hit {};
+    for (auto _ : state) {
+        surface.reset();
+        benchmark::DoNotOptimize(surface.pick(scan, ray, hit));
+    }
+}
+BENCHMARK(BM_LocalBrushFirstPick)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond);
