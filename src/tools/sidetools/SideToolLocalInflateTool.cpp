@@ -103,6 +103,7 @@ void SideToolLocalInflateTool::deactivate()
     hasLastDispatchPixel = false;
     hasRefreshTime = false;
     overlay->hide();
+    pickSurface->reset();
 }
 
 void SideToolLocalInflateTool::onPaintStart()
@@ -236,5 +237,6 @@ void SideToolLocalInflateTool::onPaintEnd()
     movePending.store(false);
     updateAndRender();
     markRefreshed();
+    pickSurface->reset(); // the stroke's surface copy is not needed any more
     overlay->fadeOut();
 }

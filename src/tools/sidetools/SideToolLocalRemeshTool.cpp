@@ -101,6 +101,7 @@ void SideToolLocalRemeshTool::deactivate()
     hasLastDispatchPixel = false;
     hasRefreshTime = false;
     overlay->hide();
+    pickSurface->reset();
     if (targetMesh && targetMesh->polyData && targetMesh->polyData->GetPointData()) {
         targetMesh->polyData->GetPointData()->RemoveArray(LocalRemeshEngine::kCoverageArray);
         targetMesh->polyData->Modified();
@@ -216,6 +217,7 @@ void SideToolLocalRemeshTool::onPaintEnd()
     movePending.store(false);
     updateAndRender();
     markRefreshed();
+    pickSurface->reset(); // the stroke's surface copy is not needed any more
     if (targetMesh && targetMesh->polyData) {
         overlay->attach(renderer(), targetMesh->polyData, targetMesh->actor);
         overlay->showRange(engine.maxCoverage());

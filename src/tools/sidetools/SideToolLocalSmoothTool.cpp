@@ -89,6 +89,7 @@ void SideToolLocalSmoothTool::deactivate()
     hasLastDispatchPixel = false;
     hasRefreshTime = false;
     overlay->hide();
+    pickSurface->reset();
     engine.clearDisplacement(targetMesh);
 }
 
@@ -226,4 +227,5 @@ void SideToolLocalSmoothTool::onPaintEnd()
     overlay->hide();
     updateAndRender();
     markRefreshed();
+    pickSurface->reset(); // the stroke's surface copy is not needed any more
 }
