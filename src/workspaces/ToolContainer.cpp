@@ -38,6 +38,9 @@
 #include "tools/smoothing/SmoothingStrategies.h"
 #include "tools/sculpt/SculptHandler.h"
 #include "tools/sidetools/SideToolCleanupTool.h"
+#include "tools/sidetools/SideToolLocalInflateTool.h"
+#include "tools/sidetools/SideToolLocalRemeshTool.h"
+#include "tools/sidetools/SideToolLocalSmoothTool.h"
 #include "tools/smoothing/SmoothingTool.h"
 #include "viewport/CustomInteractorStyle.h"
 #include "viewport/VtkWidget.h"
@@ -119,6 +122,9 @@ struct ToolContainer::Records {
     ImportCleanupDependencies importCleanup;
     SculptToolContext sculpt;
     SideToolCleanupContext lassoCleanup;
+    LocalBrushToolContext localSmooth;
+    LocalBrushToolContext localRemesh;
+    LocalBrushToolContext localInflate;
     HsdSliceContext hsdSlice;
     HsdFlattenContext hsdFlatten;
     HsdHingeContext hsdHinge;
@@ -208,6 +214,10 @@ void ToolContainer::fillRecords()
     static_cast<MeshToolDependencies&>(r.importCleanup) = meshToolRecord(c);
     r.sculpt = SculptToolContext{c.meshModule, c.commandManager, c.vtkWidget};
     r.lassoCleanup = SideToolCleanupContext{c.vtkWidget, c.meshModule, c.eventBus, c.commandManager};
+    r.localSmooth = LocalBrushToolContext{c.vtkWidget, c.meshModule, c.eventBus, c.commandManager,
+                                          c.mainThreadDispatcher};
+    r.localRemesh = r.localSmooth;
+    r.localInflate = r.localSmooth;
     r.trimLine = TrimLineToolContext{c.eventBus, c.meshModule, c.vtkWidget};
     r.mold = MoldToolContext{c.commandManager, c.eventBus, c.meshModule, c.vtkWidget, nullptr, c.mainThreadDispatcher};
     r.hsdSlice = HsdSliceContext{c.eventBus, c.meshModule, c.vtkWidget, c.mainThreadDispatcher};
@@ -327,6 +337,9 @@ void ToolContainer::createCoreTools()
     file(toolId(ToolType::UniformRemesh), std::make_unique<UniformRemeshTool>(&records_->uniformRemesh));
     file(toolId(ToolType::Import), std::make_unique<ImportHandler>(records_->importHandler));
     file(toolId(ToolType::ImportCleanup), std::make_unique<ImportCleanupTool>(records_->importCleanup));
+    file(toolId(ToolType::LocalSmooth), std::make_unique<SideToolLocalSmoothTool>(records_->localSmooth));
+    file(toolId(ToolType::LocalRemesh), std::make_unique<SideToolLocalRemeshTool>(records_->localRemesh));
+    file(toolId(ToolType::LocalInflate), std::make_unique<SideToolLocalInflateTool>(records_->localInflate));
     file(toolId(ToolType::LassoCleanup), std::make_unique<SideToolCleanupTool>(records_->lassoCleanup));
     file(toolId(ToolType::Defeature), std::make_unique<DefeatureHandler>(records_->defeature));
     file(toolId(ToolType::Volume), std::make_unique<VolumeHandler>(records_->volume));

@@ -33,6 +33,9 @@
 #include "tools/helmet/HelmetTargetHandler.h"
 #include "tools/sidetools/SideToolCleanupTool.h"
 #include "tools/mould/MoldHandler.h"
+#include "tools/sidetools/SideToolLocalInflateTool.h"
+#include "tools/sidetools/SideToolLocalRemeshTool.h"
+#include "tools/sidetools/SideToolLocalSmoothTool.h"
 #include "tools/trimline/TrimLineHandler.h"
 #include "tools/smoothing/SmoothingStrategies.h"
 #include "tools/smoothing/SmoothingTool.h"
@@ -81,6 +84,12 @@ void ToolContainer::registerAllEvents()
         helmetSmooth->registerEvents();
     if (auto* deformity = getTool<HsdDeformityHandler>(toolId(ToolType::HsdDeformity)))
         deformity->registerEvents();
+    if (auto* localSmooth = getTool<SideToolLocalSmoothTool>(toolId(ToolType::LocalSmooth)))
+        localSmooth->registerEvents();
+    if (auto* localRemesh = getTool<SideToolLocalRemeshTool>(toolId(ToolType::LocalRemesh)))
+        localRemesh->registerEvents();
+    if (auto* localInflate = getTool<SideToolLocalInflateTool>(toolId(ToolType::LocalInflate)))
+        localInflate->registerEvents();
     if (auto* lassoCleanup = getTool<SideToolCleanupTool>(toolId(ToolType::LassoCleanup)))
         lassoCleanup->registerEvents();
 

@@ -15,6 +15,11 @@
 #include "tools/smoothing/SmoothingTool.h"
 #include "tools/sculpt/SculptHandler.h"
 #include "tools/sidetools/SideToolCleanupTool.h"
+#include "tools/sidetools/SideToolLocalInflateTool.h"
+#include "tools/sidetools/SideToolLocalRemeshTool.h"
+#include "tools/sidetools/SideToolLocalSmoothTool.h"
+#include "tools/sculpt/SculptEvents.h"
+#include "core/ViewportEvents.h"
 #include "viewport/BrushStrokeEvents.h"
 #include "workspaces/WorkspaceKind.h"
 
@@ -277,6 +282,22 @@ TEST(ToolContainer, SculptAndLassoCleanupToolsAreFiledAndWired)
     bus.publish(WorkspaceSelectedEvent{"Insoles"});
     EXPECT_EQ(sculpt->workspaceKind, SculptWorkspaceKind::Insoles);
     EXPECT_STREQ(sculpt->strategy->name(), "INSOLES");
+}
+
+TEST(ToolContainer, LocalBrushToolsAreFiledUnderTheirModesAndSubscribeTheirOwnEvents)
+{
+    CountingBus bus;
+    GlobalContext context;
+    context.eventBus = &bus;
+    ToolContainer container(&bus, &context, workspaceKindFromName("LE"));
+    ASSERT_NE(container.getTool<SideToolLocalSmoothTool>(toolId(ToolType::LocalSmooth)), nullptr);
+    ASSERT_NE(container.getTool<SideToolLocalRemeshTool>(toolId(ToolType::LocalRemesh)), nullptr);
+    ASSERT_NE(container.getTool<SideToolLocalInflateTool>(toolId(ToolType::LocalInflate)), nullptr);
+    container.registerAllEvents();
+    EXPECT_EQ(bus.count<LocalSmoothPaintStartEvent>(), 1);
+    EXPECT_EQ(bus.count<LocalRemeshTargetDensityChangedEvent>(), 1);
+    EXPECT_EQ(bus.count<LocalInflateAmountChangedEvent>(), 1);
+    EXPECT_GE(bus.count<SculptSetTargetMeshEvent>(), 3);
 }
 
 TEST(MeshOperationGate, QueuedStartsDieWithTheGate)

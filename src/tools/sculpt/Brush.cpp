@@ -2,6 +2,7 @@
 
 #include "scene/ParametricFalloff.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -25,4 +26,13 @@ double Brush::getFalloff(double d, double r)
 double Brush::getParametricFalloff(double t, double x1, double x2, double k)
 {
     return geom::parametricFalloff(t, x1, x2, k);
+}
+
+Brush::FalloffShape Brush::clampedFalloffShape() const
+{
+    FalloffShape shape;
+    shape.inner = std::isnan(x1) ? 0.0 : std::clamp(x1, 0.0, 0.99);
+    shape.outer = std::isnan(x2) ? shape.inner + 0.01 : std::clamp(x2, shape.inner + 0.01, 1.0);
+    shape.exponent = std::isnan(k) ? 0.2 : std::clamp(k, 0.2, 5.0);
+    return shape;
 }

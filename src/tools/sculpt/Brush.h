@@ -32,6 +32,17 @@ struct PaintedRegion {
 /// A value type (the apply pipeline works on a copy). Main thread, except for
 /// copies handed to a worker, which only read them.
 struct Brush {
+    /// The parametric falloff's edges and exponent as the local brush kernels
+    /// use them: inner = x1 in [0, 0.99], outer = x2 in [inner + 0.01, 1],
+    /// exponent = k in [0.2, 5]; a value that is not a number takes the lower
+    /// bound.
+    struct FalloffShape {
+        double inner = 0.0;
+        double outer = 1.0;
+        double exponent = 1.0;
+    };
+    FalloffShape clampedFalloffShape() const;
+
     /// Quintic smootherstep falloff of a distance d from the dab centre with
     /// radius r: 1 at d <= 0, 0 at d >= r, else 1 - s(d / r) with
     /// s(u) = 6u^5 - 15u^4 + 10u^3.

@@ -1,0 +1,242 @@
+#include "tools/sidetools/SideToolLocalInflateTool.h"
+
+#include "core/ViewportEvents.h"
+#include "scene/FileManagerEvents.h"
+#include "scene/Mesh.h"
+#include "scene/SceneEvents.h"
+#include "tools/sculpt/SculptEvents.h"
+#include "viewport/BrushStrokeEvents.h"
+
+#include <vtkFloatArray.h>
+#include <vtkIdList.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkStaticPointLocator.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr std::chrono::milliseconds kInflateRefreshInterval {33};
+
+} // namespace
+
+/// What one stamp job produced; applied once on the main thread.
+struct SideToolLocalInflateTool::StampOutcome {
+    vtkSmartPointer<vtkPolyData> polyData; ///< keeps the stamped polydata alive
+    LocalBrushPickRay ray;
+    double amount = 0.0;
+    double radius = 0.0;
+    std::vector<LocalInflateUpdate> updates;
+    bool applied = false;
+};
+
+SideToolLocalInflateTool::SideToolLocalInflateTool(const LocalBrushToolContext& contextIn)
+    : LocalBrushToolFrame(contextIn)
+    , overlay(std::make_unique<LocalInflateHeatmapOverlay>())
+    , pickSurface(std::make_shared<LocalBrushPickSurface>())
+{
+    brush.type = BrushType::Smooth;
+    brush.size = 10.0f;
+    brush.strength = 0.0;
+    overlay->setRenderWindow(renderWindow());
+}
+
+SideToolLocalInflateTool::~SideToolLocalInflateTool()
+{
+    shutDown();
+}
+
+void SideToolLocalInflateTool::registerEvents()
+{
+    if (eventsRegistered)
+        return;
+    eventsRegistered = true;
+    on<LocalInflatePaintStartEvent>([this](LocalInflatePaintStartEvent&) {
+        if (active.load())
+            onPaintStart();
+    });
+    on<LocalInflateMouseMoveEvent>([this](LocalInflateMouseMoveEvent& e) { onMouseMove(e.x, e.y); });
+    on<LocalInflatePaintEndEvent>([this](LocalInflatePaintEndEvent&) {
+        if (active.load())
+            onPaintEnd();
+    });
+    on<LocalInflateBrushSizeChangedEvent>([this](LocalInflateBrushSizeChangedEvent& e) {
+        if (e.value > 0.0 && std::isfinite(e.value))
+            brush.size = static_cast<float>(e.value);
+    });
+    on<LocalInflateAmountChangedEvent>([this](LocalInflateAmountChangedEvent& e) {
+        if (std::isfinite(e.value))
+            amount = e.value;
+    });
+    on<DefaultMeshLoadedEvent>([this](DefaultMeshLoadedEvent&) { onMeshReplaced(); });
+    on<DefaultMeshSurfaceReplacedEvent>([this](DefaultMeshSurfaceReplacedEvent&) { onMeshReplaced(); });
+    on<SculptSetTargetMeshEvent>([this](SculptSetTargetMeshEvent&) { onMeshReplaced(); });
+}
+
+void SideToolLocalInflateTool::onMeshReplaced()
+{
+    waitForJob();
+    engine.clear();
+    refreshTargetMesh();
+    // A finished stamp of the replaced mesh no longer applies.
+    if (inFlight && (!targetMesh || targetMesh->polyData.Get() != inFlight->polyData.Get()))
+        inFlight->applied = true;
+    // A stroke under way goes on over the new surface.
+    vtkPolyData* polyData = targetMesh ? targetMesh->polyData.Get() : nullptr;
+    if (strokeActive.load() && polyData && strokeLocator && strokeLocator->GetDataSet() != polyData) {
+        strokeLocator = vtkSmartPointer<vtkStaticPointLocator>::New();
+        strokeLocator->SetDataSet(polyData);
+        if (polyData->GetNumberOfPoints() > 0)
+            strokeLocator->BuildLocator();
+    }
+}
+
+void SideToolLocalInflateTool::deactivate()
+{
+    active.store(false);
+    movePending.store(false);
+    waitForJob();
+    applyOutcome(inFlight);
+    strokeActive.store(false);
+    hasLastDispatchPixel = false;
+    hasRefreshTime = false;
+    overlay->hide();
+    pickSurface->reset();
+}
+
+void SideToolLocalInflateTool::onPaintStart()
+{
+    refreshTargetMesh();
+    if (!targetMesh || !targetMesh->polyData)
+        return;
+    waitForJob();
+    applyOutcome(inFlight);
+    strokeActive.store(true);
+    hasLastDispatchPixel = false;
+    movePending.store(false);
+    vtkPolyData* polyData = targetMesh->polyData;
+    strokeLocator = vtkSmartPointer<vtkStaticPointLocator>::New();
+    strokeLocator->SetDataSet(polyData);
+    const vtkIdType n = polyData->GetNumberOfPoints();
+    if (n > 0)
+        strokeLocator->BuildLocator();
+    pickSurface->reset();
+    auto* heights
+        = vtkFloatArray::SafeDownCast(polyData->GetPointData()->GetArray(LocalInflateEngine::kHeightArray));
+    if (heights && heights->GetNumberOfTuples() == n) {
+        heights->FillValue(0.0f);
+        heights->Modified();
+    } else {
+        auto array = vtkSmartPointer<vtkFloatArray>::New();
+        array->SetName(LocalInflateEngine::kHeightArray);
+        array->SetNumberOfComponents(1);
+        array->SetNumberOfTuples(n);
+        array->FillValue(0.0f);
+        polyData->GetPointData()->AddArray(array);
+    }
+    overlay->setRenderWindow(renderWindow());
+    overlay->attach(renderer(), polyData, targetMesh->actor);
+    overlay->hide();
+    record(std::make_unique<LocalInflateStrokeCommand>(context.meshModule, sceneView(), context.eventBus));
+}
+
+void SideToolLocalInflateTool::onMouseMove(double x, double y)
+{
+    if (!active.load() || !strokeActive.load())
+        return;
+    latestPosition = {x, y};
+    movePending.store(true);
+    tryDispatchWork();
+}
+
+void SideToolLocalInflateTool::tryDispatchWork()
+{
+    if (amount == 0.0) {
+        movePending.store(false);
+        return;
+    }
+    double x = 0.0, y = 0.0;
+    if (!takeDispatchPosition(x, y))
+        return;
+    auto outcome = std::make_shared<StampOutcome>();
+    outcome->polyData = targetMesh->polyData;
+    outcome->ray = localBrushPickRay(renderer(), targetMesh->actor, x, y);
+    outcome->amount = amount;
+    outcome->radius = static_cast<double>(brush.size);
+    startJob([this, outcome, surface = pickSurface, locator = strokeLocator, alive = aliveFlag] {
+        if (alive->load() && active.load() && strokeActive.load() && outcome->polyData && locator
+            && locator->GetDataSet() == outcome->polyData.Get()) {
+            std::array<double, 3> hit {};
+            if (surface->pick(outcome->polyData, outcome->ray, hit) && active.load() && strokeActive.load()) {
+                auto found = vtkSmartPointer<vtkIdList>::New();
+                locator->FindPointsWithinRadius(outcome->radius, hit.data(), found);
+                const std::vector<vtkIdType> ids(
+                    found->GetPointer(0), found->GetPointer(0) + found->GetNumberOfIds());
+                outcome->updates = engine.computeStamp(
+                    outcome->polyData, ids, hit, outcome->radius, outcome->amount, kApproachRate);
+            }
+        }
+        post(guarded([this, outcome] { finishStamp(outcome); }));
+    });
+    inFlight = outcome;
+}
+
+void SideToolLocalInflateTool::applyOutcome(const std::shared_ptr<StampOutcome>& outcome)
+{
+    if (!outcome || outcome->applied)
+        return;
+    outcome->applied = true;
+    vtkPolyData* polyData = targetMesh ? targetMesh->polyData.Get() : nullptr;
+    if (!polyData || polyData != outcome->polyData.Get() || !polyData->GetPoints()
+        || outcome->updates.empty())
+        return;
+    vtkPoints* points = polyData->GetPoints();
+    const vtkIdType n = polyData->GetNumberOfPoints();
+    auto* heights
+        = vtkFloatArray::SafeDownCast(polyData->GetPointData()->GetArray(LocalInflateEngine::kHeightArray));
+    for (const LocalInflateUpdate& update : outcome->updates) {
+        if (update.pointId < 0 || update.pointId >= n)
+            continue;
+        points->SetPoint(update.pointId, update.position.data());
+        if (heights && update.pointId < heights->GetNumberOfTuples())
+            heights->SetValue(update.pointId, static_cast<float>(std::abs(engine.heightOf(update.pointId))));
+    }
+    points->Modified();
+    if (heights)
+        heights->Modified();
+    polyData->Modified();
+}
+
+void SideToolLocalInflateTool::finishStamp(const std::shared_ptr<StampOutcome>& outcome)
+{
+    if (active.load() && strokeActive.load())
+        applyOutcome(outcome);
+    else
+        outcome->applied = true; // dropped unless a step that waited for the job applied it
+    if (inFlight == outcome)
+        inFlight.reset();
+    if (refreshDue(kInflateRefreshInterval)) {
+        if (strokeActive.load())
+            overlay->showRange(std::abs(outcome->amount));
+        updateAndRender();
+        markRefreshed();
+    }
+    workerBusy.store(false);
+    if (active.load() && strokeActive.load() && movePending.load())
+        tryDispatchWork();
+}
+
+void SideToolLocalInflateTool::onPaintEnd()
+{
+    waitForJob();
+    applyOutcome(inFlight);
+    strokeActive.store(false);
+    hasLastDispatchPixel = false;
+    movePending.store(false);
+    updateAndRender();
+    markRefreshed();
+    pickSurface->reset(); // the stroke's surface copy is not needed any more
+    overlay->fadeOut();
+}
