@@ -10,7 +10,8 @@
 
 namespace {
 
-const char* const kAfoPickStyle = "QPushButton:checked { background-color: #2d7ff9; color: white; font-weight: bold; }";
+const char* const kAfoPickStyle
+    = "QPushButton:checked { background-color: #2d7ff9; color: white; font-weight: bold; }";
 
 QPushButton* makeAfoPickButton(const char* key, const char* objectName, QWidget* parent)
 {
@@ -36,8 +37,10 @@ AfoAlignTool::AfoAlignTool(QWidget* parent)
 
     auto* landmarks = new QGroupBox(Lang::tr("ort_afo_align_landmarks_group"), this);
     auto* landmarksLayout = new QVBoxLayout(landmarks);
-    pickFirst_ = makeAfoPickButton("ort_afo_pick_first_metatarsal", "tutorial.afoAlign.pickM1Button", landmarks);
-    pickFifth_ = makeAfoPickButton("ort_afo_pick_fifth_metatarsal", "tutorial.afoAlign.pickM5Button", landmarks);
+    pickFirst_
+        = makeAfoPickButton("ort_afo_pick_first_metatarsal", "tutorial.afoAlign.pickM1Button", landmarks);
+    pickFifth_
+        = makeAfoPickButton("ort_afo_pick_fifth_metatarsal", "tutorial.afoAlign.pickM5Button", landmarks);
     pickHeel_ = makeAfoPickButton("ort_afo_pick_heel", "tutorial.afoAlign.pickHeelButton", landmarks);
     landmarksLayout->addWidget(pickFirst_);
     landmarksLayout->addWidget(pickFifth_);
@@ -105,7 +108,10 @@ void AfoAlignTool::setActivePick(int index)
     pickHeel_->setChecked(index == 2);
 }
 
-void AfoAlignTool::uncheckPickButtons() { setActivePick(-1); }
+void AfoAlignTool::uncheckPickButtons()
+{
+    setActivePick(-1);
+}
 
 void AfoAlignTool::setAlignState(int picked, int required, bool canAlign, const QString& message)
 {

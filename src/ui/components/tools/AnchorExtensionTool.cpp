@@ -14,7 +14,7 @@
 namespace {
 
 LengthSpinBox* addAnchorFieldRow(QVBoxLayout* layout, const char* labelKey, const char* tipKey, double minMm,
-                                 double maxMm, double valueMm, QWidget* parent)
+    double maxMm, double valueMm, QWidget* parent)
 {
     auto* row = new QHBoxLayout();
     auto* label = new QLabel(Lang::tr(labelKey), parent);
@@ -44,21 +44,24 @@ AnchorExtensionTool::AnchorExtensionTool(QWidget* parent)
 
     xSize_ = addAnchorFieldRow(layout, "dlg_anchor_x_size", "dlg_anchor_x_size_tip", 1.0, 200.0, 20.0, this);
     ySize_ = addAnchorFieldRow(layout, "dlg_anchor_y_size", "dlg_anchor_y_size_tip", 1.0, 200.0, 20.0, this);
-    zOffset_ = addAnchorFieldRow(layout, "dlg_anchor_z_offset", "dlg_anchor_z_offset_tip", -200.0, 200.0, 0.0, this);
+    zOffset_ = addAnchorFieldRow(
+        layout, "dlg_anchor_z_offset", "dlg_anchor_z_offset_tip", -200.0, 200.0, 0.0, this);
 
-    enableButton_ = makeToolPanelButton(Lang::tr("dlg_anchor_activate"), buttonStyle(false), "plus", "#64748b", this);
+    enableButton_
+        = makeToolPanelButton(Lang::tr("dlg_anchor_activate"), buttonStyle(false), "plus", "#64748b", this);
     enableButton_->setProperty("tutorialId", QStringLiteral("tutorial.le.anchor.activateButton"));
     enableButton_->setToolTip(Lang::tr("dlg_anchor_activate_tip"));
     layout->addWidget(enableButton_);
 
-    positionButton_
-        = makeToolPanelButton(Lang::tr("translate_anchor_extension"), buttonStyle(false), "align", "#64748b", this);
+    positionButton_ = makeToolPanelButton(
+        Lang::tr("translate_anchor_extension"), buttonStyle(false), "align", "#64748b", this);
     positionButton_->setCheckable(true);
     positionButton_->setProperty("tutorialId", QStringLiteral("tutorial.le.anchor.translateButton"));
     positionButton_->setToolTip(Lang::tr("translate_anchor_extension_tip"));
     layout->addWidget(positionButton_);
 
-    applyButton_ = makeToolPanelButton(Lang::tr("dlg_anchor_apply"), buttonStyle(true), "check", "#3b82f6", this);
+    applyButton_
+        = makeToolPanelButton(Lang::tr("dlg_anchor_apply"), buttonStyle(true), "check", "#3b82f6", this);
     applyButton_->setProperty("tutorialId", QStringLiteral("tutorial.le.anchor.applyButton"));
     layout->addWidget(applyButton_);
 
@@ -68,9 +71,11 @@ AnchorExtensionTool::AnchorExtensionTool(QWidget* parent)
     layout->addWidget(statusLabel_);
     layout->addStretch(0);
 
-    connect(enableButton_, &QPushButton::clicked, this, &AnchorExtensionTool::anchorExtensionActivateRequested);
+    connect(
+        enableButton_, &QPushButton::clicked, this, &AnchorExtensionTool::anchorExtensionActivateRequested);
     connect(applyButton_, &QPushButton::clicked, this, &AnchorExtensionTool::applyAnchorExtensionRequested);
-    connect(positionButton_, &QPushButton::toggled, this, &AnchorExtensionTool::translateAnchorExtensionRequested);
+    connect(positionButton_, &QPushButton::toggled, this,
+        &AnchorExtensionTool::translateAnchorExtensionRequested);
     connect(xSize_, &QDoubleSpinBox::valueChanged, this, &AnchorExtensionTool::xSizeChanged);
     connect(ySize_, &QDoubleSpinBox::valueChanged, this, &AnchorExtensionTool::ySizeChanged);
     connect(zOffset_, &QDoubleSpinBox::valueChanged, this, &AnchorExtensionTool::offsetZChanged);
@@ -86,7 +91,8 @@ void AnchorExtensionTool::setInitialSize(double xSizeMm, double ySizeMm)
 
 void AnchorExtensionTool::setStatus(const QString& text, bool warning)
 {
-    statusLabel_->setStyleSheet(calloutLabelStyle(false, warning ? QStringLiteral("warning") : QStringLiteral("info")));
+    statusLabel_->setStyleSheet(
+        calloutLabelStyle(false, warning ? QStringLiteral("warning") : QStringLiteral("info")));
     statusLabel_->setText(text);
     statusLabel_->setVisible(!text.isEmpty());
 }

@@ -32,30 +32,35 @@ const InsoleLandmarkRow kInsoleLandmarks[9] = {
     {"ins_lm_heel", "ins_lm_heel_tip", 0.25, 0.85, 0.35, "tutorial.insoles.align.chipHeel"},
     {"ins_chip_first_met", "ins_lm_first_met", 0.95, 0.30, 0.20, "tutorial.insoles.align.chipFirstMet"},
     {"ins_chip_fifth_met", "ins_lm_fifth_met", 0.25, 0.65, 0.95, "tutorial.insoles.align.chipFifthMet"},
-    {"ins_chip_heel_posterior", "ins_lm_heel_posterior", 0.05, 0.60, 0.55, "tutorial.insoles.align.chipHeelPosterior"},
+    {"ins_chip_heel_posterior", "ins_lm_heel_posterior", 0.05, 0.60, 0.55,
+        "tutorial.insoles.align.chipHeelPosterior"},
     {"ins_lm_navicular", "ins_lm_navicular", 0.98, 0.78, 0.10, "tutorial.insoles.align.chipNavicular"},
-    {"ins_chip_fifth_styloid", "ins_lm_fifth_styloid", 0.95, 0.45, 0.75, "tutorial.insoles.align.chipStyloid"},
+    {"ins_chip_fifth_styloid", "ins_lm_fifth_styloid", 0.95, 0.45, 0.75,
+        "tutorial.insoles.align.chipStyloid"},
     {"ins_chip_longest_toe", "ins_lm_longest_toe", 0.55, 0.90, 0.95, "tutorial.insoles.align.chipLongestToe"},
     {"ins_chip_medial_malleolus", "ins_lm_medial_malleolus", 0.97, 0.55, 0.10,
-     "tutorial.insoles.align.chipMedialMalleolus"},
+        "tutorial.insoles.align.chipMedialMalleolus"},
     {"ins_chip_lateral_malleolus", "ins_lm_lateral_malleolus", 0.66, 0.33, 0.97,
-     "tutorial.insoles.align.chipLateralMalleolus"},
+        "tutorial.insoles.align.chipLateralMalleolus"},
 };
 
 const char* const kInsoleAlignChipStyle
-    = "QToolButton { background: #f1f5f9; color: #334155; border: 1px solid transparent;  border-radius: 11px; "
+    = "QToolButton { background: #f1f5f9; color: #334155; border: 1px solid transparent;  border-radius: "
+      "11px; "
       "padding: 3px 8px; font-size: 11px; }QToolButton:hover { background: #e2e8f0; }"
       "QToolButton[placed=\"true\"] { color: #0f172a; font-weight: 600; }"
       "QToolButton:checked { background: #dbeafe; border-color: #3b82f6; color: #1d4ed8; }";
 const char* const kInsoleAlignSegmentStyle
-    = "QToolButton { background: #f1f5f9; color: #475569; border: none; padding: 3px 12px;  font-size: 11px; }"
+    = "QToolButton { background: #f1f5f9; color: #475569; border: none; padding: 3px 12px;  font-size: 11px; "
+      "}"
       "QToolButton:checked { background: #3b82f6; color: white; font-weight: 600; }"
       "QToolButton#segLeft  { border-top-left-radius: 6px;  border-bottom-left-radius: 6px; }"
       "QToolButton#segRight { border-top-right-radius: 6px; border-bottom-right-radius: 6px; }";
 
 void repaintInsoleChip(QToolButton* chip)
 {
-    chip->setIcon(insolechips::dotIcon(chip->property("dotColor").value<QColor>(), chip->property("placed").toBool()));
+    chip->setIcon(
+        insolechips::dotIcon(chip->property("dotColor").value<QColor>(), chip->property("placed").toBool()));
     chip->style()->unpolish(chip);
     chip->style()->polish(chip);
 }
@@ -80,7 +85,8 @@ InsolesAlignTool::InsolesAlignTool(QWidget* parent)
     segmentLayout->setContentsMargins(0, 0, 0, 0);
     segmentLayout->setSpacing(0);
     const QString segmentStyle = QString::fromLatin1(kInsoleAlignSegmentStyle);
-    auto* right = insolechips::makeSegmentButton(Lang::tr("ins_side_right"), "segLeft", segmentStyle, segment);
+    auto* right
+        = insolechips::makeSegmentButton(Lang::tr("ins_side_right"), "segLeft", segmentStyle, segment);
     auto* left = insolechips::makeSegmentButton(Lang::tr("ins_side_left"), "segRight", segmentStyle, segment);
     sideGroup_ = new QButtonGroup(this);
     sideGroup_->setExclusive(true);
@@ -138,7 +144,8 @@ InsolesAlignTool::InsolesAlignTool(QWidget* parent)
 
     auto* actionRow = new QHBoxLayout();
     actionRow->setSpacing(4);
-    alignButton_ = makeToolPanelButton(Lang::tr("ins_align_button"), buttonStyle(true), "align", "#3b82f6", this);
+    alignButton_
+        = makeToolPanelButton(Lang::tr("ins_align_button"), buttonStyle(true), "align", "#3b82f6", this);
     alignButton_->setEnabled(false);
     alignButton_->setProperty("tutorialId", QStringLiteral("tutorial.insoles.align.alignButton"));
     clearButton_ = insolechips::makeIconButton("close", Lang::tr("ins_align_clear"), this);
@@ -158,7 +165,8 @@ InsolesAlignTool::InsolesAlignTool(QWidget* parent)
     layout->addWidget(rearfootSection_);
 
     layout->addSpacing(4);
-    fineTuneButton_ = makeToolPanelButton(Lang::tr("ins_align_fine_tune"), buttonStyle(false), "align", "#64748b", this);
+    fineTuneButton_
+        = makeToolPanelButton(Lang::tr("ins_align_fine_tune"), buttonStyle(false), "align", "#64748b", this);
     fineTuneButton_->setCheckable(true);
     fineTuneButton_->setToolTip(Lang::tr("ins_align_fine_tune_tip"));
     fineTuneButton_->setProperty("tutorialId", QStringLiteral("tutorial.insoles.align.fineTuneButton"));
@@ -212,7 +220,7 @@ InsolesAlignTool::InsolesAlignTool(QWidget* parent)
     });
     connect(resetButton_, &QToolButton::clicked, this, [this] { rearfootSpin_->setValue(0.0); });
     connect(applyAngleButton_, &QPushButton::clicked, this,
-            [this] { Q_EMIT rearfootAngleApplyRequested(rearfootSpin_->value()); });
+        [this] { Q_EMIT rearfootAngleApplyRequested(rearfootSpin_->value()); });
     connect(flipButton_, &QPushButton::clicked, this, &InsolesAlignTool::flipRequested);
     connect(fineTuneButton_, &QPushButton::toggled, this, [this](bool on) {
         fineTuneButton_->setText(Lang::tr(on ? "ins_align_fine_tune_done" : "ins_align_fine_tune"));
@@ -261,16 +269,18 @@ QWidget* InsolesAlignTool::buildRearfootSection()
     controls->addWidget(resetButton_);
     layout->addLayout(controls);
 
-    auto* hint = new QLabel(Lang::tr("ins_align_rearfoot_hint").arg(Lang::tr("ins_align_apply_angle")), section);
+    auto* hint
+        = new QLabel(Lang::tr("ins_align_rearfoot_hint").arg(Lang::tr("ins_align_apply_angle")), section);
     hint->setWordWrap(true);
     hint->setStyleSheet(insolechips::smallLabelStyle());
     layout->addWidget(hint);
 
-    applyAngleButton_
-        = makeToolPanelButton(Lang::tr("ins_align_apply_angle"), buttonStyle(false), "check", "#64748b", section);
+    applyAngleButton_ = makeToolPanelButton(
+        Lang::tr("ins_align_apply_angle"), buttonStyle(false), "check", "#64748b", section);
     applyAngleButton_->setProperty("tutorialId", QStringLiteral("tutorial.insoles.align.rearfootApply"));
     layout->addWidget(applyAngleButton_);
-    flipButton_ = makeToolPanelButton(Lang::tr("ins_align_flip"), buttonStyle(false), "align", "#64748b", section);
+    flipButton_
+        = makeToolPanelButton(Lang::tr("ins_align_flip"), buttonStyle(false), "align", "#64748b", section);
     flipButton_->setToolTip(Lang::tr("ins_align_flip_tip"));
     flipButton_->setProperty("tutorialId", QStringLiteral("tutorial.insoles.align.flipButton"));
     layout->addWidget(flipButton_);
@@ -281,10 +291,11 @@ QWidget* InsolesAlignTool::buildRearfootSection()
 QToolButton* InsolesAlignTool::makeChip(int which)
 {
     const InsoleLandmarkRow& row = kInsoleLandmarks[which];
-    const QColor colour = QColor::fromRgbF(static_cast<float>(row.r), static_cast<float>(row.g), static_cast<float>(row.b));
+    const QColor colour
+        = QColor::fromRgbF(static_cast<float>(row.r), static_cast<float>(row.g), static_cast<float>(row.b));
     QToolButton* chip = insolechips::makeChip(Lang::tr(row.chipKey),
-                                              Lang::tr("ins_align_chip_tip").arg(Lang::tr(row.nameKey)), colour,
-                                              QString::fromLatin1(kInsoleAlignChipStyle), this);
+        Lang::tr("ins_align_chip_tip").arg(Lang::tr(row.nameKey)), colour,
+        QString::fromLatin1(kInsoleAlignChipStyle), this);
     chip->setProperty("placed", false);
     chip->setProperty("dotColor", colour);
     chip->setProperty("tutorialId", QString::fromLatin1(row.tutorialId));
@@ -308,9 +319,15 @@ void InsolesAlignTool::setLandmarkPlaced(InsolesLandmark which, bool placed)
     repaintInsoleChip(chip);
 }
 
-void InsolesAlignTool::setActiveLandmark(int which) { highlightChip(chips_.value(which, nullptr)); }
+void InsolesAlignTool::setActiveLandmark(int which)
+{
+    highlightChip(chips_.value(which, nullptr));
+}
 
-void InsolesAlignTool::clearActiveLandmark() { highlightChip(nullptr); }
+void InsolesAlignTool::clearActiveLandmark()
+{
+    highlightChip(nullptr);
+}
 
 void InsolesAlignTool::setAlignState(int placed, int required, bool canAlign, const QString& message)
 {

@@ -22,11 +22,14 @@
 namespace {
 
 const char* const kArchChipStyle
-    = "QToolButton { background: #f1f5f9; color: #334155; border: 1px solid transparent;  border-radius: 11px; "
+    = "QToolButton { background: #f1f5f9; color: #334155; border: 1px solid transparent;  border-radius: "
+      "11px; "
       "padding: 3px 8px; font-size: 11px; }QToolButton:hover { background: #e2e8f0; }"
-      "QToolButton:checked { background: #dbeafe; border-color: #3b82f6; color: #1d4ed8;  font-weight: 600; }";
+      "QToolButton:checked { background: #dbeafe; border-color: #3b82f6; color: #1d4ed8;  font-weight: 600; "
+      "}";
 const char* const kArchSegmentStyle
-    = "QToolButton { background: #f1f5f9; color: #475569; border: none; padding: 3px 12px;  font-size: 11px; }"
+    = "QToolButton { background: #f1f5f9; color: #475569; border: none; padding: 3px 12px;  font-size: 11px; "
+      "}"
       "QToolButton:checked { background: #3b82f6; color: white; font-weight: 600; }"
       "QToolButton:disabled { color: #cbd5e1; }"
       "QToolButton#segLeft  { border-top-left-radius: 6px;  border-bottom-left-radius: 6px; }"
@@ -64,15 +67,14 @@ InsolesArchFillTool::InsolesArchFillTool(QWidget* parent)
     };
     const ChipSpec chipSpecs[] = {
         {InsolesArchRegion::Medial, "ins_arch_medial_chip", "ins_arch_medial_tip", "#f59e0b",
-         "tutorial.insoles.archfill.chipMedial"},
+            "tutorial.insoles.archfill.chipMedial"},
         {InsolesArchRegion::Lateral, "ins_arch_lateral_chip", "ins_arch_lateral_tip", "#14b8a6",
-         "tutorial.insoles.archfill.chipLateral"},
+            "tutorial.insoles.archfill.chipLateral"},
     };
     for (const ChipSpec& spec : chipSpecs) {
         QToolButton* chip = insolechips::makeChip(Lang::tr(spec.textKey),
-                                                  Lang::tr("ins_arch_chip_tip").arg(Lang::tr(spec.nameKey)),
-                                                  QColor(QString::fromLatin1(spec.colour)),
-                                                  QString::fromLatin1(kArchChipStyle), this);
+            Lang::tr("ins_arch_chip_tip").arg(Lang::tr(spec.nameKey)),
+            QColor(QString::fromLatin1(spec.colour)), QString::fromLatin1(kArchChipStyle), this);
         chip->setProperty("tutorialId", QString::fromLatin1(spec.tutorialId));
         chips_.insert(spec.region, chip);
         chipRow->addWidget(chip);
@@ -83,14 +85,16 @@ InsolesArchFillTool::InsolesArchFillTool(QWidget* parent)
 
     auto* suggestRow = new QHBoxLayout();
     suggestRow->setSpacing(4);
-    suggestButton_ = makeToolPanelButton(Lang::tr("ins_arch_suggest"), buttonStyle(false), "align", "#64748b", this);
+    suggestButton_
+        = makeToolPanelButton(Lang::tr("ins_arch_suggest"), buttonStyle(false), "align", "#64748b", this);
     suggestButton_->setToolTip(Lang::tr("ins_arch_suggest_tip"));
     suggestButton_->setProperty("tutorialId", QStringLiteral("tutorial.insoles.archfill.suggestButton"));
     clearRegionButton_ = insolechips::makeIconButton("close", Lang::tr("ins_arch_clear_region"), this);
     suggestRow->addWidget(suggestButton_, 1);
     suggestRow->addWidget(clearRegionButton_);
     layout->addLayout(suggestRow);
-    editButton_ = makeToolPanelButton(Lang::tr("ins_arch_edit_boundary"), buttonStyle(false), "edit", "#64748b", this);
+    editButton_ = makeToolPanelButton(
+        Lang::tr("ins_arch_edit_boundary"), buttonStyle(false), "edit", "#64748b", this);
     editButton_->setCheckable(true);
     editButton_->setToolTip(Lang::tr("ins_arch_edit_tip"));
     editButton_->setProperty("tutorialId", QStringLiteral("tutorial.insoles.archfill.editBoundaryButton"));
@@ -113,8 +117,8 @@ InsolesArchFillTool::InsolesArchFillTool(QWidget* parent)
     segmentLayout->setSpacing(0);
     const QString segmentStyle = QString::fromLatin1(kArchSegmentStyle);
     auto* mmButton = insolechips::makeSegmentButton(QStringLiteral("mm"), "segLeft", segmentStyle, segment);
-    auto* percentButton
-        = insolechips::makeSegmentButton(Lang::tr("ins_arch_unit_percent"), "segRight", segmentStyle, segment);
+    auto* percentButton = insolechips::makeSegmentButton(
+        Lang::tr("ins_arch_unit_percent"), "segRight", segmentStyle, segment);
     unitGroup_ = new QButtonGroup(this);
     unitGroup_->setExclusive(true);
     unitGroup_->addButton(mmButton, 0);
@@ -129,9 +133,9 @@ InsolesArchFillTool::InsolesArchFillTool(QWidget* parent)
     archHeightLabel_->setStyleSheet(small);
     layout->addWidget(archHeightLabel_);
     rows_.insert(InsolesArchRegion::Medial,
-                 buildRow(InsolesArchRegion::Medial, "ins_arch_medial", "tutorial.insoles.archfill.amountMedial"));
+        buildRow(InsolesArchRegion::Medial, "ins_arch_medial", "tutorial.insoles.archfill.amountMedial"));
     rows_.insert(InsolesArchRegion::Lateral,
-                 buildRow(InsolesArchRegion::Lateral, "ins_arch_lateral", "tutorial.insoles.archfill.amountLateral"));
+        buildRow(InsolesArchRegion::Lateral, "ins_arch_lateral", "tutorial.insoles.archfill.amountLateral"));
     layout->addWidget(rows_[InsolesArchRegion::Medial].container);
     layout->addWidget(rows_[InsolesArchRegion::Lateral].container);
     rows_[InsolesArchRegion::Lateral].container->hide();
@@ -170,12 +174,14 @@ InsolesArchFillTool::InsolesArchFillTool(QWidget* parent)
     layout->addLayout(blendRow);
     layout->addSpacing(8);
 
-    previewButton_ = makeToolPanelButton(Lang::tr("ins_arch_preview_show"), buttonStyle(false), "eye", "#64748b", this);
+    previewButton_
+        = makeToolPanelButton(Lang::tr("ins_arch_preview_show"), buttonStyle(false), "eye", "#64748b", this);
     previewButton_->setCheckable(true);
     previewButton_->setToolTip(Lang::tr("ins_arch_preview_tip"));
     previewButton_->setProperty("tutorialId", QStringLiteral("tutorial.insoles.archfill.previewButton"));
     layout->addWidget(previewButton_);
-    applyButton_ = makeToolPanelButton(Lang::tr("ins_arch_apply"), buttonStyle(true), "check", "#3b82f6", this);
+    applyButton_
+        = makeToolPanelButton(Lang::tr("ins_arch_apply"), buttonStyle(true), "check", "#3b82f6", this);
     applyButton_->setEnabled(false);
     applyButton_->setProperty("tutorialId", QStringLiteral("tutorial.insoles.archfill.applyButton"));
     layout->addWidget(applyButton_);
@@ -232,7 +238,8 @@ InsolesArchFillTool::InsolesArchFillTool(QWidget* parent)
     });
 }
 
-ArchRegionRow InsolesArchFillTool::buildRow(InsolesArchRegion region, const char* titleKey, const char* tutorialId)
+ArchRegionRow InsolesArchFillTool::buildRow(
+    InsolesArchRegion region, const char* titleKey, const char* tutorialId)
 {
     ArchRegionRow row;
     row.container = new QWidget(this);
@@ -243,7 +250,8 @@ ArchRegionRow InsolesArchFillTool::buildRow(InsolesArchRegion region, const char
     auto* controls = new QHBoxLayout();
     controls->setSpacing(4);
     auto* title = new QLabel(Lang::tr(titleKey), row.container);
-    title->setStyleSheet(QStringLiteral("QLabel { color: #1e293b; font-size: 12px; background: transparent; border: none; }"));
+    title->setStyleSheet(
+        QStringLiteral("QLabel { color: #1e293b; font-size: 12px; background: transparent; border: none; }"));
     title->setMinimumWidth(48);
     row.slider = new QSlider(Qt::Horizontal, row.container);
     row.slider->setStyleSheet(sliderStyle(false));
@@ -340,8 +348,9 @@ void InsolesArchFillTool::setArchHeight(std::optional<double> heightMm)
     QAbstractButton* percent = unitGroup_->button(1);
     percent->setEnabled(archHeight_.has_value());
     percent->setToolTip(Lang::tr(archHeight_ ? "ins_arch_percent_tip" : "ins_arch_percent_unavailable"));
-    archHeightLabel_->setText(archHeight_ ? Lang::tr("ins_arch_height").arg(ortivex::measure::mm(*archHeight_))
-                                          : Lang::tr("ins_arch_height_none"));
+    archHeightLabel_->setText(archHeight_
+            ? Lang::tr("ins_arch_height").arg(ortivex::measure::mm(*archHeight_))
+            : Lang::tr("ins_arch_height_none"));
     if (!archHeight_ && unit_ == 1)
         changeUnit(0, false);
     updateCaption(InsolesArchRegion::Medial);
@@ -355,15 +364,17 @@ void InsolesArchFillTool::updateCaption(InsolesArchRegion region)
     const ArchRegionRow& row = rows_[region];
     const double value = row.spin->value();
     const double threshold = unit_ == 0 ? 0.05 : 0.5;
-    QString text = Lang::tr(value > threshold    ? "ins_arch_caption_fill"
-                            : value < -threshold ? "ins_arch_caption_press"
-                                                 : "ins_arch_caption_zero");
+    QString text = Lang::tr(value > threshold ? "ins_arch_caption_fill"
+            : value < -threshold              ? "ins_arch_caption_press"
+                                              : "ins_arch_caption_zero");
     if (archHeight_ && std::abs(value) > threshold) {
         if (unit_ == 1)
-            text += QStringLiteral(" \u00b7 \u2248 ") + ortivex::measure::mm(std::abs(value) * *archHeight_ / 100.0);
+            text += QStringLiteral(" \u00b7 \u2248 ")
+                + ortivex::measure::mm(std::abs(value) * *archHeight_ / 100.0);
         else
             text += QStringLiteral(" \u00b7 ")
-                  + Lang::tr("ins_arch_caption_percent").arg(QString::number(std::abs(value) / *archHeight_ * 100.0, 'f', 0));
+                + Lang::tr("ins_arch_caption_percent")
+                      .arg(QString::number(std::abs(value) / *archHeight_ * 100.0, 'f', 0));
     }
     row.caption->setText(text);
     row.caption->show();
@@ -371,7 +382,8 @@ void InsolesArchFillTool::updateCaption(InsolesArchRegion region)
 
 void InsolesArchFillTool::updateApplyButton()
 {
-    const bool medial = chips_[InsolesArchRegion::Medial]->isChecked() && ready_.value(InsolesArchRegion::Medial, false);
+    const bool medial
+        = chips_[InsolesArchRegion::Medial]->isChecked() && ready_.value(InsolesArchRegion::Medial, false);
     const bool lateral
         = chips_[InsolesArchRegion::Lateral]->isChecked() && ready_.value(InsolesArchRegion::Lateral, false);
     applyButton_->setEnabled(medial || lateral);

@@ -17,8 +17,8 @@ enum class InsolesArchRegion { Medial = 0, Lateral = 1 };
 
 /// One region's fill as the arch fill tool takes it.
 struct InsolesArchFillParams {
-    double amount = 0.0;      ///< mm (unit 0) or % of the medial arch height (unit 1); + fills, − presses
-    int unit = 0;             ///< 0 millimetres, 1 percent
+    double amount = 0.0; ///< mm (unit 0) or % of the medial arch height (unit 1); + fills, − presses
+    int unit = 0; ///< 0 millimetres, 1 percent
     double blendWidth = 15.0; ///< edge blend width, mm
 };
 

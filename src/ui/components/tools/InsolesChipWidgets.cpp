@@ -12,13 +12,15 @@ namespace insolechips {
 
 QString smallLabelStyle()
 {
-    return QStringLiteral("QLabel { color: #64748b; font-size: 11px; background: transparent; border: none; }");
+    return QStringLiteral(
+        "QLabel { color: #64748b; font-size: 11px; background: transparent; border: none; }");
 }
 
 QString iconButtonStyle()
 {
-    return QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 6px; padding: 4px; }"
-                          "QToolButton:hover { background: #e2e8f0; }");
+    return QStringLiteral(
+        "QToolButton { background: transparent; border: none; border-radius: 6px; padding: 4px; }"
+        "QToolButton:hover { background: #e2e8f0; }");
 }
 
 QIcon dotIcon(const QColor& colour, bool filled)
@@ -35,8 +37,8 @@ QIcon dotIcon(const QColor& colour, bool filled)
     return QIcon(pixmap);
 }
 
-QToolButton* makeChip(const QString& text, const QString& toolTip, const QColor& colour, const QString& styleSheet,
-                      QWidget* parent)
+QToolButton* makeChip(const QString& text, const QString& toolTip, const QColor& colour,
+    const QString& styleSheet, QWidget* parent)
 {
     auto* chip = new QToolButton(parent);
     chip->setText(text);
@@ -50,8 +52,8 @@ QToolButton* makeChip(const QString& text, const QString& toolTip, const QColor&
     return chip;
 }
 
-QToolButton* makeSegmentButton(const QString& text, const char* objectName, const QString& styleSheet,
-                               QWidget* parent)
+QToolButton* makeSegmentButton(
+    const QString& text, const char* objectName, const QString& styleSheet, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
     button->setText(text);

@@ -24,12 +24,12 @@ QIcon dotIcon(const QColor& colour, bool filled);
 
 /// A checkable chip with `text`, `toolTip`, the dot of `colour` (filled) and
 /// the pointing-hand cursor, in the chip sheet `styleSheet`.
-QToolButton* makeChip(const QString& text, const QString& toolTip, const QColor& colour, const QString& styleSheet,
-                      QWidget* parent);
+QToolButton* makeChip(const QString& text, const QString& toolTip, const QColor& colour,
+    const QString& styleSheet, QWidget* parent);
 
 /// A checkable segment half ("segLeft" or "segRight") in `styleSheet`.
-QToolButton* makeSegmentButton(const QString& text, const char* objectName, const QString& styleSheet,
-                               QWidget* parent);
+QToolButton* makeSegmentButton(
+    const QString& text, const char* objectName, const QString& styleSheet, QWidget* parent);
 
 /// A 16 px icon button drawn in #64748b with `toolTip`.
 QToolButton* makeIconButton(const char* icon, const QString& toolTip, QWidget* parent);

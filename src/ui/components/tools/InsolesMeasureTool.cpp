@@ -76,10 +76,14 @@ InsolesMeasureTool::InsolesMeasureTool(QWidget* parent)
     ankle->setProperty("tutorialId", QStringLiteral("tutorial.insoles.measure.ankleSection"));
     auto* ankleGrid = makeMeasureGrid();
     ankle->setLayout(ankleGrid);
-    medialMalleolusHeight_ = addMeasureRow(ankleGrid, 0, "ins_meas_med_mal_height", "ins_meas_med_mal_height_tip", ankle);
-    lateralMalleolusHeight_ = addMeasureRow(ankleGrid, 1, "ins_meas_lat_mal_height", "ins_meas_lat_mal_height_tip", ankle);
-    medialMalleolusGirth_ = addMeasureRow(ankleGrid, 2, "ins_meas_med_mal_girth", "ins_meas_med_mal_girth_tip", ankle);
-    lateralMalleolusGirth_ = addMeasureRow(ankleGrid, 3, "ins_meas_lat_mal_girth", "ins_meas_lat_mal_girth_tip", ankle);
+    medialMalleolusHeight_
+        = addMeasureRow(ankleGrid, 0, "ins_meas_med_mal_height", "ins_meas_med_mal_height_tip", ankle);
+    lateralMalleolusHeight_
+        = addMeasureRow(ankleGrid, 1, "ins_meas_lat_mal_height", "ins_meas_lat_mal_height_tip", ankle);
+    medialMalleolusGirth_
+        = addMeasureRow(ankleGrid, 2, "ins_meas_med_mal_girth", "ins_meas_med_mal_girth_tip", ankle);
+    lateralMalleolusGirth_
+        = addMeasureRow(ankleGrid, 3, "ins_meas_lat_mal_girth", "ins_meas_lat_mal_girth_tip", ankle);
     ankleGirth_ = addMeasureRow(ankleGrid, 4, "ins_meas_ankle_girth", "ins_meas_ankle_girth_tip", ankle);
     layout->addWidget(ankle);
     layout->addSpacing(8);
@@ -92,7 +96,8 @@ InsolesMeasureTool::InsolesMeasureTool(QWidget* parent)
     auto* suggestedGrid = makeMeasureGrid();
     metPadPosition_ = addMeasureRow(suggestedGrid, 0, "ins_meas_met_pad", "ins_meas_met_pad_tip", this);
     heelCupWidth_ = addMeasureRow(suggestedGrid, 1, "ins_meas_heel_cup", "ins_meas_heel_cup_tip", this);
-    insoleLength_ = addMeasureRow(suggestedGrid, 2, "ins_meas_insole_length", "ins_meas_insole_length_tip", this);
+    insoleLength_
+        = addMeasureRow(suggestedGrid, 2, "ins_meas_insole_length", "ins_meas_insole_length_tip", this);
     layout->addLayout(suggestedGrid);
     layout->addSpacing(8);
 
@@ -102,12 +107,13 @@ InsolesMeasureTool::InsolesMeasureTool(QWidget* parent)
     statusLabel_->hide();
     layout->addWidget(statusLabel_);
 
-    overlayButton_
-        = makeToolPanelButton(Lang::tr("ins_meas_overlay_show"), buttonStyle(false), "document", "#64748b", this);
+    overlayButton_ = makeToolPanelButton(
+        Lang::tr("ins_meas_overlay_show"), buttonStyle(false), "document", "#64748b", this);
     overlayButton_->setCheckable(true);
     overlayButton_->setProperty("tutorialId", QStringLiteral("tutorial.insoles.measure.overlayButton"));
     layout->addWidget(overlayButton_);
-    recomputeButton_ = makeToolPanelButton(Lang::tr("ins_meas_recompute"), buttonStyle(true), "repair", "#3b82f6", this);
+    recomputeButton_
+        = makeToolPanelButton(Lang::tr("ins_meas_recompute"), buttonStyle(true), "repair", "#3b82f6", this);
     recomputeButton_->setProperty("tutorialId", QStringLiteral("tutorial.insoles.measure.recomputeButton"));
     layout->addWidget(recomputeButton_);
     layout->addStretch(1);
@@ -137,7 +143,8 @@ void InsolesMeasureTool::setMeasurements(const insoles::FootMeasurements& m)
     showMeasureValue(lateralMalleolusGirth_, m.lateralMalleolusGirth);
     showMeasureValue(ankleGirth_, m.ankleGirth);
     if (m.ankleGirth && m.ankleGirthHeight)
-        ankleGirth_->setToolTip(Lang::tr("ins_meas_ankle_girth_at_tip").arg(ortivex::measure::mm(*m.ankleGirthHeight)));
+        ankleGirth_->setToolTip(
+            Lang::tr("ins_meas_ankle_girth_at_tip").arg(ortivex::measure::mm(*m.ankleGirthHeight)));
     else
         ankleGirth_->setToolTip(Lang::tr("ins_meas_ankle_girth_tip"));
 }

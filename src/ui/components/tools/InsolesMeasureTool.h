@@ -22,7 +22,7 @@ struct FootMeasurements {
     std::optional<double> lateralMalleolusGirth;
     std::optional<double> ankleGirth;
     std::optional<double> ankleGirthHeight; ///< height of the ankle girth above the plantar plane
-    bool footLengthEstimated = false;       ///< the length of the scan along the foot axis, not landmarks
+    bool footLengthEstimated = false; ///< the length of the scan along the foot axis, not landmarks
 };
 
 /// Insole values suggested from the measurements, in millimetres.

@@ -22,8 +22,9 @@ void InsolesRegionSelectionTool::setupUi()
     layout->setSpacing(2);
     layout->addWidget(makeSectionHeader("tool_region_selection", this));
 
-    const QString radioStyle = QStringLiteral("QRadioButton { color: #1e293b; font-size: 12px; padding: 5px 2px; }"
-                                              "QRadioButton::indicator { width: 14px; height: 14px; }");
+    const QString radioStyle
+        = QStringLiteral("QRadioButton { color: #1e293b; font-size: 12px; padding: 5px 2px; }"
+                         "QRadioButton::indicator { width: 14px; height: 14px; }");
     auto makeRadio = [&](const char* key) {
         auto* radio = new QRadioButton(Lang::tr(key), this);
         radio->setStyleSheet(radioStyle);
@@ -35,9 +36,10 @@ void InsolesRegionSelectionTool::setupUi()
     heel_ = makeRadio("heel");
     layout->addSpacing(6);
 
-    applyButton_ = makeToolPanelButton(Lang::tr("apply_selection"), buttonStyle(true), "check", "#3b82f6", this);
-    invertButton_
-        = makeToolPanelButton(Lang::tr("ort_insole_reverse_selection"), buttonStyle(false), "back", "#64748b", this);
+    applyButton_
+        = makeToolPanelButton(Lang::tr("apply_selection"), buttonStyle(true), "check", "#3b82f6", this);
+    invertButton_ = makeToolPanelButton(
+        Lang::tr("ort_insole_reverse_selection"), buttonStyle(false), "back", "#64748b", this);
     layout->addWidget(applyButton_);
     layout->addWidget(invertButton_);
     layout->addStretch(0);
@@ -55,5 +57,6 @@ void InsolesRegionSelectionTool::setupConnections()
     forward(fifthMetatarsal_, "fifthMetatarsal");
     forward(heel_, "heel");
     connect(applyButton_, &QPushButton::clicked, this, &InsolesRegionSelectionTool::applySelectionRequested);
-    connect(invertButton_, &QPushButton::clicked, this, &InsolesRegionSelectionTool::reverseSelectionRequested);
+    connect(
+        invertButton_, &QPushButton::clicked, this, &InsolesRegionSelectionTool::reverseSelectionRequested);
 }

@@ -42,8 +42,9 @@ void InsolesShellTool::setupConnections()
 
 void InsolesShellTool::setResult(bool success, const QString& message)
 {
-    statusLabel_->setStyleSheet(success ? hintLabelStyle()
-                                        : QStringLiteral("QLabel { color: #b91c1c; font-size: 11px; background: transparent; }"));
+    statusLabel_->setStyleSheet(success
+            ? hintLabelStyle()
+            : QStringLiteral("QLabel { color: #b91c1c; font-size: 11px; background: transparent; }"));
     statusLabel_->setText(message);
     statusLabel_->setVisible(!message.isEmpty());
 }

@@ -26,16 +26,19 @@ namespace {
 
 constexpr int kLegEdgeMaxListHeight = 220;
 const double kLegEdgePalette[8][3] = {{0.13, 0.83, 0.93}, {0.96, 0.45, 0.71}, {0.64, 0.90, 0.21},
-                                      {0.98, 0.57, 0.24}, {0.51, 0.55, 0.97}, {0.97, 0.44, 0.44},
-                                      {0.18, 0.83, 0.75}, {0.98, 0.80, 0.08}};
+    {0.98, 0.57, 0.24}, {0.51, 0.55, 0.97}, {0.97, 0.44, 0.44}, {0.18, 0.83, 0.75}, {0.98, 0.80, 0.08}};
 
 QColor legEdgeColour(int ordinal)
 {
     const double* rgb = kLegEdgePalette[ordinal < 1 ? 0 : (ordinal & 7)];
-    return QColor::fromRgbF(static_cast<float>(rgb[0]), static_cast<float>(rgb[1]), static_cast<float>(rgb[2]));
+    return QColor::fromRgbF(
+        static_cast<float>(rgb[0]), static_cast<float>(rgb[1]), static_cast<float>(rgb[2]));
 }
 
-QString legEdgeCallout(bool warning) { return calloutLabelStyle(false, warning ? QStringLiteral("warning") : QStringLiteral("info")); }
+QString legEdgeCallout(bool warning)
+{
+    return calloutLabelStyle(false, warning ? QStringLiteral("warning") : QStringLiteral("info"));
+}
 
 QPushButton* makeLegEdgeButton(const char* key, bool primary, QWidget* parent)
 {
@@ -109,12 +112,14 @@ LegEdgeCurlTool::LegEdgeCurlTool(QWidget* parent)
     clampButton_ = makeLegEdgeButton("leg_edge_curl_clamp_to_safe", false, this);
     clampButton_->hide();
     layout->addWidget(clampButton_);
-    applyButton_ = makeToolPanelButton(Lang::tr("leg_edge_curl_apply"), buttonStyle(true), "check", "#3b82f6", this);
+    applyButton_
+        = makeToolPanelButton(Lang::tr("leg_edge_curl_apply"), buttonStyle(true), "check", "#3b82f6", this);
     applyButton_->setEnabled(false);
     applyButton_->setProperty("tutorialId", QStringLiteral("tutorial.le.edgeCurl.applyButton"));
     applyButton_->setToolTip(Lang::tr("leg_edge_curl_apply_tip"));
     layout->addWidget(applyButton_);
-    clearButton_ = makeToolPanelButton(Lang::tr("leg_edge_curl_clear"), buttonStyle(false), "back", "#64748b", this);
+    clearButton_
+        = makeToolPanelButton(Lang::tr("leg_edge_curl_clear"), buttonStyle(false), "back", "#64748b", this);
     layout->addWidget(clearButton_);
 
     advancedPanel_ = buildAdvancedPanel();
@@ -146,10 +151,11 @@ LegEdgeCurlTool::LegEdgeCurlTool(QWidget* parent)
         if (!updating_)
             Q_EMIT arcPeakChanged(value / 100.0);
     });
-    connect(ortivex::measure::UnitNotifier::instance(), &ortivex::measure::UnitNotifier::unitChanged, this, [this] {
-        if (lastStatus_)
-            setStatus(*lastStatus_);
-    });
+    connect(ortivex::measure::UnitNotifier::instance(), &ortivex::measure::UnitNotifier::unitChanged, this,
+        [this] {
+            if (lastStatus_)
+                setStatus(*lastStatus_);
+        });
 }
 
 QWidget* LegEdgeCurlTool::buildAdvancedPanel()
@@ -171,8 +177,8 @@ QWidget* LegEdgeCurlTool::buildAdvancedPanel()
     arcPeakSlider_->setValue(50);
     arcPeakSlider_->setStyleSheet(sliderStyle(false));
     for (QWidget* widget : {static_cast<QWidget*>(taperLabel_), static_cast<QWidget*>(taperSpin_),
-                            static_cast<QWidget*>(arcFocusLabel_), static_cast<QWidget*>(arcFocusSlider_),
-                            static_cast<QWidget*>(arcPeakLabel_), static_cast<QWidget*>(arcPeakSlider_)})
+             static_cast<QWidget*>(arcFocusLabel_), static_cast<QWidget*>(arcFocusSlider_),
+             static_cast<QWidget*>(arcPeakLabel_), static_cast<QWidget*>(arcPeakSlider_)})
         layout->addWidget(widget);
     arcFocusBase_ = arcFocusLabel_->text();
     arcPeakBase_ = arcPeakLabel_->text();
@@ -185,7 +191,8 @@ QWidget* LegEdgeCurlTool::buildAdvancedPanel()
 void LegEdgeCurlTool::refreshArcLabels()
 {
     const int focus = arcFocusSlider_->value();
-    arcFocusLabel_->setText(focus != 0 ? QStringLiteral("%1  %2%").arg(arcFocusBase_).arg(focus) : arcFocusBase_);
+    arcFocusLabel_->setText(
+        focus != 0 ? QStringLiteral("%1  %2%").arg(arcFocusBase_).arg(focus) : arcFocusBase_);
     arcPeakLabel_->setText(QStringLiteral("%1  %2%").arg(arcPeakBase_).arg(arcPeakSlider_->value()));
 }
 
@@ -207,8 +214,8 @@ LegEdgeSegmentRow LegEdgeCurlTool::buildRow(int loop, int index, int ordinal)
     row.title = new QPushButton(row.frame);
     row.title->setFlat(true);
     row.title->setCursor(Qt::PointingHandCursor);
-    row.title->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; padding: 0; }"));
+    row.title->setStyleSheet(QStringLiteral(
+        "QPushButton { border: none; background: transparent; text-align: left; padding: 0; }"));
     row.removeButton = new QPushButton(QStringLiteral("\u2715"), row.frame);
     row.removeButton->setFixedSize(20, 20);
     row.removeButton->setCursor(Qt::PointingHandCursor);
@@ -250,15 +257,17 @@ LegEdgeSegmentRow LegEdgeCurlTool::buildRow(int loop, int index, int ordinal)
         if (!updating_)
             Q_EMIT segmentBandChanged(loop, index, mm);
     });
-    connect(row.title, &QPushButton::clicked, this, [this, loop, index] { Q_EMIT segmentActivated(loop, index); });
+    connect(row.title, &QPushButton::clicked, this,
+        [this, loop, index] { Q_EMIT segmentActivated(loop, index); });
     connect(row.angleSpin, &QDoubleSpinBox::editingFinished, this,
-            [this, loop, index] { Q_EMIT segmentActivated(loop, index); });
-    connect(row.removeButton, &QPushButton::clicked, this, [this, loop, index] { Q_EMIT segmentRemoved(loop, index); });
+        [this, loop, index] { Q_EMIT segmentActivated(loop, index); });
+    connect(row.removeButton, &QPushButton::clicked, this,
+        [this, loop, index] { Q_EMIT segmentRemoved(loop, index); });
     return row;
 }
 
-void LegEdgeCurlTool::fillRow(const LegEdgeSegmentRow& row, const LegEdgeSegmentInfo& segment, int loopCount,
-                              bool multi)
+void LegEdgeCurlTool::fillRow(
+    const LegEdgeSegmentRow& row, const LegEdgeSegmentInfo& segment, int loopCount, bool multi)
 {
     const QString name = loopCount < 2
         ? QStringLiteral("%1 %2").arg(Lang::tr("leg_edge_curl_segment_short")).arg(segment.index + 1)
@@ -268,12 +277,13 @@ void LegEdgeCurlTool::fillRow(const LegEdgeSegmentRow& row, const LegEdgeSegment
               .arg(Lang::tr("leg_edge_curl_segment_short"))
               .arg(segment.index + 1);
     const QString length = ortivex::measure::mm(segment.length);
-    row.title->setText(segment.active ? QStringLiteral("%1   %2").arg(name, length)
-                                      : QStringLiteral("%1   %2  \u00b7  %3").arg(name, length, ortivex::measure::deg(segment.angle)));
+    row.title->setText(segment.active
+            ? QStringLiteral("%1   %2").arg(name, length)
+            : QStringLiteral("%1   %2  \u00b7  %3").arg(name, length, ortivex::measure::deg(segment.angle)));
     const QColor colour = legEdgeColour(row.ordinal);
-    row.swatch->setStyleSheet(
-        QStringLiteral("QLabel { background: %1; border: 1px solid rgba(15,23,42,0.35); border-radius: 3px; }")
-            .arg(colour.name()));
+    row.swatch->setStyleSheet(QStringLiteral(
+        "QLabel { background: %1; border: 1px solid rgba(15,23,42,0.35); border-radius: 3px; }")
+                                  .arg(colour.name()));
     row.angleSpin->setValue(segment.angle);
     row.angleSlider->setValue(static_cast<int>(std::lround(segment.angle)));
     row.bandSpin->setValue(segment.band);
@@ -282,15 +292,17 @@ void LegEdgeCurlTool::fillRow(const LegEdgeSegmentRow& row, const LegEdgeSegment
     row.angleSlider->setVisible(segment.active);
     row.removeButton->setVisible(segment.active && multi);
     if (segment.active)
-        row.frame->setStyleSheet(QStringLiteral("QFrame { background: rgba(%1,%2,%3,0.12); border: 1px solid %4; "
-                                                "border-radius: 6px; }")
-                                     .arg(colour.red())
-                                     .arg(colour.green())
-                                     .arg(colour.blue())
-                                     .arg(colour.name()));
+        row.frame->setStyleSheet(
+            QStringLiteral("QFrame { background: rgba(%1,%2,%3,0.12); border: 1px solid %4; "
+                           "border-radius: 6px; }")
+                .arg(colour.red())
+                .arg(colour.green())
+                .arg(colour.blue())
+                .arg(colour.name()));
     else
-        row.frame->setStyleSheet(QStringLiteral("QFrame { background: rgba(148,163,184,0.08); border: 1px solid "
-                                                "rgba(148,163,184,0.35); border-radius: 6px; }"));
+        row.frame->setStyleSheet(
+            QStringLiteral("QFrame { background: rgba(148,163,184,0.08); border: 1px solid "
+                           "rgba(148,163,184,0.35); border-radius: 6px; }"));
 }
 
 void LegEdgeCurlTool::rebuildRows(const std::vector<LegEdgeSegmentInfo>& segments, int loopCount)
@@ -355,7 +367,7 @@ void LegEdgeCurlTool::setStatus(const LegEdgeStatusEvent& status)
         splitDoneButton_->setToolTip(s.canCommitSplit ? QString() : Lang::tr("leg_edge_curl_split_need_two"));
         splitHint_->setText(QStringLiteral("%1 \u00b7 %2")
                                 .arg(Lang::tr("leg_edge_curl_split_hint"),
-                                     Lang::tr("leg_edge_curl_split_points_fmt").arg(s.splitPointCount)));
+                                    Lang::tr("leg_edge_curl_split_points_fmt").arg(s.splitPointCount)));
     }
 
     if (s.taper > 0.0)
@@ -365,7 +377,7 @@ void LegEdgeCurlTool::setStatus(const LegEdgeStatusEvent& status)
     refreshArcLabels();
     const bool multi = s.segments.size() > 1;
     for (QWidget* widget : {static_cast<QWidget*>(taperSpin_), static_cast<QWidget*>(taperLabel_),
-                            static_cast<QWidget*>(arcFocusSlider_), static_cast<QWidget*>(arcFocusLabel_)})
+             static_cast<QWidget*>(arcFocusSlider_), static_cast<QWidget*>(arcFocusLabel_)})
         widget->setEnabled(multi);
     const bool peakShown = multi && s.arcFocus > 0.0;
     arcPeakSlider_->setVisible(peakShown);
@@ -402,22 +414,25 @@ void LegEdgeCurlTool::showSelection(const LegEdgeStatusEvent& s)
         verdict = Lang::tr("leg_edge_curl_quality_ok");
         warning = false;
     }
-    const QString selection = QStringLiteral("%1: %2 / %3  \u2022  %4: %5%")
-                                  .arg(Lang::tr("leg_edge_curl_selected"), ortivex::measure::mmValue(s.segmentLength),
-                                       mm(s.edgeLength), Lang::tr("leg_edge_curl_affected"),
-                                       ortivex::measure::number(s.affectedPercent, 1));
+    const QString selection
+        = QStringLiteral("%1: %2 / %3  \u2022  %4: %5%")
+              .arg(Lang::tr("leg_edge_curl_selected"), ortivex::measure::mmValue(s.segmentLength),
+                  mm(s.edgeLength), Lang::tr("leg_edge_curl_affected"),
+                  ortivex::measure::number(s.affectedPercent, 1));
     QString text = QStringLiteral("%1\n%2").arg(verdict, selection);
     if (s.torn || s.foldedCount > 0 || s.safeAngle > 0.0) {
         text += QStringLiteral("\n%1 %2").arg(Lang::tr("leg_edge_curl_separation"), mm(s.separation));
         if (s.safeAngle > 0.0)
-            text += QStringLiteral("  \u2022  %1 %2").arg(Lang::tr("leg_edge_curl_safe_limit"), deg(s.safeAngle));
+            text += QStringLiteral("  \u2022  %1 %2")
+                        .arg(Lang::tr("leg_edge_curl_safe_limit"), deg(s.safeAngle));
     }
     selectionLabel_->setStyleSheet(legEdgeCallout(warning));
     selectionLabel_->setText(text);
 
-    QString tip = QStringLiteral("%1 %2  \u2022  %3 %4 (%5 %6)")
-                      .arg(Lang::tr("leg_edge_curl_separation"), mm(s.separation), Lang::tr("leg_edge_curl_crease"),
-                           deg(s.creaseAngle), Lang::tr("leg_edge_curl_mesh_roughness"), deg(s.roughnessAngle));
+    QString tip
+        = QStringLiteral("%1 %2  \u2022  %3 %4 (%5 %6)")
+              .arg(Lang::tr("leg_edge_curl_separation"), mm(s.separation), Lang::tr("leg_edge_curl_crease"),
+                  deg(s.creaseAngle), Lang::tr("leg_edge_curl_mesh_roughness"), deg(s.roughnessAngle));
     if (s.safeAngle > 0.0)
         tip += QStringLiteral("\n%1 %2").arg(Lang::tr("leg_edge_curl_safe_limit"), deg(s.safeAngle));
     if (s.hasWorstEdge)
@@ -428,7 +443,8 @@ void LegEdgeCurlTool::showSelection(const LegEdgeStatusEvent& s)
 
     safeAngle_ = s.safeAngle;
     if (s.safeAngle > 0.0 && s.safeAngle < s.requestedAngle) {
-        clampButton_->setText(QStringLiteral("%1 (%2)").arg(Lang::tr("leg_edge_curl_clamp_to_safe"), deg(s.safeAngle)));
+        clampButton_->setText(
+            QStringLiteral("%1 (%2)").arg(Lang::tr("leg_edge_curl_clamp_to_safe"), deg(s.safeAngle)));
         clampButton_->show();
     } else {
         clampButton_->hide();
@@ -472,6 +488,7 @@ void LegEdgeCurlTool::showNoOpenEdge()
 void LegEdgeCurlTool::setBoundaryCount(int count)
 {
     hintLabel_->setStyleSheet(legEdgeCallout(false));
-    hintLabel_->setText(count < 2 ? Lang::tr("leg_edge_curl_hint_pick")
-                                  : QStringLiteral("%1 (%2)").arg(Lang::tr("leg_edge_curl_hint_pick_multi")).arg(count));
+    hintLabel_->setText(count < 2
+            ? Lang::tr("leg_edge_curl_hint_pick")
+            : QStringLiteral("%1 (%2)").arg(Lang::tr("leg_edge_curl_hint_pick_multi")).arg(count));
 }

@@ -19,8 +19,8 @@ class QVBoxLayout;
 struct LegEdgeSegmentInfo {
     int loop = 0;
     int index = 0;
-    double angle = 0.0;  ///< curl angle, degrees, signed
-    double band = 0.0;   ///< width of the curled strip, mm
+    double angle = 0.0; ///< curl angle, degrees, signed
+    double band = 0.0; ///< width of the curled strip, mm
     double length = 0.0; ///< mm
     bool active = false;
 };
@@ -36,22 +36,22 @@ struct LegEdgeStatusEvent {
     bool splitMode = false;
     int splitPointCount = 0;
     bool canCommitSplit = false;
-    double edgeLength = 0.0;      ///< mm, the active segment's edge
-    double segmentLength = 0.0;   ///< mm
+    double edgeLength = 0.0; ///< mm, the active segment's edge
+    double segmentLength = 0.0; ///< mm
     double affectedPercent = 0.0; ///< share of the surface moved
-    double creaseAngle = 0.0;     ///< degrees
+    double creaseAngle = 0.0; ///< degrees
     double worstEdgeAngle = 0.0;
     double roughnessAngle = 0.0;
     int foldedCount = 0;
     bool torn = false;
     bool hasWorstEdge = false;
     int degenerateCount = 0;
-    double separation = 0.0;     ///< mm
-    double safeAngle = 0.0;      ///< degrees; 0 when there is none
+    double separation = 0.0; ///< mm
+    double safeAngle = 0.0; ///< degrees; 0 when there is none
     double requestedAngle = 0.0; ///< magnitude the statistics describe
-    double taper = 0.0;          ///< mm
-    double arcFocus = 0.0;       ///< 0 to 1
-    double arcPeak = 0.0;        ///< 0 to 1
+    double taper = 0.0; ///< mm
+    double arcFocus = 0.0; ///< 0 to 1
+    double arcPeak = 0.0; ///< 0 to 1
 };
 
 /// The widgets of one segment row of the edge curl panel.

@@ -115,7 +115,8 @@ void LimbLengtheningTool::setHeightRange(double maxHeight, double cutHeight, dou
 
 void LimbLengtheningTool::setStatus(const QString& text, bool warning)
 {
-    statusLabel_->setStyleSheet(calloutLabelStyle(false, warning ? QStringLiteral("warning") : QStringLiteral("info")));
+    statusLabel_->setStyleSheet(
+        calloutLabelStyle(false, warning ? QStringLiteral("warning") : QStringLiteral("info")));
     statusLabel_->setText(text);
     statusLabel_->setVisible(!text.isEmpty());
 }

@@ -53,8 +53,8 @@ QWidget* makeMoldSection(QWidget* parent)
     return section;
 }
 
-LengthSpinBox* makeMoldLength(double minMm, double maxMm, double stepMm, double valueMm, const char* tipKey,
-                              QWidget* parent)
+LengthSpinBox* makeMoldLength(
+    double minMm, double maxMm, double stepMm, double valueMm, const char* tipKey, QWidget* parent)
 {
     auto* box = new LengthSpinBox(parent);
     box->setRange(minMm, maxMm);
@@ -149,7 +149,8 @@ MoldTool::MoldTool(QWidget* parent)
     sideLayout->setSpacing(0);
     sideLayout->addWidget(new QLabel(Lang::tr("ort_mold_raised_region_label"), sideGroup_));
     sideLayout->addSpacing(8);
-    const QString sideStyle = QStringLiteral("QPushButton:checked { background:#c62828; color:#ffffff; font-weight:700; }");
+    const QString sideStyle
+        = QStringLiteral("QPushButton:checked { background:#c62828; color:#ffffff; font-weight:700; }");
     sideA_ = new QPushButton(Lang::tr("ort_mold_side_a"), sideGroup_);
     sideB_ = new QPushButton(Lang::tr("ort_mold_side_b"), sideGroup_);
     for (QPushButton* side : {sideA_, sideB_}) {
@@ -243,9 +244,9 @@ MoldTool::MoldTool(QWidget* parent)
     connect(depth_, &QDoubleSpinBox::valueChanged, this, &MoldTool::emitParams);
     connect(band_, &QDoubleSpinBox::valueChanged, this, &MoldTool::emitParams);
     connect(smoothing_, &QSpinBox::valueChanged, this, &MoldTool::emitParams);
-    for (QDoubleSpinBox* field : {static_cast<QDoubleSpinBox*>(legOffset_), static_cast<QDoubleSpinBox*>(legFront_),
-                                  static_cast<QDoubleSpinBox*>(legSide_), static_cast<QDoubleSpinBox*>(legBack_),
-                                  static_cast<QDoubleSpinBox*>(legBackDip_)})
+    for (QDoubleSpinBox* field : {static_cast<QDoubleSpinBox*>(legOffset_),
+             static_cast<QDoubleSpinBox*>(legFront_), static_cast<QDoubleSpinBox*>(legSide_),
+             static_cast<QDoubleSpinBox*>(legBack_), static_cast<QDoubleSpinBox*>(legBackDip_)})
         connect(field, &QDoubleSpinBox::valueChanged, this, &MoldTool::emitTrimParams);
     connect(legSmooth_, &QSpinBox::valueChanged, this, &MoldTool::emitTrimParams);
 }
@@ -328,7 +329,10 @@ void MoldTool::setTrimLineState(const QString& message, int picked, int required
     }
 }
 
-void MoldTool::setApplyEnabled(bool enabled) { applyButton_->setEnabled(enabled); }
+void MoldTool::setApplyEnabled(bool enabled)
+{
+    applyButton_->setEnabled(enabled);
+}
 
 void MoldTool::setBusy(bool busy, const QString& message)
 {
@@ -350,8 +354,8 @@ void MoldTool::updateSectionVisibility()
 {
     const bool editing = !busy_ && !previewVisible_;
     for (QWidget* widget : {static_cast<QWidget*>(autoHeader_), static_cast<QWidget*>(manualHeader_),
-                            static_cast<QWidget*>(advancedHeader_), sideGroup_, static_cast<QWidget*>(applyButton_),
-                            static_cast<QWidget*>(clearButton_)})
+             static_cast<QWidget*>(advancedHeader_), sideGroup_, static_cast<QWidget*>(applyButton_),
+             static_cast<QWidget*>(clearButton_)})
         widget->setVisible(editing);
     autoSection_->setVisible(editing && autoHeader_->isChecked());
     manualSection_->setVisible(editing && manualHeader_->isChecked());
@@ -362,17 +366,19 @@ void MoldTool::updateSectionVisibility()
 
 void MoldTool::askClear()
 {
-    const auto answer = ortivex::ui::DialogProvider::instance().question(
-        this, Lang::tr("common_clear"), Lang::tr("ort_mold_clear_confirm"), QMessageBox::Yes | QMessageBox::No,
-        QMessageBox::No);
+    const auto answer = ortivex::ui::DialogProvider::instance().question(this, Lang::tr("common_clear"),
+        Lang::tr("ort_mold_clear_confirm"), QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer == QMessageBox::Yes)
         Q_EMIT clearRequested();
 }
 
-void MoldTool::emitParams() { Q_EMIT paramsChanged(depth_->value(), band_->value(), smoothing_->value()); }
+void MoldTool::emitParams()
+{
+    Q_EMIT paramsChanged(depth_->value(), band_->value(), smoothing_->value());
+}
 
 void MoldTool::emitTrimParams()
 {
     Q_EMIT trimParamsChanged({legOffset_->value(), legFront_->value(), legSide_->value(), legBack_->value(),
-                              legBackDip_->value(), static_cast<double>(legSmooth_->value())});
+        legBackDip_->value(), static_cast<double>(legSmooth_->value())});
 }

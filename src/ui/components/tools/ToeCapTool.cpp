@@ -19,7 +19,8 @@
 namespace {
 
 constexpr int kToeCapParamDelayMs = 150;
-const char* const kToeCapPickStyle = "QPushButton:checked { background-color: #2d7ff9; color: white; font-weight: bold; }";
+const char* const kToeCapPickStyle
+    = "QPushButton:checked { background-color: #2d7ff9; color: white; font-weight: bold; }";
 const char* const kToeCapAutoStyle = "QDoubleSpinBox { color: #8b919a; font-style: italic; }";
 
 QPushButton* makeToeCapPick(const char* key, const char* objectName, QWidget* parent)
@@ -91,10 +92,10 @@ ToeCapTool::ToeCapTool(QWidget* parent)
     mtpAllowance_ = makeToeCapLength(0.0, 15.0, 0.5, 1.0, shape);
     addToeCapRow(shapeForm, "ort_toecap_clearance", "ort_toecap_clearance_tip", clearance_);
     addToeCapRow(shapeForm, "ort_toecap_mtp_allowance", "ort_toecap_mtp_allowance_tip", mtpAllowance_);
-    static const char* const kDimensionKeys[4][2] = {{"ort_toecap_mouth_height", "ort_toecap_mouth_height_tip"},
-                                                     {"ort_toecap_tip_height", "ort_toecap_tip_height_tip"},
-                                                     {"ort_toecap_length", "ort_toecap_length_tip"},
-                                                     {"ort_toecap_width", "ort_toecap_width_tip"}};
+    static const char* const kDimensionKeys[4][2]
+        = {{"ort_toecap_mouth_height", "ort_toecap_mouth_height_tip"},
+            {"ort_toecap_tip_height", "ort_toecap_tip_height_tip"},
+            {"ort_toecap_length", "ort_toecap_length_tip"}, {"ort_toecap_width", "ort_toecap_width_tip"}};
     for (int i = 0; i < 4; ++i) {
         auto* row = new QWidget(shape);
         auto* rowLayout = new QHBoxLayout(row);
@@ -223,7 +224,10 @@ void ToeCapTool::setActivePick(int index)
     pickHeel_->setChecked(index == 2);
 }
 
-void ToeCapTool::uncheckPickButtons() { setActivePick(-1); }
+void ToeCapTool::uncheckPickButtons()
+{
+    setActivePick(-1);
+}
 
 void ToeCapTool::setPointsState(int picked, int required)
 {
@@ -235,7 +239,8 @@ void ToeCapTool::setPointsState(int picked, int required)
 void ToeCapTool::setPrefillState(int prefilledCount, bool fromInsoles, int pendingIndex)
 {
     if (prefilledCount > 0) {
-        prefillLabel_->setText(Lang::tr(fromInsoles ? "ort_toecap_prefilled_insoles" : "ort_toecap_prefilled_align"));
+        prefillLabel_->setText(
+            Lang::tr(fromInsoles ? "ort_toecap_prefilled_insoles" : "ort_toecap_prefilled_align"));
         prefillLabel_->show();
     } else {
         prefillLabel_->hide();
@@ -245,7 +250,8 @@ void ToeCapTool::setPrefillState(int prefilledCount, bool fromInsoles, int pendi
 
 void ToeCapTool::setBoxMetrics(const ToeCapBoxMetricsEvent& metrics)
 {
-    const std::array<double, 4> computed {metrics.mouthHeightMm, metrics.tipHeightMm, metrics.lengthMm, metrics.widthMm};
+    const std::array<double, 4> computed {
+        metrics.mouthHeightMm, metrics.tipHeightMm, metrics.lengthMm, metrics.widthMm};
     for (std::size_t i = 0; i < dimensions_.size(); ++i) {
         if (dimensions_[i].manual)
             continue;
@@ -260,11 +266,13 @@ void ToeCapTool::setBoxMetrics(const ToeCapBoxMetricsEvent& metrics)
     lines << Lang::tr("ort_toecap_metrics").arg(ortivex::measure::deg(metrics.frontSlopeDeg)).toHtmlEscaped();
     if (metrics.hasFirstMtp)
         lines << Lang::tr("ort_toecap_metrics_first_mtp")
-                     .arg(ortivex::measure::mm(metrics.firstMtpDorsumMm), ortivex::measure::mm(metrics.firstMtpRoofMm))
+                     .arg(ortivex::measure::mm(metrics.firstMtpDorsumMm),
+                         ortivex::measure::mm(metrics.firstMtpRoofMm))
                      .toHtmlEscaped();
     if (metrics.hasFirstMtp && metrics.firstMtpRoofMm - metrics.firstMtpDorsumMm < -0.5)
-        lines << toeCapWarning(Lang::tr("ort_toecap_warning_roof_presses_mtp")
-                                   .arg(ortivex::measure::mm(metrics.firstMtpDorsumMm - metrics.firstMtpRoofMm)));
+        lines << toeCapWarning(
+            Lang::tr("ort_toecap_warning_roof_presses_mtp")
+                .arg(ortivex::measure::mm(metrics.firstMtpDorsumMm - metrics.firstMtpRoofMm)));
     if (metrics.tooFarBack)
         lines << toeCapWarning(Lang::tr("ort_toecap_warning_too_far_back"));
     metricsLabel_->setText(lines.join(QStringLiteral("<br>")));
@@ -295,9 +303,8 @@ void ToeCapTool::emitParams()
     toecap::ToeCapShapeParams shape;
     shape.clearanceMm = clearance_->value();
     shape.mtpAllowanceMm = mtpAllowance_->value();
-    auto dimensionValue = [this](std::size_t i) {
-        return dimensions_[i].manual ? dimensions_[i].field->value() : 0.0;
-    };
+    auto dimensionValue
+        = [this](std::size_t i) { return dimensions_[i].manual ? dimensions_[i].field->value() : 0.0; };
     shape.mouthHeightMm = dimensionValue(0);
     shape.tipHeightMm = dimensionValue(1);
     shape.lengthMm = dimensionValue(2);

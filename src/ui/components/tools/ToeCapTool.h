@@ -24,8 +24,8 @@ struct ToeCapBoxMetricsEvent {
     double frontSlopeDeg = 0.0;
     bool hasFirstMtp = false;
     double firstMtpDorsumMm = 0.0; ///< the foot's dorsum over the first MTP
-    double firstMtpRoofMm = 0.0;   ///< the box roof over the first MTP
-    bool tooFarBack = false;       ///< a metatarsal point lies too far back for the foot length
+    double firstMtpRoofMm = 0.0; ///< the box roof over the first MTP
+    bool tooFarBack = false; ///< a metatarsal point lies too far back for the foot length
 };
 
 /// The toe cap panel of the AFO and Insoles workspaces: the three landmark

@@ -1,9 +1,9 @@
 #include "ui/components/tools/InsolesAlignTool.h"
 #include "ui/components/tools/InsolesArchFillTool.h"
 
+#include "PanelFinders.h"
 #include "scene/MeasurementUnits.h"
 #include "shell/QmlBridge.h"
-#include "PanelFinders.h"
 
 #include <QAbstractButton>
 #include <QDoubleSpinBox>
@@ -36,8 +36,8 @@ protected:
 
 std::vector<bool> chipStates(InsolesAlignTool& panel)
 {
-    static const char* const ids[] = {"chipHeel", "chipFirstMet", "chipFifthMet", "chipHeelPosterior", "chipNavicular",
-                                      "chipStyloid", "chipLongestToe", "chipMedialMalleolus", "chipLateralMalleolus"};
+    static const char* const ids[] = {"chipHeel", "chipFirstMet", "chipFifthMet", "chipHeelPosterior",
+        "chipNavicular", "chipStyloid", "chipLongestToe", "chipMedialMalleolus", "chipLateralMalleolus"};
     std::vector<bool> states;
     for (const char* id : ids) {
         const QByteArray full = QByteArray("tutorial.insoles.align.") + id;
@@ -95,7 +95,8 @@ TEST_F(InsolePanelsTest, RearfootSliderAndSpinBoxStayInStep)
     InsolesAlignTool panel;
     panel.setRearfootSectionVisible(true);
     auto* slider = byTutorialId<QSlider>(&panel, "tutorial.insoles.align.rearfootSlider");
-    auto* spin = byTutorialId<QWidget>(&panel, "tutorial.insoles.align.rearfootSection")->findChild<QDoubleSpinBox*>();
+    auto* spin = byTutorialId<QWidget>(&panel, "tutorial.insoles.align.rearfootSection")
+                     ->findChild<QDoubleSpinBox*>();
     ASSERT_TRUE(slider && spin);
     QSignalSpy angle(&panel, &InsolesAlignTool::rearfootAngleChanged);
 
@@ -185,7 +186,8 @@ TEST_F(InsolePanelsTest, ArchFillConvertsBetweenMillimetresAndPercentOfTheArchHe
 TEST_F(InsolePanelsTest, ArchFillCaptionThresholdsBlendAndApplyRules)
 {
     InsolesArchFillTool panel;
-    auto* spin = byTutorialId<QWidget>(&panel, "tutorial.insoles.archfill.amountMedial")->findChild<QDoubleSpinBox*>();
+    auto* spin = byTutorialId<QWidget>(&panel, "tutorial.insoles.archfill.amountMedial")
+                     ->findChild<QDoubleSpinBox*>();
     spin->setValue(0.1);
     EXPECT_NE(byKey<QLabel>(&panel, "ins_arch_caption_fill"), nullptr) << "0.1 mm is already a fill";
 
@@ -222,7 +224,8 @@ TEST_F(InsolePanelsTest, ArchFillCaptionThresholdsBlendAndApplyRules)
     EXPECT_EQ(editing.count(), 0);
     panel.setRegionReady(InsolesArchRegion::Lateral, true);
     std::vector<QString> order;
-    QObject::connect(&panel, &InsolesArchFillTool::splineEditToggled, [&](bool on) { order.push_back(on ? "edit" : "stop"); });
+    QObject::connect(&panel, &InsolesArchFillTool::splineEditToggled,
+        [&](bool on) { order.push_back(on ? "edit" : "stop"); });
     QObject::connect(&panel, &InsolesArchFillTool::applyRequested, [&] { order.push_back("apply"); });
     apply->click();
     EXPECT_EQ(order, (std::vector<QString> {"stop", "apply"}));

@@ -1,10 +1,10 @@
 #include "ui/components/tools/LegEdgeCurlTool.h"
 
+#include "PanelFinders.h"
 #include "scene/MeasurementUnits.h"
 #include "shell/QmlBridge.h"
 #include "support/TestUtils.h"
 #include "ui/components/PanelStyles.h"
-#include "PanelFinders.h"
 
 #include <QDoubleSpinBox>
 #include <QFrame>
@@ -58,19 +58,25 @@ protected:
     std::vector<QPushButton*> titles() const
     {
         std::vector<QPushButton*> result;
-        for (QFrame* frame : tool.findChild<QScrollArea*>("legEdgeSegmentsScroll")->widget()->findChildren<QFrame*>(
-                 QString(), Qt::FindDirectChildrenOnly))
+        for (QFrame* frame : tool.findChild<QScrollArea*>("legEdgeSegmentsScroll")
+                                 ->widget()
+                                 ->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly))
             result.push_back(frame->findChildren<QPushButton*>().at(0));
         return result;
     }
     QLabel* selectionLabel() const
     {
         for (QLabel* label : tool.findChildren<QLabel*>())
-            if (label->text().contains(Lang::tr("leg_edge_curl_affected")) || label->text() == Lang::tr("leg_edge_curl_no_selection"))
+            if (label->text().contains(Lang::tr("leg_edge_curl_affected"))
+                || label->text() == Lang::tr("leg_edge_curl_no_selection"))
                 return label;
         return nullptr;
     }
-    QPushButton* applyButton() const { return panelfind::byTutorialId<QPushButton>(const_cast<LegEdgeCurlTool*>(&tool), "tutorial.le.edgeCurl.applyButton"); }
+    QPushButton* applyButton() const
+    {
+        return panelfind::byTutorialId<QPushButton>(
+            const_cast<LegEdgeCurlTool*>(&tool), "tutorial.le.edgeCurl.applyButton");
+    }
     QPushButton* clampButton() const
     {
         for (QPushButton* button : tool.findChildren<QPushButton*>())
@@ -112,8 +118,9 @@ TEST_F(LegEdgeCurlToolTest, PaletteWrapsAfterEightRowsAndTheListScrollsInside220
     tool.show();
     tool.setStatus(statusWith(1, 9, 0, 8));
     testsupport::processEventsUntil([] { return false; }, 50);
-    const auto frames = tool.findChild<QScrollArea*>("legEdgeSegmentsScroll")->widget()->findChildren<QFrame*>(
-        QString(), Qt::FindDirectChildrenOnly);
+    const auto frames = tool.findChild<QScrollArea*>("legEdgeSegmentsScroll")
+                            ->widget()
+                            ->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_EQ(frames.size(), 9);
     auto swatchOf = [](QFrame* frame) { return frame->findChildren<QLabel*>().at(0)->styleSheet(); };
     EXPECT_EQ(swatchOf(frames[8]), swatchOf(frames[0]));
@@ -140,7 +147,8 @@ TEST_F(LegEdgeCurlToolTest, VerdictPrecedenceClampSignAndApplyAnyway)
         EXPECT_TRUE(selectionLabel()->text().startsWith(verdict + "\n")) << verdict.toStdString();
         const bool warning = torn || folded > 0 || safe > 0.0;
         EXPECT_EQ(selectionLabel()->styleSheet(), calloutLabelStyle(false, warning ? "warning" : "info"));
-        EXPECT_EQ(applyButton()->text(), Lang::tr(anyway ? "leg_edge_curl_apply_anyway" : "leg_edge_curl_apply"));
+        EXPECT_EQ(
+            applyButton()->text(), Lang::tr(anyway ? "leg_edge_curl_apply_anyway" : "leg_edge_curl_apply"));
         EXPECT_EQ(selectionLabel()->text().contains(Lang::tr("leg_edge_curl_safe_limit")), safe > 0.0);
     }
 
@@ -190,7 +198,8 @@ TEST_F(LegEdgeCurlToolTest, StatusValuesAreNotSentBackAndOneSegmentLocksTheFallo
         if (button->text() == QStringLiteral("\u2715"))
             EXPECT_FALSE(button->isVisibleTo(&tool)) << "a single segment cannot be removed";
 
-    auto* spin = tool.findChild<QScrollArea*>("legEdgeSegmentsScroll")->widget()->findChild<QDoubleSpinBox*>();
+    auto* spin
+        = tool.findChild<QScrollArea*>("legEdgeSegmentsScroll")->widget()->findChild<QDoubleSpinBox*>();
     spin->setValue(25.0);
     ASSERT_EQ(angle.count(), 1);
     EXPECT_DOUBLE_EQ(angle.at(0).at(2).toDouble(), 25.0);

@@ -8,11 +8,11 @@
 #include "ui/components/tools/InsolesShellTool.h"
 #include "ui/components/tools/LimbLengtheningTool.h"
 
+#include "PanelFinders.h"
 #include "scene/MeasurementUnits.h"
 #include "shell/QmlBridge.h"
 #include "ui/components/LengthSpinBox.h"
 #include "ui/components/PanelStyles.h"
-#include "PanelFinders.h"
 
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -183,7 +183,7 @@ TEST_F(LowerExtremityPanels, InsoleRegionReportsOnlyTheCheckedRegionAndShellShow
     InsolesRegionSelectionTool regions;
     std::vector<std::string> selected;
     QObject::connect(&regions, &InsolesRegionSelectionTool::regionSelected,
-                     [&](const std::string& id) { selected.push_back(id); });
+        [&](const std::string& id) { selected.push_back(id); });
     panelfind::byKey<QRadioButton>(&regions, "heel")->click();
     panelfind::byKey<QRadioButton>(&regions, "first_metatarsal")->click();
     panelfind::byKey<QRadioButton>(&regions, "first_metatarsal")->click();

@@ -1,8 +1,8 @@
 #include "ui/components/tools/MoldTool.h"
 
+#include "PanelFinders.h"
 #include "shell/QmlBridge.h"
 #include "support/ScriptedDialogProvider.h"
-#include "PanelFinders.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -26,7 +26,7 @@ protected:
     QPushButton* header(const char* key, bool open) const
     {
         return panelfind::byText<QPushButton>(const_cast<MoldTool*>(&tool),
-                                              (open ? QStringLiteral("\u25be ") : QStringLiteral("\u25b8 ")) + Lang::tr(key));
+            (open ? QStringLiteral("\u25be ") : QStringLiteral("\u25b8 ")) + Lang::tr(key));
     }
     QPushButton* button(const char* objectName) const { return tool.findChild<QPushButton*>(objectName); }
     bool shown(const QWidget* w) const { return panelfind::shownIn(&tool, w); }
@@ -121,7 +121,8 @@ TEST_F(MoldToolTest, AutomaticAndManualSectionsExcludeEachOtherAndLegShapeNeedsA
     tool.setLegMode(true);
     EXPECT_FALSE(shown(legShape)) << "advanced is still collapsed";
     EXPECT_FALSE(shown(tool.findChild<QComboBox*>("tutorial.mold.typeCombo")));
-    EXPECT_EQ(tool.findChild<QPushButton*>("tutorial.mold.pickLandmarksButton")->text(), Lang::tr("leg_lines_pick_ref"));
+    EXPECT_EQ(tool.findChild<QPushButton*>("tutorial.mold.pickLandmarksButton")->text(),
+        Lang::tr("leg_lines_pick_ref"));
     header("ort_mold_advanced_header", false)->click();
     EXPECT_TRUE(shown(legShape));
 
@@ -129,7 +130,8 @@ TEST_F(MoldToolTest, AutomaticAndManualSectionsExcludeEachOtherAndLegShapeNeedsA
     auto* offset = legShape->findChild<QDoubleSpinBox*>();
     offset->setValue(20.0);
     ASSERT_EQ(trimParams.count(), 1);
-    EXPECT_EQ(trimParams.at(0).at(0).value<QList<double>>(), (QList<double> {20.0, 0.0, 44.0, -38.0, 15.0, 6.0}));
+    EXPECT_EQ(
+        trimParams.at(0).at(0).value<QList<double>>(), (QList<double> {20.0, 0.0, 44.0, -38.0, 15.0, 6.0}));
 }
 
 TEST_F(MoldToolTest, RaisedSideAndClearQuestion)

@@ -28,7 +28,10 @@ template <typename T> T* byText(QWidget* root, const QString& text)
 }
 
 /// The first `T` below `root` whose text is the translation of `key`.
-template <typename T> T* byKey(QWidget* root, const char* key) { return byText<T>(root, Lang::tr(key)); }
+template <typename T> T* byKey(QWidget* root, const char* key)
+{
+    return byText<T>(root, Lang::tr(key));
+}
 
 /// The first `T` below `root` carrying the dynamic property tutorialId = `id`.
 template <typename T> T* byTutorialId(QWidget* root, const char* id)
@@ -40,6 +43,9 @@ template <typename T> T* byTutorialId(QWidget* root, const char* id)
     return nullptr;
 }
 
-inline bool shownIn(const QWidget* root, const QWidget* widget) { return widget && widget->isVisibleTo(root); }
+inline bool shownIn(const QWidget* root, const QWidget* widget)
+{
+    return widget && widget->isVisibleTo(root);
+}
 
 } // namespace panelfind

@@ -12,6 +12,7 @@
 #include "support/EventRecorder.h"
 #include "support/TestUtils.h"
 
+#include <QFont>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -66,7 +67,8 @@ protected:
     {
         engine.addImportPath(QStringLiteral("qrc:/qml_ui"));
         engine.rootContext()->setContextProperty(QStringLiteral("regionPush"), &bridge);
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qml_ui/workspace/") + QLatin1String(file)));
+        QQmlComponent component(
+            &engine, QUrl(QStringLiteral("qrc:/qml_ui/workspace/") + QLatin1String(file)));
         root.reset(qobject_cast<QQuickItem*>(component.create()));
         ASSERT_TRUE(root) << component.errorString().toStdString();
         root->setParentItem(window.contentItem());
@@ -109,11 +111,12 @@ TEST_F(RegionPushPanelTest, ButtonsFollowTheStepsAndDriveTheBridge)
     click("rpConfirmRegion");
     EXPECT_EQ(bridge.step(), 2);
     EXPECT_FALSE(item("rpConfirmRegion")->isEnabled());
-    EXPECT_EQ(item("rpStepOne")->property("text").toString(), Lang::tr("rp_s1_done"));
+    EXPECT_FALSE(item("rpStepOne")->property("font").value<QFont>().bold()) << "step 1 is done";
+    EXPECT_TRUE(item("rpStepTwo")->property("font").value<QFont>().bold()) << "step 2 is current";
     click("rpConfirmLine");
     EXPECT_EQ(bridge.step(), 3);
     EXPECT_TRUE(item("rpDepth")->isEnabled());
-    EXPECT_EQ(item("rpStepTwo")->property("text").toString(), Lang::tr("rp_s2_done"));
+    EXPECT_FALSE(item("rpStepTwo")->property("font").value<QFont>().bold()) << "step 2 is done";
 
     // On a 250 px track spanning −10 … 10 mm, pixel 156 is 2.48 mm, sent as 2.5.
     root->setWidth(270);
@@ -127,8 +130,8 @@ TEST_F(RegionPushPanelTest, ButtonsFollowTheStepsAndDriveTheBridge)
     click("rpApply");
     EXPECT_EQ(bridge.step(), 1);
     click("rpClear");
-    EXPECT_EQ(recorder.labels(), (std::vector<std::string> {"region", "mode", "line", "preview", "preview", "commit",
-                                                            "clear"}));
+    EXPECT_EQ(recorder.labels(),
+        (std::vector<std::string> {"region", "mode", "line", "preview", "preview", "commit", "clear"}));
 }
 
 TEST_F(RegionPushPanelTest, TheChromeShowsTheCardOnItsStepAndSwitchesTheToolAfterTheStepChange)

@@ -1,10 +1,10 @@
 #include "ui/components/tools/ToeCapTool.h"
 
+#include "PanelFinders.h"
 #include "scene/MeasurementUnits.h"
 #include "shell/QmlBridge.h"
 #include "support/TestUtils.h"
 #include "ui/components/LengthSpinBox.h"
-#include "PanelFinders.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -32,7 +32,9 @@ protected:
     }
     QToolButton* autoButton(int dimension) const
     {
-        return tool.findChild<QGroupBox*>("tutorial.toeCap.shapeGroup")->findChildren<QToolButton*>().at(dimension);
+        return tool.findChild<QGroupBox*>("tutorial.toeCap.shapeGroup")
+            ->findChildren<QToolButton*>()
+            .at(dimension);
     }
     QLabel* metricsLabel() const
     {
@@ -45,7 +47,10 @@ protected:
     {
         return spy.last().at(0).value<toecap::ToeCapShapeParams>();
     }
-    static void waitPastDebounce() { testsupport::processEventsUntil([] { return false; }, 250); }
+    static void waitPastDebounce()
+    {
+        testsupport::processEventsUntil([] { return false; }, 250);
+    }
 
     ToeCapTool tool;
 };
