@@ -121,6 +121,23 @@ Item {
             onVisibleChanged: root.scheduleReport()
         }
 
+        // The surface push card of the helmet design, shown only on its step.
+        Loader {
+            id: regionPushHost
+            objectName: "regionPushHost"
+            width: 240
+            height: item ? item.height : 0
+            x: Math.max(0, view.width - root.dockRightInset - root.margin - width)
+            y: Math.max(0, (view.height - height) / 2)
+            active: root.currentStepKey === "hsd_region_push"
+            visible: active
+            source: "RegionPushPanel.qml"
+            onLoaded: item.width = width
+            onHeightChanged: root.scheduleReport()
+            onXChanged: root.scheduleReport()
+            onVisibleChanged: root.scheduleReport()
+        }
+
         // Squares where VTK draws: nothing of QML is painted there.
         Item {
             id: cubeSlot
@@ -208,6 +225,24 @@ Item {
         onVisibleChanged: root.scheduleReport()
     }
 
+    // Leaving or entering the surface push step switches its tool, once the
+    // step change itself has been handled.
+    readonly property string currentStepKey: hasModel ? workspaceModel.currentStepKey : ""
+    property string previousStepKey: ""
+    onCurrentStepKeyChanged: {
+        var left = previousStepKey
+        var entered = currentStepKey
+        previousStepKey = entered
+        if (left === entered || typeof regionPush === "undefined" || !regionPush)
+            return
+        Qt.callLater(function() {
+            if (left === "hsd_region_push")
+                regionPush.deactivate()
+            if (entered === "hsd_region_push")
+                regionPush.activate()
+        })
+    }
+
     readonly property int railStepCount: hasModel ? workspaceModel.stepCount : 0
     readonly property int railCurrentStep: hasModel ? workspaceModel.currentStep : 0
 
@@ -265,6 +300,8 @@ Item {
             rects.push(rectOf(hud))
         if (stepRail.visible)
             rects.push(rectOf(stepRail))
+        if (regionPushHost.visible && regionPushHost.height > 0)
+            rects.push(rectOf(regionPushHost))
         vtkWidget.setChromeOpaqueRects(rects)
         var cube = rectOf(cubeSlot)
         vtkWidget.setNavCubeSlot(cube.x, cube.y, cube.width, cube.height)

@@ -4,13 +4,25 @@
 
 #include "support/TestUtils.h"
 #include "ui/components/PanelStyles.h"
+#include "ui/components/tools/AfoAlignTool.h"
+#include "ui/components/tools/AlignExportTools.h"
+#include "ui/components/tools/AnchorExtensionTool.h"
 #include "ui/components/tools/CranialPhotoCaptureTool.h"
 #include "ui/components/tools/FlangeTool.h"
 #include "ui/components/tools/HelmetValidateExportTool.h"
+#include "ui/components/tools/InsolesAlignTool.h"
+#include "ui/components/tools/InsolesArchFillTool.h"
+#include "ui/components/tools/InsolesMeasureTool.h"
+#include "ui/components/tools/InsolesRegionSelectionTool.h"
+#include "ui/components/tools/InsolesShellTool.h"
+#include "ui/components/tools/LegEdgeCurlTool.h"
+#include "ui/components/tools/LimbLengtheningTool.h"
+#include "ui/components/tools/MoldTool.h"
 #include "ui/components/tools/PhotoListWidget.h"
 #include "ui/components/tools/RingTool.h"
 #include "ui/components/tools/SculptTool.h"
 #include "ui/components/tools/SelectionTool.h"
+#include "ui/components/tools/ToeCapTool.h"
 #include "ui/components/tools/VolumeTool.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +124,43 @@ TEST(Toolbox, GeneralPanelsAreFramedUnderTheirKeys)
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return toolbox.count() == 8; }, 2000));
     EXPECT_EQ(toolbox.widget(4), toolbox.pageForKey("flange"));
     EXPECT_EQ(toolbox.widget(7), toolbox.pageForKey("selection"));
+}
+
+TEST(Toolbox, LowerExtremityAndInsolePanelsAreFramedUnderTheirStepKeys)
+{
+    Toolbox toolbox;
+    const std::vector<std::pair<const char*, QWidget*>> rows {
+        {"mold", toolbox.moldTool()},
+        {"toe_cap", toolbox.toeCapTool()},
+        {"anchor_extension", toolbox.anchorExtensionTool()},
+        {"insoles_align", toolbox.insolesAlignTool()},
+        {"insoles_arch_fill", toolbox.insolesArchFillTool()},
+        {"insoles_measure", toolbox.insolesMeasureTool()},
+        {"insoles_region", toolbox.insolesRegionSelectionTool()},
+        {"insoles_shell", toolbox.insolesShellTool()},
+        {"leg_edge_curl", toolbox.legEdgeCurlTool()},
+        {"limb_lengthening", toolbox.limbLengtheningTool()},
+    };
+    for (const auto& [key, panel] : rows) {
+        ASSERT_NE(panel, nullptr) << key;
+        QWidget* page = toolbox.pageForKey(key);
+        ASSERT_NE(page, nullptr) << key;
+        auto* scroll = page->findChild<QScrollArea*>("toolPageScroll");
+        ASSERT_NE(scroll, nullptr) << key;
+        EXPECT_EQ(scroll->widget(), panel) << key;
+    }
+
+    // The alignment page shows the AFO alignment panel in the AFO and Insoles workspaces only.
+    AfoAlignTool* afo = toolbox.afoAlignTool();
+    ASSERT_NE(afo, nullptr);
+    QWidget* alignmentPage = toolbox.pageForKey("alignment");
+    EXPECT_FALSE(afo->isVisibleTo(alignmentPage));
+    EXPECT_TRUE(toolbox.alignTool()->isVisibleTo(alignmentPage));
+    toolbox.setAfoAlignMode(true);
+    EXPECT_TRUE(afo->isVisibleTo(alignmentPage));
+    EXPECT_FALSE(toolbox.alignTool()->isVisibleTo(alignmentPage));
+    toolbox.setAfoAlignMode(false);
+    EXPECT_FALSE(afo->isVisibleTo(alignmentPage));
 }
 
 TEST(Toolbox, NewKeysStopTheAdditionsStillPending)

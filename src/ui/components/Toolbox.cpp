@@ -3,7 +3,9 @@
 #include "scene/Lang.h"
 #include "ui/components/PanelStyles.h"
 #include "ui/components/SoonWidget.h"
+#include "ui/components/tools/AfoAlignTool.h"
 #include "ui/components/tools/AlignExportTools.h"
+#include "ui/components/tools/AnchorExtensionTool.h"
 #include "ui/components/tools/CranialPhotoCaptureTool.h"
 #include "ui/components/tools/CropTool.h"
 #include "ui/components/tools/FlangeTool.h"
@@ -20,9 +22,18 @@
 #include "ui/components/tools/HsdCranialTool.h"
 #include "ui/components/tools/HsdFlattenTool.h"
 #include "ui/components/tools/ImportTool.h"
+#include "ui/components/tools/InsolesAlignTool.h"
+#include "ui/components/tools/InsolesArchFillTool.h"
+#include "ui/components/tools/InsolesMeasureTool.h"
+#include "ui/components/tools/InsolesRegionSelectionTool.h"
+#include "ui/components/tools/InsolesShellTool.h"
+#include "ui/components/tools/LegEdgeCurlTool.h"
+#include "ui/components/tools/LimbLengtheningTool.h"
+#include "ui/components/tools/MoldTool.h"
 #include "ui/components/tools/RingTool.h"
 #include "ui/components/tools/SculptTool.h"
 #include "ui/components/tools/SelectionTool.h"
+#include "ui/components/tools/ToeCapTool.h"
 #include "ui/components/tools/VolumeTool.h"
 #include "viewport/StyleSheetUpdate.h"
 
@@ -170,14 +181,17 @@ const std::vector<void (*)(Toolbox&)>& Toolbox::pageBuilders()
             t.registerPage(QStringLiteral("crop"), t.wrapToolPage(t.m_cropTool));
         },
         [](Toolbox& t) {
-            // The alignment page holds the plain align panel; the AFO alignment
-            // panel joins it below with the lower-extremity panels.
+            // The alignment page holds the plain align panel and, below it and
+            // hidden until setAfoAlignMode, the AFO alignment panel.
             t.m_alignTool = new AlignTool(&t);
             auto* alignment = new QWidget(&t);
             auto* alignmentLayout = new QVBoxLayout(alignment);
             alignmentLayout->setContentsMargins(0, 0, 0, 0);
             alignmentLayout->setSpacing(0);
             alignmentLayout->addWidget(t.m_alignTool);
+            t.m_afoAlignTool = new AfoAlignTool(alignment);
+            alignmentLayout->addWidget(t.m_afoAlignTool);
+            t.m_afoAlignTool->hide();
             alignment->setObjectName(QStringLiteral("tutorial.workspace.toolbox.afoAlignPage"));
             alignment->setProperty("tutorialId", QStringLiteral("tutorial.workspace.toolbox.alignPage"));
             t.registerPage(QStringLiteral("alignment"), t.wrapToolPage(alignment));
@@ -271,6 +285,37 @@ const std::vector<void (*)(Toolbox&)>& Toolbox::pageBuilders()
             t.m_helmetValidateExportTool = new HelmetValidateExportTool(&t);
             t.registerPage(QStringLiteral("hsd_validate_export"), t.wrapToolPage(t.m_helmetValidateExportTool));
             t.m_helmetValidateExportTool->setDarkMode(t.m_darkMode); // after the framing theme pass
+        },
+        [](Toolbox& t) {
+            t.m_moldTool = new MoldTool(&t);
+            t.registerPage(QStringLiteral("mold"), t.wrapToolPage(t.m_moldTool));
+            t.m_toeCapTool = new ToeCapTool(&t);
+            t.registerPage(QStringLiteral("toe_cap"), t.wrapToolPage(t.m_toeCapTool));
+            t.m_anchorExtensionTool = new AnchorExtensionTool(&t);
+            t.registerPage(QStringLiteral("anchor_extension"), t.wrapToolPage(t.m_anchorExtensionTool));
+        },
+        [](Toolbox& t) {
+            t.m_insolesAlignTool = new InsolesAlignTool(&t);
+            t.m_insolesAlignTool->setProperty("tutorialId", QStringLiteral("tutorial.workspace.toolbox.insolesAlignPage"));
+            t.registerPage(QStringLiteral("insoles_align"), t.wrapToolPage(t.m_insolesAlignTool));
+            t.m_insolesArchFillTool = new InsolesArchFillTool(&t);
+            t.m_insolesArchFillTool->setProperty("tutorialId",
+                                                 QStringLiteral("tutorial.workspace.toolbox.insolesArchFillPage"));
+            t.registerPage(QStringLiteral("insoles_arch_fill"), t.wrapToolPage(t.m_insolesArchFillTool));
+        },
+        [](Toolbox& t) {
+            t.m_insolesMeasureTool = new InsolesMeasureTool(&t);
+            t.registerPage(QStringLiteral("insoles_measure"), t.wrapToolPage(t.m_insolesMeasureTool));
+            t.m_insolesRegionSelectionTool = new InsolesRegionSelectionTool(&t);
+            t.registerPage(QStringLiteral("insoles_region"), t.wrapToolPage(t.m_insolesRegionSelectionTool));
+            t.m_insolesShellTool = new InsolesShellTool(&t);
+            t.registerPage(QStringLiteral("insoles_shell"), t.wrapToolPage(t.m_insolesShellTool));
+        },
+        [](Toolbox& t) {
+            t.m_legEdgeCurlTool = new LegEdgeCurlTool(&t);
+            t.registerPage(QStringLiteral("leg_edge_curl"), t.wrapToolPage(t.m_legEdgeCurlTool));
+            t.m_limbLengtheningTool = new LimbLengtheningTool(&t);
+            t.registerPage(QStringLiteral("limb_lengthening"), t.wrapToolPage(t.m_limbLengtheningTool));
         },
     };
     return builders;
@@ -396,7 +441,13 @@ void Toolbox::setFullPageMode(bool fullPage)
         stylePageFrame(widget(i), m_darkMode);
 }
 
-void Toolbox::setAfoAlignMode(bool) {}
+void Toolbox::setAfoAlignMode(bool afo)
+{
+    if (!m_alignTool || !m_afoAlignTool)
+        return;
+    m_alignTool->setVisible(!afo);
+    m_afoAlignTool->setVisible(afo);
+}
 
 void Toolbox::resubscribeRingTool()
 {

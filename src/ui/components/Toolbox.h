@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <vector>
 
+class AfoAlignTool;
 class AlignTool;
+class AnchorExtensionTool;
 class CranialPhotoCaptureTool;
 class CropTool;
 class ExportTool;
@@ -27,11 +29,20 @@ class HelmetZonesTool;
 class HsdCranialTool;
 class HsdFlattenTool;
 class ImportTool;
+class InsolesAlignTool;
+class InsolesArchFillTool;
+class InsolesMeasureTool;
+class InsolesRegionSelectionTool;
+class InsolesShellTool;
+class LegEdgeCurlTool;
+class LimbLengtheningTool;
+class MoldTool;
 class RegionSelectionTool;
 class RingTool;
 class SelectionTool;
 class VolumeTool;
 class SculptTool;
+class ToeCapTool;
 
 /// The page host of a workspace window's side panel: one framed, scrollable
 /// page per tool panel, registered under its page key (the step ids of the
@@ -86,8 +97,8 @@ public:
     void setFullPageMode(bool fullPage);
     bool isFullPageMode() const { return m_fullPageMode; }
 
-    /// On the alignment page: the AFO alignment panel instead of the plain one.
-    /// Nothing while the alignment panels are not part of the Toolbox.
+    /// On the alignment page: the AFO alignment panel instead of the plain one
+    /// (the AFO and Insoles workspaces), or the plain one alone.
     void setAfoAlignMode(bool afo);
 
     /// Lets the ring panel subscribe its bus handlers again after a workspace
@@ -121,6 +132,18 @@ public:
     HelmetZonesTool* helmetZonesTool() const { return m_helmetZonesTool; }
     HelmetShellTool* helmetShellTool() const { return m_helmetShellTool; }
     HelmetValidateExportTool* helmetValidateExportTool() const { return m_helmetValidateExportTool; }
+    // Lower-extremity, AFO and insole panels.
+    AfoAlignTool* afoAlignTool() const { return m_afoAlignTool; }
+    MoldTool* moldTool() const { return m_moldTool; }
+    ToeCapTool* toeCapTool() const { return m_toeCapTool; }
+    AnchorExtensionTool* anchorExtensionTool() const { return m_anchorExtensionTool; }
+    InsolesAlignTool* insolesAlignTool() const { return m_insolesAlignTool; }
+    InsolesArchFillTool* insolesArchFillTool() const { return m_insolesArchFillTool; }
+    InsolesMeasureTool* insolesMeasureTool() const { return m_insolesMeasureTool; }
+    InsolesRegionSelectionTool* insolesRegionSelectionTool() const { return m_insolesRegionSelectionTool; }
+    InsolesShellTool* insolesShellTool() const { return m_insolesShellTool; }
+    LegEdgeCurlTool* legEdgeCurlTool() const { return m_legEdgeCurlTool; }
+    LimbLengtheningTool* limbLengtheningTool() const { return m_limbLengtheningTool; }
 
     /// The page registered under `key` (a framed page or a placeholder), or
     /// null when no page has been made for it yet.
@@ -172,6 +195,17 @@ private:
     HelmetZonesTool* m_helmetZonesTool = nullptr;
     HelmetShellTool* m_helmetShellTool = nullptr;
     HelmetValidateExportTool* m_helmetValidateExportTool = nullptr;
+    AfoAlignTool* m_afoAlignTool = nullptr;
+    MoldTool* m_moldTool = nullptr;
+    ToeCapTool* m_toeCapTool = nullptr;
+    AnchorExtensionTool* m_anchorExtensionTool = nullptr;
+    InsolesAlignTool* m_insolesAlignTool = nullptr;
+    InsolesArchFillTool* m_insolesArchFillTool = nullptr;
+    InsolesMeasureTool* m_insolesMeasureTool = nullptr;
+    InsolesRegionSelectionTool* m_insolesRegionSelectionTool = nullptr;
+    InsolesShellTool* m_insolesShellTool = nullptr;
+    LegEdgeCurlTool* m_legEdgeCurlTool = nullptr;
+    LimbLengtheningTool* m_limbLengtheningTool = nullptr;
     std::size_t m_builtPages = 0;
     QMap<QString, QWidget*> m_pages;
     QStringList m_pageKeys;

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+
+namespace insoles {
+
+/// Foot and ankle measurements of the insole landmark tool, in millimetres;
+/// an absent value means its landmark is missing.
+struct FootMeasurements {
+    std::optional<double> footLength;
+    std::optional<double> metatarsalWidth;
+    std::optional<double> heelWidth;
+    std::optional<double> archHeight;
+    std::optional<double> medialMalleolusHeight;
+    std::optional<double> lateralMalleolusHeight;
+    std::optional<double> medialMalleolusGirth;
+    std::optional<double> lateralMalleolusGirth;
+    std::optional<double> ankleGirth;
+    std::optional<double> ankleGirthHeight; ///< height of the ankle girth above the plantar plane
+    bool footLengthEstimated = false; ///< the length of the scan along the foot axis, not landmarks
+};
+
+/// Insole values suggested from the measurements, in millimetres.
+struct InsoleSuggestions {
+    std::optional<double> metPadPosition;
+    std::optional<double> heelCupWidth;
+    std::optional<double> insoleLength;
+};
+
+} // namespace insoles
+
+/// The insole measurement panel: nine foot and ankle measurements, three
+/// suggested values and a status line, all shown as they come from the
+/// setters ("—" for an absent value, lengths in the user's unit), plus the
+/// measurement-line overlay toggle and Recompute. Main thread only.
+class InsolesMeasureTool : public QWidget {
+    Q_OBJECT
+public:
+    explicit InsolesMeasureTool(QWidget* parent = nullptr);
+
+    void setMeasurements(const insoles::FootMeasurements& m);
+    void setSuggestions(const insoles::InsoleSuggestions& s);
+    /// Shown exactly when not empty.
+    void setStatusText(const QString& text);
+
+signals:
+    void recomputeRequested();
+    void overlayToggled(bool visible);
+
+private:
+    QLabel* footLength_ = nullptr;
+    QLabel* metatarsalWidth_ = nullptr;
+    QLabel* heelWidth_ = nullptr;
+    QLabel* archHeight_ = nullptr;
+    QLabel* medialMalleolusHeight_ = nullptr;
+    QLabel* lateralMalleolusHeight_ = nullptr;
+    QLabel* medialMalleolusGirth_ = nullptr;
+    QLabel* lateralMalleolusGirth_ = nullptr;
+    QLabel* ankleGirth_ = nullptr;
+    QLabel* metPadPosition_ = nullptr;
+    QLabel* heelCupWidth_ = nullptr;
+    QLabel* insoleLength_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
+    QPushButton* overlayButton_ = nullptr;
+    QPushButton* recomputeButton_ = nullptr;
+};
