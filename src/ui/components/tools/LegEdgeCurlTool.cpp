@@ -367,24 +367,24 @@ void LegEdgeCurlTool::setStatus(const LegEdgeStatusEvent& status)
         splitDoneButton_->setToolTip(s.canCommitSplit ? QString() : Lang::tr("leg_edge_curl_split_need_two"));
         splitHint_->setText(QStringLiteral("%1 \u00b7 %2")
                                 .arg(Lang::tr("leg_edge_curl_split_hint"),
-                                    Lang::tr("leg_edge_curl_split_points_fmt").arg(s.splitPointCount)));
+                                    Lang::tr("leg_edge_curl_split_points_fmt").arg(s.pendingSplitCount)));
     }
 
-    if (s.taper > 0.0)
-        taperSpin_->setValue(s.taper);
-    arcFocusSlider_->setValue(static_cast<int>(std::lround(s.arcFocus * 100.0)));
-    arcPeakSlider_->setValue(static_cast<int>(std::lround(s.arcPeak * 100.0)));
+    if (s.transitionWidth > 0.0)
+        taperSpin_->setValue(s.transitionWidth);
+    arcFocusSlider_->setValue(static_cast<int>(std::lround(s.falloff * 100.0)));
+    arcPeakSlider_->setValue(static_cast<int>(std::lround(s.peakPosition * 100.0)));
     refreshArcLabels();
     const bool multi = s.segments.size() > 1;
     for (QWidget* widget : {static_cast<QWidget*>(taperSpin_), static_cast<QWidget*>(taperLabel_),
              static_cast<QWidget*>(arcFocusSlider_), static_cast<QWidget*>(arcFocusLabel_)})
         widget->setEnabled(multi);
-    const bool peakShown = multi && s.arcFocus > 0.0;
+    const bool peakShown = multi && s.falloff > 0.0;
     arcPeakSlider_->setVisible(peakShown);
     arcPeakLabel_->setVisible(peakShown);
     updating_ = false;
 
-    if (!s.hasSelection) {
+    if (!s.hasCurlableEdge) {
         hintLabel_->setText(Lang::tr("leg_edge_curl_hint_pick"));
         selectionLabel_->setStyleSheet(legEdgeCallout(false));
         selectionLabel_->setText(Lang::tr("leg_edge_curl_no_selection"));
@@ -406,9 +406,9 @@ void LegEdgeCurlTool::showSelection(const LegEdgeStatusEvent& s)
     QString verdict;
     if (s.torn)
         verdict = Lang::tr("leg_edge_curl_quality_torn");
-    else if (s.foldedCount >= 1)
-        verdict = QStringLiteral("%1 (%2)").arg(Lang::tr("leg_edge_curl_quality_folded")).arg(s.foldedCount);
-    else if (s.safeAngle > 0.0 && s.safeAngle < s.requestedAngle)
+    else if (s.foldedTriangles >= 1)
+        verdict = QStringLiteral("%1 (%2)").arg(Lang::tr("leg_edge_curl_quality_folded")).arg(s.foldedTriangles);
+    else if (s.safeAngle > 0.0 && s.safeAngle < s.angle)
         verdict = Lang::tr("leg_edge_curl_quality_beyond_safe");
     else {
         verdict = Lang::tr("leg_edge_curl_quality_ok");
@@ -420,7 +420,7 @@ void LegEdgeCurlTool::showSelection(const LegEdgeStatusEvent& s)
                   mm(s.edgeLength), Lang::tr("leg_edge_curl_affected"),
                   ortivex::measure::number(s.affectedPercent, 1));
     QString text = QStringLiteral("%1\n%2").arg(verdict, selection);
-    if (s.torn || s.foldedCount > 0 || s.safeAngle > 0.0) {
+    if (s.torn || s.foldedTriangles > 0 || s.safeAngle > 0.0) {
         text += QStringLiteral("\n%1 %2").arg(Lang::tr("leg_edge_curl_separation"), mm(s.separation));
         if (s.safeAngle > 0.0)
             text += QStringLiteral("  \u2022  %1 %2")
@@ -432,24 +432,24 @@ void LegEdgeCurlTool::showSelection(const LegEdgeStatusEvent& s)
     QString tip
         = QStringLiteral("%1 %2  \u2022  %3 %4 (%5 %6)")
               .arg(Lang::tr("leg_edge_curl_separation"), mm(s.separation), Lang::tr("leg_edge_curl_crease"),
-                  deg(s.creaseAngle), Lang::tr("leg_edge_curl_mesh_roughness"), deg(s.roughnessAngle));
+                  deg(s.creaseAngle), Lang::tr("leg_edge_curl_mesh_roughness"), deg(s.meshRoughness));
     if (s.safeAngle > 0.0)
         tip += QStringLiteral("\n%1 %2").arg(Lang::tr("leg_edge_curl_safe_limit"), deg(s.safeAngle));
-    if (s.hasWorstEdge)
-        tip += QStringLiteral("\n%1: %2").arg(Lang::tr("leg_edge_curl_worst_edge"), deg(s.worstEdgeAngle));
-    if (s.degenerateCount > 0)
-        tip += QStringLiteral("\n%1: %2").arg(Lang::tr("leg_edge_curl_degenerate")).arg(s.degenerateCount);
+    if (s.showWorstEdge)
+        tip += QStringLiteral("\n%1: %2").arg(Lang::tr("leg_edge_curl_worst_edge"), deg(s.worstEdgeChange));
+    if (s.sliverTriangles > 0)
+        tip += QStringLiteral("\n%1: %2").arg(Lang::tr("leg_edge_curl_degenerate")).arg(s.sliverTriangles);
     selectionLabel_->setToolTip(tip);
 
     safeAngle_ = s.safeAngle;
-    if (s.safeAngle > 0.0 && s.safeAngle < s.requestedAngle) {
+    if (s.safeAngle > 0.0 && s.safeAngle < s.angle) {
         clampButton_->setText(
             QStringLiteral("%1 (%2)").arg(Lang::tr("leg_edge_curl_clamp_to_safe"), deg(s.safeAngle)));
         clampButton_->show();
     } else {
         clampButton_->hide();
     }
-    updateApplyButton(s.canApply, s.foldedCount > 0 || s.torn);
+    updateApplyButton(s.canApply, s.foldedTriangles > 0 || s.torn);
 }
 
 void LegEdgeCurlTool::updateApplyButton(bool enabled, bool anyway)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/LegEdgeCurlStatus.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -14,45 +16,6 @@ class QScrollArea;
 class QSlider;
 class QToolButton;
 class QVBoxLayout;
-
-/// One segment of an open edge as the edge curl tool reports it.
-struct LegEdgeSegmentInfo {
-    int loop = 0;
-    int index = 0;
-    double angle = 0.0; ///< curl angle, degrees, signed
-    double band = 0.0; ///< width of the curled strip, mm
-    double length = 0.0; ///< mm
-    bool active = false;
-};
-
-/// The edge curl tool's state, published after every change.
-struct LegEdgeStatusEvent {
-    bool hasSelection = false; ///< false: no open edge was found
-    bool canApply = false;
-    std::vector<LegEdgeSegmentInfo> segments; ///< edge by edge, segment by segment
-    int activeLoop = -1;
-    int activeIndex = -1;
-    int loopCount = 0; ///< number of open edges
-    bool splitMode = false;
-    int splitPointCount = 0;
-    bool canCommitSplit = false;
-    double edgeLength = 0.0; ///< mm, the active segment's edge
-    double segmentLength = 0.0; ///< mm
-    double affectedPercent = 0.0; ///< share of the surface moved
-    double creaseAngle = 0.0; ///< degrees
-    double worstEdgeAngle = 0.0;
-    double roughnessAngle = 0.0;
-    int foldedCount = 0;
-    bool torn = false;
-    bool hasWorstEdge = false;
-    int degenerateCount = 0;
-    double separation = 0.0; ///< mm
-    double safeAngle = 0.0; ///< degrees; 0 when there is none
-    double requestedAngle = 0.0; ///< magnitude the statistics describe
-    double taper = 0.0; ///< mm
-    double arcFocus = 0.0; ///< 0 to 1
-    double arcPeak = 0.0; ///< 0 to 1
-};
 
 /// The widgets of one segment row of the edge curl panel.
 struct LegEdgeSegmentRow {

@@ -31,7 +31,7 @@ void setLegEdgeUnit(const char* unit)
 LegEdgeStatusEvent statusWith(int loops, int segmentsPerLoop, int activeLoop = 0, int activeIndex = 0)
 {
     LegEdgeStatusEvent s;
-    s.hasSelection = true;
+    s.hasCurlableEdge = true;
     s.canApply = true;
     s.loopCount = loops;
     s.activeLoop = activeLoop;
@@ -42,7 +42,7 @@ LegEdgeStatusEvent statusWith(int loops, int segmentsPerLoop, int activeLoop = 0
     s.segmentLength = 50.0;
     s.edgeLength = 400.0;
     s.affectedPercent = 12.34;
-    s.taper = 12.0;
+    s.transitionWidth = 12.0;
     return s;
 }
 
@@ -139,9 +139,9 @@ TEST_F(LegEdgeCurlToolTest, VerdictPrecedenceClampSignAndApplyAnyway)
     for (const auto& [torn, folded, safe, verdict, anyway] : cases) {
         LegEdgeStatusEvent s = statusWith(1, 2);
         s.torn = torn;
-        s.foldedCount = folded;
+        s.foldedTriangles = folded;
         s.safeAngle = safe;
-        s.requestedAngle = 45.0;
+        s.angle = 45.0;
         tool.setStatus(s);
         ASSERT_NE(selectionLabel(), nullptr);
         EXPECT_TRUE(selectionLabel()->text().startsWith(verdict + "\n")) << verdict.toStdString();
@@ -155,7 +155,7 @@ TEST_F(LegEdgeCurlToolTest, VerdictPrecedenceClampSignAndApplyAnyway)
     LegEdgeStatusEvent s = statusWith(1, 2);
     s.segments[0].angle = -45.0;
     s.safeAngle = 30.0;
-    s.requestedAngle = 45.0;
+    s.angle = 45.0;
     tool.setStatus(s);
     ASSERT_NE(clampButton(), nullptr);
     EXPECT_TRUE(panelfind::shownIn(&tool, clampButton()));
@@ -178,8 +178,8 @@ TEST_F(LegEdgeCurlToolTest, StatusValuesAreNotSentBackAndOneSegmentLocksTheFallo
     QSignalSpy taper(&tool, &LegEdgeCurlTool::taperChanged);
     QSignalSpy focus(&tool, &LegEdgeCurlTool::arcFocusChanged);
     LegEdgeStatusEvent s = statusWith(1, 1);
-    s.taper = 20.0;
-    s.arcFocus = 0.4;
+    s.transitionWidth = 20.0;
+    s.falloff = 0.4;
     tool.setStatus(s);
     EXPECT_EQ(angle.count() + band.count() + taper.count() + focus.count(), 0);
 
