@@ -29,6 +29,7 @@
 #include "tools/hsd/HsdLidHandler.h"
 #include "tools/hsd/HsdHoleHandler.h"
 #include "tools/insoles/FootLandmarkStore.h"
+#include "tools/lowerextremity/AfoAlignmentHandler.h"
 #include "tools/remesh/HelmetSmoothTool.h"
 #include "tools/remesh/UniformRemeshTool.h"
 #include "tools/flange/FlangeHandler.h"
@@ -266,6 +267,22 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
         file(toolId(ToolType::TrimLine), std::make_unique<TrimLineHandler>(records_->trimLine));
     if (createdFor(kind, {&K::headAnalysis, &K::headDesign, &K::splint, &K::afo}))
         file(toolId(ToolType::HsdHole), std::make_unique<HsdHoleHandler>(&records_->hsdHole));
+    if (createdFor(kind, {&K::afo, &K::insoles})) {
+        VtkWidget* viewport = context_ ? context_->vtkWidget : nullptr;
+        AfoAlignToolContext afo;
+        afo.bus = context_ ? context_->eventBus : nullptr;
+        afo.meshModule = context_ ? context_->meshModule : nullptr;
+        afo.commands = context_ ? context_->commandManager : nullptr;
+        if (viewport) {
+            afo.view = viewport->sceneView();
+            afo.bodyPreview = &viewport->bodyPreview();
+            afo.renderer = [viewport]() -> vtkRenderer* {
+                CustomInteractorStyle* style = viewport->interactorStyle();
+                return style ? style->sceneRenderer() : nullptr;
+            };
+        }
+        file(toolId(ToolType::AfoAlign), std::make_unique<AfoAlignmentHandler>(std::move(afo)));
+    }
     if (createdFor(kind, {&K::headAnalysis})) {
         headAnalysisBackends_ = std::make_unique<HeadAnalysisBackendTools>(bus_);
         cranialContext_ = std::make_unique<CranialCaptureContext>(CranialCaptureContext {

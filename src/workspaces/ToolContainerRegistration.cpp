@@ -20,6 +20,7 @@
 #include "tools/hsd/HsdLidHandler.h"
 #include "tools/import/ImportCleanupTool.h"
 #include "tools/import/ImportHandler.h"
+#include "tools/lowerextremity/AfoAlignmentHandler.h"
 #include "tools/remesh/HelmetSmoothTool.h"
 #include "tools/remesh/UniformRemeshTool.h"
 #include "tools/flange/FlangeHandler.h"
@@ -95,6 +96,10 @@ void ToolContainer::registerAllEvents()
             bus_->subscribe<WorkspaceSelectedEvent>(
                 [volume](WorkspaceSelectedEvent& event) { volume->setWorkspace(event.workspaceName); });
         }
+        if (auto* afoAlign = getTool<AfoAlignmentHandler>(toolId(ToolType::AfoAlign))) {
+            bus_->subscribe<WorkspaceSelectedEvent>(
+                [afoAlign](WorkspaceSelectedEvent& event) { afoAlign->setWorkspace(event.workspaceName); });
+        }
     }
     if (auto* importHandler = getTool<ImportHandler>(toolId(ToolType::Import))) {
         importHandler->registerEvents();
@@ -135,6 +140,8 @@ void ToolContainer::registerAllEvents()
         hinge->subscribeToEvents();
     if (auto* lid = getTool<HsdLidHandler>(toolId(ToolType::HsdLid)))
         lid->subscribeToEvents();
+    if (auto* afoAlign = getTool<AfoAlignmentHandler>(toolId(ToolType::AfoAlign)))
+        afoAlign->subscribeEvents();
     if (auto* trimLine = getTool<TrimLineHandler>(toolId(ToolType::TrimLine)))
         trimLine->subscribeToEvents();
     if (auto* slice = getTool<HsdSliceHandler>(toolId(ToolType::HsdSlice)))
