@@ -30,6 +30,7 @@
 #include "tools/hsd/HsdHoleHandler.h"
 #include "tools/insoles/FootLandmarkStore.h"
 #include "tools/lowerextremity/AfoAlignmentHandler.h"
+#include "tools/lowerextremity/LimbLengtheningHandler.h"
 #include "tools/remesh/HelmetSmoothTool.h"
 #include "tools/remesh/UniformRemeshTool.h"
 #include "tools/flange/FlangeHandler.h"
@@ -247,6 +248,8 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
                                              viewport ? viewport->sceneView() : nullptr,
                                              context_ ? context_->commandManager : nullptr));
     }
+    if (createdFor(kind, {&K::lowerExtremity}))
+        createLimbTools();
     if (createdFor(kind, {&K::headAnalysis, &K::headDesign}))
         createHeadTools();
     if (createdFor(kind, {&K::headDesign})) {
@@ -291,6 +294,35 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
         cranialCapture_ = std::make_unique<CranialCaptureHandler>(cranialContext_.get());
         cranialCapture_->setHeadSlicerService(headSlicerService);
     }
+}
+
+void ToolContainer::createLimbTools()
+{
+    VtkWidget* viewport = context_ ? context_->vtkWidget : nullptr;
+    LimbLengtheningToolContext limb;
+    limb.bus = context_ ? context_->eventBus : nullptr;
+    limb.meshModule = context_ ? context_->meshModule : nullptr;
+    limb.commands = context_ ? context_->commandManager : nullptr;
+    if (viewport) {
+        limb.view = viewport->sceneView();
+        limb.renderer = [viewport]() -> vtkRenderer* {
+            CustomInteractorStyle* style = viewport->interactorStyle();
+            return style ? style->sceneRenderer() : nullptr;
+        };
+        limb.setArrowHandles = [viewport](vtkActor* up, vtkActor* down) {
+            if (CustomInteractorStyle* style = viewport->interactorStyle()) {
+                style->limbArrowActors = {up, down};
+                style->limbArrowDrag.hovered = false;
+                if (!up && !down)
+                    style->limbArrowDrag.dragging = false;
+            }
+        };
+        limb.setArrowAnchor = [viewport](const std::array<double, 3>& anchor) {
+            if (CustomInteractorStyle* style = viewport->interactorStyle())
+                style->limbArrowOrigin = anchor;
+        };
+    }
+    file(toolId(ToolType::LimbLengthening), std::make_unique<LimbLengtheningHandler>(std::move(limb)));
 }
 
 void ToolContainer::createCoreTools()

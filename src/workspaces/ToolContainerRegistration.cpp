@@ -21,6 +21,7 @@
 #include "tools/import/ImportCleanupTool.h"
 #include "tools/import/ImportHandler.h"
 #include "tools/lowerextremity/AfoAlignmentHandler.h"
+#include "tools/lowerextremity/LimbLengtheningHandler.h"
 #include "tools/remesh/HelmetSmoothTool.h"
 #include "tools/remesh/UniformRemeshTool.h"
 #include "tools/flange/FlangeHandler.h"
@@ -142,6 +143,8 @@ void ToolContainer::registerAllEvents()
         lid->subscribeToEvents();
     if (auto* afoAlign = getTool<AfoAlignmentHandler>(toolId(ToolType::AfoAlign)))
         afoAlign->subscribeEvents();
+    if (auto* limb = getTool<LimbLengtheningHandler>(toolId(ToolType::LimbLengthening)))
+        limb->subscribeToEvents();
     if (auto* trimLine = getTool<TrimLineHandler>(toolId(ToolType::TrimLine)))
         trimLine->subscribeToEvents();
     if (auto* slice = getTool<HsdSliceHandler>(toolId(ToolType::HsdSlice)))
