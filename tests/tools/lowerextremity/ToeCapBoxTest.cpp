@@ -2,7 +2,7 @@
 // closed surface, and the inputs that give no box.
 
 #include "tools/lowerextremity/ToeCapBox.h"
-#include "support/MeshFactory.h"
+#include "support/ToeCapFixtures.h"
 #include "tools/lowerextremity/ApplyTransformToMesh.h"
 
 #include <gtest/gtest.h>
@@ -14,36 +14,13 @@
 
 namespace {
 
+using testsupport::footBlock;
 using toecap::Vec3;
-
-// A foot-like block: 90 wide (x), 240 long (y, toes at +y), 60 high (z),
-// standing on z = 0. The cut plane crosses it at y = 190.
-vtkSmartPointer<vtkPolyData> footBlock()
-{
-    auto block = testsupport::MeshFactory::cube(1.0, 24);
-    vtkNew<vtkTransform> t;
-    t->Translate(0.0, 120.0, 30.0);
-    t->Scale(90.0, 240.0, 60.0);
-    transformPolyDataInPlace(block, t);
-    return block;
-}
-
-const Vec3 kOrigin {0.0, 190.0, 10.0};
-const Vec3 kNormal {0.0, 1.0, 0.0};
-const Vec3 kAcross {1.0, 0.0, 0.0};
-const Vec3 kCentroidOffset {0.0, 120.0 - 190.0, 30.0 - 10.0};
-
-vtkIdType openEdges(vtkPolyData* mesh)
-{
-    vtkNew<vtkFeatureEdges> edges;
-    edges->SetInputData(mesh);
-    edges->BoundaryEdgesOn();
-    edges->NonManifoldEdgesOn();
-    edges->FeatureEdgesOff();
-    edges->ManifoldEdgesOff();
-    edges->Update();
-    return edges->GetOutput()->GetNumberOfCells();
-}
+const testsupport::ToeCapPlane kBoxPlane;
+const Vec3& kBoxOrigin = kBoxPlane.origin;
+const Vec3& kBoxNormal = kBoxPlane.normal;
+const Vec3& kBoxAcross = kBoxPlane.across;
+const Vec3& kBoxCentroidOffset = kBoxPlane.centroidOffset;
 
 /// Volume by the divergence theorem: positive when the triangles face outwards.
 double signedVolume(vtkPolyData* mesh)
@@ -70,9 +47,10 @@ TEST(ToeCapBoxTest, ClosedOutwardBoxAroundTheToesWithItsMeasures)
 {
     auto foot = footBlock();
     toecap::ToeCapBoxMetrics metrics;
-    auto box = toecap::buildToeCapBox(foot, kOrigin, kAcross, kNormal, {}, &kCentroidOffset, &metrics);
+    auto box
+        = toecap::buildToeCapBox(foot, kBoxOrigin, kBoxAcross, kBoxNormal, {}, &kBoxCentroidOffset, &metrics);
     ASSERT_TRUE(box);
-    EXPECT_EQ(openEdges(box), 0);
+    EXPECT_EQ(testsupport::openOrNonManifoldEdges(box), 0);
     EXPECT_GT(signedVolume(box), 0.0) << "triangles face outwards";
     double b[6];
     box->GetBounds(b);
@@ -91,7 +69,7 @@ TEST(ToeCapBoxTest, ClosedOutwardBoxAroundTheToesWithItsMeasures)
     EXPECT_TRUE(metrics.hasFirstMtp);
     EXPECT_NEAR(metrics.firstMtpDorsumMm, 63.0, 1e-9);
 
-    auto again = toecap::buildToeCapBox(foot, kOrigin, kAcross, kNormal, {}, &kCentroidOffset);
+    auto again = toecap::buildToeCapBox(foot, kBoxOrigin, kBoxAcross, kBoxNormal, {}, &kBoxCentroidOffset);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->GetNumberOfPoints(), box->GetNumberOfPoints()) << "no randomness";
 }
@@ -113,7 +91,8 @@ TEST(ToeCapBoxTest, ShapeParametersAndTheirLimits)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         toecap::ToeCapBoxMetrics m;
-        ASSERT_TRUE(toecap::buildToeCapBox(foot, kOrigin, kAcross, kNormal, c.params, &kCentroidOffset, &m));
+        ASSERT_TRUE(toecap::buildToeCapBox(
+            foot, kBoxOrigin, kBoxAcross, kBoxNormal, c.params, &kBoxCentroidOffset, &m));
         if (c.expectedWidth > 0)
             EXPECT_NEAR(m.widthMm, c.expectedWidth, 1e-9);
         if (c.expectedMouth > 0)
@@ -122,8 +101,8 @@ TEST(ToeCapBoxTest, ShapeParametersAndTheirLimits)
             EXPECT_GE(m.lengthMm, c.minLength - 1e-9);
     }
     toecap::ToeCapBoxMetrics rising;
-    ASSERT_TRUE(toecap::buildToeCapBox(foot, kOrigin, kAcross, kNormal,
-        {.mouthHeightMm = 20.0, .tipHeightMm = 80.0}, &kCentroidOffset, &rising));
+    ASSERT_TRUE(toecap::buildToeCapBox(foot, kBoxOrigin, kBoxAcross, kBoxNormal,
+        {.mouthHeightMm = 20.0, .tipHeightMm = 80.0}, &kBoxCentroidOffset, &rising));
     EXPECT_LT(rising.frontSlopeDeg, 0.0) << "a tip above the mouth makes the roof rise";
     // Slope limited to 1; the ramp adds the 2 mm between clearance and MTP allowance.
     EXPECT_NEAR(rising.tipHeightMm, rising.lengthMm + 20.0 + 2.0, 1e-6);
@@ -134,11 +113,13 @@ TEST(ToeCapBoxTest, NoBoxForDegenerateInputs)
     auto foot = footBlock();
     toecap::ToeCapBoxMetrics m;
     m.valid = true;
-    EXPECT_FALSE(toecap::buildToeCapBox(foot, kOrigin, kNormal, kNormal, {}, &kCentroidOffset, &m));
+    EXPECT_FALSE(
+        toecap::buildToeCapBox(foot, kBoxOrigin, kBoxNormal, kBoxNormal, {}, &kBoxCentroidOffset, &m));
     EXPECT_FALSE(m.valid) << "metrics are cleared";
     const Vec3 beyondToes {0.0, 300.0, 10.0};
-    EXPECT_FALSE(toecap::buildToeCapBox(foot, beyondToes, kAcross, kNormal, {}, &kCentroidOffset, &m));
-    EXPECT_FALSE(toecap::buildToeCapBox(nullptr, kOrigin, kAcross, kNormal, {}));
+    EXPECT_FALSE(
+        toecap::buildToeCapBox(foot, beyondToes, kBoxAcross, kBoxNormal, {}, &kBoxCentroidOffset, &m));
+    EXPECT_FALSE(toecap::buildToeCapBox(nullptr, kBoxOrigin, kBoxAcross, kBoxNormal, {}));
 }
 
 TEST(ToeCapBoxTest, OutlineShrinksByItsRadiusAndPlanDistanceIsSigned)
