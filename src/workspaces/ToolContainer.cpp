@@ -31,6 +31,7 @@
 #include "tools/insoles/FootLandmarkStore.h"
 #include "tools/lowerextremity/AfoAlignmentHandler.h"
 #include "tools/lowerextremity/LimbLengtheningHandler.h"
+#include "tools/lowerextremity/ToeCapHandler.h"
 #include "tools/remesh/HelmetSmoothTool.h"
 #include "tools/remesh/UniformRemeshTool.h"
 #include "tools/flange/FlangeHandler.h"
@@ -284,6 +285,9 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
                 return style ? style->sceneRenderer() : nullptr;
             };
         }
+        file(toolId(ToolType::ToeCap),
+             std::make_unique<ToeCapHandler>(ToeCapToolContext{afo.commands, afo.bus, afo.meshModule, afo.view,
+                                                               context_ ? context_->mainThreadDispatcher : nullptr}));
         file(toolId(ToolType::AfoAlign), std::make_unique<AfoAlignmentHandler>(std::move(afo)));
     }
     if (createdFor(kind, {&K::headAnalysis})) {

@@ -22,6 +22,7 @@
 #include "tools/import/ImportHandler.h"
 #include "tools/lowerextremity/AfoAlignmentHandler.h"
 #include "tools/lowerextremity/LimbLengtheningHandler.h"
+#include "tools/lowerextremity/ToeCapHandler.h"
 #include "tools/remesh/HelmetSmoothTool.h"
 #include "tools/remesh/UniformRemeshTool.h"
 #include "tools/flange/FlangeHandler.h"
@@ -141,6 +142,8 @@ void ToolContainer::registerAllEvents()
         hinge->subscribeToEvents();
     if (auto* lid = getTool<HsdLidHandler>(toolId(ToolType::HsdLid)))
         lid->subscribeToEvents();
+    if (auto* toeCap = getTool<ToeCapHandler>(toolId(ToolType::ToeCap)))
+        toeCap->subscribeEvents();
     if (auto* afoAlign = getTool<AfoAlignmentHandler>(toolId(ToolType::AfoAlign)))
         afoAlign->subscribeEvents();
     if (auto* limb = getTool<LimbLengtheningHandler>(toolId(ToolType::LimbLengthening)))

@@ -7,6 +7,7 @@
 #include "scene/ToolClickEvents.h"
 #include "tools/lowerextremity/AfoAlignCommand.h"
 #include "tools/lowerextremity/AfoAlignEvents.h"
+#include "tools/lowerextremity/FootLandmarkMarker.h"
 #include "viewport/ISceneView.h"
 
 #include <vtkActor.h>
@@ -14,10 +15,7 @@
 #include <vtkMatrix4x4.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
-#include <vtkPolyDataMapper.h>
-#include <vtkProperty.h>
 #include <vtkRenderer.h>
-#include <vtkSphereSource.h>
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
 
@@ -25,8 +23,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr double kAfoMarkerColours[3][3] = {{0.95, 0.3, 0.2}, {0.25, 0.65, 0.95}, {0.25, 0.85, 0.35}};
 
 std::string afoStatusText(const char* key)
 {
@@ -114,26 +110,9 @@ void AfoAlignmentHandler::placePoint(int slot, const Point& point)
 {
     if (slot < 0 || slot > 2 || !context_.view)
         return;
-    double radius = 2.0;
-    if (Mesh* mesh = scene::defaultMesh(context_.meshModule); mesh && mesh->polyData) {
-        const double d = mesh->polyData->GetLength();
-        if (d > 1e-6)
-            radius = d * 0.02 * 0.5;
-    }
     if (markerActors_[slot])
         context_.view->removeActor(markerActors_[slot]);
-    auto sphere = vtkSmartPointer<vtkSphereSource>::New();
-    sphere->SetCenter(point[0], point[1], point[2]);
-    sphere->SetRadius(radius);
-    sphere->SetThetaResolution(24);
-    sphere->SetPhiResolution(24);
-    auto mapper = vtkSmartPointer<vtkPolyDataMapper>::New();
-    mapper->SetInputConnection(sphere->GetOutputPort());
-    auto actor = vtkSmartPointer<vtkActor>::New();
-    actor->SetMapper(mapper);
-    actor->GetProperty()->SetColor(
-        kAfoMarkerColours[slot][0], kAfoMarkerColours[slot][1], kAfoMarkerColours[slot][2]);
-    actor->PickableOff(); // later picks hit the scan, not the marker
+    auto actor = makeFootLandmarkMarker(context_.meshModule, slot, point);
     markerActors_[slot] = actor;
     context_.view->addActor(actor);
     points_[slot] = point;
