@@ -30,6 +30,7 @@
 #include "tools/hsd/HsdHoleHandler.h"
 #include "tools/insoles/FootLandmarkStore.h"
 #include "tools/lowerextremity/AfoAlignmentHandler.h"
+#include "tools/lowerextremity/AnchorExtensionHandler.h"
 #include "tools/lowerextremity/LimbLengtheningHandler.h"
 #include "tools/lowerextremity/ToeCapHandler.h"
 #include "tools/remesh/HelmetSmoothTool.h"
@@ -326,6 +327,23 @@ void ToolContainer::createLimbTools()
                 style->limbArrowOrigin = anchor;
         };
     }
+    AnchorExtensionToolContext anchorContext;
+    anchorContext.bus = limb.bus;
+    anchorContext.meshModule = limb.meshModule;
+    anchorContext.commands = limb.commands;
+    anchorContext.view = limb.view;
+    anchorContext.renderer = limb.renderer;
+    if (viewport) {
+        anchorContext.setArrowHandles = [viewport](const std::array<vtkActor*, 4>& arrows) {
+            if (CustomInteractorStyle* style = viewport->interactorStyle())
+                style->anchorArrowActors = {arrows[0], arrows[1], arrows[2], arrows[3]};
+        };
+        anchorContext.setArrowOrigin = [viewport](const std::array<double, 3>& centre) {
+            if (CustomInteractorStyle* style = viewport->interactorStyle())
+                style->anchorArrowOrigin = centre;
+        };
+    }
+    file(toolId(ToolType::AnchorExtension), std::make_unique<AnchorExtensionHandler>(std::move(anchorContext)));
     file(toolId(ToolType::LimbLengthening), std::make_unique<LimbLengtheningHandler>(std::move(limb)));
 }
 

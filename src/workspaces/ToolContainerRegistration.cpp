@@ -21,6 +21,7 @@
 #include "tools/import/ImportCleanupTool.h"
 #include "tools/import/ImportHandler.h"
 #include "tools/lowerextremity/AfoAlignmentHandler.h"
+#include "tools/lowerextremity/AnchorExtensionHandler.h"
 #include "tools/lowerextremity/LimbLengtheningHandler.h"
 #include "tools/lowerextremity/ToeCapHandler.h"
 #include "tools/remesh/HelmetSmoothTool.h"
@@ -148,6 +149,8 @@ void ToolContainer::registerAllEvents()
         afoAlign->subscribeEvents();
     if (auto* limb = getTool<LimbLengtheningHandler>(toolId(ToolType::LimbLengthening)))
         limb->subscribeToEvents();
+    if (auto* anchorTool = getTool<AnchorExtensionHandler>(toolId(ToolType::AnchorExtension)))
+        anchorTool->subscribeToEvents();
     if (auto* trimLine = getTool<TrimLineHandler>(toolId(ToolType::TrimLine)))
         trimLine->subscribeToEvents();
     if (auto* slice = getTool<HsdSliceHandler>(toolId(ToolType::HsdSlice)))
