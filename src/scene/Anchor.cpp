@@ -12,6 +12,7 @@
 #include <vtkTransformPolyDataFilter.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -20,14 +21,17 @@ constexpr double kMinExtentMm = 0.0001;
 
 } // namespace
 
-Anchor::Anchor(double sizeX, double sizeY, double sizeZ)
+Anchor::Anchor(double sizeX, double sizeY, double sizeZ, std::string adapterDirectoryIn)
+    : adapterDirectory(std::move(adapterDirectoryIn))
 {
     createAnchor(sizeX, sizeY, sizeZ);
 }
 
 std::string Anchor::resolveAdapterStlPath() const
 {
-    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/adapters/adapter.stl");
+    const QString folder = adapterDirectory.empty() ? QCoreApplication::applicationDirPath()
+                                                    : QString::fromStdString(adapterDirectory);
+    const QString path = folder + QStringLiteral("/adapters/adapter.stl");
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile())
         return {};
@@ -57,8 +61,8 @@ void Anchor::createAnchor(double sx, double sy, double sz)
     t->Translate(-0.5 * (b[0] + b[1]), -0.5 * (b[2] + b[3]), -0.5 * (b[4] + b[5]));
     if (sx > 0.0 && sy > 0.0 && sz > 0.0) {
         t->Scale(std::max(sx, kMinSizeMm) / std::max(b[1] - b[0], kMinExtentMm),
-                 std::max(sy, kMinSizeMm) / std::max(b[3] - b[2], kMinExtentMm),
-                 std::max(sz, kMinSizeMm) / std::max(b[5] - b[4], kMinExtentMm));
+            std::max(sy, kMinSizeMm) / std::max(b[3] - b[2], kMinExtentMm),
+            std::max(sz, kMinSizeMm) / std::max(b[5] - b[4], kMinExtentMm));
     }
     auto filter = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
     filter->SetInputData(model);

@@ -9,7 +9,7 @@ class Mesh;
 /// of the wanted outer size centred on the origin.
 ///
 /// Its shape comes from the adapter model shipped beside the executable
-/// ("<application dir>/adapters/adapter.stl", any STL the VTK reader accepts),
+/// ("<application dir>/adapters/adapter.stl" by default, any STL the VTK reader accepts),
 /// centred and stretched to the size; when that file is missing, is not a
 /// regular file or has no points, a box of the same size stands in. Nothing is
 /// reported and nothing throws in these cases.
@@ -18,7 +18,9 @@ class Mesh;
 /// the adapter file is read anew for every anchor. Main thread only.
 class Anchor {
 public:
-    Anchor(double sizeX, double sizeY, double sizeZ);
+    /// `adapterDirectory`: the folder holding adapters/adapter.stl; empty
+    /// means the application's folder.
+    Anchor(double sizeX, double sizeY, double sizeZ, std::string adapterDirectory = {});
 
     /// Absolute path of the adapter model when it exists as a regular file,
     /// else the empty string.
@@ -32,4 +34,5 @@ public:
     void createFallbackCube(double sizeX, double sizeY, double sizeZ);
 
     std::shared_ptr<Mesh> mesh; ///< the block (new mapper and actor); null until built
+    std::string adapterDirectory; ///< see the constructor
 };

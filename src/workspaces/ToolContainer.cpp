@@ -30,6 +30,10 @@
 #include "tools/hsd/HsdLidHandler.h"
 #include "tools/hsd/HsdHoleHandler.h"
 #include "tools/insoles/FootLandmarkStore.h"
+#include "tools/lowerextremity/AfoAlignmentHandler.h"
+#include "tools/lowerextremity/AnchorExtensionHandler.h"
+#include "tools/lowerextremity/LimbLengtheningHandler.h"
+#include "tools/lowerextremity/ToeCapHandler.h"
 #include "tools/remesh/HelmetSmoothTool.h"
 #include "tools/remesh/UniformRemeshTool.h"
 #include "tools/flange/FlangeHandler.h"
@@ -261,6 +265,7 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
                                              context_ ? context_->commandManager : nullptr));
     }
     if (createdFor(kind, {&K::lowerExtremity})) {
+        createLimbTools();
         VtkWidget* viewport = context_ ? context_->vtkWidget : nullptr;
         LegEdgeCurlContext curl {context_ ? context_->meshModule : nullptr, context_ ? context_->eventBus : nullptr,
                                  viewport ? viewport->sceneView() : nullptr,
@@ -297,6 +302,25 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
         file(toolId(ToolType::TrimLine), std::make_unique<TrimLineHandler>(records_->trimLine));
     if (createdFor(kind, {&K::headAnalysis, &K::headDesign, &K::splint, &K::afo}))
         file(toolId(ToolType::HsdHole), std::make_unique<HsdHoleHandler>(&records_->hsdHole));
+    if (createdFor(kind, {&K::afo, &K::insoles})) {
+        VtkWidget* viewport = context_ ? context_->vtkWidget : nullptr;
+        AfoAlignToolContext afo;
+        afo.bus = context_ ? context_->eventBus : nullptr;
+        afo.meshModule = context_ ? context_->meshModule : nullptr;
+        afo.commands = context_ ? context_->commandManager : nullptr;
+        if (viewport) {
+            afo.view = viewport->sceneView();
+            afo.bodyPreview = &viewport->bodyPreview();
+            afo.renderer = [viewport]() -> vtkRenderer* {
+                CustomInteractorStyle* style = viewport->interactorStyle();
+                return style ? style->sceneRenderer() : nullptr;
+            };
+        }
+        file(toolId(ToolType::ToeCap),
+             std::make_unique<ToeCapHandler>(ToeCapToolContext{afo.commands, afo.bus, afo.meshModule, afo.view,
+                                                               context_ ? context_->mainThreadDispatcher : nullptr}));
+        file(toolId(ToolType::AfoAlign), std::make_unique<AfoAlignmentHandler>(std::move(afo)));
+    }
     if (createdFor(kind, {&K::headAnalysis})) {
         headAnalysisBackends_ = std::make_unique<HeadAnalysisBackendTools>(bus_);
         cranialContext_ = std::make_unique<CranialCaptureContext>(CranialCaptureContext {
@@ -307,6 +331,52 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
     }
     if (createdFor(kind, {&K::afo, &K::lowerExtremity}))
         file(toolId(ToolType::Mold), std::make_unique<MoldHandler>(records_->mold));
+}
+
+void ToolContainer::createLimbTools()
+{
+    VtkWidget* viewport = context_ ? context_->vtkWidget : nullptr;
+    LimbLengtheningToolContext limb;
+    limb.bus = context_ ? context_->eventBus : nullptr;
+    limb.meshModule = context_ ? context_->meshModule : nullptr;
+    limb.commands = context_ ? context_->commandManager : nullptr;
+    if (viewport) {
+        limb.view = viewport->sceneView();
+        limb.renderer = [viewport]() -> vtkRenderer* {
+            CustomInteractorStyle* style = viewport->interactorStyle();
+            return style ? style->sceneRenderer() : nullptr;
+        };
+        limb.setArrowHandles = [viewport](vtkActor* up, vtkActor* down) {
+            if (CustomInteractorStyle* style = viewport->interactorStyle()) {
+                style->limbArrowActors = {up, down};
+                style->limbArrowDrag.hovered = false;
+                if (!up && !down)
+                    style->limbArrowDrag.dragging = false;
+            }
+        };
+        limb.setArrowAnchor = [viewport](const std::array<double, 3>& anchor) {
+            if (CustomInteractorStyle* style = viewport->interactorStyle())
+                style->limbArrowOrigin = anchor;
+        };
+    }
+    AnchorExtensionToolContext anchorContext;
+    anchorContext.bus = limb.bus;
+    anchorContext.meshModule = limb.meshModule;
+    anchorContext.commands = limb.commands;
+    anchorContext.view = limb.view;
+    anchorContext.renderer = limb.renderer;
+    if (viewport) {
+        anchorContext.setArrowHandles = [viewport](const std::array<vtkActor*, 4>& arrows) {
+            if (CustomInteractorStyle* style = viewport->interactorStyle())
+                style->anchorArrowActors = {arrows[0], arrows[1], arrows[2], arrows[3]};
+        };
+        anchorContext.setArrowOrigin = [viewport](const std::array<double, 3>& centre) {
+            if (CustomInteractorStyle* style = viewport->interactorStyle())
+                style->anchorArrowOrigin = centre;
+        };
+    }
+    file(toolId(ToolType::AnchorExtension), std::make_unique<AnchorExtensionHandler>(std::move(anchorContext)));
+    file(toolId(ToolType::LimbLengthening), std::make_unique<LimbLengtheningHandler>(std::move(limb)));
 }
 
 void ToolContainer::createCoreTools()

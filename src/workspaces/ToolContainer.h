@@ -119,6 +119,7 @@ private:
     void createTools(const WorkspaceKind& kind);
     void createCoreTools();
     void createHeadTools();
+    void createLimbTools();
     void file(int id, std::unique_ptr<ITool> tool);
     void destroyAll();
 

@@ -20,6 +20,10 @@
 #include "tools/hsd/HsdLidHandler.h"
 #include "tools/import/ImportCleanupTool.h"
 #include "tools/import/ImportHandler.h"
+#include "tools/lowerextremity/AfoAlignmentHandler.h"
+#include "tools/lowerextremity/AnchorExtensionHandler.h"
+#include "tools/lowerextremity/LimbLengtheningHandler.h"
+#include "tools/lowerextremity/ToeCapHandler.h"
 #include "tools/remesh/HelmetSmoothTool.h"
 #include "tools/remesh/UniformRemeshTool.h"
 #include "tools/flange/FlangeHandler.h"
@@ -106,6 +110,10 @@ void ToolContainer::registerAllEvents()
             bus_->subscribe<WorkspaceSelectedEvent>(
                 [volume](WorkspaceSelectedEvent& event) { volume->setWorkspace(event.workspaceName); });
         }
+        if (auto* afoAlign = getTool<AfoAlignmentHandler>(toolId(ToolType::AfoAlign))) {
+            bus_->subscribe<WorkspaceSelectedEvent>(
+                [afoAlign](WorkspaceSelectedEvent& event) { afoAlign->setWorkspace(event.workspaceName); });
+        }
     }
     if (auto* importHandler = getTool<ImportHandler>(toolId(ToolType::Import))) {
         importHandler->registerEvents();
@@ -148,6 +156,14 @@ void ToolContainer::registerAllEvents()
         hinge->subscribeToEvents();
     if (auto* lid = getTool<HsdLidHandler>(toolId(ToolType::HsdLid)))
         lid->subscribeToEvents();
+    if (auto* toeCap = getTool<ToeCapHandler>(toolId(ToolType::ToeCap)))
+        toeCap->subscribeEvents();
+    if (auto* afoAlign = getTool<AfoAlignmentHandler>(toolId(ToolType::AfoAlign)))
+        afoAlign->subscribeEvents();
+    if (auto* limb = getTool<LimbLengtheningHandler>(toolId(ToolType::LimbLengthening)))
+        limb->subscribeToEvents();
+    if (auto* anchorTool = getTool<AnchorExtensionHandler>(toolId(ToolType::AnchorExtension)))
+        anchorTool->subscribeToEvents();
     if (auto* trimLine = getTool<TrimLineHandler>(toolId(ToolType::TrimLine)))
         trimLine->subscribeToEvents();
     if (auto* mold = getTool<MoldHandler>(toolId(ToolType::Mold))) {

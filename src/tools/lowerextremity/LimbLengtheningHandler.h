@@ -1,25 +1,143 @@
 #pragma once
 
+#include "core/ITool.h"
+#include "tools/lowerextremity/MagneticSnap.h"
+
+#include <vtkSmartPointer.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-/// The limb lengthening tool: cuts the limb model at a height and inserts a
-/// gap, applied through ApplyLimbLengtheningCommand.
-///
-/// So far only the refresh that the command calls exists; it records its
-/// calls in `calls`. The gap preview and height range come with the tool
-/// panel. Main thread only.
-class LimbLengtheningHandler {
-public:
-    LimbLengtheningHandler() = default;
-    virtual ~LimbLengtheningHandler() = default;
+class CommandManager;
+class EventBus;
+class IMeshModule;
+class TranslationDistanceIndicator;
+class vtkActor;
+class vtkPolyData;
+class vtkRenderer;
+namespace ortivex {
+class ISceneView;
+}
 
+/// Services of the limb lengthening tool, filled by the tool container; not
+/// owned. Any may be null or empty: what needs a missing one does nothing.
+struct LimbLengtheningToolContext {
+    EventBus* bus = nullptr;
+    IMeshModule* meshModule = nullptr;
+    CommandManager* commands = nullptr;
+    ortivex::ISceneView* view = nullptr; ///< handed to the apply command
+    std::function<vtkRenderer*()> renderer; ///< the scene renderer, for the distance ruler
+    /// Gives the interactor style its two drag handles (up, down); nulls empty them.
+    std::function<void(vtkActor* up, vtkActor* down)> setArrowHandles;
+    /// The point at which the interactor style projects drags onto the z axis.
+    std::function<void(const std::array<double, 3>& anchor)> setArrowAnchor;
+};
+
+/// The two blue arrows above and below the cut plane that drag the cut height.
+struct LimbLengtheningArrows {
+    vtkSmartPointer<vtkActor> up;
+    vtkSmartPointer<vtkActor> down;
+    bool shown = false;
+    double anchorX = 0.0;
+    double anchorY = 0.0;
+    double scale = 10.0;
+    double offset = 1.5; ///< distance of each arrow from the cut plane, mm
+
+    void ensureCreated();
+    /// Sizes the arrows to the mesh `bounds` and puts them beside it at `cutHeight`.
+    void place(const double bounds[6], double cutHeight);
+    void moveTo(double cutHeight);
+};
+
+/// The preview actors: the cut plane and the lengthened limb, whose mesh is
+/// the one Apply uses.
+struct LimbLengtheningPreview {
+    vtkSmartPointer<vtkActor> cutPlaneActor;
+    vtkSmartPointer<vtkActor> resultActor;
+    vtkSmartPointer<vtkPolyData> result; ///< kept for Apply; null when nothing is previewed
+};
+
+/// The limb lengthening tool (tool 42, workflow step "limb_lengthening"): the
+/// user sets a horizontal cut height (panel or snapping arrow drag) and a gap;
+/// the part below the cut moves down by the gap and a smooth bridge closes it
+/// (limb::buildLengthenedMesh). While active the real mesh is hidden and the
+/// cut plane and the lengthened limb are previewed, rebuilt on every change
+/// that moves something. Apply hands the previewed mesh to the undoable
+/// ApplyLimbLengtheningCommand.
+///
+/// Every Apply request ends in exactly one LimbLengtheningApplyFinishedEvent:
+/// failure with "ll_status_no_scan", "ll_status_zero_gap",
+/// "ll_status_nothing_to_apply" or, when the history refuses the command,
+/// "history_locked_hint" (preview and values stay for another try).
+/// Actors go through ActorAdd/RemoveRequestedEvent, redraws through
+/// RenderRequestedEvent. Main thread only.
+class LimbLengtheningHandler : public ITool {
+public:
+    explicit LimbLengtheningHandler(LimbLengtheningToolContext context = {});
+    ~LimbLengtheningHandler() override;
     LimbLengtheningHandler(const LimbLengtheningHandler&) = delete;
     LimbLengtheningHandler& operator=(const LimbLengtheningHandler&) = delete;
 
-    /// Drops the gap preview and brings the tool's state in line with the
-    /// changed default mesh.
+    /// Needs the "default" mesh: hides it, sets the cut at mid-height and the
+    /// gap to 5 mm and previews.
+    void activate() override;
+    void deactivate() override;
+    /// Apply.
+    void refresh() override;
+    bool isActive() const override { return active_; }
+
+    void subscribeToEvents();
+
+    void setCutHeightFromBase(double heightFromBaseMm);
+    void setGap(double gapMm);
+    void reset();
+    void setSuspended(bool on);
+    void onArrowDragStarted();
+    void onArrowDrag(double movementMm);
+    void onArrowDragStopped();
+
+    /// Drops the preview, shows the mesh again and reads the new height range
+    /// (called by the apply command after execute, undo and redo).
     void refreshAfterMeshChange();
 
-    std::vector<std::string> calls; ///< names of the operations called, oldest first
+    double cutHeight() const { return cutHeight_; }
+    double gap() const { return gap_; }
+    double baseHeight() const { return baseHeight_; }
+    double topHeight() const { return topHeight_; }
+    const LimbLengtheningPreview& preview() const { return preview_; }
+    const LimbLengtheningArrows& arrows() const { return arrows_; }
+
+private:
+    void updatePreview();
+    void showArrows();
+    void hideArrows();
+    void setMeshActorVisible(bool visible);
+    void clearPreview();
+    void replaceActor(vtkSmartPointer<vtkActor>& slot, vtkSmartPointer<vtkActor> actor);
+    void stopRuler(bool detach);
+    void publishRange();
+    void publishFailure(const std::string& key);
+    template <typename E> void publish(E event);
+
+    LimbLengtheningToolContext context_;
+    LimbLengtheningPreview preview_;
+    LimbLengtheningArrows arrows_;
+    std::unique_ptr<TranslationDistanceIndicator> ruler_;
+    MagneticSnap snap_;
+    double referenceHeight_ = 0.0;
+    double startOffset_ = 0.0;
+    double accumulated_ = 0.0;
+    double shownOffset_ = 0.0;
+    bool dragging_ = false;
+    bool suspended_ = false;
+    bool active_ = false;
+    double baseHeight_ = 0.0;
+    double topHeight_ = 0.0;
+    double cutHeight_ = 0.0;
+    double gap_ = 5.0;
+    std::vector<std::uint64_t> subscriptions_;
 };

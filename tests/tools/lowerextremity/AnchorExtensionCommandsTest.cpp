@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <vtkActor.h>
 #include <vtkCellData.h>
 #include <vtkDataArray.h>
 #include <vtkPointData.h>
@@ -21,8 +22,6 @@
 #include <vtkTransformPolyDataFilter.h>
 
 namespace {
-
-using Calls = std::vector<std::string>;
 
 vtkSmartPointer<vtkPolyData> blockBelow()
 {
@@ -56,15 +55,15 @@ protected:
         view.addActor(mesh()->actor);
     }
     std::shared_ptr<Mesh> mesh() { return scene.getMeshHandler()->meshes.at("default"); }
-    std::unique_ptr<ApplyAnchorExtensionCommand> apply(vtkSmartPointer<vtkPolyData> block,
-                                                       vtkSmartPointer<vtkPolyData> shell)
+    std::unique_ptr<ApplyAnchorExtensionCommand> apply(
+        vtkSmartPointer<vtkPolyData> block, vtkSmartPointer<vtkPolyData> shell)
     {
         return std::make_unique<ApplyAnchorExtensionCommand>(&handler, &scene, &view, block, shell);
     }
 
     MeshModule scene;
     testsupport::SceneViewSpy view;
-    AnchorExtensionHandler handler;
+    AnchorExtensionHandler handler {AnchorExtensionToolContext {nullptr, &scene}};
     vtkSmartPointer<vtkPolyData> limb = testsupport::MeshFactory::openCylinder(20.0, 100.0, 16, 10);
     vtkSmartPointer<vtkPolyData> shell = testsupport::MeshFactory::openCylinder(15.0, 5.0, 16, 1);
 };
@@ -87,9 +86,11 @@ TEST_F(AnchorExtensionCommandsTest, PlacementAndMovesAreUndoneInOrder)
     manager.redo();
     manager.redo();
     EXPECT_DOUBLE_EQ(handler.centreX, 4.0);
-    EXPECT_EQ(handler.calls, (Calls{"rebuildAnchor", "moveAnchorTo", "rebuildAnchor", "moveAnchorTo",
-                                   "rebuildAnchor", "clearAnchor", "rebuildAnchor", "moveAnchorTo",
-                                   "rebuildAnchor"}));
+    ASSERT_TRUE(handler.preview().blockActor());
+    double b[6];
+    handler.preview().blockActor()->GetBounds(b);
+    EXPECT_NEAR((b[0] + b[1]) / 2, 4.0, 1e-9) << "the redone move rebuilt the block there";
+    EXPECT_NEAR((b[2] + b[3]) / 2, -2.0, 1e-9);
 
     EXPECT_EQ(PlaceAnchorExtensionCommand(nullptr).typeId(), "PLACE_ANCHOR_EXTENSION");
     EXPECT_EQ(TranslateAnchorExtensionCommand(nullptr, 0, 0, 0, 0).typeId(), "TRANSLATE_ANCHOR_EXTENSION");
@@ -109,7 +110,7 @@ TEST_F(AnchorExtensionCommandsTest, ApplyMergesTaggedPartsAndUndoRestores)
 
     EXPECT_EQ(mesh()->polyData.Get(), polyData) << "the geometry is copied in place";
     EXPECT_EQ(mesh()->polyData->GetNumberOfCells(),
-              limbCells + block->GetNumberOfCells() + shell->GetNumberOfCells());
+        limbCells + block->GetNumberOfCells() + shell->GetNumberOfCells());
     const auto [zeros, ones] = partCounts(mesh()->polyData);
     EXPECT_EQ(zeros, limbCells);
     EXPECT_EQ(ones, block->GetNumberOfCells() + shell->GetNumberOfCells());
@@ -150,7 +151,7 @@ TEST_F(AnchorExtensionCommandsTest, WithoutDefaultMeshNothingChanges)
     EXPECT_TRUE(manager.undoStack().empty()) << "a command that applied nothing is not recorded";
     manager.undo();
     manager.redo();
-    EXPECT_TRUE(handler.calls.empty());
+    EXPECT_FALSE(handler.placed);
     EXPECT_EQ(view.renders, 0);
 }
 
@@ -158,12 +159,13 @@ TEST(AnchorExtensionPartTest, TagsACopyOnceAndLeavesTheInputAlone)
 {
     auto input = testsupport::MeshFactory::cube(10.0, 1);
     auto tagged = tagAnchorExtensionPart(input, 1);
-    EXPECT_EQ(partCounts(tagged), (std::pair<int, int>{0, static_cast<int>(input->GetNumberOfCells())}));
+    EXPECT_EQ(partCounts(tagged), (std::pair<int, int> {0, static_cast<int>(input->GetNumberOfCells())}));
     EXPECT_EQ(partCounts(input).first, -1) << "the input gets no array";
     EXPECT_EQ(tagged->GetPoints(), input->GetPoints()) << "a shallow copy";
 
     auto again = tagAnchorExtensionPart(tagged, 0);
-    EXPECT_EQ(partCounts(again).second, static_cast<int>(input->GetNumberOfCells())) << "existing tags are kept";
+    EXPECT_EQ(partCounts(again).second, static_cast<int>(input->GetNumberOfCells()))
+        << "existing tags are kept";
     EXPECT_EQ(tagAnchorExtensionPart(nullptr, 1)->GetNumberOfPoints(), 0);
 }
 

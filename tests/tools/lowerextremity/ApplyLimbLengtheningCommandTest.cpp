@@ -1,9 +1,12 @@
+#include "tools/lowerextremity/ApplyLimbLengtheningCommand.h"
+#include "core/EventBus.h"
+#include "core/ViewportEvents.h"
 #include "scene/Mesh.h"
 #include "scene/MeshHandler.h"
 #include "scene/MeshModule.h"
+#include "support/EventRecorder.h"
 #include "support/MeshFactory.h"
 #include "support/SceneViewSpy.h"
-#include "tools/lowerextremity/ApplyLimbLengtheningCommand.h"
 #include "tools/lowerextremity/LimbLengtheningHandler.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +25,10 @@ protected:
         Mesh limb(testsupport::MeshFactory::openCylinder(20.0, 100.0, 16, 10));
         limb.mapper->ScalarVisibilityOn();
         scene.getMeshHandler()->setMesh("default", limb);
+        recorder.watch<RenderRequestedEvent>("render");
     }
+    // The tool's refresh after each change ends in one render request.
+    std::size_t refreshes() const { return recorder.all<RenderRequestedEvent>().size(); }
     std::shared_ptr<Mesh> mesh() { return scene.getMeshHandler()->meshes.at("default"); }
     ApplyLimbLengtheningCommand command(vtkSmartPointer<vtkPolyData> result)
     {
@@ -31,7 +37,9 @@ protected:
 
     MeshModule scene;
     testsupport::SceneViewSpy view;
-    LimbLengtheningHandler handler;
+    EventBus bus;
+    LimbLengtheningHandler handler {LimbLengtheningToolContext {&bus}};
+    testsupport::EventRecorder recorder {bus};
 };
 
 TEST_F(ApplyLimbLengtheningCommandTest, ColouredResultShowsItsColoursAndUndoRestores)
@@ -59,7 +67,7 @@ TEST_F(ApplyLimbLengtheningCommandTest, ColouredResultShowsItsColoursAndUndoRest
     EXPECT_FALSE(mesh()->mapper->GetScalarVisibility()) << "an uncoloured limb is drawn in the actor colour";
     cmd.redo();
     EXPECT_EQ(mesh()->polyData->GetNumberOfPoints(), lengthened->GetNumberOfPoints());
-    EXPECT_EQ(handler.calls.size(), 3u);
+    EXPECT_EQ(refreshes(), 3u);
     EXPECT_EQ(view.renders, 3);
     EXPECT_EQ(cmd.typeId(), "APPLY_LIMB_LENGTHENING");
 }
@@ -77,7 +85,7 @@ TEST_F(ApplyLimbLengtheningCommandTest, NullResultOrMissingMeshChangesNothing)
     auto noMesh = command(testsupport::MeshFactory::cube(10.0, 1));
     noMesh.execute();
     noMesh.undo();
-    EXPECT_EQ(handler.calls.size(), 1u) << "only the null-result execute refreshed the tool";
+    EXPECT_EQ(refreshes(), 1u) << "only the null-result execute refreshed the tool";
 }
 
 } // namespace

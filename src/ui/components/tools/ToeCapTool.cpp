@@ -273,7 +273,7 @@ void ToeCapTool::setBoxMetrics(const ToeCapBoxMetricsEvent& metrics)
         lines << toeCapWarning(
             Lang::tr("ort_toecap_warning_roof_presses_mtp")
                 .arg(ortivex::measure::mm(metrics.firstMtpDorsumMm - metrics.firstMtpRoofMm)));
-    if (metrics.tooFarBack)
+    if (metrics.pointsTooFarBack)
         lines << toeCapWarning(Lang::tr("ort_toecap_warning_too_far_back"));
     metricsLabel_->setText(lines.join(QStringLiteral("<br>")));
 }

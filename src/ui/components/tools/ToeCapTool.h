@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ToeCapBoxMetrics.h"
 #include "core/ToeCapShapeParams.h"
 
 #include <QWidget>
@@ -12,21 +13,6 @@ class QLabel;
 class QPushButton;
 class QTimer;
 class QToolButton;
-
-/// The box the toe cap tool computed from the toes, shown by the toe cap
-/// panel. Millimetres from the box base, degrees.
-struct ToeCapBoxMetricsEvent {
-    bool valid = false; ///< a box could be computed
-    double mouthHeightMm = 0.0;
-    double tipHeightMm = 0.0;
-    double lengthMm = 0.0;
-    double widthMm = 0.0;
-    double frontSlopeDeg = 0.0;
-    bool hasFirstMtp = false;
-    double firstMtpDorsumMm = 0.0; ///< the foot's dorsum over the first MTP
-    double firstMtpRoofMm = 0.0; ///< the box roof over the first MTP
-    bool tooFarBack = false; ///< a metatarsal point lies too far back for the foot length
-};
 
 /// The toe cap panel of the AFO and Insoles workspaces: the three landmark
 /// picks (0 first metatarsal, 1 fifth metatarsal, 2 heel), the box shape with

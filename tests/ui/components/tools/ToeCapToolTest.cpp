@@ -128,7 +128,7 @@ TEST_F(ToeCapToolTest, RoofWarningStartsBeyondHalfAMillimetreBelowTheDorsum)
     EXPECT_FALSE(metricsLabel()->text().contains("#b91c1c"));
     EXPECT_TRUE(metricsLabel()->text().contains("12.00\u00b0"));
     metrics.firstMtpRoofMm = 29.4;
-    metrics.tooFarBack = true;
+    metrics.pointsTooFarBack = true;
     tool.setBoxMetrics(metrics);
     const QString text = metricsLabel()->text();
     EXPECT_EQ(text.count("#b91c1c"), 2);

@@ -1,0 +1,174 @@
+// The limb lengthening tool: activation, snapping arrow drags, Apply through
+// the history (also refused), undo, suspension and leaving the step.
+
+#include "tools/lowerextremity/LimbLengtheningHandler.h"
+#include "core/AppSessionEvents.h"
+#include "core/CommandManager.h"
+#include "core/EventBus.h"
+#include "core/ToolEvents.h"
+#include "core/WorkspaceStepEvents.h"
+#include "scene/GizmoDragEvents.h"
+#include "scene/Mesh.h"
+#include "scene/MeshHandler.h"
+#include "scene/MeshModule.h"
+#include "scene/SceneEvents.h"
+#include "support/EventRecorder.h"
+#include "support/MeshFactory.h"
+#include "support/SceneViewSpy.h"
+#include "tools/lowerextremity/LimbLengtheningEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <vtkActor.h>
+#include <vtkPolyData.h>
+
+#include <cmath>
+
+namespace {
+
+class LimbLengtheningHandlerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        scene.getMeshHandler()->setMesh(
+            "default", Mesh(testsupport::MeshFactory::openCylinder(20.0, 100.0, 24, 20)));
+        handler.subscribeToEvents();
+        recorder.watch<LimbLengtheningRangeEvent>("range").watch<LimbLengtheningApplyFinishedEvent>(
+            "finished");
+    }
+    Mesh& mesh() { return *scene.getMeshHandler()->meshes.at("default"); }
+    void enterStep() { bus.publish(WorkflowStepEnteredEvent {"LE", "limb_lengthening"}); }
+    std::vector<LimbLengtheningRangeEvent> ranges() { return recorder.all<LimbLengtheningRangeEvent>(); }
+    LimbLengtheningApplyFinishedEvent finished()
+    {
+        return recorder.all<LimbLengtheningApplyFinishedEvent>().back();
+    }
+
+    EventBus bus;
+    MeshModule scene;
+    CommandManager commands;
+    testsupport::SceneViewSpy view;
+    std::array<vtkActor*, 2> handles {nullptr, nullptr};
+    LimbLengtheningHandler handler {LimbLengtheningToolContext {&bus, &scene, &commands, &view, {},
+        [this](vtkActor* up, vtkActor* down) {
+            handles = {up, down};
+        },
+        {}}};
+    testsupport::EventRecorder recorder {bus};
+};
+
+TEST_F(LimbLengtheningHandlerTest, StepEntryPreviewsAtMidHeightAndLeavingRestores)
+{
+    enterStep();
+    ASSERT_TRUE(handler.isActive());
+    ASSERT_EQ(ranges().size(), 1u);
+    EXPECT_DOUBLE_EQ(ranges()[0].totalHeightMm, 100.0);
+    EXPECT_DOUBLE_EQ(ranges()[0].cutHeightFromBaseMm, 50.0);
+    EXPECT_DOUBLE_EQ(ranges()[0].gapMm, 5.0);
+    EXPECT_FALSE(mesh().actor->GetVisibility());
+    ASSERT_TRUE(handler.preview().result);
+    EXPECT_TRUE(handler.preview().cutPlaneActor);
+    EXPECT_TRUE(handler.arrows().shown);
+    EXPECT_EQ(handles[0], handler.arrows().up.Get());
+
+    bus.publish(ActiveToolChangedEvent {15});
+    EXPECT_FALSE(handler.arrows().shown) << "another tool hides the arrows";
+    EXPECT_EQ(handles[0], nullptr);
+    bus.publish(LimbLengtheningArrowDragStartedEvent {});
+    bus.publish(LimbLengtheningArrowDragEvent {10.0});
+    EXPECT_DOUBLE_EQ(handler.cutHeight(), 50.0) << "a drag while suspended is ignored";
+    bus.publish(ToolsDeactivatedEvent {});
+    EXPECT_TRUE(handler.arrows().shown);
+
+    bus.publish(WorkflowStepEnteredEvent {"LE", "export"});
+    EXPECT_FALSE(handler.isActive());
+    EXPECT_TRUE(mesh().actor->GetVisibility());
+    EXPECT_FALSE(handler.preview().result);
+    EXPECT_FALSE(handler.arrows().shown);
+}
+
+TEST_F(LimbLengtheningHandlerTest, DragSnapsToFiveMillimetresAndClampsAtTheEnds)
+{
+    enterStep();
+    bus.publish(LimbLengtheningArrowDragStartedEvent {});
+    // Pointer movements and the cut offset from mid-height each one leaves
+    // (nullopt: the handle did not move, nothing was published).
+    const struct {
+        double move;
+        std::optional<double> offset;
+    } steps[] = {
+        {1.0, 1.0}, {1.0, 2.0}, {1.0, 3.0}, {1.5, 5.0}, // within 0.6 of +5: locks
+        {0.5, std::nullopt}, {1.3, std::nullopt}, // held up to 1.2 past, released at 1.3
+        {0.2, 5.3}, // follows, the lag shrinking by half the movement
+        {-0.2, 5.2}, // 5 was just left: within 0.6 it does not lock again
+    };
+    for (const auto& step : steps) {
+        const std::size_t before = ranges().size();
+        bus.publish(LimbLengtheningArrowDragEvent {step.move});
+        if (!step.offset) {
+            EXPECT_EQ(ranges().size(), before) << step.move;
+        } else {
+            ASSERT_EQ(ranges().size(), before + 1) << step.move;
+            EXPECT_NEAR(ranges().back().cutHeightFromBaseMm - 50.0, *step.offset, 1e-9) << step.move;
+        }
+    }
+    bus.publish(LimbLengtheningArrowDragEvent {1000.0});
+    EXPECT_DOUBLE_EQ(handler.cutHeight(), 100.0);
+    const std::size_t atTop = ranges().size();
+    bus.publish(LimbLengtheningArrowDragEvent {10.0});
+    EXPECT_EQ(ranges().size(), atTop) << "pushing past the top publishes nothing";
+    bus.publish(LimbLengtheningArrowDragStoppedEvent {});
+    bus.publish(LimbLengtheningArrowDragStartedEvent {});
+    bus.publish(LimbLengtheningArrowDragEvent {-5000.0});
+    EXPECT_DOUBLE_EQ(handler.cutHeight(), 0.0);
+    bus.publish(LimbLengtheningArrowDragStoppedEvent {});
+    bus.publish(LimbLengtheningArrowDragEvent {20.0});
+    EXPECT_DOUBLE_EQ(handler.cutHeight(), 0.0) << "no drag runs after the stop";
+}
+
+TEST_F(LimbLengtheningHandlerTest, ApplyLengthensUndoesAndReportsEveryRequest)
+{
+    bus.publish(ApplyLimbLengtheningRequestedEvent {});
+    EXPECT_EQ(finished().statusKey, "ll_status_no_scan");
+
+    enterStep();
+    bus.publish(LimbLengtheningAmountChangedEvent {-3.0});
+    EXPECT_EQ(handler.gap(), 0.0);
+    EXPECT_TRUE(handler.preview().cutPlaneActor) << "a zero gap still shows the cut";
+    bus.publish(ApplyLimbLengtheningRequestedEvent {});
+    EXPECT_EQ(finished().statusKey, "ll_status_zero_gap");
+    EXPECT_FALSE(finished().success);
+
+    bus.publish(LimbLengtheningAmountChangedEvent {20.0});
+    bus.publish(LimbLengtheningCutHeightChangedEvent {30.0});
+    {
+        CommandManager::HistoryLease lease = commands.acquireHistoryLease();
+        bus.publish(ApplyLimbLengtheningRequestedEvent {});
+        EXPECT_FALSE(finished().success) << "a refused command is no lengthening";
+        EXPECT_EQ(finished().statusKey, "history_locked_hint");
+        EXPECT_TRUE(handler.preview().result) << "the preview stays for another try";
+        double b[6];
+        mesh().polyData->GetBounds(b);
+        EXPECT_DOUBLE_EQ(b[5] - b[4], 100.0);
+    }
+
+    const auto labelsBefore = recorder.labels().size();
+    bus.publish(ApplyLimbLengtheningRequestedEvent {});
+    ASSERT_TRUE(finished().success);
+    EXPECT_DOUBLE_EQ(finished().gapMm, 20.0);
+    const auto labels = recorder.labels();
+    ASSERT_GE(labels.size(), labelsBefore + 2);
+    EXPECT_EQ(labels[labels.size() - 2], "range") << "the new range comes before the finish";
+    EXPECT_DOUBLE_EQ(ranges().back().totalHeightMm, 120.0);
+    EXPECT_DOUBLE_EQ(ranges().back().cutHeightFromBaseMm, 50.0) << "the cut stays where it was";
+
+    bus.publish(ApplyLimbLengtheningRequestedEvent {});
+    EXPECT_EQ(finished().statusKey, "ll_status_nothing_to_apply");
+
+    ASSERT_TRUE(commands.undo());
+    EXPECT_DOUBLE_EQ(ranges().back().totalHeightMm, 100.0);
+    ASSERT_TRUE(commands.redo());
+    EXPECT_DOUBLE_EQ(ranges().back().totalHeightMm, 120.0);
+}
+
+} // namespace
