@@ -35,7 +35,12 @@
 #include "tools/rings/VtkRingTool.h"
 #include "tools/smoothing/SmoothingStrategies.h"
 #include "tools/sculpt/SculptHandler.h"
+#include "tools/sidetools/SideToolAngleMeasureTool.h"
 #include "tools/sidetools/SideToolCleanupTool.h"
+#include "tools/sidetools/SideToolDistanceMeasureTool.h"
+#include "tools/sidetools/SideToolPerimeterRingTool.h"
+#include "tools/sidetools/SideToolVolumeMeasureTool.h"
+#include "tools/sidetools/VectorMeasurementHandler.h"
 #include "tools/smoothing/SmoothingTool.h"
 #include "viewport/CustomInteractorStyle.h"
 #include "viewport/VtkWidget.h"
@@ -117,6 +122,7 @@ struct ToolContainer::Records {
     ImportCleanupDependencies importCleanup;
     SculptToolContext sculpt;
     SideToolCleanupContext lassoCleanup;
+    MeasureToolContext measure;
     HsdSliceContext hsdSlice;
     HsdFlattenContext hsdFlatten;
     HsdHingeContext hsdHinge;
@@ -205,6 +211,7 @@ void ToolContainer::fillRecords()
     static_cast<MeshToolDependencies&>(r.importCleanup) = meshToolRecord(c);
     r.sculpt = SculptToolContext{c.meshModule, c.commandManager, c.vtkWidget};
     r.lassoCleanup = SideToolCleanupContext{c.vtkWidget, c.meshModule, c.eventBus, c.commandManager};
+    r.measure = MeasureToolContext{c.vtkWidget, c.meshModule, c.eventBus, c.commandManager, c.mainThreadDispatcher};
     r.trimLine = TrimLineToolContext{c.eventBus, c.meshModule, c.vtkWidget};
     r.hsdSlice = HsdSliceContext{c.eventBus, c.meshModule, c.vtkWidget, c.mainThreadDispatcher};
     r.hsdFlatten = HsdFlattenContext{c.eventBus, c.meshModule, c.mainThreadDispatcher};
@@ -246,6 +253,9 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
                                              viewport ? viewport->sceneView() : nullptr,
                                              context_ ? context_->commandManager : nullptr));
     }
+    if (createdFor(kind, {&K::upperExtremity}))
+        file(toolId(ToolType::VectorMeasurement),
+             std::make_unique<VectorMeasurementHandler>(bus_, context_ ? context_->meshModule : nullptr));
     if (createdFor(kind, {&K::headAnalysis, &K::headDesign}))
         createHeadTools();
     if (createdFor(kind, {&K::headDesign})) {
@@ -304,6 +314,10 @@ void ToolContainer::createCoreTools()
     file(toolId(ToolType::UniformRemesh), std::make_unique<UniformRemeshTool>(&records_->uniformRemesh));
     file(toolId(ToolType::Import), std::make_unique<ImportHandler>(records_->importHandler));
     file(toolId(ToolType::ImportCleanup), std::make_unique<ImportCleanupTool>(records_->importCleanup));
+    file(toolId(ToolType::AngleMeasure), std::make_unique<SideToolAngleMeasureTool>(records_->measure));
+    file(toolId(ToolType::DistanceMeasure), std::make_unique<SideToolDistanceMeasureTool>(records_->measure));
+    file(toolId(ToolType::PerimeterMeasure), std::make_unique<SideToolPerimeterRingTool>(records_->measure));
+    file(toolId(ToolType::VolumeMeasure), std::make_unique<SideToolVolumeMeasureTool>(records_->measure));
     file(toolId(ToolType::LassoCleanup), std::make_unique<SideToolCleanupTool>(records_->lassoCleanup));
     file(toolId(ToolType::Defeature), std::make_unique<DefeatureHandler>(records_->defeature));
     file(toolId(ToolType::Volume), std::make_unique<VolumeHandler>(records_->volume));
