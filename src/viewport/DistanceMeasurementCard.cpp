@@ -147,7 +147,7 @@ void DistanceMeasurementCard::clearResult()
 
 void DistanceMeasurementCard::onUnitChanged()
 {
-    if (hasMeasurement_ && isVisible())
+    if (hasMeasurement_ && !isHidden())
         showResult(lastResult_);
 }
 

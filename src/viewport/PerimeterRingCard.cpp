@@ -244,7 +244,7 @@ void PerimeterRingCard::applyPending()
     if (!toolActive_) {
         hoverActive_ = false;
         updateTooltip();
-        if (isVisible())
+        if (!isHidden())
             hide();
         rowsDirty_ = true;
         return;
@@ -264,7 +264,7 @@ void PerimeterRingCard::applyPending()
         updateTooltip();
         tooltipDirty_ = false;
     }
-    if (!isVisible()) {
+    if (isHidden()) {
         show();
     } else if (!changed) {
         return;

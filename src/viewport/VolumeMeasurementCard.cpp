@@ -22,7 +22,7 @@ VolumeMeasurementCard::VolumeMeasurementCard(QWidget* parent)
     buildLayout();
     connect(ortivex::measure::UnitNotifier::instance(), &ortivex::measure::UnitNotifier::unitChanged, this,
             [this](const QString&) {
-                if (hasMeasurement_ && isVisible())
+                if (hasMeasurement_ && !isHidden())
                     showResult(lastResult_);
             });
     finishBuild();

@@ -30,10 +30,6 @@
 namespace {
 
 constexpr double kRingPi = 3.14159265358979323846;
-constexpr double kSnapStep = 5.0;
-constexpr double kSnapCapture = 0.75;
-constexpr double kSnapRelease = 1.5;
-constexpr double kOffsetDecay = 0.5;
 constexpr double kEditEpsilon = 1e-6;
 
 using RingPoint = SideToolPerimeterRingTool::Point;
@@ -46,7 +42,7 @@ double clampTilt(double tilt)
 /// The multiple of the snap step nearest to v, halves away from zero.
 double nearestSnapMultiple(double v)
 {
-    return std::round(v / kSnapStep) * kSnapStep;
+    return std::round(v / TiltSnap::kStep) * TiltSnap::kStep;
 }
 
 class AddPerimeterRingCommand : public ICommand {
@@ -664,7 +660,6 @@ void SideToolPerimeterRingTool::onPress(int ringId, int part, int x, int y)
     next.startCoronalTilt = ring->coronalTilt;
     next.startX = x;
     next.startY = y;
-    next.recentlyReleased = true;
     Point origin = ring->centre;
     Point direction{0, 0, 1};
     if (part == 0) {
@@ -672,13 +667,11 @@ void SideToolPerimeterRingTool::onPress(int ringId, int part, int x, int y)
     } else if (part == 1) {
         origin = ring->sagittalHandlePoint;
         next.lever = ring->sagittalHandlePoint[1] - ring->centre[1];
-        next.previousRaw = ring->sagittalTilt;
-        next.releasedValue = nearestSnapMultiple(ring->sagittalTilt);
+        next.snap.start(ring->sagittalTilt);
     } else {
         origin = ring->coronalHandlePoint;
         next.lever = ring->coronalHandlePoint[0] - ring->centre[0];
-        next.previousRaw = ring->coronalTilt;
-        next.releasedValue = nearestSnapMultiple(ring->coronalTilt);
+        next.snap.start(ring->coronalTilt);
     }
     vtkRenderer* renderer = context.sceneRenderer();
     if (!renderer)
@@ -696,37 +689,47 @@ void SideToolPerimeterRingTool::onPress(int ringId, int part, int x, int y)
     publishRings();
 }
 
-double SideToolPerimeterRingTool::snapTilt(double raw)
+void TiltSnap::start(double startTilt)
 {
-    const double oldPrevious = drag.previousRaw;
-    drag.previousRaw = raw;
-    if (drag.snapped) {
-        if (std::abs(raw - drag.offset - drag.snapValue) > kSnapRelease) {
-            drag.offset = raw - drag.snapValue;
-            drag.snapped = false;
-            drag.recentlyReleased = true;
-            drag.releasedValue = drag.snapValue;
+    offset = 0;
+    previousRaw = startTilt;
+    snapped = false;
+    snapValue = 0;
+    recentlyReleased = true;
+    releasedValue = nearestSnapMultiple(startTilt);
+}
+
+double TiltSnap::apply(double raw)
+{
+    const double oldPrevious = previousRaw;
+    previousRaw = raw;
+    if (snapped) {
+        if (std::abs(raw - offset - snapValue) > kRelease) {
+            offset = raw - snapValue;
+            snapped = false;
+            recentlyReleased = true;
+            releasedValue = snapValue;
         }
-        return drag.snapValue;
+        return snapValue;
     }
-    if (drag.offset != 0) {
+    if (offset != 0) {
         const double decay = std::abs(raw - oldPrevious) * kOffsetDecay;
-        if (decay >= std::abs(drag.offset))
-            drag.offset = 0;
+        if (decay >= std::abs(offset))
+            offset = 0;
         else
-            drag.offset -= std::copysign(decay, drag.offset);
+            offset -= std::copysign(decay, offset);
     }
-    const double v = raw - drag.offset;
+    const double v = raw - offset;
     const double t = nearestSnapMultiple(v);
-    if (drag.recentlyReleased) {
-        if (std::abs(v - drag.releasedValue) > kSnapCapture)
-            drag.recentlyReleased = false;
-        else if (std::abs(t - drag.releasedValue) < 1e-9)
+    if (recentlyReleased) {
+        if (std::abs(v - releasedValue) > kCapture)
+            recentlyReleased = false;
+        else if (std::abs(t - releasedValue) < 1e-9)
             return v;
     }
-    if (std::abs(v - t) <= kSnapCapture) {
-        drag.snapped = true;
-        drag.snapValue = t;
+    if (std::abs(v - t) <= kCapture) {
+        snapped = true;
+        snapValue = t;
         return t;
     }
     return v;
@@ -759,7 +762,7 @@ void SideToolPerimeterRingTool::onMove(int x, int y)
         double raw = startTilt;
         if (std::abs(drag.lever) >= 1.0)
             raw = clampTilt(std::atan(std::tan(startTilt * kRingPi / 180.0) + d / drag.lever) * 180.0 / kRingPi);
-        const double tilt = snapTilt(raw);
+        const double tilt = drag.snap.apply(raw);
         (drag.mode == 1 ? sagittal : coronal) = tilt;
     }
     if (centre == ring->centre && sagittal == ring->sagittalTilt && coronal == ring->coronalTilt)
