@@ -5,7 +5,6 @@
 #include <vtkCellArray.h>
 #include <vtkClipClosedSurface.h>
 #include <vtkCutter.h>
-#include <vtkDijkstraGraphGeodesicPath.h>
 #include <vtkIdList.h>
 #include <vtkMassProperties.h>
 #include <vtkPlane.h>
@@ -20,6 +19,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <queue>
+#include <utility>
 
 namespace measuretool {
 namespace {
@@ -63,6 +64,83 @@ double listLength(const std::vector<Point3>& points)
     for (std::size_t i = 1; i < points.size(); ++i)
         total += distance(points[i - 1], points[i]);
     return total;
+}
+
+/// The shortest path over the mesh's edges (Euclidean edge lengths) from
+/// vertex `from` to vertex `to`, both included; empty when `to` cannot be
+/// reached. The edges come from the polygon and line cells. The search stops
+/// as soon as `to` is settled.
+std::vector<vtkIdType> shortestVertexPath(vtkPolyData* mesh, vtkIdType from, vtkIdType to)
+{
+    const vtkIdType n = mesh->GetNumberOfPoints();
+    std::vector<vtkIdType> offsets(static_cast<std::size_t>(n) + 1, 0);
+    const auto forEachEdge = [mesh](auto&& visit) {
+        for (vtkCellArray* cells : {mesh->GetPolys(), mesh->GetLines()}) {
+            if (!cells)
+                continue;
+            const bool closed = cells == mesh->GetPolys();
+            vtkIdType count = 0;
+            const vtkIdType* ids = nullptr;
+            for (cells->InitTraversal(); cells->GetNextCell(count, ids);) {
+                for (vtkIdType k = 0; k + 1 < count; ++k)
+                    visit(ids[k], ids[k + 1]);
+                if (closed && count > 2)
+                    visit(ids[count - 1], ids[0]);
+            }
+        }
+    };
+    forEachEdge([&](vtkIdType a, vtkIdType b) {
+        if (a >= 0 && a < n && b >= 0 && b < n && a != b) {
+            ++offsets[static_cast<std::size_t>(a) + 1];
+            ++offsets[static_cast<std::size_t>(b) + 1];
+        }
+    });
+    for (std::size_t i = 1; i < offsets.size(); ++i)
+        offsets[i] += offsets[i - 1];
+    std::vector<vtkIdType> neighbours(static_cast<std::size_t>(offsets.back()));
+    std::vector<vtkIdType> fill(offsets.begin(), offsets.end() - 1);
+    forEachEdge([&](vtkIdType a, vtkIdType b) {
+        if (a >= 0 && a < n && b >= 0 && b < n && a != b) {
+            neighbours[static_cast<std::size_t>(fill[static_cast<std::size_t>(a)]++)] = b;
+            neighbours[static_cast<std::size_t>(fill[static_cast<std::size_t>(b)]++)] = a;
+        }
+    });
+
+    vtkPoints* points = mesh->GetPoints();
+    std::vector<double> distanceTo(static_cast<std::size_t>(n), std::numeric_limits<double>::infinity());
+    std::vector<vtkIdType> previous(static_cast<std::size_t>(n), -1);
+    using Entry = std::pair<double, vtkIdType>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+    distanceTo[static_cast<std::size_t>(from)] = 0;
+    open.push({0.0, from});
+    while (!open.empty()) {
+        const auto [d, v] = open.top();
+        open.pop();
+        if (d > distanceTo[static_cast<std::size_t>(v)])
+            continue;
+        if (v == to)
+            break;
+        Point3 pv{};
+        points->GetPoint(v, pv.data());
+        for (vtkIdType k = offsets[static_cast<std::size_t>(v)]; k < offsets[static_cast<std::size_t>(v) + 1]; ++k) {
+            const vtkIdType w = neighbours[static_cast<std::size_t>(k)];
+            Point3 pw{};
+            points->GetPoint(w, pw.data());
+            const double candidate = d + distance(pv, pw);
+            if (candidate < distanceTo[static_cast<std::size_t>(w)]) {
+                distanceTo[static_cast<std::size_t>(w)] = candidate;
+                previous[static_cast<std::size_t>(w)] = v;
+                open.push({candidate, w});
+            }
+        }
+    }
+    std::vector<vtkIdType> path;
+    if (!std::isfinite(distanceTo[static_cast<std::size_t>(to)]))
+        return path;
+    for (vtkIdType v = to; v != -1; v = previous[static_cast<std::size_t>(v)])
+        path.push_back(v);
+    std::reverse(path.begin(), path.end());
+    return path;
 }
 
 } // namespace
@@ -209,18 +287,13 @@ SurfaceSegment computeGeodesicPath(vtkPolyData* mesh, const Point3& a, const Poi
     if (ia < 0 || ib < 0 || ia == ib)
         return straightSegment(a, b);
 
-    auto dijkstra = vtkSmartPointer<vtkDijkstraGraphGeodesicPath>::New();
-    dijkstra->SetInputData(mesh);
-    dijkstra->SetStartVertex(ia);
-    dijkstra->SetEndVertex(ib);
-    dijkstra->Update();
-    vtkPolyData* output = dijkstra->GetOutput();
-    if (!output || !output->GetPoints() || output->GetNumberOfPoints() <= 1)
+    const std::vector<vtkIdType> vertexPath = shortestVertexPath(mesh, ia, ib);
+    if (vertexPath.size() <= 1)
         return straightSegment(a, b);
 
-    std::vector<Point3> points(static_cast<std::size_t>(output->GetNumberOfPoints()));
-    for (vtkIdType i = 0; i < output->GetNumberOfPoints(); ++i)
-        output->GetPoint(i, points[static_cast<std::size_t>(i)].data());
+    std::vector<Point3> points(vertexPath.size());
+    for (std::size_t i = 0; i < vertexPath.size(); ++i)
+        mesh->GetPoint(vertexPath[i], points[i].data());
     if (distanceSquared(points.front(), a) > distanceSquared(points.back(), a))
         std::reverse(points.begin(), points.end());
     points.front() = a;

@@ -198,3 +198,16 @@ TEST(MeasureKernels, SectionFailuresAndOpenChains)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MeasureKernels, PathBetweenSeparatePiecesIsTheStraightSegment)
+{
+    // The search finds no edge path from one leg to the other.
+    vtkSmartPointer<vtkPolyData> legs = twoLegs();
+    const measuretool::SurfaceSegment segment = measuretool::computeGeodesicPath(legs, {-30, 0, 100}, {30, 0, 100});
+    EXPECT_DOUBLE_EQ(segment.length, 60.0);
+    EXPECT_EQ(segment.path->GetNumberOfPoints(), 2);
+}
+
+} // namespace
