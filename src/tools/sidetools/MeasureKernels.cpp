@@ -9,7 +9,6 @@
 #include <vtkMassProperties.h>
 #include <vtkPlane.h>
 #include <vtkPlaneCollection.h>
-#include <vtkPointLocator.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkStaticCellLocator.h>
@@ -279,11 +278,25 @@ SurfaceSegment computeGeodesicPath(vtkPolyData* mesh, const Point3& a, const Poi
 {
     if (!mesh || !mesh->GetPoints() || mesh->GetNumberOfPoints() <= 2)
         return straightSegment(a, b);
-    auto pointLocator = vtkSmartPointer<vtkPointLocator>::New();
-    pointLocator->SetDataSet(mesh);
-    pointLocator->BuildLocator();
-    const vtkIdType ia = pointLocator->FindClosestPoint(a.data());
-    const vtkIdType ib = pointLocator->FindClosestPoint(b.data());
+    // Two queries: one pass over the points costs less than building a locator.
+    vtkIdType ia = -1;
+    vtkIdType ib = -1;
+    double bestA = std::numeric_limits<double>::infinity();
+    double bestB = bestA;
+    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+        Point3 p{};
+        mesh->GetPoint(i, p.data());
+        const double da = distanceSquared(p, a);
+        const double db = distanceSquared(p, b);
+        if (da < bestA) {
+            bestA = da;
+            ia = i;
+        }
+        if (db < bestB) {
+            bestB = db;
+            ib = i;
+        }
+    }
     if (ia < 0 || ib < 0 || ia == ib)
         return straightSegment(a, b);
 
