@@ -39,12 +39,6 @@ double clampTilt(double tilt)
     return std::clamp(tilt, -SideToolPerimeterRingTool::kMaxTilt, SideToolPerimeterRingTool::kMaxTilt);
 }
 
-/// The multiple of the snap step nearest to v, halves away from zero.
-double nearestSnapMultiple(double v)
-{
-    return std::round(v / TiltSnap::kStep) * TiltSnap::kStep;
-}
-
 class AddPerimeterRingCommand : public ICommand {
 public:
     AddPerimeterRingCommand(SideToolPerimeterRingTool* tool, const SideToolPerimeterRingTool::RingData& data)
@@ -687,52 +681,6 @@ void SideToolPerimeterRingTool::onPress(int ringId, int part, int x, int y)
     ortivex::InteractionPresent::instance().beginFast(renderer);
     refreshAllColours();
     publishRings();
-}
-
-void TiltSnap::start(double startTilt)
-{
-    offset = 0;
-    previousRaw = startTilt;
-    snapped = false;
-    snapValue = 0;
-    recentlyReleased = true;
-    releasedValue = nearestSnapMultiple(startTilt);
-}
-
-double TiltSnap::apply(double raw)
-{
-    const double oldPrevious = previousRaw;
-    previousRaw = raw;
-    if (snapped) {
-        if (std::abs(raw - offset - snapValue) > kRelease) {
-            offset = raw - snapValue;
-            snapped = false;
-            recentlyReleased = true;
-            releasedValue = snapValue;
-        }
-        return snapValue;
-    }
-    if (offset != 0) {
-        const double decay = std::abs(raw - oldPrevious) * kOffsetDecay;
-        if (decay >= std::abs(offset))
-            offset = 0;
-        else
-            offset -= std::copysign(decay, offset);
-    }
-    const double v = raw - offset;
-    const double t = nearestSnapMultiple(v);
-    if (recentlyReleased) {
-        if (std::abs(v - releasedValue) > kCapture)
-            recentlyReleased = false;
-        else if (std::abs(t - releasedValue) < 1e-9)
-            return v;
-    }
-    if (std::abs(v - t) <= kCapture) {
-        snapped = true;
-        snapValue = t;
-        return t;
-    }
-    return v;
 }
 
 void SideToolPerimeterRingTool::onMove(int x, int y)

@@ -13,6 +13,7 @@
 
 #include "core/ITool.h"
 #include "tools/sidetools/MeasureToolContext.h"
+#include "tools/sidetools/PerimeterTiltSnap.h"
 
 class vtkActor;
 class vtkPolyData;
@@ -25,30 +26,6 @@ struct CutRequest {
     std::array<double, 3> centre{0, 0, 0};
     std::array<double, 3> normal{0, 0, 1}; ///< unit
     std::array<double, 3> seedPoint{0, 0, 0}; ///< the section nearest to it is kept
-};
-
-/// The stickiness of a dragged tilt: it sticks to multiples of 5° when it
-/// comes within 0.75° of one, leaves only after 1.5° more movement, continues
-/// from there without a jump (the lag decays with further movement), and does
-/// not snap back at once to the multiple it just left or to the one nearest to
-/// the starting tilt.
-struct TiltSnap {
-    static constexpr double kStep = 5.0;
-    static constexpr double kCapture = 0.75;
-    static constexpr double kRelease = 1.5;
-    static constexpr double kOffsetDecay = 0.5;
-
-    /// Starts a drag at `startTilt` (degrees).
-    void start(double startTilt);
-    /// The tilt for the raw (unsnapped) tilt of this pointer move.
-    double apply(double raw);
-
-    double offset = 0;
-    double previousRaw = 0;
-    bool snapped = false;
-    double snapValue = 0;
-    bool recentlyReleased = false;
-    double releasedValue = 0;
 };
 
 /// The perimeter ring side tool (tool 21). Up to eight section rings, placed
