@@ -48,8 +48,8 @@ void BM_GeodesicPath150mm(benchmark::State& state)
 {
     vtkPolyData* limb = closedLimb(static_cast<int>(state.range(0)));
     // Two points on the side of the limb, 150 mm apart along it.
-    const measuretool::Point3 a{0, -50 * std::sqrt(1 - 0.375 * 0.375), 125};
-    const measuretool::Point3 b{0, -50 * std::sqrt(1 - 0.375 * 0.375), 275};
+    const measuretool::Point3 a {0, -50 * std::sqrt(1 - 0.375 * 0.375), 125};
+    const measuretool::Point3 b {0, -50 * std::sqrt(1 - 0.375 * 0.375), 275};
     for (auto _ : state) {
         measuretool::SurfaceSegment segment = measuretool::computeGeodesicPath(limb, a, b);
         benchmark::DoNotOptimize(segment.length);
@@ -61,7 +61,7 @@ BENCHMARK(BM_GeodesicPath150mm)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMil
 void BM_VolumeInBox(benchmark::State& state)
 {
     vtkPolyData* limb = closedLimb(static_cast<int>(state.range(0)));
-    const measuretool::Box box{-60, 60, -60, 20, 100, 300};
+    const measuretool::Box box {-60, 60, -60, 20, 100, 300};
     for (auto _ : state) {
         measuretool::BoxVolumeResult result = measuretool::measureVolumeInBox(limb, box);
         benchmark::DoNotOptimize(result.volume);

@@ -12,23 +12,23 @@
 struct DistanceMeasurementUpdatedEvent {
     int pointCount = 0;
     std::optional<double> surfaceLength; ///< sum of the surface paths; absent without a segment
-    std::optional<double> chordYZ;       ///< first to last point without the x difference
-    std::optional<double> chordXZ;       ///< without the y difference
-    std::optional<double> chordXY;       ///< without the z difference
+    std::optional<double> chordYZ; ///< first to last point without the x difference
+    std::optional<double> chordXZ; ///< without the y difference
+    std::optional<double> chordXY; ///< without the z difference
 };
 
 /// The distance measurement was emptied.
-struct DistanceMeasureClearedEvent {};
+struct DistanceMeasureClearedEvent { };
 
 /// The volume of the scan inside the measurement box.
 struct VolumeMeasurementCalculatedEvent {
-    double volume = 0;      ///< mm³
+    double volume = 0; ///< mm³
     double surfaceArea = 0; ///< mm², cut faces included
-    bool valid = false;     ///< a measurement was made
+    bool valid = false; ///< a measurement was made
 };
 
 /// The volume tool was switched off.
-struct VolumeMeasureClearedEvent {};
+struct VolumeMeasureClearedEvent { };
 
 /// One section ring as the perimeter card shows it.
 struct PerimeterRingInfo {

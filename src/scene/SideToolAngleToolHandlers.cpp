@@ -24,7 +24,8 @@ AngleToolMarker::AngleToolMarker(int index, double x, double y, double z, double
 
 void SideToolAngleToolMarkerHandler::removeMarker(int index)
 {
-    std::erase_if(markers, [index](const std::shared_ptr<AngleToolMarker>& m) { return !m || m->pointIndex == index; });
+    std::erase_if(
+        markers, [index](const std::shared_ptr<AngleToolMarker>& m) { return !m || m->pointIndex == index; });
 }
 
 void SideToolAngleToolMarkerHandler::addMarker(int index, double x, double y, double z)
@@ -36,14 +37,20 @@ void SideToolAngleToolMarkerHandler::addMarker(int index, double x, double y, do
         return;
     vtkMapper::SetResolveCoincidentTopologyToPolygonOffset();
     if (marker->mesh->mapper)
-        marker->mesh->mapper->SetRelativeCoincidentTopologyPolygonOffsetParameters(kOverSurfaceOffset,
-                                                                                   kOverSurfaceOffset);
+        marker->mesh->mapper->SetRelativeCoincidentTopologyPolygonOffsetParameters(
+            kOverSurfaceOffset, kOverSurfaceOffset);
     if (marker->mesh->actor) {
         vtkProperty* property = marker->mesh->actor->GetProperty();
         switch (index) {
-        case 1: property->SetColor(1.0, 0.5, 0.0); break;
-        case 2: property->SetColor(0.0, 1.0, 1.0); break;
-        default: property->SetColor(1.0, 0.0, 1.0); break;
+        case 1:
+            property->SetColor(1.0, 0.5, 0.0);
+            break;
+        case 2:
+            property->SetColor(0.0, 1.0, 1.0);
+            break;
+        default:
+            property->SetColor(1.0, 0.0, 1.0);
+            break;
         }
     }
 }

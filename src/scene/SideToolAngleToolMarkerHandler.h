@@ -26,5 +26,5 @@ public:
     void removeMarker(int index);
 
     std::vector<std::shared_ptr<AngleToolMarker>> markers; ///< insertion order
-    double markerRadius = 3.0;                              ///< mm
+    double markerRadius = 3.0; ///< mm
 };

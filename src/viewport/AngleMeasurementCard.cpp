@@ -34,8 +34,8 @@ QWidget* makeSeparator(QWidget* parent)
 
 // ---- plane row --------------------------------------------------------------------
 
-AngleMeasurementCard::PlaneRowWidget::PlaneRowWidget(const QString& planeCode, const QString& name,
-                                                     const QColor& dotColour, EventBus* bus, QWidget* parent)
+AngleMeasurementCard::PlaneRowWidget::PlaneRowWidget(
+    const QString& planeCode, const QString& name, const QColor& dotColour, EventBus* bus, QWidget* parent)
     : QWidget(parent)
     , planeCode_(planeCode)
     , dotColour_(dotColour)
@@ -74,12 +74,15 @@ void AngleMeasurementCard::PlaneRowWidget::setValue(bool present, double value)
     updateValueStyle();
 }
 
-QString AngleMeasurementCard::PlaneRowWidget::valueText() const { return valueLabel_->text(); }
+QString AngleMeasurementCard::PlaneRowWidget::valueText() const
+{
+    return valueLabel_->text();
+}
 
 void AngleMeasurementCard::PlaneRowWidget::applyTheme()
 {
     setLabelStyle(nameLabel_, QStringLiteral("color: %1; font-size: 12px; background: transparent;"),
-                  isDark() ? "#f1f5f9" : "#0f172a");
+        isDark() ? "#f1f5f9" : "#0f172a");
     updateValueStyle();
 }
 
@@ -88,7 +91,7 @@ void AngleMeasurementCard::PlaneRowWidget::updateValueStyle()
     const bool dark = isDark();
     const QString colour = hasValue_ ? (dark ? "#f8fafc" : "#0f172a") : (dark ? "#94a3b8" : "#64748b");
     setLabelStyle(valueLabel_,
-                  QStringLiteral("color: %1; font-size: 13px; font-weight: 700; background: transparent;"), colour);
+        QStringLiteral("color: %1; font-size: 13px; font-weight: 700; background: transparent;"), colour);
 }
 
 void AngleMeasurementCard::PlaneRowWidget::paintEvent(QPaintEvent*)
@@ -123,7 +126,7 @@ void AngleMeasurementCard::PlaneRowWidget::publishHover(bool hovered)
             bus = card->eventBus();
     }
     if (bus)
-        bus->publish(AngleMeasurePlaneHoverEvent{planeCode_.toStdString(), hovered});
+        bus->publish(AngleMeasurePlaneHoverEvent {planeCode_.toStdString(), hovered});
 }
 
 bool AngleMeasurementCard::PlaneRowWidget::event(QEvent* e)
@@ -191,13 +194,13 @@ void AngleMeasurementCard::buildLayout()
         const char* key;
         QColor colour;
     } planes[3] = {{"XY", "measurement_plane_transversal", QColor(74, 144, 226)},
-                   {"YZ", "measurement_plane_sagittal", QColor(239, 68, 68)},
-                   {"XZ", "measurement_plane_coronal", QColor(16, 185, 129)}};
+        {"YZ", "measurement_plane_sagittal", QColor(239, 68, 68)},
+        {"XZ", "measurement_plane_coronal", QColor(16, 185, 129)}};
     for (int i = 0; i < 3; ++i) {
         if (i > 0)
             layout->addSpacing(2);
-        rows_[i] = new PlaneRowWidget(QString::fromLatin1(planes[i].code), Lang::tr(planes[i].key), planes[i].colour,
-                                      eventBus(), this);
+        rows_[i] = new PlaneRowWidget(
+            QString::fromLatin1(planes[i].code), Lang::tr(planes[i].key), planes[i].colour, eventBus(), this);
         layout->addWidget(rows_[i]);
     }
     layout->addSpacing(4);
@@ -212,7 +215,8 @@ void AngleMeasurementCard::registerEvents(EventBus& bus)
     subscribeOn(bus, [this](EventBus& b, std::vector<std::uint64_t>& ids) {
         ids.push_back(b.subscribe<AngleMeasureCalculatedEvent>(
             [this](AngleMeasureCalculatedEvent& e) { showResult(e); }));
-        ids.push_back(b.subscribe<AngleMeasureClearedEvent>([this](AngleMeasureClearedEvent&) { clearResult(); }));
+        ids.push_back(
+            b.subscribe<AngleMeasureClearedEvent>([this](AngleMeasureClearedEvent&) { clearResult(); }));
     });
 }
 
@@ -220,15 +224,15 @@ void AngleMeasurementCard::applyTheme()
 {
     const bool dark = isDarkTheme();
     setLabelStyle(titleLabel_,
-                  QStringLiteral("color: %1; font-size: 14px; font-weight: 700; background: transparent; "
-                                 "padding-bottom: 2px;"),
-                  titleColour());
+        QStringLiteral("color: %1; font-size: 14px; font-weight: 700; background: transparent; "
+                       "padding-bottom: 2px;"),
+        titleColour());
     setLabelStyle(captionLabel_, QStringLiteral("color: %1; font-size: 12px; background: transparent;"),
-                  secondaryColour());
+        secondaryColour());
     setLabelStyle(hintLabel_,
-                  QStringLiteral("color: %1; font-size: 10px; font-style: italic; background: transparent; "
-                                 "padding-top: 2px;"),
-                  dark ? "#94a3b8" : "#475569");
+        QStringLiteral("color: %1; font-size: 10px; font-style: italic; background: transparent; "
+                       "padding-top: 2px;"),
+        dark ? "#94a3b8" : "#475569");
     for (QWidget* separator : findChildren<QWidget*>(QString::fromLatin1(kSeparatorName)))
         separator->setStyleSheet(QStringLiteral("background: %1;")
                                      .arg(dark ? "rgba(148, 163, 184, 0.5)" : "rgba(100, 116, 139, 0.32)"));
@@ -243,11 +247,15 @@ void AngleMeasurementCard::applyTheme()
 
 void AngleMeasurementCard::updateValueStyle()
 {
-    setLabelStyle(valueLabel_, QStringLiteral("color: %1; font-size: 24px; font-weight: 700; background: transparent;"),
-                  hasResultant_ ? valueColour() : mutedColour());
+    setLabelStyle(valueLabel_,
+        QStringLiteral("color: %1; font-size: 24px; font-weight: 700; background: transparent;"),
+        hasResultant_ ? valueColour() : mutedColour());
 }
 
-QString AngleMeasurementCard::valueText() const { return valueLabel_->text(); }
+QString AngleMeasurementCard::valueText() const
+{
+    return valueLabel_->text();
+}
 
 void AngleMeasurementCard::showResult(const AngleMeasureCalculatedEvent& e)
 {

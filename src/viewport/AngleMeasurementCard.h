@@ -21,7 +21,7 @@ public:
     class PlaneRowWidget : public QWidget {
     public:
         PlaneRowWidget(const QString& planeCode, const QString& name, const QColor& dotColour, EventBus* bus,
-                       QWidget* parent);
+            QWidget* parent);
         void setValue(bool present, double value);
         void applyTheme();
         QString valueText() const;

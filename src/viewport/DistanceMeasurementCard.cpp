@@ -32,7 +32,7 @@ DistanceMeasurementCard::DistanceMeasurementCard(QWidget* parent)
     setFixedWidth(260);
     buildLayout();
     connect(ortivex::measure::UnitNotifier::instance(), &ortivex::measure::UnitNotifier::unitChanged, this,
-            [this](const QString&) { onUnitChanged(); });
+        [this](const QString&) { onUnitChanged(); });
     finishBuild();
 }
 
@@ -79,31 +79,34 @@ void DistanceMeasurementCard::registerEvents(EventBus& bus)
     subscribeOn(bus, [this](EventBus& b, std::vector<std::uint64_t>& ids) {
         ids.push_back(b.subscribe<DistanceMeasurementUpdatedEvent>(
             [this](DistanceMeasurementUpdatedEvent& e) { showResult(e); }));
-        ids.push_back(
-            b.subscribe<DistanceMeasureClearedEvent>([this](DistanceMeasureClearedEvent&) { clearResult(); }));
+        ids.push_back(b.subscribe<DistanceMeasureClearedEvent>(
+            [this](DistanceMeasureClearedEvent&) { clearResult(); }));
     });
 }
 
 void DistanceMeasurementCard::applyTheme()
 {
-    setLabelStyle(titleLabel_, QStringLiteral("color: %1; font-size: 14px; font-weight: 700; background: transparent;"),
-                  titleColour());
+    setLabelStyle(titleLabel_,
+        QStringLiteral("color: %1; font-size: 14px; font-weight: 700; background: transparent;"),
+        titleColour());
     setLabelStyle(captionLabel_, QStringLiteral("color: %1; font-size: 12px; background: transparent;"),
-                  secondaryColour());
-    setLabelStyle(valueLabel_, QStringLiteral("color: %1; font-size: 22px; font-weight: 700; background: transparent;"),
-                  valueColour());
+        secondaryColour());
+    setLabelStyle(valueLabel_,
+        QStringLiteral("color: %1; font-size: 22px; font-weight: 700; background: transparent;"),
+        valueColour());
     setLabelStyle(pointCountLabel_,
-                  QStringLiteral("color: %1; font-size: 11px; font-weight: 600; background: transparent;"),
-                  secondaryColour());
+        QStringLiteral("color: %1; font-size: 11px; font-weight: 600; background: transparent;"),
+        secondaryColour());
     for (int i = 0; i < 3; ++i) {
         setLabelStyle(planeNames_[i], QStringLiteral("color: %1; font-size: 11px; background: transparent;"),
-                      secondaryColour());
+            secondaryColour());
         setLabelStyle(planeValues_[i],
-                      QStringLiteral("color: %1; font-size: 12px; font-weight: 700; background: transparent;"),
-                      valueColour());
+            QStringLiteral("color: %1; font-size: 12px; font-weight: 700; background: transparent;"),
+            valueColour());
     }
-    setLabelStyle(hintLabel_, QStringLiteral("color: %1; font-size: 10px; font-style: italic; background: transparent;"),
-                  mutedColour());
+    setLabelStyle(hintLabel_,
+        QStringLiteral("color: %1; font-size: 10px; font-style: italic; background: transparent;"),
+        mutedColour());
 }
 
 void DistanceMeasurementCard::showResult(const DistanceMeasurementUpdatedEvent& e)
@@ -120,8 +123,8 @@ void DistanceMeasurementCard::showResult(const DistanceMeasurementUpdatedEvent& 
         planeValues_[0]->setText(ortivex::measure::mm(*e.chordXY));
         planeValues_[1]->setText(ortivex::measure::mm(*e.chordYZ));
         planeValues_[2]->setText(ortivex::measure::mm(*e.chordXZ));
-        hintLabel_->setText(
-            Lang::tr(e.pointCount > 2 ? "measurement_distance_hint_total" : "measurement_distance_hint_planes"));
+        hintLabel_->setText(Lang::tr(
+            e.pointCount > 2 ? "measurement_distance_hint_total" : "measurement_distance_hint_planes"));
     } else {
         for (QLabel* value : planeValues_)
             value->setText(kNoDistance);
@@ -151,8 +154,23 @@ void DistanceMeasurementCard::onUnitChanged()
         showResult(lastResult_);
 }
 
-QString DistanceMeasurementCard::captionText() const { return captionLabel_->text(); }
-QString DistanceMeasurementCard::valueText() const { return valueLabel_->text(); }
-QString DistanceMeasurementCard::pointCountText() const { return pointCountLabel_->text(); }
-QString DistanceMeasurementCard::planeValueText(int index) const { return planeValues_[index]->text(); }
-QString DistanceMeasurementCard::hintText() const { return hintLabel_->text(); }
+QString DistanceMeasurementCard::captionText() const
+{
+    return captionLabel_->text();
+}
+QString DistanceMeasurementCard::valueText() const
+{
+    return valueLabel_->text();
+}
+QString DistanceMeasurementCard::pointCountText() const
+{
+    return pointCountLabel_->text();
+}
+QString DistanceMeasurementCard::planeValueText(int index) const
+{
+    return planeValues_[index]->text();
+}
+QString DistanceMeasurementCard::hintText() const
+{
+    return hintLabel_->text();
+}

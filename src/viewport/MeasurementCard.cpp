@@ -40,10 +40,22 @@ bool MeasurementCard::isDarkTheme() const
     return palette().color(QPalette::Window).lightness() < 128;
 }
 
-QString MeasurementCard::titleColour() const { return isDarkTheme() ? "#e2e8f0" : "#0f172a"; }
-QString MeasurementCard::secondaryColour() const { return isDarkTheme() ? "#cbd5e1" : "#334155"; }
-QString MeasurementCard::valueColour() const { return isDarkTheme() ? "#f8fafc" : "#0f172a"; }
-QString MeasurementCard::mutedColour() const { return isDarkTheme() ? "#94a3b8" : "#64748b"; }
+QString MeasurementCard::titleColour() const
+{
+    return isDarkTheme() ? "#e2e8f0" : "#0f172a";
+}
+QString MeasurementCard::secondaryColour() const
+{
+    return isDarkTheme() ? "#cbd5e1" : "#334155";
+}
+QString MeasurementCard::valueColour() const
+{
+    return isDarkTheme() ? "#f8fafc" : "#0f172a";
+}
+QString MeasurementCard::mutedColour() const
+{
+    return isDarkTheme() ? "#94a3b8" : "#64748b";
+}
 
 void MeasurementCard::finishBuild()
 {

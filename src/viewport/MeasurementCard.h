@@ -35,8 +35,7 @@ public:
 protected:
     /// Leaves the previous bus, then keeps `bus` and the ids that `subscribe`
     /// returns (called with the bus).
-    template <typename Subscribe>
-    void subscribeOn(EventBus& bus, Subscribe subscribe)
+    template <typename Subscribe> void subscribeOn(EventBus& bus, Subscribe subscribe)
     {
         leaveBus();
         bus_ = &bus;

@@ -49,13 +49,13 @@ PerimeterRingCard::PerimeterRingCard(QWidget* parent)
     connect(coalesceTimer_, &QTimer::timeout, this, &PerimeterRingCard::applyPending);
     buildLayout();
     connect(ortivex::measure::UnitNotifier::instance(), &ortivex::measure::UnitNotifier::unitChanged, this,
-            [this](const QString&) {
-                if (!toolActive_)
-                    return;
-                updateRowTexts();
-                tooltipText_.clear(); // forces the tooltip to take the new text
-                updateTooltip();
-            });
+        [this](const QString&) {
+            if (!toolActive_)
+                return;
+            updateRowTexts();
+            tooltipText_.clear(); // forces the tooltip to take the new text
+            updateTooltip();
+        });
     finishBuild();
 }
 
@@ -128,11 +128,11 @@ void PerimeterRingCard::buildLayout()
     addDropShadow();
 
     connect(heightSpin_, &QDoubleSpinBox::valueChanged, this,
-            [this](double value) { publishEdit(kFieldHeight, value, false); });
+        [this](double value) { publishEdit(kFieldHeight, value, false); });
     connect(sagittalSpin_, &QDoubleSpinBox::valueChanged, this,
-            [this](double value) { publishEdit(kFieldSagittal, value, false); });
+        [this](double value) { publishEdit(kFieldSagittal, value, false); });
     connect(coronalSpin_, &QDoubleSpinBox::valueChanged, this,
-            [this](double value) { publishEdit(kFieldCoronal, value, false); });
+        [this](double value) { publishEdit(kFieldCoronal, value, false); });
     connect(levelButton_, &QPushButton::clicked, this, [this] {
         if (!eventBus())
             return;
@@ -146,16 +146,17 @@ void PerimeterRingCard::buildLayout()
     });
     connect(deleteButton_, &QPushButton::clicked, this, [this] {
         if (eventBus())
-            eventBus()->publish(PerimeterRingDeleteRequestedEvent{selectedRingId_});
+            eventBus()->publish(PerimeterRingDeleteRequestedEvent {selectedRingId_});
     });
 }
 
 void PerimeterRingCard::registerEvents(EventBus& bus)
 {
     subscribeOn(bus, [this](EventBus& b, std::vector<std::uint64_t>& ids) {
+        ids.push_back(b.subscribe<PerimeterRingsUpdatedEvent>(
+            [this](PerimeterRingsUpdatedEvent& e) { onRingsUpdated(e); }));
         ids.push_back(
-            b.subscribe<PerimeterRingsUpdatedEvent>([this](PerimeterRingsUpdatedEvent& e) { onRingsUpdated(e); }));
-        ids.push_back(b.subscribe<PerimeterRingPointerEvent>([this](PerimeterRingPointerEvent& e) { onPointer(e); }));
+            b.subscribe<PerimeterRingPointerEvent>([this](PerimeterRingPointerEvent& e) { onPointer(e); }));
     });
 }
 
@@ -165,31 +166,35 @@ void PerimeterRingCard::applyTheme()
     const auto pick = [dark](const char* darkValue, const char* lightValue) {
         return QString::fromUtf8(dark ? darkValue : lightValue);
     };
-    setLabelStyle(titleLabel_, QStringLiteral("color: %1; font-size: 14px; font-weight: 700; background: transparent;"),
-                  titleColour());
+    setLabelStyle(titleLabel_,
+        QStringLiteral("color: %1; font-size: 14px; font-weight: 700; background: transparent;"),
+        titleColour());
     const QString scrubStyle
         = QStringLiteral("QLabel { color: %1; font-size: 11px; background: transparent; border-radius: 4px; "
                          "padding: 3px 4px; }QLabel:hover { background: %2; color: %3; }")
               .arg(pick("#cbd5e1", "#334155"), pick("rgba(34,197,94,40)", "rgba(34,197,94,30)"),
-                   pick("#e2e8f0", "#0f172a"));
+                  pick("#e2e8f0", "#0f172a"));
     for (QLabel* label : {heightLabel_, sagittalLabel_, coronalLabel_})
         label->setStyleSheet(scrubStyle);
     const QString fieldBackground = pick("rgba(15,23,42,200)", "rgba(255,255,255,230)");
     const QString fieldBorder = pick("rgba(148,163,184,110)", "rgba(100,116,139,110)");
-    const QString spinStyle = QStringLiteral("QDoubleSpinBox { color: %1; background: %2; border: 1px solid %3; "
-                                             "border-radius: 5px; padding: 2px 4px; font-size: 12px; "
-                                             "font-weight: 600; }")
-                                  .arg(pick("#e2e8f0", "#0f172a"), fieldBackground, fieldBorder);
+    const QString spinStyle
+        = QStringLiteral("QDoubleSpinBox { color: %1; background: %2; border: 1px solid %3; "
+                         "border-radius: 5px; padding: 2px 4px; font-size: 12px; "
+                         "font-weight: 600; }")
+              .arg(pick("#e2e8f0", "#0f172a"), fieldBackground, fieldBorder);
     for (QDoubleSpinBox* spin : {heightSpin_, sagittalSpin_, coronalSpin_})
         spin->setStyleSheet(spinStyle);
-    const QString buttonStyle = QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; "
-                                               "border-radius: 6px; padding: 4px 8px; font-size: 11px; "
-                                               "font-weight: 600; }QPushButton:hover { border-color: %1; }")
-                                    .arg(pick("#cbd5e1", "#334155"), fieldBackground, fieldBorder);
+    const QString buttonStyle
+        = QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; "
+                         "border-radius: 6px; padding: 4px 8px; font-size: 11px; "
+                         "font-weight: 600; }QPushButton:hover { border-color: %1; }")
+              .arg(pick("#cbd5e1", "#334155"), fieldBackground, fieldBorder);
     levelButton_->setStyleSheet(buttonStyle);
     deleteButton_->setStyleSheet(buttonStyle);
-    setLabelStyle(hintLabel_, QStringLiteral("color: %1; font-size: 10px; font-style: italic; background: transparent;"),
-                  mutedColour());
+    setLabelStyle(hintLabel_,
+        QStringLiteral("color: %1; font-size: 10px; font-style: italic; background: transparent;"),
+        mutedColour());
     rowsDirty_ = true;
     if (toolActive_)
         scheduleApply();
@@ -284,7 +289,8 @@ QString PerimeterRingCard::ringRowText(const PerimeterRingInfo& ring) const
 
 const PerimeterRingInfo* PerimeterRingCard::findRing(int id) const
 {
-    auto it = std::find_if(rings_.begin(), rings_.end(), [id](const PerimeterRingInfo& r) { return r.id == id; });
+    auto it
+        = std::find_if(rings_.begin(), rings_.end(), [id](const PerimeterRingInfo& r) { return r.id == id; });
     return it != rings_.end() ? &*it : nullptr;
 }
 
@@ -297,11 +303,12 @@ void PerimeterRingCard::rebuildRows()
     rowButtons_.clear();
     const bool dark = isDarkTheme();
     const QString rowStyle
-        = QStringLiteral("QPushButton { text-align: left; padding: 5px 8px; border-radius: 6px; font-size: 12px; "
-                         "font-weight: 600; color: %1; background: transparent; border: 1px solid %2; }"
-                         "QPushButton:checked { background: %3; border-color: %4; }")
+        = QStringLiteral(
+            "QPushButton { text-align: left; padding: 5px 8px; border-radius: 6px; font-size: 12px; "
+            "font-weight: 600; color: %1; background: transparent; border: 1px solid %2; }"
+            "QPushButton:checked { background: %3; border-color: %4; }")
               .arg(dark ? "#e2e8f0" : "#0f172a", dark ? "rgba(148,163,184,70)" : "rgba(100,116,139,70)",
-                   dark ? "rgba(34,197,94,45)" : "rgba(34,197,94,35)", "rgba(34,197,94,200)");
+                  dark ? "rgba(34,197,94,45)" : "rgba(34,197,94,35)", "rgba(34,197,94,200)");
     for (const PerimeterRingInfo& ring : rings_) {
         auto* button = new QPushButton(ringRowText(ring), rowsContainer_);
         button->setCheckable(true);
@@ -313,7 +320,7 @@ void PerimeterRingCard::rebuildRows()
         connect(button, &QPushButton::clicked, this, [this, id, button] {
             button->setChecked(id == selectedRingId_); // the tool's answer decides
             if (eventBus())
-                eventBus()->publish(PerimeterRingSelectRequestedEvent{id});
+                eventBus()->publish(PerimeterRingSelectRequestedEvent {id});
         });
         rowsLayout_->addWidget(button);
         rowButtons_.push_back(button);
@@ -340,7 +347,8 @@ bool PerimeterRingCard::updateEditor()
         hintLabel_->setText(hint);
     if (selected) {
         const auto load = [this](QDoubleSpinBox* spin, double value) {
-            if (spin->hasFocus() || (scrubbing_ && scrubSpinBox_ == spin) || std::abs(spin->value() - value) < 0.05)
+            if (spin->hasFocus() || (scrubbing_ && scrubSpinBox_ == spin)
+                || std::abs(spin->value() - value) < 0.05)
                 return;
             const QSignalBlocker blocker(spin);
             spin->setValue(value);
@@ -360,18 +368,20 @@ void PerimeterRingCard::updateTooltip()
         QStringList lines;
         lines << QStringLiteral("<b>%1</b> — %2")
                      .arg(ringName(ring->number),
-                          ring->hasPerimeter ? ortivex::measure::mm(ring->perimeter)
-                                             : Lang::tr("perimeter_ring_no_contour"));
-        lines << QStringLiteral("%1: %2").arg(Lang::tr("perimeter_ring_height"), ortivex::measure::mm(ring->height));
+                         ring->hasPerimeter ? ortivex::measure::mm(ring->perimeter)
+                                            : Lang::tr("perimeter_ring_no_contour"));
+        lines << QStringLiteral("%1: %2").arg(
+            Lang::tr("perimeter_ring_height"), ortivex::measure::mm(ring->height));
         lines << QStringLiteral("%1: %2 &nbsp; %3: %4")
                      .arg(Lang::tr("perimeter_ring_sagittal"), signedTilt(ring->sagittalTilt),
-                          Lang::tr("perimeter_ring_coronal"), signedTilt(ring->coronalTilt));
+                         Lang::tr("perimeter_ring_coronal"), signedTilt(ring->coronalTilt));
         if (ring->hasPerimeter) {
             for (const PerimeterRingInfo& other : rings_) {
                 if (other.id == ring->id || !other.hasPerimeter)
                     continue;
                 const double difference = ring->perimeter - other.perimeter;
-                const QString text = (difference > 0 ? QStringLiteral("+") : QString()) + ortivex::measure::mm(difference);
+                const QString text
+                    = (difference > 0 ? QStringLiteral("+") : QString()) + ortivex::measure::mm(difference);
                 lines << Lang::tr("perimeter_ring_delta_fmt").arg(other.number).arg(text);
             }
         }
@@ -385,7 +395,8 @@ void PerimeterRingCard::updateTooltip()
             ratio = 1.0;
         const int x = static_cast<int>(hoverX_ / ratio);
         const int y = static_cast<int>(hoverY_ / ratio);
-        if (!tooltipShown_ || text != tooltipText_ || std::abs(x - tooltipX_) > 1 || std::abs(y - tooltipY_) > 1) {
+        if (!tooltipShown_ || text != tooltipText_ || std::abs(x - tooltipX_) > 1
+            || std::abs(y - tooltipY_) > 1) {
             if (viewport)
                 viewport->showHeadSlicerHoverTooltip(true, text, x, y);
             tooltipShown_ = true;
@@ -461,7 +472,9 @@ bool PerimeterRingCard::eventFilter(QObject* watched, QEvent* event)
             rate *= 0.2;
         if (mouse->modifiers() & Qt::ControlModifier)
             rate *= 5.0;
-        double value = std::round((scrubStartValue_ + (mouse->globalPosition().x() - scrubStartX_) * rate) * 10.0) / 10.0;
+        double value
+            = std::round((scrubStartValue_ + (mouse->globalPosition().x() - scrubStartX_) * rate) * 10.0)
+            / 10.0;
         value = std::clamp(value, scrubSpinBox_->minimum(), scrubSpinBox_->maximum());
         if (std::abs(value - scrubSpinBox_->value()) >= 1e-9) {
             {
@@ -486,10 +499,19 @@ bool PerimeterRingCard::eventFilter(QObject* watched, QEvent* event)
     return MeasurementCard::eventFilter(watched, event);
 }
 
-QString PerimeterRingCard::rowText(int index) const { return rowButtons_.at(static_cast<std::size_t>(index))->text(); }
+QString PerimeterRingCard::rowText(int index) const
+{
+    return rowButtons_.at(static_cast<std::size_t>(index))->text();
+}
 bool PerimeterRingCard::rowChecked(int index) const
 {
     return rowButtons_.at(static_cast<std::size_t>(index))->isChecked();
 }
-bool PerimeterRingCard::editorVisible() const { return !editorPanel_->isHidden(); }
-QString PerimeterRingCard::hintText() const { return hintLabel_->text(); }
+bool PerimeterRingCard::editorVisible() const
+{
+    return !editorPanel_->isHidden();
+}
+QString PerimeterRingCard::hintText() const
+{
+    return hintLabel_->text();
+}

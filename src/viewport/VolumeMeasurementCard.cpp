@@ -21,10 +21,10 @@ VolumeMeasurementCard::VolumeMeasurementCard(QWidget* parent)
     setFixedWidth(240);
     buildLayout();
     connect(ortivex::measure::UnitNotifier::instance(), &ortivex::measure::UnitNotifier::unitChanged, this,
-            [this](const QString&) {
-                if (hasMeasurement_ && !isHidden())
-                    showResult(lastResult_);
-            });
+        [this](const QString&) {
+            if (hasMeasurement_ && !isHidden())
+                showResult(lastResult_);
+        });
     finishBuild();
 }
 
@@ -59,24 +59,28 @@ void VolumeMeasurementCard::registerEvents(EventBus& bus)
     subscribeOn(bus, [this](EventBus& b, std::vector<std::uint64_t>& ids) {
         ids.push_back(b.subscribe<VolumeMeasurementCalculatedEvent>(
             [this](VolumeMeasurementCalculatedEvent& e) { showResult(e); }));
-        ids.push_back(b.subscribe<VolumeMeasureClearedEvent>([this](VolumeMeasureClearedEvent&) { clearResult(); }));
+        ids.push_back(
+            b.subscribe<VolumeMeasureClearedEvent>([this](VolumeMeasureClearedEvent&) { clearResult(); }));
     });
 }
 
 void VolumeMeasurementCard::applyTheme()
 {
-    setLabelStyle(titleLabel_, QStringLiteral("color: %1; font-size: 14px; font-weight: 700; background: transparent;"),
-                  titleColour());
+    setLabelStyle(titleLabel_,
+        QStringLiteral("color: %1; font-size: 14px; font-weight: 700; background: transparent;"),
+        titleColour());
     for (QLabel* caption : {volumeCaption_, areaCaption_})
         setLabelStyle(caption, QStringLiteral("color: %1; font-size: 12px; background: transparent;"),
-                      secondaryColour());
+            secondaryColour());
     setLabelStyle(volumeValue_,
-                  QStringLiteral("color: %1; font-size: 20px; font-weight: 700; background: transparent;"),
-                  valueColour());
-    setLabelStyle(areaValue_, QStringLiteral("color: %1; font-size: 14px; font-weight: 700; background: transparent;"),
-                  valueColour());
-    setLabelStyle(hintLabel_, QStringLiteral("color: %1; font-size: 10px; font-style: italic; background: transparent;"),
-                  mutedColour());
+        QStringLiteral("color: %1; font-size: 20px; font-weight: 700; background: transparent;"),
+        valueColour());
+    setLabelStyle(areaValue_,
+        QStringLiteral("color: %1; font-size: 14px; font-weight: 700; background: transparent;"),
+        valueColour());
+    setLabelStyle(hintLabel_,
+        QStringLiteral("color: %1; font-size: 10px; font-style: italic; background: transparent;"),
+        mutedColour());
 }
 
 void VolumeMeasurementCard::showResult(const VolumeMeasurementCalculatedEvent& e)
@@ -108,6 +112,15 @@ void VolumeMeasurementCard::clearResult()
     hide();
 }
 
-QString VolumeMeasurementCard::volumeText() const { return volumeValue_->text(); }
-QString VolumeMeasurementCard::areaText() const { return areaValue_->text(); }
-QString VolumeMeasurementCard::hintText() const { return hintLabel_->text(); }
+QString VolumeMeasurementCard::volumeText() const
+{
+    return volumeValue_->text();
+}
+QString VolumeMeasurementCard::areaText() const
+{
+    return areaValue_->text();
+}
+QString VolumeMeasurementCard::hintText() const
+{
+    return hintLabel_->text();
+}

@@ -29,8 +29,7 @@
 
 namespace {
 
-template <typename E>
-struct Recorder {
+template <typename E> struct Recorder {
     explicit Recorder(EventBus& bus)
     {
         bus.subscribe<E>([this](E& e) { events.push_back(e); });
@@ -80,7 +79,7 @@ TEST_F(MeasurementCardsTest, AngleCardShowsAbsentValuesMuted)
     bus->publish(e);
     EXPECT_EQ(card->valueText(), QStringLiteral("78.46°"));
 
-    bus->publish(AngleMeasureClearedEvent{});
+    bus->publish(AngleMeasureClearedEvent {});
     EXPECT_TRUE(card->isHidden());
     EXPECT_EQ(card->valueText(), QStringLiteral("—"));
     EXPECT_EQ(card->row(0)->valueText(), QStringLiteral("—"));
@@ -90,7 +89,7 @@ TEST_F(MeasurementCardsTest, CardsSitInTheBottomRightCorner)
 {
     auto* card = new AngleMeasurementCard(&host);
     card->registerEvents(*bus);
-    bus->publish(AngleMeasureCalculatedEvent{90.0, 90.0, 90.0, 90.0, {}, {}, {}});
+    bus->publish(AngleMeasureCalculatedEvent {90.0, 90.0, 90.0, 90.0, {}, {}, {}});
     card->setFixedHeight(220);
     card->placeInCorner();
     EXPECT_EQ(card->pos(), QPoint(739, 464));
@@ -120,14 +119,14 @@ TEST_F(MeasurementCardsTest, DistanceCardTextsFollowThePointCount)
 {
     auto* card = new DistanceMeasurementCard(&host);
     card->registerEvents(*bus);
-    bus->publish(DistanceMeasurementUpdatedEvent{1, {}, {}, {}, {}});
+    bus->publish(DistanceMeasurementUpdatedEvent {1, {}, {}, {}, {}});
     EXPECT_EQ(card->captionText(), QStringLiteral("Surface Distance"));
     EXPECT_EQ(card->valueText(), QStringLiteral("—"));
     EXPECT_EQ(card->pointCountText(), QStringLiteral("Points: 1"));
     EXPECT_EQ(card->planeValueText(0), QStringLiteral("—"));
     EXPECT_EQ(card->hintText(), Lang::tr("measurement_distance_hint_second_point"));
 
-    bus->publish(DistanceMeasurementUpdatedEvent{2, 13.0, std::sqrt(160.0), std::sqrt(153.0), 5.0});
+    bus->publish(DistanceMeasurementUpdatedEvent {2, 13.0, std::sqrt(160.0), std::sqrt(153.0), 5.0});
     EXPECT_EQ(card->valueText(), QStringLiteral("13.00 mm"));
     EXPECT_EQ(card->planeValueText(0), QStringLiteral("5.00 mm"));
     EXPECT_EQ(card->planeValueText(1), QStringLiteral("12.65 mm"));
@@ -138,11 +137,11 @@ TEST_F(MeasurementCardsTest, DistanceCardTextsFollowThePointCount)
     EXPECT_EQ(card->valueText(), QStringLiteral("0.51 in"));
     setUnit("mm");
 
-    bus->publish(DistanceMeasurementUpdatedEvent{3, 20.0, 1.0, 1.0, 1.0});
+    bus->publish(DistanceMeasurementUpdatedEvent {3, 20.0, 1.0, 1.0, 1.0});
     EXPECT_EQ(card->captionText(), QStringLiteral("Total Surface Distance"));
     EXPECT_EQ(card->hintText(), Lang::tr("measurement_distance_hint_total"));
 
-    bus->publish(DistanceMeasureClearedEvent{});
+    bus->publish(DistanceMeasureClearedEvent {});
     EXPECT_TRUE(card->isHidden());
     EXPECT_EQ(card->hintText(), QStringLiteral("Select points for surface measurement"));
     setUnit("in");
@@ -171,11 +170,11 @@ TEST_F(MeasurementCardsTest, VolumeCardStates)
         EXPECT_EQ(card->areaText(), QString::fromUtf8(c.area));
         EXPECT_EQ(card->hintText(), Lang::tr(c.hintKey));
     }
-    bus->publish(VolumeMeasurementCalculatedEvent{8000, 2400, true});
+    bus->publish(VolumeMeasurementCalculatedEvent {8000, 2400, true});
     setUnit("in");
     EXPECT_EQ(card->volumeText(), QStringLiteral("0.49 in³"));
     EXPECT_EQ(card->areaText(), QStringLiteral("3.72 in²"));
-    bus->publish(VolumeMeasureClearedEvent{});
+    bus->publish(VolumeMeasureClearedEvent {});
     EXPECT_TRUE(card->isHidden());
 }
 
@@ -192,7 +191,7 @@ TEST_F(MeasurementCardsTest, PerimeterCardRowsEditorAndTooltip)
 {
     auto* card = new PerimeterRingCard(&host);
     card->registerEvents(*bus);
-    bus->publish(PerimeterRingsUpdatedEvent{{}, -1, true});
+    bus->publish(PerimeterRingsUpdatedEvent {{}, -1, true});
     card->applyPending();
     EXPECT_FALSE(card->isHidden()) << "visible while the tool is active, also without rings";
     EXPECT_EQ(card->rowCount(), 0);
@@ -210,7 +209,7 @@ TEST_F(MeasurementCardsTest, PerimeterCardRowsEditorAndTooltip)
     EXPECT_DOUBLE_EQ(card->heightSpin()->value(), 120.0);
     EXPECT_DOUBLE_EQ(card->coronalSpin()->value(), -2.5);
 
-    bus->publish(PerimeterRingPointerEvent{0, 4, 1, 100, 80});
+    bus->publish(PerimeterRingPointerEvent {0, 4, 1, 100, 80});
     card->applyPending();
     EXPECT_TRUE(card->tooltipShown());
     EXPECT_TRUE(card->tooltipText().contains(QStringLiteral("<b>Ring 1</b> — 300.00 mm")));
@@ -218,7 +217,7 @@ TEST_F(MeasurementCardsTest, PerimeterCardRowsEditorAndTooltip)
     EXPECT_TRUE(card->tooltipText().contains(QStringLiteral("-2.50°")));
     EXPECT_FALSE(card->tooltipText().contains(QStringLiteral("Diff."))) << "ring 2 has no perimeter";
     EXPECT_TRUE(card->tooltipText().contains(QStringLiteral("<i>Drag: front-back tilt (sagittal)</i>")));
-    bus->publish(PerimeterRingPointerEvent{0, 7, 0, 100, 80});
+    bus->publish(PerimeterRingPointerEvent {0, 7, 0, 100, 80});
     card->applyPending();
     EXPECT_TRUE(card->tooltipText().contains(QStringLiteral("No closed section")));
 
@@ -232,7 +231,7 @@ TEST_F(MeasurementCardsTest, PerimeterCardRowsEditorAndTooltip)
     ASSERT_EQ(selects.events.size(), 1u);
     EXPECT_EQ(selects.events[0].ringId, 7);
 
-    bus->publish(PerimeterRingsUpdatedEvent{{}, -1, false});
+    bus->publish(PerimeterRingsUpdatedEvent {{}, -1, false});
     EXPECT_TRUE(card->isHidden()) << "deactivation hides the card at once";
     EXPECT_FALSE(card->tooltipShown());
 }
@@ -260,7 +259,7 @@ TEST_F(MeasurementCardsTest, PerimeterCardRequests)
     QLabel* label = card->heightLabel();
     const auto send = [label](QEvent::Type type, double globalX, Qt::KeyboardModifiers modifiers) {
         QMouseEvent event(type, QPointF(5, 5), QPointF(globalX, 5), Qt::LeftButton,
-                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, modifiers);
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, modifiers);
         QApplication::sendEvent(label, &event);
     };
     send(QEvent::MouseButtonPress, 100, Qt::NoModifier);

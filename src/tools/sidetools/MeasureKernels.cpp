@@ -31,7 +31,8 @@ constexpr int kMaxRelaxSweeps = 300;
 
 double distance(const Point3& a, const Point3& b)
 {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+    return std::sqrt(
+        (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
 
 double distanceSquared(const Point3& a, const Point3& b)
@@ -119,11 +120,12 @@ std::vector<vtkIdType> shortestVertexPath(vtkPolyData* mesh, vtkIdType from, vtk
             continue;
         if (v == to)
             break;
-        Point3 pv{};
+        Point3 pv {};
         points->GetPoint(v, pv.data());
-        for (vtkIdType k = offsets[static_cast<std::size_t>(v)]; k < offsets[static_cast<std::size_t>(v) + 1]; ++k) {
+        for (vtkIdType k = offsets[static_cast<std::size_t>(v)]; k < offsets[static_cast<std::size_t>(v) + 1];
+             ++k) {
             const vtkIdType w = neighbours[static_cast<std::size_t>(k)];
-            Point3 pw{};
+            Point3 pw {};
             points->GetPoint(w, pw.data());
             const double candidate = d + distance(pv, pw);
             if (candidate < distanceTo[static_cast<std::size_t>(w)]) {
@@ -146,8 +148,8 @@ std::vector<vtkIdType> shortestVertexPath(vtkPolyData* mesh, vtkIdType from, vtk
 
 AngleSet computeAngles(const Point3& a, const Point3& vertex, const Point3& c)
 {
-    const Point3 u{a[0] - vertex[0], a[1] - vertex[1], a[2] - vertex[2]};
-    const Point3 v{c[0] - vertex[0], c[1] - vertex[1], c[2] - vertex[2]};
+    const Point3 u {a[0] - vertex[0], a[1] - vertex[1], a[2] - vertex[2]};
+    const Point3 v {c[0] - vertex[0], c[1] - vertex[1], c[2] - vertex[2]};
     AngleSet angles;
     angles.angle3d = legAngle(u, v, {true, true, true});
     angles.angleXY = legAngle(u, v, {true, true, false});
@@ -180,10 +182,10 @@ double polylineLength(vtkPolyData* polyline)
     if (!polyline || !polyline->GetPoints() || polyline->GetNumberOfPoints() < 2)
         return 0;
     double total = 0;
-    Point3 previous{};
+    Point3 previous {};
     polyline->GetPoint(0, previous.data());
     for (vtkIdType i = 1; i < polyline->GetNumberOfPoints(); ++i) {
-        Point3 current{};
+        Point3 current {};
         polyline->GetPoint(i, current.data());
         total += distance(previous, current);
         previous = current;
@@ -209,7 +211,7 @@ std::vector<Point3> resamplePolyline(const std::vector<Point3>& points, int segm
     for (int j = 1; j < segments; ++j) {
         const double target = total * j / segments;
         while (segment + 1 < points.size()
-               && segmentStart + distance(points[segment - 1], points[segment]) < target) {
+            && segmentStart + distance(points[segment - 1], points[segment]) < target) {
             segmentStart += distance(points[segment - 1], points[segment]);
             ++segment;
         }
@@ -248,7 +250,7 @@ std::vector<Point3> relaxPathOnSurface(vtkPolyData* mesh, const std::vector<Poin
             const Point3& previous = path[i - 1];
             const Point3& next = path[i + 1];
             Point3& current = path[i];
-            Point3 move{};
+            Point3 move {};
             for (int k = 0; k < 3; ++k)
                 move[k] = ((previous[k] + next[k]) * 0.5 - current[k]) * 0.5;
             const double length = std::sqrt(move[0] * move[0] + move[1] * move[1] + move[2] * move[2]);
@@ -264,7 +266,7 @@ std::vector<Point3> relaxPathOnSurface(vtkPolyData* mesh, const std::vector<Poin
             locator->FindClosestPoint(target, closest, cellId, subId, dist2);
             if (cellId < 0)
                 continue;
-            const Point3 moved{closest[0], closest[1], closest[2]};
+            const Point3 moved {closest[0], closest[1], closest[2]};
             maxMove = std::max(maxMove, distance(current, moved));
             current = moved;
         }
@@ -284,7 +286,7 @@ SurfaceSegment computeGeodesicPath(vtkPolyData* mesh, const Point3& a, const Poi
     double bestA = std::numeric_limits<double>::infinity();
     double bestB = bestA;
     for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
-        Point3 p{};
+        Point3 p {};
         mesh->GetPoint(i, p.data());
         const double da = distanceSquared(p, a);
         const double db = distanceSquared(p, b);
@@ -370,7 +372,7 @@ int nearestChain(vtkPolyData* contour, const std::vector<mesh::IdChain>& chains,
     double bestDistance = std::numeric_limits<double>::infinity();
     for (std::size_t c = 0; c < chains.size(); ++c) {
         for (vtkIdType id : chains[c]) {
-            Point3 p{};
+            Point3 p {};
             contour->GetPoint(id, p.data());
             const double d = distanceSquared(p, seed);
             if (d < bestDistance) {
@@ -390,7 +392,7 @@ std::vector<Point3> closedChainPoints(vtkPolyData* contour, const mesh::IdChain&
         return points;
     points.reserve(chain.size() + 1);
     for (vtkIdType id : chain) {
-        Point3 p{};
+        Point3 p {};
         contour->GetPoint(id, p.data());
         points.push_back(p);
     }
@@ -401,10 +403,12 @@ std::vector<Point3> closedChainPoints(vtkPolyData* contour, const mesh::IdChain&
 
 } // namespace
 
-SectionCut cutNearestSection(vtkPolyData* mesh, const Point3& origin, const Point3& normal, const Point3& seed)
+SectionCut cutNearestSection(
+    vtkPolyData* mesh, const Point3& origin, const Point3& normal, const Point3& seed)
 {
     SectionCut cut;
-    const double normalLength = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+    const double normalLength
+        = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
     if (!mesh || mesh->GetNumberOfPoints() < 3 || normalLength < 1e-9)
         return cut;
     auto plane = vtkSmartPointer<vtkPlane>::New();
@@ -416,7 +420,8 @@ SectionCut cutNearestSection(vtkPolyData* mesh, const Point3& origin, const Poin
     cutter->SetValue(0, 0.0);
     cutter->Update();
     vtkPolyData* contour = cutter->GetOutput();
-    if (!contour || contour->GetNumberOfPoints() < 3 || !contour->GetLines() || contour->GetNumberOfLines() == 0)
+    if (!contour || contour->GetNumberOfPoints() < 3 || !contour->GetLines()
+        || contour->GetNumberOfLines() == 0)
         return cut;
 
     // The shared chaining joins the cut's segments however long the loop is
@@ -433,14 +438,15 @@ SectionCut cutNearestSection(vtkPolyData* mesh, const Point3& origin, const Poin
     const int chosen = nearestChain(contour, chains, seed);
     if (chosen < 0)
         return cut;
-    const std::vector<Point3> loopPoints = closedChainPoints(contour, chains[static_cast<std::size_t>(chosen)]);
+    const std::vector<Point3> loopPoints
+        = closedChainPoints(contour, chains[static_cast<std::size_t>(chosen)]);
     if (loopPoints.size() <= 2)
         return cut;
 
     cut.loop = polylineFromPoints(loopPoints);
     cut.perimeter = polylineLength(cut.loop);
     const std::size_t count = loopPoints.size() - 1; // without the closing repeat
-    Point3 sum{0, 0, 0};
+    Point3 sum {0, 0, 0};
     cut.maxYPoint = loopPoints.front();
     cut.maxXPoint = loopPoints.front();
     for (std::size_t i = 0; i < count; ++i) {

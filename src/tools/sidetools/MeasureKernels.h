@@ -65,9 +65,9 @@ double polylineLength(vtkPolyData* polyline);
 using Box = std::array<double, 6>;
 
 struct BoxVolumeResult {
-    double volume = 0;      ///< mm³
+    double volume = 0; ///< mm³
     double surfaceArea = 0; ///< mm², the closing faces of the cut included
-    bool valid = false;     ///< false without points or for a box empty on an axis
+    bool valid = false; ///< false without points or for a box empty on an axis
     vtkSmartPointer<vtkPolyData> clipped; ///< the closed piece (empty when the box misses the mesh)
 };
 
@@ -78,18 +78,19 @@ BoxVolumeResult measureVolumeInBox(vtkPolyData* mesh, const Box& box);
 /// One closed section of a plane through a mesh.
 struct SectionCut {
     bool valid = false;
-    double perimeter = 0;                   ///< length of the closed loop, mm
-    vtkSmartPointer<vtkPolyData> loop;      ///< closed poly line (first point repeated at the end)
-    vtkSmartPointer<vtkPolyData> tube;      ///< tube of radius 0.8 mm around the loop
-    Point3 centroid{0, 0, 0};               ///< mean of the loop's points
-    Point3 maxYPoint{0, 0, 0};              ///< first loop point with the largest y
-    Point3 maxXPoint{0, 0, 0};              ///< first loop point with the largest x
+    double perimeter = 0; ///< length of the closed loop, mm
+    vtkSmartPointer<vtkPolyData> loop; ///< closed poly line (first point repeated at the end)
+    vtkSmartPointer<vtkPolyData> tube; ///< tube of radius 0.8 mm around the loop
+    Point3 centroid {0, 0, 0}; ///< mean of the loop's points
+    Point3 maxYPoint {0, 0, 0}; ///< first loop point with the largest y
+    Point3 maxXPoint {0, 0, 0}; ///< first loop point with the largest x
 };
 
 /// Cuts `mesh` with the plane (origin, normal), joins the contour into chains
 /// and keeps the one holding the point nearest to `seed` (the earlier chain on
 /// a tie), closed when it was open. Invalid for fewer than 3 points, a normal
 /// shorter than 1e-9, a plane that misses the mesh or a loop of at most 2 points.
-SectionCut cutNearestSection(vtkPolyData* mesh, const Point3& origin, const Point3& normal, const Point3& seed);
+SectionCut cutNearestSection(
+    vtkPolyData* mesh, const Point3& origin, const Point3& normal, const Point3& seed);
 
 } // namespace measuretool

@@ -53,8 +53,8 @@ void SideToolAngleMeasureTool::registerEvents()
     if (eventsRegistered || !context.eventBus)
         return;
     eventsRegistered = true;
-    subscriptionIds.push_back(context.eventBus->subscribe<AngleMeasurePointPickedEvent>(
-        [this](AngleMeasurePointPickedEvent& e) {
+    subscriptionIds.push_back(
+        context.eventBus->subscribe<AngleMeasurePointPickedEvent>([this](AngleMeasurePointPickedEvent& e) {
             if (active)
                 onPointPicked(e.point);
         }));
@@ -143,7 +143,7 @@ void SideToolAngleMeasureTool::clearMeasurement()
         lines->lines.clear();
     }
     if (context.eventBus)
-        context.eventBus->publish(AngleMeasureClearedEvent{});
+        context.eventBus->publish(AngleMeasureClearedEvent {});
     renderAngleView(context);
     clearing = false;
 }

@@ -171,7 +171,7 @@ void SideToolDistanceMeasureTool::removeLastPoint()
     }
     if (points.empty()) {
         if (context.eventBus)
-            context.eventBus->publish(DistanceMeasureClearedEvent{});
+            context.eventBus->publish(DistanceMeasureClearedEvent {});
     } else {
         publishState();
     }
@@ -190,7 +190,7 @@ void SideToolDistanceMeasureTool::clearMeasurement()
     pointActors.clear();
     segments.clear();
     if (context.eventBus)
-        context.eventBus->publish(DistanceMeasureClearedEvent{});
+        context.eventBus->publish(DistanceMeasureClearedEvent {});
     render();
 }
 

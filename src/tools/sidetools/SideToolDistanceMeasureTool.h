@@ -32,7 +32,7 @@ public:
 
     void activate() override;
     void deactivate() override;
-    void refresh() override {}
+    void refresh() override { }
     bool isActive() const override { return active; }
 
     /// Subscribes the point picks once; later calls do nothing.

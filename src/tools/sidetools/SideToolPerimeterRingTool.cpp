@@ -69,15 +69,15 @@ private:
 };
 
 struct RingPlane {
-    RingPoint centre{0, 0, 0};
+    RingPoint centre {0, 0, 0};
     double sagittalTilt = 0;
     double coronalTilt = 0;
 };
 
 class SetPerimeterRingPlaneCommand : public ICommand {
 public:
-    SetPerimeterRingPlaneCommand(SideToolPerimeterRingTool* tool, int ringId, const RingPlane& before,
-                                 const RingPlane& after)
+    SetPerimeterRingPlaneCommand(
+        SideToolPerimeterRingTool* tool, int ringId, const RingPlane& before, const RingPlane& after)
         : tool_(tool)
         , ringId_(ringId)
         , before_(before)
@@ -110,7 +110,8 @@ private:
 
 class RemovePerimeterRingCommand : public ICommand {
 public:
-    RemovePerimeterRingCommand(SideToolPerimeterRingTool* tool, const SideToolPerimeterRingTool::RingData& data)
+    RemovePerimeterRingCommand(
+        SideToolPerimeterRingTool* tool, const SideToolPerimeterRingTool::RingData& data)
         : tool_(tool)
         , data_(data)
     {
@@ -150,7 +151,8 @@ bool samePlane(const RingPlane& a, const RingPlane& b)
 /// Differs by more than the edit tolerance in height or either tilt.
 bool planeDiffers(const RingPlane& a, const RingPlane& b)
 {
-    return std::abs(a.centre[2] - b.centre[2]) > kEditEpsilon || std::abs(a.sagittalTilt - b.sagittalTilt) > kEditEpsilon
+    return std::abs(a.centre[2] - b.centre[2]) > kEditEpsilon
+        || std::abs(a.sagittalTilt - b.sagittalTilt) > kEditEpsilon
         || std::abs(a.coronalTilt - b.coronalTilt) > kEditEpsilon;
 }
 
@@ -244,32 +246,45 @@ void SideToolPerimeterRingTool::registerEvents()
         return;
     eventsRegistered = true;
     EventBus& bus = *context.eventBus;
-    subscriptionIds.push_back(bus.subscribe<DistanceMeasurePointPickedEvent>([this](DistanceMeasurePointPickedEvent& e) {
-        if (!active || !e.perimeter || dragging || static_cast<int>(rings.size()) >= kMaxRings
-            || !context.commandManager)
-            return;
-        RingData data;
-        data.id = nextRingId++;
-        data.centre = e.point;
-        data.pickPoint = e.point;
-        context.commandManager->executeCommand(std::make_unique<AddPerimeterRingCommand>(this, data));
-    }));
+    subscriptionIds.push_back(
+        bus.subscribe<DistanceMeasurePointPickedEvent>([this](DistanceMeasurePointPickedEvent& e) {
+            if (!active || !e.perimeter || dragging || static_cast<int>(rings.size()) >= kMaxRings
+                || !context.commandManager)
+                return;
+            RingData data;
+            data.id = nextRingId++;
+            data.centre = e.point;
+            data.pickPoint = e.point;
+            context.commandManager->executeCommand(std::make_unique<AddPerimeterRingCommand>(this, data));
+        }));
     subscriptionIds.push_back(bus.subscribe<PerimeterRingPointerEvent>([this](PerimeterRingPointerEvent& e) {
         if (!active)
             return;
         switch (e.phase) {
-        case 0: onHover(e.ringId, e.partId); break;
-        case 1: onHover(-1, 0); break;
-        case 2: onPress(e.ringId, e.partId, e.x, e.y); break;
-        case 3: onMove(e.x, e.y); break;
-        case 4: onRelease(); break;
-        default: break;
+        case 0:
+            onHover(e.ringId, e.partId);
+            break;
+        case 1:
+            onHover(-1, 0);
+            break;
+        case 2:
+            onPress(e.ringId, e.partId, e.x, e.y);
+            break;
+        case 3:
+            onMove(e.x, e.y);
+            break;
+        case 4:
+            onRelease();
+            break;
+        default:
+            break;
         }
     }));
-    subscriptionIds.push_back(bus.subscribe<PerimeterRingEditRequestedEvent>([this](PerimeterRingEditRequestedEvent& e) {
-        if (active)
-            onCardEdit(e);
-    }));
+    subscriptionIds.push_back(
+        bus.subscribe<PerimeterRingEditRequestedEvent>([this](PerimeterRingEditRequestedEvent& e) {
+            if (active)
+                onCardEdit(e);
+        }));
     subscriptionIds.push_back(
         bus.subscribe<PerimeterRingSelectRequestedEvent>([this](PerimeterRingSelectRequestedEvent& e) {
             if (active)
@@ -282,13 +297,14 @@ void SideToolPerimeterRingTool::registerEvents()
             Ring* ring = findRing(e.ring == -1 ? selectedRingId : e.ring);
             if (!ring)
                 return;
-            const RingData data{ring->id, ring->centre, ring->sagittalTilt, ring->coronalTilt, ring->pickPoint,
-                                ring->centred};
+            const RingData data {ring->id, ring->centre, ring->sagittalTilt, ring->coronalTilt,
+                ring->pickPoint, ring->centred};
             context.commandManager->executeCommand(std::make_unique<RemovePerimeterRingCommand>(this, data));
         }));
 }
 
-SideToolPerimeterRingTool::Point SideToolPerimeterRingTool::planeNormal(double sagittalTilt, double coronalTilt)
+SideToolPerimeterRingTool::Point SideToolPerimeterRingTool::planeNormal(
+    double sagittalTilt, double coronalTilt)
 {
     const double s = std::tan(clampTilt(sagittalTilt) * kRingPi / 180.0);
     const double c = std::tan(clampTilt(coronalTilt) * kRingPi / 180.0);
@@ -296,8 +312,8 @@ SideToolPerimeterRingTool::Point SideToolPerimeterRingTool::planeNormal(double s
     return {-c / g, -s / g, 1.0 / g};
 }
 
-std::shared_ptr<SideToolPerimeterRingTool::CutOutput> SideToolPerimeterRingTool::computeCut(vtkPolyData* mesh,
-                                                                                            const CutRequest& request)
+std::shared_ptr<SideToolPerimeterRingTool::CutOutput> SideToolPerimeterRingTool::computeCut(
+    vtkPolyData* mesh, const CutRequest& request)
 {
     auto output = std::make_shared<CutOutput>();
     const measuretool::SectionCut cut
@@ -373,7 +389,8 @@ void SideToolPerimeterRingTool::removeRing(int ringId)
     render();
 }
 
-void SideToolPerimeterRingTool::setRingPlane(int ringId, const Point& centre, double sagittalTilt, double coronalTilt)
+void SideToolPerimeterRingTool::setRingPlane(
+    int ringId, const Point& centre, double sagittalTilt, double coronalTilt)
 {
     Ring* ring = active ? findRing(ringId) : nullptr;
     if (!ring)
@@ -442,7 +459,8 @@ void SideToolPerimeterRingTool::createActors(Ring& ring)
 void SideToolPerimeterRingTool::removeActors(Ring& ring)
 {
     if (vtkRenderer* renderer = context.sceneRenderer()) {
-        for (vtkActor* actor : {ring.ringActor.Get(), ring.sagittalHandleActor.Get(), ring.coronalHandleActor.Get()}) {
+        for (vtkActor* actor :
+            {ring.ringActor.Get(), ring.sagittalHandleActor.Get(), ring.coronalHandleActor.Get()}) {
             if (actor)
                 renderer->RemoveActor(actor);
         }
@@ -586,8 +604,8 @@ void SideToolPerimeterRingTool::startWorker()
     });
 }
 
-void SideToolPerimeterRingTool::applyCutResult(int ringId, std::int64_t resultGeneration,
-                                               const std::shared_ptr<CutOutput>& output)
+void SideToolPerimeterRingTool::applyCutResult(
+    int ringId, std::int64_t resultGeneration, const std::shared_ptr<CutOutput>& output)
 {
     Ring* ring = findRing(ringId);
     if (!active || !ring || !output || resultGeneration < ring->createdGeneration
@@ -655,7 +673,7 @@ void SideToolPerimeterRingTool::onPress(int ringId, int part, int x, int y)
     next.startX = x;
     next.startY = y;
     Point origin = ring->centre;
-    Point direction{0, 0, 1};
+    Point direction {0, 0, 1};
     if (part == 0) {
         direction = planeNormal(ring->sagittalTilt, ring->coronalTilt);
     } else if (part == 1) {
@@ -671,7 +689,8 @@ void SideToolPerimeterRingTool::onPress(int ringId, int part, int x, int y)
     if (!renderer)
         return;
     const auto start = toDisplay(renderer, origin);
-    const auto end = toDisplay(renderer, {origin[0] + direction[0], origin[1] + direction[1], origin[2] + direction[2]});
+    const auto end
+        = toDisplay(renderer, {origin[0] + direction[0], origin[1] + direction[1], origin[2] + direction[2]});
     next.screenDirX = end[0] - start[0];
     next.screenDirY = end[1] - start[1];
     if (next.screenDirX * next.screenDirX + next.screenDirY * next.screenDirY <= 1e-6)
@@ -709,7 +728,8 @@ void SideToolPerimeterRingTool::onMove(int x, int y)
         const double startTilt = drag.mode == 1 ? drag.startSagittalTilt : drag.startCoronalTilt;
         double raw = startTilt;
         if (std::abs(drag.lever) >= 1.0)
-            raw = clampTilt(std::atan(std::tan(startTilt * kRingPi / 180.0) + d / drag.lever) * 180.0 / kRingPi);
+            raw = clampTilt(
+                std::atan(std::tan(startTilt * kRingPi / 180.0) + d / drag.lever) * 180.0 / kRingPi);
         const double tilt = drag.snap.apply(raw);
         (drag.mode == 1 ? sagittal : coronal) = tilt;
     }
@@ -731,7 +751,7 @@ void SideToolPerimeterRingTool::onRelease()
     ortivex::InteractionPresent::instance().endFast(context.sceneRenderer(), context.window());
     Ring* ring = findRing(drag.ringId);
     if (ring && context.commandManager) {
-        const RingPlane start{drag.startCentre, drag.startSagittalTilt, drag.startCoronalTilt};
+        const RingPlane start {drag.startCentre, drag.startSagittalTilt, drag.startCoronalTilt};
         const RingPlane now = planeOf(*ring);
         if (!samePlane(start, now))
             context.commandManager->executeCommand(

@@ -23,9 +23,9 @@ struct PerimeterRingEditRequestedEvent;
 struct CutRequest {
     int ringId = -1;
     std::int64_t generation = 0;
-    std::array<double, 3> centre{0, 0, 0};
-    std::array<double, 3> normal{0, 0, 1}; ///< unit
-    std::array<double, 3> seedPoint{0, 0, 0}; ///< the section nearest to it is kept
+    std::array<double, 3> centre {0, 0, 0};
+    std::array<double, 3> normal {0, 0, 1}; ///< unit
+    std::array<double, 3> seedPoint {0, 0, 0}; ///< the section nearest to it is kept
 };
 
 /// The perimeter ring side tool (tool 21). Up to eight section rings, placed
@@ -50,15 +50,15 @@ public:
 
     struct Ring {
         int id = -1;
-        Point centre{0, 0, 0};
+        Point centre {0, 0, 0};
         double sagittalTilt = 0;
         double coronalTilt = 0;
-        Point pickPoint{0, 0, 0};
+        Point pickPoint {0, 0, 0};
         bool centred = false;
         double perimeter = 0;
         bool hasPerimeter = false;
-        Point sagittalHandlePoint{0, 0, 0};
-        Point coronalHandlePoint{0, 0, 0};
+        Point sagittalHandlePoint {0, 0, 0};
+        Point coronalHandlePoint {0, 0, 0};
         bool hasContour = false;
         vtkSmartPointer<vtkActor> ringActor;
         vtkSmartPointer<vtkActor> sagittalHandleActor;
@@ -70,10 +70,10 @@ public:
     /// What a ring is made of when it is inserted (by a command).
     struct RingData {
         int id = -1;
-        Point centre{0, 0, 0};
+        Point centre {0, 0, 0};
         double sagittalTilt = 0;
         double coronalTilt = 0;
-        Point pickPoint{0, 0, 0};
+        Point pickPoint {0, 0, 0};
         bool centred = false;
     };
 
@@ -82,9 +82,9 @@ public:
         bool valid = false;
         double perimeter = 0;
         vtkSmartPointer<vtkPolyData> tube;
-        Point centroid{0, 0, 0};
-        Point maxYPoint{0, 0, 0};
-        Point maxXPoint{0, 0, 0};
+        Point centroid {0, 0, 0};
+        Point maxYPoint {0, 0, 0};
+        Point maxXPoint {0, 0, 0};
     };
 
     /// Shared by the tool and its worker; all but `alive` under `mutex`.
@@ -93,7 +93,7 @@ public:
         std::map<int, CutRequest> pending; ///< one per ring, the newest
         bool workerRunning = false;
         vtkSmartPointer<vtkPolyData> mesh; ///< snapshot of the measured scan
-        bool alive = true;                 ///< main thread only
+        bool alive = true; ///< main thread only
     };
 
     explicit SideToolPerimeterRingTool(const MeasureToolContext& context);
@@ -103,7 +103,7 @@ public:
 
     void activate() override;
     void deactivate() override;
-    void refresh() override {}
+    void refresh() override { }
     bool isActive() const override { return active; }
 
     /// Subscribes the picks, pointer, edit, select and delete events once.
@@ -137,7 +137,7 @@ private:
     struct DragState {
         int ringId = -1;
         int mode = 0; ///< 0 move, 1 sagittal tilt, 2 coronal tilt
-        Point startCentre{0, 0, 0};
+        Point startCentre {0, 0, 0};
         double startSagittalTilt = 0;
         double startCoronalTilt = 0;
         int startX = 0;
@@ -148,7 +148,7 @@ private:
         TiltSnap snap;
     };
     struct SavedPlane {
-        Point centre{0, 0, 0};
+        Point centre {0, 0, 0};
         double sagittalTilt = 0;
         double coronalTilt = 0;
     };

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr std::array<double, 6> kWholeMesh{0, 1, 0, 1, 0, 1};
+constexpr std::array<double, 6> kWholeMesh {0, 1, 0, 1, 0, 1};
 
 } // namespace
 
@@ -49,8 +49,8 @@ void SideToolVolumeMeasureTool::deactivate()
     active = false;
     removeActors();
     if (context.eventBus) {
-        context.eventBus->publish(VolumeMeasureClearedEvent{});
-        context.eventBus->publish(RenderRequestedEvent{});
+        context.eventBus->publish(VolumeMeasureClearedEvent {});
+        context.eventBus->publish(RenderRequestedEvent {});
     }
 }
 
@@ -60,12 +60,13 @@ void SideToolVolumeMeasureTool::registerEvents()
         return;
     eventsRegistered = true;
     EventBus& bus = *context.eventBus;
-    subscriptionIds.push_back(bus.subscribe<VolumeMeasureBoxChangedEvent>([this](VolumeMeasureBoxChangedEvent& e) {
-        if (!active)
-            return;
-        boxFractions = {e.xMin, e.xMax, e.yMin, e.yMax, e.zMin, e.zMax};
-        recompute();
-    }));
+    subscriptionIds.push_back(
+        bus.subscribe<VolumeMeasureBoxChangedEvent>([this](VolumeMeasureBoxChangedEvent& e) {
+            if (!active)
+                return;
+            boxFractions = {e.xMin, e.xMax, e.yMin, e.yMax, e.zMin, e.zMax};
+            recompute();
+        }));
     subscriptionIds.push_back(bus.subscribe<DefaultMeshLoadedEvent>([this](DefaultMeshLoadedEvent&) {
         if (!active)
             return;
@@ -73,12 +74,13 @@ void SideToolVolumeMeasureTool::registerEvents()
         updateMeshBounds();
         recompute();
     }));
-    subscriptionIds.push_back(bus.subscribe<DefaultMeshSurfaceReplacedEvent>([this](DefaultMeshSurfaceReplacedEvent&) {
-        if (!active)
-            return;
-        updateMeshBounds();
-        recompute();
-    }));
+    subscriptionIds.push_back(
+        bus.subscribe<DefaultMeshSurfaceReplacedEvent>([this](DefaultMeshSurfaceReplacedEvent&) {
+            if (!active)
+                return;
+            updateMeshBounds();
+            recompute();
+        }));
 }
 
 bool SideToolVolumeMeasureTool::updateMeshBounds()
@@ -130,19 +132,21 @@ void SideToolVolumeMeasureTool::recompute()
 {
     if (!boundsValid && !updateMeshBounds()) {
         if (context.eventBus)
-            context.eventBus->publish(VolumeMeasurementCalculatedEvent{0, 0, false});
+            context.eventBus->publish(VolumeMeasurementCalculatedEvent {0, 0, false});
         return;
     }
-    measuretool::Box box{};
+    measuretool::Box box {};
     for (int axis = 0; axis < 3; ++axis) {
         const double low = meshBounds[2 * axis];
         const double span = meshBounds[2 * axis + 1] - low;
         box[2 * axis] = low + span * boxFractions[2 * axis];
         box[2 * axis + 1] = low + span * boxFractions[2 * axis + 1];
     }
-    const measuretool::BoxVolumeResult result = measuretool::measureVolumeInBox(context.defaultPolyData(), box);
+    const measuretool::BoxVolumeResult result
+        = measuretool::measureVolumeInBox(context.defaultPolyData(), box);
     if (context.eventBus)
-        context.eventBus->publish(VolumeMeasurementCalculatedEvent{result.volume, result.surfaceArea, result.valid});
+        context.eventBus->publish(
+            VolumeMeasurementCalculatedEvent {result.volume, result.surfaceArea, result.valid});
     if (outlineActor) {
         auto outline = vtkSmartPointer<vtkOutlineSource>::New();
         outline->SetBounds(box.data());
@@ -165,5 +169,5 @@ void SideToolVolumeMeasureTool::recompute()
 void SideToolVolumeMeasureTool::requestRender()
 {
     if (context.eventBus)
-        context.eventBus->publish(RenderRequestedEvent{});
+        context.eventBus->publish(RenderRequestedEvent {});
 }

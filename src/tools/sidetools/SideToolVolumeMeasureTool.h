@@ -29,7 +29,7 @@ public:
 
     void activate() override;
     void deactivate() override;
-    void refresh() override {}
+    void refresh() override { }
     bool isActive() const override { return active; }
 
     /// Subscribes the box, load and surface events once.
@@ -49,9 +49,9 @@ private:
     MeasureToolContext context;
     bool active = false;
     bool eventsRegistered = false;
-    std::array<double, 6> meshBounds{0, 0, 0, 0, 0, 0};
+    std::array<double, 6> meshBounds {0, 0, 0, 0, 0, 0};
     bool boundsValid = false;
-    std::array<double, 6> boxFractions{0, 1, 0, 1, 0, 1};
+    std::array<double, 6> boxFractions {0, 1, 0, 1, 0, 1};
     vtkSmartPointer<vtkActor> outlineActor;
     vtkSmartPointer<vtkActor> regionActor;
     std::vector<std::uint64_t> subscriptionIds;

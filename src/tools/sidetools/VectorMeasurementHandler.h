@@ -14,18 +14,18 @@ class vtkPolyData;
 /// One region of an upper-extremity socket file: its record (the first value
 /// is the region id) and the mesh point ids it covers.
 struct VectorRegion {
-    std::array<std::int32_t, 4> meta{0, 0, 0, 0};
+    std::array<std::int32_t, 4> meta {0, 0, 0, 0};
     std::vector<std::int64_t> vertexIds;
 };
 
 /// One pair record of a socket file.
 struct VectorPair {
-    std::array<std::int32_t, 3> values{0, 0, 0};
+    std::array<std::int32_t, 3> values {0, 0, 0};
 };
 
 struct VectorMeasurementTables {
     std::vector<VectorRegion> regions; ///< field-data order
-    std::vector<VectorPair> pairs;     ///< field-data order
+    std::vector<VectorPair> pairs; ///< field-data order
 };
 
 /// Reads the region and pair tables that an upper-extremity socket file
@@ -46,7 +46,7 @@ public:
 
     void activate() override { active = true; }
     void deactivate() override { active = false; }
-    void refresh() override {}
+    void refresh() override { }
     bool isActive() const override { return active; }
 
     /// Subscribes UEFileLoadedEvent (workspace lifetime).

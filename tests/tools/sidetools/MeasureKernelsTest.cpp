@@ -34,7 +34,8 @@ TEST(MeasureKernels, AnglesInSpaceAndOnThePlanes)
         {"legs lifted out of XY", {10, 0, 5}, {0, 0, 0}, {0, 10, 5}, tilted, 90.0, side, side},
         {"opposite legs", {-7, 0, 0}, {0, 0, 0}, {3, 0, 0}, 180.0, 180.0, std::nullopt, 180.0},
         {"same direction", {1e6, 1e6, 1e6}, {0, 0, 0}, {1, 1, 1}, 0.0, 0.0, 0.0, 0.0},
-        {"coinciding picks", {1, 2, 3}, {1, 2, 3}, {4, 5, 6}, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"coinciding picks", {1, 2, 3}, {1, 2, 3}, {4, 5, 6}, std::nullopt, std::nullopt, std::nullopt,
+            std::nullopt},
     };
     for (const AngleCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -55,8 +56,8 @@ TEST(MeasureKernels, AnglesInSpaceAndOnThePlanes)
 TEST(MeasureKernels, PathFallsBackToTheStraightSegment)
 {
     // No mesh, and two picks that snap to the same corner of a coarse cube.
-    const Point3 a{40, 40, 40};
-    const Point3 b{43, 44, 52};
+    const Point3 a {40, 40, 40};
+    const Point3 b {43, 44, 52};
     vtkSmartPointer<vtkPolyData> cube = MeshFactory::cube(100.0, 1);
     for (vtkPolyData* mesh : {static_cast<vtkPolyData*>(nullptr), cube.Get()}) {
         const measuretool::SurfaceSegment segment = measuretool::computeGeodesicPath(mesh, a, b);
@@ -72,8 +73,8 @@ TEST(MeasureKernels, SurfacePathRunsFromFirstToSecondPickOverTheSurface)
     // Around a tube of radius 50 from one side to the opposite: the path over the
     // surface is half the circumference, far longer than the 100 mm chord.
     vtkSmartPointer<vtkPolyData> tube = MeshFactory::openCylinder(50.0, 100.0, 128, 20);
-    const Point3 a{50, 0, 50};
-    const Point3 b{-50, 0, 50};
+    const Point3 a {50, 0, 50};
+    const Point3 b {-50, 0, 50};
     const measuretool::SurfaceSegment segment = measuretool::computeGeodesicPath(tube, a, b);
     ASSERT_TRUE(segment.path);
     const vtkIdType n = segment.path->GetNumberOfPoints();
@@ -95,7 +96,7 @@ TEST(MeasureKernels, SurfacePathRunsFromFirstToSecondPickOverTheSurface)
 
 TEST(MeasureKernels, ResampleSpacesPointsEvenlyByArcLength)
 {
-    const std::vector<Point3> line{{0, 0, 0}, {1, 0, 0}, {10, 0, 0}};
+    const std::vector<Point3> line {{0, 0, 0}, {1, 0, 0}, {10, 0, 0}};
     const std::vector<Point3> resampled = measuretool::resamplePolyline(line, 5);
     ASSERT_EQ(resampled.size(), 6u);
     for (std::size_t i = 0; i < resampled.size(); ++i)
@@ -170,7 +171,7 @@ TEST(MeasureKernels, SectionKeepsTheLoopNearestToTheSeed)
         EXPECT_NEAR(cut.centroid[0], side * 50, 1e-6);
         EXPECT_NEAR(cut.centroid[2], 105, 1e-9);
         EXPECT_NEAR(cut.maxXPoint[0], side * 50 + 20, 1e-9);
-        EXPECT_NEAR(cut.maxYPoint[1], 20 * std::cos(M_PI / 64) , 0.5);
+        EXPECT_NEAR(cut.maxYPoint[1], 20 * std::cos(M_PI / 64), 0.5);
         ASSERT_TRUE(cut.tube);
         EXPECT_GT(cut.tube->GetNumberOfPoints(), 0);
         // The loop is closed: its last point repeats its first.
@@ -186,12 +187,14 @@ TEST(MeasureKernels, SectionFailuresAndOpenChains)
     vtkSmartPointer<vtkPolyData> tube = MeshFactory::openCylinder(20.0, 200.0, 64, 20);
     EXPECT_FALSE(measuretool::cutNearestSection(tube, {0, 0, 300}, {0, 0, 1}, {0, 0, 300}).valid)
         << "a plane above the mesh";
-    EXPECT_FALSE(measuretool::cutNearestSection(tube, {0, 0, 100}, {0, 0, 0}, {0, 0, 100}).valid) << "no normal";
+    EXPECT_FALSE(measuretool::cutNearestSection(tube, {0, 0, 100}, {0, 0, 0}, {0, 0, 100}).valid)
+        << "no normal";
     EXPECT_FALSE(measuretool::cutNearestSection(nullptr, {0, 0, 100}, {0, 0, 1}, {0, 0, 100}).valid);
 
     // A vertical plane through the open tube leaves it at both ends: two open
     // chains (the two sides), each closed by its chord; the nearer side wins.
-    const measuretool::SectionCut side = measuretool::cutNearestSection(tube, {1, 0, 0}, {1, 0, 0}, {1, 30, 100});
+    const measuretool::SectionCut side
+        = measuretool::cutNearestSection(tube, {1, 0, 0}, {1, 0, 0}, {1, 30, 100});
     ASSERT_TRUE(side.valid);
     EXPECT_NEAR(side.perimeter, 400.0, 1e-6) << "200 mm up the side and the 200 mm closing segment back";
     EXPECT_GT(side.centroid[1], 0);
@@ -205,7 +208,8 @@ TEST(MeasureKernels, PathBetweenSeparatePiecesIsTheStraightSegment)
 {
     // The search finds no edge path from one leg to the other.
     vtkSmartPointer<vtkPolyData> legs = twoLegs();
-    const measuretool::SurfaceSegment segment = measuretool::computeGeodesicPath(legs, {-30, 0, 100}, {30, 0, 100});
+    const measuretool::SurfaceSegment segment
+        = measuretool::computeGeodesicPath(legs, {-30, 0, 100}, {30, 0, 100});
     EXPECT_DOUBLE_EQ(segment.length, 60.0);
     EXPECT_EQ(segment.path->GetNumberOfPoints(), 2);
 }

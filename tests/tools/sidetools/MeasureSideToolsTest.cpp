@@ -23,9 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <vtkDoubleArray.h>
 #include <vtkFieldData.h>
 #include <vtkIntArray.h>
-#include <vtkDoubleArray.h>
 #include <vtkProperty.h>
 #include <vtkRenderer.h>
 #include <vtkTransform.h>
@@ -38,8 +38,7 @@
 namespace {
 
 /// Keeps every publication of E.
-template <typename E>
-struct Recorder {
+template <typename E> struct Recorder {
     explicit Recorder(EventBus& bus)
     {
         bus.subscribe<E>([this](E& e) { events.push_back(e); });
@@ -82,35 +81,35 @@ TEST_F(MeasureSideToolsTest, AngleFromThreePicksThenAFourthStartsAgain)
     Recorder<AngleMeasureCalculatedEvent> results(*bus);
     Recorder<AngleMeasureClearedEvent> cleared(*bus);
 
-    bus->publish(AngleMeasurePointPickedEvent{{10, 0, 0}});
+    bus->publish(AngleMeasurePointPickedEvent {{10, 0, 0}});
     EXPECT_TRUE(tool.pickedPoints().empty()) << "picks while inactive are ignored";
 
     tool.activate();
     ASSERT_EQ(cleared.events.size(), 1u);
     auto* markers = module.getSideToolAngleToolMarkerHandler();
     auto* lines = module.getSideToolAngleToolLineHandler();
-    for (const std::array<double, 3>& p : {std::array<double, 3>{10, 0, 0}, {0, 0, 0}, {0, 10, 0}})
-        bus->publish(AngleMeasurePointPickedEvent{p});
+    for (const std::array<double, 3>& p : {std::array<double, 3> {10, 0, 0}, {0, 0, 0}, {0, 10, 0}})
+        bus->publish(AngleMeasurePointPickedEvent {p});
     ASSERT_EQ(results.events.size(), 1u);
     const AngleMeasureCalculatedEvent& r = results.events[0];
     EXPECT_NEAR(*r.angle3d, 90.0, 1e-9);
     EXPECT_NEAR(*r.angleXY, 90.0, 1e-9);
     EXPECT_FALSE(r.angleYZ);
     EXPECT_FALSE(r.angleXZ);
-    EXPECT_EQ(r.vertex, (std::array<double, 3>{0, 0, 0}));
+    EXPECT_EQ(r.vertex, (std::array<double, 3> {0, 0, 0}));
     ASSERT_EQ(markers->markers.size(), 3u);
     EXPECT_EQ(lines->lines.size(), 2u);
     EXPECT_EQ(actorCount(), 5);
     double colour[3];
     markers->markers[1]->mesh->actor->GetProperty()->GetColor(colour);
-    EXPECT_EQ(std::vector<double>(colour, colour + 3), (std::vector<double>{1.0, 0.5, 0.0}));
+    EXPECT_EQ(std::vector<double>(colour, colour + 3), (std::vector<double> {1.0, 0.5, 0.0}));
 
-    bus->publish(AngleMeasurePointPickedEvent{{5, 5, 5}});
+    bus->publish(AngleMeasurePointPickedEvent {{5, 5, 5}});
     EXPECT_EQ(cleared.events.size(), 2u);
     ASSERT_EQ(markers->markers.size(), 1u);
     EXPECT_EQ(markers->markers[0]->pointIndex, 0);
     markers->markers[0]->mesh->actor->GetProperty()->GetColor(colour);
-    EXPECT_EQ(std::vector<double>(colour, colour + 3), (std::vector<double>{1.0, 0.0, 1.0}));
+    EXPECT_EQ(std::vector<double>(colour, colour + 3), (std::vector<double> {1.0, 0.0, 1.0}));
     EXPECT_TRUE(lines->lines.empty());
     EXPECT_EQ(actorCount(), 1);
 
@@ -131,13 +130,13 @@ TEST_F(MeasureSideToolsTest, DistancePointsAreUndoableStepsWithChords)
     Recorder<DistanceMeasureClearedEvent> cleared(*bus);
 
     // No scan: straight segments.
-    bus->publish(DistanceMeasurePointPickedEvent{{0, 0, 0}, false});
+    bus->publish(DistanceMeasurePointPickedEvent {{0, 0, 0}, false});
     ASSERT_EQ(updates.events.size(), 1u);
     EXPECT_EQ(updates.events[0].pointCount, 1);
     EXPECT_FALSE(updates.events[0].surfaceLength);
     EXPECT_FALSE(updates.events[0].chordXY);
 
-    bus->publish(DistanceMeasurePointPickedEvent{{3, 4, 12}, false});
+    bus->publish(DistanceMeasurePointPickedEvent {{3, 4, 12}, false});
     const DistanceMeasurementUpdatedEvent& two = updates.events.back();
     EXPECT_EQ(two.pointCount, 2);
     EXPECT_DOUBLE_EQ(*two.surfaceLength, 13.0);
@@ -145,10 +144,10 @@ TEST_F(MeasureSideToolsTest, DistancePointsAreUndoableStepsWithChords)
     EXPECT_DOUBLE_EQ(*two.chordXZ, std::sqrt(153.0));
     EXPECT_DOUBLE_EQ(*two.chordXY, 5.0);
 
-    bus->publish(DistanceMeasurePointPickedEvent{{3, 4, 0}, true});
+    bus->publish(DistanceMeasurePointPickedEvent {{3, 4, 0}, true});
     EXPECT_EQ(tool.pickedPoints().size(), 2u) << "a pick in perimeter mode is not a distance point";
 
-    bus->publish(DistanceMeasurePointPickedEvent{{6, 8, 12}, false});
+    bus->publish(DistanceMeasurePointPickedEvent {{6, 8, 12}, false});
     const DistanceMeasurementUpdatedEvent& three = updates.events.back();
     EXPECT_EQ(three.pointCount, 3);
     EXPECT_DOUBLE_EQ(*three.surfaceLength, 13.0 + 5.0);
@@ -202,7 +201,7 @@ TEST_F(MeasureSideToolsTest, VolumeFollowsTheBoxWhileActive)
 
     tool.deactivate();
     setScan(cube20());
-    bus->publish(VolumeMeasureBoxChangedEvent{0, 0.5, 0, 1, 0, 1});
+    bus->publish(VolumeMeasureBoxChangedEvent {0, 0.5, 0, 1, 0, 1});
     EXPECT_EQ(results.events.size(), 1u) << "box changes while inactive are ignored";
 
     tool.activate();
@@ -210,15 +209,15 @@ TEST_F(MeasureSideToolsTest, VolumeFollowsTheBoxWhileActive)
     EXPECT_NEAR(results.events.back().surfaceArea, 2400, 1e-3);
     EXPECT_EQ(actorCount(), 2);
 
-    bus->publish(VolumeMeasureBoxChangedEvent{0, 0.5, 0, 1, 0, 1});
+    bus->publish(VolumeMeasureBoxChangedEvent {0, 0.5, 0, 1, 0, 1});
     EXPECT_NEAR(results.events.back().volume, 4000, 1e-3);
     EXPECT_NEAR(results.events.back().surfaceArea, 1600, 1e-3);
-    bus->publish(VolumeMeasureBoxChangedEvent{0.3, 0.3, 0, 1, 0, 1});
+    bus->publish(VolumeMeasureBoxChangedEvent {0.3, 0.3, 0, 1, 0, 1});
     EXPECT_FALSE(results.events.back().valid);
 
-    bus->publish(VolumeMeasureBoxChangedEvent{0, 0.5, 0, 1, 0, 1});
+    bus->publish(VolumeMeasureBoxChangedEvent {0, 0.5, 0, 1, 0, 1});
     setScan(cube20());
-    bus->publish(DefaultMeshLoadedEvent{});
+    bus->publish(DefaultMeshLoadedEvent {});
     EXPECT_NEAR(results.events.back().volume, 8000, 1e-3) << "a new scan resets the box";
 
     tool.deactivate();
@@ -258,24 +257,24 @@ TEST_F(MeasureSideToolsTest, SocketTablesNeedTheirCountArrays)
     fields->AddArray(notInts);
     setScan(socket);
 
-    bus->publish(UEFileLoadedEvent{"default"});
+    bus->publish(UEFileLoadedEvent {"default"});
     EXPECT_TRUE(handler.measurementTables().regions.empty()) << "no RegionCount";
     EXPECT_TRUE(handler.measurementTables().pairs.empty()) << "no PairCount";
 
     fields->AddArray(intArray("RegionCount", {2}));
     fields->AddArray(intArray("PairCount", {1}));
     setScan(socket);
-    bus->publish(UEFileLoadedEvent{"default"});
+    bus->publish(UEFileLoadedEvent {"default"});
     const VectorMeasurementTables& tables = handler.measurementTables();
     ASSERT_EQ(tables.regions.size(), 2u);
-    EXPECT_EQ(tables.regions[0].meta, (std::array<std::int32_t, 4>{7, 1, 2, 3}));
-    EXPECT_EQ(tables.regions[0].vertexIds, (std::vector<std::int64_t>{4, -1, 6}));
+    EXPECT_EQ(tables.regions[0].meta, (std::array<std::int32_t, 4> {7, 1, 2, 3}));
+    EXPECT_EQ(tables.regions[0].vertexIds, (std::vector<std::int64_t> {4, -1, 6}));
     EXPECT_EQ(tables.regions[1].meta[0], 9);
     EXPECT_TRUE(tables.regions[1].vertexIds.empty());
     ASSERT_EQ(tables.pairs.size(), 1u);
-    EXPECT_EQ(tables.pairs[0].values, (std::array<std::int32_t, 3>{1, 2, 3}));
+    EXPECT_EQ(tables.pairs[0].values, (std::array<std::int32_t, 3> {1, 2, 3}));
 
-    bus->publish(UEFileLoadedEvent{"not in the scene"});
+    bus->publish(UEFileLoadedEvent {"not in the scene"});
     EXPECT_EQ(handler.measurementTables().regions.size(), 2u) << "an unknown mesh keeps the tables";
 }
 

@@ -36,7 +36,8 @@ protected:
         EventBus::SetInstance(bus);
         viewport = std::make_unique<VtkWidget>(nullptr, bus.get(), false);
         viewport->resize(1000, 700);
-        module.getMeshHandler()->setMesh("default", Mesh(testsupport::MeshFactory::openCylinder(20.0, 200.0, 64, 20)));
+        module.getMeshHandler()->setMesh(
+            "default", Mesh(testsupport::MeshFactory::openCylinder(20.0, 200.0, 64, 20)));
         context.viewport = viewport.get();
         context.meshModule = &module;
         context.eventBus = bus.get();
@@ -67,8 +68,8 @@ TEST_F(MeasureToolsViewportTest, DistancePointsShowOnTheCardAndUndo)
     DistanceMeasurementCard* card = viewport->distanceCard();
     ASSERT_TRUE(card);
     EXPECT_TRUE(card->isHidden());
-    bus->publish(DistanceMeasurePointPickedEvent{{20, 0, 50}, false});
-    bus->publish(DistanceMeasurePointPickedEvent{{20, 0, 150}, false});
+    bus->publish(DistanceMeasurePointPickedEvent {{20, 0, 50}, false});
+    bus->publish(DistanceMeasurePointPickedEvent {{20, 0, 150}, false});
     EXPECT_FALSE(card->isHidden());
     EXPECT_EQ(card->valueText(), QStringLiteral("100.00 mm")) << "straight up the side of the tube";
     EXPECT_EQ(card->geometry().right() + 1, viewport->width() - 16);
@@ -87,11 +88,12 @@ TEST_F(MeasureToolsViewportTest, RingsBecomePickTargetsAndCardRows)
     PerimeterRingCard* card = viewport->perimeterCard();
     ASSERT_TRUE(card);
     ASSERT_TRUE(QTest::qWaitFor([card] { return !card->isHidden(); }));
-    bus->publish(DistanceMeasurePointPickedEvent{{20, 0, 105}, true});
+    bus->publish(DistanceMeasurePointPickedEvent {{20, 0, 105}, true});
     CustomInteractorStyle* style = viewport->interactorStyle();
     ASSERT_TRUE(QTest::qWaitFor([style] { return style->perimeterRings.size() == 3; }))
         << "the selected ring's two handles and its body";
-    ASSERT_TRUE(QTest::qWaitFor([card] { return card->rowCount() == 1 && card->rowText(0) != "Ring 1   —"; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([card] { return card->rowCount() == 1 && card->rowText(0) != "Ring 1   —"; }));
     EXPECT_TRUE(card->rowText(0).endsWith(QStringLiteral(" mm")));
     tool.deactivate();
     EXPECT_TRUE(style->perimeterRings.empty());

@@ -33,7 +33,8 @@ protected:
     PerimeterRingToolTest()
     {
         EventBus::SetInstance(bus);
-        module.getMeshHandler()->setMesh("default", Mesh(testsupport::MeshFactory::openCylinder(20.0, 200.0, 64, 20)));
+        module.getMeshHandler()->setMesh(
+            "default", Mesh(testsupport::MeshFactory::openCylinder(20.0, 200.0, 64, 20)));
         window->SetSize(400, 400);
         window->AddRenderer(renderer);
         vtkCamera* camera = renderer->GetActiveCamera();
@@ -58,7 +59,10 @@ protected:
         bus->clearSubscriptions();
         EventBus::SetInstance(nullptr);
     }
-    void pick(double x, double y, double z) { bus->publish(DistanceMeasurePointPickedEvent{{x, y, z}, true}); }
+    void pick(double x, double y, double z)
+    {
+        bus->publish(DistanceMeasurePointPickedEvent {{x, y, z}, true});
+    }
     /// Waits until every ring has its first result.
     bool settled()
     {
@@ -70,7 +74,10 @@ protected:
             return true;
         });
     }
-    const SideToolPerimeterRingTool::Ring& ring(int index) { return tool->ringList().at(static_cast<std::size_t>(index)); }
+    const SideToolPerimeterRingTool::Ring& ring(int index)
+    {
+        return tool->ringList().at(static_cast<std::size_t>(index));
+    }
 
     std::shared_ptr<EventBus> bus = std::make_shared<EventBus>();
     MeshModule module;
@@ -140,8 +147,8 @@ TEST_F(PerimeterRingToolTest, AnInvalidResultLeavesARingWithoutPerimeter)
 {
     pick(20, 0, 105);
     ASSERT_TRUE(settled());
-    tool->applyCutResult(ring(0).id, ring(0).appliedGeneration + 1,
-                         std::make_shared<SideToolPerimeterRingTool::CutOutput>());
+    tool->applyCutResult(
+        ring(0).id, ring(0).appliedGeneration + 1, std::make_shared<SideToolPerimeterRingTool::CutOutput>());
     EXPECT_FALSE(ring(0).hasPerimeter);
     EXPECT_FALSE(ring(0).hasContour);
     ASSERT_EQ(last.rings.size(), 1u);
@@ -156,12 +163,12 @@ TEST_F(PerimeterRingToolTest, DeletingSelectsTheLastRemainingRing)
     ASSERT_TRUE(settled());
     const int first = ring(0).id;
     const int third = ring(2).id;
-    bus->publish(PerimeterRingSelectRequestedEvent{first});
+    bus->publish(PerimeterRingSelectRequestedEvent {first});
     EXPECT_EQ(tool->selectedRing(), first);
-    bus->publish(PerimeterRingDeleteRequestedEvent{-1}); // the selected ring
+    bus->publish(PerimeterRingDeleteRequestedEvent {-1}); // the selected ring
     ASSERT_EQ(tool->ringList().size(), 2u);
     EXPECT_EQ(tool->selectedRing(), third);
-    bus->publish(PerimeterRingDeleteRequestedEvent{12345});
+    bus->publish(PerimeterRingDeleteRequestedEvent {12345});
     EXPECT_EQ(tool->ringList().size(), 2u) << "unknown rings are ignored";
     ASSERT_TRUE(commands.undo());
     ASSERT_EQ(tool->ringList().size(), 3u);
@@ -213,18 +220,18 @@ TEST_F(PerimeterRingToolTest, DraggingTheBodyMovesTheRingAsOneStep)
     ASSERT_TRUE(settled());
     const int id = ring(0).id;
     const std::size_t entries = commands.undoStack().size();
-    bus->publish(PerimeterRingPointerEvent{2, id, 0, 200, 200});
+    bus->publish(PerimeterRingPointerEvent {2, id, 0, 200, 200});
     ASSERT_TRUE(tool->isDragging());
-    bus->publish(PerimeterRingPointerEvent{4, id, 0, 200, 200});
+    bus->publish(PerimeterRingPointerEvent {4, id, 0, 200, 200});
     EXPECT_EQ(commands.undoStack().size(), entries) << "a drag that ends where it started adds nothing";
 
-    bus->publish(PerimeterRingPointerEvent{2, id, 0, 200, 200});
-    bus->publish(PerimeterRingPointerEvent{3, id, 0, 200, 260}); // up the screen: higher
+    bus->publish(PerimeterRingPointerEvent {2, id, 0, 200, 200});
+    bus->publish(PerimeterRingPointerEvent {3, id, 0, 200, 260}); // up the screen: higher
     const double moved = ring(0).centre[2];
     EXPECT_GT(moved, 100);
-    bus->publish(PerimeterRingPointerEvent{3, id, 0, 200, 5000}); // far above the tube
+    bus->publish(PerimeterRingPointerEvent {3, id, 0, 200, 5000}); // far above the tube
     EXPECT_DOUBLE_EQ(ring(0).centre[2], 200.0) << "the centre stays within the scan's height";
-    bus->publish(PerimeterRingPointerEvent{4, id, 0, 200, 5000});
+    bus->publish(PerimeterRingPointerEvent {4, id, 0, 200, 5000});
     EXPECT_FALSE(tool->isDragging());
     ASSERT_EQ(commands.undoStack().size(), entries + 1);
     ASSERT_TRUE(commands.undo());
@@ -254,14 +261,13 @@ TEST(TiltSnap, SticksReleasesAndDoesNotSnapBackAtOnce)
         double raw;
         double tilt;
     } steps[] = {
-        {0.5, 0.5},  // near the starting multiple: no snap back to 0
-        {3.0, 3.0},  // leaves the start's capture
-        {4.3, 5.0},  // within 0.75° of 5: sticks
-        {6.0, 5.0},  // still within 1.5° of the snap
-        {6.6, 5.0},  // released; the lag of 1.6° starts here
-        {7.0, 5.6},  // lag decays by half the movement; no snap back to 5
-        {8.0, 7.1},
-        {10.0, 10.0} // lag gone: sticks to 10
+        {0.5, 0.5}, // near the starting multiple: no snap back to 0
+        {3.0, 3.0}, // leaves the start's capture
+        {4.3, 5.0}, // within 0.75° of 5: sticks
+        {6.0, 5.0}, // still within 1.5° of the snap
+        {6.6, 5.0}, // released; the lag of 1.6° starts here
+        {7.0, 5.6}, // lag decays by half the movement; no snap back to 5
+        {8.0, 7.1}, {10.0, 10.0} // lag gone: sticks to 10
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.raw);
