@@ -45,6 +45,7 @@ void DistanceMeasurementCard::buildLayout()
     layout->addWidget(titleLabel_);
     auto* row = new QHBoxLayout;
     captionLabel_ = new QLabel(Lang::tr("measurement_distance_surface"), this);
+    captionLabel_->setWordWrap(true); // a long caption wraps instead of covering the value
     row->addWidget(captionLabel_);
     row->addStretch();
     valueLabel_ = new QLabel(kNoDistance, this);

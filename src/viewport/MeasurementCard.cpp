@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kCornerMargin = 16;
@@ -76,9 +78,18 @@ void MeasurementCard::placeInCorner()
 void MeasurementCard::showWithResult()
 {
     show();
-    adjustSize();
+    fitToContents();
     update();
     placeInCorner();
+}
+
+void MeasurementCard::fitToContents()
+{
+    adjustSize();
+    // Wrapped labels need the height for the card's fixed width, which the
+    // plain size hint underestimates.
+    if (hasHeightForWidth())
+        resize(width(), std::max(height(), heightForWidth(width())));
 }
 
 void MeasurementCard::addDropShadow()

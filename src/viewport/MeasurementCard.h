@@ -44,6 +44,8 @@ protected:
     void leaveBus();
     /// Shows the card with its new contents in the corner.
     void showWithResult();
+    /// Sizes the card to its contents at its fixed width.
+    void fitToContents();
     /// Adds the frame's drop shadow.
     void addDropShadow();
     /// Restyles the labels for the current look.

@@ -274,7 +274,7 @@ void PerimeterRingCard::applyPending()
     } else if (!changed) {
         return;
     }
-    adjustSize();
+    fitToContents();
     placeInCorner();
     raise();
 }

@@ -38,6 +38,7 @@ void VolumeMeasurementCard::buildLayout()
     const auto addRow = [&](const char* key, QLabel*& caption, QLabel*& value) {
         auto* row = new QHBoxLayout;
         caption = new QLabel(Lang::tr(key), this);
+        caption->setWordWrap(true); // a long caption wraps instead of covering the value
         row->addWidget(caption);
         row->addStretch();
         value = new QLabel(kNoVolume, this);
