@@ -11,7 +11,7 @@ struct SetActiveToolEvent {
 /// Asks the viewport to render.
 struct RenderRequestedEvent {};
 
-/// The volume measurement box changed (world millimetres).
+/// The volume measurement box changed: fractions 0..1 of the scan's bounds per axis.
 struct VolumeMeasureBoxChangedEvent {
     double xMin = 0, xMax = 0, yMin = 0, yMax = 0, zMin = 0, zMax = 0;
 };

@@ -18,3 +18,12 @@ struct AngleMeasureCalculatedEvent {
 
 /// Published when the angle measurement is cleared (no fields).
 struct AngleMeasureClearedEvent {};
+
+#include <string>
+
+/// Published by a plane row of the angle card when the pointer enters or
+/// leaves it (the scene may highlight that plane).
+struct AngleMeasurePlaneHoverEvent {
+    std::string plane; ///< "XY", "YZ" or "XZ"
+    bool hovered = false;
+};

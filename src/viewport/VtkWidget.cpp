@@ -235,7 +235,7 @@ void VtkWidget::createMeasurementCards()
     distanceCard_ = new DistanceMeasurementCard(this);
     perimeterCard_ = new PerimeterRingCard(this);
     volumeCard_ = new VolumeMeasurementCard(this);
-    for (QWidget* card : std::initializer_list<QWidget*>{angleCard_, distanceCard_, volumeCard_})
+    for (QWidget* card : std::initializer_list<QWidget*>{angleCard_, distanceCard_, perimeterCard_, volumeCard_})
         card->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     placeMeasurementCards();
 }
@@ -245,7 +245,7 @@ void VtkWidget::placeMeasurementCards()
     for (QWidget* card : std::initializer_list<QWidget*>{angleCard_, distanceCard_, perimeterCard_, volumeCard_}) {
         if (!card)
             continue;
-        card->resize(card->sizeHint());
+        card->adjustSize();
         card->move(width() - card->width() - kCardMargin, height() - card->height() - kCardMargin);
         card->raise();
     }

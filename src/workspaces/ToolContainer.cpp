@@ -41,10 +41,15 @@
 #include "tools/rings/VtkRingTool.h"
 #include "tools/smoothing/SmoothingStrategies.h"
 #include "tools/sculpt/SculptHandler.h"
+#include "tools/sidetools/SideToolAngleMeasureTool.h"
 #include "tools/sidetools/SideToolCleanupTool.h"
 #include "tools/sidetools/SideToolLocalInflateTool.h"
 #include "tools/sidetools/SideToolLocalRemeshTool.h"
 #include "tools/sidetools/SideToolLocalSmoothTool.h"
+#include "tools/sidetools/SideToolDistanceMeasureTool.h"
+#include "tools/sidetools/SideToolPerimeterRingTool.h"
+#include "tools/sidetools/SideToolVolumeMeasureTool.h"
+#include "tools/sidetools/VectorMeasurementHandler.h"
 #include "tools/smoothing/SmoothingTool.h"
 #include "viewport/CustomInteractorStyle.h"
 #include "viewport/VtkWidget.h"
@@ -129,6 +134,7 @@ struct ToolContainer::Records {
     LocalBrushToolContext localSmooth;
     LocalBrushToolContext localRemesh;
     LocalBrushToolContext localInflate;
+    MeasureToolContext measure;
     HsdSliceContext hsdSlice;
     HsdFlattenContext hsdFlatten;
     HsdHingeContext hsdHinge;
@@ -222,6 +228,7 @@ void ToolContainer::fillRecords()
                                           c.mainThreadDispatcher};
     r.localRemesh = r.localSmooth;
     r.localInflate = r.localSmooth;
+    r.measure = MeasureToolContext{c.vtkWidget, c.meshModule, c.eventBus, c.commandManager, c.mainThreadDispatcher};
     r.trimLine = TrimLineToolContext{c.eventBus, c.meshModule, c.vtkWidget};
     r.mold = MoldToolContext{c.commandManager, c.eventBus, c.meshModule, c.vtkWidget, nullptr, c.mainThreadDispatcher};
     r.hsdSlice = HsdSliceContext{c.eventBus, c.meshModule, c.vtkWidget, c.mainThreadDispatcher};
@@ -282,6 +289,9 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
         }
         file(toolId(ToolType::LegEdgeCurl), std::make_unique<LegEdgeCurlHandler>(std::move(curl)));
     }
+    if (createdFor(kind, {&K::upperExtremity}))
+        file(toolId(ToolType::VectorMeasurement),
+             std::make_unique<VectorMeasurementHandler>(bus_, context_ ? context_->meshModule : nullptr));
     if (createdFor(kind, {&K::headAnalysis, &K::headDesign}))
         createHeadTools();
     if (createdFor(kind, {&K::headDesign})) {
@@ -410,6 +420,10 @@ void ToolContainer::createCoreTools()
     file(toolId(ToolType::LocalSmooth), std::make_unique<SideToolLocalSmoothTool>(records_->localSmooth));
     file(toolId(ToolType::LocalRemesh), std::make_unique<SideToolLocalRemeshTool>(records_->localRemesh));
     file(toolId(ToolType::LocalInflate), std::make_unique<SideToolLocalInflateTool>(records_->localInflate));
+    file(toolId(ToolType::AngleMeasure), std::make_unique<SideToolAngleMeasureTool>(records_->measure));
+    file(toolId(ToolType::DistanceMeasure), std::make_unique<SideToolDistanceMeasureTool>(records_->measure));
+    file(toolId(ToolType::PerimeterMeasure), std::make_unique<SideToolPerimeterRingTool>(records_->measure));
+    file(toolId(ToolType::VolumeMeasure), std::make_unique<SideToolVolumeMeasureTool>(records_->measure));
     file(toolId(ToolType::LassoCleanup), std::make_unique<SideToolCleanupTool>(records_->lassoCleanup));
     file(toolId(ToolType::Defeature), std::make_unique<DefeatureHandler>(records_->defeature));
     file(toolId(ToolType::Volume), std::make_unique<VolumeHandler>(records_->volume));

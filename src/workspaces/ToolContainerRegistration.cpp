@@ -35,11 +35,16 @@
 #include "tools/helmet/CurvatureHeatmapHandler.h"
 #include "tools/helmet/HelmetShellPipelineHandler.h"
 #include "tools/helmet/HelmetTargetHandler.h"
+#include "tools/sidetools/SideToolAngleMeasureTool.h"
 #include "tools/sidetools/SideToolCleanupTool.h"
 #include "tools/mould/MoldHandler.h"
 #include "tools/sidetools/SideToolLocalInflateTool.h"
 #include "tools/sidetools/SideToolLocalRemeshTool.h"
 #include "tools/sidetools/SideToolLocalSmoothTool.h"
+#include "tools/sidetools/SideToolDistanceMeasureTool.h"
+#include "tools/sidetools/SideToolPerimeterRingTool.h"
+#include "tools/sidetools/SideToolVolumeMeasureTool.h"
+#include "tools/sidetools/VectorMeasurementHandler.h"
 #include "tools/trimline/TrimLineHandler.h"
 #include "tools/smoothing/SmoothingStrategies.h"
 #include "tools/smoothing/SmoothingTool.h"
@@ -94,6 +99,14 @@ void ToolContainer::registerAllEvents()
         localRemesh->registerEvents();
     if (auto* localInflate = getTool<SideToolLocalInflateTool>(toolId(ToolType::LocalInflate)))
         localInflate->registerEvents();
+    if (auto* angle = getTool<SideToolAngleMeasureTool>(toolId(ToolType::AngleMeasure)))
+        angle->registerEvents();
+    if (auto* distance = getTool<SideToolDistanceMeasureTool>(toolId(ToolType::DistanceMeasure)))
+        distance->registerEvents();
+    if (auto* perimeter = getTool<SideToolPerimeterRingTool>(toolId(ToolType::PerimeterMeasure)))
+        perimeter->registerEvents();
+    if (auto* volumeMeasure = getTool<SideToolVolumeMeasureTool>(toolId(ToolType::VolumeMeasure)))
+        volumeMeasure->registerEvents();
     if (auto* lassoCleanup = getTool<SideToolCleanupTool>(toolId(ToolType::LassoCleanup)))
         lassoCleanup->registerEvents();
 
@@ -128,6 +141,8 @@ void ToolContainer::registerAllEvents()
     if (auto* cropSpline = getSupportTool<CropSpline>(SupportToolIds::CropSpline))
         cropSpline->registerEvents();
 
+    if (auto* vectors = getTool<VectorMeasurementHandler>(toolId(ToolType::VectorMeasurement)))
+        vectors->registerEvents();
     if (auto* ring = getTool<VtkRingTool>(toolId(ToolType::Constriction)))
         ring->subscribeToEvents();
     if (auto* flange = getTool<FlangeHandler>(toolId(ToolType::Flange)))
