@@ -110,8 +110,18 @@ const char* strategyKey(const std::string& via)
     return "hsd_strategy_unknown";
 }
 
+/// A live preview asked for before Build was pressed.
+bool isLiveTargetAnswer(const TargetShapeGeneratedEvent& e)
+{
+    return e.requestId.rfind("helmet-target-live-", 0) == 0;
+}
+
 void showTargetResult(Panel& panel, const TargetShapeGeneratedEvent& e)
 {
+    // While Build waits behind a slider preview, the preview's answer neither
+    // ends the wait nor offers Confirm: Confirm takes the built target.
+    if (panel.isTargetBusy() && isLiveTargetAnswer(e))
+        return;
     panel.setTargetBusy(false);
     panel.setCommitTargetEnabled(e.success);
     panel.setHeatmapRange(e.reliefValid && e.success, e.reliefMinMm, e.reliefMaxMm);

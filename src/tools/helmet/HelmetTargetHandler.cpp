@@ -391,6 +391,13 @@ void HelmetTargetHandler::launchTargetJob(std::shared_ptr<HelmetTargetJobInput> 
 void HelmetTargetHandler::finishTargetJob(const std::string& requestId, HelmetTargetResult result, bool autoChain,
                                           double linerMm)
 {
+    if (jobOutdatedByCommit_) {
+        // The user confirmed the target shown before this job ended: the
+        // committed head stays the only design surface.
+        jobOutdatedByCommit_ = false;
+        endTargetJob(false);
+        return;
+    }
     if (result.profileValid)
         publishVolumeProfileReady(requestId + "-vol", result);
     if (hasPoints(result.calvariaMesh))
@@ -600,6 +607,9 @@ void HelmetTargetHandler::commitTarget()
     }
     if (commandManager_)
         commandManager_->pushCommand(std::move(command));
+    // Requests made before the commit are answered by it.
+    pendingApply_.reset();
+    jobOutdatedByCommit_ = busy_.load();
     Mesh* head = sceneMesh("default");
     if (head && head->actor) {
         if (viewport_ && viewport_->sceneLayer())

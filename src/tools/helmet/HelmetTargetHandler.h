@@ -167,6 +167,9 @@ private:
     double pendingLinerMm_ = 0.0;
     std::optional<HelmetTargetApplyRequestedEvent> pendingApply_;
     bool previewRunning_ = false;
+    /// The running job was asked for before the target was committed: its
+    /// result would bring back a target next to the committed one.
+    bool jobOutdatedByCommit_ = false;
     bool taskShown_ = false;
     vtkSmartPointer<vtkPolyData> baselineHead_;
     bool committed_ = false;

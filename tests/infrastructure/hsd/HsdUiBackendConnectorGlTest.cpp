@@ -85,6 +85,7 @@
 namespace {
 
 using infrastructure::hsd::HsdUiBackendConnector;
+using infrastructure::hsd::nextHelmetTargetRequestId;
 
 /// A helmet design workspace with every service the connector asks for; the
 /// bus is also the process-wide one (the busy overlay's).
@@ -512,6 +513,22 @@ TEST(HsdUiBackendConnector, TargetResultNamesTheStrategyAndAShortfall)
     }
     HelmetWiringFixture f;
     f.wireAll();
+    // Build pressed while a slider preview still runs: the preview's answer
+    // keeps the wait and Confirm stays off until the build answers.
+    CrossSectionPanel* panel = f.section();
+    panel->setCommitTargetEnabled(false);
+    panel->setTargetBusy(true);
+    TargetShapeGeneratedEvent preview;
+    preview.requestId = nextHelmetTargetRequestId(true);
+    preview.success = true;
+    f.bus.publish(preview);
+    EXPECT_TRUE(panel->isTargetBusy());
+    EXPECT_FALSE(panel->commitButton()->isEnabled());
+    TargetShapeGeneratedEvent built = preview;
+    built.requestId = nextHelmetTargetRequestId(false);
+    f.bus.publish(built);
+    EXPECT_FALSE(panel->isTargetBusy());
+    EXPECT_TRUE(panel->commitButton()->isEnabled());
     TargetShapeGeneratedEvent failed;
     f.bus.publish(failed);
     EXPECT_EQ(f.section()->resultLabel()->text(), QStringLiteral("Target failed — check alignment/mesh"));

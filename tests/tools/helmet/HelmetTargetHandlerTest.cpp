@@ -272,6 +272,24 @@ TEST_F(HelmetTargetHandlerTest, CommitUndoRedoSwapsTheWholeScene)
     EXPECT_FALSE(HelmetSession::instance().snapshot().targetCommitted);
 }
 
+TEST_F(HelmetTargetHandlerTest, AJobStillRunningAtTheCommitBringsNoTargetBack)
+{
+    setHead();
+    bus.publish(request("shown"));
+    settle();
+    bus.publish(request("late", true));
+    bus.publish(request("queued"));
+    ASSERT_TRUE(handler->isBusy());
+    bus.publish(HelmetTargetCommitRequestedEvent {});
+    ASSERT_TRUE(handler->isCommitted());
+    settle();
+
+    EXPECT_EQ(meshNames(module), (std::vector<std::string> {"default"}));
+    EXPECT_EQ(events.all<TargetShapeGeneratedEvent>().back().requestId, "shown");
+    EXPECT_FALSE(handler->isBusy());
+    EXPECT_FALSE(handler->hasPendingApply());
+}
+
 TEST_F(HelmetTargetHandlerTest, LockedHistoryRefusesTheCommitAndRestoresTheScene)
 {
     setHead();
