@@ -498,8 +498,9 @@ Item {
         objectName: "searchResultList"
         visible: root.searchListOpen
         z: 10
-        x: searchField.mapToItem(root, 0, 0).x
-        y: searchField.mapToItem(root, 0, 0).y + searchField.height + 4
+        // Re-evaluated when the top bar lays the field out anew (mapToItem alone is not a dependency).
+        x: { searchField.x; searchField.width; root.width; return searchField.mapToItem(root, 0, 0).x }
+        y: { searchField.y; searchField.height; return searchField.mapToItem(root, 0, 0).y + searchField.height + 4 }
         width: searchField.width
         height: Math.min(400, Math.max(resultList.contentHeight + 24, 100))
         radius: root.s(10)
