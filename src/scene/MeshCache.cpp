@@ -24,8 +24,8 @@ struct CachedFile {
 std::vector<CachedFile> listCacheFiles(const QString& root, qint64& total)
 {
     std::vector<CachedFile> files;
-    QDirIterator it(
-        root, QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(root, QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
@@ -61,7 +61,7 @@ void pruneMeshCache(qint64 sizeLimitBytes, int keepMinutes)
     if (total <= sizeLimitBytes)
         return;
     std::sort(files.begin(), files.end(),
-        [](const CachedFile& a, const CachedFile& b) { return a.modified < b.modified; });
+              [](const CachedFile& a, const CachedFile& b) { return a.modified < b.modified; });
     const QDateTime cutoff = QDateTime::currentDateTime().addSecs(-qint64(keepMinutes) * 60);
     for (const CachedFile& file : files) {
         if (total <= sizeLimitBytes)
@@ -116,5 +116,5 @@ qint64 meshCacheLimitBytes()
 bool unitAutoScaleEnabled()
 {
     return QSettings().value(QStringLiteral("import/unitAutoScale"), QStringLiteral("auto")).toString()
-        != QLatin1String("off");
+           != QLatin1String("off");
 }

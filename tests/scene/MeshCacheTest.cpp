@@ -23,8 +23,7 @@ QString cacheFile(const QString& relative, qint64 bytes, int minutesAgo)
     file.open(QIODevice::WriteOnly);
     file.write(QByteArray(int(bytes), 'x'));
     file.flush(); // a later flush would touch the time again
-    file.setFileTime(
-        QDateTime::currentDateTime().addSecs(-60LL * minutesAgo), QFileDevice::FileModificationTime);
+    file.setFileTime(QDateTime::currentDateTime().addSecs(-60LL * minutesAgo), QFileDevice::FileModificationTime);
     file.close();
     return path;
 }

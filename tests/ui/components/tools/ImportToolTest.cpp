@@ -33,10 +33,8 @@ protected:
     }
     void TearDown() override { setUnit("mm"); }
 
-    template <typename W = QPushButton> W* named(const char* name)
-    {
-        return tool.findChild<W*>(QString::fromLatin1(name));
-    }
+    template <typename W = QPushButton>
+    W* named(const char* name) { return tool.findChild<W*>(QString::fromLatin1(name)); }
     QLabel* labelStartingWith(const QString& prefix)
     {
         for (QLabel* label : tool.findChildren<QLabel*>())
@@ -101,11 +99,9 @@ TEST_F(ImportToolTest, UnitScaleStateOpensTheBoxAndChecksItsButton)
     tool.setUnitScaleState(25.4, 25.4, 240);
     EXPECT_TRUE(toggle->isChecked());
     EXPECT_TRUE(toggle->text().startsWith("▾ "));
-    EXPECT_NE(
-        labelStartingWith("Longest edge: 240.00 mm\nAuto-corrected: ×25.4 (file was not in mm)"), nullptr);
+    EXPECT_NE(labelStartingWith("Longest edge: 240.00 mm\nAuto-corrected: ×25.4 (file was not in mm)"), nullptr);
     for (const char* text : {"×1 mm", "×10 cm", "×25,4 in", "×1000 m"})
-        EXPECT_EQ(buttonWithText(QString::fromUtf8(text))->isChecked(), QString::fromUtf8(text) == "×25,4 in")
-            << text;
+        EXPECT_EQ(buttonWithText(QString::fromUtf8(text))->isChecked(), QString::fromUtf8(text) == "×25,4 in") << text;
     EXPECT_FALSE(undo->isHidden());
     EXPECT_EQ(requests.size(), 0); // setting the checks sends nothing
 
@@ -185,8 +181,7 @@ TEST_F(ImportToolTest, HoleFillingStatesAndTexts)
     auto bus = std::make_shared<EventBus>();
     EventBus::SetInstance(bus);
     int hidden = 0;
-    bus->subscribe<FillHolesPreviewControlsHiddenEvent>(
-        [&](const FillHolesPreviewControlsHiddenEvent&) { ++hidden; });
+    bus->subscribe<FillHolesPreviewControlsHiddenEvent>([&](const FillHolesPreviewControlsHiddenEvent&) { ++hidden; });
     tool.setFillHolesPreviewControlsVisible(true);
     EXPECT_FALSE(row->isHidden());
     EXPECT_TRUE(status->isHidden());
