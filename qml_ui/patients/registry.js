@@ -4,15 +4,17 @@
 // script that the shell pages use. `registry` is the PatientRegistry object;
 // `t` looks a text up by key (Lang.t).
 
-// Calls the registry procedure and hands the callback (success, data, error)
-// with the JSON texts decoded.
+// Calls the registry procedure and hands the callback (success, data, error):
+// data is the result (the "v" member of the data text), error the decoded
+// error object.
 function call(registry, procedure, parameters, callback) {
     if (!registry || typeof registry.call !== "function") {
         callback(false, null, { kod: "sunucu_hatasi" })
         return
     }
-    registry.call(procedure, parameters, function(ok, dataJson, errorJson) {
-        callback(ok, decode(dataJson), decode(errorJson))
+    registry.call(procedure, parameters || {}, function(ok, dataJson, errorJson) {
+        var data = decode(dataJson)
+        callback(ok, data && typeof data === "object" && "v" in data ? data.v : null, decode(errorJson))
     })
 }
 

@@ -105,8 +105,8 @@ Item {
                 return
             }
             if (Registry.engelleyiciVar(items)) {
-                var wizard = Qt.createComponent("../patients/ClinicSetupWizard.qml")
-                if (wizard.status === Component.Ready) {
+                var wizard = shell.availablePage("../patients/ClinicSetupWizard.qml")
+                if (wizard) {
                     var page = stack.push(wizard, { eksikler: Registry.eksikFiltre(items) })
                     if (page) {
                         page.finished.connect(function() {
@@ -197,10 +197,42 @@ Item {
         return item !== null && item !== undefined && (item.text !== undefined || item.cursorPosition !== undefined)
     }
 
+    // The settings dialog comes from its own page; a build without it does not
+    // try to load it, and asking for the settings says so.
+    function availablePage(url) {
+        var component = Qt.createComponent(url)
+        return component.status === Component.Ready ? component : null
+    }
     Loader {
         id: settingsLoader
         anchors.fill: parent
-        source: "../dialogs/SettingsDialog.qml"
+        sourceComponent: shell.availablePage("../dialogs/SettingsDialog.qml")
+    }
+    Connections {
+        target: shell.bridge
+        ignoreUnknownSignals: true
+        function onSettingsOpenRequested() {
+            if (!settingsLoader.item)
+                pageNotice.open()
+        }
+    }
+    Dialog {
+        id: pageNotice
+        objectName: "pageUnavailableNotice"
+        modal: true
+        anchors.centerIn: parent
+        width: Math.min(400, shell.width * 0.8)
+        standardButtons: Dialog.Ok
+        background: Rectangle {
+            radius: Theme.radius.lg
+            color: Theme.colors.surface
+            border.color: Theme.colors.border
+        }
+        contentItem: Text {
+            text: Lang.t("shell_page_unavailable")
+            wrapMode: Text.Wrap
+            color: Theme.colors.textPrimary
+        }
     }
 
     // ---- version gate ----

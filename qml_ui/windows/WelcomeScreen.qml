@@ -49,6 +49,15 @@ Item {
     readonly property var currentPatient: registry && registry.currentPatient ? registry.currentPatient : ({})
 
     function s(value) { return value * scaleFactor }
+    function px(value) { return Math.round(value * scaleFactor) }
+
+    // The update prompts follow the bridge's update state.
+    readonly property string installedVersion: bridge && typeof bridge.getVersion === "function" ? bridge.getVersion() : ""
+    readonly property bool updateAvailable: bridge ? bridge.updateAvailable === true : false
+    readonly property string latestVersion: bridge && bridge.latestVersion ? bridge.latestVersion : ""
+    readonly property bool updateMandatory: bridge ? bridge.updateMandatory === true : false
+    // Patient records on a clinic server, or (the stand-in) on this computer.
+    readonly property bool recordsOnServer: registry !== null && registry.localRecords === false
 
     function displayNameOf(name) {
         var trimmed = String(name || "").trim()
@@ -58,6 +67,25 @@ Item {
     }
 
     function text(key) { return Lang.t(key) }
+
+    // The patient card, dashboard and doctors panel come from the patient
+    // records pages; a build without one of them does not try to load it.
+    function availablePage(url) {
+        var component = Qt.createComponent(url)
+        return component.status === Component.Ready ? component : null
+    }
+    function withPatientCard(action) {
+        if (patientCardDialog)
+            action(patientCardDialog)
+        else
+            pageNotice.open()
+    }
+    function openDoctors() {
+        if (doctorsLoader.item)
+            doctorsLoader.item.open()
+        else
+            pageNotice.open()
+    }
 
     function call(procedure, parameters, callback) {
         Registry.call(registry, procedure, parameters, callback)
@@ -127,10 +155,7 @@ Item {
                 root.launchStarted = false
                 root.gateWorkspace = workspace
                 root.gateVariant = variant
-                if (root.patientCardDialog)
-                    root.patientCardDialog.openGate(patientId, blocking)
-                else
-                    console.warn("WelcomeScreen: the patient record is missing information, and no patient card to fill it in")
+                root.withPatientCard(function(card) { card.openGate(patientId, blocking) })
                 return
             }
             if (root.registry && typeof root.registry.rememberWork === "function")
@@ -345,6 +370,22 @@ Item {
                 font.weight: Font.Bold
                 font.letterSpacing: 2
             }
+            Rectangle {
+                id: versionBadge
+                objectName: "versionBadge"
+                Layout.preferredWidth: badgeText.implicitWidth + root.px(16)
+                Layout.preferredHeight: root.px(22)
+                radius: root.px(8)
+                color: Theme.colors.primary
+                Text {
+                    id: badgeText
+                    anchors.centerIn: parent
+                    text: "v" + root.installedVersion
+                    color: "white"
+                    font.pixelSize: root.px(12)
+                    font.weight: Font.DemiBold
+                }
+            }
             Item { Layout.fillWidth: true }
 
             TextField {
@@ -457,8 +498,9 @@ Item {
         objectName: "searchResultList"
         visible: root.searchListOpen
         z: 10
-        x: searchField.mapToItem(root, 0, 0).x
-        y: searchField.mapToItem(root, 0, 0).y + searchField.height + 4
+        // Re-evaluated when the top bar lays the field out anew (mapToItem alone is not a dependency).
+        x: { searchField.x; searchField.width; root.width; return searchField.mapToItem(root, 0, 0).x }
+        y: { searchField.y; searchField.height; return searchField.mapToItem(root, 0, 0).y + searchField.height + 4 }
         width: searchField.width
         height: Math.min(400, Math.max(resultList.contentHeight + 24, 100))
         radius: root.s(10)
@@ -515,8 +557,7 @@ Item {
                 text: root.text("welcome_yeni_hasta_ekle")
                 onClicked: {
                     root.searchListOpen = false
-                    if (root.patientCardDialog)
-                        root.patientCardDialog.openCreate()
+                    root.withPatientCard(function(card) { card.openCreate() })
                 }
             }
         }
@@ -588,7 +629,7 @@ Item {
                             Item { Layout.fillWidth: true }
                             Button {
                                 text: root.text("hk_hasta_karti")
-                                onClicked: if (root.patientCardDialog) root.patientCardDialog.openEdit(root.selectedPatientId)
+                                onClicked: root.withPatientCard(function(card) { card.openEdit(root.selectedPatientId) })
                             }
                             ToolButton {
                                 objectName: "deselectPatientButton"
@@ -651,7 +692,7 @@ Item {
                                     color: root.blockingCount > 0 ? "#b91c1c" : "#92400e"
                                     font.pixelSize: root.s(12)
                                 }
-                                TapHandler { onTapped: if (root.patientCardDialog) root.patientCardDialog.openEdit(root.selectedPatientId) }
+                                TapHandler { onTapped: root.withPatientCard(function(card) { card.openEdit(root.selectedPatientId) }) }
                             }
                         }
                     }
@@ -692,13 +733,13 @@ Item {
             Button {
                 Layout.fillWidth: true
                 text: root.text("welcome_yeni_hasta_ekle")
-                onClicked: if (root.patientCardDialog) root.patientCardDialog.openCreate()
+                onClicked: root.withPatientCard(function(card) { card.openCreate() })
             }
             Loader {
                 id: dashboardLoader
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                source: "../patients/PatientDashboard.qml"
+                sourceComponent: root.availablePage("../patients/PatientDashboard.qml")
                 onLoaded: item.seciliId = Qt.binding(function() { return root.selectedPatientId })
             }
             Connections {
@@ -706,45 +747,173 @@ Item {
                 ignoreUnknownSignals: true
                 function onPatientChosen(patient) { root.selectRegistryPatient(patient, "", "") }
                 function onResumeRequested(patient, code) { root.selectRegistryPatient(patient, Registry.wsAd(code), "") }
-                function onDoctorsRequested() { if (doctorsLoader.item) doctorsLoader.item.open() }
+                function onDoctorsRequested() { root.openDoctors() }
             }
             Item { Layout.fillHeight: dashboardLoader.status !== Loader.Ready }
             Button {
                 Layout.fillWidth: true
                 text: root.text("hk_doktorlar_baslik")
-                onClicked: if (doctorsLoader.item) doctorsLoader.item.open()
+                onClicked: root.openDoctors()
             }
-            Row {
+            Flow {
+                Layout.fillWidth: true
                 spacing: root.s(8)
                 Rectangle {
                     width: root.s(9)
                     height: width
                     radius: width / 2
-                    anchors.verticalCenter: parent.verticalCenter
-                    color: "#22c55e"
+                    y: (recordsStatus.implicitHeight - height) / 2
+                    color: root.recordsOnServer ? "#22c55e" : (root.isDarkMode ? "#64748b" : "#94a3b8")
                     SequentialAnimation on opacity {
+                        running: root.recordsOnServer
                         loops: Animation.Infinite
                         NumberAnimation { to: 0.3; duration: 1000 }
                         NumberAnimation { to: 1.0; duration: 1000 }
                     }
                 }
                 Text {
-                    text: Lang.server_online + "  ·  v" + (root.bridge && typeof root.bridge.getVersion === "function" ? root.bridge.getVersion() : "")
+                    id: recordsStatus
+                    objectName: "recordsStatus"
+                    text: root.recordsOnServer ? Lang.server_online : root.text("welcome_local_records")
                     color: root.isDarkMode ? "#94a3b8" : "#64748b"
                     font.pixelSize: root.s(12)
+                }
+                Text {
+                    text: "v" + root.installedVersion
+                    color: root.isDarkMode ? "#94a3b8" : "#64748b"
+                    font.pixelSize: root.px(13)
+                    font.weight: Font.DemiBold
+                }
+                Rectangle {
+                    id: updateChip
+                    objectName: "updateChip"
+                    visible: root.updateAvailable
+                    width: chipLabel.implicitWidth + root.px(14)
+                    height: root.px(22)
+                    radius: root.px(8)
+                    color: Theme.colors.primary
+                    Text {
+                        id: chipLabel
+                        anchors.centerIn: parent
+                        text: "↑ v" + root.latestVersion
+                        color: "white"
+                        font.pixelSize: root.px(11)
+                        font.weight: Font.DemiBold
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: updateDialog.open()
+                    }
                 }
             }
         }
     }
 
-    Loader { id: cardLoader; source: "../patients/PatientCardDialog.qml" }
-    Loader { id: doctorsLoader; source: "../patients/DoctorsPanel.qml" }
+    Loader { id: cardLoader; sourceComponent: root.availablePage("../patients/PatientCardDialog.qml") }
+    Loader { id: doctorsLoader; sourceComponent: root.availablePage("../patients/DoctorsPanel.qml") }
+
+    // Asking for a page that this build does not have says so.
+    Popup {
+        id: pageNotice
+        objectName: "pageUnavailableNotice"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        padding: root.s(18)
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        onOpened: pageNoticeTimer.restart()
+        background: Rectangle {
+            radius: Theme.radius.lg
+            color: Theme.colors.surface
+            border.color: Theme.colors.border
+        }
+        Text {
+            text: root.text("shell_page_unavailable")
+            color: Theme.colors.textPrimary
+            font.pixelSize: root.s(14)
+        }
+        Timer { id: pageNoticeTimer; interval: 3000; onTriggered: pageNotice.close() }
+    }
     Connections {
         target: doctorsLoader.item
         ignoreUnknownSignals: true
         function onChanged() {
             if (dashboardLoader.item && typeof dashboardLoader.item.yenile === "function")
                 dashboardLoader.item.yenile()
+        }
+    }
+
+    // ---- update dialog ----
+    Connections {
+        target: root.bridge
+        ignoreUnknownSignals: true
+        function onUpdateAvailableChanged() {
+            if (root.updateAvailable && !updateDialog.opened)
+                updateDialog.open()
+        }
+    }
+
+    Popup {
+        id: updateDialog
+        objectName: "updateDialog"
+        modal: true
+        focus: true
+        closePolicy: root.updateMandatory ? Popup.NoAutoClose : (Popup.CloseOnEscape | Popup.CloseOnPressOutside)
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(0.9 * root.width, 440)
+        padding: root.s(24)
+        background: Rectangle {
+            radius: Theme.radius.lg
+            color: Theme.colors.surface
+            border.color: Theme.colors.border
+        }
+        ColumnLayout {
+            width: parent.width
+            spacing: root.s(14)
+            Text {
+                id: updateDialogTitle
+                objectName: "updateDialogTitle"
+                Layout.fillWidth: true
+                text: root.text(root.updateMandatory ? "welcome_update_mandatory" : "welcome_update_available")
+                color: Theme.colors.textPrimary
+                font.pixelSize: root.s(20)
+                font.weight: Font.DemiBold
+                wrapMode: Text.WordWrap
+            }
+            Text {
+                id: updateDialogText
+                objectName: "updateDialogText"
+                Layout.fillWidth: true
+                text: root.updateMandatory ? root.text("welcome_surum_1_zorunlu_devam_etmek").arg(root.latestVersion)
+                                           : root.text("welcome_surum_1_yuklu_sunucuda_2").arg(root.installedVersion).arg(root.latestVersion)
+                color: Theme.colors.textSecondary
+                font.pixelSize: root.s(14)
+                wrapMode: Text.WordWrap
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: root.s(10)
+                Item { Layout.fillWidth: true }
+                Button {
+                    id: updateLaterButton
+                    objectName: "updateLaterButton"
+                    visible: !root.updateMandatory
+                    text: root.text("welcome_daha_sonra")
+                    onClicked: updateDialog.close()
+                }
+                Button {
+                    id: updateNowButton
+                    objectName: "updateNowButton"
+                    highlighted: true
+                    text: root.text("update")
+                    onClicked: {
+                        updateDialog.close()
+                        if (root.bridge && typeof root.bridge.startUpdate === "function")
+                            root.bridge.startUpdate()
+                    }
+                }
+            }
         }
     }
 

@@ -9,6 +9,7 @@
 #include "app/CranialSinglePdfReport.h"
 #include "app/FileOutcomeNotices.h"
 #include "app/InfrastructureManager.h"
+#include "app/PatientRegistrySetup.h"
 #include "app/StartupDecisions.h"
 #include "app/StartupTrace.h"
 #include "app/ToolSystem.h"
@@ -18,6 +19,7 @@
 #include "core/session/TrainingSession.h"
 #include "domain/PatientId.h"
 #include "domain/PatientsManager.h"
+#include "domain/QmlPatientRegistry.h"
 #include "infrastructure/backend/AuthEvents.h"
 #include "infrastructure/backend/AuthFlowGate.h"
 #include "infrastructure/backend/AuthManager.h"
@@ -86,6 +88,9 @@ ApplicationManager::~ApplicationManager()
     fileNotices.reset();
     authFlowGate.reset();
     updateManager.reset();
+    // The registry lives on with the process: it forgets the managers that go now.
+    QmlPatientRegistry::instance()->setPatientsManager(nullptr);
+    QmlPatientRegistry::instance()->setUserManager(nullptr);
     patientsManager.reset();
     alignmentPersistence.reset();
     application::installCranialReportServices(nullptr); // the user manager goes with the infrastructure
@@ -100,6 +105,7 @@ ApplicationManager::~ApplicationManager()
     // destroyed, and a worker still hands its result to this dispatcher.
     mainThreadDispatcher.reset();
     eventBus.reset();
+    Lang::setLanguageSource({});
     application.reset();
 }
 
@@ -149,6 +155,9 @@ void ApplicationManager::createApplication(char** argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/src/resources/logo.png")));
     QApplication::setApplicationDisplayName(QStringLiteral("Ortivex Labs"));
     application->setStyleSheet(spinBoxStyle(false));
+    // Texts follow the bridge's language from now on; the bridge exists before any worker translates.
+    QmlBridge* bridge = QmlBridge::instance();
+    Lang::setLanguageSource([bridge] { return bridge->language(); });
 }
 
 bool ApplicationManager::relocateIfNeeded()
@@ -193,6 +202,8 @@ void ApplicationManager::setup()
     });
     patientsManager
         = domain::createPatientsManager(eventBus.get(), infrastructure->userManager(), shellWindow.get());
+    application::installPatientRegistry(
+        *shellWindow, QmlPatientRegistry::instance(), patientsManager.get(), infrastructure->userManager());
     toolSystem = new ToolSystem(eventBus.get());
     controllerHub = std::make_unique<application::ControllerHub>(eventBus.get());
     alignmentPersistence = std::make_unique<AlignmentPersistenceService>();

@@ -195,9 +195,23 @@ QString tr(const char* key)
     return tr(currentLanguage(), key);
 }
 
+namespace {
+std::function<QString()>& languageSource()
+{
+    static std::function<QString()> source;
+    return source;
+}
+} // namespace
+
 QString currentLanguage()
 {
-    return normalizeLanguage(SettingsStore::instance()->language());
+    const std::function<QString()>& source = languageSource();
+    return normalizeLanguage(source ? source() : SettingsStore::instance()->language());
+}
+
+void setLanguageSource(std::function<QString()> source)
+{
+    languageSource() = std::move(source);
 }
 
 QString normalizeLanguage(const QString& code)

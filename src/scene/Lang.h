@@ -24,6 +24,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
+
 class QCoreApplication;
 class QSettings;
 
@@ -40,9 +42,15 @@ QString tr(const QString& language, const char* key);
 /// The same in currentLanguage().
 QString tr(const char* key);
 
-/// The interface language, always "tr", "en" or "it": the QML bridge's
-/// `language` property, normalised (the bridge is created on first use).
+/// The interface language, always "tr", "en" or "it": the language source's
+/// answer, normalised.
 QString currentLanguage();
+
+/// Where currentLanguage() asks for the interface language. The program
+/// installs the QML bridge's `language` at start-up (this area cannot reach the
+/// bridge); without a source it is the settings store's language. Install it
+/// before other threads translate; an empty function restores the default.
+void setLanguageSource(std::function<QString()> source);
 
 /// Trimmed and lower-cased; kept when "tr", "en" or "it", otherwise "tr".
 QString normalizeLanguage(const QString& code);

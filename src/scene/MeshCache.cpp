@@ -77,6 +77,36 @@ void pruneMeshCache(qint64 sizeLimitBytes, int keepMinutes)
     }
 }
 
+qint64 meshCacheSizeBytes()
+{
+    const QString root = QDir::cleanPath(meshCacheDirectory());
+    if (!QFileInfo(root).isDir())
+        return 0;
+    qint64 total = 0;
+    listCacheFiles(root, total);
+    return total;
+}
+
+int clearMeshCache()
+{
+    const QString root = QDir::cleanPath(meshCacheDirectory());
+    if (!isMeshCacheDirectory(root) || !QFileInfo(root).isDir())
+        return 0;
+    qint64 total = 0;
+    const std::vector<CachedFile> files = listCacheFiles(root, total);
+    int removed = 0;
+    for (const CachedFile& file : files) {
+        const QFileInfo info(file.path);
+        if (info.isSymLink() || !info.isFile())
+            continue;
+        if (!QDir::cleanPath(file.path).startsWith(root + QLatin1Char('/')))
+            continue;
+        if (QFile::remove(file.path))
+            ++removed;
+    }
+    return removed;
+}
+
 qint64 meshCacheLimitBytes()
 {
     const int gb = std::clamp(QSettings().value(QStringLiteral("data/cacheLimitGb"), 8).toInt(), 1, 20);

@@ -15,6 +15,17 @@
 /// folder does not exist. Removal failures are ignored. Main thread.
 void pruneMeshCache(qint64 sizeLimitBytes, int keepMinutes);
 
+/// Total size in bytes of the regular files below the cache folder (symbolic
+/// links are neither counted nor followed); 0 when the folder does not exist.
+qint64 meshCacheSizeBytes();
+
+/// Removes every regular file below the cache folder and returns how many
+/// went. Files are listed first and removed afterwards; a symbolic link, a
+/// path that is not inside the cache folder and a file that cannot be removed
+/// are skipped; folders stay. Removes nothing unless isMeshCacheDirectory
+/// accepts the folder. Main thread.
+int clearMeshCache();
+
 /// The cache size limit from `data/cacheLimitGb` (default 8), clamped to
 /// 1..20 GiB, in bytes. Read afresh at every call.
 qint64 meshCacheLimitBytes();

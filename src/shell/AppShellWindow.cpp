@@ -351,6 +351,7 @@ void AppShellWindow::initializeShell(AuthManager* auth, domain::PatientsManager*
     handServicesToBridge(bridge, auth, patients, users);
     connectBridgeToShell(bridge, this);
     registerShellQmlSingletons();
+    registerPatientRegistrySingleton(m_patientRegistry);
 
     if (m_shellPage->source().isEmpty()) {
         m_shellPage->engine()->addImportPath(kQmlImportPath);

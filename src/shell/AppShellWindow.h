@@ -84,6 +84,9 @@ public:
     void setBeforeCloseHandler(BeforeCloseHandler handler);
     void setComparePageFactory(ComparePageFactory factory) { m_compareFactory = std::move(factory); }
     void setPatientSelector(PatientSelector selector) { m_selectPatient = std::move(selector); }
+    /// The patient registry registered as the QML singleton "PatientRegistry"
+    /// when the shell page loads (not owned; set before initializeShell).
+    void setPatientRegistry(QObject* registry) { m_patientRegistry = registry; }
     /// Replaces how the quit is scheduled (tests); empty restores the real one.
     void setQuitScheduler(std::function<void()> scheduler) { m_quitScheduler = std::move(scheduler); }
 
@@ -180,6 +183,7 @@ private:
     EventBus* m_bus = nullptr;
     ComparePageFactory m_compareFactory;
     PatientSelector m_selectPatient;
+    QObject* m_patientRegistry = nullptr;
     std::function<void()> m_quitScheduler;
     QString m_workspaceName; ///< the workspace the title names; empty on the shell page
 };

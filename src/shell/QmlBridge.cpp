@@ -8,6 +8,7 @@
 #include "infrastructure/logging/LogAdminCodes.h"
 #include "infrastructure/logging/LogViewerWindow.h"
 #include "scene/Lang.h"
+#include "scene/MeshCache.h"
 #include "scene/QmlSettingsService.h"
 #include "scene/SettingsStore.h"
 #include "scene/ShellEvents.h"
@@ -481,6 +482,16 @@ void QmlBridge::onLogDownloadFinished(bool success, int written, int failed, con
     else if (failed > 0)
         error = Lang::tr("st_accountpanel_logs_partial").arg(failed);
     Q_EMIT clientLogsFinished(success, written, folder, error);
+}
+
+double QmlBridge::meshCacheGb() const
+{
+    return static_cast<double>(meshCacheSizeBytes()) / static_cast<double>(1LL << 30);
+}
+
+void QmlBridge::clearMeshCache()
+{
+    ::clearMeshCache();
 }
 
 void QmlBridge::openLogFolder()

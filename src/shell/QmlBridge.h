@@ -311,6 +311,12 @@ public:
     Q_INVOKABLE void downloadClientLogs(const QString& deviceFilter, int days);
     Q_INVOKABLE void openLogViewer();
 
+    // ---- mesh cache ----
+    /// Size of the local mesh cache in GiB (0 without the folder).
+    Q_INVOKABLE double meshCacheGb() const;
+    /// Empties the local mesh cache (files only; see clearMeshCache in scene).
+    Q_INVOKABLE void clearMeshCache();
+
     // ---- updates ----
     Q_INVOKABLE QString getVersion() const;
     Q_INVOKABLE void checkForUpdate();

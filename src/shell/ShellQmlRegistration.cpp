@@ -15,3 +15,12 @@ void registerShellQmlSingletons()
     // The dialogs' QML cards import the same modules and read the same bridge.
     ortivex::ui::installQmlCardBridge(QmlBridge::instance(), &registerShellQmlSingletons);
 }
+
+void registerPatientRegistrySingleton(QObject* registry)
+{
+    static bool registered = false;
+    if (!registry || registered)
+        return;
+    registered = true;
+    qmlRegisterSingletonInstance("OrtivexBridge", 1, 0, "PatientRegistry", registry);
+}

@@ -3,3 +3,8 @@
 /// Registers the QML singletons of the module "OrtivexBridge" 1.0 (`QmlBridge`).
 /// Idempotent; main thread, after the Qt application exists.
 void registerShellQmlSingletons();
+
+class QObject;
+/// Registers `registry` as the singleton "PatientRegistry" of the same module.
+/// The first registry given stays; null is ignored. Main thread.
+void registerPatientRegistrySingleton(QObject* registry);

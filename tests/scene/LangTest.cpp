@@ -131,6 +131,19 @@ TEST_F(LangTest, LookupWithoutLanguageFollowsTheBridge)
     EXPECT_EQ(Lang::tr("common_yes"), QStringLiteral("Evet"));
 }
 
+TEST_F(LangTest, InstalledLanguageSourceIsAskedBeforeTheSettingsStore)
+{
+    QmlBridge::instance()->setLanguage(QStringLiteral("en"));
+    QString asked = QStringLiteral(" IT ");
+    Lang::setLanguageSource([&asked] { return asked; });
+    EXPECT_EQ(Lang::currentLanguage(), QStringLiteral("it"));
+    EXPECT_EQ(Lang::tr("common_yes"), QStringLiteral("Sì"));
+    asked = QStringLiteral("xx");
+    EXPECT_EQ(Lang::currentLanguage(), QStringLiteral("tr"));
+    Lang::setLanguageSource({});
+    EXPECT_EQ(Lang::currentLanguage(), QStringLiteral("en"));
+}
+
 TEST_F(LangTest, EveryKeyHasATurkishText)
 {
     ortivex::initResources();

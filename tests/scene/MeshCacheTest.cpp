@@ -1,6 +1,7 @@
 #include "scene/MeshCache.h"
 
 #include "scene/MeshCacheDirectory.h"
+#include "shell/QmlBridge.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -110,6 +111,40 @@ TEST(MeshCacheTest, OnlyTheCacheFolderItselfIsRecognised)
     EXPECT_FALSE(isMeshCacheDirectory(cache + "/sub"));
     EXPECT_FALSE(isMeshCacheDirectory(QFileInfo(cache).absolutePath()));
     EXPECT_FALSE(isMeshCacheDirectory(""));
+}
+
+TEST(MeshCacheTest, MeasuringAndEmptyingCountRegularFilesInsideTheCacheOnly)
+{
+    QDir(meshCacheDirectory()).removeRecursively();
+    EXPECT_EQ(meshCacheSizeBytes(), 0);
+    EXPECT_EQ(clearMeshCache(), 0);
+    EXPECT_EQ(QmlBridge::instance()->meshCacheGb(), 0.0);
+
+    cacheFile("load1/scan.vtp", 1000, 1);
+    cacheFile("top.vtp", 24, 1);
+    QDir().mkpath(meshCacheDirectory() + "/empty");
+    const QString outside = QStandardPaths::writableLocation(QStandardPaths::TempLocation) + "/keep-me.vtp";
+    QFile keep(outside);
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.write(QByteArray(4096, 'k'));
+    keep.close();
+    QFile::link(outside, meshCacheDirectory() + "/load1/link.vtp");
+    EXPECT_EQ(meshCacheSizeBytes(), 1024) << "the link is neither counted nor followed";
+
+    EXPECT_EQ(clearMeshCache(), 2);
+    EXPECT_EQ(meshCacheSizeBytes(), 0);
+    EXPECT_TRUE(QFile::exists(outside));
+    EXPECT_TRUE(QFileInfo(meshCacheDirectory() + "/load1/link.vtp").isSymLink());
+    EXPECT_TRUE(QDir(meshCacheDirectory() + "/empty").exists()) << "folders stay";
+
+    // One and a half GiB, as a sparse file.
+    QFile big(meshCacheDirectory() + "/big.vtp");
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(3LL << 29));
+    big.close();
+    EXPECT_DOUBLE_EQ(QmlBridge::instance()->meshCacheGb(), 1.5);
+    QmlBridge::instance()->clearMeshCache();
+    EXPECT_FALSE(big.exists());
 }
 
 } // namespace

@@ -34,6 +34,10 @@ QtObject {
     property var logins: []
     property var stored: ({})
     property int updateChecks: 0
+    property bool updateAvailable: false
+    property string latestVersion: ""
+    property bool updateMandatory: false
+    property var updateStarts: []
     signal loginSucceeded()
     signal loginFailed(string error)
     function hasTrainingCase(name) { return training.indexOf(name) >= 0 }
@@ -42,6 +46,7 @@ QtObject {
     function saveSettings(key, value) { var copy = Object.assign({}, stored); copy[key] = value; stored = copy }
     function checkForUpdate() { updateChecks++ }
     function getVersion() { return "1.5.1" }
+    function startUpdate(repair) { updateStarts = updateStarts.concat([repair === undefined ? "plain" : String(repair)]) }
 }
 )";
 
@@ -51,11 +56,12 @@ QtObject {
     property var calls: []
     property var currentPatient: ({})
     property var remembered: []
+    property var localRecords
     function call(procedure, parameters, callback) {
         calls = calls.concat([{ procedure: procedure, parameters: parameters, callback: callback }])
     }
     function answer(index, ok, data, error) {
-        calls[index].callback(ok, JSON.stringify(data), JSON.stringify(error))
+        calls[index].callback(ok, JSON.stringify({ v: data === undefined ? null : data }), JSON.stringify(error))
     }
     function lastCall() {
         var c = calls[calls.length - 1]
@@ -384,3 +390,54 @@ TEST_F(ShellScreens, LoginRemembersTheUserNameOnRequest)
     ASSERT_EQ(restored.count(), 1);
     EXPECT_EQ(restored.at(0).at(0).toString(), "mehmet");
 }
+
+TEST_F(ShellScreens, WelcomeUpdatePromptsFollowTheBridge)
+{
+    ASSERT_TRUE(loadWelcome());
+    EXPECT_EQ(eval("versionBadge.children[0].text").toString(), "v1.5.1");
+    EXPECT_FALSE(eval("updateChip.visible").toBool());
+    EXPECT_FALSE(eval("updateDialog.opened || updateDialog.visible").toBool());
+
+    // A release found by any check opens the dialog by itself and shows the chip.
+    m_bridge->setProperty("latestVersion", "1.6.0");
+    m_bridge->setProperty("updateAvailable", true);
+    EXPECT_TRUE(eval("updateDialog.visible").toBool());
+    EXPECT_TRUE(eval("updateChip.visible").toBool());
+    EXPECT_EQ(eval("updateChip.children[0].text").toString(), QStringLiteral("↑ v1.6.0"));
+    EXPECT_EQ(eval("updateDialogText.text").toString(),
+        Lang::tr("en", "welcome_surum_1_yuklu_sunucuda_2").arg("1.5.1", "1.6.0"));
+    EXPECT_TRUE(eval("updateLaterButton.visible").toBool());
+    eval("updateLaterButton.clicked()");
+    EXPECT_FALSE(eval("updateDialog.visible").toBool());
+
+    // Mandatory: no way out but the update, which starts without a repair.
+    m_bridge->setProperty("updateMandatory", true);
+    eval("updateChip.children[1].clicked(null)");
+    EXPECT_TRUE(eval("updateDialog.visible").toBool());
+    EXPECT_EQ(eval("updateDialog.closePolicy").toInt(), 0);
+    EXPECT_FALSE(eval("updateLaterButton.visible").toBool());
+    EXPECT_EQ(eval("updateDialogTitle.text").toString(), Lang::tr("en", "welcome_update_mandatory"));
+    EXPECT_EQ(eval("updateDialogText.text").toString(), Lang::tr("en", "welcome_surum_1_zorunlu_devam_etmek").arg("1.6.0"));
+    eval("updateNowButton.clicked()");
+    EXPECT_FALSE(eval("updateDialog.visible").toBool());
+    EXPECT_EQ(m_bridge->property("updateStarts").toStringList(), QStringList {"plain"});
+}
+
+TEST_F(ShellScreens, WelcomeSaysWhereThePatientRecordsAreAndThatMissingPagesAreMissing)
+{
+    m_registry->setProperty("localRecords", true);
+    ASSERT_TRUE(loadWelcome());
+    EXPECT_EQ(eval("recordsStatus.text").toString(), Lang::tr("en", "welcome_local_records"));
+    m_registry->setProperty("localRecords", false);
+    EXPECT_EQ(eval("recordsStatus.text").toString(), Lang::tr("en", "server_online"));
+
+    // The patient records pages are not in this build: nothing is loaded, and asking says so.
+    EXPECT_EQ(eval("cardLoader.status === Loader.Null && doctorsLoader.item === null").toBool(), true);
+    eval("patientCardDialog = null");
+    eval("withPatientCard(function(card) { card.openCreate() })");
+    EXPECT_TRUE(eval("pageNotice.visible").toBool());
+    eval("pageNotice.close()");
+    eval("openDoctors()");
+    EXPECT_TRUE(eval("pageNotice.visible").toBool());
+}
+

@@ -78,8 +78,10 @@ void AuthManagerImpl::login(const std::string& email, const std::string& passwor
     }
 
     const std::string normalised = QString::fromStdString(email).trimmed().toLower().toStdString();
+    // The account belongs to the clinic of this computer ("local"), whose patient
+    // records the patient registry keeps here too.
     m_bus->publish(UserLoggedInEvent{std::make_shared<User>(
-        "local-" + key.toStdString(), normalised, std::string(), std::string(), std::string(),
+        "local-" + key.toStdString(), normalised, std::string(), std::string("local"), std::string(),
         std::vector<std::string>{}, std::string())});
 }
 

@@ -144,11 +144,15 @@ void ImportTool::setupUi()
                                                " font-size: 12px; padding: 6px 10px; border-radius: 4px;"));
     m_lowWarning->hide();
     layout->addWidget(m_lowWarning);
+    // The figures wrap: unwrapped, the longest line sets the panel's width and
+    // the column cuts every row at its right edge in a narrow window.
     m_currentVertices = new QLabel(this);
+    m_currentVertices->setWordWrap(true);
     m_currentVertices->setStyleSheet(QStringLiteral("font-size: 12px; color: #64748b;"));
     m_currentVertices->hide();
     layout->addWidget(m_currentVertices);
     m_targetLabel = new QLabel(this);
+    m_targetLabel->setWordWrap(true);
     m_targetLabel->setStyleSheet(QStringLiteral("font-size: 12px; color: #64748b;"));
     layout->addWidget(m_targetLabel);
     m_densifySlider = new QSlider(Qt::Horizontal, this);

@@ -252,3 +252,17 @@ TEST(ToolboxImportPage, ImportPanelIsFramedOnce)
     toolbox.setDarkMode(true);
     EXPECT_EQ(page->styleSheet(), "QWidget#toolPage { background: #0f172a; }");
 }
+
+TEST(ImportToolWidth, FitsTheNarrowestDockedColumnInEveryLanguage)
+{
+    // The docked tool card is at least 300 px wide; inside its padding, the
+    // page's margins and a scroll bar about 256 px remain for the panel.
+    constexpr int kNarrowestContent = 256;
+    for (const char* language : {"tr", "en", "it"}) {
+        QmlBridge::instance()->setLanguage(QString::fromLatin1(language));
+        ImportTool tool;
+        tool.setMeshDensity(1, 1234567, 1.2); // shows the vertex count and the low-density warning
+        EXPECT_LE(tool.minimumSizeHint().width(), kNarrowestContent) << language;
+    }
+    QmlBridge::instance()->setLanguage(QStringLiteral("en"));
+}

@@ -1,0 +1,25 @@
+#include "app/PatientRegistrySetup.h"
+
+#include "domain/QmlPatientRegistry.h"
+#include "shell/AppShellWindow.h"
+
+#include <QPointer>
+
+namespace application {
+
+void installPatientRegistry(AppShellWindow& shell, QmlPatientRegistry* registry,
+    domain::PatientsManager* patients, UserManager* users)
+{
+    if (!registry)
+        return;
+    registry->setUserManager(users);
+    registry->setPatientsManager(patients);
+    shell.setPatientRegistry(registry);
+    QPointer<QmlPatientRegistry> target(registry);
+    shell.setPatientSelector([target](const QString& patientId) {
+        if (target)
+            target->ensureCurrentPatient(patientId);
+    });
+}
+
+} // namespace application

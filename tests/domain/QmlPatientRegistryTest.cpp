@@ -1,0 +1,276 @@
+// The patient registry of the QML pages over the patients kept on this
+// computer: gateway refusals, the local procedures, the current patient and
+// the age texts.
+#include "domain/QmlPatientRegistry.h"
+
+#include "core/EventBus.h"
+#include "core/WorkspaceBootstrapEvents.h"
+#include "domain/PatientsManager.h"
+#include "infrastructure/backend/AuthEvents.h"
+#include "infrastructure/backend/User.h"
+#include "infrastructure/backend/UserManager.h"
+#include "scene/Lang.h"
+#include "scene/ShellEvents.h"
+#include "support/EventRecorder.h"
+#include "support/TestUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJSEngine>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void writeLocalPatients(const QByteArray& json)
+{
+    const QString path = domain::localPatientStorePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(json);
+}
+
+const QByteArray kPatients = R"([
+    {"id": "p2", "name": "Zeynep Ak", "tc_no": "10000000146", "disease_type": "plagio"},
+    {"id": "p1", "name": "Ayse Kaya", "doctor_id": "d1"},
+    {"name": "no id"},
+    {"id": "p3", "name": "Ali Kayar"},
+    42
+])";
+
+class PatientRegistry : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        writeLocalPatients(kPatients);
+        m_patients = domain::createPatientsManager(&m_bus, &m_users, nullptr);
+        m_registry.setUserManager(&m_users);
+        m_registry.setPatientsManager(m_patients.get());
+        m_callback = m_engine.evaluate(
+            "var got = []; (function(ok, data, error) { got.push({ ok: ok, data: data, error: error }) })");
+        ASSERT_TRUE(m_callback.isCallable());
+    }
+
+    void signIn(const std::string& tenant)
+    {
+        UserLoggedInEvent event {std::make_shared<User>(
+            "u1", "ayse@clinic.org", "", tenant, "Clinic", std::vector<std::string> {"sahip"}, "")};
+        m_users.handleUserLoggedIn(event);
+    }
+
+    /// The answers so far, each as "ok|data text|error text".
+    QStringList answers()
+    {
+        QStringList out;
+        const QJSValue got = m_engine.globalObject().property(QStringLiteral("got"));
+        for (int i = 0; i < got.property(QStringLiteral("length")).toInt(); ++i) {
+            const QJSValue entry = got.property(i);
+            out << QStringLiteral("%1|%2|%3")
+                       .arg(entry.property("ok").toBool() ? "ok" : "failed",
+                           entry.property("data").toString(), entry.property("error").toString());
+        }
+        return out;
+    }
+    QStringList answersAfterEvents(int count)
+    {
+        testsupport::processEventsUntil([&] { return answers().size() >= count; }, 3000);
+        return answers();
+    }
+
+    EventBus m_bus;
+    UserManager m_users {nullptr};
+    std::unique_ptr<domain::PatientsManager> m_patients;
+    QmlPatientRegistry m_registry;
+    QJSEngine m_engine;
+    QJSValue m_callback;
+};
+
+TEST_F(PatientRegistry, RefusesBadNamesAndCallsWithoutClinicAtOnce)
+{
+    QStringList sent;
+    m_registry.setGateway(
+        [&](const QString& rpc, const QVariantMap& params, QmlPatientRegistry::Reply reply) {
+            sent << rpc + QLatin1Char(' ') + params.value("p_tenant").toString() + QLatin1Char('|')
+                    + QString::number(params.contains("p_tenant"));
+            reply(true, {}, {});
+        });
+    struct Case {
+        const char* tenant;
+        const char* rpc;
+        QVariantMap params;
+        const char* answer; // before the call returns; empty when it goes out
+        const char* sentAs;
+    };
+    const Case cases[] = {
+        {"t1", "OPS_HASTA", {},
+            R"(failed|{"v":null}|{"http":0,"kod":"rpc_adi_gecersiz","mesaj":"OPS_HASTA"})", ""},
+        {"t1", "ops-hasta", {},
+            R"(failed|{"v":null}|{"http":0,"kod":"rpc_adi_gecersiz","mesaj":"ops-hasta"})", ""},
+        {"t1", "ops_hasta x", {},
+            R"(failed|{"v":null}|{"http":0,"kod":"rpc_adi_gecersiz","mesaj":"ops_hasta x"})", ""},
+        {"", "ops_hasta_listesi_v1", {}, R"(failed|{"v":null}|{"http":0,"kod":"klinik_atanmadi","mesaj":""})",
+            ""},
+        {"", "ops_goc_masaustu_v1", {}, "", "ops_goc_masaustu_v1 |0"},
+        {"", "ops_hasta_detay_v1", {{"p_tenant", ""}}, "", "ops_hasta_detay_v1 |1"},
+        {"t1", "ops_hasta_detay_v1", {}, "", "ops_hasta_detay_v1 t1|1"},
+    };
+    for (const Case& c : cases) {
+        signIn(c.tenant);
+        m_engine.evaluate("got = []");
+        sent.clear();
+        m_registry.call(QString::fromLatin1(c.rpc), c.params, m_callback);
+        SCOPED_TRACE(c.rpc);
+        EXPECT_EQ(answers().join(""), QString::fromUtf8(c.answer));
+        EXPECT_EQ(sent.join(""), QString::fromLatin1(c.sentAs));
+        if (*c.sentAs)
+            EXPECT_EQ(answersAfterEvents(1).size(), 1) << "the answer arrives from the event loop";
+    }
+}
+
+TEST_F(PatientRegistry, AnswersTheProceduresFromThePatientsOnThisComputer)
+{
+    signIn("local");
+    m_registry.call(
+        "ops_hasta_listesi_v1", {{"p_filtre", QVariantMap {{"metin", "kay"}}}, {"p_boyut", 20}}, m_callback);
+    EXPECT_TRUE(answers().isEmpty()) << "answered later, not inside the call";
+    m_registry.call(
+        "ops_hasta_listesi_v1", {{"p_filtre", QVariantMap {{"metin", ""}}}, {"p_boyut", 1}}, m_callback);
+    m_registry.call("ops_hasta_listesi_v1", {{"p_filtre", QVariantMap {{"metin", "0000001"}}}}, m_callback);
+    m_registry.call("ops_hasta_detay_v1", {{"p_hasta", "p2"}}, m_callback);
+    m_registry.call("ops_hasta_detay_v1", {{"p_hasta", "nobody"}}, m_callback);
+    m_registry.call("ops_eksik_bilgi_v1", {{"p_kapsam", "oturum"}}, m_callback);
+    QStringList expected {
+        R"(ok|{"v":{"satirlar":[{"ad":"Ali Kayar","id":"p3"},{"ad":"Ayse Kaya","id":"p1"}]}}|{})",
+        R"(ok|{"v":{"satirlar":[{"ad":"Ali Kayar","id":"p3"}]}}|{})",
+        R"(ok|{"v":{"satirlar":[{"ad":"Zeynep Ak","id":"p2","tc_no":"10000000146"}]}}|{})",
+        R"(ok|{"v":{"eksik":[],"hasta":{"ad":"Zeynep Ak","id":"p2","tc_no":"10000000146"},"sorumlu_doktor":null,"tanilar":[{"kod":"plagio"}]}}|{})",
+        R"(failed|{"v":null}|{"http":0,"kod":"hasta_bulunamadi","mesaj":"nobody"})",
+        R"(ok|{"v":[]}|{})",
+    };
+    // Requests are independent: their answers may come in any order.
+    QStringList got = answersAfterEvents(6);
+    got.sort();
+    expected.sort();
+    EXPECT_EQ(got.join('\n').toStdString(), expected.join('\n').toStdString());
+}
+
+TEST_F(PatientRegistry, KeepsTheCurrentPatientWithoutIdentityItemsAndTellsTheManager)
+{
+    testsupport::EventRecorder events(m_bus);
+    events.watch<CurrentPatientChangedEvent>("patient");
+    QSignalSpy changed(&m_registry, &QmlPatientRegistry::currentPatientChanged);
+    const QVariantList missing {QVariantMap {{"alan", "tc_no"}, {"seviye", "engelleyici"}},
+        QVariantMap {{"alan", "adres"}, {"seviye", "uyari"}}, QVariantMap {{"kod", "codice_fiscale"}},
+        QVariantMap {{"alan", ""}, {"kod", "tc"}}};
+    const QVariantMap summary {{"id", "p1"}, {"ad", "Ayse Kaya"}, {"eksik", missing}};
+
+    m_registry.setCurrentPatient(summary);
+    m_registry.setCurrentPatient(summary);
+    EXPECT_EQ(changed.count(), 1) << "an equal summary changes nothing";
+    const QVariantList kept = m_registry.currentPatient().value("eksik").toList();
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_EQ(kept[0].toMap().value("alan"), "adres");
+    EXPECT_EQ(kept[1].toMap().value("kod"), "tc") << "an empty field name is not an identity field";
+    EXPECT_EQ(m_patients->getCurrentPatientId(), "p1");
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return m_patients->getCurrentPatient().has_value(); }));
+    EXPECT_EQ(m_patients->getCurrentPatient()->getName(), "Ayse Kaya");
+
+    m_registry.setCurrentPatient({{"id", "p2"}, {"eksik", QVariant()}});
+    EXPECT_EQ(m_registry.currentPatient().value("eksik").toList().size(), 0);
+    EXPECT_TRUE(m_registry.currentPatient().value("eksik").canConvert<QVariantList>());
+
+    m_registry.setCurrentPatient({{"id", ""}, {"ad", "full map"}});
+    EXPECT_TRUE(m_registry.currentPatient().isEmpty());
+    EXPECT_EQ(m_patients->getCurrentPatientId(), "");
+    std::vector<std::string> published;
+    for (const auto& e : events.all<CurrentPatientChangedEvent>())
+        published.push_back(e.patientId);
+    EXPECT_EQ(published, (std::vector<std::string> {"p1", "p2", ""}));
+
+    m_registry.refreshSession();
+    EXPECT_EQ(changed.count(), 3) << "nobody signed in: clearing an empty patient changes nothing";
+}
+
+TEST_F(PatientRegistry, EnsuredPatientIsSetAtOnceAndDetailedByItsOwnReplyOnly)
+{
+    signIn("local");
+    m_registry.ensureCurrentPatient("p1");
+    EXPECT_EQ(m_registry.currentPatient(), (QVariantMap {{"id", "p1"}}));
+    m_registry.ensureCurrentPatient("p2"); // before p1's details arrive
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return m_registry.currentPatient().contains("ad"); }));
+    testsupport::processEventsUntil([] { return false; }, 50);
+    EXPECT_EQ(m_registry.currentPatient().value("id"), "p2");
+    EXPECT_EQ(m_registry.currentPatient().value("ad"), "Zeynep Ak");
+    EXPECT_TRUE(m_registry.currentPatient().contains("sorumlu_doktor"));
+    EXPECT_EQ(m_patients->getCurrentPatientId(), "p2");
+
+    QSignalSpy changed(&m_registry, &QmlPatientRegistry::currentPatientChanged);
+    m_registry.ensureCurrentPatient("p2");
+    testsupport::processEventsUntil([] { return false; }, 50);
+    EXPECT_EQ(changed.count(), 0) << "the current patient is not loaded again";
+}
+
+TEST(PatientsManagerLocal, FollowsTheBusAndAnnouncesTheCurrentPatientPerWorkspace)
+{
+    EventBus bus;
+    testsupport::EventRecorder events(bus);
+    events.watch<CurrentPatientChangedEvent>("patient");
+    auto patients = domain::createPatientsManager(&bus, nullptr, nullptr);
+
+    patients->setCurrentPatientId("training");
+    ASSERT_TRUE(patients->getCurrentPatient().has_value()) << "the training patient needs no lookup";
+    EXPECT_EQ(patients->getCurrentPatient()->getDiseaseType(), "head");
+    patients->setCurrentPatientId("training");
+    EXPECT_EQ(events.count<CurrentPatientChangedEvent>(), 1u);
+
+    bus.publish(CurrentPatientChangedEvent {"elsewhere"});
+    EXPECT_EQ(patients->getCurrentPatientId(), "elsewhere");
+    EXPECT_FALSE(patients->getCurrentPatient().has_value());
+    EXPECT_EQ(events.count<CurrentPatientChangedEvent>(), 2u) << "followed without a second publication";
+
+    bus.clearSubscriptions();
+    patients->subscribeToEvents(&bus);
+    bus.publish(WorkspaceSelectedEvent {});
+    ASSERT_EQ(events.count<CurrentPatientChangedEvent>(), 3u);
+    EXPECT_EQ(events.all<CurrentPatientChangedEvent>().back().patientId, "elsewhere");
+}
+
+TEST(PatientAge, TextsAtAFixedDay)
+{
+    const QDate day(2026, 3, 15);
+    const auto before = [&](int daysBack) { return day.addDays(-daysBack).toString(Qt::ISODate); };
+    const auto years = [](int n) { return Lang::tr("hk_yas_yil").arg(n); };
+    const auto monthsDays = [](int m, int d) { return Lang::tr("hk_yas_ay_gun").arg(m).arg(d); };
+    const auto days = [](int n) { return Lang::tr("hk_yas_gun").arg(n); };
+    const auto corrected = [](const QString& text) {
+        return QStringLiteral(" · ") + Lang::tr("hk_yas_duzeltilmis").arg(text);
+    };
+    struct Case {
+        QDate today;
+        QString birth;
+        int weeks;
+        QString expected;
+    };
+    const Case cases[] = {
+        {day, "2023-03-15", 0, years(3)},
+        {QDate(2026, 3, 31), "2023-04-01", 0, monthsDays(35, 30)},
+        {day, "2026-03-15", 0, days(0)},
+        {day, "2026-03-15T10:20:00Z", 0, days(0)},
+        // Born at 30 weeks 100 days ago: the corrected age counts from 70 days after birth.
+        {day, before(100), 30, monthsDays(3, 10) + corrected(monthsDays(1, 2))},
+        {day, before(100), 37, monthsDays(3, 10)},
+        {day, before(730), 30, monthsDays(24, 0)},
+        {day, before(60), 30, monthsDays(2, 1)}, // the corrected birth is still ahead
+        {day, "2026-03-16", 0, ""},
+        {day, "15.03.2020", 0, ""},
+        {day, "", 0, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QmlPatientRegistry::formatAgeAt(c.birth, c.weeks, c.today), c.expected)
+            << c.birth.toStdString();
+}
+
+} // namespace
