@@ -29,6 +29,8 @@
 #include "tools/hsd/HsdLidHandler.h"
 #include "tools/hsd/HsdHoleHandler.h"
 #include "tools/insoles/FootLandmarkStore.h"
+#include "tools/insoles/InsolesLandmarkHandler.h"
+#include "tools/insoles/InsolesShellHandler.h"
 #include "tools/remesh/HelmetSmoothTool.h"
 #include "tools/remesh/UniformRemeshTool.h"
 #include "tools/flange/FlangeHandler.h"
@@ -263,6 +265,21 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
             };
         }
         file(toolId(ToolType::LegEdgeCurl), std::make_unique<LegEdgeCurlHandler>(std::move(curl)));
+    }
+    if (createdFor(kind, {&K::insoles})) {
+        VtkWidget* viewport = context_ ? context_->vtkWidget : nullptr;
+        file(toolId(ToolType::InsolesShell),
+             std::make_unique<InsolesShellHandler>(InsolesShellContext{
+                 context_ ? context_->meshModule : nullptr, viewport ? viewport->sceneView() : nullptr,
+                 context_ ? context_->commandManager : nullptr, context_ ? context_->eventBus : nullptr}));
+        InsolesLandmarkContext landmarks{context_ ? context_->meshModule : nullptr,
+                                         context_ ? context_->eventBus : nullptr, footLandmarks_.get(), {}};
+        if (viewport)
+            landmarks.renderer = [viewport]() -> vtkRenderer* {
+                CustomInteractorStyle* style = viewport->interactorStyle();
+                return style ? style->sceneRenderer() : nullptr;
+            };
+        file(toolId(ToolType::InsolesLandmarks), std::make_unique<InsolesLandmarkHandler>(std::move(landmarks)));
     }
     if (createdFor(kind, {&K::headAnalysis, &K::headDesign}))
         createHeadTools();

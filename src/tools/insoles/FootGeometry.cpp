@@ -221,7 +221,12 @@ SectionHull sectionHullAt(const FootSection& section, const FootPoint& reference
 std::vector<FootPoint> sectionHullPoints(
     vtkPolyData* polyData, const FootFrame& frame, const FootPoint& reference, double height)
 {
-    const SectionHull hull = sectionHullAt(prepareFootSection(polyData, frame), reference, height);
+    return sectionHullToWorld(
+        frame, sectionHullAt(prepareFootSection(polyData, frame), reference, height), height);
+}
+
+std::vector<FootPoint> sectionHullToWorld(const FootFrame& frame, const SectionHull& hull, double height)
+{
     std::vector<FootPoint> out;
     out.reserve(hull.size());
     for (const SectionPoint& p : hull)

@@ -98,6 +98,9 @@ SectionHull sectionHullAt(const FootSection& section, const FootPoint& reference
 std::vector<FootPoint> sectionHullPoints(
     vtkPolyData* polyData, const FootFrame& frame, const FootPoint& reference, double height);
 
+/// The hull's points as world points (mm) at `height` above the frame origin.
+std::vector<FootPoint> sectionHullToWorld(const FootFrame& frame, const SectionHull& hull, double height);
+
 /// Perimeter of a hull including its closing edge (what a tape measure reads).
 double hullGirth(const SectionHull& hull);
 
