@@ -273,7 +273,9 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
                  context_ ? context_->meshModule : nullptr, viewport ? viewport->sceneView() : nullptr,
                  context_ ? context_->commandManager : nullptr, context_ ? context_->eventBus : nullptr}));
         InsolesLandmarkContext landmarks{context_ ? context_->meshModule : nullptr,
-                                         context_ ? context_->eventBus : nullptr, footLandmarks_.get(), {}};
+                                         context_ ? context_->eventBus : nullptr, footLandmarks_.get(), {},
+                                         context_ ? context_->commandManager : nullptr,
+                                         viewport ? viewport->sceneView() : nullptr};
         if (viewport)
             landmarks.renderer = [viewport]() -> vtkRenderer* {
                 CustomInteractorStyle* style = viewport->interactorStyle();

@@ -22,6 +22,18 @@ struct InsolesFootSideChangedEvent {
 struct InsolesOptionalLandmarksToggledEvent {
     bool shown = false;
 };
+/// "Align": put the plantar plane of the three required landmarks on z = 0.
+struct InsolesAlignRequestedEvent { };
+/// Apply this rearfoot angle (degrees, positive varus) to the aligned foot.
+struct InsolesRearfootAngleRequestedEvent {
+    double angle = 0.0;
+};
+/// Show this rearfoot angle (degrees) without changing the mesh (slider drag).
+struct InsolesRearfootPreviewEvent {
+    double angle = 0.0;
+};
+/// "Flip 180°": turn the aligned foot half a turn about its heel axis.
+struct InsolesFlipRequestedEvent { };
 /// "Recompute" of the measurement panel.
 struct InsolesMeasurementsRequestedEvent { };
 /// Measurement lines and girth loops shown in the measurement step.

@@ -1,5 +1,6 @@
 #include "tools/insoles/InsolesLandmarkHandler.h"
 
+#include "core/CommandManager.h"
 #include "core/EventBus.h"
 #include "core/ToolEvents.h"
 #include "scene/Lang.h"
@@ -9,19 +10,25 @@
 #include "tools/geom/Vec3Math.h"
 #include "tools/insoles/FootGeometry.h"
 #include "tools/insoles/FootLandmarkStore.h"
+#include "tools/insoles/InsolesFootPoseCommand.h"
 #include "tools/insoles/InsolesLandmarkEvents.h"
 
 #include <vtkActor.h>
+#include <vtkCamera.h>
 #include <vtkCellArray.h>
 #include <vtkLineSource.h>
+#include <vtkMatrix4x4.h>
 #include <vtkNew.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
+#include <vtkProp3D.h>
 #include <vtkProperty.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
 #include <vtkSphereSource.h>
+#include <vtkTransform.h>
+#include <vtkTransformPolyDataFilter.h>
 
 #include <array>
 #include <cmath>
@@ -115,6 +122,14 @@ void InsolesLandmarkHandler::subscribeEvents()
             if (context_.store)
                 context_.store->setFootSide(e.side);
         }));
+    subscriptions_.push_back(
+        bus->subscribe<InsolesAlignRequestedEvent>([this](InsolesAlignRequestedEvent&) { align(); }));
+    subscriptions_.push_back(bus->subscribe<InsolesRearfootAngleRequestedEvent>(
+        [this](InsolesRearfootAngleRequestedEvent& e) { applyRearfootAngle(e.angle); }));
+    subscriptions_.push_back(bus->subscribe<InsolesRearfootPreviewEvent>(
+        [this](InsolesRearfootPreviewEvent& e) { previewRearfootAngle(e.angle); }));
+    subscriptions_.push_back(
+        bus->subscribe<InsolesFlipRequestedEvent>([this](InsolesFlipRequestedEvent&) { flip(); }));
     subscriptions_.push_back(bus->subscribe<InsolesOptionalLandmarksToggledEvent>(
         [this](InsolesOptionalLandmarksToggledEvent& e) { optionalShown_ = e.shown; }));
     subscriptions_.push_back(bus->subscribe<InsolesMeasurementsRequestedEvent>(
@@ -186,9 +201,16 @@ void InsolesLandmarkHandler::onClearRequested()
 
 void InsolesLandmarkHandler::onLandmarksChanged()
 {
+    if (previewTransform_) {
+        previewTransform_ = nullptr;
+        applyPreviewTransform(nullptr);
+    }
     refreshVisuals();
     publishAlignState(pendingStatus_);
-    pendingStatus_.clear();
+    // A pose step announces the moved mesh and then the new pose: its text
+    // rides on both, and is dropped when the step is done.
+    if (!poseStepRunning_)
+        pendingStatus_.clear();
     publishMeasurements();
 }
 
@@ -196,8 +218,13 @@ void InsolesLandmarkHandler::onStepActive(bool landmarkStep, bool measureStep)
 {
     landmarkStepActive_ = landmarkStep;
     measureStepActive_ = measureStep;
-    if (!landmarkStep)
+    if (!landmarkStep) {
         activeLandmark_ = -1;
+        if (previewTransform_) {
+            previewTransform_ = nullptr;
+            applyPreviewTransform(nullptr);
+        }
+    }
     refreshVisuals();
     if (landmarkStep || measureStep) {
         publishAlignState({});
@@ -269,6 +296,8 @@ void InsolesLandmarkHandler::refreshVisuals()
         overlayTarget_ = overlayRenderer(renderer);
         addMeasurementLines(overlayTarget_);
     }
+    if (previewTransform_)
+        applyPreviewTransform(previewTransform_);
     if (renderer->GetRenderWindow())
         renderer->GetRenderWindow()->Render();
 }
@@ -380,4 +409,230 @@ vtkRenderer* InsolesLandmarkHandler::overlayRenderer(vtkRenderer* mainRenderer)
     overlayRenderer_->InteractiveOff();
     window->AddRenderer(overlayRenderer_);
     return overlayRenderer_;
+}
+
+vtkTransform* InsolesLandmarkHandler::previewTransform() const
+{
+    return previewTransform_;
+}
+
+namespace {
+
+vtkSmartPointer<vtkPolyData> transformedCopy(vtkPolyData* polyData, vtkTransform* transform)
+{
+    vtkNew<vtkTransformPolyDataFilter> filter;
+    filter->SetInputData(polyData);
+    filter->SetTransform(transform);
+    filter->Update();
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->DeepCopy(filter->GetOutput());
+    return out;
+}
+
+// Turn by `changeDeg` about the heel axis (through the heel along forward),
+// mirrored for a left foot.
+vtkSmartPointer<vtkTransform> rotationAboutHeelAxis(const insoles::FootFrame& frame, double changeDeg)
+{
+    auto transform = vtkSmartPointer<vtkTransform>::New();
+    transform->PostMultiply();
+    transform->Translate(-frame.origin[0], -frame.origin[1], -frame.origin[2]);
+    transform->RotateWXYZ(insoles::signedRearfootAngle(frame, changeDeg), frame.forward.data());
+    transform->Translate(frame.origin.data());
+    return transform;
+}
+
+vtkSmartPointer<vtkTransform> transformOfRows(const std::array<double, 16>& rows)
+{
+    vtkNew<vtkMatrix4x4> matrix;
+    matrix->DeepCopy(rows.data());
+    auto transform = vtkSmartPointer<vtkTransform>::New();
+    transform->Identity();
+    transform->Concatenate(matrix);
+    return transform;
+}
+
+// The rigid map that puts the plantar plane on z = 0 with the landmark
+// centroid at the origin, forward along +y and the side of `reference` up.
+std::optional<std::array<double, 16>> plantarPlaneMatrix(const insoles::FootPoint& heel,
+    const insoles::FootPoint& first, const insoles::FootPoint& fifth, const insoles::FootPoint& reference)
+{
+    using namespace geom::vec3;
+    const Vec3 centroid = scale(add(add(heel, first), fifth), 1.0 / 3.0);
+    const auto frame = insoles::footFrameFromLandmarks(heel, first, fifth, sub(reference, centroid));
+    if (!frame)
+        return std::nullopt;
+    const Vec3 x = cross(frame->forward, frame->up);
+    const Vec3 rows[3] = {x, frame->forward, frame->up};
+    std::array<double, 16> m {};
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            m[static_cast<std::size_t>(r * 4 + c)] = rows[r][static_cast<std::size_t>(c)];
+        m[static_cast<std::size_t>(r * 4 + 3)] = -dot(rows[r], centroid);
+    }
+    m[15] = 1.0;
+    return m;
+}
+
+} // namespace
+
+void InsolesLandmarkHandler::align()
+{
+    insoles::FootLandmarkStore* store = context_.store;
+    const auto heel = store ? store->position(insoles::Heel) : std::nullopt;
+    const auto first = store ? store->position(insoles::FirstMetatarsalHead) : std::nullopt;
+    const auto fifth = store ? store->position(insoles::FifthMetatarsalHead) : std::nullopt;
+    if (!heel || !first || !fifth) {
+        publishAlignState(trText("ins_lm_need_required"));
+        return;
+    }
+    vtkPolyData* polyData = defaultPolyData();
+    if (!polyData || polyData->GetNumberOfPoints() == 0) {
+        publishAlignState(trText("ins_mesh_not_found"));
+        return;
+    }
+    geom::vec3::Vec3 centroid {0, 0, 0};
+    for (vtkIdType i = 0; i < polyData->GetNumberOfPoints(); ++i) {
+        double p[3];
+        polyData->GetPoint(i, p);
+        centroid = geom::vec3::add(centroid, {p[0], p[1], p[2]});
+    }
+    centroid = geom::vec3::scale(centroid, 1.0 / static_cast<double>(polyData->GetNumberOfPoints()));
+    const auto matrix = plantarPlaneMatrix(*heel, *first, *fifth, centroid);
+    if (!matrix) {
+        publishAlignState(trText("ort_afo_align_collinear"));
+        return;
+    }
+
+    std::string message = trText("ins_lm_aligned");
+    const auto frame = store->footFrame();
+    if (frame && insoles::frameIndicatesLeftFoot(*frame) != (store->footSide() == 1))
+        message += " " + trText("ins_lm_side_warning");
+    if (insoles::distanceToLandmarkPlane(*heel, *first, *fifth, centroid) < 5.0)
+        message += " " + trText("ins_lm_dorsal_ambiguous");
+    if (runPoseCommand(transformOfRows(*matrix), InsolesFootPose {true, 0.0}, "InsolesAlignCommand", message))
+        resetCameraAndRender();
+}
+
+std::optional<insoles::FootFrame> InsolesLandmarkHandler::alignedFrameOrRefuse()
+{
+    insoles::FootLandmarkStore* store = context_.store;
+    if (!store || !store->isAligned()) {
+        publishAlignState(trText("ins_lm_align_first"));
+        return std::nullopt;
+    }
+    auto frame = store->footFrame();
+    if (!frame)
+        publishAlignState(trText("ins_lm_required_missing"));
+    return frame;
+}
+
+void InsolesLandmarkHandler::renderWindow()
+{
+    vtkRenderer* renderer = context_.renderer ? context_.renderer() : nullptr;
+    if (renderer && renderer->GetRenderWindow())
+        renderer->GetRenderWindow()->Render();
+}
+
+void InsolesLandmarkHandler::applyRearfootAngle(double angleDeg)
+{
+    const auto frame = alignedFrameOrRefuse();
+    if (!frame)
+        return;
+    insoles::FootLandmarkStore* store = context_.store;
+    const double change = angleDeg - store->rearfootAngle();
+    if (std::abs(change) < 0.001)
+        return;
+    if (!defaultPolyData()) {
+        publishAlignState(trText("ins_mesh_not_found"));
+        return;
+    }
+    if (runPoseCommand(rotationAboutHeelAxis(*frame, change), InsolesFootPose {true, angleDeg},
+            "InsolesRearfootAngleCommand", {}))
+        renderWindow();
+}
+
+void InsolesLandmarkHandler::previewRearfootAngle(double angleDeg)
+{
+    insoles::FootLandmarkStore* store = context_.store;
+    const auto frame = store && store->isAligned() ? store->footFrame() : std::nullopt;
+    Mesh* mesh = scene::findMesh(context_.meshModule, "default");
+    if (!frame || !mesh || !mesh->actor)
+        return;
+    // Another tool's transform on the scan: no preview over it.
+    if (mesh->actor->GetUserTransform() && mesh->actor->GetUserTransform() != previewTransform_.Get())
+        return;
+    const double change = angleDeg - store->rearfootAngle();
+    if (std::abs(change) < 0.001)
+        dropPreview();
+    else {
+        previewTransform_ = rotationAboutHeelAxis(*frame, change);
+        applyPreviewTransform(previewTransform_);
+    }
+    renderWindow();
+}
+
+void InsolesLandmarkHandler::flip()
+{
+    const auto frame = alignedFrameOrRefuse();
+    if (!frame)
+        return;
+    if (!defaultPolyData()) {
+        publishAlignState(trText("ins_mesh_not_found"));
+        return;
+    }
+    if (runPoseCommand(transformOfRows(insoles::halfTurnMatrix(frame->origin, frame->forward)),
+            InsolesFootPose {true, 0.0}, "InsolesFlipCommand", trText("ins_lm_flipped")))
+        resetCameraAndRender();
+}
+
+bool InsolesLandmarkHandler::runPoseCommand(
+    vtkTransform* transform, const InsolesFootPose& after, const char* typeId, const std::string& status)
+{
+    insoles::FootLandmarkStore* store = context_.store;
+    const InsolesFootPose before {store->isAligned(), store->rearfootAngle()};
+    auto command = std::make_unique<InsolesFootPoseCommand>(context_.meshModule, context_.sceneView,
+        context_.bus, store, transformedCopy(defaultPolyData(), transform), before, after, typeId);
+    pendingStatus_ = status;
+    dropPreview();
+    poseStepRunning_ = true;
+    const bool executed = context_.commands && context_.commands->executeCommand(std::move(command));
+    poseStepRunning_ = false;
+    if (executed) {
+        pendingStatus_.clear();
+        return true;
+    }
+    // Refused (another operation holds the history): nothing changed, and
+    // nothing may claim it did.
+    pendingStatus_.clear();
+    publishAlignState(trText("ins_shell_busy"));
+    return false;
+}
+
+void InsolesLandmarkHandler::dropPreview()
+{
+    if (!previewTransform_)
+        return;
+    previewTransform_ = nullptr;
+    applyPreviewTransform(nullptr);
+}
+
+void InsolesLandmarkHandler::applyPreviewTransform(vtkTransform* transform)
+{
+    if (Mesh* mesh = scene::findMesh(context_.meshModule, "default"); mesh && mesh->actor)
+        mesh->actor->SetUserTransform(transform);
+    for (const auto& actor : landmarkActors_)
+        actor->SetUserTransform(transform);
+    for (const auto& actor : overlayActors_)
+        actor->SetUserTransform(transform);
+}
+
+void InsolesLandmarkHandler::resetCameraAndRender()
+{
+    vtkRenderer* renderer = context_.renderer ? context_.renderer() : nullptr;
+    if (!renderer)
+        return;
+    renderer->ResetCamera();
+    renderer->ResetCameraClippingRange();
+    if (renderer->GetRenderWindow())
+        renderer->GetRenderWindow()->Render();
 }

@@ -1,20 +1,28 @@
 #pragma once
 
 #include "core/ITool.h"
+#include "tools/insoles/FootLandmarks.h"
 
 #include <vtkSmartPointer.h>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+class CommandManager;
 class EventBus;
 class IMeshModule;
+class vtkTransform;
 class vtkActor;
 class vtkPolyData;
 class vtkRenderer;
 struct AfoAlignPointPickedEvent;
+struct InsolesFootPose;
+namespace ortivex {
+class ISceneView;
+}
 namespace insoles {
 class FootLandmarkStore;
 }
@@ -26,6 +34,8 @@ struct InsolesLandmarkContext {
     EventBus* bus = nullptr;
     insoles::FootLandmarkStore* store = nullptr;
     std::function<vtkRenderer*()> renderer; ///< the viewport's main (scene) renderer
+    CommandManager* commands = nullptr; ///< where the foot pose steps go
+    ortivex::ISceneView* sceneView = nullptr;
 };
 
 /// The landmark and measurement logic of the insole alignment and
@@ -36,6 +46,15 @@ struct InsolesLandmarkContext {
 /// the foot measurements and, in the measurement step with the overlay on,
 /// draws the measurement lines and girth loops over the scan (a second
 /// renderer on layer 1 of the window).
+///
+/// The foot pose: "Align" puts the plantar plane through the three required
+/// landmarks on z = 0 (landmark centroid at the origin, forefoot along +y,
+/// the bulk of the scan above); the rearfoot angle turns the aligned foot
+/// about the heel axis (positive varus, mirrored for a left foot) by the
+/// difference to the applied angle, with a live preview that only sets a user
+/// transform on the actors; "Flip" turns it half a turn about the heel axis.
+/// Each is one undo step (InsolesFootPoseCommand); each refusal publishes one
+/// state event with its reason and changes nothing.
 ///
 /// Subscriptions (subscribeEvents) and visuals end with the handler. Main
 /// thread only; every reaction runs inside event delivery.
@@ -55,11 +74,24 @@ public:
     bool isActive() const override { return active_; }
 
     int activeLandmark() const { return activeLandmark_; }
+    vtkTransform* previewTransform() const; ///< the rearfoot preview shown, or null
     std::size_t sphereCount() const { return landmarkActors_.size(); }
     std::size_t overlayActorCount() const { return overlayActors_.size(); }
 
 private:
     void startPicking(int index, bool byUser);
+    void align();
+    void applyRearfootAngle(double angleDeg);
+    void previewRearfootAngle(double angleDeg);
+    void flip();
+    bool runPoseCommand(
+        vtkTransform* transform, const InsolesFootPose& after, const char* typeId, const std::string& status);
+    void applyPreviewTransform(vtkTransform* transform);
+    void dropPreview();
+    void resetCameraAndRender();
+    void renderWindow();
+    /// The frame of an aligned foot, or none after publishing why not.
+    std::optional<insoles::FootFrame> alignedFrameOrRefuse();
     void onPointPicked(const AfoAlignPointPickedEvent& event);
     void onClearRequested();
     void onLandmarksChanged();
@@ -84,6 +116,8 @@ private:
     bool overlayShown_ = false;
     bool optionalShown_ = false;
     std::string pendingStatus_;
+    bool poseStepRunning_ = false; ///< a pose command is executing
+    vtkSmartPointer<vtkTransform> previewTransform_;
     std::vector<vtkSmartPointer<vtkActor>> landmarkActors_;
     std::vector<vtkSmartPointer<vtkActor>> overlayActors_;
     vtkSmartPointer<vtkRenderer> overlayRenderer_;
