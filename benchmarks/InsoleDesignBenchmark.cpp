@@ -1,3 +1,4 @@
+#include "support/ArchedSole.h"
 #include "support/MeshFactory.h"
 #include "support/SyntheticFoot.h"
 #include "tools/insoles/ArchFillGeometry.h"
@@ -11,8 +12,8 @@
 #include <cmath>
 #include <vtkPolyData.h>
 
-// Arch fill with a medial and a lateral region (loop masks included) on an
-// arched sole of about 210k points (700 x 300 grid, 0.3 mm);
+// Arch fill with a medial fill and a lateral press (loop masks included) on
+// an arched sole of about 210k points (721 x 289);
 // foot measurements with the ankle girth scan on a synthetic foot and leg of
 // about 300k points (two tubes of 750 x 200 rings), and the insole shell under
 // a cropped sole of about 300k points (a 550 x 550 grid, bowl-shaped).
@@ -58,43 +59,26 @@ void BM_InsoleShellUnderCroppedSole(benchmark::State& state)
 }
 BENCHMARK(BM_InsoleShellUnderCroppedSole)->Unit(benchmark::kMillisecond);
 
-double benchArchHeight(double x, double y)
-{
-    return 10.0
-        * std::exp(-((x - 100.0) * (x - 100.0) / (35.0 * 35.0) + (y - 20.0) * (y - 20.0) / (12.0 * 12.0)))
-        + 4.0
-        * std::exp(-((x - 130.0) * (x - 130.0) / (25.0 * 25.0) + (y + 25.0) * (y + 25.0) / (8.0 * 8.0)));
-}
-
 std::vector<insoles::FootPoint> benchLoop(double cx, double cy, double rx, double ry)
 {
     std::vector<insoles::FootPoint> loop;
     for (int k = 0; k < 64; ++k) {
         const double a = 2.0 * M_PI * k / 64.0;
         const double x = cx + rx * std::cos(a), y = cy + ry * std::sin(a);
-        loop.push_back({x, y, benchArchHeight(x, y)});
+        loop.push_back({x, y, testsupport::archDomeHeight(x, y)});
     }
     return loop;
 }
 
 void BM_ArchFillTwoRegions(benchmark::State& state)
 {
-    auto sole = testsupport::MeshFactory::flatGrid(700, 300, 0.3);
-    for (vtkIdType i = 0; i < sole->GetNumberOfPoints(); ++i) {
-        double p[3];
-        sole->GetPoint(i, p);
-        p[0] *= 200.0 / 210.0;
-        p[1] = p[1] * 80.0 / 90.0 - 40.0;
-        p[2] = benchArchHeight(p[0], p[1]);
-        sole->GetPoints()->SetPoint(i, p);
-    }
-    const insoles::FootFrame frame {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, true};
+    const auto sole = testsupport::archedSole(720);
     const std::vector<insoles::ArchFillRegionSpec> regions {
         {benchLoop(100, 20, 40, 15), 4.0, 6.0},
-        {benchLoop(130, -25, 30, 10), 2.0, 5.0},
+        {benchLoop(130, -25, 30, 10), -2.0, 5.0},
     };
     for (auto _ : state) {
-        const auto result = insoles::computeArchFill(sole, frame, regions);
+        const auto result = insoles::computeArchFill(sole, testsupport::archedSoleFrame(), regions);
         benchmark::DoNotOptimize(result.maxAbsDisplacement);
     }
     state.counters["points"] = static_cast<double>(sole->GetNumberOfPoints());

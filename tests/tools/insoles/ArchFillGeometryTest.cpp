@@ -1,4 +1,5 @@
 #include "tools/insoles/ArchFillGeometry.h"
+#include "support/ArchedSole.h"
 #include "support/MeshFactory.h"
 
 #include <gtest/gtest.h>
@@ -15,28 +16,7 @@ namespace {
 
 using insoles::FootPoint;
 
-// A sole 200 mm long (x, forward) and 80 mm wide (y, medial +), on the
-// plantar plane z = 0 but for the arch: a dome of 10 mm around (100, 20).
-double archDome(double x, double y)
-{
-    return 10.0
-        * std::exp(-((x - 100.0) * (x - 100.0) / (35.0 * 35.0) + (y - 20.0) * (y - 20.0) / (12.0 * 12.0)));
-}
-
-vtkSmartPointer<vtkPolyData> archedSole()
-{
-    auto sole = testsupport::MeshFactory::flatGrid(100, 40, 2.0);
-    for (vtkIdType i = 0; i < sole->GetNumberOfPoints(); ++i) {
-        double p[3];
-        sole->GetPoint(i, p);
-        p[1] -= 40.0;
-        p[2] = archDome(p[0], p[1]);
-        sole->GetPoints()->SetPoint(i, p);
-    }
-    return sole;
-}
-
-const insoles::FootFrame kFrame {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, true};
+const insoles::FootFrame kFillFrame = testsupport::archedSoleFrame();
 
 // A loop of world points on the dome around (cx, cy).
 std::vector<FootPoint> loopAround(double cx, double cy, double rx, double ry, bool reversed = false)
@@ -45,7 +25,7 @@ std::vector<FootPoint> loopAround(double cx, double cy, double rx, double ry, bo
     for (int k = 0; k < 48; ++k) {
         const double a = 2.0 * M_PI * (reversed ? -k : k) / 48.0;
         const double x = cx + rx * std::cos(a), y = cy + ry * std::sin(a);
-        loop.push_back({x, y, archDome(x, y)});
+        loop.push_back({x, y, testsupport::archDomeHeight(x, y)});
     }
     return loop;
 }
@@ -58,7 +38,7 @@ bool inEllipse(const double p[3], double cx, double cy, double rx, double ry, do
 
 TEST(ArchFillGeometryTest, LoopMaskIsTheEnclosedSideWhicheverWayTheLoopRuns)
 {
-    const auto sole = archedSole();
+    const auto sole = testsupport::archedSole();
     for (bool reversed : {false, true}) {
         SCOPED_TRACE(reversed);
         const auto mask = insoles::maskInsideSurfaceLoop(sole, loopAround(100, 20, 40, 15, reversed));
@@ -81,13 +61,13 @@ TEST(ArchFillGeometryTest, LoopMaskIsTheEnclosedSideWhicheverWayTheLoopRuns)
 
 TEST(ArchFillGeometryTest, FillStaysInsideBelowTheApexAndAboveThePlantarPlane)
 {
-    const auto sole = archedSole();
+    const auto sole = testsupport::archedSole();
     const std::vector<insoles::ArchFillRegionSpec> specs {
         {loopAround(100, 20, 40, 15), 4.0, 6.0},
         {{{0, 0, 0}, {5, 5, 0}}, 3.0, 6.0}, // too few points: skipped
         {loopAround(100, -20, 30, 10), 0.0, 6.0}, // no amount: skipped
     };
-    const auto result = insoles::computeArchFill(sole, kFrame, specs);
+    const auto result = insoles::computeArchFill(sole, kFillFrame, specs);
     ASSERT_EQ(result.regions.size(), 3u);
     EXPECT_NEAR(result.regions[0].apexHeight, 10.0, 0.5); // the dome's top, up to the grid sampling
     EXPECT_DOUBLE_EQ(result.regions[0].effectiveAmount, 4.0);
@@ -121,28 +101,29 @@ TEST(ArchFillGeometryTest, FillStaysInsideBelowTheApexAndAboveThePlantarPlane)
 
 TEST(ArchFillGeometryTest, FillsAreLimitedByTheApexButPressesAreNot)
 {
-    const auto sole = archedSole();
-    const auto fill = insoles::computeArchFill(sole, kFrame, {{loopAround(100, 20, 40, 15), 20.0, 4.0}});
+    const auto sole = testsupport::archedSole();
+    const auto fill = insoles::computeArchFill(sole, kFillFrame, {{loopAround(100, 20, 40, 15), 20.0, 4.0}});
     EXPECT_TRUE(fill.regions[0].clamped);
     EXPECT_NEAR(fill.regions[0].effectiveAmount, 0.9 * fill.regions[0].apexHeight, 1e-9);
 
-    const auto press = insoles::computeArchFill(sole, kFrame, {{loopAround(100, 20, 40, 15), -20.0, 4.0}});
+    const auto press
+        = insoles::computeArchFill(sole, kFillFrame, {{loopAround(100, 20, 40, 15), -20.0, 4.0}});
     EXPECT_FALSE(press.regions[0].clamped);
     EXPECT_DOUBLE_EQ(press.regions[0].effectiveAmount, -20.0);
 }
 
 TEST(ArchFillGeometryTest, FlatRegionFallsBackToTheDefaultApex)
 {
-    const auto sole = archedSole();
+    const auto sole = testsupport::archedSole();
     // Around the heel the sole is flat: no arch to measure.
-    const auto result = insoles::computeArchFill(sole, kFrame, {{loopAround(20, -10, 12, 12), 3.0, 4.0}});
+    const auto result = insoles::computeArchFill(sole, kFillFrame, {{loopAround(20, -10, 12, 12), 3.0, 4.0}});
     EXPECT_DOUBLE_EQ(result.regions[0].apexHeight, 15.0);
     EXPECT_FALSE(result.regions[0].clamped);
 }
 
 TEST(ArchFillGeometryTest, MismatchedResultGivesAPlainCopy)
 {
-    const auto sole = archedSole();
+    const auto sole = testsupport::archedSole();
     insoles::ArchFillResult wrongSize;
     wrongSize.displacement.assign(3, 1.0);
     wrongSize.direction.assign(3, FootPoint {0, 0, -1});
@@ -155,7 +136,7 @@ TEST(ArchFillGeometryTest, MismatchedResultGivesAPlainCopy)
 
 TEST(ArchFillGeometryTest, SignatureSeesCoordinatesAndCountsNotArrays)
 {
-    const auto sole = archedSole();
+    const auto sole = testsupport::archedSole();
     const std::uint64_t original = insoles::meshSignature(sole);
     EXPECT_EQ(insoles::meshSignature(nullptr), 0x14650fb0739d0383ULL);
 
@@ -175,8 +156,8 @@ TEST(ArchFillGeometryTest, SignatureSeesCoordinatesAndCountsNotArrays)
 
 TEST(ArchFillGeometryTest, PointsTransferBetweenTheBaseAndTheFilledMesh)
 {
-    const auto sole = archedSole();
-    const auto result = insoles::computeArchFill(sole, kFrame, {{loopAround(100, 20, 40, 15), 4.0, 6.0}});
+    const auto sole = testsupport::archedSole();
+    const auto result = insoles::computeArchFill(sole, kFillFrame, {{loopAround(100, 20, 40, 15), 4.0, 6.0}});
     const auto filled = insoles::applyArchFillToPolyData(sole, result);
     vtkNew<vtkStaticCellLocator> onBase;
     onBase->SetDataSet(sole);
