@@ -180,11 +180,11 @@ struct SoleItem {
 
 // The lowest masked point of every 3 mm column over the plantar plane, kept
 // when its normal faces clearly down (or clearly up, whichever side has more).
-std::vector<SoleItem> soleColumns(vtkPolyData* polyData, const FootFrame& frame, const PointMask& mask)
+std::vector<SoleItem> soleColumns(
+    vtkPolyData* polyData, const FootFrame& frame, const PointMask& mask, vtkDataArray* normals)
 {
     if (!polyData || mask.size() != static_cast<std::size_t>(polyData->GetNumberOfPoints()))
         return {};
-    const vtkSmartPointer<vtkDataArray> normals = computePointNormals(polyData, true);
     struct Column {
         std::int64_t bin;
         double height;
@@ -280,20 +280,21 @@ vtkSmartPointer<vtkDataArray> computePointNormals(vtkPolyData* polyData, bool co
 
 std::pair<double, bool> archHeightInMask(vtkPolyData* polyData, const FootFrame& frame, const PointMask& mask)
 {
-    return robustHeight(soleColumns(polyData, frame, mask));
+    if (!polyData || mask.size() != static_cast<std::size_t>(polyData->GetNumberOfPoints()))
+        return {0.0, false};
+    return robustHeight(soleColumns(polyData, frame, mask, computePointNormals(polyData, true)));
 }
 
-PointMask maskInsideSurfaceLoop(vtkPolyData* polyData, const std::vector<FootPoint>& loopIn)
+namespace {
+
+PointMask maskInsideLoopWith(vtkPolyData* polyData, const std::vector<FootPoint>& loopIn,
+    vtkDataArray* normals, const std::vector<std::vector<vtkIdType>>& adjacency)
 {
-    const vtkIdType n = polyData ? polyData->GetNumberOfPoints() : 0;
+    const vtkIdType n = polyData->GetNumberOfPoints();
     PointMask mask(static_cast<std::size_t>(n), 0);
     const std::vector<FootPoint> loop = openLoop(loopIn);
-    if (n == 0 || loop.size() <= 2)
+    if (n == 0 || loop.size() <= 2 || !normals)
         return mask;
-    const vtkSmartPointer<vtkDataArray> normals = computePointNormals(polyData, true);
-    if (!normals)
-        return mask;
-    const auto adjacency = archAdjacency(polyData);
 
     FootPoint lo = loop.front(), hi = loop.front();
     for (const auto& p : loop)
@@ -368,11 +369,11 @@ PointMask maskInsideSurfaceLoop(vtkPolyData* polyData, const std::vector<FootPoi
     return mask;
 }
 
-ArchCeilingProfile buildCeilingProfile(
-    vtkPolyData* polyData, const FootFrame& frame, const PointMask& mask, double amountMm, double blendMm)
+ArchCeilingProfile ceilingWith(vtkPolyData* polyData, const FootFrame& frame, const PointMask& mask,
+    double amountMm, double blendMm, vtkDataArray* normals)
 {
     ArchCeilingProfile out;
-    const std::vector<SoleItem> items = soleColumns(polyData, frame, mask);
+    const std::vector<SoleItem> items = soleColumns(polyData, frame, mask, normals);
     const auto [height, valid] = robustHeight(items);
     out.apexValid = valid;
     out.apexHeight = valid ? height : 15.0;
@@ -431,6 +432,24 @@ ArchCeilingProfile buildCeilingProfile(
     return out;
 }
 
+} // namespace
+
+PointMask maskInsideSurfaceLoop(vtkPolyData* polyData, const std::vector<FootPoint>& loop)
+{
+    const vtkIdType n = polyData ? polyData->GetNumberOfPoints() : 0;
+    if (n == 0 || openLoop(loop).size() <= 2)
+        return PointMask(static_cast<std::size_t>(n), 0);
+    return maskInsideLoopWith(polyData, loop, computePointNormals(polyData, true), archAdjacency(polyData));
+}
+
+ArchCeilingProfile buildCeilingProfile(
+    vtkPolyData* polyData, const FootFrame& frame, const PointMask& mask, double amountMm, double blendMm)
+{
+    const bool fits = polyData && mask.size() == static_cast<std::size_t>(polyData->GetNumberOfPoints());
+    return ceilingWith(
+        polyData, frame, mask, amountMm, blendMm, fits ? computePointNormals(polyData, true) : nullptr);
+}
+
 double ceilingAt(const ArchCeilingProfile& profile, double f)
 {
     if (profile.profile.empty())
@@ -481,13 +500,18 @@ ArchFillResult computeArchFill(
     if (n == 0)
         return result;
 
+    // Normals and adjacency serve every region's mask and ceiling and the directions below.
+    const vtkSmartPointer<vtkDataArray> normals = computePointNormals(base, true);
+    std::vector<std::vector<vtkIdType>> adjacency;
     std::vector<ActiveArchRegion> active;
     for (std::size_t i = 0; i < specs.size(); ++i) {
         const ArchFillRegionSpec& spec = specs[i];
         if (spec.boundary.size() <= 2 || std::abs(spec.amountMm) <= 1e-9)
             continue;
-        PointMask mask = maskInsideSurfaceLoop(base, spec.boundary);
-        ArchCeilingProfile ceiling = buildCeilingProfile(base, frame, mask, spec.amountMm, spec.blendMm);
+        if (adjacency.empty())
+            adjacency = archAdjacency(base);
+        PointMask mask = maskInsideLoopWith(base, spec.boundary, normals, adjacency);
+        ArchCeilingProfile ceiling = ceilingWith(base, frame, mask, spec.amountMm, spec.blendMm, normals);
         result.regions[i] = {ceiling.apexHeight, ceiling.effectiveAmount, ceiling.clamped, 0};
         if (std::abs(ceiling.effectiveAmount) <= 1e-9)
             continue;
@@ -518,7 +542,6 @@ ArchFillResult computeArchFill(
     if (selected.empty())
         return result;
 
-    const vtkSmartPointer<vtkDataArray> normals = computePointNormals(base, true);
     std::vector<FootPoint> direction(static_cast<std::size_t>(n), down);
     double upSum = 0.0;
     for (vtkIdType i : selected) {
