@@ -34,6 +34,8 @@
 #include "tools/lowerextremity/AnchorExtensionHandler.h"
 #include "tools/lowerextremity/LimbLengtheningHandler.h"
 #include "tools/lowerextremity/ToeCapHandler.h"
+#include "tools/insoles/InsolesLandmarkHandler.h"
+#include "tools/insoles/InsolesShellHandler.h"
 #include "tools/remesh/HelmetSmoothTool.h"
 #include "tools/remesh/UniformRemeshTool.h"
 #include "tools/flange/FlangeHandler.h"
@@ -292,6 +294,23 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
     if (createdFor(kind, {&K::upperExtremity}))
         file(toolId(ToolType::VectorMeasurement),
              std::make_unique<VectorMeasurementHandler>(bus_, context_ ? context_->meshModule : nullptr));
+    if (createdFor(kind, {&K::insoles})) {
+        VtkWidget* viewport = context_ ? context_->vtkWidget : nullptr;
+        file(toolId(ToolType::InsolesShell),
+             std::make_unique<InsolesShellHandler>(InsolesShellContext{
+                 context_ ? context_->meshModule : nullptr, viewport ? viewport->sceneView() : nullptr,
+                 context_ ? context_->commandManager : nullptr, context_ ? context_->eventBus : nullptr}));
+        InsolesLandmarkContext landmarks{context_ ? context_->meshModule : nullptr,
+                                         context_ ? context_->eventBus : nullptr, footLandmarks_.get(), {},
+                                         context_ ? context_->commandManager : nullptr,
+                                         viewport ? viewport->sceneView() : nullptr};
+        if (viewport)
+            landmarks.renderer = [viewport]() -> vtkRenderer* {
+                CustomInteractorStyle* style = viewport->interactorStyle();
+                return style ? style->sceneRenderer() : nullptr;
+            };
+        file(toolId(ToolType::InsolesLandmarks), std::make_unique<InsolesLandmarkHandler>(std::move(landmarks)));
+    }
     if (createdFor(kind, {&K::headAnalysis, &K::headDesign}))
         createHeadTools();
     if (createdFor(kind, {&K::headDesign})) {

@@ -27,6 +27,8 @@
 #include "tools/remesh/HelmetSmoothTool.h"
 #include "tools/remesh/UniformRemeshTool.h"
 #include "tools/flange/FlangeHandler.h"
+#include "tools/insoles/InsolesLandmarkHandler.h"
+#include "tools/insoles/InsolesShellHandler.h"
 #include "tools/lowerextremity/LegEdgeCurlHandler.h"
 #include "tools/rings/VtkRingTool.h"
 #include "tools/sculpt/SculptHandler.h"
@@ -157,6 +159,10 @@ void ToolContainer::registerAllEvents()
         volume->subscribeToEvents();
     if (headAnalysisBackends_)
         headAnalysisBackends_->subscribeToEvents();
+    if (auto* insolesShell = getTool<InsolesShellHandler>(toolId(ToolType::InsolesShell)))
+        insolesShell->subscribeToEvents();
+    if (auto* insolesLandmarks = getTool<InsolesLandmarkHandler>(toolId(ToolType::InsolesLandmarks)))
+        insolesLandmarks->subscribeEvents();
     if (auto* legEdgeCurl = getTool<LegEdgeCurlHandler>(toolId(ToolType::LegEdgeCurl)))
         legEdgeCurl->subscribeToEvents();
     if (cranialCapture_)

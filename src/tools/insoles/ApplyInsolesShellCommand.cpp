@@ -8,17 +8,16 @@
 
 #include <utility>
 
-ApplyInsolesShellCommand::ApplyInsolesShellCommand(MeshModule* meshModuleIn, ortivex::ISceneView* viewIn,
-                                                   const IInsolesShellCreatorService* shellServiceIn,
-                                                   InsolesShellParameters parametersIn, std::string sourceNameIn,
-                                                   std::string shellNameIn)
-    : meshModule(meshModuleIn),
-      view(viewIn),
-      shellService(shellServiceIn),
-      parameters(parametersIn),
-      sourceName(std::move(sourceNameIn)),
-      shellName(std::move(shellNameIn)),
-      history(SurfaceSwapStyle{.meshName = shellName, .restoreWholeMesh = true, .announce = false})
+ApplyInsolesShellCommand::ApplyInsolesShellCommand(IMeshModule* meshModuleIn, ortivex::ISceneView* viewIn,
+    const IInsolesShellCreatorService* shellServiceIn, InsolesShellParameters parametersIn,
+    std::string sourceNameIn, std::string shellNameIn)
+    : meshModule(meshModuleIn)
+    , view(viewIn)
+    , shellService(shellServiceIn)
+    , parameters(parametersIn)
+    , sourceName(std::move(sourceNameIn))
+    , shellName(std::move(shellNameIn))
+    , history(SurfaceSwapStyle {.meshName = shellName, .restoreWholeMesh = true, .announce = false})
 {
 }
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-class MeshModule;
+class IMeshModule;
 namespace ortivex {
 class ISceneView;
 }
@@ -30,9 +30,9 @@ class ISceneView;
 /// execute.
 class ApplyInsolesShellCommand : public ICommand {
 public:
-    ApplyInsolesShellCommand(MeshModule* meshModule, ortivex::ISceneView* view,
-                             const IInsolesShellCreatorService* shellService, InsolesShellParameters parameters,
-                             std::string sourceName, std::string shellName);
+    ApplyInsolesShellCommand(IMeshModule* meshModule, ortivex::ISceneView* view,
+        const IInsolesShellCreatorService* shellService, InsolesShellParameters parameters,
+        std::string sourceName, std::string shellName);
     ~ApplyInsolesShellCommand() override;
 
     bool execute() override;
@@ -46,7 +46,7 @@ public:
 private:
     bool buildShell();
 
-    MeshModule* meshModule;
+    IMeshModule* meshModule;
     ortivex::ISceneView* view;
     const IInsolesShellCreatorService* shellService;
     InsolesShellParameters parameters;

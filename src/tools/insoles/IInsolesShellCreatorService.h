@@ -6,8 +6,8 @@
 /// Settings of one insole shell build, passed unchanged from the shell
 /// handler through ApplyInsolesShellCommand to the service.
 struct InsolesShellParameters {
-    bool closeBase = true;     ///< build the flat base cap
-    double tolerance = 1e-6;   ///< mm; merge tolerance (x10: loop closure distance)
+    bool closeBase = true; ///< build the flat base cap
+    double tolerance = 1e-6; ///< mm; merge tolerance (x10: loop closure distance)
     int subdivisionLevels = 1; ///< linear subdivision levels of the result (0..3)
 };
 
@@ -19,6 +19,6 @@ struct InsolesShellParameters {
 class IInsolesShellCreatorService {
 public:
     virtual ~IInsolesShellCreatorService() = default;
-    virtual vtkSmartPointer<vtkPolyData> createShell(vtkPolyData* source,
-                                                     const InsolesShellParameters& parameters) const = 0;
+    virtual vtkSmartPointer<vtkPolyData> createShell(
+        vtkPolyData* source, const InsolesShellParameters& parameters) const = 0;
 };

@@ -11,10 +11,10 @@ constexpr double kRegionMarkerSizeMm = 4.0;
 
 } // namespace
 
-InsolesMarkerAddForRegionCommand::InsolesMarkerAddForRegionCommand(MarkerHandler* markerHandlerIn,
-                                                                   ortivex::ISceneView* viewIn,
-                                                                   const std::array<double, 3>& point)
-    : markerHandler(markerHandlerIn), view(viewIn)
+InsolesMarkerAddForRegionCommand::InsolesMarkerAddForRegionCommand(
+    MarkerHandler* markerHandlerIn, ortivex::ISceneView* viewIn, const std::array<double, 3>& point)
+    : markerHandler(markerHandlerIn)
+    , view(viewIn)
 {
     position.x = point[0];
     position.y = point[1];

@@ -19,8 +19,8 @@ class ISceneView;
 /// Main thread only.
 class InsolesMarkerAddForRegionCommand : public ICommand {
 public:
-    InsolesMarkerAddForRegionCommand(MarkerHandler* markerHandler, ortivex::ISceneView* view,
-                                     const std::array<double, 3>& point);
+    InsolesMarkerAddForRegionCommand(
+        MarkerHandler* markerHandler, ortivex::ISceneView* view, const std::array<double, 3>& point);
     ~InsolesMarkerAddForRegionCommand() override = default;
 
     /// Adds the marker with a radius of 4 mm.
@@ -42,7 +42,7 @@ private:
         double x = 0.0, y = 0.0, z = 0.0;
         bool hasValue = false;
     } position;
-    std::array<double, 3> savedPosition{0.0, 0.0, 0.0};
+    std::array<double, 3> savedPosition {0.0, 0.0, 0.0};
     double savedSize = 4.0;
     int addedId = -1;
 };

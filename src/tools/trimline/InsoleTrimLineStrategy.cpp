@@ -108,7 +108,7 @@ TrimLineResult InsoleTrimLineStrategy::generate(vtkPolyData* mesh, const std::ve
     }
     InsoleFrame frame;
     if (foot.valid) {
-        frame = {foot.origin, foot.length, foot.across, foot.up};
+        frame = {foot.origin, foot.forward, foot.medial, foot.up};
     } else {
         double b[6];
         mesh->GetBounds(b);

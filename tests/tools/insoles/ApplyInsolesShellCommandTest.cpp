@@ -1,3 +1,4 @@
+#include "tools/insoles/ApplyInsolesShellCommand.h"
 #include "core/CommandManager.h"
 #include "scene/Mesh.h"
 #include "scene/MeshHandler.h"
@@ -5,7 +6,6 @@
 #include "support/FakeInsolesShellCreatorService.h"
 #include "support/MeshFactory.h"
 #include "support/SceneViewSpy.h"
-#include "tools/insoles/ApplyInsolesShellCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +43,8 @@ protected:
     }
     std::unique_ptr<ApplyInsolesShellCommand> command(const IInsolesShellCreatorService* shellService)
     {
-        auto cmd = std::make_unique<ApplyInsolesShellCommand>(&scene, &view, shellService, InsolesShellParameters{},
-                                                              "default", "insoles_shell");
+        auto cmd = std::make_unique<ApplyInsolesShellCommand>(
+            &scene, &view, shellService, InsolesShellParameters {}, "default", "insoles_shell");
         cmd->onFinished = [this](bool ok) { results.push_back(ok); };
         return cmd;
     }
@@ -59,7 +59,7 @@ protected:
 TEST_F(ApplyInsolesShellCommandTest, NewShellLooksLikeTheScanAndUndoRemovesIt)
 {
     ASSERT_TRUE(manager.executeCommand(command(&service)));
-    EXPECT_EQ(results, std::vector<bool>{true});
+    EXPECT_EQ(results, std::vector<bool> {true});
     EXPECT_EQ(service.lastSource, scene.getMeshHandler()->meshes.at("default")->polyData.Get());
     EXPECT_EQ(service.lastParameters.subdivisionLevels, 1);
     ASSERT_TRUE(shellMesh());
@@ -108,7 +108,7 @@ TEST_F(ApplyInsolesShellCommandTest, FailedBuildsChangeNothingAndAreNotRecorded)
     withoutSource.onFinished = [&](bool ok) { reported = ok; };
     withoutSource.execute();
 
-    EXPECT_EQ(results, (std::vector<bool>{false, false}));
+    EXPECT_EQ(results, (std::vector<bool> {false, false}));
     EXPECT_FALSE(reported);
     EXPECT_FALSE(withoutSource.recordsInHistory());
     EXPECT_FALSE(shellMesh());
@@ -121,7 +121,7 @@ TEST_F(ApplyInsolesShellCommandTest, ExceptionReportsFailureAndPropagates)
     ThrowingShellService throwing;
     auto cmd = command(&throwing);
     EXPECT_THROW(cmd->execute(), std::runtime_error);
-    EXPECT_EQ(results, std::vector<bool>{false});
+    EXPECT_EQ(results, std::vector<bool> {false});
     EXPECT_FALSE(cmd->recordsInHistory());
 }
 

@@ -38,9 +38,9 @@ struct FakeFootFrames : insoles::IFootFrameSource {
     {
         insoles::FootFrame f;
         f.origin = {0, 0, 0};
-        f.length = {0, 1, 0};
+        f.forward = {0, 1, 0};
         f.up = {0, 0, 1};
-        f.across = {-1, 0, 0};
+        f.medial = {-1, 0, 0};
         f.valid = valid;
         return f;
     }

@@ -40,6 +40,12 @@ QLabel* addMeasureRow(QGridLayout* grid, int row, const char* nameKey, const cha
     return value;
 }
 
+/// A measured value or none, from a value and its presence flag.
+std::optional<double> present(double value, bool isPresent)
+{
+    return isPresent ? std::optional<double>(value) : std::nullopt;
+}
+
 void showMeasureValue(QLabel* label, const std::optional<double>& value)
 {
     label->setText(value ? ortivex::measure::mm(*value) : kMeasureDash);
@@ -127,33 +133,33 @@ InsolesMeasureTool::InsolesMeasureTool(QWidget* parent)
 
 void InsolesMeasureTool::setMeasurements(const insoles::FootMeasurements& m)
 {
-    showMeasureValue(footLength_, m.footLength);
-    if (m.footLength && m.footLengthEstimated) {
+    showMeasureValue(footLength_, present(m.footLength, m.footLengthPresent));
+    if (m.footLengthPresent && m.footLengthEstimated) {
         footLength_->setText(QStringLiteral("\u2248 ") + footLength_->text());
         footLength_->setToolTip(Lang::tr("ins_meas_foot_length_estimated_tip"));
     } else {
         footLength_->setToolTip(Lang::tr("ins_meas_foot_length_tip"));
     }
-    showMeasureValue(metatarsalWidth_, m.metatarsalWidth);
-    showMeasureValue(heelWidth_, m.heelWidth);
-    showMeasureValue(archHeight_, m.archHeight);
-    showMeasureValue(medialMalleolusHeight_, m.medialMalleolusHeight);
-    showMeasureValue(lateralMalleolusHeight_, m.lateralMalleolusHeight);
-    showMeasureValue(medialMalleolusGirth_, m.medialMalleolusGirth);
-    showMeasureValue(lateralMalleolusGirth_, m.lateralMalleolusGirth);
-    showMeasureValue(ankleGirth_, m.ankleGirth);
-    if (m.ankleGirth && m.ankleGirthHeight)
+    showMeasureValue(metatarsalWidth_, present(m.metatarsalWidth, m.metatarsalWidthPresent));
+    showMeasureValue(heelWidth_, present(m.heelWidth, m.heelWidthPresent));
+    showMeasureValue(archHeight_, present(m.archHeight, m.archHeightPresent));
+    showMeasureValue(medialMalleolusHeight_, present(m.medialMalleolusHeight, m.medialMalleolusHeightPresent));
+    showMeasureValue(lateralMalleolusHeight_, present(m.lateralMalleolusHeight, m.lateralMalleolusHeightPresent));
+    showMeasureValue(medialMalleolusGirth_, present(m.medialMalleolusGirth, m.medialMalleolusGirthPresent));
+    showMeasureValue(lateralMalleolusGirth_, present(m.lateralMalleolusGirth, m.lateralMalleolusGirthPresent));
+    showMeasureValue(ankleGirth_, present(m.ankleGirth, m.ankleGirthPresent));
+    if (m.ankleGirthPresent && m.ankleGirthHeightPresent)
         ankleGirth_->setToolTip(
-            Lang::tr("ins_meas_ankle_girth_at_tip").arg(ortivex::measure::mm(*m.ankleGirthHeight)));
+            Lang::tr("ins_meas_ankle_girth_at_tip").arg(ortivex::measure::mm(m.ankleGirthHeight)));
     else
         ankleGirth_->setToolTip(Lang::tr("ins_meas_ankle_girth_tip"));
 }
 
-void InsolesMeasureTool::setSuggestions(const insoles::InsoleSuggestions& s)
+void InsolesMeasureTool::setSuggestions(const insoles::SuggestedInsoleValues& s)
 {
-    showMeasureValue(metPadPosition_, s.metPadPosition);
-    showMeasureValue(heelCupWidth_, s.heelCupWidth);
-    showMeasureValue(insoleLength_, s.insoleLength);
+    showMeasureValue(metPadPosition_, present(s.metatarsalPadPosition, s.metatarsalPadPositionPresent));
+    showMeasureValue(heelCupWidth_, present(s.heelCupWidth, s.heelCupWidthPresent));
+    showMeasureValue(insoleLength_, present(s.insoleLength, s.insoleLengthPresent));
 }
 
 void InsolesMeasureTool::setStatusText(const QString& text)

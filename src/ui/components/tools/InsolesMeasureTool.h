@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FootMeasurements.h"
+
 #include <QWidget>
 
 #include <optional>
@@ -7,32 +9,6 @@
 class QLabel;
 class QPushButton;
 
-namespace insoles {
-
-/// Foot and ankle measurements of the insole landmark tool, in millimetres;
-/// an absent value means its landmark is missing.
-struct FootMeasurements {
-    std::optional<double> footLength;
-    std::optional<double> metatarsalWidth;
-    std::optional<double> heelWidth;
-    std::optional<double> archHeight;
-    std::optional<double> medialMalleolusHeight;
-    std::optional<double> lateralMalleolusHeight;
-    std::optional<double> medialMalleolusGirth;
-    std::optional<double> lateralMalleolusGirth;
-    std::optional<double> ankleGirth;
-    std::optional<double> ankleGirthHeight; ///< height of the ankle girth above the plantar plane
-    bool footLengthEstimated = false; ///< the length of the scan along the foot axis, not landmarks
-};
-
-/// Insole values suggested from the measurements, in millimetres.
-struct InsoleSuggestions {
-    std::optional<double> metPadPosition;
-    std::optional<double> heelCupWidth;
-    std::optional<double> insoleLength;
-};
-
-} // namespace insoles
 
 /// The insole measurement panel: nine foot and ankle measurements, three
 /// suggested values and a status line, all shown as they come from the
@@ -44,7 +20,7 @@ public:
     explicit InsolesMeasureTool(QWidget* parent = nullptr);
 
     void setMeasurements(const insoles::FootMeasurements& m);
-    void setSuggestions(const insoles::InsoleSuggestions& s);
+    void setSuggestions(const insoles::SuggestedInsoleValues& s);
     /// Shown exactly when not empty.
     void setStatusText(const QString& text);
 

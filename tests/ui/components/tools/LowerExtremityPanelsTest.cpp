@@ -216,8 +216,10 @@ TEST_F(LowerExtremityPanels, MeasurementsShowLengthsDashesAndTheEstimateMarkOnce
 
     insoles::FootMeasurements m;
     m.footLength = 245.3;
+    m.footLengthPresent = true;
     m.footLengthEstimated = true;
-    m.ankleGirth = 230.0; // without its height the tooltip stays the plain one
+    m.ankleGirth = 230.0;
+    m.ankleGirthPresent = true; // without its height the tooltip stays the plain one
     panel.setMeasurements(m);
     panel.setMeasurements(m);
     EXPECT_EQ(footLength->text(), QStringLiteral("\u2248 245.30 mm"));
@@ -228,12 +230,13 @@ TEST_F(LowerExtremityPanels, MeasurementsShowLengthsDashesAndTheEstimateMarkOnce
 
     m.footLengthEstimated = false;
     m.ankleGirthHeight = 80.0;
+    m.ankleGirthHeightPresent = true;
     panel.setMeasurements(m);
     EXPECT_EQ(footLength->text(), "245.30 mm");
     EXPECT_EQ(footLength->toolTip(), Lang::tr("ins_meas_foot_length_tip"));
     EXPECT_TRUE(ankle->toolTip().contains("80.00 mm"));
 
-    m.footLength.reset();
+    m.footLengthPresent = false;
     m.footLengthEstimated = true;
     panel.setMeasurements(m);
     EXPECT_EQ(footLength->text(), dash);
