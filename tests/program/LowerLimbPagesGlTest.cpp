@@ -4,8 +4,12 @@
 // cut leg's open rim.
 #include "support/ProgramHarness.h"
 
+#include "ui/components/Toolbox.h"
+#include "ui/components/tools/AfoAlignTool.h"
+#include "ui/components/tools/AlignExportTools.h"
 #include "ui/components/tools/LegEdgeCurlTool.h"
 #include "ui/components/tools/MoldTool.h"
+#include "workspaces/WorkspaceTemplate.h"
 
 #include <gtest/gtest.h>
 
@@ -71,4 +75,16 @@ TEST(LowerLimbPages, EdgeCurlPageListsTheSegmentsOfACutLeg)
     const auto rows
         = [&] { return list->widget()->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly).size(); };
     EXPECT_TRUE(program.waitUntil([&] { return rows() >= 2; })) << "rows listed: " << rows();
+}
+
+TEST(LowerLimbPages, AfoAlignmentStepShowsTheFootAlignmentPanel)
+{
+    testsupport::ProgramHarness program;
+    ASSERT_TRUE(program.started());
+    WorkspaceTemplate* afo = program.openWorkspace(QStringLiteral("AFO"));
+    ASSERT_NE(afo, nullptr);
+    Toolbox* toolbox = afo->toolbox();
+    ASSERT_TRUE(toolbox && toolbox->afoAlignTool() && toolbox->alignTool());
+    EXPECT_TRUE(program.waitUntil([&] { return !toolbox->afoAlignTool()->isHidden(); }));
+    EXPECT_TRUE(toolbox->alignTool()->isHidden());
 }
