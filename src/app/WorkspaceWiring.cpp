@@ -6,6 +6,7 @@
 #include "workspaces/GlobalContext.h"
 #include "app/MeshAdoptionService.h"
 #include "core/EventBus.h"
+#include "infrastructure/connections/AfoAlignConnectionBinder.h"
 #include "infrastructure/connections/BinderSupport.h"
 #include "infrastructure/connections/CranialPhotoCaptureConnectionBinder.h"
 #include "infrastructure/connections/CropConnectionBinder.h"
@@ -15,6 +16,8 @@
 #include "infrastructure/connections/HeadCompareConnectionBinder.h"
 #include "infrastructure/connections/HeadSlicerConnectionBinder.h"
 #include "infrastructure/connections/ImportConnectionBinders.h"
+#include "infrastructure/connections/LegEdgeCurlConnectionBinder.h"
+#include "infrastructure/connections/MoldConnectionBinder.h"
 #include "infrastructure/connections/RingConnectionBinder.h"
 #include "infrastructure/connections/SculptConnectionBinder.h"
 #include "infrastructure/connections/SelectionConnectionBinder.h"
@@ -167,6 +170,9 @@ void wirePanels(const WorkspaceWiring& wiring, QObject* context)
     // window again does not double the volume requests.
     VolumeConnectionBinder::bind(toolbox->volumeTool(), bus, workspace, context, thickness, minimum);
     AlignConnectionBinder::bind(toolbox->alignTool(), wiring.hub->meshEditingController());
+    AfoAlignConnectionBinder::bindPanelSwitch(toolbox->afoAlignTool(), bus, workspace);
+    MoldConnectionBinder::bind(toolbox->moldTool(), bus, workspace, context);
+    LegEdgeCurlConnectionBinder::bind(toolbox->legEdgeCurlTool(), bus, context, workspace);
     SculptConnectionBinder::bind(toolbox->sculptTool(), wiring.hub->meshEditingController(),
                                  wiring.hub->sessionController(), bus);
     VtkWidgetConnectionBinder::bind(wiring.context ? wiring.context->vtkWidget : nullptr, bus, context);

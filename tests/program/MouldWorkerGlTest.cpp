@@ -2,7 +2,6 @@
 // one picked reference, the raise computed on the worker and handed back
 // through the program's main-thread dispatcher, then confirmed as one
 // undoable replacement of the scan.
-#include "support/MeshFactory.h"
 #include "support/ProgramHarness.h"
 
 #include "app/WorkspaceRuntime.h"
@@ -18,26 +17,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-
-#include <vtkNew.h>
-#include <vtkPLYWriter.h>
 #include <vtkPolyData.h>
 #include <vtkRenderer.h>
 
 #include <optional>
 
 namespace {
-
-QString writeLegScan()
-{
-    const QString path = QDir::temp().filePath(QStringLiteral("mould-leg-scan.ply"));
-    vtkNew<vtkPLYWriter> writer;
-    writer->SetFileName(path.toUtf8().constData());
-    writer->SetInputData(testsupport::MeshFactory::openCylinder(50.0, 300.0, 96, 100));
-    writer->SetFileTypeToBinary();
-    return writer->Write() == 1 ? path : QString();
-}
 
 vtkPolyData* scanOf(const testsupport::ProgramHarness& program)
 {
@@ -52,7 +37,7 @@ TEST(MouldWorker, LegLineIsRaisedOnTheWorkerAndConfirmedAsOneUndoableStep)
     testsupport::ProgramHarness program;
     ASSERT_TRUE(program.started());
     ASSERT_NE(program.openWorkspace(QStringLiteral("Lower Extremity")), nullptr);
-    const QString scan = writeLegScan();
+    const QString scan = testsupport::ProgramHarness::writeLegScan(QStringLiteral("mould-leg-scan.ply"));
     ASSERT_FALSE(scan.isEmpty());
     ASSERT_TRUE(program.openScanFromImportPage(scan));
     vtkPolyData* before = scanOf(program);

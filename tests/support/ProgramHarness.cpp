@@ -172,14 +172,28 @@ bool ProgramHarness::openScanFromImportPage(const QString& path)
     return loaded && !refused;
 }
 
-QString ProgramHarness::writeHeadScan(const QString& name)
+namespace {
+
+QString writeTemporaryPly(vtkPolyData* mesh, const QString& name)
 {
     const QString path = QDir::temp().filePath(name);
     vtkNew<vtkPLYWriter> writer;
     writer->SetFileName(path.toUtf8().constData());
-    writer->SetInputData(MeshFactory::ellipsoidHead());
+    writer->SetInputData(mesh);
     writer->SetFileTypeToBinary();
     return writer->Write() == 1 ? path : QString();
+}
+
+} // namespace
+
+QString ProgramHarness::writeHeadScan(const QString& name)
+{
+    return writeTemporaryPly(MeshFactory::ellipsoidHead(), name);
+}
+
+QString ProgramHarness::writeLegScan(const QString& name)
+{
+    return writeTemporaryPly(MeshFactory::openCylinder(50.0, 300.0, 96, 100), name);
 }
 
 void ProgramHarness::nextStep()

@@ -84,6 +84,9 @@ public:
     /// Writes a head-sized test scan (MeshFactory::ellipsoidHead) as binary
     /// PLY named `name` in the temporary folder; its path, or "" on failure.
     static QString writeHeadScan(const QString& name = QStringLiteral("head-scan.ply"));
+    /// The same for a leg cut at both ends (MeshFactory::openCylinder, 50 mm
+    /// radius, 300 mm long): two open rims.
+    static QString writeLegScan(const QString& name = QStringLiteral("leg-scan.ply"));
     /// Goes to the next step as the step rail's Next does; waits for the page.
     void nextStep();
 

@@ -443,10 +443,10 @@ void Toolbox::setFullPageMode(bool fullPage)
 
 void Toolbox::setAfoAlignMode(bool afo)
 {
-    if (!m_alignTool || !m_afoAlignTool)
-        return;
-    m_alignTool->setVisible(!afo);
-    m_afoAlignTool->setVisible(afo);
+    if (m_alignTool)
+        m_alignTool->setVisible(!afo);
+    if (m_afoAlignTool)
+        m_afoAlignTool->setVisible(afo);
 }
 
 void Toolbox::resubscribeRingTool()
