@@ -33,6 +33,7 @@
 #include "tools/helmet/HelmetTargetHandler.h"
 #include "tools/sidetools/SideToolCleanupTool.h"
 #include "tools/mould/MoldHandler.h"
+#include "tools/splint/SplintGrowHandler.h"
 #include "tools/sidetools/SideToolLocalInflateTool.h"
 #include "tools/sidetools/SideToolLocalRemeshTool.h"
 #include "tools/sidetools/SideToolLocalSmoothTool.h"
@@ -150,6 +151,8 @@ void ToolContainer::registerAllEvents()
         lid->subscribeToEvents();
     if (auto* trimLine = getTool<TrimLineHandler>(toolId(ToolType::TrimLine)))
         trimLine->subscribeToEvents();
+    if (auto* grow = getTool<SplintGrowHandler>(toolId(ToolType::SplintGrow)))
+        grow->subscribeEvents();
     if (auto* mold = getTool<MoldHandler>(toolId(ToolType::Mold))) {
         mold->subscribeEvents();
         if (bus_)
