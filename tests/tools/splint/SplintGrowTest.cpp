@@ -4,10 +4,15 @@
 #include "tools/splint/SplintToolContext.h"
 #include "tools/splint/SplintUnits.h"
 
+#include "core/QtMainThreadDispatcher.h"
+#include "core/ToolType.h"
 #include "support/MeshFactory.h"
 #include "support/QueuedDispatcher.h"
 #include "support/TestUtils.h"
 #include "tools/MeshToolTestScene.h"
+#include "workspaces/GlobalContext.h"
+#include "workspaces/ToolContainer.h"
+#include "workspaces/WorkspaceKind.h"
 
 #include <vtkFloatArray.h>
 #include <vtkPointData.h>
@@ -251,4 +256,37 @@ TEST_F(SplintGrowHandlerTest, LateResultAfterDestructionIsDropped)
     dispatcher.runAll();
     EXPECT_TRUE(finished().empty());
     EXPECT_TRUE(s.commands.undoStack().empty());
+}
+
+TEST(SplintGrowInWorkspaces, CreatedAndReachedThroughTheBus)
+{
+    for (const char* name : {"Splint", "AFO", "Lower Extremity"}) {
+        EventBus bus;
+        MeshModule module;
+        GlobalContext context;
+        context.eventBus = &bus;
+        context.meshModule = &module;
+        ToolContainer container(&bus, &context, workspaceKindFromName(name));
+        EXPECT_NE(container.getTool<SplintGrowHandler>(toolId(ToolType::SplintGrow)), nullptr) << name;
+    }
+
+    testsupport::MeshToolTestScene s;
+    QtMainThreadDispatcher dispatcher;
+    GlobalContext context;
+    context.eventBus = s.bus.get();
+    context.meshModule = &s.scene;
+    context.commandManager = &s.commands;
+    context.mainThreadDispatcher = &dispatcher;
+    s.setScan(testsupport::MeshFactory::ellipsoidHead());
+    const double r0 = meanRadiusOf(s.scan()->polyData);
+    ToolContainer container(s.bus.get(), &context, workspaceKindFromName("Splint"));
+    container.registerAllEvents();
+    s.recorder.watch<GrowFinishedEvent>("finished");
+    s.bus->publish(ApplyGrowRequestedEvent {5.0, 1});
+    ASSERT_TRUE(
+        testsupport::processEventsUntil([&] { return !s.recorder.all<GrowFinishedEvent>().empty(); }, 30000));
+    EXPECT_TRUE(s.recorder.all<GrowFinishedEvent>().front().success);
+    EXPECT_NEAR(meanRadiusOf(s.scan()->polyData) / r0, 1.05, 1e-5);
+    ASSERT_TRUE(s.commands.undo());
+    EXPECT_NEAR(meanRadiusOf(s.scan()->polyData), r0, 1e-9);
 }
