@@ -13,7 +13,6 @@
 #include <vtkDoubleArray.h>
 #include <vtkIdList.h>
 #include <vtkIdTypeArray.h>
-#include <vtkImplicitPolyDataDistance.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
@@ -460,14 +459,11 @@ vtkSmartPointer<vtkPolyData> cutPalmarBand(
     if (pointRegion && cellRegion && regionCount > 1) {
         std::set<long> touching;
         if (palmarSurface && palmarSurface->GetNumberOfCells() > 0) {
-            vtkSmartPointer<vtkImplicitPolyDataDistance> distance = makePalmarDistanceFunction(palmarSurface);
+            const std::vector<double> near = distancesToPalmarSurface(palmarSurface, colored->GetPoints());
             const double tol = std::max(1e-4 * diag, 0.25 * level);
-            double p[3];
-            for (vtkIdType i = 0; i < colored->GetNumberOfPoints(); ++i) {
-                colored->GetPoint(i, p);
-                if (std::abs(distance->EvaluateFunction(p)) < tol)
+            for (vtkIdType i = 0; i < static_cast<vtkIdType>(near.size()); ++i)
+                if (near[static_cast<size_t>(i)] < tol)
                     touching.insert(std::lround(pointRegion->GetComponent(i, 0)));
-            }
         }
         if (!touching.empty()) {
             std::vector<char> mask(static_cast<size_t>(colored->GetNumberOfCells()), 0);

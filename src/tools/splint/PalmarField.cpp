@@ -7,13 +7,17 @@
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
 #include <vtkDataArray.h>
+#include <vtkGenericCell.h>
 #include <vtkIdList.h>
-#include <vtkImplicitPolyDataDistance.h>
 #include <vtkMath.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataConnectivityFilter.h>
 #include <vtkPolyDataNormals.h>
+#include <vtkStaticCellLocator.h>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include <cmath>
 
@@ -184,32 +188,43 @@ vtkSmartPointer<vtkPolyData> extractPalmarSurface(
     return result;
 }
 
-vtkSmartPointer<vtkImplicitPolyDataDistance> makePalmarDistanceFunction(vtkPolyData* surface)
+std::vector<double> distancesToPalmarSurface(vtkPolyData* surface, vtkPoints* points)
 {
-    auto distance = vtkSmartPointer<vtkImplicitPolyDataDistance>::New();
-    // The locator build inside SetInput uses VTK's SMP tools; keep it on this
-    // thread so that parallel workers do not fight over the SMP pool.
+    if (!surface || surface->GetNumberOfCells() == 0 || !points)
+        return {};
+    auto locator = vtkSmartPointer<vtkStaticCellLocator>::New();
+    // The locator build uses VTK's SMP tools; keep it on this thread so that
+    // parallel workers do not fight over the SMP pool.
     geom::runWithSerialVtkSmp([&]() {
-        distance->SetInput(surface);
-        double origin[3] = {0.0, 0.0, 0.0};
-        distance->EvaluateFunction(origin);
+        locator->SetDataSet(surface);
+        locator->BuildLocator();
     });
-    return distance;
+    const vtkIdType n = points->GetNumberOfPoints();
+    std::vector<double> out(static_cast<size_t>(n), 0.0);
+    tbb::parallel_for(
+        tbb::blocked_range<vtkIdType>(0, n, 2048), [&](const tbb::blocked_range<vtkIdType>& range) {
+            auto cell = vtkSmartPointer<vtkGenericCell>::New();
+            double p[3];
+            double closest[3];
+            vtkIdType cellId = -1;
+            int subId = 0;
+            double d2 = 0.0;
+            for (vtkIdType i = range.begin(); i != range.end(); ++i) {
+                points->GetPoint(i, p);
+                locator->FindClosestPoint(p, closest, cell, cellId, subId, d2);
+                out[static_cast<size_t>(i)] = cellId < 0 ? 0.0 : std::sqrt(d2);
+            }
+        });
+    return out;
 }
 
 std::vector<double> computePalmarDistances(vtkPolyData* mesh, vtkPolyData* surface)
 {
     if (!mesh || !surface || surface->GetNumberOfCells() == 0)
         return {};
-    vtkSmartPointer<vtkImplicitPolyDataDistance> distance = makePalmarDistanceFunction(surface);
-    const vtkIdType n = mesh->GetNumberOfPoints();
-    std::vector<double> out(static_cast<size_t>(n), 0.0);
-    double p[3];
-    for (vtkIdType i = 0; i < n; ++i) {
-        mesh->GetPoint(i, p);
-        out[static_cast<size_t>(i)] = std::abs(distance->EvaluateFunction(p));
-    }
-    return out;
+    if (mesh->GetNumberOfPoints() == 0)
+        return {};
+    return distancesToPalmarSurface(surface, mesh->GetPoints());
 }
 
 } // namespace splint

@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-class vtkImplicitPolyDataDistance;
+class vtkPoints;
 class vtkPolyData;
 
 /// Geometric ground of the palmar cut of a hand or forearm scan: the
@@ -44,9 +44,10 @@ double unitFactor(vtkPolyData* mesh);
 vtkSmartPointer<vtkPolyData> extractPalmarSurface(
     vtkPolyData* mesh, const std::array<double, 3>& direction, double maxAngleDegrees);
 
-/// An implicit distance to `surface` whose cell locator is already built
-/// (on one SMP thread); later queries only read it.
-vtkSmartPointer<vtkImplicitPolyDataDistance> makePalmarDistanceFunction(vtkPolyData* surface);
+/// Unsigned distance from every point of `points` (in order) to the nearest
+/// point of `surface`'s cells. The cell locator is built once, on one SMP
+/// thread; the queries then run in parallel. Empty without surface cells.
+std::vector<double> distancesToPalmarSurface(vtkPolyData* surface, vtkPoints* points);
 
 /// Unsigned distance of every mesh point (in point order) to `surface`, in
 /// model units; empty without mesh or surface cells.
