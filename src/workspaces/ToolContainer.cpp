@@ -19,6 +19,8 @@
 #include "tools/cranial/CranialSymmetryHandler.h"
 #include "tools/cranial/HsdSliceHandler.h"
 #include "tools/mould/MoldHandler.h"
+#include "tools/splint/SplintGrowHandler.h"
+#include "tools/splint/SplintToolContext.h"
 #include "tools/trimline/TrimLineHandler.h"
 #include "tools/helmet/CurvatureHeatmapHandler.h"
 #include "tools/helmet/HelmetShellPipelineHandler.h"
@@ -144,6 +146,7 @@ struct ToolContainer::Records {
     HsdLidContext hsdLid;
     TrimLineToolContext trimLine;
     MoldToolContext mold;
+    SplintToolContext splintGrow;
 };
 
 ToolContainer::ToolContainer()
@@ -233,6 +236,8 @@ void ToolContainer::fillRecords()
     r.measure = MeasureToolContext{c.vtkWidget, c.meshModule, c.eventBus, c.commandManager, c.mainThreadDispatcher};
     r.trimLine = TrimLineToolContext{c.eventBus, c.meshModule, c.vtkWidget};
     r.mold = MoldToolContext{c.commandManager, c.eventBus, c.meshModule, c.vtkWidget, nullptr, c.mainThreadDispatcher};
+    static_cast<MeshToolDependencies&>(r.splintGrow) = meshToolRecord(c);
+    r.splintGrow.dispatcher = c.mainThreadDispatcher;
     r.hsdSlice = HsdSliceContext{c.eventBus, c.meshModule, c.vtkWidget, c.mainThreadDispatcher};
     r.hsdFlatten = HsdFlattenContext{c.eventBus, c.meshModule, c.mainThreadDispatcher};
     r.hsdHinge = HsdHingeContext{c.eventBus, c.meshModule, c.commandManager,
@@ -360,6 +365,8 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
     }
     if (createdFor(kind, {&K::afo, &K::lowerExtremity}))
         file(toolId(ToolType::Mold), std::make_unique<MoldHandler>(records_->mold));
+    if (createdFor(kind, {&K::splint, &K::afo, &K::lowerExtremity, &K::headDesign}))
+        file(toolId(ToolType::SplintGrow), std::make_unique<SplintGrowHandler>(&records_->splintGrow));
 }
 
 void ToolContainer::createLimbTools()

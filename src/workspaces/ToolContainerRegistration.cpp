@@ -40,6 +40,7 @@
 #include "tools/sidetools/SideToolAngleMeasureTool.h"
 #include "tools/sidetools/SideToolCleanupTool.h"
 #include "tools/mould/MoldHandler.h"
+#include "tools/splint/SplintGrowHandler.h"
 #include "tools/sidetools/SideToolLocalInflateTool.h"
 #include "tools/sidetools/SideToolLocalRemeshTool.h"
 #include "tools/sidetools/SideToolLocalSmoothTool.h"
@@ -187,6 +188,8 @@ void ToolContainer::registerAllEvents()
         anchorTool->subscribeToEvents();
     if (auto* trimLine = getTool<TrimLineHandler>(toolId(ToolType::TrimLine)))
         trimLine->subscribeToEvents();
+    if (auto* grow = getTool<SplintGrowHandler>(toolId(ToolType::SplintGrow)))
+        grow->subscribeEvents();
     if (auto* mold = getTool<MoldHandler>(toolId(ToolType::Mold))) {
         mold->subscribeEvents();
         if (bus_)

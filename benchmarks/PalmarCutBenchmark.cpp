@@ -1,0 +1,149 @@
+#include "tools/splint/PalmarBandCut.h"
+#include "tools/splint/PalmarField.h"
+#include "tools/splint/PalmarLoop.h"
+#include "tools/splint/SplintGrow.h"
+
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+#include <vtkSphereSource.h>
+#include <vtkStaticPointLocator.h>
+#include <vtkTransform.h>
+#include <vtkTransformPolyDataFilter.h>
+#include <vtkTriangleFilter.h>
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <vector>
+
+// Palmar cut kernels and the uniform grow on flattened ellipsoid scans in
+// millimetres: a hand (half axes 90 x 45 x 15 mm, about 410k vertices) and a
+// forearm (160 x 40 x 28 mm, about 590k vertices), cut at 12 mm depth.
+
+namespace {
+
+struct PalmarBenchScan {
+    vtkSmartPointer<vtkPolyData> mesh;
+    std::array<double, 3> direction {0, 0, 1};
+    vtkSmartPointer<vtkPolyData> patch;
+    std::vector<double> dist;
+    vtkSmartPointer<vtkStaticPointLocator> locator;
+    std::vector<double> offset;
+    std::vector<std::array<double, 3>> curve;
+    std::vector<long long> loopIds;
+    double level = 12.0;
+
+    PalmarBenchScan(int resolution, double rx, double ry, double rz)
+    {
+        auto sphere = vtkSmartPointer<vtkSphereSource>::New();
+        sphere->SetThetaResolution(resolution);
+        sphere->SetPhiResolution(resolution);
+        auto scale = vtkSmartPointer<vtkTransform>::New();
+        scale->Scale(rx, ry, rz);
+        auto transform = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+        transform->SetInputConnection(sphere->GetOutputPort());
+        transform->SetTransform(scale);
+        auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
+        triangles->SetInputConnection(transform->GetOutputPort());
+        triangles->Update();
+        mesh = vtkSmartPointer<vtkPolyData>::New();
+        mesh->DeepCopy(triangles->GetOutput());
+        patch = splint::extractPalmarSurface(mesh, direction, splint::kPalmarPatchAngleDegrees);
+        dist = splint::computePalmarDistances(mesh, patch);
+        locator = vtkSmartPointer<vtkStaticPointLocator>::New();
+        locator->SetDataSet(mesh);
+        locator->BuildLocator();
+        offset.assign(dist.size(), 0.0);
+        splint::relaxPalmarLevelSet(mesh, locator, dist, offset, level);
+        curve = splint::extractPalmarLoopPoints(
+            splint::buildPalmarLoopGraph(mesh, locator, dist, offset, level), mesh->GetLength());
+        for (auto p : curve) {
+            const long long id = locator->FindClosestPoint(p.data());
+            if (loopIds.empty() || loopIds.back() != id)
+                loopIds.push_back(id);
+        }
+    }
+};
+
+PalmarBenchScan& palmarBenchScan(int which)
+{
+    static PalmarBenchScan hand(640, 90.0, 45.0, 15.0);
+    static PalmarBenchScan forearm(770, 160.0, 40.0, 28.0);
+    return which == 0 ? hand : forearm;
+}
+
+void setPalmarLabel(benchmark::State& state, const PalmarBenchScan& scan)
+{
+    state.SetLabel((state.range(0) == 0 ? "hand " : "forearm ")
+        + std::to_string(scan.mesh->GetNumberOfPoints()) + " vertices");
+}
+
+void BM_ComputePalmarDistances(benchmark::State& state)
+{
+    PalmarBenchScan& scan = palmarBenchScan(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(splint::computePalmarDistances(scan.mesh, scan.patch));
+    setPalmarLabel(state, scan);
+}
+BENCHMARK(BM_ComputePalmarDistances)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_RelaxPalmarLevelSet(benchmark::State& state)
+{
+    PalmarBenchScan& scan = palmarBenchScan(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::vector<double> offset(scan.dist.size(), 0.0);
+        splint::relaxPalmarLevelSet(scan.mesh, scan.locator, scan.dist, offset, scan.level);
+        benchmark::DoNotOptimize(offset.data());
+    }
+    setPalmarLabel(state, scan);
+}
+BENCHMARK(BM_RelaxPalmarLevelSet)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The worst case of depth snapping: all 40 whole millimetres tested.
+void BM_PalmarFeasibilitySweep40(benchmark::State& state)
+{
+    PalmarBenchScan& scan = palmarBenchScan(static_cast<int>(state.range(0)));
+    const double diagonal = scan.mesh->GetLength();
+    for (auto _ : state) {
+        int feasible = 0;
+        for (int mm = 1; mm <= 40; ++mm)
+            feasible
+                += splint::isPalmarDepthFeasible(scan.mesh, scan.locator, scan.dist, mm, diagonal) ? 1 : 0;
+        benchmark::DoNotOptimize(feasible);
+    }
+    setPalmarLabel(state, scan);
+}
+BENCHMARK(BM_PalmarFeasibilitySweep40)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_ComputeLoopKeepField(benchmark::State& state)
+{
+    PalmarBenchScan& scan = palmarBenchScan(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto copy = vtkSmartPointer<vtkPolyData>::New();
+        copy->DeepCopy(scan.mesh);
+        benchmark::DoNotOptimize(splint::computeLoopKeepField(copy, scan.dist, scan.loopIds, scan.curve));
+    }
+    setPalmarLabel(state, scan);
+}
+BENCHMARK(BM_ComputeLoopKeepField)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_ComputePalmarCut(benchmark::State& state)
+{
+    PalmarBenchScan& scan = palmarBenchScan(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(splint::computePalmarCut(
+            scan.mesh, scan.direction, {}, scan.offset, splint::kPalmarPatchAngleDegrees, scan.level));
+    setPalmarLabel(state, scan);
+}
+BENCHMARK(BM_ComputePalmarCut)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_GrowByMillimetres(benchmark::State& state)
+{
+    PalmarBenchScan& scan = palmarBenchScan(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(splint::growByMillimetres(scan.mesh, 3.0, 1.0));
+    setPalmarLabel(state, scan);
+}
+BENCHMARK(BM_GrowByMillimetres)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace

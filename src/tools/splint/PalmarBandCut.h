@@ -1,0 +1,56 @@
+#pragma once
+
+#include <vtkSmartPointer.h>
+
+#include <array>
+#include <vector>
+
+class vtkPolyData;
+
+/// The user's closed boundary curve turned into a per-point keep field, and
+/// the final cut of the palm-side band. Pure; run on worker threads on
+/// private copies of the mesh (the functions build the copy's links).
+namespace splint {
+
+/// Compressed point neighbour rows: the neighbours of point p are
+/// neighbours[offsets[p] … offsets[p + 1]), sorted, without duplicates; two
+/// points are neighbours when they follow each other in some polygon.
+struct PointAdjacency {
+    std::vector<long long> offsets;
+    std::vector<long long> neighbours;
+    bool empty() const { return offsets.size() < 2; }
+};
+
+PointAdjacency buildPointAdjacency(vtkPolyData* mesh);
+
+/// Distance along the surface to the cut made by the shortest paths between
+/// consecutive loop ids: positive on the kept side (the side nearer to the
+/// palmar surface by mean `dist`), negative on the cut side, at most `cap` in
+/// magnitude. Empty when the loop does not split the surface into two sides,
+/// a path cannot be found or the inputs do not fit.
+std::vector<double> signedLoopDistance(vtkPolyData* mesh, const PointAdjacency& adjacency,
+    const std::vector<long long>& loopIds, const std::vector<double>& dist, double cap);
+
+/// Keep field in [0, 1] of the loop (1 keep, 0 cut, soft across the curve),
+/// reduced to one kept and one cut component. Empty on failure, also when
+/// every point or no point is kept.
+std::vector<double> computeLoopKeepField(vtkPolyData* mesh, const std::vector<double>& dist,
+    const std::vector<long long>& loopIds, const std::vector<std::array<double, 3>>& curve);
+
+/// The part of `mesh` where `clipField` is below `level`, cut along the
+/// interpolated level; of several pieces those near `palmarSurface` (or the
+/// largest when none is). Null when nothing remains or the field does not fit.
+vtkSmartPointer<vtkPolyData> cutPalmarBand(
+    vtkPolyData* mesh, const std::vector<double>& clipField, vtkPolyData* palmarSurface, double level);
+
+/// Drops connected pieces below 1 % of the largest piece (in cells).
+vtkSmartPointer<vtkPolyData> dropSmallFragments(vtkPolyData* band);
+
+/// The palm-side shell of `mesh` at `level` (model units): from the loop keep
+/// field when it fits, else from the relaxed keep offset when it fits, else
+/// from the plain distance field. Null when no palmar surface or no band.
+vtkSmartPointer<vtkPolyData> computePalmarCut(vtkPolyData* mesh, const std::array<double, 3>& direction,
+    const std::vector<double>& loopKeep, const std::vector<double>& keepOffset, double angleDegrees,
+    double level);
+
+} // namespace splint

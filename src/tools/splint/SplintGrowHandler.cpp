@@ -1,0 +1,150 @@
+#include "tools/splint/SplintGrowHandler.h"
+
+#include "core/CommandManager.h"
+#include "core/EventBus.h"
+#include "core/IMainThreadDispatcher.h"
+#include "scene/Lang.h"
+#include "scene/MeshLookup.h"
+#include "tools/splint/SplintGrow.h"
+#include "tools/splint/SplintGrowCommand.h"
+#include "tools/splint/SplintGrowEvents.h"
+#include "tools/splint/SplintToolContext.h"
+#include "tools/splint/SplintUnits.h"
+
+#include <vtkPolyData.h>
+
+#include <exception>
+#include <string>
+#include <utility>
+
+namespace {
+
+std::string growStatusText(const char* key)
+{
+    return Lang::tr(key).arg(Lang::tr("tool_splint_grow")).toStdString();
+}
+
+std::string growProgressText(int percent)
+{
+    return Lang::tr("splint_grow_status_fmt").arg(percent).toStdString();
+}
+
+} // namespace
+
+SplintGrowHandler::SplintGrowHandler(const SplintToolContext* context)
+    : context_(context)
+    , alive_(std::make_shared<std::atomic<bool>>(true))
+{
+}
+
+SplintGrowHandler::~SplintGrowHandler()
+{
+    alive_->store(false, std::memory_order_release);
+    cancelRequested_.store(true, std::memory_order_release);
+    if (worker_.valid())
+        worker_.wait();
+    worker_ = {};
+    alive_.reset();
+}
+
+void SplintGrowHandler::subscribeEvents()
+{
+    if (!context_ || !context_->bus)
+        return;
+    context_->bus->subscribe<GrowActivateRequestedEvent>([this](GrowActivateRequestedEvent&) { activate(); });
+    context_->bus->subscribe<ApplyGrowRequestedEvent>(
+        [this](ApplyGrowRequestedEvent& e) { applyGrow(e.value, e.unitMode); });
+}
+
+void SplintGrowHandler::publishFinished(bool success, const char* key)
+{
+    if (context_ && context_->bus)
+        context_->bus->publish(GrowFinishedEvent {success, growStatusText(key)});
+}
+
+void SplintGrowHandler::applyGrow(double value, int unitMode)
+{
+    bool idle = false;
+    if (!busy_.compare_exchange_strong(idle, true, std::memory_order_acq_rel))
+        return;
+    cancelRequested_.store(false, std::memory_order_release);
+    Mesh* mesh = context_ ? scene::defaultMesh(context_->sceneModel) : nullptr;
+    if (!mesh || !mesh->polyData) {
+        busy_.store(false, std::memory_order_release);
+        publishFinished(false, "status_failed_no_mesh_fmt");
+        return;
+    }
+    if (!context_->dispatcher) {
+        busy_.store(false, std::memory_order_release);
+        publishFinished(false, "status_failed_fmt");
+        return;
+    }
+    if (context_->bus)
+        context_->bus->publish(GrowStartedEvent {});
+
+    auto snapshot = vtkSmartPointer<vtkPolyData>::New();
+    snapshot->DeepCopy(mesh->polyData);
+    const std::uint64_t stamp = mesh->polyData->GetMTime();
+    const double unitFactor = splint::unitFactorForMesh(snapshot);
+
+    if (worker_.valid())
+        worker_.wait();
+    IMainThreadDispatcher* dispatcher = context_->dispatcher;
+    try {
+        worker_ = std::async(std::launch::async,
+            [this, alive = alive_, dispatcher, snapshot, value, unitMode, unitFactor, stamp]() {
+                auto progress = [this, alive, dispatcher](int percent) {
+                    dispatcher->post([this, alive, percent]() {
+                        if (alive->load(std::memory_order_acquire) && context_->bus)
+                            context_->bus->publish(GrowProgressEvent {percent, growProgressText(percent)});
+                    });
+                };
+                progress(10);
+                vtkSmartPointer<vtkPolyData> result;
+                try {
+                    result = unitMode != 0 ? splint::growByPercent(snapshot, value)
+                                           : splint::growByMillimetres(snapshot, value, unitFactor);
+                } catch (const std::exception&) {
+                    result = nullptr;
+                }
+                progress(90);
+                dispatcher->post([this, alive, snapshot, result, stamp, unitMode, value, unitFactor]() {
+                    if (alive->load(std::memory_order_acquire))
+                        finishGrow(snapshot, result, stamp, unitMode, value, unitFactor);
+                });
+            });
+    } catch (const std::exception&) {
+        // No thread could be started.
+        busy_.store(false, std::memory_order_release);
+        publishFinished(false, "status_failed_fmt");
+    }
+}
+
+void SplintGrowHandler::finishGrow(vtkSmartPointer<vtkPolyData> before, vtkSmartPointer<vtkPolyData> result,
+    std::uint64_t stamp, int unitMode, double value, double unitFactor)
+{
+    busy_.store(false, std::memory_order_release);
+    if (cancelRequested_.load(std::memory_order_acquire)) {
+        publishFinished(false, "status_cancelled_fmt");
+        return;
+    }
+    if (!result) {
+        publishFinished(false, "status_failed_fmt");
+        return;
+    }
+    Mesh* mesh = scene::defaultMesh(context_->sceneModel);
+    if (!mesh || !mesh->polyData || mesh->polyData->GetMTime() != stamp) {
+        publishFinished(false, "status_stale_fmt");
+        return;
+    }
+    auto command = std::make_unique<SplintGrowCommand>(context_->sceneModel, context_->view(),
+        std::move(before), std::move(result), value, unitMode, unitFactor);
+    // A locked history or a command that could not apply itself changes
+    // nothing: that is a failure, not a grow.
+    if (!context_->commands || !context_->commands->executeCommand(std::move(command))) {
+        publishFinished(false, "status_failed_fmt");
+        return;
+    }
+    if (context_->bus)
+        context_->bus->publish(GrowFinishedEvent {true, growProgressText(100)});
+}
