@@ -42,7 +42,8 @@ QQuickItem* chromeItemNamed(QQuickItem* item, const QString& name)
 bool pressSideTool(const testsupport::ProgramHarness& program, const QString& tool)
 {
     QQuickWidget* chrome = program.viewport() ? program.viewport()->chromeView() : nullptr;
-    QQuickItem* button = chrome ? chromeItemNamed(chrome->rootObject(), QStringLiteral("sideTool_") + tool) : nullptr;
+    QQuickItem* button
+        = chrome ? chromeItemNamed(chrome->rootObject(), QStringLiteral("sideTool_") + tool) : nullptr;
     if (!button || !button->isVisible())
         return false;
     const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
@@ -120,6 +121,7 @@ TEST(SideToolButtons, DistanceButtonMeasuresAndInflateButtonRaisesTheScan)
     program.settle(300);
     ASSERT_EQ(commands->undoStack().size(), steps + 1);
     EXPECT_EQ(commands->undoStack().back()->typeId(), "LOCAL_INFLATE_STROKE");
-    EXPECT_TRUE(anyPointMoved(scene::defaultMesh(module)->polyData, before, 0.3)) << "the drag did not raise the scan";
+    EXPECT_TRUE(anyPointMoved(scene::defaultMesh(module)->polyData, before, 0.3))
+        << "the drag did not raise the scan";
     ASSERT_TRUE(pressSideTool(program, QStringLiteral("inflate")));
 }
