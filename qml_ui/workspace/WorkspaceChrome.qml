@@ -138,6 +138,31 @@ Item {
             onVisibleChanged: root.scheduleReport()
         }
 
+        // The side tools: measurement tools and local brushes, one at a time.
+        Loader {
+            id: sideTools
+            objectName: "sideToolsHost"
+            x: root.margin
+            y: Math.max(hud.visible ? hud.y + hud.height + root.margin : root.margin,
+                        Math.min((view.height - height) / 2, view.height - root.rotationHudSize - root.margin - height))
+            active: root.hasModel
+            visible: active
+            source: "SideToolBar.qml"
+            onLoaded: {
+                item.view = Qt.binding(function() { return vtkWidget })
+                item.darkMode = Qt.binding(function() { return root.darkMode })
+                root.scheduleReport()
+            }
+            onXChanged: root.scheduleReport()
+            onYChanged: root.scheduleReport()
+            onWidthChanged: root.scheduleReport()
+            onHeightChanged: root.scheduleReport()
+        }
+        Connections {
+            target: sideTools.item
+            function onActiveToolChanged() { root.scheduleReport() }
+        }
+
         // Squares where VTK draws: nothing of QML is painted there.
         Item {
             id: cubeSlot
@@ -233,6 +258,8 @@ Item {
         var left = previousStepKey
         var entered = currentStepKey
         previousStepKey = entered
+        if (left !== entered && sideTools.item)
+            sideTools.item.turnOff()
         if (left === entered || typeof regionPush === "undefined" || !regionPush)
             return
         Qt.callLater(function() {
@@ -302,6 +329,8 @@ Item {
             rects.push(rectOf(stepRail))
         if (regionPushHost.visible && regionPushHost.height > 0)
             rects.push(rectOf(regionPushHost))
+        if (sideTools.item)
+            rects = rects.concat(sideTools.item.opaqueRects(root))
         vtkWidget.setChromeOpaqueRects(rects)
         var cube = rectOf(cubeSlot)
         vtkWidget.setNavCubeSlot(cube.x, cube.y, cube.width, cube.height)
