@@ -37,6 +37,8 @@
 #include "tools/lowerextremity/LimbLengtheningHandler.h"
 #include "tools/lowerextremity/ToeCapHandler.h"
 #include "tools/insoles/InsolesLandmarkHandler.h"
+#include "tools/insoles/InsolesArchFillHandler.h"
+#include "tools/insoles/InsolesRegionSelectionHandler.h"
 #include "tools/insoles/InsolesShellHandler.h"
 #include "tools/remesh/HelmetSmoothTool.h"
 #include "tools/remesh/UniformRemeshTool.h"
@@ -234,7 +236,7 @@ void ToolContainer::fillRecords()
     r.localRemesh = r.localSmooth;
     r.localInflate = r.localSmooth;
     r.measure = MeasureToolContext{c.vtkWidget, c.meshModule, c.eventBus, c.commandManager, c.mainThreadDispatcher};
-    r.trimLine = TrimLineToolContext{c.eventBus, c.meshModule, c.vtkWidget};
+    r.trimLine = TrimLineToolContext{c.eventBus, c.meshModule, c.vtkWidget, footLandmarks_.get()};
     r.mold = MoldToolContext{c.commandManager, c.eventBus, c.meshModule, c.vtkWidget, nullptr, c.mainThreadDispatcher};
     static_cast<MeshToolDependencies&>(r.splintGrow) = meshToolRecord(c);
     r.splintGrow.dispatcher = c.mainThreadDispatcher;
@@ -315,6 +317,33 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
                 return style ? style->sceneRenderer() : nullptr;
             };
         file(toolId(ToolType::InsolesLandmarks), std::make_unique<InsolesLandmarkHandler>(std::move(landmarks)));
+        InsolesRegionSelectionContext regionSelection{context_ ? context_->meshModule : nullptr,
+                                                      viewport ? viewport->sceneView() : nullptr,
+                                                      context_ ? context_->commandManager : nullptr,
+                                                      context_ ? context_->eventBus : nullptr, {}};
+        if (viewport)
+            regionSelection.setInteractionMode = [viewport](int mode) {
+                if (CustomInteractorStyle* style = viewport->interactorStyle())
+                    style->setInteractionMode(mode);
+            };
+        file(toolId(ToolType::InsolesRegionSelection),
+             std::make_unique<InsolesRegionSelectionHandler>(std::move(regionSelection)));
+        InsolesArchFillContext archFill{context_ ? context_->commandManager : nullptr,
+                                        context_ ? context_->eventBus : nullptr,
+                                        context_ ? context_->meshModule : nullptr,
+                                        viewport ? viewport->sceneView() : nullptr, footLandmarks_.get(), viewport,
+                                        {}, {}};
+        if (viewport) {
+            archFill.renderer = [viewport]() -> vtkRenderer* {
+                CustomInteractorStyle* style = viewport->interactorStyle();
+                return style ? style->sceneRenderer() : nullptr;
+            };
+            archFill.setGrabbedHandle = [viewport](int handle) {
+                if (CustomInteractorStyle* style = viewport->interactorStyle())
+                    style->grabbedArchFillHandle = handle;
+            };
+        }
+        file(toolId(ToolType::InsolesArchFill), std::make_unique<InsolesArchFillHandler>(std::move(archFill)));
     }
     if (createdFor(kind, {&K::headAnalysis, &K::headDesign}))
         createHeadTools();

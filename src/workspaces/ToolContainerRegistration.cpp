@@ -28,6 +28,8 @@
 #include "tools/remesh/UniformRemeshTool.h"
 #include "tools/flange/FlangeHandler.h"
 #include "tools/insoles/InsolesLandmarkHandler.h"
+#include "tools/insoles/InsolesArchFillHandler.h"
+#include "tools/insoles/InsolesRegionSelectionHandler.h"
 #include "tools/insoles/InsolesShellHandler.h"
 #include "tools/lowerextremity/LegEdgeCurlHandler.h"
 #include "tools/rings/VtkRingTool.h"
@@ -164,6 +166,10 @@ void ToolContainer::registerAllEvents()
         insolesShell->subscribeToEvents();
     if (auto* insolesLandmarks = getTool<InsolesLandmarkHandler>(toolId(ToolType::InsolesLandmarks)))
         insolesLandmarks->subscribeEvents();
+    if (auto* insolesRegions = getTool<InsolesRegionSelectionHandler>(toolId(ToolType::InsolesRegionSelection)))
+        insolesRegions->subscribeToEvents();
+    if (auto* archFill = getTool<InsolesArchFillHandler>(toolId(ToolType::InsolesArchFill)))
+        archFill->subscribeToEvents();
     if (auto* legEdgeCurl = getTool<LegEdgeCurlHandler>(toolId(ToolType::LegEdgeCurl)))
         legEdgeCurl->subscribeToEvents();
     if (cranialCapture_)

@@ -6,6 +6,7 @@
 
 #include <vtkType.h>
 
+#include "tools/insoles/FootFrameSource.h"
 #include "tools/insoles/FootLandmarks.h"
 
 class EventBus;
@@ -40,10 +41,10 @@ struct LandmarkSlot {
 /// nothing. Every possible change publishes InsolesLandmarksChangedEvent.
 ///
 /// Main thread only.
-class FootLandmarkStore {
+class FootLandmarkStore : public IFootFrameSource {
 public:
     FootLandmarkStore(IMeshModule* meshModule, EventBus* bus);
-    ~FootLandmarkStore();
+    ~FootLandmarkStore() override;
 
     FootLandmarkStore(const FootLandmarkStore&) = delete;
     FootLandmarkStore& operator=(const FootLandmarkStore&) = delete;
@@ -63,9 +64,9 @@ public:
     bool isSet(int index) const;
     /// Current world position (mm) of a placed landmark; empty for an index
     /// outside 0..8 or a landmark not placed.
-    std::optional<FootPoint> position(int index) const;
+    std::optional<FootPoint> position(int index) const override;
     int requiredCount() const; ///< how many of landmarks 0..2 are placed
-    std::optional<FootFrame> footFrame() const;
+    std::optional<FootFrame> footFrame() const override;
     FootLandmarkSnapshot snapshot() const;
     const LandmarkSlot& slot(int index) const { return slots_[static_cast<std::size_t>(index)]; }
 

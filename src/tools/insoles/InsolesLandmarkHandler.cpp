@@ -12,6 +12,7 @@
 #include "tools/insoles/FootLandmarkStore.h"
 #include "tools/insoles/InsolesFootPoseCommand.h"
 #include "tools/insoles/InsolesLandmarkEvents.h"
+#include "tools/lowerextremity/AfoAlignEvents.h"
 
 #include <vtkActor.h>
 #include <vtkCamera.h>
@@ -206,12 +207,32 @@ void InsolesLandmarkHandler::onLandmarksChanged()
         applyPreviewTransform(nullptr);
     }
     refreshVisuals();
+    publishSharedLandmarks();
     publishAlignState(pendingStatus_);
     // A pose step announces the moved mesh and then the new pose: its text
     // rides on both, and is dropped when the step is done.
     if (!poseStepRunning_)
         pendingStatus_.clear();
     publishMeasurements();
+}
+
+void InsolesLandmarkHandler::publishSharedLandmarks()
+{
+    if (!context_.bus || !context_.store)
+        return;
+    // Other foot tools (the toe cap) take the three required landmarks.
+    FootLandmarksSharedEvent shared;
+    shared.fromInsoles = true;
+    const auto heel = context_.store->position(0);
+    const auto first = context_.store->position(1);
+    const auto fifth = context_.store->position(2);
+    if (heel && first && fifth) {
+        shared.valid = true;
+        shared.heel = *heel;
+        shared.firstMetatarsal = *first;
+        shared.fifthMetatarsal = *fifth;
+    }
+    context_.bus->publish(shared);
 }
 
 void InsolesLandmarkHandler::onStepActive(bool landmarkStep, bool measureStep)

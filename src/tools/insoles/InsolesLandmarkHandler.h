@@ -95,6 +95,7 @@ private:
     void onPointPicked(const AfoAlignPointPickedEvent& event);
     void onClearRequested();
     void onLandmarksChanged();
+    void publishSharedLandmarks();
     void onStepActive(bool landmarkStep, bool measureStep);
     int nextLandmark() const;
     void publishAlignState(const std::string& status);

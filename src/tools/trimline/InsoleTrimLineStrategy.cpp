@@ -96,7 +96,7 @@ TrimLineResult InsoleTrimLineStrategy::generate(vtkPolyData* mesh, const std::ve
     insoles::FootFrame foot;
     std::optional<Vec3> firstHead, fifthHead;
     if (footFrames_) {
-        foot = footFrames_->footFrame();
+        foot = footFrames_->footFrame().value_or(insoles::FootFrame {});
         if (foot.valid) {
             firstHead = footFrames_->position(1);
             fifthHead = footFrames_->position(2);

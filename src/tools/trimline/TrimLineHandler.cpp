@@ -93,7 +93,7 @@ void TrimLineHandler::subscribeToEvents()
 
 void TrimLineHandler::selectKind(int kind)
 {
-    strategy_ = createTrimLineStrategy(kind, context_.scene);
+    strategy_ = createTrimLineStrategy(kind, context_.scene, context_.footFrames);
     forgetReferences();
     if (loopHandedOver_) {
         context_.bus->publish(CropNewRequestedEvent {});

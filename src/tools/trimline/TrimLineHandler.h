@@ -14,6 +14,9 @@ class EventBus;
 class IMeshModule;
 class ITrimLineStrategy;
 class VtkWidget;
+namespace insoles {
+class IFootFrameSource;
+}
 class vtkActor;
 class vtkPolyData;
 class vtkRenderer;
@@ -23,6 +26,8 @@ struct TrimLineToolContext {
     EventBus* bus = nullptr;
     IMeshModule* scene = nullptr;
     VtkWidget* viewport = nullptr; ///< may be null (no reference markers, no pick mode)
+    /// The foot landmarks the insole outline follows; may be null (outline estimated).
+    const insoles::IFootFrameSource* footFrames = nullptr;
 };
 
 /// The trim-line tool (tool 55) of the crop step: builds a closed trim loop

@@ -9,6 +9,7 @@
 #include "support/SyntheticFoot.h"
 #include "tools/insoles/FootLandmarkStore.h"
 #include "tools/insoles/InsolesLandmarkEvents.h"
+#include "tools/lowerextremity/AfoAlignEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,7 @@ protected:
             [this](InsolesMeasurementsUpdatedEvent& e) { measurements.push_back(e); });
         bus.subscribe<ActiveToolChangedEvent>(
             [this](ActiveToolChangedEvent& e) { tools.push_back(e.toolId); });
+        bus.subscribe<FootLandmarksSharedEvent>([this](FootLandmarksSharedEvent& e) { shared.push_back(e); });
     }
 
     void click(const FootPoint& p) { bus.publish(AfoAlignPointPickedEvent {p, -1}); }
@@ -59,6 +61,7 @@ protected:
     std::vector<int> placed;
     std::vector<InsolesMeasurementsUpdatedEvent> measurements;
     std::vector<int> tools;
+    std::vector<FootLandmarksSharedEvent> shared;
 };
 
 TEST_F(InsolesLandmarkHandlerTest, OneChipThenClicksPlaceTheRequiredLandmarksAndWithOptionalTheMalleoli)
@@ -132,12 +135,18 @@ TEST_F(InsolesLandmarkHandlerTest, ClearingReportsAnEmptyStateAndMeasurementsNee
     bus.publish(InsolesLandmarkPickRequestedEvent {insoles::Heel});
     click(kHeelClick);
     click(kFirstClick);
+    ASSERT_FALSE(shared.empty());
+    EXPECT_FALSE(shared.back().valid) << "the fifth head is still missing";
+    EXPECT_TRUE(shared.back().fromInsoles);
     ASSERT_FALSE(measurements.empty());
     EXPECT_FALSE(measurements.back().measurements.footLengthPresent);
     EXPECT_FALSE(measurements.back().measurements.metatarsalWidthPresent);
     EXPECT_EQ(measurements.back().message, Lang::tr("ins_meas_need_required").toStdString());
 
     click(kFifthClick);
+    ASSERT_TRUE(shared.back().valid);
+    EXPECT_EQ(shared.back().heel, *store.position(insoles::Heel));
+    EXPECT_EQ(shared.back().fifthMetatarsal, *store.position(insoles::FifthMetatarsalHead));
     EXPECT_TRUE(measurements.back().measurements.footLengthPresent);
     EXPECT_TRUE(measurements.back().message.empty());
 
@@ -149,6 +158,8 @@ TEST_F(InsolesLandmarkHandlerTest, ClearingReportsAnEmptyStateAndMeasurementsNee
     EXPECT_EQ(state.placedMask, 0);
     EXPECT_EQ(state.status, Lang::tr("ins_lm_cleared").toStdString());
     EXPECT_EQ(handler.sphereCount(), 0u);
+    EXPECT_FALSE(shared.back().valid);
+    EXPECT_EQ(shared.back().heel, (std::array<double, 3> {0, 0, 0}));
 }
 
 TEST_F(InsolesLandmarkHandlerTest, MeasurementLinesOnlyInTheMeasurementStep)

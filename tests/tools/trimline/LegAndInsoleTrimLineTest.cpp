@@ -34,7 +34,7 @@ vtkSmartPointer<vtkPolyData> footBox()
 
 /// Foot landmarks of the box: heel-to-toe +y, up +z, across -x (first head on +across).
 struct FakeFootFrames : insoles::IFootFrameSource {
-    insoles::FootFrame footFrame() const override
+    std::optional<insoles::FootFrame> footFrame() const override
     {
         insoles::FootFrame f;
         f.origin = {0, 0, 0};
