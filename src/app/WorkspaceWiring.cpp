@@ -17,6 +17,7 @@
 #include "infrastructure/connections/HeadCompareConnectionBinder.h"
 #include "infrastructure/connections/HeadSlicerConnectionBinder.h"
 #include "infrastructure/connections/ImportConnectionBinders.h"
+#include "infrastructure/connections/InsolesConnectionBinders.h"
 #include "infrastructure/connections/LegEdgeCurlConnectionBinder.h"
 #include "infrastructure/connections/LimbLengtheningConnectionBinder.h"
 #include "infrastructure/connections/MoldConnectionBinder.h"
@@ -181,6 +182,9 @@ void wirePanels(const WorkspaceWiring& wiring, QObject* context)
     AnchorExtensionConnectionBinder::bind(toolbox->anchorExtensionTool(), bus, context, workspace);
     LegEdgeCurlConnectionBinder::bind(toolbox->legEdgeCurlTool(), bus, context, workspace);
     LimbLengtheningConnectionBinder::bind(toolbox->limbLengtheningTool(), bus, context, workspace);
+    InsolesConnectionBinder::bind(toolbox->insolesShellTool(), bus, context);
+    InsolesAlignConnectionBinder::bind(toolbox->insolesAlignTool(), toolbox->insolesMeasureTool(), bus, workspace,
+                                       wiring.hub->meshEditingController(), context);
     SculptConnectionBinder::bind(toolbox->sculptTool(), wiring.hub->meshEditingController(),
                                  wiring.hub->sessionController(), bus);
     VtkWidgetConnectionBinder::bind(wiring.context ? wiring.context->vtkWidget : nullptr, bus, context);
