@@ -7,6 +7,7 @@
 #include "app/MeshAdoptionService.h"
 #include "core/EventBus.h"
 #include "infrastructure/connections/AfoAlignConnectionBinder.h"
+#include "infrastructure/connections/AnchorExtensionConnectionBinder.h"
 #include "infrastructure/connections/BinderSupport.h"
 #include "infrastructure/connections/CranialPhotoCaptureConnectionBinder.h"
 #include "infrastructure/connections/CropConnectionBinder.h"
@@ -16,12 +17,15 @@
 #include "infrastructure/connections/HeadCompareConnectionBinder.h"
 #include "infrastructure/connections/HeadSlicerConnectionBinder.h"
 #include "infrastructure/connections/ImportConnectionBinders.h"
+#include "infrastructure/connections/InsolesConnectionBinders.h"
 #include "infrastructure/connections/LegEdgeCurlConnectionBinder.h"
+#include "infrastructure/connections/LimbLengtheningConnectionBinder.h"
 #include "infrastructure/connections/MoldConnectionBinder.h"
 #include "infrastructure/connections/RingConnectionBinder.h"
 #include "infrastructure/connections/SculptConnectionBinder.h"
 #include "infrastructure/connections/SelectionConnectionBinder.h"
 #include "infrastructure/connections/SocketShapingConnectionBinders.h"
+#include "infrastructure/connections/ToeCapConnectionBinder.h"
 #include "infrastructure/connections/ViewportConnectionBinders.h"
 #include "infrastructure/connections/WorkspaceStepConnectionBinder.h"
 #include "app/MeshEditingController.h"
@@ -170,9 +174,17 @@ void wirePanels(const WorkspaceWiring& wiring, QObject* context)
     // window again does not double the volume requests.
     VolumeConnectionBinder::bind(toolbox->volumeTool(), bus, workspace, context, thickness, minimum);
     AlignConnectionBinder::bind(toolbox->alignTool(), wiring.hub->meshEditingController());
+    ToeCapConnectionBinder::bind(toolbox->toeCapTool(), bus, workspace, context);
+    AfoAlignConnectionBinder::bind(
+        toolbox->afoAlignTool(), bus, workspace, wiring.hub->meshEditingController(), context);
     AfoAlignConnectionBinder::bindPanelSwitch(toolbox->afoAlignTool(), bus, workspace);
     MoldConnectionBinder::bind(toolbox->moldTool(), bus, workspace, context);
+    AnchorExtensionConnectionBinder::bind(toolbox->anchorExtensionTool(), bus, context, workspace);
     LegEdgeCurlConnectionBinder::bind(toolbox->legEdgeCurlTool(), bus, context, workspace);
+    LimbLengtheningConnectionBinder::bind(toolbox->limbLengtheningTool(), bus, context, workspace);
+    InsolesConnectionBinder::bind(toolbox->insolesShellTool(), bus, context);
+    InsolesAlignConnectionBinder::bind(toolbox->insolesAlignTool(), toolbox->insolesMeasureTool(), bus, workspace,
+                                       wiring.hub->meshEditingController(), context);
     SculptConnectionBinder::bind(toolbox->sculptTool(), wiring.hub->meshEditingController(),
                                  wiring.hub->sessionController(), bus);
     VtkWidgetConnectionBinder::bind(wiring.context ? wiring.context->vtkWidget : nullptr, bus, context);

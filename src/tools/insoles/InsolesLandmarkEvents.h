@@ -34,6 +34,11 @@ struct InsolesRearfootPreviewEvent {
 };
 /// "Flip 180°": turn the aligned foot half a turn about its heel axis.
 struct InsolesFlipRequestedEvent { };
+/// Gizmo fine-tuning of the foot pose starts (true) or is applied (false);
+/// published before the editing controller acts on it.
+struct InsolesFineTuneToggledEvent {
+    bool active = false;
+};
 /// "Recompute" of the measurement panel.
 struct InsolesMeasurementsRequestedEvent { };
 /// Measurement lines and girth loops shown in the measurement step.
