@@ -9,6 +9,7 @@
 #include "tools/helmet/MirrorTarget.h"
 #include "tools/helmet/SpectrumTarget.h"
 #include "tools/helmet/SymmetryPlane.h"
+#include "tools/helmet/TargetHeadClearance.h"
 
 #include <vtkPolyData.h>
 
@@ -375,6 +376,15 @@ HelmetTargetResult runHelmetTargetJob(HelmetTargetJobInput input, const std::fun
                 if (hasPoints(decimated))
                     result.mesh = decimated;
             }
+        }
+
+        // The growth shell follows the head where it does not grow it; the
+        // decimation cuts chords under the scan there. The helmet's inner face
+        // is this target, so the head is kept inside it again.
+        if (result.ok && hasPoints(result.mesh) && result.via == "GrowthShell") {
+            const helmet::TargetHeadClearanceResult lifted = helmet::liftTargetOffHead(result.mesh, input.head);
+            if (lifted.ok && hasPoints(lifted.mesh))
+                result.mesh = lifted.mesh;
         }
 
         if (result.ok && result.mesh && full && !result.reliefPerPoint.empty()) {

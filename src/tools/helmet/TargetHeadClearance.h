@@ -1,0 +1,45 @@
+#pragma once
+
+#include <vtkSmartPointer.h>
+#include <vtkType.h>
+
+class vtkPolyData;
+
+namespace helmet {
+
+struct TargetHeadClearanceOptions {
+    /// Clearance every head point keeps inside the target after the lift, mm.
+    double marginMm = 0.02;
+    /// Head points farther than this beyond the target's bounding box are
+    /// not part of the head it covers (shells set aside beside it), mm.
+    double boxReachMm = 5.0;
+    /// Measure-and-lift rounds at most.
+    int maxRounds = 8;
+};
+
+struct TargetHeadClearanceResult {
+    /// The target (point ids and cells of the input; normals facing outwards)
+    /// with the vertices around every head point that lay outside it moved
+    /// outwards; null unless `ok`.
+    vtkSmartPointer<vtkPolyData> mesh;
+    /// Largest distance of a head point outside the target, before and after
+    /// the lift (0 when none lies outside), mm.
+    double deepestBeforeMm = 0.0;
+    double deepestAfterMm = 0.0;
+    vtkIdType movedPoints = 0;
+    int rounds = 0;
+    bool ok = false;
+};
+
+/// Keeps the head inside a target surface that follows it closely: wherever a
+/// point of `head` lies outside `target` or closer than the margin to it (a
+/// decimated or re-meshed target cuts chords under the scan where it touches
+/// the head), the vertices of the nearest target cell move outwards along
+/// their normals until every head point keeps the margin, or the rounds run
+/// out. Head points beyond the target's box (see `boxReachMm`) are left out.
+/// Neither input is modified. Not `ok` when either mesh is null or has
+/// no points or a value is not finite.
+TargetHeadClearanceResult liftTargetOffHead(
+    vtkPolyData* target, vtkPolyData* head, const TargetHeadClearanceOptions& options = {});
+
+} // namespace helmet
