@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -199,6 +200,26 @@ protected:
         if (context.eventBus)
             subscriptionIds.push_back(
                 context.eventBus->subscribe<E>(std::function<void(E&)>(std::move(handler))));
+    }
+    /// Subscribes what every brush shares: paint start and end (only while
+    /// the tool is on), pointer moves, and the brush size (positive and
+    /// finite values only).
+    template <typename Start, typename Move, typename End, typename Size, typename Tool>
+    void onStrokeEvents(Tool* tool, float& brushSize)
+    {
+        on<Start>([this, tool](Start&) {
+            if (active.load())
+                tool->onPaintStart();
+        });
+        on<Move>([tool](Move& e) { tool->onMouseMove(e.x, e.y); });
+        on<End>([this, tool](End&) {
+            if (active.load())
+                tool->onPaintEnd();
+        });
+        on<Size>([&brushSize](Size& e) {
+            if (e.value > 0.0 && std::isfinite(e.value))
+                brushSize = static_cast<float>(e.value);
+        });
     }
     /// Marks the tool gone for its completions and waits for the job; the
     /// derived destructor calls it first, before its own members go.

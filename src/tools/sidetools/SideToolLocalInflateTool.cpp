@@ -53,19 +53,8 @@ void SideToolLocalInflateTool::registerEvents()
     if (eventsRegistered)
         return;
     eventsRegistered = true;
-    on<LocalInflatePaintStartEvent>([this](LocalInflatePaintStartEvent&) {
-        if (active.load())
-            onPaintStart();
-    });
-    on<LocalInflateMouseMoveEvent>([this](LocalInflateMouseMoveEvent& e) { onMouseMove(e.x, e.y); });
-    on<LocalInflatePaintEndEvent>([this](LocalInflatePaintEndEvent&) {
-        if (active.load())
-            onPaintEnd();
-    });
-    on<LocalInflateBrushSizeChangedEvent>([this](LocalInflateBrushSizeChangedEvent& e) {
-        if (e.value > 0.0 && std::isfinite(e.value))
-            brush.size = static_cast<float>(e.value);
-    });
+    onStrokeEvents<LocalInflatePaintStartEvent, LocalInflateMouseMoveEvent, LocalInflatePaintEndEvent,
+        LocalInflateBrushSizeChangedEvent>(this, brush.size);
     on<LocalInflateAmountChangedEvent>([this](LocalInflateAmountChangedEvent& e) {
         if (std::isfinite(e.value))
             amount = e.value;

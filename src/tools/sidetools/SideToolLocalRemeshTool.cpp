@@ -51,19 +51,8 @@ void SideToolLocalRemeshTool::registerEvents()
     if (eventsRegistered)
         return;
     eventsRegistered = true;
-    on<LocalRemeshPaintStartEvent>([this](LocalRemeshPaintStartEvent&) {
-        if (active.load())
-            onPaintStart();
-    });
-    on<LocalRemeshMouseMoveEvent>([this](LocalRemeshMouseMoveEvent& e) { onMouseMove(e.x, e.y); });
-    on<LocalRemeshPaintEndEvent>([this](LocalRemeshPaintEndEvent&) {
-        if (active.load())
-            onPaintEnd();
-    });
-    on<LocalRemeshBrushSizeChangedEvent>([this](LocalRemeshBrushSizeChangedEvent& e) {
-        if (e.value > 0.0 && std::isfinite(e.value))
-            brush.size = static_cast<float>(e.value);
-    });
+    onStrokeEvents<LocalRemeshPaintStartEvent, LocalRemeshMouseMoveEvent, LocalRemeshPaintEndEvent,
+        LocalRemeshBrushSizeChangedEvent>(this, brush.size);
     on<LocalRemeshTargetDensityChangedEvent>([this](LocalRemeshTargetDensityChangedEvent& e) {
         if (e.value > 0.0 && std::isfinite(e.value))
             targetEdgeLength = e.value;

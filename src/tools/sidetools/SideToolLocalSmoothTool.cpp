@@ -54,19 +54,8 @@ void SideToolLocalSmoothTool::registerEvents()
     if (eventsRegistered)
         return;
     eventsRegistered = true;
-    on<LocalSmoothPaintStartEvent>([this](LocalSmoothPaintStartEvent&) {
-        if (active.load())
-            onPaintStart();
-    });
-    on<LocalSmoothMouseMoveEvent>([this](LocalSmoothMouseMoveEvent& e) { onMouseMove(e.x, e.y); });
-    on<LocalSmoothPaintEndEvent>([this](LocalSmoothPaintEndEvent&) {
-        if (active.load())
-            onPaintEnd();
-    });
-    on<LocalSmoothBrushSizeChangedEvent>([this](LocalSmoothBrushSizeChangedEvent& e) {
-        if (e.value > 0.0 && std::isfinite(e.value))
-            brush.size = static_cast<float>(e.value);
-    });
+    onStrokeEvents<LocalSmoothPaintStartEvent, LocalSmoothMouseMoveEvent, LocalSmoothPaintEndEvent,
+        LocalSmoothBrushSizeChangedEvent>(this, brush.size);
     on<LocalSmoothBrushStrengthChangedEvent>([this](LocalSmoothBrushStrengthChangedEvent& e) {
         if (std::isfinite(e.value))
             brush.strength = e.value;
