@@ -182,7 +182,8 @@ void wirePanels(const WorkspaceWiring& wiring, QObject* context)
     AnchorExtensionConnectionBinder::bind(toolbox->anchorExtensionTool(), bus, context, workspace);
     LegEdgeCurlConnectionBinder::bind(toolbox->legEdgeCurlTool(), bus, context, workspace);
     LimbLengtheningConnectionBinder::bind(toolbox->limbLengtheningTool(), bus, context, workspace);
-    InsolesConnectionBinder::bind(toolbox->insolesShellTool(), bus, context);
+    InsolesConnectionBinder::bind(toolbox->insolesRegionSelectionTool(), toolbox->insolesShellTool(), bus, context);
+    InsolesArchFillConnectionBinder::bind(toolbox->insolesArchFillTool(), bus, workspace, context);
     InsolesAlignConnectionBinder::bind(toolbox->insolesAlignTool(), toolbox->insolesMeasureTool(), bus, workspace,
                                        wiring.hub->meshEditingController(), context);
     SculptConnectionBinder::bind(toolbox->sculptTool(), wiring.hub->meshEditingController(),

@@ -1,10 +1,13 @@
 #include "infrastructure/connections/InsolesConnectionBinders.h"
 
 #include "infrastructure/connections/BinderSupport.h"
+#include "tools/insoles/InsolesArchFillEvents.h"
 #include "tools/insoles/InsolesLandmarkEvents.h"
+#include "tools/insoles/InsolesRegionSelectionEvents.h"
 #include "tools/insoles/InsolesShellEvents.h"
 #include "ui/components/tools/InsolesArchFillTool.h"
 #include "ui/components/tools/InsolesMeasureTool.h"
+#include "ui/components/tools/InsolesRegionSelectionTool.h"
 #include "ui/components/tools/InsolesShellTool.h"
 
 #include <optional>
@@ -65,14 +68,37 @@ void watchInsolesLandmarkSteps(WorkspaceTemplate* workspace, EventBus* bus)
     });
 }
 
-} // namespace
-
-void InsolesConnectionBinder::bind(InsolesShellTool* shellPanel, EventBus* bus, QObject* context)
+InsolesArchFillParamsChangedEvent archFillParamsEvent(
+    InsolesArchRegion region, const InsolesArchFillParams& params)
 {
-    const PanelWiring wiring = panelWiring(shellPanel, bus, context);
+    return {static_cast<int>(region), params.amount, params.unit == 1, params.blendWidth};
+}
+
+void watchInsolesArchFillStep(WorkspaceTemplate* workspace, EventBus* bus)
+{
+    QObject::connect(workspace, &WorkspaceTemplate::stepChanged, workspace, [workspace, bus](int step) {
+        const QStringList steps = workspace->toolIds();
+        const bool active
+            = step >= 0 && step < steps.size() && steps.at(step) == QLatin1String("insoles_arch_fill");
+        if (active) {
+            if (const InsolesArchFillTool* panel
+                = toolboxPanel<InsolesArchFillTool>(workspace, &Toolbox::insolesArchFillTool)) {
+                for (InsolesArchRegion region : {InsolesArchRegion::Medial, InsolesArchRegion::Lateral}) {
+                    bus->publish(InsolesArchFillRegionEnabledEvent {
+                        static_cast<int>(region), panel->isRegionEnabled(region)});
+                    bus->publish(archFillParamsEvent(region, panel->fillParams(region)));
+                }
+            }
+        }
+        bus->publish(InsolesArchFillStepActiveEvent {active});
+    });
+}
+
+void bindInsolesShell(InsolesShellTool* shellPanel, EventBus* resolved, QObject* context)
+{
+    const PanelWiring wiring = panelWiring(shellPanel, resolved, context);
     if (!wiring)
         return;
-    EventBus* resolved = wiring.bus;
     QObject::connect(shellPanel, &InsolesShellTool::applyShellRequested, wiring.receiver,
         [resolved] { resolved->publish(ApplyInsolesShellRequestedEvent {}); });
     QPointer<InsolesShellTool> panel(shellPanel);
@@ -82,6 +108,69 @@ void InsolesConnectionBinder::bind(InsolesShellTool* shellPanel, EventBus* bus, 
                 panel->setResult(e.success, QString::fromStdString(e.message));
         },
         EventBus::SubscriptionLifetime::Workspace);
+}
+
+} // namespace
+
+void InsolesConnectionBinder::bind(
+    InsolesRegionSelectionTool* regionPanel, InsolesShellTool* shellPanel, EventBus* bus, QObject* context)
+{
+    EventBus* resolved = resolveBus(bus);
+    if (!resolved)
+        return;
+    if (const PanelWiring wiring = panelWiring(regionPanel, resolved, context)) {
+        using T = InsolesRegionSelectionTool;
+        QObject::connect(
+            regionPanel, &T::regionSelected, wiring.receiver, [resolved](const std::string& regionId) {
+                resolved->publish(SelectedInsolesRegionEvent {regionId});
+            });
+        QObject::connect(regionPanel, &T::applySelectionRequested, wiring.receiver,
+            [resolved] { resolved->publish(ApplyInsolesRegionSelectionRequestedEvent {false}); });
+        QObject::connect(regionPanel, &T::reverseSelectionRequested, wiring.receiver,
+            [resolved] { resolved->publish(ApplyInsolesRegionSelectionRequestedEvent {true}); });
+    }
+    bindInsolesShell(shellPanel, resolved, context);
+}
+
+void InsolesArchFillConnectionBinder::bind(
+    InsolesArchFillTool* panel, EventBus* bus, WorkspaceTemplate* workspace, QObject* context)
+{
+    const PanelWiring wiring = panelWiring(panel, bus, context);
+    if (!wiring)
+        return;
+    EventBus* b = wiring.bus;
+    QObject* receiver = wiring.receiver;
+    using T = InsolesArchFillTool;
+    QObject::connect(panel, &T::regionEnabledChanged, receiver, [b](InsolesArchRegion region, bool enabled) {
+        b->publish(InsolesArchFillRegionEnabledEvent {static_cast<int>(region), enabled});
+    });
+    QObject::connect(panel, &T::suggestRegionRequested, receiver,
+        [b] { b->publish(InsolesArchFillSuggestRequestedEvent {}); });
+    QObject::connect(panel, &T::resetRegionRequested, receiver,
+        [b] { b->publish(InsolesArchFillClearRequestedEvent {}); });
+    QObject::connect(panel, &T::splineEditToggled, receiver,
+        [b](bool editing) { b->publish(InsolesArchFillSplineEditEvent {editing}); });
+    QObject::connect(panel, &T::fillParamsChanged, receiver,
+        [b](InsolesArchRegion region, const InsolesArchFillParams& params) {
+            b->publish(archFillParamsEvent(region, params));
+        });
+    QObject::connect(panel, &T::previewToggled, receiver,
+        [b](bool visible) { b->publish(InsolesArchFillPreviewToggledEvent {visible}); });
+    QObject::connect(
+        panel, &T::applyRequested, receiver, [b] { b->publish(InsolesArchFillApplyRequestedEvent {}); });
+    // The tool's `status` is the text of its last suggestion or clear (the
+    // region message); `previewStatus` that of its last preview or apply.
+    subscribePanelUpdate<InsolesArchFillStateEvent>(
+        *b, workspace, &Toolbox::insolesArchFillTool, [](InsolesArchFillTool& target, const auto& e) {
+            target.setRegionReady(InsolesArchRegion::Medial, e.medialReady);
+            target.setRegionReady(InsolesArchRegion::Lateral, e.lateralReady);
+            target.setSplineEditing(e.editing);
+            target.setPreviewVisible(e.previewOn);
+            target.setRegionMessage(QString::fromStdString(e.status));
+            target.setStatusText(QString::fromStdString(e.previewStatus));
+        });
+    if (workspace)
+        watchInsolesArchFillStep(workspace, b);
 }
 
 EventBus* InsolesAlignConnectionBinder::bindAll(InsolesAlignTool* alignPanel,

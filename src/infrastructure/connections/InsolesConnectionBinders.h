@@ -7,19 +7,35 @@
 #include <cstddef>
 
 class EventBus;
+class InsolesArchFillTool;
 class InsolesMeasureTool;
+class InsolesRegionSelectionTool;
 class InsolesShellTool;
 class WorkspaceTemplate;
 
 namespace infrastructure::connections {
 
-/// The insole shell panel's wiring: "Apply Shell" goes to `bus` (or the
-/// process-wide bus, resolved once) and the shell tool's outcome comes back
-/// to this panel, while it lives, as the tool wrote it. Nothing without a
-/// panel or a bus. `context` (default: the panel) ends the Qt connection.
-/// Main thread.
+/// The insole region selection and shell panels' wiring. The region choice,
+/// apply and reverse of the selection and "Apply Shell" go to `bus` (or the
+/// process-wide bus, resolved once); the shell tool's outcome comes back to
+/// the shell panel, while it lives, as the tool wrote it. Each panel is wired
+/// only when given; nothing without a bus. `context` (default: each panel)
+/// ends the Qt connections. Main thread.
 struct InsolesConnectionBinder {
-    static void bind(InsolesShellTool* shellPanel, EventBus* bus, QObject* context);
+    static void bind(InsolesRegionSelectionTool* regionPanel, InsolesShellTool* shellPanel, EventBus* bus,
+        QObject* context);
+};
+
+/// The insole arch fill panel's wiring. Panel requests go to `bus` (or the
+/// process-wide bus, resolved once); the arch fill tool's state comes back to
+/// whatever arch fill panel the workspace's toolbox holds at each event. Each
+/// step change of the workspace tells the tool whether the arch fill step is
+/// current, and on entering that step first re-sends both regions' switches
+/// and fill parameters as the panel shows them. Nothing without a panel or a
+/// bus; no step watch without a workspace. Main thread.
+struct InsolesArchFillConnectionBinder {
+    static void bind(
+        InsolesArchFillTool* panel, EventBus* bus, WorkspaceTemplate* workspace, QObject* context);
 };
 
 /// The insole alignment and measurement steps' wiring. Panel requests go to

@@ -1,15 +1,21 @@
 #include "infrastructure/connections/InsolesConnectionBinders.h"
 
 #include "core/EventBus.h"
+#include "scene/Lang.h"
+#include "tools/insoles/InsolesArchFillEvents.h"
 #include "tools/insoles/InsolesLandmarkEvents.h"
+#include "tools/insoles/InsolesRegionSelectionEvents.h"
 #include "tools/insoles/InsolesShellEvents.h"
 #include "ui/components/Toolbox.h"
+#include "ui/components/tools/InsolesArchFillTool.h"
 #include "ui/components/tools/InsolesMeasureTool.h"
+#include "ui/components/tools/InsolesRegionSelectionTool.h"
 #include "ui/components/tools/InsolesShellTool.h"
 #include "workspaces/WorkspaceTemplate.h"
 
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -148,7 +154,7 @@ TEST_F(InsolesBinderTest, LandmarkStateReachesTheAlignPanel)
 TEST_F(InsolesBinderTest, ShellRequestAndResultWhileThePanelLives)
 {
     auto* shell = new InsolesShellTool;
-    InsolesConnectionBinder::bind(shell, &bus, nullptr);
+    InsolesConnectionBinder::bind(nullptr, shell, &bus, nullptr);
     logAs<ApplyInsolesShellRequestedEvent>("apply shell");
     Q_EMIT shell->applyShellRequested();
     EXPECT_EQ(log, std::vector<std::string> {"apply shell"});
@@ -166,4 +172,130 @@ TEST_F(InsolesBinderTest, ShellRequestAndResultWhileThePanelLives)
     }
     delete shell;
     bus.publish(InsolesShellAppliedEvent {true, "late"});
+}
+
+TEST_F(InsolesBinderTest, RegionSelectionRequestsReachTheBus)
+{
+    InsolesRegionSelectionTool* panel = workspace->toolbox()->insolesRegionSelectionTool();
+    InsolesConnectionBinder::bind(panel, nullptr, &bus, nullptr);
+    logAs<SelectedInsolesRegionEvent>("region", [](const auto& e) { return e.regionId; });
+    logAs<ApplyInsolesRegionSelectionRequestedEvent>(
+        "apply", [](const auto& e) { return std::string(e.reverse ? "reverse" : "forward"); });
+    Q_EMIT panel->regionSelected("fifthMetatarsal");
+    Q_EMIT panel->applySelectionRequested();
+    Q_EMIT panel->reverseSelectionRequested();
+    EXPECT_EQ(log, (std::vector<std::string> {"region fifthMetatarsal", "apply forward", "apply reverse"}));
+}
+
+namespace insoles_binders_test {
+
+class InsolesArchFillBinderTest : public InsolesBinderTest {
+protected:
+    void SetUp() override
+    {
+        InsolesBinderTest::SetUp();
+        InsolesArchFillConnectionBinder::bind(panel(), &bus, workspace.get(), nullptr);
+        const auto flag = [](bool b) { return std::to_string(b); };
+        logAs<InsolesArchFillRegionEnabledEvent>(
+            "enabled", [&](const auto& e) { return std::to_string(e.region) + flag(e.enabled); });
+        logAs<InsolesArchFillParamsChangedEvent>("params", [&](const auto& e) {
+            return std::to_string(e.region) + " " + std::to_string(e.amount) + (e.percent ? "%" : "mm") + " "
+                + std::to_string(e.blend);
+        });
+        logAs<InsolesArchFillSuggestRequestedEvent>("suggest");
+        logAs<InsolesArchFillClearRequestedEvent>("clear");
+        logAs<InsolesArchFillSplineEditEvent>("edit", [&](const auto& e) { return flag(e.editing); });
+        logAs<InsolesArchFillPreviewToggledEvent>("preview", [&](const auto& e) { return flag(e.visible); });
+        logAs<InsolesArchFillApplyRequestedEvent>("apply");
+        logAs<InsolesArchFillStepActiveEvent>("step", [&](const auto& e) { return flag(e.active); });
+    }
+    InsolesArchFillTool* panel() const { return workspace->toolbox()->insolesArchFillTool(); }
+    QPushButton* button(const char* key) const
+    {
+        for (QPushButton* b : panel()->findChildren<QPushButton*>())
+            if (b->text() == Lang::tr(key))
+                return b;
+        return nullptr;
+    }
+    QLabel* label(const QString& text) const
+    {
+        for (QLabel* l : panel()->findChildren<QLabel*>())
+            if (l->text() == text)
+                return l;
+        return nullptr;
+    }
+};
+
+} // namespace insoles_binders_test
+
+using insoles_binders_test::InsolesArchFillBinderTest;
+
+TEST_F(InsolesArchFillBinderTest, PanelRequestsReachTheBus)
+{
+    InsolesArchFillTool* p = panel();
+    Q_EMIT p->regionEnabledChanged(InsolesArchRegion::Lateral, true);
+    Q_EMIT p->suggestRegionRequested();
+    Q_EMIT p->resetRegionRequested();
+    Q_EMIT p->splineEditToggled(true);
+    Q_EMIT p->fillParamsChanged(InsolesArchRegion::Lateral, InsolesArchFillParams {-2.5, 1, 10.0});
+    Q_EMIT p->previewToggled(true);
+    Q_EMIT p->applyRequested();
+    EXPECT_EQ(log,
+        (std::vector<std::string> {"enabled 11", "suggest", "clear", "edit 1",
+            "params 1 -2.500000% 10.000000", "preview 1", "apply"}));
+}
+
+TEST_F(InsolesArchFillBinderTest, EnteringTheStepResendsThePanelsRegionsThenSaysItIsActive)
+{
+    workspace->setSteps({"insoles_align", "insoles_arch_fill", "insoles_shell"});
+    const InsolesArchFillParams medial = panel()->fillParams(InsolesArchRegion::Medial);
+    const auto params = [&](int region) {
+        return "params " + std::to_string(region) + " " + std::to_string(medial.amount) + "mm "
+            + std::to_string(medial.blendWidth);
+    };
+    const struct {
+        int step;
+        std::vector<std::string> expected;
+    } cases[] = {
+        // The medial chip starts checked, the lateral one not.
+        {1, {"enabled 01", params(0), "enabled 10", params(1), "step 1"}},
+        {2, {"step 0"}},
+        {0, {"step 0"}},
+        {3, {"step 0"}},
+        {-1, {"step 0"}},
+    };
+    for (const auto& c : cases) {
+        log.clear();
+        Q_EMIT workspace->stepChanged(c.step);
+        EXPECT_EQ(log, c.expected) << "step " << c.step;
+    }
+}
+
+TEST_F(InsolesArchFillBinderTest, ToolStateReachesThePanelWithoutEchoAndEmptyTextsHide)
+{
+    QPushButton* preview = button("ins_arch_preview_show");
+    QPushButton* edit = button("ins_arch_edit_boundary");
+    ASSERT_NE(preview, nullptr);
+    ASSERT_NE(edit, nullptr);
+
+    InsolesArchFillStateEvent state {true, false, true, true, "Region suggested", "Fills up to 4 mm"};
+    bus.publish(state);
+    EXPECT_TRUE(preview->isChecked());
+    EXPECT_EQ(preview->text(), Lang::tr("ins_arch_preview_hide"));
+    EXPECT_TRUE(edit->isChecked());
+    EXPECT_EQ(edit->text(), Lang::tr("ins_arch_edit_done"));
+    QLabel* regionMessage = label("Region suggested");
+    QLabel* status = label("Fills up to 4 mm");
+    ASSERT_NE(regionMessage, nullptr);
+    ASSERT_NE(status, nullptr);
+    EXPECT_FALSE(regionMessage->isHidden());
+    EXPECT_FALSE(status->isHidden());
+
+    bus.publish(InsolesArchFillStateEvent {});
+    EXPECT_FALSE(preview->isChecked());
+    EXPECT_EQ(preview->text(), Lang::tr("ins_arch_preview_show"));
+    EXPECT_FALSE(edit->isChecked());
+    EXPECT_TRUE(regionMessage->isHidden());
+    EXPECT_TRUE(status->isHidden());
+    EXPECT_TRUE(log.empty()) << "the handler's state is not sent back as requests";
 }
