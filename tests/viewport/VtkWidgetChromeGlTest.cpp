@@ -127,8 +127,17 @@ TEST_F(ChromeTest, TheQmlChromeShowsTheToolbarTheHudAndReservesTheVtkSlots)
     viewport->setWorkspaceModel(&model);
     // The toolbar band is covered; the nav cube and rotation HUD slots are reported.
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return viewport->chromeVisible(); }));
-    EXPECT_EQ(chrome()->mask(), QRegion(0, 0, 800, 52));
-    EXPECT_TRUE(style()->chromeOpaqueRects.empty()); // the band is above the view
+    // The band is above the view; only the side-tool buttons lie over it.
+    QQuickItem* sideTools = findItem(chrome()->rootObject(), QStringLiteral("sideToolsHost"));
+    ASSERT_NE(sideTools, nullptr);
+    const QRegion band(0, 0, 800, 52);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return chrome()->mask().rectCount() == 2; }));
+    const QRegion overView = chrome()->mask().subtracted(band);
+    EXPECT_EQ(chrome()->mask().intersected(band), band);
+    EXPECT_TRUE(sideTools->mapRectToScene(QRectF(0, 0, sideTools->width(), sideTools->height()))
+                    .toAlignedRect()
+                    .contains(overView.boundingRect()));
+    EXPECT_EQ(style()->chromeOpaqueRects.size(), 1u);
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return viewport->navigationCube()->isSetUp(); }));
     const double* cubeVp = viewport->navigationCube()->widget()->GetViewport();
     // 112 px square, 12 px from the top right of the view (no docked card).
@@ -147,7 +156,7 @@ TEST_F(ChromeTest, TheQmlChromeShowsTheToolbarTheHudAndReservesTheVtkSlots)
     viewport->setHudInfoSection(QStringLiteral("slice"), QStringLiteral("Slice 3"));
     viewport->setHudLegend(QStringLiteral("Lines"),
                            {QVariantMap{{"key", "a"}, {"label", "Axis"}, {"color", "#ff0000"}, {"on", true}}});
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return style()->chromeOpaqueRects.size() == 1; }));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return style()->chromeOpaqueRects.size() == 2; }));
     EXPECT_TRUE(chrome()->mask().contains(QPoint(20, 70))); // the HUD panel's corner
     QQuickItem* row = findItem(chrome()->rootObject(), QStringLiteral("hudLegendRow_a"));
     ASSERT_NE(row, nullptr);
