@@ -1,36 +1,21 @@
 #pragma once
 
+#include "tools/geom/Vec3Math.h"
 #include "tools/lowerextremity/LegEdgeCurlGeometry.h"
 
 #include <cmath>
 
-/// Small 3-vector helpers shared by the leg edge curl sources.
+/// 3-vector helpers of the leg edge curl sources: the shared ones of
+/// geom::vec3 plus two of their own.
 namespace legedge::vec {
 
-inline Vec3 sub(const Vec3& a, const Vec3& b)
-{
-    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-inline Vec3 add(const Vec3& a, const Vec3& b)
-{
-    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-}
-inline Vec3 scale(const Vec3& a, double s)
-{
-    return {a[0] * s, a[1] * s, a[2] * s};
-}
-inline double dot(const Vec3& a, const Vec3& b)
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-inline double norm(const Vec3& a)
-{
-    return std::sqrt(dot(a, a));
-}
-inline Vec3 cross(const Vec3& a, const Vec3& b)
-{
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
+using geom::vec3::add;
+using geom::vec3::cross;
+using geom::vec3::dot;
+using geom::vec3::norm;
+using geom::vec3::scale;
+using geom::vec3::sub;
+
 /// a / |a| when |a| > eps, else `fallback`.
 inline Vec3 unitOr(const Vec3& a, double eps, const Vec3& fallback)
 {
