@@ -87,6 +87,47 @@ vtkSmartPointer<vtkPolyData> uvEllipsoid(double rx, double ry, double rz, int ta
     return assemble(xyz, conn, 3);
 }
 
+/// One elliptic section of a limb: half axes rx (x) and ry (y), centred at (0, cy, z).
+struct LimbSection {
+    double z;
+    double rx;
+    double ry;
+    double cy;
+};
+
+/// A tube through `sections` (ascending z), `segments` points per section at
+/// the same angles, the first section closed by a fan from its centre and the
+/// last left open; the fan's centre lies at height tipZ. Outward normals.
+vtkSmartPointer<vtkPolyData> sweptLimb(const std::vector<LimbSection>& sections, int segments, double tipZ)
+{
+    std::vector<double> xyz;
+    std::vector<vtkIdType> conn;
+    xyz.reserve((sections.size() * static_cast<std::size_t>(segments) + 1) * 3);
+    for (const LimbSection& s : sections)
+        for (int j = 0; j < segments; ++j) {
+            const double phi = 2.0 * std::numbers::pi * j / segments;
+            xyz.insert(xyz.end(), {s.rx * std::cos(phi), s.cy + s.ry * std::sin(phi), s.z});
+        }
+    const vtkIdType tip = static_cast<vtkIdType>(xyz.size() / 3);
+    xyz.insert(xyz.end(), {0.0, sections.front().cy, tipZ});
+    auto id = [segments](std::size_t i, int j) {
+        return static_cast<vtkIdType>(i * static_cast<std::size_t>(segments) + static_cast<std::size_t>(j % segments));
+    };
+    for (int j = 0; j < segments; ++j) // the distal fan faces down
+        conn.insert(conn.end(), {tip, id(0, j + 1), id(0, j)});
+    for (std::size_t i = 0; i + 1 < sections.size(); ++i)
+        for (int j = 0; j < segments; ++j) {
+            conn.insert(conn.end(), {id(i, j), id(i, j + 1), id(i + 1, j + 1)});
+            conn.insert(conn.end(), {id(i, j), id(i + 1, j + 1), id(i + 1, j)});
+        }
+    return assemble(xyz, conn, 3);
+}
+
+double limbLerp(double a, double b, double t)
+{
+    return a + (b - a) * t;
+}
+
 vtkSmartPointer<vtkPolyData> append(vtkPolyData* a, vtkPolyData* b)
 {
     auto appender = vtkSmartPointer<vtkAppendPolyData>::New();
@@ -273,6 +314,102 @@ vtkSmartPointer<vtkPolyData> MeshFactory::foldedFlapHead(const EllipsoidParams& 
     }
     points->Modified();
     return head;
+}
+
+double MeshFactory::polygonPerimeterMm(double radius, int segments)
+{
+    return 2.0 * segments * radius * std::sin(std::numbers::pi / segments);
+}
+
+double MeshFactory::legRadiusAt(const LegParams& p, double z)
+{
+    const double t = std::clamp((z - p.ankleHeightMm) / (p.lengthMm - p.ankleHeightMm), 0.0, 1.0);
+    return limbLerp(p.ankleRadiusMm, p.proximalRadiusMm, t);
+}
+
+vtkSmartPointer<vtkPolyData> MeshFactory::taperedLegWithFoot(const LegParams& p)
+{
+    // The calf leans back (its section centres move by lean * w(z) along y),
+    // just enough that the points' y-z covariance vanishes: the leg's own
+    // axes are then its principal axes, so aligning the scan to them keeps
+    // every horizontal section horizontal.
+    const auto sectionsFor = [&p](double lean) {
+        std::vector<LimbSection> sections;
+        for (int i = 0; i <= p.rings; ++i) {
+            const double z = p.lengthMm * i / p.rings;
+            // Below the ankle the front half of the section reaches forward, most at the sole.
+            const double below = std::clamp(1.0 - z / p.ankleHeightMm, 0.0, 1.0);
+            const double forward = p.footLengthMm * std::sqrt(below);
+            const double w = std::clamp((z - p.ankleHeightMm) / (p.lengthMm - p.ankleHeightMm), 0.0, 1.0);
+            sections.push_back({z, legRadiusAt(p, z), legRadiusAt(p, z) + forward / 2.0, forward / 2.0 + lean * w});
+        }
+        return sections;
+    };
+    const auto covarianceYz = [&p](const std::vector<LimbSection>& sections) {
+        double n = 1.0, sy = sections.front().cy, sz = 0.0, syz = 0.0; // the sole's centre
+        for (const LimbSection& s : sections)
+            for (int j = 0; j < p.segments; ++j) {
+                const double y = s.cy + s.ry * std::sin(2.0 * std::numbers::pi * j / p.segments);
+                n += 1.0;
+                sy += y;
+                sz += s.z;
+                syz += y * s.z;
+            }
+        return syz / n - (sy / n) * (sz / n);
+    };
+    // The covariance is affine in the lean.
+    const double c0 = covarianceYz(sectionsFor(0.0));
+    const double c1 = covarianceYz(sectionsFor(1.0));
+    return sweptLimb(sectionsFor(-c0 / (c1 - c0)), p.segments, 0.0);
+}
+
+double MeshFactory::residualLimbRadiusAt(const ResidualLimbParams& p, double z)
+{
+    const double t = std::clamp((z - p.distalRadiusMm) / (p.lengthMm - p.distalRadiusMm), 0.0, 1.0);
+    return limbLerp(p.distalRadiusMm, p.proximalRadiusMm, t);
+}
+
+vtkSmartPointer<vtkPolyData> MeshFactory::residualLimb(const ResidualLimbParams& p)
+{
+    std::vector<LimbSection> sections;
+    const int domeRings = std::max(4, p.rings / 5);
+    for (int i = 1; i <= domeRings; ++i) { // the dome, from just above its pole to its rim
+        const double angle = 0.5 * std::numbers::pi * i / domeRings;
+        const double r = p.distalRadiusMm * std::sin(angle);
+        sections.push_back({p.distalRadiusMm * (1.0 - std::cos(angle)), r, r, 0.0});
+    }
+    const int shaftRings = std::max(1, p.rings - domeRings);
+    for (int i = 1; i <= shaftRings; ++i) {
+        const double z = limbLerp(p.distalRadiusMm, p.lengthMm, double(i) / shaftRings);
+        const double r = residualLimbRadiusAt(p, z);
+        sections.push_back({z, r, r, 0.0});
+    }
+    return sweptLimb(sections, p.segments, 0.0); // the fan closes the dome at its pole
+}
+
+double MeshFactory::forearmRadiusAt(const ForearmParams& p, double z)
+{
+    const double t = std::clamp((z - p.wristHeightMm) / (p.lengthMm - p.wristHeightMm), 0.0, 1.0);
+    return limbLerp(p.wristRadiusMm, p.elbowRadiusMm, t);
+}
+
+vtkSmartPointer<vtkPolyData> MeshFactory::forearmWithHand(const ForearmParams& p)
+{
+    std::vector<LimbSection> sections;
+    for (int i = 0; i <= p.rings; ++i) {
+        const double z = p.lengthMm * i / p.rings;
+        if (z >= p.wristHeightMm) {
+            const double r = forearmRadiusAt(p, z);
+            sections.push_back({z, r, r, 0.0});
+            continue;
+        }
+        // t runs 0 at the fingertips to 1 at the wrist; the palm is widest in between.
+        const double t = z / p.wristHeightMm;
+        const double rx = limbLerp(p.wristRadiusMm, p.palmHalfWidthMm, std::sin(std::numbers::pi * t));
+        const double ry = limbLerp(p.palmHalfThicknessMm, p.wristRadiusMm, t * t);
+        sections.push_back({z, rx, ry, 0.0});
+    }
+    return sweptLimb(sections, p.segments, 0.0);
 }
 
 } // namespace testsupport

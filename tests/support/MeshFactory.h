@@ -58,6 +58,68 @@ public:
     /// Flat triangulated grid in the z=0 plane from (0,0) to (nx*spacing, ny*spacing).
     static vtkSmartPointer<vtkPolyData> flatGrid(int nx = 10, int ny = 10, double spacing = 1.0);
 
+    /// Limbs: tubes along +z whose cross-sections are ellipses of `segments`
+    /// points each, closed at the distal end (z = 0: sole, stump end or
+    /// fingertips) by a fan and open at the proximal cut (z = length), so each
+    /// has one open rim. Every ring's points sit at the same angles, so a
+    /// horizontal cut between two rings is a regular polygon wherever the
+    /// section is a circle: its perimeter is `polygonPerimeterMm`.
+
+    /// A leg standing on its sole: from the ankle (ankleHeightMm) up the calf
+    /// tapers linearly from ankleRadiusMm to proximalRadiusMm at the cut; below
+    /// the ankle the section stretches forward (+y) into a foot that is
+    /// footLengthMm longer than the ankle circle at the sole. The calf leans
+    /// back just enough that the leg's axes are its principal axes (the y-z
+    /// covariance of its points is zero); its sections stay circles.
+    struct LegParams {
+        double lengthMm = 400.0;
+        double ankleHeightMm = 80.0;
+        double ankleRadiusMm = 35.0;
+        double proximalRadiusMm = 55.0;
+        double footLengthMm = 120.0;
+        int segments = 96;
+        int rings = 160; ///< rings above the sole, evenly spaced; triangles = segments * (2 * rings + 1)
+    };
+    static vtkSmartPointer<vtkPolyData> taperedLegWithFoot(const LegParams& p);
+    static vtkSmartPointer<vtkPolyData> taperedLegWithFoot() { return taperedLegWithFoot(LegParams {}); }
+    /// The calf's radius at height z (ankle to cut).
+    static double legRadiusAt(const LegParams& p, double z);
+
+    /// A residual limb: a hemispherical distal end of distalRadiusMm, then a
+    /// linear taper to proximalRadiusMm at the cut.
+    struct ResidualLimbParams {
+        double lengthMm = 250.0;
+        double distalRadiusMm = 40.0;
+        double proximalRadiusMm = 60.0;
+        int segments = 96;
+        int rings = 120;
+    };
+    static vtkSmartPointer<vtkPolyData> residualLimb(const ResidualLimbParams& p);
+    static vtkSmartPointer<vtkPolyData> residualLimb() { return residualLimb(ResidualLimbParams {}); }
+    /// The circular section's radius at height z above the dome's rim.
+    static double residualLimbRadiusAt(const ResidualLimbParams& p, double z);
+
+    /// A forearm with a flat hand: from the wrist (wristHeightMm) the forearm
+    /// tapers linearly from wristRadiusMm to elbowRadiusMm at the cut; below
+    /// the wrist the section widens in x to the palm's half width and thins in
+    /// y to its half thickness, then narrows again to the fingertips at z = 0.
+    struct ForearmParams {
+        double lengthMm = 400.0;
+        double wristHeightMm = 160.0;
+        double wristRadiusMm = 28.0;
+        double elbowRadiusMm = 45.0;
+        double palmHalfWidthMm = 45.0;
+        double palmHalfThicknessMm = 14.0;
+        int segments = 96;
+        int rings = 160;
+    };
+    static vtkSmartPointer<vtkPolyData> forearmWithHand(const ForearmParams& p);
+    static vtkSmartPointer<vtkPolyData> forearmWithHand() { return forearmWithHand(ForearmParams {}); }
+    static double forearmRadiusAt(const ForearmParams& p, double z);
+
+    /// Perimeter of the regular polygon of `segments` points on a circle of `radius`.
+    static double polygonPerimeterMm(double radius, int segments);
+
     /// An ellipsoid head whose front of the face (x beyond 80 % of the half
     /// axis) is folded back into the head and widened, as a scanner's flap of
     /// skin or hair would be, so the surface crosses itself.

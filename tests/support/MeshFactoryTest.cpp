@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <vtkCutter.h>
 #include <vtkFeatureEdges.h>
+#include <vtkPlane.h>
 #include <vtkMassProperties.h>
 #include <vtkPointData.h>
+#include <vtkMath.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataConnectivityFilter.h>
 #include <vtkUnsignedCharArray.h>
@@ -103,6 +106,9 @@ TEST(MeshFactory, ShapesHaveTheirGeometryAndTopology)
         {"piercing shells", [] { return MeshFactory::piercingShells(50, 60); }, 2, 0, 0, 0, 0},
         {"flat grid", [] { return MeshFactory::flatGrid(10, 20, 2.0); }, 1, 1, 10 * 20 * 4.0, 0, 1e-9},
         {"quad mesh", [] { return MeshFactory::quadMesh(4, 5, 1.0); }, 1, 1, 0, 0, 0},
+        {"leg with foot", [] { return MeshFactory::taperedLegWithFoot(); }, 1, 1, 0, 0, 0},
+        {"residual limb", [] { return MeshFactory::residualLimb(); }, 1, 1, 0, 0, 0},
+        {"forearm with hand", [] { return MeshFactory::forearmWithHand(); }, 1, 1, 0, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,4 +168,77 @@ TEST(MeshFactory, ColouredAndQuadMeshesCarryTheirAttributes)
     auto quads = MeshFactory::quadMesh(4, 5, 1.0);
     EXPECT_EQ(quads->GetNumberOfPolys(), 20);
     EXPECT_EQ(quads->GetPolys()->GetMaxCellSize(), 4);
+}
+
+namespace {
+
+/// Length of the section of `mesh` by the plane z = `z` (every segment once).
+double sectionLengthMm(vtkPolyData* mesh, double z)
+{
+    auto plane = vtkSmartPointer<vtkPlane>::New();
+    plane->SetOrigin(0, 0, z);
+    plane->SetNormal(0, 0, 1);
+    auto cutter = vtkSmartPointer<vtkCutter>::New();
+    cutter->SetInputData(mesh);
+    cutter->SetCutFunction(plane);
+    cutter->Update();
+    vtkPolyData* cut = cutter->GetOutput();
+    double length = 0.0;
+    for (vtkIdType c = 0; c < cut->GetNumberOfCells(); ++c) {
+        double a[3], b[3];
+        cut->GetPoint(cut->GetCell(c)->GetPointId(0), a);
+        cut->GetPoint(cut->GetCell(c)->GetPointId(1), b);
+        length += std::sqrt(vtkMath::Distance2BetweenPoints(a, b));
+    }
+    return length;
+}
+
+} // namespace
+
+// The limbs' closed forms are what the workflow tests compare the program's
+// measurements with: a section between two rings of the round part is the
+// regular polygon, and the length runs from the distal end (z = 0) to the cut.
+TEST(MeshFactory, LimbSectionsAndLengthsFollowTheirClosedForms)
+{
+    const MeshFactory::LegParams leg;
+    const MeshFactory::ResidualLimbParams stump;
+    const MeshFactory::ForearmParams arm;
+    struct LimbCase {
+        const char* name;
+        vtkSmartPointer<vtkPolyData> mesh;
+        double length;
+        double z;
+        double radius;
+        int segments;
+    };
+    const LimbCase cases[] = {
+        {"leg", MeshFactory::taperedLegWithFoot(leg), leg.lengthMm, 201.0, MeshFactory::legRadiusAt(leg, 201.0),
+         leg.segments},
+        {"residual limb", MeshFactory::residualLimb(stump), stump.lengthMm, 151.0,
+         MeshFactory::residualLimbRadiusAt(stump, 151.0), stump.segments},
+        {"forearm", MeshFactory::forearmWithHand(arm), arm.lengthMm, 301.0, MeshFactory::forearmRadiusAt(arm, 301.0),
+         arm.segments},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        double bounds[6];
+        c.mesh->GetBounds(bounds);
+        EXPECT_NEAR(bounds[4], 0.0, 1e-9);
+        EXPECT_NEAR(bounds[5], c.length, 1e-9);
+        // 1e-6: the cut's interpolation in double precision.
+        EXPECT_NEAR(sectionLengthMm(c.mesh, c.z), MeshFactory::polygonPerimeterMm(c.radius, c.segments), 1e-6);
+    }
+    // The foot reaches forward, and the calf leans back so far that the
+    // leg's axes stay its principal axes.
+    vtkPolyData* legMesh = cases[0].mesh;
+    double mean[3] = {0, 0, 0};
+    const vtkIdType n = legMesh->GetNumberOfPoints();
+    for (vtkIdType i = 0; i < n; ++i)
+        for (int a = 0; a < 3; ++a)
+            mean[a] += legMesh->GetPoint(i)[a] / double(n);
+    double yz = 0.0;
+    for (vtkIdType i = 0; i < n; ++i)
+        yz += (legMesh->GetPoint(i)[1] - mean[1]) * (legMesh->GetPoint(i)[2] - mean[2]) / double(n);
+    EXPECT_NEAR(yz, 0.0, 1e-6);
+    EXPECT_GT(mean[1], 10.0) << "the foot is not in front of the leg";
 }

@@ -186,6 +186,11 @@ QString writeTemporaryPly(vtkPolyData* mesh, const QString& name)
 
 } // namespace
 
+QString ProgramHarness::writeScan(vtkPolyData* mesh, const QString& name)
+{
+    return writeTemporaryPly(mesh, name);
+}
+
 QString ProgramHarness::writeHeadScan(const QString& name)
 {
     return writeTemporaryPly(MeshFactory::ellipsoidHead(), name);

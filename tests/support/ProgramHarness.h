@@ -12,6 +12,7 @@ class EventBus;
 class QWidget;
 class VtkWidget;
 class WorkspaceTemplate;
+class vtkPolyData;
 struct WorkspaceRuntime;
 
 namespace testsupport {
@@ -87,6 +88,8 @@ public:
     /// The same for a leg cut at both ends (MeshFactory::openCylinder, 50 mm
     /// radius, 300 mm long): two open rims.
     static QString writeLegScan(const QString& name = QStringLiteral("leg-scan.ply"));
+    /// Writes `mesh` as binary PLY named `name` in the temporary folder; its path, or "" on failure.
+    static QString writeScan(vtkPolyData* mesh, const QString& name);
     /// Goes to the next step as the step rail's Next does; waits for the page.
     void nextStep();
 

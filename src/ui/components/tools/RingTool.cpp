@@ -126,8 +126,9 @@ void RingTool::setupUi()
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     table_->verticalHeader()->setVisible(false);
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table_->horizontalHeader()->setStretchLastSection(true);
+    // The columns share the panel's width: sized to their contents they run
+    // past it and the final perimeter hides behind a scroll bar.
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table_->setStyleSheet(kTableStyle);
     table_->setProperty("tutorialId", QStringLiteral("tutorial.ring.table"));
     listGroup->layout()->addWidget(table_);
@@ -326,10 +327,12 @@ void RingTool::populateRingTable(const std::vector<RingUiRow>& rows)
 {
     tableUpdating = true;
     table_->clearContents();
+    table_->clearSpans();
     table_->setRowCount(0);
     if (rows.empty()) {
         table_->setRowCount(1);
         table_->setItem(0, kColRing, readOnlyItem(Lang::tr("ring_empty")));
+        table_->setSpan(0, kColRing, 1, kColFinal - kColRing + 1); // the placeholder reads across the table
         for (int col = kColInitial; col <= kColFinal; ++col)
             table_->setItem(0, col, readOnlyItem(QStringLiteral("-")));
         selectedInitialPerimeter = 0.0;

@@ -306,3 +306,24 @@ TEST_F(RingToolTest, ShowingTheRingPageRefreshesThePanelEveryTime)
     bus->publish(workspaceStepChangedEvent {});
     EXPECT_EQ(requests(), beforeResubscribe + 2);
 }
+
+TEST_F(RingToolTest, TableColumnsFitThePanelWidth)
+{
+    // The width of a tool page: every column, the final perimeter included,
+    // shows without scrolling sideways, with or without rings.
+    tool->resize(280, 700);
+    tool->show();
+    flush();
+    QTableWidget* table = tool->ringTable();
+    const auto columnsWidth = [table] {
+        int width = 0;
+        for (int col = 0; col < table->columnCount(); ++col)
+            width += table->columnWidth(col);
+        return width;
+    };
+    EXPECT_LE(columnsWidth(), table->viewport()->width()) << "placeholder row";
+    EXPECT_EQ(table->columnSpan(0, 0), table->columnCount()) << "the placeholder reads across the table";
+    showRings(10.0);
+    EXPECT_LE(columnsWidth(), table->viewport()->width()) << "two rings";
+    EXPECT_EQ(table->columnSpan(0, 0), 1);
+}

@@ -1,0 +1,245 @@
+#include "support/ProgramFlow.h"
+
+#include "support/ProgramHarness.h"
+
+#include "app/WorkspaceRuntime.h"
+#include "scene/Mesh.h"
+#include "scene/MeshLookup.h"
+#include "scene/MeshModule.h"
+#include "viewport/RenderingHandler.h"
+#include "viewport/VtkWidget.h"
+#include "workspaces/WorkspaceModel.h"
+#include "workspaces/WorkspaceTemplate.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QQuickItem>
+#include <QQuickWidget>
+#include <QScreen>
+#include <QSlider>
+#include <QTest>
+
+#include <vtkCamera.h>
+#include <vtkCellArray.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataConnectivityFilter.h>
+#include <vtkRenderer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+namespace testsupport {
+
+std::map<std::pair<long long, long long>, int> edgeUses(vtkPolyData* mesh)
+{
+    std::map<std::pair<long long, long long>, int> uses;
+    vtkCellArray* polys = mesh->GetPolys();
+    for (vtkIdType c = 0; c < polys->GetNumberOfCells(); ++c) {
+        vtkIdType n = 0;
+        const vtkIdType* ids = nullptr;
+        polys->GetCellAtId(c, n, ids);
+        for (vtkIdType k = 0; k < n; ++k) {
+            const long long a = ids[k];
+            const long long b = ids[(k + 1) % n];
+            ++uses[{std::min(a, b), std::max(a, b)}];
+        }
+    }
+    return uses;
+}
+
+SurfaceTopology surfaceTopology(vtkPolyData* mesh)
+{
+    SurfaceTopology t;
+    if (!mesh)
+        return t;
+    t.triangles = mesh->GetPolys()->GetNumberOfCells();
+    for (const auto& [edge, count] : edgeUses(mesh)) {
+        t.openEdges += count == 1;
+        t.nonManifoldEdges += count > 2;
+    }
+    auto parts = vtkSmartPointer<vtkPolyDataConnectivityFilter>::New();
+    parts->SetInputData(mesh);
+    parts->SetExtractionModeToAllRegions();
+    parts->Update();
+    t.parts = parts->GetNumberOfExtractedRegions();
+    return t;
+}
+
+namespace {
+
+QQuickItem* quickItemNamed(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = quickItemNamed(child, name))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+ProgramFlow::ProgramFlow(ProgramHarness& program, const QString& screensFolder)
+    : program_(program)
+    , folder_(QCoreApplication::applicationDirPath() + QLatin1Char('/') + screensFolder)
+{
+    since_.start();
+    beat_.start();
+    heartbeat_.setInterval(5);
+    QObject::connect(&heartbeat_, &QTimer::timeout, this, [this] {
+        const qint64 gap = beat_.restart();
+        longest_[current_] = std::max(longest_[current_], gap);
+    });
+    heartbeat_.start();
+}
+
+void ProgramFlow::step(const std::string& name)
+{
+    current_ = name;
+    beat_.restart();
+    std::printf("[step] %s at %.1f s\n", name.c_str(), since_.elapsed() / 1000.0);
+    std::fflush(stdout);
+}
+
+void ProgramFlow::screenshot()
+{
+    program_.settle(300);
+    QDir().mkpath(folder_);
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString name = QStringLiteral("%1/%2-%3-%4.png")
+                             .arg(folder_, QString::fromUtf8(info ? info->name() : "run"))
+                             .arg(++shots_, 2, 10, QLatin1Char('0'))
+                             .arg(QString::fromStdString(current_));
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        screen->grabWindow(0).save(name);
+}
+
+void ProgramFlow::reportStalls() const
+{
+    std::string worst;
+    qint64 worstMs = -1;
+    for (const auto& [name, ms] : longest_) {
+        std::printf(
+            "[stall] %-24s longest main-thread pause %lld ms\n", name.c_str(), static_cast<long long>(ms));
+        if (ms > worstMs) {
+            worstMs = ms;
+            worst = name;
+        }
+    }
+    std::printf("[stall] longest of the run: %lld ms during \"%s\"\n", static_cast<long long>(worstMs),
+        worst.c_str());
+    ::testing::Test::RecordProperty("longest_stall_ms", std::to_string(worstMs));
+    ::testing::Test::RecordProperty("longest_stall_step", worst);
+}
+
+vtkPolyData* ProgramFlow::mesh(const std::string& name) const
+{
+    IMeshModule* module = program_.runtime().meshModule;
+    Mesh* found = module ? scene::findMesh(module, name) : nullptr;
+    return found ? found->polyData.Get() : nullptr;
+}
+
+QPoint ProgramFlow::onScreen(const std::array<double, 3>& p) const
+{
+    VtkWidget* view = program_.viewport();
+    vtkRenderer* renderer = view->sceneLayer()->renderer();
+    renderer->SetWorldPoint(p[0], p[1], p[2], 1.0);
+    renderer->WorldToDisplay();
+    const double* display = renderer->GetDisplayPoint();
+    const double ratio = view->devicePixelRatioF();
+    return {int(display[0] / ratio), view->height() - 1 - int(display[1] / ratio)};
+}
+
+std::array<double, 2> ProgramFlow::towardsCamera() const
+{
+    vtkCamera* camera = program_.viewport()->sceneLayer()->renderer()->GetActiveCamera();
+    double position[3];
+    double focal[3];
+    camera->GetPosition(position);
+    camera->GetFocalPoint(focal);
+    const double dx = position[0] - focal[0];
+    const double dy = position[1] - focal[1];
+    const double length = std::hypot(dx, dy);
+    if (length < 1e-9)
+        return {0.0, -1.0};
+    return {dx / length, dy / length};
+}
+
+bool ProgramFlow::pressChrome(const QString& objectName)
+{
+    QQuickWidget* chrome = nullptr;
+    QQuickItem* item = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (auto* quick : top->findChildren<QQuickWidget*>())
+            if (!item && quick->isVisible() && quick->rootObject())
+                if (QQuickItem* found = quickItemNamed(quick->rootObject(), objectName);
+                    found && found->isVisible()) {
+                    chrome = quick;
+                    item = found;
+                }
+    if (!item)
+        return false;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    return program_.clickOn(chrome, centre.toPoint());
+}
+
+WorkspaceModel* ProgramFlow::model() const
+{
+    return program_.workspace() ? program_.workspace()->workspaceModel() : nullptr;
+}
+
+QString ProgramFlow::stepKey() const
+{
+    return model() ? model()->currentStepKey() : QString();
+}
+
+bool ProgramFlow::goToStep(const QString& key)
+{
+    for (int guard = 0; guard < 16 && model() && stepKey() != key; ++guard) {
+        const int before = model()->currentStep();
+        if (!pressRail(QStringLiteral("next")))
+            return false;
+        if (!program_.waitUntil([&] { return model()->currentStep() == before + 1; }, 5000))
+            return false;
+    }
+    program_.settle(300);
+    return stepKey() == key;
+}
+
+bool ProgramFlow::click(QAbstractButton* button, int timeoutMs)
+{
+    if (!button || !program_.waitUntil([&] { return button->isVisible() && button->isEnabled(); }, timeoutMs))
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}
+
+void ProgramFlow::typeInto(QAbstractSpinBox* box, double value, int decimals)
+{
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, box->locale().toString(value, 'f', decimals));
+    QTest::keyClick(box, Qt::Key_Return);
+    program_.settle(100);
+}
+
+void ProgramFlow::slideTo(QSlider* slider, int value)
+{
+    QTest::mouseClick(slider, Qt::LeftButton, {}, slider->rect().center()); // gives it the keyboard
+    for (int guard = 0; guard < 2000 && slider->value() != value; ++guard) {
+        const int before = slider->value();
+        QTest::keyClick(slider, slider->value() < value ? Qt::Key_Right : Qt::Key_Left);
+        if (slider->value() == before)
+            break;
+    }
+}
+
+} // namespace testsupport

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <QTimer>
+
+#include <array>
+#include <map>
+#include <string>
+#include <utility>
+
+class QAbstractButton;
+class QAbstractSpinBox;
+class QQuickItem;
+class QSlider;
+class WorkspaceModel;
+class vtkPolyData;
+
+namespace testsupport {
+
+class ProgramHarness;
+
+/// What a surface is, read from its cells: open and non-manifold edges, parts.
+struct SurfaceTopology {
+    long long triangles = 0;
+    long long openEdges = 0;
+    long long nonManifoldEdges = 0;
+    int parts = 0;
+};
+SurfaceTopology surfaceTopology(vtkPolyData* mesh);
+/// How many polygons use each edge (point ids, smaller first) of `mesh`.
+std::map<std::pair<long long, long long>, int> edgeUses(vtkPolyData* mesh);
+
+/// A user's hands on a running program (ProgramHarness): the step rail and
+/// other chrome items, panel buttons, spin boxes and sliders pressed and
+/// typed into with QTest events, screenshots of each step in a folder beside
+/// the test binary, and the longest pause of the main thread per step (a
+/// 5 ms heartbeat; printed, never asserted). Main thread only.
+class ProgramFlow : public QObject {
+public:
+    /// Screenshots go to <test binary folder>/`screensFolder`/<test>-<n>-<step>.png.
+    ProgramFlow(ProgramHarness& program, const QString& screensFolder);
+
+    /// Starts step `name` (for the log, the screenshots and the stall figures).
+    void step(const std::string& name);
+    void screenshot();
+    /// Prints the longest main-thread pause of each step and of the run, and
+    /// records the longest as the test's property "longest_stall_ms".
+    void reportStalls() const;
+
+    /// The mesh named `name` of the open workspace ("default": the scan).
+    vtkPolyData* mesh(const std::string& name = "default") const;
+    /// Where world point `p` shows in the viewport, in its Qt pixels.
+    QPoint onScreen(const std::array<double, 3>& p) const;
+    /// The direction from the focal point to the camera, in the xy plane, unit length.
+    std::array<double, 2> towardsCamera() const;
+
+    /// Presses the visible chrome (QML) item named `objectName` at its centre.
+    bool pressChrome(const QString& objectName);
+    /// The step rail's "next", "prev", "undo" or "redo".
+    bool pressRail(const QString& action) { return pressChrome(QStringLiteral("stepRail_") + action); }
+    WorkspaceModel* model() const;
+    QString stepKey() const;
+    /// Next on the step rail until step `key` shows.
+    bool goToStep(const QString& key);
+
+    /// The shown instance of a panel the program may hold more than once.
+    template <typename T> T* findVisible() const
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (T* panel : top->findChildren<T*>())
+                if (panel->isVisible())
+                    return panel;
+        return nullptr;
+    }
+
+    /// Clicks `button` once it is shown and enabled.
+    bool click(QAbstractButton* button, int timeoutMs = 10000);
+    /// Selects the text of `box`, types `value` in its locale and presses Enter.
+    void typeInto(QAbstractSpinBox* box, double value, int decimals = 1);
+    /// Moves `slider` with the arrow keys until it shows `value`.
+    void slideTo(QSlider* slider, int value);
+
+private:
+    ProgramHarness& program_;
+    QString folder_;
+    std::string current_ = "start";
+    int shots_ = 0;
+    QElapsedTimer since_;
+    QTimer heartbeat_;
+    QElapsedTimer beat_;
+    std::map<std::string, qint64> longest_;
+};
+
+} // namespace testsupport
