@@ -11,6 +11,7 @@
 // ("cranial-e2e-screens" beside the test binary); the longest pause of the
 // main thread per step is printed at the end of each test.
 #include "support/ProgramHarness.h"
+#include "support/WorkflowHands.h"
 #include "support/ScriptedDialogProvider.h"
 #include "support/SyntheticHead.h"
 
@@ -86,50 +87,8 @@ constexpr int kLeftEar = 3;
 constexpr int kRightEar = 4;
 constexpr int kOrbitale = 5;
 
-/// The longest pause of the main thread's event loop per workflow step, seen by
-/// a 5 ms heartbeat. Reported, never asserted (speed goals live in benchmarks).
-class StallWatch : public QObject {
-public:
-    StallWatch()
-    {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
-            const qint64 gap = clock_.restart();
-            if (gap > longest_[step_])
-                longest_[step_] = gap;
-        });
-        clock_.start();
-        timer_.start();
-    }
-    void step(const std::string& name)
-    {
-        step_ = name;
-        clock_.restart();
-    }
-    void report() const
-    {
-        std::string worst;
-        qint64 worstMs = -1;
-        for (const auto& [name, ms] : longest_) {
-            std::printf("[stall] %-28s longest main-thread pause %lld ms\n", name.c_str(),
-                static_cast<long long>(ms));
-            if (ms > worstMs) {
-                worstMs = ms;
-                worst = name;
-            }
-        }
-        std::printf("[stall] longest of the run: %lld ms during \"%s\"\n", static_cast<long long>(worstMs),
-            worst.c_str());
-        ::testing::Test::RecordProperty("longest_stall_ms", std::to_string(worstMs));
-        ::testing::Test::RecordProperty("longest_stall_step", worst);
-    }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    std::string step_ = "start";
-    std::map<std::string, qint64> longest_;
-};
+/// The longest pause of the main thread per step (printed, never asserted).
+using StallWatch = testsupport::StallWatch;
 
 /// The program, the head and the helpers a user's hands need.
 class Workflow {

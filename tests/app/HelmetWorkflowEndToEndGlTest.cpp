@@ -14,6 +14,7 @@
 // Screenshots of every step land beside the test binary ("helmet-e2e-screens");
 // the longest pause of the main thread per step is printed at the end.
 #include "support/ProgramHarness.h"
+#include "support/WorkflowHands.h"
 #include "support/ScriptedDialogProvider.h"
 #include "support/SyntheticHead.h"
 
@@ -89,49 +90,8 @@ namespace helmet_e2e {
 using testsupport::ProgramHarness;
 using testsupport::SyntheticHead;
 
-/// The longest pause of the main thread's event loop per step, seen by a 5 ms
-/// heartbeat. Printed, never asserted (speed goals live in benchmarks).
-class HelmetStallWatch : public QObject {
-public:
-    HelmetStallWatch()
-    {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
-            const qint64 gap = clock_.restart();
-            longest_[step_] = std::max(longest_[step_], gap);
-        });
-        clock_.start();
-        timer_.start();
-    }
-    void step(const std::string& name)
-    {
-        step_ = name;
-        clock_.restart();
-    }
-    void report() const
-    {
-        std::string worst;
-        qint64 worstMs = -1;
-        for (const auto& [name, ms] : longest_) {
-            std::printf("[stall] %-24s longest main-thread pause %lld ms\n", name.c_str(),
-                static_cast<long long>(ms));
-            if (ms > worstMs) {
-                worstMs = ms;
-                worst = name;
-            }
-        }
-        std::printf("[stall] longest of the run: %lld ms during \"%s\"\n", static_cast<long long>(worstMs),
-            worst.c_str());
-        ::testing::Test::RecordProperty("longest_stall_ms", std::to_string(worstMs));
-        ::testing::Test::RecordProperty("longest_stall_step", worst);
-    }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    std::string step_ = "start";
-    std::map<std::string, qint64> longest_;
-};
+/// The longest pause of the main thread per step (printed, never asserted).
+using HelmetStallWatch = testsupport::StallWatch;
 
 /// The program, the head and what a user's hands need.
 class HelmetFlow {

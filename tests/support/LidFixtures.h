@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/HelmetShellFixtures.h"
+#include "support/MeshMeasures.h"
 #include "tools/hsd/LidSeamGeometry.h"
 
 #include <vtkFeatureEdges.h>
@@ -82,14 +83,7 @@ inline SeamPolyline lidRightSection(vtkPolyData* band)
 /// Open plus non-manifold edges of `mesh`: 0 for a closed manifold.
 inline int openOrNonManifoldEdgeCount(vtkPolyData* mesh)
 {
-    vtkNew<vtkFeatureEdges> edges;
-    edges->SetInputData(mesh);
-    edges->BoundaryEdgesOn();
-    edges->NonManifoldEdgesOn();
-    edges->FeatureEdgesOff();
-    edges->ManifoldEdgesOff();
-    edges->Update();
-    return static_cast<int>(edges->GetOutput()->GetNumberOfCells());
+    return static_cast<int>(openOrNonManifoldEdges(mesh));
 }
 
 } // namespace testsupport

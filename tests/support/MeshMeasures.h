@@ -2,6 +2,8 @@
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
+#include <vtkFeatureEdges.h>
+#include <vtkNew.h>
 #include <vtkPolyData.h>
 #include <vtkTriangle.h>
 
@@ -58,6 +60,19 @@ inline double ellipsePerimeter(double a, double b)
 {
     const double h = (a - b) * (a - b) / ((a + b) * (a + b));
     return 3.14159265358979323846 * (a + b) * (1.0 + 3.0 * h / (10.0 + std::sqrt(4.0 - 3.0 * h)));
+}
+
+/// Boundary plus non-manifold edges: 0 for a closed manifold surface.
+inline vtkIdType openOrNonManifoldEdges(vtkPolyData* mesh)
+{
+    vtkNew<vtkFeatureEdges> edges;
+    edges->SetInputData(mesh);
+    edges->BoundaryEdgesOn();
+    edges->NonManifoldEdgesOn();
+    edges->FeatureEdgesOff();
+    edges->ManifoldEdgesOff();
+    edges->Update();
+    return edges->GetOutput()->GetNumberOfCells();
 }
 
 } // namespace testsupport

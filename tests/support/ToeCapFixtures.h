@@ -1,10 +1,10 @@
 #pragma once
 
 #include "support/MeshFactory.h"
+#include "support/MeshMeasures.h"
 #include "tools/lowerextremity/ApplyTransformToMesh.h"
 #include "tools/lowerextremity/ToeCapBox.h"
 
-#include <vtkFeatureEdges.h>
 #include <vtkNew.h>
 #include <vtkPolyData.h>
 #include <vtkTransform.h>
@@ -30,18 +30,5 @@ struct ToeCapPlane {
     toecap::Vec3 across {1.0, 0.0, 0.0}; ///< 1st to 5th metatarsal head
     toecap::Vec3 centroidOffset {0.0, -70.0, 20.0}; ///< block centroid minus origin
 };
-
-/// Boundary plus non-manifold edges: 0 for a closed manifold surface.
-inline vtkIdType openOrNonManifoldEdges(vtkPolyData* mesh)
-{
-    vtkNew<vtkFeatureEdges> edges;
-    edges->SetInputData(mesh);
-    edges->BoundaryEdgesOn();
-    edges->NonManifoldEdgesOn();
-    edges->FeatureEdgesOff();
-    edges->ManifoldEdgesOff();
-    edges->Update();
-    return edges->GetOutput()->GetNumberOfCells();
-}
 
 } // namespace testsupport

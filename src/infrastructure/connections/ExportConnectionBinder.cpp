@@ -11,6 +11,8 @@
 #include "scene/MeshLookup.h"
 #include "tools/export/ExportStrategy.h"
 #include "tools/headanalysis/CranialCaptureEvents.h"
+#include "tools/insoles/ClosedInsole.h"
+#include "tools/insoles/InsolesShellCreatorService.h"
 #include "tools/helmet/HelmetExportBlockers.h"
 #include "tools/helmet/HelmetExportReadiness.h"
 #include "tools/helmet/HelmetPipelineEvents.h"
@@ -121,6 +123,34 @@ void exportHelmetShell(EventBus* bus, WorkspaceTemplate* workspace, GlobalContex
     bus->publish(HelmetExportFinishedEvent{ok, path, kHelmetShellMesh, failure});
 }
 
+/// Writes `polyData` where the user chooses; says so when the write fails.
+void exportPolyData(QWidget* parent, GlobalContext* context, vtkPolyData* polyData)
+{
+    const std::string path = promptExportSavePath(context->fileManager, parent);
+    if (path.empty())
+        return;
+    if (!saveMeshByExtension(context->fileManager, path, polyData)) {
+        warnWriteFailed(parent, path);
+        return;
+    }
+    publishOnProcessBus(ModelExportFinishedEvent{true, path});
+}
+
+/// The insole workspace exports the solid insole once its shell exists: the
+/// cut sole joined with its walls and base into one closed surface (the shell
+/// mesh alone has no top).
+void exportClosedInsole(EventBus* bus, WorkspaceTemplate* workspace, GlobalContext* context)
+{
+    vtkPolyData* sole = exportablePolyData(context, "default", true);
+    const vtkSmartPointer<vtkPolyData> insole
+        = sole ? insoles::closedInsole(sole, InsolesShellCreatorService {}) : nullptr;
+    if (!insole) {
+        bus->publish(OverlayHintRequestedEvent{Lang::tr("ins_shell_failed").toStdString(), kHintDurationMs});
+        return;
+    }
+    exportPolyData(workspace, context, insole);
+}
+
 void exportModel(EventBus* bus, WorkspaceTemplate* workspace, GlobalContext* context, const QString& workspaceName)
 {
     if (!workspace || !context || !context->meshModule || !context->meshModule->getMeshHandler())
@@ -129,9 +159,11 @@ void exportModel(EventBus* bus, WorkspaceTemplate* workspace, GlobalContext* con
         exportHelmetShell(bus, workspace, context);
         return;
     }
-    std::string meshName = "default";
-    if (workspaceName == QLatin1String("Insoles") && exportablePolyData(context, "insoles_shell", true))
-        meshName = "insoles_shell";
+    if (workspaceName == QLatin1String("Insoles") && exportablePolyData(context, "insoles_shell", true)) {
+        exportClosedInsole(bus, workspace, context);
+        return;
+    }
+    const std::string meshName = "default";
     if (!exportablePolyData(context, meshName)) {
         bus->publish(OverlayHintRequestedEvent{Lang::tr("tut_ue_msg_export_no_mesh").toStdString(), kHintDurationMs});
         return;
@@ -173,17 +205,8 @@ void exportVtp(WorkspaceTemplate* workspace, GlobalContext* context)
 
 void exportNamedMesh(QWidget* parent, GlobalContext* context, const std::string& meshName)
 {
-    vtkPolyData* polyData = exportablePolyData(context, meshName);
-    if (!polyData)
-        return;
-    const std::string path = promptExportSavePath(context->fileManager, parent);
-    if (path.empty())
-        return;
-    if (!saveMeshByExtension(context->fileManager, path, polyData)) {
-        warnWriteFailed(parent, path);
-        return;
-    }
-    publishOnProcessBus(ModelExportFinishedEvent{true, path});
+    if (vtkPolyData* polyData = exportablePolyData(context, meshName))
+        exportPolyData(parent, context, polyData);
 }
 
 void requestCranialPdf(WorkspaceTemplate* workspace, EventBus* bus)

@@ -8,9 +8,11 @@
 #include "scene/MeshHandler.h"
 #include "scene/MeshModule.h"
 #include "shell/QmlBridge.h"
+#include "support/ArchedSole.h"
 #include "support/EventRecorder.h"
 #include "support/HelmetStates.h"
 #include "support/MeshFactory.h"
+#include "support/MeshMeasures.h"
 #include "support/ScriptedDialogProvider.h"
 #include "support/TestUtils.h"
 #include "tools/headanalysis/CranialCaptureEvents.h"
@@ -77,8 +79,8 @@ protected:
     void bind(const QString& name)
     {
         Toolbox* toolbox = workspace.toolbox();
-        ExportConnectionBinder::bind(toolbox->exportTool(), toolbox->exportVTPTool(), bus.get(), &workspace, &context,
-                                     name, &workspace);
+        ExportConnectionBinder::bind(toolbox->exportTool(), toolbox->exportVTPTool(), bus.get(), &workspace,
+            &context, name, &workspace);
     }
     void setMesh(const char* name, vtkSmartPointer<vtkPolyData> polyData)
     {
@@ -101,11 +103,11 @@ protected:
     }
 
     std::shared_ptr<EventBus> bus = std::make_shared<EventBus>();
-    EventRecorder recorder{*bus};
+    EventRecorder recorder {*bus};
     testsupport::ScopedDialogProvider dialogs;
     QTemporaryDir dir;
     MeshModule module;
-    FileManager files{nullptr};
+    FileManager files {nullptr};
     CommandManager commands;
     GlobalContext context;
     CncWorkspace workspace;
@@ -148,10 +150,10 @@ TEST_F(ExportBinderTest, NothingToExportShowsTheHintAndCancelPublishesNothing)
 {
     bind(QStringLiteral("Upper Extremity"));
     exportModel();
-    ASSERT_EQ(recorder.labels(), std::vector<std::string>{"hint"});
+    ASSERT_EQ(recorder.labels(), std::vector<std::string> {"hint"});
     EXPECT_EQ(recorder.all<OverlayHintRequestedEvent>().at(0).durationMs, 4000);
     EXPECT_EQ(recorder.all<OverlayHintRequestedEvent>().at(0).text,
-              "There is no model to export: open a model first.");
+        "There is no model to export: open a model first.");
 
     recorder.clear();
     setMesh("default", testsupport::MeshFactory::cube());
@@ -159,21 +161,47 @@ TEST_F(ExportBinderTest, NothingToExportShowsTheHintAndCancelPublishesNothing)
     EXPECT_TRUE(recorder.labels().empty());
 }
 
-TEST_F(ExportBinderTest, InsolesExportTheShellOnlyWhenItHasPoints)
+// Once the insole shell exists the export is the solid insole: the cut sole
+// and its walls and base joined into one closed surface. Without a shell the
+// sole itself; with a sole that has no open edge nothing is written.
+TEST_F(ExportBinderTest, InsolesExportTheSoleJoinedWithItsShellAsOneClosedSurface)
 {
-    setMesh("default", testsupport::MeshFactory::cube(100.0, 1));
+    // The arched sole on a shallow bowl: it touches its lowest level at one
+    // inner point only, so every wall has height.
+    const vtkSmartPointer<vtkPolyData> sole = testsupport::archedSole(20);
+    for (vtkIdType i = 0; i < sole->GetNumberOfPoints(); ++i) {
+        double p[3];
+        sole->GetPoint(i, p);
+        p[2] += 0.001 * ((p[0] - 100.0) * (p[0] - 100.0) + p[1] * p[1]);
+        sole->GetPoints()->SetPoint(i, p);
+    }
+    setMesh("default", sole);
     setMesh("insoles_shell", vtkSmartPointer<vtkPolyData>::New());
     bind(QStringLiteral("Insoles"));
-    dialogs->fileAnswers = {path("empty-shell.vtp"), path("shell.vtp")};
+    dialogs->fileAnswers = {path("sole.vtp"), path("insole.vtp")};
     dialogs->filterAnswers = {QStringLiteral("VTP Files (*.vtp)"), QStringLiteral("VTP Files (*.vtp)")};
     exportModel();
     setMesh("insoles_shell", testsupport::MeshFactory::cube(10.0, 3));
     exportModel();
-    vtkSmartPointer<vtkPolyData> first = readVtp(path("empty-shell.vtp"));
-    vtkSmartPointer<vtkPolyData> second = readVtp(path("shell.vtp"));
+    vtkSmartPointer<vtkPolyData> first = readVtp(path("sole.vtp"));
+    vtkSmartPointer<vtkPolyData> second = readVtp(path("insole.vtp"));
     ASSERT_TRUE(first && second);
-    EXPECT_EQ(first->GetNumberOfPoints(), testsupport::MeshFactory::cube(100.0, 1)->GetNumberOfPoints());
-    EXPECT_EQ(second->GetNumberOfPoints(), testsupport::MeshFactory::cube(10.0, 3)->GetNumberOfPoints());
+    EXPECT_EQ(first->GetNumberOfPoints(), sole->GetNumberOfPoints());
+    EXPECT_EQ(testsupport::openOrNonManifoldEdges(second), 0) << "the exported insole is not closed";
+    double soleBounds[6], insoleBounds[6];
+    sole->GetBounds(soleBounds);
+    second->GetBounds(insoleBounds);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_NEAR(insoleBounds[k], soleBounds[k], 1e-9)
+            << "the insole is not the sole over a base at its lowest point";
+
+    recorder.clear();
+    setMesh("default", testsupport::MeshFactory::cube(100.0, 1));
+    dialogs->fileAnswers = {path("closed.vtp")};
+    exportModel();
+    EXPECT_FALSE(QFile::exists(path("closed.vtp")));
+    ASSERT_EQ(recorder.labels(), std::vector<std::string> {"hint"}) << "the refused export did not say why";
+    dialogs->fileAnswers.clear();
 }
 
 TEST_F(ExportBinderTest, CncWatertightQuestionAndItsFailureQuestion)
@@ -187,7 +215,7 @@ TEST_F(ExportBinderTest, CncWatertightQuestionAndItsFailureQuestion)
     dialogs->buttonAnswers = {QMessageBox::No};
     dialogs->fileAnswers = {path("no.ply")};
     exportModel();
-    EXPECT_EQ(messageTitles(), QStringList{watertight});
+    EXPECT_EQ(messageTitles(), QStringList {watertight});
     EXPECT_EQ(exportedPath(), path("no.ply").toStdString());
 
     // Yes without a viewport: the repair is refused, the user is asked
@@ -197,7 +225,7 @@ TEST_F(ExportBinderTest, CncWatertightQuestionAndItsFailureQuestion)
     dialogs->buttonAnswers = {QMessageBox::Yes};
     exportModel();
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return messageTitles().size() == 2; }));
-    EXPECT_EQ(messageTitles(), (QStringList{watertight, watertight}));
+    EXPECT_EQ(messageTitles(), (QStringList {watertight, watertight}));
     EXPECT_TRUE(recorder.labels().empty());
 
     dialogs->asked.clear();
@@ -215,7 +243,7 @@ TEST_F(ExportBinderTest, WriteFailureWarnsAndPublishesNothing)
     bind(QStringLiteral("Upper Extremity"));
     dialogs->fileAnswers = {path("missing-folder/x.ply")};
     exportModel();
-    EXPECT_EQ(messageTitles(), QStringList{QStringLiteral("Export failed")});
+    EXPECT_EQ(messageTitles(), QStringList {QStringLiteral("Export failed")});
     EXPECT_TRUE(recorder.labels().empty());
 }
 
@@ -233,14 +261,15 @@ TEST_F(ExportBinderTest, VtpExportAddsNoSuffix)
 
 TEST_F(ExportBinderTest, PdfButtonOnlyInHeadAnalysisAndRequestsTravel)
 {
-    for (const auto& [name, visible] : {std::pair{"Head Socket Analyses", true}, {"head socket analyses", false}}) {
+    for (const auto& [name, visible] :
+        {std::pair {"Head Socket Analyses", true}, {"head socket analyses", false}}) {
         bind(QString::fromLatin1(name));
         EXPECT_EQ(!workspace.toolbox()->exportTool()->pdfButton->isHidden(), visible) << name;
     }
     recorder.clear();
     recorder.watch<CranialManualPhotosStagedEvent>("photos");
     Q_EMIT workspace.toolbox()->exportTool()->exportPdfRequested(true);
-    EXPECT_EQ(recorder.labels(), (std::vector<std::string>{"photos", "pdf", "photos", "pdf"}))
+    EXPECT_EQ(recorder.labels(), (std::vector<std::string> {"photos", "pdf", "photos", "pdf"}))
         << "the manual photos are staged before each report request";
     Q_EMIT workspace.toolbox()->exportTool()->smoothing->applySmoothing(12, 0.25f, 2);
     EXPECT_EQ(recorder.count<CranialSinglePdfExportRequestedEvent>(), 2u) << "bound twice above";
@@ -283,8 +312,8 @@ TEST_F(HelmetExportTest, BlockedDesignListsItsBlockersAfterThePreflight)
 {
     setMesh("helmetShell", testsupport::MeshFactory::cube());
     exportModel();
-    EXPECT_EQ(recorder.labels(), std::vector<std::string>{"preflight"});
-    ASSERT_EQ(messageTitles(), QStringList{QStringLiteral("Export blocked")});
+    EXPECT_EQ(recorder.labels(), std::vector<std::string> {"preflight"});
+    ASSERT_EQ(messageTitles(), QStringList {QStringLiteral("Export blocked")});
     const QString text = messageTexts().at(0);
     EXPECT_TRUE(text.startsWith(QStringLiteral("• "))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\n• "))) << "one blocker per line";
@@ -296,13 +325,14 @@ TEST_F(HelmetExportTest, ReadyDesignWritesTheShellOrSaysWhyNot)
 {
     makeReady();
     exportModel(); // no shell mesh yet
-    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("No validated solid shell — build the shell first")});
+    EXPECT_EQ(
+        messageTexts(), QStringList {QStringLiteral("No validated solid shell — build the shell first")});
 
     setMesh("default", testsupport::MeshFactory::cube(100.0, 1));
     setMesh("helmetShell", testsupport::MeshFactory::cube(10.0, 3));
     recorder.clear();
     exportModel(); // dialog cancelled
-    EXPECT_EQ(recorder.labels(), std::vector<std::string>{"preflight"});
+    EXPECT_EQ(recorder.labels(), std::vector<std::string> {"preflight"});
 
     dialogs->fileAnswers = {path("helmet"), path("missing-folder/helmet")};
     dialogs->filterAnswers = {QStringLiteral("VTP Files (*.vtp)"), QStringLiteral("VTP Files (*.vtp)")};
@@ -316,7 +346,7 @@ TEST_F(HelmetExportTest, ReadyDesignWritesTheShellOrSaysWhyNot)
     EXPECT_TRUE(finished[0].reason.empty());
     ASSERT_TRUE(readVtp(path("helmet.vtp")));
     EXPECT_EQ(readVtp(path("helmet.vtp"))->GetNumberOfPoints(),
-              testsupport::MeshFactory::cube(10.0, 3)->GetNumberOfPoints())
+        testsupport::MeshFactory::cube(10.0, 3)->GetNumberOfPoints())
         << "the shell, not the working mesh";
     EXPECT_FALSE(finished[1].ok);
     EXPECT_NE(finished[1].reason.find("missing-folder"), std::string::npos);

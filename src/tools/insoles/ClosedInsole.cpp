@@ -1,0 +1,45 @@
+#include "tools/insoles/ClosedInsole.h"
+
+#include "tools/insoles/IInsolesShellCreatorService.h"
+
+#include <vtkAppendPolyData.h>
+#include <vtkCleanPolyData.h>
+#include <vtkNew.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataNormals.h>
+#include <vtkTriangleFilter.h>
+
+namespace insoles {
+
+vtkSmartPointer<vtkPolyData> closedInsole(vtkPolyData* sole, const IInsolesShellCreatorService& service)
+{
+    InsolesShellParameters parameters;
+    parameters.subdivisionLevels = 0;
+    const vtkSmartPointer<vtkPolyData> shell = sole ? service.createShell(sole, parameters) : nullptr;
+    if (!shell || shell->GetNumberOfPoints() == 0)
+        return nullptr;
+    vtkNew<vtkTriangleFilter> top;
+    top->SetInputData(sole);
+    top->PassLinesOff();
+    top->PassVertsOff();
+    vtkNew<vtkAppendPolyData> joined;
+    joined->AddInputConnection(top->GetOutputPort());
+    joined->AddInputData(shell);
+    vtkNew<vtkCleanPolyData> merged;
+    merged->SetInputConnection(joined->GetOutputPort());
+    merged->ToleranceIsAbsoluteOn();
+    merged->SetAbsoluteTolerance(parameters.tolerance);
+    vtkNew<vtkPolyDataNormals> oriented;
+    oriented->SetInputConnection(merged->GetOutputPort());
+    oriented->ComputePointNormalsOff();
+    oriented->ComputeCellNormalsOff();
+    oriented->SplittingOff();
+    oriented->ConsistencyOn();
+    oriented->AutoOrientNormalsOn();
+    oriented->Update();
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->DeepCopy(oriented->GetOutput());
+    return out->GetNumberOfCells() > 0 ? out : nullptr;
+}
+
+} // namespace insoles
