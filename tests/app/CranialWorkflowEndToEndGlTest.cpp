@@ -11,7 +11,7 @@
 // ("cranial-e2e-screens" beside the test binary); the longest pause of the
 // main thread per step is printed at the end of each test.
 #include "support/ProgramHarness.h"
-#include "support/WorkflowHands.h"
+#include "support/ProgramFlow.h"
 #include "support/ScriptedDialogProvider.h"
 #include "support/SyntheticHead.h"
 

@@ -14,7 +14,7 @@
 // Screenshots of every step land beside the test binary ("helmet-e2e-screens");
 // the longest pause of the main thread per step is printed at the end.
 #include "support/ProgramHarness.h"
-#include "support/WorkflowHands.h"
+#include "support/ProgramFlow.h"
 #include "support/ScriptedDialogProvider.h"
 #include "support/SyntheticHead.h"
 

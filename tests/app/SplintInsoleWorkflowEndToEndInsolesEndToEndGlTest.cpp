@@ -13,9 +13,9 @@
 // the longest pause of the main thread per step is printed at the end.
 #include "support/MeasuredFoot.h"
 #include "support/MeshMeasures.h"
+#include "support/ProgramFlow.h"
 #include "support/ProgramHarness.h"
 #include "support/ScriptedDialogProvider.h"
-#include "support/WorkflowHands.h"
 
 #include "app/WorkspaceRuntime.h"
 #include "scene/Lang.h"
@@ -247,8 +247,7 @@ using namespace insole_e2e;
 TEST(SplintInsoleWorkflowEndToEndInsoles, FootScanToMeasuredArchFilledShelledExportedInsole)
 {
     ProgramHarness program;
-    testsupport::StallWatch stalls;
-    testsupport::WorkflowHands hands(program, stalls, QStringLiteral("insole-e2e-screens"));
+    testsupport::ProgramFlow hands(program, QStringLiteral("insole-e2e-screens"));
     FootOnScreen foot(program);
 
     hands.step("open-workspace");
@@ -477,6 +476,6 @@ TEST(SplintInsoleWorkflowEndToEndInsoles, FootScanToMeasuredArchFilledShelledExp
     std::printf("insole: %lld triangles, height %.2f mm\n",
         static_cast<long long>(insole->GetNumberOfCells()), insoleBounds[5] - insoleBounds[4]);
 
-    stalls.report();
+    hands.reportStalls();
     (void)footPoints;
 }

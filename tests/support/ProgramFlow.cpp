@@ -17,6 +17,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QQuickItem>
@@ -87,24 +88,52 @@ QQuickItem* quickItemNamed(QQuickItem* item, const QString& name)
 
 } // namespace
 
+StallWatch::StallWatch()
+{
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+        const qint64 gap = clock_.restart();
+        longest_[step_] = std::max(longest_[step_], gap);
+    });
+    clock_.start();
+    timer_.start();
+}
+
+void StallWatch::step(const std::string& name)
+{
+    step_ = name;
+    clock_.restart();
+}
+
+void StallWatch::report() const
+{
+    std::string worst;
+    qint64 worstMs = -1;
+    for (const auto& [name, ms] : longest_) {
+        std::printf(
+            "[stall] %-28s longest main-thread pause %lld ms\n", name.c_str(), static_cast<long long>(ms));
+        if (ms > worstMs) {
+            worstMs = ms;
+            worst = name;
+        }
+    }
+    std::printf("[stall] longest of the run: %lld ms during \"%s\"\n", static_cast<long long>(worstMs),
+        worst.c_str());
+    ::testing::Test::RecordProperty("longest_stall_ms", std::to_string(worstMs));
+    ::testing::Test::RecordProperty("longest_stall_step", worst);
+}
+
 ProgramFlow::ProgramFlow(ProgramHarness& program, const QString& screensFolder)
     : program_(program)
     , folder_(QCoreApplication::applicationDirPath() + QLatin1Char('/') + screensFolder)
 {
     since_.start();
-    beat_.start();
-    heartbeat_.setInterval(5);
-    QObject::connect(&heartbeat_, &QTimer::timeout, this, [this] {
-        const qint64 gap = beat_.restart();
-        longest_[current_] = std::max(longest_[current_], gap);
-    });
-    heartbeat_.start();
 }
 
 void ProgramFlow::step(const std::string& name)
 {
     current_ = name;
-    beat_.restart();
+    stalls_.step(name);
     std::printf("[step] %s at %.1f s\n", name.c_str(), since_.elapsed() / 1000.0);
     std::fflush(stdout);
 }
@@ -124,20 +153,7 @@ void ProgramFlow::screenshot()
 
 void ProgramFlow::reportStalls() const
 {
-    std::string worst;
-    qint64 worstMs = -1;
-    for (const auto& [name, ms] : longest_) {
-        std::printf(
-            "[stall] %-24s longest main-thread pause %lld ms\n", name.c_str(), static_cast<long long>(ms));
-        if (ms > worstMs) {
-            worstMs = ms;
-            worst = name;
-        }
-    }
-    std::printf("[stall] longest of the run: %lld ms during \"%s\"\n", static_cast<long long>(worstMs),
-        worst.c_str());
-    ::testing::Test::RecordProperty("longest_stall_ms", std::to_string(worstMs));
-    ::testing::Test::RecordProperty("longest_stall_step", worst);
+    stalls_.report();
 }
 
 vtkPolyData* ProgramFlow::mesh(const std::string& name) const
@@ -203,12 +219,21 @@ QString ProgramFlow::stepKey() const
 
 bool ProgramFlow::goToStep(const QString& key)
 {
-    for (int guard = 0; guard < 16 && model() && stepKey() != key; ++guard) {
+    WorkspaceTemplate* workspace = program_.workspace();
+    const int target = workspace ? static_cast<int>(workspace->toolIds().indexOf(key)) : -1;
+    if (target < 0)
+        return false;
+    for (int guard = 0; guard < 20 && stepKey() != key; ++guard) {
         const int before = model()->currentStep();
-        if (!pressRail(QStringLiteral("next")))
+        const bool forward = before < target;
+        if (!pressRail(forward ? QStringLiteral("next") : QStringLiteral("prev"))) {
+            std::printf("the step rail's %s is not there\n", forward ? "Next" : "Back");
             return false;
-        if (!program_.waitUntil([&] { return model()->currentStep() == before + 1; }, 5000))
+        }
+        if (!program_.waitUntil([&] { return model()->currentStep() != before; }, 5000)) {
+            std::printf("the rail did not leave step %s\n", qPrintable(stepKey()));
             return false;
+        }
     }
     program_.settle(300);
     return stepKey() == key;
@@ -229,6 +254,18 @@ void ProgramFlow::typeInto(QAbstractSpinBox* box, double value, int decimals)
     QTest::keyClicks(box, box->locale().toString(value, 'f', decimals));
     QTest::keyClick(box, Qt::Key_Return);
     program_.settle(100);
+}
+
+void ProgramFlow::stepSpinBox(QAbstractSpinBox* box, double value)
+{
+    auto* number = qobject_cast<QDoubleSpinBox*>(box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    for (int guard = 0; number && guard < 200 && std::abs(number->value() - value) > 1e-6; ++guard) {
+        const double before = number->value();
+        QTest::keyClick(box, number->value() < value ? Qt::Key_Up : Qt::Key_Down);
+        if (number->value() == before)
+            break;
+    }
 }
 
 void ProgramFlow::slideTo(QSlider* slider, int value)

@@ -34,6 +34,25 @@ SurfaceTopology surfaceTopology(vtkPolyData* mesh);
 /// How many polygons use each edge (point ids, smaller first) of `mesh`.
 std::map<std::pair<long long, long long>, int> edgeUses(vtkPolyData* mesh);
 
+/// The longest pause of the main thread's event loop per step of a workflow,
+/// seen by a 5 ms heartbeat. Printed and recorded as test properties, never
+/// asserted (speed goals live in benchmarks). Main thread only.
+class StallWatch : public QObject {
+public:
+    StallWatch();
+    /// Starts counting the pauses of step `name`.
+    void step(const std::string& name);
+    /// Prints the longest pause of each step and of the run, and records the
+    /// longest as the test's properties "longest_stall_ms" and "longest_stall_step".
+    void report() const;
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    std::string step_ = "start";
+    std::map<std::string, qint64> longest_;
+};
+
 /// A user's hands on a running program (ProgramHarness): the step rail and
 /// other chrome items, panel buttons, spin boxes and sliders pressed and
 /// typed into with QTest events, screenshots of each step in a folder beside
@@ -64,7 +83,7 @@ public:
     bool pressRail(const QString& action) { return pressChrome(QStringLiteral("stepRail_") + action); }
     WorkspaceModel* model() const;
     QString stepKey() const;
-    /// Next on the step rail until step `key` shows.
+    /// Next (or Back) on the step rail until step `key` shows.
     bool goToStep(const QString& key);
 
     /// The shown instance of a panel the program may hold more than once.
@@ -81,8 +100,25 @@ public:
     bool click(QAbstractButton* button, int timeoutMs = 10000);
     /// Selects the text of `box`, types `value` in its locale and presses Enter.
     void typeInto(QAbstractSpinBox* box, double value, int decimals = 1);
+    /// Steps a spin box with the arrow keys until it shows `value`.
+    void stepSpinBox(QAbstractSpinBox* box, double value);
     /// Moves `slider` with the arrow keys until it shows `value`.
     void slideTo(QSlider* slider, int value);
+
+    /// The shown widget of type T whose "tutorialId" property is `id` (the
+    /// first such widget when none is shown); null when there is none.
+    template <typename T> T* byTutorialId(const QString& id) const
+    {
+        T* any = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (T* widget : top->findChildren<T*>())
+                if (widget->property("tutorialId").toString() == id) {
+                    if (widget->isVisible())
+                        return widget;
+                    any = any ? any : widget;
+                }
+        return any;
+    }
 
 private:
     ProgramHarness& program_;
@@ -90,9 +126,7 @@ private:
     std::string current_ = "start";
     int shots_ = 0;
     QElapsedTimer since_;
-    QTimer heartbeat_;
-    QElapsedTimer beat_;
-    std::map<std::string, qint64> longest_;
+    StallWatch stalls_;
 };
 
 } // namespace testsupport
