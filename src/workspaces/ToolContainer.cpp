@@ -19,6 +19,7 @@
 #include "tools/cranial/CranialSymmetryHandler.h"
 #include "tools/cranial/HsdSliceHandler.h"
 #include "tools/mould/MoldHandler.h"
+#include "tools/splint/PalmarCutHandler.h"
 #include "tools/splint/SplintGrowHandler.h"
 #include "tools/splint/SplintToolContext.h"
 #include "tools/trimline/TrimLineHandler.h"
@@ -149,6 +150,7 @@ struct ToolContainer::Records {
     TrimLineToolContext trimLine;
     MoldToolContext mold;
     SplintToolContext splintGrow;
+    PalmarCutToolContext palmarCut;
 };
 
 ToolContainer::ToolContainer()
@@ -240,6 +242,17 @@ void ToolContainer::fillRecords()
     r.mold = MoldToolContext{c.commandManager, c.eventBus, c.meshModule, c.vtkWidget, nullptr, c.mainThreadDispatcher};
     static_cast<MeshToolDependencies&>(r.splintGrow) = meshToolRecord(c);
     r.splintGrow.dispatcher = c.mainThreadDispatcher;
+    static_cast<SplintToolContext&>(r.palmarCut) = r.splintGrow;
+    if (VtkWidget* viewport = c.vtkWidget) {
+        r.palmarCut.renderer = [viewport]() -> vtkRenderer* {
+            CustomInteractorStyle* style = viewport->interactorStyle();
+            return style ? style->sceneRenderer() : nullptr;
+        };
+        r.palmarCut.setGrabbedHandle = [viewport](int handle) {
+            if (CustomInteractorStyle* style = viewport->interactorStyle())
+                style->grabbedPalmarCutHandle = handle;
+        };
+    }
     r.hsdSlice = HsdSliceContext{c.eventBus, c.meshModule, c.vtkWidget, c.mainThreadDispatcher};
     r.hsdFlatten = HsdFlattenContext{c.eventBus, c.meshModule, c.mainThreadDispatcher};
     r.hsdHinge = HsdHingeContext{c.eventBus, c.meshModule, c.commandManager,
@@ -363,6 +376,8 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
     if (createdFor(kind, {&K::lowerExtremity, &K::headDesign, &K::afo, &K::insoles})
         && !tools.count(toolId(ToolType::TrimLine)))
         file(toolId(ToolType::TrimLine), std::make_unique<TrimLineHandler>(records_->trimLine));
+    if (createdFor(kind, {&K::splint}))
+        file(toolId(ToolType::SplintPalmarCut), std::make_unique<PalmarCutHandler>(&records_->palmarCut));
     if (createdFor(kind, {&K::headAnalysis, &K::headDesign, &K::splint, &K::afo}))
         file(toolId(ToolType::HsdHole), std::make_unique<HsdHoleHandler>(&records_->hsdHole));
     if (createdFor(kind, {&K::afo, &K::insoles})) {

@@ -42,6 +42,7 @@
 #include "tools/sidetools/SideToolAngleMeasureTool.h"
 #include "tools/sidetools/SideToolCleanupTool.h"
 #include "tools/mould/MoldHandler.h"
+#include "tools/splint/PalmarCutHandler.h"
 #include "tools/splint/SplintGrowHandler.h"
 #include "tools/sidetools/SideToolLocalInflateTool.h"
 #include "tools/sidetools/SideToolLocalRemeshTool.h"
@@ -196,6 +197,8 @@ void ToolContainer::registerAllEvents()
         trimLine->subscribeToEvents();
     if (auto* grow = getTool<SplintGrowHandler>(toolId(ToolType::SplintGrow)))
         grow->subscribeEvents();
+    if (auto* palmarCut = getTool<PalmarCutHandler>(toolId(ToolType::SplintPalmarCut)))
+        palmarCut->subscribeEvents();
     if (auto* mold = getTool<MoldHandler>(toolId(ToolType::Mold))) {
         mold->subscribeEvents();
         if (bus_)

@@ -35,6 +35,27 @@ public:
         }
     }
 
+    /// Runs the oldest queued function only; false when none is queued.
+    bool runOne()
+    {
+        std::function<void()> next;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (queue_.empty())
+                return false;
+            next = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        next();
+        return true;
+    }
+    /// How many functions wait to be run.
+    std::size_t size()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return queue_.size();
+    }
+
 private:
     std::mutex mutex_;
     std::deque<std::function<void()>> queue_;

@@ -1,20 +1,18 @@
 #include "tools/splint/PalmarField.h"
 
 #include "tools/cut/SurfaceCurve.h"
-#include "tools/geom/SerialVtkSmp.h"
+#include "tools/geom/TriangleDistanceTree.h"
 #include "tools/splint/SplintUnits.h"
 
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
 #include <vtkDataArray.h>
-#include <vtkGenericCell.h>
 #include <vtkIdList.h>
 #include <vtkMath.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataConnectivityFilter.h>
 #include <vtkPolyDataNormals.h>
-#include <vtkStaticCellLocator.h>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -192,27 +190,22 @@ std::vector<double> distancesToPalmarSurface(vtkPolyData* surface, vtkPoints* po
 {
     if (!surface || surface->GetNumberOfCells() == 0 || !points)
         return {};
-    auto locator = vtkSmartPointer<vtkStaticCellLocator>::New();
-    // The locator build uses VTK's SMP tools; keep it on this thread so that
-    // parallel workers do not fight over the SMP pool.
-    geom::runWithSerialVtkSmp([&]() {
-        locator->SetDataSet(surface);
-        locator->BuildLocator();
-    });
+    // A nearest-first triangle tree: most mesh points lie far from the palm
+    // patch, where a binned cell locator searches ring after ring of bins.
+    const geom::TriangleDistanceTree tree(surface);
+    if (tree.empty())
+        return {};
     const vtkIdType n = points->GetNumberOfPoints();
     std::vector<double> out(static_cast<size_t>(n), 0.0);
     tbb::parallel_for(
         tbb::blocked_range<vtkIdType>(0, n, 2048), [&](const tbb::blocked_range<vtkIdType>& range) {
-            auto cell = vtkSmartPointer<vtkGenericCell>::New();
-            double p[3];
-            double closest[3];
-            vtkIdType cellId = -1;
-            int subId = 0;
-            double d2 = 0.0;
+            // Neighbouring point ids are mostly neighbours in space: the last
+            // nearest triangle bounds the next search.
+            std::int64_t hint = -1;
+            geom::TriangleDistanceTree::Point p;
             for (vtkIdType i = range.begin(); i != range.end(); ++i) {
-                points->GetPoint(i, p);
-                locator->FindClosestPoint(p, closest, cell, cellId, subId, d2);
-                out[static_cast<size_t>(i)] = cellId < 0 ? 0.0 : std::sqrt(d2);
+                points->GetPoint(i, p.data());
+                out[static_cast<size_t>(i)] = std::sqrt(tree.closestDistance2(p, hint));
             }
         });
     return out;

@@ -45,8 +45,8 @@ vtkSmartPointer<vtkPolyData> extractPalmarSurface(
     vtkPolyData* mesh, const std::array<double, 3>& direction, double maxAngleDegrees);
 
 /// Unsigned distance from every point of `points` (in order) to the nearest
-/// point of `surface`'s cells. The cell locator is built once, on one SMP
-/// thread; the queries then run in parallel. Empty without surface cells.
+/// point of `surface`'s polygons, through a nearest-first triangle tree built
+/// once; the queries run in parallel. Empty without surface cells.
 std::vector<double> distancesToPalmarSurface(vtkPolyData* surface, vtkPoints* points);
 
 /// Unsigned distance of every mesh point (in point order) to `surface`, in

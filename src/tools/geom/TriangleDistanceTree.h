@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class vtkPolyData;
+
+namespace geom {
+
+/// Nearest-first closest-point queries against the polygons of a surface: a
+/// bounding-box tree over its triangles (polygons fan-triangulated, strips
+/// split), searched best child first and pruned by the best distance found
+/// so far. A query costs about log(triangles) for any point, also for points
+/// far from the surface, where a binned locator visits ring after ring of
+/// empty bins.
+///
+/// Built once; queries are const and safe from many threads at once. The
+/// tree keeps its own copy of the triangles, not the polydata.
+class TriangleDistanceTree {
+public:
+    using Point = std::array<double, 3>;
+
+    /// Builds the tree over the polygons and strips of `surface`; empty for a
+    /// null surface or one without triangles.
+    explicit TriangleDistanceTree(vtkPolyData* surface);
+
+    bool empty() const { return triangles_.empty(); }
+
+    /// Squared distance from `p` to the surface, with the index of the
+    /// nearest triangle written to `hint` (-1 for an empty tree). A valid
+    /// `hint` from a nearby query starts the search with a tight bound; the
+    /// answer does not depend on it. Infinity for an empty tree.
+    double closestDistance2(const Point& p, std::int64_t& hint) const;
+
+private:
+    struct Node {
+        double lo[3];
+        double hi[3];
+        std::int32_t first = 0; ///< leaf: first slot of `order_`; inner: left child (right = first + 1)
+        std::int32_t count = 0; ///< triangles of a leaf; 0 for an inner node
+    };
+    void build(int node, int first, int count, const std::vector<Point>& centroids);
+    double boxDistance2(const Node& node, const Point& p) const;
+    double triangleDistance2(std::int64_t t, const Point& p) const;
+
+    std::vector<std::array<Point, 3>> triangles_;
+    std::vector<std::int32_t> order_; ///< triangle indices, grouped by leaf
+    std::vector<Node> nodes_;
+};
+
+} // namespace geom
