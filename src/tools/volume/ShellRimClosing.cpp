@@ -42,7 +42,8 @@ void appendSideWalls(const std::vector<geom::DirectedEdge>& edges,
 /// faces by construction; the merge afterwards joins whatever else coincides.
 vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outerFace,
     const std::vector<Vec>& inner, const std::vector<Vec>& outer, const RimStrips& strips,
-    const std::vector<geom::DirectedEdge>& edges, const std::set<std::pair<vtkIdType, vtkIdType>>& bridged)
+    const std::vector<geom::DirectedEdge>& edges, const std::set<std::pair<vtkIdType, vtkIdType>>& bridged,
+    bool taper)
 {
     const auto n = static_cast<vtkIdType>(inner.size());
     std::vector<Vec> all(inner);
@@ -84,6 +85,18 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     normals->ConsistencyOn();
     normals->AutoOrientNormalsOn();
     normals->NonManifoldTraversalOff();
+
+    // In taper mode every point belongs to one of the two faces: the inner
+    // face lies on the designed surface (a helmet target that touches the
+    // head) and the outer face the set wall away from it. Smoothing the whole
+    // thin shell would pull both a few tenths of a millimetre inward, into the
+    // head and off the wall thickness, and the taper is smooth already.
+    if (taper) {
+        normals->Update();
+        auto oriented = vtkSmartPointer<vtkPolyData>::New();
+        oriented->ShallowCopy(normals->GetOutput());
+        return oriented;
+    }
 
     auto smooth = vtkSmartPointer<vtkWindowedSincPolyDataFilter>::New();
     smooth->SetInputConnection(normals->GetOutputPort());
@@ -169,7 +182,7 @@ vtkSmartPointer<vtkPolyData> VolumeBuilder::closeRim(
         strips = buildRimStrips(
             links, loops, w0, bulge, std::clamp(rimResolution, 1, kMaxRimRows), innerPts, outerPts);
     }
-    return assemble(inner, outer, innerPts, outerPts, strips, edges, bridged);
+    return assemble(inner, outer, innerPts, outerPts, strips, edges, bridged, taperEdges != 0);
 }
 
 } // namespace volume::pipeline

@@ -83,8 +83,10 @@ public:
     /// Taper mode: the faces are pulled together (to at most 45 % of the wall
     /// each) near the main rim and the holes of every piece, over a width
     /// capped at rimBulge x the wall, and every boundary edge gets a flat side
-    /// wall. Then points are merged, the shell is oriented consistently and
-    /// smoothed (windowed sinc, 10 iterations). Returns a new polydata with
+    /// wall. Then points are merged and the shell is oriented consistently;
+    /// in rim mode it is then smoothed (windowed sinc, 10 iterations), while
+    /// in taper mode the two faces keep their places (the inner face stays on
+    /// the designed surface). Returns a new polydata with
     /// triangles and point normals, never null; empty when an input is null,
     /// has no points, the point counts differ or a face is not usable
     /// (geom::pointsUsable: a non-finite point, out of scale). Inputs are not modified.
