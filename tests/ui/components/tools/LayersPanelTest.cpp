@@ -74,6 +74,12 @@ protected:
 
     void click(const QString& name)
     {
+        // A changed layer list rebuilds the rows: the old rows go with the next
+        // deferred deletion and the new ones are placed at the next polish.
+        // Both happen before the item is looked up, so the click lands where
+        // the user would see the button.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        window.grabWindow();
         QQuickItem* item = layersPanelItem(panel.get(), name);
         ASSERT_TRUE(item) << name.toStdString();
         ASSERT_TRUE(item->isVisible()) << name.toStdString();
