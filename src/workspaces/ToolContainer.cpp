@@ -56,6 +56,9 @@
 #include "tools/sidetools/SideToolPerimeterRingTool.h"
 #include "tools/sidetools/SideToolVolumeMeasureTool.h"
 #include "tools/sidetools/VectorMeasurementHandler.h"
+#include "tools/splint/FingerRotationHandler.h"
+#include "tools/splint/FingerRotationSelectionHandler.h"
+#include "tools/splint/FingerRotationToolContext.h"
 #include "tools/smoothing/SmoothingTool.h"
 #include "viewport/CustomInteractorStyle.h"
 #include "viewport/VtkWidget.h"
@@ -149,6 +152,7 @@ struct ToolContainer::Records {
     TrimLineToolContext trimLine;
     MoldToolContext mold;
     SplintToolContext splintGrow;
+    FingerRotationToolContext fingerRotation;
 };
 
 ToolContainer::ToolContainer()
@@ -240,6 +244,25 @@ void ToolContainer::fillRecords()
     r.mold = MoldToolContext{c.commandManager, c.eventBus, c.meshModule, c.vtkWidget, nullptr, c.mainThreadDispatcher};
     static_cast<MeshToolDependencies&>(r.splintGrow) = meshToolRecord(c);
     r.splintGrow.dispatcher = c.mainThreadDispatcher;
+    r.fingerRotation.bus = c.eventBus;
+    r.fingerRotation.meshModule = c.meshModule;
+    r.fingerRotation.commands = c.commandManager;
+    if (VtkWidget* viewport = c.vtkWidget) {
+        r.fingerRotation.sceneView = viewport->sceneView();
+        r.fingerRotation.bodyPreview = &viewport->bodyPreview();
+        r.fingerRotation.renderer = [viewport]() -> vtkRenderer* {
+            CustomInteractorStyle* style = viewport->interactorStyle();
+            return style ? style->sceneRenderer() : nullptr;
+        };
+        r.fingerRotation.setRingTarget = [viewport](RotationAxisRings* rings, vtkRenderer* renderer) {
+            if (CustomInteractorStyle* style = viewport->interactorStyle()) {
+                style->fingerRotationRings = rings;
+                style->fingerRotationRenderer = renderer;
+                if (!rings)
+                    style->modeState.fingerRotationDragging = false;
+            }
+        };
+    }
     r.hsdSlice = HsdSliceContext{c.eventBus, c.meshModule, c.vtkWidget, c.mainThreadDispatcher};
     r.hsdFlatten = HsdFlattenContext{c.eventBus, c.meshModule, c.mainThreadDispatcher};
     r.hsdHinge = HsdHingeContext{c.eventBus, c.meshModule, c.commandManager,
@@ -344,6 +367,13 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
             };
         }
         file(toolId(ToolType::InsolesArchFill), std::make_unique<InsolesArchFillHandler>(std::move(archFill)));
+    }
+    if (createdFor(kind, {&K::splint, &K::afo})) {
+        auto selection = std::make_unique<FingerRotationSelectionHandler>(&records_->fingerRotation);
+        auto rotation = std::make_unique<FingerRotationHandler>(&records_->fingerRotation);
+        rotation->setSelectionHandler(selection.get());
+        file(toolId(ToolType::FingerRotationSelection), std::move(selection));
+        file(toolId(ToolType::FingerRotation), std::move(rotation));
     }
     if (createdFor(kind, {&K::headAnalysis, &K::headDesign}))
         createHeadTools();
