@@ -127,13 +127,13 @@ void CustomInteractorStyle::subscribeToEvents()
         lifetime));
     ids.push_back(bus->subscribe<FingerRotationLassoEditModeChangedEvent>(
         [this](FingerRotationLassoEditModeChangedEvent& e) {
-            fingerLassoEditMode = e.on;
-            if (!e.on)
+            fingerLassoEditMode = e.active;
+            if (!e.active)
                 modeState.fingerLassoEditGrabbed = false;
         },
         lifetime));
     ids.push_back(bus->subscribe<FingerRotationAddJointModeChangedEvent>(
-        [this](FingerRotationAddJointModeChangedEvent& e) { fingerAddJointMode = e.on; }, lifetime));
+        [this](FingerRotationAddJointModeChangedEvent& e) { fingerAddJointMode = e.active; }, lifetime));
     ids.push_back(bus->subscribe<LegEdgeHandleGrabbedEvent>(
         [this](LegEdgeHandleGrabbedEvent& e) { legEdgeHandleGrabbed = e.grabbed; }, lifetime));
     ids.push_back(bus->subscribe<HsdSliceStateEvent>(

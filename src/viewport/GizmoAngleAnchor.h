@@ -9,3 +9,10 @@ class vtkRenderer;
 /// `x` and `y` untouched, without a renderer or camera or for a projection
 /// that is not finite. Main thread only.
 bool gizmoAngleInputScreenAnchor(vtkRenderer* renderer, const double centre[3], int& x, int& y, double offset);
+
+/// The world ray under display point (`x`, `y`) of `renderer`: `origin` on
+/// the near plane (display depth 0) and the unit `direction` towards the far
+/// plane (depth 1; the zero vector when both coincide). False, with the
+/// outputs untouched, without a renderer or when either homogeneous point has
+/// |w| < 1e-10. Main thread only.
+bool displayPointRay(vtkRenderer* renderer, double x, double y, double origin[3], double direction[3]);

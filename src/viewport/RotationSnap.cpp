@@ -12,51 +12,46 @@ double RotationSnap::nearestMultiple(double value) const
 void RotationSnap::resetAt(double start)
 {
     offset = 0.0;
-    previousRaw = start;
+    lastInput = start;
     locked = false;
     lockedValue = 0.0;
-    startGuard = true;
-    startValue = nearestMultiple(start);
+    justReleased = true;
+    releasedValue = nearestMultiple(start);
 }
 
-double RotationSnap::apply(double raw)
+double RotationSnap::apply(double input)
 {
-    if (!(step > 0.0) || !(captureDistance > 0.0)) {
-        previousRaw = raw;
-        return raw;
-    }
-    const double movement = std::abs(raw - previousRaw);
-    previousRaw = raw;
+    if (!(step > 0.0) || !(captureDistance > 0.0))
+        return input;
+    const double change = input - lastInput;
+    lastInput = input;
 
     if (locked) {
-        if (std::abs(raw - offset - lockedValue) <= releaseDistance)
+        if (std::abs(input - offset - lockedValue) <= releaseDistance)
             return lockedValue;
-        // Released: continue from the locked value and let the offset drain.
-        offset = raw - lockedValue;
+        // Released: continue from the locked value and pay the offset back later.
+        offset = input - lockedValue;
         locked = false;
-        startGuard = true;
-        startValue = lockedValue;
+        justReleased = true;
+        releasedValue = lockedValue;
         return lockedValue;
     }
 
     if (offset != 0.0) {
-        const double drain = driftFactor * movement;
-        offset = drain >= std::abs(offset) ? 0.0 : offset - std::copysign(drain, offset);
+        const double pay = std::abs(change) * driftFollow;
+        offset = pay >= std::abs(offset) ? 0.0 : offset - std::copysign(pay, offset);
     }
-    const double value = raw - offset;
-    const double candidate = nearestMultiple(value);
-    if (startGuard) {
-        if (std::abs(value - startValue) <= captureDistance) {
-            if (std::abs(candidate - startValue) < 1e-9)
-                return value;
-        } else {
-            startGuard = false;
-        }
+    const double corrected = input - offset;
+    const double nearest = nearestMultiple(corrected);
+    if (justReleased) {
+        if (std::abs(corrected - releasedValue) > captureDistance)
+            justReleased = false;
+        else if (std::abs(nearest - releasedValue) < 1e-9)
+            return corrected;
     }
-    if (std::abs(value - candidate) <= captureDistance) {
-        locked = true;
-        lockedValue = candidate;
-        return candidate;
-    }
-    return value;
+    if (std::abs(corrected - nearest) > captureDistance)
+        return corrected;
+    locked = true;
+    lockedValue = nearest;
+    return nearest;
 }

@@ -57,12 +57,16 @@
 #include "tools/sidetools/SideToolPerimeterRingTool.h"
 #include "tools/sidetools/SideToolVolumeMeasureTool.h"
 #include "tools/sidetools/VectorMeasurementHandler.h"
+#include "tools/splint/FingerRotationHandler.h"
+#include "tools/splint/FingerRotationSelectionHandler.h"
+#include "tools/splint/FingerRotationToolContext.h"
 #include "tools/smoothing/SmoothingTool.h"
 #include "viewport/CustomInteractorStyle.h"
 #include "viewport/VtkWidget.h"
 #include "tools/common/MeshToolDependencies.h"
 #include "workspaces/WorkspaceKind.h"
 
+#include <functional>
 #include <initializer_list>
 
 // Creation table. Steps marked "always" run for every workspace; the others
@@ -113,6 +117,16 @@ bool createdFor(const WorkspaceKind& kind, std::initializer_list<KindFlag> flags
     return false;
 }
 
+/// The renderer of the viewport's scene layer, asked of its interactor style
+/// each time (the style is created after the tools).
+std::function<vtkRenderer*()> sceneRendererOf(VtkWidget* viewport)
+{
+    return [viewport]() -> vtkRenderer* {
+        CustomInteractorStyle* style = viewport->interactorStyle();
+        return style ? style->sceneRenderer() : nullptr;
+    };
+}
+
 MeshToolDependencies meshToolRecord(const GlobalContext& c)
 {
     MeshToolDependencies record;
@@ -151,6 +165,7 @@ struct ToolContainer::Records {
     MoldToolContext mold;
     SplintToolContext splintGrow;
     PalmarCutToolContext palmarCut;
+    FingerRotationToolContext fingerRotation;
 };
 
 ToolContainer::ToolContainer()
@@ -244,13 +259,26 @@ void ToolContainer::fillRecords()
     r.splintGrow.dispatcher = c.mainThreadDispatcher;
     static_cast<SplintToolContext&>(r.palmarCut) = r.splintGrow;
     if (VtkWidget* viewport = c.vtkWidget) {
-        r.palmarCut.renderer = [viewport]() -> vtkRenderer* {
-            CustomInteractorStyle* style = viewport->interactorStyle();
-            return style ? style->sceneRenderer() : nullptr;
-        };
+        r.palmarCut.renderer = sceneRendererOf(viewport);
         r.palmarCut.setGrabbedHandle = [viewport](int handle) {
             if (CustomInteractorStyle* style = viewport->interactorStyle())
                 style->grabbedPalmarCutHandle = handle;
+        };
+    }
+    r.fingerRotation.bus = c.eventBus;
+    r.fingerRotation.meshModule = c.meshModule;
+    r.fingerRotation.commands = c.commandManager;
+    if (VtkWidget* viewport = c.vtkWidget) {
+        r.fingerRotation.sceneView = viewport->sceneView();
+        r.fingerRotation.bodyPreview = &viewport->bodyPreview();
+        r.fingerRotation.renderer = sceneRendererOf(viewport);
+        r.fingerRotation.setRingTarget = [viewport](RotationAxisRings* rings, vtkRenderer* renderer) {
+            if (CustomInteractorStyle* style = viewport->interactorStyle()) {
+                style->fingerRotationRings = rings;
+                style->fingerRotationRenderer = renderer;
+                if (!rings)
+                    style->modeState.fingerRotationDragging = false;
+            }
         };
     }
     r.hsdSlice = HsdSliceContext{c.eventBus, c.meshModule, c.vtkWidget, c.mainThreadDispatcher};
@@ -278,10 +306,7 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
                                                   context_ ? context_->meshModule : nullptr,
                                                   viewport ? viewport->sceneView() : nullptr);
         if (viewport) {
-            ring->rendererSource = [viewport]() -> vtkRenderer* {
-                CustomInteractorStyle* style = viewport->interactorStyle();
-                return style ? style->sceneRenderer() : nullptr;
-            };
+            ring->rendererSource = sceneRendererOf(viewport);
             ring->interactionModeSetter = [viewport](int mode) {
                 if (CustomInteractorStyle* style = viewport->interactorStyle())
                     style->setInteractionMode(mode);
@@ -300,10 +325,7 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
                                  viewport ? viewport->sceneView() : nullptr,
                                  context_ ? context_->commandManager : nullptr, {}, {}};
         if (viewport) {
-            curl.renderer = [viewport]() -> vtkRenderer* {
-                CustomInteractorStyle* style = viewport->interactorStyle();
-                return style ? style->sceneRenderer() : nullptr;
-            };
+            curl.renderer = sceneRendererOf(viewport);
             curl.setInteractionMode = [viewport](int mode) {
                 if (CustomInteractorStyle* style = viewport->interactorStyle())
                     style->setInteractionMode(mode);
@@ -325,10 +347,7 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
                                          context_ ? context_->commandManager : nullptr,
                                          viewport ? viewport->sceneView() : nullptr};
         if (viewport)
-            landmarks.renderer = [viewport]() -> vtkRenderer* {
-                CustomInteractorStyle* style = viewport->interactorStyle();
-                return style ? style->sceneRenderer() : nullptr;
-            };
+            landmarks.renderer = sceneRendererOf(viewport);
         file(toolId(ToolType::InsolesLandmarks), std::make_unique<InsolesLandmarkHandler>(std::move(landmarks)));
         InsolesRegionSelectionContext regionSelection{context_ ? context_->meshModule : nullptr,
                                                       viewport ? viewport->sceneView() : nullptr,
@@ -347,16 +366,20 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
                                         viewport ? viewport->sceneView() : nullptr, footLandmarks_.get(), viewport,
                                         {}, {}};
         if (viewport) {
-            archFill.renderer = [viewport]() -> vtkRenderer* {
-                CustomInteractorStyle* style = viewport->interactorStyle();
-                return style ? style->sceneRenderer() : nullptr;
-            };
+            archFill.renderer = sceneRendererOf(viewport);
             archFill.setGrabbedHandle = [viewport](int handle) {
                 if (CustomInteractorStyle* style = viewport->interactorStyle())
                     style->grabbedArchFillHandle = handle;
             };
         }
         file(toolId(ToolType::InsolesArchFill), std::make_unique<InsolesArchFillHandler>(std::move(archFill)));
+    }
+    if (createdFor(kind, {&K::splint, &K::afo})) {
+        auto selection = std::make_unique<FingerRotationSelectionHandler>(&records_->fingerRotation);
+        auto rotation = std::make_unique<FingerRotationHandler>(&records_->fingerRotation);
+        rotation->setSelectionHandler(selection.get());
+        file(toolId(ToolType::FingerRotationSelection), std::move(selection));
+        file(toolId(ToolType::FingerRotation), std::move(rotation));
     }
     if (createdFor(kind, {&K::headAnalysis, &K::headDesign}))
         createHeadTools();
@@ -389,10 +412,7 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
         if (viewport) {
             afo.view = viewport->sceneView();
             afo.bodyPreview = &viewport->bodyPreview();
-            afo.renderer = [viewport]() -> vtkRenderer* {
-                CustomInteractorStyle* style = viewport->interactorStyle();
-                return style ? style->sceneRenderer() : nullptr;
-            };
+            afo.renderer = sceneRendererOf(viewport);
         }
         file(toolId(ToolType::ToeCap),
              std::make_unique<ToeCapHandler>(ToeCapToolContext{afo.commands, afo.bus, afo.meshModule, afo.view,
@@ -422,10 +442,7 @@ void ToolContainer::createLimbTools()
     limb.commands = context_ ? context_->commandManager : nullptr;
     if (viewport) {
         limb.view = viewport->sceneView();
-        limb.renderer = [viewport]() -> vtkRenderer* {
-            CustomInteractorStyle* style = viewport->interactorStyle();
-            return style ? style->sceneRenderer() : nullptr;
-        };
+        limb.renderer = sceneRendererOf(viewport);
         limb.setArrowHandles = [viewport](vtkActor* up, vtkActor* down) {
             if (CustomInteractorStyle* style = viewport->interactorStyle()) {
                 style->limbArrowActors = {up, down};

@@ -32,6 +32,8 @@
 #include "tools/insoles/InsolesRegionSelectionHandler.h"
 #include "tools/insoles/InsolesShellHandler.h"
 #include "tools/lowerextremity/LegEdgeCurlHandler.h"
+#include "tools/splint/FingerRotationHandler.h"
+#include "tools/splint/FingerRotationSelectionHandler.h"
 #include "tools/rings/VtkRingTool.h"
 #include "tools/sculpt/SculptHandler.h"
 #include "tools/cranial/CranialSymmetryHandler.h"
@@ -173,6 +175,11 @@ void ToolContainer::registerAllEvents()
         archFill->subscribeToEvents();
     if (auto* legEdgeCurl = getTool<LegEdgeCurlHandler>(toolId(ToolType::LegEdgeCurl)))
         legEdgeCurl->subscribeToEvents();
+    if (auto* fingerSelection
+        = getTool<FingerRotationSelectionHandler>(toolId(ToolType::FingerRotationSelection)))
+        fingerSelection->subscribeToEvents();
+    if (auto* fingerRotation = getTool<FingerRotationHandler>(toolId(ToolType::FingerRotation)))
+        fingerRotation->subscribeToEvents();
     if (cranialCapture_)
         cranialCapture_->subscribeEvents();
     if (auto* crop = getTool<CropHandler>(toolId(ToolType::Crop)))

@@ -65,3 +65,33 @@ TEST(RotationSnapTest, NoSnappingWithoutAPositiveStepOrCaptureDistance)
         EXPECT_EQ(snap.apply(5.0), 5.0);
     }
 }
+
+// The segment rotation's record (30°, capture 1, release 2, drift 0.5) from
+// its reset state: lock, hold, release with the offset paid back at half
+// the speed of the motion, and the start value guarded until left.
+TEST(RotationSnapTest, AngleSequencesOfTheRotationGizmo)
+{
+    struct Case {
+        std::vector<double> inputs;
+        std::vector<double> outputs;
+    };
+    const Case cases[] = {
+        {{29.5, 31.0, 32.5, 33.5, 34.5, 36.5, 40.0}, {30.0, 30.0, 30.0, 31.5, 33.0, 36.0, 40.0}},
+        {{0.5, -0.5, 1.5, 0.8}, {0.5, -0.5, 1.5, 0.0}},
+    };
+    for (const Case& c : cases) {
+        RotationSnap snap(30.0, 1.0, 2.0, 0.5);
+        snap.reset();
+        for (std::size_t i = 0; i < c.inputs.size(); ++i)
+            EXPECT_NEAR(snap.apply(c.inputs[i]), c.outputs[i], 1e-12) << "input " << c.inputs[i];
+    }
+}
+
+TEST(RotationSnapTest, ASwitchedOffRecordKeepsItsState)
+{
+    RotationSnap snap(0.0, 1.0, 2.0, 0.5);
+    snap.resetAt(12.0);
+    EXPECT_EQ(snap.apply(29.7), 29.7);
+    EXPECT_EQ(snap.lastInput, 12.0);
+    EXPECT_FALSE(snap.locked);
+}

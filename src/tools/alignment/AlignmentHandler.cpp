@@ -18,7 +18,7 @@
 
 AlignmentHandler::AlignmentHandler()
 {
-    snap_.startGuard = true;
+    snap_.reset();
 }
 
 AlignmentHandler::~AlignmentHandler()
@@ -71,7 +71,7 @@ void AlignmentHandler::resetSnapAround(double angle)
 void AlignmentHandler::resetSnap()
 {
     snap_ = RotationSnap{30.0, 1.0, 2.0, 0.5};
-    snap_.startGuard = true;
+    snap_.reset();
 }
 
 void AlignmentHandler::resetDragAngles()

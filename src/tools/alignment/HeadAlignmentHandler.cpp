@@ -24,7 +24,7 @@
 HeadAlignmentHandler::HeadAlignmentHandler()
     : service_(std::make_unique<HeadAlignmentService>())
 {
-    snap_.startGuard = true;
+    snap_.reset();
 }
 
 HeadAlignmentHandler::~HeadAlignmentHandler()

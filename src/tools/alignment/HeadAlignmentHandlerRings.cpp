@@ -309,7 +309,7 @@ void HeadAlignmentHandler::resetDragState()
     hoveredAxis_ = -1;
     appliedTotal = 0.0;
     snap_ = RotationSnap{30.0, 1.0, 2.0, 0.5};
-    snap_.startGuard = true;
+    snap_.reset();
     dragStartAngle_ = 0.0;
     dragAccumulated_ = 0.0;
     dragCurrentAngle_ = 0.0;

@@ -53,6 +53,22 @@ decltype(auto) withCellArrays(vtkCellArray* cells, Visit&& visit)
         cells->GetNumberOfCells());
 }
 
+/// Calls visit(npts, pts) for every cell that uses point `v` of `mesh`. The
+/// caller has built the mesh's point-to-cell links (BuildLinks).
+template <typename Visit>
+void forEachPointCell(vtkPolyData* mesh, vtkIdType v, Visit&& visit)
+{
+    vtkIdType cellCount = 0;
+    vtkIdType* cells = nullptr;
+    mesh->GetPointCells(v, cellCount, cells);
+    for (vtkIdType c = 0; c < cellCount; ++c) {
+        vtkIdType npts = 0;
+        const vtkIdType* pts = nullptr;
+        mesh->GetCellPoints(cells[c], npts, pts);
+        visit(npts, pts);
+    }
+}
+
 /// True when `cells` is null or holds no cell.
 inline bool noCells(vtkCellArray* cells)
 {

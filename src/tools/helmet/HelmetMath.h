@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/geom/Smoothstep.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -8,18 +10,8 @@
 /// Small numeric helpers shared by the helmet geometry kernels.
 namespace helmet {
 
-/// u clamped to 0 … 1 (NaN gives 0).
-inline double clampUnit(double u)
-{
-    return u > 0.0 ? (u < 1.0 ? u : 1.0) : 0.0;
-}
-
-/// Smoothstep u²(3 − 2u) on u clamped to 0 … 1.
-inline double smoothstep(double u)
-{
-    u = clampUnit(u);
-    return u * u * (3.0 - 2.0 * u);
-}
+using geom::clampUnit;
+using geom::smoothstep;
 
 /// Smootherstep u³(6u² − 15u + 10) on u clamped to 0 … 1.
 inline double smootherstep(double u)

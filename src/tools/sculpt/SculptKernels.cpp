@@ -1,6 +1,7 @@
 #include "tools/sculpt/SculptKernels.h"
 
 #include "scene/GeometryInputChecks.h"
+#include "tools/geom/PolyDataCells.h"
 #include "tools/sculpt/Brush.h"
 #include "tools/sculpt/SculptSpatialIndex.h"
 
@@ -48,16 +49,10 @@ Vec3 point(vtkPolyData* mesh, vtkIdType id)
 template <typename F>
 void forEachCellNeighbour(vtkPolyData* mesh, vtkIdType v, F&& f)
 {
-    vtkIdType ncells = 0;
-    vtkIdType* cells = nullptr;
-    mesh->GetPointCells(v, ncells, cells);
-    for (vtkIdType c = 0; c < ncells; ++c) {
-        vtkIdType npts = 0;
-        const vtkIdType* pts = nullptr;
-        mesh->GetCellPoints(cells[c], npts, pts);
+    polydata_cells::forEachPointCell(mesh, v, [&](vtkIdType npts, const vtkIdType* pts) {
         for (vtkIdType i = 0; i < npts; ++i)
             f(pts[i]);
-    }
+    });
 }
 
 /// The neighbours through cells of v as a set (ascending), with or without v.
