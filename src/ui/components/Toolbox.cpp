@@ -8,6 +8,7 @@
 #include "ui/components/tools/AnchorExtensionTool.h"
 #include "ui/components/tools/CranialPhotoCaptureTool.h"
 #include "ui/components/tools/CropTool.h"
+#include "ui/components/tools/FingerRotationTool.h"
 #include "ui/components/tools/FlangeTool.h"
 #include "ui/components/tools/HeadAlignmentTool.h"
 #include "ui/components/tools/HeadCompareStepTool.h"
@@ -30,9 +31,15 @@
 #include "ui/components/tools/LegEdgeCurlTool.h"
 #include "ui/components/tools/LimbLengtheningTool.h"
 #include "ui/components/tools/MoldTool.h"
+#include "ui/components/tools/PalmarCutTool.h"
 #include "ui/components/tools/RingTool.h"
 #include "ui/components/tools/SculptTool.h"
 #include "ui/components/tools/SelectionTool.h"
+#include "ui/components/tools/SplintBridgeTool.h"
+#include "ui/components/tools/SplintFlareTool.h"
+#include "ui/components/tools/SplintGrowTool.h"
+#include "ui/components/tools/SplintPatternTool.h"
+#include "ui/components/tools/StrapSlotTool.h"
 #include "ui/components/tools/ToeCapTool.h"
 #include "ui/components/tools/VolumeTool.h"
 #include "viewport/StyleSheetUpdate.h"
@@ -81,6 +88,12 @@ void restoreCallouts(QWidget* panel)
         slicer->applyCalloutStyles();
     else if (auto* capture = qobject_cast<CranialPhotoCaptureTool*>(panel))
         capture->restoreListStyles();
+    else if (auto* flare = qobject_cast<SplintFlareTool*>(panel))
+        flare->applyCalloutStyles();
+    else if (auto* strap = qobject_cast<StrapSlotTool*>(panel))
+        strap->applyCalloutStyles();
+    else if (auto* pattern = qobject_cast<SplintPatternTool*>(panel))
+        pattern->applyCalloutStyles();
 }
 
 } // namespace
@@ -316,6 +329,36 @@ const std::vector<void (*)(Toolbox&)>& Toolbox::pageBuilders()
             t.registerPage(QStringLiteral("leg_edge_curl"), t.wrapToolPage(t.m_legEdgeCurlTool));
             t.m_limbLengtheningTool = new LimbLengtheningTool(&t);
             t.registerPage(QStringLiteral("limb_lengthening"), t.wrapToolPage(t.m_limbLengtheningTool));
+        },
+        [](Toolbox& t) {
+            t.m_palmarCutTool = new PalmarCutTool(&t);
+            t.m_palmarCutTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.palmarCutPage"));
+            t.registerPage(QStringLiteral("palmar_cut"), t.wrapToolPage(t.m_palmarCutTool));
+            t.m_splintGrowTool = new SplintGrowTool(&t);
+            t.m_splintGrowTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.splintGrowPage"));
+            t.m_splintGrowTool->setProperty("toolPageHideTitle", true);
+            t.registerPage(QStringLiteral("splint_grow"), t.wrapToolPage(t.m_splintGrowTool));
+            t.m_splintBridgeTool = new SplintBridgeTool(&t);
+            t.m_splintBridgeTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.splintBridgePage"));
+            t.registerPage(QStringLiteral("splint_bridge"), t.wrapToolPage(t.m_splintBridgeTool));
+        },
+        [](Toolbox& t) {
+            t.m_fingerRotationTool = new FingerRotationTool(&t);
+            t.registerPage(QStringLiteral("finger_rotation"), t.wrapToolPage(t.m_fingerRotationTool));
+            t.m_splintFlareTool = new SplintFlareTool(&t);
+            t.m_splintFlareTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.splintFlarePage"));
+            t.m_splintFlareTool->setProperty("toolPageHideTitle", true);
+            t.registerPage(QStringLiteral("splint_flare"), t.wrapToolPage(t.m_splintFlareTool));
+        },
+        [](Toolbox& t) {
+            t.m_strapSlotTool = new StrapSlotTool(&t);
+            t.m_strapSlotTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.strapSlotPage"));
+            t.m_strapSlotTool->setProperty("toolPageHideTitle", true);
+            t.registerPage(QStringLiteral("strap_slot"), t.wrapToolPage(t.m_strapSlotTool));
+            t.m_splintPatternTool = new SplintPatternTool(&t);
+            t.m_splintPatternTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.splintPatternPage"));
+            t.m_splintPatternTool->setProperty("toolPageHideTitle", true);
+            t.registerPage(QStringLiteral("splint_pattern"), t.wrapToolPage(t.m_splintPatternTool));
         },
     };
     return builders;

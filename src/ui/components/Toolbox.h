@@ -15,6 +15,7 @@ class CranialPhotoCaptureTool;
 class CropTool;
 class ExportTool;
 class ExportVTPTool;
+class FingerRotationTool;
 class FlangeTool;
 class HeadAlignmentTool;
 class HeadCompareStepTool;
@@ -37,9 +38,15 @@ class InsolesShellTool;
 class LegEdgeCurlTool;
 class LimbLengtheningTool;
 class MoldTool;
+class PalmarCutTool;
 class RegionSelectionTool;
 class RingTool;
 class SelectionTool;
+class SplintBridgeTool;
+class SplintFlareTool;
+class SplintGrowTool;
+class SplintPatternTool;
+class StrapSlotTool;
 class VolumeTool;
 class SculptTool;
 class ToeCapTool;
@@ -144,6 +151,15 @@ public:
     InsolesShellTool* insolesShellTool() const { return m_insolesShellTool; }
     LegEdgeCurlTool* legEdgeCurlTool() const { return m_legEdgeCurlTool; }
     LimbLengtheningTool* limbLengtheningTool() const { return m_limbLengtheningTool; }
+    // Splint panels. The pattern page ("splint_pattern") is no step of any
+    // workspace; its binder reaches the panel here.
+    FingerRotationTool* fingerRotationTool() const { return m_fingerRotationTool; }
+    PalmarCutTool* palmarCutTool() const { return m_palmarCutTool; }
+    SplintGrowTool* splintGrowTool() const { return m_splintGrowTool; }
+    SplintBridgeTool* splintBridgeTool() const { return m_splintBridgeTool; }
+    SplintFlareTool* splintFlareTool() const { return m_splintFlareTool; }
+    StrapSlotTool* strapSlotTool() const { return m_strapSlotTool; }
+    SplintPatternTool* splintPatternTool() const { return m_splintPatternTool; }
 
     /// The page registered under `key` (a framed page or a placeholder), or
     /// null when no page has been made for it yet.
@@ -206,6 +222,13 @@ private:
     InsolesShellTool* m_insolesShellTool = nullptr;
     LegEdgeCurlTool* m_legEdgeCurlTool = nullptr;
     LimbLengtheningTool* m_limbLengtheningTool = nullptr;
+    PalmarCutTool* m_palmarCutTool = nullptr;
+    SplintGrowTool* m_splintGrowTool = nullptr;
+    SplintBridgeTool* m_splintBridgeTool = nullptr;
+    FingerRotationTool* m_fingerRotationTool = nullptr;
+    SplintFlareTool* m_splintFlareTool = nullptr;
+    StrapSlotTool* m_strapSlotTool = nullptr;
+    SplintPatternTool* m_splintPatternTool = nullptr;
     std::size_t m_builtPages = 0;
     QMap<QString, QWidget*> m_pages;
     QStringList m_pageKeys;

@@ -1,5 +1,6 @@
 #include "ui/components/tools/ToolPanelWidgets.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "scene/Lang.h"
@@ -9,7 +10,10 @@
 
 #include <QColor>
 #include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QStackedLayout>
 #include <QToolButton>
 
 QPushButton* makeToolPanelButton(const QString& text, const QString& styleSheet, const char* icon,
@@ -93,4 +97,47 @@ LengthSpinBox* makeLengthSpinBox(double minMm, double maxMm, double stepMm, int 
     box->setValue(valueMm);
     box->setStyleSheet(spinBoxStyle(false));
     return box;
+}
+
+QWidget* makeListWithEmptyLabel(QListWidget** list, QLabel** emptyLabel, const QString& emptyText,
+                                QWidget* parent)
+{
+    auto* host = new QWidget(parent);
+    auto* stack = new QStackedLayout(host);
+    stack->setStackingMode(QStackedLayout::StackAll);
+    stack->setContentsMargins(0, 0, 0, 0);
+    *list = new QListWidget(host);
+    (*list)->setStyleSheet(listWidgetStyle());
+    *emptyLabel = new QLabel(emptyText, host);
+    (*emptyLabel)->setStyleSheet(emptyStateLabelStyle());
+    (*emptyLabel)->setAlignment(Qt::AlignCenter);
+    (*emptyLabel)->setWordWrap(true);
+    (*emptyLabel)->setAttribute(Qt::WA_TransparentForMouseEvents);
+    stack->addWidget(*list);
+    stack->addWidget(*emptyLabel);
+    stack->setCurrentWidget(*emptyLabel); // on top of the list
+    return host;
+}
+
+QLabel* makeCaptionLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(captionLabelStyle());
+    label->setWordWrap(true);
+    return label;
+}
+
+void showRunBusy(QLabel* status, QProgressBar* bar, bool busy)
+{
+    if (busy)
+        status->setStyleSheet(QString());
+    status->setVisible(busy);
+    bar->setVisible(busy);
+}
+
+void showRunProgress(QLabel* status, QProgressBar* bar, int percent, const QString& text, const char* formatKey)
+{
+    const int p = std::clamp(percent, 0, 100);
+    bar->setValue(p);
+    status->setText(text.isEmpty() ? Lang::tr(formatKey).arg(p) : text);
 }

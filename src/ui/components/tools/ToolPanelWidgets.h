@@ -7,6 +7,8 @@
 
 class LengthSpinBox;
 class QLabel;
+class QListWidget;
+class QProgressBar;
 class QPushButton;
 class QToolButton;
 class QWidget;
@@ -43,3 +45,20 @@ QToolButton* makeAdvancedToggle(QWidget* section, QWidget* parent);
 /// spin-box look.
 LengthSpinBox* makeLengthSpinBox(double minMm, double maxMm, double stepMm, int decimals, double valueMm,
                                  QWidget* parent);
+
+/// A list with an empty-state label laid over it (a stacked layout showing
+/// both, margins 0): the label, in the empty-state look, centred, word-wrapped
+/// and transparent for the mouse, reads `emptyText`. The caller shows the label
+/// exactly while the list has no rows. Returns the host holding both.
+QWidget* makeListWithEmptyLabel(QListWidget** list, QLabel** emptyLabel, const QString& emptyText,
+                                QWidget* parent);
+
+/// A word-wrapped caption (subtitle or hint) in the caption look.
+QLabel* makeCaptionLabel(const QString& text, QWidget* parent);
+
+/// The status line and progress bar of a tool run: both shown exactly while
+/// `busy`; starting a run drops the red of an earlier error from the line.
+void showRunBusy(QLabel* status, QProgressBar* bar, bool busy);
+/// `percent` clamped to 0-100 on the bar; the line shows `text`, or the
+/// translation of `formatKey` with %1 = the clamped percentage when `text` is empty.
+void showRunProgress(QLabel* status, QProgressBar* bar, int percent, const QString& text, const char* formatKey);
