@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QWidget>
 
@@ -162,6 +164,36 @@ TEST_F(LangTest, EveryKeyHasATurkishText)
     }
     const QVariantMap map = Lang::translationsAsVariantMap();
     EXPECT_EQ(map.value("en").toMap().value("common_ok").toString(), QStringLiteral("OK"));
+}
+
+TEST_F(LangTest, EachLanguageNamesEveryKeyOnce)
+{
+    // A key written twice in one language keeps only one of its two texts,
+    // silently; the JSON reader cannot tell, so the file's lines are read.
+    ortivex::initResources();
+    QFile file(QStringLiteral(":/src/resources/translations.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QRegularExpression language(QStringLiteral("^\\s*\"([a-z]{2})\": \\{\\s*$"));
+    const QRegularExpression entry(QStringLiteral("^\\s*\"([^\"]+)\"\\s*:"));
+    QString current;
+    QSet<QString> seen;
+    int entries = 0;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine());
+        if (const auto m = language.match(line); m.hasMatch()) {
+            current = m.captured(1);
+            seen.clear();
+            continue;
+        }
+        const auto m = entry.match(line);
+        if (current.isEmpty() || !m.hasMatch())
+            continue;
+        ++entries;
+        EXPECT_FALSE(seen.contains(m.captured(1)))
+            << current.toStdString() << " names " << m.captured(1).toStdString() << " twice";
+        seen.insert(m.captured(1));
+    }
+    EXPECT_GT(entries, 0);
 }
 
 TEST_F(LangTest, NormaliseAndDefaultLanguage)
