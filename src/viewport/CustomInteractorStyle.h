@@ -398,6 +398,7 @@ private:
     bool moveSliceHandle();
     bool releaseSliceHandle();
     bool pressStrapSlot();
+    bool pressStrapSlotGizmo(int x, int y);
     bool moveStrapSlot();
     bool releaseStrapSlot();
     bool pressPerimeterRing();

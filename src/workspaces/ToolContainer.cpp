@@ -20,6 +20,7 @@
 #include "tools/cranial/HsdSliceHandler.h"
 #include "tools/mould/MoldHandler.h"
 #include "tools/splint/SplintGrowHandler.h"
+#include "tools/splint/StrapSlotHandler.h"
 #include "tools/splint/SplintToolContext.h"
 #include "tools/trimline/TrimLineHandler.h"
 #include "tools/helmet/CurvatureHeatmapHandler.h"
@@ -149,6 +150,8 @@ struct ToolContainer::Records {
     TrimLineToolContext trimLine;
     MoldToolContext mold;
     SplintToolContext splintGrow;
+    SplintToolContext splintPattern;
+    SplintToolContext strapSlot;
 };
 
 ToolContainer::ToolContainer()
@@ -240,6 +243,8 @@ void ToolContainer::fillRecords()
     r.mold = MoldToolContext{c.commandManager, c.eventBus, c.meshModule, c.vtkWidget, nullptr, c.mainThreadDispatcher};
     static_cast<MeshToolDependencies&>(r.splintGrow) = meshToolRecord(c);
     r.splintGrow.dispatcher = c.mainThreadDispatcher;
+    r.splintPattern = r.splintGrow;
+    r.strapSlot = r.splintGrow;
     r.hsdSlice = HsdSliceContext{c.eventBus, c.meshModule, c.vtkWidget, c.mainThreadDispatcher};
     r.hsdFlatten = HsdFlattenContext{c.eventBus, c.meshModule, c.mainThreadDispatcher};
     r.hsdHinge = HsdHingeContext{c.eventBus, c.meshModule, c.commandManager,
@@ -363,6 +368,8 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
     if (createdFor(kind, {&K::lowerExtremity, &K::headDesign, &K::afo, &K::insoles})
         && !tools.count(toolId(ToolType::TrimLine)))
         file(toolId(ToolType::TrimLine), std::make_unique<TrimLineHandler>(records_->trimLine));
+    if (createdFor(kind, {&K::splint, &K::afo}))
+        file(toolId(ToolType::StrapSlot), std::make_unique<StrapSlotHandler>(&records_->strapSlot));
     if (createdFor(kind, {&K::headAnalysis, &K::headDesign, &K::splint, &K::afo}))
         file(toolId(ToolType::HsdHole), std::make_unique<HsdHoleHandler>(&records_->hsdHole));
     if (createdFor(kind, {&K::afo, &K::insoles})) {

@@ -43,6 +43,7 @@
 #include "tools/sidetools/SideToolCleanupTool.h"
 #include "tools/mould/MoldHandler.h"
 #include "tools/splint/SplintGrowHandler.h"
+#include "tools/splint/StrapSlotHandler.h"
 #include "tools/sidetools/SideToolLocalInflateTool.h"
 #include "tools/sidetools/SideToolLocalRemeshTool.h"
 #include "tools/sidetools/SideToolLocalSmoothTool.h"
@@ -196,6 +197,8 @@ void ToolContainer::registerAllEvents()
         trimLine->subscribeToEvents();
     if (auto* grow = getTool<SplintGrowHandler>(toolId(ToolType::SplintGrow)))
         grow->subscribeEvents();
+    if (auto* strapSlots = getTool<StrapSlotHandler>(toolId(ToolType::StrapSlot)))
+        strapSlots->subscribeEvents();
     if (auto* mold = getTool<MoldHandler>(toolId(ToolType::Mold))) {
         mold->subscribeEvents();
         if (bus_)
