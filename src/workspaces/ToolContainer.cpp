@@ -20,6 +20,7 @@
 #include "tools/cranial/HsdSliceHandler.h"
 #include "tools/mould/MoldHandler.h"
 #include "tools/splint/SplintGrowHandler.h"
+#include "tools/splint/SplintPatternHandler.h"
 #include "tools/splint/StrapSlotHandler.h"
 #include "tools/splint/SplintToolContext.h"
 #include "tools/trimline/TrimLineHandler.h"
@@ -368,6 +369,8 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
     if (createdFor(kind, {&K::lowerExtremity, &K::headDesign, &K::afo, &K::insoles})
         && !tools.count(toolId(ToolType::TrimLine)))
         file(toolId(ToolType::TrimLine), std::make_unique<TrimLineHandler>(records_->trimLine));
+    if (createdFor(kind, {&K::splint}))
+        file(toolId(ToolType::SplintPattern), std::make_unique<SplintPatternHandler>(&records_->splintPattern));
     if (createdFor(kind, {&K::splint, &K::afo}))
         file(toolId(ToolType::StrapSlot), std::make_unique<StrapSlotHandler>(&records_->strapSlot));
     if (createdFor(kind, {&K::headAnalysis, &K::headDesign, &K::splint, &K::afo}))

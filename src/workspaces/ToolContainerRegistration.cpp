@@ -43,6 +43,7 @@
 #include "tools/sidetools/SideToolCleanupTool.h"
 #include "tools/mould/MoldHandler.h"
 #include "tools/splint/SplintGrowHandler.h"
+#include "tools/splint/SplintPatternHandler.h"
 #include "tools/splint/StrapSlotHandler.h"
 #include "tools/sidetools/SideToolLocalInflateTool.h"
 #include "tools/sidetools/SideToolLocalRemeshTool.h"
@@ -195,6 +196,8 @@ void ToolContainer::registerAllEvents()
         anchorTool->subscribeToEvents();
     if (auto* trimLine = getTool<TrimLineHandler>(toolId(ToolType::TrimLine)))
         trimLine->subscribeToEvents();
+    if (auto* pattern = getTool<SplintPatternHandler>(toolId(ToolType::SplintPattern)))
+        pattern->subscribeEvents();
     if (auto* grow = getTool<SplintGrowHandler>(toolId(ToolType::SplintGrow)))
         grow->subscribeEvents();
     if (auto* strapSlots = getTool<StrapSlotHandler>(toolId(ToolType::StrapSlot)))

@@ -1,6 +1,7 @@
 #include "tools/geom/StrapSlotGeometry.h"
 
 #include "resources/Resources.h"
+#include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/Vec3Math.h"
 #include "tools/geom/vtkStadiumPrism.h"
 
@@ -13,7 +14,6 @@
 #include <vtkBooleanOperationPolyDataFilter.h>
 #include <vtkCleanPolyData.h>
 #include <vtkClipPolyData.h>
-#include <vtkFeatureEdges.h>
 #include <vtkImplicitBoolean.h>
 #include <vtkLinearSubdivisionFilter.h>
 #include <vtkMassProperties.h>
@@ -91,14 +91,7 @@ template <typename F> double smallestOver(const std::vector<StrapSlot>& slotList
 
 bool hasOpenBorder(vtkPolyData* mesh)
 {
-    vtkNew<vtkFeatureEdges> edges;
-    edges->SetInputData(mesh);
-    edges->BoundaryEdgesOn();
-    edges->FeatureEdgesOff();
-    edges->NonManifoldEdgesOff();
-    edges->ManifoldEdgesOff();
-    edges->Update();
-    return edges->GetOutput()->GetNumberOfCells() > 0;
+    return geom::boundaryEdgePolyData(mesh)->GetNumberOfCells() > 0;
 }
 
 /// Reads the template resource through a temporary file (the STL reader reads files only).

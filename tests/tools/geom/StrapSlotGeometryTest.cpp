@@ -6,7 +6,6 @@
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/vtkStadiumPrism.h"
 
-#include <vtkFeatureEdges.h>
 #include <vtkNew.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataConnectivityFilter.h>
@@ -22,14 +21,7 @@ using testsupport::pointsOf;
 
 vtkIdType boundaryEdgeCount(vtkPolyData* mesh)
 {
-    vtkNew<vtkFeatureEdges> edges;
-    edges->SetInputData(mesh);
-    edges->BoundaryEdgesOn();
-    edges->FeatureEdgesOff();
-    edges->NonManifoldEdgesOff();
-    edges->ManifoldEdgesOff();
-    edges->Update();
-    return edges->GetOutput()->GetNumberOfCells();
+    return geom::boundaryEdgePolyData(mesh)->GetNumberOfCells();
 }
 
 int regionCount(vtkPolyData* mesh)
