@@ -228,7 +228,7 @@ public:
     StrapSlotGizmoSet* strapSlotGizmos = nullptr; ///< mode 41, not owned
     RotationAxisRings* fingerRotationRings = nullptr; ///< mode 28, not owned
     vtkRenderer* fingerRotationRenderer = nullptr;    ///< mode 28: where the rings are shown, not owned
-    const IRegionMarkerLookup* splintPatternMarkers = nullptr; ///< mode 34: the pattern tool's markers, not owned
+    const IRegionMarkerLookup* splintPatternMarkers = nullptr; ///< mode 34: pattern tool markers, not owned
 
     // ---- handles kept current by their tools ----------------------------------
     std::array<vtkSmartPointer<vtkActor>, 4> anchorArrowActors; ///< 0,1 horizontal; 2,3 vertical

@@ -257,7 +257,8 @@ bool CustomInteractorStyle::pressStrapSlot()
 
 bool CustomInteractorStyle::pressStrapSlotGizmo(int x, int y)
 {
-    vtkRenderer* gizmoRenderer = strapSlotGizmos->overlayRenderer() ? strapSlotGizmos->overlayRenderer() : renderer_.Get();
+    vtkRenderer* overlay = strapSlotGizmos->overlayRenderer();
+    vtkRenderer* gizmoRenderer = overlay ? overlay : renderer_.Get();
     vtkCellPicker* p = picker(PickPurpose::StrapSlotGizmo);
     if (!p->Pick(x, y, 0.0, gizmoRenderer))
         return false;

@@ -117,6 +117,9 @@ vtkSmartPointer<vtkPolyData> decodeSlotTemplate()
         return nullptr;
     auto copy = vtkSmartPointer<vtkPolyData>::New();
     copy->DeepCopy(output);
+    // Computed once here, so that later readers on other threads only read the cached bounds.
+    double bounds[6];
+    copy->GetBounds(bounds);
     return copy;
 }
 
@@ -309,6 +312,10 @@ vtkSmartPointer<vtkPolyData> placeStrapSlotTemplate(vtkPolyData* templ, const St
 {
     if (!templ)
         return nullptr;
+    // The template is shared between threads: the pipeline works on a shallow
+    // copy, so that its producer information is never written.
+    auto source = vtkSmartPointer<vtkPolyData>::New();
+    source->ShallowCopy(templ);
     double b[6];
     templ->GetBounds(b);
     const StrapSlotFrame frame = strapSlotFrame(slot);
@@ -328,7 +335,7 @@ vtkSmartPointer<vtkPolyData> placeStrapSlotTemplate(vtkPolyData* templ, const St
     transform->Translate(
         slot.position[0] - frame.n[0], slot.position[1] - frame.n[1], slot.position[2] - frame.n[2]);
     vtkNew<vtkTransformPolyDataFilter> move;
-    move->SetInputData(templ);
+    move->SetInputData(source);
     move->SetTransform(transform);
     move->Update();
     return triangulateAndClean(move->GetOutput());
