@@ -11,6 +11,7 @@ static void registerCompiledResources()
     Q_INIT_RESOURCE(resources);
     Q_INIT_RESOURCE(reports);
     Q_INIT_RESOURCE(lid_lock_models);
+    Q_INIT_RESOURCE(splint_slot);
 }
 
 namespace ortivex {

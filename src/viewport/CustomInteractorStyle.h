@@ -26,10 +26,10 @@ struct AxesTranslateGizmo;
 class EventBus;
 class IHeadRingDragTarget;
 class IMeshModule;
-class MarkerHandler;
 class NavigationCube;
 class RotationAxisRings;
 class StrapSlotGizmoSet;
+class IRegionMarkerLookup;
 class vtkActor;
 class vtkDataSet;
 class vtkPolyData;
@@ -228,7 +228,7 @@ public:
     StrapSlotGizmoSet* strapSlotGizmos = nullptr; ///< mode 41, not owned
     RotationAxisRings* fingerRotationRings = nullptr; ///< mode 28, not owned
     vtkRenderer* fingerRotationRenderer = nullptr;    ///< mode 28: where the rings are shown, not owned
-    MarkerHandler* splintPatternMarkers = nullptr; ///< mode 34: the pattern tool's markers, not owned
+    const IRegionMarkerLookup* splintPatternMarkers = nullptr; ///< mode 34: pattern tool markers, not owned
 
     // ---- handles kept current by their tools ----------------------------------
     std::array<vtkSmartPointer<vtkActor>, 4> anchorArrowActors; ///< 0,1 horizontal; 2,3 vertical
@@ -398,6 +398,7 @@ private:
     bool moveSliceHandle();
     bool releaseSliceHandle();
     bool pressStrapSlot();
+    bool pressStrapSlotGizmo(int x, int y);
     bool moveStrapSlot();
     bool releaseStrapSlot();
     bool pressPerimeterRing();

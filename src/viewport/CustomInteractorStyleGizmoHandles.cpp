@@ -244,40 +244,48 @@ bool CustomInteractorStyle::pressStrapSlot()
     if (!eventBus || !renderer_ || !iren)
         return false;
     const int* pos = iren->GetEventPosition();
-    if (!strapSlotDrag.gizmoMode || !strapSlotGizmos) {
-        if (pickAt(PickPurpose::StrapSlotMesh, pos[0], pos[1])) {
-            vtkCellPicker* p = picker(PickPurpose::StrapSlotMesh);
-            std::array<double, 3> point{};
-            p->GetPickPosition(point.data());
-            eventBus->publish(MeshPickedForSlotEvent{point, p->GetCellId()});
-        }
-        return false; // the camera still orbits
+    if (strapSlotDrag.gizmoMode && strapSlotGizmos && pressStrapSlotGizmo(pos[0], pos[1]))
+        return true;
+    if (pickAt(PickPurpose::StrapSlotMesh, pos[0], pos[1])) {
+        vtkCellPicker* p = picker(PickPurpose::StrapSlotMesh);
+        std::array<double, 3> point{};
+        p->GetPickPosition(point.data());
+        eventBus->publish(MeshPickedForSlotEvent{point, p->GetCellId()});
     }
-    vtkRenderer* gizmoRenderer = strapSlotGizmos->renderer ? strapSlotGizmos->renderer : renderer_.Get();
+    return false; // the camera still orbits
+}
+
+bool CustomInteractorStyle::pressStrapSlotGizmo(int x, int y)
+{
+    vtkRenderer* overlay = strapSlotGizmos->overlayRenderer();
+    vtkRenderer* gizmoRenderer = overlay ? overlay : renderer_.Get();
     vtkCellPicker* p = picker(PickPurpose::StrapSlotGizmo);
-    if (!p->Pick(pos[0], pos[1], 0.0, gizmoRenderer))
+    if (!p->Pick(x, y, 0.0, gizmoRenderer))
         return false;
-    const StrapSlotGizmoSet::HandleRef handle = strapSlotGizmos->handleOf(p->GetActor());
-    if (handle.slot == -1)
+    int slot = -1;
+    int part = 0;
+    strapSlotGizmos->hitTest(p->GetActor(), slot, part);
+    if (slot == -1)
         return false;
+    const int kind = part == static_cast<int>(StrapSlotGizmoPart::Outline) ? 0 : 1;
     std::array<double, 3> point{};
-    if (handle.kind == StrapSlotGizmoSet::Rotate) {
-        if (!strapSlotGizmos->slotCentre(handle.slot, point.data()))
+    if (kind == 1) {
+        if (!strapSlotGizmos->slotPosition(slot, point.data()))
             return false;
         gizmoRenderer->SetWorldPoint(point[0], point[1], point[2], 1.0);
         gizmoRenderer->WorldToDisplay();
         strapSlotDrag.centreX = gizmoRenderer->GetDisplayPoint()[0];
         strapSlotDrag.centreY = gizmoRenderer->GetDisplayPoint()[1];
         strapSlotDrag.lastAngle = vtkMath::DegreesFromRadians(
-            std::atan2(pos[1] - strapSlotDrag.centreY, pos[0] - strapSlotDrag.centreX));
+            std::atan2(y - strapSlotDrag.centreY, x - strapSlotDrag.centreX));
         strapSlotDrag.state = 2;
     } else {
         p->GetPickPosition(point.data());
         strapSlotDrag.state = 1;
     }
-    strapSlotDrag.slot = handle.slot;
+    strapSlotDrag.slot = slot;
     strapSlotGizmos->setActiveGizmoInteractive(false);
-    eventBus->publish(StrapSlotGizmoDragStartEvent{handle.slot, handle.kind, point});
+    eventBus->publish(StrapSlotGizmoDragStartEvent{slot, kind, point});
     return true;
 }
 

@@ -14,7 +14,7 @@
 #include <vtkRenderWindowInteractor.h>
 #include <vtkRenderer.h>
 
-#include "scene/MarkerHandler.h"
+#include "viewport/IRegionMarkerLookup.h"
 #include "scene/Mesh.h"
 #include "viewport/BrushStrokeEvents.h"
 #include "viewport/InteractorModeRouting.h"
@@ -453,17 +453,13 @@ bool R::pressSplintPattern(Style& s, int x, int y)
 {
     s.pickAt(Purpose::SplintPatternMarker, x, y);
     vtkActor* picked = s.picker(Purpose::SplintPatternMarker)->GetActor();
-    if (!picked || !s.splintPatternMarkers)
+    const int markerId = picked && s.splintPatternMarkers ? s.splintPatternMarkers->markerIdForActor(picked) : -1;
+    if (markerId < 0)
         return false;
-    for (const auto& [markerId, marker] : s.splintPatternMarkers->markers) {
-        if (marker && marker->mesh && marker->mesh->actor == picked) {
-            s.modeState.splintPatternSelection = markerId;
-            s.modeState.splintPatternDragging = true;
-            publish(s, MarkerSelectedEvent{markerId, double(x), double(y)});
-            return true;
-        }
-    }
-    return false;
+    s.modeState.splintPatternSelection = markerId;
+    s.modeState.splintPatternDragging = true;
+    publish(s, MarkerSelectedEvent{markerId, double(x), double(y)});
+    return true;
 }
 
 bool R::pressBridge(Style& s, int x, int y)

@@ -21,6 +21,8 @@
 #include "tools/mould/MoldHandler.h"
 #include "tools/splint/PalmarCutHandler.h"
 #include "tools/splint/SplintGrowHandler.h"
+#include "tools/splint/SplintPatternHandler.h"
+#include "tools/splint/StrapSlotHandler.h"
 #include "tools/splint/SplintToolContext.h"
 #include "tools/trimline/TrimLineHandler.h"
 #include "tools/helmet/CurvatureHeatmapHandler.h"
@@ -166,6 +168,8 @@ struct ToolContainer::Records {
     SplintToolContext splintGrow;
     PalmarCutToolContext palmarCut;
     FingerRotationToolContext fingerRotation;
+    SplintToolContext splintPattern;
+    SplintToolContext strapSlot;
 };
 
 ToolContainer::ToolContainer()
@@ -281,6 +285,8 @@ void ToolContainer::fillRecords()
             }
         };
     }
+    r.splintPattern = r.splintGrow;
+    r.strapSlot = r.splintGrow;
     r.hsdSlice = HsdSliceContext{c.eventBus, c.meshModule, c.vtkWidget, c.mainThreadDispatcher};
     r.hsdFlatten = HsdFlattenContext{c.eventBus, c.meshModule, c.mainThreadDispatcher};
     r.hsdHinge = HsdHingeContext{c.eventBus, c.meshModule, c.commandManager,
@@ -399,8 +405,12 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
     if (createdFor(kind, {&K::lowerExtremity, &K::headDesign, &K::afo, &K::insoles})
         && !tools.count(toolId(ToolType::TrimLine)))
         file(toolId(ToolType::TrimLine), std::make_unique<TrimLineHandler>(records_->trimLine));
-    if (createdFor(kind, {&K::splint}))
+    if (createdFor(kind, {&K::splint})) {
         file(toolId(ToolType::SplintPalmarCut), std::make_unique<PalmarCutHandler>(&records_->palmarCut));
+        file(toolId(ToolType::SplintPattern), std::make_unique<SplintPatternHandler>(&records_->splintPattern));
+    }
+    if (createdFor(kind, {&K::splint, &K::afo}))
+        file(toolId(ToolType::StrapSlot), std::make_unique<StrapSlotHandler>(&records_->strapSlot));
     if (createdFor(kind, {&K::headAnalysis, &K::headDesign, &K::splint, &K::afo}))
         file(toolId(ToolType::HsdHole), std::make_unique<HsdHoleHandler>(&records_->hsdHole));
     if (createdFor(kind, {&K::afo, &K::insoles})) {

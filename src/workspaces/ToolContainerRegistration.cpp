@@ -46,6 +46,8 @@
 #include "tools/mould/MoldHandler.h"
 #include "tools/splint/PalmarCutHandler.h"
 #include "tools/splint/SplintGrowHandler.h"
+#include "tools/splint/SplintPatternHandler.h"
+#include "tools/splint/StrapSlotHandler.h"
 #include "tools/sidetools/SideToolLocalInflateTool.h"
 #include "tools/sidetools/SideToolLocalRemeshTool.h"
 #include "tools/sidetools/SideToolLocalSmoothTool.h"
@@ -202,10 +204,14 @@ void ToolContainer::registerAllEvents()
         anchorTool->subscribeToEvents();
     if (auto* trimLine = getTool<TrimLineHandler>(toolId(ToolType::TrimLine)))
         trimLine->subscribeToEvents();
+    if (auto* pattern = getTool<SplintPatternHandler>(toolId(ToolType::SplintPattern)))
+        pattern->subscribeEvents();
     if (auto* grow = getTool<SplintGrowHandler>(toolId(ToolType::SplintGrow)))
         grow->subscribeEvents();
     if (auto* palmarCut = getTool<PalmarCutHandler>(toolId(ToolType::SplintPalmarCut)))
         palmarCut->subscribeEvents();
+    if (auto* strapSlots = getTool<StrapSlotHandler>(toolId(ToolType::StrapSlot)))
+        strapSlots->subscribeEvents();
     if (auto* mold = getTool<MoldHandler>(toolId(ToolType::Mold))) {
         mold->subscribeEvents();
         if (bus_)

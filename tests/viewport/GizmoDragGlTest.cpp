@@ -299,25 +299,28 @@ TEST_F(GizmoDragTest, SliceHandleMovesTheSliceWithinItsRange)
     style()->setInteractionMode(0);
 }
 
-// Turning the strap slot across the -180/180 line publishes small steps.
-TEST_F(GizmoDragTest, StrapSlotRotationWrapsAcrossTheHalfTurn)
+// Turning the strap slot by its arrow across the -180/180 line publishes
+// small steps; the outline starts a move drag that follows the mesh.
+TEST_F(GizmoDragTest, StrapSlotGizmoRotatesAcrossTheHalfTurnAndMoves)
 {
     recorder.watch<StrapSlotGizmoDragStartEvent>("start").watch<StrapSlotGizmoRotateMoveEvent>("turn");
-    recorder.watch<StrapSlotGizmoDragEndEvent>("end");
+    recorder.watch<StrapSlotGizmoDragEndEvent>("end").watch<StrapSlotGizmoDragMoveEvent>("move");
     StrapSlotGizmoSet gizmos;
-    auto handle = std::make_shared<Mesh>(testsupport::MeshFactory::cube(2.0));
-    handle->actor->SetPosition(-10, 0, 0);
-    renderer()->AddActor(handle->actor);
-    gizmos.gizmos.push_back({7, nullptr, handle->actor, std::array<double, 3>{0, 0, 0}});
-    gizmos.activeSlot = 7;
+    StrapSlot slot;
+    slot.position = {0.0, 0.0, 5.0}; // on the cube's front face
+    gizmos.addSlot(slot, renderer());
+    ASSERT_NE(gizmos.overlayRenderer(), nullptr);
+    gizmos.setVisible(true);
+    gizmos.setActiveIndex(0);
     style()->strapSlotGizmos = &gizmos;
     style()->strapSlotDrag.gizmoMode = true;
     style()->setInteractionMode(toolId(ToolType::StrapSlot));
 
-    press(150, 200); // left of the centre: 180°
+    // The minus arrow head lies around (-15.5, 0.8) mm: display (122, 204).
+    press(122, 203);
     ASSERT_EQ(recorder.count<StrapSlotGizmoDragStartEvent>(), 1u);
     EXPECT_EQ(recorder.all<StrapSlotGizmoDragStartEvent>()[0].kind, 1);
-    EXPECT_EQ(handle->actor->GetPickable(), 0);
+    EXPECT_EQ(gizmos.entries()[0].arrowMinus->GetPickable(), 0);
     moveTo(150, 205);
     moveTo(150, 195);
     moveTo(201, 201); // within 2 px of the centre: ignored
@@ -325,10 +328,19 @@ TEST_F(GizmoDragTest, StrapSlotRotationWrapsAcrossTheHalfTurn)
     ASSERT_EQ(turns.size(), 2u);
     for (const auto& t : turns)
         EXPECT_LT(std::abs(t.deltaDegrees), 15.0);
-    EXPECT_NEAR(turns[0].deltaDegrees + turns[1].deltaDegrees, 5.71, 0.05);
+    const double expected = std::atan2(-5.0, -50.0) - std::atan2(3.0, -78.0) + 2.0 * M_PI;
+    EXPECT_NEAR(turns[0].deltaDegrees + turns[1].deltaDegrees, expected * 180.0 / M_PI, 0.05);
     release(201, 201);
     EXPECT_EQ(recorder.count<StrapSlotGizmoDragEndEvent>(), 1u);
-    EXPECT_EQ(handle->actor->GetPickable(), 1);
+    EXPECT_EQ(gizmos.entries()[0].arrowMinus->GetPickable(), 1);
+
+    press(210, 200); // on the outline
+    ASSERT_EQ(recorder.count<StrapSlotGizmoDragStartEvent>(), 2u);
+    EXPECT_EQ(recorder.all<StrapSlotGizmoDragStartEvent>()[1].kind, 0);
+    moveTo(215, 210); // the mesh under the cursor, seen through the outline
+    ASSERT_FALSE(recorder.all<StrapSlotGizmoDragMoveEvent>().empty());
+    EXPECT_NEAR(recorder.all<StrapSlotGizmoDragMoveEvent>().back().point[0], 3.0, 0.3);
+    release(215, 210);
     style()->strapSlotGizmos = nullptr;
     style()->setInteractionMode(0);
 }

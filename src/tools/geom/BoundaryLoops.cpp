@@ -5,6 +5,7 @@
 #include <tbb/parallel_sort.h>
 
 #include <vtkCellArray.h>
+#include <vtkFeatureEdges.h>
 #include <vtkCellArrayIterator.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
@@ -504,6 +505,21 @@ double loopLength(vtkPolyData* mesh, const std::vector<vtkIdType>& ids, bool clo
     if (closed)
         length += distance(ids.back(), ids.front());
     return length;
+}
+
+vtkSmartPointer<vtkPolyData> boundaryEdgePolyData(vtkPolyData* mesh)
+{
+    if (!mesh)
+        return nullptr;
+    auto edges = vtkSmartPointer<vtkFeatureEdges>::New();
+    edges->SetInputData(mesh);
+    edges->BoundaryEdgesOn();
+    edges->FeatureEdgesOff();
+    edges->NonManifoldEdgesOff();
+    edges->ManifoldEdgesOff();
+    edges->Update();
+    vtkSmartPointer<vtkPolyData> out = edges->GetOutput();
+    return out;
 }
 
 } // namespace geom

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <vtkSmartPointer.h>
 #include <vtkType.h>
 
 #include <cstddef>
@@ -100,5 +101,10 @@ std::vector<LoopGroup> groupLoopsSharingVertices(const std::vector<BoundaryLoop>
 /// segment when `closed`. 0 for a null mesh or fewer than 2 ids. The ids must
 /// be valid point ids of the mesh.
 double loopLength(vtkPolyData* mesh, const std::vector<vtkIdType>& ids, bool closed);
+
+/// The boundary edges of `mesh` (edges of one polygon only) as VTK's
+/// vtkFeatureEdges gives them: a new polydata of lines with its own points;
+/// empty for a closed surface. Null for a null mesh.
+vtkSmartPointer<vtkPolyData> boundaryEdgePolyData(vtkPolyData* mesh);
 
 } // namespace geom
