@@ -468,7 +468,7 @@ bool R::pressSplintPattern(Style& s, int x, int y)
 
 bool R::pressBridge(Style& s, int x, int y)
 {
-    if (!s.bridgePointEditMode) {
+    if (!s.bridgeHandles.enabled) {
         armClick(s, [](Style& st, int px, int py) {
             if (st.pickAt(Purpose::BridgeSegment, px, py)
                 && st.picker(Purpose::BridgeSegment)->GetCellId() >= 0)
@@ -479,8 +479,8 @@ bool R::pressBridge(Style& s, int x, int y)
     const int point = s.hitBridgePoint(x, y);
     if (point < 0)
         return false;
-    s.modeState.bridgeDragging = true;
-    s.modeState.bridgeIndex = point;
+    s.bridgeHandles.dragging = true;
+    s.bridgeHandles.dragIndex = point;
     publish(s, BridgePointDragStartedEvent{point});
     return true;
 }
@@ -555,7 +555,7 @@ bool R::moveTool(Style& s, int mode, int x, int y)
         return true;
     case Kind::SplintPalmarCut: return movePalmarCut(s, x, y);
     case Kind::SplintBridgePicker:
-        if (!state.bridgeDragging)
+        if (!s.bridgeHandles.dragging)
             return false;
         publish(s, BridgePointDragMoveEvent{x, y});
         return true;
@@ -675,9 +675,9 @@ bool R::releaseTool(Style& s, int mode, int x, int y)
         return false;
     case Kind::SplintPalmarCut: return releasePalmarCut(s, x, y);
     case Kind::SplintBridgePicker:
-        if (state.bridgeDragging) {
-            state.bridgeDragging = false;
-            state.bridgeIndex = -1;
+        if (s.bridgeHandles.dragging) {
+            s.bridgeHandles.dragging = false;
+            s.bridgeHandles.dragIndex = -1;
             publish(s, BridgePointDragEndEvent{});
         }
         return false;

@@ -19,6 +19,8 @@
 #include "tools/cranial/CranialSymmetryHandler.h"
 #include "tools/cranial/HsdSliceHandler.h"
 #include "tools/mould/MoldHandler.h"
+#include "tools/splint/SplintBridgeHandler.h"
+#include "tools/splint/SplintFlareHandler.h"
 #include "tools/splint/SplintGrowHandler.h"
 #include "tools/splint/SplintToolContext.h"
 #include "tools/trimline/TrimLineHandler.h"
@@ -149,6 +151,8 @@ struct ToolContainer::Records {
     TrimLineToolContext trimLine;
     MoldToolContext mold;
     SplintToolContext splintGrow;
+    SplintToolContext splintFlare;
+    SplintToolContext splintBridge;
 };
 
 ToolContainer::ToolContainer()
@@ -240,6 +244,8 @@ void ToolContainer::fillRecords()
     r.mold = MoldToolContext{c.commandManager, c.eventBus, c.meshModule, c.vtkWidget, nullptr, c.mainThreadDispatcher};
     static_cast<MeshToolDependencies&>(r.splintGrow) = meshToolRecord(c);
     r.splintGrow.dispatcher = c.mainThreadDispatcher;
+    r.splintFlare = r.splintGrow;
+    static_cast<MeshToolDependencies&>(r.splintBridge) = meshToolRecord(c);
     r.hsdSlice = HsdSliceContext{c.eventBus, c.meshModule, c.vtkWidget, c.mainThreadDispatcher};
     r.hsdFlatten = HsdFlattenContext{c.eventBus, c.meshModule, c.mainThreadDispatcher};
     r.hsdHinge = HsdHingeContext{c.eventBus, c.meshModule, c.commandManager,
@@ -363,6 +369,10 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
     if (createdFor(kind, {&K::lowerExtremity, &K::headDesign, &K::afo, &K::insoles})
         && !tools.count(toolId(ToolType::TrimLine)))
         file(toolId(ToolType::TrimLine), std::make_unique<TrimLineHandler>(records_->trimLine));
+    if (createdFor(kind, {&K::splint}))
+        file(toolId(ToolType::SplintBridge), std::make_unique<SplintBridgeHandler>(&records_->splintBridge));
+    if (createdFor(kind, {&K::splint, &K::afo}))
+        file(toolId(ToolType::SplintFlare), std::make_unique<SplintFlareHandler>(&records_->splintFlare));
     if (createdFor(kind, {&K::headAnalysis, &K::headDesign, &K::splint, &K::afo}))
         file(toolId(ToolType::HsdHole), std::make_unique<HsdHoleHandler>(&records_->hsdHole));
     if (createdFor(kind, {&K::afo, &K::insoles})) {

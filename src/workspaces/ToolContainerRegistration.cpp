@@ -42,6 +42,8 @@
 #include "tools/sidetools/SideToolAngleMeasureTool.h"
 #include "tools/sidetools/SideToolCleanupTool.h"
 #include "tools/mould/MoldHandler.h"
+#include "tools/splint/SplintBridgeHandler.h"
+#include "tools/splint/SplintFlareHandler.h"
 #include "tools/splint/SplintGrowHandler.h"
 #include "tools/sidetools/SideToolLocalInflateTool.h"
 #include "tools/sidetools/SideToolLocalRemeshTool.h"
@@ -124,6 +126,10 @@ void ToolContainer::registerAllEvents()
         bus_->subscribe<WorkspaceSelectedEvent>([smoothing](WorkspaceSelectedEvent& event) {
             smoothing->setStrategy(createSmoothingStrategyForWorkspace(event.workspaceName));
         });
+        if (auto* flare = getTool<SplintFlareHandler>(toolId(ToolType::SplintFlare))) {
+            bus_->subscribe<WorkspaceSelectedEvent>(
+                [flare](WorkspaceSelectedEvent& event) { flare->setWorkspace(event); });
+        }
         if (auto* volume = getTool<VolumeHandler>(toolId(ToolType::Volume))) {
             bus_->subscribe<WorkspaceSelectedEvent>(
                 [volume](WorkspaceSelectedEvent& event) { volume->setWorkspace(event.workspaceName); });
@@ -196,6 +202,10 @@ void ToolContainer::registerAllEvents()
         trimLine->subscribeToEvents();
     if (auto* grow = getTool<SplintGrowHandler>(toolId(ToolType::SplintGrow)))
         grow->subscribeEvents();
+    if (auto* flare = getTool<SplintFlareHandler>(toolId(ToolType::SplintFlare)))
+        flare->subscribeEvents();
+    if (auto* bridge = getTool<SplintBridgeHandler>(toolId(ToolType::SplintBridge)))
+        bridge->subscribeEvents();
     if (auto* mold = getTool<MoldHandler>(toolId(ToolType::Mold))) {
         mold->subscribeEvents();
         if (bus_)
