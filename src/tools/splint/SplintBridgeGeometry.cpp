@@ -54,14 +54,6 @@ ArcSamples collectArc(
     return samples;
 }
 
-int columnCount(int resolutionN, std::size_t nA, std::size_t nB)
-{
-    int n = resolutionN;
-    if (n < 1)
-        n = std::clamp(static_cast<int>(std::max(nA, nB)), 50, 100);
-    return std::clamp(n, 8, 512);
-}
-
 /// True when segment 2's arc runs over segment 1's (other than at the shared middle point).
 bool arcsOverlap(
     const std::vector<vtkIdType>& arcA, const std::vector<vtkIdType>& arcB, vtkIdType sharedStart)
@@ -82,6 +74,14 @@ vtkSmartPointer<vtkPolyData> fail(std::string* errorKey, const char* key)
 }
 
 } // namespace
+
+int bridgeColumnCount(int resolutionN, std::size_t nA, std::size_t nB)
+{
+    int n = resolutionN;
+    if (n < 1)
+        n = std::clamp(static_cast<int>(std::max(nA, nB)), 50, 100);
+    return std::clamp(n, 8, 512);
+}
 
 std::vector<vtkIdType> arcVertexIndices(
     const std::vector<RingPoint>& loop, vtkIdType start, vtkIdType end, bool forward)
@@ -192,7 +192,7 @@ vtkSmartPointer<vtkPolyData> buildBridgeSurface(const BridgeInput& input, std::s
     if (a.params.length < 1e-9 || b.params.length < 1e-9)
         return fail(errorKey, "splint_bridge_err_degenerate_arc");
 
-    const int n = columnCount(input.resolutionN, a.positions.size(), b.positions.size());
+    const int n = bridgeColumnCount(input.resolutionN, a.positions.size(), b.positions.size());
     std::vector<double> s(static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k)
         s[static_cast<std::size_t>(k)] = static_cast<double>(k) / (n - 1);

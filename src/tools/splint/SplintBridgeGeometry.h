@@ -43,6 +43,10 @@ struct ArcParameters {
     double length = 0.0;
 };
 
+/// Columns of the strip: `resolutionN`, or below 1 the larger arc vertex
+/// count clamped to 50-100; then clamped to 8-512.
+int bridgeColumnCount(int resolutionN, std::size_t nA, std::size_t nB);
+
 /// Loop vertex indices from `start` to `end` inclusive, stepping +1
 /// (`forward`) or -1 modulo the loop size; empty when the loop has fewer
 /// than 3 vertices or an index is out of range.

@@ -27,6 +27,8 @@ namespace {
 using splintFlare::FlareSegment;
 using testsupport::pointsOf;
 
+} // namespace
+
 class SplintFlareHandlerTest : public testing::Test {
 protected:
     SplintFlareHandlerTest()
@@ -87,8 +89,6 @@ protected:
     SplintToolContext context;
     std::unique_ptr<SplintFlareHandler> handler;
 };
-
-} // namespace
 
 TEST(SplintFlareStrategy, WorkspaceNamesChooseTheDefaults)
 {

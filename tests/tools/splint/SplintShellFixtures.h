@@ -35,3 +35,32 @@ inline vtkSmartPointer<vtkPolyData> quadTube(double radius, double length, int s
 }
 
 } // namespace splinttest
+
+namespace splinttest {
+
+/// Flat plate of 2 mm quads, 20 x 20 mm in z = 0, with a slot one quad wide
+/// cut from the top edge (y = 20) down to y = 10 between x = 10 and x = 12:
+/// one open edge whose notch has its mouth at (10, 20) and (12, 20) and
+/// its tip at (10, 10) and (12, 10).
+inline vtkSmartPointer<vtkPolyData> notchedPlate()
+{
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetDataTypeToDouble();
+    for (int j = 0; j <= 10; ++j)
+        for (int i = 0; i <= 10; ++i)
+            points->InsertNextPoint(2.0 * i, 2.0 * j, 0.0);
+    auto quads = vtkSmartPointer<vtkCellArray>::New();
+    for (int j = 0; j < 10; ++j)
+        for (int i = 0; i < 10; ++i) {
+            if (i == 5 && j >= 5)
+                continue;
+            const vtkIdType q[4] = {j * 11 + i, j * 11 + i + 1, (j + 1) * 11 + i + 1, (j + 1) * 11 + i};
+            quads->InsertNextCell(4, q);
+        }
+    auto mesh = vtkSmartPointer<vtkPolyData>::New();
+    mesh->SetPoints(points);
+    mesh->SetPolys(quads);
+    return mesh;
+}
+
+} // namespace splinttest
