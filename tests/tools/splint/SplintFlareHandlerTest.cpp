@@ -4,6 +4,7 @@
 #include "tools/splint/SplintStepEvents.h"
 #include "tools/splint/SplintToolContext.h"
 
+#include "core/ToolType.h"
 #include "core/ViewportEvents.h"
 #include "core/WorkspaceBootstrapEvents.h"
 #include "scene/ToolClickEvents.h"
@@ -11,6 +12,10 @@
 #include "support/QueuedDispatcher.h"
 #include "support/TestUtils.h"
 #include "tools/MeshToolTestScene.h"
+#include "tools/splint/SplintBridgeHandler.h"
+#include "workspaces/GlobalContext.h"
+#include "workspaces/ToolContainer.h"
+#include "workspaces/WorkspaceKind.h"
 
 #include "SplintShellFixtures.h"
 
@@ -393,4 +398,31 @@ TEST_F(SplintFlareHandlerTest, SplitModeCollectsPointsInsideTheArcOnce)
     EXPECT_TRUE(s.view.props.empty());
     s.bus->publish(SplintFlareStepActiveChangedEvent {true});
     EXPECT_TRUE(second.arcActor && s.view.hasProp(second.arcActor));
+}
+
+TEST(SplintFlareInWorkspaces, CreatedPerWorkspaceAndGivenTheSelectedWorkspace)
+{
+    struct Case {
+        const char* name;
+        bool flare, bridge;
+    };
+    const Case cases[] = {{"Splint", true, true}, {"AFO", true, false}, {"Insoles", false, false}};
+    for (const auto& c : cases) {
+        EventBus bus;
+        MeshModule module;
+        GlobalContext context;
+        context.eventBus = &bus;
+        context.meshModule = &module;
+        ToolContainer container(&bus, &context, workspaceKindFromName(c.name));
+        container.registerAllEvents();
+        auto* flare = container.getTool<SplintFlareHandler>(toolId(ToolType::SplintFlare));
+        EXPECT_EQ(flare != nullptr, c.flare) << c.name;
+        EXPECT_EQ(container.getTool<SplintBridgeHandler>(toolId(ToolType::SplintBridge)) != nullptr, c.bridge)
+            << c.name;
+        if (!flare)
+            continue;
+        EXPECT_EQ(flare->defaultOffsetMm(), 8.0);
+        bus.publish(WorkspaceSelectedEvent {"Lower Extremity"});
+        EXPECT_EQ(flare->defaultOffsetMm(), 15.0) << "the container forwards the selected workspace";
+    }
 }
