@@ -162,7 +162,7 @@ public:
         int partId = -1;
     };
     std::optional<PerimeterRingHit> hitPerimeterRing(int x, int y);
-    /// Nearest present bridge point within 14 pixels of (x, y): 0, 1, 2 or -1
+    /// Nearest valid bridge handle within 14 pixels of (x, y): 0, 1, 2 or -1
     /// (the lower index wins a tie).
     int hitBridgePoint(int x, int y);
     /// Slice handle code of world point p: -1 slice plane, -3 X plane,
@@ -223,8 +223,17 @@ public:
     bool headSlicerThirdDrag = false;   ///< mode 14
     bool fingerLassoEditMode = false;   ///< mode 27
     bool fingerAddJointMode = false;    ///< mode 27
-    bool bridgePointEditMode = false;   ///< mode 40
-    std::array<std::optional<std::array<double, 3>>, 3> bridgePoints; ///< world, mm
+    /// Mode 40: the bridge tool's three draggable points (point 1, the
+    /// shared point 2, point 3), written by the bridge tool. While `enabled`
+    /// a press near a valid handle starts a drag of it; otherwise a press on
+    /// the mesh picks a point.
+    struct BridgeHandleRecord {
+        bool enabled = false;
+        std::array<std::array<double, 3>, 3> points {}; ///< world, mm
+        std::array<bool, 3> valid {false, false, false};
+        bool dragging = false;
+        int dragIndex = -1;
+    } bridgeHandles;
     StrapSlotGizmoSet* strapSlotGizmos = nullptr; ///< mode 41, not owned
     RotationAxisRings* fingerRotationRings = nullptr; ///< mode 28, not owned
     vtkRenderer* fingerRotationRenderer = nullptr;    ///< mode 28: where the rings are shown, not owned
@@ -323,8 +332,6 @@ public:
         bool fingerRotationDragging = false;    ///< mode 28
         bool cropCircleDragging = false, cropCircleHandleHovered = false; ///< mode 7
         bool headSlicesPressed = false;         ///< mode 14
-        bool bridgeDragging = false;            ///< mode 40
-        int bridgeIndex = -1;
         bool headRingHover = false;             ///< mode 13: cursor shows a ring
     } modeState;
     /// Circle handle actor of the circular crop (mode 7); set by the crop tool.

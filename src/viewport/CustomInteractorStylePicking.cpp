@@ -213,10 +213,10 @@ int CustomInteractorStyle::hitBridgePoint(int x, int y)
         return -1;
     double best = 196.0; // 14 pixels squared
     int winner = -1;
-    for (std::size_t i = 0; i < bridgePoints.size(); ++i) {
-        if (!bridgePoints[i])
+    for (std::size_t i = 0; i < bridgeHandles.points.size(); ++i) {
+        if (!bridgeHandles.valid[i])
             continue;
-        const auto& p = *bridgePoints[i];
+        const auto& p = bridgeHandles.points[i];
         renderer_->SetWorldPoint(p[0], p[1], p[2], 1.0);
         renderer_->WorldToDisplay();
         const double* d = renderer_->GetDisplayPoint();

@@ -464,7 +464,7 @@ bool R::pressSplintPattern(Style& s, int x, int y)
 
 bool R::pressBridge(Style& s, int x, int y)
 {
-    if (!s.bridgePointEditMode) {
+    if (!s.bridgeHandles.enabled) {
         armClick(s, [](Style& st, int px, int py) {
             if (st.pickAt(Purpose::BridgeSegment, px, py)
                 && st.picker(Purpose::BridgeSegment)->GetCellId() >= 0)
@@ -475,8 +475,8 @@ bool R::pressBridge(Style& s, int x, int y)
     const int point = s.hitBridgePoint(x, y);
     if (point < 0)
         return false;
-    s.modeState.bridgeDragging = true;
-    s.modeState.bridgeIndex = point;
+    s.bridgeHandles.dragging = true;
+    s.bridgeHandles.dragIndex = point;
     publish(s, BridgePointDragStartedEvent{point});
     return true;
 }
@@ -551,7 +551,7 @@ bool R::moveTool(Style& s, int mode, int x, int y)
         return true;
     case Kind::SplintPalmarCut: return movePalmarCut(s, x, y);
     case Kind::SplintBridgePicker:
-        if (!state.bridgeDragging)
+        if (!s.bridgeHandles.dragging)
             return false;
         publish(s, BridgePointDragMoveEvent{x, y});
         return true;
@@ -671,9 +671,9 @@ bool R::releaseTool(Style& s, int mode, int x, int y)
         return false;
     case Kind::SplintPalmarCut: return releasePalmarCut(s, x, y);
     case Kind::SplintBridgePicker:
-        if (state.bridgeDragging) {
-            state.bridgeDragging = false;
-            state.bridgeIndex = -1;
+        if (s.bridgeHandles.dragging) {
+            s.bridgeHandles.dragging = false;
+            s.bridgeHandles.dragIndex = -1;
             publish(s, BridgePointDragEndEvent{});
         }
         return false;

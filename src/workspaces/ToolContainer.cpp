@@ -20,6 +20,8 @@
 #include "tools/cranial/HsdSliceHandler.h"
 #include "tools/mould/MoldHandler.h"
 #include "tools/splint/PalmarCutHandler.h"
+#include "tools/splint/SplintBridgeHandler.h"
+#include "tools/splint/SplintFlareHandler.h"
 #include "tools/splint/SplintGrowHandler.h"
 #include "tools/splint/SplintPatternHandler.h"
 #include "tools/splint/StrapSlotHandler.h"
@@ -170,6 +172,8 @@ struct ToolContainer::Records {
     FingerRotationToolContext fingerRotation;
     SplintToolContext splintPattern;
     SplintToolContext strapSlot;
+    SplintToolContext splintFlare;
+    SplintToolContext splintBridge;
 };
 
 ToolContainer::ToolContainer()
@@ -287,6 +291,8 @@ void ToolContainer::fillRecords()
     }
     r.splintPattern = r.splintGrow;
     r.strapSlot = r.splintGrow;
+    r.splintFlare = r.splintGrow;
+    static_cast<MeshToolDependencies&>(r.splintBridge) = meshToolRecord(c);
     r.hsdSlice = HsdSliceContext{c.eventBus, c.meshModule, c.vtkWidget, c.mainThreadDispatcher};
     r.hsdFlatten = HsdFlattenContext{c.eventBus, c.meshModule, c.mainThreadDispatcher};
     r.hsdHinge = HsdHingeContext{c.eventBus, c.meshModule, c.commandManager,
@@ -408,9 +414,12 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
     if (createdFor(kind, {&K::splint})) {
         file(toolId(ToolType::SplintPalmarCut), std::make_unique<PalmarCutHandler>(&records_->palmarCut));
         file(toolId(ToolType::SplintPattern), std::make_unique<SplintPatternHandler>(&records_->splintPattern));
+        file(toolId(ToolType::SplintBridge), std::make_unique<SplintBridgeHandler>(&records_->splintBridge));
     }
-    if (createdFor(kind, {&K::splint, &K::afo}))
+    if (createdFor(kind, {&K::splint, &K::afo})) {
         file(toolId(ToolType::StrapSlot), std::make_unique<StrapSlotHandler>(&records_->strapSlot));
+        file(toolId(ToolType::SplintFlare), std::make_unique<SplintFlareHandler>(&records_->splintFlare));
+    }
     if (createdFor(kind, {&K::headAnalysis, &K::headDesign, &K::splint, &K::afo}))
         file(toolId(ToolType::HsdHole), std::make_unique<HsdHoleHandler>(&records_->hsdHole));
     if (createdFor(kind, {&K::afo, &K::insoles})) {

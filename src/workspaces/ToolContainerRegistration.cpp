@@ -45,6 +45,8 @@
 #include "tools/sidetools/SideToolCleanupTool.h"
 #include "tools/mould/MoldHandler.h"
 #include "tools/splint/PalmarCutHandler.h"
+#include "tools/splint/SplintBridgeHandler.h"
+#include "tools/splint/SplintFlareHandler.h"
 #include "tools/splint/SplintGrowHandler.h"
 #include "tools/splint/SplintPatternHandler.h"
 #include "tools/splint/StrapSlotHandler.h"
@@ -129,6 +131,10 @@ void ToolContainer::registerAllEvents()
         bus_->subscribe<WorkspaceSelectedEvent>([smoothing](WorkspaceSelectedEvent& event) {
             smoothing->setStrategy(createSmoothingStrategyForWorkspace(event.workspaceName));
         });
+        if (auto* flare = getTool<SplintFlareHandler>(toolId(ToolType::SplintFlare))) {
+            bus_->subscribe<WorkspaceSelectedEvent>(
+                [flare](WorkspaceSelectedEvent& event) { flare->setWorkspace(event); });
+        }
         if (auto* volume = getTool<VolumeHandler>(toolId(ToolType::Volume))) {
             bus_->subscribe<WorkspaceSelectedEvent>(
                 [volume](WorkspaceSelectedEvent& event) { volume->setWorkspace(event.workspaceName); });
@@ -212,6 +218,10 @@ void ToolContainer::registerAllEvents()
         palmarCut->subscribeEvents();
     if (auto* strapSlots = getTool<StrapSlotHandler>(toolId(ToolType::StrapSlot)))
         strapSlots->subscribeEvents();
+    if (auto* flare = getTool<SplintFlareHandler>(toolId(ToolType::SplintFlare)))
+        flare->subscribeEvents();
+    if (auto* bridge = getTool<SplintBridgeHandler>(toolId(ToolType::SplintBridge)))
+        bridge->subscribeEvents();
     if (auto* mold = getTool<MoldHandler>(toolId(ToolType::Mold))) {
         mold->subscribeEvents();
         if (bus_)

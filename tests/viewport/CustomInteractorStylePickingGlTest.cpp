@@ -167,13 +167,13 @@ TEST_F(PickingTest, BridgePointsAndSliceHandlesBreakTiesAsSpecified)
     // Points 1 and 2 at the same distance (under 14 px) from the pointer: the lower index wins.
     const auto centre = display(0, 0, 0);
     const double pixel = 400.0 * std::tan(3.14159265358979 * 15.0 / 180.0) * 2.0 / 400.0; // mm per px at z 0
-    style()->bridgePoints[0] = std::array<double, 3>{200, 200, 0};
-    style()->bridgePoints[1] = std::array<double, 3>{5 * pixel, 0, 0};
-    style()->bridgePoints[2] = std::array<double, 3>{5 * pixel, 0, 0};
+    auto& handles = style()->bridgeHandles;
+    handles.points = {{{200, 200, 0}, {5 * pixel, 0, 0}, {5 * pixel, 0, 0}}};
+    handles.valid = {true, true, true};
     EXPECT_EQ(style()->hitBridgePoint(centre[0], centre[1]), 1);
-    style()->bridgePoints[1].reset();
+    handles.valid[1] = false;
     EXPECT_EQ(style()->hitBridgePoint(centre[0], centre[1]), 2);
-    style()->bridgePoints[2] = std::array<double, 3>{20 * pixel, 0, 0}; // beyond 14 px
+    handles.points[2] = {20 * pixel, 0, 0}; // beyond 14 px
     EXPECT_EQ(style()->hitBridgePoint(centre[0], centre[1]), -1);
 
     style()->slice = {};

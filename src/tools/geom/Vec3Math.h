@@ -54,6 +54,13 @@ inline Vec3 normalized(const Vec3& a, double eps = 1e-12)
     return length <= eps ? Vec3 {0.0, 0.0, 0.0} : scale(a, 1.0 / length);
 }
 
+/// `a` divided by its length when that exceeds `eps`; shorter vectors stay as they are.
+inline Vec3 unitIfLonger(const Vec3& a, double eps = 1e-12)
+{
+    const double length = norm(a);
+    return length > eps ? scale(a, 1.0 / length) : a;
+}
+
 /// `a` with its component along the unit vector `u` removed.
 inline Vec3 rejectFrom(const Vec3& a, const Vec3& u)
 {

@@ -5,11 +5,13 @@
 #include "core/IMainThreadDispatcher.h"
 #include "scene/Lang.h"
 #include "scene/MeshLookup.h"
+#include "tools/common/RecordedExecution.h"
 #include "tools/splint/SplintGrow.h"
 #include "tools/splint/SplintGrowCommand.h"
 #include "tools/splint/SplintGrowEvents.h"
 #include "tools/splint/SplintToolContext.h"
 #include "tools/splint/SplintUnits.h"
+#include "tools/splint/SplintWorker.h"
 
 #include <vtkPolyData.h>
 
@@ -89,29 +91,19 @@ void SplintGrowHandler::applyGrow(double value, int unitMode)
 
     if (worker_.valid())
         worker_.wait();
-    IMainThreadDispatcher* dispatcher = context_->dispatcher;
     try {
-        worker_ = std::async(std::launch::async,
-            [this, alive = alive_, dispatcher, snapshot, value, unitMode, unitFactor, stamp]() {
-                auto progress = [this, alive, dispatcher](int percent) {
-                    dispatcher->post([this, alive, percent]() {
-                        if (alive->load(std::memory_order_acquire) && context_->bus)
-                            context_->bus->publish(GrowProgressEvent {percent, growProgressText(percent)});
-                    });
-                };
-                progress(10);
-                vtkSmartPointer<vtkPolyData> result;
-                try {
-                    result = unitMode != 0 ? splint::growByPercent(snapshot, value)
-                                           : splint::growByMillimetres(snapshot, value, unitFactor);
-                } catch (const std::exception&) {
-                    result = nullptr;
-                }
-                progress(90);
-                dispatcher->post([this, alive, snapshot, result, stamp, unitMode, value, unitFactor]() {
-                    if (alive->load(std::memory_order_acquire))
-                        finishGrow(snapshot, result, stamp, unitMode, value, unitFactor);
-                });
+        worker_ = splint::launchSplintWorker(
+            context_->dispatcher, alive_,
+            [snapshot, value, unitMode, unitFactor] {
+                return unitMode != 0 ? splint::growByPercent(snapshot, value)
+                                     : splint::growByMillimetres(snapshot, value, unitFactor);
+            },
+            [this](int percent) {
+                if (context_->bus)
+                    context_->bus->publish(GrowProgressEvent {percent, growProgressText(percent)});
+            },
+            [this, snapshot, stamp, unitMode, value, unitFactor](vtkSmartPointer<vtkPolyData> result) {
+                finishGrow(snapshot, result, stamp, unitMode, value, unitFactor);
             });
     } catch (const std::exception&) {
         // No thread could be started.
@@ -141,7 +133,7 @@ void SplintGrowHandler::finishGrow(vtkSmartPointer<vtkPolyData> before, vtkSmart
         std::move(before), std::move(result), value, unitMode, unitFactor);
     // A locked history or a command that could not apply itself changes
     // nothing: that is a failure, not a grow.
-    if (!context_->commands || !context_->commands->executeCommand(std::move(command))) {
+    if (!executeRecorded(context_->commands, std::move(command))) {
         publishFinished(false, "status_failed_fmt");
         return;
     }
