@@ -3,6 +3,7 @@
 
 #include "tools/splint/PalmarCutHandler.h"
 
+#include "tools/common/RecordedExecution.h"
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
 #include "scene/Lang.h"
@@ -192,9 +193,7 @@ void PalmarCutHandler::confirmCut()
         maskOverlay_.restore(*mesh);
     auto command = std::make_unique<ApplyCroppedPolyDataCommand>(
         context_->sceneModel, context_->view(), preview, "default");
-    const ICommand* issued = command.get();
-    const bool recorded = commands->executeCommand(std::move(command)) && !commands->undoStack().empty()
-        && commands->undoStack().back().get() == issued;
+    const bool recorded = executeRecorded(commands, std::move(command));
     if (!recorded) {
         if (Mesh* still = scene::defaultMesh(context_->sceneModel)) {
             maskOverlay_.install(*still);

@@ -1,5 +1,6 @@
 #include "tools/splint/SplintPatternHandler.h"
 
+#include "tools/common/RecordedExecution.h"
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
 #include "core/IMainThreadDispatcher.h"
@@ -323,8 +324,7 @@ void SplintPatternHandler::finishApply(vtkSmartPointer<vtkPolyData> result, std:
     CommandManager* commands = context_->commands;
     const bool installed = commands
         && installPatternCut(context_->sceneModel, context_->view(), mesh->polyData, stamp, result,
-            [commands](
-                std::unique_ptr<ICommand> command) { return commands->executeCommand(std::move(command)); });
+            [commands](std::unique_ptr<ICommand> command) { return executeRecorded(commands, std::move(command)); });
     if (!installed) {
         publish(ApplyPatternFinishedEvent {false, "Apply: failed"});
         return;

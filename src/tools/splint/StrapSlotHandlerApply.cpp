@@ -1,5 +1,6 @@
 #include "tools/splint/StrapSlotHandler.h"
 
+#include "tools/common/RecordedExecution.h"
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
 #include "core/IMainThreadDispatcher.h"
@@ -197,11 +198,7 @@ bool StrapSlotHandler::executeApplyCommand(
         return false;
     auto command = std::make_unique<StrapSlotApplyCommand>(
         context_->sceneModel, context_->view(), context_->bus, result, std::move(before), std::move(after));
-    // A locked history destroys the command unrun; the surface then is not the result.
-    if (!context_->commands->executeCommand(std::move(command)))
-        return false;
-    Mesh* mesh = scene::defaultMesh(context_->sceneModel);
-    return mesh && mesh->polyData.Get() == result.Get();
+    return executeRecorded(context_->commands, std::move(command));
 }
 
 void StrapSlotHandler::finishApply(vtkSmartPointer<vtkPolyData> result, std::uint64_t stamp, int count,
