@@ -27,9 +27,9 @@
 #include <array>
 #include <limits>
 
-namespace {
+namespace splint_flare_page {
 
-vtkPolyData* scanOf(const testsupport::ProgramHarness& program)
+vtkPolyData* flaredScan(const testsupport::ProgramHarness& program)
 {
     Mesh* mesh = scene::defaultMesh(program.runtime().meshModule);
     return mesh ? mesh->polyData.Get() : nullptr;
@@ -42,11 +42,16 @@ std::array<double, 6> boundsOf(vtkPolyData* mesh)
     return b;
 }
 
-double largestBoundsChange(const std::array<double, 6>& a, const std::array<double, 6>& b)
+/// How far (mm) the scan's bounds have moved from `before`, the largest of the six.
+double scanMovedFrom(const testsupport::ProgramHarness& program, const std::array<double, 6>& before)
 {
+    vtkPolyData* scan = flaredScan(program);
+    if (!scan)
+        return 0.0;
+    const std::array<double, 6> now = boundsOf(scan);
     double largest = 0.0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        largest = std::max(largest, std::abs(a[i] - b[i]));
+    for (std::size_t i = 0; i < now.size(); ++i)
+        largest = std::max(largest, std::abs(now[i] - before[i]));
     return largest;
 }
 
@@ -74,19 +79,20 @@ std::array<double, 3> wallBelowTheRim(vtkPolyData* mesh, vtkRenderer* renderer)
             best = {p[0], p[1], p[2]};
         }
     }
-    best[axis] -= 3.0; // on the wall, not on the very edge
+    best[axis] -= 15.0; // on the wall, nearer this rim than the other, and in view
     return best;
 }
 
-} // namespace
+} // namespace splint_flare_page
 
 TEST(SplintEdgeFlarePage, ARimPickedOnTheViewIsListedAndFlaredAndUndone)
 {
     testsupport::ProgramHarness program;
     ASSERT_TRUE(program.started());
     ASSERT_NE(program.openWorkspace(QStringLiteral("Splint")), nullptr);
+    // 110 mm long: the splint tools take a scan of 100 mm or more as millimetres.
     const QString scan = testsupport::ProgramHarness::writeScan(
-        testsupport::MeshFactory::openCylinder(40.0, 160.0, 64, 40), QStringLiteral("splint-flare-tube.ply"));
+        testsupport::MeshFactory::openCylinder(35.0, 110.0, 64, 44), QStringLiteral("splint-flare-tube.ply"));
     ASSERT_TRUE(program.openScanFromImportPage(scan));
     testsupport::ProgramFlow hands(program, QStringLiteral("splint-flare-screens"));
     ASSERT_TRUE(hands.goToStep(QStringLiteral("splint_flare")));
@@ -105,10 +111,11 @@ TEST(SplintEdgeFlarePage, ARimPickedOnTheViewIsListedAndFlaredAndUndone)
     hands.step("pick rim");
     ASSERT_TRUE(hands.click(addEdge));
     program.settle();
-    vtkPolyData* before = scanOf(program);
+    vtkPolyData* before = splint_flare_page::flaredScan(program);
     ASSERT_NE(before, nullptr);
-    const std::array<double, 6> boundsBefore = boundsOf(before);
-    const QPoint rim = hands.onScreen(wallBelowTheRim(before, program.viewport()->sceneLayer()->renderer()));
+    const std::array<double, 6> boundsBefore = splint_flare_page::boundsOf(before);
+    const QPoint rim = hands.onScreen(
+        splint_flare_page::wallBelowTheRim(before, program.viewport()->sceneLayer()->renderer()));
     ASSERT_TRUE(program.clickOn(program.viewport(), rim));
     ASSERT_TRUE(program.waitUntil([&] { return flare->segments().size() == 1; })) << "no segment came back";
     EXPECT_EQ(flare->findChild<QListWidget*>()->count(), 1);
@@ -116,8 +123,9 @@ TEST(SplintEdgeFlarePage, ARimPickedOnTheViewIsListedAndFlaredAndUndone)
 
     hands.step("apply");
     ASSERT_TRUE(hands.click(apply));
+    // A 15° turn of an 8 mm band moves the rim about 2 mm outward.
     ASSERT_TRUE(program.waitUntil(
-        [&] { return largestBoundsChange(boundsOf(scanOf(program)), boundsBefore) > 0.5; }, 30000))
+        [&] { return splint_flare_page::scanMovedFrom(program, boundsBefore) > 0.5; }, 30000))
         << "the rim did not flare";
     EXPECT_TRUE(program.waitUntil([&] { return apply->isEnabled(); })) << "the panel stayed busy";
     hands.screenshot();
@@ -125,7 +133,7 @@ TEST(SplintEdgeFlarePage, ARimPickedOnTheViewIsListedAndFlaredAndUndone)
     hands.step("undo");
     ASSERT_TRUE(hands.pressRail(QStringLiteral("undo")));
     EXPECT_TRUE(program.waitUntil([&] {
-        return largestBoundsChange(boundsOf(scanOf(program)), boundsBefore) < 1e-6;
+        return splint_flare_page::scanMovedFrom(program, boundsBefore) < 1e-6;
     })) << "undo did not bring the tube back";
     hands.reportStalls();
 }
