@@ -25,6 +25,9 @@
 #include "infrastructure/connections/SculptConnectionBinder.h"
 #include "infrastructure/connections/SelectionConnectionBinder.h"
 #include "infrastructure/connections/SocketShapingConnectionBinders.h"
+#include "infrastructure/connections/SplintBridgeConnectionBinder.h"
+#include "infrastructure/connections/SplintFlareConnectionBinder.h"
+#include "infrastructure/connections/SplintStrapConnectionBinder.h"
 #include "infrastructure/connections/ToeCapConnectionBinder.h"
 #include "infrastructure/connections/ViewportConnectionBinders.h"
 #include "infrastructure/connections/WorkspaceStepConnectionBinder.h"
@@ -196,6 +199,9 @@ void wirePanels(const WorkspaceWiring& wiring, QObject* context)
                                       compareMeshAdoption(wiring.meshAdoption),
                                       [pathSlot] { return pathSlot ? *pathSlot : QString(); }, context,
                                       compareFileOpener(wiring.context));
+    SplintFlareConnectionBinder::bind(toolbox->splintFlareTool(), bus, workspace, context);
+    SplintBridgeConnectionBinder::bind(toolbox->splintBridgeTool(), bus, workspace, context);
+    SplintStrapConnectionBinder::bind(toolbox->strapSlotTool(), bus, workspace, context);
 }
 
 } // namespace
