@@ -1,30 +1,34 @@
-#include "infrastructure/connections/SplintBridgeConnectionBinder.h"
-#include "infrastructure/connections/SplintFlareConnectionBinder.h"
-#include "infrastructure/connections/SplintStrapConnectionBinder.h"
+// The grow, palmar cut and pattern binders of the splint workspace with a real
+// bus and the real panels of a workspace's toolbox.
 
+#include "infrastructure/connections/SplintGrowConnectionBinder.h"
+#include "infrastructure/connections/SplintPalmarCutConnectionBinder.h"
+#include "infrastructure/connections/SplintPatternConnectionBinder.h"
+
+#include "core/CommandManager.h"
 #include "core/EventBus.h"
 #include "core/ToolEvents.h"
 #include "scene/Lang.h"
-#include "support/ScriptedDialogProvider.h"
-#include "tools/splint/SplintBridgeEvents.h"
-#include "tools/splint/SplintFlareEvents.h"
-#include "tools/splint/StrapSlotEvents.h"
-#include "ui/components/LengthSpinBox.h"
+#include "support/EventRecorder.h"
+#include "tools/splint/PalmarCutEvents.h"
+#include "tools/splint/RegionSplineEditor.h"
+#include "tools/splint/SplintGrowEvents.h"
+#include "tools/splint/SplintPatternEvents.h"
 #include "ui/components/Toolbox.h"
-#include "ui/components/tools/SplintBridgeTool.h"
-#include "ui/components/tools/SplintFlareTool.h"
-#include "ui/components/tools/StrapSlotTool.h"
+#include "ui/components/tools/PalmarCutTool.h"
+#include "ui/components/tools/SplintGrowTool.h"
+#include "ui/components/tools/SplintPatternTool.h"
 #include "workspaces/WorkspaceTemplate.h"
 
 #include <QLabel>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QSlider>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,9 +38,8 @@ using namespace infrastructure::connections;
 
 namespace splint_binders_test {
 
-/// A bound bus that differs from the process-wide one, so a test sees which
-/// bus each event went to. Tests of a round trip bind to the process-wide bus
-/// (a null bus), as the program does.
+/// A bound bus that differs from the process-wide one, so that a test sees
+/// which bus each event went to.
 class SplintBinderTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -49,363 +52,298 @@ protected:
         workspace.reset();
         EventBus::SetInstance(nullptr);
     }
-    template <class E>
-    void logOn(EventBus& bus, const std::string& prefix, std::function<std::string(const E&)> text = {})
-    {
-        bus.subscribe<E>([this, prefix, text](E& e) { log.push_back(prefix + (text ? " " + text(e) : "")); });
-    }
-    void logToolChanges()
-    {
-        const auto id = [](const ActiveToolChangedEvent& e) { return std::to_string(e.toolId); };
-        logOn<ActiveToolChangedEvent>(bound, "bound tool", id);
-        logOn<ActiveToolChangedEvent>(*processBus, "process tool", id);
-    }
-    SplintFlareTool* flare() const { return workspace->toolbox()->splintFlareTool(); }
-    SplintBridgeTool* bridge() const { return workspace->toolbox()->splintBridgeTool(); }
-    StrapSlotTool* strap() const { return workspace->toolbox()->strapSlotTool(); }
+    SplintGrowTool* grow() const { return workspace->toolbox()->splintGrowTool(); }
+    PalmarCutTool* palmar() const { return workspace->toolbox()->palmarCutTool(); }
+    SplintPatternTool* pattern() const { return workspace->toolbox()->splintPatternTool(); }
 
     EventBus bound;
     std::shared_ptr<EventBus> processBus = std::make_shared<EventBus>();
+    testsupport::EventRecorder onBound {bound};
+    testsupport::EventRecorder onProcess {*processBus};
     std::unique_ptr<WorkspaceTemplate> workspace;
-    std::vector<std::string> log;
 };
 
-std::vector<int> segmentIds(const SplintFlareTool& panel)
+/// The panel's visible label with `text`, or null.
+QLabel* shownLabel(QWidget* panel, const QString& text)
 {
-    std::vector<int> ids;
-    for (const splintFlare::FlareSegment& s : panel.segments())
-        ids.push_back(s.segmentId);
-    return ids;
+    for (QLabel* label : panel->findChildren<QLabel*>())
+        if (label->text() == text && label->isVisibleTo(panel))
+            return label;
+    return nullptr;
 }
 
-template <class Panel> QPushButton* buttonWithText(Panel* panel, const char* key)
+QPushButton* buttonWithText(QWidget* panel, const char* key)
 {
-    for (QPushButton* button : panel->template findChildren<QPushButton*>())
+    for (QPushButton* button : panel->findChildren<QPushButton*>())
         if (button->text() == Lang::tr(key))
             return button;
     return nullptr;
 }
 
-/// The panel's status line: the label the progress bar sits under.
-QLabel* statusLine(QWidget* panel, const QString& text)
-{
-    for (QLabel* label : panel->findChildren<QLabel*>())
-        if (label->text() == text)
-            return label;
-    return nullptr;
-}
-
-bool isRed(const QLabel* label)
-{
-    return label->styleSheet().contains(QStringLiteral("#b91c1c"));
-}
-
 } // namespace splint_binders_test
 
 using splint_binders_test::buttonWithText;
-using splint_binders_test::isRed;
-using splint_binders_test::segmentIds;
+using splint_binders_test::shownLabel;
 using splint_binders_test::SplintBinderTest;
-using splint_binders_test::statusLine;
 
-TEST_F(SplintBinderTest, FlareRequestsFollowTheActivationsToolChangeOnTheProcessBus)
+TEST_F(SplintBinderTest, ActivationSwitchesToolOnTheBoundBusBeforeItsRequestOnTheProcessBus)
 {
-    SplintFlareConnectionBinder::bind(flare(), &bound, workspace.get(), nullptr);
-    logToolChanges();
-    logOn<SplintFlareActivateRequestedEvent>(*processBus, "activate");
-    logOn<FlareSegmentPickRequestedEvent>(*processBus, "pick",
-        [](const auto& e) { return std::to_string(e.mode) + " " + std::to_string(e.segmentId); });
-    logOn<FlareSegmentArcFlippedEvent>(*processBus, "flip",
-        [](const auto& e) { return std::to_string(e.segmentId) + " " + std::to_string(e.arcShortWay); });
-    logOn<FlareSegmentSplitStartRequestedEvent>(
-        *processBus, "split", [](const auto& e) { return std::to_string(e.segmentId); });
-    logOn<FlareSegmentSplitCommitRequestedEvent>(*processBus, "commit");
-    logOn<FlareSegmentSplitCancelRequestedEvent>(*processBus, "cancel");
-    logOn<ApplyFlareSegmentsRequestedEvent>(*processBus, "apply", [](const auto& e) {
-        return std::to_string(e.segments.size()) + " " + std::to_string(e.params.falloffK) + " "
-            + std::to_string(e.params.smoothingPasses) + " " + std::to_string(e.params.rimSmoothingPasses);
-    });
+    SplintGrowConnectionBinder::bind(grow(), &bound, workspace.get(), nullptr);
+    SplintPalmarCutConnectionBinder::bind(palmar(), &bound, workspace.get(), nullptr);
+    std::vector<std::string> order;
+    bound.subscribe<ActiveToolChangedEvent>(
+        [&](ActiveToolChangedEvent& e) { order.push_back("tool " + std::to_string(e.toolId)); });
+    processBus->subscribe<ActiveToolChangedEvent>([&](auto&) { order.push_back("tool on process bus"); });
+    processBus->subscribe<GrowActivateRequestedEvent>([&](auto&) { order.push_back("grow"); });
+    processBus->subscribe<PalmarCutActivateRequestedEvent>([&](auto&) { order.push_back("palmar"); });
+    bound.subscribe<GrowActivateRequestedEvent>([&](auto&) { order.push_back("grow on bound bus"); });
+    bound.subscribe<PalmarCutActivateRequestedEvent>([&](auto&) { order.push_back("palmar on bound bus"); });
 
-    Q_EMIT flare()->splintFlareActivateRequested();
-    Q_EMIT flare()->addSegmentByPickingRequested();
-    Q_EMIT flare()->editSegmentEndpointsRequested(2);
-    Q_EMIT flare()->flipSegmentArcRequested(3, false);
-    Q_EMIT flare()->splitSegmentRequested(5);
-    Q_EMIT flare()->splitCommitRequested();
-    Q_EMIT flare()->splitCancelRequested();
-    // An empty list goes out as it is: whether to flare nothing is the tool's call.
-    Q_EMIT flare()->applySegmentsRequested({}, 2.5, 3, 4);
-
-    const std::vector<std::string> expected {"bound tool 37", "activate", "pick 1 -1", "pick 2 2", "flip 3 0",
-        "split 5", "commit", "cancel", "apply 0 2.500000 3 4"};
-    EXPECT_EQ(log, expected);
+    Q_EMIT grow()->growActivateRequested();
+    Q_EMIT palmar()->palmarCutActivateRequested();
+    EXPECT_EQ(order, (std::vector<std::string> {"tool 35", "grow", "tool 36", "palmar"}));
 }
 
-TEST_F(SplintBinderTest, FlareSegmentListFollowsTheToolAndDeleteReachesTheToolBeforeThePanel)
+TEST_F(SplintBinderTest, GrowAndPalmarCutRequestsPassTheirValuesThroughUnchanged)
 {
-    // The tool subscribed when the tools registered, before any binder.
-    std::vector<std::string> tool;
-    processBus->subscribe<FlareSegmentRemovedEvent>([&](FlareSegmentRemovedEvent& e) {
-        tool.push_back("remove " + std::to_string(e.segmentId) + " with "
-            + std::to_string(flare()->segments().size()) + " rows");
-    });
-    processBus->subscribe<SplintFlareSegmentsClearedEvent>([&](SplintFlareSegmentsClearedEvent&) {
-        tool.push_back("clear with " + std::to_string(flare()->segments().size()) + " rows");
-    });
-    SplintFlareConnectionBinder::bind(flare(), nullptr, workspace.get(), nullptr);
+    SplintGrowConnectionBinder::bind(grow(), &bound, workspace.get(), nullptr);
+    SplintPalmarCutConnectionBinder::bind(palmar(), &bound, workspace.get(), nullptr);
+    onProcess.watch<ApplyGrowRequestedEvent>("grow")
+        .watch<PalmarCutDepthPreviewEvent>("preview")
+        .watch<ApplyPalmarCutRequestedEvent>("cut")
+        .watch<PalmarCutResetSplineEvent>("reset")
+        .watch<PalmarCutConfirmRequestedEvent>("confirm")
+        .watch<PalmarCutBackToSelectionRequestedEvent>("back");
 
-    for (int id : {3, 4, 5})
-        processBus->publish(FlareSegmentAddedEvent {id, id + 10, 120, 0.2, 0.4, 0.6, 18.0, 7.0});
-    ASSERT_EQ(segmentIds(*flare()), (std::vector<int> {3, 4, 5}));
-    EXPECT_EQ(flare()->segments().at(1).ringIndex, 14);
-    EXPECT_DOUBLE_EQ(flare()->segments().at(1).angleDeg, 18.0);
-    EXPECT_DOUBLE_EQ(flare()->segments().at(1).offsetMm, 7.0);
-    processBus->publish(FlareSegmentEndpointSetEvent {3, 0, 10});
-    processBus->publish(FlareSegmentEndpointSetEvent {3, 1, 40});
-    EXPECT_EQ(flare()->segments().at(0).startIdx, 10);
-    EXPECT_EQ(flare()->segments().at(0).endIdx, 40);
-
-    // The panel removes no row itself: the row goes through the binder's own subscription.
-    Q_EMIT flare()->deleteSegmentRequested(4);
-    EXPECT_EQ(segmentIds(*flare()), (std::vector<int> {3, 5}));
-    EXPECT_EQ(flare()->findChild<QListWidget*>()->count(), 2);
-
-    QPushButton* addEdge = buttonWithText(flare(), "splint_flare_add_edge_btn");
-    ASSERT_NE(addEdge, nullptr);
-    processBus->publish(FlareSplitModeChangedEvent {true, 3, 1});
-    EXPECT_FALSE(addEdge->isEnabled());
-    processBus->publish(FlareSplitModeChangedEvent {false, 3, 0});
-    EXPECT_TRUE(addEdge->isEnabled());
-
-    Q_EMIT flare()->clearAllSegmentsRequested();
-    EXPECT_TRUE(flare()->segments().empty());
-    const std::vector<std::string> expected {"remove 4 with 3 rows", "clear with 2 rows"};
-    EXPECT_EQ(tool, expected);
+    Q_EMIT grow()->applyGrowRequested(2.5, 1);
+    Q_EMIT palmar()->palmarCutDepthPreview(7.5, true);
+    Q_EMIT palmar()->applyPalmarCutRequested(12.3, false);
+    Q_EMIT palmar()->palmarCutResetSplineRequested();
+    Q_EMIT palmar()->palmarCutConfirmRequested();
+    Q_EMIT palmar()->palmarCutBackToSelectionRequested();
+    EXPECT_EQ(onProcess.labels(),
+        (std::vector<std::string> {"grow", "preview", "cut", "reset", "confirm", "back"}));
+    const auto grows = onProcess.all<ApplyGrowRequestedEvent>();
+    ASSERT_EQ(grows.size(), 1u);
+    EXPECT_EQ(grows[0].value, 2.5) << "a percentage is not converted to millimetres";
+    EXPECT_EQ(grows[0].unitMode, 1);
+    const auto previews = onProcess.all<PalmarCutDepthPreviewEvent>();
+    EXPECT_EQ(previews[0].depthMm, 7.5);
+    EXPECT_TRUE(previews[0].flip);
+    const auto cuts = onProcess.all<ApplyPalmarCutRequestedEvent>();
+    EXPECT_EQ(cuts[0].depthMm, 12.3);
+    EXPECT_FALSE(cuts[0].flip);
 }
 
-TEST_F(SplintBinderTest, FlareRunShowsProgressAndOnlyANonEmptyFailureAsAnError)
+TEST_F(SplintBinderTest, GrowRunShowsBusyProgressAndFailureOnThePanel)
 {
-    SplintFlareConnectionBinder::bind(flare(), &bound, workspace.get(), nullptr);
-    auto* bar = flare()->findChild<QProgressBar*>();
-    QPushButton* apply = buttonWithText(flare(), "splint_flare_apply_btn");
+    SplintGrowConnectionBinder::bind(grow(), &bound, workspace.get(), nullptr);
+    SplintGrowTool* panel = grow();
+    auto* bar = panel->findChild<QProgressBar*>();
+    QPushButton* apply = buttonWithText(panel, "splint_grow_apply_btn");
     ASSERT_TRUE(bar && apply);
+    const QString zero = Lang::tr("splint_grow_status_fmt").arg(0);
 
-    bound.publish(SplintFlareStartedEvent {});
+    bound.publish(GrowStartedEvent {});
     EXPECT_FALSE(apply->isEnabled());
-    EXPECT_NE(statusLine(flare(), Lang::tr("splint_flare_status_fmt").arg(0)), nullptr);
-    bound.publish(SplintFlareProgressEvent {40, "Flaring rims"});
+    EXPECT_NE(shownLabel(panel, zero), nullptr) << "a run starts at the 0 % line";
+    bound.publish(GrowProgressEvent {40, "Growing"});
     EXPECT_EQ(bar->value(), 40);
-    EXPECT_NE(statusLine(flare(), QStringLiteral("Flaring rims")), nullptr);
+    EXPECT_NE(shownLabel(panel, QStringLiteral("Growing")), nullptr);
+
+    bound.publish(GrowFinishedEvent {false, ""});
+    EXPECT_TRUE(apply->isEnabled());
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_EQ(shownLabel(panel, zero), nullptr) << "an empty failure adds no error line";
+    const QList<QLabel*> labels = panel->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](QLabel* l) { return l->text() == zero; }))
+        << "the status line is left at 0 %";
+
+    bound.publish(GrowStartedEvent {});
+    bound.publish(GrowFinishedEvent {false, "No model to grow"});
+    QLabel* error = shownLabel(panel, QStringLiteral("No model to grow"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->styleSheet().contains(QStringLiteral("#b91c1c")));
+
+    bound.publish(GrowStartedEvent {});
+    bound.publish(GrowFinishedEvent {true, "Grown by 2 mm"});
+    EXPECT_EQ(bar->value(), 100);
+    EXPECT_EQ(shownLabel(panel, QStringLiteral("Grown by 2 mm")), nullptr) << "success shows no error";
+}
+
+TEST_F(SplintBinderTest, PalmarCutAnswersDriveThePanel)
+{
+    SplintPalmarCutConnectionBinder::bind(palmar(), &bound, workspace.get(), nullptr);
+    PalmarCutTool* panel = palmar();
+    auto* start = panel->findChild<QPushButton*>(QStringLiteral("tutorial.palmarCut.activateButton"));
+    auto* preview = panel->findChild<QPushButton*>(QStringLiteral("tutorial.palmarCut.applyButton"));
+    auto* confirm = panel->findChild<QPushButton*>(QStringLiteral("tutorial.palmarCut.confirmButton"));
+    auto* bar = panel->findChild<QProgressBar*>();
+    ASSERT_TRUE(start && preview && confirm && bar);
+
+    bound.publish(PalmarCutReadyEvent {true});
+    EXPECT_FALSE(start->isEnabled());
+    EXPECT_TRUE(preview->isEnabled());
+
+    bound.publish(PalmarCutStatusEvent {false, "No palm found"});
+    QLabel* status = shownLabel(panel, QStringLiteral("No palm found"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->styleSheet().contains(QStringLiteral("#d9534f")));
+
+    bound.publish(PalmarCutStartedEvent {});
+    EXPECT_TRUE(preview->isHidden()) << "only status and progress show while busy";
+    EXPECT_TRUE(bar->isVisibleTo(panel));
+    EXPECT_EQ(bar->value(), 0);
+    bound.publish(PalmarCutFinishedEvent {true, ""});
+    EXPECT_FALSE(preview->isHidden());
+    EXPECT_EQ(status->text(), QStringLiteral("No palm found")) << "an empty message keeps the result text";
+
+    bound.publish(PalmarCutStartedEvent {});
+    bound.publish(PalmarCutFinishedEvent {true, "Cut ready"});
+    EXPECT_EQ(shownLabel(panel, QStringLiteral("Cut ready")), status);
+    EXPECT_FALSE(status->styleSheet().contains(QStringLiteral("#d9534f")));
+
+    bound.publish(PalmarCutPreviewControlsVisibleEvent {true});
+    EXPECT_FALSE(confirm->isHidden());
+    EXPECT_TRUE(preview->isHidden());
+}
+
+TEST_F(SplintBinderTest, SnappedDepthIsClampedToTheSliderAndAsksForNoPreview)
+{
+    SplintPalmarCutConnectionBinder::bind(palmar(), &bound, workspace.get(), nullptr);
+    auto* slider = palmar()->findChild<QSlider*>();
+    ASSERT_NE(slider, nullptr);
+    onProcess.watch<PalmarCutDepthPreviewEvent>("preview");
 
     struct Case {
-        bool success;
-        std::string message;
-        QString shown;
-        int percent;
-        bool red;
+        double depthMm;
+        int tenths;
     };
-    const std::vector<Case> cases {
-        {false, "", Lang::tr("splint_flare_status_fmt").arg(0), 0, false},
-        {false, "No open edge", QStringLiteral("No open edge"), 0, true},
-        {true, "Flared", QStringLiteral("Flared"), 100, false},
-    };
-    for (const Case& c : cases) {
-        bound.publish(SplintFlareStartedEvent {});
-        bound.publish(SplintFlareCompletedEvent {c.success, c.message});
-        QLabel* status = statusLine(flare(), c.shown);
-        ASSERT_NE(status, nullptr) << c.message;
-        EXPECT_EQ(bar->value(), c.percent) << c.message;
-        EXPECT_EQ(isRed(status), c.red) << c.message;
-        EXPECT_TRUE(apply->isEnabled()) << c.message;
+    for (const Case& c : {Case {0.04, 10}, Case {55.0, 400}, Case {8.26, 83}, Case {8.34, 83}}) {
+        bound.publish(PalmarCutDepthSnappedEvent {c.depthMm});
+        EXPECT_EQ(slider->value(), c.tenths) << c.depthMm << " mm";
     }
+    // The debounced preview would fire 150 ms after a slider change.
+    QTest::qWait(250);
+    EXPECT_EQ(onProcess.count<PalmarCutDepthPreviewEvent>(), 0u)
+        << "a snapped depth is shown, not re-requested";
 }
 
-TEST_F(SplintBinderTest, BridgeRequestsCarryNoToolChangeAndItsStatesReachThePanel)
+TEST_F(SplintBinderTest, PatternRequestsTellRegionFromWholeSurfaceByTheScopeFlag)
 {
-    SplintBridgeConnectionBinder::bind(bridge(), &bound, workspace.get(), nullptr);
-    logToolChanges();
-    logOn<BridgeSegmentPickRequestedEvent>(
-        *processBus, "pick", [](const auto& e) { return std::to_string(e.mode); });
-    logOn<SplintBridgePreviewRequestedEvent>(*processBus, "preview",
-        [](const auto& e) { return std::to_string(e.resolutionN) + " " + std::to_string(e.leanStrength); });
-    logOn<ApplySplintBridgeRequestedEvent>(*processBus, "apply",
-        [](const auto& e) { return std::to_string(e.resolutionN) + " " + std::to_string(e.leanStrength); });
-    logOn<SplintBridgeClearRequestedEvent>(*processBus, "clear");
+    SplintPatternConnectionBinder::bind(pattern(), &bound, nullptr);
+    onBound.watch<ActiveToolChangedEvent>("tool")
+        .watch<SplintPatternActivateRequestedEvent>("activate")
+        .watch<RegionGenerateRequestedEvent>("curves")
+        .watch<GeneratePatternForWholeObjectRequestedEvent>("pattern")
+        .watch<ClearRegionSplinesRequestedEvent>("clear")
+        .watch<ApplyPatternRequestedEvent>("apply");
+    onProcess.watch<SplintPatternActivateRequestedEvent>("activate on process bus")
+        .watch<GeneratePatternForWholeObjectRequestedEvent>("pattern on process bus");
 
-    Q_EMIT bridge()->pickEdgesRequested();
-    Q_EMIT bridge()->previewRequested(12, 0.4);
-    Q_EMIT bridge()->applyRequested(0, 0.75);
-    Q_EMIT bridge()->clearRequested();
-    const std::vector<std::string> expected {"pick 1", "preview 12 0.400000", "apply 0 0.750000", "clear"};
-    EXPECT_EQ(log, expected);
-
-    bound.publish(BridgeSegmentSelectedEvent {0, false});
-    EXPECT_TRUE(bridge()->segmentAReady());
-    EXPECT_FALSE(bridge()->segmentBReady());
-    bound.publish(BridgeSegmentSelectedEvent {1, true});
-    EXPECT_TRUE(bridge()->segmentBReady());
-    bound.publish(SplintBridgeCompletedEvent {false, "Bridge: the two edges touch"});
-    EXPECT_NE(statusLine(bridge(), QStringLiteral("Bridge: the two edges touch")), nullptr);
+    Q_EMIT pattern()->patternActivateRequested();
+    Q_EMIT pattern()->generateRegionCurvesRequested(3.5);
+    Q_EMIT pattern()->generateRegionPatternRequested(8.0, 1.5, 6, 4.2, 3.1);
+    Q_EMIT pattern()->generatePatternForWholeObjectRequested(12.0, 2.0, 0, 0.0, 0.0);
+    Q_EMIT pattern()->clearSplinesRequested();
+    Q_EMIT pattern()->applyPatternRequested();
+    EXPECT_EQ(onBound.labels(),
+        (std::vector<std::string> {"tool", "activate", "curves", "pattern", "pattern", "clear", "apply"}));
+    EXPECT_TRUE(onProcess.labels().empty());
+    EXPECT_EQ(onBound.all<ActiveToolChangedEvent>()[0].toolId, 34);
+    EXPECT_EQ(onBound.all<RegionGenerateRequestedEvent>()[0].offsetMm, 3.5);
+    const auto patterns = onBound.all<GeneratePatternForWholeObjectRequestedEvent>();
+    ASSERT_EQ(patterns.size(), 2u);
+    EXPECT_TRUE(patterns[0].insideRegion);
+    EXPECT_EQ(patterns[0].spacing, 8.0);
+    EXPECT_EQ(patterns[0].borderOffset, 1.5);
+    EXPECT_EQ(patterns[0].shapeSides, 6);
+    EXPECT_EQ(patterns[0].shapeWidth, 4.2);
+    EXPECT_EQ(patterns[0].shapeHeight, 3.1);
+    EXPECT_FALSE(patterns[1].insideRegion);
+    EXPECT_EQ(patterns[1].spacing, 12.0);
 }
 
-TEST_F(SplintBinderTest, StrapRequestsSwitchToTheStrapToolWhereThePickOrEditingNeedsIt)
+TEST_F(SplintBinderTest, PatternJobsReachThePanelAndTheBusyOverlay)
 {
-    SplintStrapConnectionBinder::bind(strap(), &bound, workspace.get(), nullptr);
-    logToolChanges();
-    const auto bit = [](bool b) { return std::to_string(b); };
-    logOn<StrapSlotActivateRequestedEvent>(*processBus, "activate");
-    logOn<StrapSlotPickModeStartRequestedEvent>(*processBus, "pick");
-    logOn<StrapSlotEditRequestedEvent>(*processBus, "edit", [](const auto& e) {
-        return std::to_string(e.slotIndex) + " " + std::to_string(e.lengthMm) + " "
-            + std::to_string(e.widthMm) + " " + std::to_string(e.extrusionMm) + " "
-            + std::to_string(e.rotationDeg);
-    });
-    logOn<StrapSlotRemoveRequestedEvent>(
-        *processBus, "remove", [](const auto& e) { return std::to_string(e.slotIndex); });
-    logOn<StrapSlotClearAllRequestedEvent>(*processBus, "clear");
-    logOn<ApplyStrapSlotsRequestedEvent>(
-        *processBus, "apply", [bit](const auto& e) { return bit(e.addMode); });
-    logOn<StrapSlotCutAddModeChangedEvent>(
-        *processBus, "mode", [bit](const auto& e) { return bit(e.addMode); });
-    logOn<StrapSlotEditModeChangedEvent>(
-        *processBus, "edit mode", [bit](const auto& e) { return bit(e.enabled); });
-    logOn<StrapSlotActiveSlotChangedEvent>(
-        *processBus, "active", [](const auto& e) { return std::to_string(e.slotIndex); });
+    SplintPatternConnectionBinder::bindProgressBridges(pattern(), &bound, workspace.get());
+    SplintPatternTool* panel = pattern();
+    QPushButton* apply = buttonWithText(panel, "splint_pattern_apply_btn");
+    QPushButton* regionPattern = buttonWithText(panel, "splint_pattern_generate_region_pattern_btn");
+    ASSERT_TRUE(apply && regionPattern);
+    onProcess.watch<BackgroundTaskStartedEvent>("started")
+        .watch<BackgroundTaskProgressEvent>("progress")
+        .watch<BackgroundTaskFinishedEvent>("finished");
 
-    Q_EMIT strap()->activateRequested();
-    Q_EMIT strap()->pickSlotRequested();
-    Q_EMIT strap()->pickSlotRequested(); // the tool is already active: switched again all the same
-    Q_EMIT strap()->slotEditRequested(1, 30.0, 5.0, 2.0, 45.0);
-    Q_EMIT strap()->slotRemoveRequested(2);
-    Q_EMIT strap()->clearAllRequested();
-    Q_EMIT strap()->applyRequested(true);
-    Q_EMIT strap()->modeChanged(true);
-    Q_EMIT strap()->editModeToggled(false);
-    Q_EMIT strap()->editModeToggled(true);
-    Q_EMIT strap()->activeSlotChanged(3);
+    bound.publish(RegionSplinesGeneratedEvent {2});
+    EXPECT_TRUE(panel->regionCurvesReady());
+    EXPECT_TRUE(regionPattern->isEnabled());
 
-    const std::vector<std::string> expected {"bound tool 41", "activate", "bound tool 41", "pick",
-        "bound tool 41", "pick", "edit 1 30.000000 5.000000 2.000000 45.000000", "remove 2", "clear",
-        "apply 1", "mode 1", "edit mode 0", "bound tool 41", "edit mode 1", "active 3"};
-    EXPECT_EQ(log, expected);
-}
-
-TEST_F(SplintBinderTest, StrapEditModeTogglesFollowTheToolWithoutAnEcho)
-{
-    // The tool turns editing off again when a pick starts, with the same event.
-    std::vector<bool> seenByTool;
-    processBus->subscribe<StrapSlotEditModeChangedEvent>(
-        [&](StrapSlotEditModeChangedEvent& e) { seenByTool.push_back(e.enabled); });
-    processBus->subscribe<StrapSlotPickModeStartRequestedEvent>([&](StrapSlotPickModeStartRequestedEvent&) {
-        processBus->publish(StrapSlotEditModeChangedEvent {false});
-    });
-    SplintStrapConnectionBinder::bind(strap(), nullptr, workspace.get(), nullptr);
-    QPushButton* editMode = buttonWithText(strap(), "strap_slot_edit_mode_btn");
-    ASSERT_NE(editMode, nullptr);
-    QSignalSpy toggled(strap(), &StrapSlotTool::editModeToggled);
-
-    editMode->click();
-    EXPECT_TRUE(editMode->isChecked());
-    Q_EMIT strap()->pickSlotRequested();
-    EXPECT_FALSE(editMode->isChecked());
-    processBus->publish(StrapSlotEditModeChangedEvent {true});
-    EXPECT_TRUE(editMode->isChecked());
-
-    EXPECT_EQ(toggled.count(), 1); // the user's click only
-    EXPECT_EQ(seenByTool, (std::vector<bool> {true, false, true}));
-}
-
-TEST_F(SplintBinderTest, StrapRowsFollowTheToolAndAnUpdateBeyondTheListChangesNothing)
-{
-    SplintStrapConnectionBinder::bind(strap(), &bound, workspace.get(), nullptr);
-    auto* list = strap()->findChild<QListWidget*>();
-    auto* slider = strap()->findChild<QSlider*>();
-    const QList<LengthSpinBox*> boxes = strap()->findChildren<LengthSpinBox*>();
-    ASSERT_TRUE(list && slider && boxes.size() == 3);
-    QSignalSpy edits(strap(), &StrapSlotTool::slotEditRequested);
-
-    bound.publish(StrapSlotAddedEvent {0, {1.0, 2.0, 3.0}, 25.0, 4.0});
-    bound.publish(StrapSlotAddedEvent {1, {4.0, 5.0, 6.0}, 25.0, 4.0});
-    ASSERT_EQ(list->count(), 2);
-    EXPECT_EQ(list->currentRow(), 1);
-    const QString firstRow = list->item(0)->text();
-
-    bound.publish(StrapSlotUpdatedEvent {1, {4.0, 5.0, 6.0}, 32.0, 6.0, 3.0, 44.6});
-    EXPECT_NE(list->item(1)->text(), firstRow);
-    EXPECT_DOUBLE_EQ(list->item(1)->data(StrapSlotTool::kLengthRole).toDouble(), 32.0);
-    EXPECT_EQ(slider->value(), 45);
-    const QString updated = list->item(1)->text();
-
-    bound.publish(StrapSlotUpdatedEvent {5, {0.0, 0.0, 0.0}, 80.0, 9.0, 5.0, 10.0});
-    EXPECT_EQ(list->count(), 2);
-    EXPECT_EQ(list->item(0)->text(), firstRow);
-    EXPECT_EQ(list->item(1)->text(), updated);
-    EXPECT_EQ(slider->value(), 45);
-    EXPECT_EQ(edits.count(), 0) << "showing the tool's values sent them back";
-
-    bound.publish(StrapSlotListResetEvent {});
-    EXPECT_EQ(list->count(), 0);
-}
-
-TEST_F(SplintBinderTest, StrapApplyEmptiesTheListOnlyOnSuccess)
-{
-    SplintStrapConnectionBinder::bind(strap(), &bound, workspace.get(), nullptr);
-    auto* list = strap()->findChild<QListWidget*>();
-    auto* bar = strap()->findChild<QProgressBar*>();
-    QPushButton* apply = buttonWithText(strap(), "strap_slot_apply_btn");
-    ASSERT_TRUE(list && bar && apply);
-    bound.publish(StrapSlotAddedEvent {0, {0.0, 0.0, 0.0}, 25.0, 4.0});
-
-    bound.publish(StrapSlotApplyStartedEvent {});
+    bound.publish(WholeObjectPatternStartedEvent {});
+    EXPECT_NE(shownLabel(panel, QStringLiteral("Pattern: 0%")), nullptr);
+    EXPECT_FALSE(regionPattern->isEnabled()) << "busy while generating";
+    bound.publish(WholeObjectPatternProgressEvent {55, "Pattern: 55%"});
+    EXPECT_NE(shownLabel(panel, QStringLiteral("Pattern: 55%")), nullptr);
+    bound.publish(WholeObjectPatternFinishedEvent {false, 0, ""});
+    EXPECT_FALSE(panel->patternGenerated()) << "a failed generation unlocks nothing";
     EXPECT_FALSE(apply->isEnabled());
-    bound.publish(StrapSlotApplyProgressEvent {60, "Cutting slots"});
-    EXPECT_EQ(bar->value(), 60);
 
-    bound.publish(StrapSlotApplyFinishedEvent {false, 0, ""});
-    QLabel* status = statusLine(strap(), Lang::tr("strap_slot_status_fmt").arg(0));
-    ASSERT_NE(status, nullptr);
-    EXPECT_FALSE(isRed(status)) << "an empty failure text showed as an error";
-    EXPECT_EQ(list->count(), 1);
+    bound.publish(WholeObjectPatternStartedEvent {});
+    bound.publish(WholeObjectPatternFinishedEvent {true, 120, ""});
+    EXPECT_TRUE(panel->patternGenerated());
+    EXPECT_TRUE(apply->isEnabled());
+    EXPECT_EQ(shownLabel(panel, Lang::tr("splint_pattern_status_fmt").arg(100)), nullptr)
+        << "hidden once idle";
+
+    bound.publish(ApplyPatternStartedEvent {});
+    EXPECT_FALSE(apply->isEnabled());
+    EXPECT_NE(shownLabel(panel, QStringLiteral("Apply: 0%")), nullptr);
+    bound.publish(ApplyPatternProgressEvent {70, ""});
+    EXPECT_NE(shownLabel(panel, Lang::tr("splint_pattern_apply_status_fmt").arg(70)), nullptr);
+    bound.publish(ApplyPatternFinishedEvent {true, "Pattern cut"});
     EXPECT_TRUE(apply->isEnabled());
 
-    bound.publish(StrapSlotApplyStartedEvent {});
-    bound.publish(StrapSlotApplyFinishedEvent {false, 0, "Slot outside the shell"});
-    status = statusLine(strap(), QStringLiteral("Slot outside the shell"));
-    ASSERT_NE(status, nullptr);
-    EXPECT_TRUE(isRed(status));
-    EXPECT_EQ(list->count(), 1);
-
-    bound.publish(StrapSlotApplyStartedEvent {});
-    bound.publish(StrapSlotApplyFinishedEvent {true, 1, "1 slot applied"});
-    EXPECT_EQ(bar->value(), 100);
-    EXPECT_EQ(list->count(), 0);
+    EXPECT_EQ(onProcess.labels(),
+        (std::vector<std::string> {
+            "started", "progress", "finished", "started", "finished", "started", "progress", "finished"}));
+    const auto starts = onProcess.all<BackgroundTaskStartedEvent>();
+    EXPECT_EQ(starts[0].label, Lang::tr("splint_pattern_busy_generate").toStdString());
+    EXPECT_EQ(starts[2].label, Lang::tr("splint_pattern_busy_apply").toStdString());
+    EXPECT_EQ(onProcess.all<BackgroundTaskProgressEvent>()[1].value, 70);
+    const auto ends = onProcess.all<BackgroundTaskFinishedEvent>();
+    EXPECT_FALSE(ends[0].recorded);
+    EXPECT_TRUE(ends[1].recorded);
 }
 
-TEST_F(SplintBinderTest, AddSlotsWaitingForTheWallAreExplainedInsideTheDelivery)
+TEST_F(SplintBinderTest, PatternBridgesStillReachTheOverlayOnceThePanelIsGone)
 {
-    testsupport::ScopedDialogProvider dialogs;
-    SplintStrapConnectionBinder::bind(strap(), &bound, workspace.get(), nullptr);
+    SplintPatternConnectionBinder::bindProgressBridges(pattern(), &bound, workspace.get());
+    onProcess.watch<BackgroundTaskStartedEvent>("started")
+        .watch<BackgroundTaskProgressEvent>("progress")
+        .watch<BackgroundTaskFinishedEvent>("finished");
+    workspace.reset();
 
-    bound.publish(StrapSlotAddRequiresVolumeEvent {false});
-    ASSERT_EQ(dialogs->asked.size(), 1u) << "the alert had not closed when the delivery returned";
-    bound.publish(StrapSlotAddRequiresVolumeEvent {true});
-    ASSERT_EQ(dialogs->asked.size(), 2u);
-    EXPECT_EQ(dialogs->asked[0].caption, Lang::tr("strap_slot_add_requires_volume_title"));
-    EXPECT_EQ(dialogs->asked[0].text, Lang::tr("strap_slot_add_requires_volume_msg"));
-    EXPECT_EQ(dialogs->asked[1].caption, Lang::tr("strap_slot_add_deferred_title"));
-    EXPECT_EQ(dialogs->asked[1].icon, QMessageBox::Warning);
+    bound.publish(ApplyPatternStartedEvent {});
+    bound.publish(ApplyPatternProgressEvent {30, "Apply: 30%"});
+    bound.publish(ApplyPatternFinishedEvent {false, "Cut failed"});
+    bound.publish(RegionSplinesGeneratedEvent {1});
+    EXPECT_EQ(onProcess.labels(), (std::vector<std::string> {"started", "progress", "finished"}));
 }
 
-TEST_F(SplintBinderTest, WithoutAPanelNothingIsSubscribed)
+TEST_F(SplintBinderTest, NullPanelsWireNothing)
 {
-    SplintFlareConnectionBinder::bind(nullptr, &bound, workspace.get(), nullptr);
-    SplintBridgeConnectionBinder::bind(nullptr, &bound, workspace.get(), nullptr);
-    SplintStrapConnectionBinder::bind(nullptr, &bound, workspace.get(), nullptr);
+    SplintPatternConnectionBinder::bind(nullptr, &bound, nullptr);
+    SplintPatternConnectionBinder::bindProgressBridges(nullptr, &bound, workspace.get());
+    SplintGrowConnectionBinder::bind(nullptr, &bound, workspace.get(), nullptr);
+    SplintPalmarCutConnectionBinder::bind(nullptr, &bound, workspace.get(), nullptr);
+    onProcess.watch<BackgroundTaskStartedEvent>("overlay");
 
-    bound.publish(FlareSegmentAddedEvent {1, 0, 50, 0.0, 0.0, 0.0, 15.0, 8.0});
-    bound.publish(BridgeSegmentSelectedEvent {0, false});
-    bound.publish(StrapSlotAddedEvent {0, {0.0, 0.0, 0.0}, 25.0, 4.0});
-    EXPECT_TRUE(flare()->segments().empty());
-    EXPECT_FALSE(bridge()->segmentAReady());
-    EXPECT_EQ(strap()->findChild<QListWidget*>()->count(), 0);
+    bound.publish(WholeObjectPatternStartedEvent {});
+    bound.publish(GrowStartedEvent {});
+    bound.publish(PalmarCutStartedEvent {});
+    EXPECT_TRUE(onProcess.labels().empty());
+    EXPECT_EQ(shownLabel(pattern(), QStringLiteral("Pattern: 0%")), nullptr);
+    EXPECT_TRUE(grow()->findChild<QProgressBar*>()->isHidden());
+    EXPECT_TRUE(palmar()->findChild<QProgressBar*>()->isHidden());
 }
