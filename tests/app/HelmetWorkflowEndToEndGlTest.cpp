@@ -233,6 +233,7 @@ TEST(CranialWorkflowEndToEndHelmet, AlignedHeadThroughTheShellToTheGateAndTheRep
     WorkspaceTemplate* workspace = program.openWorkspace(QStringLiteral("Head Socket Design"));
     ASSERT_NE(workspace, nullptr);
     workspace->window()->resize(1600, 1000);
+    workspace->window()->move(0, 0); // whole on the 1080-pixel screen of the screenshots
     flow.screenshot();
 
     flow.step("import");
