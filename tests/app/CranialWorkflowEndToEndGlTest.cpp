@@ -10,8 +10,8 @@
 // test alone). Screenshots of every step land in the build folder
 // ("cranial-e2e-screens" beside the test binary); the longest pause of the
 // main thread per step is printed at the end of each test.
-#include "support/ProgramHarness.h"
 #include "support/ProgramFlow.h"
+#include "support/ProgramHarness.h"
 #include "support/ScriptedDialogProvider.h"
 #include "support/SyntheticHead.h"
 
@@ -25,10 +25,10 @@
 #include "scene/MeshModule.h"
 #include "shell/AppShellWindow.h"
 #include "ui/components/LengthSpinBox.h"
+#include "ui/components/tools/CompareWorkspaceView.h"
 #include "ui/components/tools/CranialPhotoCaptureTool.h"
 #include "ui/components/tools/FocusedPhotoCard.h"
 #include "ui/components/tools/HeadAlignmentTool.h"
-#include "ui/components/tools/CompareWorkspaceView.h"
 #include "ui/components/tools/HeadCompareStepTool.h"
 #include "ui/components/tools/HeadSlicerTool.h"
 #include "ui/components/tools/ImportTool.h"
@@ -741,6 +741,33 @@ TEST(CranialWorkflowEndToEnd, PlagiocephalicHeadDiagonalsFollowTheSkewedSection)
     EXPECT_GT(equator.at(3) - equator.at(4), 10.0) << "the diagonals do not show the skew";
     flow.screenshot();
     stalls.report();
+}
+
+// Without a head the alignment page's report button refuses and says why.
+TEST(CranialWorkflowEndToEndReport, WithoutAHeadTheReportSaysToLoadOneFirst)
+{
+    ProgramHarness program;
+    StallWatch stalls;
+    const SyntheticHead head(SyntheticHead::brachycephalic());
+    Workflow flow(program, head, stalls);
+    flow.step("no-head");
+    ASSERT_TRUE(program.started()) << "the welcome page did not come up";
+    ASSERT_NE(program.openWorkspace(QStringLiteral("Head Socket Analyses")), nullptr);
+    ASSERT_TRUE(flow.nextStep()) << "the step rail does not go on to the alignment page without a scan";
+    ASSERT_EQ(flow.stepKey(), QStringLiteral("head_align"));
+    auto* alignPage = program.find<HeadAlignmentTool>();
+    ASSERT_NE(alignPage, nullptr);
+    program.dialogs().asked.clear();
+    QTest::mouseClick(alignPage->singlePdfButton(), Qt::LeftButton);
+    const auto refused = [&] {
+        for (const auto& asked : program.dialogs().asked)
+            if (asked.text == Lang::tr("hel_report_load_head_first"))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(program.waitUntil(refused, 5000)) << "the report did not say that a head is needed";
+    flow.screenshot();
+    EXPECT_TRUE(program.dialogs().fileAnswers.empty());
 }
 
 // The single-scan report of an aligned, sliced and photographed head, written

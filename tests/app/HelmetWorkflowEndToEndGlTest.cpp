@@ -2,23 +2,28 @@
 // starts it and worked only through its own widgets: an aligned synthetic head
 // is opened from the import page and closed; the cross-section panel's CI and
 // CVAI are checked against the head's closed form; the target (CVAI, CI,
-// growth allowance) is set with the keyboard, built and confirmed, undone and
-// redone from the step rail; the head is cut below the ears with the helmet
-// lines, split by the lid with its locks, vented, thickened into a shell and
-// unwrapped; the validate page measures it, the checklist and approval are
-// ticked, and Export Helmet STL refuses while the gate is closed. Once the gate
-// opens, the exported file is read back and checked (closed, manifold, vents
-// through the wall, clear of the head, wall thickness), and the helmet
-// clinical report is written and read as text.
+// growth allowance) is set with the keyboard, built and confirmed; the head is
+// cut below the ears with the helmet lines, split by the lid with its locks,
+// vented, thickened into a shell and unwrapped, each edit undone and redone
+// from the step rail (undo refused, with its reason, while the measurement
+// started by Apply Volume runs). The validate page measures the helmet on its
+// rails; Export Helmet STL refuses before the sign-off, and once the
+// checklist and approval are ticked writes the helmet through the save
+// dialog. The file read back is closed and manifold, has the vents cut as its
+// through-holes (the workspace has no strap-slot step), keeps every head
+// point it covers out of its material and has its wall at the set thickness;
+// the helmet clinical report is written and read as text.
 //
 // Screenshots of every step land beside the test binary ("helmet-e2e-screens");
 // the longest pause of the main thread per step is printed at the end.
-#include "support/ProgramHarness.h"
+#include "support/HelmetProductCheck.h"
 #include "support/ProgramFlow.h"
+#include "support/ProgramHarness.h"
 #include "support/ScriptedDialogProvider.h"
 #include "support/SyntheticHead.h"
 
 #include "app/WorkspaceRuntime.h"
+#include "core/CommandManager.h"
 #include "scene/HeadMarkerHandler.h"
 #include "scene/Lang.h"
 #include "scene/Mesh.h"
@@ -45,41 +50,28 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QDoubleSpinBox>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QGuiApplication>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QQuickItem>
 #include <QQuickWidget>
-#include <QScreen>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
 
 #include <vtkCellArray.h>
-#include <vtkCellData.h>
-#include <vtkDataArray.h>
-#include <vtkMath.h>
-#include <vtkGenericCell.h>
-#include <vtkIdTypeArray.h>
-#include <vtkPolyDataConnectivityFilter.h>
-#include <vtkPolyDataNormals.h>
-#include <vtkSTLReader.h>
-#include <vtkStaticCellLocator.h>
-#include <vtkSTLWriter.h>
 #include <vtkNew.h>
 #include <vtkPLYWriter.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkRenderer.h>
+#include <vtkSTLReader.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <map>
 #include <string>
 #include <tuple>
@@ -90,50 +82,38 @@ namespace helmet_e2e {
 using testsupport::ProgramHarness;
 using testsupport::SyntheticHead;
 
-/// The longest pause of the main thread per step (printed, never asserted).
-using HelmetStallWatch = testsupport::StallWatch;
+/// What a surface edit changes, enough to tell two surfaces of a run apart.
+struct SurfaceSignature {
+    vtkIdType points = -1;
+    vtkIdType cells = -1;
+    std::array<double, 3> first {0, 0, 0};
+    bool operator==(const SurfaceSignature&) const = default;
+};
 
-/// The program, the head and what a user's hands need.
-class HelmetFlow {
+SurfaceSignature signatureOf(vtkPolyData* mesh)
+{
+    SurfaceSignature s;
+    if (!mesh)
+        return s;
+    s.points = mesh->GetNumberOfPoints();
+    s.cells = mesh->GetNumberOfCells();
+    if (s.points > 0)
+        mesh->GetPoint(0, s.first.data());
+    return s;
+}
+
+/// The program, the head and what a user's hands need on the helmet pages,
+/// beyond the shared program flow.
+class HelmetFlow : public testsupport::ProgramFlow {
 public:
-    HelmetFlow(ProgramHarness& program, const SyntheticHead& head, HelmetStallWatch& stalls)
-        : program_(program)
+    HelmetFlow(ProgramHarness& program, const SyntheticHead& head)
+        : ProgramFlow(program, QStringLiteral("helmet-e2e-screens"))
+        , program_(program)
         , head_(head)
-        , stalls_(stalls)
     {
-        since_.start();
     }
 
-    void step(const std::string& name)
-    {
-        stalls_.step(name);
-        current_ = name;
-        std::printf("[step] %s at %.1f s\n", name.c_str(), since_.elapsed() / 1000.0);
-        std::fflush(stdout);
-    }
-
-    /// Saves the screen as <build>/helmet-e2e-screens/<test>-<n>-<step>.png.
-    void screenshot()
-    {
-        program_.settle(300);
-        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/helmet-e2e-screens");
-        QDir().mkpath(dir);
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        const QString name = QStringLiteral("%1/%2-%3-%4.png")
-                                 .arg(dir, QString::fromUtf8(info->name()))
-                                 .arg(++shots_, 2, 10, QLatin1Char('0'))
-                                 .arg(QString::fromStdString(current_));
-        if (QScreen* screen = QGuiApplication::primaryScreen())
-            screen->grabWindow(0).save(name);
-    }
-
-    vtkPolyData* meshNamed(const std::string& name) const
-    {
-        Mesh* mesh
-            = program_.runtime().meshModule ? scene::findMesh(program_.runtime().meshModule, name) : nullptr;
-        return mesh ? mesh->polyData.Get() : nullptr;
-    }
-    vtkPolyData* scan() const { return meshNamed("default"); }
+    vtkPolyData* scan() const { return mesh("default"); }
 
     /// The scene's layers with their sizes, for the log.
     std::string layers() const
@@ -158,117 +138,19 @@ public:
         return writer->Write() == 1 ? path : QString();
     }
 
-    /// Presses the step rail's button `action` ("next", "prev", "undo", "redo") as a user does.
-    bool pressRail(const QString& action)
+    /// Waits until `label` shows a text that is none of `passing` (the texts
+    /// before and during the work); every text it showed meanwhile is added
+    /// to `seen` when given.
+    bool waitForNewStatus(
+        QLabel* label, const QStringList& passing, int timeoutMs = 60000, QStringList* seen = nullptr)
     {
-        // The rail lives in whichever visible chrome holds it (the workspace's
-        // or the shell's), so look for the button itself.
-        QQuickWidget* chrome = nullptr;
-        QQuickItem* button = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            for (auto* quick : top->findChildren<QQuickWidget*>())
-                if (quick->isVisible() && quick->rootObject() && !button)
-                    if (QQuickItem* item
-                        = itemNamed(quick->rootObject(), QStringLiteral("stepRail_") + action);
-                        item && item->isVisible()) {
-                        chrome = quick;
-                        button = item;
-                    }
-        if (!button)
-            return false;
-        const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
-        const bool clicked = program_.clickOn(chrome, centre.toPoint());
-        if (!clicked) {
-            QWidget* top = chrome->window();
-            QWidget* hit = top->childAt(chrome->mapTo(top, centre.toPoint()));
-            std::printf("rail: covered by %s %s\n", hit ? hit->metaObject()->className() : "-",
-                hit ? qPrintable(hit->objectName()) : "");
-        }
-        return clicked;
-    }
-
-    static QQuickItem* itemNamed(QQuickItem* item, const QString& name)
-    {
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem* child : item->childItems())
-            if (QQuickItem* found = itemNamed(child, name))
-                return found;
-        return nullptr;
-    }
-
-    /// The shown instance of a panel the program may hold twice (a step's own
-    /// page and a tab of the assembly page).
-    template <typename T> T* shown() const
-    {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            for (T* panel : top->findChildren<T*>())
-                if (panel->isVisible())
-                    return panel;
-        return program_.find<T>();
-    }
-
-    WorkspaceModel* model() const { return program_.workspace()->workspaceModel(); }
-    QString stepKey() const { return model()->currentStepKey(); }
-
-    /// Next on the step rail until the step `key` shows.
-    bool goToStep(const QString& key)
-    {
-        for (int guard = 0; guard < 10 && stepKey() != key; ++guard) {
-            const int before = model()->currentStep();
-            if (!pressRail(QStringLiteral("next"))) {
-                std::printf("the step rail's Next is not there\n");
-                return false;
-            }
-            if (!program_.waitUntil([&] { return model()->currentStep() == before + 1; }, 5000)) {
-                std::printf("Next did not leave step %s\n", qPrintable(stepKey()));
-                return false;
-            }
-        }
-        program_.settle(300);
-        return stepKey() == key;
-    }
-
-    /// Clicks a button as a user does, once it is shown and enabled.
-    bool click(QAbstractButton* button, int timeoutMs = 10000)
-    {
-        if (!button
-            || !program_.waitUntil([&] { return button->isVisible() && button->isEnabled(); }, timeoutMs))
-            return false;
-        QTest::mouseClick(button, Qt::LeftButton);
-        return true;
-    }
-
-    /// Waits until `label` shows a text that is none of `passing` (the texts before and during the work).
-    bool waitForNewStatus(QLabel* label, const QStringList& passing, int timeoutMs = 60000)
-    {
-        return program_.waitUntil([&] { return !passing.contains(label->text()); }, timeoutMs);
-    }
-
-    /// Moves a slider with the keyboard until it shows `value` (or cannot move further).
-    void slideTo(QSlider* slider, int value)
-    {
-        slider->setFocus(Qt::TabFocusReason);
-        QTest::mouseClick(slider, Qt::LeftButton, {}, slider->rect().center()); // gives it the keyboard
-        for (int guard = 0; guard < 2000 && slider->value() != value; ++guard) {
-            const int before = slider->value();
-            QTest::keyClick(slider, slider->value() < value ? Qt::Key_Right : Qt::Key_Left);
-            if (slider->value() == before)
-                break;
-        }
-    }
-
-    /// Steps a spin box with the arrow keys until it shows `value`.
-    void stepSpinBox(QAbstractSpinBox* box, double value)
-    {
-        auto* number = qobject_cast<QDoubleSpinBox*>(box);
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
-        for (int guard = 0; number && guard < 200 && std::abs(number->value() - value) > 1e-6; ++guard) {
-            const double before = number->value();
-            QTest::keyClick(box, number->value() < value ? Qt::Key_Up : Qt::Key_Down);
-            if (number->value() == before)
-                break;
-        }
+        return program_.waitUntil(
+            [&] {
+                if (seen && !seen->contains(label->text()))
+                    seen->push_back(label->text());
+                return !passing.contains(label->text());
+            },
+            timeoutMs);
     }
 
     /// Fill holes, then accept the patch, on the import page.
@@ -286,208 +168,49 @@ public:
         return program_.waitUntil([&] { return scan() && boundaryEdges(scan()) == 0; }, 60000);
     }
 
-    /// Closed chains of edges used by one polygon only (each cut hole, each rim).
-    static vtkIdType boundaryLoops(vtkPolyData* mesh)
+    /// Undo on the step rail gives back the surface as it was before the
+    /// last edit, redo the edited one again.
+    void expectUndoRedo(const SurfaceSignature& before, const char* edit)
     {
-        const auto uses = edgeUses(mesh);
-        std::map<vtkIdType, vtkIdType> parent;
-        const auto root = [&](vtkIdType v) {
+        const SurfaceSignature after = signatureOf(scan());
+        ASSERT_FALSE(after == before) << edit << " changed nothing";
+        ASSERT_TRUE(pressRail(QStringLiteral("undo")));
+        EXPECT_TRUE(program_.waitUntil([&] { return signatureOf(scan()) == before; }, 20000))
+            << "undo did not give back the surface before " << edit;
+        ASSERT_TRUE(pressRail(QStringLiteral("redo")));
+        ASSERT_TRUE(program_.waitUntil([&] { return signatureOf(scan()) == after; }, 20000))
+            << "redo did not bring back the surface of " << edit;
+        program_.settle(300);
+    }
+
+    /// Closed chains of edges used by one polygon only (each cut hole, each rim).
+    static long long boundaryLoops(vtkPolyData* mesh)
+    {
+        std::map<long long, long long> parent;
+        const auto root = [&](long long v) {
             while (parent[v] != v)
                 v = parent[v] = parent[parent[v]];
             return v;
         };
-        for (const auto& [edge, n] : uses)
+        for (const auto& [edge, n] : testsupport::edgeUses(mesh))
             if (n == 1) {
                 parent.try_emplace(edge.first, edge.first);
                 parent.try_emplace(edge.second, edge.second);
                 parent[root(edge.first)] = root(edge.second);
             }
-        vtkIdType loops = 0;
+        long long loops = 0;
         for (const auto& [v, p] : parent)
             loops += root(v) == v;
         return loops;
     }
 
-    template <typename F> static void forEachEdge(vtkPolyData* mesh, F&& visit)
-    {
-        vtkCellArray* polys = mesh->GetPolys();
-        for (vtkIdType c = 0; c < polys->GetNumberOfCells(); ++c) {
-            vtkIdType n = 0;
-            const vtkIdType* ids = nullptr;
-            polys->GetCellAtId(c, n, ids);
-            for (vtkIdType k = 0; k < n; ++k)
-                visit(ids[k], ids[(k + 1) % n]);
-        }
-    }
-
-    /// How many polygons use each edge of `mesh`.
-    static std::map<std::pair<vtkIdType, vtkIdType>, int> edgeUses(vtkPolyData* mesh)
-    {
-        std::map<std::pair<vtkIdType, vtkIdType>, int> uses;
-        forEachEdge(mesh, [&](vtkIdType a, vtkIdType b) { ++uses[{std::min(a, b), std::max(a, b)}]; });
-        return uses;
-    }
-
     /// Edges of `mesh` used by one polygon only.
-    static vtkIdType boundaryEdges(vtkPolyData* mesh)
-    {
-        const auto uses = edgeUses(mesh);
-        vtkIdType count = 0;
-        for (const auto& [edge, n] : uses)
-            count += n == 1;
-        return count;
-    }
+    static long long boundaryEdges(vtkPolyData* mesh) { return testsupport::surfaceTopology(mesh).openEdges; }
 
 private:
     ProgramHarness& program_;
     const SyntheticHead& head_;
-    HelmetStallWatch& stalls_;
-    std::string current_ = "start";
-    int shots_ = 0;
-    QElapsedTimer since_;
 };
-
-/// What the exported helmet is, read back from its file.
-struct HelmetCheck {
-    vtkIdType triangles = 0;
-    vtkIdType openEdges = 0;
-    vtkIdType nonManifoldEdges = 0;
-    vtkIdType parts = 0;
-    /// Through-holes of the solid (genus summed over its parts): vents and slots.
-    vtkIdType handles = 0;
-    /// The nearest the helmet comes to the head's points inside its height.
-    double minClearanceMm = 0.0;
-    /// The way through the wall from a face along its inward normal: the
-    /// shortest, and the median over the faces.
-    double minWallMm = 0.0;
-    double typicalWallMm = 0.0;
-};
-
-HelmetCheck checkHelmet(const QString& path, vtkPolyData* head)
-{
-    HelmetCheck check;
-    vtkNew<vtkSTLReader> reader;
-    reader->SetFileName(path.toUtf8().constData());
-    reader->Update(); // merges coincident points
-    vtkPolyData* helmet = reader->GetOutput();
-    check.triangles = helmet->GetNumberOfCells();
-    if (check.triangles == 0)
-        return check;
-    const auto uses = HelmetFlow::edgeUses(helmet);
-    for (const auto& [edge, n] : uses) {
-        check.openEdges += n == 1;
-        check.nonManifoldEdges += n > 2;
-    }
-    vtkNew<vtkPolyDataConnectivityFilter> parts;
-    parts->SetInputData(helmet);
-    parts->SetExtractionModeToAllRegions();
-    parts->Update();
-    check.parts = parts->GetNumberOfExtractedRegions();
-    vtkIdType usedPoints = 0;
-    {
-        std::vector<char> used(helmet->GetNumberOfPoints(), 0);
-        HelmetFlow::forEachEdge(helmet, [&](vtkIdType a, vtkIdType) { used[a] = 1; });
-        for (char u : used)
-            usedPoints += u;
-    }
-    const vtkIdType euler = usedPoints - static_cast<vtkIdType>(uses.size()) + check.triangles;
-    check.handles = (2 * check.parts - euler) / 2;
-
-    double bounds[6];
-    helmet->GetBounds(bounds);
-    vtkNew<vtkStaticCellLocator> surface;
-    surface->SetDataSet(helmet);
-    surface->BuildLocator();
-    check.minClearanceMm = std::numeric_limits<double>::max();
-    for (vtkIdType i = 0; i < head->GetNumberOfPoints(); ++i) {
-        double p[3];
-        head->GetPoint(i, p);
-        if (p[2] < bounds[4] || p[2] > bounds[5])
-            continue;
-        double nearest[3];
-        vtkIdType cell = -1;
-        int sub = 0;
-        double d2 = 0.0;
-        surface->FindClosestPoint(p, nearest, cell, sub, d2);
-        check.minClearanceMm = std::min(check.minClearanceMm, std::sqrt(d2));
-    }
-
-    // The wall of the front and back parts (the two largest), without the
-    // lock bodies that sit in it.
-    parts->ColorRegionsOn();
-    parts->Update();
-    vtkIdTypeArray* sizes = parts->GetRegionSizes();
-    std::vector<std::pair<vtkIdType, int>> bySize;
-    for (vtkIdType r = 0; r < sizes->GetNumberOfTuples(); ++r)
-        bySize.emplace_back(sizes->GetValue(r), static_cast<int>(r));
-    std::sort(bySize.rbegin(), bySize.rend());
-    vtkNew<vtkPolyDataConnectivityFilter> shellParts;
-    shellParts->SetInputData(helmet);
-    shellParts->SetExtractionModeToSpecifiedRegions();
-    for (std::size_t k = 0; k < std::min<std::size_t>(2, bySize.size()); ++k)
-        shellParts->AddSpecifiedRegion(bySize[k].second);
-    shellParts->Update();
-    vtkNew<vtkPolyDataNormals> normals;
-    normals->SetInputConnection(shellParts->GetOutputPort());
-    normals->ComputePointNormalsOff();
-    normals->ComputeCellNormalsOn();
-    normals->ConsistencyOn();
-    normals->AutoOrientNormalsOn();
-    normals->SplittingOff();
-    normals->Update();
-    vtkPolyData* oriented = normals->GetOutput();
-    vtkDataArray* cellNormals = oriented->GetCellData()->GetNormals();
-    vtkNew<vtkStaticCellLocator> rays;
-    rays->SetDataSet(oriented);
-    rays->BuildLocator();
-    vtkNew<vtkGenericCell> hitCell;
-    double shellBox[6];
-    oriented->GetBounds(shellBox);
-    const double middle[3] = {(shellBox[0] + shellBox[1]) / 2, (shellBox[2] + shellBox[3]) / 2,
-        (shellBox[4] + shellBox[5]) / 2};
-    std::vector<double> walls;
-    // About 20 000 faces over the whole shell that look away from or towards
-    // its middle (the rim's and the vents' sides are no wall).
-    const vtkIdType stride = std::max<vtkIdType>(1, oriented->GetNumberOfCells() / 20000);
-    for (vtkIdType c = 0; c < oriented->GetNumberOfCells(); c += stride) {
-        double centre[3] = {0, 0, 0};
-        vtkIdType n = 0;
-        const vtkIdType* ids = nullptr;
-        oriented->GetPolys()->GetCellAtId(c, n, ids);
-        for (vtkIdType k = 0; k < n; ++k) {
-            double q[3];
-            oriented->GetPoint(ids[k], q);
-            for (int a = 0; a < 3; ++a)
-                centre[a] += q[a] / double(n);
-        }
-        double normal[3];
-        cellNormals->GetTuple(c, normal);
-        double outward[3] = {centre[0] - middle[0], centre[1] - middle[1], centre[2] - middle[2]};
-        if (std::abs(vtkMath::Dot(outward, normal)) < 0.6 * vtkMath::Norm(outward))
-            continue;
-        double from[3];
-        double to[3];
-        for (int a = 0; a < 3; ++a) {
-            from[a] = centre[a] - normal[a] * 1e-3;
-            to[a] = centre[a] - normal[a] * 50.0;
-        }
-        double t = 0.0;
-        double hit[3];
-        double pcoords[3];
-        int sub = 0;
-        vtkIdType hitId = -1;
-        if (rays->IntersectWithLine(from, to, 1e-6, t, hit, pcoords, sub, hitId, hitCell) == 0)
-            continue;
-        walls.push_back(std::sqrt(vtkMath::Distance2BetweenPoints(centre, hit)));
-    }
-    if (!walls.empty()) {
-        const auto middleSample = walls.begin() + static_cast<std::ptrdiff_t>(walls.size() / 2);
-        std::nth_element(walls.begin(), middleSample, walls.end());
-        check.typicalWallMm = *middleSample;
-        check.minWallMm = *std::min_element(walls.begin(), walls.end());
-    }
-    return check;
-}
 
 } // namespace helmet_e2e
 
@@ -500,17 +223,17 @@ constexpr int kGrowthMm = 4;
 TEST(CranialWorkflowEndToEndHelmet, AlignedHeadThroughTheShellToTheGateAndTheReport)
 {
     ProgramHarness program;
-    HelmetStallWatch stalls;
     testsupport::SyntheticHeadParams params = SyntheticHead::plagiocephalic();
     params.targetTriangles = 60000;
     const SyntheticHead head(params);
-    HelmetFlow flow(program, head, stalls);
+    HelmetFlow flow(program, head);
 
     flow.step("open-workspace");
     ASSERT_TRUE(program.started()) << "the welcome page did not come up";
     WorkspaceTemplate* workspace = program.openWorkspace(QStringLiteral("Head Socket Design"));
     ASSERT_NE(workspace, nullptr);
     workspace->window()->resize(1600, 1000);
+    workspace->window()->move(0, 0); // whole on the 1080-pixel screen of the screenshots
     flow.screenshot();
 
     flow.step("import");
@@ -520,6 +243,9 @@ TEST(CranialWorkflowEndToEndHelmet, AlignedHeadThroughTheShellToTheGateAndTheRep
     flow.screenshot();
     flow.step("fill-holes");
     ASSERT_TRUE(flow.fillHoles()) << "Fill holes did not close the head";
+    // The head as the program holds it: what the finished helmet must enclose.
+    vtkNew<vtkPolyData> headAsLoaded;
+    headAsLoaded->DeepCopy(flow.scan());
     flow.screenshot();
 
     flow.step("head-align");
@@ -529,15 +255,6 @@ TEST(CranialWorkflowEndToEndHelmet, AlignedHeadThroughTheShellToTheGateAndTheRep
     // lie on the outline).
     HeadMarkerHandler* headMarkers = program.runtime().meshModule->getHeadMarkerHandler();
     ASSERT_NE(headMarkers, nullptr);
-    const auto onScreen = [&](const std::array<double, 3>& p) {
-        VtkWidget* view = program.viewport();
-        vtkRenderer* renderer = view->sceneLayer()->renderer();
-        renderer->SetWorldPoint(p[0], p[1], p[2], 1.0);
-        renderer->WorldToDisplay();
-        const double* display = renderer->GetDisplayPoint();
-        const double ratio = view->devicePixelRatioF();
-        return QPoint(int(display[0] / ratio), view->height() - 1 - int(display[1] / ratio));
-    };
     const auto nearEar = [](std::array<double, 3> ear) {
         return std::array<double, 3> {ear[0] * 0.92, ear[1] + 12.0, ear[2]};
     };
@@ -547,7 +264,7 @@ TEST(CranialWorkflowEndToEndHelmet, AlignedHeadThroughTheShellToTheGateAndTheRep
         ASSERT_TRUE(flow.click(program.find<QAbstractButton>(
             QStringLiteral("tutorial.headAlign.markerRadio.") + QLatin1String(suffix))));
         program.settle(200);
-        program.clickOn(program.viewport(), onScreen(at));
+        program.clickOn(program.viewport(), flow.onScreen(at));
         EXPECT_TRUE(program.waitUntil([&] { return headMarkers->firstMarkerOfType(type) != nullptr; }, 5000))
             << suffix << " was not placed";
     }
@@ -571,7 +288,10 @@ TEST(CranialWorkflowEndToEndHelmet, AlignedHeadThroughTheShellToTheGateAndTheRep
         const double cvai = (std::max(d1, d2) - std::min(d1, d2)) / std::min(d1, d2) * 100.0;
         const double ci = head.widthMm(z, 0.0) / head.widthMm(z, 90.0) * 100.0;
         const auto shown = [](const QLabel* label) {
-            return label->text().section(QLatin1Char(' '), 0, 0).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+            return label->text()
+                .section(QLatin1Char(' '), 0, 0)
+                .replace(QLatin1Char(','), QLatin1Char('.'))
+                .toDouble();
         };
         EXPECT_NEAR(shown(panel->cvaiValueLabel()), cvai, 0.1) << "CVAI of the cross-section panel";
         EXPECT_NEAR(shown(panel->ciValueLabel()), ci, 0.1) << "CI of the cross-section panel";
@@ -623,10 +343,11 @@ TEST(CranialWorkflowEndToEndHelmet, AlignedHeadThroughTheShellToTheGateAndTheRep
     flow.screenshot();
     // The generated loop goes to the crop tool; Apply Crop cuts the target
     // shape (the crop's design surface) along it, above the neck.
-    const std::string cropLayer = flow.meshNamed("helmetTarget") ? "helmetTarget" : "default";
-    const auto target = [&] { return flow.meshNamed(cropLayer); };
+    const std::string cropLayer = flow.mesh("helmetTarget") ? "helmetTarget" : "default";
+    const auto target = [&] { return flow.mesh(cropLayer); };
     ASSERT_NE(target(), nullptr);
-    const vtkIdType edgesBeforeCrop = HelmetFlow::boundaryEdges(target());
+    const long long edgesBeforeCrop = HelmetFlow::boundaryEdges(target());
+    const SurfaceSignature beforeCrop = signatureOf(flow.scan());
     auto* applyCrop = program.find<QPushButton>(QStringLiteral("tutorial.insoles.crop.applyButton"));
     ASSERT_TRUE(flow.click(applyCrop)) << "Apply Crop is not offered after generating the helmet lines";
     auto* confirmCrop = program.find<QPushButton>(QStringLiteral("tutorial.insoles.crop.confirmButton"));
@@ -647,10 +368,12 @@ TEST(CranialWorkflowEndToEndHelmet, AlignedHeadThroughTheShellToTheGateAndTheRep
 
     EXPECT_EQ(cropLayer, "default") << "after the commit the crop cut another layer than the design surface: "
                                     << flow.layers();
+    flow.expectUndoRedo(beforeCrop, "the crop");
+    ASSERT_FALSE(HasFatalFailure());
 
     flow.step("lid");
     ASSERT_TRUE(flow.goToStep(QStringLiteral("hsd_lid")));
-    auto* lid = flow.shown<HsdLidTool>();
+    auto* lid = flow.findVisible<HsdLidTool>();
     ASSERT_NE(lid, nullptr);
     // As the panel asks when a lock does not fit: other positions, typed
     // with the spin boxes' arrow keys, until the locks sit on the band.
@@ -666,19 +389,23 @@ TEST(CranialWorkflowEndToEndHelmet, AlignedHeadThroughTheShellToTheGateAndTheRep
             break;
     }
     flow.screenshot();
-    ASSERT_TRUE(lid->isPreviewReady()) << "Create Locks placed no locks: " << lid->statusLabel()->text().toStdString();
-    const vtkIdType loopsBeforeLid = HelmetFlow::boundaryLoops(flow.scan());
+    ASSERT_TRUE(lid->isPreviewReady())
+        << "Create Locks placed no locks: " << lid->statusLabel()->text().toStdString();
+    const long long loopsBeforeLid = HelmetFlow::boundaryLoops(flow.scan());
+    const SurfaceSignature beforeLid = signatureOf(flow.scan());
     const QString lidReady = lid->statusLabel()->text();
     ASSERT_TRUE(flow.click(lid->applyButton()));
     flow.waitForNewStatus(lid->statusLabel(), {lidReady, Lang::tr("hsd_lid_seam_status_cutting")}, 60000);
     program.settle(300);
     flow.screenshot();
     std::printf("lid cut: %s; boundary loops %lld -> %lld\n", qPrintable(lid->statusLabel()->text()),
-        static_cast<long long>(loopsBeforeLid), static_cast<long long>(HelmetFlow::boundaryLoops(flow.scan())));
+        loopsBeforeLid, HelmetFlow::boundaryLoops(flow.scan()));
+    flow.expectUndoRedo(beforeLid, "the lid cut");
+    ASSERT_FALSE(HasFatalFailure());
 
     flow.step("vents");
     ASSERT_TRUE(flow.goToStep(QStringLiteral("hsd_hole")));
-    auto* vents = flow.shown<HsdHoleTool>();
+    auto* vents = flow.findVisible<HsdHoleTool>();
     ASSERT_NE(vents, nullptr);
     const QString ventsHint = vents->statusLabel()->text();
     ASSERT_TRUE(flow.click(vents->generateButton()));
@@ -686,38 +413,73 @@ TEST(CranialWorkflowEndToEndHelmet, AlignedHeadThroughTheShellToTheGateAndTheRep
     program.settle(300);
     flow.screenshot();
     std::printf("vents: %s\n", qPrintable(vents->statusLabel()->text()));
-    const vtkIdType loopsBeforeVents = HelmetFlow::boundaryLoops(flow.scan());
+    const long long loopsBeforeVents = HelmetFlow::boundaryLoops(flow.scan());
+    const SurfaceSignature beforeVents = signatureOf(flow.scan());
     const QString ventsPreview = vents->statusLabel()->text();
     ASSERT_TRUE(flow.click(vents->applyButton()));
     flow.waitForNewStatus(vents->statusLabel(), {ventsPreview, Lang::tr("hsd_hole_status_applying")}, 120000);
     program.settle(300);
     flow.screenshot();
-    const vtkIdType ventCount = HelmetFlow::boundaryLoops(flow.scan()) - loopsBeforeVents;
-    std::printf("vents: %s; %lld vents cut\n", qPrintable(vents->statusLabel()->text()),
-        static_cast<long long>(ventCount));
+    const long long ventCount = HelmetFlow::boundaryLoops(flow.scan()) - loopsBeforeVents;
+    std::printf("vents: %s; %lld vents cut\n", qPrintable(vents->statusLabel()->text()), ventCount);
     EXPECT_GT(ventCount, 0) << "the hole step cut no vent";
+    flow.expectUndoRedo(beforeVents, "the vents");
+    ASSERT_FALSE(HasFatalFailure());
 
     flow.step("volume");
     ASSERT_TRUE(flow.goToStep(QStringLiteral("volume")));
-    auto* volume = flow.shown<VolumeTool>();
+    auto* volume = flow.findVisible<VolumeTool>();
     ASSERT_NE(volume, nullptr);
     const double wallMm = volume->thicknessBox()->value();
     std::printf("volume: wall %.2f mm\n", wallMm);
     const QString volumeStatus = volume->statusLabel()->text();
+    const SurfaceSignature beforeVolume = signatureOf(flow.scan());
     ASSERT_TRUE(flow.click(volume->applyButton()));
-    flow.waitForNewStatus(volume->statusLabel(), {volumeStatus, Lang::tr("volume_status_busy")}, 120000);
+    QStringList volumeTexts;
+    flow.waitForNewStatus(
+        volume->statusLabel(), {volumeStatus, Lang::tr("volume_status_busy")}, 120000, &volumeTexts);
     ASSERT_TRUE(program.waitUntil([&] { return HelmetFlow::boundaryEdges(flow.scan()) == 0; }, 60000))
         << "Apply Volume left the shell open: " << volume->statusLabel()->text().toStdString();
     flow.screenshot();
-    std::printf("volume: %s\n", qPrintable(volume->statusLabel()->text()));
+    std::printf("volume: %s (shown on the way: %s)\n", qPrintable(volume->statusLabel()->text()),
+        qPrintable(volumeTexts.join(QStringLiteral(" | "))));
+    EXPECT_TRUE(volumeTexts.contains(Lang::tr("volume_status_busy")))
+        << "the long volume work showed no progress";
+    // Apply Volume starts the rail measurement of the product: while it runs
+    // the history is locked, and undo says so and leaves the shell alone.
+    CommandManager* history = program.runtime().commandManager;
+    ASSERT_NE(history, nullptr);
+    if (history->isHistoryLocked()) {
+        const SurfaceSignature shell = signatureOf(flow.scan());
+        ASSERT_TRUE(flow.pressRail(QStringLiteral("undo")));
+        const auto saysLocked = [&] {
+            const QString text = Lang::tr("history_locked_hint");
+            if (program.viewport()->altGatedToolLabel() == text)
+                return true;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                for (QLabel* label : top->findChildren<QLabel*>())
+                    if (label->isVisible() && label->text() == text)
+                        return true;
+            return false;
+        };
+        EXPECT_TRUE(program.waitUntil(saysLocked, 3000)) << "the refused undo did not say why";
+        flow.screenshot();
+        EXPECT_TRUE(signatureOf(flow.scan()) == shell)
+            << "undo changed the shell while the history was locked";
+    }
+    ASSERT_TRUE(program.waitUntil([&] { return !history->isHistoryLocked(); }, 300000))
+        << "the measurement started by Apply Volume did not end";
+    flow.expectUndoRedo(beforeVolume, "the volume");
+    ASSERT_FALSE(HasFatalFailure());
 
     flow.step("flatten");
     ASSERT_TRUE(flow.goToStep(QStringLiteral("hsd_flatten")));
-    auto* flatten = flow.shown<HsdFlattenTool>();
+    auto* flatten = flow.findVisible<HsdFlattenTool>();
     ASSERT_NE(flatten, nullptr);
     ASSERT_TRUE(flow.click(flatten->generateButton()));
     // No flatten worker is left running when the test goes on.
-    program.waitUntil([&] { return !flatten->image().isNull() || flatten->generateButton()->isEnabled(); }, 120000);
+    program.waitUntil(
+        [&] { return !flatten->image().isNull() || flatten->generateButton()->isEnabled(); }, 120000);
     program.settle(500);
     flow.screenshot();
     std::printf("flatten: %s / %s\n", qPrintable(flatten->statusLabel()->text()),
@@ -725,11 +487,12 @@ TEST(CranialWorkflowEndToEndHelmet, AlignedHeadThroughTheShellToTheGateAndTheRep
 
     flow.step("validate");
     ASSERT_TRUE(flow.goToStep(QStringLiteral("hsd_validate_export")));
-    auto* gate = flow.shown<HelmetValidateExportTool>();
+    auto* gate = flow.findVisible<HelmetValidateExportTool>();
     ASSERT_NE(gate, nullptr);
     // Apply Volume starts the rail measurement by itself; Measure and check
     // measures again.
-    const QStringList railTexts {Lang::tr("hsd_validate_status_rail_pass"), Lang::tr("hsd_validate_status_rail_fail")};
+    const QStringList railTexts {
+        Lang::tr("hsd_validate_status_rail_pass"), Lang::tr("hsd_validate_status_rail_fail")};
     // A new measurement takes back the sign-off: the ticks come after it.
     const auto revision = HelmetSession::instance().snapshot().revision;
     ASSERT_TRUE(flow.click(gate->measureButton()));
@@ -744,6 +507,29 @@ TEST(CranialWorkflowEndToEndHelmet, AlignedHeadThroughTheShellToTheGateAndTheRep
     flow.screenshot();
     std::printf("validate: %s | blockers: %s\n", qPrintable(gate->statusLabel()->text()),
         qPrintable(gate->blockersLabel()->text()));
+    EXPECT_EQ(gate->statusLabel()->text(), Lang::tr("hsd_validate_status_rail_pass"))
+        << "the rail measurement failed the finished helmet: " << gate->blockersLabel()->text().toStdString();
+
+    // Before the sign-off the gate stays closed and says why; nothing is written.
+    flow.step("export-refused");
+    const QString stlPath = QDir::temp().filePath(QStringLiteral("helmet-e2e.stl"));
+    QFile::remove(stlPath);
+    program.dialogs().fileAnswers.push_back(stlPath);
+    program.dialogs().asked.clear();
+    ASSERT_TRUE(flow.click(gate->exportHelmetButton()));
+    program.settle(500);
+    flow.screenshot();
+    {
+        bool warned = false;
+        for (const auto& asked : program.dialogs().asked)
+            warned = warned
+                || (asked.caption == Lang::tr("hsd_validate_status_export_blocked")
+                    && asked.text.contains(Lang::tr("hel_blk_no_orthotist_approval")));
+        EXPECT_TRUE(warned) << "the closed gate did not name the missing approval";
+        EXPECT_EQ(gate->statusLabel()->text(), Lang::tr("hsd_validate_status_export_blocked"));
+        EXPECT_FALSE(QFile::exists(stlPath)) << "a helmet was written behind a closed gate";
+    }
+    program.dialogs().fileAnswers.clear();
 
     flow.step("approve");
     for (QCheckBox* box : {gate->sutureCheck(), gate->alignCheck(), gate->metricsCheck(), gate->targetCheck(),
@@ -754,57 +540,47 @@ TEST(CranialWorkflowEndToEndHelmet, AlignedHeadThroughTheShellToTheGateAndTheRep
     }
     program.settle(300);
     flow.screenshot();
-    const QString blockers = gate->blockersLabel()->text();
-    std::printf("approve: %s | blockers: %s\n", qPrintable(gate->readinessBadge()->text()), qPrintable(blockers));
-    for (const char* key : {"hel_blk_suture", "hel_blk_no_orthotist_approval", "hel_blk_check_align",
-             "hel_blk_check_metrics", "hel_blk_check_target", "hel_blk_check_trim", "hel_blk_check_parent_info"})
-        EXPECT_FALSE(blockers.contains(Lang::tr(key))) << key << " still blocks after ticking";
+    std::printf("approve: %s | blockers: %s\n", qPrintable(gate->readinessBadge()->text()),
+        qPrintable(gate->blockersLabel()->text()));
+    EXPECT_EQ(gate->readinessBadge()->text(), Lang::tr("hsd_validate_ready"))
+        << "still blocked: " << gate->blockersLabel()->text().toStdString();
 
+    // The open gate asks where to save (the dialog seam answers) and writes
+    // the helmet; read back, it is what goes to the printer.
     flow.step("export");
-    const QString stlPath = QDir::temp().filePath(QStringLiteral("helmet-e2e.stl"));
-    QFile::remove(stlPath);
     program.dialogs().fileAnswers.push_back(stlPath);
-    program.dialogs().asked.clear();
     ASSERT_TRUE(flow.click(gate->exportHelmetButton()));
-    program.settle(500);
+    ASSERT_TRUE(program.waitUntil([&] { return QFile::exists(stlPath); }, 60000))
+        << "the open gate wrote no helmet: " << gate->statusLabel()->text().toStdString();
+    program.settle(300);
     flow.screenshot();
     std::printf("export: %s\n", qPrintable(gate->statusLabel()->text()));
-    const bool gateOpen = gate->statusLabel()->text() != Lang::tr("hsd_validate_status_export_blocked");
-    if (!gateOpen) {
-        bool warned = false;
-        for (const auto& asked : program.dialogs().asked)
-            warned = warned || asked.caption == Lang::tr("hsd_validate_status_export_blocked");
-        EXPECT_TRUE(warned) << "the closed gate did not say why";
-        EXPECT_FALSE(QFile::exists(stlPath)) << "a helmet was written behind a closed gate";
-        program.dialogs().fileAnswers.clear();
-    } else {
-        EXPECT_TRUE(program.waitUntil([&] { return QFile::exists(stlPath); }, 30000)) << "the open gate wrote no helmet";
-    }
-    // The helmet as exported, or, while the gate stays closed, as the export
-    // would write it.
-    QString helmetFile = stlPath;
-    if (!QFile::exists(helmetFile)) {
-        helmetFile = QDir::temp().filePath(QStringLiteral("helmet-e2e-product.stl"));
-        vtkNew<vtkSTLWriter> writer;
-        writer->SetFileName(helmetFile.toUtf8().constData());
-        writer->SetInputData(flow.scan());
-        writer->SetFileTypeToBinary();
-        ASSERT_EQ(writer->Write(), 1);
-    }
-    const HelmetCheck helmet = checkHelmet(helmetFile, head.mesh());
-    std::printf("helmet: %lld triangles, open edges %lld, non-manifold edges %lld, parts %lld, handles %lld, "
-                "head clearance %.2f mm, wall %.2f mm (median %.2f mm)\n",
-        static_cast<long long>(helmet.triangles), static_cast<long long>(helmet.openEdges),
-        static_cast<long long>(helmet.nonManifoldEdges), static_cast<long long>(helmet.parts),
-        static_cast<long long>(helmet.handles), helmet.minClearanceMm, helmet.minWallMm, helmet.typicalWallMm);
+    vtkNew<vtkSTLReader> reader;
+    reader->SetFileName(stlPath.toUtf8().constData());
+    reader->Update(); // merges coincident points
+    // Within one wall thickness of an opening (rim, lid seam, vents) the
+    // wall tapers on purpose: the gate's own measurement judges it there.
+    const testsupport::HelmetProductCheck helmet
+        = testsupport::checkHelmetProduct(reader->GetOutput(), headAsLoaded, wallMm);
+    std::printf("helmet: %lld triangles, open edges %lld, non-manifold edges %lld, parts %d, handles %lld; "
+                "%lld head points covered, clearance %.3f to %.2f mm; wall %.3f mm thinnest, %.3f median "
+                "(%lld samples)\n",
+        helmet.triangles, helmet.openEdges, helmet.nonManifoldEdges, helmet.parts, helmet.handles,
+        helmet.coveredHeadPoints, helmet.minClearanceMm, helmet.maxClearanceMm, helmet.thinnestWallMm,
+        helmet.medianWallMm, helmet.wallSamples);
     EXPECT_EQ(helmet.openEdges, 0) << "the helmet is not closed";
     EXPECT_EQ(helmet.nonManifoldEdges, 0) << "the helmet is not manifold";
-    EXPECT_GE(helmet.handles, ventCount) << "the vents do not go through the wall";
-    if (gateOpen)
-        EXPECT_GE(helmet.minClearanceMm, 0.0) << "the helmet cuts into the head";
-    // The wall has the set thickness; it tapers only towards the open edges
-    // (rim and vents), where the gate's own measurement judges it.
-    EXPECT_GE(helmet.typicalWallMm, wallMm - 0.05) << "the wall is thinner than set";
+    // Every vent requested goes through the wall; this workspace has no step
+    // for strap slots, so there are none to count.
+    EXPECT_EQ(helmet.handles, ventCount) << "the through-holes are not the vents cut";
+    // The target holds the head where it touches it and leaves it room to
+    // grow elsewhere: no head point lies in the material, and the growth
+    // allowance set on the cranial step is there.
+    EXPECT_GT(helmet.coveredHeadPoints, headAsLoaded->GetNumberOfPoints() / 10);
+    EXPECT_GE(helmet.minClearanceMm, 0.0) << "the helmet cuts into the head";
+    EXPECT_GE(helmet.maxClearanceMm, kGrowthMm) << "no room to grow";
+    EXPECT_GT(helmet.wallSamples, 1000);
+    EXPECT_GE(helmet.thinnestWallMm, wallMm - 0.05) << "the wall is thinner than set";
 
     flow.step("report");
     const QString reportFolder = QDir::temp().filePath(QStringLiteral("helmet-e2e-report"));
@@ -817,16 +593,16 @@ TEST(CranialWorkflowEndToEndHelmet, AlignedHeadThroughTheShellToTheGateAndTheRep
     QObject::connect(&answerRecord, &QTimer::timeout, [&] {
         if (auto* record = qobject_cast<CranialPatientRecordDialog*>(QApplication::activeModalWidget())) {
             recordAsked = true;
-            record->doAccept(QStringLiteral("Ada Test"), QString(), QStringLiteral("Erkek"), QString(), QString(),
-                QString(), QString(), QString(), QString());
+            record->doAccept(QStringLiteral("Ada Test"), QString(), QStringLiteral("Erkek"), QString(),
+                QString(), QString(), QString(), QString(), QString());
         }
     });
     answerRecord.start(100);
     const QString pdfPath = reportFolder + QStringLiteral("/helmet-report.pdf");
     const QString gateBeforeReport = gate->statusLabel()->text();
     ASSERT_TRUE(flow.click(gate->reportButton()));
-    program.waitUntil([&] { return QFile::exists(pdfPath) || gate->statusLabel()->text() != gateBeforeReport; },
-        120000);
+    program.waitUntil(
+        [&] { return QFile::exists(pdfPath) || gate->statusLabel()->text() != gateBeforeReport; }, 120000);
     answerRecord.stop();
     program.settle(500);
     flow.screenshot();
@@ -848,5 +624,5 @@ TEST(CranialWorkflowEndToEndHelmet, AlignedHeadThroughTheShellToTheGateAndTheRep
         EXPECT_TRUE(content.contains(QString::number(value, 'f', 1)))
             << "the measured value " << value << " is not in the helmet report";
 
-    stalls.report();
+    flow.reportStalls();
 }

@@ -128,6 +128,13 @@ ProgramFlow::ProgramFlow(ProgramHarness& program, const QString& screensFolder)
     , folder_(QCoreApplication::applicationDirPath() + QLatin1Char('/') + screensFolder)
 {
     since_.start();
+    // The pictures of an earlier run of the same test would mix with these.
+    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info()) {
+        QDir folder(folder_);
+        for (const QString& old :
+            folder.entryList({QString::fromUtf8(info->name()) + QStringLiteral("-*.png")}, QDir::Files))
+            folder.remove(old);
+    }
 }
 
 void ProgramFlow::step(const std::string& name)

@@ -2,6 +2,7 @@
 
 #include "scene/SegmentChains.h"
 #include "tools/geom/PolyDataCells.h"
+#include "tools/geom/SurfaceSide.h"
 #include "tools/helmet/HelmetMath.h"
 
 #include <vtkCellArray.h>
@@ -35,6 +36,8 @@ namespace {
 using Vec3 = std::array<double, 3>;
 
 constexpr double kCollisionBandMm = 0.15;
+/// Closer than this a head vertex touches the shell (float coordinates round by ~1e-5 mm).
+constexpr double kOnSurfaceMm = 1e-4;
 constexpr double kMinWallMm = 2.9;
 constexpr std::int32_t kMinWallSamples = 100;
 constexpr std::size_t kMinClearanceVertices = 100;
@@ -484,6 +487,7 @@ validation::FitReport measureHeadClearance(
         return report;
     vtkPolyData* mesh = context.mesh;
     auto locator = cellLocatorOf(mesh);
+    const geom::SurfaceSide side(mesh);
     const Vec3 centre = boundsCentre(mesh);
     double box[6];
     mesh->GetBounds(box);
@@ -508,15 +512,26 @@ validation::FitReport measureHeadClearance(
         if (hitCell < 0)
             return;
         const double w = norm(sub(p, hit));
-        double closest[3], dist2 = 0.0;
+        Vec3 closest = hit;
+        double dist2 = 0.0;
         vtkIdType closestCell = -1;
         int subId = 0, inside = 0;
         double gap = w;
-        if (locator->FindClosestPointWithinRadius(p.data(), w + 0.5, closest, cell, closestCell, subId, dist2, inside) >= 0
+        if (locator->FindClosestPointWithinRadius(p.data(), w + 0.5, closest.data(), cell, closestCell, subId, dist2, inside)
+                >= 0
             && closestCell >= 0)
             gap = std::sqrt(dist2);
-        const bool inMaterial = dot(context.faceNormals[static_cast<std::size_t>(hitCell)], u) >= 0.0;
-        clearance[i] = (inMaterial || w < 0.2) ? -gap : gap;
+        else {
+            closest = hit;
+            closestCell = hitCell;
+        }
+        // The side is judged at the closest point, where the gap is measured.
+        // The ray starts 0.2 mm behind the vertex, so the face it meets first
+        // may lie behind or ahead of it: a vertex short of the inner face by
+        // less than that is clear, not in the material. A vertex on the
+        // surface (within rounding) counts as touching.
+        const bool inMaterial = gap < kOnSurfaceMm || side.side(p, closestCell, closest) < 0.0;
+        clearance[i] = inMaterial ? -gap : gap;
     });
 
     std::vector<double> measured;

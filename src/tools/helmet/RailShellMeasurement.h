@@ -88,10 +88,13 @@ double shellEnclosedVolumeCc(const ShellWallContext& context);
 bool measureShellWallThickness(const ShellWallContext& context, const std::vector<LidSeatBox>& lidSeats,
     double& minWallMm, std::int32_t& samples, std::int32_t& lidSkipped);
 
-/// Signed clearance of every head vertex inside the shell's box (+5 mm), one
-/// ray per vertex outward from the box centre; negative where the vertex lies
-/// in the material or closer than 0.2 mm to the shell. Collisions below
-/// −0.15 mm. Invalid (all zero) with fewer than 100 measured vertices.
+/// Signed clearance of every head vertex inside the shell's box (+5 mm) whose
+/// ray outward from the box centre meets the shell within 30 mm: the distance
+/// to the closest point of the shell, negative where the vertex lies in the
+/// material or on the surface (judged at that closest point by the
+/// angle-weighted pseudo-normal, so also right at the rims of vents and
+/// slots). Collisions below −0.15 mm. Invalid (all zero) with fewer than 100
+/// measured vertices.
 /// `perVertex`, when given, receives one value per head vertex (NaN where not
 /// measured) only for a valid report.
 validation::FitReport measureHeadClearance(

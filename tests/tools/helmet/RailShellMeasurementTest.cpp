@@ -191,15 +191,17 @@ TEST(RailShellMeasurementTest, SignedClearanceOfHeadVertices)
     auto product = testsupport::thickDome(dome);
     auto head = sphereHead(64.0);
     // Probes on the radius through an inner-surface vertex (34° up, at +x):
-    // δ mm inside the cavity (positive) or in the wall (negative). A probe
-    // closer than 0.2 mm along its ray counts as touching: negative.
+    // δ mm inside the cavity (positive) or in the wall (negative). Probes
+    // closer to the inner face than the ray's 0.2 mm back-step keep their
+    // side, and a probe on the surface counts as touching (−0).
     const auto onSurface = testsupport::domePoint(dome, 0, 16, 0.0);
     const double radius = std::sqrt(onSurface[0] * onSurface[0] + onSurface[2] * onSurface[2]);
     struct Probe {
         double depth;    ///< distance from the inner surface towards the centre
         double expected; ///< signed clearance
     };
-    const Probe probes[] = {{3.0, 3.0}, {0.3, 0.3}, {0.1, -0.1}, {0.02, -0.02}, {-1.0, -1.0}};
+    const Probe probes[] = {
+        {3.0, 3.0}, {0.3, 0.3}, {0.18, 0.18}, {0.02, 0.02}, {0.0, -0.0}, {-0.1, -0.1}, {-1.0, -1.0}};
     std::vector<std::array<double, 3>> extra;
     for (const Probe& probe : probes) {
         const double s = (radius - probe.depth) / radius;
@@ -216,7 +218,7 @@ TEST(RailShellMeasurementTest, SignedClearanceOfHeadVertices)
         const double value = r.headClearanceMm[static_cast<std::size_t>(first) + k];
         // Facets lie up to 0.04 mm inside the round surface.
         EXPECT_NEAR(value, probes[k].expected, 0.05) << "depth " << probes[k].depth;
-        EXPECT_EQ(std::signbit(value), probes[k].expected < 0.0) << "depth " << probes[k].depth;
+        EXPECT_EQ(std::signbit(value), std::signbit(probes[k].expected)) << "depth " << probes[k].depth;
     }
     EXPECT_TRUE(std::isnan(r.headClearanceMm.back()));
     // Head vertices below the shell's box + 5 mm are not measured.
@@ -235,7 +237,7 @@ TEST(RailShellMeasurementTest, SignedClearanceOfHeadVertices)
     ASSERT_EQ(r.fit.findings.size(), 1u);
     EXPECT_EQ(r.fit.findings[0].severity, 2);
     EXPECT_EQ(r.fit.findings[0].code, "COLLISION");
-    EXPECT_NEAR(r.fit.findings[0].location[0], extra[4][0], 1e-9);
+    EXPECT_NEAR(r.fit.findings[0].location[0], extra[6][0], 1e-9);
     EXPECT_FALSE(r.shell.noCompression);
     EXPECT_NEAR(r.shell.minClearanceMm, r.fit.minClearanceMm, 0.0);
 }
@@ -255,6 +257,20 @@ TEST(RailShellMeasurementTest, HeadPressingIntoTheWallIsACollisionWithArea)
     EXPECT_GT(pressing.fit.collisionCount, 100);
     EXPECT_NEAR(pressing.fit.deepestMm, 1.0, 0.1);
     EXPECT_GT(pressing.fit.collisionAreaMm2, 1000.0);
+}
+
+// A head 0.16 to 0.2 mm short of the inner face everywhere (facets lie up to
+// 0.04 mm inside the round surface) is clear of the shell, also where its
+// rays start behind the face, and under the opening at the top.
+TEST(RailShellMeasurementTest, HeadJustShortOfTheInnerFaceIsClear)
+{
+    auto product = testsupport::thickDome({});
+    const auto r = measureRailShell(product, sphereHead(69.8), {});
+    ASSERT_TRUE(r.fit.valid);
+    EXPECT_EQ(r.fit.collisionCount, 0);
+    EXPECT_TRUE(r.shell.noCompression);
+    EXPECT_GT(r.fit.minClearanceMm, 0.15);
+    EXPECT_LT(r.fit.minClearanceMm, 0.2);
 }
 
 TEST(RailShellMeasurementTest, DonningBySections)

@@ -513,6 +513,9 @@ void CrossSectionPanel::onApplyClicked()
     const double ci = ciSlider_ ? ciSlider_->value() / 10.0 : kDefaultTargetCiPct;
     const double cvai = cvaiSlider_ ? cvaiSlider_->value() / 10.0 : kDefaultTargetCvaiPct;
     const double offset = growthSlider_ ? growthSlider_->value() : 0.0;
+    // The build takes the sliders as they stand: a preview still waiting to
+    // be sent would run after it and replace the built target with a coarse one.
+    previewTimer_->stop();
     targetBusy_ = true;
     refreshApplyTargetState();
     showResultText(Lang::tr("hsd_target_busy"));

@@ -182,6 +182,21 @@ TEST_F(CrossSectionPanelTest, SliderBurstsSendOneLivePreviewOnlyWhileVisible)
     EXPECT_EQ(apply.count(), 0);
 }
 
+// A slider moved just before Build: the build takes its value, and no
+// preview follows it (it would replace the built target).
+TEST_F(CrossSectionPanelTest, BuildRightAfterASliderMoveSendsNoPreviewAfterIt)
+{
+    makeReady();
+    panel.show();
+    QSignalSpy apply(&panel, &CrossSectionPanel::applyTargetRequested);
+    panel.growthSlider()->setValue(5);
+    panel.applyButton()->click();
+    QTest::qWait(400);
+    ASSERT_EQ(apply.count(), 1);
+    EXPECT_DOUBLE_EQ(apply.first()[5].toDouble(), 5.0);
+    EXPECT_FALSE(apply.first()[6].toBool());
+}
+
 TEST_F(CrossSectionPanelTest, BumpRegionListFollowsTheHandler)
 {
     panel.setBumpRegions(3, 1);
