@@ -6,7 +6,8 @@
 // shared landmarks, replaces the toes and is undone and redone from the step
 // rail; the pages of the remaining steps are shown; the volume step thickens
 // the foot into a shell and the export page writes it, read back as a closed,
-// manifold surface with the wall the volume page set.
+// manifold surface with the wall the volume page set. The milling variant
+// caps the toes, shows the mould page and exports a model closed for milling.
 //
 // Screenshots of every step land beside the test binary ("limb-e2e-screens");
 // the longest pause of the main thread per step is printed at the end.
@@ -15,12 +16,16 @@
 #include "support/ProgramFlow.h"
 #include "support/ProgramHarness.h"
 
+#include "support/ScriptedDialogProvider.h"
+
 #include "ui/components/tools/AfoAlignTool.h"
+#include "ui/components/tools/MoldTool.h"
 #include "ui/components/tools/ToeCapTool.h"
 #include "viewport/VtkWidget.h"
 
 #include <gtest/gtest.h>
 
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <vtkPolyData.h>
@@ -129,17 +134,11 @@ SurfaceState stateOf(vtkPolyData* mesh)
     return s;
 }
 
-} // namespace
-
-TEST(LimbWorkflowEndToEndAfo, FootThroughPlantarAlignmentToeCapVolumeAndExport)
+/// The plantar alignment step worked as a technician does: the view turned
+/// to the sole, the three landmarks picked on it, Align; then checks that the
+/// sole lies in the plantar plane with the foot along +Y.
+void alignOnSole(ProgramHarness& program, ProgramFlow& flow, const MeshFactory::LegParams& leg)
 {
-    ProgramHarness program;
-    ProgramFlow flow(program, QStringLiteral("limb-e2e-screens"));
-    MeshFactory::LegParams leg;
-
-    ASSERT_TRUE(testsupport::openWorkspaceWithScan(program, flow, QStringLiteral("AFO"),
-        MeshFactory::taperedLegWithFoot(leg), QStringLiteral("limb-e2e-foot.ply")))
-        << "the workspace or the foot did not come up";
     const SoleFrame sole = soleOf(flow.mesh());
     ASSERT_GT(sole.points, leg.segments / 2) << "no flat sole in the imported scan";
 
@@ -194,6 +193,22 @@ TEST(LimbWorkflowEndToEndAfo, FootThroughPlantarAlignmentToeCapVolumeAndExport)
     // the leg's axis stays in the y-z plane (screen picks: within 1 mm).
     EXPECT_NEAR(aligned[1] - rim[1], sole.reachMm, 1.0) << "the foot does not point along +Y";
     EXPECT_NEAR(aligned[0] - rim[0], 0.0, 1.0) << "the foot's axis is turned about the vertical";
+}
+
+} // namespace
+
+TEST(LimbWorkflowEndToEndAfo, FootThroughPlantarAlignmentToeCapVolumeAndExport)
+{
+    ProgramHarness program;
+    ProgramFlow flow(program, QStringLiteral("limb-e2e-screens"));
+    MeshFactory::LegParams leg;
+
+    ASSERT_TRUE(testsupport::openWorkspaceWithScan(program, flow, QStringLiteral("AFO"),
+        MeshFactory::taperedLegWithFoot(leg), QStringLiteral("limb-e2e-foot.ply")))
+        << "the workspace or the foot did not come up";
+    alignOnSole(program, flow, leg);
+    if (::testing::Test::HasFatalFailure())
+        return;
 
     flow.step("sculpt");
     EXPECT_TRUE(flow.goToStep(QStringLiteral("sculpt")));
@@ -239,6 +254,51 @@ TEST(LimbWorkflowEndToEndAfo, FootThroughPlantarAlignmentToeCapVolumeAndExport)
 
     // The wall over the calf, above the ankle and below the rim.
     testsupport::checkVolumeAndExport(program, flow, 200.0, QStringLiteral("limb-e2e-afo.stl"));
+
+    flow.reportStalls();
+}
+
+TEST(LimbWorkflowEndToEndAfo, MillingVariantThroughToeCapAndWatertightExport)
+{
+    ProgramHarness program;
+    ProgramFlow flow(program, QStringLiteral("limb-e2e-screens"));
+    MeshFactory::LegParams leg;
+
+    ASSERT_TRUE(testsupport::openWorkspaceWithScan(program, flow, QStringLiteral("AFO"),
+        MeshFactory::taperedLegWithFoot(leg), QStringLiteral("limb-e2e-foot-cnc.ply"), QStringLiteral("cnc")))
+        << "the milling workspace or the foot did not come up";
+    alignOnSole(program, flow, leg);
+    if (HasFatalFailure())
+        return;
+
+    flow.step("toe_cap");
+    ASSERT_TRUE(flow.goToStep(QStringLiteral("toe_cap")));
+    auto* toeCap = flow.findVisible<ToeCapTool>();
+    ASSERT_NE(toeCap, nullptr);
+    auto* applyToeCap = toeCap->findChild<QPushButton*>(QStringLiteral("tutorial.toeCap.applyButton"));
+    const SurfaceState beforeCap = stateOf(flow.mesh());
+    ASSERT_TRUE(flow.click(applyToeCap, 5000)) << "the toe cap did not take the aligned landmarks";
+    ASSERT_TRUE(program.waitUntil([&] { return !(stateOf(flow.mesh()) == beforeCap); }, 60000));
+    flow.screenshot();
+
+    flow.step("mold");
+    ASSERT_TRUE(flow.goToStep(QStringLiteral("mold")));
+    auto* mould = flow.findVisible<MoldTool>();
+    ASSERT_NE(mould, nullptr);
+    // The AFO line needs five landmarks around the ankle, the fibular head
+    // and the metatarsal heads: the page is shown, not worked.
+    flow.screenshot();
+
+    // The milling export closes the open rim first, once the user agrees.
+    program.dialogs().buttonAnswers.push_back(QMessageBox::Yes);
+    const vtkSmartPointer<vtkPolyData> exported
+        = testsupport::exportFromPage(program, flow, QStringLiteral("limb-e2e-afo-cnc.stl"));
+    ASSERT_NE(exported, nullptr) << "the export wrote no file";
+    const auto model = testsupport::surfaceTopology(exported);
+    EXPECT_GT(model.triangles, 0);
+    EXPECT_EQ(model.openEdges, 0) << "the milling model is not closed";
+    EXPECT_EQ(model.nonManifoldEdges, 0) << "the milling model is not manifold";
+    EXPECT_EQ(model.parts, 1);
 
     flow.reportStalls();
 }

@@ -149,10 +149,10 @@ double wallOver(vtkPolyData* shell, vtkPolyData* surface, double zMm)
 }
 
 bool openWorkspaceWithScan(ProgramHarness& program, ProgramFlow& flow, const QString& name, vtkPolyData* scan,
-    const QString& fileName)
+    const QString& fileName, const QString& variant)
 {
     flow.step("open-workspace");
-    WorkspaceTemplate* workspace = program.started() ? program.openWorkspace(name) : nullptr;
+    WorkspaceTemplate* workspace = program.started() ? program.openWorkspace(name, variant) : nullptr;
     if (!workspace)
         return false;
     workspace->window()->resize(1600, 1000);

@@ -33,11 +33,11 @@ std::array<double, 3> frontPointAt(vtkPolyData* mesh, double heightMm, std::arra
 /// edges within 0.05 mm of the wall). NaN when the slab holds no point.
 double wallOver(vtkPolyData* shell, vtkPolyData* surface, double zMm);
 
-/// The start of every limb run: workspace `name` opened from the welcome
+/// The start of every limb run: workspace `name` (its `variant`, e.g. "cnc") opened from the welcome
 /// page (window 1600 x 1000) and `scan`, written as <temporary folder>/`fileName`,
 /// opened from its import page; a screenshot of each. Whether both came up.
 bool openWorkspaceWithScan(ProgramHarness& program, ProgramFlow& flow, const QString& name, vtkPolyData* scan,
-    const QString& fileName);
+    const QString& fileName, const QString& variant = {});
 
 /// The alignment step worked from its page: the principal-axis alignment
 /// switched on, the limb turned end over end when its open rim lies below,
