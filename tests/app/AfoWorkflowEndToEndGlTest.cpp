@@ -289,6 +289,7 @@ TEST(LimbWorkflowEndToEndAfo, MillingVariantThroughToeCapAndWatertightExport)
     // and the metatarsal heads: the page is shown, not worked.
     flow.screenshot();
 
+    flow.step("export");
     // The milling export closes the open rim first, once the user agrees.
     program.dialogs().buttonAnswers.push_back(QMessageBox::Yes);
     const vtkSmartPointer<vtkPolyData> exported
