@@ -42,6 +42,30 @@ BENCHMARK(BM_VolumeJobOpenSocket)
     ->UseRealTime()
     ->Iterations(1);
 
+// The same job on the scan of the limb workspaces: a leg standing on its foot
+// of about 300,000 triangles (384 segments x 390 rings), thickened whole.
+void BM_VolumeJobLegWithFoot(benchmark::State& state)
+{
+    static const vtkSmartPointer<vtkPolyData> leg = [] {
+        testsupport::MeshFactory::LegParams p;
+        p.segments = 384;
+        p.rings = 390;
+        return testsupport::MeshFactory::taperedLegWithFoot(p);
+    }();
+    const VolumeShellSettings settings;
+    vtkIdType cells = 0;
+    for (auto _ : state) {
+        const VolumeJobOutcome outcome
+            = runVolumeJob(leg, nullptr, settings, VolumeHandler::kMaxEdgeLengthMm, {}, {}, nullptr);
+        if (!outcome.shell)
+            state.SkipWithError("no shell");
+        cells = outcome.shell ? outcome.shell->GetNumberOfCells() : 0;
+    }
+    state.counters["input_triangles"] = static_cast<double>(leg->GetNumberOfCells());
+    state.counters["shell_triangles"] = static_cast<double>(cells);
+}
+BENCHMARK(BM_VolumeJobLegWithFoot)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 // The helmet composition with two lid seats (right and left) on a closed
 // helmet wall of about 1,000,000 triangles: two lock fits, the closed-shell
 // check and the exact union of the frames, pads and keepers with the wall.

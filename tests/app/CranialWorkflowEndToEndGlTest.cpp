@@ -185,57 +185,8 @@ public:
             view->height() - 1 - static_cast<int>(std::lround(display[1] / ratio))};
     }
 
-    /// How directly the camera looks at a surface point with normal n (1: head on).
-    double facing(const Vec3& p, const Vec3& n) const
-    {
-        vtkCamera* camera = program_.viewport()->sceneLayer()->renderer()->GetActiveCamera();
-        double eye[3];
-        camera->GetPosition(eye);
-        Vec3 toEye {eye[0] - p[0], eye[1] - p[1], eye[2] - p[2]};
-        const double length = std::hypot(toEye[0], toEye[1], toEye[2]);
-        return (toEye[0] * n[0] + toEye[1] * n[1] + toEye[2] * n[2]) / length;
-    }
-
-    /// A left-button drag in the viewport (the view orbits).
-    void drag(QPoint from, QPoint to)
-    {
-        VtkWidget* view = program_.viewport();
-        QWindow* window = view->window()->windowHandle();
-        const QPoint a = view->mapTo(view->window(), from);
-        const QPoint b = view->mapTo(view->window(), to);
-        QTest::mousePress(window, Qt::LeftButton, {}, a);
-        for (int i = 1; i <= 3; ++i)
-            QTest::mouseMove(window, a + (b - a) * i / 3, 10);
-        QTest::mouseRelease(window, Qt::LeftButton, {}, b, 10);
-        program_.settle(30);
-    }
-
-    /// Orbits the view with mouse drags until the camera looks at the point
-    /// within 37° of its normal (a click there then picks it to a pixel).
-    bool orbitToFace(const Vec3& p, const Vec3& n)
-    {
-        constexpr double kEnough = 0.8;
-        VtkWidget* view = program_.viewport();
-        const QPoint centre = view->rect().center();
-        for (int step : {160, 80, 40}) {
-            const QPoint moves[] = {{step, 0}, {-step, 0}, {0, step / 2}, {0, -step / 2}};
-            for (int round = 0; round < 12 && facing(p, n) < kEnough; ++round) {
-                const double before = facing(p, n);
-                bool improved = false;
-                for (const QPoint& move : moves) {
-                    drag(centre, centre + move);
-                    if (facing(p, n) > before + 1e-3) {
-                        improved = true;
-                        break;
-                    }
-                    drag(centre + move, centre); // back, as near as the trackball allows
-                }
-                if (!improved)
-                    break;
-            }
-        }
-        return facing(p, n) >= kEnough;
-    }
+    double facing(const Vec3& p, const Vec3& n) const { return testsupport::cameraFacing(program_, p, n); }
+    bool orbitToFace(const Vec3& p, const Vec3& n) { return testsupport::orbitViewToFace(program_, p, n); }
 
     /// Centre of the placed marker of `type` (world mm); NaN when there is none.
     Vec3 markerCentre(int type) const

@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QTest>
+#include <QWindow>
 
 #include <vtkCamera.h>
 #include <vtkCellArray.h>
@@ -121,6 +122,53 @@ void StallWatch::report() const
         worst.c_str());
     ::testing::Test::RecordProperty("longest_stall_ms", std::to_string(worstMs));
     ::testing::Test::RecordProperty("longest_stall_step", worst);
+}
+
+double cameraFacing(ProgramHarness& program, const std::array<double, 3>& p, const std::array<double, 3>& n)
+{
+    vtkCamera* camera = program.viewport()->sceneLayer()->renderer()->GetActiveCamera();
+    double eye[3];
+    camera->GetPosition(eye);
+    const double toEye[3] {eye[0] - p[0], eye[1] - p[1], eye[2] - p[2]};
+    const double length = std::hypot(toEye[0], toEye[1], toEye[2]);
+    return length < 1e-12 ? 0.0 : (toEye[0] * n[0] + toEye[1] * n[1] + toEye[2] * n[2]) / length;
+}
+
+void dragView(ProgramHarness& program, QPoint from, QPoint to)
+{
+    VtkWidget* view = program.viewport();
+    QWindow* window = view->window()->windowHandle();
+    const QPoint a = view->mapTo(view->window(), from);
+    const QPoint b = view->mapTo(view->window(), to);
+    QTest::mousePress(window, Qt::LeftButton, {}, a);
+    for (int i = 1; i <= 3; ++i)
+        QTest::mouseMove(window, a + (b - a) * i / 3, 10);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, b, 10);
+    program.settle(30);
+}
+
+bool orbitViewToFace(ProgramHarness& program, const std::array<double, 3>& p, const std::array<double, 3>& n)
+{
+    constexpr double kEnough = 0.8;
+    const QPoint centre = program.viewport()->rect().center();
+    for (int step : {160, 80, 40}) {
+        const QPoint moves[] = {{step, 0}, {-step, 0}, {0, step / 2}, {0, -step / 2}};
+        for (int round = 0; round < 12 && cameraFacing(program, p, n) < kEnough; ++round) {
+            const double before = cameraFacing(program, p, n);
+            bool improved = false;
+            for (const QPoint& move : moves) {
+                dragView(program, centre, centre + move);
+                if (cameraFacing(program, p, n) > before + 1e-3) {
+                    improved = true;
+                    break;
+                }
+                dragView(program, centre + move, centre); // back, as near as the trackball allows
+            }
+            if (!improved)
+                break;
+        }
+    }
+    return cameraFacing(program, p, n) >= kEnough;
 }
 
 ProgramFlow::ProgramFlow(ProgramHarness& program, const QString& screensFolder)

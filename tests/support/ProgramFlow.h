@@ -52,6 +52,13 @@ private:
     std::string step_ = "start";
     std::map<std::string, qint64> longest_;
 };
+/// How directly the program's camera looks at surface point `p` with normal `n` (1: head on).
+double cameraFacing(ProgramHarness& program, const std::array<double, 3>& p, const std::array<double, 3>& n);
+/// A left-button drag in the program's viewport from `from` to `to` (its Qt pixels): the view orbits.
+void dragView(ProgramHarness& program, QPoint from, QPoint to);
+/// Orbits the program's view with mouse drags until it looks at `p` within
+/// 37° of `n` (a click there then picks it to a pixel); whether it got there.
+bool orbitViewToFace(ProgramHarness& program, const std::array<double, 3>& p, const std::array<double, 3>& n);
 
 /// A user's hands on a running program (ProgramHarness): the step rail and
 /// other chrome items, panel buttons, spin boxes and sliders pressed and

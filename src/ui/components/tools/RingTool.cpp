@@ -127,8 +127,10 @@ void RingTool::setupUi()
     table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     table_->verticalHeader()->setVisible(false);
     // The columns share the panel's width: sized to their contents they run
-    // past it and the final perimeter hides behind a scroll bar.
+    // past it and the final perimeter hides behind a scroll bar. The ring
+    // number needs little; the three values share the rest.
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table_->horizontalHeader()->setSectionResizeMode(kColRing, QHeaderView::ResizeToContents);
     table_->setStyleSheet(kTableStyle);
     table_->setProperty("tutorialId", QStringLiteral("tutorial.ring.table"));
     listGroup->layout()->addWidget(table_);
@@ -220,10 +222,15 @@ void RingTool::setupConnections()
 
 void RingTool::retranslateUnitTexts()
 {
-    table_->setHorizontalHeaderLabels(
-        {Lang::tr("ring_col_ring"), twoLineHeader(Lang::tr("ring_col_initial_perimeter")),
-            twoLineHeader(Lang::tr("ring_col_constriction")),
-            twoLineHeader(Lang::tr("ring_col_final_perimeter"))});
+    // Headers stacked a word per line fit the narrow columns; the whole
+    // text shows as the header's tooltip.
+    const QStringList headers {Lang::tr("ring_col_ring"), Lang::tr("ring_col_initial_perimeter"),
+        Lang::tr("ring_col_constriction"), Lang::tr("ring_col_final_perimeter")};
+    for (int col = 0; col < headers.size(); ++col) {
+        auto* item = new QTableWidgetItem(stackedHeader(headers.at(col)));
+        item->setToolTip(headers.at(col));
+        table_->setHorizontalHeaderItem(col, item);
+    }
     targetBox_->setToolTip(Lang::tr("ring_target_circumference_tooltip"));
 }
 

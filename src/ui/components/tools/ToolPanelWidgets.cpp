@@ -70,19 +70,9 @@ void showErrorText(QLabel* label, const QString& text, const QString& baseStyle)
     label->show();
 }
 
-QString twoLineHeader(const QString& text)
+QString stackedHeader(const QString& text)
 {
-    const int middle = static_cast<int>(text.size()) / 2;
-    int best = -1;
-    for (int i = 0; i < text.size(); ++i) {
-        if (text.at(i) == QLatin1Char(' ') && (best < 0 || std::abs(i - middle) < std::abs(best - middle)))
-            best = i;
-    }
-    if (best < 0)
-        return text;
-    QString wrapped = text;
-    wrapped[best] = QLatin1Char('\n');
-    return wrapped;
+    return text.split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QLatin1Char('\n'));
 }
 
 QToolButton* makeAdvancedToggle(QWidget* section, QWidget* parent)

@@ -26,9 +26,9 @@ QPushButton* makeStyledButton(const char* key, const QString& styleSheet, const 
 /// A label with the translation of `key` in the light section-header look.
 QLabel* makeSectionHeader(const char* key, QWidget* parent);
 
-/// A table header text on two lines (broken at the space nearest its middle),
-/// so that columns of a narrow tool panel fit; a single word stays as it is.
-QString twoLineHeader(const QString& text);
+/// A table header text with one word per line, so that the columns of a
+/// narrow tool panel fit their headers; a single word stays as it is.
+QString stackedHeader(const QString& text);
 
 /// A collapsed section header: a flat, checkable tool button with `text` beside
 /// an arrow that points right (closed); the caller shows its section on toggle

@@ -12,6 +12,8 @@
 #include "ui/components/Toolbox.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -74,7 +76,7 @@ TEST_F(RingToolTest, TableFollowsTheRingHandlersRows)
     EXPECT_FALSE(tool->ringTable()->item(0, 2)->flags() & Qt::ItemIsEditable);
     EXPECT_FALSE(tool->targetCircumferenceBox()->isEnabled());
     EXPECT_EQ(tool->ringTable()->horizontalHeaderItem(1)->text(),
-        "Initial\nPerimeter (mm)"); // two lines: the column fits the panel
+        "Initial\nPerimeter\n(mm)"); // a word per line: the column fits the panel
 
     showRings(9.6);
     ASSERT_EQ(tool->ringTable()->rowCount(), 2);
@@ -275,7 +277,7 @@ TEST_F(RingToolTest, SubscriptionsAreNeverDoubledAndEndWithThePanel)
     QSettings().setValue(QStringLiteral("app/measurementUnit"), QStringLiteral("in"));
     ortivex::measure::notifyUnitChanged();
     EXPECT_EQ(requests(), 5);
-    EXPECT_EQ(tool->ringTable()->horizontalHeaderItem(3)->text(), "Final\nPerimeter (in)");
+    EXPECT_EQ(tool->ringTable()->horizontalHeaderItem(3)->text(), "Final\nPerimeter\n(in)");
     QSettings().setValue(QStringLiteral("app/measurementUnit"), QStringLiteral("mm"));
     ortivex::measure::notifyUnitChanged();
 
@@ -326,4 +328,30 @@ TEST_F(RingToolTest, TableColumnsFitThePanelWidth)
     showRings(10.0);
     EXPECT_LE(columnsWidth(), table->viewport()->width()) << "two rings";
     EXPECT_EQ(table->columnSpan(0, 0), 1);
+}
+
+TEST_F(RingToolTest, HeadersAreReadableAtThePanelWidth)
+{
+    // Each line of every header fits its column in the header's bold face at
+    // the side panel's width, in each language; the whole text is the tooltip.
+    for (const char* language : {"en", "tr", "it"}) {
+        QmlBridge::instance()->setLanguage(QString::fromLatin1(language));
+        tool = std::make_unique<RingTool>();
+        tool->resize(340, 700);
+        tool->show();
+        showRings(10.0);
+        QTableWidget* table = tool->ringTable();
+        QFont bold = table->horizontalHeader()->font();
+        bold.setWeight(QFont::DemiBold);
+        const QFontMetrics metrics(bold);
+        constexpr int kPadding = 2 * 4; // the header section's padding, both sides
+        for (int col = 0; col < table->columnCount(); ++col) {
+            const QTableWidgetItem* header = table->horizontalHeaderItem(col);
+            ASSERT_NE(header, nullptr);
+            EXPECT_FALSE(header->toolTip().isEmpty()) << language << " column " << col;
+            for (const QString& line : header->text().split(QLatin1Char('\n')))
+                EXPECT_LE(metrics.horizontalAdvance(line) + kPadding, table->columnWidth(col))
+                    << language << " column " << col << ": \"" << line.toStdString() << "\"";
+        }
+    }
 }
