@@ -53,6 +53,15 @@ double palmarBaseKeep(double distance, double level);
 PalmarLoopGraph buildPalmarLoopGraph(vtkPolyData* mesh, vtkStaticPointLocator* locator,
     const std::vector<double>& dist, const std::vector<double>& keepOffset, double level);
 
+/// The graph of the cells in `crossedCells` (cell ids, any order, may hold
+/// cells that are not crossed or not near the level: they are skipped), with
+/// `keepOffset` null for no offset. Nodes come in the order a scan of the
+/// candidate points in id order, each through its cells, meets the cells, so
+/// any superset of the crossed cells gives the same graph as the full scan.
+/// candidatePointIds is left empty. The mesh's cells and links are built.
+PalmarLoopGraph assemblePalmarLoopGraph(vtkPolyData* mesh, const std::vector<double>& dist,
+    const std::vector<double>* keepOffset, double level, std::vector<long long> crossedCells);
+
 /// The node of the edge (a, b), created at the interpolated crossing on first use.
 int findOrAddLoopNode(PalmarLoopBuild& build, long long a, long long b);
 
