@@ -12,7 +12,11 @@ class vtkStaticPointLocator;
 /// the level of the distance field, its boundary as a graph of edge
 /// crossings, the relaxation of that boundary into a smooth curve written
 /// back as a keep offset, the removal of small keep islands, the loop points
-/// for the handles and the feasibility of a depth. Pure; main thread.
+/// for the handles and the feasibility of a depth. Pure; main thread (the
+/// passes over the whole mesh run in parallel inside). A graph build reads
+/// the mesh's cell arrays directly and turns only the cells with corners on
+/// both sides into nodes; many depths against one field go faster through
+/// PalmarDepthIndex.
 ///
 /// Per-point fields hold one value per mesh point in point order; a field of
 /// another size makes every function do nothing (or return an invalid graph).

@@ -62,12 +62,6 @@ Point3 loopPoint(vtkPolyData* mesh, vtkIdType id)
     return p;
 }
 
-double loopDistance(const Point3& a, const Point3& b)
-{
-    return std::sqrt(
-        (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
-}
-
 void normaliseLoopVector(Point3& v)
 {
     const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
