@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <tuple>
@@ -306,45 +307,121 @@ private:
     std::vector<Box> boxes_;
 };
 
+/// Two doubles in one register (GCC and Clang vector extension); each
+/// operation acts on both lanes as on two scalars.
+using LoopPair = double __attribute__((vector_size(16)));
+
+LoopPair loadLoopPair(const double* at)
+{
+    LoopPair v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+void storeLoopPair(double* at, LoopPair v)
+{
+    std::memcpy(at, &v, sizeof v);
+}
+
+/// The nodes in chain order (open chains from an end, then closed loops,
+/// then lone nodes), so that most nodes sit between their two neighbours.
+std::vector<int> loopChainOrder(const PalmarLoopGraph& graph)
+{
+    const size_t n = graph.nodes.size();
+    std::vector<char> placed(n, 0);
+    std::vector<int> order;
+    order.reserve(n);
+    auto walk = [&](int start) {
+        int previous = -1;
+        for (int current = start; current >= 0;) {
+            placed[static_cast<size_t>(current)] = 1;
+            order.push_back(current);
+            const PalmarLoopNode& node = graph.nodes[static_cast<size_t>(current)];
+            int next = -1;
+            for (int slot = 0; slot < node.neighbourCount; ++slot) {
+                const int candidate = node.neighbours[static_cast<size_t>(slot)];
+                if (candidate != previous && !placed[static_cast<size_t>(candidate)]) {
+                    next = candidate;
+                    break;
+                }
+            }
+            previous = current;
+            current = next;
+        }
+    };
+    for (size_t i = 0; i < n; ++i)
+        if (!placed[i] && graph.nodes[i].neighbourCount == 1)
+            walk(static_cast<int>(i));
+    for (size_t i = 0; i < n; ++i)
+        if (!placed[i])
+            walk(static_cast<int>(i));
+    return order;
+}
+
 /// Relaxes the positions of the graph's nodes in flat arrays: every node with
 /// two neighbours moves towards their midpoint and back towards its anchor,
-/// all from the previous iteration's positions.
+/// all from the previous iteration's positions. The nodes are laid out in
+/// chain order; a run of nodes each between its two neighbours is one
+/// stencil over the flat coordinates, which vectorises. Every node's update
+/// is the same expression in any layout, so the result does not depend on it.
 void relaxLoopPositions(PalmarLoopGraph& graph, int iterations, double stiffness)
 {
     const size_t n = graph.nodes.size();
+    const std::vector<int> order = loopChainOrder(graph);
+    std::vector<int> slotOf(n);
+    for (size_t k = 0; k < n; ++k)
+        slotOf[static_cast<size_t>(order[k])] = static_cast<int>(k);
     std::vector<double> position(3 * n);
     std::vector<double> anchor(3 * n);
-    std::vector<int> movers;
-    std::vector<int> sides;
-    for (size_t i = 0; i < n; ++i) {
-        const PalmarLoopNode& node = graph.nodes[i];
+    std::vector<std::array<size_t, 2>> runs; ///< [begin, end) of flat coordinates
+    std::vector<std::array<size_t, 3>> others; ///< flat index of the node and of its neighbours
+    for (size_t k = 0; k < n; ++k) {
+        const PalmarLoopNode& node = graph.nodes[static_cast<size_t>(order[k])];
         for (size_t c = 0; c < 3; ++c) {
-            position[3 * i + c] = node.position[c];
-            anchor[3 * i + c] = node.anchor[c];
+            position[3 * k + c] = node.position[c];
+            anchor[3 * k + c] = node.anchor[c];
         }
-        if (node.neighbourCount == 2) {
-            movers.push_back(static_cast<int>(i));
-            sides.push_back(node.neighbours[0]);
-            sides.push_back(node.neighbours[1]);
+        if (node.neighbourCount != 2)
+            continue;
+        const auto a = static_cast<size_t>(slotOf[static_cast<size_t>(node.neighbours[0])]);
+        const auto b = static_cast<size_t>(slotOf[static_cast<size_t>(node.neighbours[1])]);
+        // (a + b) and (b + a) round alike, so the neighbours' order is free.
+        if (k > 0 && std::min(a, b) == k - 1 && std::max(a, b) == k + 1) {
+            if (!runs.empty() && runs.back()[1] == 3 * k)
+                runs.back()[1] += 3;
+            else
+                runs.push_back({3 * k, 3 * k + 3});
+        } else {
+            others.push_back({3 * k, 3 * a, 3 * b});
         }
     }
     std::vector<double> next = position;
     for (int it = 0; it < iterations; ++it) {
-        for (size_t m = 0; m < movers.size(); ++m) {
-            const size_t i = 3 * static_cast<size_t>(movers[m]);
-            const size_t a = 3 * static_cast<size_t>(sides[2 * m]);
-            const size_t b = 3 * static_cast<size_t>(sides[2 * m + 1]);
-            for (size_t c = 0; c < 3; ++c)
-                next[i + c] = position[i + c]
-                    + 0.5 * (0.5 * (position[a + c] + position[b + c]) - position[i + c])
-                    + stiffness * (anchor[i + c] - position[i + c]);
+        const double* p = position.data();
+        const double* q = anchor.data();
+        double* out = next.data();
+        for (const std::array<size_t, 2>& run : runs) {
+            size_t f = run[0];
+            // Two coordinates per step: the same operations, lane by lane.
+            for (; f + 2 <= run[1]; f += 2) {
+                const LoopPair here = loadLoopPair(p + f);
+                const LoopPair mid = 0.5 * (loadLoopPair(p + f - 3) + loadLoopPair(p + f + 3));
+                storeLoopPair(out + f, here + 0.5 * (mid - here) + stiffness * (loadLoopPair(q + f) - here));
+            }
+            for (; f < run[1]; ++f)
+                out[f] = p[f] + 0.5 * (0.5 * (p[f - 3] + p[f + 3]) - p[f]) + stiffness * (q[f] - p[f]);
         }
+        for (const std::array<size_t, 3>& m : others)
+            for (size_t c = 0; c < 3; ++c)
+                out[m[0] + c] = p[m[0] + c] + 0.5 * (0.5 * (p[m[1] + c] + p[m[2] + c]) - p[m[0] + c])
+                    + stiffness * (q[m[0] + c] - p[m[0] + c]);
         position.swap(next);
     }
-    for (size_t i = 0; i < n; ++i)
+    for (size_t k = 0; k < n; ++k)
         for (size_t c = 0; c < 3; ++c)
-            graph.nodes[i].position[c] = position[3 * i + c];
+            graph.nodes[static_cast<size_t>(order[k])].position[c] = position[3 * k + c];
 }
+
 } // namespace
 
 double palmarHalfWidth(double level)
