@@ -1,4 +1,5 @@
 #include "tools/splint/PalmarBandCut.h"
+#include "tools/splint/PalmarDepthIndex.h"
 #include "tools/splint/PalmarField.h"
 #include "tools/splint/PalmarLoop.h"
 #include "tools/splint/SplintGrow.h"
@@ -114,6 +115,50 @@ void BM_PalmarFeasibilitySweep40(benchmark::State& state)
     setPalmarLabel(state, scan);
 }
 BENCHMARK(BM_PalmarFeasibilitySweep40)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same sweep as the tool runs it: through the depth index that the field
+// job builds beside the distances.
+void BM_PalmarFeasibilitySweep40Indexed(benchmark::State& state)
+{
+    PalmarBenchScan& scan = palmarBenchScan(static_cast<int>(state.range(0)));
+    const double diagonal = scan.mesh->GetLength();
+    const splint::PalmarDepthIndex index(scan.mesh, scan.dist);
+    for (auto _ : state) {
+        int feasible = 0;
+        for (int mm = 1; mm <= 40; ++mm)
+            feasible += splint::isPalmarDepthFeasible(index, scan.mesh, scan.locator, scan.dist, mm, diagonal)
+                ? 1
+                : 0;
+        benchmark::DoNotOptimize(feasible);
+    }
+    setPalmarLabel(state, scan);
+}
+BENCHMARK(BM_PalmarFeasibilitySweep40Indexed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Worker side, once per distance field.
+void BM_BuildPalmarDepthIndex(benchmark::State& state)
+{
+    PalmarBenchScan& scan = palmarBenchScan(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const splint::PalmarDepthIndex index(scan.mesh, scan.dist);
+        benchmark::DoNotOptimize(index.usable());
+    }
+    setPalmarLabel(state, scan);
+}
+BENCHMARK(BM_BuildPalmarDepthIndex)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The handles after a relaxation: the graph of the relaxed offset and its loop points.
+void BM_PalmarHandlesFromLevelSet(benchmark::State& state)
+{
+    PalmarBenchScan& scan = palmarBenchScan(static_cast<int>(state.range(0)));
+    const double diagonal = scan.mesh->GetLength();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(splint::extractPalmarLoopPoints(
+            splint::buildPalmarLoopGraph(scan.mesh, scan.locator, scan.dist, scan.offset, scan.level),
+            diagonal));
+    setPalmarLabel(state, scan);
+}
+BENCHMARK(BM_PalmarHandlesFromLevelSet)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_ComputeLoopKeepField(benchmark::State& state)
 {

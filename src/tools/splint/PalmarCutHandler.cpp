@@ -10,6 +10,7 @@
 #include "scene/ToolClickEvents.h"
 #include "tools/splint/PalmarBandCut.h"
 #include "tools/splint/PalmarCutEvents.h"
+#include "tools/splint/PalmarDepthIndex.h"
 #include "tools/splint/PalmarHandleCurve.h"
 #include "tools/splint/PalmarLoop.h"
 #include "viewport/ISceneView.h"
@@ -229,6 +230,7 @@ void PalmarCutHandler::deactivate()
     }
     fieldReady_ = false;
     dist_.clear();
+    depthIndex_.reset();
     keepOffset_.clear();
     dropLocator();
     publishReady(false);
@@ -286,24 +288,30 @@ void PalmarCutHandler::computeFieldAsync()
     const bool launched = dispatcher
         && palmarLaunch(fieldJob_, [this, alive = alive_, dispatcher, copy, stamp, generation, direction]() {
                std::vector<double> distances;
+               std::shared_ptr<const splint::PalmarDepthIndex> index;
                try {
                    auto patch
                        = splint::extractPalmarSurface(copy, direction, splint::kPalmarPatchAngleDegrees);
                    if (patch)
                        distances = splint::computePalmarDistances(copy, patch);
+                   if (!distances.empty())
+                       index = std::make_shared<const splint::PalmarDepthIndex>(copy, distances);
                } catch (const std::exception&) {
                    distances.clear();
+                   index.reset();
                }
-               dispatcher->post([this, alive, distances = std::move(distances), stamp, generation]() mutable {
-                   if (alive->load(std::memory_order_acquire))
-                       finishField(std::move(distances), stamp, generation);
-               });
+               dispatcher->post(
+                   [this, alive, distances = std::move(distances), index, stamp, generation]() mutable {
+                       if (alive->load(std::memory_order_acquire))
+                           finishField(std::move(distances), std::move(index), stamp, generation);
+                   });
            });
     if (!launched)
-        finishField({}, stamp, generation);
+        finishField({}, nullptr, stamp, generation);
 }
 
-void PalmarCutHandler::finishField(std::vector<double> distances, PalmarMeshStamp stamp, int generation)
+void PalmarCutHandler::finishField(std::vector<double> distances,
+    std::shared_ptr<const splint::PalmarDepthIndex> depthIndex, PalmarMeshStamp stamp, int generation)
 {
     fieldRunning_ = false;
     if (fieldPending_) {
@@ -328,6 +336,7 @@ void PalmarCutHandler::finishField(std::vector<double> distances, PalmarMeshStam
         return;
     }
     dist_ = std::move(distances);
+    depthIndex_ = std::move(depthIndex);
     fieldReady_ = true;
     ensureLocator(mesh->polyData);
     maskOverlay_.install(*mesh);

@@ -21,6 +21,10 @@ class vtkPolyData;
 class vtkRenderer;
 class vtkStaticPointLocator;
 
+namespace splint {
+class PalmarDepthIndex;
+}
+
 /// Services of the palmar cut tool: the splint worker record plus the
 /// viewport hooks of its loop editor, filled by the tool container from the
 /// viewport (both may be empty without one).
@@ -119,7 +123,8 @@ public:
 
 private:
     void onDepthPreview(double depthMm, bool flip);
-    void finishField(std::vector<double> distances, PalmarMeshStamp stamp, int generation);
+    void finishField(std::vector<double> distances,
+        std::shared_ptr<const splint::PalmarDepthIndex> depthIndex, PalmarMeshStamp stamp, int generation);
     void finishLoop(std::vector<double> keep, int generation);
     void finishCut(vtkSmartPointer<vtkPolyData> result, PalmarMeshStamp stamp);
     void dropLocator();
@@ -137,6 +142,8 @@ private:
     double depthMm_ = 12.0;
     double unitFactor_ = 1.0;
     std::vector<double> dist_;
+    /// Built with dist_ by the field job, for testing depths quickly.
+    std::shared_ptr<const splint::PalmarDepthIndex> depthIndex_;
     bool fieldReady_ = false;
     std::vector<double> keepOffset_;
     double lastRelaxedLevel_ = -1.0;

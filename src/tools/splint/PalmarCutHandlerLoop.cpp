@@ -3,14 +3,15 @@
 
 #include "tools/splint/PalmarCutHandler.h"
 
-#include "tools/common/RecordedExecution.h"
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "scene/MeshLookup.h"
+#include "tools/common/RecordedExecution.h"
 #include "tools/crop/CropCommands.h"
 #include "tools/splint/PalmarCutEvents.h"
+#include "tools/splint/PalmarDepthIndex.h"
 #include "tools/splint/PalmarLoop.h"
 
 #include <vtkActor.h>
@@ -39,8 +40,11 @@ bool PalmarCutHandler::isDepthFeasible(double depthMm) const
     Mesh* mesh = scene::defaultMesh(context_ ? context_->sceneModel : nullptr);
     if (!mesh || !mesh->polyData || !fieldReady_ || !locator_ || !palmarFieldFits(mesh->polyData, dist_))
         return false;
-    return splint::isPalmarDepthFeasible(
-        mesh->polyData, locator_, dist_, depthMm * unitFactor_, mesh->polyData->GetLength());
+    const double level = depthMm * unitFactor_;
+    const double diagonal = mesh->polyData->GetLength();
+    if (depthIndex_)
+        return splint::isPalmarDepthFeasible(*depthIndex_, mesh->polyData, locator_, dist_, level, diagonal);
+    return splint::isPalmarDepthFeasible(mesh->polyData, locator_, dist_, level, diagonal);
 }
 
 double PalmarCutHandler::snapToFeasibleDepth(double depthMm) const

@@ -12,7 +12,11 @@ class vtkStaticPointLocator;
 /// the level of the distance field, its boundary as a graph of edge
 /// crossings, the relaxation of that boundary into a smooth curve written
 /// back as a keep offset, the removal of small keep islands, the loop points
-/// for the handles and the feasibility of a depth. Pure; main thread.
+/// for the handles and the feasibility of a depth. Pure; main thread (the
+/// passes over the whole mesh run in parallel inside). A graph build reads
+/// the mesh's cell arrays directly and turns only the cells with corners on
+/// both sides into nodes; many depths against one field go faster through
+/// PalmarDepthIndex.
 ///
 /// Per-point fields hold one value per mesh point in point order; a field of
 /// another size makes every function do nothing (or return an invalid graph).
@@ -52,6 +56,15 @@ double palmarBaseKeep(double distance, double level);
 
 PalmarLoopGraph buildPalmarLoopGraph(vtkPolyData* mesh, vtkStaticPointLocator* locator,
     const std::vector<double>& dist, const std::vector<double>& keepOffset, double level);
+
+/// The graph of the cells in `crossedCells` (cell ids, any order, may hold
+/// cells that are not crossed or not near the level: they are skipped), with
+/// `keepOffset` null for no offset. Nodes come in the order a scan of the
+/// candidate points in id order, each through its cells, meets the cells, so
+/// any superset of the crossed cells gives the same graph as the full scan.
+/// candidatePointIds is left empty. The mesh's cells and links are built.
+PalmarLoopGraph assemblePalmarLoopGraph(vtkPolyData* mesh, const std::vector<double>& dist,
+    const std::vector<double>* keepOffset, double level, std::vector<long long> crossedCells);
 
 /// The node of the edge (a, b), created at the interpolated crossing on first use.
 int findOrAddLoopNode(PalmarLoopBuild& build, long long a, long long b);

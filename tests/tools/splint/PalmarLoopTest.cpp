@@ -14,14 +14,6 @@
 
 namespace {
 
-vtkSmartPointer<vtkStaticPointLocator> locatorOf(vtkPolyData* mesh)
-{
-    auto locator = vtkSmartPointer<vtkStaticPointLocator>::New();
-    locator->SetDataSet(mesh);
-    locator->BuildLocator();
-    return locator;
-}
-
 /// Triangles over the given points (z = 0).
 vtkSmartPointer<vtkPolyData> triangles(
     std::initializer_list<std::array<double, 2>> pts, std::initializer_list<std::array<vtkIdType, 3>> tris)
@@ -87,7 +79,7 @@ TEST(PalmarLoop, CrossedTrianglesGiveLinkedSharedNodes)
     vtkSmartPointer<vtkPolyData> mesh = triangles({{0, 0}, {1, 0}, {0, 1}, {1, 1}}, {{0, 1, 2}, {1, 3, 2}});
     const double level = 10.0;
     const std::vector<double> zero(4, 0.0);
-    auto locator = locatorOf(mesh);
+    auto locator = splinttest::pointLocator(mesh);
     // Point 0 inside (dist 0), points 1–3 outside (dist 20).
     splint::PalmarLoopGraph g = splint::buildPalmarLoopGraph(mesh, locator, {0, 20, 20, 20}, zero, level);
     ASSERT_TRUE(g.valid);
@@ -222,7 +214,7 @@ TEST(PalmarLoop, HandBoundaryIsFoundRelaxedAndSnapped)
     const std::vector<double> dist
         = splint::computePalmarDistances(hand, splint::extractPalmarSurface(hand, {0, 0, 1}, 60.0));
     ASSERT_EQ(dist.size(), static_cast<size_t>(hand->GetNumberOfPoints()));
-    auto locator = locatorOf(hand);
+    auto locator = splinttest::pointLocator(hand);
     const double diagonal = hand->GetLength();
 
     std::vector<double> offset(dist.size(), 0.0);

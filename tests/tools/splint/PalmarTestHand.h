@@ -3,6 +3,7 @@
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 #include <vtkSphereSource.h>
+#include <vtkStaticPointLocator.h>
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
 #include <vtkTriangleFilter.h>
@@ -28,6 +29,15 @@ inline vtkSmartPointer<vtkPolyData> flatHand(int resolution = 80, double halfThi
     auto out = vtkSmartPointer<vtkPolyData>::New();
     out->DeepCopy(triangles->GetOutput());
     return out;
+}
+
+/// A built point locator over the mesh's points.
+inline vtkSmartPointer<vtkStaticPointLocator> pointLocator(vtkPolyData* mesh)
+{
+    auto locator = vtkSmartPointer<vtkStaticPointLocator>::New();
+    locator->SetDataSet(mesh);
+    locator->BuildLocator();
+    return locator;
 }
 
 } // namespace splinttest
