@@ -7,7 +7,9 @@
 // rail; the pages of the remaining steps are shown; the volume step thickens
 // the foot into a shell and the export page writes it, read back as a closed,
 // manifold surface with the wall the volume page set. The milling variant
-// caps the toes, shows the mould page and exports a model closed for milling.
+// caps the toes, picks the five mould landmarks with the view turned and
+// panned to each, raises the mould by the depth its page sets, undoes and
+// redoes it, and exports the mould closed for milling.
 //
 // Screenshots of every step land beside the test binary ("limb-e2e-screens");
 // the longest pause of the main thread per step is printed at the end.
@@ -18,6 +20,9 @@
 
 #include "support/ScriptedDialogProvider.h"
 
+#include "scene/Lang.h"
+#include "tools/geom/StrapSlotGeometry.h"
+#include "ui/components/LengthSpinBox.h"
 #include "ui/components/tools/AfoAlignTool.h"
 #include "ui/components/tools/MoldTool.h"
 #include "ui/components/tools/ToeCapTool.h"
@@ -25,17 +30,28 @@
 
 #include <gtest/gtest.h>
 
+#include <QGroupBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <vtkDataArray.h>
+#include <vtkMath.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
+#include <vtkStaticPointLocator.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <numbers>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -195,6 +211,274 @@ void alignOnSole(ProgramHarness& program, ProgramFlow& flow, const MeshFactory::
     EXPECT_NEAR(aligned[0] - rim[0], 0.0, 1.0) << "the foot's axis is turned about the vertical";
 }
 
+/// A point on a surface and its outward normal.
+struct SurfacePoint {
+    Vec3 p {};
+    Vec3 n {};
+};
+
+/// The vertex of `mesh` within 2 mm of height `zMm` (and, when `nearY` is
+/// set, within 6 mm of it) furthest towards `side` along x, with its surface
+/// normal turned away from the section's centre.
+
+SurfacePoint sidePointAt(vtkPolyData* mesh, double zMm, double side, std::optional<double> nearY = {})
+{
+    const vtkSmartPointer<vtkPolyData> withNormals = splint::withNormals(mesh);
+    vtkDataArray* n = withNormals->GetPointData()->GetNormals();
+    Vec3 centre {};
+    int count = 0;
+    vtkIdType best = -1;
+    double bestX = -1e300;
+    for (vtkIdType i = 0; i < withNormals->GetNumberOfPoints(); ++i) {
+        const double* q = withNormals->GetPoint(i);
+        if (std::abs(q[2] - zMm) > 2.0)
+            continue;
+        for (int k = 0; k < 3; ++k)
+            centre[k] += q[k];
+        ++count;
+        if (nearY && std::abs(q[1] - *nearY) > 6.0)
+            continue;
+        if (side * q[0] > bestX) {
+            bestX = side * q[0];
+            best = i;
+        }
+    }
+    SurfacePoint out;
+    if (best < 0 || !n)
+        return out;
+    withNormals->GetPoint(best, out.p.data());
+    n->GetTuple(best, out.n.data());
+    double outward = 0.0;
+    for (int k = 0; k < 2; ++k)
+        outward += out.n[k] * (out.p[k] - centre[k] / count);
+    if (outward < 0.0)
+        for (double& v : out.n)
+            v = -v;
+    return out;
+}
+
+/// The label of `panel` that shows `text`, shown or not.
+bool panelShows(QWidget* panel, const QString& text)
+{
+    for (QLabel* label : panel->findChildren<QLabel*>())
+        if (label->text() == text)
+            return true;
+    return false;
+}
+
+/// Whether a press at `at` (viewport pixels) reaches the view itself, not a
+/// panel or overlay above it.
+bool viewTakesPress(ProgramHarness& program, QPoint at)
+{
+    VtkWidget* view = program.viewport();
+    return view->rect().contains(at) && view->window()->childAt(view->mapTo(view->window(), at)) == view;
+}
+
+/// Where the orbiting drags start: of the points whose drags of
+/// orbitViewToFace begin and end on the view itself, the one furthest from
+/// every point in `taken` (a press near a picked landmark grabs it).
+QPoint freeAnchor(ProgramHarness& program, ProgramFlow& flow, const std::vector<Vec3>& taken)
+{
+    const QRect area = program.viewport()->rect();
+    QPoint best = area.center();
+    double bestDistance = -1.0;
+    for (int y = area.top() + 90; y < area.bottom() - 90; y += 40)
+        for (int x = area.left() + 170; x < area.right() - 170; x += 40) {
+            const QPoint candidate(x, y);
+            const bool free = viewTakesPress(program, candidate)
+                && std::ranges::all_of(
+                    std::array {QPoint(160, 0), QPoint(-160, 0), QPoint(0, 80), QPoint(0, -80)},
+                    [&](QPoint move) { return viewTakesPress(program, candidate + move); });
+            if (!free)
+                continue;
+            double nearest = 1e300;
+            for (const Vec3& p : taken) {
+                const QPoint at = flow.onScreen(p);
+                nearest = std::min(nearest, std::hypot(double(at.x() - x), double(at.y() - y)));
+            }
+            // Among equally free points, the one nearest the centre.
+            nearest = std::min(nearest, 300.0)
+                - 1e-3 * std::hypot(double(x - area.center().x()), double(y - area.center().y()));
+            if (nearest > bestDistance) {
+                bestDistance = nearest;
+                best = candidate;
+            }
+        }
+    return best;
+}
+
+/// The largest distance between the points of the same id of `a` and `b`;
+/// infinite when their counts differ.
+double largestShift(vtkPolyData* a, vtkPolyData* b)
+{
+    if (a->GetNumberOfPoints() != b->GetNumberOfPoints())
+        return std::numeric_limits<double>::infinity();
+    double largest = 0.0;
+    for (vtkIdType i = 0; i < a->GetNumberOfPoints(); ++i)
+        largest = std::max(largest, vtkMath::Distance2BetweenPoints(a->GetPoint(i), b->GetPoint(i)));
+    return std::sqrt(largest);
+}
+
+struct Mould {
+    vtkSmartPointer<vtkPolyData> surface; ///< null when the step could not be finished
+    Vec3 raisedPoint {}; ///< a point raised by the full depth
+};
+
+/// The mould step worked from its page on the aligned, capped foot: the raise
+/// depth and band typed into the advanced settings, the five landmarks
+/// (both malleoli, the fibular head, the first and fifth metatarsal heads)
+/// picked with the view turned and panned to each, the trim line created,
+/// applied, previewed and confirmed; then the raise checked against the
+/// depth and band set, undone and redone from the step rail.
+
+Mould mouldFromPage(ProgramHarness& program, ProgramFlow& flow, const MeshFactory::LegParams& leg)
+{
+    constexpr double kDepthMm = 6.0;
+    constexpr double kBandMm = 10.0;
+    flow.step("mold");
+    EXPECT_TRUE(flow.goToStep(QStringLiteral("mold")));
+    auto* mould = flow.findVisible<MoldTool>();
+    EXPECT_NE(mould, nullptr);
+    if (!mould)
+        return {};
+    auto* pick = mould->findChild<QPushButton*>(QStringLiteral("tutorial.mold.pickLandmarksButton"));
+    auto* generate = mould->findChild<QPushButton*>(QStringLiteral("tutorial.mold.generateButton"));
+    auto* apply = mould->findChild<QPushButton*>(QStringLiteral("tutorial.mold.applyButton"));
+    auto* confirm = mould->findChild<QPushButton*>(QStringLiteral("tutorial.mold.confirmButton"));
+    EXPECT_TRUE(pick && generate && apply && confirm);
+    if (!(pick && generate && apply && confirm))
+        return {};
+
+    // Advanced settings: the raise and its soft band.
+    QPushButton* advanced = nullptr;
+    for (QPushButton* button : mould->findChildren<QPushButton*>())
+        if (button->text().endsWith(Lang::tr("ort_mold_advanced_header")))
+            advanced = button;
+    EXPECT_TRUE(flow.click(advanced)) << "no advanced settings on the mould page";
+    QList<LengthSpinBox*> lengths;
+    for (QGroupBox* group : mould->findChildren<QGroupBox*>())
+        if (group->title() == Lang::tr("ort_mold_params_group"))
+            lengths = group->findChildren<LengthSpinBox*>();
+    EXPECT_EQ(lengths.size(), 2) << "the depth and band fields";
+    if (lengths.size() != 2)
+        return {};
+    EXPECT_TRUE(program.waitUntil([&] { return lengths[0]->isVisible(); }));
+    flow.typeInto(lengths[0], kDepthMm);
+    flow.typeInto(lengths[1], kBandMm);
+    EXPECT_NEAR(lengths[0]->value(), kDepthMm, 1e-9);
+    EXPECT_NEAR(lengths[1]->value(), kBandMm, 1e-9);
+    flow.screenshot();
+
+    // The landmarks in the order the page asks for them, the medial side at
+    // -x: the malleoli at the ankle, the fibular head below the knee, the
+    // metatarsal heads on the sides of the forefoot just behind the cap.
+    // Alignment left the sole in the plane z = 0 (the cap's box reaches a
+    // little below it); the heel is the sole's back end.
+    vtkPolyData* foot = flow.mesh();
+    double b[6];
+    foot->GetBounds(b);
+    double heelY = 1e300;
+    for (vtkIdType i = 0; i < foot->GetNumberOfPoints(); ++i)
+        if (std::abs(foot->GetPoint(i)[2]) < 1e-3)
+            heelY = std::min(heelY, foot->GetPoint(i)[1]);
+    const double metatarsalY = heelY + 140.0;
+    const std::array<SurfacePoint, 5> landmarks {sidePointAt(foot, leg.ankleHeightMm, -1.0),
+        sidePointAt(foot, leg.ankleHeightMm, 1.0), sidePointAt(foot, b[5] - 30.0, 1.0),
+        sidePointAt(foot, 15.0, -1.0, metatarsalY), sidePointAt(foot, 15.0, 1.0, metatarsalY)};
+    EXPECT_TRUE(flow.click(pick));
+    std::vector<Vec3> placed;
+    for (int k = 0; k < 5; ++k) {
+        flow.step("mold-landmark-" + std::to_string(k + 1));
+        const SurfacePoint& target = landmarks[k];
+        EXPECT_TRUE(
+            testsupport::bringIntoView(program, target.p, target.n, freeAnchor(program, flow, placed)))
+            << "could not turn the view to landmark " << k + 1 << ": facing "
+            << testsupport::cameraFacing(program, target.p, target.n);
+        flow.screenshot();
+        EXPECT_TRUE(program.clickOn(program.viewport(), flow.onScreen(target.p))) << "landmark " << k + 1;
+        const QString shown = k + 1 < 5 ? Lang::tr("ort_mold_points_picked").arg(k + 1).arg(5)
+                                        : Lang::tr("ort_mold_points_picked_ready").arg(5).arg(5);
+        EXPECT_TRUE(program.waitUntil([&] { return panelShows(mould, shown); }, 5000))
+            << "landmark " << k + 1 << " was not taken";
+        placed.push_back(target.p);
+    }
+    flow.screenshot();
+
+    flow.step("mold-generate");
+    EXPECT_TRUE(flow.click(generate, 5000)) << "Create Trimline stayed disabled after five landmarks";
+    EXPECT_TRUE(program.waitUntil([&] { return apply->isEnabled(); }, 10000))
+        << "the trim line closed no loop";
+    flow.screenshot();
+    auto before = vtkSmartPointer<vtkPolyData>::New();
+    before->DeepCopy(flow.mesh());
+    const SurfaceState unmoulded = stateOf(flow.mesh());
+    EXPECT_TRUE(flow.click(apply));
+    EXPECT_TRUE(program.waitUntil([&] { return confirm->isVisible(); }, 60000)) << "no preview to confirm";
+    flow.screenshot();
+    EXPECT_TRUE(flow.click(confirm));
+    if (!program.waitUntil([&] { return !(stateOf(flow.mesh()) == unmoulded); }, 10000)) {
+        ADD_FAILURE() << "Confirm did not install the mould";
+        return {};
+    }
+    flow.screenshot();
+
+    // The raise keeps the points. Beyond the soft band they move out by the
+    // full depth (1e-3 mm: the float coordinates); the band relaxes the
+    // points nearer the line and the others stay where they were.
+    vtkPolyData* moulded = flow.mesh();
+    EXPECT_EQ(moulded->GetNumberOfPoints(), before->GetNumberOfPoints());
+    const vtkIdType common = std::min(moulded->GetNumberOfPoints(), before->GetNumberOfPoints());
+    auto keptPoints = vtkSmartPointer<vtkPoints>::New();
+    std::vector<vtkIdType> raised;
+    for (vtkIdType i = 0; i < common; ++i) {
+        const double d
+            = std::sqrt(vtkMath::Distance2BetweenPoints(moulded->GetPoint(i), before->GetPoint(i)));
+        if (std::abs(d - kDepthMm) < 1e-3)
+            raised.push_back(i);
+        else if (d < 1e-6)
+            keptPoints->InsertNextPoint(before->GetPoint(i));
+    }
+    EXPECT_GT(raised.size(), 100u) << "nothing was raised by the depth set";
+    EXPECT_GT(keptPoints->GetNumberOfPoints(), 100) << "nothing was kept";
+    if (raised.empty() || keptPoints->GetNumberOfPoints() == 0)
+        return {};
+    // How near a point raised by the full depth comes to a kept one: the band
+    // wide, less the edge of a cell across the line (4 mm on this mesh).
+    auto kept = vtkSmartPointer<vtkPolyData>::New();
+    kept->SetPoints(keptPoints);
+    auto nearestKept = vtkSmartPointer<vtkStaticPointLocator>::New();
+    nearestKept->SetDataSet(kept);
+    nearestKept->BuildLocator();
+    double gap = 1e300;
+    for (vtkIdType i : raised) {
+        const double* p = before->GetPoint(i);
+        gap = std::min(gap,
+            std::sqrt(vtkMath::Distance2BetweenPoints(p, kept->GetPoint(nearestKept->FindClosestPoint(p)))));
+    }
+    std::printf("mould: %zu points raised by %.1f mm, %lld kept, nearest kept %.2f mm (band %.1f mm)\n",
+        raised.size(), kDepthMm, static_cast<long long>(keptPoints->GetNumberOfPoints()), gap, kBandMm);
+    EXPECT_GT(gap, kBandMm - 4.0) << "the full raise reaches into the band";
+    EXPECT_LT(gap, kBandMm + 4.0) << "the band is wider than set";
+
+    flow.step("mold-undo");
+    const SurfaceState mouldState = stateOf(moulded);
+    const double peakShift = largestShift(moulded, before);
+    EXPECT_TRUE(flow.pressRail(QStringLiteral("undo")));
+    EXPECT_TRUE(program.waitUntil([&] { return stateOf(flow.mesh()) == unmoulded; }, 10000))
+        << "undo did not give back the foot as it was";
+    EXPECT_EQ(largestShift(flow.mesh(), before), 0.0) << "undo left points raised";
+    flow.screenshot();
+    EXPECT_TRUE(flow.pressRail(QStringLiteral("redo")));
+    EXPECT_TRUE(program.waitUntil([&] { return stateOf(flow.mesh()) == mouldState; }, 10000))
+        << "redo did not bring the mould back";
+    EXPECT_NEAR(largestShift(flow.mesh(), before), peakShift, 1e-9) << "redo brought back another surface";
+    Mould result;
+    result.surface = vtkSmartPointer<vtkPolyData>::New();
+    result.surface->DeepCopy(flow.mesh());
+    result.surface->GetPoint(raised.front(), result.raisedPoint.data());
+    return result;
+}
+
 } // namespace
 
 TEST(LimbWorkflowEndToEndAfo, FootThroughPlantarAlignmentToeCapVolumeAndExport)
@@ -258,7 +542,7 @@ TEST(LimbWorkflowEndToEndAfo, FootThroughPlantarAlignmentToeCapVolumeAndExport)
     flow.reportStalls();
 }
 
-TEST(LimbWorkflowEndToEndAfo, MillingVariantThroughToeCapAndWatertightExport)
+TEST(LimbWorkflowEndToEndAfo, MillingVariantThroughToeCapMouldAndWatertightExport)
 {
     ProgramHarness program;
     ProgramFlow flow(program, QStringLiteral("limb-e2e-screens"));
@@ -281,13 +565,8 @@ TEST(LimbWorkflowEndToEndAfo, MillingVariantThroughToeCapAndWatertightExport)
     ASSERT_TRUE(program.waitUntil([&] { return !(stateOf(flow.mesh()) == beforeCap); }, 60000));
     flow.screenshot();
 
-    flow.step("mold");
-    ASSERT_TRUE(flow.goToStep(QStringLiteral("mold")));
-    auto* mould = flow.findVisible<MoldTool>();
-    ASSERT_NE(mould, nullptr);
-    // The AFO line needs five landmarks around the ankle, the fibular head
-    // and the metatarsal heads: the page is shown, not worked.
-    flow.screenshot();
+    const Mould mould = mouldFromPage(program, flow, leg);
+    ASSERT_NE(mould.surface, nullptr) << "the mould step was not finished";
 
     flow.step("export");
     // The milling export closes the open rim first, once the user agrees.
@@ -297,9 +576,17 @@ TEST(LimbWorkflowEndToEndAfo, MillingVariantThroughToeCapAndWatertightExport)
     ASSERT_NE(exported, nullptr) << "the export wrote no file";
     const auto model = testsupport::surfaceTopology(exported);
     EXPECT_GT(model.triangles, 0);
-    EXPECT_EQ(model.openEdges, 0) << "the milling model is not closed";
-    EXPECT_EQ(model.nonManifoldEdges, 0) << "the milling model is not manifold";
+    EXPECT_EQ(model.openEdges, 0) << "the milled mould is not closed";
+    EXPECT_EQ(model.nonManifoldEdges, 0) << "the milled mould is not manifold";
     EXPECT_EQ(model.parts, 1);
+    // The raised surface is what went out: a point raised by the depth is in the file
+    // (0.01 mm: the file's float coordinates).
+    auto nearest = vtkSmartPointer<vtkStaticPointLocator>::New();
+    nearest->SetDataSet(exported);
+    nearest->BuildLocator();
+    const double* found = exported->GetPoint(nearest->FindClosestPoint(mould.raisedPoint.data()));
+    EXPECT_LT(std::sqrt(vtkMath::Distance2BetweenPoints(found, mould.raisedPoint.data())), 0.01)
+        << "the exported model is not the mould";
 
     flow.reportStalls();
 }

@@ -134,41 +134,75 @@ double cameraFacing(ProgramHarness& program, const std::array<double, 3>& p, con
     return length < 1e-12 ? 0.0 : (toEye[0] * n[0] + toEye[1] * n[1] + toEye[2] * n[2]) / length;
 }
 
-void dragView(ProgramHarness& program, QPoint from, QPoint to)
+void dragView(ProgramHarness& program, QPoint from, QPoint to, Qt::MouseButton button)
 {
     VtkWidget* view = program.viewport();
     QWindow* window = view->window()->windowHandle();
     const QPoint a = view->mapTo(view->window(), from);
     const QPoint b = view->mapTo(view->window(), to);
-    QTest::mousePress(window, Qt::LeftButton, {}, a);
+    QTest::mousePress(window, button, {}, a);
     for (int i = 1; i <= 3; ++i)
         QTest::mouseMove(window, a + (b - a) * i / 3, 10);
-    QTest::mouseRelease(window, Qt::LeftButton, {}, b, 10);
+    QTest::mouseRelease(window, button, {}, b, 10);
     program.settle(30);
 }
 
-bool orbitViewToFace(ProgramHarness& program, const std::array<double, 3>& p, const std::array<double, 3>& n)
+bool orbitViewToFace(ProgramHarness& program, const std::array<double, 3>& p, const std::array<double, 3>& n,
+    std::optional<QPoint> anchor)
 {
     constexpr double kEnough = 0.8;
-    const QPoint centre = program.viewport()->rect().center();
+    const QPoint from = anchor.value_or(program.viewport()->rect().center());
     for (int step : {160, 80, 40}) {
         const QPoint moves[] = {{step, 0}, {-step, 0}, {0, step / 2}, {0, -step / 2}};
         for (int round = 0; round < 12 && cameraFacing(program, p, n) < kEnough; ++round) {
             const double before = cameraFacing(program, p, n);
             bool improved = false;
             for (const QPoint& move : moves) {
-                dragView(program, centre, centre + move);
+                dragView(program, from, from + move);
                 if (cameraFacing(program, p, n) > before + 1e-3) {
                     improved = true;
                     break;
                 }
-                dragView(program, centre + move, centre); // back, as near as the trackball allows
+                dragView(program, from + move, from); // back, as near as the trackball allows
             }
             if (!improved)
                 break;
         }
     }
     return cameraFacing(program, p, n) >= kEnough;
+}
+
+QPoint viewportPixelOf(ProgramHarness& program, const std::array<double, 3>& p)
+{
+    VtkWidget* view = program.viewport();
+    vtkRenderer* renderer = view->sceneLayer()->renderer();
+    renderer->SetWorldPoint(p[0], p[1], p[2], 1.0);
+    renderer->WorldToDisplay();
+    const double* display = renderer->GetDisplayPoint();
+    const double ratio = view->devicePixelRatioF();
+    return {int(display[0] / ratio), view->height() - 1 - int(display[1] / ratio)};
+}
+
+bool bringIntoView(ProgramHarness& program, const std::array<double, 3>& p, const std::array<double, 3>& n,
+    std::optional<QPoint> anchor)
+{
+    const QRect view = program.viewport()->rect();
+    const QRect middle(view.width() / 4, view.height() / 4, view.width() / 2, view.height() / 2);
+    const QPoint centre = view.center();
+    for (int round = 0; round < 3; ++round) {
+        orbitViewToFace(program, p, n, anchor);
+        // Middle-button drags from the centre, at most a quarter of the view
+        // each: the point follows the pointer (exactly in the focal plane).
+        for (int pan = 0; pan < 10 && !middle.contains(viewportPixelOf(program, p)); ++pan) {
+            const QPoint towards = centre - viewportPixelOf(program, p);
+            const QPoint move(std::clamp(towards.x(), -view.width() / 4, view.width() / 4),
+                std::clamp(towards.y(), -view.height() / 4, view.height() / 4));
+            dragView(program, centre, centre + move, Qt::MiddleButton);
+        }
+        if (cameraFacing(program, p, n) >= 0.8 && middle.contains(viewportPixelOf(program, p)))
+            return true;
+    }
+    return false;
 }
 
 ProgramFlow::ProgramFlow(ProgramHarness& program, const QString& screensFolder)
@@ -220,13 +254,7 @@ vtkPolyData* ProgramFlow::mesh(const std::string& name) const
 
 QPoint ProgramFlow::onScreen(const std::array<double, 3>& p) const
 {
-    VtkWidget* view = program_.viewport();
-    vtkRenderer* renderer = view->sceneLayer()->renderer();
-    renderer->SetWorldPoint(p[0], p[1], p[2], 1.0);
-    renderer->WorldToDisplay();
-    const double* display = renderer->GetDisplayPoint();
-    const double ratio = view->devicePixelRatioF();
-    return {int(display[0] / ratio), view->height() - 1 - int(display[1] / ratio)};
+    return viewportPixelOf(program_, p);
 }
 
 std::array<double, 2> ProgramFlow::towardsCamera() const

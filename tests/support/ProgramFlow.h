@@ -9,6 +9,7 @@
 
 #include <array>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -54,11 +55,22 @@ private:
 };
 /// How directly the program's camera looks at surface point `p` with normal `n` (1: head on).
 double cameraFacing(ProgramHarness& program, const std::array<double, 3>& p, const std::array<double, 3>& n);
-/// A left-button drag in the program's viewport from `from` to `to` (its Qt pixels): the view orbits.
-void dragView(ProgramHarness& program, QPoint from, QPoint to);
+/// A drag in the program's viewport from `from` to `to` (its Qt pixels) with
+/// `button`: the left button orbits the view, the middle one pans it.
+void dragView(ProgramHarness& program, QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftButton);
 /// Orbits the program's view with mouse drags until it looks at `p` within
 /// 37° of `n` (a click there then picks it to a pixel); whether it got there.
-bool orbitViewToFace(ProgramHarness& program, const std::array<double, 3>& p, const std::array<double, 3>& n);
+/// The drags start at `anchor` (default: the viewport's centre), which must
+/// lie at least 170 px inside the viewport's edges.
+bool orbitViewToFace(ProgramHarness& program, const std::array<double, 3>& p, const std::array<double, 3>& n,
+    std::optional<QPoint> anchor = std::nullopt);
+/// Turns and pans the view with the mouse as a user does until surface point
+/// `p` (normal `n`) faces the camera (as orbitViewToFace) and shows within the
+/// middle half of the viewport; drags start at `anchor` as there. Whether it got there.
+bool bringIntoView(ProgramHarness& program, const std::array<double, 3>& p, const std::array<double, 3>& n,
+    std::optional<QPoint> anchor = std::nullopt);
+/// Where world point `p` shows in the program's viewport, in its Qt pixels.
+QPoint viewportPixelOf(ProgramHarness& program, const std::array<double, 3>& p);
 
 /// A user's hands on a running program (ProgramHarness): the step rail and
 /// other chrome items, panel buttons, spin boxes and sliders pressed and
