@@ -237,17 +237,45 @@ void FileManager::publishUploadRequest(const std::string& filePath, const std::s
     const std::string safeName = uploadFileName(info.fileName().toStdString());
     const qint64 size = info.size();
 
+    const unsigned long long id = ++nextUploadId_;
+    uploadsInOrder_[filePath].push_back(
+        {id, false, MeshUploadRequestedEvent{filePath, safeName, {}, size, patientId, scanType}});
     auto* watcher = new QFutureWatcher<std::string>(this);
     QPointer<FileManager> self(this);
-    connect(watcher, &QFutureWatcher<std::string>::finished, watcher,
-            [self, watcher, filePath, safeName, size, patientId, scanType]() {
-                const std::string hash = watcher->result();
-                watcher->deleteLater();
-                if (!self || !self->bus)
-                    return;
-                self->bus->publish(MeshUploadRequestedEvent{filePath, safeName, hash, size, patientId, scanType});
-            });
+    connect(watcher, &QFutureWatcher<std::string>::finished, watcher, [self, watcher, filePath, id]() {
+        const std::string hash = watcher->result();
+        watcher->deleteLater();
+        if (!self)
+            return;
+        for (QueuedUpload& queued : self->uploadsInOrder_[filePath])
+            if (queued.id == id) {
+                queued.hashed = true;
+                queued.event.fileHash = hash;
+            }
+        self->publishHashedUploads(filePath);
+    });
     watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [filePath]() {
         return FileManager::calculateMD5(filePath);
     }));
+}
+
+void FileManager::publishHashedUploads(const std::string& filePath)
+{
+    const auto it = uploadsInOrder_.find(filePath);
+    if (it == uploadsInOrder_.end())
+        return;
+    std::vector<QueuedUpload>& queue = it->second;
+    std::size_t ready = 0;
+    while (ready < queue.size() && queue[ready].hashed)
+        ++ready;
+    std::vector<MeshUploadRequestedEvent> events;
+    for (std::size_t i = 0; i < ready; ++i)
+        events.push_back(std::move(queue[i].event));
+    queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(ready));
+    if (queue.empty())
+        uploadsInOrder_.erase(it);
+    // Collected before publishing: a subscriber may ask for another upload.
+    for (const MeshUploadRequestedEvent& event : events)
+        if (bus)
+            bus->publish(event);
 }

@@ -131,6 +131,21 @@ private:
     /// Path of a new per-load cache folder plus the scan's base name and ".vtp".
     std::string newCacheVtpPath(const std::string& filePath);
 
+    /// Publishes, in the order they were asked for, the upload requests of
+    /// `filePath` whose hash is ready and that no earlier unhashed one holds back.
+    void publishHashedUploads(const std::string& filePath);
+
     /// Newest geometry of requests that joined a running write, by path.
     std::map<std::string, vtkSmartPointer<vtkPolyData>> joinedGeometry_;
+    /// Upload requests being hashed, by path, in the order they were made.
+    /// The hashes run in parallel and may finish in any order; the requests
+    /// go out in this order, so the last one of a path describes the file as
+    /// it was written last.
+    struct QueuedUpload {
+        unsigned long long id = 0;
+        bool hashed = false;
+        MeshUploadRequestedEvent event;
+    };
+    std::map<std::string, std::vector<QueuedUpload>> uploadsInOrder_;
+    unsigned long long nextUploadId_ = 0;
 };
