@@ -135,7 +135,7 @@ std::vector<vtkIdType> coincidentPointIds(vtkPoints* points)
         std::uint64_t x, y, z;
         vtkIdType id;
     };
-    std::vector<Keyed> keyed(static_cast<std::size_t>(count));
+    geom::LargeVector<Keyed> keyed(static_cast<std::size_t>(count));
     tbb::parallel_for(
         tbb::blocked_range<vtkIdType>(0, count, 16384), [&](const tbb::blocked_range<vtkIdType>& r) {
             double p[3];

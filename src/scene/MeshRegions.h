@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scene/LargeVector.h"
+
 #include <vtkCellArray.h>
 #include <vtkPolyData.h>
 

@@ -40,8 +40,8 @@ vtkSmartPointer<vtkPolyData> cleaned(vtkPolyData* input)
 
 /// Cell ids grouped by region, ascending within each region.
 struct RegionCells {
-    std::vector<vtkIdType> offsets;
-    std::vector<vtkIdType> cells;
+    geom::LargeVector<vtkIdType> offsets;
+    geom::LargeVector<vtkIdType> cells;
 
     explicit RegionCells(const CellRegions& regions) : offsets(std::size_t(regions.regionCount) + 1, 0)
     {
@@ -63,7 +63,7 @@ using Vec3 = std::array<double, 3>;
 
 /// The points of a mesh as doubles, xyz interleaved, read in parallel.
 struct PointCoordinates {
-    std::vector<double> xyz;
+    geom::LargeVector<double> xyz;
     explicit PointCoordinates(vtkPoints* points)
         : xyz(std::size_t(points->GetNumberOfPoints()) * 3)
     {
@@ -121,7 +121,7 @@ std::vector<ShellInfo> measureRegions(vtkPolyData* mesh, const FlatCells& flat, 
     const std::vector<vtkIdType> merged = coincidentPointIds(mesh->GetPoints());
     const PointCoordinates points(mesh->GetPoints());
     // Areas of all cells at once; each region then adds its own in cell order.
-    std::vector<double> area(std::size_t(flat.cellCount()));
+    geom::LargeVector<double> area(std::size_t(flat.cellCount()));
     tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, flat.cellCount(), 8192),
         [&](const tbb::blocked_range<vtkIdType>& r) {
             for (vtkIdType c = r.begin(); c < r.end(); ++c)
