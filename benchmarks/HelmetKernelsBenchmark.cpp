@@ -12,10 +12,12 @@
 #include <benchmark/benchmark.h>
 
 #include <vtkClipPolyData.h>
+#include <vtkCurvatures.h>
 #include <vtkFloatArray.h>
 #include <vtkPlane.h>
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
+#include <vtkWindowedSincPolyDataFilter.h>
 
 #include <map>
 
@@ -63,6 +65,36 @@ void BM_CurvatureFields(benchmark::State& state)
         benchmark::DoNotOptimize(computeCurvatureFields({}, mesh).ok);
 }
 BENCHMARK(BM_CurvatureFields)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+/// The library route to the same fields, for the ratio: the same windowed-sinc
+/// smoothing, then a Gaussian and a mean vtkCurvatures pass.
+void BM_CurvatureFieldsReferenceVtk(benchmark::State& state)
+{
+    vtkPolyData* mesh = headOf(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto smooth = vtkSmartPointer<vtkWindowedSincPolyDataFilter>::New();
+        smooth->SetInputData(mesh);
+        smooth->SetNumberOfIterations(10);
+        smooth->SetPassBand(0.1);
+        smooth->BoundarySmoothingOff();
+        smooth->FeatureEdgeSmoothingOn();
+        smooth->NonManifoldSmoothingOn();
+        smooth->NormalizeCoordinatesOn();
+        auto gauss = vtkSmartPointer<vtkCurvatures>::New();
+        gauss->SetInputConnection(smooth->GetOutputPort());
+        gauss->SetCurvatureTypeToGaussian();
+        auto mean = vtkSmartPointer<vtkCurvatures>::New();
+        mean->SetInputConnection(gauss->GetOutputPort());
+        mean->SetCurvatureTypeToMean();
+        mean->Update();
+        benchmark::DoNotOptimize(mean->GetOutput()->GetPointData()->GetArray("Mean_Curvature"));
+    }
+}
+BENCHMARK(BM_CurvatureFieldsReferenceVtk)
+    ->Arg(300000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 void BM_RadialField(benchmark::State& state)
 {

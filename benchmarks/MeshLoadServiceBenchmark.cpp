@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
@@ -75,14 +76,39 @@ vtkSmartPointer<vtkPolyData> tetrahedronSoup(int count)
     return soup;
 }
 
+/// A closed 1M-triangle head with a second, smaller head of 100k triangles
+/// inside it: the largest shell is then probed for an enclosed shell.
+vtkSmartPointer<vtkPolyData> headWithInnerShell()
+{
+    testsupport::MeshFactory::EllipsoidParams inner;
+    inner.radiusX = 50;
+    inner.radiusY = 60;
+    inner.radiusZ = 45;
+    inner.targetTriangles = 100000;
+    auto append = vtkSmartPointer<vtkAppendPolyData>::New();
+    append->AddInputData(cachedScan(1000000, false));
+    append->AddInputData(testsupport::MeshFactory::ellipsoidHead(inner));
+    append->Update();
+    auto both = vtkSmartPointer<vtkPolyData>::New();
+    both->DeepCopy(append->GetOutput());
+    return both;
+}
+
 /// Shell analysis beside VTK's connectivity filter (all regions, coloured) on
 /// the same mesh, so the ratio shows in one run: a closed 1M-triangle head
-/// (shells = 1) and a soup of 32k tetrahedra (shells = 32000).
+/// (shells = 1), that head with an inner shell (shells = 2) and a soup of 32k
+/// tetrahedra (shells = 32000).
 vtkPolyData* shellCase(int shells)
 {
     static vtkSmartPointer<vtkPolyData> soup;
+    static vtkSmartPointer<vtkPolyData> nested;
     if (shells == 1)
         return cachedScan(1000000, false);
+    if (shells == 2) {
+        if (!nested)
+            nested = headWithInnerShell();
+        return nested;
+    }
     if (!soup)
         soup = tetrahedronSoup(shells);
     return soup;
@@ -97,7 +123,12 @@ void BM_AnalyzeShellsVersusConnectivity(benchmark::State& state)
         found = service.analyzeShells(mesh).shellCount;
     state.counters["shells"] = found;
 }
-BENCHMARK(BM_AnalyzeShellsVersusConnectivity)->Arg(1)->Arg(32000)->ArgName("shells")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyzeShellsVersusConnectivity)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(32000)
+    ->ArgName("shells")
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ConnectivityFilterColoured(benchmark::State& state)
 {
@@ -113,7 +144,12 @@ void BM_ConnectivityFilterColoured(benchmark::State& state)
     }
     state.counters["shells"] = found;
 }
-BENCHMARK(BM_ConnectivityFilterColoured)->Arg(1)->Arg(32000)->ArgName("shells")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConnectivityFilterColoured)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(32000)
+    ->ArgName("shells")
+    ->Unit(benchmark::kMillisecond);
 
 /// Three points and a million faces on the first of them.
 void BM_DetectSelfIntersectionsDegenerateFlood(benchmark::State& state)

@@ -1,3 +1,5 @@
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 #include <tbb/parallel_sort.h>
 
 #include "scene/MeshRegions.h"
@@ -53,36 +55,72 @@ std::uint64_t orderKey(double v)
 
 } // namespace
 
+FlatCells::FlatCells(vtkPolyData* mesh)
+{
+    std::array<vtkCellArray*, 4> kinds {
+        mesh->GetVerts(), mesh->GetLines(), mesh->GetPolys(), mesh->GetStrips()};
+    vtkIdType cells = 0, size = 0;
+    for (vtkCellArray* k : kinds) {
+        if (k) {
+            cells += k->GetNumberOfCells();
+            size += k->GetNumberOfConnectivityIds();
+        }
+    }
+    offsets.resize(std::size_t(cells) + 1);
+    ids.resize(std::size_t(size));
+    vtkIdType cell = 0, at = 0;
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        if (kinds[k] && kinds[k]->GetNumberOfCells() > 0) {
+            withRawCells(kinds[k], [&](const auto* offs, const auto* conn, vtkIdType count) {
+                for (vtkIdType c = 1; c <= count; ++c)
+                    offsets[std::size_t(cell + c)] = at + vtkIdType(offs[c]);
+                std::copy(conn, conn + offs[count], ids.begin() + at);
+                cell += count;
+                at += vtkIdType(offs[count]);
+            });
+        }
+        kindEnd[k] = cell;
+    }
+}
+
 CellRegions labelCellRegions(vtkPolyData* mesh)
 {
-    CellRegions regions;
     if (!mesh)
-        return regions;
-    const vtkIdType cellCount = mesh->GetNumberOfCells();
+        return {};
+    return labelCellRegions(FlatCells(mesh), mesh->GetNumberOfPoints());
+}
+
+CellRegions labelCellRegions(const FlatCells& cells, vtkIdType pointCount)
+{
+    CellRegions regions;
+    const vtkIdType cellCount = cells.cellCount();
     regions.regionOfCell.assign(std::size_t(cellCount), -1);
-    const vtkIdType pointCount = mesh->GetNumberOfPoints();
     const auto valid = [pointCount](vtkIdType id) { return id >= 0 && id < pointCount; };
     // Ids that name no point (damaged input) are ignored rather than followed.
     PointUnion points(pointCount);
-    forEachPolyDataCell(mesh, [&](vtkIdType, vtkIdType n, const vtkIdType* ids) {
-        const vtkIdType* first = std::find_if(ids, ids + n, valid);
-        for (const vtkIdType* id = first; id < ids + n; ++id) {
+    for (vtkIdType c = 0; c < cellCount; ++c) {
+        const vtkIdType* ids = cells.begin(c);
+        const vtkIdType* end = ids + cells.size(c);
+        const vtkIdType* first = std::find_if(ids, end, valid);
+        for (const vtkIdType* id = first; id < end; ++id) {
             if (valid(*id))
                 points.join(*first, *id);
         }
-    });
+    }
     std::vector<int> regionOfRoot(std::size_t(pointCount), -1);
-    forEachPolyDataCell(mesh, [&](vtkIdType cellId, vtkIdType n, const vtkIdType* ids) {
-        const vtkIdType* first = std::find_if(ids, ids + n, valid);
-        if (first == ids + n) {
-            regions.regionOfCell[std::size_t(cellId)] = regions.regionCount++;
-            return;
+    for (vtkIdType c = 0; c < cellCount; ++c) {
+        const vtkIdType* ids = cells.begin(c);
+        const vtkIdType* end = ids + cells.size(c);
+        const vtkIdType* first = std::find_if(ids, end, valid);
+        if (first == end) {
+            regions.regionOfCell[std::size_t(c)] = regions.regionCount++;
+            continue;
         }
         int& region = regionOfRoot[std::size_t(points.find(*first))];
         if (region < 0)
             region = regions.regionCount++;
-        regions.regionOfCell[std::size_t(cellId)] = region;
-    });
+        regions.regionOfCell[std::size_t(c)] = region;
+    }
     return regions;
 }
 
@@ -91,23 +129,37 @@ std::vector<vtkIdType> coincidentPointIds(vtkPoints* points)
     if (!points)
         return {};
     const vtkIdType count = points->GetNumberOfPoints();
-    std::vector<std::array<std::uint64_t, 3>> keys(static_cast<std::size_t>(count));
-    double p[3];
-    for (vtkIdType i = 0; i < count; ++i) {
-        points->GetPoint(i, p);
-        keys[std::size_t(i)] = {orderKey(p[0]), orderKey(p[1]), orderKey(p[2])};
-    }
-    std::vector<vtkIdType> order(static_cast<std::size_t>(count));
-    std::iota(order.begin(), order.end(), vtkIdType(0));
-    tbb::parallel_sort(order.begin(), order.end(), [&](vtkIdType a, vtkIdType b) {
-        const auto& ka = keys[std::size_t(a)];
-        const auto& kb = keys[std::size_t(b)];
-        return ka != kb ? ka < kb : a < b;
+    // The keys are sorted with their ids beside them rather than through an
+    // index array: the sort then reads memory in order.
+    struct Keyed {
+        std::uint64_t x, y, z;
+        vtkIdType id;
+    };
+    geom::LargeVector<Keyed> keyed(static_cast<std::size_t>(count));
+    tbb::parallel_for(
+        tbb::blocked_range<vtkIdType>(0, count, 16384), [&](const tbb::blocked_range<vtkIdType>& r) {
+            double p[3];
+            for (vtkIdType i = r.begin(); i < r.end(); ++i) {
+                points->GetPoint(i, p);
+                keyed[std::size_t(i)] = {orderKey(p[0]), orderKey(p[1]), orderKey(p[2]), i};
+            }
+        });
+    tbb::parallel_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.x != b.x)
+            return a.x < b.x;
+        if (a.y != b.y)
+            return a.y < b.y;
+        if (a.z != b.z)
+            return a.z < b.z;
+        return a.id < b.id;
     });
     std::vector<vtkIdType> representative(static_cast<std::size_t>(count));
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const bool twin = k > 0 && keys[std::size_t(order[k])] == keys[std::size_t(order[k - 1])];
-        representative[std::size_t(order[k])] = twin ? representative[std::size_t(order[k - 1])] : order[k];
+    vtkIdType first = 0;
+    for (std::size_t k = 0; k < keyed.size(); ++k) {
+        const Keyed& e = keyed[k];
+        if (k == 0 || e.x != keyed[k - 1].x || e.y != keyed[k - 1].y || e.z != keyed[k - 1].z)
+            first = e.id;
+        representative[std::size_t(e.id)] = first;
     }
     return representative;
 }

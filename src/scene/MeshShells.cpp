@@ -4,9 +4,14 @@
 #include "scene/Lang.h"
 #include "scene/MeshRegions.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
 #include <vtkCleanPolyData.h>
+#include <vtkIdList.h>
+#include <vtkIdTypeArray.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
@@ -33,35 +38,10 @@ vtkSmartPointer<vtkPolyData> cleaned(vtkPolyData* input)
     return result;
 }
 
-/// The cells of a mesh as flat arrays for random access without touching the
-/// mesh's own cell cache: cell c has the point ids ids[offsets[c] .. offsets[c+1]).
-struct FlatCells {
-    std::vector<vtkIdType> offsets{0};
-    std::vector<vtkIdType> ids;
-    std::array<vtkIdType, 4> kindEnd{}; ///< one past the last vertex, line, polygon and strip cell
-
-    explicit FlatCells(vtkPolyData* mesh)
-    {
-        offsets.reserve(std::size_t(mesh->GetNumberOfCells()) + 1);
-        forEachPolyDataCell(mesh, [&](vtkIdType, vtkIdType n, const vtkIdType* cell) {
-            ids.insert(ids.end(), cell, cell + n);
-            offsets.push_back(vtkIdType(ids.size()));
-        });
-        kindEnd[0] = mesh->GetNumberOfVerts();
-        kindEnd[1] = kindEnd[0] + mesh->GetNumberOfLines();
-        kindEnd[2] = kindEnd[1] + mesh->GetNumberOfPolys();
-        kindEnd[3] = kindEnd[2] + mesh->GetNumberOfStrips();
-    }
-    /// 0 vertex, 1 line, 2 polygon, 3 strip.
-    int kind(vtkIdType c) const { return c < kindEnd[0] ? 0 : c < kindEnd[1] ? 1 : c < kindEnd[2] ? 2 : 3; }
-    vtkIdType size(vtkIdType c) const { return offsets[std::size_t(c) + 1] - offsets[std::size_t(c)]; }
-    const vtkIdType* begin(vtkIdType c) const { return ids.data() + offsets[std::size_t(c)]; }
-};
-
 /// Cell ids grouped by region, ascending within each region.
 struct RegionCells {
-    std::vector<vtkIdType> offsets;
-    std::vector<vtkIdType> cells;
+    geom::LargeVector<vtkIdType> offsets;
+    geom::LargeVector<vtkIdType> cells;
 
     explicit RegionCells(const CellRegions& regions) : offsets(std::size_t(regions.regionCount) + 1, 0)
     {
@@ -81,12 +61,24 @@ struct RegionCells {
 
 using Vec3 = std::array<double, 3>;
 
-Vec3 pointOf(vtkPoints* points, vtkIdType id)
-{
-    Vec3 p;
-    points->GetPoint(id, p.data());
-    return p;
-}
+/// The points of a mesh as doubles, xyz interleaved, read in parallel.
+struct PointCoordinates {
+    geom::LargeVector<double> xyz;
+    explicit PointCoordinates(vtkPoints* points)
+        : xyz(std::size_t(points->GetNumberOfPoints()) * 3)
+    {
+        tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, points->GetNumberOfPoints(), 16384),
+            [&](const tbb::blocked_range<vtkIdType>& r) {
+                for (vtkIdType i = r.begin(); i < r.end(); ++i)
+                    points->GetPoint(i, xyz.data() + 3 * i);
+            });
+    }
+    Vec3 operator[](vtkIdType id) const
+    {
+        const double* p = xyz.data() + 3 * std::size_t(id);
+        return {p[0], p[1], p[2]};
+    }
+};
 
 Vec3 crossOf(const Vec3& a, const Vec3& b, const Vec3& c)
 {
@@ -97,7 +89,7 @@ Vec3 crossOf(const Vec3& a, const Vec3& b, const Vec3& c)
 double lengthOf(const Vec3& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
 /// Area of one polygon (its vector area, exact for planar outlines) or strip.
-double cellArea(vtkPoints* points, const FlatCells& flat, vtkIdType c)
+double cellArea(const PointCoordinates& points, const FlatCells& flat, vtkIdType c)
 {
     const int kind = flat.kind(c);
     const vtkIdType n = flat.size(c);
@@ -107,13 +99,13 @@ double cellArea(vtkPoints* points, const FlatCells& flat, vtkIdType c)
     if (kind == 3) {
         double area = 0.0;
         for (vtkIdType k = 0; k + 2 < n; ++k)
-            area += 0.5 * lengthOf(crossOf(pointOf(points, ids[k]), pointOf(points, ids[k + 1]), pointOf(points, ids[k + 2])));
+            area += 0.5 * lengthOf(crossOf(points[ids[k]], points[ids[k + 1]], points[ids[k + 2]]));
         return area;
     }
-    const Vec3 origin = pointOf(points, ids[0]);
+    const Vec3 origin = points[ids[0]];
     Vec3 sum{0, 0, 0};
     for (vtkIdType k = 1; k + 1 < n; ++k) {
-        const Vec3 t = crossOf(origin, pointOf(points, ids[k]), pointOf(points, ids[k + 1]));
+        const Vec3 t = crossOf(origin, points[ids[k]], points[ids[k + 1]]);
         for (int a = 0; a < 3; ++a)
             sum[std::size_t(a)] += t[std::size_t(a)];
     }
@@ -126,8 +118,15 @@ double cellArea(vtkPoints* points, const FlatCells& flat, vtkIdType c)
 std::vector<ShellInfo> measureRegions(vtkPolyData* mesh, const FlatCells& flat, const RegionCells& grouped,
                                       int regionCount)
 {
-    vtkPoints* points = mesh->GetPoints();
-    const std::vector<vtkIdType> merged = coincidentPointIds(points);
+    const std::vector<vtkIdType> merged = coincidentPointIds(mesh->GetPoints());
+    const PointCoordinates points(mesh->GetPoints());
+    // Areas of all cells at once; each region then adds its own in cell order.
+    geom::LargeVector<double> area(std::size_t(flat.cellCount()));
+    tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, flat.cellCount(), 8192),
+        [&](const tbb::blocked_range<vtkIdType>& r) {
+            for (vtkIdType c = r.begin(); c < r.end(); ++c)
+                area[std::size_t(c)] = cellArea(points, flat, c);
+        });
     std::vector<int> seenIn(merged.size(), -1);
     const double total = double(std::max<vtkIdType>(mesh->GetNumberOfCells(), 1));
     std::vector<ShellInfo> shells;
@@ -138,7 +137,7 @@ std::vector<ShellInfo> measureRegions(vtkPolyData* mesh, const FlatCells& flat, 
         for (vtkIdType k = grouped.offsets[std::size_t(r)]; k < grouped.offsets[std::size_t(r) + 1]; ++k) {
             const vtkIdType c = grouped.cells[std::size_t(k)];
             ++info.cellCount;
-            info.surfaceArea += cellArea(points, flat, c);
+            info.surfaceArea += area[std::size_t(c)];
             for (const vtkIdType* id = flat.begin(c); id != flat.begin(c) + flat.size(c); ++id) {
                 if (*id < 0 || *id >= vtkIdType(merged.size()))
                     continue;
@@ -147,7 +146,7 @@ std::vector<ShellInfo> measureRegions(vtkPolyData* mesh, const FlatCells& flat, 
                     continue;
                 seenIn[std::size_t(p)] = r;
                 ++info.pointCount;
-                const Vec3 x = pointOf(points, p);
+                const Vec3 x = points[p];
                 for (std::size_t a = 0; a < 3; ++a) {
                     info.centroid[a] += x[a];
                     info.bounds[2 * a] = std::min(info.bounds[2 * a], x[a]);
@@ -170,28 +169,45 @@ std::vector<ShellInfo> measureRegions(vtkPolyData* mesh, const FlatCells& flat, 
 }
 
 /// The cells `cellIds` of `source`, in that order within each cell kind, as a
-/// new polydata holding only the points they use.
+/// new polydata holding only the points they use (in the order of first use).
 vtkSmartPointer<vtkPolyData> gatherCells(vtkPolyData* source, const FlatCells& flat, const std::vector<vtkIdType>& cellIds)
 {
     vtkPoints* sourcePoints = source->GetPoints();
     std::vector<vtkIdType> pointMap(std::size_t(source->GetNumberOfPoints()), -1);
-    auto points = vtkSmartPointer<vtkPoints>::New();
-    points->SetDataType(sourcePoints->GetDataType());
-    std::array<vtkSmartPointer<vtkCellArray>, 4> kinds;
-    for (auto& cells : kinds)
-        cells = vtkSmartPointer<vtkCellArray>::New();
-    std::vector<vtkIdType> mapped;
+    auto used = vtkSmartPointer<vtkIdList>::New();
+    std::array<std::vector<vtkIdType>, 4> offsets, connectivity;
+    for (auto& o : offsets)
+        o.push_back(0);
     for (vtkIdType c : cellIds) {
-        mapped.clear();
+        const int kind = flat.kind(c);
+        std::vector<vtkIdType>& conn = connectivity[std::size_t(kind)];
         for (const vtkIdType* id = flat.begin(c); id != flat.begin(c) + flat.size(c); ++id) {
             if (*id < 0 || *id >= vtkIdType(pointMap.size()))
                 continue;
             vtkIdType& target = pointMap[std::size_t(*id)];
-            if (target < 0)
-                target = points->InsertNextPoint(sourcePoints->GetPoint(*id));
-            mapped.push_back(target);
+            if (target < 0) {
+                target = used->GetNumberOfIds();
+                used->InsertNextId(*id);
+            }
+            conn.push_back(target);
         }
-        kinds[std::size_t(flat.kind(c))]->InsertNextCell(vtkIdType(mapped.size()), mapped.data());
+        offsets[std::size_t(kind)].push_back(vtkIdType(conn.size()));
+    }
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetDataType(sourcePoints->GetDataType());
+    points->SetNumberOfPoints(used->GetNumberOfIds());
+    if (used->GetNumberOfIds() > 0)
+        sourcePoints->GetPoints(used, points);
+    std::array<vtkSmartPointer<vtkCellArray>, 4> kinds;
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        auto o = vtkSmartPointer<vtkIdTypeArray>::New();
+        o->SetNumberOfValues(vtkIdType(offsets[k].size()));
+        std::copy(offsets[k].begin(), offsets[k].end(), o->GetPointer(0));
+        auto ids = vtkSmartPointer<vtkIdTypeArray>::New();
+        ids->SetNumberOfValues(vtkIdType(connectivity[k].size()));
+        std::copy(connectivity[k].begin(), connectivity[k].end(), ids->GetPointer(0));
+        kinds[k] = vtkSmartPointer<vtkCellArray>::New();
+        kinds[k]->SetData(o, ids);
     }
     auto result = vtkSmartPointer<vtkPolyData>::New();
     result->SetPoints(points);
@@ -248,7 +264,12 @@ void sortLargestFirst(std::vector<ShellInfo>& shells)
 /// The shells of `mesh` (analysis steps after the region count) with the
 /// flat cells and grouping they were measured from.
 struct ShellScan {
-    explicit ShellScan(vtkPolyData* mesh) : flat(mesh), regions(labelCellRegions(mesh)), grouped(regions) {}
+    explicit ShellScan(vtkPolyData* mesh)
+        : flat(mesh)
+        , regions(labelCellRegions(flat, mesh->GetNumberOfPoints()))
+        , grouped(regions)
+    {
+    }
     FlatCells flat;
     CellRegions regions;
     RegionCells grouped;
@@ -317,7 +338,9 @@ ShellAnalysis analyzeScanned(vtkPolyData* mesh, const ShellScan& scan)
             analysis.hasSignificantSecondaryShells = true;
     }
     analysis.secondaryShellsPercent = secondary * 100.0;
-    auto largest = cleaned(gatherCells(mesh, scan.flat, scan.grouped.of(analysis.shells.front().regionId)));
+    // The probe reads geometry only: merging the shell's coincident points
+    // first would change no crossing.
+    auto largest = gatherCells(mesh, scan.flat, scan.grouped.of(analysis.shells.front().regionId));
     if (largest->GetNumberOfCells() > 0)
         markEnclosedShells(largest, analysis);
     return analysis;

@@ -6,8 +6,9 @@
 #include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
 #include <vtkPoints.h>
-#include <vtkPolyDataConnectivityFilter.h>
 #include <vtkPolyData.h>
+#include <vtkPolyDataConnectivityFilter.h>
+#include <vtkSelectEnclosedPoints.h>
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
 
@@ -149,6 +150,41 @@ TEST(MeshLoadServiceShellTest, RegionNumbersAndMeasuresMatchTheExtractedShells)
             EXPECT_DOUBLE_EQ(shell.bounds[std::size_t(k)], b[k]);
     }
     EXPECT_EQ(a.shells.back().cellCount, 12); // the 3 x 2 grid
+}
+
+TEST(MeshLoadServiceShellTest, EnclosureMatchesProbingTheCleanedLargestShell)
+{
+    // The largest shell carries a collapsed triangle and unused twin points;
+    // the other shells sit at its centre, just inside its wall, and inside
+    // its bounding box but outside the surface.
+    auto head
+        = MeshFactory::ellipsoidHead({.radiusX = 60, .radiusY = 50, .radiusZ = 40, .targetTriangles = 4000});
+    const vtkIdType collapsed[3] = {5, 5, 9};
+    head->GetPolys()->InsertNextCell(3, collapsed);
+    head->GetPoints()->InsertNextPoint(head->GetPoint(3));
+    auto cube = MeshFactory::cube(4.0, 1);
+    auto scan = appended({head, cube, moved(cube, 55, 0, 0), moved(cube, 52, 42, 0), moved(cube, 0, 0, -37)});
+    const mesh::ShellAnalysis a = mesh::MeshLoadService().analyzeShells(scan);
+    ASSERT_EQ(a.shells.size(), 5u);
+
+    auto largest = mesh::MeshLoadService::extractShellRegion(scan, a.shells[0].regionId);
+    auto probe = vtkSmartPointer<vtkPolyData>::New();
+    auto centroids = vtkSmartPointer<vtkPoints>::New();
+    for (std::size_t k = 1; k < a.shells.size(); ++k)
+        centroids->InsertNextPoint(a.shells[k].centroid.data());
+    probe->SetPoints(centroids);
+    auto enclosed = vtkSmartPointer<vtkSelectEnclosedPoints>::New();
+    enclosed->SetInputData(probe);
+    enclosed->SetSurfaceData(largest);
+    enclosed->SetTolerance(1e-6);
+    enclosed->Update();
+    int inside = 0;
+    for (std::size_t k = 1; k < a.shells.size(); ++k) {
+        SCOPED_TRACE(a.shells[k].regionId);
+        EXPECT_EQ(a.shells[k].insideLargest, enclosed->IsInside(vtkIdType(k - 1)) != 0);
+        inside += a.shells[k].insideLargest ? 1 : 0;
+    }
+    EXPECT_EQ(inside, 3); // the corner cube alone lies outside
 }
 
 TEST(MeshLoadServiceShellTest, UnusableInputGivesNeutralAnalysesAndTranslatedErrors)

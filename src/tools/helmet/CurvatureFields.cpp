@@ -1,6 +1,8 @@
 #include "tools/helmet/CurvatureFields.h"
 
 #include "tools/cut/SurfaceCurve.h"
+#include "tools/geom/PolyDataCells.h"
+#include "tools/geom/SurfaceNormals.h"
 #include "tools/helmet/HelmetMeshUtil.h"
 #include "tools/helmet/TaubinSmoothingService.h"
 
@@ -15,10 +17,13 @@
 #include <vtkReverseSense.h>
 #include <vtkTriangleFilter.h>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -51,81 +56,158 @@ void addScaled(Vec3& acc, const Vec3& v, double s)
         acc[static_cast<std::size_t>(k)] += s * v[static_cast<std::size_t>(k)];
 }
 
-/// Per-vertex sums of one pass over the triangles.
-struct Accumulators {
-    std::vector<double> angleSum;
-    std::vector<double> mixedArea;
-    std::vector<Vec3> meanVector;
-    std::vector<char> touched;
-    std::unordered_map<std::uint64_t, std::uint32_t> edgeCount;
+/// The per-corner terms of one triangle: its interior angle, its share of
+/// the mixed area and the cotangent of the angle; `accepted` is false for a
+/// triangle below the least area, which adds nothing anywhere.
+struct TriangleTerms {
+    double theta[3];
+    double mixed[3];
+    double cot[3];
+    bool accepted;
 };
 
-std::uint64_t edgeKey(vtkIdType a, vtkIdType b)
+TriangleTerms triangleTerms(const Vec3 pos[3], const CurvatureParams& params)
 {
-    const auto lo = static_cast<std::uint64_t>(a < b ? a : b);
-    const auto hi = static_cast<std::uint64_t>(a < b ? b : a);
-    return (lo << 32) | hi;
-}
-
-void accumulateTriangle(const vtkIdType ids[3], const Vec3 pos[3], const CurvatureParams& params, Accumulators& acc)
-{
+    TriangleTerms t {};
     const double area = 0.5 * norm(cross(sub(pos[1], pos[0]), sub(pos[2], pos[0])));
-    if (area < params.minArea)
-        return;
-    double theta[3];
-    double cot[3];
+    t.accepted = area >= params.minArea;
+    if (!t.accepted)
+        return t;
     for (int v = 0; v < 3; ++v) {
         const Vec3 e1 = sub(pos[(v + 1) % 3], pos[v]);
         const Vec3 e2 = sub(pos[(v + 2) % 3], pos[v]);
         const double s = norm(cross(e1, e2));
         const double d = dot(e1, e2);
-        theta[v] = std::atan2(s, d);
+        t.theta[v] = std::atan2(s, d);
         if (s <= 1e-300)
-            cot[v] = d >= 0.0 ? params.cotangentClamp : -params.cotangentClamp;
+            t.cot[v] = d >= 0.0 ? params.cotangentClamp : -params.cotangentClamp;
         else
-            cot[v] = std::min(std::max(d / s, -params.cotangentClamp), params.cotangentClamp);
+            t.cot[v] = std::min(std::max(d / s, -params.cotangentClamp), params.cotangentClamp);
     }
-    const auto a = static_cast<std::size_t>(ids[0]), b = static_cast<std::size_t>(ids[1]),
-               c = static_cast<std::size_t>(ids[2]);
-    const std::size_t idx[3] = {a, b, c};
-    for (int v = 0; v < 3; ++v) {
-        acc.angleSum[idx[v]] += theta[v];
-        acc.touched[idx[v]] = 1;
-    }
-    const bool obtuse = theta[0] > M_PI / 2 || theta[1] > M_PI / 2 || theta[2] > M_PI / 2;
-    const Vec3 ab = sub(pos[0], pos[1]), bc = sub(pos[1], pos[2]), ca = sub(pos[2], pos[0]);
+    const bool obtuse = t.theta[0] > M_PI / 2 || t.theta[1] > M_PI / 2 || t.theta[2] > M_PI / 2;
     if (obtuse) {
         for (int v = 0; v < 3; ++v)
-            acc.mixedArea[idx[v]] += area * (theta[v] > M_PI / 2 ? 0.5 : 0.25);
+            t.mixed[v] = area * (t.theta[v] > M_PI / 2 ? 0.5 : 0.25);
     } else {
+        const Vec3 ab = sub(pos[0], pos[1]), bc = sub(pos[1], pos[2]), ca = sub(pos[2], pos[0]);
         const double lab = dot(ab, ab), lbc = dot(bc, bc), lca = dot(ca, ca);
-        acc.mixedArea[a] += (lab * cot[2] + lca * cot[1]) / 8.0;
-        acc.mixedArea[b] += (lbc * cot[0] + lab * cot[2]) / 8.0;
-        acc.mixedArea[c] += (lca * cot[1] + lbc * cot[0]) / 8.0;
+        t.mixed[0] = (lab * t.cot[2] + lca * t.cot[1]) / 8.0;
+        t.mixed[1] = (lbc * t.cot[0] + lab * t.cot[2]) / 8.0;
+        t.mixed[2] = (lca * t.cot[1] + lbc * t.cot[0]) / 8.0;
     }
-    addScaled(acc.meanVector[a], ab, cot[2]);
-    addScaled(acc.meanVector[b], ab, -cot[2]);
-    addScaled(acc.meanVector[b], bc, cot[0]);
-    addScaled(acc.meanVector[c], bc, -cot[0]);
-    addScaled(acc.meanVector[c], ca, cot[1]);
-    addScaled(acc.meanVector[a], ca, -cot[1]);
-    ++acc.edgeCount[edgeKey(ids[0], ids[1])];
-    ++acc.edgeCount[edgeKey(ids[1], ids[2])];
-    ++acc.edgeCount[edgeKey(ids[2], ids[0])];
+    return t;
 }
 
-std::vector<char> boundaryFlags(const Accumulators& acc)
-{
-    std::vector<char> boundary(acc.touched.size(), 0);
-    for (std::size_t i = 0; i < boundary.size(); ++i)
-        boundary[i] = acc.touched[i] ? 0 : 1;
-    for (const auto& [key, count] : acc.edgeCount) {
-        if (count == 2)
-            continue;
-        boundary[static_cast<std::size_t>(key >> 32)] = 1;
-        boundary[static_cast<std::size_t>(key & 0xffffffffULL)] = 1;
+/// The triangles of the measured surface as flat arrays: ids[3t .. 3t+2] and
+/// the points as doubles, xyz interleaved.
+struct FlatTriangles {
+    std::vector<vtkIdType> ids;
+    std::vector<double> xyz;
+    std::size_t count() const { return ids.size() / 3; }
+    Vec3 point(vtkIdType id) const
+    {
+        const double* p = xyz.data() + 3 * static_cast<std::size_t>(id);
+        return {p[0], p[1], p[2]};
     }
-    return boundary;
+};
+
+/// The triangles of `tri` (polygons that are not triangles are skipped, as
+/// the measurement always did) and its points.
+FlatTriangles flatTriangles(vtkPolyData* tri)
+{
+    FlatTriangles flat;
+    vtkCellArray* polys = tri->GetPolys();
+    flat.ids.reserve(static_cast<std::size_t>(polys->GetNumberOfCells()) * 3);
+    polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType cells) {
+        for (vtkIdType c = 0; c < cells; ++c) {
+            if (offsets[c + 1] - offsets[c] == 3)
+                flat.ids.insert(flat.ids.end(), conn + offsets[c], conn + offsets[c] + 3);
+        }
+    });
+    vtkPoints* points = tri->GetPoints();
+    const vtkIdType n = points->GetNumberOfPoints();
+    flat.xyz.resize(static_cast<std::size_t>(n) * 3);
+    tbb::parallel_for(
+        tbb::blocked_range<vtkIdType>(0, n, 16384), [&](const tbb::blocked_range<vtkIdType>& r) {
+            for (vtkIdType i = r.begin(); i < r.end(); ++i)
+                points->GetPoint(i, flat.xyz.data() + 3 * i);
+        });
+    return flat;
+}
+
+/// The corners (3t + k) at each point, in ascending triangle order.
+struct PointCorners {
+    std::vector<std::size_t> start; ///< one more entry than points
+    std::vector<std::size_t> corner;
+
+    PointCorners(const FlatTriangles& flat, std::size_t pointCount)
+        : start(pointCount + 1, 0)
+    {
+        for (vtkIdType id : flat.ids)
+            ++start[static_cast<std::size_t>(id) + 1];
+        for (std::size_t i = 0; i < pointCount; ++i)
+            start[i + 1] += start[i];
+        corner.resize(flat.ids.size());
+        std::vector<std::size_t> next(start.begin(), start.end() - 1);
+        for (std::size_t c = 0; c < flat.ids.size(); ++c)
+            corner[next[static_cast<std::size_t>(flat.ids[c])]++] = c;
+    }
+};
+
+/// The sums at one point over its accepted triangles.
+struct PointSums {
+    double angleSum = 0.0;
+    double mixedArea = 0.0;
+    Vec3 meanVector {0.0, 0.0, 0.0};
+    bool touched = false;
+    bool boundary = false; ///< on an edge not shared by exactly two accepted triangles
+};
+
+/// Adds the triangles around point `i` in triangle order, so each sum is
+/// formed in the order of a sequential pass over the triangles and comes out
+/// the same whatever thread computes it. `neighbours` is scratch space.
+PointSums sumsAt(std::size_t i, const FlatTriangles& flat, const std::vector<TriangleTerms>& terms,
+    const PointCorners& corners, std::vector<vtkIdType>& neighbours)
+{
+    PointSums s;
+    neighbours.clear();
+    for (std::size_t j = corners.start[i]; j < corners.start[i + 1]; ++j) {
+        const std::size_t t = corners.corner[j] / 3;
+        const int k = static_cast<int>(corners.corner[j] % 3);
+        const TriangleTerms& tt = terms[t];
+        if (!tt.accepted)
+            continue;
+        const vtkIdType* ids = flat.ids.data() + 3 * t;
+        const Vec3 pos[3] = {flat.point(ids[0]), flat.point(ids[1]), flat.point(ids[2])};
+        const Vec3 ab = sub(pos[0], pos[1]), bc = sub(pos[1], pos[2]), ca = sub(pos[2], pos[0]);
+        s.angleSum += tt.theta[k];
+        s.mixedArea += tt.mixed[k];
+        s.touched = true;
+        if (k == 0) {
+            addScaled(s.meanVector, ab, tt.cot[2]);
+            addScaled(s.meanVector, ca, -tt.cot[1]);
+        } else if (k == 1) {
+            addScaled(s.meanVector, ab, -tt.cot[2]);
+            addScaled(s.meanVector, bc, tt.cot[0]);
+        } else {
+            addScaled(s.meanVector, bc, -tt.cot[0]);
+            addScaled(s.meanVector, ca, tt.cot[1]);
+        }
+        neighbours.push_back(ids[(k + 1) % 3]);
+        neighbours.push_back(ids[(k + 2) % 3]);
+    }
+    // An accepted triangle has three distinct points, so each edge at this
+    // point appears once per accepted triangle that holds it.
+    std::sort(neighbours.begin(), neighbours.end());
+    s.boundary = !s.touched;
+    for (std::size_t a = 0; a < neighbours.size() && !s.boundary;) {
+        std::size_t b = a;
+        while (b < neighbours.size() && neighbours[b] == neighbours[a])
+            ++b;
+        s.boundary = b - a != 2;
+        a = b;
+    }
+    return s;
 }
 
 vtkSmartPointer<vtkFloatArray> namedArray(const char* name, vtkIdType n)
@@ -138,18 +220,29 @@ vtkSmartPointer<vtkFloatArray> namedArray(const char* name, vtkIdType n)
     return array;
 }
 
+/// True when `mesh` holds triangles only (no vertices, lines or strips), so
+/// triangulating it would give back its own cells.
+bool trianglesOnly(vtkPolyData* mesh)
+{
+    return polydata_cells::noCells(mesh->GetVerts()) && polydata_cells::noCells(mesh->GetLines())
+        && polydata_cells::noCells(mesh->GetStrips()) && mesh->GetPolys()->IsHomogeneous() == 3;
+}
+
+/// The surface to measure: the mesh itself or its smoothed copy, through a
+/// triangle filter unless it is all triangles already. Never modifies `mesh`.
 vtkSmartPointer<vtkPolyData> triangulatedWorkCopy(const CurvatureParams& params, vtkPolyData* mesh)
 {
-    auto work = vtkSmartPointer<vtkPolyData>::New();
-    work->DeepCopy(mesh);
+    vtkSmartPointer<vtkPolyData> work = mesh;
     if (params.smoothFirst) {
         TaubinSmoothingService smoother;
         SmoothingParameters sp = smoother.parameters();
         sp.iterations = params.smoothIterations;
         sp.passBand = static_cast<float>(params.smoothPassBand);
         smoother.setParameters(sp);
-        smoother.smooth(work);
+        work = smoother.smoothed(mesh);
     }
+    if (work && trianglesOnly(work))
+        return work;
     auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
     triangles->SetInputData(work);
     triangles->PassVertsOff();
@@ -158,6 +251,24 @@ vtkSmartPointer<vtkPolyData> triangulatedWorkCopy(const CurvatureParams& params,
     auto out = vtkSmartPointer<vtkPolyData>::New();
     out->ShallowCopy(triangles->GetOutput());
     return out;
+}
+
+/// Unit point normals of the measured surface facing away from it: the sums
+/// of the triangle normals where the surface is an oriented manifold (what
+/// vtkPolyDataNormals gives there, without its link building), otherwise
+/// through outwardUnitPointNormals.
+vtkSmartPointer<vtkFloatArray> measuredSurfaceNormals(vtkPolyData* tri)
+{
+    vtkSmartPointer<vtkFloatArray> normals = geom::orientedManifoldNormals(tri);
+    if (!normals)
+        return outwardUnitPointNormals(tri);
+    normals->SetName(nullptr);
+    if (normalsPointInward(tri, normals)) {
+        float* p = normals->GetPointer(0);
+        for (vtkIdType k = 0; k < 3 * normals->GetNumberOfTuples(); ++k)
+            p[k] = -p[k];
+    }
+    return normals;
 }
 
 } // namespace
@@ -171,58 +282,52 @@ CurvatureFields computeCurvatureFields(const CurvatureParams& params, vtkPolyDat
     vtkSmartPointer<vtkPolyData> tri = triangulatedWorkCopy(params, mesh);
     if (tri->GetNumberOfPoints() != n || !tri->GetPolys())
         return result;
-    vtkSmartPointer<vtkFloatArray> normals = outwardUnitPointNormals(tri);
+    vtkSmartPointer<vtkFloatArray> normals = measuredSurfaceNormals(tri);
     if (!normals)
         return result;
 
     const auto count = static_cast<std::size_t>(n);
-    Accumulators acc;
-    acc.angleSum.assign(count, 0.0);
-    acc.mixedArea.assign(count, 0.0);
-    acc.meanVector.assign(count, Vec3 {0.0, 0.0, 0.0});
-    acc.touched.assign(count, 0);
-    acc.edgeCount.max_load_factor(1.0f);
-    acc.edgeCount.reserve(static_cast<std::size_t>(1.5 * static_cast<double>(tri->GetPolys()->GetNumberOfCells())));
-
-    vtkPoints* points = tri->GetPoints();
-    auto it = vtk::TakeSmartPointer(tri->GetPolys()->NewIterator());
-    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
-        vtkIdType npts = 0;
-        const vtkIdType* pts = nullptr;
-        it->GetCurrentCell(npts, pts);
-        if (npts != 3)
-            continue;
-        Vec3 pos[3];
-        for (int v = 0; v < 3; ++v)
-            points->GetPoint(pts[v], pos[v].data());
-        accumulateTriangle(pts, pos, params, acc);
-    }
-    const std::vector<char> boundary = boundaryFlags(acc);
+    const FlatTriangles flat = flatTriangles(tri);
+    std::vector<TriangleTerms> terms(flat.count());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, flat.count(), 4096),
+        [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t t = r.begin(); t < r.end(); ++t) {
+                const vtkIdType* ids = flat.ids.data() + 3 * t;
+                const Vec3 pos[3] = {flat.point(ids[0]), flat.point(ids[1]), flat.point(ids[2])};
+                terms[t] = triangleTerms(pos, params);
+            }
+        });
+    const PointCorners corners(flat, count);
 
     auto kArr = namedArray("curvatureK", n), hArr = namedArray("curvatureH", n);
     auto k1Arr = namedArray("curvatureK1", n), k2Arr = namedArray("curvatureK2", n);
     auto aArr = namedArray("curvatureAmixed", n);
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto id = static_cast<vtkIdType>(i);
-        aArr->SetValue(id, static_cast<float>(acc.mixedArea[i]));
-        if (boundary[i] && params.skipBoundary)
-            continue;
-        const double area = std::max(acc.mixedArea[i], params.minArea);
-        const double gauss = (2.0 * M_PI - acc.angleSum[i]) / area;
-        Vec3 v = acc.meanVector[i];
-        for (double& c : v)
-            c /= 2.0 * area;
-        double nd[3];
-        normals->GetTuple(id, nd);
-        const Vec3 normal {nd[0], nd[1], nd[2]};
-        const double magnitude = 0.5 * norm(v);
-        const double mean = dot(v, normal) >= 0.0 ? magnitude : -magnitude;
-        const double disc = std::sqrt(std::max(mean * mean - gauss, 0.0));
-        kArr->SetValue(id, static_cast<float>(gauss));
-        hArr->SetValue(id, static_cast<float>(mean));
-        k1Arr->SetValue(id, static_cast<float>(mean + disc));
-        k2Arr->SetValue(id, static_cast<float>(mean - disc));
-    }
+    float *kOut = kArr->GetPointer(0), *hOut = hArr->GetPointer(0);
+    float *k1Out = k1Arr->GetPointer(0), *k2Out = k2Arr->GetPointer(0), *aOut = aArr->GetPointer(0);
+    const float* normal = normals->GetPointer(0);
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, count, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
+            std::vector<vtkIdType> neighbours;
+            for (std::size_t i = r.begin(); i < r.end(); ++i) {
+                const PointSums s = sumsAt(i, flat, terms, corners, neighbours);
+                aOut[i] = static_cast<float>(s.mixedArea);
+                if (s.boundary && params.skipBoundary)
+                    continue;
+                const double area = std::max(s.mixedArea, params.minArea);
+                const double gauss = (2.0 * M_PI - s.angleSum) / area;
+                Vec3 v = s.meanVector;
+                for (double& c : v)
+                    c /= 2.0 * area;
+                const Vec3 nv {normal[3 * i], normal[3 * i + 1], normal[3 * i + 2]};
+                const double magnitude = 0.5 * norm(v);
+                const double mean = dot(v, nv) >= 0.0 ? magnitude : -magnitude;
+                const double disc = std::sqrt(std::max(mean * mean - gauss, 0.0));
+                kOut[i] = static_cast<float>(gauss);
+                hOut[i] = static_cast<float>(mean);
+                k1Out[i] = static_cast<float>(mean + disc);
+                k2Out[i] = static_cast<float>(mean - disc);
+            }
+        });
     for (vtkFloatArray* array : {kArr.Get(), hArr.Get(), k1Arr.Get(), k2Arr.Get(), aArr.Get()})
         helmet::replacePointArray(mesh, array);
     mesh->Modified();

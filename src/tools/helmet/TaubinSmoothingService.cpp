@@ -18,6 +18,13 @@ void TaubinSmoothingService::smooth(vtkPolyData* mesh)
 {
     if (!mesh)
         return;
+    mesh->DeepCopy(smoothed(mesh));
+}
+
+vtkSmartPointer<vtkPolyData> TaubinSmoothingService::smoothed(vtkPolyData* mesh) const
+{
+    if (!mesh)
+        return nullptr;
     auto filter = vtkSmartPointer<vtkWindowedSincPolyDataFilter>::New();
     filter->SetInputData(mesh);
     filter->SetNumberOfIterations(parameters_.iterations);
@@ -27,5 +34,6 @@ void TaubinSmoothingService::smooth(vtkPolyData* mesh)
     filter->NonManifoldSmoothingOn();
     filter->NormalizeCoordinatesOn();
     filter->Update();
-    mesh->DeepCopy(filter->GetOutput());
+    vtkSmartPointer<vtkPolyData> out = filter->GetOutput();
+    return out;
 }

@@ -7,12 +7,16 @@
 
 #include <vtkCellArray.h>
 #include <vtkFloatArray.h>
+#include <vtkMath.h>
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
 #include <vtkReverseSense.h>
+#include <vtkTriangleFilter.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 #include <vector>
 
 namespace {
@@ -213,6 +217,168 @@ TEST(TaubinSmoothingServiceTest, StoresParametersAndSmoothsInPlace)
         moved = std::max(moved, std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]));
     }
     EXPECT_GT(moved, 0.01);
+}
+
+} // namespace
+
+namespace {
+
+/// The measurement done the plain way, for comparison: one sequential pass
+/// over the triangles of a triangulated copy, edges counted in a map, point
+/// normals from vtkPolyDataNormals.
+struct PlainCurvature {
+    std::vector<double> k, h, k1, k2, amixed;
+};
+
+PlainCurvature plainCurvature(vtkPolyData* mesh, const CurvatureParams& params)
+{
+    auto work = vtkSmartPointer<vtkPolyData>::New();
+    work->DeepCopy(mesh);
+    if (params.smoothFirst) {
+        TaubinSmoothingService smoother;
+        SmoothingParameters sp = smoother.parameters();
+        sp.iterations = params.smoothIterations;
+        sp.passBand = static_cast<float>(params.smoothPassBand);
+        smoother.setParameters(sp);
+        smoother.smooth(work);
+    }
+    auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
+    triangles->SetInputData(work);
+    triangles->PassVertsOff();
+    triangles->PassLinesOff();
+    triangles->Update();
+    vtkPolyData* tri = triangles->GetOutput();
+    vtkSmartPointer<vtkFloatArray> normals = outwardUnitPointNormals(tri);
+    const auto n = static_cast<std::size_t>(tri->GetNumberOfPoints());
+    std::vector<double> angle(n, 0.0), mixed(n, 0.0);
+    std::vector<std::array<double, 3>> mean(n, {0.0, 0.0, 0.0});
+    std::vector<char> touched(n, 0);
+    std::map<std::pair<vtkIdType, vtkIdType>, int> edges;
+    const vtkIdType cells = tri->GetNumberOfCells();
+    for (vtkIdType c = 0; c < cells; ++c) {
+        vtkIdType npts = 0;
+        const vtkIdType* ids = nullptr;
+        tri->GetCellPoints(c, npts, ids);
+        double p[3][3];
+        for (int v = 0; v < 3; ++v)
+            tri->GetPoint(ids[v], p[v]);
+        auto d = [&](int a, int b, int k) { return p[a][k] - p[b][k]; };
+        double u[3], w[3], x[3];
+        for (int k = 0; k < 3; ++k) {
+            u[k] = d(1, 0, k);
+            w[k] = d(2, 0, k);
+        }
+        vtkMath::Cross(u, w, x);
+        const double area = 0.5 * vtkMath::Norm(x);
+        if (area < params.minArea)
+            continue;
+        double theta[3], cot[3];
+        for (int v = 0; v < 3; ++v) {
+            double e1[3], e2[3], cr[3];
+            for (int k = 0; k < 3; ++k) {
+                e1[k] = d((v + 1) % 3, v, k);
+                e2[k] = d((v + 2) % 3, v, k);
+            }
+            vtkMath::Cross(e1, e2, cr);
+            const double s = vtkMath::Norm(cr), dd = vtkMath::Dot(e1, e2);
+            theta[v] = std::atan2(s, dd);
+            cot[v] = s <= 1e-300 ? (dd >= 0.0 ? params.cotangentClamp : -params.cotangentClamp)
+                                 : std::clamp(dd / s, -params.cotangentClamp, params.cotangentClamp);
+        }
+        const bool obtuse = *std::max_element(theta, theta + 3) > M_PI / 2;
+        for (int v = 0; v < 3; ++v) {
+            const auto i = static_cast<std::size_t>(ids[v]);
+            const int a = (v + 1) % 3, b = (v + 2) % 3;
+            double la = 0.0, lb = 0.0; // squared lengths of the edges v-a and v-b
+            for (int k = 0; k < 3; ++k) {
+                la += d(v, a, k) * d(v, a, k);
+                lb += d(v, b, k) * d(v, b, k);
+            }
+            angle[i] += theta[v];
+            touched[i] = 1;
+            mixed[i]
+                += obtuse ? area * (theta[v] > M_PI / 2 ? 0.5 : 0.25) : (la * cot[b] + lb * cot[a]) / 8.0;
+            for (int k = 0; k < 3; ++k)
+                mean[i][static_cast<std::size_t>(k)] += cot[b] * d(v, a, k) + cot[a] * d(v, b, k);
+            ++edges[{std::min(ids[v], ids[a]), std::max(ids[v], ids[a])}];
+        }
+    }
+    std::vector<char> boundary(n);
+    for (std::size_t i = 0; i < n; ++i)
+        boundary[i] = touched[i] ? 0 : 1;
+    for (const auto& [edge, count] : edges) {
+        if (count != 2)
+            boundary[static_cast<std::size_t>(edge.first)] = boundary[static_cast<std::size_t>(edge.second)]
+                = 1;
+    }
+    PlainCurvature out {std::vector<double>(n, 0.0), std::vector<double>(n, 0.0), std::vector<double>(n, 0.0),
+        std::vector<double>(n, 0.0), mixed};
+    for (std::size_t i = 0; i < n; ++i) {
+        if (boundary[i] && params.skipBoundary)
+            continue;
+        const double area = std::max(mixed[i], params.minArea);
+        const double gauss = (2.0 * M_PI - angle[i]) / area;
+        double v[3], nv[3];
+        for (int k = 0; k < 3; ++k)
+            v[k] = mean[i][static_cast<std::size_t>(k)] / (2.0 * area);
+        normals->GetTuple(static_cast<vtkIdType>(i), nv);
+        const double h = (vtkMath::Dot(v, nv) >= 0.0 ? 0.5 : -0.5) * vtkMath::Norm(v);
+        const double disc = std::sqrt(std::max(h * h - gauss, 0.0));
+        out.k[i] = gauss;
+        out.h[i] = h;
+        out.k1[i] = h + disc;
+        out.k2[i] = h - disc;
+    }
+    return out;
+}
+
+TEST(CurvatureFieldsTest, ValuesMatchThePlainSequentialMeasurement)
+{
+    // A noisy closed head (oriented manifold), the same with one triangle
+    // turned over and a quad sheet (both measured with VTK's normals), with
+    // and without smoothing.
+    auto noisy = MeshFactory::ellipsoidHead({.targetTriangles = 6000, .noiseMm = 0.4});
+    auto flipped = vtkSmartPointer<vtkPolyData>::New();
+    flipped->DeepCopy(noisy);
+    vtkIdType npts = 0;
+    const vtkIdType* ids = nullptr;
+    flipped->GetCellPoints(7, npts, ids);
+    const vtkIdType reversed[3] = {ids[2], ids[1], ids[0]};
+    flipped->GetPolys()->ReplaceCellAtId(7, 3, reversed);
+    auto quads = MeshFactory::quadMesh(12, 9, 1.5);
+    for (vtkIdType i = 0; i < quads->GetNumberOfPoints(); ++i) {
+        double p[3];
+        quads->GetPoint(i, p);
+        p[2] = 0.05 * (p[0] - 8.0) * (p[0] - 8.0) - 0.03 * p[1] * p[1];
+        quads->GetPoints()->SetPoint(i, p);
+    }
+    for (vtkPolyData* mesh : {noisy.Get(), flipped.Get(), quads.Get()}) {
+        for (bool smooth : {true, false}) {
+            CurvatureParams params;
+            params.smoothFirst = smooth;
+            const PlainCurvature expected = plainCurvature(mesh, params);
+            ASSERT_TRUE(computeCurvatureFields(params, mesh).ok);
+            const char* names[5]
+                = {"curvatureK", "curvatureH", "curvatureK1", "curvatureK2", "curvatureAmixed"};
+            const std::vector<double>* values[5]
+                = {&expected.k, &expected.h, &expected.k1, &expected.k2, &expected.amixed};
+            for (int a = 0; a < 5; ++a) {
+                vtkFloatArray* array = arrayOf(mesh, names[a]);
+                ASSERT_NE(array, nullptr);
+                double worst = 0.0;
+                for (std::size_t i = 0; i < values[a]->size(); ++i) {
+                    // Curvatures to 1e-6 per mm (per mm²); the areas, some
+                    // mm² large, to one part in a million (a float step).
+                    const double expect = (*values[a])[i];
+                    const double scale = a == 4 ? std::max(1.0, std::abs(expect)) : 1.0;
+                    worst = std::max(
+                        worst, std::abs(array->GetValue(static_cast<vtkIdType>(i)) - expect) / scale);
+                }
+                EXPECT_LT(worst, 1e-6)
+                    << names[a] << " smooth " << smooth << " cells " << mesh->GetNumberOfCells();
+            }
+        }
+    }
 }
 
 } // namespace

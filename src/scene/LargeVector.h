@@ -1,0 +1,111 @@
+#pragma once
+
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#define ORTIVEX_LARGE_PAGES 1
+#endif
+
+#include <vtkType.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+namespace geom {
+
+/// Allocator for the large temporary arrays of the mesh kernels (millions of
+/// entries). Blocks of 2 MB and more are mapped directly and marked for
+/// transparent huge pages: first touching a fresh 24 MB array then takes a
+/// dozen page faults instead of six thousand, which on a million-triangle
+/// scan costs more than the arithmetic. Smaller blocks use operator new.
+template <typename T> struct LargeAllocator {
+    using value_type = T;
+
+    LargeAllocator() = default;
+    template <typename U> LargeAllocator(const LargeAllocator<U>&) noexcept { }
+
+    static constexpr std::size_t kMapped = std::size_t(2) << 20;
+
+    T* allocate(std::size_t count)
+    {
+        const std::size_t bytes = count * sizeof(T);
+#ifdef ORTIVEX_LARGE_PAGES
+        if (bytes < kMapped)
+#endif
+            return static_cast<T*>(::operator new(bytes));
+#ifdef ORTIVEX_LARGE_PAGES
+        // Mapped with 2 MB of slack, trimmed to a 2 MB-aligned range.
+        const std::size_t span = rounded(bytes);
+        void* raw = mmap(nullptr, span + kMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED)
+            throw std::bad_alloc();
+        const auto start = reinterpret_cast<std::uintptr_t>(raw);
+        const std::uintptr_t aligned = (start + kMapped - 1) & ~std::uintptr_t(kMapped - 1);
+        if (aligned > start)
+            munmap(raw, aligned - start);
+        if (const std::size_t tail = start + span + kMapped - (aligned + span); tail > 0)
+            munmap(reinterpret_cast<void*>(aligned + span), tail);
+#ifdef MADV_HUGEPAGE
+        madvise(reinterpret_cast<void*>(aligned), span, MADV_HUGEPAGE);
+#endif
+        return reinterpret_cast<T*>(aligned);
+#endif
+    }
+
+    void deallocate(T* block, std::size_t count) noexcept
+    {
+        const std::size_t bytes = count * sizeof(T);
+#ifdef ORTIVEX_LARGE_PAGES
+        if (bytes >= kMapped) {
+            munmap(block, rounded(bytes));
+            return;
+        }
+#endif
+        ::operator delete(block);
+    }
+
+    static std::size_t rounded(std::size_t bytes)
+    {
+        return (bytes + kMapped - 1) & ~(kMapped - 1);
+    }
+
+    template <typename U> bool operator==(const LargeAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
+/// A std::vector whose large blocks come from LargeAllocator.
+template <typename T> using LargeVector = std::vector<T, LargeAllocator<T>>;
+
+/// Gives a VTK array of plain values (vtkTypeInt64Array, vtkFloatArray, ...)
+/// room for `values` entries, marked for huge pages like LargeAllocator's
+/// blocks and released by the array with free(). Contents are undefined.
+template <typename Array> void allocateLargeArray(Array* array, std::size_t values)
+{
+    using Value = typename Array::ValueType;
+    const std::size_t bytes = std::max<std::size_t>(values, 1) * sizeof(Value);
+#ifdef ORTIVEX_LARGE_PAGES
+    const bool small = bytes < LargeAllocator<Value>::kMapped;
+#else
+    const bool small = true;
+#endif
+    if (small) {
+        array->SetNumberOfValues(static_cast<vtkIdType>(values));
+        return;
+    }
+    const std::size_t span = LargeAllocator<Value>::rounded(bytes);
+    void* block = std::aligned_alloc(LargeAllocator<Value>::kMapped, span);
+    if (!block)
+        throw std::bad_alloc();
+#if defined(ORTIVEX_LARGE_PAGES) && defined(MADV_HUGEPAGE)
+    madvise(block, span, MADV_HUGEPAGE);
+#endif
+    array->SetArray(
+        static_cast<Value*>(block), static_cast<vtkIdType>(values), 0, Array::VTK_DATA_ARRAY_FREE);
+}
+
+} // namespace geom
