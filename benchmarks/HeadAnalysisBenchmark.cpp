@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <vtkMassProperties.h>
+#include <vtkNew.h>
 #include <vtkPolyData.h>
 
 #include <map>
@@ -90,5 +92,23 @@ void BM_ComputeMeshVolumeMetrics(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ComputeMeshVolumeMetrics)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Reference: vtkMassProperties on the same head (volume and area of the whole
+// mesh only, no halves). A new filter each round, so it runs every time.
+void BM_ComputeMeshVolumeMetricsReference_VtkMassProperties(benchmark::State& state)
+{
+    const auto mesh = head(state);
+    for (auto _ : state) {
+        vtkNew<vtkMassProperties> mass;
+        mass->SetInputData(mesh);
+        mass->Update();
+        benchmark::DoNotOptimize(mass->GetVolume() + mass->GetSurfaceArea());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ComputeMeshVolumeMetricsReference_VtkMassProperties)
+    ->Arg(300000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -81,6 +81,35 @@ template <typename T> struct LargeAllocator {
 /// A std::vector whose large blocks come from LargeAllocator.
 template <typename T> using LargeVector = std::vector<T, LargeAllocator<T>>;
 
+/// A fixed-size array of plain values from LargeAllocator whose contents
+/// start undefined: for buffers a parallel pass writes in full, where the
+/// zero fill of a LargeVector would be a sequential pass of its own.
+template <typename T> class LargeBuffer {
+public:
+    explicit LargeBuffer(std::size_t count)
+        : block(count > 0 ? LargeAllocator<T>().allocate(count) : nullptr)
+        , count(count)
+    {
+    }
+    ~LargeBuffer()
+    {
+        if (block)
+            LargeAllocator<T>().deallocate(block, count);
+    }
+    LargeBuffer(const LargeBuffer&) = delete;
+    LargeBuffer& operator=(const LargeBuffer&) = delete;
+
+    T* data() { return block; }
+    const T* data() const { return block; }
+    T& operator[](std::size_t i) { return block[i]; }
+    const T& operator[](std::size_t i) const { return block[i]; }
+    std::size_t size() const { return count; }
+
+private:
+    T* block;
+    std::size_t count;
+};
+
 /// Gives a VTK array of plain values (vtkTypeInt64Array, vtkFloatArray, ...)
 /// room for `values` entries, marked for huge pages like LargeAllocator's
 /// blocks and released by the array with free(). Contents are undefined.

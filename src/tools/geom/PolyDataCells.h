@@ -2,8 +2,13 @@
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
+#include <vtkDoubleArray.h>
+#include <vtkFloatArray.h>
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
+
+#include <vector>
 
 namespace polydata_cells {
 
@@ -51,6 +56,23 @@ decltype(auto) withCellArrays(vtkCellArray* cells, Visit&& visit)
             cells->GetNumberOfCells());
     return visit(cells->GetOffsetsArray32()->GetPointer(0), cells->GetConnectivityArray32()->GetPointer(0),
         cells->GetNumberOfCells());
+}
+
+/// Calls visit(xyz) with the interleaved coordinates of `points` (not null)
+/// as stored, a const float* or const double*; points of another type are
+/// first copied into doubles. Returns what visit returns. Reads only.
+template <typename Visit> decltype(auto) withPointCoordinates(vtkPoints* points, Visit&& visit)
+{
+    vtkDataArray* data = points->GetData();
+    if (auto* d = vtkDoubleArray::FastDownCast(data))
+        return visit(static_cast<const double*>(d->GetPointer(0)));
+    if (auto* f = vtkFloatArray::FastDownCast(data))
+        return visit(static_cast<const float*>(f->GetPointer(0)));
+    const vtkIdType n = points->GetNumberOfPoints();
+    std::vector<double> copy(static_cast<std::size_t>(n) * 3);
+    for (vtkIdType i = 0; i < n; ++i)
+        data->GetTuple(i, copy.data() + 3 * i);
+    return visit(static_cast<const double*>(copy.data()));
 }
 
 /// Calls visit(npts, pts) for every cell that uses point `v` of `mesh`. The

@@ -1,12 +1,12 @@
 #include "tools/headanalysis/SlabVolumeIntegration.h"
 
+#include "tools/geom/LargeVector.h"
+#include "tools/geom/PolyDataCells.h"
+
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
 #include <vtkCellArray.h>
-#include <vtkDataArray.h>
-#include <vtkDoubleArray.h>
-#include <vtkFloatArray.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 
@@ -14,8 +14,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <memory>
+#include <limits>
 #include <tuple>
+#include <type_traits>
 
 namespace headanalysis {
 
@@ -34,107 +35,40 @@ struct PolygonView {
 
 /// A polygon with repeated consecutive corners or fewer than three corners
 /// encloses no area and joins no edges; it is left out.
-template <typename Id>
-bool degenerate(const Id* ids, vtkIdType n)
+template <typename Id> inline bool degenerate(const Id* ids, vtkIdType n)
 {
+    if (n == 3)
+        return ids[0] == ids[1] || ids[1] == ids[2] || ids[2] == ids[0];
     if (n < 3)
         return true;
-    for (vtkIdType i = 0; i < n; ++i) {
-        if (ids[i] == ids[(i + 1) % n])
+    if (ids[n - 1] == ids[0])
+        return true;
+    for (vtkIdType i = 0; i + 1 < n; ++i) {
+        if (ids[i] == ids[i + 1])
             return true;
     }
     return false;
 }
 
-/// Point coordinates shifted by (-cx, -cy, 0), xyz interleaved.
-using Coordinates = std::unique_ptr<double[]>;
-
-template <typename T>
-bool shiftInto(const T* in, vtkIdType n, double cx, double cy, double* out)
+/// The corner after corner i of an n-gon (no division: this runs for every
+/// edge of the surface several times).
+inline vtkIdType nextCorner(vtkIdType i, vtkIdType n)
 {
-    std::atomic<bool> finite {true};
-    tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, n, 16384), [&](const tbb::blocked_range<vtkIdType>& r) {
-        bool ok = true;
-        for (vtkIdType i = r.begin(); i < r.end(); ++i) {
-            const double x = static_cast<double>(in[3 * i]);
-            const double y = static_cast<double>(in[3 * i + 1]);
-            const double z = static_cast<double>(in[3 * i + 2]);
-            ok = ok && std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
-            out[3 * i] = x - cx;
-            out[3 * i + 1] = y - cy;
-            out[3 * i + 2] = z;
-        }
-        if (!ok)
-            finite = false;
-    });
-    return finite;
+    return i + 1 < n ? i + 1 : 0;
 }
 
-/// False when a coordinate is not finite.
-bool shiftedPoints(vtkPoints* points, double cx, double cy, Coordinates& xyz)
-{
-    const vtkIdType n = points->GetNumberOfPoints();
-    xyz.reset(new double[static_cast<std::size_t>(n) * 3]); // every slot is written
-    vtkDataArray* data = points->GetData();
-    if (auto* d = vtkDoubleArray::SafeDownCast(data))
-        return shiftInto(d->GetPointer(0), n, cx, cy, xyz.get());
-    if (auto* f = vtkFloatArray::SafeDownCast(data))
-        return shiftInto(f->GetPointer(0), n, cx, cy, xyz.get());
-    std::vector<double> copy(static_cast<std::size_t>(n) * 3);
-    for (vtkIdType i = 0; i < n; ++i)
-        data->GetTuple(i, copy.data() + 3 * i);
-    return shiftInto(copy.data(), n, cx, cy, xyz.get());
-}
+/// Point coordinates as stored, read shifted by (-cx, -cy, 0).
+template <typename T> struct ShiftedPoints {
+    const T* xyz = nullptr;
+    double cx = 0.0;
+    double cy = 0.0;
 
-/// True when every directed edge a->b of the kept polygons occurs once and
-/// its reverse b->a occurs once: closed, manifold along edges, consistently
-/// oriented.
-template <typename Id>
-bool closedAndOriented(const PolygonView<Id>& polys, vtkIdType pointCount)
-{
-    std::vector<std::uint32_t> start(static_cast<std::size_t>(pointCount) + 1, 0);
-    for (vtkIdType c = 0; c < polys.cellCount; ++c) {
-        const Id* ids = polys.begin(c);
-        const vtkIdType n = polys.size(c);
-        if (degenerate(ids, n))
-            continue;
-        for (vtkIdType i = 0; i < n; ++i) {
-            if (ids[i] < 0 || ids[i] >= pointCount)
-                return false;
-            ++start[static_cast<std::size_t>(ids[i]) + 1];
-        }
+    std::array<double, 3> operator()(std::size_t id) const
+    {
+        const T* q = xyz + 3 * id;
+        return {static_cast<double>(q[0]) - cx, static_cast<double>(q[1]) - cy, static_cast<double>(q[2])};
     }
-    for (std::size_t v = 1; v < start.size(); ++v)
-        start[v] += start[v - 1];
-    std::unique_ptr<Id[]> targets(new Id[start.back()]); // every slot is written below
-    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
-    for (vtkIdType c = 0; c < polys.cellCount; ++c) {
-        const Id* ids = polys.begin(c);
-        const vtkIdType n = polys.size(c);
-        if (degenerate(ids, n))
-            continue;
-        for (vtkIdType i = 0; i < n; ++i)
-            targets[fill[static_cast<std::size_t>(ids[i])]++] = ids[(i + 1) % n];
-    }
-    auto occurrences = [&](Id from, Id to) {
-        const Id* b = targets.get() + start[static_cast<std::size_t>(from)];
-        const Id* e = targets.get() + start[static_cast<std::size_t>(from) + 1];
-        return std::count(b, e, to);
-    };
-    std::atomic<bool> ok {true};
-    tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, pointCount, 8192), [&](const tbb::blocked_range<vtkIdType>& r) {
-        for (vtkIdType a = r.begin(); a < r.end() && ok.load(std::memory_order_relaxed); ++a) {
-            for (std::uint32_t k = start[a]; k < start[a + 1]; ++k) {
-                const Id b = targets[k];
-                if (occurrences(static_cast<Id>(a), b) != 1 || occurrences(b, static_cast<Id>(a)) != 1) {
-                    ok = false;
-                    return;
-                }
-            }
-        }
-    });
-    return ok;
-}
+};
 
 /// A small convex polygon being split by axis-aligned planes.
 struct Piece {
@@ -231,90 +165,277 @@ void addBandPiece(const Piece& piece, double* quadrants)
     }
 }
 
-/// Sums over the bands between consecutive breakpoints: bands x 4 quadrants.
-template <typename Id>
-bool integrateBands(const PolygonView<Id>& polys, const double* xyz,
-    const std::vector<double>& breaks, const std::atomic<bool>* cancel, std::vector<double>& sums)
+/// Adds one triangle (x, y shifted to the axis) to the band sums: bands
+/// between consecutive breakpoints x 4 quadrants.
+void addTriangle(Piece& rest, const std::vector<double>& breaks, double* acc)
 {
     const std::size_t bandCount = breaks.size() - 1;
-    constexpr vtkIdType blockSize = 16384;
-    const vtkIdType blocks = (polys.cellCount + blockSize - 1) / blockSize;
+    const double zlo = std::min({rest.p[0][2], rest.p[1][2], rest.p[2][2]});
+    const double zhi = std::max({rest.p[0][2], rest.p[1][2], rest.p[2][2]});
+    if (!(zhi > breaks.front() && zlo < breaks.back()))
+        return; // also a triangle with a corner that is not finite
+    std::size_t band
+        = static_cast<std::size_t>(std::upper_bound(breaks.begin(), breaks.end(), zlo) - breaks.begin());
+    band = std::min(band == 0 ? 0 : band - 1, bandCount - 1);
+    if (zlo >= breaks[band] && zhi <= breaks[band + 1]) {
+        // Most triangles lie inside one band: no z split.
+        addBandPiece(rest, acc + 4 * band);
+        return;
+    }
+    Piece below, above;
+    if (zlo < breaks[band]) {
+        splitPiece(rest, 2, breaks[band], below, above);
+        rest.assign(above);
+    }
+    for (; band < bandCount && rest.n >= 3; ++band) {
+        if (zhi <= breaks[band + 1]) {
+            addBandPiece(rest, acc + 4 * band);
+            break;
+        }
+        splitPiece(rest, 2, breaks[band + 1], below, above);
+        if (below.n >= 3)
+            addBandPiece(below, acc + 4 * band);
+        rest.assign(above);
+    }
+}
+
+constexpr vtkIdType kCellBlock = 4096;
+
+/// True when every entry of a point's group occurs once and so does its
+/// partner, the same edge the other way (entry ^ 1): sorted, the group must
+/// read (v, back), (v, forth) for each upper end v in turn. Groups are short
+/// (a point rarely has more than a dozen entries): insertion sort.
+template <typename Entry> bool edgesPaired(Entry* begin, Entry* end)
+{
+    if (end - begin > 32) {
+        std::sort(begin, end);
+    } else {
+        for (Entry* i = begin + 1; i < end; ++i) {
+            const Entry e = *i;
+            Entry* j = i;
+            for (; j > begin && *(j - 1) > e; --j)
+                *j = *(j - 1);
+            *j = e;
+        }
+    }
+    bool fine = (end - begin) % 2 == 0;
+    for (Entry* b = begin; fine && b < end; b += 2)
+        fine = (b[0] & 1) == 0 && b[1] == b[0] + 1;
+    return fine;
+}
+
+/// Where one block of polygons files its edges in the groups of their lower
+/// ends. Ids of neighbouring polygons are close in a scan, so a block counts
+/// its edges per point in a window of ids of its own and reserves each
+/// point's share with one atomic add; the fill then needs no atomics. A
+/// block whose ids spread too wide reserves a slot per edge instead.
+struct EdgeSlots {
+    std::size_t lowest = 0; ///< first point of the window
+    bool perCorner = false; ///< slot holds one entry per edge, in order
+    std::vector<std::uint32_t> slot; ///< next slot per window point, or per edge
+};
+
+/// Counts the edges of polygons [first, end) into `start` (the group of
+/// point u counted at u + 1) and fills `own`; false when a polygon refers
+/// past the points.
+template <typename Id, typename Counts>
+bool reserveEdgeSlots(const PolygonView<Id>& polys, vtkIdType first, vtkIdType end, vtkIdType pointCount,
+    Counts& start, EdgeSlots& own)
+{
+    Id lo = std::numeric_limits<Id>::max();
+    Id hi = 0;
+    std::size_t edges = 0;
+    for (vtkIdType c = first; c < end; ++c) {
+        const Id* ids = polys.begin(c);
+        const vtkIdType n = polys.size(c);
+        if (degenerate(ids, n))
+            continue;
+        for (vtkIdType i = 0; i < n; ++i) {
+            if (ids[i] < 0 || ids[i] >= pointCount)
+                return false;
+            lo = std::min(lo, ids[i]);
+            hi = std::max(hi, ids[i]);
+        }
+        edges += static_cast<std::size_t>(n);
+    }
+    if (edges == 0)
+        return true;
+    auto forEachLower = [&](auto&& visit) {
+        for (vtkIdType c = first; c < end; ++c) {
+            const Id* ids = polys.begin(c);
+            const vtkIdType n = polys.size(c);
+            if (degenerate(ids, n))
+                continue;
+            for (vtkIdType i = 0; i < n; ++i)
+                visit(static_cast<std::size_t>(std::min(ids[i], ids[nextCorner(i, n)])));
+        }
+    };
+    const auto window = static_cast<std::size_t>(hi - lo) + 1;
+    if (window > 4 * edges) {
+        own.perCorner = true;
+        own.slot.resize(edges);
+        std::size_t corner = 0;
+        forEachLower([&](std::size_t lower) {
+            own.slot[corner++] = std::atomic_ref(start[lower + 1]).fetch_add(1, std::memory_order_relaxed);
+        });
+        return true;
+    }
+    own.lowest = static_cast<std::size_t>(lo);
+    own.slot.assign(window, 0);
+    forEachLower([&](std::size_t lower) { ++own.slot[lower - own.lowest]; });
+    for (std::size_t k = 0; k < window; ++k) {
+        if (own.slot[k] > 0)
+            own.slot[k] = std::atomic_ref(start[own.lowest + k + 1])
+                              .fetch_add(own.slot[k], std::memory_order_relaxed);
+    }
+    return true;
+}
+
+constexpr std::size_t kPointChunk = 65536;
+
+/// In-place running sums (entry i becomes the sum of entries 0 … i), in
+/// parallel over fixed chunks: chunk totals first, then each chunk offset.
+void runningSums(geom::LargeBuffer<std::uint32_t>& values)
+{
+    const std::size_t n = values.size();
+    const std::size_t chunks = (n + kPointChunk - 1) / kPointChunk;
+    std::vector<std::uint32_t> base(chunks + 1, 0);
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, chunks, 1), [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t c = r.begin(); c < r.end(); ++c) {
+                std::uint32_t sum = 0;
+                for (std::size_t i = c * kPointChunk; i < std::min(n, (c + 1) * kPointChunk); ++i)
+                    sum += values[i];
+                base[c + 1] = sum;
+            }
+        });
+    for (std::size_t c = 1; c <= chunks; ++c)
+        base[c] += base[c - 1];
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, chunks, 1), [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t c = r.begin(); c < r.end(); ++c) {
+                std::uint32_t sum = base[c];
+                for (std::size_t i = c * kPointChunk; i < std::min(n, (c + 1) * kPointChunk); ++i)
+                    values[i] = sum += values[i];
+            }
+        });
+}
+
+enum class PassOutcome { Ok, NotClosed, Cancelled };
+
+/// Checks and integrates the surface. It is closed only when every point is
+/// finite and every directed edge a->b of the kept polygons occurs once and
+/// its reverse b->a once (closed, manifold along edges, consistently
+/// oriented). Each edge is filed under its lower end as (upper end,
+/// direction), so one point's group answers for all of its edges to higher
+/// points without looking anywhere else. The first pass over the polygons
+/// counts the groups, the second files the edges and integrates, so the
+/// polygons are read twice in all; the sums of a surface that then proves
+/// open are dropped.
+template <typename Entry, typename Id, typename T>
+PassOutcome checkAndIntegrate(const PolygonView<Id>& polys, const ShiftedPoints<T>& point,
+    vtkIdType pointCount, const std::vector<double>& breaks, const std::atomic<bool>* cancel,
+    std::vector<double>& sums)
+{
+    const auto points = static_cast<std::size_t>(pointCount);
+    const vtkIdType blocks = (polys.cellCount + kCellBlock - 1) / kCellBlock;
+    const std::size_t width = breaks.size() >= 2 ? (breaks.size() - 1) * 4 : 0;
     // One partial sum per fixed block, added in block order: the result does
     // not depend on how the blocks were scheduled.
-    std::vector<double> partial(static_cast<std::size_t>(blocks) * bandCount * 4, 0.0);
+    std::vector<double> partial(static_cast<std::size_t>(blocks) * width, 0.0);
+    geom::LargeBuffer<std::uint32_t> start(points + 1);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, points + 1, kPointChunk),
+        [&](const tbb::blocked_range<std::size_t>& r) {
+            std::fill(start.data() + r.begin(), start.data() + r.end(), 0u);
+        });
+    std::vector<EdgeSlots> slots(static_cast<std::size_t>(blocks));
+    std::atomic<bool> closed {true};
     std::atomic<bool> cancelled {false};
+    tbb::parallel_for(
+        tbb::blocked_range<vtkIdType>(0, blocks, 1), [&](const tbb::blocked_range<vtkIdType>& r) {
+            for (vtkIdType block = r.begin(); block < r.end(); ++block) {
+                const vtkIdType first = block * kCellBlock;
+                const vtkIdType end = std::min(polys.cellCount, first + kCellBlock);
+                if (!reserveEdgeSlots(
+                        polys, first, end, pointCount, start, slots[static_cast<std::size_t>(block)])) {
+                    closed = false;
+                    return;
+                }
+            }
+        });
+    if (!closed)
+        return PassOutcome::NotClosed;
+    runningSums(start);
+
+    // Every id is known to be in range now: file the edges and integrate.
+    geom::LargeBuffer<Entry> entries(start[points]);
     tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, blocks, 1), [&](const tbb::blocked_range<vtkIdType>& r) {
         for (vtkIdType block = r.begin(); block < r.end(); ++block) {
             if (cancelled.load(std::memory_order_relaxed) || (cancel && cancel->load(std::memory_order_relaxed))) {
                 cancelled = true;
                 return;
             }
-            double* acc = partial.data() + static_cast<std::size_t>(block) * bandCount * 4;
-            const vtkIdType end = std::min(polys.cellCount, (block + 1) * blockSize);
-            for (vtkIdType c = block * blockSize; c < end; ++c) {
+            EdgeSlots& own = slots[static_cast<std::size_t>(block)];
+            double* acc = partial.data() + static_cast<std::size_t>(block) * width;
+            const vtkIdType end = std::min(polys.cellCount, (block + 1) * kCellBlock);
+            std::size_t corner = 0;
+            for (vtkIdType c = block * kCellBlock; c < end; ++c) {
                 const Id* ids = polys.begin(c);
                 const vtkIdType n = polys.size(c);
                 if (degenerate(ids, n))
                     continue;
+                for (vtkIdType i = 0; i < n; ++i, ++corner) {
+                    const Id a = ids[i];
+                    const Id b = ids[nextCorner(i, n)];
+                    const auto lower = static_cast<std::size_t>(std::min(a, b));
+                    const auto upper = static_cast<Entry>(std::max(a, b));
+                    const std::uint32_t slot
+                        = own.perCorner ? own.slot[corner] : own.slot[lower - own.lowest]++;
+                    entries[start[lower] + slot] = static_cast<Entry>((upper << 1) | (a < b ? 1 : 0));
+                }
+                if (width == 0)
+                    continue;
                 // Fan triangles of the polygon, each split on its own.
                 for (vtkIdType t = 1; t + 1 < n; ++t) {
                     Piece rest;
-                    for (const Id id : {ids[0], ids[t], ids[t + 1]}) {
-                        const double* q = xyz + 3 * static_cast<std::size_t>(id);
-                        rest.push({q[0], q[1], q[2]});
-                    }
-                    const double zlo = std::min({rest.p[0][2], rest.p[1][2], rest.p[2][2]});
-                    const double zhi = std::max({rest.p[0][2], rest.p[1][2], rest.p[2][2]});
-                    if (zhi <= breaks.front() || zlo >= breaks.back())
-                        continue;
-                    std::size_t band = static_cast<std::size_t>(
-                        std::upper_bound(breaks.begin(), breaks.end(), zlo) - breaks.begin());
-                    band = band == 0 ? 0 : band - 1;
-                    if (zlo >= breaks[band] && zhi <= breaks[band + 1]) {
-                        // Most triangles lie inside one band: no z split.
-                        addBandPiece(rest, acc + 4 * band);
-                        continue;
-                    }
-                    Piece below, above;
-                    if (zlo < breaks[band]) {
-                        splitPiece(rest, 2, breaks[band], below, above);
-                        rest.assign(above);
-                    }
-                    for (; band < bandCount && rest.n >= 3; ++band) {
-                        if (zhi <= breaks[band + 1]) {
-                            addBandPiece(rest, acc + 4 * band);
-                            break;
-                        }
-                        splitPiece(rest, 2, breaks[band + 1], below, above);
-                        if (below.n >= 3)
-                            addBandPiece(below, acc + 4 * band);
-                        rest.assign(above);
-                    }
+                    for (const Id id : {ids[0], ids[t], ids[t + 1]})
+                        rest.push(point(static_cast<std::size_t>(id)));
+                    addTriangle(rest, breaks, acc);
                 }
             }
+            own.slot = {};
         }
     });
     if (cancelled)
-        return false;
-    sums.assign(bandCount * 4, 0.0);
+        return PassOutcome::Cancelled;
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, points, 8192), [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t u = r.begin(); u < r.end() && closed.load(std::memory_order_relaxed); ++u) {
+                const T* q = point.xyz + 3 * u;
+                Entry* b = entries.data() + start[u];
+                Entry* e = entries.data() + start[u + 1];
+                if (!(std::isfinite(q[0]) && std::isfinite(q[1]) && std::isfinite(q[2])
+                        && edgesPaired(b, e))) {
+                    closed = false;
+                    return;
+                }
+            }
+        });
+    if (!closed)
+        return PassOutcome::NotClosed;
+    sums.assign(width, 0.0);
     for (vtkIdType block = 0; block < blocks; ++block) {
-        const double* acc = partial.data() + static_cast<std::size_t>(block) * bandCount * 4;
-        for (std::size_t k = 0; k < sums.size(); ++k)
+        const double* acc = partial.data() + static_cast<std::size_t>(block) * width;
+        for (std::size_t k = 0; k < width; ++k)
             sums[k] += acc[k];
     }
-    return true;
+    return PassOutcome::Ok;
 }
 
-template <typename Id>
-SlabVolumeResult integrate(vtkPolyData* surface, const PolygonView<Id>& polys, const SlabVolumeParams& params)
+template <typename Id, typename T>
+SlabVolumeResult integrate(
+    const PolygonView<Id>& polys, const T* xyz, vtkIdType pointCount, const SlabVolumeParams& params)
 {
-    SlabVolumeResult result;
-    Coordinates xyz;
-    if (!shiftedPoints(surface->GetPoints(), params.axisX, params.axisY, xyz)
-        || !closedAndOriented(polys, surface->GetNumberOfPoints())) {
-        result.status = SlabVolumeStatus::NotClosed;
-        return result;
-    }
     auto valid = [](const std::pair<double, double>& s) {
         return std::isfinite(s.first) && std::isfinite(s.second) && s.first < s.second;
     };
@@ -327,9 +448,16 @@ SlabVolumeResult integrate(vtkPolyData* surface, const PolygonView<Id>& polys, c
     }
     std::sort(breaks.begin(), breaks.end());
     breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
+    const ShiftedPoints<T> shifted {xyz, params.axisX, params.axisY};
     std::vector<double> sums;
-    if (breaks.size() >= 2 && !integrateBands(polys, xyz.get(), breaks, params.cancel, sums)) {
-        result.status = SlabVolumeStatus::Cancelled;
+    // Edge entries in 32 bits where the point ids leave room for the direction.
+    const PassOutcome outcome = pointCount < (vtkIdType(1) << 31)
+        ? checkAndIntegrate<std::uint32_t>(polys, shifted, pointCount, breaks, params.cancel, sums)
+        : checkAndIntegrate<std::uint64_t>(polys, shifted, pointCount, breaks, params.cancel, sums);
+    SlabVolumeResult result;
+    if (outcome != PassOutcome::Ok) {
+        result.status
+            = outcome == PassOutcome::NotClosed ? SlabVolumeStatus::NotClosed : SlabVolumeStatus::Cancelled;
         return result;
     }
     result.slabs.resize(params.slabs.size());
@@ -366,15 +494,14 @@ SlabVolumeResult integrateSlabVolumes(vtkPolyData* surface, const SlabVolumePara
     }
     if (surface->GetNumberOfVerts() > 0 || surface->GetNumberOfLines() > 0 || surface->GetNumberOfStrips() > 0)
         return {SlabVolumeStatus::NotClosed, {}};
-    vtkCellArray* cells = surface->GetPolys();
-    if (cells->IsStorage64Bit()) {
-        const PolygonView<vtkTypeInt64> view {cells->GetOffsetsArray64()->GetPointer(0),
-            cells->GetConnectivityArray64()->GetPointer(0), cells->GetNumberOfCells()};
-        return integrate(surface, view, params);
-    }
-    const PolygonView<vtkTypeInt32> view {cells->GetOffsetsArray32()->GetPointer(0),
-        cells->GetConnectivityArray32()->GetPointer(0), cells->GetNumberOfCells()};
-    return integrate(surface, view, params);
+    const vtkIdType pointCount = surface->GetNumberOfPoints();
+    return polydata_cells::withPointCoordinates(surface->GetPoints(), [&](const auto* xyz) {
+        return polydata_cells::withCellArrays(
+            surface->GetPolys(), [&](const auto* offsets, const auto* connectivity, vtkIdType cells) {
+                using Id = std::remove_const_t<std::remove_pointer_t<decltype(offsets)>>;
+                return integrate(PolygonView<Id> {offsets, connectivity, cells}, xyz, pointCount, params);
+            });
+    });
 }
 
 } // namespace headanalysis

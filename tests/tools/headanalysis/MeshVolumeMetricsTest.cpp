@@ -9,15 +9,22 @@
 
 #include <gtest/gtest.h>
 
+#include <vtkCellArray.h>
+#include <vtkCleanPolyData.h>
 #include <vtkClipPolyData.h>
+#include <vtkCubeSource.h>
 #include <vtkPlane.h>
 #include <vtkPoints.h>
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
+#include <vtkTriangleFilter.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -72,6 +79,120 @@ TEST(MeshVolumeMetricsTest, OpenCapMeasuresTheVolumeDownToTheEarPlane)
     const double expected = 2.0 / 3.0 * std::numbers::pi * p.radiusX * p.radiusY * p.radiusZ / 1000.0;
     EXPECT_NEAR(m.totalVolumeCm3, expected, 0.005 * expected);
     EXPECT_NEAR(m.frontVolumeCm3 + m.backVolumeCm3, m.totalVolumeCm3, 1e-9 * m.totalVolumeCm3);
+}
+
+/// The metrics measured step by step on clipped copies: the cleaned,
+/// triangulated mesh, its two halves from clipHalfAtY, each measured with
+/// signedPrismVolume and surfaceArea.
+MeshVolumeMetrics measuredOnClippedHalves(vtkPolyData* mesh, double fraction)
+{
+    vtkNew<vtkCleanPolyData> clean;
+    clean->SetInputData(mesh);
+    vtkNew<vtkTriangleFilter> triangles;
+    triangles->SetInputConnection(clean->GetOutputPort());
+    triangles->Update();
+    vtkPolyData* copy = triangles->GetOutput();
+    double b[6];
+    copy->GetBounds(b);
+    const double splitY = b[2] + std::clamp(fraction, 0.0, 1.0) * (b[3] - b[2]);
+    const auto front = clipHalfAtY(copy, splitY, true);
+    const auto back = clipHalfAtY(copy, splitY, false);
+    MeshVolumeMetrics m;
+    m.totalVolumeCm3 = signedPrismVolume(copy) / 1000.0;
+    m.frontVolumeCm3 = signedPrismVolume(front) / 1000.0;
+    m.backVolumeCm3 = signedPrismVolume(back) / 1000.0;
+    m.surfaceAreaCm2 = surfaceArea(copy) / 100.0;
+    m.frontAreaCm2 = surfaceArea(front) / 100.0;
+    m.backAreaCm2 = surfaceArea(back) / 100.0;
+    return m;
+}
+
+vtkSmartPointer<vtkPolyData> withFloatPoints(vtkPolyData* mesh)
+{
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->DeepCopy(mesh);
+    vtkNew<vtkPoints> points;
+    points->SetDataTypeToFloat();
+    points->DeepCopy(mesh->GetPoints());
+    out->SetPoints(points);
+    return out;
+}
+
+/// Every triangle on points of its own, plus one unused point far in front:
+/// cleaning merges the copies and drops the stray point.
+vtkSmartPointer<vtkPolyData> triangleSoup(vtkPolyData* mesh)
+{
+    vtkNew<vtkPoints> points;
+    vtkNew<vtkCellArray> polys;
+    const vtkIdType n = mesh->GetNumberOfCells();
+    for (vtkIdType c = 0; c < n; ++c) {
+        vtkIdType npts = 0;
+        const vtkIdType* ids = nullptr;
+        mesh->GetCellPoints(c, npts, ids);
+        polys->InsertNextCell(npts);
+        for (vtkIdType i = 0; i < npts; ++i)
+            polys->InsertCellPoint(points->InsertNextPoint(mesh->GetPoint(ids[i])));
+    }
+    points->InsertNextPoint(0.0, 1000.0, 0.0);
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->SetPoints(points);
+    out->SetPolys(polys);
+    return out;
+}
+
+// The one-pass measurement equals the clipped halves measured one by one to
+// 1e-9 relative: closed and open heads with double and float points, the split
+// plane through rows of vertices and through a whole face, a triangle soup
+// with a stray point, and quads (cleaned and triangulated first).
+TEST(MeshVolumeMetricsTest, EqualsTheClippedHalvesMeasuredOneByOne)
+{
+    const auto head = MeshFactory::ellipsoidHead({.targetTriangles = 20000, .noiseMm = 0.5});
+    vtkNew<vtkPlane> ear;
+    ear->SetNormal(0, 0, 1);
+    vtkNew<vtkClipPolyData> clip;
+    clip->SetInputData(movedMesh(head, 0.0, 0.0, 20.0));
+    clip->SetClipFunction(ear);
+    clip->Update();
+    vtkSmartPointer<vtkPolyData> cap = clip->GetOutput();
+    const auto cube = movedMesh(MeshFactory::cube(10.0, 2), 3.0, 7.0, 40.0);
+    vtkNew<vtkCubeSource> box;
+    box->SetCenter(3.0, 7.0, 20.0);
+    box->SetXLength(10.0);
+    box->SetYLength(20.0);
+    box->SetZLength(30.0);
+    box->Update();
+    const auto smooth = MeshFactory::ellipsoidHead({.targetTriangles = 5000});
+
+    struct Case {
+        std::string name;
+        vtkSmartPointer<vtkPolyData> mesh;
+        std::vector<double> fractions;
+    };
+    const std::vector<Case> cases {
+        {"closed head", movedMesh(head, 1.5, -2.0, 25.0), {0.5, 0.31}},
+        {"closed head, float points", withFloatPoints(movedMesh(head, 1.5, -2.0, 25.0)), {0.5, 0.31}},
+        {"open cap", cap, {0.5, 0.8}},
+        {"open cap, float points", withFloatPoints(cap), {0.5}},
+        {"cube cut through vertices and faces", cube, {0.0, 0.25, 0.5, 1.0}},
+        {"smooth head cut through a vertex ring", movedMesh(smooth, 0.0, 0.0, 30.0), {0.5}},
+        {"triangle soup", triangleSoup(movedMesh(head, 0.0, 0.0, 25.0)), {0.5}},
+        {"quads", box->GetOutput(), {0.5, 0.0}},
+    };
+    for (const Case& c : cases) {
+        for (const double f : c.fractions) {
+            SCOPED_TRACE(c.name + " at " + std::to_string(f));
+            const MeshVolumeMetrics expected = measuredOnClippedHalves(c.mesh, f);
+            const MeshVolumeMetrics got = computeMeshVolumeMetrics(c.mesh, f);
+            ASSERT_TRUE(got.valid);
+            const double values[][2] = {{got.totalVolumeCm3, expected.totalVolumeCm3},
+                {got.frontVolumeCm3, expected.frontVolumeCm3}, {got.backVolumeCm3, expected.backVolumeCm3},
+                {got.surfaceAreaCm2, expected.surfaceAreaCm2}, {got.frontAreaCm2, expected.frontAreaCm2},
+                {got.backAreaCm2, expected.backAreaCm2}};
+            for (const auto& [value, reference] : values)
+                EXPECT_NEAR(value, reference, 1e-9 * std::max(std::abs(reference), 1e-3));
+            EXPECT_GT(expected.totalVolumeCm3, 0.0);
+        }
+    }
 }
 
 TEST(MeshVolumeMetricsTest, DegenerateMeshesGiveAnInvalidZeroRecord)

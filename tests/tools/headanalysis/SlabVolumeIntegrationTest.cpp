@@ -9,14 +9,20 @@
 
 #include <gtest/gtest.h>
 
+#include <vtkCellArray.h>
 #include <vtkNew.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkReverseSense.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -70,6 +76,96 @@ TEST(SlabVolumeIntegrationTest, EqualsClipAndCapMeasurement)
             }
         }
     }
+}
+
+/// `mesh` with its triangles in the order `order` gives, each mapped by `edit`.
+vtkSmartPointer<vtkPolyData> rebuiltTriangles(vtkPolyData* mesh, const std::vector<vtkIdType>& order,
+    const std::function<void(std::array<vtkIdType, 3>&)>& edit = {})
+{
+    vtkNew<vtkCellArray> polys;
+    for (const vtkIdType c : order) {
+        vtkIdType n = 0;
+        const vtkIdType* ids = nullptr;
+        mesh->GetCellPoints(c, n, ids);
+        std::array<vtkIdType, 3> t {ids[0], ids[1], ids[2]};
+        if (edit)
+            edit(t);
+        polys->InsertNextCell(3, t.data());
+    }
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->SetPoints(mesh->GetPoints());
+    out->SetPolys(polys);
+    return out;
+}
+
+// The same surface in another cell order (so that neighbouring triangles no
+// longer have nearby ids) or with float points integrates to the same
+// volumes; one triangle flipped, doubled, missing or pointing past the points
+// is refused.
+TEST(SlabVolumeIntegrationTest, CellOrderAndPointPrecisionDoNotMatterDefectsAreRefused)
+{
+    // Enough points that a block of shuffled triangles spreads its ids wide.
+    const auto head = MeshFactory::ellipsoidHead({.targetTriangles = 150000, .noiseMm = 0.5});
+    const std::vector<std::pair<double, double>> slabs {{-30.0, 0.0}, {0.0, 12.5}, {12.5, 40.0}};
+    const headanalysis::SlabVolumeParams params {.slabs = slabs, .axisX = 3.25, .axisY = -7.5};
+    std::vector<vtkIdType> order(static_cast<std::size_t>(head->GetNumberOfCells()));
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<vtkIdType>(i);
+    const auto inOrder = integrateSlabVolumes(head, params);
+    ASSERT_EQ(inOrder.status, SlabVolumeStatus::Ok);
+
+    std::vector<vtkIdType> shuffled = order;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+    vtkNew<vtkPoints> floats;
+    floats->SetDataTypeToFloat();
+    floats->DeepCopy(head->GetPoints());
+    auto floatHead = vtkSmartPointer<vtkPolyData>::New();
+    floatHead->DeepCopy(head);
+    floatHead->SetPoints(floats);
+    vtkNew<vtkPoints> rounded; // the float values held as doubles
+    rounded->SetDataTypeToDouble();
+    rounded->DeepCopy(floats);
+    auto roundedHead = vtkSmartPointer<vtkPolyData>::New();
+    roundedHead->DeepCopy(head);
+    roundedHead->SetPoints(rounded);
+    const auto roundedResult = integrateSlabVolumes(roundedHead, params);
+    const std::pair<vtkSmartPointer<vtkPolyData>, const headanalysis::SlabVolumeResult*> same[] {
+        {rebuiltTriangles(head, shuffled), &inOrder}, {floatHead, &roundedResult}};
+    for (const auto& [mesh, expected] : same) {
+        const auto got = integrateSlabVolumes(mesh, params);
+        ASSERT_EQ(got.status, SlabVolumeStatus::Ok);
+        for (std::size_t i = 0; i < slabs.size(); ++i) {
+            const auto& e = expected->slabs[i];
+            EXPECT_NEAR(got.slabs[i].volumeMm3, e.volumeMm3, 1e-9 * e.volumeMm3);
+            EXPECT_NEAR(got.slabs[i].q2VolumeMm3, e.q2VolumeMm3, 1e-9 * e.q2VolumeMm3);
+        }
+    }
+
+    const vtkIdType pointCount = head->GetNumberOfPoints();
+    std::vector<vtkIdType> doubled = shuffled;
+    doubled.push_back(shuffled.front());
+    const std::vector<vtkIdType> missing(shuffled.begin() + 1, shuffled.end());
+    const struct {
+        std::string name;
+        vtkSmartPointer<vtkPolyData> mesh;
+    } refused[] {
+        {"flipped",
+            rebuiltTriangles(head, shuffled,
+                [&, k = 0](auto& t) mutable {
+                    if (k++ == 5000)
+                        std::swap(t[1], t[2]);
+                })},
+        {"doubled", rebuiltTriangles(head, doubled)},
+        {"missing", rebuiltTriangles(head, missing)},
+        {"past the points",
+            rebuiltTriangles(head, order,
+                [&, k = 0](auto& t) mutable {
+                    if (k++ == 9000)
+                        t[0] = pointCount + 3;
+                })},
+    };
+    for (const auto& r : refused)
+        EXPECT_EQ(integrateSlabVolumes(r.mesh, params).status, SlabVolumeStatus::NotClosed) << r.name;
 }
 
 TEST(SlabVolumeIntegrationTest, EmptyOrInvertedSlabsAndEmptyMeshGiveZeros)
