@@ -5,6 +5,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <functional>
 #include <limits>
 #include <unordered_map>
@@ -57,24 +59,88 @@ bool triangles(vtkPolyData* mesh, geom::LargeVector<Triangle>& out)
     return true;
 }
 
-/// True when the triangles use every point and meet them in id order, so a
-/// cleaning pass (which numbers points by first use) keeps the numbering.
-bool pointsInFirstUseOrder(const geom::LargeVector<Triangle>& tris, vtkIdType pointCount)
+/// The numbering a cleaning pass gives the points the triangles use: by first
+/// use, unused points dropped.
+struct FirstUseNumbering {
+    geom::LargeVector<vtkIdType> newId; ///< per input point; -1 when no triangle uses it
+    geom::LargeVector<vtkIdType> oldId; ///< per kept point, its input id
+    bool identity = false; ///< every point used and met in id order
+};
+
+FirstUseNumbering firstUseNumbering(const geom::LargeVector<Triangle>& tris, vtkIdType pointCount)
 {
-    std::vector<std::uint8_t> seen(static_cast<std::size_t>(pointCount), 0);
-    vtkIdType next = 0;
+    FirstUseNumbering numbering;
+    numbering.newId.assign(static_cast<std::size_t>(pointCount), -1);
+    numbering.oldId.reserve(static_cast<std::size_t>(pointCount));
+    bool inOrder = true;
     for (const Triangle& t : tris) {
         for (const vtkIdType id : t) {
-            if (seen[id])
+            vtkIdType& slot = numbering.newId[static_cast<std::size_t>(id)];
+            if (slot >= 0)
                 continue;
-            if (id != next)
-                return false;
-            seen[id] = 1;
-            ++next;
+            slot = static_cast<vtkIdType>(numbering.oldId.size());
+            inOrder = inOrder && slot == id;
+            numbering.oldId.push_back(id);
         }
     }
-    return next == pointCount;
+    numbering.identity = inOrder && static_cast<vtkIdType>(numbering.oldId.size()) == pointCount;
+    return numbering;
 }
+
+/// The triangles over the new numbering, in place.
+void renumber(geom::LargeVector<Triangle>& tris, const FirstUseNumbering& numbering)
+{
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tris.size(), 1 << 15), [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t i = r.begin(); i < r.end(); ++i)
+            for (vtkIdType& id : tris[i])
+                id = numbering.newId[static_cast<std::size_t>(id)];
+    });
+}
+
+/// A new point set holding the kept points of `source` in the new order; float
+/// when `asFloat`, double otherwise.
+vtkSmartPointer<vtkPoints> keptPoints(vtkPoints* source, const FirstUseNumbering& numbering, bool asFloat)
+{
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetDataType(asFloat ? VTK_FLOAT : VTK_DOUBLE);
+    const auto kept = static_cast<vtkIdType>(numbering.oldId.size());
+    points->SetNumberOfPoints(kept);
+    if (numbering.identity && source->GetDataType() == points->GetDataType()) {
+        points->GetData()->DeepCopy(source->GetData());
+        return points;
+    }
+    auto gather = [&](auto* out) {
+        vtkDataArray* in = source->GetData();
+        auto* inFloat = vtkFloatArray::SafeDownCast(in);
+        auto* inDouble = vtkDoubleArray::SafeDownCast(in);
+        tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, kept, 16384), [&](const tbb::blocked_range<vtkIdType>& r) {
+            for (vtkIdType i = r.begin(); i < r.end(); ++i) {
+                const vtkIdType from = numbering.oldId[static_cast<std::size_t>(i)];
+                double p[3];
+                if (inFloat) {
+                    const float* f = inFloat->GetPointer(3 * from);
+                    p[0] = f[0], p[1] = f[1], p[2] = f[2];
+                } else if (inDouble) {
+                    const double* d = inDouble->GetPointer(3 * from);
+                    p[0] = d[0], p[1] = d[1], p[2] = d[2];
+                } else {
+                    in->GetTuple(from, p);
+                }
+                for (int k = 0; k < 3; ++k)
+                    out[3 * i + k] = static_cast<std::remove_pointer_t<decltype(out)>>(p[k]);
+            }
+        });
+    };
+    if (asFloat)
+        gather(vtkFloatArray::SafeDownCast(points->GetData())->GetPointer(0));
+    else
+        gather(vtkDoubleArray::SafeDownCast(points->GetData())->GetPointer(0));
+    return points;
+}
+
+/// True when two of the points lie at exactly the same place (-0 and +0
+/// alike, as the cleaning pass compares values). Parallel.
+bool hasCoincidentPoints(vtkPoints* points);
 
 /// Exact coordinates, for merging patch points that coincide with each other.
 struct PointKey {
@@ -88,6 +154,43 @@ struct PointKeyHash {
         return h(k.x + 0.0) ^ (h(k.y + 0.0) * 31) ^ (h(k.z + 0.0) * 1009);
     }
 };
+
+bool hasCoincidentPoints(vtkPoints* points)
+{
+    const vtkIdType n = points->GetNumberOfPoints();
+    if (n >= (vtkIdType(1) << 32))
+        return true; // ids beyond 32 bits: let the cleaning pass decide
+    // Points sorted by the hash of their coordinates; equal points share a run.
+    geom::LargeVector<std::uint64_t> keyed(static_cast<std::size_t>(n));
+    geom::LargeVector<double> xyz(static_cast<std::size_t>(n) * 3);
+    const PointKeyHash hash;
+    tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, n, 16384), [&](const tbb::blocked_range<vtkIdType>& r) {
+        for (vtkIdType i = r.begin(); i < r.end(); ++i) {
+            double* p = xyz.data() + 3 * i;
+            points->GetPoint(i, p);
+            for (int k = 0; k < 3; ++k)
+                p[k] += 0.0;
+            const std::uint64_t h = hash(PointKey {p[0], p[1], p[2]}) * 0x9E3779B97F4A7C15ull;
+            keyed[static_cast<std::size_t>(i)] = (h & ~std::uint64_t(0xffffffffu)) | static_cast<std::uint64_t>(i);
+        }
+    });
+    tbb::parallel_sort(keyed.begin(), keyed.end());
+    std::atomic<bool> found {false};
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(1, keyed.size(), 1 << 15), [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t j = r.begin(); j < r.end() && !found.load(std::memory_order_relaxed); ++j) {
+            // Compare j with every earlier entry of its hash run.
+            for (std::size_t k = j; k-- > 0 && (keyed[k] >> 32) == (keyed[j] >> 32);) {
+                const double* p = xyz.data() + 3 * (keyed[j] & 0xffffffffu);
+                const double* q = xyz.data() + 3 * (keyed[k] & 0xffffffffu);
+                if (p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) {
+                    found = true;
+                    break;
+                }
+            }
+        }
+    });
+    return found;
+}
 
 /// For every patch point, the scan point the cleaning pass would merge it
 /// into: the nearest one within `tolerance` (the smaller id on ties), or -1.
@@ -294,25 +397,24 @@ vtkSmartPointer<vtkPolyData> mergePatchIntoScan(vtkPolyData* scan, vtkPolyData* 
     geom::LargeVector<Triangle> scanTris, patchTris;
     if (!scan || !patch || !triangles(scan, scanTris) || !triangles(patch, patchTris) || patchTris.empty()
         || patch->GetPointData()->GetNumberOfArrays() > 0 || patch->GetCellData()->GetNumberOfArrays() > 0
-        || scan->GetNumberOfPoints() >= (vtkIdType(1) << 31)
-        || !pointsInFirstUseOrder(scanTris, scan->GetNumberOfPoints()))
+        || scan->GetNumberOfPoints() >= (vtkIdType(1) << 31))
         return nullptr;
 
-    const vtkIdType scanCount = scan->GetNumberOfPoints();
-    const std::vector<vtkIdType> under
-        = scanPointsUnderPatch(scan->GetPoints(), patch->GetPoints(), 1e-6 * boundsDiagonal(scan, patch));
-    std::vector<vtkIdType> newId(under.size(), -1);
-    // Appending keeps float only when both inputs are float.
-    auto points = vtkSmartPointer<vtkPoints>::New();
+    // The scan's points as the cleaning pass keeps them: by first use, unused
+    // ones dropped. Appending keeps float only when both inputs are float.
+    const FirstUseNumbering numbering = firstUseNumbering(scanTris, scan->GetNumberOfPoints());
+    if (!numbering.identity)
+        renumber(scanTris, numbering);
     const bool bothFloat
         = scan->GetPoints()->GetDataType() == VTK_FLOAT && patch->GetPoints()->GetDataType() == VTK_FLOAT;
-    points->SetDataType(bothFloat ? VTK_FLOAT : VTK_DOUBLE);
-    points->SetNumberOfPoints(scanCount);
-    if (bothFloat || scan->GetPoints()->GetDataType() == VTK_DOUBLE)
-        points->GetData()->DeepCopy(scan->GetPoints()->GetData());
-    else
-        for (vtkIdType i = 0; i < scanCount; ++i)
-            points->SetPoint(i, scan->GetPoint(i));
+    auto points = keptPoints(scan->GetPoints(), numbering, bothFloat);
+    if (hasCoincidentPoints(points))
+        return nullptr; // the cleaning pass would join scan points
+    const vtkIdType scanCount = points->GetNumberOfPoints();
+    // The tolerance is relative to the appended input's bounds, unused points included.
+    const std::vector<vtkIdType> under
+        = scanPointsUnderPatch(points, patch->GetPoints(), 1e-6 * boundsDiagonal(scan, patch));
+    std::vector<vtkIdType> newId(under.size(), -1);
     std::unordered_map<PointKey, vtkIdType, PointKeyHash> added;
     for (Triangle& t : patchTris) {
         for (vtkIdType& id : t) {
@@ -364,37 +466,44 @@ vtkSmartPointer<vtkPolyData> mergePatchIntoScan(vtkPolyData* scan, vtkPolyData* 
     return merged;
 }
 
-bool isCleanTriangleMesh(vtkPolyData* mesh)
+vtkSmartPointer<vtkPolyData> cleanTriangleView(vtkPolyData* mesh)
 {
     geom::LargeVector<Triangle> tris;
-    if (!mesh || !triangles(mesh, tris) || !pointsInFirstUseOrder(tris, mesh->GetNumberOfPoints()))
-        return false;
-    // Exact duplicates through a flat open-addressing table of point ids.
-    const vtkIdType n = mesh->GetNumberOfPoints();
-    geom::LargeVector<double> xyz(static_cast<std::size_t>(n) * 3);
-    vtkPoints* points = mesh->GetPoints();
-    tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, n, 16384), [&](const tbb::blocked_range<vtkIdType>& r) {
-        for (vtkIdType i = r.begin(); i < r.end(); ++i) {
-            points->GetPoint(i, xyz.data() + 3 * i);
+    if (!mesh || !triangles(mesh, tris))
+        return nullptr;
+    const FirstUseNumbering numbering = firstUseNumbering(tris, mesh->GetNumberOfPoints());
+    if (numbering.identity)
+        return hasCoincidentPoints(mesh->GetPoints()) ? nullptr : vtkSmartPointer<vtkPolyData>(mesh);
+    const int type = mesh->GetPoints()->GetDataType();
+    if (type != VTK_FLOAT && type != VTK_DOUBLE)
+        return nullptr; // the cleaning pass keeps the input's point type
+    auto points = keptPoints(mesh->GetPoints(), numbering, type == VTK_FLOAT);
+    if (hasCoincidentPoints(points))
+        return nullptr;
+    renumber(tris, numbering);
+    auto offsets = vtkSmartPointer<vtkTypeInt64Array>::New();
+    auto connectivity = vtkSmartPointer<vtkTypeInt64Array>::New();
+    geom::allocateLargeArray(offsets.Get(), tris.size() + 1);
+    geom::allocateLargeArray(connectivity.Get(), 3 * tris.size());
+    vtkTypeInt64* o = offsets->GetPointer(0);
+    vtkTypeInt64* c = connectivity->GetPointer(0);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tris.size(), 1 << 15), [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t i = r.begin(); i < r.end(); ++i) {
+            o[i] = static_cast<vtkTypeInt64>(3 * i);
             for (int k = 0; k < 3; ++k)
-                xyz[3 * i + k] += 0.0; // -0 as +0, as the merging compares values
+                c[3 * i + k] = tris[i][k];
         }
     });
-    std::size_t capacity = 16;
-    while (capacity < 2 * static_cast<std::size_t>(n))
-        capacity *= 2;
-    geom::LargeVector<vtkIdType> table(capacity, -1);
-    const PointKeyHash hash;
-    for (vtkIdType i = 0; i < n; ++i) {
-        const double* p = xyz.data() + 3 * i;
-        std::size_t slot = hash(PointKey {p[0], p[1], p[2]}) * 0x9E3779B97F4A7C15ull >> 20 & (capacity - 1);
-        while (table[slot] >= 0) {
-            const double* q = xyz.data() + 3 * table[slot];
-            if (p[0] == q[0] && p[1] == q[1] && p[2] == q[2])
-                return false;
-            slot = (slot + 1) & (capacity - 1);
-        }
-        table[slot] = i;
-    }
-    return true;
+    o[tris.size()] = static_cast<vtkTypeInt64>(3 * tris.size());
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    polys->SetData(offsets, connectivity);
+    auto view = vtkSmartPointer<vtkPolyData>::New();
+    view->SetPoints(points);
+    view->SetPolys(polys);
+    return view;
+}
+
+bool isCleanTriangleMesh(vtkPolyData* mesh)
+{
+    return mesh && cleanTriangleView(mesh) == mesh;
 }
