@@ -165,7 +165,9 @@ vtkPolyData* unreferencedPunchedHead1M()
 /// Argument 0: points in first-use order; 1: shuffled; 2: unused points kept.
 vtkPolyData* punchedHeadVariant(std::int64_t variant)
 {
-    return variant == 1 ? shuffledPunchedHead1M() : variant == 2 ? unreferencedPunchedHead1M() : punchedHead1M();
+    return variant == 1 ? shuffledPunchedHead1M()
+        : variant == 2  ? unreferencedPunchedHead1M()
+                        : punchedHead1M();
 }
 
 } // namespace
@@ -194,4 +196,8 @@ static void BM_FillHolesPathReference_CgalRefineAndFair_Head1M(benchmark::State&
         benchmark::DoNotOptimize(surface.fillHolesRefineAndFair());
     }
 }
-BENCHMARK(BM_FillHolesPathReference_CgalRefineAndFair_Head1M)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillHolesPathReference_CgalRefineAndFair_Head1M)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);

@@ -3,9 +3,9 @@
 
 #include "tools/import/PatchMerge.h"
 
+#include "scene/SurfaceCleanup.h"
 #include "support/PunchedHead.h"
 #include "tools/geom/BoundaryLoops.h"
-#include "scene/SurfaceCleanup.h"
 #include "tools/import/ImportMeshService.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +91,8 @@ void expectSameSurface(vtkPolyData* a, vtkPolyData* b)
     }
     auto ia = vtk::TakeSmartPointer(a->GetPolys()->NewIterator());
     auto ib = vtk::TakeSmartPointer(b->GetPolys()->NewIterator());
-    for (ia->GoToFirstCell(), ib->GoToFirstCell(); !ia->IsDoneWithTraversal(); ia->GoToNextCell(), ib->GoToNextCell()) {
+    for (ia->GoToFirstCell(), ib->GoToFirstCell(); !ia->IsDoneWithTraversal();
+         ia->GoToNextCell(), ib->GoToNextCell()) {
         vtkIdType na = 0, nb = 0;
         const vtkIdType *pa = nullptr, *pb = nullptr;
         ia->GetCurrentCell(na, pa);
