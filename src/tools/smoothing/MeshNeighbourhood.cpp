@@ -1,5 +1,6 @@
 #include "tools/smoothing/MeshNeighbourhood.h"
 
+#include "tools/geom/OrderStatistic.h"
 #include "tools/geom/PolyDataCells.h"
 
 #include <tbb/blocked_range.h>
@@ -19,21 +20,6 @@
 #include <span>
 
 namespace {
-
-/// Middle element (mean of the two middle ones for an even count) by partial
-/// selection; reorders `values`.
-template <typename Values> double medianOf(Values& values)
-{
-    if (values.empty())
-        return 0.0;
-    const std::size_t mid = values.size() / 2;
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(mid), values.end());
-    const double upper = values[mid];
-    if (values.size() % 2 == 1)
-        return upper;
-    const double lower = *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(mid));
-    return 0.5 * (lower + upper);
-}
 
 using Point = std::array<double, 3>;
 
@@ -319,8 +305,7 @@ std::uint32_t removeSpikes(vtkPolyData* mesh, int maxPasses)
     MeshNeighbourhood hood;
     if (!buildMeshNeighbourhood(mesh, hood))
         return 0;
-    geom::LargeVector<double> lengths = hood.edgeLengths;
-    const double base = 0.15 * medianOf(lengths);
+    const double base = 0.15 * geom::medianOf(hood.edgeLengths);
     if (!(base > 0.0))
         return 0;
 
@@ -333,7 +318,7 @@ std::uint32_t removeSpikes(vtkPolyData* mesh, int maxPasses)
         umbrellaDeviations(xyz, hood, perPoint, values);
         if (values.empty())
             break;
-        const double threshold = std::max(base, 3.0 * medianOf(values));
+        const double threshold = std::max(base, 3.0 * geom::medianOf(values));
         moves.clear();
         for (std::size_t i = 0; i < perPoint.size(); ++i)
             if (perPoint[i] > threshold)
@@ -364,8 +349,7 @@ MeshNoiseReport estimateSurfaceNoise(vtkPolyData* mesh)
     MeshNeighbourhood hood;
     if (!buildMeshNeighbourhood(mesh, hood))
         return report;
-    geom::LargeVector<double> lengths = hood.edgeLengths;
-    const double e = medianOf(lengths);
+    const double e = geom::medianOf(hood.edgeLengths);
     if (!(e > 0.0))
         return report;
     std::vector<double> perPoint, values;
@@ -376,7 +360,7 @@ MeshNoiseReport estimateSurfaceNoise(vtkPolyData* mesh)
     for (double v : values)
         sum += v;
     report.roughness = (sum / static_cast<double>(values.size())) / e;
-    const double threshold = std::max(0.15 * e, 3.0 * medianOf(values));
+    const double threshold = std::max(0.15 * e, 3.0 * geom::medianOf(values));
     report.outlierCount = static_cast<std::int32_t>(
         std::count_if(perPoint.begin(), perPoint.end(), [&](double d) { return d > threshold; }));
     report.recommendSmoothing = report.roughness > 0.045
