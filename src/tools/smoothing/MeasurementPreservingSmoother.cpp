@@ -8,6 +8,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
@@ -21,6 +22,7 @@
 #include <vtkWindowedSincPolyDataFilter.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <vector>
@@ -67,13 +69,18 @@ vtkSmartPointer<vtkFloatArray> unitNormals(vtkDataArray* normals, vtkIdType n)
     auto unit = vtkSmartPointer<vtkFloatArray>::New();
     unit->SetNumberOfComponents(3);
     unit->SetNumberOfTuples(n);
-    for (vtkIdType i = 0; i < n; ++i) {
-        double v[3];
-        normals->GetTuple(i, v);
-        const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-        const double s = len > 1e-12 ? 1.0 / len : 0.0;
-        unit->SetTuple3(i, v[0] * s, v[1] * s, v[2] * s);
-    }
+    float* out = unit->GetPointer(0);
+    tbb::parallel_for(
+        tbb::blocked_range<vtkIdType>(0, n, 16384), [&](const tbb::blocked_range<vtkIdType>& r) {
+            for (vtkIdType i = r.begin(); i < r.end(); ++i) {
+                double v[3];
+                normals->GetTuple(i, v);
+                const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+                const double s = len > 1e-12 ? 1.0 / len : 0.0;
+                for (int k = 0; k < 3; ++k)
+                    out[3 * i + k] = static_cast<float>(v[k] * s);
+            }
+        });
     return unit;
 }
 
@@ -264,12 +271,26 @@ void limitNormalMoves(const geom::LargeVector<double>& initial, const geom::Larg
 void restoreBoundingBox(geom::LargeVector<double>& xyz, const geom::LargeVector<double>& initial, const double initialBounds[6])
 {
     const std::size_t n = xyz.size() / 3;
-    double bounds[6] = {VTK_DOUBLE_MAX, VTK_DOUBLE_MIN, VTK_DOUBLE_MAX, VTK_DOUBLE_MIN, VTK_DOUBLE_MAX, VTK_DOUBLE_MIN};
-    for (std::size_t i = 0; i < n; ++i)
-        for (int axis = 0; axis < 3; ++axis) {
-            bounds[2 * axis] = std::min(bounds[2 * axis], xyz[3 * i + axis]);
-            bounds[2 * axis + 1] = std::max(bounds[2 * axis + 1], xyz[3 * i + axis]);
-        }
+    using Bounds = std::array<double, 6>;
+    const Bounds empty {
+        VTK_DOUBLE_MAX, VTK_DOUBLE_MIN, VTK_DOUBLE_MAX, VTK_DOUBLE_MIN, VTK_DOUBLE_MAX, VTK_DOUBLE_MIN};
+    const Bounds bounds = tbb::parallel_reduce(
+        tbb::blocked_range<std::size_t>(0, n, 16384), empty,
+        [&](const tbb::blocked_range<std::size_t>& r, Bounds b) {
+            for (std::size_t i = r.begin(); i < r.end(); ++i)
+                for (int axis = 0; axis < 3; ++axis) {
+                    b[2 * axis] = std::min(b[2 * axis], xyz[3 * i + axis]);
+                    b[2 * axis + 1] = std::max(b[2 * axis + 1], xyz[3 * i + axis]);
+                }
+            return b;
+        },
+        [](Bounds a, const Bounds& b) {
+            for (int axis = 0; axis < 3; ++axis) {
+                a[2 * axis] = std::min(a[2 * axis], b[2 * axis]);
+                a[2 * axis + 1] = std::max(a[2 * axis + 1], b[2 * axis + 1]);
+            }
+            return a;
+        });
     for (int axis = 0; axis < 3; ++axis) {
         const double oldExtent = initialBounds[2 * axis + 1] - initialBounds[2 * axis];
         const double newExtent = bounds[2 * axis + 1] - bounds[2 * axis];
