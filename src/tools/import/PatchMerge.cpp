@@ -5,6 +5,7 @@
 #include "tools/geom/SurfaceNormals.h"
 
 #include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_sort.h>
 
@@ -385,11 +386,22 @@ bool orientPatchPieces(const geom::LargeVector<Triangle>& scanTris, geom::LargeV
             onRim[static_cast<std::size_t>(key >> 32)] = 1;
             onRim[static_cast<std::size_t>(key & 0xffffffffu)] = 1;
         }
-        for (const Triangle& t : scanTris) {
-            for (int k = 0; k < 3; ++k) {
-                const vtkIdType a = t[k], b = t[(k + 1) % 3];
-                if (!onRim[static_cast<std::size_t>(a)] || !onRim[static_cast<std::size_t>(b)])
-                    continue;
+        // The few candidate edges are gathered in parallel, then counted.
+        tbb::enumerable_thread_specific<std::vector<std::pair<vtkIdType, vtkIdType>>> candidates;
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, scanTris.size(), 1 << 15),
+            [&](const tbb::blocked_range<std::size_t>& r) {
+                auto& mine = candidates.local();
+                for (std::size_t i = r.begin(); i < r.end(); ++i) {
+                    const Triangle& t = scanTris[i];
+                    for (int k = 0; k < 3; ++k) {
+                        const vtkIdType a = t[k], b = t[(k + 1) % 3];
+                        if (onRim[static_cast<std::size_t>(a)] && onRim[static_cast<std::size_t>(b)])
+                            mine.emplace_back(a, b);
+                    }
+                }
+            });
+        for (const auto& mine : candidates) {
+            for (const auto& [a, b] : mine) {
                 auto found = rimDirection.find(edgeKey(std::min(a, b), std::max(a, b)));
                 if (found != rimDirection.end())
                     found->second += a < b ? 1 : -1; // +1: the scan runs low -> high
