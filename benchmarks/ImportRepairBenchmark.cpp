@@ -9,9 +9,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <vtkCellArray.h>
+#include <vtkCellArrayIterator.h>
 #include <vtkCleanPolyData.h>
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <random>
 #include <vector>
 
 namespace {
@@ -113,25 +120,75 @@ vtkPolyData* punchedHead1M()
     return mesh;
 }
 
+/// The same head with its points in a random order (as a scanner that writes
+/// its vertex list apart from its faces may leave them).
+vtkPolyData* shuffledPunchedHead1M()
+{
+    static vtkSmartPointer<vtkPolyData> mesh = [] {
+        vtkPolyData* source = punchedHead1M();
+        const vtkIdType n = source->GetNumberOfPoints();
+        std::vector<vtkIdType> to(static_cast<std::size_t>(n));
+        std::iota(to.begin(), to.end(), vtkIdType(0));
+        std::shuffle(to.begin(), to.end(), std::mt19937(20240213u));
+        auto points = vtkSmartPointer<vtkPoints>::New();
+        points->SetDataType(source->GetPoints()->GetDataType());
+        points->SetNumberOfPoints(n);
+        for (vtkIdType i = 0; i < n; ++i)
+            points->SetPoint(to[static_cast<std::size_t>(i)], source->GetPoint(i));
+        auto polys = vtkSmartPointer<vtkCellArray>::New();
+        auto it = vtk::TakeSmartPointer(source->GetPolys()->NewIterator());
+        for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+            vtkIdType count = 0;
+            const vtkIdType* ids = nullptr;
+            it->GetCurrentCell(count, ids);
+            std::vector<vtkIdType> mapped(ids, ids + count);
+            for (vtkIdType& id : mapped)
+                id = to[static_cast<std::size_t>(id)];
+            polys->InsertNextCell(count, mapped.data());
+        }
+        auto shuffled = vtkSmartPointer<vtkPolyData>::New();
+        shuffled->SetPoints(points);
+        shuffled->SetPolys(polys);
+        return shuffled;
+    }();
+    return mesh;
+}
+
+/// The head as punched, uncleaned: the points of the removed triangles stay,
+/// used by no cell.
+vtkPolyData* unreferencedPunchedHead1M()
+{
+    static vtkSmartPointer<vtkPolyData> mesh = testsupport::punchedHead(1000000, 10, 9.0);
+    return mesh;
+}
+
+/// Argument 0: points in first-use order; 1: shuffled; 2: unused points kept.
+vtkPolyData* punchedHeadVariant(std::int64_t variant)
+{
+    return variant == 1 ? shuffledPunchedHead1M()
+        : variant == 2  ? unreferencedPunchedHead1M()
+                        : punchedHead1M();
+}
+
 } // namespace
 
 // The import fill-holes path: one patch for all ten holes, merged into the scan.
 static void BM_FillHolesPath_Head1M(benchmark::State& state)
 {
-    vtkPolyData* mesh = punchedHead1M();
+    vtkPolyData* mesh = punchedHeadVariant(state.range(0));
     const ImportMeshService service;
     for (auto _ : state) {
         const HolePatchResult patch = service.buildHolePatch(mesh, 1000.0, 0.0);
         benchmark::DoNotOptimize(service.appendPatch(mesh, patch.patch).Get());
     }
 }
-BENCHMARK(BM_FillHolesPath_Head1M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillHolesPath_Head1M)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // Reference: CGAL's triangulate_refine_and_fair_hole on each of the same ten
-// holes (the conversion to a Surface_mesh is not timed).
+// holes (the conversion to a Surface_mesh is not timed). Arguments as above.
 static void BM_FillHolesPathReference_CgalRefineAndFair_Head1M(benchmark::State& state)
 {
-    const cgalreference::CgalSurface source(punchedHead1M());
+    const cgalreference::CgalSurface source(punchedHeadVariant(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         cgalreference::CgalSurface surface(source);
@@ -139,4 +196,8 @@ static void BM_FillHolesPathReference_CgalRefineAndFair_Head1M(benchmark::State&
         benchmark::DoNotOptimize(surface.fillHolesRefineAndFair());
     }
 }
-BENCHMARK(BM_FillHolesPathReference_CgalRefineAndFair_Head1M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillHolesPathReference_CgalRefineAndFair_Head1M)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);

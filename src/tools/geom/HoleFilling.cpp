@@ -2,6 +2,7 @@
 
 #include "tools/geom/HoleTriangulation.h"
 #include "tools/geom/LargeVector.h"
+#include "tools/geom/OrderStatistic.h"
 #include "tools/geom/PolyDataCells.h"
 
 #include <tbb/blocked_range.h>
@@ -323,9 +324,8 @@ double referenceEdgeLength(vtkPolyData* mesh)
     }
     if (lengths.empty())
         return 1.0;
-    auto middle = lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2);
-    std::nth_element(lengths.begin(), middle, lengths.end());
-    return *middle > 1e-9 ? *middle : 1.0;
+    const double middle = kthSmallest(lengths, lengths.size() / 2);
+    return middle > 1e-9 ? middle : 1.0;
 }
 
 vtkSmartPointer<vtkPolyData> fillHole(vtkPolyData* mesh, const std::vector<vtkIdType>& loop, int budget,

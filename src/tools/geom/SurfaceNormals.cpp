@@ -166,11 +166,11 @@ vtkSmartPointer<vtkFloatArray> summedPolygonNormals(vtkPolyData* surface)
     return summedNormals(n, cellNormals, around);
 }
 
-vtkSmartPointer<vtkFloatArray> orientedManifoldNormals(vtkPolyData* surface)
+namespace {
+
+/// True when no point leaves towards, or is entered from, the same neighbour twice.
+bool orientedAround(vtkCellArray* polys, vtkIdType n, Groups& around)
 {
-    const vtkIdType n = surface->GetNumberOfPoints();
-    vtkCellArray* polys = surface->GetPolys();
-    Groups around = pointPolygons(polys, n);
     // Every directed edge a -> b lies in a polygon around a: the surface is
     // an oriented manifold when no point leaves towards, or is entered from,
     // the same neighbour twice.
@@ -201,21 +201,58 @@ vtkSmartPointer<vtkFloatArray> orientedManifoldNormals(vtkPolyData* surface)
             });
         return ok.load();
     });
-    if (!oriented)
+    return oriented;
+}
+
+/// classifyFeatureEdgePoints over the polygons around each point and the polygon normals.
+FeatureEdgePoints classifyWith(vtkPolyData* surface, const LargeVector<double>& cellNormals, Groups& around,
+    double featureAngleDegrees, double edgeAngleDegrees);
+
+} // namespace
+
+vtkSmartPointer<vtkFloatArray> orientedManifoldNormals(vtkPolyData* surface)
+{
+    const vtkIdType n = surface->GetNumberOfPoints();
+    Groups around = pointPolygons(surface->GetPolys(), n);
+    if (!orientedAround(surface->GetPolys(), n, around))
         return nullptr;
     return summedNormals(n, polygonNormals(surface), around);
 }
 
+NormalsAndFeatureEdgePoints orientedNormalsAndFeatureEdgePoints(
+    vtkPolyData* surface, double featureAngleDegrees, double edgeAngleDegrees)
+{
+    NormalsAndFeatureEdgePoints result;
+    vtkCellArray* polys = surface->GetPolys();
+    const vtkIdType n = surface->GetNumberOfPoints();
+    Groups around = pointPolygons(polys, n);
+    const LargeVector<double> cellNormals = polygonNormals(surface);
+    if (orientedAround(polys, n, around))
+        result.normals = summedNormals(n, cellNormals, around);
+    if (polys->GetNumberOfCells() > 0 && polys->IsHomogeneous() == 3)
+        result.features = classifyWith(surface, cellNormals, around, featureAngleDegrees, edgeAngleDegrees);
+    return result;
+}
+
 FeatureEdgePoints classifyFeatureEdgePoints(vtkPolyData* surface, double featureAngleDegrees, double edgeAngleDegrees)
+{
+    vtkCellArray* polys = surface->GetPolys();
+    if (!polys || polys->GetNumberOfCells() == 0 || polys->IsHomogeneous() != 3)
+        return {};
+    const LargeVector<double> cellNormals = polygonNormals(surface);
+    Groups around = pointPolygons(polys, surface->GetNumberOfPoints());
+    return classifyWith(surface, cellNormals, around, featureAngleDegrees, edgeAngleDegrees);
+}
+
+namespace {
+
+FeatureEdgePoints classifyWith(vtkPolyData* surface, const LargeVector<double>& cellNormals, Groups& around,
+    double featureAngleDegrees, double edgeAngleDegrees)
 {
     FeatureEdgePoints result;
     vtkCellArray* polys = surface->GetPolys();
     const vtkIdType n = surface->GetNumberOfPoints();
-    if (!polys || polys->GetNumberOfCells() == 0 || polys->IsHomogeneous() != 3)
-        return result;
     vtkPoints* points = surface->GetPoints();
-    const LargeVector<double> cellNormals = polygonNormals(surface);
-    Groups around = pointPolygons(polys, n);
     const double cosFeature = std::cos(vtkMath::RadiansFromDegrees(featureAngleDegrees));
     const double cosEdge = std::cos(vtkMath::RadiansFromDegrees(edgeAngleDegrees));
     // Values this close to a threshold are not decided here.
@@ -331,5 +368,7 @@ FeatureEdgePoints classifyFeatureEdgePoints(vtkPolyData* surface, double feature
         result = FeatureEdgePoints {};
     return result;
 }
+
+} // namespace
 
 } // namespace geom

@@ -59,4 +59,15 @@ struct FeatureEdgePoints {
 /// be valid. Parallel; reads only.
 FeatureEdgePoints classifyFeatureEdgePoints(vtkPolyData* surface, double featureAngleDegrees, double edgeAngleDegrees);
 
+/// Point normals of orientedManifoldNormals (null when that gives none) and
+/// the classification of classifyFeatureEdgePoints (not decided when the
+/// surface is not all triangles) from one grouping of the polygons around
+/// each point and one pass of polygon normals. Parallel; reads only.
+struct NormalsAndFeatureEdgePoints {
+    vtkSmartPointer<vtkFloatArray> normals;
+    FeatureEdgePoints features;
+};
+NormalsAndFeatureEdgePoints orientedNormalsAndFeatureEdgePoints(
+    vtkPolyData* surface, double featureAngleDegrees, double edgeAngleDegrees);
+
 } // namespace geom

@@ -184,10 +184,12 @@ HolePatchResult ImportMeshService::buildHolePatch(vtkPolyData* mesh, double hole
         result.error = "null input";
         return result;
     }
-    // An already clean triangle scan is used as it is: cleaning it would
-    // copy the whole scan and give it back unchanged.
-    vtkSmartPointer<vtkPolyData> scan
-        = isCleanTriangleMesh(mesh) ? vtkSmartPointer<vtkPolyData>(mesh) : cleanTriangles(mesh);
+    // A triangle scan without coincident points is used as it is, or through
+    // one renumbering of its points: a cleaning pass would only copy it and
+    // renumber its points by first use.
+    vtkSmartPointer<vtkPolyData> scan = cleanTriangleView(mesh);
+    if (!scan)
+        scan = cleanTriangles(mesh);
     if (scan->GetNumberOfPoints() <= 3) {
         result.error = "empty mesh";
         return result;

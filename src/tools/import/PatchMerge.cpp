@@ -1,10 +1,13 @@
 #include "tools/import/PatchMerge.h"
 
 #include "tools/geom/LargeVector.h"
+#include "tools/geom/PolyDataCells.h"
 #include "tools/geom/SurfaceNormals.h"
 
 #include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
@@ -23,6 +26,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -32,49 +36,177 @@ namespace {
 using Triangle = std::array<vtkIdType, 3>;
 
 /// The triangles of a surface that holds triangles only, each with three
-/// valid, distinct ids; false otherwise.
+/// valid, distinct ids; false otherwise. Read in parallel from the raw arrays.
 bool triangles(vtkPolyData* mesh, geom::LargeVector<Triangle>& out)
 {
-    if (!mesh->GetPoints() || mesh->GetNumberOfVerts() > 0 || mesh->GetNumberOfLines() > 0
-        || mesh->GetNumberOfStrips() > 0)
+    if (!mesh->GetPoints() || !polydata_cells::noCells(mesh->GetVerts())
+        || !polydata_cells::noCells(mesh->GetLines()) || !polydata_cells::noCells(mesh->GetStrips()))
         return false;
-    const vtkIdType n = mesh->GetNumberOfPoints();
     out.clear();
-    out.reserve(static_cast<std::size_t>(mesh->GetNumberOfPolys()));
-    auto it = vtk::TakeSmartPointer(mesh->GetPolys()->NewIterator());
-    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
-        vtkIdType count = 0;
-        const vtkIdType* ids = nullptr;
-        it->GetCurrentCell(count, ids);
-        if (count != 3)
-            return false;
-        for (int k = 0; k < 3; ++k) {
-            if (ids[k] < 0 || ids[k] >= n || ids[k] == ids[(k + 1) % 3])
-                return false;
-        }
-        out.push_back({ids[0], ids[1], ids[2]});
-    }
-    return true;
+    vtkCellArray* polys = mesh->GetPolys();
+    if (polydata_cells::noCells(polys))
+        return true;
+    const vtkIdType n = mesh->GetNumberOfPoints();
+    return polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType cells) {
+        if (offsets[cells] != 3 * cells)
+            return false; // some cell is not a triangle
+        out.resize(static_cast<std::size_t>(cells));
+        std::atomic<bool> ok {true};
+        tbb::parallel_for(
+            tbb::blocked_range<vtkIdType>(0, cells, 1 << 14), [&](const tbb::blocked_range<vtkIdType>& r) {
+                for (vtkIdType c = r.begin(); c < r.end(); ++c) {
+                    const auto* ids = conn + offsets[c];
+                    Triangle& t = out[static_cast<std::size_t>(c)];
+                    for (int k = 0; k < 3; ++k)
+                        t[k] = static_cast<vtkIdType>(ids[k]);
+                    bool valid = offsets[c + 1] - offsets[c] == 3;
+                    for (int k = 0; k < 3; ++k)
+                        valid = valid && t[k] >= 0 && t[k] < n && t[k] != t[(k + 1) % 3];
+                    if (!valid)
+                        ok.store(false, std::memory_order_relaxed);
+                }
+            });
+        return ok.load();
+    });
 }
 
-/// True when the triangles use every point and meet them in id order, so a
-/// cleaning pass (which numbers points by first use) keeps the numbering.
-bool pointsInFirstUseOrder(const geom::LargeVector<Triangle>& tris, vtkIdType pointCount)
+/// The numbering a cleaning pass gives the points the triangles use: by first
+/// use, unused points dropped.
+struct FirstUseNumbering {
+    geom::LargeVector<vtkIdType> newId; ///< per input point; -1 when no triangle uses it
+    geom::LargeVector<vtkIdType> oldId; ///< per kept point, its input id
+    bool identity = false; ///< every point used and met in id order
+};
+
+FirstUseNumbering firstUseNumbering(const geom::LargeVector<Triangle>& tris, vtkIdType pointCount)
 {
-    std::vector<std::uint8_t> seen(static_cast<std::size_t>(pointCount), 0);
-    vtkIdType next = 0;
-    for (const Triangle& t : tris) {
-        for (const vtkIdType id : t) {
-            if (seen[id])
+    // Per point the first corner (3 x triangle + k) that uses it; a point is
+    // numbered by how many first uses come before its own.
+    const auto n = static_cast<std::size_t>(pointCount);
+    const std::size_t corners = 3 * tris.size();
+    constexpr std::size_t kUnused = std::numeric_limits<std::size_t>::max();
+    geom::LargeVector<std::size_t> firstCorner(n, kUnused);
+    constexpr std::size_t kGrain = 1 << 15;
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tris.size(), kGrain),
+        [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t i = r.begin(); i < r.end(); ++i)
+                for (std::size_t k = 0; k < 3; ++k) {
+                    std::atomic_ref slot(firstCorner[static_cast<std::size_t>(tris[i][k])]);
+                    std::size_t current = slot.load(std::memory_order_relaxed);
+                    while (3 * i + k < current
+                        && !slot.compare_exchange_weak(current, 3 * i + k, std::memory_order_relaxed)) { }
+                }
+        });
+    auto isFirst = [&](std::size_t corner) {
+        return firstCorner[static_cast<std::size_t>(tris[corner / 3][corner % 3])] == corner;
+    };
+    const std::size_t blocks = (corners + kGrain - 1) / kGrain;
+    std::vector<std::size_t> blockStart(blocks + 1, 0);
+    tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
+        std::size_t count = 0;
+        for (std::size_t c = b * kGrain; c < std::min(corners, (b + 1) * kGrain); ++c)
+            count += isFirst(c) ? 1 : 0;
+        blockStart[b + 1] = count;
+    });
+    for (std::size_t b = 0; b < blocks; ++b)
+        blockStart[b + 1] += blockStart[b];
+    FirstUseNumbering numbering;
+    numbering.newId.assign(n, -1);
+    numbering.oldId.resize(blockStart[blocks]);
+    std::atomic<bool> inOrder {blockStart[blocks] == n};
+    tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
+        auto next = static_cast<vtkIdType>(blockStart[b]);
+        bool ordered = true;
+        for (std::size_t c = b * kGrain; c < std::min(corners, (b + 1) * kGrain); ++c) {
+            if (!isFirst(c))
                 continue;
-            if (id != next)
-                return false;
-            seen[id] = 1;
+            const vtkIdType id = tris[c / 3][c % 3];
+            numbering.newId[static_cast<std::size_t>(id)] = next;
+            numbering.oldId[static_cast<std::size_t>(next)] = id;
+            ordered = ordered && id == next;
             ++next;
         }
-    }
-    return next == pointCount;
+        if (!ordered)
+            inOrder.store(false, std::memory_order_relaxed);
+    });
+    numbering.identity = inOrder.load();
+    return numbering;
 }
+
+/// The triangles over the new numbering, in place.
+void renumber(geom::LargeVector<Triangle>& tris, const FirstUseNumbering& numbering)
+{
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tris.size(), 1 << 15),
+        [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t i = r.begin(); i < r.end(); ++i)
+                for (vtkIdType& id : tris[i])
+                    id = numbering.newId[static_cast<std::size_t>(id)];
+        });
+}
+
+/// Reads point coordinates as doubles straight from a float or double array
+/// (any other type through the array's tuple access). Safe on any thread.
+class PointReader {
+public:
+    explicit PointReader(vtkPoints* points)
+        : data_(points->GetData())
+        , float_(vtkFloatArray::SafeDownCast(data_))
+        , double_(vtkDoubleArray::SafeDownCast(data_))
+    {
+    }
+    void operator()(vtkIdType i, double p[3]) const
+    {
+        if (float_) {
+            const float* f = float_->GetPointer(3 * i);
+            p[0] = f[0], p[1] = f[1], p[2] = f[2];
+        } else if (double_) {
+            const double* d = double_->GetPointer(3 * i);
+            p[0] = d[0], p[1] = d[1], p[2] = d[2];
+        } else {
+            data_->GetTuple(i, p);
+        }
+    }
+
+private:
+    vtkDataArray* data_;
+    vtkFloatArray* float_;
+    vtkDoubleArray* double_;
+};
+
+/// A new point set holding the kept points of `source` in the new order; float
+/// when `asFloat`, double otherwise.
+vtkSmartPointer<vtkPoints> keptPoints(vtkPoints* source, const FirstUseNumbering& numbering, bool asFloat)
+{
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetDataType(asFloat ? VTK_FLOAT : VTK_DOUBLE);
+    const auto kept = static_cast<vtkIdType>(numbering.oldId.size());
+    points->SetNumberOfPoints(kept);
+    if (numbering.identity && source->GetDataType() == points->GetDataType()) {
+        points->GetData()->DeepCopy(source->GetData());
+        return points;
+    }
+    auto gather = [&](auto* out) {
+        const PointReader read(source);
+        tbb::parallel_for(
+            tbb::blocked_range<vtkIdType>(0, kept, 16384), [&](const tbb::blocked_range<vtkIdType>& r) {
+                for (vtkIdType i = r.begin(); i < r.end(); ++i) {
+                    double p[3];
+                    read(numbering.oldId[static_cast<std::size_t>(i)], p);
+                    for (int k = 0; k < 3; ++k)
+                        out[3 * i + k] = static_cast<std::remove_pointer_t<decltype(out)>>(p[k]);
+                }
+            });
+    };
+    if (asFloat)
+        gather(vtkFloatArray::SafeDownCast(points->GetData())->GetPointer(0));
+    else
+        gather(vtkDoubleArray::SafeDownCast(points->GetData())->GetPointer(0));
+    return points;
+}
+
+/// True when two of the points lie at exactly the same place (-0 and +0
+/// alike, as the cleaning pass compares values). Parallel.
+bool hasCoincidentPoints(vtkPoints* points);
 
 /// Exact coordinates, for merging patch points that coincide with each other.
 struct PointKey {
@@ -89,85 +221,128 @@ struct PointKeyHash {
     }
 };
 
+bool hasCoincidentPoints(vtkPoints* points)
+{
+    const vtkIdType n = points->GetNumberOfPoints();
+    auto* asFloat = vtkFloatArray::SafeDownCast(points->GetData());
+    auto* asDouble = vtkDoubleArray::SafeDownCast(points->GetData());
+    if (n >= (vtkIdType(1) << 32) - 1 || (!asFloat && !asDouble))
+        return true; // let the cleaning pass decide
+    auto point = [&](std::uint32_t i, double p[3]) {
+        for (int k = 0; k < 3; ++k)
+            p[k] = (asFloat ? static_cast<double>(asFloat->GetPointer(0)[3 * std::size_t(i) + k])
+                            : asDouble->GetPointer(0)[3 * std::size_t(i) + k])
+                + 0.0;
+    };
+    // Every point claims a slot of an open-addressing table of point ids by
+    // the hash of its coordinates; a point meeting an equal one stops the search.
+    std::size_t capacity = 16;
+    while (capacity < 2 * static_cast<std::size_t>(n))
+        capacity *= 2;
+    constexpr std::uint32_t kEmpty = 0xffffffffu;
+    geom::LargeVector<std::uint32_t> table(capacity, kEmpty);
+    const PointKeyHash hash;
+    std::atomic<bool> found {false};
+    tbb::parallel_for(
+        tbb::blocked_range<vtkIdType>(0, n, 16384), [&](const tbb::blocked_range<vtkIdType>& r) {
+            for (vtkIdType i = r.begin(); i < r.end() && !found.load(std::memory_order_relaxed); ++i) {
+                double p[3];
+                point(static_cast<std::uint32_t>(i), p);
+                std::size_t slot
+                    = hash(PointKey {p[0], p[1], p[2]}) * 0x9E3779B97F4A7C15ull >> 20 & (capacity - 1);
+                for (;;) {
+                    std::atomic_ref entry(table[slot]);
+                    std::uint32_t held = entry.load(std::memory_order_acquire);
+                    if (held == kEmpty
+                        && entry.compare_exchange_strong(
+                            held, static_cast<std::uint32_t>(i), std::memory_order_acq_rel))
+                        break;
+                    double q[3];
+                    point(held, q);
+                    if (p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) {
+                        found = true;
+                        break;
+                    }
+                    slot = (slot + 1) & (capacity - 1);
+                }
+            }
+        });
+    return found;
+}
+
 /// For every patch point, the scan point the cleaning pass would merge it
 /// into: the nearest one within `tolerance` (the smaller id on ties), or -1.
-/// Patch points are bucketed in a grid of cells one tolerance wide, so each
-/// scan point looks at its own cell and the 26 around it.
+/// Each patch point is listed under every grid cell (two tolerances wide) its
+/// tolerance ball touches, so each scan point looks up its own cell only: in a
+/// sorted flat list behind a bit filter, which most scan points stop at.
 std::vector<vtkIdType> scanPointsUnderPatch(vtkPoints* scanPoints, vtkPoints* patchPoints, double tolerance)
 {
     const vtkIdType patchCount = patchPoints->GetNumberOfPoints();
-    const double cell = tolerance > 0.0 ? tolerance : 1e-12;
-    auto cellOf = [cell](const double p[3]) {
-        return std::array<std::int64_t, 3> {static_cast<std::int64_t>(std::floor(p[0] / cell)),
-            static_cast<std::int64_t>(std::floor(p[1] / cell)), static_cast<std::int64_t>(std::floor(p[2] / cell))};
+    const double cell = tolerance > 0.0 ? 2.0 * tolerance : 1e-12;
+    const double reach = 1.01 * tolerance; // a little over, against rounding at cell borders
+    auto cellKey = [](std::int64_t x, std::int64_t y, std::int64_t z) {
+        std::uint64_t h = static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull;
+        h ^= static_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+        h ^= static_cast<std::uint64_t>(z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+        return h;
     };
-    auto cellKey = [](const std::array<std::int64_t, 3>& c) {
-        return static_cast<std::uint64_t>(c[0] * 73856093) ^ static_cast<std::uint64_t>(c[1] * 19349663)
-            ^ static_cast<std::uint64_t>(c[2] * 83492791);
-    };
-    std::unordered_multimap<std::uint64_t, vtkIdType> grid;
-    // Cells next to a patch point: most scan points are in none, one lookup.
-    std::unordered_set<std::uint64_t> near;
+    auto index = [cell](double v) { return static_cast<std::int64_t>(std::floor(v / cell)); };
+    std::vector<double> patchXyz(static_cast<std::size_t>(patchCount) * 3);
+    std::vector<std::pair<std::uint64_t, vtkIdType>> listed;
+    listed.reserve(static_cast<std::size_t>(patchCount) * 8);
     for (vtkIdType i = 0; i < patchCount; ++i) {
-        double p[3];
-        patchPoints->GetPoint(i, p);
-        const auto c = cellOf(p);
-        grid.emplace(cellKey(c), i);
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dz = -1; dz <= 1; ++dz)
-                    near.insert(cellKey({c[0] + dx, c[1] + dy, c[2] + dz}));
+        double* q = patchXyz.data() + 3 * i;
+        patchPoints->GetPoint(i, q);
+        for (std::int64_t x = index(q[0] - reach); x <= index(q[0] + reach); ++x)
+            for (std::int64_t y = index(q[1] - reach); y <= index(q[1] + reach); ++y)
+                for (std::int64_t z = index(q[2] - reach); z <= index(q[2] + reach); ++z)
+                    listed.emplace_back(cellKey(x, y, z), i);
+    }
+    std::sort(listed.begin(), listed.end());
+    constexpr int kFilterBits = 22;
+    std::vector<std::uint64_t> filter(std::size_t(1) << (kFilterBits - 6), 0);
+    for (const auto& entry : listed) {
+        const std::uint64_t bit = entry.first >> (64 - kFilterBits);
+        filter[bit >> 6] |= std::uint64_t(1) << (bit & 63);
     }
     // Best match per patch point: distance (as float bits, which order like
     // the non-negative values) in the high half, scan id in the low half.
     std::vector<std::atomic<std::uint64_t>> best(static_cast<std::size_t>(patchCount));
     for (auto& b : best)
         b = std::numeric_limits<std::uint64_t>::max();
-    vtkDataArray* scanData = scanPoints->GetData();
-    auto* scanFloat = vtkFloatArray::SafeDownCast(scanData);
-    auto* scanDouble = vtkDoubleArray::SafeDownCast(scanData);
+    const PointReader read(scanPoints);
     tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, scanPoints->GetNumberOfPoints(), 16384),
         [&](const tbb::blocked_range<vtkIdType>& r) {
             for (vtkIdType i = r.begin(); i < r.end(); ++i) {
                 double p[3];
-                if (scanFloat) {
-                    const float* f = scanFloat->GetPointer(3 * i);
-                    p[0] = f[0], p[1] = f[1], p[2] = f[2];
-                } else if (scanDouble) {
-                    const double* d = scanDouble->GetPointer(3 * i);
-                    p[0] = d[0], p[1] = d[1], p[2] = d[2];
-                } else {
-                    scanData->GetTuple(i, p);
-                }
-                const auto c = cellOf(p);
-                if (!near.count(cellKey(c)))
+                read(i, p);
+                const std::uint64_t key = cellKey(index(p[0]), index(p[1]), index(p[2]));
+                const std::uint64_t bit = key >> (64 - kFilterBits);
+                if (!(filter[bit >> 6] >> (bit & 63) & 1))
                     continue;
-                for (int dx = -1; dx <= 1; ++dx)
-                    for (int dy = -1; dy <= 1; ++dy)
-                        for (int dz = -1; dz <= 1; ++dz) {
-                            const auto [from, to] = grid.equal_range(cellKey({c[0] + dx, c[1] + dy, c[2] + dz}));
-                            for (auto it = from; it != to; ++it) {
-                                double q[3];
-                                patchPoints->GetPoint(it->second, q);
-                                const double d = std::sqrt(
-                                    (p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
-                                if (d > tolerance)
-                                    continue;
-                                const float df = static_cast<float>(d);
-                                std::uint32_t bits = 0;
-                                std::memcpy(&bits, &df, sizeof bits);
-                                const std::uint64_t packed = (std::uint64_t(bits) << 32) | std::uint64_t(i);
-                                auto& slot = best[static_cast<std::size_t>(it->second)];
-                                std::uint64_t current = slot.load();
-                                while (packed < current && !slot.compare_exchange_weak(current, packed)) { }
-                            }
-                        }
+                auto it = std::lower_bound(
+                    listed.begin(), listed.end(), std::pair<std::uint64_t, vtkIdType> {key, 0});
+                for (; it != listed.end() && it->first == key; ++it) {
+                    const double* q = patchXyz.data() + 3 * it->second;
+                    const double d = std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1])
+                        + (p[2] - q[2]) * (p[2] - q[2]));
+                    if (d > tolerance)
+                        continue;
+                    const float df = static_cast<float>(d);
+                    std::uint32_t bits = 0;
+                    std::memcpy(&bits, &df, sizeof bits);
+                    const std::uint64_t packed = (std::uint64_t(bits) << 32) | std::uint64_t(i);
+                    auto& slot = best[static_cast<std::size_t>(it->second)];
+                    std::uint64_t current = slot.load();
+                    while (packed < current && !slot.compare_exchange_weak(current, packed)) { }
+                }
             }
         });
     std::vector<vtkIdType> result(best.size());
     for (std::size_t i = 0; i < best.size(); ++i) {
         const std::uint64_t b = best[i].load();
-        result[i] = b == std::numeric_limits<std::uint64_t>::max() ? -1 : static_cast<vtkIdType>(b & 0xffffffffu);
+        result[i]
+            = b == std::numeric_limits<std::uint64_t>::max() ? -1 : static_cast<vtkIdType>(b & 0xffffffffu);
     }
     return result;
 }
@@ -211,11 +386,22 @@ bool orientPatchPieces(const geom::LargeVector<Triangle>& scanTris, geom::LargeV
             onRim[static_cast<std::size_t>(key >> 32)] = 1;
             onRim[static_cast<std::size_t>(key & 0xffffffffu)] = 1;
         }
-        for (const Triangle& t : scanTris) {
-            for (int k = 0; k < 3; ++k) {
-                const vtkIdType a = t[k], b = t[(k + 1) % 3];
-                if (!onRim[static_cast<std::size_t>(a)] || !onRim[static_cast<std::size_t>(b)])
-                    continue;
+        // The few candidate edges are gathered in parallel, then counted.
+        tbb::enumerable_thread_specific<std::vector<std::pair<vtkIdType, vtkIdType>>> candidates;
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, scanTris.size(), 1 << 15),
+            [&](const tbb::blocked_range<std::size_t>& r) {
+                auto& mine = candidates.local();
+                for (std::size_t i = r.begin(); i < r.end(); ++i) {
+                    const Triangle& t = scanTris[i];
+                    for (int k = 0; k < 3; ++k) {
+                        const vtkIdType a = t[k], b = t[(k + 1) % 3];
+                        if (onRim[static_cast<std::size_t>(a)] && onRim[static_cast<std::size_t>(b)])
+                            mine.emplace_back(a, b);
+                    }
+                }
+            });
+        for (const auto& mine : candidates) {
+            for (const auto& [a, b] : mine) {
                 auto found = rimDirection.find(edgeKey(std::min(a, b), std::max(a, b)));
                 if (found != rimDirection.end())
                     found->second += a < b ? 1 : -1; // +1: the scan runs low -> high
@@ -294,25 +480,24 @@ vtkSmartPointer<vtkPolyData> mergePatchIntoScan(vtkPolyData* scan, vtkPolyData* 
     geom::LargeVector<Triangle> scanTris, patchTris;
     if (!scan || !patch || !triangles(scan, scanTris) || !triangles(patch, patchTris) || patchTris.empty()
         || patch->GetPointData()->GetNumberOfArrays() > 0 || patch->GetCellData()->GetNumberOfArrays() > 0
-        || scan->GetNumberOfPoints() >= (vtkIdType(1) << 31)
-        || !pointsInFirstUseOrder(scanTris, scan->GetNumberOfPoints()))
+        || scan->GetNumberOfPoints() >= (vtkIdType(1) << 31))
         return nullptr;
 
-    const vtkIdType scanCount = scan->GetNumberOfPoints();
-    const std::vector<vtkIdType> under
-        = scanPointsUnderPatch(scan->GetPoints(), patch->GetPoints(), 1e-6 * boundsDiagonal(scan, patch));
-    std::vector<vtkIdType> newId(under.size(), -1);
-    // Appending keeps float only when both inputs are float.
-    auto points = vtkSmartPointer<vtkPoints>::New();
+    // The scan's points as the cleaning pass keeps them: by first use, unused
+    // ones dropped. Appending keeps float only when both inputs are float.
+    const FirstUseNumbering numbering = firstUseNumbering(scanTris, scan->GetNumberOfPoints());
+    if (!numbering.identity)
+        renumber(scanTris, numbering);
     const bool bothFloat
         = scan->GetPoints()->GetDataType() == VTK_FLOAT && patch->GetPoints()->GetDataType() == VTK_FLOAT;
-    points->SetDataType(bothFloat ? VTK_FLOAT : VTK_DOUBLE);
-    points->SetNumberOfPoints(scanCount);
-    if (bothFloat || scan->GetPoints()->GetDataType() == VTK_DOUBLE)
-        points->GetData()->DeepCopy(scan->GetPoints()->GetData());
-    else
-        for (vtkIdType i = 0; i < scanCount; ++i)
-            points->SetPoint(i, scan->GetPoint(i));
+    auto points = keptPoints(scan->GetPoints(), numbering, bothFloat);
+    if (hasCoincidentPoints(points))
+        return nullptr; // the cleaning pass would join scan points
+    const vtkIdType scanCount = points->GetNumberOfPoints();
+    // The tolerance is relative to the appended input's bounds, unused points included.
+    const std::vector<vtkIdType> under
+        = scanPointsUnderPatch(points, patch->GetPoints(), 1e-6 * boundsDiagonal(scan, patch));
+    std::vector<vtkIdType> newId(under.size(), -1);
     std::unordered_map<PointKey, vtkIdType, PointKeyHash> added;
     for (Triangle& t : patchTris) {
         for (vtkIdType& id : t) {
@@ -364,37 +549,45 @@ vtkSmartPointer<vtkPolyData> mergePatchIntoScan(vtkPolyData* scan, vtkPolyData* 
     return merged;
 }
 
-bool isCleanTriangleMesh(vtkPolyData* mesh)
+vtkSmartPointer<vtkPolyData> cleanTriangleView(vtkPolyData* mesh)
 {
     geom::LargeVector<Triangle> tris;
-    if (!mesh || !triangles(mesh, tris) || !pointsInFirstUseOrder(tris, mesh->GetNumberOfPoints()))
-        return false;
-    // Exact duplicates through a flat open-addressing table of point ids.
-    const vtkIdType n = mesh->GetNumberOfPoints();
-    geom::LargeVector<double> xyz(static_cast<std::size_t>(n) * 3);
-    vtkPoints* points = mesh->GetPoints();
-    tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, n, 16384), [&](const tbb::blocked_range<vtkIdType>& r) {
-        for (vtkIdType i = r.begin(); i < r.end(); ++i) {
-            points->GetPoint(i, xyz.data() + 3 * i);
-            for (int k = 0; k < 3; ++k)
-                xyz[3 * i + k] += 0.0; // -0 as +0, as the merging compares values
-        }
-    });
-    std::size_t capacity = 16;
-    while (capacity < 2 * static_cast<std::size_t>(n))
-        capacity *= 2;
-    geom::LargeVector<vtkIdType> table(capacity, -1);
-    const PointKeyHash hash;
-    for (vtkIdType i = 0; i < n; ++i) {
-        const double* p = xyz.data() + 3 * i;
-        std::size_t slot = hash(PointKey {p[0], p[1], p[2]}) * 0x9E3779B97F4A7C15ull >> 20 & (capacity - 1);
-        while (table[slot] >= 0) {
-            const double* q = xyz.data() + 3 * table[slot];
-            if (p[0] == q[0] && p[1] == q[1] && p[2] == q[2])
-                return false;
-            slot = (slot + 1) & (capacity - 1);
-        }
-        table[slot] = i;
-    }
-    return true;
+    if (!mesh || !triangles(mesh, tris))
+        return nullptr;
+    const FirstUseNumbering numbering = firstUseNumbering(tris, mesh->GetNumberOfPoints());
+    if (numbering.identity)
+        return hasCoincidentPoints(mesh->GetPoints()) ? nullptr : vtkSmartPointer<vtkPolyData>(mesh);
+    const int type = mesh->GetPoints()->GetDataType();
+    if (type != VTK_FLOAT && type != VTK_DOUBLE)
+        return nullptr; // the cleaning pass keeps the input's point type
+    auto points = keptPoints(mesh->GetPoints(), numbering, type == VTK_FLOAT);
+    if (hasCoincidentPoints(points))
+        return nullptr;
+    renumber(tris, numbering);
+    auto offsets = vtkSmartPointer<vtkTypeInt64Array>::New();
+    auto connectivity = vtkSmartPointer<vtkTypeInt64Array>::New();
+    geom::allocateLargeArray(offsets.Get(), tris.size() + 1);
+    geom::allocateLargeArray(connectivity.Get(), 3 * tris.size());
+    vtkTypeInt64* o = offsets->GetPointer(0);
+    vtkTypeInt64* c = connectivity->GetPointer(0);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tris.size(), 1 << 15),
+        [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t i = r.begin(); i < r.end(); ++i) {
+                o[i] = static_cast<vtkTypeInt64>(3 * i);
+                for (int k = 0; k < 3; ++k)
+                    c[3 * i + k] = tris[i][k];
+            }
+        });
+    o[tris.size()] = static_cast<vtkTypeInt64>(3 * tris.size());
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    polys->SetData(offsets, connectivity);
+    auto view = vtkSmartPointer<vtkPolyData>::New();
+    view->SetPoints(points);
+    view->SetPolys(polys);
+    return view;
+}
+
+bool isCleanTriangleMesh(vtkPolyData* mesh)
+{
+    return mesh && cleanTriangleView(mesh) == mesh;
 }

@@ -9,21 +9,30 @@ class vtkPolyData;
 /// triangulating and orienting consistently with point normals gives for such
 /// inputs, whose rim points lie on (or within the tolerance of) scan points and
 /// whose other points lie well inside their holes (patch points off the scan
-/// merge only where exactly equal): the scan's points in their order, then the patch points that copy
-/// no scan point, in order of first use; the scan's triangles, then the
+/// merge only where exactly equal): the scan's used points in order of first
+/// use (unused ones dropped), then the patch points that copy no scan point, in
+/// order of first use; the scan's triangles over that numbering, then the
 /// patch's, each patch piece turned to agree with the scan across its rim;
-/// point normals "Normals"; no other arrays.
+/// point normals "Normals"; no other arrays. The scan's points are renumbered
+/// through one id map, never looked up in a locator.
 ///
 /// Null (the caller then runs the general pipeline) unless the inputs have
 /// that simple form: both triangles only with valid, distinct corner ids; the
-/// patch without data arrays; every scan point used, in order of first use;
-/// no patch triangle collapsing in the merge; and the merged surface manifold
-/// along its edges and consistently oriented. The inputs are only read.
+/// patch without data arrays; no two used scan points at exactly the same
+/// place; no patch triangle collapsing in the merge; and the merged surface
+/// manifold along its edges and consistently oriented. The inputs are only read.
 vtkSmartPointer<vtkPolyData> mergePatchIntoScan(vtkPolyData* scan, vtkPolyData* patch);
 
-/// True when cleaning `mesh` (exactly coincident points merged, unused points
-/// and collapsed cells removed, points renumbered by first use) and
-/// triangulating it would give the mesh back unchanged: triangles only, each
-/// with distinct valid ids, every point used and met in id order, no two
-/// points at exactly the same place. Reads only.
+/// What cleaning `mesh` (exactly coincident points merged, unused points and
+/// collapsed cells removed, points renumbered by first use) and triangulating
+/// it gives, when that needs no merging: triangles only, each with distinct
+/// valid ids, float or double points, no two used points at exactly the same
+/// place. The mesh itself when it is already clean (every point used and met
+/// in id order); otherwise a new polydata holding the renumbered points and
+/// triangles only (no data arrays). Null when a real cleaning pass is needed.
+/// Reads only.
+vtkSmartPointer<vtkPolyData> cleanTriangleView(vtkPolyData* mesh);
+
+/// True when cleaning and triangulating `mesh` would give it back unchanged
+/// (cleanTriangleView gives the mesh itself). Reads only.
 bool isCleanTriangleMesh(vtkPolyData* mesh);

@@ -1,12 +1,14 @@
 #include "tools/smoothing/MeasurementPreservingSmoother.h"
 
 #include "tools/geom/LargeVector.h"
+#include "tools/geom/PolyDataCells.h"
 #include "tools/geom/SurfaceNormals.h"
 #include "tools/smoothing/MeshNeighbourhood.h"
 #include "tools/smoothing/WindowedSinc.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
@@ -20,6 +22,8 @@
 #include <vtkWindowedSincPolyDataFilter.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -40,11 +44,11 @@ vtkSmartPointer<vtkFloatArray> unitNormals(vtkDataArray* normals, vtkIdType n);
 
 /// Unit point normals of the surface as it is now; null when VTK gives none
 /// or not one per point. A consistently oriented manifold surface is summed
-/// directly; any other goes through vtkPolyDataNormals and its consistency
-/// pass.
-vtkSmartPointer<vtkFloatArray> initialNormals(vtkPolyData* polydata, vtkIdType n)
+/// directly (`summed`, from geom::orientedManifoldNormals); any other (null
+/// `summed`) goes through vtkPolyDataNormals and its consistency pass.
+vtkSmartPointer<vtkFloatArray> initialNormals(vtkPolyData* polydata, vtkIdType n, vtkFloatArray* summed)
 {
-    if (auto summed = geom::orientedManifoldNormals(polydata))
+    if (summed)
         return unitNormals(summed, n);
     auto filter = vtkSmartPointer<vtkPolyDataNormals>::New();
     filter->SetInputData(polydata);
@@ -65,13 +69,18 @@ vtkSmartPointer<vtkFloatArray> unitNormals(vtkDataArray* normals, vtkIdType n)
     auto unit = vtkSmartPointer<vtkFloatArray>::New();
     unit->SetNumberOfComponents(3);
     unit->SetNumberOfTuples(n);
-    for (vtkIdType i = 0; i < n; ++i) {
-        double v[3];
-        normals->GetTuple(i, v);
-        const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-        const double s = len > 1e-12 ? 1.0 / len : 0.0;
-        unit->SetTuple3(i, v[0] * s, v[1] * s, v[2] * s);
-    }
+    float* out = unit->GetPointer(0);
+    tbb::parallel_for(
+        tbb::blocked_range<vtkIdType>(0, n, 16384), [&](const tbb::blocked_range<vtkIdType>& r) {
+            for (vtkIdType i = r.begin(); i < r.end(); ++i) {
+                double v[3];
+                normals->GetTuple(i, v);
+                const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+                const double s = len > 1e-12 ? 1.0 / len : 0.0;
+                for (int k = 0; k < 3; ++k)
+                    out[3 * i + k] = static_cast<float>(v[k] * s);
+            }
+        });
     return unit;
 }
 
@@ -98,19 +107,26 @@ vtkSmartPointer<vtkPolyData> validPolygonSurface(vtkPolyData* polydata, vtkIdTyp
         surface->SetPolys(vtkSmartPointer<vtkCellArray>::New());
         return surface;
     }
-    std::vector<vtkIdType> sorted;
-    auto it = vtk::TakeSmartPointer(source->NewIterator());
-    bool allValid = true;
-    for (it->GoToFirstCell(); allValid && !it->IsDoneWithTraversal(); it->GoToNextCell()) {
-        vtkIdType npts = 0;
-        const vtkIdType* ids = nullptr;
-        it->GetCurrentCell(npts, ids);
-        allValid = validPolygon(npts, ids, n, sorted);
-    }
+    const bool allValid = polydata_cells::withCellArrays(
+        source, [&](const auto* offsets, const auto* conn, vtkIdType cells) {
+            std::atomic<bool> valid {true};
+            tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, cells, 1 << 14),
+                [&](const tbb::blocked_range<vtkIdType>& r) {
+                    std::vector<vtkIdType> ids, sorted;
+                    for (vtkIdType c = r.begin(); c < r.end() && valid.load(std::memory_order_relaxed); ++c) {
+                        ids.assign(conn + offsets[c], conn + offsets[c + 1]);
+                        if (!validPolygon(static_cast<vtkIdType>(ids.size()), ids.data(), n, sorted))
+                            valid = false;
+                    }
+                });
+            return valid.load();
+        });
     if (allValid) { // the common case: share the polygons, copy nothing
         surface->SetPolys(source);
         return surface;
     }
+    std::vector<vtkIdType> sorted;
+    auto it = vtk::TakeSmartPointer(source->NewIterator());
     auto polys = vtkSmartPointer<vtkCellArray>::New();
     for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
         vtkIdType npts = 0;
@@ -162,15 +178,20 @@ geom::LargeVector<double> coordinatesOf(vtkPoints* points)
 /// done here in parallel instead: on a closed manifold triangle surface the
 /// filter's own stencils are applied directly; elsewhere, where feature edges
 /// only hold points in place, the plain pass runs with those points given as
-/// vertex cells, which the filter never moves.
-bool windowedSincPass(vtkPolyData* surface, const SmoothingParameters& p, double featureAngle, geom::LargeVector<double>& out)
+/// vertex cells, which the filter never moves. `known` is the classification
+/// of `surface` when the caller has it already.
+bool windowedSincPass(vtkPolyData* surface, const SmoothingParameters& p, double featureAngle,
+    const geom::FeatureEdgePoints* known, geom::LargeVector<double>& out)
 {
     const int iterations = std::clamp(p.iterations, 1, kMaxFilterIterations);
     const double passBand = std::clamp(static_cast<double>(finiteOr(p.passBand, 0.1f)), 0.001, 0.5);
     vtkSmartPointer<vtkPolyData> input = surface;
     bool featureEdges = p.featureEdgeSmoothing;
     if (featureEdges) {
-        const geom::FeatureEdgePoints classes = geom::classifyFeatureEdgePoints(surface, featureAngle, kVtkEdgeAngle);
+        geom::FeatureEdgePoints computed;
+        if (!known)
+            computed = geom::classifyFeatureEdgePoints(surface, featureAngle, kVtkEdgeAngle);
+        const geom::FeatureEdgePoints& classes = known ? *known : computed;
         if (classes.decided && classes.closedManifold) {
             out = coordinatesOf(surface->GetPoints());
             double centre[3];
@@ -250,12 +271,26 @@ void limitNormalMoves(const geom::LargeVector<double>& initial, const geom::Larg
 void restoreBoundingBox(geom::LargeVector<double>& xyz, const geom::LargeVector<double>& initial, const double initialBounds[6])
 {
     const std::size_t n = xyz.size() / 3;
-    double bounds[6] = {VTK_DOUBLE_MAX, VTK_DOUBLE_MIN, VTK_DOUBLE_MAX, VTK_DOUBLE_MIN, VTK_DOUBLE_MAX, VTK_DOUBLE_MIN};
-    for (std::size_t i = 0; i < n; ++i)
-        for (int axis = 0; axis < 3; ++axis) {
-            bounds[2 * axis] = std::min(bounds[2 * axis], xyz[3 * i + axis]);
-            bounds[2 * axis + 1] = std::max(bounds[2 * axis + 1], xyz[3 * i + axis]);
-        }
+    using Bounds = std::array<double, 6>;
+    const Bounds empty {
+        VTK_DOUBLE_MAX, VTK_DOUBLE_MIN, VTK_DOUBLE_MAX, VTK_DOUBLE_MIN, VTK_DOUBLE_MAX, VTK_DOUBLE_MIN};
+    const Bounds bounds = tbb::parallel_reduce(
+        tbb::blocked_range<std::size_t>(0, n, 16384), empty,
+        [&](const tbb::blocked_range<std::size_t>& r, Bounds b) {
+            for (std::size_t i = r.begin(); i < r.end(); ++i)
+                for (int axis = 0; axis < 3; ++axis) {
+                    b[2 * axis] = std::min(b[2 * axis], xyz[3 * i + axis]);
+                    b[2 * axis + 1] = std::max(b[2 * axis + 1], xyz[3 * i + axis]);
+                }
+            return b;
+        },
+        [](Bounds a, const Bounds& b) {
+            for (int axis = 0; axis < 3; ++axis) {
+                a[2 * axis] = std::min(a[2 * axis], b[2 * axis]);
+                a[2 * axis + 1] = std::max(a[2 * axis + 1], b[2 * axis + 1]);
+            }
+            return a;
+        });
     for (int axis = 0; axis < 3; ++axis) {
         const double oldExtent = initialBounds[2 * axis + 1] - initialBounds[2 * axis];
         const double newExtent = bounds[2 * axis + 1] - bounds[2 * axis];
@@ -291,13 +326,21 @@ void MeasurementPreservingSmoother::smooth(vtkPolyData* polydata)
     if (surface->GetNumberOfPolys() == 0)
         return;
     // Normals come from the valid polygons only: VTK's normals filter reads
-    // out of bounds on a polygon with an invalid point id.
-    const auto normals = initialNormals(surface, n);
+    // out of bounds on a polygon with an invalid point id. Without a
+    // Laplacian pass the windowed-sinc pass sees the same points, so one
+    // grouping of the polygons serves the normals and the feature edges.
     const double featureAngle = finiteOr(p.featureAngle, 90.0);
+    const bool sharedAnalysis = p.laplacianIterations <= 0 && p.featureEdgeSmoothing;
+    geom::NormalsAndFeatureEdgePoints analysis;
+    if (sharedAnalysis)
+        analysis = geom::orientedNormalsAndFeatureEdgePoints(surface, featureAngle, kVtkEdgeAngle);
+    else
+        analysis.normals = geom::orientedManifoldNormals(surface);
+    const auto normals = initialNormals(surface, n, analysis.normals);
     if (p.laplacianIterations > 0)
         surface = laplacianPass(surface, p, featureAngle);
     geom::LargeVector<double> smoothed;
-    if (!windowedSincPass(surface, p, featureAngle, smoothed))
+    if (!windowedSincPass(surface, p, featureAngle, sharedAnalysis ? &analysis.features : nullptr, smoothed))
         return;
 
     const double limit = std::max(static_cast<double>(finiteOr(p.maxNormalDisplacement, 0.6f)), 0.0);

@@ -1,5 +1,6 @@
 #include "tools/smoothing/MeshNeighbourhood.h"
 
+#include "tools/geom/OrderStatistic.h"
 #include "tools/geom/PolyDataCells.h"
 
 #include <tbb/blocked_range.h>
@@ -19,21 +20,6 @@
 #include <span>
 
 namespace {
-
-/// Middle element (mean of the two middle ones for an even count) by partial
-/// selection; reorders `values`.
-template <typename Values> double medianOf(Values& values)
-{
-    if (values.empty())
-        return 0.0;
-    const std::size_t mid = values.size() / 2;
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(mid), values.end());
-    const double upper = values[mid];
-    if (values.size() % 2 == 1)
-        return upper;
-    const double lower = *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(mid));
-    return 0.5 * (lower + upper);
-}
 
 using Point = std::array<double, 3>;
 
@@ -147,6 +133,22 @@ template <typename Counts> std::size_t exclusiveScan(Counts& counts)
     return sum;
 }
 
+/// True for the points that have an umbrella deviation: interior, with at
+/// least two neighbours.
+bool hasUmbrella(const MeshNeighbourhood& hood, std::size_t i)
+{
+    return !hood.boundary[i] && hood.neighbours[i].size() >= 2;
+}
+
+/// Distance of point i to the centroid of its neighbours.
+double umbrellaDeviation(const geom::LargeVector<double>& xyz, const MeshNeighbourhood& hood, std::size_t i)
+{
+    const Point c = centroidOf(xyz, hood.neighbours[i]);
+    const double* p = xyz.data() + 3 * i;
+    return std::sqrt(
+        (p[0] - c[0]) * (p[0] - c[0]) + (p[1] - c[1]) * (p[1] - c[1]) + (p[2] - c[2]) * (p[2] - c[2]));
+}
+
 /// Umbrella deviations from coordinates (see computeUmbrellaDeviations).
 void umbrellaDeviations(const geom::LargeVector<double>& xyz, const MeshNeighbourhood& hood,
     std::vector<double>& perPoint, std::vector<double>& values)
@@ -154,15 +156,11 @@ void umbrellaDeviations(const geom::LargeVector<double>& xyz, const MeshNeighbou
     const std::size_t n = hood.neighbours.size();
     perPoint.assign(n, 0.0);
     values.clear();
-    auto qualifies = [&](std::size_t i) { return !hood.boundary[i] && hood.neighbours[i].size() >= 2; };
+    auto qualifies = [&](std::size_t i) { return hasUmbrella(hood, i); };
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 8192), [&](const tbb::blocked_range<std::size_t>& r) {
         for (std::size_t i = r.begin(); i < r.end(); ++i) {
-            if (!qualifies(i))
-                continue;
-            const Point c = centroidOf(xyz, hood.neighbours[i]);
-            const double* p = xyz.data() + 3 * i;
-            perPoint[i] = std::sqrt(
-                (p[0] - c[0]) * (p[0] - c[0]) + (p[1] - c[1]) * (p[1] - c[1]) + (p[2] - c[2]) * (p[2] - c[2]));
+            if (qualifies(i))
+                perPoint[i] = umbrellaDeviation(xyz, hood, i);
         }
     });
     for (std::size_t i = 0; i < n; ++i) {
@@ -319,25 +317,42 @@ std::uint32_t removeSpikes(vtkPolyData* mesh, int maxPasses)
     MeshNeighbourhood hood;
     if (!buildMeshNeighbourhood(mesh, hood))
         return 0;
-    geom::LargeVector<double> lengths = hood.edgeLengths;
-    const double base = 0.15 * medianOf(lengths);
+    const double base = 0.15 * geom::medianOf(hood.edgeLengths);
     if (!(base > 0.0))
         return 0;
 
     vtkPoints* points = mesh->GetPoints();
     geom::LargeVector<double> xyz = coordinatesOf(points);
+    // Which points have a deviation depends on the topology only: one slot
+    // each, in point order. After a pass only the moved points and their
+    // neighbours are measured again; the others keep their values.
+    const std::size_t n = hood.neighbours.size();
+    constexpr std::uint32_t kNoSlot = 0xffffffffu;
+    geom::LargeVector<std::uint32_t> slotOf(n, kNoSlot);
+    std::vector<std::uint32_t> measured;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (hasUmbrella(hood, i)) {
+            slotOf[i] = static_cast<std::uint32_t>(measured.size());
+            measured.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    if (measured.empty())
+        return 0;
+    std::vector<double> values(measured.size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, measured.size(), 8192),
+        [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t k = r.begin(); k < r.end(); ++k)
+                values[k] = umbrellaDeviation(xyz, hood, measured[k]);
+        });
     std::uint32_t total = 0;
-    std::vector<double> perPoint, values;
     std::vector<std::pair<vtkIdType, Point>> moves;
     for (int pass = 0; pass < maxPasses; ++pass) {
-        umbrellaDeviations(xyz, hood, perPoint, values);
-        if (values.empty())
-            break;
-        const double threshold = std::max(base, 3.0 * medianOf(values));
+        const double threshold = std::max(base, 3.0 * geom::medianOf(values));
         moves.clear();
-        for (std::size_t i = 0; i < perPoint.size(); ++i)
-            if (perPoint[i] > threshold)
-                moves.push_back({static_cast<vtkIdType>(i), centroidOf(xyz, hood.neighbours[i])});
+        for (std::size_t k = 0; k < values.size(); ++k)
+            if (values[k] > threshold)
+                moves.push_back(
+                    {static_cast<vtkIdType>(measured[k]), centroidOf(xyz, hood.neighbours[measured[k]])});
         // The stored value (rounded to the points' type) is what the next
         // pass reads.
         for (const auto& [id, target] : moves) {
@@ -347,6 +362,16 @@ std::uint32_t removeSpikes(vtkPolyData* mesh, int maxPasses)
         total += static_cast<std::uint32_t>(moves.size());
         if (moves.empty())
             break;
+        auto remeasure = [&](std::size_t i) {
+            if (slotOf[i] != kNoSlot)
+                values[slotOf[i]] = umbrellaDeviation(xyz, hood, i);
+        };
+        for (const auto& move : moves) {
+            const auto id = static_cast<std::size_t>(move.first);
+            remeasure(id);
+            for (const vtkIdType neighbour : hood.neighbours[id])
+                remeasure(static_cast<std::size_t>(neighbour));
+        }
     }
     if (total > 0) {
         points->Modified();
@@ -364,8 +389,7 @@ MeshNoiseReport estimateSurfaceNoise(vtkPolyData* mesh)
     MeshNeighbourhood hood;
     if (!buildMeshNeighbourhood(mesh, hood))
         return report;
-    geom::LargeVector<double> lengths = hood.edgeLengths;
-    const double e = medianOf(lengths);
+    const double e = geom::medianOf(hood.edgeLengths);
     if (!(e > 0.0))
         return report;
     std::vector<double> perPoint, values;
@@ -376,7 +400,7 @@ MeshNoiseReport estimateSurfaceNoise(vtkPolyData* mesh)
     for (double v : values)
         sum += v;
     report.roughness = (sum / static_cast<double>(values.size())) / e;
-    const double threshold = std::max(0.15 * e, 3.0 * medianOf(values));
+    const double threshold = std::max(0.15 * e, 3.0 * geom::medianOf(values));
     report.outlierCount = static_cast<std::int32_t>(
         std::count_if(perPoint.begin(), perPoint.end(), [&](double d) { return d > threshold; }));
     report.recommendSmoothing = report.roughness > 0.045

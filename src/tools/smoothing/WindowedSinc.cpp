@@ -53,10 +53,11 @@ void windowedSincSmooth(geom::LargeVector<double>& xyz, const geom::LargeVector<
 {
     const std::size_t n = xyz.size() / 3;
     const std::vector<double> c = filterCoefficients(iterations, passBand);
-    // x[0], x[1]: the last two terms of the Chebyshev recurrence; x[2]: the
-    // next one; sum: the filtered points.
+    // The last two terms of the Chebyshev recurrence; the next term only
+    // reads the older one at its own point, so it overwrites it in place.
+    // sum: the filtered points.
     using Coordinates = geom::LargeVector<double>;
-    Coordinates x[3] = {Coordinates(xyz.size()), Coordinates(xyz.size()), Coordinates(xyz.size())};
+    Coordinates older(xyz.size()), newer(xyz.size());
     Coordinates sum(xyz.size());
     auto forPoints = [n](auto&& body) {
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 8192), [&](const tbb::blocked_range<std::size_t>& r) {
@@ -64,44 +65,52 @@ void windowedSincSmooth(geom::LargeVector<double>& xyz, const geom::LargeVector<
                 body(i);
         });
     };
-    /// The mean of (p - q) over the stencil of point i, each term divided by the size.
+    /// The mean of (p - q) over the stencil of point i: p minus the mean of
+    /// the stencil's points (VTK divides every term; the two differ by
+    /// rounding only, far below the float precision of the stored points).
     auto meanDifference = [&](const Coordinates& p, std::size_t i, double out[3]) {
         out[0] = out[1] = out[2] = 0.0;
         const std::uint32_t size = stencilSize[i];
+        if (size == 0)
+            return;
         const std::uint32_t* ids = stencil.data() + stencilStart[i];
-        for (std::uint32_t j = 0; j < size; ++j)
-            for (int k = 0; k < 3; ++k)
-                out[k] += (p[3 * i + k] - p[3 * std::size_t(ids[j]) + k]) / static_cast<double>(size);
+        double s[3] = {0.0, 0.0, 0.0};
+        for (std::uint32_t j = 0; j < size; ++j) {
+            const double* q = p.data() + 3 * std::size_t(ids[j]);
+            s[0] += q[0];
+            s[1] += q[1];
+            s[2] += q[2];
+        }
+        const double inverse = 1.0 / static_cast<double>(size);
+        for (int k = 0; k < 3; ++k)
+            out[k] = p[3 * i + k] - s[k] * inverse;
     };
-    int at[3] = {0, 1, 2};
     forPoints([&](std::size_t i) {
         for (int k = 0; k < 3; ++k)
-            x[0][3 * i + k] = (xyz[3 * i + k] - centre[k]) / length;
+            older[3 * i + k] = (xyz[3 * i + k] - centre[k]) / length;
     });
     forPoints([&](std::size_t i) {
         double d[3];
-        meanDifference(x[0], i, d);
+        meanDifference(older, i, d);
         for (int k = 0; k < 3; ++k) {
-            const double next = x[0][3 * i + k] - 0.5 * d[k];
-            x[1][3 * i + k] = next;
-            sum[3 * i + k] = c[0] * x[0][3 * i + k] + c[1] * next;
+            const double next = older[3 * i + k] - 0.5 * d[k];
+            newer[3 * i + k] = next;
+            sum[3 * i + k] = c[0] * older[3 * i + k] + c[1] * next;
         }
     });
     for (int j = 2; j <= iterations; ++j) {
-        const Coordinates& x0 = x[at[0]];
-        const Coordinates& x1 = x[at[1]];
-        Coordinates& x2 = x[at[2]];
+        const double weight = c[static_cast<std::size_t>(j)];
         forPoints([&](std::size_t i) {
             double d[3];
-            meanDifference(x1, i, d);
+            meanDifference(newer, i, d);
             for (int k = 0; k < 3; ++k) {
-                const double next = x1[3 * i + k] - x0[3 * i + k] + x1[3 * i + k] - d[k];
-                x2[3 * i + k] = next;
-                sum[3 * i + k] += c[static_cast<std::size_t>(j)] * next;
+                const double x1 = newer[3 * i + k];
+                const double next = x1 - older[3 * i + k] + x1 - d[k];
+                older[3 * i + k] = next;
+                sum[3 * i + k] += weight * next;
             }
         });
-        for (int& a : at)
-            a = (a + 1) % 3;
+        std::swap(older, newer);
     }
     forPoints([&](std::size_t i) {
         for (int k = 0; k < 3; ++k)

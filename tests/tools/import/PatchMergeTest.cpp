@@ -3,6 +3,7 @@
 
 #include "tools/import/PatchMerge.h"
 
+#include "scene/SurfaceCleanup.h"
 #include "support/PunchedHead.h"
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/import/ImportMeshService.h"
@@ -18,6 +19,11 @@
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
 #include <vtkReverseSense.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -40,6 +46,62 @@ vtkSmartPointer<vtkPolyData> reversed(vtkPolyData* mesh)
     return out;
 }
 
+/// The same surface with its point ids permuted (a fixed shuffle).
+vtkSmartPointer<vtkPolyData> shuffled(vtkPolyData* mesh)
+{
+    const vtkIdType n = mesh->GetNumberOfPoints();
+    std::vector<vtkIdType> to(static_cast<std::size_t>(n));
+    std::iota(to.begin(), to.end(), vtkIdType(0));
+    std::shuffle(to.begin(), to.end(), std::mt19937(7u));
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetDataType(mesh->GetPoints()->GetDataType());
+    points->SetNumberOfPoints(n);
+    for (vtkIdType i = 0; i < n; ++i)
+        points->SetPoint(to[static_cast<std::size_t>(i)], mesh->GetPoint(i));
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    auto it = vtk::TakeSmartPointer(mesh->GetPolys()->NewIterator());
+    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+        vtkIdType count = 0;
+        const vtkIdType* ids = nullptr;
+        it->GetCurrentCell(count, ids);
+        std::vector<vtkIdType> mapped(ids, ids + count);
+        for (vtkIdType& id : mapped)
+            id = to[static_cast<std::size_t>(id)];
+        polys->InsertNextCell(count, mapped.data());
+    }
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->SetPoints(points);
+    out->SetPolys(polys);
+    return out;
+}
+
+/// The same points in the same order (exactly) and the same polygons with the
+/// same corners.
+void expectSameSurface(vtkPolyData* a, vtkPolyData* b)
+{
+    ASSERT_EQ(a->GetNumberOfPoints(), b->GetNumberOfPoints());
+    ASSERT_EQ(a->GetNumberOfPolys(), b->GetNumberOfPolys());
+    for (vtkIdType i = 0; i < a->GetNumberOfPoints(); ++i) {
+        double p[3], q[3];
+        a->GetPoint(i, p);
+        b->GetPoint(i, q);
+        ASSERT_EQ(p[0], q[0]) << i;
+        ASSERT_EQ(p[1], q[1]) << i;
+        ASSERT_EQ(p[2], q[2]) << i;
+    }
+    auto ia = vtk::TakeSmartPointer(a->GetPolys()->NewIterator());
+    auto ib = vtk::TakeSmartPointer(b->GetPolys()->NewIterator());
+    for (ia->GoToFirstCell(), ib->GoToFirstCell(); !ia->IsDoneWithTraversal();
+         ia->GoToNextCell(), ib->GoToNextCell()) {
+        vtkIdType na = 0, nb = 0;
+        const vtkIdType *pa = nullptr, *pb = nullptr;
+        ia->GetCurrentCell(na, pa);
+        ib->GetCurrentCell(nb, pb);
+        ASSERT_EQ(na, nb);
+        ASSERT_TRUE(std::equal(pa, pa + na, pb)) << ia->GetCurrentCellId();
+    }
+}
+
 /// The merge through the general pipeline: a patch carrying a point array of
 /// its own does not qualify for the one-pass merge (the array is dropped by
 /// the append all the same).
@@ -55,42 +117,29 @@ vtkSmartPointer<vtkPolyData> generalMerge(vtkPolyData* scan, vtkPolyData* patch)
     return ImportMeshService {}.appendPatch(scan, marked);
 }
 
-// A cleaned scan with ten holes, outward and inward oriented: the one-pass
-// merge gives the general pipeline's points in the same order, its triangles
-// with the same corners and orientation, and its normals.
+// Scans with ten holes, outward and inward oriented, in first-use order,
+// with their points shuffled and with the unused points of the punched-out
+// triangles: the one-pass merge gives the general pipeline's points in the
+// same order, its triangles with the same corners and orientation, and its
+// normals.
 TEST(PatchMergeTest, EqualsTheGeneralPipeline)
 {
-    const auto outward = cleaned(testsupport::punchedHead(30000, 10, 9.0));
-    for (const auto& scan : {outward, cleaned(reversed(outward))}) {
+    const auto punched = testsupport::punchedHead(30000, 10, 9.0);
+    const auto outward = cleaned(punched);
+    const auto inward = cleaned(reversed(outward));
+    for (const auto& scan : {outward, inward, shuffled(outward), shuffled(inward), punched}) {
         const auto patch = ImportMeshService {}.buildHolePatch(scan, 1000.0, 0.0).patch;
         ASSERT_NE(patch, nullptr);
         const auto fast = mergePatchIntoScan(scan, patch);
         ASSERT_NE(fast, nullptr);
         const auto general = generalMerge(scan, patch);
-        ASSERT_EQ(fast->GetNumberOfPoints(), general->GetNumberOfPoints());
-        ASSERT_EQ(fast->GetNumberOfPolys(), general->GetNumberOfPolys());
+        expectSameSurface(fast, general);
         for (vtkIdType i = 0; i < fast->GetNumberOfPoints(); ++i) {
-            double a[3], b[3];
-            fast->GetPoint(i, a);
-            general->GetPoint(i, b);
-            ASSERT_EQ(a[0], b[0]);
-            ASSERT_EQ(a[1], b[1]);
-            ASSERT_EQ(a[2], b[2]);
             double na[3], nb[3];
             fast->GetPointData()->GetNormals()->GetTuple(i, na);
             general->GetPointData()->GetNormals()->GetTuple(i, nb);
             for (int k = 0; k < 3; ++k)
                 ASSERT_NEAR(na[k], nb[k], 1e-5); // float normals summed in another order
-        }
-        auto a = vtk::TakeSmartPointer(fast->GetPolys()->NewIterator());
-        auto b = vtk::TakeSmartPointer(general->GetPolys()->NewIterator());
-        for (a->GoToFirstCell(), b->GoToFirstCell(); !a->IsDoneWithTraversal(); a->GoToNextCell(), b->GoToNextCell()) {
-            vtkIdType na = 0, nb = 0;
-            const vtkIdType *ia = nullptr, *ib = nullptr;
-            a->GetCurrentCell(na, ia);
-            b->GetCurrentCell(nb, ib);
-            ASSERT_EQ(na, nb);
-            ASSERT_TRUE(std::equal(ia, ia + na, ib)) << a->GetCurrentCellId();
         }
         EXPECT_TRUE(geom::findBoundaryLoops(fast, false, 3).empty());
     }
@@ -99,49 +148,53 @@ TEST(PatchMergeTest, EqualsTheGeneralPipeline)
 // Inputs outside the simple form go to the general pipeline.
 TEST(PatchMergeTest, RefusesInputsItCannotMergeExactly)
 {
-    const auto punched = testsupport::punchedHead(5000, 3, 12.0);
-    const auto scan = cleaned(punched);
+    const auto scan = cleaned(testsupport::punchedHead(5000, 3, 12.0));
     const auto patch = ImportMeshService {}.buildHolePatch(scan, 1000.0, 0.0).patch;
     ASSERT_NE(patch, nullptr);
     EXPECT_NE(mergePatchIntoScan(scan, patch), nullptr);
-    EXPECT_EQ(mergePatchIntoScan(punched, patch), nullptr); // unused points: the pipeline drops them
+    auto duplicated = vtkSmartPointer<vtkPolyData>::New(); // cleaning would join two scan points
+    duplicated->DeepCopy(scan);
+    double p[3];
+    duplicated->GetPoint(0, p);
+    duplicated->GetPoints()->SetPoint(duplicated->GetNumberOfPoints() - 1, p);
+    EXPECT_EQ(mergePatchIntoScan(duplicated, patch), nullptr);
     EXPECT_EQ(mergePatchIntoScan(nullptr, patch), nullptr);
     EXPECT_EQ(mergePatchIntoScan(scan, vtkSmartPointer<vtkPolyData>::New()), nullptr);
 }
 
-// A clean scan is patched without being cleaned again, with the same patch
-// as the cleaned copy of the same scan carrying one unused point.
+// A clean scan is patched without being cleaned again; a scan that only needs
+// its points renumbered (unused points, another order) gets the cleaning
+// pass's points and triangles through one id map; one with coincident points
+// is left to the cleaning pass. Each gives the patch of its cleaned copy.
 TEST(PatchMergeTest, CleanScansAreRecognisedAndPatchedAlike)
 {
-    const auto scan = cleaned(testsupport::punchedHead(5000, 3, 12.0));
+    const auto punched = testsupport::punchedHead(5000, 3, 12.0);
+    const auto scan = cleaned(punched);
     EXPECT_TRUE(isCleanTriangleMesh(scan));
-    EXPECT_FALSE(isCleanTriangleMesh(testsupport::punchedHead(5000, 3, 12.0))); // unused points
+    EXPECT_EQ(cleanTriangleView(scan), scan);
 
     auto withStray = vtkSmartPointer<vtkPolyData>::New();
     withStray->DeepCopy(scan);
     withStray->GetPoints()->InsertNextPoint(500.0, 0.0, 0.0);
-    EXPECT_FALSE(isCleanTriangleMesh(withStray));
     auto duplicated = vtkSmartPointer<vtkPolyData>::New();
     duplicated->DeepCopy(scan);
     double p[3];
     duplicated->GetPoint(0, p);
     duplicated->GetPoints()->SetPoint(1, p);
     EXPECT_FALSE(isCleanTriangleMesh(duplicated));
+    EXPECT_EQ(cleanTriangleView(duplicated), nullptr);
 
     const ImportMeshService service;
     const auto direct = service.buildHolePatch(scan, 1000.0, 0.0).patch;
-    const auto viaClean = service.buildHolePatch(withStray, 1000.0, 0.0).patch;
     ASSERT_NE(direct, nullptr);
-    ASSERT_NE(viaClean, nullptr);
-    ASSERT_EQ(direct->GetNumberOfPoints(), viaClean->GetNumberOfPoints());
-    ASSERT_EQ(direct->GetNumberOfPolys(), viaClean->GetNumberOfPolys());
-    for (vtkIdType i = 0; i < direct->GetNumberOfPoints(); ++i) {
-        double a[3], b[3];
-        direct->GetPoint(i, a);
-        viaClean->GetPoint(i, b);
-        ASSERT_EQ(a[0], b[0]);
-        ASSERT_EQ(a[1], b[1]);
-        ASSERT_EQ(a[2], b[2]);
+    for (const auto& mesh : {withStray, punched, shuffled(scan)}) {
+        EXPECT_FALSE(isCleanTriangleMesh(mesh));
+        const auto view = cleanTriangleView(mesh);
+        ASSERT_NE(view, nullptr);
+        expectSameSurface(view, mesh::cleanTriangulate(mesh));
+        const auto patch = service.buildHolePatch(mesh, 1000.0, 0.0).patch;
+        ASSERT_NE(patch, nullptr);
+        expectSameSurface(patch, direct);
     }
 }
 

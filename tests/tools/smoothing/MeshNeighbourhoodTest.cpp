@@ -9,7 +9,10 @@
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
@@ -92,7 +95,8 @@ MeshNeighbourhood plainNeighbourhood(vtkPolyData* mesh)
     hood.boundary.assign(static_cast<std::size_t>(n), 0);
     for (const auto& [edge, count] : uses)
         if (count == 1)
-            hood.boundary[static_cast<std::size_t>(edge.first)] = hood.boundary[static_cast<std::size_t>(edge.second)] = 1;
+            hood.boundary[static_cast<std::size_t>(edge.first)]
+                = hood.boundary[static_cast<std::size_t>(edge.second)] = 1;
     hood.neighbours.offsets.push_back(0);
     for (const auto& list : lists) {
         hood.neighbours.ids.insert(hood.neighbours.ids.end(), list.begin(), list.end());
@@ -158,6 +162,64 @@ TEST(MeshNeighbourhoodTest, SpikeRemovalStopsWhenNothingMovesAndHonoursThePassLi
     for (vtkIdType i = 0; i < fivePasses->GetNumberOfPoints(); ++i)
         maxZ = std::max(maxZ, std::abs(fivePasses->GetPoint(i)[2]));
     EXPECT_LT(maxZ, 0.5); // the 5 mm spike is flattened out
+}
+
+// Spike removal measures only the moved points and their neighbours again
+// after a pass; on a noisy scan with spikes of several heights (so that
+// several passes move points) it gives exactly what measuring every point
+// in every pass gives.
+TEST(MeshNeighbourhoodTest, SpikePassesEqualAFullRecomputationPerPass)
+{
+    auto scan = MeshFactory::ellipsoidHead({.targetTriangles = 20000, .noiseMm = 0.3});
+    for (vtkIdType id = 50; id < scan->GetNumberOfPoints(); id += 397) {
+        double p[3];
+        scan->GetPoint(id, p);
+        const double lift = 1.0 + 0.4 * static_cast<double>(id % 7);
+        scan->GetPoints()->SetPoint(id, p[0] * lift, p[1] * lift, p[2] * lift);
+    }
+    auto expected = vtkSmartPointer<vtkPolyData>::New();
+    expected->DeepCopy(scan);
+    MeshNeighbourhood hood;
+    ASSERT_TRUE(buildMeshNeighbourhood(expected, hood));
+    auto median = [](std::vector<double> v) {
+        const std::size_t mid = v.size() / 2;
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(mid), v.end());
+        const double upper = v[mid];
+        return v.size() % 2 == 1
+            ? upper
+            : 0.5 * (*std::max_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(mid)) + upper);
+    };
+    const double base = 0.15 * median({hood.edgeLengths.begin(), hood.edgeLengths.end()});
+    std::uint32_t expectedMoves = 0;
+    int passesWithMoves = 0;
+    for (int pass = 0; pass < 5; ++pass) {
+        std::vector<double> perPoint, values;
+        computeUmbrellaDeviations(expected, hood, perPoint, values);
+        const double threshold = std::max(base, 3.0 * median(values));
+        std::vector<std::pair<vtkIdType, std::array<double, 3>>> moves;
+        for (std::size_t i = 0; i < perPoint.size(); ++i) {
+            if (perPoint[i] <= threshold)
+                continue;
+            std::array<double, 3> c {0, 0, 0};
+            for (const vtkIdType j : hood.neighbours[i])
+                for (int k = 0; k < 3; ++k)
+                    c[k] += expected->GetPoint(j)[k];
+            for (double& v : c)
+                v /= static_cast<double>(hood.neighbours[i].size());
+            moves.push_back({static_cast<vtkIdType>(i), c});
+        }
+        for (const auto& [id, c] : moves)
+            expected->GetPoints()->SetPoint(id, c.data());
+        expectedMoves += static_cast<std::uint32_t>(moves.size());
+        passesWithMoves += moves.empty() ? 0 : 1;
+        if (moves.empty())
+            break;
+    }
+    ASSERT_GE(passesWithMoves, 2); // the fixture exercises the later passes
+    EXPECT_EQ(removeSpikes(scan, 5), expectedMoves);
+    for (vtkIdType i = 0; i < scan->GetNumberOfPoints(); ++i)
+        for (int k = 0; k < 3; ++k)
+            ASSERT_EQ(scan->GetPoint(i)[k], expected->GetPoint(i)[k]) << i;
 }
 
 TEST(MeshNeighbourhoodTest, NoiseReport)

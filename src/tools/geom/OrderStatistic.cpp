@@ -1,0 +1,102 @@
+#include "tools/geom/OrderStatistic.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace geom {
+
+namespace {
+
+/// A key that orders like the value (negative values below positive ones,
+/// -0 as +0).
+std::uint64_t orderKey(double value)
+{
+    value += 0.0;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t(1) << 63);
+}
+
+constexpr int kDigitBits = 16;
+constexpr std::size_t kBins = std::size_t(1) << kDigitBits;
+constexpr std::size_t kGrain = 1 << 15;
+
+/// Counts of the 16-bit digit at `shift` among the values whose key agrees
+/// with `prefix` above `shift + 16` bits.
+std::vector<std::size_t> digitCounts(std::span<const double> values, int shift, std::uint64_t prefix)
+{
+    const int above = shift + kDigitBits;
+    tbb::enumerable_thread_specific<std::vector<std::size_t>> local(
+        [] { return std::vector<std::size_t>(kBins, 0); });
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, values.size(), kGrain),
+        [&](const tbb::blocked_range<std::size_t>& r) {
+            auto& counts = local.local();
+            for (std::size_t i = r.begin(); i < r.end(); ++i) {
+                const std::uint64_t key = orderKey(values[i]);
+                if (above < 64 && (key >> above) != prefix)
+                    continue;
+                ++counts[(key >> shift) & (kBins - 1)];
+            }
+        });
+    std::vector<std::size_t> total(kBins, 0);
+    for (const auto& counts : local)
+        for (std::size_t b = 0; b < kBins; ++b)
+            total[b] += counts[b];
+    return total;
+}
+
+} // namespace
+
+double kthSmallest(std::span<const double> values, std::size_t k)
+{
+    if (values.size() <= kGrain) {
+        std::vector<double> copy(values.begin(), values.end());
+        std::nth_element(copy.begin(), copy.begin() + static_cast<std::ptrdiff_t>(k), copy.end());
+        return copy[k];
+    }
+    // The top two digits of the key narrow the values down to one prefix of
+    // 32 bits; the rest is selected among the values of that prefix.
+    std::uint64_t prefix = 0;
+    for (const int shift : {64 - kDigitBits, 64 - 2 * kDigitBits}) {
+        const std::vector<std::size_t> counts = digitCounts(values, shift, prefix);
+        std::size_t bin = 0;
+        while (k >= counts[bin]) {
+            k -= counts[bin];
+            ++bin;
+        }
+        prefix = (prefix << kDigitBits) | bin;
+    }
+    tbb::enumerable_thread_specific<std::vector<double>> local;
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, values.size(), kGrain),
+        [&](const tbb::blocked_range<std::size_t>& r) {
+            auto& mine = local.local();
+            for (std::size_t i = r.begin(); i < r.end(); ++i)
+                if ((orderKey(values[i]) >> 32) == prefix)
+                    mine.push_back(values[i]);
+        });
+    std::vector<double> left;
+    for (const auto& mine : local)
+        left.insert(left.end(), mine.begin(), mine.end());
+    std::nth_element(left.begin(), left.begin() + static_cast<std::ptrdiff_t>(k), left.end());
+    return left[k];
+}
+
+double medianOf(std::span<const double> values)
+{
+    if (values.empty())
+        return 0.0;
+    const std::size_t mid = values.size() / 2;
+    const double upper = kthSmallest(values, mid);
+    if (values.size() % 2 == 1)
+        return upper;
+    return 0.5 * (kthSmallest(values, mid - 1) + upper);
+}
+
+} // namespace geom
