@@ -15,7 +15,7 @@
 #include "core/ToolManager.h"
 #include "app/ToolSystem.h"
 #include "domain/PatientsManager.h"
-#include "infrastructure/connections/UiBackendConnectors.h"
+#include "infrastructure/splint/SplintUiBackendConnector.h"
 #include "infrastructure/hsd/HsdUiBackendConnector.h"
 #include "infrastructure/cranial/CranialUiBackendConnector.h"
 #include "app/WorkspaceWiring.h"

@@ -25,6 +25,12 @@
 #include "infrastructure/connections/SculptConnectionBinder.h"
 #include "infrastructure/connections/SelectionConnectionBinder.h"
 #include "infrastructure/connections/SocketShapingConnectionBinders.h"
+#include "infrastructure/connections/SplintBridgeConnectionBinder.h"
+#include "infrastructure/connections/SplintFlareConnectionBinder.h"
+#include "infrastructure/connections/SplintStrapConnectionBinder.h"
+#include "infrastructure/connections/SplintGrowConnectionBinder.h"
+#include "infrastructure/connections/SplintPalmarCutConnectionBinder.h"
+#include "infrastructure/connections/SplintPatternConnectionBinder.h"
 #include "infrastructure/connections/ToeCapConnectionBinder.h"
 #include "infrastructure/connections/ViewportConnectionBinders.h"
 #include "infrastructure/connections/WorkspaceStepConnectionBinder.h"
@@ -182,6 +188,10 @@ void wirePanels(const WorkspaceWiring& wiring, QObject* context)
     AnchorExtensionConnectionBinder::bind(toolbox->anchorExtensionTool(), bus, context, workspace);
     LegEdgeCurlConnectionBinder::bind(toolbox->legEdgeCurlTool(), bus, context, workspace);
     LimbLengtheningConnectionBinder::bind(toolbox->limbLengtheningTool(), bus, context, workspace);
+    SplintPatternConnectionBinder::bind(toolbox->splintPatternTool(), bus, context);
+    SplintPatternConnectionBinder::bindProgressBridges(toolbox->splintPatternTool(), bus, workspace);
+    SplintGrowConnectionBinder::bind(toolbox->splintGrowTool(), bus, workspace, context);
+    SplintPalmarCutConnectionBinder::bind(toolbox->palmarCutTool(), bus, workspace, context);
     InsolesConnectionBinder::bind(toolbox->insolesRegionSelectionTool(), toolbox->insolesShellTool(), bus, context);
     InsolesArchFillConnectionBinder::bind(toolbox->insolesArchFillTool(), bus, workspace, context);
     InsolesAlignConnectionBinder::bind(toolbox->insolesAlignTool(), toolbox->insolesMeasureTool(), bus, workspace,
@@ -196,6 +206,9 @@ void wirePanels(const WorkspaceWiring& wiring, QObject* context)
                                       compareMeshAdoption(wiring.meshAdoption),
                                       [pathSlot] { return pathSlot ? *pathSlot : QString(); }, context,
                                       compareFileOpener(wiring.context));
+    SplintFlareConnectionBinder::bind(toolbox->splintFlareTool(), bus, workspace, context);
+    SplintBridgeConnectionBinder::bind(toolbox->splintBridgeTool(), bus, workspace, context);
+    SplintStrapConnectionBinder::bind(toolbox->strapSlotTool(), bus, workspace, context);
 }
 
 } // namespace

@@ -69,7 +69,7 @@ protected:
         auto alignment = std::make_unique<HeadAlignmentHandler>();
         headAlignment = alignment.get();
         container.tools[13] = std::move(alignment);
-        for (int id : {20, 22}) {
+        for (int id : {20, 22, 27, 28}) {
             auto tool = std::make_unique<CountingTool>();
             tools[id] = tool.get();
             container.tools[id] = std::move(tool);
@@ -147,6 +147,21 @@ TEST_F(ToolSystemTest, SideToolToggles)
     EXPECT_EQ(manager.activeToolId, 0);
     EXPECT_FALSE(tools[20]->active);
     EXPECT_EQ(recorder.count<RenderRequestedEvent>(), 3u);
+}
+
+// The segment rotation panel's two tools: each request switches to its tool;
+// switching one off ends nothing while the other is active.
+TEST_F(ToolSystemTest, SegmentSelectionAndRotationToggles)
+{
+    bus->publish(FingerRotationActivateRequestedEvent{true});
+    EXPECT_EQ(manager.activeToolId, 28);
+    bus->publish(FingerRotationSelectionToggleRequestedEvent{true});
+    EXPECT_EQ(manager.activeToolId, 27);
+    EXPECT_FALSE(tools[28]->active);
+    bus->publish(FingerRotationActivateRequestedEvent{false});
+    EXPECT_EQ(manager.activeToolId, 27);
+    bus->publish(FingerRotationSelectionToggleRequestedEvent{false});
+    EXPECT_EQ(manager.activeToolId, 0);
 }
 
 // A marker request becomes an undoable marker command; dragging a marker

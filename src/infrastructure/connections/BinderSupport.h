@@ -107,6 +107,19 @@ void subscribeDeferredPanelUpdate(EventBus& bus, WorkspaceTemplate* workspace, P
         EventBus::SubscriptionLifetime::Workspace);
 }
 
+/// Subscribes `update(Panel&, const E&)` to E on `bus` for the life of the
+/// workspace's wiring, called inside the delivery while `panel` exists.
+template <class E, class Panel, class Update>
+void subscribeGuardedPanelUpdate(EventBus& bus, QPointer<Panel> panel, Update update)
+{
+    bus.subscribe<E>(
+        [panel = std::move(panel), update = std::move(update)](E& event) {
+            if (Panel* alive = panel.data())
+                update(*alive, std::as_const(event));
+        },
+        EventBus::SubscriptionLifetime::Workspace);
+}
+
 /// Connects `signal` of `sender` (context `context`) to `method` of `target`
 /// with the signal's arguments, called only while `target` exists.
 template <class Sender, class Signal, class Target, class Method>

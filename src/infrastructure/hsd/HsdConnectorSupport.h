@@ -83,7 +83,7 @@ void subscribePanels(EventBus& bus, const PanelList<Panel>& panels, Update updat
 template <class E, class Panel, class Update>
 void subscribePanel(EventBus& bus, QPointer<Panel> panel, Update update)
 {
-    subscribePanels<E>(bus, PanelList<Panel> {std::move(panel)}, std::move(update));
+    connections::subscribeGuardedPanelUpdate<E>(bus, std::move(panel), std::move(update));
 }
 
 /// Publishes on the process-wide bus when there is one (the busy overlay

@@ -14,6 +14,7 @@
 #include "scene/MeshModule.h"
 #include "shell/QmlBridge.h"
 #include "shell/UpdateManager.h"
+#include "support/ConnectorServices.h"
 #include "support/EventRecorder.h"
 #include "support/MeshFactory.h"
 #include "support/ScriptedDialogProvider.h"
@@ -53,26 +54,13 @@ struct ConnectorFixture {
     testsupport::EventRecorder recorder {bus};
     WorkspaceTemplate workspace;
     QObject qtContext;
-    VtkWidget viewport {nullptr, &bus, false};
-    FileManager files {&bus};
-    MeshModule meshes;
-    CommandManager commands;
-    UpdateManager updates;
-    QtMainThreadDispatcher dispatcher;
-    std::unique_ptr<domain::PatientsManager> patients = domain::createPatientsManager(&bus, nullptr, nullptr);
-    GlobalContext context;
+    testsupport::ConnectorServices services {bus};
+    MeshModule& meshes = services.meshes;
+    GlobalContext& context = services.context;
 
     ConnectorFixture()
     {
         QmlBridge::instance()->setLanguage(QStringLiteral("en"));
-        context.eventBus = &bus;
-        context.vtkWidget = &viewport;
-        context.fileManager = &files;
-        context.meshModule = &meshes;
-        context.commandManager = &commands;
-        context.updateManager = &updates;
-        context.mainThreadDispatcher = &dispatcher;
-        context.patientsManager = patients.get();
         recorder.watch<CranialPhotoCaptureRequestedEvent>("capture")
             .watch<CranialManualPhotosStagedEvent>("staged")
             .watch<CranialSaveDialogRequestedEvent>("save dialog")

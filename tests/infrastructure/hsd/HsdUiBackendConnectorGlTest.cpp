@@ -23,6 +23,7 @@
 #include "shell/QmlBridge.h"
 #include "shell/ShellQmlRegistration.h"
 #include "shell/UpdateManager.h"
+#include "support/ConnectorServices.h"
 #include "support/EventRecorder.h"
 #include "support/HelmetStates.h"
 #include "support/MeshFactory.h"
@@ -95,28 +96,15 @@ struct HelmetWiringFixture {
     testsupport::EventRecorder recorder {bus};
     HSDWorkspace workspace;
     QObject qtContext;
-    VtkWidget viewport {nullptr, &bus, false};
-    FileManager files {&bus};
-    MeshModule meshes;
-    CommandManager commands;
-    UpdateManager updates;
-    QtMainThreadDispatcher dispatcher;
-    std::unique_ptr<domain::PatientsManager> patients = domain::createPatientsManager(&bus, nullptr, nullptr);
-    GlobalContext context;
+    testsupport::ConnectorServices services {bus};
+    MeshModule& meshes = services.meshes;
+    GlobalContext& context = services.context;
 
     HelmetWiringFixture()
     {
         EventBus::SetInstance(busOwner);
         QmlBridge::instance()->setLanguage(QStringLiteral("en"));
         QSettings().setValue(QStringLiteral("app/measurementUnit"), QStringLiteral("mm"));
-        context.eventBus = &bus;
-        context.vtkWidget = &viewport;
-        context.fileManager = &files;
-        context.meshModule = &meshes;
-        context.commandManager = &commands;
-        context.updateManager = &updates;
-        context.mainThreadDispatcher = &dispatcher;
-        context.patientsManager = patients.get();
     }
     ~HelmetWiringFixture()
     {

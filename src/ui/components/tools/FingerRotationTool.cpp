@@ -18,16 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QPushButton* makeFingerButton(const char* key, const QString& style, const char* tooltipKey, QWidget* parent)
-{
-    auto* button = new QPushButton(Lang::tr(key), parent);
-    button->setStyleSheet(style);
-    button->setCursor(Qt::PointingHandCursor);
-    if (tooltipKey)
-        button->setToolTip(Lang::tr(tooltipKey));
-    return button;
-}
-
 QToolButton* makeFingerRowButton(const char* tooltipKey, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
@@ -76,10 +66,10 @@ void FingerRotationTool::setupUi()
     groupLayout->addWidget(listHost);
     layout->addWidget(segmentsGroup_);
 
-    addRegionButton_ = makeFingerButton(
+    addRegionButton_ = makeStyledButton(
         "finger_rotation_add_region_btn", secondaryButtonStyle(), "finger_rotation_add_region_tooltip", this);
     layout->addWidget(addRegionButton_);
-    rotationButton_ = makeFingerButton("finger_rotation_activate_rotation_btn", toggleButtonStyle(),
+    rotationButton_ = makeStyledButton("finger_rotation_activate_rotation_btn", toggleButtonStyle(),
         "finger_rotation_activate_rotation_tooltip", this);
     rotationButton_->setCheckable(true);
     rotationButton_->setEnabled(false);
@@ -89,17 +79,17 @@ void FingerRotationTool::setupUi()
     lassoGroup_->setStyleSheet(groupBoxStyle());
     auto* lassoLayout = new QHBoxLayout(lassoGroup_);
     lassoLayout->setSpacing(8);
-    lassoCancelButton_ = makeFingerButton(
+    lassoCancelButton_ = makeStyledButton(
         "finger_rotation_lasso_cancel_btn", destructiveButtonStyle(), nullptr, lassoGroup_);
     lassoLayout->addWidget(lassoCancelButton_);
     lassoConfirmButton_
-        = makeFingerButton("finger_rotation_lasso_confirm_btn", primaryButtonStyle(), nullptr, lassoGroup_);
+        = makeStyledButton("finger_rotation_lasso_confirm_btn", primaryButtonStyle(), nullptr, lassoGroup_);
     lassoLayout->addWidget(lassoConfirmButton_);
     lassoGroup_->hide();
     layout->addWidget(lassoGroup_);
     layout->addStretch(0);
 
-    resetButton_ = makeFingerButton(
+    resetButton_ = makeStyledButton(
         "finger_rotation_reset_btn", destructiveButtonStyle(), "finger_rotation_reset_tooltip", this);
     layout->addWidget(resetButton_);
 }

@@ -26,12 +26,9 @@ constexpr int kPalmarPreviewDelayMs = 150;
 
 QPushButton* makePalmarButton(const char* key, const QString& style, const char* objectName, QWidget* parent)
 {
-    auto* button = new QPushButton(Lang::tr(key), parent);
-    if (!style.isEmpty())
-        button->setStyleSheet(style);
+    auto* button = makeStyledButton(key, style, nullptr, parent);
     if (objectName)
         button->setObjectName(QString::fromLatin1(objectName));
-    button->setCursor(Qt::PointingHandCursor);
     return button;
 }
 

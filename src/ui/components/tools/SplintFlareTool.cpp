@@ -30,10 +30,7 @@ const char* const kFlareNameLabel = "segmentNameLabel";
 
 QPushButton* makeFlareButton(const char* key, const QString& style, QWidget* parent)
 {
-    auto* button = new QPushButton(Lang::tr(key), parent);
-    button->setStyleSheet(style);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
+    return makeStyledButton(key, style, nullptr, parent);
 }
 
 QToolButton* makeFlareRowButton(const char* tooltipKey, QWidget* parent)

@@ -33,12 +33,11 @@ QSlider* makePatternSlider(int minimum, int maximum, int value, QWidget* parent)
 
 QPushButton* makePatternButton(const char* key, const QString& style, QWidget* parent)
 {
-    auto* button = new QPushButton(Lang::tr(key), parent);
     // Long captions: a tighter side padding, and the button may narrow below
     // its text rather than widen the panel past the side column.
-    button->setStyleSheet(style + QStringLiteral("QPushButton { padding: 9px 6px; }"));
+    auto* button
+        = makeStyledButton(key, style + QStringLiteral("QPushButton { padding: 9px 6px; }"), nullptr, parent);
     button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    button->setCursor(Qt::PointingHandCursor);
     return button;
 }
 

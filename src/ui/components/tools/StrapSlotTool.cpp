@@ -25,16 +25,6 @@
 #include <cmath>
 
 namespace {
-QPushButton* makeStrapButton(const char* key, const QString& style, const char* tooltipKey, QWidget* parent)
-{
-    auto* button = new QPushButton(Lang::tr(key), parent);
-    button->setStyleSheet(style);
-    button->setCursor(Qt::PointingHandCursor);
-    if (tooltipKey)
-        button->setToolTip(Lang::tr(tooltipKey));
-    return button;
-}
-
 QLabel* makeStrapCaption(const char* key, QWidget* parent)
 {
     auto* label = new QLabel(Lang::tr(key), parent);
@@ -100,11 +90,11 @@ void StrapSlotTool::setupUi()
     auto* placement = new QVBoxLayout(placementGroup_);
     placement->setContentsMargins(4, 8, 4, 4);
     placement->setSpacing(8);
-    addSlotButton_ = makeStrapButton(
+    addSlotButton_ = makeStyledButton(
         "strap_slot_add_btn", toggleButtonStyle(), "strap_slot_add_tooltip", placementGroup_);
     addSlotButton_->setCheckable(true);
     placement->addWidget(addSlotButton_);
-    editModeButton_ = makeStrapButton(
+    editModeButton_ = makeStyledButton(
         "strap_slot_edit_mode_btn", toggleButtonStyle(), "strap_slot_edit_mode_tooltip", placementGroup_);
     editModeButton_->setCheckable(true);
     placement->addWidget(editModeButton_);
@@ -112,10 +102,10 @@ void StrapSlotTool::setupUi()
         &slotList_, &emptyLabel_, Lang::tr("strap_slot_list_empty"), placementGroup_);
     slotList_->setMinimumHeight(80);
     placement->addWidget(listHost);
-    removeButton_ = makeStrapButton(
+    removeButton_ = makeStyledButton(
         "strap_slot_remove_btn", secondaryButtonStyle(), "strap_slot_remove_tooltip", placementGroup_);
     placement->addWidget(removeButton_);
-    clearAllButton_ = makeStrapButton("strap_slot_clear_all_btn", destructiveButtonStyle(),
+    clearAllButton_ = makeStyledButton("strap_slot_clear_all_btn", destructiveButtonStyle(),
         "strap_slot_clear_all_tooltip", placementGroup_);
     placement->addWidget(clearAllButton_);
     layout->addWidget(placementGroup_);
@@ -156,7 +146,7 @@ void StrapSlotTool::setupUi()
     layout->addWidget(paramsGroup_);
 
     layout->addWidget(makeSectionHeader("ort_splint_step2_apply", this));
-    applyButton_ = makeStrapButton("strap_slot_apply_btn", primaryButtonStyle(), nullptr, this);
+    applyButton_ = makeStyledButton("strap_slot_apply_btn", primaryButtonStyle(), nullptr, this);
     layout->addWidget(applyButton_);
     statusLabel_ = new QLabel(Lang::tr("strap_slot_status_fmt").arg(0), this);
     statusLabel_->setWordWrap(true);

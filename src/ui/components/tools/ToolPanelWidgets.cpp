@@ -27,6 +27,17 @@ QPushButton* makeToolPanelButton(const QString& text, const QString& styleSheet,
     return button;
 }
 
+QPushButton* makeStyledButton(const char* key, const QString& styleSheet, const char* tooltipKey, QWidget* parent)
+{
+    auto* button = new QPushButton(Lang::tr(key), parent);
+    if (!styleSheet.isEmpty())
+        button->setStyleSheet(styleSheet);
+    button->setCursor(Qt::PointingHandCursor);
+    if (tooltipKey)
+        button->setToolTip(Lang::tr(tooltipKey));
+    return button;
+}
+
 QLabel* makeSectionHeader(const char* key, QWidget* parent)
 {
     auto* label = new QLabel(Lang::tr(key), parent);

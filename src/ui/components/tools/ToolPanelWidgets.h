@@ -18,6 +18,11 @@ class QWidget;
 QPushButton* makeToolPanelButton(const QString& text, const QString& styleSheet, const char* icon,
                                  const char* iconColour, QWidget* parent);
 
+/// A push button with the translation of `key`, `styleSheet` (none when it is
+/// empty), the pointing-hand cursor and, when `tooltipKey` is given, the
+/// translation of `tooltipKey` as its tooltip.
+QPushButton* makeStyledButton(const char* key, const QString& styleSheet, const char* tooltipKey, QWidget* parent);
+
 /// A label with the translation of `key` in the light section-header look.
 QLabel* makeSectionHeader(const char* key, QWidget* parent);
 
