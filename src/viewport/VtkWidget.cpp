@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -517,7 +518,16 @@ void VtkWidget::resetCameraToScene()
     const double c[3] = {(b[0] + b[1]) * 0.5, (b[2] + b[3]) * 0.5, (b[4] + b[5]) * 0.5};
     const double diagonal = std::sqrt((b[1] - b[0]) * (b[1] - b[0]) + (b[3] - b[2]) * (b[3] - b[2])
                                       + (b[5] - b[4]) * (b[5] - b[4]));
-    const double d = std::max(1.5 * diagonal, 1.0);
+    // 1.5 diagonals frame a head-sized scan with room around it; a long limb
+    // needs more so that its whole height (z) and width (x) stay in view:
+    // the near face of the bounds (+y) must fit the view angle across the
+    // view's narrower extent, with a tenth to spare (compact scans keep their
+    // 1.5 diagonals).
+    const double halfTan = std::tan(0.5 * camera_->GetViewAngle() * std::numbers::pi / 180.0);
+    const double aspect = width() > 0 && height() > 0 ? double(width()) / double(height()) : 1.0;
+    const double fitted = 0.5 * (b[3] - b[2])
+        + 1.1 * std::max(0.5 * (b[5] - b[4]) / halfTan, 0.5 * (b[1] - b[0]) / (halfTan * aspect));
+    const double d = std::max({1.5 * diagonal, fitted, 1.0});
     camera_->SetPosition(c[0], c[1] + d, c[2]);
     camera_->SetFocalPoint(c);
     camera_->SetViewUp(0.0, 0.0, 1.0);

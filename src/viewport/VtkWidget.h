@@ -168,7 +168,8 @@ public:
     /// 1 while the head alignment tool is active, 0 otherwise.
     void setHeadAlignmentMode(int mode);
     /// Frames all visible props of the scene layer, looking from +Y with +Z up
-    /// at 1.5 times the bounds' diagonal (at least 1 mm); then renders.
+    /// at 1.5 times the bounds' diagonal (at least 1 mm), or farther where the
+    /// bounds' x-z extent would not fit the view otherwise; then renders.
     /// Nothing changes when no prop is visible.
     void resetCameraToScene();
     /// Stores and emits bodyPreviewAvailableChanged when the value changes.

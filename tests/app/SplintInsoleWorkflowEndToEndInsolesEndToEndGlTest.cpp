@@ -226,20 +226,6 @@ std::pair<double, double> verticalSpan(vtkPolyData* mesh, double x, double y)
     return {firstHit(below, above), firstHit(above, below)};
 }
 
-/// The scene's point positions, to tell whether a surface came back.
-std::vector<double> coordinates(vtkPolyData* mesh)
-{
-    std::vector<double> out;
-    if (!mesh)
-        return out;
-    out.reserve(static_cast<std::size_t>(3 * mesh->GetNumberOfPoints()));
-    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
-        const double* p = mesh->GetPoint(i);
-        out.insert(out.end(), p, p + 3);
-    }
-    return out;
-}
-
 } // namespace insole_e2e
 
 using namespace insole_e2e;
@@ -361,23 +347,26 @@ TEST(SplintInsoleWorkflowEndToEndInsoles, FootScanToMeasuredArchFilledShelledExp
     EXPECT_DOUBLE_EQ(amount->value(), 3.0);
     program.settle(300);
     hands.screenshot();
-    const std::vector<double> beforeFill = coordinates(foot.scan());
+    const std::vector<double> beforeFill = testsupport::pointCoordinates(foot.scan());
     ASSERT_TRUE(
         hands.click(hands.byTutorialId<QPushButton>(QStringLiteral("tutorial.insoles.archfill.applyButton"))))
         << "Apply is not offered after the suggestion";
-    const bool archFilled = program.waitUntil([&] { return coordinates(foot.scan()) != beforeFill; }, 30000);
+    const bool archFilled
+        = program.waitUntil([&] { return testsupport::pointCoordinates(foot.scan()) != beforeFill; }, 30000);
     hands.screenshot();
     for (QLabel* label : amountRow->parentWidget()->findChildren<QLabel*>())
         if (label->isVisible() && !label->text().isEmpty())
             std::printf("arch fill page: %s\n", qPrintable(label->text()));
     ASSERT_TRUE(archFilled) << "the arch fill changed nothing";
-    const std::vector<double> filled = coordinates(foot.scan());
+    const std::vector<double> filled = testsupport::pointCoordinates(foot.scan());
     hands.screenshot();
     ASSERT_TRUE(hands.pressRail(QStringLiteral("undo")));
-    EXPECT_TRUE(program.waitUntil([&] { return coordinates(foot.scan()) == beforeFill; }, 10000))
+    EXPECT_TRUE(
+        program.waitUntil([&] { return testsupport::pointCoordinates(foot.scan()) == beforeFill; }, 10000))
         << "undo did not give back the sole before the arch fill";
     ASSERT_TRUE(hands.pressRail(QStringLiteral("redo")));
-    EXPECT_TRUE(program.waitUntil([&] { return coordinates(foot.scan()) == filled; }, 10000))
+    EXPECT_TRUE(
+        program.waitUntil([&] { return testsupport::pointCoordinates(foot.scan()) == filled; }, 10000))
         << "redo did not bring the arch fill back";
 
     hands.step("shell-refused");
@@ -421,7 +410,7 @@ TEST(SplintInsoleWorkflowEndToEndInsoles, FootScanToMeasuredArchFilledShelledExp
         program.waitUntil([&] { return testsupport::openOrNonManifoldEdges(foot.scan()) > 0; }, 60000))
         << "the crop left the foot closed";
     hands.screenshot();
-    const std::vector<double> cutSole = coordinates(foot.scan());
+    const std::vector<double> cutSole = testsupport::pointCoordinates(foot.scan());
     double soleBounds[6];
     foot.scan()->GetBounds(soleBounds);
     std::printf("cut sole: %lld points, z from %.2f to %.2f\n",
@@ -437,7 +426,7 @@ TEST(SplintInsoleWorkflowEndToEndInsoles, FootScanToMeasuredArchFilledShelledExp
     ASSERT_TRUE(hands.pressRail(QStringLiteral("undo")));
     EXPECT_TRUE(program.waitUntil([&] { return foot.meshNamed("insoles_shell") == nullptr; }, 10000))
         << "undo did not take the shell away";
-    EXPECT_EQ(coordinates(foot.scan()), cutSole) << "undoing the shell changed the sole";
+    EXPECT_EQ(testsupport::pointCoordinates(foot.scan()), cutSole) << "undoing the shell changed the sole";
     ASSERT_TRUE(hands.pressRail(QStringLiteral("redo")));
     ASSERT_TRUE(program.waitUntil([&] { return foot.meshNamed("insoles_shell") != nullptr; }, 10000))
         << "redo did not bring the shell back";

@@ -20,37 +20,6 @@
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
 
-namespace {
-
-/// Mean distance of the points from their centroid: the grow tool adds its
-/// millimetres to exactly this.
-double meanRadius(vtkPolyData* mesh)
-{
-    const vtkIdType n = mesh->GetNumberOfPoints();
-    double c[3] {};
-    for (vtkIdType i = 0; i < n; ++i) {
-        const double* p = mesh->GetPoint(i);
-        for (int k = 0; k < 3; ++k)
-            c[k] += p[k] / static_cast<double>(n);
-    }
-    double sum = 0.0;
-    for (vtkIdType i = 0; i < n; ++i) {
-        const double* p = mesh->GetPoint(i);
-        sum += std::hypot(p[0] - c[0], p[1] - c[1], p[2] - c[2]);
-    }
-    return sum / static_cast<double>(n);
-}
-
-QPushButton* buttonWithText(QWidget* panel, const char* key)
-{
-    for (QPushButton* button : panel->findChildren<QPushButton*>())
-        if (button->text() == Lang::tr(key))
-            return button;
-    return nullptr;
-}
-
-} // namespace
-
 TEST(SplintPages, PalmarCutStartsOnAHandAndGrowAppliesAndUndoes)
 {
     testsupport::ProgramHarness program;
@@ -83,20 +52,22 @@ TEST(SplintPages, PalmarCutStartsOnAHandAndGrowAppliesAndUndoes)
     auto* grow = flow.findVisible<SplintGrowTool>();
     ASSERT_NE(grow, nullptr);
     auto* amount = grow->findChild<QAbstractSpinBox*>();
-    QPushButton* apply = buttonWithText(grow, "splint_grow_apply_btn");
+    QPushButton* apply = testsupport::buttonWithText(grow, "splint_grow_apply_btn");
     ASSERT_TRUE(amount && apply);
-    const double before = meanRadius(flow.mesh());
+    const double before = testsupport::meanRadius(flow.mesh());
     flow.typeInto(amount, 2.0);
     ASSERT_TRUE(program.clickOn(apply, apply->rect().center()));
     // Single-precision points: a few hundredths of a millimetre.
-    EXPECT_TRUE(
-        program.waitUntil([&] { return std::abs(meanRadius(flow.mesh()) - before - 2.0) < 0.05; }, 30000))
-        << "mean radius " << before << " -> " << meanRadius(flow.mesh());
+    EXPECT_TRUE(program.waitUntil(
+        [&] { return std::abs(testsupport::meanRadius(flow.mesh()) - before - 2.0) < 0.05; }, 30000))
+        << "mean radius " << before << " -> " << testsupport::meanRadius(flow.mesh());
     EXPECT_TRUE(program.waitUntil([&] { return apply->isEnabled(); })) << "the page stayed busy";
     flow.screenshot();
 
     ASSERT_TRUE(flow.pressRail(QStringLiteral("undo")));
-    EXPECT_TRUE(program.waitUntil([&] { return std::abs(meanRadius(flow.mesh()) - before) < 1e-9; }))
-        << "mean radius after undo " << meanRadius(flow.mesh()) << ", before " << before;
+    EXPECT_TRUE(program.waitUntil([&] {
+        return std::abs(testsupport::meanRadius(flow.mesh()) - before) < 1e-9;
+    })) << "mean radius after undo "
+        << testsupport::meanRadius(flow.mesh()) << ", before " << before;
     flow.reportStalls();
 }

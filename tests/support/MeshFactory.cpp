@@ -2,6 +2,7 @@
 
 #include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
+#include <vtkDelaunay2D.h>
 #include <vtkIdTypeArray.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
@@ -410,6 +411,114 @@ vtkSmartPointer<vtkPolyData> MeshFactory::forearmWithHand(const ForearmParams& p
         sections.push_back({z, rx, ry, 0.0});
     }
     return sweptLimb(sections, p.segments, 0.0);
+}
+
+} // namespace testsupport
+
+namespace testsupport {
+
+vtkSmartPointer<vtkPolyData> MeshFactory::handWithFingers(const HandParams& p)
+{
+    const double w = p.palmHalfWidth(), web = p.fingerGapMm / 2.0, h = p.thicknessMm / 2.0;
+    const int layers = std::max(1, p.wallLayers);
+    // The outline, counter-clockwise in (x, z), from the cut's left corner
+    // down the left side, across the fingertips and webs, up the right side;
+    // the last point is the cut's right corner (the cut itself has no wall).
+    std::vector<std::array<double, 2>> outline;
+    const auto line = [&](double x0, double z0, double x1, double z1) {
+        const int n = std::max(1, static_cast<int>(std::ceil(std::hypot(x1 - x0, z1 - z0) / p.cellMm)));
+        for (int i = 0; i < n; ++i) // the end point is the next piece's start
+            outline.push_back({x0 + (x1 - x0) * i / n, z0 + (z1 - z0) * i / n});
+    };
+    line(-w, p.lengthMm, -w, 0.0);
+    for (int k = 0; k < 4; ++k) {
+        const double left = p.fingerCentreX(k) - p.fingerWidthMm / 2.0, right = left + p.fingerWidthMm;
+        if (k > 0)
+            line(left, p.fingerLengthMm, left, 0.0);
+        line(left, 0.0, right, 0.0);
+        if (k == 3) {
+            line(right, 0.0, right, p.lengthMm);
+            break;
+        }
+        line(right, 0.0, right, p.fingerLengthMm);
+        const int steps = std::max(4, static_cast<int>(std::ceil(std::numbers::pi * web / p.cellMm)) * 2);
+        for (int i = 0; i < steps; ++i) { // the web over the gap, from the right edge of finger k
+            const double a = std::numbers::pi * i / steps;
+            outline.push_back({right + web - web * std::cos(a), p.fingerLengthMm + web * std::sin(a)});
+        }
+    }
+    outline.push_back({w, p.lengthMm});
+
+    // Inside the outline by more than `margin`.
+    const auto insideBy = [&](double x, double z, double margin) {
+        if (std::abs(x) > w - margin || z < margin || z > p.lengthMm - margin)
+            return false;
+        for (int k = 0; k < 3; ++k) {
+            const double gx = p.fingerCentreX(k) + p.fingerWidthMm / 2.0 + web;
+            if ((z < p.fingerLengthMm && std::abs(x - gx) < web + margin)
+                || std::hypot(x - gx, z - p.fingerLengthMm) < web + margin)
+                return false;
+        }
+        return true;
+    };
+    vtkNew<vtkPoints> plane;
+    plane->SetDataTypeToDouble();
+    for (const auto& q : outline)
+        plane->InsertNextPoint(q[0], q[1], 0.0);
+    for (double z = p.cellMm / 2.0; z < p.lengthMm; z += p.cellMm)
+        for (double x = -w + p.cellMm / 2.0; x < w; x += p.cellMm)
+            if (insideBy(x, z, 0.7 * p.cellMm))
+                plane->InsertNextPoint(x, z, 0.0);
+    vtkNew<vtkPolyData> cloud, boundary;
+    cloud->SetPoints(plane);
+    vtkNew<vtkCellArray> loop;
+    loop->InsertNextCell(static_cast<vtkIdType>(outline.size()));
+    for (vtkIdType i = 0; i < static_cast<vtkIdType>(outline.size()); ++i)
+        loop->InsertCellPoint(i);
+    boundary->SetPoints(plane);
+    boundary->SetPolys(loop);
+    vtkNew<vtkDelaunay2D> delaunay;
+    delaunay->SetInputData(cloud);
+    delaunay->SetSourceData(boundary);
+    delaunay->Update();
+    vtkPolyData* faces = delaunay->GetOutput();
+
+    // Point ids: layer 0 (palm side) is every plane point, the top layer
+    // again every plane point, the layers between only the outline's.
+    const vtkIdType planeCount = plane->GetNumberOfPoints(), rim = static_cast<vtkIdType>(outline.size());
+    std::vector<double> xyz;
+    for (int side = 0; side < 2; ++side)
+        for (vtkIdType i = 0; i < planeCount; ++i) {
+            const double* q = plane->GetPoint(i);
+            xyz.insert(xyz.end(), {q[0], side == 0 ? -h : h, q[1]});
+        }
+    for (int l = 1; l < layers; ++l)
+        for (vtkIdType i = 0; i < rim; ++i)
+            xyz.insert(xyz.end(), {outline[i][0], -h + 2.0 * h * l / layers, outline[i][1]});
+    const auto at = [&](vtkIdType i, int layer) {
+        if (layer == 0)
+            return i;
+        if (layer == layers)
+            return planeCount + i;
+        return 2 * planeCount + (layer - 1) * rim + i;
+    };
+    std::vector<vtkIdType> conn;
+    for (vtkIdType c = 0; c < faces->GetNumberOfCells(); ++c) {
+        vtkIdType n = 0;
+        const vtkIdType* t = nullptr;
+        faces->GetCellPoints(c, n, t);
+        const double *a = plane->GetPoint(t[0]), *b = plane->GetPoint(t[1]), *d = plane->GetPoint(t[2]);
+        // Counter-clockwise in (x, z) faces -y: the palm side keeps it, the back turns it.
+        const bool ccw = (b[0] - a[0]) * (d[1] - a[1]) - (b[1] - a[1]) * (d[0] - a[0]) > 0.0;
+        const vtkIdType u = ccw ? t[1] : t[2], v = ccw ? t[2] : t[1];
+        conn.insert(conn.end(), {t[0], u, v, at(t[0], layers), at(v, layers), at(u, layers)});
+    }
+    for (vtkIdType i = 0; i + 1 < rim; ++i) // the wall, outward to the right of the outline
+        for (int l = 0; l < layers; ++l) {
+            const vtkIdType a = at(i, l), b = at(i + 1, l), c = at(i + 1, l + 1), d = at(i, l + 1);
+            conn.insert(conn.end(), {a, d, c, a, c, b});
+        }
+    return assemble(xyz, conn, 3);
 }
 
 } // namespace testsupport

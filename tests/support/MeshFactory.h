@@ -117,6 +117,37 @@ public:
     static vtkSmartPointer<vtkPolyData> forearmWithHand() { return forearmWithHand(ForearmParams {}); }
     static double forearmRadiusAt(const ForearmParams& p, double z);
 
+    /// A flat hand on its forearm, as a slab of uniform thickness with four
+    /// straight fingers, open at the elbow cut. In its own frame
+    /// (millimetres): z runs along the arm from the fingertips (z = 0) to the
+    /// cut (z = lengthMm); x runs across the hand; y through it, the palm
+    /// facing -y and the back +y (flat at y = -thicknessMm / 2 and
+    /// +thicknessMm / 2). The outline in the x-z plane: |x| <= palmHalfWidth()
+    /// from z = 0 to the cut, less the three gaps between the fingers; finger k
+    /// (0..3) spans fingerCentreX(k) -/+ fingerWidthMm / 2 from its square tip
+    /// at z = 0 to its root at z = fingerLengthMm, where the gap ends in a
+    /// half circle (the web, radius fingerGapMm / 2) so the outline has no
+    /// concave corner. Faces are a constrained Delaunay triangulation of the
+    /// outline and a grid of cellMm inside it; the walls are split into
+    /// wallLayers rows. One manifold part with one open rim (the cut).
+    struct HandParams {
+        double lengthMm = 400.0;
+        double fingerLengthMm = 70.0;
+        double fingerWidthMm = 16.0;
+        double fingerGapMm = 10.0; ///< wide enough for a few millimetres of shell on each finger
+        double thicknessMm = 20.0;
+        double cellMm = 2.0;
+        int wallLayers = 5;
+
+        double palmHalfWidth() const { return 2.0 * fingerWidthMm + 1.5 * fingerGapMm; }
+        double fingerCentreX(int k) const
+        {
+            return -palmHalfWidth() + fingerWidthMm / 2.0 + k * (fingerWidthMm + fingerGapMm);
+        }
+    };
+    static vtkSmartPointer<vtkPolyData> handWithFingers(const HandParams& p);
+    static vtkSmartPointer<vtkPolyData> handWithFingers() { return handWithFingers(HandParams {}); }
+
     /// Perimeter of the regular polygon of `segments` points on a circle of `radius`.
     static double polygonPerimeterMm(double radius, int segments);
 

@@ -109,6 +109,10 @@ TEST(MeshFactory, ShapesHaveTheirGeometryAndTopology)
         {"leg with foot", [] { return MeshFactory::taperedLegWithFoot(); }, 1, 1, 0, 0, 0},
         {"residual limb", [] { return MeshFactory::residualLimb(); }, 1, 1, 0, 0, 0},
         {"forearm with hand", [] { return MeshFactory::forearmWithHand(); }, 1, 1, 0, 0, 0},
+        // Both faces of the outline and its walls but the cut: 94 x 400 mm less
+        // three 10 x 70 mm gaps with half-disc webs of 5 mm; 1331.1 mm of wall, 20 mm high.
+        {"hand with fingers", [] { return MeshFactory::handWithFingers(); }, 1, 1,
+         2 * (94.0 * 400.0 - 3 * (700.0 + pi * 12.5)) + 20.0 * (800.0 + 64.0 + 420.0 + 3 * pi * 5.0), 0, 1e-3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 #include "support/ProgramHarness.h"
 
 #include "app/WorkspaceRuntime.h"
+#include "scene/Lang.h"
 #include "scene/Mesh.h"
 #include "scene/MeshLookup.h"
 #include "scene/MeshModule.h"
@@ -20,6 +21,7 @@
 #include <QDoubleSpinBox>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QScreen>
@@ -55,6 +57,44 @@ std::map<std::pair<long long, long long>, int> edgeUses(vtkPolyData* mesh)
         }
     }
     return uses;
+}
+
+std::vector<double> pointCoordinates(vtkPolyData* mesh)
+{
+    std::vector<double> out;
+    if (!mesh)
+        return out;
+    out.reserve(static_cast<std::size_t>(3 * mesh->GetNumberOfPoints()));
+    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+        const double* p = mesh->GetPoint(i);
+        out.insert(out.end(), p, p + 3);
+    }
+    return out;
+}
+
+double meanRadius(vtkPolyData* mesh)
+{
+    const vtkIdType n = mesh->GetNumberOfPoints();
+    double c[3] {};
+    for (vtkIdType i = 0; i < n; ++i) {
+        const double* p = mesh->GetPoint(i);
+        for (int k = 0; k < 3; ++k)
+            c[k] += p[k] / static_cast<double>(n);
+    }
+    double sum = 0.0;
+    for (vtkIdType i = 0; i < n; ++i) {
+        const double* p = mesh->GetPoint(i);
+        sum += std::hypot(p[0] - c[0], p[1] - c[1], p[2] - c[2]);
+    }
+    return sum / static_cast<double>(n);
+}
+
+QPushButton* buttonWithText(QWidget* panel, const char* key)
+{
+    for (QPushButton* button : panel->findChildren<QPushButton*>())
+        if (button->text() == Lang::tr(key))
+            return button;
+    return nullptr;
 }
 
 SurfaceTopology surfaceTopology(vtkPolyData* mesh)

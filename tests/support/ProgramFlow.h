@@ -12,8 +12,10 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 class QAbstractButton;
+class QPushButton;
 class QAbstractSpinBox;
 class QQuickItem;
 class QSlider;
@@ -32,6 +34,14 @@ struct SurfaceTopology {
     int parts = 0;
 };
 SurfaceTopology surfaceTopology(vtkPolyData* mesh);
+/// The point positions of `mesh` (x, y, z of each in turn; empty for null),
+/// to tell whether a surface came back exactly.
+std::vector<double> pointCoordinates(vtkPolyData* mesh);
+/// Mean distance (mm) of the points of `mesh` from their centroid: what a
+/// uniform grow adds its millimetres to.
+double meanRadius(vtkPolyData* mesh);
+/// The push button of `panel` that shows the text of translation key `key`; null when none.
+QPushButton* buttonWithText(QWidget* panel, const char* key);
 /// How many polygons use each edge (point ids, smaller first) of `mesh`.
 std::map<std::pair<long long, long long>, int> edgeUses(vtkPolyData* mesh);
 

@@ -31,6 +31,7 @@
 #include <vtkCallbackCommand.h>
 #include <vtkCamera.h>
 #include <vtkGenericOpenGLRenderWindow.h>
+#include <vtkMatrix4x4.h>
 #include <vtkOrientationMarkerWidget.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
@@ -263,6 +264,26 @@ TEST_F(VtkWidgetTest, ResetCameraFramesTheVisibleScene)
     EXPECT_NEAR(position[1], 1.5 * diagonal, 1e-6);
     EXPECT_NEAR(position[2], 0.0, 1e-6);
     EXPECT_NEAR(widget.camera()->GetViewUp()[2], 1.0, 1e-9);
+}
+
+TEST_F(VtkWidgetTest, ResetCameraKeepsALongLimbInView)
+{
+    // A 400 mm forearm standing along z in a wide view: every corner of its
+    // bounds projects inside the view, in both directions.
+    widget.resize(640, 360);
+    auto limb = meshActor(testsupport::MeshFactory::openCylinder(30.0, 400.0));
+    scene()->AddActor(limb);
+    widget.resetCameraToScene();
+    vtkMatrix4x4* projection
+        = widget.camera()->GetCompositeProjectionTransformMatrix(640.0 / 360.0, -1.0, 1.0);
+    const double* b = limb->GetBounds();
+    for (int corner = 0; corner < 8; ++corner) {
+        const double world[4] = {b[corner & 1], b[2 + ((corner >> 1) & 1)], b[4 + ((corner >> 2) & 1)], 1.0};
+        double view[4];
+        projection->MultiplyPoint(world, view);
+        EXPECT_LE(std::abs(view[0] / view[3]), 1.0) << "corner " << corner << " leaves the view sideways";
+        EXPECT_LE(std::abs(view[1] / view[3]), 1.0) << "corner " << corner << " leaves the view vertically";
+    }
 }
 
 TEST_F(VtkWidgetTest, HeadSlicerTooltipStaysInsideTheWidget)

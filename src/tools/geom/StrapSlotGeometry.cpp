@@ -70,14 +70,19 @@ vtkSmartPointer<vtkPolyData> refinedForSlots(vtkPolyData* mesh, double target)
     if (!(meanEdge > 1.5 * target))
         return mesh;
     const int passes = std::clamp(static_cast<int>(std::ceil(std::log2(meanEdge / target))), 1, 4);
-    // The subdivision filter takes triangles only.
+    // The subdivision filter takes triangles only: lines and vertices a scan
+    // may carry are left out, and a surface it still refuses (an edge of more
+    // than two triangles) is cut as it is.
     vtkNew<vtkTriangleFilter> triangles;
     triangles->SetInputData(mesh);
+    triangles->PassLinesOff();
+    triangles->PassVertsOff();
     vtkNew<vtkLinearSubdivisionFilter> subdivide;
     subdivide->SetInputConnection(triangles->GetOutputPort());
     subdivide->SetNumberOfSubdivisions(passes);
     subdivide->Update();
-    return subdivide->GetOutput();
+    vtkPolyData* refined = subdivide->GetOutput();
+    return vtkSmartPointer<vtkPolyData>(refined->GetNumberOfPolys() > 0 ? refined : triangles->GetOutput());
 }
 
 /// The smallest value of `f` over the slots, or `fallback` when that is not positive and finite.
@@ -251,6 +256,9 @@ vtkSmartPointer<vtkPolyData> cutStrapSlots(vtkSmartPointer<vtkPolyData> mesh,
     clean->SetAbsoluteTolerance(0.005 * r);
     clean->Update();
     slotReport(progress, 95);
+    // Slots open a shell, never take it away: nothing left means the cut failed.
+    if (clean->GetOutput()->GetNumberOfPolys() == 0)
+        return nullptr;
     auto out = vtkSmartPointer<vtkPolyData>::New();
     out->DeepCopy(clean->GetOutput());
     return out;

@@ -55,8 +55,9 @@ using SlotProgress = std::function<void(int)>;
 /// the union of one vtkStadiumPrism per slot (shrunk by 1 % of the smallest
 /// half width), triangulated and cleaned. Reports 5, 30, 45, 75, 88, 95.
 /// Returns `mesh` itself when it is null or `slotList` is empty, null when
-/// `cancel` was seen set between steps; otherwise a new polydata. `mesh` is
-/// not modified. Any thread.
+/// `cancel` was seen set between steps or when no triangle would be left;
+/// otherwise a new polydata of the triangles (lines and vertices of `mesh`
+/// are dropped). `mesh` is not modified. Any thread.
 vtkSmartPointer<vtkPolyData> cutStrapSlots(vtkSmartPointer<vtkPolyData> mesh,
     const std::vector<StrapSlot>& slotList, const SlotProgress& progress = {},
     const std::atomic<bool>* cancel = nullptr);

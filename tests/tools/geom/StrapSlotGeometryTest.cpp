@@ -6,6 +6,7 @@
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/vtkStadiumPrism.h"
 
+#include <vtkCellArray.h>
 #include <vtkNew.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataConnectivityFilter.h>
@@ -215,3 +216,28 @@ TEST(AddStrapSlots, ClosedSolidKeepsEveryLoop)
 }
 
 } // namespace
+
+TEST(StrapSlotCut, AScanThatCarriesLinesIsStillCutAndNeverEmptied)
+{
+    // A plate that also holds a polyline (as a scan's outline may): the
+    // subdivision before the cut takes triangles only, and once refused it
+    // left nothing, which was installed as a successful cut.
+    auto mesh = plate();
+    vtkNew<vtkCellArray> lines;
+    const vtkIdType outline[3] = {0, 1, 2};
+    lines->InsertNextCell(3, outline);
+    mesh->SetLines(lines);
+    StrapSlot slot = slotAt({0.0, 0.0, 0.0});
+    slot.lengthMm = 20.0;
+    slot.widthMm = 5.0;
+    auto cut = splint::cutStrapSlots(mesh, {slot}, {}, nullptr);
+    ASSERT_NE(cut, nullptr);
+    EXPECT_GT(cut->GetNumberOfPolys(), mesh->GetNumberOfPolys() / 2);
+    EXPECT_GT(boundaryEdgeCount(cut), boundaryEdgeCount(mesh)) << "the slot was not opened";
+
+    // A slot that swallows the whole plate leaves nothing: a failure, not an empty shell.
+    StrapSlot huge = slotAt({0.0, 0.0, 0.0});
+    huge.lengthMm = huge.widthMm = 1000.0;
+    huge.extrusionMm = 100.0;
+    EXPECT_EQ(splint::cutStrapSlots(plate(), {huge}, {}, nullptr), nullptr);
+}
