@@ -1,5 +1,6 @@
 #include "tools/splint/PalmarCutHandler.h"
 
+#include "tools/splint/SplintWorker.h"
 #include "core/EventBus.h"
 #include "core/IMainThreadDispatcher.h"
 #include "core/ToolEvents.h"
@@ -95,11 +96,7 @@ PalmarCutHandler::PalmarCutHandler(const PalmarCutToolContext* context)
 
 PalmarCutHandler::~PalmarCutHandler()
 {
-    alive_->store(false, std::memory_order_release);
-    cancelRequested_.store(true, std::memory_order_release);
-    for (std::future<void>* job : {&fieldJob_, &loopJob_, &cutJob_})
-        if (job->valid())
-            job->wait();
+    splint::retireSplintWorkers(*alive_, {&cancelRequested_}, {&fieldJob_, &loopJob_, &cutJob_});
     if (previewActor_)
         if (vtkRenderer* r = renderer())
             r->RemoveActor(previewActor_);

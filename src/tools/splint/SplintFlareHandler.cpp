@@ -39,11 +39,7 @@ SplintFlareHandler::SplintFlareHandler(const SplintToolContext* context)
 
 SplintFlareHandler::~SplintFlareHandler()
 {
-    alive_->store(false, std::memory_order_release);
-    cancelRequested_.store(true, std::memory_order_release);
-    if (worker_.valid())
-        worker_.wait();
-    worker_ = {};
+    splint::retireSplintWorkers(*alive_, {&cancelRequested_}, {&worker_});
     clearSegments();
     clearSplitMarkers();
 }

@@ -41,12 +41,7 @@ SplintGrowHandler::SplintGrowHandler(const SplintToolContext* context)
 
 SplintGrowHandler::~SplintGrowHandler()
 {
-    alive_->store(false, std::memory_order_release);
-    cancelRequested_.store(true, std::memory_order_release);
-    if (worker_.valid())
-        worker_.wait();
-    worker_ = {};
-    alive_.reset();
+    splint::retireSplintWorkers(*alive_, {&cancelRequested_}, {&worker_});
 }
 
 void SplintGrowHandler::subscribeEvents()

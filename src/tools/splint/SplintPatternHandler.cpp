@@ -1,5 +1,6 @@
 #include "tools/splint/SplintPatternHandler.h"
 
+#include "tools/splint/SplintWorker.h"
 #include "tools/common/RecordedExecution.h"
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
@@ -56,13 +57,7 @@ SplintPatternHandler::SplintPatternHandler(const SplintToolContext* context)
 
 SplintPatternHandler::~SplintPatternHandler()
 {
-    alive_->store(false, std::memory_order_release);
-    patternCancel_.store(true, std::memory_order_release);
-    applyCancel_.store(true, std::memory_order_release);
-    if (patternTask_.valid())
-        patternTask_.wait();
-    if (applyTask_.valid())
-        applyTask_.wait();
+    splint::retireSplintWorkers(*alive_, {&patternCancel_, &applyCancel_}, {&patternTask_, &applyTask_});
     if (context_ && context_->viewport)
         if (CustomInteractorStyle* style = context_->viewport->interactorStyle();
             style && regionEditor_ && style->splintPatternMarkers == regionEditor_.get())

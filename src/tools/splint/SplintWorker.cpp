@@ -37,4 +37,15 @@ std::future<void> launchSplintWorker(IMainThreadDispatcher* dispatcher,
         });
 }
 
+void retireSplintWorkers(std::atomic<bool>& alive, std::initializer_list<std::atomic<bool>*> cancels,
+    std::initializer_list<std::future<void>*> workers)
+{
+    alive.store(false, std::memory_order_release);
+    for (std::atomic<bool>* cancel : cancels)
+        cancel->store(true, std::memory_order_release);
+    for (std::future<void>* worker : workers)
+        if (worker->valid())
+            worker->wait();
+}
+
 } // namespace splint

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <future>
 #include <memory>
 
@@ -21,5 +22,11 @@ namespace splint {
 std::future<void> launchSplintWorker(IMainThreadDispatcher* dispatcher,
     std::shared_ptr<std::atomic<bool>> alive, std::function<vtkSmartPointer<vtkPolyData>()> compute,
     std::function<void(int)> progress, std::function<void(vtkSmartPointer<vtkPolyData>)> finish);
+
+/// Ends a handler's workers as it goes: no posted call reaches the handler
+/// any more (`alive` turns false), each flag of `cancels` asks running
+/// geometry to stop, and every valid future of `workers` is waited for.
+void retireSplintWorkers(std::atomic<bool>& alive, std::initializer_list<std::atomic<bool>*> cancels,
+    std::initializer_list<std::future<void>*> workers);
 
 } // namespace splint

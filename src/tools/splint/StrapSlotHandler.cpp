@@ -1,5 +1,6 @@
 #include "tools/splint/StrapSlotHandler.h"
 
+#include "tools/splint/SplintWorker.h"
 #include "core/EventBus.h"
 #include "scene/GizmoDragEvents.h"
 #include "scene/MeshLookup.h"
@@ -44,10 +45,7 @@ StrapSlotHandler::StrapSlotHandler(const SplintToolContext* context)
 StrapSlotHandler::~StrapSlotHandler()
 {
     GizmoAngleTargetRegistry::instance().clearIfActive(this);
-    alive_->store(false, std::memory_order_release);
-    cancelRequested_.store(true, std::memory_order_release);
-    if (worker_.valid())
-        worker_.wait();
+    splint::retireSplintWorkers(*alive_, {&cancelRequested_}, {&worker_});
     if (context_ && context_->viewport)
         if (CustomInteractorStyle* style = context_->viewport->interactorStyle();
             style && style->strapSlotGizmos == &gizmos_) {
