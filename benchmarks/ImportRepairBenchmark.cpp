@@ -1,6 +1,7 @@
 #include "CgalReference.h"
 #include "support/MeshFactory.h"
 #include "support/PunchedHead.h"
+#include "support/TransformedMesh.h"
 #include "tools/density/MeshDensityService.h"
 #include "tools/export/ExportStrategy.h"
 #include "tools/geom/BoundaryLoops.h"
@@ -124,33 +125,7 @@ vtkPolyData* punchedHead1M()
 /// its vertex list apart from its faces may leave them).
 vtkPolyData* shuffledPunchedHead1M()
 {
-    static vtkSmartPointer<vtkPolyData> mesh = [] {
-        vtkPolyData* source = punchedHead1M();
-        const vtkIdType n = source->GetNumberOfPoints();
-        std::vector<vtkIdType> to(static_cast<std::size_t>(n));
-        std::iota(to.begin(), to.end(), vtkIdType(0));
-        std::shuffle(to.begin(), to.end(), std::mt19937(20240213u));
-        auto points = vtkSmartPointer<vtkPoints>::New();
-        points->SetDataType(source->GetPoints()->GetDataType());
-        points->SetNumberOfPoints(n);
-        for (vtkIdType i = 0; i < n; ++i)
-            points->SetPoint(to[static_cast<std::size_t>(i)], source->GetPoint(i));
-        auto polys = vtkSmartPointer<vtkCellArray>::New();
-        auto it = vtk::TakeSmartPointer(source->GetPolys()->NewIterator());
-        for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
-            vtkIdType count = 0;
-            const vtkIdType* ids = nullptr;
-            it->GetCurrentCell(count, ids);
-            std::vector<vtkIdType> mapped(ids, ids + count);
-            for (vtkIdType& id : mapped)
-                id = to[static_cast<std::size_t>(id)];
-            polys->InsertNextCell(count, mapped.data());
-        }
-        auto shuffled = vtkSmartPointer<vtkPolyData>::New();
-        shuffled->SetPoints(points);
-        shuffled->SetPolys(polys);
-        return shuffled;
-    }();
+    static vtkSmartPointer<vtkPolyData> mesh = testsupport::withShuffledPointIds(punchedHead1M(), 20240213u);
     return mesh;
 }
 

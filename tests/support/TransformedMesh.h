@@ -1,9 +1,18 @@
 #pragma once
 
+#include <vtkCellArray.h>
+#include <vtkCellArrayIterator.h>
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <random>
+#include <vector>
 
 namespace testsupport {
 
@@ -28,6 +37,36 @@ inline vtkSmartPointer<vtkPolyData> turnedAndMoved(vtkPolyData* mesh, double tur
     transform->RotateZ(turnZDeg);
     transform->Translate(dx, dy, dz);
     return transformedCopy(mesh, transform);
+}
+
+/// A new polydata: the same surface with its point ids permuted by a fixed
+/// shuffle drawn from `seed` (the polygons keep their order and corners).
+inline vtkSmartPointer<vtkPolyData> withShuffledPointIds(vtkPolyData* mesh, std::uint32_t seed)
+{
+    const vtkIdType n = mesh->GetNumberOfPoints();
+    std::vector<vtkIdType> to(static_cast<std::size_t>(n));
+    std::iota(to.begin(), to.end(), vtkIdType(0));
+    std::shuffle(to.begin(), to.end(), std::mt19937(seed));
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetDataType(mesh->GetPoints()->GetDataType());
+    points->SetNumberOfPoints(n);
+    for (vtkIdType i = 0; i < n; ++i)
+        points->SetPoint(to[static_cast<std::size_t>(i)], mesh->GetPoint(i));
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    auto it = vtk::TakeSmartPointer(mesh->GetPolys()->NewIterator());
+    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+        vtkIdType count = 0;
+        const vtkIdType* ids = nullptr;
+        it->GetCurrentCell(count, ids);
+        std::vector<vtkIdType> mapped(ids, ids + count);
+        for (vtkIdType& id : mapped)
+            id = to[static_cast<std::size_t>(id)];
+        polys->InsertNextCell(count, mapped.data());
+    }
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->SetPoints(points);
+    out->SetPolys(polys);
+    return out;
 }
 
 } // namespace testsupport

@@ -4,6 +4,7 @@
 #include "tools/import/PatchMerge.h"
 
 #include "scene/SurfaceCleanup.h"
+#include "support/TransformedMesh.h"
 #include "support/PunchedHead.h"
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/import/ImportMeshService.h"
@@ -49,30 +50,7 @@ vtkSmartPointer<vtkPolyData> reversed(vtkPolyData* mesh)
 /// The same surface with its point ids permuted (a fixed shuffle).
 vtkSmartPointer<vtkPolyData> shuffled(vtkPolyData* mesh)
 {
-    const vtkIdType n = mesh->GetNumberOfPoints();
-    std::vector<vtkIdType> to(static_cast<std::size_t>(n));
-    std::iota(to.begin(), to.end(), vtkIdType(0));
-    std::shuffle(to.begin(), to.end(), std::mt19937(7u));
-    auto points = vtkSmartPointer<vtkPoints>::New();
-    points->SetDataType(mesh->GetPoints()->GetDataType());
-    points->SetNumberOfPoints(n);
-    for (vtkIdType i = 0; i < n; ++i)
-        points->SetPoint(to[static_cast<std::size_t>(i)], mesh->GetPoint(i));
-    auto polys = vtkSmartPointer<vtkCellArray>::New();
-    auto it = vtk::TakeSmartPointer(mesh->GetPolys()->NewIterator());
-    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
-        vtkIdType count = 0;
-        const vtkIdType* ids = nullptr;
-        it->GetCurrentCell(count, ids);
-        std::vector<vtkIdType> mapped(ids, ids + count);
-        for (vtkIdType& id : mapped)
-            id = to[static_cast<std::size_t>(id)];
-        polys->InsertNextCell(count, mapped.data());
-    }
-    auto out = vtkSmartPointer<vtkPolyData>::New();
-    out->SetPoints(points);
-    out->SetPolys(polys);
-    return out;
+    return testsupport::withShuffledPointIds(mesh, 7u);
 }
 
 /// The same points in the same order (exactly) and the same polygons with the
