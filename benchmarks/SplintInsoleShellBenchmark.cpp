@@ -43,22 +43,36 @@
 // its own.
 //
 // Splint: a flat hand with four fingers on its forearm (handWithFingers on a
-// 0.73 mm grid, about 300k triangles, open at the elbow cut), perforated by
-// the hole tool's worker with holes of one size (4 mm radius, 12 mm apart),
-// then thickened by the volume tool's worker with a 3 mm wall.
+// 0.73 mm grid, 300,470 triangles, open at the elbow cut), perforated by the
+// hole tool's worker with holes of one size (4 mm radius, 12 mm apart), then
+// thickened by the volume tool's worker with a 3 mm wall.
 // Main thread of the hole step: the preview (surface preparation and layout
 // on Generate), and on Apply the copy handed to the worker and the undoable
 // replacement of the surface. Main thread of the volume step: the copy and
-// split on Apply, and the replacement of the surface by the shell.
+// split on Apply, the replacement of the surface by the shell, then the
+// import step's recount of the new surface and the first render of it.
 //
-// Insole: the measured foot's plantar surface cropped to its footprint
-// (300,168 triangles). The
-// shell step (ApplyInsolesShellCommand) runs wholly on the main thread, as
-// does the closed insole the export page writes.
+// Insole: the measured foot's plantar surface over its footprint (299,568
+// triangles). The shell step (ApplyInsolesShellCommand) runs wholly on the
+// main thread, as does the closed insole the export page writes.
 //
 // Closedness of each result is checked once, outside the timing:
 // "closed_manifold" is 1 for a closed manifold surface and 0 otherwise, with
 // its open and non-manifold edge counts beside it.
+//
+// Seen on the development machine (15 cores shared with other builds, load
+// 14-27; medians of 3 repetitions, the render under xvfb-run):
+//   hole cut, worker                     1.2 s   408k triangles, 193 holes
+//   hole preview, main thread            0.26 s
+//   hole apply, main thread              5 ms
+//   shell worker, plain / perforated     26 s / 36 s   3.6M / 6.9M triangles
+//   shell apply, main thread             4.5 ms / 6.3 ms
+//   recount after the shell, main        0.74 s / 1.5 s
+//   first render of the shell, main      1.7 s / 3.6 s (software renderer)
+//   insole shell step, main thread       0.46 s  20.8k triangles
+//   closed insole for export, main       0.81 s  305k triangles, closed
+// The plain shell has one non-manifold edge at a corner of the elbow cut;
+// the perforated one is open at a few holes.
 
 namespace {
 
