@@ -10,7 +10,8 @@
 // perforated sheet); the volume step thickens the slotted surface into a
 // splint and the export page writes it, read back as a closed, manifold
 // shell whose wall has the thickness set and through which both slots go.
-// The flare and bridge pages are visited.
+// Before the slots, an arc of the forearm's rim is flared and the web
+// between two fingers is bridged, each undone and redone.
 //
 // Screenshots of every step land beside the test binary ("splint-e2e-screens");
 // the longest pause of the main thread per step is printed at the end.
@@ -20,15 +21,19 @@
 #include "support/ScriptedDialogProvider.h"
 
 #include "scene/Lang.h"
+#include "tools/splint/SplintFlareGeometry.h"
 
 #include "ui/components/LengthSpinBox.h"
 #include "ui/components/tools/AlignExportTools.h"
 #include "ui/components/tools/FingerRotationTool.h"
 #include "ui/components/tools/HsdHoleTool.h"
 #include "ui/components/tools/PalmarCutTool.h"
+#include "ui/components/tools/SplintBridgeTool.h"
+#include "ui/components/tools/SplintFlareTool.h"
 #include "ui/components/tools/SplintGrowTool.h"
 #include "ui/components/tools/StrapSlotTool.h"
 #include "ui/components/tools/VolumeTool.h"
+#include "viewport/CustomInteractorStyle.h"
 #include "viewport/GizmoAngleInputBox.h"
 #include "viewport/RenderingHandler.h"
 #include "viewport/VtkWidget.h"
@@ -39,6 +44,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,12 +52,14 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
 
 #include <vtkActor.h>
 #include <vtkActorCollection.h>
+#include <vtkCellArray.h>
 #include <vtkMapper.h>
 #include <vtkNew.h>
 #include <vtkOBBTree.h>
@@ -239,9 +247,18 @@ QString shownTexts(QWidget* panel)
     return texts.join(QStringLiteral(" | "));
 }
 
-/// The rotation of the best rigid motion taking `before` to `after` (same
-/// points, moved), in degrees (Kabsch).
-double rigidTurnDegrees(const std::vector<Vec>& before, const std::vector<Vec>& after)
+/// The best rigid motion taking `before` to `after` (same points, moved), by Kabsch's method.
+struct RigidMotion {
+    Eigen::Matrix3d turn = Eigen::Matrix3d::Identity();
+    Eigen::Vector3d shift = Eigen::Vector3d::Zero();
+
+    Vec operator()(const Vec& q) const
+    {
+        const Eigen::Vector3d moved = turn * Eigen::Vector3d(q.data()) + shift;
+        return {moved.x(), moved.y(), moved.z()};
+    }
+};
+RigidMotion bestRigidMotion(const std::vector<Vec>& before, const std::vector<Vec>& after)
 {
     Eigen::Vector3d a0 = Eigen::Vector3d::Zero(), b0 = Eigen::Vector3d::Zero();
     for (std::size_t i = 0; i < before.size(); ++i) {
@@ -260,7 +277,415 @@ double rigidTurnDegrees(const std::vector<Vec>& before, const std::vector<Vec>& 
         v.col(2) *= -1.0;
         r = v * svd.matrixU().transpose();
     }
+    return {r, b0 - r * a0};
+}
+
+/// The rotation of the best rigid motion taking `before` to `after`, in degrees.
+double rigidTurnDegrees(const std::vector<Vec>& before, const std::vector<Vec>& after)
+{
+    const Eigen::Matrix3d r = bestRigidMotion(before, after).turn;
     return std::acos(std::clamp((r.trace() - 1.0) / 2.0, -1.0, 1.0)) * 180.0 / std::numbers::pi;
+}
+
+/// Where the program holds the generated hand: the motion from the generator's
+/// frame to the scene's, fitted over every point (the scan keeps its point ids).
+RigidMotion placementOf(vtkPolyData* generated, vtkPolyData* scene)
+{
+    std::vector<Vec> from, to;
+    for (vtkIdType id = 0; id < generated->GetNumberOfPoints(); ++id) {
+        Vec a {}, b {};
+        generated->GetPoint(id, a.data());
+        scene->GetPoint(id, b.data());
+        from.push_back(a);
+        to.push_back(b);
+    }
+    return bestRigidMotion(from, to);
+}
+
+/// The total area of the triangles of `mesh`, mm².
+double surfaceArea(vtkPolyData* mesh)
+{
+    double area = 0.0;
+    vtkCellArray* polys = mesh->GetPolys();
+    vtkIdType n = 0;
+    const vtkIdType* ids = nullptr;
+    for (polys->InitTraversal(); polys->GetNextCell(n, ids);)
+        for (vtkIdType k = 1; k + 1 < n; ++k) {
+            double a[3], b[3], c[3];
+            mesh->GetPoint(ids[0], a);
+            mesh->GetPoint(ids[k], b);
+            mesh->GetPoint(ids[k + 1], c);
+            const Eigen::Vector3d u = Eigen::Vector3d(b) - Eigen::Vector3d(a);
+            const Eigen::Vector3d v = Eigen::Vector3d(c) - Eigen::Vector3d(a);
+            area += 0.5 * u.cross(v).norm();
+        }
+    return area;
+}
+
+/// Points of `mesh` where the open rim touches itself: more than two open
+/// edges meet there (a pinch that a wall offset cannot follow).
+int pinchedRimPoints(vtkPolyData* mesh)
+{
+    std::map<long long, int> openEdgesAt;
+    for (const auto& [edge, uses] : testsupport::edgeUses(mesh))
+        if (uses == 1) {
+            ++openEdgesAt[edge.first];
+            ++openEdgesAt[edge.second];
+        }
+    return static_cast<int>(
+        std::count_if(openEdgesAt.begin(), openEdgesAt.end(), [](const auto& v) { return v.second != 2; }));
+}
+
+Vec pointOf(vtkPolyData* mesh, vtkIdType id)
+{
+    Vec q {};
+    mesh->GetPoint(id, q.data());
+    return q;
+}
+
+double distanceBetween(const Vec& a, const Vec& b)
+{
+    return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+}
+
+/// The rim vertex of `mesh` nearest to `at`.
+Vec nearestRimPoint(vtkPolyData* mesh, const Vec& at)
+{
+    Vec best {};
+    double nearest = std::numeric_limits<double>::infinity();
+    for (const auto& rim : openLoops(mesh))
+        for (vtkIdType id : rim) {
+            const Vec q = pointOf(mesh, id);
+            if (distanceBetween(q, at) < nearest) {
+                nearest = distanceBetween(q, at);
+                best = q;
+            }
+        }
+    return best;
+}
+
+/// A left-button drag in the viewport from `from` to `to` (its Qt pixels) in small steps.
+void dragInView(ProgramHarness& program, QPoint from, QPoint to)
+{
+    VtkWidget* view = program.viewport();
+    QWindow* window = view->window()->windowHandle();
+    const auto inWindow = [&](QPoint at) { return view->mapTo(view->window(), at); };
+    QTest::mousePress(window, Qt::LeftButton, {}, inWindow(from));
+    program.settle(50);
+    for (int step = 1; step <= 12; ++step) {
+        const QPoint at = inWindow(from + (to - from) * step / 12);
+        QMouseEvent move(QEvent::MouseMove, at, view->window()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+            Qt::NoModifier);
+        QApplication::sendEvent(window, &move);
+        program.settle(10);
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow(to));
+    program.settle(200);
+}
+
+/// The row widget of flare segment `id` in the page's list.
+QWidget* flareRow(SplintFlareTool* page, int id)
+{
+    auto* list = page->findChild<QListWidget*>();
+    for (int row = 0; list && row < list->count(); ++row)
+        if (list->item(row)->data(Qt::UserRole).toInt() == id)
+            return list->itemWidget(list->item(row));
+    return nullptr;
+}
+
+/// The tool button of `parent` whose tooltip is the text of `key`.
+QToolButton* toolButtonWithTip(QWidget* parent, const char* key)
+{
+    for (QToolButton* button : parent->findChildren<QToolButton*>())
+        if (button->toolTip() == Lang::tr(key))
+            return button;
+    return nullptr;
+}
+
+/// On the edge flare page: Apply with no segment says why it does nothing.
+/// Add Edge and a click by the forearm's side list the rim as one segment;
+/// its split button and two clicks along that side cut it into two arcs, and
+/// the longer one is deleted from the list. The angle and depth typed into
+/// the remaining row, with rim smoothing off, Apply turns that stretch of rim
+/// outward about a hinge the depth inside it: the middle of the arc moves by
+/// 2 d sin(a / 2), away from the arm, nothing farther than the depth from the
+/// arc moves and the rim stays one loop. Undo gives back the surface exactly;
+/// redo brings the flare back.
+void flareForearmSide(
+    ProgramHarness& program, ProgramFlow& flow, const KnownHand& hand, const RigidMotion& placed)
+{
+    auto* page = flow.findVisible<SplintFlareTool>();
+    ASSERT_NE(page, nullptr) << "the edge flare page did not show";
+    QPushButton* addEdge = testsupport::buttonWithText(page, "splint_flare_add_edge_btn");
+    QPushButton* apply = testsupport::buttonWithText(page, "splint_flare_apply_btn");
+    QPushButton* splitDone = testsupport::buttonWithText(page, "splint_flare_split_done_btn");
+    QToolButton* advanced = nullptr;
+    for (QToolButton* button : page->findChildren<QToolButton*>())
+        if (button->text() == Lang::tr("common_advanced_toggle"))
+            advanced = button;
+    ASSERT_TRUE(addEdge && apply && splitDone && advanced);
+
+    // Apply before any segment is picked is refused, in words, in red.
+    ASSERT_TRUE(flow.click(apply));
+    ASSERT_TRUE(program.waitUntil(
+        [&] {
+            for (QLabel* label : page->findChildren<QLabel*>())
+                if (label->isVisible() && label->text() == Lang::tr("splint_flare_status_no_segments"))
+                    return label->styleSheet().contains(QStringLiteral("#b91c1c"));
+            return false;
+        },
+        5000))
+        << "Apply without segments showed: " << shownTexts(page).toStdString();
+    flow.screenshot();
+
+    double b[6];
+    flow.mesh()->GetBounds(b);
+    // Just inside the forearm's +x side, on the face the view shows.
+    const auto bySide = [&](double z) {
+        Vec at = placed({hand.params().palmHalfWidth() - 1.5, 0.0, z});
+        at[1] = b[3];
+        return at;
+    };
+    const Eigen::Vector3d awayFromArm = placed.turn * Eigen::Vector3d::UnitX();
+    constexpr double kFromMm = 200.0, kToMm = 300.0;
+    ASSERT_TRUE(flow.click(addEdge));
+    program.settle(200);
+    ASSERT_TRUE(program.clickOn(program.viewport(), flow.onScreen(bySide(0.5 * (kFromMm + kToMm)))));
+    ASSERT_TRUE(program.waitUntil([&] { return page->segments().size() == 1; }, 5000))
+        << "a click by the rim listed no segment";
+    const int ringId = page->segments().front().segmentId;
+    QWidget* ringRow = flareRow(page, ringId);
+    ASSERT_NE(ringRow, nullptr);
+    ASSERT_TRUE(flow.click(toolButtonWithTip(ringRow, "splint_flare_action_split_tooltip")));
+    ASSERT_TRUE(program.waitUntil([&] { return splitDone->isVisible(); }, 5000)) << "no split banner";
+    for (double z : {kFromMm, kToMm}) {
+        ASSERT_TRUE(program.clickOn(program.viewport(), flow.onScreen(bySide(z))));
+        program.settle(200);
+    }
+    ASSERT_TRUE(flow.click(splitDone, 5000)) << "two split points did not enable Done";
+    ASSERT_TRUE(program.waitUntil(
+        [&] {
+            const auto& s = page->segments();
+            return s.size() == 2 && s[0].startIdx >= 0 && s[0].endIdx >= 0 && s[1].startIdx >= 0
+                && s[1].endIdx >= 0;
+        },
+        5000))
+        << "the split gave " << page->segments().size() << " segments";
+
+    // The rings as the flare tool numbers them: the arcs index into them.
+    const std::vector<splint::BoundaryRing> rings = splint::extractBoundaryRings(flow.mesh());
+    const int ringIndex = page->segments().front().ringIndex;
+    ASSERT_TRUE(ringIndex >= 0 && ringIndex < static_cast<int>(rings.size()));
+    const splint::BoundaryRing& ring = rings[static_cast<std::size_t>(ringIndex)];
+    const auto n = static_cast<std::int64_t>(ring.pointIds.size());
+    const auto span = [n](const splintFlare::FlareSegment& s) { return (s.endIdx - s.startIdx + n) % n; };
+    const auto& pieces = page->segments();
+    const splintFlare::FlareSegment longer = span(pieces[0]) > span(pieces[1]) ? pieces[0] : pieces[1];
+    const splintFlare::FlareSegment kept = span(pieces[0]) > span(pieces[1]) ? pieces[1] : pieces[0];
+    ASSERT_TRUE(kept.arcShortWay) << "a split piece runs against the ring";
+    QWidget* longRow = flareRow(page, longer.segmentId);
+    ASSERT_NE(longRow, nullptr);
+    ASSERT_TRUE(flow.click(toolButtonWithTip(longRow, "splint_flare_action_delete_tooltip")));
+    ASSERT_TRUE(program.waitUntil([&] { return page->segments().size() == 1; }, 5000))
+        << "deleting the longer arc left " << page->segments().size() << " rows";
+
+    constexpr double kAngleDeg = 20.0, kDepthMm = 10.0;
+    QWidget* arcRow = flareRow(page, kept.segmentId);
+    ASSERT_NE(arcRow, nullptr);
+    auto* angle = arcRow->findChild<QDoubleSpinBox*>(QStringLiteral("angleSpin"));
+    auto* depth = arcRow->findChild<LengthSpinBox*>(QStringLiteral("depthSpin"));
+    ASSERT_TRUE(angle && depth);
+    flow.typeInto(angle, kAngleDeg);
+    flow.typeInto(depth, kDepthMm);
+    ASSERT_TRUE(flow.click(advanced));
+    QSpinBox* rimSmoothing = nullptr;
+    for (QSpinBox* box : page->findChildren<QSpinBox*>())
+        if (box->toolTip() == Lang::tr("splint_flare_rim_smoothing_tooltip"))
+            rimSmoothing = box;
+    ASSERT_NE(rimSmoothing, nullptr);
+    flow.typeInto(rimSmoothing, 0.0, 0);
+    ASSERT_EQ(rimSmoothing->value(), 0);
+    ASSERT_DOUBLE_EQ(page->segments().front().angleDeg, kAngleDeg);
+    ASSERT_DOUBLE_EQ(page->segments().front().offsetMm, kDepthMm);
+    flow.screenshot();
+
+    // The arc's rim points, and every point of the surface as it was.
+    std::vector<vtkIdType> arc;
+    for (std::int64_t j = kept.startIdx;; j = (j + 1) % n) {
+        arc.push_back(ring.pointIds[static_cast<std::size_t>(j)]);
+        if (j == kept.endIdx)
+            break;
+    }
+    ASSERT_GE(arc.size(), 10u);
+    const std::vector<double> before = testsupport::pointCoordinates(flow.mesh());
+    ASSERT_TRUE(flow.click(apply));
+    ASSERT_TRUE(program.waitUntil(
+        [&] { return testsupport::pointCoordinates(flow.mesh()) != before && apply->isEnabled(); }, 30000))
+        << "Apply did not flare the arc: " << shownTexts(page).toStdString();
+    flow.screenshot();
+    vtkPolyData* flared = flow.mesh();
+    ASSERT_EQ(static_cast<std::size_t>(flared->GetNumberOfPoints()) * 3, before.size())
+        << "the flare changed the point count";
+    const auto was = [&](vtkIdType id) {
+        const std::size_t k = static_cast<std::size_t>(id) * 3;
+        return Vec {before[k], before[k + 1], before[k + 2]};
+    };
+    EXPECT_EQ(openLoops(flared).size(), 1u) << "the flared rim is no longer one loop";
+    EXPECT_EQ(pinchedRimPoints(flared), 0);
+    // The rim at the arc's middle half: a turn by the angle about the hinge.
+    const double expected = 2.0 * kDepthMm * std::sin(kAngleDeg * std::numbers::pi / 360.0);
+    double least = std::numeric_limits<double>::infinity(), most = 0.0;
+    for (std::size_t k = arc.size() / 4; k < arc.size() - arc.size() / 4; ++k) {
+        const Vec from = was(arc[k]), to = pointOf(flared, arc[k]);
+        const double moved = distanceBetween(from, to);
+        least = std::min(least, moved);
+        most = std::max(most, moved);
+        // Single-precision points: a few hundredths of a millimetre.
+        EXPECT_NEAR(moved, expected, 0.05) << "rim point " << arc[k] << " at z " << from[2];
+        const Eigen::Vector3d step = Eigen::Vector3d(to.data()) - Eigen::Vector3d(from.data());
+        EXPECT_GT(step.dot(awayFromArm), 0.8 * kDepthMm * std::sin(kAngleDeg * std::numbers::pi / 180.0))
+            << "rim point " << arc[k] << " did not move away from the arm";
+    }
+    std::printf("flare: %zu rim points in the arc, the middle moved %.3f..%.3f mm (turn %.3f mm)\n",
+        arc.size(), least, most, expected);
+    // Outside the band nothing moves.
+    int outside = 0, movedOutside = 0;
+    for (vtkIdType id = 0; id < flared->GetNumberOfPoints(); ++id) {
+        const Vec q = was(id);
+        double nearest = std::numeric_limits<double>::infinity();
+        for (vtkIdType a : arc)
+            nearest = std::min(nearest, distanceBetween(q, was(a)));
+        if (nearest <= kDepthMm + 1e-6)
+            continue;
+        ++outside;
+        movedOutside += pointOf(flared, id) != q;
+    }
+    EXPECT_EQ(movedOutside, 0) << "of " << outside << " points beyond the flare's depth";
+
+    const std::vector<double> flaredPoints = testsupport::pointCoordinates(flared);
+    ASSERT_TRUE(flow.pressRail(QStringLiteral("undo")));
+    EXPECT_TRUE(
+        program.waitUntil([&] { return testsupport::pointCoordinates(flow.mesh()) == before; }, 10000))
+        << "undo did not give back the surface before the flare";
+    ASSERT_TRUE(flow.pressRail(QStringLiteral("redo")));
+    ASSERT_TRUE(
+        program.waitUntil([&] { return testsupport::pointCoordinates(flow.mesh()) == flaredPoints; }, 10000))
+        << "redo did not bring the flare back";
+}
+
+/// On the bridge page: Select Edge and three clicks by the rim of the web
+/// between the index and middle fingers (up the index finger's side, the
+/// web, up the middle finger's side) set both arcs; point 1 is dragged
+/// further towards the fingertip, Preview shows the strip and Apply joins it
+/// to the surface: the web is closed by new triangles whose area is at least
+/// the gap's, the rim stays one simple loop and every edge keeps at most two
+/// triangles. Undo gives back the surface exactly; redo brings the bridge back.
+void bridgeFingerWeb(
+    ProgramHarness& program, ProgramFlow& flow, const KnownHand& hand, const RigidMotion& placed)
+{
+    const auto& p = hand.params();
+    auto* page = flow.findVisible<SplintBridgeTool>();
+    ASSERT_NE(page, nullptr) << "the bridge page did not show";
+    QPushButton* pick = testsupport::buttonWithText(page, "ort_splint_bridge_pick_btn");
+    QPushButton* preview = testsupport::buttonWithText(page, "ort_splint_bridge_preview");
+    QPushButton* apply = testsupport::buttonWithText(page, "common_apply");
+    auto* lean = page->findChild<QDoubleSpinBox*>();
+    ASSERT_TRUE(pick && preview && apply && lean);
+    QLabel* result = nullptr;
+    const auto resultIs = [&](const char* key) {
+        for (QLabel* label : page->findChildren<QLabel*>())
+            if (label->text() == Lang::tr(key))
+                result = label;
+        return result != nullptr;
+    };
+
+    double b[6];
+    flow.mesh()->GetBounds(b);
+    // The web between fingers 1 and 2 and the finger sides that bound it, a
+    // millimetre inside them on the face the view shows.
+    const double left = p.fingerCentreX(1) + p.fingerWidthMm / 2.0 - 1.0;
+    const double right = p.fingerCentreX(2) - p.fingerWidthMm / 2.0 + 1.0;
+    const double gap = right - left - 2.0;
+    const double root = p.fingerLengthMm;
+    const double apex = root + p.fingerGapMm / 2.0; // the web is a half circle over the gap
+    const auto onFace = [&](double x, double z) {
+        Vec at = placed({x, 0.0, z});
+        at[1] = b[3];
+        return at;
+    };
+    const std::array<Vec, 3> clicks {
+        onFace(left, root - 25.0), onFace(0.5 * (left + right), apex + 3.0), onFace(right, root - 25.0)};
+    ASSERT_TRUE(flow.click(pick));
+    program.settle(200);
+    for (const Vec& at : clicks) {
+        ASSERT_TRUE(program.clickOn(program.viewport(), flow.onScreen(at)));
+        program.settle(200);
+    }
+    ASSERT_TRUE(program.waitUntil([&] { return preview->isEnabled() && apply->isEnabled(); }, 5000))
+        << "three clicks by the web did not select both arcs: " << shownTexts(page).toStdString();
+    flow.screenshot();
+
+    // Point 1 sits on the rim vertex nearest its click; dragged 10 mm towards the fingertip.
+    const Vec point1 = nearestRimPoint(flow.mesh(), clicks[0]);
+    const Vec further = onFace(left, root - 35.0);
+    dragInView(program, flow.onScreen(point1), flow.onScreen(further));
+    {
+        // The handle the view shows for point 1 sits on the rim where the drag ended.
+        const auto& handles = program.viewport()->interactorStyle()->bridgeHandles;
+        const Vec shown {handles.points[0][0], handles.points[0][1], handles.points[0][2]};
+        EXPECT_LT(distanceBetween(shown, nearestRimPoint(flow.mesh(), further)), p.cellMm)
+            << "point 1 did not follow the drag";
+        EXPECT_GT(distanceBetween(shown, point1), 8.0) << "point 1 did not follow the drag";
+    }
+    flow.typeInto(lean, 0.3, 2);
+    ASSERT_NEAR(lean->value(), 0.3, 1e-9);
+    ASSERT_TRUE(flow.click(preview));
+    ASSERT_TRUE(program.waitUntil([&] { return resultIs("splint_bridge_status_preview_ready"); }, 5000))
+        << "no preview: " << shownTexts(page).toStdString();
+    flow.screenshot();
+
+    const std::vector<double> before = testsupport::pointCoordinates(flow.mesh());
+    const vtkIdType cellsBefore = flow.mesh()->GetNumberOfPolys();
+    const vtkIdType looseBefore = flow.mesh()->GetNumberOfLines() + flow.mesh()->GetNumberOfVerts();
+    const double areaBefore = surfaceArea(flow.mesh());
+    ASSERT_TRUE(flow.click(apply));
+    ASSERT_TRUE(program.waitUntil([&] { return resultIs("splint_bridge_status_applied"); }, 10000))
+        << "the bridge was not applied: " << shownTexts(page).toStdString();
+    ASSERT_TRUE(program.waitUntil([&] { return flow.mesh()->GetNumberOfPolys() > cellsBefore; }, 5000))
+        << "Apply added no triangles";
+    flow.screenshot();
+    vtkPolyData* bridged = flow.mesh();
+    const double added = surfaceArea(bridged) - areaBefore;
+    const auto topology = testsupport::surfaceTopology(bridged);
+    std::printf("bridge: %lld triangles added, %.1f mm² (the gap %.1f mm wide)\n",
+        static_cast<long long>(bridged->GetNumberOfPolys() - cellsBefore), added, gap);
+    // At least the flat gap between the fingers from the web to point 1.
+    EXPECT_GT(added, 0.8 * gap * 35.0);
+    EXPECT_EQ(topology.nonManifoldEdges, 0) << "the bridge left edges of three triangles";
+    EXPECT_EQ(topology.parts, 1);
+    EXPECT_EQ(openLoops(bridged).size(), 1u) << "the bridged rim is no longer one loop";
+    EXPECT_EQ(pinchedRimPoints(bridged), 0) << "the bridged rim touches itself";
+    EXPECT_EQ(bridged->GetNumberOfLines() + bridged->GetNumberOfVerts(), looseBefore)
+        << "the bridge left loose lines or vertices";
+
+    const std::vector<double> bridgedPoints = testsupport::pointCoordinates(bridged);
+    const vtkIdType cellsBridged = bridged->GetNumberOfPolys();
+    ASSERT_TRUE(flow.pressRail(QStringLiteral("undo")));
+    EXPECT_TRUE(program.waitUntil(
+        [&] {
+            return testsupport::pointCoordinates(flow.mesh()) == before
+                && flow.mesh()->GetNumberOfPolys() == cellsBefore;
+        },
+        10000))
+        << "undo did not give back the surface before the bridge";
+    ASSERT_TRUE(flow.pressRail(QStringLiteral("redo")));
+    ASSERT_TRUE(program.waitUntil(
+        [&] {
+            return testsupport::pointCoordinates(flow.mesh()) == bridgedPoints
+                && flow.mesh()->GetNumberOfPolys() == cellsBridged;
+        },
+        10000))
+        << "redo did not bring the bridge back";
 }
 
 /// On the finger rotation page: the index finger is selected in the list,
@@ -457,6 +882,8 @@ TEST(SplintInsoleWorkflowEndToEndSplint, HandScanThroughEveryStepToAnExportedSpl
     EXPECT_TRUE(flow.goToStep(QStringLiteral("crop")));
     flow.screenshot();
 
+    const RigidMotion placed = placementOf(hand.generated(), flow.mesh());
+
     // Where the wall is measured: lines through the hand across its fingers,
     // palm and forearm, away from its edges. Taken before the palmar cut,
     // which renumbers the scan.
@@ -530,11 +957,17 @@ TEST(SplintInsoleWorkflowEndToEndSplint, HandScanThroughEveryStepToAnExportedSpl
     EXPECT_TRUE(program.waitUntil([&] { return testsupport::pointCoordinates(flow.mesh()) == cut; }, 10000))
         << "undo did not give back the surface before the grow";
 
-    for (const char* key : {"splint_flare", "splint_bridge"}) {
-        flow.step(key);
-        EXPECT_TRUE(flow.goToStep(QString::fromLatin1(key))) << key;
-        flow.screenshot();
-    }
+    flow.step("splint_flare");
+    ASSERT_TRUE(flow.goToStep(QStringLiteral("splint_flare")));
+    flareForearmSide(program, flow, hand, placed);
+    if (HasFatalFailure())
+        return;
+
+    flow.step("splint_bridge");
+    ASSERT_TRUE(flow.goToStep(QStringLiteral("splint_bridge")));
+    bridgeFingerWeb(program, flow, hand, placed);
+    if (HasFatalFailure())
+        return;
 
     // Two strap slots of 20 x 5 mm on the forearm, cut through the shell.
     flow.step("strap_slot");

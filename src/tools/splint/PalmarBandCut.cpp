@@ -440,6 +440,10 @@ vtkSmartPointer<vtkPolyData> cutPalmarBand(
     clean->SetInputConnection(clip->GetOutputPort());
     clean->ToleranceIsAbsoluteOn();
     clean->SetAbsoluteTolerance(1e-6 * diag);
+    // Slivers the clip leaves beside a point collapse in the merge: they go,
+    // rather than stay in the band as loose lines and vertices.
+    clean->ConvertPolysToLinesOff();
+    clean->ConvertLinesToPointsOff();
     clean->Update();
     vtkPolyData* cleaned = clean->GetOutput();
     if (!cleaned || cleaned->GetNumberOfCells() == 0)

@@ -238,6 +238,12 @@ vtkSmartPointer<vtkPolyData> buildBridgeSurface(const BridgeInput& input, std::s
         const double h11 = t3 - t2;
         std::vector<Vec3> row(s.size());
         for (std::size_t k = 0; k < s.size(); ++k) {
+            if (colA[k] == colB[k]) {
+                // The arcs meet here (point 2 of a notch): the column is that
+                // very point, so merging with the mesh closes the strip on it.
+                row[k] = colA[k];
+                continue;
+            }
             const double m = lambda * gap[k];
             Vec3 p = v3::scale(colA[k], h00);
             p = v3::madd(p, h10 * m, outA[k]);

@@ -426,6 +426,11 @@ void SplintBridgeHandler::apply(int resolutionN, double leanStrength)
     auto clean = vtkSmartPointer<vtkCleanPolyData>::New();
     clean->SetInputConnection(append->GetOutputPort());
     clean->SetTolerance(0.0);
+    // Where both arcs share point 2 the strip's column there is that one
+    // point, so its triangles collapse when merged: they are dropped rather
+    // than left in the splint as loose lines and vertices.
+    clean->ConvertPolysToLinesOff();
+    clean->ConvertLinesToPointsOff();
     clean->Update();
     auto after = vtkSmartPointer<vtkPolyData>::New();
     after->DeepCopy(clean->GetOutput());

@@ -157,6 +157,23 @@ TEST(PalmarBandCut, LoopsThatDoNotSplitFail)
     EXPECT_FALSE(splint::computePalmarCut(nullptr, {0, 0, 1}, {}, {}, 60.0, 12.0));
 }
 
+TEST(PalmarBandCut, ACutAHairBeyondAColumnOfPointsLeavesNoCollapsedCells)
+{
+    // The level passes a hair beyond a column of points: the slivers the clip
+    // leaves there merge into that column and must go, not stay in the
+    // splint as loose lines and vertices.
+    vtkSmartPointer<vtkPolyData> sheet = testsupport::MeshFactory::flatGrid(20, 20, 1.0);
+    double b[6];
+    sheet->GetBounds(b);
+    std::vector<double> field;
+    for (vtkIdType i = 0; i < sheet->GetNumberOfPoints(); ++i)
+        field.push_back(sheet->GetPoint(i)[0] - b[0]);
+    vtkSmartPointer<vtkPolyData> band = splint::cutPalmarBand(sheet, field, nullptr, 10.0 + 1e-9);
+    ASSERT_TRUE(band);
+    EXPECT_EQ(band->GetNumberOfLines() + band->GetNumberOfVerts(), 0);
+    EXPECT_EQ(band->GetNumberOfPolys(), 10 * 20 * 2) << "the ten columns of cells before the level";
+}
+
 TEST(PalmarBandCut, SmallFragmentsAreDropped)
 {
     vtkSmartPointer<vtkPolyData> big = testsupport::MeshFactory::flatGrid(40, 40, 1.0); // 3200 cells

@@ -19,7 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -163,7 +167,8 @@ TEST(SplintBridgeGeometry, NotchClosesAtTheSharedPointAndBadInputsNameTheirKey)
     ASSERT_GE(rows, 1u);
     for (std::size_t r = 0; r < rows; ++r) {
         const auto& tip = pts[nA + r * 10 + 9];
-        EXPECT_NEAR(std::hypot(tip[0] - 10.0, tip[1] - 10.0), 0.0, 1e-9) << "closes at the tip, row " << r;
+        // Exactly: the handler merges only coincident points.
+        EXPECT_EQ(tip, pts[nA - 1]) << "closes at the tip, row " << r;
     }
 
     auto mesh = bridgeTube();
@@ -325,6 +330,62 @@ TEST_F(SplintBridgeHandlerTest, PreviewApplyUndoAndRefusal)
     EXPECT_EQ(pointsOf(s.scan()->polyData), original);
     ASSERT_TRUE(s.commands.redo());
     EXPECT_EQ(s.scan()->polyData->GetNumberOfPoints(), merged);
+}
+
+TEST_F(SplintBridgeHandlerTest, ANotchBridgedToItsTipClosesOnThatPointWithoutLooseCells)
+{
+    // The notched plate off the millimetre grid and tilted, so that no round
+    // numbers make the rows at the tip land on it by luck.
+    auto plate = splinttest::notchedPlate();
+    const auto placed = [](double x, double y) {
+        return std::array<double, 3> {1.37 * x + 0.1, 1.37 * y - 0.3, 0.01 * x};
+    };
+    for (vtkIdType i = 0; i < plate->GetNumberOfPoints(); ++i) {
+        double q[3];
+        plate->GetPoint(i, q);
+        plate->GetPoints()->SetPoint(i, placed(q[0], q[1]).data());
+    }
+    s.setScan(plate);
+    tools.setActiveTool(39);
+    s.bus->publish(BridgeSegmentPickRequestedEvent {1});
+    // Point 1 at the mouth, point 2 at the tip, point 3 across the mouth.
+    for (const auto& [x, y] : {std::pair {10.0, 20.0}, {10.0, 10.0}, {12.0, 20.0}})
+        s.bus->publish(BridgeSegmentPickedEvent {placed(x, y)});
+    ASSERT_EQ(handler->pickStep(), 4);
+    const vtkIdType cellsBefore = s.scan()->polyData->GetNumberOfCells();
+    // Fine columns make many rows, each of which must end exactly on the tip.
+    s.bus->publish(ApplySplintBridgeRequestedEvent {200, 0.55});
+    ASSERT_EQ(completed().back().statusText, "Bridge: applied");
+
+    // The triangles that collapse onto the tip go; none is left as a loose
+    // line or vertex, none uses a point twice, and the rim, now running
+    // across the mouth, passes each of its points once.
+    vtkPolyData* bridged = s.scan()->polyData;
+    EXPECT_GT(bridged->GetNumberOfPolys(), cellsBefore);
+    EXPECT_EQ(bridged->GetNumberOfLines() + bridged->GetNumberOfVerts(), 0);
+    int collapsed = 0;
+    std::map<std::pair<vtkIdType, vtkIdType>, int> edgeUses;
+    for (vtkIdType c = 0; c < bridged->GetNumberOfCells(); ++c) {
+        vtkIdType n = 0;
+        const vtkIdType* ids = nullptr;
+        bridged->GetCellPoints(c, n, ids);
+        collapsed += std::set<vtkIdType>(ids, ids + n).size() != static_cast<std::size_t>(n);
+        for (vtkIdType k = 0; k < n; ++k)
+            ++edgeUses[std::minmax(ids[k], ids[(k + 1) % n])];
+    }
+    EXPECT_EQ(collapsed, 0);
+    std::map<vtkIdType, int> rimEdgesAt;
+    for (const auto& [edge, uses] : edgeUses) {
+        EXPECT_LE(uses, 2) << "edge " << edge.first << "-" << edge.second;
+        if (uses == 1) {
+            ++rimEdgesAt[edge.first];
+            ++rimEdgesAt[edge.second];
+        }
+    }
+    EXPECT_TRUE(std::all_of(rimEdgesAt.begin(), rimEdgesAt.end(), [](const auto& v) {
+        return v.second == 2;
+    })) << "the rim touches itself at the tip";
+    EXPECT_EQ(splint::extractBoundaryRings(bridged).size(), 1u);
 }
 
 TEST_F(SplintBridgeHandlerTest, UndoAfterTeardownNeverReachesTheHandler)
