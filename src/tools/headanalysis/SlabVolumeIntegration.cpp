@@ -5,7 +5,6 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
-#include <tbb/parallel_sort.h>
 
 #include <vtkCellArray.h>
 #include <vtkPoints.h>
@@ -200,31 +199,6 @@ void addTriangle(Piece& rest, const std::vector<double>& breaks, double* acc)
     }
 }
 
-/// Adds the fan triangles of a kept polygon to the band sums, each split on
-/// its own.
-template <typename Id, typename T>
-void addPolygon(
-    const Id* ids, vtkIdType n, const ShiftedPoints<T>& point, const std::vector<double>& breaks, double* acc)
-{
-    for (vtkIdType t = 1; t + 1 < n; ++t) {
-        Piece rest;
-        for (const Id id : {ids[0], ids[t], ids[t + 1]})
-            rest.push(point(static_cast<std::size_t>(id)));
-        addTriangle(rest, breaks, acc);
-    }
-}
-
-/// The sums of all blocks from their partial sums (`width` per block), added
-/// in block order: the result does not depend on how blocks were scheduled.
-void addBlockSums(const std::vector<double>& partial, std::size_t width, std::vector<double>& sums)
-{
-    sums.assign(width, 0.0);
-    for (std::size_t at = 0; at + width <= partial.size() && width > 0; at += width) {
-        for (std::size_t k = 0; k < width; ++k)
-            sums[k] += partial[at + k];
-    }
-}
-
 constexpr vtkIdType kCellBlock = 4096;
 
 /// True when every entry of a point's group occurs once and so does its
@@ -261,52 +235,16 @@ struct EdgeSlots {
     std::vector<std::uint32_t> slot; ///< next slot per window point, or per edge
 };
 
-/// Runs `work(block)` over the blocks of polygons in parallel; stops when
-/// `cancel` rises (setting `cancelled`) or a block's work returns false.
-template <typename Work>
-void forEachCellBlock(
-    vtkIdType blocks, const std::atomic<bool>* cancel, std::atomic<bool>& cancelled, Work&& work)
+/// Counts the edges of polygons [first, end) into `start` (the group of
+/// point u counted at u + 1) and fills `own`; false when a polygon refers
+/// past the points.
+template <typename Id, typename Counts>
+bool reserveEdgeSlots(const PolygonView<Id>& polys, vtkIdType first, vtkIdType end, vtkIdType pointCount,
+    Counts& start, EdgeSlots& own)
 {
-    std::atomic<bool> stop {false};
-    tbb::parallel_for(
-        tbb::blocked_range<vtkIdType>(0, blocks, 1), [&](const tbb::blocked_range<vtkIdType>& r) {
-            for (vtkIdType block = r.begin(); block < r.end() && !stop.load(std::memory_order_relaxed);
-                 ++block) {
-                if (cancelled.load(std::memory_order_relaxed)
-                    || (cancel && cancel->load(std::memory_order_relaxed))) {
-                    cancelled = true;
-                    return;
-                }
-                if (!work(block))
-                    stop = true;
-            }
-        });
-}
-
-/// Calls `visit(a, b)` for every directed edge a->b of the kept polygons
-/// [first, end), in order.
-template <typename Id, typename Visit>
-void forEachKeptEdge(const PolygonView<Id>& polys, vtkIdType first, vtkIdType end, Visit&& visit)
-{
-    for (vtkIdType c = first; c < end; ++c) {
-        const Id* ids = polys.begin(c);
-        const vtkIdType n = polys.size(c);
-        if (degenerate(ids, n))
-            continue;
-        for (vtkIdType i = 0; i < n; ++i)
-            visit(ids[i], ids[nextCorner(i, n)]);
-    }
-}
-
-/// The lowest and highest point id of polygons [first, end) and their edge
-/// count; false when a polygon refers past the points.
-template <typename Id>
-bool blockIdRange(const PolygonView<Id>& polys, vtkIdType first, vtkIdType end, vtkIdType pointCount, Id& lo,
-    Id& hi, std::size_t& edges)
-{
-    lo = std::numeric_limits<Id>::max();
-    hi = 0;
-    edges = 0;
+    Id lo = std::numeric_limits<Id>::max();
+    Id hi = 0;
+    std::size_t edges = 0;
     for (vtkIdType c = first; c < end; ++c) {
         const Id* ids = polys.begin(c);
         const vtkIdType n = polys.size(c);
@@ -320,25 +258,17 @@ bool blockIdRange(const PolygonView<Id>& polys, vtkIdType first, vtkIdType end, 
         }
         edges += static_cast<std::size_t>(n);
     }
-    return true;
-}
-
-/// Counts the edges of polygons [first, end) into `start` (the group of
-/// point u counted at u + 1) and fills `own`; false when a polygon refers
-/// past the points.
-template <typename Id, typename Counts>
-bool reserveEdgeSlots(const PolygonView<Id>& polys, vtkIdType first, vtkIdType end, vtkIdType pointCount,
-    Counts& start, EdgeSlots& own)
-{
-    Id lo, hi;
-    std::size_t edges;
-    if (!blockIdRange(polys, first, end, pointCount, lo, hi, edges))
-        return false;
     if (edges == 0)
         return true;
     auto forEachLower = [&](auto&& visit) {
-        forEachKeptEdge(
-            polys, first, end, [&](Id a, Id b) { visit(static_cast<std::size_t>(std::min(a, b))); });
+        for (vtkIdType c = first; c < end; ++c) {
+            const Id* ids = polys.begin(c);
+            const vtkIdType n = polys.size(c);
+            if (degenerate(ids, n))
+                continue;
+            for (vtkIdType i = 0; i < n; ++i)
+                visit(static_cast<std::size_t>(std::min(ids[i], ids[nextCorner(i, n)])));
+        }
     };
     const auto window = static_cast<std::size_t>(hi - lo) + 1;
     if (window > 4 * edges) {
@@ -439,29 +369,42 @@ PassOutcome checkAndIntegrate(const PolygonView<Id>& polys, const ShiftedPoints<
 
     // Every id is known to be in range now: file the edges and integrate.
     geom::LargeBuffer<Entry> entries(start[points]);
-    forEachCellBlock(blocks, cancel, cancelled, [&](vtkIdType block) {
-        EdgeSlots& own = slots[static_cast<std::size_t>(block)];
-        double* acc = partial.data() + static_cast<std::size_t>(block) * width;
-        const vtkIdType end = std::min(polys.cellCount, (block + 1) * kCellBlock);
-        std::size_t corner = 0;
-        for (vtkIdType c = block * kCellBlock; c < end; ++c) {
-            const Id* ids = polys.begin(c);
-            const vtkIdType n = polys.size(c);
-            if (degenerate(ids, n))
-                continue;
-            for (vtkIdType i = 0; i < n; ++i, ++corner) {
-                const Id a = ids[i];
-                const Id b = ids[nextCorner(i, n)];
-                const auto lower = static_cast<std::size_t>(std::min(a, b));
-                const auto upper = static_cast<Entry>(std::max(a, b));
-                const std::uint32_t slot = own.perCorner ? own.slot[corner] : own.slot[lower - own.lowest]++;
-                entries[start[lower] + slot] = static_cast<Entry>((upper << 1) | (a < b ? 1 : 0));
+    tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, blocks, 1), [&](const tbb::blocked_range<vtkIdType>& r) {
+        for (vtkIdType block = r.begin(); block < r.end(); ++block) {
+            if (cancelled.load(std::memory_order_relaxed) || (cancel && cancel->load(std::memory_order_relaxed))) {
+                cancelled = true;
+                return;
             }
-            if (width > 0)
-                addPolygon(ids, n, point, breaks, acc);
+            EdgeSlots& own = slots[static_cast<std::size_t>(block)];
+            double* acc = partial.data() + static_cast<std::size_t>(block) * width;
+            const vtkIdType end = std::min(polys.cellCount, (block + 1) * kCellBlock);
+            std::size_t corner = 0;
+            for (vtkIdType c = block * kCellBlock; c < end; ++c) {
+                const Id* ids = polys.begin(c);
+                const vtkIdType n = polys.size(c);
+                if (degenerate(ids, n))
+                    continue;
+                for (vtkIdType i = 0; i < n; ++i, ++corner) {
+                    const Id a = ids[i];
+                    const Id b = ids[nextCorner(i, n)];
+                    const auto lower = static_cast<std::size_t>(std::min(a, b));
+                    const auto upper = static_cast<Entry>(std::max(a, b));
+                    const std::uint32_t slot
+                        = own.perCorner ? own.slot[corner] : own.slot[lower - own.lowest]++;
+                    entries[start[lower] + slot] = static_cast<Entry>((upper << 1) | (a < b ? 1 : 0));
+                }
+                if (width == 0)
+                    continue;
+                // Fan triangles of the polygon, each split on its own.
+                for (vtkIdType t = 1; t + 1 < n; ++t) {
+                    Piece rest;
+                    for (const Id id : {ids[0], ids[t], ids[t + 1]})
+                        rest.push(point(static_cast<std::size_t>(id)));
+                    addTriangle(rest, breaks, acc);
+                }
+            }
+            own.slot = {};
         }
-        own.slot = {};
-        return true;
     });
     if (cancelled)
         return PassOutcome::Cancelled;
@@ -480,212 +423,12 @@ PassOutcome checkAndIntegrate(const PolygonView<Id>& polys, const ShiftedPoints<
         });
     if (!closed)
         return PassOutcome::NotClosed;
-    addBlockSums(partial, width, sums);
-    return PassOutcome::Ok;
-}
-
-/// One block's edges filed under their lower ends in the block's own window
-/// of point ids, lowest … highest: the group of point u is entries[start[u -
-/// lowest] … start[u - lowest + 1]).
-struct BlockGroups {
-    std::size_t lowest = 0;
-    std::size_t highest = 0;
-    std::vector<std::uint32_t> start;
-    std::vector<std::uint32_t> entries;
-};
-
-/// Ids of neighbouring polygons are close in a scan: then a block's edges
-/// can be filed in a window of its own, no wider than this many times its
-/// edge count. A block whose ids spread wider files its edges in the shared
-/// list of loose edges instead.
-constexpr std::size_t kWindowPerEdge = 4;
-
-/// True when most blocks of the surface keep their ids close, judged from
-/// every eighth block.
-template <typename Id> bool blocksKeepIdsClose(const PolygonView<Id>& polys, vtkIdType pointCount)
-{
-    const vtkIdType blocks = (polys.cellCount + kCellBlock - 1) / kCellBlock;
-    std::atomic<vtkIdType> sampled {0}, spread {0};
-    tbb::parallel_for(
-        tbb::blocked_range<vtkIdType>(0, blocks, 8), [&](const tbb::blocked_range<vtkIdType>& r) {
-            for (vtkIdType block = r.begin(); block < r.end(); ++block) {
-                if (block % 8 != 0)
-                    continue;
-                Id lo, hi;
-                std::size_t edges;
-                const vtkIdType first = block * kCellBlock;
-                if (!blockIdRange(polys, first, std::min(polys.cellCount, first + kCellBlock), pointCount, lo,
-                        hi, edges))
-                    return; // the full pass will say so
-                ++sampled;
-                if (edges > 0 && static_cast<std::size_t>(hi - lo) + 1 > kWindowPerEdge * edges)
-                    ++spread;
-            }
-        });
-    return spread * 8 <= sampled;
-}
-
-/// Files the edges of polygons [first, end) in `own` (or, spread wide, in
-/// `loose` as lower end << 32 | entry) and adds their fluxes to `acc`; false
-/// when a polygon refers past the points.
-template <typename Id, typename T>
-bool fileAndIntegrateBlock(const PolygonView<Id>& polys, vtkIdType first, vtkIdType end, vtkIdType pointCount,
-    const ShiftedPoints<T>& point, const std::vector<double>& breaks, double* acc, BlockGroups& own,
-    std::vector<std::uint64_t>& loose)
-{
-    Id lo, hi;
-    std::size_t edges;
-    if (!blockIdRange(polys, first, end, pointCount, lo, hi, edges))
-        return false;
-    auto forEachEdge = [&](auto&& visit) {
-        forEachKeptEdge(polys, first, end, [&](Id a, Id b) {
-            visit(static_cast<std::size_t>(std::min(a, b)),
-                static_cast<std::uint32_t>(
-                    (static_cast<std::uint32_t>(std::max(a, b)) << 1) | (a < b ? 1 : 0)));
-        });
-    };
-    const std::size_t window = edges > 0 ? static_cast<std::size_t>(hi - lo) + 1 : 0;
-    if (window > kWindowPerEdge * edges) {
-        forEachEdge([&](std::size_t lower, std::uint32_t entry) {
-            loose.push_back((std::uint64_t(lower) << 32) | entry);
-        });
-    } else if (edges > 0) {
-        own.lowest = static_cast<std::size_t>(lo);
-        own.highest = static_cast<std::size_t>(hi);
-        own.start.assign(window + 1, 0);
-        forEachEdge([&](std::size_t lower, std::uint32_t) { ++own.start[lower - own.lowest + 1]; });
-        for (std::size_t k = 1; k <= window; ++k)
-            own.start[k] += own.start[k - 1];
-        own.entries.resize(edges);
-        // Filling advances each group's start to its end, the next group's
-        // start; shifting by one restores them.
-        forEachEdge([&](std::size_t lower, std::uint32_t entry) {
-            own.entries[own.start[lower - own.lowest]++] = entry;
-        });
-        for (std::size_t k = window; k > 0; --k)
-            own.start[k] = own.start[k - 1];
-        own.start[0] = 0;
+    sums.assign(width, 0.0);
+    for (vtkIdType block = 0; block < blocks; ++block) {
+        const double* acc = partial.data() + static_cast<std::size_t>(block) * width;
+        for (std::size_t k = 0; k < width; ++k)
+            sums[k] += acc[k];
     }
-    if (breaks.size() < 2)
-        return true;
-    for (vtkIdType c = first; c < end; ++c) {
-        const Id* ids = polys.begin(c);
-        const vtkIdType n = polys.size(c);
-        if (degenerate(ids, n))
-            continue;
-        addPolygon(ids, n, point, breaks, acc);
-    }
-    return true;
-}
-
-/// The closedness check of checkAndIntegrate on edges filed per block: each
-/// point's group is gathered from the blocks whose windows hold it and from
-/// the sorted loose edges.
-template <typename T>
-bool blockGroupsPaired(std::vector<BlockGroups>& groups, const std::vector<std::uint64_t>& loose,
-    const T* xyz, std::size_t points)
-{
-    constexpr std::size_t chunk = 4096;
-    const std::size_t chunks = (points + chunk - 1) / chunk;
-    std::vector<std::vector<std::uint32_t>> cover(chunks);
-    for (std::size_t b = 0; b < groups.size(); ++b) {
-        if (groups[b].entries.empty())
-            continue;
-        for (std::size_t ch = groups[b].lowest / chunk; ch <= groups[b].highest / chunk; ++ch)
-            cover[ch].push_back(static_cast<std::uint32_t>(b));
-    }
-    std::atomic<bool> closed {true};
-    tbb::parallel_for(
-        tbb::blocked_range<std::size_t>(0, chunks, 1), [&](const tbb::blocked_range<std::size_t>& r) {
-            std::vector<std::uint32_t> gathered;
-            for (std::size_t ch = r.begin(); ch < r.end() && closed.load(std::memory_order_relaxed); ++ch) {
-                const std::size_t end = std::min(points, (ch + 1) * chunk);
-                auto next = std::lower_bound(loose.begin(), loose.end(), std::uint64_t(ch * chunk) << 32);
-                for (std::size_t u = ch * chunk; u < end; ++u) {
-                    const T* q = xyz + 3 * u;
-                    if (!(std::isfinite(q[0]) && std::isfinite(q[1]) && std::isfinite(q[2]))) {
-                        closed = false;
-                        return;
-                    }
-                    std::uint32_t* only = nullptr;
-                    std::uint32_t* onlyEnd = nullptr;
-                    gathered.clear();
-                    int sources = 0;
-                    for (std::uint32_t b : cover[ch]) {
-                        BlockGroups& g = groups[b];
-                        if (u < g.lowest || u > g.highest)
-                            continue;
-                        std::uint32_t* begin = g.entries.data() + g.start[u - g.lowest];
-                        std::uint32_t* stop = g.entries.data() + g.start[u - g.lowest + 1];
-                        if (begin == stop)
-                            continue;
-                        if (++sources == 1) {
-                            only = begin;
-                            onlyEnd = stop;
-                        } else {
-                            if (sources == 2)
-                                gathered.assign(only, onlyEnd);
-                            gathered.insert(gathered.end(), begin, stop);
-                        }
-                    }
-                    if (next != loose.end() && (*next >> 32) == u) {
-                        if (sources == 1)
-                            gathered.assign(only, onlyEnd);
-                        sources = 2;
-                        for (; next != loose.end() && (*next >> 32) == u; ++next)
-                            gathered.push_back(static_cast<std::uint32_t>(*next));
-                    }
-                    const bool paired = sources == 0
-                        || (sources == 1 ? edgesPaired(only, onlyEnd)
-                                         : edgesPaired(gathered.data(), gathered.data() + gathered.size()));
-                    if (!paired) {
-                        closed = false;
-                        return;
-                    }
-                }
-            }
-        });
-    return closed;
-}
-
-/// checkAndIntegrate for surfaces whose blocks keep their point ids close
-/// and whose edge entries fit 32 bits: each block files its edges in a window
-/// of its own while its polygons are integrated, so the polygons are read
-/// once and no group needs a global count first.
-template <typename Id, typename T>
-PassOutcome fileLocallyAndIntegrate(const PolygonView<Id>& polys, const ShiftedPoints<T>& point,
-    vtkIdType pointCount, const std::vector<double>& breaks, const std::atomic<bool>* cancel,
-    std::vector<double>& sums)
-{
-    const vtkIdType blocks = (polys.cellCount + kCellBlock - 1) / kCellBlock;
-    const std::size_t width = breaks.size() >= 2 ? (breaks.size() - 1) * 4 : 0;
-    std::vector<double> partial(static_cast<std::size_t>(blocks) * width, 0.0);
-    std::vector<BlockGroups> groups(static_cast<std::size_t>(blocks));
-    std::vector<std::vector<std::uint64_t>> looseOf(static_cast<std::size_t>(blocks));
-    std::atomic<bool> valid {true};
-    std::atomic<bool> cancelled {false};
-    forEachCellBlock(blocks, cancel, cancelled, [&](vtkIdType block) {
-        const vtkIdType first = block * kCellBlock;
-        const auto b = static_cast<std::size_t>(block);
-        if (!fileAndIntegrateBlock(polys, first, std::min(polys.cellCount, first + kCellBlock), pointCount,
-                point, breaks, partial.data() + b * width, groups[b], looseOf[b])) {
-            valid = false;
-            return false;
-        }
-        return true;
-    });
-    if (!valid)
-        return PassOutcome::NotClosed;
-    if (cancelled)
-        return PassOutcome::Cancelled;
-    std::vector<std::uint64_t> loose;
-    for (auto& l : looseOf)
-        loose.insert(loose.end(), l.begin(), l.end());
-    looseOf = {};
-    tbb::parallel_sort(loose.begin(), loose.end());
-    if (!blockGroupsPaired(groups, loose, point.xyz, static_cast<std::size_t>(pointCount)))
-        return PassOutcome::NotClosed;
-    addBlockSums(partial, width, sums);
     return PassOutcome::Ok;
 }
 
@@ -708,11 +451,9 @@ SlabVolumeResult integrate(
     const ShiftedPoints<T> shifted {xyz, params.axisX, params.axisY};
     std::vector<double> sums;
     // Edge entries in 32 bits where the point ids leave room for the direction.
-    const bool narrow = pointCount < (vtkIdType(1) << 31);
-    const PassOutcome outcome = narrow && blocksKeepIdsClose(polys, pointCount)
-        ? fileLocallyAndIntegrate(polys, shifted, pointCount, breaks, params.cancel, sums)
-        : narrow ? checkAndIntegrate<std::uint32_t>(polys, shifted, pointCount, breaks, params.cancel, sums)
-                 : checkAndIntegrate<std::uint64_t>(polys, shifted, pointCount, breaks, params.cancel, sums);
+    const PassOutcome outcome = pointCount < (vtkIdType(1) << 31)
+        ? checkAndIntegrate<std::uint32_t>(polys, shifted, pointCount, breaks, params.cancel, sums)
+        : checkAndIntegrate<std::uint64_t>(polys, shifted, pointCount, breaks, params.cancel, sums);
     SlabVolumeResult result;
     if (outcome != PassOutcome::Ok) {
         result.status

@@ -234,10 +234,22 @@ TEST(SlabVolumeIntegrationTest, RefusesOpenOrNonFiniteSurfacesAndTheSlicerClipsT
     const auto tube = MeshFactory::openCylinder(50.0, 100.0, 32, 20);
     EXPECT_EQ(integrateSlabVolumes(tube, {.slabs = {{10.0, 50.0}}}).status, SlabVolumeStatus::NotClosed);
 
-    auto broken = vtkSmartPointer<vtkPolyData>::New();
-    broken->DeepCopy(MeshFactory::cube(100.0, 2));
-    broken->GetPoints()->SetPoint(0, std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0);
-    EXPECT_EQ(integrateSlabVolumes(broken, {.slabs = {{0.0, 10.0}}}).status, SlabVolumeStatus::NotClosed);
+    // A corner not a number, a corner infinite in y alone, a point no
+    // triangle uses; each with and without a slab to integrate.
+    const double nan = std::numeric_limits<double>::quiet_NaN(),
+                 inf = std::numeric_limits<double>::infinity();
+    for (const std::array<double, 4>& bad : {std::array {0.0, nan, 0.0, 0.0}, std::array {5.0, 0.0, inf, 0.0},
+             std::array {-1.0, 0.0, 0.0, nan}}) {
+        auto broken = vtkSmartPointer<vtkPolyData>::New();
+        broken->DeepCopy(MeshFactory::cube(100.0, 2));
+        const vtkIdType id
+            = bad[0] < 0 ? broken->GetPoints()->InsertNextPoint(0.0, 0.0, 0.0) : vtkIdType(bad[0]);
+        broken->GetPoints()->SetPoint(id, bad[1], bad[2], bad[3]);
+        for (const double upper : {10.0, -10.0})
+            EXPECT_EQ(
+                integrateSlabVolumes(broken, {.slabs = {{0.0, upper}}}).status, SlabVolumeStatus::NotClosed)
+                << bad[0] << " " << upper;
+    }
 
     HeadSlicer slicer;
     slicer.setMesh(tube, false);
