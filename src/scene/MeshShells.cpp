@@ -3,6 +3,7 @@
 
 #include "scene/Lang.h"
 #include "scene/MeshRegions.h"
+#include "scene/SurfaceEnclosure.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -61,6 +62,13 @@ struct RegionCells {
 
 using Vec3 = std::array<double, 3>;
 
+/// Crossings closer than this fraction of a probe ray's length count once.
+constexpr double kEnclosureTolerance = 1e-6;
+/// Up to this many probed shells are tested against the largest shell's
+/// triangles directly; more share vtkSelectEnclosedPoints' cell locator,
+/// whose building costs about as much as a dozen direct probes.
+constexpr std::size_t kDirectProbeLimit = 12;
+
 /// The points of a mesh as doubles, xyz interleaved, read in parallel.
 struct PointCoordinates {
     geom::LargeVector<double> xyz;
@@ -116,10 +124,9 @@ double cellArea(const PointCoordinates& points, const FlatCells& flat, vtkIdType
 /// (coincident points merged, unused points gone), in one pass over the cells
 /// grouped by region.
 std::vector<ShellInfo> measureRegions(vtkPolyData* mesh, const FlatCells& flat, const RegionCells& grouped,
-                                      int regionCount)
+                                      int regionCount, const PointCoordinates& points)
 {
     const std::vector<vtkIdType> merged = coincidentPointIds(mesh->GetPoints());
-    const PointCoordinates points(mesh->GetPoints());
     // Areas of all cells at once; each region then adds its own in cell order.
     geom::LargeVector<double> area(std::size_t(flat.cellCount()));
     tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, flat.cellCount(), 8192),
@@ -218,10 +225,10 @@ vtkSmartPointer<vtkPolyData> gatherCells(vtkPolyData* source, const FlatCells& f
     return result;
 }
 
-/// Marks the shells after the first whose centroid lies inside `largest`.
-void markEnclosedShells(vtkPolyData* largest, ShellAnalysis& analysis)
+/// The shells after the first whose centroid lies within the first's bounds:
+/// only those can lie inside it.
+std::vector<std::size_t> shellsToProbe(const ShellAnalysis& analysis)
 {
-    // Only centroids within the largest shell's bounds can lie inside it.
     const auto& box = analysis.shells.front().bounds;
     const auto withinBounds = [&box](const ShellInfo& shell) {
         for (std::size_t a = 0; a < 3; ++a) {
@@ -231,21 +238,25 @@ void markEnclosedShells(vtkPolyData* largest, ShellAnalysis& analysis)
         return true;
     };
     std::vector<std::size_t> probed;
-    auto centroids = vtkSmartPointer<vtkPoints>::New();
     for (std::size_t k = 1; k < analysis.shells.size(); ++k) {
-        if (!withinBounds(analysis.shells[k]))
-            continue;
-        probed.push_back(k);
-        centroids->InsertNextPoint(analysis.shells[k].centroid.data());
+        if (withinBounds(analysis.shells[k]))
+            probed.push_back(k);
     }
-    if (probed.empty())
-        return;
+    return probed;
+}
+
+/// Marks the shells `probed` whose centroid lies inside `largest`.
+void markEnclosedShells(vtkPolyData* largest, const std::vector<std::size_t>& probed, ShellAnalysis& analysis)
+{
+    auto centroids = vtkSmartPointer<vtkPoints>::New();
+    for (std::size_t k : probed)
+        centroids->InsertNextPoint(analysis.shells[k].centroid.data());
     auto probe = vtkSmartPointer<vtkPolyData>::New();
     probe->SetPoints(centroids);
     auto enclosed = vtkSmartPointer<vtkSelectEnclosedPoints>::New();
     enclosed->SetInputData(probe);
     enclosed->SetSurfaceData(largest);
-    enclosed->SetTolerance(1e-6);
+    enclosed->SetTolerance(kEnclosureTolerance);
     enclosed->Update();
     for (std::size_t i = 0; i < probed.size(); ++i) {
         const bool inside = enclosed->IsInside(vtkIdType(i)) != 0;
@@ -324,7 +335,8 @@ ShellAnalysis analyzeScanned(vtkPolyData* mesh, const ShellScan& scan)
 {
     ShellAnalysis analysis;
     analysis.shellCount = scan.regions.regionCount;
-    analysis.shells = measureRegions(mesh, scan.flat, scan.grouped, analysis.shellCount);
+    const PointCoordinates points(mesh->GetPoints());
+    analysis.shells = measureRegions(mesh, scan.flat, scan.grouped, analysis.shellCount, points);
     if (analysis.shells.empty())
         return analysis;
     sortLargestFirst(analysis.shells);
@@ -338,11 +350,30 @@ ShellAnalysis analyzeScanned(vtkPolyData* mesh, const ShellScan& scan)
             analysis.hasSignificantSecondaryShells = true;
     }
     analysis.secondaryShellsPercent = secondary * 100.0;
+    const std::vector<std::size_t> probed = shellsToProbe(analysis);
+    if (probed.empty())
+        return analysis;
     // The probe reads geometry only: merging the shell's coincident points
     // first would change no crossing.
-    auto largest = gatherCells(mesh, scan.flat, scan.grouped.of(analysis.shells.front().regionId));
+    const int largestRegion = analysis.shells.front().regionId;
+    if (probed.size() <= kDirectProbeLimit) {
+        const auto first = scan.grouped.offsets[std::size_t(largestRegion)];
+        const auto end = scan.grouped.offsets[std::size_t(largestRegion) + 1];
+        const EnclosingCells surface {&scan.flat, scan.grouped.cells.data() + first, std::size_t(end - first),
+            points.xyz.data(), mesh->GetNumberOfPoints()};
+        std::vector<std::array<double, 3>> centroids;
+        for (std::size_t k : probed)
+            centroids.push_back(analysis.shells[k].centroid);
+        const std::vector<char> inside = probesEnclosedBy(surface, centroids, kEnclosureTolerance);
+        for (std::size_t i = 0; i < probed.size(); ++i) {
+            analysis.shells[probed[i]].insideLargest = inside[i] != 0;
+            analysis.hasEnclosedShells = analysis.hasEnclosedShells || inside[i] != 0;
+        }
+        return analysis;
+    }
+    auto largest = gatherCells(mesh, scan.flat, scan.grouped.of(largestRegion));
     if (largest->GetNumberOfCells() > 0)
-        markEnclosedShells(largest, analysis);
+        markEnclosedShells(largest, probed, analysis);
     return analysis;
 }
 

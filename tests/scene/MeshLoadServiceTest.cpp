@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 
 using testsupport::MeshFactory;
@@ -156,35 +157,55 @@ TEST(MeshLoadServiceShellTest, EnclosureMatchesProbingTheCleanedLargestShell)
 {
     // The largest shell carries a collapsed triangle and unused twin points;
     // the other shells sit at its centre, just inside its wall, and inside
-    // its bounding box but outside the surface.
+    // its bounding box but outside the surface. A few shells are probed
+    // against the triangles directly, many through a cell locator.
     auto head
         = MeshFactory::ellipsoidHead({.radiusX = 60, .radiusY = 50, .radiusZ = 40, .targetTriangles = 4000});
     const vtkIdType collapsed[3] = {5, 5, 9};
     head->GetPolys()->InsertNextCell(3, collapsed);
     head->GetPoints()->InsertNextPoint(head->GetPoint(3));
     auto cube = MeshFactory::cube(4.0, 1);
-    auto scan = appended({head, cube, moved(cube, 55, 0, 0), moved(cube, 52, 42, 0), moved(cube, 0, 0, -37)});
-    const mesh::ShellAnalysis a = mesh::MeshLoadService().analyzeShells(scan);
-    ASSERT_EQ(a.shells.size(), 5u);
+    using Offset = std::array<double, 3>;
+    std::vector<Offset> many;
+    for (int k = 0; k < 16; ++k)
+        many.push_back({k % 2 ? 52.0 : 6.0 * (k - 8), k % 2 ? 42.0 : 4.0, 0.0}); // odd k: outside corner
+    const struct {
+        std::vector<Offset> offsets;
+        int inside;
+    } cases[] = {{{{0, 0, 0}, {55, 0, 0}, {52, 42, 0}, {0, 0, -37}}, 3}, {many, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offsets.size());
+        auto append = vtkSmartPointer<vtkAppendPolyData>::New();
+        append->AddInputData(head);
+        std::vector<vtkSmartPointer<vtkPolyData>> parts;
+        for (const Offset& o : c.offsets) {
+            parts.push_back(moved(cube, o[0], o[1], o[2]));
+            append->AddInputData(parts.back());
+        }
+        append->Update();
+        vtkPolyData* scan = append->GetOutput();
+        const mesh::ShellAnalysis a = mesh::MeshLoadService().analyzeShells(scan);
+        ASSERT_EQ(a.shells.size(), c.offsets.size() + 1);
 
-    auto largest = mesh::MeshLoadService::extractShellRegion(scan, a.shells[0].regionId);
-    auto probe = vtkSmartPointer<vtkPolyData>::New();
-    auto centroids = vtkSmartPointer<vtkPoints>::New();
-    for (std::size_t k = 1; k < a.shells.size(); ++k)
-        centroids->InsertNextPoint(a.shells[k].centroid.data());
-    probe->SetPoints(centroids);
-    auto enclosed = vtkSmartPointer<vtkSelectEnclosedPoints>::New();
-    enclosed->SetInputData(probe);
-    enclosed->SetSurfaceData(largest);
-    enclosed->SetTolerance(1e-6);
-    enclosed->Update();
-    int inside = 0;
-    for (std::size_t k = 1; k < a.shells.size(); ++k) {
-        SCOPED_TRACE(a.shells[k].regionId);
-        EXPECT_EQ(a.shells[k].insideLargest, enclosed->IsInside(vtkIdType(k - 1)) != 0);
-        inside += a.shells[k].insideLargest ? 1 : 0;
+        auto largest = mesh::MeshLoadService::extractShellRegion(scan, a.shells[0].regionId);
+        auto probe = vtkSmartPointer<vtkPolyData>::New();
+        auto centroids = vtkSmartPointer<vtkPoints>::New();
+        for (std::size_t k = 1; k < a.shells.size(); ++k)
+            centroids->InsertNextPoint(a.shells[k].centroid.data());
+        probe->SetPoints(centroids);
+        auto enclosed = vtkSmartPointer<vtkSelectEnclosedPoints>::New();
+        enclosed->SetInputData(probe);
+        enclosed->SetSurfaceData(largest);
+        enclosed->SetTolerance(1e-6);
+        enclosed->Update();
+        int inside = 0;
+        for (std::size_t k = 1; k < a.shells.size(); ++k) {
+            SCOPED_TRACE(a.shells[k].regionId);
+            EXPECT_EQ(a.shells[k].insideLargest, enclosed->IsInside(vtkIdType(k - 1)) != 0);
+            inside += a.shells[k].insideLargest ? 1 : 0;
+        }
+        EXPECT_EQ(inside, c.inside); // the corner cubes alone lie outside
     }
-    EXPECT_EQ(inside, 3); // the corner cube alone lies outside
 }
 
 TEST(MeshLoadServiceShellTest, UnusableInputGivesNeutralAnalysesAndTranslatedErrors)

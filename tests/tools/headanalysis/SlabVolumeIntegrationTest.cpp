@@ -166,6 +166,47 @@ TEST(SlabVolumeIntegrationTest, CellOrderAndPointPrecisionDoNotMatterDefectsAreR
     };
     for (const auto& r : refused)
         EXPECT_EQ(integrateSlabVolumes(r.mesh, params).status, SlabVolumeStatus::NotClosed) << r.name;
+
+    // The same defects in the scan's own order, where each block of
+    // triangles keeps its ids close; with a band of whole blocks twice, every
+    // edge is paired within its block and only the other copy shows the excess.
+    std::vector<vtkIdType> twice(order.begin(), order.begin() + 8192); // whole blocks of 4096
+    twice.insert(twice.end(), order.begin(), order.end());
+    std::vector<vtkIdType> reordered = order; // a few triangles moved far from their neighbours
+    std::swap(reordered[10], reordered[order.size() - 10]);
+    std::swap(reordered[70000], reordered[20]);
+    const std::vector<vtkIdType> missingInOrder(order.begin(), order.end() - 1);
+    const struct {
+        std::string name;
+        vtkSmartPointer<vtkPolyData> mesh;
+    } inOrderRefused[] {
+        {"flipped",
+            rebuiltTriangles(head, order,
+                [&, k = 0](auto& t) mutable {
+                    if (k++ == 5000)
+                        std::swap(t[1], t[2]);
+                })},
+        {"twice", rebuiltTriangles(head, twice)},
+        {"doubled",
+            rebuiltTriangles(head,
+                [&] {
+                    auto d = order;
+                    d.push_back(order[40000]);
+                    return d;
+                }())},
+        {"missing", rebuiltTriangles(head, missingInOrder)},
+        {"moved and flipped",
+            rebuiltTriangles(head, reordered,
+                [&, k = 0](auto& t) mutable {
+                    if (k++ == 10)
+                        std::swap(t[1], t[2]);
+                })},
+    };
+    for (const auto& r : inOrderRefused)
+        EXPECT_EQ(integrateSlabVolumes(r.mesh, params).status, SlabVolumeStatus::NotClosed) << r.name;
+    const auto moved = integrateSlabVolumes(rebuiltTriangles(head, reordered), params);
+    ASSERT_EQ(moved.status, SlabVolumeStatus::Ok);
+    EXPECT_NEAR(moved.slabs[1].volumeMm3, inOrder.slabs[1].volumeMm3, 1e-9 * inOrder.slabs[1].volumeMm3);
 }
 
 TEST(SlabVolumeIntegrationTest, EmptyOrInvertedSlabsAndEmptyMeshGiveZeros)
@@ -193,10 +234,22 @@ TEST(SlabVolumeIntegrationTest, RefusesOpenOrNonFiniteSurfacesAndTheSlicerClipsT
     const auto tube = MeshFactory::openCylinder(50.0, 100.0, 32, 20);
     EXPECT_EQ(integrateSlabVolumes(tube, {.slabs = {{10.0, 50.0}}}).status, SlabVolumeStatus::NotClosed);
 
-    auto broken = vtkSmartPointer<vtkPolyData>::New();
-    broken->DeepCopy(MeshFactory::cube(100.0, 2));
-    broken->GetPoints()->SetPoint(0, std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0);
-    EXPECT_EQ(integrateSlabVolumes(broken, {.slabs = {{0.0, 10.0}}}).status, SlabVolumeStatus::NotClosed);
+    // A corner not a number, a corner infinite in y alone, a point no
+    // triangle uses; each with and without a slab to integrate.
+    const double nan = std::numeric_limits<double>::quiet_NaN(),
+                 inf = std::numeric_limits<double>::infinity();
+    for (const std::array<double, 4>& bad : {std::array {0.0, nan, 0.0, 0.0}, std::array {5.0, 0.0, inf, 0.0},
+             std::array {-1.0, 0.0, 0.0, nan}}) {
+        auto broken = vtkSmartPointer<vtkPolyData>::New();
+        broken->DeepCopy(MeshFactory::cube(100.0, 2));
+        const vtkIdType id
+            = bad[0] < 0 ? broken->GetPoints()->InsertNextPoint(0.0, 0.0, 0.0) : vtkIdType(bad[0]);
+        broken->GetPoints()->SetPoint(id, bad[1], bad[2], bad[3]);
+        for (const double upper : {10.0, -10.0})
+            EXPECT_EQ(
+                integrateSlabVolumes(broken, {.slabs = {{0.0, upper}}}).status, SlabVolumeStatus::NotClosed)
+                << bad[0] << " " << upper;
+    }
 
     HeadSlicer slicer;
     slicer.setMesh(tube, false);
