@@ -73,6 +73,9 @@ bool hasDistinctFinitePoints(const std::vector<Point>& points)
     return true;
 }
 
+/// Points with more triangles around them than this are not checked here.
+constexpr std::size_t kLargestCheckedFan = 512;
+
 /// True when the soup is already what the soup repair and orientation would
 /// make of a closed surface, so that both would leave it as it is: distinct
 /// finite points, each used; no triangle repeating a corner; every directed
@@ -111,7 +114,9 @@ bool isCleanClosedOrientedSoup(const std::vector<Point>& points, const Triangles
             for (std::size_t v = r.begin(); v != r.end() && clean.load(std::memory_order_relaxed); ++v) {
                 const auto* first = fan.data() + start[v];
                 const std::size_t degree = start[v + 1] - start[v];
-                bool ok = degree >= 3;
+                // The checks below take degree² steps: a point with a very
+                // large fan goes the way of the full repair instead.
+                bool ok = degree >= 3 && degree <= kLargestCheckedFan;
                 // Outgoing edges v→next distinct, incoming prev→v distinct, and
                 // every outgoing edge reversed among the incoming ones.
                 for (std::size_t i = 0; ok && i < degree; ++i) {
@@ -283,7 +288,7 @@ public:
     }
 
     /// Unites the waiting additions into `result` and empties the batch;
-    /// true when there was nothing to unite.
+    /// false when the union fails (true when nothing was waiting).
     bool uniteInto(SurfaceMesh& result)
     {
         if (reaches_.empty())
