@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vtkSmartPointer.h>
+
 #include <memory>
 
 class vtkPolyData;
@@ -20,7 +22,12 @@ public:
     int fillHolesRefineAndFair();
     /// isotropic_remeshing over all faces at `targetEdgeLength` (mm).
     void isotropicRemesh(double targetEdgeLength, int iterations);
+    /// This surface := this ∪ other by corefine_and_compute_union (other is
+    /// corefined too); false when the union fails.
+    bool uniteWith(CgalSurface& other);
     std::size_t faceCount() const;
+    /// The surface as double points and triangles (point id = vertex index).
+    vtkSmartPointer<vtkPolyData> toPolyData() const;
 
 private:
     struct Impl;

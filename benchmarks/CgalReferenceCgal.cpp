@@ -7,6 +7,7 @@
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/border.h>
+#include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
 #include <CGAL/Polygon_mesh_processing/remesh.h>
 #include <CGAL/Polygon_mesh_processing/triangulate_hole.h>
@@ -15,6 +16,7 @@
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
 
 #include <vector>
@@ -30,7 +32,8 @@ struct CgalSurface::Impl {
     SurfaceMesh mesh;
 };
 
-CgalSurface::CgalSurface(vtkPolyData* triangles) : impl_(std::make_unique<Impl>())
+CgalSurface::CgalSurface(vtkPolyData* triangles)
+    : impl_(std::make_unique<Impl>())
 {
     std::vector<Point> points;
     for (vtkIdType i = 0; i < triangles->GetNumberOfPoints(); ++i) {
@@ -49,7 +52,10 @@ CgalSurface::CgalSurface(vtkPolyData* triangles) : impl_(std::make_unique<Impl>(
     PMP::polygon_soup_to_polygon_mesh(points, faces, impl_->mesh);
 }
 
-CgalSurface::CgalSurface(const CgalSurface& other) : impl_(std::make_unique<Impl>(*other.impl_)) {}
+CgalSurface::CgalSurface(const CgalSurface& other)
+    : impl_(std::make_unique<Impl>(*other.impl_))
+{
+}
 
 CgalSurface::~CgalSurface() = default;
 
@@ -73,6 +79,37 @@ void CgalSurface::isotropicRemesh(double targetEdgeLength, int iterations)
     impl_->mesh.collect_garbage();
 }
 
-std::size_t CgalSurface::faceCount() const { return impl_->mesh.number_of_faces(); }
+bool CgalSurface::uniteWith(CgalSurface& other)
+{
+    return PMP::corefine_and_compute_union(impl_->mesh, other.impl_->mesh, impl_->mesh);
+}
+
+std::size_t CgalSurface::faceCount() const
+{
+    return impl_->mesh.number_of_faces();
+}
+
+vtkSmartPointer<vtkPolyData> CgalSurface::toPolyData() const
+{
+    SurfaceMesh mesh = impl_->mesh;
+    mesh.collect_garbage();
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetDataTypeToDouble();
+    for (const auto v : mesh.vertices()) {
+        const Point& p = mesh.point(v);
+        points->InsertNextPoint(p.x(), p.y(), p.z());
+    }
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    for (const auto f : mesh.faces()) {
+        std::vector<vtkIdType> ids;
+        for (const auto v : CGAL::vertices_around_face(mesh.halfedge(f), mesh))
+            ids.push_back(static_cast<vtkIdType>(v.idx()));
+        polys->InsertNextCell(static_cast<vtkIdType>(ids.size()), ids.data());
+    }
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->SetPoints(points);
+    out->SetPolys(polys);
+    return out;
+}
 
 } // namespace cgalreference

@@ -1,4 +1,6 @@
+#include "CgalReference.h"
 #include "support/MeshFactory.h"
+#include "support/MeshMeasures.h"
 #include "tools/hsd/FieldRefinement.h"
 #include "tools/hsd/PatternCuttingService.h"
 #include "tools/hsd/PatternField.h"
@@ -98,27 +100,82 @@ void BM_VolumeBuildAndCloseRim(benchmark::State& state)
 }
 BENCHMARK(BM_VolumeBuildAndCloseRim)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+/// A ~1M-triangle closed head and four small lock-sized spheres on its surface.
+struct ComposeFixture {
+    vtkSmartPointer<vtkPolyData> shell;
+    std::vector<vtkSmartPointer<vtkPolyData>> parts;
+};
+
+const ComposeFixture& composeFixture()
+{
+    static const ComposeFixture fixture = [] {
+        ComposeFixture f;
+        f.shell = testsupport::MeshFactory::ellipsoidHead({.targetTriangles = 1000000});
+        for (int i = 0; i < 4; ++i) {
+            auto part = vtkSmartPointer<vtkSphereSource>::New();
+            const double a = i * std::numbers::pi / 2.0;
+            part->SetCenter(75.0 * std::cos(a), 90.0 * std::sin(a), 0.0);
+            part->SetRadius(6.0);
+            part->SetThetaResolution(40);
+            part->SetPhiResolution(20);
+            part->Update();
+            f.parts.push_back(part->GetOutput());
+        }
+        return f;
+    }();
+    return fixture;
+}
+
 // Uniting four small lock-sized solids with a ~1M-triangle closed shell.
 void BM_ComposeSolids(benchmark::State& state)
 {
-    const auto shell = testsupport::MeshFactory::ellipsoidHead({.targetTriangles = 1000000});
-    std::vector<vtkSmartPointer<vtkPolyData>> parts;
-    for (int i = 0; i < 4; ++i) {
-        auto part = vtkSmartPointer<vtkSphereSource>::New();
-        const double a = i * std::numbers::pi / 2.0;
-        part->SetCenter(75.0 * std::cos(a), 90.0 * std::sin(a), 0.0);
-        part->SetRadius(6.0);
-        part->SetThetaResolution(40);
-        part->SetPhiResolution(20);
-        part->Update();
-        parts.push_back(part->GetOutput());
-    }
-    const std::vector<vtkPolyData*> additions {parts[0], parts[1], parts[2], parts[3]};
+    const ComposeFixture& f = composeFixture();
+    const std::vector<vtkPolyData*> additions {f.parts[0], f.parts[1], f.parts[2], f.parts[3]};
     for (auto _ : state) {
-        auto out = volume::composeSolids(shell, nullptr, additions);
+        auto out = volume::composeSolids(f.shell, nullptr, additions);
         benchmark::DoNotOptimize(out.Get());
     }
 }
 BENCHMARK(BM_ComposeSolids)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reference: CGAL's corefine_and_compute_union of the same shell with each
+// part in turn, on Surface_meshes converted beforehand (conversion and
+// copies not timed). Stops with an error unless composeSolids gives the same
+// surface (the same triangles, corners within 1e-9 mm).
+void BM_ComposeSolidsReference_Cgal(benchmark::State& state)
+{
+    const ComposeFixture& f = composeFixture();
+    const cgalreference::CgalSurface shell(f.shell);
+    std::vector<cgalreference::CgalSurface> parts;
+    for (const auto& part : f.parts)
+        parts.emplace_back(part);
+    {
+        cgalreference::CgalSurface united(shell);
+        std::vector<cgalreference::CgalSurface> operands(parts);
+        for (auto& operand : operands)
+            united.uniteWith(operand);
+        const auto ours
+            = volume::composeSolids(f.shell, nullptr, {f.parts[0], f.parts[1], f.parts[2], f.parts[3]});
+        // The lazily exact intersection points of the corefinement round to
+        // doubles that may differ in the last bits between one call over
+        // several parts and one call per part; 1e-9 mm is far above that.
+        if (!ours
+            || testsupport::sortedTriangles(ours, 1e-9)
+                != testsupport::sortedTriangles(united.toPolyData(), 1e-9)) {
+            state.SkipWithError("composeSolids and the CGAL union differ");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        cgalreference::CgalSurface result(shell);
+        std::vector<cgalreference::CgalSurface> operands(parts);
+        state.ResumeTiming();
+        for (auto& operand : operands)
+            benchmark::DoNotOptimize(result.uniteWith(operand));
+        benchmark::DoNotOptimize(result.faceCount());
+    }
+}
+BENCHMARK(BM_ComposeSolidsReference_Cgal)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

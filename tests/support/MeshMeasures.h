@@ -7,8 +7,11 @@
 #include <vtkPolyData.h>
 #include <vtkTriangle.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace testsupport {
 
@@ -29,6 +32,30 @@ inline void forEachTriangle(
         mesh->GetPoint(ids[2], c);
         visit(a, b, c);
     }
+}
+
+/// The triangles of `mesh` as corner coordinates, each turned (keeping its
+/// orientation) to start at its lexicographically smallest corner, sorted:
+/// two meshes with equal lists have the same surface whatever the order of
+/// their points and cells. With `quantumMm` > 0 every coordinate is first
+/// rounded to a multiple of it, so that round-off below it does not count.
+inline std::vector<std::array<double, 9>> sortedTriangles(vtkPolyData* mesh, double quantumMm = 0.0)
+{
+    std::vector<std::array<double, 9>> triangles;
+    const auto q
+        = [quantumMm](double v) { return quantumMm > 0.0 ? std::round(v / quantumMm) * quantumMm : v; };
+    forEachTriangle(mesh, [&triangles, &q](const double* a, const double* b, const double* c) {
+        const std::array<std::array<double, 3>, 3> corners {
+            {{q(a[0]), q(a[1]), q(a[2])}, {q(b[0]), q(b[1]), q(b[2])}, {q(c[0]), q(c[1]), q(c[2])}}};
+        const auto first
+            = static_cast<std::size_t>(std::min_element(corners.begin(), corners.end()) - corners.begin());
+        std::array<double, 9> t {};
+        for (std::size_t k = 0; k < 3; ++k)
+            std::copy(corners[(first + k) % 3].begin(), corners[(first + k) % 3].end(), t.begin() + 3 * k);
+        triangles.push_back(t);
+    });
+    std::sort(triangles.begin(), triangles.end());
+    return triangles;
 }
 
 /// Total area of the triangles of `mesh`, mm^2.

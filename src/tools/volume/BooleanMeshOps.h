@@ -20,7 +20,10 @@ namespace volume {
 /// double points and triangles only, no arrays. Null when base cannot be made
 /// a closed oriented mesh, when any used input is open, non-manifold or not
 /// orientable, when a Boolean fails (self-intersections included) or when its
-/// result is empty or open; later additions are then not tried.
+/// result is empty or open; later additions are then not tried. Additions
+/// that reach neither each other nor a common face of the result are united
+/// in one corefinement (the same triangles; intersection points may differ
+/// from one union per addition by round-off in the last bits).
 vtkSmartPointer<vtkPolyData> composeSolids(
     vtkPolyData* base, vtkPolyData* cut, const std::vector<vtkPolyData*>& additions);
 

@@ -3,6 +3,7 @@
 #include "tools/volume/VolumeBuilderDetail.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/bbox.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/orient_polygon_soup.h>
 #include <CGAL/Polygon_mesh_processing/orientation.h>
@@ -17,7 +18,15 @@
 #include <vtkPolyData.h>
 #include <vtkTriangleFilter.h>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 
 namespace volume {
@@ -27,6 +36,115 @@ using Kernel = CGAL::Epick;
 using Point = Kernel::Point_3;
 using SurfaceMesh = CGAL::Surface_mesh<Point>;
 namespace PMP = CGAL::Polygon_mesh_processing;
+
+using Triangles = std::vector<std::array<std::size_t, 3>>;
+
+/// True when no two points share a position and every position is finite.
+/// Positions are compared as CGAL's soup repair does (-0 equals 0).
+bool hasDistinctFinitePoints(const std::vector<Point>& points)
+{
+    std::size_t slots = 16;
+    while (slots < 2 * points.size())
+        slots *= 2;
+    constexpr std::uint32_t empty = 0xffffffffu;
+    std::vector<std::uint32_t> table(slots, empty);
+    const auto bitsOf = [](double v) {
+        v += 0.0; // -0 becomes 0
+        std::uint64_t b = 0;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Point& p = points[i];
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y()) || !std::isfinite(p.z()))
+            return false;
+        std::uint64_t h = bitsOf(p.x()) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ bitsOf(p.y())) * 0xC2B2AE3D27D4EB4Full;
+        h = (h ^ bitsOf(p.z())) * 0x165667B19E3779F9ull;
+        for (std::size_t slot = (h ^ (h >> 29)) & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
+            if (table[slot] == empty) {
+                table[slot] = static_cast<std::uint32_t>(i);
+                break;
+            }
+            if (points[table[slot]] == p)
+                return false;
+        }
+    }
+    return true;
+}
+
+/// Points with more triangles around them than this are not checked here.
+constexpr std::size_t kLargestCheckedFan = 512;
+
+/// True when the soup is already what the soup repair and orientation would
+/// make of a closed surface, so that both would leave it as it is: distinct
+/// finite points, each used; no triangle repeating a corner; every directed
+/// edge used once and its reverse once (closed, edge-manifold, consistently
+/// oriented); the triangles around each point form one fan of at least three
+/// (no pinched point, no pair of triangles over the same corners).
+/// One pass over the triangles around each point; false sends the soup
+/// through the full repair.
+bool isCleanClosedOrientedSoup(const std::vector<Point>& points, const Triangles& polygons)
+{
+    const std::size_t n = points.size();
+    if (n == 0 || n >= 0xffffffffu || polygons.empty())
+        return false;
+    // For each point, the (next, previous) corners of every triangle at it.
+    std::vector<std::size_t> start(n + 1, 0);
+    for (const auto& t : polygons) {
+        if (t[0] == t[1] || t[1] == t[2] || t[0] == t[2] || t[0] >= n || t[1] >= n || t[2] >= n)
+            return false;
+        ++start[t[0] + 1];
+        ++start[t[1] + 1];
+        ++start[t[2] + 1];
+    }
+    for (std::size_t v = 0; v < n; ++v)
+        start[v + 1] += start[v];
+    std::vector<std::array<std::uint32_t, 2>> fan(start[n]);
+    {
+        std::vector<std::size_t> cursor(start.begin(), start.end() - 1);
+        for (const auto& t : polygons)
+            for (int k = 0; k < 3; ++k)
+                fan[cursor[t[k]]++] = {
+                    static_cast<std::uint32_t>(t[(k + 1) % 3]), static_cast<std::uint32_t>(t[(k + 2) % 3])};
+    }
+    std::atomic<bool> clean {true};
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, n, 8192), [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t v = r.begin(); v != r.end() && clean.load(std::memory_order_relaxed); ++v) {
+                const auto* first = fan.data() + start[v];
+                const std::size_t degree = start[v + 1] - start[v];
+                // The checks below take degree² steps: a point with a very
+                // large fan goes the way of the full repair instead.
+                bool ok = degree >= 3 && degree <= kLargestCheckedFan;
+                // Outgoing edges v→next distinct, incoming prev→v distinct, and
+                // every outgoing edge reversed among the incoming ones.
+                for (std::size_t i = 0; ok && i < degree; ++i) {
+                    bool reversed = false;
+                    for (std::size_t j = 0; j < degree; ++j) {
+                        if (j != i && (first[j][0] == first[i][0] || first[j][1] == first[i][1]))
+                            ok = false;
+                        reversed = reversed || first[j][1] == first[i][0];
+                    }
+                    ok = ok && reversed;
+                }
+                // One fan: walking from triangle to neighbouring triangle around
+                // v visits every triangle at v before it closes.
+                std::size_t steps = 0;
+                for (std::uint32_t at = first[0][0]; ok && steps < degree;) {
+                    const auto* e
+                        = std::find_if(first, first + degree, [at](const auto& c) { return c[0] == at; });
+                    at = (*e)[1];
+                    ++steps;
+                    if (at == first[0][0])
+                        break;
+                }
+                if (!ok || steps != degree)
+                    clean.store(false, std::memory_order_relaxed);
+            }
+        });
+    return clean.load() && hasDistinctFinitePoints(points);
+}
 
 /// Fills `mesh` with `polyData` as a closed triangle mesh oriented to bound a
 /// volume; false when that is not possible (open, non-manifold or
@@ -51,7 +169,7 @@ bool toClosedSurfaceMesh(vtkPolyData* polyData, SurfaceMesh& mesh)
         tri->GetPoint(i, p);
         points.emplace_back(p[0], p[1], p[2]);
     }
-    std::vector<std::array<std::size_t, 3>> polygons;
+    Triangles polygons;
     polygons.reserve(static_cast<std::size_t>(tri->GetNumberOfCells()));
     pipeline::builder_detail::forEachCell(tri, [&polygons](vtkIdType k, const vtkIdType* ids) {
         if (k == 3)
@@ -59,10 +177,12 @@ bool toClosedSurfaceMesh(vtkPolyData* polyData, SurfaceMesh& mesh)
                 static_cast<std::size_t>(ids[2])});
     });
 
-    PMP::repair_polygon_soup(points, polygons);
-    // False: points had to be duplicated, the soup is not an orientable manifold.
-    if (!PMP::orient_polygon_soup(points, polygons))
-        return false;
+    if (!isCleanClosedOrientedSoup(points, polygons)) {
+        PMP::repair_polygon_soup(points, polygons);
+        // False: points had to be duplicated, the soup is not an orientable manifold.
+        if (!PMP::orient_polygon_soup(points, polygons))
+            return false;
+    }
     PMP::polygon_soup_to_polygon_mesh(points, polygons, mesh);
     if (mesh.is_empty() || !CGAL::is_triangle_mesh(mesh))
         return false;
@@ -121,6 +241,69 @@ vtkSmartPointer<vtkPolyData> toPolyData(SurfaceMesh& mesh)
     return out;
 }
 
+bool overlaps(const CGAL::Bbox_3& a, const CGAL::Bbox_3& b)
+{
+    for (int d = 0; d < 3; ++d)
+        if (a.max(d) < b.min(d) || b.max(d) < a.min(d))
+            return false;
+    return true;
+}
+
+/// The box that a union of `addition` into `mesh` can touch: the
+/// addition's box and the boxes of every face of `mesh` that meets it.
+CGAL::Bbox_3 reachOf(const SurfaceMesh& mesh, const SurfaceMesh& addition)
+{
+    const CGAL::Bbox_3 own = PMP::bbox(addition);
+    CGAL::Bbox_3 reach = own;
+    for (const auto f : mesh.faces()) {
+        const auto h = mesh.halfedge(f);
+        const CGAL::Bbox_3 box = mesh.point(mesh.source(h)).bbox() + mesh.point(mesh.target(h)).bbox()
+            + mesh.point(mesh.target(mesh.next(h))).bbox();
+        if (overlaps(box, own))
+            reach += box;
+    }
+    return reach;
+}
+
+/// Additions waiting to be united with the result in one corefinement.
+/// Additions whose reaches are pairwise disjoint meet neither each other nor
+/// a common face of the result, so uniting them in one call gives the same
+/// surface, and the same failures, as uniting them one after another, while
+/// the large result is walked once instead of once per addition.
+class AdditionBatch {
+public:
+    bool independentOf(const CGAL::Bbox_3& reach) const
+    {
+        return std::none_of(reaches_.begin(), reaches_.end(),
+            [&reach](const CGAL::Bbox_3& other) { return overlaps(other, reach); });
+    }
+
+    void add(SurfaceMesh mesh, const CGAL::Bbox_3& reach)
+    {
+        if (reaches_.empty())
+            merged_ = std::move(mesh);
+        else
+            merged_.join(mesh);
+        reaches_.push_back(reach);
+    }
+
+    /// Unites the waiting additions into `result` and empties the batch;
+    /// false when the union fails (true when nothing was waiting).
+    bool uniteInto(SurfaceMesh& result)
+    {
+        if (reaches_.empty())
+            return true;
+        reaches_.clear();
+        const bool ok = booleanInPlace(result, merged_, 0);
+        merged_.clear();
+        return ok;
+    }
+
+private:
+    SurfaceMesh merged_;
+    std::vector<CGAL::Bbox_3> reaches_;
+};
+
 } // namespace
 
 vtkSmartPointer<vtkPolyData> composeSolids(
@@ -135,13 +318,23 @@ vtkSmartPointer<vtkPolyData> composeSolids(
             if (!toClosedSurfaceMesh(cut, cutMesh) || !booleanInPlace(result, cutMesh, 1))
                 return nullptr;
         }
+        AdditionBatch batch;
         for (vtkPolyData* addition : additions) {
             if (addition == nullptr || addition->GetNumberOfCells() == 0)
                 continue;
             SurfaceMesh additionMesh;
-            if (!toClosedSurfaceMesh(addition, additionMesh) || !booleanInPlace(result, additionMesh, 0))
+            if (!toClosedSurfaceMesh(addition, additionMesh))
                 return nullptr;
+            CGAL::Bbox_3 reach = reachOf(result, additionMesh);
+            if (!batch.independentOf(reach)) {
+                if (!batch.uniteInto(result))
+                    return nullptr;
+                reach = reachOf(result, additionMesh);
+            }
+            batch.add(std::move(additionMesh), reach);
         }
+        if (!batch.uniteInto(result))
+            return nullptr;
         return toPolyData(result);
     } catch (const std::exception&) {
         return nullptr;

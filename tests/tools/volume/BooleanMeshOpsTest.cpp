@@ -15,11 +15,13 @@
 namespace {
 
 using testsupport::signedVolume;
+using testsupport::sortedTriangles;
 
-vtkSmartPointer<vtkPolyData> sphere(double x, double radius = 10.0, double endPhi = 180.0)
+vtkSmartPointer<vtkPolyData> sphere(
+    double x, double radius = 10.0, double endPhi = 180.0, double y = 0.0, double z = 0.0)
 {
     auto source = vtkSmartPointer<vtkSphereSource>::New();
-    source->SetCenter(x, 0.0, 0.0);
+    source->SetCenter(x, y, z);
     source->SetRadius(radius);
     source->SetThetaResolution(32);
     source->SetPhiResolution(24);
@@ -46,21 +48,27 @@ vtkSmartPointer<vtkPolyData> fromCells(vtkPoints* points, const std::vector<std:
     return mesh;
 }
 
-/// A sphere whose every other face is stored reversed.
-vtkSmartPointer<vtkPolyData> mixedOrientationSphere()
+/// The point ids of every polygon of `mesh`, in order.
+std::vector<std::vector<vtkIdType>> polygonsOf(vtkPolyData* mesh)
 {
-    const auto s = sphere(0.0);
     std::vector<std::vector<vtkIdType>> cells;
-    auto it = vtk::TakeSmartPointer(s->GetPolys()->NewIterator());
+    auto it = vtk::TakeSmartPointer(mesh->GetPolys()->NewIterator());
     for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
         vtkIdType n = 0;
         const vtkIdType* ids = nullptr;
         it->GetCurrentCell(n, ids);
-        std::vector<vtkIdType> c(ids, ids + n);
-        if (cells.size() % 2 == 1)
-            std::reverse(c.begin(), c.end());
-        cells.push_back(c);
+        cells.emplace_back(ids, ids + n);
     }
+    return cells;
+}
+
+/// A sphere whose every other face is stored reversed.
+vtkSmartPointer<vtkPolyData> mixedOrientationSphere()
+{
+    const auto s = sphere(0.0);
+    std::vector<std::vector<vtkIdType>> cells = polygonsOf(s);
+    for (std::size_t i = 1; i < cells.size(); i += 2)
+        std::reverse(cells[i].begin(), cells[i].end());
     return fromCells(s->GetPoints(), cells);
 }
 
@@ -73,6 +81,43 @@ vtkSmartPointer<vtkPolyData> tetrahedraSharingAnEdge()
         points->InsertNextPoint(q);
     return fromCells(
         points, {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {0, 3, 2}, {0, 1, 4}, {0, 5, 1}, {1, 5, 4}, {0, 4, 5}});
+}
+
+/// Every triangle of `mesh` with points of its own (a soup with duplicate points).
+vtkSmartPointer<vtkPolyData> exploded(vtkPolyData* mesh)
+{
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    std::vector<std::vector<vtkIdType>> cells;
+    testsupport::forEachTriangle(mesh, [&](const double* a, const double* b, const double* c) {
+        cells.push_back({points->InsertNextPoint(a), points->InsertNextPoint(b), points->InsertNextPoint(c)});
+    });
+    return fromCells(points, cells);
+}
+
+/// Two closed tetrahedra meeting at the point 0 only.
+vtkSmartPointer<vtkPolyData> tetrahedraSharingAPoint()
+{
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    const double p[7][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {-1, 0, 0}, {0, -1, 0}, {0, 0, -1}};
+    for (const auto& q : p)
+        points->InsertNextPoint(q);
+    return fromCells(
+        points, {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}, {0, 5, 4}, {0, 4, 6}, {0, 6, 5}, {4, 5, 6}});
+}
+
+/// A closed sphere and, apart from it, two triangles over the same corners
+/// facing opposite ways.
+vtkSmartPointer<vtkPolyData> sphereWithPillow()
+{
+    const auto s = sphere(0.0);
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->DeepCopy(s->GetPoints());
+    const vtkIdType a = points->InsertNextPoint(30, 0, 0), b = points->InsertNextPoint(31, 0, 0),
+                    c = points->InsertNextPoint(30, 1, 0);
+    std::vector<std::vector<vtkIdType>> cells = polygonsOf(s);
+    cells.push_back({a, b, c});
+    cells.push_back({a, c, b});
+    return fromCells(points, cells);
 }
 
 TEST(BooleanMeshOpsTest, RecognisesClosedManifolds)
@@ -104,7 +149,7 @@ TEST(BooleanMeshOpsTest, RecognisesClosedManifolds)
 // closed mesh stored with mixed face orientation.
 TEST(BooleanMeshOpsTest, ComposeWithoutOperandsReturnsTheOrientedBase)
 {
-    for (const auto& base : {sphere(0.0), mixedOrientationSphere()}) {
+    for (const auto& base : {sphere(0.0), mixedOrientationSphere(), exploded(sphere(0.0))}) {
         const double reference = std::fabs(signedVolume(sphere(0.0)));
         const auto out = volume::composeSolids(base, nullptr, {});
         ASSERT_NE(out, nullptr);
@@ -147,6 +192,36 @@ TEST(BooleanMeshOpsTest, RefusesOpenOrBrokenInputs)
     EXPECT_EQ(volume::composeSolids(sphere(0.0), nullptr, {sphere(30.0), hemisphere}), nullptr);
     EXPECT_EQ(volume::composeSolids(sphere(0.0), hemisphere, {}), nullptr);
     EXPECT_EQ(volume::composeSolids(tetrahedraSharingAnEdge(), nullptr, {}), nullptr);
+    EXPECT_EQ(volume::composeSolids(tetrahedraSharingAPoint(), nullptr, {}), nullptr);
+    // The repair merges the two opposite triangles into one, which leaves a border.
+    EXPECT_EQ(volume::composeSolids(sphereWithPillow(), nullptr, {}), nullptr);
+}
+
+// Additions far apart from each other are united with the base in one step;
+// the surface must be the one that uniting them one after another gives,
+// triangle for triangle, also when some of them overlap and must wait. The
+// one-after-another result goes through poly data between the steps, which
+// starts some faces at another corner: intersection points may then differ
+// by round-off, far below the 1e-9 mm compared.
+TEST(BooleanMeshOpsTest, UnitingAdditionsTogetherGivesTheSurfaceOfOneAfterAnother)
+{
+    const auto base = sphere(0.0, 40.0);
+    // Three small spheres on the base's surface, far apart; the fourth overlaps the first.
+    const std::vector<vtkSmartPointer<vtkPolyData>> additions {sphere(40.0, 6.0),
+        sphere(0.0, 6.0, 180.0, 40.0), sphere(-40.0, 6.0), sphere(44.0, 5.0, 180.0, 3.0),
+        sphere(0.0, 6.0, 180.0, 0.0, 80.0)};
+    std::vector<vtkPolyData*> raw;
+    vtkSmartPointer<vtkPolyData> oneAfterAnother = base;
+    for (const auto& addition : additions) {
+        raw.push_back(addition);
+        oneAfterAnother = volume::composeSolids(oneAfterAnother, nullptr, {addition});
+        ASSERT_NE(oneAfterAnother, nullptr);
+    }
+    const auto together = volume::composeSolids(base, nullptr, raw);
+    ASSERT_NE(together, nullptr);
+    EXPECT_TRUE(volume::isClosedManifold(together));
+    EXPECT_EQ(together->GetNumberOfPoints(), oneAfterAnother->GetNumberOfPoints());
+    EXPECT_EQ(sortedTriangles(together, 1e-9), sortedTriangles(oneAfterAnother, 1e-9));
 }
 
 } // namespace
