@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vtkSmartPointer.h>
+
 #include <memory>
 
 class vtkPolyData;
@@ -21,6 +23,8 @@ public:
     /// isotropic_remeshing over all faces at `targetEdgeLength` (mm).
     void isotropicRemesh(double targetEdgeLength, int iterations);
     std::size_t faceCount() const;
+    /// The surface as triangle polys over double points (for measuring it).
+    vtkSmartPointer<vtkPolyData> toPolyData() const;
 
 private:
     struct Impl;

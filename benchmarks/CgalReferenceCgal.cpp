@@ -15,6 +15,7 @@
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
 
 #include <vector>
@@ -74,5 +75,28 @@ void CgalSurface::isotropicRemesh(double targetEdgeLength, int iterations)
 }
 
 std::size_t CgalSurface::faceCount() const { return impl_->mesh.number_of_faces(); }
+
+vtkSmartPointer<vtkPolyData> CgalSurface::toPolyData() const
+{
+    const SurfaceMesh& mesh = impl_->mesh;
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetDataTypeToDouble();
+    std::vector<vtkIdType> id(mesh.num_vertices(), -1);
+    for (auto v : mesh.vertices()) {
+        const Point& p = mesh.point(v);
+        id[v.idx()] = points->InsertNextPoint(p.x(), p.y(), p.z());
+    }
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    for (auto f : mesh.faces()) {
+        std::vector<vtkIdType> corners;
+        for (auto v : CGAL::vertices_around_face(mesh.halfedge(f), mesh))
+            corners.push_back(id[v.idx()]);
+        polys->InsertNextCell(static_cast<vtkIdType>(corners.size()), corners.data());
+    }
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->SetPoints(points);
+    out->SetPolys(polys);
+    return out;
+}
 
 } // namespace cgalreference
