@@ -91,20 +91,20 @@ std::size_t CgalSurface::faceCount() const
 
 vtkSmartPointer<vtkPolyData> CgalSurface::toPolyData() const
 {
-    SurfaceMesh mesh = impl_->mesh;
-    mesh.collect_garbage();
+    const SurfaceMesh& mesh = impl_->mesh;
     auto points = vtkSmartPointer<vtkPoints>::New();
     points->SetDataTypeToDouble();
-    for (const auto v : mesh.vertices()) {
+    std::vector<vtkIdType> id(mesh.num_vertices(), -1);
+    for (auto v : mesh.vertices()) {
         const Point& p = mesh.point(v);
-        points->InsertNextPoint(p.x(), p.y(), p.z());
+        id[v.idx()] = points->InsertNextPoint(p.x(), p.y(), p.z());
     }
     auto polys = vtkSmartPointer<vtkCellArray>::New();
-    for (const auto f : mesh.faces()) {
-        std::vector<vtkIdType> ids;
-        for (const auto v : CGAL::vertices_around_face(mesh.halfedge(f), mesh))
-            ids.push_back(static_cast<vtkIdType>(v.idx()));
-        polys->InsertNextCell(static_cast<vtkIdType>(ids.size()), ids.data());
+    for (auto f : mesh.faces()) {
+        std::vector<vtkIdType> corners;
+        for (auto v : CGAL::vertices_around_face(mesh.halfedge(f), mesh))
+            corners.push_back(id[v.idx()]);
+        polys->InsertNextCell(static_cast<vtkIdType>(corners.size()), corners.data());
     }
     auto out = vtkSmartPointer<vtkPolyData>::New();
     out->SetPoints(points);

@@ -1,12 +1,20 @@
 #include "CgalReference.h"
 #include "support/MeshFactory.h"
+#include "support/MeshMeasures.h"
 #include "tools/geom/HoleFilling.h"
 #include "tools/remesh/IsotropicRemesh.h"
 #include "tools/remesh/RemeshAndSmooth.h"
+#include "tools/remesh/RemeshInput.h"
 
 #include <benchmark/benchmark.h>
 
 #include <vtkPolyData.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -73,5 +81,77 @@ void BM_IsotropicRemeshReference_Cgal(benchmark::State& state)
     }
 }
 BENCHMARK(BM_IsotropicRemeshReference_Cgal)->Arg(300000)->Unit(benchmark::kMillisecond);
+
+// Quality on scanner-like input: an irregular, randomly sampled head
+// (slivers, needles, caps, varying density), closed (argument 2 = 0) or with
+// four small holes (1). Three iterations at the scan's own edge length; the
+// counters are the result's smallest angle, edge-length spread (std / mean)
+// and share of triangles with a corner under 10 degrees. Argument 1: triangles.
+// Built once per argument pair (a 270k scan takes about a minute to triangulate).
+vtkSmartPointer<vtkPolyData> scanLike(const benchmark::State& state)
+{
+    static std::map<std::pair<std::int64_t, std::int64_t>, vtkSmartPointer<vtkPolyData>> built;
+    auto& mesh = built[{state.range(0), state.range(1)}];
+    if (!mesh)
+        mesh = testsupport::MeshFactory::scanLikeHead({.targetTriangles = static_cast<int>(state.range(0)),
+            .holes = static_cast<int>(state.range(1)) * 4});
+    return mesh;
+}
+
+void reportQuality(benchmark::State& state, vtkPolyData* result)
+{
+    const auto q = testsupport::triangleQuality(result);
+    state.counters["minAngleDeg"] = q.minAngleDeg;
+    state.counters["edgeSpread"] = q.edgeSpread;
+    state.counters["under10Deg"] = q.shareBelow10Deg;
+    state.counters["triangles"] = static_cast<double>(result->GetNumberOfCells());
+}
+
+void BM_IsotropicRemeshScanLike(benchmark::State& state)
+{
+    const auto mesh = scanLike(state);
+    const double target = geom::referenceEdgeLength(mesh);
+    vtkSmartPointer<vtkPolyData> current;
+    for (auto _ : state) {
+        current = mesh;
+        // As many calls as the size caps need for three iterations in all.
+        for (int done = 0; done < 3;) {
+            const int now = remesh_detail::iterationsFor(3 - done, current->GetNumberOfCells());
+            IsotropicRemeshStats stats {};
+            current = isotropicRemesh({.iterations = now, .targetEdgeLength = target}, current, &stats);
+            done += std::max(now, 1);
+        }
+        benchmark::DoNotOptimize(current->GetNumberOfCells());
+    }
+    reportQuality(state, current);
+}
+BENCHMARK(BM_IsotropicRemeshScanLike)
+    ->Args({65000, 0})
+    ->Args({65000, 1})
+    ->Args({270000, 0})
+    ->Args({270000, 1})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_IsotropicRemeshScanLikeReference_Cgal(benchmark::State& state)
+{
+    const auto mesh = scanLike(state);
+    const double target = geom::referenceEdgeLength(mesh);
+    const cgalreference::CgalSurface source(mesh);
+    std::unique_ptr<cgalreference::CgalSurface> surface;
+    for (auto _ : state) {
+        state.PauseTiming();
+        surface = std::make_unique<cgalreference::CgalSurface>(source);
+        state.ResumeTiming();
+        surface->isotropicRemesh(target, 3);
+        benchmark::DoNotOptimize(surface->faceCount());
+    }
+    reportQuality(state, surface->toPolyData());
+}
+BENCHMARK(BM_IsotropicRemeshScanLikeReference_Cgal)
+    ->Args({65000, 0})
+    ->Args({65000, 1})
+    ->Args({270000, 0})
+    ->Args({270000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

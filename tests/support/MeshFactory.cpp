@@ -1,5 +1,9 @@
 #include "support/MeshFactory.h"
 
+#include "tools/geom/PolyDataCells.h"
+#include "tools/geom/Smoothstep.h"
+#include "tools/geom/Vec3Math.h"
+
 #include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
 #include <vtkDelaunay2D.h>
@@ -14,6 +18,7 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <unordered_map>
 #include <vector>
 
 namespace testsupport {
@@ -295,6 +300,200 @@ vtkSmartPointer<vtkPolyData> MeshFactory::flatGrid(int nx, int ny, double spacin
             conn.insert(conn.end(), {id(i, j), id(i + 1, j + 1), id(i, j + 1)});
         }
     return assemble(xyz, conn, 3);
+}
+
+namespace scan_like {
+
+using geom::vec3::Vec3;
+namespace v3 = geom::vec3;
+using DirectedEdges = std::unordered_map<std::uint64_t, int>;
+
+std::uint64_t directedKey(vtkIdType a, vtkIdType b)
+{
+    return (static_cast<std::uint64_t>(a) << 32) | static_cast<std::uint64_t>(b);
+}
+
+/// Unit directions, the last one the south pole; no other lies within half a
+/// mean spacing of it, so the stereographic projection from it stays bounded.
+std::vector<Vec3> sampleDirections(const MeshFactory::ScanLikeParams& p, int count, std::mt19937& rng)
+{
+    std::normal_distribution<double> gauss;
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double spacing = std::sqrt(4.0 * std::numbers::pi / count);
+    const double poleCap = -std::cos(0.5 * spacing);
+    const double densest = std::max(1.0, p.faceDensity);
+    std::vector<Vec3> dirs;
+    dirs.reserve(static_cast<std::size_t>(count));
+    while (static_cast<int>(dirs.size()) < count - 1) {
+        Vec3 d;
+        if (!dirs.empty() && unit(rng) < p.nearPointShare) {
+            const Vec3& q = dirs.back();
+            Vec3 r {gauss(rng), gauss(rng), gauss(rng)};
+            r = v3::normalized(v3::madd(r, -v3::dot(r, q), q));
+            d = v3::normalized(v3::madd(q, spacing * (0.02 + 0.23 * unit(rng)), r));
+        } else {
+            d = v3::normalized({gauss(rng), gauss(rng), gauss(rng)});
+            const double weight = 1.0 + (densest - 1.0) * geom::smoothstep((d[1] - 0.1) / 0.6);
+            if (unit(rng) * densest > weight)
+                continue;
+        }
+        if (d[2] > poleCap)
+            dirs.push_back(d);
+    }
+    dirs.push_back({0.0, 0.0, -1.0});
+    return dirs;
+}
+
+/// Delaunay triangulation of the directions (all but the pole) projected
+/// stereographically from the pole, closed by a fan around the pole;
+/// triangles face outward.
+std::vector<std::array<vtkIdType, 3>> sphereTriangulation(const std::vector<Vec3>& dirs)
+{
+    const vtkIdType pole = static_cast<vtkIdType>(dirs.size()) - 1;
+    auto plane = vtkSmartPointer<vtkPoints>::New();
+    plane->SetDataTypeToDouble();
+    plane->SetNumberOfPoints(pole);
+    for (vtkIdType i = 0; i < pole; ++i) {
+        const Vec3& d = dirs[static_cast<std::size_t>(i)];
+        plane->SetPoint(i, d[0] / (1.0 + d[2]), d[1] / (1.0 + d[2]), 0.0);
+    }
+    auto input = vtkSmartPointer<vtkPolyData>::New();
+    input->SetPoints(plane);
+    auto delaunay = vtkSmartPointer<vtkDelaunay2D>::New();
+    delaunay->SetInputData(input);
+    delaunay->SetTolerance(1e-12);
+    delaunay->Update();
+    std::vector<std::array<vtkIdType, 3>> tris;
+    polydata_cells::forEachPolygon(delaunay->GetOutput(), [&](vtkIdType n, const vtkIdType* ids) {
+        if (n != 3)
+            return;
+        std::array<vtkIdType, 3> t {ids[0], ids[1], ids[2]};
+        const Vec3 &a = dirs[t[0]], &b = dirs[t[1]], &c = dirs[t[2]];
+        if (v3::dot(v3::cross(v3::sub(b, a), v3::sub(c, a)), v3::add(v3::add(a, b), c)) < 0.0)
+            std::swap(t[1], t[2]);
+        tris.push_back(t);
+    });
+    std::unordered_map<std::uint64_t, int> uses;
+    for (const auto& t : tris)
+        for (int k = 0; k < 3; ++k)
+            ++uses[directedKey(std::min(t[k], t[(k + 1) % 3]), std::max(t[k], t[(k + 1) % 3]))];
+    const std::size_t inner = tris.size();
+    for (std::size_t i = 0; i < inner; ++i)
+        for (int k = 0; k < 3; ++k) {
+            const vtkIdType a = tris[i][k], b = tris[i][(k + 1) % 3];
+            if (uses[directedKey(std::min(a, b), std::max(a, b))] == 1)
+                tris.push_back({b, a, pole});
+        }
+    return tris;
+}
+
+/// Flips about `share` of the edges at random, wherever the two new
+/// triangles still face outward on the sphere and the new edge is new.
+void flipAtRandom(std::vector<std::array<vtkIdType, 3>>& tris, const std::vector<Vec3>& dirs, double share,
+    std::mt19937& rng)
+{
+    DirectedEdges owner;
+    owner.reserve(tris.size() * 3);
+    for (std::size_t t = 0; t < tris.size(); ++t)
+        for (int k = 0; k < 3; ++k)
+            owner[directedKey(tris[t][k], tris[t][(k + 1) % 3])] = static_cast<int>(t);
+    std::vector<std::uint64_t> keys;
+    for (const auto& [key, t] : owner)
+        if ((key >> 32) < (key & 0xffffffffu))
+            keys.push_back(key);
+    std::sort(keys.begin(), keys.end());
+    std::shuffle(keys.begin(), keys.end(), rng);
+    keys.resize(static_cast<std::size_t>(share * static_cast<double>(keys.size())));
+    auto third = [&](int t, vtkIdType a, vtkIdType b) {
+        for (vtkIdType c : tris[static_cast<std::size_t>(t)])
+            if (c != a && c != b)
+                return c;
+        return vtkIdType {-1};
+    };
+    auto outward = [&](vtkIdType a, vtkIdType b, vtkIdType c) {
+        const Vec3 &p = dirs[a], &q = dirs[b], &r = dirs[c];
+        return v3::dot(v3::cross(v3::sub(q, p), v3::sub(r, p)), v3::add(v3::add(p, q), r)) > 0.0;
+    };
+    for (std::uint64_t key : keys) {
+        const vtkIdType a = static_cast<vtkIdType>(key >> 32), b = static_cast<vtkIdType>(key & 0xffffffffu);
+        const auto ab = owner.find(directedKey(a, b)), ba = owner.find(directedKey(b, a));
+        if (ab == owner.end() || ba == owner.end())
+            continue;
+        const int t1 = ab->second, t2 = ba->second;
+        const vtkIdType c = third(t1, a, b), d = third(t2, a, b);
+        if (c == d || owner.count(directedKey(c, d)) || !outward(c, a, d) || !outward(d, b, c))
+            continue;
+        owner.erase(ab);
+        owner.erase(directedKey(b, a));
+        tris[static_cast<std::size_t>(t1)] = {c, a, d};
+        tris[static_cast<std::size_t>(t2)] = {d, b, c};
+        for (const int t : {t1, t2})
+            for (int k = 0; k < 3; ++k)
+                owner[directedKey(tris[t][k], tris[t][(k + 1) % 3])] = t;
+    }
+}
+
+} // namespace scan_like
+
+vtkSmartPointer<vtkPolyData> MeshFactory::scanLikeHead(const ScanLikeParams& p)
+{
+    using namespace scan_like;
+    std::mt19937 rng(p.seed);
+    const int count = std::max(16, p.targetTriangles / 2 + 2);
+    const std::vector<Vec3> dirs = sampleDirections(p, count, rng);
+    auto tris = sphereTriangulation(dirs);
+    flipAtRandom(tris, dirs, p.flipShare, rng);
+
+    // Radii: the ellipsoid's, with gentle bumps and noise; a point placed
+    // beside another shares its noise, as both saw the same skin.
+    std::uniform_real_distribution<double> jitter(-p.noiseMm, p.noiseMm);
+    std::vector<double> xyz(3 * dirs.size());
+    double noise = 0.0;
+    for (std::size_t i = 0; i < dirs.size(); ++i) {
+        const Vec3& d = dirs[i];
+        const double e = d[0] * d[0] / (p.radiusX * p.radiusX) + d[1] * d[1] / (p.radiusY * p.radiusY)
+            + d[2] * d[2] / (p.radiusZ * p.radiusZ);
+        const double bumps = 1.0 + 0.04 * std::sin(3.0 * d[0] + 1.0) * std::cos(2.0 * d[1])
+            + 0.03 * std::sin(5.0 * d[2] + 0.5 * d[0]);
+        const bool beside
+            = i > 0 && v3::distance(d, dirs[i - 1]) < 0.3 * std::sqrt(4.0 * std::numbers::pi / count);
+        if (!beside)
+            noise = p.noiseMm > 0.0 ? jitter(rng) : 0.0;
+        const double r = bumps / std::sqrt(e) + noise;
+        for (int k = 0; k < 3; ++k)
+            xyz[3 * i + k] = r * d[k];
+    }
+
+    // Holes: triangles whose centroid lies within the hole's radius of one of
+    // a few fixed spots (crown, temple, back, cheek) go, with their lone points.
+    const Vec3 spots[] = {{0.1, 0.2, 1.0}, {1.0, 0.1, 0.3}, {-0.2, -1.0, 0.2}, {-0.8, 0.6, -0.2}};
+    std::vector<vtkIdType> conn;
+    conn.reserve(3 * tris.size());
+    for (const auto& t : tris) {
+        Vec3 centroid {0, 0, 0};
+        for (vtkIdType c : t)
+            centroid = v3::add(centroid, {xyz[3 * c], xyz[3 * c + 1], xyz[3 * c + 2]});
+        centroid = v3::scale(centroid, 1.0 / 3.0);
+        bool cut = false;
+        for (int h = 0; h < std::min(p.holes, 4); ++h) {
+            const Vec3 spot = v3::normalized(spots[h]);
+            cut = cut
+                || v3::norm(v3::madd(centroid, -v3::dot(centroid, spot), spot)) < p.holeRadiusMm
+                    && v3::dot(centroid, spot) > 0.0;
+        }
+        if (!cut)
+            conn.insert(conn.end(), t.begin(), t.end());
+    }
+    std::vector<vtkIdType> newId(dirs.size(), -1);
+    std::vector<double> kept;
+    for (vtkIdType& c : conn) {
+        if (newId[c] < 0) {
+            newId[c] = static_cast<vtkIdType>(kept.size() / 3);
+            kept.insert(kept.end(), xyz.begin() + 3 * c, xyz.begin() + 3 * c + 3);
+        }
+        c = newId[c];
+    }
+    return assemble(kept, conn, 3);
 }
 
 vtkSmartPointer<vtkPolyData> MeshFactory::foldedFlapHead(const EllipsoidParams& p)

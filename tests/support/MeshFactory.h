@@ -151,6 +151,29 @@ public:
     /// Perimeter of the regular polygon of `segments` points on a circle of `radius`.
     static double polygonPerimeterMm(double radius, int segments);
 
+    /// A scanner-like head: a feature-less organic surface (an ellipsoid with
+    /// gentle bumps and uniform radial noise) through points sampled at random,
+    /// denser towards the face (+y), some of them placed just beside another
+    /// as overlapping scanner passes leave them, triangulated as the Delaunay
+    /// triangulation of their directions and then roughened by random edge
+    /// flips. The triangulation is irregular, with slivers, needles and caps
+    /// and vertex valences from 3 up. Closed and outward-oriented unless
+    /// `holes` > 0 cuts that many small round holes with ragged rims.
+    struct ScanLikeParams {
+        int targetTriangles = 65000; ///< reached within a few percent (each point adds two triangles)
+        double radiusX = 75.0;
+        double radiusY = 90.0;
+        double radiusZ = 70.0;
+        double noiseMm = 0.2; ///< uniform radial noise amplitude
+        double faceDensity = 3.0; ///< sampling density on the face relative to the back of the head
+        double nearPointShare = 0.06; ///< share of points placed 2-25 % of the mean spacing from another
+        double flipShare = 0.15; ///< share of edges flipped at random after triangulation
+        int holes = 0; ///< small round holes, each of about holeRadiusMm
+        double holeRadiusMm = 5.0;
+        std::uint32_t seed = 7;
+    };
+    static vtkSmartPointer<vtkPolyData> scanLikeHead(const ScanLikeParams& p);
+
     /// An ellipsoid head whose front of the face (x beyond 80 % of the half
     /// axis) is folded back into the head and widened, as a scanner's flap of
     /// skin or hair would be, so the surface crosses itself.

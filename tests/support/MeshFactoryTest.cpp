@@ -1,4 +1,5 @@
 #include "support/MeshFactory.h"
+#include "support/MeshMeasures.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <vtkMassProperties.h>
 #include <vtkPointData.h>
 #include <vtkMath.h>
+#include <vtkPlane.h>
+#include <vtkPointData.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataConnectivityFilter.h>
 #include <vtkUnsignedCharArray.h>
@@ -158,6 +161,27 @@ TEST(MeshFactory, EllipsoidReachesTheRequestedTriangleCountAndIsDeterministic)
     }
     EXPECT_TRUE(allSame);
     EXPECT_TRUE(anyDifferent);
+}
+
+// The scanner-like head is there to be irregular: it must stay one closed,
+// outward-facing manifold (or open only at its holes) while carrying the
+// slivers and uneven edges that remeshing is judged on.
+TEST(MeshFactory, ScanLikeHeadIsAnIrregularManifoldWithItsHoles)
+{
+    for (int holes : {0, 4}) {
+        SCOPED_TRACE(holes);
+        auto mesh = MeshFactory::scanLikeHead({.targetTriangles = 20000, .holes = holes});
+        const Topology t = topologyOf(mesh);
+        EXPECT_EQ(t.components, 1);
+        EXPECT_EQ(t.nonManifoldEdges, 0);
+        EXPECT_EQ(t.boundaryLoops, holes);
+        EXPECT_NEAR(mesh->GetNumberOfPolys(), 20000, holes > 0 ? 1000 : 10);
+        EXPECT_GT(testsupport::signedVolume(mesh), 0.0);
+        const auto q = testsupport::triangleQuality(mesh);
+        EXPECT_LT(q.minAngleDeg, 1.0);
+        EXPECT_GT(q.shareBelow10Deg, 0.05);
+        EXPECT_GT(q.edgeSpread, 0.3);
+    }
 }
 
 TEST(MeshFactory, ColouredAndQuadMeshesCarryTheirAttributes)

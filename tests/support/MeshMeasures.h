@@ -1,8 +1,11 @@
 #pragma once
 
+#include "tools/geom/PolyDataCells.h"
+
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
 #include <vtkFeatureEdges.h>
+#include <vtkMath.h>
 #include <vtkNew.h>
 #include <vtkPolyData.h>
 #include <vtkTriangle.h>
@@ -10,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -87,6 +91,66 @@ inline double ellipsePerimeter(double a, double b)
 {
     const double h = (a - b) * (a - b) / ((a + b) * (a + b));
     return 3.14159265358979323846 * (a + b) * (1.0 + 3.0 * h / (10.0 + std::sqrt(4.0 - 3.0 * h)));
+}
+
+/// Shape of a triangle mesh's faces as remeshing is judged by.
+struct TriangleQuality {
+    double minAngleDeg = 0.0; ///< smallest corner angle of any triangle, degrees
+    double edgeSpread = 0.0; ///< standard deviation / mean of the lengths of the distinct edges
+    double shareBelow10Deg = 0.0; ///< share of triangles with a corner under 10 degrees
+};
+
+/// Quality of the triangles of `mesh` (first three corners of each polygon);
+/// a degenerate triangle counts with a 0 degree corner.
+inline TriangleQuality triangleQuality(vtkPolyData* mesh)
+{
+    TriangleQuality q;
+    q.minAngleDeg = 180.0;
+    std::int64_t triangles = 0, poor = 0;
+    auto corner = [](const double* apex, const double* p, const double* r) {
+        const double u[3] = {p[0] - apex[0], p[1] - apex[1], p[2] - apex[2]};
+        const double v[3] = {r[0] - apex[0], r[1] - apex[1], r[2] - apex[2]};
+        const double lu = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+        const double lv = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        if (lu <= 0.0 || lv <= 0.0)
+            return 0.0;
+        const double c = (u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) / (lu * lv);
+        return std::acos(std::clamp(c, -1.0, 1.0)) * 180.0 / 3.14159265358979323846;
+    };
+    forEachTriangle(mesh, [&](const double* a, const double* b, const double* c) {
+        const double smallest = std::min({corner(a, b, c), corner(b, c, a), corner(c, a, b)});
+        q.minAngleDeg = std::min(q.minAngleDeg, smallest);
+        ++triangles;
+        poor += smallest < 10.0 ? 1 : 0;
+    });
+    std::vector<std::uint64_t> edges;
+    polydata_cells::forEachPolygon(mesh, [&edges](vtkIdType n, const vtkIdType* ids) {
+        for (vtkIdType k = 0; k < n; ++k) {
+            const auto a = static_cast<std::uint64_t>(ids[k]),
+                       b = static_cast<std::uint64_t>(ids[(k + 1) % n]);
+            edges.push_back(a < b ? (a << 32) | b : (b << 32) | a);
+        }
+    });
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    double sum = 0.0, squares = 0.0;
+    for (const std::uint64_t e : edges) {
+        double p[3], r[3];
+        mesh->GetPoint(static_cast<vtkIdType>(e >> 32), p);
+        mesh->GetPoint(static_cast<vtkIdType>(e & 0xffffffffu), r);
+        const double l = std::sqrt(vtkMath::Distance2BetweenPoints(p, r));
+        sum += l;
+        squares += l * l;
+    }
+    if (!edges.empty() && sum > 0.0) {
+        const double count = static_cast<double>(edges.size());
+        const double mean = sum / count;
+        q.edgeSpread = std::sqrt(std::max(squares / count - mean * mean, 0.0)) / mean;
+    }
+    q.shareBelow10Deg = triangles > 0 ? static_cast<double>(poor) / static_cast<double>(triangles) : 0.0;
+    if (triangles == 0)
+        q.minAngleDeg = 0.0;
+    return q;
 }
 
 /// Boundary plus non-manifold edges: 0 for a closed manifold surface.

@@ -446,7 +446,10 @@ bool IsotropicRemesher::collapseEdge(int a, int b, double high, int& survivor)
         return false;
     vertexNeighbours(a, neighboursA_);
     vertexNeighbours(b, neighboursB_);
-    if (neighboursA_.size() < 4 || neighboursB_.size() < 4)
+    // The survivor keeps |Na| + |Nb| - 4 neighbours: at least three unless
+    // both ends have only three. A vertex of three neighbours (a point
+    // scanned twice, just beside itself) is collapsed like any other.
+    if (neighboursA_.size() < 3 || neighboursB_.size() < 3 || neighboursA_.size() + neighboursB_.size() < 7)
         return false;
     const auto shared = std::count_if(neighboursA_.begin(), neighboursA_.end(),
         [&](int n) { return std::find(neighboursB_.begin(), neighboursB_.end(), n) != neighboursB_.end(); });
@@ -461,13 +464,12 @@ bool IsotropicRemesher::collapseEdge(int a, int b, double high, int& survivor)
         survivor = a;
         return tryCollapse(b, a, neighboursB_, t1, t2, high) == 0;
     }
-    const int refusal = tryCollapse(a, b, neighboursA_, t1, t2, high);
-    if (refusal == 0) {
+    if (tryCollapse(a, b, neighboursA_, t1, t2, high) == 0) {
         survivor = b;
         return true;
     }
-    if (refusal == 1)
-        return false;
+    // Refused for a flipped triangle or a stretched edge: b into a moves the
+    // other end, whose neighbours lie elsewhere, so it is tried either way.
     survivor = a;
     return tryCollapse(b, a, neighboursB_, t1, t2, high) == 0;
 }
@@ -514,6 +516,11 @@ double angleAt(const Vec3& apex, const Vec3& p, const Vec3& q)
     if (lu <= kTiny || lv <= kTiny)
         return 0.0;
     return std::acos(std::clamp(remesh_math::dot(u, v) / (lu * lv), -1.0, 1.0));
+}
+
+double smallestAngle(const Vec3& p, const Vec3& q, const Vec3& r)
+{
+    return std::min({angleAt(p, q, r), angleAt(q, r, p), angleAt(r, p, q)});
 }
 
 /// Degenerate, needle-like (longest edge > 4 x shortest) or with an angle above 160 degrees.
@@ -621,10 +628,19 @@ bool IsotropicRemesher::tryFlip(int a, int b, std::vector<int>& valence)
     if (vertexLocked[a] && edgeTriangles(a, d).count == 1 && edgeTriangles(c, a).count == 1)
         return false;
     const Vec3 &A = points[a], &B = points[b], &C = points[c], &D = points[d];
-    if (!(flip_rules::angleAt(C, B, A) + flip_rules::angleAt(D, B, A) > std::numbers::pi))
-        return false;
-
     const bool poor = flip_rules::poorTriangle(A, B, C) || flip_rules::poorTriangle(B, A, D);
+    // An edge that already meets the angle test is flipped for shape or
+    // valence; one that does not only for valence, and only while the pair
+    // keeps at least half its smallest angle (the angle test alone would
+    // leave the valences of a near-regular mesh, and so its edge lengths, as
+    // uneven as the scan's).
+    if (!(flip_rules::angleAt(C, B, A) + flip_rules::angleAt(D, B, A) > std::numbers::pi)) {
+        const double before
+            = std::min(flip_rules::smallestAngle(A, B, C), flip_rules::smallestAngle(B, A, D));
+        const double after = std::min(flip_rules::smallestAngle(A, D, C), flip_rules::smallestAngle(D, B, C));
+        if (poor || after < 0.5 * before)
+            return false;
+    }
     if (!poor) {
         if (valence[a] < 4 || valence[b] < 4)
             return false;

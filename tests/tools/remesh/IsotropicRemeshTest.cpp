@@ -1,6 +1,8 @@
 #include "tools/remesh/IsotropicRemesh.h"
 #include "support/MeshFactory.h"
+#include "support/MeshMeasures.h"
 #include "tools/geom/BoundaryLoops.h"
+#include "tools/geom/HoleFilling.h"
 #include "tools/remesh/RemeshInput.h"
 
 #include <gtest/gtest.h>
@@ -244,6 +246,26 @@ TEST(IsotropicRemeshTest, ColoursAreCarriedWithTheirRole)
     EXPECT_STREQ(rgba->GetName(), "RGBA");
     EXPECT_EQ(rgba->GetComponent(0, 0), 200.0);
     EXPECT_EQ(namelessOut->GetPointData()->GetNumberOfArrays(), 1); // nothing else carried
+}
+
+// A scanner-like head full of slivers, needles and caps (minimum angle under
+// 1 degree, a sixth of its triangles under 10 degrees, edge lengths spread
+// by 0.6 of their mean). Three iterations at the scan's own edge length
+// must leave triangles at least as good as the reference remesher of the
+// benchmarks leaves on such scans (10 to 24 degrees, spread 0.135): no corner
+// under 20 degrees and an edge spread under 0.135.
+TEST(IsotropicRemeshTest, SliversOfAnIrregularScanAreRemeshedAway)
+{
+    auto scan = MeshFactory::scanLikeHead({.targetTriangles = 12000});
+    const auto before = testsupport::triangleQuality(scan);
+    ASSERT_LT(before.minAngleDeg, 1.0);
+    auto result = isotropicRemesh(
+        {.iterations = 3, .targetEdgeLength = geom::referenceEdgeLength(scan)}, scan, nullptr);
+    const auto after = testsupport::triangleQuality(result);
+    EXPECT_GT(after.minAngleDeg, 20.0);
+    EXPECT_LT(after.edgeSpread, 0.135);
+    EXPECT_EQ(after.shareBelow10Deg, 0.0);
+    EXPECT_TRUE(closedAndConsistentlyOriented(result));
 }
 
 } // namespace
