@@ -1,5 +1,7 @@
 #include "tools/smoothing/MeshNeighbourhood.h"
 #include "support/MeshFactory.h"
+#include "support/TransformedMesh.h"
+#include "tools/geom/PointRings.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +131,31 @@ TEST(MeshNeighbourhoodTest, ListsFollowFirstOccurrenceOnEveryPath)
         EXPECT_EQ(hood.neighbours.offsets, expected.neighbours.offsets);
         EXPECT_EQ(hood.neighbours.ids, expected.neighbours.ids);
         EXPECT_EQ(hood.boundary, expected.boundary);
+        EXPECT_EQ(hood.edgeLengths, expected.edgeLengths);
+    }
+}
+
+// Taken from the point rings, the neighbourhood of a surface of valid
+// polygons is the one built from its cells (the edge lengths in another
+// order): on a closed scan, on an open grid of quads and on a scan whose
+// point ids are shuffled, so lists do not follow ascending ids.
+TEST(MeshNeighbourhoodTest, NeighbourhoodFromPointRingsEqualsTheBuiltOne)
+{
+    const auto shuffled = testsupport::withShuffledPointIds(
+        MeshFactory::ellipsoidHead({.targetTriangles = 3000, .noiseMm = 0.5, .seed = 9}), 3);
+    const auto head = MeshFactory::ellipsoidHead({.targetTriangles = 3000, .noiseMm = 0.5});
+    const auto quads = MeshFactory::quadMesh(12, 9, 1.5);
+    for (vtkPolyData* mesh : {head.Get(), quads.Get(), shuffled.Get()}) {
+        MeshNeighbourhood expected, hood;
+        ASSERT_TRUE(buildMeshNeighbourhood(mesh, expected));
+        geom::PointRings rings;
+        ASSERT_TRUE(geom::buildPointRings(mesh->GetPolys(), mesh->GetNumberOfPoints(), rings));
+        ASSERT_TRUE(meshNeighbourhoodFromRings(mesh->GetPolys(), rings, mesh->GetPoints(), hood));
+        EXPECT_EQ(hood.neighbours.offsets, expected.neighbours.offsets);
+        EXPECT_EQ(hood.neighbours.ids, expected.neighbours.ids);
+        EXPECT_EQ(hood.boundary, expected.boundary);
+        std::sort(hood.edgeLengths.begin(), hood.edgeLengths.end());
+        std::sort(expected.edgeLengths.begin(), expected.edgeLengths.end());
         EXPECT_EQ(hood.edgeLengths, expected.edgeLengths);
     }
 }
