@@ -6,6 +6,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
@@ -156,6 +157,52 @@ void umbrellaDeviations(const geom::LargeVector<double>& xyz, const MeshNeighbou
             values.push_back(perPoint[i]);
     }
 }
+
+/// The deviations in ascending order, kept so while a spike pass changes
+/// some of them: each later pass takes its median from one merge instead
+/// of a selection over all values. The median is medianOf's.
+class SortedDeviations {
+public:
+    explicit SortedDeviations(const std::vector<double>& values)
+        : sorted_(values.begin(), values.end())
+    {
+        tbb::parallel_sort(sorted_.begin(), sorted_.end());
+    }
+
+    double median() const
+    {
+        if (sorted_.empty())
+            return 0.0;
+        const std::size_t mid = sorted_.size() / 2;
+        return sorted_.size() % 2 == 1 ? sorted_[mid] : 0.5 * (sorted_[mid - 1] + sorted_[mid]);
+    }
+
+    /// Takes out one copy of each of `removed` (all present) and puts in
+    /// `added`; both are sorted here.
+    void replace(std::vector<double>& removed, std::vector<double>& added)
+    {
+        std::sort(removed.begin(), removed.end());
+        std::sort(added.begin(), added.end());
+        merged_.resize(sorted_.size() - removed.size() + added.size());
+        std::size_t r = 0, a = 0, out = 0;
+        for (const double x : sorted_) {
+            if (r < removed.size() && removed[r] == x) {
+                ++r;
+                continue;
+            }
+            while (a < added.size() && added[a] < x)
+                merged_[out++] = added[a++];
+            merged_[out++] = x;
+        }
+        while (a < added.size())
+            merged_[out++] = added[a++];
+        merged_.resize(out);
+        std::swap(sorted_, merged_);
+    }
+
+private:
+    geom::LargeVector<double> sorted_, merged_;
+};
 
 bool usableSurface(vtkPolyData* mesh)
 {
@@ -411,8 +458,12 @@ std::uint32_t removeSpikes(vtkPolyData* mesh, const MeshNeighbourhood& hood, int
         });
     std::uint32_t total = 0;
     std::vector<std::pair<vtkIdType, Point>> moves;
+    SortedDeviations sorted(values);
+    geom::LargeVector<std::uint32_t> passOf(values.size(), 0); // the last pass that measured each slot again
+    std::vector<std::uint32_t> changed;
+    std::vector<double> removed, added;
     for (int pass = 0; pass < maxPasses; ++pass) {
-        const double threshold = std::max(base, 3.0 * geom::medianOf(values));
+        const double threshold = std::max(base, 3.0 * sorted.median());
         moves.clear();
         for (std::size_t k = 0; k < values.size(); ++k)
             if (values[k] > threshold)
@@ -427,9 +478,19 @@ std::uint32_t removeSpikes(vtkPolyData* mesh, const MeshNeighbourhood& hood, int
         total += static_cast<std::uint32_t>(moves.size());
         if (moves.empty())
             break;
+        changed.clear();
+        removed.clear();
+        added.clear();
         auto remeasure = [&](std::size_t i) {
-            if (slotOf[i] != kNoSlot)
-                values[slotOf[i]] = umbrellaDeviation(xyz, hood, i);
+            const std::uint32_t slot = slotOf[i];
+            if (slot == kNoSlot)
+                return;
+            if (passOf[slot] != static_cast<std::uint32_t>(pass) + 1) {
+                passOf[slot] = static_cast<std::uint32_t>(pass) + 1;
+                changed.push_back(slot);
+                removed.push_back(values[slot]);
+            }
+            values[slot] = umbrellaDeviation(xyz, hood, i);
         };
         for (const auto& move : moves) {
             const auto id = static_cast<std::size_t>(move.first);
@@ -437,6 +498,11 @@ std::uint32_t removeSpikes(vtkPolyData* mesh, const MeshNeighbourhood& hood, int
             for (const vtkIdType neighbour : hood.neighbours[id])
                 remeasure(static_cast<std::size_t>(neighbour));
         }
+        if (pass + 1 == maxPasses)
+            break; // no further median is needed
+        for (const std::uint32_t slot : changed)
+            added.push_back(values[slot]);
+        sorted.replace(removed, added);
     }
     if (total > 0) {
         points->Modified();
