@@ -1,17 +1,20 @@
 #include "tools/geom/SurfaceNormals.h"
 
 #include "tools/geom/LargeVector.h"
+#include "tools/geom/PointRings.h"
 #include "tools/geom/PolyDataCells.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
 #include <vtkCellArray.h>
+#include <vtkDoubleArray.h>
 #include <vtkFloatArray.h>
 #include <vtkMath.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkPolygon.h>
+#include <vtkTriangle.h>
 
 #include <algorithm>
 #include <atomic>
@@ -68,14 +71,43 @@ template <typename Visit> void forEachPolygon(vtkCellArray* polys, Visit&& visit
     });
 }
 
-/// Unit normal of every polygon as vtkPolygon computes it (zero when degenerate).
+/// Unit normal of every polygon as vtkPolygon computes it (zero when
+/// degenerate); triangles over float or double points are read directly.
 LargeVector<double> polygonNormals(vtkPolyData* surface)
 {
     vtkPoints* points = surface->GetPoints();
-    LargeVector<double> normals(static_cast<std::size_t>(surface->GetPolys()->GetNumberOfCells()) * 3, 0.0);
-    forEachPolygon(surface->GetPolys(), [&](vtkIdType c, vtkIdType npts, const vtkIdType* ids) {
-        vtkPolygon::ComputeNormal(points, static_cast<int>(npts), ids, normals.data() + 3 * c);
-    });
+    vtkCellArray* polys = surface->GetPolys();
+    LargeVector<double> normals(static_cast<std::size_t>(polys->GetNumberOfCells()) * 3, 0.0);
+    auto direct = [&](const auto* xyz) {
+        polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType cells) {
+            tbb::parallel_for(
+                tbb::blocked_range<vtkIdType>(0, cells, 8192), [&](const tbb::blocked_range<vtkIdType>& r) {
+                    for (vtkIdType c = r.begin(); c < r.end(); ++c) {
+                        const auto o = offsets[c];
+                        if (offsets[c + 1] - o != 3) {
+                            const std::vector<vtkIdType> polygon(conn + o, conn + offsets[c + 1]);
+                            vtkPolygon::ComputeNormal(points, static_cast<int>(polygon.size()),
+                                polygon.data(), normals.data() + 3 * c);
+                            continue;
+                        }
+                        double v[3][3];
+                        for (int j = 0; j < 3; ++j)
+                            for (int k = 0; k < 3; ++k)
+                                v[j][k]
+                                    = static_cast<double>(xyz[3 * static_cast<std::size_t>(conn[o + j]) + k]);
+                        vtkTriangle::ComputeNormal(v[0], v[1], v[2], normals.data() + 3 * c);
+                    }
+                });
+        });
+    };
+    if (auto* f = vtkFloatArray::SafeDownCast(points->GetData()))
+        direct(f->GetPointer(0));
+    else if (auto* d = vtkDoubleArray::SafeDownCast(points->GetData()))
+        direct(d->GetPointer(0));
+    else
+        forEachPolygon(polys, [&](vtkIdType c, vtkIdType npts, const vtkIdType* ids) {
+            vtkPolygon::ComputeNormal(points, static_cast<int>(npts), ids, normals.data() + 3 * c);
+        });
     return normals;
 }
 
@@ -133,8 +165,11 @@ bool isOrientedManifold(vtkCellArray* polys, vtkIdType n)
 namespace {
 
 /// Per point the sum of the unit normals of its polygons, added in cell
-/// order, normalised, as floats.
-vtkSmartPointer<vtkFloatArray> summedNormals(vtkIdType n, const LargeVector<double>& cellNormals, Groups& around)
+/// order, normalised, as floats: the polygons of point i are
+/// cells[start[i] .. start[i + 1]).
+template <typename CellId>
+vtkSmartPointer<vtkFloatArray> summedNormals(vtkIdType n, const LargeVector<double>& cellNormals,
+    const LargeVector<std::size_t>& start, const CellId* cells)
 {
     auto normals = vtkSmartPointer<vtkFloatArray>::New();
     normals->SetName("Normals");
@@ -145,15 +180,21 @@ vtkSmartPointer<vtkFloatArray> summedNormals(vtkIdType n, const LargeVector<doub
         [&](const tbb::blocked_range<std::size_t>& r) {
             for (std::size_t i = r.begin(); i < r.end(); ++i) {
                 double s[3] = {0.0, 0.0, 0.0};
-                for (const std::uint64_t* c = around.begin(i); c != around.end(i); ++c)
+                for (const CellId* c = cells + start[i]; c != cells + start[i + 1]; ++c)
                     for (int k = 0; k < 3; ++k)
-                        s[k] += cellNormals[3 * *c + static_cast<std::size_t>(k)];
+                        s[k] += cellNormals[3 * std::size_t(*c) + static_cast<std::size_t>(k)];
                 vtkMath::Normalize(s);
                 for (int k = 0; k < 3; ++k)
                     out[3 * i + static_cast<std::size_t>(k)] = static_cast<float>(s[k]);
             }
         });
     return normals;
+}
+
+vtkSmartPointer<vtkFloatArray> summedNormals(
+    vtkIdType n, const LargeVector<double>& cellNormals, Groups& around)
+{
+    return summedNormals(n, cellNormals, around.start, around.values.data());
 }
 
 } // namespace
@@ -204,9 +245,9 @@ bool orientedAround(vtkCellArray* polys, vtkIdType n, Groups& around)
     return oriented;
 }
 
-/// classifyFeatureEdgePoints over the polygons around each point and the polygon normals.
-FeatureEdgePoints classifyWith(vtkPolyData* surface, const LargeVector<double>& cellNormals, Groups& around,
-    double featureAngleDegrees, double edgeAngleDegrees);
+/// classifyFeatureEdgePoints over the point rings and the polygon normals.
+FeatureEdgePoints classifyWith(vtkPolyData* surface, const LargeVector<double>& cellNormals,
+    const PointRings& rings, double featureAngleDegrees, double edgeAngleDegrees);
 
 } // namespace
 
@@ -222,146 +263,126 @@ vtkSmartPointer<vtkFloatArray> orientedManifoldNormals(vtkPolyData* surface)
 NormalsAndFeatureEdgePoints orientedNormalsAndFeatureEdgePoints(
     vtkPolyData* surface, double featureAngleDegrees, double edgeAngleDegrees)
 {
+    PointRings rings;
+    if (!buildPointRings(surface->GetPolys(), surface->GetNumberOfPoints(), rings))
+        return {};
+    return orientedNormalsAndFeatureEdgePoints(surface, rings, featureAngleDegrees, edgeAngleDegrees);
+}
+
+NormalsAndFeatureEdgePoints orientedNormalsAndFeatureEdgePoints(
+    vtkPolyData* surface, const PointRings& rings, double featureAngleDegrees, double edgeAngleDegrees)
+{
     NormalsAndFeatureEdgePoints result;
     vtkCellArray* polys = surface->GetPolys();
     const vtkIdType n = surface->GetNumberOfPoints();
-    Groups around = pointPolygons(polys, n);
     const LargeVector<double> cellNormals = polygonNormals(surface);
-    if (orientedAround(polys, n, around))
-        result.normals = summedNormals(n, cellNormals, around);
+    if (rings.oriented)
+        result.normals = summedNormals(n, cellNormals, rings.cellStart, rings.cells.data());
     if (polys->GetNumberOfCells() > 0 && polys->IsHomogeneous() == 3)
-        result.features = classifyWith(surface, cellNormals, around, featureAngleDegrees, edgeAngleDegrees);
+        result.features = classifyWith(surface, cellNormals, rings, featureAngleDegrees, edgeAngleDegrees);
     return result;
 }
 
 FeatureEdgePoints classifyFeatureEdgePoints(vtkPolyData* surface, double featureAngleDegrees, double edgeAngleDegrees)
 {
     vtkCellArray* polys = surface->GetPolys();
-    if (!polys || polys->GetNumberOfCells() == 0 || polys->IsHomogeneous() != 3)
+    PointRings rings;
+    if (!polys || polys->GetNumberOfCells() == 0 || polys->IsHomogeneous() != 3
+        || !buildPointRings(polys, surface->GetNumberOfPoints(), rings))
         return {};
-    const LargeVector<double> cellNormals = polygonNormals(surface);
-    Groups around = pointPolygons(polys, surface->GetNumberOfPoints());
-    return classifyWith(surface, cellNormals, around, featureAngleDegrees, edgeAngleDegrees);
+    return classifyWith(surface, polygonNormals(surface), rings, featureAngleDegrees, edgeAngleDegrees);
 }
 
 namespace {
 
-FeatureEdgePoints classifyWith(vtkPolyData* surface, const LargeVector<double>& cellNormals, Groups& around,
-    double featureAngleDegrees, double edgeAngleDegrees)
+FeatureEdgePoints classifyWith(vtkPolyData* surface, const LargeVector<double>& cellNormals,
+    const PointRings& rings, double featureAngleDegrees, double edgeAngleDegrees)
 {
     FeatureEdgePoints result;
-    vtkCellArray* polys = surface->GetPolys();
-    const vtkIdType n = surface->GetNumberOfPoints();
+    const std::size_t n = rings.pointCount();
     vtkPoints* points = surface->GetPoints();
     const double cosFeature = std::cos(vtkMath::RadiansFromDegrees(featureAngleDegrees));
     const double cosEdge = std::cos(vtkMath::RadiansFromDegrees(edgeAngleDegrees));
     // Values this close to a threshold are not decided here.
     constexpr double kMargin = 1e-9;
-    result.kind.assign(static_cast<std::size_t>(n), FeatureEdgePoints::Free);
-    result.stencilStart = around.start;
-    result.stencilSize.assign(static_cast<std::size_t>(n), 0);
-    result.stencil.assign(around.values.size(), 0);
+    result.kind.assign(n, FeatureEdgePoints::Free);
+    result.stencilStart = rings.cellStart;
+    result.stencilSize.assign(n, 0);
+    result.stencil.assign(rings.cells.size(), 0);
     std::atomic<bool> undecided {false}, open {false};
-    polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType) {
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, static_cast<std::size_t>(n), 4096),
-            [&](const tbb::blocked_range<std::size_t>& r) {
-                std::vector<std::uint32_t> neighbours;
-                for (std::size_t a = r.begin(); a < r.end() && !undecided.load(std::memory_order_relaxed); ++a) {
-                    neighbours.clear();
-                    auto contains = [&](std::uint64_t c, std::size_t point) {
-                        const auto* ids = conn + offsets[c];
-                        return static_cast<std::size_t>(ids[0]) == point || static_cast<std::size_t>(ids[1]) == point
-                            || static_cast<std::size_t>(ids[2]) == point;
-                    };
-                    int features = 0, boundary = 0, nonManifold = 0;
-                    std::size_t feature[2] = {0, 0};
-                    bool unclear = false;
-                    for (const std::uint64_t* c = around.begin(a); c != around.end(a); ++c) {
-                        for (int k = 0; k < 3; ++k) {
-                            const auto b = static_cast<std::size_t>(conn[offsets[*c] + k]);
-                            if (b == a)
-                                continue;
-                            // Each edge (a, b) once, from the first cell on it.
-                            const std::uint64_t* other = nullptr;
-                            int uses = 0;
-                            bool firstCell = true;
-                            for (const std::uint64_t* d = around.begin(a); d != around.end(a); ++d) {
-                                if (!contains(*d, b))
-                                    continue;
-                                ++uses;
-                                if (*d < *c)
-                                    firstCell = false;
-                                else if (*d != *c)
-                                    other = d;
-                            }
-                            if (!firstCell)
-                                continue;
-                            neighbours.push_back(static_cast<std::uint32_t>(b));
-                            if (uses == 1) {
-                                ++boundary;
-                            } else if (uses > 2) {
-                                ++nonManifold;
-                            } else {
-                                const double dot
-                                    = vtkMath::Dot(cellNormals.data() + 3 * *c, cellNormals.data() + 3 * *other);
-                                unclear = unclear || std::abs(dot - cosFeature) <= kMargin;
-                                if (dot <= cosFeature) {
-                                    if (features < 2)
-                                        feature[features] = b;
-                                    ++features;
-                                }
-                            }
-                        }
-                    }
-                    if (boundary != 0 || nonManifold != 0)
-                        open = true;
-                    if (unclear) {
-                        undecided = true;
-                        continue;
-                    }
-                    // The filter holds a point with 510 or more edge uses.
-                    const bool crowded = 2 * neighbours.size() >= 510;
-                    if (features == 0 && !crowded) {
-                        // Its whole ring, in ascending ids (the filter's summation order).
-                        if (neighbours.size() <= static_cast<std::size_t>(around.end(a) - around.begin(a))) {
-                            std::sort(neighbours.begin(), neighbours.end());
-                            std::copy(neighbours.begin(), neighbours.end(), result.stencil.begin()
-                                    + static_cast<std::ptrdiff_t>(result.stencilStart[a]));
-                            result.stencilSize[a] = static_cast<std::uint32_t>(neighbours.size());
-                        }
-                        continue;
-                    }
-                    if (crowded || features != 2 || boundary != 0 || nonManifold != 0) {
-                        result.kind[a] = FeatureEdgePoints::Held;
-                        continue;
-                    }
-                    // Two feature edges: the point slides along them unless
-                    // they turn by more than the edge angle.
-                    double p[3], q0[3], q1[3], l1[3], l2[3];
-                    points->GetPoint(static_cast<vtkIdType>(a), p);
-                    points->GetPoint(static_cast<vtkIdType>(feature[0]), q0);
-                    points->GetPoint(static_cast<vtkIdType>(feature[1]), q1);
-                    for (int k = 0; k < 3; ++k) {
-                        l1[k] = p[k] - q0[k];
-                        l2[k] = q1[k] - p[k];
-                    }
-                    vtkMath::Normalize(l1);
-                    vtkMath::Normalize(l2);
-                    const double turn = vtkMath::Dot(l1, l2);
-                    if (std::abs(turn - cosEdge) <= kMargin) {
-                        undecided = true;
-                    } else if (turn < cosEdge) {
-                        result.kind[a] = FeatureEdgePoints::Held;
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, n, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t a = r.begin(); a < r.end() && !undecided.load(std::memory_order_relaxed); ++a) {
+                const auto edges = rings.edgesOf(a);
+                int features = 0, boundary = 0, nonManifold = 0;
+                // The first two feature neighbours, ascending: the turn below is
+                // the same whichever comes first.
+                std::size_t feature[2] = {0, 0};
+                bool unclear = false;
+                for (const PointRings::Edge& e : edges) {
+                    if (e.uses == 1) {
+                        ++boundary;
+                    } else if (e.uses > 2) {
+                        ++nonManifold;
                     } else {
-                        result.kind[a] = FeatureEdgePoints::Slides;
-                        std::uint32_t* along = result.stencil.data() + result.stencilStart[a];
-                        along[0] = static_cast<std::uint32_t>(std::min(feature[0], feature[1]));
-                        along[1] = static_cast<std::uint32_t>(std::max(feature[0], feature[1]));
-                        result.stencilSize[a] = 2;
+                        const double dot = vtkMath::Dot(cellNormals.data() + 3 * std::size_t(e.firstCell),
+                            cellNormals.data() + 3 * std::size_t(e.secondCell));
+                        unclear = unclear || std::abs(dot - cosFeature) <= kMargin;
+                        if (dot <= cosFeature) {
+                            if (features < 2)
+                                feature[features] = e.neighbour;
+                            ++features;
+                        }
                     }
                 }
-            });
-    });
+                if (boundary != 0 || nonManifold != 0)
+                    open = true;
+                if (unclear) {
+                    undecided = true;
+                    continue;
+                }
+                // The filter holds a point with 510 or more edge uses.
+                const bool crowded = 2 * edges.size() >= 510;
+                if (features == 0 && !crowded) {
+                    // Its whole ring, in ascending ids (the filter's summation order).
+                    if (edges.size() <= rings.cellsOf(a).size()) {
+                        std::uint32_t* ring = result.stencil.data() + result.stencilStart[a];
+                        for (std::size_t j = 0; j < edges.size(); ++j)
+                            ring[j] = edges[j].neighbour;
+                        result.stencilSize[a] = static_cast<std::uint32_t>(edges.size());
+                    }
+                    continue;
+                }
+                if (crowded || features != 2 || boundary != 0 || nonManifold != 0) {
+                    result.kind[a] = FeatureEdgePoints::Held;
+                    continue;
+                }
+                // Two feature edges: the point slides along them unless they
+                // turn by more than the edge angle.
+                double p[3], q0[3], q1[3], l1[3], l2[3];
+                points->GetPoint(static_cast<vtkIdType>(a), p);
+                points->GetPoint(static_cast<vtkIdType>(feature[0]), q0);
+                points->GetPoint(static_cast<vtkIdType>(feature[1]), q1);
+                for (int k = 0; k < 3; ++k) {
+                    l1[k] = p[k] - q0[k];
+                    l2[k] = q1[k] - p[k];
+                }
+                vtkMath::Normalize(l1);
+                vtkMath::Normalize(l2);
+                const double turn = vtkMath::Dot(l1, l2);
+                if (std::abs(turn - cosEdge) <= kMargin) {
+                    undecided = true;
+                } else if (turn < cosEdge) {
+                    result.kind[a] = FeatureEdgePoints::Held;
+                } else {
+                    result.kind[a] = FeatureEdgePoints::Slides;
+                    std::uint32_t* along = result.stencil.data() + result.stencilStart[a];
+                    along[0] = static_cast<std::uint32_t>(std::min(feature[0], feature[1]));
+                    along[1] = static_cast<std::uint32_t>(std::max(feature[0], feature[1]));
+                    result.stencilSize[a] = 2;
+                }
+            }
+        });
     result.decided = !undecided;
     result.closedManifold = !open;
     if (!result.decided)

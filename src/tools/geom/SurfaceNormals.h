@@ -14,6 +14,8 @@ class vtkPolyData;
 
 namespace geom {
 
+struct PointRings;
+
 /// True when every edge of `polys` (over `pointCount` points) is used at most
 /// twice, and twice only in opposite directions: the surface is manifold along
 /// its edges and consistently oriented, so vtkPolyDataNormals' consistency
@@ -56,18 +58,24 @@ struct FeatureEdgePoints {
 
 /// Classification of the points of `surface` by its feature edges
 /// (`featureAngleDegrees`) and the edge angle (`edgeAngleDegrees`). Ids must
-/// be valid. Parallel; reads only.
+/// be valid and distinct within each polygon. Parallel; reads only.
 FeatureEdgePoints classifyFeatureEdgePoints(vtkPolyData* surface, double featureAngleDegrees, double edgeAngleDegrees);
 
 /// Point normals of orientedManifoldNormals (null when that gives none) and
 /// the classification of classifyFeatureEdgePoints (not decided when the
 /// surface is not all triangles) from one grouping of the polygons around
-/// each point and one pass of polygon normals. Parallel; reads only.
+/// each point and one pass of polygon normals. Ids must be valid and
+/// distinct within each polygon. Parallel; reads only.
 struct NormalsAndFeatureEdgePoints {
     vtkSmartPointer<vtkFloatArray> normals;
     FeatureEdgePoints features;
 };
 NormalsAndFeatureEdgePoints orientedNormalsAndFeatureEdgePoints(
     vtkPolyData* surface, double featureAngleDegrees, double edgeAngleDegrees);
+
+/// The same over point rings already built from the polygons of `surface`
+/// (the points may have moved since).
+NormalsAndFeatureEdgePoints orientedNormalsAndFeatureEdgePoints(
+    vtkPolyData* surface, const PointRings& rings, double featureAngleDegrees, double edgeAngleDegrees);
 
 } // namespace geom

@@ -1,6 +1,7 @@
 #include "tools/smoothing/MeasurementPreservingSmoother.h"
 
 #include "tools/geom/LargeVector.h"
+#include "tools/geom/PointRings.h"
 #include "tools/geom/PolyDataCells.h"
 #include "tools/geom/SurfaceNormals.h"
 #include "tools/smoothing/MeshNeighbourhood.h"
@@ -84,12 +85,11 @@ vtkSmartPointer<vtkFloatArray> unitNormals(vtkDataArray* normals, vtkIdType n)
     return unit;
 }
 
-/// The polygons whose ids are valid, pairwise distinct and at least three,
-/// over the polydata's own point set.
 /// True when the polygon has at least three ids, all valid and distinct.
-bool validPolygon(vtkIdType npts, const vtkIdType* ids, vtkIdType n, std::vector<vtkIdType>& sorted)
+template <typename Id>
+bool validPolygon(vtkIdType npts, const Id* ids, vtkIdType n, std::vector<vtkIdType>& sorted)
 {
-    if (npts < 3 || std::any_of(ids, ids + npts, [n](vtkIdType id) { return id < 0 || id >= n; }))
+    if (npts < 3 || std::any_of(ids, ids + npts, [n](Id id) { return id < 0 || vtkIdType(id) >= n; }))
         return false;
     if (npts == 3)
         return ids[0] != ids[1] && ids[0] != ids[2] && ids[1] != ids[2];
@@ -98,7 +98,28 @@ bool validPolygon(vtkIdType npts, const vtkIdType* ids, vtkIdType n, std::vector
     return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
 }
 
-vtkSmartPointer<vtkPolyData> validPolygonSurface(vtkPolyData* polydata, vtkIdType n)
+/// True when `polys` (may be null) holds valid polygons only.
+bool allPolygonsValid(vtkCellArray* polys, vtkIdType n)
+{
+    if (!polys)
+        return true;
+    return polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType cells) {
+        std::atomic<bool> valid {true};
+        tbb::parallel_for(
+            tbb::blocked_range<vtkIdType>(0, cells, 1 << 14), [&](const tbb::blocked_range<vtkIdType>& r) {
+                std::vector<vtkIdType> sorted;
+                for (vtkIdType c = r.begin(); c < r.end() && valid.load(std::memory_order_relaxed); ++c)
+                    if (!validPolygon(static_cast<vtkIdType>(offsets[c + 1] - offsets[c]), conn + offsets[c],
+                            n, sorted))
+                        valid = false;
+            });
+        return valid.load();
+    });
+}
+
+/// The valid polygons over the polydata's own point set; `allValid` as
+/// allPolygonsValid gives it for the polydata's polygons.
+vtkSmartPointer<vtkPolyData> validPolygonSurface(vtkPolyData* polydata, vtkIdType n, bool allValid)
 {
     auto surface = vtkSmartPointer<vtkPolyData>::New();
     surface->SetPoints(polydata->GetPoints());
@@ -107,20 +128,6 @@ vtkSmartPointer<vtkPolyData> validPolygonSurface(vtkPolyData* polydata, vtkIdTyp
         surface->SetPolys(vtkSmartPointer<vtkCellArray>::New());
         return surface;
     }
-    const bool allValid = polydata_cells::withCellArrays(
-        source, [&](const auto* offsets, const auto* conn, vtkIdType cells) {
-            std::atomic<bool> valid {true};
-            tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, cells, 1 << 14),
-                [&](const tbb::blocked_range<vtkIdType>& r) {
-                    std::vector<vtkIdType> ids, sorted;
-                    for (vtkIdType c = r.begin(); c < r.end() && valid.load(std::memory_order_relaxed); ++c) {
-                        ids.assign(conn + offsets[c], conn + offsets[c + 1]);
-                        if (!validPolygon(static_cast<vtkIdType>(ids.size()), ids.data(), n, sorted))
-                            valid = false;
-                    }
-                });
-            return valid.load();
-        });
     if (allValid) { // the common case: share the polygons, copy nothing
         surface->SetPolys(source);
         return surface;
@@ -316,13 +323,26 @@ void MeasurementPreservingSmoother::smooth(vtkPolyData* polydata)
         return;
     const SmoothingParameters& p = parameters_;
     const vtkIdType n = polydata->GetNumberOfPoints();
-    if (p.removeSpikes)
-        removeSpikes(polydata, kSpikePasses);
+    // A surface of valid polygons only (every scan) is walked once: its point
+    // rings serve the spike removal, the normals, the feature edges and the
+    // smoothing stencils, as the points move but the polygons stay.
+    const bool allValid = allPolygonsValid(polydata->GetPolys(), n);
+    geom::PointRings rings;
+    const bool ringsBuilt = allValid && polydata->GetPolys() && polydata_cells::noCells(polydata->GetVerts())
+        && polydata_cells::noCells(polydata->GetLines()) && polydata_cells::noCells(polydata->GetStrips())
+        && geom::buildPointRings(polydata->GetPolys(), n, rings);
+    if (p.removeSpikes) {
+        MeshNeighbourhood hood;
+        if (!ringsBuilt)
+            removeSpikes(polydata, kSpikePasses);
+        else if (meshNeighbourhoodFromRings(polydata->GetPolys(), rings, polydata->GetPoints(), hood))
+            removeSpikes(polydata, hood, kSpikePasses);
+    }
 
     const geom::LargeVector<double> initial = coordinatesOf(polydata->GetPoints());
     double initialBounds[6];
     polydata->GetBounds(initialBounds);
-    auto surface = validPolygonSurface(polydata, n);
+    auto surface = validPolygonSurface(polydata, n, allValid);
     if (surface->GetNumberOfPolys() == 0)
         return;
     // Normals come from the valid polygons only: VTK's normals filter reads
@@ -332,7 +352,9 @@ void MeasurementPreservingSmoother::smooth(vtkPolyData* polydata)
     const double featureAngle = finiteOr(p.featureAngle, 90.0);
     const bool sharedAnalysis = p.laplacianIterations <= 0 && p.featureEdgeSmoothing;
     geom::NormalsAndFeatureEdgePoints analysis;
-    if (sharedAnalysis)
+    if (sharedAnalysis && ringsBuilt)
+        analysis = geom::orientedNormalsAndFeatureEdgePoints(surface, rings, featureAngle, kVtkEdgeAngle);
+    else if (sharedAnalysis)
         analysis = geom::orientedNormalsAndFeatureEdgePoints(surface, featureAngle, kVtkEdgeAngle);
     else
         analysis.normals = geom::orientedManifoldNormals(surface);

@@ -1,10 +1,12 @@
 #include "tools/smoothing/MeshNeighbourhood.h"
 
 #include "tools/geom/OrderStatistic.h"
+#include "tools/geom/PointRings.h"
 #include "tools/geom/PolyDataCells.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
@@ -120,19 +122,6 @@ geom::LargeVector<Edge> edgeOccurrences(vtkPolyData* mesh, vtkIdType n)
     return edges;
 }
 
-/// Running sums of `counts` in place (entry i becomes the sum of entries
-/// before it); the total.
-template <typename Counts> std::size_t exclusiveScan(Counts& counts)
-{
-    std::size_t sum = 0;
-    for (auto& c : counts) {
-        const std::size_t here = c;
-        c = sum;
-        sum += here;
-    }
-    return sum;
-}
-
 /// True for the points that have an umbrella deviation: interior, with at
 /// least two neighbours.
 bool hasUmbrella(const MeshNeighbourhood& hood, std::size_t i)
@@ -169,6 +158,52 @@ void umbrellaDeviations(const geom::LargeVector<double>& xyz, const MeshNeighbou
     }
 }
 
+/// The deviations in ascending order, kept so while a spike pass changes
+/// some of them: each later pass takes its median from one merge instead
+/// of a selection over all values. The median is medianOf's.
+class SortedDeviations {
+public:
+    explicit SortedDeviations(const std::vector<double>& values)
+        : sorted_(values.begin(), values.end())
+    {
+        tbb::parallel_sort(sorted_.begin(), sorted_.end());
+    }
+
+    double median() const
+    {
+        if (sorted_.empty())
+            return 0.0;
+        const std::size_t mid = sorted_.size() / 2;
+        return sorted_.size() % 2 == 1 ? sorted_[mid] : 0.5 * (sorted_[mid - 1] + sorted_[mid]);
+    }
+
+    /// Takes out one copy of each of `removed` (all present) and puts in
+    /// `added`; both are sorted here.
+    void replace(std::vector<double>& removed, std::vector<double>& added)
+    {
+        std::sort(removed.begin(), removed.end());
+        std::sort(added.begin(), added.end());
+        merged_.resize(sorted_.size() - removed.size() + added.size());
+        std::size_t r = 0, a = 0, out = 0;
+        for (const double x : sorted_) {
+            if (r < removed.size() && removed[r] == x) {
+                ++r;
+                continue;
+            }
+            while (a < added.size() && added[a] < x)
+                merged_[out++] = added[a++];
+            merged_[out++] = x;
+        }
+        while (a < added.size())
+            merged_[out++] = added[a++];
+        merged_.resize(out);
+        std::swap(sorted_, merged_);
+    }
+
+private:
+    geom::LargeVector<double> sorted_, merged_;
+};
+
 bool usableSurface(vtkPolyData* mesh)
 {
     return mesh && mesh->GetPoints() && mesh->GetNumberOfPoints() > 3 && mesh->GetNumberOfCells() > 0;
@@ -204,7 +239,7 @@ bool buildMeshNeighbourhood(vtkPolyData* mesh, MeshNeighbourhood& out)
                 std::atomic_ref(start[edges[e][1]]).fetch_add(1, std::memory_order_relaxed);
             }
         });
-    start[count] = exclusiveScan(start);
+    start[count] = geom::exclusiveScan(start);
     geom::LargeVector<std::uint32_t> incident(start[count]);
     {
         geom::LargeVector<std::size_t> cursor(start.begin(), start.end() - 1);
@@ -265,7 +300,7 @@ bool buildMeshNeighbourhood(vtkPolyData* mesh, MeshNeighbourhood& out)
 
     auto& offsets = out.neighbours.offsets;
     std::copy(degree.begin(), degree.end(), offsets.begin());
-    offsets[count] = exclusiveScan(offsets);
+    offsets[count] = geom::exclusiveScan(offsets);
     out.neighbours.ids.resize(offsets[count]);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 8192), [&](const tbb::blocked_range<std::size_t>& r) {
         for (std::size_t v = r.begin(); v < r.end(); ++v)
@@ -282,7 +317,7 @@ bool buildMeshNeighbourhood(vtkPolyData* mesh, MeshNeighbourhood& out)
         blockStart[b] = static_cast<std::size_t>(std::count(first.begin() + static_cast<std::ptrdiff_t>(b * kBlock),
             first.begin() + static_cast<std::ptrdiff_t>(end), std::uint8_t(1)));
     });
-    out.edgeLengths.resize(exclusiveScan(blockStart));
+    out.edgeLengths.resize(geom::exclusiveScan(blockStart));
     tbb::parallel_for(std::size_t(0), blockStart.size() - 1, [&](std::size_t b) {
         std::size_t k = blockStart[b];
         for (std::size_t e = b * kBlock; e < std::min(edges.size(), (b + 1) * kBlock); ++e) {
@@ -294,6 +329,75 @@ bool buildMeshNeighbourhood(vtkPolyData* mesh, MeshNeighbourhood& out)
                 + (pa[2] - pb[2]) * (pa[2] - pb[2]));
         }
     });
+    return !out.edgeLengths.empty();
+}
+
+bool meshNeighbourhoodFromRings(
+    vtkCellArray* polys, const geom::PointRings& rings, vtkPoints* points, MeshNeighbourhood& out)
+{
+    const std::size_t n = rings.pointCount();
+    auto& offsets = out.neighbours.offsets;
+    out.boundary.assign(n, 0);
+    out.edgeLengths.clear();
+    if (n == 0 || !polys || !points || static_cast<std::size_t>(points->GetNumberOfPoints()) < n) {
+        offsets.assign(n + 1, 0);
+        out.neighbours.ids.clear();
+        return false;
+    }
+    offsets.assign(rings.edgeStart.begin(), rings.edgeStart.end());
+    out.neighbours.ids.resize(offsets[n]);
+    // Each edge counted from its lower end: how many each point opens.
+    geom::LargeVector<std::size_t> lengthStart(n + 1, 0);
+    polydata_cells::withCellArrays(polys, [&](const auto* cellOffsets, const auto* conn, vtkIdType) {
+        tbb::parallel_for(
+            tbb::blocked_range<std::size_t>(0, n, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
+                for (std::size_t v = r.begin(); v < r.end(); ++v) {
+                    // The sides at v in connectivity order: polygon by polygon
+                    // (ascending), the side entering v comes first unless v
+                    // opens its polygon.
+                    vtkIdType* ids = out.neighbours.ids.data() + offsets[v];
+                    std::size_t count = 0;
+                    auto add = [&](vtkIdType neighbour) {
+                        if (std::find(ids, ids + count, neighbour) == ids + count)
+                            ids[count++] = neighbour;
+                    };
+                    for (const std::uint32_t c : rings.cellsOf(v)) {
+                        const auto o = cellOffsets[c];
+                        const auto m = cellOffsets[c + 1] - o;
+                        auto k = decltype(m)(0);
+                        while (static_cast<std::size_t>(conn[o + k]) != v)
+                            ++k;
+                        const auto next = static_cast<vtkIdType>(conn[o + (k + 1 == m ? 0 : k + 1)]);
+                        const auto previous = static_cast<vtkIdType>(conn[o + (k == 0 ? m - 1 : k - 1)]);
+                        add(k == 0 ? next : previous);
+                        add(k == 0 ? previous : next);
+                    }
+                    std::size_t opened = 0;
+                    for (const auto& e : rings.edgesOf(v)) {
+                        if (e.uses == 1)
+                            out.boundary[v] = 1;
+                        opened += v < e.neighbour ? 1 : 0;
+                    }
+                    lengthStart[v] = opened;
+                }
+            });
+    });
+    out.edgeLengths.resize(geom::exclusiveScan(lengthStart));
+    const geom::LargeVector<double> xyz = coordinatesOf(points);
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, n, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t v = r.begin(); v < r.end(); ++v) {
+                double* length = out.edgeLengths.data() + lengthStart[v];
+                const double* pa = xyz.data() + 3 * v;
+                for (const auto& e : rings.edgesOf(v)) {
+                    if (e.neighbour < v)
+                        continue;
+                    const double* pb = xyz.data() + 3 * std::size_t(e.neighbour);
+                    *length++ = std::sqrt((pa[0] - pb[0]) * (pa[0] - pb[0])
+                        + (pa[1] - pb[1]) * (pa[1] - pb[1]) + (pa[2] - pb[2]) * (pa[2] - pb[2]));
+                }
+            }
+        });
     return !out.edgeLengths.empty();
 }
 
@@ -316,6 +420,14 @@ std::uint32_t removeSpikes(vtkPolyData* mesh, int maxPasses)
         return 0;
     MeshNeighbourhood hood;
     if (!buildMeshNeighbourhood(mesh, hood))
+        return 0;
+    return removeSpikes(mesh, hood, maxPasses);
+}
+
+std::uint32_t removeSpikes(vtkPolyData* mesh, const MeshNeighbourhood& hood, int maxPasses)
+{
+    if (!usableSurface(mesh) || maxPasses <= 0 || hood.edgeLengths.empty()
+        || hood.neighbours.size() > static_cast<std::size_t>(mesh->GetNumberOfPoints()))
         return 0;
     const double base = 0.15 * geom::medianOf(hood.edgeLengths);
     if (!(base > 0.0))
@@ -346,8 +458,12 @@ std::uint32_t removeSpikes(vtkPolyData* mesh, int maxPasses)
         });
     std::uint32_t total = 0;
     std::vector<std::pair<vtkIdType, Point>> moves;
+    SortedDeviations sorted(values);
+    geom::LargeVector<std::uint32_t> passOf(values.size(), 0); // the last pass that measured each slot again
+    std::vector<std::uint32_t> changed;
+    std::vector<double> removed, added;
     for (int pass = 0; pass < maxPasses; ++pass) {
-        const double threshold = std::max(base, 3.0 * geom::medianOf(values));
+        const double threshold = std::max(base, 3.0 * sorted.median());
         moves.clear();
         for (std::size_t k = 0; k < values.size(); ++k)
             if (values[k] > threshold)
@@ -362,9 +478,19 @@ std::uint32_t removeSpikes(vtkPolyData* mesh, int maxPasses)
         total += static_cast<std::uint32_t>(moves.size());
         if (moves.empty())
             break;
+        changed.clear();
+        removed.clear();
+        added.clear();
         auto remeasure = [&](std::size_t i) {
-            if (slotOf[i] != kNoSlot)
-                values[slotOf[i]] = umbrellaDeviation(xyz, hood, i);
+            const std::uint32_t slot = slotOf[i];
+            if (slot == kNoSlot)
+                return;
+            if (passOf[slot] != static_cast<std::uint32_t>(pass) + 1) {
+                passOf[slot] = static_cast<std::uint32_t>(pass) + 1;
+                changed.push_back(slot);
+                removed.push_back(values[slot]);
+            }
+            values[slot] = umbrellaDeviation(xyz, hood, i);
         };
         for (const auto& move : moves) {
             const auto id = static_cast<std::size_t>(move.first);
@@ -372,6 +498,11 @@ std::uint32_t removeSpikes(vtkPolyData* mesh, int maxPasses)
             for (const vtkIdType neighbour : hood.neighbours[id])
                 remeasure(static_cast<std::size_t>(neighbour));
         }
+        if (pass + 1 == maxPasses)
+            break; // no further median is needed
+        for (const std::uint32_t slot : changed)
+            added.push_back(values[slot]);
+        sorted.replace(removed, added);
     }
     if (total > 0) {
         points->Modified();

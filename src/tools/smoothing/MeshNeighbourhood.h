@@ -9,7 +9,13 @@
 #include <span>
 #include <vector>
 
+class vtkCellArray;
+class vtkPoints;
 class vtkPolyData;
+
+namespace geom {
+struct PointRings;
+}
 
 /// Neighbour lists of all points in one flat array (list i is
 /// ids[offsets[i] .. offsets[i + 1])).
@@ -45,6 +51,14 @@ struct MeshNoiseReport {
 /// at least one edge was found. Reads only.
 bool buildMeshNeighbourhood(vtkPolyData* mesh, MeshNeighbourhood& out);
 
+/// The neighbourhood buildMeshNeighbourhood gives for a surface of polygons
+/// only, taken from `polys`, its point rings (built over them) and the
+/// current `points`; the edge lengths are the same values in another order
+/// (by lower end, then upper end), which their median does not see. Returns
+/// true when at least one edge was found.
+bool meshNeighbourhoodFromRings(
+    vtkCellArray* polys, const geom::PointRings& rings, vtkPoints* points, MeshNeighbourhood& out);
+
 /// Umbrella deviation of every interior point with at least two neighbours:
 /// its distance to the centroid of its neighbours' current positions.
 /// `perPoint` gets one value per point (0 for the others); `values` the
@@ -59,6 +73,9 @@ void computeUmbrellaDeviations(vtkPolyData* mesh, const MeshNeighbourhood& neigh
 /// points in place and returns the number of moves; 0 and no change for a
 /// mesh without points object, with 3 points or fewer, without cells or edges.
 std::uint32_t removeSpikes(vtkPolyData* mesh, int maxPasses);
+
+/// removeSpikes over a neighbourhood already built for `mesh`'s cells.
+std::uint32_t removeSpikes(vtkPolyData* mesh, const MeshNeighbourhood& neighbourhood, int maxPasses);
 
 /// Roughness report of `mesh`; the zero report when it has 3 points or fewer,
 /// no cells or no usable edges. Smoothing is recommended when the roughness

@@ -53,67 +53,82 @@ void windowedSincSmooth(geom::LargeVector<double>& xyz, const geom::LargeVector<
 {
     const std::size_t n = xyz.size() / 3;
     const std::vector<double> c = filterCoefficients(iterations, passBand);
-    // The last two terms of the Chebyshev recurrence; the next term only
-    // reads the older one at its own point, so it overwrites it in place.
-    // sum: the filtered points.
+    // The filtered points are sum over j of c[j] T_j(A) x, where x are the
+    // normalised points, T_j the Chebyshev polynomials and A moves each point
+    // half way to the mean of its stencil (A y = y - (y - mean) / 2). They
+    // are evaluated by Clenshaw's recurrence b_k = c[k] x + 2 A b_(k+1) -
+    // b_(k+2), which gives the same polynomial as the forward recurrence of
+    // the T_j while reading and writing one array fewer per iteration.
     using Coordinates = geom::LargeVector<double>;
-    Coordinates older(xyz.size()), newer(xyz.size());
-    Coordinates sum(xyz.size());
+    Coordinates x(xyz.size()), upper(xyz.size()), lower(xyz.size());
     auto forPoints = [n](auto&& body) {
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 8192), [&](const tbb::blocked_range<std::size_t>& r) {
-            for (std::size_t i = r.begin(); i < r.end(); ++i)
-                body(i);
-        });
+        tbb::parallel_for(
+            tbb::blocked_range<std::size_t>(0, n, 8192), [&](const tbb::blocked_range<std::size_t>& r) {
+                for (std::size_t i = r.begin(); i < r.end(); ++i)
+                    body(i);
+            });
     };
-    /// The mean of (p - q) over the stencil of point i: p minus the mean of
-    /// the stencil's points (VTK divides every term; the two differ by
-    /// rounding only, far below the float precision of the stored points).
-    auto meanDifference = [&](const Coordinates& p, std::size_t i, double out[3]) {
-        out[0] = out[1] = out[2] = 0.0;
+    /// (A y) at point i, xyz.
+    auto halfwayToMean = [&](const Coordinates& y, std::size_t i, double out[3]) {
+        const double* p = y.data() + 3 * i;
+        out[0] = p[0];
+        out[1] = p[1];
+        out[2] = p[2];
         const std::uint32_t size = stencilSize[i];
         if (size == 0)
             return;
         const std::uint32_t* ids = stencil.data() + stencilStart[i];
         double s[3] = {0.0, 0.0, 0.0};
         for (std::uint32_t j = 0; j < size; ++j) {
-            const double* q = p.data() + 3 * std::size_t(ids[j]);
+            const double* q = y.data() + 3 * std::size_t(ids[j]);
             s[0] += q[0];
             s[1] += q[1];
             s[2] += q[2];
         }
         const double inverse = 1.0 / static_cast<double>(size);
         for (int k = 0; k < 3; ++k)
-            out[k] = p[3 * i + k] - s[k] * inverse;
+            out[k] = p[k] - 0.5 * (p[k] - s[k] * inverse);
     };
     forPoints([&](std::size_t i) {
         for (int k = 0; k < 3; ++k)
-            older[3 * i + k] = (xyz[3 * i + k] - centre[k]) / length;
+            x[3 * i + k] = (xyz[3 * i + k] - centre[k]) / length;
     });
-    forPoints([&](std::size_t i) {
-        double d[3];
-        meanDifference(older, i, d);
+    const auto last = static_cast<std::size_t>(iterations);
+    /// Writes c[0] x + A b1 - b2 at point i, mapped back to the input's frame.
+    auto finish = [&](const Coordinates& b1, const Coordinates* b2, std::size_t i) {
+        double a[3];
+        halfwayToMean(b1, i, a);
         for (int k = 0; k < 3; ++k) {
-            const double next = older[3 * i + k] - 0.5 * d[k];
-            newer[3 * i + k] = next;
-            sum[3 * i + k] = c[0] * older[3 * i + k] + c[1] * next;
+            const double filtered = c[0] * x[3 * i + k] + a[k] - (b2 ? (*b2)[3 * i + k] : 0.0);
+            xyz[3 * i + k] = filtered * length + centre[k];
+        }
+    };
+    if (last == 1) { // b1 = c[1] x, b2 = 0
+        forPoints([&](std::size_t i) {
+            for (int k = 0; k < 3; ++k)
+                upper[3 * i + k] = c[1] * x[3 * i + k];
+        });
+        forPoints([&](std::size_t i) { finish(upper, nullptr, i); });
+        return;
+    }
+    // b_last = c[last] x; b_(last-1) = c[last-1] x + 2 c[last] A x.
+    forPoints([&](std::size_t i) {
+        double a[3];
+        halfwayToMean(x, i, a);
+        for (int k = 0; k < 3; ++k) {
+            lower[3 * i + k] = c[last] * x[3 * i + k];
+            upper[3 * i + k] = c[last - 1] * x[3 * i + k] + 2.0 * c[last] * a[k];
         }
     });
-    for (int j = 2; j <= iterations; ++j) {
-        const double weight = c[static_cast<std::size_t>(j)];
+    for (std::size_t k = last - 1; k-- > 1;) {
+        const double weight = c[k];
         forPoints([&](std::size_t i) {
-            double d[3];
-            meanDifference(newer, i, d);
-            for (int k = 0; k < 3; ++k) {
-                const double x1 = newer[3 * i + k];
-                const double next = x1 - older[3 * i + k] + x1 - d[k];
-                older[3 * i + k] = next;
-                sum[3 * i + k] += weight * next;
-            }
+            double a[3];
+            halfwayToMean(upper, i, a);
+            for (int m = 0; m < 3; ++m)
+                lower[3 * i + m] = weight * x[3 * i + m] + 2.0 * a[m] - lower[3 * i + m];
         });
-        std::swap(older, newer);
+        std::swap(upper, lower);
     }
-    forPoints([&](std::size_t i) {
-        for (int k = 0; k < 3; ++k)
-            xyz[3 * i + k] = sum[3 * i + k] * length + centre[k];
-    });
+    forPoints([&](std::size_t i) { finish(upper, &lower, i); });
 }

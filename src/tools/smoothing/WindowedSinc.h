@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-/// Taubin's windowed-sinc low-pass filter (Hamming window), computed as
-/// VTK's vtkWindowedSincPolyDataFilter computes it with coordinate
-/// normalisation on: `xyz` (3 doubles per point, in and out) is centred on
+/// Taubin's windowed-sinc low-pass filter (Hamming window), the filter of
+/// VTK's vtkWindowedSincPolyDataFilter with coordinate normalisation on (the
+/// same coefficients and polynomial, evaluated by Clenshaw's recurrence): `xyz` (3 doubles per point, in and out) is centred on
 /// `centre` and divided by `length`, filtered over the given stencils (point i
 /// moves towards the mean of stencil[stencilStart[i] ..] with
 /// stencilSize[i] entries; an empty stencil holds the point) and mapped back.

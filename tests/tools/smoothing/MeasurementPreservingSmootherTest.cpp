@@ -239,6 +239,32 @@ TEST(MeasurementPreservingSmootherTest, WindowedSincMatchesTheFilterWithFeatureE
     }
 }
 
+// A scan of valid polygons only is walked once for spikes, normals, feature
+// edges and stencils; a vertex cell sends the same scan down the path that
+// builds each from the cells, which must give the same points.
+TEST(MeasurementPreservingSmootherTest, SharedPointRingsGiveTheSamePoints)
+{
+    auto head = noisyHead(0.5);
+    for (const vtkIdType spike : {vtkIdType(100), vtkIdType(2000)}) { // two spikes for the removal to find
+        double q[3];
+        head->GetPoint(spike, q);
+        head->GetPoints()->SetPoint(spike, 1.3 * q[0], 1.3 * q[1], 1.3 * q[2]);
+    }
+    auto withVertex = vtkSmartPointer<vtkPolyData>::New();
+    withVertex->DeepCopy(head);
+    auto verts = vtkSmartPointer<vtkCellArray>::New();
+    const vtkIdType one = 0;
+    verts->InsertNextCell(1, &one);
+    withVertex->SetVerts(verts);
+    for (const bool laplacian : {false, true}) {
+        SmoothingParameters p;
+        p.laplacianIterations = laplacian ? 5 : 0;
+        const Points shared = smoothed(head, p);
+        EXPECT_NE(maxDifference(shared, pointsOf(head)), 0.0);
+        EXPECT_LT(maxDifference(shared, smoothed(withVertex, p)), 1e-9) << laplacian;
+    }
+}
+
 TEST(MeasurementPreservingSmootherTest, OnlyValidPolygonsAreSmoothed)
 {
     MeasurementPreservingSmoother smoother;

@@ -1,5 +1,7 @@
 #include "tools/smoothing/MeshNeighbourhood.h"
 #include "support/MeshFactory.h"
+#include "support/TransformedMesh.h"
+#include "tools/geom/PointRings.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +135,31 @@ TEST(MeshNeighbourhoodTest, ListsFollowFirstOccurrenceOnEveryPath)
     }
 }
 
+// Taken from the point rings, the neighbourhood of a surface of valid
+// polygons is the one built from its cells (the edge lengths in another
+// order): on a closed scan, on an open grid of quads and on a scan whose
+// point ids are shuffled, so lists do not follow ascending ids.
+TEST(MeshNeighbourhoodTest, NeighbourhoodFromPointRingsEqualsTheBuiltOne)
+{
+    const auto shuffled = testsupport::withShuffledPointIds(
+        MeshFactory::ellipsoidHead({.targetTriangles = 3000, .noiseMm = 0.5, .seed = 9}), 3);
+    const auto head = MeshFactory::ellipsoidHead({.targetTriangles = 3000, .noiseMm = 0.5});
+    const auto quads = MeshFactory::quadMesh(12, 9, 1.5);
+    for (vtkPolyData* mesh : {head.Get(), quads.Get(), shuffled.Get()}) {
+        MeshNeighbourhood expected, hood;
+        ASSERT_TRUE(buildMeshNeighbourhood(mesh, expected));
+        geom::PointRings rings;
+        ASSERT_TRUE(geom::buildPointRings(mesh->GetPolys(), mesh->GetNumberOfPoints(), rings));
+        ASSERT_TRUE(meshNeighbourhoodFromRings(mesh->GetPolys(), rings, mesh->GetPoints(), hood));
+        EXPECT_EQ(hood.neighbours.offsets, expected.neighbours.offsets);
+        EXPECT_EQ(hood.neighbours.ids, expected.neighbours.ids);
+        EXPECT_EQ(hood.boundary, expected.boundary);
+        std::sort(hood.edgeLengths.begin(), hood.edgeLengths.end());
+        std::sort(expected.edgeLengths.begin(), expected.edgeLengths.end());
+        EXPECT_EQ(hood.edgeLengths, expected.edgeLengths);
+    }
+}
+
 // The lifted point goes to the centroid of its flat neighbours and, in the same
 // pass, each neighbour (deviation 5/6 mm > 0.15 mm) moves to its own centroid
 // computed before any move, which still holds the lifted point.
@@ -168,58 +195,66 @@ TEST(MeshNeighbourhoodTest, SpikeRemovalStopsWhenNothingMovesAndHonoursThePassLi
 // after a pass; on a noisy scan with spikes of several heights (so that
 // several passes move points) it gives exactly what measuring every point
 // in every pass gives.
+// On a scan where the edge length sets the threshold and on a rough one where
+// the deviations' median does, and changes from pass to pass.
 TEST(MeshNeighbourhoodTest, SpikePassesEqualAFullRecomputationPerPass)
 {
-    auto scan = MeshFactory::ellipsoidHead({.targetTriangles = 20000, .noiseMm = 0.3});
-    for (vtkIdType id = 50; id < scan->GetNumberOfPoints(); id += 397) {
-        double p[3];
-        scan->GetPoint(id, p);
-        const double lift = 1.0 + 0.4 * static_cast<double>(id % 7);
-        scan->GetPoints()->SetPoint(id, p[0] * lift, p[1] * lift, p[2] * lift);
-    }
-    auto expected = vtkSmartPointer<vtkPolyData>::New();
-    expected->DeepCopy(scan);
-    MeshNeighbourhood hood;
-    ASSERT_TRUE(buildMeshNeighbourhood(expected, hood));
-    auto median = [](std::vector<double> v) {
-        const std::size_t mid = v.size() / 2;
-        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(mid), v.end());
-        const double upper = v[mid];
-        return v.size() % 2 == 1
-            ? upper
-            : 0.5 * (*std::max_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(mid)) + upper);
-    };
-    const double base = 0.15 * median({hood.edgeLengths.begin(), hood.edgeLengths.end()});
-    std::uint32_t expectedMoves = 0;
-    int passesWithMoves = 0;
-    for (int pass = 0; pass < 5; ++pass) {
-        std::vector<double> perPoint, values;
-        computeUmbrellaDeviations(expected, hood, perPoint, values);
-        const double threshold = std::max(base, 3.0 * median(values));
-        std::vector<std::pair<vtkIdType, std::array<double, 3>>> moves;
-        for (std::size_t i = 0; i < perPoint.size(); ++i) {
-            if (perPoint[i] <= threshold)
-                continue;
-            std::array<double, 3> c {0, 0, 0};
-            for (const vtkIdType j : hood.neighbours[i])
-                for (int k = 0; k < 3; ++k)
-                    c[k] += expected->GetPoint(j)[k];
-            for (double& v : c)
-                v /= static_cast<double>(hood.neighbours[i].size());
-            moves.push_back({static_cast<vtkIdType>(i), c});
+    for (const bool rough : {false, true}) {
+        SCOPED_TRACE(rough ? "rough" : "fine");
+        auto scan = MeshFactory::ellipsoidHead({.targetTriangles = 20000, .noiseMm = rough ? 1.0 : 0.3});
+        for (vtkIdType id = 50; id < scan->GetNumberOfPoints(); id += 397) {
+            double p[3];
+            scan->GetPoint(id, p);
+            const double lift = 1.0 + 0.4 * static_cast<double>(id % 7);
+            scan->GetPoints()->SetPoint(id, p[0] * lift, p[1] * lift, p[2] * lift);
         }
-        for (const auto& [id, c] : moves)
-            expected->GetPoints()->SetPoint(id, c.data());
-        expectedMoves += static_cast<std::uint32_t>(moves.size());
-        passesWithMoves += moves.empty() ? 0 : 1;
-        if (moves.empty())
-            break;
+        auto expected = vtkSmartPointer<vtkPolyData>::New();
+        expected->DeepCopy(scan);
+        MeshNeighbourhood hood;
+        ASSERT_TRUE(buildMeshNeighbourhood(expected, hood));
+        auto median = [](std::vector<double> v) {
+            const std::size_t mid = v.size() / 2;
+            std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(mid), v.end());
+            const double upper = v[mid];
+            return v.size() % 2 == 1
+                ? upper
+                : 0.5 * (*std::max_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(mid)) + upper);
+        };
+        const double base = 0.15 * median({hood.edgeLengths.begin(), hood.edgeLengths.end()});
+        std::uint32_t expectedMoves = 0;
+        int passesWithMoves = 0;
+        bool medianSetsThreshold = false;
+        for (int pass = 0; pass < 5; ++pass) {
+            std::vector<double> perPoint, values;
+            computeUmbrellaDeviations(expected, hood, perPoint, values);
+            const double threshold = std::max(base, 3.0 * median(values));
+            medianSetsThreshold = medianSetsThreshold || threshold > base;
+            std::vector<std::pair<vtkIdType, std::array<double, 3>>> moves;
+            for (std::size_t i = 0; i < perPoint.size(); ++i) {
+                if (perPoint[i] <= threshold)
+                    continue;
+                std::array<double, 3> c {0, 0, 0};
+                for (const vtkIdType j : hood.neighbours[i])
+                    for (int k = 0; k < 3; ++k)
+                        c[k] += expected->GetPoint(j)[k];
+                for (double& v : c)
+                    v /= static_cast<double>(hood.neighbours[i].size());
+                moves.push_back({static_cast<vtkIdType>(i), c});
+            }
+            for (const auto& [id, c] : moves)
+                expected->GetPoints()->SetPoint(id, c.data());
+            expectedMoves += static_cast<std::uint32_t>(moves.size());
+            passesWithMoves += moves.empty() ? 0 : 1;
+            if (moves.empty())
+                break;
+        }
+        ASSERT_GE(passesWithMoves, 2); // the fixture exercises the later passes
+        ASSERT_EQ(medianSetsThreshold, rough);
+        EXPECT_EQ(removeSpikes(scan, 5), expectedMoves);
+        for (vtkIdType i = 0; i < scan->GetNumberOfPoints(); ++i)
+            for (int k = 0; k < 3; ++k)
+                ASSERT_EQ(scan->GetPoint(i)[k], expected->GetPoint(i)[k]) << i;
     }
-    ASSERT_GE(passesWithMoves, 2); // the fixture exercises the later passes
-    EXPECT_EQ(removeSpikes(scan, 5), expectedMoves);
-    for (vtkIdType i = 0; i < scan->GetNumberOfPoints(); ++i)
-        for (int k = 0; k < 3; ++k)
-            ASSERT_EQ(scan->GetPoint(i)[k], expected->GetPoint(i)[k]) << i;
 }
 
 TEST(MeshNeighbourhoodTest, NoiseReport)

@@ -1,0 +1,162 @@
+#include "tools/geom/PointRings.h"
+
+#include "tools/geom/PolyDataCells.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <vtkCellArray.h>
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+namespace geom {
+
+namespace {
+
+/// One side of a polygon at the point being walked, as a sort key: the
+/// neighbour in the upper 32 bits, then the position of the polygon among
+/// the point's polygons (ascending ids), then 1 when the side leaves the point.
+using RingSide = std::uint64_t;
+constexpr RingSide sideKey(std::uint32_t neighbour, std::size_t position, bool leaving)
+{
+    return (RingSide(neighbour) << 32) | (RingSide(position) << 1) | (leaving ? 1u : 0u);
+}
+constexpr std::uint32_t sideNeighbour(RingSide s)
+{
+    return static_cast<std::uint32_t>(s >> 32);
+}
+constexpr std::size_t sidePosition(RingSide s)
+{
+    return static_cast<std::uint32_t>(s) >> 1;
+}
+constexpr bool sideLeaves(RingSide s)
+{
+    return (s & 1u) != 0;
+}
+
+/// The polygons around each point in ascending id: counted and placed in
+/// parallel, then each group sorted.
+template <typename Offset, typename Id>
+void groupCellsByPoint(const Offset* offsets, const Id* conn, vtkIdType cellCount, PointRings& out)
+{
+    const std::size_t n = out.cellStart.size() - 1;
+    const auto total = static_cast<std::size_t>(offsets[cellCount]);
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, total, 1 << 15), [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t k = r.begin(); k < r.end(); ++k)
+                std::atomic_ref(out.cellStart[static_cast<std::size_t>(conn[k])])
+                    .fetch_add(1, std::memory_order_relaxed);
+        });
+    out.cellStart[n] = exclusiveScan(out.cellStart);
+    out.cells.resize(total);
+    LargeVector<std::size_t> cursor(out.cellStart.begin(), out.cellStart.end() - 1);
+    tbb::parallel_for(
+        tbb::blocked_range<vtkIdType>(0, cellCount, 4096), [&](const tbb::blocked_range<vtkIdType>& r) {
+            for (vtkIdType c = r.begin(); c < r.end(); ++c)
+                for (auto k = offsets[c]; k < offsets[c + 1]; ++k)
+                    out.cells[std::atomic_ref(cursor[static_cast<std::size_t>(conn[k])])
+                                  .fetch_add(1, std::memory_order_relaxed)]
+                        = static_cast<std::uint32_t>(c);
+        });
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, n, 8192), [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t v = r.begin(); v < r.end(); ++v)
+                std::sort(out.cells.begin() + static_cast<std::ptrdiff_t>(out.cellStart[v]),
+                    out.cells.begin() + static_cast<std::ptrdiff_t>(out.cellStart[v + 1]));
+        });
+}
+
+/// The sides at point v of its polygons, sorted by neighbour, then cell.
+template <typename Offset, typename Id>
+void sidesAt(std::size_t v, const Offset* offsets, const Id* conn, const PointRings& rings,
+    std::vector<RingSide>& sides)
+{
+    const auto cells = rings.cellsOf(v);
+    sides.resize(2 * cells.size());
+    for (std::size_t j = 0; j < cells.size(); ++j) {
+        const auto o = offsets[cells[j]];
+        const auto m = offsets[cells[j] + 1] - o;
+        auto k = decltype(m)(0);
+        while (static_cast<std::size_t>(conn[o + k]) != v)
+            ++k;
+        sides[2 * j] = sideKey(static_cast<std::uint32_t>(conn[o + (k + 1 == m ? 0 : k + 1)]), j, true);
+        sides[2 * j + 1] = sideKey(static_cast<std::uint32_t>(conn[o + (k == 0 ? m - 1 : k - 1)]), j, false);
+    }
+    std::sort(sides.begin(), sides.end());
+}
+
+/// The distinct edges at point v from its sides (sorted), appended to `edges`;
+/// false when v leaves towards, or is entered from, one neighbour twice.
+bool appendEdges(std::span<const std::uint32_t> cells, const std::vector<RingSide>& sides,
+    std::vector<PointRings::Edge>& edges)
+{
+    bool oriented = true;
+    for (std::size_t j = 0; j < sides.size();) {
+        const std::uint32_t neighbour = sideNeighbour(sides[j]);
+        std::size_t end = j;
+        int leaving = 0, entering = 0;
+        for (; end < sides.size() && sideNeighbour(sides[end]) == neighbour; ++end)
+            (sideLeaves(sides[end]) ? leaving : entering) += 1;
+        oriented = oriented && leaving <= 1 && entering <= 1;
+        const auto uses = static_cast<std::uint32_t>(end - j);
+        edges.push_back({neighbour, uses, cells[sidePosition(sides[j])],
+            cells[sidePosition(sides[uses > 1 ? j + 1 : j])]});
+        j = end;
+    }
+    return oriented;
+}
+
+/// The edges of every point: each block of points collects its own, then
+/// the blocks are copied to their places.
+template <typename Offset, typename Id>
+void buildEdges(const Offset* offsets, const Id* conn, PointRings& out)
+{
+    const std::size_t n = out.pointCount();
+    constexpr std::size_t kBlock = 2048;
+    const std::size_t blocks = (n + kBlock - 1) / kBlock;
+    std::vector<std::vector<PointRings::Edge>> blockEdges(blocks);
+    out.edgeStart.assign(n + 1, 0);
+    std::atomic<bool> oriented {true};
+    tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
+        std::vector<RingSide> sides;
+        auto& edges = blockEdges[b];
+        edges.reserve(3 * (out.cellStart[std::min(n, (b + 1) * kBlock)] - out.cellStart[b * kBlock]) / 2);
+        bool ok = true;
+        for (std::size_t v = b * kBlock; v < std::min(n, (b + 1) * kBlock); ++v) {
+            sidesAt(v, offsets, conn, out, sides);
+            const std::size_t before = edges.size();
+            ok = appendEdges(out.cellsOf(v), sides, edges) && ok;
+            out.edgeStart[v] = edges.size() - before;
+        }
+        if (!ok)
+            oriented.store(false, std::memory_order_relaxed);
+    });
+    out.oriented = oriented.load();
+    out.edgeStart[n] = exclusiveScan(out.edgeStart);
+    out.edges.resize(out.edgeStart[n]);
+    tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
+        std::copy(blockEdges[b].begin(), blockEdges[b].end(),
+            out.edges.begin() + static_cast<std::ptrdiff_t>(out.edgeStart[b * kBlock]));
+    });
+}
+
+} // namespace
+
+bool buildPointRings(vtkCellArray* polys, vtkIdType pointCount, PointRings& out)
+{
+    out = PointRings {};
+    if (!polys || pointCount <= 0 || pointCount >= vtkIdType(0xffffffffu))
+        return false;
+    return polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType cells) {
+        if (static_cast<std::uint64_t>(offsets[cells]) >= 0xffffffffull) // room for every side's index
+            return false;
+        out.cellStart.assign(static_cast<std::size_t>(pointCount) + 1, 0);
+        groupCellsByPoint(offsets, conn, cells, out);
+        buildEdges(offsets, conn, out);
+        return true;
+    });
+}
+
+} // namespace geom

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "tools/geom/LargeVector.h"
+
+#include <vtkType.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+class vtkCellArray;
+
+namespace geom {
+
+/// The polygons and edges around every point of a polygon surface, built once
+/// from the connectivity and shared by the kernels that walk point rings
+/// (neighbour lists, point normals, feature edges, smoothing stencils).
+/// Depends on the connectivity only, so it stays valid while points move.
+struct PointRings {
+    /// One edge (a, b) as seen from its end a.
+    struct Edge {
+        std::uint32_t neighbour; ///< b
+        std::uint32_t uses; ///< number of polygon sides a-b (1 on a boundary, 2 inside a manifold)
+        std::uint32_t firstCell; ///< lowest polygon id with side a-b
+        std::uint32_t secondCell; ///< the next one (firstCell when uses is 1)
+    };
+    /// Polygons around point i, ascending: cells[cellStart[i] .. cellStart[i + 1]).
+    LargeVector<std::size_t> cellStart;
+    LargeVector<std::uint32_t> cells;
+    /// Distinct edges of point i, by ascending neighbour: edges[edgeStart[i] .. edgeStart[i + 1]).
+    LargeVector<std::size_t> edgeStart;
+    LargeVector<Edge> edges;
+    /// No point leaves towards, or is entered from, the same neighbour twice:
+    /// the surface is manifold along its edges and consistently oriented.
+    bool oriented = false;
+
+    std::size_t pointCount() const { return cellStart.empty() ? 0 : cellStart.size() - 1; }
+    std::span<const std::uint32_t> cellsOf(std::size_t i) const
+    {
+        return {cells.data() + cellStart[i], cellStart[i + 1] - cellStart[i]};
+    }
+    std::span<const Edge> edgesOf(std::size_t i) const
+    {
+        return {edges.data() + edgeStart[i], edgeStart[i + 1] - edgeStart[i]};
+    }
+};
+
+/// Running sums in place: entry i becomes the sum of the entries before it.
+/// Returns the total.
+template <typename Counts> std::size_t exclusiveScan(Counts& counts)
+{
+    std::size_t sum = 0;
+    for (auto& c : counts) {
+        const std::size_t here = c;
+        c = sum;
+        sum += here;
+    }
+    return sum;
+}
+
+/// Builds `out` from `polys` over `pointCount` points. Every polygon must
+/// have at least three ids, all valid and pairwise distinct. False (and `out`
+/// empty) when the point count or the connectivity does not fit 32-bit ids.
+/// Parallel; reads only.
+bool buildPointRings(vtkCellArray* polys, vtkIdType pointCount, PointRings& out);
+
+} // namespace geom

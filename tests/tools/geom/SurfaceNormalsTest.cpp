@@ -1,0 +1,73 @@
+#include "tools/geom/SurfaceNormals.h"
+#include "support/MeshFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <vtkCellArray.h>
+#include <vtkDataArray.h>
+#include <vtkDoubleArray.h>
+#include <vtkFloatArray.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataNormals.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using testsupport::MeshFactory;
+
+/// Largest componentwise difference to vtkPolyDataNormals (splitting off, consistency on).
+double differenceToVtkNormals(vtkPolyData* mesh, vtkFloatArray* normals)
+{
+    auto filter = vtkSmartPointer<vtkPolyDataNormals>::New();
+    filter->SetInputData(mesh);
+    filter->ComputePointNormalsOn();
+    filter->ComputeCellNormalsOff();
+    filter->SplittingOff();
+    filter->ConsistencyOn();
+    filter->AutoOrientNormalsOff();
+    filter->Update();
+    vtkDataArray* expected = filter->GetOutput()->GetPointData()->GetNormals();
+    double largest = 0.0;
+    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i)
+        for (int k = 0; k < 3; ++k)
+            largest = std::max(largest, std::abs(normals->GetComponent(i, k) - expected->GetComponent(i, k)));
+    return largest;
+}
+
+// The combined analysis gives the point normals of VTK's filter on a scan
+// stored as doubles or as floats and on a mesh of quads, and none once one
+// triangle is turned against its neighbours.
+TEST(SurfaceNormalsTest, CombinedAnalysisNormalsMatchVtkAndNeedOneOrientation)
+{
+    const auto head = MeshFactory::ellipsoidHead({.targetTriangles = 4000, .noiseMm = 1.0, .seed = 3});
+    auto floatHead = vtkSmartPointer<vtkPolyData>::New();
+    floatHead->DeepCopy(head);
+    auto floatPoints = vtkSmartPointer<vtkPoints>::New();
+    floatPoints->SetDataTypeToFloat();
+    floatPoints->DeepCopy(head->GetPoints());
+    floatHead->SetPoints(floatPoints);
+    ASSERT_TRUE(vtkFloatArray::SafeDownCast(floatHead->GetPoints()->GetData()));
+    const auto quads = MeshFactory::quadMesh(8, 6, 2.0);
+    for (vtkPolyData* mesh : {head.Get(), floatHead.Get(), quads.Get()}) {
+        const auto analysis = geom::orientedNormalsAndFeatureEdgePoints(mesh, 90.0, 15.0);
+        ASSERT_TRUE(analysis.normals);
+        // The unit normals are stored as floats by both.
+        EXPECT_LT(differenceToVtkNormals(mesh, analysis.normals), 1e-6);
+    }
+
+    auto flipped = vtkSmartPointer<vtkPolyData>::New();
+    flipped->DeepCopy(head);
+    vtkIdType npts = 0;
+    const vtkIdType* ids = nullptr;
+    flipped->GetPolys()->GetCellAtId(10, npts, ids);
+    const vtkIdType reversed[3] = {ids[0], ids[2], ids[1]};
+    flipped->GetPolys()->ReplaceCellAtId(10, 3, reversed);
+    EXPECT_FALSE(geom::orientedNormalsAndFeatureEdgePoints(flipped, 90.0, 15.0).normals);
+    EXPECT_FALSE(geom::orientedManifoldNormals(flipped));
+}
+
+} // namespace
