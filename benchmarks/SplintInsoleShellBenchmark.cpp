@@ -62,8 +62,8 @@
 //
 // Seen on the development machine (15 cores shared with other builds, load
 // 14-27; medians of 3 repetitions, the render under xvfb-run):
-//   hole cut, worker                     1.2 s   408k triangles, 193 holes
-//   hole preview, main thread            0.26 s
+//   hole cut, worker                     1.1 s   413k triangles, 199 holes
+//   hole preview, main thread            0.37 s
 //   hole apply, main thread              5 ms
 //   shell worker, plain / perforated     26 s / 36 s   3.6M / 6.9M triangles
 //   shell apply, main thread             4.5 ms / 6.3 ms

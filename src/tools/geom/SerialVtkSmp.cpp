@@ -2,6 +2,7 @@
 // compile as C++20 with GCC 12. Keep every vtkSMPTools call in this file.
 #include "tools/geom/SerialVtkSmp.h"
 
+#include <tbb/task_arena.h>
 #include <vtkSMPTools.h>
 
 namespace geom {
@@ -21,8 +22,13 @@ void runWithSerialVtkSmp(const std::function<void()>& work)
     config.MaxNumberOfThreads = 1;
     config.NestedParallelism = false;
     // LocalScope restores the previous configuration when the lambda returns
-    // or throws.
-    vtkSMPTools::LocalScope(config, [&]() { work(); });
+    // or throws. The oneTBB backend honours the thread limit in its loops but
+    // not in vtkSMPTools::Sort, which runs tbb::parallel_sort in the caller's
+    // arena: the order it leaves among equal keys (the point buckets of a
+    // static locator, hence which coincident points a merge joins) then
+    // depends on scheduling. A one-thread arena makes that sort serial too.
+    tbb::task_arena oneThread(1);
+    oneThread.execute([&]() { vtkSMPTools::LocalScope(config, [&]() { work(); }); });
 }
 
 } // namespace geom

@@ -15,7 +15,8 @@ namespace geom {
 std::mutex& vtkSmpConfigMutex();
 
 /// Runs `work` while VTK's SMP tools are limited to one thread (the current
-/// backend kept, nested parallelism off), holding `vtkSmpConfigMutex()` for
+/// backend kept, nested parallelism off) inside a oneTBB arena of one thread
+/// (VTK's sort bypasses the thread limit), holding `vtkSmpConfigMutex()` for
 /// the whole call. The previous configuration is restored afterwards, also
 /// when `work` throws (the exception passes on). Keep `work` short: other
 /// threads that need the scope wait for it; `work` must not open another scope.

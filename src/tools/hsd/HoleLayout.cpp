@@ -190,6 +190,7 @@ public:
         locator_->FindClosestPoint(p.data(), closest, surfaceCell_, cellId, subId, dist2);
         if (cellId < 0)
             return std::nullopt;
+        cellId = closestCellLowestId(p, dist2, cellId, closest);
         Vec3 n {0.0, 0.0, 1.0};
         if (cellNormals_) {
             double raw[3];
@@ -220,6 +221,56 @@ public:
     const Derived d;
 
 private:
+    /// The closest cell to `p` with ties to the lowest id: `found` and its
+    /// squared distance `dist2` and closest point `closest` (replaced when
+    /// another cell wins) come from the locator. Several faces share the
+    /// least distance where the closest point is a shared vertex or edge (the
+    /// sharp edges of a slab, a ridge). The locator keeps its cells in an
+    /// order that its parallel build leaves to thread scheduling and answers
+    /// with the first of them, so without this the same point could get
+    /// another face's normal from one run to the next, and the lattice other
+    /// holes.
+    vtkIdType closestCellLowestId(const Vec3& p, double dist2, vtkIdType found, double closest[3]) const
+    {
+        const double reach = std::sqrt(dist2) * (1.0 + 1e-9) + 1e-9;
+        double box[6] = {p[0] - reach, p[0] + reach, p[1] - reach, p[1] + reach, p[2] - reach, p[2] + reach};
+        locator_->FindCellsWithinBounds(box, candidates_);
+        vtkIdType best = found;
+        double bestDist2 = dist2;
+        for (vtkIdType k = 0; k < candidates_->GetNumberOfIds(); ++k) {
+            const vtkIdType id = candidates_->GetId(k);
+            if (id == best || boxDistance2(id, p) > bestDist2)
+                continue;
+            surface_->GetCell(id, surfaceCell_);
+            double point[3], pcoords[3], d2 = 0.0;
+            int subId = 0;
+            weights_.resize(
+                static_cast<std::size_t>(std::max(surfaceCell_->GetNumberOfPoints(), vtkIdType {3})));
+            // The locator's own evaluation, so that equal distances compare equal.
+            if (surfaceCell_->EvaluatePosition(p.data(), point, subId, pcoords, d2, weights_.data()) == -1)
+                continue;
+            if (d2 < bestDist2 || (d2 == bestDist2 && id < best)) {
+                best = id;
+                bestDist2 = d2;
+                std::copy(point, point + 3, closest);
+            }
+        }
+        return best;
+    }
+
+    /// Squared distance from `p` to the bounding box of cell `id`.
+    double boxDistance2(vtkIdType id, const Vec3& p) const
+    {
+        double bounds[6];
+        surface_->GetCellBounds(id, bounds);
+        double d2 = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            const double out = std::max({bounds[2 * k] - p[k], p[k] - bounds[2 * k + 1], 0.0});
+            d2 += out * out;
+        }
+        return d2;
+    }
+
     void buildRims()
     {
         auto edges = vtkSmartPointer<vtkFeatureEdges>::New();
@@ -257,6 +308,8 @@ private:
     vtkNew<vtkStaticCellLocator> locator_;
     vtkNew<vtkGenericCell> surfaceCell_;
     vtkNew<vtkGenericCell> rimCell_;
+    vtkNew<vtkIdList> candidates_;
+    mutable std::vector<double> weights_;
     vtkDataArray* cellNormals_ = nullptr;
     vtkSmartPointer<vtkPolyData> rims_;
     vtkSmartPointer<vtkStaticCellLocator> rimLocator_;

@@ -1,8 +1,12 @@
 #include "tools/hsd/HoleLayout.h"
 
 #include "support/HelmetShellFixtures.h"
+#include "support/MeshFactory.h"
+#include "tools/hsd/HsdHoleHandlerJob.h"
 
 #include <gtest/gtest.h>
+
+#include <tbb/task_arena.h>
 
 #include <vtkFeatureEdges.h>
 #include <vtkGenericCell.h>
@@ -249,6 +253,38 @@ TEST(HoleLayoutTest, TheSameInputGivesTheSameHolesInTheSameOrder)
         ASSERT_EQ(a.size(), b.size());
         for (std::size_t i = 0; i < a.size(); ++i)
             ASSERT_EQ(a[i].position, b[i].position);
+    }
+}
+
+// A slab (the test hand: flat, with square edges) with the splint's lattice
+// of 4 mm holes 12 mm apart. Along its edges a lattice step projects onto a shared
+// vertex or edge, equally close to a face of the top and one of the side; the
+// face whose normal the hole gets must not depend on how the cell locator's
+// parallel build was scheduled, so the holes are the same for any number of
+// threads and from run to run.
+TEST(HoleLayoutTest, ASlabGetsTheSameHolesWhateverTheThreads)
+{
+    testsupport::MeshFactory::HandParams hand;
+    hand.wallLayers = 10;
+    const vtkSmartPointer<vtkPolyData> surface
+        = prepareHoleMesh(testsupport::MeshFactory::handWithFingers(hand));
+    HoleParams params;
+    params.minRadiusMm = 4.0;
+    params.maxRadiusMm = 4.0;
+    params.bridgeGapMm = 12.0;
+    std::vector<PatternPoint> expected;
+    tbb::task_arena(1).execute([&] { expected = layout(surface, params, false); });
+    ASSERT_GT(expected.size(), 100u);
+    for (int threads : {2, 4, tbb::task_arena::automatic, tbb::task_arena::automatic}) {
+        SCOPED_TRACE(threads);
+        std::vector<PatternPoint> holes;
+        tbb::task_arena(threads).execute([&] { holes = layout(surface, params, false); });
+        ASSERT_EQ(holes.size(), expected.size());
+        for (std::size_t i = 0; i < holes.size(); ++i) {
+            ASSERT_EQ(holes[i].position, expected[i].position) << "hole " << i;
+            ASSERT_EQ(holes[i].normal, expected[i].normal) << "hole " << i;
+            ASSERT_EQ(holes[i].radius, expected[i].radius) << "hole " << i;
+        }
     }
 }
 
