@@ -1,6 +1,7 @@
 #include "tools/volume/VolumeShell.h"
 
 #include "tools/density/MeshDensityService.h"
+#include "tools/geom/BoundaryLoops.h"
 #include "tools/remesh/IsotropicRemesh.h"
 #include "tools/smoothing/MeasurementPreservingSmoother.h"
 #include "tools/smoothing/SmoothingStrategies.h"
@@ -78,6 +79,13 @@ vtkSmartPointer<vtkPolyData> buildVolumeShell(vtkSmartPointer<vtkPolyData> surfa
     return shell;
 }
 
+long long countOpenShellEdges(vtkPolyData* shell)
+{
+    if (shell == nullptr)
+        return 0;
+    return static_cast<long long>(geom::extractBoundaryEdges(shell, false).size());
+}
+
 VolumeJobOutcome runVolumeJob(vtkSmartPointer<vtkPolyData> base, vtkSmartPointer<vtkPolyData> extra,
     const VolumeShellSettings& settings, double maxEdgeLengthMm,
     const std::function<bool(const double*)>& exclude,
@@ -96,6 +104,11 @@ VolumeJobOutcome runVolumeJob(vtkSmartPointer<vtkPolyData> base, vtkSmartPointer
             surface = dense;
     }
     outcome.shell = buildVolumeShell(surface, settings, exclude, cancel);
+    if (outcome.shell && !shellCancelled(cancel)) {
+        outcome.openEdges = countOpenShellEdges(outcome.shell);
+        if (outcome.openEdges > 0)
+            outcome.shell = nullptr;
+    }
     if (composer && outcome.shell && !shellCancelled(cancel)) {
         outcome.shell = composer(outcome.shell, extra);
         outcome.composed = true;
