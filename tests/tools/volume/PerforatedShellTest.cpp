@@ -148,3 +148,50 @@ TEST(PerforatedShellTest, AShellThatCannotBeClosedIsRefused)
     ASSERT_NE(closed.shell, nullptr);
     EXPECT_EQ(closed.openEdges, 0);
 }
+
+// A zero-area triangle left by an earlier cut (its third corner on its
+// longest edge), inside the surface or on its open edge: the faces must stay
+// closed around it rather than lose it and open there.
+TEST(PerforatedShellTest, AZeroAreaTriangleDoesNotOpenTheShell)
+{
+    for (const bool onTheEdge : {false, true}) {
+        SCOPED_TRACE(onTheEdge ? "on the open edge" : "inside");
+        auto sheet = vtkSmartPointer<vtkPolyData>::New();
+        sheet->DeepCopy(MeshFactory::flatGrid(6, 6, 1.0));
+        // Find a triangle with an edge (a, b) of the kind wanted; split it at
+        // the edge's midpoint m and lay the sliver (a, b, m) across the edge.
+        const auto open = geom::extractBoundaryEdges(sheet, false);
+        const auto isOpen = [&](vtkIdType a, vtkIdType b) {
+            return std::any_of(open.begin(), open.end(), [&](const geom::DirectedEdge& e) {
+                return (e.first == a && e.second == b) || (e.first == b && e.second == a);
+            });
+        };
+        auto polys = vtkSmartPointer<vtkCellArray>::New();
+        bool placed = false;
+        for (vtkIdType c = 0; c < sheet->GetNumberOfPolys(); ++c) {
+            vtkIdType n = 0;
+            const vtkIdType* ids = nullptr;
+            sheet->GetCellPoints(c, n, ids);
+            const vtkIdType a = ids[0], b = ids[1], r = ids[2];
+            if (placed || isOpen(a, b) != onTheEdge) {
+                polys->InsertNextCell(n, ids);
+                continue;
+            }
+            double pa[3], pb[3];
+            sheet->GetPoint(a, pa);
+            sheet->GetPoint(b, pb);
+            const vtkIdType m
+                = sheet->GetPoints()->InsertNextPoint((pa[0] + pb[0]) / 2, (pa[1] + pb[1]) / 2, 0.0);
+            const vtkIdType halves[2][3] = {{a, m, r}, {m, b, r}};
+            polys->InsertNextCell(3, halves[0]);
+            polys->InsertNextCell(3, halves[1]);
+            // Wound against the halves and the triangle across (a, b).
+            const vtkIdType sliver[3] = {a, b, m};
+            polys->InsertNextCell(3, sliver);
+            placed = true;
+        }
+        ASSERT_TRUE(placed);
+        sheet->SetPolys(polys);
+        expectClosedWithTunnels(buildVolumeShell(sheet, VolumeShellSettings {}, {}, nullptr), 0);
+    }
+}
