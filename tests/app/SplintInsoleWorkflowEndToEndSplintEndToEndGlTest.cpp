@@ -6,10 +6,10 @@
 // keys, previewed, confirmed, undone and redone; 2 mm of uniform growth is
 // applied and undone; two strap slots of a set size are cut, undone and
 // redone; the hole step perforates the surface with holes of one size (cut,
-// undone, redone, undone again: the volume step does not yet close every
-// perforated sheet); the volume step thickens the slotted surface into a
+// undone and redone); the volume step thickens the perforated surface into a
 // splint and the export page writes it, read back as a closed, manifold
-// shell whose wall has the thickness set and through which both slots go.
+// shell whose wall has the thickness set and through which both slots and
+// every hole go, the holes as wide as they were cut.
 // Before the slots, an arc of the forearm's rim is flared and the web
 // between two fingers is bridged, each undone and redone.
 //
@@ -1079,6 +1079,15 @@ TEST(SplintInsoleWorkflowEndToEndSplint, HandScanThroughEveryStepToAnExportedSpl
         EXPECT_NEAR(spread(flow.mesh(), rims[k]), 2.0 * kHoleRadiusMm, 0.1) << "hole " << k;
     }
     EXPECT_GT(flatHoles, holeCount / 2);
+    // The centres of the holes on the flat of the hand, whose axis is y.
+    std::vector<Vec> flatHoleCentres;
+    for (std::size_t k = 1; k < rims.size(); ++k) {
+        double b[6];
+        boundsOf(flow.mesh(), rims[k], b);
+        if (b[3] - b[2] > 1e-3 || b[5] - b[4] > kSlotLengthMm - 1.0)
+            continue;
+        flatHoleCentres.push_back({(b[0] + b[1]) / 2.0, (b[2] + b[3]) / 2.0, (b[4] + b[5]) / 2.0});
+    }
     const std::vector<double> perforated = testsupport::pointCoordinates(flow.mesh());
     ASSERT_TRUE(flow.pressRail(QStringLiteral("undo")));
     EXPECT_TRUE(
@@ -1088,12 +1097,7 @@ TEST(SplintInsoleWorkflowEndToEndSplint, HandScanThroughEveryStepToAnExportedSpl
     ASSERT_TRUE(
         program.waitUntil([&] { return testsupport::pointCoordinates(flow.mesh()) == perforated; }, 10000))
         << "redo did not bring the holes back";
-    // The volume step does not yet close every perforated sheet (some layouts
-    // leave rims open), so the splint is thickened with its slots only.
-    ASSERT_TRUE(flow.pressRail(QStringLiteral("undo")));
-    ASSERT_TRUE(
-        program.waitUntil([&] { return testsupport::pointCoordinates(flow.mesh()) == beforeHoles; }, 10000));
-    // Every rim point of the slotted surface: the wall is measured away from them.
+    // Every rim point of the perforated surface: the wall is measured away from them.
     std::vector<Vec> rimPoints;
     for (const auto& rim : openLoops(flow.mesh()))
         for (vtkIdType id : rim) {
@@ -1152,15 +1156,35 @@ TEST(SplintInsoleWorkflowEndToEndSplint, HandScanThroughEveryStepToAnExportedSpl
     EXPECT_EQ(shell.openEdges, 0) << "the exported splint is not closed";
     EXPECT_EQ(shell.nonManifoldEdges, 0) << "the exported splint is not manifold";
     EXPECT_EQ(shell.parts, 1);
-    EXPECT_EQ(genus(splint), slotCount) << "not every slot goes through the wall";
+    EXPECT_EQ(genus(splint), slotCount + holeCount) << "not every slot and hole goes through the wall";
+    // Each hole on the flat goes through the wall as wide as it was cut: lines
+    // along its axis within 2.5 mm of its centre meet no wall (the rim rounds
+    // at most 0.45 mm into the opening), lines 1.5 mm beyond its rim meet the
+    // wall (once only where the hand bends away there).
+    const Crossings wall(splint);
+    const auto alongHoleAxis = [&](const Vec& centre, double radius, double angle) {
+        const Vec at {centre[0] + radius * std::cos(angle), centre[1], centre[2] + radius * std::sin(angle)};
+        const double reach = kWallMm + 3.0;
+        return wall.along({at[0], at[1] - reach, at[2]}, {at[0], at[1] + reach, at[2]}).size();
+    };
+    for (std::size_t k = 0; k < flatHoleCentres.size(); ++k) {
+        const Vec& c = flatHoleCentres[k];
+        EXPECT_EQ(alongHoleAxis(c, 0.0, 0.0), 0u) << "hole " << k << " is closed at its centre";
+        for (int i = 0; i < 4; ++i) {
+            const double angle = i * std::numbers::pi / 2.0;
+            EXPECT_EQ(alongHoleAxis(c, 2.5, angle), 0u) << "hole " << k << " narrowed";
+            EXPECT_GE(alongHoleAxis(c, kHoleRadiusMm + 1.5, angle), 1u) << "no wall beside hole " << k;
+        }
+    }
     // The splint is one wall: a probe away from its openings crosses it
     // twice. The wall is flat there, so the set thickness holds to within the
     // 0.05 mm the offset may lose to its smoothing.
     int measured = 0;
-    const Crossings wall(splint);
     for (const auto& [from, to] : probes) {
-        // Within the wall and a millimetre of a rim the shell rounds its edge.
-        if (distanceToLine(rimPoints, from, to) < kWallMm + 1.0)
+        // Within the wall and a millimetre of a rim the shell rounds its edge;
+        // a probe through a hole meets no wall at all.
+        if (distanceToLine(rimPoints, from, to) < kWallMm + 1.0
+            || distanceToLine(flatHoleCentres, from, to) < kHoleRadiusMm + kWallMm + 1.0)
             continue;
         const std::vector<double> t = wall.along(from, to);
         ASSERT_EQ(t.size(), 2u) << "a probe away from every opening crosses the splint " << t.size()

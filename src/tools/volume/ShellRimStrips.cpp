@@ -5,31 +5,59 @@
 #include <vtkCellArray.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace volume::pipeline::builder_detail {
 namespace {
 
 constexpr double kLongLoopMm = 60.0; ///< loops at least this long bulge away from the surface
 
+/// A loop with its near-coincident runs merged: `kept` are the vertices that
+/// carry the strip, `merged` pairs every dropped vertex with the kept one it
+/// was merged into.
+struct MergedLoop {
+    std::vector<vtkIdType> kept;
+    std::vector<std::pair<vtkIdType, vtkIdType>> merged; ///< (dropped, kept)
+};
+
 /// Drops vertices within `tolerance` of the last kept one (and the last kept
 /// one when it is that close to the first).
-std::vector<vtkIdType> mergeRuns(
-    const std::vector<vtkIdType>& loop, const std::vector<Vec>& inner, double tolerance)
+MergedLoop mergeRuns(const std::vector<vtkIdType>& loop, const std::vector<Vec>& inner, double tolerance)
 {
-    std::vector<vtkIdType> kept;
+    MergedLoop out;
+    const auto near = [&](vtkIdType a, vtkIdType b) {
+        return length(sub(inner[static_cast<std::size_t>(a)], inner[static_cast<std::size_t>(b)]))
+            <= tolerance;
+    };
     for (const vtkIdType id : loop) {
-        if (!kept.empty()
-            && length(sub(inner[static_cast<std::size_t>(id)], inner[static_cast<std::size_t>(kept.back())]))
-                <= tolerance)
+        if (!out.kept.empty() && near(id, out.kept.back())) {
+            out.merged.emplace_back(id, out.kept.back());
             continue;
-        kept.push_back(id);
+        }
+        out.kept.push_back(id);
     }
-    if (kept.size() > 1
-        && length(sub(
-               inner[static_cast<std::size_t>(kept.back())], inner[static_cast<std::size_t>(kept.front())]))
-            <= tolerance)
-        kept.pop_back();
-    return kept;
+    if (out.kept.size() > 1 && near(out.kept.back(), out.kept.front())) {
+        const vtkIdType last = out.kept.back();
+        out.kept.pop_back();
+        for (auto& [dropped, into] : out.merged)
+            if (into == last)
+                into = out.kept.front();
+        out.merged.emplace_back(last, out.kept.front());
+    }
+    return out;
+}
+
+/// Moves every dropped vertex of a merged loop onto the vertex it was merged
+/// into, on both faces. The strip leaves the dropped vertices out, so their
+/// face edges would stay open; lying exactly on their partners they are
+/// joined to them when the shell's coincident points are merged, and the
+/// sliver between the two collapses.
+void weldMergedVertices(const MergedLoop& loop, std::vector<Vec>& inner, std::vector<Vec>& outer)
+{
+    for (const auto& [dropped, into] : loop.merged) {
+        inner[static_cast<std::size_t>(dropped)] = inner[static_cast<std::size_t>(into)];
+        outer[static_cast<std::size_t>(dropped)] = outer[static_cast<std::size_t>(into)];
+    }
 }
 
 Vec newellNormal(const std::vector<Vec>& p)
@@ -215,9 +243,13 @@ RimStrips buildRimStrips(const PointCells& links, const std::vector<std::vector<
     strips.triangles = vtkSmartPointer<vtkCellArray>::New();
     const double tolerance = std::max(0.001 * w0, 1e-6);
     for (const auto& loop : loops) {
-        std::vector<vtkIdType> ids = mergeRuns(loop, inner, tolerance);
-        if (ids.size() < 3)
+        const MergedLoop merged = mergeRuns(loop, inner, tolerance);
+        std::vector<vtkIdType> ids = merged.kept;
+        if (ids.size() < 3) {
+            // Too small to carry a strip: the whole opening is welded shut.
+            weldMergedVertices(merged, inner, outer);
             continue;
+        }
         std::vector<Vec> p0(ids.size()), p1(ids.size());
         for (std::size_t j = 0; j < ids.size(); ++j)
             p0[j] = inner[static_cast<std::size_t>(ids[j])];
@@ -235,6 +267,7 @@ RimStrips buildRimStrips(const PointCells& links, const std::vector<std::vector<
             inner[static_cast<std::size_t>(ids[j])] = p0[j];
             outer[static_cast<std::size_t>(ids[j])] = p1[j];
         }
+        weldMergedVertices(merged, inner, outer);
         double perimeter = 0.0;
         for (std::size_t j = 0; j < p0.size(); ++j)
             perimeter += length(sub(p0[(j + 1) % p0.size()], p0[j]));

@@ -43,6 +43,7 @@ struct VolumeHandler::JobResult {
     vtkSmartPointer<vtkPolyData> extra;
     vtkMTimeType stamp = 0; ///< the mesh's modification time at the start
     bool composed = false; ///< the worker composer already made the final surface
+    long long openEdges = 0; ///< the shell was built but left open at this many edges
     std::uint64_t generation = 0;
 };
 
@@ -173,6 +174,7 @@ void VolumeHandler::handleApply()
                         base, extra, settings, kMaxEdgeLengthMm, exclude, composer, &cancelRequested_);
                     result.shell = outcome.shell;
                     result.composed = outcome.composed;
+                    result.openEdges = outcome.openEdges;
                 } catch (...) {
                     // A failing kernel ends the apply as a failure; busy is released there.
                     result.shell = nullptr;
@@ -202,6 +204,14 @@ void VolumeHandler::finishApply(const JobResult& result)
         return;
     if (cancelRequested_.load()) {
         publishFinished(false, volumeToolText("status_cancelled_fmt"));
+        return;
+    }
+    if (result.openEdges > 0) {
+        publishFinished(false,
+            Lang::tr("volume_status_open_fmt")
+                .arg(Lang::tr("tool_volume"))
+                .arg(static_cast<qlonglong>(result.openEdges))
+                .toStdString());
         return;
     }
     if (!hasPoints(result.shell)) {

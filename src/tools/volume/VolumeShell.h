@@ -33,17 +33,26 @@ vtkSmartPointer<vtkPolyData> buildVolumeShell(vtkSmartPointer<vtkPolyData> surfa
     const VolumeShellSettings& settings, const std::function<bool(const double*)>& exclude,
     const std::atomic<bool>* cancel);
 
+/// Edges of `shell` that only one polygon uses: where a shell is not closed.
+/// 0 for a null mesh.
+long long countOpenShellEdges(vtkPolyData* shell);
+
 /// What the volume tool's worker hands back.
 struct VolumeJobOutcome {
-    vtkSmartPointer<vtkPolyData> shell; ///< null when the wall could not be built
+    vtkSmartPointer<vtkPolyData> shell; ///< null when the wall could not be built or closed
     bool composed = false; ///< `composer` already made the final surface
+    /// Open edges of a shell that was built but could not be closed (then
+    /// `shell` is null and nothing is composed); 0 otherwise.
+    long long openEdges = 0;
 };
 
 /// The volume tool's worker: densifies `base` to edges of at most
 /// `maxEdgeLengthMm` (at most 5,000,000 triangles and 16 passes; the base
 /// itself when that gives nothing), builds the shell with buildVolumeShell and,
 /// when `composer` is set and nothing was cancelled, composes it with `extra`
-/// there. Inputs are only read; `exclude`, `composer` and `cancel` may be empty.
+/// there. A shell left with open edges is refused (a printed wall must be
+/// closed): the outcome then holds no shell and counts the edges. Inputs are only read; `exclude`, `composer`
+/// and `cancel` may be empty.
 VolumeJobOutcome runVolumeJob(vtkSmartPointer<vtkPolyData> base, vtkSmartPointer<vtkPolyData> extra,
     const VolumeShellSettings& settings, double maxEdgeLengthMm,
     const std::function<bool(const double*)>& exclude,

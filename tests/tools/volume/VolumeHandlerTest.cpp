@@ -203,6 +203,25 @@ TEST_F(VolumeHandlerTest, FailuresEndTheApplyOnceAndLeaveTheMeshAlone)
     }
 }
 
+// A shell that cannot be closed (a wall far thinner than its 64 rim rows can
+// hold) ends the apply as a failure that says so; nothing is recorded.
+TEST_F(VolumeHandlerTest, AShellLeftOpenFailsTheApplyAndSaysSo)
+{
+    setScan(testsupport::MeshFactory::flatGrid(6, 6, 0.1));
+    vtkPolyData* original = scan()->polyData;
+    bus->publish(VolumeWallThicknessChangedEvent {1e-5});
+    bus->publish(VolumeRimResolutionChangedEvent {64});
+    bus->publish(VolumeApplyRequestedEvent {});
+    finishJob();
+    EXPECT_EQ(recorder.labels(), (std::vector<std::string> {"started", "progress", "finished"}));
+    EXPECT_FALSE(lastFinished().success);
+    EXPECT_EQ(lastFinished().message.rfind("Volume: failed (the shell could not be closed, ", 0), 0u)
+        << lastFinished().message;
+    EXPECT_EQ(scan()->polyData.Get(), original);
+    EXPECT_TRUE(commands.undoStack().empty());
+    EXPECT_FALSE(handler->isBusy());
+}
+
 TEST_F(VolumeHandlerTest, WithoutAMeshOrWhenTheJobThrowsTheToolFailsAndStaysUsable)
 {
     module.getMeshHandler()->meshes.clear();

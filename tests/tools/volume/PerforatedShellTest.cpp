@@ -1,0 +1,197 @@
+// Thickening perforated surfaces: every hole of the sheet must go through a
+// closed, manifold wall.
+#include "support/MeshFactory.h"
+#include "tools/geom/BoundaryLoops.h"
+#include "tools/hsd/HsdHoleHandlerJob.h"
+#include "tools/volume/VolumeBuilder.h"
+#include "tools/volume/VolumeShell.h"
+
+#include <gtest/gtest.h>
+
+#include <vtkCellArray.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+
+namespace {
+
+using testsupport::MeshFactory;
+using volume::pipeline::VolumeBuilder;
+
+struct EdgeCounts {
+    long long edges = 0;
+    long long open = 0; ///< used by one polygon
+    long long nonManifold = 0; ///< used by more than two
+};
+
+EdgeCounts countEdges(vtkPolyData* mesh)
+{
+    std::map<std::pair<vtkIdType, vtkIdType>, int> uses;
+    for (const auto& [a, b] : geom::collectPolygonEdges(mesh).edges)
+        ++uses[{std::min(a, b), std::max(a, b)}];
+    EdgeCounts c;
+    c.edges = static_cast<long long>(uses.size());
+    for (const auto& [edge, n] : uses) {
+        c.open += n == 1;
+        c.nonManifold += n > 2;
+    }
+    return c;
+}
+
+/// Tunnels through a closed connected surface, from V - E + F = 2 - 2g.
+long long genus(vtkPolyData* mesh)
+{
+    const long long euler = mesh->GetNumberOfPoints() - countEdges(mesh).edges + mesh->GetNumberOfPolys();
+    return (2 - euler) / 2;
+}
+
+/// Checks that `shell` is closed and manifold with one tunnel per hole.
+void expectClosedWithTunnels(vtkPolyData* shell, long long holes)
+{
+    ASSERT_NE(shell, nullptr);
+    ASSERT_GT(shell->GetNumberOfPolys(), 0);
+    const EdgeCounts c = countEdges(shell);
+    EXPECT_EQ(c.open, 0) << "the shell is left open";
+    EXPECT_EQ(c.nonManifold, 0);
+    EXPECT_EQ(genus(shell), holes) << "not every hole goes through the wall";
+}
+
+} // namespace
+
+// The hole tool's round holes (r 4 mm) over a 120 x 80 mm sheet: the cut
+// leaves rim points a few thousandths of a millimetre apart, which the rim
+// strip merges; the faces must follow, or each such pair leaves a small open
+// triangle beside its hole. Both layouts were seen to fail that way.
+TEST(PerforatedShellTest, EveryHoleOfAPerforatedSheetGoesThroughAClosedWall)
+{
+    for (const double gapMm : {10.0, 12.0}) {
+        SCOPED_TRACE(gapMm);
+        HoleParams params;
+        params.minRadiusMm = params.maxRadiusMm = 4.0;
+        params.bridgeGapMm = gapMm;
+        const auto sheet = runHoleCutJob(MeshFactory::flatGrid(60, 40, 2.0), params, {}, {}, nullptr);
+        ASSERT_NE(sheet, nullptr);
+        const auto rims = geom::findBoundaryLoops(sheet, false, 3);
+        const auto holes = static_cast<long long>(rims.size()) - 1; // less the sheet's own edge
+        ASSERT_GT(holes, 10);
+        for (const int rows : {1, 32}) {
+            SCOPED_TRACE(rows);
+            VolumeShellSettings settings;
+            settings.rimResolution = rows;
+            expectClosedWithTunnels(buildVolumeShell(sheet, settings, {}, nullptr), holes);
+        }
+    }
+}
+
+// The smallest case of the same: a square hole in a flat patch whose rim has
+// one point 0.002 mm from the next (under the rim's merge distance for a
+// 3 mm wall, far above the shell's point merge).
+TEST(PerforatedShellTest, RimPointsMergedByTheStripAreJoinedInBothFaces)
+{
+    // 10 x 10 cells of 1 mm; removing the 8 triangles around (5, 5) opens a
+    // hole whose rim runs through the 8 points around it.
+    const auto grid = MeshFactory::flatGrid(10, 10, 1.0);
+    auto patch = vtkSmartPointer<vtkPolyData>::New();
+    patch->DeepCopy(grid);
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    for (vtkIdType c = 0; c < grid->GetNumberOfPolys(); ++c) {
+        vtkIdType n = 0;
+        const vtkIdType* ids = nullptr;
+        grid->GetCellPoints(c, n, ids);
+        double centre[3] = {0.0, 0.0, 0.0};
+        for (vtkIdType k = 0; k < n; ++k) {
+            double q[3];
+            grid->GetPoint(ids[k], q);
+            centre[0] += q[0] / static_cast<double>(n);
+            centre[1] += q[1] / static_cast<double>(n);
+        }
+        if (std::abs(centre[0] - 5.0) < 1.0 && std::abs(centre[1] - 5.0) < 1.0)
+            continue;
+        polys->InsertNextCell(n, ids);
+    }
+    patch->SetPolys(polys);
+    // Move the rim point (6, 5) next to its rim neighbour (6, 6).
+    for (vtkIdType i = 0; i < patch->GetNumberOfPoints(); ++i) {
+        double q[3];
+        patch->GetPoint(i, q);
+        if (std::abs(q[0] - 6.0) < 1e-9 && std::abs(q[1] - 5.0) < 1e-9)
+            patch->GetPoints()->SetPoint(i, 6.0, 5.998, 0.0);
+    }
+    ASSERT_EQ(geom::findBoundaryLoops(patch, false, 3).size(), 2u);
+
+    const auto faces = VolumeBuilder::build({.surface = patch, .thickness = 3.0});
+    ASSERT_NE(faces.inner, nullptr);
+    for (const int rows : {1, 8})
+        expectClosedWithTunnels(VolumeBuilder::closeRim(faces.inner, faces.outer, rows, 0, 0.55), 1);
+}
+
+// A wall far thinner than its rim's rows can hold (1e-5 mm over 64 rows on a
+// 0.6 mm patch) cannot be closed: the job refuses the shell and says how
+// many edges stay open instead of handing an open wall on.
+TEST(PerforatedShellTest, AShellThatCannotBeClosedIsRefused)
+{
+    VolumeShellSettings settings;
+    settings.wallThickness = 1e-5;
+    settings.rimResolution = 64;
+    const auto outcome
+        = runVolumeJob(MeshFactory::flatGrid(6, 6, 0.1), nullptr, settings, 0.6, {}, {}, nullptr);
+    EXPECT_EQ(outcome.shell, nullptr);
+    EXPECT_GT(outcome.openEdges, 0);
+
+    settings.wallThickness = 3.0;
+    const auto closed
+        = runVolumeJob(MeshFactory::flatGrid(6, 6, 0.1), nullptr, settings, 0.6, {}, {}, nullptr);
+    ASSERT_NE(closed.shell, nullptr);
+    EXPECT_EQ(closed.openEdges, 0);
+}
+
+// A zero-area triangle left by an earlier cut (its third corner on its
+// longest edge), inside the surface or on its open edge: the faces must stay
+// closed around it rather than lose it and open there.
+TEST(PerforatedShellTest, AZeroAreaTriangleDoesNotOpenTheShell)
+{
+    for (const bool onTheEdge : {false, true}) {
+        SCOPED_TRACE(onTheEdge ? "on the open edge" : "inside");
+        auto sheet = vtkSmartPointer<vtkPolyData>::New();
+        sheet->DeepCopy(MeshFactory::flatGrid(6, 6, 1.0));
+        // Find a triangle with an edge (a, b) of the kind wanted; split it at
+        // the edge's midpoint m and lay the sliver (a, b, m) across the edge.
+        const auto open = geom::extractBoundaryEdges(sheet, false);
+        const auto isOpen = [&](vtkIdType a, vtkIdType b) {
+            return std::any_of(open.begin(), open.end(), [&](const geom::DirectedEdge& e) {
+                return (e.first == a && e.second == b) || (e.first == b && e.second == a);
+            });
+        };
+        auto polys = vtkSmartPointer<vtkCellArray>::New();
+        bool placed = false;
+        for (vtkIdType c = 0; c < sheet->GetNumberOfPolys(); ++c) {
+            vtkIdType n = 0;
+            const vtkIdType* ids = nullptr;
+            sheet->GetCellPoints(c, n, ids);
+            const vtkIdType a = ids[0], b = ids[1], r = ids[2];
+            if (placed || isOpen(a, b) != onTheEdge) {
+                polys->InsertNextCell(n, ids);
+                continue;
+            }
+            double pa[3], pb[3];
+            sheet->GetPoint(a, pa);
+            sheet->GetPoint(b, pb);
+            const vtkIdType m
+                = sheet->GetPoints()->InsertNextPoint((pa[0] + pb[0]) / 2, (pa[1] + pb[1]) / 2, 0.0);
+            const vtkIdType halves[2][3] = {{a, m, r}, {m, b, r}};
+            polys->InsertNextCell(3, halves[0]);
+            polys->InsertNextCell(3, halves[1]);
+            // Wound against the halves and the triangle across (a, b).
+            const vtkIdType sliver[3] = {a, b, m};
+            polys->InsertNextCell(3, sliver);
+            placed = true;
+        }
+        ASSERT_TRUE(placed);
+        sheet->SetPolys(polys);
+        expectClosedWithTunnels(buildVolumeShell(sheet, VolumeShellSettings {}, {}, nullptr), 0);
+    }
+}
