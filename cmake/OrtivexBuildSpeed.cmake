@@ -86,7 +86,12 @@ function(ortivex_precompile_headers target kind area)
         set_source_files_properties("${PROJECT_SOURCE_DIR}/${relative}" PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endforeach()
     set(headers ${ORTIVEX_PCH_HEADERS} ${ORTIVEX_PCH_QT_HEADERS})
+    # An optional fourth argument names the group of targets that share one
+    # header (default: `kind`); targets compiled with other flags need their own.
     set(flavour ${kind})
+    if(ARGC GREATER 3)
+        set(flavour ${ARGV3})
+    endif()
     if(kind STREQUAL "test")
         list(APPEND headers ${ORTIVEX_PCH_TEST_HEADERS} ${ORTIVEX_PCH_TEST_QT_HEADERS})
     endif()
