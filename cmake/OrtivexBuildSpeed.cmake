@@ -60,9 +60,10 @@ set(ORTIVEX_PCH_TEST_QT_HEADERS <QCoreApplication> <QApplication> <QSignalSpy> <
 # - a using-directive of the file makes a name it uses (`detail`) ambiguous
 #   with one the precompiled header declares;
 # - `slots` as a plain name, in the file or a header it includes (a count, a
-#   member), which Qt in the precompiled header defines as a macro.
-set(ORTIVEX_PCH_EXCLUDED
-    tests/infrastructure/diagnostics/VtkErrorFunnelTest.cpp
+#   member), which Qt in the precompiled header defines as a macro (the list
+#   ORTIVEX_SLOTS_AS_NAME, which the unity batches leave out too).
+set(ORTIVEX_SLOTS_AS_NAME
+    benchmarks/HelmetAssemblyBenchmark.cpp
     src/tools/geom/ParallelSlots.cpp
     src/tools/headanalysis/SlabVolumeIntegration.cpp
     src/tools/helmet/HelmetAssembly.cpp
@@ -77,6 +78,9 @@ set(ORTIVEX_PCH_EXCLUDED
     tests/tools/helmet/HelmetShellBuildTest.cpp
     tests/tools/helmet/LinerCutTest.cpp
     tests/tools/helmet/VentPlanningTest.cpp)
+set(ORTIVEX_PCH_EXCLUDED
+    tests/infrastructure/diagnostics/VtkErrorFunnelTest.cpp
+    ${ORTIVEX_SLOTS_AS_NAME})
 
 function(ortivex_precompile_headers target kind area)
     if(NOT ORTIVEX_PCH)
@@ -167,22 +171,10 @@ set(ORTIVEX_UNITY_EXCLUDED
     # A name made ambiguous by a using-directive (see ORTIVEX_PCH_EXCLUDED):
     tests/infrastructure/diagnostics/VtkErrorFunnelTest.cpp
     # `slots` or `emit` as a plain name, in the file or a header it includes, which
-    # Qt defines as a macro (those with `slots` also skip the precompiled header):
-    benchmarks/HelmetAssemblyBenchmark.cpp
+    # Qt defines as a macro:
     src/scene/LoadedFaces.cpp
-    src/tools/geom/ParallelSlots.cpp
     src/tools/geom/SurfaceNormals.cpp
-    src/tools/helmet/HelmetAssembly.cpp
-    src/tools/helmet/LinerCut.cpp
-    src/tools/helmet/RailShellMeasurement.cpp
-    src/tools/helmet/ShellBuild.cpp
-    src/tools/helmet/SurfaceDistances.cpp
-    src/tools/helmet/VentPlanning.cpp
-    tests/tools/geom/ParallelSlotsTest.cpp
-    tests/tools/helmet/HelmetAssemblyTest.cpp
-    tests/tools/helmet/HelmetShellBuildTest.cpp
-    tests/tools/helmet/LinerCutTest.cpp
-    tests/tools/helmet/VentPlanningTest.cpp
+    ${ORTIVEX_SLOTS_AS_NAME}
 )
 
 # Turns on unity batches for `target`: its .cpp files are grouped by folder,
