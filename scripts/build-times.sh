@@ -44,10 +44,11 @@ awk '
     }' "$log" | sort -t "$(printf '\t')" -k2,2gr > "$steps"
 
 echo "Slowest $count translation units (seconds):"
-awk -F '\t' '$1 == "compile"' "$steps" | head -n "$count" | awk -F '\t' '{ printf "%8.1f  %s\n", $2, $3 }'
+# (No `head` in these pipelines: with pipefail, the writer it cuts off would fail the script.)
+awk -F '\t' -v n="$count" '$1 == "compile" && shown++ < n { printf "%8.1f  %s\n", $2, $3 }' "$steps"
 echo
 echo "Slowest links (seconds):"
-awk -F '\t' '$1 == "link"' "$steps" | head -n 5 | awk -F '\t' '{ printf "%8.1f  %s\n", $2, $3 }'
+awk -F '\t' '$1 == "link" && shown++ < 5 { printf "%8.1f  %s\n", $2, $3 }' "$steps"
 echo
 echo "Compile time by target (seconds, units):"
 awk -F '\t' '$1 == "compile" {
@@ -56,7 +57,7 @@ awk -F '\t' '$1 == "compile" {
         else target = "(other)"
         t[target] += $2; n[target]++
     }
-    END { for (x in t) printf "%8.1f  %4d  %s\n", t[x], n[x], x }' "$steps" | sort -k1,1gr | head -n 12
+    END { for (x in t) printf "%8.1f  %4d  %s\n", t[x], n[x], x }' "$steps" | sort -k1,1gr | awk 'NR <= 12'
 echo
 awk -F '\t' '
     { total += $2; n[$1]++; t[$1] += $2 }
