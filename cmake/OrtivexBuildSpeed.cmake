@@ -46,24 +46,41 @@ set(ORTIVEX_PCH_QT_HEADERS
 set(ORTIVEX_PCH_TEST_HEADERS <gtest/gtest.h> <gmock/gmock.h>)
 set(ORTIVEX_PCH_TEST_QT_HEADERS <QCoreApplication> <QApplication> <QSignalSpy> <QTest>)
 
-# Qt defines `slots`, `signals` and `emit` as macros. The geometry code of these
-# areas (and their tests) uses such words as plain names (a `slots` count, an
-# `emit` step), so their precompiled header leaves Qt out and their units
-# include Qt themselves where they use it. The other areas get Qt precompiled.
-set(ORTIVEX_PCH_WITHOUT_QT_AREAS "scene" "tools/geom" "tools" "benchmarks")
-
 # Gives `target` (of `area`, an area of src/ or a folder of tests/) precompiled
 # headers. `kind` is "program" or "test" (tests add Google Test and Qt Test).
-# The first target of a kind and Qt choice builds the header, later ones reuse
+# Every area takes Qt with the rest: two thirds of the units of the geometry
+# areas include it through their headers anyway, and parsing it cost each of
+# them about 2 s, where loading the larger header costs the others 0.3 s.
+# The first target of a kind builds the header, later ones reuse
 # its file (REUSE_FROM): their compile flags are the same. A unit that must not
 # take it (another language standard) has the source property
 # SKIP_PRECOMPILE_HEADERS; CGAL units live in their own targets and never get it.
 # Files that cannot take the precompiled header, by path from the source root
 # (they also stay out of unity batches):
 # - a using-directive of the file makes a name it uses (`detail`) ambiguous
-#   with one the precompiled header declares.
+#   with one the precompiled header declares;
+# - `slots` as a plain name, in the file or a header it includes (a count, a
+#   member), which Qt in the precompiled header defines as a macro (the list
+#   ORTIVEX_SLOTS_AS_NAME, which the unity batches leave out too).
+set(ORTIVEX_SLOTS_AS_NAME
+    benchmarks/HelmetAssemblyBenchmark.cpp
+    src/tools/geom/ParallelSlots.cpp
+    src/tools/headanalysis/SlabVolumeIntegration.cpp
+    src/tools/helmet/HelmetAssembly.cpp
+    src/tools/helmet/LinerCut.cpp
+    src/tools/helmet/RailShellMeasurement.cpp
+    src/tools/helmet/ShellBuild.cpp
+    src/tools/helmet/SurfaceDistances.cpp
+    src/tools/helmet/VentPlanning.cpp
+    tests/tools/geom/ParallelSlotsTest.cpp
+    tests/tools/helmet/HelmetAssemblyTest.cpp
+    tests/tools/helmet/HelmetBadInputTest.cpp
+    tests/tools/helmet/HelmetShellBuildTest.cpp
+    tests/tools/helmet/LinerCutTest.cpp
+    tests/tools/helmet/VentPlanningTest.cpp)
 set(ORTIVEX_PCH_EXCLUDED
-    tests/infrastructure/diagnostics/VtkErrorFunnelTest.cpp)
+    tests/infrastructure/diagnostics/VtkErrorFunnelTest.cpp
+    ${ORTIVEX_SLOTS_AS_NAME})
 
 function(ortivex_precompile_headers target kind area)
     if(NOT ORTIVEX_PCH)
@@ -72,17 +89,15 @@ function(ortivex_precompile_headers target kind area)
     foreach(relative IN LISTS ORTIVEX_PCH_EXCLUDED)
         set_source_files_properties("${PROJECT_SOURCE_DIR}/${relative}" PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endforeach()
-    set(headers ${ORTIVEX_PCH_HEADERS})
+    set(headers ${ORTIVEX_PCH_HEADERS} ${ORTIVEX_PCH_QT_HEADERS})
+    # An optional fourth argument names the group of targets that share one
+    # header (default: `kind`); targets compiled with other flags need their own.
     set(flavour ${kind})
-    if(kind STREQUAL "test")
-        list(APPEND headers ${ORTIVEX_PCH_TEST_HEADERS})
+    if(ARGC GREATER 3)
+        set(flavour ${ARGV3})
     endif()
-    if(NOT area IN_LIST ORTIVEX_PCH_WITHOUT_QT_AREAS)
-        string(APPEND flavour "_qt")
-        list(APPEND headers ${ORTIVEX_PCH_QT_HEADERS})
-        if(kind STREQUAL "test")
-            list(APPEND headers ${ORTIVEX_PCH_TEST_QT_HEADERS})
-        endif()
+    if(kind STREQUAL "test")
+        list(APPEND headers ${ORTIVEX_PCH_TEST_HEADERS} ${ORTIVEX_PCH_TEST_QT_HEADERS})
     endif()
     get_property(owner GLOBAL PROPERTY ORTIVEX_PCH_OWNER_${flavour})
     if(owner)
@@ -156,22 +171,10 @@ set(ORTIVEX_UNITY_EXCLUDED
     # A name made ambiguous by a using-directive (see ORTIVEX_PCH_EXCLUDED):
     tests/infrastructure/diagnostics/VtkErrorFunnelTest.cpp
     # `slots` or `emit` as a plain name, in the file or a header it includes, which
-    # Qt (included by other files of the batch) defines as a macro:
-    benchmarks/HelmetAssemblyBenchmark.cpp
+    # Qt defines as a macro:
     src/scene/LoadedFaces.cpp
-    src/tools/geom/ParallelSlots.cpp
     src/tools/geom/SurfaceNormals.cpp
-    src/tools/helmet/HelmetAssembly.cpp
-    src/tools/helmet/LinerCut.cpp
-    src/tools/helmet/RailShellMeasurement.cpp
-    src/tools/helmet/ShellBuild.cpp
-    src/tools/helmet/SurfaceDistances.cpp
-    src/tools/helmet/VentPlanning.cpp
-    tests/tools/geom/ParallelSlotsTest.cpp
-    tests/tools/helmet/HelmetAssemblyTest.cpp
-    tests/tools/helmet/HelmetShellBuildTest.cpp
-    tests/tools/helmet/LinerCutTest.cpp
-    tests/tools/helmet/VentPlanningTest.cpp
+    ${ORTIVEX_SLOTS_AS_NAME}
 )
 
 # Turns on unity batches for `target`: its .cpp files are grouped by folder,
@@ -196,7 +199,9 @@ function(ortivex_unity_batches target)
         file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${path}")
         get_source_file_property(skip "${path}" SKIP_UNITY_BUILD_INCLUSION)
         get_source_file_property(options "${path}" COMPILE_OPTIONS)
-        if(skip OR options OR relative IN_LIST ORTIVEX_UNITY_EXCLUDED)
+        # A batch takes the precompiled header: a file that must not stays out.
+        get_source_file_property(no_pch "${path}" SKIP_PRECOMPILE_HEADERS)
+        if(skip OR options OR no_pch OR relative IN_LIST ORTIVEX_UNITY_EXCLUDED)
             continue()
         endif()
         get_filename_component(folder "${relative}" DIRECTORY)
