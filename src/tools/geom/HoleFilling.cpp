@@ -7,6 +7,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
@@ -20,6 +21,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace geom {
 
@@ -155,7 +157,16 @@ vtkSmartPointer<vtkPolyData> triangulatePlane(const PatchPoints& pts, std::size_
     delaunay->SetAlpha(0.0);
     delaunay->SetTolerance(1e-5);
     delaunay->BoundingTriangulationOff();
-    delaunay->Update();
+    {
+        // The triangulator reseeds and draws from the C library's one random
+        // generator at every step of its point location; patches built at
+        // once would queue on that generator's lock, so they triangulate one
+        // at a time. The filter runs parallel loops of its own: isolated, the
+        // thread holding the lock never picks up another patch's work meanwhile.
+        static std::mutex triangulating;
+        const std::lock_guard<std::mutex> lock(triangulating);
+        tbb::this_task_arena::isolate([&] { delaunay->Update(); });
+    }
     vtkSmartPointer<vtkPolyData> out = delaunay->GetOutput();
     return out;
 }

@@ -7,10 +7,12 @@
 #include "support/TransformedMesh.h"
 #include "support/PunchedHead.h"
 #include "tools/geom/BoundaryLoops.h"
+#include "tools/geom/HoleFilling.h"
 #include "tools/import/ImportMeshService.h"
 
 #include <gtest/gtest.h>
 
+#include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
 #include <vtkCleanPolyData.h>
@@ -120,6 +122,32 @@ TEST(PatchMergeTest, EqualsTheGeneralPipeline)
                 ASSERT_NEAR(na[k], nb[k], 1e-5); // float normals summed in another order
         }
         EXPECT_TRUE(geom::findBoundaryLoops(fast, false, 3).empty());
+    }
+}
+
+// The holes are patched side by side: the patch is that of each loop built
+// and relaxed one after the other (the service's budget and relaxation),
+// appended in loop order, on every run.
+TEST(PatchMergeTest, PatchOfManyHolesEqualsTheirPatchesOneByOne)
+{
+    const auto scan = cleaned(testsupport::punchedHead(30000, 10, 9.0));
+    const double reference = geom::referenceEdgeLength(scan);
+    const auto loops = geom::findBoundaryLoops(scan, false, 3);
+    ASSERT_EQ(loops.size(), 10u);
+    auto append = vtkSmartPointer<vtkAppendPolyData>::New();
+    for (const auto& loop : loops) {
+        auto patch = geom::fillHole(scan, loop, 20000, reference);
+        ASSERT_NE(patch, nullptr);
+        geom::relaxHoleFillPatch(patch, 24, {}, 0.5);
+        append->AddInputData(patch);
+    }
+    append->Update();
+    auto oneByOne = vtkSmartPointer<vtkPolyData>::New();
+    oneByOne->DeepCopy(append->GetOutput());
+    for (int run = 0; run < 3; ++run) {
+        const auto patch = ImportMeshService {}.buildHolePatch(scan, 1000.0, 0.0).patch;
+        ASSERT_NE(patch, nullptr);
+        expectSameSurface(patch, oneByOne);
     }
 }
 
