@@ -24,6 +24,7 @@
 #include <vtkReverseSense.h>
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -189,6 +190,24 @@ TEST(PatchMergeTest, CleanScansAreRecognisedAndPatchedAlike)
     duplicated->GetPoints()->SetPoint(1, p);
     EXPECT_FALSE(isCleanTriangleMesh(duplicated));
     EXPECT_EQ(cleanTriangleView(duplicated), nullptr);
+    // -0 and +0 are the same place to the cleaning pass, in float and double points.
+    for (const int type : {VTK_FLOAT, VTK_DOUBLE}) {
+        auto zeros = vtkSmartPointer<vtkPolyData>::New();
+        auto points = vtkSmartPointer<vtkPoints>::New();
+        points->SetDataType(type);
+        for (const auto& p : std::vector<std::array<double, 3>> {{0.0, 1.0, 0.0}, {1.0, 1.0, 0.0},
+                 {0.0, 2.0, 0.0}, {-0.0, 1.0, -0.0}, {0.0, 0.0, 1.0}, {1.0, 0.0, 1.0}})
+            points->InsertNextPoint(p.data());
+        auto polys = vtkSmartPointer<vtkCellArray>::New();
+        const vtkIdType a[3] = {0, 1, 2}, b[3] = {3, 4, 5};
+        polys->InsertNextCell(3, a);
+        polys->InsertNextCell(3, b);
+        zeros->SetPoints(points);
+        zeros->SetPolys(polys);
+        EXPECT_EQ(cleanTriangleView(zeros), nullptr) << type;
+        points->SetPoint(3, 0.0, 1.0, 0.5);
+        EXPECT_EQ(cleanTriangleView(zeros), zeros) << type;
+    }
 
     const ImportMeshService service;
     const auto direct = service.buildHolePatch(scan, 1000.0, 0.0).patch;
