@@ -343,6 +343,18 @@ void forEachAcceptedPolygonSide(vtkCellArray* polys, vtkIdType pointCount, Edge&
             tbb::blocked_range<vtkIdType>(0, cells, 8192), [&](const tbb::blocked_range<vtkIdType>& r) {
                 std::vector<vtkIdType> ids;
                 for (vtkIdType c = r.begin(); c < r.end(); ++c) {
+                    if (offsets[c + 1] - offsets[c] == 3) { // most cells: checked in place
+                        const vtkIdType t[3] = {static_cast<vtkIdType>(conn[offsets[c]]),
+                            static_cast<vtkIdType>(conn[offsets[c] + 1]),
+                            static_cast<vtkIdType>(conn[offsets[c] + 2])};
+                        if (t[0] >= 0 && t[0] < pointCount && t[1] >= 0 && t[1] < pointCount && t[2] >= 0
+                            && t[2] < pointCount && t[0] != t[1] && t[1] != t[2] && t[0] != t[2]) {
+                            edge(t[0], t[1]);
+                            edge(t[1], t[2]);
+                            edge(t[2], t[0]);
+                        }
+                        continue;
+                    }
                     ids.assign(conn + offsets[c], conn + offsets[c + 1]);
                     if (!acceptable(ids.data(), ids.size(), pointCount))
                         continue;

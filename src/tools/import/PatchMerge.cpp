@@ -262,10 +262,22 @@ bool hasCoincidentPoints(vtkPoints* points)
     std::atomic<bool> found {false};
     tbb::parallel_for(
         tbb::blocked_range<vtkIdType>(0, n, 16384), [&](const tbb::blocked_range<vtkIdType>& r) {
+            // Hashes in batches, their slots fetched ahead: the table is far
+            // larger than the caches and the slots are scattered.
+            constexpr vtkIdType kBatch = 32;
+            std::uint64_t hashes[kBatch];
             for (vtkIdType i = r.begin(); i < r.end() && !found.load(std::memory_order_relaxed); ++i) {
+                if ((i - r.begin()) % kBatch == 0) {
+                    for (vtkIdType j = i; j < std::min(r.end(), i + kBatch); ++j) {
+                        double p[3];
+                        point(static_cast<std::uint32_t>(j), p);
+                        hashes[j - i] = coordinateHash(p);
+                        __builtin_prefetch(&table[hashes[j - i] & (capacity - 1)]);
+                    }
+                }
                 double p[3];
                 point(static_cast<std::uint32_t>(i), p);
-                const std::uint64_t hash = coordinateHash(p);
+                const std::uint64_t hash = hashes[(i - r.begin()) % kBatch];
                 const std::uint64_t tag = hash & 0xffffffff00000000ull;
                 const std::uint64_t mine = tag | static_cast<std::uint64_t>(i);
                 std::size_t slot = hash & (capacity - 1);
