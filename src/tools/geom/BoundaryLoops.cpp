@@ -1,5 +1,8 @@
 #include "tools/geom/BoundaryLoops.h"
 
+#include "tools/geom/LargeVector.h"
+#include "tools/geom/PolyDataCells.h"
+
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_sort.h>
@@ -12,6 +15,7 @@
 #include <vtkSmartPointer.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
@@ -171,25 +175,31 @@ private:
 /// entry (larger id << 1 | forward) per directed edge whose smaller id is v.
 /// Built in linear time by counting; needs every id inside [0, pointCount).
 struct EdgeBuckets {
-    std::vector<std::size_t> start; ///< pointCount + 1 offsets into packed
-    std::vector<std::uint64_t> packed;
+    LargeVector<std::size_t> start; ///< pointCount + 1 offsets into packed
+    LargeVector<std::uint64_t> packed;
 };
 
 /// `visitEdges(fn)` must call fn(from, to) for every directed edge, the same
-/// edges on both of its calls.
+/// edges on both of its calls; it may call fn from several threads at once.
+/// Each bucket is sorted, so the order of the calls does not matter.
 template <typename VisitEdges>
 EdgeBuckets bucketEdges(vtkIdType pointCount, VisitEdges&& visitEdges)
 {
     EdgeBuckets buckets;
     buckets.start.assign(static_cast<std::size_t>(pointCount) + 1, 0);
-    visitEdges([&](vtkIdType a, vtkIdType b) { ++buckets.start[static_cast<std::size_t>(std::min(a, b)) + 1]; });
+    visitEdges([&](vtkIdType a, vtkIdType b) {
+        std::atomic_ref(buckets.start[static_cast<std::size_t>(std::min(a, b)) + 1])
+            .fetch_add(1, std::memory_order_relaxed);
+    });
     for (std::size_t v = 1; v < buckets.start.size(); ++v)
         buckets.start[v] += buckets.start[v - 1];
     buckets.packed.resize(buckets.start.back());
-    std::vector<std::size_t> fill(buckets.start.begin(), buckets.start.end() - 1);
+    LargeVector<std::size_t> fill(buckets.start.begin(), buckets.start.end() - 1);
     visitEdges([&](vtkIdType a, vtkIdType b) {
         const auto hi = static_cast<std::uint64_t>(std::max(a, b));
-        buckets.packed[fill[static_cast<std::size_t>(std::min(a, b))]++] = (hi << 1) | (a < b ? 1u : 0u);
+        const std::size_t slot = std::atomic_ref(fill[static_cast<std::size_t>(std::min(a, b))])
+                                     .fetch_add(1, std::memory_order_relaxed);
+        buckets.packed[slot] = (hi << 1) | (a < b ? 1u : 0u);
     });
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, static_cast<std::size_t>(pointCount), 4096),
                       [&](const tbb::blocked_range<std::size_t>& range) {
@@ -231,19 +241,34 @@ bool hasRepeatedId(const vtkIdType* ids, std::size_t count)
 
 std::vector<DirectedEdge> boundaryFromBuckets(const EdgeBuckets& buckets, bool orientationAware)
 {
-    std::vector<DirectedEdge> result;
-    for (std::size_t v = 0; v + 1 < buckets.start.size(); ++v) {
-        const std::size_t end = buckets.start[v + 1];
-        for (std::size_t i = buckets.start[v]; i < end;) {
-            const std::uint64_t hi = buckets.packed[i] >> 1;
-            std::size_t j = i;
-            std::size_t forward = 0;
-            while (j < end && (buckets.packed[j] >> 1) == hi)
-                forward += buckets.packed[j++] & 1u;
-            emitRun(static_cast<vtkIdType>(v), static_cast<vtkIdType>(hi), forward, j - i, orientationAware, result);
-            i = j;
+    // Blocks of buckets in parallel, each into its own list; the lists are
+    // joined in bucket order.
+    constexpr std::size_t kBlock = 16384;
+    const std::size_t bucketCount = buckets.start.size() - 1;
+    std::vector<std::vector<DirectedEdge>> parts((bucketCount + kBlock - 1) / kBlock);
+    tbb::parallel_for(std::size_t(0), parts.size(), [&](std::size_t part) {
+        std::vector<DirectedEdge>& result = parts[part];
+        for (std::size_t v = part * kBlock; v < std::min(bucketCount, (part + 1) * kBlock); ++v) {
+            const std::size_t end = buckets.start[v + 1];
+            for (std::size_t i = buckets.start[v]; i < end;) {
+                const std::uint64_t hi = buckets.packed[i] >> 1;
+                std::size_t j = i;
+                std::size_t forward = 0;
+                while (j < end && (buckets.packed[j] >> 1) == hi)
+                    forward += buckets.packed[j++] & 1u;
+                emitRun(static_cast<vtkIdType>(v), static_cast<vtkIdType>(hi), forward, j - i,
+                    orientationAware, result);
+                i = j;
+            }
         }
-    }
+    });
+    std::size_t total = 0;
+    for (const auto& part : parts)
+        total += part.size();
+    std::vector<DirectedEdge> result;
+    result.reserve(total);
+    for (const auto& part : parts)
+        result.insert(result.end(), part.begin(), part.end());
     return result;
 }
 
@@ -308,6 +333,38 @@ void forEachPolygon(vtkPolyData* mesh, Fn&& fn)
     }
 }
 
+/// Calls edge(from, to) for every side of every polygon of the polys array
+/// that addPolygon accepts, from parallel blocks of cells.
+template <typename Edge>
+void forEachAcceptedPolygonSide(vtkCellArray* polys, vtkIdType pointCount, Edge&& edge)
+{
+    polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType cells) {
+        tbb::parallel_for(
+            tbb::blocked_range<vtkIdType>(0, cells, 8192), [&](const tbb::blocked_range<vtkIdType>& r) {
+                std::vector<vtkIdType> ids;
+                for (vtkIdType c = r.begin(); c < r.end(); ++c) {
+                    if (offsets[c + 1] - offsets[c] == 3) { // most cells: checked in place
+                        const vtkIdType t[3] = {static_cast<vtkIdType>(conn[offsets[c]]),
+                            static_cast<vtkIdType>(conn[offsets[c] + 1]),
+                            static_cast<vtkIdType>(conn[offsets[c] + 2])};
+                        if (t[0] >= 0 && t[0] < pointCount && t[1] >= 0 && t[1] < pointCount && t[2] >= 0
+                            && t[2] < pointCount && t[0] != t[1] && t[1] != t[2] && t[0] != t[2]) {
+                            edge(t[0], t[1]);
+                            edge(t[1], t[2]);
+                            edge(t[2], t[0]);
+                        }
+                        continue;
+                    }
+                    ids.assign(conn + offsets[c], conn + offsets[c + 1]);
+                    if (!acceptable(ids.data(), ids.size(), pointCount))
+                        continue;
+                    for (std::size_t i = 0; i < ids.size(); ++i)
+                        edge(ids[i], ids[(i + 1) % ids.size()]);
+                }
+            });
+    });
+}
+
 /// boundaryEdges(collectPolygonEdges(mesh)) without materialising the edge list.
 std::vector<DirectedEdge> meshBoundaryEdges(vtkPolyData* mesh, bool orientationAware, vtkIdType& pointCount)
 {
@@ -315,7 +372,13 @@ std::vector<DirectedEdge> meshBoundaryEdges(vtkPolyData* mesh, bool orientationA
     if (pointCount == 0)
         return {};
     const vtkIdType n = pointCount;
-    const EdgeBuckets buckets = bucketEdges(n, [mesh, n](auto&& edge) {
+    const bool polysOnly = polydata_cells::noCells(mesh->GetStrips());
+    const EdgeBuckets buckets = bucketEdges(n, [mesh, n, polysOnly](auto&& edge) {
+        if (polysOnly) {
+            if (!polydata_cells::noCells(mesh->GetPolys()))
+                forEachAcceptedPolygonSide(mesh->GetPolys(), n, edge);
+            return;
+        }
         forEachPolygon(mesh, [&](const vtkIdType* ids, std::size_t count) {
             if (!acceptable(ids, count, n))
                 return;
@@ -382,18 +445,11 @@ std::vector<DirectedEdge> boundaryEdges(const PolygonEdges& polygonEdges, bool o
     return boundaryFromBuckets(buckets, orientationAware);
 }
 
-std::vector<BoundaryLoop> chainBoundaryEdges(const std::vector<DirectedEdge>& edges, vtkIdType n)
-{
-    if (n < 1 || edges.empty())
-        return {};
-    std::vector<DirectedEdge> kept;
-    kept.reserve(edges.size());
-    for (const auto& e : edges)
-        if (e.first >= 0 && e.first < n && e.second >= 0 && e.second < n && e.first != e.second)
-            kept.push_back(e);
-    if (kept.empty())
-        return {};
+namespace {
 
+/// chainBoundaryEdges over edges whose ids are all valid and whose ends differ.
+std::vector<BoundaryLoop> chainValidEdges(const std::vector<DirectedEdge>& kept, vtkIdType n)
+{
     TrailWalker walker(kept, n);
     TrailSplitter splitter(n);
     std::vector<BoundaryLoop> closedLoops;
@@ -417,6 +473,47 @@ std::vector<BoundaryLoop> chainBoundaryEdges(const std::vector<DirectedEdge>& ed
     closedLoops.insert(closedLoops.end(), std::make_move_iterator(openLoops.begin()),
                        std::make_move_iterator(openLoops.end()));
     return closedLoops;
+}
+
+} // namespace
+
+std::vector<BoundaryLoop> chainBoundaryEdges(const std::vector<DirectedEdge>& edges, vtkIdType n)
+{
+    if (n < 1 || edges.empty())
+        return {};
+    std::vector<DirectedEdge> kept;
+    kept.reserve(edges.size());
+    for (const auto& e : edges)
+        if (e.first >= 0 && e.first < n && e.second >= 0 && e.second < n && e.first != e.second)
+            kept.push_back(e);
+    if (kept.empty())
+        return {};
+    if (2 * kept.size() >= static_cast<std::size_t>(n))
+        return chainValidEdges(kept, n);
+
+    // Few boundary edges on a large mesh: the walk depends only on the order
+    // of the ids, so it runs over the boundary's own points renumbered in
+    // increasing order, and the loops are mapped back.
+    std::vector<vtkIdType> ids;
+    ids.reserve(2 * kept.size());
+    for (const auto& [a, b] : kept) {
+        ids.push_back(a);
+        ids.push_back(b);
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    const auto compact = [&ids](vtkIdType id) {
+        return static_cast<vtkIdType>(std::lower_bound(ids.begin(), ids.end(), id) - ids.begin());
+    };
+    for (auto& [a, b] : kept) {
+        a = compact(a);
+        b = compact(b);
+    }
+    std::vector<BoundaryLoop> loops = chainValidEdges(kept, static_cast<vtkIdType>(ids.size()));
+    for (auto& loop : loops)
+        for (vtkIdType& id : loop.ids)
+            id = ids[static_cast<std::size_t>(id)];
+    return loops;
 }
 
 std::vector<DirectedEdge> extractBoundaryEdges(vtkPolyData* mesh, bool orientationAware)

@@ -7,6 +7,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
@@ -20,6 +21,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace geom {
 
@@ -155,7 +157,16 @@ vtkSmartPointer<vtkPolyData> triangulatePlane(const PatchPoints& pts, std::size_
     delaunay->SetAlpha(0.0);
     delaunay->SetTolerance(1e-5);
     delaunay->BoundingTriangulationOff();
-    delaunay->Update();
+    {
+        // The triangulator reseeds and draws from the C library's one random
+        // generator at every step of its point location; patches built at
+        // once would queue on that generator's lock, so they triangulate one
+        // at a time. The filter runs parallel loops of its own: isolated, the
+        // thread holding the lock never picks up another patch's work meanwhile.
+        static std::mutex triangulating;
+        const std::lock_guard<std::mutex> lock(triangulating);
+        tbb::this_task_arena::isolate([&] { delaunay->Update(); });
+    }
     vtkSmartPointer<vtkPolyData> out = delaunay->GetOutput();
     return out;
 }
@@ -280,29 +291,33 @@ double referenceEdgeLength(vtkPolyData* mesh)
         && polydata_cells::noCells(mesh->GetStrips()) && mesh->GetPolys()) {
         // Polygons only: the edge leaving connectivity entry k is measured
         // in parallel into slot k; edges with an invalid id are dropped after.
-        polydata_cells::withCellArrays(mesh->GetPolys(), [&](const auto* offsets, const auto* conn, vtkIdType cells) {
-            lengths.resize(static_cast<std::size_t>(offsets[cells]));
-            tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, cells, 4096), [&](const tbb::blocked_range<vtkIdType>& r) {
-                for (vtkIdType c = r.begin(); c < r.end(); ++c) {
-                    const auto first = offsets[c];
-                    const auto size = offsets[c + 1] - first;
-                    for (auto i = decltype(size)(1); i <= size; ++i) {
-                        const vtkIdType a = conn[first + i - 1];
-                        const vtkIdType b = conn[first + i % size];
-                        double& length = lengths[static_cast<std::size_t>(first + i - 1)];
-                        if (a < 0 || a >= n || b < 0 || b >= n) {
-                            length = std::numeric_limits<double>::quiet_NaN();
-                            continue;
-                        }
-                        double p[3];
-                        double q[3];
-                        points->GetPoint(a, p);
-                        points->GetPoint(b, q);
-                        length = std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1])
-                            + (p[2] - q[2]) * (p[2] - q[2]));
-                    }
-                }
-            });
+        polydata_cells::withPointCoordinates(points, [&](const auto* xyz) {
+            polydata_cells::withCellArrays(
+                mesh->GetPolys(), [&](const auto* offsets, const auto* conn, vtkIdType cells) {
+                    lengths.resize(static_cast<std::size_t>(offsets[cells]));
+                    tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, cells, 4096),
+                        [&](const tbb::blocked_range<vtkIdType>& r) {
+                            for (vtkIdType c = r.begin(); c < r.end(); ++c) {
+                                const auto first = offsets[c];
+                                const auto size = offsets[c + 1] - first;
+                                for (auto i = decltype(size)(1); i <= size; ++i) {
+                                    const vtkIdType a = conn[first + i - 1];
+                                    const vtkIdType b = conn[first + i % size];
+                                    double& length = lengths[static_cast<std::size_t>(first + i - 1)];
+                                    if (a < 0 || a >= n || b < 0 || b >= n) {
+                                        length = std::numeric_limits<double>::quiet_NaN();
+                                        continue;
+                                    }
+                                    const auto* p = xyz + 3 * a;
+                                    const auto* q = xyz + 3 * b;
+                                    double d[3];
+                                    for (int k = 0; k < 3; ++k)
+                                        d[k] = static_cast<double>(p[k]) - static_cast<double>(q[k]);
+                                    length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+                                }
+                            }
+                        });
+                });
         });
         lengths.erase(std::remove_if(lengths.begin(), lengths.end(), [](double l) { return std::isnan(l); }),
             lengths.end());

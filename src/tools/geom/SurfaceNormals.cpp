@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace geom {
@@ -64,8 +65,12 @@ template <typename Visit> void forEachPolygon(vtkCellArray* polys, Visit&& visit
         tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, cells, 4096), [&](const tbb::blocked_range<vtkIdType>& r) {
             std::vector<vtkIdType> ids;
             for (vtkIdType c = r.begin(); c < r.end(); ++c) {
-                ids.assign(conn + offsets[c], conn + offsets[c + 1]);
-                visit(c, static_cast<vtkIdType>(ids.size()), ids.data());
+                if constexpr (std::is_same_v<std::remove_cvref_t<decltype(*conn)>, vtkIdType>) {
+                    visit(c, static_cast<vtkIdType>(offsets[c + 1] - offsets[c]), conn + offsets[c]);
+                } else {
+                    ids.assign(conn + offsets[c], conn + offsets[c + 1]);
+                    visit(c, static_cast<vtkIdType>(ids.size()), ids.data());
+                }
             }
         });
     });

@@ -6,6 +6,8 @@
 #include "tools/geom/PolyDataCells.h"
 #include "tools/import/PatchMerge.h"
 
+#include <tbb/parallel_for.h>
+
 #include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
@@ -200,22 +202,33 @@ HolePatchResult ImportMeshService::buildHolePatch(vtkPolyData* mesh, double hole
     if (loops.empty())
         return result;
 
+    // Each hole is patched and relaxed on its own (they share nothing but the
+    // scan, which is only read); the patches are appended in loop order.
+    std::vector<char> openEnd(loops.size(), 0);
+    std::vector<vtkSmartPointer<vtkPolyData>> loopPatches(loops.size());
+    tbb::parallel_for(std::size_t(0), loops.size(), [&](std::size_t i) {
+        if (threshold > 0.0 && geom::loopLength(scan, loops[i], true) > threshold) {
+            openEnd[i] = 1;
+            return;
+        }
+        vtkSmartPointer<vtkPolyData> patch = geom::fillHole(scan, loops[i], kPatchBudget, reference);
+        if (patch != nullptr)
+            geom::relaxHoleFillPatch(patch, kRelaxIterations, {}, kRelaxFactor);
+        loopPatches[i] = patch;
+    });
+
     auto append = vtkSmartPointer<vtkAppendPolyData>::New();
     int patches = 0;
     int ends = 0;
     std::unordered_set<vtkIdType> openEndVertices;
-    for (const auto& loop : loops) {
-        if (threshold > 0.0 && geom::loopLength(scan, loop, true) > threshold) {
+    for (std::size_t i = 0; i < loops.size(); ++i) {
+        if (openEnd[i]) {
             ++ends;
-            openEndVertices.insert(loop.begin(), loop.end());
-            continue;
+            openEndVertices.insert(loops[i].begin(), loops[i].end());
+        } else if (loopPatches[i] != nullptr) {
+            append->AddInputData(loopPatches[i]);
+            ++patches;
         }
-        vtkSmartPointer<vtkPolyData> patch = geom::fillHole(scan, loop, kPatchBudget, reference);
-        if (patch == nullptr)
-            continue;
-        geom::relaxHoleFillPatch(patch, kRelaxIterations, {}, kRelaxFactor);
-        append->AddInputData(patch);
-        ++patches;
     }
 
     if (patches > 0) {

@@ -221,6 +221,22 @@ struct PointKeyHash {
     }
 };
 
+/// A 64-bit mix of the exact coordinates (-0 and +0 alike).
+std::uint64_t coordinateHash(const double p[3])
+{
+    std::uint64_t h = 0;
+    constexpr std::uint64_t kFactors[3]
+        = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull};
+    for (int k = 0; k < 3; ++k) {
+        const double v = p[k] + 0.0;
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        h ^= bits * kFactors[k];
+        h = (h ^ (h >> 31)) * 0xD6E8FEB86659FD93ull;
+    }
+    return h ^ (h >> 32);
+}
+
 bool hasCoincidentPoints(vtkPoints* points)
 {
     const vtkIdType n = points->GetNumberOfPoints();
@@ -234,34 +250,50 @@ bool hasCoincidentPoints(vtkPoints* points)
                             : asDouble->GetPointer(0)[3 * std::size_t(i) + k])
                 + 0.0;
     };
-    // Every point claims a slot of an open-addressing table of point ids by
-    // the hash of its coordinates; a point meeting an equal one stops the search.
+    // Every point claims a slot of an open-addressing table by the hash of
+    // its coordinates; a slot holds the hash's upper half beside the point id,
+    // so only points of equal hashes are read back and compared. A point
+    // meeting an equal one stops the search.
     std::size_t capacity = 16;
     while (capacity < 2 * static_cast<std::size_t>(n))
         capacity *= 2;
-    constexpr std::uint32_t kEmpty = 0xffffffffu;
-    geom::LargeVector<std::uint32_t> table(capacity, kEmpty);
-    const PointKeyHash hash;
+    constexpr std::uint64_t kEmpty = ~std::uint64_t(0);
+    geom::LargeVector<std::uint64_t> table(capacity, kEmpty);
     std::atomic<bool> found {false};
     tbb::parallel_for(
         tbb::blocked_range<vtkIdType>(0, n, 16384), [&](const tbb::blocked_range<vtkIdType>& r) {
+            // Hashes in batches, their slots fetched ahead: the table is far
+            // larger than the caches and the slots are scattered.
+            constexpr vtkIdType kBatch = 32;
+            std::uint64_t hashes[kBatch];
             for (vtkIdType i = r.begin(); i < r.end() && !found.load(std::memory_order_relaxed); ++i) {
+                if ((i - r.begin()) % kBatch == 0) {
+                    for (vtkIdType j = i; j < std::min(r.end(), i + kBatch); ++j) {
+                        double p[3];
+                        point(static_cast<std::uint32_t>(j), p);
+                        hashes[j - i] = coordinateHash(p);
+                        __builtin_prefetch(&table[hashes[j - i] & (capacity - 1)]);
+                    }
+                }
                 double p[3];
                 point(static_cast<std::uint32_t>(i), p);
-                std::size_t slot
-                    = hash(PointKey {p[0], p[1], p[2]}) * 0x9E3779B97F4A7C15ull >> 20 & (capacity - 1);
+                const std::uint64_t hash = hashes[(i - r.begin()) % kBatch];
+                const std::uint64_t tag = hash & 0xffffffff00000000ull;
+                const std::uint64_t mine = tag | static_cast<std::uint64_t>(i);
+                std::size_t slot = hash & (capacity - 1);
                 for (;;) {
                     std::atomic_ref entry(table[slot]);
-                    std::uint32_t held = entry.load(std::memory_order_acquire);
+                    std::uint64_t held = entry.load(std::memory_order_acquire);
                     if (held == kEmpty
-                        && entry.compare_exchange_strong(
-                            held, static_cast<std::uint32_t>(i), std::memory_order_acq_rel))
+                        && entry.compare_exchange_strong(held, mine, std::memory_order_acq_rel))
                         break;
-                    double q[3];
-                    point(held, q);
-                    if (p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) {
-                        found = true;
-                        break;
+                    if ((held & 0xffffffff00000000ull) == tag) {
+                        double q[3];
+                        point(static_cast<std::uint32_t>(held & 0xffffffffu), q);
+                        if (p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) {
+                            found = true;
+                            break;
+                        }
                     }
                     slot = (slot + 1) & (capacity - 1);
                 }

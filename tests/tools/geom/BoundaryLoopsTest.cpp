@@ -99,8 +99,19 @@ TEST(BoundaryLoopsTest, ChainingFollowsItsPassesAndTieBreaks)
         {"figure eight through one vertex", {{0, 1}, {1, 2}, {2, 0}, {0, 3}, {3, 4}, {4, 0}}, 5,
          "C[0,1,2]C[0,3,4]"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(describe(geom::chainBoundaryEdges(c.edges, c.n)), c.loops) << c.name;
+        // The same edges among many more points (ids spread out, their order
+        // kept) chain into the same loops over the spread ids.
+        const auto spread = [](vtkIdType id) { return id >= 0 ? 1000 * id + 7 : id; };
+        Edges sparse;
+        for (const auto& [a, b] : c.edges)
+            sparse.emplace_back(spread(a), spread(b));
+        auto expected = geom::chainBoundaryEdges(c.edges, c.n);
+        for (auto& loop : expected)
+            std::transform(loop.ids.begin(), loop.ids.end(), loop.ids.begin(), spread);
+        EXPECT_EQ(describe(geom::chainBoundaryEdges(sparse, 1000 * c.n)), describe(expected)) << c.name;
+    }
 }
 
 TEST(BoundaryLoopsTest, OrientationAwareModeKeepsTheSurplusOfOneDirection)

@@ -7,10 +7,12 @@
 #include "support/TransformedMesh.h"
 #include "support/PunchedHead.h"
 #include "tools/geom/BoundaryLoops.h"
+#include "tools/geom/HoleFilling.h"
 #include "tools/import/ImportMeshService.h"
 
 #include <gtest/gtest.h>
 
+#include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
 #include <vtkCleanPolyData.h>
@@ -22,6 +24,7 @@
 #include <vtkReverseSense.h>
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -123,6 +126,32 @@ TEST(PatchMergeTest, EqualsTheGeneralPipeline)
     }
 }
 
+// The holes are patched side by side: the patch is that of each loop built
+// and relaxed one after the other (the service's budget and relaxation),
+// appended in loop order, on every run.
+TEST(PatchMergeTest, PatchOfManyHolesEqualsTheirPatchesOneByOne)
+{
+    const auto scan = cleaned(testsupport::punchedHead(30000, 10, 9.0));
+    const double reference = geom::referenceEdgeLength(scan);
+    const auto loops = geom::findBoundaryLoops(scan, false, 3);
+    ASSERT_EQ(loops.size(), 10u);
+    auto append = vtkSmartPointer<vtkAppendPolyData>::New();
+    for (const auto& loop : loops) {
+        auto patch = geom::fillHole(scan, loop, 20000, reference);
+        ASSERT_NE(patch, nullptr);
+        geom::relaxHoleFillPatch(patch, 24, {}, 0.5);
+        append->AddInputData(patch);
+    }
+    append->Update();
+    auto oneByOne = vtkSmartPointer<vtkPolyData>::New();
+    oneByOne->DeepCopy(append->GetOutput());
+    for (int run = 0; run < 3; ++run) {
+        const auto patch = ImportMeshService {}.buildHolePatch(scan, 1000.0, 0.0).patch;
+        ASSERT_NE(patch, nullptr);
+        expectSameSurface(patch, oneByOne);
+    }
+}
+
 // Inputs outside the simple form go to the general pipeline.
 TEST(PatchMergeTest, RefusesInputsItCannotMergeExactly)
 {
@@ -161,6 +190,24 @@ TEST(PatchMergeTest, CleanScansAreRecognisedAndPatchedAlike)
     duplicated->GetPoints()->SetPoint(1, p);
     EXPECT_FALSE(isCleanTriangleMesh(duplicated));
     EXPECT_EQ(cleanTriangleView(duplicated), nullptr);
+    // -0 and +0 are the same place to the cleaning pass, in float and double points.
+    for (const int type : {VTK_FLOAT, VTK_DOUBLE}) {
+        auto zeros = vtkSmartPointer<vtkPolyData>::New();
+        auto points = vtkSmartPointer<vtkPoints>::New();
+        points->SetDataType(type);
+        for (const auto& p : std::vector<std::array<double, 3>> {{0.0, 1.0, 0.0}, {1.0, 1.0, 0.0},
+                 {0.0, 2.0, 0.0}, {-0.0, 1.0, -0.0}, {0.0, 0.0, 1.0}, {1.0, 0.0, 1.0}})
+            points->InsertNextPoint(p.data());
+        auto polys = vtkSmartPointer<vtkCellArray>::New();
+        const vtkIdType a[3] = {0, 1, 2}, b[3] = {3, 4, 5};
+        polys->InsertNextCell(3, a);
+        polys->InsertNextCell(3, b);
+        zeros->SetPoints(points);
+        zeros->SetPolys(polys);
+        EXPECT_EQ(cleanTriangleView(zeros), nullptr) << type;
+        points->SetPoint(3, 0.0, 1.0, 0.5);
+        EXPECT_EQ(cleanTriangleView(zeros), zeros) << type;
+    }
 
     const ImportMeshService service;
     const auto direct = service.buildHolePatch(scan, 1000.0, 0.0).patch;
