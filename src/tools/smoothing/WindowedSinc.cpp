@@ -2,7 +2,10 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -47,9 +50,72 @@ std::vector<double> filterCoefficients(int iterations, double passBand)
 
 } // namespace
 
+std::vector<double> windowedSincCoefficients(int iterations, double passBand)
+{
+    return filterCoefficients(iterations, passBand);
+}
+
+namespace {
+
+/// Where each row's value is read and written in one Clenshaw step: `lo`
+/// and `hi` of row i span i, every id in its stencil and every row whose
+/// stencil holds i (the relation need not be symmetric: a held point has
+/// no stencil of its own but its neighbours read it).
+struct StencilReach {
+    geom::LargeBuffer<std::uint32_t> lo, hi;
+    explicit StencilReach(std::size_t n)
+        : lo(n)
+        , hi(n)
+    {
+    }
+};
+
+void computeStencilReach(const geom::LargeVector<std::size_t>& stencilStart,
+    const geom::LargeVector<std::uint32_t>& stencilSize, const geom::LargeVector<std::uint32_t>& stencil,
+    StencilReach& reach)
+{
+    const std::size_t n = reach.lo.size();
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, n, 8192), [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t i = r.begin(); i < r.end(); ++i) {
+                auto lo = static_cast<std::uint32_t>(i), hi = lo;
+                const std::uint32_t* ids = stencil.data() + stencilStart[i];
+                for (std::uint32_t j = 0; j < stencilSize[i]; ++j) {
+                    lo = std::min(lo, ids[j]);
+                    hi = std::max(hi, ids[j]);
+                }
+                reach.lo[i] = lo;
+                reach.hi[i] = hi;
+            }
+        });
+    // Readers outside a row's own span widen it (only where the relation is
+    // not symmetric, so the exchanges are rare).
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, n, 8192), [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t m = r.begin(); m < r.end(); ++m) {
+                const auto reader = static_cast<std::uint32_t>(m);
+                const std::uint32_t* ids = stencil.data() + stencilStart[m];
+                for (std::uint32_t j = 0; j < stencilSize[m]; ++j) {
+                    std::atomic_ref lo(reach.lo[ids[j]]);
+                    std::atomic_ref hi(reach.hi[ids[j]]);
+                    for (std::uint32_t v = lo.load(std::memory_order_relaxed);
+                         reader < v && !lo.compare_exchange_weak(v, reader, std::memory_order_relaxed);) { }
+                    for (std::uint32_t v = hi.load(std::memory_order_relaxed);
+                         reader > v && !hi.compare_exchange_weak(v, reader, std::memory_order_relaxed);) { }
+                }
+            }
+        });
+}
+
+/// Rows per block of the paired sweep: far more than the index span of a
+/// scan's stencils, so few rows wait for the second phase.
+constexpr std::size_t kSweepBlock = 1 << 15;
+
+} // namespace
+
 void windowedSincSmooth(geom::LargeVector<double>& xyz, const geom::LargeVector<std::size_t>& stencilStart,
-    const geom::LargeVector<std::uint32_t>& stencilSize, const geom::LargeVector<std::uint32_t>& stencil, int iterations,
-    double passBand, const double centre[3], double length)
+    const geom::LargeVector<std::uint32_t>& stencilSize, const geom::LargeVector<std::uint32_t>& stencil,
+    int iterations, double passBand, const double centre[3], double length)
 {
     const std::size_t n = xyz.size() / 3;
     const std::vector<double> c = filterCoefficients(iterations, passBand);
@@ -59,8 +125,10 @@ void windowedSincSmooth(geom::LargeVector<double>& xyz, const geom::LargeVector<
     // are evaluated by Clenshaw's recurrence b_k = c[k] x + 2 A b_(k+1) -
     // b_(k+2), which gives the same polynomial as the forward recurrence of
     // the T_j while reading and writing one array fewer per iteration.
-    using Coordinates = geom::LargeVector<double>;
-    Coordinates x(xyz.size()), upper(xyz.size()), lower(xyz.size());
+    using Coordinates = geom::LargeBuffer<double>;
+    Coordinates x(xyz.size()), upperStore(xyz.size()), lowerStore(xyz.size());
+    Coordinates* upper = &upperStore;
+    Coordinates* lower = &lowerStore;
     auto forPoints = [n](auto&& body) {
         tbb::parallel_for(
             tbb::blocked_range<std::size_t>(0, n, 8192), [&](const tbb::blocked_range<std::size_t>& r) {
@@ -89,6 +157,13 @@ void windowedSincSmooth(geom::LargeVector<double>& xyz, const geom::LargeVector<
         for (int k = 0; k < 3; ++k)
             out[k] = p[k] - 0.5 * (p[k] - s[k] * inverse);
     };
+    /// One Clenshaw step at point i: into = weight x + 2 A from - into.
+    auto step = [&](double weight, const Coordinates& from, Coordinates& into, std::size_t i) {
+        double a[3];
+        halfwayToMean(from, i, a);
+        for (int m = 0; m < 3; ++m)
+            into[3 * i + m] = weight * x[3 * i + m] + 2.0 * a[m] - into[3 * i + m];
+    };
     forPoints([&](std::size_t i) {
         for (int k = 0; k < 3; ++k)
             x[3 * i + k] = (xyz[3 * i + k] - centre[k]) / length;
@@ -106,9 +181,9 @@ void windowedSincSmooth(geom::LargeVector<double>& xyz, const geom::LargeVector<
     if (last == 1) { // b1 = c[1] x, b2 = 0
         forPoints([&](std::size_t i) {
             for (int k = 0; k < 3; ++k)
-                upper[3 * i + k] = c[1] * x[3 * i + k];
+                (*upper)[3 * i + k] = c[1] * x[3 * i + k];
         });
-        forPoints([&](std::size_t i) { finish(upper, nullptr, i); });
+        forPoints([&](std::size_t i) { finish(*upper, nullptr, i); });
         return;
     }
     // b_last = c[last] x; b_(last-1) = c[last-1] x + 2 c[last] A x.
@@ -116,19 +191,64 @@ void windowedSincSmooth(geom::LargeVector<double>& xyz, const geom::LargeVector<
         double a[3];
         halfwayToMean(x, i, a);
         for (int k = 0; k < 3; ++k) {
-            lower[3 * i + k] = c[last] * x[3 * i + k];
-            upper[3 * i + k] = c[last - 1] * x[3 * i + k] + 2.0 * c[last] * a[k];
+            (*lower)[3 * i + k] = c[last] * x[3 * i + k];
+            (*upper)[3 * i + k] = c[last - 1] * x[3 * i + k] + 2.0 * c[last] * a[k];
         }
     });
-    for (std::size_t k = last - 1; k-- > 1;) {
-        const double weight = c[k];
-        forPoints([&](std::size_t i) {
-            double a[3];
-            halfwayToMean(upper, i, a);
-            for (int m = 0; m < 3; ++m)
-                lower[3 * i + m] = weight * x[3 * i + m] + 2.0 * a[m] - lower[3 * i + m];
+    // Steps k and k - 1 share one sweep over the rows: within a block, row j
+    // takes its second step as soon as every row it reads or that reads it
+    // has taken its first (so b_(k+1) at j is no longer needed), while its
+    // data is still in cache. Rows whose reach leaves their block take the
+    // second step after all blocks have swept. The same values as two
+    // separate sweeps, with about half the memory traffic.
+    std::size_t k = last - 1; // steps k - 1 down to 1 remain
+    if (k > 2) {
+        StencilReach reach(n);
+        computeStencilReach(stencilStart, stencilSize, stencil, reach);
+        const std::size_t blocks = (n + kSweepBlock - 1) / kSweepBlock;
+        std::vector<std::vector<std::uint32_t>> waiting(blocks);
+        tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
+            const std::size_t begin = b * kSweepBlock, end = std::min(n, begin + kSweepBlock);
+            for (std::size_t j = begin; j < end; ++j)
+                if (reach.lo[j] < begin || reach.hi[j] >= end)
+                    waiting[b].push_back(static_cast<std::uint32_t>(j));
         });
+        for (; k > 2; k -= 2) {
+            const double first = c[k - 1], second = c[k - 2];
+            // upper holds b_k, lower b_(k+1); after the sweep upper holds
+            // b_(k-2), lower b_(k-1).
+            tbb::parallel_for(
+                tbb::blocked_range<std::size_t>(0, blocks, 1),
+                [&](const tbb::blocked_range<std::size_t>& r) {
+                    for (std::size_t b = r.begin(); b < r.end(); ++b) {
+                        const std::size_t begin = b * kSweepBlock, end = std::min(n, begin + kSweepBlock);
+                        std::size_t j = begin;
+                        for (std::size_t i = begin; i < end; ++i) {
+                            step(first, *upper, *lower, i);
+                            for (; j <= i; ++j) {
+                                if (reach.lo[j] < begin || reach.hi[j] >= end)
+                                    continue; // waits for the second phase
+                                if (reach.hi[j] > i)
+                                    break;
+                                step(second, *lower, *upper, j);
+                            }
+                        }
+                        for (; j < end; ++j) // the reach of the rest ends inside the block
+                            if (reach.lo[j] >= begin && reach.hi[j] < end)
+                                step(second, *lower, *upper, j);
+                    }
+                },
+                tbb::simple_partitioner());
+            tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
+                for (const std::uint32_t j : waiting[b])
+                    step(second, *lower, *upper, j);
+            });
+        }
+    }
+    for (; k-- > 1;) {
+        const double weight = c[k];
+        forPoints([&](std::size_t i) { step(weight, *upper, *lower, i); });
         std::swap(upper, lower);
     }
-    forPoints([&](std::size_t i) { finish(upper, &lower, i); });
+    forPoints([&](std::size_t i) { finish(*upper, lower, i); });
 }

@@ -16,3 +16,8 @@
 void windowedSincSmooth(geom::LargeVector<double>& xyz, const geom::LargeVector<std::size_t>& stencilStart,
     const geom::LargeVector<std::uint32_t>& stencilSize, const geom::LargeVector<std::uint32_t>& stencil, int iterations,
     double passBand, const double centre[3], double length);
+
+/// The filter's Chebyshev coefficients c[0 .. iterations]: the filtered
+/// points are the sum over j of c[j] T_j(A) x, with A moving each point half
+/// way to the mean of its stencil.
+std::vector<double> windowedSincCoefficients(int iterations, double passBand);
