@@ -73,11 +73,12 @@ template <typename Visit> void forEachPolygon(vtkCellArray* polys, Visit&& visit
 
 /// Unit normal of every polygon as vtkPolygon computes it (zero when
 /// degenerate); triangles over float or double points are read directly.
-LargeVector<double> polygonNormals(vtkPolyData* surface)
+LargeBuffer<double> polygonNormals(vtkPolyData* surface)
 {
     vtkPoints* points = surface->GetPoints();
     vtkCellArray* polys = surface->GetPolys();
-    LargeVector<double> normals(static_cast<std::size_t>(polys->GetNumberOfCells()) * 3, 0.0);
+    // Every entry is written below (those of a polygon VTK finds no normal for stay zero).
+    LargeBuffer<double> normals(static_cast<std::size_t>(polys->GetNumberOfCells()) * 3);
     auto direct = [&](const auto* xyz) {
         polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType cells) {
             tbb::parallel_for(
@@ -86,6 +87,7 @@ LargeVector<double> polygonNormals(vtkPolyData* surface)
                         const auto o = offsets[c];
                         if (offsets[c + 1] - o != 3) {
                             const std::vector<vtkIdType> polygon(conn + o, conn + offsets[c + 1]);
+                            std::fill_n(normals.data() + 3 * c, 3, 0.0);
                             vtkPolygon::ComputeNormal(points, static_cast<int>(polygon.size()),
                                 polygon.data(), normals.data() + 3 * c);
                             continue;
@@ -106,6 +108,7 @@ LargeVector<double> polygonNormals(vtkPolyData* surface)
         direct(d->GetPointer(0));
     else
         forEachPolygon(polys, [&](vtkIdType c, vtkIdType npts, const vtkIdType* ids) {
+            std::fill_n(normals.data() + 3 * c, 3, 0.0);
             vtkPolygon::ComputeNormal(points, static_cast<int>(npts), ids, normals.data() + 3 * c);
         });
     return normals;
@@ -168,7 +171,7 @@ namespace {
 /// order, normalised, as floats: the polygons of point i are
 /// cells[start[i] .. start[i + 1]).
 template <typename CellId>
-vtkSmartPointer<vtkFloatArray> summedNormals(vtkIdType n, const LargeVector<double>& cellNormals,
+vtkSmartPointer<vtkFloatArray> summedNormals(vtkIdType n, const LargeBuffer<double>& cellNormals,
     const LargeVector<std::size_t>& start, const CellId* cells)
 {
     auto normals = vtkSmartPointer<vtkFloatArray>::New();
@@ -192,7 +195,7 @@ vtkSmartPointer<vtkFloatArray> summedNormals(vtkIdType n, const LargeVector<doub
 }
 
 vtkSmartPointer<vtkFloatArray> summedNormals(
-    vtkIdType n, const LargeVector<double>& cellNormals, Groups& around)
+    vtkIdType n, const LargeBuffer<double>& cellNormals, Groups& around)
 {
     return summedNormals(n, cellNormals, around.start, around.values.data());
 }
@@ -202,7 +205,7 @@ vtkSmartPointer<vtkFloatArray> summedNormals(
 vtkSmartPointer<vtkFloatArray> summedPolygonNormals(vtkPolyData* surface)
 {
     const vtkIdType n = surface->GetNumberOfPoints();
-    const LargeVector<double> cellNormals = polygonNormals(surface);
+    const LargeBuffer<double> cellNormals = polygonNormals(surface);
     Groups around = pointPolygons(surface->GetPolys(), n);
     return summedNormals(n, cellNormals, around);
 }
@@ -246,7 +249,7 @@ bool orientedAround(vtkCellArray* polys, vtkIdType n, Groups& around)
 }
 
 /// classifyFeatureEdgePoints over the point rings and the polygon normals.
-FeatureEdgePoints classifyWith(vtkPolyData* surface, const LargeVector<double>& cellNormals,
+FeatureEdgePoints classifyWith(vtkPolyData* surface, const LargeBuffer<double>& cellNormals,
     const PointRings& rings, double featureAngleDegrees, double edgeAngleDegrees);
 
 } // namespace
@@ -275,7 +278,7 @@ NormalsAndFeatureEdgePoints orientedNormalsAndFeatureEdgePoints(
     NormalsAndFeatureEdgePoints result;
     vtkCellArray* polys = surface->GetPolys();
     const vtkIdType n = surface->GetNumberOfPoints();
-    const LargeVector<double> cellNormals = polygonNormals(surface);
+    const LargeBuffer<double> cellNormals = polygonNormals(surface);
     if (rings.oriented)
         result.normals = summedNormals(n, cellNormals, rings.cellStart, rings.cells.data());
     if (polys->GetNumberOfCells() > 0 && polys->IsHomogeneous() == 3)
@@ -295,7 +298,7 @@ FeatureEdgePoints classifyFeatureEdgePoints(vtkPolyData* surface, double feature
 
 namespace {
 
-FeatureEdgePoints classifyWith(vtkPolyData* surface, const LargeVector<double>& cellNormals,
+FeatureEdgePoints classifyWith(vtkPolyData* surface, const LargeBuffer<double>& cellNormals,
     const PointRings& rings, double featureAngleDegrees, double edgeAngleDegrees)
 {
     FeatureEdgePoints result;

@@ -26,10 +26,10 @@ namespace {
 using Point = std::array<double, 3>;
 
 /// The points' coordinates as doubles, xyz interleaved.
-geom::LargeVector<double> coordinatesOf(vtkPoints* points)
+geom::LargeBuffer<double> coordinatesOf(vtkPoints* points)
 {
     const vtkIdType n = points->GetNumberOfPoints();
-    geom::LargeVector<double> xyz(static_cast<std::size_t>(n) * 3);
+    geom::LargeBuffer<double> xyz(static_cast<std::size_t>(n) * 3);
     vtkDataArray* data = points->GetData();
     auto copy = [&](const auto* in) {
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, xyz.size(), 1 << 16),
@@ -49,7 +49,7 @@ geom::LargeVector<double> coordinatesOf(vtkPoints* points)
 }
 
 /// Centroid of the listed points, summed in list order.
-Point centroidOf(const geom::LargeVector<double>& xyz, std::span<const vtkIdType> ids)
+Point centroidOf(const geom::LargeBuffer<double>& xyz, std::span<const vtkIdType> ids)
 {
     Point c {0, 0, 0};
     for (vtkIdType id : ids) {
@@ -130,7 +130,7 @@ bool hasUmbrella(const MeshNeighbourhood& hood, std::size_t i)
 }
 
 /// Distance of point i to the centroid of its neighbours.
-double umbrellaDeviation(const geom::LargeVector<double>& xyz, const MeshNeighbourhood& hood, std::size_t i)
+double umbrellaDeviation(const geom::LargeBuffer<double>& xyz, const MeshNeighbourhood& hood, std::size_t i)
 {
     const Point c = centroidOf(xyz, hood.neighbours[i]);
     const double* p = xyz.data() + 3 * i;
@@ -139,7 +139,7 @@ double umbrellaDeviation(const geom::LargeVector<double>& xyz, const MeshNeighbo
 }
 
 /// Umbrella deviations from coordinates (see computeUmbrellaDeviations).
-void umbrellaDeviations(const geom::LargeVector<double>& xyz, const MeshNeighbourhood& hood,
+void umbrellaDeviations(const geom::LargeBuffer<double>& xyz, const MeshNeighbourhood& hood,
     std::vector<double>& perPoint, std::vector<double>& values)
 {
     const std::size_t n = hood.neighbours.size();
@@ -364,7 +364,7 @@ bool buildMeshNeighbourhood(vtkPolyData* mesh, MeshNeighbourhood& out)
 
     // Edge lengths in order of first occurrence: counted per block, then
     // written in parallel at each block's running offset.
-    const geom::LargeVector<double> xyz = coordinatesOf(mesh->GetPoints());
+    const geom::LargeBuffer<double> xyz = coordinatesOf(mesh->GetPoints());
     constexpr std::size_t kBlock = 1 << 16;
     std::vector<std::size_t> blockStart((edges.size() + kBlock - 1) / kBlock + 1, 0);
     tbb::parallel_for(std::size_t(0), blockStart.size() - 1, [&](std::size_t b) {
@@ -438,7 +438,7 @@ bool meshNeighbourhoodFromRings(
             });
     });
     out.edgeLengths.resize(geom::exclusiveScan(lengthStart));
-    const geom::LargeVector<double> xyz = coordinatesOf(points);
+    const geom::LargeBuffer<double> xyz = coordinatesOf(points);
     tbb::parallel_for(
         tbb::blocked_range<std::size_t>(0, n, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
             for (std::size_t v = r.begin(); v < r.end(); ++v) {
@@ -489,7 +489,7 @@ std::uint32_t removeSpikes(vtkPolyData* mesh, const MeshNeighbourhood& hood, int
         return 0;
 
     vtkPoints* points = mesh->GetPoints();
-    geom::LargeVector<double> xyz = coordinatesOf(points);
+    geom::LargeBuffer<double> xyz = coordinatesOf(points);
     // Which points have a deviation depends on the topology only: one slot
     // each, in point order. After a pass only the moved points and their
     // neighbours are measured again; the others keep their values.

@@ -156,8 +156,8 @@ template <typename Offset> void scheduleSweeps(const PackedStencils<Offset>& s, 
 }
 
 template <typename Offset>
-void smoothPacked(geom::LargeVector<double>& xyz, const PackedStencils<Offset>& s, int iterations,
-    double passBand, const double centre[3], double length)
+void smoothPacked(std::span<double> xyz, const PackedStencils<Offset>& s, int iterations, double passBand,
+    const double centre[3], double length)
 {
     const std::size_t n = xyz.size() / 3;
     const std::vector<double> c = filterCoefficients(iterations, passBand);
@@ -290,7 +290,7 @@ void smoothPacked(geom::LargeVector<double>& xyz, const PackedStencils<Offset>& 
 
 } // namespace
 
-void windowedSincSmooth(geom::LargeVector<double>& xyz, const geom::LargeVector<std::size_t>& stencilStart,
+void windowedSincSmooth(std::span<double> xyz, const geom::LargeVector<std::size_t>& stencilStart,
     const geom::LargeVector<std::uint32_t>& stencilSize, const geom::LargeVector<std::uint32_t>& stencil,
     int iterations, double passBand, const double centre[3], double length)
 {
