@@ -308,14 +308,16 @@ FeatureEdgePoints classifyWith(vtkPolyData* surface, const LargeBuffer<double>& 
     const double cosEdge = std::cos(vtkMath::RadiansFromDegrees(edgeAngleDegrees));
     // Values this close to a threshold are not decided here.
     constexpr double kMargin = 1e-9;
-    result.kind.assign(n, FeatureEdgePoints::Free);
+    result.kind = LargeBuffer<FeatureEdgePoints::Kind>(n);
     result.stencilStart = rings.cellStart;
-    result.stencilSize.assign(n, 0);
-    result.stencil.assign(rings.cells.size(), 0);
+    result.stencilSize = LargeBuffer<std::uint32_t>(n);
+    result.stencil = LargeBuffer<std::uint32_t>(rings.cells.size());
     std::atomic<bool> undecided {false}, open {false};
     tbb::parallel_for(
         tbb::blocked_range<std::size_t>(0, n, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
             for (std::size_t a = r.begin(); a < r.end() && !undecided.load(std::memory_order_relaxed); ++a) {
+                result.kind[a] = FeatureEdgePoints::Free;
+                result.stencilSize[a] = 0;
                 const auto edges = rings.edgesOf(a);
                 int features = 0, boundary = 0, nonManifold = 0;
                 // The first two feature neighbours, ascending: the turn below is

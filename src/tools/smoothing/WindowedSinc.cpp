@@ -70,9 +70,8 @@ template <typename Offset> struct PackedStencils {
 };
 
 template <typename Offset>
-void packStencils(const geom::LargeVector<std::size_t>& stencilStart,
-    const geom::LargeVector<std::uint32_t>& stencilSize, const geom::LargeVector<std::uint32_t>& stencil,
-    PackedStencils<Offset>& packed)
+void packStencils(std::span<const std::size_t> stencilStart, std::span<const std::uint32_t> stencilSize,
+    std::span<const std::uint32_t> stencil, PackedStencils<Offset>& packed)
 {
     const std::size_t n = stencilSize.size();
     std::size_t sum = 0;
@@ -290,9 +289,9 @@ void smoothPacked(std::span<double> xyz, const PackedStencils<Offset>& s, int it
 
 } // namespace
 
-void windowedSincSmooth(std::span<double> xyz, const geom::LargeVector<std::size_t>& stencilStart,
-    const geom::LargeVector<std::uint32_t>& stencilSize, const geom::LargeVector<std::uint32_t>& stencil,
-    int iterations, double passBand, const double centre[3], double length)
+void windowedSincSmooth(std::span<double> xyz, std::span<const std::size_t> stencilStart,
+    std::span<const std::uint32_t> stencilSize, std::span<const std::uint32_t> stencil, int iterations,
+    double passBand, const double centre[3], double length)
 {
     std::size_t total = 0;
     for (const std::uint32_t size : stencilSize)

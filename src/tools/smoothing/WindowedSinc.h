@@ -14,9 +14,9 @@
 /// moves towards the mean of stencil[stencilStart[i] ..] with
 /// stencilSize[i] entries; an empty stencil holds the point) and mapped back.
 /// `iterations` at least 1; `passBand` in (0, 2). Parallel.
-void windowedSincSmooth(std::span<double> xyz, const geom::LargeVector<std::size_t>& stencilStart,
-    const geom::LargeVector<std::uint32_t>& stencilSize, const geom::LargeVector<std::uint32_t>& stencil,
-    int iterations, double passBand, const double centre[3], double length);
+void windowedSincSmooth(std::span<double> xyz, std::span<const std::size_t> stencilStart,
+    std::span<const std::uint32_t> stencilSize, std::span<const std::uint32_t> stencil, int iterations,
+    double passBand, const double centre[3], double length);
 
 /// The filter's Chebyshev coefficients c[0 .. iterations]: the filtered
 /// points are the sum over j of c[j] T_j(A) x, with A moving each point half
