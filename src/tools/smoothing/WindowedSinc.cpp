@@ -5,6 +5,7 @@
 #include <tbb/partitioner.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <numbers>
@@ -177,6 +178,10 @@ void smoothPacked(std::span<double> xyz, const PackedStencils<Offset>& s, int it
                     body(i);
             });
     };
+    // 1 / size for the usual stencil sizes: a load instead of a division.
+    std::array<double, 32> inverses {};
+    for (std::size_t k = 1; k < inverses.size(); ++k)
+        inverses[k] = 1.0 / static_cast<double>(k);
     /// (A y) at point i, xyz.
     auto halfwayToMean = [&](const Coordinates& y, std::size_t i, double out[3]) {
         const double* p = y.data() + 3 * i;
@@ -193,7 +198,8 @@ void smoothPacked(std::span<double> xyz, const PackedStencils<Offset>& s, int it
             sum[1] += q[1];
             sum[2] += q[2];
         }
-        const double inverse = 1.0 / static_cast<double>(last - first);
+        const auto size = static_cast<std::size_t>(last - first);
+        const double inverse = size < inverses.size() ? inverses[size] : 1.0 / static_cast<double>(size);
         for (int k = 0; k < 3; ++k)
             out[k] = p[k] - 0.5 * (p[k] - sum[k] * inverse);
     };
