@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace geom {
@@ -86,28 +87,50 @@ template <typename T> using LargeVector = std::vector<T, LargeAllocator<T>>;
 /// zero fill of a LargeVector would be a sequential pass of its own.
 template <typename T> class LargeBuffer {
 public:
+    LargeBuffer() = default;
     explicit LargeBuffer(std::size_t count)
         : block(count > 0 ? LargeAllocator<T>().allocate(count) : nullptr)
         , count(count)
     {
     }
-    ~LargeBuffer()
-    {
-        if (block)
-            LargeAllocator<T>().deallocate(block, count);
-    }
+    ~LargeBuffer() { release(); }
     LargeBuffer(const LargeBuffer&) = delete;
     LargeBuffer& operator=(const LargeBuffer&) = delete;
+    LargeBuffer(LargeBuffer&& other) noexcept
+        : block(std::exchange(other.block, nullptr))
+        , count(std::exchange(other.count, 0))
+    {
+    }
+    LargeBuffer& operator=(LargeBuffer&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            block = std::exchange(other.block, nullptr);
+            count = std::exchange(other.count, 0);
+        }
+        return *this;
+    }
 
     T* data() { return block; }
     const T* data() const { return block; }
     T& operator[](std::size_t i) { return block[i]; }
     const T& operator[](std::size_t i) const { return block[i]; }
     std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    T* begin() { return block; }
+    T* end() { return block + count; }
+    const T* begin() const { return block; }
+    const T* end() const { return block + count; }
 
 private:
-    T* block;
-    std::size_t count;
+    void release()
+    {
+        if (block)
+            LargeAllocator<T>().deallocate(block, count);
+    }
+
+    T* block = nullptr;
+    std::size_t count = 0;
 };
 
 /// Gives a VTK array of plain values (vtkTypeInt64Array, vtkFloatArray, ...)

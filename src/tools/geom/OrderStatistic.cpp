@@ -54,12 +54,32 @@ std::vector<std::size_t> digitCounts(std::span<const double> values, int shift, 
 
 } // namespace
 
-double kthSmallest(std::span<const double> values, std::size_t k)
+namespace {
+
+/// The k-th smallest value and, when it is among the values selected in the
+/// last step (always unless k is 0 there), the (k-1)-th too.
+struct RankPair {
+    double kth = 0.0;
+    bool hasPrevious = false;
+    double previous = 0.0;
+};
+
+RankPair selectRank(std::span<const double> values, std::size_t k)
 {
+    RankPair result;
+    auto pick = [&](std::vector<double>& left, std::size_t rank) {
+        const auto at = left.begin() + static_cast<std::ptrdiff_t>(rank);
+        std::nth_element(left.begin(), at, left.end());
+        result.kth = *at;
+        if (rank > 0) {
+            result.hasPrevious = true;
+            result.previous = *std::max_element(left.begin(), at);
+        }
+    };
     if (values.size() <= kGrain) {
         std::vector<double> copy(values.begin(), values.end());
-        std::nth_element(copy.begin(), copy.begin() + static_cast<std::ptrdiff_t>(k), copy.end());
-        return copy[k];
+        pick(copy, k);
+        return result;
     }
     // The top two digits of the key narrow the values down to one prefix of
     // 32 bits; the rest is selected among the values of that prefix.
@@ -84,8 +104,15 @@ double kthSmallest(std::span<const double> values, std::size_t k)
     std::vector<double> left;
     for (const auto& mine : local)
         left.insert(left.end(), mine.begin(), mine.end());
-    std::nth_element(left.begin(), left.begin() + static_cast<std::ptrdiff_t>(k), left.end());
-    return left[k];
+    pick(left, k);
+    return result;
+}
+
+} // namespace
+
+double kthSmallest(std::span<const double> values, std::size_t k)
+{
+    return selectRank(values, k).kth;
 }
 
 double medianOf(std::span<const double> values)
@@ -93,10 +120,11 @@ double medianOf(std::span<const double> values)
     if (values.empty())
         return 0.0;
     const std::size_t mid = values.size() / 2;
-    const double upper = kthSmallest(values, mid);
+    const RankPair middle = selectRank(values, mid);
     if (values.size() % 2 == 1)
-        return upper;
-    return 0.5 * (kthSmallest(values, mid - 1) + upper);
+        return middle.kth;
+    const double lower = middle.hasPrevious ? middle.previous : kthSmallest(values, mid - 1);
+    return 0.5 * (lower + middle.kth);
 }
 
 } // namespace geom

@@ -50,8 +50,13 @@ void groupCellsByPoint(const Offset* offsets, const Id* conn, vtkIdType cellCoun
                     .fetch_add(1, std::memory_order_relaxed);
         });
     out.cellStart[n] = exclusiveScan(out.cellStart);
-    out.cells.resize(total);
-    LargeVector<std::size_t> cursor(out.cellStart.begin(), out.cellStart.end() - 1);
+    out.cells = LargeBuffer<std::uint32_t>(total);
+    LargeBuffer<std::size_t> cursor(n);
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, n, 1 << 15), [&](const tbb::blocked_range<std::size_t>& r) {
+            std::copy(out.cellStart.begin() + static_cast<std::ptrdiff_t>(r.begin()),
+                out.cellStart.begin() + static_cast<std::ptrdiff_t>(r.end()), cursor.data() + r.begin());
+        });
     tbb::parallel_for(
         tbb::blocked_range<vtkIdType>(0, cellCount, 4096), [&](const tbb::blocked_range<vtkIdType>& r) {
             for (vtkIdType c = r.begin(); c < r.end(); ++c)
@@ -63,8 +68,7 @@ void groupCellsByPoint(const Offset* offsets, const Id* conn, vtkIdType cellCoun
     tbb::parallel_for(
         tbb::blocked_range<std::size_t>(0, n, 8192), [&](const tbb::blocked_range<std::size_t>& r) {
             for (std::size_t v = r.begin(); v < r.end(); ++v)
-                std::sort(out.cells.begin() + static_cast<std::ptrdiff_t>(out.cellStart[v]),
-                    out.cells.begin() + static_cast<std::ptrdiff_t>(out.cellStart[v + 1]));
+                std::sort(out.cells.data() + out.cellStart[v], out.cells.data() + out.cellStart[v + 1]);
         });
 }
 
@@ -135,10 +139,9 @@ void buildEdges(const Offset* offsets, const Id* conn, PointRings& out)
     });
     out.oriented = oriented.load();
     out.edgeStart[n] = exclusiveScan(out.edgeStart);
-    out.edges.resize(out.edgeStart[n]);
+    out.edges = LargeBuffer<PointRings::Edge>(out.edgeStart[n]);
     tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
-        std::copy(blockEdges[b].begin(), blockEdges[b].end(),
-            out.edges.begin() + static_cast<std::ptrdiff_t>(out.edgeStart[b * kBlock]));
+        std::copy(blockEdges[b].begin(), blockEdges[b].end(), out.edges.data() + out.edgeStart[b * kBlock]);
     });
 }
 

@@ -26,10 +26,10 @@ struct PointRings {
     };
     /// Polygons around point i, ascending: cells[cellStart[i] .. cellStart[i + 1]).
     LargeVector<std::size_t> cellStart;
-    LargeVector<std::uint32_t> cells;
+    LargeBuffer<std::uint32_t> cells;
     /// Distinct edges of point i, by ascending neighbour: edges[edgeStart[i] .. edgeStart[i + 1]).
     LargeVector<std::size_t> edgeStart;
-    LargeVector<Edge> edges;
+    LargeBuffer<Edge> edges;
     /// No point leaves towards, or is entered from, the same neighbour twice:
     /// the surface is manifold along its edges and consistently oriented.
     bool oriented = false;

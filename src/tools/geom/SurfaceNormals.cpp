@@ -78,11 +78,12 @@ template <typename Visit> void forEachPolygon(vtkCellArray* polys, Visit&& visit
 
 /// Unit normal of every polygon as vtkPolygon computes it (zero when
 /// degenerate); triangles over float or double points are read directly.
-LargeVector<double> polygonNormals(vtkPolyData* surface)
+LargeBuffer<double> polygonNormals(vtkPolyData* surface)
 {
     vtkPoints* points = surface->GetPoints();
     vtkCellArray* polys = surface->GetPolys();
-    LargeVector<double> normals(static_cast<std::size_t>(polys->GetNumberOfCells()) * 3, 0.0);
+    // Every entry is written below (those of a polygon VTK finds no normal for stay zero).
+    LargeBuffer<double> normals(static_cast<std::size_t>(polys->GetNumberOfCells()) * 3);
     auto direct = [&](const auto* xyz) {
         polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType cells) {
             tbb::parallel_for(
@@ -91,6 +92,7 @@ LargeVector<double> polygonNormals(vtkPolyData* surface)
                         const auto o = offsets[c];
                         if (offsets[c + 1] - o != 3) {
                             const std::vector<vtkIdType> polygon(conn + o, conn + offsets[c + 1]);
+                            std::fill_n(normals.data() + 3 * c, 3, 0.0);
                             vtkPolygon::ComputeNormal(points, static_cast<int>(polygon.size()),
                                 polygon.data(), normals.data() + 3 * c);
                             continue;
@@ -111,6 +113,7 @@ LargeVector<double> polygonNormals(vtkPolyData* surface)
         direct(d->GetPointer(0));
     else
         forEachPolygon(polys, [&](vtkIdType c, vtkIdType npts, const vtkIdType* ids) {
+            std::fill_n(normals.data() + 3 * c, 3, 0.0);
             vtkPolygon::ComputeNormal(points, static_cast<int>(npts), ids, normals.data() + 3 * c);
         });
     return normals;
@@ -173,7 +176,7 @@ namespace {
 /// order, normalised, as floats: the polygons of point i are
 /// cells[start[i] .. start[i + 1]).
 template <typename CellId>
-vtkSmartPointer<vtkFloatArray> summedNormals(vtkIdType n, const LargeVector<double>& cellNormals,
+vtkSmartPointer<vtkFloatArray> summedNormals(vtkIdType n, const LargeBuffer<double>& cellNormals,
     const LargeVector<std::size_t>& start, const CellId* cells)
 {
     auto normals = vtkSmartPointer<vtkFloatArray>::New();
@@ -197,7 +200,7 @@ vtkSmartPointer<vtkFloatArray> summedNormals(vtkIdType n, const LargeVector<doub
 }
 
 vtkSmartPointer<vtkFloatArray> summedNormals(
-    vtkIdType n, const LargeVector<double>& cellNormals, Groups& around)
+    vtkIdType n, const LargeBuffer<double>& cellNormals, Groups& around)
 {
     return summedNormals(n, cellNormals, around.start, around.values.data());
 }
@@ -207,7 +210,7 @@ vtkSmartPointer<vtkFloatArray> summedNormals(
 vtkSmartPointer<vtkFloatArray> summedPolygonNormals(vtkPolyData* surface)
 {
     const vtkIdType n = surface->GetNumberOfPoints();
-    const LargeVector<double> cellNormals = polygonNormals(surface);
+    const LargeBuffer<double> cellNormals = polygonNormals(surface);
     Groups around = pointPolygons(surface->GetPolys(), n);
     return summedNormals(n, cellNormals, around);
 }
@@ -251,7 +254,7 @@ bool orientedAround(vtkCellArray* polys, vtkIdType n, Groups& around)
 }
 
 /// classifyFeatureEdgePoints over the point rings and the polygon normals.
-FeatureEdgePoints classifyWith(vtkPolyData* surface, const LargeVector<double>& cellNormals,
+FeatureEdgePoints classifyWith(vtkPolyData* surface, const LargeBuffer<double>& cellNormals,
     const PointRings& rings, double featureAngleDegrees, double edgeAngleDegrees);
 
 } // namespace
@@ -280,7 +283,7 @@ NormalsAndFeatureEdgePoints orientedNormalsAndFeatureEdgePoints(
     NormalsAndFeatureEdgePoints result;
     vtkCellArray* polys = surface->GetPolys();
     const vtkIdType n = surface->GetNumberOfPoints();
-    const LargeVector<double> cellNormals = polygonNormals(surface);
+    const LargeBuffer<double> cellNormals = polygonNormals(surface);
     if (rings.oriented)
         result.normals = summedNormals(n, cellNormals, rings.cellStart, rings.cells.data());
     if (polys->GetNumberOfCells() > 0 && polys->IsHomogeneous() == 3)
@@ -300,7 +303,7 @@ FeatureEdgePoints classifyFeatureEdgePoints(vtkPolyData* surface, double feature
 
 namespace {
 
-FeatureEdgePoints classifyWith(vtkPolyData* surface, const LargeVector<double>& cellNormals,
+FeatureEdgePoints classifyWith(vtkPolyData* surface, const LargeBuffer<double>& cellNormals,
     const PointRings& rings, double featureAngleDegrees, double edgeAngleDegrees)
 {
     FeatureEdgePoints result;
@@ -310,14 +313,16 @@ FeatureEdgePoints classifyWith(vtkPolyData* surface, const LargeVector<double>& 
     const double cosEdge = std::cos(vtkMath::RadiansFromDegrees(edgeAngleDegrees));
     // Values this close to a threshold are not decided here.
     constexpr double kMargin = 1e-9;
-    result.kind.assign(n, FeatureEdgePoints::Free);
+    result.kind = LargeBuffer<FeatureEdgePoints::Kind>(n);
     result.stencilStart = rings.cellStart;
-    result.stencilSize.assign(n, 0);
-    result.stencil.assign(rings.cells.size(), 0);
+    result.stencilSize = LargeBuffer<std::uint32_t>(n);
+    result.stencil = LargeBuffer<std::uint32_t>(rings.cells.size());
     std::atomic<bool> undecided {false}, open {false};
     tbb::parallel_for(
         tbb::blocked_range<std::size_t>(0, n, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
             for (std::size_t a = r.begin(); a < r.end() && !undecided.load(std::memory_order_relaxed); ++a) {
+                result.kind[a] = FeatureEdgePoints::Free;
+                result.stencilSize[a] = 0;
                 const auto edges = rings.edgesOf(a);
                 int features = 0, boundary = 0, nonManifold = 0;
                 // The first two feature neighbours, ascending: the turn below is

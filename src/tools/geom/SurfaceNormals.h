@@ -46,14 +46,15 @@ struct FeatureEdgePoints {
     /// vectors are empty).
     bool decided = false;
     bool closedManifold = false; ///< every edge in exactly two triangles
-    LargeVector<Kind> kind; ///< per point
+    LargeBuffer<Kind> kind; ///< per point
     /// The filter's smoothing stencil of each point on a closed manifold
     /// surface: stencil[stencilStart[i] ..] holds stencilSize[i] point ids in
     /// ascending order (the whole ring of a free point, the two feature
-    /// neighbours of a sliding one, none for a held one).
+    /// neighbours of a sliding one, none for a held one); the slots between
+    /// stencils are undefined.
     LargeVector<std::size_t> stencilStart;
-    LargeVector<std::uint32_t> stencilSize;
-    LargeVector<std::uint32_t> stencil;
+    LargeBuffer<std::uint32_t> stencilSize;
+    LargeBuffer<std::uint32_t> stencil;
 };
 
 /// Classification of the points of `surface` by its feature edges

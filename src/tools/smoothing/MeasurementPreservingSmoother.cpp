@@ -164,10 +164,10 @@ vtkSmartPointer<vtkPolyData> laplacianPass(
 }
 
 /// The coordinates of `points` as doubles, xyz interleaved.
-geom::LargeVector<double> coordinatesOf(vtkPoints* points)
+geom::LargeBuffer<double> coordinatesOf(vtkPoints* points)
 {
     const vtkIdType n = points->GetNumberOfPoints();
-    geom::LargeVector<double> xyz(static_cast<std::size_t>(n) * 3);
+    geom::LargeBuffer<double> xyz(static_cast<std::size_t>(n) * 3);
     tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, n, 16384), [&](const tbb::blocked_range<vtkIdType>& r) {
         for (vtkIdType i = r.begin(); i < r.end(); ++i)
             points->GetPoint(i, xyz.data() + 3 * i);
@@ -188,7 +188,7 @@ geom::LargeVector<double> coordinatesOf(vtkPoints* points)
 /// vertex cells, which the filter never moves. `known` is the classification
 /// of `surface` when the caller has it already.
 bool windowedSincPass(vtkPolyData* surface, const SmoothingParameters& p, double featureAngle,
-    const geom::FeatureEdgePoints* known, geom::LargeVector<double>& out)
+    const geom::FeatureEdgePoints* known, geom::LargeBuffer<double>& out)
 {
     const int iterations = std::clamp(p.iterations, 1, kMaxFilterIterations);
     const double passBand = std::clamp(static_cast<double>(finiteOr(p.passBand, 0.1f)), 0.001, 0.5);
@@ -203,8 +203,8 @@ bool windowedSincPass(vtkPolyData* surface, const SmoothingParameters& p, double
             out = coordinatesOf(surface->GetPoints());
             double centre[3];
             surface->GetCenter(centre);
-            windowedSincSmooth(out, classes.stencilStart, classes.stencilSize, classes.stencil, iterations, passBand,
-                centre, surface->GetLength());
+            windowedSincSmooth({out.data(), out.size()}, classes.stencilStart, classes.stencilSize,
+                classes.stencil, iterations, passBand, centre, surface->GetLength());
             return true;
         }
         if (classes.decided
@@ -245,11 +245,11 @@ bool windowedSincPass(vtkPolyData* surface, const SmoothingParameters& p, double
 
 /// Keeps the tangential part of every move and clamps its part along the
 /// initial normal to [-limit, +limit]; `out` gets initial + move, xyz interleaved.
-void limitNormalMoves(const geom::LargeVector<double>& initial, const geom::LargeVector<double>& smoothed,
-    vtkFloatArray* normals, double limit, geom::LargeVector<double>& out)
+void limitNormalMoves(const geom::LargeBuffer<double>& initial, const geom::LargeBuffer<double>& smoothed,
+    vtkFloatArray* normals, double limit, geom::LargeBuffer<double>& out)
 {
     const auto n = static_cast<vtkIdType>(initial.size() / 3);
-    out.resize(initial.size());
+    out = geom::LargeBuffer<double>(initial.size());
     tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, n, 16384), [&](const tbb::blocked_range<vtkIdType>& r) {
         for (vtkIdType i = r.begin(); i < r.end(); ++i) {
             const double* o = initial.data() + 3 * i;
@@ -275,7 +275,8 @@ void limitNormalMoves(const geom::LargeVector<double>& initial, const geom::Larg
 
 /// Rescales each axis of `xyz` to the initial bounds; an axis whose new or
 /// initial extent is not above 1e-9 takes the initial coordinates.
-void restoreBoundingBox(geom::LargeVector<double>& xyz, const geom::LargeVector<double>& initial, const double initialBounds[6])
+void restoreBoundingBox(
+    geom::LargeBuffer<double>& xyz, const geom::LargeBuffer<double>& initial, const double initialBounds[6])
 {
     const std::size_t n = xyz.size() / 3;
     using Bounds = std::array<double, 6>;
@@ -339,7 +340,7 @@ void MeasurementPreservingSmoother::smooth(vtkPolyData* polydata)
             removeSpikes(polydata, hood, kSpikePasses);
     }
 
-    const geom::LargeVector<double> initial = coordinatesOf(polydata->GetPoints());
+    const geom::LargeBuffer<double> initial = coordinatesOf(polydata->GetPoints());
     double initialBounds[6];
     polydata->GetBounds(initialBounds);
     auto surface = validPolygonSurface(polydata, n, allValid);
@@ -361,12 +362,12 @@ void MeasurementPreservingSmoother::smooth(vtkPolyData* polydata)
     const auto normals = initialNormals(surface, n, analysis.normals);
     if (p.laplacianIterations > 0)
         surface = laplacianPass(surface, p, featureAngle);
-    geom::LargeVector<double> smoothed;
+    geom::LargeBuffer<double> smoothed;
     if (!windowedSincPass(surface, p, featureAngle, sharedAnalysis ? &analysis.features : nullptr, smoothed))
         return;
 
     const double limit = std::max(static_cast<double>(finiteOr(p.maxNormalDisplacement, 0.6f)), 0.0);
-    geom::LargeVector<double> xyz;
+    geom::LargeBuffer<double> xyz;
     limitNormalMoves(initial, smoothed, limit > 0.0 ? normals.Get() : nullptr, limit, xyz);
     if (p.restoreDimensions)
         restoreBoundingBox(xyz, initial, initialBounds);

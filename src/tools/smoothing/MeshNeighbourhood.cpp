@@ -5,8 +5,8 @@
 #include "tools/geom/PolyDataCells.h"
 
 #include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
-#include <tbb/parallel_sort.h>
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
@@ -26,10 +26,10 @@ namespace {
 using Point = std::array<double, 3>;
 
 /// The points' coordinates as doubles, xyz interleaved.
-geom::LargeVector<double> coordinatesOf(vtkPoints* points)
+geom::LargeBuffer<double> coordinatesOf(vtkPoints* points)
 {
     const vtkIdType n = points->GetNumberOfPoints();
-    geom::LargeVector<double> xyz(static_cast<std::size_t>(n) * 3);
+    geom::LargeBuffer<double> xyz(static_cast<std::size_t>(n) * 3);
     vtkDataArray* data = points->GetData();
     auto copy = [&](const auto* in) {
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, xyz.size(), 1 << 16),
@@ -49,7 +49,7 @@ geom::LargeVector<double> coordinatesOf(vtkPoints* points)
 }
 
 /// Centroid of the listed points, summed in list order.
-Point centroidOf(const geom::LargeVector<double>& xyz, std::span<const vtkIdType> ids)
+Point centroidOf(const geom::LargeBuffer<double>& xyz, std::span<const vtkIdType> ids)
 {
     Point c {0, 0, 0};
     for (vtkIdType id : ids) {
@@ -130,7 +130,7 @@ bool hasUmbrella(const MeshNeighbourhood& hood, std::size_t i)
 }
 
 /// Distance of point i to the centroid of its neighbours.
-double umbrellaDeviation(const geom::LargeVector<double>& xyz, const MeshNeighbourhood& hood, std::size_t i)
+double umbrellaDeviation(const geom::LargeBuffer<double>& xyz, const MeshNeighbourhood& hood, std::size_t i)
 {
     const Point c = centroidOf(xyz, hood.neighbours[i]);
     const double* p = xyz.data() + 3 * i;
@@ -139,7 +139,7 @@ double umbrellaDeviation(const geom::LargeVector<double>& xyz, const MeshNeighbo
 }
 
 /// Umbrella deviations from coordinates (see computeUmbrellaDeviations).
-void umbrellaDeviations(const geom::LargeVector<double>& xyz, const MeshNeighbourhood& hood,
+void umbrellaDeviations(const geom::LargeBuffer<double>& xyz, const MeshNeighbourhood& hood,
     std::vector<double>& perPoint, std::vector<double>& values)
 {
     const std::size_t n = hood.neighbours.size();
@@ -158,34 +158,46 @@ void umbrellaDeviations(const geom::LargeVector<double>& xyz, const MeshNeighbou
     }
 }
 
-/// The deviations in ascending order, kept so while a spike pass changes
-/// some of them: each later pass takes its median from one merge instead
-/// of a selection over all values. The median is medianOf's.
-class SortedDeviations {
+/// The median of the deviations (as medianOf takes it) kept while a spike
+/// pass changes a few of them: only the values ranked near the middle are
+/// held in order, with the count of those below them, so a pass
+/// costs a merge of those few instead of a selection over all values. The
+/// window is filled again from all values in the rare case that the
+/// changes move the middle out of it.
+class MiddleDeviations {
 public:
-    explicit SortedDeviations(const std::vector<double>& values)
-        : sorted_(values.begin(), values.end())
-    {
-        tbb::parallel_sort(sorted_.begin(), sorted_.end());
-    }
+    explicit MiddleDeviations(const std::vector<double>& values) { fill(values); }
 
     double median() const
     {
-        if (sorted_.empty())
+        if (count_ == 0)
             return 0.0;
-        const std::size_t mid = sorted_.size() / 2;
-        return sorted_.size() % 2 == 1 ? sorted_[mid] : 0.5 * (sorted_[mid - 1] + sorted_[mid]);
+        const std::size_t mid = count_ / 2;
+        return count_ % 2 == 1 ? at(mid) : 0.5 * (at(mid - 1) + at(mid));
     }
 
     /// Takes out one copy of each of `removed` (all present) and puts in
-    /// `added`; both are sorted here.
-    void replace(std::vector<double>& removed, std::vector<double>& added)
+    /// `added` (as many); `values` are all values after the change.
+    void replace(std::vector<double>& removed, std::vector<double>& added, const std::vector<double>& values)
     {
-        std::sort(removed.begin(), removed.end());
-        std::sort(added.begin(), added.end());
-        merged_.resize(sorted_.size() - removed.size() + added.size());
+        auto inWindow = [this](std::vector<double>& changes, std::ptrdiff_t step) {
+            std::size_t kept = 0;
+            for (const double x : changes) {
+                if (x < low_)
+                    below_ = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(below_) + step);
+                else if (x > high_)
+                    continue;
+                else
+                    changes[kept++] = x;
+            }
+            changes.resize(kept);
+            std::sort(changes.begin(), changes.end());
+        };
+        inWindow(removed, -1);
+        inWindow(added, +1);
+        merged_.resize(window_.size() - removed.size() + added.size());
         std::size_t r = 0, a = 0, out = 0;
-        for (const double x : sorted_) {
+        for (const double x : window_) {
             if (r < removed.size() && removed[r] == x) {
                 ++r;
                 continue;
@@ -197,11 +209,54 @@ public:
         while (a < added.size())
             merged_[out++] = added[a++];
         merged_.resize(out);
-        std::swap(sorted_, merged_);
+        std::swap(window_, merged_);
+        const std::size_t mid = count_ / 2;
+        const std::size_t first = count_ % 2 == 1 ? mid : mid - 1;
+        if (first < below_ || mid >= below_ + window_.size())
+            fill(values);
     }
 
 private:
-    geom::LargeVector<double> sorted_, merged_;
+    double at(std::size_t rank) const { return window_[rank - below_]; }
+
+    void fill(const std::vector<double>& values)
+    {
+        count_ = values.size();
+        window_.clear();
+        below_ = 0;
+        if (count_ == 0)
+            return;
+        // Room for far more changes than the spike passes make.
+        const std::size_t reach = 256 + count_ / 64;
+        const std::size_t mid = count_ / 2;
+        low_ = geom::kthSmallest(values, mid > reach ? mid - reach : 0);
+        high_ = geom::kthSmallest(values, std::min(count_ - 1, mid + reach));
+        struct Part {
+            std::size_t below = 0;
+            std::vector<double> inside;
+        };
+        tbb::enumerable_thread_specific<Part> parts;
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count_, 1 << 15),
+            [&](const tbb::blocked_range<std::size_t>& r) {
+                Part& part = parts.local();
+                for (std::size_t i = r.begin(); i < r.end(); ++i) {
+                    if (values[i] < low_)
+                        ++part.below;
+                    else if (values[i] <= high_)
+                        part.inside.push_back(values[i]);
+                }
+            });
+        for (const Part& part : parts) {
+            below_ += part.below;
+            window_.insert(window_.end(), part.inside.begin(), part.inside.end());
+        }
+        std::sort(window_.begin(), window_.end());
+    }
+
+    std::size_t count_ = 0;
+    double low_ = 0.0, high_ = 0.0;
+    std::size_t below_ = 0; ///< values below low_
+    std::vector<double> window_, merged_; ///< the values in [low_, high_], ascending
 };
 
 bool usableSurface(vtkPolyData* mesh)
@@ -309,7 +364,7 @@ bool buildMeshNeighbourhood(vtkPolyData* mesh, MeshNeighbourhood& out)
 
     // Edge lengths in order of first occurrence: counted per block, then
     // written in parallel at each block's running offset.
-    const geom::LargeVector<double> xyz = coordinatesOf(mesh->GetPoints());
+    const geom::LargeBuffer<double> xyz = coordinatesOf(mesh->GetPoints());
     constexpr std::size_t kBlock = 1 << 16;
     std::vector<std::size_t> blockStart((edges.size() + kBlock - 1) / kBlock + 1, 0);
     tbb::parallel_for(std::size_t(0), blockStart.size() - 1, [&](std::size_t b) {
@@ -383,7 +438,7 @@ bool meshNeighbourhoodFromRings(
             });
     });
     out.edgeLengths.resize(geom::exclusiveScan(lengthStart));
-    const geom::LargeVector<double> xyz = coordinatesOf(points);
+    const geom::LargeBuffer<double> xyz = coordinatesOf(points);
     tbb::parallel_for(
         tbb::blocked_range<std::size_t>(0, n, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
             for (std::size_t v = r.begin(); v < r.end(); ++v) {
@@ -434,7 +489,7 @@ std::uint32_t removeSpikes(vtkPolyData* mesh, const MeshNeighbourhood& hood, int
         return 0;
 
     vtkPoints* points = mesh->GetPoints();
-    geom::LargeVector<double> xyz = coordinatesOf(points);
+    geom::LargeBuffer<double> xyz = coordinatesOf(points);
     // Which points have a deviation depends on the topology only: one slot
     // each, in point order. After a pass only the moved points and their
     // neighbours are measured again; the others keep their values.
@@ -458,7 +513,7 @@ std::uint32_t removeSpikes(vtkPolyData* mesh, const MeshNeighbourhood& hood, int
         });
     std::uint32_t total = 0;
     std::vector<std::pair<vtkIdType, Point>> moves;
-    SortedDeviations sorted(values);
+    MiddleDeviations sorted(values);
     geom::LargeVector<std::uint32_t> passOf(values.size(), 0); // the last pass that measured each slot again
     std::vector<std::uint32_t> changed;
     std::vector<double> removed, added;
@@ -502,7 +557,7 @@ std::uint32_t removeSpikes(vtkPolyData* mesh, const MeshNeighbourhood& hood, int
             break; // no further median is needed
         for (const std::uint32_t slot : changed)
             added.push_back(values[slot]);
-        sorted.replace(removed, added);
+        sorted.replace(removed, added, values);
     }
     if (total > 0) {
         points->Modified();

@@ -2,7 +2,11 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -47,9 +51,113 @@ std::vector<double> filterCoefficients(int iterations, double passBand)
 
 } // namespace
 
-void windowedSincSmooth(geom::LargeVector<double>& xyz, const geom::LargeVector<std::size_t>& stencilStart,
-    const geom::LargeVector<std::uint32_t>& stencilSize, const geom::LargeVector<std::uint32_t>& stencil, int iterations,
-    double passBand, const double centre[3], double length)
+std::vector<double> windowedSincCoefficients(int iterations, double passBand)
+{
+    return filterCoefficients(iterations, passBand);
+}
+
+namespace {
+
+/// The stencils packed for the sweeps: point i reads
+/// ids[offsets[i] .. offsets[i + 1]).
+template <typename Offset> struct PackedStencils {
+    geom::LargeBuffer<Offset> offsets;
+    geom::LargeBuffer<std::uint32_t> ids;
+    PackedStencils(std::size_t n, std::size_t total)
+        : offsets(n + 1)
+        , ids(total)
+    {
+    }
+};
+
+template <typename Offset>
+void packStencils(std::span<const std::size_t> stencilStart, std::span<const std::uint32_t> stencilSize,
+    std::span<const std::uint32_t> stencil, PackedStencils<Offset>& packed)
+{
+    const std::size_t n = stencilSize.size();
+    std::size_t sum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        packed.offsets[i] = static_cast<Offset>(sum);
+        sum += stencilSize[i];
+    }
+    packed.offsets[n] = static_cast<Offset>(sum);
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, n, 8192), [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t i = r.begin(); i < r.end(); ++i)
+                std::copy_n(
+                    stencil.data() + stencilStart[i], stencilSize[i], packed.ids.data() + packed.offsets[i]);
+        });
+}
+
+/// Rows per block of the paired sweep: far more than the index span of a
+/// scan's stencils, so few rows wait for the second phase.
+constexpr std::size_t kSweepBlock = 1 << 14;
+/// The lag of a row that waits for the second phase.
+constexpr std::uint16_t kWaits = 0xffff;
+
+/// When each row may take the second step of a paired sweep. The reach of
+/// row i spans i, every id in its stencil and every row whose stencil holds
+/// i (the relation need not be symmetric: a held point has no stencil of its
+/// own but its neighbours read it). A row whose reach stays inside its block
+/// gets the distance from it to the reach's upper end; any other waits.
+struct SweepSchedule {
+    geom::LargeBuffer<std::uint16_t> lag;
+    std::vector<std::vector<std::uint32_t>> waiting; ///< per block, ascending
+    explicit SweepSchedule(std::size_t n)
+        : lag(n)
+        , waiting((n + kSweepBlock - 1) / kSweepBlock)
+    {
+    }
+};
+
+template <typename Offset> void scheduleSweeps(const PackedStencils<Offset>& s, SweepSchedule& schedule)
+{
+    const std::size_t n = schedule.lag.size();
+    geom::LargeBuffer<std::uint32_t> low(n), high(n);
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, n, 8192), [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t i = r.begin(); i < r.end(); ++i) {
+                auto lo = static_cast<std::uint32_t>(i), hi = lo;
+                for (Offset j = s.offsets[i]; j < s.offsets[i + 1]; ++j) {
+                    lo = std::min(lo, s.ids[j]);
+                    hi = std::max(hi, s.ids[j]);
+                }
+                low[i] = lo;
+                high[i] = hi;
+            }
+        });
+    // Readers outside a row's own span widen it (only where the relation is
+    // not symmetric, so the exchanges are rare).
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, n, 8192), [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t m = r.begin(); m < r.end(); ++m) {
+                const auto reader = static_cast<std::uint32_t>(m);
+                for (Offset j = s.offsets[m]; j < s.offsets[m + 1]; ++j) {
+                    std::atomic_ref lo(low[s.ids[j]]);
+                    std::atomic_ref hi(high[s.ids[j]]);
+                    for (std::uint32_t v = lo.load(std::memory_order_relaxed);
+                         reader < v && !lo.compare_exchange_weak(v, reader, std::memory_order_relaxed);) { }
+                    for (std::uint32_t v = hi.load(std::memory_order_relaxed);
+                         reader > v && !hi.compare_exchange_weak(v, reader, std::memory_order_relaxed);) { }
+                }
+            }
+        });
+    tbb::parallel_for(std::size_t(0), schedule.waiting.size(), [&](std::size_t b) {
+        const std::size_t begin = b * kSweepBlock, end = std::min(n, begin + kSweepBlock);
+        for (std::size_t j = begin; j < end; ++j) {
+            if (low[j] < begin || high[j] >= end) {
+                schedule.lag[j] = kWaits;
+                schedule.waiting[b].push_back(static_cast<std::uint32_t>(j));
+            } else {
+                schedule.lag[j] = static_cast<std::uint16_t>(high[j] - j);
+            }
+        }
+    });
+}
+
+template <typename Offset>
+void smoothPacked(std::span<double> xyz, const PackedStencils<Offset>& s, int iterations, double passBand,
+    const double centre[3], double length)
 {
     const std::size_t n = xyz.size() / 3;
     const std::vector<double> c = filterCoefficients(iterations, passBand);
@@ -59,8 +167,10 @@ void windowedSincSmooth(geom::LargeVector<double>& xyz, const geom::LargeVector<
     // are evaluated by Clenshaw's recurrence b_k = c[k] x + 2 A b_(k+1) -
     // b_(k+2), which gives the same polynomial as the forward recurrence of
     // the T_j while reading and writing one array fewer per iteration.
-    using Coordinates = geom::LargeVector<double>;
-    Coordinates x(xyz.size()), upper(xyz.size()), lower(xyz.size());
+    using Coordinates = geom::LargeBuffer<double>;
+    Coordinates x(xyz.size()), upperStore(xyz.size()), lowerStore(xyz.size());
+    Coordinates* upper = &upperStore;
+    Coordinates* lower = &lowerStore;
     auto forPoints = [n](auto&& body) {
         tbb::parallel_for(
             tbb::blocked_range<std::size_t>(0, n, 8192), [&](const tbb::blocked_range<std::size_t>& r) {
@@ -68,26 +178,37 @@ void windowedSincSmooth(geom::LargeVector<double>& xyz, const geom::LargeVector<
                     body(i);
             });
     };
+    // 1 / size for the usual stencil sizes: a load instead of a division.
+    std::array<double, 32> inverses {};
+    for (std::size_t k = 1; k < inverses.size(); ++k)
+        inverses[k] = 1.0 / static_cast<double>(k);
     /// (A y) at point i, xyz.
     auto halfwayToMean = [&](const Coordinates& y, std::size_t i, double out[3]) {
         const double* p = y.data() + 3 * i;
         out[0] = p[0];
         out[1] = p[1];
         out[2] = p[2];
-        const std::uint32_t size = stencilSize[i];
-        if (size == 0)
+        const Offset first = s.offsets[i], last = s.offsets[i + 1];
+        if (first == last)
             return;
-        const std::uint32_t* ids = stencil.data() + stencilStart[i];
-        double s[3] = {0.0, 0.0, 0.0};
-        for (std::uint32_t j = 0; j < size; ++j) {
-            const double* q = y.data() + 3 * std::size_t(ids[j]);
-            s[0] += q[0];
-            s[1] += q[1];
-            s[2] += q[2];
+        double sum[3] = {0.0, 0.0, 0.0};
+        for (Offset j = first; j < last; ++j) {
+            const double* q = y.data() + 3 * std::size_t(s.ids[j]);
+            sum[0] += q[0];
+            sum[1] += q[1];
+            sum[2] += q[2];
         }
-        const double inverse = 1.0 / static_cast<double>(size);
+        const auto size = static_cast<std::size_t>(last - first);
+        const double inverse = size < inverses.size() ? inverses[size] : 1.0 / static_cast<double>(size);
         for (int k = 0; k < 3; ++k)
-            out[k] = p[k] - 0.5 * (p[k] - s[k] * inverse);
+            out[k] = p[k] - 0.5 * (p[k] - sum[k] * inverse);
+    };
+    /// One Clenshaw step at point i: into = weight x + 2 A from - into.
+    auto step = [&](double weight, const Coordinates& from, Coordinates& into, std::size_t i) {
+        double a[3];
+        halfwayToMean(from, i, a);
+        for (int m = 0; m < 3; ++m)
+            into[3 * i + m] = weight * x[3 * i + m] + 2.0 * a[m] - into[3 * i + m];
     };
     forPoints([&](std::size_t i) {
         for (int k = 0; k < 3; ++k)
@@ -106,9 +227,9 @@ void windowedSincSmooth(geom::LargeVector<double>& xyz, const geom::LargeVector<
     if (last == 1) { // b1 = c[1] x, b2 = 0
         forPoints([&](std::size_t i) {
             for (int k = 0; k < 3; ++k)
-                upper[3 * i + k] = c[1] * x[3 * i + k];
+                (*upper)[3 * i + k] = c[1] * x[3 * i + k];
         });
-        forPoints([&](std::size_t i) { finish(upper, nullptr, i); });
+        forPoints([&](std::size_t i) { finish(*upper, nullptr, i); });
         return;
     }
     // b_last = c[last] x; b_(last-1) = c[last-1] x + 2 c[last] A x.
@@ -116,19 +237,78 @@ void windowedSincSmooth(geom::LargeVector<double>& xyz, const geom::LargeVector<
         double a[3];
         halfwayToMean(x, i, a);
         for (int k = 0; k < 3; ++k) {
-            lower[3 * i + k] = c[last] * x[3 * i + k];
-            upper[3 * i + k] = c[last - 1] * x[3 * i + k] + 2.0 * c[last] * a[k];
+            (*lower)[3 * i + k] = c[last] * x[3 * i + k];
+            (*upper)[3 * i + k] = c[last - 1] * x[3 * i + k] + 2.0 * c[last] * a[k];
         }
     });
-    for (std::size_t k = last - 1; k-- > 1;) {
+    // Steps k and k - 1 share one sweep over the rows: within a block, row j
+    // takes its second step as soon as every row it reads or that reads it
+    // has taken its first (so b_(k+1) at j is no longer needed), while its
+    // data is still in cache. Rows whose reach leaves their block take the
+    // second step after all blocks have swept. The same values as two
+    // separate sweeps, with about half the memory traffic.
+    std::size_t k = last - 1; // steps k - 1 down to 1 remain
+    if (k > 2) {
+        SweepSchedule schedule(n);
+        scheduleSweeps(s, schedule);
+        const std::size_t blocks = schedule.waiting.size();
+        for (; k > 2; k -= 2) {
+            const double first = c[k - 1], second = c[k - 2];
+            // upper holds b_k, lower b_(k+1); after the sweep upper holds
+            // b_(k-2), lower b_(k-1).
+            tbb::parallel_for(
+                tbb::blocked_range<std::size_t>(0, blocks, 1),
+                [&](const tbb::blocked_range<std::size_t>& r) {
+                    for (std::size_t b = r.begin(); b < r.end(); ++b) {
+                        const std::size_t begin = b * kSweepBlock, end = std::min(n, begin + kSweepBlock);
+                        std::size_t j = begin;
+                        for (std::size_t i = begin; i < end; ++i) {
+                            step(first, *upper, *lower, i);
+                            for (; j <= i; ++j) {
+                                const std::uint16_t lag = schedule.lag[j];
+                                if (lag == kWaits)
+                                    continue; // waits for the second phase
+                                if (j + lag > i)
+                                    break;
+                                step(second, *lower, *upper, j);
+                            }
+                        }
+                        for (; j < end; ++j) // the reach of the rest ends inside the block
+                            if (schedule.lag[j] != kWaits)
+                                step(second, *lower, *upper, j);
+                    }
+                },
+                tbb::simple_partitioner());
+            tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
+                for (const std::uint32_t j : schedule.waiting[b])
+                    step(second, *lower, *upper, j);
+            });
+        }
+    }
+    for (; k-- > 1;) {
         const double weight = c[k];
-        forPoints([&](std::size_t i) {
-            double a[3];
-            halfwayToMean(upper, i, a);
-            for (int m = 0; m < 3; ++m)
-                lower[3 * i + m] = weight * x[3 * i + m] + 2.0 * a[m] - lower[3 * i + m];
-        });
+        forPoints([&](std::size_t i) { step(weight, *upper, *lower, i); });
         std::swap(upper, lower);
     }
-    forPoints([&](std::size_t i) { finish(upper, &lower, i); });
+    forPoints([&](std::size_t i) { finish(*upper, lower, i); });
+}
+
+} // namespace
+
+void windowedSincSmooth(std::span<double> xyz, std::span<const std::size_t> stencilStart,
+    std::span<const std::uint32_t> stencilSize, std::span<const std::uint32_t> stencil, int iterations,
+    double passBand, const double centre[3], double length)
+{
+    std::size_t total = 0;
+    for (const std::uint32_t size : stencilSize)
+        total += size;
+    auto smoothWith = [&](auto offset) {
+        PackedStencils<decltype(offset)> packed(stencilSize.size(), total);
+        packStencils(stencilStart, stencilSize, stencil, packed);
+        smoothPacked(xyz, packed, iterations, passBand, centre, length);
+    };
+    if (total < 0xffffffffu)
+        smoothWith(std::uint32_t(0));
+    else
+        smoothWith(std::size_t(0));
 }

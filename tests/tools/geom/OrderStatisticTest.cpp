@@ -21,7 +21,8 @@ double nthElement(std::vector<double> values, std::size_t k)
 
 // Sizes on both sides of the serial cut-off; values spread over many
 // exponents, of one sign or both, mostly equal, or differing only in their
-// last bits (so the counting passes leave many candidates).
+// last bits (so the counting passes leave many candidates), or in two
+// halves (so the two middle values of an even count lie apart).
 TEST(OrderStatisticTest, EqualsNthElement)
 {
     std::mt19937 rng(5);
@@ -36,6 +37,7 @@ TEST(OrderStatisticTest, EqualsNthElement)
         Case signedValues {"both signs " + std::to_string(n), {}};
         Case ties {"ties " + std::to_string(n), {}};
         Case close {"last bits " + std::to_string(n), {}};
+        Case halves {"halves " + std::to_string(n), {}};
         for (std::size_t i = 0; i < n; ++i) {
             lengths.values.push_back(0.3 + unit(rng));
             signedValues.values.push_back(
@@ -43,8 +45,9 @@ TEST(OrderStatisticTest, EqualsNthElement)
             ties.values.push_back(i % 3 == 0 ? 0.5 : (i % 3 == 1 ? 0.0 : -0.0));
             close.values.push_back(
                 std::nextafter(1.0, 2.0 + static_cast<double>(i % 11)) + 1e-15 * static_cast<double>(i % 97));
+            halves.values.push_back(i % 2 == 0 ? 3.0 : 1.5);
         }
-        for (Case* c : {&lengths, &signedValues, &ties, &close})
+        for (Case* c : {&lengths, &signedValues, &ties, &close, &halves})
             cases.push_back(std::move(*c));
     }
     for (const Case& c : cases) {

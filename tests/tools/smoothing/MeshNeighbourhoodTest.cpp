@@ -196,13 +196,21 @@ TEST(MeshNeighbourhoodTest, SpikeRemovalStopsWhenNothingMovesAndHonoursThePassLi
 // several passes move points) it gives exactly what measuring every point
 // in every pass gives.
 // On a scan where the edge length sets the threshold and on a rough one where
-// the deviations' median does, and changes from pass to pass.
+// the deviations' median does, and changes from pass to pass; and on one with
+// so many spikes that pulling them in moves the median far down the order.
 TEST(MeshNeighbourhoodTest, SpikePassesEqualAFullRecomputationPerPass)
 {
-    for (const bool rough : {false, true}) {
-        SCOPED_TRACE(rough ? "rough" : "fine");
-        auto scan = MeshFactory::ellipsoidHead({.targetTriangles = 20000, .noiseMm = rough ? 1.0 : 0.3});
-        for (vtkIdType id = 50; id < scan->GetNumberOfPoints(); id += 397) {
+    struct Case {
+        const char* what;
+        double noiseMm;
+        vtkIdType spacing; // between lifted points
+        bool medianSetsThreshold;
+    };
+    for (const Case& c :
+        {Case {"fine", 0.3, 397, false}, Case {"rough", 1.0, 397, true}, Case {"crowded", 0.3, 7, true}}) {
+        SCOPED_TRACE(c.what);
+        auto scan = MeshFactory::ellipsoidHead({.targetTriangles = 20000, .noiseMm = c.noiseMm});
+        for (vtkIdType id = 50; id < scan->GetNumberOfPoints(); id += c.spacing) {
             double p[3];
             scan->GetPoint(id, p);
             const double lift = 1.0 + 0.4 * static_cast<double>(id % 7);
@@ -249,7 +257,7 @@ TEST(MeshNeighbourhoodTest, SpikePassesEqualAFullRecomputationPerPass)
                 break;
         }
         ASSERT_GE(passesWithMoves, 2); // the fixture exercises the later passes
-        ASSERT_EQ(medianSetsThreshold, rough);
+        ASSERT_EQ(medianSetsThreshold, c.medianSetsThreshold);
         EXPECT_EQ(removeSpikes(scan, 5), expectedMoves);
         for (vtkIdType i = 0; i < scan->GetNumberOfPoints(); ++i)
             for (int k = 0; k < 3; ++k)
