@@ -4,6 +4,7 @@
 #include "tools/geom/PolyDataCells.h"
 
 #include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 
 #include <vtkCellArray.h>
@@ -23,8 +24,7 @@ namespace headanalysis {
 namespace {
 
 /// Polygons of the surface as flat offsets and connectivity (either width).
-template <typename Id>
-struct PolygonView {
+template <typename Id> struct PolygonView {
     const Id* offsets = nullptr;
     const Id* connectivity = nullptr;
     vtkIdType cellCount = 0;
@@ -55,6 +55,19 @@ template <typename Id> inline bool degenerate(const Id* ids, vtkIdType n)
 inline vtkIdType nextCorner(vtkIdType i, vtkIdType n)
 {
     return i + 1 < n ? i + 1 : 0;
+}
+
+/// Calls visit(ids, n) for each polygon of [first, end) that is not left out.
+template <typename Id, typename Visit>
+inline bool forEachKeptPolygon(const PolygonView<Id>& polys, vtkIdType first, vtkIdType end, Visit&& visit)
+{
+    for (vtkIdType c = first; c < end; ++c) {
+        const Id* ids = polys.begin(c);
+        const vtkIdType n = polys.size(c);
+        if (!degenerate(ids, n) && !visit(ids, n))
+            return false;
+    }
+    return true;
 }
 
 /// Point coordinates as stored, read shifted by (-cx, -cy, 0).
@@ -199,225 +212,344 @@ void addTriangle(Piece& rest, const std::vector<double>& breaks, double* acc)
     }
 }
 
+/// Adds one triangle with corners a, b, c (x, y shifted to the axis) to the
+/// band sums. A triangle inside one band and one quadrant, as nearly every
+/// triangle of a fine scan is, adds its flux directly; the others are split.
+template <typename Corner>
+void addCorners(
+    const Corner& a, const Corner& b, const Corner& c, const std::vector<double>& breaks, double* acc)
+{
+    const double zlo = std::min({a[2], b[2], c[2]});
+    const double zhi = std::max({a[2], b[2], c[2]});
+    if (!(zhi > breaks.front() && zlo < breaks.back()))
+        return; // also a triangle with a corner that is not finite
+    std::size_t band = 0;
+    while (band + 2 < breaks.size() && breaks[band + 1] <= zlo)
+        ++band;
+    const bool xNeg = a[0] < 0.0, yNeg = a[1] < 0.0;
+    if (zlo >= breaks[band] && zhi <= breaks[band + 1] && (b[0] < 0.0) == xNeg && (c[0] < 0.0) == xNeg
+        && (b[1] < 0.0) == yNeg && (c[1] < 0.0) == yNeg) {
+        // q1 (+x+y), q2 (-x+y), q3 (-x-y), q4 (+x-y), as quadrantOf numbers them.
+        const int q = yNeg ? (xNeg ? 2 : 3) : (xNeg ? 1 : 0);
+        const double cx = (b[1] - a[1]) * (c[2] - a[2]) - (b[2] - a[2]) * (c[1] - a[1]);
+        acc[4 * band + q] += cx * (a[0] + b[0] + c[0]) / 6.0;
+        return;
+    }
+    Piece rest;
+    for (const auto* corner : {&a, &b, &c})
+        rest.push({(*corner)[0], (*corner)[1], (*corner)[2]});
+    addTriangle(rest, breaks, acc);
+}
+
 constexpr vtkIdType kCellBlock = 4096;
+
+/// An edge filed under its lower end point: that point's index within its
+/// chunk of points in the top 16 bits, then the upper end and the direction
+/// (1 when the edge runs from the lower end to the upper one) below.
+constexpr int kLocalShift = 48;
+constexpr std::uint64_t kUpperLimit = std::uint64_t(1) << (kLocalShift - 1);
+
+/// Points are checked in chunks of 2^bits consecutive ids: at least 4096, so
+/// that a chunk's groups fit in a core's cache, and few enough chunks that
+/// the table of which block files into which chunk stays small.
+int chunkBits(std::size_t points)
+{
+    int bits = 12;
+    while (bits < 16 && (points >> bits) > 1024)
+        ++bits;
+    return bits;
+}
+
+/// Where one block of polygons filed its edges: its own stretch of the edge
+/// array (the block's share of the connectivity, so no counting pass is
+/// needed to place it), sorted by chunk of the lower end. Ids of neighbouring
+/// polygons are close in a scan, so a block usually meets one or two chunks.
+struct BlockFiling {
+    std::size_t firstChunk = 0;
+    std::vector<std::uint32_t> begin; ///< per chunk from firstChunk on, then the end; from the stretch start
+};
+
+constexpr std::uint64_t kCodeMask = (std::uint64_t(1) << kLocalShift) - 1; ///< upper end and direction
 
 /// True when every entry of a point's group occurs once and so does its
 /// partner, the same edge the other way (entry ^ 1): sorted, the group must
 /// read (v, back), (v, forth) for each upper end v in turn. Groups are short
 /// (a point rarely has more than a dozen entries): insertion sort.
-template <typename Entry> bool edgesPaired(Entry* begin, Entry* end)
+bool edgesPaired(std::uint64_t* begin, std::uint64_t* end)
 {
+    if ((end - begin) % 2 != 0)
+        return false;
     if (end - begin > 32) {
         std::sort(begin, end);
     } else {
-        for (Entry* i = begin + 1; i < end; ++i) {
-            const Entry e = *i;
-            Entry* j = i;
+        for (std::uint64_t* i = begin + 1; i < end; ++i) {
+            const std::uint64_t e = *i;
+            std::uint64_t* j = i;
             for (; j > begin && *(j - 1) > e; --j)
                 *j = *(j - 1);
             *j = e;
         }
     }
-    bool fine = (end - begin) % 2 == 0;
-    for (Entry* b = begin; fine && b < end; b += 2)
-        fine = (b[0] & 1) == 0 && b[1] == b[0] + 1;
-    return fine;
-}
-
-/// Where one block of polygons files its edges in the groups of their lower
-/// ends. Ids of neighbouring polygons are close in a scan, so a block counts
-/// its edges per point in a window of ids of its own and reserves each
-/// point's share with one atomic add; the fill then needs no atomics. A
-/// block whose ids spread too wide reserves a slot per edge instead.
-struct EdgeSlots {
-    std::size_t lowest = 0; ///< first point of the window
-    bool perCorner = false; ///< slot holds one entry per edge, in order
-    std::vector<std::uint32_t> slot; ///< next slot per window point, or per edge
-};
-
-/// Counts the edges of polygons [first, end) into `start` (the group of
-/// point u counted at u + 1) and fills `own`; false when a polygon refers
-/// past the points.
-template <typename Id, typename Counts>
-bool reserveEdgeSlots(const PolygonView<Id>& polys, vtkIdType first, vtkIdType end, vtkIdType pointCount,
-    Counts& start, EdgeSlots& own)
-{
-    Id lo = std::numeric_limits<Id>::max();
-    Id hi = 0;
-    std::size_t edges = 0;
-    for (vtkIdType c = first; c < end; ++c) {
-        const Id* ids = polys.begin(c);
-        const vtkIdType n = polys.size(c);
-        if (degenerate(ids, n))
-            continue;
-        for (vtkIdType i = 0; i < n; ++i) {
-            if (ids[i] < 0 || ids[i] >= pointCount)
-                return false;
-            lo = std::min(lo, ids[i]);
-            hi = std::max(hi, ids[i]);
-        }
-        edges += static_cast<std::size_t>(n);
-    }
-    if (edges == 0)
-        return true;
-    auto forEachLower = [&](auto&& visit) {
-        for (vtkIdType c = first; c < end; ++c) {
-            const Id* ids = polys.begin(c);
-            const vtkIdType n = polys.size(c);
-            if (degenerate(ids, n))
-                continue;
-            for (vtkIdType i = 0; i < n; ++i)
-                visit(static_cast<std::size_t>(std::min(ids[i], ids[nextCorner(i, n)])));
-        }
-    };
-    const auto window = static_cast<std::size_t>(hi - lo) + 1;
-    if (window > 4 * edges) {
-        own.perCorner = true;
-        own.slot.resize(edges);
-        std::size_t corner = 0;
-        forEachLower([&](std::size_t lower) {
-            own.slot[corner++] = std::atomic_ref(start[lower + 1]).fetch_add(1, std::memory_order_relaxed);
-        });
-        return true;
-    }
-    own.lowest = static_cast<std::size_t>(lo);
-    own.slot.assign(window, 0);
-    forEachLower([&](std::size_t lower) { ++own.slot[lower - own.lowest]; });
-    for (std::size_t k = 0; k < window; ++k) {
-        if (own.slot[k] > 0)
-            own.slot[k] = std::atomic_ref(start[own.lowest + k + 1])
-                              .fetch_add(own.slot[k], std::memory_order_relaxed);
+    for (std::uint64_t* b = begin; b < end; b += 2) {
+        if ((b[0] & 1) != 0 || b[1] != b[0] + 1)
+            return false;
     }
     return true;
 }
 
-constexpr std::size_t kPointChunk = 65536;
-
-/// In-place running sums (entry i becomes the sum of entries 0 … i), in
-/// parallel over fixed chunks: chunk totals first, then each chunk offset.
-void runningSums(geom::LargeBuffer<std::uint32_t>& values)
+/// The same answer without sorting, through one mark byte per upper end:
+/// `mark` covers the upper ends from `lowest` on, is all zero and is left so.
+/// Each entry sets the bit of its direction (one already set: the edge occurs
+/// twice); then each upper end must hold both bits, except where its partner
+/// entry has already found and cleared them.
+bool edgesPairedMarked(
+    const std::uint64_t* begin, const std::uint64_t* end, std::uint8_t* mark, std::uint64_t lowest)
 {
-    const std::size_t n = values.size();
-    const std::size_t chunks = (n + kPointChunk - 1) / kPointChunk;
-    std::vector<std::uint32_t> base(chunks + 1, 0);
-    tbb::parallel_for(
-        tbb::blocked_range<std::size_t>(0, chunks, 1), [&](const tbb::blocked_range<std::size_t>& r) {
-            for (std::size_t c = r.begin(); c < r.end(); ++c) {
-                std::uint32_t sum = 0;
-                for (std::size_t i = c * kPointChunk; i < std::min(n, (c + 1) * kPointChunk); ++i)
-                    sum += values[i];
-                base[c + 1] = sum;
-            }
-        });
-    for (std::size_t c = 1; c <= chunks; ++c)
-        base[c] += base[c - 1];
-    tbb::parallel_for(
-        tbb::blocked_range<std::size_t>(0, chunks, 1), [&](const tbb::blocked_range<std::size_t>& r) {
-            for (std::size_t c = r.begin(); c < r.end(); ++c) {
-                std::uint32_t sum = base[c];
-                for (std::size_t i = c * kPointChunk; i < std::min(n, (c + 1) * kPointChunk); ++i)
-                    values[i] = sum += values[i];
-            }
-        });
+    unsigned bad = 0;
+    for (const std::uint64_t* p = begin; p < end; ++p) {
+        const std::uint64_t code = *p & kCodeMask;
+        std::uint8_t& m = mark[(code >> 1) - lowest];
+        const auto bit = static_cast<std::uint8_t>(1u + (code & 1));
+        bad |= m & bit;
+        m |= bit;
+    }
+    for (const std::uint64_t* p = begin; p < end; ++p) {
+        std::uint8_t& m = mark[((*p & kCodeMask) >> 1) - lowest];
+        bad |= (m + 1u) & 2u; // 1 or 2: one direction alone
+        m = 0;
+    }
+    return bad == 0;
 }
 
 enum class PassOutcome { Ok, NotClosed, Cancelled };
+
+/// Files the edges of polygons [first, end) into `out` grouped by chunk of
+/// their lower ends and adds their triangles to `acc` (null: no slabs).
+/// False when a kept polygon refers past the points; nothing is read from
+/// the points before its ids are known to be in range.
+template <typename Id, typename T>
+bool fileAndIntegrateBlock(const PolygonView<Id>& polys, vtkIdType first, vtkIdType end, vtkIdType pointCount,
+    int bits, const ShiftedPoints<T>& point, const std::vector<double>& breaks, double* acc,
+    std::uint64_t* out, BlockFiling& filing)
+{
+    const Id* conn = polys.connectivity;
+    if (polys.offsets[first] == polys.offsets[end]) {
+        filing.begin.assign(2, 0);
+        return true;
+    }
+    Id lo = std::numeric_limits<Id>::max();
+    Id hi = std::numeric_limits<Id>::min();
+    for (Id k = polys.offsets[first]; k < polys.offsets[end]; ++k) {
+        lo = std::min(lo, conn[k]);
+        hi = std::max(hi, conn[k]);
+    }
+    if (lo < 0 || hi >= pointCount) {
+        // Polygons left out may refer anywhere; the kept ones must not.
+        lo = std::numeric_limits<Id>::max();
+        hi = 0;
+        const bool inRange = forEachKeptPolygon(polys, first, end, [&](const Id* ids, vtkIdType n) {
+            for (vtkIdType i = 0; i < n; ++i) {
+                if (ids[i] < 0 || ids[i] >= pointCount)
+                    return false;
+                lo = std::min(lo, ids[i]);
+                hi = std::max(hi, ids[i]);
+            }
+            return true;
+        });
+        if (!inRange)
+            return false;
+        if (lo > hi) {
+            filing.begin.assign(2, 0);
+            return true;
+        }
+    }
+    const auto firstChunk = static_cast<std::size_t>(lo) >> bits;
+    const std::size_t span = (static_cast<std::size_t>(hi) >> bits) - firstChunk + 1;
+    const auto code = [bits](Id a, Id b) {
+        const auto lower = static_cast<std::uint64_t>(std::min(a, b));
+        const auto upper = static_cast<std::uint64_t>(std::max(a, b));
+        return ((lower & ((std::uint64_t(1) << bits) - 1)) << kLocalShift) | (upper << 1) | (a < b ? 1u : 0u);
+    };
+    const auto chunkOf = [bits, firstChunk](Id a, Id b) {
+        return (static_cast<std::size_t>(std::min(a, b)) >> bits) - firstChunk;
+    };
+    // One pass files (or, over several chunks, counts) and integrates.
+    std::size_t written = 0;
+    filing.firstChunk = firstChunk;
+    filing.begin.assign(span + 1, 0);
+    forEachKeptPolygon(polys, first, end, [&](const Id* ids, vtkIdType n) {
+        if (span == 1) {
+            for (vtkIdType i = 0; i < n; ++i)
+                out[written++] = code(ids[i], ids[nextCorner(i, n)]);
+        } else {
+            for (vtkIdType i = 0; i < n; ++i)
+                ++filing.begin[chunkOf(ids[i], ids[nextCorner(i, n)]) + 1];
+        }
+        if (!acc)
+            return true;
+        // Fan triangles of the polygon, each on its own.
+        const auto o = point(static_cast<std::size_t>(ids[0]));
+        auto prev = point(static_cast<std::size_t>(ids[1]));
+        for (vtkIdType t = 1; t + 1 < n; ++t) {
+            const auto next = point(static_cast<std::size_t>(ids[t + 1]));
+            addCorners(o, prev, next, breaks, acc);
+            prev = next;
+        }
+        return true;
+    });
+    if (span == 1) {
+        filing.begin[1] = static_cast<std::uint32_t>(written);
+        return true;
+    }
+    for (std::size_t k = 1; k <= span; ++k)
+        filing.begin[k] += filing.begin[k - 1];
+    std::vector<std::uint32_t> cursor(filing.begin.begin(), filing.begin.end() - 1);
+    forEachKeptPolygon(polys, first, end, [&](const Id* ids, vtkIdType n) {
+        for (vtkIdType i = 0; i < n; ++i) {
+            const Id a = ids[i];
+            const Id b = ids[nextCorner(i, n)];
+            out[cursor[chunkOf(a, b)]++] = code(a, b);
+        }
+        return true;
+    });
+    return true;
+}
 
 /// Checks and integrates the surface. It is closed only when every point is
 /// finite and every directed edge a->b of the kept polygons occurs once and
 /// its reverse b->a once (closed, manifold along edges, consistently
 /// oriented). Each edge is filed under its lower end as (upper end,
 /// direction), so one point's group answers for all of its edges to higher
-/// points without looking anywhere else. The first pass over the polygons
-/// counts the groups, the second files the edges and integrates, so the
-/// polygons are read twice in all; the sums of a surface that then proves
-/// open are dropped.
-template <typename Entry, typename Id, typename T>
+/// points without looking anywhere else. One pass over the polygons files
+/// each block's edges in a stretch of its own, sorted by chunk of points,
+/// and integrates; a second pass gathers each chunk's edges from the blocks
+/// that filed into it and checks its points' groups in the cache. The sums
+/// of a surface that proves open are dropped.
+template <typename Id, typename T>
 PassOutcome checkAndIntegrate(const PolygonView<Id>& polys, const ShiftedPoints<T>& point,
     vtkIdType pointCount, const std::vector<double>& breaks, const std::atomic<bool>* cancel,
     std::vector<double>& sums)
 {
     const auto points = static_cast<std::size_t>(pointCount);
+    if (points >= kUpperLimit)
+        return PassOutcome::NotClosed; // more points than an edge entry can name
+    const int bits = chunkBits(points);
+    const std::size_t chunks = (points + (std::size_t(1) << bits) - 1) >> bits;
     const vtkIdType blocks = (polys.cellCount + kCellBlock - 1) / kCellBlock;
     const std::size_t width = breaks.size() >= 2 ? (breaks.size() - 1) * 4 : 0;
     // One partial sum per fixed block, added in block order: the result does
     // not depend on how the blocks were scheduled.
     std::vector<double> partial(static_cast<std::size_t>(blocks) * width, 0.0);
-    geom::LargeBuffer<std::uint32_t> start(points + 1);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, points + 1, kPointChunk),
-        [&](const tbb::blocked_range<std::size_t>& r) {
-            std::fill(start.data() + r.begin(), start.data() + r.end(), 0u);
-        });
-    std::vector<EdgeSlots> slots(static_cast<std::size_t>(blocks));
+    const Id* offsets = polys.offsets;
+    geom::LargeBuffer<std::uint64_t> entries(static_cast<std::size_t>(offsets[polys.cellCount] - offsets[0]));
+    std::vector<BlockFiling> filings(static_cast<std::size_t>(blocks));
     std::atomic<bool> closed {true};
     std::atomic<bool> cancelled {false};
+    auto stretch
+        = [&](vtkIdType block) { return entries.data() + (offsets[block * kCellBlock] - offsets[0]); };
     tbb::parallel_for(
         tbb::blocked_range<vtkIdType>(0, blocks, 1), [&](const tbb::blocked_range<vtkIdType>& r) {
             for (vtkIdType block = r.begin(); block < r.end(); ++block) {
+                if (!closed.load(std::memory_order_relaxed) || cancelled.load(std::memory_order_relaxed))
+                    return;
+                if (cancel && cancel->load(std::memory_order_relaxed)) {
+                    cancelled = true;
+                    return;
+                }
                 const vtkIdType first = block * kCellBlock;
                 const vtkIdType end = std::min(polys.cellCount, first + kCellBlock);
-                if (!reserveEdgeSlots(
-                        polys, first, end, pointCount, start, slots[static_cast<std::size_t>(block)])) {
+                double* acc = width > 0 ? partial.data() + static_cast<std::size_t>(block) * width : nullptr;
+                if (!fileAndIntegrateBlock(polys, first, end, pointCount, bits, point, breaks, acc,
+                        stretch(block), filings[static_cast<std::size_t>(block)])) {
                     closed = false;
                     return;
                 }
             }
         });
-    if (!closed)
-        return PassOutcome::NotClosed;
-    runningSums(start);
-
-    // Every id is known to be in range now: file the edges and integrate.
-    geom::LargeBuffer<Entry> entries(start[points]);
-    tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, blocks, 1), [&](const tbb::blocked_range<vtkIdType>& r) {
-        for (vtkIdType block = r.begin(); block < r.end(); ++block) {
-            if (cancelled.load(std::memory_order_relaxed) || (cancel && cancel->load(std::memory_order_relaxed))) {
-                cancelled = true;
-                return;
-            }
-            EdgeSlots& own = slots[static_cast<std::size_t>(block)];
-            double* acc = partial.data() + static_cast<std::size_t>(block) * width;
-            const vtkIdType end = std::min(polys.cellCount, (block + 1) * kCellBlock);
-            std::size_t corner = 0;
-            for (vtkIdType c = block * kCellBlock; c < end; ++c) {
-                const Id* ids = polys.begin(c);
-                const vtkIdType n = polys.size(c);
-                if (degenerate(ids, n))
-                    continue;
-                for (vtkIdType i = 0; i < n; ++i, ++corner) {
-                    const Id a = ids[i];
-                    const Id b = ids[nextCorner(i, n)];
-                    const auto lower = static_cast<std::size_t>(std::min(a, b));
-                    const auto upper = static_cast<Entry>(std::max(a, b));
-                    const std::uint32_t slot
-                        = own.perCorner ? own.slot[corner] : own.slot[lower - own.lowest]++;
-                    entries[start[lower] + slot] = static_cast<Entry>((upper << 1) | (a < b ? 1 : 0));
-                }
-                if (width == 0)
-                    continue;
-                // Fan triangles of the polygon, each split on its own.
-                for (vtkIdType t = 1; t + 1 < n; ++t) {
-                    Piece rest;
-                    for (const Id id : {ids[0], ids[t], ids[t + 1]})
-                        rest.push(point(static_cast<std::size_t>(id)));
-                    addTriangle(rest, breaks, acc);
-                }
-            }
-            own.slot = {};
-        }
-    });
     if (cancelled)
         return PassOutcome::Cancelled;
+    if (!closed)
+        return PassOutcome::NotClosed;
+
+    // Which blocks filed edges into each chunk, in block order.
+    std::vector<std::uint32_t> chunkStart(chunks + 1, 0);
+    auto forEachFiled = [&](auto&& visit) {
+        for (vtkIdType block = 0; block < blocks; ++block) {
+            const BlockFiling& f = filings[static_cast<std::size_t>(block)];
+            for (std::size_t k = 0; k + 1 < f.begin.size(); ++k) {
+                if (f.begin[k + 1] > f.begin[k])
+                    visit(f.firstChunk + k, block);
+            }
+        }
+    };
+    forEachFiled([&](std::size_t chunk, vtkIdType) { ++chunkStart[chunk + 1]; });
+    for (std::size_t k = 1; k <= chunks; ++k)
+        chunkStart[k] += chunkStart[k - 1];
+    std::vector<vtkIdType> chunkBlocks(chunkStart[chunks]);
+    {
+        std::vector<std::uint32_t> cursor(chunkStart.begin(), chunkStart.end() - 1);
+        forEachFiled([&](std::size_t chunk, vtkIdType block) { chunkBlocks[cursor[chunk]++] = block; });
+    }
+
+    struct ChunkScratch {
+        std::vector<std::uint32_t> start;
+        std::vector<std::uint64_t> grouped;
+        std::vector<std::uint8_t> mark; ///< all zero between groups
+    };
+    tbb::enumerable_thread_specific<ChunkScratch> scratch;
     tbb::parallel_for(
-        tbb::blocked_range<std::size_t>(0, points, 8192), [&](const tbb::blocked_range<std::size_t>& r) {
-            for (std::size_t u = r.begin(); u < r.end() && closed.load(std::memory_order_relaxed); ++u) {
-                const T* q = point.xyz + 3 * u;
-                Entry* b = entries.data() + start[u];
-                Entry* e = entries.data() + start[u + 1];
-                if (!(std::isfinite(q[0]) && std::isfinite(q[1]) && std::isfinite(q[2])
-                        && edgesPaired(b, e))) {
-                    closed = false;
-                    return;
+        tbb::blocked_range<std::size_t>(0, chunks, 1), [&](const tbb::blocked_range<std::size_t>& r) {
+            ChunkScratch& own = scratch.local();
+            for (std::size_t chunk = r.begin(); chunk < r.end() && closed.load(std::memory_order_relaxed);
+                 ++chunk) {
+                const std::size_t firstPoint = chunk << bits;
+                const std::size_t pointsHere
+                    = std::min(points, firstPoint + (std::size_t(1) << bits)) - firstPoint;
+                for (std::size_t u = firstPoint; u < firstPoint + pointsHere; ++u) {
+                    const T* q = point.xyz + 3 * u;
+                    if (!(std::isfinite(q[0]) && std::isfinite(q[1]) && std::isfinite(q[2]))) {
+                        closed = false;
+                        return;
+                    }
+                }
+                // The chunk's entries, counted and then grouped per point.
+                own.start.assign(pointsHere + 1, 0);
+                auto forEachEntry = [&](auto&& visit) {
+                    for (std::uint32_t i = chunkStart[chunk]; i < chunkStart[chunk + 1]; ++i) {
+                        const vtkIdType block = chunkBlocks[i];
+                        const BlockFiling& f = filings[static_cast<std::size_t>(block)];
+                        const std::size_t k = chunk - f.firstChunk;
+                        const std::uint64_t* base = stretch(block);
+                        for (const std::uint64_t* e = base + f.begin[k]; e < base + f.begin[k + 1]; ++e)
+                            visit(*e);
+                    }
+                };
+                std::uint64_t lowest = kCodeMask, highest = 0;
+                forEachEntry([&](std::uint64_t e) {
+                    ++own.start[(e >> kLocalShift) + 1];
+                    lowest = std::min(lowest, (e & kCodeMask) >> 1);
+                    highest = std::max(highest, (e & kCodeMask) >> 1);
+                });
+                for (std::size_t u = 1; u <= pointsHere; ++u)
+                    own.start[u] += own.start[u - 1];
+                own.grouped.resize(own.start[pointsHere]);
+                forEachEntry([&](std::uint64_t e) { own.grouped[own.start[e >> kLocalShift]++] = e; });
+                // Each start moved to its group's end: groups now run start[u - 1] .. start[u].
+                // Neighbouring points have nearby ids in a scan, so the upper
+                // ends of a chunk lie in a short window: marks, else sorting.
+                const std::size_t window = highest >= lowest ? highest - lowest + 1 : 0;
+                const bool marked = window <= std::max<std::size_t>(65536, 2 * own.grouped.size());
+                if (marked && own.mark.size() < window)
+                    own.mark.assign(window, 0);
+                std::uint32_t groupBegin = 0;
+                for (std::size_t u = 0; u < pointsHere; ++u) {
+                    std::uint64_t* b = own.grouped.data() + groupBegin;
+                    std::uint64_t* e = own.grouped.data() + own.start[u];
+                    if (!(marked ? edgesPairedMarked(b, e, own.mark.data(), lowest) : edgesPaired(b, e))) {
+                        closed = false;
+                        return;
+                    }
+                    groupBegin = own.start[u];
                 }
             }
         });
@@ -450,10 +582,7 @@ SlabVolumeResult integrate(
     breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
     const ShiftedPoints<T> shifted {xyz, params.axisX, params.axisY};
     std::vector<double> sums;
-    // Edge entries in 32 bits where the point ids leave room for the direction.
-    const PassOutcome outcome = pointCount < (vtkIdType(1) << 31)
-        ? checkAndIntegrate<std::uint32_t>(polys, shifted, pointCount, breaks, params.cancel, sums)
-        : checkAndIntegrate<std::uint64_t>(polys, shifted, pointCount, breaks, params.cancel, sums);
+    const PassOutcome outcome = checkAndIntegrate(polys, shifted, pointCount, breaks, params.cancel, sums);
     SlabVolumeResult result;
     if (outcome != PassOutcome::Ok) {
         result.status
@@ -492,7 +621,8 @@ SlabVolumeResult integrateSlabVolumes(vtkPolyData* surface, const SlabVolumePara
         empty.slabs.resize(params.slabs.size());
         return empty;
     }
-    if (surface->GetNumberOfVerts() > 0 || surface->GetNumberOfLines() > 0 || surface->GetNumberOfStrips() > 0)
+    if (surface->GetNumberOfVerts() > 0 || surface->GetNumberOfLines() > 0
+        || surface->GetNumberOfStrips() > 0)
         return {SlabVolumeStatus::NotClosed, {}};
     const vtkIdType pointCount = surface->GetNumberOfPoints();
     return polydata_cells::withPointCoordinates(surface->GetPoints(), [&](const auto* xyz) {
