@@ -212,11 +212,23 @@ void addTriangle(Piece& rest, const std::vector<double>& breaks, double* acc)
     }
 }
 
+using Corner = std::array<double, 3>;
+
+/// addTriangle for a triangle given by its corners, kept out of line: few
+/// triangles need splitting.
+[[gnu::noinline]] void splitTriangle(
+    const Corner& a, const Corner& b, const Corner& c, const std::vector<double>& breaks, double* acc)
+{
+    Piece rest;
+    for (const Corner* corner : {&a, &b, &c})
+        rest.push(*corner);
+    addTriangle(rest, breaks, acc);
+}
+
 /// Adds one triangle with corners a, b, c (x, y shifted to the axis) to the
 /// band sums. A triangle inside one band and one quadrant, as nearly every
 /// triangle of a fine scan is, adds its flux directly; the others are split.
-template <typename Corner>
-void addCorners(
+[[gnu::always_inline]] inline void addCorners(
     const Corner& a, const Corner& b, const Corner& c, const std::vector<double>& breaks, double* acc)
 {
     const double zlo = std::min({a[2], b[2], c[2]});
@@ -235,13 +247,11 @@ void addCorners(
         acc[4 * band + q] += cx * (a[0] + b[0] + c[0]) / 6.0;
         return;
     }
-    Piece rest;
-    for (const auto* corner : {&a, &b, &c})
-        rest.push({(*corner)[0], (*corner)[1], (*corner)[2]});
-    addTriangle(rest, breaks, acc);
+    splitTriangle(a, b, c, breaks, acc);
 }
 
 constexpr vtkIdType kCellBlock = 4096;
+constexpr std::uint32_t kBucket = 16; ///< entries a point's group holds without counting
 
 /// An edge filed under its lower end point: that point's index within its
 /// chunk of points in the top 16 bits, then the upper end and the direction
@@ -263,13 +273,40 @@ int chunkBits(std::size_t points)
 /// Where one block of polygons filed its edges: its own stretch of the edge
 /// array (the block's share of the connectivity, so no counting pass is
 /// needed to place it), sorted by chunk of the lower end. Ids of neighbouring
-/// polygons are close in a scan, so a block usually meets one or two chunks.
+/// polygons are close in a scan, so a block usually meets one or two chunks:
+/// one chunk's entries are filed from the front of the stretch, a second
+/// one's from the back, in the same pass; more are counted first.
+///
+/// Where the block's ids allow, an entry takes 32 bits: the index within the
+/// chunk in the top `bits`, below it the upper end counted from the chunk's
+/// first point and the direction. Otherwise it takes 64 bits as two halves.
 struct BlockFiling {
     std::size_t firstChunk = 0;
-    std::vector<std::uint32_t> begin; ///< per chunk from firstChunk on, then the end; from the stretch start
+    bool narrow = true;
+    /// Entries [first, end) of the stretch per chunk from firstChunk on.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> range;
 };
 
 constexpr std::uint64_t kCodeMask = (std::uint64_t(1) << kLocalShift) - 1; ///< upper end and direction
+
+/// Calls visit(entry) with each entry in the 64-bit form that a block filed
+/// in `stretch` as `filing` says, under `chunk`.
+template <typename Visit>
+inline void forEachFiledEntry(
+    const std::uint32_t* stretch, const BlockFiling& filing, std::size_t chunk, int bits, Visit&& visit)
+{
+    const auto [first, end] = filing.range[chunk - filing.firstChunk];
+    if (filing.narrow) {
+        const int shift = 32 - bits;
+        const std::uint64_t base = std::uint64_t(chunk << bits) << 1;
+        const std::uint32_t below = (std::uint32_t(1) << shift) - 1;
+        for (const std::uint32_t* e = stretch + first; e < stretch + end; ++e)
+            visit((std::uint64_t(*e >> shift) << kLocalShift) | ((*e & below) + base));
+        return;
+    }
+    for (const std::uint32_t* e = stretch + 2 * first; e < stretch + 2 * end; e += 2)
+        visit(std::uint64_t(e[0]) | (std::uint64_t(e[1]) << 32));
+}
 
 /// True when every entry of a point's group occurs once and so does its
 /// partner, the same edge the other way (entry ^ 1): sorted, the group must
@@ -330,11 +367,11 @@ enum class PassOutcome { Ok, NotClosed, Cancelled };
 template <typename Id, typename T>
 bool fileAndIntegrateBlock(const PolygonView<Id>& polys, vtkIdType first, vtkIdType end, vtkIdType pointCount,
     int bits, const ShiftedPoints<T>& point, const std::vector<double>& breaks, double* acc,
-    std::uint64_t* out, BlockFiling& filing)
+    std::uint32_t* out, BlockFiling& filing)
 {
     const Id* conn = polys.connectivity;
     if (polys.offsets[first] == polys.offsets[end]) {
-        filing.begin.assign(2, 0);
+        filing.range.assign(1, {0, 0});
         return true;
     }
     Id lo = std::numeric_limits<Id>::max();
@@ -359,31 +396,50 @@ bool fileAndIntegrateBlock(const PolygonView<Id>& polys, vtkIdType first, vtkIdT
         if (!inRange)
             return false;
         if (lo > hi) {
-            filing.begin.assign(2, 0);
+            filing.range.assign(1, {0, 0});
             return true;
         }
     }
     const auto firstChunk = static_cast<std::size_t>(lo) >> bits;
     const std::size_t span = (static_cast<std::size_t>(hi) >> bits) - firstChunk + 1;
-    const auto code = [bits](Id a, Id b) {
+    // Every upper end lies within hi - (first point of the first chunk) of
+    // its lower end's chunk start: 32 bits hold the block's entries when that fits.
+    filing.narrow = static_cast<std::size_t>(hi) - (firstChunk << bits) < (std::size_t(1) << (31 - bits));
+    const std::uint64_t localMask = (std::uint64_t(1) << bits) - 1;
+    const auto put = [&, bits](std::size_t slot, Id a, Id b) {
         const auto lower = static_cast<std::uint64_t>(std::min(a, b));
         const auto upper = static_cast<std::uint64_t>(std::max(a, b));
-        return ((lower & ((std::uint64_t(1) << bits) - 1)) << kLocalShift) | (upper << 1) | (a < b ? 1u : 0u);
+        const std::uint64_t forth = a < b ? 1u : 0u;
+        if (filing.narrow) {
+            out[slot] = static_cast<std::uint32_t>(
+                ((lower & localMask) << (32 - bits)) | ((upper - (lower & ~localMask)) << 1) | forth);
+        } else {
+            const std::uint64_t e = ((lower & localMask) << kLocalShift) | (upper << 1) | forth;
+            out[2 * slot] = static_cast<std::uint32_t>(e);
+            out[2 * slot + 1] = static_cast<std::uint32_t>(e >> 32);
+        }
     };
     const auto chunkOf = [bits, firstChunk](Id a, Id b) {
         return (static_cast<std::size_t>(std::min(a, b)) >> bits) - firstChunk;
     };
-    // One pass files (or, over several chunks, counts) and integrates.
-    std::size_t written = 0;
+    // One pass files (or, over more than two chunks, counts) and integrates.
+    const auto capacity = static_cast<std::size_t>(polys.offsets[end] - polys.offsets[first]);
+    std::size_t front = 0, back = capacity;
+    std::vector<std::uint32_t> count(span > 2 ? span : 0, 0);
     filing.firstChunk = firstChunk;
-    filing.begin.assign(span + 1, 0);
     forEachKeptPolygon(polys, first, end, [&](const Id* ids, vtkIdType n) {
-        if (span == 1) {
-            for (vtkIdType i = 0; i < n; ++i)
-                out[written++] = code(ids[i], ids[nextCorner(i, n)]);
+        if (span <= 2) {
+            for (vtkIdType i = 0; i < n; ++i) {
+                const Id a = ids[i];
+                const Id b = ids[nextCorner(i, n)];
+                const std::size_t second = chunkOf(a, b);
+                back -= second;
+                put(second ? back : front, a, b);
+                front += 1 - second;
+            }
         } else {
             for (vtkIdType i = 0; i < n; ++i)
-                ++filing.begin[chunkOf(ids[i], ids[nextCorner(i, n)]) + 1];
+                ++count[chunkOf(ids[i], ids[nextCorner(i, n)])];
         }
         if (!acc)
             return true;
@@ -397,18 +453,23 @@ bool fileAndIntegrateBlock(const PolygonView<Id>& polys, vtkIdType first, vtkIdT
         }
         return true;
     });
-    if (span == 1) {
-        filing.begin[1] = static_cast<std::uint32_t>(written);
+    if (span <= 2) {
+        filing.range.assign(span, {0, static_cast<std::uint32_t>(front)});
+        if (span == 2)
+            filing.range[1] = {static_cast<std::uint32_t>(back), static_cast<std::uint32_t>(capacity)};
         return true;
     }
-    for (std::size_t k = 1; k <= span; ++k)
-        filing.begin[k] += filing.begin[k - 1];
-    std::vector<std::uint32_t> cursor(filing.begin.begin(), filing.begin.end() - 1);
+    filing.range.resize(span);
+    std::vector<std::uint32_t> cursor(span);
+    for (std::size_t k = 0, at = 0; k < span; at += count[k], ++k) {
+        filing.range[k] = {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(at + count[k])};
+        cursor[k] = static_cast<std::uint32_t>(at);
+    }
     forEachKeptPolygon(polys, first, end, [&](const Id* ids, vtkIdType n) {
         for (vtkIdType i = 0; i < n; ++i) {
             const Id a = ids[i];
             const Id b = ids[nextCorner(i, n)];
-            out[cursor[chunkOf(a, b)]++] = code(a, b);
+            put(cursor[chunkOf(a, b)]++, a, b);
         }
         return true;
     });
@@ -441,12 +502,15 @@ PassOutcome checkAndIntegrate(const PolygonView<Id>& polys, const ShiftedPoints<
     // not depend on how the blocks were scheduled.
     std::vector<double> partial(static_cast<std::size_t>(blocks) * width, 0.0);
     const Id* offsets = polys.offsets;
-    geom::LargeBuffer<std::uint64_t> entries(static_cast<std::size_t>(offsets[polys.cellCount] - offsets[0]));
+    // Room for 64-bit entries; blocks filing 32-bit ones leave half of their
+    // stretch untouched, so it is never even mapped in.
+    geom::LargeBuffer<std::uint32_t> entries(
+        2 * static_cast<std::size_t>(offsets[polys.cellCount] - offsets[0]));
     std::vector<BlockFiling> filings(static_cast<std::size_t>(blocks));
     std::atomic<bool> closed {true};
     std::atomic<bool> cancelled {false};
     auto stretch
-        = [&](vtkIdType block) { return entries.data() + (offsets[block * kCellBlock] - offsets[0]); };
+        = [&](vtkIdType block) { return entries.data() + 2 * (offsets[block * kCellBlock] - offsets[0]); };
     tbb::parallel_for(
         tbb::blocked_range<vtkIdType>(0, blocks, 1), [&](const tbb::blocked_range<vtkIdType>& r) {
             for (vtkIdType block = r.begin(); block < r.end(); ++block) {
@@ -476,8 +540,8 @@ PassOutcome checkAndIntegrate(const PolygonView<Id>& polys, const ShiftedPoints<
     auto forEachFiled = [&](auto&& visit) {
         for (vtkIdType block = 0; block < blocks; ++block) {
             const BlockFiling& f = filings[static_cast<std::size_t>(block)];
-            for (std::size_t k = 0; k + 1 < f.begin.size(); ++k) {
-                if (f.begin[k + 1] > f.begin[k])
+            for (std::size_t k = 0; k < f.range.size(); ++k) {
+                if (f.range[k].second > f.range[k].first)
                     visit(f.firstChunk + k, block);
             }
         }
@@ -492,7 +556,7 @@ PassOutcome checkAndIntegrate(const PolygonView<Id>& polys, const ShiftedPoints<
     }
 
     struct ChunkScratch {
-        std::vector<std::uint32_t> start;
+        std::vector<std::uint32_t> start; ///< per point: entries so far, or where its group starts
         std::vector<std::uint64_t> grouped;
         std::vector<std::uint8_t> mark; ///< all zero between groups
     };
@@ -505,51 +569,64 @@ PassOutcome checkAndIntegrate(const PolygonView<Id>& polys, const ShiftedPoints<
                 const std::size_t firstPoint = chunk << bits;
                 const std::size_t pointsHere
                     = std::min(points, firstPoint + (std::size_t(1) << bits)) - firstPoint;
-                for (std::size_t u = firstPoint; u < firstPoint + pointsHere; ++u) {
-                    const T* q = point.xyz + 3 * u;
-                    if (!(std::isfinite(q[0]) && std::isfinite(q[1]) && std::isfinite(q[2]))) {
-                        closed = false;
-                        return;
-                    }
+                // x * 0 is 0 for a finite x and NaN otherwise: one sum answers for the chunk.
+                T zero = 0;
+                for (const T* q = point.xyz + 3 * firstPoint; q < point.xyz + 3 * (firstPoint + pointsHere);
+                     ++q)
+                    zero += *q * T(0);
+                if (zero != T(0)) {
+                    closed = false;
+                    return;
                 }
-                // The chunk's entries, counted and then grouped per point.
-                own.start.assign(pointsHere + 1, 0);
                 auto forEachEntry = [&](auto&& visit) {
                     for (std::uint32_t i = chunkStart[chunk]; i < chunkStart[chunk + 1]; ++i) {
                         const vtkIdType block = chunkBlocks[i];
-                        const BlockFiling& f = filings[static_cast<std::size_t>(block)];
-                        const std::size_t k = chunk - f.firstChunk;
-                        const std::uint64_t* base = stretch(block);
-                        for (const std::uint64_t* e = base + f.begin[k]; e < base + f.begin[k + 1]; ++e)
-                            visit(*e);
+                        forEachFiledEntry(
+                            stretch(block), filings[static_cast<std::size_t>(block)], chunk, bits, visit);
                     }
                 };
+                // A point is the lower end of a few edges: each point's group
+                // goes to a bucket of its own in one pass. Where some point has
+                // more than a bucket holds, the groups are counted first instead.
+                own.start.assign(pointsHere + 1, 0);
+                own.grouped.resize(pointsHere * kBucket);
                 std::uint64_t lowest = kCodeMask, highest = 0;
+                std::uint32_t fullest = 0;
+                std::size_t count = 0;
                 forEachEntry([&](std::uint64_t e) {
-                    ++own.start[(e >> kLocalShift) + 1];
+                    const std::size_t local = e >> kLocalShift;
+                    const std::uint32_t filled = own.start[local];
+                    own.grouped[local * kBucket + std::min<std::uint32_t>(filled, kBucket - 1)] = e;
+                    own.start[local] = filled + 1;
+                    fullest = std::max(fullest, filled + 1);
                     lowest = std::min(lowest, (e & kCodeMask) >> 1);
                     highest = std::max(highest, (e & kCodeMask) >> 1);
+                    ++count;
                 });
-                for (std::size_t u = 1; u <= pointsHere; ++u)
-                    own.start[u] += own.start[u - 1];
-                own.grouped.resize(own.start[pointsHere]);
-                forEachEntry([&](std::uint64_t e) { own.grouped[own.start[e >> kLocalShift]++] = e; });
-                // Each start moved to its group's end: groups now run start[u - 1] .. start[u].
+                const bool bucketed = fullest <= kBucket;
+                if (!bucketed) {
+                    std::fill(own.start.begin(), own.start.end(), 0u);
+                    forEachEntry([&](std::uint64_t e) { ++own.start[(e >> kLocalShift) + 1]; });
+                    for (std::size_t u = 1; u <= pointsHere; ++u)
+                        own.start[u] += own.start[u - 1];
+                    own.grouped.resize(count);
+                    // Each start moves to its group's end: groups then run start[u - 1] .. start[u].
+                    forEachEntry([&](std::uint64_t e) { own.grouped[own.start[e >> kLocalShift]++] = e; });
+                }
                 // Neighbouring points have nearby ids in a scan, so the upper
                 // ends of a chunk lie in a short window: marks, else sorting.
                 const std::size_t window = highest >= lowest ? highest - lowest + 1 : 0;
-                const bool marked = window <= std::max<std::size_t>(65536, 2 * own.grouped.size());
+                const bool marked = window <= std::max<std::size_t>(65536, 2 * count);
                 if (marked && own.mark.size() < window)
                     own.mark.assign(window, 0);
-                std::uint32_t groupBegin = 0;
                 for (std::size_t u = 0; u < pointsHere; ++u) {
-                    std::uint64_t* b = own.grouped.data() + groupBegin;
-                    std::uint64_t* e = own.grouped.data() + own.start[u];
+                    std::uint64_t* b
+                        = own.grouped.data() + (bucketed ? u * kBucket : (u == 0 ? 0 : own.start[u - 1]));
+                    std::uint64_t* e = bucketed ? b + own.start[u] : own.grouped.data() + own.start[u];
                     if (!(marked ? edgesPairedMarked(b, e, own.mark.data(), lowest) : edgesPaired(b, e))) {
                         closed = false;
                         return;
                     }
-                    groupBegin = own.start[u];
                 }
             }
         });

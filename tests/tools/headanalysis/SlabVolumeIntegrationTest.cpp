@@ -209,18 +209,17 @@ TEST(SlabVolumeIntegrationTest, CellOrderAndPointPrecisionDoNotMatterDefectsAreR
     EXPECT_NEAR(moved.slabs[1].volumeMm3, inOrder.slabs[1].volumeMm3, 1e-9 * inOrder.slabs[1].volumeMm3);
 }
 
-/// `mesh` with its point ids permuted at random and its triangles mapped by `edit`.
-vtkSmartPointer<vtkPolyData> relabelledPoints(
-    vtkPolyData* mesh, const std::function<void(std::vector<std::array<vtkIdType, 3>>&)>& edit = {})
+/// `mesh` with point i moved to id label[i] among `total` points (the others
+/// unused, at the origin) and its triangles mapped by `edit`.
+vtkSmartPointer<vtkPolyData> relabelledPoints(vtkPolyData* mesh, const std::vector<vtkIdType>& label,
+    vtkIdType total, const std::function<void(std::vector<std::array<vtkIdType, 3>>&)>& edit = {})
 {
     const vtkIdType n = mesh->GetNumberOfPoints();
-    std::vector<vtkIdType> label(static_cast<std::size_t>(n));
-    for (vtkIdType i = 0; i < n; ++i)
-        label[static_cast<std::size_t>(i)] = i;
-    std::shuffle(label.begin(), label.end(), std::mt19937(11));
     vtkNew<vtkPoints> points;
     points->SetDataTypeToDouble();
-    points->SetNumberOfPoints(n);
+    points->SetNumberOfPoints(total);
+    for (vtkIdType i = 0; i < total; ++i)
+        points->SetPoint(i, 0.0, 0.0, 0.0);
     for (vtkIdType i = 0; i < n; ++i)
         points->SetPoint(label[static_cast<std::size_t>(i)], mesh->GetPoint(i));
     std::vector<std::array<vtkIdType, 3>> triangles;
@@ -243,10 +242,10 @@ vtkSmartPointer<vtkPolyData> relabelledPoints(
 }
 
 // Point ids scattered at random, so that the neighbours of consecutive points
-// are spread over the whole surface: the same volumes, and the same defects
-// refused, also on the triangle of lowest ids (whose neighbours lie furthest
-// apart). A triangle with a repeated corner encloses nothing and is left out
-// wherever its other corner points, even past the points.
+// are spread over the whole surface, or split into two runs far apart with
+// unused points between: the same volumes, and the same defects refused, also
+// on the triangle of lowest ids (whose neighbours lie furthest apart). A triangle with a repeated corner
+// encloses nothing and is left out wherever its other corner points, even past the points.
 TEST(SlabVolumeIntegrationTest, ScatteredPointIdsAndLeftOutTrianglesDoNotMatter)
 {
     const auto head = MeshFactory::ellipsoidHead({.targetTriangles = 260000, .noiseMm = 0.5});
@@ -282,17 +281,27 @@ TEST(SlabVolumeIntegrationTest, ScatteredPointIdsAndLeftOutTrianglesDoNotMatter)
         {"lowest flipped", [&](auto& t) { std::swap(t[lowest(t)][0], t[lowest(t)][1]); }, false},
         {"lowest doubled", [&](auto& t) { t.push_back(t[lowest(t)]); }, false},
     };
-    for (const auto& c : cases) {
-        const auto got = integrateSlabVolumes(relabelledPoints(head, c.edit), params);
-        if (!c.closed) {
-            EXPECT_EQ(got.status, SlabVolumeStatus::NotClosed) << c.name;
-            continue;
-        }
-        ASSERT_EQ(got.status, SlabVolumeStatus::Ok) << c.name;
-        for (std::size_t i = 0; i < expected.slabs.size(); ++i) {
-            const auto& e = expected.slabs[i];
-            EXPECT_NEAR(got.slabs[i].volumeMm3, e.volumeMm3, 1e-9 * e.volumeMm3) << c.name;
-            EXPECT_NEAR(got.slabs[i].q4VolumeMm3, e.q4VolumeMm3, 1e-9 * e.q4VolumeMm3) << c.name;
+    std::vector<vtkIdType> shuffled(static_cast<std::size_t>(pointCount)), split(shuffled.size());
+    for (vtkIdType i = 0; i < pointCount; ++i) {
+        shuffled[static_cast<std::size_t>(i)] = i;
+        split[static_cast<std::size_t>(i)] = i % 2 == 0 ? i / 2 : 900000 + i / 2;
+    }
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(11));
+    const std::pair<const std::vector<vtkIdType>*, vtkIdType> labellings[] {
+        {&shuffled, pointCount}, {&split, 900000 + pointCount / 2}};
+    for (const auto& [label, total] : labellings) {
+        for (const auto& c : cases) {
+            const auto got = integrateSlabVolumes(relabelledPoints(head, *label, total, c.edit), params);
+            if (!c.closed) {
+                EXPECT_EQ(got.status, SlabVolumeStatus::NotClosed) << c.name << " " << total;
+                continue;
+            }
+            ASSERT_EQ(got.status, SlabVolumeStatus::Ok) << c.name << " " << total;
+            for (std::size_t i = 0; i < expected.slabs.size(); ++i) {
+                const auto& e = expected.slabs[i];
+                EXPECT_NEAR(got.slabs[i].volumeMm3, e.volumeMm3, 1e-9 * e.volumeMm3) << c.name;
+                EXPECT_NEAR(got.slabs[i].q4VolumeMm3, e.q4VolumeMm3, 1e-9 * e.q4VolumeMm3) << c.name;
+            }
         }
     }
 }
