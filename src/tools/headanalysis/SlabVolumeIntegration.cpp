@@ -367,7 +367,7 @@ enum class PassOutcome { Ok, NotClosed, Cancelled };
 template <typename Id, typename T>
 bool fileAndIntegrateBlock(const PolygonView<Id>& polys, vtkIdType first, vtkIdType end, vtkIdType pointCount,
     int bits, const ShiftedPoints<T>& point, const std::vector<double>& breaks, double* acc,
-    std::uint32_t* out, BlockFiling& filing)
+    std::uint32_t* narrowOut, std::uint32_t* wideOut, BlockFiling& filing)
 {
     const Id* conn = polys.connectivity;
     if (polys.offsets[first] == polys.offsets[end]) {
@@ -411,12 +411,12 @@ bool fileAndIntegrateBlock(const PolygonView<Id>& polys, vtkIdType first, vtkIdT
         const auto upper = static_cast<std::uint64_t>(std::max(a, b));
         const std::uint64_t forth = a < b ? 1u : 0u;
         if (filing.narrow) {
-            out[slot] = static_cast<std::uint32_t>(
+            narrowOut[slot] = static_cast<std::uint32_t>(
                 ((lower & localMask) << (32 - bits)) | ((upper - (lower & ~localMask)) << 1) | forth);
         } else {
             const std::uint64_t e = ((lower & localMask) << kLocalShift) | (upper << 1) | forth;
-            out[2 * slot] = static_cast<std::uint32_t>(e);
-            out[2 * slot + 1] = static_cast<std::uint32_t>(e >> 32);
+            wideOut[2 * slot] = static_cast<std::uint32_t>(e);
+            wideOut[2 * slot + 1] = static_cast<std::uint32_t>(e >> 32);
         }
     };
     const auto chunkOf = [bits, firstChunk](Id a, Id b) {
@@ -502,15 +502,24 @@ PassOutcome checkAndIntegrate(const PolygonView<Id>& polys, const ShiftedPoints<
     // not depend on how the blocks were scheduled.
     std::vector<double> partial(static_cast<std::size_t>(blocks) * width, 0.0);
     const Id* offsets = polys.offsets;
-    // Room for 64-bit entries; blocks filing 32-bit ones leave half of their
-    // stretch untouched, so it is never even mapped in.
-    geom::LargeBuffer<std::uint32_t> entries(
-        2 * static_cast<std::size_t>(offsets[polys.cellCount] - offsets[0]));
+    // 32-bit entries, and room for 64-bit ones only where the point ids can
+    // reach past what 32 bits hold (a fresh buffer costs a page fault per
+    // page touched, which on a scan costs as much as filing the edges).
+    const auto corners = static_cast<std::size_t>(offsets[polys.cellCount] - offsets[0]);
+    geom::LargeBuffer<std::uint32_t> narrowEntries(corners);
+    geom::LargeBuffer<std::uint32_t> wideEntries(points > (std::size_t(1) << (31 - bits)) ? 2 * corners : 0);
     std::vector<BlockFiling> filings(static_cast<std::size_t>(blocks));
     std::atomic<bool> closed {true};
     std::atomic<bool> cancelled {false};
-    auto stretch
-        = [&](vtkIdType block) { return entries.data() + 2 * (offsets[block * kCellBlock] - offsets[0]); };
+    auto corner
+        = [&](vtkIdType block) { return static_cast<std::size_t>(offsets[block * kCellBlock] - offsets[0]); };
+    auto wideStretch = [&](vtkIdType block) {
+        return wideEntries.size() > 0 ? wideEntries.data() + 2 * corner(block) : nullptr;
+    };
+    auto stretch = [&](vtkIdType block) {
+        return filings[static_cast<std::size_t>(block)].narrow ? narrowEntries.data() + corner(block)
+                                                               : wideStretch(block);
+    };
     tbb::parallel_for(
         tbb::blocked_range<vtkIdType>(0, blocks, 1), [&](const tbb::blocked_range<vtkIdType>& r) {
             for (vtkIdType block = r.begin(); block < r.end(); ++block) {
@@ -524,7 +533,8 @@ PassOutcome checkAndIntegrate(const PolygonView<Id>& polys, const ShiftedPoints<
                 const vtkIdType end = std::min(polys.cellCount, first + kCellBlock);
                 double* acc = width > 0 ? partial.data() + static_cast<std::size_t>(block) * width : nullptr;
                 if (!fileAndIntegrateBlock(polys, first, end, pointCount, bits, point, breaks, acc,
-                        stretch(block), filings[static_cast<std::size_t>(block)])) {
+                        narrowEntries.data() + corner(block), wideStretch(block),
+                        filings[static_cast<std::size_t>(block)])) {
                     closed = false;
                     return;
                 }
