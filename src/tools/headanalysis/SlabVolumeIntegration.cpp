@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <tuple>
 #include <type_traits>
 
@@ -567,7 +568,13 @@ PassOutcome checkAndIntegrate(const PolygonView<Id>& polys, const ShiftedPoints<
 
     struct ChunkScratch {
         std::vector<std::uint32_t> start; ///< per point: entries so far, or where its group starts
-        std::vector<std::uint64_t> grouped;
+        std::unique_ptr<geom::LargeBuffer<std::uint64_t>> kept; ///< contents undefined, never zero-filled
+        std::uint64_t* grouped(std::size_t count)
+        {
+            if (!kept || kept->size() < count)
+                kept = std::make_unique<geom::LargeBuffer<std::uint64_t>>(count);
+            return kept->data();
+        }
         std::vector<std::uint8_t> mark; ///< all zero between groups
     };
     tbb::enumerable_thread_specific<ChunkScratch> scratch;
@@ -599,14 +606,14 @@ PassOutcome checkAndIntegrate(const PolygonView<Id>& polys, const ShiftedPoints<
                 // goes to a bucket of its own in one pass. Where some point has
                 // more than a bucket holds, the groups are counted first instead.
                 own.start.assign(pointsHere + 1, 0);
-                own.grouped.resize(pointsHere * kBucket);
+                std::uint64_t* grouped = own.grouped(pointsHere * kBucket);
                 std::uint64_t lowest = kCodeMask, highest = 0;
                 std::uint32_t fullest = 0;
                 std::size_t count = 0;
                 forEachEntry([&](std::uint64_t e) {
                     const std::size_t local = e >> kLocalShift;
                     const std::uint32_t filled = own.start[local];
-                    own.grouped[local * kBucket + std::min<std::uint32_t>(filled, kBucket - 1)] = e;
+                    grouped[local * kBucket + std::min<std::uint32_t>(filled, kBucket - 1)] = e;
                     own.start[local] = filled + 1;
                     fullest = std::max(fullest, filled + 1);
                     lowest = std::min(lowest, (e & kCodeMask) >> 1);
@@ -619,9 +626,9 @@ PassOutcome checkAndIntegrate(const PolygonView<Id>& polys, const ShiftedPoints<
                     forEachEntry([&](std::uint64_t e) { ++own.start[(e >> kLocalShift) + 1]; });
                     for (std::size_t u = 1; u <= pointsHere; ++u)
                         own.start[u] += own.start[u - 1];
-                    own.grouped.resize(count);
+                    grouped = own.grouped(count);
                     // Each start moves to its group's end: groups then run start[u - 1] .. start[u].
-                    forEachEntry([&](std::uint64_t e) { own.grouped[own.start[e >> kLocalShift]++] = e; });
+                    forEachEntry([&](std::uint64_t e) { grouped[own.start[e >> kLocalShift]++] = e; });
                 }
                 // Neighbouring points have nearby ids in a scan, so the upper
                 // ends of a chunk lie in a short window: marks, else sorting.
@@ -630,9 +637,8 @@ PassOutcome checkAndIntegrate(const PolygonView<Id>& polys, const ShiftedPoints<
                 if (marked && own.mark.size() < window)
                     own.mark.assign(window, 0);
                 for (std::size_t u = 0; u < pointsHere; ++u) {
-                    std::uint64_t* b
-                        = own.grouped.data() + (bucketed ? u * kBucket : (u == 0 ? 0 : own.start[u - 1]));
-                    std::uint64_t* e = bucketed ? b + own.start[u] : own.grouped.data() + own.start[u];
+                    std::uint64_t* b = grouped + (bucketed ? u * kBucket : (u == 0 ? 0 : own.start[u - 1]));
+                    std::uint64_t* e = bucketed ? b + own.start[u] : grouped + own.start[u];
                     if (!(marked ? edgesPairedMarked(b, e, own.mark.data(), lowest) : edgesPaired(b, e))) {
                         closed = false;
                         return;
