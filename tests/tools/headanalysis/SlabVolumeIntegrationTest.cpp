@@ -68,8 +68,8 @@ TEST(SlabVolumeIntegrationTest, EqualsClipAndCapMeasurement)
     for (std::size_t i = 0; i < slabs.size(); ++i) {
         const auto expected = clippedSlab(head, slabs[i].first, slabs[i].second, cx, cy);
         for (const auto& got : {result.slabs[i], inverted.slabs[i]}) {
-            const double values[5] = {got.volumeMm3, got.q1VolumeMm3, got.q2VolumeMm3, got.q3VolumeMm3,
-                got.q4VolumeMm3};
+            const double values[5]
+                = {got.volumeMm3, got.q1VolumeMm3, got.q2VolumeMm3, got.q3VolumeMm3, got.q4VolumeMm3};
             for (int k = 0; k < 5; ++k) {
                 ASSERT_GT(expected[k], 1000.0);
                 EXPECT_NEAR(values[k], expected[k], 1e-9 * expected[k]) << "slab " << i << " value " << k;
@@ -207,6 +207,103 @@ TEST(SlabVolumeIntegrationTest, CellOrderAndPointPrecisionDoNotMatterDefectsAreR
     const auto moved = integrateSlabVolumes(rebuiltTriangles(head, reordered), params);
     ASSERT_EQ(moved.status, SlabVolumeStatus::Ok);
     EXPECT_NEAR(moved.slabs[1].volumeMm3, inOrder.slabs[1].volumeMm3, 1e-9 * inOrder.slabs[1].volumeMm3);
+}
+
+/// `mesh` with point i moved to id label[i] among `total` points (the others
+/// unused, at the origin) and its triangles mapped by `edit`.
+vtkSmartPointer<vtkPolyData> relabelledPoints(vtkPolyData* mesh, const std::vector<vtkIdType>& label,
+    vtkIdType total, const std::function<void(std::vector<std::array<vtkIdType, 3>>&)>& edit = {})
+{
+    const vtkIdType n = mesh->GetNumberOfPoints();
+    vtkNew<vtkPoints> points;
+    points->SetDataTypeToDouble();
+    points->SetNumberOfPoints(total);
+    for (vtkIdType i = 0; i < total; ++i)
+        points->SetPoint(i, 0.0, 0.0, 0.0);
+    for (vtkIdType i = 0; i < n; ++i)
+        points->SetPoint(label[static_cast<std::size_t>(i)], mesh->GetPoint(i));
+    std::vector<std::array<vtkIdType, 3>> triangles;
+    for (vtkIdType c = 0; c < mesh->GetNumberOfCells(); ++c) {
+        vtkIdType count = 0;
+        const vtkIdType* ids = nullptr;
+        mesh->GetCellPoints(c, count, ids);
+        triangles.push_back({label[static_cast<std::size_t>(ids[0])], label[static_cast<std::size_t>(ids[1])],
+            label[static_cast<std::size_t>(ids[2])]});
+    }
+    if (edit)
+        edit(triangles);
+    vtkNew<vtkCellArray> polys;
+    for (const auto& t : triangles)
+        polys->InsertNextCell(3, t.data());
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->SetPoints(points);
+    out->SetPolys(polys);
+    return out;
+}
+
+// Point ids scattered at random, so that the neighbours of consecutive points
+// are spread over the whole surface, or split into two runs far apart with
+// unused points between: the same volumes, and the same defects refused, also
+// on the triangle of lowest ids (whose neighbours lie furthest apart). A triangle with a repeated corner
+// encloses nothing and is left out wherever its other corner points, even past the points.
+TEST(SlabVolumeIntegrationTest, ScatteredPointIdsAndLeftOutTrianglesDoNotMatter)
+{
+    const auto head = MeshFactory::ellipsoidHead({.targetTriangles = 260000, .noiseMm = 0.5});
+    const headanalysis::SlabVolumeParams params {
+        .slabs = {{-30.0, 0.0}, {0.0, 40.0}}, .axisX = 3.25, .axisY = -7.5};
+    const auto expected = integrateSlabVolumes(head, params);
+    ASSERT_EQ(expected.status, SlabVolumeStatus::Ok);
+    const vtkIdType pointCount = head->GetNumberOfPoints();
+    using Triangles = std::vector<std::array<vtkIdType, 3>>;
+    auto lowest = [](const Triangles& t) {
+        return static_cast<std::size_t>(std::min_element(t.begin(), t.end(),
+                                            [](const auto& a, const auto& b) {
+                                                return *std::max_element(a.begin(), a.end())
+                                                    < *std::max_element(b.begin(), b.end());
+                                            })
+            - t.begin());
+    };
+    const struct {
+        std::string name;
+        std::function<void(Triangles&)> edit;
+        bool closed;
+    } cases[] {
+        {"as it is", {}, true},
+        {"left-out triangle past the points",
+            [&](auto& t) {
+                t.insert(t.begin() + 5000, {t[7][0], t[7][0], pointCount + 9});
+                t.push_back({-4, t[9][1], t[9][1]});
+            },
+            true},
+        {"flipped", [](auto& t) { std::swap(t[123456][0], t[123456][1]); }, false},
+        {"doubled", [](auto& t) { t.push_back(t[4321]); }, false},
+        {"missing", [](auto& t) { t.erase(t.begin() + 77777); }, false},
+        {"lowest flipped", [&](auto& t) { std::swap(t[lowest(t)][0], t[lowest(t)][1]); }, false},
+        {"lowest doubled", [&](auto& t) { t.push_back(t[lowest(t)]); }, false},
+    };
+    std::vector<vtkIdType> shuffled(static_cast<std::size_t>(pointCount)), split(shuffled.size());
+    for (vtkIdType i = 0; i < pointCount; ++i) {
+        shuffled[static_cast<std::size_t>(i)] = i;
+        split[static_cast<std::size_t>(i)] = i % 2 == 0 ? i / 2 : 900000 + i / 2;
+    }
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(11));
+    const std::pair<const std::vector<vtkIdType>*, vtkIdType> labellings[] {
+        {&shuffled, pointCount}, {&split, 900000 + pointCount / 2}};
+    for (const auto& [label, total] : labellings) {
+        for (const auto& c : cases) {
+            const auto got = integrateSlabVolumes(relabelledPoints(head, *label, total, c.edit), params);
+            if (!c.closed) {
+                EXPECT_EQ(got.status, SlabVolumeStatus::NotClosed) << c.name << " " << total;
+                continue;
+            }
+            ASSERT_EQ(got.status, SlabVolumeStatus::Ok) << c.name << " " << total;
+            for (std::size_t i = 0; i < expected.slabs.size(); ++i) {
+                const auto& e = expected.slabs[i];
+                EXPECT_NEAR(got.slabs[i].volumeMm3, e.volumeMm3, 1e-9 * e.volumeMm3) << c.name;
+                EXPECT_NEAR(got.slabs[i].q4VolumeMm3, e.q4VolumeMm3, 1e-9 * e.q4VolumeMm3) << c.name;
+            }
+        }
+    }
 }
 
 TEST(SlabVolumeIntegrationTest, EmptyOrInvertedSlabsAndEmptyMeshGiveZeros)
