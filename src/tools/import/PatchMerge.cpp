@@ -213,13 +213,6 @@ struct PointKey {
     double x, y, z;
     bool operator==(const PointKey&) const = default;
 };
-struct PointKeyHash {
-    std::size_t operator()(const PointKey& k) const
-    {
-        const std::hash<double> h;
-        return h(k.x + 0.0) ^ (h(k.y + 0.0) * 31) ^ (h(k.z + 0.0) * 1009);
-    }
-};
 
 /// A 64-bit mix of the exact coordinates (-0 and +0 alike).
 std::uint64_t coordinateHash(const double p[3])
@@ -236,6 +229,14 @@ std::uint64_t coordinateHash(const double p[3])
     }
     return h ^ (h >> 32);
 }
+
+struct PointKeyHash {
+    std::size_t operator()(const PointKey& k) const
+    {
+        const double p[3] = {k.x, k.y, k.z};
+        return coordinateHash(p);
+    }
+};
 
 bool hasCoincidentPoints(vtkPoints* points)
 {
