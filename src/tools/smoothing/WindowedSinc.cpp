@@ -10,12 +10,10 @@
 #include <cmath>
 #include <numbers>
 
-namespace {
-
 /// Chebyshev coefficients c[0..iterations] of the windowed sinc with its pass
 /// band shifted by sigma so that the filter is 1 at the pass band (Newton
 /// iterations on sigma, tolerance 1e-3, at most 500 steps).
-std::vector<double> filterCoefficients(int iterations, double passBand)
+std::vector<double> windowedSincCoefficients(int iterations, double passBand)
 {
     const int n = iterations;
     const double pi = std::numbers::pi;
@@ -47,13 +45,6 @@ std::vector<double> filterCoefficients(int iterations, double passBand)
         sigma -= (f - 1.0) / df;
     }
     return c;
-}
-
-} // namespace
-
-std::vector<double> windowedSincCoefficients(int iterations, double passBand)
-{
-    return filterCoefficients(iterations, passBand);
 }
 
 namespace {
@@ -160,7 +151,7 @@ void smoothPacked(std::span<double> xyz, const PackedStencils<Offset>& s, int it
     const double centre[3], double length)
 {
     const std::size_t n = xyz.size() / 3;
-    const std::vector<double> c = filterCoefficients(iterations, passBand);
+    const std::vector<double> c = windowedSincCoefficients(iterations, passBand);
     // The filtered points are sum over j of c[j] T_j(A) x, where x are the
     // normalised points, T_j the Chebyshev polynomials and A moves each point
     // half way to the mean of its stencil (A y = y - (y - mean) / 2). They
