@@ -13,10 +13,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <tuple>
 #include <type_traits>
 
@@ -251,18 +251,23 @@ using Corner = std::array<double, 3>;
     splitTriangle(a, b, c, breaks, acc);
 }
 
-constexpr vtkIdType kCellBlock = 4096;
-constexpr std::uint32_t kBucket = 16; ///< entries a point's group holds without counting
+constexpr vtkIdType kCellBlock = 1024;
 
-/// An edge filed under its lower end point: that point's index within its
-/// chunk of points in the top 16 bits, then the upper end and the direction
-/// (1 when the edge runs from the lower end to the upper one) below.
+/// The check takes each edge under its lower end point as that point's index
+/// within its chunk of points and a code: the upper end counted from the
+/// chunk's first point, times 2, plus the direction (1 when the edge runs
+/// from the lower end to the upper one). A filed edge in 64 bits holds the
+/// index in the top 16 bits and below it the same code with the upper end
+/// counted from 0.
 constexpr int kLocalShift = 48;
-constexpr std::uint64_t kUpperLimit = std::uint64_t(1) << (kLocalShift - 1);
+/// Upper ends are named in 46 bits, so that a key of the check's table (upper
+/// end, lower end's index in up to 16 bits, two direction bits) fits 64.
+constexpr std::uint64_t kUpperLimit = std::uint64_t(1) << 46;
+constexpr std::uint64_t kCodeMask = (std::uint64_t(1) << kLocalShift) - 1; ///< upper end and direction
 
 /// Points are checked in chunks of 2^bits consecutive ids: at least 4096, so
-/// that a chunk's groups fit in a core's cache, and few enough chunks that
-/// the table of which block files into which chunk stays small.
+/// that a chunk's edge table fits in a core's cache, and few enough chunks
+/// that the table of which block meets which chunk stays small.
 int chunkBits(std::size_t points)
 {
     int bits = 12;
@@ -271,27 +276,61 @@ int chunkBits(std::size_t points)
     return bits;
 }
 
-/// Where one block of polygons filed its edges: its own stretch of the edge
-/// array (the block's share of the connectivity, so no counting pass is
-/// needed to place it), sorted by chunk of the lower end. Ids of neighbouring
-/// polygons are close in a scan, so a block usually meets one or two chunks:
-/// one chunk's entries are filed from the front of the stretch, a second
-/// one's from the back, in the same pass; more are counted first.
+/// What the check needs of one block of polygons: the chunks of points its
+/// kept polygons' ids reach, and where it filed its edges if it did. Ids of
+/// neighbouring polygons are close in a scan, so a block nearly always
+/// reaches one or two chunks; such a block files nothing, and the check reads
+/// its polygons again for each of those chunks, which costs far less than
+/// writing its edges out and reading them back. A block reaching further
+/// files its edges, counted by chunk of the lower end, in its own stretch of
+/// the edge array (the block's share of the connectivity, so no counting
+/// pass over the whole surface is needed to place it).
 ///
-/// Where the block's ids allow, an entry takes 32 bits: the index within the
-/// chunk in the top `bits`, below it the upper end counted from the chunk's
-/// first point and the direction. Otherwise it takes 64 bits as two halves.
+/// Where the block's ids allow, a filed entry takes 32 bits: the index within
+/// the chunk in the top `bits`, below it the code. Otherwise it takes 64 bits
+/// as two halves of the 64-bit form, with the upper end counted from 0.
 struct BlockFiling {
     std::size_t firstChunk = 0;
+    std::size_t chunkCount = 0; ///< 0: no kept polygon
+    bool filed = false;
     bool narrow = true;
     /// Entries [first, end) of the stretch per chunk from firstChunk on.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> range;
 };
 
-constexpr std::uint64_t kCodeMask = (std::uint64_t(1) << kLocalShift) - 1; ///< upper end and direction
+/// Blocks reaching at most this many chunks are read again instead of filed.
+constexpr std::size_t kUnfiledChunks = 2;
 
-/// Calls visit(entry) with each entry in the 64-bit form that a block filed
-/// in `stretch` as `filing` says, under `chunk`.
+/// Calls visit(local, code) for each edge of the kept polygons of
+/// [first, end) whose lower end lies in the chunk starting at `chunkBase`.
+template <typename Id, typename Visit>
+inline void forEachChunkEdge(const PolygonView<Id>& polys, vtkIdType first, vtkIdType end, int bits,
+    std::size_t chunkBase, Visit&& visit)
+{
+    const auto chunk = chunkBase >> bits;
+    const auto edge = [&](std::size_t a, std::size_t b) {
+        const std::size_t lower = std::min(a, b);
+        if ((lower >> bits) == chunk)
+            visit(lower - chunkBase, (std::uint64_t(std::max(a, b) - chunkBase) << 1) | (a < b ? 1u : 0u));
+    };
+    forEachKeptPolygon(polys, first, end, [&](const Id* ids, vtkIdType n) {
+        if (n == 3) {
+            const auto a = static_cast<std::size_t>(ids[0]);
+            const auto b = static_cast<std::size_t>(ids[1]);
+            const auto c = static_cast<std::size_t>(ids[2]);
+            edge(a, b);
+            edge(b, c);
+            edge(c, a);
+            return true;
+        }
+        for (vtkIdType i = 0; i < n; ++i)
+            edge(static_cast<std::size_t>(ids[i]), static_cast<std::size_t>(ids[nextCorner(i, n)]));
+        return true;
+    });
+}
+
+/// Calls visit(local, code) with each entry a block filed in `stretch` under
+/// `chunk`.
 template <typename Visit>
 inline void forEachFiledEntry(
     const std::uint32_t* stretch, const BlockFiling& filing, std::size_t chunk, int bits, Visit&& visit)
@@ -299,70 +338,110 @@ inline void forEachFiledEntry(
     const auto [first, end] = filing.range[chunk - filing.firstChunk];
     if (filing.narrow) {
         const int shift = 32 - bits;
-        const std::uint64_t base = std::uint64_t(chunk << bits) << 1;
         const std::uint32_t below = (std::uint32_t(1) << shift) - 1;
         for (const std::uint32_t* e = stretch + first; e < stretch + end; ++e)
-            visit((std::uint64_t(*e >> shift) << kLocalShift) | ((*e & below) + base));
+            visit(std::size_t(*e >> shift), std::uint64_t(*e & below));
         return;
     }
-    for (const std::uint32_t* e = stretch + 2 * first; e < stretch + 2 * end; e += 2)
-        visit(std::uint64_t(e[0]) | (std::uint64_t(e[1]) << 32));
+    const std::uint64_t base = std::uint64_t(chunk << bits) << 1;
+    for (const std::uint32_t* e = stretch + 2 * first; e < stretch + 2 * end; e += 2) {
+        const std::uint64_t entry = std::uint64_t(e[0]) | (std::uint64_t(e[1]) << 32);
+        visit(std::size_t(entry >> kLocalShift), (entry & kCodeMask) - base);
+    }
 }
 
-/// True when every entry of a point's group occurs once and so does its
-/// partner, the same edge the other way (entry ^ 1): sorted, the group must
-/// read (v, back), (v, forth) for each upper end v in turn. Groups are short
-/// (a point rarely has more than a dozen entries): insertion sort.
-bool edgesPaired(std::uint64_t* begin, std::uint64_t* end)
+/// True when no value of [begin, end) is infinite or NaN: x * 0 is 0 for a
+/// finite x and NaN otherwise, summed in independent lanes so that the loop
+/// vectorises.
+template <typename T> bool allFinite(const T* begin, const T* end)
 {
-    if ((end - begin) % 2 != 0)
-        return false;
-    if (end - begin > 32) {
-        std::sort(begin, end);
-    } else {
-        for (std::uint64_t* i = begin + 1; i < end; ++i) {
-            const std::uint64_t e = *i;
-            std::uint64_t* j = i;
-            for (; j > begin && *(j - 1) > e; --j)
-                *j = *(j - 1);
-            *j = e;
+    constexpr int kLanes = 8;
+    std::array<T, kLanes> lane {};
+    const T* q = begin;
+    for (; end - q >= kLanes; q += kLanes) {
+        for (int k = 0; k < kLanes; ++k)
+            lane[k] += q[k] * T(0);
+    }
+    T zero = 0;
+    for (; q < end; ++q)
+        zero += *q * T(0);
+    for (const T v : lane)
+        zero += v;
+    return zero == T(0);
+}
+
+/// The edges of one chunk of points, each under its key (upper end counted
+/// from the chunk's first point, then the lower end's index within the chunk)
+/// with one bit per direction seen, in an open-addressed table with linear
+/// probing. Keys are stored whole, so the answer is exact. One table per
+/// thread serves chunk after chunk: it is all zero between chunks.
+class ChunkEdgeTable {
+public:
+    /// True when every edge of the chunk occurs exactly once in each
+    /// direction. forEachEntry(visit) calls visit(local, code) for each entry
+    /// of the chunk and may be called again: a table that fills up grows and
+    /// the chunk is taken anew.
+    template <typename ForEachEntry> bool paired(std::size_t pointsHere, int bits, ForEachEntry&& forEachEntry)
+    {
+        // About three edges per point on a scan: a quarter to a half full.
+        if (slots.empty())
+            resize(std::bit_ceil(std::max<std::size_t>(8 * pointsHere, 1024)));
+        for (;;) {
+            std::uint64_t* table = slots.data();
+            const std::size_t mask = slots.size() - 1;
+            const std::size_t limit = slots.size() / 4 * 3;
+            std::size_t used = 0;
+            std::uint64_t bad = 0;
+            bool full = false;
+            forEachEntry([&](std::size_t local, std::uint64_t code) {
+                const std::uint64_t key = ((code >> 1) << bits) | local;
+                const std::uint64_t bit = 1 + (code & 1);
+                for (std::size_t i = (key * 0x9E3779B97F4A7C15ull) >> shift;; i = (i + 1) & mask) {
+                    const std::uint64_t slot = table[i];
+                    if (slot == 0) {
+                        if (used == limit) {
+                            full = true;
+                            return;
+                        }
+                        table[i] = (key << 2) | bit;
+                        ++used;
+                        return;
+                    }
+                    if ((slot >> 2) == key) {
+                        bad |= slot & bit; // this direction seen before
+                        table[i] = slot | bit;
+                        return;
+                    }
+                }
+            });
+            // Each edge must have been seen both ways (direction bits 3; 1 or
+            // 2 is one way alone, 0 an empty slot); the table is emptied.
+            for (std::size_t i = 0; i <= mask; ++i) {
+                bad |= ((table[i] & 3) + 1) & 2;
+                table[i] = 0;
+            }
+            if (!full)
+                return bad == 0;
+            resize(2 * slots.size());
         }
     }
-    for (std::uint64_t* b = begin; b < end; b += 2) {
-        if ((b[0] & 1) != 0 || b[1] != b[0] + 1)
-            return false;
-    }
-    return true;
-}
 
-/// The same answer without sorting, through one mark byte per upper end:
-/// `mark` covers the upper ends from `lowest` on, is all zero and is left so.
-/// Each entry sets the bit of its direction (one already set: the edge occurs
-/// twice); then each upper end must hold both bits, except where its partner
-/// entry has already found and cleared them.
-bool edgesPairedMarked(
-    const std::uint64_t* begin, const std::uint64_t* end, std::uint8_t* mark, std::uint64_t lowest)
-{
-    unsigned bad = 0;
-    for (const std::uint64_t* p = begin; p < end; ++p) {
-        const std::uint64_t code = *p & kCodeMask;
-        std::uint8_t& m = mark[(code >> 1) - lowest];
-        const auto bit = static_cast<std::uint8_t>(1u + (code & 1));
-        bad |= m & bit;
-        m |= bit;
+private:
+    void resize(std::size_t count)
+    {
+        slots.assign(count, 0);
+        shift = 64 - std::countr_zero(count);
     }
-    for (const std::uint64_t* p = begin; p < end; ++p) {
-        std::uint8_t& m = mark[((*p & kCodeMask) >> 1) - lowest];
-        bad |= (m + 1u) & 2u; // 1 or 2: one direction alone
-        m = 0;
-    }
-    return bad == 0;
-}
+
+    std::vector<std::uint64_t> slots;
+    int shift = 64;
+};
 
 enum class PassOutcome { Ok, NotClosed, Cancelled };
 
-/// Files the edges of polygons [first, end) into `out` grouped by chunk of
-/// their lower ends and adds their triangles to `acc` (null: no slabs).
+/// Adds the triangles of polygons [first, end) to `acc` (null: no slabs),
+/// notes which chunks of points their ids reach, and files their edges into
+/// `narrowOut` or `wideOut` when they reach more than kUnfiledChunks chunks.
 /// False when a kept polygon refers past the points; nothing is read from
 /// the points before its ids are known to be in range.
 template <typename Id, typename T>
@@ -371,10 +450,10 @@ bool fileAndIntegrateBlock(const PolygonView<Id>& polys, vtkIdType first, vtkIdT
     std::uint32_t* narrowOut, std::uint32_t* wideOut, BlockFiling& filing)
 {
     const Id* conn = polys.connectivity;
-    if (polys.offsets[first] == polys.offsets[end]) {
-        filing.range.assign(1, {0, 0});
+    filing.chunkCount = 0;
+    filing.filed = false;
+    if (polys.offsets[first] == polys.offsets[end])
         return true;
-    }
     Id lo = std::numeric_limits<Id>::max();
     Id hi = std::numeric_limits<Id>::min();
     for (Id k = polys.offsets[first]; k < polys.offsets[end]; ++k) {
@@ -396,13 +475,38 @@ bool fileAndIntegrateBlock(const PolygonView<Id>& polys, vtkIdType first, vtkIdT
         });
         if (!inRange)
             return false;
-        if (lo > hi) {
-            filing.range.assign(1, {0, 0});
+        if (lo > hi)
             return true;
-        }
     }
     const auto firstChunk = static_cast<std::size_t>(lo) >> bits;
     const std::size_t span = (static_cast<std::size_t>(hi) >> bits) - firstChunk + 1;
+    filing.firstChunk = firstChunk;
+    filing.chunkCount = span;
+    filing.filed = span > kUnfiledChunks;
+    const auto chunkOf = [bits, firstChunk](Id a, Id b) {
+        return (static_cast<std::size_t>(std::min(a, b)) >> bits) - firstChunk;
+    };
+    // One pass counts the edges per chunk if they are to be filed, and integrates.
+    std::vector<std::uint32_t> count(filing.filed ? span : 0, 0);
+    forEachKeptPolygon(polys, first, end, [&](const Id* ids, vtkIdType n) {
+        if (filing.filed) {
+            for (vtkIdType i = 0; i < n; ++i)
+                ++count[chunkOf(ids[i], ids[nextCorner(i, n)])];
+        }
+        if (!acc)
+            return true;
+        // Fan triangles of the polygon, each on its own.
+        const auto o = point(static_cast<std::size_t>(ids[0]));
+        auto prev = point(static_cast<std::size_t>(ids[1]));
+        for (vtkIdType t = 1; t + 1 < n; ++t) {
+            const auto next = point(static_cast<std::size_t>(ids[t + 1]));
+            addCorners(o, prev, next, breaks, acc);
+            prev = next;
+        }
+        return true;
+    });
+    if (!filing.filed)
+        return true;
     // Every upper end lies within hi - (first point of the first chunk) of
     // its lower end's chunk start: 32 bits hold the block's entries when that fits.
     filing.narrow = static_cast<std::size_t>(hi) - (firstChunk << bits) < (std::size_t(1) << (31 - bits));
@@ -420,46 +524,6 @@ bool fileAndIntegrateBlock(const PolygonView<Id>& polys, vtkIdType first, vtkIdT
             wideOut[2 * slot + 1] = static_cast<std::uint32_t>(e >> 32);
         }
     };
-    const auto chunkOf = [bits, firstChunk](Id a, Id b) {
-        return (static_cast<std::size_t>(std::min(a, b)) >> bits) - firstChunk;
-    };
-    // One pass files (or, over more than two chunks, counts) and integrates.
-    const auto capacity = static_cast<std::size_t>(polys.offsets[end] - polys.offsets[first]);
-    std::size_t front = 0, back = capacity;
-    std::vector<std::uint32_t> count(span > 2 ? span : 0, 0);
-    filing.firstChunk = firstChunk;
-    forEachKeptPolygon(polys, first, end, [&](const Id* ids, vtkIdType n) {
-        if (span <= 2) {
-            for (vtkIdType i = 0; i < n; ++i) {
-                const Id a = ids[i];
-                const Id b = ids[nextCorner(i, n)];
-                const std::size_t second = chunkOf(a, b);
-                back -= second;
-                put(second ? back : front, a, b);
-                front += 1 - second;
-            }
-        } else {
-            for (vtkIdType i = 0; i < n; ++i)
-                ++count[chunkOf(ids[i], ids[nextCorner(i, n)])];
-        }
-        if (!acc)
-            return true;
-        // Fan triangles of the polygon, each on its own.
-        const auto o = point(static_cast<std::size_t>(ids[0]));
-        auto prev = point(static_cast<std::size_t>(ids[1]));
-        for (vtkIdType t = 1; t + 1 < n; ++t) {
-            const auto next = point(static_cast<std::size_t>(ids[t + 1]));
-            addCorners(o, prev, next, breaks, acc);
-            prev = next;
-        }
-        return true;
-    });
-    if (span <= 2) {
-        filing.range.assign(span, {0, static_cast<std::uint32_t>(front)});
-        if (span == 2)
-            filing.range[1] = {static_cast<std::uint32_t>(back), static_cast<std::uint32_t>(capacity)};
-        return true;
-    }
     filing.range.resize(span);
     std::vector<std::uint32_t> cursor(span);
     for (std::size_t k = 0, at = 0; k < span; at += count[k], ++k) {
@@ -480,13 +544,14 @@ bool fileAndIntegrateBlock(const PolygonView<Id>& polys, vtkIdType first, vtkIdT
 /// Checks and integrates the surface. It is closed only when every point is
 /// finite and every directed edge a->b of the kept polygons occurs once and
 /// its reverse b->a once (closed, manifold along edges, consistently
-/// oriented). Each edge is filed under its lower end as (upper end,
-/// direction), so one point's group answers for all of its edges to higher
-/// points without looking anywhere else. One pass over the polygons files
-/// each block's edges in a stretch of its own, sorted by chunk of points,
-/// and integrates; a second pass gathers each chunk's edges from the blocks
-/// that filed into it and checks its points' groups in the cache. The sums
-/// of a surface that proves open are dropped.
+/// oriented). Each edge is taken under its lower end as (upper end,
+/// direction), so the edges under one chunk of points answer for
+/// themselves without looking anywhere else. One pass over the polygons
+/// integrates and notes which chunks of points each block of polygons
+/// reaches (filing the edges of the rare block that reaches many); a second
+/// pass gathers each chunk's edges from the blocks that reach it and checks
+/// them in a table that stays in the cache. The sums of a surface that
+/// proves open are dropped.
 template <typename Id, typename T>
 PassOutcome checkAndIntegrate(const PolygonView<Id>& polys, const ShiftedPoints<T>& point,
     vtkIdType pointCount, const std::vector<double>& breaks, const std::atomic<bool>* cancel,
@@ -503,9 +568,9 @@ PassOutcome checkAndIntegrate(const PolygonView<Id>& polys, const ShiftedPoints<
     // not depend on how the blocks were scheduled.
     std::vector<double> partial(static_cast<std::size_t>(blocks) * width, 0.0);
     const Id* offsets = polys.offsets;
-    // 32-bit entries, and room for 64-bit ones only where the point ids can
-    // reach past what 32 bits hold (a fresh buffer costs a page fault per
-    // page touched, which on a scan costs as much as filing the edges).
+    // Room for every block's entries: only the pages of blocks that file are
+    // ever touched. 64-bit room only where the point ids can reach past what
+    // 32 bits hold.
     const auto corners = static_cast<std::size_t>(offsets[polys.cellCount] - offsets[0]);
     geom::LargeBuffer<std::uint32_t> narrowEntries(corners);
     geom::LargeBuffer<std::uint32_t> wideEntries(points > (std::size_t(1) << (31 - bits)) ? 2 * corners : 0);
@@ -546,103 +611,56 @@ PassOutcome checkAndIntegrate(const PolygonView<Id>& polys, const ShiftedPoints<
     if (!closed)
         return PassOutcome::NotClosed;
 
-    // Which blocks filed edges into each chunk, in block order.
+    // Which blocks reach each chunk, in block order; a block that filed
+    // counts only where it filed something.
     std::vector<std::uint32_t> chunkStart(chunks + 1, 0);
-    auto forEachFiled = [&](auto&& visit) {
+    auto forEachReach = [&](auto&& visit) {
         for (vtkIdType block = 0; block < blocks; ++block) {
             const BlockFiling& f = filings[static_cast<std::size_t>(block)];
-            for (std::size_t k = 0; k < f.range.size(); ++k) {
-                if (f.range[k].second > f.range[k].first)
+            for (std::size_t k = 0; k < f.chunkCount; ++k) {
+                if (!f.filed || f.range[k].second > f.range[k].first)
                     visit(f.firstChunk + k, block);
             }
         }
     };
-    forEachFiled([&](std::size_t chunk, vtkIdType) { ++chunkStart[chunk + 1]; });
+    forEachReach([&](std::size_t chunk, vtkIdType) { ++chunkStart[chunk + 1]; });
     for (std::size_t k = 1; k <= chunks; ++k)
         chunkStart[k] += chunkStart[k - 1];
     std::vector<vtkIdType> chunkBlocks(chunkStart[chunks]);
     {
         std::vector<std::uint32_t> cursor(chunkStart.begin(), chunkStart.end() - 1);
-        forEachFiled([&](std::size_t chunk, vtkIdType block) { chunkBlocks[cursor[chunk]++] = block; });
+        forEachReach([&](std::size_t chunk, vtkIdType block) { chunkBlocks[cursor[chunk]++] = block; });
     }
 
-    struct ChunkScratch {
-        std::vector<std::uint32_t> start; ///< per point: entries so far, or where its group starts
-        std::unique_ptr<geom::LargeBuffer<std::uint64_t>> kept; ///< contents undefined, never zero-filled
-        std::uint64_t* grouped(std::size_t count)
-        {
-            if (!kept || kept->size() < count)
-                kept = std::make_unique<geom::LargeBuffer<std::uint64_t>>(count);
-            return kept->data();
-        }
-        std::vector<std::uint8_t> mark; ///< all zero between groups
-    };
-    tbb::enumerable_thread_specific<ChunkScratch> scratch;
+    tbb::enumerable_thread_specific<ChunkEdgeTable> tables;
     tbb::parallel_for(
         tbb::blocked_range<std::size_t>(0, chunks, 1), [&](const tbb::blocked_range<std::size_t>& r) {
-            ChunkScratch& own = scratch.local();
+            ChunkEdgeTable& table = tables.local();
             for (std::size_t chunk = r.begin(); chunk < r.end() && closed.load(std::memory_order_relaxed);
                  ++chunk) {
                 const std::size_t firstPoint = chunk << bits;
                 const std::size_t pointsHere
                     = std::min(points, firstPoint + (std::size_t(1) << bits)) - firstPoint;
-                // x * 0 is 0 for a finite x and NaN otherwise: one sum answers for the chunk.
-                T zero = 0;
-                for (const T* q = point.xyz + 3 * firstPoint; q < point.xyz + 3 * (firstPoint + pointsHere);
-                     ++q)
-                    zero += *q * T(0);
-                if (zero != T(0)) {
+                if (!allFinite(point.xyz + 3 * firstPoint, point.xyz + 3 * (firstPoint + pointsHere))) {
                     closed = false;
                     return;
                 }
-                auto forEachEntry = [&](auto&& visit) {
+                const bool paired = table.paired(pointsHere, bits, [&](auto&& visit) {
                     for (std::uint32_t i = chunkStart[chunk]; i < chunkStart[chunk + 1]; ++i) {
                         const vtkIdType block = chunkBlocks[i];
-                        forEachFiledEntry(
-                            stretch(block), filings[static_cast<std::size_t>(block)], chunk, bits, visit);
+                        const BlockFiling& f = filings[static_cast<std::size_t>(block)];
+                        if (f.filed) {
+                            forEachFiledEntry(stretch(block), f, chunk, bits, visit);
+                        } else {
+                            const vtkIdType first = block * kCellBlock;
+                            forEachChunkEdge(polys, first, std::min(polys.cellCount, first + kCellBlock), bits,
+                                firstPoint, visit);
+                        }
                     }
-                };
-                // A point is the lower end of a few edges: each point's group
-                // goes to a bucket of its own in one pass. Where some point has
-                // more than a bucket holds, the groups are counted first instead.
-                own.start.assign(pointsHere + 1, 0);
-                std::uint64_t* grouped = own.grouped(pointsHere * kBucket);
-                std::uint64_t lowest = kCodeMask, highest = 0;
-                std::uint32_t fullest = 0;
-                std::size_t count = 0;
-                forEachEntry([&](std::uint64_t e) {
-                    const std::size_t local = e >> kLocalShift;
-                    const std::uint32_t filled = own.start[local];
-                    grouped[local * kBucket + std::min<std::uint32_t>(filled, kBucket - 1)] = e;
-                    own.start[local] = filled + 1;
-                    fullest = std::max(fullest, filled + 1);
-                    lowest = std::min(lowest, (e & kCodeMask) >> 1);
-                    highest = std::max(highest, (e & kCodeMask) >> 1);
-                    ++count;
                 });
-                const bool bucketed = fullest <= kBucket;
-                if (!bucketed) {
-                    std::fill(own.start.begin(), own.start.end(), 0u);
-                    forEachEntry([&](std::uint64_t e) { ++own.start[(e >> kLocalShift) + 1]; });
-                    for (std::size_t u = 1; u <= pointsHere; ++u)
-                        own.start[u] += own.start[u - 1];
-                    grouped = own.grouped(count);
-                    // Each start moves to its group's end: groups then run start[u - 1] .. start[u].
-                    forEachEntry([&](std::uint64_t e) { grouped[own.start[e >> kLocalShift]++] = e; });
-                }
-                // Neighbouring points have nearby ids in a scan, so the upper
-                // ends of a chunk lie in a short window: marks, else sorting.
-                const std::size_t window = highest >= lowest ? highest - lowest + 1 : 0;
-                const bool marked = window <= std::max<std::size_t>(65536, 2 * count);
-                if (marked && own.mark.size() < window)
-                    own.mark.assign(window, 0);
-                for (std::size_t u = 0; u < pointsHere; ++u) {
-                    std::uint64_t* b = grouped + (bucketed ? u * kBucket : (u == 0 ? 0 : own.start[u - 1]));
-                    std::uint64_t* e = bucketed ? b + own.start[u] : grouped + own.start[u];
-                    if (!(marked ? edgesPairedMarked(b, e, own.mark.data(), lowest) : edgesPaired(b, e))) {
-                        closed = false;
-                        return;
-                    }
+                if (!paired) {
+                    closed = false;
+                    return;
                 }
             }
         });

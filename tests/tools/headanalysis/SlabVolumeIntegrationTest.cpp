@@ -243,8 +243,11 @@ vtkSmartPointer<vtkPolyData> relabelledPoints(vtkPolyData* mesh, const std::vect
 
 // Point ids scattered at random, so that the neighbours of consecutive points
 // are spread over the whole surface, or split into two runs far apart with
-// unused points between: the same volumes, and the same defects refused, also
-// on the triangle of lowest ids (whose neighbours lie furthest apart). A triangle with a repeated corner
+// unused points between, or in scan order with a few triangles from the far
+// end of the list swapped in among the first ones (so that some stretches of
+// triangles reach across all the ids while their neighbours stay local): the
+// same volumes, and the same defects refused, also on the triangle of lowest
+// ids (whose neighbours lie furthest apart). A triangle with a repeated corner
 // encloses nothing and is left out wherever its other corner points, even past the points.
 TEST(SlabVolumeIntegrationTest, ScatteredPointIdsAndLeftOutTrianglesDoNotMatter)
 {
@@ -281,17 +284,33 @@ TEST(SlabVolumeIntegrationTest, ScatteredPointIdsAndLeftOutTrianglesDoNotMatter)
         {"lowest flipped", [&](auto& t) { std::swap(t[lowest(t)][0], t[lowest(t)][1]); }, false},
         {"lowest doubled", [&](auto& t) { t.push_back(t[lowest(t)]); }, false},
     };
-    std::vector<vtkIdType> shuffled(static_cast<std::size_t>(pointCount)), split(shuffled.size());
+    std::vector<vtkIdType> shuffled(static_cast<std::size_t>(pointCount)), split(shuffled.size()),
+        same(shuffled.size());
     for (vtkIdType i = 0; i < pointCount; ++i) {
         shuffled[static_cast<std::size_t>(i)] = i;
         split[static_cast<std::size_t>(i)] = i % 2 == 0 ? i / 2 : 900000 + i / 2;
+        same[static_cast<std::size_t>(i)] = i;
     }
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(11));
-    const std::pair<const std::vector<vtkIdType>*, vtkIdType> labellings[] {
-        {&shuffled, pointCount}, {&split, 900000 + pointCount / 2}};
-    for (const auto& [label, total] : labellings) {
+    const auto farOnesSwappedIn = [](Triangles& t) {
+        for (std::size_t k = 0; k < 20000; k += 997)
+            std::swap(t[k], t[t.size() - 1 - k]);
+    };
+    const struct {
+        const std::vector<vtkIdType>* label;
+        vtkIdType total;
+        std::function<void(Triangles&)> reorder;
+    } labellings[] {{&shuffled, pointCount, {}}, {&split, 900000 + pointCount / 2, {}},
+        {&same, pointCount, farOnesSwappedIn}};
+    for (const auto& [label, total, reorder] : labellings) {
         for (const auto& c : cases) {
-            const auto got = integrateSlabVolumes(relabelledPoints(head, *label, total, c.edit), params);
+            const auto edit = [&](Triangles& t) {
+                if (reorder)
+                    reorder(t);
+                if (c.edit)
+                    c.edit(t);
+            };
+            const auto got = integrateSlabVolumes(relabelledPoints(head, *label, total, edit), params);
             if (!c.closed) {
                 EXPECT_EQ(got.status, SlabVolumeStatus::NotClosed) << c.name << " " << total;
                 continue;
