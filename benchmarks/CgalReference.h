@@ -22,6 +22,10 @@ public:
     int fillHolesRefineAndFair();
     /// isotropic_remeshing over all faces at `targetEdgeLength` (mm).
     void isotropicRemesh(double targetEdgeLength, int iterations);
+    /// The same with the border kept as the program's remesher keeps it:
+    /// border vertices never move and border edges are split but never
+    /// collapsed (collapse_constraints false).
+    void isotropicRemeshKeepingBorder(double targetEdgeLength, int iterations);
     /// This surface := this ∪ other by corefine_and_compute_union (other is
     /// corefined too); false when the union fails.
     bool uniteWith(CgalSurface& other);

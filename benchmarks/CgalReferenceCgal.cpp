@@ -79,6 +79,13 @@ void CgalSurface::isotropicRemesh(double targetEdgeLength, int iterations)
     impl_->mesh.collect_garbage();
 }
 
+void CgalSurface::isotropicRemeshKeepingBorder(double targetEdgeLength, int iterations)
+{
+    PMP::isotropic_remeshing(faces(impl_->mesh), targetEdgeLength, impl_->mesh,
+        CGAL::parameters::number_of_iterations(iterations).collapse_constraints(false));
+    impl_->mesh.collect_garbage();
+}
+
 bool CgalSurface::uniteWith(CgalSurface& other)
 {
     return PMP::corefine_and_compute_union(impl_->mesh, other.impl_->mesh, impl_->mesh);

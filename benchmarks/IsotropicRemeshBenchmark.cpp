@@ -132,7 +132,9 @@ BENCHMARK(BM_IsotropicRemeshScanLike)
     ->Args({270000, 1})
     ->Unit(benchmark::kMillisecond);
 
-void BM_IsotropicRemeshScanLikeReference_Cgal(benchmark::State& state)
+// Three iterations of a CGAL remeshing call on the scan-like head (the
+// conversion to a Surface_mesh is not timed).
+void remeshScanLikeWithCgal(benchmark::State& state, void (cgalreference::CgalSurface::*remesh)(double, int))
 {
     const auto mesh = scanLike(state);
     const double target = geom::referenceEdgeLength(mesh);
@@ -142,15 +144,32 @@ void BM_IsotropicRemeshScanLikeReference_Cgal(benchmark::State& state)
         state.PauseTiming();
         surface = std::make_unique<cgalreference::CgalSurface>(source);
         state.ResumeTiming();
-        surface->isotropicRemesh(target, 3);
+        (surface.get()->*remesh)(target, 3);
         benchmark::DoNotOptimize(surface->faceCount());
     }
     reportQuality(state, surface->toPolyData());
+}
+
+void BM_IsotropicRemeshScanLikeReference_Cgal(benchmark::State& state)
+{
+    remeshScanLikeWithCgal(state, &cgalreference::CgalSurface::isotropicRemesh);
 }
 BENCHMARK(BM_IsotropicRemeshScanLikeReference_Cgal)
     ->Args({65000, 0})
     ->Args({65000, 1})
     ->Args({270000, 0})
+    ->Args({270000, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// Reference on the scans with holes: CGAL held to the program's rule for the
+// scan's rim, whose vertices stay where they are and whose edges may be split
+// but never collapsed (on a closed scan this is the call above).
+void BM_IsotropicRemeshScanLikeReference_CgalRimKept(benchmark::State& state)
+{
+    remeshScanLikeWithCgal(state, &cgalreference::CgalSurface::isotropicRemeshKeepingBorder);
+}
+BENCHMARK(BM_IsotropicRemeshScanLikeReference_CgalRimKept)
+    ->Args({65000, 1})
     ->Args({270000, 1})
     ->Unit(benchmark::kMillisecond);
 
