@@ -384,8 +384,9 @@ public:
     template <typename ForEachEntry> bool paired(std::size_t pointsHere, int bits, ForEachEntry&& forEachEntry)
     {
         // About three edges per point on a scan: a quarter to a half full.
-        if (slots.empty())
-            resize(std::bit_ceil(std::max<std::size_t>(8 * pointsHere, 1024)));
+        if (const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(8 * pointsHere, 1024));
+            slots.size() < wanted)
+            resize(wanted);
         for (;;) {
             std::uint64_t* table = slots.data();
             const std::size_t mask = slots.size() - 1;
@@ -415,10 +416,13 @@ public:
                 }
             });
             // Each edge must have been seen both ways (direction bits 3; 1 or
-            // 2 is one way alone, 0 an empty slot); the table is emptied.
-            for (std::size_t i = 0; i <= mask; ++i) {
-                bad |= ((table[i] & 3) + 1) & 2;
-                table[i] = 0;
+            // 2 is one way alone, 0 an empty slot); the table is emptied. A
+            // chunk of unused points left it empty.
+            if (used > 0) {
+                for (std::size_t i = 0; i <= mask; ++i) {
+                    bad |= ((table[i] & 3) + 1) & 2;
+                    table[i] = 0;
+                }
             }
             if (!full)
                 return bad == 0;
