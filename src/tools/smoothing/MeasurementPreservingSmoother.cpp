@@ -163,18 +163,6 @@ vtkSmartPointer<vtkPolyData> laplacianPass(
     return out;
 }
 
-/// The coordinates of `points` as doubles, xyz interleaved.
-geom::LargeBuffer<double> coordinatesOf(vtkPoints* points)
-{
-    const vtkIdType n = points->GetNumberOfPoints();
-    geom::LargeBuffer<double> xyz(static_cast<std::size_t>(n) * 3);
-    tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, n, 16384), [&](const tbb::blocked_range<vtkIdType>& r) {
-        for (vtkIdType i = r.begin(); i < r.end(); ++i)
-            points->GetPoint(i, xyz.data() + 3 * i);
-    });
-    return xyz;
-}
-
 /// The surface after VTK's windowed-sinc filter with the clamped iterations
 /// and pass band, boundary smoothing off, feature-edge smoothing as asked,
 /// non-manifold smoothing and coordinate normalisation on; false when the

@@ -21,11 +21,6 @@
 #include <cmath>
 #include <span>
 
-namespace {
-
-using Point = std::array<double, 3>;
-
-/// The points' coordinates as doubles, xyz interleaved.
 geom::LargeBuffer<double> coordinatesOf(vtkPoints* points)
 {
     const vtkIdType n = points->GetNumberOfPoints();
@@ -38,15 +33,23 @@ geom::LargeBuffer<double> coordinatesOf(vtkPoints* points)
                     xyz[i] = static_cast<double>(in[i]);
             });
     };
-    if (auto* d = vtkDoubleArray::SafeDownCast(data))
+    if (auto* d = vtkDoubleArray::SafeDownCast(data)) {
         copy(d->GetPointer(0));
-    else if (auto* f = vtkFloatArray::SafeDownCast(data))
+    } else if (auto* f = vtkFloatArray::SafeDownCast(data)) {
         copy(f->GetPointer(0));
-    else
-        for (vtkIdType i = 0; i < n; ++i)
-            points->GetPoint(i, xyz.data() + 3 * i);
+    } else {
+        tbb::parallel_for(
+            tbb::blocked_range<vtkIdType>(0, n, 16384), [&](const tbb::blocked_range<vtkIdType>& r) {
+                for (vtkIdType i = r.begin(); i < r.end(); ++i)
+                    points->GetPoint(i, xyz.data() + 3 * i);
+            });
+    }
     return xyz;
 }
+
+namespace {
+
+using Point = std::array<double, 3>;
 
 /// Centroid of the listed points, summed in list order.
 Point centroidOf(const geom::LargeBuffer<double>& xyz, std::span<const vtkIdType> ids)

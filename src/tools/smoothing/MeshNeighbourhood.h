@@ -17,6 +17,10 @@ namespace geom {
 struct PointRings;
 }
 
+/// The coordinates of `points` (not null) as doubles, xyz interleaved;
+/// copied in parallel.
+geom::LargeBuffer<double> coordinatesOf(vtkPoints* points);
+
 /// Neighbour lists of all points in one flat array (list i is
 /// ids[offsets[i] .. offsets[i + 1])).
 struct NeighbourLists {
