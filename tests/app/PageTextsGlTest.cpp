@@ -199,6 +199,17 @@ TEST_P(PageTexts, EveryStepPageShowsTranslatedTextsThatFitTheColumn)
                 if (step != model->currentStep())
                     model->gotoStep(step);
                 testsupport::processEventsUntil([] { return false; }, 30);
+                // A column that has just gained or lost its scroll bar lays
+                // its page out again a few events later; on a busy machine
+                // that can come after the 30 ms above, so the page is given
+                // up to a second to settle before it is measured.
+                testsupport::processEventsUntil(
+                    [&] {
+                        PageReport settled;
+                        checkPageFits(workspace->toolbox(), settled);
+                        return settled.tooWide.isEmpty();
+                    },
+                    1000);
                 PageReport report;
                 if (size.width() == 1440) // the texts do not depend on the size
                     checkWidgetTexts(workspace.get(), keys, report),
