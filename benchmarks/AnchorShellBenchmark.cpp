@@ -1,5 +1,5 @@
 #include "support/MeshFactory.h"
-#include "tools/lowerextremity/AnchorExtensionGeometry.h"
+#include "tools/lowerextremity/geometry/AnchorExtensionGeometry.h"
 
 #include <benchmark/benchmark.h>
 

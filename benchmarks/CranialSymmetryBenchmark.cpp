@@ -8,7 +8,7 @@
 #include "tools/cranial/CranialSymmetryHandler.h"
 #include "tools/cranial/SymmetricHeadShape.h"
 #include "tools/cranial/SymmetryDistanceField.h"
-#include "tools/helmet/SymmetryPlane.h"
+#include "tools/helmet/geometry/SymmetryPlane.h"
 
 #include <benchmark/benchmark.h>
 

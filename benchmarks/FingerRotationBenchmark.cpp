@@ -1,4 +1,4 @@
-#include "tools/splint/FingerRotationSegment.h"
+#include "tools/splint/geometry/FingerRotationSegment.h"
 #include "tools/splint/LassoOverlay.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 #include "support/FlattenFixtures.h"
-#include "tools/hsd/FlattenSolver.h"
+#include "tools/hsd/geometry/FlattenSolver.h"
 #include "tools/hsd/HsdFlattenHandler.h"
-#include "tools/hsd/InnerSurface.h"
+#include "tools/hsd/geometry/InnerSurface.h"
 
 #include <benchmark/benchmark.h>
 

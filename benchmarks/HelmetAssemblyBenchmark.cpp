@@ -1,6 +1,6 @@
 #include "support/MeshFactory.h"
 #include "support/CapLiner.h"
-#include "tools/helmet/HelmetAssembly.h"
+#include "tools/helmet/geometry/HelmetAssembly.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 
 #include "scene/Mesh.h"
 #include "support/MeshFactory.h"
-#include "tools/helmet/HelmetBumpRegions.h"
+#include "tools/helmet/geometry/HelmetBumpRegions.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,13 +1,13 @@
 #include "support/MeshFactory.h"
-#include "tools/helmet/CalvariaCrop.h"
-#include "tools/helmet/CurvatureFields.h"
-#include "tools/helmet/FitAnalysis.h"
-#include "tools/helmet/GrowthShell.h"
-#include "tools/helmet/HelmetZoneMap.h"
-#include "tools/helmet/LinerOffset.h"
-#include "tools/helmet/MirrorTarget.h"
-#include "tools/helmet/RadialField.h"
-#include "tools/helmet/SpectrumTarget.h"
+#include "tools/helmet/geometry/CalvariaCrop.h"
+#include "tools/helmet/geometry/CurvatureFields.h"
+#include "tools/helmet/geometry/FitAnalysis.h"
+#include "tools/helmet/geometry/GrowthShell.h"
+#include "tools/helmet/geometry/HelmetZoneMap.h"
+#include "tools/helmet/geometry/LinerOffset.h"
+#include "tools/helmet/geometry/MirrorTarget.h"
+#include "tools/helmet/geometry/RadialField.h"
+#include "tools/helmet/geometry/SpectrumTarget.h"
 
 #include <benchmark/benchmark.h>
 

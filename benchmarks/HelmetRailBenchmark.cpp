@@ -1,7 +1,7 @@
 #include "support/HelmetShellFixtures.h"
 #include "support/MeshFactory.h"
-#include "tools/helmet/NoCompressionCheck.h"
-#include "tools/helmet/RailShellMeasurement.h"
+#include "tools/helmet/geometry/NoCompressionCheck.h"
+#include "tools/helmet/geometry/RailShellMeasurement.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 #include "support/SyntheticHead.h"
-#include "tools/hsd/HelmetLinesService.h"
+#include "tools/hsd/geometry/HelmetLinesService.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,9 +10,9 @@
 #include "scene/FileManager.h"
 #include "support/SyntheticHead.h"
 #include "tools/helmet/HelmetPipelineMeshes.h"
-#include "tools/helmet/HelmetTargetCompute.h"
-#include "tools/helmet/HelmetZoneArrays.h"
-#include "tools/helmet/LinerOffset.h"
+#include "tools/helmet/geometry/HelmetTargetCompute.h"
+#include "tools/helmet/geometry/HelmetZoneArrays.h"
+#include "tools/helmet/geometry/LinerOffset.h"
 #include "tools/helmet/ShellBuild.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 #include "support/HingeFixtures.h"
-#include "tools/hsd/AutoHingeLine.h"
-#include "tools/hsd/HingePattern.h"
+#include "tools/hsd/geometry/AutoHingeLine.h"
+#include "tools/hsd/geometry/HingePattern.h"
 
 #include <benchmark/benchmark.h>
 

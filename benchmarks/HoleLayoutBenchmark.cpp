@@ -1,5 +1,5 @@
 #include "support/HelmetShellFixtures.h"
-#include "tools/hsd/HoleLayout.h"
+#include "tools/hsd/geometry/HoleLayout.h"
 #include "tools/hsd/HsdHoleHandlerJob.h"
 
 #include <benchmark/benchmark.h>

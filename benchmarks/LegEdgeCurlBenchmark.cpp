@@ -1,5 +1,5 @@
-#include "tools/lowerextremity/LegEdgeCurlDeformation.h"
-#include "tools/lowerextremity/LegEdgeCurlGeometry.h"
+#include "tools/lowerextremity/geometry/LegEdgeCurlDeformation.h"
+#include "tools/lowerextremity/geometry/LegEdgeCurlGeometry.h"
 
 #include <benchmark/benchmark.h>
 

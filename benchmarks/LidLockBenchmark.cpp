@@ -1,7 +1,7 @@
 #include "support/LidFixtures.h"
 #include "tools/hsd/LidLockPlacement.h"
-#include "tools/hsd/LidSeamGeometry.h"
-#include "tools/hsd/LidSeamPins.h"
+#include "tools/hsd/geometry/LidSeamGeometry.h"
+#include "tools/hsd/geometry/LidSeamPins.h"
 
 #include <benchmark/benchmark.h>
 

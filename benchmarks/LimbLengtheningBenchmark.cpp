@@ -1,5 +1,5 @@
 #include "support/MeshFactory.h"
-#include "tools/lowerextremity/LimbLengtheningGeometry.h"
+#include "tools/lowerextremity/geometry/LimbLengtheningGeometry.h"
 
 #include <benchmark/benchmark.h>
 

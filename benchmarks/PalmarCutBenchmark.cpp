@@ -1,8 +1,8 @@
-#include "tools/splint/PalmarBandCut.h"
-#include "tools/splint/PalmarDepthIndex.h"
-#include "tools/splint/PalmarField.h"
-#include "tools/splint/PalmarLoop.h"
-#include "tools/splint/SplintGrow.h"
+#include "tools/splint/geometry/PalmarBandCut.h"
+#include "tools/splint/geometry/PalmarDepthIndex.h"
+#include "tools/splint/geometry/PalmarField.h"
+#include "tools/splint/geometry/PalmarLoop.h"
+#include "tools/splint/geometry/SplintGrow.h"
 
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>

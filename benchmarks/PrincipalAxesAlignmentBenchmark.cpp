@@ -1,5 +1,5 @@
 #include "support/MeshFactory.h"
-#include "tools/alignment/PrincipalAxesAlignment.h"
+#include "tools/alignment/geometry/PrincipalAxesAlignment.h"
 
 #include <benchmark/benchmark.h>
 

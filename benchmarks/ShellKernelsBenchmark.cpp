@@ -1,9 +1,9 @@
 #include "CgalReference.h"
 #include "support/MeshFactory.h"
 #include "support/MeshMeasures.h"
-#include "tools/hsd/FieldRefinement.h"
-#include "tools/hsd/PatternCuttingService.h"
-#include "tools/hsd/PatternField.h"
+#include "tools/hsd/geometry/FieldRefinement.h"
+#include "tools/hsd/geometry/PatternCuttingService.h"
+#include "tools/hsd/geometry/PatternField.h"
 #include "tools/volume/BooleanMeshOps.h"
 #include "tools/volume/VolumeBuilder.h"
 

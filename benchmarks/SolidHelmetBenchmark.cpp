@@ -1,7 +1,7 @@
 #include "support/CapLiner.h"
 #include "support/MeshFactory.h"
-#include "tools/helmet/SolidHelmetBuilder.h"
-#include "tools/helmet/TrimlineFlare.h"
+#include "tools/helmet/geometry/SolidHelmetBuilder.h"
+#include "tools/helmet/geometry/TrimlineFlare.h"
 
 #include <benchmark/benchmark.h>
 

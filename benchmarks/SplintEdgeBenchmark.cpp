@@ -1,5 +1,5 @@
-#include "tools/splint/SplintBridgeGeometry.h"
-#include "tools/splint/SplintFlareGeometry.h"
+#include "tools/splint/geometry/SplintBridgeGeometry.h"
+#include "tools/splint/geometry/SplintFlareGeometry.h"
 
 #include <vtkCellArray.h>
 #include <vtkPoints.h>

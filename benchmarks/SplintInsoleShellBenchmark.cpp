@@ -7,7 +7,7 @@
 #include "support/RecordingSceneView.h"
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/hsd/ApplyPatternCommand.h"
-#include "tools/hsd/HoleLayout.h"
+#include "tools/hsd/geometry/HoleLayout.h"
 #include "tools/hsd/HsdHoleHandlerJob.h"
 #include "tools/import/ImportMeshService.h"
 #include "tools/insoles/ApplyInsolesShellCommand.h"

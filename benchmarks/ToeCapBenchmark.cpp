@@ -1,7 +1,7 @@
 #include "support/MeshFactory.h"
 #include "support/ToeCapFixtures.h"
-#include "tools/lowerextremity/ToeCapBox.h"
-#include "tools/lowerextremity/ToeCapJoin.h"
+#include "tools/lowerextremity/geometry/ToeCapBox.h"
+#include "tools/lowerextremity/geometry/ToeCapJoin.h"
 
 #include <benchmark/benchmark.h>
 

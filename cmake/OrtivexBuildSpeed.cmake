@@ -66,18 +66,18 @@ set(ORTIVEX_SLOTS_AS_NAME
     benchmarks/HelmetAssemblyBenchmark.cpp
     src/tools/geom/ParallelSlots.cpp
     src/tools/headanalysis/SlabVolumeIntegration.cpp
-    src/tools/helmet/HelmetAssembly.cpp
-    src/tools/helmet/LinerCut.cpp
-    src/tools/helmet/RailShellMeasurement.cpp
+    src/tools/helmet/geometry/HelmetAssembly.cpp
+    src/tools/helmet/geometry/LinerCut.cpp
+    src/tools/helmet/geometry/RailShellMeasurement.cpp
     src/tools/helmet/ShellBuild.cpp
-    src/tools/helmet/SurfaceDistances.cpp
-    src/tools/helmet/VentPlanning.cpp
+    src/tools/helmet/geometry/SurfaceDistances.cpp
+    src/tools/helmet/geometry/VentPlanning.cpp
     tests/tools/geom/ParallelSlotsTest.cpp
-    tests/tools/helmet/HelmetAssemblyTest.cpp
+    tests/tools/helmet/geometry/HelmetAssemblyTest.cpp
     tests/tools/helmet/HelmetBadInputTest.cpp
     tests/tools/helmet/HelmetShellBuildTest.cpp
-    tests/tools/helmet/LinerCutTest.cpp
-    tests/tools/helmet/VentPlanningTest.cpp)
+    tests/tools/helmet/geometry/LinerCutTest.cpp
+    tests/tools/helmet/geometry/VentPlanningTest.cpp)
 set(ORTIVEX_PCH_EXCLUDED
     tests/infrastructure/diagnostics/VtkErrorFunnelTest.cpp
     ${ORTIVEX_SLOTS_AS_NAME})
@@ -136,14 +136,14 @@ set(ORTIVEX_UNITY_EXCLUDED
     tests/tools/remesh/RemeshBadInputTest.cpp
     src/reports/longitudinal/MetricSeries.cpp
     src/reports/longitudinal/ScalePlausibility.cpp
-    src/tools/hsd/FlattenSolver.cpp
-    src/tools/hsd/HoleLayout.cpp
+    src/tools/hsd/geometry/FlattenSolver.cpp
+    src/tools/hsd/geometry/HoleLayout.cpp
     src/tools/hsd/HsdFlattenHandler.cpp
-    src/tools/hsd/PatternPlacementService.cpp
-    src/tools/helmet/CurvatureFields.cpp
+    src/tools/hsd/geometry/PatternPlacementService.cpp
+    src/tools/helmet/geometry/CurvatureFields.cpp
     src/tools/helmet/HelmetTargetHandler.cpp
-    src/tools/helmet/HelmetZoneArrays.cpp
-    src/tools/hsd/PatternCuttingService.cpp
+    src/tools/helmet/geometry/HelmetZoneArrays.cpp
+    src/tools/hsd/geometry/PatternCuttingService.cpp
     src/tools/sculpt/SculptSmoothingService.cpp
     src/tools/smoothing/MeshNeighbourhood.cpp
     src/ui/components/tools/SculptToolLayout.cpp
@@ -155,9 +155,9 @@ set(ORTIVEX_UNITY_EXCLUDED
     tests/tools/alignment/PlaceHeadMarkerCommandTest.cpp
     tests/tools/cranial/CranialSymmetryHandlerTest.cpp
     tests/tools/crop/MarkerCommandTest.cpp
-    tests/tools/helmet/DonningCheckTest.cpp
-    tests/tools/helmet/FitAnalysisTest.cpp
-    tests/tools/helmet/SymmetryPlaneTest.cpp
+    tests/tools/helmet/geometry/DonningCheckTest.cpp
+    tests/tools/helmet/geometry/FitAnalysisTest.cpp
+    tests/tools/helmet/geometry/SymmetryPlaneTest.cpp
     tests/tools/remesh/IsotropicRemeshTest.cpp
     tests/tools/remesh/RemeshAndSmoothTest.cpp
     tests/tools/smoothing/SmoothingToolTest.cpp

@@ -21,7 +21,7 @@
 #include "support/ScriptedDialogProvider.h"
 
 #include "scene/Lang.h"
-#include "tools/splint/SplintFlareGeometry.h"
+#include "tools/splint/geometry/SplintFlareGeometry.h"
 
 #include "ui/components/LengthSpinBox.h"
 #include "ui/components/tools/AlignExportTools.h"

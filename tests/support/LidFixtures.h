@@ -2,7 +2,7 @@
 
 #include "support/HelmetShellFixtures.h"
 #include "support/MeshMeasures.h"
-#include "tools/hsd/LidSeamGeometry.h"
+#include "tools/hsd/geometry/LidSeamGeometry.h"
 
 #include <vtkFeatureEdges.h>
 #include <vtkNew.h>

@@ -3,7 +3,7 @@
 #include "support/MeshFactory.h"
 #include "support/MeshMeasures.h"
 #include "tools/lowerextremity/ApplyTransformToMesh.h"
-#include "tools/lowerextremity/ToeCapBox.h"
+#include "tools/lowerextremity/geometry/ToeCapBox.h"
 
 #include <vtkNew.h>
 #include <vtkPolyData.h>

@@ -10,7 +10,7 @@
 #include <vtkSmartPointer.h>
 
 #include "core/ITool.h"
-#include "tools/alignment/PrincipalAxesAlignment.h"
+#include "tools/alignment/geometry/PrincipalAxesAlignment.h"
 #include "tools/alignment/RingDragTurn.h"
 #include "viewport/IGizmoAngleTarget.h"
 #include "viewport/RotationSnap.h"

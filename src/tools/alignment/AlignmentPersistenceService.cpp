@@ -33,7 +33,7 @@
 #include "scene/Lang.h"
 #include "scene/Mesh.h"
 #include "scene/MeshLookup.h"
-#include "tools/alignment/AlignmentHistory.h"
+#include "tools/alignment/geometry/AlignmentHistory.h"
 #include "tools/alignment/ApplyHeadAlignmentCommand.h"
 #include "tools/alignment/BaselineAlignmentCommand.h"
 #include "tools/alignment/HeadAlignmentHandler.h"

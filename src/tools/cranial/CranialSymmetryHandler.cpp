@@ -9,7 +9,7 @@
 #include "scene/MeshLookup.h"
 #include "tools/cranial/CranialEvents.h"
 #include "tools/cranial/CranialSandStrokeCommand.h"
-#include "tools/helmet/SymmetryPlane.h"
+#include "tools/helmet/geometry/SymmetryPlane.h"
 #include "tools/hsd/HsdLayerEvents.h"
 #include "viewport/BrushStrokeEvents.h"
 #include "viewport/CustomInteractorStyle.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/helmet/SymmetryPlane.h"
+#include "tools/helmet/geometry/SymmetryPlane.h"
 
 #include <vtkSmartPointer.h>
 

@@ -1,7 +1,7 @@
 #include "tools/cut/CropLoopUtilities.h"
 
 #include "scene/ExactPredicates.h"
-#include "tools/helmet/SymmetryPlane.h"
+#include "tools/helmet/geometry/SymmetryPlane.h"
 
 #include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>

@@ -5,7 +5,7 @@
 #include "scene/SurfaceCleanup.h"
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/HoleFilling.h"
-#include "tools/helmet/SolidChecks.h"
+#include "tools/helmet/geometry/SolidChecks.h"
 
 #include <QString>
 

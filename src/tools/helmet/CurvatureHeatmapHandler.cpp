@@ -5,7 +5,7 @@
 #include "scene/MeshLookup.h"
 #include "scene/SceneEvents.h"
 #include "tools/cranial/CranialEvents.h"
-#include "tools/helmet/CurvatureFields.h"
+#include "tools/helmet/geometry/CurvatureFields.h"
 #include "viewport/VtkWidget.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // Fit validation of the foam contact surface and rail measurement of the
 // finished product: the two checking jobs of the helmet shell pipeline.
 
-#include "tools/helmet/DonningCheck.h"
+#include "tools/helmet/geometry/DonningCheck.h"
 #include "tools/helmet/HelmetFitRailEvents.h"
 #include "tools/helmet/HelmetShellPipelineHandler.h"
 

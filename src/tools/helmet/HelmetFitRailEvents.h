@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/helmet/FitAnalysis.h"
+#include "tools/helmet/geometry/FitAnalysis.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 #include "core/CommandManager.h"
 #include "scene/Mesh.h"
 #include "tools/helmet/HelmetInnerSurfaceApplyCommand.h"
-#include "tools/helmet/LinerOffset.h"
+#include "tools/helmet/geometry/LinerOffset.h"
 
 #include <QThreadPool>
 

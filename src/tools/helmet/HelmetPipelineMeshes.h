@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/helmet/HelmetZoneMap.h"
+#include "tools/helmet/geometry/HelmetZoneMap.h"
 
 #include <vtkScalarsToColors.h>
 #include <vtkSmartPointer.h>

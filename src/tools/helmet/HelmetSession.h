@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tools/helmet/CranialShapeAssessment.h"
-#include "tools/helmet/FitAnalysis.h"
+#include "tools/helmet/geometry/FitAnalysis.h"
 
 #include <cstdint>
 #include <mutex>

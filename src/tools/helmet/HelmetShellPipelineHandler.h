@@ -4,9 +4,9 @@
 #include "tools/helmet/HelmetPipelineEvents.h"
 #include "tools/helmet/HelmetPipelineMeshes.h"
 #include "tools/helmet/HelmetSession.h"
-#include "tools/helmet/HelmetZoneArrays.h"
-#include "tools/helmet/HelmetZoneMap.h"
-#include "tools/helmet/RailShellMeasurement.h"
+#include "tools/helmet/geometry/HelmetZoneArrays.h"
+#include "tools/helmet/geometry/HelmetZoneMap.h"
+#include "tools/helmet/geometry/RailShellMeasurement.h"
 #include "tools/helmet/ShellBuild.h"
 
 #include <vtkSmartPointer.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "tools/helmet/HelmetBumpRegions.h"
-#include "tools/helmet/HelmetReliefField.h"
-#include "tools/helmet/HelmetTargetCompute.h"
+#include "tools/helmet/geometry/HelmetBumpRegions.h"
+#include "tools/helmet/geometry/HelmetReliefField.h"
+#include "tools/helmet/geometry/HelmetTargetCompute.h"
 #include "tools/helmet/HelmetPipelineEvents.h"
 #include "tools/helmet/HelmetTargetEvents.h"
 #include "tools/region/RegionSelectHandler.h"

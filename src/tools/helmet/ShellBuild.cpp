@@ -1,14 +1,14 @@
 // Before any Qt header: the vent plan has a member named like a Qt keyword macro.
-#include "tools/helmet/HelmetAssembly.h"
+#include "tools/helmet/geometry/HelmetAssembly.h"
 
 #include "tools/helmet/ShellBuild.h"
 
 #include "scene/HeadMarkerHandler.h"
 #include "scene/HeadMarkerPosition.h"
-#include "tools/helmet/AssemblyOptions.h"
+#include "tools/helmet/geometry/AssemblyOptions.h"
 #include "tools/helmet/CranialShapeAssessment.h"
-#include "tools/helmet/DonningCheck.h"
-#include "tools/helmet/NoCompressionCheck.h"
+#include "tools/helmet/geometry/DonningCheck.h"
+#include "tools/helmet/geometry/NoCompressionCheck.h"
 
 #include <vtkPolyData.h>
 

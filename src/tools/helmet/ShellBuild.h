@@ -2,7 +2,7 @@
 
 #include "tools/helmet/HelmetPipelineEvents.h"
 #include "tools/helmet/HelmetSession.h"
-#include "tools/helmet/SolidHelmetBuilder.h"
+#include "tools/helmet/geometry/SolidHelmetBuilder.h"
 
 #include <vtkSmartPointer.h>
 

@@ -6,9 +6,9 @@
 #include "core/io/AtomicFileWrite.h"
 #include "scene/MeasurementUnits.h"
 #include "scene/MeshLookup.h"
-#include "tools/hsd/FlatTemplate.h"
-#include "tools/hsd/FlattenSolver.h"
-#include "tools/hsd/InnerSurface.h"
+#include "tools/hsd/geometry/FlatTemplate.h"
+#include "tools/hsd/geometry/FlattenSolver.h"
+#include "tools/hsd/geometry/InnerSurface.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -9,7 +9,7 @@
 #include "scene/ToolClickEvents.h"
 #include "tools/crop/MeshOperationGate.h"
 #include "tools/hsd/ApplyPatternCommand.h"
-#include "tools/hsd/AutoHingeLine.h"
+#include "tools/hsd/geometry/AutoHingeLine.h"
 #include "tools/hsd/HsdToolStateCommand.h"
 #include "viewport/ISceneView.h"
 

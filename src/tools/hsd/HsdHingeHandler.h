@@ -2,7 +2,7 @@
 
 #include "core/CommandManager.h"
 #include "core/ITool.h"
-#include "tools/hsd/HingePattern.h"
+#include "tools/hsd/geometry/HingePattern.h"
 #include "tools/hsd/HsdHingeEvents.h"
 
 #include <vtkSmartPointer.h>

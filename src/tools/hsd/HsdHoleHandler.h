@@ -2,10 +2,10 @@
 
 #include "core/CommandManager.h"
 #include "core/ITool.h"
-#include "tools/hsd/HoleLayout.h"
+#include "tools/hsd/geometry/HoleLayout.h"
 #include "tools/hsd/HsdHoleHandlerJob.h"
 #include "tools/hsd/HsdLidEvents.h"
-#include "tools/hsd/PatternPlacementService.h"
+#include "tools/hsd/geometry/PatternPlacementService.h"
 #include "tools/region/RegionSelectHandler.h"
 
 #include <vtkSmartPointer.h>

@@ -1,7 +1,7 @@
 #include "tools/hsd/HsdHoleHandlerJob.h"
 
 #include "tools/cut/SplineLoopCutService.h"
-#include "tools/hsd/PatternCuttingService.h"
+#include "tools/hsd/geometry/PatternCuttingService.h"
 
 #include <vtkNew.h>
 #include <vtkPolyData.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/hsd/HoleLayout.h"
+#include "tools/hsd/geometry/HoleLayout.h"
 
 #include <vtkSmartPointer.h>
 

@@ -10,7 +10,7 @@
 #include "tools/crop/MeshOperationGate.h"
 #include "tools/hsd/ApplyPatternCommand.h"
 #include "tools/hsd/HsdHingeEvents.h"
-#include "tools/hsd/LidSeamGeometry.h"
+#include "tools/hsd/geometry/LidSeamGeometry.h"
 #include "tools/volume/VolumeEvents.h"
 #include "viewport/ISceneView.h"
 

@@ -4,9 +4,9 @@
 
 #include "tools/hsd/HsdLidHandler.h"
 
-#include "tools/hsd/AutoHingeLine.h"
-#include "tools/hsd/LidCellQueries.h"
-#include "tools/hsd/LidSeamGeometry.h"
+#include "tools/hsd/geometry/AutoHingeLine.h"
+#include "tools/hsd/geometry/LidCellQueries.h"
+#include "tools/hsd/geometry/LidSeamGeometry.h"
 #include "tools/region/LoopMarkerEditing.h"
 
 #include <vtkGenericCell.h>

@@ -1,7 +1,7 @@
 #include "tools/hsd/LidLockPlacement.h"
 
-#include "tools/hsd/LidCellQueries.h"
-#include "tools/hsd/LidImplicitSolid.h"
+#include "tools/hsd/geometry/LidCellQueries.h"
+#include "tools/hsd/geometry/LidImplicitSolid.h"
 #include "tools/hsd/LidLockModels.h"
 #include "tools/volume/VolumeCompositionStrategy.h"
 

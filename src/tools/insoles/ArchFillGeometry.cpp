@@ -1,7 +1,7 @@
 #include "tools/insoles/ArchFillGeometry.h"
 
 #include "tools/geom/Vec3Math.h"
-#include "tools/helmet/HelmetMath.h"
+#include "tools/helmet/geometry/HelmetMath.h"
 
 #include <vtkAbstractCellLocator.h>
 #include <vtkCellArray.h>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/ITool.h"
-#include "tools/lowerextremity/AnchorExtensionGeometry.h"
+#include "tools/lowerextremity/geometry/AnchorExtensionGeometry.h"
 #include "tools/lowerextremity/AnchorExtensionPreview.h"
-#include "tools/lowerextremity/MagneticSnap.h"
+#include "tools/lowerextremity/geometry/MagneticSnap.h"
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "scene/MeshLookup.h"
 #include "tools/lowerextremity/AnchorExtensionHandler.h"
-#include "tools/lowerextremity/PointNormals.h"
+#include "tools/lowerextremity/geometry/PointNormals.h"
 #include "tools/volume/AnchorExtensionPart.h"
 
 #include <vtkAppendPolyData.h>

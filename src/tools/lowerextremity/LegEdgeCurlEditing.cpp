@@ -8,7 +8,7 @@
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "tools/lowerextremity/LegEdgeCurlStatusEvents.h"
-#include "tools/lowerextremity/LegEdgeVec.h"
+#include "tools/lowerextremity/geometry/LegEdgeVec.h"
 #include "viewport/LegEdgeCurlEvents.h"
 
 #include <vtkRenderer.h>

@@ -11,7 +11,7 @@
 #include "tools/lowerextremity/ApplyLegEdgeCurlCommand.h"
 #include "tools/lowerextremity/LegEdgeCurlStatusEvents.h"
 #include "tools/lowerextremity/LegEdgeStepEvents.h"
-#include "tools/lowerextremity/LegEdgeVec.h"
+#include "tools/lowerextremity/geometry/LegEdgeVec.h"
 #include "viewport/ISceneView.h"
 
 #include <vtkCellArray.h>

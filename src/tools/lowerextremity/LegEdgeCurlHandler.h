@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/ITool.h"
-#include "tools/lowerextremity/LegEdgeCurlDeformation.h"
-#include "tools/lowerextremity/LegEdgeCurlGeometry.h"
+#include "tools/lowerextremity/geometry/LegEdgeCurlDeformation.h"
+#include "tools/lowerextremity/geometry/LegEdgeCurlGeometry.h"
 #include "tools/lowerextremity/LegEdgeCurlOverlay.h"
 
 #include <vtkSmartPointer.h>

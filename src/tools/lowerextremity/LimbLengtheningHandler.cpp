@@ -11,7 +11,7 @@
 #include "scene/SceneEvents.h"
 #include "tools/lowerextremity/ApplyLimbLengtheningCommand.h"
 #include "tools/lowerextremity/LimbLengtheningEvents.h"
-#include "tools/lowerextremity/LimbLengtheningGeometry.h"
+#include "tools/lowerextremity/geometry/LimbLengtheningGeometry.h"
 #include "viewport/TranslationDistanceIndicator.h"
 
 #include <vtkActor.h>

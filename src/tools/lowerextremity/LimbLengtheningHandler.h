@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ITool.h"
-#include "tools/lowerextremity/MagneticSnap.h"
+#include "tools/lowerextremity/geometry/MagneticSnap.h"
 
 #include <vtkSmartPointer.h>
 

@@ -9,9 +9,9 @@
 #include "tools/lowerextremity/AfoAlignEvents.h"
 #include "tools/lowerextremity/FootLandmarkMarker.h"
 #include "tools/lowerextremity/ToeCapApplyCommand.h"
-#include "tools/lowerextremity/ToeCapBox.h"
+#include "tools/lowerextremity/geometry/ToeCapBox.h"
 #include "tools/lowerextremity/ToeCapEvents.h"
-#include "tools/lowerextremity/ToeCapJoin.h"
+#include "tools/lowerextremity/geometry/ToeCapJoin.h"
 #include "viewport/ISceneView.h"
 
 #include <vtkActor.h>

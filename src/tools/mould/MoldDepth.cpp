@@ -1,7 +1,7 @@
 #include "tools/mould/MoldDepth.h"
 
 #include "tools/geom/Vec3Math.h"
-#include "tools/helmet/HelmetMath.h"
+#include "tools/helmet/geometry/HelmetMath.h"
 
 #include <vtkDataArray.h>
 #include <vtkFloatArray.h>

@@ -1,7 +1,7 @@
 #include "tools/splint/BoundaryOverlays.h"
 
-#include "tools/splint/SplintBridgeGeometry.h"
-#include "tools/splint/SplintFlareGeometry.h"
+#include "tools/splint/geometry/SplintBridgeGeometry.h"
+#include "tools/splint/geometry/SplintFlareGeometry.h"
 
 #include <vtkActor.h>
 #include <vtkCellArray.h>

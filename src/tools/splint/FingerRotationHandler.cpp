@@ -9,7 +9,7 @@
 #include "tools/splint/FingerRotationEvents.h"
 #include "tools/splint/FingerRotationSelectionHandler.h"
 #include "tools/splint/FingerRotationToolContext.h"
-#include "tools/splint/FingerSegmentGeometry.h"
+#include "tools/splint/geometry/FingerSegmentGeometry.h"
 #include "viewport/GizmoAngleAnchor.h"
 #include "viewport/GizmoAngleTargetRegistry.h"
 #include "viewport/ISceneView.h"

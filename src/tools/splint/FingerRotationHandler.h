@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ITool.h"
-#include "tools/splint/FingerRotationSegment.h"
+#include "tools/splint/geometry/FingerRotationSegment.h"
 #include "viewport/IGizmoAngleTarget.h"
 #include "viewport/RotationAxisRings.h"
 #include "viewport/RotationSnap.h"

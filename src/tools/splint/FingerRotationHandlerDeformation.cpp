@@ -6,7 +6,7 @@
 #include "scene/MeshLookup.h"
 #include "tools/splint/FingerRotationSelectionHandler.h"
 #include "tools/splint/FingerRotationToolContext.h"
-#include "tools/splint/FingerSegmentGeometry.h"
+#include "tools/splint/geometry/FingerSegmentGeometry.h"
 #include "viewport/BodyPreviewLayer.h"
 
 #include <vtkCellArray.h>

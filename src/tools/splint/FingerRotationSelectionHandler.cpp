@@ -9,7 +9,7 @@
 #include "scene/ToolClickEvents.h"
 #include "tools/splint/FingerRotationEvents.h"
 #include "tools/splint/FingerRotationToolContext.h"
-#include "tools/splint/JointMarkers.h"
+#include "tools/splint/geometry/JointMarkers.h"
 #include "tools/splint/SplintStepEvents.h"
 #include "viewport/FingerRotationEvents.h"
 #include "viewport/ISceneView.h"

@@ -6,8 +6,8 @@
 #include "scene/Mesh.h"
 #include "tools/splint/FingerRotationEvents.h"
 #include "tools/splint/FingerRotationToolContext.h"
-#include "tools/splint/FingerSegmentGeometry.h"
-#include "tools/splint/JointMarkers.h"
+#include "tools/splint/geometry/FingerSegmentGeometry.h"
+#include "tools/splint/geometry/JointMarkers.h"
 #include "viewport/FingerRotationEvents.h"
 #include "viewport/InteractionPresent.h"
 

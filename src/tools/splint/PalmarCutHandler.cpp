@@ -9,11 +9,11 @@
 #include "scene/Lang.h"
 #include "scene/MeshLookup.h"
 #include "scene/ToolClickEvents.h"
-#include "tools/splint/PalmarBandCut.h"
+#include "tools/splint/geometry/PalmarBandCut.h"
 #include "tools/splint/PalmarCutEvents.h"
-#include "tools/splint/PalmarDepthIndex.h"
-#include "tools/splint/PalmarHandleCurve.h"
-#include "tools/splint/PalmarLoop.h"
+#include "tools/splint/geometry/PalmarDepthIndex.h"
+#include "tools/splint/geometry/PalmarHandleCurve.h"
+#include "tools/splint/geometry/PalmarLoop.h"
 #include "viewport/ISceneView.h"
 
 #include <vtkCellArray.h>

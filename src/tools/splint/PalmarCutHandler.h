@@ -2,7 +2,7 @@
 
 #include "core/ITool.h"
 #include "tools/splint/PalmarCutMaskOverlay.h"
-#include "tools/splint/PalmarField.h"
+#include "tools/splint/geometry/PalmarField.h"
 #include "tools/splint/PalmarLoopEditor.h"
 #include "tools/splint/SplintToolContext.h"
 

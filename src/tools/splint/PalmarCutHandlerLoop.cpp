@@ -11,8 +11,8 @@
 #include "tools/common/RecordedExecution.h"
 #include "tools/crop/CropCommands.h"
 #include "tools/splint/PalmarCutEvents.h"
-#include "tools/splint/PalmarDepthIndex.h"
-#include "tools/splint/PalmarLoop.h"
+#include "tools/splint/geometry/PalmarDepthIndex.h"
+#include "tools/splint/geometry/PalmarLoop.h"
 
 #include <vtkActor.h>
 #include <vtkPolyData.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/splint/RegionSplineGeometry.h"
+#include "tools/splint/geometry/RegionSplineGeometry.h"
 #include "viewport/IRegionMarkerLookup.h"
 
 #include <vtkSmartPointer.h>

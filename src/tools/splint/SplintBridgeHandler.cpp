@@ -15,7 +15,7 @@
 #include "tools/splint/SplintBridgeEvents.h"
 #include "tools/splint/SplintStepEvents.h"
 #include "tools/splint/SplintToolContext.h"
-#include "tools/splint/SplintUnits.h"
+#include "tools/splint/geometry/SplintUnits.h"
 #include "viewport/CustomInteractorStyle.h"
 #include "viewport/ISceneView.h"
 

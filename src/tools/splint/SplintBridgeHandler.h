@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ITool.h"
-#include "tools/splint/SplintBridgeGeometry.h"
+#include "tools/splint/geometry/SplintBridgeGeometry.h"
 
 #include <vtkSmartPointer.h>
 

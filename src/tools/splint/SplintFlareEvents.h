@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/SplintFlareSegment.h"
-#include "tools/splint/SplintFlareGeometry.h"
+#include "tools/splint/geometry/SplintFlareGeometry.h"
 
 #include <cstdint>
 #include <string>

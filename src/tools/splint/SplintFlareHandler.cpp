@@ -13,7 +13,7 @@
 #include "tools/splint/SplintFlareStrategy.h"
 #include "tools/splint/SplintStepEvents.h"
 #include "tools/splint/SplintToolContext.h"
-#include "tools/splint/SplintUnits.h"
+#include "tools/splint/geometry/SplintUnits.h"
 #include "tools/splint/SplintWorker.h"
 
 #include <vtkActor.h>

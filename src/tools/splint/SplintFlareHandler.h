@@ -2,7 +2,7 @@
 
 #include "core/ITool.h"
 #include "core/SplintFlareSegment.h"
-#include "tools/splint/SplintFlareGeometry.h"
+#include "tools/splint/geometry/SplintFlareGeometry.h"
 
 #include <vtkSmartPointer.h>
 

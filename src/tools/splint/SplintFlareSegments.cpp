@@ -11,7 +11,7 @@
 #include "tools/splint/BoundaryOverlays.h"
 #include "tools/splint/SplintFlareEvents.h"
 #include "tools/splint/SplintToolContext.h"
-#include "tools/splint/SplintUnits.h"
+#include "tools/splint/geometry/SplintUnits.h"
 #include "viewport/ISceneView.h"
 
 #include <vtkActor.h>

@@ -6,11 +6,11 @@
 #include "scene/Lang.h"
 #include "scene/MeshLookup.h"
 #include "tools/common/RecordedExecution.h"
-#include "tools/splint/SplintGrow.h"
+#include "tools/splint/geometry/SplintGrow.h"
 #include "tools/splint/SplintGrowCommand.h"
 #include "tools/splint/SplintGrowEvents.h"
 #include "tools/splint/SplintToolContext.h"
-#include "tools/splint/SplintUnits.h"
+#include "tools/splint/geometry/SplintUnits.h"
 #include "tools/splint/SplintWorker.h"
 
 #include <vtkPolyData.h>

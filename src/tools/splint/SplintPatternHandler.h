@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/ITool.h"
-#include "tools/hsd/PatternCuttingService.h"
-#include "tools/hsd/PatternPlacementService.h"
+#include "tools/hsd/geometry/PatternCuttingService.h"
+#include "tools/hsd/geometry/PatternPlacementService.h"
 
 #include <vtkSmartPointer.h>
 #include <vtkType.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/hsd/HelmetLinesService.h"
+#include "tools/hsd/geometry/HelmetLinesService.h"
 #include "tools/trimline/LegTrimLineService.h"
 #include "tools/trimline/SoleOutline.h"
 

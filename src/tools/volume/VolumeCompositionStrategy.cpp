@@ -2,7 +2,7 @@
 
 #include "core/EventBus.h"
 #include "tools/hsd/LidLockPlacement.h"
-#include "tools/hsd/LidSeamPins.h"
+#include "tools/hsd/geometry/LidSeamPins.h"
 #include "tools/volume/AnchorExtensionPart.h"
 #include "tools/volume/BooleanMeshOps.h"
 

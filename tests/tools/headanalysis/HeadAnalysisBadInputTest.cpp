@@ -9,7 +9,7 @@
 
 #include "scene/GeometryInputChecks.h"
 #include "support/BadInputMeshes.h"
-#include "tools/helmet/CalvariaCrop.h"
+#include "tools/helmet/geometry/CalvariaCrop.h"
 
 #include <vtkAppendPolyData.h>
 #include <vtkSphereSource.h>

@@ -3,13 +3,13 @@
 // stray scan vertex ignored) or refuses with its own failure result and a
 // line that says why; none crashes, hangs or throws, none changes its input.
 
-#include "tools/helmet/CalvariaCrop.h"
-#include "tools/helmet/HelmetAssembly.h"
-#include "tools/helmet/HelmetTargetCompute.h"
-#include "tools/helmet/HelmetZoneArrays.h"
-#include "tools/helmet/HelmetZoneMap.h"
-#include "tools/helmet/LinerOffset.h"
-#include "tools/helmet/SolidHelmetBuilder.h"
+#include "tools/helmet/geometry/CalvariaCrop.h"
+#include "tools/helmet/geometry/HelmetAssembly.h"
+#include "tools/helmet/geometry/HelmetTargetCompute.h"
+#include "tools/helmet/geometry/HelmetZoneArrays.h"
+#include "tools/helmet/geometry/HelmetZoneMap.h"
+#include "tools/helmet/geometry/LinerOffset.h"
+#include "tools/helmet/geometry/SolidHelmetBuilder.h"
 
 #include "support/BadInputMeshes.h"
 #include "support/CapLiner.h"

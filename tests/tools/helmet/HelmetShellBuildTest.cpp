@@ -3,12 +3,12 @@
 // job a session reset drops; and the export audit line.
 
 // Before any Qt header: the vent plan has a member named like a Qt keyword macro.
-#include "tools/helmet/HelmetAssembly.h"
+#include "tools/helmet/geometry/HelmetAssembly.h"
 
 #include "tools/helmet/HelmetPipelineTestScene.h"
 
 #include "support/CapLiner.h"
-#include "tools/helmet/DonningCheck.h"
+#include "tools/helmet/geometry/DonningCheck.h"
 #include "tools/helmet/ShellBuild.h"
 
 #include <vtkActor.h>

@@ -18,7 +18,7 @@
 #include "support/TestUtils.h"
 #include "tools/crop/MeshOperationGate.h"
 #include "tools/hsd/HsdHingeEvents.h"
-#include "tools/hsd/LidSeamGeometry.h"
+#include "tools/hsd/geometry/LidSeamGeometry.h"
 #include "tools/region/LoopMarkerEditing.h"
 #include "tools/volume/VolumeEvents.h"
 #include "workspaces/GlobalContext.h"

@@ -3,7 +3,7 @@
 #include "support/LidFixtures.h"
 #include "support/MeshMeasures.h"
 #include "tools/hsd/LidLockModels.h"
-#include "tools/hsd/LidSeamGeometry.h"
+#include "tools/hsd/geometry/LidSeamGeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "tools/lowerextremity/AnchorExtensionHandler.h"
 #include "tools/lowerextremity/ApplyAnchorExtensionCommand.h"
 #include "tools/lowerextremity/PlaceAnchorExtensionCommand.h"
-#include "tools/lowerextremity/PointNormals.h"
+#include "tools/lowerextremity/geometry/PointNormals.h"
 #include "tools/lowerextremity/TranslateAnchorExtensionCommand.h"
 #include "tools/volume/AnchorExtensionPart.h"
 

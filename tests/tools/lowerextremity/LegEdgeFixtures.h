@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/lowerextremity/LegEdgeCurlGeometry.h"
+#include "tools/lowerextremity/geometry/LegEdgeCurlGeometry.h"
 
 #include <vtkCellArray.h>
 #include <vtkPoints.h>

@@ -1,8 +1,8 @@
 // Strategies and the geometry kernels of the finger rotation step.
 
-#include "tools/splint/FingerRotationSegment.h"
+#include "tools/splint/geometry/FingerRotationSegment.h"
 #include "tools/splint/FingerRotationSegmentStrategy.h"
-#include "tools/splint/FingerSegmentGeometry.h"
+#include "tools/splint/geometry/FingerSegmentGeometry.h"
 #include "tools/splint/LassoOverlay.h"
 
 #include "support/MeshFactory.h"

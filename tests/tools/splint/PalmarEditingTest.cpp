@@ -1,5 +1,5 @@
 #include "tools/splint/PalmarCutMaskOverlay.h"
-#include "tools/splint/PalmarHandleCurve.h"
+#include "tools/splint/geometry/PalmarHandleCurve.h"
 
 #include "scene/Mesh.h"
 #include "tools/splint/PalmarTestHand.h"

@@ -4,9 +4,9 @@
 // locator for every candidate point and ran one pass per class. Both must
 // give the same nodes in the same order and the same offsets, bit for bit.
 
-#include "tools/splint/PalmarDepthIndex.h"
-#include "tools/splint/PalmarField.h"
-#include "tools/splint/PalmarLoop.h"
+#include "tools/splint/geometry/PalmarDepthIndex.h"
+#include "tools/splint/geometry/PalmarField.h"
+#include "tools/splint/geometry/PalmarLoop.h"
 
 #include "support/MeshFactory.h"
 #include "tools/splint/PalmarLoopReference.h"

@@ -5,7 +5,7 @@
 // Kept beside the tests as the reference the faster kernels must match
 // exactly (same nodes in the same order, same offsets bit for bit).
 
-#include "tools/splint/PalmarLoop.h"
+#include "tools/splint/geometry/PalmarLoop.h"
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>

@@ -1,5 +1,5 @@
 #include "tools/splint/RegionSplineEditor.h"
-#include "tools/splint/RegionSplineGeometry.h"
+#include "tools/splint/geometry/RegionSplineGeometry.h"
 
 #include "support/MeshFactory.h"
 #include "tools/MeshToolTestScene.h"

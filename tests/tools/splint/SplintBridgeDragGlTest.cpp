@@ -3,7 +3,7 @@
 // real renderer. Picks and drags are published as the interactor style would.
 
 #include "tools/splint/SplintBridgeEvents.h"
-#include "tools/splint/SplintBridgeGeometry.h"
+#include "tools/splint/geometry/SplintBridgeGeometry.h"
 #include "tools/splint/SplintBridgeHandler.h"
 #include "tools/splint/SplintToolContext.h"
 

@@ -1,5 +1,5 @@
 #include "tools/splint/SplintBridgeEvents.h"
-#include "tools/splint/SplintBridgeGeometry.h"
+#include "tools/splint/geometry/SplintBridgeGeometry.h"
 #include "tools/splint/SplintBridgeHandler.h"
 #include "tools/splint/SplintToolContext.h"
 

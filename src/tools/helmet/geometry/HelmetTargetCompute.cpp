@@ -1,0 +1,413 @@
+#include "tools/helmet/geometry/HelmetTargetCompute.h"
+
+#include "scene/GeometryInputChecks.h"
+#include "tools/density/MeshDensityService.h"
+#include "tools/helmet/geometry/CranialVolumeProfile.h"
+#include "tools/helmet/geometry/GrowthShell.h"
+#include "tools/helmet/geometry/HelmetMeshUtil.h"
+#include "tools/helmet/geometry/HelmetReliefField.h"
+#include "tools/helmet/geometry/MirrorTarget.h"
+#include "tools/helmet/geometry/SpectrumTarget.h"
+#include "tools/helmet/geometry/SymmetryPlane.h"
+#include "tools/helmet/geometry/TargetHeadClearance.h"
+
+#include <vtkPolyData.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+
+namespace {
+
+/// Surface per triangle of a decimated target (mm²): just under 1.44 triangles per mm².
+constexpr double kAreaPerTriangleMm2 = 0.6944444444444445;
+
+bool hasPoints(vtkPolyData* mesh)
+{
+    return mesh && mesh->GetNumberOfPoints() > 0;
+}
+
+void report(const std::function<void(int)>& progress, int percent)
+{
+    if (progress)
+        progress(percent);
+}
+
+void copyProfile(const CranialVolumeProfile& profile, HelmetTargetResult& result)
+{
+    result.profileValid = profile.valid;
+    result.negativeXVolume = profile.negativeXVolume;
+    result.positiveXVolume = profile.positiveXVolume;
+    result.totalVolume = profile.totalVolume;
+    result.volumeAsymmetryPct = profile.volumeAsymmetryPct;
+    result.flatterSide = profile.flatterSide;
+    result.sliceSpacingMm = profile.sliceSpacingMm;
+    result.sliceZ.clear();
+    result.sliceNegativeXArea.clear();
+    result.slicePositiveXArea.clear();
+    for (const VolumeProfileSlice& slice : profile.slices) {
+        result.sliceZ.push_back(slice.z);
+        result.sliceNegativeXArea.push_back(slice.negativeXArea);
+        result.slicePositiveXArea.push_back(slice.positiveXArea);
+    }
+}
+
+/// The calvaria crop; W becomes the calvaria when it succeeds.
+vtkSmartPointer<vtkPolyData> cropForTarget(vtkPolyData* head, const CalvariaLandmarks& landmarks,
+                                           HelmetTargetResult& result)
+{
+    CalvariaCropOptions options {true, 0.0, 20.0, 32.0, 26.0, 10.0, true, 100, landmarks};
+    try {
+        CalvariaCropResult crop = cropCalvaria(head, options);
+        result.warnings.insert(result.warnings.end(), crop.warnings.begin(), crop.warnings.end());
+        if (crop.ok && hasPoints(crop.calvaria)) {
+            result.calvariaMesh = crop.calvaria;
+            if (crop.landmarkBoundUsed)
+                result.warnings.push_back("kulak-cepli landmark sınırı kullanıldı ("
+                    + std::to_string(crop.excludedVertexCount) + " vertex dışlandı)");
+            return crop.calvaria;
+        }
+        result.warnings.push_back("kalvarya kırpma geçersiz — tam kafa ile devam edildi");
+    } catch (const std::exception& e) {
+        result.warnings.push_back(std::string("kalvarya kırpma istisnası: ") + e.what());
+    } catch (...) {
+        result.warnings.push_back("kalvarya kırpma bilinmeyen istisna — tam kafa ile devam");
+    }
+    return head;
+}
+
+GrowthShellOptions growthShellOptions(bool coarse, double targetCvaiPct, double headCvaiPct, double targetCiPct,
+    double shellOffsetMm, double earLevelZ, std::vector<std::vector<vtkIdType>> bumps)
+{
+    GrowthShellOptions o;
+    o.sliceSpacingMm = coarse ? 2.5 : 2.0;
+    o.angularSamples = coarse ? 128 : 192;
+    o.targetCvaiPct = targetCvaiPct >= 0.0 ? targetCvaiPct : 3.5;
+    o.headCvaiPct = headCvaiPct > 0.0 ? headCvaiPct : -1.0;
+    o.targetCiPct = targetCiPct;
+    o.shellOffsetMm = std::max(shellOffsetMm, 0.0);
+    o.allowanceStartMm = 1.0;
+    o.allowanceFullMm = 4.0;
+    o.maxGrowthMm = 18.0;
+    o.blendStartZ = 0.0;
+    o.blendHeightMm = 25.0;
+    o.zStartFraction = 0.12;
+    o.zEndFraction = 0.96;
+    o.blendHeightFraction = 0.18;
+    o.coarseSampling = coarse;
+    o.smoothTarget = true;
+    o.smoothHarmonics = 2;
+    o.smoothSigmaSlices = 2.0;
+    o.smoothStartZ = earLevelZ;
+    o.smoothBlendMm = 15.0;
+    o.capSmoothIterations = 40;
+    o.capSmoothPassBand = 0.05;
+    o.bumpVertexSets = std::move(bumps);
+    o.bumpFalloffMm = 6.0;
+    o.bumpMaxSmoothRadiusMm = 13.0;
+    o.bumpExtraReliefMm = 0.0;
+    return o;
+}
+
+SpectrumOptions spectrumOptions(bool coarse, const SpectrumSectionChoice& choice)
+{
+    SpectrumOptions o;
+    o.radialField = RadialFieldOptions {coarse ? 128 : 256, coarse ? 4.0 : 2.0, 0.15, 0.85, 0.01, 0.99,
+                                        coarse ? 1.5 : 1.0, 6, true, 2, 0.05, 2};
+    SectionReshapeParams& s = o.section;
+    s.symmetryStrength = choice.alpha;
+    s.desiredCi = choice.desiredCi;
+    s.ciWeight = choice.ciWeight;
+    s.harmonicDamping = choice.harmonicDamping;
+    s.thirdHarmonicWeight = 0.0;
+    s.thirdHarmonicTarget = 0.036;
+    s.harmonics = coarse ? 8 : 12;
+    s.mode = 0;
+    s.autoModeThresholdMm = 0.35;
+    s.maxRadialChangeMm = 15.0;
+    s.tauMm = 0.0;
+    s.ciTolerance = 0.5;
+    s.maxCiIterations = coarse ? 2 : 3;
+    s.ciSamples = coarse ? 128 : 256;
+    o.zSmoothing = PSplineOptions {14, 1e-4, 6};
+    o.zBlendFraction = 0.2;
+    o.smoothAlongZ = true;
+    o.minQSec = 0.7;
+    return o;
+}
+
+/// Growth shell on the whole head; true when it produced the target.
+bool tryGrowthShell(vtkPolyData* head, GrowthShellOptions options, HelmetTargetResult& result)
+{
+    try {
+        GrowthShellResult shell = computeGrowthShell(head, options);
+        copyProfile(shell.profile, result);
+        if (!shell.ok || !hasPoints(shell.mesh))
+            return false;
+        result.mesh = shell.mesh;
+        result.confidence = shell.confidence;
+        result.watertight = true;
+        result.ok = true;
+        result.via = "GrowthShell";
+        result.headCiPct = shell.headCiPct;
+        result.targetCiPct = shell.targetCiPct;
+        result.headCvaiPct = shell.headCvaiPct;
+        result.targetCvaiPct = shell.targetCvaiPct;
+        result.areaGrowthPct = 0.0;
+        result.maxLiftMm = shell.maxLiftMm;
+        result.shellOffsetMm = shell.shellOffsetMm;
+        result.alpha = shell.alpha;
+        result.reliefPerPoint = std::move(shell.reliefPerPoint);
+        result.reliefPeakMm = shell.reliefPeakMm;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+/// The mirror target of W across its symmetry plane (the x plane through the
+/// box centre when none is found).
+void mirrorTarget(vtkPolyData* work, const SpectrumTargetResult& spectrum, double headCvaiPct,
+                  HelmetTargetResult& result)
+{
+    helmet::SymmetryPlaneOptions planeOptions {6.0, 0.1, 0.05, 8.0, 60, 1200, 200};
+    helmet::SymmetryPlaneResult plane = helmet::detectSymmetryPlane(work, {}, nullptr, nullptr, planeOptions);
+    std::array<double, 3> origin = plane.origin;
+    std::array<double, 3> normal = plane.normal;
+    if (!plane.valid) {
+        double b[6];
+        work->GetBounds(b);
+        origin = {(b[0] + b[1]) * 0.5, (b[2] + b[3]) * 0.5, (b[4] + b[5]) * 0.5};
+        normal = {1.0, 0.0, 0.0};
+    }
+    const double cvai = spectrum.headCvai > 0.0 ? spectrum.headCvai : headCvaiPct;
+    MirrorOptions options {4, 0.1, 0.5, -0.53, 5, 0.15, 15.0};
+    MirrorTargetResult mirror = MirrorStrategy::generate(work, origin, normal, options, cvai);
+    if (!mirror.ok || !hasPoints(mirror.mesh))
+        return;
+    result.mesh = mirror.mesh;
+    result.confidence = mirror.confidence;
+    result.watertight = mirror.watertight;
+    result.ok = true;
+    result.via = "Mirror";
+    result.headCiPct = spectrum.headCi;
+    result.headCvaiPct = cvai > 0.0 ? cvai : spectrum.headCvai;
+}
+
+/// The head alone: its largest shell of faces without far points (debris or a
+/// stray scanner vertex would stretch every slice range of the target; a
+/// second head beside it would double every width), with the bump point ids
+/// carried over; null with a warning when the head cannot be used at all.
+vtkSmartPointer<vtkPolyData> usableHead(
+    vtkPolyData* head, std::vector<std::vector<vtkIdType>>& bumpVertexSets, HelmetTargetResult& result)
+{
+    geom::NearMesh near = geom::measuredHead(head);
+    if (!near.mesh) {
+        result.warnings.push_back(helmet::unusableGeometryWarning(head, "Kafa taraması"));
+        return nullptr;
+    }
+    if (near.setAsideShellCount > 0)
+        result.warnings.push_back(helmet::setAsideShellsWarning(near.setAsideShellCount));
+    if (near.farPointCount > 0)
+        result.warnings.push_back(
+            "Kafadan çok uzak " + std::to_string(near.farPointCount) + " tarama noktası yok sayıldı");
+    if (!near.newIds.empty()) {
+        for (std::vector<vtkIdType>& set : bumpVertexSets) {
+            std::vector<vtkIdType> kept;
+            for (const vtkIdType id : set) {
+                if (id >= 0 && static_cast<std::size_t>(id) < near.newIds.size() && near.newIds[id] >= 0)
+                    kept.push_back(near.newIds[static_cast<std::size_t>(id)]);
+            }
+            set = std::move(kept);
+        }
+    }
+    return near.mesh;
+}
+
+} // namespace
+
+double requestedTargetCi(double targetCiPct, double headCiPct, double fallback)
+{
+    if (targetCiPct > 0.0)
+        return targetCiPct;
+    if (headCiPct > 0.0)
+        return std::clamp(headCiPct, 75.0, 90.0);
+    return fallback;
+}
+
+SpectrumSectionChoice spectrumSectionChoice(double sym, double ratio, double local, double targetCiPct,
+                                            double targetCvaiPct, double headCiPct, double headCvaiPct)
+{
+    SpectrumSectionChoice c;
+    if (targetCvaiPct >= 0.0) {
+        c.alpha = 0.0;
+        if (headCvaiPct > 1e-6 && targetCvaiPct < headCvaiPct)
+            c.alpha = std::clamp(1.0 - targetCvaiPct / headCvaiPct, 0.0, 1.0);
+    } else {
+        c.alpha = std::clamp(sym, 0.0, 1.0);
+    }
+    if (targetCiPct > 0.0 || headCiPct > 0.0) {
+        c.desiredCi = requestedTargetCi(targetCiPct, headCiPct, 80.0);
+        c.ciWeight = std::clamp(ratio, 0.0, 1.0);
+        if (headCiPct > 0.0 && std::abs(headCiPct - c.desiredCi) > 0.5)
+            c.ciWeight = std::max(c.ciWeight, 0.85);
+    } else {
+        c.desiredCi = 80.0;
+        c.ciWeight = 0.0;
+    }
+    c.harmonicDamping = local < 0.0 ? 1.0 : 1.0 - std::min(1.0, local);
+    return c;
+}
+
+HelmetTargetResult computeHelmetTarget(vtkSmartPointer<vtkPolyData> head, bool coarseSampling,
+    std::vector<std::vector<vtkIdType>> bumpVertexSets, const std::function<void(int)>& progress, double sym,
+    double ratio, double local, double targetCiPct, double targetCvaiPct, double headCiPct, double headCvaiPct,
+    double shellOffsetMm, const CalvariaLandmarks& landmarks, double earLevelZ)
+{
+    HelmetTargetResult result;
+    if (!hasPoints(head)) {
+        result.warnings.push_back("Kafa taraması boş — hedef üretilmedi");
+        return result;
+    }
+    for (const auto& [name, value] : {std::pair {"sym", sym}, {"ratio", ratio}, {"local", local},
+             {"targetCiPct", targetCiPct}, {"targetCvaiPct", targetCvaiPct}, {"headCiPct", headCiPct},
+             {"headCvaiPct", headCvaiPct}, {"shellOffsetMm", shellOffsetMm}}) {
+        if (!std::isfinite(value)) {
+            result.warnings.push_back(helmet::invalidParameterWarning(name));
+            return result;
+        }
+    }
+    head = usableHead(head, bumpVertexSets, result);
+    if (!head)
+        return result;
+    vtkPolyData* work = cropForTarget(head, landmarks, result);
+    report(progress, 40);
+
+    if (headCvaiPct <= 0.0 || headCiPct <= 0.0) {
+        const CranialShapeAssessment a =
+            assessCranialShape(head, nullptr, 40.0, std::numeric_limits<double>::quiet_NaN(), 0.0);
+        if (a.valid) {
+            if (headCvaiPct <= 0.0)
+                headCvaiPct = a.cvaiPct;
+            if (headCiPct <= 0.0)
+                headCiPct = a.ciPct;
+        }
+    }
+
+    if (tryGrowthShell(head, growthShellOptions(coarseSampling, targetCvaiPct, headCvaiPct, targetCiPct,
+                                                shellOffsetMm, earLevelZ, std::move(bumpVertexSets)),
+                       result))
+        return result;
+
+    try {
+        const SpectrumSectionChoice choice =
+            spectrumSectionChoice(sym, ratio, local, targetCiPct, targetCvaiPct, headCiPct, headCvaiPct);
+        SpectrumTargetResult spectrum = SpectrumStrategy::generate(work, spectrumOptions(coarseSampling, choice));
+        report(progress, 70);
+        if (spectrum.ok && hasPoints(spectrum.mesh)) {
+            result.mesh = spectrum.mesh;
+            result.confidence = spectrum.confidence;
+            result.watertight = true;
+            result.ok = true;
+            result.via = "Spectrum";
+            result.headCiPct = spectrum.headCi;
+            result.targetCiPct = spectrum.targetCi;
+            result.headCvaiPct = spectrum.headCvai;
+            result.targetCvaiPct = spectrum.targetCvai;
+            result.areaGrowthPct = spectrum.areaGrowthPercent;
+            result.maxLiftMm = spectrum.maxLiftMm;
+            result.alpha = choice.alpha;
+            return result;
+        }
+        mirrorTarget(work, spectrum, headCvaiPct, result);
+    } catch (...) {
+        result.mesh = nullptr;
+        result.ok = false;
+    }
+    return result;
+}
+
+HelmetTargetResult computeVolumeProfileResult(vtkSmartPointer<vtkPolyData> head, double sliceStepMm)
+{
+    HelmetTargetResult result;
+    if (!hasPoints(head) || !geom::pointsUsable(head))
+        return result;
+    try {
+        VolumeProfileOptions options {geom::clampFinite(sliceStepMm, 2.5, 6.0, 2.5), 64, 0.1, 0.9, 1.5};
+        copyProfile(computeVolumeProfileFromMesh(head, options), result);
+        result.ok = result.profileValid;
+    } catch (...) {
+        result = HelmetTargetResult {};
+    }
+    return result;
+}
+
+std::int64_t targetDecimationCount(double surfaceAreaMm2, std::int64_t triangleCount)
+{
+    if (!(surfaceAreaMm2 > 0.0) || triangleCount < 1)
+        return 0;
+    const auto n = static_cast<std::int64_t>(surfaceAreaMm2 / kAreaPerTriangleMm2);
+    return n < 1 || n >= triangleCount ? 0 : n;
+}
+
+HelmetTargetResult runHelmetTargetJob(HelmetTargetJobInput input, const std::function<void(int)>& progress,
+                                      double nowSecs)
+{
+    HelmetTargetResult result;
+    try {
+        result = computeHelmetTarget(input.head, input.coarseSampling, std::move(input.bumpVertexSets), progress,
+            input.sym, input.ratio, input.local, input.targetCiPct, input.targetCvaiPct, input.headCiPct,
+            input.headCvaiPct, input.shellOffsetMm, input.landmarks, input.earLevelZ);
+        vtkSmartPointer<vtkPolyData> full = result.mesh;
+
+        if (!input.coarseSampling && result.ok && hasPoints(result.mesh)) {
+            MeshDensityService density;
+            density.targetEdgeLength = 1.2;
+            density.targetVertexCount = 0;
+            density.maxTriangleCount = 5000000;
+            density.maxPasses = 16;
+            density.lowDensityEdgeLength = 1.5;
+            density.mediumDensityEdgeLength = 1.2;
+            density.maxLinearLevel = 4;
+            const MeshDensityStats stats = density.measure(result.mesh);
+            if (const std::int64_t n = targetDecimationCount(stats.surfaceArea, stats.triangleCount); n > 0) {
+                vtkSmartPointer<vtkPolyData> decimated = density.decimateToCount(result.mesh, n, stats.triangleCount);
+                if (hasPoints(decimated))
+                    result.mesh = decimated;
+            }
+        }
+
+        // The growth shell follows the head where it does not grow it; the
+        // decimation cuts chords under the scan there. The helmet's inner face
+        // is this target, so the head is kept inside it again.
+        if (result.ok && hasPoints(result.mesh) && result.via == "GrowthShell") {
+            const helmet::TargetHeadClearanceResult lifted = helmet::liftTargetOffHead(result.mesh, input.head);
+            if (lifted.ok && hasPoints(lifted.mesh))
+                result.mesh = lifted.mesh;
+        }
+
+        if (result.ok && result.mesh && full && !result.reliefPerPoint.empty()) {
+            const ReliefFieldResult relief =
+                attachReliefField(result.mesh, full, result.reliefPerPoint, result.reliefPeakMm);
+            result.reliefValid = relief.valid;
+            result.reliefMinMm = relief.minMm;
+            result.reliefMaxMm = relief.maxMm;
+        }
+
+        if (!input.live && result.ok && result.mesh) {
+            const double noBase = std::numeric_limits<double>::quiet_NaN();
+            result.scanAssessment = assessCranialShape(input.head, nullptr, 40.0, noBase, 0.0);
+            result.targetAssessment = assessCranialShape(result.mesh, nullptr, 40.0, noBase, 0.0);
+            result.scanAssessment->assessedAtSecs = nowSecs;
+            result.targetAssessment->assessedAtSecs = nowSecs;
+        }
+    } catch (...) {
+        // A job boundary: whatever was thrown becomes a failed target.
+        HelmetTargetResult failed;
+        failed.warnings = std::move(result.warnings);
+        failed.calvariaMesh = result.calvariaMesh;
+        result = std::move(failed);
+    }
+    return result;
+}

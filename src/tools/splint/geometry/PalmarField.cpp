@@ -1,0 +1,223 @@
+#include "tools/splint/geometry/PalmarField.h"
+
+#include "tools/cut/SurfaceCurve.h"
+#include "tools/geom/TriangleDistanceTree.h"
+#include "tools/splint/geometry/SplintUnits.h"
+
+#include <vtkCellArray.h>
+#include <vtkCellData.h>
+#include <vtkDataArray.h>
+#include <vtkIdList.h>
+#include <vtkMath.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataConnectivityFilter.h>
+#include <vtkPolyDataNormals.h>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <cmath>
+
+namespace splint {
+
+namespace {
+
+/// Consistently oriented cell normals (no point normals, no splitting).
+vtkSmartPointer<vtkPolyData> orientedCellNormals(vtkPolyData* mesh)
+{
+    auto normals = vtkSmartPointer<vtkPolyDataNormals>::New();
+    normals->SetInputData(mesh);
+    normals->ComputeCellNormalsOn();
+    normals->ComputePointNormalsOff();
+    normals->ConsistencyOn();
+    normals->AutoOrientNormalsOn();
+    normals->SplittingOff();
+    normals->Update();
+    vtkPolyData* out = normals->GetOutput();
+    if (!out)
+        return nullptr;
+    auto result = vtkSmartPointer<vtkPolyData>::New();
+    result->ShallowCopy(out);
+    return result;
+}
+
+double fanArea(vtkPoints* points, vtkIdType npts, const vtkIdType* ids)
+{
+    if (npts < 3)
+        return 0.0;
+    double p0[3];
+    double p1[3];
+    double p2[3];
+    points->GetPoint(ids[0], p0);
+    double area = 0.0;
+    for (vtkIdType k = 1; k + 1 < npts; ++k) {
+        points->GetPoint(ids[k], p1);
+        points->GetPoint(ids[k + 1], p2);
+        const double a[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+        const double b[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+        double c[3];
+        vtkMath::Cross(a, b, c);
+        area += 0.5 * vtkMath::Norm(c);
+    }
+    return area;
+}
+
+} // namespace
+
+PalmarAxisEstimate estimatePalmarAxis(vtkPolyData* mesh)
+{
+    PalmarAxisEstimate est;
+    if (!mesh || !mesh->GetPoints() || mesh->GetNumberOfPoints() < 3)
+        return est;
+    const vtkIdType n = mesh->GetNumberOfPoints();
+    double c[3] = {0.0, 0.0, 0.0};
+    double p[3];
+    for (vtkIdType i = 0; i < n; ++i) {
+        mesh->GetPoint(i, p);
+        c[0] += p[0];
+        c[1] += p[1];
+        c[2] += p[2];
+    }
+    for (double& v : c)
+        v /= static_cast<double>(n);
+    double cov[3][3] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
+    for (vtkIdType i = 0; i < n; ++i) {
+        mesh->GetPoint(i, p);
+        const double d[3] = {p[0] - c[0], p[1] - c[1], p[2] - c[2]};
+        for (int r = 0; r < 3; ++r)
+            for (int s = 0; s < 3; ++s)
+                cov[r][s] += d[r] * d[s];
+    }
+    double* rows[3] = {cov[0], cov[1], cov[2]};
+    double eigenvalues[3];
+    double v0[3];
+    double v1[3];
+    double v2[3];
+    double* vectors[3] = {v0, v1, v2};
+    vtkMath::Jacobi(rows, eigenvalues, vectors);
+    // Eigenvectors are the columns of `vectors`; the last one belongs to the
+    // smallest eigenvalue.
+    std::array<double, 3> axis {vectors[0][2], vectors[1][2], vectors[2][2]};
+    const double len = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+    if (len > 1e-12)
+        for (double& v : axis)
+            v /= len;
+    est.axis = axis;
+    est.eigenRatio = std::abs(eigenvalues[1]) > 1e-12 ? eigenvalues[2] / eigenvalues[1] : 1.0;
+
+    double positive = 0.0;
+    double negative = 0.0;
+    if (mesh->GetNumberOfCells() > 0) {
+        vtkSmartPointer<vtkPolyData> oriented = orientedCellNormals(mesh);
+        vtkDataArray* normals = oriented ? oriented->GetCellData()->GetNormals() : nullptr;
+        if (normals && oriented->GetPoints()) {
+            auto ids = vtkSmartPointer<vtkIdList>::New();
+            const vtkIdType cells = oriented->GetNumberOfCells();
+            for (vtkIdType cid = 0; cid < cells && cid < normals->GetNumberOfTuples(); ++cid) {
+                oriented->GetCellPoints(cid, ids);
+                const double area = fanArea(oriented->GetPoints(), ids->GetNumberOfIds(), ids->GetPointer(0));
+                if (area == 0.0)
+                    continue;
+                double nrm[3];
+                normals->GetTuple(cid, nrm);
+                const double d = nrm[0] * axis[0] + nrm[1] * axis[1] + nrm[2] * axis[2];
+                if (d > 0.0)
+                    positive += area * d;
+                else
+                    negative -= area * d;
+            }
+        }
+    }
+    est.sign = positive >= negative ? 1.0 : -1.0;
+    est.valid = true;
+    return est;
+}
+
+std::array<double, 3> palmarDirection(const PalmarAxisEstimate& estimate, bool flip)
+{
+    const double s = flip ? -estimate.sign : estimate.sign;
+    return {s * estimate.axis[0], s * estimate.axis[1], s * estimate.axis[2]};
+}
+
+double unitFactor(vtkPolyData* mesh)
+{
+    return unitFactorForMesh(mesh);
+}
+
+vtkSmartPointer<vtkPolyData> extractPalmarSurface(
+    vtkPolyData* mesh, const std::array<double, 3>& direction, double maxAngleDegrees)
+{
+    if (!mesh || mesh->GetNumberOfCells() == 0)
+        return nullptr;
+    vtkSmartPointer<vtkPolyData> oriented = orientedCellNormals(mesh);
+    vtkDataArray* normals = oriented ? oriented->GetCellData()->GetNormals() : nullptr;
+    if (!normals)
+        return nullptr;
+    const double t = std::cos(maxAngleDegrees * vtkMath::Pi() / 180.0);
+    const vtkIdType cells = oriented->GetNumberOfCells();
+    std::vector<char> mask(static_cast<size_t>(cells), 0);
+    bool any = false;
+    for (vtkIdType cid = 0; cid < cells && cid < normals->GetNumberOfTuples(); ++cid) {
+        double nrm[3];
+        normals->GetTuple(cid, nrm);
+        if (nrm[0] * direction[0] + nrm[1] * direction[1] + nrm[2] * direction[2] > t) {
+            mask[static_cast<size_t>(cid)] = 1;
+            any = true;
+        }
+    }
+    if (!any)
+        return nullptr;
+    vtkSmartPointer<vtkCellArray> polys;
+    std::vector<vtkIdType> cellIds;
+    geom::collectMaskedPolys(oriented, mask, polys, cellIds);
+    if (!polys || polys->GetNumberOfCells() == 0)
+        return nullptr;
+    vtkSmartPointer<vtkPolyData> patch = geom::makePolySubset(oriented, polys, cellIds);
+    auto connectivity = vtkSmartPointer<vtkPolyDataConnectivityFilter>::New();
+    connectivity->SetInputData(patch);
+    connectivity->SetExtractionModeToLargestRegion();
+    connectivity->Update();
+    vtkPolyData* largest = connectivity->GetOutput();
+    if (!largest || largest->GetNumberOfCells() == 0)
+        return nullptr;
+    auto result = vtkSmartPointer<vtkPolyData>::New();
+    result->DeepCopy(largest);
+    return result;
+}
+
+std::vector<double> distancesToPalmarSurface(vtkPolyData* surface, vtkPoints* points)
+{
+    if (!surface || surface->GetNumberOfCells() == 0 || !points)
+        return {};
+    // A nearest-first triangle tree: most mesh points lie far from the palm
+    // patch, where a binned cell locator searches ring after ring of bins.
+    const geom::TriangleDistanceTree tree(surface);
+    if (tree.empty())
+        return {};
+    const vtkIdType n = points->GetNumberOfPoints();
+    std::vector<double> out(static_cast<size_t>(n), 0.0);
+    tbb::parallel_for(
+        tbb::blocked_range<vtkIdType>(0, n, 2048), [&](const tbb::blocked_range<vtkIdType>& range) {
+            // Neighbouring point ids are mostly neighbours in space: the last
+            // nearest triangle bounds the next search.
+            std::int64_t hint = -1;
+            geom::TriangleDistanceTree::Point p;
+            for (vtkIdType i = range.begin(); i != range.end(); ++i) {
+                points->GetPoint(i, p.data());
+                out[static_cast<size_t>(i)] = std::sqrt(tree.closestDistance2(p, hint));
+            }
+        });
+    return out;
+}
+
+std::vector<double> computePalmarDistances(vtkPolyData* mesh, vtkPolyData* surface)
+{
+    if (!mesh || !surface || surface->GetNumberOfCells() == 0)
+        return {};
+    if (mesh->GetNumberOfPoints() == 0)
+        return {};
+    return distancesToPalmarSurface(surface, mesh->GetPoints());
+}
+
+} // namespace splint

@@ -1,0 +1,213 @@
+// The pure parts of the helmet target: the section choice of the spectrum
+// fallback, the decimation count, the relief transfer, and one full target
+// computation on an ellipsoid head.
+
+#include "tools/helmet/geometry/HelmetReliefField.h"
+#include "tools/helmet/geometry/HelmetTargetCompute.h"
+#include "tools/helmet/geometry/HelmetMeshUtil.h"
+
+#include "support/MeshFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <vtkAppendPolyData.h>
+#include <vtkFloatArray.h>
+#include <vtkPointData.h>
+#include <vtkPolyData.h>
+#include <vtkQuadricDecimation.h>
+#include <vtkTransform.h>
+#include <vtkTransformPolyDataFilter.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using testsupport::MeshFactory;
+
+TEST(HelmetTargetComputeTest, SectionChoiceFollowsTheRequestedShape)
+{
+    struct Case {
+        const char* what;
+        double sym, ratio, local, targetCi, targetCvai, headCi, headCvai;
+        double alpha, desiredCi, minWeight, maxWeight, damping;
+    };
+    const Case cases[] = {
+        {"no target CVAI: sym clamped", 1.4, 0.3, -1.0, 0.0, -1.0, 82.0, 8.0, 1.0, 82.0, 0.3, 0.3, 1.0},
+        {"target CVAI 5 of 8", 1.0, 0.3, 0.25, 0.0, 5.0, 82.0, 8.0, 0.375, 82.0, 0.3, 0.3, 0.75},
+        {"target CVAI above the head's", 1.0, 0.3, 2.0, 0.0, 9.0, 82.0, 8.0, 0.0, 82.0, 0.3, 0.3, 0.0},
+        {"wide head held at 90, weight raised", 1.0, 0.2, 0.0, 0.0, -1.0, 93.0, 8.0, 1.0, 90.0, 0.85, 0.85, 1.0},
+        {"0.3 off the target CI: weight kept", 1.0, 0.2, 0.0, 75.0, -1.0, 75.3, 8.0, 1.0, 75.0, 0.2, 0.2, 1.0},
+        {"nothing measured", 1.0, 0.6, 0.0, 0.0, -1.0, 0.0, 0.0, 1.0, 80.0, 0.0, 0.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SpectrumSectionChoice s =
+            spectrumSectionChoice(c.sym, c.ratio, c.local, c.targetCi, c.targetCvai, c.headCi, c.headCvai);
+        EXPECT_NEAR(s.alpha, c.alpha, 1e-12);
+        EXPECT_NEAR(s.desiredCi, c.desiredCi, 1e-12);
+        EXPECT_GE(s.ciWeight, c.minWeight - 1e-12);
+        EXPECT_LE(s.ciWeight, c.maxWeight + 1e-12);
+        EXPECT_NEAR(s.harmonicDamping, c.damping, 1e-12);
+    }
+    EXPECT_DOUBLE_EQ(requestedTargetCi(0.0, 92.4, 82.0), 90.0);
+    EXPECT_DOUBLE_EQ(requestedTargetCi(0.0, 70.0, 82.0), 75.0);
+    EXPECT_DOUBLE_EQ(requestedTargetCi(0.0, 0.0, 82.0), 82.0);
+}
+
+TEST(HelmetTargetComputeTest, DecimationAimsAtOneTrianglePerSevenTenthsSquareMillimetre)
+{
+    EXPECT_EQ(targetDecimationCount(40000.0, 100000), 57599); // 57 599.99... truncated
+    EXPECT_EQ(targetDecimationCount(40000.0, 50000), 0);       // would not reduce
+    EXPECT_EQ(targetDecimationCount(0.0, 1000), 0);
+    EXPECT_EQ(targetDecimationCount(100.0, 0), 0);
+}
+
+vtkSmartPointer<vtkPolyData> decimated(vtkPolyData* mesh)
+{
+    auto decimate = vtkSmartPointer<vtkQuadricDecimation>::New();
+    decimate->SetInputData(mesh);
+    decimate->SetTargetReduction(0.6);
+    decimate->Update();
+    return decimate->GetOutput();
+}
+
+TEST(HelmetTargetComputeTest, ReliefIsCopiedOrCarriedToTheNearestPoint)
+{
+    auto full = MeshFactory::ellipsoidHead({.targetTriangles = 4000});
+    std::vector<float> relief(static_cast<std::size_t>(full->GetNumberOfPoints()));
+    for (vtkIdType i = 0; i < full->GetNumberOfPoints(); ++i)
+        relief[static_cast<std::size_t>(i)] = static_cast<float>(full->GetPoint(i)[2]); // height as relief
+
+    const ReliefFieldResult same = attachReliefField(full, full, relief, 0.4);
+    EXPECT_TRUE(same.valid);
+    EXPECT_EQ(same.minMm, 0.0);
+    EXPECT_EQ(same.maxMm, 1.0); // the colour range never ends below 1 mm
+    auto* copied = vtkFloatArray::SafeDownCast(full->GetPointData()->GetArray("HelmetReliefMm"));
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->GetValue(17), relief[17]);
+
+    auto coarse = decimated(full);
+    ASSERT_LT(coarse->GetNumberOfPoints(), full->GetNumberOfPoints());
+    const ReliefFieldResult carried = attachReliefField(coarse, full, relief, 6.5);
+    EXPECT_TRUE(carried.valid);
+    EXPECT_EQ(carried.maxMm, 6.5);
+    auto* values = vtkFloatArray::SafeDownCast(coarse->GetPointData()->GetArray("HelmetReliefMm"));
+    ASSERT_NE(values, nullptr);
+    // Each value is the height of a nearby full-resolution point: within an edge length of its own height.
+    for (vtkIdType i = 0; i < coarse->GetNumberOfPoints(); ++i)
+        ASSERT_NEAR(values->GetValue(i), coarse->GetPoint(i)[2], 8.0) << "point " << i;
+
+    // A second call replaces the array; a short value list attaches nothing and keeps it.
+    attachReliefField(coarse, full, relief, 1.0);
+    int named = 0;
+    for (int a = 0; a < coarse->GetPointData()->GetNumberOfArrays(); ++a)
+        named += std::string(coarse->GetPointData()->GetArrayName(a) ? coarse->GetPointData()->GetArrayName(a) : "")
+                 == "HelmetReliefMm";
+    EXPECT_EQ(named, 1);
+    vtkDataArray* kept = coarse->GetPointData()->GetArray("HelmetReliefMm");
+    std::vector<float> shortList(relief.begin(), relief.end() - 1);
+    EXPECT_FALSE(attachReliefField(coarse, full, shortList, 1.0).valid);
+    EXPECT_EQ(coarse->GetPointData()->GetArray("HelmetReliefMm"), kept);
+}
+
+TEST(HelmetTargetComputeTest, FullJobDecimatesCarriesReliefAndAssessesBothHeads)
+{
+    HelmetTargetJobInput input;
+    input.head = MeshFactory::ellipsoidHead({.targetTriangles = 120000});
+    input.targetCvaiPct = -1.0;
+    input.coarseSampling = false;
+    input.earLevelZ = std::numeric_limits<double>::quiet_NaN();
+    std::vector<int> progress;
+    const HelmetTargetResult r =
+        runHelmetTargetJob(input, [&progress](int p) { progress.push_back(p); }, 1234.0);
+
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.via, "GrowthShell");
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), 40);
+    EXPECT_TRUE(r.watertight);
+    EXPECT_TRUE(r.profileValid);
+    // The ellipsoid's surface is far below 120 000 x 0.694 mm², so the target is decimated.
+    EXPECT_LT(r.mesh->GetNumberOfPolys(), input.head->GetNumberOfPolys());
+    EXPECT_TRUE(r.reliefValid);
+    EXPECT_EQ(r.mesh->GetPointData()->GetArray("HelmetReliefMm")->GetNumberOfTuples(), r.mesh->GetNumberOfPoints());
+    ASSERT_TRUE(r.scanAssessment && r.targetAssessment);
+    EXPECT_EQ(r.scanAssessment->assessedAtSecs, 1234.0);
+    EXPECT_EQ(r.targetAssessment->assessedAtSecs, 1234.0);
+    EXPECT_GT(input.head->GetNumberOfPoints(), 0); // the job's input head is left alone
+}
+
+TEST(HelmetTargetComputeTest, LivePreviewSkipsAssessmentsAndDecimation)
+{
+    HelmetTargetJobInput input;
+    input.head = MeshFactory::ellipsoidHead({.targetTriangles = 20000});
+    input.coarseSampling = true;
+    input.live = true;
+    input.earLevelZ = std::numeric_limits<double>::quiet_NaN();
+    const HelmetTargetResult r = runHelmetTargetJob(input, {}, 0.0);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.mesh->GetNumberOfPoints(), input.head->GetNumberOfPoints()); // growth shell keeps the scan's points
+    EXPECT_FALSE(r.scanAssessment);
+    EXPECT_FALSE(r.targetAssessment);
+}
+
+TEST(HelmetTargetComputeTest, WithoutARadialFieldTheMirrorTargetIsUsed)
+{
+    // A flat sheet has no head sections: the growth shell gives nothing and
+    // the spectrum declines, so the mirror of the sheet is the target.
+    std::vector<int> progress;
+    const HelmetTargetResult r = computeHelmetTarget(MeshFactory::flatGrid(60, 60, 2.0), true, {},
+        [&progress](int p) { progress.push_back(p); }, 1.0, 0.5, 0.0, 0.0, -1.0, 0.0, 0.0, 10.0, CalvariaLandmarks {},
+        std::numeric_limits<double>::quiet_NaN());
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.via, "Mirror");
+    EXPECT_EQ(progress, (std::vector<int> {40, 70}));
+    EXPECT_EQ(r.targetCiPct, 0.0);
+    EXPECT_EQ(r.targetCvaiPct, 0.0);
+    EXPECT_FALSE(r.calvariaMesh); // the crop refused the sheet and said so
+    ASSERT_FALSE(r.warnings.empty());
+    EXPECT_EQ(r.warnings.back(), "kalvarya kırpma geçersiz — tam kafa ile devam edildi");
+}
+
+// A second head 400 mm to the side is no part of the head: the target is
+// computed on the largest shell, and the warning says the rest was set aside.
+TEST(HelmetTargetComputeTest, ASecondShellBesideTheHeadIsSetAsideAndSaid)
+{
+    auto head = MeshFactory::ellipsoidHead({.targetTriangles = 8000});
+    auto twins = vtkSmartPointer<vtkAppendPolyData>::New();
+    twins->AddInputData(head);
+    auto move = vtkSmartPointer<vtkTransform>::New();
+    move->Translate(400.0, 0.0, 0.0);
+    auto moved = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+    moved->SetInputData(head);
+    moved->SetTransform(move);
+    twins->AddInputConnection(moved->GetOutputPort());
+    twins->Update();
+    HelmetTargetJobInput input;
+    input.targetCvaiPct = -1.0;
+    input.earLevelZ = std::numeric_limits<double>::quiet_NaN();
+    input.head = head;
+    const HelmetTargetResult single = runHelmetTargetJob(input, {}, 0.0);
+    input.head = twins->GetOutput();
+    const HelmetTargetResult r = runHelmetTargetJob(input, {}, 0.0);
+    ASSERT_TRUE(single.ok);
+    ASSERT_TRUE(r.ok);
+    EXPECT_NE(std::find(r.warnings.begin(), r.warnings.end(), helmet::setAsideShellsWarning(1)), r.warnings.end());
+    double b[6];
+    r.mesh->GetBounds(b);
+    EXPECT_LT(b[1], 200.0); // the target covers the first head only
+    EXPECT_NEAR(r.mesh->GetNumberOfPoints(), single.mesh->GetNumberOfPoints(), 0.02 * single.mesh->GetNumberOfPoints());
+}
+
+TEST(HelmetTargetComputeTest, NoHeadGivesNoTarget)
+{
+    const HelmetTargetResult r = computeHelmetTarget(vtkSmartPointer<vtkPolyData>::New(), true, {}, {}, 1.0, 0.0,
+        0.0, 0.0, -1.0, 0.0, 0.0, 10.0, CalvariaLandmarks {}, std::numeric_limits<double>::quiet_NaN());
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.mesh);
+    EXPECT_FALSE(computeVolumeProfileResult(nullptr, 4.0).profileValid);
+}
+
+} // namespace

@@ -1,0 +1,201 @@
+#include "tools/splint/geometry/PalmarBandCut.h"
+#include "tools/splint/geometry/PalmarField.h"
+#include "tools/splint/geometry/PalmarLoop.h"
+
+#include "support/MeshFactory.h"
+#include "tools/splint/PalmarTestHand.h"
+
+#include <vtkAppendPolyData.h>
+#include <vtkPointData.h>
+#include <vtkStaticPointLocator.h>
+#include <vtkTransform.h>
+#include <vtkTransformPolyDataFilter.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+struct HandFixture {
+    vtkSmartPointer<vtkPolyData> hand = splinttest::flatHand();
+    std::array<double, 3> up {0, 0, 1};
+    vtkSmartPointer<vtkPolyData> patch = splint::extractPalmarSurface(hand, up, 60.0);
+    std::vector<double> dist = splint::computePalmarDistances(hand, patch);
+    vtkSmartPointer<vtkStaticPointLocator> locator;
+
+    HandFixture()
+    {
+        locator = vtkSmartPointer<vtkStaticPointLocator>::New();
+        locator->SetDataSet(hand);
+        locator->BuildLocator();
+    }
+
+    /// The loop of the relaxed level set at `level`, as curve points and the
+    /// ids of their nearest mesh points (consecutive repeats dropped).
+    std::pair<std::vector<std::array<double, 3>>, std::vector<long long>> loopAt(double level)
+    {
+        std::vector<double> offset(dist.size(), 0.0);
+        splint::relaxPalmarLevelSet(hand, locator, dist, offset, level);
+        auto curve = splint::extractPalmarLoopPoints(
+            splint::buildPalmarLoopGraph(hand, locator, dist, offset, level), hand->GetLength());
+        std::vector<long long> ids;
+        for (auto p : curve) {
+            const long long id = locator->FindClosestPoint(p.data());
+            if (ids.empty() || ids.back() != id)
+                ids.push_back(id);
+        }
+        return {curve, ids};
+    }
+};
+
+double meanOf(const std::vector<double>& values, const std::vector<double>& weights, bool kept)
+{
+    double sum = 0.0;
+    int n = 0;
+    for (size_t i = 0; i < values.size(); ++i)
+        if ((weights[i] >= 0.5) == kept) {
+            sum += values[i];
+            ++n;
+        }
+    return n ? sum / n : 0.0;
+}
+
+} // namespace
+
+TEST(PalmarBandCut, AdjacencyFollowsPolygonEdges)
+{
+    // Quads: diagonals are not neighbours.
+    vtkSmartPointer<vtkPolyData> quads = testsupport::MeshFactory::quadMesh(2, 2, 1.0);
+    const splint::PointAdjacency adj = splint::buildPointAdjacency(quads);
+    ASSERT_EQ(adj.offsets.size(), static_cast<size_t>(quads->GetNumberOfPoints()) + 1);
+    double p[3];
+    for (vtkIdType i = 0; i < quads->GetNumberOfPoints(); ++i) {
+        quads->GetPoint(i, p);
+        const long long degree
+            = adj.offsets[static_cast<size_t>(i) + 1] - adj.offsets[static_cast<size_t>(i)];
+        const bool corner = (p[0] == 0 || p[0] == 2) && (p[1] == 0 || p[1] == 2);
+        const bool centre = p[0] == 1 && p[1] == 1;
+        EXPECT_EQ(degree, corner ? 2 : (centre ? 4 : 3)) << p[0] << "," << p[1];
+        EXPECT_TRUE(std::is_sorted(adj.neighbours.begin() + adj.offsets[static_cast<size_t>(i)],
+            adj.neighbours.begin() + adj.offsets[static_cast<size_t>(i) + 1]));
+    }
+    EXPECT_TRUE(splint::buildPointAdjacency(nullptr).empty());
+}
+
+TEST(PalmarBandCut, LoopKeepFieldSplitsTheHand)
+{
+    HandFixture f;
+    const auto [curve, ids] = f.loopAt(12.0);
+    ASSERT_GE(ids.size(), 3u);
+    const std::vector<double> keep = splint::computeLoopKeepField(f.hand, f.dist, ids, curve);
+    ASSERT_EQ(keep.size(), f.dist.size());
+    EXPECT_TRUE(std::all_of(keep.begin(), keep.end(), [](double v) { return v >= 0.0 && v <= 1.0; }));
+    // The kept side is the palm side.
+    EXPECT_LT(meanOf(f.dist, keep, true), meanOf(f.dist, keep, false));
+
+    // The palm-side shell from that field, from the offset and from the plain field.
+    for (int mode = 0; mode < 3; ++mode) {
+        std::vector<double> offset;
+        if (mode == 1) {
+            offset.assign(f.dist.size(), 0.0);
+            splint::relaxPalmarLevelSet(f.hand, f.locator, f.dist, offset, 12.0);
+        }
+        vtkSmartPointer<vtkPolyData> shell = splint::computePalmarCut(
+            f.hand, f.up, mode == 0 ? keep : std::vector<double> {}, offset, 60.0, 12.0);
+        ASSERT_TRUE(shell) << mode;
+        EXPECT_GT(shell->GetNumberOfCells(), 100) << mode;
+        EXPECT_LT(shell->GetNumberOfCells(), f.hand->GetNumberOfCells()) << mode;
+        EXPECT_FALSE(shell->GetPointData()->GetArray("PalmarDist"));
+        EXPECT_FALSE(shell->GetPointData()->GetArray("RegionId"));
+        double bounds[6];
+        shell->GetBounds(bounds);
+        EXPECT_GT(bounds[4], -15.0 + 1.0) << "the back of the hand is cut away";
+        EXPECT_NEAR(bounds[5], 15.0, 1e-6);
+    }
+}
+
+TEST(PalmarBandCut, LoopsThatDoNotSplitFail)
+{
+    // A loop along the border of an open sheet encloses nothing.
+    vtkSmartPointer<vtkPolyData> sheet = testsupport::MeshFactory::flatGrid(10, 10, 1.0);
+    std::vector<long long> border;
+    std::vector<std::array<double, 3>> curve;
+    double p[3];
+    for (vtkIdType i = 0; i < sheet->GetNumberOfPoints(); ++i) {
+        sheet->GetPoint(i, p);
+        if ((p[0] == 0 || p[0] == 10) && (p[1] == 0 || p[1] == 10)) {
+            border.push_back(i);
+            curve.push_back({p[0], p[1], p[2]});
+        }
+    }
+    ASSERT_EQ(border.size(), 4u);
+    std::swap(border[2], border[3]); // around the square, not across it
+    std::swap(curve[2], curve[3]);
+    const std::vector<double> flat(static_cast<size_t>(sheet->GetNumberOfPoints()), 1.0);
+    EXPECT_TRUE(splint::computeLoopKeepField(sheet, flat, border, curve).empty());
+
+    // Consecutive loop ids in two separate pieces: no path between them.
+    auto t = vtkSmartPointer<vtkTransform>::New();
+    t->Translate(100, 0, 0);
+    auto move = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+    move->SetInputData(sheet);
+    move->SetTransform(t);
+    auto append = vtkSmartPointer<vtkAppendPolyData>::New();
+    append->AddInputData(sheet);
+    append->AddInputConnection(move->GetOutputPort());
+    append->Update();
+    vtkPolyData* two = append->GetOutput();
+    const vtkIdType n = sheet->GetNumberOfPoints();
+    const std::vector<double> twoDist(static_cast<size_t>(two->GetNumberOfPoints()), 1.0);
+    EXPECT_TRUE(splint::computeLoopKeepField(two, twoDist, {5, 60, n + 5}, curve).empty());
+
+    // Inputs that do not fit.
+    EXPECT_TRUE(splint::computeLoopKeepField(sheet, {1.0, 2.0}, border, curve).empty());
+    EXPECT_TRUE(splint::computeLoopKeepField(nullptr, flat, border, curve).empty());
+    EXPECT_FALSE(splint::cutPalmarBand(sheet, {1.0}, nullptr, 1.0));
+    EXPECT_FALSE(splint::computePalmarCut(nullptr, {0, 0, 1}, {}, {}, 60.0, 12.0));
+}
+
+TEST(PalmarBandCut, ACutAHairBeyondAColumnOfPointsLeavesNoCollapsedCells)
+{
+    // The level passes a hair beyond a column of points: the slivers the clip
+    // leaves there merge into that column and must go, not stay in the
+    // splint as loose lines and vertices.
+    vtkSmartPointer<vtkPolyData> sheet = testsupport::MeshFactory::flatGrid(20, 20, 1.0);
+    double b[6];
+    sheet->GetBounds(b);
+    std::vector<double> field;
+    for (vtkIdType i = 0; i < sheet->GetNumberOfPoints(); ++i)
+        field.push_back(sheet->GetPoint(i)[0] - b[0]);
+    vtkSmartPointer<vtkPolyData> band = splint::cutPalmarBand(sheet, field, nullptr, 10.0 + 1e-9);
+    ASSERT_TRUE(band);
+    EXPECT_EQ(band->GetNumberOfLines() + band->GetNumberOfVerts(), 0);
+    EXPECT_EQ(band->GetNumberOfPolys(), 10 * 20 * 2) << "the ten columns of cells before the level";
+}
+
+TEST(PalmarBandCut, SmallFragmentsAreDropped)
+{
+    vtkSmartPointer<vtkPolyData> big = testsupport::MeshFactory::flatGrid(40, 40, 1.0); // 3200 cells
+    auto t = vtkSmartPointer<vtkTransform>::New();
+    t->Translate(100, 0, 0);
+    auto move = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+    move->SetInputData(testsupport::MeshFactory::flatGrid(2, 2, 1.0)); // 8 cells, below 1 %
+    move->SetTransform(t);
+    auto mid = vtkSmartPointer<vtkTransform>::New();
+    mid->Translate(-100, 0, 0);
+    auto moveMid = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+    moveMid->SetInputData(testsupport::MeshFactory::flatGrid(5, 5, 1.0)); // 50 cells, kept
+    moveMid->SetTransform(mid);
+    auto append = vtkSmartPointer<vtkAppendPolyData>::New();
+    append->AddInputData(big);
+    append->AddInputConnection(move->GetOutputPort());
+    append->AddInputConnection(moveMid->GetOutputPort());
+    append->Update();
+    vtkSmartPointer<vtkPolyData> out = splint::dropSmallFragments(append->GetOutput());
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->GetNumberOfCells(), 3200 + 50);
+    EXPECT_EQ(out->GetNumberOfPoints(), 41 * 41 + 36);
+    EXPECT_FALSE(out->GetCellData()->GetArray("RegionId"));
+    EXPECT_EQ(splint::dropSmallFragments(big).Get(), big.Get()) << "one piece: unchanged";
+}

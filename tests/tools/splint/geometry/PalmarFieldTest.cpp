@@ -1,0 +1,103 @@
+#include "tools/splint/geometry/PalmarField.h"
+
+#include "support/MeshFactory.h"
+#include "tools/splint/PalmarTestHand.h"
+
+#include <vtkPoints.h>
+#include <vtkTransform.h>
+#include <vtkTransformPolyDataFilter.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+TEST(PalmarField, AxisOfAFlatHandIsItsThickness)
+{
+    const splint::PalmarAxisEstimate est = splint::estimatePalmarAxis(splinttest::flatHand());
+    ASSERT_TRUE(est.valid);
+    EXPECT_NEAR(std::abs(est.axis[2]), 1.0, 1e-6);
+    EXPECT_LT(est.eigenRatio, 0.6);
+    EXPECT_TRUE(est.sign == 1.0 || est.sign == -1.0);
+
+    // Flip reverses the direction without touching the estimate.
+    const auto d = splint::palmarDirection(est, false);
+    const auto f = splint::palmarDirection(est, true);
+    for (size_t k = 0; k < 3; ++k)
+        EXPECT_DOUBLE_EQ(f[k], -d[k]);
+}
+
+TEST(PalmarField, AxisEdgeCases)
+{
+    // Too few points: the defaults, not valid.
+    auto two = vtkSmartPointer<vtkPolyData>::New();
+    auto pts = vtkSmartPointer<vtkPoints>::New();
+    pts->InsertNextPoint(0, 0, 0);
+    pts->InsertNextPoint(1, 0, 0);
+    two->SetPoints(pts);
+    const splint::PalmarAxisEstimate none = splint::estimatePalmarAxis(two);
+    EXPECT_FALSE(none.valid);
+    EXPECT_EQ(none.axis, (std::array<double, 3> {0, 0, 1}));
+    EXPECT_FALSE(splint::estimatePalmarAxis(nullptr).valid);
+
+    // Equal smallest spreads (a cross of points): ratio 1, ambiguous.
+    auto cross = vtkSmartPointer<vtkPolyData>::New();
+    auto crossPts = vtkSmartPointer<vtkPoints>::New();
+    for (const std::array<double, 3>& q : std::initializer_list<std::array<double, 3>> {
+             {5, 0, 0}, {-5, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}})
+        crossPts->InsertNextPoint(q.data());
+    cross->SetPoints(crossPts);
+    const splint::PalmarAxisEstimate ambiguous = splint::estimatePalmarAxis(cross);
+    ASSERT_TRUE(ambiguous.valid);
+    EXPECT_NEAR(ambiguous.eigenRatio, 1.0, 1e-9);
+    EXPECT_EQ(ambiguous.sign, 1.0) << "no cells: a tie gives +1";
+
+    // A flat sheet has no thickness at all; its upward normals decide the side.
+    const splint::PalmarAxisEstimate flat
+        = splint::estimatePalmarAxis(testsupport::MeshFactory::flatGrid(20, 10, 2.0));
+    ASSERT_TRUE(flat.valid);
+    EXPECT_NEAR(flat.eigenRatio, 0.0, 1e-9);
+    EXPECT_NEAR(std::abs(splint::palmarDirection(flat, false)[2]), 1.0, 1e-9);
+}
+
+TEST(PalmarField, UnitFactorFromBounds)
+{
+    EXPECT_DOUBLE_EQ(splint::unitFactor(splinttest::flatHand()), 1.0);
+    auto t = vtkSmartPointer<vtkTransform>::New();
+    t->Scale(0.1, 0.1, 0.1);
+    auto f = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+    f->SetInputData(splinttest::flatHand());
+    f->SetTransform(t);
+    f->Update();
+    EXPECT_DOUBLE_EQ(splint::unitFactor(f->GetOutput()), 0.01);
+}
+
+TEST(PalmarField, SurfaceAndDistances)
+{
+    vtkSmartPointer<vtkPolyData> hand = splinttest::flatHand();
+    const std::array<double, 3> up {0, 0, 1};
+    vtkSmartPointer<vtkPolyData> patch = splint::extractPalmarSurface(hand, up, 60.0);
+    ASSERT_TRUE(patch);
+    double bounds[6];
+    patch->GetBounds(bounds);
+    EXPECT_GT(bounds[4], 0.0) << "only the upper side";
+
+    const std::vector<double> dist = splint::computePalmarDistances(hand, patch);
+    ASSERT_EQ(dist.size(), static_cast<size_t>(hand->GetNumberOfPoints()));
+    EXPECT_GE(*std::min_element(dist.begin(), dist.end()), 0.0);
+    // The top pole lies on the patch, the bottom pole a thickness away.
+    double p[3];
+    for (vtkIdType i = 0; i < hand->GetNumberOfPoints(); ++i) {
+        hand->GetPoint(i, p);
+        if (p[2] > 14.99)
+            EXPECT_NEAR(dist[static_cast<size_t>(i)], 0.0, 1e-6);
+        if (p[2] < -14.99)
+            EXPECT_NEAR(dist[static_cast<size_t>(i)], 30.0, 0.5);
+    }
+
+    // No normal near the direction: no patch and no field.
+    vtkSmartPointer<vtkPolyData> sheet = testsupport::MeshFactory::flatGrid(10, 10, 1.0);
+    EXPECT_FALSE(splint::extractPalmarSurface(sheet, {1, 0, 0}, 60.0));
+    EXPECT_TRUE(splint::computePalmarDistances(sheet, nullptr).empty());
+    EXPECT_FALSE(splint::extractPalmarSurface(nullptr, up, 60.0));
+}
