@@ -103,6 +103,15 @@ inline std::vector<NamedMesh> hostileMeshes(vtkPolyData* head)
     };
 }
 
+/// A head with a stray vertex one metre above it: inside the shared bounds,
+/// so only a far-point rule (or a budget) keeps a kernel from working on a
+/// box five times the head's size. Families whose work grows with the box
+/// (grids, densification, distance fields) add it to their tables.
+inline NamedMesh strayVertexOneMetreUp(vtkPolyData* head)
+{
+    return {"stray vertex 1 m up", withStrayVertex(head, 0.0, 0.0, 1000.0)};
+}
+
 /// The bytes of the points and cells, to show that a kernel left its input alone.
 struct MeshSnapshot {
     std::vector<unsigned char> points;
