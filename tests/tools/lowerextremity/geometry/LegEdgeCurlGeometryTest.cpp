@@ -1,7 +1,7 @@
 #include "tools/lowerextremity/geometry/LegEdgeCurlGeometry.h"
 #include "tools/lowerextremity/geometry/LegEdgeCurlDeformation.h"
 
-#include "LegEdgeFixtures.h"
+#include "../LegEdgeFixtures.h"
 
 #include <gtest/gtest.h>
 

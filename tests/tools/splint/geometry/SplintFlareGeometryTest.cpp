@@ -1,7 +1,7 @@
 #include "tools/splint/geometry/SplintFlareGeometry.h"
 #include "tools/splint/BoundaryOverlays.h"
 
-#include "SplintShellFixtures.h"
+#include "../SplintShellFixtures.h"
 #include "support/MeshFactory.h"
 #include "tools/MeshToolTestScene.h"
 
