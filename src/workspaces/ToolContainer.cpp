@@ -9,7 +9,7 @@
 #include "tools/volume/VolumeHandler.h"
 #include "tools/region/RegionPushHandler.h"
 #include "tools/region/RegionSelectHandler.h"
-#include "tools/crop/MeshOperationGate.h"
+#include "tools/common/MeshOperationGate.h"
 #include "tools/density/DensifyTool.h"
 #include "tools/cranial/CranialCaptureHandler.h"
 #include "tools/headanalysis/HeadAnalysisBackends.h"

@@ -6,7 +6,7 @@
 #include "core/EventBus.h"
 #include "tools/alignment/AlignmentHandler.h"
 #include "tools/crop/CropSpline.h"
-#include "tools/crop/MeshOperationGate.h"
+#include "tools/common/MeshOperationGate.h"
 #include "tools/headanalysis/HeadAnalysisBackends.h"
 #include "tools/headanalysis/HeadSlicerService.h"
 #include "tools/helmet/HelmetShellPipelineHandler.h"

@@ -21,7 +21,7 @@
 #include "tools/crop/CropCommands.h"
 #include "tools/crop/CropEvents.h"
 #include "tools/crop/CropSpline.h"
-#include "tools/crop/MeshOperationGate.h"
+#include "tools/common/MeshOperationGate.h"
 #include "tools/cut/CropLoopUtilities.h"
 #include "tools/cut/SplineLoopCutService.h"
 #include "viewport/ISceneView.h"

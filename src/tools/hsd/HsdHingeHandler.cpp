@@ -7,7 +7,7 @@
 #include "scene/HeadMarkerPosition.h"
 #include "scene/MeshLookup.h"
 #include "scene/ToolClickEvents.h"
-#include "tools/crop/MeshOperationGate.h"
+#include "tools/common/MeshOperationGate.h"
 #include "tools/hsd/ApplyPatternCommand.h"
 #include "tools/hsd/geometry/AutoHingeLine.h"
 #include "tools/hsd/HsdToolStateCommand.h"

@@ -15,7 +15,7 @@
 #include "scene/MeshLookup.h"
 #include "scene/ToolClickEvents.h"
 #include "tools/crop/CropSpline.h"
-#include "tools/crop/MeshOperationGate.h"
+#include "tools/common/MeshOperationGate.h"
 #include "tools/hsd/ApplyPatternCommand.h"
 #include "tools/hsd/HsdHoleEvents.h"
 #include "tools/region/RegionSelectMarkerCommands.h"

@@ -104,7 +104,7 @@ struct CropScene {
 #include "core/IMainThreadDispatcher.h"
 #include "support/QueuedDispatcher.h"
 #include "tools/crop/CropHandler.h"
-#include "tools/crop/MeshOperationGate.h"
+#include "tools/common/MeshOperationGate.h"
 
 #include <deque>
 #include <functional>

@@ -16,7 +16,7 @@
 #include "support/QueuedDispatcher.h"
 #include "support/RecordingSceneView.h"
 #include "support/TestUtils.h"
-#include "tools/crop/MeshOperationGate.h"
+#include "tools/common/MeshOperationGate.h"
 #include "workspaces/GlobalContext.h"
 #include "workspaces/ToolContainer.h"
 #include "workspaces/WorkspaceKind.h"

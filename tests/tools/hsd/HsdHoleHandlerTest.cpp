@@ -24,7 +24,7 @@
 #include "support/RecordingSceneView.h"
 #include "support/TestUtils.h"
 #include "tools/crop/CropSpline.h"
-#include "tools/crop/MeshOperationGate.h"
+#include "tools/common/MeshOperationGate.h"
 #include "tools/hsd/HsdHoleEvents.h"
 #include "tools/region/RegionSelectMarkerCommands.h"
 #include "viewport/CustomInteractorStyle.h"

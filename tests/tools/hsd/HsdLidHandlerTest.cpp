@@ -16,7 +16,7 @@
 #include "support/QueuedDispatcher.h"
 #include "support/RecordingSceneView.h"
 #include "support/TestUtils.h"
-#include "tools/crop/MeshOperationGate.h"
+#include "tools/common/MeshOperationGate.h"
 #include "tools/hsd/HsdHingeEvents.h"
 #include "tools/hsd/geometry/LidSeamGeometry.h"
 #include "tools/region/LoopMarkerEditing.h"

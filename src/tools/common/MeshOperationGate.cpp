@@ -1,4 +1,4 @@
-#include "tools/crop/MeshOperationGate.h"
+#include "tools/common/MeshOperationGate.h"
 
 #include <algorithm>
 #include <utility>
@@ -30,12 +30,14 @@ void MeshOperationGate::release()
     busy_ = false;
     owner_ = nullptr;
     operationName_.clear();
-    if (pending_.empty())
-        return;
-    PendingStart next = std::move(pending_.front());
-    pending_.pop_front();
-    if (next.start)
-        next.start();
+    // A waiting start may find nothing to do and leave the gate free; the
+    // ones behind it must not be stranded, so starts run until one takes it.
+    while (!busy_ && !pending_.empty()) {
+        PendingStart next = std::move(pending_.front());
+        pending_.pop_front();
+        if (next.start)
+            next.start();
+    }
 }
 
 void MeshOperationGate::cancelPending(const void* owner)

@@ -1,31 +1,9 @@
-#include "tools/crop/CropCutStrategy.h"
-#include "tools/crop/MeshOperationGate.h"
+#include "tools/common/MeshOperationGate.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-TEST(CropCutStrategy, ChosenByTheWholeWorkspaceNameIgnoringCase)
-{
-    struct Case {
-        const char* name;
-        CropCutKind kind;
-        bool circle;
-    };
-    const Case cases[] = {
-        {"INSOLES", CropCutKind::Insoles, false},      {"Insoles", CropCutKind::Insoles, false},
-        {"insoles", CropCutKind::Insoles, false},      {"Insoles ", CropCutKind::Standard, false},
-        {"insole", CropCutKind::Standard, false},      {"Head Socket Design", CropCutKind::Hsd, true},
-        {"HSD", CropCutKind::Standard, false},         {"", CropCutKind::Standard, false},
-    };
-    for (const Case& c : cases) {
-        auto strategy = createCropCutStrategy(c.name);
-        ASSERT_NE(strategy, nullptr) << c.name;
-        EXPECT_EQ(strategy->kind(), c.kind) << '"' << c.name << '"';
-        EXPECT_EQ(strategy->supportsCircleCut(), c.circle) << c.name;
-    }
-}
 
 TEST(MeshOperationGate, SameOwnerIsRefusedWithoutQueueingOrBusyCallback)
 {
@@ -68,4 +46,19 @@ TEST(MeshOperationGate, WaitersRestartInFirstRequestOrderAndAReRequestKeepsItsPl
     EXPECT_EQ(log, (std::vector<std::string>{"first-new", "second"}));
     gate.release();
     EXPECT_FALSE(gate.isBusy());
+}
+
+TEST(MeshOperationGate, AWaitingStartThatFindsNothingToDoDoesNotStrandTheOnesBehindIt)
+{
+    MeshOperationGate gate;
+    int holder = 0, idle = 0, apply = 0;
+    bool applied = false;
+    ASSERT_TRUE(gate.tryAcquire(&holder, "hsd_op_lid", nullptr, nullptr));
+    EXPECT_FALSE(gate.tryAcquire(&idle, "hsd_op_hole", [] { /* nothing left to cut */ }, nullptr));
+    EXPECT_FALSE(gate.tryAcquire(
+        &apply, "crop_op", [&] { applied = gate.tryAcquire(&apply, "crop_op", nullptr, nullptr); }, nullptr));
+    gate.release();
+    EXPECT_TRUE(applied);
+    EXPECT_EQ(gate.owner(), &apply);
+    EXPECT_EQ(gate.pendingCount(), 0u);
 }

@@ -15,7 +15,8 @@
 /// place, keeping its turn), tells it the holder's operation name through
 /// onBusy and refuses. release frees the gate and then calls the oldest
 /// waiting start function, which typically re-runs the whole operation and
-/// acquires the gate again. A holder must release on every path after a
+/// acquires the gate again; a start that leaves the gate free (nothing to
+/// do) is followed by the next waiting one. A holder must release on every path after a
 /// successful tryAcquire.
 ///
 /// One per tool container, shared by its handlers. Destroying the gate drops
