@@ -36,6 +36,7 @@
 #include "shell/ShellQmlRegistration.h"
 #include "shell/UpdateManager.h"
 #include "tools/alignment/AlignmentPersistenceService.h"
+#include "tools/common/ToolJob.h"
 #include "tutorial/TutorialMediaStore.h"
 #include "ui/components/PanelStyles.h"
 #include "ui/components/tools/HeadCompareStepTool.h"
@@ -101,8 +102,10 @@ ApplicationManager::~ApplicationManager()
     workspaceBootstrap.reset();
     workspaceRuntime.release();
     shellWindow.reset();
-    // After the workspaces: their tools wait for their workers when they are
-    // destroyed, and a worker still hands its result to this dispatcher.
+    // The tools cancelled their background jobs as they went; give the
+    // workers a moment to return before the libraries they use are torn down.
+    ToolJobRunner::waitForWorkers(std::chrono::seconds(2));
+    // After the workspaces: a worker still hands its result to this dispatcher.
     mainThreadDispatcher.reset();
     eventBus.reset();
     Lang::setLanguageSource({});
