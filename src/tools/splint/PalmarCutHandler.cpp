@@ -1,6 +1,5 @@
 #include "tools/splint/PalmarCutHandler.h"
 
-#include "tools/splint/SplintWorker.h"
 #include "core/EventBus.h"
 #include "core/IMainThreadDispatcher.h"
 #include "core/ToolEvents.h"
@@ -9,8 +8,9 @@
 #include "scene/Lang.h"
 #include "scene/MeshLookup.h"
 #include "scene/ToolClickEvents.h"
-#include "tools/splint/geometry/PalmarBandCut.h"
 #include "tools/splint/PalmarCutEvents.h"
+#include "tools/splint/SplintWorker.h"
+#include "tools/splint/geometry/PalmarBandCut.h"
 #include "tools/splint/geometry/PalmarDepthIndex.h"
 #include "tools/splint/geometry/PalmarHandleCurve.h"
 #include "tools/splint/geometry/PalmarLoop.h"
@@ -202,7 +202,12 @@ void PalmarCutHandler::activate()
     if (!axis_.valid) {
         fieldReady_ = false;
         publishReady(false);
-        publishStatus(false, palmarText("palmar_cut_status_no_axis"));
+        // A scan the cut refuses says why; otherwise the axis was not found.
+        publishStatus(false,
+            axis_.errorKey.empty() ? palmarText("palmar_cut_status_no_axis")
+                                   : Lang::tr("palmar_cut_status_refused_fmt")
+                                         .arg(Lang::tr(axis_.errorKey.c_str()))
+                                         .toStdString());
         return;
     }
     if (axis_.eigenRatio > kPalmarAmbiguousEigenRatio)

@@ -13,8 +13,9 @@
 #include "tools/splint/SplintFlareStrategy.h"
 #include "tools/splint/SplintStepEvents.h"
 #include "tools/splint/SplintToolContext.h"
-#include "tools/splint/geometry/SplintUnits.h"
 #include "tools/splint/SplintWorker.h"
+#include "tools/splint/geometry/SplintInputChecks.h"
+#include "tools/splint/geometry/SplintUnits.h"
 
 #include <vtkActor.h>
 #include <vtkPolyData.h>
@@ -179,6 +180,15 @@ void SplintFlareHandler::startFlare(FlareJob job, std::vector<splintFlare::Flare
     if (requireSegments && segments.empty()) {
         busy_.store(false, std::memory_order_release);
         publishCompleted(false, Lang::tr("splint_flare_status_no_segments").toStdString());
+        return;
+    }
+    // The kernel refuses such a model too; said here, the user learns why.
+    if (const char* refusal = splint::constructionRefusal(mesh->polyData)) {
+        busy_.store(false, std::memory_order_release);
+        publishCompleted(false,
+            Lang::tr("splint_input_refused_fmt")
+                .arg(Lang::tr("tool_splint_flare"), Lang::tr(refusal))
+                .toStdString());
         return;
     }
     if (!context_->dispatcher) {

@@ -6,12 +6,13 @@
 #include "scene/Lang.h"
 #include "scene/MeshLookup.h"
 #include "tools/common/RecordedExecution.h"
-#include "tools/splint/geometry/SplintGrow.h"
 #include "tools/splint/SplintGrowCommand.h"
 #include "tools/splint/SplintGrowEvents.h"
 #include "tools/splint/SplintToolContext.h"
-#include "tools/splint/geometry/SplintUnits.h"
 #include "tools/splint/SplintWorker.h"
+#include "tools/splint/geometry/SplintGrow.h"
+#include "tools/splint/geometry/SplintInputChecks.h"
+#include "tools/splint/geometry/SplintUnits.h"
 
 #include <vtkPolyData.h>
 
@@ -74,6 +75,16 @@ void SplintGrowHandler::applyGrow(double value, int unitMode)
     if (!context_->dispatcher) {
         busy_.store(false, std::memory_order_release);
         publishFinished(false, "status_failed_fmt");
+        return;
+    }
+    // The kernel refuses such a model too; said here, the user learns why.
+    if (const char* refusal = splint::constructionRefusal(mesh->polyData)) {
+        busy_.store(false, std::memory_order_release);
+        if (context_->bus)
+            context_->bus->publish(GrowFinishedEvent {false,
+                Lang::tr("splint_input_refused_fmt")
+                    .arg(Lang::tr("tool_splint_grow"), Lang::tr(refusal))
+                    .toStdString()});
         return;
     }
     if (context_->bus)

@@ -1,5 +1,6 @@
 #include "tools/splint/geometry/FingerRotationSegment.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/geom/PolyDataCells.h"
 #include "tools/geom/Smoothstep.h"
 #include "tools/geom/Vec3Math.h"
@@ -40,6 +41,15 @@ bool anglesFinite(const FingerRotationSegment& segment)
         segment.angles.begin(), segment.angles.end(), [](double a) { return std::isfinite(a); });
 }
 
+/// Pivot and axes finite: a rotation about a NaN pivot would write NaN into
+/// every moved point of the scan.
+bool frameFinite(const FingerRotationSegment& segment)
+{
+    return geom::finitePoint(segment.pivot)
+        && std::all_of(
+            segment.axes.begin(), segment.axes.end(), [](const Vec3& a) { return geom::finitePoint(a); });
+}
+
 /// Graph distances within `limit` from the region's boundary vertices,
 /// both into and out of the region.
 std::unordered_map<vtkIdType, double> boundaryDistances(vtkPolyData* mesh, const std::vector<vtkIdType>& ids,
@@ -49,8 +59,15 @@ std::unordered_map<vtkIdType, double> boundaryDistances(vtkPolyData* mesh, const
     using Entry = std::pair<double, vtkIdType>;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
     std::unordered_map<vtkIdType, double> distance;
+    auto usable = [mesh, n](vtkIdType id) {
+        Vec3 p;
+        if (id < 0 || id >= n)
+            return false;
+        mesh->GetPoint(id, p.data());
+        return geom::finitePoint(p);
+    };
     for (vtkIdType id : ids) {
-        if (id < 0 || id >= n || distance.count(id))
+        if (!usable(id) || distance.count(id))
             continue;
         bool seed = false;
         polydata_cells::forEachPointCell(mesh, id, [&](vtkIdType size, const vtkIdType* pts) {
@@ -72,7 +89,7 @@ std::unordered_map<vtkIdType, double> boundaryDistances(vtkPolyData* mesh, const
         polydata_cells::forEachPointCell(mesh, v, [&](vtkIdType size, const vtkIdType* pts) {
             for (vtkIdType k = 0; k < size; ++k) {
                 const vtkIdType u = pts[k];
-                if (u == v || u < 0 || u >= n)
+                if (u == v || !usable(u))
                     continue;
                 double pu[3];
                 mesh->GetPoint(u, pu);
@@ -144,7 +161,7 @@ FingerRotationSegment buildFingerRotationSegment(vtkPolyData* mesh, const std::v
 
 void applySegmentRotation(const FingerRotationSegment& segment, vtkPoints* points)
 {
-    if (!points || !anglesFinite(segment))
+    if (!points || !anglesFinite(segment) || !frameFinite(segment))
         return;
     const vtkIdType n = points->GetNumberOfPoints();
     const Vec3& c = segment.pivot;
@@ -157,13 +174,15 @@ void applySegmentRotation(const FingerRotationSegment& segment, vtkPoints* point
             : 1.0;
         const Vec3 p
             = geom::vec3::add(c, rotateWeighted(segment, w, geom::vec3::sub(segment.regionRestPoints[j], c)));
-        points->SetPoint(id, p.data());
+        if (std::isfinite(w) && geom::finitePoint(p))
+            points->SetPoint(id, p.data());
     }
     for (const BandVertex& b : segment.bandVertices) {
         if (b.vertexId < 0 || b.vertexId >= n)
             continue;
         const Vec3 p = geom::vec3::add(c, rotateWeighted(segment, b.weight, geom::vec3::sub(b.restPoint, c)));
-        points->SetPoint(b.vertexId, p.data());
+        if (geom::finitePoint(p))
+            points->SetPoint(b.vertexId, p.data());
     }
 }
 

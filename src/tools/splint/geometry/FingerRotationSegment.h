@@ -48,11 +48,14 @@ std::array<double, 3> rotateWeighted(
 /// box diagonal, at least 1e-6), from a Dijkstra search bounded by b that
 /// spreads into and out of the region: region weights s(min(1, 0.5 + d/2b)),
 /// band weights s(0.5 − d/2b) for outside vertices nearer than b. Builds the
-/// mesh's links. No preview lists.
+/// mesh's links. No preview lists. Vertices whose point is not finite take
+/// no part in the search (their weights stay 1 in the region, and they are
+/// never band vertices), so no weight is NaN.
 FingerRotationSegment buildFingerRotationSegment(vtkPolyData* mesh, const std::vector<vtkIdType>& ids);
 
 /// Moves the segment's region and band vertices in `points` from their rest
-/// positions by the current angles; nothing for a non-finite angle.
+/// positions by the current angles; nothing for a non-finite angle, pivot or
+/// axis, and a vertex whose rotated point would not be finite keeps its place.
 void applySegmentRotation(const FingerRotationSegment& segment, vtkPoints* points);
 
 /// Gives `polyData` float point normals "Normals" (splitting off,

@@ -1,5 +1,6 @@
 #include "tools/splint/geometry/FingerSegmentGeometry.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/geom/PolyDataCells.h"
 #include "tools/geom/Vec3Math.h"
 
@@ -24,6 +25,21 @@ Vec3 pointOf(vtkPolyData* polyData, vtkIdType id)
     Vec3 p;
     polyData->GetPoint(id, p.data());
     return p;
+}
+
+bool withinBounds(const Vec3& p)
+{
+    return geom::finitePoint(p) && std::abs(p[0]) <= geom::kMaxCoordinateMm
+        && std::abs(p[1]) <= geom::kMaxCoordinateMm && std::abs(p[2]) <= geom::kMaxCoordinateMm;
+}
+
+/// Whether a listed id counts for the region's measures: a valid id whose
+/// point is finite and within the shared bounds. A scanner's NaN vertex in a
+/// selection is left out like an invalid id, rather than turning the pivot
+/// and every rotated point into NaN.
+bool usableId(vtkPolyData* polyData, vtkIdType id, vtkIdType n)
+{
+    return id >= 0 && id < n && withinBounds(pointOf(polyData, id));
 }
 
 /// Eigenvectors of a symmetric 3x3 matrix, largest eigenvalue first, as rows.
@@ -58,7 +74,8 @@ bool meshLongAxis(vtkPolyData* polyData, Vec3& axis)
     const vtkIdType stride = std::max<vtkIdType>(1, n / 20000);
     std::vector<Vec3> samples;
     for (vtkIdType i = 0; i < n; i += stride)
-        samples.push_back(pointOf(polyData, i));
+        if (const Vec3 p = pointOf(polyData, i); withinBounds(p))
+            samples.push_back(p);
     if (samples.size() < 16)
         return false;
     Vec3 mean {0.0, 0.0, 0.0};
@@ -94,7 +111,7 @@ std::array<double, 3> segmentPivot(vtkPolyData* polyData, const std::vector<vtkI
     Vec3 sum {0.0, 0.0, 0.0};
     long long count = 0;
     for (vtkIdType id : ids) {
-        if (id < 0 || id >= n)
+        if (!usableId(polyData, id, n))
             continue;
         bool boundary = false;
         polydata_cells::forEachPointCell(polyData, id, [&](vtkIdType size, const vtkIdType* pts) {
@@ -108,7 +125,7 @@ std::array<double, 3> segmentPivot(vtkPolyData* polyData, const std::vector<vtkI
     }
     if (count == 0) {
         for (vtkIdType id : ids) {
-            if (id >= 0 && id < n) {
+            if (usableId(polyData, id, n)) {
                 sum = geom::vec3::add(sum, pointOf(polyData, id));
                 ++count;
             }
@@ -129,7 +146,7 @@ SegmentFrame segmentFrame(vtkPolyData* polyData, const std::vector<vtkIdType>& i
     long long k = 0;
     double r2 = 0.0;
     for (vtkIdType id : ids) {
-        if (id < 0 || id >= n)
+        if (!usableId(polyData, id, n))
             continue;
         const Vec3 d = geom::vec3::sub(pointOf(polyData, id), c);
         for (int r = 0; r < 3; ++r)
@@ -152,7 +169,7 @@ SegmentFrame segmentFrame(vtkPolyData* polyData, const std::vector<vtkIdType>& i
         Vec3 farSum {0.0, 0.0, 0.0};
         long long farCount = 0;
         for (vtkIdType id : ids) {
-            if (id < 0 || id >= n)
+            if (!usableId(polyData, id, n))
                 continue;
             const Vec3 p = pointOf(polyData, id);
             if (geom::vec3::distance2(p, c) >= 0.7225 * r2) {
@@ -194,9 +211,11 @@ std::vector<std::vector<vtkIdType>> splitAtJoints(vtkPolyData* polyData, const s
     std::vector<double> along(ids.size(), 0.0);
     double sum = 0.0;
     bool anyValid = false;
+    std::vector<char> usable(ids.size(), 0);
     for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (ids[i] < 0 || ids[i] >= n)
+        if (!usableId(polyData, ids[i], n))
             continue;
+        usable[i] = 1;
         along[i] = geom::vec3::dot(geom::vec3::sub(pointOf(polyData, ids[i]), c), axis);
         sum += along[i];
         anyValid = true;
@@ -204,11 +223,12 @@ std::vector<std::vector<vtkIdType>> splitAtJoints(vtkPolyData* polyData, const s
     const double sign = anyValid && sum < 0.0 ? -1.0 : 1.0;
     std::vector<double> levels;
     for (const auto& q : jointPoints)
-        levels.push_back(sign * geom::vec3::dot(geom::vec3::sub(q, c), axis));
+        if (withinBounds(q))
+            levels.push_back(sign * geom::vec3::dot(geom::vec3::sub(q, c), axis));
     std::sort(levels.begin(), levels.end());
     std::vector<std::vector<vtkIdType>> pieces(levels.size());
     for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (ids[i] < 0 || ids[i] >= n)
+        if (!usable[i])
             continue;
         const double u = sign * along[i];
         for (std::size_t j = 0; j < levels.size(); ++j) {
@@ -228,7 +248,7 @@ vtkIdType nearestRegionVertex(
     vtkIdType best = -1;
     double bestDistance = std::numeric_limits<double>::infinity();
     for (vtkIdType id : ids) {
-        if (id < 0 || id >= n)
+        if (!usableId(polyData, id, n))
             continue;
         const double d = geom::vec3::distance2(pointOf(polyData, id), point);
         if (d < bestDistance) {
@@ -249,7 +269,7 @@ double regionBoundsDiagonal(vtkPolyData* polyData, const std::vector<vtkIdType>&
     Vec3 hi = geom::vec3::scale(lo, -1.0);
     bool any = false;
     for (vtkIdType id : ids) {
-        if (id < 0 || id >= n)
+        if (!usableId(polyData, id, n))
             continue;
         const Vec3 p = pointOf(polyData, id);
         for (std::size_t a = 0; a < 3; ++a) {

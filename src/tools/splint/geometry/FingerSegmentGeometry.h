@@ -9,7 +9,10 @@ class vtkPolyData;
 
 /// Geometry of a segment of a scan (a finger, a phalanx, a toe group): any
 /// set of mesh vertices selected as one region. Ids outside the polydata's
-/// point range are ignored wherever coordinates are needed. The functions
+/// point range are ignored wherever coordinates are needed, and so are ids
+/// whose point is not finite or beyond ±geom::kMaxCoordinateMm: these are
+/// measurements, which leave a scanner's broken vertex out rather than
+/// return NaN. The functions
 /// read the polydata and only build its point-to-cell links. Main thread
 /// (they touch VTK objects of the scene).
 namespace splint {
@@ -35,7 +38,8 @@ SegmentFrame segmentFrame(vtkPolyData* polyData, const std::vector<vtkIdType>& i
 /// and A the primary axis, levels s = sign·(q − c)·A of the joint points in
 /// increasing order; piece j holds the valid ids in list order with
 /// sign·(P − c)·A strictly above level j (sign flips the axis when the
-/// region lies mostly behind the pivot). Empty for no points, ids or joints.
+/// region lies mostly behind the pivot). Empty for no points, ids or joints;
+/// joint points that are not finite or out of bounds are dropped first.
 std::vector<std::vector<vtkIdType>> splitAtJoints(vtkPolyData* polyData, const std::vector<vtkIdType>& ids,
     const std::vector<std::array<double, 3>>& jointPoints);
 

@@ -1,5 +1,9 @@
 #include "tools/splint/geometry/JointMarkers.h"
 
+#include "scene/GeometryInputChecks.h"
+
+#include <cmath>
+
 #include <vtkActor.h>
 #include <vtkCellPicker.h>
 #include <vtkPolyDataMapper.h>
@@ -11,7 +15,7 @@ namespace splint {
 
 std::optional<std::array<double, 3>> pickSurfacePoint(vtkRenderer* renderer, double x, double y)
 {
-    if (!renderer)
+    if (!renderer || !std::isfinite(x) || !std::isfinite(y))
         return std::nullopt;
     auto picker = vtkSmartPointer<vtkCellPicker>::New();
     picker->SetTolerance(0.005);
@@ -19,13 +23,15 @@ std::optional<std::array<double, 3>> pickSurfacePoint(vtkRenderer* renderer, dou
         return std::nullopt;
     std::array<double, 3> p;
     picker->GetPickPosition(p.data());
+    if (!geom::finitePoint(p))
+        return std::nullopt;
     return p;
 }
 
 void addJointMarker(std::vector<vtkSmartPointer<vtkActor>>& markers, vtkRenderer* renderer,
     const std::array<double, 3>& centre, double radius)
 {
-    if (!renderer || !(radius > 0.0))
+    if (!renderer || !geom::finiteInRange(radius, 1e-12, geom::kMaxExtentMm) || !geom::finitePoint(centre))
         return;
     auto sphere = vtkSmartPointer<vtkSphereSource>::New();
     sphere->SetCenter(centre[0], centre[1], centre[2]);

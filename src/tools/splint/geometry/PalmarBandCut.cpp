@@ -1,8 +1,10 @@
 #include "tools/splint/geometry/PalmarBandCut.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/cut/SurfaceCurve.h"
 #include "tools/splint/geometry/PalmarField.h"
 #include "tools/splint/geometry/PalmarLoop.h"
+#include "tools/splint/geometry/SplintInputChecks.h"
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
@@ -231,6 +233,8 @@ std::vector<double> signedLoopDistance(vtkPolyData* mesh, const PointAdjacency& 
     const vtkIdType n = mesh->GetNumberOfPoints();
     if (static_cast<vtkIdType>(adj.offsets.size()) != n + 1)
         return {};
+    if (!std::isfinite(cap) || !(cap > 0.0) || !allFinite(dist) || pointsRefusal(mesh))
+        return {};
 
     std::unordered_set<unsigned long long> cutEdges;
     std::vector<double> distance(static_cast<size_t>(n), std::numeric_limits<double>::infinity());
@@ -344,10 +348,17 @@ std::vector<double> signedLoopDistance(vtkPolyData* mesh, const PointAdjacency& 
 }
 
 std::vector<double> computeLoopKeepField(vtkPolyData* mesh, const std::vector<double>& dist,
-    const std::vector<long long>& loopIds, const std::vector<std::array<double, 3>>& curve)
+    const std::vector<long long>& loopIds, const std::vector<std::array<double, 3>>& curve,
+    std::string* errorKey)
 {
     if (!mesh || curve.size() < 3 || static_cast<vtkIdType>(dist.size()) != mesh->GetNumberOfPoints())
         return {};
+    if (refused(errorKey, pointsRefusal(mesh)))
+        return {};
+    if (!allFinite(dist) || !allUsable(curve)) {
+        refused(errorKey, kRefusedNotFinite);
+        return {};
+    }
     const vtkIdType n = mesh->GetNumberOfPoints();
     const double diag = meshDiagonal(mesh);
     const double h = n < 2 ? 0.01 * diag : diag / std::sqrt(static_cast<double>(n));
@@ -419,6 +430,8 @@ vtkSmartPointer<vtkPolyData> cutPalmarBand(
 {
     if (!mesh || mesh->GetNumberOfPoints() == 0
         || static_cast<vtkIdType>(clipField.size()) != mesh->GetNumberOfPoints())
+        return nullptr;
+    if (!std::isfinite(level) || !allFinite(clipField) || pointsRefusal(mesh))
         return nullptr;
     const double diag = meshDiagonal(mesh);
     auto copy = vtkSmartPointer<vtkPolyData>::New();
@@ -545,14 +558,21 @@ vtkSmartPointer<vtkPolyData> dropSmallFragments(vtkPolyData* band)
 
 vtkSmartPointer<vtkPolyData> computePalmarCut(vtkPolyData* mesh, const std::array<double, 3>& direction,
     const std::vector<double>& loopKeep, const std::vector<double>& keepOffset, double angleDegrees,
-    double level)
+    double level, std::string* errorKey)
 {
     if (!mesh)
         return nullptr;
-    vtkSmartPointer<vtkPolyData> patch = extractPalmarSurface(mesh, direction, angleDegrees);
+    if (!geom::finiteInRange(level, 0.0, geom::kMaxExtentMm) || !allFinite(loopKeep)
+        || !allFinite(keepOffset)) {
+        refused(errorKey, kRefusedBadValue);
+        return nullptr;
+    }
+    // The patch refuses the mesh (and a bad direction or angle) once for the
+    // whole cut; the field then only meets checked points.
+    vtkSmartPointer<vtkPolyData> patch = extractPalmarSurface(mesh, direction, angleDegrees, errorKey);
     if (!patch)
         return nullptr;
-    const std::vector<double> dist = computePalmarDistances(mesh, patch);
+    const std::vector<double> dist = distancesToPalmarSurface(patch, mesh->GetPoints());
     if (dist.empty())
         return nullptr;
     const size_t n = dist.size();

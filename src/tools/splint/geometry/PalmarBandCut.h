@@ -3,6 +3,7 @@
 #include <vtkSmartPointer.h>
 
 #include <array>
+#include <string>
 #include <vector>
 
 class vtkPolyData;
@@ -27,19 +28,26 @@ PointAdjacency buildPointAdjacency(vtkPolyData* mesh);
 /// consecutive loop ids: positive on the kept side (the side nearer to the
 /// palmar surface by mean `dist`), negative on the cut side, at most `cap` in
 /// magnitude. Empty when the loop does not split the surface into two sides,
-/// a path cannot be found or the inputs do not fit.
+/// a path cannot be found or the inputs do not fit, and for a point or a
+/// `dist` value that is not finite, points out of scale (pointsRefusal) or a
+/// cap that is not finite and positive.
 std::vector<double> signedLoopDistance(vtkPolyData* mesh, const PointAdjacency& adjacency,
     const std::vector<long long>& loopIds, const std::vector<double>& dist, double cap);
 
 /// Keep field in [0, 1] of the loop (1 keep, 0 cut, soft across the curve),
 /// reduced to one kept and one cut component. Empty on failure, also when
-/// every point or no point is kept.
+/// every point or no point is kept; empty with `errorKey` set (when given)
+/// for mesh points that are not finite or out of scale (pointsRefusal), a
+/// `dist` value or a curve point that is not finite.
 std::vector<double> computeLoopKeepField(vtkPolyData* mesh, const std::vector<double>& dist,
-    const std::vector<long long>& loopIds, const std::vector<std::array<double, 3>>& curve);
+    const std::vector<long long>& loopIds, const std::vector<std::array<double, 3>>& curve,
+    std::string* errorKey = nullptr);
 
 /// The part of `mesh` where `clipField` is below `level`, cut along the
 /// interpolated level; of several pieces those near `palmarSurface` (or the
-/// largest when none is). Null when nothing remains or the field does not fit.
+/// largest when none is). Null when nothing remains or the field does not fit,
+/// and for points out of scale (pointsRefusal), a field value or a level that
+/// is not finite.
 vtkSmartPointer<vtkPolyData> cutPalmarBand(
     vtkPolyData* mesh, const std::vector<double>& clipField, vtkPolyData* palmarSurface, double level);
 
@@ -48,9 +56,12 @@ vtkSmartPointer<vtkPolyData> dropSmallFragments(vtkPolyData* band);
 
 /// The palm-side shell of `mesh` at `level` (model units): from the loop keep
 /// field when it fits, else from the relaxed keep offset when it fits, else
-/// from the plain distance field. Null when no palmar surface or no band.
+/// from the plain distance field. Null when no palmar surface or no band;
+/// null with `errorKey` set (when given) for a mesh the cut refuses
+/// (constructionRefusal), a level not within 0 … geom::kMaxExtentMm, or a
+/// direction, angle, keep or offset value that is not finite.
 vtkSmartPointer<vtkPolyData> computePalmarCut(vtkPolyData* mesh, const std::array<double, 3>& direction,
     const std::vector<double>& loopKeep, const std::vector<double>& keepOffset, double angleDegrees,
-    double level);
+    double level, std::string* errorKey = nullptr);
 
 } // namespace splint

@@ -171,7 +171,7 @@ bool PalmarDepthIndex::fits(vtkPolyData* mesh, const std::vector<double>& dist) 
 std::vector<long long> PalmarDepthIndex::cellsAcross(double level) const
 {
     std::vector<long long> across;
-    if (!usable_)
+    if (!usable_ || !std::isfinite(level))
         return across;
     const double from = depthIndexOutsideFrom(level);
     auto outside = [from](double d) { return d >= from; };

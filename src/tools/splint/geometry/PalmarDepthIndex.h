@@ -27,7 +27,7 @@ public:
     bool fits(vtkPolyData* mesh, const std::vector<double>& dist) const;
 
     /// Ids of a superset of the cells that cross `level` with no keep offset
-    /// (for assemblePalmarLoopGraph).
+    /// (for assemblePalmarLoopGraph); none for a level that is not finite.
     std::vector<long long> cellsAcross(double level) const;
 
 private:

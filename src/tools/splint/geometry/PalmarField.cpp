@@ -1,7 +1,9 @@
 #include "tools/splint/geometry/PalmarField.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/cut/SurfaceCurve.h"
 #include "tools/geom/TriangleDistanceTree.h"
+#include "tools/splint/geometry/SplintInputChecks.h"
 #include "tools/splint/geometry/SplintUnits.h"
 
 #include <vtkCellArray.h>
@@ -69,6 +71,8 @@ PalmarAxisEstimate estimatePalmarAxis(vtkPolyData* mesh)
 {
     PalmarAxisEstimate est;
     if (!mesh || !mesh->GetPoints() || mesh->GetNumberOfPoints() < 3)
+        return est;
+    if (refused(&est.errorKey, constructionRefusal(mesh)))
         return est;
     const vtkIdType n = mesh->GetNumberOfPoints();
     double c[3] = {0.0, 0.0, 0.0};
@@ -146,9 +150,16 @@ double unitFactor(vtkPolyData* mesh)
 }
 
 vtkSmartPointer<vtkPolyData> extractPalmarSurface(
-    vtkPolyData* mesh, const std::array<double, 3>& direction, double maxAngleDegrees)
+    vtkPolyData* mesh, const std::array<double, 3>& direction, double maxAngleDegrees, std::string* errorKey)
 {
     if (!mesh || mesh->GetNumberOfCells() == 0)
+        return nullptr;
+    const double length = std::hypot(direction[0], direction[1], direction[2]);
+    if (!geom::finiteInRange(maxAngleDegrees, 0.0, 180.0) || !std::isfinite(length) || !(length > 0.0)) {
+        refused(errorKey, kRefusedBadValue);
+        return nullptr;
+    }
+    if (refused(errorKey, constructionRefusal(mesh)))
         return nullptr;
     vtkSmartPointer<vtkPolyData> oriented = orientedCellNormals(mesh);
     vtkDataArray* normals = oriented ? oriented->GetCellData()->GetNormals() : nullptr;
@@ -186,9 +197,12 @@ vtkSmartPointer<vtkPolyData> extractPalmarSurface(
     return result;
 }
 
-std::vector<double> distancesToPalmarSurface(vtkPolyData* surface, vtkPoints* points)
+std::vector<double> distancesToPalmarSurface(
+    vtkPolyData* surface, vtkPoints* points, const std::atomic<bool>* cancel)
 {
     if (!surface || surface->GetNumberOfCells() == 0 || !points)
+        return {};
+    if (pointsRefusal(surface) || !geom::allPointsFinite(points))
         return {};
     // A nearest-first triangle tree: most mesh points lie far from the palm
     // patch, where a binned cell locator searches ring after ring of bins.
@@ -203,21 +217,28 @@ std::vector<double> distancesToPalmarSurface(vtkPolyData* surface, vtkPoints* po
             // nearest triangle bounds the next search.
             std::int64_t hint = -1;
             geom::TriangleDistanceTree::Point p;
+            if (cancel && cancel->load(std::memory_order_relaxed))
+                return;
             for (vtkIdType i = range.begin(); i != range.end(); ++i) {
                 points->GetPoint(i, p.data());
                 out[static_cast<size_t>(i)] = std::sqrt(tree.closestDistance2(p, hint));
             }
         });
+    if (cancel && cancel->load(std::memory_order_relaxed))
+        return {};
     return out;
 }
 
-std::vector<double> computePalmarDistances(vtkPolyData* mesh, vtkPolyData* surface)
+std::vector<double> computePalmarDistances(
+    vtkPolyData* mesh, vtkPolyData* surface, std::string* errorKey, const std::atomic<bool>* cancel)
 {
     if (!mesh || !surface || surface->GetNumberOfCells() == 0)
         return {};
     if (mesh->GetNumberOfPoints() == 0)
         return {};
-    return distancesToPalmarSurface(surface, mesh->GetPoints());
+    if (refused(errorKey, constructionRefusal(mesh)))
+        return {};
+    return distancesToPalmarSurface(surface, mesh->GetPoints(), cancel);
 }
 
 } // namespace splint

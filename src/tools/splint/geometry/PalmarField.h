@@ -3,6 +3,8 @@
 #include <vtkSmartPointer.h>
 
 #include <array>
+#include <atomic>
+#include <string>
 #include <vector>
 
 class vtkPoints;
@@ -22,6 +24,7 @@ struct PalmarAxisEstimate {
     /// well separated from the width (above 0.6 counts as ambiguous).
     double eigenRatio = 1.0;
     bool valid = false;
+    std::string errorKey; ///< why the mesh was refused (SplintInputChecks keys); empty otherwise
 };
 
 /// Cone of cell normals around the palmar direction that forms the patch.
@@ -29,7 +32,9 @@ inline constexpr double kPalmarPatchAngleDegrees = 60.0;
 
 /// Axis of least point spread, its palmar sign from the area-weighted
 /// oriented cell normals, and the eigenvalue ratio. Defaults (not valid) for
-/// a null mesh or one with fewer than 3 points.
+/// a null mesh or one with fewer than 3 points; not valid with `errorKey` set
+/// for a mesh the cut refuses (splint::constructionRefusal: a point not
+/// finite, out of scale, or a stray point far from the hand).
 PalmarAxisEstimate estimatePalmarAxis(vtkPolyData* mesh);
 
 /// axis * sign, negated once more when `flip`: points out of the hand on the
@@ -40,17 +45,26 @@ std::array<double, 3> palmarDirection(const PalmarAxisEstimate& estimate, bool f
 double unitFactor(vtkPolyData* mesh);
 
 /// The largest connected patch of cells whose oriented unit normal lies
-/// strictly within `maxAngleDegrees` of `direction`; null when none.
-vtkSmartPointer<vtkPolyData> extractPalmarSurface(
-    vtkPolyData* mesh, const std::array<double, 3>& direction, double maxAngleDegrees);
+/// strictly within `maxAngleDegrees` of `direction`; null when none. Null
+/// with `errorKey` set (when given) for a mesh the cut refuses
+/// (constructionRefusal), a direction that is not finite or of zero length,
+/// or an angle not within 0 … 180.
+vtkSmartPointer<vtkPolyData> extractPalmarSurface(vtkPolyData* mesh, const std::array<double, 3>& direction,
+    double maxAngleDegrees, std::string* errorKey = nullptr);
 
 /// Unsigned distance from every point of `points` (in order) to the nearest
 /// point of `surface`'s polygons, through a nearest-first triangle tree built
-/// once; the queries run in parallel. Empty without surface cells.
-std::vector<double> distancesToPalmarSurface(vtkPolyData* surface, vtkPoints* points);
+/// once; the queries run in parallel. Empty without surface cells, for a
+/// point of either that is not finite or out of scale, and when `cancel`
+/// (optional, checked every 2048 points) is raised.
+std::vector<double> distancesToPalmarSurface(
+    vtkPolyData* surface, vtkPoints* points, const std::atomic<bool>* cancel = nullptr);
 
 /// Unsigned distance of every mesh point (in point order) to `surface`, in
-/// model units; empty without mesh or surface cells.
-std::vector<double> computePalmarDistances(vtkPolyData* mesh, vtkPolyData* surface);
+/// model units; empty without mesh or surface cells, when cancelled, and with
+/// `errorKey` set (when given) for a mesh the cut refuses (constructionRefusal):
+/// the bound of the field's cost, which grows with the box a stray point spans.
+std::vector<double> computePalmarDistances(vtkPolyData* mesh, vtkPolyData* surface,
+    std::string* errorKey = nullptr, const std::atomic<bool>* cancel = nullptr);
 
 } // namespace splint

@@ -1,5 +1,7 @@
 #include "tools/splint/geometry/PalmarHandleCurve.h"
 
+#include "tools/splint/geometry/SplintInputChecks.h"
+
 #include <vtkCellLocator.h>
 #include <vtkGenericCell.h>
 #include <vtkKochanekSpline.h>
@@ -38,6 +40,8 @@ double curveDistance2(const CurvePoint& a, const CurvePoint& b)
 std::vector<CurvePoint> sampleHandleCurve(vtkPolyData* mesh, const std::vector<CurvePoint>& handles)
 {
     if (!mesh || mesh->GetNumberOfCells() == 0 || handles.size() < 3)
+        return {};
+    if (pointsRefusal(mesh) || !allUsable(handles))
         return {};
     auto points = vtkSmartPointer<vtkPoints>::New();
     points->SetDataTypeToDouble();

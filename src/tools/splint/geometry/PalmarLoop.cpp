@@ -1,6 +1,8 @@
 #include "tools/splint/geometry/PalmarLoop.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/geom/PolyDataCells.h"
+#include "tools/splint/geometry/SplintInputChecks.h"
 
 #include <vtkCellArray.h>
 #include <vtkIdList.h>
@@ -38,6 +40,18 @@ inline double loopBaseKeep(double distance, double level)
 bool fieldFits(vtkPolyData* mesh, const std::vector<double>& field)
 {
     return mesh && static_cast<vtkIdType>(field.size()) == mesh->GetNumberOfPoints();
+}
+
+/// The entry check of every pass over a level: fields of the mesh's size
+/// with finite values, a finite level within the largest box, and usable
+/// points. A value that is not a number would otherwise pass every keep
+/// comparison as "inside" and put NaN anchors into the loop.
+bool levelInputUsable(
+    vtkPolyData* mesh, const std::vector<double>& dist, const std::vector<double>* keepOffset, double level)
+{
+    return mesh && mesh->GetPoints() && fieldFits(mesh, dist) && (!keepOffset || fieldFits(mesh, *keepOffset))
+        && geom::finiteInRange(level, -geom::kMaxExtentMm, geom::kMaxExtentMm) && allFinite(dist)
+        && (!keepOffset || allFinite(*keepOffset)) && !pointsRefusal(mesh);
 }
 
 double loopKeepValue(
@@ -474,8 +488,7 @@ PalmarLoopGraph assemblePalmarLoopGraph(vtkPolyData* mesh, const std::vector<dou
     const std::vector<double>* keepOffset, double level, std::vector<long long> crossedCells)
 {
     PalmarLoopBuild build;
-    if (!mesh || !mesh->GetPoints() || !fieldFits(mesh, dist)
-        || (keepOffset && !fieldFits(mesh, *keepOffset)))
+    if (!levelInputUsable(mesh, dist, keepOffset, level))
         return build.graph;
     build.mesh = mesh;
     build.dist = &dist;
@@ -612,7 +625,7 @@ PalmarLoopGraph buildLoopGraphOf(
 PalmarLoopGraph buildPalmarLoopGraph(vtkPolyData* mesh, vtkStaticPointLocator* locator,
     const std::vector<double>& dist, const std::vector<double>& keepOffset, double level)
 {
-    if (!mesh || !locator || !mesh->GetPoints() || !fieldFits(mesh, dist) || !fieldFits(mesh, keepOffset))
+    if (!locator || !levelInputUsable(mesh, dist, &keepOffset, level))
         return {};
     return buildLoopGraphOf(mesh, dist, &keepOffset, level);
 }
@@ -620,8 +633,8 @@ PalmarLoopGraph buildPalmarLoopGraph(vtkPolyData* mesh, vtkStaticPointLocator* l
 void writeLoopToKeepOffset(vtkPolyData* mesh, const std::vector<double>& dist,
     std::vector<double>& keepOffset, const PalmarLoopGraph& graph, double level)
 {
-    if (!mesh || graph.nodes.empty() || graph.candidatePointIds.empty() || !fieldFits(mesh, dist)
-        || !fieldFits(mesh, keepOffset))
+    if (graph.nodes.empty() || graph.candidatePointIds.empty()
+        || !levelInputUsable(mesh, dist, &keepOffset, level))
         return;
     auto nodePoints = vtkSmartPointer<vtkPoints>::New();
     nodePoints->SetDataTypeToDouble();
@@ -667,17 +680,19 @@ void writeLoopToKeepOffset(vtkPolyData* mesh, const std::vector<double>& dist,
 void relaxPalmarLoop(vtkPolyData* mesh, vtkStaticPointLocator* locator, const std::vector<double>& dist,
     std::vector<double>& keepOffset, int iterations, double stiffness, double level)
 {
+    if (!geom::finiteInRange(stiffness, 0.0, 1.0))
+        return;
     PalmarLoopGraph graph = buildPalmarLoopGraph(mesh, locator, dist, keepOffset, level);
     if (!graph.valid)
         return;
-    relaxLoopPositions(graph, iterations, stiffness);
+    relaxLoopPositions(graph, std::clamp(iterations, 0, kMaxRelaxIterations), stiffness);
     writeLoopToKeepOffset(mesh, dist, keepOffset, graph, level);
 }
 
 void removeSmallKeepIslands(
     vtkPolyData* mesh, const std::vector<double>& dist, std::vector<double>& keepOffset, double level)
 {
-    if (!mesh || !mesh->GetPolys() || !fieldFits(mesh, dist) || !fieldFits(mesh, keepOffset))
+    if (!mesh || !mesh->GetPolys() || !levelInputUsable(mesh, dist, &keepOffset, level))
         return;
     const size_t n = dist.size();
     std::vector<unsigned char> inside(n, 0);
@@ -819,7 +834,7 @@ std::vector<Point3> extractPalmarLoopPoints(const PalmarLoopGraph& graph, double
         const Point3& b = anchors[segment];
         out.push_back({a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), a[2] + t * (b[2] - a[2])});
     }
-    if (out.size() < 3)
+    if (out.size() < 3 || !allUsable(out))
         return {};
     return out;
 }
@@ -827,7 +842,7 @@ std::vector<Point3> extractPalmarLoopPoints(const PalmarLoopGraph& graph, double
 bool isPalmarDepthFeasible(vtkPolyData* mesh, vtkStaticPointLocator* locator, const std::vector<double>& dist,
     double level, double diagonal)
 {
-    if (!mesh || !locator || !mesh->GetPoints() || !fieldFits(mesh, dist))
+    if (!locator || !levelInputUsable(mesh, dist, nullptr, level))
         return false;
     const PalmarLoopGraph graph = buildLoopGraphOf(mesh, dist, nullptr, level);
     return graph.valid && extractPalmarLoopPoints(graph, diagonal).size() > 2;

@@ -19,7 +19,10 @@ class vtkStaticPointLocator;
 /// PalmarDepthIndex.
 ///
 /// Per-point fields hold one value per mesh point in point order; a field of
-/// another size makes every function do nothing (or return an invalid graph).
+/// another size or with a value that is not finite, a level that is not
+/// finite or beyond ±geom::kMaxExtentMm, and mesh points that are not finite
+/// or out of scale (splint::pointsRefusal) make every function do nothing
+/// (or return an invalid graph, no loop points, an infeasible depth).
 /// `level` is the depth in model units; the soft band is 2 * halfWidth wide
 /// with halfWidth = max(1e-9, 0.35 * level).
 namespace splint {
@@ -73,6 +76,11 @@ int findOrAddLoopNode(PalmarLoopBuild& build, long long a, long long b);
 void relaxPalmarLevelSet(vtkPolyData* mesh, vtkStaticPointLocator* locator, const std::vector<double>& dist,
     std::vector<double>& keepOffset, double level);
 
+/// Largest iteration count relaxPalmarLoop runs (more are clamped to it).
+inline constexpr int kMaxRelaxIterations = 100000;
+
+/// `iterations` (0 … kMaxRelaxIterations) of relaxation of the level's
+/// graph written back into `keepOffset`; nothing for a stiffness not within 0 … 1.
 void relaxPalmarLoop(vtkPolyData* mesh, vtkStaticPointLocator* locator, const std::vector<double>& dist,
     std::vector<double>& keepOffset, int iterations, double stiffness, double level);
 
@@ -88,7 +96,8 @@ void removeSmallKeepIslands(
 
 /// The best chain of the graph (closed before open, then longer), resampled by
 /// arc length into 12 to 40 points spaced about 5 % of `diagonal`; empty when
-/// no chain of at least 4 nodes with positive length exists.
+/// no chain of at least 4 nodes with positive length exists or a point would
+/// not be finite.
 std::vector<Point3> extractPalmarLoopPoints(const PalmarLoopGraph& graph, double diagonal);
 
 /// Whether the level has a usable boundary (zero offset).

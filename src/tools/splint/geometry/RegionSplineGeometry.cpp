@@ -1,7 +1,10 @@
 #include "tools/splint/geometry/RegionSplineGeometry.h"
 
+#include "scene/GeometryInputChecks.h"
+
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/Vec3Math.h"
+#include "tools/splint/geometry/SplintInputChecks.h"
 
 #include <vtkCellArray.h>
 #include <vtkCellLocator.h>
@@ -82,7 +85,11 @@ std::vector<RegionControlPoint> resampleLoop(const std::vector<Vec3>& points, do
         length += geom::vec3::distance(points[j], points[(j + 1) % n]);
         end[j] = length;
     }
-    const int m = std::max(3, static_cast<int>(std::round(length / spacing)));
+    // A spacing far below the outline's length would give a spline of
+    // millions of points, each laid onto the surface eleven times.
+    const double wanted = std::round(length / spacing);
+    const int m
+        = std::max(3, static_cast<int>(std::min(wanted, static_cast<double>(kMaxRegionControlPoints))));
     std::vector<RegionControlPoint> out;
     for (int i = 0; i < m; ++i) {
         const double s = i * length / m;
@@ -160,8 +167,9 @@ void offsetInwards(std::vector<RegionControlPoint>& points, vtkPolyData* mesh, d
 std::vector<RegionSpline> generateRegionSplines(vtkPolyData* mesh, double offset, double spacing)
 {
     std::vector<RegionSpline> out;
-    if (!mesh)
+    if (!mesh || splint::pointsRefusal(mesh) || !std::isfinite(offset) || !std::isfinite(spacing))
         return out;
+    offset = std::min(offset, kMaxRegionOffsetMm);
     vtkSmartPointer<vtkPolyData> borderEdges = geom::boundaryEdgePolyData(mesh);
     vtkPolyData* border = borderEdges;
     if (border->GetNumberOfPoints() == 0)
@@ -188,8 +196,9 @@ std::vector<RegionSpline> generateRegionSplines(vtkPolyData* mesh, double offset
 std::vector<RegionSpline> defaultRegionSplines(const double bounds[6], int count)
 {
     std::vector<RegionSpline> out;
-    if (count <= 1)
+    if (count <= 1 || !std::all_of(bounds, bounds + 6, [](double b) { return std::isfinite(b); }))
         return out;
+    count = std::min(count, kMaxRegionControlPoints);
     const double cx = 0.5 * (bounds[0] + bounds[1]);
     const double cy = 0.5 * (bounds[2] + bounds[3]);
     const double rx = 1.1 * 0.5 * (bounds[1] - bounds[0]);
@@ -249,6 +258,8 @@ void moveRegionControlPoint(RegionSpline& spline, int i, double x, double y, dou
 {
     if (i < 0 || i >= static_cast<int>(spline.controlPoints.size()))
         return;
+    if (!splint::allUsable({{x, y, z}}))
+        return;
     RegionControlPoint& p = spline.controlPoints[static_cast<std::size_t>(i)];
     p.x = x;
     p.y = y;
@@ -263,6 +274,11 @@ void relaxCurveOnSurface(
     using namespace geom::vec3;
     if (!curve || !curve->GetPoints() || !surface || surface->GetNumberOfCells() == 0)
         return;
+    if (splint::pointsRefusal(surface) || splint::pointsRefusal(curve))
+        return;
+    for (const RegionControlPoint& c : points)
+        if (!splint::allUsable({{c.x, c.y, c.z}}))
+            return;
     const vtkIdType n = curve->GetNumberOfPoints();
     if (n < 3)
         return;

@@ -30,16 +30,25 @@ struct RegionSpline {
 /// (each call reads its inputs and builds new VTK objects). Millimetres.
 namespace regionspline {
 
+/// Most control points an outline is resampled to (and most default splines).
+inline constexpr int kMaxRegionControlPoints = 500;
+/// Largest inward offset of an outline, mm (a hundred 2 mm steps).
+inline constexpr double kMaxRegionOffsetMm = 200.0;
+
 /// One spline per open border of `mesh`: the border's longest polyline
-/// resampled to round(length / spacing) points (at least 3; spacing below
-/// 0.001 means 10), moved `offset` mm inwards along the surface in steps of
-/// at most 2 mm when offset > 0, and laid onto the mesh. A closed mesh gets
-/// defaultRegionSplines(bounds, 4). Empty for a null mesh.
+/// resampled to round(length / spacing) points (3 … kMaxRegionControlPoints;
+/// spacing below 0.001 means 10), moved `offset` mm (at most
+/// kMaxRegionOffsetMm) inwards along the surface in steps of at most 2 mm
+/// when offset > 0, and laid onto the mesh. A closed mesh gets
+/// defaultRegionSplines(bounds, 4). Empty for a null mesh, for points that
+/// are not finite or out of scale (splint::pointsRefusal) and for an offset
+/// or spacing that is not finite.
 std::vector<RegionSpline> generateRegionSplines(vtkPolyData* mesh, double offset, double spacing);
 
 /// `count` (> 1, else none) ellipses of eight points, 1.1 times the half
 /// extents of the box in x and y, at heights k / (count + 1) of its z range;
-/// not laid onto any surface. `bounds` as xmin, xmax, ymin, ymax, zmin, zmax.
+/// not laid onto any surface. `bounds` as xmin, xmax, ymin, ymax, zmin, zmax;
+/// none when a bound is not finite; at most kMaxRegionControlPoints.
 std::vector<RegionSpline> defaultRegionSplines(const double bounds[6], int count);
 
 /// The spline through `points` (closed for more than two), sampled at
@@ -48,7 +57,8 @@ RegionSpline buildRegionSpline(
     const std::vector<RegionControlPoint>& points, int index, vtkPolyData* surface);
 
 /// Moves control point `i` (keeping its marker id and selection) and
-/// rebuilds the spline in place; an i outside the list does nothing.
+/// rebuilds the spline in place; an i outside the list, or a coordinate not
+/// finite or beyond ±geom::kMaxCoordinateMm, does nothing.
 void moveRegionControlPoint(RegionSpline& spline, int i, double x, double y, double z, vtkPolyData* surface);
 
 vtkSmartPointer<vtkParametricSpline> makeControlSpline(
@@ -61,7 +71,8 @@ vtkSmartPointer<vtkPolyData> sampleControlSpline(vtkParametricSpline* spline, in
 /// smoothing (a quarter towards the neighbours' midpoint; an open curve's
 /// ends use themselves as their outer neighbour) each followed by moving
 /// half-way to the surface. Nothing for a null curve, a surface without
-/// cells or fewer than three curve points.
+/// cells or fewer than three curve points, and for a curve, surface or
+/// control point that is not finite or out of scale.
 void relaxCurveOnSurface(
     vtkPolyData* curve, vtkPolyData* surface, const std::vector<RegionControlPoint>& points, bool closed);
 

@@ -1,7 +1,10 @@
 #include "tools/splint/geometry/SplintBridgeGeometry.h"
 
+#include "scene/GeometryInputChecks.h"
+
 #include "tools/cut/SurfaceCurve.h"
 #include "tools/geom/Vec3Math.h"
+#include "tools/splint/geometry/SplintInputChecks.h"
 
 #include <vtkCellArray.h>
 #include <vtkPointData.h>
@@ -165,6 +168,10 @@ vtkSmartPointer<vtkPolyData> buildBridgeSurface(const BridgeInput& input, std::s
 {
     if (!input.loopA || !input.loopB || !input.mesh)
         return fail(errorKey, "splint_bridge_err_missing_input");
+    if (const char* key = constructionRefusal(input.mesh))
+        return fail(errorKey, key);
+    if (!allUsable(input.loopA->points) || !allUsable(input.loopB->points))
+        return fail(errorKey, kRefusedNotFinite);
     const BridgeSegment& s1 = input.segment1;
     const BridgeSegment& s2 = input.segment2;
     const std::vector<vtkIdType> arcA
@@ -225,7 +232,7 @@ vtkSmartPointer<vtkPolyData> buildBridgeSurface(const BridgeInput& input, std::s
     const double h = a.params.length / std::max(n - 1, 1);
     const long long r = std::llround(meanGap / std::max(h, 1e-9));
     const int intervals = r < 3 ? 2 : static_cast<int>(std::min<long long>(r, 120));
-    const double lambda = std::clamp(input.leanStrength, 0.0, 1.0);
+    const double lambda = geom::clampFinite(input.leanStrength, 0.0, 1.0, 0.55);
 
     std::vector<std::vector<Vec3>> rows;
     for (int i = 1; i < intervals; ++i) {

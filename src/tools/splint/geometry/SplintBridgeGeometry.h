@@ -34,7 +34,7 @@ struct BridgeInput {
     BridgeSegment segment2;
     vtkPolyData* mesh = nullptr; ///< the surface the loops were taken from (not modified)
     int resolutionN = 0; ///< columns, clamped to 8-512; below 1: automatic (arc vertex counts, 50-100)
-    double leanStrength = 0.55; ///< tangent strength, 0 (ruled strip) to 1
+    double leanStrength = 0.55; ///< tangent strength, 0 (ruled strip) to 1; 0.55 when not a number
 };
 
 /// Arc parameters from 0 to 1 by cumulative length, and the total length.
@@ -75,7 +75,9 @@ void zipRows(vtkIdType first1, vtkIdType count1, const std::vector<double>& t1, 
 
 /// The strip of triangles with point normals, or null with `errorKey` set
 /// (when given) to one of splint_bridge_err_missing_input, _arc_too_short,
-/// _arcs_overlap, _normals, _degenerate_arc, _arcs_coincide.
+/// _arcs_overlap, _normals, _degenerate_arc, _arcs_coincide, or to a refusal
+/// of splint::constructionRefusal for the mesh (a point not finite, out of
+/// scale, a stray point) or kRefusedNotFinite for a loop point.
 vtkSmartPointer<vtkPolyData> buildBridgeSurface(const BridgeInput& input, std::string* errorKey = nullptr);
 
 } // namespace splint

@@ -1,8 +1,10 @@
 #include "tools/splint/geometry/SplintFlareGeometry.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "scene/ParametricFalloff.h"
 #include "tools/cut/SurfaceCurve.h"
 #include "tools/geom/Vec3Math.h"
+#include "tools/splint/geometry/SplintInputChecks.h"
 
 #include <vtkCellArray.h>
 #include <vtkDataArray.h>
@@ -74,7 +76,7 @@ bool meanCellCentroid(vtkPolyData* surface, vtkIdType id, Vec3& centre)
 std::vector<BoundaryRing> extractBoundaryRings(vtkPolyData* mesh)
 {
     std::vector<BoundaryRing> rings;
-    if (!mesh || mesh->GetNumberOfPoints() == 0)
+    if (!mesh || mesh->GetNumberOfPoints() == 0 || pointsRefusal(mesh))
         return rings;
     auto edges = vtkSmartPointer<vtkFeatureEdges>::New();
     edges->SetInputData(mesh);
@@ -326,7 +328,7 @@ struct FlareField {
 bool accumulateSegment(vtkPolyData* work, const splint::BoundaryRing& ring, const splint::RingFrame& frame,
     const FlareSegment& segment, double depth, double k, FlareField& field)
 {
-    const double theta = std::clamp(segment.angleDeg, 0.0, 60.0) * M_PI / 180.0;
+    const double theta = geom::clampFinite(segment.angleDeg, 0.0, 60.0, 0.0) * M_PI / 180.0;
     const double sinT = std::sin(theta);
     const double cosT = std::cos(theta);
     const auto ringSize = static_cast<std::int64_t>(ring.points.size());
@@ -428,9 +430,11 @@ void smoothTouchedRims(vtkPolyData* work, const std::vector<splint::BoundaryRing
 } // namespace
 
 vtkSmartPointer<vtkPolyData> computeFlare(vtkPolyData* mesh, const std::vector<FlareSegment>& segments,
-    const GlobalFlareParams& global, double unitFactor)
+    const GlobalFlareParams& global, double unitFactor, std::string* errorKey)
 {
     if (!mesh || mesh->GetNumberOfPoints() == 0)
+        return nullptr;
+    if (splint::refused(errorKey, splint::constructionRefusal(mesh)))
         return nullptr;
     if (segments.empty()) {
         auto copy = vtkSmartPointer<vtkPolyData>::New();
@@ -454,8 +458,8 @@ vtkSmartPointer<vtkPolyData> computeFlare(vtkPolyData* mesh, const std::vector<F
         std::vector<Vec3>(n, Vec3 {0.0, 0.0, 0.0}), std::vector<double>(n, 0.0), std::vector<double>(n, 0.0)};
     std::map<int, splint::RingFrame> frames;
     std::set<int> touched;
-    const double k = std::clamp(global.falloffK, 0.5, 3.0);
-    const double factor = unitFactor > 0.0 ? unitFactor : 1.0;
+    const double k = geom::clampFinite(global.falloffK, 0.5, 3.0, 1.0);
+    const double factor = geom::finiteInRange(unitFactor, 1e-9, 1e3) ? unitFactor : 1.0;
 
     for (const FlareSegment& segment : segments) {
         if (segment.ringIndex < 0 || segment.ringIndex >= static_cast<int>(rings.size()))
@@ -463,7 +467,7 @@ vtkSmartPointer<vtkPolyData> computeFlare(vtkPolyData* mesh, const std::vector<F
         const splint::BoundaryRing& ring = rings[static_cast<std::size_t>(segment.ringIndex)];
         if (ring.points.size() < 3)
             continue;
-        const double depth = std::clamp(segment.offsetMm, 3.0, 20.0) * factor;
+        const double depth = geom::clampFinite(segment.offsetMm, 3.0, 20.0, 3.0) * factor;
         if (!(depth > 0.0))
             continue;
         auto cached = frames.find(segment.ringIndex);
@@ -494,7 +498,7 @@ vtkSmartPointer<vtkPolyData> computeFlare(vtkPolyData* mesh, const std::vector<F
 }
 
 vtkSmartPointer<vtkPolyData> computeFlareAllRings(
-    vtkPolyData* mesh, const SplintFlareParameters& parameters, double unitFactor)
+    vtkPolyData* mesh, const SplintFlareParameters& parameters, double unitFactor, std::string* errorKey)
 {
     const std::vector<splint::BoundaryRing> rings = splint::extractBoundaryRings(mesh);
     std::vector<FlareSegment> segments;
@@ -513,7 +517,7 @@ vtkSmartPointer<vtkPolyData> computeFlareAllRings(
         segments.push_back(segment);
     }
     const GlobalFlareParams global {parameters.falloffK, parameters.smoothingPasses, 3};
-    return computeFlare(mesh, segments, global, unitFactor);
+    return computeFlare(mesh, segments, global, unitFactor, errorKey);
 }
 
 } // namespace splintFlare

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class vtkDataArray;
@@ -43,7 +44,8 @@ struct RingFrame {
 /// The boundary loops of `mesh` from its boundary edges, in the order their
 /// walks start (the edge filter's point order). A ring's index in the result
 /// is the one flare segments and bridge arcs refer to. Empty for a null mesh
-/// or one without points or open edges.
+/// or one without points or open edges, and for points that are not finite
+/// or out of scale (splint::pointsRefusal).
 std::vector<BoundaryRing> extractBoundaryRings(vtkPolyData* mesh);
 
 /// A deep copy of `mesh` with point normals (splitting off, consistency on,
@@ -96,16 +98,20 @@ struct SplintFlareParameters {
 /// the falloff curve; overlapping segments keep the larger displacement.
 /// Touched rings are then smoothed along the rim and the band across it.
 /// Segments with a ring index out of range, or fewer than 2 selected
-/// vertices, are skipped. Returns a new polydata (the input is not changed):
+/// vertices, are skipped; an angle, depth or stiffness that is not a number
+/// counts as its range's lower end (no bend), a unit factor not finite within
+/// 1e-9 … 1e3 as 1. Returns a new polydata (the input is not changed):
 /// an unchanged copy for no segments; null for a null or empty mesh, one
-/// without open edges or without normals. Ring frames are computed once per
-/// ring within a call. Any thread.
+/// without open edges or without normals; null with `errorKey` set (when
+/// given) for a mesh the flare refuses (splint::constructionRefusal: a point
+/// not finite, out of scale, or a stray point far from the shell). Ring
+/// frames are computed once per ring within a call. Any thread.
 vtkSmartPointer<vtkPolyData> computeFlare(vtkPolyData* mesh, const std::vector<FlareSegment>& segments,
-    const GlobalFlareParams& global, double unitFactor);
+    const GlobalFlareParams& global, double unitFactor, std::string* errorKey = nullptr);
 
 /// computeFlare of one whole-ring segment per boundary ring with the given
 /// angle and depth, rim smoothing 3.
-vtkSmartPointer<vtkPolyData> computeFlareAllRings(
-    vtkPolyData* mesh, const SplintFlareParameters& parameters, double unitFactor);
+vtkSmartPointer<vtkPolyData> computeFlareAllRings(vtkPolyData* mesh, const SplintFlareParameters& parameters,
+    double unitFactor, std::string* errorKey = nullptr);
 
 } // namespace splintFlare

@@ -1,5 +1,8 @@
 #include "tools/splint/geometry/SplintGrow.h"
 
+#include "scene/GeometryInputChecks.h"
+#include "tools/splint/geometry/SplintInputChecks.h"
+
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 
@@ -43,6 +46,8 @@ bool hasPoints(vtkPolyData* input)
 vtkSmartPointer<vtkPolyData> scaleAboutCentre(
     vtkPolyData* input, const std::array<double, 3>& centre, double factor)
 {
+    if (!geom::finitePoint(centre) || !std::isfinite(factor) || !(factor > 0.0))
+        return nullptr;
     auto out = plainGrowCopy(input);
     if (factor == 1.0 || !input || !input->GetPoints())
         return out;
@@ -60,9 +65,9 @@ vtkSmartPointer<vtkPolyData> scaleAboutCentre(
     return out;
 }
 
-vtkSmartPointer<vtkPolyData> growByPercent(vtkPolyData* input, double percent)
+vtkSmartPointer<vtkPolyData> growByPercent(vtkPolyData* input, double percent, std::string* errorKey)
 {
-    if (!hasPoints(input))
+    if (!hasPoints(input) || refused(errorKey, constructionRefusal(input)))
         return nullptr;
     const double p = std::clamp(std::isfinite(percent) ? percent : 0.0, 0.0, kMaxGrowPercent);
     if (p <= 0.0)
@@ -70,11 +75,12 @@ vtkSmartPointer<vtkPolyData> growByPercent(vtkPolyData* input, double percent)
     return scaleAboutCentre(input, vertexCentroid(input), 1.0 + p / 100.0);
 }
 
-vtkSmartPointer<vtkPolyData> growByMillimetres(vtkPolyData* input, double amountMm, double unitFactor)
+vtkSmartPointer<vtkPolyData> growByMillimetres(
+    vtkPolyData* input, double amountMm, double unitFactor, std::string* errorKey)
 {
-    if (!hasPoints(input))
+    if (!hasPoints(input) || refused(errorKey, constructionRefusal(input)))
         return nullptr;
-    const double f = unitFactor > 0.0 ? unitFactor : 1.0;
+    const double f = geom::finiteInRange(unitFactor, 1e-9, 1e3) ? unitFactor : 1.0;
     const double d = f * std::clamp(std::isfinite(amountMm) ? amountMm : 0.0, 0.0, kMaxGrowMillimetres);
     if (d <= 0.0)
         return plainGrowCopy(input);
