@@ -34,7 +34,7 @@ void BM_FootMeasurementsWithAnkleGirth(benchmark::State& state)
     landmarks.points[insoles::LateralMalleolus]
         = insoles::FootPoint {testsupport::SyntheticFoot::kLegX, -30, 70};
     for (auto _ : state) {
-        const auto m = insoles::computeFootMeasurements(landmarks, frame, scan);
+        const auto m = insoles::computeFootMeasurements(landmarks, frame, scan).measurements;
         benchmark::DoNotOptimize(m.ankleGirth);
     }
     state.counters["points"] = static_cast<double>(scan->GetNumberOfPoints());

@@ -2,6 +2,7 @@
 
 #include "core/EventBus.h"
 #include "scene/Attachment.h"
+#include "scene/GeometryInputChecks.h"
 #include "scene/MeasurementUnits.h"
 #include "scene/Mesh.h"
 #include "scene/RingEvents.h"
@@ -33,6 +34,10 @@ constexpr int kSubstituteCirclePoints = 100;
 std::vector<std::vector<Ring::Point>> cutLoops(vtkPolyData* surface, const std::array<double, 3>& centre)
 {
     std::vector<std::vector<Ring::Point>> loops;
+    // A scan with a point that is not finite or far beyond any limb gives
+    // no cut; the ring then takes its substitute circle.
+    if (!geom::pointsUsable(surface))
+        return loops;
     auto plane = vtkSmartPointer<vtkPlane>::New();
     plane->SetOrigin(centre[0], centre[1], centre[2]);
     plane->SetNormal(0.0, 0.0, 1.0);
@@ -166,7 +171,7 @@ void RingHandler::refreshRingLabels()
 
 void RingHandler::createRing(int id, const std::array<double, 3>& centre, Mesh* mesh, double tubeRadius)
 {
-    if (!mesh || !mesh->polyData)
+    if (!mesh || !mesh->polyData || !geom::finitePoint(centre) || !std::isfinite(tubeRadius))
         return;
     std::vector<Ring::Point> best;
     double bestPerimeter = 0.0;

@@ -50,7 +50,9 @@ public:
     /// the cut yields no loop, a substitute circle of 100 points and radius
     /// `tubeRadius` around `centre` is used, with stored perimeter 0. The ring
     /// replaces any ring stored under `id`; its visual is built but not shown.
-    /// Nothing for a null mesh or polydata.
+    /// A mesh whose points are not usable (geom::pointsUsable) is not cut: the
+    /// substitute circle is used. Nothing for a null mesh or polydata, or a
+    /// centre or radius that is not finite.
     void createRing(int id, const std::array<double, 3>& centre, Mesh* mesh, double tubeRadius);
 
     /// Stores a copy of `ring` (with a visual of its own) under `id`,

@@ -1,5 +1,6 @@
 #include "tools/flange/FlangePipeline.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/geom/GridThickening.h"
 #include "tools/geom/Vec3Math.h"
 
@@ -198,6 +199,46 @@ bool usesField(const Field& along, double taperStart, double taperEnd)
     return static_cast<bool>(along) || taperStart > 0.0 || taperEnd > 0.0;
 }
 
+bool usablePoints(const std::vector<Vec3>& points, double bound)
+{
+    return std::all_of(points.begin(), points.end(), [bound](const Vec3& p) {
+        return geom::finiteInRange(p[0], -bound, bound) && geom::finiteInRange(p[1], -bound, bound)
+            && geom::finiteInRange(p[2], -bound, bound);
+    });
+}
+
+const char* inputRefusal(
+    const std::vector<Vec3>& points, const std::vector<Vec3>& normals, const FlangeProfileConfig& config)
+{
+    if (points.size() < 3 || normals.size() != points.size())
+        return "fewer than three rim points or a normal count other than the point count";
+    if (!usablePoints(points, geom::kMaxCoordinateMm))
+        return "a rim point is not finite or lies beyond the coordinate bound";
+    if (!usablePoints(normals, std::numeric_limits<double>::max()))
+        return "a rim normal is not finite";
+    if (config.rows > kMaxFlangeRows || config.chamferSegments > kMaxFlangeChamferSegments)
+        return "rows or chamfer segments out of range";
+    for (double v : {config.extensionLengthMm, config.curveAngleDeg, config.flareAngleDeg,
+             config.wallThicknessMm, config.chamferRadiusMm, config.taperFraction})
+        if (!geom::finiteInRange(v, -geom::kMaxExtentMm, geom::kMaxExtentMm))
+            return "a flange setting is not finite or out of range";
+    return nullptr;
+}
+
+bool resultFinite(const FlangeBuildResult& r)
+{
+    const double any = std::numeric_limits<double>::max();
+    return usablePoints(r.grid.points, any) && usablePoints(r.thick.minusSurface, any)
+        && usablePoints(r.thick.plusSurface, any) && usablePoints(r.cap.points, any);
+}
+
+FlangeBuildResult refused(const char* message)
+{
+    FlangeBuildResult r;
+    r.message = message;
+    return r;
+}
+
 } // namespace
 
 Field taperedField(Field base, double constant, double taperStart, double taperEnd)
@@ -222,7 +263,9 @@ FlangeGrid buildFlangeGrid(const FlangeGridRequest& request)
 {
     FlangeGrid grid;
     const std::size_t n = request.points.size();
-    if (n < 3 || request.normals.size() != n)
+    if (n < 3 || request.normals.size() != n || request.rows > kMaxFlangeRows
+        || !usablePoints(request.points, geom::kMaxCoordinateMm)
+        || !usablePoints(request.normals, std::numeric_limits<double>::max()))
         return grid;
     const int rows = std::max(2, request.rows + 1);
     const int columns = static_cast<int>(n);
@@ -340,6 +383,8 @@ FlangeBuildResult FlangePipeline::buildPreview(const std::vector<Vec3>& points,
     const std::vector<Vec3>& normals, const FlangeProfileConfig& config, const FlangeProfileFields& fields,
     bool closed)
 {
+    if (const char* refusal = inputRefusal(points, normals, config))
+        return refused(refusal);
     const double taperStart = closed ? 0.0 : std::clamp(fields.taperStart, 0.0, 0.5);
     const double taperEnd = closed ? 0.0 : std::clamp(fields.taperEnd, 0.0, 0.5);
     FlangeGridRequest request;
@@ -359,8 +404,12 @@ FlangeBuildResult FlangePipeline::buildPreview(const std::vector<Vec3>& points,
             = taperedField(fields.extensionAlong, config.extensionLengthMm, taperStart, taperEnd);
     FlangeBuildResult result;
     result.grid = buildFlangeGrid(request);
-    if (result.grid.rows > 1 && result.grid.columns > 1)
-        result.polyData = buildPreviewSurface(result.grid);
+    if (result.grid.rows < 2 || result.grid.columns < 2)
+        return refused("the sweep gave no grid");
+    if (!resultFinite(result))
+        return refused("a profile function gave a point that is not finite");
+    result.polyData = buildPreviewSurface(result.grid);
+    result.ok = true;
     return result;
 }
 
@@ -437,8 +486,10 @@ FlangeBuildResult FlangePipeline::buildFull(const std::vector<Vec3>& points, con
     const FlangeProfileConfig& config, const FlangeProfileFields& fields, bool closed)
 {
     FlangeBuildResult result = buildPreview(points, normals, config, fields, closed);
-    if (result.grid.rows < 2 || result.grid.columns < 2)
+    if (!result.ok)
         return result;
+    result.polyData = nullptr;
+    result.ok = false;
     const double taperStart = closed ? 0.0 : std::clamp(fields.taperStart, 0.0, 0.5);
     const double taperEnd = closed ? 0.0 : std::clamp(fields.taperEnd, 0.0, 0.5);
     Field thickness;
@@ -459,13 +510,20 @@ FlangeBuildResult FlangePipeline::buildFull(const std::vector<Vec3>& points, con
     params.useGridNormals = true;
     const geom::ThickenedGrid thick = geom::thickenGrid(params);
     result.thick = {thick.rows, thick.columns, thick.minusSide, thick.plusSide};
-    if (result.thick.rows < 2 || result.thick.columns < 2)
+    if (result.thick.rows < 2 || result.thick.columns < 2) {
+        result.message = "the thickening gave no walls";
         return result;
+    }
     Field reach;
     if (usesField(fields.chamferAlong, taperStart, taperEnd))
         reach = taperedField(fields.chamferAlong, config.chamferRadiusMm, taperStart, taperEnd);
     result.cap = buildTipCap(result.grid, result.thick, config, thickness, reach);
+    if (!resultFinite(result)) {
+        result.message = "a profile function gave a point that is not finite";
+        return result;
+    }
     result.polyData = assembleFlangeSolid(result.thick, result.cap);
+    result.ok = true;
     return result;
 }
 

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace flange::pipeline {
@@ -56,6 +57,8 @@ struct FlangeCap {
 };
 
 struct FlangeBuildResult {
+    bool ok = false;
+    std::string message; ///< developer text of the refusal; empty when ok
     FlangeGrid grid;
     FlangeThickGrid thick; ///< empty for a preview
     FlangeCap cap; ///< empty for a preview
@@ -65,7 +68,16 @@ struct FlangeBuildResult {
 /// Builds one run's flange: the swept grid and its preview surface, or the
 /// thickened solid with a rounded tip. The flare angle of the settings is
 /// carried but not used: every flange leaves the rim tilted 30 degrees from
-/// the rim's mean normal towards the outside. Pure functions.
+/// the rim's mean normal towards the outside. Pure functions; any thread.
+///
+/// Refused (ok false, a message, empty grid, null polydata) for fewer than
+/// three points, a normal count other than the point count, a point beyond
+/// ±geom::kMaxCoordinateMm or not finite, a normal that is not finite, rows
+/// beyond kMaxFlangeRows, chamfer segments beyond kMaxFlangeChamferSegments,
+/// a length, angle, thickness or radius of the settings that is not finite,
+/// and a profile function that gives a point that is not finite.
+inline constexpr int kMaxFlangeRows = 200;
+inline constexpr int kMaxFlangeChamferSegments = 100;
 class FlangePipeline {
 public:
     static FlangeBuildResult buildPreview(const std::vector<Vec3>& points, const std::vector<Vec3>& normals,
@@ -74,8 +86,9 @@ public:
         const FlangeProfileConfig& config, const FlangeProfileFields& fields, bool closed);
 };
 
-/// The sweep (see FlangePipeline); empty grid for fewer than three points or
-/// a normal count other than the point count.
+/// The sweep (see FlangePipeline); empty grid for fewer than three points, a
+/// normal count other than the point count, rows beyond kMaxFlangeRows, or
+/// a point or normal that is not usable (as FlangePipeline refuses them).
 FlangeGrid buildFlangeGrid(const FlangeGridRequest& request);
 
 /// `base` (function, else `constant`; negatives as 0) faded to 0 by raised

@@ -1,5 +1,6 @@
 #include "tools/flange/FlangeRuns.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/geom/Vec3Math.h"
 
 #include <vtkDataArray.h>
@@ -20,22 +21,26 @@ using RunPoint = RunExtraction::Point;
 
 constexpr std::array<std::uint8_t, 3> kNoRegionColour {80, 160, 255};
 
+// Angles into [0, 360) (wrapStart) or (0, 360] for an end (wrapEnd; 0 stays
+// 0) by one fmod, so a huge angle takes no more steps than a small one.
 double wrapStart(double a)
 {
-    while (a < 0.0)
+    a = std::fmod(a, 360.0);
+    if (a < 0.0)
         a += 360.0;
-    while (a >= 360.0)
-        a -= 360.0;
-    return a;
+    return a >= 360.0 ? 0.0 : a;
 }
 
 double wrapEnd(double a)
 {
-    while (a < 0.0)
-        a += 360.0;
-    while (a > 360.0)
-        a -= 360.0;
-    return a;
+    if (a >= 0.0 && a <= 360.0)
+        return a;
+    if (a < 0.0) {
+        a = std::fmod(a, 360.0);
+        return a < 0.0 ? a + 360.0 : a;
+    }
+    a = std::fmod(a, 360.0);
+    return a == 0.0 ? 360.0 : a;
 }
 
 std::array<std::uint8_t, 3> regionColour(const EdgeRegion& r)
@@ -155,7 +160,11 @@ void flange::setUpPointNormals(vtkPolyDataNormals& filter)
 
 int regionIndexForAngle(const std::vector<EdgeRegion>& regions, double a)
 {
+    if (!std::isfinite(a))
+        return -1;
     for (std::size_t i = 0; i < regions.size(); ++i) {
+        if (!std::isfinite(regions[i].startAngle) || !std::isfinite(regions[i].endAngle))
+            continue;
         double span = regions[i].endAngle - regions[i].startAngle;
         if (span < 0.0)
             span += 360.0;
@@ -180,7 +189,10 @@ std::vector<RunExtraction> extractRuns(vtkPolyData* mesh, const std::vector<std:
     const std::vector<std::map<double, std::int64_t>>& angleMaps, const std::vector<EdgeRegion>& regions)
 {
     std::vector<RunExtraction> runs;
-    if (!mesh || !mesh->GetPoints() || loop.size() < 3)
+    if (!mesh || !mesh->GetPoints() || loop.size() < 3 || !geom::pointsUsable(mesh))
+        return runs;
+    const vtkIdType pointCount = mesh->GetNumberOfPoints();
+    if (std::any_of(loop.begin(), loop.end(), [&](std::int64_t id) { return id < 0 || id >= pointCount; }))
         return runs;
     auto normalsFilter = vtkSmartPointer<vtkPolyDataNormals>::New();
     normalsFilter->SetInputData(mesh);

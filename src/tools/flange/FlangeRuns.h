@@ -61,8 +61,11 @@ struct RunProfile {
 /// Splits the boundary loop `loop` (mesh point ids in order) of `mesh` into
 /// runs by the angular regions (only the first angle map, angle -> point id,
 /// is read). Gaps between regions become blending transitions; with no
-/// regions the whole loop is one closed run. Empty for a mesh without points,
-/// a loop of fewer than three ids or failing normals. Pure function.
+/// regions the whole loop is one closed run. Empty (refused) for a mesh
+/// without points or whose points are not usable (geom::pointsUsable), a
+/// loop of fewer than three ids or with an id that is not a point of the
+/// mesh, or failing normals. Regions whose angles are not finite match no
+/// point. Pure function.
 std::vector<RunExtraction> extractRuns(vtkPolyData* mesh, const std::vector<std::int64_t>& loop,
     const std::vector<std::map<double, std::int64_t>>& angleMaps, const std::vector<EdgeRegion>& regions);
 

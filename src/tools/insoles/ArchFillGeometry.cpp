@@ -1,7 +1,9 @@
 #include "tools/insoles/ArchFillGeometry.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/geom/Vec3Math.h"
 #include "tools/helmet/geometry/HelmetMath.h"
+#include "tools/insoles/FootGeometry.h"
 
 #include <vtkAbstractCellLocator.h>
 #include <vtkCellArray.h>
@@ -70,6 +72,13 @@ std::vector<std::vector<vtkIdType>> archAdjacency(
     return adjacency;
 }
 
+bool usableLoop(const std::vector<FootPoint>& loop)
+{
+    if (loop.size() > kMaxArchBoundaryPoints)
+        return false;
+    return std::all_of(loop.begin(), loop.end(), [](const FootPoint& p) { return usableFootPoint(p); });
+}
+
 std::vector<FootPoint> openLoop(const std::vector<FootPoint>& loop)
 {
     std::vector<FootPoint> out = loop;
@@ -87,6 +96,13 @@ public:
         , cell_(cell)
     {
         const std::size_t n = loop_.size();
+        // Segments are walked in half-cell steps: a long loop with a tiny
+        // blend gets larger cells (still correct, the query looks one cell
+        // round) so the walk stays within kMaxGridSteps.
+        double length = 0.0;
+        for (std::size_t i = 0; i < n; ++i)
+            length += distance(loop_[i], loop_[(i + 1) % n]);
+        cell_ = std::max(cell_, 2.0 * length / kMaxGridSteps);
         for (std::size_t i = 0; i < n; ++i) {
             const FootPoint& a = loop_[i];
             const FootPoint& b = loop_[(i + 1) % n];
@@ -143,6 +159,8 @@ public:
     }
 
 private:
+    static constexpr double kMaxGridSteps = 4.0e6;
+
     std::int64_t cellIndex(double v) const { return static_cast<std::int64_t>(std::floor(v / cell_)); }
     static std::uint64_t pack(std::int64_t x, std::int64_t y, std::int64_t z)
     {
@@ -280,7 +298,8 @@ vtkSmartPointer<vtkDataArray> computePointNormals(vtkPolyData* polyData, bool co
 
 std::pair<double, bool> archHeightInMask(vtkPolyData* polyData, const FootFrame& frame, const PointMask& mask)
 {
-    if (!polyData || mask.size() != static_cast<std::size_t>(polyData->GetNumberOfPoints()))
+    if (!polyData || mask.size() != static_cast<std::size_t>(polyData->GetNumberOfPoints())
+        || !usableFootFrame(frame) || !geom::pointsUsable(polyData))
         return {0.0, false};
     return robustHeight(soleColumns(polyData, frame, mask, computePointNormals(polyData, true)));
 }
@@ -437,7 +456,7 @@ ArchCeilingProfile ceilingWith(vtkPolyData* polyData, const FootFrame& frame, co
 PointMask maskInsideSurfaceLoop(vtkPolyData* polyData, const std::vector<FootPoint>& loop)
 {
     const vtkIdType n = polyData ? polyData->GetNumberOfPoints() : 0;
-    if (n == 0 || openLoop(loop).size() <= 2)
+    if (n == 0 || !usableLoop(loop) || !geom::pointsUsable(polyData) || openLoop(loop).size() <= 2)
         return PointMask(static_cast<std::size_t>(n), 0);
     return maskInsideLoopWith(polyData, loop, computePointNormals(polyData, true), archAdjacency(polyData));
 }
@@ -446,8 +465,11 @@ ArchCeilingProfile buildCeilingProfile(
     vtkPolyData* polyData, const FootFrame& frame, const PointMask& mask, double amountMm, double blendMm)
 {
     const bool fits = polyData && mask.size() == static_cast<std::size_t>(polyData->GetNumberOfPoints());
-    return ceilingWith(
-        polyData, frame, mask, amountMm, blendMm, fits ? computePointNormals(polyData, true) : nullptr);
+    const double amount = geom::clampFinite(amountMm, -kMaxArchAmountMm, kMaxArchAmountMm, 0.0);
+    const double blend = geom::clampFinite(blendMm, 0.0, kMaxArchAmountMm, 0.0);
+    if (!fits || !usableFootFrame(frame) || !geom::pointsUsable(polyData))
+        return ceilingWith(nullptr, frame, {}, amount, blend, nullptr);
+    return ceilingWith(polyData, frame, mask, amount, blend, computePointNormals(polyData, true));
 }
 
 double ceilingAt(const ArchCeilingProfile& profile, double f)
@@ -486,6 +508,23 @@ double archHeightFactor(double h, double cl, const ArchCeilingProfile& c)
     return (cl / c.apexHeight) * t / (1.0 - k);
 }
 
+const char* archFillRefusal(
+    vtkPolyData* base, const FootFrame& frame, const std::vector<ArchFillRegionSpec>& specs)
+{
+    if (!usableFootFrame(frame))
+        return "the foot frame is not finite or not orthonormal";
+    if (base && !geom::pointsUsable(base))
+        return "the base has a point that is not finite, beyond the coordinate bound or too wide";
+    for (const ArchFillRegionSpec& spec : specs) {
+        if (!usableLoop(spec.boundary))
+            return "a region boundary has a point that is not usable or too many points";
+        if (!geom::finiteInRange(spec.amountMm, -kMaxArchAmountMm, kMaxArchAmountMm)
+            || !geom::finiteInRange(spec.blendMm, -kMaxArchAmountMm, kMaxArchAmountMm))
+            return "a region amount or blend is not finite or out of range";
+    }
+    return nullptr;
+}
+
 } // namespace
 
 ArchFillResult computeArchFill(
@@ -497,6 +536,11 @@ ArchFillResult computeArchFill(
     result.displacement.assign(static_cast<std::size_t>(n), 0.0);
     result.direction.assign(static_cast<std::size_t>(n), down);
     result.regions.assign(specs.size(), ArchFillRegionResult {});
+    if (const char* refusal = archFillRefusal(base, frame, specs)) {
+        result.message = refusal;
+        return result;
+    }
+    result.ok = true;
     if (n == 0)
         return result;
 

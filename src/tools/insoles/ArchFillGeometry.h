@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <vtkSmartPointer.h>
@@ -44,7 +45,10 @@ struct ArchFillRegionResult {
 };
 
 /// Per point of the base: signed displacement (mm) along a unit direction.
+/// On a refusal `ok` is false, `message` says why and every displacement is 0.
 struct ArchFillResult {
+    bool ok = false;
+    std::string message; ///< developer text of the refusal; empty when ok
     std::vector<double> displacement;
     std::vector<FootPoint> direction;
     std::vector<ArchFillRegionResult> regions; ///< one per spec; zeros for a skipped spec
@@ -59,15 +63,22 @@ vtkSmartPointer<vtkDataArray> computePointNormals(vtkPolyData* polyData, bool co
 
 /// Robust height (mm above the plantar plane) of the highest sole point in
 /// the mask; valid from 0.5 mm over at least three 3 mm sole columns.
+/// Invalid for points that are not usable (geom::pointsUsable) or a frame
+/// that is not (usableFootFrame).
 std::pair<double, bool> archHeightInMask(
     vtkPolyData* polyData, const FootFrame& frame, const PointMask& mask);
 
 /// The points enclosed by `loop` on the surface: points near the loop are
 /// labelled by side, both sides flood-filled over the mesh, and the smaller
 /// side is returned (so the loop's direction does not matter). All zero when
-/// the loop does not separate the surface or no normals exist.
+/// the loop does not separate the surface, no normals exist, the surface's
+/// points are not usable (geom::pointsUsable) or a loop point is not
+/// (usableFootPoint).
 PointMask maskInsideSurfaceLoop(vtkPolyData* polyData, const std::vector<FootPoint>& loop);
 
+/// The ceiling of the sole inside `mask`; the 15 mm default ceiling
+/// (apexValid false) for points or a frame that are not usable, and an
+/// amount or blend that is not finite counts as 0.
 ArchCeilingProfile buildCeilingProfile(
     vtkPolyData* polyData, const FootFrame& frame, const PointMask& mask, double amountMm, double blendMm);
 /// Ceiling height at forward coordinate `f` (mm), interpolated between bins.
@@ -78,6 +89,16 @@ double ceilingAt(const ArchCeilingProfile& profile, double f);
 /// width and limited by the arch's own height profile. Points at or below
 /// the plantar plane never move and none moves below 5 % of its height.
 /// A point inside two regions takes the larger magnitude. `base` is only read.
+///
+/// Refused (ok false, a message, no displacement) for a base whose points
+/// are not usable (geom::pointsUsable: not finite, beyond the coordinate
+/// bound or wider than geom::kMaxExtentMm), a frame that is not usable
+/// (usableFootFrame), a region with a boundary point that is not
+/// (usableFootPoint), more than kMaxArchBoundaryPoints boundary points, or
+/// an amount or blend that is not finite or beyond ±kMaxArchAmountMm. An
+/// empty base gives ok with no points. Any thread.
+inline constexpr double kMaxArchAmountMm = 1000.0;
+inline constexpr std::size_t kMaxArchBoundaryPoints = 100000;
 ArchFillResult computeArchFill(
     vtkPolyData* base, const FootFrame& frame, const std::vector<ArchFillRegionSpec>& specs);
 

@@ -1,6 +1,8 @@
 #include "tools/insoles/ArchRegionSuggestion.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/geom/Vec3Math.h"
+#include "tools/insoles/FootGeometry.h"
 
 #include <vtkAbstractCellLocator.h>
 #include <vtkGenericCell.h>
@@ -32,6 +34,12 @@ std::optional<FootPoint> verticalHit(
     return FootPoint {x[0], x[1], x[2]};
 }
 
+bool usableOutlinePoint(const OutlinePoint& p)
+{
+    return geom::finiteInRange(p[0], -geom::kMaxCoordinateMm, geom::kMaxCoordinateMm)
+        && geom::finiteInRange(p[1], -geom::kMaxCoordinateMm, geom::kMaxCoordinateMm);
+}
+
 OutlinePoint lerp2(const OutlinePoint& a, const OutlinePoint& b, double ta, double tb, double t)
 {
     const double span = tb - ta;
@@ -44,7 +52,8 @@ OutlinePoint lerp2(const OutlinePoint& a, const OutlinePoint& b, double ta, doub
 std::vector<OutlinePoint> suggestArchOutline(
     const FootLandmarkSnapshot& landmarks, const FootFrame& frame, InsolesArchRegion side)
 {
-    if (!landmarks.present(FirstMetatarsalHead) || !landmarks.present(FifthMetatarsalHead))
+    if (!landmarks.present(FirstMetatarsalHead) || !landmarks.present(FifthMetatarsalHead)
+        || !usableFootFrame(frame) || !usableLandmarks(landmarks))
         return {};
     const auto local
         = [&](const FootPoint& p, const FootPoint& axis) { return dot(sub(p, frame.origin), axis); };
@@ -149,7 +158,8 @@ PointMask maskInsidePolygon2D(
 std::optional<FootPoint> projectOutlinePoint(
     vtkAbstractCellLocator* locator, const FootFrame& frame, const OutlinePoint& point, double top)
 {
-    if (!locator || !locator->GetDataSet())
+    if (!locator || !locator->GetDataSet() || !usableFootFrame(frame) || !std::isfinite(top)
+        || !usableOutlinePoint(point))
         return std::nullopt;
     const double f = point[0], m = point[1];
     if (auto hit = verticalHit(locator, frame, f, m, top))
@@ -183,7 +193,9 @@ std::optional<FootPoint> projectOutlinePoint(
 std::vector<FootPoint> suggestRegionPoints(vtkPolyData* base, vtkAbstractCellLocator* locator,
     const FootFrame& frame, const std::vector<OutlinePoint>& outline, double amountMm, double blendMm)
 {
-    if (!base || !locator || outline.size() <= 2)
+    if (!base || !locator || outline.size() <= 2 || !usableFootFrame(frame) || !geom::pointsUsable(base)
+        || !std::all_of(outline.begin(), outline.end(), usableOutlinePoint) || !std::isfinite(amountMm)
+        || !std::isfinite(blendMm))
         return {};
     const PointMask mask = maskInsidePolygon2D(base, frame, sampleClosedCatmullRom(outline, 16));
     const ArchCeilingProfile ceiling = buildCeilingProfile(base, frame, mask, amountMm, blendMm);

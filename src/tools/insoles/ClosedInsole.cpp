@@ -1,6 +1,7 @@
 #include "tools/insoles/ClosedInsole.h"
 
 #include "tools/insoles/IInsolesShellCreatorService.h"
+#include "tools/insoles/InsolesShellCreatorService.h"
 
 #include <vtkAppendPolyData.h>
 #include <vtkCleanPolyData.h>
@@ -13,6 +14,8 @@ namespace insoles {
 
 vtkSmartPointer<vtkPolyData> closedInsole(vtkPolyData* sole, const IInsolesShellCreatorService& service)
 {
+    if (!sole || shellSourceRefusal(sole))
+        return nullptr;
     InsolesShellParameters parameters;
     parameters.subdivisionLevels = 0;
     const vtkSmartPointer<vtkPolyData> shell = sole ? service.createShell(sole, parameters) : nullptr;

@@ -13,7 +13,8 @@ namespace insoles {
 /// top rim uses exactly the sole's edge points; coincident points are merged
 /// and the faces oriented consistently outward.
 ///
-/// Null when no shell can be built (a null, empty or closed sole). `sole` is
+/// Null when no shell can be built (a null, empty or closed sole) and when
+/// the service refuses the sole (see InsolesShellCreatorService). `sole` is
 /// only read. Main thread or any one thread; no shared state.
 vtkSmartPointer<vtkPolyData> closedInsole(vtkPolyData* sole, const IInsolesShellCreatorService& service);
 

@@ -1,5 +1,6 @@
 #include "tools/insoles/FootGeometry.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/geom/ConvexHull2d.h"
 #include "tools/geom/Vec3Math.h"
 
@@ -7,6 +8,7 @@
 #include <vtkCellArrayIterator.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +19,32 @@
 namespace insoles {
 
 using namespace geom::vec3;
+
+bool usableFootPoint(const FootPoint& point)
+{
+    for (double c : point)
+        if (!geom::finiteInRange(c, -geom::kMaxCoordinateMm, geom::kMaxCoordinateMm))
+            return false;
+    return true;
+}
+
+bool usableFootFrame(const FootFrame& frame)
+{
+    if (!usableFootPoint(frame.origin))
+        return false;
+    for (const FootPoint* axis : {&frame.forward, &frame.up, &frame.medial})
+        if (!geom::finitePoint(*axis) || std::abs(norm(*axis) - 1.0) > 1e-6)
+            return false;
+    return true;
+}
+
+bool usableLandmarks(const FootLandmarkSnapshot& snapshot)
+{
+    for (const auto& point : snapshot.points)
+        if (point && !usableFootPoint(*point))
+            return false;
+    return true;
+}
 
 bool frameIndicatesLeftFoot(const FootFrame& frame)
 {
@@ -72,7 +100,8 @@ FootSection prepareFootSection(vtkPolyData* polyData, const FootFrame& frame)
 {
     FootSection section;
     section.frame = frame;
-    if (!polyData || !polyData->GetPoints() || !polyData->GetPolys())
+    if (!polyData || !polyData->GetPoints() || !polyData->GetPolys() || !usableFootFrame(frame)
+        || !geom::pointsUsable(polyData))
         return section;
     const vtkIdType pointCount = polyData->GetNumberOfPoints();
     section.heights.resize(static_cast<std::size_t>(pointCount));
@@ -195,6 +224,8 @@ double hullScore(const SectionHull& hull, const SectionPoint& r)
 
 SectionHull sectionHullAt(const FootSection& section, const FootPoint& reference, double height)
 {
+    if (!std::isfinite(height) || !geom::finitePoint(reference))
+        return {};
     const std::vector<SectionPoint> crossings = sectionCrossings(section, height);
     if (crossings.size() < 6)
         return {};
@@ -274,10 +305,12 @@ void measureGirths(const FootLandmarkSnapshot& s, const FootPoint& reference, vt
         start = std::max(start, m.lateralMalleolusHeight);
     start += 10.0;
     const double end = std::min(section.maxHeight - 5.0, start + 150.0);
-    for (int step = 0;; ++step) {
+    if (!std::isfinite(start) || !std::isfinite(end) || end < start)
+        return;
+    // 2 mm steps over at most 150 mm: 76 sections.
+    const int steps = static_cast<int>(std::floor((end - start) / 2.0));
+    for (int step = 0; step <= steps; ++step) {
         const double z = start + 2.0 * step;
-        if (z > end)
-            break;
         const SectionHull hull = sectionHullAt(section, reference, z);
         if (hull.empty())
             continue;
@@ -327,10 +360,30 @@ void measureFromScan(vtkPolyData* polyData, const FootFrame& frame, FootMeasurem
 
 } // namespace
 
-FootMeasurements computeFootMeasurements(
-    const FootLandmarkSnapshot& s, const FootFrame& frame, vtkPolyData* polyData)
+FootMeasurementResult computeFootMeasurements(
+    const FootLandmarkSnapshot& s, const FootFrame& frame, vtkPolyData* scan)
 {
-    FootMeasurements m;
+    FootMeasurementResult result;
+    if (!usableFootFrame(frame)) {
+        result.message = "the foot frame is not finite or not orthonormal";
+        return result;
+    }
+    if (!usableLandmarks(s)) {
+        result.message = "a landmark is not finite or lies beyond the coordinate bound";
+        return result;
+    }
+    vtkSmartPointer<vtkPolyData> near;
+    if (scan && scan->GetNumberOfPoints() > 0) {
+        geom::NearMesh kept = geom::withoutFarPoints(scan);
+        if (!kept.mesh) {
+            result.message = "the scan has a point that is not finite or is too large to measure";
+            return result;
+        }
+        near = kept.mesh;
+        result.farPointCount = kept.farPointCount;
+    }
+    vtkPolyData* polyData = near ? near.Get() : scan;
+    FootMeasurements& m = result.measurements;
     const auto heightOf = [&](const FootPoint& p) { return dot(sub(p, frame.origin), frame.up); };
     if (s.present(HeelPosterior) && s.present(LongestToe)) {
         m.footLength = std::abs(dot(sub(*s[LongestToe], *s[HeelPosterior]), frame.forward));
@@ -356,7 +409,8 @@ FootMeasurements computeFootMeasurements(
         measureGirths(s, *reference, polyData, frame, m);
     if (polyData && polyData->GetPoints())
         measureFromScan(polyData, frame, m);
-    return m;
+    result.ok = true;
+    return result;
 }
 
 SuggestedInsoleValues suggestInsoleValues(

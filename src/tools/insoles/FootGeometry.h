@@ -3,6 +3,7 @@
 #include <array>
 #include <limits>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <vtkType.h>
@@ -28,6 +29,17 @@ struct FootSection {
 /// Section hull: 2D points in (forward, medial) coordinates, counter-clockwise.
 using SectionHull = std::vector<SectionPoint>;
 
+/// True when the three coordinates are finite and within
+/// ±geom::kMaxCoordinateMm: a landmark or frame origin a kernel accepts.
+bool usableFootPoint(const FootPoint& point);
+
+/// True when the frame's origin is a usable point and its three axes are
+/// finite and of unit length (within 1e-6).
+bool usableFootFrame(const FootFrame& frame);
+
+/// True when every placed landmark of the snapshot is a usable point.
+bool usableLandmarks(const FootLandmarkSnapshot& snapshot);
+
 /// True when the frame is left-handed, that is a left foot:
 /// (up x forward) . medial <= 0.
 bool frameIndicatesLeftFoot(const FootFrame& frame);
@@ -49,14 +61,17 @@ double signedRearfootAngle(const FootFrame& frame, double angleDeg);
 std::optional<FootPoint> malleolusReference(const FootLandmarkSnapshot& snapshot);
 
 /// Heights, plane coordinates and fan triangles of `polyData` in `frame`;
-/// empty (no triangles) for a null polydata or one without points or polygons.
+/// empty (no triangles) for a null polydata, one without points or polygons,
+/// one whose points are not usable (geom::pointsUsable) or a frame that is
+/// not finite.
 FootSection prepareFootSection(vtkPolyData* polyData, const FootFrame& frame);
 
 /// Convex hull of the horizontal section at `height` (mm above the heel) of
 /// the loop that holds `reference` (or lies nearest to it): the section points
 /// are joined into loops when closer than 8 mm, so another leg or a stray
 /// fragment is not measured. Empty when the section has fewer than 6 crossing
-/// points or the chosen loop gives no polygon.
+/// points, the chosen loop gives no polygon, or `height` or `reference` is
+/// not finite.
 SectionHull sectionHullAt(const FootSection& section, const FootPoint& reference, double height);
 
 /// sectionHullAt on a freshly prepared section, mapped back to world points.
@@ -69,10 +84,24 @@ std::vector<FootPoint> sectionHullToWorld(const FootFrame& frame, const SectionH
 /// Perimeter of a hull including its closing edge (what a tape measure reads).
 double hullGirth(const SectionHull& hull);
 
+/// Measurements of one foot, or why there are none.
+struct FootMeasurementResult {
+    bool ok = false;
+    std::string message; ///< developer text of the refusal; empty when ok
+    FootMeasurements measurements; ///< all absent unless ok
+    vtkIdType farPointCount = 0; ///< stray scan points left out of the scan-based values
+};
+
 /// The foot measurements from the landmarks, the frame and the scan (which
-/// may be null: the scan-based values are then absent). Never fails: what
-/// cannot be computed stays absent.
-FootMeasurements computeFootMeasurements(
+/// may be null: the scan-based values are then absent); what cannot be
+/// computed stays absent. Stray scanner points far from the foot
+/// (geom::withoutFarPoints) are left out of the scan-based values.
+/// Refused (ok false, a message, nothing measured) for a frame or a placed
+/// landmark that is not finite or lies beyond geom::kMaxCoordinateMm, and for
+/// a scan with a point that is not finite or whose near points are not
+/// usable (geom::pointsUsable). The girth search takes at most 76 sections.
+/// Any thread; the scan is only read.
+FootMeasurementResult computeFootMeasurements(
     const FootLandmarkSnapshot& snapshot, const FootFrame& frame, vtkPolyData* polyData);
 
 SuggestedInsoleValues suggestInsoleValues(

@@ -2,10 +2,12 @@
 
 #include "core/EventBus.h"
 #include "scene/FileManagerEvents.h"
+#include "scene/GeometryInputChecks.h"
 #include "scene/IMeshModule.h"
 #include "scene/MeshHandler.h"
 #include "scene/SceneEvents.h"
 #include "tools/geom/Vec3Math.h"
+#include "tools/insoles/FootGeometry.h"
 
 #include <vtkCell.h>
 #include <vtkGenericCell.h>
@@ -23,6 +25,9 @@ using namespace geom::vec3;
 std::optional<FootFrame> footFrameFromLandmarks(
     const FootPoint& p0, const FootPoint& p1, const FootPoint& p2, const std::optional<FootPoint>& upHint)
 {
+    if (!usableFootPoint(p0) || !usableFootPoint(p1) || !usableFootPoint(p2)
+        || (upHint && !geom::finitePoint(*upHint)))
+        return std::nullopt;
     Vec3 n = cross(sub(p2, p1), sub(p0, p1));
     const double nLength = norm(n);
     if (!(nLength >= 1e-9))
@@ -152,7 +157,7 @@ bool FootLandmarkStore::project(
 
 bool FootLandmarkStore::setLandmark(int index, const FootPoint& point, vtkIdType cellHint)
 {
-    if (index < 0 || index >= kFootLandmarkCount)
+    if (index < 0 || index >= kFootLandmarkCount || !usableFootPoint(point))
         return false;
     vtkPolyData* polyData = surface();
     if (!polyData)
@@ -230,14 +235,18 @@ std::optional<FootFrame> FootLandmarkStore::footFrame() const
         upHint = FootPoint {0, 0, 1};
     } else if (vtkPolyData* polyData = surface(); polyData && polyData->GetNumberOfPoints() > 0) {
         // The bulk of the foot lies on the dorsal side of the plantar plane.
+        // A stray scanner point far away would outweigh it: the mean is taken
+        // over the near points; a scan that cannot be measured gives no hint.
+        const geom::NearMesh near = geom::withoutFarPoints(polyData);
+        const vtkIdType n = near.mesh ? near.mesh->GetNumberOfPoints() : 0;
         Vec3 sum {0, 0, 0};
-        const vtkIdType n = polyData->GetNumberOfPoints();
         for (vtkIdType i = 0; i < n; ++i) {
             double p[3];
-            polyData->GetPoint(i, p);
+            near.mesh->GetPoint(i, p);
             sum = add(sum, {p[0], p[1], p[2]});
         }
-        upHint = sub(scale(sum, 1.0 / static_cast<double>(n)), *p0);
+        if (n > 0)
+            upHint = sub(scale(sum, 1.0 / static_cast<double>(n)), *p0);
     }
     return footFrameFromLandmarks(*p0, *p1, *p2, upHint);
 }

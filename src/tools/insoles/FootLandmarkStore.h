@@ -52,8 +52,9 @@ public:
     /// Places or moves landmark `index` at the surface point nearest `point`
     /// (mm); `cellHint` is the picked cell or -1. Returns true when the
     /// landmark was stored; false (nothing changed, nothing published) for an
-    /// index outside 0..8, without a surface, or when the point cannot be
-    /// projected. A topology change since the last call re-anchors first.
+    /// index outside 0..8, a point that is not usable (usableFootPoint),
+    /// without a surface, or when the point cannot be projected. A topology change since the last call
+    /// re-anchors first.
     bool setLandmark(int index, const FootPoint& point, vtkIdType cellHint = -1);
     /// Re-anchors the placed landmarks on the current surface (see above).
     void rebindToSurface();

@@ -55,8 +55,9 @@ struct InsolesLandmarksChangedEvent { };
 
 /// The frame through heel `p0`, first metatarsal head `p1` and fifth
 /// metatarsal head `p2`. The plane normal is turned towards `upHint` when one
-/// is given (a vector, not a point). Empty for collinear landmarks or when the
-/// metatarsal midpoint lies straight above the heel.
+/// is given (a vector, not a point). Empty for collinear landmarks, when the
+/// metatarsal midpoint lies straight above the heel, for a landmark that is
+/// not finite or beyond geom::kMaxCoordinateMm, or a hint that is not finite.
 std::optional<FootFrame> footFrameFromLandmarks(
     const FootPoint& p0, const FootPoint& p1, const FootPoint& p2, const std::optional<FootPoint>& upHint);
 

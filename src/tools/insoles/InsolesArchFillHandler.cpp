@@ -456,6 +456,13 @@ void InsolesArchFillHandler::updatePreview()
         render();
         return;
     }
+    if (c.valid && !c.result.ok) {
+        hidePreview();
+        previewStatus_ = archTr("ins_arch_refused");
+        publishState();
+        render();
+        return;
+    }
     const bool derived = isMeshDerived();
     insoles::ArchFillResult shown;
     if (c.valid) {
@@ -532,6 +539,11 @@ void InsolesArchFillHandler::applyFill()
 {
     Computation c = computeFill();
     vtkPolyData* base = basePolyData();
+    if (c.valid && !c.result.ok) {
+        previewStatus_ = archTr("ins_arch_refused");
+        publishState();
+        return;
+    }
     const bool fill = c.valid && c.result.maxAbsDisplacement > kArchNoDisplacementMm;
     const bool derived = isMeshDerived();
     if (!base || (!fill && !derived)) {

@@ -285,8 +285,14 @@ void InsolesLandmarkHandler::publishMeasurements()
     const auto frame = context_.store ? context_.store->footFrame() : std::nullopt;
     if (frame) {
         const insoles::FootLandmarkSnapshot snapshot = context_.store->snapshot();
-        event.measurements = insoles::computeFootMeasurements(snapshot, *frame, defaultPolyData());
-        event.suggestions = insoles::suggestInsoleValues(snapshot, *frame, event.measurements);
+        const insoles::FootMeasurementResult measured
+            = insoles::computeFootMeasurements(snapshot, *frame, defaultPolyData());
+        if (measured.ok) {
+            event.measurements = measured.measurements;
+            event.suggestions = insoles::suggestInsoleValues(snapshot, *frame, event.measurements);
+        } else {
+            event.message = trText("ins_meas_refused");
+        }
     } else {
         event.message = trText("ins_meas_need_required");
     }
@@ -374,7 +380,10 @@ void InsolesLandmarkHandler::addMeasurementLines(vtkRenderer* overlay)
     const insoles::FootFrame frame = *context_.store->footFrame();
     const insoles::FootLandmarkSnapshot s = context_.store->snapshot();
     vtkPolyData* scan = defaultPolyData();
-    const insoles::FootMeasurements m = insoles::computeFootMeasurements(s, frame, scan);
+    const insoles::FootMeasurementResult measured = insoles::computeFootMeasurements(s, frame, scan);
+    if (!measured.ok)
+        return;
+    const insoles::FootMeasurements& m = measured.measurements;
     const auto segment = [&](const insoles::FootPoint& a, const insoles::FootPoint& b) {
         addOverlayActor(overlay, segmentGeometry(a, b));
     };

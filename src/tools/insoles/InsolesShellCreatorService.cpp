@@ -1,5 +1,6 @@
 #include "tools/insoles/InsolesShellCreatorService.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/geom/BoundaryLoops.h"
 
 #include <vtkAppendPolyData.h>
@@ -107,11 +108,23 @@ vtkSmartPointer<vtkPolyData> baseOutlineOf(const ShellRing& ring, double zBase)
 
 } // namespace
 
+const char* insoles::shellSourceRefusal(vtkPolyData* source)
+{
+    if (!source || source->GetNumberOfPoints() == 0)
+        return nullptr;
+    if (!geom::pointsUsable(source))
+        return "the surface has a point that is not finite, beyond the coordinate bound or too wide";
+    if (geom::withoutFarPoints(source).farPointCount > 0)
+        return "the surface has a stray point far from the sole";
+    return nullptr;
+}
+
 vtkSmartPointer<vtkPolyData> InsolesShellCreatorService::createShell(
     vtkPolyData* source, const InsolesShellParameters& parameters) const
 {
-    const double tolerance = std::max(parameters.tolerance, 1e-9);
-    if (!source || source->GetNumberOfPoints() == 0)
+    // A tolerance that is not a number would keep every duplicate point.
+    const double tolerance = geom::clampFinite(parameters.tolerance, 1e-9, geom::kMaxExtentMm, 1e-6);
+    if (!source || source->GetNumberOfPoints() == 0 || insoles::shellSourceRefusal(source))
         return nullptr;
     const vtkSmartPointer<vtkPolyData> surface = cleanShellInput(source, tolerance);
     if (surface->GetNumberOfPoints() == 0)

@@ -11,10 +11,22 @@
 /// linearly subdivided `subdivisionLevels` times (clamped to 0..3).
 ///
 /// Null when the surface is null or empty, empty after cleaning, or has no
-/// open edge of at least three points (a closed scan). Stateless and
-/// re-entrant; the surface is only read.
+/// open edge of at least three points (a closed scan), and when
+/// insoles::shellSourceRefusal refuses it. Stateless and re-entrant; the
+/// surface is only read.
 class InsolesShellCreatorService : public IInsolesShellCreatorService {
 public:
     vtkSmartPointer<vtkPolyData> createShell(
         vtkPolyData* source, const InsolesShellParameters& parameters) const override;
 };
+
+namespace insoles {
+
+/// Why a cut plantar surface cannot carry a shell, or null when it can: a
+/// point that is not finite, beyond geom::kMaxCoordinateMm or a box wider
+/// than geom::kMaxExtentMm (geom::pointsUsable), or a stray point far from
+/// the sole (geom::withoutFarPoints), which would stretch walls and base to
+/// it. Null for a null or empty surface (nothing to refuse). Any thread.
+const char* shellSourceRefusal(vtkPolyData* source);
+
+} // namespace insoles

@@ -7,6 +7,7 @@
 #include "scene/MeshHandler.h"
 #include "scene/MeshLookup.h"
 #include "tools/insoles/ApplyInsolesShellCommand.h"
+#include "tools/insoles/InsolesShellCreatorService.h"
 #include "tools/insoles/InsolesShellEvents.h"
 #include "tools/sculpt/SculptEvents.h"
 #include "viewport/ISceneView.h"
@@ -67,6 +68,10 @@ void InsolesShellHandler::refresh()
     }
     if (!context_.commands) {
         publishApplied(false, "ins_shell_failed");
+        return;
+    }
+    if (insoles::shellSourceRefusal(scan->polyData)) {
+        publishApplied(false, "ins_shell_refused");
         return;
     }
     auto command = std::make_unique<ApplyInsolesShellCommand>(context_.meshModule, context_.sceneView,

@@ -102,6 +102,9 @@ bool ConstrictionCommand::execute()
         loadRingsIntoTool(ringsById);
         ringTool->activate();
         ringTool->refresh();
+        // A refused constriction left the mesh as it was: the rings stay too.
+        if (!ringTool->lastRefusal.empty())
+            return false;
     }
     ApplyConstrictionToRings();
     after = captureRingSnapshot();

@@ -24,7 +24,9 @@ class ISceneView;
 /// undeformed mesh, shrinks each ring's loop by its percentage and relabels
 /// it, re-cuts every ring on the deformed mesh, renumbers them and snapshots
 /// the rings again. Undo and redo install copies of the mesh snapshots and the
-/// ring snapshots, so either state comes back exactly.
+/// ring snapshots, so either state comes back exactly. When the ring tool
+/// refuses the deformation (VtkRingTool::lastRefusal), execute changes
+/// nothing, neither mesh nor rings, and returns false.
 ///
 /// Ownership: owns its snapshots; the ring handler, mesh module, view and ring
 /// tool are not owned and must outlive the command. A missing handler, module,

@@ -1,20 +1,18 @@
 #include "tools/rings/VtkRingTool.h"
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
-#include "scene/Lang.h"
 #include "core/OverlayHintRequestedEvent.h"
 #include "core/ToolEvents.h"
 #include "scene/IMeshModule.h"
+#include "scene/Lang.h"
 #include "scene/Mesh.h"
 #include "scene/MeshLookup.h"
 #include "scene/RingEvents.h"
 #include "scene/RingHandler.h"
 #include "scene/RingLabelText.h"
 #include "scene/ToolClickEvents.h"
+#include "tools/rings/ConstrictionGeometry.h"
 #include "tools/rings/RingCommand.h"
 #include "tools/rings/RingRequestEvents.h"
 #include "tools/rings/RingToolEvents.h"
@@ -34,9 +32,6 @@
 
 namespace {
 
-constexpr double kOnAxisEpsilon = 1e-10;
-constexpr double kSameHeightEpsilon = 1e-10;
-constexpr vtkIdType kPointGrain = 8192;
 constexpr double kRingTubeRadiusMm = 2.0;
 constexpr double kDragDeadBandMm = 0.3;
 constexpr double kDragThrottleMm = 0.4;
@@ -78,27 +73,6 @@ std::string fixed4(double value)
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.4f", value);
     return buffer;
-}
-
-/// Moves the points of a raw coordinate array towards the axis; one pass,
-/// independent per point, so chunks run in parallel.
-template <typename T, typename Profile>
-void constrictRaw(T* xyz, vtkIdType count, double cx, double cy, const Profile& profileValue)
-{
-    tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, count, kPointGrain), [&](const auto& range) {
-        for (vtkIdType i = range.begin(); i != range.end(); ++i) {
-            T* p = xyz + 3 * i;
-            const double b = profileValue(static_cast<double>(p[2]));
-            if (b <= 0.0)
-                continue;
-            const double dx = static_cast<double>(p[0]) - cx;
-            const double dy = static_cast<double>(p[1]) - cy;
-            if (std::sqrt(dx * dx + dy * dy) < kOnAxisEpsilon)
-                continue;
-            p[0] = static_cast<T>(cx + dx * (1.0 - b));
-            p[1] = static_cast<T>(cy + dy * (1.0 - b));
-        }
-    });
 }
 
 } // namespace
@@ -420,6 +394,11 @@ void VtkRingTool::applyConstriction()
     if (!commandManager_
         || !commandManager_->executeCommand(std::make_unique<ConstrictionCommand>(handler, meshModule_, view_, this)))
         return; // a locked history reports the refusal itself
+    if (!lastRefusal.empty()) {
+        bus->publish(ConstrictionCompletedEvent {false, count, "ring_status_refused"});
+        bus->publish(OverlayHintRequestedEvent {Lang::tr("ring_status_refused").toStdString(), kRingHintMs});
+        return;
+    }
     lastAppliedState = description;
     refreshRingLabels();
     publishRingUiState();
@@ -439,112 +418,33 @@ bool VtkRingTool::ensureOriginalSnapshot()
 
 void VtkRingTool::refresh()
 {
+    lastRefusal.clear();
     if (!active || !target || profile.empty() || !ensureOriginalSnapshot())
         return;
-    if (undeformed) {
-        target->DeepCopy(undeformed);
-        target->Modified();
+    const rings::ConstrictSurfaceResult result
+        = rings::constrictSurface(undeformed, {.profile = constrictionProfile(), .smoothIterations = smooth});
+    if (!result.ok) {
+        lastRefusal = result.message;
+        return;
     }
-    double sx = 0.0;
-    double sy = 0.0;
-    for (const auto& s : profile) {
-        sx += s.centreX;
-        sy += s.centreY;
-    }
-    axisCentre = {sx / static_cast<double>(profile.size()), sy / static_cast<double>(profile.size())};
-    constrictPoints();
-    if (smooth >= 1)
-        smoothTarget();
+    axisCentre = result.axisCentre;
+    target->DeepCopy(result.mesh);
     target->Modified();
 }
 
-void VtkRingTool::constrictPoints()
+rings::ConstrictionProfile VtkRingTool::constrictionProfile() const
 {
-    vtkPoints* points = target->GetPoints();
-    if (!points)
-        return;
-    const vtkIdType n = points->GetNumberOfPoints();
-    const double cx = axisCentre[0];
-    const double cy = axisCentre[1];
-    auto value = [this](double z) { return profileValue(z); };
-    vtkDataArray* data = points->GetData();
-    if (auto* d = vtkDoubleArray::SafeDownCast(data)) {
-        constrictRaw(d->GetPointer(0), n, cx, cy, value);
-    } else if (auto* f = vtkFloatArray::SafeDownCast(data)) {
-        constrictRaw(f->GetPointer(0), n, cx, cy, value);
-    } else {
-        for (vtkIdType i = 0; i < n; ++i) {
-            double p[3];
-            points->GetPoint(i, p);
-            const double b = profileValue(p[2]);
-            const double dx = p[0] - cx;
-            const double dy = p[1] - cy;
-            if (b <= 0.0 || std::sqrt(dx * dx + dy * dy) < kOnAxisEpsilon)
-                continue;
-            points->SetPoint(i, cx + dx * (1.0 - b), cy + dy * (1.0 - b), p[2]);
-        }
-    }
-    points->Modified();
-}
-
-void VtkRingTool::smoothTarget()
-{
-    auto smoother = vtkSmartPointer<vtkSmoothPolyDataFilter>::New();
-    smoother->SetInputData(target);
-    smoother->SetNumberOfIterations(smooth);
-    smoother->SetRelaxationFactor(0.1);
-    smoother->FeatureEdgeSmoothingOff();
-    smoother->BoundarySmoothingOn();
-    smoother->Update();
-    target->DeepCopy(smoother->GetOutput());
+    return {.stations = profile, .entryMm = entry, .falloff = falloff, .soft = soft};
 }
 
 double VtkRingTool::profileValue(double z) const
 {
-    if (profile.empty())
-        return 0.0;
-    const ConstrictionStation& top = profile.front();
-    const ConstrictionStation& bottom = profile.back();
-    const double h1 = top.key;
-    if (z > h1 + entry)
-        return 0.0;
-    if (z > h1) {
-        const double t = std::clamp((h1 + entry - z) / entry, 0.0, 1.0);
-        return top.fraction * ease(t);
-    }
-    if (z < bottom.key)
-        return bottom.fraction;
-    if (profile.size() == 1)
-        return top.fraction;
-    for (std::size_t k = 0; k + 1 < profile.size(); ++k) {
-        const ConstrictionStation& upper = profile[k];
-        const ConstrictionStation& lower = profile[k + 1];
-        if (!(upper.key >= z && z >= lower.key))
-            continue;
-        if (std::abs(upper.key - lower.key) < kSameHeightEpsilon)
-            return upper.fraction;
-        const double f = std::clamp((upper.key - z) / (upper.key - lower.key), 0.0, 1.0);
-        return upper.fraction + (lower.fraction - upper.fraction) * ease(f);
-    }
-    return 0.0;
+    return rings::constrictionAt(constrictionProfile(), z);
 }
 
 double VtkRingTool::ease(double t) const
 {
-    switch (falloff) {
-    case 0:
-        return t;
-    case 2:
-        return (1.0 - soft) * t + soft * t * t * t * (t * (6.0 * t - 15.0) + 10.0);
-    case 3: {
-        const double p = (1.0 - soft) * 4.0 + 2.0;
-        if (t < 0.5)
-            return 0.5 * std::pow(2.0 * t, p);
-        return 1.0 - 0.5 * std::pow(2.0 * (1.0 - t), p);
-    }
-    default:
-        return (1.0 - soft) * t + soft * t * t * (3.0 - 2.0 * t);
-    }
+    return rings::constrictionEase(falloff, soft, t);
 }
 
 void VtkRingTool::restoreRingSnapshot(ConstrictionCommand::RingStateSnapshot snapshot)

@@ -13,10 +13,11 @@
 #include <vtkSmartPointer.h>
 #include <vtkWeakPointer.h>
 
+#include "core/ITool.h"
 #include "scene/Ring.h"
 #include "tools/rings/ConstrictionCommand.h"
+#include "tools/rings/ConstrictionGeometry.h"
 #include "tools/rings/ConstrictionStation.h"
-#include "core/ITool.h"
 
 class CommandManager;
 class IMeshModule;
@@ -60,10 +61,12 @@ public:
     void activate() override;
     /// Clears the active flag; restores nothing by itself.
     void deactivate() override;
-    /// The constriction deformation (see class comment). Nothing unless the
-    /// tool is active, has a target and a non-empty profile and
-    /// ensureOriginalSnapshot succeeds. Afterwards the target holds the
-    /// deformed mesh, optionally Laplacian-smoothed, and is marked modified.
+    /// The constriction deformation (see class comment, rings::constrictSurface).
+    /// Nothing unless the tool is active, has a target and a non-empty
+    /// profile and ensureOriginalSnapshot succeeds. Afterwards the target
+    /// holds the deformed mesh, optionally Laplacian-smoothed, and is marked
+    /// modified; when the kernel refuses, the target is left as it was and
+    /// `lastRefusal` says why (empty after a deformation).
     void refresh() override;
     bool isActive() const override;
 
@@ -119,6 +122,8 @@ public:
     /// 0 when none) and renders. Nothing without the ring handler or the view.
     void restoreRingSnapshot(ConstrictionCommand::RingStateSnapshot snapshot);
 
+    /// The profile, entry and falloff settings as the constriction kernel takes them.
+    rings::ConstrictionProfile constrictionProfile() const;
     /// Constriction fraction at height z from the profile (highest station
     /// first): 0 above the entry zone, eased in over `entry` mm above the top
     /// station, eased between neighbouring stations, the lowest station's
@@ -136,6 +141,7 @@ public:
     std::vector<int> ringIds;               ///< their ids, same order
     std::vector<ConstrictionStation> profile; ///< stations in decreasing height
     std::array<double, 2> axisCentre{0.0, 0.0}; ///< mean station centre, recomputed by refresh
+    std::string lastRefusal; ///< why the last refresh deformed nothing; empty after a deformation
 
     double entry = 20.0; ///< mm, transition zone above the highest station
     int smooth = 3;      ///< smoothing iterations after the deformation; < 1 switches it off
@@ -154,8 +160,6 @@ public:
     static constexpr int kConstrictionMode = 10;
 
 private:
-    void constrictPoints();
-    void smoothTarget();
     RingHandler* ringHandler() const;
     std::optional<std::array<double, 3>> pickDefaultMesh(double x, double y) const;
     void setInteractionMode(int mode);

@@ -45,7 +45,7 @@ double polygonGirth(double r, int segments = 96)
 TEST(FootGeometryTest, RequiredLandmarksAloneGiveEstimatedLengthAndWidths)
 {
     const auto scan = SyntheticFoot::build();
-    const auto m = insoles::computeFootMeasurements(requiredOnly(), footFrame(), scan);
+    const auto m = insoles::computeFootMeasurements(requiredOnly(), footFrame(), scan).measurements;
 
     ASSERT_TRUE(m.footLengthPresent);
     EXPECT_TRUE(m.footLengthEstimated);
@@ -72,7 +72,7 @@ TEST(FootGeometryTest, LandmarkLengthIsAlongTheFootAndArchHeightIsSigned)
     s.points[insoles::HeelPosterior] = FootPoint {0, 0, 20};
     s.points[insoles::LongestToe] = FootPoint {240, 20, 30}; // straight distance 241.0
     s.points[insoles::Navicular] = FootPoint {100, 30, -3};
-    const auto m = insoles::computeFootMeasurements(s, footFrame(), nullptr);
+    const auto m = insoles::computeFootMeasurements(s, footFrame(), nullptr).measurements;
 
     EXPECT_NEAR(m.footLength, 240.0, 1e-9);
     EXPECT_FALSE(m.footLengthEstimated);
@@ -89,7 +89,7 @@ TEST(FootGeometryTest, OneMalleolusGivesItsGirthAndTheNarrowestAnkleGirthAboveIt
     const auto scan = SyntheticFoot::build();
     FootLandmarkSnapshot s = requiredOnly();
     s.points[insoles::MedialMalleolus] = FootPoint {SyntheticFoot::kLegX, 30, 70};
-    const auto m = insoles::computeFootMeasurements(s, footFrame(), scan);
+    const auto m = insoles::computeFootMeasurements(s, footFrame(), scan).measurements;
 
     EXPECT_NEAR(m.medialMalleolusHeight, 70.0, 1e-9);
     ASSERT_TRUE(m.medialMalleolusGirthPresent);
@@ -107,7 +107,7 @@ TEST(FootGeometryTest, NoAnkleGirthWhenTheScanEndsJustAboveTheMalleolus)
     const auto scan = SyntheticFoot::build(); // leg top at z = 300
     FootLandmarkSnapshot s = requiredOnly();
     s.points[insoles::LateralMalleolus] = FootPoint {SyntheticFoot::kLegX, -30, 288};
-    const auto m = insoles::computeFootMeasurements(s, footFrame(), scan);
+    const auto m = insoles::computeFootMeasurements(s, footFrame(), scan).measurements;
     EXPECT_TRUE(m.lateralMalleolusGirthPresent);
     EXPECT_FALSE(m.ankleGirthPresent);
 }
