@@ -57,6 +57,24 @@ void BM_ScanMaxCircumference(benchmark::State& state)
 }
 BENCHMARK(BM_ScanMaxCircumference)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// The same head 10^5 mm above its frame: refused after the head is measured
+// alone, before a single slice (the cost must not grow with the coordinates).
+void BM_ScanMaxCircumferenceFarAboveTheFrame(benchmark::State& state)
+{
+    auto far = vtkSmartPointer<vtkPolyData>::New();
+    far->DeepCopy(head(state));
+    vtkPoints* points = far->GetPoints();
+    for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i) {
+        double p[3];
+        points->GetPoint(i, p);
+        points->SetPoint(i, p[0], p[1], p[2] + 1e5);
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(headanalysis::scanMaxCircumference(far).found);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ScanMaxCircumferenceFarAboveTheFrame)->Arg(300000)->Unit(benchmark::kMillisecond);
+
 // One slice of the head slicer: the cut, its contour and the 722 chord queries.
 void BM_HeadSlicerAddSlice(benchmark::State& state)
 {

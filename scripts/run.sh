@@ -9,6 +9,13 @@ cd "$root"
 if [ "$(id -u)" -eq 0 ]; then scripts/install-deps.sh; else sudo scripts/install-deps.sh; fi
 scripts/build.sh
 
+# As root the web engine that prints the PDF reports refuses to start with its
+# sandbox and would end the program; the program turns it off itself too.
+if [ "$(id -u)" -eq 0 ] && [ -z "${QTWEBENGINE_DISABLE_SANDBOX:-}" ]; then
+    export QTWEBENGINE_DISABLE_SANDBOX=1
+    echo "Running as root: the web engine's sandbox is turned off (QTWEBENGINE_DISABLE_SANDBOX=1)"
+fi
+
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     exec build/src/Ortivex "$@"
 fi

@@ -16,6 +16,7 @@
 #include "app/WorkspaceBackendBootstrap.h"
 #include "core/EventBus.h"
 #include "core/QtMainThreadDispatcher.h"
+#include "core/logging/LogManager.h"
 #include "core/session/TrainingSession.h"
 #include "domain/PatientId.h"
 #include "domain/PatientsManager.h"
@@ -54,6 +55,8 @@
 
 #include <clocale>
 
+#include <unistd.h>
+
 namespace {
 // The 3D view of the next workspace is prepared this long after the welcome page shows.
 constexpr int kViewportPreparationDelayMs = 400;
@@ -76,6 +79,15 @@ ApplicationManager::ApplicationManager(int argcIn, char** argv)
 void ApplicationManager::prepareProcess()
 {
     infrastructure::diagnostics::runStartHook();
+    // Before QApplication and the web engine: run as root, the engine would end the
+    // program at the first report it prints unless its sandbox is off.
+    if (application::startup::needsWebEngineSandboxOff(::geteuid() == 0,
+            qEnvironmentVariable("QTWEBENGINE_DISABLE_SANDBOX"),
+            qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS"))) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        core::logging::LogManager::instance().log("webengine_sandbox_disabled",
+            {{"reason", "running as root: report printing needs the web engine without its sandbox"}});
+    }
     ortivex::qmlmodules::add(&registerShellQmlSingletons); // QML of every area may import the bridge
 }
 

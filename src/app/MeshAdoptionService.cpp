@@ -13,6 +13,7 @@
 #include "scene/MeshLookup.h"
 #include "tools/alignment/AlignmentHandler.h"
 #include "tools/alignment/ImportAlignmentStrategy.h"
+#include "tools/alignment/geometry/AlignmentHistory.h"
 #include "tools/headanalysis/HeadSlicerService.h"
 #include "viewport/RenderingHandler.h"
 #include "viewport/VtkWidget.h"
@@ -78,6 +79,7 @@ vtkSmartPointer<vtkPolyData> MeshAdoptionService::adoptMesh(vtkSmartPointer<vtkP
 {
     const QString workspaceName = currentWorkspaceName();
     clearHeadMarkers();
+    forgetAlignmentHistory();
     clearHeadLayers();
     clearHeadSlices();
     removePreviousMesh();
@@ -131,6 +133,14 @@ void MeshAdoptionService::clearHeadMarkers()
         markers->markers.pop_back();
     publishOnProcessBus(HeadMarkersResetEvent{});
     render();
+}
+
+void MeshAdoptionService::forgetAlignmentHistory()
+{
+    // The alignment history is stored per scan: what the previous scan recorded (its
+    // landmarks above all) must not be written, nor replayed, for this one.
+    if (commandManager_)
+        commandManager_->forgetHistoryRecords(alignmenthistory::commandTypes());
 }
 
 void MeshAdoptionService::clearHeadLayers()

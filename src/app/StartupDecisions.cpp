@@ -82,4 +82,16 @@ QString bundlePathFromApplicationDir(const QString& applicationDir)
     return QDir::cleanPath(QDir(applicationDir).absoluteFilePath(QStringLiteral("../..")));
 }
 
+bool needsWebEngineSandboxOff(
+    bool runningAsRoot, const QString& disableSandboxVariable, const QString& chromiumFlags)
+{
+    if (!runningAsRoot)
+        return false;
+    const QString disabled = disableSandboxVariable.trimmed();
+    if (!disabled.isEmpty() && disabled != QLatin1String("0"))
+        return false;
+    return !chromiumFlags.split(QLatin1Char(' '), Qt::SkipEmptyParts)
+                .contains(QStringLiteral("--no-sandbox"));
+}
+
 } // namespace application::startup

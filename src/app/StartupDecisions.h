@@ -52,4 +52,12 @@ QFont rescaledApplicationFont(const QFont& base, int startupPercent, int newPerc
 /// empty otherwise (not started from a bundle).
 QString bundlePathFromApplicationDir(const QString& applicationDir);
 
+/// Whether QTWEBENGINE_DISABLE_SANDBOX=1 must be set before the web engine
+/// starts: the engine refuses to run as root (effective user id 0) with its
+/// sandbox, and ends the whole process when a report is printed. False when
+/// not root, or when the sandbox is already off (the variable set to anything
+/// but empty or "0", or "--no-sandbox" among QTWEBENGINE_CHROMIUM_FLAGS).
+bool needsWebEngineSandboxOff(
+    bool runningAsRoot, const QString& disableSandboxVariable, const QString& chromiumFlags);
+
 } // namespace application::startup

@@ -146,6 +146,12 @@ public:
     QJsonArray historyJson(const QStringList& operationTypes) const;
     /// Replaces the records that stand before the undo stack (loaded history).
     void setBaseHistory(const QJsonArray& history);
+    /// Empties the base history and removes from both stacks every command
+    /// whose parameters() "type" is in `operationTypes` (case-sensitive),
+    /// keeping the order of the others: the records of a subject that was
+    /// replaced (a new scan) are never written for its successor. Allowed
+    /// while the history is locked.
+    void forgetHistoryRecords(const QStringList& operationTypes);
 
     /// Runs `command` asynchronously; `done` (may be empty) receives whether
     /// it was recorded, false for null, refused or failed commands (execute,

@@ -70,6 +70,9 @@ QStringList loadNotes(const meshio::MeshLoadAdjustments& a, double appliedFactor
     QStringList notes;
     if (appliedFactor != 1.0)
         notes << Lang::tr("sys_mesh_load_note_scaled").arg(QLocale().toString(appliedFactor, 'g', 6));
+    if (a.announcedFaces >= 0)
+        notes << Lang::tr("sys_mesh_load_note_face_count_mismatch")
+                     .arg(count(a.announcedFaces), count(a.storedFaces));
     if (a.skippedFaces > 0)
         notes << Lang::tr("sys_mesh_load_note_skipped_faces").arg(count(a.skippedFaces));
     if (a.triangulatedFaces > 0)
@@ -93,19 +96,21 @@ void logAdjustments(const std::string& filePath, const meshio::MeshLoadAdjustmen
 {
     if (appliedFactor == 1.0 && a.skippedFaces == 0 && a.triangulatedFaces == 0 && a.mergedPoints == 0
         && !a.droppedTextureCoordinates && a.removedDuplicateFaces == 0 && a.collapsedSlivers == 0
-        && a.flippedShells == 0 && a.separateShells == 0)
+        && a.flippedShells == 0 && a.separateShells == 0 && a.announcedFaces < 0)
         return;
-    core::logging::LogManager::instance().log(
-        "mesh_load_adjusted", {{"file_name", QFileInfo(QString::fromStdString(filePath)).fileName().toStdString()},
-                               {"unit_factor", QString::number(appliedFactor, 'g', 10).toStdString()},
-                               {"skipped_faces", std::to_string(a.skippedFaces)},
-                               {"triangulated_faces", std::to_string(a.triangulatedFaces)},
-                               {"merged_points", std::to_string(a.mergedPoints)},
-                               {"dropped_texture_coordinates", a.droppedTextureCoordinates ? "true" : "false"},
-                               {"removed_duplicate_faces", std::to_string(a.removedDuplicateFaces)},
-                               {"collapsed_slivers", std::to_string(a.collapsedSlivers)},
-                               {"flipped_shells", std::to_string(a.flippedShells)},
-                               {"separate_shells", std::to_string(a.separateShells)}});
+    core::logging::LogManager::instance().log("mesh_load_adjusted",
+        {{"file_name", QFileInfo(QString::fromStdString(filePath)).fileName().toStdString()},
+            {"unit_factor", QString::number(appliedFactor, 'g', 10).toStdString()},
+            {"skipped_faces", std::to_string(a.skippedFaces)},
+            {"triangulated_faces", std::to_string(a.triangulatedFaces)},
+            {"merged_points", std::to_string(a.mergedPoints)},
+            {"dropped_texture_coordinates", a.droppedTextureCoordinates ? "true" : "false"},
+            {"removed_duplicate_faces", std::to_string(a.removedDuplicateFaces)},
+            {"collapsed_slivers", std::to_string(a.collapsedSlivers)},
+            {"flipped_shells", std::to_string(a.flippedShells)},
+            {"separate_shells", std::to_string(a.separateShells)},
+            {"announced_faces", std::to_string(a.announcedFaces)},
+            {"stored_faces", std::to_string(a.storedFaces)}});
 }
 
 } // namespace

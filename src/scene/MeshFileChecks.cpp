@@ -65,7 +65,16 @@ std::int64_t stlFacetCount(const std::string& path)
     const std::string_view data = bytes.data();
     if (isTextStl(path))
         return countEndFacets(data);
-    return data.size() >= 84 ? std::int64_t(headerFacetCount(data)) : 0;
+    // vtkSTLReader reads 48 bytes per facet and then the attribute, until the data ends.
+    return data.size() >= 84 ? std::int64_t((data.size() - 84 + 2) / 50) : 0;
+}
+
+std::int64_t stlHeaderFacetCount(const std::string& path)
+{
+    FileBytes bytes(path);
+    if (!bytes.ok() || isTextStl(path) || bytes.data().size() < 84)
+        return -1;
+    return std::int64_t(headerFacetCount(bytes.data()));
 }
 
 } // namespace meshio

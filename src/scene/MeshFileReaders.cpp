@@ -76,7 +76,9 @@ bool cellsInRange(vtkCellArray* cells, vtkIdType pointCount)
 
 /// What merging an STL's corners changed: every facet stores its own three
 /// corners, the reader keeps one point per distinct position and drops the
-/// facets whose corners fell together.
+/// facets whose corners fell together. Counted over the facets the readers
+/// really read, which is every record of a binary file whatever its header
+/// announces; a header that says otherwise is noted.
 void noteStlMerging(const std::string& path, MeshReadResult& read)
 {
     const std::int64_t facets = stlFacetCount(path);
@@ -84,6 +86,10 @@ void noteStlMerging(const std::string& path, MeshReadResult& read)
         return;
     read.adjustments.mergedPoints = std::max<std::int64_t>(0, 3 * facets - read.polyData->GetNumberOfPoints());
     read.adjustments.skippedFaces = std::max<std::int64_t>(0, facets - read.polyData->GetNumberOfPolys());
+    if (const std::int64_t announced = stlHeaderFacetCount(path); announced >= 0 && announced != facets) {
+        read.adjustments.announcedFaces = announced;
+        read.adjustments.storedFaces = facets;
+    }
 }
 
 MeshReadResult readStl(const std::string& path)

@@ -18,9 +18,13 @@ struct MeshLoadAdjustments {
     std::int64_t mergedPoints = 0;      ///< coincident points merged into one
     bool droppedTextureCoordinates = false; ///< a point had different texture coordinates on different faces
     std::int64_t removedDuplicateFaces = 0; ///< faces repeating the three corners of an earlier face
-    std::int64_t collapsedSlivers = 0;      ///< zero-area faces folded onto their longest edge
-    std::int64_t flippedShells = 0;         ///< closed shells wound inside out, turned outward
-    std::int64_t separateShells = 0;        ///< connected pieces of faces when more than one, else 0
+    std::int64_t collapsedSlivers = 0; ///< zero-area faces folded onto their longest edge
+    std::int64_t flippedShells = 0; ///< closed shells wound inside out, turned outward
+    std::int64_t separateShells = 0; ///< connected pieces of faces when more than one, else 0
+    /// A binary STL whose header announces another number of facets than it
+    /// holds (all held ones are read): the header's count, else -1.
+    std::int64_t announcedFaces = -1;
+    std::int64_t storedFaces = -1; ///< with announcedFaces: the facets the file holds, else -1
 };
 
 /// Outcome of reading one mesh file.

@@ -6,6 +6,7 @@
 #include "app/MeshAdoptionEvents.h"
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
+#include "core/ICommand.h"
 #include "core/ToolManager.h"
 #include "scene/HeadLayerHandler.h"
 #include "scene/HeadMarkerHandler.h"
@@ -15,6 +16,7 @@
 #include "support/EventRecorder.h"
 #include "support/FrustumMesh.h"
 #include "tools/alignment/AlignmentHandler.h"
+#include "tools/alignment/AlignmentPersistenceService.h"
 #include "tools/headanalysis/HeadSlicerService.h"
 #include "viewport/RenderingHandler.h"
 #include "viewport/VtkWidget.h"
@@ -25,6 +27,9 @@
 
 #include <vtkCubeSource.h>
 #include <vtkRenderer.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <memory>
 
@@ -190,6 +195,43 @@ TEST(MeshAdoptionService, ASecondScanReplacesEverythingOfTheFirst)
     EXPECT_EQ(s.recorder.count<HeadSlicesResetEvent>(), 2u);
     EXPECT_EQ(s.scene.getMeshHandler()->meshes.count("default"), 1u);
     EXPECT_EQ(boundsOf(s.adopted()->polyData)[1], 10.0);
+}
+
+/// A recorded alignment operation as the history stores it.
+class RecordedOperation : public ICommand {
+public:
+    explicit RecordedOperation(QJsonObject record)
+        : record_(std::move(record))
+    {
+    }
+    bool execute() override { return true; }
+    void undo() override { }
+    void redo() override { }
+    QJsonObject parameters() const override { return record_; }
+
+private:
+    QJsonObject record_;
+};
+
+// The history stored for a scan holds that scan's landmarks only: what the scan opened before
+// recorded, replayed or placed, is forgotten when the next one is adopted.
+TEST(MeshAdoptionService, TheNextScanStartsItsOwnAlignmentHistory)
+{
+    AdoptionScene s("Head Socket Analyses");
+    s.service->adoptMesh(box(0, 10, 0, 10, 0, 10));
+    const QJsonObject replayed {{"type", "PLACE_HEAD_MARKER"}, {"markerType", 3}, {"x", 1.0}};
+    s.commands.setBaseHistory(QJsonArray {replayed});
+    for (int type : {4, 5})
+        s.commands.executeCommand(std::make_unique<RecordedOperation>(
+            QJsonObject {{"type", "PLACE_HEAD_MARKER"}, {"markerType", type}, {"x", 2.0}}));
+    const QStringList types = AlignmentPersistenceService::historyCommandTypes();
+    ASSERT_EQ(s.commands.historyJson(types).size(), 3);
+
+    s.service->adoptMesh(box(0, 20, 0, 20, 0, 20));
+    EXPECT_TRUE(s.commands.historyJson(types).isEmpty());
+    const QJsonObject own {{"type", "PLACE_HEAD_MARKER"}, {"markerType", 3}, {"x", 7.0}};
+    s.commands.executeCommand(std::make_unique<RecordedOperation>(own));
+    EXPECT_EQ(s.commands.historyJson(types), QJsonArray {own});
 }
 
 TEST(MeshAdoptionService, LockedHistorySkipsOnlyTheAlignment)

@@ -115,3 +115,27 @@ TEST(StartupDecisions, BundlePathOnlyInsideABundle)
     EXPECT_EQ(bundlePathFromApplicationDir("/opt/ortivex/bin"), QString());
     EXPECT_EQ(bundlePathFromApplicationDir("/x/Ortivex.app/contents/macos"), QString()); // case-sensitive
 }
+
+// As root the web engine must start without its sandbox, or the first printed report ends
+// the program; a sandbox already turned off by the user is left as it is.
+TEST(StartupDecisions, WebEngineSandboxGoesOffOnlyForRoot)
+{
+    struct Case {
+        bool root;
+        const char* disableVariable;
+        const char* chromiumFlags;
+        bool turnOff;
+    };
+    const Case cases[] = {
+        {true, "", "", true},
+        {true, "0", "--disable-gpu", true},
+        {true, "1", "", false},
+        {true, "", "--disable-gpu --no-sandbox", false},
+        {true, "", "--no-sandboxes", true},
+        {false, "", "", false},
+        {false, "0", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(needsWebEngineSandboxOff(c.root, c.disableVariable, c.chromiumFlags), c.turnOff)
+            << c.root << " '" << c.disableVariable << "' '" << c.chromiumFlags << "'";
+}

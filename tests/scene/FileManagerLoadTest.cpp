@@ -494,6 +494,19 @@ TEST_F(FileManagerLoadTest, EverythingALoadChangesIsSaidInTheStatus)
     ASSERT_NE(load(writeFile(dir + QStringLiteral("/single.stl"), binaryStl({facets[0]}))), nullptr);
     EXPECT_TRUE(loaded.events.back().notes.isEmpty());
 
+    // A header announcing fewer facets than the file holds: both readers read every record, so
+    // the merge is counted over all of them (a tetrahedron: 12 corners on 4 points) and the
+    // mismatch is said.
+    const std::vector<std::array<float, 9>> tetrahedron {{0, 0, 0, 0, 90, 0, 90, 0, 0},
+        {0, 0, 0, 90, 0, 0, 0, 0, 90}, {0, 0, 0, 0, 0, 90, 0, 90, 0}, {90, 0, 0, 0, 90, 0, 0, 0, 90}};
+    mesh = load(writeFile(dir + QStringLiteral("/underclaim.stl"), binaryStl(tetrahedron, 2)));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetNumberOfPolys(), 4);
+    EXPECT_EQ(loaded.events.back().notes,
+        (QStringList {Lang::tr("sys_mesh_load_note_face_count_mismatch")
+                          .arg(QLocale().toString(2), QLocale().toString(4)),
+            Lang::tr("sys_mesh_load_note_merged_points").arg(QLocale().toString(8))}));
+
     // A scan used exactly as written says nothing.
     ASSERT_NE(load(saveCube(files, dir + QStringLiteral("/plain.ply"), 100.0)), nullptr);
     EXPECT_TRUE(loaded.events.back().notes.isEmpty());

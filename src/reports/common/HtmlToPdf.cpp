@@ -37,6 +37,7 @@ struct PrintRun {
     bool loaded = false;
     bool printed = false;
     bool timedOut = false;
+    bool engineStopped = false; ///< the page's render process ended (crash, kill, failed start)
     QByteArray pdf;
 
     void finish()
@@ -79,6 +80,16 @@ std::shared_ptr<PrintRun> printHtmlFile(const QString& htmlPath, int timeoutMs)
             },
             reportPageLayout());
     });
+
+    // Without this the wait would last until the time-out: a page whose render process
+    // is gone never finishes loading or printing.
+    QObject::connect(page, &QWebEnginePage::renderProcessTerminated, page,
+        [run](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+            if (status == QWebEnginePage::NormalTerminationStatus && run->printed)
+                return;
+            run->engineStopped = true;
+            run->finish();
+        });
 
     QTimer timer;
     timer.setSingleShot(true);
@@ -175,6 +186,8 @@ bool renderHtmlToPdf(const QString& html, const QString& pdfPath, QString* error
 
     if (run->timedOut)
         return fail(error, ::Lang::tr("report_pdf_err_timeout").arg(timeoutMs / 1000));
+    if (run->engineStopped && !run->printed)
+        return fail(error, ::Lang::tr("report_pdf_err_engine_stopped"));
     if (run->loaded && run->printed) {
         // The bytes replace the target in one step: a failed write keeps the old PDF.
         if (ortivex::io::writeFileAtomically(pdfPath, run->pdf))

@@ -14,7 +14,9 @@
 // Failure behaviour: false, and when `error` is not null a translated message
 // in the interface language (report_pdf_err_*): temporary file not created or
 // not fully written, time-out (which wins over anything else the page
-// reported), page not loaded, PDF not produced or not written. The temporary
+// reported), the page's render process ended (crashed, killed or not started;
+// the wait ends at once), page not loaded, PDF not produced or not written.
+// Nothing of the caller's state is touched, so the work stays open. The temporary
 // file is removed in every case; stale ones from a crashed run are swept when
 // older than an hour.
 //

@@ -268,7 +268,7 @@ void AlignmentPersistenceService::loadFromFile(QWidget* parent)
         dialogs.critical(parent, Lang::tr("error_title"), Lang::tr("invalid_json_format"));
         return;
     }
-    replayHistory(document.array());
+    replayHistory(history::withoutSupersededPlacements(document.array()));
     dialogs.information(parent, Lang::tr("success_title"), Lang::tr("alignment_applied"));
 }
 
@@ -285,7 +285,9 @@ void AlignmentPersistenceService::onHistoryLoaded(const HeadAlignmentHistoryLoad
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(event.operationsJson));
     if (!document.isArray())
         return;
-    const QJsonArray operations = document.array();
+    // Histories stored before each scan kept its own records may carry landmarks of the scan
+    // opened before it; those a later placement replaced are left out (the file stays as it is).
+    const QJsonArray operations = history::withoutSupersededPlacements(document.array());
     const vtkSmartPointer<vtkMatrix4x4> finalMatrix
         = history::matrixFromJsonText(QByteArray::fromStdString(event.finalTransformJson));
 

@@ -1,5 +1,6 @@
 #include "tools/cranial/SymmetryDistanceField.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/geom/SerialVtkSmp.h"
 
 #include <vtkFloatArray.h>
@@ -45,10 +46,10 @@ vtkSmartPointer<vtkImplicitPolyDataDistance> distanceTo(vtkPolyData* surface)
 vtkSmartPointer<vtkPolyData> mirrorPolyDataAcrossPlane(vtkPolyData* input, const SymmetryVec3& origin,
                                                        const SymmetryVec3& normal)
 {
-    if (!input)
+    if (!input || !geom::pointsUsable(input) || !geom::finitePoint(origin) || !geom::finitePoint(normal))
         return nullptr;
     const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
-    if (length < 1e-12)
+    if (!(length >= 1e-12) || !std::isfinite(length)) // a normal of huge finite parts overflows
         return nullptr;
     const double n[3] = {normal[0] / length, normal[1] / length, normal[2] / length};
     const double on = origin[0] * n[0] + origin[1] * n[1] + origin[2] * n[2];

@@ -25,9 +25,11 @@ inline constexpr const char* kCranialSymmetryArray = "cranialSymmetry";
 
 /// A new polydata: `input` reflected across the plane, with its cells and
 /// normals reversed so that the mirror image faces outward again. Null when
-/// `input` is null or the normal is shorter than 1e-12. The input is not changed.
-vtkSmartPointer<vtkPolyData> mirrorPolyDataAcrossPlane(vtkPolyData* input, const SymmetryVec3& origin,
-                                                       const SymmetryVec3& normal);
+/// `input` is null or not usable (geom::pointsUsable), the origin or the
+/// normal has a coordinate that is not finite, or the normal is shorter than
+/// 1e-12 (or its length overflows). The input is not changed.
+vtkSmartPointer<vtkPolyData> mirrorPolyDataAcrossPlane(
+    vtkPolyData* input, const SymmetryVec3& origin, const SymmetryVec3& normal);
 
 /// Signed distance to the union of up to three outward-facing surfaces: the
 /// smallest of the signed distances. Slot 1 is required, slots 2 and 3 optional.

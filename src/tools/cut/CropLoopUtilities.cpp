@@ -53,7 +53,8 @@ std::vector<Point3> pointsOf(vtkPolyData* polyline)
     return points;
 }
 
-CutLoopFault checkCutLoop(const std::vector<Point3>& loop, const std::vector<Point3>& corners)
+CutLoopFault checkCutLoop(
+    const std::vector<Point3>& loop, const std::vector<Point3>& corners, const Point3* projectionNormal)
 {
     for (const Point3& p : loop)
         if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]))
@@ -77,6 +78,13 @@ CutLoopFault checkCutLoop(const std::vector<Point3>& loop, const std::vector<Poi
     Point3 centroid {}, normal {};
     if (ring.size() < 3 || !helmet::fitPlanePca(ring, false, {}, centroid, normal))
         return CutLoopFault::TooFewPoints;
+    if (projectionNormal) {
+        const Point3& n = *projectionNormal;
+        const double size = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (!std::isfinite(size) || size == 0.0)
+            return CutLoopFault::NonFinite;
+        normal = {n[0] / size, n[1] / size, n[2] / size};
+    }
     const Point3 helper = std::abs(normal[0]) > 0.9 ? Point3 {0.0, 1.0, 0.0} : Point3 {1.0, 0.0, 0.0};
     Point3 u {normal[1] * helper[2] - normal[2] * helper[1], normal[2] * helper[0] - normal[0] * helper[2],
               normal[0] * helper[1] - normal[1] * helper[0]};

@@ -49,8 +49,11 @@ enum class CutLoopFault {
 /// and no two non-neighbouring segments meeting once the loop is projected
 /// on its least-squares plane, touching and overlapping included (exact
 /// orientation tests). A figure-eight, a loop that doubles back on itself and
-/// one closed from two points are refused.
-CutLoopFault checkCutLoop(const std::vector<Point3>& loop, const std::vector<Point3>& corners = {});
+/// one closed from two points are refused. With `projectionNormal` (need not
+/// be unit; finite and not zero) the loop is projected across that direction
+/// instead of its fitted plane: a cut looks across the surface's own normal.
+CutLoopFault checkCutLoop(const std::vector<Point3>& loop, const std::vector<Point3>& corners = {},
+    const Point3* projectionNormal = nullptr);
 
 /// The points of `polyline` in order (null: none).
 std::vector<Point3> pointsOf(vtkPolyData* polyline);

@@ -1,6 +1,7 @@
 #include "tools/cut/SplineLoopCutService.h"
 
 #include "scene/GeometryInputChecks.h"
+#include "tools/cut/CropLoopUtilities.h"
 #include "tools/cut/CutBandService.h"
 #include "tools/cut/CutDebugDump.h"
 #include "tools/cut/SurfaceCurve.h"
@@ -17,6 +18,7 @@
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
+#include <vtkPolygon.h>
 #include <vtkStaticPointLocator.h>
 
 #include <tbb/parallel_invoke.h>
@@ -103,6 +105,47 @@ void forEachWholePoly(vtkPolyData* mesh, const std::vector<char>& mask, Visit vi
     }
 }
 
+/// A curve whose last point repeats its first is meant as a loop: one through
+/// fewer than three distinct points (A, B, A) encloses nothing.
+bool closedLoopUnusable(vtkPolyData* curve)
+{
+    const std::vector<geom::Point3> points = geom::pointsOf(curve);
+    return points.size() >= 2 && points.front() == points.back()
+        && geom::checkCutLoop(points) == geom::CutLoopFault::TooFewPoints;
+}
+
+/// The closed loop as the cut follows it (draped on the mesh) must enclose
+/// something and must not cross or touch itself, seen across the mean surface
+/// normal under it, or across its fitted plane where the surface under it
+/// faces every way (a loop round a whole head). Such a loop has no inside:
+/// the two sides of the blade would be cut anyway.
+bool drapedLoopUnusable(const CutBand& band)
+{
+    std::vector<geom::Point3> loop(static_cast<std::size_t>(band.curvePoints->GetNumberOfPoints()));
+    for (vtkIdType i = 0; i < band.curvePoints->GetNumberOfPoints(); ++i)
+        band.curvePoints->GetPoint(i, loop[static_cast<std::size_t>(i)].data());
+    geom::Point3 sum {0.0, 0.0, 0.0};
+    double magnitudes = 0.0;
+    auto ids = vtkSmartPointer<vtkIdList>::New();
+    for (const vtkIdType cell : band.curveCellIds) {
+        if (cell < 0 || cell >= band.mesh->GetNumberOfCells())
+            continue;
+        double n[3] = {0.0, 0.0, 0.0};
+        band.mesh->GetCellPoints(cell, ids);
+        if (ids->GetNumberOfIds() >= 3)
+            vtkPolygon::ComputeNormal(
+                band.mesh->GetPoints(), static_cast<int>(ids->GetNumberOfIds()), ids->GetPointer(0), n);
+        for (int k = 0; k < 3; ++k)
+            sum[k] += n[k];
+        magnitudes += std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    }
+    const double length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+    // The fitted plane of a long narrow loop over a curved crown stands on edge: its two
+    // sides would look as one, so the surface's own normal decides where it has one.
+    const bool facesOneWay = magnitudes > 0.0 && length >= 0.5 * magnitudes;
+    return geom::checkCutLoop(loop, {}, facesOneWay ? &sum : nullptr) != geom::CutLoopFault::None;
+}
+
 } // namespace
 
 vtkSmartPointer<vtkPolyData> SplineLoopCutService::cut(
@@ -113,8 +156,10 @@ vtkSmartPointer<vtkPolyData> SplineLoopCutService::cut(
         return nullptr;
     dumpInput(mesh, curve);
 
+    if (closedLoopUnusable(curve))
+        return nullptr;
     CutBand band = CutBandService::buildBand(mesh, curve, 1, progress, width * 0.5);
-    if (!band.valid)
+    if (!band.valid || (band.closed && drapedLoopUnusable(band)))
         return nullptr;
 
     std::vector<char> mask;

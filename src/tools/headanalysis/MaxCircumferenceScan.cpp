@@ -136,7 +136,7 @@ MaxCircumferenceScanResult scanMaxCircumference(vtkSmartPointer<vtkPolyData> mes
     double b[6];
     head->GetBounds(b);
     const double zmax = b[5];
-    if (zmax < 20.0)
+    if (zmax < 20.0 || zmax > kMaxHeadTopMm)
         return result;
     const int start = std::max(static_cast<int>(std::ceil(0.2 * zmax)), 10);
     const int end = static_cast<int>(std::floor(0.8 * zmax));

@@ -49,12 +49,19 @@ struct MaxCircumferenceScanResult {
 SliceMetrics analyzeSliceAtHeight(vtkSmartPointer<vtkPolyData> mesh, double heightMm,
     double baseZ = std::numeric_limits<double>::quiet_NaN());
 
+/// Highest top of a head in its aligned frame the widest-slice search accepts,
+/// mm above the ear plane. A head reaches a few hundred millimetres above it;
+/// a top beyond is a scan not in that frame (not aligned, wrong unit), whose
+/// slice count would grow with its coordinates.
+inline constexpr double kMaxHeadTopMm = 1000.0;
+
 /// Cuts slices at whole-millimetre heights from max(10, ceil(0.2 zmax)) to
 /// floor(0.8 zmax) in 2 mm steps (none when the mesh is empty or zmax < 20)
 /// and keeps the first one with the largest perimeter among those of at
 /// least 100 mm. zmax and the slices are those of the head alone
-/// (geom::measuredHead); not found for a mesh that analyzeSliceAtHeight refuses. Runs on
-/// the caller's thread; reads the mesh only.
+/// (geom::measuredHead); not found for a mesh that analyzeSliceAtHeight
+/// refuses, and, before any slice is cut, for a head whose zmax lies above
+/// kMaxHeadTopMm. Runs on the caller's thread; reads the mesh only.
 MaxCircumferenceScanResult scanMaxCircumference(vtkSmartPointer<vtkPolyData> mesh);
 
 /// Stores a found result in the process-wide scan cache (4 entries, keyed by

@@ -404,10 +404,22 @@ vtkSmartPointer<vtkPolyData> lidLockMesh(bool right)
     return right ? store.right : store.left;
 }
 
-void clearLidLockMeshes()
+void setLidLockMeshes(const LidLockPair& locks)
 {
     LockMeshStore& store = lockMeshStore();
     std::lock_guard<std::mutex> lock(store.mutex);
-    store.right = nullptr;
-    store.left = nullptr;
+    store.right = locks.right;
+    store.left = locks.left;
+}
+
+LidLockPair lidLockMeshes()
+{
+    LockMeshStore& store = lockMeshStore();
+    std::lock_guard<std::mutex> lock(store.mutex);
+    return {store.right, store.left};
+}
+
+void clearLidLockMeshes()
+{
+    setLidLockMeshes({});
 }

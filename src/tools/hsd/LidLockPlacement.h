@@ -68,10 +68,22 @@ std::array<double, 3> averagedSurfaceNormal(vtkPolyData* mesh, vtkAbstractCellLo
 /// the order frame, key, keeper, frame pad, keeper pad; null when none has.
 vtkSmartPointer<vtkPolyData> mergeLidLockParts(const LidLockPlacement& placement);
 
-/// Process-wide store of the merged right and left locks of the last helmet
-/// composition, read by the lock export. Thread-safe.
+/// The merged locks of one helmet composition, by side (null: none on that side).
+struct LidLockPair {
+    vtkSmartPointer<vtkPolyData> right;
+    vtkSmartPointer<vtkPolyData> left;
+};
+
+/// Process-wide store of the merged right and left locks of the shell the
+/// open workspace shows, read by the lock export. Filled only when the volume
+/// apply that made the shell is accepted (ApplyVolumePolyDataCommand), put
+/// back as it was when that apply is undone, emptied when the workspace
+/// closes; a composition never writes it. Thread-safe.
 void setLidLockMesh(bool right, vtkSmartPointer<vtkPolyData> mesh);
 /// The stored mesh of that side, or null.
 vtkSmartPointer<vtkPolyData> lidLockMesh(bool right);
+/// Both sides at once.
+void setLidLockMeshes(const LidLockPair& locks);
+LidLockPair lidLockMeshes();
 /// Empties both sides.
 void clearLidLockMeshes();

@@ -6,12 +6,14 @@
 
 #include <utility>
 
-ApplyVolumePolyDataCommand::ApplyVolumePolyDataCommand(
-    IMeshModule* meshModule, ortivex::ISceneView* sceneView, vtkSmartPointer<vtkPolyData> polyData)
+ApplyVolumePolyDataCommand::ApplyVolumePolyDataCommand(IMeshModule* meshModule,
+    ortivex::ISceneView* sceneView, vtkSmartPointer<vtkPolyData> polyData,
+    std::optional<LidLockPair> lidLocks)
     : meshModule_(meshModule)
     , sceneView_(sceneView)
     , polyData_(std::move(polyData))
     , history_(SurfaceSwapStyle {.restoreWholeMesh = true})
+    , lidLocks_(std::move(lidLocks))
 {
 }
 
@@ -26,15 +28,23 @@ bool ApplyVolumePolyDataCommand::execute()
     mesh->volumeApplied = true;
     polyData_->Modified();
     history_.install(*mesh, polyData_, sceneView_);
+    if (lidLocks_) {
+        locksBefore_ = lidLockMeshes();
+        setLidLockMeshes(*lidLocks_);
+    }
     return true;
 }
 
 void ApplyVolumePolyDataCommand::undo()
 {
     history_.undo(meshModule_, sceneView_);
+    if (lidLocks_)
+        setLidLockMeshes(locksBefore_);
 }
 
 void ApplyVolumePolyDataCommand::redo()
 {
     history_.redo(meshModule_, sceneView_);
+    if (lidLocks_)
+        setLidLockMeshes(*lidLocks_);
 }

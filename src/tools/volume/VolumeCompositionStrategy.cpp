@@ -173,10 +173,22 @@ HSDVolumeCompositionStrategy::splitInput(vtkPolyData* surface)
 vtkSmartPointer<vtkPolyData> HSDVolumeCompositionStrategy::compose(
     vtkSmartPointer<vtkPolyData> shell, vtkSmartPointer<vtkPolyData>)
 {
+    auto composition = std::make_shared<ComposedLocks>();
+    lastComposition_ = composition;
     if (seats_->defined)
-        return composeWithLidSeats(seats_->seats, seats_->seamPolylines, std::move(shell));
-    clearLidLockMeshes();
+        return composeWithLidSeats(
+            seats_->seats, seats_->seamPolylines, std::move(shell), &composition->locks);
     return shell;
+}
+
+std::optional<LidLockPair> HSDVolumeCompositionStrategy::takeComposedLocks()
+{
+    const std::shared_ptr<ComposedLocks> composition = std::move(lastComposition_);
+    lastComposition_ = nullptr;
+    if (!composition)
+        return LidLockPair {};
+    std::lock_guard<std::mutex> lock(composition->mutex);
+    return std::move(composition->locks);
 }
 
 VolumeEdgeExclusion HSDVolumeCompositionStrategy::gradientBoundaryExclusion()
@@ -209,8 +221,17 @@ VolumeWorkerComposer HSDVolumeCompositionStrategy::workerComposer()
     std::vector<LidSeatEntry> seats = seats_->seats;
     for (LidSeatEntry& entry : seats)
         entry.lockMesh = nullptr; // the scene's preview stays on the main thread
-    return [seats = std::move(seats), seam = seats_->seamPolylines](vtkSmartPointer<vtkPolyData> shell,
-               vtkSmartPointer<vtkPolyData>) { return composeWithLidSeats(seats, seam, std::move(shell)); };
+    // The locks wait beside the composition until the tool takes them on the main thread.
+    auto composition = std::make_shared<ComposedLocks>();
+    lastComposition_ = composition;
+    return [seats = std::move(seats), seam = seats_->seamPolylines, composition](
+               vtkSmartPointer<vtkPolyData> shell, vtkSmartPointer<vtkPolyData>) {
+        LidLockPair locks;
+        vtkSmartPointer<vtkPolyData> composed = composeWithLidSeats(seats, seam, std::move(shell), &locks);
+        std::lock_guard<std::mutex> lock(composition->mutex);
+        composition->locks = std::move(locks);
+        return composed;
+    };
 }
 
 std::unique_ptr<IVolumeCompositionStrategy> createVolumeCompositionStrategy(const std::string& workspaceName)
@@ -244,11 +265,13 @@ vtkSmartPointer<vtkPolyData> appendPolyDataList(const std::vector<vtkPolyData*>&
 }
 
 vtkSmartPointer<vtkPolyData> composeWithLidSeats(const std::vector<LidSeatEntry>& seats,
-    const std::vector<std::vector<std::array<double, 3>>>& seam, vtkSmartPointer<vtkPolyData> shell)
+    const std::vector<std::vector<std::array<double, 3>>>& seam, vtkSmartPointer<vtkPolyData> shell,
+    LidLockPair* locks)
 {
+    if (locks)
+        *locks = {};
     if (!shell)
         return nullptr;
-    clearLidLockMeshes();
     if (seats.empty())
         return shell;
 
@@ -307,7 +330,7 @@ vtkSmartPointer<vtkPolyData> composeWithLidSeats(const std::vector<LidSeatEntry>
         result = appendPolyDataList(all);
     }
 
-    for (std::size_t i = 0; i < seats.size(); ++i)
-        setLidLockMesh(seats[i].seat.rightSide, mergeLidLockParts(placements[i]));
+    for (std::size_t i = 0; locks && i < seats.size(); ++i)
+        (seats[i].seat.rightSide ? locks->right : locks->left) = mergeLidLockParts(placements[i]);
     return result;
 }

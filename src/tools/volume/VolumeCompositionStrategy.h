@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/hsd/HsdLidEvents.h"
+#include "tools/hsd/LidLockPlacement.h"
 
 #include <vtkSmartPointer.h>
 
@@ -8,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +47,12 @@ public:
     virtual VolumeEdgeExclusion gradientBoundaryExclusion() = 0;
     /// May be empty: the tool composes on the main thread with compose.
     virtual VolumeWorkerComposer workerComposer() = 0;
+    /// The lid locks made by the last composition (compose, or the composer
+    /// last handed out once it has run), taken out: the tool publishes them
+    /// with the shell when its apply is accepted. Nothing when the strategy
+    /// makes no locks (the stored ones are then left alone); an empty pair
+    /// when the shell has none.
+    virtual std::optional<LidLockPair> takeComposedLocks() { return std::nullopt; }
     virtual const char* name() const = 0;
 };
 
@@ -88,8 +97,7 @@ public:
 
     std::pair<vtkSmartPointer<vtkPolyData>, vtkSmartPointer<vtkPolyData>> splitInput(
         vtkPolyData* surface) override;
-    /// With seats composeWithLidSeats; otherwise the stored lock meshes are
-    /// cleared and the shell is returned.
+    /// With seats composeWithLidSeats; otherwise the shell, without locks.
     vtkSmartPointer<vtkPolyData> compose(
         vtkSmartPointer<vtkPolyData> shell, vtkSmartPointer<vtkPolyData> extra) override;
     /// True within |(P − anchor) · seamNormal| < cutWidth/2 + 1.5 mm of a seat.
@@ -97,15 +105,24 @@ public:
     /// composeWithLidSeats over copies of the seats (without their preview
     /// meshes) and seam taken now.
     VolumeWorkerComposer workerComposer() override;
+    /// The locks of the last compose or handed-out composer; always a pair
+    /// (empty before any composition and after a failed one).
+    std::optional<LidLockPair> takeComposedLocks() override;
     const char* name() const override { return "HSD"; }
 
     /// The seats as last announced (for tests and the tool).
     const HsdLidSeatDefinedEvent& seatState() const { return *seats_; }
 
 private:
+    /// Locks of one composition; the worker fills it, the main thread takes it.
+    struct ComposedLocks {
+        std::mutex mutex;
+        LidLockPair locks;
+    };
     bool hasSeats() const { return seats_->defined && !seats_->seats.empty(); }
 
     std::shared_ptr<HsdLidSeatDefinedEvent> seats_;
+    std::shared_ptr<ComposedLocks> lastComposition_;
     std::uint64_t subscription_ = 0;
 };
 
@@ -121,10 +138,11 @@ vtkSmartPointer<vtkPolyData> appendPolyDataList(const std::vector<vtkPolyData*>&
 /// Fits every seat's lock onto `shell` and unites the frames, pads, keepers
 /// and the seam pin blocks with it by an exact union; when the shell cannot be
 /// made closed or the union fails, the parts (keys included) are appended next
-/// to the shell unfused. The merged lock of each seat is stored for the lock
-/// export under its side (a later seat of a side replaces an earlier one).
-/// Null for a null shell, or when a lock cannot be placed (the stored lock
-/// meshes then stay empty); the shell itself without seats. Reads the inputs
-/// only; may run on a worker.
+/// to the shell unfused. The merged lock of each seat goes to `locks` (when
+/// given) under its side, a later seat of a side replacing an earlier one;
+/// `locks` is emptied first and stays empty on failure. The lock store is not
+/// touched. Null for a null shell, or when a lock cannot be placed; the shell
+/// itself without seats. Reads the inputs only; may run on a worker.
 vtkSmartPointer<vtkPolyData> composeWithLidSeats(const std::vector<LidSeatEntry>& seats,
-    const std::vector<std::vector<std::array<double, 3>>>& seam, vtkSmartPointer<vtkPolyData> shell);
+    const std::vector<std::vector<std::array<double, 3>>>& seam, vtkSmartPointer<vtkPolyData> shell,
+    LidLockPair* locks = nullptr);

@@ -6,6 +6,7 @@
 #include "core/WorkspaceBootstrapEvents.h"
 #include "scene/Lang.h"
 #include "scene/MeshLookup.h"
+#include "tools/hsd/LidLockPlacement.h"
 #include "tools/volume/ApplyVolumePolyDataCommand.h"
 #include "tools/volume/VolumeCompositionStrategy.h"
 #include "tools/volume/VolumeEvents.h"
@@ -114,6 +115,8 @@ void VolumeHandler::setStrategy(std::unique_ptr<IVolumeCompositionStrategy> stra
 
 void VolumeHandler::onTeardown()
 {
+    // The locks belong to this workspace's shell: the next patient's export must not find them.
+    clearLidLockMeshes();
     cancelRequested_.store(true);
     busy_.store(false);
     settings_.gradientEnabled = false;
@@ -229,8 +232,9 @@ void VolumeHandler::finishApply(const JobResult& result)
         publishFinished(false, volumeToolText("status_failed_fmt"));
         return;
     }
-    auto command
-        = std::make_unique<ApplyVolumePolyDataCommand>(context_.meshModule, view(), std::move(surface));
+    // The shell's locks reach the export only with the accepted apply.
+    auto command = std::make_unique<ApplyVolumePolyDataCommand>(
+        context_.meshModule, view(), std::move(surface), strategy_->takeComposedLocks());
     // A locked history (or a command that could not apply) changed nothing.
     if (!context_.commandManager->executeCommand(std::move(command))) {
         publishFinished(false, volumeToolText("status_failed_fmt"));

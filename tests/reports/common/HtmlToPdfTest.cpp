@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -14,8 +15,14 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <vector>
+
+#include <signal.h>
 
 using namespace cranialreport;
 
@@ -172,6 +179,72 @@ TEST_F(HtmlToPdfPrintTest, FailedWriteKeepsTheOldFileAndSaysSo)
     EXPECT_FALSE(
         renderHtmlToPdf("<html><body>x</body></html>", dir_.filePath("missing/report.pdf"), nullptr));
     EXPECT_TRUE(reportTemporaries().isEmpty());
+}
+
+/// Process ids of the web engine's render processes started for this test process. With the
+/// sandbox off they are forked by the engine's renderer zygote (the zygote child of this
+/// process without "--no-zygote-sandbox") and keep its command line.
+std::vector<qint64> renderProcesses()
+{
+    const auto parentOf = [](const QString& pid) -> qint64 {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        return fields.size() > 1 ? fields[1].toLongLong() : -1;
+    };
+    const auto commandLine = [](const QString& pid) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        return cmdline.open(QIODevice::ReadOnly) ? cmdline.readAll() : QByteArray();
+    };
+    const QStringList all = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    const qint64 self = QCoreApplication::applicationPid();
+    std::vector<qint64> zygotes, found;
+    for (const QString& pid : all) {
+        const QByteArray line = commandLine(pid);
+        if (parentOf(pid) == self && line.contains("--type=zygote") && !line.contains("--no-zygote-sandbox"))
+            zygotes.push_back(pid.toLongLong());
+    }
+    for (const QString& pid : all)
+        if (std::find(zygotes.begin(), zygotes.end(), parentOf(pid)) != zygotes.end())
+            found.push_back(pid.toLongLong());
+    return found;
+}
+
+// A render process that dies mid-print (a crash, the system killing it) ends the wait at
+// once with a message of its own; the previous PDF stays and nothing else is touched.
+TEST_F(HtmlToPdfPrintTest, ARenderProcessThatDiesEndsThePrintWithAMessage)
+{
+    const QString pdf = dir_.filePath("report.pdf");
+    {
+        QFile old(pdf);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old report");
+    }
+    // A page that never finishes loading keeps the print waiting until its render process goes.
+    const QString busy = QStringLiteral("<html><body>x<script>for (;;) {}</script></body></html>");
+    int kills = 0;
+    QTimer killer;
+    QObject::connect(&killer, &QTimer::timeout, [&kills] {
+        for (const qint64 pid : renderProcesses())
+            kills += ::kill(static_cast<pid_t>(pid), SIGKILL) == 0 ? 1 : 0;
+    });
+    killer.start(500);
+    QString error;
+    const bool ok = renderHtmlToPdf(busy, pdf, &error);
+    killer.stop();
+    if (kills == 0)
+        GTEST_SKIP() << "no render process of this test could be found in /proc";
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(error, ::Lang::tr("report_pdf_err_engine_stopped"));
+    QFile old(pdf);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "old report");
+    EXPECT_TRUE(reportTemporaries().isEmpty());
+
+    // The engine still prints afterwards.
+    EXPECT_TRUE(renderHtmlToPdf("<html><body>again</body></html>", pdf, &error)) << error.toStdString();
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <vtkFloatArray.h>
 #include <vtkMassProperties.h>
 #include <vtkPointData.h>
@@ -75,7 +77,31 @@ TEST(SymmetryDistanceFieldTest, MirrorImageIsTheReflectedSurfaceFacingOutward)
     EXPECT_NEAR(field.evaluate(inside), -20.0, 1e-6);
 
     EXPECT_FALSE(cranial::mirrorPolyDataAcrossPlane(nullptr, {0, 0, 0}, {1, 0, 0}));
-    EXPECT_FALSE(cranial::mirrorPolyDataAcrossPlane(mesh, {0, 0, 0}, {0, 0, 1e-13}));
+}
+
+// A plane that is no plane gives no mirror image rather than one of NaN points.
+TEST(SymmetryDistanceFieldTest, MirrorRefusesPlanesThatAreNotFiniteOrHaveNoNormal)
+{
+    const auto mesh = MeshFactory::cube(40.0, 2);
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        cranial::SymmetryVec3 origin;
+        cranial::SymmetryVec3 normal;
+    } planes[] = {
+        {"zero normal", {0, 0, 0}, {0, 0, 0}},
+        {"tiny normal", {0, 0, 0}, {0, 0, 1e-13}},
+        {"NaN normal", {0, 0, 0}, {nan, 0, 1}},
+        {"infinite normal", {0, 0, 0}, {inf, 0, 0}},
+        {"normal whose length overflows", {0, 0, 0}, {1e300, 1e300, 0}},
+        {"NaN origin", {nan, 0, 0}, {1, 0, 0}},
+        {"infinite origin", {0, -inf, 0}, {1, 0, 0}},
+    };
+    for (const auto& plane : planes) {
+        SCOPED_TRACE(plane.name);
+        EXPECT_FALSE(cranial::mirrorPolyDataAcrossPlane(mesh, plane.origin, plane.normal));
+    }
 }
 
 TEST(SymmetryDistanceFieldTest, FieldIsTheSmallestSignedDistanceAndKeepsSurfacesOnEmptyInput)

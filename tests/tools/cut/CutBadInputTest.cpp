@@ -76,6 +76,8 @@ TEST(CutBadInputTest, CurvesPlanesAndWidthsThatCannotCut)
             cuttest::curveThrough(
                 {{-90, -90, 10}, {90, 90, 10}, {90, -90, 10}, {-90, 90, 10}, {-90, -90, 10}}),
             0.0, true},
+        {"loop closed from two points (A, B, A)",
+            cuttest::curveThrough({{-90, 0, 10}, {90, 0, 10}, {-90, 0, 10}}), 0.0, false},
         {"two points", cuttest::straightCurve({0, 0, 80}, {10, 0, 80}, 2), 0.0, false},
     };
     for (const Case& c : cases) {

@@ -10,11 +10,14 @@
 #include <vtkPolyData.h>
 #include <vtkPolyDataConnectivityFilter.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -79,6 +82,64 @@ TEST(SplineLoopCutServiceTest, ClosedLoopCutsADiscOutOfASheet)
     EXPECT_EQ(regionCount(result), 2);
     // The disc keeps about the area of a circle of radius 12.
     EXPECT_NEAR(area(connectivity->GetOutput()), M_PI * 144.0, 1.5); // clipped linearly per cell along a 120-gon
+}
+
+/// A closed curve on the ellipsoid head's upper half: (x, y) from `planar` at
+/// `count` steps of t over a full turn, lifted onto the surface, first point repeated.
+template <typename Planar> vtkSmartPointer<vtkPolyData> loopOnTheCrown(Planar planar, int count = 240)
+{
+    std::vector<std::array<double, 3>> points;
+    for (int i = 0; i <= count; ++i) {
+        const double t = 2.0 * M_PI * (i % count) / count;
+        const auto [x, y] = planar(t);
+        const double rest = 1.0 - (x / 75.0) * (x / 75.0) - (y / 90.0) * (y / 90.0);
+        points.push_back({x, y, 70.0 * std::sqrt(std::max(0.0, rest))});
+    }
+    return cuttest::curveThrough(points);
+}
+
+// A loop with no inside (a figure-eight, one closed from two points) is refused before the
+// head is cut, as the cut sees the loop draped across the surface; loops with an inside cut,
+// a long narrow one over the crown among them. The head is scan-like: noisy.
+TEST(SplineLoopCutServiceTest, OnlyLoopsWithAnInsideCutTheHead)
+{
+    MeshFactory::EllipsoidParams params;
+    params.targetTriangles = 8000;
+    params.noiseMm = 0.4;
+    const auto head = MeshFactory::ellipsoidHead(params);
+    const struct {
+        const char* name;
+        vtkSmartPointer<vtkPolyData> loop;
+        bool cuts;
+    } cases[] = {
+        {"circle on the crown", loopOnTheCrown([](double t) {
+             return std::pair {30 * std::cos(t), 30 * std::sin(t)};
+         }),
+            true},
+        {"long narrow loop from brow to back", loopOnTheCrown([](double t) {
+             return std::pair {12 * std::cos(t), 80 * std::sin(t)};
+         }),
+            true},
+        {"figure-eight", loopOnTheCrown([](double t) {
+             return std::pair {40 * std::sin(t), 25 * std::sin(2 * t)};
+         }),
+            false},
+        {"long figure-eight from brow to back", loopOnTheCrown([](double t) {
+             return std::pair {15 * std::sin(2 * t), 80 * std::sin(t)};
+         }),
+            false},
+        {"closed from two points (A, B, A)", loopOnTheCrown([](double t) {
+             return std::pair {40 * std::cos(t), 0.0};
+         }),
+            false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const vtkSmartPointer<vtkPolyData> result = SplineLoopCutService::cut(head, c.loop, {}, 0.0);
+        EXPECT_EQ(static_cast<bool>(result), c.cuts);
+        if (result)
+            EXPECT_EQ(regionCount(result), 2);
+    }
 }
 
 TEST(SplineLoopCutServiceTest, OpenLineFromBorderToBorderCutsAKerf)

@@ -115,6 +115,27 @@ TEST(HeadAnalysisBadInputTest, DebrisAboveTheCrownMovesNoMeasure)
     EXPECT_EQ(autoCutHeight(debris), autoCutHeight(head));
 }
 
+// A head lifted far above its frame (a scan not aligned, or in another unit)
+// has no widest slice: the search refuses it from the head's top before it
+// cuts one slice per 2 mm of the way up. A head lifted a little still has one.
+TEST(HeadAnalysisBadInputTest, AHeadFarAboveItsFrameHasNoWidestSlice)
+{
+    const auto head = smallHead();
+    const struct {
+        double liftMm;
+        bool found;
+    } cases[] = {{0.0, true}, {60.0, true}, {1e3, false}, {1e5, false}, {1e6, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.liftMm);
+        const auto lifted = testsupport::turnedAndMoved(head, 0.0, 0.0, 0.0, c.liftMm);
+        const MeshSnapshot before = MeshSnapshot::of(lifted);
+        EXPECT_EQ(scanMaxCircumference(lifted).found, c.found);
+        // The indices fall back to the slice 40 mm above the head's own base, which needs no search.
+        EXPECT_TRUE(computeCranialIndices(lifted).valid);
+        EXPECT_TRUE(MeshSnapshot::of(lifted) == before);
+    }
+}
+
 TEST(HeadAnalysisBadInputTest, ResamplingALoopKilometresLongStaysWithinMemory)
 {
     ContourLoop square {{0, 0}, {1e9, 0}, {1e9, 1e9}, {0, 1e9}};

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <vtkAppendPolyData.h>
 #include <vtkCellData.h>
 #include <vtkIntArray.h>
@@ -224,11 +226,16 @@ TEST_F(HsdStrategyTest, FollowsTheLidSeatsAndExcludesTheirSlabStrictly)
     HSDVolumeCompositionStrategy strategy;
     EXPECT_FALSE(strategy.gradientBoundaryExclusion());
     EXPECT_FALSE(strategy.workerComposer());
-    // Without seats the main-thread composition keeps the shell and clears the stored locks.
+    // Without seats the main-thread composition keeps the shell and has no locks for it; the
+    // stored ones stay until an apply is accepted.
     auto shell = testsupport::MeshFactory::cube(20.0, 1);
-    setLidLockMesh(true, testsupport::MeshFactory::cube(2.0, 1));
+    const auto stored = testsupport::MeshFactory::cube(2.0, 1);
+    setLidLockMesh(true, stored);
     EXPECT_EQ(strategy.compose(shell, nullptr).Get(), shell.Get());
-    EXPECT_EQ(lidLockMesh(true), nullptr);
+    EXPECT_EQ(lidLockMesh(true).Get(), stored.Get());
+    const std::optional<LidLockPair> none = strategy.takeComposedLocks();
+    ASSERT_TRUE(none.has_value());
+    EXPECT_FALSE(none->right || none->left);
 
     HsdLidSeatDefinedEvent seats;
     seats.defined = true;
@@ -270,16 +277,44 @@ TEST_F(HsdStrategyTest, LocksAreFusedIntoAClosedShellAndStoredPerSide)
     auto shell = closedHelmetShell();
     const std::vector<LidSeatEntry> seats {
         seatOn(shell, 74.0, 32.0, 0.0, true), seatOn(shell, 74.0, 32.0, 180.0, false)};
-    auto composed = composeWithLidSeats(seats, {}, shell);
+    LidLockPair locks;
+    auto composed = composeWithLidSeats(seats, {}, shell, &locks);
     ASSERT_NE(composed, nullptr);
     // One closed body: frames, pads and keepers fused, the keys left out.
     EXPECT_TRUE(volume::isClosedManifold(composed));
     EXPECT_EQ(regionCount(composed), 1);
     EXPECT_GT(composed->GetNumberOfCells(), shell->GetNumberOfCells());
-    ASSERT_NE(lidLockMesh(true), nullptr);
-    ASSERT_NE(lidLockMesh(false), nullptr);
-    EXPECT_GT(lidLockMesh(true)->GetBounds()[1], 0.0);
-    EXPECT_LT(lidLockMesh(false)->GetBounds()[0], 0.0);
+    ASSERT_NE(locks.right, nullptr);
+    ASSERT_NE(locks.left, nullptr);
+    EXPECT_GT(locks.right->GetBounds()[1], 0.0);
+    EXPECT_LT(locks.left->GetBounds()[0], 0.0);
+    // The composition hands the locks back only: the export's store waits for the accepted apply.
+    EXPECT_EQ(lidLockMesh(true), nullptr);
+    EXPECT_EQ(lidLockMesh(false), nullptr);
+}
+
+// The worker's composition keeps its locks beside itself until the tool takes them; a
+// composer handed out later, or a main-thread composition, replaces them.
+TEST_F(HsdStrategyTest, TheWorkerComposerHandsItsLocksToTheToolNotToTheStore)
+{
+    auto shell = closedHelmetShell();
+    HSDVolumeCompositionStrategy strategy;
+    HsdLidSeatDefinedEvent seats;
+    seats.defined = true;
+    seats.seats = {seatOn(shell, 74.0, 32.0, 0.0, true)};
+    bus->publish(seats);
+
+    VolumeWorkerComposer composer = strategy.workerComposer();
+    ASSERT_TRUE(composer);
+    ASSERT_NE(composer(shell, nullptr), nullptr);
+    EXPECT_EQ(lidLockMesh(true), nullptr);
+    const std::optional<LidLockPair> locks = strategy.takeComposedLocks();
+    ASSERT_TRUE(locks.has_value());
+    EXPECT_NE(locks->right, nullptr);
+    EXPECT_EQ(locks->left, nullptr);
+    const std::optional<LidLockPair> again = strategy.takeComposedLocks(); // taken once
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->right, nullptr);
 }
 
 TEST_F(HsdStrategyTest, AnOpenShellGetsTheLocksAppendedAndTheLaterSeatOfASideIsStored)
@@ -294,14 +329,15 @@ TEST_F(HsdStrategyTest, AnOpenShellGetsTheLocksAppendedAndTheLaterSeatOfASideIsS
     const LidLockPlacement second = placeLidLock(upper.seat.frame, band, locator, 0.0);
     ASSERT_TRUE(first.ok && second.ok);
 
-    auto composed = composeWithLidSeats({lower, upper}, {}, band);
+    LidLockPair locks;
+    auto composed = composeWithLidSeats({lower, upper}, {}, band, &locks);
     ASSERT_NE(composed, nullptr);
     EXPECT_EQ(composed->GetNumberOfCells(),
         band->GetNumberOfCells() + partCells(first, true) + partCells(second, true));
-    ASSERT_NE(lidLockMesh(true), nullptr);
-    EXPECT_EQ(lidLockMesh(false), nullptr);
+    ASSERT_NE(locks.right, nullptr);
+    EXPECT_EQ(locks.left, nullptr);
     double stored[6], expected[6];
-    lidLockMesh(true)->GetBounds(stored);
+    locks.right->GetBounds(stored);
     mergeLidLockParts(second)->GetBounds(expected);
     for (int k = 0; k < 6; ++k)
         EXPECT_NEAR(stored[k], expected[k], 1e-9);
@@ -315,11 +351,15 @@ TEST_F(HsdStrategyTest, ALockThatCannotBePlacedFailsTheCompositionAndStoresNothi
     away.seat.rightSide = false;
     for (int k = 0; k < 3; ++k)
         away.seat.frame.origin[k] += 500.0; // nowhere near the shell
-    setLidLockMesh(false, testsupport::MeshFactory::cube(2.0, 1));
+    const auto accepted = testsupport::MeshFactory::cube(2.0, 1); // the locks of the shell shown
+    setLidLockMesh(false, accepted);
 
-    EXPECT_EQ(composeWithLidSeats({good, away}, {}, band), nullptr);
+    LidLockPair locks {testsupport::MeshFactory::cube(1.0, 1), nullptr};
+    EXPECT_EQ(composeWithLidSeats({good, away}, {}, band, &locks), nullptr);
+    EXPECT_EQ(locks.right, nullptr);
+    EXPECT_EQ(locks.left, nullptr);
     EXPECT_EQ(lidLockMesh(true), nullptr);
-    EXPECT_EQ(lidLockMesh(false), nullptr);
+    EXPECT_EQ(lidLockMesh(false).Get(), accepted.Get());
     EXPECT_EQ(composeWithLidSeats({good}, {}, nullptr), nullptr);
     EXPECT_EQ(composeWithLidSeats({}, {}, band).Get(), band.Get());
 }

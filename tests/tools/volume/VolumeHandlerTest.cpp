@@ -29,8 +29,10 @@
 #include <vtkPolyData.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -348,13 +350,64 @@ TEST_F(VolumeHandlerTest, HelmetLockThatCannotBePlacedOnTheWorkerFailsTheApply)
     away.seat.frame.origin = {500.0, 500.0, 500.0}; // nowhere near the model
     seats.seats = {away};
     bus->publish(seats);
-    setLidLockMesh(true, testsupport::MeshFactory::cube(2.0, 1));
+    const auto shown = testsupport::MeshFactory::cube(2.0, 1); // the locks of the shell shown
+    setLidLockMesh(true, shown);
     vtkPolyData* original = scan()->polyData;
 
     bus->publish(VolumeApplyRequestedEvent {});
     finishJob();
     EXPECT_EQ(lastFinished().message, "Volume: failed");
-    EXPECT_EQ(lidLockMesh(true), nullptr);
+    EXPECT_EQ(lidLockMesh(true).Get(), shown.Get()); // the shell stays, and so do its locks
     EXPECT_EQ(scan()->polyData.Get(), original);
     EXPECT_TRUE(commands.undoStack().empty());
+    clearLidLockMeshes();
+}
+
+/// Standard thickening whose composition makes one right lock per composition.
+class LockMakingStrategy : public StandardVolumeCompositionStrategy {
+public:
+    vtkSmartPointer<vtkPolyData> compose(
+        vtkSmartPointer<vtkPolyData> shell, vtkSmartPointer<vtkPolyData> extra) override
+    {
+        made = {testsupport::MeshFactory::cube(3.0, 1), nullptr};
+        return StandardVolumeCompositionStrategy::compose(std::move(shell), std::move(extra));
+    }
+    std::optional<LidLockPair> takeComposedLocks() override { return std::exchange(made, {}); }
+    LidLockPair made;
+};
+
+// The locks go with the shell they were made for: published when its apply is accepted,
+// put back when it is undone, again on redo, never for an apply that was dropped, and gone
+// with the workspace.
+TEST_F(VolumeHandlerTest, LidLocksArePublishedWithTheAcceptedShellAndGoWithIt)
+{
+    handler->setStrategy(std::make_unique<LockMakingStrategy>());
+    const auto previous = testsupport::MeshFactory::cube(2.0, 1); // the shell before this apply
+    setLidLockMesh(true, previous);
+
+    // A mesh edited while the job ran: the apply is dropped, the stored locks stay.
+    bus->publish(VolumeApplyRequestedEvent {});
+    handler->waitForJob();
+    scan()->polyData->Modified();
+    dispatcher.runAll();
+    EXPECT_EQ(lastFinished().message, "Volume: the mesh changed during the operation, result discarded");
+    EXPECT_EQ(lidLockMesh(true).Get(), previous.Get());
+
+    bus->publish(VolumeApplyRequestedEvent {});
+    handler->waitForJob();
+    EXPECT_EQ(lidLockMesh(true).Get(), previous.Get()) << "published before the apply was accepted";
+    dispatcher.runAll();
+    ASSERT_TRUE(lastFinished().success) << lastFinished().message;
+    vtkPolyData* made = lidLockMesh(true);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made, previous.Get());
+
+    ASSERT_TRUE(commands.undo());
+    EXPECT_EQ(lidLockMesh(true).Get(), previous.Get());
+    ASSERT_TRUE(commands.redo());
+    EXPECT_EQ(lidLockMesh(true).Get(), made);
+
+    bus->publish(WorkspaceTeardownEvent {});
+    EXPECT_EQ(lidLockMesh(true), nullptr);
+    EXPECT_EQ(lidLockMesh(false), nullptr);
 }

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include <QJsonDocument>
+#include <QList>
+#include <QSet>
 
 #include <vtkPolyData.h>
 
@@ -66,6 +68,32 @@ QJsonArray normalise(const QJsonArray& history)
     }
     for (qsizetype i = last + 1; i < history.size(); ++i)
         result.append(history.at(i));
+    return result;
+}
+
+QJsonArray withoutSupersededPlacements(const QJsonArray& history)
+{
+    qsizetype last = -1;
+    for (qsizetype i = 0; i < history.size(); ++i)
+        if (typeOf(history.at(i)) == kApply)
+            last = i;
+    // Walking backwards, a placement is superseded when its type was already seen in its
+    // part of the history (before the last alignment, or after it).
+    QSet<int> seenBefore, seenAfter;
+    QList<bool> keep(history.size(), true);
+    for (qsizetype i = history.size() - 1; i >= 0; --i) {
+        if (typeOf(history.at(i)) != kPlace)
+            continue;
+        QSet<int>& seen = i < last ? seenBefore : seenAfter;
+        const int type = integer(history.at(i).toObject(), "markerType");
+        if (seen.contains(type))
+            keep[i] = false;
+        seen.insert(type);
+    }
+    QJsonArray result;
+    for (qsizetype i = 0; i < history.size(); ++i)
+        if (keep[i])
+            result.append(history.at(i));
     return result;
 }
 

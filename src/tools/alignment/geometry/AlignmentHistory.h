@@ -36,6 +36,15 @@ int integer(const QJsonObject& entry, const char* key);
 /// last; otherwise `history` unchanged.
 QJsonArray normalise(const QJsonArray& history);
 
+/// `history` without the marker placements a later placement of the same
+/// marker type replaces before anything uses them: one followed by another of
+/// its type before the last alignment, or after the last alignment (all, with
+/// none). Replays and the direct apply place markers in order and the later
+/// one wins, so they end the same; what goes are the stale landmarks, among
+/// them those an older program copied from the scan opened before. A
+/// placement the scan never made again cannot be told apart and stays.
+QJsonArray withoutSupersededPlacements(const QJsonArray& history);
+
 /// The 4 x 4 matrix of a JSON array of exactly 16 numbers (row by row), or
 /// null for anything else.
 vtkSmartPointer<vtkMatrix4x4> matrixFromArray(const QJsonArray& elements);

@@ -58,6 +58,43 @@ TEST(AlignmentHistory, NormalisationKeepsTheLastAlignmentAndWhatFollowedTheFirst
         EXPECT_EQ(tags(AlignmentPersistenceService::normaliseHistory(c.input)), c.expected) << c.name;
 }
 
+// A history as older programs stored it for a scan: the three landmarks of the scan opened
+// before it, then its own three and its alignment. Placements a later one of the same type
+// replaces go; a replay of what is left ends the same.
+TEST(AlignmentHistory, PlacementsReplacedByALaterOneOfTheirTypeAreLeftOut)
+{
+    const auto place = [](int type, const char* tag) {
+        return QJsonObject {{"type", "PLACE_HEAD_MARKER"}, {"markerType", type}, {"tag", tag}};
+    };
+    struct Case {
+        const char* name;
+        QJsonArray input;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"landmarks of the scan before, then its own",
+            {place(3, "old L"), place(4, "old R"), place(5, "old O"), place(3, "L"), place(4, "R"),
+                place(5, "O"), op("APPLY_HEAD_ALIGNMENT", "apply")},
+            {"L", "R", "O", "apply"}},
+        {"a foreign type never placed again cannot be told apart and stays",
+            {place(0, "old nasion"), place(3, "old L"), place(3, "L"), op("APPLY_HEAD_ALIGNMENT", "apply")},
+            {"old nasion", "L", "apply"}},
+        {"a placement after the last alignment does not replace one before it",
+            {place(3, "L"), op("APPLY_HEAD_ALIGNMENT", "apply"), place(3, "L again"), place(3, "L final")},
+            {"L", "apply", "L final"}},
+        {"between two alignments the later placement wins (as normalised)",
+            {place(3, "L"), op("APPLY_HEAD_ALIGNMENT", "a1"), op("ROTATE_MESH", "rot"), place(3, "L2"),
+                op("APPLY_HEAD_ALIGNMENT", "a2")},
+            {"a1", "rot", "L2", "a2"}},
+        {"no alignment, other entries kept in order",
+            {place(1, "a"), op("TRANSLATE_MESH", "move"), place(1, "b"), op("something", "other")},
+            {"move", "b", "other"}},
+        {"empty", {}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tags(alignmenthistory::withoutSupersededPlacements(c.input)), c.expected) << c.name;
+}
+
 TEST(AlignmentHistory, MissingNumbersReadAsZero)
 {
     const QJsonObject entry{{"type", "ROTATE_MESH"}, {"angleDegrees", "ten"}, {"axisId", 1.5}};
