@@ -21,6 +21,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <exception>
 
 namespace {
 
@@ -243,12 +244,11 @@ vtkSmartPointer<vtkPolyData> appendPolyDataList(const std::vector<vtkPolyData*>&
     return out;
 }
 
-vtkSmartPointer<vtkPolyData> composeWithLidSeats(const std::vector<LidSeatEntry>& seats,
+namespace {
+
+vtkSmartPointer<vtkPolyData> composeWithLidSeatsOrThrow(const std::vector<LidSeatEntry>& seats,
     const std::vector<std::vector<std::array<double, 3>>>& seam, vtkSmartPointer<vtkPolyData> shell)
 {
-    if (!shell)
-        return nullptr;
-    clearLidLockMeshes();
     if (seats.empty())
         return shell;
 
@@ -270,6 +270,9 @@ vtkSmartPointer<vtkPolyData> composeWithLidSeats(const std::vector<LidSeatEntry>
         anchors.push_back(entry.seat.anchor);
     const SeamPinSolids pins = buildLidLockCompositionSolids(
         shell, locator, seam, seats.front().seat.seamNormal, anchors, seats.front().seat.cutWidthMm);
+    // A helmet whose lid would close without its register pins is not what was designed.
+    if (!pins.failure.empty())
+        return nullptr;
 
     auto partsOf = [&](vtkSmartPointer<vtkPolyData> LidLockPlacement::*part) {
         std::vector<vtkPolyData*> list;
@@ -310,4 +313,21 @@ vtkSmartPointer<vtkPolyData> composeWithLidSeats(const std::vector<LidSeatEntry>
     for (std::size_t i = 0; i < seats.size(); ++i)
         setLidLockMesh(seats[i].seat.rightSide, mergeLidLockParts(placements[i]));
     return result;
+}
+
+} // namespace
+
+vtkSmartPointer<vtkPolyData> composeWithLidSeats(const std::vector<LidSeatEntry>& seats,
+    const std::vector<std::vector<std::array<double, 3>>>& seam, vtkSmartPointer<vtkPolyData> shell)
+{
+    if (!shell)
+        return nullptr;
+    clearLidLockMeshes();
+    try {
+        return composeWithLidSeatsOrThrow(seats, seam, std::move(shell));
+    } catch (const std::exception&) { // std::bad_alloc among others
+        // Nothing half-stored: the lock meshes of an earlier seat are dropped again.
+        clearLidLockMeshes();
+        return nullptr;
+    }
 }

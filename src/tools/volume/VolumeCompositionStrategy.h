@@ -123,8 +123,9 @@ vtkSmartPointer<vtkPolyData> appendPolyDataList(const std::vector<vtkPolyData*>&
 /// made closed or the union fails, the parts (keys included) are appended next
 /// to the shell unfused. The merged lock of each seat is stored for the lock
 /// export under its side (a later seat of a side replaces an earlier one).
-/// Null for a null shell, or when a lock cannot be placed (the stored lock
-/// meshes then stay empty); the shell itself without seats. Reads the inputs
-/// only; may run on a worker.
+/// Null for a null shell, when a lock cannot be placed, when the seam pins
+/// refuse their input (buildLidLockCompositionSolids) and when memory runs
+/// out (the stored lock meshes then stay empty); the shell itself without
+/// seats. Never throws. Reads the inputs only; may run on a worker.
 vtkSmartPointer<vtkPolyData> composeWithLidSeats(const std::vector<LidSeatEntry>& seats,
     const std::vector<std::vector<std::array<double, 3>>>& seam, vtkSmartPointer<vtkPolyData> shell);

@@ -130,7 +130,8 @@ TEST(VolumeBadInputTest, SettingsThatAreNotNumbersAreRefusedWithALine)
         ASSERT_NO_THROW(out = job(limb, c.settings, c.edgeMm));
         EXPECT_FALSE(out.shell);
         EXPECT_NE(out.failure.find("geçersiz"), std::string::npos) << out.failure;
-        EXPECT_FALSE(buildVolumeShell(limb, c.settings, {}, nullptr)) << "the shell alone refuses it too";
+        if (std::isfinite(c.edgeMm)) // the shell alone has no edge length
+            EXPECT_FALSE(buildVolumeShell(limb, c.settings, {}, nullptr)) << "the shell alone refuses it too";
     }
     const auto wall = VolumeBuilder::build({.surface = limb, .thickness = kNaN});
     EXPECT_FALSE(wall.inner);
