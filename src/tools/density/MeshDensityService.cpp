@@ -1,5 +1,7 @@
 #include "tools/density/MeshDensityService.h"
 
+#include "tools/geom/FilterCancel.h"
+
 #include <vtkAdaptiveSubdivisionFilter.h>
 #include <vtkCleanPolyData.h>
 #include <vtkDataArray.h>
@@ -41,8 +43,8 @@ vtkSmartPointer<vtkPolyData> triangulate(vtkPolyData* mesh)
 bool hasVertexColours(vtkPolyData* mesh)
 {
     vtkDataArray* scalars = mesh->GetPointData() ? mesh->GetPointData()->GetScalars() : nullptr;
-    return vtkUnsignedCharArray::SafeDownCast(scalars) != nullptr &&
-           (scalars->GetNumberOfComponents() == 3 || scalars->GetNumberOfComponents() == 4);
+    return vtkUnsignedCharArray::SafeDownCast(scalars) != nullptr
+        && (scalars->GetNumberOfComponents() == 3 || scalars->GetNumberOfComponents() == 4);
 }
 
 } // namespace
@@ -92,7 +94,8 @@ vtkSmartPointer<vtkPolyData> MeshDensityService::densify(vtkPolyData* mesh, int 
     return subdivideLinear(mesh, level);
 }
 
-vtkSmartPointer<vtkPolyData> MeshDensityService::resampleToVertexCount(vtkPolyData* mesh, std::int64_t target) const
+vtkSmartPointer<vtkPolyData> MeshDensityService::resampleToVertexCount(
+    vtkPolyData* mesh, std::int64_t target) const
 {
     if (mesh == nullptr || target <= 0)
         return copyOf(mesh);
@@ -101,25 +104,27 @@ vtkSmartPointer<vtkPolyData> MeshDensityService::resampleToVertexCount(vtkPolyDa
         return copyOf(mesh);
     if (stats.pointCount > target)
         return decimateToCount(mesh, target, stats.pointCount);
-    const double edge =
-        stats.surfaceArea > 0.0 ? std::sqrt(stats.surfaceArea / static_cast<double>(target)) : targetEdgeLength;
+    const double edge = stats.surfaceArea > 0.0 ? std::sqrt(stats.surfaceArea / static_cast<double>(target))
+                                                : targetEdgeLength;
     return subdivideToEdgeLength(mesh, edge);
 }
 
-vtkSmartPointer<vtkPolyData> MeshDensityService::subdivideToEdgeLength(vtkPolyData* mesh, double maxEdgeLength) const
+vtkSmartPointer<vtkPolyData> MeshDensityService::subdivideToEdgeLength(
+    vtkPolyData* mesh, double maxEdgeLength) const
 {
     if (mesh == nullptr || !(maxEdgeLength > 0.0))
         return copyOf(mesh);
     vtkSmartPointer<vtkPolyData> current = triangulate(mesh);
     for (int pass = 0; pass < maxPasses; ++pass) {
         const vtkIdType before = current->GetNumberOfCells();
-        if (before >= maxTriangleCount)
+        if (before >= maxTriangleCount || geom::cancelled(cancel))
             break;
         auto subdivide = vtkSmartPointer<vtkAdaptiveSubdivisionFilter>::New();
         subdivide->SetInputData(current);
         subdivide->SetMaximumEdgeLength(maxEdgeLength);
         subdivide->SetMaximumTriangleArea(1e299);
         subdivide->SetMaximumNumberOfPasses(1);
+        geom::abortWhenCancelled(subdivide, cancel);
         subdivide->Update();
         auto next = vtkSmartPointer<vtkPolyData>::New();
         next->ShallowCopy(subdivide->GetOutput());
@@ -127,7 +132,12 @@ vtkSmartPointer<vtkPolyData> MeshDensityService::subdivideToEdgeLength(vtkPolyDa
         if (current->GetNumberOfCells() == before)
             break;
     }
-    return clean(current);
+    if (geom::cancelled(cancel))
+        return vtkSmartPointer<vtkPolyData>::New();
+    auto cleaned = clean(current);
+    if (geom::cancelled(cancel))
+        return vtkSmartPointer<vtkPolyData>::New();
+    return cleaned;
 }
 
 vtkSmartPointer<vtkPolyData> MeshDensityService::subdivideLinear(vtkPolyData* mesh, int level) const
@@ -141,13 +151,13 @@ vtkSmartPointer<vtkPolyData> MeshDensityService::subdivideLinear(vtkPolyData* me
     return clean(subdivide->GetOutput());
 }
 
-vtkSmartPointer<vtkPolyData> MeshDensityService::decimateToCount(vtkPolyData* mesh, std::int64_t target,
-                                                                 std::int64_t current) const
+vtkSmartPointer<vtkPolyData> MeshDensityService::decimateToCount(
+    vtkPolyData* mesh, std::int64_t target, std::int64_t current) const
 {
     if (mesh == nullptr || current <= 0)
         return copyOf(mesh);
-    const double reduction =
-        std::clamp(1.0 - static_cast<double>(target) / static_cast<double>(current), 0.0, 0.999);
+    const double reduction
+        = std::clamp(1.0 - static_cast<double>(target) / static_cast<double>(current), 0.0, 0.999);
     auto decimate = vtkSmartPointer<vtkQuadricDecimation>::New();
     decimate->SetInputData(triangulate(mesh));
     decimate->SetTargetReduction(reduction);
@@ -171,6 +181,7 @@ vtkSmartPointer<vtkPolyData> MeshDensityService::clean(vtkPolyData* mesh) const
     cleaner->PointMergingOn();
     cleaner->ToleranceIsAbsoluteOn();
     cleaner->SetAbsoluteTolerance(1e-7);
+    geom::abortWhenCancelled(cleaner, cancel);
 
     auto normals = vtkSmartPointer<vtkPolyDataNormals>::New();
     normals->SetInputConnection(cleaner->GetOutputPort());
@@ -178,6 +189,7 @@ vtkSmartPointer<vtkPolyData> MeshDensityService::clean(vtkPolyData* mesh) const
     normals->SplittingOff();
     normals->ComputePointNormalsOn();
     normals->ComputeCellNormalsOff();
+    geom::abortWhenCancelled(normals, cancel);
     normals->Update();
 
     auto result = vtkSmartPointer<vtkPolyData>::New();

@@ -2,24 +2,25 @@
 
 #include <vtkSmartPointer.h>
 
+#include <atomic>
 #include <cstdint>
 
 class vtkPolyData;
 
 /// How fine a triangle mesh is, from its mean edge length.
 enum class MeshDensityLevel : int {
-    Low = 0,    ///< mean edge above lowDensityEdgeLength
+    Low = 0, ///< mean edge above lowDensityEdgeLength
     Medium = 1, ///< mean edge above mediumDensityEdgeLength
-    Fine = 2    ///< anything else, including a mesh that cannot be measured
+    Fine = 2 ///< anything else, including a mesh that cannot be measured
 };
 
 /// Result of MeshDensityService::measure.
 struct MeshDensityStats {
     double meanEdgeLength = 0.0; ///< mm: sqrt(2 * surfaceArea / triangleCount), the leg of a right
                                  ///< isosceles triangle of the mean triangle area
-    double surfaceArea = 0.0;    ///< mm^2
+    double surfaceArea = 0.0; ///< mm^2
     std::int64_t triangleCount = 0; ///< cells of the triangulated mesh
-    std::int64_t pointCount = 0;    ///< points of the triangulated mesh
+    std::int64_t pointCount = 0; ///< points of the triangulated mesh
     MeshDensityLevel level = MeshDensityLevel::Fine;
 };
 
@@ -49,13 +50,17 @@ struct MeshDensityCheckedEvent {
 /// Threading: no shared state; any thread, concurrently on different inputs.
 class MeshDensityService {
 public:
-    double targetEdgeLength = 1.2;           ///< mm, what densify aims at without a vertex count
-    std::int64_t targetVertexCount = 0;      ///< > 0: densify resamples to this many vertices
+    double targetEdgeLength = 1.2; ///< mm, what densify aims at without a vertex count
+    std::int64_t targetVertexCount = 0; ///< > 0: densify resamples to this many vertices
     std::int64_t maxTriangleCount = 5000000; ///< adaptive subdivision stops before a pass at this size
-    int maxPasses = 16;                      ///< most adaptive subdivision passes
-    double lowDensityEdgeLength = 1.5;       ///< mm; mean edge above it is Low
-    double mediumDensityEdgeLength = 1.2;    ///< mm; mean edge above it is Medium
-    int maxLinearLevel = 4;                  ///< most levels of linear subdivision
+    int maxPasses = 16; ///< most adaptive subdivision passes
+    double lowDensityEdgeLength = 1.5; ///< mm; mean edge above it is Low
+    double mediumDensityEdgeLength = 1.2; ///< mm; mean edge above it is Medium
+    int maxLinearLevel = 4; ///< most levels of linear subdivision
+    /// Optional; subdivideToEdgeLength checks it before every pass and inside
+    /// the subdivision and clean filters, and returns an empty polydata once
+    /// it is set. A clean() that it stops is partial: its caller drops it.
+    const std::atomic<bool>* cancel = nullptr;
 
     /// Mean edge length, area, counts and level of the triangulated mesh.
     MeshDensityStats measure(vtkPolyData* mesh) const;
@@ -73,7 +78,8 @@ public:
 
     /// Adaptive subdivision, one pass at a time, until no edge is longer than
     /// `maxEdgeLength` mm, a pass adds nothing, maxPasses passes ran or the
-    /// mesh reached maxTriangleCount triangles. A length <= 0 gives a copy.
+    /// mesh reached maxTriangleCount triangles. A length <= 0 gives a copy;
+    /// a cancel (see `cancel`) an empty polydata.
     vtkSmartPointer<vtkPolyData> subdivideToEdgeLength(vtkPolyData* mesh, double maxEdgeLength) const;
 
     /// min(level, maxLinearLevel) levels of 1-to-4 subdivision. A level <= 0 gives a copy.
@@ -82,8 +88,8 @@ public:
     /// Quadric decimation with reduction 1 - target / current, clamped to
     /// [0, 0.999]. Vertex colours (3- or 4-component unsigned char point
     /// scalars) are kept. A current count <= 0 gives a copy.
-    vtkSmartPointer<vtkPolyData> decimateToCount(vtkPolyData* mesh, std::int64_t target,
-                                                 std::int64_t current) const;
+    vtkSmartPointer<vtkPolyData> decimateToCount(
+        vtkPolyData* mesh, std::int64_t target, std::int64_t current) const;
 
     /// Points closer than 1e-7 mm merged, degenerate cells dropped, consistent
     /// point normals (no splitting); a new polydata. Empty for a null input.

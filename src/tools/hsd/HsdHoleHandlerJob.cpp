@@ -1,6 +1,8 @@
 #include "tools/hsd/HsdHoleHandlerJob.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/cut/SplineLoopCutService.h"
+#include "tools/geom/FilterCancel.h"
 #include "tools/hsd/geometry/PatternCuttingService.h"
 
 #include <vtkNew.h>
@@ -9,14 +11,17 @@
 #include <vtkTriangleFilter.h>
 
 #include <algorithm>
+#include <exception>
+#include <new>
 
-vtkSmartPointer<vtkPolyData> prepareHoleMesh(vtkPolyData* mesh)
+vtkSmartPointer<vtkPolyData> prepareHoleMesh(vtkPolyData* mesh, const std::atomic<bool>* cancel)
 {
     if (!mesh)
         return nullptr;
     vtkNew<vtkTriangleFilter> triangles;
     triangles->SetInputData(mesh);
     triangles->PassLinesOff();
+    geom::abortWhenCancelled(triangles, cancel);
     vtkNew<vtkPolyDataNormals> normals;
     normals->SetInputConnection(triangles->GetOutputPort());
     normals->ComputePointNormalsOn();
@@ -24,17 +29,21 @@ vtkSmartPointer<vtkPolyData> prepareHoleMesh(vtkPolyData* mesh)
     normals->SplittingOff();
     normals->ConsistencyOn();
     normals->AutoOrientNormalsOn();
+    geom::abortWhenCancelled(normals, cancel);
     normals->Update();
+    if (geom::cancelled(cancel))
+        return nullptr;
     return vtkSmartPointer<vtkPolyData>(normals->GetOutput());
 }
 
-HoleRegionCells holeRegionCells(vtkPolyData* surface, const std::vector<HoleRegionInput>& regions)
+HoleRegionCells holeRegionCells(
+    vtkPolyData* surface, const std::vector<HoleRegionInput>& regions, const std::atomic<bool>* cancel)
 {
     HoleRegionCells cells;
     cells.perRegion.reserve(regions.size());
     for (const HoleRegionInput& region : regions) {
         HoleCellSet set;
-        if (surface && region.loop) {
+        if (surface && region.loop && !geom::cancelled(cancel)) {
             for (vtkIdType id : SplineLoopCutService::seedSideCells(surface, region.loop, region.seed.data()))
                 set.insert(id);
         }
@@ -44,7 +53,62 @@ HoleRegionCells holeRegionCells(vtkPolyData* surface, const std::vector<HoleRegi
     return cells;
 }
 
-vtkSmartPointer<vtkPolyData> runHoleCutJob(vtkPolyData* work, const HoleParams& params,
+namespace {
+
+HoleCutJobResult cancelledCut()
+{
+    HoleCutJobResult result;
+    result.cancelled = true;
+    return result;
+}
+
+HoleCutJobResult refusedCut(std::string why)
+{
+    HoleCutJobResult result;
+    result.failure = std::move(why);
+    return result;
+}
+
+HoleCutJobResult runHoleCutChecked(vtkPolyData* work, const HoleParams& params,
+    const std::vector<HoleRegionInput>& regions, const std::function<void(int)>& report,
+    const std::atomic<bool>* cancel)
+{
+    const vtkSmartPointer<vtkPolyData> surface = prepareHoleMesh(work, cancel);
+    if (geom::cancelled(cancel))
+        return cancelledCut();
+    if (!surface)
+        return refusedCut("Delik kesimi: kabuk hazırlanamadı — delik açılmadı");
+    const bool regionsGiven = !regions.empty();
+    HoleRegionCells cells;
+    if (regionsGiven)
+        cells = holeRegionCells(surface, regions, cancel);
+    if (geom::cancelled(cancel))
+        return cancelledCut();
+    const HoleLayoutResult layout
+        = layoutHoles(surface, params, regionsGiven ? &cells.unionSet : nullptr, cells.perRegion, cancel);
+    report(40);
+    if (layout.cancelled || geom::cancelled(cancel))
+        return cancelledCut();
+    if (!layout.failure.empty())
+        return refusedCut(layout.failure);
+    if (layout.points.empty())
+        return refusedCut("Delik kesimi: seçilen alana hiç delik sığmadı — delik açılmadı");
+    const double meanRadius = (params.minRadiusMm + params.maxRadiusMm) / 2.0;
+    const double refineLength = std::max(params.minRadiusMm / 12.0, 0.0625);
+    HoleCutJobResult result;
+    result.mesh = PatternCuttingService {}.cut(
+        surface, layout.points, meanRadius, meanRadius, refineLength,
+        static_cast<PatternShape>(params.shapeSides), [&report](int p) { report(40 + p * 6 / 10); }, cancel);
+    if (geom::cancelled(cancel))
+        return cancelledCut();
+    if (!result.mesh)
+        return refusedCut("Delik kesimi başarısız oldu — delik açılmadı");
+    return result;
+}
+
+} // namespace
+
+HoleCutJobResult runHoleCut(vtkPolyData* work, const HoleParams& params,
     const std::vector<HoleRegionInput>& regions, const std::function<void(int)>& progress,
     const std::atomic<bool>* cancel)
 {
@@ -53,21 +117,27 @@ vtkSmartPointer<vtkPolyData> runHoleCutJob(vtkPolyData* work, const HoleParams& 
             progress(percent);
     };
     report(10);
-    const vtkSmartPointer<vtkPolyData> surface = prepareHoleMesh(work);
-    if (!surface)
-        return nullptr;
-    const bool regionsGiven = !regions.empty();
-    HoleRegionCells cells;
-    if (regionsGiven)
-        cells = holeRegionCells(surface, regions);
-    const std::vector<PatternPoint> points
-        = computeHoleLayout(surface, params, regionsGiven ? &cells.unionSet : nullptr, cells.perRegion);
-    report(40);
-    if ((cancel && cancel->load()) || points.empty())
-        return nullptr;
-    const double meanRadius = (params.minRadiusMm + params.maxRadiusMm) / 2.0;
-    const double refineLength = std::max(params.minRadiusMm / 12.0, 0.0625);
-    return PatternCuttingService {}.cut(
-        surface, points, meanRadius, meanRadius, refineLength, static_cast<PatternShape>(params.shapeSides),
-        [&report](int p) { report(40 + p * 6 / 10); }, cancel);
+    if (geom::cancelled(cancel))
+        return cancelledCut();
+    if (!work || work->GetNumberOfCells() == 0)
+        return refusedCut("Delik kesimi: kabuk boş — delik açılmadı");
+    if (!geom::pointsUsable(work))
+        return refusedCut(geom::allPointsFinite(work)
+                ? "Delik kesimi: kabuğun koordinatları ölçek dışı (10 m'den büyük ya da çok uzakta) — delik "
+                  "açılmadı"
+                : "Delik kesimi: kabukta geçersiz koordinat var (sayı değil ya da sonsuz) — delik açılmadı");
+    try {
+        return runHoleCutChecked(work, params, regions, report, cancel);
+    } catch (const std::bad_alloc&) {
+        return refusedCut("Delik kesimi için bellek yetmedi — delik açılmadı");
+    } catch (const std::exception& e) {
+        return refusedCut(std::string("Delik kesimi yapılamadı: ") + e.what());
+    }
+}
+
+vtkSmartPointer<vtkPolyData> runHoleCutJob(vtkPolyData* work, const HoleParams& params,
+    const std::vector<HoleRegionInput>& regions, const std::function<void(int)>& progress,
+    const std::atomic<bool>* cancel)
+{
+    return runHoleCut(work, params, regions, progress, cancel).mesh;
 }

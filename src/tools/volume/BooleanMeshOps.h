@@ -18,8 +18,9 @@ namespace volume {
 /// and its faces oriented to bound a volume first. `cut` may be null or
 /// empty (nothing subtracted); null or empty additions are skipped. Result:
 /// double points and triangles only, no arrays. Null when base cannot be made
-/// a closed oriented mesh, when any used input is open, non-manifold or not
-/// orientable, when a Boolean fails (self-intersections included) or when its
+/// a closed oriented mesh, when any input has a point that is not finite or
+/// is out of scale (geom::pointsUsable), when any used input is open,
+/// non-manifold or not orientable, when a Boolean fails (self-intersections included) or when its
 /// result is empty or open; later additions are then not tried. Additions
 /// that reach neither each other nor a common face of the result are united
 /// in one corefinement (the same triangles; intersection points may differ

@@ -1,5 +1,7 @@
 // The only translation unit of the volume tools that includes CGAL.
 #include "tools/volume/BooleanMeshOps.h"
+
+#include "scene/GeometryInputChecks.h"
 #include "tools/volume/VolumeBuilderDetail.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -309,6 +311,12 @@ private:
 vtkSmartPointer<vtkPolyData> composeSolids(
     vtkPolyData* base, vtkPolyData* cut, const std::vector<vtkPolyData*>& additions)
 {
+    // Exact predicates on coordinates that are not numbers, or kilometres
+    // apart, give no solid worth printing; such an input is refused whole.
+    if (base == nullptr || !geom::pointsUsable(base) || (cut != nullptr && !geom::pointsUsable(cut))
+        || std::any_of(additions.begin(), additions.end(),
+            [](vtkPolyData* a) { return a != nullptr && !geom::pointsUsable(a); }))
+        return nullptr;
     try {
         SurfaceMesh result;
         if (!toClosedSurfaceMesh(base, result))

@@ -3,6 +3,7 @@
 #include "tools/volume/VolumeBuilder.h"
 
 #include "scene/GeometryInputChecks.h"
+#include "tools/geom/FilterCancel.h"
 #include "tools/volume/VolumeBuilderDetail.h"
 
 #include <vtkCellArray.h>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <set>
 
@@ -43,7 +45,7 @@ void appendSideWalls(const std::vector<geom::DirectedEdge>& edges,
 vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outerFace,
     const std::vector<Vec>& inner, const std::vector<Vec>& outer, const RimStrips& strips,
     const std::vector<geom::DirectedEdge>& edges, const std::set<std::pair<vtkIdType, vtkIdType>>& bridged,
-    bool taper)
+    bool taper, const std::atomic<bool>* cancel)
 {
     const auto n = static_cast<vtkIdType>(inner.size());
     std::vector<Vec> all(inner);
@@ -72,7 +74,9 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     writePoints(shell, all);
     shell->SetPolys(cells);
 
-    auto compact = VolumeBuilder::compactPoints(mergeCoincidentPoints(shell));
+    auto compact = VolumeBuilder::compactPoints(mergeCoincidentPoints(shell, cancel));
+    if (geom::cancelled(cancel))
+        return vtkSmartPointer<vtkPolyData>::New();
     auto solid = VolumeBuilder::dropDegeneratePolygons(compact);
     if (solid->GetNumberOfPolys() == 0)
         return solid;
@@ -85,6 +89,7 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     normals->ConsistencyOn();
     normals->AutoOrientNormalsOn();
     normals->NonManifoldTraversalOff();
+    geom::abortWhenCancelled(normals, cancel);
 
     // In taper mode every point belongs to one of the two faces: the inner
     // face lies on the designed surface (a helmet target that touches the
@@ -93,6 +98,8 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     // head and off the wall thickness, and the taper is smooth already.
     if (taper) {
         normals->Update();
+        if (geom::cancelled(cancel))
+            return vtkSmartPointer<vtkPolyData>::New();
         auto oriented = vtkSmartPointer<vtkPolyData>::New();
         oriented->ShallowCopy(normals->GetOutput());
         return oriented;
@@ -107,12 +114,50 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     smooth->SetPassBand(0.5);
     smooth->NonManifoldSmoothingOn();
     smooth->NormalizeCoordinatesOn();
+    geom::abortWhenCancelled(smooth, cancel);
     smooth->Update();
+    if (geom::cancelled(cancel))
+        return vtkSmartPointer<vtkPolyData>::New();
 
     // The filters are local, so their output is shared with nobody.
     auto result = vtkSmartPointer<vtkPolyData>::New();
     result->ShallowCopy(smooth->GetOutput());
     return result;
+}
+
+/// closeRim after its entry checks.
+vtkSmartPointer<vtkPolyData> closeRimChecked(vtkPolyData* inner, vtkPolyData* outer, int rimResolution,
+    int taperEdges, double rimBulge, const std::atomic<bool>* cancel)
+{
+    // The faces are only read: their positions are copied out, changed there
+    // and written into the new shell.
+    const auto edges = VolumeBuilder::boundaryEdgePairs(inner);
+    const auto loops
+        = geom::selectClosedLoops(geom::chainBoundaryEdges(edges, inner->GetNumberOfPoints()), 3);
+    std::vector<Vec> innerPts = readPoints(inner);
+    std::vector<Vec> outerPts = readPoints(outer);
+    const std::size_t ref = edges.empty() ? 0 : static_cast<std::size_t>(edges.front().first);
+    const double w0 = length(sub(outerPts[ref], innerPts[ref]));
+    const double bulge = geom::clampFinite(rimBulge, 0.0, std::numeric_limits<double>::max(), 0.0);
+    const PointCells links = buildPointCells(inner);
+
+    std::set<std::pair<vtkIdType, vtkIdType>> bridged;
+    RimStrips strips;
+    if (taperEdges != 0) {
+        taperTowardRims(links, edges, loops, w0, bulge, innerPts, outerPts);
+    } else {
+        for (const auto& loop : loops)
+            for (std::size_t j = 0; j < loop.size(); ++j) {
+                const vtkIdType a = loop[j], b = loop[(j + 1) % loop.size()];
+                bridged.insert({a, b});
+                bridged.insert({b, a});
+            }
+        strips = buildRimStrips(
+            links, loops, w0, bulge, std::clamp(rimResolution, 1, kMaxRimRows), innerPts, outerPts);
+    }
+    if (geom::cancelled(cancel))
+        return vtkSmartPointer<vtkPolyData>::New();
+    return assemble(inner, outer, innerPts, outerPts, strips, edges, bridged, taperEdges != 0, cancel);
 }
 
 } // namespace
@@ -147,42 +192,19 @@ vtkSmartPointer<vtkPolyData> VolumeBuilder::dropDegeneratePolygons(vtkPolyData* 
     return out;
 }
 
-vtkSmartPointer<vtkPolyData> VolumeBuilder::closeRim(
-    vtkPolyData* inner, vtkPolyData* outer, int rimResolution, int taperEdges, double rimBulge)
+vtkSmartPointer<vtkPolyData> VolumeBuilder::closeRim(vtkPolyData* inner, vtkPolyData* outer,
+    int rimResolution, int taperEdges, double rimBulge, const std::atomic<bool>* cancel)
 {
     // Mismatched or empty faces cannot be paired point by point.
     if (inner == nullptr || outer == nullptr || inner->GetNumberOfPoints() == 0
         || inner->GetNumberOfPoints() != outer->GetNumberOfPoints() || !geom::pointsUsable(inner)
-        || !geom::pointsUsable(outer))
+        || !geom::pointsUsable(outer) || geom::cancelled(cancel))
         return vtkSmartPointer<vtkPolyData>::New();
-
-    // The faces are only read: their positions are copied out, changed there
-    // and written into the new shell.
-    const auto edges = boundaryEdgePairs(inner);
-    const auto loops
-        = geom::selectClosedLoops(geom::chainBoundaryEdges(edges, inner->GetNumberOfPoints()), 3);
-    std::vector<Vec> innerPts = readPoints(inner);
-    std::vector<Vec> outerPts = readPoints(outer);
-    const std::size_t ref = edges.empty() ? 0 : static_cast<std::size_t>(edges.front().first);
-    const double w0 = length(sub(outerPts[ref], innerPts[ref]));
-    const double bulge = geom::clampFinite(rimBulge, 0.0, std::numeric_limits<double>::max(), 0.0);
-    const PointCells links = buildPointCells(inner);
-
-    std::set<std::pair<vtkIdType, vtkIdType>> bridged;
-    RimStrips strips;
-    if (taperEdges != 0) {
-        taperTowardRims(links, edges, loops, w0, bulge, innerPts, outerPts);
-    } else {
-        for (const auto& loop : loops)
-            for (std::size_t j = 0; j < loop.size(); ++j) {
-                const vtkIdType a = loop[j], b = loop[(j + 1) % loop.size()];
-                bridged.insert({a, b});
-                bridged.insert({b, a});
-            }
-        strips = buildRimStrips(
-            links, loops, w0, bulge, std::clamp(rimResolution, 1, kMaxRimRows), innerPts, outerPts);
+    try {
+        return closeRimChecked(inner, outer, rimResolution, taperEdges, rimBulge, cancel);
+    } catch (const std::exception&) { // std::bad_alloc among others: no shell
+        return vtkSmartPointer<vtkPolyData>::New();
     }
-    return assemble(inner, outer, innerPts, outerPts, strips, edges, bridged, taperEdges != 0);
 }
 
 } // namespace volume::pipeline

@@ -1,5 +1,7 @@
 #include "tools/volume/VolumeBuilder.h"
 
+#include "scene/GeometryInputChecks.h"
+#include "tools/geom/FilterCancel.h"
 #include "tools/volume/VolumeBuilderDetail.h"
 
 #include <vtkCellArray.h>
@@ -22,7 +24,9 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <exception>
 #include <memory>
+#include <new>
 
 namespace volume::pipeline {
 namespace {
@@ -58,10 +62,10 @@ struct BuildState {
     Vec centre {};
 };
 
-vtkSmartPointer<vtkPolyData> orientedSurface(vtkPolyData* surface)
+vtkSmartPointer<vtkPolyData> orientedSurface(vtkPolyData* surface, const std::atomic<bool>* cancel)
 {
-    auto compact = VolumeBuilder::compactPoints(mergeCoincidentPoints(surface));
-    if (compact->GetNumberOfPoints() == 0)
+    auto compact = VolumeBuilder::compactPoints(mergeCoincidentPoints(surface, cancel));
+    if (compact->GetNumberOfPoints() == 0 || geom::cancelled(cancel))
         return nullptr;
     auto normals = vtkSmartPointer<vtkPolyDataNormals>::New();
     normals->SetInputData(compact);
@@ -71,9 +75,11 @@ vtkSmartPointer<vtkPolyData> orientedSurface(vtkPolyData* surface)
     normals->ConsistencyOn();
     normals->AutoOrientNormalsOn();
     normals->NonManifoldTraversalOff();
+    geom::abortWhenCancelled(normals, cancel);
     normals->Update();
     vtkPolyData* out = normals->GetOutput();
-    if (out == nullptr || out->GetCellData()->GetNormals() == nullptr || out->GetNumberOfPolys() == 0)
+    if (out == nullptr || geom::cancelled(cancel) || out->GetCellData()->GetNormals() == nullptr
+        || out->GetNumberOfPolys() == 0)
         return nullptr;
     auto result = vtkSmartPointer<vtkPolyData>::New();
     result->ShallowCopy(out);
@@ -236,12 +242,32 @@ void smoothBoundaryDirections(vtkPolyData* mesh, BuildState& s)
     }
 }
 
-/// A wall that is not a number would put the outer face at NaN.
+VolumeBuildResult refused(std::string why)
+{
+    VolumeBuildResult result;
+    result.failure = std::move(why);
+    return result;
+}
+
+/// A wall that is not a number would put the outer face at NaN; one of more
+/// than the largest extent any scan has is a unit or entry error.
 VolumeBuildResult refusedWall()
 {
-    VolumeBuildResult refused;
-    refused.failure = "Duvar kalınlığı geçersiz (sayı değil ya da sonsuz) — kabuk kalınlaştırılmadı";
-    return refused;
+    return refused(
+        "Duvar kalınlığı geçersiz (sayı değil, sonsuz ya da 10 m'den büyük) — kabuk kalınlaştırılmadı");
+}
+
+/// Negative walls act as 0, so only their being finite matters.
+bool usableWall(double t)
+{
+    return std::isfinite(t) && t <= geom::kMaxExtentMm;
+}
+
+VolumeBuildResult cancelledBuild()
+{
+    VolumeBuildResult result;
+    result.cancelled = true;
+    return result;
 }
 
 /// Step 9.
@@ -261,7 +287,8 @@ void computeThickness(const VolumeBuildInput& input, BuildState& s)
 
 /// Step 10: where neighbouring offsets diverge by more than half an edge, the
 /// outer face would fold; such directions are smoothed until none does.
-void guardFolds(BuildState& s)
+/// Stops between iterations when cancelled.
+void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
 {
     const std::size_t n = s.positions.size();
     std::vector<double> firstEdges;
@@ -272,7 +299,7 @@ void guardFolds(BuildState& s)
     const double e0 = 0.5 * upperMedian(std::move(firstEdges));
 
     const auto flags = std::make_unique<std::atomic<unsigned char>[]>(n);
-    for (int iteration = 0; iteration < 40; ++iteration) {
+    for (int iteration = 0; iteration < 40 && !geom::cancelled(cancel); ++iteration) {
         parallelFor(n, [&](std::size_t i) { flags[i].store(0, std::memory_order_relaxed); });
         std::atomic<bool> anyFold {false};
         parallelFor(n, [&](std::size_t i) {
@@ -357,13 +384,13 @@ vtkSmartPointer<vtkCellArray> remapCells(vtkCellArray* cells, const std::vector<
     return out;
 }
 
-} // namespace
-
-VolumeBuildResult VolumeBuilder::build(const VolumeBuildInput& input)
+/// The phases of `build` after its entry checks.
+VolumeBuildResult buildChecked(const VolumeBuildInput& input)
 {
-    if (input.surface == nullptr || input.surface->GetNumberOfPoints() == 0)
-        return {};
-    auto mesh = orientedSurface(input.surface);
+    const std::atomic<bool>* cancel = input.cancel;
+    auto mesh = orientedSurface(input.surface, cancel);
+    if (geom::cancelled(cancel))
+        return cancelledBuild();
     if (mesh == nullptr)
         return {};
 
@@ -376,17 +403,45 @@ VolumeBuildResult VolumeBuilder::build(const VolumeBuildInput& input)
     mesh->GetBounds(bounds);
     s.centre = {0.5 * (bounds[0] + bounds[1]), 0.5 * (bounds[2] + bounds[3]), 0.5 * (bounds[4] + bounds[5])};
 
-    if (!std::isfinite(input.thickness))
-        return refusedWall();
     accumulate(mesh, s);
     computeDirections(s, input.orientOutward);
+    if (geom::cancelled(cancel))
+        return cancelledBuild();
     smoothBoundaryDirections(mesh, s);
     computeThickness(input, s);
-    if (!std::all_of(s.thickness.begin(), s.thickness.end(), [](double t) { return std::isfinite(t); }))
+    if (!std::all_of(s.thickness.begin(), s.thickness.end(), usableWall))
         return refusedWall();
-    guardFolds(s);
+    if (geom::cancelled(cancel))
+        return cancelledBuild();
+    guardFolds(s, cancel);
+    if (geom::cancelled(cancel))
+        return cancelledBuild();
     const auto outer = offsetPositions(s);
     return {withPositions(mesh, s.positions), withPositions(mesh, outer)};
+}
+
+} // namespace
+
+VolumeBuildResult VolumeBuilder::build(const VolumeBuildInput& input)
+{
+    if (input.surface == nullptr || input.surface->GetNumberOfPoints() == 0)
+        return {};
+    if (!usableWall(input.thickness))
+        return refusedWall();
+    if (!geom::pointsUsable(input.surface))
+        return refused(geom::allPointsFinite(input.surface)
+                ? "Yüzeyin koordinatları ölçek dışı (10 m'den büyük ya da çok uzakta) — kabuk "
+                  "kalınlaştırılmadı"
+                : "Yüzeyde geçersiz koordinat var (sayı değil ya da sonsuz) — kabuk kalınlaştırılmadı");
+    if (geom::cancelled(input.cancel))
+        return cancelledBuild();
+    try {
+        return buildChecked(input);
+    } catch (const std::bad_alloc&) {
+        return refused("Kabuk için bellek yetmedi — kabuk kalınlaştırılmadı");
+    } catch (const std::exception& e) {
+        return refused(std::string("Kabuk kalınlaştırılamadı: ") + e.what());
+    }
 }
 
 std::vector<geom::DirectedEdge> VolumeBuilder::boundaryEdgePairs(vtkPolyData* mesh)

@@ -4,6 +4,7 @@
 
 #include <vtkSmartPointer.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ struct VolumeBuildInput {
     std::function<double(const double*)> thicknessField {};
     bool parallelField = false; ///< `thicknessField` may be called from several threads at once
     bool orientOutward = false; ///< turn offset directions that point toward the bounding-box centre
+    /// Optional; checked between the phases of the build and inside its
+    /// filters. A cancelled build returns both faces null and `cancelled`.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 /// The two faces of a wall. Both null (failure) or both set; when set they
@@ -33,6 +37,7 @@ struct VolumeBuildResult {
     vtkSmartPointer<vtkPolyData> inner; ///< the cleaned surface
     vtkSmartPointer<vtkPolyData> outer; ///< the same points displaced by the wall
     std::string failure; ///< why both faces are null when a wall was refused; empty otherwise
+    bool cancelled = false; ///< the input's cancel flag stopped the build (both faces null)
 };
 
 /// Thickens designed surfaces into printable shells: `build` offsets a
@@ -48,10 +53,13 @@ public:
     /// offsets would cross: the fold guard, at most 40 iterations) by its
     /// thickness, and pulls single outlying displacements back to their
     /// neighbours' mean. Null or empty surfaces, nothing left after cleaning
-    /// and surfaces without polygons give both results null; so does a wall
-    /// (the uniform thickness or any value of the field) that is not a number
-    /// or infinite, with `failure` saying so. Parallel passes
-    /// use oneTBB; the result does not depend on scheduling.
+    /// and surfaces without polygons give both results null; so do, with
+    /// `failure` saying why, a surface with a non-finite point or out of scale
+    /// (geom::pointsUsable) and a wall (the uniform thickness or any value of
+    /// the field) that is not a number, infinite or beyond geom::kMaxExtentMm.
+    /// Far points are not looked for here (the volume job drops them before
+    /// it densifies). Never throws: an allocation failure is a `failure`.
+    /// Parallel passes use oneTBB; the result does not depend on scheduling.
     static VolumeBuildResult build(const VolumeBuildInput& input);
 
     /// A wall thickness that eases from `boundaryValue` on the open edges of
@@ -89,9 +97,11 @@ public:
     /// the designed surface). Returns a new polydata with
     /// triangles and point normals, never null; empty when an input is null,
     /// has no points, the point counts differ or a face is not usable
-    /// (geom::pointsUsable: a non-finite point, out of scale). Inputs are not modified.
-    static vtkSmartPointer<vtkPolyData> closeRim(
-        vtkPolyData* inner, vtkPolyData* outer, int rimResolution, int taperEdges, double rimBulge);
+    /// (geom::pointsUsable: a non-finite point, out of scale), when `cancel`
+    /// (may be null; checked between the phases and inside the filters) is
+    /// set, or when memory runs out. Never throws. Inputs are not modified.
+    static vtkSmartPointer<vtkPolyData> closeRim(vtkPolyData* inner, vtkPolyData* outer, int rimResolution,
+        int taperEdges, double rimBulge, const std::atomic<bool>* cancel = nullptr);
 
     /// The same points with only the polygons of at least 3 ids whose first
     /// three points span more than 1e-8 mm^2; no verts, lines, strips or

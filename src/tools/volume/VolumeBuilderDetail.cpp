@@ -1,5 +1,6 @@
 #include "tools/volume/VolumeBuilderDetail.h"
 
+#include "tools/geom/FilterCancel.h"
 #include "tools/geom/SerialVtkSmp.h"
 
 #include <vtkCellArray.h>
@@ -89,7 +90,7 @@ void forEachCell(vtkPolyData* mesh, const std::function<void(vtkIdType, const vt
     }
 }
 
-vtkSmartPointer<vtkPolyData> mergeCoincidentPoints(vtkPolyData* mesh)
+vtkSmartPointer<vtkPolyData> mergeCoincidentPoints(vtkPolyData* mesh, const std::atomic<bool>* cancel)
 {
     auto source = vtkSmartPointer<vtkPolyData>::New();
     source->ShallowCopy(mesh);
@@ -97,6 +98,7 @@ vtkSmartPointer<vtkPolyData> mergeCoincidentPoints(vtkPolyData* mesh)
     clean->SetInputData(source);
     clean->ToleranceIsAbsoluteOff();
     clean->SetTolerance(1e-6);
+    geom::abortWhenCancelled(clean, cancel);
     // VTK 9.1's threaded merge sometimes leaves exactly coincident points apart.
     geom::runWithSerialVtkSmp([&clean] { clean->Update(); });
     vtkSmartPointer<vtkPolyData> out = clean->GetOutput();

@@ -9,6 +9,7 @@
 #include <vtkSmartPointer.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <functional>
@@ -56,8 +57,10 @@ void forEachCell(vtkPolyData* mesh, const std::function<void(vtkIdType, const vt
 
 /// `mesh` with coincident points merged (vtkStaticCleanPolyData, tolerance
 /// 1e-6 of the bounding-box diagonal, single-threaded so that every
-/// coincident point is joined).
-vtkSmartPointer<vtkPolyData> mergeCoincidentPoints(vtkPolyData* mesh);
+/// coincident point is joined). `cancel` (may be null) aborts the merge; the
+/// output is then partial and the caller drops it.
+vtkSmartPointer<vtkPolyData> mergeCoincidentPoints(
+    vtkPolyData* mesh, const std::atomic<bool>* cancel = nullptr);
 
 /// Polygons of a mesh and, per point, the polygons around it (compressed rows).
 struct PointCells {

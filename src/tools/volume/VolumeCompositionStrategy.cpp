@@ -21,6 +21,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <exception>
 
 namespace {
 
@@ -264,14 +265,12 @@ vtkSmartPointer<vtkPolyData> appendPolyDataList(const std::vector<vtkPolyData*>&
     return out;
 }
 
-vtkSmartPointer<vtkPolyData> composeWithLidSeats(const std::vector<LidSeatEntry>& seats,
+namespace {
+
+vtkSmartPointer<vtkPolyData> composeWithLidSeatsOrThrow(const std::vector<LidSeatEntry>& seats,
     const std::vector<std::vector<std::array<double, 3>>>& seam, vtkSmartPointer<vtkPolyData> shell,
     LidLockPair* locks)
 {
-    if (locks)
-        *locks = {};
-    if (!shell)
-        return nullptr;
     if (seats.empty())
         return shell;
 
@@ -293,6 +292,9 @@ vtkSmartPointer<vtkPolyData> composeWithLidSeats(const std::vector<LidSeatEntry>
         anchors.push_back(entry.seat.anchor);
     const SeamPinSolids pins = buildLidLockCompositionSolids(
         shell, locator, seam, seats.front().seat.seamNormal, anchors, seats.front().seat.cutWidthMm);
+    // A helmet whose lid would close without its register pins is not what was designed.
+    if (!pins.failure.empty())
+        return nullptr;
 
     auto partsOf = [&](vtkSmartPointer<vtkPolyData> LidLockPlacement::*part) {
         std::vector<vtkPolyData*> list;
@@ -333,4 +335,24 @@ vtkSmartPointer<vtkPolyData> composeWithLidSeats(const std::vector<LidSeatEntry>
     for (std::size_t i = 0; locks && i < seats.size(); ++i)
         (seats[i].seat.rightSide ? locks->right : locks->left) = mergeLidLockParts(placements[i]);
     return result;
+}
+
+} // namespace
+
+vtkSmartPointer<vtkPolyData> composeWithLidSeats(const std::vector<LidSeatEntry>& seats,
+    const std::vector<std::vector<std::array<double, 3>>>& seam, vtkSmartPointer<vtkPolyData> shell,
+    LidLockPair* locks)
+{
+    if (locks)
+        *locks = {};
+    if (!shell)
+        return nullptr;
+    try {
+        return composeWithLidSeatsOrThrow(seats, seam, std::move(shell), locks);
+    } catch (const std::exception&) { // std::bad_alloc among others
+        // Nothing half-handed back: the locks of an earlier seat are dropped again.
+        if (locks)
+            *locks = {};
+        return nullptr;
+    }
 }

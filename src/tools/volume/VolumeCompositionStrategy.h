@@ -141,8 +141,10 @@ vtkSmartPointer<vtkPolyData> appendPolyDataList(const std::vector<vtkPolyData*>&
 /// to the shell unfused. The merged lock of each seat goes to `locks` (when
 /// given) under its side, a later seat of a side replacing an earlier one;
 /// `locks` is emptied first and stays empty on failure. The lock store is not
-/// touched. Null for a null shell, or when a lock cannot be placed; the shell
-/// itself without seats. Reads the inputs only; may run on a worker.
+/// touched. Null for a null shell, when a lock cannot be placed, when the seam
+/// pins refuse their input (buildLidLockCompositionSolids) and when memory
+/// runs out; the shell itself without seats. Never throws. Reads the inputs
+/// only; may run on a worker.
 vtkSmartPointer<vtkPolyData> composeWithLidSeats(const std::vector<LidSeatEntry>& seats,
     const std::vector<std::vector<std::array<double, 3>>>& seam, vtkSmartPointer<vtkPolyData> shell,
     LidLockPair* locks = nullptr);

@@ -1,7 +1,9 @@
 #include "tools/volume/VolumeShell.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/density/MeshDensityService.h"
 #include "tools/geom/BoundaryLoops.h"
+#include "tools/geom/FilterCancel.h"
 #include "tools/remesh/IsotropicRemesh.h"
 #include "tools/smoothing/MeasurementPreservingSmoother.h"
 #include "tools/smoothing/SmoothingStrategies.h"
@@ -17,7 +19,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <exception>
+#include <new>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -116,7 +122,7 @@ bool splitWallSliversOnce(
 /// into more). They are removed here, in both faces alike, by splitting the
 /// triangle across their longest edge. Faces of other polygons than
 /// triangles are left alone.
-void splitWallSlivers(volume::pipeline::VolumeBuildResult& wall)
+void splitWallSlivers(volume::pipeline::VolumeBuildResult& wall, const std::atomic<bool>* cancel)
 {
     using volume::pipeline::builder_detail::readPoints;
     std::vector<WallTriangle> tris;
@@ -132,9 +138,10 @@ void splitWallSlivers(volume::pipeline::VolumeBuildResult& wall)
     }
     const std::vector<Vec> inner = readPoints(wall.inner), outer = readPoints(wall.outer);
     bool changed = false;
-    for (int pass = 0; pass < 8 && splitWallSliversOnce(tris, inner, outer); ++pass)
+    for (int pass = 0; pass < 8 && !geom::cancelled(cancel) && splitWallSliversOnce(tris, inner, outer);
+         ++pass)
         changed = true;
-    if (!changed)
+    if (!changed || geom::cancelled(cancel))
         return;
     for (vtkPolyData* face : {wall.inner.Get(), wall.outer.Get()}) {
         auto polys = vtkSmartPointer<vtkCellArray>::New();
@@ -144,11 +151,6 @@ void splitWallSlivers(volume::pipeline::VolumeBuildResult& wall)
         face->SetPolys(polys);
         face->GetCellData()->Initialize(); // per-polygon data no longer matches
     }
-}
-
-bool shellCancelled(const std::atomic<bool>* cancel)
-{
-    return cancel && cancel->load();
 }
 
 /// Remesh, cranial smoothing and point normals; each step only when its
@@ -161,7 +163,7 @@ vtkSmartPointer<vtkPolyData> finishShell(vtkSmartPointer<vtkPolyData> shell, con
     vtkSmartPointer<vtkPolyData> remeshed = isotropicRemesh(remesh, shell, nullptr);
     if (remeshed && remeshed->GetNumberOfCells() > 0)
         shell = remeshed;
-    if (shellCancelled(cancel))
+    if (geom::cancelled(cancel))
         return shell;
 
     MeasurementPreservingSmoother smoother;
@@ -183,18 +185,31 @@ vtkSmartPointer<vtkPolyData> finishShell(vtkSmartPointer<vtkPolyData> shell, con
     return shell;
 }
 
-} // namespace
+/// A setting that is not a number, infinite or beyond the largest extent a
+/// scan has; empty when every one is usable.
+std::string unusableSetting(const VolumeShellSettings& settings, double maxEdgeLengthMm)
+{
+    const std::pair<const char*, double> values[]
+        = {{"duvar kalınlığı", settings.wallThickness}, {"en ince duvar", settings.gradientMin},
+            {"en kalın duvar", settings.gradientMax}, {"geçiş mesafesi", settings.gradientTransition},
+            {"kenar şişkinliği", settings.rimBulge}, {"en uzun kenar", maxEdgeLengthMm}};
+    for (const auto& [name, value] : values)
+        if (!geom::finiteInRange(value, -geom::kMaxExtentMm, geom::kMaxExtentMm))
+            return std::string("Hacim ayarı geçersiz: ") + name
+                + " (sayı değil, sonsuz ya da 10 m'den büyük) — kabuk oluşturulmadı";
+    return {};
+}
 
-vtkSmartPointer<vtkPolyData> buildVolumeShell(vtkSmartPointer<vtkPolyData> surface,
-    const VolumeShellSettings& settings, const std::function<bool(const double*)>& exclude,
-    const std::atomic<bool>* cancel)
+/// buildVolumeShell's work, with the reason when there is no shell.
+VolumeJobOutcome shellOf(vtkSmartPointer<vtkPolyData> surface, const VolumeShellSettings& settings,
+    const std::function<bool(const double*)>& exclude, const std::atomic<bool>* cancel)
 {
     using volume::pipeline::VolumeBuilder;
-    if (!surface || surface->GetNumberOfPoints() == 0)
-        return nullptr;
+    VolumeJobOutcome out;
     volume::pipeline::VolumeBuildInput input;
     input.surface = surface;
     input.thickness = settings.wallThickness;
+    input.cancel = cancel;
     if (settings.gradientEnabled) {
         input.thicknessField = VolumeBuilder::makeBoundaryGradientField(
             surface, settings.gradientMin, settings.gradientMax, settings.gradientTransition, exclude);
@@ -202,15 +217,129 @@ vtkSmartPointer<vtkPolyData> buildVolumeShell(vtkSmartPointer<vtkPolyData> surfa
         input.orientOutward = true;
     }
     volume::pipeline::VolumeBuildResult wall = VolumeBuilder::build(input);
+    out.cancelled = wall.cancelled || geom::cancelled(cancel);
+    if (out.cancelled)
+        return out;
     if (!wall.inner || !wall.outer || wall.inner->GetNumberOfPoints() < 1
-        || wall.outer->GetNumberOfPoints() < 1)
-        return nullptr;
-    splitWallSlivers(wall);
+        || wall.outer->GetNumberOfPoints() < 1) {
+        out.failure
+            = wall.failure.empty() ? "Yüzeyden duvar kalınlaştırılamadı — kabuk oluşturulmadı" : wall.failure;
+        return out;
+    }
+    splitWallSlivers(wall, cancel);
     vtkSmartPointer<vtkPolyData> shell = VolumeBuilder::closeRim(
-        wall.inner, wall.outer, settings.rimResolution, settings.taperEdges, settings.rimBulge);
-    if (shell && settings.finishChain && !shellCancelled(cancel))
+        wall.inner, wall.outer, settings.rimResolution, settings.taperEdges, settings.rimBulge, cancel);
+    if (shell && settings.finishChain && !geom::cancelled(cancel))
         shell = finishShell(shell, cancel);
-    return shell;
+    if (geom::cancelled(cancel)) {
+        out.cancelled = true;
+        return out;
+    }
+    out.shell = shell;
+    return out;
+}
+
+/// The base the job thickens: refused (null, with `outcome.failure`) when a
+/// point is not finite or the scan is out of scale; without its far points
+/// (noted in `outcome`) otherwise.
+vtkSmartPointer<vtkPolyData> nearBase(vtkPolyData* base, VolumeJobOutcome& outcome)
+{
+    if (!geom::allPointsFinite(base)) {
+        outcome.failure = "Yüzeyde geçersiz koordinat var (sayı değil ya da sonsuz) — kabuk oluşturulmadı";
+        return nullptr;
+    }
+    geom::NearMesh near = geom::withoutFarPoints(base);
+    if (!near.mesh || near.mesh->GetNumberOfCells() == 0) {
+        outcome.failure
+            = "Yüzeyin koordinatları ölçek dışı (10 m'den büyük ya da çok uzakta) — kabuk oluşturulmadı";
+        return nullptr;
+    }
+    if (near.farPointCount > 0) {
+        outcome.droppedFarPoints = static_cast<long long>(near.farPointCount);
+        outcome.notice = "Taramadan çok uzak " + std::to_string(near.farPointCount)
+            + " nokta ve onlara bağlı üçgenler yok sayıldı";
+    }
+    return near.mesh;
+}
+
+/// runVolumeJob's arguments, for its checked body.
+struct VolumeJobInputs {
+    vtkSmartPointer<vtkPolyData> base, extra;
+    const VolumeShellSettings& settings;
+    double maxEdgeLengthMm;
+    const std::function<bool(const double*)>& exclude;
+    const std::function<vtkSmartPointer<vtkPolyData>(
+        vtkSmartPointer<vtkPolyData>, vtkSmartPointer<vtkPolyData>)>& composer;
+    const std::atomic<bool>* cancel;
+};
+
+VolumeJobOutcome runVolumeJobChecked(const VolumeJobInputs& in)
+{
+    const auto& [base, extra, settings, maxEdgeLengthMm, exclude, composer, cancel] = in;
+    VolumeJobOutcome outcome;
+    if (!base || base->GetNumberOfCells() == 0 || base->GetNumberOfPoints() == 0) {
+        outcome.failure = "Kalınlaştırılacak yüzey boş — kabuk oluşturulmadı";
+        return outcome;
+    }
+    outcome.failure = unusableSetting(settings, maxEdgeLengthMm);
+    if (!outcome.failure.empty())
+        return outcome;
+    vtkSmartPointer<vtkPolyData> surface = nearBase(base, outcome);
+    if (!surface)
+        return outcome;
+    if (geom::cancelled(cancel)) {
+        outcome.cancelled = true;
+        return outcome;
+    }
+    MeshDensityService density;
+    density.maxTriangleCount = 5000000;
+    density.maxPasses = 16;
+    density.cancel = cancel;
+    vtkSmartPointer<vtkPolyData> dense = density.subdivideToEdgeLength(surface, maxEdgeLengthMm);
+    if (geom::cancelled(cancel)) {
+        outcome.cancelled = true;
+        return outcome;
+    }
+    if (dense && dense->GetNumberOfCells() > 0)
+        surface = dense;
+
+    VolumeJobOutcome built = shellOf(surface, settings, exclude, cancel);
+    outcome.shell = built.shell;
+    outcome.cancelled = built.cancelled;
+    outcome.failure = built.failure;
+    if (outcome.cancelled || !outcome.shell)
+        return outcome;
+    outcome.openEdges = countOpenShellEdges(outcome.shell);
+    if (outcome.openEdges > 0) {
+        outcome.shell = nullptr;
+        return outcome;
+    }
+    if (composer && !geom::cancelled(cancel)) {
+        outcome.shell = composer(outcome.shell, extra);
+        outcome.composed = true;
+    }
+    if (geom::cancelled(cancel)) {
+        outcome.shell = nullptr;
+        outcome.composed = false;
+        outcome.cancelled = true;
+    }
+    return outcome;
+}
+
+} // namespace
+
+vtkSmartPointer<vtkPolyData> buildVolumeShell(vtkSmartPointer<vtkPolyData> surface,
+    const VolumeShellSettings& settings, const std::function<bool(const double*)>& exclude,
+    const std::atomic<bool>* cancel)
+{
+    if (!surface || surface->GetNumberOfPoints() == 0 || !unusableSetting(settings, 0.0).empty()
+        || geom::cancelled(cancel))
+        return nullptr;
+    try {
+        return shellOf(surface, settings, exclude, cancel).shell;
+    } catch (const std::exception&) { // std::bad_alloc among others: no shell
+        return nullptr;
+    }
 }
 
 long long countOpenShellEdges(vtkPolyData* shell)
@@ -228,24 +357,16 @@ VolumeJobOutcome runVolumeJob(vtkSmartPointer<vtkPolyData> base, vtkSmartPointer
     const std::atomic<bool>* cancel)
 {
     VolumeJobOutcome outcome;
-    vtkSmartPointer<vtkPolyData> surface = base;
-    if (base && base->GetNumberOfCells() > 0) {
-        MeshDensityService density;
-        density.maxTriangleCount = 5000000;
-        density.maxPasses = 16;
-        vtkSmartPointer<vtkPolyData> dense = density.subdivideToEdgeLength(base, maxEdgeLengthMm);
-        if (dense && dense->GetNumberOfCells() > 0)
-            surface = dense;
+    if (geom::cancelled(cancel)) {
+        outcome.cancelled = true;
+        return outcome;
     }
-    outcome.shell = buildVolumeShell(surface, settings, exclude, cancel);
-    if (outcome.shell && !shellCancelled(cancel)) {
-        outcome.openEdges = countOpenShellEdges(outcome.shell);
-        if (outcome.openEdges > 0)
-            outcome.shell = nullptr;
-    }
-    if (composer && outcome.shell && !shellCancelled(cancel)) {
-        outcome.shell = composer(outcome.shell, extra);
-        outcome.composed = true;
+    try {
+        return runVolumeJobChecked({base, extra, settings, maxEdgeLengthMm, exclude, composer, cancel});
+    } catch (const std::bad_alloc&) {
+        outcome.failure = "Kabuk için bellek yetmedi — kabuk oluşturulmadı";
+    } catch (const std::exception& e) {
+        outcome.failure = std::string("Kabuk oluşturulamadı: ") + e.what();
     }
     return outcome;
 }

@@ -4,10 +4,13 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 
 class vtkPolyData;
 
-/// The volume tool's wall settings (lengths in millimetres), used as given.
+/// The volume tool's wall settings (lengths in millimetres), used as given;
+/// a length that is not a number, infinite or beyond geom::kMaxExtentMm is
+/// refused by the functions below.
 struct VolumeShellSettings {
     double wallThickness = 3.0;
     bool gradientEnabled = false; ///< wall from gradientMin at open edges to gradientMax inside
@@ -26,9 +29,12 @@ struct VolumeShellSettings {
 /// `cancel` is set, an isotropic remesh (2 iterations, automatic length), the
 /// cranial measurement-preserving smoothing and consistent point normals.
 /// A finishing step whose result is empty is skipped. Null for a null or
-/// point-less surface or when the wall could not be built. `exclude` may be
-/// empty and is called from several threads; `cancel` may be null. The input
-/// is only read. Runs on the volume worker.
+/// point-less surface, for settings or a surface that runVolumeJob refuses
+/// (far points are not looked for here), when the wall could not be built and
+/// when `cancel` was set (checked between the phases and inside them; never
+/// a partial shell). `exclude` may be empty and is called from several
+/// threads; `cancel` may be null. The input is only read. Never throws. Runs
+/// on the volume worker.
 vtkSmartPointer<vtkPolyData> buildVolumeShell(vtkSmartPointer<vtkPolyData> surface,
     const VolumeShellSettings& settings, const std::function<bool(const double*)>& exclude,
     const std::atomic<bool>* cancel);
@@ -44,15 +50,38 @@ struct VolumeJobOutcome {
     /// Open edges of a shell that was built but could not be closed (then
     /// `shell` is null and nothing is composed); 0 otherwise.
     long long openEdges = 0;
+    bool cancelled = false; ///< the cancel flag stopped the job: no shell, nothing composed
+    /// Why there is no shell, for the user, when the input or the settings
+    /// were refused or the wall could not be built; empty otherwise (and for
+    /// open edges and a cancel, which have their own fields).
+    std::string failure;
+    /// For the user beside a shell that was built: far scan points that were
+    /// left out (`droppedFarPoints`); empty otherwise.
+    std::string notice;
+    long long droppedFarPoints = 0;
 };
 
-/// The volume tool's worker: densifies `base` to edges of at most
-/// `maxEdgeLengthMm` (at most 5,000,000 triangles and 16 passes; the base
-/// itself when that gives nothing), builds the shell with buildVolumeShell and,
-/// when `composer` is set and nothing was cancelled, composes it with `extra`
-/// there. A shell left with open edges is refused (a printed wall must be
-/// closed): the outcome then holds no shell and counts the edges. Inputs are only read; `exclude`, `composer`
-/// and `cancel` may be empty.
+/// The volume tool's worker: checks its input, densifies `base` to edges of
+/// at most `maxEdgeLengthMm` (at most 5,000,000 triangles and 16 passes; the
+/// base itself when that gives nothing; no densification for a length <= 0),
+/// builds the shell with buildVolumeShell and, when `composer` is set and
+/// nothing was cancelled, composes it with `extra` there. A shell left with
+/// open edges is refused (a printed wall must be closed): the outcome then
+/// holds no shell and counts the edges.
+///
+/// Refused with `failure`: a null or cell-less base, a base with a point that
+/// is not a number or infinite or out of scale (geom::withoutFarPoints), a
+/// setting or edge length that is not a number or infinite (or beyond
+/// geom::kMaxExtentMm), and a wall that cannot be built. Far points (a stray
+/// scanner vertex joined to the scan by a sliver) are dropped with the cells
+/// that use them before the densification, so that the shell is not built
+/// around a sliver a metre long; `notice` says how many.
+///
+/// `cancel` (may be null) is checked between the phases, before every
+/// densification pass and inside the long filters and loops: a cancelled job
+/// returns `cancelled` with no shell and runs no composer. Inputs are only
+/// read; `exclude` and `composer` may be empty. Never throws (a composer that
+/// throws, or memory that runs out, is a `failure`).
 VolumeJobOutcome runVolumeJob(vtkSmartPointer<vtkPolyData> base, vtkSmartPointer<vtkPolyData> extra,
     const VolumeShellSettings& settings, double maxEdgeLengthMm,
     const std::function<bool(const double*)>& exclude,

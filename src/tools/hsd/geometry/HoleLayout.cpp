@@ -1,5 +1,6 @@
 #include "tools/hsd/geometry/HoleLayout.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/geom/SphereFit.h"
 #include "tools/helmet/geometry/HelmetMath.h"
 
@@ -17,7 +18,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <functional>
 #include <limits>
+#include <new>
 #include <numbers>
 #include <optional>
 
@@ -147,10 +151,12 @@ Vec3 cellCentroid(vtkPolyData* surface, vtkIdType cellId, vtkIdList* ids)
 /// the obstacles.
 class LayoutContext {
 public:
-    LayoutContext(vtkPolyData* surface, const HoleParams& params, const HoleCellSet* cellSet)
+    LayoutContext(vtkPolyData* surface, const HoleParams& params, const HoleCellSet* cellSet,
+        const std::atomic<bool>* cancel)
         : d(params)
         , surface_(surface)
         , cellSet_(cellSet)
+        , cancel_(cancel)
         , obstacleGrid_(std::max({0.5 * d.falloff, d.spacing, 1e-6}))
     {
         locator_->SetDataSet(surface_);
@@ -161,6 +167,15 @@ public:
     }
 
     bool inSet(vtkIdType cell) const { return !cellSet_ || cellSet_->count(cell) > 0; }
+
+    /// True once the cancel flag was seen set; the flag is read every 256
+    /// calls (a placement try costs a few locator queries), then stays true.
+    bool cancelled() const
+    {
+        if (!stopped_ && cancel_ != nullptr && (polls_++ & 255u) == 0)
+            stopped_ = cancel_->load(std::memory_order_relaxed);
+        return stopped_;
+    }
 
     double clearance(const Vec3& p) const
     {
@@ -305,6 +320,9 @@ private:
 
     vtkPolyData* surface_;
     const HoleCellSet* cellSet_;
+    const std::atomic<bool>* cancel_;
+    mutable unsigned polls_ = 0;
+    mutable bool stopped_ = false;
     vtkNew<vtkStaticCellLocator> locator_;
     vtkNew<vtkGenericCell> surfaceCell_;
     vtkNew<vtkGenericCell> rimCell_;
@@ -383,18 +401,21 @@ Vec3 carriedTangent(const Vec3& u, const Vec3& n2)
 
 } // namespace
 
-std::vector<PatternPoint> layoutHoleLattice(
-    vtkPolyData* surface, const HoleParams& params, const HoleCellSet* cellSet)
+namespace {
+
+/// The lattice after the entry checks; empty when cancelled.
+std::vector<PatternPoint> latticeChecked(vtkPolyData* surface, const HoleParams& params,
+    const HoleCellSet* cellSet, const std::atomic<bool>* cancel)
 {
-    if (!usable(surface))
-        return {};
-    const LayoutContext ctx(surface, params, cellSet);
+    const LayoutContext ctx(surface, params, cellSet, cancel);
     const Derived& d = ctx.d;
     PlacedHoles placed(d.spacing);
     std::vector<LatticeHole> holes;
 
     std::vector<Seed> seeds;
     for (const Vec3& g : ctx.sampleCentroids()) {
+        if (ctx.cancelled())
+            return {};
         const double c = ctx.clearance(g);
         if (c >= d.threshold)
             seeds.push_back({g, c});
@@ -411,6 +432,8 @@ std::vector<PatternPoint> layoutHoleLattice(
     };
 
     for (const Seed& seed : seeds) {
+        if (ctx.cancelled())
+            return {};
         if (placed.conflicts(seed.centroid, d.radius(seed.clearance), d.gap))
             continue;
         const std::optional<Projection> start = ctx.project(seed.centroid);
@@ -426,6 +449,8 @@ std::vector<PatternPoint> layoutHoleLattice(
         place({start->point, start->normal, perpendicular(start->normal), r});
 
         for (std::size_t head = 0; head < queue.size(); ++head) {
+            if (ctx.cancelled())
+                return {};
             const LatticeHole from = holes[queue[head]];
             const Vec3 v = cross(from.normal, from.tangent);
             const double step = 2.0 * from.radius + d.gap;
@@ -456,6 +481,8 @@ std::vector<PatternPoint> layoutHoleLattice(
         out.push_back(toPatternPoint(h.centre, h.normal, h.radius));
     return out;
 }
+
+} // namespace
 
 namespace {
 
@@ -521,6 +548,8 @@ public:
     /// True when a hole was placed.
     bool tryPlace(const Vec3& dir, double radiusCap)
     {
+        if (ctx_.cancelled())
+            return false;
         const Vec3 target = add(sphere_.centre, scale(dir, sphere_.radius));
         const std::optional<Projection> hit = ctx_.project(target);
         if (!hit || !ctx_.inSet(hit->cell))
@@ -537,6 +566,8 @@ public:
         out_.push_back(toPatternPoint(hit->point, hit->normal, r));
         return true;
     }
+
+    bool cancelled() const { return ctx_.cancelled(); }
 
     double distanceToNearestHole(const Vec3& p) const
     {
@@ -563,7 +594,7 @@ public:
             return;
         const double step = d.spacing / 1.4;
         int misses = 0;
-        for (int k = 0; k < 100000; ++k) {
+        for (int k = 0; k < 100000 && !ctx_.cancelled(); ++k) {
             const double t = (k + 0.5) * step * step / (2.0 * R * R);
             if (t > 1.999)
                 break;
@@ -616,6 +647,8 @@ void spiralOverWholeSurface(
         2.0 * std::numbers::pi * sphere.radius * sphere.radius * span * 0.38 / (spacing * spacing));
     const int count = static_cast<int>(std::clamp(wanted, 1.0, 100000.0));
     for (int i = 0; i < count; ++i) {
+        if (i % 256 == 0 && placer.cancelled())
+            return;
         const double z = hi - (i + 0.5) * span / count;
         const double rho = std::sqrt(std::max(1.0 - z * z, 0.0));
         const double theta = i * kGoldenAngle;
@@ -629,14 +662,17 @@ void spiralOverRegion(SpiralPlacer& placer, const LayoutContext& ctx, const std:
 {
     std::vector<double> clearances;
     clearances.reserve(samples.size());
-    for (const Vec3& s : samples)
+    for (const Vec3& s : samples) {
+        if (ctx.cancelled())
+            return;
         clearances.push_back(ctx.clearance(s));
+    }
     const auto best = std::max_element(clearances.begin(), clearances.end());
     if (best == clearances.end() || *best < ctx.d.threshold)
         return;
     placer.growPatch(samples[static_cast<std::size_t>(best - clearances.begin())], samples);
 
-    for (int patch = 0; patch < 3; ++patch) {
+    for (int patch = 0; patch < 3 && !ctx.cancelled(); ++patch) {
         std::optional<std::size_t> farthest;
         double farthestDistance = -1.0;
         for (std::size_t i = 0; i < samples.size(); ++i) {
@@ -654,16 +690,13 @@ void spiralOverRegion(SpiralPlacer& placer, const LayoutContext& ctx, const std:
     }
 }
 
-} // namespace
-
-std::vector<PatternPoint> layoutHoleSpiral(
-    vtkPolyData* surface, const HoleParams& params, const HoleCellSet* cellSet)
+/// The spiral after the entry checks; empty when cancelled.
+std::vector<PatternPoint> spiralChecked(vtkPolyData* surface, const HoleParams& params,
+    const HoleCellSet* cellSet, const std::atomic<bool>* cancel)
 {
-    if (!usable(surface))
-        return {};
-    const LayoutContext ctx(surface, params, cellSet);
+    const LayoutContext ctx(surface, params, cellSet, cancel);
     const std::vector<Vec3> samples = ctx.sampleCentroids();
-    if (samples.size() < 8)
+    if (samples.size() < 8 || ctx.cancelled())
         return {};
     const std::optional<Sphere> sphere = fitSphere(samples);
     if (!sphere)
@@ -674,22 +707,136 @@ std::vector<PatternPoint> layoutHoleSpiral(
         spiralOverRegion(placer, ctx, samples);
     else
         spiralOverWholeSurface(placer, *sphere, samples, ctx.d.spacing);
+    if (ctx.cancelled())
+        return {};
     return out;
+}
+
+double surfaceArea(vtkPolyData* surface)
+{
+    double area = 0.0;
+    auto ids = vtkSmartPointer<vtkIdList>::New();
+    for (vtkIdType c = 0; c < surface->GetNumberOfCells(); ++c) {
+        surface->GetCellPoints(c, ids);
+        const vtkIdType n = ids->GetNumberOfIds();
+        if (n < 3)
+            continue;
+        double p0[3];
+        surface->GetPoint(ids->GetId(0), p0);
+        for (vtkIdType k = 1; k + 1 < n; ++k) {
+            double p1[3], p2[3];
+            surface->GetPoint(ids->GetId(k), p1);
+            surface->GetPoint(ids->GetId(k + 1), p2);
+            area += 0.5
+                * norm(cross(sub({p1[0], p1[1], p1[2]}, {p0[0], p0[1], p0[2]}),
+                    sub({p2[0], p2[1], p2[2]}, {p0[0], p0[1], p0[2]})));
+        }
+    }
+    return area;
+}
+
+/// Why a layout cannot run on this surface with these parameters; empty
+/// when it can. Checks the surface last: it is the only costly check.
+std::string unusableLayoutInput(vtkPolyData* surface, const HoleParams& params)
+{
+    const std::pair<const char*, double> values[] = {{"en küçük yarıçap", params.minRadiusMm},
+        {"en büyük yarıçap", params.maxRadiusMm}, {"büyüme mesafesi", params.falloffMm},
+        {"delik arası köprü", params.bridgeGapMm}, {"kenar payı", params.borderOffsetMm}};
+    for (const auto& [name, value] : values)
+        if (!geom::finiteInRange(value, -geom::kMaxExtentMm, geom::kMaxExtentMm))
+            return std::string("Delik yerleşimi: ") + name
+                + " geçersiz (sayı değil, sonsuz ya da 10 m'den büyük) — delik yerleştirilmedi";
+    for (const auto& p : params.keepOutPoints)
+        if (!geom::finitePoint(p))
+            return "Delik yerleşimi: kilit yuvası noktası geçersiz — delik yerleştirilmedi";
+    if (!geom::pointsUsable(surface))
+        return geom::allPointsFinite(surface) ? "Delik yerleşimi: kabuğun koordinatları ölçek dışı (10 m'den "
+                                                "büyük ya da çok uzakta) — delik yerleştirilmedi"
+                                              : "Delik yerleşimi: kabukta geçersiz koordinat var (sayı değil "
+                                                "ya da sonsuz) — delik yerleştirilmedi";
+    const geom::NearMesh near = geom::withoutFarPoints(surface);
+    if (near.farPointCount > 0)
+        return "Delik yerleşimi: kabukta gövdeden çok uzak " + std::to_string(near.farPointCount)
+            + " nokta var (tarayıcı artığı); önce temizleyin — delik yerleştirilmedi";
+    const Derived d(params);
+    const double smallest = 2.0 * d.rMin + d.gap;
+    if (surfaceArea(surface) / (0.866 * smallest * smallest) > kMaxHoleCount)
+        return "Delik yerleşimi: bu yarıçap ve köprü ile "
+            + std::to_string(static_cast<long long>(kMaxHoleCount))
+            + "'den fazla delik gerekir — delik yerleştirilmedi";
+    return {};
+}
+
+/// Runs `layout` behind the entry checks, turning a cancel and an
+/// allocation failure into the result's fields.
+HoleLayoutResult checkedLayout(vtkPolyData* surface, const HoleParams& params,
+    const std::atomic<bool>* cancel, const std::function<std::vector<PatternPoint>()>& layout)
+{
+    HoleLayoutResult result;
+    if (!usable(surface))
+        return result;
+    try {
+        result.failure = unusableLayoutInput(surface, params);
+        if (!result.failure.empty())
+            return result;
+        if (cancel != nullptr && cancel->load()) {
+            result.cancelled = true;
+            return result;
+        }
+        result.points = layout();
+    } catch (const std::bad_alloc&) {
+        result.points.clear();
+        result.failure = "Delik yerleşimi için bellek yetmedi — delik yerleştirilmedi";
+    } catch (const std::exception& e) {
+        result.points.clear();
+        result.failure = std::string("Delik yerleşimi yapılamadı: ") + e.what();
+    }
+    if (cancel != nullptr && cancel->load()) {
+        result.points.clear();
+        result.cancelled = true;
+    }
+    return result;
+}
+
+} // namespace
+
+std::vector<PatternPoint> layoutHoleLattice(
+    vtkPolyData* surface, const HoleParams& params, const HoleCellSet* cellSet)
+{
+    return checkedLayout(surface, params, nullptr, [&] {
+        return latticeChecked(surface, params, cellSet, nullptr);
+    }).points;
+}
+
+std::vector<PatternPoint> layoutHoleSpiral(
+    vtkPolyData* surface, const HoleParams& params, const HoleCellSet* cellSet)
+{
+    return checkedLayout(surface, params, nullptr, [&] {
+        return spiralChecked(surface, params, cellSet, nullptr);
+    }).points;
+}
+
+HoleLayoutResult layoutHoles(vtkPolyData* surface, const HoleParams& params, const HoleCellSet* unionSet,
+    const std::vector<HoleCellSet>& regionSets, const std::atomic<bool>* cancel)
+{
+    return checkedLayout(surface, params, cancel, [&]() -> std::vector<PatternPoint> {
+        if (!params.spiral)
+            return latticeChecked(surface, params, unionSet, cancel);
+        if (regionSets.empty())
+            return spiralChecked(surface, params, nullptr, cancel);
+        std::vector<PatternPoint> out;
+        for (const HoleCellSet& region : regionSets) {
+            if (region.empty())
+                continue;
+            std::vector<PatternPoint> part = spiralChecked(surface, params, &region, cancel);
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        return out;
+    });
 }
 
 std::vector<PatternPoint> computeHoleLayout(vtkPolyData* surface, const HoleParams& params,
     const HoleCellSet* unionSet, const std::vector<HoleCellSet>& regionSets)
 {
-    if (!params.spiral)
-        return layoutHoleLattice(surface, params, unionSet);
-    if (regionSets.empty())
-        return layoutHoleSpiral(surface, params, nullptr);
-    std::vector<PatternPoint> out;
-    for (const HoleCellSet& region : regionSets) {
-        if (region.empty())
-            continue;
-        std::vector<PatternPoint> part = layoutHoleSpiral(surface, params, &region);
-        out.insert(out.end(), part.begin(), part.end());
-    }
-    return out;
+    return layoutHoles(surface, params, unionSet, regionSets, nullptr).points;
 }

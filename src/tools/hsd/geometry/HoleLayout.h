@@ -5,7 +5,9 @@
 #include <vtkType.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -24,6 +26,18 @@ struct HoleParams {
     bool spiral = false; ///< true: golden-angle spiral; false: hexagonal lattice
     std::vector<std::array<double, 3>>
         keepOutPoints; ///< surface points holes keep clear of (lock seat footprints)
+};
+
+/// Most holes a layout may need: the surface's area over the lattice cell of
+/// the smallest holes (2·min radius + bridge gap apart) may not exceed it. A
+/// helmet takes a few thousand; more cannot be cut in reasonable time.
+inline constexpr double kMaxHoleCount = 100000.0;
+
+/// What a checked layout gives back.
+struct HoleLayoutResult {
+    std::vector<PatternPoint> points; ///< the holes; empty when refused or cancelled
+    std::string failure; ///< why the layout was refused, for the user; empty otherwise
+    bool cancelled = false; ///< the cancel flag stopped the layout (no points)
 };
 
 /// Cells of the surface a layout may use (a drawn region); null: the whole surface.
@@ -83,18 +97,34 @@ private:
 /// Samples and seeds are drawn from at most about 6,000 cells whatever the
 /// mesh size; neighbours are found through hash grids and cell locators.
 /// Deterministic for the same input. Pure computation on the calling thread.
+///
+/// Refused with `failure` (no points): a surface with a non-finite point,
+/// out of scale (geom::pointsUsable) or with far points (a stray vertex
+/// joined by a sliver: its cell would stretch every locator query over the
+/// whole box), a radius, falloff, gap or border that is not a number,
+/// infinite or beyond geom::kMaxExtentMm, a keep-out point that is not
+/// finite, and parameters that would need more than kMaxHoleCount holes.
+/// `cancel` (may be null) is checked between the phases and every few
+/// hundred placement tries; a cancelled layout returns `cancelled` and no
+/// points. Never throws (running out of memory is a `failure`).
+HoleLayoutResult layoutHoles(vtkPolyData* surface, const HoleParams& params, const HoleCellSet* unionSet,
+    const std::vector<HoleCellSet>& regionSets, const std::atomic<bool>* cancel = nullptr);
+
+/// layoutHoles without cancel: its points (empty when refused).
 std::vector<PatternPoint> computeHoleLayout(vtkPolyData* surface, const HoleParams& params,
     const HoleCellSet* unionSet, const std::vector<HoleCellSet>& regionSets);
 
 /// The lattice alone: grown outward in hexagonal rings (step 2r + gap) from
 /// the cells with the largest clearance, seeds of equal clearance in cell id
-/// order. Empty for a null surface or one without cells.
+/// order. Empty for a null surface, one without cells and what layoutHoles
+/// refuses.
 std::vector<PatternPoint> layoutHoleLattice(
     vtkPolyData* surface, const HoleParams& params, const HoleCellSet* cellSet);
 
 /// The spiral alone, on a sphere fitted to the sampled cell centroids: one
 /// spiral over the whole surface, or up to four spiral patches grown from
 /// the most open points of the region. Empty for a null surface, fewer than
-/// 8 samples, a singular fit or a sampled band too thin to lay out.
+/// 8 samples, a singular fit, a sampled band too thin to lay out and what
+/// layoutHoles refuses.
 std::vector<PatternPoint> layoutHoleSpiral(
     vtkPolyData* surface, const HoleParams& params, const HoleCellSet* cellSet);

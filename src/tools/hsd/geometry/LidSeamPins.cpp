@@ -1,5 +1,8 @@
 #include "tools/hsd/geometry/LidSeamPins.h"
 
+#include "scene/GeometryInputChecks.h"
+#include "tools/geom/FilterCancel.h"
+
 #include "tools/hsd/geometry/LidCellQueries.h"
 #include "tools/hsd/geometry/LidImplicitSolid.h"
 
@@ -9,7 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <new>
 
 using lidmath::Vec3;
 
@@ -20,6 +25,13 @@ constexpr double kPinSiteStepMm = 0.5;
 constexpr double kPinLockClearanceMm = 13.0;
 constexpr double kPinSiteSpacingMm = 25.0;
 constexpr double kPinMaxSpreadMm = 3.0;
+/// Widest cut that pins are built across (mm): from 11.8 mm on no shell is
+/// left beside the pin window, a few millimetres is what the lid tool cuts.
+constexpr double kPinMaxCutWidthMm = 10.0;
+/// Most seam length looked at (mm): 200,000 candidate sites. A helmet's seam
+/// is well under a metre; more is a stray point on the seam.
+constexpr double kPinMaxSeamLengthMm = 1e5;
+constexpr std::size_t kPinCancelStride = 4096;
 
 // Height map of a site: rows along y, columns along x.
 constexpr int kPinMapRows = 61;
@@ -46,7 +58,7 @@ double pinEnd(double cutWidth)
 
 std::vector<PinSiteCandidate> pinSiteCandidates(
     const std::vector<std::vector<std::array<double, 3>>>& polylines,
-    const std::vector<std::array<double, 3>>& anchors)
+    const std::vector<std::array<double, 3>>& anchors, const std::atomic<bool>* cancel)
 {
     std::vector<PinSiteCandidate> candidates;
     for (std::size_t index = 0; index < polylines.size(); ++index) {
@@ -60,7 +72,7 @@ std::vector<PinSiteCandidate> pinSiteCandidates(
         std::size_t segment = 1;
         for (int k = 0;; ++k) {
             const double a = kPinSiteStartMm + kPinSiteStepMm * k;
-            if (a > length - kPinSiteStartMm)
+            if (a > length - kPinSiteStartMm || (k % kPinCancelStride == 0 && geom::cancelled(cancel)))
                 break;
             while (segment + 1 < line.size() && cumulative[segment] < a)
                 ++segment;
@@ -175,21 +187,52 @@ double roundedBoxDistance(const Vec3& p, const Vec3& lo, const Vec3& hi, double 
     return lidmath::norm(outside) + std::min(std::max({q[0], q[1], q[2]}), 0.0) - radius;
 }
 
-} // namespace
-
-SeamPinSolids buildLidLockCompositionSolids(vtkDataSet* mesh, vtkAbstractCellLocator* cellLocator,
-    const std::vector<std::vector<std::array<double, 3>>>& seamPolylines,
-    const std::array<double, 3>& seamNormal, const std::vector<std::array<double, 3>>& lockAnchors,
+/// Why the pins cannot be built on this input; empty when it is usable.
+std::string unusablePinInput(vtkDataSet* mesh, const std::vector<std::vector<std::array<double, 3>>>& seam,
+    const std::array<double, 3>& seamNormal, const std::vector<std::array<double, 3>>& anchors,
     double cutWidth)
 {
+    const auto inBounds = [](const std::array<double, 3>& p) {
+        return geom::finitePoint(p) && std::fabs(p[0]) <= geom::kMaxCoordinateMm
+            && std::fabs(p[1]) <= geom::kMaxCoordinateMm && std::fabs(p[2]) <= geom::kMaxCoordinateMm;
+    };
+    auto* poly = vtkPolyData::SafeDownCast(mesh);
+    if (poly == nullptr || !geom::pointsUsable(poly))
+        return "Kilit pimleri: kabuğun koordinatları geçersiz ya da ölçek dışı — pim yapılmadı";
+    if (!geom::finitePoint(seamNormal) || lidmath::dot(seamNormal, seamNormal) < 1e-18)
+        return "Kilit pimleri: dikiş yönü geçersiz — pim yapılmadı";
+    if (!geom::finiteInRange(cutWidth, 0.0, kPinMaxCutWidthMm))
+        return "Kilit pimleri: kesim genişliği geçersiz (sayı değil, negatif ya da 10 mm'den büyük) — pim "
+               "yapılmadı";
+    if (!std::all_of(anchors.begin(), anchors.end(), inBounds))
+        return "Kilit pimleri: kilit konumu geçersiz — pim yapılmadı";
+    double total = 0.0;
+    for (const auto& line : seam) {
+        if (!std::all_of(line.begin(), line.end(), inBounds))
+            return "Kilit pimleri: dikiş çizgisinde geçersiz nokta var — pim yapılmadı";
+        for (std::size_t i = 1; i < line.size(); ++i)
+            total += std::sqrt(lidmath::distance2(line[i - 1], line[i]));
+    }
+    if (total > kPinMaxSeamLengthMm)
+        return "Kilit pimleri: dikiş çizgisi 100 m'den uzun (uzak bir nokta) — pim yapılmadı";
+    return {};
+}
+
+SeamPinSolids buildPinSolidsChecked(vtkDataSet* mesh, vtkAbstractCellLocator* cellLocator,
+    const std::vector<std::vector<std::array<double, 3>>>& seamPolylines,
+    const std::array<double, 3>& seamNormal, const std::vector<std::array<double, 3>>& lockAnchors,
+    double cutWidth, const std::atomic<bool>* cancel)
+{
     SeamPinSolids result;
-    if (!mesh || !cellLocator || seamPolylines.empty())
-        return result;
     const Vec3 dir = lidmath::normalized(seamNormal);
     double bounds[6];
     mesh->GetBounds(bounds);
     const Vec3 centre = lidmath::boundsCentre(bounds);
-    for (const PinSiteCandidate& chosen : choosePinSites(pinSiteCandidates(seamPolylines, lockAnchors))) {
+    const std::vector<PinSiteCandidate> sites
+        = choosePinSites(pinSiteCandidates(seamPolylines, lockAnchors, cancel));
+    for (const PinSiteCandidate& chosen : sites) {
+        if (geom::cancelled(cancel))
+            break;
         SeamPinSite site;
         site.position = chosen.position;
         if (!measurePinSite(mesh, cellLocator, centre, dir, cutWidth, site))
@@ -201,6 +244,40 @@ SeamPinSolids buildLidLockCompositionSolids(vtkDataSet* mesh, vtkAbstractCellLoc
         result.solids.push_back(pin);
         result.solids.push_back(bore);
         ++result.pinCount;
+    }
+    if (geom::cancelled(cancel)) {
+        result = {};
+        result.cancelled = true;
+    }
+    return result;
+}
+
+} // namespace
+
+SeamPinSolids buildLidLockCompositionSolids(vtkDataSet* mesh, vtkAbstractCellLocator* cellLocator,
+    const std::vector<std::vector<std::array<double, 3>>>& seamPolylines,
+    const std::array<double, 3>& seamNormal, const std::vector<std::array<double, 3>>& lockAnchors,
+    double cutWidth, const std::atomic<bool>* cancel)
+{
+    SeamPinSolids result;
+    if (!mesh || !cellLocator || seamPolylines.empty())
+        return result;
+    if (geom::cancelled(cancel)) {
+        result.cancelled = true;
+        return result;
+    }
+    try {
+        result.failure = unusablePinInput(mesh, seamPolylines, seamNormal, lockAnchors, cutWidth);
+        if (!result.failure.empty())
+            return result;
+        return buildPinSolidsChecked(
+            mesh, cellLocator, seamPolylines, seamNormal, lockAnchors, cutWidth, cancel);
+    } catch (const std::bad_alloc&) {
+        result = {};
+        result.failure = "Kilit pimleri için bellek yetmedi — pim yapılmadı";
+    } catch (const std::exception& e) {
+        result = {};
+        result.failure = std::string("Kilit pimleri yapılamadı: ") + e.what();
     }
     return result;
 }

@@ -3,6 +3,8 @@
 #include <vtkSmartPointer.h>
 
 #include <array>
+#include <atomic>
+#include <string>
 #include <vector>
 
 class vtkAbstractCellLocator;
@@ -16,6 +18,10 @@ class vtkPolyData;
 struct SeamPinSolids {
     std::vector<vtkSmartPointer<vtkPolyData>> solids; ///< per site the pin block, then the bore block
     int pinCount = 0; ///< sites that produced both solids
+    /// Why no pins were built when the input was refused or memory ran out
+    /// (then `solids` is empty); empty otherwise.
+    std::string failure;
+    bool cancelled = false; ///< the cancel flag stopped the build: `solids` is empty
 };
 
 /// One pin site on the seam and the shell's heights around it. Site
@@ -43,12 +49,20 @@ struct SeamPinSite {
 /// space, or in arc length on the same polyline). A site is skipped when the
 /// shell beside the cut (3 mm along, from the cut to 6 mm across) has a gap or
 /// varies in height by more than 3 mm, or when a solid comes out too small.
-/// Empty for a null mesh or locator or without polylines; never fails
-/// otherwise. Reads `mesh` and the locator only.
+/// Empty for a null mesh or locator or without polylines. Refused (empty,
+/// with `failure`): a mesh with a non-finite point or out of scale
+/// (geom::pointsUsable), a seam point or anchor that is not finite or beyond
+/// geom::kMaxCoordinateMm, a seam normal that is not finite or of no length,
+/// a cut width that is not finite, negative or beyond 10 mm, and seams longer
+/// than 100 m in all (a stray point; 200,000 candidate sites at most).
+/// `cancel` (may be null) is checked every 4,096 candidates and between
+/// sites; a cancelled build returns `cancelled` and no solids. Never throws:
+/// running out of memory is a `failure` with no solids. Reads `mesh` and the
+/// locator only.
 SeamPinSolids buildLidLockCompositionSolids(vtkDataSet* mesh, vtkAbstractCellLocator* cellLocator,
     const std::vector<std::vector<std::array<double, 3>>>& seamPolylines,
     const std::array<double, 3>& seamNormal, const std::vector<std::array<double, 3>>& lockAnchors,
-    double cutWidth);
+    double cutWidth, const std::atomic<bool>* cancel = nullptr);
 
 /// One solid of a site, a closed outward-facing mesh in world coordinates:
 /// the pin block (`pinSide`: y from −6 to −g, g = cut width / 2 + 0.1, with a

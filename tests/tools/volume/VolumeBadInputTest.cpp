@@ -1,0 +1,196 @@
+// The socket and AFO shell kernels (the volume job, the wall builder, the rim
+// closing, the exact Booleans) on input no design should have: each either
+// builds a sound shell (a stray scan vertex left out, and said so) or refuses
+// with its own failure and a line that says why; none crashes, hangs or
+// throws, none changes its input, and a cancel stops them with nothing made.
+
+#include "tools/volume/BooleanMeshOps.h"
+#include "tools/volume/VolumeBuilder.h"
+#include "tools/volume/VolumeShell.h"
+
+#include "support/BadInputMeshes.h"
+#include "support/FrustumMesh.h"
+
+#include <gtest/gtest.h>
+
+#include <vtkPoints.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <thread>
+
+namespace {
+
+using namespace testsupport::badinput;
+using volume::pipeline::VolumeBuilder;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+/// A small limb socket: the 200 mm frustum, about 3,800 triangles.
+vtkSmartPointer<vtkPolyData> smallLimb()
+{
+    const double up[3] = {0.0, 0.0, 1.0}, centre[3] = {0.0, 0.0, 0.0};
+    return testsupport::frustum(up, centre);
+}
+
+bool allFinite(vtkPolyData* mesh)
+{
+    double p[3];
+    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+        mesh->GetPoint(i, p);
+        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]))
+            return false;
+    }
+    return true;
+}
+
+/// Edges of 4 mm keep the table fast; the stray vertex's sliver would still
+/// be split into hundreds of triangles a metre long.
+VolumeJobOutcome job(vtkPolyData* base, const VolumeShellSettings& settings = {}, double edgeMm = 4.0,
+    const std::atomic<bool>* cancel = nullptr)
+{
+    return runVolumeJob(base, nullptr, settings, edgeMm, {}, {}, cancel);
+}
+
+TEST(VolumeBadInputTest, JobBuildsWithoutAStrayVertexAndRefusesTheRestWithALine)
+{
+    const auto limb = smallLimb();
+    auto cases = hostileMeshes(limb);
+    cases.push_back(strayVertexOneMetreUp(limb));
+    for (const NamedMesh& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MeshSnapshot before = MeshSnapshot::of(c.mesh);
+        const bool stray = c.name.starts_with("stray");
+        const bool unusable = c.name.ends_with("point") || c.name.starts_with("huge")
+            || c.name.starts_with("far") || c.name == "empty";
+
+        VolumeJobOutcome out;
+        ASSERT_NO_THROW(out = job(c.mesh));
+        EXPECT_FALSE(out.cancelled);
+        if (out.shell) {
+            EXPECT_TRUE(out.failure.empty());
+            EXPECT_GT(out.shell->GetNumberOfCells(), 0);
+            EXPECT_TRUE(allFinite(out.shell));
+            EXPECT_EQ(countOpenShellEdges(out.shell), 0);
+        } else {
+            EXPECT_TRUE(!out.failure.empty() || out.openEdges > 0);
+        }
+        if (stray) {
+            ASSERT_TRUE(out.shell);
+            EXPECT_EQ(out.droppedFarPoints, 1);
+            EXPECT_NE(out.notice.find("uzak"), std::string::npos);
+            // The shell hugs the limb: no part of it follows the sliver out.
+            double b[6];
+            out.shell->GetBounds(b);
+            EXPECT_LT(b[5], 150.0);
+        }
+        if (unusable) {
+            EXPECT_FALSE(out.shell);
+            EXPECT_FALSE(out.failure.empty());
+        }
+
+        // The wall builder alone refuses what is not finite or out of scale.
+        volume::pipeline::VolumeBuildResult wall;
+        ASSERT_NO_THROW(wall = VolumeBuilder::build({.surface = c.mesh, .thickness = 3.0}));
+        if (unusable && c.name != "empty")
+            EXPECT_FALSE(wall.failure.empty());
+        if (wall.outer)
+            EXPECT_TRUE(allFinite(wall.outer));
+
+        EXPECT_TRUE(MeshSnapshot::of(c.mesh) == before);
+    }
+}
+
+TEST(VolumeBadInputTest, SettingsThatAreNotNumbersAreRefusedWithALine)
+{
+    const auto limb = smallLimb();
+    const MeshSnapshot before = MeshSnapshot::of(limb);
+    struct Case {
+        const char* name;
+        VolumeShellSettings settings;
+        double edgeMm;
+    };
+    const Case cases[] = {
+        {"NaN wall", {.wallThickness = kNaN}, 4.0},
+        {"infinite wall", {.wallThickness = kInf}, 4.0},
+        {"wall of 100 m", {.wallThickness = 1e5}, 4.0},
+        {"NaN gradient", {.gradientEnabled = true, .gradientMin = kNaN}, 4.0},
+        {"infinite transition", {.gradientEnabled = true, .gradientTransition = kInf}, 4.0},
+        {"NaN rim bulge", {.rimBulge = kNaN}, 4.0},
+        {"NaN edge length", {}, kNaN},
+        {"infinite edge length", {}, kInf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VolumeJobOutcome out;
+        ASSERT_NO_THROW(out = job(limb, c.settings, c.edgeMm));
+        EXPECT_FALSE(out.shell);
+        EXPECT_NE(out.failure.find("geçersiz"), std::string::npos) << out.failure;
+        if (std::isfinite(c.edgeMm)) // the shell alone has no edge length
+            EXPECT_FALSE(buildVolumeShell(limb, c.settings, {}, nullptr)) << "the shell alone refuses it too";
+    }
+    const auto wall = VolumeBuilder::build({.surface = limb, .thickness = kNaN});
+    EXPECT_FALSE(wall.inner);
+    EXPECT_FALSE(wall.failure.empty());
+    EXPECT_TRUE(MeshSnapshot::of(limb) == before);
+}
+
+TEST(VolumeBadInputTest, BooleansRefuseSolidsThatAreNotFiniteOrOutOfScale)
+{
+    const auto cube = testsupport::MeshFactory::cube(10.0, 2);
+    ASSERT_TRUE(volume::composeSolids(cube, nullptr, {}));
+    for (const NamedMesh& c : hostileMeshes(cube)) {
+        if (!(c.name.ends_with("point") || c.name.starts_with("huge") || c.name.starts_with("far")))
+            continue;
+        SCOPED_TRACE(c.name);
+        const MeshSnapshot before = MeshSnapshot::of(c.mesh);
+        EXPECT_FALSE(volume::composeSolids(c.mesh, nullptr, {}));
+        EXPECT_FALSE(volume::composeSolids(cube, nullptr, {c.mesh}));
+        EXPECT_FALSE(volume::composeSolids(cube, c.mesh, {}));
+        EXPECT_TRUE(MeshSnapshot::of(c.mesh) == before);
+    }
+}
+
+TEST(VolumeBadInputTest, ACancelAlreadySetStopsEveryPhaseWithNothingMade)
+{
+    const auto limb = smallLimb();
+    std::atomic<bool> cancel {true};
+    const VolumeJobOutcome out = job(limb, {}, 4.0, &cancel);
+    EXPECT_TRUE(out.cancelled);
+    EXPECT_FALSE(out.shell);
+    EXPECT_FALSE(buildVolumeShell(limb, {}, {}, &cancel));
+    const auto wall = VolumeBuilder::build({.surface = limb, .thickness = 3.0, .cancel = &cancel});
+    EXPECT_TRUE(wall.cancelled);
+    EXPECT_FALSE(wall.outer);
+    EXPECT_EQ(VolumeBuilder::closeRim(limb, limb, 8, 0, 0.5, &cancel)->GetNumberOfCells(), 0);
+}
+
+TEST(VolumeBadInputTest, ACancelFromAnotherThreadStopsTheJobSoon)
+{
+    // Densified to the volume tool's 0.6 mm the limb takes several seconds.
+    const auto limb = smallLimb();
+    for (const int delayMs : {50, 400, 1500}) {
+        SCOPED_TRACE(delayMs);
+        std::atomic<bool> cancel {false};
+        std::chrono::steady_clock::time_point setAt;
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            setAt = std::chrono::steady_clock::now();
+            cancel.store(true);
+        });
+        const VolumeJobOutcome out = job(limb, {.finishChain = false}, 0.6, &cancel);
+        const auto done = std::chrono::steady_clock::now();
+        canceller.join();
+        EXPECT_TRUE(out.cancelled);
+        EXPECT_FALSE(out.shell);
+        const double latency = std::chrono::duration<double>(done - setAt).count();
+        std::printf("volume job cancel after %d ms answered in %.3f s\n", delayMs, latency);
+        EXPECT_LT(latency, 5.0); // generous: a loaded machine, not a speed goal
+    }
+}
+
+} // namespace
