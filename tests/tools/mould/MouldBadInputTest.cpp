@@ -7,8 +7,7 @@
 #include "tools/mould/MoldTrimLineStrategy.h"
 
 #include "scene/GeometryInputChecks.h"
-#include "support/BadInputMeshes.h"
-#include "support/FrustumMesh.h"
+#include "support/LimbBadInputCases.h"
 
 #include <vtkDataArray.h>
 #include <vtkIdList.h>
@@ -29,13 +28,6 @@ using Point = std::array<double, 3>;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-/// The frustum limb standing on z = 0 (200 mm tall, wide end up), about 3,800 triangles.
-vtkSmartPointer<vtkPolyData> limb()
-{
-    const double up[3] = {0.0, 0.0, 1.0}, centre[3] = {0.0, 0.0, 100.0};
-    return testsupport::frustum(up, centre);
-}
 
 /// The loop round the limb at z = 100 (semi-axes 30 and 18 mm).
 std::vector<Point> loopAt100()
@@ -61,12 +53,6 @@ std::vector<vtkIdType> cellsAbove100(vtkPolyData* mesh)
     return cells;
 }
 
-bool outOfBounds(const std::string& name)
-{
-    return name.ends_with("point") || name.starts_with("huge") || name.starts_with("far")
-        || name.starts_with("stray vertex 1e9");
-}
-
 /// Largest raise away from the limb's axis, mm (negative when the side went in).
 double largestOutwardMove(vtkPolyData* before, vtkPolyData* after)
 {
@@ -83,10 +69,8 @@ double largestOutwardMove(vtkPolyData* before, vtkPolyData* after)
 
 TEST(MouldBadInputTest, TheRaiseRefusesMeshesOutOfBounds)
 {
-    const auto base = limb();
-    std::vector<NamedMesh> cases = hostileMeshes(base);
-    cases.push_back(strayVertexOneMetreUp(base));
-    for (const NamedMesh& c : cases) {
+    const auto base = standingLimb();
+    for (const NamedMesh& c : limbCases(base)) {
         SCOPED_TRACE(c.name);
         const MeshSnapshot before = MeshSnapshot::of(c.mesh);
         const std::vector<vtkIdType> region = cellsAbove100(c.mesh);
@@ -104,7 +88,7 @@ TEST(MouldBadInputTest, TheRaiseRefusesMeshesOutOfBounds)
 
 TEST(MouldBadInputTest, AStrayVertexDoesNotTurnTheRaiseInward)
 {
-    const auto leg = limb();
+    const auto leg = standingLimb();
     const auto sound = computeMoldDepth(leg, cellsAbove100(leg), loopAt100(), 2, 5.0, 10.0);
     ASSERT_TRUE(sound);
     ASSERT_GT(largestOutwardMove(leg, sound), 4.0);
@@ -123,7 +107,7 @@ TEST(MouldBadInputTest, AStrayVertexDoesNotTurnTheRaiseInward)
 
 TEST(MouldBadInputTest, TheRaiseRefusesParametersThatAreNotNumbers)
 {
-    const auto leg = limb();
+    const auto leg = standingLimb();
     const MeshSnapshot before = MeshSnapshot::of(leg);
     const auto region = cellsAbove100(leg);
     auto nanLoop = loopAt100();
@@ -149,10 +133,8 @@ std::vector<Point> afoLandmarks()
 
 TEST(MouldBadInputTest, MouldLinesRefuseWithAMessage)
 {
-    const auto base = limb();
-    std::vector<NamedMesh> cases = hostileMeshes(base);
-    cases.push_back(strayVertexOneMetreUp(base));
-    for (const NamedMesh& c : cases) {
+    const auto base = standingLimb();
+    for (const NamedMesh& c : limbCases(base)) {
         SCOPED_TRACE(c.name);
         const MeshSnapshot before = MeshSnapshot::of(c.mesh);
         std::vector<std::unique_ptr<IMoldTrimLineStrategy>> strategies;
@@ -172,7 +154,7 @@ TEST(MouldBadInputTest, MouldLinesRefuseWithAMessage)
         EXPECT_TRUE(MeshSnapshot::of(c.mesh) == before);
     }
 
-    const auto leg = limb();
+    const auto leg = standingLimb();
     auto afo = createAfoMoldTrimLineStrategy(0);
     ASSERT_TRUE(afo->generate(leg, afoLandmarks()).ok) << "the sound case builds";
     auto nanLandmarks = afoLandmarks();

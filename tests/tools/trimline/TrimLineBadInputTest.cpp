@@ -10,8 +10,10 @@
 #include "tools/trimline/TrimLineStrategy.h"
 
 #include "scene/GeometryInputChecks.h"
-#include "support/BadInputMeshes.h"
+#include "support/LimbBadInputCases.h"
 #include "support/MeshFactory.h"
+
+#include "FootBoxFixture.h"
 
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
@@ -36,27 +38,6 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 vtkSmartPointer<vtkPolyData> leg()
 {
     return testsupport::MeshFactory::openCylinder(50.0, 300.0, 48, 40);
-}
-
-/// A foot-like box: 90 mm across (x), 240 mm heel to toe (+y), 60 mm high,
-/// sole at z 0; about 4,800 triangles.
-vtkSmartPointer<vtkPolyData> footBox()
-{
-    auto box = testsupport::MeshFactory::cube(1.0, 20);
-    vtkPoints* pts = box->GetPoints();
-    for (vtkIdType i = 0; i < pts->GetNumberOfPoints(); ++i) {
-        double p[3];
-        pts->GetPoint(i, p);
-        pts->SetPoint(i, 90.0 * p[0], 240.0 * (p[1] + 0.5), 60.0 * (p[2] + 0.5));
-    }
-    return box;
-}
-
-std::vector<NamedMesh> casesOn(vtkPolyData* base)
-{
-    std::vector<NamedMesh> cases = hostileMeshes(base);
-    cases.push_back(strayVertexOneMetreUp(base));
-    return cases;
 }
 
 /// Cases no measurement can work on: a point that is not finite, or a scan
@@ -85,7 +66,7 @@ TEST(TrimLineBadInputTest, TheLegLineLeavesAStrayVertexOutAndRefusesTheUnusable)
     const Point reference {50.0, 0.0, 100.0};
     const LegTrimLineResult sound = LegTrimLineService::generate(base, reference, {});
     ASSERT_TRUE(sound.ok);
-    for (const NamedMesh& c : casesOn(base)) {
+    for (const NamedMesh& c : limbCases(base)) {
         SCOPED_TRACE(c.name);
         const MeshSnapshot before = MeshSnapshot::of(c.mesh);
         LegTrimLineResult line;
@@ -147,11 +128,11 @@ double outlineLength(const std::vector<Point>& points)
 
 TEST(TrimLineBadInputTest, TheInsoleOutlineLeavesAStrayVertexOutAndRefusesTheUnusable)
 {
-    const auto base = footBox();
+    const auto base = trimlinetest::footBox(20);
     InsoleTrimLineStrategy strategy(nullptr);
     const TrimLineResult sound = strategy.generate(base, {});
     ASSERT_TRUE(sound.ok);
-    std::vector<NamedMesh> cases = casesOn(base);
+    std::vector<NamedMesh> cases = limbCases(base);
     // A stray vertex a metre beyond the toes, within the sole's band: the
     // footprint used to run out to it, an insole a metre long.
     cases.push_back({"stray vertex 1 m ahead", withStrayVertex(base, 0.0, 1240.0, 10.0)});

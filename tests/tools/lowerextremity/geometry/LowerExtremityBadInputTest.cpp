@@ -12,8 +12,7 @@
 #include "tools/lowerextremity/geometry/ToeCapJoin.h"
 
 #include "scene/GeometryInputChecks.h"
-#include "support/BadInputMeshes.h"
-#include "support/FrustumMesh.h"
+#include "support/LimbBadInputCases.h"
 #include "support/ToeCapFixtures.h"
 
 #include <vtkCellArray.h>
@@ -35,28 +34,6 @@ using namespace testsupport::badinput;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-/// The frustum limb standing on z = 0 (200 mm tall, wide end up), about 3,800 triangles.
-vtkSmartPointer<vtkPolyData> limb()
-{
-    const double up[3] = {0.0, 0.0, 1.0}, centre[3] = {0.0, 0.0, 100.0};
-    return testsupport::frustum(up, centre);
-}
-
-std::vector<NamedMesh> casesOn(vtkPolyData* base)
-{
-    std::vector<NamedMesh> cases = hostileMeshes(base);
-    cases.push_back(strayVertexOneMetreUp(base));
-    return cases;
-}
-
-/// Cases every construction refuses: a point that is not finite or lies
-/// beyond the shared coordinate bound.
-bool outOfBounds(const std::string& name)
-{
-    return name.ends_with("point") || name.starts_with("huge") || name.starts_with("far")
-        || name.starts_with("stray vertex 1e9");
-}
-
 bool finiteOrNull(vtkPolyData* mesh)
 {
     return !mesh || geom::allPointsFinite(mesh);
@@ -69,11 +46,11 @@ bool finiteRing(const std::vector<AnchorPoint>& ring)
 
 TEST(LowerExtremityBadInputTest, AnchorAndLengtheningRefuseMeshesOutOfBounds)
 {
-    const auto base = limb();
+    const auto base = standingLimb();
     const AnchorLoftRings goodRings = AnchorRingBuilder().buildLoftRings(
         AnchorContourFinder().findCutContour(base, 0.0, -20.0), 0.0, 0.0, 25.0, 20.0, -20.0);
     ASSERT_FALSE(goodRings.limbRing.empty());
-    for (const NamedMesh& c : casesOn(base)) {
+    for (const NamedMesh& c : limbCases(base)) {
         SCOPED_TRACE(c.name);
         const MeshSnapshot before = MeshSnapshot::of(c.mesh);
         std::vector<AnchorPoint> contour;
@@ -102,7 +79,7 @@ TEST(LowerExtremityBadInputTest, AnchorAndLengtheningRefuseMeshesOutOfBounds)
 
 TEST(LowerExtremityBadInputTest, AnchorAndLengtheningRefuseParametersThatAreNotNumbers)
 {
-    const auto leg = limb();
+    const auto leg = standingLimb();
     const MeshSnapshot before = MeshSnapshot::of(leg);
     const AnchorContourFinder finder;
     const AnchorRingBuilder ringBuilder;
@@ -148,7 +125,7 @@ TEST(LowerExtremityBadInputTest, ToeCapMeasuresWithoutAStrayVertexAndRefusesTheR
     const auto goodBox = toecap::buildToeCapBox(
         foot, plane.origin, plane.across, plane.normal, {}, &plane.centroidOffset, &sound);
     ASSERT_TRUE(goodBox);
-    for (const NamedMesh& c : casesOn(foot)) {
+    for (const NamedMesh& c : limbCases(foot)) {
         SCOPED_TRACE(c.name);
         const MeshSnapshot before = MeshSnapshot::of(c.mesh);
         toecap::ToeCapBoxMetrics metrics;
@@ -272,8 +249,8 @@ struct ViewArrays {
 
 TEST(LowerExtremityBadInputTest, LegEdgeCurlRefusesPointsOutOfBoundsAndAnglesThatAreNotNumbers)
 {
-    const auto base = limb();
-    for (const NamedMesh& c : casesOn(base)) {
+    const auto base = standingLimb();
+    for (const NamedMesh& c : limbCases(base)) {
         SCOPED_TRACE(c.name);
         const ViewArrays arrays(c.mesh);
         const std::vector<double> pointsBefore = arrays.points;
