@@ -1,5 +1,7 @@
 #include "tools/mould/MoldDepth.h"
 
+#include "scene/GeometryInputChecks.h"
+
 #include "tools/geom/Vec3Math.h"
 #include "tools/helmet/geometry/HelmetMath.h"
 
@@ -13,6 +15,8 @@
 #include <vtkPolyDataNormals.h>
 
 #include <algorithm>
+#include <cmath>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -36,12 +40,27 @@ double distanceToClosedLoop(const Vec3& p, const std::vector<std::array<double, 
 }
 
 /// +1 when the normals point away from the bounds centre at the farthest point, else -1.
-double outwardSign(vtkPoints* points, vtkDataArray* normals, const double bounds[6])
+/// Points with `far[i]` set (a stray scanner vertex) neither shape the bounds
+/// nor decide: a sliver's normal would otherwise turn the whole mould inward.
+double outwardSign(vtkPoints* points, vtkDataArray* normals, const std::vector<bool>& far)
 {
+    double bounds[6] = {1e300, -1e300, 1e300, -1e300, 1e300, -1e300};
+    for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i) {
+        if (!far.empty() && far[static_cast<std::size_t>(i)])
+            continue;
+        Vec3 p;
+        points->GetPoint(i, p.data());
+        for (int c = 0; c < 3; ++c) {
+            bounds[2 * c] = std::min(bounds[2 * c], p[c]);
+            bounds[2 * c + 1] = std::max(bounds[2 * c + 1], p[c]);
+        }
+    }
     const Vec3 centre = geom::vec3::boundsCentre(bounds);
     double farthest2 = -1.0;
     vtkIdType farthest = 0;
     for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i) {
+        if (!far.empty() && far[static_cast<std::size_t>(i)])
+            continue;
         Vec3 p;
         points->GetPoint(i, p.data());
         const double d2 = geom::vec3::distance2(p, centre);
@@ -100,13 +119,18 @@ void relaxMoldBand(vtkPolyData* mesh, const std::unordered_set<vtkIdType>& band,
     }
 }
 
-} // namespace
+bool usableLoop(const std::vector<std::array<double, 3>>& loop)
+{
+    return std::all_of(loop.begin(), loop.end(), [](const std::array<double, 3>& p) {
+        return std::all_of(p.begin(), p.end(),
+            [](double v) { return geom::finiteInRange(v, -geom::kMaxCoordinateMm, geom::kMaxCoordinateMm); });
+    });
+}
 
-vtkSmartPointer<vtkPolyData> computeMoldDepth(vtkPolyData* mesh, const std::vector<vtkIdType>& regionCells,
+/// computeMoldDepth on checked input.
+vtkSmartPointer<vtkPolyData> moldDepth(vtkPolyData* mesh, const std::vector<vtkIdType>& regionCells,
     const std::vector<std::array<double, 3>>& loop, int smoothingPasses, double depthMm, double bandMm)
 {
-    if (!mesh)
-        return nullptr;
     auto result = vtkSmartPointer<vtkPolyData>::New();
     result->DeepCopy(mesh);
     result->GetPointData()->RemoveArray(kMoldDepthArrayName);
@@ -125,9 +149,14 @@ vtkSmartPointer<vtkPolyData> computeMoldDepth(vtkPolyData* mesh, const std::vect
     const vtkIdType n = points->GetNumberOfPoints();
     if (!normals || normals->GetNumberOfTuples() != n)
         return result;
-    double bounds[6];
-    result->GetBounds(bounds);
-    const double sign = outwardSign(points, normals, bounds);
+    std::vector<bool> far;
+    const geom::NearMesh near = geom::withoutFarPoints(mesh);
+    if (near.farPointCount > 0 && near.newIds.size() == static_cast<std::size_t>(n)) {
+        far.resize(static_cast<std::size_t>(n));
+        for (vtkIdType i = 0; i < n; ++i)
+            far[static_cast<std::size_t>(i)] = near.newIds[static_cast<std::size_t>(i)] < 0;
+    }
+    const double sign = outwardSign(points, normals, far);
 
     std::unordered_set<vtkIdType> region;
     auto cellPoints = vtkSmartPointer<vtkIdList>::New();
@@ -184,4 +213,21 @@ vtkSmartPointer<vtkPolyData> computeMoldDepth(vtkPolyData* mesh, const std::vect
     result->GetPointData()->SetActiveScalars(kMoldDepthArrayName);
     points->Modified();
     return result;
+}
+
+} // namespace
+
+vtkSmartPointer<vtkPolyData> computeMoldDepth(vtkPolyData* mesh, const std::vector<vtkIdType>& regionCells,
+    const std::vector<std::array<double, 3>>& loop, int smoothingPasses, double depthMm, double bandMm)
+{
+    if (!mesh || !geom::pointsUsable(mesh) || !usableLoop(loop)
+        || !geom::finiteInRange(depthMm, -geom::kMaxExtentMm, geom::kMaxExtentMm)
+        || !geom::finiteInRange(bandMm, -geom::kMaxExtentMm, geom::kMaxExtentMm)
+        || smoothingPasses > kMaxMoldSmoothingPasses)
+        return nullptr;
+    try {
+        return moldDepth(mesh, regionCells, loop, smoothingPasses, depthMm, bandMm);
+    } catch (const std::exception&) { // bad_alloc on a huge region: no mould
+        return nullptr;
+    }
 }

@@ -1,5 +1,6 @@
 #include "tools/mould/MoldTrimLineStrategy.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "scene/Lang.h"
 #include "tools/geom/SurfaceCurves.h"
 #include "tools/geom/Vec3Math.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace {
 
@@ -34,6 +36,42 @@ Vec3 unitOr(const Vec3& v, const Vec3& fallback)
 bool meshUsable(vtkPolyData* mesh)
 {
     return mesh && mesh->GetNumberOfPoints() > 9;
+}
+
+bool withinCoordinates(const Vec3& p)
+{
+    return std::all_of(p.begin(), p.end(),
+        [](double v) { return geom::finiteInRange(v, -geom::kMaxCoordinateMm, geom::kMaxCoordinateMm); });
+}
+
+bool usableSettings(const AfoMoldSettings& s)
+{
+    const double lengths[] = {s.topDrop, s.anteriorShift, s.toeExtension, s.posteriorShift, s.strutHalfWidth};
+    return s.controlPoints >= 3 && s.controlPoints <= kMaxAfoMoldControlPoints
+        && std::all_of(std::begin(lengths), std::end(lengths),
+            [](double v) { return geom::finiteInRange(v, -geom::kMaxExtentMm, geom::kMaxExtentMm); });
+}
+
+/// The AFO line through `polygon`, relaxed onto the checked mesh; `ok` when it has 3 or more finite points.
+void afoMoldLine(MoldTrimLineResult& result, vtkPolyData* mesh,
+    const std::array<std::array<double, 3>, 7>& polygon, int controlPoints)
+{
+    std::vector<geom::Point3> line;
+    line.reserve(polygon.size() * kAfoEdgeSamples + 1);
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+        const Vec3& a = polygon[i];
+        const Vec3& b = polygon[(i + 1) % polygon.size()];
+        for (int j = 0; j < kAfoEdgeSamples; ++j)
+            line.push_back(
+                geom::vec3::madd(a, static_cast<double>(j) / kAfoEdgeSamples, geom::vec3::sub(b, a)));
+    }
+    line.push_back(polygon[0]);
+    geom::relaxClosedPolylineOnSurface(line, mesh, kAfoRelaxIterations, kAfoRelaxBlend);
+    std::vector<geom::Point3> resampled = geom::resampleClosedPolyline(line, controlPoints);
+    if (resampled.size() < 3 || !std::all_of(resampled.begin(), resampled.end(), withinCoordinates))
+        return;
+    result.loops.push_back(std::move(resampled));
+    result.ok = true;
 }
 
 } // namespace
@@ -84,8 +122,8 @@ void AfoMoldTrimLineStrategy::setParameters(const std::vector<double>& values)
         settings_.anteriorShift = values[1];
     if (n > 2)
         settings_.toeExtension = values[2];
-    if (n > 3) {
-        const int count = static_cast<int>(values[3]);
+    if (n > 3 && std::isfinite(values[3])) { // a cast of NaN or 1e300 to int is undefined
+        const int count = static_cast<int>(std::min(values[3], 1e9));
         settings_.controlPoints = count < 9 ? 8 : count;
     }
     if (n > 4)
@@ -108,25 +146,21 @@ MoldTrimLineResult AfoMoldTrimLineStrategy::generate(
         result.message = moldText("ort_mold_trim_need_mesh_landmarks");
         return result;
     }
-    const auto polygon = afoMoldControlPolygon(landmarks, type_, settings_);
-    std::vector<geom::Point3> line;
-    line.reserve(polygon.size() * kAfoEdgeSamples + 1);
-    for (std::size_t i = 0; i < polygon.size(); ++i) {
-        const Vec3& a = polygon[i];
-        const Vec3& b = polygon[(i + 1) % polygon.size()];
-        for (int j = 0; j < kAfoEdgeSamples; ++j)
-            line.push_back(
-                geom::vec3::madd(a, static_cast<double>(j) / kAfoEdgeSamples, geom::vec3::sub(b, a)));
-    }
-    line.push_back(polygon[0]);
-    geom::relaxClosedPolylineOnSurface(line, mesh, kAfoRelaxIterations, kAfoRelaxBlend);
-    std::vector<geom::Point3> resampled = geom::resampleClosedPolyline(line, settings_.controlPoints);
-    if (resampled.size() < 3) {
+    if (!geom::pointsUsable(mesh) || !usableSettings(settings_)
+        || !std::all_of(landmarks.begin(), landmarks.begin() + 5, withinCoordinates)) {
         result.message = moldText("ort_mold_trim_generate_failed");
         return result;
     }
-    result.loops.push_back(std::move(resampled));
-    result.ok = true;
+    try {
+        afoMoldLine(
+            result, mesh, afoMoldControlPolygon(landmarks, type_, settings_), settings_.controlPoints);
+    } catch (const std::exception&) { // bad_alloc in the surface locator
+        result = {};
+    }
+    if (!result.ok) {
+        result.message = moldText("ort_mold_trim_generate_failed");
+        return result;
+    }
     result.message = Lang::tr("ort_mold_trim_generated_named").arg(QString::fromUtf8(name())).toStdString();
     return result;
 }

@@ -32,6 +32,9 @@ public:
     virtual std::vector<std::string> referenceLabelKeys() const = 0;
 };
 
+/// Most points of an AFO mould line.
+inline constexpr int kMaxAfoMoldControlPoints = 4096;
+
 /// Settings of the AFO mould line (mm unless stated).
 struct AfoMoldSettings {
     double topDrop = 20.0; ///< top edge below the fibular head, along the leg axis
@@ -51,14 +54,18 @@ std::array<std::array<double, 3>, 7> afoMoldControlPolygon(
     const std::vector<std::array<double, 3>>& landmarks, int type, const AfoMoldSettings& settings);
 
 /// AFO mould line from five landmarks: the control polygon densified,
-/// relaxed onto the surface and resampled.
+/// relaxed onto the surface and resampled. Refused (`ok` false with the
+/// failure message) for a mesh with a point that is not finite or outside
+/// the shared bounds (scene/GeometryInputChecks.h), a landmark that is not
+/// finite or beyond them, a setting that is not finite or beyond ±kMaxExtentMm
+/// and more than kMaxAfoMoldControlPoints points.
 class AfoMoldTrimLineStrategy : public IMoldTrimLineStrategy {
 public:
     explicit AfoMoldTrimLineStrategy(int type);
 
     int requiredReferenceCount() const override { return 5; }
     /// top drop, anterior shift, toe extension, control points (truncated,
-    /// below 9 gives 8), posterior shift, strut half width.
+    /// below 9 gives 8; not finite keeps the setting), posterior shift, strut half width.
     void setParameters(const std::vector<double>& values) override;
     MoldTrimLineResult generate(
         vtkPolyData* mesh, const std::vector<std::array<double, 3>>& landmarks) override;
@@ -73,7 +80,8 @@ private:
     AfoMoldSettings settings_;
 };
 
-/// Lower-leg mould line from one reference point below the knee.
+/// Lower-leg mould line from one reference point below the knee; refuses
+/// what LegTrimLineService::generate refuses.
 class LegMoldTrimLineStrategy : public IMoldTrimLineStrategy {
 public:
     int requiredReferenceCount() const override { return 1; }

@@ -1,6 +1,7 @@
 #include "tools/insoles/FootFrameSource.h"
 #include "tools/trimline/TrimLineStrategy.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/geom/Vec3Math.h"
 
 #include <vtkPolyData.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace {
 
@@ -73,39 +75,49 @@ InsoleTrimLineStrategy::InsoleTrimLineStrategy(const insoles::IFootFrameSource* 
 
 void InsoleTrimLineStrategy::setParameters(const std::vector<double>& values)
 {
+    // A value that is not finite keeps its setting: casting NaN to int is
+    // undefined and a NaN height would pass std::max.
     const std::size_t n = values.size();
-    if (n > 0)
+    const auto given = [&](std::size_t i) { return i < n && std::isfinite(values[i]); };
+    if (given(0))
         params_.lengthMode = static_cast<int>(std::clamp(std::round(values[0]), 0.0, 2.0));
-    if (n > 1)
+    if (given(1))
         params_.allowance = values[1];
-    if (n > 2)
+    if (given(2))
         params_.setback = values[2];
-    if (n > 3)
+    if (given(3))
         params_.sulcusForward = values[3];
-    if (n > 4)
+    if (given(4))
         params_.controlPoints = static_cast<int>(std::clamp(std::round(values[4]), 8.0, 96.0));
-    if (n > 5)
+    if (given(5))
         params_.footprintHeight = std::max(values[5], 1.0);
 }
 
-TrimLineResult InsoleTrimLineStrategy::generate(vtkPolyData* mesh, const std::vector<std::array<double, 3>>&)
+namespace {
+
+/// The outline on a checked scan.
+TrimLineResult insoleOutline(
+    vtkPolyData* mesh, const insoles::IFootFrameSource* footFrames, const soleoutline::OutlineParams& params)
 {
     using namespace geom::vec3;
     TrimLineResult result;
     result.keepOwnStatus = true;
     insoles::FootFrame foot;
     std::optional<Vec3> firstHead, fifthHead;
-    if (footFrames_) {
-        foot = footFrames_->footFrame().value_or(insoles::FootFrame {});
+    if (footFrames) {
+        foot = footFrames->footFrame().value_or(insoles::FootFrame {});
         if (foot.valid) {
-            firstHead = footFrames_->position(1);
-            fifthHead = footFrames_->position(2);
+            firstHead = footFrames->position(1);
+            fifthHead = footFrames->position(2);
         }
     }
-    if (!mesh || mesh->GetNumberOfPoints() <= 2 || mesh->GetNumberOfCells() == 0) {
-        result.statusKey = "insole_outline_status_no_mesh";
+    const bool frameFinite
+        = std::all_of(foot.origin.begin(), foot.origin.end(), [](double v) { return std::isfinite(v); })
+        && std::isfinite(dot(foot.forward, foot.forward)) && std::isfinite(dot(foot.medial, foot.medial))
+        && std::isfinite(dot(foot.up, foot.up));
+    result.statusKey = "insole_outline_status_failed";
+    if (foot.valid && !frameFinite)
         return result;
-    }
     InsoleFrame frame;
     if (foot.valid) {
         frame = {foot.origin, foot.forward, foot.medial, foot.up};
@@ -124,9 +136,8 @@ TrimLineResult InsoleTrimLineStrategy::generate(vtkPolyData* mesh, const std::ve
         local[static_cast<std::size_t>(i)] = {dot(r, frame.length), dot(r, frame.across), dot(r, frame.up)};
         lowestZ = std::min(lowestZ, local[static_cast<std::size_t>(i)][2]);
     }
-    result.statusKey = "insole_outline_status_failed";
     soleoutline::SoleFootprint footprint
-        = soleoutline::buildFootprint(local, params_.footprintHeight, kFootprintBinMm);
+        = soleoutline::buildFootprint(local, params.footprintHeight, kFootprintBinMm);
     const std::size_t stations = footprint.minY.size();
     if (stations <= 2)
         return result;
@@ -137,7 +148,7 @@ TrimLineResult InsoleTrimLineStrategy::generate(vtkPolyData* mesh, const std::ve
         metatarsalLine = soleoutline::lineThroughPoints(
             {dot(a, frame.length), dot(a, frame.across)}, {dot(b, frame.length), dot(b, frame.across)});
     }
-    if (params_.shapeToes) {
+    if (params.shapeToes) {
         const double footLength = static_cast<double>(stations) * footprint.binWidth;
         double xFirst = footprint.x0 + kFirstHeadFraction * footLength;
         double xFifth = footprint.x0 + kFifthHeadFraction * footLength;
@@ -152,18 +163,53 @@ TrimLineResult InsoleTrimLineStrategy::generate(vtkPolyData* mesh, const std::ve
         return result;
     outline = soleoutline::smoothClosedOutline(outline, kOutlineSmoothingPasses);
     bool estimated = false;
-    outline = soleoutline::trimOutlineToLength(outline, params_, metatarsalLine, &estimated);
-    if (outline.size() > 2 && std::abs(params_.allowance) > 1e-6)
-        outline = soleoutline::offsetClosedOutline(outline, params_.allowance);
-    outline = soleoutline::resampleOutlineWithCorners(outline, params_.controlPoints, kOutlineCornerDeg);
+    outline = soleoutline::trimOutlineToLength(outline, params, metatarsalLine, &estimated);
+    if (outline.size() > 2 && std::abs(params.allowance) > 1e-6)
+        outline = soleoutline::offsetClosedOutline(outline, params.allowance);
+    outline = soleoutline::resampleOutlineWithCorners(outline, params.controlPoints, kOutlineCornerDeg);
     if (outline.size() <= 2)
         return result;
-    result.points = dropOntoSole(mesh, frame, outline, footprint.groundZ, lowestZ, params_.footprintHeight);
+    result.points = dropOntoSole(mesh, frame, outline, footprint.groundZ, lowestZ, params.footprintHeight);
     result.ok = true;
     if (!foot.valid)
         result.statusKey = "insole_outline_status_ready_no_landmarks";
     else
         result.statusKey
             = estimated ? "insole_outline_status_ready_estimated" : "insole_outline_status_ready";
+    return result;
+}
+
+} // namespace
+
+TrimLineResult InsoleTrimLineStrategy::generate(vtkPolyData* mesh, const std::vector<std::array<double, 3>>&)
+{
+    TrimLineResult result;
+    result.keepOwnStatus = true;
+    if (!mesh || mesh->GetNumberOfPoints() <= 2 || mesh->GetNumberOfCells() == 0) {
+        result.statusKey = "insole_outline_status_no_mesh";
+        return result;
+    }
+    result.statusKey = "insole_outline_status_failed";
+    try {
+        // The footprint is a measurement of the scan: a stray scanner vertex
+        // beside the foot would stretch its bins across the room.
+        const geom::NearMesh near = geom::withoutFarPoints(mesh);
+        if (!near.mesh || near.mesh->GetNumberOfPoints() <= 2 || near.mesh->GetNumberOfCells() == 0)
+            return result;
+        result = insoleOutline(near.mesh, footFrames_, params_);
+    } catch (const std::exception&) { // bad_alloc in the footprint or the locator
+        result.points.clear();
+        result.ok = false;
+        result.statusKey = "insole_outline_status_failed";
+    }
+    const bool finite
+        = std::all_of(result.points.begin(), result.points.end(), [](const std::array<double, 3>& p) {
+              return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+          });
+    if (result.ok && !finite) {
+        result.points.clear();
+        result.ok = false;
+        result.statusKey = "insole_outline_status_failed";
+    }
     return result;
 }

@@ -1,5 +1,7 @@
 #include "tools/trimline/LegTrimLineService.h"
 
+#include "scene/GeometryInputChecks.h"
+
 #include "tools/geom/AngularProfile.h"
 #include "tools/geom/SurfaceCurves.h"
 #include "tools/geom/Vec3Math.h"
@@ -8,6 +10,8 @@
 #include <vtkPolyData.h>
 
 #include <algorithm>
+#include <cmath>
+#include <stdexcept>
 
 namespace {
 
@@ -58,16 +62,27 @@ void applyLegTrimValues(LegTrimParams& params, const std::vector<double>& values
         &params.offsetPercent, &params.frontHeight, &params.sideHeight, &params.backHeight, &params.backDip};
     for (std::size_t i = 0; i < std::size(fields) && i < values.size(); ++i)
         *fields[i] = values[i];
-    if (values.size() > 5)
-        params.smoothingIterations = static_cast<int>(values[5]);
+    if (values.size() > 5 && std::isfinite(values[5])) // a cast of NaN or 1e300 to int is undefined
+        params.smoothingIterations = static_cast<int>(std::clamp(values[5], -1.0, 1e9));
 }
 
-LegTrimLineResult LegTrimLineService::generate(
+namespace {
+
+bool usableParams(const LegTrimParams& p)
+{
+    const double lengths[] = {p.frontHeight, p.sideHeight, p.backHeight, p.backDip};
+    return geom::finiteInRange(p.offsetPercent, -1e4, 1e4)
+        && std::all_of(std::begin(lengths), std::end(lengths),
+            [](double v) { return geom::finiteInRange(v, -geom::kMaxExtentMm, geom::kMaxExtentMm); })
+        && p.controlPointCount >= 3 && p.controlPointCount <= kMaxLegTrimControlPoints
+        && p.smoothingIterations <= kMaxLegTrimSmoothingIterations;
+}
+
+LegTrimLineResult legTrimLine(
     vtkPolyData* mesh, const std::array<double, 3>& reference, const LegTrimParams& params)
 {
     LegTrimLineResult result;
-    if (!mesh || mesh->GetNumberOfPoints() < 10 || params.controlPointCount < 3)
-        return result;
+
     const LegFrame f = legFrameOf(mesh, reference);
     const double base
         = (reference[2] - f.centre[2]) + (f.maxHeight - f.minHeight) * params.offsetPercent / 100.0;
@@ -103,4 +118,25 @@ LegTrimLineResult LegTrimLineService::generate(
     if (!result.ok)
         result.points.clear();
     return result;
+}
+
+} // namespace
+
+LegTrimLineResult LegTrimLineService::generate(
+    vtkPolyData* mesh, const std::array<double, 3>& reference, const LegTrimParams& params)
+{
+    if (!mesh || mesh->GetNumberOfPoints() < 10 || !usableParams(params)
+        || !std::all_of(reference.begin(), reference.end(),
+            [](double v) { return geom::finiteInRange(v, -geom::kMaxCoordinateMm, geom::kMaxCoordinateMm); }))
+        return {};
+    try {
+        // A measurement on the scan: a stray scanner vertex would set the
+        // height range the line's offset is a share of, so it is left out.
+        const geom::NearMesh near = geom::withoutFarPoints(mesh);
+        if (!near.mesh || near.mesh->GetNumberOfPoints() < 10)
+            return {};
+        return legTrimLine(near.mesh, reference, params);
+    } catch (const std::exception&) { // bad_alloc in a locator: no line
+        return {};
+    }
 }

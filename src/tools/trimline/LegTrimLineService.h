@@ -5,6 +5,10 @@
 
 class vtkPolyData;
 
+/// Most points LegTrimLineService returns, and most relaxation passes it runs.
+inline constexpr int kMaxLegTrimControlPoints = 4096;
+inline constexpr int kMaxLegTrimSmoothingIterations = 1000;
+
 /// Shape of the patellar-tendon-bearing trim line; lengths in millimetres.
 /// The defaults are those of the trim-line and mould tools.
 struct LegTrimParams {
@@ -19,7 +23,8 @@ struct LegTrimParams {
 
 /// Reads the panel's six values in order (base offset %, front, side, back,
 /// back dip, smoothing iterations truncated) as far as the list reaches;
-/// the control-point count is not settable.
+/// the control-point count is not settable. A smoothing count that is not
+/// finite keeps the setting.
 void applyLegTrimValues(LegTrimParams& params, const std::vector<double>& values);
 
 struct LegTrimLineResult {
@@ -37,9 +42,14 @@ public:
     /// posterolateral dips), clamped 6 mm inside the mesh's height range; it
     /// is traced with 120 rays, relaxed on the surface (blend 0.5) and
     /// resampled by arc length from the front sample toward the side axis
-    /// front x up. Failures (null mesh, fewer than 10 points, a short trace,
-    /// fewer than 3 control points) give the empty result; nothing throws.
-    /// Reads the mesh only; builds one or two cell locators; no state.
+    /// front x up. The scan's far points (a stray scanner vertex;
+    /// geom::withoutFarPoints) are left out of every measure. Failures give
+    /// the empty result, nothing throws: a null mesh, fewer than 10 points, a
+    /// point that is not finite or outside the shared bounds
+    /// (scene/GeometryInputChecks.h), a reference or height that is not
+    /// finite or beyond them, control points outside 3..kMaxLegTrimControlPoints,
+    /// more than kMaxLegTrimSmoothingIterations passes, a short trace, or when
+    /// memory runs out. Reads the mesh only; builds one or two cell locators; no state.
     static LegTrimLineResult generate(
         vtkPolyData* mesh, const std::array<double, 3>& reference, const LegTrimParams& params);
 };

@@ -1,5 +1,6 @@
 #include "tools/trimline/SoleOutline.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/geom/ConvexHull2d.h"
 
 #include <algorithm>
@@ -7,9 +8,21 @@
 #include <cmath>
 #include <numbers>
 #include <numeric>
+#include <stdexcept>
 
 namespace soleoutline {
 namespace {
+
+bool finiteOutline(const Outline& o)
+{
+    return std::all_of(
+        o.begin(), o.end(), [](const Point2& p) { return std::isfinite(p.x) && std::isfinite(p.y); });
+}
+
+bool finiteValues(const std::vector<double>& v)
+{
+    return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
+}
 
 bool binFilled(const SoleFootprint& f, std::size_t i)
 {
@@ -224,12 +237,12 @@ void collapseEdge(Outline& o, std::size_t i, double d)
 
 } // namespace
 
-SoleFootprint buildFootprint(
+namespace {
+
+SoleFootprint footprintOf(
     const std::vector<std::array<double, 3>>& points, double bandHeight, double binWidth)
 {
     SoleFootprint result;
-    if (binWidth <= 0.0 || points.size() < 3)
-        return result;
     std::vector<double> z(points.size());
     std::transform(points.begin(), points.end(), z.begin(), [](const auto& p) { return p[2]; });
     const std::size_t k = (points.size() / 4) / 25;
@@ -244,8 +257,8 @@ SoleFootprint buildFootprint(
         }
     }
     const double range = xmax - xmin;
-    if (!(range > 3.0 * binWidth))
-        return result;
+    if (!(range > 3.0 * binWidth) || !(range / binWidth <= kMaxFootprintBins))
+        return {};
     const int count = static_cast<int>(std::ceil(range / binWidth));
     const double w = range / count;
     std::vector<double> minY(count, DBL_MAX), maxY(count, -DBL_MAX);
@@ -261,7 +274,7 @@ SoleFootprint buildFootprint(
         if (maxY[i] >= minY[i])
             filled.push_back(i);
     if (filled.size() < 3)
-        return result;
+        return {};
     for (int i = 0; i < count; ++i) {
         if (maxY[i] >= minY[i])
             continue;
@@ -290,12 +303,32 @@ SoleFootprint buildFootprint(
     return result;
 }
 
-bool shapeToes(SoleFootprint& f, const ToeShapeParams& params, double xPlus, double xMinus)
+} // namespace
+
+SoleFootprint buildFootprint(
+    const std::vector<std::array<double, 3>>& points, double bandHeight, double binWidth)
+{
+    const bool usable = std::all_of(points.begin(), points.end(), [](const std::array<double, 3>& p) {
+        return std::all_of(p.begin(), p.end(),
+            [](double v) { return geom::finiteInRange(v, -geom::kMaxCoordinateMm, geom::kMaxCoordinateMm); });
+    });
+    if (!(binWidth > 0.0) || !std::isfinite(binWidth) || !std::isfinite(bandHeight) || points.size() < 3
+        || !usable)
+        return {};
+    try {
+        return footprintOf(points, bandHeight, binWidth);
+    } catch (const std::exception&) { // bad_alloc: no footprint rather than a half-filled one
+        return {};
+    }
+}
+
+namespace {
+
+/// shapeToes on `f`, a copy the caller keeps only when this returns (true or false).
+bool shapeToesOf(SoleFootprint& f, const ToeShapeParams& params, double xPlus, double xMinus)
 {
     const int n = static_cast<int>(f.minY.size());
     const double w = f.binWidth;
-    if (n <= 2 || !(w > 0.0))
-        return false;
     const auto window = [&](double x) {
         const int lo = std::clamp(static_cast<int>(std::floor((x - params.searchBack - f.x0) / w)), 0, n - 1);
         const int hi = std::clamp(static_cast<int>(std::floor((x + 2.0 - f.x0) / w)), 0, n - 1);
@@ -365,6 +398,37 @@ bool shapeToes(SoleFootprint& f, const ToeShapeParams& params, double xPlus, dou
     return true;
 }
 
+bool usableToeParams(const ToeShapeParams& p)
+{
+    const double values[]
+        = {p.searchBack, p.tipWindow, p.tipMinFraction, p.tipMaxFraction, p.medialLengthFactor,
+            p.lateralLengthFactor, p.medialExponentMin, p.lateralExponentMin, p.exponentMax, p.tolerance};
+    return std::all_of(std::begin(values), std::end(values),
+        [](double v) { return geom::finiteInRange(v, -geom::kMaxExtentMm, geom::kMaxExtentMm); });
+}
+
+} // namespace
+
+bool shapeToes(SoleFootprint& f, const ToeShapeParams& params, double xPlus, double xMinus)
+{
+    const double n = static_cast<double>(f.minY.size());
+    if (n <= 2 || f.maxY.size() != f.minY.size() || !(f.binWidth > 0.0) || !usableToeParams(params)
+        || !geom::finiteInRange(f.binWidth, 0.0, geom::kMaxExtentMm)
+        || !geom::finiteInRange(f.x0, -geom::kMaxCoordinateMm, geom::kMaxCoordinateMm)
+        || !geom::finiteInRange(xPlus, -geom::kMaxCoordinateMm, geom::kMaxCoordinateMm)
+        || !geom::finiteInRange(xMinus, -geom::kMaxCoordinateMm, geom::kMaxCoordinateMm)
+        || !finiteValues(f.minY) || !finiteValues(f.maxY))
+        return false;
+    try {
+        SoleFootprint shaped = f;
+        const bool ok = shapeToesOf(shaped, params, xPlus, xMinus);
+        f = std::move(shaped);
+        return ok;
+    } catch (const std::exception&) { // bad_alloc in the toe hull: the footprint stays as it was
+        return false;
+    }
+}
+
 Outline footprintOutline(const SoleFootprint& f)
 {
     const std::size_t n = f.minY.size();
@@ -413,7 +477,8 @@ Outline cleanClosedOutline(const Outline& outline)
 
 Outline smoothClosedOutline(const Outline& outline, int iterations)
 {
-    if (outline.size() < 3 || iterations <= 0)
+    if (outline.size() < 3 || iterations <= 0 || iterations > kMaxOutlineIterations
+        || !finiteOutline(outline))
         return outline;
     Outline o = outline;
     const std::size_t n = o.size();
@@ -430,7 +495,7 @@ Outline smoothClosedOutline(const Outline& outline, int iterations)
 
 Outline clipOutlineByLine(const Outline& outline, const Point2& origin, const Point2& normal)
 {
-    if (outline.size() < 3)
+    if (outline.size() < 3 || !finiteOutline(outline) || !finiteOutline({origin, normal}))
         return {};
     const auto side
         = [&](const Point2& p) { return (p.x - origin.x) * normal.x + (p.y - origin.y) * normal.y; };
@@ -488,7 +553,8 @@ Outline trimOutlineToLength(
 Outline offsetClosedOutline(const Outline& outline, double distance)
 {
     Outline o = cleanClosedOutline(outline);
-    if (o.size() < 3 || std::abs(distance) < 1e-9)
+    if (o.size() < 3 || std::abs(distance) < 1e-9
+        || !geom::finiteInRange(distance, -geom::kMaxExtentMm, geom::kMaxExtentMm) || !finiteOutline(o))
         return o;
     const bool clockwise = shoelaceArea(o) < 0.0;
     if (clockwise)
@@ -510,7 +576,7 @@ Outline offsetClosedOutline(const Outline& outline, double distance)
 Outline resampleOutlineWithCorners(const Outline& outline, int count, double cornerDeg)
 {
     Outline o = cleanClosedOutline(outline);
-    if (count < 3 || o.size() < 3)
+    if (count < 3 || count > kMaxOutlinePoints || o.size() < 3 || !finiteOutline(o))
         return o;
     const auto leftmost
         = std::min_element(o.begin(), o.end(), [](const Point2& a, const Point2& b) { return a.x < b.x; });

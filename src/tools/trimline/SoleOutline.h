@@ -8,9 +8,17 @@
 /// Coordinates in millimetres in the caller's foot frame: x heel to toe, y
 /// across (+y the first metatarsal's side), z up from the sole. Outlines are
 /// closed implicitly (the first point is not repeated). Pure functions; none
-/// throws: an unusable input gives an empty footprint or outline, or the
-/// input unchanged, as stated per function.
+/// throws: an unusable input (a coordinate or parameter that is not finite
+/// or beyond the shared bounds of scene/GeometryInputChecks.h, a count over
+/// its budget below, memory running out) gives an empty footprint or
+/// outline, or the input unchanged, as stated per function.
 namespace soleoutline {
+
+/// Budgets: bins of a footprint (20 m at 2 mm), passes of the smoothing and
+/// points of a resampled outline.
+inline constexpr double kMaxFootprintBins = 1e4;
+inline constexpr int kMaxOutlineIterations = 1000;
+inline constexpr int kMaxOutlinePoints = 100000;
 
 struct Point2 {
     double x = 0.0;
@@ -62,16 +70,19 @@ struct OutlineParams {
 
 /// Bins the points lying at most max(bandHeight, 1) above the 1st-percentile
 /// z; bridges empty bins linearly, copies the nearest filled bin at the ends
-/// and smooths twice. Empty for binWidth <= 0, fewer than 3 points, a band no
-/// longer than 3 bins or fewer than 3 filled bins.
+/// and smooths twice. Empty for binWidth <= 0, fewer than 3 points, a point,
+/// width or height that is not finite (or beyond kMaxCoordinateMm), a band no
+/// longer than 3 bins or longer than kMaxFootprintBins, fewer than 3 filled
+/// bins or when memory runs out.
 SoleFootprint buildFootprint(
     const std::vector<std::array<double, 3>>& points, double bandHeight, double binWidth);
 
 /// Caps the forefoot at the edges found around the two metatarsal heads,
 /// fills the gaps between the toes with their convex hull and rounds the toe
 /// region with two fitted superellipse curves. False (footprint untouched)
-/// for a forefoot no wider than 10 mm; false with the caps and hull already
-/// applied when no toe tip is found.
+/// for a forefoot no wider than 10 mm, a footprint, head position or
+/// parameter that is not finite, or when memory runs out; false with the caps
+/// and hull already applied when no toe tip is found.
 bool shapeToes(SoleFootprint& footprint, const ToeShapeParams& params, double xPlus, double xMinus);
 
 /// Counter-clockwise outline of the longest run of filled bins; empty for a
@@ -82,10 +93,12 @@ Outline footprintOutline(const SoleFootprint& footprint);
 Outline cleanClosedOutline(const Outline& outline);
 
 /// `iterations` passes of (0.25, 0.5, 0.25) neighbour averaging; the input for
-/// fewer than 3 points or no iterations.
+/// fewer than 3 points, no iterations or more than kMaxOutlineIterations, or a
+/// point that is not finite.
 Outline smoothClosedOutline(const Outline& outline, int iterations);
 
-/// The part where (p - origin)·normal <= 0; empty for fewer than 3 points.
+/// The part where (p - origin)·normal <= 0; empty for fewer than 3 points or
+/// a point, origin or normal that is not finite.
 Outline clipOutlineByLine(const Outline& outline, const Point2& origin, const Point2& normal);
 
 /// The line through A and B with its unit normal facing +x; invalid when the
@@ -101,13 +114,14 @@ Outline trimOutlineToLength(
 
 /// The outline moved outward by `distance` (inward when negative), with the
 /// miter limited to twice the distance and edges that flip collapsed; the
-/// input's orientation is kept.
+/// input's orientation is kept. The cleaned input for a distance that is not
+/// finite or beyond ±kMaxExtentMm, or a point that is not finite.
 Outline offsetClosedOutline(const Outline& outline, double distance);
 
 /// `count` points starting at the leftmost vertex, keeping the vertices that
 /// turn by more than `cornerDeg` (at most count/2 - 1 of the sharpest) and
-/// spreading the rest by arc length. The cleaned input for count < 3 or fewer
-/// than 3 points.
+/// spreading the rest by arc length. The cleaned input for count < 3 or over
+/// kMaxOutlinePoints, fewer than 3 points or a point that is not finite.
 Outline resampleOutlineWithCorners(const Outline& outline, int count, double cornerDeg);
 
 } // namespace soleoutline

@@ -82,7 +82,8 @@ public:
     /// heights, back dip (mm), smoothing iterations (truncated). The line
     /// always has 12 control points.
     void setParameters(const std::vector<double>& values) override;
-    /// The first reference is the picked point below the knee.
+    /// The first reference is the picked point below the knee; what
+    /// LegTrimLineService::generate refuses gives the failed status.
     TrimLineResult generate(vtkPolyData* mesh, const std::vector<std::array<double, 3>>& references) override;
     const TrimLineStatusKeys& statusKeys() const override { return keys_; }
 
@@ -105,8 +106,12 @@ public:
     /// Six values: length mode (rounded, 0 three-quarter, 1 sulcus, 2 full),
     /// allowance (mm), three-quarter setback (mm), sulcus advance (mm),
     /// control points (rounded, [8, 96]), footprint height (mm, at least 1).
+    /// A value that is not finite keeps its setting.
     void setParameters(const std::vector<double>& values) override;
-    /// References are ignored.
+    /// References are ignored. The scan's far points (a stray scanner vertex;
+    /// geom::withoutFarPoints) are left out; a scan with a point that is not
+    /// finite or outside the shared bounds, a foot frame that is not finite,
+    /// running out of memory or a line that is not finite give the failed status.
     TrimLineResult generate(vtkPolyData* mesh, const std::vector<std::array<double, 3>>& references) override;
     const TrimLineStatusKeys& statusKeys() const override { return keys_; }
 

@@ -9,6 +9,8 @@
 #include "tools/insoles/FootFrameSource.h"
 #include "tools/trimline/TrimLineStrategy.h"
 
+#include "FootBoxFixture.h"
+
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 
@@ -19,18 +21,7 @@
 
 namespace {
 
-/// A foot-like box: 90 mm across (x), 240 mm heel to toe (+y), 60 mm high, sole at z 0.
-vtkSmartPointer<vtkPolyData> footBox()
-{
-    auto box = testsupport::MeshFactory::cube(1.0, 60);
-    vtkPoints* pts = box->GetPoints();
-    for (vtkIdType i = 0; i < pts->GetNumberOfPoints(); ++i) {
-        double p[3];
-        pts->GetPoint(i, p);
-        pts->SetPoint(i, 90.0 * p[0], 240.0 * (p[1] + 0.5), 60.0 * (p[2] + 0.5));
-    }
-    return box;
-}
+using trimlinetest::footBox;
 
 /// Foot landmarks of the box: heel-to-toe +y, up +z, across -x (first head on +across).
 struct FakeFootFrames : insoles::IFootFrameSource {

@@ -1,5 +1,7 @@
 #include "tools/lowerextremity/geometry/AnchorExtensionGeometry.h"
 
+#include "scene/GeometryInputChecks.h"
+
 #include <vtkCellArray.h>
 #include <vtkCutter.h>
 #include <vtkFeatureEdges.h>
@@ -10,8 +12,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <numeric>
+#include <stdexcept>
 
 namespace {
 
@@ -30,20 +34,29 @@ double xyDistance2(const AnchorPoint& a, const AnchorPoint& b)
     return (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]);
 }
 
+/// True when every value is finite and within the shared coordinate bound.
+bool finiteCoordinates(std::initializer_list<double> values)
+{
+    return std::all_of(values.begin(), values.end(),
+        [](double v) { return geom::finiteInRange(v, -geom::kMaxCoordinateMm, geom::kMaxCoordinateMm); });
+}
+
+bool usableRing(const std::vector<AnchorPoint>& ring)
+{
+    return std::all_of(ring.begin(), ring.end(), [](const AnchorPoint& p) {
+        return finiteCoordinates({p[0], p[1], p[2]});
+    });
+}
+
 /// The quintic smooth step 6u^5 - 15u^4 + 10u^3.
 double anchorSmoothstep(double u)
 {
     return u * u * u * (u * (6.0 * u - 15.0) + 10.0);
 }
 
-} // namespace
-
-std::vector<AnchorPoint> AnchorContourFinder::findCutContour(
-    vtkPolyData* model, double cutHeight, double blockTop) const
+std::vector<AnchorPoint> cutContourPoints(vtkPolyData* model, double cutHeight, double blockTop)
 {
     std::vector<AnchorPoint> out;
-    if (!model)
-        return out;
     auto edges = vtkSmartPointer<vtkFeatureEdges>::New();
     edges->SetInputData(model);
     edges->BoundaryEdgesOn();
@@ -78,11 +91,27 @@ std::vector<AnchorPoint> AnchorContourFinder::findCutContour(
     return out;
 }
 
+} // namespace
+
+std::vector<AnchorPoint> AnchorContourFinder::findCutContour(
+    vtkPolyData* model, double cutHeight, double blockTop) const
+{
+    if (!model || !geom::pointsUsable(model) || !finiteCoordinates({cutHeight, blockTop}))
+        return {};
+    try {
+        return cutContourPoints(model, cutHeight, blockTop);
+    } catch (const std::exception&) { // bad_alloc on a huge rim: no contour
+        return {};
+    }
+}
+
 AnchorLoftRings AnchorRingBuilder::buildLoftRings(std::vector<AnchorPoint> points, double centreX,
     double centreY, double halfX, double halfY, double blockTop) const
 {
     AnchorLoftRings rings;
-    if (points.size() < 3)
+    if (points.size() < 3 || !usableRing(points) || !finiteCoordinates({centreX, centreY, blockTop})
+        || !geom::finiteInRange(halfX, 0.0, geom::kMaxExtentMm)
+        || !geom::finiteInRange(halfY, 0.0, geom::kMaxExtentMm))
         return rings;
     std::vector<std::pair<double, AnchorPoint>> sorted;
     sorted.reserve(points.size());
@@ -134,13 +163,13 @@ AnchorLoftRings AnchorRingBuilder::buildLoftRings(std::vector<AnchorPoint> point
     return rings;
 }
 
-vtkSmartPointer<vtkPolyData> AnchorShellBuilder::buildConnectionShell(vtkPolyData* model,
-    const AnchorLoftRings& rings, double centreX, double centreY, double halfX, double halfY) const
+namespace {
+
+/// The loft of buildConnectionShell on checked input.
+vtkSmartPointer<vtkPolyData> connectionShell(vtkPolyData* model, const AnchorLoftRings& rings, double centreX,
+    double centreY, double halfX, double halfY)
 {
-    if (!model || rings.limbRing.empty() || rings.blockRing.empty())
-        return nullptr;
-    if (model->NeedToBuildCells())
-        model->BuildCells();
+    const std::size_t n = rings.limbRing.size();
     auto distance = vtkSmartPointer<vtkImplicitPolyDataDistance>::New();
     distance->SetInput(model);
     distance->EvaluateFunction(0.0, 0.0, 0.0); // builds the search structure once, before the loop
@@ -151,7 +180,6 @@ vtkSmartPointer<vtkPolyData> AnchorShellBuilder::buildConnectionShell(vtkPolyDat
     const double bulge = std::max(0.12 * std::min(halfX, halfY), 0.8);
     const double smallPush = 0.1 * clearance;
     const double finalPush = 0.2 * clearance;
-    const std::size_t n = rings.limbRing.size();
 
     auto points = vtkSmartPointer<vtkPoints>::New();
     points->SetDataTypeToDouble();
@@ -209,4 +237,25 @@ vtkSmartPointer<vtkPolyData> AnchorShellBuilder::buildConnectionShell(vtkPolyDat
     shell->SetPoints(points);
     shell->SetPolys(triangles);
     return shell;
+}
+
+} // namespace
+
+vtkSmartPointer<vtkPolyData> AnchorShellBuilder::buildConnectionShell(vtkPolyData* model,
+    const AnchorLoftRings& rings, double centreX, double centreY, double halfX, double halfY) const
+{
+    const std::size_t n = rings.limbRing.size();
+    if (!model || model->GetNumberOfCells() == 0 || !geom::pointsUsable(model) || n == 0
+        || rings.blockRing.size() != n || rings.angles.size() != n || !usableRing(rings.limbRing)
+        || !usableRing(rings.blockRing) || !finiteCoordinates({centreX, centreY})
+        || !geom::finiteInRange(halfX, 0.0, geom::kMaxExtentMm)
+        || !geom::finiteInRange(halfY, 0.0, geom::kMaxExtentMm))
+        return nullptr;
+    if (model->NeedToBuildCells())
+        model->BuildCells();
+    try {
+        return connectionShell(model, rings, centreX, centreY, halfX, halfY);
+    } catch (const std::exception&) { // bad_alloc: no shell
+        return nullptr;
+    }
 }

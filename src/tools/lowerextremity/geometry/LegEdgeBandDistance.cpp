@@ -185,7 +185,7 @@ bool buildVertexTriangles(const MeshView& view, VertexTriangles& out)
 {
     out = VertexTriangles {};
     out.view = view;
-    if (!view.usable())
+    if (!pointsUsable(view))
         return false;
     const int n = view.pointCount;
     out.offsets.assign(std::size_t(n) + 1, 0);
@@ -223,7 +223,7 @@ void computeBandDistances(const VertexTriangles& adjacency, const RimSelection& 
     std::vector<double>& distance, std::vector<int>& accepted, double limit)
 {
     accepted.clear();
-    if (!adjacency.valid)
+    if (!adjacency.valid || !std::isfinite(limit))
         return;
     const MeshView& view = adjacency.view;
     distance.assign(std::size_t(view.pointCount), std::numeric_limits<double>::infinity());

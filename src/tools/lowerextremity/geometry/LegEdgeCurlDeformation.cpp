@@ -75,8 +75,8 @@ void applyCurl(const MeshView& view, const CurlWeights& weights, const CurlBand&
     double* points)
 {
     const std::size_t n = weights.bandIds.size();
-    if (!view.usable() || !points || std::abs(maxAngleDeg) < 1e-9 || n == 0 || band.hingeDistance.size() != n
-        || (!band.angleFactor.empty() && band.angleFactor.size() != n)
+    if (!view.usable() || !points || std::abs(maxAngleDeg) < 1e-9 || !std::isfinite(maxAngleDeg) || n == 0
+        || band.hingeDistance.size() != n || (!band.angleFactor.empty() && band.angleFactor.size() != n)
         || (!band.band.empty() && band.band.size() != n) || !(band.fallbackBand > 0.0)
         || band.outward.size() < 3 * n || band.normal.size() < 3 * n)
         return;
@@ -126,7 +126,9 @@ std::vector<std::pair<int, int>> findCloseVertexPairs(
     const MeshView& view, const VertexTriangles& adjacency, double radius)
 {
     std::vector<std::pair<int, int>> pairs;
-    if (!view.usable() || !(radius > 0.0) || !adjacency.valid)
+    // The hash cells are 32-bit: a radius below 0.01 mm would overflow them
+    // at the largest coordinates the shared checks let through.
+    if (!adjacency.valid || !(radius >= 0.01) || !std::isfinite(radius) || !pointsUsable(view))
         return pairs;
     auto cellOf = [&](int v) {
         const Vec3 p = view.point(v);

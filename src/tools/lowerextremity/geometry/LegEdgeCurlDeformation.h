@@ -62,8 +62,8 @@ struct DragDelta {
 };
 
 /// Adds the curl displacement of every band vertex to `points` (the caller
-/// resets the band vertices to rest first). Nothing for unusable input or
-/// |maxAngleDeg| < 1e-9.
+/// resets the band vertices to rest first). Nothing for unusable input,
+/// |maxAngleDeg| < 1e-9 or an angle that is not finite.
 void applyCurl(const MeshView& view, const CurlWeights& weights, const CurlBand& band, double maxAngleDeg,
     double* points);
 
@@ -71,7 +71,8 @@ void applyCurl(const MeshView& view, const CurlWeights& weights, const CurlBand&
 double surfaceArea(const MeshView& view);
 
 /// Pairs (v, u), v < u, of vertices within `radius` that share no triangle
-/// (two faces of a thin wall), through a spatial hash.
+/// (two faces of a thin wall), through a spatial hash. None for an invalid
+/// adjacency, unusable points (pointsUsable) or a radius below 0.01 mm or not finite.
 std::vector<std::pair<int, int>> findCloseVertexPairs(
     const MeshView& view, const VertexTriangles& adjacency, double radius);
 

@@ -1,6 +1,7 @@
 #include "tools/lowerextremity/geometry/LegEdgeCurlGeometry.h"
 #include "tools/lowerextremity/geometry/LegEdgeVec.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/helmet/geometry/HelmetMath.h"
 
@@ -183,7 +184,34 @@ void propagateDirections(const MeshView& view, const VertexTriangles& adj, CurlF
     }
 }
 
+bool finiteSegments(const CurlSegments& segments, const SegmentShape& shape)
+{
+    const auto finite = [](double v) { return std::isfinite(v); };
+    return std::all_of(segments.starts.begin(), segments.starts.end(), finite)
+        && std::all_of(segments.values.begin(), segments.values.end(),
+            [](const SegmentValue& v) { return std::isfinite(v.angle) && std::isfinite(v.band); })
+        && std::isfinite(shape.falloff) && std::isfinite(shape.peakPosition);
+}
+
 } // namespace
+
+bool pointsUsable(const MeshView& view)
+{
+    if (!view.usable())
+        return false;
+    double lo[3] = {0.0, 0.0, 0.0}, hi[3] = {0.0, 0.0, 0.0};
+    for (int i = 0; i < view.pointCount; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            const double v = view.points[3 * i + c];
+            if (!geom::finiteInRange(v, -geom::kMaxCoordinateMm, geom::kMaxCoordinateMm))
+                return false;
+            lo[c] = i == 0 ? v : std::min(lo[c], v);
+            hi[c] = i == 0 ? v : std::max(hi[c], v);
+        }
+    }
+    return hi[0] - lo[0] <= geom::kMaxExtentMm && hi[1] - lo[1] <= geom::kMaxExtentMm
+        && hi[2] - lo[2] <= geom::kMaxExtentMm;
+}
 
 double smootherstep(double x)
 {
@@ -200,7 +228,7 @@ Vec3 radialDirection(const LegFrame& frame, const Vec3& p)
 LegFrame computeLegFrame(const MeshView& view, const std::vector<int>& rimIds)
 {
     LegFrame frame;
-    if (!view.usable())
+    if (!pointsUsable(view))
         return frame;
     const int n = view.pointCount;
     Vec3 origin {0.0, 0.0, 0.0};
@@ -267,7 +295,7 @@ LegFrame computeLegFrame(const MeshView& view, const std::vector<int>& rimIds)
 std::vector<RimLoop> extractRimLoops(const MeshView& view)
 {
     std::vector<RimLoop> loops;
-    if (!view.usable())
+    if (!pointsUsable(view))
         return loops;
     geom::PolygonEdges edges(view.pointCount);
     edges.edges.reserve(std::size_t(view.triangleCount) * 3);
@@ -336,7 +364,8 @@ void prepareSegmentProfile(SegmentProfile& profile, const CurlSegments& segments
     profile = SegmentProfile {};
     const bool usable = (segments.starts.empty() && segments.values.size() == 1)
         || (!segments.starts.empty() && segments.starts.size() == segments.values.size());
-    if (!(period > 0.0) || !usable)
+    if (!(period > 0.0) || !std::isfinite(period) || !std::isfinite(transitionWidth) || !usable
+        || !finiteSegments(segments, shape))
         return;
     profile.starts = segments.starts;
     profile.values = segments.values;

@@ -12,7 +12,9 @@
 /// millimetres from the rim's first vertex. Every function is free and pure
 /// except for the outputs and the cache it is given; unusable input yields the
 /// documented defaults (default frame, empty lists, zero outputs), never an
-/// error. Main thread or any single thread per cache.
+/// error. A view whose points are not all finite or lie outside the shared
+/// bounds (pointsUsable below) is unusable everywhere: no adjacency, no rims,
+/// the default frame. Main thread or any single thread per cache.
 namespace legedge {
 
 using Vec3 = std::array<double, 3>;
@@ -31,6 +33,11 @@ struct MeshView {
     Vec3 point(int id) const { return {points[3 * id], points[3 * id + 1], points[3 * id + 2]}; }
 };
 
+/// True when the view is usable and every point is finite, within
+/// ±geom::kMaxCoordinateMm and their box no larger than geom::kMaxExtentMm
+/// along any axis (the checks of scene/GeometryInputChecks.h on a raw array).
+bool pointsUsable(const MeshView& view);
+
 /// Compressed vertex-to-triangle lists of a view: the triangles around vertex
 /// v are triangleIds[offsets[v]] .. triangleIds[offsets[v + 1] - 1], ascending.
 struct VertexTriangles {
@@ -42,8 +49,8 @@ struct VertexTriangles {
 };
 
 /// Clears `out` and copies the view; false (nothing built) when the view has no
-/// points or no triangles. Otherwise fills the lists in two passes over the
-/// triangles, measures the mean edge length and marks `out` valid.
+/// points or no triangles or its points are not usable (pointsUsable). Otherwise fills the lists in two
+/// passes over the triangles, measures the mean edge length and marks `out` valid.
 bool buildVertexTriangles(const MeshView& view, VertexTriangles& out);
 
 /// The vertices a band is measured from: a rim polyline and extra sources.
@@ -59,7 +66,7 @@ struct RimSelection {
 /// `distance` gets one entry per vertex (+infinity where the propagation did
 /// not reach or stopped); `accepted` the vertices in the order their
 /// distances were fixed (non-decreasing, seeds first). Does nothing beyond
-/// clearing `accepted` when the adjacency is not valid.
+/// clearing `accepted` when the adjacency is not valid or `limit` is not finite.
 void computeBandDistances(const VertexTriangles& adjacency, const RimSelection& selection,
     std::vector<double>& distance, std::vector<int>& accepted, double limit);
 
@@ -176,6 +183,7 @@ std::vector<int> collectNearbyBoundaryVertices(const MeshView& view, const std::
 
 /// Fills the profile of `segments` along a rim of perimeter `period` with
 /// blends of half width min(0.45 × the shorter span, transitionWidth / 2).
+/// Empty for a start, angle, band, shape, period or width that is not finite.
 void prepareSegmentProfile(SegmentProfile& profile, const CurlSegments& segments, const SegmentShape& shape,
     double period, double transitionWidth);
 /// Value of segment `index` at arc position s (falloff applied to the angle).

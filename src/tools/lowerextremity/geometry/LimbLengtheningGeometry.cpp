@@ -1,5 +1,7 @@
 #include "tools/lowerextremity/geometry/LimbLengtheningGeometry.h"
 
+#include "scene/GeometryInputChecks.h"
+
 #include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 namespace limb {
 namespace {
@@ -153,8 +156,10 @@ double sampledMeanEdgeLength(vtkPolyData* mesh)
 int lengtheningBandCount(vtkPolyData* mesh, double gapMm)
 {
     const double mean = mesh ? sampledMeanEdgeLength(mesh) : 0.0;
-    if (!(mean > 1e-6))
+    if (!(mean > 1e-6) || !std::isfinite(mean) || !(gapMm > 0.0))
         return 1;
+    if (!(gapMm / mean < kMaxBands)) // also keeps an infinite gap away from llround
+        return kMaxBands;
     const double bands = std::min<double>(std::llround(gapMm / mean), kMaxBands);
     return bands < 2 ? 1 : static_cast<int>(bands);
 }
@@ -213,7 +218,8 @@ void paintCellColor(vtkPolyData* polyData, unsigned char r, unsigned char g, uns
 
 vtkSmartPointer<vtkPolyData> makeCutPlane(vtkPolyData* mesh, double cutHeight)
 {
-    if (!mesh)
+    if (!mesh || !geom::pointsUsable(mesh)
+        || !geom::finiteInRange(cutHeight, -geom::kMaxCoordinateMm, geom::kMaxCoordinateMm))
         return nullptr;
     double b[6];
     mesh->GetBounds(b);
@@ -230,15 +236,11 @@ vtkSmartPointer<vtkPolyData> makeCutPlane(vtkPolyData* mesh, double cutHeight)
     return out;
 }
 
-vtkSmartPointer<vtkPolyData> buildLengthenedMesh(vtkPolyData* mesh, double cutHeight, double gapMm)
+namespace {
+
+/// buildLengthenedMesh on checked input with a positive gap.
+vtkSmartPointer<vtkPolyData> lengthenedMesh(vtkPolyData* mesh, double cutHeight, double gapMm)
 {
-    if (!mesh || mesh->GetNumberOfPoints() == 0)
-        return nullptr;
-    if (gapMm <= 0.0) {
-        auto copy = vtkSmartPointer<vtkPolyData>::New();
-        copy->DeepCopy(mesh);
-        return copy;
-    }
     auto triangulate = vtkSmartPointer<vtkTriangleFilter>::New();
     triangulate->SetInputData(mesh);
     auto normals = vtkSmartPointer<vtkPolyDataNormals>::New();
@@ -300,6 +302,26 @@ vtkSmartPointer<vtkPolyData> buildLengthenedMesh(vtkPolyData* mesh, double cutHe
     if (out->GetCellData()->GetArray("Colors"))
         out->GetCellData()->SetActiveScalars("Colors");
     return out;
+}
+
+} // namespace
+
+vtkSmartPointer<vtkPolyData> buildLengthenedMesh(vtkPolyData* mesh, double cutHeight, double gapMm)
+{
+    if (!mesh || mesh->GetNumberOfPoints() == 0 || !geom::pointsUsable(mesh)
+        || !geom::finiteInRange(cutHeight, -geom::kMaxCoordinateMm, geom::kMaxCoordinateMm)
+        || !geom::finiteInRange(gapMm, -geom::kMaxExtentMm, geom::kMaxExtentMm))
+        return nullptr;
+    try {
+        if (gapMm <= 0.0) {
+            auto copy = vtkSmartPointer<vtkPolyData>::New();
+            copy->DeepCopy(mesh);
+            return copy;
+        }
+        return lengthenedMesh(mesh, cutHeight, gapMm);
+    } catch (const std::exception&) { // bad_alloc on a huge bridge: no result
+        return nullptr;
+    }
 }
 
 } // namespace limb

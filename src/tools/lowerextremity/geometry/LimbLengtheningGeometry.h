@@ -21,12 +21,16 @@ namespace limb {
 /// at coincident points (1e-4 mm) into one surface with point normals; cells
 /// carry RGB bytes in the active cell scalars "Colors" (235, 222, 199) for the
 /// limb, (255, 140, 0) for the bridge. Input point scalars are carried
-/// through. Null for a null or empty mesh; an unchanged copy (no "Colors")
-/// for gap <= 0; an empty bridge when the plane misses the mesh.
+/// through. Null (refused) for a null or empty mesh, a mesh with a point that
+/// is not finite or outside the shared bounds (scene/GeometryInputChecks.h),
+/// a cut height that is not finite or beyond kMaxCoordinateMm, a gap that is
+/// not finite or beyond ±kMaxExtentMm, or when memory runs out; an unchanged
+/// copy (no "Colors") for gap <= 0; an empty bridge when the plane misses the mesh.
 vtkSmartPointer<vtkPolyData> buildLengthenedMesh(vtkPolyData* mesh, double cutHeight, double gapMm);
 
 /// One quad at z = `cutHeight`, 1.25 times the mesh's x and y extent (at
-/// least 1.25 mm each way), centred on the mesh. Null for a null mesh.
+/// least 1.25 mm each way), centred on the mesh. Null for a null or unusable
+/// mesh (as buildLengthenedMesh) or a cut height that is not finite.
 vtkSmartPointer<vtkPolyData> makeCutPlane(vtkPolyData* mesh, double cutHeight);
 
 /// A copy of `polyData` moved by (0, 0, dz).
@@ -43,7 +47,8 @@ void paintCellColor(vtkPolyData* polyData, unsigned char r, unsigned char g, uns
 std::vector<std::array<vtkIdType, 3>> ringStripTriangles(int ringSize, int bands);
 
 /// The number of bridge bands for `gapMm` on `mesh` (sampled mean edge
-/// length): round(gap / mean), 1..600; 1 when there are no edges.
+/// length): round(gap / mean), 1..600; 1 when there are no edges or the gap
+/// is not a positive number, 600 for an infinite gap.
 int lengtheningBandCount(vtkPolyData* mesh, double gapMm);
 
 } // namespace limb

@@ -37,11 +37,17 @@ struct MagneticSnap {
         lastSnap = nearest(offset);
     }
 
-    /// The handle offset for the pointer offset `raw`.
+    /// The handle offset for the pointer offset `raw`: `raw` itself without a
+    /// usable grid (step, capture, release or decay not finite, step or
+    /// capture not positive); the last offset, with the state kept, for a
+    /// pointer offset that is not finite, so one bad pick cannot poison the drag.
     double filter(double raw)
     {
-        if (!(step > 0.0 && capture > 0.0))
+        if (!(step > 0.0 && capture > 0.0) || !std::isfinite(step) || !std::isfinite(capture)
+            || !std::isfinite(release) || !std::isfinite(decay))
             return raw;
+        if (!std::isfinite(raw))
+            return snapped ? snappedValue : lastRaw - bias;
         const double previous = lastRaw;
         lastRaw = raw;
         if (snapped) {

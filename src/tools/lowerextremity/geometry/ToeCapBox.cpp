@@ -1,5 +1,7 @@
 #include "tools/lowerextremity/geometry/ToeCapBox.h"
 
+#include "scene/GeometryInputChecks.h"
+
 #include <vtkCleanPolyData.h>
 #include <vtkClipPolyData.h>
 #include <vtkFloatArray.h>
@@ -21,11 +23,17 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 namespace toecap {
 namespace {
 
 constexpr double kToeNoValue = -std::numeric_limits<double>::infinity();
+
+/// Samples of the box field at most: four times the 1.2M the voxel size aims
+/// at, so that only a box far thinner along one axis than the others (a stray
+/// point, a huge width) is refused rather than sampled for minutes.
+constexpr double kMaxToeBoxSamples = 4.8e6;
 
 double dotv(const Vec3& a, const Vec3& b)
 {
@@ -213,6 +221,9 @@ vtkSmartPointer<vtkPolyData> contourToeBox(const ToeBoxShape& shape, const Vec3&
 {
     const double ex = upper[0] - lower[0], ey = upper[1] - lower[1], ez = upper[2] - lower[2];
     const double h = std::max(std::cbrt(std::max(1.0, ex * ey * ez) / 1200000.0), minVoxel);
+    const double samples = (std::ceil(ex / h) + 1.0) * (std::ceil(ey / h) + 1.0) * (std::ceil(ez / h) + 1.0);
+    if (!(h > 0.0) || !(ex >= 0.0 && ey >= 0.0 && ez >= 0.0) || !(samples <= kMaxToeBoxSamples))
+        return nullptr;
     const int nx = std::max(1, static_cast<int>(std::ceil(ex / h)));
     const int ny = std::max(1, static_cast<int>(std::ceil(ey / h)));
     int nz = static_cast<int>(std::ceil(ez / h));
@@ -276,14 +287,27 @@ vtkSmartPointer<vtkPolyData> contourToeBox(const ToeBoxShape& shape, const Vec3&
     return out;
 }
 
-vtkSmartPointer<vtkPolyData> buildToeCapBox(vtkPolyData* mesh, const Vec3& origin, const Vec3& direction,
+namespace {
+
+bool withinCoordinates(const Vec3& p)
+{
+    return geom::finitePoint(p) && std::abs(p[0]) <= geom::kMaxCoordinateMm
+        && std::abs(p[1]) <= geom::kMaxCoordinateMm && std::abs(p[2]) <= geom::kMaxCoordinateMm;
+}
+
+bool usableShape(const ToeCapShapeParams& p)
+{
+    const double lengths[] = {p.clearanceMm, p.mtpAllowanceMm, p.mouthHeightMm, p.tipHeightMm, p.lengthMm,
+        p.widthMm, p.edgeRadiusMm};
+    return std::all_of(std::begin(lengths), std::end(lengths),
+        [](double v) { return geom::finiteInRange(v, -geom::kMaxExtentMm, geom::kMaxExtentMm); });
+}
+
+/// buildToeCapBox on checked input.
+vtkSmartPointer<vtkPolyData> toeCapBox(vtkPolyData* mesh, const Vec3& origin, const Vec3& direction,
     const Vec3& normalIn, const ToeCapShapeParams& params, const Vec3* centroidOffset,
     ToeCapBoxMetrics* metrics)
 {
-    if (metrics)
-        *metrics = ToeCapBoxMetrics {};
-    if (!mesh || mesh->GetNumberOfPoints() <= 3 || !mesh->GetPoints())
-        return nullptr;
     const double nlen = normv(normalIn);
     if (nlen < 1e-9)
         return nullptr;
@@ -481,6 +505,34 @@ vtkSmartPointer<vtkPolyData> buildToeCapBox(vtkPolyData* mesh, const Vec3& origi
         }
     }
     return box;
+}
+
+} // namespace
+
+vtkSmartPointer<vtkPolyData> buildToeCapBox(vtkPolyData* mesh, const Vec3& origin, const Vec3& direction,
+    const Vec3& normal, const ToeCapShapeParams& params, const Vec3* centroidOffset,
+    ToeCapBoxMetrics* metrics)
+{
+    if (metrics)
+        *metrics = ToeCapBoxMetrics {};
+    if (!mesh || mesh->GetNumberOfPoints() <= 3 || !mesh->GetPoints() || !withinCoordinates(origin)
+        || !withinCoordinates(direction) || !withinCoordinates(normal)
+        || (centroidOffset && !withinCoordinates(*centroidOffset)) || !usableShape(params))
+        return nullptr;
+    try {
+        // The toes are measured: a stray scanner vertex beyond the plane would
+        // make the box as tall as its distance, so far points are left out.
+        const geom::NearMesh near = geom::withoutFarPoints(mesh);
+        if (!near.mesh || near.mesh->GetNumberOfPoints() <= 3)
+            return nullptr;
+        ToeCapBoxMetrics measured;
+        auto box = toeCapBox(near.mesh, origin, direction, normal, params, centroidOffset, &measured);
+        if (box && metrics)
+            *metrics = measured;
+        return box;
+    } catch (const std::exception&) { // bad_alloc in the field or the contour: no box
+        return nullptr;
+    }
 }
 
 } // namespace toecap

@@ -52,9 +52,15 @@ struct ToeBoxShape {
 /// (about 1.2M voxels, evaluated in parallel, flying edges) and reaches a few
 /// millimetres behind the plane for the join. `centroidOffset` (mesh centroid
 /// minus origin) picks the up side. World coordinates, point normals.
+/// The toes are measured without the mesh's far points (a stray scanner
+/// vertex; geom::withoutFarPoints).
 /// Null, with the metrics all zero, for a missing mesh of at most 3 points, a
+/// mesh with a point that is not finite or outside the shared bounds
+/// (scene/GeometryInputChecks.h), a plane, direction or offset that is not
+/// finite, a shape length that is not finite or beyond ±kMaxExtentMm, a
 /// direction along the normal, at most 3 points beyond the plane, an outline
-/// that cannot be built or an empty contour. Main thread; pure.
+/// that cannot be built, a box too slender for the field's sample budget, an
+/// empty contour or when memory runs out. Main thread; pure.
 vtkSmartPointer<vtkPolyData> buildToeCapBox(vtkPolyData* mesh, const Vec3& origin, const Vec3& direction,
     const Vec3& normal, const ToeCapShapeParams& params, const Vec3* centroidOffset = nullptr,
     ToeCapBoxMetrics* metrics = nullptr);
@@ -75,6 +81,7 @@ double toeBoxField(const ToeBoxShape& shape, double x, double y, double z);
 /// Samples the field over the local box [lower, upper] (voxels no finer than
 /// `minVoxel`) and contours it; world coordinates through the frame
 /// (x along `lateral`, y along `normal`, z along `up`, offset `origin`).
+/// Null for an empty contour or a box that needs more than 4.8M samples.
 vtkSmartPointer<vtkPolyData> contourToeBox(const ToeBoxShape& shape, const Vec3& lower, const Vec3& upper,
     double minVoxel, const Vec3& origin, const Vec3& lateral, const Vec3& normal, const Vec3& up);
 

@@ -1,5 +1,7 @@
 #include "tools/lowerextremity/geometry/ToeCapJoin.h"
 
+#include "scene/GeometryInputChecks.h"
+
 #include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
 #include <vtkCleanPolyData.h>
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 namespace toecap {
 namespace {
@@ -274,11 +277,18 @@ void stitchLoops(const ToeLoop& p, ToeLoop q, vtkCellArray* cells)
     }
 }
 
-vtkSmartPointer<vtkPolyData> joinToeCapToFoot(vtkPolyData* mesh, vtkPolyData* box, const Vec3& origin,
+namespace {
+
+bool joinPointUsable(const Vec3& p)
+{
+    return std::all_of(p.begin(), p.end(),
+        [](double v) { return geom::finiteInRange(v, -geom::kMaxCoordinateMm, geom::kMaxCoordinateMm); });
+}
+
+/// joinToeCapToFoot on checked input.
+vtkSmartPointer<vtkPolyData> joinedToeCap(vtkPolyData* mesh, vtkPolyData* box, const Vec3& origin,
     const Vec3& normal, const Vec3& direction, double bandMm, bool finalMode)
 {
-    if (!mesh || !box)
-        return nullptr;
     const double nl = std::sqrt(joinDot(normal, normal));
     if (nl < 1e-9)
         return nullptr;
@@ -398,6 +408,22 @@ vtkSmartPointer<vtkPolyData> joinToeCapToFoot(vtkPolyData* mesh, vtkPolyData* bo
     auto out = vtkSmartPointer<vtkPolyData>::New();
     out->DeepCopy(normals->GetOutput());
     return out;
+}
+
+} // namespace
+
+vtkSmartPointer<vtkPolyData> joinToeCapToFoot(vtkPolyData* mesh, vtkPolyData* box, const Vec3& origin,
+    const Vec3& normal, const Vec3& direction, double bandMm, bool finalMode)
+{
+    if (!mesh || !box || !geom::pointsUsable(mesh) || !geom::pointsUsable(box) || !joinPointUsable(origin)
+        || !joinPointUsable(normal) || !joinPointUsable(direction)
+        || !geom::finiteInRange(bandMm, -geom::kMaxExtentMm, geom::kMaxExtentMm))
+        return nullptr;
+    try {
+        return joinedToeCap(mesh, box, origin, normal, direction, bandMm, finalMode);
+    } catch (const std::exception&) { // bad_alloc while clipping or merging: no join
+        return nullptr;
+    }
 }
 
 } // namespace toecap

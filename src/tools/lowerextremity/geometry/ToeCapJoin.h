@@ -27,8 +27,11 @@ struct ToeLoop {
 /// rings joins the foot's cut loop to the box mouth. `finalMode` adds the rest
 /// of the foot (the new model); otherwise only band and open box (the
 /// preview). Seams merge at 0.001 mm; world coordinates with point normals.
-/// Null for missing inputs, a degenerate normal or direction, nothing of the
-/// foot beyond the band start, a loop not found or no band triangle. Pure.
+/// Null for missing inputs, a foot or box with a point that is not finite or
+/// outside the shared bounds (scene/GeometryInputChecks.h), a plane, direction
+/// or band that is not finite or beyond them, a degenerate normal or
+/// direction, nothing of the foot beyond the band start, a loop not found, no
+/// band triangle or when memory runs out. Pure.
 vtkSmartPointer<vtkPolyData> joinToeCapToFoot(vtkPolyData* mesh, vtkPolyData* box, const Vec3& origin,
     const Vec3& normal, const Vec3& direction, double bandMm, bool finalMode);
 
