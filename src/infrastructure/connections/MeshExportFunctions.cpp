@@ -1,23 +1,112 @@
 #include "infrastructure/connections/MeshExportFunctions.h"
 
+#include "core/io/AtomicFileWrite.h"
 #include "scene/FileManager.h"
+#include "scene/Lang.h"
+#include "scene/MeshFileReaders.h"
+#include "scene/ProductMeshCheckText.h"
 #include "ui/dialogs/MeshSaveDialog.h"
 
+#include <QFile>
+#include <QSignalBlocker>
 #include <QString>
+#include <QTemporaryDir>
 
-bool saveMeshByExtension(FileManager* fileManager, const std::string& path, vtkSmartPointer<vtkPolyData> polyData)
+MeshFileFormat exportFormatOfPath(const std::string& path)
 {
-    if (!fileManager)
-        return false;
     const auto dot = path.rfind('.');
     const QString extension = dot == std::string::npos ? QString() : QString::fromStdString(path.substr(dot)).toLower();
     if (extension == QLatin1String(".vtp"))
-        return fileManager->saveVTP(path, polyData);
+        return MeshFileFormat::Vtp;
     if (extension == QLatin1String(".stl"))
-        return fileManager->saveSTL(path, polyData);
+        return MeshFileFormat::Stl;
     if (extension == QLatin1String(".obj"))
+        return MeshFileFormat::Obj;
+    return MeshFileFormat::Ply;
+}
+
+bool saveMeshByExtension(
+    FileManager* fileManager, const std::string& path, vtkSmartPointer<vtkPolyData> polyData)
+{
+    if (!fileManager)
+        return false;
+    switch (exportFormatOfPath(path)) {
+    case MeshFileFormat::Vtp:
+        return fileManager->saveVTP(path, polyData);
+    case MeshFileFormat::Stl:
+        return fileManager->saveSTL(path, polyData);
+    case MeshFileFormat::Obj:
         return fileManager->saveOBJ(path, polyData);
-    return fileManager->savePLY(path, polyData);
+    default:
+        return fileManager->savePLY(path, polyData);
+    }
+}
+
+namespace {
+
+const char* suffixOf(MeshFileFormat format)
+{
+    switch (format) {
+    case MeshFileFormat::Vtp:
+        return "product.vtp";
+    case MeshFileFormat::Stl:
+        return "product.stl";
+    case MeshFileFormat::Obj:
+        return "product.obj";
+    default:
+        return "product.ply";
+    }
+}
+
+QString writeFailure(const std::string& path)
+{
+    return Lang::tr("hsd_validate_status_export_fail_write").arg(QString::fromStdString(path));
+}
+
+} // namespace
+
+ProductExportResult saveProductMeshByExtension(FileManager* fileManager, const std::string& path,
+    vtkSmartPointer<vtkPolyData> polyData, const mesh::ProductMeshCheckParams& params)
+{
+    ProductExportResult result;
+    QTemporaryDir staging;
+    if (!fileManager || !polyData || !staging.isValid()) {
+        result.failure = writeFailure(path);
+        return result;
+    }
+    const MeshFileFormat format = exportFormatOfPath(path);
+    const std::string stagedPath = staging.filePath(QString::fromLatin1(suffixOf(format))).toStdString();
+    bool staged = false;
+    {
+        // The staging file is no file of the user's: nobody hears of it.
+        const QSignalBlocker quiet(fileManager);
+        staged = saveMeshByExtension(fileManager, stagedPath, polyData);
+    }
+    QFile stagedFile(QString::fromStdString(stagedPath));
+    if (!staged || !stagedFile.open(QIODevice::ReadOnly)) {
+        result.failure = writeFailure(path);
+        return result;
+    }
+    const QByteArray bytes = stagedFile.readAll();
+    stagedFile.close();
+    const meshio::MeshReadResult readBack = meshio::readMeshFile(stagedPath, format);
+    result.check = mesh::checkProductMesh(readBack.polyData, params);
+    if (!result.check.passed) {
+        qWarning("Product not exported to %s: %s (%s)", path.c_str(), result.check.messageKey.c_str(),
+            result.check.detail.c_str());
+        result.failure = mesh::refusedExportText(result.check, params);
+        return result;
+    }
+    const ortivex::io::WriteResult write
+        = ortivex::io::writeFileAtomically(QString::fromStdString(path), bytes);
+    if (!write) {
+        qWarning("Product file not written: %s", qUtf8Printable(write.error));
+        result.failure = writeFailure(path);
+        return result;
+    }
+    result.written = true;
+    Q_EMIT fileManager->fileSaved(path);
+    return result;
 }
 
 std::string promptExportSavePath(FileManager*, QWidget* parent)

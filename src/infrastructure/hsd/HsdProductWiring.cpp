@@ -256,13 +256,23 @@ void exportNamedProductMesh(const ValidateWiring& w, const std::string& meshName
     const std::string path = promptExportSavePath(w.context->fileManager, w.workspace.data());
     if (path.empty())
         return;
-    const bool ok = saveMeshByExtension(w.context->fileManager, path, polyData);
     const QString shownPath = QString::fromStdString(path);
-    w.status(Lang::tr(ok ? "hsd_validate_status_export_ok" : "hsd_validate_status_export_fail_write")
-                 .arg(shownPath));
-    if (gated)
-        w.bus->publish(
-            HelmetExportFinishedEvent {ok, path, meshName, ok ? std::string() : kProductWriteFailure});
+    if (!gated) {
+        const bool ok = saveMeshByExtension(w.context->fileManager, path, polyData);
+        w.status(Lang::tr(ok ? "hsd_validate_status_export_ok" : "hsd_validate_status_export_fail_write")
+                     .arg(shownPath));
+        return;
+    }
+    // The helmet itself: written only when the bytes pass the product check.
+    const ProductExportResult written
+        = saveProductMeshByExtension(w.context->fileManager, path, polyData, helmetProductCheckParams());
+    w.status(written.written ? Lang::tr("hsd_validate_status_export_ok").arg(shownPath) : written.failure);
+    const bool refused = !written.written && !written.check.detail.empty() && !written.check.passed;
+    w.bus->publish(HelmetExportFinishedEvent {written.written, path, meshName,
+        written.written ? std::string()
+            : refused   ? written.failure.toStdString()
+                        : kProductWriteFailure,
+        written.check});
 }
 
 /// After the target was committed, "default" holds the target: the patient
@@ -297,15 +307,27 @@ void exportLidLocks(const ValidateWiring& w)
     const auto [rightPath, leftPath] = helmetLockExportPaths(chosen);
     QStringList written;
     QStringList failed;
+    QStringList refused;
+    // A lock is its frame, key, keeper and pads appended in one mesh: any
+    // number of closed parts.
+    const mesh::ProductMeshCheckParams lockCheck {.expectedParts = 0};
     const auto writeLock = [&](const vtkSmartPointer<vtkPolyData>& lock, const std::string& path) {
         if (!lock)
             return;
-        const bool ok = saveMeshByExtension(w.context->fileManager, path, lock);
-        (ok ? written : failed) << QString::fromStdString(path);
+        const ProductExportResult result
+            = saveProductMeshByExtension(w.context->fileManager, path, lock, lockCheck);
+        if (result.written)
+            written << QString::fromStdString(path);
+        else if (!result.check.detail.empty() && !result.check.passed)
+            refused << QString::fromStdString(path) + QStringLiteral(": ") + result.failure;
+        else
+            failed << QString::fromStdString(path);
     };
     writeLock(right, rightPath);
     writeLock(left, leftPath);
-    if (!failed.isEmpty())
+    if (!refused.isEmpty())
+        w.status(refused.join(QStringLiteral("\n")));
+    else if (!failed.isEmpty())
         w.status(Lang::tr("hsd_validate_status_export_fail_write").arg(failed.join(QStringLiteral(", "))));
     else
         w.status(Lang::tr("hsd_validate_status_export_ok").arg(written.join(QStringLiteral(", "))));

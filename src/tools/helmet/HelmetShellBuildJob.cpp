@@ -7,6 +7,7 @@
 #include "core/CommandManager.h"
 #include "scene/IMeshModule.h"
 #include "scene/Mesh.h"
+#include "scene/ProductMeshCheck.h"
 
 #include <QThreadPool>
 
@@ -111,6 +112,11 @@ void HelmetShellPipelineHandler::runShellBuildJob(const ShellBuildJob& job)
     HelmetShellCheck check;
     helmet::shellbuild::buildShell(job.innerSurface, job.liner, job.scan, job.wallMm, job.withOpenings,
         job.strapSlotSeeds, outcome, check);
+    // A closed solid is what the product check says of the shell; the parts
+    // are counted by the rail measurement of the finished helmet.
+    if (check.ok && outcome.shell)
+        check.watertight = check.watertight
+            && mesh::isProductSolid(mesh::checkProductMesh(outcome.shell, {.expectedParts = 0}));
     postJobProgress(job.handler, job.sentinel, job.jobGeneration, 70);
     HelmetShellPipelineHandler* handler = job.handler;
     postToMain(job.sentinel, job.jobGeneration, [handler, outcome = std::move(outcome), check]() mutable {
