@@ -57,7 +57,11 @@ struct LocalRemeshStampResult {
 /// vertices stay); `buildOutputMesh` compacts once at the end.
 ///
 /// A mesh with any cell that is not a triangle (or with cells other than
-/// polygons) is unsupported: every stamp of the stroke does nothing.
+/// polygons), or whose points are not finite or out of scale
+/// (geom::pointsUsable), is unsupported: every stamp of the stroke does
+/// nothing. A stamp whose brush size or centre sculptDabUsable refuses, or
+/// whose target length is not finite, not above 0 or beyond
+/// geom::kMaxExtentMm, does nothing either.
 /// Not synchronised: one caller at a time.
 class LocalRemeshEngine {
 public:
