@@ -8,7 +8,7 @@
 #include "support/QueuedDispatcher.h"
 #include "support/TestUtils.h"
 #include "tools/MeshToolTestScene.h"
-#include "tools/common/ToolJob.h"
+#include "tools/splint/SplintJobTestSupport.h"
 #include "tools/splint/PalmarTestHand.h"
 #include "workspaces/GlobalContext.h"
 #include "workspaces/ToolContainer.h"
@@ -20,8 +20,6 @@
 #include <vtkStaticPointLocator.h>
 
 #include <gtest/gtest.h>
-
-#include <chrono>
 
 namespace {
 
@@ -238,7 +236,7 @@ TEST_F(PalmarCutHandlerTest, FailuresAreReportedAndLeaveTheToolUsable)
     s.bus->publish(ActiveToolChangedEvent {0});
     EXPECT_FALSE(handler->isCutBusy()) << "cancelled at once";
     // The cancelled worker still posts its result (dropped) after a while.
-    ASSERT_TRUE(ToolJobRunner::waitForWorkers(std::chrono::minutes(1)));
+    ASSERT_TRUE(splinttest::runLatePosts(dispatcher));
     settle();
     EXPECT_EQ(finished().back().message, "Palmar Cut: cancelled");
     EXPECT_FALSE(handler->previewShown());
@@ -268,8 +266,7 @@ TEST_F(PalmarCutHandlerTest, DeactivationDuringTheFieldCancelsAtOnceAndColoursNo
     s.bus->publish(ActiveToolChangedEvent {0});
     EXPECT_FALSE(handler->isBusy()) << "no wait for the worker, no re-run";
     const auto answers = s.recorder.labels().size();
-    ASSERT_TRUE(ToolJobRunner::waitForWorkers(std::chrono::minutes(1)));
-    dispatcher.runAll();
+    ASSERT_TRUE(splinttest::runLatePosts(dispatcher));
     EXPECT_EQ(s.recorder.labels().size(), answers) << "the late field is dropped";
     EXPECT_FALSE(handler->fieldReady());
     EXPECT_TRUE(handler->distances().empty());

@@ -12,7 +12,7 @@
 #include "support/QueuedDispatcher.h"
 #include "support/TestUtils.h"
 #include "tools/MeshToolTestScene.h"
-#include "tools/common/ToolJob.h"
+#include "tools/splint/SplintJobTestSupport.h"
 #include "tools/splint/SplintBridgeHandler.h"
 #include "workspaces/GlobalContext.h"
 #include "workspaces/ToolContainer.h"
@@ -26,7 +26,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 
 namespace {
@@ -246,8 +245,7 @@ TEST_F(SplintFlareHandlerTest, ClosingTheToolCancelsAtOnceAndDropsTheLateFlare)
         EXPECT_FALSE(completed().back().success);
         EXPECT_EQ(completed().back().message, "Flare: cancelled");
         const auto answers = completed().size();
-        ASSERT_TRUE(ToolJobRunner::waitForWorkers(std::chrono::minutes(1)));
-        dispatcher.runAll(); // the worker's progress and result
+        ASSERT_TRUE(splinttest::runLatePosts(dispatcher));
         EXPECT_EQ(completed().size(), answers);
         EXPECT_EQ(pointsOf(s.scan()->polyData), original);
         EXPECT_TRUE(s.commands.undoStack().empty());

@@ -9,7 +9,7 @@
 #include "support/QueuedDispatcher.h"
 #include "support/TestUtils.h"
 #include "tools/MeshToolTestScene.h"
-#include "tools/common/ToolJob.h"
+#include "tools/splint/SplintJobTestSupport.h"
 #include "workspaces/GlobalContext.h"
 #include "workspaces/ToolContainer.h"
 #include "workspaces/WorkspaceKind.h"
@@ -18,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 namespace {
 
@@ -204,8 +203,7 @@ TEST_F(SplintPatternHandlerTest, DeactivationCancelsBothJobsAtOnceAndDropsTheirL
     EXPECT_EQ(lastPattern(), "Pattern: cancelled");
 
     const auto answers = s.recorder.labels().size();
-    ASSERT_TRUE(ToolJobRunner::waitForWorkers(std::chrono::minutes(1)));
-    dispatcher.runAll(); // both workers' progress and results
+    ASSERT_TRUE(splinttest::runLatePosts(dispatcher));
     EXPECT_EQ(s.recorder.labels().size(), answers);
     EXPECT_EQ(pointsOf(s.scan()->polyData), original);
     EXPECT_TRUE(s.commands.undoStack().empty());

@@ -11,7 +11,7 @@
 #include "support/QueuedDispatcher.h"
 #include "support/TestUtils.h"
 #include "tools/MeshToolTestScene.h"
-#include "tools/common/ToolJob.h"
+#include "tools/splint/SplintJobTestSupport.h"
 #include "tools/volume/VolumeEvents.h"
 #include "viewport/GizmoAngleTargetRegistry.h"
 #include "workspaces/GlobalContext.h"
@@ -22,7 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 namespace {
 
@@ -340,8 +339,7 @@ TEST_F(StrapSlotHandlerTest, DeactivationCancelsAtOnceAndTheQueueComesBack)
     EXPECT_TRUE(handler->hasQueuedAdds());
 
     const auto answers = s.recorder.labels().size();
-    ASSERT_TRUE(ToolJobRunner::waitForWorkers(std::chrono::minutes(1)));
-    dispatcher.runAll(); // both workers' progress and results
+    ASSERT_TRUE(splinttest::runLatePosts(dispatcher));
     EXPECT_EQ(s.recorder.labels().size(), answers);
     EXPECT_EQ(pointsOf(s.scan()->polyData), original);
     EXPECT_TRUE(s.commands.undoStack().empty());

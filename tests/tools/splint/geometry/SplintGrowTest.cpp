@@ -10,6 +10,7 @@
 #include "support/QueuedDispatcher.h"
 #include "support/TestUtils.h"
 #include "tools/MeshToolTestScene.h"
+#include "tools/splint/SplintJobTestSupport.h"
 #include "workspaces/GlobalContext.h"
 #include "workspaces/ToolContainer.h"
 #include "workspaces/WorkspaceKind.h"
@@ -21,7 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 
 namespace {
@@ -271,8 +271,7 @@ TEST_F(SplintGrowHandlerTest, DeactivationCancelsAtOnceAndDropsTheLateGrow)
     EXPECT_FALSE(s.commands.isHistoryLocked());
     ASSERT_EQ(finished().size(), 1u);
     EXPECT_EQ(finished()[0].message, "Grow (uniform scale): cancelled");
-    ASSERT_TRUE(ToolJobRunner::waitForWorkers(std::chrono::minutes(1)));
-    dispatcher.runAll(); // the worker's progress and result
+    ASSERT_TRUE(splinttest::runLatePosts(dispatcher));
     EXPECT_EQ(finished().size(), 1u);
     EXPECT_EQ(pointsOf(s.scan()->polyData), original);
     EXPECT_TRUE(s.commands.undoStack().empty());
