@@ -13,6 +13,7 @@
 #include "scene/MeshLookup.h"
 #include "scene/MeshUnitScale.h"
 #include "scene/SceneEvents.h"
+#include "tools/common/ToolJobPool.h"
 #include "tools/density/MeshDensityService.h"
 #include "tools/import/ImportConnectionEvents.h"
 #include "tools/import/ImportEvents.h"
@@ -65,8 +66,8 @@ ImportHandler::ImportHandler(const ImportToolDependencies& dependencies)
     : deps_(dependencies)
     , sentinel_(std::make_shared<AliveSentinel>())
     , strategy_(import_analysis::createAnalysisStrategy(std::string()))
-    , analysisRunner_(ToolJobServices {&dispatcher_, dependencies.commands, nullptr, poolLaunch()})
-    , holeRunner_(ToolJobServices {&dispatcher_, dependencies.commands, nullptr, poolLaunch()})
+    , analysisRunner_(ToolJobServices {&dispatcher_, dependencies.commands, nullptr, qtPoolLaunch()})
+    , holeRunner_(ToolJobServices {&dispatcher_, dependencies.commands, nullptr, qtPoolLaunch()})
 {
 }
 

@@ -2,18 +2,11 @@
 
 #include "viewport/RenderingHandler.h"
 
-#include <QThreadPool>
-
 #include <vtkPolyData.h>
 
 #include <algorithm>
 
 namespace import_handler_detail {
-
-std::function<void(std::function<void()>)> poolLaunch()
-{
-    return [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
-}
 
 double longestExtent(vtkPolyData* polyData)
 {

@@ -33,10 +33,6 @@ inline void postToMainThread(std::function<void()> call)
         QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
 }
 
-/// Starts a job's work on Qt's global pool (ToolJobServices::launch), so the
-/// pool's waitForDone also waits for it.
-std::function<void(std::function<void()>)> poolLaunch();
-
 /// Whether the owner is alive and `generation` still holds `token`. Any thread.
 template <typename Sentinel>
 bool isCurrent(const Sentinel& sentinel, const std::atomic<std::uint64_t>& generation, std::uint64_t token)
