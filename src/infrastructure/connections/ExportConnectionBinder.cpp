@@ -49,11 +49,11 @@ vtkPolyData* exportablePolyData(GlobalContext* context, const std::string& name,
     return mesh->polyData;
 }
 
-void warnWriteFailed(QWidget* parent, const std::string& path)
+void warnWriteFailed(QWidget* parent, const std::string& path, const QString& reason)
 {
-    DialogProvider::instance().warning(
-        parent, Lang::tr("sys_export_failed_title"),
-        Lang::tr("hsd_validate_status_export_fail_write").arg(QString::fromStdString(path)));
+    DialogProvider::instance().warning(parent, Lang::tr("sys_export_failed_title"),
+        withWriteFailureReason(
+            Lang::tr("hsd_validate_status_export_fail_write").arg(QString::fromStdString(path)), reason));
 }
 
 /// Runs the repair, then saves the result, or on failure offers to save the
@@ -114,9 +114,11 @@ void exportHelmetShell(EventBus* bus, WorkspaceTemplate* workspace, GlobalContex
     if (path.empty())
         return;
     std::string failure;
-    const bool ok = saveMeshByExtension(context->fileManager, path, shell);
+    QString reason;
+    const bool ok = saveMeshByExtension(context->fileManager, path, shell, &reason);
     if (!ok) {
-        const QString message = Lang::tr("hsd_validate_status_export_fail_write").arg(QString::fromStdString(path));
+        const QString message = withWriteFailureReason(
+            Lang::tr("hsd_validate_status_export_fail_write").arg(QString::fromStdString(path)), reason);
         DialogProvider::instance().warning(workspace, blockedTitle, message);
         failure = message.toStdString();
     }
@@ -129,8 +131,9 @@ void exportPolyData(QWidget* parent, GlobalContext* context, vtkPolyData* polyDa
     const std::string path = promptExportSavePath(context->fileManager, parent);
     if (path.empty())
         return;
-    if (!saveMeshByExtension(context->fileManager, path, polyData)) {
-        warnWriteFailed(parent, path);
+    QString reason;
+    if (!saveMeshByExtension(context->fileManager, path, polyData, &reason)) {
+        warnWriteFailed(parent, path, reason);
         return;
     }
     publishOnProcessBus(ModelExportFinishedEvent{true, path});
@@ -194,8 +197,9 @@ void exportVtp(WorkspaceTemplate* workspace, GlobalContext* context)
                                                                     QString(), QStringLiteral("VTP Files (*.vtp)"));
     if (path.isEmpty())
         return;
-    if (!context->fileManager->saveVTP(path.toStdString(), polyData)) {
-        warnWriteFailed(workspace, path.toStdString());
+    QString reason;
+    if (!context->fileManager->saveVTP(path.toStdString(), polyData, &reason)) {
+        warnWriteFailed(workspace, path.toStdString(), reason);
         return;
     }
     publishOnProcessBus(ModelExportFinishedEvent{true, path.toStdString()});

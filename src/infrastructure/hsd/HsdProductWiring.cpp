@@ -256,13 +256,17 @@ void exportNamedProductMesh(const ValidateWiring& w, const std::string& meshName
     const std::string path = promptExportSavePath(w.context->fileManager, w.workspace.data());
     if (path.empty())
         return;
-    const bool ok = saveMeshByExtension(w.context->fileManager, path, polyData);
+    QString reason;
+    const bool ok = saveMeshByExtension(w.context->fileManager, path, polyData, &reason);
     const QString shownPath = QString::fromStdString(path);
-    w.status(Lang::tr(ok ? "hsd_validate_status_export_ok" : "hsd_validate_status_export_fail_write")
-                 .arg(shownPath));
+    w.status(ok ? Lang::tr("hsd_validate_status_export_ok").arg(shownPath)
+                : withWriteFailureReason(
+                    Lang::tr("hsd_validate_status_export_fail_write").arg(shownPath), reason));
     if (gated)
-        w.bus->publish(
-            HelmetExportFinishedEvent {ok, path, meshName, ok ? std::string() : kProductWriteFailure});
+        w.bus->publish(HelmetExportFinishedEvent {ok, path, meshName,
+            ok                     ? std::string()
+                : reason.isEmpty() ? kProductWriteFailure
+                                   : kProductWriteFailure + ": " + reason.toStdString()});
 }
 
 /// After the target was committed, "default" holds the target: the patient
@@ -278,9 +282,12 @@ void exportPatientScan(const ValidateWiring& w)
     const std::string path = promptExportSavePath(w.context->fileManager, w.workspace.data());
     if (path.empty())
         return;
-    const bool ok = saveMeshByExtension(w.context->fileManager, path, deepCopyPolyData(baseline));
-    w.status(Lang::tr(ok ? "hsd_validate_status_export_ok" : "hsd_validate_status_export_fail_write")
-                 .arg(QString::fromStdString(path)));
+    QString reason;
+    const bool ok = saveMeshByExtension(w.context->fileManager, path, deepCopyPolyData(baseline), &reason);
+    const QString shownPath = QString::fromStdString(path);
+    w.status(ok ? Lang::tr("hsd_validate_status_export_ok").arg(shownPath)
+                : withWriteFailureReason(
+                    Lang::tr("hsd_validate_status_export_fail_write").arg(shownPath), reason));
 }
 
 void exportLidLocks(const ValidateWiring& w)
@@ -297,16 +304,22 @@ void exportLidLocks(const ValidateWiring& w)
     const auto [rightPath, leftPath] = helmetLockExportPaths(chosen);
     QStringList written;
     QStringList failed;
+    QString reason; // of the first failed lock; both share a folder, so usually the same
     const auto writeLock = [&](const vtkSmartPointer<vtkPolyData>& lock, const std::string& path) {
         if (!lock)
             return;
-        const bool ok = saveMeshByExtension(w.context->fileManager, path, lock);
+        QString why;
+        const bool ok = saveMeshByExtension(w.context->fileManager, path, lock, &why);
         (ok ? written : failed) << QString::fromStdString(path);
+        if (!ok && reason.isEmpty())
+            reason = why;
     };
     writeLock(right, rightPath);
     writeLock(left, leftPath);
     if (!failed.isEmpty())
-        w.status(Lang::tr("hsd_validate_status_export_fail_write").arg(failed.join(QStringLiteral(", "))));
+        w.status(withWriteFailureReason(
+            Lang::tr("hsd_validate_status_export_fail_write").arg(failed.join(QStringLiteral(", "))),
+            reason));
     else
         w.status(Lang::tr("hsd_validate_status_export_ok").arg(written.join(QStringLiteral(", "))));
 }

@@ -224,6 +224,7 @@ void HsdFlattenHandler::onSave(const HsdFlattenSaveRequestedEvent& request)
 {
     bool ok = false;
     const char* key = "hsd_flatten_err_nothing";
+    std::string reason;
     if (!kept_.isNull()) {
         // Encoded in memory first, so the file on disk is replaced only by a complete PNG.
         QByteArray png;
@@ -233,13 +234,14 @@ void HsdFlattenHandler::onSave(const HsdFlattenSaveRequestedEvent& request)
             const ortivex::io::WriteResult written
                 = ortivex::io::writeFileAtomically(QString::fromStdString(request.path), png);
             ok = written.ok;
+            reason = written.reason.toStdString();
             if (!ok)
                 qWarning("Flatten: the template could not be saved: %s", qUtf8Printable(written.error));
         }
         key = ok ? "hsd_flatten_status_saved" : "hsd_flatten_err_save";
     }
     if (context_ && context_->bus)
-        context_->bus->publish(HsdFlattenSavedEvent {ok, request.path, key});
+        context_->bus->publish(HsdFlattenSavedEvent {ok, request.path, key, reason});
 }
 
 void HsdFlattenHandler::onTeardown()

@@ -94,6 +94,10 @@ void ImportHandler::registerEvents()
     s.push_back(bus->subscribe<OpenFileRequestedEvent>([this](OpenFileRequestedEvent&) { openFile(); }));
     s.push_back(bus->subscribe<DefaultMeshLoadedEvent>(
         [this](DefaultMeshLoadedEvent& e) { onDefaultMeshLoaded(e.notes); }));
+    s.push_back(bus->subscribe<MeshCacheWriteFailedEvent>([this](MeshCacheWriteFailedEvent& e) {
+        loadNotes_ << e.note;
+        updateStatisticsOverlay();
+    }));
     s.push_back(bus->subscribe<DefaultMeshSurfaceReplacedEvent>(
         [this](DefaultMeshSurfaceReplacedEvent&) { scheduleSurfaceRefresh(); }));
     s.push_back(bus->subscribe<UndoRedoPerformedEvent>(

@@ -42,7 +42,8 @@ struct ImportToolDependencies : MeshToolDependencies {
 /// - DefaultMeshLoadedEvent / MeshUnitAutoScaledEvent: scale state back to
 ///   1 (then to the automatic factor), statistics line in the viewport's
 ///   information overlay ("import" section: objects, holes, open ends, then
-///   the load's notes on what it changed in the file),
+///   the load's notes on what it changed in the file, and the note of
+///   MeshCacheWriteFailedEvent when the scan's cache copy failed),
 ///   density check (MeshDensityCheckedEvent), camera framing and a background
 ///   analysis with the workspace's strategy. Only a mesh that came from the
 ///   file dialog may open the repair dialog by itself.

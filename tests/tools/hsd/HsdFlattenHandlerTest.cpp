@@ -238,6 +238,7 @@ TEST_F(HsdFlattenHandlerTest, FailedSaveKeepsThePreviousFile)
     ortivex::io::testing::failWritesAfter(-1);
     EXPECT_FALSE(saved.ok);
     EXPECT_EQ(saved.statusKey, "hsd_flatten_err_save");
+    EXPECT_EQ(saved.reason, "No space left on device");
     QFile old(path);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("previous template"));
