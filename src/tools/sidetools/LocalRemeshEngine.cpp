@@ -750,6 +750,16 @@ bool LocalRemeshEngine::applyStampResult(vtkPolyData* polyData, const LocalRemes
     return true;
 }
 
+vtkSmartPointer<vtkPolyData> LocalRemeshEngine::compactApplied(vtkPolyData* polyData)
+{
+    if (!polyData)
+        return nullptr;
+    LocalRemeshEngine engine;
+    engine.buildFromMesh(polyData);
+    engine.modified_ = true; // the live mesh carries the stroke's splits and collapses
+    return engine.buildOutputMesh();
+}
+
 vtkSmartPointer<vtkPolyData> LocalRemeshEngine::buildOutputMesh() const
 {
     if (!prepared_ || unsupported_ || !modified_)
