@@ -256,11 +256,15 @@ void ApplicationManager::connectShellAndHub()
     AppShellWindow* shell = shellWindow.get();
     application::ControllerHub* hub = controllerHub.get();
     QObject::connect(hub, &application::ControllerHub::navigateToWelcomeRequested, shell, [this, shell] {
-        // The shell window owns the workspace widget (and its viewport): only forget them.
-        workspaceRuntime.workspace = nullptr;
-        workspaceRuntime.viewport = nullptr;
-        application::detachToolSystem(toolSystem);
         shell->showWelcome();
+        // The request comes from inside the workspace's own signals: its
+        // objects go on the next turn of the event loop, before the view for
+        // the next workspace is prepared.
+        QPointer<WorkspaceTemplate> closing(workspaceRuntime.workspace);
+        QTimer::singleShot(0, shell, [this, closing] {
+            if (workspaceBootstrap && closing)
+                workspaceBootstrap->closeWorkspace(closing);
+        });
         scheduleViewportPreparation();
     });
     QObject::connect(shell, &AppShellWindow::setupBackendRequested, shell,
