@@ -7,7 +7,8 @@
 // seconds is printed as well.
 //
 // Resident memory is VmRSS of /proc/self/status after malloc_trim(0), so that
-// heap pages glibc keeps for reuse do not count as held. Figures only: nothing
+// heap pages glibc keeps for reuse do not count as held; the figure before
+// that trim (what the program itself gives back) is printed beside it. Figures only: nothing
 // is asserted (the gl tests check that the scene and its pipelines are gone).
 //
 //   build/benchmarks/ortivex_workspace_memory [cycles] [head-triangles] [workspace name part]
@@ -47,9 +48,10 @@ using testsupport::ProgramHarness;
 
 namespace {
 
-double residentMegabytes()
+double residentMegabytes(bool trim = true)
 {
-    malloc_trim(0);
+    if (trim)
+        malloc_trim(0);
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
@@ -134,7 +136,7 @@ bool cycle(ProgramHarness& program, const Workspace& ws, vtkPolyData* scan, bool
     const QStringList steps = workspace->toolIds();
     if (ws.limb) {
         testsupport::alignRimUpFromPage(program, *flow);
-        testsupport::applyVolumeFromPage(program, *flow, 120000);
+        testsupport::applyVolumeFromPage(program, *flow, 900000);
         if (reportIdle) {
             flow.reset();
             std::printf("    idle CPU after the volume step: %.1f %% of a core\n", idleCpuPercent(5000));
@@ -198,9 +200,11 @@ int main(int argc, char** argv)
                 std::printf("    cycle %d did not complete\n", i + 1);
                 break;
             }
+            const double untrimmed = residentMegabytes(false);
             const double now = residentMegabytes();
-            std::printf("    after close %d: %.0f MB (%+.0f %% of the welcome page)\n", i + 1, now,
-                100.0 * (now - welcome) / welcome);
+            std::printf(
+                "    after close %d: %.0f MB (%+.0f %% of the welcome page), %.0f MB before the trim\n",
+                i + 1, now, 100.0 * (now - welcome) / welcome, untrimmed);
             std::fflush(stdout);
         }
     }
