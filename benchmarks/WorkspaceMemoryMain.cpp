@@ -139,7 +139,9 @@ bool cycle(ProgramHarness& program, const Workspace& ws, vtkPolyData* scan, bool
         testsupport::applyVolumeFromPage(program, *flow, 900000);
         if (reportIdle) {
             flow.reset();
-            std::printf("    idle CPU after the volume step: %.1f %% of a core\n", idleCpuPercent(5000));
+            for (int window = 1; window <= 3; ++window)
+                std::printf("    idle CPU after the volume step, seconds %d-%d: %.1f %% of a core\n",
+                    5 * window - 5, 5 * window, idleCpuPercent(5000));
             flow.emplace(program, QStringLiteral("workspace-memory-screens"));
         }
     }
