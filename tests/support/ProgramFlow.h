@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QString>
 #include <QTimer>
+#include <QWidget>
 
 #include <array>
 #include <map>
