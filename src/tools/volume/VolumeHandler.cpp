@@ -12,6 +12,8 @@
 #include "tools/volume/VolumeRequestEvents.h"
 #include "viewport/VtkWidget.h"
 
+#include <QtGlobal>
+
 #include <vtkPolyData.h>
 
 #include <chrono>
@@ -179,10 +181,9 @@ void VolumeHandler::finishApply(JobResult result)
         return;
     }
     if (!hasPoints(result.shell)) {
-        std::string text = volumeToolText("status_failed_fmt");
-        if (!result.failure.empty())
-            text += " — " + result.failure; // the job's own reason: refused input or a wall it could not build
-        publishFinished(false, text);
+        if (!result.failure.empty()) // the job's own reason: refused input or a wall it could not build
+            qWarning("Volume: no shell: %s", result.failure.c_str());
+        publishFinished(false, volumeToolText("status_failed_fmt"));
         return;
     }
     vtkSmartPointer<vtkPolyData> surface
@@ -199,8 +200,7 @@ void VolumeHandler::finishApply(JobResult result)
         publishFinished(false, volumeToolText("status_failed_fmt"));
         return;
     }
-    std::string done = volumePercentText(100);
-    if (!result.notice.empty())
-        done += " — " + result.notice; // far scan points the shell was built without
-    publishFinished(true, done);
+    if (!result.notice.empty()) // far scan points the shell was built without
+        qWarning("Volume: %s", result.notice.c_str());
+    publishFinished(true, volumePercentText(100));
 }
