@@ -1,11 +1,14 @@
 #include "app/AppSessionController.h"
 
 #include "core/AppSessionEvents.h"
-#include "core/WorkspaceBootstrapEvents.h"
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
+#include "core/ToolId.h"
 #include "core/ToolManager.h"
+#include "core/ViewportEvents.h"
+#include "core/WorkspaceBootstrapEvents.h"
 #include "infrastructure/connections/ExportConnectionBinder.h"
+#include "infrastructure/connections/MeshExportFunctions.h"
 #include "scene/AxesHandler.h"
 #include "scene/FileManager.h"
 #include "scene/IMeshModule.h"
@@ -18,10 +21,8 @@
 #include "ui/components/tools/HeadAlignmentTool.h"
 #include "ui/dialogs/DialogProvider.h"
 #include "viewport/CustomInteractorStyle.h"
-#include "core/ViewportEvents.h"
 #include "viewport/VtkWidget.h"
 #include "workspaces/ToolContainer.h"
-#include "core/ToolId.h"
 #include "workspaces/WorkspaceTemplate.h"
 
 #include <QSettings>
@@ -124,9 +125,10 @@ void AppSessionController::onHeadExportPlyRequested()
                                                  QString(), QStringLiteral("PLY Files (*.ply)"));
     if (path.isEmpty())
         return;
-    if (!deps_.fileManager->savePLY(path.toStdString(), mesh->polyData)) {
+    QString reason;
+    if (!deps_.fileManager->savePLY(path.toStdString(), mesh->polyData, &reason)) {
         dialogs.warning(deps_.workspace, Lang::tr("sys_export_ply_failed_title"),
-                        Lang::tr("sys_export_ply_failed").arg(path));
+            withWriteFailureReason(Lang::tr("sys_export_ply_failed").arg(path), reason));
         return;
     }
     if (deps_.eventBus)

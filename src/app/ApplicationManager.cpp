@@ -56,10 +56,24 @@
 #include <clocale>
 
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 // The 3D view of the next workspace is prepared this long after the welcome page shows.
 constexpr int kViewportPreparationDelayMs = 400;
+
+// A closed workspace frees its scans, shells and undo snapshots (often
+// gigabytes), but glibc keeps freed heap pages for reuse: the clinic would see
+// the program hold them on the welcome page. Trimming hands them back (one
+// walk over the heap, on the welcome page, where nothing waits for it).
+void returnFreedHeapToTheSystem()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 } // namespace
 
 ApplicationManager::ApplicationManager(int argcIn, char** argv)
@@ -268,11 +282,18 @@ void ApplicationManager::connectShellAndHub()
     AppShellWindow* shell = shellWindow.get();
     application::ControllerHub* hub = controllerHub.get();
     QObject::connect(hub, &application::ControllerHub::navigateToWelcomeRequested, shell, [this, shell] {
-        // The shell window owns the workspace widget (and its viewport): only forget them.
-        workspaceRuntime.workspace = nullptr;
-        workspaceRuntime.viewport = nullptr;
-        application::detachToolSystem(toolSystem);
         shell->showWelcome();
+        // The request comes from inside the workspace's own signals: its
+        // objects go on the next turn of the event loop, before the view for
+        // the next workspace is prepared.
+        QPointer<WorkspaceTemplate> closing(workspaceRuntime.workspace);
+        QTimer::singleShot(0, shell, [this, shell, closing] {
+            if (!workspaceBootstrap || !closing)
+                return;
+            workspaceBootstrap->closeWorkspace(closing);
+            // Once its page is deleted too (posted deletes come before timers).
+            QTimer::singleShot(0, shell, [] { returnFreedHeapToTheSystem(); });
+        });
         scheduleViewportPreparation();
     });
     QObject::connect(shell, &AppShellWindow::setupBackendRequested, shell,

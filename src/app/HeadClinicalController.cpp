@@ -11,6 +11,7 @@
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "scene/MeshLookup.h"
+#include "tools/common/ToolJobPool.h"
 #include "tools/headanalysis/HeadSlicerEvents.h"
 #include "tools/headanalysis/HeadSlicerService.h"
 #include "ui/components/tools/HeadAlignmentTool.h"
@@ -68,6 +69,8 @@ double focusCameraDistance(double extentMm, double viewAngleDeg)
 
 HeadClinicalController::HeadClinicalController(QObject* parent)
     : QObject(parent)
+    , volumeRunner_(ToolJobServices {&dispatcher_, nullptr, nullptr, qtPoolLaunch()})
+    , maxScanRunner_(ToolJobServices {&dispatcher_, nullptr, nullptr, qtPoolLaunch()})
 {
     connect(ortivex::measure::UnitNotifier::instance(), &ortivex::measure::UnitNotifier::unitChanged, this,
         [this] { onUnitChanged(); });
@@ -75,9 +78,7 @@ HeadClinicalController::HeadClinicalController(QObject* parent)
 
 HeadClinicalController::~HeadClinicalController()
 {
-    // A volume computation still running has no one left to report to.
-    if (volumeCancel)
-        volumeCancel->store(true);
+    // The runners cancel what still runs: it has no one left to report to.
     disconnect(legendRowConnection);
 }
 

@@ -21,6 +21,8 @@
 #include <vtkWeakPointer.h>
 
 #include "app/ControllerDeps.h"
+#include "core/QtMainThreadDispatcher.h"
+#include "tools/common/ToolJob.h"
 #include "tools/headanalysis/HeadSlicer.h"
 
 class HeadAlignmentTool;
@@ -171,8 +173,6 @@ public:
     bool batchAdding = false; ///< a slice is being added by the automatic placement
     bool maxScanRunning = false; ///< an automatic placement is in progress
     std::uint64_t volumeGeneration = 0; ///< raised at each volume computation start
-    /// Cancel flag of the newest volume computation, raised when a newer one starts.
-    std::shared_ptr<std::atomic<bool>> volumeCancel;
     bool skipNextAlignment = false; ///< a replayed alignment history already aligned the head
     bool legendVisible = true;
     bool sliceFocused = false;
@@ -215,6 +215,12 @@ private:
     void onLegendRowToggled(const QString& key);
     void onUnitChanged();
     void saveCamera(CameraState& state) const;
+    void showVolumes(const SliceVolumeResult& result);
+
+    // Last: the runners go first, before what their callbacks use.
+    QtMainThreadDispatcher dispatcher_; ///< brings the workers' results back
+    ToolJobRunner volumeRunner_; ///< the volume table; the newest request wins
+    ToolJobRunner maxScanRunner_; ///< the widest-slice scan of an automatic placement
 };
 
 } // namespace application

@@ -11,13 +11,9 @@
 #include "ui/components/tools/HeadSlicerTool.h"
 #include "workspaces/ToolContainer.h"
 
-#include <QFuture>
-#include <QThreadPool>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <exception>
 
 namespace application {
 
@@ -75,29 +71,32 @@ void HeadClinicalController::updateAllVolumes()
         return;
     auto copy = vtkSmartPointer<vtkPolyData>::New();
     copy->DeepCopy(mesh->polyData);
-    const std::uint64_t generation = ++volumeGeneration;
-    // The newest request wins: the one still running is told to stop.
-    if (volumeCancel)
-        volumeCancel->store(true);
-    volumeCancel = std::make_shared<std::atomic<bool>>(false);
+    ++volumeGeneration;
+    // The newest request wins: the one still running is told to stop and its result is dropped.
+    volumeRunner_.cancel();
     setBusyText(Lang::tr("hs_busy_volumes"));
-    QtConcurrent::run(QThreadPool::globalInstance(), [copy, heights, zRange, cancel = volumeCancel]() {
-        // A failure ends in an empty table, so the busy text still clears.
-        try {
-            return computeSliceVolumes(copy, heights, zRange, cancel.get());
-        } catch (...) {
-            return SliceVolumeResult {};
-        }
-    }).then(this, [this, generation](SliceVolumeResult result) {
-        if (generation != volumeGeneration)
-            return;
-        if (HeadSlicerTool* current = slicerPanel()) {
-            current->setVolumeRows(toList(result.heights), toList(result.volumes), toList(result.q1),
-                toList(result.q2), toList(result.q3), toList(result.q4));
-        }
-        if (!maxScanRunning)
-            setBusyText(QString());
-    });
+    ToolJob<SliceVolumeResult> job;
+    job.leaseHistory = false;
+    job.work = [copy, heights, zRange](const ToolJobControl& control) {
+        return computeSliceVolumes(copy, heights, zRange, control.cancelFlag());
+    };
+    job.onResult = [this](SliceVolumeResult result) { showVolumes(result); };
+    // A failure ends in an empty table, so the busy text still clears.
+    job.onStopped = [this](ToolJobEnd end, const std::string&) {
+        if (end != ToolJobEnd::Cancelled)
+            showVolumes(SliceVolumeResult {});
+    };
+    volumeRunner_.start(std::move(job));
+}
+
+void HeadClinicalController::showVolumes(const SliceVolumeResult& result)
+{
+    if (HeadSlicerTool* current = slicerPanel()) {
+        current->setVolumeRows(toList(result.heights), toList(result.volumes), toList(result.q1),
+            toList(result.q2), toList(result.q3), toList(result.q4));
+    }
+    if (!maxScanRunning)
+        setBusyText(QString());
 }
 
 void HeadClinicalController::autoPopulateSlicesIfEmpty()
@@ -119,18 +118,22 @@ void HeadClinicalController::autoPopulateSlicesIfEmpty()
     copy->DeepCopy(mesh->polyData);
     const vtkPolyData* identity = mesh->polyData.GetPointer();
     const std::uint64_t mtime = mesh->polyData->GetMTime();
-    QtConcurrent::run(QThreadPool::globalInstance(), [copy]() {
-        // A failure counts as a scan that found nothing: the
-        // placement goes on with the fixed heights and ends.
-        try {
-            return headanalysis::scanMaxCircumference(copy);
-        } catch (...) {
-            return headanalysis::MaxCircumferenceScanResult {};
-        }
-    }).then(this, [this, source, identity, mtime](headanalysis::MaxCircumferenceScanResult result) {
-        headanalysis::storeMaxCircumferenceScan(identity, mtime, result);
-        applyScanResult(source, result.found ? std::optional<int>(result.heightMm) : std::nullopt);
-    });
+    ToolJob<headanalysis::MaxCircumferenceScanResult> job;
+    job.leaseHistory = false;
+    job.work = [copy](const ToolJobControl&) { return headanalysis::scanMaxCircumference(copy); };
+    const auto placeAround
+        = [this, source, identity, mtime](const headanalysis::MaxCircumferenceScanResult& result) {
+              headanalysis::storeMaxCircumferenceScan(identity, mtime, result);
+              applyScanResult(source, result.found ? std::optional<int>(result.heightMm) : std::nullopt);
+          };
+    job.onResult = placeAround;
+    // A failure counts as a scan that found nothing: the placement goes on
+    // with the fixed heights and ends.
+    job.onStopped = [placeAround](ToolJobEnd end, const std::string&) {
+        if (end != ToolJobEnd::Cancelled)
+            placeAround(headanalysis::MaxCircumferenceScanResult {});
+    };
+    maxScanRunner_.start(std::move(job));
 }
 
 void HeadClinicalController::applyScanResult(

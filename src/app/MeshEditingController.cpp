@@ -4,16 +4,17 @@
 #include "app/MeshEditingController.h"
 
 #include "core/AppSessionEvents.h"
-#include "scene/MeshEditingEvents.h"
 #include "core/EventBus.h"
 #include "core/ToolManager.h"
 #include "scene/AlignRingHandler.h"
 #include "scene/IMeshModule.h"
 #include "scene/Lang.h"
 #include "scene/Mesh.h"
+#include "scene/MeshEditingEvents.h"
 #include "scene/MeshHandler.h"
 #include "scene/MeshLookup.h"
 #include "tools/alignment/AlignmentHandler.h"
+#include "tools/common/ToolJobPool.h"
 #include "tools/sculpt/SculptHandler.h"
 #include "ui/components/tools/SculptTool.h"
 #include "viewport/CustomInteractorStyle.h"
@@ -62,16 +63,14 @@ vtkRenderer* sceneRenderer(VtkWidget* viewport)
 
 MeshEditingController::MeshEditingController(QObject* parent)
     : QObject(parent)
+    , sculptRunner_(
+          std::make_unique<ToolJobRunner>(ToolJobServices {&dispatcher_, nullptr, nullptr, qtPoolLaunch()}))
 {
-    connect(
-        &sculptWatcher, &QFutureWatcherBase::finished, this, &MeshEditingController::onSculptWorkerFinished);
 }
 
 MeshEditingController::~MeshEditingController()
 {
     historyLease.release();
-    sculptWatcher.disconnect(this);
-    sculptWatcher.waitForFinished();
 }
 
 // ---- helpers ----------------------------------------------------------------------------
@@ -350,8 +349,8 @@ void MeshEditingController::onRequestBrushSettings(int brushIndex)
         return;
     const Brush& b = *handler->brushes[static_cast<std::size_t>(brushIndex)];
     panel->setBrushSettings(brushIndex, static_cast<int>(b.type), static_cast<int>(b.size),
-        QColor(b.color[0], b.color[1], b.color[2]), b.smoothingPasses, b.strength, b.transitionMultiplier, b.x1,
-        b.x2, b.k);
+        QColor(b.color[0], b.color[1], b.color[2]), b.smoothingPasses, b.strength, b.transitionMultiplier,
+        b.x1, b.x2, b.k);
 }
 
 } // namespace application

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QFutureWatcher>
 #include <QObject>
 
+#include <memory>
 #include <string>
 
 #include <vtkPolyData.h>
@@ -10,6 +10,8 @@
 
 #include "app/ControllerDeps.h"
 #include "core/CommandManager.h"
+#include "core/QtMainThreadDispatcher.h"
+#include "tools/common/ToolJob.h"
 #include "tools/sculpt/Brush.h"
 #include "tools/sculpt/SculptReapplyState.h"
 
@@ -41,7 +43,7 @@ namespace application {
 /// Threading: main thread (slots and result handling); the worker runs on
 /// Qt's global pool on deep copies of the mesh and the brush.
 /// Lifetime: outlives every command that points to it; destroying it releases
-/// a held lease, then waits for a running worker.
+/// a held lease and drops a running worker's late result without waiting.
 class MeshEditingController : public QObject, public SculptReapplyState {
     Q_OBJECT
 public:
@@ -51,11 +53,13 @@ public:
     MeshEditingController(const MeshEditingController&) = delete;
     MeshEditingController& operator=(const MeshEditingController&) = delete;
 
-    /// Takes the services of the open workspace (an empty record unbinds).
-    void bind(const ControllerDeps& newDeps) { deps = newDeps; }
+    /// Takes the services of the open workspace (an empty record unbinds);
+    /// a running sculpt apply is cancelled first.
+    void bind(const ControllerDeps& newDeps);
 
-    /// Ends a running sculpt apply: not busy, no re-apply pending, the sculpt
-    /// handler resumed; cancels the worker's future and waits for it.
+    /// Ends a running sculpt apply at once: not busy, no re-apply pending, the
+    /// sculpt handler resumed, the lease given back; the worker is told to
+    /// stop and its late result is dropped (nothing waits for it).
     void cancelPendingSculpt();
     /// Forgets the last apply: no replaceable entry, brush -1, undo flags
     /// cleared, busy state cleared, history lease released.
@@ -78,8 +82,9 @@ public:
         bool failed = false;
         std::string detail;
     };
-    QFutureWatcher<SculptJobResult> sculptWatcher;
-    CommandManager::HistoryLease historyLease; ///< held while a sculpt apply owns the history
+    /// Held while a sculpt result waits for the index build (the worker's
+    /// lease is the runner's).
+    CommandManager::HistoryLease historyLease;
     bool retryScheduled = false; ///< a retry timer is pending
     int pendingBrushIndex = -1; ///< brush to re-apply when the retry fires (-1: plain apply)
     int retryIntervalMs = 50; ///< delay of the retries while the history is locked
@@ -117,8 +122,11 @@ private:
     template <typename F> bool changeBrush(int index, F&& change);
     void setCursorRadius(double radius);
     void scheduleRetry(int brushIndex);
-    void onSculptWorkerFinished();
     void handleSculptResult(SculptJobResult result, bool reapply);
+
+    // Last: the runner goes first, before what its callbacks use.
+    QtMainThreadDispatcher dispatcher_; ///< brings the sculpt worker's result back
+    std::unique_ptr<ToolJobRunner> sculptRunner_; ///< the sculpt apply, over the bound history
 };
 
 } // namespace application

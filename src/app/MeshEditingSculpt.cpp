@@ -1,29 +1,28 @@
-// Mesh editing controller: the sculpt apply pipeline (worker under a history
-// lease, retries while the history is locked, the replace chain).
+// Mesh editing controller: the sculpt apply pipeline (a tool job under the
+// history lease, retries while the history is locked, the replace chain).
 
 #include "app/MeshEditingController.h"
 
 #include "core/AppSessionEvents.h"
-#include "scene/MeshEditingEvents.h"
 #include "core/EventBus.h"
 #include "scene/IMeshModule.h"
 #include "scene/Lang.h"
 #include "scene/Mesh.h"
+#include "scene/MeshEditingEvents.h"
 #include "scene/MeshLookup.h"
+#include "tools/common/ToolJobPool.h"
 #include "tools/sculpt/ApplySculptedPolyDataCommand.h"
 #include "tools/sculpt/SculptHandler.h"
 #include "tools/sculpt/SculptingStrategy.h"
 #include "viewport/VtkWidget.h"
 
-#include <QThreadPool>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <QtGlobal>
 
 #include <algorithm>
-#include <exception>
 #include <cmath>
+#include <exception>
 #include <utility>
 
 namespace application {
@@ -117,30 +116,37 @@ void MeshEditingController::onApplySculptRequested()
         return;
 
     historyLease.release();
-    historyLease = deps.commandManager->acquireHistoryLease();
-    sculptBusy = true;
-    handler->setSuspended(true);
     auto copy = vtkSmartPointer<vtkPolyData>::New();
     copy->DeepCopy(mesh->polyData);
-    const SculptWorkspaceKind kind = handler->workspaceKind;
-    sculptWatcher.setFuture(QtConcurrent::run(
-        QThreadPool::globalInstance(), [copy, brush, kind]() { return sculptCopy(copy, brush, kind); }));
-}
-
-void MeshEditingController::onSculptWorkerFinished()
-{
-    const bool reapply = std::exchange(reapplyPending, false);
-    const QFuture<SculptJobResult> future = sculptWatcher.future();
-    SculptJobResult result;
-    if (!future.isCanceled() && future.resultCount() > 0)
-        result = future.result();
-    handleSculptResult(std::move(result), reapply);
+    ToolJob<SculptJobResult> job;
+    job.work = [copy, brush, kind = handler->workspaceKind](
+                   const ToolJobControl&) { return sculptCopy(copy, brush, kind); };
+    job.onResult = [this](SculptJobResult result) {
+        handleSculptResult(std::move(result), std::exchange(reapplyPending, false));
+    };
+    job.onStopped = [this](ToolJobEnd end, const std::string& detail) {
+        if (end == ToolJobEnd::HistoryLocked) {
+            scheduleRetry(-1);
+        } else if (end != ToolJobEnd::Cancelled) {
+            SculptJobResult failed;
+            failed.failed = true;
+            failed.detail = detail;
+            handleSculptResult(std::move(failed), std::exchange(reapplyPending, false));
+        }
+    };
+    if (sculptRunner_->start(std::move(job)) != ToolJobRunner::Start::Started)
+        return;
+    sculptBusy = true;
+    handler->setSuspended(true);
 }
 
 void MeshEditingController::handleSculptResult(SculptJobResult job, bool reapply)
 {
     SculptHandler* handler = sculptHandler();
     if (handler && handler->indexBusy) {
+        // The history stays closed until the result is in place.
+        if (!historyLease && deps.commandManager)
+            historyLease = deps.commandManager->acquireHistoryLease();
         QTimer::singleShot(retryIntervalMs, this,
             [this, job = std::move(job), reapply]() mutable { handleSculptResult(std::move(job), reapply); });
         return;
@@ -149,7 +155,8 @@ void MeshEditingController::handleSculptResult(SculptJobResult job, bool reapply
     if (job.failed) {
         qWarning("Sculpt apply failed: %s", job.detail.c_str());
         if (deps.eventBus)
-            deps.eventBus->publish(OverlayHintRequestedEvent {Lang::tr("sculpt_apply_failed").toStdString(), 0});
+            deps.eventBus->publish(
+                OverlayHintRequestedEvent {Lang::tr("sculpt_apply_failed").toStdString(), 0});
     }
     const vtkSmartPointer<vtkPolyData>& result = job.mesh;
     bool executed = false;
@@ -206,14 +213,24 @@ void MeshEditingController::reapplySculptForBrush(int brushIndex)
     onApplySculptRequested();
 }
 
+void MeshEditingController::bind(const ControllerDeps& newDeps)
+{
+    if (sculptRunner_ && sculptRunner_->running())
+        cancelPendingSculpt();
+    deps = newDeps;
+    // The runner lends the bound workspace's history.
+    sculptRunner_ = std::make_unique<ToolJobRunner>(
+        ToolJobServices {&dispatcher_, deps.commandManager, nullptr, qtPoolLaunch()});
+}
+
 void MeshEditingController::cancelPendingSculpt()
 {
     sculptBusy = false;
     reapplyPending = false;
     if (SculptHandler* handler = sculptHandler())
         handler->setSuspended(false);
-    sculptWatcher.cancel();
-    sculptWatcher.waitForFinished();
+    if (sculptRunner_)
+        sculptRunner_->cancel();
 }
 
 void MeshEditingController::resetApplyState()

@@ -55,14 +55,15 @@ void MeshQuickSaveService::handleSaveRequest(bool saveAs)
         m_quickSavePath = QString::fromStdString(chosen);
     }
 
-    const bool written = saveMeshByExtension(m_context->fileManager, m_quickSavePath.toStdString(), polyData);
+    QString reason;
+    const bool written
+        = saveMeshByExtension(m_context->fileManager, m_quickSavePath.toStdString(), polyData, &reason);
     if (written && QFileInfo::exists(m_quickSavePath)) {
         if (m_context->eventBus)
             m_context->eventBus->publish(MeshQuickSavedEvent{m_quickSavePath});
         return;
     }
-    ortivex::ui::DialogProvider::instance().warning(
-        parent, Lang::tr("sys_quicksave_failed_title"),
-        Lang::tr("sys_quicksave_write_failed").arg(m_quickSavePath));
+    ortivex::ui::DialogProvider::instance().warning(parent, Lang::tr("sys_quicksave_failed_title"),
+        withWriteFailureReason(Lang::tr("sys_quicksave_write_failed").arg(m_quickSavePath), reason));
     m_quickSavePath.clear();
 }

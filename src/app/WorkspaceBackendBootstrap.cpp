@@ -153,6 +153,25 @@ void WorkspaceBackendBootstrap::tearDownPrevious()
     runtime_->teardown();
 }
 
+void WorkspaceBackendBootstrap::closeWorkspace(WorkspaceTemplate* workspace)
+{
+    if (!workspace || (workspace != runtime_->workspace && workspace != pendingWorkspace_))
+        return;
+    if (workspace == pendingWorkspace_) {
+        ++generation_; // its phases, still queued, do nothing
+        pendingWorkspace_ = nullptr;
+    }
+    if (workspace == runtime_->workspace) {
+        tearDownPrevious();
+        runtime_->workspace = nullptr;
+    }
+    AppShellWindow* shell = deps_.shellWindow;
+    if (shell && shell->currentWorkspaceWidget() == workspace)
+        shell->releaseWorkspacePage(workspace);
+    else
+        workspace->deleteLater(); // never shown
+}
+
 void WorkspaceBackendBootstrap::prepareWorkspaceAhead()
 {
     AppShellWindow* shell = deps_.shellWindow;

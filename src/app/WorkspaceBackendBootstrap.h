@@ -77,6 +77,14 @@ public:
     WorkspaceBackendBootstrap(WorkspaceRuntime* runtime, WorkspaceBootstrapDependencies dependencies);
 
     void start(WorkspaceTemplate* workspace, const QString& workspaceName);
+    /// Closes `workspace` when it is the open one (or the one being built):
+    /// everything the viewport phase tears down of a previous workspace goes
+    /// (teardown event, controllers, tools, workspace subscriptions, the
+    /// runtime's objects and its viewport), then the shell window lets go of
+    /// the workspace's page, which is deleted later. Phases still queued for
+    /// it do nothing. Nothing for another or a null workspace. Call it outside
+    /// the workspace's own signals (queued): their senders go with it.
+    void closeWorkspace(WorkspaceTemplate* workspace);
     /// Each does nothing unless `generation` is the current one.
     void phaseViewport(int generation);
     void phaseToolsAndWire(int generation);

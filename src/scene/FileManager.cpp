@@ -213,6 +213,22 @@ std::string FileManager::newCacheVtpPath(const std::string& filePath)
     return (folder + QLatin1Char('/') + baseName + QStringLiteral(".vtp")).toStdString();
 }
 
+void FileManager::reportCacheWriteFailure(const std::string& filePath, const QString& reason)
+{
+    const QString path = QString::fromStdString(filePath);
+    if (!path.startsWith(meshCacheDirectory() + QLatin1Char('/')))
+        return;
+    core::logging::LogManager::instance().log("mesh_cache_write_failed",
+        {{"severity", "warning"}, {"file_name", QFileInfo(path).fileName().toStdString()},
+            {"reason", reason.toStdString()}});
+    // Only the scan on screen gets the note; an older load's copy is logged.
+    if (filePath != lastLoadedVtpPath)
+        return;
+    if (auto processBus = EventBus::GetInstance())
+        processBus->publish(MeshCacheWriteFailedEvent {
+            path, reason, Lang::tr("sys_mesh_load_note_cache_failed").arg(reason)});
+}
+
 void FileManager::publishLoadFailure(const std::string& filePath, const std::string& reasonKey)
 {
     if (auto processBus = EventBus::GetInstance())

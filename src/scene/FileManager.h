@@ -16,6 +16,7 @@
 #include <vector>
 
 class EventBus;
+class QString;
 class QWidget;
 
 /// The workspace's gateway between mesh files on disk and vtkPolyData.
@@ -24,7 +25,9 @@ class QWidget;
 /// by suffix and else by content, refuses damaged files with a reason, brings
 /// the mesh into millimetres and announces it; every loaded scan is also kept
 /// as a VTP copy in the local mesh cache (one folder per load, the file keeps
-/// the scan's base name) and announced for upload once that copy is written.
+/// the scan's base name) and announced for upload once that copy is written;
+/// a copy that cannot be written is logged and, for the scan on screen,
+/// announced with MeshCacheWriteFailedEvent (it is then not uploaded).
 /// Saving writes VTP, PLY (with vertex colours), binary STL and OBJ.
 ///
 /// Paths are UTF-8 std::strings. All members are used on the main thread; the
@@ -56,21 +59,29 @@ public:
     /// publishes MeshLoadFailedStatusEvent with a translated reason.
     void loadMesh(const std::string& filePath, const std::string& patientId, const std::string& scanType);
 
-    /// Synchronous writers. Each returns true and emits fileSaved(filePath) when
-    /// the writer reported success; false (no message, no signal) otherwise,
-    /// also for a null polydata.
+    /// Synchronous writers. Each builds the whole file in memory and writes it
+    /// with the atomic-write helper: true and fileSaved(filePath) when every
+    /// byte reached the disk; false (a log line, no signal, the old file kept)
+    /// otherwise, also for a null polydata. `reason`, when given, receives why
+    /// the file could not be written ("No space left on device"); it is left
+    /// alone for a null polydata.
     /// VTP: vtkXMLPolyDataWriter with its defaults.
-    bool saveVTP(const std::string& filePath, vtkSmartPointer<vtkPolyData> polyData);
+    bool saveVTP(
+        const std::string& filePath, vtkSmartPointer<vtkPolyData> polyData, QString* reason = nullptr);
     /// PLY: binary unless exportFormatSetting() is "ply-ascii". Vertex colours
     /// come from the active point scalars, else the first point array, when it
     /// is an unsigned-char array of 3 or 4 components; an unnamed colour array
     /// is named "RGB"/"RGBA" (on the caller's polydata). Alpha is written for 4
     /// components. Cell colours are never written.
-    bool savePLY(const std::string& filePath, vtkSmartPointer<vtkPolyData> polyData);
-    /// STL: the triangulated mesh (vertices and lines dropped) as binary STL.
-    bool saveSTL(const std::string& filePath, vtkSmartPointer<vtkPolyData> polyData);
-    /// OBJ: the triangulated mesh (vertices and lines dropped).
-    bool saveOBJ(const std::string& filePath, vtkSmartPointer<vtkPolyData> polyData);
+    bool savePLY(
+        const std::string& filePath, vtkSmartPointer<vtkPolyData> polyData, QString* reason = nullptr);
+    /// STL: the triangulated mesh (vertices and lines dropped) as binary STL
+    /// (meshio::binaryStlBytes).
+    bool saveSTL(
+        const std::string& filePath, vtkSmartPointer<vtkPolyData> polyData, QString* reason = nullptr);
+    /// OBJ: the triangulated mesh (vertices and lines dropped), meshio::objBytes.
+    bool saveOBJ(
+        const std::string& filePath, vtkSmartPointer<vtkPolyData> polyData, QString* reason = nullptr);
 
     /// Writes a deep copy of `polyData` as VTP on the thread pool. At most one
     /// write per path runs at a time: a request for a path being written joins
@@ -118,6 +129,10 @@ private:
                        std::function<void()> onDone);
     void finishVtpWrite(const std::string& filePath, bool ok, const std::function<void()>& onDone);
     void publishLoadFailure(const std::string& filePath, const std::string& reasonKey);
+    /// A VTP write of `filePath` failed: when it is a copy in the mesh cache,
+    /// logs "mesh_cache_write_failed" and, for the last loaded scan, publishes
+    /// MeshCacheWriteFailedEvent on the process bus.
+    void reportCacheWriteFailure(const std::string& filePath, const QString& reason);
     /// Creates the cache folder (owner-only) when missing and prunes it.
     void prepareMeshCache();
     /// Reads, checks and triangulates the scan; null with `failure` set when

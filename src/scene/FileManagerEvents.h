@@ -34,6 +34,15 @@ struct MeshLoadFailedStatusEvent {
     QString reason;        ///< the key's text in the interface language
 };
 
+/// Published on the process bus when the local cache copy of the scan on
+/// screen could not be written (a full temporary folder), after
+/// DefaultMeshLoadedEvent; the scan stays loaded but is not uploaded.
+struct MeshCacheWriteFailedEvent {
+    QString cachePath; ///< the cache VTP that was not written
+    QString reason; ///< the system's reason ("No space left on device")
+    QString note; ///< translated line for the load notes, naming the reason
+};
+
 /// Published on the FileManager's own bus when a cached scan is ready to be
 /// uploaded; the storage client uploads `localPath` under `fileName`.
 struct MeshUploadRequestedEvent {

@@ -1,23 +1,19 @@
 // FileManager's writers: synchronous VTP/PLY/STL/OBJ, the asynchronous VTP
 // write behind the mesh cache, the cache rewrite and the save dialog. Every
-// file is written beside its target and renamed over it only when complete.
+// file is built in memory (PLY: checked against its header's length) and
+// written beside its target, renamed over it only when every byte arrived.
 #include "scene/FileManager.h"
 
 #include "core/io/AtomicFileWrite.h"
 #include "scene/ExportSettings.h"
 #include "scene/Lang.h"
+#include "scene/MeshFileWriters.h"
 
-#include <vtkCallbackCommand.h>
-#include <vtkCommand.h>
-#include <vtkOBJWriter.h>
 #include <vtkPLYWriter.h>
 #include <vtkPointData.h>
-#include <vtkSTLWriter.h>
 #include <vtkTriangleFilter.h>
 #include <vtkUnsignedCharArray.h>
-#include <vtkXMLPolyDataWriter.h>
 
-#include <QFile>
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QThreadPool>
@@ -25,49 +21,32 @@
 
 namespace {
 
-void countError(vtkObject*, unsigned long, void* clientData, void*)
+/// Logs a failed write and hands its reason to `reason` (optional).
+bool reportWrite(const ortivex::io::WriteResult& result, QString* reason)
 {
-    ++*static_cast<int*>(clientData);
-}
-
-/// Runs the writer. Success needs all three: Write() returned 1, no error
-/// code, and no error reported on the way (some writers report a file they
-/// could not open only as an error message).
-template <typename Writer>
-bool finishWrite(Writer* writer)
-{
-    int errors = 0;
-    auto observer = vtkSmartPointer<vtkCallbackCommand>::New();
-    observer->SetCallback(countError);
-    observer->SetClientData(&errors);
-    const unsigned long tag = writer->AddObserver(vtkCommand::ErrorEvent, observer);
-    const int written = writer->Write();
-    writer->RemoveObserver(tag);
-    return written == 1 && writer->GetErrorCode() == 0 && errors == 0;
-}
-
-/// Runs `writer` into a temporary file beside `filePath`, which replaces the
-/// target only when the whole file was written; a failure keeps the old file.
-template <typename Writer>
-bool writeAtomically(Writer* writer, const std::string& filePath, const char* suffix)
-{
-    const ortivex::io::WriteResult result = ortivex::io::writeFileAtomicallyVia(
-        QString::fromStdString(filePath),
-        [writer](const QString& temporary) {
-            writer->SetFileName(QFile::encodeName(temporary).constData());
-            return finishWrite(writer);
-        },
-        QString::fromLatin1(suffix));
     if (!result)
         qWarning("Mesh file not written: %s", qUtf8Printable(result.error));
+    if (reason)
+        *reason = result.reason;
     return result.ok;
 }
 
-bool writeVtpFile(const std::string& filePath, vtkPolyData* polyData)
+/// Hands the complete file to the atomic-write helper, which checks every
+/// write: a short write fails and keeps the old file. `reason` (optional)
+/// receives why a write failed.
+bool writeAtomically(const meshio::MeshBytes& file, const std::string& filePath, QString* reason)
 {
-    auto writer = vtkSmartPointer<vtkXMLPolyDataWriter>::New();
-    writer->SetInputData(polyData);
-    return writeAtomically(writer.Get(), filePath, ".vtp");
+    const QString path = QString::fromStdString(filePath);
+    const ortivex::io::WriteResult result = file.ok()
+        ? ortivex::io::writeFileAtomically(path, file.bytes)
+        : ortivex::io::WriteResult {false, path + QStringLiteral(": ") + QString::fromStdString(file.failure),
+            QString::fromStdString(file.failure)};
+    return reportWrite(result, reason);
+}
+
+bool writeVtpFile(const std::string& filePath, vtkPolyData* polyData, QString* reason = nullptr)
+{
+    return writeAtomically(meshio::vtpBytes(polyData), filePath, reason);
 }
 
 vtkUnsignedCharArray* asColourArray(vtkAbstractArray* array)
@@ -108,15 +87,15 @@ vtkSmartPointer<vtkPolyData> triangulated(vtkPolyData* polyData)
 
 } // namespace
 
-bool FileManager::saveVTP(const std::string& filePath, vtkSmartPointer<vtkPolyData> polyData)
+bool FileManager::saveVTP(const std::string& filePath, vtkSmartPointer<vtkPolyData> polyData, QString* reason)
 {
-    if (!polyData || !writeVtpFile(filePath, polyData))
+    if (!polyData || !writeVtpFile(filePath, polyData, reason))
         return false;
     Q_EMIT fileSaved(filePath);
     return true;
 }
 
-bool FileManager::savePLY(const std::string& filePath, vtkSmartPointer<vtkPolyData> polyData)
+bool FileManager::savePLY(const std::string& filePath, vtkSmartPointer<vtkPolyData> polyData, QString* reason)
 {
     if (!polyData)
         return false;
@@ -133,32 +112,33 @@ bool FileManager::savePLY(const std::string& filePath, vtkSmartPointer<vtkPolyDa
     }
     // The PLY writer appends ".ply" to any other file name: the temporary
     // file keeps that suffix.
-    if (!writeAtomically(writer.Get(), filePath, ".ply"))
+    const ortivex::io::WriteResult result = ortivex::io::writeFileAtomicallyVia(
+        QString::fromStdString(filePath),
+        [&writer](const QString& temporary, qint64& produced) {
+            return meshio::writePlyFile(writer.Get(), temporary, produced);
+        },
+        QStringLiteral(".ply"));
+    if (!reportWrite(result, reason))
         return false;
     Q_EMIT fileSaved(filePath);
     return true;
 }
 
-bool FileManager::saveSTL(const std::string& filePath, vtkSmartPointer<vtkPolyData> polyData)
+bool FileManager::saveSTL(const std::string& filePath, vtkSmartPointer<vtkPolyData> polyData, QString* reason)
 {
     if (!polyData)
         return false;
-    auto writer = vtkSmartPointer<vtkSTLWriter>::New();
-    writer->SetInputData(triangulated(polyData));
-    writer->SetFileTypeToBinary();
-    if (!writeAtomically(writer.Get(), filePath, ".stl"))
+    if (!writeAtomically(meshio::binaryStlBytes(triangulated(polyData)), filePath, reason))
         return false;
     Q_EMIT fileSaved(filePath);
     return true;
 }
 
-bool FileManager::saveOBJ(const std::string& filePath, vtkSmartPointer<vtkPolyData> polyData)
+bool FileManager::saveOBJ(const std::string& filePath, vtkSmartPointer<vtkPolyData> polyData, QString* reason)
 {
     if (!polyData)
         return false;
-    auto writer = vtkSmartPointer<vtkOBJWriter>::New();
-    writer->SetInputData(triangulated(polyData));
-    if (!writeAtomically(writer.Get(), filePath, ".obj"))
+    if (!writeAtomically(meshio::objBytes(triangulated(polyData)), filePath, reason))
         return false;
     Q_EMIT fileSaved(filePath);
     return true;
@@ -189,16 +169,22 @@ void FileManager::saveVTPAsync(const std::string& filePath, vtkSmartPointer<vtkP
 void FileManager::startVtpWrite(const std::string& filePath, vtkSmartPointer<vtkPolyData> copy,
                                 std::function<void()> onDone)
 {
-    auto* watcher = new QFutureWatcher<bool>(this);
+    // The worker answers with the reason of a failed write, empty on success.
+    auto* watcher = new QFutureWatcher<QString>(this);
     QPointer<FileManager> self(this);
-    connect(watcher, &QFutureWatcher<bool>::finished, watcher, [self, watcher, filePath, onDone]() {
-        const bool ok = watcher->result();
+    connect(watcher, &QFutureWatcher<QString>::finished, watcher, [self, watcher, filePath, onDone]() {
+        const QString failure = watcher->result();
         watcher->deleteLater();
-        if (self)
-            self->finishVtpWrite(filePath, ok, onDone);
+        if (!self)
+            return;
+        if (!failure.isEmpty())
+            self->reportCacheWriteFailure(filePath, failure);
+        self->finishVtpWrite(filePath, failure.isEmpty(), onDone);
     });
-    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
-                                         [filePath, copy]() { return writeVtpFile(filePath, copy); }));
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [filePath, copy]() {
+        QString reason;
+        return writeVtpFile(filePath, copy, &reason) ? QString() : reason;
+    }));
 }
 
 void FileManager::finishVtpWrite(const std::string& filePath, bool ok, const std::function<void()>& onDone)

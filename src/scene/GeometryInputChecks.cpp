@@ -10,8 +10,8 @@
 #include <vtkPolyData.h>
 
 #include <algorithm>
-#include <numeric>
 #include <cmath>
+#include <numeric>
 #include <vector>
 
 namespace geom {
@@ -106,8 +106,8 @@ struct NearCellCopy {
 /// The cells of `mesh` none of whose points is marked in `drop`, with only
 /// the points they use (renumbered in first use; `newIds` maps each input
 /// point, -1 when gone) and the point and cell data carried over.
-vtkSmartPointer<vtkPolyData> copyCellsWithout(vtkPolyData* mesh, const std::vector<char>& drop,
-                                              std::vector<vtkIdType>& newIds)
+vtkSmartPointer<vtkPolyData> copyCellsWithout(
+    vtkPolyData* mesh, const std::vector<char>& drop, std::vector<vtkIdType>& newIds)
 {
     vtkPoints* points = mesh->GetPoints();
     auto out = vtkSmartPointer<vtkPolyData>::New();
@@ -176,11 +176,23 @@ double clampFinite(double value, double lo, double hi, double fallback)
     return std::isfinite(value) ? std::clamp(value, lo, hi) : fallback;
 }
 
-bool pointsUsable(const vtkPolyData* mesh)
+bool usablePoint(const std::array<double, 3>& p)
 {
-    if (!allPointsFinite(mesh))
+    return finiteInRange(p[0], -kMaxCoordinateMm, kMaxCoordinateMm)
+        && finiteInRange(p[1], -kMaxCoordinateMm, kMaxCoordinateMm)
+        && finiteInRange(p[2], -kMaxCoordinateMm, kMaxCoordinateMm);
+}
+
+bool allPointsUsable(const std::vector<std::array<double, 3>>& points)
+{
+    return std::all_of(
+        points.begin(), points.end(), [](const std::array<double, 3>& p) { return usablePoint(p); });
+}
+
+bool pointsUsable(vtkPoints* points)
+{
+    if (!allPointsFinite(points))
         return false;
-    vtkPoints* points = mesh ? const_cast<vtkPolyData*>(mesh)->GetPoints() : nullptr;
     if (!points || points->GetNumberOfPoints() == 0)
         return true;
     double b[6];
@@ -191,6 +203,11 @@ bool pointsUsable(const vtkPolyData* mesh)
             return false;
     }
     return true;
+}
+
+bool pointsUsable(const vtkPolyData* mesh)
+{
+    return !mesh || pointsUsable(const_cast<vtkPolyData*>(mesh)->GetPoints());
 }
 
 NearMesh withoutFarPoints(vtkPolyData* mesh)
@@ -248,15 +265,15 @@ struct FaceShells {
 vtkIdType findRoot(std::vector<vtkIdType>& parent, vtkIdType i)
 {
     while (parent[static_cast<std::size_t>(i)] != i) {
-        parent[static_cast<std::size_t>(i)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(i)])];
+        parent[static_cast<std::size_t>(i)]
+            = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(i)])];
         i = parent[static_cast<std::size_t>(i)];
     }
     return i;
 }
 
 /// Calls fn(count, ids) for every polygon and strip of `mesh`.
-template <typename Fn>
-void forEachFace(vtkPolyData* mesh, Fn&& fn)
+template <typename Fn> void forEachFace(vtkPolyData* mesh, Fn&& fn)
 {
     for (vtkCellArray* cells : {mesh->GetPolys(), mesh->GetStrips()}) {
         if (!cells)
@@ -279,7 +296,8 @@ FaceShells faceShells(vtkPolyData* mesh)
     std::iota(shells.root.begin(), shells.root.end(), vtkIdType(0));
     forEachFace(mesh, [&](vtkIdType count, const vtkIdType* ids) {
         for (vtkIdType k = 1; k < count; ++k)
-            shells.root[static_cast<std::size_t>(findRoot(shells.root, ids[k]))] = findRoot(shells.root, ids[0]);
+            shells.root[static_cast<std::size_t>(findRoot(shells.root, ids[k]))]
+                = findRoot(shells.root, ids[0]);
     });
     shells.faces.assign(static_cast<std::size_t>(n), 0);
     forEachFace(mesh, [&](vtkIdType count, const vtkIdType* ids) {
@@ -298,7 +316,8 @@ int faceShellCount(vtkPolyData* mesh)
     if (!mesh || !mesh->GetPoints())
         return 0;
     const FaceShells shells = faceShells(mesh);
-    return static_cast<int>(std::count_if(shells.faces.begin(), shells.faces.end(), [](vtkIdType f) { return f > 0; }));
+    return static_cast<int>(
+        std::count_if(shells.faces.begin(), shells.faces.end(), [](vtkIdType f) { return f > 0; }));
 }
 
 NearMesh measuredHead(vtkPolyData* mesh)
@@ -335,6 +354,5 @@ NearMesh measuredHead(vtkPolyData* mesh)
     result.newIds = std::move(shellIds);
     return result;
 }
-
 
 } // namespace geom

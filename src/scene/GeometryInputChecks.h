@@ -45,6 +45,15 @@ inline constexpr double kMaxExtentMm = 1e4;
 /// True when all points are finite, within ±kMaxCoordinateMm and their box
 /// no larger than kMaxExtentMm along any axis (true for a null or empty mesh).
 bool pointsUsable(const vtkPolyData* mesh);
+/// The same for a point set on its own, such as a loop of markers (true for
+/// null or empty points).
+bool pointsUsable(vtkPoints* points);
+
+/// True when the three coordinates of `p` are finite and within ±kMaxCoordinateMm.
+bool usablePoint(const std::array<double, 3>& p);
+/// True when every point is usablePoint (true for an empty list): markers,
+/// picks and control points a kernel takes beside its mesh.
+bool allPointsUsable(const std::vector<std::array<double, 3>>& points);
 
 /// The points of a scan that lie far away from its bulk: farther from the
 /// points' coordinate-wise median than `kFarPointFactor` times the distance

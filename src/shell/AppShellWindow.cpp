@@ -458,6 +458,17 @@ void AppShellWindow::showWorkspacePage(QWidget* page)
     m_stack->setCurrentWidget(page);
 }
 
+void AppShellWindow::releaseWorkspacePage(QWidget* page)
+{
+    if (!m_stack || !page || page != m_workspacePage)
+        return;
+    if (m_stack->currentWidget() == page)
+        m_stack->setCurrentWidget(m_shellPage);
+    m_stack->removeWidget(page);
+    m_workspacePage = nullptr;
+    page->deleteLater();
+}
+
 void AppShellWindow::onOpenWidgetWorkspace(
     const QString& workspaceName, const QString& patientId, const QString& variant)
 {

@@ -110,6 +110,9 @@ public:
     /// Makes `page` the current page; a different previous workspace page is
     /// removed and deleted later. Null is ignored.
     void showWorkspacePage(QWidget* page);
+    /// Removes `page` from the window and deletes it later, when it is the
+    /// workspace page held; the shell page shows then. Nothing otherwise.
+    void releaseWorkspacePage(QWidget* page);
     /// Titles the window "Ortivex Labs - " and the workspace's name in the
     /// interface language (again whenever the language changes).
     void setWorkspaceTitle(const QString& workspaceName);

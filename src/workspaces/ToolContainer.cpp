@@ -255,6 +255,7 @@ void ToolContainer::fillRecords()
     r.importHandler.fileManager = c.fileManager;
     static_cast<MeshToolDependencies&>(r.importCleanup) = meshToolRecord(c);
     r.sculpt = SculptToolContext{c.meshModule, c.commandManager, c.vtkWidget};
+    r.sculpt.dispatcher = c.mainThreadDispatcher;
     r.lassoCleanup = SideToolCleanupContext{c.vtkWidget, c.meshModule, c.eventBus, c.commandManager};
     r.localSmooth = LocalBrushToolContext{c.vtkWidget, c.meshModule, c.eventBus, c.commandManager,
                                           c.mainThreadDispatcher};

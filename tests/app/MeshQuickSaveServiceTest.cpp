@@ -107,7 +107,9 @@ TEST_F(MeshQuickSaveServiceTest, AFailedWriteWarnsEvenWhenThePathExists)
     const auto& warning = dialogs->asked.back();
     EXPECT_EQ(warning.icon, QMessageBox::Warning);
     EXPECT_EQ(warning.caption, Lang::tr("sys_quicksave_failed_title"));
-    EXPECT_EQ(warning.text, Lang::tr("sys_quicksave_write_failed").arg(file("blocked.ply")));
+    EXPECT_EQ(warning.text,
+        Lang::tr("sys_quicksave_write_failed").arg(file("blocked.ply")) + QLatin1Char('\n')
+            + Lang::tr("sys_write_failed_reason").arg(QStringLiteral("the name is a folder")));
     EXPECT_TRUE(service.quickSavePath().isEmpty()); // the next Save asks again
 }
 

@@ -241,6 +241,46 @@ TEST_F(BootstrapFixture, SubscriptionsGoBeforeTheToolsOfThePreviousWorkspace)
     EXPECT_EQ(recorder.count<WorkspaceTeardownEvent>(), 2u); // session-long recording survived
 }
 
+TEST_F(BootstrapFixture, ClosingTheWorkspaceReleasesItsObjectsAndItsPage)
+{
+    QPointer<WorkspaceTemplate> workspace = open("Lower Extremity", "3d");
+    QPointer<VtkWidget> viewport = runtime.viewport;
+    ASSERT_TRUE(workspace && viewport);
+    QPointer<WorkspaceTemplate> other = createWorkspace("Splint", nullptr, {});
+    bootstrap->closeWorkspace(other); // not the open one: nothing
+    bootstrap->closeWorkspace(nullptr);
+    EXPECT_EQ(runtime.workspace, workspace.data());
+    EXPECT_EQ(recorder.count<WorkspaceTeardownEvent>(), 1u);
+
+    bootstrap->closeWorkspace(workspace);
+    EXPECT_EQ(recorder.count<WorkspaceTeardownEvent>(), 2u);
+    EXPECT_EQ(runtime.workspace, nullptr);
+    EXPECT_EQ(runtime.viewport, nullptr);
+    EXPECT_EQ(runtime.toolContainer, nullptr);
+    EXPECT_EQ(runtime.meshModule, nullptr);
+    EXPECT_EQ(runtime.commandManager, nullptr);
+    EXPECT_EQ(toolSystem->workspace, nullptr);
+    EXPECT_TRUE(viewport.isNull());
+    EXPECT_TRUE(shell->isShowingWelcome());
+    EXPECT_EQ(shell->currentWorkspaceWidget(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(workspace.isNull());
+    delete other.data();
+}
+
+TEST_F(BootstrapFixture, ClosingAWorkspaceStillBeingBuiltDropsItsPhases)
+{
+    QPointer<WorkspaceTemplate> workspace = createWorkspace("Splint", nullptr, {});
+    bootstrap->start(workspace, "Splint");
+    bootstrap->closeWorkspace(workspace);
+    testsupport::processEventsUntil([] { return false; }, 100);
+    EXPECT_EQ(bootstrap->pendingWorkspace(), nullptr);
+    EXPECT_EQ(recorder.count<WorkspaceSelectedEvent>(), 0u);
+    EXPECT_EQ(runtime.workspace, nullptr);
+    EXPECT_EQ(runtime.toolContainer, nullptr);
+    EXPECT_TRUE(workspace.isNull());
+}
+
 TEST_F(BootstrapFixture, StepChangeDeactivatesAndSetActiveToolActivates)
 {
     WorkspaceTemplate* workspace = open("Upper Extremity");

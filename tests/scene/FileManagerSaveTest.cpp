@@ -9,9 +9,14 @@
 #include "support/TestUtils.h"
 
 #include <vtkFloatArray.h>
+#include <vtkOBJWriter.h>
+#include <vtkPLYWriter.h>
 #include <vtkPointData.h>
+#include <vtkSTLWriter.h>
+#include <vtkSphereSource.h>
 #include <vtkUnsignedCharArray.h>
 #include <vtkXMLPolyDataReader.h>
+#include <vtkXMLPolyDataWriter.h>
 
 #include <QDir>
 #include <QFile>
@@ -198,7 +203,7 @@ TEST_F(FileManagerSaveTest, WritersReportFailureWithoutTheSignal)
 // leaves no temporary file beside it.
 TEST_F(FileManagerSaveTest, AFailedSaveKeepsTheLastGoodFile)
 {
-    using Save = bool (FileManager::*)(const std::string&, vtkSmartPointer<vtkPolyData>);
+    using Save = bool (FileManager::*)(const std::string&, vtkSmartPointer<vtkPolyData>, QString*);
     const std::pair<const char*, Save> writers[] = {
         {"good.vtp", &FileManager::saveVTP},
         {"good.ply", &FileManager::savePLY},
@@ -210,19 +215,94 @@ TEST_F(FileManagerSaveTest, AFailedSaveKeepsTheLastGoodFile)
     const auto head = testsupport::MeshFactory::ellipsoidHead({.targetTriangles = 20000});
     for (const auto& [name, save] : writers) {
         const std::string target = path(name);
-        ASSERT_TRUE((files.*save)(target, testsupport::MeshFactory::cube(10.0))) << name;
+        ASSERT_TRUE((files.*save)(target, testsupport::MeshFactory::cube(10.0), nullptr)) << name;
         const QByteArray lastGood = bytesOf(target);
         ASSERT_FALSE(lastGood.isEmpty()) << name;
         const int before = saved;
-        {
-            ortivex::io::testing::ScopedDiskFull full(lastGood.size() / 2);
-            EXPECT_FALSE((files.*save)(target, head)) << name;
+        // The disk fills half-way, or in the last page of the new file.
+        for (const qint64 room : {lastGood.size() / 2, lastGood.size() - 1}) {
+            ortivex::io::testing::ScopedDiskFull full(room);
+            QString reason;
+            EXPECT_FALSE((files.*save)(target, testsupport::MeshFactory::cube(10.0), &reason)) << name;
+            EXPECT_EQ(reason, QStringLiteral("No space left on device")) << name;
         }
-        EXPECT_FALSE((files.*save)(target + "/below-a-file" + name, head)) << name;
+        QString reason;
+        EXPECT_FALSE((files.*save)(target + "/below-a-file" + name, head, &reason)) << name;
+        EXPECT_FALSE(reason.isEmpty()) << name;
         EXPECT_EQ(saved, before) << name;
         EXPECT_EQ(bytesOf(target), lastGood) << name;
     }
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).filter(".part-"), QStringList {});
+}
+
+// The files are built in memory now; they must stay byte for byte what VTK's
+// own writers wrote to disk, normals and texture coordinates included.
+TEST_F(FileManagerSaveTest, FilesAreByteForByteWhatVtksWritersWrite)
+{
+    QSettings().setValue("data/exportFormat", QStringLiteral("ply-bin"));
+    // A fresh mesh per writer: writing caches array ranges that the VTP then carries.
+    const auto mesh = [] {
+        auto sphere = vtkSmartPointer<vtkSphereSource>::New();
+        sphere->SetThetaResolution(7);
+        sphere->SetPhiResolution(5);
+        sphere->SetCenter(1.25, -3.5, 1e-7); // coordinates that need many digits as text
+        sphere->Update();
+        vtkSmartPointer<vtkPolyData> m = sphere->GetOutput();
+        auto uv = vtkSmartPointer<vtkFloatArray>::New();
+        uv->SetNumberOfComponents(2);
+        uv->SetName("UV");
+        for (vtkIdType i = 0; i < m->GetNumberOfPoints(); ++i)
+            uv->InsertNextTuple2(0.1 * double(i), 1.0 / 3.0);
+        m->GetPointData()->SetTCoords(uv);
+        return m;
+    };
+    const auto byVtk = [&](auto writer, const char* name) {
+        writer->SetInputData(mesh());
+        writer->SetFileName(path(name).c_str());
+        EXPECT_EQ(writer->Write(), 1) << name;
+        return bytesOf(path(name));
+    };
+    auto stl = vtkSmartPointer<vtkSTLWriter>::New();
+    stl->SetFileTypeToBinary();
+    auto ply = vtkSmartPointer<vtkPLYWriter>::New();
+    ply->SetFileTypeToBinary();
+    const QByteArray expected[] = {byVtk(vtkSmartPointer<vtkXMLPolyDataWriter>::New(), "vtk.vtp"),
+        byVtk(ply, "vtk.ply"), byVtk(stl, "vtk.stl"), byVtk(vtkSmartPointer<vtkOBJWriter>::New(), "vtk.obj")};
+    ASSERT_TRUE(files.saveVTP(path("ours.vtp"), mesh()));
+    ASSERT_TRUE(files.savePLY(path("ours.ply"), mesh()));
+    ASSERT_TRUE(files.saveSTL(path("ours.stl"), mesh()));
+    ASSERT_TRUE(files.saveOBJ(path("ours.obj"), mesh()));
+    const char* ours[] = {"ours.vtp", "ours.ply", "ours.stl", "ours.obj"};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_FALSE(expected[k].isEmpty()) << ours[k];
+        EXPECT_EQ(bytesOf(path(ours[k])), expected[k]) << ours[k];
+    }
+}
+
+// A scan loaded while the temporary folder is full stays on screen, but the
+// user and the log learn that it was neither cached nor uploaded.
+TEST_F(FileManagerSaveTest, ACacheCopyThatCannotBeWrittenIsReportedAndNotUploaded)
+{
+    ProcessBus process;
+    files.setEventBus(process.bus.get());
+    Recorder<MeshUploadRequestedEvent> uploads(*process.bus);
+    Recorder<MeshCacheWriteFailedEvent> failures(*process.bus);
+    Recorder<DefaultMeshLoadedEvent> loads(*process.bus);
+    const std::string scan = path("full-cache.ply");
+    ASSERT_TRUE(files.savePLY(scan, testsupport::MeshFactory::cube(30.0)));
+
+    ortivex::io::testing::ScopedDiskFull full(100);
+    files.loadMesh(scan, "p1", "head_scan");
+    ASSERT_EQ(loads.events.size(), 1u); // the scan itself loads
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return files.pendingSaves.empty(); }, 20000));
+    testsupport::processEventsUntil([] { return false; }, 100); // an upload would be hashed by now
+
+    ASSERT_EQ(failures.events.size(), 1u);
+    EXPECT_EQ(failures.events[0].cachePath.toStdString(), files.lastLoadedVtpPath);
+    EXPECT_EQ(failures.events[0].reason, QStringLiteral("No space left on device"));
+    EXPECT_TRUE(failures.events[0].note.contains(QStringLiteral("No space left on device")));
+    EXPECT_TRUE(uploads.events.empty());
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(files.lastLoadedVtpPath)));
 }
 
 TEST_F(FileManagerSaveTest, SaveByExtensionPicksTheWriterFromTheLowerCasedSuffix)

@@ -225,6 +225,17 @@ TEST(AppShellWindow, ShowsOneWorkspaceAtATime)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
     EXPECT_EQ(shell.currentWorkspaceWidget(), second.data());
+
+    // A closed workspace's page goes; another page than the one held is left alone.
+    QPointer<QWidget> stranger = new QWidget;
+    shell.releaseWorkspacePage(stranger);
+    shell.releaseWorkspacePage(second);
+    EXPECT_TRUE(shell.isShowingWelcome());
+    EXPECT_EQ(shell.currentWorkspaceWidget(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(second.isNull());
+    EXPECT_FALSE(stranger.isNull());
+    delete stranger.data();
 }
 
 TEST(AppShellWindow, DarkModeFromSettingsAndShortcut)

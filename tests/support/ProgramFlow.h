@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QString>
 #include <QTimer>
+#include <QWidget>
 
 #include <array>
 #include <map>

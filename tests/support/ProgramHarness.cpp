@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QTest>
 #include <QWindow>
 
@@ -140,6 +141,21 @@ WorkspaceTemplate* ProgramHarness::openWorkspace(const QString& name, const QStr
         return nullptr;
     settle(100); // the queued layout of the panels and the first frame
     return workspace();
+}
+
+bool ProgramHarness::closeWorkspace()
+{
+    WorkspaceTemplate* open = workspace();
+    if (!open)
+        return false;
+    dialogs().buttonAnswers.push_back(QMessageBox::Yes);
+    open->requestClose();
+    const bool welcome = waitUntil(
+        [this] { return shell()->isShowingWelcome() && !shell()->currentWorkspaceWidget(); }, 10000);
+    // What the program deletes later goes on the next turns of the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle(100);
+    return welcome;
 }
 
 bool ProgramHarness::openScanFromImportPage(const QString& path)

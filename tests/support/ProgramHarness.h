@@ -76,6 +76,11 @@ public:
     /// workspace is built and shown in the active window.
     /// Null when the shell page is not showing or the workspace did not come up.
     WorkspaceTemplate* openWorkspace(const QString& name, const QString& variant = {});
+    /// Closes the open workspace as its close button does, answers the
+    /// confirmation with yes and waits until the welcome page shows, the
+    /// shell holds no workspace page and the widgets the program let go of
+    /// are deleted. False without a workspace or when that did not happen.
+    bool closeWorkspace();
 
     /// Presses the import page's "open model file" button and answers its
     /// file dialog with `path`. True when the loaded scan became the default

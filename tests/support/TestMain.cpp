@@ -7,10 +7,12 @@
 #include "shell/ShellQmlRegistration.h"
 #include "support/PrivateDisplay.h"
 #include "support/TestSandbox.h"
+#include "tools/common/ToolJob.h"
 
 #include <QApplication>
 #include <QSurfaceFormat>
 
+#include <chrono>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -49,5 +51,10 @@ int main(int argc, char** argv)
     ortivex::qmlmodules::add(&registerShellQmlSingletons);
 
     sandbox.isolateEachTest();
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Workers of jobs a test cancelled, or whose tool it destroyed, end on
+    // their own; they return before the application and the libraries they
+    // use go away, as in the program.
+    ToolJobRunner::waitForWorkers(std::chrono::seconds(10));
+    return result;
 }

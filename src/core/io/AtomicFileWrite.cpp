@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -55,23 +57,55 @@ private:
     QString failure_;
 };
 
-QString describe(const QString& path, const QString& why)
+WriteResult failure(const QString& path, const QString& why)
 {
-    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why);
+    return {false, QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why), why};
 }
 
-/// Forces the temporary file's content to the disk before it replaces the
-/// old file, so a power cut cannot leave an empty file under the old name.
-bool syncToDisk(const QString& path)
+/// The system's reason for the last failure of `file`, or `fallback` when it
+/// has none (Qt then answers "Unknown error").
+QString reasonOf(const QFileDevice& file, const char* fallback)
+{
+    if (file.error() == QFileDevice::NoError || file.errorString().isEmpty())
+        return QString::fromLatin1(fallback);
+    return file.errorString();
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+/// Forces the file's content to the disk before it replaces the old file, so
+/// a power cut cannot leave an empty file under the old name; a file system
+/// that finds no room for the last pages only says so here. Empty when
+/// synced, else the system's reason.
+QString syncToDisk(int handle)
+{
+#ifdef Q_OS_UNIX
+    if (::fsync(handle) != 0)
+        return systemReason(errno);
+#else
+    Q_UNUSED(handle);
+#endif
+    return {};
+}
+
+QString syncToDisk(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
-#ifdef Q_OS_UNIX
-    return ::fsync(file.handle()) == 0;
-#else
-    return true;
-#endif
+        return reasonOf(file, "the file could not be opened to flush it");
+    return syncToDisk(file.handle());
+}
+
+/// What the test seam leaves of a temporary file a named writer wrote: no
+/// more than the budget, as a full disk would.
+void applyDiskBudget(const QString& temporary)
+{
+    const qint64 budget = g_failAfter.load();
+    if (budget >= 0 && QFileInfo(temporary).size() > budget)
+        QFile::resize(temporary, budget);
 }
 
 } // namespace
@@ -79,29 +113,32 @@ bool syncToDisk(const QString& path)
 WriteResult writeFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& write)
 {
     if (path.isEmpty())
-        return {false, QStringLiteral("no file name")};
+        return {false, QStringLiteral("no file name"), QStringLiteral("no file name")};
     CheckedSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return {false, describe(path, file.errorString())};
+        return failure(path, reasonOf(file, "the file could not be created"));
     bool ok = false;
     try {
         ok = write && write(file);
     } catch (...) {
         ok = false;
     }
-    // The final flush is checked here: QSaveFile::commit ignores a failed
-    // flush of its last buffered bytes and would rename a truncated file.
+    // The final flush and the sync are checked here: QSaveFile::commit
+    // ignores a failed flush of its last buffered bytes and the result of its
+    // own sync, and would rename a truncated file.
     const bool flushed = ok && !file.writeFailed() && file.flush();
     if (!flushed || file.writeFailed() || file.error() != QFileDevice::NoError) {
-        QString why = file.writeFailed() ? file.failure() : file.errorString();
-        if (why.isEmpty() || (!file.writeFailed() && file.error() == QFileDevice::NoError))
-            why = QStringLiteral("write failed");
+        const QString why = file.writeFailed() ? file.failure() : reasonOf(file, "write failed");
         file.cancelWriting(); // the temporary file goes with `file`
-        return {false, describe(path, why)};
+        return failure(path, why.isEmpty() ? QStringLiteral("write failed") : why);
+    }
+    if (const QString why = syncToDisk(file.handle()); !why.isEmpty()) {
+        file.cancelWriting();
+        return failure(path, why);
     }
     if (!file.commit())
-        return {false, describe(path, file.errorString())};
-    return {true, {}};
+        return failure(path, reasonOf(file, "the file could not be replaced"));
+    return {true, {}, {}};
 }
 
 WriteResult writeFileAtomically(const QString& path, const QByteArray& bytes)
@@ -110,46 +147,55 @@ WriteResult writeFileAtomically(const QString& path, const QByteArray& bytes)
         path, [&bytes](QIODevice& device) { return device.write(bytes) == bytes.size(); });
 }
 
-WriteResult writeFileAtomicallyVia(const QString& path, const std::function<bool(const QString&)>& produce,
-                                   const QString& temporarySuffix)
+WriteResult writeFileAtomicallyVia(const QString& path,
+    const std::function<bool(const QString&, qint64&)>& produce, const QString& temporarySuffix)
 {
     if (path.isEmpty())
-        return {false, QStringLiteral("no file name")};
+        return {false, QStringLiteral("no file name"), QStringLiteral("no file name")};
     QFileInfo target(path);
     if (target.isSymLink())
         target = QFileInfo(target.symLinkTarget()); // write through the link, as QSaveFile does
     if (target.isDir())
-        return {false, describe(path, QStringLiteral("the name is a folder"))};
+        return failure(path, QStringLiteral("the name is a folder"));
     const QDir folder = target.absoluteDir();
     if (!folder.exists())
-        return {false, describe(path, QStringLiteral("the folder does not exist"))};
+        return failure(path, QStringLiteral("the folder does not exist"));
     const QString temporary = folder.filePath(QStringLiteral(".%1.part-%2%3")
                                                   .arg(target.fileName(),
                                                        QUuid::createUuid().toString(QUuid::Id128), temporarySuffix));
     bool ok = false;
+    qint64 produced = -1;
     try {
-        ok = produce && produce(temporary);
+        ok = produce && produce(temporary, produced);
     } catch (...) {
         ok = false;
     }
+    applyDiskBudget(temporary);
     const auto fail = [&](const QString& why) {
         QFile::remove(temporary);
-        return WriteResult {false, describe(path, why)};
+        return failure(path, why);
     };
     const QFileInfo written(temporary);
     if (!ok || !written.isFile())
         return fail(QStringLiteral("the file could not be written"));
-    if (const qint64 budget = g_failAfter.load(); budget >= 0 && written.size() > budget)
-        return fail(kNoSpace);
-    if (!syncToDisk(temporary))
-        return fail(QStringLiteral("the file could not be flushed to disk"));
+    if (produced < 0)
+        return fail(QStringLiteral("the writer did not say how much it wrote"));
+    if (written.size() != produced) {
+        // The writer did not notice that its last bytes never reached the
+        // file; a full disk is the usual cause.
+        return fail(g_failAfter.load() >= 0
+                ? kNoSpace
+                : QStringLiteral("only %1 of %2 bytes reached the file").arg(written.size()).arg(produced));
+    }
+    if (const QString why = syncToDisk(temporary); !why.isEmpty())
+        return fail(why);
     if (target.exists())
         QFile::setPermissions(temporary, target.permissions());
     if (std::rename(QFile::encodeName(temporary).constData(),
             QFile::encodeName(target.absoluteFilePath()).constData())
         != 0)
-        return fail(QStringLiteral("the file could not be replaced"));
-    return {true, {}};
+        return fail(systemReason(errno));
+    return {true, {}, {}};
 }
 
 namespace testing {

@@ -15,7 +15,8 @@ namespace ortivex::io {
 
 struct WriteResult {
     bool ok = false;
-    QString error; ///< why the write failed, for the log and the user; empty on success
+    QString error; ///< "<path>: <reason>", for the log; empty on success
+    QString reason; ///< the reason alone, for the user ("No space left on device"); empty on success
     explicit operator bool() const { return ok; }
 };
 
@@ -29,19 +30,25 @@ WriteResult writeFileAtomically(const QString& path, const QByteArray& bytes);
 /// file even when `write` ignores it (QTextStream, QDataStream).
 WriteResult writeFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& write);
 
-/// For writers that can only write to a file name of their own (VTK writers,
-/// QImage::save, a PDF printer): `produce` writes the temporary path it is
-/// given and returns whether it succeeded; the file is then checked to
-/// exist, synced to disk and renamed over the target. `temporarySuffix`
-/// keeps a suffix writers look at (".ply", ".png"). An existing target keeps
-/// its permissions.
-WriteResult writeFileAtomicallyVia(const QString& path, const std::function<bool(const QString& temporaryPath)>& produce,
-                                   const QString& temporarySuffix = {});
+/// For writers that can only write to a file name of their own (a PDF
+/// printer): `produce` writes the temporary path it is given, sets
+/// `bytesProduced` to the number of bytes it wrote and returns whether it
+/// succeeded. The helper cannot see the writer's own writes, so the file is
+/// checked to hold exactly `bytesProduced` bytes (a writer that does not
+/// notice a full disk leaves it shorter), then synced to disk and renamed
+/// over the target. `temporarySuffix` keeps a suffix writers look at (".ply",
+/// ".png"). An existing target keeps its permissions. Prefer the byte forms
+/// above whenever the writer can write to memory.
+WriteResult writeFileAtomicallyVia(const QString& path,
+    const std::function<bool(const QString& temporaryPath, qint64& bytesProduced)>& produce,
+    const QString& temporarySuffix = {});
 
 namespace testing {
 /// Simulates a full disk for tests: every file written after this call
-/// stops after `bytes` bytes and its write fails (for writeFileAtomicallyVia:
-/// a file larger than `bytes` fails). A negative value ends the simulation.
+/// stops after `bytes` bytes and its write fails with "No space left on
+/// device". A temporary file of writeFileAtomicallyVia is cut to `bytes`
+/// once its writer returns, as a full disk would leave it, without telling
+/// the writer. A negative value ends the simulation. Any thread.
 void failWritesAfter(qint64 bytes);
 
 /// failWritesAfter(`bytes`) for the lifetime of the guard.

@@ -49,11 +49,11 @@ vtkPolyData* exportablePolyData(GlobalContext* context, const std::string& name,
     return mesh->polyData;
 }
 
-void warnWriteFailed(QWidget* parent, const std::string& path)
+void warnWriteFailed(QWidget* parent, const std::string& path, const QString& reason)
 {
-    DialogProvider::instance().warning(
-        parent, Lang::tr("sys_export_failed_title"),
-        Lang::tr("hsd_validate_status_export_fail_write").arg(QString::fromStdString(path)));
+    DialogProvider::instance().warning(parent, Lang::tr("sys_export_failed_title"),
+        withWriteFailureReason(
+            Lang::tr("hsd_validate_status_export_fail_write").arg(QString::fromStdString(path)), reason));
 }
 
 /// Runs the repair, then saves the result, or on failure offers to save the
@@ -137,8 +137,8 @@ void exportPolyData(QWidget* parent, GlobalContext* context, vtkPolyData* polyDa
             DialogProvider::instance().warning(parent, Lang::tr("sys_export_failed_title"), written.failure);
             return;
         }
-    } else if (!saveMeshByExtension(context->fileManager, path, polyData)) {
-        warnWriteFailed(parent, path);
+    } else if (QString reason; !saveMeshByExtension(context->fileManager, path, polyData, &reason)) {
+        warnWriteFailed(parent, path, reason);
         return;
     }
     publishOnProcessBus(ModelExportFinishedEvent{true, path});
@@ -203,8 +203,9 @@ void exportVtp(WorkspaceTemplate* workspace, GlobalContext* context)
                                                                     QString(), QStringLiteral("VTP Files (*.vtp)"));
     if (path.isEmpty())
         return;
-    if (!context->fileManager->saveVTP(path.toStdString(), polyData)) {
-        warnWriteFailed(workspace, path.toStdString());
+    QString reason;
+    if (!context->fileManager->saveVTP(path.toStdString(), polyData, &reason)) {
+        warnWriteFailed(workspace, path.toStdString(), reason);
         return;
     }
     publishOnProcessBus(ModelExportFinishedEvent{true, path.toStdString()});

@@ -26,20 +26,27 @@ MeshFileFormat exportFormatOfPath(const std::string& path)
 }
 
 bool saveMeshByExtension(
-    FileManager* fileManager, const std::string& path, vtkSmartPointer<vtkPolyData> polyData)
+    FileManager* fileManager, const std::string& path, vtkSmartPointer<vtkPolyData> polyData, QString* reason)
 {
     if (!fileManager)
         return false;
     switch (exportFormatOfPath(path)) {
     case MeshFileFormat::Vtp:
-        return fileManager->saveVTP(path, polyData);
+        return fileManager->saveVTP(path, polyData, reason);
     case MeshFileFormat::Stl:
-        return fileManager->saveSTL(path, polyData);
+        return fileManager->saveSTL(path, polyData, reason);
     case MeshFileFormat::Obj:
-        return fileManager->saveOBJ(path, polyData);
+        return fileManager->saveOBJ(path, polyData, reason);
     default:
-        return fileManager->savePLY(path, polyData);
+        return fileManager->savePLY(path, polyData, reason);
     }
+}
+
+QString withWriteFailureReason(const QString& message, const QString& reason)
+{
+    if (reason.isEmpty())
+        return message;
+    return message + QLatin1Char('\n') + Lang::tr("sys_write_failed_reason").arg(reason);
 }
 
 namespace {
@@ -58,9 +65,10 @@ const char* suffixOf(MeshFileFormat format)
     }
 }
 
-QString writeFailure(const std::string& path)
+QString writeFailure(const std::string& path, const QString& reason = {})
 {
-    return Lang::tr("hsd_validate_status_export_fail_write").arg(QString::fromStdString(path));
+    return withWriteFailureReason(
+        Lang::tr("hsd_validate_status_export_fail_write").arg(QString::fromStdString(path)), reason);
 }
 
 } // namespace
@@ -77,14 +85,15 @@ ProductExportResult saveProductMeshByExtension(FileManager* fileManager, const s
     const MeshFileFormat format = exportFormatOfPath(path);
     const std::string stagedPath = staging.filePath(QString::fromLatin1(suffixOf(format))).toStdString();
     bool staged = false;
+    QString reason;
     {
         // The staging file is no file of the user's: nobody hears of it.
         const QSignalBlocker quiet(fileManager);
-        staged = saveMeshByExtension(fileManager, stagedPath, polyData);
+        staged = saveMeshByExtension(fileManager, stagedPath, polyData, &reason);
     }
     QFile stagedFile(QString::fromStdString(stagedPath));
     if (!staged || !stagedFile.open(QIODevice::ReadOnly)) {
-        result.failure = writeFailure(path);
+        result.failure = writeFailure(path, reason);
         return result;
     }
     const QByteArray bytes = stagedFile.readAll();
@@ -101,7 +110,7 @@ ProductExportResult saveProductMeshByExtension(FileManager* fileManager, const s
         = ortivex::io::writeFileAtomically(QString::fromStdString(path), bytes);
     if (!write) {
         qWarning("Product file not written: %s", qUtf8Printable(write.error));
-        result.failure = writeFailure(path);
+        result.failure = writeFailure(path, write.reason);
         return result;
     }
     result.written = true;

@@ -11,14 +11,22 @@
 #include <string>
 
 class FileManager;
+class QString;
 class QWidget;
 
 /// Writes `polyData` to `path` in the format its extension names: the text
 /// from the last "." on, lower-cased: ".vtp" → FileManager::saveVTP, ".stl" →
 /// FileManager::saveSTL (binary), ".obj" → FileManager::saveOBJ, anything else
 /// (also no ".") → FileManager::savePLY. Returns the writer's result; false
-/// without a file manager. Main thread.
-bool saveMeshByExtension(FileManager* fileManager, const std::string& path, vtkSmartPointer<vtkPolyData> polyData);
+/// without a file manager. `reason`, when given, receives why a write failed
+/// (empty when there was no file manager or mesh). Main thread.
+bool saveMeshByExtension(FileManager* fileManager, const std::string& path,
+    vtkSmartPointer<vtkPolyData> polyData, QString* reason = nullptr);
+
+/// `message` (a translated "could not write" text) with the system's reason
+/// for the failed write on a second line ("Reason: No space left on device");
+/// `message` alone when `reason` is empty.
+QString withWriteFailureReason(const QString& message, const QString& reason);
 
 /// The format saveMeshByExtension writes for `path`: Vtp, Stl, Obj, else Ply.
 MeshFileFormat exportFormatOfPath(const std::string& path);

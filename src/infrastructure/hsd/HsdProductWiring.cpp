@@ -258,9 +258,11 @@ void exportNamedProductMesh(const ValidateWiring& w, const std::string& meshName
         return;
     const QString shownPath = QString::fromStdString(path);
     if (!gated) {
-        const bool ok = saveMeshByExtension(w.context->fileManager, path, polyData);
-        w.status(Lang::tr(ok ? "hsd_validate_status_export_ok" : "hsd_validate_status_export_fail_write")
-                     .arg(shownPath));
+        QString reason;
+        const bool ok = saveMeshByExtension(w.context->fileManager, path, polyData, &reason);
+        w.status(ok ? Lang::tr("hsd_validate_status_export_ok").arg(shownPath)
+                    : withWriteFailureReason(
+                        Lang::tr("hsd_validate_status_export_fail_write").arg(shownPath), reason));
         return;
     }
     // The helmet itself: written only when the bytes pass the product check.
@@ -288,9 +290,12 @@ void exportPatientScan(const ValidateWiring& w)
     const std::string path = promptExportSavePath(w.context->fileManager, w.workspace.data());
     if (path.empty())
         return;
-    const bool ok = saveMeshByExtension(w.context->fileManager, path, deepCopyPolyData(baseline));
-    w.status(Lang::tr(ok ? "hsd_validate_status_export_ok" : "hsd_validate_status_export_fail_write")
-                 .arg(QString::fromStdString(path)));
+    QString reason;
+    const bool ok = saveMeshByExtension(w.context->fileManager, path, deepCopyPolyData(baseline), &reason);
+    const QString shownPath = QString::fromStdString(path);
+    w.status(ok ? Lang::tr("hsd_validate_status_export_ok").arg(shownPath)
+                : withWriteFailureReason(
+                    Lang::tr("hsd_validate_status_export_fail_write").arg(shownPath), reason));
 }
 
 void exportLidLocks(const ValidateWiring& w)
@@ -308,6 +313,7 @@ void exportLidLocks(const ValidateWiring& w)
     QStringList written;
     QStringList failed;
     QStringList refused;
+    QString firstFailure;
     // A lock is its frame, key, keeper and pads appended in one mesh: any
     // number of closed parts.
     const mesh::ProductMeshCheckParams lockCheck {.expectedParts = 0};
@@ -320,13 +326,18 @@ void exportLidLocks(const ValidateWiring& w)
             written << QString::fromStdString(path);
         else if (!result.check.detail.empty() && !result.check.passed)
             refused << QString::fromStdString(path) + QStringLiteral(": ") + result.failure;
-        else
+        else {
             failed << QString::fromStdString(path);
+            if (firstFailure.isEmpty())
+                firstFailure = result.failure; // names the file and the system's reason
+        }
     };
     writeLock(right, rightPath);
     writeLock(left, leftPath);
     if (!refused.isEmpty())
         w.status(refused.join(QStringLiteral("\n")));
+    else if (failed.size() == 1)
+        w.status(firstFailure);
     else if (!failed.isEmpty())
         w.status(Lang::tr("hsd_validate_status_export_fail_write").arg(failed.join(QStringLiteral(", "))));
     else

@@ -3,6 +3,7 @@
 #include "core/CommandManager.h"
 #include "core/HsdFlattenRequestEvents.h"
 #include "core/HsdLidPanelEvents.h"
+#include "infrastructure/connections/MeshExportFunctions.h"
 #include "infrastructure/hsd/HsdConnectorSupport.h"
 #include "scene/ExportSettings.h"
 #include "tools/hsd/HsdFlattenEvents.h"
@@ -218,8 +219,9 @@ void subscribeFlattenResults(EventBus& bus, const QPointer<HsdFlattenTool>& page
             panel->setStatusText(helmetText(e.statusKey));
         },
         lifetime);
-    subscribePanel<HsdFlattenSavedEvent>(bus, page,
-        [](HsdFlattenTool& p, const HsdFlattenSavedEvent& e) { p.setStatusText(helmetText(e.statusKey)); });
+    subscribePanel<HsdFlattenSavedEvent>(bus, page, [](HsdFlattenTool& p, const HsdFlattenSavedEvent& e) {
+        p.setStatusText(withWriteFailureReason(helmetText(e.statusKey), QString::fromStdString(e.reason)));
+    });
 }
 
 } // namespace

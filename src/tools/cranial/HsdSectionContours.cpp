@@ -1,5 +1,7 @@
 #include "tools/cranial/HsdSectionContours.h"
 
+#include "scene/GeometryInputChecks.h"
+
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
 #include <vtkPlane.h>
@@ -80,6 +82,8 @@ std::vector<std::pair<double, double>> longestPolyline2D(vtkPolyData* section, i
 std::vector<std::array<double, 3>> longestPolyline3D(vtkPolyData* section)
 {
     std::vector<std::array<double, 3>> out;
+    if (!geom::pointsUsable(section))
+        return out;
     const auto ids = longestLine(section);
     if (ids.size() < 2)
         return out;
@@ -116,6 +120,8 @@ std::vector<std::pair<double, double>> projectSectionToPlaneFrame(vtkPlane* plan
     double n[3];
     plane->GetOrigin(o);
     plane->GetNormal(n);
+    if (!geom::usablePoint({o[0], o[1], o[2]}) || !geom::finitePoint({n[0], n[1], n[2]}))
+        return {};
     double u[3];
     double v[3];
     planeFrame(n, u, v);

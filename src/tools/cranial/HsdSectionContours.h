@@ -27,7 +27,9 @@ inline constexpr int kTargetLayer = 90;
 int hsdLayerIdFromName(const std::string& name);
 
 /// (p[a], p[b]) of every point of the line cell with the most points (the
-/// first on equal counts); empty when it has fewer than 2 points.
+/// first on equal counts); empty when it has fewer than 2 points or the
+/// section's points are not usable (geom::pointsUsable: NaN, infinite,
+/// beyond 10 km, a box over 10 m).
 std::vector<std::pair<double, double>> longestPolyline2D(vtkPolyData* section, int a, int b);
 /// The full points of the same cell.
 std::vector<std::array<double, 3>> longestPolyline3D(vtkPolyData* section);
@@ -36,7 +38,8 @@ std::vector<std::array<double, 3>> longestPolyline3D(vtkPolyData* section);
 /// that is shorter than 1e-6), V = n x U turned so that its z is not negative.
 void planeFrame(const double normal[3], double u[3], double v[3]);
 /// The longest polyline of `section` in the plane's (U, V) frame about its
-/// origin; empty for fewer than 2 points.
+/// origin; empty for fewer than 2 points, unusable section points, or a plane
+/// whose origin or normal is not finite.
 std::vector<std::pair<double, double>> projectSectionToPlaneFrame(vtkPlane* plane, vtkPolyData* section);
 
 /// The helmet target's outline on one axis plane, kept while neither the

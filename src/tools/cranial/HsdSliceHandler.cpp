@@ -6,6 +6,7 @@
 #include "scene/GizmoDragEvents.h"
 #include "scene/MeshLookup.h"
 #include "scene/SceneEvents.h"
+#include "tools/common/ToolJobPool.h"
 #include "tools/headanalysis/SliceContour.h"
 #include "tools/helmet/HelmetTargetEvents.h"
 #include "tools/hsd/HsdLayerEvents.h"
@@ -13,7 +14,6 @@
 #include "viewport/HsdSliceEvents.h"
 #include "viewport/VtkWidget.h"
 
-#include <QThreadPool>
 #include <QTimer>
 
 #include <vtkActor.h>
@@ -32,20 +32,10 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kSliceInteractionMode = 49;
 constexpr int kRefreshDelayMs = 75;
 
-/// Every preparation start, deactivation and destruction moves it on; a
-/// preparation or deferred start whose token is no longer its value is stale.
-std::atomic<std::uint64_t> gPrepToken{0};
-
-bool isCurrent(std::uint64_t token)
-{
-    return gPrepToken.load() == token;
-}
-
 } // namespace
 
 /// What the preparation hands back to the main thread.
 struct HsdSliceHandler::PrepResult {
-    std::uint64_t token = 0;
     unsigned long long meshTime = 0;
     CranialIndices indices;
     std::vector<std::pair<double, double>> contour;
@@ -57,6 +47,7 @@ struct HsdSliceHandler::PrepResult {
 HsdSliceHandler::HsdSliceHandler(HsdSliceContext* context)
     : context_(context)
     , alive_(std::make_shared<std::atomic<bool>>(true))
+    , prepRunner_(ToolJobServices {context ? context->dispatcher : nullptr, nullptr, nullptr, qtPoolLaunch()})
 {
 }
 
@@ -64,7 +55,6 @@ HsdSliceHandler::~HsdSliceHandler()
 {
     alive_->store(false);
     ++refreshGeneration_;
-    ++gPrepToken;
     active_ = false;
     if (context_ && context_->bus)
         for (std::uint64_t id : subscriptions_)
@@ -215,9 +205,8 @@ void HsdSliceHandler::activate()
 
     if (!context_->dispatcher)
         return;
-    const std::uint64_t token = gPrepToken.load();
-    context_->dispatcher->post([this, alive = alive_, token]() {
-        if (alive->load() && active_ && isCurrent(token))
+    context_->dispatcher->post([this, alive = alive_, token = prepToken_]() {
+        if (alive->load() && active_ && token == prepToken_)
             startAsyncPrep();
     });
 }
@@ -227,7 +216,8 @@ void HsdSliceHandler::deactivate()
     if (!active_)
         return;
     ++refreshGeneration_;
-    ++gPrepToken;
+    ++prepToken_;
+    prepRunner_.cancel();
     active_ = false;
     prepDone_ = false;
     workingCopy_ = nullptr;
@@ -280,43 +270,22 @@ void HsdSliceHandler::startAsyncPrep()
         failPrep("hel_slice_mesh_empty");
         return;
     }
-    const std::uint64_t token = ++gPrepToken;
+    ++prepToken_;
     const unsigned long long meshTime = sourceMesh_->GetMTime();
     const bool reuse = meshTime == indicesMeshTime_ && cachedIndices_.valid;
-    IMainThreadDispatcher* dispatcher = context_->dispatcher;
     const CranialIndices reusable = cachedIndices_;
     const double z = z_;
     const double cx = centreX_;
     const double cy = centreY_;
-    auto alive = alive_;
 
-    // Posted calls run on the main thread and touch the handler only while it
-    // lives, is active and the preparation is still the current one.
-    auto onMain = [this, alive, dispatcher, token](std::function<void()> work) {
-        if (!dispatcher)
-            return;
-        dispatcher->post([this, alive, token, work = std::move(work)]() {
-            if (alive->load() && active_ && isCurrent(token))
-                work();
-        });
-    };
-    auto progress = [this, onMain](int percent, const char* key) {
-        onMain([this, percent, key]() { publishPrepProgress(percent, key, false, true); });
-    };
-
-    QThreadPool::globalInstance()->start([=, this]() {
-        if (!isCurrent(token))
-            return;
-        if (copy->GetNumberOfPoints() == 0) {
-            onMain([this]() { failPrep("hel_slice_mesh_empty"); });
-            return;
-        }
-        progress(35, "hel_slice_cutting");
+    ToolJob<PrepResult> job;
+    job.leaseHistory = false; // measuring only: the history may move on meanwhile
+    job.work = [copy, meshTime, reuse, reusable, z, cx, cy](const ToolJobControl& control) {
         PrepResult result;
-        result.token = token;
         result.meshTime = meshTime;
         result.copy = copy;
         result.z = z;
+        control.progress(35);
         try {
             const double origin[3] = {cx, cy, z};
             const double normal[3] = {0.0, 0.0, 1.0};
@@ -325,21 +294,31 @@ void HsdSliceHandler::startAsyncPrep()
         } catch (...) {
             result.contour.clear();
         }
-        if (!isCurrent(token))
-            return;
-        progress(60, "hel_slice_measuring");
+        if (control.cancelled())
+            return result;
+        control.progress(60);
         try {
             result.indices = reuse ? reusable : computeCranialIndices(copy);
         } catch (...) {
-            result.indices = CranialIndices{};
+            result.indices = CranialIndices {};
         }
-        if (!isCurrent(token))
-            return;
-        progress(90, "hel_slice_applying");
-        if (!dispatcher)
-            return;
-        onMain([this, result]() { applyPrep(result); });
-    });
+        control.progress(90);
+        return result;
+    };
+    job.onProgress = [this](int percent) {
+        const char* key = percent < 60 ? "hel_slice_cutting" : percent < 90 ? "hel_slice_measuring" : "hel_slice_applying";
+        publishPrepProgress(percent, key, false, true);
+    };
+    job.onResult = [this](PrepResult result) {
+        if (active_)
+            applyPrep(result);
+    };
+    job.onStopped = [this](ToolJobEnd end, const std::string&) {
+        if (end == ToolJobEnd::Failed)
+            failPrep("hel_slice_copy_failed");
+    };
+    prepRunner_.cancel(); // the newest preparation wins
+    prepRunner_.start(std::move(job));
 }
 
 void HsdSliceHandler::applyPrep(const PrepResult& result)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ITool.h"
+#include "tools/common/ToolJob.h"
 #include "tools/cranial/CranialEvents.h"
 #include "tools/cranial/HsdSectionContours.h"
 #include "tools/headanalysis/CranialIndices.h"
@@ -186,4 +187,10 @@ private:
     std::vector<std::uint64_t> subscriptions_;
     /// Cleared in the destructor; every timer and posted call checks it first.
     std::shared_ptr<std::atomic<bool>> alive_;
+    /// Moves on with every preparation start and deactivation: a deferred
+    /// start made before is stale.
+    std::uint64_t prepToken_ = 0;
+    /// The cranial preparation (section and indices) off the main thread; a
+    /// newer start or a deactivation cancels the running one.
+    ToolJobRunner prepRunner_;
 };

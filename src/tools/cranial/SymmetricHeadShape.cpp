@@ -1,5 +1,6 @@
 #include "tools/cranial/SymmetricHeadShape.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "scene/SegmentChains.h"
 
 #include <vtkCellArray.h>
@@ -251,19 +252,34 @@ vtkSmartPointer<vtkPolyData> transformed(vtkPolyData* poly, vtkAbstractTransform
     return out;
 }
 
+/// Every number the synthesis reads is finite and every height or position
+/// within the coordinate range the kernels accept.
+bool paramsUsable(const SymmetricShapeParams& p, double planeX)
+{
+    const double m = geom::kMaxCoordinateMm;
+    return std::isfinite(p.sym) && std::isfinite(p.ratio) && std::isfinite(p.local)
+        && std::isfinite(p.targetCephalicIndex) && std::isfinite(p.thirdHarmonicLimit)
+        && geom::finiteInRange(p.cutHeight, -m, m) && geom::finiteInRange(planeX, -m, m);
+}
+
 } // namespace
 
 vtkSmartPointer<vtkPolyData> synthesizeSymmetricHeadShape(vtkPolyData* poly, const SymmetricShapeParams& params,
                                                           double planeX)
 {
-    if (!poly || poly->GetNumberOfPoints() < 100)
+    if (!poly || poly->GetNumberOfPoints() < 100 || !paramsUsable(params, planeX))
+        return nullptr;
+    // The slice heights span the head the analysis measures: a stray vertex a
+    // metre up would otherwise spread the slices over the empty air above it.
+    const vtkSmartPointer<vtkPolyData> head = geom::measuredHead(poly).mesh;
+    if (!head || head->GetNumberOfPoints() < 100)
         return nullptr;
     const int u = std::max(6, params.sliceCount);
     const int K = std::max(24, params.angularSamples);
     const int L = std::clamp(params.harmonics, 2, 12);
 
     double bounds[6];
-    poly->GetBounds(bounds);
+    head->GetBounds(bounds);
     const double z0 = std::max(params.cutHeight, bounds[4]);
     const double H = bounds[5] - z0;
     if (H < 5.0)
@@ -277,7 +293,7 @@ vtkSmartPointer<vtkPolyData> synthesizeSymmetricHeadShape(vtkPolyData* poly, con
     plane->SetOrigin(0.0, 0.0, 0.0);
     plane->SetNormal(0.0, 0.0, 1.0);
     auto cutter = vtkSmartPointer<vtkCutter>::New();
-    cutter->SetInputData(poly);
+    cutter->SetInputData(head);
     cutter->SetCutFunction(plane);
     cutter->SetNumberOfContours(u);
     for (int k = 0; k < u; ++k)
@@ -303,6 +319,8 @@ vtkSmartPointer<vtkPolyData> synthesizeAcrossPlane(vtkPolyData* poly, const Symm
                                                    const helmet::SymmetryVec3& origin,
                                                    const helmet::SymmetryVec3& n, double referenceX)
 {
+    if (!geom::usablePoint(origin) || !geom::finitePoint(n) || !std::isfinite(referenceX))
+        return nullptr;
     const double d = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     if (d <= 1e-9)
         return synthesizeSymmetricHeadShape(poly, params, referenceX);

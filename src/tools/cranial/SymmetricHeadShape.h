@@ -28,16 +28,21 @@ struct SymmetricShapeParams {
 };
 
 /// The closed symmetric head for `poly`, whose symmetry plane must be x =
-/// `planeX` with its axis vertical. Null with fewer than 100 points, less than
-/// 5 mm of height above the cut, fewer than 3 usable slices, or when no
-/// surface results.
+/// `planeX` with its axis vertical. The slices span the head as
+/// geom::measuredHead gives it: its largest shell without far points, so a
+/// stray vertex or debris shell does not move them. Null (refused) when that
+/// head is refused (a NaN or infinite point, a box over 10 m) or has fewer
+/// than 100 points, for a parameter or `planeX` that is not finite (heights
+/// and `planeX` also within 10 km); null too with less than 5 mm of height
+/// above the cut, fewer than 3 usable slices, or when no surface results.
 vtkSmartPointer<vtkPolyData> synthesizeSymmetricHeadShape(vtkPolyData* poly, const SymmetricShapeParams& params,
                                                           double planeX);
 
 /// The same for any plane: the mesh is turned about the plane's origin so that
 /// the normal becomes +X (no turn within 0.2 degrees of +X, or for a zero
 /// normal, where x = `referenceX` is the plane), synthesised, and the result
-/// turned back.
+/// turned back. Null for an origin that is not geom::usablePoint, a normal or
+/// `referenceX` that is not finite.
 vtkSmartPointer<vtkPolyData> synthesizeAcrossPlane(vtkPolyData* poly, const SymmetricShapeParams& params,
                                                    const helmet::SymmetryVec3& origin,
                                                    const helmet::SymmetryVec3& normal, double referenceX);

@@ -1,6 +1,7 @@
 #include "tools/crop/CropHandler.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -13,16 +14,19 @@
 #include <vtkRenderer.h>
 
 #include "core/AppSessionEvents.h"
-#include "core/WorkspaceBootstrapEvents.h"
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
+#include "core/MarkerEvents.h"
 #include "core/ToolEvents.h"
+#include "core/ViewportEvents.h"
+#include "core/WorkspaceBootstrapEvents.h"
 #include "scene/IMeshModule.h"
 #include "scene/Lang.h"
-#include "core/MarkerEvents.h"
 #include "scene/MarkerHandler.h"
 #include "scene/Mesh.h"
 #include "scene/MeshHandler.h"
+#include "scene/ToolClickEvents.h"
+#include "tools/common/MeshOperationGate.h"
 #include "tools/crop/CropCommands.h"
 #include "tools/crop/CropEvents.h"
 #include "tools/crop/CropSpline.h"
@@ -31,13 +35,12 @@
 #include "viewport/ISceneView.h"
 #include "viewport/InteractorStyleEvents.h"
 #include "viewport/RenderingHandler.h"
-#include "scene/ToolClickEvents.h"
-#include "core/ViewportEvents.h"
 #include "viewport/VtkWidget.h"
 
-
 CropHandler::CropHandler(const CropToolContext& context)
-    : context_(context), alive_(std::make_shared<std::atomic<bool>>(true))
+    : context_(context)
+    , applyRunner_(ToolJobServices {context.dispatcher, context.commands, nullptr, {}})
+    , previewRunner_(ToolJobServices {context.dispatcher, context.commands, nullptr, {}})
 {
     appliedSignature_.meshPointCount = -1;
     appliedSignature_.meshCellCount = -1;
@@ -50,19 +53,16 @@ CropHandler::~CropHandler()
         for (std::uint64_t id : subscriptions_)
             context_.bus->unsubscribe(id);
     }
-    alive_->store(false);
-    cancel_.store(1);
-    waitForJobs();
+    // A confirm waiting at the gate must not run on a handler that is gone.
+    if (context_.gate)
+        context_.gate->cancelPending(this);
     // The viewport may already be gone at shutdown: its props are left to it
     // (workspace teardown has removed the region and band actors).
 }
 
 void CropHandler::waitForJobs()
 {
-    if (applyFuture_.valid())
-        applyFuture_.wait();
-    if (previewFuture_.valid())
-        previewFuture_.wait();
+    ToolJobRunner::waitForWorkers(std::chrono::hours(1));
 }
 
 // ---- services ---------------------------------------------------------------------------
@@ -446,8 +446,7 @@ void CropHandler::unhighlightMarker(int markerId)
 
 void CropHandler::teardown()
 {
-    cancel_.store(1);
-    busy_.store(0);
+    applyRunner_.cancel();
     resetSegmentDrag();
     clearRegionActors();
     selectionMode_ = false;

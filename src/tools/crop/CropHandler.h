@@ -1,9 +1,7 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,10 +9,11 @@
 #include <vtkSmartPointer.h>
 
 #include "core/EventBus.h"
+#include "core/ITool.h"
+#include "tools/common/ToolJob.h"
 #include "tools/crop/CropCutStrategy.h"
 #include "tools/cut/CropLoopUtilities.h"
 #include "tools/cut/OpenBandPreviewSession.h"
-#include "core/ITool.h"
 
 class CommandManager;
 class CropSpline;
@@ -69,10 +68,13 @@ struct CropToolContext {
 /// status events out) and to the viewport through its pointer events.
 /// Pointer events in the wrong state are ignored silently.
 ///
+/// Cancel and a workspace teardown end a running apply or band cut as
+/// cancelled at once; the worker's late result is dropped.
+///
 /// Threading: main thread, except the apply, band-cut and band-preview jobs,
 /// which run on threads of their own on private copies and post back through
-/// the dispatcher. The destructor unsubscribes, cancels, and waits for every
-/// job; results posted later find the handler gone and do nothing.
+/// the dispatcher. The destructor unsubscribes and cancels every job without
+/// waiting; results posted later find the handler gone and do nothing.
 class CropHandler : public ITool {
 public:
     using Point = std::array<double, 3>;
@@ -135,12 +137,12 @@ public:
     void endBandCut();
     void onBandCutCompleted(vtkSmartPointer<vtkPolyData> result, std::uint64_t meshMTime);
 
-    /// Waits for the running apply, band-cut and band-preview jobs (their
-    /// results are still only posted).
+    /// Waits until no job worker of the process runs, the apply, band-cut and
+    /// band-preview ones included (their results are still only posted).
     void waitForJobs();
 
     // State, for the tool system and tests.
-    bool isBusy() const { return busy_.load() != 0; }
+    bool isBusy() const { return applyRunner_.running(); }
     bool isLoopClosed() const { return loopClosed_; }
     bool inSelectionMode() const { return selectionMode_; }
     int selectedRegion() const { return selectedRegion_; }
@@ -205,6 +207,7 @@ private:
     double circleHalfRange(vtkPolyData* mesh, const Point& unitNormal) const;
 
     void scheduleBandPreviewBuild();
+    void bandPreviewBuildEnded();
     void showBandPreview(const OpenBandPreviewSession::Band& result);
     void dropBandPreviewActor();
 
@@ -215,10 +218,6 @@ private:
     std::vector<std::uint64_t> subscriptions_;
 
     // Apply.
-    std::atomic<unsigned char> busy_{0};
-    std::atomic<unsigned char> cancel_{0};
-    std::shared_ptr<std::atomic<bool>> alive_;
-    std::future<void> applyFuture_;
     std::string targetLayer_ = "default";
     std::vector<vtkSmartPointer<vtkActor>> regionActors_;
     int selectedRegion_ = 0;
@@ -273,9 +272,11 @@ private:
     vtkSmartPointer<vtkPolyDataMapper> bandMapper_;
     vtkSmartPointer<vtkLookupTable> bandLookupTable_;
     bool previewShown_ = false;
-    std::atomic<unsigned char> previewBuilding_{0};
-    std::uint64_t generation_ = 0;
+    std::uint64_t generation_ = 0; ///< of the band line; a build for an older one is outdated
     bool rebuildPending_ = false;
-    std::future<void> previewFuture_;
     int previewBuilds_ = 0;
+
+    // Last: they go first, before what their callbacks use.
+    ToolJobRunner applyRunner_; ///< the apply and the band cut, one at a time
+    ToolJobRunner previewRunner_; ///< the band preview builds
 };

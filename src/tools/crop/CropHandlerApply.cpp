@@ -1,7 +1,6 @@
 #include "tools/crop/CropHandler.h"
 
 #include <algorithm>
-#include <thread>
 #include <utility>
 
 #include <vtkActor.h>
@@ -15,17 +14,16 @@
 
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
-#include "core/IMainThreadDispatcher.h"
+#include "core/ViewportEvents.h"
 #include "scene/Lang.h"
 #include "scene/Mesh.h"
+#include "tools/common/MeshOperationGate.h"
 #include "tools/crop/CropCommands.h"
 #include "tools/crop/CropEvents.h"
 #include "tools/crop/CropSpline.h"
-#include "tools/common/MeshOperationGate.h"
 #include "tools/cut/CropLoopUtilities.h"
 #include "tools/cut/SplineLoopCutService.h"
 #include "viewport/ISceneView.h"
-#include "core/ViewportEvents.h"
 
 #include "core/AppSessionEvents.h"
 
@@ -137,7 +135,6 @@ void CropHandler::publishProgress(int percent)
 
 void CropHandler::failApply(const std::string& message)
 {
-    busy_.store(0);
     publish(CropApplyFinishedEvent{false, 0, message});
 }
 
@@ -176,10 +173,8 @@ void CropHandler::handleApply()
         refreshLineConsumed();
         return;
     }
-    unsigned char expected = 0;
-    if (!busy_.compare_exchange_strong(expected, 1))
+    if (applyRunner_.running())
         return;
-    cancel_.store(0);
     resetSegmentDrag();
     publish(SetActiveToolEvent{0});
     publish(CropApplyStartedEvent{});
@@ -223,25 +218,12 @@ void CropHandler::handleApply()
     const Point centre = circleCentre_;
     const Point normal = circleUnitNormal_;
 
-    if (applyFuture_.valid())
-        applyFuture_.wait();
-    IMainThreadDispatcher* dispatcher = context_.dispatcher;
-    auto alive = alive_;
-    auto* cancel = &cancel_;
-    applyFuture_ = std::async(std::launch::async, [this, dispatcher, alive, cancel, mesh, loop, circleLoop, centre,
-                                                   normal, meshMTime, kind]() {
-        // Progress of one pass, posted unless the job was cancelled.
-        auto reporter = [this, dispatcher, alive, cancel](int base, bool halve) {
-            return [this, dispatcher, alive, cancel, base, halve](int p) {
-                if (cancel->load())
-                    return;
-                const int percent = halve ? p / 2 + base : p + base;
-                dispatcher->post([this, alive, cancel, percent] {
-                    // Progress already queued when the user cancelled is dropped too.
-                    if (alive->load() && !cancel->load())
-                        publishProgress(percent);
-                });
-            };
+    ToolJob<Pieces> job;
+    job.leaseHistory = false; // nothing is recorded until Confirm
+    job.work = [mesh, loop, circleLoop, centre, normal, kind](const ToolJobControl& control) {
+        // Progress of one pass: the circle pass and the loop pass share 0..100 when both run.
+        auto reporter = [&control](int base, bool halve) {
+            return [&control, base, halve](int p) { control.progress(halve ? p / 2 + base : p + base); };
         };
         vtkSmartPointer<vtkPolyData> work = mesh;
         if (circleLoop) {
@@ -252,6 +234,8 @@ void CropHandler::handleApply()
             vtkSmartPointer<vtkPolyData> kept = geom::keepPiecesBelowPlane(raw, centre, normal);
             if (kept && kept->GetNumberOfPoints() > 0)
                 work = kept;
+            if (control.cancelled())
+                return Pieces {};
         }
         Pieces pieces = cutAndSplit(work, loop, reporter(circleLoop ? 50 : 0, static_cast<bool>(circleLoop)));
         if (pieces.size() >= 2) {
@@ -264,20 +248,18 @@ void CropHandler::handleApply()
                 ordered.push_back(pieces[static_cast<std::size_t>(index)]);
             pieces = std::move(ordered);
         }
-        dispatcher->post([this, alive, pieces = std::move(pieces), meshMTime]() mutable {
-            if (alive->load())
-                onApplyFinished(std::move(pieces), meshMTime);
-        });
-    });
+        return pieces;
+    };
+    job.onProgress = [this](int percent) { publishProgress(percent); };
+    job.onResult = [this, meshMTime](Pieces pieces) { onApplyFinished(std::move(pieces), meshMTime); };
+    job.onStopped = [this](ToolJobEnd end, const std::string&) {
+        failApply(toolText(end == ToolJobEnd::Cancelled ? "status_cancelled_fmt" : "status_failed_fmt"));
+    };
+    applyRunner_.start(std::move(job));
 }
 
 void CropHandler::onApplyFinished(std::vector<vtkSmartPointer<vtkPolyData>> pieces, std::uint64_t meshMTime)
 {
-    busy_.store(0);
-    if (cancel_.load()) {
-        publish(CropApplyFinishedEvent{false, 0, toolText("status_cancelled_fmt")});
-        return;
-    }
     Mesh* target = layer(targetLayer_);
     if (!target || !target->polyData || target->polyData->GetMTime() != meshMTime) {
         publish(CropApplyFinishedEvent{false, 0, toolText("status_stale_fmt")});
@@ -351,14 +333,10 @@ void CropHandler::handleConfirm()
     if (!mapper || !mapper->GetInput() || !context_.commands)
         return;
     if (context_.gate) {
-        std::weak_ptr<std::atomic<bool>> alive = alive_;
+        // The destructor drops this waiting start (cancelPending).
         const bool acquired = context_.gate->tryAcquire(
-            this, "crop_op",
-            [this, alive] {
-                if (auto flag = alive.lock(); flag && flag->load())
-                    handleConfirm();
-            },
-            [this](const std::string& holder) { publish(CropApplyBlockedEvent{holder}); });
+            this, "crop_op", [this] { handleConfirm(); },
+            [this](const std::string& holder) { publish(CropApplyBlockedEvent {holder}); });
         if (!acquired)
             return;
     }
@@ -408,6 +386,6 @@ void CropHandler::cancelApply()
 {
     if (!isBusy())
         return;
-    cancel_.store(1);
     publish(CropApplyProgressEvent{0, toolText("status_cancelling_fmt")});
+    applyRunner_.cancel();
 }

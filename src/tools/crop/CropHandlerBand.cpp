@@ -11,17 +11,16 @@
 #include <vtkRenderer.h>
 
 #include "core/CommandManager.h"
-#include "core/IMainThreadDispatcher.h"
+#include "core/ViewportEvents.h"
 #include "scene/GeometryInputChecks.h"
 #include "scene/Lang.h"
 #include "scene/MarkerHandler.h"
 #include "scene/Mesh.h"
+#include "tools/common/MeshOperationGate.h"
 #include "tools/crop/CropCommands.h"
 #include "tools/crop/CropEvents.h"
 #include "tools/crop/CropSpline.h"
-#include "tools/common/MeshOperationGate.h"
 #include "tools/cut/SplineLoopCutService.h"
-#include "core/ViewportEvents.h"
 
 void CropHandler::activateBandCut()
 {
@@ -63,37 +62,45 @@ void CropHandler::scheduleBandPreviewBuild()
         return;
     }
     const std::uint64_t generation = ++generation_;
-    unsigned char expected = 0;
-    if (!previewBuilding_.compare_exchange_strong(expected, 1)) {
+    if (previewRunner_.running()) {
         rebuildPending_ = true; // the running build's result is outdated; one more build follows it
         return;
     }
-    vtkSmartPointer<vtkPolyData> meshCopy = deepCopyPolyData(mesh->polyData);
-    vtkSmartPointer<vtkPolyData> curveCopy = deepCopyPolyData(curve);
-    const double width = bandWidth_;
-    if (previewFuture_.valid())
-        previewFuture_.wait();
+    struct Built {
+        std::shared_ptr<OpenBandPreviewSession> session;
+        OpenBandPreviewSession::Band band;
+    };
     ++previewBuilds_;
-    IMainThreadDispatcher* dispatcher = context_.dispatcher;
-    auto alive = alive_;
-    previewFuture_ = std::async(std::launch::async, [this, dispatcher, alive, meshCopy, curveCopy, width, generation] {
+    ToolJob<Built> job;
+    job.leaseHistory = false;
+    job.work = [meshCopy = deepCopyPolyData(mesh->polyData), curveCopy = deepCopyPolyData(curve),
+                   width = bandWidth_](const ToolJobControl&) {
         auto session = std::make_shared<OpenBandPreviewSession>();
-        OpenBandPreviewSession::Band result = session->build(meshCopy, curveCopy, width);
-        dispatcher->post([this, alive, session, result, generation] {
-            if (!alive->load())
-                return;
-            previewBuilding_.store(0);
-            if (generation == generation_ && bandMode_) {
-                bandPreview_ = session;
-                showBandPreview(result);
-            }
-            if (rebuildPending_) {
-                rebuildPending_ = false;
-                if (bandMode_)
-                    scheduleBandPreviewBuild();
-            }
-        });
-    });
+        OpenBandPreviewSession::Band band = session->build(meshCopy, curveCopy, width);
+        return Built {session, band};
+    };
+    job.stillCurrent = [this, generation] { return generation == generation_ && bandMode_; };
+    job.onResult = [this](Built built) {
+        bandPreview_ = built.session;
+        showBandPreview(built.band);
+        bandPreviewBuildEnded();
+    };
+    job.onStopped = [this, generation](ToolJobEnd end, const std::string&) {
+        const bool failed = end == ToolJobEnd::Failed || end == ToolJobEnd::LaunchFailed;
+        if (failed && generation == generation_ && bandMode_)
+            showBandPreview(OpenBandPreviewSession::Band {}); // says the preview failed
+        bandPreviewBuildEnded();
+    };
+    previewRunner_.start(std::move(job));
+}
+
+void CropHandler::bandPreviewBuildEnded()
+{
+    if (!rebuildPending_)
+        return;
+    rebuildPending_ = false;
+    if (bandMode_)
+        scheduleBandPreviewBuild();
 }
 
 void CropHandler::showBandPreview(const OpenBandPreviewSession::Band& result)
@@ -139,7 +146,7 @@ void CropHandler::setBandWidth(double width)
     bandWidth_ = geom::clampFinite(width, 0.1, 100.0, bandWidth_); // a width that is not a number is ignored
     if (!bandMode_)
         return;
-    if (previewBuilding_.load()) {
+    if (previewRunner_.running()) {
         rebuildPending_ = true;
         return;
     }
@@ -173,6 +180,7 @@ void CropHandler::endBandCut()
     bandMode_ = false;
     rebuildPending_ = false;
     ++generation_;
+    previewRunner_.cancel();
     bandPreview_.reset();
     dropBandPreviewActor();
     if (wasOn)
@@ -184,10 +192,8 @@ void CropHandler::handleBandCutConfirm()
 {
     if (!bandMode_ || !previewShown_)
         return;
-    unsigned char expected = 0;
-    if (!busy_.compare_exchange_strong(expected, 1))
+    if (applyRunner_.running())
         return;
-    cancel_.store(0);
     publish(SetActiveToolEvent{0});
     publish(CropApplyStartedEvent{});
     Mesh* mesh = layer("default");
@@ -196,41 +202,28 @@ void CropHandler::handleBandCutConfirm()
         failApply(Lang::tr("sys_crop_band_no_input").toStdString());
         return;
     }
-    vtkSmartPointer<vtkPolyData> meshCopy = deepCopyPolyData(mesh->polyData);
-    vtkSmartPointer<vtkPolyData> curveCopy = deepCopyPolyData(curve);
-    const double width = bandWidth_;
     const std::uint64_t meshMTime = mesh->polyData->GetMTime();
-    if (applyFuture_.valid())
-        applyFuture_.wait();
-    IMainThreadDispatcher* dispatcher = context_.dispatcher;
-    auto alive = alive_;
-    auto* cancel = &cancel_;
-    applyFuture_ = std::async(std::launch::async, [this, dispatcher, alive, cancel, meshCopy, curveCopy, width,
-                                                   meshMTime] {
-        auto progress = [this, dispatcher, alive, cancel](int p) {
-            if (cancel->load())
-                return;
-            dispatcher->post([this, alive, cancel, p] {
-                if (alive->load() && !cancel->load())
-                    publishProgress(p);
-            });
-        };
-        vtkSmartPointer<vtkPolyData> result = SplineLoopCutService::cut(meshCopy, curveCopy, progress, width);
-        dispatcher->post([this, alive, result, meshMTime] {
-            if (alive->load())
-                onBandCutCompleted(result, meshMTime);
-        });
-    });
+    ToolJob<vtkSmartPointer<vtkPolyData>> job;
+    job.leaseHistory = false; // the command is executed at the result, under the gate
+    job.work = [meshCopy = deepCopyPolyData(mesh->polyData), curveCopy = deepCopyPolyData(curve),
+                   width = bandWidth_](const ToolJobControl& control) {
+        return SplineLoopCutService::cut(
+            meshCopy, curveCopy, [&control](int p) { control.progress(p); }, width);
+    };
+    job.onProgress = [this](int percent) { publishProgress(percent); };
+    job.onResult
+        = [this, meshMTime](vtkSmartPointer<vtkPolyData> result) { onBandCutCompleted(result, meshMTime); };
+    job.onStopped = [this](ToolJobEnd end, const std::string&) {
+        failApply(end == ToolJobEnd::Cancelled
+                ? Lang::tr("status_cancelled_fmt").arg(Lang::tr("tool_crop")).toStdString()
+                : Lang::tr("sys_crop_band_cut_failed").toStdString());
+    };
+    applyRunner_.start(std::move(job));
 }
 
 void CropHandler::onBandCutCompleted(vtkSmartPointer<vtkPolyData> result, std::uint64_t meshMTime)
 {
-    busy_.store(0);
     auto toolText = [](const char* key) { return Lang::tr(key).arg(Lang::tr("tool_crop")).toStdString(); };
-    if (cancel_.load()) {
-        publish(CropApplyFinishedEvent{false, 0, toolText("status_cancelled_fmt")});
-        return;
-    }
     Mesh* mesh = layer("default");
     if (!mesh || !mesh->polyData || mesh->polyData->GetMTime() != meshMTime) {
         publish(CropApplyFinishedEvent{false, 0, toolText("status_stale_fmt")});
@@ -241,14 +234,10 @@ void CropHandler::onBandCutCompleted(vtkSmartPointer<vtkPolyData> result, std::u
         return;
     }
     if (context_.gate) {
-        std::weak_ptr<std::atomic<bool>> alive = alive_;
+        // The destructor drops this waiting start (cancelPending).
         const bool acquired = context_.gate->tryAcquire(
-            this, "crop_op",
-            [this, alive, result, meshMTime] {
-                if (auto flag = alive.lock(); flag && flag->load())
-                    onBandCutCompleted(result, meshMTime);
-            },
-            [this](const std::string& holder) { publish(CropApplyBlockedEvent{holder}); });
+            this, "crop_op", [this, result, meshMTime] { onBandCutCompleted(result, meshMTime); },
+            [this](const std::string& holder) { publish(CropApplyBlockedEvent {holder}); });
         if (!acquired)
             return;
     }

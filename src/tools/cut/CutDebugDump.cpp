@@ -1,12 +1,9 @@
 #include "tools/cut/CutDebugDump.h"
 
 #include "core/io/AtomicFileWrite.h"
-
-#include <QFile>
+#include "scene/MeshFileWriters.h"
 
 #include <vtkPolyData.h>
-#include <vtkSmartPointer.h>
-#include <vtkXMLPolyDataWriter.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -28,14 +25,11 @@ void write(vtkPolyData* polyData, const std::string& path)
     std::error_code error;
     if (!std::filesystem::is_directory(std::filesystem::path(path).parent_path(), error))
         return;
-    auto writer = vtkSmartPointer<vtkXMLPolyDataWriter>::New();
-    writer->SetInputData(polyData);
     // The dump is only a debugging aid: a failure is not reported, but an
     // earlier dump of the same name stays whole.
-    ortivex::io::writeFileAtomicallyVia(QString::fromStdString(path), [&writer](const QString& temporary) {
-        writer->SetFileName(QFile::encodeName(temporary).constData());
-        return writer->Write() == 1 && writer->GetErrorCode() == 0;
-    });
+    const meshio::MeshBytes file = meshio::vtpBytes(polyData);
+    if (file.ok())
+        ortivex::io::writeFileAtomically(QString::fromStdString(path), file.bytes);
 }
 
 } // namespace cutdump

@@ -2,17 +2,16 @@
 
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
-#include "core/IMainThreadDispatcher.h"
+#include "core/ViewportEvents.h"
 #include "scene/MeshHandler.h"
 #include "scene/MeshLookup.h"
+#include "scene/ToolClickEvents.h"
 #include "tools/defeature/ApplyDefeatureCommand.h"
 #include "tools/defeature/DefeatureRegion.h"
 #include "tools/region/LoopMarkerEditing.h"
 #include "tools/region/RegionSelectMarkerCommands.h"
 #include "tools/region/SelectRegionInsideLoop.h"
 #include "viewport/ISceneView.h"
-#include "scene/ToolClickEvents.h"
-#include "core/ViewportEvents.h"
 #include "viewport/VtkWidget.h"
 
 #include <QtDebug>
@@ -24,6 +23,7 @@
 #include <vtkProperty.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -70,16 +70,12 @@ vtkSmartPointer<vtkPolyData> defeatureInsideLoop(vtkPolyData* mesh, const std::v
 
 DefeatureHandler::DefeatureHandler(const DefeatureToolContext& context)
     : context_(context)
-    , alive_(std::make_shared<std::atomic<bool>>(true))
+    , runner_(ToolJobServices {context.dispatcher, context.commandManager, nullptr, {}})
 {
     markers_.markerShape = 0;
 }
 
-DefeatureHandler::~DefeatureHandler()
-{
-    alive_->store(false, std::memory_order_release);
-    waitForApply();
-}
+DefeatureHandler::~DefeatureHandler() = default;
 
 ortivex::ISceneView* DefeatureHandler::view() const
 {
@@ -105,6 +101,7 @@ void DefeatureHandler::activate()
 
 void DefeatureHandler::deactivate()
 {
+    runner_.cancel();
     clear();
     if (ortivex::ISceneView* v = view()) {
         v->removeActor(loop_.curveActor());
@@ -277,27 +274,26 @@ void DefeatureHandler::handleApply()
     Mesh* mesh = scene::defaultMesh(context_.meshModule);
     if (!active_ || markers_.markers.size() < 3 || !mesh || !mesh->polyData || !context_.dispatcher)
         return;
-    waitForApply();
-    vtkSmartPointer<vtkPolyData> copy = deepCopyPolyData(mesh->polyData);
-    std::vector<Point> centres = regionMarkerCentres(&markers_);
-    IMainThreadDispatcher* dispatcher = context_.dispatcher;
-    try {
-        pendingApply_ = std::async(std::launch::async, [this, alive = alive_, copy, centres, dispatcher]() {
-            vtkSmartPointer<vtkPolyData> result = defeatureInsideLoop(copy, centres);
-            dispatcher->post([this, alive, result]() {
-                if (alive->load(std::memory_order_acquire))
-                    finishApply(result);
-            });
-        });
-    } catch (const std::exception& e) {
-        qWarning("Defeature could not start: %s", e.what());
-    }
+    ToolJob<vtkSmartPointer<vtkPolyData>> job;
+    // An undo meanwhile is allowed: it moves the scan on and the result is dropped.
+    job.leaseHistory = false;
+    job.work = [copy = deepCopyPolyData(mesh->polyData), centres = regionMarkerCentres(&markers_)](
+                   const ToolJobControl&) { return defeatureInsideLoop(copy, centres); };
+    job.stillCurrent = [this, revision = SurfaceRevision::of(mesh->polyData)] {
+        Mesh* now = scene::defaultMesh(context_.meshModule);
+        return revision.isCurrent(now ? now->polyData.Get() : nullptr);
+    };
+    job.onResult = [this](vtkSmartPointer<vtkPolyData> result) { finishApply(std::move(result)); };
+    job.onStopped = [](ToolJobEnd end, const std::string& detail) {
+        if (end == ToolJobEnd::LaunchFailed)
+            qWarning("Defeature could not start: %s", detail.c_str());
+    };
+    runner_.start(std::move(job));
 }
 
 void DefeatureHandler::waitForApply()
 {
-    if (pendingApply_.valid())
-        pendingApply_.wait();
+    ToolJobRunner::waitForWorkers(std::chrono::hours(1));
 }
 
 void DefeatureHandler::finishApply(vtkSmartPointer<vtkPolyData> result)

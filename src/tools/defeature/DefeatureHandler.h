@@ -1,14 +1,13 @@
 #pragma once
 
-#include "scene/MarkerHandler.h"
-#include "tools/region/RegionLoopSpline.h"
 #include "core/ITool.h"
+#include "scene/MarkerHandler.h"
+#include "tools/common/ToolJob.h"
+#include "tools/region/RegionLoopSpline.h"
 
 #include <vtkSmartPointer.h>
 
 #include <array>
-#include <atomic>
-#include <future>
 #include <memory>
 
 class CommandManager;
@@ -55,14 +54,15 @@ struct DefeatureToolContext {
 ///
 /// Apply (DefeatureApplyRequestedEvent) needs the tool active, at least 3
 /// markers, a scan with polydata and a dispatcher; it runs on a thread of its
-/// own on a copy of the scan (one job at a time: a new apply first waits for
-/// the previous one). A loop enclosing no cells, a failing kernel (also one
-/// that throws) or a refused history entry leave the scan and the markers
-/// unchanged, without a message. Clear (DefeatureClearRequestedEvent) works
-/// whether active or not.
+/// own on a copy of the scan (one job at a time: an apply while one runs is
+/// ignored). A loop enclosing no cells, a failing kernel (also one that
+/// throws), a scan changed while the job ran or a refused history entry leave
+/// the scan and the markers unchanged, without a message. Deactivation ends a
+/// running apply at once; its late result is dropped. Clear
+/// (DefeatureClearRequestedEvent) works whether active or not.
 ///
 /// Threading: main thread, except the apply job. Destruction drops a result
-/// posted later and waits for a running job.
+/// posted later and does not wait for a running job.
 class DefeatureHandler : public ITool {
 public:
     explicit DefeatureHandler(const DefeatureToolContext& context);
@@ -93,7 +93,8 @@ public:
     const RegionLoopSpline& loop() const { return loop_; }
     bool isLoopClosed() const { return loopClosed_; }
     int draggedMarkerId() const { return draggedId_; }
-    /// Waits for a running apply job (its result is still only posted).
+    /// Waits until no job worker of the process runs, a running apply
+    /// included (tests; its result is still only posted).
     void waitForApply();
 
     static constexpr double kMarkerSize = 1.5; ///< mm
@@ -120,6 +121,5 @@ private:
     std::array<double, 3> savedColour_ {1, 1, 1};
     double savedOpacity_ = 1.0;
     vtkSmartPointer<vtkCellPicker> markerPicker_;
-    std::future<void> pendingApply_;
-    std::shared_ptr<std::atomic<bool>> alive_;
+    ToolJobRunner runner_; ///< last: it goes first, before what its callbacks use
 };

@@ -1,5 +1,6 @@
 #include "tools/defeature/DefeatureRegion.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/defeature/DefeatureHoleFill.h"
 
 #include <vtkCellArray.h>
@@ -174,7 +175,8 @@ vtkSmartPointer<vtkPolyData> withPointNormals(vtkPolyData* mesh)
 vtkSmartPointer<vtkPolyData> defeatureRegion(
     vtkPolyData* mesh, const std::vector<vtkIdType>& regionCells, int fairingContinuity)
 {
-    if (!mesh || mesh->GetNumberOfPoints() == 0 || !mesh->GetPoints() || regionCells.empty())
+    if (!mesh || mesh->GetNumberOfPoints() == 0 || !mesh->GetPoints() || regionCells.empty()
+        || !geom::pointsUsable(mesh))
         return nullptr;
     const int continuity = std::clamp(fairingContinuity, 0, 2);
     try {

@@ -23,9 +23,11 @@ class vtkPolyData;
 /// 2 curvature continuity at the hole boundary.
 ///
 /// Returns a new polydata (float points, triangles, point normals; no other
-/// arrays of the input), or null on any failure: null mesh, no points, empty
-/// region, nothing left after the cut, no rim point, no boundary cycle, an
-/// exception inside. The input is never modified. Keeps no state; runs on the
+/// arrays of the input), or null on any failure: null mesh, no points, points
+/// that are not usable (geom::pointsUsable: a NaN or infinite coordinate, one
+/// beyond 10 km, a box over 10 m), empty region, nothing left after the cut,
+/// no rim point, no boundary cycle, an exception inside. Region ids that are
+/// no cell of the mesh are ignored. The input is never modified. Keeps no state; runs on the
 /// caller's worker thread on a mesh no other thread writes.
 vtkSmartPointer<vtkPolyData> defeatureRegion(
     vtkPolyData* mesh, const std::vector<vtkIdType>& regionCells, int fairingContinuity);

@@ -1,5 +1,6 @@
 #include "tools/density/MeshDensityService.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/geom/FilterCancel.h"
 
 #include <vtkAdaptiveSubdivisionFilter.h>
@@ -40,6 +41,14 @@ vtkSmartPointer<vtkPolyData> triangulate(vtkPolyData* mesh)
     return out;
 }
 
+/// A mesh the operations refuse: points that are not numbers, beyond 10 km or
+/// spread over more than 10 m. Subdividing such a box to millimetre edges
+/// would run into the triangle cap only after tens of millions of triangles.
+bool refused(vtkPolyData* mesh)
+{
+    return mesh != nullptr && !geom::pointsUsable(mesh);
+}
+
 bool hasVertexColours(vtkPolyData* mesh)
 {
     vtkDataArray* scalars = mesh->GetPointData() ? mesh->GetPointData()->GetScalars() : nullptr;
@@ -52,7 +61,7 @@ bool hasVertexColours(vtkPolyData* mesh)
 MeshDensityStats MeshDensityService::measure(vtkPolyData* mesh) const
 {
     MeshDensityStats stats;
-    if (mesh == nullptr || mesh->GetNumberOfCells() == 0)
+    if (mesh == nullptr || mesh->GetNumberOfCells() == 0 || refused(mesh))
         return stats;
     vtkSmartPointer<vtkPolyData> triangles = triangulate(mesh);
     stats.triangleCount = triangles->GetNumberOfCells();
@@ -77,7 +86,7 @@ MeshDensityStats MeshDensityService::measure(vtkPolyData* mesh) const
 
 vtkSmartPointer<vtkPolyData> MeshDensityService::densify(vtkPolyData* mesh, int level) const
 {
-    if (mesh == nullptr)
+    if (mesh == nullptr || refused(mesh))
         return nullptr;
     if (targetVertexCount > 0)
         return resampleToVertexCount(mesh, targetVertexCount);
@@ -97,6 +106,8 @@ vtkSmartPointer<vtkPolyData> MeshDensityService::densify(vtkPolyData* mesh, int 
 vtkSmartPointer<vtkPolyData> MeshDensityService::resampleToVertexCount(
     vtkPolyData* mesh, std::int64_t target) const
 {
+    if (refused(mesh))
+        return vtkSmartPointer<vtkPolyData>::New();
     if (mesh == nullptr || target <= 0)
         return copyOf(mesh);
     const MeshDensityStats stats = measure(mesh);
@@ -112,6 +123,8 @@ vtkSmartPointer<vtkPolyData> MeshDensityService::resampleToVertexCount(
 vtkSmartPointer<vtkPolyData> MeshDensityService::subdivideToEdgeLength(
     vtkPolyData* mesh, double maxEdgeLength) const
 {
+    if (refused(mesh))
+        return vtkSmartPointer<vtkPolyData>::New();
     if (mesh == nullptr || !(maxEdgeLength > 0.0))
         return copyOf(mesh);
     vtkSmartPointer<vtkPolyData> current = triangulate(mesh);
@@ -142,6 +155,8 @@ vtkSmartPointer<vtkPolyData> MeshDensityService::subdivideToEdgeLength(
 
 vtkSmartPointer<vtkPolyData> MeshDensityService::subdivideLinear(vtkPolyData* mesh, int level) const
 {
+    if (refused(mesh))
+        return vtkSmartPointer<vtkPolyData>::New();
     if (mesh == nullptr || level <= 0)
         return copyOf(mesh);
     auto subdivide = vtkSmartPointer<vtkLinearSubdivisionFilter>::New();
@@ -154,6 +169,8 @@ vtkSmartPointer<vtkPolyData> MeshDensityService::subdivideLinear(vtkPolyData* me
 vtkSmartPointer<vtkPolyData> MeshDensityService::decimateToCount(
     vtkPolyData* mesh, std::int64_t target, std::int64_t current) const
 {
+    if (refused(mesh))
+        return vtkSmartPointer<vtkPolyData>::New();
     if (mesh == nullptr || current <= 0)
         return copyOf(mesh);
     const double reduction

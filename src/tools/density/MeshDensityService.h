@@ -46,6 +46,11 @@ struct MeshDensityCheckedEvent {
 /// Failure: a null input makes densify return null, the other producing
 /// operations an empty polydata and measure zeros with level Fine. Filter
 /// failures surface as an empty result, which callers reject by cell count.
+/// Every operation but clean refuses a mesh whose points are not usable
+/// (geom::pointsUsable: a NaN or infinite coordinate, one beyond 10 km, a box
+/// over 10 m along an axis) the same way: densify returns null, measure
+/// zeros, the others an empty polydata; the subdivision of such a box would
+/// otherwise grow to four times maxTriangleCount before its cap stops it.
 ///
 /// Threading: no shared state; any thread, concurrently on different inputs.
 class MeshDensityService {

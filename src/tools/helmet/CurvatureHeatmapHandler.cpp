@@ -4,12 +4,10 @@
 #include "core/HelmetLayerPanelEvents.h"
 #include "scene/MeshLookup.h"
 #include "scene/SceneEvents.h"
+#include "tools/common/ToolJobPool.h"
 #include "tools/cranial/CranialEvents.h"
 #include "tools/helmet/geometry/CurvatureFields.h"
 #include "viewport/VtkWidget.h"
-
-#include <QCoreApplication>
-#include <QThreadPool>
 
 #include <vtkFloatArray.h>
 #include <vtkGenericOpenGLRenderWindow.h>
@@ -20,22 +18,22 @@
 
 namespace {
 
-bool isCurrent(const CurvatureHeatmapHandler::AliveSentinel& sentinel, std::uint64_t generation)
-{
-    return sentinel.alive.load() && sentinel.generation.load() == generation;
-}
+/// The fields computed on the copy, with the symmetric range of the shown one.
+struct CurvatureComputation {
+    bool ok = false;
+    double range = 1e-9;
+};
 
 } // namespace
 
 CurvatureHeatmapHandler::CurvatureHeatmapHandler(const CurvatureHeatmapContext& context)
     : context_(context)
-    , aliveSentinel_(std::make_shared<AliveSentinel>())
+    , computation_(ToolJobServices {&dispatcher_, nullptr, nullptr, qtPoolLaunch()})
 {
 }
 
 CurvatureHeatmapHandler::~CurvatureHeatmapHandler()
 {
-    aliveSentinel_->alive.exchange(false);
     if (context_.bus)
         for (std::uint64_t id : subscriptions_)
             context_.bus->unsubscribe(id);
@@ -74,7 +72,8 @@ void CurvatureHeatmapHandler::onToggle(bool on, int mode)
 {
     mode_ = mode;
     enabled_ = on;
-    ++aliveSentinel_->generation;
+    ++generation_;
+    computation_.cancel();
     hide();
     if (enabled_ && stepActive_)
         show();
@@ -84,7 +83,8 @@ void CurvatureHeatmapHandler::onToggle(bool on, int mode)
 void CurvatureHeatmapHandler::onStepActiveChanged(bool active)
 {
     stepActive_ = active;
-    ++aliveSentinel_->generation;
+    ++generation_;
+    computation_.cancel();
     hide();
     if (stepActive_ && enabled_)
         show();
@@ -134,34 +134,30 @@ void CurvatureHeatmapHandler::startComputation()
     if (!mesh || !mesh->polyData || mesh->polyData->GetNumberOfPoints() == 0)
         return;
     vtkSmartPointer<vtkPolyData> copy = deepCopyPolyData(mesh->polyData);
-    const std::uint64_t generation = ++aliveSentinel_->generation;
-    std::shared_ptr<AliveSentinel> sentinel = aliveSentinel_;
-    const int mode = mode_;
-    const CurvatureParams params;
-    CurvatureHeatmapHandler* handler = this;
-    QThreadPool::globalInstance()->start([sentinel, copy, generation, mode, params, handler]() {
-        if (!computeCurvatureFields(params, copy).ok || !isCurrent(*sentinel, generation))
-            return;
-        double range = 1e-9;
+    ++generation_;
+    computation_.cancel();
+
+    ToolJob<CurvatureComputation> job;
+    job.leaseHistory = false;
+    job.work = [copy, mode = mode_](const ToolJobControl& control) {
+        CurvatureComputation out;
+        if (!computeCurvatureFields(CurvatureParams {}, copy).ok || control.cancelled())
+            return out;
+        out.ok = true;
         if (auto* values = vtkFloatArray::SafeDownCast(copy->GetPointData()->GetArray(arrayNameForMode(mode)))) {
             const auto [low, high] = percentileRange(values, 5.0, 95.0);
-            range = std::max(1e-9, std::max(std::abs(low), std::abs(high)));
+            out.range = std::max(1e-9, std::max(std::abs(low), std::abs(high)));
         }
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app)
-            return;
-        QMetaObject::invokeMethod(
-            app,
-            [sentinel, copy, generation, mode, range, handler]() {
-                if (isCurrent(*sentinel, generation))
-                    handler->finishComputation(generation, copy, mode, range);
-            },
-            Qt::QueuedConnection);
-    });
+        return out;
+    };
+    job.onResult = [this, copy, mode = mode_](CurvatureComputation result) {
+        if (result.ok)
+            finishComputation(copy, mode, result.range);
+    };
+    computation_.start(std::move(job));
 }
 
-void CurvatureHeatmapHandler::finishComputation(
-    std::uint64_t /*generation*/, vtkSmartPointer<vtkPolyData> copy, int mode, double range)
+void CurvatureHeatmapHandler::finishComputation(vtkSmartPointer<vtkPolyData> copy, int mode, double range)
 {
     Mesh* mesh = scene::defaultMesh(context_.meshModule);
     // A mesh edited without a replacement event, or swapped for another one,

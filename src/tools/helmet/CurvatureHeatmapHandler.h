@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/QtMainThreadDispatcher.h"
+#include "tools/common/ToolJob.h"
 #include "tools/helmet/CurvatureOverlay.h"
 
 #include <vtkDataArray.h>
@@ -7,9 +9,7 @@
 #include <vtkSmartPointer.h>
 #include <vtkWeakPointer.h>
 
-#include <atomic>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 class EventBus;
@@ -29,22 +29,19 @@ struct CurvatureHeatmapContext {
 ///
 /// The map is shown while the switch is on and the cranial step is active.
 /// Showing binds the overlay to the "default" mesh's mapper and computes the
-/// curvature fields on a deep copy of the mesh on Qt's global thread pool;
-/// the completion (main thread) copies the selected curvature array onto the
+/// curvature fields on a deep copy of the mesh on Qt's global thread pool (a
+/// ToolJobRunner without gate or history lease); the completion (main
+/// thread) copies the selected curvature array onto the
 /// mesh, sets the mapper's scalar range to (−r, r) with r the larger
 /// magnitude of the 5th and 95th percentiles, and applies the overlay. Every
 /// toggle and step change first gives the mapper back exactly as it was and
 /// removes the copied array; a surface replacement while shown recomputes.
-/// Late results are dropped through the shared alive flag and generation.
-/// Subscriptions are released in the destructor, which also gives the mapper
-/// back. Main thread, except the computation.
+/// A newer computation, a toggle or a step change cancels the running one,
+/// whose late result is dropped. Subscriptions are released in the
+/// destructor, which also gives the mapper back and drops a running
+/// computation without waiting for it. Main thread, except the computation.
 class CurvatureHeatmapHandler {
 public:
-    struct AliveSentinel {
-        std::atomic<bool> alive {true};
-        std::atomic<std::uint64_t> generation {0};
-    };
-
     explicit CurvatureHeatmapHandler(const CurvatureHeatmapContext& context);
     ~CurvatureHeatmapHandler();
     CurvatureHeatmapHandler(const CurvatureHeatmapHandler&) = delete;
@@ -63,7 +60,8 @@ public:
     bool shown() const { return shown_; }
     bool stepActive() const { return stepActive_; }
     int mode() const { return mode_; }
-    std::uint64_t generation() const { return aliveSentinel_->generation.load(); }
+    /// Counts the toggles, step changes and computations started.
+    std::uint64_t generation() const { return generation_; }
     const CurvatureOverlay& overlay() const { return overlay_; }
 
 private:
@@ -73,12 +71,12 @@ private:
     void show();
     void hide();
     void startComputation();
-    void finishComputation(std::uint64_t generation, vtkSmartPointer<vtkPolyData> copy, int mode, double range);
+    void finishComputation(vtkSmartPointer<vtkPolyData> copy, int mode, double range);
     void render();
 
     CurvatureHeatmapContext context_;
     CurvatureOverlay overlay_;
-    std::shared_ptr<AliveSentinel> aliveSentinel_;
+    std::uint64_t generation_ = 0;
     bool subscribed_ = false;
     bool enabled_ = false;
     bool shown_ = false;
@@ -88,4 +86,7 @@ private:
     /// The curvature array put on the mesh, removed again on hide.
     vtkSmartPointer<vtkDataArray> shownArray_;
     vtkWeakPointer<vtkPolyData> shownOn_;
+    // Last: the runner goes first, before what its callbacks use.
+    QtMainThreadDispatcher dispatcher_; ///< brings the computed fields back
+    ToolJobRunner computation_;         ///< the curvature fields; the newest wins
 };

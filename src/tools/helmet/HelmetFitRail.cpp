@@ -7,8 +7,6 @@
 
 #include "scene/Mesh.h"
 
-#include <QThreadPool>
-
 #include <vtkActor.h>
 #include <vtkDoubleArray.h>
 #include <vtkFloatArray.h>
@@ -37,13 +35,10 @@ vtkDoubleArray* targetClearance(vtkPolyData* scan)
 } // namespace
 
 struct HelmetShellPipelineHandler::FitJob {
-    std::shared_ptr<AliveSentinel> sentinel;
-    std::uint64_t jobGeneration = 0;
     vtkSmartPointer<vtkPolyData> scan;
     vtkSmartPointer<vtkPolyData> liner;
     helmet::validation::FitOptions options;
     std::string requestId;
-    HelmetShellPipelineHandler* handler = nullptr;
 };
 
 struct HelmetShellPipelineHandler::FitOutcome {
@@ -52,13 +47,10 @@ struct HelmetShellPipelineHandler::FitOutcome {
 };
 
 struct HelmetShellPipelineHandler::RailJob {
-    std::shared_ptr<AliveSentinel> sentinel;
-    std::uint64_t jobGeneration = 0;
     vtkSmartPointer<vtkPolyData> product;
     vtkSmartPointer<vtkPolyData> head;
     MeshFingerprint productFingerprint;
     std::vector<LidSeat> lidSeats;
-    HelmetShellPipelineHandler* handler = nullptr;
 };
 
 struct HelmetShellPipelineHandler::RailOutcome {
@@ -86,7 +78,6 @@ void HelmetShellPipelineHandler::requestFitValidation(const FitValidationRequest
         return skipFitValidation(request.requestId, "hel_err_busy");
 
     FitJob job;
-    job.sentinel = aliveSentinel_;
     job.scan = deepCopyPolyData(scan->polyData);
     job.liner = deepCopyPolyData(liner->polyData);
     const HelmetDesignParameters params = HelmetSession::instance().snapshot().params;
@@ -97,9 +88,11 @@ void HelmetShellPipelineHandler::requestFitValidation(const FitValidationRequest
     job.options.holdPressureWeight = 2.0;
     job.options.otherPressureWeight = 1.0;
     job.requestId = request.requestId;
-    job.handler = this;
-    job.jobGeneration = nextJobGeneration();
-    QThreadPool::globalInstance()->start([job]() { runFitValidationJob(job); });
+    ToolJob<FitOutcome> fit = stepJob<FitOutcome>("fit");
+    fit.work
+        = [job = std::move(job)](const ToolJobControl& control) { return runFitValidationJob(job, control); };
+    fit.onResult = [this](FitOutcome outcome) { finishFitValidation(std::move(outcome)); };
+    fitJob_.start(std::move(fit));
 }
 
 void HelmetShellPipelineHandler::skipFitValidation(const std::string& requestId, const std::string& errorKey)
@@ -109,16 +102,17 @@ void HelmetShellPipelineHandler::skipFitValidation(const std::string& requestId,
     publish(FitValidationFinishedEvent {requestId, {}, true, errorKey});
 }
 
-void HelmetShellPipelineHandler::runFitValidationJob(const FitJob& job)
+HelmetShellPipelineHandler::FitOutcome HelmetShellPipelineHandler::runFitValidationJob(
+    const FitJob& job, const ToolJobControl& control)
 {
-    postJobProgress(job.handler, job.sentinel, job.jobGeneration, 30);
+    control.progress(30);
     FitOutcome outcome;
     outcome.requestId = job.requestId;
     try {
         std::vector<unsigned char> insideMask;
         std::vector<unsigned char> holdingFlags;
         helmet::validation::vertexZoneTypes(job.scan, job.liner, insideMask, holdingFlags, 30.0);
-        postJobProgress(job.handler, job.sentinel, job.jobGeneration, 50);
+        control.progress(50);
         outcome.report = helmet::validation::analyzeFit(
             job.scan, job.liner, targetClearance(job.scan), &holdingFlags, job.options, &insideMask);
         if (outcome.report.valid) {
@@ -131,10 +125,8 @@ void HelmetShellPipelineHandler::runFitValidationJob(const FitJob& job)
         // An invalid report: recorded as such and the busy state ends in failure.
         outcome.report = helmet::validation::FitReport {};
     }
-    postJobProgress(job.handler, job.sentinel, job.jobGeneration, 85);
-    HelmetShellPipelineHandler* handler = job.handler;
-    postToMain(job.sentinel, job.jobGeneration,
-        [handler, outcome = std::move(outcome)]() mutable { handler->finishFitValidation(std::move(outcome)); });
+    control.progress(85);
+    return outcome;
 }
 
 void HelmetShellPipelineHandler::finishFitValidation(FitOutcome outcome)
@@ -172,14 +164,15 @@ void HelmetShellPipelineHandler::requestRailMeasurement(const RailShellMeasureRe
         return skipRailMeasurement("hel_err_busy");
 
     RailJob job;
-    job.sentinel = aliveSentinel_;
     job.product = deepCopyPolyData(product->polyData);
     job.head = deepCopyPolyData(head);
     job.productFingerprint = meshFingerprint(product->polyData);
     job.lidSeats = lidSeats_;
-    job.handler = this;
-    job.jobGeneration = nextJobGeneration();
-    QThreadPool::globalInstance()->start([job]() { runRailMeasurementJob(job); });
+    ToolJob<RailOutcome> rail = stepJob<RailOutcome>("rail");
+    rail.work
+        = [job = std::move(job)](const ToolJobControl& control) { return runRailMeasurementJob(job, control); };
+    rail.onResult = [this](RailOutcome outcome) { finishRailMeasurement(std::move(outcome)); };
+    railJob_.start(std::move(rail));
 }
 
 void HelmetShellPipelineHandler::skipRailMeasurement(const std::string& errorKey)
@@ -189,9 +182,10 @@ void HelmetShellPipelineHandler::skipRailMeasurement(const std::string& errorKey
     publish(RailShellMeasureFinishedEvent {false, errorKey});
 }
 
-void HelmetShellPipelineHandler::runRailMeasurementJob(const RailJob& job)
+HelmetShellPipelineHandler::RailOutcome HelmetShellPipelineHandler::runRailMeasurementJob(
+    const RailJob& job, const ToolJobControl& control)
 {
-    postJobProgress(job.handler, job.sentinel, job.jobGeneration, 30);
+    control.progress(30);
     RailOutcome outcome;
     try {
         outcome.result = helmet::measureRailShell(job.product, job.head, job.lidSeats);
@@ -202,10 +196,8 @@ void HelmetShellPipelineHandler::runRailMeasurementJob(const RailJob& job)
     outcome.product = job.product;
     outcome.head = job.head;
     outcome.productFingerprint = job.productFingerprint;
-    postJobProgress(job.handler, job.sentinel, job.jobGeneration, 80);
-    HelmetShellPipelineHandler* handler = job.handler;
-    postToMain(job.sentinel, job.jobGeneration,
-        [handler, outcome = std::move(outcome)]() mutable { handler->finishRailMeasurement(std::move(outcome)); });
+    control.progress(80);
+    return outcome;
 }
 
 void HelmetShellPipelineHandler::finishRailMeasurement(RailOutcome outcome)

@@ -8,8 +8,6 @@
 #include "tools/helmet/HelmetInnerSurfaceApplyCommand.h"
 #include "tools/helmet/geometry/LinerOffset.h"
 
-#include <QThreadPool>
-
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
 
@@ -88,17 +86,16 @@ void HelmetShellPipelineHandler::requestInnerSurface(const InnerSurfaceApplyRequ
     HelmetHeadFrame frame;
     std::string frameErrorKey;
     const bool frameOk = buildHeadFrame(frame, frameErrorKey); // needed only when the target has no zones
-    const std::uint64_t jobGeneration = nextJobGeneration();
     const bool apply = request.apply;
-    QThreadPool::globalInstance()->start([handler = this, sentinel = aliveSentinel_, jobGeneration, targetCopy,
-                                             scanCopy, linerMm, apply, params, frame, frameOk, frameErrorKey,
-                                             targetKey, cache = zoneArrayCache_, beforeState]() {
+    ToolJob<InnerSurfaceOutcome> job = stepJob<InnerSurfaceOutcome>("inner surface");
+    job.work = [targetCopy, scanCopy, linerMm, apply, params, frame, frameOk, frameErrorKey, targetKey,
+                   cache = zoneArrayCache_, beforeState](const ToolJobControl& control) {
         InnerSurfaceOutcome outcome;
         outcome.targetCopy = targetCopy;
         outcome.apply = apply;
         outcome.linerMm = linerMm;
         outcome.beforeState = beforeState;
-        postJobProgress(handler, sentinel, jobGeneration, 30);
+        control.progress(30);
         try {
             if (!hasPointArray(targetCopy, "helmetClearanceMm")) {
                 // Bands the zones step would refuse must not slip in through the automatic zones.
@@ -118,24 +115,23 @@ void HelmetShellPipelineHandler::requestInnerSurface(const InnerSurfaceApplyRequ
                 outcome.failure = InnerSurfaceOutcome::Failure::Curvature;
             }
             if (outcome.failure == InnerSurfaceOutcome::Failure::None) {
-                postJobProgress(handler, sentinel, jobGeneration, 60);
+                control.progress(60);
                 LinerOffsetOptions options;
                 options.foamMm = linerMm;
                 options.concaveFactor = 0.8;
                 options.minClearanceMm = 1.0;
                 options.contactFloorMm = 0.5;
                 outcome.offset = computeLinerOffset(targetCopy, options, scanCopy);
-                postJobProgress(handler, sentinel, jobGeneration, 90);
+                control.progress(90);
             }
         } catch (const std::exception&) {
             outcome.failure = InnerSurfaceOutcome::Failure::None;
             outcome.offset = LinerOffsetResult {};
         }
-        if (!sentinel->alive.load() || sentinel->generation.load() != jobGeneration)
-            return;
-        postToMain(sentinel, jobGeneration,
-            [handler, outcome = std::move(outcome)]() mutable { handler->finishInnerSurface(std::move(outcome)); });
-    });
+        return outcome;
+    };
+    job.onResult = [this](InnerSurfaceOutcome outcome) { finishInnerSurface(std::move(outcome)); };
+    innerSurfaceJob_.start(std::move(job));
 }
 
 void HelmetShellPipelineHandler::finishInnerSurface(InnerSurfaceOutcome outcome)

@@ -9,8 +9,6 @@
 #include "scene/Mesh.h"
 #include "scene/ProductMeshCheck.h"
 
-#include <QThreadPool>
-
 #include <vtkActor.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
@@ -19,18 +17,21 @@
 #include <sstream>
 
 struct HelmetShellPipelineHandler::ShellBuildJob {
-    std::shared_ptr<AliveSentinel> sentinel;
-    std::uint64_t jobGeneration = 0;
     vtkSmartPointer<vtkPolyData> innerSurface;
     vtkSmartPointer<vtkPolyData> liner;
     vtkSmartPointer<vtkPolyData> scan;
     double wallMm = 0.0;
     bool withOpenings = true;
     std::vector<std::array<double, 3>> strapSlotSeeds; ///< none or exactly two, left ear first
-    HelmetShellPipelineHandler* handler = nullptr;     ///< used only on the main thread
 };
 
 namespace {
+
+/// The built shell and its check, as the job hands them back.
+struct ShellBuildDone {
+    ShellBuildOutcome outcome;
+    HelmetShellCheck check;
+};
 
 bool hasPoints(const Mesh* mesh)
 {
@@ -84,16 +85,20 @@ void HelmetShellPipelineHandler::requestShellBuild(const ShellBuildRequestedEven
         session.setDesignParameters(params);
     }
     ShellBuildJob job;
-    job.sentinel = aliveSentinel_;
     job.wallMm = session.snapshot().params.wallMm;
     job.withOpenings = request.withOpenings;
     job.innerSurface = deepCopyPolyData(inner->polyData);
     job.scan = deepCopyPolyData(scan->polyData);
     job.liner = deepCopyPolyData(liner->polyData);
     job.strapSlotSeeds = helmet::shellbuild::strapSlotSeeds(meshModule_ ? meshModule_->getHeadMarkerHandler() : nullptr);
-    job.handler = this;
-    job.jobGeneration = nextJobGeneration();
-    QThreadPool::globalInstance()->start([job]() { runShellBuildJob(job); });
+    ToolJob<ShellBuildDone> build = stepJob<ShellBuildDone>("shell");
+    build.work = [job = std::move(job)](const ToolJobControl& control) {
+        ShellBuildDone done;
+        done.outcome = runShellBuildJob(job, control, done.check);
+        return done;
+    };
+    build.onResult = [this](ShellBuildDone done) { finishShellBuild(std::move(done.outcome), done.check); };
+    shellBuildJob_.start(std::move(build));
 }
 
 void HelmetShellPipelineHandler::rejectShellBuild(const std::string& errorKey)
@@ -105,11 +110,11 @@ void HelmetShellPipelineHandler::rejectShellBuild(const std::string& errorKey)
     publish(std::move(answer));
 }
 
-void HelmetShellPipelineHandler::runShellBuildJob(const ShellBuildJob& job)
+ShellBuildOutcome HelmetShellPipelineHandler::runShellBuildJob(
+    const ShellBuildJob& job, const ToolJobControl& control, HelmetShellCheck& check)
 {
-    postJobProgress(job.handler, job.sentinel, job.jobGeneration, 20);
+    control.progress(20);
     ShellBuildOutcome outcome;
-    HelmetShellCheck check;
     helmet::shellbuild::buildShell(job.innerSurface, job.liner, job.scan, job.wallMm, job.withOpenings,
         job.strapSlotSeeds, outcome, check);
     // A closed solid is what the product check says of the shell; the parts
@@ -117,11 +122,8 @@ void HelmetShellPipelineHandler::runShellBuildJob(const ShellBuildJob& job)
     if (check.ok && outcome.shell)
         check.watertight = check.watertight
             && mesh::isProductSolid(mesh::checkProductMesh(outcome.shell, {.expectedParts = 0}));
-    postJobProgress(job.handler, job.sentinel, job.jobGeneration, 70);
-    HelmetShellPipelineHandler* handler = job.handler;
-    postToMain(job.sentinel, job.jobGeneration, [handler, outcome = std::move(outcome), check]() mutable {
-        handler->finishShellBuild(std::move(outcome), check);
-    });
+    control.progress(70);
+    return outcome;
 }
 
 void HelmetShellPipelineHandler::finishShellBuild(ShellBuildOutcome outcome, const HelmetShellCheck& check)

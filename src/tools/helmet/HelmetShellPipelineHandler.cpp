@@ -9,6 +9,7 @@
 #include "scene/MeshHandler.h"
 #include "scene/SceneEvents.h"
 #include "scene/ShellEvents.h"
+#include "tools/common/ToolJobPool.h"
 #include "tools/crop/CropEvents.h"
 #include "tools/hsd/HsdHingeEvents.h"
 #include "tools/hsd/HsdHoleEvents.h"
@@ -17,8 +18,7 @@
 #include "viewport/ISceneView.h"
 #include "viewport/VtkWidget.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
+#include <QtDebug>
 
 #include <vtkActor.h>
 #include <vtkGenericOpenGLRenderWindow.h>
@@ -32,15 +32,17 @@ HelmetShellPipelineHandler::HelmetShellPipelineHandler(EventBus* bus, IMeshModul
     , meshModule_(meshModule)
     , viewport_(viewport)
     , commandManager_(commandManager)
-    , aliveSentinel_(std::make_shared<AliveSentinel>())
     , zoneArrayCache_(std::make_shared<ZoneArrayCache>())
+    , zonesJob_(ToolJobServices {&dispatcher_, nullptr, nullptr, qtPoolLaunch()})
+    , innerSurfaceJob_(ToolJobServices {&dispatcher_, nullptr, nullptr, qtPoolLaunch()})
+    , shellBuildJob_(ToolJobServices {&dispatcher_, nullptr, nullptr, qtPoolLaunch()})
+    , fitJob_(ToolJobServices {&dispatcher_, nullptr, nullptr, qtPoolLaunch()})
+    , railJob_(ToolJobServices {&dispatcher_, nullptr, nullptr, qtPoolLaunch()})
 {
 }
 
 HelmetShellPipelineHandler::~HelmetShellPipelineHandler()
 {
-    aliveSentinel_->alive.store(false);
-    aliveSentinel_->generation.fetch_add(1);
     if (bus_) {
         for (std::uint64_t id : subscriptionIds_)
             bus_->unsubscribe(id);
@@ -191,7 +193,7 @@ void HelmetShellPipelineHandler::checkBothSteps(const std::string& reason)
 void HelmetShellPipelineHandler::resetSession(const std::string& reason)
 {
     if (busy_.load()) {
-        aliveSentinel_->generation.fetch_add(1);
+        cancelSteps();
         releaseExternalBusy();
         busy_.store(false);
         publish(BackgroundTaskFinishedEvent {false});
@@ -268,16 +270,8 @@ void HelmetShellPipelineHandler::onVolumeApplied(bool success)
     invalidateRailIfChanged("hacim");
     if (!success || !HelmetSession::instance().snapshot().targetCommitted)
         return;
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    QMetaObject::invokeMethod(
-        app,
-        [this, sentinel = aliveSentinel_]() {
-            if (sentinel->alive.load())
-                publish(RailShellMeasureRequestedEvent {});
-        },
-        Qt::QueuedConnection);
+    // Asked for on a later turn of the event loop, and only while the handler lives.
+    dispatcher_.post([this]() { publish(RailShellMeasureRequestedEvent {}); });
 }
 
 void HelmetShellPipelineHandler::onOrthotistApproval(const HelmetOrthotistApprovalEvent& event)
@@ -330,34 +324,18 @@ void HelmetShellPipelineHandler::endBusy(bool success)
     publish(BackgroundTaskFinishedEvent {success});
 }
 
-std::uint64_t HelmetShellPipelineHandler::nextJobGeneration()
+void HelmetShellPipelineHandler::stopStep(const char* step, ToolJobEnd end, const std::string& detail)
 {
-    return aliveSentinel_->generation.fetch_add(1) + 1;
+    if (end == ToolJobEnd::Cancelled)
+        return; // whoever cancelled has ended the busy state
+    qWarning("Helmet %s step ended without a result: %s", step, detail.c_str());
+    HelmetSession::instance().appendLog(std::string("İş sonuçsuz bitti: ") + step);
+    publishStatus();
+    endBusy(false);
 }
 
-void HelmetShellPipelineHandler::postToMain(
-    const std::shared_ptr<AliveSentinel>& sentinel, std::uint64_t jobGeneration, std::function<void()> work)
+void HelmetShellPipelineHandler::cancelSteps()
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    QMetaObject::invokeMethod(
-        app,
-        [sentinel, jobGeneration, work = std::move(work)]() {
-            if (sentinel->alive.load() && sentinel->generation.load() == jobGeneration)
-                work();
-        },
-        Qt::QueuedConnection);
-}
-
-void HelmetShellPipelineHandler::postProgress(std::uint64_t jobGeneration, int percent)
-{
-    postJobProgress(this, aliveSentinel_, jobGeneration, percent);
-}
-
-void HelmetShellPipelineHandler::postJobProgress(HelmetShellPipelineHandler* handler,
-    const std::shared_ptr<AliveSentinel>& sentinel, std::uint64_t jobGeneration, int percent)
-{
-    // Runs on workers: touches the handler only inside the checked queued call.
-    postToMain(sentinel, jobGeneration, [handler, percent]() { handler->publish(BackgroundTaskProgressEvent {percent}); });
+    for (ToolJobRunner* runner : {&zonesJob_, &innerSurfaceJob_, &shellBuildJob_, &fitJob_, &railJob_})
+        runner->cancel();
 }

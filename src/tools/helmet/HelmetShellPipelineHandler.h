@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/EventBus.h"
+#include "core/QtMainThreadDispatcher.h"
+#include "tools/common/ToolJob.h"
 #include "tools/helmet/HelmetPipelineEvents.h"
 #include "tools/helmet/HelmetPipelineMeshes.h"
 #include "tools/helmet/HelmetSession.h"
@@ -42,11 +44,11 @@ using LidSeat = helmet::LidSeatBox;
 ///
 /// Requests arrive as bus events on the main thread. A step checks its
 /// preconditions there, takes deep copies and runs one job on Qt's global
-/// thread pool; while it runs the handler holds one external busy of the
-/// command manager (the undo history counts as locked). Results come back as
-/// queued calls on the application object and count only while the handler is
-/// alive and the job's generation is current; a session reset or the
-/// destructor drops them. Results are recorded in the process-wide
+/// thread pool (one ToolJobRunner per step); while it runs the handler holds
+/// one external busy of the command manager (the undo history counts as
+/// locked). Results come back on the main thread through the handler's own
+/// dispatcher; a session reset cancels the running job and the destructor
+/// drops it without waiting, so neither installs its result. Results are recorded in the process-wide
 /// HelmetSession; changes elsewhere to a mesh a finished step depends on clear
 /// the affected steps.
 ///
@@ -56,11 +58,6 @@ using LidSeat = helmet::LidSeatBox;
 /// manager's. Main thread only, except where noted.
 class HelmetShellPipelineHandler {
 public:
-    /// Liveness and job generation shared with every job and queued call.
-    struct AliveSentinel {
-        std::atomic<bool> alive {true};
-        std::atomic<std::uint64_t> generation {0};
-    };
     using ZoneArrayCache = HelmetZoneArrayCache;
 
     /// Last zone / clearance parameters (mm); the inner surface job uses them.
@@ -135,8 +132,6 @@ public:
     /// busy or the history is locked.
     bool tryBeginBusy(const std::string& busyKey);
     void endBusy(bool success);
-    /// Any thread: publishes the progress on the main thread while the job is current.
-    void postProgress(std::uint64_t jobGeneration, int percent);
     /// The Turkish text of a translation key (the session log is Turkish).
     static std::string trTurkish(const std::string& key);
 
@@ -175,26 +170,25 @@ private:
     ortivex::ISceneView* sceneView() const;
     Mesh* targetMesh() const;
     void releaseExternalBusy();
-    std::uint64_t nextJobGeneration();
-    /// Any thread: a queued call on the application object that runs `work`
-    /// only while the sentinel is alive at `jobGeneration`; nothing without an
-    /// application object.
-    static void postToMain(
-        const std::shared_ptr<AliveSentinel>& sentinel, std::uint64_t jobGeneration, std::function<void()> work);
-    /// What workers call in place of postProgress (the handler may be gone).
-    static void postJobProgress(HelmetShellPipelineHandler* handler, const std::shared_ptr<AliveSentinel>& sentinel,
-        std::uint64_t jobGeneration, int percent);
+    /// A job for the step that holds the busy state: not leased (the busy
+    /// state holds the history's mark), its progress published on the bus,
+    /// and a job that threw or could not start ends the busy state in failure.
+    template <class Result> ToolJob<Result> stepJob(const char* step);
+    void stopStep(const char* step, ToolJobEnd end, const std::string& detail);
+    /// Cancels whichever step runs; its result is dropped.
+    void cancelSteps();
 
     void rejectZones(const std::string& requestId, const std::string& errorKey);
     void finishZones(ZonesOutcome outcome);
     void rejectInnerSurface(const std::string& errorKey);
     void failInnerSurface(const std::string& errorKey, const std::string& logLine);
     void finishInnerSurface(InnerSurfaceOutcome outcome);
-    static void runFitValidationJob(const FitJob& job);
+    static FitOutcome runFitValidationJob(const FitJob& job, const ToolJobControl& control);
     void finishFitValidation(FitOutcome outcome);
-    static void runRailMeasurementJob(const RailJob& job);
+    static RailOutcome runRailMeasurementJob(const RailJob& job, const ToolJobControl& control);
     void finishRailMeasurement(RailOutcome outcome);
-    static void runShellBuildJob(const ShellBuildJob& job);
+    static ShellBuildOutcome runShellBuildJob(const ShellBuildJob& job, const ToolJobControl& control,
+        HelmetShellCheck& check);
     void finishShellBuild(ShellBuildOutcome outcome, const HelmetShellCheck& check);
 
     void onLidSeatsDefined(const HsdLidSeatDefinedEvent& event);
@@ -209,7 +203,6 @@ private:
     IMeshModule* meshModule_ = nullptr;
     VtkWidget* viewport_ = nullptr;
     CommandManager* commandManager_ = nullptr;
-    std::shared_ptr<AliveSentinel> aliveSentinel_;
     bool subscribed_ = false;
     std::atomic<bool> busy_ {false};
     bool holdsExternalBusy_ = false;
@@ -220,4 +213,20 @@ private:
     vtkSmartPointer<vtkPolyData> railClearanceMesh_;
     std::vector<LidSeat> lidSeats_;
     std::vector<std::uint64_t> subscriptionIds_;
+    // Last: the runners go first, before what their callbacks use.
+    QtMainThreadDispatcher dispatcher_; ///< brings the steps' results back
+    ToolJobRunner zonesJob_;
+    ToolJobRunner innerSurfaceJob_;
+    ToolJobRunner shellBuildJob_;
+    ToolJobRunner fitJob_;
+    ToolJobRunner railJob_;
 };
+
+template <class Result> ToolJob<Result> HelmetShellPipelineHandler::stepJob(const char* step)
+{
+    ToolJob<Result> job;
+    job.leaseHistory = false;
+    job.onProgress = [this](int percent) { publish(BackgroundTaskProgressEvent {percent}); };
+    job.onStopped = [this, step](ToolJobEnd end, const std::string& detail) { stopStep(step, end, detail); };
+    return job;
+}

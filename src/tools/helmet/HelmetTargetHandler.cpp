@@ -15,6 +15,7 @@
 #include "scene/MeshLookup.h"
 #include "scene/SceneEvents.h"
 #include "scene/ToolClickEvents.h"
+#include "tools/common/ToolJobPool.h"
 #include "tools/crop/CropSpline.h"
 #include "tools/helmet/HelmetCommitTargetAsDefaultCommand.h"
 #include "tools/helmet/HelmetPipelineEvents.h"
@@ -24,9 +25,7 @@
 #include "viewport/RenderingHandler.h"
 #include "viewport/VtkWidget.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QThreadPool>
+#include <QtDebug>
 
 #include <vtkActor.h>
 #include <vtkLookupTable.h>
@@ -42,6 +41,7 @@
 #include <iomanip>
 #include <limits>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -50,19 +50,6 @@ constexpr double kHeadOpacityWithTarget = 0.88;
 bool hasPoints(vtkPolyData* mesh)
 {
     return mesh && mesh->GetNumberOfPoints() > 0;
-}
-
-bool isCurrent(const HelmetTargetHandler::AliveSentinel& sentinel, std::uint64_t generation)
-{
-    return sentinel.alive.load() && sentinel.generation.load() == generation;
-}
-
-/// Runs `call` on the main thread through the application's event queue.
-template <typename F>
-void queueOnMainThread(F call)
-{
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
 }
 
 std::optional<std::array<double, 3>> firstMarkerOfType(HeadMarkerHandler* handler, int type)
@@ -90,8 +77,9 @@ HelmetTargetHandler::HelmetTargetHandler(EventBus* bus, IMeshModule* meshModule,
       meshModule_(meshModule),
       viewport_(viewport),
       commandManager_(commandManager),
-      aliveSentinel_(std::make_shared<AliveSentinel>()),
-      bumpSpline_(std::make_unique<CropSpline>(bus, viewport, meshModule))
+      bumpSpline_(std::make_unique<CropSpline>(bus, viewport, meshModule)),
+      targetJob_(ToolJobServices {&dispatcher_, nullptr, nullptr, qtPoolLaunch()}),
+      volumeProfileJob_(ToolJobServices {&dispatcher_, nullptr, nullptr, qtPoolLaunch()})
 {
     scene_.scene = meshModule;
     scene_.bus = bus;
@@ -101,8 +89,6 @@ HelmetTargetHandler::HelmetTargetHandler(EventBus* bus, IMeshModule* meshModule,
 
 HelmetTargetHandler::~HelmetTargetHandler()
 {
-    aliveSentinel_->alive.store(false);
-    aliveSentinel_->generation.fetch_add(1);
     if (bus_)
         for (std::uint64_t id : subscriptions_)
             bus_->unsubscribe(id);
@@ -322,7 +308,7 @@ void HelmetTargetHandler::startTargetJob(const HelmetTargetApplyRequestedEvent& 
         publishStatus();
     }
 
-    const std::uint64_t jobGeneration = aliveSentinel_->generation.fetch_add(1) + 1;
+    ++targetJobsStarted_;
 
     input->landmarks = calvariaLandmarks();
     input->sym = event.sym;
@@ -347,7 +333,7 @@ void HelmetTargetHandler::startTargetJob(const HelmetTargetApplyRequestedEvent& 
     if (bus_)
         bus_->publish(BackgroundTaskProgressEvent {10});
 
-    launchTargetJob(std::move(input), jobGeneration, event.requestId, event.autoChain, event.linerMm);
+    launchTargetJob(std::move(input), event.requestId, event.autoChain, event.linerMm);
 }
 
 void HelmetTargetHandler::storeDesignParameters(const HelmetTargetApplyRequestedEvent& event)
@@ -363,29 +349,34 @@ void HelmetTargetHandler::storeDesignParameters(const HelmetTargetApplyRequested
     session.setDesignParameters(params);
 }
 
-void HelmetTargetHandler::launchTargetJob(std::shared_ptr<HelmetTargetJobInput> input, std::uint64_t jobGeneration,
-                                          const std::string& requestId, bool autoChain, double linerMm)
+void HelmetTargetHandler::launchTargetJob(std::shared_ptr<HelmetTargetJobInput> input, const std::string& requestId,
+                                          bool autoChain, double linerMm)
 {
-    std::shared_ptr<AliveSentinel> sentinel = aliveSentinel_;
-    HelmetTargetHandler* self = this;
-    QThreadPool::globalInstance()->start([sentinel, jobGeneration, input, requestId, autoChain, linerMm, self]() {
-        auto progress = [sentinel, jobGeneration, self](int percent) {
-            queueOnMainThread([sentinel, jobGeneration, self, percent]() {
-                if (isCurrent(*sentinel, jobGeneration) && self->taskShown_ && self->bus_)
-                    self->bus_->publish(BackgroundTaskProgressEvent {percent});
-            });
-        };
+    ToolJob<HelmetTargetResult> job;
+    job.leaseHistory = false;
+    job.work = [input](const ToolJobControl& control) {
         const auto now = std::chrono::duration_cast<std::chrono::seconds>(
             std::chrono::system_clock::now().time_since_epoch());
-        auto result = std::make_shared<HelmetTargetResult>(
-            runHelmetTargetJob(std::move(*input), progress, static_cast<double>(now.count())));
-        if (!isCurrent(*sentinel, jobGeneration))
+        const auto progress = [&control](int percent) { control.progress(percent); };
+        return runHelmetTargetJob(std::move(*input), progress, static_cast<double>(now.count()));
+    };
+    job.onProgress = [this](int percent) {
+        if (taskShown_ && bus_)
+            bus_->publish(BackgroundTaskProgressEvent {percent});
+    };
+    job.onResult = [this, requestId, autoChain, linerMm](HelmetTargetResult result) {
+        finishTargetJob(requestId, std::move(result), autoChain, linerMm);
+    };
+    job.onStopped = [this, requestId](ToolJobEnd end, const std::string& detail) {
+        if (end == ToolJobEnd::Cancelled)
             return;
-        queueOnMainThread([sentinel, jobGeneration, self, requestId, autoChain, linerMm, result]() {
-            if (isCurrent(*sentinel, jobGeneration))
-                self->finishTargetJob(requestId, std::move(*result), autoChain, linerMm);
-        });
-    });
+        qWarning("Helmet target job ended without a result: %s", detail.c_str());
+        // After a commit the committed target stays; otherwise the failure is answered like a failed target.
+        if (!std::exchange(jobOutdatedByCommit_, false))
+            reportTargetFailure(requestId);
+        endTargetJob(false);
+    };
+    targetJob_.start(std::move(job));
 }
 
 void HelmetTargetHandler::finishTargetJob(const std::string& requestId, HelmetTargetResult result, bool autoChain,
@@ -477,12 +468,7 @@ void HelmetTargetHandler::startPendingApply()
         return;
     HelmetTargetApplyRequestedEvent request = std::move(*pendingApply_);
     pendingApply_.reset();
-    std::shared_ptr<AliveSentinel> sentinel = aliveSentinel_;
-    HelmetTargetHandler* self = this;
-    queueOnMainThread([sentinel, self, request]() {
-        if (sentinel->alive.load())
-            self->onApply(request);
-    });
+    dispatcher_.post([this, request]() { onApply(request); });
 }
 
 void HelmetTargetHandler::reportTargetFailure(const std::string& requestId, const char* errorKey)
@@ -511,12 +497,8 @@ void HelmetTargetHandler::onZonesApplied(const HelmetZonesAppliedEvent& event)
     // The zones step answers before it gives up its busy state, and a liner
     // request published inside that answer would be refused as busy: it
     // goes out once the zones step has ended.
-    std::shared_ptr<AliveSentinel> sentinel = aliveSentinel_;
     EventBus* bus = bus_;
-    queueOnMainThread([sentinel, bus, linerMm]() {
-        if (sentinel->alive.load())
-            bus->publish(InnerSurfaceApplyRequestedEvent {linerMm, true});
-    });
+    dispatcher_.post([bus, linerMm]() { bus->publish(InnerSurfaceApplyRequestedEvent {linerMm, true}); });
 }
 
 void HelmetTargetHandler::applyTargetColouring()
@@ -640,22 +622,23 @@ void HelmetTargetHandler::onVolumeProfileRequested(const CranialVolumeProfileReq
         publishVolumeProfileReady(requestId, HelmetTargetResult {});
         return;
     }
-    std::shared_ptr<AliveSentinel> sentinel = aliveSentinel_;
-    const std::uint64_t generation = sentinel->generation.load();
     const double step = event.sliceStepMm > 0.0 ? event.sliceStepMm : 4.0;
-    HelmetTargetHandler* self = this;
-    QThreadPool::globalInstance()->start([sentinel, generation, copy, step, requestId, self]() {
-        auto result = std::make_shared<HelmetTargetResult>(computeVolumeProfileResult(copy, step));
-        if (!sentinel->alive.load())
+    ToolJob<HelmetTargetResult> job;
+    job.leaseHistory = false;
+    job.work = [copy, step](const ToolJobControl&) { return computeVolumeProfileResult(copy, step); };
+    job.onResult = [this, requestId, targetJobs = targetJobsStarted_](HelmetTargetResult result) {
+        if (targetJobsStarted_ == targetJobs)
+            publishVolumeProfileReady(requestId, result);
+        volumeProfileBusy_.store(false);
+    };
+    job.onStopped = [this, requestId](ToolJobEnd end, const std::string& detail) {
+        if (end == ToolJobEnd::Cancelled)
             return;
-        queueOnMainThread([sentinel, generation, result, requestId, self]() {
-            if (!sentinel->alive.load())
-                return;
-            if (sentinel->generation.load() == generation)
-                self->publishVolumeProfileReady(requestId, *result);
-            self->volumeProfileBusy_.store(false);
-        });
-    });
+        qWarning("Volume profile ended without a result: %s", detail.c_str());
+        volumeProfileBusy_.store(false);
+        publishVolumeProfileReady(requestId, HelmetTargetResult {});
+    };
+    volumeProfileJob_.start(std::move(job));
 }
 
 void HelmetTargetHandler::publishVolumeProfileReady(const std::string& requestId, const HelmetTargetResult& r)

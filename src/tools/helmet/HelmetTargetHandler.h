@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/QtMainThreadDispatcher.h"
+#include "tools/common/ToolJob.h"
 #include "tools/helmet/geometry/HelmetBumpRegions.h"
 #include "tools/helmet/geometry/HelmetReliefField.h"
 #include "tools/helmet/geometry/HelmetTargetCompute.h"
@@ -32,17 +34,19 @@ class vtkRenderer;
 ///
 /// From the head (scene mesh "default", or after a commit the head frozen at
 /// the last apply) it computes the target head shape on Qt's global thread
-/// pool and shows it as "helmetTarget" with its relief colouring; requests
+/// pool (a ToolJobRunner without gate or history lease) and shows it as
+/// "helmetTarget" with its relief colouring; requests
 /// that arrive while a job runs wait as one pending request (the newest wins).
 /// It answers volume profile requests, lets the clinician draw bump regions
 /// (drawing mode 60) that the next target relieves, commits the target as the
 /// new "default" head (undoable) and, on request, chains zones and the inner
 /// surfaces after a target.
 ///
-/// Every job shares the alive sentinel: a result counts only while the
-/// handler lives and the generation it captured is current. Handlers run on
-/// the main thread; the subscriptions end in the destructor. Any of the four
-/// services may be null: what needs it is skipped.
+/// A target job that throws answers as a failed target. A volume profile
+/// counts only when no target job started while it ran. The destructor drops
+/// running jobs without waiting for them and nothing of theirs is installed.
+/// Handlers run on the main thread; the subscriptions end in the destructor.
+/// Any of the four services may be null: what needs it is skipped.
 /// Radius around the first marker within which a click closes an open bump
 /// loop: max(8 mm, 0.6 x the first marker's nearest spacing); the closing
 /// preview shows within 1.5 times that.
@@ -50,11 +54,6 @@ double bumpLoopCloseRadius(const std::vector<std::array<double, 3>>& centres);
 
 class HelmetTargetHandler {
 public:
-    struct AliveSentinel {
-        std::atomic<bool> alive {true};
-        std::atomic<std::uint64_t> generation {0};
-    };
-
     HelmetTargetHandler(EventBus* bus, IMeshModule* meshModule, VtkWidget* viewport, CommandManager* commandManager);
     ~HelmetTargetHandler();
     HelmetTargetHandler(const HelmetTargetHandler&) = delete;
@@ -129,15 +128,14 @@ public:
     bool isLoopClosed() const { return loopClosed_; }
     int draggedMarkerId() const { return draggedMarkerId_; }
     CropSpline* bumpSpline() const { return bumpSpline_.get(); }
-    const std::shared_ptr<AliveSentinel>& sentinel() const { return aliveSentinel_; }
 
 private:
     void startTargetJob(const HelmetTargetApplyRequestedEvent& event, vtkPolyData* head);
     void storeDesignParameters(const HelmetTargetApplyRequestedEvent& event);
     /// Runs the job on the global pool; its result reaches finishTargetJob
-    /// while the handler lives and `jobGeneration` is current.
-    void launchTargetJob(std::shared_ptr<HelmetTargetJobInput> input, std::uint64_t jobGeneration,
-                         const std::string& requestId, bool autoChain, double linerMm);
+    /// while the handler lives.
+    void launchTargetJob(std::shared_ptr<HelmetTargetJobInput> input, const std::string& requestId, bool autoChain,
+                         double linerMm);
     void onZonesApplied(const HelmetZonesAppliedEvent& event);
     void onDefaultMeshLoaded();
     void onClearanceMapToggled(bool on);
@@ -159,7 +157,8 @@ private:
     VtkWidget* viewport_ = nullptr;
     CommandManager* commandManager_ = nullptr;
     RegionToolContext scene_;
-    std::shared_ptr<AliveSentinel> aliveSentinel_;
+    /// Target jobs started so far; a volume profile started before the newest one is dropped.
+    std::uint64_t targetJobsStarted_ = 0;
     bool subscribed_ = false;
     std::atomic<bool> busy_ {false};
     std::atomic<bool> volumeProfileBusy_ {false};
@@ -185,4 +184,8 @@ private:
     std::array<double, 3> savedMarkerColour_ {1.0, 1.0, 1.0};
     double savedMarkerOpacity_ = 1.0;
     std::vector<std::uint64_t> subscriptions_;
+    // Last: the runners go first, before what their callbacks use.
+    QtMainThreadDispatcher dispatcher_; ///< brings results and deferred requests back
+    ToolJobRunner targetJob_;
+    ToolJobRunner volumeProfileJob_;
 };

@@ -12,8 +12,6 @@
 #include "tools/helmet/HelmetZonesApplyCommand.h"
 #include "viewport/VtkWidget.h"
 
-#include <QThreadPool>
-
 #include <vtkMath.h>
 #include <vtkPolyData.h>
 
@@ -181,11 +179,10 @@ void HelmetShellPipelineHandler::requestZones(const HelmetZonesApplyRequestedEve
     const MeshStateKey targetKey = meshStateKey(target->polyData);
     auto targetCopy = vtkSmartPointer<vtkPolyData>::New();
     targetCopy->DeepCopy(target->polyData);
-    const std::uint64_t jobGeneration = nextJobGeneration();
-    QThreadPool::globalInstance()->start([handler = this, sentinel = aliveSentinel_, jobGeneration, targetCopy,
-                                             params, frame, targetKey, cache = zoneArrayCache_, requestId,
-                                             beforeState]() {
-        postJobProgress(handler, sentinel, jobGeneration, 40);
+    ToolJob<ZonesOutcome> job = stepJob<ZonesOutcome>("zones");
+    job.work = [targetCopy, params, frame, targetKey, cache = zoneArrayCache_, requestId, beforeState](
+                   const ToolJobControl& control) {
+        control.progress(40);
         ZonesOutcome outcome {requestId, false, std::string(), targetCopy, beforeState};
         try {
             outcome.ok = computeZonesAndClearance(targetCopy, params, frame, targetKey, *cache, outcome.errorKey);
@@ -193,12 +190,11 @@ void HelmetShellPipelineHandler::requestZones(const HelmetZonesApplyRequestedEve
             outcome.ok = false;
             outcome.errorKey = "hel_err_zone_map";
         }
-        postJobProgress(handler, sentinel, jobGeneration, 80);
-        if (!sentinel->alive.load() || sentinel->generation.load() != jobGeneration)
-            return;
-        postToMain(sentinel, jobGeneration,
-            [handler, outcome = std::move(outcome)]() mutable { handler->finishZones(std::move(outcome)); });
-    });
+        control.progress(80);
+        return outcome;
+    };
+    job.onResult = [this](ZonesOutcome outcome) { finishZones(std::move(outcome)); };
+    zonesJob_.start(std::move(job));
 }
 
 void HelmetShellPipelineHandler::finishZones(ZonesOutcome outcome)

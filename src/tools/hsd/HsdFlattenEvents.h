@@ -31,4 +31,5 @@ struct HsdFlattenSavedEvent {
     bool ok = false; ///< the file was written
     std::string path; ///< as requested
     std::string statusKey; ///< translation key of the outcome
+    std::string reason; ///< why the file could not be written ("No space left on device"); else empty
 };

@@ -1,7 +1,6 @@
 #include "tools/hsd/HsdFlattenHandler.h"
 
 #include "core/EventBus.h"
-#include "core/IMainThreadDispatcher.h"
 #include "core/WorkspaceBootstrapEvents.h"
 #include "core/io/AtomicFileWrite.h"
 #include "scene/MeasurementUnits.h"
@@ -19,7 +18,6 @@
 #include <vtkSmartPointer.h>
 
 #include <new>
-#include <stdexcept>
 
 namespace {
 
@@ -117,9 +115,8 @@ HsdFlattenOutcome runFlattenPipeline(
 
 HsdFlattenHandler::HsdFlattenHandler(HsdFlattenContext* context)
     : context_(context)
-    , alive_(std::make_shared<std::atomic<bool>>(true))
-    , launcher_([](std::function<void()> job) { return std::async(std::launch::async, std::move(job)); })
     , pipeline_(&runFlattenPipeline)
+    , runs_(std::make_unique<ToolJobRunner>(jobServices({})))
 {
 }
 
@@ -128,10 +125,6 @@ HsdFlattenHandler::~HsdFlattenHandler()
     if (context_ && context_->bus)
         for (std::uint64_t id : subscriptions_)
             context_->bus->unsubscribe(id);
-    alive_->store(false);
-    cancel_.store(true);
-    if (task_.valid())
-        task_.wait();
 }
 
 void HsdFlattenHandler::subscribeToEvents()
@@ -148,9 +141,16 @@ void HsdFlattenHandler::subscribeToEvents()
         bus->subscribe<WorkspaceTeardownEvent>([this](WorkspaceTeardownEvent&) { onTeardown(); }));
 }
 
+ToolJobServices HsdFlattenHandler::jobServices(WorkerLauncher launcher) const
+{
+    // Nothing in the scene or the history changes: no gate, no lease.
+    return {
+        context_ ? context_->dispatcher : nullptr, nullptr, nullptr, hsdLaunchThrough(std::move(launcher))};
+}
+
 void HsdFlattenHandler::setWorkerLauncherForTesting(WorkerLauncher launcher)
 {
-    launcher_ = std::move(launcher);
+    runs_ = std::make_unique<ToolJobRunner>(jobServices(std::move(launcher)));
 }
 
 void HsdFlattenHandler::setPipelineForTesting(Pipeline pipeline)
@@ -160,13 +160,10 @@ void HsdFlattenHandler::setPipelineForTesting(Pipeline pipeline)
 
 void HsdFlattenHandler::onGenerate(const HsdFlattenGenerateRequestedEvent& request)
 {
-    bool idle = false;
-    if (!busy_.compare_exchange_strong(idle, true))
+    if (runs_->running())
         return; // a run is under way
-    cancel_.store(false);
     Mesh* mesh = scene::defaultMesh(context_ ? context_->meshModule : nullptr);
     if (!mesh || !mesh->polyData || mesh->polyData->GetNumberOfCells() == 0) {
-        busy_.store(false);
         publishReady(failedOutcome("hsd_flatten_err_no_mesh"));
         return;
     }
@@ -174,40 +171,33 @@ void HsdFlattenHandler::onGenerate(const HsdFlattenGenerateRequestedEvent& reque
         context_->bus->publish(HsdFlattenStartedEvent {});
     auto copy = vtkSmartPointer<vtkPolyData>::New();
     copy->DeepCopy(mesh->polyData);
-    if (task_.valid())
-        task_.wait();
 
-    IMainThreadDispatcher* dispatcher = context_->dispatcher;
-    auto job = [this, alive = alive_, dispatcher, copy, request, pipeline = pipeline_] {
-        HsdFlattenOutcome outcome;
+    ToolJob<HsdFlattenOutcome> job;
+    job.leaseHistory = false;
+    job.work = [copy, request, pipeline = pipeline_](const ToolJobControl& control) {
         try {
-            outcome = pipeline(copy, request, &cancel_);
+            return pipeline(copy, request, control.cancelFlag());
         } catch (const std::bad_alloc&) {
-            outcome = failedOutcome("hsd_flatten_err_memory");
+            return failedOutcome("hsd_flatten_err_memory");
         } catch (...) {
-            outcome = failedOutcome("hsd_flatten_err_solver");
+            return failedOutcome("hsd_flatten_err_solver");
         }
-        dispatcher->post([this, alive, outcome]() mutable {
-            if (alive->load())
-                finishRun(std::move(outcome));
-        });
     };
-    try {
-        if (!dispatcher)
-            throw std::runtime_error("no main-thread dispatcher");
-        task_ = launcher_(std::move(job));
-    } catch (const std::exception& error) {
-        qWarning("Flatten: the worker could not be started: %s", error.what());
-        finishRun(failedOutcome("hsd_flatten_err_start"));
-    } catch (...) {
-        qWarning("Flatten: the worker could not be started");
-        finishRun(failedOutcome("hsd_flatten_err_start"));
-    }
+    job.onResult = [this](HsdFlattenOutcome outcome) { finishRun(std::move(outcome)); };
+    job.onStopped = [this](ToolJobEnd end, const std::string& detail) {
+        if (end == ToolJobEnd::LaunchFailed)
+            qWarning("Flatten: the worker could not be started: %s", detail.c_str());
+        // The work turns its own failures into outcomes; what is left is a
+        // result that could not be handed back (out of memory).
+        finishRun(failedOutcome(end == ToolJobEnd::Cancelled ? "hsd_flatten_err_cancelled"
+                : end == ToolJobEnd::LaunchFailed            ? "hsd_flatten_err_start"
+                                                             : "hsd_flatten_err_memory"));
+    };
+    runs_->start(std::move(job));
 }
 
 void HsdFlattenHandler::finishRun(HsdFlattenOutcome outcome)
 {
-    busy_.store(false);
     kept_ = outcome.ok ? outcome.image : QImage();
     publishReady(outcome);
 }
@@ -234,6 +224,7 @@ void HsdFlattenHandler::onSave(const HsdFlattenSaveRequestedEvent& request)
 {
     bool ok = false;
     const char* key = "hsd_flatten_err_nothing";
+    std::string reason;
     if (!kept_.isNull()) {
         // Encoded in memory first, so the file on disk is replaced only by a complete PNG.
         QByteArray png;
@@ -243,17 +234,18 @@ void HsdFlattenHandler::onSave(const HsdFlattenSaveRequestedEvent& request)
             const ortivex::io::WriteResult written
                 = ortivex::io::writeFileAtomically(QString::fromStdString(request.path), png);
             ok = written.ok;
+            reason = written.reason.toStdString();
             if (!ok)
                 qWarning("Flatten: the template could not be saved: %s", qUtf8Printable(written.error));
         }
         key = ok ? "hsd_flatten_status_saved" : "hsd_flatten_err_save";
     }
     if (context_ && context_->bus)
-        context_->bus->publish(HsdFlattenSavedEvent {ok, request.path, key});
+        context_->bus->publish(HsdFlattenSavedEvent {ok, request.path, key, reason});
 }
 
 void HsdFlattenHandler::onTeardown()
 {
-    cancel_.store(true);
+    runs_->cancel();
     kept_ = QImage();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/ITool.h"
+#include "tools/common/ToolJob.h"
 #include "tools/hsd/HsdFlattenEvents.h"
+#include "tools/hsd/HsdJobServices.h"
 
 #include <QImage>
 #include <QString>
@@ -9,7 +11,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,27 +63,27 @@ HsdFlattenOutcome runFlattenPipeline(
 ///
 /// Generate (HsdFlattenGenerateRequestedEvent) copies the scene mesh
 /// "default", publishes HsdFlattenStartedEvent and runs runFlattenPipeline on
-/// one worker thread; the outcome returns through the dispatcher and is
+/// one worker thread (a ToolJobRunner, without gate or history lease); the
+/// outcome returns through the dispatcher and is
 /// published as HsdFlattenReadyEvent. While a run is under way further
 /// requests are ignored. A successful run keeps its template, any failed run
 /// discards the kept one. Save (HsdFlattenSaveRequestedEvent) writes the kept
 /// template as a PNG through the atomic file writer, so a failed save keeps
 /// the old file; it answers with HsdFlattenSavedEvent. WorkspaceTeardownEvent
-/// cancels a running worker and drops the template. Nothing in the scene
-/// changes and nothing is undoable.
+/// cancels a running run at once (its HsdFlattenReadyEvent says
+/// "hsd_flatten_err_cancelled"; the worker's late outcome is dropped) and
+/// drops the template. Nothing in the scene changes and nothing is undoable.
 ///
 /// Every run ends in exactly one HsdFlattenReadyEvent: a worker that cannot
 /// be started ("hsd_flatten_err_start") and a worker that throws (out of
 /// memory: "hsd_flatten_err_memory") end as failed runs as well.
 ///
-/// Main thread, except the worker. The destructor cancels and waits for the
-/// worker; an outcome that arrives afterwards is dropped.
+/// Main thread, except the worker. The destructor cancels the run without
+/// waiting for its worker; an outcome that arrives afterwards is dropped.
 class HsdFlattenHandler : public ITool {
 public:
-    /// Starts a worker running `job`; the default is std::async with the
-    /// asynchronous policy. May throw (std::system_error) when no thread can
-    /// be created.
-    using WorkerLauncher = std::function<std::future<void>(std::function<void()> job)>;
+    /// Starts a worker running `job` (the default: a thread of its own).
+    using WorkerLauncher = HsdWorkerLauncher;
     using Pipeline = std::function<HsdFlattenOutcome(
         vtkPolyData*, const HsdFlattenGenerateRequestedEvent&, const std::atomic<bool>*)>;
 
@@ -105,7 +106,7 @@ public:
     void onSave(const HsdFlattenSaveRequestedEvent& request);
     void onTeardown();
 
-    bool isBusy() const { return busy_.load(); }
+    bool isBusy() const { return runs_->running(); }
     /// The last successful run's full template; null when there is none.
     const QImage& keptTemplate() const { return kept_; }
 
@@ -115,18 +116,14 @@ public:
 
 private:
     void finishRun(HsdFlattenOutcome outcome);
+    ToolJobServices jobServices(WorkerLauncher launcher) const;
     void publishReady(const HsdFlattenOutcome& outcome);
 
     HsdFlattenContext* context_ = nullptr;
     bool subscribed_ = false;
     bool active_ = false;
-    std::atomic<bool> busy_ {false};
-    std::atomic<bool> cancel_ {false};
-    /// True while the handler lives; every posted outcome checks it first.
-    std::shared_ptr<std::atomic<bool>> alive_;
-    std::future<void> task_;
     QImage kept_;
-    WorkerLauncher launcher_;
     Pipeline pipeline_;
+    std::unique_ptr<ToolJobRunner> runs_; ///< the run's worker
     std::vector<std::uint64_t> subscriptions_;
 };

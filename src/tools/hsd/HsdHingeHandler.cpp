@@ -1,7 +1,6 @@
 #include "tools/hsd/HsdHingeHandler.h"
 
 #include "core/EventBus.h"
-#include "core/IMainThreadDispatcher.h"
 #include "scene/HeadMarker.h"
 #include "scene/HeadMarkerHandler.h"
 #include "scene/HeadMarkerPosition.h"
@@ -9,8 +8,8 @@
 #include "scene/ToolClickEvents.h"
 #include "tools/common/MeshOperationGate.h"
 #include "tools/hsd/ApplyPatternCommand.h"
-#include "tools/hsd/geometry/AutoHingeLine.h"
 #include "tools/hsd/HsdToolStateCommand.h"
+#include "tools/hsd/geometry/AutoHingeLine.h"
 #include "viewport/ISceneView.h"
 
 #include <vtkActor.h>
@@ -19,8 +18,8 @@
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
 
+#include <chrono>
 #include <optional>
-#include <stdexcept>
 
 namespace {
 
@@ -38,7 +37,7 @@ vtkPolyData* hingeMeshPolyData(IMeshModule* module)
 HsdHingeHandler::HsdHingeHandler(HsdHingeContext* context)
     : context_(context)
     , alive_(std::make_shared<std::atomic<bool>>(true))
-    , launcher_([](std::function<void()> job) { return std::async(std::launch::async, std::move(job)); })
+    , cuts_(std::make_unique<ToolJobRunner>(hsdJobServices(context, {})))
 {
 }
 
@@ -48,16 +47,6 @@ HsdHingeHandler::~HsdHingeHandler()
         for (std::uint64_t id : subscriptions_)
             context_->bus->unsubscribe(id);
     alive_->store(false);
-    cancel_.store(true);
-    if (cutTask_.valid())
-        cutTask_.wait();
-    lease_.release();
-    if (context_ && context_->gate) {
-        context_->gate->cancelPending(this);
-        // A cut whose finish will never run must not keep the other tools waiting.
-        if (cutting_ && context_->gate->owner() == this)
-            context_->gate->release();
-    }
 }
 
 template <typename E> void HsdHingeHandler::publish(E event)
@@ -89,13 +78,12 @@ void HsdHingeHandler::subscribeToEvents()
 
 void HsdHingeHandler::setWorkerLauncherForTesting(WorkerLauncher launcher)
 {
-    launcher_ = std::move(launcher);
+    cuts_ = std::make_unique<ToolJobRunner>(hsdJobServices(context_, std::move(launcher)));
 }
 
 void HsdHingeHandler::waitForCutForTesting()
 {
-    if (cutTask_.valid())
-        cutTask_.wait();
+    ToolJobRunner::waitForWorkers(std::chrono::minutes(2));
 }
 
 void HsdHingeHandler::activate()
@@ -227,8 +215,9 @@ void HsdHingeHandler::preview(const HingeParams& params)
 
 void HsdHingeHandler::clear()
 {
+    // An Apply waiting at the gate is withdrawn; a running cut goes on.
     if (context_ && context_->gate)
-        context_->gate->cancelPending(this);
+        context_->gate->cancelPending(cuts_.get());
     linePoints_.clear();
     if (context_ && context_->commands)
         context_->commands->removeCommandsByCategory(kHingeLineCategory);
@@ -239,7 +228,7 @@ void HsdHingeHandler::clear()
 
 void HsdHingeHandler::applyHinge()
 {
-    if (cutting_)
+    if (cuts_->running())
         return; // this handler's cut is running
     if (linePoints_.size() < 2) {
         publish(HsdHingeApplyFinishedEvent {false, "hsd_hinge_status_need_line"});
@@ -250,27 +239,6 @@ void HsdHingeHandler::applyHinge()
         publish(HsdHingeApplyFinishedEvent {false, "hsd_hinge_status_no_mesh"});
         return;
     }
-    if (context_->gate) {
-        std::weak_ptr<std::atomic<bool>> alive = alive_;
-        const bool acquired = context_->gate->tryAcquire(
-            this, kHingeOperation,
-            [this, alive] {
-                if (auto flag = alive.lock(); flag && flag->load())
-                    applyHinge();
-            },
-            [this](const std::string& running) { publish(HsdHingeApplyBlockedEvent {running}); });
-        if (!acquired)
-            return;
-    }
-    if (context_->commands)
-        lease_ = context_->commands->acquireHistoryLease();
-    if (!lease_) {
-        publish(HistoryMutationRejectedEvent {"hsd_hinge", ""});
-        if (context_->gate)
-            context_->gate->release();
-        publish(HsdHingeApplyFinishedEvent {false, "hsd_hinge_status_cut_failed"});
-        return;
-    }
     startHingeCut(mesh);
 }
 
@@ -278,75 +246,43 @@ void HsdHingeHandler::startHingeCut(vtkPolyData* source)
 {
     auto work = vtkSmartPointer<vtkPolyData>::New();
     work->DeepCopy(source);
-    cutSource_ = source;
-    cutSourceTime_ = source->GetMTime();
-    cutLine_ = {linePoints_[0], linePoints_[1]};
-    cutting_ = true;
-    publish(HsdHingeApplyStartedEvent {});
-    cancel_.store(false);
-    if (cutTask_.valid())
-        cutTask_.wait();
-
-    IMainThreadDispatcher* dispatcher = context_->dispatcher;
-    auto job
-        = [this, alive = alive_, dispatcher, work, p0 = cutLine_[0], p1 = cutLine_[1], params = params_] {
-              auto progress = [this, alive, dispatcher](int percent) {
-                  dispatcher->post([this, alive, percent] {
-                      if (alive->load())
-                          publish(HsdHingeApplyProgressEvent {percent});
-                  });
-              };
-              vtkSmartPointer<vtkPolyData> result;
-              try {
-                  result = HingePatternService().cutMesh(p0, p1, work, params, progress, &cancel_);
-              } catch (...) {
-                  result = nullptr; // reported as a failed cut at the finish
-              }
-              dispatcher->post([this, alive, result] {
-                  if (alive->load())
-                      finishCut(result);
-              });
-          };
-    try {
-        if (!dispatcher)
-            throw std::runtime_error("no main-thread dispatcher");
-        cutTask_ = launcher_(std::move(job));
-    } catch (...) {
-        failCut(); // no thread could be started: nothing runs, nothing stays held
-    }
+    const LinePoints line {linePoints_[0], linePoints_[1]};
+    ToolJob<vtkSmartPointer<vtkPolyData>> job;
+    job.gateOperation = kHingeOperation;
+    job.retryWhenFree = [this] { applyHinge(); };
+    job.onGateBusy = [this](const std::string& running) { publish(HsdHingeApplyBlockedEvent {running}); };
+    job.work = [work, line, params = params_](const ToolJobControl& control) {
+        return HingePatternService().cutMesh(
+            line[0], line[1], work, params, [&control](int percent) { control.progress(percent); },
+            control.cancelFlag());
+    };
+    job.onProgress = [this](int percent) { publish(HsdHingeApplyProgressEvent {percent}); };
+    job.onResult = [this, revision = SurfaceRevision::of(source), line](
+                       vtkSmartPointer<vtkPolyData> result) { finishCut(revision, line, std::move(result)); };
+    job.onStopped = [this](ToolJobEnd end, const std::string&) {
+        if (end == ToolJobEnd::HistoryLocked)
+            publish(HistoryMutationRejectedEvent {"hsd_hinge", ""});
+        publish(HsdHingeApplyFinishedEvent {false, "hsd_hinge_status_cut_failed"});
+    };
+    if (cuts_->start(std::move(job)) == ToolJobRunner::Start::Started)
+        publish(HsdHingeApplyStartedEvent {});
 }
 
-void HsdHingeHandler::failCut()
+void HsdHingeHandler::finishCut(
+    const SurfaceRevision& source, const LinePoints& line, vtkSmartPointer<vtkPolyData> result)
 {
-    cutting_ = false;
-    cutSource_ = nullptr;
-    lease_.release();
-    if (context_->gate)
-        context_->gate->release();
-    publish(HsdHingeApplyFinishedEvent {false, "hsd_hinge_status_cut_failed"});
-}
-
-void HsdHingeHandler::finishCut(vtkSmartPointer<vtkPolyData> result)
-{
-    // The history must be free again before the cut can be recorded in it.
-    lease_.release();
     CommandManager* commands = context_->commands;
-    const bool installed = installPatternCut(context_->meshModule, context_->view, cutSource_, cutSourceTime_,
-        result, [commands](std::unique_ptr<ICommand> command) {
+    const bool installed = installPatternCut(context_->meshModule, context_->view, source.surface,
+        source.stamp, result, [commands](std::unique_ptr<ICommand> command) {
             return commands && commands->executeCommand(std::move(command));
         });
     if (!installed) {
-        failCut();
+        publish(HsdHingeApplyFinishedEvent {false, "hsd_hinge_status_cut_failed"});
         return;
     }
-    cutting_ = false;
-    cutSource_ = nullptr;
-    const LinePoints line = cutLine_;
     clear();
     publish(HsdHingeAppliedEvent {lastAutoSide_, line[0], line[1]});
     publish(HsdHingeApplyFinishedEvent {true, "hsd_hinge_status_applied"});
-    if (context_->gate)
-        context_->gate->release();
 }
 
 void HsdHingeHandler::removeActors(std::vector<vtkSmartPointer<vtkActor>>& actors)

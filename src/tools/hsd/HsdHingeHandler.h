@@ -2,8 +2,10 @@
 
 #include "core/CommandManager.h"
 #include "core/ITool.h"
-#include "tools/hsd/geometry/HingePattern.h"
+#include "tools/common/ToolJob.h"
 #include "tools/hsd/HsdHingeEvents.h"
+#include "tools/hsd/HsdJobServices.h"
+#include "tools/hsd/geometry/HingePattern.h"
 
 #include <vtkSmartPointer.h>
 
@@ -11,7 +13,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <memory>
 #include <vector>
 
@@ -52,7 +53,8 @@ struct HsdHingeContext {
 /// Apply claims the MeshOperationGate as "hsd_op_hinge" (a busy gate queues
 /// the Apply and answers HsdHingeApplyBlockedEvent) and a history lease
 /// (refused: HistoryMutationRejectedEvent {"hsd_hinge", ""} and a failed
-/// finish), then cuts a deep copy of the mesh on one worker. Back on the main
+/// finish), then cuts a deep copy of the mesh on one worker (a
+/// ToolJobRunner). Back on the main
 /// thread the lease is given back, a result is installed only when the mesh
 /// is still the one copied (same polydata, unmodified) and the history took
 /// the command; otherwise the finish fails with "hsd_hinge_status_cut_failed"
@@ -60,16 +62,14 @@ struct HsdHingeContext {
 /// the worker cannot start or throws. Every Apply ends in exactly one
 /// HsdHingeApplyFinishedEvent unless the handler is destroyed first.
 ///
-/// Main thread, except the cut. The destructor cancels and waits for the
-/// cut; a result or progress that arrives afterwards is dropped, and a gate
-/// this handler still holds is released.
+/// Main thread, except the cut. The destructor cancels the cut without
+/// waiting for its worker; a result or progress that arrives afterwards is
+/// dropped, and a gate this handler still holds is released.
 class HsdHingeHandler : public ITool {
 public:
     using LinePoints = std::vector<std::array<double, 3>>;
-    /// Starts a worker running `job`; the default is std::async with the
-    /// asynchronous policy. May throw (std::system_error) when no thread can
-    /// be created.
-    using WorkerLauncher = std::function<std::future<void>(std::function<void()> job)>;
+    /// Starts a worker running `job` (the default: a thread of its own).
+    using WorkerLauncher = HsdWorkerLauncher;
 
     explicit HsdHingeHandler(HsdHingeContext* context);
     ~HsdHingeHandler() override;
@@ -104,14 +104,15 @@ public:
     std::size_t previewActorCount() const { return previewActors_.size(); }
     std::size_t lineActorCount() const { return lineActors_.size(); }
 
-    /// Test seams: how the worker is started, and waiting for it.
+    /// Test seams: how the worker is started, and waiting for it (for every
+    /// tool job worker of the process to return).
     void setWorkerLauncherForTesting(WorkerLauncher launcher);
     void waitForCutForTesting();
 
 private:
     void startHingeCut(vtkPolyData* source);
-    void finishCut(vtkSmartPointer<vtkPolyData> result);
-    void failCut();
+    void finishCut(
+        const SurfaceRevision& source, const LinePoints& line, vtkSmartPointer<vtkPolyData> result);
     void refreshLine();
     void removeActors(std::vector<vtkSmartPointer<vtkActor>>& actors);
     void render();
@@ -126,16 +127,8 @@ private:
     bool lastAutoSide_ = false;
     std::vector<vtkSmartPointer<vtkActor>> lineActors_;
     std::vector<vtkSmartPointer<vtkActor>> previewActors_;
-    std::atomic<bool> cancel_ {false};
-    std::future<void> cutTask_;
-    /// True while the handler lives; every posted call and line command checks it.
+    /// True while the handler lives; every line command checks it.
     std::shared_ptr<std::atomic<bool>> alive_;
-
-    bool cutting_ = false; ///< between the start of a cut and its finish
-    CommandManager::HistoryLease lease_; ///< held while a cut runs
-    vtkSmartPointer<vtkPolyData> cutSource_; ///< the default polydata the running cut copied
-    unsigned long cutSourceTime_ = 0; ///< its modification time when copied
-    LinePoints cutLine_; ///< the line the running cut follows
-    WorkerLauncher launcher_;
+    std::unique_ptr<ToolJobRunner> cuts_; ///< the cut's worker, gate and lease
     std::vector<std::uint64_t> subscriptions_;
 };

@@ -5,7 +5,6 @@
 
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
-#include "core/IMainThreadDispatcher.h"
 #include "core/OverlayHintRequestedEvent.h"
 #include "core/ToolEvents.h"
 #include "core/WorkspaceStepEvents.h"
@@ -14,8 +13,8 @@
 #include "scene/Mesh.h"
 #include "scene/MeshLookup.h"
 #include "scene/ToolClickEvents.h"
-#include "tools/crop/CropSpline.h"
 #include "tools/common/MeshOperationGate.h"
+#include "tools/crop/CropSpline.h"
 #include "tools/hsd/ApplyPatternCommand.h"
 #include "tools/hsd/HsdHoleEvents.h"
 #include "tools/region/RegionSelectMarkerCommands.h"
@@ -27,9 +26,6 @@
 #include <vtkCellLocator.h>
 #include <vtkNew.h>
 #include <vtkPolyData.h>
-
-#include <exception>
-#include <stdexcept>
 
 namespace {
 
@@ -54,10 +50,9 @@ RegionToolContext holeSceneContext(const HsdHoleContext* c)
 HsdHoleHandler::HsdHoleHandler(HsdHoleContext* context)
     : context_(context)
     , scene_(holeSceneContext(context))
-    , alive_(std::make_shared<std::atomic<bool>>(true))
+    , cuts_(std::make_unique<ToolJobRunner>(hsdJobServices(context, {})))
     , loopSpline_(std::make_unique<CropSpline>(context ? context->bus : nullptr,
           context ? context->viewport : nullptr, context ? context->meshModule : nullptr))
-    , launcher_([](std::function<void()> job) { return std::async(std::launch::async, std::move(job)); })
     , cutJob_(&runHoleCutJob)
 {
     if (context && context->renderer)
@@ -69,19 +64,9 @@ HsdHoleHandler::~HsdHoleHandler()
     if (context_ && context_->bus)
         for (std::uint64_t id : subscriptions_)
             context_->bus->unsubscribe(id);
-    alive_->store(false);
-    if (cancel_)
-        cancel_->store(true);
-    if (cutTask_.valid())
-        cutTask_.wait();
-    lease_.release();
-    if (context_ && context_->gate) {
-        // A queued start must not run on a destroyed handler, and a cut that
-        // never finishes must not keep the other tools waiting.
-        context_->gate->cancelPending(this);
-        if (cutting_ && context_->gate->owner() == this)
-            context_->gate->release();
-    }
+    // Cancels a running cut and gives back its lease before the history is
+    // edited below; the gate is freed for the other tools.
+    cuts_.reset();
     // The marker commands in the history point at this handler's loop spline
     // and closed flag; the history outlives the tools of a workspace.
     if (context_ && context_->commands)
@@ -250,8 +235,9 @@ void HsdHoleHandler::removePreviewActors()
 
 void HsdHoleHandler::clearPreview()
 {
+    // An Apply waiting at the gate is withdrawn; a running cut goes on.
     if (context_ && context_->gate)
-        context_->gate->cancelPending(this);
+        context_->gate->cancelPending(cuts_.get());
     removePreviewActors();
     render();
 }
@@ -260,7 +246,7 @@ void HsdHoleHandler::clearPreview()
 
 void HsdHoleHandler::applyHoles()
 {
-    if (cutting_)
+    if (cuts_->running())
         return; // this handler's cut runs; a second Apply does nothing
     MarkerHandler* handler = markers();
     if (regionMode_ && regions_.empty() && !loopClosed_ && handler && !handler->markers.empty()) {
@@ -272,101 +258,57 @@ void HsdHoleHandler::applyHoles()
         publishFinished(false, "hsd_hole_status_no_mesh");
         return;
     }
-    if (context_->gate) {
-        const std::shared_ptr<std::atomic<bool>> alive = alive_;
-        const bool acquired = context_->gate->tryAcquire(
-            this, kOperationName,
-            [this, alive] {
-                if (alive->load())
-                    applyHoles();
-            },
-            [this](const std::string& running) { publish(HsdHoleApplyBlockedEvent {running}); });
-        if (!acquired)
-            return;
-    }
-    lease_.release();
-    if (context_->commands)
-        lease_ = context_->commands->acquireHistoryLease();
-    if (!lease_) {
-        publish(HistoryMutationRejectedEvent {kHistorySource, std::string()});
-        publishFinished(false, "hsd_hole_status_cut_failed");
-        if (context_->gate)
-            context_->gate->release();
-        return;
-    }
     startHoleCut(mesh);
 }
 
 void HsdHoleHandler::startHoleCut(vtkPolyData* source)
 {
-    cutting_ = true;
-    cutSource_ = source;
     auto work = vtkSmartPointer<vtkPolyData>::New();
     work->DeepCopy(source);
-    const HoleParams params = params_;
-    const std::vector<HoleRegionInput> inputs = collectRegions();
-    publish(HsdHoleApplyStartedEvent {});
-    cancel_ = std::make_shared<std::atomic<bool>>(false);
-    if (cutTask_.valid())
-        cutTask_.wait();
-
-    IMainThreadDispatcher* dispatcher = context_->dispatcher;
-    auto job = [this, alive = alive_, cancel = cancel_, dispatcher, work, params, inputs, cutJob = cutJob_] {
-        const auto postProgress = [this, alive, dispatcher](int percent) {
-            dispatcher->post([this, alive, percent] {
-                if (alive->load())
-                    publish(HsdHoleApplyProgressEvent {percent});
-            });
-        };
-        vtkSmartPointer<vtkPolyData> result;
-        try {
-            result = cutJob(work, params, inputs, postProgress, cancel.get());
-        } catch (...) {
-            result = nullptr; // reported as a failed cut
-        }
-        dispatcher->post([this, alive, result] {
-            if (alive->load())
-                finishHoleCut(result);
-        });
+    ToolJob<vtkSmartPointer<vtkPolyData>> job;
+    job.gateOperation = kOperationName;
+    job.retryWhenFree = [this] { applyHoles(); };
+    job.onGateBusy = [this](const std::string& running) { publish(HsdHoleApplyBlockedEvent {running}); };
+    job.work
+        = [cut = cutJob_, work, params = params_, inputs = collectRegions()](const ToolJobControl& control) {
+              return cut(
+                  work, params, inputs, [&control](int percent) { control.progress(percent); },
+                  control.cancelFlag());
+          };
+    job.onProgress = [this](int percent) { publish(HsdHoleApplyProgressEvent {percent}); };
+    job.onResult = [this, revision = SurfaceRevision::of(source)](
+                       vtkSmartPointer<vtkPolyData> result) { finishHoleCut(revision, std::move(result)); };
+    job.onStopped = [this](ToolJobEnd end, const std::string&) {
+        if (end == ToolJobEnd::HistoryLocked)
+            publish(HistoryMutationRejectedEvent {kHistorySource, std::string()});
+        publishFinished(false, "hsd_hole_status_cut_failed");
     };
-    try {
-        if (!dispatcher)
-            throw std::runtime_error("no main-thread dispatcher");
-        cutTask_ = launcher_(std::move(job));
-    } catch (...) {
-        endCut(false, "hsd_hole_status_cut_failed");
-    }
+    if (cuts_->start(std::move(job)) == ToolJobRunner::Start::Started)
+        publish(HsdHoleApplyStartedEvent {});
 }
 
-void HsdHoleHandler::finishHoleCut(vtkSmartPointer<vtkPolyData> result)
+void HsdHoleHandler::finishHoleCut(const SurfaceRevision& source, vtkSmartPointer<vtkPolyData> result)
 {
-    lease_.release();
-    // The result belongs to the surface the cut copied; a surface replaced in
-    // the meantime would be overwritten with a cut of an older shape.
-    if (!result || result->GetNumberOfCells() == 0 || !cutSource_ || installedPolyData() != cutSource_.Get()
-        || !context_->commands) {
-        endCut(false, "hsd_hole_status_cut_failed");
-        return;
-    }
-    const bool accepted = context_->commands->executeCommand(
-        std::make_unique<ApplyPatternCommand>(context_->meshModule, view(), result));
-    if (!accepted || installedPolyData() != result.Get()) {
-        endCut(false, "hsd_hole_status_cut_failed"); // regions and preview stay for another Apply
+    // The result belongs to the surface the cut copied; a surface replaced or
+    // edited in the meantime would be overwritten with a cut of an older shape.
+    CommandManager* commands = context_->commands;
+    const bool installed = result && result->GetNumberOfCells() > 0
+        && installPatternCut(context_->meshModule, view(), source.surface, source.stamp, result,
+            [commands](std::unique_ptr<ICommand> command) {
+                return commands && commands->executeCommand(std::move(command));
+            });
+    if (!installed) {
+        publishFinished(false, "hsd_hole_status_cut_failed"); // regions and preview stay for another Apply
         return;
     }
     clearRegions();
     clearPreview();
-    endCut(true, "hsd_hole_status_applied");
+    publishFinished(true, "hsd_hole_status_applied");
 }
 
-void HsdHoleHandler::endCut(bool ok, const char* statusKey)
+void HsdHoleHandler::setWorkerLauncherForTesting(WorkerLauncher launcher)
 {
-    lease_.release();
-    cutting_ = false;
-    cutSource_ = nullptr;
-    publishFinished(ok, statusKey);
-    if (context_->gate && context_->gate->owner() == this)
-        context_->gate->release(); // may start the next queued operation
+    cuts_ = std::make_unique<ToolJobRunner>(hsdJobServices(context_, std::move(launcher)));
 }
 
 // ---- helpers ----------------------------------------------------------------------------------
@@ -434,12 +376,6 @@ MarkerHandler* HsdHoleHandler::markers() const
 std::vector<HsdHoleHandler::Point> HsdHoleHandler::markerCentres() const
 {
     return regionMarkerCentres(markers());
-}
-
-vtkPolyData* HsdHoleHandler::installedPolyData() const
-{
-    Mesh* mesh = scene::defaultMesh(context_ ? context_->meshModule : nullptr);
-    return mesh ? mesh->polyData.Get() : nullptr;
 }
 
 vtkPolyData* HsdHoleHandler::defaultPolyData() const

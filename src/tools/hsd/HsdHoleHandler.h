@@ -2,9 +2,11 @@
 
 #include "core/CommandManager.h"
 #include "core/ITool.h"
-#include "tools/hsd/geometry/HoleLayout.h"
+#include "tools/common/ToolJob.h"
 #include "tools/hsd/HsdHoleHandlerJob.h"
+#include "tools/hsd/HsdJobServices.h"
 #include "tools/hsd/HsdLidEvents.h"
+#include "tools/hsd/geometry/HoleLayout.h"
 #include "tools/hsd/geometry/PatternPlacementService.h"
 #include "tools/region/RegionSelectHandler.h"
 
@@ -14,7 +16,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,11 +73,12 @@ struct HoleRegion {
 /// outcome. Apply (HsdHoleApplyRequestedEvent) takes the mesh operation gate
 /// ("hsd_op_hole"; busy: HsdHoleApplyBlockedEvent and the Apply runs when the
 /// gate frees) and a history lease, then lays out and cuts a deep copy on a
-/// worker thread; the result replaces the surface as one ApplyPatternCommand.
-/// Every Apply ends in one HsdHoleApplyFinishedEvent: refused inputs, a
-/// refused lease, a worker that cannot start or throws, an empty layout, a
-/// mesh replaced while the worker ran and a refused command all end with
-/// ok false and leave mesh, regions, preview and history as they were.
+/// worker thread (a ToolJobRunner); the result replaces the surface as one
+/// ApplyPatternCommand. Every Apply ends in one HsdHoleApplyFinishedEvent:
+/// refused inputs, a refused lease, a worker that cannot start or throws, an
+/// empty layout, a mesh replaced or edited while the worker ran and a refused
+/// command all end with ok false and leave mesh, regions, preview and history
+/// as they were.
 ///
 /// Region mode (tool id 47 on the interactor style): clicks on the shell add
 /// loop points (undoable marker commands of category "marker"), a click near
@@ -85,16 +87,14 @@ struct HoleRegion {
 /// reloaded for editing and deleted. Hints go out as OverlayHintRequestedEvent.
 ///
 /// Main thread, except the cut's worker, which only reads its own copies.
-/// The destructor cancels and waits for the worker (nothing it posts runs
-/// afterwards), gives back lease and gate, and drops the marker commands that
-/// point at its loop spline from the history.
+/// The destructor cancels the cut without waiting for its worker (nothing it
+/// posts runs afterwards), gives back lease and gate, and drops the marker
+/// commands that point at its loop spline from the history.
 class HsdHoleHandler : public ITool {
 public:
     using Point = std::array<double, 3>;
-    /// Starts a worker running `job`; the default is std::async with the
-    /// asynchronous policy. May throw (std::system_error) when no thread can
-    /// be created.
-    using WorkerLauncher = std::function<std::future<void>(std::function<void()> job)>;
+    /// Starts a worker running `job` (the default: a thread of its own).
+    using WorkerLauncher = HsdWorkerLauncher;
     /// The worker's body (runHoleCutJob by default).
     using CutJob = std::function<vtkSmartPointer<vtkPolyData>(vtkPolyData*, const HoleParams&,
         const std::vector<HoleRegionInput>&, const std::function<void(int)>&, const std::atomic<bool>*)>;
@@ -152,7 +152,7 @@ public:
     std::optional<HoleRegionInput> currentLoopRegion() const;
 
     // ---- state, for the tool system and tests --------------------------------------------------
-    bool isCutting() const { return cutting_; }
+    bool isCutting() const { return cuts_->running(); }
     const HoleParams& params() const { return params_; }
     const std::vector<HoleRegion>& regions() const { return regions_; }
     int editingIndex() const { return editingIndex_; }
@@ -163,14 +163,13 @@ public:
     CropSpline* loopSpline() const { return loopSpline_.get(); }
 
     /// Test seams: how the worker is started and what it runs.
-    void setWorkerLauncherForTesting(WorkerLauncher launcher) { launcher_ = std::move(launcher); }
+    void setWorkerLauncherForTesting(WorkerLauncher launcher);
     void setCutJobForTesting(CutJob job) { cutJob_ = std::move(job); }
 
 private:
     void startHoleCut(vtkPolyData* source);
-    void finishHoleCut(vtkSmartPointer<vtkPolyData> result);
-    /// Ends a cut that could not run or produced nothing usable.
-    void endCut(bool ok, const char* statusKey);
+    /// Installs the cut of `source` as it was when copied, or reports why not.
+    void finishHoleCut(const SurfaceRevision& source, vtkSmartPointer<vtkPolyData> result);
     void removePreviewActors();
     std::vector<Point> keepOutPoints(vtkPolyData* mesh) const;
     bool closeRegionLoop();
@@ -190,8 +189,6 @@ private:
     std::vector<Point> markerCentres() const;
     /// The "default" mesh's polydata when it has points, else null (no mesh).
     vtkPolyData* defaultPolyData() const;
-    /// The "default" mesh's polydata as it is, or null.
-    vtkPolyData* installedPolyData() const;
     template <typename E, typename F> void listen(F handler);
 
     HsdHoleContext* context_ = nullptr;
@@ -202,13 +199,7 @@ private:
     HoleParams params_;
     HsdLidSeatDefinedEvent lockSeats_;
     std::vector<vtkSmartPointer<vtkActor>> previewActors_;
-    std::shared_ptr<std::atomic<bool>> cancel_;
-    /// True while the handler lives; every call the worker posts checks it first.
-    std::shared_ptr<std::atomic<bool>> alive_;
-    std::future<void> cutTask_;
-    CommandManager::HistoryLease lease_;
-    bool cutting_ = false;
-    vtkSmartPointer<vtkPolyData> cutSource_; ///< the polydata the running cut copied
+    std::unique_ptr<ToolJobRunner> cuts_; ///< the cut's worker, gate and lease
     std::unique_ptr<CropSpline> loopSpline_;
     bool regionMode_ = false;
     bool loopClosed_ = false;
@@ -217,7 +208,6 @@ private:
     double grabbedOpacity_ = 1.0;
     std::vector<HoleRegion> regions_;
     int editingIndex_ = -1;
-    WorkerLauncher launcher_;
     CutJob cutJob_;
     std::vector<std::uint64_t> subscriptions_;
 };

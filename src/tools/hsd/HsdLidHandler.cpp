@@ -1,7 +1,6 @@
 #include "tools/hsd/HsdLidHandler.h"
 
 #include "core/EventBus.h"
-#include "core/IMainThreadDispatcher.h"
 #include "scene/HeadMarker.h"
 #include "scene/HeadMarkerHandler.h"
 #include "scene/HeadMarkerPosition.h"
@@ -19,8 +18,8 @@
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
 
+#include <chrono>
 #include <optional>
-#include <stdexcept>
 
 namespace {
 
@@ -53,8 +52,8 @@ vtkSmartPointer<vtkActor> makeLidLockActor(vtkPolyData* mesh)
 
 HsdLidHandler::HsdLidHandler(HsdLidContext* context)
     : context_(context)
-    , alive_(std::make_shared<std::atomic<bool>>(true))
-    , launcher_([](std::function<void()> job) { return std::async(std::launch::async, std::move(job)); })
+    , previews_(std::make_unique<ToolJobRunner>(hsdJobServices(context, {})))
+    , cuts_(std::make_unique<ToolJobRunner>(hsdJobServices(context, {})))
     , planComputer_(&HsdLidHandler::computePlan)
     , commandRunner_([this](std::unique_ptr<ICommand> command) {
         return context_ && context_->commands && context_->commands->executeCommand(std::move(command));
@@ -67,20 +66,6 @@ HsdLidHandler::~HsdLidHandler()
     if (context_ && context_->bus)
         for (std::uint64_t id : subscriptions_)
             context_->bus->unsubscribe(id);
-    alive_->store(false);
-    if (cancel_)
-        cancel_->store(true);
-    if (cutTask_.valid())
-        cutTask_.wait();
-    if (previewTask_.valid())
-        previewTask_.wait();
-    lease_.release();
-    if (context_ && context_->gate) {
-        context_->gate->cancelPending(this);
-        // A cut whose finish will never run must not keep the other tools waiting.
-        if (cutting_ && context_->gate->owner() == this)
-            context_->gate->release();
-    }
 }
 
 template <typename E> void HsdLidHandler::publish(E event)
@@ -118,12 +103,15 @@ void HsdLidHandler::subscribeToEvents()
         [this](DefaultMeshSurfaceReplacedEvent&) { onSurfaceReplaced(); }));
 }
 
+void HsdLidHandler::setWorkerLauncherForTesting(WorkerLauncher launcher)
+{
+    previews_ = std::make_unique<ToolJobRunner>(hsdJobServices(context_, launcher));
+    cuts_ = std::make_unique<ToolJobRunner>(hsdJobServices(context_, std::move(launcher)));
+}
+
 void HsdLidHandler::waitForWorkersForTesting()
 {
-    if (previewTask_.valid())
-        previewTask_.wait();
-    if (cutTask_.valid())
-        cutTask_.wait();
+    ToolJobRunner::waitForWorkers(std::chrono::minutes(2));
 }
 
 vtkActor* HsdLidHandler::lockActor(std::size_t index) const
@@ -150,10 +138,12 @@ void HsdLidHandler::deactivate()
 
 void HsdLidHandler::clear()
 {
+    // An Apply waiting at the gate is withdrawn and a plan still running is
+    // dropped; a running cut goes on.
     if (context_ && context_->gate)
-        context_->gate->cancelPending(this);
-    ++generation_; // a plan still running is dropped when it ends
+        context_->gate->cancelPending(cuts_.get());
     hasPending_ = false;
+    previews_->cancel();
     clearPreview();
 }
 
@@ -163,7 +153,7 @@ void HsdLidHandler::onAutoPreview(const HsdLidAutoPreviewRequestedEvent& request
 {
     active_ = true;
     subscribeToEvents();
-    if (previewRunning_) {
+    if (previews_->running()) {
         pendingRequest_ = request; // only the newest request waits
         hasPending_ = true;
         return;
@@ -194,18 +184,15 @@ void HsdLidHandler::onAutoPreview(const HsdLidAutoPreviewRequestedEvent& request
     plan->hingeP0 = hingeP0_;
     plan->hingeP1 = hingeP1_;
     plan->minimumSeamLengthMm = minimumSeamLengthMm_;
-    plan->generation = generation_;
-    previewRunning_ = true;
     publish(HsdLidPreviewStartedEvent {});
     startPreview(std::move(plan));
 }
 
 void HsdLidHandler::startPreview(std::shared_ptr<PreviewPlan> plan)
 {
-    if (previewTask_.valid())
-        previewTask_.wait();
-    IMainThreadDispatcher* dispatcher = context_->dispatcher;
-    auto job = [this, alive = alive_, dispatcher, plan, compute = planComputer_] {
+    ToolJob<std::shared_ptr<PreviewPlan>> job;
+    job.leaseHistory = false; // a preview changes nothing in the scene
+    job.work = [plan, compute = planComputer_](const ToolJobControl&) {
         try {
             compute(*plan);
         } catch (...) {
@@ -213,33 +200,29 @@ void HsdLidHandler::startPreview(std::shared_ptr<PreviewPlan> plan)
             plan->ok = false;
             plan->statusKey = "hsd_lid_status_auto_failed";
         }
-        dispatcher->post([this, alive, plan] {
-            if (alive->load())
-                onPreviewResult(plan);
-        });
+        return plan;
     };
-    try {
-        if (!dispatcher)
-            throw std::runtime_error("no main-thread dispatcher");
-        previewTask_ = launcher_(std::move(job));
-    } catch (...) {
-        // No worker: nothing runs, so the preview ends here.
-        previewRunning_ = false;
-        seamStatus("hsd_lid_status_auto_failed");
-    }
+    job.onResult = [this](const std::shared_ptr<PreviewPlan>& done) { onPreviewResult(done); };
+    job.onStopped = [this](ToolJobEnd end, const std::string&) { onPreviewStopped(end); };
+    previews_->start(std::move(job));
+}
+
+void HsdLidHandler::onPreviewStopped(ToolJobEnd end)
+{
+    if (end == ToolJobEnd::Cancelled)
+        return; // cleared: the plan is dropped unseen
+    // No worker could run the plan, so the preview ends here.
+    seamStatus("hsd_lid_status_auto_failed");
 }
 
 void HsdLidHandler::onPreviewResult(const std::shared_ptr<PreviewPlan>& plan)
 {
-    previewRunning_ = false;
     if (hasPending_) {
         hasPending_ = false;
         const HsdLidAutoPreviewRequestedEvent next = pendingRequest_;
         onAutoPreview(next);
         return;
     }
-    if (plan->generation != generation_)
-        return;
     vtkPolyData* source = lidDefaultPolyData(context_->meshModule);
     if (!source) {
         seamStatus("hsd_lid_status_no_mesh");
@@ -384,14 +367,15 @@ void HsdLidHandler::onSurfaceReplaced()
 
 void HsdLidHandler::onAutoApply()
 {
-    if (cutting_)
+    if (cuts_->running())
         return; // this handler's cut is running and ends with its own finish
     vtkPolyData* source = lidDefaultPolyData(context_ ? context_->meshModule : nullptr);
     if (!source) {
         publish(HsdLidSeamCutFinishedEvent {false, "hsd_lid_status_no_mesh"});
         return;
     }
-    if (previewRunning_ || !previewReady_ || locks_.empty() || (seamPolylines_.empty() && !alreadyCut_)) {
+    if (previews_->running() || !previewReady_ || locks_.empty()
+        || (seamPolylines_.empty() && !alreadyCut_)) {
         publish(HsdLidSeamCutFinishedEvent {false, "hsd_lid_status_auto_no_preview"});
         return;
     }
@@ -408,28 +392,6 @@ void HsdLidHandler::onAutoApply()
         publish(HsdLidSeamCutFinishedEvent {true, "hsd_lid_status_auto_done"});
         return;
     }
-    if (context_->gate) {
-        std::weak_ptr<std::atomic<bool>> alive = alive_;
-        const bool acquired = context_->gate->tryAcquire(
-            this, kOperationName,
-            [this, alive] {
-                if (auto flag = alive.lock(); flag && flag->load())
-                    onAutoApply();
-            },
-            [this](const std::string& running) { publish(HsdLidSeamCutBlockedEvent {running}); });
-        if (!acquired)
-            return;
-    }
-    if (context_->commands)
-        lease_ = context_->commands->acquireHistoryLease();
-    if (!lease_) {
-        publish(HistoryMutationRejectedEvent {"hsd_lid", ""});
-        // The panel waits for the Apply's end to leave its busy state.
-        publish(HsdLidSeamCutFinishedEvent {false, "hsd_lid_seam_status_failed"});
-        if (context_->gate)
-            context_->gate->release();
-        return;
-    }
     startCut(source);
 }
 
@@ -437,72 +399,51 @@ void HsdLidHandler::startCut(vtkPolyData* source)
 {
     auto work = vtkSmartPointer<vtkPolyData>::New();
     work->DeepCopy(source);
-    cutSource_ = source;
-    cutSourceTime_ = source->GetMTime();
-    cutting_ = true;
-    publish(HsdLidSeamCutStartedEvent {});
-    cancel_ = std::make_shared<std::atomic<bool>>(false);
-    if (cutTask_.valid())
-        cutTask_.wait();
-
-    IMainThreadDispatcher* dispatcher = context_->dispatcher;
-    auto job = [this, alive = alive_, cancel = cancel_, dispatcher, work, polylines = seamPolylines_,
-                   width = cutWidthMm_, cutter = seamCutter_] {
-        auto progress = [this, alive, dispatcher](int percent) {
-            dispatcher->post([this, alive, percent] {
-                if (alive->load())
-                    publish(HsdLidSeamCutProgressEvent {percent});
-            });
-        };
-        vtkSmartPointer<vtkPolyData> result;
-        try {
-            progress(10);
-            const std::size_t count = polylines.size();
-            vtkSmartPointer<vtkPolyData> current = work;
-            bool cut = false;
-            for (std::size_t k = 0; k < count && !cancel->load(); ++k) {
-                if (polylines[k].size() >= 2) {
-                    vtkSmartPointer<vtkPolyData> next = cutter
-                        ? cutter(current, polylines[k], cancel.get(), width)
-                        : cutSeamPolyline(current, polylines[k], {}, cancel.get(), width);
-                    if (next) {
-                        current = next;
-                        cut = true;
-                    }
+    ToolJob<vtkSmartPointer<vtkPolyData>> job;
+    job.gateOperation = kOperationName;
+    job.retryWhenFree = [this] { onAutoApply(); };
+    job.onGateBusy = [this](const std::string& running) { publish(HsdLidSeamCutBlockedEvent {running}); };
+    job.work = [work, polylines = seamPolylines_, width = cutWidthMm_, cutter = seamCutter_](
+                   const ToolJobControl& control) {
+        control.progress(10);
+        const std::size_t count = polylines.size();
+        vtkSmartPointer<vtkPolyData> current = work;
+        bool cut = false;
+        for (std::size_t k = 0; k < count && !control.cancelled(); ++k) {
+            if (polylines[k].size() >= 2) {
+                vtkSmartPointer<vtkPolyData> next = cutter
+                    ? cutter(current, polylines[k], control.cancelFlag(), width)
+                    : cutSeamPolyline(current, polylines[k], {}, control.cancelFlag(), width);
+                if (next) {
+                    current = next;
+                    cut = true;
                 }
-                progress(10 + static_cast<int>((80 * (k + 1)) / count));
             }
-            if (cut)
-                result = current;
-        } catch (...) {
-            result = nullptr; // reported as a failed cut at the finish
+            control.progress(10 + static_cast<int>((80 * (k + 1)) / count));
         }
-        dispatcher->post([this, alive, result] {
-            if (alive->load())
-                finishCut(result);
-        });
+        return cut ? current : vtkSmartPointer<vtkPolyData>();
     };
-    try {
-        if (!dispatcher)
-            throw std::runtime_error("no main-thread dispatcher");
-        cutTask_ = launcher_(std::move(job));
-    } catch (...) {
-        failCut(); // no thread: nothing runs, nothing stays held
-    }
+    job.onProgress = [this](int percent) { publish(HsdLidSeamCutProgressEvent {percent}); };
+    job.onResult = [this, revision = SurfaceRevision::of(source)](
+                       vtkSmartPointer<vtkPolyData> result) { finishCut(revision, std::move(result)); };
+    job.onStopped = [this](ToolJobEnd end, const std::string&) {
+        if (end == ToolJobEnd::HistoryLocked)
+            publish(HistoryMutationRejectedEvent {"hsd_lid", ""});
+        // The panel waits for the Apply's end to leave its busy state.
+        publish(HsdLidSeamCutFinishedEvent {false, "hsd_lid_seam_status_failed"});
+    };
+    if (cuts_->start(std::move(job)) == ToolJobRunner::Start::Started)
+        publish(HsdLidSeamCutStartedEvent {});
 }
 
-void HsdLidHandler::finishCut(vtkSmartPointer<vtkPolyData> result)
+void HsdLidHandler::finishCut(const SurfaceRevision& source, vtkSmartPointer<vtkPolyData> result)
 {
-    // The history must be free again before the cut can be recorded in it.
-    lease_.release();
-    const bool installed = installPatternCut(
-        context_->meshModule, context_->view, cutSource_, cutSourceTime_, result, commandRunner_);
-    if (!installed) {
-        failCut(); // preview and locks stay for another try
+    if (!installPatternCut(
+            context_->meshModule, context_->view, source.surface, source.stamp, result, commandRunner_)) {
+        // Preview and locks stay for another try.
+        publish(HsdLidSeamCutFinishedEvent {false, "hsd_lid_seam_status_failed"});
         return;
     }
-    cutting_ = false;
-    cutSource_ = nullptr;
     for (const auto& actor : seamActors_)
         removeActor(actor);
     seamActors_.clear();
@@ -513,18 +454,6 @@ void HsdLidHandler::finishCut(vtkSmartPointer<vtkPolyData> result)
     previewReady_ = false;
     render();
     publish(HsdLidSeamCutFinishedEvent {true, "hsd_lid_status_auto_done"});
-    if (context_->gate)
-        context_->gate->release();
-}
-
-void HsdLidHandler::failCut()
-{
-    cutting_ = false;
-    cutSource_ = nullptr;
-    lease_.release();
-    publish(HsdLidSeamCutFinishedEvent {false, "hsd_lid_seam_status_failed"});
-    if (context_->gate)
-        context_->gate->release();
 }
 
 void HsdLidHandler::removeActor(vtkActor* actor)

@@ -2,6 +2,8 @@
 
 #include "core/CommandManager.h"
 #include "core/ITool.h"
+#include "tools/common/ToolJob.h"
+#include "tools/hsd/HsdJobServices.h"
 #include "tools/hsd/HsdLidEvents.h"
 #include "tools/hsd/HsdLidRequests.h"
 #include "tools/hsd/LidLockPlacement.h"
@@ -13,7 +15,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,7 +62,7 @@ struct HsdLidContext {
 /// "hsd_op_lid" (busy: HsdLidSeamCutBlockedEvent, the Apply runs when the
 /// gate frees) and a history lease (refused: HistoryMutationRejectedEvent
 /// {"hsd_lid", ""}), cuts the seam polylines into a deep copy on one worker
-/// and installs the result as one undoable ApplyPatternCommand. The cut
+/// (a ToolJobRunner, as the preview) and installs the result as one undoable ApplyPatternCommand. The cut
 /// counts only when the history took the command and the result is the
 /// mesh's surface afterwards, and only onto the mesh it was cut from;
 /// otherwise "hsd_lid_seam_status_failed" with preview and locks kept. A seam
@@ -73,15 +74,13 @@ struct HsdLidContext {
 /// lease are given back on every path, also when no worker can start.
 ///
 /// Main thread, except computePlan and the cut's body, which read only their
-/// own copies. The destructor cancels and waits for both workers; what they
-/// post afterwards is dropped.
+/// own copies. The destructor cancels both jobs without waiting for their
+/// workers; what they post afterwards is dropped.
 class HsdLidHandler : public ITool {
 public:
     using Polylines = std::vector<std::vector<std::array<double, 3>>>;
-    /// Starts a worker running `job`; the default is std::async with the
-    /// asynchronous policy. May throw (std::system_error) when no thread can
-    /// be created.
-    using WorkerLauncher = std::function<std::future<void>(std::function<void()> job)>;
+    /// Starts a worker running `job` (the default: a thread of its own).
+    using WorkerLauncher = HsdWorkerLauncher;
 
     /// Operation name under which a cut holds the mesh operation gate.
     static constexpr const char* kOperationName = "hsd_op_lid";
@@ -102,7 +101,6 @@ public:
         std::array<double, 3> hingeP0 {0.0, 0.0, 0.0};
         std::array<double, 3> hingeP1 {0.0, 0.0, 0.0};
         double minimumSeamLengthMm = 25.0; ///< replaced by the plan when it traces a seam
-        int generation = 0;
 
         bool ok = false;
         std::string statusKey; ///< key of the failure
@@ -159,9 +157,9 @@ public:
 
     // ---- state, for the tool system and tests -----------------------------------------------
     bool previewReady() const { return previewReady_; }
-    bool previewRunning() const { return previewRunning_; }
+    bool previewRunning() const { return previews_->running(); }
     bool isApplied() const { return applied_; }
-    bool isCutting() const { return cutting_; }
+    bool isCutting() const { return cuts_->running(); }
     bool alreadyCut() const { return alreadyCut_; }
     const Polylines& seamPolylines() const { return seamPolylines_; }
     std::size_t seamActorCount() const { return seamActors_.size(); }
@@ -171,8 +169,9 @@ public:
     const LidLockSeat* lockSeat(std::size_t index) const;
 
     /// Test seams: how workers are started, what they run, how the cut is
-    /// handed to the history, and waiting for both workers.
-    void setWorkerLauncherForTesting(WorkerLauncher launcher) { launcher_ = std::move(launcher); }
+    /// handed to the history, and waiting for both workers (for every tool
+    /// job worker of the process to return).
+    void setWorkerLauncherForTesting(WorkerLauncher launcher);
     void setPlanComputerForTesting(PlanComputer computer) { planComputer_ = std::move(computer); }
     void setSeamCutterForTesting(SeamCutter cutter) { seamCutter_ = std::move(cutter); }
     void setCommandRunnerForTesting(CommandRunner runner) { commandRunner_ = std::move(runner); }
@@ -187,6 +186,7 @@ private:
 
     void startPreview(std::shared_ptr<PreviewPlan> plan);
     void onPreviewResult(const std::shared_ptr<PreviewPlan>& plan);
+    void onPreviewStopped(ToolJobEnd end);
     void showPlan(PreviewPlan& plan);
     void seamStatus(const std::string& key);
     void clearPreview();
@@ -196,9 +196,7 @@ private:
     void onSurfaceReplaced();
 
     void startCut(vtkPolyData* source);
-    void finishCut(vtkSmartPointer<vtkPolyData> result);
-    /// Ends a cut that could not run or whose result was not installed.
-    void failCut();
+    void finishCut(const SurfaceRevision& source, vtkSmartPointer<vtkPolyData> result);
 
     void removeActor(vtkActor* actor);
     void render();
@@ -208,11 +206,6 @@ private:
     bool subscribed_ = false;
     bool active_ = false;
     std::vector<vtkSmartPointer<vtkActor>> seamActors_;
-    std::shared_ptr<std::atomic<bool>> cancel_;
-    /// True while the handler lives; every posted call checks it.
-    std::shared_ptr<std::atomic<bool>> alive_;
-    std::future<void> cutTask_;
-    CommandManager::HistoryLease lease_; ///< held from the start of a cut to its finish
     bool hingeApplied_ = false;
     std::array<double, 3> hingeP0_ {0.0, 0.0, 0.0};
     std::array<double, 3> hingeP1_ {0.0, 0.0, 0.0};
@@ -224,16 +217,12 @@ private:
     bool applied_ = false;
     bool alreadyCut_ = false;
     double minimumSeamLengthMm_ = 25.0;
-    std::future<void> previewTask_;
-    bool previewRunning_ = false;
     HsdLidAutoPreviewRequestedEvent pendingRequest_;
     bool hasPending_ = false;
-    int generation_ = 0;
 
-    bool cutting_ = false; ///< between the start of a cut and its finish
-    vtkSmartPointer<vtkPolyData> cutSource_; ///< the default polydata the running cut copied
-    unsigned long cutSourceTime_ = 0; ///< its modification time when copied
-    WorkerLauncher launcher_;
+    /// The preview plans (no gate, no lease) and the cut (gate and lease).
+    std::unique_ptr<ToolJobRunner> previews_;
+    std::unique_ptr<ToolJobRunner> cuts_;
     PlanComputer planComputer_;
     SeamCutter seamCutter_; ///< empty: cutSeamPolyline
     CommandRunner commandRunner_;

@@ -1,5 +1,8 @@
 #include "tools/import/CleanupMaskPaint.h"
 
+#include "scene/GeometryInputChecks.h"
+#include "tools/sculpt/SculptSpatialIndex.h"
+
 #include <vtkAbstractPointLocator.h>
 #include <vtkDataArray.h>
 #include <vtkFloatArray.h>
@@ -75,11 +78,20 @@ void markFrontFacing(vtkPolyData* polyData, vtkFloatArray* mask, vtkIdList* ids,
     }
 }
 
+/// A dab the locator can answer: a NaN centre or radius has no bucket, and
+/// one of kilometres would list every point of the scan.
+bool dabUsable(const CleanupBrushDab& dab)
+{
+    return sculptDabUsable(dab.radius, dab.centre.data())
+        && (!dab.cameraPosition || geom::usablePoint(*dab.cameraPosition));
+}
+
 } // namespace
 
 vtkSmartPointer<vtkStaticPointLocator> buildCleanupLocator(vtkPolyData* polyData)
 {
-    if (!polyData || !polyData->GetPoints() || polyData->GetNumberOfPoints() == 0)
+    if (!polyData || !polyData->GetPoints() || polyData->GetNumberOfPoints() == 0
+        || !geom::pointsUsable(polyData))
         return nullptr;
     auto pointsOnly = vtkSmartPointer<vtkPolyData>::New();
     pointsOnly->SetPoints(polyData->GetPoints());
@@ -121,7 +133,7 @@ vtkIdType paintCleanupMask(
     vtkPolyData* polyData, vtkAbstractPointLocator* locator, const CleanupBrushDab& dab, vtkIdList* scratch)
 {
     vtkFloatArray* mask = cleanupMaskOf(polyData);
-    if (!mask || !locator)
+    if (!mask || !locator || !dabUsable(dab))
         return 0;
     vtkSmartPointer<vtkIdList> own;
     if (!scratch) {

@@ -29,7 +29,9 @@ vtkFloatArray* ensureCleanupMask(vtkPolyData* polyData);
 /// A point locator for painting: built over a dataset that shares the mesh's
 /// points object and nothing else, so that marking the mask (which modifies
 /// the mesh) does not make the locator rebuild on its next query; it rebuilds
-/// only when the points change. Null for a null mesh or one without points.
+/// only when the points change. Null for a null mesh, one without points, or
+/// one whose points are not usable (geom::pointsUsable: NaN, infinite, beyond
+/// 10 km, a box over 10 m).
 vtkSmartPointer<vtkStaticPointLocator> buildCleanupLocator(vtkPolyData* polyData);
 
 /// One dab of the cleanup brush.
@@ -55,8 +57,10 @@ struct CleanupBrushDab {
 /// Preconditions: `locator` is built over `polyData`'s points
 /// (buildCleanupLocator); for smooth, the
 /// polydata's links are built (vtkPolyData::BuildLinks). Returns the number of
-/// points under the brush; 0 and nothing changed when the mesh has no mask or
-/// the locator is null. `scratch` (may be null) is reused for the ids.
+/// points under the brush; 0 and nothing changed when the mesh has no mask,
+/// the locator is null, or the dab is not usable (sculptDabUsable: a radius
+/// finite, above 0 and at most 10 m, a centre within 10 km; and a camera
+/// position, when set, within 10 km). `scratch` (may be null) is reused for the ids.
 /// Main thread when the mesh is on screen; otherwise any thread.
 vtkIdType paintCleanupMask(vtkPolyData* polyData, vtkAbstractPointLocator* locator,
     const CleanupBrushDab& dab, vtkIdList* scratch = nullptr);

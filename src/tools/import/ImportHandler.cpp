@@ -13,6 +13,7 @@
 #include "scene/MeshLookup.h"
 #include "scene/MeshUnitScale.h"
 #include "scene/SceneEvents.h"
+#include "tools/common/ToolJobPool.h"
 #include "tools/density/MeshDensityService.h"
 #include "tools/import/ImportConnectionEvents.h"
 #include "tools/import/ImportEvents.h"
@@ -25,7 +26,6 @@
 #include "viewport/VtkWidget.h"
 
 #include <QCoreApplication>
-#include <QThreadPool>
 #include <QtGlobal>
 
 #include <vtkProperty.h>
@@ -66,6 +66,8 @@ ImportHandler::ImportHandler(const ImportToolDependencies& dependencies)
     : deps_(dependencies)
     , sentinel_(std::make_shared<AliveSentinel>())
     , strategy_(import_analysis::createAnalysisStrategy(std::string()))
+    , analysisRunner_(ToolJobServices {&dispatcher_, dependencies.commands, nullptr, qtPoolLaunch()})
+    , holeRunner_(ToolJobServices {&dispatcher_, dependencies.commands, nullptr, qtPoolLaunch()})
 {
 }
 
@@ -92,6 +94,10 @@ void ImportHandler::registerEvents()
     s.push_back(bus->subscribe<OpenFileRequestedEvent>([this](OpenFileRequestedEvent&) { openFile(); }));
     s.push_back(bus->subscribe<DefaultMeshLoadedEvent>(
         [this](DefaultMeshLoadedEvent& e) { onDefaultMeshLoaded(e.notes); }));
+    s.push_back(bus->subscribe<MeshCacheWriteFailedEvent>([this](MeshCacheWriteFailedEvent& e) {
+        loadNotes_ << e.note;
+        updateStatisticsOverlay();
+    }));
     s.push_back(bus->subscribe<DefaultMeshSurfaceReplacedEvent>(
         [this](DefaultMeshSurfaceReplacedEvent&) { scheduleSurfaceRefresh(); }));
     s.push_back(bus->subscribe<UndoRedoPerformedEvent>(
@@ -125,6 +131,7 @@ void ImportHandler::setWorkspace(const std::string& name)
     shellReport_.reset();
     selfIntersectionReport_.reset();
     lastCompletion_.reset();
+    analysisRunner_.cancel();
 }
 
 // ---- scan and view -----------------------------------------------------------------
@@ -183,6 +190,7 @@ void ImportHandler::meshChanged()
     if (repairDialogOpen_)
         publishEvent(ShellRepairDialogCloseRequestedEvent {});
     sentinel_->holeGeneration.fetch_add(1, std::memory_order_acq_rel);
+    holeRunner_.cancel();
     if (previewActive_)
         finishFillHoles();
     updateStatisticsOverlay();
@@ -320,6 +328,7 @@ void ImportHandler::runShellAnalysis(bool autoOpenDialog)
 {
     if (repairDialogOpen_)
         return;
+    analysisRunner_.cancel(); // this analysis replaces a running one
     const std::uint64_t token = sentinel_->analysisGeneration.fetch_add(1, std::memory_order_acq_rel) + 1;
     pendingAnalysisToken_ = token;
     autoOpenPending_ = autoOpenDialog;
@@ -335,28 +344,22 @@ void ImportHandler::runShellAnalysis(bool autoOpenDialog)
         publishEvent(ShellAnalysisCompletedEvent {false, false, 0, -1});
         return;
     }
-    vtkSmartPointer<vtkPolyData> copy = deepCopyPolyData(polyData);
-    std::shared_ptr<import_analysis::IMeshAnalysisStrategy> strategy = strategy_;
-    std::shared_ptr<AliveSentinel> sentinel = sentinel_;
-    QThreadPool::globalInstance()->start([this, copy, strategy, sentinel, token]() {
-        auto progress = [sentinel, token](int percent) {
-            if (!isCurrent(*sentinel, sentinel->analysisGeneration, token))
-                return;
-            postToMainThread([sentinel, token, percent]() {
-                if (isCurrent(*sentinel, sentinel->analysisGeneration, token))
-                    publishEvent(ShellAnalysisProgressEvent {percent});
-            });
-        };
-        const import_analysis::AnalysisResult result = strategy->analyze(copy, progress);
-        if (!isCurrent(*sentinel, sentinel->analysisGeneration, token))
-            return;
-        // `this` is used only after the alive check on the main thread: the
-        // destructor clears the flag there first.
-        postToMainThread([this, sentinel, token, result]() {
-            if (isCurrent(*sentinel, sentinel->analysisGeneration, token))
-                completeAnalysis(result, token);
-        });
-    });
+    ToolJob<import_analysis::AnalysisResult> job;
+    job.leaseHistory = false;
+    job.work = [copy = deepCopyPolyData(polyData), strategy = strategy_](const ToolJobControl& control) {
+        return strategy->analyze(copy, [&control](int percent) { control.progress(percent); });
+    };
+    job.onProgress = [](int percent) { publishEvent(ShellAnalysisProgressEvent {percent}); };
+    job.onResult = [this, token](import_analysis::AnalysisResult result) { completeAnalysis(result, token); };
+    job.onStopped = [this](ToolJobEnd end, const std::string& detail) {
+        if (end == ToolJobEnd::Cancelled)
+            return; // a newer analysis or a workspace selection took over
+        // A failed analysis must not leave the panel in its "Analyzing…" state.
+        qWarning("Shell analysis failed: %s", detail.c_str());
+        autoOpenPending_ = false;
+        publishEvent(ShellAnalysisCompletedEvent {false, false, 0, -1});
+    };
+    analysisRunner_.start(std::move(job));
 }
 
 void ImportHandler::completeAnalysis(const import_analysis::AnalysisResult& result, std::uint64_t token)

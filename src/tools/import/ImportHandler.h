@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/ITool.h"
+#include "core/QtMainThreadDispatcher.h"
 #include "scene/MeshLoadService.h"
+#include "tools/common/MeshToolDependencies.h"
+#include "tools/common/ToolJob.h"
 #include "tools/import/ImportAnalysisStrategy.h"
 #include "tools/import/ImportEvents.h"
 #include "tools/import/ImportMeshService.h"
-#include "core/ITool.h"
-#include "tools/common/MeshToolDependencies.h"
 
 #include <QStringList>
 
@@ -40,7 +42,8 @@ struct ImportToolDependencies : MeshToolDependencies {
 /// - DefaultMeshLoadedEvent / MeshUnitAutoScaledEvent: scale state back to
 ///   1 (then to the automatic factor), statistics line in the viewport's
 ///   information overlay ("import" section: objects, holes, open ends, then
-///   the load's notes on what it changed in the file),
+///   the load's notes on what it changed in the file, and the note of
+///   MeshCacheWriteFailedEvent when the scan's cache copy failed),
 ///   density check (MeshDensityCheckedEvent), camera framing and a background
 ///   analysis with the workspace's strategy. Only a mesh that came from the
 ///   file dialog may open the repair dialog by itself.
@@ -66,13 +69,15 @@ struct ImportToolDependencies : MeshToolDependencies {
 ///
 /// Threading: everything runs on the main thread except the analysis, the
 /// hole count and the patch build, which run on Qt's global pool on deep
-/// copies and come back through queued calls on the application object. Each
-/// result is used only while the handler is alive and the generation it was
-/// started under is still current (a newer start, a new mesh, a workspace
-/// selection or the destructor drop it). The dependency record is copied.
+/// copies and come back through queued calls. A newer analysis or a
+/// workspace selection cancels a running analysis; a new mesh, a new
+/// fill-holes start or the end of the mode cancels a running hole count or
+/// patch build; a cancelled job's late result is dropped. The destructor
+/// waits for no worker and drops every late result. The dependency record is
+/// copied.
 class ImportHandler : public ITool {
 public:
-    /// Shared with every background task and queued continuation.
+    /// Shared with every queued continuation.
     struct AliveSentinel {
         std::atomic<bool> alive {true};
         /// Raised by every analysis start and every workspace selection.
@@ -217,4 +222,9 @@ private:
     int savedToolId_ = 0;
 
     std::vector<std::uint64_t> subscriptions_;
+
+    // Last: they go first, before what their callbacks use.
+    QtMainThreadDispatcher dispatcher_; ///< brings the job results back
+    ToolJobRunner analysisRunner_; ///< the shell analysis
+    ToolJobRunner holeRunner_; ///< the hole count and the patch build, one at a time
 };

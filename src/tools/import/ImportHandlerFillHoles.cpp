@@ -13,8 +13,8 @@
 #include "viewport/RenderingHandler.h"
 #include "viewport/VtkWidget.h"
 
-#include <QThreadPool>
 #include <QTimer>
+#include <QtGlobal>
 
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
@@ -50,6 +50,7 @@ void ImportHandler::startFillHoles(bool smooth)
         return;
     removePreviewActors();
     sentinel_->holeGeneration.fetch_add(1, std::memory_order_acq_rel);
+    holeRunner_.cancel();
     fillModeActive_ = true;
     previewActive_ = true;
     acceptAll_ = false;
@@ -67,20 +68,27 @@ void ImportHandler::countHoles()
     vtkPolyData* polyData = defaultPolyData();
     if (!polyData)
         return;
-    vtkSmartPointer<vtkPolyData> copy = deepCopyPolyData(polyData);
-    const std::uint64_t token = sentinel_->holeGeneration.load(std::memory_order_acquire);
-    const double threshold = openEndThreshold_;
-    std::shared_ptr<AliveSentinel> sentinel = sentinel_;
-    QThreadPool::globalInstance()->start([this, copy, sentinel, token, threshold]() {
+    struct Count {
+        int holes = 0;
         int openEnds = 0;
-        const int holes = ImportMeshService().countHoles(copy, &openEnds, threshold);
-        if (!isCurrent(*sentinel, sentinel->holeGeneration, token))
+    };
+    ToolJob<Count> job;
+    job.leaseHistory = false;
+    job.work = [copy = deepCopyPolyData(polyData), threshold = openEndThreshold_](const ToolJobControl&) {
+        Count count;
+        count.holes = ImportMeshService().countHoles(copy, &count.openEnds, threshold);
+        return count;
+    };
+    job.onResult = [this](Count count) { onHolesCounted(count.holes, count.openEnds); };
+    job.onStopped = [this](ToolJobEnd end, const std::string& detail) {
+        if (end == ToolJobEnd::Cancelled)
             return;
-        postToMainThread([this, sentinel, token, holes, openEnds]() {
-            if (isCurrent(*sentinel, sentinel->holeGeneration, token))
-                onHolesCounted(holes, openEnds);
-        });
-    });
+        qWarning("Hole count failed: %s", detail.c_str());
+        if (previewActive_)
+            finishFillHoles();
+    };
+    holeRunner_.cancel(); // the newest count or build wins
+    holeRunner_.start(std::move(job));
 }
 
 void ImportHandler::onHolesCounted(int holes, int openEnds)
@@ -130,21 +138,21 @@ void ImportHandler::previewPatch()
         finishFillHoles();
         return;
     }
-    vtkSmartPointer<vtkPolyData> copy = deepCopyPolyData(polyData);
-    const std::uint64_t token = sentinel_->holeGeneration.load(std::memory_order_acquire);
-    const double threshold = openEndThreshold_;
-    std::shared_ptr<AliveSentinel> sentinel = sentinel_;
-    QThreadPool::globalInstance()->start([this, copy, sentinel, token, threshold]() {
+    ToolJob<HolePatchResult> job;
+    job.leaseHistory = false;
+    job.work = [copy = deepCopyPolyData(polyData), threshold = openEndThreshold_](const ToolJobControl&) {
         HolePatchResult built = ImportMeshService().buildHolePatch(copy, kMaxHoleSize, threshold);
         if (built.error.empty() && (!built.patch || built.patch->GetNumberOfCells() == 0))
             built.error = "No patch generated";
-        if (!isCurrent(*sentinel, sentinel->holeGeneration, token))
-            return;
-        postToMainThread([this, sentinel, token, patch = built.patch, error = built.error]() {
-            if (isCurrent(*sentinel, sentinel->holeGeneration, token))
-                onPatchBuilt(patch, error);
-        });
-    });
+        return built;
+    };
+    job.onResult = [this](HolePatchResult built) { onPatchBuilt(built.patch, built.error); };
+    job.onStopped = [this](ToolJobEnd end, const std::string& detail) {
+        if (end != ToolJobEnd::Cancelled)
+            onPatchBuilt(nullptr, detail.empty() ? std::string("No patch generated") : detail);
+    };
+    holeRunner_.cancel(); // the newest count or build wins
+    holeRunner_.start(std::move(job));
 }
 
 void ImportHandler::onPatchBuilt(vtkSmartPointer<vtkPolyData> patch, const std::string& error)
@@ -248,6 +256,7 @@ void ImportHandler::postApply()
 
 void ImportHandler::finishFillHoles()
 {
+    holeRunner_.cancel(); // a count or build for the ended mode is not wanted
     previewActive_ = false;
     acceptAll_ = false;
     patchIndex_ = 0;

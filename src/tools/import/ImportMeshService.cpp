@@ -1,5 +1,6 @@
 #include "tools/import/ImportMeshService.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "scene/SurfaceCleanup.h"
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/HoleFilling.h"
@@ -186,6 +187,10 @@ HolePatchResult ImportMeshService::buildHolePatch(vtkPolyData* mesh, double hole
         result.error = "null input";
         return result;
     }
+    if (!geom::pointsUsable(mesh)) {
+        result.error = "points not usable";
+        return result;
+    }
     // A triangle scan without coincident points is used as it is, or through
     // one renumbering of its points: a cleaning pass would only copy it and
     // renumber its points by first use.
@@ -246,7 +251,7 @@ HolePatchResult ImportMeshService::buildHolePatch(vtkPolyData* mesh, double hole
 
 vtkSmartPointer<vtkPolyData> ImportMeshService::appendPatch(vtkPolyData* mesh, vtkPolyData* patch) const
 {
-    if (mesh == nullptr || patch == nullptr)
+    if (mesh == nullptr || patch == nullptr || !geom::pointsUsable(mesh) || !geom::pointsUsable(patch))
         return nullptr;
     // A clean triangle scan and a patch of its holes merge without cleaning
     // and re-orienting the whole scan.

@@ -13,7 +13,7 @@ class vtkPolyData;
 /// The patch that closes a scan's holes, or why none could be built.
 struct HolePatchResult {
     vtkSmartPointer<vtkPolyData> patch; ///< may be empty (nothing to close)
-    std::string error;                  ///< empty on success; "null input" or "empty mesh"
+    std::string error;                  ///< empty on success; "null input", "points not usable" or "empty mesh"
 };
 
 /// Mesh operations of the import step: component and hole counts for the
@@ -46,12 +46,14 @@ public:
     /// filler closes the holes up to `holeSize` (bounding-sphere radius, mm)
     /// instead; its polygons over open-end points are left out, so an open end
     /// is never capped. An empty patch without error means nothing to close.
-    /// The "hole_fill_interior" array is removed from the patch.
+    /// The "hole_fill_interior" array is removed from the patch. Refused
+    /// ("points not usable") when the points are not usable (geom::pointsUsable:
+    /// a NaN or infinite coordinate, one beyond 10 km, a box over 10 m).
     HolePatchResult buildHolePatch(vtkPolyData* mesh, double holeSize, double threshold) const;
 
     /// Mesh and patch appended, coincident points merged (tolerance 1e-6 of
-    /// the bounding-box diagonal), triangulated, consistently oriented. Empty
-    /// when either input is null.
+    /// the bounding-box diagonal), triangulated, consistently oriented. Null
+    /// when either input is null or its points are not usable (geom::pointsUsable).
     vtkSmartPointer<vtkPolyData> appendPatch(vtkPolyData* mesh, vtkPolyData* patch) const;
 
     mesh::ShellAnalysis analyzeShells(vtkPolyData* mesh) const;

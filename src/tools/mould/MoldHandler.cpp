@@ -74,15 +74,12 @@ struct MoldHandler::SavedMapperState {
 MoldHandler::MoldHandler(const MoldToolContext& context)
     : context_(context)
     , spline_(std::make_unique<CropSpline>(context.bus, context.viewport, context.scene))
-    , alive_(std::make_shared<std::atomic<bool>>(true))
+    , runner_(ToolJobServices {context.dispatcher, context.commands, nullptr, {}})
 {
 }
 
 MoldHandler::~MoldHandler()
 {
-    alive_->store(false);
-    if (job_.valid())
-        job_.wait();
     if (context_.bus)
         for (std::uint64_t id : subscriptions_)
             context_.bus->unsubscribe(id);
@@ -106,7 +103,7 @@ void MoldHandler::subscribeEvents()
     on<MoldActivateRequestedEvent>([this](MoldActivateRequestedEvent&) { activate(); });
     on<MoldClickedEvent>([this](MoldClickedEvent& e) { click(e.x, e.y, e.renderer); });
     on<MoldGrabProbeEvent>([this](MoldGrabProbeEvent& e) {
-        if (active_ && !previewActive_ && !busy_.load())
+        if (active_ && !previewActive_ && !runner_.running())
             grabProbe(e.x, e.y, e.renderer);
     });
     on<MoldHoverEvent>([this](MoldHoverEvent& e) { hover(e.x, e.y, e.renderer); });
@@ -236,7 +233,7 @@ void MoldHandler::deactivate()
 
 void MoldHandler::click(double x, double y, vtkRenderer* renderer)
 {
-    if (!active_ || previewActive_ || busy_.load())
+    if (!active_ || previewActive_ || runner_.running())
         return;
     if (grabProbe(x, y, renderer))
         return;
@@ -368,7 +365,7 @@ void MoldHandler::markerDragEnd(int id)
 
 void MoldHandler::resetLoop()
 {
-    ++generation_;
+    runner_.cancel();
     loopClosed_ = false;
     seedSide_.clear();
     otherSideCells_.clear();

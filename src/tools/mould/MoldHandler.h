@@ -1,14 +1,13 @@
 #pragma once
 
 #include "core/ITool.h"
+#include "tools/common/ToolJob.h"
 
 #include <vtkSmartPointer.h>
 #include <vtkType.h>
 
 #include <array>
-#include <atomic>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,10 +53,13 @@ struct MoldToolContext {
 /// (category "mold_landmark"); a generated trim line list loads one line
 /// after another at each Confirm.
 ///
-/// Every outcome goes to the panel as an event (MoldEvents.h). Main thread
-/// only; the worker touches only its copies and posts its result through the
-/// dispatcher. The destructor ends the subscriptions, waits for a running
-/// job and drops the history's commands that point into the handler.
+/// Every outcome goes to the panel as an event (MoldEvents.h). Anything that
+/// resets the loop (clear, deactivate, activate) ends a running computation
+/// as cancelled at once and its late result is dropped. Main thread only; the
+/// worker touches only its copies and posts its result through the
+/// dispatcher. The destructor ends the subscriptions, cancels a running job
+/// without waiting for it and drops the history's commands that point into
+/// the handler.
 class MoldHandler : public ITool {
 public:
     using Point = std::array<double, 3>;
@@ -106,7 +108,7 @@ public:
     void endLandmarkDrag();
 
     bool loopClosed() const { return loopClosed_; }
-    bool busy() const { return busy_.load(); }
+    bool busy() const { return runner_.running(); }
     bool previewActive() const { return previewActive_; }
     bool otherSide() const { return otherSide_; }
     const std::vector<vtkIdType>& seedSideCells() const { return seedSide_; }
@@ -117,7 +119,8 @@ public:
     IMoldTrimLineStrategy* strategy() const { return strategy_.get(); }
     std::size_t trimLineCount() const { return queue_.size(); }
     std::size_t trimLineIndex() const { return queueIndex_; }
-    /// Waits for the running job (tests; the result still arrives through the dispatcher).
+    /// Waits until no job worker of the process runs (tests; the result still
+    /// arrives through the dispatcher).
     void waitForJob();
 
 private:
@@ -150,7 +153,7 @@ private:
     void restoreColouring();
     double colourTop() const;
     std::vector<Point> thinnedLoop() const;
-    void finishJob(vtkSmartPointer<vtkPolyData> result, vtkMTimeType meshTime, int generation);
+    void finishJob(vtkSmartPointer<vtkPolyData> result);
     void showPreview();
     void removePreview();
     void setLoopActorsVisible(bool visible);
@@ -177,10 +180,6 @@ private:
     bool previewActive_ = false;
     vtkSmartPointer<vtkPolyData> previewPolyData_;
     vtkSmartPointer<vtkActor> previewActor_;
-    std::atomic<bool> busy_ {false};
-    int generation_ = 0;
-    std::shared_ptr<std::atomic<bool>> alive_;
-    std::future<void> job_;
     vtkSmartPointer<vtkLookupTable> lookupTable_;
     std::unique_ptr<SavedMapperState> saved_;
     int highlighted_ = -1;
@@ -197,4 +196,5 @@ private:
     Point grabStart_ {0, 0, 0};
     std::vector<std::vector<Point>> queue_;
     std::size_t queueIndex_ = 0;
+    ToolJobRunner runner_; ///< last: it goes first, before what its callbacks use
 };

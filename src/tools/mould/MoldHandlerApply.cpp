@@ -2,7 +2,6 @@
 
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
-#include "core/IMainThreadDispatcher.h"
 #include "scene/Lang.h"
 #include "scene/MarkerHandler.h"
 #include "scene/MeasurementUnits.h"
@@ -21,6 +20,8 @@
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
+
+#include <chrono>
 
 namespace {
 
@@ -72,85 +73,67 @@ std::vector<MoldHandler::Point> MoldHandler::thinnedLoop() const
 
 void MoldHandler::applyMold()
 {
-    bool expected = false;
-    if (!loopClosed_ || previewActive_ || !busy_.compare_exchange_strong(expected, true))
+    if (!loopClosed_ || previewActive_ || runner_.running())
         return;
     Mesh* mesh = scan();
     vtkPolyData* loopLine = loopPolyline();
     Point seed;
     if (!markers() || !mesh || !mesh->polyData || markerCentres().size() < 3 || !loopLine || !seedPoint(seed)
-        || !context_.dispatcher) {
-        busy_.store(false);
+        || !context_.dispatcher)
         return;
-    }
     auto meshCopy = vtkSmartPointer<vtkPolyData>::New();
     meshCopy->DeepCopy(mesh->polyData);
     auto loopCopy = vtkSmartPointer<vtkPolyData>::New();
     loopCopy->DeepCopy(loopLine);
-    const vtkMTimeType meshTime = mesh->polyData->GetMTime();
-    const int generation = ++generation_;
-    const bool sideB = otherSide_;
-    const double depth = depth_, band = band_;
-    const int passes = passes_;
-    std::vector<Point> loopPoints = thinnedLoop();
+    const SurfaceRevision revision = SurfaceRevision::of(mesh->polyData);
     if (context_.bus)
         context_.bus->publish(MoldApplyStartedEvent {});
-    if (job_.valid())
-        job_.wait();
-    IMainThreadDispatcher* dispatcher = context_.dispatcher;
-    std::shared_ptr<std::atomic<bool>> alive = alive_;
-    job_ = std::async(std::launch::async,
-        [this, dispatcher, alive, meshCopy, loopCopy, loopPoints = std::move(loopPoints), seed, sideB, depth,
-            band, passes, meshTime, generation]() {
-            vtkSmartPointer<vtkPolyData> result;
-            try {
-                SplineLoopCutService::Partition parts
-                    = SplineLoopCutService::partitionBySeed(meshCopy, loopCopy, seed.data());
-                const std::vector<vtkIdType>& cells = sideB ? parts.seedSide : parts.otherSide;
-                if (!cells.empty())
-                    result = computeMoldDepth(meshCopy, cells, loopPoints, passes, depth, band);
-            } catch (...) {
-                result = nullptr; // reported as a failed computation
-            }
-            dispatcher->post([this, alive, result, meshTime, generation]() {
-                if (alive->load())
-                    finishJob(result, meshTime, generation);
-            });
-        });
+
+    ToolJob<vtkSmartPointer<vtkPolyData>> job;
+    job.leaseHistory = false; // the result is only a preview; Confirm records it
+    job.work = [meshCopy, loopCopy, loopPoints = thinnedLoop(), seed, sideB = otherSide_, depth = depth_,
+                   band = band_, passes = passes_](const ToolJobControl& control) {
+        SplineLoopCutService::Partition parts
+            = SplineLoopCutService::partitionBySeed(meshCopy, loopCopy, seed.data());
+        const std::vector<vtkIdType>& cells = sideB ? parts.seedSide : parts.otherSide;
+        if (cells.empty() || control.cancelled())
+            return vtkSmartPointer<vtkPolyData>();
+        return computeMoldDepth(meshCopy, cells, loopPoints, passes, depth, band);
+    };
+    job.stillCurrent = [this, revision] {
+        Mesh* now = scan();
+        return revision.isCurrent(now ? now->polyData.Get() : nullptr);
+    };
+    job.onResult = [this](vtkSmartPointer<vtkPolyData> result) { finishJob(std::move(result)); };
+    job.onStopped = [this](ToolJobEnd end, const std::string&) {
+        const char* key = end == ToolJobEnd::Cancelled ? "ort_mold_compute_cancelled"
+            : end == ToolJobEnd::Stale                 ? "ort_mold_mesh_changed_reapply"
+                                                       : "ort_mold_compute_failed";
+        if (context_.bus)
+            context_.bus->publish(MoldApplyFinishedEvent {false, moldMessage(key)});
+    };
+    runner_.start(std::move(job));
 }
 
 void MoldHandler::waitForJob()
 {
-    if (job_.valid())
-        job_.wait();
+    ToolJobRunner::waitForWorkers(std::chrono::hours(1));
 }
 
-void MoldHandler::finishJob(vtkSmartPointer<vtkPolyData> result, vtkMTimeType meshTime, int generation)
+void MoldHandler::finishJob(vtkSmartPointer<vtkPolyData> result)
 {
-    busy_.store(false);
-    const auto finished = [this](bool ok, const std::string& message) {
-        if (context_.bus)
-            context_.bus->publish(MoldApplyFinishedEvent {ok, message});
-    };
-    if (generation != generation_ || !active_) {
-        finished(false, moldMessage("ort_mold_compute_cancelled"));
-        return;
-    }
-    Mesh* mesh = scan();
-    if (!mesh || !mesh->polyData || mesh->polyData->GetMTime() != meshTime) {
-        finished(false, moldMessage("ort_mold_mesh_changed_reapply"));
-        return;
-    }
     if (!result || result->GetNumberOfPoints() <= 3) {
-        finished(false, moldMessage("ort_mold_compute_failed"));
+        if (context_.bus)
+            context_.bus->publish(MoldApplyFinishedEvent {false, moldMessage("ort_mold_compute_failed")});
         return;
     }
     previewPolyData_ = result;
     showPreview();
     previewActive_ = true;
-    finished(true, {});
-    if (context_.bus)
+    if (context_.bus) {
+        context_.bus->publish(MoldApplyFinishedEvent {true, {}});
         context_.bus->publish(MoldPreviewControlsVisibleEvent {true});
+    }
     hint(raiseHint("ort_mold_preview_hint", peakRaise(result), depth_), 4000);
     render();
 }

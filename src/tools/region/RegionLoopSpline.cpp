@@ -1,5 +1,6 @@
 #include "tools/region/RegionLoopSpline.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/cut/SurfaceCurve.h"
 #include "tools/region/LoopMarkerEditing.h"
 
@@ -71,7 +72,9 @@ void RegionLoopSpline::setSurface(vtkPolyData* surface)
         return;
     surface_ = surface;
     surfaceLocator_ = nullptr;
-    if (surface && surface->GetNumberOfCells() > 0) {
+    // A surface with points that are not finite or out of scale gets no
+    // locator: its buckets would not hold and the curve is drawn unprojected.
+    if (surface && surface->GetNumberOfCells() > 0 && geom::pointsUsable(surface)) {
         surfaceLocator_ = vtkSmartPointer<vtkCellLocator>::New();
         surfaceLocator_->SetDataSet(surface);
         surfaceLocator_->BuildLocator();
@@ -85,7 +88,7 @@ void RegionLoopSpline::setLineWidth(double width)
 
 void RegionLoopSpline::setControlPoints(vtkSmartPointer<vtkPoints> points)
 {
-    if (!points || points->GetNumberOfPoints() < 2) {
+    if (!points || points->GetNumberOfPoints() < 2 || !geom::pointsUsable(points)) {
         curveActor_->VisibilityOff();
         return;
     }
@@ -129,10 +132,11 @@ void RegionLoopSpline::hidePreviewLine()
     previewShown_ = false;
 }
 
-void RegionLoopSpline::updateClosingPreview(const std::vector<std::array<double, 3>>& centres,
-                                            const std::array<double, 3>* hover)
+void RegionLoopSpline::updateClosingPreview(
+    const std::vector<std::array<double, 3>>& centres, const std::array<double, 3>* hover)
 {
-    if (centres.size() > 2 && hover && loopedit::nearFirstMarker(centres, *hover, loopedit::kPreviewRadiusFactor))
+    if (centres.size() > 2 && hover
+        && loopedit::nearFirstMarker(centres, *hover, loopedit::kPreviewRadiusFactor))
         showPreviewLine(centres.back().data(), centres.front().data());
     else
         hidePreviewLine();

@@ -34,12 +34,14 @@ public:
     void setClosed(bool closed);
     /// The surface the curve is projected onto. The same object as before is
     /// ignored (even when its points changed); a surface with cells gets a new
-    /// cell locator, null or cell-less drops it (curve drawn unprojected).
+    /// cell locator, null, cell-less or one whose points are not finite or out
+    /// of scale (geom::pointsUsable) drops it (curve drawn unprojected).
     void setSurface(vtkPolyData* surface);
     void setLineWidth(double width);
     /// Rebuilds the curve through the points (400 samples) and shows it,
     /// projected onto the surface when one with a locator is set. Fewer than
-    /// 2 points (or null) hide the curve.
+    /// 2 points (or null), or points that are not finite or out of scale
+    /// (geom::pointsUsable), hide the curve.
     void setControlPoints(vtkSmartPointer<vtkPoints> points);
     /// Empties the spline and hides the curve and the preview line.
     void clear();
@@ -50,7 +52,8 @@ public:
     /// there are more than two and `hover` (null when nothing is under the
     /// pointer) lies within the closing preview radius of the first; hides it
     /// otherwise.
-    void updateClosingPreview(const std::vector<std::array<double, 3>>& centres, const std::array<double, 3>* hover);
+    void updateClosingPreview(
+        const std::vector<std::array<double, 3>>& centres, const std::array<double, 3>* hover);
 
     bool isClosed() const { return closed_; }
     bool isPreviewShown() const { return previewShown_; }

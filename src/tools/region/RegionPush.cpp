@@ -1,5 +1,6 @@
 #include "tools/region/RegionPush.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/cut/SurfaceCurve.h"
 
 #include <vtkDataArray.h>
@@ -44,8 +45,8 @@ double polylineDistance(const RegionPushPoint& p, const std::vector<RegionPushPo
 } // namespace
 
 RegionPushPoint regionPushOffset(const RegionPushPoint& point, const RegionPushPoint& normal,
-    const std::vector<RegionPushPoint>& linePoints, const std::vector<RegionPushPoint>& loopPoints, double depth,
-    double profile)
+    const std::vector<RegionPushPoint>& linePoints, const std::vector<RegionPushPoint>& loopPoints,
+    double depth, double profile)
 {
     const double dLine = polylineDistance(point, linePoints, false);
     const double dLoop = polylineDistance(point, loopPoints, true);
@@ -71,11 +72,13 @@ bool regionPushParametersUsable(double depth, double profile)
     return std::isfinite(depth) && std::isfinite(profile) && profile > 0.0;
 }
 
-vtkSmartPointer<vtkPolyData> pushRegionAlongNormals(vtkPolyData* base, const std::vector<vtkIdType>& regionCells,
-    const std::vector<RegionPushPoint>& loopPoints, const std::vector<RegionPushPoint>& linePoints, double depth,
-    double profile)
+vtkSmartPointer<vtkPolyData> pushRegionAlongNormals(vtkPolyData* base,
+    const std::vector<vtkIdType>& regionCells, const std::vector<RegionPushPoint>& loopPoints,
+    const std::vector<RegionPushPoint>& linePoints, double depth, double profile)
 {
-    if (!base || !regionPushParametersUsable(depth, profile))
+    if (!base || !regionPushParametersUsable(depth, profile) || std::abs(depth) > geom::kMaxExtentMm
+        || !geom::pointsUsable(base) || !geom::allPointsUsable(loopPoints)
+        || !geom::allPointsUsable(linePoints))
         return nullptr;
     auto result = vtkSmartPointer<vtkPolyData>::New();
     result->DeepCopy(base);
@@ -89,10 +92,14 @@ vtkSmartPointer<vtkPolyData> pushRegionAlongNormals(vtkPolyData* base, const std
     if (!normals || normals->GetNumberOfTuples() != points->GetNumberOfPoints())
         return result;
 
+    // The box of the scan without its far points: a stray scanner vertex a
+    // metre away would move the centre past the surface and turn the push
+    // outward on that side.
     double bounds[6];
-    result->GetBounds(bounds);
-    const double centre[3] = {
-        0.5 * (bounds[0] + bounds[1]), 0.5 * (bounds[2] + bounds[3]), 0.5 * (bounds[4] + bounds[5])};
+    const geom::NearMesh near = geom::withoutFarPoints(result);
+    (near.mesh ? near.mesh.Get() : result.Get())->GetBounds(bounds);
+    const double centre[3]
+        = {0.5 * (bounds[0] + bounds[1]), 0.5 * (bounds[2] + bounds[3]), 0.5 * (bounds[4] + bounds[5])};
 
     std::unordered_set<vtkIdType> region;
     region.reserve(regionCells.size() * 2);
@@ -110,7 +117,8 @@ vtkSmartPointer<vtkPolyData> pushRegionAlongNormals(vtkPolyData* base, const std
         RegionPushPoint p, n;
         points->GetPoint(id, p.data());
         normals->GetTuple(id, n.data());
-        const double outward = (p[0] - centre[0]) * n[0] + (p[1] - centre[1]) * n[1] + (p[2] - centre[2]) * n[2];
+        const double outward
+            = (p[0] - centre[0]) * n[0] + (p[1] - centre[1]) * n[1] + (p[2] - centre[2]) * n[2];
         if (outward < 0.0)
             n = {-n[0], -n[1], -n[2]};
         const RegionPushPoint offset = regionPushOffset(p, n, linePoints, loopPoints, depth, profile);

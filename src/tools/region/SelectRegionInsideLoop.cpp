@@ -1,5 +1,7 @@
 #include "tools/region/SelectRegionInsideLoop.h"
 
+#include "scene/GeometryInputChecks.h"
+
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
 #include <vtkDataArray.h>
@@ -67,7 +69,8 @@ vtkSmartPointer<vtkPoints> shortestEdgeLoop(vtkPolyData* mesh, vtkPoints* loop)
 std::vector<vtkIdType> selectRegionInsideLoop(vtkPolyData* mesh, vtkPoints* loop)
 {
     std::vector<vtkIdType> inside;
-    if (!mesh || !loop || mesh->GetNumberOfCells() == 0 || loop->GetNumberOfPoints() <= 2)
+    if (!mesh || !loop || mesh->GetNumberOfCells() == 0 || loop->GetNumberOfPoints() <= 2
+        || !geom::pointsUsable(mesh) || !geom::pointsUsable(loop))
         return inside;
     // The filters read a shallow copy so no cell caches are built on the caller's mesh.
     auto input = vtkSmartPointer<vtkPolyData>::New();

@@ -18,6 +18,8 @@ class vtkPolyData;
 /// chosen, whichever direction the points run.
 ///
 /// Empty when the mesh or loop is null, the mesh has no cells, the loop has 2
-/// points or fewer, or the filter produces no scalars. Reads only; safe on a
+/// points or fewer, or the filter produces no scalars; empty too (refused)
+/// when the mesh's or the loop's points are not finite or out of scale
+/// (geom::pointsUsable), where the path search and the split would wander. Reads only; safe on a
 /// worker thread with a private copy of the mesh.
 std::vector<vtkIdType> selectRegionInsideLoop(vtkPolyData* mesh, vtkPoints* loop);

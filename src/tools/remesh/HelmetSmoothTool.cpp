@@ -2,13 +2,12 @@
 
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
-#include "core/IMainThreadDispatcher.h"
 #include "scene/DensifyRemeshEvents.h"
 #include "scene/MeshLookup.h"
+#include "tools/common/MeshToolDependencies.h"
 #include "tools/remesh/HelmetSmoothCommand.h"
 #include "tools/remesh/RemeshAndSmooth.h"
 #include "tools/remesh/RemeshToolEvents.h"
-#include "tools/common/MeshToolDependencies.h"
 
 #include <QtDebug>
 
@@ -37,19 +36,12 @@ vtkSmartPointer<vtkPolyData> smoothGuarded(
 
 HelmetSmoothTool::HelmetSmoothTool(const HelmetSmoothDependencies* dependencies)
     : deps_(dependencies)
-    , alive_(std::make_shared<std::atomic<bool>>(true))
     , smoother_([](vtkPolyData* surface) { return remeshAndSmoothSurface(surface); })
+    , jobs_(ToolJobServices {dependencies ? dependencies->dispatcher : nullptr, nullptr, nullptr, {}})
 {
 }
 
-HelmetSmoothTool::~HelmetSmoothTool()
-{
-    alive_->store(false, std::memory_order_release);
-    if (pending_.valid())
-        pending_.wait();
-    pending_ = {};
-    alive_.reset();
-}
+HelmetSmoothTool::~HelmetSmoothTool() = default;
 
 void HelmetSmoothTool::setSurfaceSmoother(SurfaceSmoother smoother)
 {
@@ -65,46 +57,36 @@ void HelmetSmoothTool::registerEvents()
 
 void HelmetSmoothTool::onRequest()
 {
-    bool idle = false;
-    if (!busy_.compare_exchange_strong(idle, true, std::memory_order_acq_rel))
+    if (jobs_.running())
         return;
     Mesh* mesh = deps_ ? scene::defaultMesh(deps_->sceneModel) : nullptr;
-    if (!mesh || !mesh->polyData || !deps_->dispatcher) {
-        busy_.store(false, std::memory_order_release);
+    if (!mesh || !mesh->polyData || !deps_->dispatcher)
         return;
-    }
     vtkSmartPointer<vtkPolyData> copy = deepCopyPolyData(mesh->polyData);
     if (deps_->bus)
         deps_->bus->publish(HelmetSmoothBusyEvent {true, false});
-    if (pending_.valid())
-        pending_.wait();
-    startJob(std::move(copy));
-}
 
-void HelmetSmoothTool::startJob(vtkSmartPointer<vtkPolyData> copy)
-{
-    IMainThreadDispatcher* dispatcher = deps_->dispatcher;
-    try {
-        pending_ = std::async(
-            std::launch::async, [this, alive = alive_, copy, smoother = smoother_, dispatcher]() {
-                vtkSmartPointer<vtkPolyData> result = smoothGuarded(smoother, copy);
-                dispatcher->post([this, alive, copy, result]() {
-                    if (alive->load(std::memory_order_acquire))
-                        completeSmoothing(copy, result);
-                });
-            });
-    } catch (const std::exception& e) {
-        // No thread could be started: leave the running state at once.
-        qWarning("Helmet smoothing could not start: %s", e.what());
+    ToolJob<vtkSmartPointer<vtkPolyData>> job;
+    // Not leased: a locked history still smooths, without an undo entry.
+    job.leaseHistory = false;
+    job.work = [copy, smoother = smoother_](const ToolJobControl&) { return smoothGuarded(smoother, copy); };
+    job.stillCurrent = [this, revision = SurfaceRevision::of(mesh->polyData)] {
+        Mesh* now = scene::defaultMesh(deps_->sceneModel);
+        return now && revision.isCurrent(now->polyData);
+    };
+    job.onResult
+        = [this, copy](vtkSmartPointer<vtkPolyData> result) { completeSmoothing(copy, std::move(result)); };
+    job.onStopped = [this](ToolJobEnd end, const std::string& detail) {
+        if (end == ToolJobEnd::LaunchFailed)
+            qWarning("Helmet smoothing could not start: %s", detail.c_str());
         endRunning(false);
-    }
+    };
+    jobs_.start(std::move(job));
 }
 
 void HelmetSmoothTool::completeSmoothing(
     vtkSmartPointer<vtkPolyData> before, vtkSmartPointer<vtkPolyData> result)
 {
-    if (!alive_ || !alive_->load(std::memory_order_acquire))
-        return;
     bool applied = false;
     if (result && result->GetNumberOfPoints() > 0) {
         auto command = std::make_unique<HelmetSmoothCommand>(
@@ -121,5 +103,4 @@ void HelmetSmoothTool::endRunning(bool applied)
 {
     if (deps_ && deps_->bus)
         deps_->bus->publish(HelmetSmoothBusyEvent {false, applied});
-    busy_.exchange(false, std::memory_order_acq_rel);
 }

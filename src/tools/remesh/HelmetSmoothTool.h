@@ -1,12 +1,11 @@
 #pragma once
 
 #include "core/ITool.h"
+#include "tools/common/ToolJob.h"
 
 #include <vtkSmartPointer.h>
 
-#include <atomic>
 #include <functional>
-#include <future>
 #include <memory>
 
 struct HelmetSmoothDependencies;
@@ -22,13 +21,16 @@ class vtkPolyData;
 /// {false, applied}: applied is true when the result replaced the scan. A
 /// result that is null or has no points (fewer than 100 input points), or a
 /// job that throws, ends with {false, false} and leaves the scan unchanged;
-/// later requests are accepted again. When the history is locked the
-/// smoothed surface stays in the scene without an undo entry.
+/// so does a result for a scan replaced or edited while the job ran (it
+/// would overwrite the newer surface). Later requests are accepted again.
+/// When the history is locked the smoothed surface stays in the scene
+/// without an undo entry.
 ///
-/// Threading: requests and completion on the main thread; the job touches
-/// only its own copy of the scan and posts its result through the record's
-/// dispatcher. Destruction blocks until a running job has ended; its result
-/// is then dropped. The record is not owned and must outlive the tool.
+/// Threading: requests and completion on the main thread; the job (a
+/// ToolJobRunner, without gate or history lease) touches only its own copy
+/// of the scan and posts its result through the record's dispatcher.
+/// Destruction cancels a running job without waiting for it; its result is
+/// dropped. The record is not owned and must outlive the tool.
 class HelmetSmoothTool : public ITool {
 public:
     /// The surface pipeline the job runs; returns null when it cannot smooth.
@@ -51,17 +53,14 @@ public:
     /// ends the running state.
     void completeSmoothing(vtkSmartPointer<vtkPolyData> before, vtkSmartPointer<vtkPolyData> result);
 
-    bool isBusy() const { return busy_.load(std::memory_order_acquire); }
+    bool isBusy() const { return jobs_.running(); }
     /// Replaces the pipeline of later jobs (remeshAndSmoothSurface by default).
     void setSurfaceSmoother(SurfaceSmoother smoother);
 
 private:
-    void startJob(vtkSmartPointer<vtkPolyData> copy);
     void endRunning(bool applied);
 
     const HelmetSmoothDependencies* deps_ = nullptr;
-    std::atomic<bool> busy_ {false};
-    std::future<void> pending_;
-    std::shared_ptr<std::atomic<bool>> alive_;
     SurfaceSmoother smoother_;
+    ToolJobRunner jobs_;
 };

@@ -5,6 +5,7 @@
 #include "scene/Lang.h"
 #include "scene/MeshHandler.h"
 #include "scene/MeshLookup.h"
+#include "tools/common/ToolJobPool.h"
 #include "tools/sculpt/SculptEvents.h"
 #include "tools/sculpt/SculptPaintCommand.h"
 #include "tools/sculpt/SculptTrace.h"
@@ -14,10 +15,7 @@
 #include "viewport/VtkWidget.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
-#include <QThreadPool>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <vtkGenericOpenGLRenderWindow.h>
 #include <vtkPoints.h>
@@ -38,7 +36,8 @@ using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point start)
 {
-    return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count())
+    return static_cast<double>(
+               std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count())
         / 1e6;
 }
 
@@ -53,8 +52,8 @@ MeshHandler* meshHandlerOf(IMeshModule* module)
 }
 
 /// Builds the three structures of one polydata state on a worker.
-SculptHandler::IndexResult buildIndex(vtkSmartPointer<vtkPolyData> polyData, vtkIdType n, vtkMTimeType pointsTime,
-                                      vtkMTimeType polysTime)
+SculptHandler::IndexResult buildIndex(
+    vtkSmartPointer<vtkPolyData> polyData, vtkIdType n, vtkMTimeType pointsTime, vtkMTimeType polysTime)
 {
     SculptHandler::IndexResult result;
     result.polyData = polyData;
@@ -72,8 +71,9 @@ SculptHandler::IndexResult buildIndex(vtkSmartPointer<vtkPolyData> polyData, vtk
     result.topology = std::make_shared<SculptTopology>(SculptSmoothingService::buildTopology(polyData, n));
     const double topologyMs = msSince(start);
     if (trace) {
-        std::fprintf(stderr, "[SculptTrace] indeks kuruldu (%lld nokta): nokta %.0f ms, hücre %.0f ms, topoloji %.0f ms\n",
-                     static_cast<long long>(n), pointMs, cellMs, topologyMs);
+        std::fprintf(stderr,
+            "[SculptTrace] indeks kuruldu (%lld nokta): nokta %.0f ms, hücre %.0f ms, topoloji %.0f ms\n",
+            static_cast<long long>(n), pointMs, cellMs, topologyMs);
         std::fflush(stderr);
     }
     return result;
@@ -86,6 +86,13 @@ SculptHandler::SculptHandler(const SculptToolContext* contextIn)
 {
     if (contextIn)
         context = *contextIn;
+    IMainThreadDispatcher* dispatcher = context.dispatcher;
+    if (!dispatcher) {
+        ownDispatcher_ = std::make_unique<QtMainThreadDispatcher>();
+        dispatcher = ownDispatcher_.get();
+    }
+    indexRunner_ = std::make_unique<ToolJobRunner>(
+        ToolJobServices {dispatcher, context.commandManager, nullptr, qtPoolLaunch()});
     addBrush();
     activeBrushIndex = 0;
     strategy = createSculptingStrategy(SculptWorkspaceKind::Standard);
@@ -94,12 +101,7 @@ SculptHandler::SculptHandler(const SculptToolContext* contextIn)
 SculptHandler::~SculptHandler()
 {
     sentinel->alive.store(false);
-    indexLease.release();
-    if (indexBusy) {
-        indexBusy = false;
-        if (auto bus = EventBus::TryGetInstance())
-            bus->publish(BackgroundTaskFinishedEvent {false});
-    }
+    indexRunner_->cancel(); // ends the busy message once; the late result is dropped
 }
 
 // ---- brushes, target and strategy ------------------------------------------------------------
@@ -113,7 +115,8 @@ void SculptHandler::addBrush()
 
 Brush* SculptHandler::activeBrush() const
 {
-    return isValidBrushIndex(activeBrushIndex) ? brushes[static_cast<std::size_t>(activeBrushIndex)].get() : nullptr;
+    return isValidBrushIndex(activeBrushIndex) ? brushes[static_cast<std::size_t>(activeBrushIndex)].get()
+                                               : nullptr;
 }
 
 Mesh* SculptHandler::lookUpTarget()
@@ -133,7 +136,8 @@ vtkRenderer* SculptHandler::renderer() const
 {
     if (context.renderer)
         return context.renderer;
-    return context.viewport && context.viewport->sceneLayer() ? context.viewport->sceneLayer()->renderer() : nullptr;
+    return context.viewport && context.viewport->sceneLayer() ? context.viewport->sceneLayer()->renderer()
+                                                              : nullptr;
 }
 
 void SculptHandler::refreshTargetMesh()
@@ -181,6 +185,7 @@ void SculptHandler::activate()
 void SculptHandler::deactivate()
 {
     active = false;
+    indexRunner_->cancel();
     lookUpTarget();
     Brush* brush = activeBrush();
     paintService.endStroke(brush);
@@ -267,8 +272,7 @@ void SculptHandler::onPaintStart(bool altHeld)
         // A locked history discards the command: the stroke still paints,
         // without an undo entry.
         context.commandManager->executeCommand(std::make_unique<SculptPaintCommand>(
-            context.meshModule, sceneView(), brush,
-            static_cast<std::int32_t>(brush->regions.size())));
+            context.meshModule, sceneView(), brush, static_cast<std::int32_t>(brush->regions.size())));
     }
     if (sculptTraceEnabled()) {
         std::fprintf(stderr, "[SculptTrace] stroke başı (undo snapshot): %.1f ms\n", msSince(start));
@@ -389,8 +393,7 @@ void SculptHandler::ensureIndex()
         return;
     if (!context.commandManager)
         return;
-    indexLease = context.commandManager->acquireHistoryLease();
-    if (!indexLease) {
+    if (context.commandManager->isHistoryLocked()) {
         scheduleIndexRetry();
         return;
     }
@@ -401,31 +404,35 @@ void SculptHandler::ensureIndex()
     const vtkMTimeType pointsTime = polyData->GetPoints()->GetMTime();
     const vtkMTimeType polysTime = polyData->GetPolys() ? polyData->GetPolys()->GetMTime() : 0;
 
+    ToolJob<IndexResult> job;
+    job.work = [polyData, n, pointsTime, polysTime](
+                   const ToolJobControl&) { return buildIndex(polyData, n, pointsTime, polysTime); };
+    // installIndex checks the mesh state itself: a stale build is retried.
+    job.onResult = [this](IndexResult result) { installIndex(std::move(result)); };
+    job.onStopped = [this](ToolJobEnd end, const std::string&) { endIndexBuild(end); };
+    if (indexRunner_->start(std::move(job)) != ToolJobRunner::Start::Started)
+        return;
     indexBusy = true;
     if (auto bus = EventBus::TryGetInstance())
         bus->publish(BackgroundTaskStartedEvent {Lang::tr("sculpt_index_busy").toStdString()});
-    const std::int64_t generation = ++sentinel->generation;
-    std::shared_ptr<IndexSentinel> guard = sentinel;
-    SculptHandler* self = this;
-    (void)QtConcurrent::run(QThreadPool::globalInstance(), [guard, generation, polyData, n, pointsTime, polysTime, self] {
-        auto result = std::make_shared<IndexResult>(buildIndex(polyData, n, pointsTime, polysTime));
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app)
-            return;
-        QMetaObject::invokeMethod(
-            app,
-            [guard, generation, result, self] {
-                if (guard->alive.load() && guard->generation.load() == generation)
-                    self->installIndex(std::move(*result));
-            },
-            Qt::QueuedConnection);
-    });
+}
+
+void SculptHandler::endIndexBuild(ToolJobEnd end)
+{
+    if (end == ToolJobEnd::HistoryLocked) {
+        scheduleIndexRetry(); // nothing started
+        return;
+    }
+    if (!indexBusy)
+        return;
+    indexBusy = false;
+    if (auto bus = EventBus::TryGetInstance())
+        bus->publish(BackgroundTaskFinishedEvent {false});
 }
 
 void SculptHandler::installIndex(IndexResult result)
 {
     indexBusy = false;
-    indexLease.release();
     Mesh* mesh = lookUpTarget();
     vtkPolyData* polyData = mesh ? mesh->polyData.Get() : nullptr;
     const bool accepted = polyData && polyData == result.polyData.Get() && polyData->GetPoints()

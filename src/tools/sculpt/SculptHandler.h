@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "core/CommandManager.h"
+#include "core/ITool.h"
+#include "core/QtMainThreadDispatcher.h"
+#include "tools/common/ToolJob.h"
 #include "tools/sculpt/Brush.h"
 #include "tools/sculpt/SculptPaintService.h"
 #include "tools/sculpt/SculptSmoothingService.h"
 #include "tools/sculpt/SculptingStrategy.h"
-#include "core/ITool.h"
 
+class IMainThreadDispatcher;
 class IMeshModule;
 class Mesh;
 class VtkWidget;
@@ -35,6 +38,9 @@ struct SculptToolContext {
     /// (hosts without a viewport widget); normally null.
     ortivex::ISceneView* sceneView = nullptr;
     vtkRenderer* renderer = nullptr;
+    /// Brings the index build's result back; null: the handler posts through
+    /// a Qt dispatcher of its own.
+    IMainThreadDispatcher* dispatcher = nullptr;
 };
 
 /// The sculpt tool (tool 15). Owns the brushes and turns every sculpt drag in
@@ -49,8 +55,10 @@ struct SculptToolContext {
 /// the edge topology of the target on Qt's global thread pool while it holds
 /// the history lease (busy message "sculpt_index_busy"); a refused lease or a
 /// busy build is retried 600 ms after the last request; a result for a mesh
-/// that changed meanwhile is dropped. Results of a destroyed handler or of a
-/// superseded build do nothing (IndexSentinel).
+/// that changed meanwhile is dropped. A build that throws ends the busy
+/// message and gives the lease back. Deactivating or destroying the handler
+/// ends a running build at once (the busy message ends, its late result is
+/// dropped); bus deliveries that outlive the handler do nothing (IndexSentinel).
 ///
 /// Brushes are held with shared ownership: a stroke command keeps a weak
 /// reference and restores only the mesh when its brush is gone.
@@ -60,10 +68,9 @@ struct SculptToolContext {
 /// removed by the handler. Threading: main thread, except the index build.
 class SculptHandler : public ITool {
 public:
-    /// Shared with every index-build task in flight.
+    /// Shared with the bus subscriptions and the retry timers.
     struct IndexSentinel {
         std::atomic<bool> alive {true}; ///< cleared by the handler's destructor
-        std::atomic<std::int64_t> generation {0}; ///< one step per build started
     };
 
     /// Creates one default brush (active) and the standard strategy.
@@ -74,7 +81,7 @@ public:
 
     /// Shows the active brush's mask and starts the index build.
     void activate() override;
-    /// Ends any stroke and takes the mask display away.
+    /// Ends any stroke and a running index build, and takes the mask display away.
     void deactivate() override;
     /// Applies the active brush's painted region to the target in place with
     /// the current strategy (no command).
@@ -120,8 +127,7 @@ public:
 
     std::shared_ptr<IndexSentinel> sentinel;
     std::int64_t retryGeneration = 0;
-    bool indexBusy = false;
-    CommandManager::HistoryLease indexLease;
+    bool indexBusy = false; ///< an index build runs (under the history lease)
     bool suspended = false;
     bool active = false;
     std::vector<std::shared_ptr<Brush>> brushes; ///< never empty after construction
@@ -146,14 +152,20 @@ public:
         vtkSmartPointer<vtkStaticCellLocator> cellLocator;
         std::shared_ptr<SculptTopology> topology;
     };
-    /// Installs a finished build on the main thread (busy state and lease end
-    /// in every case).
+    /// Installs a finished build on the main thread (the busy state ends in
+    /// every case; the lease is already given back).
     void installIndex(IndexResult result);
 
 private:
+    /// The end of a build that brought no result: the busy message ends.
+    void endIndexBuild(ToolJobEnd end);
     Mesh* lookUpTarget();
     ortivex::ISceneView* sceneView() const;
     vtkRenderer* renderer() const;
     bool indexCurrentFor(Mesh* mesh, vtkIdType n);
     void renderNow();
+
+    // Last: the runner goes first, before what its callbacks use.
+    std::unique_ptr<QtMainThreadDispatcher> ownDispatcher_; ///< only without a dispatcher in the context
+    std::unique_ptr<ToolJobRunner> indexRunner_; ///< the index build
 };

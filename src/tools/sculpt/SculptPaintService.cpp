@@ -23,10 +23,14 @@ constexpr const char* kMaskArray = "sculptPaintMask";
 constexpr const char* kDisplayArray = "sculptPaintDisplay";
 constexpr double kDabSpacing = 0.16; ///< fraction of the size below which a dab is skipped
 constexpr double kSampleSpacing = 0.25; ///< fraction of the size between samples of a long move
+/// Most samples along one move: a jump across the whole scan with a fine
+/// brush would otherwise look up millions of points between two dabs.
+constexpr int kMaxMoveSamples = 4096;
 
 double distance(const double a[3], const std::array<double, 3>& b)
 {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+    return std::sqrt(
+        (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
 
 bool isColourArray(vtkDataArray* array, vtkIdType n)
@@ -105,7 +109,8 @@ vtkUnsignedCharArray* ensureDisplayArray(vtkPolyData* polyData, vtkIdType n, boo
     return display;
 }
 
-void smoothMaskPass(const std::vector<vtkIdType>& vertexIds, vtkPolyData* polyData, Brush& brush, double lambda)
+void smoothMaskPass(
+    const std::vector<vtkIdType>& vertexIds, vtkPolyData* polyData, Brush& brush, double lambda)
 {
     if (!polyData)
         return;
@@ -181,8 +186,8 @@ void SculptPaintService::ensureLocator(vtkPolyData* polyData)
 }
 
 template <typename F>
-void SculptPaintService::forEachPointInReach(const std::vector<std::array<double, 3>>& samples, double radius,
-                                             vtkIdType n, F&& f)
+void SculptPaintService::forEachPointInReach(
+    const std::vector<std::array<double, 3>>& samples, double radius, vtkIdType n, F&& f)
 {
     for (const auto& s : samples) {
         idList_->Reset();
@@ -203,9 +208,9 @@ void SculptPaintService::recordDab(Brush* brush, const double p[3])
 }
 
 bool SculptPaintService::beginDab(Mesh* mesh, Brush* brush, const double p[3], vtkFloatArray*& maskArray,
-                                  std::vector<std::array<double, 3>>& samples)
+    std::vector<std::array<double, 3>>& samples)
 {
-    if (!mesh || !brush || brush->size <= 0.0f)
+    if (!mesh || !brush || !sculptDabUsable(brush->size, p))
         return false;
     if (brush != currentBrush_) {
         currentBrush_ = brush;
@@ -221,10 +226,14 @@ bool SculptPaintService::beginDab(Mesh* mesh, Brush* brush, const double p[3], v
     const vtkIdType n = polyData->GetNumberOfPoints();
     if (n <= 0)
         return false;
-    resizeMask(*brush, n);
     ensureLocator(polyData);
+    // A mesh buildPointLocator refuses keeps the locator of the one before,
+    // which must not answer for it.
+    if (!hasLocatorFor(polyData))
+        return false;
+    resizeMask(*brush, n);
     maskArray = ensureMaskArray(polyData, n);
-    if (!maskArray || !locator_)
+    if (!maskArray)
         return false;
     applyBrushDisplay(mesh, brush);
     if (!idList_)
@@ -236,7 +245,7 @@ bool SculptPaintService::beginDab(Mesh* mesh, Brush* brush, const double p[3], v
         const double d[3] = {p[0] - lastDab_[0], p[1] - lastDab_[1], p[2] - lastDab_[2]};
         const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
         const double step = std::max(0.001, kSampleSpacing * size);
-        const int m = std::max(1, static_cast<int>(std::ceil(length / step)));
+        const int m = static_cast<int>(std::clamp(std::ceil(length / step), 1.0, double(kMaxMoveSamples)));
         for (int i = 1; i <= m; ++i) {
             const double f = static_cast<double>(i) / m;
             const double q[3] = {lastDab_[0] + f * d[0], lastDab_[1] + f * d[1], lastDab_[2] + f * d[2]};
@@ -361,8 +370,8 @@ void SculptPaintService::applyBrushDisplay(Mesh* mesh, Brush* brush)
         maskTable_->SetTableRange(0.0, 1.0);
         for (int i = 0; i < 256; ++i) {
             if (i / 255.0 >= 0.5)
-                maskTable_->SetTableValue(i, brush->color[0] / 255.0, brush->color[1] / 255.0,
-                                          brush->color[2] / 255.0, 1.0);
+                maskTable_->SetTableValue(
+                    i, brush->color[0] / 255.0, brush->color[1] / 255.0, brush->color[2] / 255.0, 1.0);
             else
                 maskTable_->SetTableValue(i, base[0], base[1], base[2], 1.0);
         }
@@ -384,16 +393,15 @@ void SculptPaintService::blendDisplayColours(Brush* brush, vtkIdType n)
         || displayColours_->GetNumberOfTuples() != n)
         return;
     const unsigned char paint[3] = {static_cast<unsigned char>(std::clamp(brush->color[0], 0, 255)),
-                                    static_cast<unsigned char>(std::clamp(brush->color[1], 0, 255)),
-                                    static_cast<unsigned char>(std::clamp(brush->color[2], 0, 255))};
+        static_cast<unsigned char>(std::clamp(brush->color[1], 0, 255)),
+        static_cast<unsigned char>(std::clamp(brush->color[2], 0, 255))};
     const bool masked = brush->mask.size() == static_cast<std::size_t>(n);
     const int sourceComponents = sourceColours_->GetNumberOfComponents();
     const unsigned char* src = sourceColours_->GetPointer(0);
     unsigned char* dst = displayColours_->GetPointer(0);
     for (vtkIdType i = 0; i < n; ++i) {
-        const unsigned char* from = masked && brush->mask[static_cast<std::size_t>(i)] >= 0.5f
-            ? paint
-            : src + i * sourceComponents;
+        const unsigned char* from
+            = masked && brush->mask[static_cast<std::size_t>(i)] >= 0.5f ? paint : src + i * sourceComponents;
         dst[3 * i] = from[0];
         dst[3 * i + 1] = from[1];
         dst[3 * i + 2] = from[2];
@@ -413,7 +421,8 @@ void SculptPaintService::pushMask(Brush* brush, vtkFloatArray* maskArray, vtkIdT
         copyMaskInto(*brush, maskArray);
 }
 
-void SculptPaintService::refreshDisplay(Mesh* mesh, const std::vector<std::shared_ptr<Brush>>& brushes, int index)
+void SculptPaintService::refreshDisplay(
+    Mesh* mesh, const std::vector<std::shared_ptr<Brush>>& brushes, int index)
 {
     Brush* brush = index >= 0 && index < static_cast<int>(brushes.size())
         ? brushes[static_cast<std::size_t>(index)].get()

@@ -42,7 +42,8 @@ vtkUnsignedCharArray* ensureDisplayArray(vtkPolyData* polyData, vtkIdType n, boo
 /// point-to-cell links (a point shared by two cells counts twice). Values are
 /// not clamped; a vertex without neighbours keeps its value. Ids outside the
 /// mask are skipped.
-void smoothMaskPass(const std::vector<vtkIdType>& vertexIds, vtkPolyData* polyData, Brush& brush, double lambda);
+void smoothMaskPass(
+    const std::vector<vtkIdType>& vertexIds, vtkPolyData* polyData, Brush& brush, double lambda);
 
 /// The Raise/Carve part of the sculpt tool: dabs paint the brush's mask on the
 /// target mesh (value 1 within the brush radius of the picked point, by
@@ -72,9 +73,11 @@ public:
     void ensureLocator(vtkPolyData* polyData);
 
     /// One dab at the picked point: every point within `size` of the dab (and
-    /// of the samples filled in along a long move, every 0.25 x size) gets mask
-    /// value 1. A dab closer than 0.16 x size to the previous one of the brush
-    /// is skipped. Nothing for a null mesh or brush, size <= 0 or no points.
+    /// of the samples filled in along a long move, every 0.25 x size and at
+    /// most 4096 of them) gets mask value 1. A dab closer than 0.16 x size to
+    /// the previous one of the brush is skipped. Nothing for a null mesh or
+    /// brush, no points, a dab sculptDabUsable refuses (size or point not
+    /// finite, out of range) or a mesh buildPointLocator refuses.
     void paintDab(Mesh* mesh, Brush* brush, double x, double y, double z);
     /// The same reach as paintDab, but four smoothing passes of the mask
     /// (lambda 0.6, -0.63, 0.6, -0.63) over the points in reach.
@@ -104,11 +107,12 @@ private:
     /// locator, mask array, display, samples along the move. False when the
     /// dab does nothing.
     bool beginDab(Mesh* mesh, Brush* brush, const double p[3], vtkFloatArray*& maskArray,
-                  std::vector<std::array<double, 3>>& samples);
+        std::vector<std::array<double, 3>>& samples);
     void recordDab(Brush* brush, const double p[3]);
     /// Calls f(id) for every point id below n within `radius` of each sample.
     template <typename F>
-    void forEachPointInReach(const std::vector<std::array<double, 3>>& samples, double radius, vtkIdType n, F&& f);
+    void forEachPointInReach(
+        const std::vector<std::array<double, 3>>& samples, double radius, vtkIdType n, F&& f);
 
     vtkSmartPointer<vtkStaticPointLocator> locator_;
     vtkSmartPointer<vtkIdList> idList_;

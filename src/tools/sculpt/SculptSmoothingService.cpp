@@ -19,7 +19,8 @@ constexpr std::int32_t kLocatorReuses = 8;
 
 double distance(const double a[3], const std::array<double, 3>& b)
 {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+    return std::sqrt(
+        (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
 
 } // namespace
@@ -42,8 +43,8 @@ void SculptSmoothingService::setTopology(Topology topology)
     topology_ = std::move(topology);
 }
 
-void SculptSmoothingService::setLocator(vtkPolyData* polyData, vtkSmartPointer<vtkStaticPointLocator> locator,
-                                        vtkIdType n)
+void SculptSmoothingService::setLocator(
+    vtkPolyData* polyData, vtkSmartPointer<vtkStaticPointLocator> locator, vtkIdType n)
 {
     if (!polyData || !locator)
         return;
@@ -68,7 +69,8 @@ void SculptSmoothingService::endStroke(const Brush* brush)
 
 vtkStaticPointLocator* SculptSmoothingService::locatorForDab(vtkPolyData* polyData, vtkIdType n)
 {
-    if (locator_ && locatorPolyData_ == polyData && locatorPointCount_ == n && locatorReuseCount_ < kLocatorReuses) {
+    if (locator_ && locatorPolyData_ == polyData && locatorPointCount_ == n
+        && locatorReuseCount_ < kLocatorReuses) {
         ++locatorReuseCount_;
         return locator_;
     }
@@ -83,7 +85,8 @@ vtkStaticPointLocator* SculptSmoothingService::locatorForDab(vtkPolyData* polyDa
 
 void SculptSmoothingService::smoothDab(Mesh* mesh, const Brush* brush, double x, double y, double z)
 {
-    if (!mesh || !brush || brush->size <= 0.0f)
+    const double p[3] = {x, y, z};
+    if (!mesh || !brush || !sculptDabUsable(brush->size, p))
         return;
     if (brush != currentBrush_) {
         currentBrush_ = brush;
@@ -92,7 +95,6 @@ void SculptSmoothingService::smoothDab(Mesh* mesh, const Brush* brush, double x,
     vtkPolyData* polyData = mesh->polyData;
     if (!polyData || !polyData->GetPoints())
         return;
-    const double p[3] = {x, y, z};
     const double size = brush->size;
     if (hasLastDab_ && brush == lastDabBrush_ && distance(p, lastDab_) < kDabSpacing * size)
         return;
@@ -143,7 +145,8 @@ void SculptSmoothingService::smoothDab(Mesh* mesh, const Brush* brush, double x,
         if (!(a > 0.0))
             continue;
         const auto vi = static_cast<std::size_t>(v);
-        const auto& list = topology_.isBoundary[vi] ? topology_.boundaryNeighbours[vi] : topology_.neighbours[vi];
+        const auto& list
+            = topology_.isBoundary[vi] ? topology_.boundaryNeighbours[vi] : topology_.neighbours[vi];
         if (list.empty())
             continue; // an isolated point stays where it is
         double mean[3] = {0.0, 0.0, 0.0};

@@ -26,7 +26,10 @@ public:
     using Topology = SculptTopology;
 
     /// See buildSculptTopology; callable from any thread.
-    static Topology buildTopology(vtkPolyData* polyData, vtkIdType n) { return buildSculptTopology(polyData, n); }
+    static Topology buildTopology(vtkPolyData* polyData, vtkIdType n)
+    {
+        return buildSculptTopology(polyData, n);
+    }
 
     /// Whether the installed topology belongs to this polydata, n (> 0) and
     /// the polydata's current cell count.
@@ -50,7 +53,9 @@ public:
     /// points move (a stride over the points found). Dabs closer than
     /// 0.16 x size to the previous dab of the same brush are skipped. The
     /// locator is reused for 8 dabs, then rebuilt. Nothing moves for a null
-    /// mesh or brush, size <= 0 or a mesh without points. Points and polydata
+    /// mesh or brush, a mesh without points, a dab sculptDabUsable refuses
+    /// (size or point not finite, out of range) or a mesh buildPointLocator
+    /// refuses (points not finite or out of scale). Points and polydata
     /// are marked modified when something moved; the caller updates the mapper.
     void smoothDab(Mesh* mesh, const Brush* brush, double x, double y, double z);
 

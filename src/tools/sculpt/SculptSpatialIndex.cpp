@@ -1,6 +1,7 @@
 #include "tools/sculpt/SculptSpatialIndex.h"
 
 #include "scene/CellLocatorCache.h"
+#include "scene/GeometryInputChecks.h"
 #include "tools/geom/PolyDataCells.h"
 
 #include <tbb/blocked_range.h>
@@ -14,14 +15,16 @@
 
 namespace {
 
+/// Points a locator can bucket: a NaN or a coordinate kilometres away would
+/// give bucket indices that do not exist or buckets that never end.
 bool hasPoints(vtkPolyData* polyData)
 {
-    return polyData && polyData->GetPoints() && polyData->GetNumberOfPoints() > 0;
+    return polyData && polyData->GetPoints() && polyData->GetNumberOfPoints() > 0
+        && geom::pointsUsable(polyData);
 }
 
 /// Visits the usable ring edges (a, b) of every cell.
-template <typename F>
-void forEachRingEdge(vtkPolyData* polyData, vtkIdType n, F&& f)
+template <typename F> void forEachRingEdge(vtkPolyData* polyData, vtkIdType n, F&& f)
 {
     polydata_cells::forEachCell(polyData, [n, &f](vtkIdType m, const vtkIdType* p) {
         if (m < 2)
@@ -37,6 +40,12 @@ void forEachRingEdge(vtkPolyData* polyData, vtkIdType n, F&& f)
 }
 
 } // namespace
+
+bool sculptDabUsable(double size, const double p[3])
+{
+    return geom::finiteInRange(size, 0.0, geom::kMaxExtentMm) && size > 0.0
+        && geom::usablePoint({p[0], p[1], p[2]});
+}
 
 vtkSmartPointer<vtkStaticPointLocator> buildPointLocator(vtkPolyData* polyData)
 {
@@ -85,8 +94,8 @@ SculptTopology buildSculptTopology(vtkPolyData* polyData, vtkIdType n)
         entries[static_cast<std::size_t>(cursor[static_cast<std::size_t>(b)]++)] = a;
     });
 
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 4096),
-        [&](const tbb::blocked_range<std::size_t>& range) {
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, count, 4096), [&](const tbb::blocked_range<std::size_t>& range) {
             for (std::size_t v = range.begin(); v != range.end(); ++v) {
                 auto first = entries.begin() + offsets[v];
                 auto last = entries.begin() + offsets[v + 1];

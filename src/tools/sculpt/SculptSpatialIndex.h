@@ -11,14 +11,22 @@ class vtkStaticCellLocator;
 class vtkStaticPointLocator;
 
 /// A new static point locator over the points of `polyData`, built at once;
-/// null for a null polydata or one without points. Only reads the polydata,
-/// so it may run on a worker while nobody changes it.
+/// null for a null polydata, one without points, and (refused) one whose
+/// points are not finite or out of scale (geom::pointsUsable): the brushes
+/// then do nothing on it. Only reads the polydata, so it may run on a worker
+/// while nobody changes it. O(points).
 vtkSmartPointer<vtkStaticPointLocator> buildPointLocator(vtkPolyData* polyData);
 
 /// A new static cell locator over `polyData`, built at once (what the mesh
-/// handler's picker uses); null for a null polydata or one without points.
-/// Same threading as buildPointLocator.
+/// handler's picker uses); null for a null polydata or one without points,
+/// and refused like buildPointLocator. Same threading as buildPointLocator.
 vtkSmartPointer<vtkStaticCellLocator> buildCellLocator(vtkPolyData* polyData);
+
+/// Whether a brush dab of `size` mm at world point `p` can be worked: a
+/// size that is finite, above 0 and at most geom::kMaxExtentMm, and a point
+/// whose coordinates are finite and within ±geom::kMaxCoordinateMm. The
+/// sculpt and side-tool brushes do nothing for any other dab.
+bool sculptDabUsable(double size, const double p[3]);
 
 /// Edge topology of one polydata state, used by the Smooth brush and the
 /// sculpt kernels. Not owning the polydata; compare it by identity only.

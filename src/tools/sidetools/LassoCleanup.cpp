@@ -1,5 +1,6 @@
 #include "tools/sidetools/LassoCleanup.h"
 
+#include "scene/GeometryInputChecks.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 
 std::array<double, 2> DisplayProjection::project(const double world[3]) const
@@ -37,8 +39,8 @@ bool displayProjectionOf(vtkRenderer* renderer, DisplayProjection& out)
 {
     if (!renderer || !renderer->GetActiveCamera() || !renderer->GetVTKWindow())
         return false;
-    vtkMatrix4x4* matrix
-        = renderer->GetActiveCamera()->GetCompositeProjectionTransformMatrix(renderer->GetTiledAspectRatio(), 0, 1);
+    vtkMatrix4x4* matrix = renderer->GetActiveCamera()->GetCompositeProjectionTransformMatrix(
+        renderer->GetTiledAspectRatio(), 0, 1);
     for (int i = 0; i < 16; ++i)
         out.worldToView[static_cast<std::size_t>(i)] = matrix->GetElement(i / 4, i % 4);
     // The renderer's view-to-display step is affine in x and y: read it off
@@ -90,23 +92,24 @@ std::vector<std::uint8_t> markInside(vtkPolyData* mesh, const LassoCleanupParams
     }
     vtkPoints* points = mesh->GetPoints();
     std::atomic<bool> found {false};
-    tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, n, 8192), [&](const tbb::blocked_range<vtkIdType>& range) {
-        bool local = false;
-        for (vtkIdType i = range.begin(); i != range.end(); ++i) {
-            double world[3];
-            points->GetPoint(i, world);
-            const auto d = params.projection.project(world);
-            // Outside the lasso's box the even-odd count is always even.
-            if (d[0] < minX || d[0] > maxX || d[1] < minY || d[1] > maxY)
-                continue;
-            if (pointInLasso(params.lasso, d[0], d[1])) {
-                marked[static_cast<std::size_t>(i)] = 1;
-                local = true;
+    tbb::parallel_for(
+        tbb::blocked_range<vtkIdType>(0, n, 8192), [&](const tbb::blocked_range<vtkIdType>& range) {
+            bool local = false;
+            for (vtkIdType i = range.begin(); i != range.end(); ++i) {
+                double world[3];
+                points->GetPoint(i, world);
+                const auto d = params.projection.project(world);
+                // Outside the lasso's box the even-odd count is always even.
+                if (d[0] < minX || d[0] > maxX || d[1] < minY || d[1] > maxY)
+                    continue;
+                if (pointInLasso(params.lasso, d[0], d[1])) {
+                    marked[static_cast<std::size_t>(i)] = 1;
+                    local = true;
+                }
             }
-        }
-        if (local)
-            found.store(true, std::memory_order_relaxed);
-    });
+            if (local)
+                found.store(true, std::memory_order_relaxed);
+        });
     any = found.load();
     return marked;
 }
@@ -114,8 +117,8 @@ std::vector<std::uint8_t> markInside(vtkPolyData* mesh, const LassoCleanupParams
 /// The mesh's points and point data with only the cells that have no marked
 /// vertex (same kinds, same order, their cell data); `removed` counts the
 /// others. Shares the input's points (read only).
-vtkSmartPointer<vtkPolyData> keptCells(vtkPolyData* mesh, const std::vector<std::uint8_t>& marked, vtkIdType& removed,
-                                       vtkIdType& keptCount)
+vtkSmartPointer<vtkPolyData> keptCells(
+    vtkPolyData* mesh, const std::vector<std::uint8_t>& marked, vtkIdType& removed, vtkIdType& keptCount)
 {
     const vtkIdType n = static_cast<vtkIdType>(marked.size());
     auto kept = vtkSmartPointer<vtkPolyData>::New();
@@ -159,10 +162,26 @@ vtkSmartPointer<vtkPolyData> keptCells(vtkPolyData* mesh, const std::vector<std:
 
 } // namespace
 
+namespace {
+
+bool usableParams(const LassoCleanupParams& params)
+{
+    const DisplayProjection& p = params.projection;
+    const bool lassoFinite = std::all_of(params.lasso.begin(), params.lasso.end(),
+        [](const std::array<double, 2>& q) { return std::isfinite(q[0]) && std::isfinite(q[1]); });
+    const bool matrixFinite
+        = std::all_of(p.worldToView.begin(), p.worldToView.end(), [](double v) { return std::isfinite(v); });
+    return lassoFinite && matrixFinite && std::isfinite(p.scaleX) && std::isfinite(p.offsetX)
+        && std::isfinite(p.scaleY) && std::isfinite(p.offsetY);
+}
+
+} // namespace
+
 LassoCleanupResult removeCellsInLasso(vtkPolyData* mesh, const LassoCleanupParams& params)
 {
     LassoCleanupResult result;
-    if (!mesh || !mesh->GetPoints() || mesh->GetNumberOfPoints() == 0 || params.lasso.size() < 3)
+    if (!mesh || !mesh->GetPoints() || mesh->GetNumberOfPoints() == 0 || params.lasso.size() < 3
+        || !usableParams(params) || !geom::allPointsFinite(mesh))
         return result;
     bool any = false;
     const std::vector<std::uint8_t> marked = markInside(mesh, params, any);

@@ -49,7 +49,10 @@ struct LassoCleanupResult {
 
 /// Removes the cells of `mesh` that have at least one vertex inside the
 /// lasso. Reads `mesh` only. Nothing (null mesh in the result) for a null
-/// mesh, no points, fewer than 3 lasso points or no vertex inside.
+/// mesh, no points, fewer than 3 lasso points or no vertex inside, and
+/// (refused) for a mesh point, lasso point or projection value that is not
+/// finite. Points far from the scan are worked like any other: cutting away
+/// a stray scanner vertex is what the lasso is for.
 /// Projects and tests the points in parallel; cost points x lasso points for
 /// the points within the lasso's bounding box, constant for the others.
 LassoCleanupResult removeCellsInLasso(vtkPolyData* mesh, const LassoCleanupParams& params);

@@ -2,7 +2,9 @@
 
 #include "core/CommandManager.h"
 #include "core/IMainThreadDispatcher.h"
+#include "scene/FileManagerEvents.h"
 #include "scene/MeshLookup.h"
+#include "scene/SceneEvents.h"
 #include "tools/sculpt/SculptEvents.h"
 #include "viewport/RenderingHandler.h"
 #include "viewport/VtkWidget.h"
@@ -18,7 +20,9 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <thread>
+#include <utility>
+
+#include <QtGlobal>
 
 // ---- pick ray and pick surface -------------------------------------------------------------
 
@@ -163,8 +167,12 @@ void LocalBrushStrokeCommand::announce() const
 
 LocalBrushToolFrame::LocalBrushToolFrame(const LocalBrushToolContext& contextIn)
     : context(contextIn)
-    , aliveFlag(std::make_shared<std::atomic<bool>>(true))
+    , pickSurface(std::make_shared<LocalBrushPickSurface>())
+    , stampRunner(ToolJobServices {contextIn.dispatcher, nullptr, nullptr, {}})
 {
+    brush.type = BrushType::Smooth;
+    brush.size = 10.0f;
+    brush.strength = 0.0;
 }
 
 LocalBrushToolFrame::~LocalBrushToolFrame()
@@ -179,9 +187,16 @@ LocalBrushToolFrame::~LocalBrushToolFrame()
 
 void LocalBrushToolFrame::shutDown()
 {
-    if (aliveFlag)
-        aliveFlag->store(false);
-    waitForJob();
+    closing = true;
+    idleSteps.clear();
+    stampRunner.cancel();
+}
+
+void LocalBrushToolFrame::onTargetReplaced(std::function<void()> handler)
+{
+    on<DefaultMeshLoadedEvent>([handler](DefaultMeshLoadedEvent&) { handler(); });
+    on<DefaultMeshSurfaceReplacedEvent>([handler](DefaultMeshSurfaceReplacedEvent&) { handler(); });
+    on<SculptSetTargetMeshEvent>([handler](SculptSetTargetMeshEvent&) { handler(); });
 }
 
 void LocalBrushToolFrame::activate()
@@ -192,8 +207,80 @@ void LocalBrushToolFrame::activate()
 
 void LocalBrushToolFrame::waitForJob()
 {
-    if (workFuture.valid())
-        workFuture.wait();
+    (void)ToolJobRunner::waitForWorkers(std::chrono::hours(1));
+}
+
+void LocalBrushToolFrame::onPaintStart()
+{
+    if (!stampRunner.running()) {
+        beginStroke();
+        return;
+    }
+    whenIdle([this] {
+        if (active.load())
+            beginStroke();
+    });
+}
+
+void LocalBrushToolFrame::onMouseMove(double x, double y)
+{
+    if (!active.load() || !strokeActive.load() || strokeEnding)
+        return;
+    latestPosition = {x, y};
+    movePending.store(true);
+    tryDispatchWork();
+}
+
+void LocalBrushToolFrame::onPaintEnd()
+{
+    if (!stampRunner.running()) {
+        endStroke();
+        return;
+    }
+    // The user let go: the running stamp is still applied, then the stroke
+    // ends with the newest position as its last stamp.
+    strokeEnding = true;
+    whenIdle([this] {
+        strokeEnding = false;
+        endStroke();
+    });
+}
+
+void LocalBrushToolFrame::whenIdle(std::function<void()> step)
+{
+    if (stampRunner.running())
+        idleSteps.push_back(std::move(step));
+    else
+        step();
+}
+
+void LocalBrushToolFrame::stopInput()
+{
+    active.store(false);
+    movePending.store(false);
+    strokeEnding = false;
+    idleSteps.clear();
+    hasLastDispatchPixel = false;
+    hasRefreshTime = false;
+}
+
+void LocalBrushToolFrame::stampEnded()
+{
+    std::vector<std::function<void()>> steps;
+    steps.swap(idleSteps);
+    for (auto& step : steps)
+        step();
+    if (active.load() && strokeActive.load() && !strokeEnding && movePending.load())
+        tryDispatchWork();
+}
+
+void LocalBrushToolFrame::stampStopped(ToolJobEnd end, const std::string& detail)
+{
+    if (closing)
+        return;
+    if (end == ToolJobEnd::Failed || end == ToolJobEnd::LaunchFailed)
+        qWarning("local brush stamp failed: %s", detail.c_str());
+    stampEnded();
 }
 
 void LocalBrushToolFrame::refreshTargetMesh()
@@ -251,50 +338,25 @@ void LocalBrushToolFrame::markRefreshed()
 bool LocalBrushToolFrame::takeDispatchPosition(double& x, double& y)
 {
     for (;;) {
-        if (!context.dispatcher || !active.load() || !strokeActive.load() || !movePending.load())
-            return false;
-        bool expected = false;
-        if (!workerBusy.compare_exchange_strong(expected, true))
+        if (!context.dispatcher || !active.load() || !strokeActive.load() || !movePending.load()
+            || stampRunner.running())
             return false;
         x = latestPosition[0];
         y = latestPosition[1];
         movePending.store(false);
         if (!targetMesh)
             refreshTargetMesh();
-        if (!targetMesh || !targetMesh->polyData) {
-            workerBusy.store(false);
+        if (!targetMesh || !targetMesh->polyData)
             return false;
-        }
         // Truncation toward zero, as the pixel grid of the pointer events.
         const std::array<int, 2> pixel {static_cast<int>(x), static_cast<int>(y)};
         if (hasLastDispatchPixel
-            && std::abs(pixel[0] - lastDispatchPixel[0]) + std::abs(pixel[1] - lastDispatchPixel[1]) < 3) {
-            workerBusy.store(false);
+            && std::abs(pixel[0] - lastDispatchPixel[0]) + std::abs(pixel[1] - lastDispatchPixel[1]) < 3)
             continue; // a newer move may have arrived meanwhile
-        }
         lastDispatchPixel = pixel;
         hasLastDispatchPixel = true;
         return true;
     }
-}
-
-void LocalBrushToolFrame::startJob(std::function<void()> job)
-{
-    workFuture = std::async(std::launch::async, std::move(job));
-}
-
-void LocalBrushToolFrame::post(std::function<void()> completion) const
-{
-    if (context.dispatcher)
-        context.dispatcher->post(std::move(completion));
-}
-
-std::function<void()> LocalBrushToolFrame::guarded(std::function<void()> completion) const
-{
-    return [alive = aliveFlag, completion = std::move(completion)] {
-        if (alive && alive->load())
-            completion();
-    };
 }
 
 void LocalBrushToolFrame::record(std::unique_ptr<ICommand> command)

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +16,8 @@
 #include "core/ICommand.h"
 #include "core/ITool.h"
 #include "tools/common/DefaultMeshSurfaceSwap.h"
+#include "tools/common/ToolJob.h"
+#include "tools/sculpt/Brush.h"
 
 class CommandManager;
 class IMainThreadDispatcher;
@@ -139,14 +140,22 @@ public:
 
 /// What the three local brush tools share: the context, the activity and
 /// stroke flags, the coalescing of pointer moves into at most one stamp job at
-/// a time, the refresh throttle, the alive flag that completions check, and
-/// the bus subscriptions released by the destructor.
+/// a time on the tool's job runner, the refresh throttle and the bus
+/// subscriptions released by the destructor.
 ///
-/// Moves while a job runs only overwrite the newest position; the job's
-/// completion starts the next job with it. A move within 2 px (|dx| + |dy| < 3)
-/// of the last dispatched pixel is dropped. Each job gets a thread of its own
-/// and captures a shared reference to the polydata it works on, so an undo,
-/// redo or new scan during a stroke cannot free it.
+/// Moves while a job runs only overwrite the newest position; the job's end
+/// starts the next job with it. A move within 2 px (|dx| + |dy| < 3) of the
+/// last dispatched pixel is dropped. Each job gets a thread of its own and
+/// captures by value what it works on (a shared reference to the polydata,
+/// the engine and the stamp brush), so an undo, redo, new scan or the tool's
+/// end during a stroke frees nothing it uses.
+///
+/// While a job runs, the main thread leaves the engine and the live polydata
+/// alone: a press, a release or an engine step of deactivate waits (without
+/// blocking) for the running stamp to end, whose result is applied first when
+/// the stroke goes on (so a finished stroke keeps its last stamps). A tool
+/// deactivated mid-job drops the running stamp's result; the tool's end drops
+/// it without waiting for the worker.
 ///
 /// Threading: main thread, except the stamp jobs of the derived tools.
 class LocalBrushToolFrame : public ITool {
@@ -161,13 +170,24 @@ public:
     bool isActive() const override { return active.load(); }
 
     bool strokeInProgress() const { return strokeActive.load(); }
-    bool jobOutstanding() const { return workerBusy.load(); }
+    bool jobOutstanding() const { return stampRunner.running(); }
     /// The mesh the tool works on ("default" when last looked up), or null.
     Mesh* target() const { return targetMesh; }
-    /// Waits for the outstanding stamp job (its completion is still only posted).
+    /// Waits until the stamp workers have returned (their ends are still only
+    /// posted); for tests.
     void waitForJob();
     /// Looks the scene mesh "default" up again (does not wait for a job).
     void refreshTargetMesh();
+
+    /// Starts a stroke now, or once the running stamp has ended (dropped when
+    /// the tool is deactivated meanwhile).
+    void onPaintStart();
+    /// Takes the newest position while the tool and a stroke are active and
+    /// starts a stamp with it unless one runs.
+    void onMouseMove(double x, double y);
+    /// Ends the stroke now, or right after the running stamp has been applied;
+    /// moves in between are ignored.
+    void onPaintEnd();
 
 protected:
     vtkRenderer* renderer() const;
@@ -181,17 +201,37 @@ protected:
     bool refreshDue(std::chrono::nanoseconds interval) const;
     void markRefreshed();
     /// Main-thread part of a dispatch: takes the newest position when a move is
-    /// pending, the tool and stroke are active and no job runs (taking
-    /// workerBusy), and drops it when it is within 2 px of the last dispatched
-    /// pixel. True with the position to stamp; false when nothing is to start
-    /// (workerBusy is then free again).
+    /// pending, the tool and stroke are active and no job runs, and drops it
+    /// when it is within 2 px of the last dispatched pixel. True with the
+    /// position to stamp; false when nothing is to start.
     bool takeDispatchPosition(double& x, double& y);
-    /// Starts `job` on a thread of its own and keeps its future.
-    void startJob(std::function<void()> job);
-    /// Posts `completion` to the main thread through the dispatcher.
-    void post(std::function<void()> completion) const;
-    /// Runs `completion` only while the tool lives.
-    std::function<void()> guarded(std::function<void()> completion) const;
+    /// Starts one stamp on the runner. `work` runs on a worker and uses only
+    /// what it captured by value (the cancel flag is set by the tool's end);
+    /// `finish` gets its outcome on the main thread. After either end the
+    /// steps waiting for the stamp run, then the next pending move is stamped.
+    template <class Outcome>
+    void startStamp(std::function<Outcome(const ToolJobControl&)> work, std::function<void(Outcome)> finish)
+    {
+        ToolJob<Outcome> job;
+        job.leaseHistory = false; // the stroke's undo step is taken at the press
+        job.work = std::move(work);
+        job.onResult = [this, finish = std::move(finish)](Outcome outcome) {
+            finish(std::move(outcome));
+            stampEnded();
+        };
+        job.onStopped = [this](ToolJobEnd end, const std::string& detail) { stampStopped(end, detail); };
+        (void)stampRunner.start(std::move(job));
+    }
+    /// Runs `step` now when no stamp runs, else right after the running one has ended.
+    void whenIdle(std::function<void()> step);
+    /// The common part of a deactivation: no more input, the waiting press
+    /// and release are dropped, the stroke's pixel and refresh state reset.
+    void stopInput();
+    /// The tool's own stroke start and end, on the main thread with no stamp running.
+    virtual void beginStroke() = 0;
+    virtual void endStroke() = 0;
+    /// Starts a stamp for the newest pending move when one may start.
+    virtual void tryDispatchWork() = 0;
     /// Executes `command` on the history; a refused command leaves the stroke
     /// running unrecorded.
     void record(std::unique_ptr<ICommand> command);
@@ -221,11 +261,18 @@ protected:
                 brushSize = static_cast<float>(e.value);
         });
     }
-    /// Marks the tool gone for its completions and waits for the job; the
-    /// derived destructor calls it first, before its own members go.
+    /// Subscribes `handler` to what replaces the scene mesh: a load, a surface
+    /// change and the undo or redo of a local stroke.
+    void onTargetReplaced(std::function<void()> handler);
+    /// Drops the running stamp (without waiting for its worker) and the steps
+    /// waiting for it; the derived destructor calls it first, before its own
+    /// members go.
     void shutDown();
 
     LocalBrushToolContext context;
+    Brush brush; ///< edited by the panel (main thread); a smoothing brush of 10 mm at first
+    /// The stroke's pick surface; a running stamp keeps the one it started with.
+    std::shared_ptr<LocalBrushPickSurface> pickSurface;
     Mesh* targetMesh = nullptr;
     std::atomic<bool> active {false};
     std::atomic<bool> strokeActive {false};
@@ -236,8 +283,15 @@ protected:
     bool hasRefreshTime = false;
     std::array<double, 2> latestPosition {0.0, 0.0};
     std::atomic<bool> movePending {false};
-    std::atomic<bool> workerBusy {false};
-    std::future<void> workFuture;
-    std::shared_ptr<std::atomic<bool>> aliveFlag;
     std::vector<std::uint64_t> subscriptionIds;
+
+private:
+    void stampEnded();
+    void stampStopped(ToolJobEnd end, const std::string& detail);
+
+    bool strokeEnding = false; ///< a release waits for the running stamp
+    bool closing = false;
+    std::vector<std::function<void()>> idleSteps;
+    // Last: the runner goes first, before what its callbacks use.
+    ToolJobRunner stampRunner; ///< one stamp at a time, on a thread of its own
 };

@@ -1,6 +1,8 @@
 #include "tools/sidetools/LocalInflateEngine.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/sculpt/Brush.h"
+#include "tools/sculpt/SculptSpatialIndex.h"
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
@@ -92,8 +94,10 @@ std::vector<LocalInflateUpdate> LocalInflateEngine::computeStamp(vtkPolyData* po
     const std::vector<vtkIdType>& idsIn, const std::array<double, 3>& centre, double r, double a, double k)
 {
     std::vector<LocalInflateUpdate> updates;
-    if (!polyData || !(k > 0.0) || !(a != 0.0) || !std::isfinite(a) || !(r > 0.0) || idsIn.empty()
-        || !polyData->GetPoints() || polyData->GetNumberOfPoints() <= 0)
+    if (!polyData || !(k > 0.0) || !std::isfinite(k) || !(a != 0.0)
+        || !geom::finiteInRange(a, -geom::kMaxExtentMm, geom::kMaxExtentMm)
+        || !sculptDabUsable(r, centre.data()) || idsIn.empty() || !polyData->GetPoints()
+        || polyData->GetNumberOfPoints() <= 0)
         return updates;
     basePositions.max_load_factor(1.0f);
     directions.max_load_factor(1.0f);
@@ -108,6 +112,14 @@ std::vector<LocalInflateUpdate> LocalInflateEngine::computeStamp(vtkPolyData* po
     if (ids.empty())
         return updates;
     vtkPoints* points = polyData->GetPoints();
+    // Only the points under the stamp are read: one that is not a number or
+    // kilometres away would spread through the heights of its neighbours.
+    for (vtkIdType id : ids) {
+        std::array<double, 3> p;
+        points->GetPoint(id, p.data());
+        if (!geom::usablePoint(p))
+            return updates;
+    }
     vtkDataArray* normals = polyData->GetPointData() ? polyData->GetPointData()->GetNormals() : nullptr;
     if (normals && (normals->GetNumberOfComponents() != 3 || normals->GetNumberOfTuples() < n))
         normals = nullptr;

@@ -32,6 +32,13 @@ class LocalInflateEngine {
 public:
     static constexpr const char* kHeightArray = "localInflateHeight";
 
+    /// The moves of one stamp of radius `radius` mm around `centre` over the
+    /// points `ids` (ids outside the mesh are skipped), `amount` mm along
+    /// their directions, `approachRate` the share of the remaining height
+    /// closed per stamp. Empty (refused) for an approach rate that is not
+    /// above 0 or not finite, an amount of 0, not finite or beyond
+    /// geom::kMaxExtentMm, a radius or centre sculptDabUsable refuses, or a
+    /// point under the stamp that is not finite or beyond geom::kMaxCoordinateMm.
     std::vector<LocalInflateUpdate> computeStamp(vtkPolyData* polyData, const std::vector<vtkIdType>& ids,
         const std::array<double, 3>& centre, double radius, double amount, double approachRate);
     void clear();

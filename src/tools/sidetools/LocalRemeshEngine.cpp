@@ -1,6 +1,8 @@
 #include "tools/sidetools/LocalRemeshEngine.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/sculpt/Brush.h"
+#include "tools/sculpt/SculptSpatialIndex.h"
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
@@ -159,7 +161,9 @@ void LocalRemeshEngine::buildFromMesh(vtkPolyData* polyData)
     const vtkIdType n = polyData->GetNumberOfPoints();
     const vtkIdType c = polyData->GetNumberOfCells();
     vtkCellArray* polys = polyData->GetPolys();
-    if ((polys && polys->GetNumberOfCells() != c) || (!polys && c != 0)) {
+    // Points that are not finite or out of scale would put the locator's
+    // buckets and every split midpoint out of reach: the stroke does nothing.
+    if ((polys && polys->GetNumberOfCells() != c) || (!polys && c != 0) || !geom::pointsUsable(polyData)) {
         unsupported_ = true;
         return;
     }
@@ -372,10 +376,10 @@ LocalRemeshStampResult LocalRemeshEngine::computeStamp(
     vtkPolyData* polyData, const Brush* brush, double L, const std::array<double, 3>& centre)
 {
     LocalRemeshStampResult result;
-    if (!polyData || !brush || !(L > 0.0) || !std::isfinite(L))
+    if (!polyData || !brush || !geom::finiteInRange(L, 0.0, geom::kMaxExtentMm) || !(L > 0.0))
         return result;
     const double r = brush->size;
-    if (!(r > 0.0))
+    if (!sculptDabUsable(r, centre.data()))
         return result;
     if (brush != boundBrush)
         bindBrush(brush);
@@ -744,6 +748,16 @@ bool LocalRemeshEngine::applyStampResult(vtkPolyData* polyData, const LocalRemes
         normals->Modified();
     polyData->Modified();
     return true;
+}
+
+vtkSmartPointer<vtkPolyData> LocalRemeshEngine::compactApplied(vtkPolyData* polyData)
+{
+    if (!polyData)
+        return nullptr;
+    LocalRemeshEngine engine;
+    engine.buildFromMesh(polyData);
+    engine.modified_ = true; // the live mesh carries the stroke's splits and collapses
+    return engine.buildOutputMesh();
 }
 
 vtkSmartPointer<vtkPolyData> LocalRemeshEngine::buildOutputMesh() const

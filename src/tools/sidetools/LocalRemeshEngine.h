@@ -57,7 +57,11 @@ struct LocalRemeshStampResult {
 /// vertices stay); `buildOutputMesh` compacts once at the end.
 ///
 /// A mesh with any cell that is not a triangle (or with cells other than
-/// polygons) is unsupported: every stamp of the stroke does nothing.
+/// polygons), or whose points are not finite or out of scale
+/// (geom::pointsUsable), is unsupported: every stamp of the stroke does
+/// nothing. A stamp whose brush size or centre sculptDabUsable refuses, or
+/// whose target length is not finite, not above 0 or beyond
+/// geom::kMaxExtentMm, does nothing either.
 /// Not synchronised: one caller at a time.
 class LocalRemeshEngine {
 public:
@@ -81,6 +85,12 @@ public:
     /// coverage array and the vertex colours; null unless the stroke changed
     /// the topology of a supported mesh.
     vtkSmartPointer<vtkPolyData> buildOutputMesh() const;
+    /// The compacted copy of a live polydata that stamps' change lists were
+    /// applied to, as buildOutputMesh makes it (dead triangles and unused
+    /// points dropped, point normals recomputed, colours kept; the coverage is
+    /// zero): for a stroke whose working copy is not at hand. Null for a null
+    /// or unsupported mesh.
+    static vtkSmartPointer<vtkPolyData> compactApplied(vtkPolyData* polyData);
 
     /// Applies a stamp's change list to the live polydata (main thread). False,
     /// and nothing changes, when the result belongs to another polydata or the

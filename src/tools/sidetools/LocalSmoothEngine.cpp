@@ -2,6 +2,7 @@
 
 #include "scene/Mesh.h"
 #include "tools/sculpt/Brush.h"
+#include "tools/sculpt/SculptSpatialIndex.h"
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
@@ -167,7 +168,7 @@ std::vector<LocalSmoothUpdate> LocalSmoothEngine::computeStamp(
     if (!polyData || !brush)
         return updates;
     const double r = brush->size;
-    if (!(r > 0.0))
+    if (!sculptDabUsable(r, centre.data()))
         return updates;
     if (brush != boundBrush)
         bindBrush(brush);
@@ -191,9 +192,12 @@ std::vector<LocalSmoothUpdate> LocalSmoothEngine::computeStamp(
         && locatorReuseCount <= kLocatorReuses) {
         ++locatorReuseCount;
     } else {
-        locator = vtkSmartPointer<vtkStaticPointLocator>::New();
-        locator->SetDataSet(polyData);
-        locator->BuildLocator();
+        locator = buildPointLocator(polyData);
+        if (!locator) {
+            // Points that are not finite or out of scale: nothing is smoothed.
+            locatorDataSet = nullptr;
+            return updates;
+        }
         locatorDataSet = polyData;
         locatorPointCount = n;
         locatorReuseCount = 0;

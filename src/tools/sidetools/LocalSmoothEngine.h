@@ -63,7 +63,9 @@ public:
     void buildTopology(vtkPolyData* polyData, vtkIdType pointCount);
 
     /// One stamp's moves around `centre` (reads the polydata only). Empty for
-    /// bad input, a skipped stamp or nothing in reach.
+    /// bad input (a brush size or centre sculptDabUsable refuses, a mesh
+    /// buildPointLocator refuses: points not finite or out of scale), a
+    /// skipped stamp or nothing in reach.
     std::vector<LocalSmoothUpdate> computeStamp(
         vtkPolyData* polyData, const Brush* brush, const std::array<double, 3>& centre);
     /// Writes the moves into the polydata and adds their distances to the

@@ -1,5 +1,6 @@
 #include "tools/sidetools/MeasureKernels.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "scene/SegmentChains.h"
 
 #include <vtkCellArray.h>
@@ -227,7 +228,8 @@ std::vector<Point3> resamplePolyline(const std::vector<Point3>& points, int segm
 
 std::vector<Point3> relaxPathOnSurface(vtkPolyData* mesh, const std::vector<Point3>& points)
 {
-    if (!mesh || !mesh->GetPolys() || mesh->GetNumberOfPolys() == 0 || points.size() < 3)
+    if (!mesh || !mesh->GetPolys() || mesh->GetNumberOfPolys() == 0 || points.size() < 3
+        || !geom::allPointsUsable(points) || !geom::allPointsFinite(mesh))
         return points;
     const double total = listLength(points);
     if (!(total > 0))
@@ -278,7 +280,9 @@ std::vector<Point3> relaxPathOnSurface(vtkPolyData* mesh, const std::vector<Poin
 
 SurfaceSegment computeGeodesicPath(vtkPolyData* mesh, const Point3& a, const Point3& b)
 {
-    if (!mesh || !mesh->GetPoints() || mesh->GetNumberOfPoints() <= 2)
+    if (!geom::usablePoint(a) || !geom::usablePoint(b))
+        return {};
+    if (!mesh || !mesh->GetPoints() || mesh->GetNumberOfPoints() <= 2 || !geom::allPointsFinite(mesh))
         return straightSegment(a, b);
     // Two queries: one pass over the points costs less than building a locator.
     vtkIdType ia = -1;
@@ -320,10 +324,11 @@ SurfaceSegment computeGeodesicPath(vtkPolyData* mesh, const Point3& a, const Poi
 BoxVolumeResult measureVolumeInBox(vtkPolyData* mesh, const Box& box)
 {
     BoxVolumeResult result;
-    if (!mesh || !mesh->GetPoints() || mesh->GetNumberOfPoints() == 0)
+    if (!mesh || !mesh->GetPoints() || mesh->GetNumberOfPoints() == 0 || !geom::allPointsFinite(mesh))
         return result;
     for (int axis = 0; axis < 3; ++axis) {
-        if (!(box[2 * axis] < box[2 * axis + 1]))
+        if (!geom::usablePoint({box[2 * axis], box[2 * axis + 1], 0.0})
+            || !(box[2 * axis] < box[2 * axis + 1]))
             return result;
     }
     auto planes = vtkSmartPointer<vtkPlaneCollection>::New();
@@ -409,7 +414,8 @@ SectionCut cutNearestSection(
     SectionCut cut;
     const double normalLength
         = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
-    if (!mesh || mesh->GetNumberOfPoints() < 3 || normalLength < 1e-9)
+    if (!mesh || mesh->GetNumberOfPoints() < 3 || !(normalLength >= 1e-9) || !std::isfinite(normalLength)
+        || !geom::usablePoint(origin) || !geom::usablePoint(seed) || !geom::allPointsFinite(mesh))
         return cut;
     auto plane = vtkSmartPointer<vtkPlane>::New();
     plane->SetOrigin(origin.data());

@@ -41,13 +41,17 @@ SurfaceSegment straightSegment(const Point3& a, const Point3& b);
 
 /// The shortest vertex path over `mesh` between the vertices nearest to a
 /// and b, with its ends moved onto a and b and pulled taut on the surface.
-/// Falls back to the straight segment without a usable mesh, when both picks
-/// snap to one vertex or when the graph search finds nothing.
+/// Falls back to the straight segment without a usable mesh (none, at most
+/// 2 points, or a point that is not finite), when both picks snap to one
+/// vertex or when the graph search finds nothing. A pick that is not finite
+/// or beyond geom::kMaxCoordinateMm gives no path (null, length 0).
 SurfaceSegment computeGeodesicPath(vtkPolyData* mesh, const Point3& a, const Point3& b);
 
 /// Pulls an on-surface polyline taut while keeping it on the surface: at most
 /// 401 points and 300 sweeps; the two ends never move. Returns the input
-/// unchanged for a mesh without polygons or fewer than 3 points.
+/// unchanged for a mesh without polygons or with a point that is not finite,
+/// fewer than 3 points or a point that is not finite or beyond
+/// geom::kMaxCoordinateMm.
 std::vector<Point3> relaxPathOnSurface(vtkPolyData* mesh, const std::vector<Point3>& points);
 
 /// `segments` + 1 points evenly spaced by arc length from the first to the
@@ -67,7 +71,8 @@ using Box = std::array<double, 6>;
 struct BoxVolumeResult {
     double volume = 0; ///< mm³
     double surfaceArea = 0; ///< mm², the closing faces of the cut included
-    bool valid = false; ///< false without points or for a box empty on an axis
+    bool valid = false; ///< false without points, with a point that is not finite, or for a box
+                        ///< empty on an axis or with a side not finite or beyond geom::kMaxCoordinateMm
     vtkSmartPointer<vtkPolyData> clipped; ///< the closed piece (empty when the box misses the mesh)
 };
 
@@ -88,8 +93,10 @@ struct SectionCut {
 
 /// Cuts `mesh` with the plane (origin, normal), joins the contour into chains
 /// and keeps the one holding the point nearest to `seed` (the earlier chain on
-/// a tie), closed when it was open. Invalid for fewer than 3 points, a normal
-/// shorter than 1e-9, a plane that misses the mesh or a loop of at most 2 points.
+/// a tie), closed when it was open. Invalid for fewer than 3 points, a mesh
+/// point that is not finite, a normal shorter than 1e-9 or not finite, an
+/// origin or seed not finite or beyond geom::kMaxCoordinateMm, a plane that
+/// misses the mesh or a loop of at most 2 points.
 SectionCut cutNearestSection(
     vtkPolyData* mesh, const Point3& origin, const Point3& normal, const Point3& seed);
 

@@ -1,10 +1,7 @@
 #include "tools/sidetools/SideToolLocalInflateTool.h"
 
 #include "core/ViewportEvents.h"
-#include "scene/FileManagerEvents.h"
 #include "scene/Mesh.h"
-#include "scene/SceneEvents.h"
-#include "tools/sculpt/SculptEvents.h"
 #include "viewport/BrushStrokeEvents.h"
 
 #include <vtkFloatArray.h>
@@ -29,17 +26,13 @@ struct SideToolLocalInflateTool::StampOutcome {
     double amount = 0.0;
     double radius = 0.0;
     std::vector<LocalInflateUpdate> updates;
-    bool applied = false;
 };
 
 SideToolLocalInflateTool::SideToolLocalInflateTool(const LocalBrushToolContext& contextIn)
     : LocalBrushToolFrame(contextIn)
+    , engine(std::make_shared<LocalInflateEngine>())
     , overlay(std::make_unique<LocalInflateHeatmapOverlay>())
-    , pickSurface(std::make_shared<LocalBrushPickSurface>())
 {
-    brush.type = BrushType::Smooth;
-    brush.size = 10.0f;
-    brush.strength = 0.0;
     overlay->setRenderWindow(renderWindow());
 }
 
@@ -59,19 +52,15 @@ void SideToolLocalInflateTool::registerEvents()
         if (std::isfinite(e.value))
             amount = e.value;
     });
-    on<DefaultMeshLoadedEvent>([this](DefaultMeshLoadedEvent&) { onMeshReplaced(); });
-    on<DefaultMeshSurfaceReplacedEvent>([this](DefaultMeshSurfaceReplacedEvent&) { onMeshReplaced(); });
-    on<SculptSetTargetMeshEvent>([this](SculptSetTargetMeshEvent&) { onMeshReplaced(); });
+    onTargetReplaced([this] { onMeshReplaced(); });
 }
 
 void SideToolLocalInflateTool::onMeshReplaced()
 {
-    waitForJob();
-    engine.clear();
     refreshTargetMesh();
-    // A finished stamp of the replaced mesh no longer applies.
-    if (inFlight && (!targetMesh || targetMesh->polyData.Get() != inFlight->polyData.Get()))
-        inFlight->applied = true;
+    // A running stamp of the replaced mesh is dropped by applyOutcome; the
+    // heights are its until it returns.
+    whenIdle([this] { engine->clear(); });
     // A stroke under way goes on over the new surface.
     vtkPolyData* polyData = targetMesh ? targetMesh->polyData.Get() : nullptr;
     if (strokeActive.load() && polyData && strokeLocator && strokeLocator->GetDataSet() != polyData) {
@@ -84,24 +73,17 @@ void SideToolLocalInflateTool::onMeshReplaced()
 
 void SideToolLocalInflateTool::deactivate()
 {
-    active.store(false);
-    movePending.store(false);
-    waitForJob();
-    applyOutcome(inFlight);
-    strokeActive.store(false);
-    hasLastDispatchPixel = false;
-    hasRefreshTime = false;
+    stopInput();
+    strokeActive.store(false); // a running stamp's result is dropped
     overlay->hide();
-    pickSurface->reset();
+    pickSurface = std::make_shared<LocalBrushPickSurface>(); // a running stamp keeps the old copy
 }
 
-void SideToolLocalInflateTool::onPaintStart()
+void SideToolLocalInflateTool::beginStroke()
 {
     refreshTargetMesh();
     if (!targetMesh || !targetMesh->polyData)
         return;
-    waitForJob();
-    applyOutcome(inFlight);
     strokeActive.store(true);
     hasLastDispatchPixel = false;
     movePending.store(false);
@@ -131,15 +113,6 @@ void SideToolLocalInflateTool::onPaintStart()
     record(std::make_unique<LocalInflateStrokeCommand>(context.meshModule, sceneView(), context.eventBus));
 }
 
-void SideToolLocalInflateTool::onMouseMove(double x, double y)
-{
-    if (!active.load() || !strokeActive.load())
-        return;
-    latestPosition = {x, y};
-    movePending.store(true);
-    tryDispatchWork();
-}
-
 void SideToolLocalInflateTool::tryDispatchWork()
 {
     if (amount == 0.0) {
@@ -154,43 +127,39 @@ void SideToolLocalInflateTool::tryDispatchWork()
     outcome->ray = localBrushPickRay(renderer(), targetMesh->actor, x, y);
     outcome->amount = amount;
     outcome->radius = static_cast<double>(brush.size);
-    startJob([this, outcome, surface = pickSurface, locator = strokeLocator, alive = aliveFlag] {
-        if (alive->load() && active.load() && strokeActive.load() && outcome->polyData && locator
-            && locator->GetDataSet() == outcome->polyData.Get()) {
+    startStamp<std::shared_ptr<StampOutcome>>(
+        [outcome, engine = engine, surface = pickSurface, locator = strokeLocator](const ToolJobControl& control) {
+            if (!outcome->polyData || !locator || locator->GetDataSet() != outcome->polyData.Get())
+                return outcome;
             std::array<double, 3> hit {};
-            if (surface->pick(outcome->polyData, outcome->ray, hit) && active.load() && strokeActive.load()) {
+            if (surface->pick(outcome->polyData, outcome->ray, hit) && !control.cancelled()) {
                 auto found = vtkSmartPointer<vtkIdList>::New();
                 locator->FindPointsWithinRadius(outcome->radius, hit.data(), found);
                 const std::vector<vtkIdType> ids(
                     found->GetPointer(0), found->GetPointer(0) + found->GetNumberOfIds());
-                outcome->updates = engine.computeStamp(
+                outcome->updates = engine->computeStamp(
                     outcome->polyData, ids, hit, outcome->radius, outcome->amount, kApproachRate);
             }
-        }
-        post(guarded([this, outcome] { finishStamp(outcome); }));
-    });
-    inFlight = outcome;
+            return outcome;
+        },
+        [this](std::shared_ptr<StampOutcome> outcome) { finishStamp(outcome); });
 }
 
-void SideToolLocalInflateTool::applyOutcome(const std::shared_ptr<StampOutcome>& outcome)
+void SideToolLocalInflateTool::applyOutcome(const StampOutcome& outcome)
 {
-    if (!outcome || outcome->applied)
-        return;
-    outcome->applied = true;
     vtkPolyData* polyData = targetMesh ? targetMesh->polyData.Get() : nullptr;
-    if (!polyData || polyData != outcome->polyData.Get() || !polyData->GetPoints()
-        || outcome->updates.empty())
+    if (!polyData || polyData != outcome.polyData.Get() || !polyData->GetPoints() || outcome.updates.empty())
         return;
     vtkPoints* points = polyData->GetPoints();
     const vtkIdType n = polyData->GetNumberOfPoints();
     auto* heights
         = vtkFloatArray::SafeDownCast(polyData->GetPointData()->GetArray(LocalInflateEngine::kHeightArray));
-    for (const LocalInflateUpdate& update : outcome->updates) {
+    for (const LocalInflateUpdate& update : outcome.updates) {
         if (update.pointId < 0 || update.pointId >= n)
             continue;
         points->SetPoint(update.pointId, update.position.data());
         if (heights && update.pointId < heights->GetNumberOfTuples())
-            heights->SetValue(update.pointId, static_cast<float>(std::abs(engine.heightOf(update.pointId))));
+            heights->SetValue(update.pointId, static_cast<float>(std::abs(engine->heightOf(update.pointId))));
     }
     points->Modified();
     if (heights)
@@ -200,27 +169,18 @@ void SideToolLocalInflateTool::applyOutcome(const std::shared_ptr<StampOutcome>&
 
 void SideToolLocalInflateTool::finishStamp(const std::shared_ptr<StampOutcome>& outcome)
 {
-    if (active.load() && strokeActive.load())
-        applyOutcome(outcome);
-    else
-        outcome->applied = true; // dropped unless a step that waited for the job applied it
-    if (inFlight == outcome)
-        inFlight.reset();
+    if (!active.load() || !strokeActive.load())
+        return; // deactivated while it ran
+    applyOutcome(*outcome);
     if (refreshDue(kInflateRefreshInterval)) {
-        if (strokeActive.load())
-            overlay->showRange(std::abs(outcome->amount));
+        overlay->showRange(std::abs(outcome->amount));
         updateAndRender();
         markRefreshed();
     }
-    workerBusy.store(false);
-    if (active.load() && strokeActive.load() && movePending.load())
-        tryDispatchWork();
 }
 
-void SideToolLocalInflateTool::onPaintEnd()
+void SideToolLocalInflateTool::endStroke()
 {
-    waitForJob();
-    applyOutcome(inFlight);
     strokeActive.store(false);
     hasLastDispatchPixel = false;
     movePending.store(false);

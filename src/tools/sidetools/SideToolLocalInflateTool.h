@@ -4,7 +4,6 @@
 
 #include <vtkSmartPointer.h>
 
-#include "tools/sculpt/Brush.h"
 #include "tools/sidetools/LocalBrushToolFrame.h"
 #include "tools/sidetools/LocalHeatmapOverlay.h"
 #include "tools/sidetools/LocalInflateEngine.h"
@@ -19,9 +18,11 @@ class vtkStaticPointLocator;
 /// Brush radius 10 mm, amount 1.5 mm; an amount of 0 starts no stamp.
 ///
 /// The worker computes new positions only; the completion writes them on the
-/// main thread. Whenever the scene mesh is replaced (load, surface change,
-/// undo or redo of a local stroke) the engine's heights are cleared. The size
-/// event ignores values <= 0, the amount event non-finite values.
+/// main thread. A release during a stamp applies it first; deactivating
+/// during a stamp drops it. Whenever the scene mesh is replaced (load, surface
+/// change, undo or redo of a local stroke) the engine's heights are cleared
+/// (once a running stamp has returned). The size event ignores values <= 0,
+/// the amount event non-finite values.
 class SideToolLocalInflateTool : public LocalBrushToolFrame {
 public:
     static constexpr double kApproachRate = 0.2;
@@ -29,33 +30,28 @@ public:
     explicit SideToolLocalInflateTool(const LocalBrushToolContext& context);
     ~SideToolLocalInflateTool() override;
 
-    /// Ends a stroke (the last finished stamp is kept) and hides the heat map;
-    /// the heights and "localInflateHeight" stay.
+    /// Ends a stroke (the last applied stamp is kept, a running one dropped)
+    /// and hides the heat map; the heights and "localInflateHeight" stay.
     void deactivate() override;
     /// Subscribes its eight events once; later calls do nothing.
     void registerEvents();
 
-    void onPaintStart();
-    void onMouseMove(double x, double y);
-    void onPaintEnd();
-
     double amountMm() const { return amount; }
     float radiusMm() const { return brush.size; }
-    const LocalInflateEngine& kernel() const { return engine; }
+    const LocalInflateEngine& kernel() const { return *engine; }
     LocalInflateHeatmapOverlay& heatmap() { return *overlay; }
 
 private:
     struct StampOutcome;
-    void tryDispatchWork();
+    void beginStroke() override;
+    void endStroke() override;
+    void tryDispatchWork() override;
     void finishStamp(const std::shared_ptr<StampOutcome>& outcome);
-    void applyOutcome(const std::shared_ptr<StampOutcome>& outcome);
+    void applyOutcome(const StampOutcome& outcome);
     void onMeshReplaced();
 
-    Brush brush;
     double amount = 1.5;
-    LocalInflateEngine engine;
+    std::shared_ptr<LocalInflateEngine> engine; ///< shared with the running job
     std::unique_ptr<LocalInflateHeatmapOverlay> overlay;
-    std::shared_ptr<LocalBrushPickSurface> pickSurface;
     vtkSmartPointer<vtkStaticPointLocator> strokeLocator;
-    std::shared_ptr<StampOutcome> inFlight;
 };

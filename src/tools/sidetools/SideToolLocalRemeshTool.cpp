@@ -1,10 +1,7 @@
 #include "tools/sidetools/SideToolLocalRemeshTool.h"
 
 #include "core/ViewportEvents.h"
-#include "scene/FileManagerEvents.h"
 #include "scene/Mesh.h"
-#include "scene/SceneEvents.h"
-#include "tools/sculpt/SculptEvents.h"
 #include "viewport/BrushStrokeEvents.h"
 
 #include <vtkCellArray.h>
@@ -24,20 +21,17 @@ constexpr std::chrono::milliseconds kRemeshRefreshInterval {40};
 struct SideToolLocalRemeshTool::StampOutcome {
     vtkSmartPointer<vtkPolyData> polyData; ///< keeps the stamped polydata alive
     LocalBrushPickRay ray;
-    std::uint64_t generation = 0;
     double targetEdgeLength = 0.0;
     LocalRemeshStampResult result;
 };
 
 SideToolLocalRemeshTool::SideToolLocalRemeshTool(const LocalBrushToolContext& contextIn)
     : LocalBrushToolFrame(contextIn)
+    , jobBrush(std::make_shared<Brush>())
+    , engine(std::make_shared<LocalRemeshEngine>())
     , overlay(std::make_unique<LocalRemeshHeatmapOverlay>())
-    , pickSurface(std::make_shared<LocalBrushPickSurface>())
 {
-    brush.type = BrushType::Smooth;
-    brush.size = 10.0f;
-    brush.strength = 0.0;
-    jobBrush = brush;
+    *jobBrush = brush;
     overlay->setRenderWindow(renderWindow());
 }
 
@@ -57,19 +51,21 @@ void SideToolLocalRemeshTool::registerEvents()
         if (e.value > 0.0 && std::isfinite(e.value))
             targetEdgeLength = e.value;
     });
-    on<DefaultMeshLoadedEvent>([this](DefaultMeshLoadedEvent&) { refreshTargetMesh(); });
-    on<DefaultMeshSurfaceReplacedEvent>([this](DefaultMeshSurfaceReplacedEvent&) { refreshTargetMesh(); });
-    on<SculptSetTargetMeshEvent>([this](SculptSetTargetMeshEvent&) { refreshTargetMesh(); });
+    onTargetReplaced([this] { refreshTargetMesh(); });
 }
 
 void SideToolLocalRemeshTool::installOutputMesh()
 {
     // A working copy of a mesh that has since been replaced (undo during the
     // stroke) is not put into the new one.
-    if (!targetMesh || !engine.modified() || engine.source() != targetMesh->polyData.Get())
+    if (!targetMesh || !engine->modified() || engine->source() != targetMesh->polyData.Get())
         return;
-    vtkSmartPointer<vtkPolyData> output = engine.buildOutputMesh();
-    if (!output)
+    installMesh(engine->buildOutputMesh());
+}
+
+void SideToolLocalRemeshTool::installMesh(vtkSmartPointer<vtkPolyData> output)
+{
+    if (!output || !targetMesh)
         return;
     targetMesh->polyData = output;
     if (targetMesh->mapper)
@@ -78,34 +74,41 @@ void SideToolLocalRemeshTool::installOutputMesh()
 
 void SideToolLocalRemeshTool::deactivate()
 {
-    active.store(false);
+    stopInput();
     ++strokeGeneration;
-    movePending.store(false);
-    waitForJob();
     if (strokeActive.load()) {
-        installOutputMesh();
-        engine.releaseBrush(&jobBrush);
-        strokeActive.store(false);
+        strokeActive.store(false); // a running stamp's result is dropped
+        if (!jobOutstanding()) {
+            installOutputMesh();
+            engine->releaseBrush(jobBrush.get());
+        } else {
+            // The working copy is the running stamp's until it returns and
+            // holds that stamp too: the stamps applied before it are compacted
+            // from the live mesh instead.
+            if (topologyApplied && targetMesh)
+                installMesh(LocalRemeshEngine::compactApplied(targetMesh->polyData));
+            whenIdle([this] { engine->releaseBrush(jobBrush.get()); });
+        }
     }
-    hasLastDispatchPixel = false;
-    hasRefreshTime = false;
     overlay->hide();
-    pickSurface->reset();
-    if (targetMesh && targetMesh->polyData && targetMesh->polyData->GetPointData()) {
-        targetMesh->polyData->GetPointData()->RemoveArray(LocalRemeshEngine::kCoverageArray);
-        targetMesh->polyData->Modified();
-    }
+    pickSurface = std::make_shared<LocalBrushPickSurface>(); // a running stamp keeps the old copy
+    whenIdle([this] { // a running first stamp may still read the live arrays
+        if (targetMesh && targetMesh->polyData && targetMesh->polyData->GetPointData()) {
+            targetMesh->polyData->GetPointData()->RemoveArray(LocalRemeshEngine::kCoverageArray);
+            targetMesh->polyData->Modified();
+        }
+    });
 }
 
-void SideToolLocalRemeshTool::onPaintStart()
+void SideToolLocalRemeshTool::beginStroke()
 {
     refreshTargetMesh();
     if (!targetMesh)
         return;
-    waitForJob();
     ++strokeGeneration;
-    jobBrush = brush;
-    engine.bindBrush(&jobBrush);
+    topologyApplied = false;
+    *jobBrush = brush;
+    engine->bindBrush(jobBrush.get());
     strokeActive.store(true);
     hasLastDispatchPixel = false;
     movePending.store(false);
@@ -126,66 +129,51 @@ void SideToolLocalRemeshTool::onPaintStart()
     overlay->hide();
 }
 
-void SideToolLocalRemeshTool::onMouseMove(double x, double y)
-{
-    if (!active.load() || !strokeActive.load())
-        return;
-    latestPosition = {x, y};
-    movePending.store(true);
-    tryDispatchWork();
-}
-
 void SideToolLocalRemeshTool::tryDispatchWork()
 {
     double x = 0.0, y = 0.0;
     if (!takeDispatchPosition(x, y))
         return;
-    jobBrush.size = brush.size;
-    jobBrush.x1 = brush.x1;
-    jobBrush.x2 = brush.x2;
-    jobBrush.k = brush.k;
+    jobBrush->size = brush.size;
+    jobBrush->x1 = brush.x1;
+    jobBrush->x2 = brush.x2;
+    jobBrush->k = brush.k;
     auto outcome = std::make_shared<StampOutcome>();
     outcome->polyData = targetMesh->polyData;
     outcome->ray = localBrushPickRay(renderer(), targetMesh->actor, x, y);
-    outcome->generation = strokeGeneration.load();
     outcome->targetEdgeLength = targetEdgeLength;
-    startJob([this, outcome, surface = pickSurface, alive = aliveFlag] {
-        auto current = [this, &outcome] {
-            return active.load() && strokeActive.load() && strokeGeneration.load() == outcome->generation;
-        };
-        if (alive->load() && outcome->polyData && current()) {
+    startStamp<std::shared_ptr<StampOutcome>>(
+        [outcome, engine = engine, brush = jobBrush, surface = pickSurface](const ToolJobControl& control) {
             std::array<double, 3> hit {};
-            if (surface->pick(outcome->polyData, outcome->ray, hit) && current())
+            if (outcome->polyData && surface->pick(outcome->polyData, outcome->ray, hit) && !control.cancelled())
                 outcome->result
-                    = engine.computeStamp(outcome->polyData, &jobBrush, outcome->targetEdgeLength, hit);
-        }
-        post(guarded([this, outcome] { finishStamp(outcome); }));
-    });
+                    = engine->computeStamp(outcome->polyData, brush.get(), outcome->targetEdgeLength, hit);
+            return outcome;
+        },
+        [this](std::shared_ptr<StampOutcome> outcome) { finishStamp(outcome); });
 }
 
 void SideToolLocalRemeshTool::finishStamp(const std::shared_ptr<StampOutcome>& outcome)
 {
-    const bool current
-        = strokeGeneration.load() == outcome->generation && active.load() && strokeActive.load();
-    if (current && !outcome->result.empty()) {
+    if (!active.load() || !strokeActive.load())
+        return; // deactivated while it ran
+    if (!outcome->result.empty()) {
         vtkPolyData* polyData = targetMesh ? targetMesh->polyData.Get() : nullptr;
-        if (polyData && polyData->GetPoints() && polyData->GetPolys())
-            LocalRemeshEngine::applyStampResult(polyData, outcome->result);
-        overlay->showRange(engine.maxCoverage());
+        if (polyData && polyData->GetPoints() && polyData->GetPolys()
+            && LocalRemeshEngine::applyStampResult(polyData, outcome->result))
+            topologyApplied = topologyApplied || !outcome->result.newCells.empty()
+                || !outcome->result.replacedCells.empty();
+        overlay->showRange(engine->maxCoverage());
     }
     if (refreshDue(kRemeshRefreshInterval)) {
         updateAndRender();
         markRefreshed();
     }
-    workerBusy.store(false);
-    if (current && movePending.load())
-        tryDispatchWork();
 }
 
-void SideToolLocalRemeshTool::onPaintEnd()
+void SideToolLocalRemeshTool::endStroke()
 {
     ++strokeGeneration;
-    waitForJob();
     if (strokeActive.load()) {
         if (movePending.load() && targetMesh && targetMesh->polyData) {
             const auto position = latestPosition;
@@ -194,12 +182,12 @@ void SideToolLocalRemeshTool::onPaintEnd()
                 = localBrushPickRay(renderer(), targetMesh->actor, position[0], position[1]);
             std::array<double, 3> hit {};
             if (pickSurface->pick(targetMesh->polyData, ray, hit)) {
-                jobBrush.size = brush.size;
-                (void)engine.computeStamp(targetMesh->polyData, &jobBrush, targetEdgeLength, hit);
+                jobBrush->size = brush.size;
+                (void)engine->computeStamp(targetMesh->polyData, jobBrush.get(), targetEdgeLength, hit);
             }
         }
         installOutputMesh();
-        engine.releaseBrush(&jobBrush);
+        engine->releaseBrush(jobBrush.get());
         strokeActive.store(false);
     }
     hasLastDispatchPixel = false;
@@ -209,7 +197,7 @@ void SideToolLocalRemeshTool::onPaintEnd()
     pickSurface->reset(); // the stroke's surface copy is not needed any more
     if (targetMesh && targetMesh->polyData) {
         overlay->attach(renderer(), targetMesh->polyData, targetMesh->actor);
-        overlay->showRange(engine.maxCoverage());
+        overlay->showRange(engine->maxCoverage());
         overlay->fadeOut();
     }
 }

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 
-#include "tools/sculpt/Brush.h"
 #include "tools/sidetools/LocalBrushToolFrame.h"
 #include "tools/sidetools/LocalHeatmapOverlay.h"
 #include "tools/sidetools/LocalRemeshEngine.h"
@@ -19,43 +17,46 @@
 /// list; the completion applies it to the live polydata on the main thread
 /// (dropped when it was computed for another polydata). At the release the
 /// mesh's polydata is replaced by the engine's compacted mesh with fresh point
-/// normals when the stroke changed the topology. A stroke generation counter
-/// makes jobs and completions of an ended stroke do nothing. A mesh that is
-/// not all triangles is recorded as an unchanged stroke and never rebuilt.
+/// normals when the stroke changed the topology. A release during a stamp
+/// applies it first; deactivating during a stamp drops it and compacts the
+/// stamps applied before it. A mesh that is not all triangles is recorded as
+/// an unchanged stroke and never rebuilt.
 /// Size and target length events ignore values <= 0 or not finite.
 class SideToolLocalRemeshTool : public LocalBrushToolFrame {
 public:
     explicit SideToolLocalRemeshTool(const LocalBrushToolContext& context);
     ~SideToolLocalRemeshTool() override;
 
-    /// Ends a stroke without a final stamp (keeping the remeshing done so far)
-    /// and removes "localRemeshCoverage".
+    /// Ends a stroke without a final stamp (keeping the remeshing done so far;
+    /// a running stamp is dropped) and removes "localRemeshCoverage".
     void deactivate() override;
     /// Subscribes its eight events once; later calls do nothing.
     void registerEvents();
 
-    void onPaintStart();
-    void onMouseMove(double x, double y);
-    void onPaintEnd();
-
     double targetEdgeLengthMm() const { return targetEdgeLength; }
     float radiusMm() const { return brush.size; }
-    std::uint64_t generation() const { return strokeGeneration.load(); }
-    const LocalRemeshEngine& kernel() const { return engine; }
+    /// One step per press, release and deactivation.
+    std::uint64_t generation() const { return strokeGeneration; }
+    const LocalRemeshEngine& kernel() const { return *engine; }
     LocalRemeshHeatmapOverlay& heatmap() { return *overlay; }
 
 private:
     struct StampOutcome;
-    void tryDispatchWork();
+    void beginStroke() override;
+    void endStroke() override;
+    void tryDispatchWork() override;
     void finishStamp(const std::shared_ptr<StampOutcome>& outcome);
     /// Puts the engine's compacted mesh in place when the stroke changed the topology.
     void installOutputMesh();
+    /// Puts `output` in place of the mesh's polydata (nothing for null).
+    void installMesh(vtkSmartPointer<vtkPolyData> output);
 
-    Brush brush;
-    Brush jobBrush; ///< the copy the stamps read, refreshed before each job
-    LocalRemeshEngine engine;
+    /// The copy the stamps read, refreshed before each job; shared with the
+    /// running job, written only while none runs.
+    std::shared_ptr<Brush> jobBrush;
+    std::shared_ptr<LocalRemeshEngine> engine; ///< shared with the running job
     std::unique_ptr<LocalRemeshHeatmapOverlay> overlay;
-    std::shared_ptr<LocalBrushPickSurface> pickSurface;
     double targetEdgeLength = 0.7;
-    std::atomic<std::uint64_t> strokeGeneration {0};
+    std::uint64_t strokeGeneration = 0;
+    bool topologyApplied = false; ///< a stamp of this stroke changed the live topology
 };

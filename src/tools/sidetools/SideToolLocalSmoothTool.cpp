@@ -1,10 +1,7 @@
 #include "tools/sidetools/SideToolLocalSmoothTool.h"
 
 #include "core/ViewportEvents.h"
-#include "scene/FileManagerEvents.h"
 #include "scene/Mesh.h"
-#include "scene/SceneEvents.h"
-#include "tools/sculpt/SculptEvents.h"
 #include "viewport/BrushStrokeEvents.h"
 
 #include <vtkFloatArray.h>
@@ -21,26 +18,22 @@ constexpr std::chrono::milliseconds kSmoothRefreshInterval {40};
 
 } // namespace
 
-/// What one stamp job produced; filled by the job, applied once on the main
-/// thread (by its completion, or earlier by a step that waited for the job).
+/// What one stamp job produced; filled by the job, applied on the main thread.
 struct SideToolLocalSmoothTool::StampOutcome {
     vtkSmartPointer<vtkPolyData> polyData; ///< keeps the stamped polydata alive
     LocalBrushPickRay ray;
-    bool ran = false; ///< the job got past its activity check
     std::vector<LocalSmoothUpdate> updates;
     std::vector<vtkIdType> touched;
-    bool applied = false;
 };
 
 SideToolLocalSmoothTool::SideToolLocalSmoothTool(const LocalBrushToolContext& contextIn)
     : LocalBrushToolFrame(contextIn)
+    , jobBrush(std::make_shared<Brush>())
+    , engine(std::make_shared<LocalSmoothEngine>())
     , overlay(std::make_unique<LocalSmoothHeatmapOverlay>())
-    , pickSurface(std::make_shared<LocalBrushPickSurface>())
 {
-    brush.type = BrushType::Smooth;
-    brush.size = 10.0f;
     brush.strength = 4.0;
-    jobBrush = brush;
+    *jobBrush = brush;
     overlay->setRenderWindow(renderWindow());
 }
 
@@ -60,37 +53,29 @@ void SideToolLocalSmoothTool::registerEvents()
         if (std::isfinite(e.value))
             brush.strength = e.value;
     });
-    on<DefaultMeshLoadedEvent>([this](DefaultMeshLoadedEvent&) { refreshTargetMesh(); });
-    on<DefaultMeshSurfaceReplacedEvent>([this](DefaultMeshSurfaceReplacedEvent&) { refreshTargetMesh(); });
-    on<SculptSetTargetMeshEvent>([this](SculptSetTargetMeshEvent&) { refreshTargetMesh(); });
+    onTargetReplaced([this] { refreshTargetMesh(); });
 }
 
 void SideToolLocalSmoothTool::deactivate()
 {
-    active.store(false);
-    movePending.store(false);
-    waitForJob();
-    applyOutcome(inFlight);
-    if (strokeActive.load()) {
-        engine.releaseBrush(&jobBrush);
-        strokeActive.store(false);
-    }
-    hasLastDispatchPixel = false;
-    hasRefreshTime = false;
+    stopInput();
+    strokeActive.store(false); // a running stamp's result is dropped
     overlay->hide();
-    pickSurface->reset();
-    engine.clearDisplacement(targetMesh);
+    pickSurface = std::make_shared<LocalBrushPickSurface>(); // a running stamp keeps the old copy
+    // The engine and the mesh's arrays are left to a running stamp until it returns.
+    whenIdle([this] {
+        engine->releaseBrush(jobBrush.get());
+        engine->clearDisplacement(targetMesh);
+    });
 }
 
-void SideToolLocalSmoothTool::onPaintStart()
+void SideToolLocalSmoothTool::beginStroke()
 {
     refreshTargetMesh();
     if (!targetMesh || !targetMesh->polyData)
         return;
-    waitForJob();
-    applyOutcome(inFlight);
-    jobBrush = brush;
-    engine.bindBrush(&jobBrush);
+    *jobBrush = brush;
+    engine->bindBrush(jobBrush.get());
     strokeActive.store(true);
     hasLastDispatchPixel = false;
     movePending.store(false);
@@ -101,20 +86,11 @@ void SideToolLocalSmoothTool::onPaintStart()
         strokeLocator->BuildLocator();
     touchedPoints.clear();
     pickSurface->reset();
-    engine.beginStroke(targetMesh);
+    engine->beginStroke(targetMesh);
     overlay->setRenderWindow(renderWindow());
     overlay->attach(renderer(), polyData, targetMesh->actor);
     overlay->hide();
     record(std::make_unique<LocalSmoothStrokeCommand>(context.meshModule, sceneView(), context.eventBus));
-}
-
-void SideToolLocalSmoothTool::onMouseMove(double x, double y)
-{
-    if (!active.load() || !strokeActive.load())
-        return;
-    latestPosition = {x, y};
-    movePending.store(true);
-    tryDispatchWork();
 }
 
 void SideToolLocalSmoothTool::tryDispatchWork()
@@ -126,52 +102,46 @@ void SideToolLocalSmoothTool::tryDispatchWork()
     auto outcome = std::make_shared<StampOutcome>();
     outcome->polyData = targetMesh->polyData;
     outcome->ray = localBrushPickRay(renderer(), targetMesh->actor, x, y);
-    startJob([this, outcome, surface = pickSurface, locator = strokeLocator, alive = aliveFlag] {
-        if (alive->load() && active.load() && strokeActive.load()) {
-            outcome->ran = true;
+    startStamp<std::shared_ptr<StampOutcome>>(
+        [outcome, engine = engine, brush = jobBrush, surface = pickSurface, locator = strokeLocator](
+            const ToolJobControl& control) {
             std::array<double, 3> hit {};
-            if (surface->pick(outcome->polyData, outcome->ray, hit) && active.load() && strokeActive.load()
-                && locator) {
+            if (surface->pick(outcome->polyData, outcome->ray, hit) && !control.cancelled() && locator) {
                 auto ids = vtkSmartPointer<vtkIdList>::New();
-                locator->FindPointsWithinRadius(jobBrush.size, hit.data(), ids);
+                locator->FindPointsWithinRadius(brush->size, hit.data(), ids);
                 outcome->touched.assign(ids->GetPointer(0), ids->GetPointer(0) + ids->GetNumberOfIds());
-                outcome->updates = engine.computeStamp(outcome->polyData, &jobBrush, hit);
+                outcome->updates = engine->computeStamp(outcome->polyData, brush.get(), hit);
             }
-        }
-        post(guarded([this, outcome] { finishStamp(outcome); }));
-    });
-    inFlight = outcome;
+            return outcome;
+        },
+        [this](std::shared_ptr<StampOutcome> outcome) { finishStamp(outcome); });
 }
 
 void SideToolLocalSmoothTool::syncJobBrush()
 {
-    jobBrush.size = brush.size;
-    jobBrush.strength = brush.strength;
-    jobBrush.x1 = brush.x1;
-    jobBrush.x2 = brush.x2;
-    jobBrush.k = brush.k;
+    jobBrush->size = brush.size;
+    jobBrush->strength = brush.strength;
+    jobBrush->x1 = brush.x1;
+    jobBrush->x2 = brush.x2;
+    jobBrush->k = brush.k;
 }
 
-void SideToolLocalSmoothTool::applyOutcome(const std::shared_ptr<StampOutcome>& outcome)
+void SideToolLocalSmoothTool::applyOutcome(const StampOutcome& outcome)
 {
-    if (!outcome || outcome->applied)
-        return;
-    outcome->applied = true;
-    if (!targetMesh || targetMesh->polyData.Get() != outcome->polyData.Get())
+    if (!targetMesh || targetMesh->polyData.Get() != outcome.polyData.Get())
         return; // the scene mesh was replaced meanwhile
-    engine.applyUpdates(outcome->polyData, outcome->updates);
-    if (strokeActive.load())
-        touchedPoints.insert(outcome->touched.begin(), outcome->touched.end());
+    engine->applyUpdates(outcome.polyData, outcome.updates);
+    touchedPoints.insert(outcome.touched.begin(), outcome.touched.end());
 }
 
 void SideToolLocalSmoothTool::finishStamp(const std::shared_ptr<StampOutcome>& outcome)
 {
-    applyOutcome(outcome);
-    if (inFlight == outcome)
-        inFlight.reset();
-    if (outcome->ran && refreshDue(kSmoothRefreshInterval)) {
+    if (!active.load() || !strokeActive.load())
+        return; // deactivated while it ran
+    applyOutcome(*outcome);
+    if (refreshDue(kSmoothRefreshInterval)) {
         vtkPolyData* polyData = targetMesh ? targetMesh->polyData.Get() : nullptr;
-        if (polyData && strokeActive.load()) {
+        if (polyData) {
             if (auto* array = vtkFloatArray::SafeDownCast(
                     polyData->GetPointData()->GetArray(LocalSmoothEngine::kDisplacementArray))) {
                 const vtkIdType tuples = array->GetNumberOfTuples();
@@ -186,15 +156,10 @@ void SideToolLocalSmoothTool::finishStamp(const std::shared_ptr<StampOutcome>& o
         updateAndRender();
         markRefreshed();
     }
-    workerBusy.store(false);
-    if (active.load() && strokeActive.load() && movePending.load())
-        tryDispatchWork();
 }
 
-void SideToolLocalSmoothTool::onPaintEnd()
+void SideToolLocalSmoothTool::endStroke()
 {
-    waitForJob();
-    applyOutcome(inFlight);
     if (strokeActive.load()) {
         if (movePending.load() && targetMesh && targetMesh->polyData) {
             const auto position = latestPosition;
@@ -204,10 +169,10 @@ void SideToolLocalSmoothTool::onPaintEnd()
             std::array<double, 3> hit {};
             if (pickSurface->pick(targetMesh->polyData, ray, hit)) {
                 syncJobBrush();
-                engine.applyStamp(targetMesh, &jobBrush, hit);
+                engine->applyStamp(targetMesh, jobBrush.get(), hit);
             }
         }
-        engine.releaseBrush(&jobBrush);
+        engine->releaseBrush(jobBrush.get());
         strokeActive.store(false);
     }
     hasLastDispatchPixel = false;

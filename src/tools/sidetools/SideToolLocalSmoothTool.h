@@ -6,7 +6,6 @@
 #include <vtkSmartPointer.h>
 #include <vtkType.h>
 
-#include "tools/sculpt/Brush.h"
 #include "tools/sidetools/LocalBrushToolFrame.h"
 #include "tools/sidetools/LocalHeatmapOverlay.h"
 #include "tools/sidetools/LocalSmoothEngine.h"
@@ -22,22 +21,20 @@ class vtkStaticPointLocator;
 ///
 /// Each stamp is computed on a worker thread into a list of new positions that
 /// its completion writes on the main thread; the pick is made on the stroke's
-/// own copy of the surface (LocalBrushPickSurface). The size event ignores
-/// values <= 0, the strength event non-finite ones.
+/// own copy of the surface (LocalBrushPickSurface). A press or release during
+/// a stamp takes effect once the stamp is applied; deactivating drops it. The
+/// size event ignores values <= 0, the strength event non-finite ones.
 class SideToolLocalSmoothTool : public LocalBrushToolFrame {
 public:
     explicit SideToolLocalSmoothTool(const LocalBrushToolContext& context);
     ~SideToolLocalSmoothTool() override;
 
-    /// Ends a stroke without a final stamp, hides the heat map and removes
-    /// "localSmoothDisplacement" from the mesh.
+    /// Ends a stroke without a final stamp (a running stamp is dropped), hides
+    /// the heat map and removes "localSmoothDisplacement" from the mesh (once
+    /// a running stamp has returned).
     void deactivate() override;
     /// Subscribes its eight events once; later calls do nothing.
     void registerEvents();
-
-    void onPaintStart();
-    void onMouseMove(double x, double y);
-    void onPaintEnd();
 
     const Brush& brushSettings() const { return brush; }
     const std::unordered_set<vtkIdType>& touched() const { return touchedPoints; }
@@ -45,19 +42,20 @@ public:
 
 private:
     struct StampOutcome;
-    void tryDispatchWork();
+    void beginStroke() override;
+    void endStroke() override;
+    void tryDispatchWork() override;
     void finishStamp(const std::shared_ptr<StampOutcome>& outcome);
-    /// Writes a finished job's moves into the mesh once (dropped when the scene
+    /// Writes a finished job's moves into the mesh (dropped when the scene
     /// mesh was replaced since the job started).
-    void applyOutcome(const std::shared_ptr<StampOutcome>& outcome);
+    void applyOutcome(const StampOutcome& outcome);
     void syncJobBrush();
 
-    Brush brush; ///< edited by the panel (main thread)
-    Brush jobBrush; ///< the copy the stamps read, refreshed before each job
-    LocalSmoothEngine engine;
+    /// The copy the stamps read, refreshed before each job; shared with the
+    /// running job, written only while none runs.
+    std::shared_ptr<Brush> jobBrush;
+    std::shared_ptr<LocalSmoothEngine> engine; ///< shared with the running job
     std::unique_ptr<LocalSmoothHeatmapOverlay> overlay;
-    std::shared_ptr<LocalBrushPickSurface> pickSurface;
     vtkSmartPointer<vtkStaticPointLocator> strokeLocator;
     std::unordered_set<vtkIdType> touchedPoints;
-    std::shared_ptr<StampOutcome> inFlight; ///< the last job's outcome until it is applied
 };

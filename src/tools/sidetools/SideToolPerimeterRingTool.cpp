@@ -4,16 +4,16 @@
 #include "core/EventBus.h"
 #include "core/ICommand.h"
 #include "core/IMainThreadDispatcher.h"
+#include "core/QtMainThreadDispatcher.h"
 #include "scene/MeasureToolEvents.h"
 #include "scene/ToolClickEvents.h"
+#include "tools/common/ToolJobPool.h"
 #include "tools/sidetools/MeasureKernels.h"
 #include "viewport/CustomInteractorStyle.h"
 #include "viewport/InteractionPresent.h"
 #include "viewport/InteractorStyleEvents.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QThreadPool>
+#include <QtGlobal>
 
 #include <vtkActor.h>
 #include <vtkMapper.h>
@@ -196,13 +196,17 @@ std::array<double, 2> toDisplay(vtkRenderer* renderer, const RingPoint& p)
 
 SideToolPerimeterRingTool::SideToolPerimeterRingTool(const MeasureToolContext& contextIn)
     : context(contextIn)
-    , queue(std::make_shared<CutQueue>())
 {
+    IMainThreadDispatcher* dispatcher = context.dispatcher;
+    if (!dispatcher) {
+        ownDispatcher = std::make_unique<QtMainThreadDispatcher>();
+        dispatcher = ownDispatcher.get();
+    }
+    cutRunner = std::make_unique<ToolJobRunner>(ToolJobServices {dispatcher, nullptr, nullptr, qtPoolLaunch()});
 }
 
 SideToolPerimeterRingTool::~SideToolPerimeterRingTool()
 {
-    queue->alive = false;
     if (context.eventBus) {
         for (std::uint64_t id : subscriptionIds)
             context.eventBus->unsubscribe(id);
@@ -214,11 +218,6 @@ SideToolPerimeterRingTool::~SideToolPerimeterRingTool()
     if (CustomInteractorStyle* style = context.style(); style && !rings.empty()) {
         style->perimeterRings.clear();
         style->perimeterRingsDirty = true;
-    }
-    {
-        std::lock_guard<std::mutex> lock(queue->mutex);
-        queue->pending.clear();
-        queue->mesh = nullptr;
     }
 }
 
@@ -235,9 +234,9 @@ void SideToolPerimeterRingTool::deactivate()
     publishRings();
     snapshotSource = nullptr;
     snapshotMTime = 0;
-    std::lock_guard<std::mutex> lock(queue->mutex);
-    queue->pending.clear();
-    queue->mesh = nullptr;
+    pendingCuts.clear();
+    snapshot = nullptr;
+    cutRunner->cancel(); // its late result is dropped
 }
 
 void SideToolPerimeterRingTool::registerEvents()
@@ -370,10 +369,7 @@ void SideToolPerimeterRingTool::removeRing(int ringId)
         return;
     removeActors(*it);
     rings.erase(it);
-    {
-        std::lock_guard<std::mutex> lock(queue->mutex);
-        queue->pending.erase(ringId);
-    }
+    pendingCuts.erase(ringId);
     if (dragging && drag.ringId == ringId) {
         dragging = false;
         ortivex::InteractionPresent::instance().endFast(context.sceneRenderer(), nullptr);
@@ -430,10 +426,7 @@ void SideToolPerimeterRingTool::clearRings()
     rings.clear();
     selectedRingId = -1;
     hoveredRingId = -1;
-    {
-        std::lock_guard<std::mutex> lock(queue->mutex);
-        queue->pending.clear();
-    }
+    pendingCuts.clear();
     syncPickTargets();
     publishRings();
     render();
@@ -541,8 +534,7 @@ bool SideToolPerimeterRingTool::ensureSnapshot()
     copy->DeepCopy(source);
     snapshotSource = source;
     snapshotMTime = source->GetMTime();
-    std::lock_guard<std::mutex> lock(queue->mutex);
-    queue->mesh = copy;
+    snapshot = copy;
     return true;
 }
 
@@ -557,51 +549,31 @@ void SideToolPerimeterRingTool::requestCut(const Ring& ring)
     request.centre = ring.centre;
     request.normal = planeNormal(ring.sagittalTilt, ring.coronalTilt);
     request.seedPoint = ring.centred ? ring.centre : ring.pickPoint;
-    bool start = false;
-    {
-        std::lock_guard<std::mutex> lock(queue->mutex);
-        queue->pending[ring.id] = request;
-        if (!queue->workerRunning) {
-            queue->workerRunning = true;
-            start = true;
-        }
-    }
-    if (start)
-        startWorker();
+    pendingCuts[ring.id] = request;
+    startNextCut();
 }
 
-void SideToolPerimeterRingTool::startWorker()
+void SideToolPerimeterRingTool::startNextCut()
 {
-    std::shared_ptr<CutQueue> shared = queue;
-    SideToolPerimeterRingTool* tool = this;
-    IMainThreadDispatcher* dispatcher = context.dispatcher;
-    QThreadPool::globalInstance()->start([shared, tool, dispatcher]() {
-        for (;;) {
-            CutRequest request;
-            vtkSmartPointer<vtkPolyData> mesh;
-            {
-                std::lock_guard<std::mutex> lock(shared->mutex);
-                if (shared->pending.empty() || !shared->mesh) {
-                    shared->pending.clear();
-                    shared->workerRunning = false;
-                    return;
-                }
-                auto first = shared->pending.begin(); // smallest ring id
-                request = first->second;
-                shared->pending.erase(first);
-                mesh = shared->mesh;
-            }
-            std::shared_ptr<CutOutput> output = computeCut(mesh, request);
-            auto deliver = [shared, tool, request, output]() {
-                if (shared->alive)
-                    tool->applyCutResult(request.ringId, request.generation, output);
-            };
-            if (dispatcher)
-                dispatcher->post(deliver);
-            else if (QCoreApplication* app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(app, deliver, Qt::QueuedConnection);
-        }
-    });
+    if (cutRunner->running() || pendingCuts.empty() || !snapshot)
+        return;
+    auto first = pendingCuts.begin(); // smallest ring id
+    const CutRequest request = first->second;
+    pendingCuts.erase(first);
+    ToolJob<std::shared_ptr<CutOutput>> job;
+    job.leaseHistory = false; // ring commands go on while a cut runs
+    job.work = [mesh = snapshot, request](const ToolJobControl&) { return computeCut(mesh, request); };
+    job.onResult = [this, request](std::shared_ptr<CutOutput> output) {
+        applyCutResult(request.ringId, request.generation, output);
+        startNextCut();
+    };
+    job.onStopped = [this](ToolJobEnd end, const std::string& detail) {
+        if (end == ToolJobEnd::Failed || end == ToolJobEnd::LaunchFailed)
+            qWarning("perimeter ring cut failed: %s", detail.c_str());
+        if (end != ToolJobEnd::Cancelled)
+            startNextCut();
+    };
+    (void)cutRunner->start(std::move(job));
 }
 
 void SideToolPerimeterRingTool::applyCutResult(

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include <vtkSmartPointer.h>
@@ -12,9 +11,11 @@
 #include <vtkWeakPointer.h>
 
 #include "core/ITool.h"
+#include "tools/common/ToolJob.h"
 #include "tools/sidetools/MeasureToolContext.h"
 #include "tools/sidetools/PerimeterTiltSnap.h"
 
+class QtMainThreadDispatcher;
 class vtkActor;
 class vtkPolyData;
 struct PerimeterRingEditRequestedEvent;
@@ -32,16 +33,20 @@ struct CutRequest {
 /// by clicking the scan in perimeter mode, each lying in a plane through its
 /// centre that can be moved up and down and tilted front-back (sagittal) and
 /// left-right (coronal) by dragging the ring and its two handles or through
-/// the card. Each ring's plane is cut on a worker thread; the closed loop
-/// nearest to the ring is drawn as a tube and its length published in
+/// the card. Each ring's plane is cut on a worker; the closed loop nearest to
+/// the ring is drawn as a tube and its length published in
 /// PerimeterRingsUpdatedEvent. Adding, moving or tilting and deleting a ring
 /// are undoable commands.
 ///
-/// Cut results return through the dispatcher and are applied only when the
-/// tool is still alive and active, the ring still exists and the result is not
-/// older than the ring's insertion or its last applied result. Rings never
-/// survive a deactivation. Main thread only (the cut worker reads its own
-/// snapshot of the scan).
+/// Cuts run one at a time on the tool's job runner; each ring keeps only its
+/// newest waiting cut, and the end of one cut starts the waiting one of the
+/// lowest ring id. Results return through the context's dispatcher (a Qt one
+/// of the tool's own when it has none) and are applied only when the tool is
+/// still active, the ring still exists and the result is not older than the
+/// ring's insertion or its last applied result. Deactivating cancels the
+/// running cut and drops the waiting ones; the tool's end drops a late result
+/// without waiting. Rings never survive a deactivation. Main thread only (the
+/// cut worker reads its own snapshot of the scan).
 class SideToolPerimeterRingTool : public ITool {
 public:
     using Point = std::array<double, 3>;
@@ -87,15 +92,6 @@ public:
         Point maxXPoint {0, 0, 0};
     };
 
-    /// Shared by the tool and its worker; all but `alive` under `mutex`.
-    struct CutQueue {
-        std::mutex mutex;
-        std::map<int, CutRequest> pending; ///< one per ring, the newest
-        bool workerRunning = false;
-        vtkSmartPointer<vtkPolyData> mesh; ///< snapshot of the measured scan
-        bool alive = true; ///< main thread only
-    };
-
     explicit SideToolPerimeterRingTool(const MeasureToolContext& context);
     ~SideToolPerimeterRingTool() override;
     SideToolPerimeterRingTool(const SideToolPerimeterRingTool&) = delete;
@@ -131,7 +127,8 @@ public:
     const std::vector<Ring>& ringList() const { return rings; }
     int selectedRing() const { return selectedRingId; }
     bool isDragging() const { return dragging; }
-    const std::shared_ptr<CutQueue>& cutQueue() const { return queue; }
+    /// Whether a cut runs on the worker.
+    bool cutRunning() const { return cutRunner->running(); }
 
 private:
     struct DragState {
@@ -162,7 +159,8 @@ private:
     void syncPickTargets();
     void requestCut(const Ring& ring);
     bool ensureSnapshot();
-    void startWorker();
+    /// Starts the waiting cut of the lowest ring id unless a cut runs.
+    void startNextCut();
     void publishRings();
     void render();
     bool meshZRange(double& zMin, double& zMax) const;
@@ -184,5 +182,9 @@ private:
     vtkMTimeType snapshotMTime = 0;
     std::int64_t generation = 0;
     std::vector<std::uint64_t> subscriptionIds;
-    std::shared_ptr<CutQueue> queue;
+    std::map<int, CutRequest> pendingCuts; ///< one per ring, the newest
+    vtkSmartPointer<vtkPolyData> snapshot; ///< copy of the measured scan the cuts read
+    // Last: the runner goes first, before what its callbacks use.
+    std::unique_ptr<QtMainThreadDispatcher> ownDispatcher; ///< only without a dispatcher in the context
+    std::unique_ptr<ToolJobRunner> cutRunner;
 };

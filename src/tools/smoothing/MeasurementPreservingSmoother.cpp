@@ -1,5 +1,6 @@
 #include "tools/smoothing/MeasurementPreservingSmoother.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/geom/LargeVector.h"
 #include "tools/geom/PointRings.h"
 #include "tools/geom/PolyDataCells.h"
@@ -306,10 +307,11 @@ void restoreBoundingBox(
 
 } // namespace
 
-void MeasurementPreservingSmoother::smooth(vtkPolyData* polydata)
+bool MeasurementPreservingSmoother::trySmooth(vtkPolyData* polydata)
 {
-    if (!polydata || !polydata->GetPoints() || polydata->GetNumberOfPoints() == 0)
-        return;
+    if (!polydata || !polydata->GetPoints() || polydata->GetNumberOfPoints() == 0
+        || !geom::pointsUsable(polydata))
+        return false;
     const SmoothingParameters& p = parameters_;
     const vtkIdType n = polydata->GetNumberOfPoints();
     // A surface of valid polygons only (every scan) is walked once: its point
@@ -333,7 +335,7 @@ void MeasurementPreservingSmoother::smooth(vtkPolyData* polydata)
     polydata->GetBounds(initialBounds);
     auto surface = validPolygonSurface(polydata, n, allValid);
     if (surface->GetNumberOfPolys() == 0)
-        return;
+        return true;
     // Normals come from the valid polygons only: VTK's normals filter reads
     // out of bounds on a polygon with an invalid point id. Without a
     // Laplacian pass the windowed-sinc pass sees the same points, so one
@@ -352,7 +354,7 @@ void MeasurementPreservingSmoother::smooth(vtkPolyData* polydata)
         surface = laplacianPass(surface, p, featureAngle);
     geom::LargeBuffer<double> smoothed;
     if (!windowedSincPass(surface, p, featureAngle, sharedAnalysis ? &analysis.features : nullptr, smoothed))
-        return;
+        return true;
 
     const double limit = std::max(static_cast<double>(finiteOr(p.maxNormalDisplacement, 0.6f)), 0.0);
     geom::LargeBuffer<double> xyz;
@@ -374,4 +376,5 @@ void MeasurementPreservingSmoother::smooth(vtkPolyData* polydata)
     polydata->SetPoints(points);
     points->Modified();
     polydata->Modified();
+    return true;
 }

@@ -10,16 +10,23 @@
 /// is rescaled to the initial bounding box.
 ///
 /// `smooth` changes only the points of the polydata (cells and point/cell data
-/// stay, so a stored normal array is not refreshed). A polydata without
-/// points is left alone; one without valid polygons, or whose filters change
-/// the point count, keeps only the spike removal. Out-of-range parameters are
-/// clamped as documented on `SmoothingParameters`; a NaN parameter takes its
-/// default. Keeps no state beyond its parameters; call it on one thread at a time.
+/// stay, so a stored normal array is not refreshed). One without valid
+/// polygons, or whose filters change the point count, keeps only the spike
+/// removal. Out-of-range parameters are clamped as documented on
+/// `SmoothingParameters`; a NaN parameter takes its default. Keeps no state
+/// beyond its parameters; call it on one thread at a time.
+///
+/// Refused, and left exactly as it was: a null polydata, one without points,
+/// and one whose points are not usable (geom::pointsUsable: a NaN or infinite
+/// coordinate, one beyond 10 km, a box over 10 m along an axis).
 class MeasurementPreservingSmoother : public SmoothingService {
 public:
     void setParameters(const SmoothingParameters& parameters) override { parameters_ = parameters; }
     SmoothingParameters parameters() const override { return parameters_; }
-    void smooth(vtkPolyData* polydata) override;
+    void smooth(vtkPolyData* polydata) override { trySmooth(polydata); }
+    /// smooth, telling whether the polydata was taken: false when it was
+    /// refused (see above) and nothing changed.
+    bool trySmooth(vtkPolyData* polydata);
 
 private:
     SmoothingParameters parameters_;

@@ -1,5 +1,6 @@
 #include "tools/smoothing/MeshNeighbourhood.h"
 
+#include "scene/GeometryInputChecks.h"
 #include "tools/geom/OrderStatistic.h"
 #include "tools/geom/PointRings.h"
 #include "tools/geom/PolyDataCells.h"
@@ -264,7 +265,8 @@ private:
 
 bool usableSurface(vtkPolyData* mesh)
 {
-    return mesh && mesh->GetPoints() && mesh->GetNumberOfPoints() > 3 && mesh->GetNumberOfCells() > 0;
+    return mesh && mesh->GetPoints() && mesh->GetNumberOfPoints() > 3 && mesh->GetNumberOfCells() > 0
+        && geom::pointsUsable(mesh);
 }
 
 } // namespace

@@ -75,13 +75,16 @@ void computeUmbrellaDeviations(vtkPolyData* mesh, const MeshNeighbourhood& neigh
 /// 3 x median deviation) to the centroid of its neighbours (all at once).
 /// Stops after a pass that moves nothing or after `maxPasses`. Modifies the
 /// points in place and returns the number of moves; 0 and no change for a
-/// mesh without points object, with 3 points or fewer, without cells or edges.
+/// mesh without points object, with 3 points or fewer, without cells or
+/// edges, or whose points are not usable (geom::pointsUsable).
 std::uint32_t removeSpikes(vtkPolyData* mesh, int maxPasses);
 
 /// removeSpikes over a neighbourhood already built for `mesh`'s cells.
 std::uint32_t removeSpikes(vtkPolyData* mesh, const MeshNeighbourhood& neighbourhood, int maxPasses);
 
-/// Roughness report of `mesh`; the zero report when it has 3 points or fewer,
-/// no cells or no usable edges. Smoothing is recommended when the roughness
-/// exceeds 0.045 or more than 0.5 % of the points are outliers. Reads only.
+/// Roughness report of `mesh`; the zero report (no recommendation) when it
+/// has 3 points or fewer, no cells, no usable edges, or points that are not
+/// usable (geom::pointsUsable: NaN, infinite, beyond 10 km, a box over
+/// 10 m). Smoothing is recommended when the roughness exceeds 0.045 or more
+/// than 0.5 % of the points are outliers. Reads only.
 MeshNoiseReport estimateSurfaceNoise(vtkPolyData* mesh);

@@ -22,6 +22,7 @@ SmoothingCommand::~SmoothingCommand() = default;
 bool SmoothingCommand::prepare()
 {
     recorded_ = false;
+    refused_ = false;
     Mesh* mesh = scene::defaultMesh(sceneModel_);
     if (!mesh || !mesh->polyData || !smoother_)
         return false;
@@ -35,13 +36,13 @@ void SmoothingCommand::run()
     if (!smoother_ || !working_)
         return;
     smoother_->setParameters(parameters_);
-    smoother_->smooth(working_);
+    refused_ = !smoother_->trySmooth(working_);
 }
 
 bool SmoothingCommand::finish()
 {
     Mesh* mesh = scene::defaultMesh(sceneModel_);
-    if (!mesh || !working_) {
+    if (!mesh || !working_ || refused_) {
         history_.release();
         working_ = nullptr;
         return false;

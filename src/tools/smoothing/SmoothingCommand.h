@@ -27,8 +27,9 @@ class ISceneView;
 /// applied and recorded.
 ///
 /// Failure: without a scene model, a "default" mesh or its polydata prepare
-/// refuses; when the mesh is gone by finish nothing is applied and the
-/// command is not recorded. Undo and redo need the scene view and the mesh.
+/// refuses; when the smoother refused the scan (points not usable) or the
+/// mesh is gone by finish, nothing is applied and the command is not
+/// recorded. Undo and redo need the scene view and the mesh.
 /// The scene model and view are not owned.
 class SmoothingCommand : public IBackgroundCommand {
 public:
@@ -58,6 +59,7 @@ private:
     std::unique_ptr<MeasurementPreservingSmoother> smoother_;
     SmoothingParameters parameters_;
     bool recorded_ = false;
+    bool refused_ = false; ///< the smoother refused the working copy
     DefaultMeshSurfaceHistory history_;
     vtkSmartPointer<vtkPolyData> working_;
 };

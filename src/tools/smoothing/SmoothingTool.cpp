@@ -1,12 +1,14 @@
 #include "tools/smoothing/SmoothingTool.h"
 
-#include "scene/MeshEditingEvents.h"
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
 #include "scene/DensifyRemeshEvents.h"
 #include "scene/FileManagerEvents.h"
+#include "scene/MeshEditingEvents.h"
 #include "scene/MeshLookup.h"
 #include "scene/SceneEvents.h"
+#include "tools/common/MeshToolDependencies.h"
+#include "tools/common/ToolJobPool.h"
 #include "tools/smoothing/MeasurementPreservingSmoother.h"
 #include "tools/smoothing/MeshNeighbourhood.h"
 #include "tools/smoothing/SmoothingCommand.h"
@@ -14,11 +16,6 @@
 #include "tools/smoothing/SmoothingToolEvents.h"
 #include "viewport/RenderingHandler.h"
 #include "viewport/VtkWidget.h"
-#include "tools/common/MeshToolDependencies.h"
-
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QThreadPool>
 
 #include <vtkGenericOpenGLRenderWindow.h>
 #include <vtkPolyData.h>
@@ -26,12 +23,6 @@
 #include <utility>
 
 namespace {
-
-bool isNewest(const SmoothingTool::AliveSentinel& sentinel, std::uint64_t run)
-{
-    return sentinel.alive.load(std::memory_order_acquire)
-        && sentinel.generation.load(std::memory_order_acquire) == run;
-}
 
 void publishReport(const MeshNoiseReport& report)
 {
@@ -44,16 +35,12 @@ void publishReport(const MeshNoiseReport& report)
 SmoothingTool::SmoothingTool(
     const MeshToolDependencies* dependencies, std::unique_ptr<ISmoothingStrategy> strategy)
     : deps_(dependencies)
-    , sentinel_(std::make_shared<AliveSentinel>())
+    , analysisRunner_(ToolJobServices {&dispatcher_, nullptr, nullptr, qtPoolLaunch()})
 {
     setStrategy(std::move(strategy));
 }
 
-SmoothingTool::~SmoothingTool()
-{
-    sentinel_->alive.exchange(false, std::memory_order_acq_rel);
-    sentinel_.reset();
-}
+SmoothingTool::~SmoothingTool() = default;
 
 void SmoothingTool::setStrategy(std::unique_ptr<ISmoothingStrategy> strategy)
 {
@@ -136,21 +123,13 @@ void SmoothingTool::analyzeDefaultMesh()
     if (!mesh || !mesh->polyData || mesh->polyData->GetNumberOfPoints() < 1)
         return;
     vtkSmartPointer<vtkPolyData> copy = deepCopyPolyData(mesh->polyData);
-    const std::uint64_t run = sentinel_->generation.fetch_add(1, std::memory_order_acq_rel) + 1;
+    // The newest analysis wins: the report of the one still running is dropped.
+    analysisRunner_.cancel();
     publishReport(MeshNoiseReport {});
 
-    std::shared_ptr<AliveSentinel> sentinel = sentinel_;
-    QThreadPool::globalInstance()->start([sentinel, copy, run]() {
-        const MeshNoiseReport report = estimateSurfaceNoise(copy);
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app || !isNewest(*sentinel, run))
-            return;
-        QMetaObject::invokeMethod(
-            app,
-            [sentinel, run, report]() {
-                if (isNewest(*sentinel, run))
-                    publishReport(report);
-            },
-            Qt::QueuedConnection);
-    });
+    ToolJob<MeshNoiseReport> job;
+    job.leaseHistory = false;
+    job.work = [copy](const ToolJobControl&) { return estimateSurfaceNoise(copy); };
+    job.onResult = [](MeshNoiseReport report) { publishReport(report); };
+    analysisRunner_.start(std::move(job));
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "tools/smoothing/SmoothingService.h"
 #include "core/ITool.h"
+#include "core/QtMainThreadDispatcher.h"
+#include "tools/common/ToolJob.h"
+#include "tools/smoothing/SmoothingService.h"
 
-#include <atomic>
-#include <cstdint>
 #include <memory>
 
 class ISmoothingStrategy;
@@ -21,20 +21,14 @@ struct MeshToolDependencies;
 ///   analysis of a copy of the scan on Qt's global pool. An all-zero
 ///   MeshSmoothingAnalysisCompletedEvent is published at once; the report
 ///   follows on the process-wide bus only when the analysis is still the
-///   newest one and the tool still exists.
+///   newest one and the tool still exists (a newer analysis cancels the
+///   running one, and the destructor drops it without waiting).
 ///
 /// The strategy is the standard one until the container installs the
 /// workspace's (setStrategy). Never active. Main thread only; the
 /// dependency record is not owned and must outlive the tool.
 class SmoothingTool : public ITool {
 public:
-    /// Shared with analysis tasks: cleared when the tool goes, and the
-    /// number of the newest analysis.
-    struct AliveSentinel {
-        std::atomic<bool> alive {true};
-        std::atomic<std::uint64_t> generation {0};
-    };
-
     /// A null strategy means the standard one.
     explicit SmoothingTool(
         const MeshToolDependencies* dependencies, std::unique_ptr<ISmoothingStrategy> strategy = nullptr);
@@ -70,5 +64,7 @@ private:
     bool active_ = false;
     const MeshToolDependencies* deps_ = nullptr;
     std::unique_ptr<ISmoothingStrategy> strategy_;
-    std::shared_ptr<AliveSentinel> sentinel_;
+    // Last: the runner goes first, before what its callbacks use.
+    QtMainThreadDispatcher dispatcher_; ///< brings the analysis report back
+    ToolJobRunner analysisRunner_; ///< the noise analysis; the newest wins
 };

@@ -1,7 +1,6 @@
 #include "tools/splint/PalmarCutHandler.h"
 
 #include "core/EventBus.h"
-#include "core/IMainThreadDispatcher.h"
 #include "core/ToolEvents.h"
 #include "core/ToolType.h"
 #include "core/WorkspaceStepEvents.h"
@@ -9,7 +8,7 @@
 #include "scene/MeshLookup.h"
 #include "scene/ToolClickEvents.h"
 #include "tools/splint/PalmarCutEvents.h"
-#include "tools/splint/SplintWorker.h"
+#include "tools/splint/SplintApplyJob.h"
 #include "tools/splint/geometry/PalmarBandCut.h"
 #include "tools/splint/geometry/PalmarDepthIndex.h"
 #include "tools/splint/geometry/PalmarHandleCurve.h"
@@ -22,7 +21,6 @@
 #include <vtkPolyData.h>
 #include <vtkStaticPointLocator.h>
 
-#include <exception>
 #include <utility>
 
 namespace {
@@ -32,6 +30,12 @@ constexpr double kPalmarAmbiguousEigenRatio = 0.6;
 std::string palmarText(const char* key)
 {
     return Lang::tr(key).toStdString();
+}
+
+/// The status of a mesh a palmar kernel refused, naming why (a SplintInputChecks key).
+std::string palmarRefusal(const std::string& errorKey)
+{
+    return Lang::tr("palmar_cut_status_refused_fmt").arg(Lang::tr(errorKey.c_str())).toStdString();
 }
 
 vtkSmartPointer<vtkPolyData> palmarJobCopy(vtkPolyData* mesh)
@@ -58,20 +62,6 @@ PalmarLoopEditorView palmarEditorView(const PalmarCutToolContext* context)
     return view;
 }
 
-/// Runs `work` on a new thread; false when no thread could be started.
-bool palmarLaunch(std::future<void>& job, std::function<void()> work)
-{
-    if (job.valid())
-        job.wait();
-    try {
-        job = std::async(std::launch::async, std::move(work));
-        return true;
-    } catch (const std::exception&) {
-        job = {};
-        return false;
-    }
-}
-
 } // namespace
 
 PalmarMeshStamp palmarMeshStamp(vtkPolyData* mesh)
@@ -90,13 +80,14 @@ PalmarMeshStamp palmarMeshStamp(vtkPolyData* mesh)
 PalmarCutHandler::PalmarCutHandler(const PalmarCutToolContext* context)
     : context_(context)
     , editor_(context ? context->sceneModel : nullptr, palmarEditorView(context))
-    , alive_(std::make_shared<std::atomic<bool>>(true))
+    , fieldRunner_(splint::splintJobServices(context))
+    , loopRunner_(splint::splintJobServices(context))
+    , cutRunner_(splint::splintJobServices(context))
 {
 }
 
 PalmarCutHandler::~PalmarCutHandler()
 {
-    splint::retireSplintWorkers(*alive_, {&cancelRequested_}, {&fieldJob_, &loopJob_, &cutJob_});
     if (previewActor_)
         if (vtkRenderer* r = renderer())
             r->RemoveActor(previewActor_);
@@ -140,8 +131,7 @@ void PalmarCutHandler::publishPreviewControls(bool visible)
 
 bool PalmarCutHandler::isBusy() const
 {
-    return fieldRunning_ || fieldPending_ || loopRunning_.load(std::memory_order_acquire) || loopPending_
-        || isCutBusy();
+    return fieldRunner_.running() || fieldPending_ || loopRunner_.running() || loopPending_ || isCutBusy();
 }
 
 void PalmarCutHandler::subscribeEvents()
@@ -204,10 +194,7 @@ void PalmarCutHandler::activate()
         publishReady(false);
         // A scan the cut refuses says why; otherwise the axis was not found.
         publishStatus(false,
-            axis_.errorKey.empty() ? palmarText("palmar_cut_status_no_axis")
-                                   : Lang::tr("palmar_cut_status_refused_fmt")
-                                         .arg(Lang::tr(axis_.errorKey.c_str()))
-                                         .toStdString());
+            axis_.errorKey.empty() ? palmarText("palmar_cut_status_no_axis") : palmarRefusal(axis_.errorKey));
         return;
     }
     if (axis_.eigenRatio > kPalmarAmbiguousEigenRatio)
@@ -218,9 +205,12 @@ void PalmarCutHandler::activate()
 void PalmarCutHandler::deactivate()
 {
     active_ = false;
-    cancelRequested_.store(true, std::memory_order_release);
-    ++fieldGeneration_;
-    ++loopGeneration_;
+    // Nothing of a running job reaches the closed tool; the cut says it was cancelled.
+    fieldPending_ = false;
+    loopPending_ = false;
+    fieldRunner_.cancel();
+    loopRunner_.cancel();
+    cutRunner_.cancel();
     Mesh* mesh = scene::defaultMesh(context_ ? context_->sceneModel : nullptr);
     if (previewShown_) {
         hidePreview();
@@ -265,6 +255,30 @@ void PalmarCutHandler::ensureLocator(vtkPolyData* mesh)
     editor_.setMeshAndLocator(mesh, locator_);
 }
 
+/// What the field job hands back: the distances with their depth index, or
+/// why the kernel refused the mesh.
+struct PalmarCutHandler::FieldOutcome {
+    std::vector<double> distances;
+    std::shared_ptr<const splint::PalmarDepthIndex> depthIndex;
+    std::string errorKey;
+};
+
+struct PalmarCutHandler::LoopOutcome {
+    std::vector<double> keep;
+    std::string errorKey;
+};
+
+struct PalmarCutHandler::CutOutcome {
+    vtkSmartPointer<vtkPolyData> shell;
+    std::string errorKey;
+};
+
+bool PalmarCutHandler::meshMatches(const PalmarMeshStamp& stamp) const
+{
+    Mesh* mesh = scene::defaultMesh(context_ ? context_->sceneModel : nullptr);
+    return mesh && mesh->polyData && palmarMeshStamp(mesh->polyData) == stamp;
+}
+
 void PalmarCutHandler::computeFieldAsync()
 {
     Mesh* mesh = scene::defaultMesh(context_ ? context_->sceneModel : nullptr);
@@ -272,73 +286,76 @@ void PalmarCutHandler::computeFieldAsync()
         return;
     fieldReady_ = false;
     publishReady(false);
-    const int generation = ++fieldGeneration_;
-    if (fieldRunning_) {
+    if (fieldRunner_.running()) {
         fieldPending_ = true;
         if (context_->bus)
             context_->bus->publish(PalmarCutStartedEvent {});
         return;
     }
-    fieldRunning_ = true;
     fieldPending_ = false;
     auto copy = palmarJobCopy(mesh->polyData);
     const PalmarMeshStamp stamp = palmarMeshStamp(mesh->polyData);
     const auto direction = splint::palmarDirection(axis_, flip_);
     if (context_->bus)
         context_->bus->publish(PalmarCutStartedEvent {});
-    IMainThreadDispatcher* dispatcher = context_->dispatcher;
-    const bool launched = dispatcher
-        && palmarLaunch(fieldJob_, [this, alive = alive_, dispatcher, copy, stamp, generation, direction]() {
-               std::vector<double> distances;
-               std::shared_ptr<const splint::PalmarDepthIndex> index;
-               try {
-                   auto patch
-                       = splint::extractPalmarSurface(copy, direction, splint::kPalmarPatchAngleDegrees);
-                   if (patch)
-                       distances = splint::computePalmarDistances(copy, patch);
-                   if (!distances.empty())
-                       index = std::make_shared<const splint::PalmarDepthIndex>(copy, distances);
-               } catch (const std::exception&) {
-                   distances.clear();
-                   index.reset();
-               }
-               dispatcher->post(
-                   [this, alive, distances = std::move(distances), index, stamp, generation]() mutable {
-                       if (alive->load(std::memory_order_acquire))
-                           finishField(std::move(distances), std::move(index), stamp, generation);
-                   });
-           });
-    if (!launched)
-        finishField({}, nullptr, stamp, generation);
+
+    ToolJob<FieldOutcome> job;
+    job.leaseHistory = false; // the field only colours the scan
+    job.work = [copy, direction](const ToolJobControl& control) {
+        FieldOutcome outcome;
+        auto patch = splint::extractPalmarSurface(
+            copy, direction, splint::kPalmarPatchAngleDegrees, &outcome.errorKey);
+        if (patch)
+            outcome.distances
+                = splint::computePalmarDistances(copy, patch, &outcome.errorKey, control.cancelFlag());
+        if (!outcome.distances.empty())
+            outcome.depthIndex = std::make_shared<const splint::PalmarDepthIndex>(copy, outcome.distances);
+        return outcome;
+    };
+    job.stillCurrent = [this, stamp] { return meshMatches(stamp); };
+    job.onResult = [this](FieldOutcome outcome) { finishField(std::move(outcome)); };
+    job.onStopped = [this](ToolJobEnd end, const std::string&) {
+        if (rerunPendingField() || end == ToolJobEnd::Cancelled || !active_)
+            return;
+        if (end == ToolJobEnd::Stale)
+            publishFinished(false, {});
+        else
+            fieldFailed({});
+    };
+    fieldRunner_.start(std::move(job));
 }
 
-void PalmarCutHandler::finishField(std::vector<double> distances,
-    std::shared_ptr<const splint::PalmarDepthIndex> depthIndex, PalmarMeshStamp stamp, int generation)
+bool PalmarCutHandler::rerunPendingField()
 {
-    fieldRunning_ = false;
-    if (fieldPending_) {
-        fieldPending_ = false;
-        if (active_)
-            computeFieldAsync();
-        return;
-    }
-    if (generation != fieldGeneration_ || !active_)
+    if (!fieldPending_)
+        return false;
+    fieldPending_ = false;
+    if (active_)
+        computeFieldAsync();
+    return true;
+}
+
+void PalmarCutHandler::fieldFailed(const std::string& errorKey)
+{
+    fieldReady_ = false;
+    publishFinished(false, {});
+    publishReady(false);
+    publishStatus(
+        false, errorKey.empty() ? palmarText("palmar_cut_status_no_surface") : palmarRefusal(errorKey));
+}
+
+void PalmarCutHandler::finishField(FieldOutcome outcome)
+{
+    if (rerunPendingField() || !active_)
         return;
     Mesh* mesh = scene::defaultMesh(context_->sceneModel);
-    if (!mesh || !mesh->polyData || palmarMeshStamp(mesh->polyData) != stamp) {
-        publishFinished(false, {});
+    if (outcome.distances.empty()
+        || static_cast<vtkIdType>(outcome.distances.size()) != mesh->polyData->GetNumberOfPoints()) {
+        fieldFailed(outcome.errorKey);
         return;
     }
-    if (distances.empty()
-        || static_cast<vtkIdType>(distances.size()) != mesh->polyData->GetNumberOfPoints()) {
-        fieldReady_ = false;
-        publishFinished(false, {});
-        publishReady(false);
-        publishStatus(false, palmarText("palmar_cut_status_no_surface"));
-        return;
-    }
-    dist_ = std::move(distances);
-    depthIndex_ = std::move(depthIndex);
+    dist_ = std::move(outcome.distances);
+    depthIndex_ = std::move(outcome.depthIndex);
     fieldReady_ = true;
     ensureLocator(mesh->polyData);
     maskOverlay_.install(*mesh);
@@ -389,47 +406,41 @@ void PalmarCutHandler::updateLoopKeepField()
         ids.pop_back();
     if (ids.size() <= 2)
         return;
-    if (loopRunning_.load(std::memory_order_acquire)) {
+    if (loopRunner_.running()) {
         loopPending_ = true;
         return;
     }
-    loopRunning_.store(true, std::memory_order_release);
     loopPending_ = false;
-    const int generation = ++loopGeneration_;
     auto copy = palmarJobCopy(poly);
-    std::vector<double> distances = dist_;
     if (context_->bus)
         context_->bus->publish(PalmarCutStartedEvent {});
-    IMainThreadDispatcher* dispatcher = context_->dispatcher;
-    const bool launched = dispatcher
-        && palmarLaunch(loopJob_,
-            [this, alive = alive_, dispatcher, copy, distances = std::move(distances), ids = std::move(ids),
-                curve = std::move(curve), generation]() {
-                std::vector<double> keep;
-                try {
-                    keep = splint::computeLoopKeepField(copy, distances, ids, curve);
-                } catch (const std::exception&) {
-                    keep.clear();
-                }
-                dispatcher->post([this, alive, keep = std::move(keep), generation]() mutable {
-                    if (alive->load(std::memory_order_acquire))
-                        finishLoop(std::move(keep), generation);
-                });
-            });
-    if (!launched)
-        finishLoop({}, generation);
+    ToolJob<LoopOutcome> job;
+    job.leaseHistory = false; // the keep field only colours the scan
+    job.work
+        = [copy, distances = dist_, ids = std::move(ids), curve = std::move(curve)](const ToolJobControl&) {
+              LoopOutcome outcome;
+              outcome.keep = splint::computeLoopKeepField(copy, distances, ids, curve, &outcome.errorKey);
+              return outcome;
+          };
+    job.onResult = [this](LoopOutcome outcome) { finishLoop(std::move(outcome.keep), outcome.errorKey); };
+    job.onStopped = [this](ToolJobEnd end, const std::string&) {
+        if (end == ToolJobEnd::Cancelled)
+            loopPending_ = false; // the loop was cleared or the tool closed
+        else
+            finishLoop({}, {});
+    };
+    loopRunner_.start(std::move(job));
 }
 
-void PalmarCutHandler::finishLoop(std::vector<double> keep, int generation)
+void PalmarCutHandler::finishLoop(std::vector<double> keep, const std::string& errorKey)
 {
-    loopRunning_.store(false, std::memory_order_release);
     if (loopPending_) {
         loopPending_ = false;
         if (active_)
             updateLoopKeepField();
         return;
     }
-    if (generation != loopGeneration_ || !active_)
+    if (!active_)
         return;
     Mesh* mesh = scene::defaultMesh(context_->sceneModel);
     if (mesh && mesh->polyData
@@ -450,21 +461,17 @@ void PalmarCutHandler::finishLoop(std::vector<double> keep, int generation)
         updateMaskPreview(depthMm_);
     }
     publishFinished(true, {});
-    publishStatus(false, palmarText("palmar_cut_status_loop_no_split"));
+    publishStatus(
+        false, errorKey.empty() ? palmarText("palmar_cut_status_loop_no_split") : palmarRefusal(errorKey));
     render();
 }
 
 void PalmarCutHandler::applyCut(double depthMm, bool flip)
 {
-    if (!active_ || previewShown_)
+    if (!active_ || previewShown_ || cutRunner_.running())
         return;
-    bool idle = false;
-    if (!applyBusy_.compare_exchange_strong(idle, true, std::memory_order_acq_rel))
-        return;
-    cancelRequested_.store(false, std::memory_order_release);
     Mesh* mesh = scene::defaultMesh(context_ ? context_->sceneModel : nullptr);
     if (!mesh || !mesh->polyData || mesh->polyData->GetNumberOfPoints() <= 2 || !axis_.valid) {
-        applyBusy_.store(false, std::memory_order_release);
         publishFinished(false, palmarText("palmar_cut_status_no_mesh"));
         return;
     }
@@ -475,7 +482,6 @@ void PalmarCutHandler::applyCut(double depthMm, bool flip)
     vtkPolyData* poly = mesh->polyData;
     const auto n = static_cast<size_t>(poly->GetNumberOfPoints());
     if (loopKeep_.size() != n && editor_.handles().size() >= 3) {
-        applyBusy_.store(false, std::memory_order_release);
         publishFinished(false, palmarText("palmar_cut_status_loop_unusable"));
         return;
     }
@@ -490,41 +496,31 @@ void PalmarCutHandler::applyCut(double depthMm, bool flip)
             offset = keepOffset_;
             break;
         }
-    IMainThreadDispatcher* dispatcher = context_->dispatcher;
-    const bool launched = dispatcher
-        && palmarLaunch(cutJob_,
-            [this, alive = alive_, dispatcher, copy, stamp, direction, level, keep = std::move(keep),
-                offset = std::move(offset)]() {
-                vtkSmartPointer<vtkPolyData> result;
-                try {
-                    result = splint::computePalmarCut(
-                        copy, direction, keep, offset, splint::kPalmarPatchAngleDegrees, level);
-                } catch (const std::exception&) {
-                    result = nullptr;
-                }
-                dispatcher->post([this, alive, result, stamp]() {
-                    if (alive->load(std::memory_order_acquire))
-                        finishCut(result, stamp);
-                });
-            });
-    if (!launched)
-        finishCut(nullptr, stamp);
+    ToolJob<CutOutcome> job;
+    job.leaseHistory = false; // a preview: confirming it is what enters the history
+    job.work = [copy, direction, level, keep = std::move(keep), offset = std::move(offset)](
+                   const ToolJobControl&) {
+        CutOutcome outcome;
+        outcome.shell = splint::computePalmarCut(
+            copy, direction, keep, offset, splint::kPalmarPatchAngleDegrees, level, &outcome.errorKey);
+        return outcome;
+    };
+    job.stillCurrent = [this, stamp] { return meshMatches(stamp); };
+    job.onResult = [this](CutOutcome outcome) { finishCut(std::move(outcome.shell), outcome.errorKey); };
+    job.onStopped = [this](ToolJobEnd end, const std::string&) {
+        const char* key = end == ToolJobEnd::Cancelled ? "palmar_cut_status_cancelled"
+            : end == ToolJobEnd::Stale                 ? "palmar_cut_status_mesh_changed"
+                                                       : "palmar_cut_status_failed";
+        publishFinished(false, palmarText(key));
+    };
+    cutRunner_.start(std::move(job));
 }
 
-void PalmarCutHandler::finishCut(vtkSmartPointer<vtkPolyData> result, PalmarMeshStamp stamp)
+void PalmarCutHandler::finishCut(vtkSmartPointer<vtkPolyData> result, const std::string& errorKey)
 {
-    applyBusy_.store(false, std::memory_order_release);
-    if (cancelRequested_.load(std::memory_order_acquire)) {
-        publishFinished(false, palmarText("palmar_cut_status_cancelled"));
-        return;
-    }
     if (!result) {
-        publishFinished(false, palmarText("palmar_cut_status_failed"));
-        return;
-    }
-    Mesh* mesh = scene::defaultMesh(context_->sceneModel);
-    if (!mesh || !mesh->polyData || palmarMeshStamp(mesh->polyData) != stamp) {
-        publishFinished(false, palmarText("palmar_cut_status_mesh_changed"));
+        publishFinished(
+            false, errorKey.empty() ? palmarText("palmar_cut_status_failed") : palmarRefusal(errorKey));
         return;
     }
     previewPolyData_ = result;

@@ -1,17 +1,16 @@
 #pragma once
 
 #include "core/ITool.h"
+#include "tools/common/ToolJob.h"
 #include "tools/splint/PalmarCutMaskOverlay.h"
-#include "tools/splint/geometry/PalmarField.h"
 #include "tools/splint/PalmarLoopEditor.h"
 #include "tools/splint/SplintToolContext.h"
+#include "tools/splint/geometry/PalmarField.h"
 
 #include <vtkSmartPointer.h>
 #include <vtkType.h>
 
-#include <atomic>
 #include <functional>
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,19 +49,20 @@ PalmarMeshStamp palmarMeshStamp(vtkPolyData* mesh);
 /// shell as a preview and applies it on confirm as one undoable
 /// ApplyCroppedPolyDataCommand.
 ///
-/// The distance field, the loop's keep field and the cut run as std::async
-/// jobs on deep copies of the mesh and come back through the context's
-/// dispatcher; at most one job of each kind runs, requests meanwhile are
-/// coalesced into one re-run. Results of an older generation, of a mesh whose
-/// geometry changed or after deactivation are dropped (the cut reports
-/// cancelled / the mesh changed). Axis, depth snapping, relaxation, handles
-/// and colouring run on the main thread. Every failure is a
-/// PalmarCutStatusEvent or PalmarCutFinishedEvent with a translated text and
-/// leaves the tool usable; requests while busy, inactive or previewing are
-/// dropped without an event.
+/// The distance field, the loop's keep field and the cut run as tool jobs
+/// (one runner each) on deep copies of the mesh and come back through the
+/// context's dispatcher; at most one job of each kind runs, requests
+/// meanwhile are coalesced into one re-run. Results of a mesh whose geometry
+/// changed are dropped (the cut reports the mesh changed); deactivation
+/// cancels every job (the cut reports cancelled) and new handles cancel the
+/// keep field of the old ones. A mesh a kernel refuses is named in the
+/// failure's text. Axis, depth snapping, relaxation, handles and colouring
+/// run on the main thread. Every failure is a PalmarCutStatusEvent or
+/// PalmarCutFinishedEvent with a translated text and leaves the tool usable;
+/// requests while busy, inactive or previewing are dropped without an event.
 ///
-/// Threading: main thread, except the job bodies. The destructor waits for
-/// running jobs; their queued continuations then do nothing.
+/// Threading: main thread, except the job bodies. The destructor does not
+/// wait for running jobs; their late results are dropped.
 class PalmarCutHandler : public ITool {
 public:
     explicit PalmarCutHandler(const PalmarCutToolContext* context);
@@ -105,7 +105,7 @@ public:
     // ---- state, for the panel binder's tests and the handler's own ----------
     bool fieldReady() const { return fieldReady_; }
     bool previewShown() const { return previewShown_; }
-    bool isCutBusy() const { return applyBusy_.load(std::memory_order_acquire); }
+    bool isCutBusy() const { return cutRunner_.running(); }
     /// True while any job of the handler runs or is queued.
     bool isBusy() const;
     double depthMm() const { return depthMm_; }
@@ -122,11 +122,19 @@ public:
     PalmarLoopEditor& editor() { return editor_; }
 
 private:
+    struct FieldOutcome;
+    struct LoopOutcome;
+    struct CutOutcome;
+
     void onDepthPreview(double depthMm, bool flip);
-    void finishField(std::vector<double> distances,
-        std::shared_ptr<const splint::PalmarDepthIndex> depthIndex, PalmarMeshStamp stamp, int generation);
-    void finishLoop(std::vector<double> keep, int generation);
-    void finishCut(vtkSmartPointer<vtkPolyData> result, PalmarMeshStamp stamp);
+    /// Whether the "default" mesh still has the geometry of `stamp`.
+    bool meshMatches(const PalmarMeshStamp& stamp) const;
+    /// Starts the field again when a request came while it ran; true when one did.
+    bool rerunPendingField();
+    void finishField(FieldOutcome outcome);
+    void fieldFailed(const std::string& errorKey);
+    void finishLoop(std::vector<double> keep, const std::string& errorKey);
+    void finishCut(vtkSmartPointer<vtkPolyData> result, const std::string& errorKey);
     void dropLocator();
     void render();
     void publishStatus(bool success, const std::string& message);
@@ -154,21 +162,14 @@ private:
     std::vector<double> loopKeep_;
     PalmarLoopSnapshot lastGoodLoop_;
     std::vector<double> lastGoodKeep_;
-    std::future<void> loopJob_;
-    std::atomic<bool> loopRunning_ {false};
     bool loopPending_ = false;
-    int loopGeneration_ = 0;
     bool previewShown_ = false;
     vtkSmartPointer<vtkPolyData> previewPolyData_;
     vtkSmartPointer<vtkActor> previewActor_;
     PalmarCutMaskOverlay maskOverlay_;
-    std::future<void> fieldJob_;
-    int fieldGeneration_ = 0;
-    bool fieldRunning_ = false;
     bool fieldPending_ = false;
-    std::shared_ptr<std::atomic<bool>> alive_;
-    std::atomic<bool> applyBusy_ {false};
-    std::atomic<bool> cancelRequested_ {false};
-    std::future<void> cutJob_;
     std::string pendingStatus_;
+    ToolJobRunner fieldRunner_;
+    ToolJobRunner loopRunner_;
+    ToolJobRunner cutRunner_;
 };

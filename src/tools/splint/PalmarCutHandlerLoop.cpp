@@ -104,7 +104,9 @@ void PalmarCutHandler::clearLoop()
 {
     editor_.clear();
     loopKeep_.clear();
-    ++loopGeneration_;
+    // A keep field of the old handles is of no use any more.
+    loopPending_ = false;
+    loopRunner_.cancel();
     lastGoodLoop_ = {};
     lastGoodKeep_.clear();
 }

@@ -1,46 +1,34 @@
 #include "tools/splint/SplintFlareHandler.h"
 
 #include "core/EventBus.h"
-#include "core/IMainThreadDispatcher.h"
 #include "core/WorkspaceBootstrapEvents.h"
 #include "scene/Lang.h"
 #include "scene/MeshLookup.h"
 #include "scene/ToolClickEvents.h"
-#include "tools/common/RecordedExecution.h"
 #include "tools/sculpt/SculptEvents.h"
+#include "tools/splint/SplintApplyJob.h"
 #include "tools/splint/SplintFlareCommand.h"
 #include "tools/splint/SplintFlareEvents.h"
 #include "tools/splint/SplintFlareStrategy.h"
 #include "tools/splint/SplintStepEvents.h"
 #include "tools/splint/SplintToolContext.h"
-#include "tools/splint/SplintWorker.h"
-#include "tools/splint/geometry/SplintInputChecks.h"
-#include "tools/splint/geometry/SplintUnits.h"
 
 #include <vtkActor.h>
 #include <vtkPolyData.h>
 
-#include <exception>
 #include <utility>
-
-namespace {
-
-std::string flareProgressText(int percent)
-{
-    return Lang::tr("splint_flare_status_fmt").arg(percent).toStdString();
-}
-
-} // namespace
 
 SplintFlareHandler::SplintFlareHandler(const SplintToolContext* context)
     : context_(context)
     , alive_(std::make_shared<std::atomic<bool>>(true))
+    , runner_(splint::splintJobServices(context))
 {
 }
 
 SplintFlareHandler::~SplintFlareHandler()
 {
-    splint::retireSplintWorkers(*alive_, {&cancelRequested_}, {&worker_});
+    // Commands left in the history check the token; the runner drops a late result.
+    alive_->store(false, std::memory_order_release);
     clearSegments();
     clearSplitMarkers();
 }
@@ -49,6 +37,7 @@ void SplintFlareHandler::deactivate()
 {
     active_ = false;
     pickMode_ = 0;
+    runner_.cancel();
 }
 
 void SplintFlareHandler::subscribeEvents()
@@ -82,6 +71,7 @@ void SplintFlareHandler::subscribeEvents()
         render();
     });
     bus->subscribe<WorkspaceTeardownEvent>([this](WorkspaceTeardownEvent&) {
+        runner_.cancel();
         clearSegments();
         cancelSplit();
         nextSegmentId_ = 0;
@@ -134,23 +124,12 @@ double SplintFlareHandler::defaultOffsetMm() const
     return strategy_ ? strategy_->defaultOffsetMm() : 8.0;
 }
 
-std::string SplintFlareHandler::toolStatus(const char* key) const
-{
-    return Lang::tr(key).arg(Lang::tr("tool_splint_flare")).toStdString();
-}
-
-void SplintFlareHandler::publishCompleted(bool success, const std::string& message)
-{
-    if (context_ && context_->bus)
-        context_->bus->publish(SplintFlareCompletedEvent {success, message});
-}
-
 void SplintFlareHandler::applyFlareSegments(
     const std::vector<splintFlare::FlareSegment>& segments, const splintFlare::GlobalFlareParams& params)
 {
     startFlare(
-        [segments, params](vtkPolyData* snapshot, double unitFactor) {
-            return splintFlare::computeFlare(snapshot, segments, params, unitFactor);
+        [segments, params](vtkPolyData* snapshot, double unitFactor, std::string* errorKey) {
+            return splintFlare::computeFlare(snapshot, segments, params, unitFactor, errorKey);
         },
         segments, params, true);
 }
@@ -158,98 +137,27 @@ void SplintFlareHandler::applyFlareSegments(
 void SplintFlareHandler::applyFlare(const splintFlare::SplintFlareParameters& parameters)
 {
     startFlare(
-        [parameters](vtkPolyData* snapshot, double unitFactor) {
-            return splintFlare::computeFlareAllRings(snapshot, parameters, unitFactor);
+        [parameters](vtkPolyData* snapshot, double unitFactor, std::string* errorKey) {
+            return splintFlare::computeFlareAllRings(snapshot, parameters, unitFactor, errorKey);
         },
         {}, splintFlare::GlobalFlareParams {1.0, 2, 3}, false);
 }
 
-void SplintFlareHandler::startFlare(FlareJob job, std::vector<splintFlare::FlareSegment> segments,
-    splintFlare::GlobalFlareParams params, bool requireSegments)
+void SplintFlareHandler::startFlare(splint::SplintApplyWork work,
+    std::vector<splintFlare::FlareSegment> segments, splintFlare::GlobalFlareParams params,
+    bool requireSegments)
 {
-    bool idle = false;
-    if (!busy_.compare_exchange_strong(idle, true, std::memory_order_acq_rel))
-        return;
-    cancelRequested_.store(false, std::memory_order_release);
-    Mesh* mesh = context_ ? scene::defaultMesh(context_->sceneModel) : nullptr;
-    if (!mesh || !mesh->polyData) {
-        busy_.store(false, std::memory_order_release);
-        publishCompleted(false, toolStatus("status_failed_no_mesh_fmt"));
-        return;
-    }
-    if (requireSegments && segments.empty()) {
-        busy_.store(false, std::memory_order_release);
-        publishCompleted(false, Lang::tr("splint_flare_status_no_segments").toStdString());
-        return;
-    }
-    // The kernel refuses such a model too; said here, the user learns why.
-    if (const char* refusal = splint::constructionRefusal(mesh->polyData)) {
-        busy_.store(false, std::memory_order_release);
-        publishCompleted(false,
-            Lang::tr("splint_input_refused_fmt")
-                .arg(Lang::tr("tool_splint_flare"), Lang::tr(refusal))
-                .toStdString());
-        return;
-    }
-    if (!context_->dispatcher) {
-        busy_.store(false, std::memory_order_release);
-        publishCompleted(false, toolStatus("status_failed_fmt"));
-        return;
-    }
-    if (context_->bus)
-        context_->bus->publish(SplintFlareStartedEvent {});
-
-    auto snapshot = vtkSmartPointer<vtkPolyData>::New();
-    snapshot->DeepCopy(mesh->polyData);
-    const std::uint64_t stamp = mesh->polyData->GetMTime();
-    const double unitFactor = splint::unitFactorForMesh(snapshot);
-    if (worker_.valid())
-        worker_.wait();
-
-    try {
-        worker_ = splint::launchSplintWorker(
-            context_->dispatcher, alive_,
-            [job = std::move(job), snapshot, unitFactor] { return job(snapshot, unitFactor); },
-            [this](int percent) {
-                if (context_->bus)
-                    context_->bus->publish(SplintFlareProgressEvent {percent, flareProgressText(percent)});
-            },
-            [this, snapshot, stamp, segments = std::move(segments), params](
-                vtkSmartPointer<vtkPolyData> result) {
-                finishFlare(snapshot, result, stamp, segments, params);
-            });
-    } catch (const std::exception&) {
-        // No thread could be started.
-        busy_.store(false, std::memory_order_release);
-        publishCompleted(false, toolStatus("status_failed_fmt"));
-    }
-}
-
-void SplintFlareHandler::finishFlare(vtkSmartPointer<vtkPolyData> snapshot,
-    vtkSmartPointer<vtkPolyData> result, std::uint64_t stamp,
-    const std::vector<splintFlare::FlareSegment>& segments, const splintFlare::GlobalFlareParams& params)
-{
-    busy_.store(false, std::memory_order_release);
-    if (cancelRequested_.load(std::memory_order_acquire)) {
-        publishCompleted(false, toolStatus("status_cancelled_fmt"));
-        return;
-    }
-    if (!result) {
-        publishCompleted(false, toolStatus("status_failed_fmt"));
-        return;
-    }
-    Mesh* mesh = scene::defaultMesh(context_->sceneModel);
-    if (!mesh || !mesh->polyData || mesh->polyData->GetMTime() != stamp) {
-        publishCompleted(false, toolStatus("status_stale_fmt"));
-        return;
-    }
-    auto command = std::make_unique<SplintFlareCommand>(this, alive_, context_->sceneModel, context_->view(),
-        std::move(snapshot), std::move(result), segments, params);
-    // A locked history, or a command that could not install its surface,
-    // changes nothing: that is a failure, not a flare.
-    if (!executeRecorded(context_->commands, std::move(command))) {
-        publishCompleted(false, toolStatus("status_failed_fmt"));
-        return;
-    }
-    publishCompleted(true, flareProgressText(100));
+    splint::SplintApplySteps steps;
+    steps.toolTitleKey = "tool_splint_flare";
+    steps.progressKey = "splint_flare_status_fmt";
+    if (requireSegments && segments.empty())
+        steps.blockedMessage = Lang::tr("splint_flare_status_no_segments").toStdString();
+    splint::publishApplySteps<SplintFlareStartedEvent, SplintFlareProgressEvent, SplintFlareCompletedEvent>(
+        context_ ? context_->bus : nullptr, steps);
+    steps.command = [this, segments = std::move(segments), params](
+                        vtkSmartPointer<vtkPolyData> before, vtkSmartPointer<vtkPolyData> result, double) {
+        return std::make_unique<SplintFlareCommand>(this, alive_, context_->sceneModel, context_->view(),
+            std::move(before), std::move(result), segments, params);
+    };
+    splint::startSplintApply(runner_, context_, std::move(steps), std::move(work));
 }

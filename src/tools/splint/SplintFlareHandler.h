@@ -2,6 +2,8 @@
 
 #include "core/ITool.h"
 #include "core/SplintFlareSegment.h"
+#include "tools/common/ToolJob.h"
+#include "tools/splint/SplintApplyJob.h"
 #include "tools/splint/geometry/SplintFlareGeometry.h"
 
 #include <vtkSmartPointer.h>
@@ -10,7 +12,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -39,13 +40,15 @@ struct FlareSegmentState {
 /// The edge flare tool of the splint and AFO workspaces.
 ///
 /// Apply (ApplyFlareSegmentsRequestedEvent) snapshots the "default" mesh,
-/// runs computeFlare on a worker and, back on the main thread, applies the
-/// result as one undoable SplintFlareCommand unless the mesh changed
-/// meanwhile; SplintFlareStartedEvent, SplintFlareProgressEvent (10, 90) and
-/// SplintFlareCompletedEvent report it. A request while a flare runs is
-/// dropped silently. Failures (no mesh, no segments, no open edge, stale
-/// mesh, cancel, a history that refuses the command) end with
-/// SplintFlareCompletedEvent false and leave the scene and history alone.
+/// runs computeFlare as a tool job (splint::startSplintApply) and, back on
+/// the main thread, applies the result as one undoable SplintFlareCommand
+/// unless the mesh changed meanwhile; SplintFlareStartedEvent,
+/// SplintFlareProgressEvent (10, 90) and SplintFlareCompletedEvent report it.
+/// A request while a flare runs is dropped silently. Failures (no mesh, no
+/// segments, a refused model, no open edge, stale mesh, cancel, a history
+/// that is locked or refuses the command) end with SplintFlareCompletedEvent
+/// false and leave the scene and history alone. Deactivation and workspace
+/// teardown cancel a running flare.
 ///
 /// The segment side: picking rings in the viewport (tool 38 while picking),
 /// narrowing them to arcs, splitting, flipping, removing, and drawing the
@@ -55,8 +58,8 @@ struct FlareSegmentState {
 ///
 /// Threading: everything on the main thread except the flare computation,
 /// which touches only its snapshot and posts back through the context's
-/// dispatcher. The destructor waits for a running worker; late posts and
-/// commands left in the history then do nothing to it.
+/// dispatcher. The destructor does not wait for a running worker: its late
+/// result is dropped, and commands left in the history do nothing to it.
 class SplintFlareHandler : public ITool {
 public:
     explicit SplintFlareHandler(const SplintToolContext* context);
@@ -93,7 +96,7 @@ public:
     /// closures that outlive the handler check it before calling it.
     std::shared_ptr<const std::atomic<bool>> livenessToken() const { return alive_; }
 
-    bool isBusy() const { return busy_.load(std::memory_order_acquire); }
+    bool isBusy() const { return runner_.running(); }
     int pickMode() const { return pickMode_; }
     const std::unordered_map<int, FlareSegmentState>& segments() const { return segments_; }
     const std::vector<splint::BoundaryRing>& rings() const { return rings_; }
@@ -104,15 +107,8 @@ public:
     static std::array<double, 3> paletteColour(int id);
 
 private:
-    using FlareJob = std::function<vtkSmartPointer<vtkPolyData>(vtkPolyData*, double)>;
-
-    void startFlare(FlareJob job, std::vector<splintFlare::FlareSegment> segments,
+    void startFlare(splint::SplintApplyWork work, std::vector<splintFlare::FlareSegment> segments,
         splintFlare::GlobalFlareParams params, bool requireSegments);
-    void finishFlare(vtkSmartPointer<vtkPolyData> snapshot, vtkSmartPointer<vtkPolyData> result,
-        std::uint64_t stamp, const std::vector<splintFlare::FlareSegment>& segments,
-        const splintFlare::GlobalFlareParams& params);
-    void publishCompleted(bool success, const std::string& message);
-    std::string toolStatus(const char* key) const;
 
     // Segment operations.
     void ensureRings();
@@ -147,10 +143,8 @@ private:
     const SplintToolContext* context_ = nullptr;
     bool active_ = false;
     std::unique_ptr<ISplintFlareStrategy> strategy_;
-    std::atomic<bool> busy_ {false};
-    std::atomic<bool> cancelRequested_ {false};
-    std::future<void> worker_;
     std::shared_ptr<std::atomic<bool>> alive_;
+    ToolJobRunner runner_;
 
     int pickMode_ = 0;
     int pickSegmentId_ = -1;

@@ -1,31 +1,27 @@
 #pragma once
 
 #include "core/ITool.h"
-
-#include <vtkSmartPointer.h>
-
-#include <atomic>
-#include <cstdint>
-#include <future>
-#include <memory>
+#include "tools/common/ToolJob.h"
 
 struct SplintToolContext;
-class vtkPolyData;
 
 /// The uniform grow tool of the splint, AFO and lower-extremity workspaces.
 ///
 /// On ApplyGrowRequestedEvent it snapshots the "default" mesh, grows the
-/// snapshot on a worker (growByMillimetres or growByPercent), and on the main
-/// thread applies the result as one undoable SplintGrowCommand unless the
-/// mesh changed meanwhile. GrowStartedEvent, GrowProgressEvent (10, 90) and
-/// GrowFinishedEvent report each accepted request; a request while a grow
-/// runs is dropped without an event. Failures (no mesh, empty result, stale
-/// mesh, cancel, history refusing the command) end with GrowFinishedEvent
-/// false and leave scene and history as they were.
+/// snapshot as a tool job (growByMillimetres or growByPercent, through
+/// splint::startSplintApply), and on the main thread applies the result as
+/// one undoable SplintGrowCommand unless the mesh changed meanwhile.
+/// GrowStartedEvent, GrowProgressEvent (10, 90) and GrowFinishedEvent report
+/// each accepted request; a request while a grow runs is dropped without an
+/// event. Failures (no mesh, a refused model, empty result, stale mesh,
+/// cancel, a history that is locked or refuses the command) end with
+/// GrowFinishedEvent false and leave scene and history as they were.
+/// Deactivation cancels a running grow.
 ///
 /// Threading: requests and the finish step on the main thread; the worker
 /// touches only its snapshot and posts through the context's dispatcher.
-/// The destructor waits for a running worker; its late messages are dropped.
+/// The destructor does not wait for a running worker; its late result is
+/// dropped.
 class SplintGrowHandler : public ITool {
 public:
     explicit SplintGrowHandler(const SplintToolContext* context);
@@ -35,7 +31,7 @@ public:
     SplintGrowHandler& operator=(const SplintGrowHandler&) = delete;
 
     void activate() override { active_ = true; }
-    void deactivate() override { active_ = false; }
+    void deactivate() override;
     void refresh() override { }
     bool isActive() const override { return active_; }
 
@@ -46,17 +42,10 @@ public:
     /// Starts one grow by `value` mm (`unitMode` 0) or percent (otherwise).
     void applyGrow(double value, int unitMode);
 
-    bool isBusy() const { return busy_.load(std::memory_order_acquire); }
+    bool isBusy() const { return runner_.running(); }
 
 private:
-    void finishGrow(vtkSmartPointer<vtkPolyData> before, vtkSmartPointer<vtkPolyData> result,
-        std::uint64_t stamp, int unitMode, double value, double unitFactor);
-    void publishFinished(bool success, const char* key);
-
     const SplintToolContext* context_ = nullptr;
     bool active_ = false;
-    std::atomic<bool> busy_ {false};
-    std::atomic<bool> cancelRequested_ {false};
-    std::future<void> worker_;
-    std::shared_ptr<std::atomic<bool>> alive_;
+    ToolJobRunner runner_;
 };

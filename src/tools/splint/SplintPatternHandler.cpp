@@ -1,15 +1,14 @@
 #include "tools/splint/SplintPatternHandler.h"
 
-#include "tools/splint/SplintWorker.h"
-#include "tools/common/RecordedExecution.h"
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
-#include "core/IMainThreadDispatcher.h"
 #include "core/WorkspaceStepEvents.h"
 #include "scene/MeshLookup.h"
 #include "scene/ToolClickEvents.h"
+#include "tools/common/RecordedExecution.h"
 #include "tools/hsd/ApplyPatternCommand.h"
 #include "tools/splint/RegionSplineEditor.h"
+#include "tools/splint/SplintApplyJob.h"
 #include "tools/splint/SplintPatternEvents.h"
 #include "tools/splint/SplintToolContext.h"
 #include "viewport/CustomInteractorStyle.h"
@@ -21,7 +20,6 @@
 #include <vtkPolyData.h>
 #include <vtkRenderer.h>
 
-#include <exception>
 #include <utility>
 
 // ---- PatternPointGenerator ------------------------------------------------------------------
@@ -51,13 +49,13 @@ void PatternPointGenerator::removePreviewActors(
 
 SplintPatternHandler::SplintPatternHandler(const SplintToolContext* context)
     : context_(context)
-    , alive_(std::make_shared<std::atomic<bool>>(true))
+    , patternRunner_(splint::splintJobServices(context))
+    , applyRunner_(splint::splintJobServices(context))
 {
 }
 
 SplintPatternHandler::~SplintPatternHandler()
 {
-    splint::retireSplintWorkers(*alive_, {&patternCancel_, &applyCancel_}, {&patternTask_, &applyTask_});
     if (context_ && context_->viewport)
         if (CustomInteractorStyle* style = context_->viewport->interactorStyle();
             style && regionEditor_ && style->splintPatternMarkers == regionEditor_.get())
@@ -126,6 +124,8 @@ void SplintPatternHandler::activate()
 
 void SplintPatternHandler::deactivate()
 {
+    patternRunner_.cancel();
+    applyRunner_.cancel();
     if (!regionEditor_)
         return;
     regionEditor_->clearMarkers();
@@ -168,17 +168,13 @@ void SplintPatternHandler::onGeneratePatternRequested(
 void SplintPatternHandler::generateWholeObjectPattern(double spacing, double borderOffset, double halfWidth,
     double halfHeight, std::vector<vtkIdType> vertexIds)
 {
-    bool idle = false;
-    if (!patternBusy_.compare_exchange_strong(idle, true, std::memory_order_acq_rel))
+    if (patternRunner_.running())
         return;
-    patternCancel_.store(false, std::memory_order_release);
     clearPatternPreview();
     patternPoints_.clear();
     render();
     Mesh* mesh = context_ ? scene::defaultMesh(context_->sceneModel) : nullptr;
-    IMainThreadDispatcher* dispatcher = context_ ? context_->dispatcher : nullptr;
-    if (!mesh || !mesh->polyData || !dispatcher) {
-        patternBusy_.store(false, std::memory_order_release);
+    if (!mesh || !mesh->polyData || !context_->dispatcher) {
         publish(WholeObjectPatternFinishedEvent {
             false, 0, mesh ? "Pattern: failed" : "Pattern: failed (no mesh)"});
         return;
@@ -186,52 +182,44 @@ void SplintPatternHandler::generateWholeObjectPattern(double spacing, double bor
     publish(WholeObjectPatternStartedEvent {});
     auto snapshot = vtkSmartPointer<vtkPolyData>::New();
     snapshot->DeepCopy(mesh->polyData);
-    const std::uint64_t stamp = mesh->polyData->GetMTime();
-    if (patternTask_.valid())
-        patternTask_.wait();
-    try {
-        patternTask_ = std::async(std::launch::async,
-            [this, alive = alive_, dispatcher, snapshot, spacing, borderOffset, halfWidth, halfHeight, stamp,
-                ids = std::move(vertexIds)]() {
-                auto progress = [this, alive, dispatcher](int percent) {
-                    dispatcher->post([this, alive, percent]() {
-                        if (alive->load(std::memory_order_acquire))
-                            publish(WholeObjectPatternProgressEvent {
-                                percent, "Pattern: " + std::to_string(percent) + "%"});
-                    });
-                };
-                std::vector<PatternPoint> points;
-                try {
-                    points = pointGenerator_.generate(snapshot, ids, progress, &patternCancel_, spacing,
-                        borderOffset, halfWidth, halfHeight);
-                } catch (const std::exception&) {
-                    points.clear();
-                }
-                dispatcher->post(
-                    [this, alive, points = std::move(points), stamp, halfWidth, halfHeight]() mutable {
-                        if (alive->load(std::memory_order_acquire))
-                            finishPattern(std::move(points), stamp, halfWidth, halfHeight);
-                    });
-            });
-    } catch (const std::exception&) {
-        patternBusy_.store(false, std::memory_order_release);
-        publish(WholeObjectPatternFinishedEvent {false, 0, "Pattern: failed"});
-    }
+    const SurfaceRevision revision = SurfaceRevision::of(mesh->polyData);
+
+    ToolJob<std::vector<PatternPoint>> job;
+    job.leaseHistory = false; // a preview: nothing enters the history
+    job.work = [generator = pointGenerator_, snapshot, spacing, borderOffset, halfWidth, halfHeight,
+                   ids = std::move(vertexIds)](const ToolJobControl& control) {
+        return generator.generate(
+            snapshot, ids, [control](int percent) { control.progress(percent); }, control.cancelFlag(),
+            spacing, borderOffset, halfWidth, halfHeight);
+    };
+    job.stillCurrent = [this, revision] { return meshIsCurrent(revision); };
+    job.onProgress = [this](int percent) {
+        publish(WholeObjectPatternProgressEvent {percent, "Pattern: " + std::to_string(percent) + "%"});
+    };
+    job.onResult = [this, halfWidth, halfHeight](std::vector<PatternPoint> points) {
+        finishPattern(std::move(points), halfWidth, halfHeight);
+    };
+    job.onStopped = [this](ToolJobEnd end, const std::string&) {
+        publish(WholeObjectPatternFinishedEvent {false, 0, "Pattern: " + stoppedText(end)});
+    };
+    patternRunner_.start(std::move(job));
+}
+
+bool SplintPatternHandler::meshIsCurrent(const SurfaceRevision& revision) const
+{
+    Mesh* mesh = scene::defaultMesh(context_->sceneModel);
+    return mesh && revision.isCurrent(mesh->polyData);
+}
+
+std::string SplintPatternHandler::stoppedText(ToolJobEnd end)
+{
+    // Failed, a locked history and no worker are all "failed" to the user.
+    return end == ToolJobEnd::Cancelled ? "cancelled" : end == ToolJobEnd::Stale ? "stale" : "failed";
 }
 
 void SplintPatternHandler::finishPattern(
-    std::vector<PatternPoint> points, std::uint64_t stamp, double halfWidth, double halfHeight)
+    std::vector<PatternPoint> points, double halfWidth, double halfHeight)
 {
-    patternBusy_.store(false, std::memory_order_release);
-    if (patternCancel_.load(std::memory_order_acquire)) {
-        publish(WholeObjectPatternFinishedEvent {false, 0, "Pattern: cancelled"});
-        return;
-    }
-    Mesh* mesh = scene::defaultMesh(context_->sceneModel);
-    if (!mesh || !mesh->polyData || mesh->polyData->GetMTime() != stamp) {
-        publish(WholeObjectPatternFinishedEvent {false, 0, "Pattern: stale"});
-        return;
-    }
     patternPoints_ = std::move(points);
     halfWidth_ = halfWidth;
     halfHeight_ = halfHeight;
@@ -248,78 +236,54 @@ void SplintPatternHandler::finishPattern(
 
 void SplintPatternHandler::applyPattern()
 {
-    bool idle = false;
-    if (!applyBusy_.compare_exchange_strong(idle, true, std::memory_order_acq_rel))
+    if (applyRunner_.running())
         return;
-    applyCancel_.store(false, std::memory_order_release);
     if (patternPoints_.empty()) {
-        applyBusy_.store(false, std::memory_order_release);
         publish(ApplyPatternFinishedEvent {false, "Apply: failed (no points)"});
         return;
     }
     Mesh* mesh = context_ ? scene::defaultMesh(context_->sceneModel) : nullptr;
-    IMainThreadDispatcher* dispatcher = context_ ? context_->dispatcher : nullptr;
-    if (!mesh || !mesh->polyData || !dispatcher) {
-        applyBusy_.store(false, std::memory_order_release);
+    if (!mesh || !mesh->polyData || !context_->dispatcher) {
         publish(ApplyPatternFinishedEvent {false, mesh ? "Apply: failed" : "Apply: failed (no mesh)"});
         return;
     }
     publish(ApplyPatternStartedEvent {});
     auto snapshot = vtkSmartPointer<vtkPolyData>::New();
     snapshot->DeepCopy(mesh->polyData);
-    const std::uint64_t stamp = mesh->polyData->GetMTime();
-    if (applyTask_.valid())
-        applyTask_.wait();
-    try {
-        applyTask_ = std::async(std::launch::async,
-            [this, alive = alive_, dispatcher, snapshot, points = patternPoints_, halfWidth = halfWidth_,
-                halfHeight = halfHeight_, shape = static_cast<PatternShape>(shapeSides_), stamp]() {
-                auto progress = [this, alive, dispatcher](int percent) {
-                    dispatcher->post([this, alive, percent]() {
-                        if (alive->load(std::memory_order_acquire))
-                            publish(ApplyPatternProgressEvent {
-                                percent, "Apply: " + std::to_string(percent) + "%"});
-                    });
-                };
-                vtkSmartPointer<vtkPolyData> result;
-                try {
-                    result = cutter_.cut(
-                        snapshot, points, halfWidth, halfHeight, -1.0, shape, progress, &applyCancel_);
-                } catch (const std::exception&) {
-                    result = nullptr;
-                }
-                dispatcher->post([this, alive, result, stamp]() {
-                    if (alive->load(std::memory_order_acquire))
-                        finishApply(result, stamp);
-                });
-            });
-    } catch (const std::exception&) {
-        applyBusy_.store(false, std::memory_order_release);
-        publish(ApplyPatternFinishedEvent {false, "Apply: failed"});
-    }
+    const SurfaceRevision revision = SurfaceRevision::of(mesh->polyData);
+
+    ToolJob<vtkSmartPointer<vtkPolyData>> job;
+    job.work = [cutter = cutter_, snapshot, points = patternPoints_, halfWidth = halfWidth_,
+                   halfHeight = halfHeight_,
+                   shape = static_cast<PatternShape>(shapeSides_)](const ToolJobControl& control) {
+        return cutter.cut(
+            snapshot, points, halfWidth, halfHeight, -1.0, shape,
+            [control](int percent) { control.progress(percent); }, control.cancelFlag());
+    };
+    job.stillCurrent = [this, revision] { return meshIsCurrent(revision); };
+    job.onProgress = [this](int percent) {
+        publish(ApplyPatternProgressEvent {percent, "Apply: " + std::to_string(percent) + "%"});
+    };
+    job.onResult
+        = [this, revision](vtkSmartPointer<vtkPolyData> result) { finishApply(std::move(result), revision); };
+    job.onStopped = [this](ToolJobEnd end, const std::string&) {
+        publish(ApplyPatternFinishedEvent {false, "Apply: " + stoppedText(end)});
+    };
+    applyRunner_.start(std::move(job));
 }
 
-void SplintPatternHandler::finishApply(vtkSmartPointer<vtkPolyData> result, std::uint64_t stamp)
+void SplintPatternHandler::finishApply(vtkSmartPointer<vtkPolyData> result, const SurfaceRevision& revision)
 {
-    applyBusy_.store(false, std::memory_order_release);
-    if (applyCancel_.load(std::memory_order_acquire)) {
-        publish(ApplyPatternFinishedEvent {false, "Apply: cancelled"});
-        return;
-    }
     if (!result) {
         publish(ApplyPatternFinishedEvent {false, "Apply: failed"});
-        return;
-    }
-    Mesh* mesh = scene::defaultMesh(context_->sceneModel);
-    if (!mesh || !mesh->polyData || mesh->polyData->GetMTime() != stamp) {
-        publish(ApplyPatternFinishedEvent {false, "Apply: stale"});
         return;
     }
     // The command goes first: a refused one keeps the pattern for another try.
     CommandManager* commands = context_->commands;
     const bool installed = commands
-        && installPatternCut(context_->sceneModel, context_->view(), mesh->polyData, stamp, result,
-            [commands](std::unique_ptr<ICommand> command) { return executeRecorded(commands, std::move(command)); });
+        && installPatternCut(context_->sceneModel, context_->view(), revision.surface, revision.stamp, result,
+            [commands](
+                std::unique_ptr<ICommand> command) { return executeRecorded(commands, std::move(command)); });
     if (!installed) {
         publish(ApplyPatternFinishedEvent {false, "Apply: failed"});
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ITool.h"
+#include "tools/common/ToolJob.h"
 #include "tools/hsd/geometry/PatternCuttingService.h"
 #include "tools/hsd/geometry/PatternPlacementService.h"
 
@@ -8,8 +9,7 @@
 #include <vtkType.h>
 
 #include <atomic>
-#include <cstdint>
-#include <future>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,9 +58,11 @@ private:
 /// mesh, no cut, a history that refuses the command) leave the mesh as it
 /// was.
 ///
+/// Both jobs run on tool job runners; deactivation cancels them ("cancelled").
+///
 /// Threading: requests, finish steps and the command on the main thread;
 /// the workers read only their snapshot and post through the dispatcher.
-/// The destructor cancels and waits for both workers.
+/// The destructor cancels both jobs without waiting; late results are dropped.
 class SplintPatternHandler : public ITool {
 public:
     explicit SplintPatternHandler(const SplintToolContext* context);
@@ -92,13 +94,15 @@ public:
     const std::vector<vtkSmartPointer<vtkActor>>& previewActors() const { return previewActors_; }
     double halfWidth() const { return halfWidth_; }
     double halfHeight() const { return halfHeight_; }
-    bool isGenerating() const { return patternBusy_.load(std::memory_order_acquire); }
-    bool isApplying() const { return applyBusy_.load(std::memory_order_acquire); }
+    bool isGenerating() const { return patternRunner_.running(); }
+    bool isApplying() const { return applyRunner_.running(); }
 
 private:
-    void finishPattern(
-        std::vector<PatternPoint> points, std::uint64_t stamp, double halfWidth, double halfHeight);
-    void finishApply(vtkSmartPointer<vtkPolyData> result, std::uint64_t stamp);
+    void finishPattern(std::vector<PatternPoint> points, double halfWidth, double halfHeight);
+    void finishApply(vtkSmartPointer<vtkPolyData> result, const SurfaceRevision& revision);
+    bool meshIsCurrent(const SurfaceRevision& revision) const;
+    /// The end of a job that handed back nothing, as the texts say it.
+    static std::string stoppedText(ToolJobEnd end);
     void clearPatternPreview();
     void clearRegionOverlays();
     vtkRenderer* renderer() const;
@@ -115,11 +119,6 @@ private:
     double halfWidth_ = 1.5;
     double halfHeight_ = 1.5;
     int shapeSides_ = 0;
-    std::atomic<bool> patternBusy_ {false};
-    std::atomic<bool> patternCancel_ {false};
-    std::future<void> patternTask_;
-    std::atomic<bool> applyBusy_ {false};
-    std::atomic<bool> applyCancel_ {false};
-    std::future<void> applyTask_;
-    std::shared_ptr<std::atomic<bool>> alive_;
+    ToolJobRunner patternRunner_;
+    ToolJobRunner applyRunner_;
 };

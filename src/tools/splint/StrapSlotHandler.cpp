@@ -1,10 +1,10 @@
 #include "tools/splint/StrapSlotHandler.h"
 
-#include "tools/splint/SplintWorker.h"
 #include "core/EventBus.h"
 #include "scene/GizmoDragEvents.h"
 #include "scene/MeshLookup.h"
 #include "tools/geom/Vec3Math.h"
+#include "tools/splint/SplintApplyJob.h"
 #include "tools/splint/SplintToolContext.h"
 #include "tools/splint/StrapSlotApplyCommand.h"
 #include "tools/splint/StrapSlotEvents.h"
@@ -38,14 +38,13 @@ double wrapSlotDegrees(double degrees)
 
 StrapSlotHandler::StrapSlotHandler(const SplintToolContext* context)
     : context_(context)
-    , alive_(std::make_shared<std::atomic<bool>>(true))
+    , runner_(splint::splintJobServices(context))
 {
 }
 
 StrapSlotHandler::~StrapSlotHandler()
 {
     GizmoAngleTargetRegistry::instance().clearIfActive(this);
-    splint::retireSplintWorkers(*alive_, {&cancelRequested_}, {&worker_});
     if (context_ && context_->viewport)
         if (CustomInteractorStyle* style = context_->viewport->interactorStyle();
             style && style->strapSlotGizmos == &gizmos_) {
@@ -112,6 +111,7 @@ void StrapSlotHandler::activate()
 
 void StrapSlotHandler::deactivate()
 {
+    runner_.cancel();
     GizmoAngleTargetRegistry::instance().clearIfActive(this);
     active_ = false;
     pickMode_ = false;

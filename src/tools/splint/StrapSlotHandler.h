@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ITool.h"
+#include "tools/common/ToolJob.h"
 #include "tools/geom/StrapSlotGeometry.h"
 #include "viewport/IGizmoAngleTarget.h"
 #include "viewport/RotationSnap.h"
@@ -8,9 +9,6 @@
 
 #include <vtkSmartPointer.h>
 
-#include <atomic>
-#include <cstdint>
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,10 +35,13 @@ class vtkRenderer;
 /// a translated text, and leave scene, history, slots and queue as they were.
 /// Out-of-range indices are ignored.
 ///
-/// Threading: everything on the main thread but the kernel, which touches
-/// only its snapshot and slot copies and posts through the dispatcher. The
-/// destructor cancels and waits for a running worker; its late messages are
-/// dropped.
+/// Deactivation cancels a running apply (a queued add apply puts its slots
+/// back in the queue).
+///
+/// Threading: everything on the main thread but the kernel, a tool job that
+/// touches only its snapshot and slot copies and posts through the
+/// dispatcher. The destructor cancels a running job without waiting; its
+/// late result is dropped.
 class StrapSlotHandler : public ITool, public IGizmoAngleTarget {
 public:
     explicit StrapSlotHandler(const SplintToolContext* context);
@@ -78,7 +79,7 @@ public:
     const std::vector<StrapSlot>& queuedAddSlots() const { return queuedAddSlots_; }
     bool hasQueuedAdds() const { return hasQueuedAdds_; }
     const StrapSlotGizmoSet& gizmos() const { return gizmos_; }
-    bool isApplying() const { return applying_.load(std::memory_order_acquire); }
+    bool isApplying() const { return runner_.running(); }
     bool pickMode() const { return pickMode_; }
     bool editMode() const { return editMode_; }
     int activeSlot() const { return activeSlot_; }
@@ -106,10 +107,13 @@ private:
 
     // applying
     void startWorker(ApplyJob job);
-    void finishApply(vtkSmartPointer<vtkPolyData> result, std::uint64_t stamp, int count,
-        std::vector<StrapSlot> later, std::vector<StrapSlot> before);
-    void finishQueuedAdd(
-        vtkSmartPointer<vtkPolyData> result, std::uint64_t stamp, std::vector<StrapSlot> taken);
+    void finishApply(vtkSmartPointer<vtkPolyData> result, int count, std::vector<StrapSlot> later,
+        std::vector<StrapSlot> before);
+    void finishQueuedAdd(vtkSmartPointer<vtkPolyData> result, std::vector<StrapSlot> taken);
+    /// A queued add apply that handed back nothing: the slots wait again
+    /// unless the kernel failed or the mesh moved on.
+    void stopQueuedAdd(ToolJobEnd end, std::vector<StrapSlot> taken);
+    static std::string stoppedText(ToolJobEnd end);
     bool executeApplyCommand(
         vtkSmartPointer<vtkPolyData> result, std::vector<StrapSlot> before, std::vector<StrapSlot> after);
     void publishFinished(bool success, int count, const std::string& message);
@@ -125,10 +129,6 @@ private:
     bool pickMode_ = false;
     std::vector<StrapSlot> slots_;
     StrapSlotGizmoSet gizmos_;
-    std::atomic<bool> applying_ {false};
-    std::atomic<bool> cancelRequested_ {false};
-    std::future<void> worker_;
-    std::shared_ptr<std::atomic<bool>> alive_;
     std::vector<StrapSlot> queuedAddSlots_;
     bool hasQueuedAdds_ = false;
     bool editMode_ = false;
@@ -141,4 +141,5 @@ private:
     double baseAngle_ = 0.0;
     double accumulatedAngle_ = 0.0;
     double currentAngle_ = 0.0;
+    ToolJobRunner runner_;
 };

@@ -1,19 +1,18 @@
 #include "tools/splint/StrapSlotHandler.h"
 
-#include "tools/common/RecordedExecution.h"
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
-#include "core/IMainThreadDispatcher.h"
 #include "core/OverlayHintRequestedEvent.h"
 #include "scene/Lang.h"
 #include "scene/MeshLookup.h"
+#include "tools/common/RecordedExecution.h"
+#include "tools/splint/SplintApplyJob.h"
 #include "tools/splint/SplintToolContext.h"
 #include "tools/splint/StrapSlotApplyCommand.h"
 #include "tools/splint/StrapSlotEvents.h"
 
 #include <vtkPolyData.h>
 
-#include <exception>
 #include <utility>
 
 namespace {
@@ -35,7 +34,7 @@ std::string strapSlotProgressText(int percent)
 /// the finish step needs.
 struct StrapSlotHandler::ApplyJob {
     vtkSmartPointer<vtkPolyData> snapshot;
-    std::uint64_t stamp = 0;
+    SurfaceRevision revision; ///< the mesh the snapshot was taken of
     std::vector<StrapSlot> cut;
     std::vector<StrapSlot> addNow;
     std::vector<StrapSlot> later;
@@ -58,18 +57,14 @@ void StrapSlotHandler::publishHint(const std::string& text, int durationMs)
 
 void StrapSlotHandler::applySlots()
 {
-    bool idle = false;
-    if (!applying_.compare_exchange_strong(idle, true, std::memory_order_acq_rel))
+    if (runner_.running())
         return;
-    cancelRequested_.store(false, std::memory_order_release);
     if (slots_.empty()) {
-        applying_.store(false, std::memory_order_release);
         publishFinished(false, 0, Lang::tr("strap_slot_status_no_slots").toStdString());
         return;
     }
     Mesh* mesh = context_ ? scene::defaultMesh(context_->sceneModel) : nullptr;
     if (!mesh || !mesh->polyData) {
-        applying_.store(false, std::memory_order_release);
         publishFinished(false, 0, strapSlotStatus("status_failed_no_mesh_fmt"));
         return;
     }
@@ -83,7 +78,6 @@ void StrapSlotHandler::applySlots()
     }
     if (cut.empty() && !volume) {
         // Only add slots and no wall yet: they wait for the Volume tool.
-        applying_.store(false, std::memory_order_release);
         queuedAddSlots_ = add;
         hasQueuedAdds_ = true;
         if (context_->bus)
@@ -95,7 +89,7 @@ void StrapSlotHandler::applySlots()
     ApplyJob job;
     job.snapshot = vtkSmartPointer<vtkPolyData>::New();
     job.snapshot->DeepCopy(mesh->polyData);
-    job.stamp = mesh->polyData->GetMTime();
+    job.revision = SurfaceRevision::of(mesh->polyData);
     job.cut = std::move(cut);
     if (volume)
         job.addNow = std::move(add);
@@ -108,87 +102,85 @@ void StrapSlotHandler::applySlots()
 
 void StrapSlotHandler::applyQueuedAddSlots()
 {
-    bool idle = false;
-    if (!applying_.compare_exchange_strong(idle, true, std::memory_order_acq_rel))
+    if (runner_.running())
         return;
     Mesh* mesh = context_ ? scene::defaultMesh(context_->sceneModel) : nullptr;
-    if (!mesh || !mesh->polyData || !mesh->volumeApplied) {
-        applying_.store(false, std::memory_order_release);
+    if (!mesh || !mesh->polyData || !mesh->volumeApplied)
         return; // the queue stays
-    }
     ApplyJob job;
     job.queued = true;
     job.addNow = queuedAddSlots_;
     job.count = static_cast<int>(job.addNow.size());
     queuedAddSlots_.clear();
     hasQueuedAdds_ = false;
-    cancelRequested_.store(false, std::memory_order_release);
     job.snapshot = vtkSmartPointer<vtkPolyData>::New();
     job.snapshot->DeepCopy(mesh->polyData);
-    job.stamp = mesh->polyData->GetMTime();
+    job.revision = SurfaceRevision::of(mesh->polyData);
     publishHint(Lang::tr("strap_slot_queue_applying").toStdString(), 4000);
     startWorker(std::move(job));
 }
 
 void StrapSlotHandler::startWorker(ApplyJob job)
 {
-    IMainThreadDispatcher* dispatcher = context_->dispatcher;
-    if (!dispatcher) {
-        applying_.store(false, std::memory_order_release);
-        if (job.queued) {
-            queuedAddSlots_ = job.addNow;
-            hasQueuedAdds_ = true;
-            publishHint(Lang::tr("strap_slot_queue_failed").toStdString(), 6000);
-        } else {
-            publishFinished(false, 0, strapSlotStatus("status_failed_fmt"));
-        }
+    auto shared = std::make_shared<ApplyJob>(std::move(job));
+    ToolJob<vtkSmartPointer<vtkPolyData>> tool;
+    tool.work = [snapshot = shared->snapshot, cut = shared->cut, addNow = shared->addNow,
+                    queued = shared->queued](const ToolJobControl& control) {
+        splint::SlotProgress progress;
+        if (!queued)
+            progress = [control](int percent) { control.progress(percent); };
+        vtkSmartPointer<vtkPolyData> result = snapshot;
+        if (!cut.empty())
+            result = splint::cutStrapSlots(result, cut, progress, control.cancelFlag());
+        if (result && !addNow.empty())
+            result = splint::addStrapSlots(result, addNow, progress, control.cancelFlag());
+        return result;
+    };
+    tool.stillCurrent = [this, revision = shared->revision] {
+        Mesh* mesh = scene::defaultMesh(context_->sceneModel);
+        return mesh && revision.isCurrent(mesh->polyData);
+    };
+    tool.onProgress = [this](int percent) {
+        if (context_->bus)
+            context_->bus->publish(StrapSlotApplyProgressEvent {percent, strapSlotProgressText(percent)});
+    };
+    tool.onResult = [this, shared](vtkSmartPointer<vtkPolyData> result) {
+        if (shared->queued)
+            finishQueuedAdd(std::move(result), std::move(shared->addNow));
+        else
+            finishApply(
+                std::move(result), shared->count, std::move(shared->later), std::move(shared->before));
+    };
+    tool.onStopped = [this, shared](ToolJobEnd end, const std::string&) {
+        if (shared->queued)
+            stopQueuedAdd(end, std::move(shared->addNow));
+        else
+            publishFinished(false, 0, stoppedText(end));
+    };
+    runner_.start(std::move(tool));
+}
+
+std::string StrapSlotHandler::stoppedText(ToolJobEnd end)
+{
+    if (end == ToolJobEnd::HistoryLocked)
+        return Lang::tr("history_locked_hint").toStdString();
+    return strapSlotStatus(splint::stoppedStatusKey(end));
+}
+
+void StrapSlotHandler::stopQueuedAdd(ToolJobEnd end, std::vector<StrapSlot> taken)
+{
+    if (end == ToolJobEnd::Failed || end == ToolJobEnd::Stale) {
+        // The slots were made for the surface the kernel saw: they are placed again.
+        publishHint(Lang::tr("strap_slot_queue_failed").toStdString(), 6000);
         return;
     }
-    if (worker_.valid())
-        worker_.wait();
-    const std::vector<StrapSlot> queuedCopy = job.queued ? job.addNow : std::vector<StrapSlot> {};
-    try {
-        worker_ = std::async(
-            std::launch::async, [this, alive = alive_, dispatcher, job = std::move(job)]() mutable {
-                splint::SlotProgress progress;
-                if (!job.queued)
-                    progress = [this, alive, dispatcher](int percent) {
-                        dispatcher->post([this, alive, percent]() {
-                            if (alive->load(std::memory_order_acquire) && context_->bus)
-                                context_->bus->publish(
-                                    StrapSlotApplyProgressEvent {percent, strapSlotProgressText(percent)});
-                        });
-                    };
-                vtkSmartPointer<vtkPolyData> result = job.snapshot;
-                try {
-                    if (!job.cut.empty())
-                        result = splint::cutStrapSlots(result, job.cut, progress, &cancelRequested_);
-                    if (result && !job.addNow.empty())
-                        result = splint::addStrapSlots(result, job.addNow, progress, &cancelRequested_);
-                } catch (const std::exception&) {
-                    result = nullptr;
-                }
-                dispatcher->post([this, alive, result, job = std::move(job)]() mutable {
-                    if (!alive->load(std::memory_order_acquire))
-                        return;
-                    if (job.queued)
-                        finishQueuedAdd(result, job.stamp, std::move(job.addNow));
-                    else
-                        finishApply(
-                            result, job.stamp, job.count, std::move(job.later), std::move(job.before));
-                });
-            });
-    } catch (const std::exception&) {
-        // No thread could be started: nothing ran, the queue comes back.
-        applying_.store(false, std::memory_order_release);
-        if (!queuedCopy.empty()) {
-            queuedAddSlots_ = queuedCopy;
-            hasQueuedAdds_ = true;
-            publishHint(Lang::tr("strap_slot_queue_failed").toStdString(), 6000);
-        } else {
-            publishFinished(false, 0, strapSlotStatus("status_failed_fmt"));
-        }
-    }
+    // Nothing ran (no worker, locked history) or it was called off: the slots wait again.
+    queuedAddSlots_ = std::move(taken);
+    hasQueuedAdds_ = true;
+    if (end == ToolJobEnd::HistoryLocked)
+        publishHint(Lang::tr("history_locked_hint").toStdString(), 6000);
+    else if (end == ToolJobEnd::LaunchFailed)
+        publishHint(Lang::tr("strap_slot_queue_failed").toStdString(), 6000);
 }
 
 bool StrapSlotHandler::executeApplyCommand(
@@ -201,21 +193,11 @@ bool StrapSlotHandler::executeApplyCommand(
     return executeRecorded(context_->commands, std::move(command));
 }
 
-void StrapSlotHandler::finishApply(vtkSmartPointer<vtkPolyData> result, std::uint64_t stamp, int count,
+void StrapSlotHandler::finishApply(vtkSmartPointer<vtkPolyData> result, int count,
     std::vector<StrapSlot> later, std::vector<StrapSlot> before)
 {
-    applying_.store(false, std::memory_order_release);
-    if (cancelRequested_.load(std::memory_order_acquire)) {
-        publishFinished(false, 0, strapSlotStatus("status_cancelled_fmt"));
-        return;
-    }
     if (!result) {
         publishFinished(false, 0, strapSlotStatus("status_failed_fmt"));
-        return;
-    }
-    Mesh* mesh = scene::defaultMesh(context_->sceneModel);
-    if (!mesh || !mesh->polyData || mesh->polyData->GetMTime() != stamp) {
-        publishFinished(false, 0, strapSlotStatus("status_stale_fmt"));
         return;
     }
     // The command goes first: when the history refuses it, the slots and
@@ -240,13 +222,9 @@ void StrapSlotHandler::finishApply(vtkSmartPointer<vtkPolyData> result, std::uin
     }
 }
 
-void StrapSlotHandler::finishQueuedAdd(
-    vtkSmartPointer<vtkPolyData> result, std::uint64_t stamp, std::vector<StrapSlot> taken)
+void StrapSlotHandler::finishQueuedAdd(vtkSmartPointer<vtkPolyData> result, std::vector<StrapSlot> taken)
 {
-    applying_.store(false, std::memory_order_release);
-    Mesh* mesh = scene::defaultMesh(context_->sceneModel);
-    const bool current = mesh && mesh->polyData && mesh->polyData->GetMTime() == stamp;
-    if (current && result && !cancelRequested_.load(std::memory_order_acquire)) {
+    if (result) {
         const auto count = static_cast<int>(taken.size());
         if (executeApplyCommand(result, {}, {})) {
             publishHint(Lang::tr("strap_slot_queue_applied_fmt").arg(count).toStdString(), 6000);

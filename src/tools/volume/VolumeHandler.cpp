@@ -2,7 +2,6 @@
 
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
-#include "core/IMainThreadDispatcher.h"
 #include "core/WorkspaceBootstrapEvents.h"
 #include "scene/Lang.h"
 #include "scene/MeshLookup.h"
@@ -13,10 +12,12 @@
 #include "tools/volume/VolumeRequestEvents.h"
 #include "viewport/VtkWidget.h"
 
+#include <QtGlobal>
+
 #include <vtkPolyData.h>
 
+#include <chrono>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 namespace {
@@ -42,25 +43,20 @@ bool hasPoints(vtkPolyData* mesh)
 struct VolumeHandler::JobResult {
     vtkSmartPointer<vtkPolyData> shell; ///< null on failure
     vtkSmartPointer<vtkPolyData> extra;
-    vtkMTimeType stamp = 0; ///< the mesh's modification time at the start
     bool composed = false; ///< the worker composer already made the final surface
     long long openEdges = 0; ///< the shell was built but left open at this many edges
-    std::uint64_t generation = 0;
+    std::string failure; ///< why there is no shell, when the job refused its input or could not build it
+    std::string notice;  ///< what the job left out of a shell it built (far scan points)
 };
 
 VolumeHandler::VolumeHandler(const VolumeToolContext& context)
     : context_(context)
     , strategy_(createVolumeCompositionStrategy(""))
-    , alive_(std::make_shared<std::atomic<bool>>(true))
+    , runner_(ToolJobServices {context.dispatcher, context.commandManager, nullptr, {}})
 {
 }
 
-VolumeHandler::~VolumeHandler()
-{
-    alive_->store(false);
-    cancelRequested_.store(true);
-    waitForJob();
-}
+VolumeHandler::~VolumeHandler() = default;
 
 ortivex::ISceneView* VolumeHandler::view() const
 {
@@ -71,8 +67,7 @@ ortivex::ISceneView* VolumeHandler::view() const
 
 void VolumeHandler::waitForJob()
 {
-    if (pendingJob_.valid())
-        pendingJob_.wait();
+    ToolJobRunner::waitForWorkers(std::chrono::hours(1));
 }
 
 void VolumeHandler::subscribeToEvents()
@@ -117,8 +112,7 @@ void VolumeHandler::onTeardown()
 {
     // The locks belong to this workspace's shell: the next patient's export must not find them.
     clearLidLockMeshes();
-    cancelRequested_.store(true);
-    busy_.store(false);
+    runner_.cancel();
     settings_.gradientEnabled = false;
     settings_.finishChain = false;
 }
@@ -130,28 +124,21 @@ void VolumeHandler::publishFinished(bool success, const std::string& message)
 
 void VolumeHandler::handleApply()
 {
-    if (!context_.bus || !context_.commandManager || !context_.dispatcher)
+    if (!context_.bus || !context_.commandManager || !context_.dispatcher || runner_.running())
         return;
-    bool expected = false;
-    if (!busy_.compare_exchange_strong(expected, true))
-        return;
-    cancelRequested_.store(false);
-    const std::uint64_t generation = ++generation_;
     context_.bus->publish(VolumeApplyStartedEvent {});
 
     Mesh* mesh = scene::defaultMesh(context_.meshModule);
     if (!mesh || !mesh->polyData) {
-        busy_.store(false);
         publishFinished(false, volumeToolText("status_failed_no_mesh_fmt"));
         return;
     }
-    const vtkMTimeType stamp = mesh->polyData->GetMTime();
+    const SurfaceRevision revision = SurfaceRevision::of(mesh->polyData);
     auto copy = vtkSmartPointer<vtkPolyData>::New();
     copy->DeepCopy(mesh->polyData);
 
     auto [base, extra] = strategy_->splitInput(copy);
     if (!hasPoints(base)) {
-        busy_.store(false);
         publishFinished(false, volumeToolText("status_failed_empty_surface_fmt"));
         return;
     }
@@ -159,56 +146,32 @@ void VolumeHandler::handleApply()
     settings.finishChain = settings_.finishChain && !hasPoints(extra);
     context_.bus->publish(VolumeApplyProgressEvent {5, volumePercentText(5)});
 
-    // After a teardown cleared busy a job may still run: one job at a time.
-    waitForJob();
-    VolumeEdgeExclusion exclude = strategy_->gradientBoundaryExclusion();
-    VolumeWorkerComposer composer = strategy_->workerComposer();
-    IMainThreadDispatcher* dispatcher = context_.dispatcher;
-    try {
-        pendingJob_ = std::async(std::launch::async,
-            [this, alive = alive_, dispatcher, base = base, extra = extra, settings, stamp, generation,
-                exclude = std::move(exclude), composer = std::move(composer)]() {
-                JobResult result;
-                result.extra = extra;
-                result.stamp = stamp;
-                result.generation = generation;
-                try {
-                    VolumeJobOutcome outcome = runVolumeJob(
-                        base, extra, settings, kMaxEdgeLengthMm, exclude, composer, &cancelRequested_);
-                    result.shell = outcome.shell;
-                    result.composed = outcome.composed;
-                    result.openEdges = outcome.openEdges;
-                } catch (...) {
-                    // A failing kernel ends the apply as a failure; busy is released there.
-                    result.shell = nullptr;
-                    result.composed = false;
-                }
-                dispatcher->post([this, alive, result = std::move(result)]() {
-                    if (alive->load())
-                        finishApply(result);
-                });
-            });
-    } catch (const std::system_error&) {
-        busy_.store(false);
-        publishFinished(false, volumeToolText("status_failed_fmt"));
-    }
+    ToolJob<JobResult> job;
+    // An undo meanwhile is allowed: it moves the mesh on and the result is dropped as stale.
+    job.leaseHistory = false;
+    job.work = [base = base, extra = extra, settings, exclude = strategy_->gradientBoundaryExclusion(),
+                   composer = strategy_->workerComposer()](const ToolJobControl& control) {
+        VolumeJobOutcome outcome
+            = runVolumeJob(base, extra, settings, kMaxEdgeLengthMm, exclude, composer, control.cancelFlag());
+        return JobResult {outcome.shell, extra, outcome.composed, outcome.openEdges, outcome.failure,
+            outcome.notice};
+    };
+    job.stillCurrent = [this, revision] {
+        Mesh* now = scene::defaultMesh(context_.meshModule);
+        return revision.isCurrent(now ? now->polyData.Get() : nullptr);
+    };
+    job.onResult = [this](JobResult result) { finishApply(std::move(result)); };
+    job.onStopped = [this](ToolJobEnd end, const std::string&) {
+        const char* key = end == ToolJobEnd::Cancelled ? "status_cancelled_fmt"
+            : end == ToolJobEnd::Stale                 ? "status_stale_fmt"
+                                                       : "status_failed_fmt";
+        publishFinished(false, volumeToolText(key));
+    };
+    runner_.start(std::move(job));
 }
 
-void VolumeHandler::finishApply(const JobResult& result)
+void VolumeHandler::finishApply(JobResult result)
 {
-    if (result.generation != generation_) {
-        // A job that a teardown cancelled and a newer apply has replaced: it
-        // still ends as cancelled but leaves the newer apply's state alone.
-        publishFinished(false, volumeToolText("status_cancelled_fmt"));
-        return;
-    }
-    busy_.store(false);
-    if (!context_.bus)
-        return;
-    if (cancelRequested_.load()) {
-        publishFinished(false, volumeToolText("status_cancelled_fmt"));
-        return;
-    }
     if (result.openEdges > 0) {
         publishFinished(false,
             Lang::tr("volume_status_open_fmt")
@@ -218,12 +181,9 @@ void VolumeHandler::finishApply(const JobResult& result)
         return;
     }
     if (!hasPoints(result.shell)) {
+        if (!result.failure.empty()) // the job's own reason: refused input or a wall it could not build
+            qWarning("Volume: no shell: %s", result.failure.c_str());
         publishFinished(false, volumeToolText("status_failed_fmt"));
-        return;
-    }
-    Mesh* mesh = scene::defaultMesh(context_.meshModule);
-    if (!mesh || !mesh->polyData || mesh->polyData->GetMTime() != result.stamp) {
-        publishFinished(false, volumeToolText("status_stale_fmt"));
         return;
     }
     vtkSmartPointer<vtkPolyData> surface
@@ -240,5 +200,7 @@ void VolumeHandler::finishApply(const JobResult& result)
         publishFinished(false, volumeToolText("status_failed_fmt"));
         return;
     }
+    if (!result.notice.empty()) // far scan points the shell was built without
+        qWarning("Volume: %s", result.notice.c_str());
     publishFinished(true, volumePercentText(100));
 }

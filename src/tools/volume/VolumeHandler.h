@@ -1,13 +1,11 @@
 #pragma once
 
 #include "core/ITool.h"
+#include "tools/common/ToolJob.h"
 #include "tools/volume/VolumeShell.h"
 
 #include <vtkSmartPointer.h>
 
-#include <atomic>
-#include <cstdint>
-#include <future>
 #include <memory>
 #include <string>
 
@@ -50,11 +48,13 @@ struct VolumeToolContext {
 /// VolumeApplyFinishedEvent: success with "Volume: 100%", or a failure (no
 /// mesh, empty surface, failed build or composition, a job that threw, a
 /// refused history entry, a mesh changed meanwhile, a workspace teardown).
+/// A teardown ends the running apply as cancelled at once; the worker stops
+/// at its next cancel check and its late result is dropped.
 /// The finish chain never runs when the strategy set a part aside.
 ///
 /// Threading: main thread, except the job, which reads only its copies and
-/// the cancel flag. Destruction cancels, waits for a running job and drops
-/// its late result.
+/// its cancel flag. Destruction cancels a running job without waiting for it
+/// and publishes nothing.
 class VolumeHandler : public ITool {
 public:
     explicit VolumeHandler(const VolumeToolContext& context);
@@ -80,8 +80,9 @@ public:
 
     const IVolumeCompositionStrategy& strategy() const { return *strategy_; }
     const VolumeShellSettings& settings() const { return settings_; }
-    bool isBusy() const { return busy_.load(); }
-    /// Waits for a running job (its result is still only posted).
+    bool isBusy() const { return runner_.running(); }
+    /// Waits until no job worker of the process runs, a cancelled one
+    /// included (tests; a result is still only posted).
     void waitForJob();
 
     static constexpr double kMaxEdgeLengthMm = 0.6; ///< densification before thickening
@@ -89,7 +90,7 @@ public:
 private:
     struct JobResult;
     ortivex::ISceneView* view() const;
-    void finishApply(const JobResult& result);
+    void finishApply(JobResult result);
     void publishFinished(bool success, const std::string& message);
     void onTeardown();
 
@@ -98,9 +99,5 @@ private:
     VolumeShellSettings settings_;
     bool active_ = false;
     bool subscribed_ = false;
-    std::atomic<bool> busy_ {false};
-    std::atomic<bool> cancelRequested_ {false};
-    std::uint64_t generation_ = 0; ///< of the last accepted apply
-    std::shared_ptr<std::atomic<bool>> alive_;
-    std::future<void> pendingJob_;
+    ToolJobRunner runner_; ///< last: it goes first, before what its callbacks use
 };

@@ -36,11 +36,14 @@ protected:
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write(kOld);
     }
-    /// Only the target is left in the folder, with the old content.
+    /// Only the target is left in the folder, with the old content; the
+    /// failure names the path and a reason.
     void expectOldFileKept(const WriteResult& result, const char* label) const
     {
         EXPECT_FALSE(result.ok) << label;
-        EXPECT_FALSE(result.error.isEmpty()) << label;
+        EXPECT_TRUE(result.error.contains(QStringLiteral("history.json"))) << label;
+        EXPECT_FALSE(result.reason.isEmpty()) << label;
+        EXPECT_FALSE(result.reason.contains(QStringLiteral("Unknown error"))) << label;
         EXPECT_EQ(contentOf(target), kOld) << label;
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {"history.json"})
             << label;
@@ -65,12 +68,13 @@ const std::pair<const char*, Writer> kWriters[] = {
                 return true;
             });
         }},
-    {"via a file name",
+    {"via a file name", // QFile buffers: its write answers in full before the disk is asked
         [](const QString& p, const QByteArray& b) {
             return writeFileAtomicallyVia(
                 p,
-                [&b](const QString& temporary) {
+                [&b](const QString& temporary, qint64& produced) {
                     QFile file(temporary);
+                    produced = b.size();
                     return file.open(QIODevice::WriteOnly) && file.write(b) == b.size();
                 },
                 QStringLiteral(".json"));
@@ -96,13 +100,15 @@ TEST_F(AtomicFileWriteTest, SuccessReplacesTheOldFileAndLeavesNothingElse)
 
 TEST_F(AtomicFileWriteTest, AShortWriteFailsAndKeepsTheOldFile)
 {
-    // Budgets: nothing at all, inside the first buffered chunk, and after
-    // several chunks reached the disk.
-    for (const qint64 budget : {0, 10, 50000}) {
+    // Budgets: nothing at all, inside the first buffered chunk, after
+    // several chunks reached the disk, and in the last page.
+    for (const qint64 budget : {qint64(0), qint64(10), qint64(50000), kNew.size() - 1}) {
         ortivex::io::testing::ScopedDiskFull full(budget);
         for (const auto& [label, write] : kWriters) {
             SCOPED_TRACE(budget);
-            expectOldFileKept(write(target, kNew), label);
+            const WriteResult result = write(target, kNew);
+            expectOldFileKept(result, label);
+            EXPECT_EQ(result.reason, QStringLiteral("No space left on device")) << label;
         }
     }
     // The disk has room again: the same write goes through.
@@ -122,6 +128,8 @@ TEST_F(AtomicFileWriteTest, AFolderThatCannotBeWrittenFailsWithAReason)
             const WriteResult result = write(path, kNew);
             EXPECT_FALSE(result.ok) << label;
             EXPECT_FALSE(result.error.isEmpty()) << label;
+            EXPECT_FALSE(result.reason.isEmpty()) << label;
+            EXPECT_FALSE(result.reason.contains(QStringLiteral("Unknown error"))) << label;
         }
     }
     EXPECT_EQ(contentOf(target), kOld);
@@ -144,18 +152,33 @@ TEST_F(AtomicFileWriteTest, AWriterThatGivesUpOrThrowsKeepsTheOldFile)
         {"no stream", [&] { return writeFileAtomically(target, std::function<bool(QIODevice&)> {}); }},
         {"named writer gives up after writing",
             [&] {
-                return writeFileAtomicallyVia(target, [&](const QString& temporary) {
+                return writeFileAtomicallyVia(target, [&](const QString& temporary, qint64& produced) {
                     QFile file(temporary);
                     file.open(QIODevice::WriteOnly);
-                    file.write(kNew);
+                    produced = file.write(kNew);
                     return false;
                 });
             }},
         {"named writer says yes but writes nothing",
-            [&] { return writeFileAtomicallyVia(target, [](const QString&) { return true; }); }},
+            [&] { return writeFileAtomicallyVia(target, [](const QString&, qint64&) { return true; }); }},
+        {"named writer does not say how much it wrote",
+            [&] {
+                return writeFileAtomicallyVia(target, [&](const QString& temporary, qint64&) {
+                    QFile file(temporary);
+                    return file.open(QIODevice::WriteOnly) && file.write(kNew) == kNew.size();
+                });
+            }},
+        {"named writer wrote less than it says",
+            [&] {
+                return writeFileAtomicallyVia(target, [&](const QString& temporary, qint64& produced) {
+                    QFile file(temporary);
+                    produced = kNew.size() + 1;
+                    return file.open(QIODevice::WriteOnly) && file.write(kNew) == kNew.size();
+                });
+            }},
         {"named writer throws",
             [&] {
-                return writeFileAtomicallyVia(target, [&](const QString& temporary) -> bool {
+                return writeFileAtomicallyVia(target, [&](const QString& temporary, qint64&) -> bool {
                     QFile file(temporary);
                     file.open(QIODevice::WriteOnly);
                     file.write(kNew);
@@ -173,9 +196,10 @@ TEST_F(AtomicFileWriteTest, ANamedWriterKeepsTheSuffixItLooksAtAndTheTargetsPerm
     QString seen;
     ASSERT_TRUE(writeFileAtomicallyVia(
         target,
-        [&](const QString& temporary) {
+        [&](const QString& temporary, qint64& produced) {
             seen = temporary;
             QFile file(temporary);
+            produced = kNew.size();
             return file.open(QIODevice::WriteOnly) && file.write(kNew) == kNew.size();
         },
         QStringLiteral(".ply"))

@@ -2,6 +2,7 @@
 
 #include "tools/cranial/HsdSectionContours.h"
 
+#include "support/BadInputMeshes.h"
 #include "support/MeshFactory.h"
 #include "tools/headanalysis/SliceContour.h"
 
@@ -9,6 +10,9 @@
 
 #include <vtkPlane.h>
 #include <vtkPolyData.h>
+
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -52,6 +56,34 @@ TEST(HsdSectionContoursTest, HorizontalPlaneFallsBackToTheXAxisFrame)
     const double tilted[3] = {1.0, 0.0, 0.0};
     hsdsections::planeFrame(tilted, u, v);
     EXPECT_NEAR(v[2], 1.0, 1e-12);
+}
+
+TEST(HsdSectionContoursTest, SectionsAndPlanesThatAreNotNumbersGiveNoOutline)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double origin[3] = {0.0, 0.0, 10.0};
+    const double up[3] = {0.0, 0.0, 1.0};
+    const auto head = testsupport::badinput::smallHead(3000);
+    for (const auto& c : testsupport::badinput::hostileMeshes(head)) {
+        SCOPED_TRACE(c.name);
+        vtkSmartPointer<vtkPolyData> section;
+        ASSERT_NO_THROW(section = headanalysis::slicePolyDataByPlane(c.mesh, origin, up));
+        auto plane = vtkSmartPointer<vtkPlane>::New();
+        plane->SetOrigin(0.0, 0.0, 10.0);
+        plane->SetNormal(0.0, 0.0, 1.0);
+        for (const auto& [a, b] : hsdsections::projectSectionToPlaneFrame(plane, section))
+            EXPECT_TRUE(std::isfinite(a) && std::isfinite(b));
+        for (const auto& [a, b] : hsdsections::longestPolyline2D(section, 0, 1))
+            EXPECT_TRUE(std::isfinite(a) && std::isfinite(b));
+    }
+    // A section with a NaN point, and a plane whose origin is not a number.
+    const auto section = headanalysis::slicePolyDataByPlane(head, origin, up);
+    ASSERT_FALSE(hsdsections::longestPolyline2D(section, 0, 1).empty());
+    auto broken = testsupport::badinput::withPointAt(section, 0, nan, 0.0, 10.0);
+    EXPECT_TRUE(hsdsections::longestPolyline2D(broken, 0, 1).empty());
+    auto plane = vtkSmartPointer<vtkPlane>::New();
+    plane->SetOrigin(nan, 0.0, 10.0);
+    EXPECT_TRUE(hsdsections::projectSectionToPlaneFrame(plane, section).empty());
 }
 
 } // namespace

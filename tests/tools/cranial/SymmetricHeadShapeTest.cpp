@@ -4,6 +4,8 @@
 
 #include "tools/cranial/SymmetricHeadShape.h"
 
+#include "scene/GeometryInputChecks.h"
+#include "support/BadInputMeshes.h"
 #include "support/MeshFactory.h"
 #include "support/TransformedMesh.h"
 
@@ -15,6 +17,8 @@
 #include <vtkTransform.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
 
 namespace {
 
@@ -148,6 +152,70 @@ TEST(SymmetricHeadShapeTest, TooLittleInputGivesNoTarget)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(cranial::synthesizeSymmetricHeadShape(c.mesh, params(c.cutHeight), 0.0));
+    }
+}
+
+TEST(SymmetricHeadShapeTest, AStrayVertexAMetreUpKeepsTheFullTarget)
+{
+    // The slices span the measured head: a scanner's stray vertex above it
+    // would spread them over the air, leaving a few coarse rings.
+    const auto head = ellipsoid(75.0, 90.0, 70.0, 0.3);
+    const auto stray = testsupport::badinput::strayVertexOneMetreUp(head).mesh;
+    const auto clean = cranial::synthesizeSymmetricHeadShape(head, params(-30.0), 0.0);
+    const auto shape = cranial::synthesizeSymmetricHeadShape(stray, params(-30.0), 0.0);
+    ASSERT_TRUE(clean && shape);
+    EXPECT_EQ(shape->GetNumberOfPoints(), 40 * 120 + 2);
+    double a[6], b[6];
+    clean->GetBounds(a);
+    shape->GetBounds(b);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_NEAR(b[k], a[k], 1e-6) << "the same rings as without the stray vertex";
+}
+
+TEST(SymmetricHeadShapeTest, HostileMeshesAndParametersGiveNoTargetOrAFiniteOne)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const auto head = ellipsoid(75.0, 90.0, 70.0);
+    for (const auto& c : testsupport::badinput::hostileMeshes(head)) {
+        SCOPED_TRACE(c.name);
+        const auto before = testsupport::badinput::MeshSnapshot::of(c.mesh);
+        vtkSmartPointer<vtkPolyData> shape;
+        ASSERT_NO_THROW(
+            shape = cranial::synthesizeAcrossPlane(c.mesh, params(-1000.0), {0, 0, 0}, {1, 0, 0}, 0.0));
+        if (!geom::pointsUsable(c.mesh) && c.name.find("stray") == std::string::npos)
+            EXPECT_FALSE(shape);
+        if (shape)
+            EXPECT_TRUE(geom::allPointsFinite(shape));
+        EXPECT_TRUE(testsupport::badinput::MeshSnapshot::of(c.mesh) == before);
+    }
+    struct Case {
+        const char* name;
+        SymmetricShapeParams p;
+        helmet::SymmetryVec3 origin, normal;
+        double referenceX;
+    };
+    auto with = [](auto set) {
+        SymmetricShapeParams p = params(-30.0);
+        set(p);
+        return p;
+    };
+    const Case cases[] = {
+        {"NaN cut height", params(nan), {0, 0, 0}, {1, 0, 0}, 0.0},
+        {"infinite cut height", params(-inf), {0, 0, 0}, {1, 0, 0}, 0.0},
+        {"NaN symmetry share", with([&](SymmetricShapeParams& p) { p.sym = nan; }), {0, 0, 0}, {1, 0, 0},
+            0.0},
+        {"infinite ratio", with([&](SymmetricShapeParams& p) { p.ratio = inf; }), {0, 0, 0}, {1, 0, 0}, 0.0},
+        {"NaN cephalic index", with([&](SymmetricShapeParams& p) { p.targetCephalicIndex = nan; }), {0, 0, 0},
+            {1, 0, 0}, 0.0},
+        {"NaN plane x", params(-30.0), {0, 0, 0}, {1, 0, 0}, nan},
+        {"NaN origin, tilted plane", params(-30.0), {nan, 0, 0}, {1, 0.3, 0}, 0.0},
+        {"NaN normal", params(-30.0), {0, 0, 0}, {nan, 0, 0}, 0.0},
+        {"infinite normal", params(-30.0), {0, 0, 0}, {1, inf, 0}, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(cranial::synthesizeAcrossPlane(head, c.p, c.origin, c.normal, c.referenceX));
     }
 }
 

@@ -128,6 +128,26 @@ TEST_F(CropApplyTest, CancelGivesOneCancellingNoticeAndACancelledResult)
     EXPECT_EQ(recorder.all<CropApplyProgressEvent>().size(), 1u);
 }
 
+// Cancel answers before the worker's result is delivered: the run ends as
+// cancelled, the tool is free again, and the late result offers no pieces.
+TEST_F(CropApplyTest, CancelEndsTheRunAtOnceAndTheLateResultOffersNothing)
+{
+    bus->publish(CropApplyRequestedEvent {});
+    ASSERT_TRUE(handler->isBusy());
+    bus->publish(CropCancelRequestedEvent {});
+    ASSERT_EQ(recorder.all<CropApplyFinishedEvent>().size(), 1u);
+    EXPECT_EQ(lastFinished().message, "Crop: cancelled");
+    EXPECT_FALSE(handler->isBusy());
+    EXPECT_FALSE(gate.isBusy());
+    EXPECT_FALSE(commands.isHistoryLocked());
+
+    settle();
+    EXPECT_EQ(recorder.all<CropApplyFinishedEvent>().size(), 1u);
+    EXPECT_FALSE(handler->inSelectionMode());
+    EXPECT_TRUE(handler->regionActors().empty());
+    EXPECT_TRUE(scan()->actor->GetVisibility());
+}
+
 TEST_F(CropApplyTest, FailuresEndInAFinishedEventAndChangeNothing)
 {
     // No usable line: the loop is gone after a new crop (the spline's
@@ -189,7 +209,7 @@ TEST_F(CropApplyTest, DestroyingTheHandlerDropsALateResultAndAWaitingConfirm)
     bus->publish(CropConfirmRequestedEvent{});
     bus->publish(CropBackToSplineRequestedEvent{});
     bus->publish(CropApplyRequestedEvent{});
-    handler.reset(); // waits for the job; its posted result must not run
+    handler.reset(); // does not wait for the job; its late result must not run
     EXPECT_NO_FATAL_FAILURE(dispatcher.runAll());
     gate.release(); // the queued confirm finds the handler gone
     EXPECT_EQ(scan()->polyData->GetNumberOfCells(), cellsBefore);

@@ -1,9 +1,10 @@
 #include "tools/crop/CropHandler.h"
 
 #include "core/AppSessionEvents.h"
+#include "core/WorkspaceBootstrapEvents.h"
+#include "scene/ToolClickEvents.h"
 #include "tools/crop/CropEvents.h"
 #include "tools/crop/CropTestScene.h"
-#include "scene/ToolClickEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -145,4 +146,26 @@ TEST_F(CropBandCutTest, AStaleMeshOrALockedHistoryChangesNothingAndKeepsBandMode
     EXPECT_TRUE(handler->isBandPreviewShown());
     EXPECT_FALSE(gate.isBusy());
     EXPECT_EQ(scan()->polyData->GetNumberOfCells(), cellsBefore);
+}
+
+// A teardown during the band cut answers at once; the strip the worker cuts
+// later is not installed.
+TEST_F(CropBandCutTest, ATeardownEndsTheBandCutAtOnceAndItsLateResultChangesNothing)
+{
+    placeLine();
+    settle();
+    ASSERT_TRUE(ready());
+    const std::size_t history = commands.undoStack().size(); // the marker placements
+    bus->publish(CropBandCutConfirmRequestedEvent {});
+    ASSERT_TRUE(handler->isBusy());
+    bus->publish(WorkspaceTeardownEvent {});
+    ASSERT_EQ(recorder.all<CropApplyFinishedEvent>().size(), 1u);
+    EXPECT_EQ(lastFinished().message, "Crop: cancelled");
+    EXPECT_FALSE(handler->isBusy());
+
+    settle();
+    EXPECT_EQ(recorder.all<CropApplyFinishedEvent>().size(), 1u);
+    EXPECT_EQ(scan()->polyData->GetNumberOfCells(), cellsBefore);
+    EXPECT_EQ(commands.undoStack().size(), history);
+    EXPECT_FALSE(gate.isBusy());
 }

@@ -25,10 +25,14 @@
 #include <vtkProperty.h>
 #include <vtkRenderer.h>
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -308,6 +312,37 @@ TEST_F(DefeatureHandlerTest, ApplyNeedsThreeMarkersAndAScan)
     testsupport::processEventsUntil([] { return false; }, 100);
     EXPECT_EQ(handler->markers().markers.size(), 3u);
     EXPECT_EQ(recorder.count<DefaultMeshSurfaceReplacedEvent>(), 0u);
+}
+
+// A result that comes back after the tool was left, or for a scan that was
+// edited meanwhile, is not installed; leaving the tool does not wait for it.
+TEST_F(DefeatureHandlerTest, ALateResultForALeftToolOrAnEditedScanIsNotInstalled)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;
+        std::size_t markersLeft;
+    };
+    const std::vector<Case> cases {
+        {"tool left", [this] { handler->deactivate(); }, 0u},
+        {"scan edited", [this] { scan()->polyData->Modified(); }, 4u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        handler->activate();
+        placeClosedSquare();
+        recorder.clear();
+        const std::size_t history = commands.undoStack().size();
+        bus->publish(DefeatureApplyRequestedEvent {});
+        c.meanwhile();
+        handler->waitForApply();
+        QCoreApplication::sendPostedEvents(); // delivers the worker's result
+        EXPECT_EQ(recorder.count<DefaultMeshSurfaceReplacedEvent>(), 0u);
+        EXPECT_EQ(commands.undoStack().size(), history);
+        EXPECT_NEAR(maxZ(scan()->polyData), 5.0, 1e-6);
+        EXPECT_EQ(handler->markers().markers.size(), c.markersLeft);
+        handler->clear();
+    }
 }
 
 // When the history refuses the result, nothing is applied and the user's

@@ -238,6 +238,7 @@ TEST_F(HsdFlattenHandlerTest, FailedSaveKeepsThePreviousFile)
     ortivex::io::testing::failWritesAfter(-1);
     EXPECT_FALSE(saved.ok);
     EXPECT_EQ(saved.statusKey, "hsd_flatten_err_save");
+    EXPECT_EQ(saved.reason, "No space left on device");
     QFile old(path);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("previous template"));
@@ -256,12 +257,14 @@ TEST_F(HsdFlattenHandlerTest, TeardownCancelsTheRunAndDropsTheTemplate)
     ASSERT_TRUE(held);
     bus.publish(WorkspaceTeardownEvent {});
     EXPECT_TRUE(handler.keptTemplate().isNull());
-    EXPECT_TRUE(handler.isBusy()); // until the run's outcome arrives
-    held(); // the worker sees the cancel after isolating the inner skin
-    ASSERT_TRUE(waitForReady(2));
+    // Answered at once, before the worker is done.
+    ASSERT_EQ(events.count<HsdFlattenReadyEvent>(), 2u);
     EXPECT_FALSE(lastReady().ok);
     EXPECT_EQ(lastReady().statusKey, "hsd_flatten_err_cancelled");
     EXPECT_FALSE(handler.isBusy());
+    held(); // the worker sees the cancel after isolating the inner skin; its outcome is dropped
+    dispatcher.runAll();
+    EXPECT_EQ(events.count<HsdFlattenReadyEvent>(), 2u);
     EXPECT_EQ(save(folder.filePath(QStringLiteral("t.png"))).statusKey, "hsd_flatten_err_nothing");
 }
 
@@ -318,7 +321,7 @@ TEST_F(HsdFlattenHandlerTest, OutcomeOfADestroyedHandlerIsDropped)
     {
         HsdFlattenHandler second(&context);
         second.onGenerate(request());
-    } // cancels and waits for the worker
+    } // cancels without waiting for the worker
     dispatcher.runAll();
     EXPECT_EQ(events.count<HsdFlattenReadyEvent>(), 0u);
     EXPECT_EQ(events.count<HsdFlattenStartedEvent>(), 1u);

@@ -12,6 +12,7 @@
 #include "scene/MeshModule.h"
 #include "scene/ToolClickEvents.h"
 #include "support/EventRecorder.h"
+#include "support/HeldWorker.h"
 #include "support/HingeFixtures.h"
 #include "support/QueuedDispatcher.h"
 #include "support/RecordingSceneView.h"
@@ -384,6 +385,31 @@ TEST_F(HsdHingeHandlerTest, HandlerDestroyedDuringTheCutPublishesAndInstallsNoth
     EXPECT_FALSE(commands.isHistoryLocked());
     // Its line commands left in the history do nothing now.
     while (commands.undo()) { }
+}
+
+TEST_F(HsdHingeHandlerTest, ClosingTheToolMidCutFreesEverythingAtOnceAndDropsTheLateCut)
+{
+    drawLine();
+    testsupport::HeldWorker worker;
+    handler->setWorkerLauncherForTesting(worker.launcher());
+    vtkPolyData* before = surface();
+    const vtkIdType cells = before->GetNumberOfCells();
+    const std::size_t history = commands.undoStack().size();
+    bus->publish(HsdHingeApplyRequestedEvent {});
+    ASSERT_TRUE(worker.holding());
+    ASSERT_TRUE(gate.isBusy());
+    ASSERT_TRUE(commands.isHistoryLocked());
+
+    handler.reset(); // the worker has not even begun
+    EXPECT_FALSE(gate.isBusy());
+    EXPECT_FALSE(commands.isHistoryLocked());
+    events.clear();
+    worker.run(); // cancelled, the cut stops early or ends late; either way it is dropped
+    dispatcher.runAll();
+    EXPECT_TRUE(events.labels().empty());
+    EXPECT_EQ(surface(), before);
+    EXPECT_EQ(surface()->GetNumberOfCells(), cells);
+    EXPECT_EQ(commands.undoStack().size(), history);
 }
 
 TEST(HsdHingeEndToEndTest, HeadDesignWorkspaceCutsTheHingeInTheBackground)

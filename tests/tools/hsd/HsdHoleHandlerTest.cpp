@@ -19,6 +19,7 @@
 #include "scene/ToolClickEvents.h"
 #include "support/BadInputMeshes.h"
 #include "support/EventRecorder.h"
+#include "support/HeldWorker.h"
 #include "support/HelmetShellFixtures.h"
 #include "support/QueuedDispatcher.h"
 #include "support/RecordingSceneView.h"
@@ -414,7 +415,7 @@ TEST_F(HsdHoleHandlerTest, HandlerDestroyedMidCutPublishesNothingAndFreesEveryth
     bus.publish(HsdHoleApplyRequestedEvent {});
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return entered.load(); }));
 
-    handler.reset(); // cancels and waits for the worker
+    handler.reset(); // cancels without waiting for the worker
     events.clear();
     dispatcher.runAll();
     EXPECT_TRUE(events.labels().empty());
@@ -424,6 +425,40 @@ TEST_F(HsdHoleHandlerTest, HandlerDestroyedMidCutPublishesNothingAndFreesEveryth
     // The loop points' commands pointed at the destroyed handler's spline.
     EXPECT_TRUE(commands.undoStack().empty());
     EXPECT_FALSE(commands.undo());
+}
+
+TEST_F(HsdHoleHandlerTest, ClosingTheToolMidCutFreesEverythingAtOnceAndDropsTheLateCut)
+{
+    testsupport::HeldWorker worker;
+    handler->setWorkerLauncherForTesting(worker.launcher());
+    bool cancelSeen = false;
+    handler->setCutJobForTesting([&cancelSeen](vtkPolyData* work, const HoleParams& p,
+                                     const std::vector<HoleRegionInput>& r, const std::function<void(int)>& progress,
+                                     const std::atomic<bool>* cancel) {
+        cancelSeen = cancel && cancel->load();
+        return cutFirstCellOnly(work, p, r, progress, cancel); // a cut that ignores its cancel
+    });
+    bus.publish(HsdHoleGenerateRequestedEvent {});
+    vtkPolyData* before = surface();
+    const vtkIdType cells = before->GetNumberOfCells();
+    bus.publish(HsdHoleApplyRequestedEvent {});
+    ASSERT_TRUE(worker.holding());
+    ASSERT_TRUE(commands.isHistoryLocked());
+    int otherTool = 0;
+    bool otherStarted = false;
+    EXPECT_FALSE(gate.tryAcquire(&otherTool, "hsd_op_hinge", [&otherStarted] { otherStarted = true; }, {}));
+
+    handler.reset(); // the worker has not even begun
+    EXPECT_TRUE(otherStarted) << "the tool waiting at the gate goes next";
+    EXPECT_FALSE(commands.isHistoryLocked());
+    events.clear();
+    worker.run(); // the cut ends late
+    dispatcher.runAll();
+    EXPECT_TRUE(cancelSeen);
+    EXPECT_TRUE(events.labels().empty());
+    EXPECT_EQ(surface(), before);
+    EXPECT_EQ(surface()->GetNumberOfCells(), cells);
+    EXPECT_TRUE(commands.undoStack().empty());
 }
 
 // ---- region editing ---------------------------------------------------------------------------

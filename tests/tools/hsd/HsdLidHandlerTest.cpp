@@ -12,6 +12,7 @@
 #include "scene/MeshModule.h"
 #include "scene/SceneEvents.h"
 #include "support/EventRecorder.h"
+#include "support/HeldWorker.h"
 #include "support/HingeFixtures.h"
 #include "support/QueuedDispatcher.h"
 #include "support/RecordingSceneView.h"
@@ -687,6 +688,35 @@ TEST_F(HsdLidHandlerTest, HandlerDestroyedDuringTheCutPublishesAndInstallsNothin
     EXPECT_EQ(surface(), before);
     EXPECT_FALSE(gate.isBusy());
     EXPECT_FALSE(commands.isHistoryLocked());
+}
+
+TEST_F(HsdLidHandlerTest, ClosingTheToolMidCutFreesEverythingAtOnceAndDropsTheLateCut)
+{
+    previewShown();
+    testsupport::HeldWorker worker;
+    handler->setWorkerLauncherForTesting(worker.launcher());
+    int polylinesCut = 0;
+    handler->setSeamCutterForTesting([&polylinesCut](vtkPolyData* mesh,
+                                         const std::vector<std::array<double, 3>>& line, const std::atomic<bool>*,
+                                         double width) {
+        ++polylinesCut;
+        return cutSeamPolyline(mesh, line, {}, nullptr, width);
+    });
+    vtkPolyData* before = surface();
+    bus->publish(HsdLidAutoApplyRequestedEvent {});
+    ASSERT_TRUE(worker.holding());
+    ASSERT_TRUE(gate.isBusy());
+
+    handler.reset(); // the worker has not even begun
+    EXPECT_FALSE(gate.isBusy());
+    EXPECT_FALSE(commands.isHistoryLocked());
+    events.clear();
+    worker.run();
+    dispatcher.runAll();
+    EXPECT_EQ(polylinesCut, 0) << "a cancelled cut starts no polyline";
+    EXPECT_TRUE(events.labels().empty());
+    EXPECT_EQ(surface(), before);
+    EXPECT_TRUE(commands.undoStack().empty());
 }
 
 TEST(HsdLidEndToEndTest, HeadDesignWorkspacePreviewsAndCutsTheLidInTheBackground)

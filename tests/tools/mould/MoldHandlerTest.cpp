@@ -208,6 +208,26 @@ TEST_F(MoldHandlerTest, AComputationEndsCancelledOrStaleWhenTheLoopOrTheMeshMove
     }
 }
 
+// Deactivating mid-computation answers at once: the apply ends as cancelled
+// before the worker's result is delivered, and that result shows nothing.
+TEST_F(MoldHandlerTest, DeactivatingEndsTheComputationAtOnceAndItsLateResultShowsNothing)
+{
+    closeRing();
+    handler.applyMold();
+    ASSERT_TRUE(handler.busy());
+    handler.deactivate();
+    ASSERT_EQ(test.recorder.count<MoldApplyFinishedEvent>(), 1u);
+    EXPECT_FALSE(lastFinished().ok);
+    EXPECT_EQ(lastFinished().message, Lang::tr("ort_mold_compute_cancelled").toStdString());
+    EXPECT_FALSE(handler.busy());
+
+    handler.waitForJob();
+    dispatcher.runAll();
+    EXPECT_EQ(test.recorder.count<MoldApplyFinishedEvent>(), 1u);
+    EXPECT_FALSE(handler.previewActive());
+    EXPECT_EQ(handler.previewPolyData(), nullptr);
+}
+
 TEST_F(MoldHandlerTest, ALoopThatLeavesTheRaisedSideEmptyEndsAsFailed)
 {
     closeRing(1.0); // along the open rim: everything but the band lies on the markers' side

@@ -4,10 +4,13 @@
 #include "scene/DensifyRemeshEvents.h"
 #include "support/MeshFactory.h"
 #include "support/TestUtils.h"
+#include "tools/common/ToolJob.h"
 #include "tools/MeshToolTestScene.h"
 #include "tools/remesh/RemeshToolEvents.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 #include <atomic>
 #include <chrono>
@@ -45,6 +48,13 @@ protected:
     }
 
     std::vector<HelmetSmoothBusyEvent> busyEvents() { return s.recorder.all<HelmetSmoothBusyEvent>(); }
+
+    /// Waits until the running job has ended.
+    HelmetSmoothBusyEvent waitForEnd()
+    {
+        EXPECT_TRUE(testsupport::processEventsUntil([&] { return !tool->isBusy(); }, 30000));
+        return busyEvents().back();
+    }
 
     /// Requests smoothing and waits until the tool is idle again.
     HelmetSmoothBusyEvent smoothAndWait()
@@ -144,19 +154,49 @@ TEST_F(HelmetSmoothToolTest, ThrowingJobEndsWithFailureAndFreesTheTool)
     EXPECT_EQ(busyEvents().size(), 4u);
 }
 
-TEST_F(HelmetSmoothToolTest, DestroyingWhileRunningWaitsAndPublishesNoCompletion)
+TEST_F(HelmetSmoothToolTest, DestroyingWhileRunningAnswersAtOnceAndDropsTheLateResult)
 {
     s.setScan(smallHead());
+    vtkPolyData* before = s.scan()->polyData;
+    std::atomic<bool> release {false};
     std::atomic<bool> finished {false};
-    tool->setSurfaceSmoother([&finished](vtkPolyData* surface) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    tool->setSurfaceSmoother([&release, &finished](vtkPolyData* surface) {
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         finished = true;
         return deepCopyPolyData(surface);
     });
     s.bus->publish(HelmetSmoothRequestedEvent {});
     tool.reset();
-    EXPECT_TRUE(finished.load()) << "the destructor waits for the job";
-    testsupport::processEventsUntil([] { return false; }, 200);
+    EXPECT_FALSE(finished.load()) << "the destructor does not wait for the job";
+    release = true;
+    ASSERT_TRUE(ToolJobRunner::waitForWorkers(std::chrono::seconds(30)));
+    EXPECT_TRUE(finished.load());
+    QCoreApplication::processEvents();
     EXPECT_EQ(busyEvents().size(), 1u);
+    EXPECT_EQ(s.scan()->polyData.Get(), before);
+    EXPECT_TRUE(s.commands.undoStack().empty());
+}
+
+// A result for a scan that changed while the job ran would overwrite the newer surface.
+TEST_F(HelmetSmoothToolTest, ResultForAScanChangedMeanwhileIsDropped)
+{
+    s.setScan(smallHead());
+    std::atomic<bool> release {false};
+    tool->setSurfaceSmoother([&release](vtkPolyData* surface) {
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return deepCopyPolyData(surface);
+    });
+    s.bus->publish(HelmetSmoothRequestedEvent {});
+    s.scan()->polyData->Modified(); // edited in place while the job runs
+    const auto edited = pointsOf(s.scan()->polyData);
+    vtkPolyData* current = s.scan()->polyData;
+    release = true;
+    const HelmetSmoothBusyEvent end = waitForEnd();
+    EXPECT_FALSE(end.busy);
+    EXPECT_FALSE(end.applied);
+    EXPECT_EQ(s.scan()->polyData.Get(), current);
+    EXPECT_EQ(pointsOf(s.scan()->polyData), edited);
     EXPECT_TRUE(s.commands.undoStack().empty());
 }

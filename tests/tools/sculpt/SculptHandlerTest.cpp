@@ -12,6 +12,7 @@
 #include "scene/MeshModule.h"
 #include "support/EventRecorder.h"
 #include "support/MeshFactory.h"
+#include "support/QueuedDispatcher.h"
 #include "support/RecordingSceneView.h"
 #include "support/TestUtils.h"
 #include "tools/sculpt/SculptEvents.h"
@@ -19,6 +20,8 @@
 #include "viewport/BrushStrokeEvents.h"
 
 #include <gtest/gtest.h>
+
+#include <QThreadPool>
 
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
@@ -233,6 +236,28 @@ TEST_F(SculptHandlerTest, DestroyingTheHandlerDuringABuildEndsTheBusyMessageOnce
     bus->publish(SculptPaintEndEvent {});
     bus->publish(DefaultMeshLoadedEvent {});
     EXPECT_TRUE(commands.undoStack().empty());
+}
+
+TEST_F(SculptHandlerTest, DeactivatingEndsARunningBuildAtOnceAndDropsItsLateResult)
+{
+    testsupport::QueuedDispatcher dispatcher;
+    SculptToolContext queued = context;
+    queued.dispatcher = &dispatcher;
+    SculptHandler own(&queued);
+    own.activate();
+    ASSERT_TRUE(own.indexBusy);
+    ASSERT_TRUE(commands.isHistoryLocked());
+
+    own.deactivate();
+    EXPECT_FALSE(own.indexBusy) << "answered at once, without waiting for the worker";
+    EXPECT_FALSE(commands.isHistoryLocked());
+    EXPECT_EQ(events.count<BackgroundTaskFinishedEvent>(), 1u);
+
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_GE(dispatcher.runAll(), 1) << "the worker's result came back";
+    EXPECT_FALSE(indexInstalled());
+    EXPECT_EQ(events.count<BackgroundTaskStartedEvent>(), 1u);
+    EXPECT_EQ(events.count<BackgroundTaskFinishedEvent>(), 1u);
 }
 
 } // namespace

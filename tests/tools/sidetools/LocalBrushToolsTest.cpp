@@ -16,6 +16,7 @@
 #include "support/MeshFactory.h"
 #include "support/QueuedDispatcher.h"
 #include "support/RecordingSceneView.h"
+#include "tools/common/ToolJob.h"
 #include "tools/sculpt/SculptEvents.h"
 #include "viewport/BrushStrokeEvents.h"
 
@@ -32,6 +33,7 @@
 #include <vtkRenderer.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -84,6 +86,17 @@ protected:
             if (dispatcher.runAll() == 0 && !tool.jobOutstanding())
                 return;
         }
+    }
+    /// Starts a 0.3 mm density stroke with a stamp at the grid's centre; the live polydata.
+    vtkPolyData* startDensityStroke(SideToolLocalRemeshTool& tool)
+    {
+        tool.registerEvents();
+        tool.activate();
+        bus->publish(LocalRemeshTargetDensityChangedEvent {0.3});
+        bus->publish(LocalRemeshPaintStartEvent {});
+        vtkPolyData* live = scan()->polyData;
+        drag<LocalRemeshMouseMoveEvent>({{20, 20}});
+        return live;
     }
     template <typename Move> void drag(const std::vector<std::array<double, 2>>& world)
     {
@@ -237,10 +250,39 @@ TEST_F(LocalBrushToolsTest, MeshReplacedDuringAStampIsNotWrittenAndLateCompletio
     EXPECT_DOUBLE_EQ(zAt(20, 20), 4.0); // the stamp of the old mesh does not reach the new one
     EXPECT_EQ(tool->target(), restored);
 
-    // A completion still queued when the tool is destroyed does nothing.
+    // The tool's end neither waits for a running stamp nor lets its late result in.
     drag<LocalSmoothMouseMoveEvent>({{25, 25}});
+    ASSERT_TRUE(tool->jobOutstanding());
     tool.reset();
+    ToolJobRunner::waitForWorkers(std::chrono::minutes(1));
+    EXPECT_LE(dispatcher.runAll(), 1);
+    EXPECT_DOUBLE_EQ(zAt(20, 20), 4.0); // the spike lies within the dropped stamp's reach
+}
+
+TEST_F(LocalBrushToolsTest, DeactivatingDuringAStampDropsItAndAPressWaitsForItsEnd)
+{
+    setScan(gridWithSpike());
+    SideToolLocalSmoothTool tool(context);
+    tool.registerEvents();
+    tool.activate();
+    bus->publish(LocalSmoothPaintStartEvent {});
+    drag<LocalSmoothMouseMoveEvent>({{20, 20}});
+    ASSERT_TRUE(tool.jobOutstanding());
+    tool.deactivate();
+    EXPECT_FALSE(tool.strokeInProgress());
+
+    // Pressed again before the dropped stamp has returned: the stroke starts after it.
+    tool.activate();
+    bus->publish(LocalSmoothPaintStartEvent {});
+    EXPECT_FALSE(tool.strokeInProgress());
+    tool.waitForJob();
     EXPECT_EQ(dispatcher.runAll(), 1);
+    EXPECT_TRUE(tool.strokeInProgress());
+    EXPECT_DOUBLE_EQ(zAt(20, 20), 4.0);
+    bus->publish(LocalSmoothPaintEndEvent {});
+    ASSERT_EQ(commands.undoStack().size(), 2u);
+    tool.deactivate();
+    EXPECT_EQ(scan()->polyData->GetPointData()->GetArray("localSmoothDisplacement"), nullptr);
 }
 
 TEST_F(LocalBrushToolsTest, LockedHistoryRunsTheStrokeUnrecorded)
@@ -370,23 +412,63 @@ TEST_F(LocalBrushToolsTest, DensityStrokeRefinesLiveThenInstallsACompactedMesh)
     EXPECT_EQ(scan()->polyData->GetNumberOfPoints(), refined);
 }
 
-TEST_F(LocalBrushToolsTest, CompletionOfAnEndedStrokeAppliesNothingAndChainsNoJob)
+namespace {
+
+bool allTriangles(vtkPolyData* polyData)
+{
+    for (vtkIdType c = 0; c < polyData->GetNumberOfCells(); ++c) {
+        vtkNew<vtkIdList> ids;
+        polyData->GetCellPoints(c, ids);
+        if (ids->GetNumberOfIds() != 3
+            || std::set<vtkIdType>({ids->GetId(0), ids->GetId(1), ids->GetId(2)}).size() != 3u)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST_F(LocalBrushToolsTest, ReleaseDuringAStampAppliesItThenEndsTheStrokeAndChainsNoJob)
 {
     SideToolLocalRemeshTool tool(context);
-    tool.registerEvents();
-    tool.activate();
-    bus->publish(LocalRemeshTargetDensityChangedEvent {0.3});
-    bus->publish(LocalRemeshPaintStartEvent {});
-    drag<LocalRemeshMouseMoveEvent>({{20, 20}});
+    vtkPolyData* live = startDensityStroke(tool);
     drag<LocalRemeshMouseMoveEvent>({{25, 20}}); // pending behind the job
-    bus->publish(LocalRemeshPaintEndEvent {}); // waits for the job; its completion is still queued
-    vtkPolyData* after = scan()->polyData;
-    const vtkIdType points = after->GetNumberOfPoints();
+    bus->publish(LocalRemeshPaintEndEvent {}); // returns at once; the stroke ends after the stamp
+    EXPECT_TRUE(tool.strokeInProgress());
+    EXPECT_EQ(scan()->polyData.Get(), live);
+    tool.waitForJob();
     EXPECT_EQ(dispatcher.runAll(), 1);
     EXPECT_FALSE(tool.jobOutstanding());
-    EXPECT_EQ(after->GetNumberOfPoints(), points);
-    // The stamp still reached the rebuilt mesh through the working copy.
-    EXPECT_GT(points, 41 * 41);
+    EXPECT_FALSE(tool.strokeInProgress());
+    vtkPolyData* rebuilt = scan()->polyData;
+    EXPECT_NE(rebuilt, live);
+    EXPECT_GT(rebuilt->GetNumberOfPoints(), 41 * 41);
+    EXPECT_TRUE(allTriangles(rebuilt));
+    EXPECT_EQ(dispatcher.runAll(), 0);
+}
+
+TEST_F(LocalBrushToolsTest, DeactivatingDuringADensityStampKeepsTheAppliedStampsCompacted)
+{
+    SideToolLocalRemeshTool tool(context);
+    vtkPolyData* live = startDensityStroke(tool);
+    settle(tool);
+    const vtkIdType applied = live->GetNumberOfPoints();
+    ASSERT_GT(applied, 41 * 41);
+    drag<LocalRemeshMouseMoveEvent>({{26, 20}});
+    ASSERT_TRUE(tool.jobOutstanding());
+    tool.deactivate();
+    vtkPolyData* rebuilt = scan()->polyData;
+    EXPECT_NE(rebuilt, live);
+    EXPECT_TRUE(allTriangles(rebuilt));
+    EXPECT_NE(rebuilt->GetPointData()->GetNormals(), nullptr);
+    EXPECT_LE(rebuilt->GetNumberOfPoints(), applied); // the running stamp's splits are not in it
+    EXPECT_GT(rebuilt->GetNumberOfPoints(), 41 * 41);
+    settle(tool);
+    EXPECT_EQ(scan()->polyData.Get(), rebuilt);
+    EXPECT_EQ(rebuilt->GetPointData()->GetArray("localRemeshCoverage"), nullptr);
+    ASSERT_EQ(commands.undoStack().size(), 1u);
+    ASSERT_TRUE(commands.undo());
+    EXPECT_EQ(scan()->polyData->GetNumberOfPoints(), 41 * 41);
 }
 
 TEST_F(LocalBrushToolsTest, DensityBrushOnAQuadMeshRecordsAnUnchangedStroke)

@@ -11,6 +11,8 @@
 #include "scene/MeshModule.h"
 #include "scene/ToolClickEvents.h"
 #include "support/MeshFactory.h"
+#include "support/QueuedDispatcher.h"
+#include "tools/common/ToolJob.h"
 #include "viewport/InteractorStyleEvents.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +23,7 @@
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -251,6 +254,46 @@ TEST_F(PerimeterRingToolTest, DeactivationDropsRingsAndPendingResults)
     pick(20, 0, 100);
     EXPECT_EQ(tool->ringList().size(), 1u);
     ASSERT_TRUE(settled());
+}
+
+TEST_F(PerimeterRingToolTest, CutsRunOneAtATimeAndDeactivatingCancelsTheRunningOne)
+{
+    testsupport::QueuedDispatcher dispatcher;
+    const auto runCuts = [&dispatcher] {
+        do
+            ToolJobRunner::waitForWorkers(std::chrono::minutes(1));
+        while (dispatcher.runAll() > 0);
+    };
+    MeasureToolContext context;
+    context.meshModule = &module;
+    context.eventBus = bus.get();
+    context.commandManager = &commands;
+    context.renderer = renderer;
+    context.dispatcher = &dispatcher;
+    tool = std::make_unique<SideToolPerimeterRingTool>(context);
+    tool->registerEvents();
+    tool->activate();
+
+    pick(20, 0, 60);
+    pick(20, 0, 140); // waits for the first ring's cut
+    ASSERT_EQ(tool->ringList().size(), 2u);
+    EXPECT_TRUE(tool->cutRunning());
+    runCuts();
+    EXPECT_FALSE(tool->cutRunning());
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NEAR(ring(i).perimeter, kTubePerimeter, 1e-6);
+
+    pick(20, 0, 100);
+    ASSERT_TRUE(tool->cutRunning());
+    tool->deactivate();
+    EXPECT_FALSE(tool->cutRunning()); // at once, before the worker has returned
+    tool->activate();
+    pick(20, 0, 120);
+    runCuts();
+    ASSERT_EQ(tool->ringList().size(), 1u);
+    EXPECT_NEAR(ring(0).centre[2], 120, 1e-9); // the cancelled cut reached no ring
+    EXPECT_NEAR(ring(0).perimeter, kTubePerimeter, 1e-6);
+    tool.reset(); // before the dispatcher goes
 }
 
 TEST(TiltSnap, SticksReleasesAndDoesNotSnapBackAtOnce)

@@ -4,6 +4,7 @@
 #include "scene/DensifyRemeshEvents.h"
 #include "scene/FileManagerEvents.h"
 #include "scene/SceneEvents.h"
+#include "support/BadInputMeshes.h"
 #include "support/MeshFactory.h"
 #include "support/TestUtils.h"
 #include "tools/MeshToolTestScene.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -156,6 +158,20 @@ TEST_F(SmoothingToolTest, RequestWithoutScanIsRefused)
     testsupport::processEventsUntil([] { return false; }, 200);
     EXPECT_TRUE(s.commands.undoStack().empty());
     EXPECT_TRUE(s.recorder.labels().empty());
+}
+
+TEST_F(SmoothingToolTest, ScanWithANaNPointIsNotSmoothedNorRecorded)
+{
+    s.scan()->polyData->GetPoints()->SetPoint(7, std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0);
+    using testsupport::badinput::MeshSnapshot;
+    const MeshSnapshot original = MeshSnapshot::of(s.scan()->polyData);
+    s.recorder.watch<SmoothingBusyEvent>("busy");
+    s.bus->publish(SmoothingRequestedEvent {0, 0.0, 1});
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return s.recorder.count<SmoothingBusyEvent>() == 2; }));
+    EXPECT_FALSE(s.recorder.all<SmoothingBusyEvent>().at(1).applied);
+    EXPECT_TRUE(s.commands.undoStack().empty());
+    EXPECT_EQ(s.recorder.count<DefaultMeshSurfaceReplacedEvent>(), 0u);
+    EXPECT_TRUE(MeshSnapshot::of(s.scan()->polyData) == original);
 }
 
 TEST_F(SmoothingToolTest, CommandlessSmoothingChangesTheSurfaceOutsideTheHistory)

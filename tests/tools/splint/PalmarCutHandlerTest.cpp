@@ -8,6 +8,7 @@
 #include "support/QueuedDispatcher.h"
 #include "support/TestUtils.h"
 #include "tools/MeshToolTestScene.h"
+#include "tools/splint/SplintJobTestSupport.h"
 #include "tools/splint/PalmarTestHand.h"
 #include "workspaces/GlobalContext.h"
 #include "workspaces/ToolContainer.h"
@@ -233,6 +234,9 @@ TEST_F(PalmarCutHandlerTest, FailuresAreReportedAndLeaveTheToolUsable)
     // A tool change while the cut runs cancels it.
     s.bus->publish(ApplyPalmarCutRequestedEvent {handler->depthMm(), false});
     s.bus->publish(ActiveToolChangedEvent {0});
+    EXPECT_FALSE(handler->isCutBusy()) << "cancelled at once";
+    // The cancelled worker still posts its result (dropped) after a while.
+    ASSERT_TRUE(splinttest::runLatePosts(dispatcher));
     settle();
     EXPECT_EQ(finished().back().message, "Palmar Cut: cancelled");
     EXPECT_FALSE(handler->previewShown());
@@ -251,6 +255,36 @@ TEST_F(PalmarCutHandlerTest, FailuresAreReportedAndLeaveTheToolUsable)
     EXPECT_FALSE(handler->isCutBusy());
     settle();
     previewCut(); // usable once the keep field is there
+}
+
+TEST_F(PalmarCutHandlerTest, DeactivationDuringTheFieldCancelsAtOnceAndColoursNothing)
+{
+    s.setScan(splinttest::flatHand(60));
+    s.bus->publish(PalmarCutActivateRequestedEvent {});
+    s.bus->publish(PalmarCutDepthPreviewEvent {12.0, true}); // a second field waits for the first
+    ASSERT_TRUE(handler->isBusy());
+    s.bus->publish(ActiveToolChangedEvent {0});
+    EXPECT_FALSE(handler->isBusy()) << "no wait for the worker, no re-run";
+    const auto answers = s.recorder.labels().size();
+    ASSERT_TRUE(splinttest::runLatePosts(dispatcher));
+    EXPECT_EQ(s.recorder.labels().size(), answers) << "the late field is dropped";
+    EXPECT_FALSE(handler->fieldReady());
+    EXPECT_TRUE(handler->distances().empty());
+    EXPECT_TRUE(handler->editor().handles().empty());
+    EXPECT_FALSE(s.scan()->polyData->GetPointData()->GetArray("PalmarCutMask"));
+}
+
+TEST_F(PalmarCutHandlerTest, ACutTheKernelRefusesSaysWhy)
+{
+    readyHand();
+    const auto original = pointsOf(s.scan()->polyData);
+    s.bus->publish(ApplyPalmarCutRequestedEvent {1.0e6, false}); // a kilometre deep
+    settle();
+    ASSERT_EQ(finished().size(), 1u);
+    EXPECT_FALSE(finished()[0].success);
+    EXPECT_EQ(finished()[0].message, "Palmar Cut: a value is not a number or out of range");
+    EXPECT_FALSE(handler->previewShown());
+    EXPECT_EQ(pointsOf(s.scan()->polyData), original);
 }
 
 TEST_F(PalmarCutHandlerTest, DepthAndSideChanges)

@@ -12,6 +12,7 @@
 #include "support/QueuedDispatcher.h"
 #include "support/TestUtils.h"
 #include "tools/MeshToolTestScene.h"
+#include "tools/splint/SplintJobTestSupport.h"
 #include "tools/splint/SplintBridgeHandler.h"
 #include "workspaces/GlobalContext.h"
 #include "workspaces/ToolContainer.h"
@@ -217,12 +218,38 @@ TEST_F(SplintFlareHandlerTest, TeardownWhileRunningAndUndoAfterTeardownStayQuiet
     ASSERT_EQ(s.commands.undoStack().size(), 1u);
     s.bus->publish(ApplyFlareSegmentsRequestedEvent {{segment(0)}, {1.0, 0, 0}});
     const auto before = completed().size();
-    handler.reset(); // waits for the worker; its posts are still queued
+    handler.reset(); // cancels without waiting; the worker posts into the queue
     dispatcher.runAll();
     EXPECT_EQ(completed().size(), before) << "nothing more for a flare of a destroyed handler";
     // The command outlives its handler in the history: undo and redo must not reach it.
     EXPECT_TRUE(s.commands.undo());
     EXPECT_TRUE(s.commands.redo());
+}
+
+TEST_F(SplintFlareHandlerTest, ClosingTheToolCancelsAtOnceAndDropsTheLateFlare)
+{
+    setTube();
+    const int top = topRing();
+    const auto original = pointsOf(s.scan()->polyData);
+    const std::function<void()> closes[] = {
+        [&] { handler->deactivate(); },
+        [&] { s.bus->publish(WorkspaceTeardownEvent {}); },
+    };
+    for (const auto& close : closes) {
+        s.bus->publish(ApplyFlareSegmentsRequestedEvent {{segment(top)}, {1.0, 0, 0}});
+        ASSERT_TRUE(handler->isBusy());
+        close();
+        EXPECT_FALSE(handler->isBusy()) << "no wait for the worker";
+        EXPECT_FALSE(s.commands.isHistoryLocked());
+        ASSERT_FALSE(completed().empty());
+        EXPECT_FALSE(completed().back().success);
+        EXPECT_EQ(completed().back().message, "Flare: cancelled");
+        const auto answers = completed().size();
+        ASSERT_TRUE(splinttest::runLatePosts(dispatcher));
+        EXPECT_EQ(completed().size(), answers);
+        EXPECT_EQ(pointsOf(s.scan()->polyData), original);
+        EXPECT_TRUE(s.commands.undoStack().empty());
+    }
 }
 
 TEST_F(SplintFlareHandlerTest, AddEdgeUsesTheWorkspaceDefaultsAndThePalette)

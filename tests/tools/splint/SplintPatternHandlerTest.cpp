@@ -9,6 +9,7 @@
 #include "support/QueuedDispatcher.h"
 #include "support/TestUtils.h"
 #include "tools/MeshToolTestScene.h"
+#include "tools/splint/SplintJobTestSupport.h"
 #include "workspaces/GlobalContext.h"
 #include "workspaces/ToolContainer.h"
 #include "workspaces/WorkspaceKind.h"
@@ -16,6 +17,7 @@
 #include <vtkPolyData.h>
 
 #include <gtest/gtest.h>
+
 
 namespace {
 
@@ -175,6 +177,37 @@ TEST_F(SplintPatternHandlerTest, RegionRequestsBeforeActivationCoverTheWholeSurf
     EXPECT_LT(s.recorder.all<WholeObjectPatternFinishedEvent>().back().pointCount, whole);
     for (const PatternPoint& p : handler->patternPoints())
         EXPECT_LT(std::hypot(p.position[0] - 40.0, p.position[1] - 40.0), 20.0);
+}
+
+TEST_F(SplintPatternHandlerTest, DeactivationCancelsBothJobsAtOnceAndDropsTheirLateResults)
+{
+    generate();
+    runWorkers();
+    const auto layout = handler->patternPoints();
+    ASSERT_FALSE(layout.empty());
+    const auto original = pointsOf(s.scan()->polyData);
+    handler->activate();
+
+    // The cut, then a new layout: each ends as cancelled when the tool closes.
+    s.bus->publish(ApplyPatternRequestedEvent {});
+    ASSERT_TRUE(handler->isApplying());
+    handler->deactivate();
+    EXPECT_FALSE(handler->isApplying()) << "no wait for the worker";
+    EXPECT_FALSE(s.commands.isHistoryLocked());
+    EXPECT_EQ(lastApply(), "Apply: cancelled");
+
+    generate();
+    ASSERT_TRUE(handler->isGenerating());
+    handler->deactivate();
+    EXPECT_FALSE(handler->isGenerating());
+    EXPECT_EQ(lastPattern(), "Pattern: cancelled");
+
+    const auto answers = s.recorder.labels().size();
+    ASSERT_TRUE(splinttest::runLatePosts(dispatcher));
+    EXPECT_EQ(s.recorder.labels().size(), answers);
+    EXPECT_EQ(pointsOf(s.scan()->polyData), original);
+    EXPECT_TRUE(s.commands.undoStack().empty());
+    EXPECT_TRUE(handler->previewActors().empty()) << "the cancelled layout shows nothing";
 }
 
 TEST_F(SplintPatternHandlerTest, LateResultsAfterDestructionAreDropped)

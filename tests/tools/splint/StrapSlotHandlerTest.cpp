@@ -11,6 +11,7 @@
 #include "support/QueuedDispatcher.h"
 #include "support/TestUtils.h"
 #include "tools/MeshToolTestScene.h"
+#include "tools/splint/SplintJobTestSupport.h"
 #include "tools/volume/VolumeEvents.h"
 #include "viewport/GizmoAngleTargetRegistry.h"
 #include "workspaces/GlobalContext.h"
@@ -20,6 +21,7 @@
 #include <vtkPolyData.h>
 
 #include <gtest/gtest.h>
+
 
 namespace {
 
@@ -311,11 +313,43 @@ TEST_F(StrapSlotHandlerTest, RefusedQueuedAddKeepsTheQueue)
     EXPECT_TRUE(handler->queuedAddSlots().empty());
 }
 
+TEST_F(StrapSlotHandlerTest, DeactivationCancelsAtOnceAndTheQueueComesBack)
+{
+    const auto original = pointsOf(s.scan()->polyData);
+    place(0.0, false);
+    apply();
+    ASSERT_TRUE(handler->isApplying());
+    handler->deactivate();
+    EXPECT_FALSE(handler->isApplying()) << "no wait for the worker";
+    EXPECT_FALSE(s.commands.isHistoryLocked());
+    ASSERT_EQ(finished().size(), 1u);
+    EXPECT_EQ(finished()[0].message, "Strap Slot: cancelled");
+
+    // A queued add apply called off keeps its slots waiting for the next volume.
+    handler->activate();
+    place(10.0, true);
+    apply();
+    ASSERT_EQ(handler->queuedAddSlots().size(), 1u);
+    s.scan()->volumeApplied = true;
+    s.bus->publish(VolumeApplyFinishedEvent {true, {}});
+    ASSERT_TRUE(handler->isApplying());
+    handler->deactivate();
+    EXPECT_FALSE(handler->isApplying());
+    EXPECT_EQ(handler->queuedAddSlots().size(), 1u);
+    EXPECT_TRUE(handler->hasQueuedAdds());
+
+    const auto answers = s.recorder.labels().size();
+    ASSERT_TRUE(splinttest::runLatePosts(dispatcher));
+    EXPECT_EQ(s.recorder.labels().size(), answers);
+    EXPECT_EQ(pointsOf(s.scan()->polyData), original);
+    EXPECT_TRUE(s.commands.undoStack().empty());
+}
+
 TEST_F(StrapSlotHandlerTest, LateResultAfterDestructionIsDropped)
 {
     place(0.0, false);
     apply();
-    handler.reset(); // cancels and waits; its posts are still queued
+    handler.reset(); // cancels without waiting; the worker posts into the queue
     dispatcher.runAll();
     EXPECT_TRUE(finished().empty());
     EXPECT_TRUE(s.commands.undoStack().empty());

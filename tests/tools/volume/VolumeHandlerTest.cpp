@@ -334,10 +334,31 @@ TEST_F(VolumeHandlerTest, ATornDownJobEndsCancelledBesideANewerApplyAndNothingRe
 
     recorder.clear();
     bus->publish(VolumeApplyRequestedEvent {});
-    handler.reset(); // waits for the job; its posted result must find nothing
+    handler.reset(); // does not wait for the job; its late result must find nothing
     dispatcher.runAll();
     EXPECT_EQ(recorder.count<VolumeApplyFinishedEvent>(), 0u);
     EXPECT_EQ(commands.undoStack().size(), 1u);
+}
+
+// A teardown answers at once, before the worker's result is delivered: the
+// apply ends as cancelled, the tool is free and the history unlocked; the
+// result that arrives later installs nothing.
+TEST_F(VolumeHandlerTest, ATeardownEndsTheApplyAtOnceAndTheLateResultInstallsNothing)
+{
+    vtkPolyData* original = scan()->polyData;
+    bus->publish(VolumeApplyRequestedEvent {});
+    ASSERT_TRUE(handler->isBusy());
+    bus->publish(WorkspaceTeardownEvent {});
+    EXPECT_EQ(recorder.labels(), (std::vector<std::string> {"started", "progress", "finished"}));
+    EXPECT_EQ(lastFinished().message, "Volume: cancelled");
+    EXPECT_FALSE(handler->isBusy());
+    EXPECT_FALSE(commands.isHistoryLocked());
+
+    finishJob();
+    EXPECT_EQ(recorder.count<VolumeApplyFinishedEvent>(), 1u);
+    EXPECT_EQ(recorder.count<DefaultMeshSurfaceReplacedEvent>(), 0u);
+    EXPECT_EQ(scan()->polyData.Get(), original);
+    EXPECT_TRUE(commands.undoStack().empty());
 }
 
 TEST_F(VolumeHandlerTest, HelmetLockThatCannotBePlacedOnTheWorkerFailsTheApply)

@@ -1,5 +1,7 @@
 #include "tools/alignment/geometry/AlignmentHistory.h"
 
+#include "scene/GeometryInputChecks.h"
+
 #include <cmath>
 
 #include <QJsonDocument>
@@ -162,7 +164,7 @@ bool isRigid(vtkMatrix4x4* matrix)
 vtkSmartPointer<vtkMatrix4x4> boundsCentringMatrix(vtkPolyData* polyData)
 {
     auto matrix = vtkSmartPointer<vtkMatrix4x4>::New();
-    if (!polyData || polyData->GetNumberOfPoints() == 0)
+    if (!polyData || polyData->GetNumberOfPoints() == 0 || !geom::pointsUsable(polyData))
         return matrix;
     double b[6];
     polyData->GetBounds(b);

@@ -57,7 +57,8 @@ bool isNearIdentity(vtkMatrix4x4* matrix);
 /// (within 1e-3) and the last row 0, 0, 0, 1: a matrix safe to apply to a scan.
 bool isRigid(vtkMatrix4x4* matrix);
 /// The translation that moves the bounds centre of `polyData` to the origin;
-/// identity for null or empty polydata.
+/// identity for null or empty polydata, or one whose points are not usable
+/// (geom::pointsUsable: its bounds would give a NaN or kilometre shift).
 vtkSmartPointer<vtkMatrix4x4> boundsCentringMatrix(vtkPolyData* polyData);
 
 } // namespace alignmenthistory

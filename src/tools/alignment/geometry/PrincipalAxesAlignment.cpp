@@ -1,5 +1,7 @@
 #include "tools/alignment/geometry/PrincipalAxesAlignment.h"
 
+#include "scene/GeometryInputChecks.h"
+
 #include <vtkCellData.h>
 #include <vtkDataArray.h>
 #include <vtkMath.h>
@@ -81,7 +83,8 @@ void turnEndOverEnd(vtkPolyData* polyData)
 
 bool isBottomEndWider(vtkPolyData* polyData)
 {
-    if (!polyData || !polyData->GetPoints() || polyData->GetNumberOfPoints() < 100)
+    if (!polyData || !polyData->GetPoints() || polyData->GetNumberOfPoints() < 100
+        || !geom::pointsUsable(polyData))
         return false;
     vtkPoints* points = polyData->GetPoints();
     const vtkIdType n = points->GetNumberOfPoints();
@@ -120,7 +123,8 @@ bool isBottomEndWider(vtkPolyData* polyData)
 
 void alignToPrincipalAxes(const PrincipalAxisAlignOptions& options, vtkSmartPointer<vtkPolyData> polyData)
 {
-    if (!polyData || !polyData->GetPoints() || polyData->GetNumberOfPoints() < 4)
+    if (!polyData || !polyData->GetPoints() || polyData->GetNumberOfPoints() < 4
+        || !geom::pointsUsable(polyData))
         return;
     vtkPoints* points = polyData->GetPoints();
     const vtkIdType n = points->GetNumberOfPoints();

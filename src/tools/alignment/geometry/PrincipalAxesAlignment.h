@@ -18,7 +18,8 @@ struct PrincipalAxisAlignOptions {
 /// normals turn with it.
 ///
 /// Leaves the polydata untouched for null input, fewer than four points,
-/// non-finite coordinates, a non-positive second or third spread, or axes
+/// points that are not usable (geom::pointsUsable: a NaN or infinite
+/// coordinate, one beyond 10 km, a box over 10 m), a non-positive second or third spread, or axes
 /// that are not defined because two spreads differ by less than 5 %. With
 /// `widerEndUp`, the aligned surface is then turned end over end about the
 /// line parallel to X through the mean y and z when `isBottomEndWider`.
@@ -28,6 +29,6 @@ void alignToPrincipalAxes(const PrincipalAxisAlignOptions& options, vtkSmartPoin
 /// For a surface already aligned with its main axis along Z: whether the
 /// points in the lowest fifth of its height lie more than 3 % farther (on
 /// average) from the vertical line through the mean x and y than those in
-/// the highest fifth. False for null input, fewer than 100 points, zero
-/// height or an empty band.
+/// the highest fifth. False for null input, fewer than 100 points, points
+/// that are not usable (geom::pointsUsable), zero height or an empty band.
 bool isBottomEndWider(vtkPolyData* polyData);

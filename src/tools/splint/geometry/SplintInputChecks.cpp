@@ -39,10 +39,7 @@ bool allFinite(const std::vector<double>& values)
 
 bool allUsable(const std::vector<std::array<double, 3>>& points)
 {
-    return std::all_of(points.begin(), points.end(), [](const std::array<double, 3>& p) {
-        return geom::finitePoint(p) && std::abs(p[0]) <= geom::kMaxCoordinateMm
-            && std::abs(p[1]) <= geom::kMaxCoordinateMm && std::abs(p[2]) <= geom::kMaxCoordinateMm;
-    });
+    return geom::allPointsUsable(points);
 }
 
 bool refused(std::string* errorKey, const char* key)

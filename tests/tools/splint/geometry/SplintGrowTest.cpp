@@ -10,6 +10,7 @@
 #include "support/QueuedDispatcher.h"
 #include "support/TestUtils.h"
 #include "tools/MeshToolTestScene.h"
+#include "tools/splint/SplintJobTestSupport.h"
 #include "workspaces/GlobalContext.h"
 #include "workspaces/ToolContainer.h"
 #include "workspaces/WorkspaceKind.h"
@@ -252,9 +253,27 @@ TEST_F(SplintGrowHandlerTest, LateResultAfterDestructionIsDropped)
 {
     s.setScan(testsupport::MeshFactory::ellipsoidHead());
     s.bus->publish(ApplyGrowRequestedEvent {2.0, 0});
-    handler.reset(); // waits for the worker; its posts are still queued
+    handler.reset(); // cancels without waiting; the worker posts into the queue
     dispatcher.runAll();
     EXPECT_TRUE(finished().empty());
+    EXPECT_TRUE(s.commands.undoStack().empty());
+}
+
+TEST_F(SplintGrowHandlerTest, DeactivationCancelsAtOnceAndDropsTheLateGrow)
+{
+    s.setScan(testsupport::MeshFactory::ellipsoidHead());
+    const auto original = pointsOf(s.scan()->polyData);
+    handler->activate();
+    s.bus->publish(ApplyGrowRequestedEvent {3.0, 0});
+    ASSERT_TRUE(handler->isBusy());
+    handler->deactivate();
+    EXPECT_FALSE(handler->isBusy()) << "no wait for the worker";
+    EXPECT_FALSE(s.commands.isHistoryLocked());
+    ASSERT_EQ(finished().size(), 1u);
+    EXPECT_EQ(finished()[0].message, "Grow (uniform scale): cancelled");
+    ASSERT_TRUE(splinttest::runLatePosts(dispatcher));
+    EXPECT_EQ(finished().size(), 1u);
+    EXPECT_EQ(pointsOf(s.scan()->polyData), original);
     EXPECT_TRUE(s.commands.undoStack().empty());
 }
 

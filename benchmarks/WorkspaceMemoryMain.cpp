@@ -1,0 +1,214 @@
+// What the program keeps after its workspaces close: the program started as
+// main() starts it (tests/support/ProgramHarness.h), each workspace opened and
+// closed five times in a row with a scan loaded and its main steps worked
+// (every step visited, the limb shells built on the volume page), and the
+// resident memory printed on the welcome page and after each close. After the
+// volume step of a limb workspace the process's CPU time over a few idle
+// seconds is printed as well.
+//
+// Resident memory is VmRSS of /proc/self/status after malloc_trim(0), so that
+// heap pages glibc keeps for reuse do not count as held; the figure before
+// that trim (what the program itself gives back) is printed beside it. Figures only: nothing
+// is asserted (the gl tests check that the scene and its pipelines are gone).
+//
+//   build/benchmarks/ortivex_workspace_memory [cycles] [head-triangles] [workspace name part]
+//
+// Needs a display (ORTIVEX_TEST_OWN_DISPLAY=1 starts a private Xvfb).
+#include "support/LimbFlowSteps.h"
+#include "support/MeshFactory.h"
+#include "support/PrivateDisplay.h"
+#include "support/ProgramFlow.h"
+#include "support/ProgramHarness.h"
+#include "support/TestSandbox.h"
+
+#include "workspaces/WorkspaceModel.h"
+#include "workspaces/WorkspaceTemplate.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <vtkPolyData.h>
+
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+using testsupport::MeshFactory;
+using testsupport::ProgramFlow;
+using testsupport::ProgramHarness;
+
+namespace {
+
+double residentMegabytes(bool trim = true)
+{
+    if (trim)
+        malloc_trim(0);
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    return 0.0;
+}
+
+double cpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+/// Counts the events the program's objects receive, by receiver (its class,
+/// its name, its parent's class) and event type: what wakes an idle program.
+class WakeCensus : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QObject* parent = watched->parent();
+        const std::string key = std::string(watched->metaObject()->className()) + " '"
+            + watched->objectName().toStdString() + "' in "
+            + (parent ? parent->metaObject()->className() : "-") + " event "
+            + std::to_string(int(event->type()));
+        ++counts[key];
+        return false;
+    }
+    void print(int top) const
+    {
+        std::vector<std::pair<int, std::string>> sorted;
+        for (const auto& [key, n] : counts)
+            sorted.emplace_back(n, key);
+        std::sort(sorted.rbegin(), sorted.rend());
+        for (int i = 0; i < top && i < int(sorted.size()); ++i)
+            std::printf("      %6d  %s\n", sorted[i].first, sorted[i].second.c_str());
+    }
+    std::map<std::string, int> counts;
+};
+
+/// Runs the event loop without input for `ms` and returns the share of one
+/// core the process used meanwhile (percent). The loop sleeps while nothing
+/// is due, as the program's own does. With ORTIVEX_WAKE_CENSUS set, the
+/// receivers of the events meanwhile are printed too.
+double idleCpuPercent(int ms)
+{
+    WakeCensus census;
+    const bool listWakes = qEnvironmentVariableIsSet("ORTIVEX_WAKE_CENSUS");
+    if (listWakes)
+        qApp->installEventFilter(&census);
+    const double before = cpuSeconds();
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double percent = 100.0 * (cpuSeconds() - before) / (ms / 1000.0);
+    if (listWakes) {
+        qApp->removeEventFilter(&census);
+        census.print(12);
+    }
+    return percent;
+}
+
+struct Workspace {
+    const char* name;
+    const char* variant;
+    bool limb; ///< leg scan and the volume step applied
+};
+
+/// Opens `ws`, loads its scan, visits every step (the volume step of a limb
+/// workspace applied), closes it. False when the workspace did not open or
+/// close. The idle figures are taken without the flow, whose heartbeat would
+/// count as the program's work.
+bool cycle(ProgramHarness& program, const Workspace& ws, vtkPolyData* scan, bool reportIdle)
+{
+    std::optional<ProgramFlow> flow(std::in_place, program, QStringLiteral("workspace-memory-screens"));
+    if (!testsupport::openWorkspaceWithScan(program, *flow, QString::fromLatin1(ws.name), scan,
+            QStringLiteral("memory-scan.ply"), QString::fromLatin1(ws.variant)))
+        return false;
+    WorkspaceTemplate* workspace = program.workspace();
+    const QStringList steps = workspace->toolIds();
+    if (ws.limb) {
+        testsupport::alignRimUpFromPage(program, *flow);
+        testsupport::applyVolumeFromPage(program, *flow, 900000);
+        if (reportIdle) {
+            flow.reset();
+            for (int window = 1; window <= 3; ++window)
+                std::printf("    idle CPU after the volume step, seconds %d-%d: %.1f %% of a core\n",
+                    5 * window - 5, 5 * window, idleCpuPercent(5000));
+            flow.emplace(program, QStringLiteral("workspace-memory-screens"));
+        }
+    }
+    for (int i = workspace->workspaceModel()->currentStep() + 1; i < steps.size(); ++i)
+        flow->goToStep(steps.at(i));
+    program.settle(300);
+    flow.reset();
+    if (!program.closeWorkspace())
+        return false;
+    program.settle(500);
+    if (reportIdle) {
+        program.settle(3000); // the view and panels for the next workspace are built ahead meanwhile
+        std::printf(
+            "    idle CPU on the welcome page after closing: %.1f %% of a core\n", idleCpuPercent(3000));
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int cycles = argc > 1 ? std::atoi(argv[1]) : 5;
+    const int headTriangles = argc > 2 ? std::atoi(argv[2]) : 300000;
+    const std::string only = argc > 3 ? argv[3] : ""; // a part of the workspace names to run
+    testsupport::PrivateDisplay display;
+    if (!display.isValid()) {
+        std::fprintf(stderr, "%s\n", display.error().c_str());
+        return 2;
+    }
+    testsupport::TestSandbox sandbox;
+    ProgramHarness program;
+    if (!program.started() || !program.waitForPreparedViewport()) {
+        std::fprintf(stderr, "the welcome page did not come up\n");
+        return 2;
+    }
+    program.settle(1000);
+    const double welcome = residentMegabytes();
+    std::printf("welcome page: %.0f MB, idle CPU %.1f %% of a core\n", welcome, idleCpuPercent(3000));
+
+    MeshFactory::EllipsoidParams headParams;
+    headParams.targetTriangles = headTriangles;
+    headParams.noiseMm = 0.3;
+    const auto head = MeshFactory::ellipsoidHead(headParams);
+    const auto leg = MeshFactory::taperedLegWithFoot();
+    const std::vector<Workspace> workspaces = {
+        {"Head Socket Analyses", "", false},
+        {"Head Socket Design", "", false},
+        {"Lower Extremity", "", true},
+        {"Upper Extremity", "", true},
+    };
+    for (const Workspace& ws : workspaces) {
+        if (!only.empty() && std::string(ws.name).find(only) == std::string::npos)
+            continue;
+        std::printf("%s:\n", ws.name);
+        for (int i = 0; i < cycles; ++i) {
+            if (!cycle(program, ws, ws.limb ? leg : head, ws.limb && i == 0)) {
+                std::printf("    cycle %d did not complete\n", i + 1);
+                break;
+            }
+            const double untrimmed = residentMegabytes(false);
+            const double now = residentMegabytes();
+            std::printf(
+                "    after close %d: %.0f MB (%+.0f %% of the welcome page), %.0f MB before the trim\n",
+                i + 1, now, 100.0 * (now - welcome) / welcome, untrimmed);
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
