@@ -93,6 +93,7 @@ ProductExportResult saveProductMeshByExtension(FileManager* fileManager, const s
     }
     QFile stagedFile(QString::fromStdString(stagedPath));
     if (!staged || !stagedFile.open(QIODevice::ReadOnly)) {
+        result.writeReason = reason;
         result.failure = writeFailure(path, reason);
         return result;
     }
@@ -110,6 +111,7 @@ ProductExportResult saveProductMeshByExtension(FileManager* fileManager, const s
         = ortivex::io::writeFileAtomically(QString::fromStdString(path), bytes);
     if (!write) {
         qWarning("Product file not written: %s", qUtf8Printable(write.error));
+        result.writeReason = write.reason;
         result.failure = writeFailure(path, write.reason);
         return result;
     }

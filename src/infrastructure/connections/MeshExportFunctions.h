@@ -40,6 +40,9 @@ struct ProductExportResult {
     /// Why nothing was written, translated: the failed rule with its figure,
     /// or the write failure naming the path; empty when written.
     QString failure;
+    /// The system's reason alone when writing failed ("No space left on
+    /// device"); empty when written or refused by the check.
+    QString writeReason;
 };
 
 /// Writes a device for manufacturing: the file is first produced by

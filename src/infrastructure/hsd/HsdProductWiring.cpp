@@ -313,7 +313,7 @@ void exportLidLocks(const ValidateWiring& w)
     QStringList written;
     QStringList failed;
     QStringList refused;
-    QString firstFailure;
+    QString reason; // of the first lock that could not be written
     // A lock is its frame, key, keeper and pads appended in one mesh: any
     // number of closed parts.
     const mesh::ProductMeshCheckParams lockCheck {.expectedParts = 0};
@@ -328,18 +328,17 @@ void exportLidLocks(const ValidateWiring& w)
             refused << QString::fromStdString(path) + QStringLiteral(": ") + result.failure;
         else {
             failed << QString::fromStdString(path);
-            if (firstFailure.isEmpty())
-                firstFailure = result.failure; // names the file and the system's reason
+            if (reason.isEmpty()) // both share a folder, so usually the same
+                reason = result.writeReason;
         }
     };
     writeLock(right, rightPath);
     writeLock(left, leftPath);
     if (!refused.isEmpty())
         w.status(refused.join(QStringLiteral("\n")));
-    else if (failed.size() == 1)
-        w.status(firstFailure);
     else if (!failed.isEmpty())
-        w.status(Lang::tr("hsd_validate_status_export_fail_write").arg(failed.join(QStringLiteral(", "))));
+        w.status(withWriteFailureReason(
+            Lang::tr("hsd_validate_status_export_fail_write").arg(failed.join(QStringLiteral(", "))), reason));
     else
         w.status(Lang::tr("hsd_validate_status_export_ok").arg(written.join(QStringLiteral(", "))));
 }
