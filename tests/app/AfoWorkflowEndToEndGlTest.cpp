@@ -579,6 +579,9 @@ TEST(LimbWorkflowEndToEndAfo, MillingVariantThroughToeCapMouldAndWatertightExpor
     EXPECT_EQ(model.openEdges, 0) << "the milled mould is not closed";
     EXPECT_EQ(model.nonManifoldEdges, 0) << "the milled mould is not manifold";
     EXPECT_EQ(model.parts, 1);
+    const mesh::ProductMeshCheckResult product
+        = testsupport::exportedProductCheck(exported, {.expectedParts = 1}, "the milled mould");
+    EXPECT_TRUE(product.passed) << product.messageKey << ": " << product.detail;
     // The raised surface is what went out: a point raised by the depth is in the file
     // (0.01 mm: the file's float coordinates).
     auto nearest = vtkSmartPointer<vtkStaticPointLocator>::New();

@@ -570,6 +570,13 @@ TEST(CranialWorkflowEndToEndHelmet, AlignedHeadThroughTheShellToTheGateAndTheRep
         helmet.medianWallMm, helmet.wallSamples);
     EXPECT_EQ(helmet.openEdges, 0) << "the helmet is not closed";
     EXPECT_EQ(helmet.nonManifoldEdges, 0) << "the helmet is not manifold";
+    // The file is what the gate and the report say it is.
+    const mesh::ProductMeshCheckResult product
+        = testsupport::exportedProductCheck(reader->GetOutput(), helmetProductCheckParams(), "the helmet");
+    EXPECT_TRUE(product.passed) << product.messageKey << ": " << product.detail;
+    const HelmetRailFigures shown = HelmetSession::instance().snapshot().rail;
+    EXPECT_EQ(shown.triangleCount, product.triangles) << "the page and the report count other triangles";
+    EXPECT_EQ(shown.partsCount, product.parts);
     // Every vent requested goes through the wall; this workspace has no step
     // for strap slots, so there are none to count.
     EXPECT_EQ(helmet.handles, ventCount) << "the through-holes are not the vents cut";

@@ -440,7 +440,10 @@ TEST(SplintInsoleWorkflowEndToEndInsoles, FootScanToMeasuredArchFilledShelledExp
     program.dialogs().fileAnswers.push_back(exported);
     program.dialogs().filterAnswers.push_back(QStringLiteral("STL Files (*.stl)"));
     ASSERT_TRUE(hands.click(exportPanel->exportButton));
-    ASSERT_TRUE(program.waitUntil([&] { return QFile::exists(exported); }, 30000)) << "no insole was written";
+    ASSERT_TRUE(program.waitUntil([&] { return QFile::exists(exported); }, 30000))
+        << "no insole was written: "
+        << (program.dialogs().asked.empty() ? std::string()
+                                            : program.dialogs().asked.back().text.toStdString());
     hands.screenshot();
     vtkNew<vtkSTLReader> reader;
     reader->SetFileName(exported.toUtf8().constData());
@@ -449,6 +452,9 @@ TEST(SplintInsoleWorkflowEndToEndInsoles, FootScanToMeasuredArchFilledShelledExp
     ASSERT_GT(insole->GetNumberOfCells(), 0);
     EXPECT_EQ(testsupport::openOrNonManifoldEdges(insole), 0)
         << "the exported insole is not closed and manifold";
+    const mesh::ProductMeshCheckResult product
+        = testsupport::exportedProductCheck(insole, {.expectedParts = 1}, "the insole");
+    EXPECT_TRUE(product.passed) << product.messageKey << ": " << product.detail;
     double insoleBounds[6];
     insole->GetBounds(insoleBounds);
     EXPECT_NEAR(insoleBounds[4], soleBounds[4], 1e-3) << "the base is not at the sole's lowest point";

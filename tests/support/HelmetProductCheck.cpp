@@ -1,5 +1,6 @@
 #include "support/HelmetProductCheck.h"
 
+#include "scene/ProductMeshCheck.h"
 #include "support/ProgramFlow.h"
 
 #include <vtkCellArray.h>
@@ -71,11 +72,12 @@ HelmetProductCheck checkHelmetProduct(vtkPolyData* helmet, vtkPolyData* head, do
     HelmetProductCheck check;
     if (!helmet || helmet->GetNumberOfCells() == 0 || !head)
         return check;
-    const SurfaceTopology topology = surfaceTopology(helmet);
-    check.triangles = topology.triangles;
-    check.openEdges = topology.openEdges;
-    check.nonManifoldEdges = topology.nonManifoldEdges;
-    check.parts = topology.parts;
+    // The program's own judgement of the file, every shell counted as a part.
+    check.product = mesh::checkProductMesh(helmet, {.expectedParts = 0});
+    check.triangles = check.product.triangles;
+    check.openEdges = check.product.openEdges;
+    check.nonManifoldEdges = check.product.nonManifoldEdges;
+    check.parts = check.product.parts;
     const auto uses = edgeUses(helmet);
     std::vector<char> used(static_cast<std::size_t>(helmet->GetNumberOfPoints()), 0);
     for (const auto& [edge, n] : uses)

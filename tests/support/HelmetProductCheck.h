@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scene/ProductMeshCheck.h"
+
 #include <vector>
 
 class vtkPolyData;
@@ -10,6 +12,9 @@ namespace testsupport {
 /// head it was made for (both in the same frame, mm): topology, through-holes,
 /// the signed clearance of the head points it covers and its wall thickness.
 struct HelmetProductCheck {
+    /// The program's product check of the surface (any number of parts); the
+    /// four figures below are its.
+    mesh::ProductMeshCheckResult product;
     long long triangles = 0;
     long long openEdges = 0;
     long long nonManifoldEdges = 0;

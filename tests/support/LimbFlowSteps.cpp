@@ -203,6 +203,9 @@ void checkVolumeAndExport(ProgramHarness& program, ProgramFlow& flow, double zMm
     EXPECT_GT(shell.triangles, 0);
     EXPECT_EQ(shell.openEdges, 0) << "the exported shell is not closed";
     EXPECT_EQ(shell.nonManifoldEdges, 0) << "the exported shell is not manifold";
+    const mesh::ProductMeshCheckResult product
+        = exportedProductCheck(exported, {.expectedParts = 1}, "the shell");
+    EXPECT_TRUE(product.passed) << product.messageKey << ": " << product.detail;
     EXPECT_NEAR(wallOver(exported, surface, zMm), wallMm, 0.1) << "the exported wall";
 }
 
@@ -241,8 +244,13 @@ vtkSmartPointer<vtkPolyData> exportFromPage(
     const QString path = QDir::temp().filePath(fileName);
     QFile::remove(path);
     program.dialogs().fileAnswers.push_back(path);
-    if (!flow.click(page->exportButton) || !program.waitUntil([&] { return QFile::exists(path); }, 60000))
+    if (!flow.click(page->exportButton) || !program.waitUntil([&] { return QFile::exists(path); }, 60000)) {
+        // A refused device says why in a warning: the rule and its figure.
+        for (const auto& asked : program.dialogs().asked)
+            if (asked.kind == QLatin1String("message"))
+                std::printf("export said: %s: %s\n", qPrintable(asked.caption), qPrintable(asked.text));
         return nullptr;
+    }
     program.settle(500); // the file is renamed into place once complete
     flow.screenshot();
     flow.step("export-readback");

@@ -97,6 +97,15 @@ QPushButton* buttonWithText(QWidget* panel, const char* key)
     return nullptr;
 }
 
+mesh::ProductMeshCheckResult exportedProductCheck(
+    vtkPolyData* exported, const mesh::ProductMeshCheckParams& params, const char* what)
+{
+    const mesh::ProductMeshCheckResult check = mesh::checkProductMesh(exported, params);
+    std::printf("product check of %s: %s — %s\n", what, check.passed ? "passed" : check.messageKey.c_str(),
+        check.detail.c_str());
+    return check;
+}
+
 SurfaceTopology surfaceTopology(vtkPolyData* mesh)
 {
     SurfaceTopology t;

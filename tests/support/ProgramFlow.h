@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scene/ProductMeshCheck.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QObject>
@@ -43,6 +45,10 @@ std::vector<double> pointCoordinates(vtkPolyData* mesh);
 double meanRadius(vtkPolyData* mesh);
 /// The push button of `panel` that shows the text of translation key `key`; null when none.
 QPushButton* buttonWithText(QWidget* panel, const char* key);
+/// The program's product check of an exported file as read back, its
+/// figures printed after `what`; whether it passed is the caller's to assert.
+mesh::ProductMeshCheckResult exportedProductCheck(
+    vtkPolyData* exported, const mesh::ProductMeshCheckParams& params, const char* what);
 /// How many polygons use each edge (point ids, smaller first) of `mesh`.
 std::map<std::pair<long long, long long>, int> edgeUses(vtkPolyData* mesh);
 

@@ -59,18 +59,18 @@ void warnWriteFailed(QWidget* parent, const std::string& path, const QString& re
 /// Runs the repair, then saves the result, or on failure offers to save the
 /// unrepaired mesh. The callback runs on the main thread.
 void exportWatertight(WorkspaceTemplate* workspace, GlobalContext* context, const std::string& meshName,
-                      std::unique_ptr<IExportStrategy> strategy)
+    std::unique_ptr<IExportStrategy> strategy, const std::optional<mesh::ProductMeshCheckParams>& device)
 {
     ortivex::ISceneView* view = context->vtkWidget ? context->vtkWidget->sceneView() : nullptr;
     auto command = std::make_unique<MakeWatertightCommand>(context->meshModule, view, std::move(strategy));
     auto reason = std::make_shared<std::string>();
     command->reportFailureTo(reason);
     QPointer<WorkspaceTemplate> guard(workspace);
-    const auto done = [guard, context, meshName, reason](bool ok) {
+    const auto done = [guard, context, meshName, reason, device](bool ok) {
         if (!guard)
             return;
         if (ok) {
-            exportNamedMesh(guard, context, meshName);
+            exportNamedMesh(guard, context, meshName, device);
             return;
         }
         QString question = Lang::tr("sys_export_watertight_failed_question");
@@ -80,7 +80,7 @@ void exportWatertight(WorkspaceTemplate* workspace, GlobalContext* context, cons
             guard, Lang::tr("sys_export_watertight_title"), question, QMessageBox::Yes | QMessageBox::No,
             QMessageBox::No);
         if (answer == QMessageBox::Yes)
-            exportNamedMesh(guard, context, meshName);
+            exportNamedMesh(guard, context, meshName, device);
     };
     if (!context->commandManager) {
         done(false);
@@ -113,26 +113,31 @@ void exportHelmetShell(EventBus* bus, WorkspaceTemplate* workspace, GlobalContex
     const std::string path = promptExportSavePath(context->fileManager, workspace);
     if (path.empty())
         return;
-    std::string failure;
-    QString reason;
-    const bool ok = saveMeshByExtension(context->fileManager, path, shell, &reason);
-    if (!ok) {
-        const QString message = withWriteFailureReason(
-            Lang::tr("hsd_validate_status_export_fail_write").arg(QString::fromStdString(path)), reason);
-        DialogProvider::instance().warning(workspace, blockedTitle, message);
-        failure = message.toStdString();
-    }
-    bus->publish(HelmetExportFinishedEvent{ok, path, kHelmetShellMesh, failure});
+    const ProductExportResult written
+        = saveProductMeshByExtension(context->fileManager, path, shell, helmetProductCheckParams());
+    if (!written.written)
+        DialogProvider::instance().warning(workspace, blockedTitle, written.failure);
+    bus->publish(HelmetExportFinishedEvent {
+        written.written, path, kHelmetShellMesh, written.failure.toStdString(), written.check});
 }
 
 /// Writes `polyData` where the user chooses; says so when the write fails.
-void exportPolyData(QWidget* parent, GlobalContext* context, vtkPolyData* polyData)
+/// A device (`device` set) is written only when its bytes pass the product
+/// check; otherwise the warning names the failed rule.
+void exportPolyData(QWidget* parent, GlobalContext* context, vtkPolyData* polyData,
+    const std::optional<mesh::ProductMeshCheckParams>& device)
 {
     const std::string path = promptExportSavePath(context->fileManager, parent);
     if (path.empty())
         return;
-    QString reason;
-    if (!saveMeshByExtension(context->fileManager, path, polyData, &reason)) {
+    if (device) {
+        const ProductExportResult written
+            = saveProductMeshByExtension(context->fileManager, path, polyData, *device);
+        if (!written.written) {
+            DialogProvider::instance().warning(parent, Lang::tr("sys_export_failed_title"), written.failure);
+            return;
+        }
+    } else if (QString reason; !saveMeshByExtension(context->fileManager, path, polyData, &reason)) {
         warnWriteFailed(parent, path, reason);
         return;
     }
@@ -151,7 +156,7 @@ void exportClosedInsole(EventBus* bus, WorkspaceTemplate* workspace, GlobalConte
         bus->publish(OverlayHintRequestedEvent{Lang::tr("ins_shell_failed").toStdString(), kHintDurationMs});
         return;
     }
-    exportPolyData(workspace, context, insole);
+    exportPolyData(workspace, context, insole, closedInsoleExportCheck());
 }
 
 void exportModel(EventBus* bus, WorkspaceTemplate* workspace, GlobalContext* context, const QString& workspaceName)
@@ -171,19 +176,20 @@ void exportModel(EventBus* bus, WorkspaceTemplate* workspace, GlobalContext* con
         bus->publish(OverlayHintRequestedEvent{Lang::tr("tut_ue_msg_export_no_mesh").toStdString(), kHintDurationMs});
         return;
     }
+    const std::optional<mesh::ProductMeshCheckParams> device = deviceExportCheck(workspaceName);
     std::unique_ptr<IExportStrategy> strategy = createExportStrategy(workspaceName, workspace->isCncVariant());
     if (!strategy->requiresWatertight()) {
-        exportNamedMesh(workspace, context, meshName);
+        exportNamedMesh(workspace, context, meshName, device);
         return;
     }
     const auto answer = DialogProvider::instance().question(
         workspace, Lang::tr("sys_export_watertight_title"), Lang::tr("sys_export_watertight_question"),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer != QMessageBox::Yes) {
-        exportNamedMesh(workspace, context, meshName);
+        exportNamedMesh(workspace, context, meshName, device);
         return;
     }
-    exportWatertight(workspace, context, meshName, std::move(strategy));
+    exportWatertight(workspace, context, meshName, std::move(strategy), device);
 }
 
 void exportVtp(WorkspaceTemplate* workspace, GlobalContext* context)
@@ -207,10 +213,11 @@ void exportVtp(WorkspaceTemplate* workspace, GlobalContext* context)
 
 } // namespace
 
-void exportNamedMesh(QWidget* parent, GlobalContext* context, const std::string& meshName)
+void exportNamedMesh(QWidget* parent, GlobalContext* context, const std::string& meshName,
+    const std::optional<mesh::ProductMeshCheckParams>& device)
 {
     if (vtkPolyData* polyData = exportablePolyData(context, meshName))
-        exportPolyData(parent, context, polyData);
+        exportPolyData(parent, context, polyData, device);
 }
 
 void requestCranialPdf(WorkspaceTemplate* workspace, EventBus* bus)

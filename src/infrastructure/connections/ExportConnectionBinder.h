@@ -1,7 +1,9 @@
 #pragma once
 
+#include "scene/ProductMeshCheck.h"
 #include "tools/headanalysis/CranialCaptureEvents.h"
 
+#include <optional>
 #include <string>
 
 class EventBus;
@@ -31,10 +33,14 @@ namespace infrastructure::connections {
 /// whether to close the mesh: on Yes MakeWatertightCommand runs on the
 /// command manager's queue and the (repaired) mesh is saved when it is done;
 /// when the repair fails the user may still save the unrepaired mesh
-/// (default No). In "Head Socket Design" the solid helmet shell
+/// (default No). A device workspace's file (deviceExportCheck) is written
+/// only when its bytes pass the product check; a refused one is named in a
+/// warning with the failed rule. In "Head Socket Design" the solid helmet shell
 /// ("helmetShell") is exported instead, after HelmetExportPreflightEvent and
 /// only when the helmet session is ready for manufacturing on the rail or the
-/// zones path; otherwise a warning lists the blockers. A written or failed
+/// zones path and its bytes pass the helmet's product check
+/// (helmetProductCheckParams); otherwise a warning lists the blockers or
+/// names the failed rule. A written or failed
 /// helmet file is reported with HelmetExportFinishedEvent (nothing on a
 /// cancelled dialog). Requests and hints go to `bus` (else the process-wide bus),
 /// finished exports and PDF requests to the process-wide bus (a PDF request
@@ -50,8 +56,12 @@ struct ExportConnectionBinder {
 /// Saves the scene mesh `meshName` through the model save dialog: nothing
 /// when the mesh (or its polydata) is gone or the dialog is cancelled;
 /// ModelExportFinishedEvent on the process-wide bus after a successful write,
-/// a warning naming the path after a failed one. Main thread.
-void exportNamedMesh(QWidget* parent, GlobalContext* context, const std::string& meshName);
+/// a warning naming the path after a failed one. With `device` the file is a
+/// device for manufacturing: written only when its bytes pass the product
+/// check (saveProductMeshByExtension), else the warning names the failed rule
+/// and the old file stays. Main thread.
+void exportNamedMesh(QWidget* parent, GlobalContext* context, const std::string& meshName,
+    const std::optional<mesh::ProductMeshCheckParams>& device = std::nullopt);
 
 /// Asks for the single cranial PDF on `bus`, or on the process-wide bus as it
 /// is when called: the manual photos of the workspace's capture page (when it

@@ -1,25 +1,45 @@
 #include "infrastructure/connections/MeshExportFunctions.h"
 
+#include "core/io/AtomicFileWrite.h"
 #include "scene/FileManager.h"
 #include "scene/Lang.h"
+#include "scene/MeshFileReaders.h"
+#include "scene/ProductMeshCheckText.h"
 #include "ui/dialogs/MeshSaveDialog.h"
 
+#include <QFile>
+#include <QSignalBlocker>
 #include <QString>
+#include <QTemporaryDir>
+
+MeshFileFormat exportFormatOfPath(const std::string& path)
+{
+    const auto dot = path.rfind('.');
+    const QString extension = dot == std::string::npos ? QString() : QString::fromStdString(path.substr(dot)).toLower();
+    if (extension == QLatin1String(".vtp"))
+        return MeshFileFormat::Vtp;
+    if (extension == QLatin1String(".stl"))
+        return MeshFileFormat::Stl;
+    if (extension == QLatin1String(".obj"))
+        return MeshFileFormat::Obj;
+    return MeshFileFormat::Ply;
+}
 
 bool saveMeshByExtension(
     FileManager* fileManager, const std::string& path, vtkSmartPointer<vtkPolyData> polyData, QString* reason)
 {
     if (!fileManager)
         return false;
-    const auto dot = path.rfind('.');
-    const QString extension = dot == std::string::npos ? QString() : QString::fromStdString(path.substr(dot)).toLower();
-    if (extension == QLatin1String(".vtp"))
+    switch (exportFormatOfPath(path)) {
+    case MeshFileFormat::Vtp:
         return fileManager->saveVTP(path, polyData, reason);
-    if (extension == QLatin1String(".stl"))
+    case MeshFileFormat::Stl:
         return fileManager->saveSTL(path, polyData, reason);
-    if (extension == QLatin1String(".obj"))
+    case MeshFileFormat::Obj:
         return fileManager->saveOBJ(path, polyData, reason);
-    return fileManager->savePLY(path, polyData, reason);
+    default:
+        return fileManager->savePLY(path, polyData, reason);
+    }
 }
 
 QString withWriteFailureReason(const QString& message, const QString& reason)
@@ -27,6 +47,77 @@ QString withWriteFailureReason(const QString& message, const QString& reason)
     if (reason.isEmpty())
         return message;
     return message + QLatin1Char('\n') + Lang::tr("sys_write_failed_reason").arg(reason);
+}
+
+namespace {
+
+const char* suffixOf(MeshFileFormat format)
+{
+    switch (format) {
+    case MeshFileFormat::Vtp:
+        return "product.vtp";
+    case MeshFileFormat::Stl:
+        return "product.stl";
+    case MeshFileFormat::Obj:
+        return "product.obj";
+    default:
+        return "product.ply";
+    }
+}
+
+QString writeFailure(const std::string& path, const QString& reason = {})
+{
+    return withWriteFailureReason(
+        Lang::tr("hsd_validate_status_export_fail_write").arg(QString::fromStdString(path)), reason);
+}
+
+} // namespace
+
+ProductExportResult saveProductMeshByExtension(FileManager* fileManager, const std::string& path,
+    vtkSmartPointer<vtkPolyData> polyData, const mesh::ProductMeshCheckParams& params)
+{
+    ProductExportResult result;
+    QTemporaryDir staging;
+    if (!fileManager || !polyData || !staging.isValid()) {
+        result.failure = writeFailure(path);
+        return result;
+    }
+    const MeshFileFormat format = exportFormatOfPath(path);
+    const std::string stagedPath = staging.filePath(QString::fromLatin1(suffixOf(format))).toStdString();
+    bool staged = false;
+    QString reason;
+    {
+        // The staging file is no file of the user's: nobody hears of it.
+        const QSignalBlocker quiet(fileManager);
+        staged = saveMeshByExtension(fileManager, stagedPath, polyData, &reason);
+    }
+    QFile stagedFile(QString::fromStdString(stagedPath));
+    if (!staged || !stagedFile.open(QIODevice::ReadOnly)) {
+        result.writeReason = reason;
+        result.failure = writeFailure(path, reason);
+        return result;
+    }
+    const QByteArray bytes = stagedFile.readAll();
+    stagedFile.close();
+    const meshio::MeshReadResult readBack = meshio::readMeshFile(stagedPath, format);
+    result.check = mesh::checkProductMesh(readBack.polyData, params);
+    if (!result.check.passed) {
+        qWarning("Product not exported to %s: %s (%s)", path.c_str(), result.check.messageKey.c_str(),
+            result.check.detail.c_str());
+        result.failure = mesh::refusedExportText(result.check, params);
+        return result;
+    }
+    const ortivex::io::WriteResult write
+        = ortivex::io::writeFileAtomically(QString::fromStdString(path), bytes);
+    if (!write) {
+        qWarning("Product file not written: %s", qUtf8Printable(write.error));
+        result.writeReason = write.reason;
+        result.failure = writeFailure(path, write.reason);
+        return result;
+    }
+    result.written = true;
+    Q_EMIT fileManager->fileSaved(path);
+    return result;
 }
 
 std::string promptExportSavePath(FileManager*, QWidget* parent)

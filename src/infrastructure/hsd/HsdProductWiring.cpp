@@ -256,17 +256,25 @@ void exportNamedProductMesh(const ValidateWiring& w, const std::string& meshName
     const std::string path = promptExportSavePath(w.context->fileManager, w.workspace.data());
     if (path.empty())
         return;
-    QString reason;
-    const bool ok = saveMeshByExtension(w.context->fileManager, path, polyData, &reason);
     const QString shownPath = QString::fromStdString(path);
-    w.status(ok ? Lang::tr("hsd_validate_status_export_ok").arg(shownPath)
-                : withWriteFailureReason(
-                    Lang::tr("hsd_validate_status_export_fail_write").arg(shownPath), reason));
-    if (gated)
-        w.bus->publish(HelmetExportFinishedEvent {ok, path, meshName,
-            ok                     ? std::string()
-                : reason.isEmpty() ? kProductWriteFailure
-                                   : kProductWriteFailure + ": " + reason.toStdString()});
+    if (!gated) {
+        QString reason;
+        const bool ok = saveMeshByExtension(w.context->fileManager, path, polyData, &reason);
+        w.status(ok ? Lang::tr("hsd_validate_status_export_ok").arg(shownPath)
+                    : withWriteFailureReason(
+                        Lang::tr("hsd_validate_status_export_fail_write").arg(shownPath), reason));
+        return;
+    }
+    // The helmet itself: written only when the bytes pass the product check.
+    const ProductExportResult written
+        = saveProductMeshByExtension(w.context->fileManager, path, polyData, helmetProductCheckParams());
+    w.status(written.written ? Lang::tr("hsd_validate_status_export_ok").arg(shownPath) : written.failure);
+    const bool refused = !written.written && !written.check.detail.empty() && !written.check.passed;
+    w.bus->publish(HelmetExportFinishedEvent {written.written, path, meshName,
+        written.written ? std::string()
+            : refused   ? written.failure.toStdString()
+                        : kProductWriteFailure,
+        written.check});
 }
 
 /// After the target was committed, "default" holds the target: the patient
@@ -304,22 +312,33 @@ void exportLidLocks(const ValidateWiring& w)
     const auto [rightPath, leftPath] = helmetLockExportPaths(chosen);
     QStringList written;
     QStringList failed;
-    QString reason; // of the first failed lock; both share a folder, so usually the same
+    QStringList refused;
+    QString reason; // of the first lock that could not be written
+    // A lock is its frame, key, keeper and pads appended in one mesh: any
+    // number of closed parts.
+    const mesh::ProductMeshCheckParams lockCheck {.expectedParts = 0};
     const auto writeLock = [&](const vtkSmartPointer<vtkPolyData>& lock, const std::string& path) {
         if (!lock)
             return;
-        QString why;
-        const bool ok = saveMeshByExtension(w.context->fileManager, path, lock, &why);
-        (ok ? written : failed) << QString::fromStdString(path);
-        if (!ok && reason.isEmpty())
-            reason = why;
+        const ProductExportResult result
+            = saveProductMeshByExtension(w.context->fileManager, path, lock, lockCheck);
+        if (result.written)
+            written << QString::fromStdString(path);
+        else if (!result.check.detail.empty() && !result.check.passed)
+            refused << QString::fromStdString(path) + QStringLiteral(": ") + result.failure;
+        else {
+            failed << QString::fromStdString(path);
+            if (reason.isEmpty()) // both share a folder, so usually the same
+                reason = result.writeReason;
+        }
     };
     writeLock(right, rightPath);
     writeLock(left, leftPath);
-    if (!failed.isEmpty())
+    if (!refused.isEmpty())
+        w.status(refused.join(QStringLiteral("\n")));
+    else if (!failed.isEmpty())
         w.status(withWriteFailureReason(
-            Lang::tr("hsd_validate_status_export_fail_write").arg(failed.join(QStringLiteral(", "))),
-            reason));
+            Lang::tr("hsd_validate_status_export_fail_write").arg(failed.join(QStringLiteral(", "))), reason));
     else
         w.status(Lang::tr("hsd_validate_status_export_ok").arg(written.join(QStringLiteral(", "))));
 }

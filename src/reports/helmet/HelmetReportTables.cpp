@@ -4,6 +4,7 @@
 #include "reports/common/ReportBranding.h"
 #include "reports/longitudinal/CranialMetricClasses.h"
 #include "scene/Lang.h"
+#include "scene/ProductMeshCheckText.h"
 #include "tools/helmet/HelmetExportBlockers.h"
 #include "tools/helmet/HelmetExportReadiness.h"
 
@@ -18,7 +19,6 @@ using cranialreport::Lang;
 namespace {
 
 /// The finished helmet is one front and one back part.
-constexpr std::int32_t kFinishedParts = 2;
 
 const QString& noValue()
 {
@@ -274,14 +274,19 @@ void appendValidationTable(QString& out, const ClinicalReportInput& input, const
     out += QStringLiteral("<table class=\"clin-tbl\"><tr><th>%1</th><th>%2</th><th>%3</th><th>%4</th></tr>")
                .arg(t("hcr_th_check"), t("hcr_th_result"), t("hcr_th_criterion"), t("hcr_th_verdict"));
 
+    const mesh::ProductMeshCheckResult& product = d.rail.product;
+    const bool notSolid = !product.detail.empty() && !mesh::isProductSolid(product);
     const QString integrity = !measured ? noValue()
-        : shell.watertight              ? t("hcr_integrity_closed")
-                                        : t("hcr_integrity_open").arg(d.rail.openEdgeLoops);
+        : notSolid
+        ? t("hcr_integrity_failed")
+              .arg(mesh::productCheckText(product, helmetProductCheckParams(), cranialreport::langCode(lang)))
+        : shell.watertight ? t("hcr_integrity_closed")
+                           : t("hcr_integrity_open").arg(d.rail.openEdgeLoops);
     row("hcr_v_integrity", integrity, t("hcr_crit_integrity"),
         measured ? (shell.watertight ? kPass : kFail) : kNotMeasured);
 
     row("hcr_v_parts", measured ? partsText(d, lang) : noValue(), t("hcr_crit_parts"),
-        measured ? (d.rail.partsCount != kFinishedParts ? kFail : kPass) : kNotMeasured);
+        measured ? (d.rail.partsCount != kHelmetFinishedParts ? kFail : kPass) : kNotMeasured);
 
     QString wallCriterion = QStringLiteral("≥ ") + formatLength1(kReportMinWallMm);
     if (d.rail.lockCount >= 1)

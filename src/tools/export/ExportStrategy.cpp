@@ -179,3 +179,16 @@ std::unique_ptr<IExportStrategy> createExportStrategy(const QString& workspaceNa
         return std::make_unique<CncWatertightExportStrategy>();
     return std::make_unique<StandardExportStrategy>();
 }
+
+std::optional<mesh::ProductMeshCheckParams> deviceExportCheck(const QString& workspaceName)
+{
+    for (const char* device : {"Lower Extremity", "AFO", "Upper Extremity", "Splint"})
+        if (workspaceName == QLatin1String(device))
+            return mesh::ProductMeshCheckParams {.expectedParts = 1};
+    return std::nullopt;
+}
+
+mesh::ProductMeshCheckParams closedInsoleExportCheck()
+{
+    return {.expectedParts = 1};
+}

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "scene/ProductMeshCheck.h"
+
 #include <vtkSmartPointer.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QString;
@@ -54,3 +57,15 @@ public:
 /// The watertight strategy when `cncMode` is set and `workspaceName` is exactly
 /// "Lower Extremity" or "AFO" (case-sensitive), the standard one otherwise.
 std::unique_ptr<IExportStrategy> createExportStrategy(const QString& workspaceName, bool cncMode);
+
+/// What the export of workspace `workspaceName` (compared exactly) makes for
+/// manufacturing, as the product check's expectation: one closed part in
+/// "Lower Extremity" (socket), "AFO", "Upper Extremity" and "Splint"; none in
+/// the other workspaces, whose export writes the scan or a working mesh. The
+/// helmet design workspace has its own (helmetProductCheckParams), the
+/// solid insole too (closedInsoleExportCheck); the cut sole the insole
+/// workspace exports before its shell exists is a working surface.
+std::optional<mesh::ProductMeshCheckParams> deviceExportCheck(const QString& workspaceName);
+
+/// The solid insole: one closed part.
+mesh::ProductMeshCheckParams closedInsoleExportCheck();

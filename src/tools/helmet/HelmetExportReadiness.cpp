@@ -7,7 +7,6 @@ namespace helmet::report {
 
 namespace {
 
-constexpr int kFinishedPartsCount = 2;
 constexpr int kSevereFinding = 2;
 
 /// A gate flag passes only when its byte is exactly 1: a state restored from
@@ -61,13 +60,13 @@ bool finishingGatesPass(const HelmetSessionState& s)
 bool isReadyRailPath(const HelmetSessionState& s)
 {
     return targetPasses(s) && isSet(s.targetCommitted) && isSet(s.railMeasured) && shellPasses(s.shell)
-        && s.rail.partsCount == kFinishedPartsCount && finishingGatesPass(s);
+        && s.rail.partsCount == kHelmetFinishedParts && finishingGatesPass(s);
 }
 
 bool isReadyZonesPath(const HelmetSessionState& s)
 {
     return targetPasses(s) && isSet(s.zonesApplied) && isSet(s.linerApplied) && isSet(s.shellInnerApplied)
-        && shellPasses(s.shell) && (!isSet(s.railMeasured) || s.rail.partsCount == kFinishedPartsCount)
+        && shellPasses(s.shell) && (!isSet(s.railMeasured) || s.rail.partsCount == kHelmetFinishedParts)
         && finishingGatesPass(s);
 }
 

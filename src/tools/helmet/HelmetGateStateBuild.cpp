@@ -1,5 +1,6 @@
 #include "tools/helmet/HelmetGateStateBuild.h"
 
+#include "scene/ProductMeshCheckText.h"
 #include "tools/helmet/HelmetExportBlockers.h"
 #include "tools/helmet/HelmetExportReadiness.h"
 
@@ -15,6 +16,9 @@ HelmetGateState helmetGateState(const HelmetSessionState& state)
     g.wallOk = shell.minWallOk;
     g.thinnestWallMm = shell.minWallMm;
     g.openEdgeLoops = state.rail.openEdgeLoops;
+    const mesh::ProductMeshCheckResult& product = state.rail.product;
+    if (!product.detail.empty() && !mesh::isProductSolid(product))
+        g.productFailure = mesh::productCheckText(product, helmetProductCheckParams());
     g.partsCount = state.rail.partsCount;
     g.lockPartsCount = state.rail.smallPartsCount;
     g.excludedLockSeats = state.rail.lockCount;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scene/ProductMeshCheck.h"
+
 #include <QImage>
 
 #include <cstdint>
@@ -111,6 +113,9 @@ struct HelmetExportFinishedEvent {
     std::string path;   ///< the target file
     std::string mesh;   ///< name of the exported scene mesh
     std::string reason; ///< failure text; empty on success
+    /// The product check of the bytes written (or refused); no triangles when
+    /// nothing was produced.
+    mesh::ProductMeshCheckResult check;
 };
 
 namespace helmet::report {

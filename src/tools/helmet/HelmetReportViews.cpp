@@ -111,7 +111,10 @@ void HelmetShellPipelineHandler::recordExport(const HelmetExportFinishedEvent& e
         line << "Export BAŞARISIZ mesh=" << event.mesh << " path=" << event.path << " neden=" << event.reason;
     }
     session.appendLog(line.str());
-    if (event.ok)
+    if (event.ok) {
+        if (!event.check.detail.empty())
+            session.setExportedProduct(event.check);
         session.markExported();
+    }
     publishStatus();
 }

@@ -276,6 +276,22 @@ void HelmetSession::markExported()
     state_.exportedRevision = state_.revision;
 }
 
+void HelmetSession::setExportedProduct(const mesh::ProductMeshCheckResult& check)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    recordProductCheck(check, state_.shell, state_.rail);
+}
+
+void recordProductCheck(
+    const mesh::ProductMeshCheckResult& check, HelmetShellCheck& shell, HelmetRailFigures& rail)
+{
+    shell.watertight = mesh::isProductSolid(check);
+    rail.partsCount = check.parts;
+    rail.smallPartsCount = check.smallParts;
+    rail.triangleCount = check.triangles;
+    rail.product = check;
+}
+
 std::string currentHelmetTargetLayer()
 {
     return HelmetSession::instance().snapshot().targetCommitted ? "default" : "helmetTarget";

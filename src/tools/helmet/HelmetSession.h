@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scene/ProductMeshCheck.h"
 #include "tools/helmet/CranialShapeAssessment.h"
 #include "tools/helmet/geometry/FitAnalysis.h"
 
@@ -10,6 +11,17 @@
 
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
+
+/// A finished helmet file holds two pieces, the shell and its lid, each at
+/// least a tenth of the surface; the lid locks it also holds are smaller pieces.
+inline constexpr int kHelmetFinishedParts = 2;
+inline constexpr double kHelmetPartAreaFraction = 0.1;
+
+/// The product check of a finished helmet file.
+inline mesh::ProductMeshCheckParams helmetProductCheckParams()
+{
+    return {.expectedParts = kHelmetFinishedParts, .minPartAreaFraction = kHelmetPartAreaFraction};
+}
 
 /// A fit whose smallest clearance lies below this band (mm) is not clean.
 inline constexpr double kHelmetFitNoiseBandMm = -0.15;
@@ -56,10 +68,19 @@ struct HelmetRailFigures {
     std::int32_t lockCount = 0; ///< lid seats the wall measurement took into account
     double enclosedVolumeCc = 0.0; ///< 0 unless watertight
     std::int64_t triangleCount = 0;
+    /// The product check of the measured shell; after an export, of the file
+    /// written. partsCount, smallPartsCount and triangleCount are its figures.
+    mesh::ProductMeshCheckResult product;
     double extentX = 0.0;
     double extentY = 0.0;
     double extentZ = 0.0;
 };
+
+/// Takes the product check into the figures: the solid (every rule but the
+/// part count holds) into `shell.watertight`, its parts, small parts and
+/// triangles into `rail`, and the check itself into `rail.product`.
+void recordProductCheck(
+    const mesh::ProductMeshCheckResult& check, HelmetShellCheck& shell, HelmetRailFigures& rail);
 
 /// The manual pre-export checklist; `fit` is derived from the fit result.
 struct HelmetExportChecklist {
@@ -168,6 +189,9 @@ public:
     /// Appends the local timestamp, two blanks and `text`.
     void appendLog(const std::string& text);
     void markExported();
+    /// The figures of the file just exported replace the measured ones
+    /// (recordProductCheck), so the page and the report print the file's.
+    void setExportedProduct(const mesh::ProductMeshCheckResult& check);
 
 private:
     HelmetSession() = default;

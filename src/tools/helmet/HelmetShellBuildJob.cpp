@@ -7,6 +7,7 @@
 #include "core/CommandManager.h"
 #include "scene/IMeshModule.h"
 #include "scene/Mesh.h"
+#include "scene/ProductMeshCheck.h"
 
 #include <vtkActor.h>
 #include <vtkPolyData.h>
@@ -116,6 +117,11 @@ ShellBuildOutcome HelmetShellPipelineHandler::runShellBuildJob(
     ShellBuildOutcome outcome;
     helmet::shellbuild::buildShell(job.innerSurface, job.liner, job.scan, job.wallMm, job.withOpenings,
         job.strapSlotSeeds, outcome, check);
+    // A closed solid is what the product check says of the shell; the parts
+    // are counted by the rail measurement of the finished helmet.
+    if (check.ok && outcome.shell)
+        check.watertight = check.watertight
+            && mesh::isProductSolid(mesh::checkProductMesh(outcome.shell, {.expectedParts = 0}));
     control.progress(70);
     return outcome;
 }

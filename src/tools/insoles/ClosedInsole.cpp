@@ -4,7 +4,9 @@
 #include "tools/insoles/InsolesShellCreatorService.h"
 
 #include <vtkAppendPolyData.h>
+#include <vtkCellData.h>
 #include <vtkCleanPolyData.h>
+#include <vtkDataArray.h>
 #include <vtkNew.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataNormals.h>
@@ -34,14 +36,18 @@ vtkSmartPointer<vtkPolyData> closedInsole(vtkPolyData* sole, const IInsolesShell
     merged->SetAbsoluteTolerance(parameters.tolerance);
     vtkNew<vtkPolyDataNormals> oriented;
     oriented->SetInputConnection(merged->GetOutputPort());
+    // The filter leaves the faces as they are when it computes no normals at
+    // all: it orients them while computing the cell normals, dropped below.
     oriented->ComputePointNormalsOff();
-    oriented->ComputeCellNormalsOff();
+    oriented->ComputeCellNormalsOn();
     oriented->SplittingOff();
     oriented->ConsistencyOn();
     oriented->AutoOrientNormalsOn();
     oriented->Update();
     auto out = vtkSmartPointer<vtkPolyData>::New();
     out->DeepCopy(oriented->GetOutput());
+    out->GetCellData()->RemoveArray(
+        out->GetCellData()->GetNormals() ? out->GetCellData()->GetNormals()->GetName() : "");
     return out->GetNumberOfCells() > 0 ? out : nullptr;
 }
 

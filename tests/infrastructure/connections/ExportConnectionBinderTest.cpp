@@ -24,6 +24,7 @@
 #include "workspaces/GlobalContext.h"
 #include "workspaces/WorkspaceTemplate.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QSettings>
@@ -210,13 +211,16 @@ TEST_F(ExportBinderTest, CncWatertightQuestionAndItsFailureQuestion)
     workspace.cnc = true;
     bind(QStringLiteral("Lower Extremity"));
     const QString watertight = QStringLiteral("Watertight");
+    const QString failed = QStringLiteral("Export failed");
 
-    // No: exported unrepaired, no second question.
+    // No: the unrepaired socket goes to the product check, which refuses
+    // its open ends; no second question, nothing written.
     dialogs->buttonAnswers = {QMessageBox::No};
     dialogs->fileAnswers = {path("no.ply")};
     exportModel();
-    EXPECT_EQ(messageTitles(), QStringList {watertight});
-    EXPECT_EQ(exportedPath(), path("no.ply").toStdString());
+    EXPECT_EQ(messageTitles(), (QStringList {watertight, failed}));
+    EXPECT_FALSE(QFile::exists(path("no.ply")));
+    EXPECT_TRUE(exportedPath().empty());
 
     // Yes without a viewport: the repair is refused, the user is asked
     // whether to save the unrepaired mesh; the default (No) saves nothing.
@@ -228,13 +232,60 @@ TEST_F(ExportBinderTest, CncWatertightQuestionAndItsFailureQuestion)
     EXPECT_EQ(messageTitles(), (QStringList {watertight, watertight}));
     EXPECT_TRUE(recorder.labels().empty());
 
+    // Saving the unrepaired mesh after all meets the same check.
     dialogs->asked.clear();
     dialogs->buttonAnswers = {QMessageBox::Yes, QMessageBox::Yes};
     dialogs->fileAnswers = {path("unrepaired.ply")};
     exportModel();
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !exportedPath().empty(); }));
-    EXPECT_EQ(exportedPath(), path("unrepaired.ply").toStdString());
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return messageTitles().size() == 3; }));
+    EXPECT_EQ(messageTitles().back(), failed);
+    EXPECT_FALSE(QFile::exists(path("unrepaired.ply")));
+    EXPECT_TRUE(exportedPath().empty());
     EXPECT_TRUE(commands.undoStack().empty()) << "a refused repair leaves no undo step";
+}
+
+// A device that fails the product check is not written: the file from the
+// last good export stays byte for byte, and the warning names the rule.
+TEST_F(ExportBinderTest, RefusedDeviceLeavesTheOldFileAndSaysWhichRuleFailed)
+{
+    setMesh("default", testsupport::MeshFactory::cube());
+    bind(QStringLiteral("Splint"));
+    dialogs->fileAnswers = {path("splint.stl")};
+    exportModel();
+    ASSERT_EQ(exportedPath(), path("splint.stl").toStdString());
+    QFile good(path("splint.stl"));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray before = good.readAll();
+    good.close();
+
+    struct Case {
+        const char* name;
+        vtkSmartPointer<vtkPolyData> mesh;
+        QString says;
+    };
+    const Case cases[] = {
+        {"open", testsupport::MeshFactory::openCylinder(),
+            QStringLiteral("The product is not closed: 128 open edge(s).")},
+        {"two parts", testsupport::MeshFactory::nestedShells(),
+            QStringLiteral("2 part(s) where 1 are expected.")},
+    };
+    for (const Case& c : cases) {
+        setMesh("default", c.mesh);
+        recorder.clear();
+        dialogs->asked.clear();
+        dialogs->fileAnswers = {path("splint.stl")};
+        exportModel();
+        ASSERT_EQ(messageTitles(), QStringList {QStringLiteral("Export failed")}) << c.name;
+        const QString text = dialogs->asked.back().text;
+        EXPECT_TRUE(text.contains(c.says)) << c.name << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("previous file was left unchanged"))) << c.name;
+        EXPECT_TRUE(recorder.labels().empty()) << c.name;
+        QFile kept(path("splint.stl"));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << c.name;
+        EXPECT_EQ(kept.readAll(), before) << c.name << ": the old file changed";
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList {QStringLiteral("splint.stl")})
+        << "a staging file was left beside the target";
 }
 
 TEST_F(ExportBinderTest, WriteFailureWarnsAndPublishesNothing)
@@ -329,7 +380,8 @@ TEST_F(HelmetExportTest, ReadyDesignWritesTheShellOrSaysWhyNot)
         messageTexts(), QStringList {QStringLiteral("No validated solid shell — build the shell first")});
 
     setMesh("default", testsupport::MeshFactory::cube(100.0, 1));
-    setMesh("helmetShell", testsupport::MeshFactory::cube(10.0, 3));
+    // Two closed pieces, shell and lid, as a finished helmet is.
+    setMesh("helmetShell", testsupport::MeshFactory::nestedShells(60.0, 4.0, 2000));
     recorder.clear();
     exportModel(); // dialog cancelled
     EXPECT_EQ(recorder.labels(), std::vector<std::string> {"preflight"});
@@ -346,12 +398,27 @@ TEST_F(HelmetExportTest, ReadyDesignWritesTheShellOrSaysWhyNot)
     EXPECT_TRUE(finished[0].reason.empty());
     ASSERT_TRUE(readVtp(path("helmet.vtp")));
     EXPECT_EQ(readVtp(path("helmet.vtp"))->GetNumberOfPoints(),
-        testsupport::MeshFactory::cube(10.0, 3)->GetNumberOfPoints())
+        testsupport::MeshFactory::nestedShells(60.0, 4.0, 2000)->GetNumberOfPoints())
         << "the shell, not the working mesh";
     EXPECT_FALSE(finished[1].ok);
     EXPECT_NE(finished[1].reason.find("missing-folder"), std::string::npos);
     EXPECT_EQ(messageTitles().back(), QStringLiteral("Export blocked"));
     EXPECT_EQ(recorder.count<ModelExportFinishedEvent>(), 0u);
+
+    // One piece where the helmet has two: the gate is open, the file's check
+    // is not; nothing is written and the finished event carries the figures.
+    setMesh("helmetShell", testsupport::MeshFactory::cube(10.0, 3));
+    recorder.clear();
+    dialogs->fileAnswers = {path("one-piece.stl")};
+    exportModel();
+    const auto refused = recorder.all<HelmetExportFinishedEvent>();
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_FALSE(refused[0].ok);
+    EXPECT_EQ(refused[0].check.failedRule, mesh::ProductRule::PartCount);
+    EXPECT_EQ(refused[0].check.parts, 1);
+    EXPECT_NE(refused[0].reason.find("1 part(s) where 2 are expected"), std::string::npos)
+        << refused[0].reason;
+    EXPECT_FALSE(QFile::exists(path("one-piece.stl")));
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include "support/MeshFactory.h"
 #include "support/ModalScript.h"
 #include "support/ScriptedDialogProvider.h"
+#include "support/TransformedMesh.h"
 #include "tools/cranial/CranialEvents.h"
 #include "tools/helmet/HelmetFitRailEvents.h"
 #include "tools/helmet/HelmetPipelineEvents.h"
@@ -43,6 +44,8 @@
 #include "ui/components/LengthSpinBox.h"
 #include "ui/components/Toolbox.h"
 #include "ui/components/cranial/CrossSectionPanel.h"
+
+#include <vtkAppendPolyData.h>
 #include "ui/components/tools/CranialDeformityBridge.h"
 #include "ui/components/tools/HelmetAssemblyTool.h"
 #include "ui/components/tools/HelmetShellTool.h"
@@ -922,14 +925,15 @@ TEST(HsdUiBackendConnector, LockFilesTakeTheChosenSuffixOrStl)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("helmet_kilit_sol.obj"))));
     EXPECT_EQ(p.validateStatus(), QStringLiteral("Exported: ") + right);
 
-    // A folder that does not exist fails both sides and names both files.
+    // A folder that does not exist fails both sides, names both files and says why.
     setLidLockMesh(false, testsupport::MeshFactory::cube(20.0));
     dialogs->fileAnswers.push_back(dir.filePath(QStringLiteral("missing/helmet.stl")));
     Q_EMIT p.validate()->exportLocksRequested();
     EXPECT_EQ(p.validateStatus(),
         QStringLiteral("Could not write file: ")
             + dir.filePath(QStringLiteral("missing/helmet_kilit_sag.stl")) + QStringLiteral(", ")
-            + dir.filePath(QStringLiteral("missing/helmet_kilit_sol.stl")));
+            + dir.filePath(QStringLiteral("missing/helmet_kilit_sol.stl"))
+            + QStringLiteral("\nReason: No such file or directory"));
 }
 
 TEST(HsdUiBackendConnector, HelmetExportPassesTheGateFirst)
@@ -938,7 +942,13 @@ TEST(HsdUiBackendConnector, HelmetExportPassesTheGateFirst)
     testsupport::ScopedDialogProvider dialogs;
     QTemporaryDir dir;
     p.f.recorder.watch<HelmetExportPreflightEvent>("preflight").watch<HelmetExportFinishedEvent>("finished");
-    p.setMesh("helmetShell", testsupport::MeshFactory::cube());
+    // A shell and its lid: the two closed parts a helmet is exported as.
+    auto cube = testsupport::MeshFactory::cube();
+    vtkNew<vtkAppendPolyData> shellAndLid;
+    shellAndLid->AddInputData(cube);
+    shellAndLid->AddInputData(testsupport::turnedAndMoved(cube, 0.0, 300.0, 0.0, 0.0));
+    shellAndLid->Update();
+    p.setMesh("helmetShell", shellAndLid->GetOutput());
 
     HelmetSessionState oneTickMissing = testsupport::railReadyHelmetState();
     oneTickMissing.checklist.parentInfo = false;

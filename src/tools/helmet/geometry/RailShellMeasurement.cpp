@@ -150,12 +150,12 @@ vtkSmartPointer<vtkPolyData> cleanTriangleCopy(vtkPolyData* mesh)
     return copy;
 }
 
-/// Topology figures of the clean copy; returns whether every edge has exactly
-/// two triangles (closed and edge-manifold).
-bool measureTopology(vtkPolyData* clean, const std::vector<Triangle>& triangles, HelmetRailFigures& rail)
+/// Open edge loops, components and extents of the clean copy. Whether it is
+/// a solid, its parts and triangles are the product check's, on the mesh as
+/// it is exported.
+void measureTopology(vtkPolyData* clean, const std::vector<Triangle>& triangles, HelmetRailFigures& rail)
 {
     const vtkIdType n = clean->GetNumberOfPoints();
-    vtkPoints* points = clean->GetPoints();
     std::unordered_map<std::uint64_t, std::int32_t> edgeUses;
     edgeUses.reserve(2 * triangles.size());
     DisjointSets components(n);
@@ -166,30 +166,17 @@ bool measureTopology(vtkPolyData* clean, const std::vector<Triangle>& triangles,
             components.unite(a, b);
         }
     }
-    rail.triangleCount = static_cast<std::int64_t>(triangles.size());
+    std::vector<unsigned char> used(static_cast<std::size_t>(n), 0);
+    for (const Triangle& t : triangles)
+        for (const vtkIdType corner : t)
+            used[static_cast<std::size_t>(corner)] = 1;
+    for (vtkIdType i = 0; i < n; ++i)
+        if (used[static_cast<std::size_t>(i)] && components.find(i) == i)
+            ++rail.connectedComponents;
 
-    std::unordered_map<vtkIdType, double> componentArea;
-    double totalArea = 0.0;
-    for (const Triangle& t : triangles) {
-        const Vec3 p0 = pointOf(points, t[0]);
-        const double area = 0.5 * norm(cross(sub(pointOf(points, t[1]), p0), sub(pointOf(points, t[2]), p0)));
-        totalArea += area;
-        componentArea[components.find(t[0])] += area;
-    }
-    rail.connectedComponents = static_cast<std::int32_t>(componentArea.size());
-    for (const auto& entry : componentArea) {
-        if (entry.second >= 0.1 * totalArea)
-            ++rail.partsCount;
-        else
-            ++rail.smallPartsCount;
-    }
-
-    bool closedManifold = true;
     DisjointSets loops(n);
     std::vector<unsigned char> onOpenEdge(static_cast<std::size_t>(n), 0);
     for (const auto& [key, uses] : edgeUses) {
-        if (uses != 2)
-            closedManifold = false;
         if (uses != 1)
             continue;
         const auto a = static_cast<vtkIdType>(key >> 32);
@@ -207,7 +194,6 @@ bool measureTopology(vtkPolyData* clean, const std::vector<Triangle>& triangles,
     rail.extentX = bounds[1] - bounds[0];
     rail.extentY = bounds[3] - bounds[2];
     rail.extentZ = bounds[5] - bounds[4];
-    return closedManifold;
 }
 
 double signedVolume6(const Vec3& p0, const Vec3& p1, const Vec3& p2)
@@ -682,7 +668,9 @@ RailMeasurement measureRailShell(vtkPolyData* product, vtkPolyData* head, const 
         return result;
     }
     result.shell.ok = true;
-    result.shell.watertight = measureTopology(clean, trianglesOf(clean), result.rail);
+    measureTopology(clean, trianglesOf(clean), result.rail);
+    recordProductCheck(
+        mesh::checkProductMesh(product, helmetProductCheckParams()), result.shell, result.rail);
     if (!result.shell.watertight) {
         result.ok = true;
         return result;

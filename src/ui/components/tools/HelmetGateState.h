@@ -31,6 +31,9 @@ struct HelmetGateState {
     bool wallOk = false;
     double thinnestWallMm = 0.0;
     int openEdgeLoops = 0;
+    /// The product check's failed rule other than the part count, with its
+    /// figure, translated; empty when the shell is a solid or was not checked.
+    QString productFailure;
     int partsCount = 0; ///< main pieces of the rail measurement; 2 when split front/back
     int lockPartsCount = 0; ///< small separate pieces (the lid locks)
     int excludedLockSeats = 0; ///< lid seats left out of the wall measurement

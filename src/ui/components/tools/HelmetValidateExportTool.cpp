@@ -383,6 +383,9 @@ void HelmetValidateExportTool::refreshReadiness(const HelmetGateState& s)
     const bool shellData = s.shellBuilt || s.railMeasured;
     if (!shellData)
         showNoGateValue(integrityValue_, dark_);
+    else if (!s.productFailure.isEmpty())
+        showGateValue(
+            integrityValue_, Lang::tr("hsd_validate_integrity_failed").arg(s.productFailure), false, dark_);
     else if (s.shellClosed)
         showGateValue(integrityValue_, Lang::tr("hsd_validate_integrity_closed"), true, dark_);
     else

@@ -138,6 +138,58 @@ TEST(RailShellMeasurementTest, CountsPartsSmallPartsAndComponents)
     EXPECT_NEAR(r.rail.extentZ, 74.0 * std::sin(80.0 * kPi / 180.0) + 5.0, 1e-5); // the cube reaches 5 mm down
 }
 
+// The solid verdict is the product check's: a closed two-piece helmet with one
+// face turned over or repeated is no solid, however closed its edges are.
+TEST(RailShellMeasurementTest, AFaultTheProductCheckFindsIsNoSolid)
+{
+    DomeParams front;
+    front.latMaxDeg = 80.0;
+    front.azFromDeg = 0.0;
+    front.azToDeg = 175.0;
+    DomeParams back = front;
+    back.azFromDeg = 180.0;
+    back.azToDeg = 355.0;
+    const auto product = testsupport::combined({testsupport::thickDome(front), testsupport::thickDome(back)});
+    const auto withFirstFace = [&](bool flip) {
+        auto cells = vtkSmartPointer<vtkCellArray>::New();
+        auto it = vtk::TakeSmartPointer(product->GetPolys()->NewIterator());
+        for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+            vtkIdType npts = 0;
+            const vtkIdType* pts = nullptr;
+            it->GetCurrentCell(npts, pts);
+            if (it->GetCurrentCellId() == 0) {
+                const vtkIdType turned[3] = {pts[0], pts[2], pts[1]};
+                cells->InsertNextCell(3, flip ? turned : pts);
+                if (!flip)
+                    cells->InsertNextCell(3, pts);
+                continue;
+            }
+            cells->InsertNextCell(npts, pts);
+        }
+        auto out = vtkSmartPointer<vtkPolyData>::New();
+        out->SetPoints(product->GetPoints());
+        out->SetPolys(cells);
+        return out;
+    };
+    const auto sound = measureRailShell(product, sphereHead(64.0), {});
+    ASSERT_TRUE(sound.ok);
+    EXPECT_TRUE(sound.shell.watertight);
+    EXPECT_TRUE(sound.rail.product.passed) << sound.rail.product.detail;
+    struct Case {
+        const char* name;
+        bool flip;
+        mesh::ProductRule rule;
+    };
+    for (const Case c : {Case {"flipped face", true, mesh::ProductRule::Misoriented},
+             Case {"repeated face", false, mesh::ProductRule::NonManifold}}) {
+        const auto r = measureRailShell(withFirstFace(c.flip), sphereHead(64.0), {});
+        ASSERT_TRUE(r.ok) << c.name;
+        EXPECT_FALSE(r.shell.watertight) << c.name;
+        EXPECT_EQ(r.rail.product.failedRule, c.rule) << c.name << ": " << r.rail.product.detail;
+        EXPECT_EQ(r.rail.partsCount, 2) << c.name;
+    }
+}
+
 TEST(RailShellMeasurementTest, WallThresholdAndSampleCount)
 {
     // 5 × 5 cells of 4 mm: each of the 100 top and bottom faces gives one

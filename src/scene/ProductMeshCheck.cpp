@@ -1,0 +1,387 @@
+// The product check: corners welded by position, triangles listed, then the
+// edges and the faces sorted (two parallel sorts) so that every rule is one
+// linear walk. Sorting instead of hashing keeps the figures independent of
+// scheduling and the memory to four 8-byte words per triangle.
+#include "scene/ProductMeshCheck.h"
+
+#include "scene/GeometryInputChecks.h"
+
+#include <vtkCellArray.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
+#include <tbb/parallel_sort.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numeric>
+#include <unordered_map>
+#include <vector>
+
+namespace mesh {
+
+namespace {
+
+using Corner = std::uint32_t;
+using Triangle = std::array<Corner, 3>;
+using P3 = std::array<double, 3>;
+
+/// Height below this fraction of the longest edge: no area (float32 files
+/// keep about 1e-7 of a coordinate; a real sliver is far above this).
+constexpr double kZeroHeightFraction = 1e-9;
+
+struct Welded {
+    std::vector<Corner> cornerOf; ///< point id → corner
+    std::vector<P3> positions; ///< corner → position
+};
+
+/// One corner per distinct position: the point ids sorted by coordinates,
+/// equal neighbours joined.
+Welded weldByPosition(vtkPoints* points)
+{
+    Welded w;
+    const vtkIdType n = points ? points->GetNumberOfPoints() : 0;
+    std::vector<P3> xyz(static_cast<std::size_t>(n));
+    tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, n, 4096), [&](const tbb::blocked_range<vtkIdType>& r) {
+        for (vtkIdType i = r.begin(); i != r.end(); ++i)
+            points->GetPoint(i, xyz[static_cast<std::size_t>(i)].data());
+    });
+    std::vector<Corner> order(static_cast<std::size_t>(n));
+    std::iota(order.begin(), order.end(), Corner {0});
+    tbb::parallel_sort(order.begin(), order.end(), [&](Corner a, Corner b) { return xyz[a] < xyz[b]; });
+    w.cornerOf.resize(static_cast<std::size_t>(n));
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (k == 0 || xyz[order[k]] != xyz[order[k - 1]])
+            w.positions.push_back(xyz[order[k]]);
+        w.cornerOf[order[k]] = static_cast<Corner>(w.positions.size() - 1);
+    }
+    return w;
+}
+
+/// The faces as triangles of corners: polygons fanned from their first
+/// point, strips with alternating winding. Faces with fewer than three
+/// points or a point id out of range are counted in `unusable`.
+std::vector<Triangle> trianglesOf(vtkPolyData* input, const Welded& w, std::int64_t& unusable)
+{
+    std::vector<Triangle> triangles;
+    const auto n = static_cast<vtkIdType>(w.cornerOf.size());
+    const auto usable = [&](vtkIdType count, const vtkIdType* ids) {
+        if (count < 3) {
+            ++unusable;
+            return false;
+        }
+        for (vtkIdType k = 0; k < count; ++k)
+            if (ids[k] < 0 || ids[k] >= n) {
+                ++unusable;
+                return false;
+            }
+        return true;
+    };
+    const auto corner = [&](vtkIdType id) { return w.cornerOf[static_cast<std::size_t>(id)]; };
+    vtkCellArray* polys = input->GetPolys();
+    triangles.reserve(static_cast<std::size_t>(polys ? polys->GetNumberOfCells() : 0));
+    for (vtkIdType c = 0; polys && c < polys->GetNumberOfCells(); ++c) {
+        vtkIdType count = 0;
+        const vtkIdType* ids = nullptr;
+        polys->GetCellAtId(c, count, ids);
+        if (!usable(count, ids))
+            continue;
+        for (vtkIdType k = 1; k + 1 < count; ++k)
+            triangles.push_back({corner(ids[0]), corner(ids[k]), corner(ids[k + 1])});
+    }
+    vtkCellArray* strips = input->GetStrips();
+    for (vtkIdType c = 0; strips && c < strips->GetNumberOfCells(); ++c) {
+        vtkIdType count = 0;
+        const vtkIdType* ids = nullptr;
+        strips->GetCellAtId(c, count, ids);
+        if (!usable(count, ids))
+            continue;
+        for (vtkIdType k = 0; k + 2 < count; ++k) {
+            const bool even = k % 2 == 0;
+            triangles.push_back(
+                {corner(ids[k]), corner(ids[even ? k + 1 : k + 2]), corner(ids[even ? k + 2 : k + 1])});
+        }
+    }
+    return triangles;
+}
+
+double twiceArea(const P3& a, const P3& b, const P3& c, double& longestEdge2)
+{
+    const P3 u {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const P3 v {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    const P3 x {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const auto len2 = [](const P3& e) { return e[0] * e[0] + e[1] * e[1] + e[2] * e[2]; };
+    const P3 w {c[0] - b[0], c[1] - b[1], c[2] - b[2]};
+    longestEdge2 = std::max({len2(u), len2(v), len2(w)});
+    return std::sqrt(len2(x));
+}
+
+bool repeatsCorner(const Triangle& t)
+{
+    return t[0] == t[1] || t[1] == t[2] || t[0] == t[2];
+}
+
+/// Zero-area triangles (repeated corners or no height) and each triangle's
+/// area, in parallel.
+std::int64_t measureAreas(const std::vector<Triangle>& triangles, const Welded& w, std::vector<double>& area)
+{
+    area.assign(triangles.size(), 0.0);
+    return tbb::parallel_reduce(
+        tbb::blocked_range<std::size_t>(0, triangles.size(), 8192), std::int64_t {0},
+        [&](const tbb::blocked_range<std::size_t>& r, std::int64_t zero) {
+            for (std::size_t i = r.begin(); i != r.end(); ++i) {
+                const Triangle& t = triangles[i];
+                if (repeatsCorner(t)) {
+                    ++zero;
+                    continue;
+                }
+                double longest2 = 0.0;
+                const double a2
+                    = twiceArea(w.positions[t[0]], w.positions[t[1]], w.positions[t[2]], longest2);
+                area[i] = 0.5 * a2;
+                // height = 2A / longest edge; no height when below the fraction of that edge
+                if (!(a2 > kZeroHeightFraction * longest2))
+                    ++zero;
+            }
+            return zero;
+        },
+        std::plus<>());
+}
+
+/// Triangles repeating the corner set of another one, whatever their winding.
+std::int64_t countDuplicates(const std::vector<Triangle>& triangles)
+{
+    std::vector<Triangle> sorted;
+    sorted.reserve(triangles.size());
+    for (Triangle t : triangles) {
+        if (repeatsCorner(t))
+            continue;
+        std::sort(t.begin(), t.end());
+        sorted.push_back(t);
+    }
+    tbb::parallel_sort(sorted.begin(), sorted.end());
+    std::int64_t duplicates = 0;
+    for (std::size_t k = 1; k < sorted.size(); ++k)
+        duplicates += sorted[k] == sorted[k - 1];
+    return duplicates;
+}
+
+std::uint64_t edgeKey(Corner a, Corner b)
+{
+    return (std::uint64_t(std::min(a, b)) << 32) | std::max(a, b);
+}
+
+/// Open, non-manifold and misoriented edges: each triangle's half-edges go
+/// into the list of the direction they run (smaller corner first or not);
+/// both lists sorted, an edge's uses are its entries in the two.
+void countEdges(const std::vector<Triangle>& triangles, ProductMeshCheckResult& r)
+{
+    std::vector<std::uint64_t> forward, backward;
+    forward.reserve(2 * triangles.size());
+    backward.reserve(2 * triangles.size());
+    for (const Triangle& t : triangles) {
+        if (repeatsCorner(t))
+            continue;
+        for (int k = 0; k < 3; ++k) {
+            const Corner a = t[k];
+            const Corner b = t[(k + 1) % 3];
+            (a < b ? forward : backward).push_back(edgeKey(a, b));
+        }
+    }
+    tbb::parallel_sort(forward.begin(), forward.end());
+    tbb::parallel_sort(backward.begin(), backward.end());
+    std::size_t i = 0, j = 0;
+    const auto runOf = [](const std::vector<std::uint64_t>& list, std::size_t& at, std::uint64_t key) {
+        std::int64_t n = 0;
+        while (at < list.size() && list[at] == key) {
+            ++n;
+            ++at;
+        }
+        return n;
+    };
+    constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
+    while (i < forward.size() || j < backward.size()) {
+        const std::uint64_t key
+            = std::min(i < forward.size() ? forward[i] : kNone, j < backward.size() ? backward[j] : kNone);
+        const std::int64_t f = runOf(forward, i, key);
+        const std::int64_t b = runOf(backward, j, key);
+        const std::int64_t uses = f + b;
+        r.openEdges += uses == 1;
+        r.nonManifoldEdges += uses > 2;
+        r.misorientedEdges += uses == 2 && (f == 2 || b == 2);
+    }
+}
+
+/// Union–find over corners with path halving.
+class Shells {
+public:
+    explicit Shells(std::size_t n)
+        : parent_(n)
+    {
+        std::iota(parent_.begin(), parent_.end(), Corner {0});
+    }
+    Corner find(Corner x)
+    {
+        while (parent_[x] != x)
+            x = parent_[x] = parent_[parent_[x]];
+        return x;
+    }
+    void unite(Corner a, Corner b)
+    {
+        a = find(a);
+        b = find(b);
+        if (a != b)
+            parent_[b] = a;
+    }
+
+private:
+    std::vector<Corner> parent_;
+};
+
+void countParts(const std::vector<Triangle>& triangles, const std::vector<double>& area, std::size_t corners,
+    double minFraction, ProductMeshCheckResult& r)
+{
+    Shells shells(corners);
+    for (const Triangle& t : triangles) {
+        shells.unite(t[0], t[1]);
+        shells.unite(t[0], t[2]);
+    }
+    std::unordered_map<Corner, double> shellArea;
+    double total = 0.0;
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+        shellArea[shells.find(triangles[i][0])] += area[i];
+        total += area[i];
+    }
+    for (const auto& [root, a] : shellArea)
+        (a >= minFraction * total ? r.parts : r.smallParts) += 1;
+}
+
+ProductRule firstFailedRule(const ProductMeshCheckResult& r, const ProductMeshCheckParams& p)
+{
+    if (r.nonFinitePoints > 0)
+        return ProductRule::NonFinitePoint;
+    if (r.triangles == 0)
+        return ProductRule::Empty;
+    if (r.openEdges > 0)
+        return ProductRule::Open;
+    if (r.nonManifoldEdges > 0)
+        return ProductRule::NonManifold;
+    if (r.misorientedEdges > 0)
+        return ProductRule::Misoriented;
+    if (r.duplicateFaces > 0)
+        return ProductRule::DuplicateFaces;
+    if (r.zeroAreaFaces > 0)
+        return ProductRule::ZeroArea;
+    if (p.expectedParts > 0 && r.parts != p.expectedParts)
+        return ProductRule::PartCount;
+    return ProductRule::None;
+}
+
+std::string detailOf(const ProductMeshCheckResult& r, const ProductMeshCheckParams& p)
+{
+    return "triangles " + std::to_string(r.triangles) + ", points " + std::to_string(r.points) + ", parts "
+        + std::to_string(r.parts) + " (+" + std::to_string(r.smallParts) + " small, expected "
+        + (p.expectedParts > 0 ? std::to_string(p.expectedParts) : std::string("any")) + "), open edges "
+        + std::to_string(r.openEdges) + ", non-manifold edges " + std::to_string(r.nonManifoldEdges)
+        + ", misoriented edges " + std::to_string(r.misorientedEdges) + ", duplicate faces "
+        + std::to_string(r.duplicateFaces) + ", zero-area faces " + std::to_string(r.zeroAreaFaces)
+        + ", non-finite points " + std::to_string(r.nonFinitePoints);
+}
+
+ProductMeshCheckResult finish(ProductMeshCheckResult r, const ProductMeshCheckParams& p)
+{
+    r.failedRule = firstFailedRule(r, p);
+    r.passed = r.failedRule == ProductRule::None;
+    r.messageKey = productRuleKey(r.failedRule);
+    r.detail = detailOf(r, p);
+    return r;
+}
+
+} // namespace
+
+std::string productRuleKey(ProductRule rule)
+{
+    switch (rule) {
+    case ProductRule::None:
+        return {};
+    case ProductRule::Empty:
+        return "product_check_fail_empty";
+    case ProductRule::NonFinitePoint:
+        return "product_check_fail_nonfinite";
+    case ProductRule::Open:
+        return "product_check_fail_open";
+    case ProductRule::NonManifold:
+        return "product_check_fail_nonmanifold";
+    case ProductRule::Misoriented:
+        return "product_check_fail_misoriented";
+    case ProductRule::DuplicateFaces:
+        return "product_check_fail_duplicates";
+    case ProductRule::ZeroArea:
+        return "product_check_fail_zero_area";
+    case ProductRule::PartCount:
+        return "product_check_fail_parts";
+    }
+    return "product_check_fail_empty";
+}
+
+std::int64_t failedRuleFigure(const ProductMeshCheckResult& check)
+{
+    switch (check.failedRule) {
+    case ProductRule::NonFinitePoint:
+        return check.nonFinitePoints;
+    case ProductRule::Open:
+        return check.openEdges;
+    case ProductRule::NonManifold:
+        return check.nonManifoldEdges;
+    case ProductRule::Misoriented:
+        return check.misorientedEdges;
+    case ProductRule::DuplicateFaces:
+        return check.duplicateFaces;
+    case ProductRule::ZeroArea:
+        return check.zeroAreaFaces;
+    case ProductRule::PartCount:
+        return check.parts;
+    default:
+        return 0;
+    }
+}
+
+ProductMeshCheckResult checkProductMesh(vtkPolyData* input, const ProductMeshCheckParams& params)
+{
+    ProductMeshCheckResult r;
+    if (!input || !input->GetPoints() || input->GetNumberOfPoints() == 0)
+        return finish(r, params);
+    vtkPoints* points = input->GetPoints();
+    if (!geom::allPointsFinite(points)) {
+        const vtkIdType n = points->GetNumberOfPoints();
+        for (vtkIdType i = 0; i < n; ++i) {
+            const double* q = points->GetPoint(i);
+            r.nonFinitePoints += !(std::isfinite(q[0]) && std::isfinite(q[1]) && std::isfinite(q[2]));
+        }
+        return finish(r, params);
+    }
+    if (points->GetNumberOfPoints() >= vtkIdType(std::numeric_limits<Corner>::max())) {
+        r.triangles = 0; // beyond what any device mesh holds; judged as unreadable
+        return finish(r, params);
+    }
+    const Welded welded = weldByPosition(points);
+    std::int64_t unusable = 0;
+    const std::vector<Triangle> triangles = trianglesOf(input, welded, unusable);
+    r.points = static_cast<std::int64_t>(welded.positions.size());
+    r.triangles = static_cast<std::int64_t>(triangles.size());
+    std::vector<double> area;
+    r.zeroAreaFaces = measureAreas(triangles, welded, area) + unusable;
+    r.duplicateFaces = countDuplicates(triangles);
+    countEdges(triangles, r);
+    countParts(triangles, area, welded.positions.size(),
+        geom::clampFinite(params.minPartAreaFraction, 0.0, 1.0, 0.0), r);
+    return finish(r, params);
+}
+
+} // namespace mesh

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class vtkPolyData;
+
+/// The one judgement of a mesh that leaves the program for manufacturing:
+/// whether it is a closed, edge-manifold, consistently oriented solid without
+/// duplicate or zero-area triangles or non-finite points, in the number of
+/// parts its workflow makes. Exports run it on the mesh read back from the
+/// bytes they are about to write; the validate page and the reports print its
+/// figures.
+namespace mesh {
+
+/// The rule a product failed, the first in this order.
+enum class ProductRule {
+    None, ///< every rule holds
+    Empty, ///< no triangle at all
+    NonFinitePoint, ///< a coordinate is NaN or infinite
+    Open, ///< an edge with one triangle (a hole, a crack)
+    NonManifold, ///< an edge shared by more than two triangles
+    Misoriented, ///< two triangles run through their shared edge the same way
+    DuplicateFaces, ///< two triangles on the same three corners
+    ZeroArea, ///< a triangle without area
+    PartCount, ///< another number of parts than the workflow makes
+};
+
+struct ProductMeshCheckParams {
+    /// Parts (connected shells) the workflow makes; 0 accepts any number.
+    int expectedParts = 1;
+    /// A shell smaller than this fraction of the whole surface area is counted
+    /// in `smallParts`, not in `parts` (0..1; 0 counts every shell as a part).
+    /// The helmet counts its two pieces this way, its lid locks being small.
+    double minPartAreaFraction = 0.0;
+};
+
+struct ProductMeshCheckResult {
+    bool passed = false;
+    ProductRule failedRule = ProductRule::Empty;
+    std::string messageKey; ///< translation key of the failed rule; empty when passed
+    std::string detail; ///< all figures in one line, for the log; empty only on a result never checked
+
+    std::int64_t triangles = 0; ///< faces, polygons counted by their fan triangles
+    std::int64_t points = 0; ///< distinct point positions
+    std::int64_t nonFinitePoints = 0; ///< when non-zero nothing else was counted
+    int parts = 0; ///< shells of at least minPartAreaFraction of the area
+    int smallParts = 0; ///< the other shells
+    std::int64_t openEdges = 0; ///< edges with one triangle
+    std::int64_t nonManifoldEdges = 0; ///< edges with three or more triangles
+    std::int64_t misorientedEdges = 0; ///< two-triangle edges both triangles run the same way
+    std::int64_t duplicateFaces = 0; ///< triangles repeating the corners of an earlier one
+    std::int64_t zeroAreaFaces = 0; ///< triangles with repeated corners or no area
+
+    bool closed() const { return triangles > 0 && openEdges == 0; }
+    bool manifold() const { return nonManifoldEdges == 0; }
+};
+
+/// Judges the polygons (and triangle strips) of `input`; vertices and lines
+/// are ignored. Points are told apart by their coordinates alone, as a slicer
+/// reading an STL does: two point ids at the same position are one corner, so
+/// the figures do not depend on the file format. A triangle is zero-area when
+/// two of its corners coincide or its height is below 1e-9 of its longest
+/// edge (mm, any scale). Duplicates are counted whatever their winding.
+/// Never throws; the input is read only; any thread. Linear in the triangles
+/// after two parallel sorts (oneTBB): well under a second for 1M triangles.
+/// Failure: `passed` false, `failedRule` and `messageKey` name the first rule
+/// broken ("product_check_fail_<rule>"), the figures say by how much.
+ProductMeshCheckResult checkProductMesh(vtkPolyData* input, const ProductMeshCheckParams& params = {});
+
+/// Whether the mesh is a clean closed solid: every rule but the part count
+/// holds (a helmet's pieces are counted apart from this).
+inline bool isProductSolid(const ProductMeshCheckResult& check)
+{
+    return check.failedRule == ProductRule::None || check.failedRule == ProductRule::PartCount;
+}
+
+/// The figure that broke the failed rule (open edges for Open, parts for
+/// PartCount, ...); 0 when the check passed or for Empty.
+std::int64_t failedRuleFigure(const ProductMeshCheckResult& check);
+
+/// The translation key of `rule` ("product_check_fail_open", ...); empty for None.
+std::string productRuleKey(ProductRule rule);
+
+} // namespace mesh

@@ -1,0 +1,220 @@
+#include "scene/ProductMeshCheck.h"
+
+#include "support/MeshFactory.h"
+
+#include <vtkAppendPolyData.h>
+#include <vtkCellArray.h>
+#include <vtkIdList.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkSTLReader.h>
+#include <vtkSTLWriter.h>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+using mesh::ProductRule;
+using testsupport::MeshFactory;
+
+namespace {
+
+/// A closed 10 mm box of 12 triangles, moved by (dx, dy, dz).
+vtkSmartPointer<vtkPolyData> box(double dx = 0.0, double dy = 0.0, double dz = 0.0)
+{
+    vtkSmartPointer<vtkPolyData> b = MeshFactory::cube(10.0, 1);
+    for (vtkIdType i = 0; i < b->GetNumberOfPoints(); ++i) {
+        double p[3];
+        b->GetPoint(i, p);
+        b->GetPoints()->SetPoint(i, p[0] + dx, p[1] + dy, p[2] + dz);
+    }
+    return b;
+}
+
+vtkSmartPointer<vtkPolyData> joined(vtkPolyData* a, vtkPolyData* b)
+{
+    auto append = vtkSmartPointer<vtkAppendPolyData>::New();
+    append->AddInputData(a);
+    append->AddInputData(b);
+    append->Update();
+    return append->GetOutput();
+}
+
+/// `mesh` with its polygons rebuilt by `edit` (which gets them as id lists).
+vtkSmartPointer<vtkPolyData> withFaces(
+    vtkPolyData* mesh, const std::function<void(std::vector<std::vector<vtkIdType>>&)>& edit)
+{
+    std::vector<std::vector<vtkIdType>> faces;
+    for (vtkIdType c = 0; c < mesh->GetNumberOfCells(); ++c) {
+        vtkIdType n = 0;
+        const vtkIdType* ids = nullptr;
+        mesh->GetPolys()->GetCellAtId(c, n, ids);
+        faces.emplace_back(ids, ids + n);
+    }
+    edit(faces);
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->DeepCopy(mesh->GetPoints());
+    out->SetPoints(points);
+    auto cells = vtkSmartPointer<vtkCellArray>::New();
+    for (const auto& f : faces)
+        cells->InsertNextCell(static_cast<vtkIdType>(f.size()), f.data());
+    out->SetPolys(cells);
+    return out;
+}
+
+/// The box with one more point at the position of point 0, and the first
+/// face using it: a seam split as a PLY or OBJ writer keeps it.
+vtkSmartPointer<vtkPolyData> boxWithSplitSeam()
+{
+    vtkSmartPointer<vtkPolyData> b = box();
+    const vtkIdType twin = b->GetPoints()->InsertNextPoint(b->GetPoint(0));
+    return withFaces(b, [twin](auto& faces) {
+        for (auto& f : faces)
+            for (vtkIdType& id : f)
+                if (id == 0) {
+                    id = twin;
+                    return;
+                }
+    });
+}
+
+struct Case {
+    std::string name;
+    std::function<vtkSmartPointer<vtkPolyData>()> mesh;
+    mesh::ProductMeshCheckParams params;
+    ProductRule rule;
+    /// figures: triangles, parts, open, non-manifold, misoriented, duplicates, zero-area
+    std::array<long long, 7> figures;
+};
+
+} // namespace
+
+TEST(ProductMeshCheckTest, JudgesATableOfSmallMeshes)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<Case> cases = {
+        {"closed box", [] { return box(); }, {}, ProductRule::None, {12, 1, 0, 0, 0, 0, 0}},
+        {"open box (one face gone)", [] { return withFaces(box(), [](auto& f) { f.pop_back(); }); }, {},
+            ProductRule::Open, {11, 1, 3, 0, 0, 0, 0}},
+        // A shares its edge x = 5, y = 5 with B: four triangles on that edge.
+        {"two boxes sharing an edge", [] { return joined(box(), box(10.0, 10.0, 0.0)); }, {},
+            ProductRule::NonManifold, {24, 1, 0, 1, 0, 0, 0}},
+        {"duplicate face", [] { return withFaces(box(), [](auto& f) { f.push_back(f.front()); }); }, {},
+            ProductRule::NonManifold, {13, 1, 0, 3, 0, 1, 0}},
+        // Closed, manifold and oriented, yet one face lies on the other.
+        {"two-sided triangle",
+            [] {
+                vtkSmartPointer<vtkPolyData> b = box();
+                return withFaces(b, [](auto& f) { f = {f[0], {f[0][0], f[0][2], f[0][1]}}; });
+            },
+            {}, ProductRule::DuplicateFaces, {2, 1, 0, 0, 0, 1, 0}},
+        {"zero-area face (a collinear corner inside a closed box)",
+            [] {
+                // Triangle 0 (a, b, c) split at the midpoint m of its edge a-b:
+                // (a, m, c), (m, b, c) and the flat (a, b, m) fills the gap on the
+                // neighbour side, so every edge keeps two triangles.
+                vtkSmartPointer<vtkPolyData> b = box();
+                return withFaces(b, [b](auto& faces) {
+                    const std::vector<vtkIdType> t = faces[0];
+                    double pa[3], pb[3];
+                    b->GetPoint(t[0], pa);
+                    b->GetPoint(t[1], pb);
+                    const vtkIdType m = b->GetPoints()->InsertNextPoint(
+                        0.5 * (pa[0] + pb[0]), 0.5 * (pa[1] + pb[1]), 0.5 * (pa[2] + pb[2]));
+                    faces[0] = {t[0], m, t[2]};
+                    faces.push_back({m, t[1], t[2]});
+                    faces.push_back({t[1], m, t[0]});
+                });
+            },
+            {}, ProductRule::ZeroArea, {14, 1, 0, 0, 0, 0, 1}},
+        {"flipped face", [] { return withFaces(box(), [](auto& f) { std::swap(f[0][1], f[0][2]); }); }, {},
+            ProductRule::Misoriented, {12, 1, 0, 0, 3, 0, 0}},
+        {"two disjoint closed boxes, one part expected", [] { return joined(box(), box(30.0)); }, {},
+            ProductRule::PartCount, {24, 2, 0, 0, 0, 0, 0}},
+        {"two disjoint closed boxes, two parts expected", [] { return joined(box(), box(30.0)); },
+            {.expectedParts = 2}, ProductRule::None, {24, 2, 0, 0, 0, 0, 0}},
+        {"small shell beside a large one counted apart",
+            [] { return joined(MeshFactory::cube(100.0, 2), box(200.0)); },
+            {.expectedParts = 1, .minPartAreaFraction = 0.1}, ProductRule::None, {60, 1, 0, 0, 0, 0, 0}},
+        {"any number of parts", [] { return joined(box(), box(30.0)); }, {.expectedParts = 0},
+            ProductRule::None, {24, 2, 0, 0, 0, 0, 0}},
+        {"seam split into two ids at one position", boxWithSplitSeam, {}, ProductRule::None,
+            {12, 1, 0, 0, 0, 0, 0}},
+        {"stray unused vertex",
+            [] {
+                vtkSmartPointer<vtkPolyData> b = box();
+                b->GetPoints()->InsertNextPoint(900.0, 0.0, 0.0);
+                return b;
+            },
+            {}, ProductRule::None, {12, 1, 0, 0, 0, 0, 0}},
+        {"NaN point",
+            [nan] {
+                vtkSmartPointer<vtkPolyData> b = box();
+                b->GetPoints()->SetPoint(3, nan, 0.0, 0.0);
+                return b;
+            },
+            {}, ProductRule::NonFinitePoint, {0, 0, 0, 0, 0, 0, 0}},
+        {"no faces", [] { return vtkSmartPointer<vtkPolyData>::New(); }, {}, ProductRule::Empty,
+            {0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const vtkSmartPointer<vtkPolyData> input = c.mesh();
+        const vtkIdType cellsBefore = input->GetNumberOfCells();
+        const mesh::ProductMeshCheckResult r = mesh::checkProductMesh(input, c.params);
+        EXPECT_EQ(r.failedRule, c.rule) << c.name << ": " << r.detail;
+        EXPECT_EQ(r.passed, c.rule == ProductRule::None) << c.name;
+        EXPECT_EQ(r.messageKey, mesh::productRuleKey(c.rule)) << c.name;
+        const std::array<long long, 7> got {r.triangles, r.parts, r.openEdges, r.nonManifoldEdges,
+            r.misorientedEdges, r.duplicateFaces, r.zeroAreaFaces};
+        EXPECT_EQ(got, c.figures) << c.name << ": " << r.detail;
+        EXPECT_EQ(input->GetNumberOfCells(), cellsBefore) << c.name << ": the input was changed";
+    }
+    EXPECT_EQ(mesh::checkProductMesh(nullptr).failedRule, ProductRule::Empty);
+}
+
+TEST(ProductMeshCheckTest, NonFinitePointsAreCounted)
+{
+    vtkSmartPointer<vtkPolyData> b = box();
+    b->GetPoints()->SetPoint(1, std::numeric_limits<double>::infinity(), 0.0, 0.0);
+    b->GetPoints()->SetPoint(2, 0.0, std::nan(""), 0.0);
+    const mesh::ProductMeshCheckResult r = mesh::checkProductMesh(b);
+    EXPECT_EQ(r.nonFinitePoints, 2);
+    EXPECT_EQ(r.messageKey, "product_check_fail_nonfinite");
+}
+
+// What a real export is: a noisy scanned surface written as binary STL (float
+// coordinates, one record per triangle, no shared points) and read back. The
+// check welds the corners by position and finds the closed solid it was.
+TEST(ProductMeshCheckTest, NoisyShellPassesAfterAnStlRoundTrip)
+{
+    MeshFactory::EllipsoidParams head;
+    head.targetTriangles = 40000;
+    head.noiseMm = 0.4;
+    head.seed = 11;
+    const vtkSmartPointer<vtkPolyData> shell = MeshFactory::ellipsoidHead(head);
+    const mesh::ProductMeshCheckResult before = mesh::checkProductMesh(shell);
+    ASSERT_TRUE(before.passed) << before.detail;
+
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("shell.stl")).toStdString();
+    auto writer = vtkSmartPointer<vtkSTLWriter>::New();
+    writer->SetInputData(shell);
+    writer->SetFileTypeToBinary();
+    writer->SetFileName(path.c_str());
+    ASSERT_EQ(writer->Write(), 1);
+    auto reader = vtkSmartPointer<vtkSTLReader>::New();
+    reader->SetFileName(path.c_str());
+    reader->MergingOff(); // the corners stay apart: the check must weld them itself
+    reader->Update();
+    const mesh::ProductMeshCheckResult after = mesh::checkProductMesh(reader->GetOutput());
+    EXPECT_TRUE(after.passed) << after.detail;
+    EXPECT_EQ(after.triangles, before.triangles);
+    EXPECT_EQ(after.points, before.points);
+}
