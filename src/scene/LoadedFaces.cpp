@@ -1,5 +1,7 @@
 #include "scene/LoadedFaces.h"
 
+#include "scene/MeshRegions.h"
+
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
 #include <vtkCellData.h>
@@ -9,7 +11,11 @@
 #include <vtkPolyData.h>
 #include <vtkPolygon.h>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <array>
+#include <atomic>
 #include <vector>
 
 namespace meshio {
@@ -133,27 +139,36 @@ private:
     vtkNew<vtkIdList> m_triangles;
 };
 
-/// True when every polygon is a triangle of non-zero area and there are no strips.
+/// True when every polygon is a triangle of non-zero area and there are no
+/// strips: what a scanner's file almost always holds, checked in parallel.
 bool alreadyClean(vtkPolyData* mesh)
 {
     if (mesh->GetNumberOfStrips() > 0)
         return false;
     vtkPoints* points = mesh->GetPoints();
-    auto it = vtk::TakeSmartPointer(mesh->GetPolys()->NewIterator());
-    vtkIdType n = 0;
-    const vtkIdType* ids = nullptr;
-    Vec a, b, c;
-    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
-        it->GetCurrentCell(n, ids);
-        if (n != 3)
-            return false;
-        points->GetPoint(ids[0], a.data());
-        points->GetPoint(ids[1], b.data());
-        points->GetPoint(ids[2], c.data());
-        if (isZero(cross(sub(b, a), sub(c, a))))
-            return false;
-    }
-    return true;
+    std::atomic<bool> clean {true};
+    mesh::withRawCells(mesh->GetPolys(), [&](const auto* offsets, const auto* connectivity, vtkIdType count) {
+        tbb::parallel_for(
+            tbb::blocked_range<vtkIdType>(0, count, 1 << 14), [&](const tbb::blocked_range<vtkIdType>& r) {
+                Vec a, b, c;
+                for (vtkIdType cell = r.begin(); cell != r.end() && clean.load(std::memory_order_relaxed);
+                     ++cell) {
+                    const auto first = offsets[cell];
+                    if (offsets[cell + 1] - first != 3) {
+                        clean = false;
+                        return;
+                    }
+                    points->GetPoint(vtkIdType(connectivity[first]), a.data());
+                    points->GetPoint(vtkIdType(connectivity[first + 1]), b.data());
+                    points->GetPoint(vtkIdType(connectivity[first + 2]), c.data());
+                    if (isZero(cross(sub(b, a), sub(c, a)))) {
+                        clean = false;
+                        return;
+                    }
+                }
+            });
+    });
+    return clean;
 }
 
 /// The new triangles and, for each, the cell id of the face it came from.

@@ -2,9 +2,9 @@
 
 #include "scene/ExactPredicates.h"
 #include "scene/LoadedFaces.h"
+#include "scene/MeshRegions.h"
 
 #include <vtkCellArray.h>
-#include <vtkCellArrayIterator.h>
 #include <vtkCellData.h>
 #include <vtkDataArray.h>
 #include <vtkPointData.h>
@@ -12,11 +12,15 @@
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <array>
-#include <numeric>
+#include <atomic>
+#include <cstdint>
+#include <memory>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace meshio {
@@ -47,76 +51,142 @@ struct EdgeHash {
     }
 };
 
-struct TriangleHash {
-    std::size_t operator()(const Triangle& t) const
-    {
-        std::size_t h = 0;
-        for (vtkIdType id : t)
-            h = h * 0x100000001B3ull ^ std::hash<vtkIdType>()(id);
-        return h;
-    }
-};
-
 Faces readFaces(vtkPolyData* mesh, vtkIdType firstCellId)
 {
     Faces faces;
-    faces.corners.reserve(std::size_t(mesh->GetNumberOfPolys()));
-    faces.origin.reserve(std::size_t(mesh->GetNumberOfPolys()));
-    auto it = vtk::TakeSmartPointer(mesh->GetPolys()->NewIterator());
-    vtkIdType n = 0;
-    const vtkIdType* ids = nullptr;
-    vtkIdType cellId = firstCellId;
-    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell(), ++cellId) {
-        it->GetCurrentCell(n, ids);
-        if (n != 3)
-            continue; // triangulateLoadedFaces leaves none
-        faces.corners.push_back({ids[0], ids[1], ids[2]});
-        faces.origin.push_back(cellId);
-    }
+    mesh::withRawCells(mesh->GetPolys(), [&](const auto* offsets, const auto* connectivity, vtkIdType count) {
+        faces.corners.reserve(std::size_t(count));
+        faces.origin.reserve(std::size_t(count));
+        if (vtkIdType(offsets[count]) == 3 * count) { // all triangles, as triangulateLoadedFaces leaves them
+            faces.corners.resize(std::size_t(count));
+            faces.origin.resize(std::size_t(count));
+            tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, count, 1 << 14),
+                [&](const tbb::blocked_range<vtkIdType>& r) {
+                    for (vtkIdType c = r.begin(); c != r.end(); ++c) {
+                        const auto* ids = connectivity + 3 * c;
+                        faces.corners[std::size_t(c)]
+                            = {vtkIdType(ids[0]), vtkIdType(ids[1]), vtkIdType(ids[2])};
+                        faces.origin[std::size_t(c)] = firstCellId + c;
+                    }
+                });
+            return;
+        }
+        for (vtkIdType c = 0; c < count; ++c) {
+            if (offsets[c + 1] - offsets[c] != 3)
+                continue; // triangulateLoadedFaces leaves none
+            const auto* ids = connectivity + offsets[c];
+            faces.corners.push_back({vtkIdType(ids[0]), vtkIdType(ids[1]), vtkIdType(ids[2])});
+            faces.origin.push_back(firstCellId + c);
+        }
+    });
     return faces;
-}
-
-/// Removes every face whose corner set repeats an earlier face's; returns how many.
-std::int64_t removeDuplicates(Faces& faces)
-{
-    std::unordered_set<Triangle, TriangleHash> seen;
-    seen.reserve(faces.corners.size());
-    std::size_t kept = 0;
-    for (std::size_t t = 0; t < faces.corners.size(); ++t) {
-        Triangle sorted = faces.corners[t];
-        std::sort(sorted.begin(), sorted.end());
-        if (!seen.insert(sorted).second)
-            continue;
-        faces.corners[kept] = faces.corners[t];
-        faces.origin[kept] = faces.origin[t];
-        ++kept;
-    }
-    const auto removed = std::int64_t(faces.corners.size() - kept);
-    faces.corners.resize(kept);
-    faces.origin.resize(kept);
-    return removed;
 }
 
 struct Vec {
     double x[3];
 };
 
-Vec pointOf(vtkPoints* points, vtkIdType id)
+/// The mesh's points as doubles, read once: the passes below visit every
+/// corner several times, and a virtual call per corner costs more than the
+/// arithmetic done with it.
+class PointTable {
+public:
+    explicit PointTable(vtkPoints* points)
+        : xyz_(std::size_t(points->GetNumberOfPoints()))
+    {
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, xyz_.size(), 1 << 14),
+            [&](const tbb::blocked_range<std::size_t>& r) {
+                for (std::size_t i = r.begin(); i != r.end(); ++i)
+                    points->GetPoint(vtkIdType(i), xyz_[i].x);
+            });
+    }
+    const Vec& operator[](vtkIdType id) const { return xyz_[std::size_t(id)]; }
+    std::size_t size() const { return xyz_.size(); }
+
+private:
+    std::vector<Vec> xyz_;
+};
+
+/// Offsets of a bucketing of `count` items by a key below `keys` (counting
+/// sort): items of key k go to [offsets[k], offsets[k + 1]).
+template <class KeyOf>
+std::vector<std::size_t> bucketOffsets(std::size_t keys, std::size_t count, KeyOf keyOf)
 {
-    Vec p;
-    points->GetPoint(id, p.x);
-    return p;
+    std::vector<std::size_t> offsets(keys + 1, 0);
+    for (std::size_t i = 0; i < count; ++i)
+        ++offsets[std::size_t(keyOf(i)) + 1];
+    for (std::size_t k = 0; k < keys; ++k)
+        offsets[k + 1] += offsets[k];
+    return offsets;
 }
 
-bool isSliver(vtkPoints* points, const Triangle& t)
+/// Removes every face whose corner set repeats an earlier face's; returns how
+/// many. Faces are bucketed by their lowest corner, so only faces that share
+/// it are compared.
+std::int64_t removeDuplicates(Faces& faces, std::size_t pointCount)
 {
-    const Vec a = pointOf(points, t[0]), b = pointOf(points, t[1]), c = pointOf(points, t[2]);
-    return geom::exact::collinear(a.x, b.x, c.x);
+    const std::size_t count = faces.corners.size();
+    std::vector<Triangle> sorted(count);
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, count, 1 << 14), [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t t = r.begin(); t != r.end(); ++t) {
+                sorted[t] = faces.corners[t];
+                std::sort(sorted[t].begin(), sorted[t].end());
+            }
+        });
+    std::vector<std::size_t> offsets
+        = bucketOffsets(pointCount, count, [&](std::size_t t) { return sorted[t][0]; });
+    std::vector<std::size_t> order(count);
+    {
+        std::vector<std::size_t> fill(offsets.begin(), offsets.end() - 1);
+        for (std::size_t t = 0; t < count; ++t) // ascending: each bucket lists its faces in file order
+            order[fill[std::size_t(sorted[t][0])]++] = t;
+    }
+    std::vector<char> repeated(count, 0);
+    std::atomic<std::int64_t> removed {0};
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, pointCount, 1 << 12),
+        [&](const tbb::blocked_range<std::size_t>& r) {
+            std::vector<std::size_t> bucket;
+            std::int64_t local = 0;
+            for (std::size_t v = r.begin(); v != r.end(); ++v) {
+                const std::size_t first = offsets[v], last = offsets[v + 1];
+                if (last - first < 2)
+                    continue;
+                bucket.assign(order.begin() + first, order.begin() + last);
+                // Stable by file order within equal corner sets: the first one stays.
+                std::stable_sort(bucket.begin(), bucket.end(),
+                    [&](std::size_t l, std::size_t r2) { return sorted[l] < sorted[r2]; });
+                for (std::size_t i = 1; i < bucket.size(); ++i)
+                    if (sorted[bucket[i]] == sorted[bucket[i - 1]]) {
+                        repeated[bucket[i]] = 1;
+                        ++local;
+                    }
+            }
+            removed += local;
+        });
+    if (removed == 0)
+        return 0;
+    std::size_t kept = 0;
+    for (std::size_t t = 0; t < count; ++t) {
+        if (repeated[t])
+            continue;
+        faces.corners[kept] = faces.corners[t];
+        faces.origin[kept] = faces.origin[t];
+        ++kept;
+    }
+    faces.corners.resize(kept);
+    faces.origin.resize(kept);
+    return removed;
 }
 
-double squaredDistance(vtkPoints* points, vtkIdType u, vtkIdType v)
+bool isSliver(const PointTable& points, const Triangle& t)
 {
-    const Vec a = pointOf(points, u), b = pointOf(points, v);
+    return geom::exact::collinear(points[t[0]].x, points[t[1]].x, points[t[2]].x);
+}
+
+double squaredDistance(const PointTable& points, vtkIdType u, vtkIdType v)
+{
+    const Vec &a = points[u], &b = points[v];
     double s = 0.0;
     for (int k = 0; k < 3; ++k)
         s += (a.x[k] - b.x[k]) * (a.x[k] - b.x[k]);
@@ -125,7 +195,7 @@ double squaredDistance(vtkPoints* points, vtkIdType u, vtkIdType v)
 
 /// Rotates `t` so that its longest edge runs from corner 0 to corner 1; the
 /// corner then at 2 lies between them.
-Triangle longestEdgeFirst(vtkPoints* points, Triangle t)
+Triangle longestEdgeFirst(const PointTable& points, Triangle t)
 {
     int best = 0;
     double bestLength = -1.0;
@@ -144,26 +214,50 @@ Triangle longestEdgeFirst(vtkPoints* points, Triangle t)
 /// whose longest edge has exactly one other face, a proper one untouched in
 /// this pass; slivers stacked on each other need several passes. What is left
 /// after the last pass is dropped.
-void collapseSlivers(vtkPoints* points, Faces& faces, MeshLoadAdjustments& adjustments)
+///
+/// Whether a face is a sliver is decided once for every face (in parallel)
+/// and again only for the faces a split changes: corners never move here.
+void collapseSlivers(const PointTable& points, Faces& faces, MeshLoadAdjustments& adjustments)
 {
+    std::vector<char> sliver(faces.corners.size(), 0);
+    std::atomic<bool> any {false};
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, faces.corners.size(), 1 << 14),
+        [&](const tbb::blocked_range<std::size_t>& r) {
+            bool found = false;
+            for (std::size_t t = r.begin(); t != r.end(); ++t)
+                if (isSliver(points, faces.corners[t]))
+                    sliver[t] = found = true;
+            if (found)
+                any = true;
+        });
+    if (!any)
+        return;
+
     std::vector<char> alive(faces.corners.size(), 1);
+    std::vector<char> onLongEdge(points.size(), 0); // an end of some sliver's longest edge
     for (int pass = 0; pass < 16; ++pass) {
         std::vector<std::size_t> slivers;
         for (std::size_t t = 0; t < faces.corners.size(); ++t)
-            if (alive[t] && isSliver(points, faces.corners[t]))
+            if (alive[t] && sliver[t])
                 slivers.push_back(t);
         if (slivers.empty())
             break;
         std::unordered_map<EdgeKey, std::vector<std::size_t>, EdgeHash> across;
+        std::fill(onLongEdge.begin(), onLongEdge.end(), 0);
         for (std::size_t s : slivers) {
             const Triangle t = longestEdgeFirst(points, faces.corners[s]);
             across[edgeKey(t[0], t[1])];
+            onLongEdge[std::size_t(t[0])] = onLongEdge[std::size_t(t[1])] = 1;
         }
         for (std::size_t t = 0; t < faces.corners.size(); ++t) {
             if (!alive[t])
                 continue;
+            const Triangle& f = faces.corners[t];
             for (int k = 0; k < 3; ++k) {
-                auto found = across.find(edgeKey(faces.corners[t][k], faces.corners[t][(k + 1) % 3]));
+                const vtkIdType u = f[k], v = f[(k + 1) % 3];
+                if (!onLongEdge[std::size_t(u)] || !onLongEdge[std::size_t(v)])
+                    continue;
+                auto found = across.find(edgeKey(u, v));
                 if (found != across.end())
                     found->second.push_back(t);
             }
@@ -186,7 +280,7 @@ void collapseSlivers(vtkPoints* points, Faces& faces, MeshLoadAdjustments& adjus
                 continue;
             if (others.size() == 1) {
                 const std::size_t n = others[0];
-                if (isSliver(points, faces.corners[n]))
+                if (sliver[n])
                     continue;
                 // Split the face across at the sliver's middle corner, keeping its winding.
                 Triangle f = faces.corners[n];
@@ -196,6 +290,8 @@ void collapseSlivers(vtkPoints* points, Faces& faces, MeshLoadAdjustments& adjus
                 faces.corners[n] = {f[0], middle, f[2]};
                 faces.corners.push_back({middle, f[1], f[2]});
                 faces.origin.push_back(faces.origin[n]);
+                sliver[n] = isSliver(points, faces.corners[n]);
+                sliver.push_back(isSliver(points, faces.corners.back()));
                 alive.push_back(1);
                 touched.push_back(1);
                 touched[n] = 1;
@@ -209,7 +305,7 @@ void collapseSlivers(vtkPoints* points, Faces& faces, MeshLoadAdjustments& adjus
             break;
     }
     for (std::size_t t = 0; t < faces.corners.size(); ++t)
-        if (alive[t] && isSliver(points, faces.corners[t])) {
+        if (alive[t] && sliver[t]) {
             alive[t] = 0;
             ++adjustments.skippedFaces;
         }
@@ -225,84 +321,166 @@ void collapseSlivers(vtkPoints* points, Faces& faces, MeshLoadAdjustments& adjus
     faces.origin.resize(kept);
 }
 
-std::size_t findRoot(std::vector<std::size_t>& parent, std::size_t i)
-{
-    while (parent[i] != i) {
-        parent[i] = parent[parent[i]];
-        i = parent[i];
+/// Connected pieces of faces, joined from several threads at once: every
+/// link hangs a root under a lower one, so each piece ends with its lowest
+/// face as its root, whatever order the links came in.
+class ConcurrentPieces {
+public:
+    explicit ConcurrentPieces(std::size_t count)
+        : parent_(count)
+    {
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 1 << 14),
+            [&](const tbb::blocked_range<std::size_t>& r) {
+                for (std::size_t i = r.begin(); i != r.end(); ++i)
+                    parent_[i].store(i, std::memory_order_relaxed);
+            });
     }
-    return i;
-}
+
+    std::size_t root(std::size_t i)
+    {
+        for (;;) {
+            const std::size_t p = parent_[i].load(std::memory_order_relaxed);
+            if (p == i)
+                return i;
+            const std::size_t g = parent_[p].load(std::memory_order_relaxed);
+            if (g != p) // path halving: g is an ancestor of i whatever others link meanwhile
+                parent_[i].compare_exchange_weak(const_cast<std::size_t&>(p), g, std::memory_order_relaxed);
+            i = g;
+        }
+    }
+
+    void join(std::size_t a, std::size_t b)
+    {
+        for (;;) {
+            a = root(a);
+            b = root(b);
+            if (a == b)
+                return;
+            if (a < b)
+                std::swap(a, b);
+            std::size_t expected = a; // a is a root, and higher: it goes under b
+            if (parent_[a].compare_exchange_strong(expected, b, std::memory_order_relaxed))
+                return;
+        }
+    }
+
+private:
+    std::vector<std::atomic<std::size_t>> parent_;
+};
 
 /// Turns outward every closed, consistently wound shell that encloses a
 /// negative volume. Returns the flipped faces' marks (empty when none).
-std::vector<char> orientClosedShells(vtkPoints* points, Faces& faces, MeshLoadAdjustments& adjustments)
+///
+/// The half-edges are bucketed by their lower end (a counting sort, linear
+/// in the faces, filled from several threads), then each bucket is sorted by
+/// its upper ends: a bucket holds a handful of half-edges, so this costs far
+/// less than one sort of them all. The pieces' volumes are summed in face
+/// order, as a single thread would, so their signs do not depend on the
+/// threads.
+std::vector<char> orientClosedShells(const PointTable& points, Faces& faces, MeshLoadAdjustments& adjustments)
 {
     const std::size_t count = faces.corners.size();
+    const std::size_t pointCount = points.size();
     struct HalfEdge {
-        EdgeKey key;
+        vtkIdType upper;
         std::size_t face;
-        bool forward; // runs from key.a to key.b
+        bool forward; // runs from the lower end to the upper
+        bool operator<(const HalfEdge& o) const
+        {
+            return upper != o.upper ? upper < o.upper : face != o.face ? face < o.face : forward < o.forward;
+        }
     };
-    std::vector<HalfEdge> halves;
-    halves.reserve(3 * count);
-    for (std::size_t t = 0; t < count; ++t)
-        for (int k = 0; k < 3; ++k) {
-            const vtkIdType u = faces.corners[t][k], v = faces.corners[t][(k + 1) % 3];
-            halves.push_back({edgeKey(u, v), t, u < v});
-        }
-    std::sort(halves.begin(), halves.end(), [](const HalfEdge& l, const HalfEdge& r) {
-        return l.key.a != r.key.a ? l.key.a < r.key.a : l.key.b < r.key.b;
+    const auto range
+        = [](std::size_t n, std::size_t grain) { return tbb::blocked_range<std::size_t>(0, n, grain); };
+
+    std::vector<std::atomic<std::size_t>> fill(pointCount + 1);
+    tbb::parallel_for(range(pointCount + 1, 1 << 14), [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t v = r.begin(); v != r.end(); ++v)
+            fill[v].store(0, std::memory_order_relaxed);
     });
+    tbb::parallel_for(range(count, 1 << 14), [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t t = r.begin(); t != r.end(); ++t)
+            for (int k = 0; k < 3; ++k) {
+                const vtkIdType u = faces.corners[t][k], v = faces.corners[t][(k + 1) % 3];
+                fill[std::size_t(std::min(u, v)) + 1].fetch_add(1, std::memory_order_relaxed);
+            }
+    });
+    std::vector<std::size_t> offsets(pointCount + 1, 0);
+    for (std::size_t v = 0; v < pointCount; ++v)
+        offsets[v + 1] = offsets[v] + fill[v + 1].load(std::memory_order_relaxed);
+    for (std::size_t v = 0; v < pointCount; ++v)
+        fill[v].store(offsets[v], std::memory_order_relaxed);
+    std::unique_ptr<HalfEdge[]> halves(new HalfEdge[3 * count]);
+    tbb::parallel_for(range(count, 1 << 14), [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t t = r.begin(); t != r.end(); ++t)
+            for (int k = 0; k < 3; ++k) {
+                const vtkIdType u = faces.corners[t][k], v = faces.corners[t][(k + 1) % 3];
+                const std::size_t at
+                    = fill[std::size_t(std::min(u, v))].fetch_add(1, std::memory_order_relaxed);
+                halves[at] = {std::max(u, v), t, u < v};
+            }
+    });
+    std::vector<std::atomic<std::size_t>>().swap(fill);
 
-    std::vector<std::size_t> parent(count);
-    std::iota(parent.begin(), parent.end(), std::size_t(0));
+    ConcurrentPieces pieces(count);
     std::vector<char> open(count, 0); // the face has a border, non-manifold or reversed edge
-    for (std::size_t i = 0; i < halves.size();) {
-        std::size_t j = i + 1;
-        while (j < halves.size() && halves[j].key == halves[i].key)
-            ++j;
-        const bool paired = j - i == 2 && halves[i].forward != halves[i + 1].forward;
-        for (std::size_t k = i; k < j; ++k) {
-            if (!paired)
-                open[halves[k].face] = 1;
-            parent[findRoot(parent, halves[k].face)] = findRoot(parent, halves[i].face);
+    tbb::parallel_for(range(pointCount, 1 << 10), [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t v = r.begin(); v != r.end(); ++v) {
+            HalfEdge* first = halves.get() + offsets[v];
+            HalfEdge* last = halves.get() + offsets[v + 1];
+            std::sort(first, last);
+            for (HalfEdge* i = first; i != last;) {
+                HalfEdge* j = i + 1;
+                while (j != last && j->upper == i->upper)
+                    ++j;
+                const bool paired = j - i == 2 && i->forward != (i + 1)->forward;
+                for (HalfEdge* k = i; k != j; ++k) {
+                    if (!paired)
+                        std::atomic_ref<char>(open[k->face]).store(1, std::memory_order_relaxed);
+                    pieces.join(k->face, i->face);
+                }
+                i = j;
+            }
         }
-        i = j;
-    }
+    });
+    halves.reset();
 
+    // Each piece's root is its lowest face: the first of its faces in order,
+    // whose first corner the volume terms are taken from.
+    std::vector<std::size_t> rootOf(count);
+    std::vector<double> term(count);
+    tbb::parallel_for(range(count, 1 << 14), [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t t = r.begin(); t != r.end(); ++t) {
+            const std::size_t root = pieces.root(t);
+            rootOf[t] = root;
+            const Vec& origin = points[faces.corners[root][0]]; // a point of the shell keeps the terms small
+            Vec p[3];
+            for (int k = 0; k < 3; ++k) {
+                p[k] = points[faces.corners[t][k]];
+                for (int d = 0; d < 3; ++d)
+                    p[k].x[d] -= origin.x[d];
+            }
+            term[t] = p[0].x[0] * (p[1].x[1] * p[2].x[2] - p[1].x[2] * p[2].x[1])
+                - p[0].x[1] * (p[1].x[0] * p[2].x[2] - p[1].x[2] * p[2].x[0])
+                + p[0].x[2] * (p[1].x[0] * p[2].x[1] - p[1].x[1] * p[2].x[0]);
+        }
+    });
     std::vector<double> volume(count, 0.0);
     std::vector<char> closed(count, 1);
-    std::vector<Vec> origin(count);
-    std::vector<char> hasOrigin(count, 0);
+    std::int64_t shells = 0;
     for (std::size_t t = 0; t < count; ++t) {
-        const std::size_t root = findRoot(parent, t);
+        const std::size_t root = rootOf[t];
         if (open[t])
             closed[root] = 0;
-        if (!hasOrigin[root]) { // a point of the shell keeps the sum's terms small
-            origin[root] = pointOf(points, faces.corners[t][0]);
-            hasOrigin[root] = 1;
-        }
-        Vec p[3];
-        for (int k = 0; k < 3; ++k) {
-            p[k] = pointOf(points, faces.corners[t][k]);
-            for (int d = 0; d < 3; ++d)
-                p[k].x[d] -= origin[root].x[d];
-        }
-        volume[root] += p[0].x[0] * (p[1].x[1] * p[2].x[2] - p[1].x[2] * p[2].x[1])
-            - p[0].x[1] * (p[1].x[0] * p[2].x[2] - p[1].x[2] * p[2].x[0])
-            + p[0].x[2] * (p[1].x[0] * p[2].x[1] - p[1].x[1] * p[2].x[0]);
+        volume[root] += term[t];
+        shells += root == t ? 1 : 0;
     }
-
-    std::int64_t shells = 0;
-    for (std::size_t t = 0; t < count; ++t)
-        shells += findRoot(parent, t) == t ? 1 : 0;
     if (shells > 1)
         adjustments.separateShells = shells;
 
     std::vector<char> flipped;
     for (std::size_t t = 0; t < count; ++t) {
-        const std::size_t root = findRoot(parent, t);
+        const std::size_t root = rootOf[t];
         if (!closed[root] || !(volume[root] < 0.0))
             continue;
         if (flipped.empty())
@@ -358,9 +536,10 @@ void repairLoadedSurface(vtkPolyData* mesh, MeshLoadAdjustments& adjustments)
     const std::size_t before = faces.corners.size();
     const MeshLoadAdjustments counted = adjustments;
 
-    adjustments.removedDuplicateFaces += removeDuplicates(faces);
-    collapseSlivers(points, faces, adjustments);
-    const std::vector<char> flipped = orientClosedShells(points, faces, adjustments);
+    const PointTable table(points);
+    adjustments.removedDuplicateFaces += removeDuplicates(faces, table.size());
+    collapseSlivers(table, faces, adjustments);
+    const std::vector<char> flipped = orientClosedShells(table, faces, adjustments);
 
     const bool changed = faces.corners.size() != before
         || adjustments.collapsedSlivers != counted.collapsedSlivers

@@ -5,7 +5,11 @@
 #include "scene/LoadedFaces.h"
 #include "scene/LoadedSurfaceRepair.h"
 #include "scene/MeshFileChecks.h"
+#include "scene/MeshRegions.h"
 #include "scene/ObjMeshReader.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include <vtkCallbackCommand.h>
 #include <vtkCellArray.h>
@@ -19,6 +23,7 @@
 #include <vtkXMLPolyDataReader.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
 
@@ -59,19 +64,21 @@ MeshReadResult readWithVtk(const std::string& path)
 /// True when every cell of `cells` refers to existing points.
 bool cellsInRange(vtkCellArray* cells, vtkIdType pointCount)
 {
-    if (!cells)
+    if (!cells || cells->GetNumberOfCells() == 0)
         return true;
-    auto it = vtk::TakeSmartPointer(cells->NewIterator());
-    vtkIdType n = 0;
-    const vtkIdType* ids = nullptr;
-    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
-        it->GetCurrentCell(n, ids);
-        for (vtkIdType k = 0; k < n; ++k) {
-            if (ids[k] < 0 || ids[k] >= pointCount)
-                return false;
-        }
-    }
-    return true;
+    std::atomic<bool> inRange {true};
+    mesh::withRawCells(cells, [&](const auto* offsets, const auto* connectivity, vtkIdType count) {
+        const auto size = vtkIdType(offsets[count]);
+        tbb::parallel_for(
+            tbb::blocked_range<vtkIdType>(0, size, 1 << 16), [&](const tbb::blocked_range<vtkIdType>& r) {
+                for (vtkIdType k = r.begin(); k != r.end(); ++k)
+                    if (connectivity[k] < 0 || vtkIdType(connectivity[k]) >= pointCount) {
+                        inRange = false;
+                        return;
+                    }
+            });
+    });
+    return inRange;
 }
 
 /// What merging an STL's corners changed: every facet stores its own three

@@ -9,16 +9,21 @@
 #include <vtkPolyData.h>
 #include <vtkUnsignedCharArray.h>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <QFile>
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace meshio {
@@ -187,6 +192,47 @@ public:
     }
     std::size_t remaining() const { return m_body.size() - m_pos; }
 
+    bool isLittleBinary() const { return m_encoding == Encoding::BinaryLittle; }
+
+    /// The next `n` bytes, passed over; throws FormatError when fewer remain.
+    const char* take(std::size_t n)
+    {
+        if (remaining() < n)
+            throw FormatError {};
+        const char* at = m_body.data() + m_pos;
+        m_pos += n;
+        return at;
+    }
+
+    /// The value of type `t` stored little-endian at `at`, as readValue gives it.
+    static double littleValue(const char* at, const ScalarType& t)
+    {
+        switch (t.size) {
+        case 1:
+            return t.isSigned ? double(std::int8_t(at[0])) : double(static_cast<unsigned char>(at[0]));
+        case 2: {
+            std::uint16_t u;
+            std::memcpy(&u, at, 2);
+            return t.isSigned ? double(std::int16_t(u)) : double(u);
+        }
+        case 4: {
+            std::uint32_t u;
+            std::memcpy(&u, at, 4);
+            if (t.isFloat) {
+                float f;
+                std::memcpy(&f, &u, 4);
+                return double(f);
+            }
+            return t.isSigned ? double(std::int32_t(u)) : double(u);
+        }
+        default: {
+            double d;
+            std::memcpy(&d, at, 8);
+            return d;
+        }
+        }
+    }
+
 private:
     static bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -320,6 +366,44 @@ void checkRoom(const BodyCursor& cursor, const Element& e)
         throw FormatError{}; // the header promises more than the file holds
 }
 
+/// Vertices of fixed size in the host's byte order (binary little-endian,
+/// no list property): every vertex sits at a known place, so they are
+/// decoded in parallel. Gives exactly what the general walk gives.
+void readFixedVertices(
+    BodyCursor& cursor, const Element& e, const VertexLayout& layout, bool hasNormals, PlyGeometry& g)
+{
+    std::vector<std::size_t> at(e.props.size());
+    std::size_t stride = 0;
+    for (std::size_t i = 0; i < e.props.size(); ++i) {
+        at[i] = stride;
+        stride += std::size_t(e.props[i].type.size);
+    }
+    const auto count = std::size_t(e.count);
+    const char* body = cursor.take(count * stride); // checkRoom keeps the product in range
+    g.xyz.resize(count * 3);
+    if (hasNormals)
+        g.normals.resize(count * 3);
+    g.colours.resize(count * std::size_t(g.colourComponents));
+    const auto value = [&](const char* vertex, int property) {
+        return BodyCursor::littleValue(
+            vertex + at[std::size_t(property)], e.props[std::size_t(property)].type);
+    };
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, count, 1 << 14), [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t v = r.begin(); v != r.end(); ++v) {
+                const char* vertex = body + v * stride;
+                for (int k = 0; k < 3; ++k)
+                    g.xyz[3 * v + std::size_t(k)] = value(vertex, layout.xyz[k]);
+                if (hasNormals)
+                    for (int k = 0; k < 3; ++k)
+                        g.normals[3 * v + std::size_t(k)] = float(value(vertex, layout.normal[k]));
+                for (int k = 0; k < g.colourComponents; ++k)
+                    g.colours[std::size_t(g.colourComponents) * v + std::size_t(k)]
+                        = toColourByte(value(vertex, layout.rgba[k]), layout.floatColours);
+            }
+        });
+}
+
 void readVertices(BodyCursor& cursor, const Element& e, PlyGeometry& g)
 {
     const VertexLayout layout = vertexLayoutOf(e);
@@ -328,6 +412,11 @@ void readVertices(BodyCursor& cursor, const Element& e, PlyGeometry& g)
     const bool hasRgb = layout.rgba[0] >= 0 && layout.rgba[1] >= 0 && layout.rgba[2] >= 0;
     g.colourComponents = hasRgb ? (layout.rgba[3] >= 0 ? 4 : 3) : 0;
     g.vertexCount = e.count;
+    if (cursor.isLittleBinary()
+        && std::none_of(e.props.begin(), e.props.end(), [](const Property& p) { return p.isList; })) {
+        readFixedVertices(cursor, e, layout, hasNormals, g);
+        return;
+    }
     g.xyz.reserve(std::size_t(e.count) * 3);
     std::vector<double> values(e.props.size());
     for (std::int64_t v = 0; v < e.count; ++v) {
@@ -371,9 +460,66 @@ void addStripTriangles(PlyGeometry& g, const std::vector<vtkIdType>& strip)
 
 /// Faces (isStrips false) or triangle strips (true) of one element. Only the
 /// first index list of each cell is used; other properties are skipped.
+/// Faces stored as most scanners write them: binary little-endian, one
+/// index list per face with a one-byte count and 32-bit integer indices,
+/// every face a triangle. Each face then sits at a known place and they are
+/// read in parallel. Returns false, having read nothing, when the faces are
+/// not all like that; throws FormatError for an index out of range, as the
+/// general walk does.
+bool readTriangleList(BodyCursor& cursor, const Element& e, PlyGeometry& g)
+{
+    if (!cursor.isLittleBinary() || e.props.size() != 1)
+        return false;
+    const Property& p = e.props.front();
+    if (!p.isList || p.countType.size != 1 || p.type.size != 4 || p.type.isFloat
+        || (p.name != "vertex_indices" && p.name != "vertex_index"))
+        return false;
+    constexpr std::size_t kStride = 1 + 3 * 4;
+    const auto count = std::size_t(e.count);
+    if (cursor.remaining() / kStride < count)
+        return false;
+    BodyCursor probe = cursor;
+    const char* body = probe.take(count * kStride);
+    std::atomic<bool> allTriangles {true}, inRange {true};
+    const std::int64_t vertices = g.vertexCount;
+    const std::size_t firstOffset = g.connectivity.size();
+    const std::size_t firstCell = g.offsets.size();
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, count, 1 << 14), [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t c = r.begin(); c != r.end(); ++c)
+                if (body[c * kStride] != 3) {
+                    allTriangles = false;
+                    return;
+                }
+        });
+    if (!allTriangles)
+        return false;
+    g.connectivity.resize(firstOffset + 3 * count);
+    g.offsets.resize(firstCell + count);
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, count, 1 << 14), [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t c = r.begin(); c != r.end(); ++c) {
+                const char* face = body + c * kStride + 1;
+                for (std::size_t k = 0; k < 3; ++k) {
+                    const double id = BodyCursor::littleValue(face + 4 * k, p.type);
+                    if (!(id >= 0.0 && id < double(vertices)))
+                        inRange = false;
+                    g.connectivity[firstOffset + 3 * c + k] = vtkIdType(id);
+                }
+                g.offsets[firstCell + c] = vtkIdType(firstOffset + 3 * (c + 1));
+            }
+        });
+    if (!inRange)
+        throw FormatError {}; // index out of range
+    cursor = probe;
+    return true;
+}
+
 void readCells(BodyCursor& cursor, const Element& e, bool isStrips, PlyGeometry& g)
 {
     checkRoom(cursor, e);
+    if (!isStrips && readTriangleList(cursor, e, g))
+        return;
     std::vector<vtkIdType> ids;
     for (std::int64_t c = 0; c < e.count; ++c) {
         bool taken = false;
@@ -438,8 +584,17 @@ vtkSmartPointer<vtkPolyData> buildPolyData(PlyGeometry& g, bool doublePoints)
     auto points = vtkSmartPointer<vtkPoints>::New();
     points->SetDataType(doublePoints ? VTK_DOUBLE : VTK_FLOAT);
     points->SetNumberOfPoints(vtkIdType(g.vertexCount));
-    for (vtkIdType i = 0; i < vtkIdType(g.vertexCount); ++i)
-        points->SetPoint(i, &g.xyz[std::size_t(i) * 3]);
+    const auto copyInto = [&](auto* out) {
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, g.xyz.size(), 1 << 16),
+            [&](const tbb::blocked_range<std::size_t>& r) {
+                for (std::size_t i = r.begin(); i != r.end(); ++i)
+                    out[i] = static_cast<std::remove_pointer_t<decltype(out)>>(g.xyz[i]);
+            });
+    };
+    if (doublePoints)
+        copyInto(vtkDoubleArray::SafeDownCast(points->GetData())->GetPointer(0));
+    else
+        copyInto(vtkFloatArray::SafeDownCast(points->GetData())->GetPointer(0));
     polyData->SetPoints(points);
 
     if (g.offsets.size() > 1) {

@@ -254,6 +254,31 @@ QByteArray stripPlyBinary()
     return out;
 }
 
+/// A binary little-endian PLY of a square's four corners (with a normal and
+/// a colour each) and `faces`, each "uchar count, int indices"; `cut` drops
+/// that many bytes from the end.
+QByteArray squarePlyBinary(const std::vector<std::vector<std::int32_t>>& faces, int cut = 0)
+{
+    QByteArray out = QByteArray("ply\nformat binary_little_endian 1.0\nelement vertex 4\n")
+        + "property float x\nproperty float y\nproperty float z\n"
+        + "property float nx\nproperty float ny\nproperty float nz\n"
+        + "property uchar red\nproperty uchar green\nproperty uchar blue\n" + "element face "
+        + QByteArray::number(qsizetype(faces.size()))
+        + "\nproperty list uchar int vertex_indices\nend_header\n";
+    const float corners[4][2] = {{0, 0}, {50, 0}, {50, 50}, {0, 50}};
+    for (const auto& c : corners) {
+        appendFloats(out, {c[0], c[1], 0, 0, 0, 1});
+        out.append("\x80\x40\x20", 3);
+    }
+    for (const auto& f : faces) {
+        out.append(char(f.size()));
+        for (std::int32_t v : f)
+            out.append(reinterpret_cast<const char*>(&v), 4);
+    }
+    out.chop(cut);
+    return out;
+}
+
 /// True when every triangle of a planar mesh in z = 0 faces the same way.
 bool consistentlyWound(vtkPolyData* mesh)
 {
@@ -369,35 +394,54 @@ TEST_F(FileManagerLoadTest, DamagedScannerFilesLoadCorrectlyOrFailWithAReason)
         {"truncated.stl", truncatedStl, "sys_mesh_load_failed_damaged", 0},
         {"overclaim.stl", binaryStl(triangleRow(3), 1000), "sys_mesh_load_failed_damaged", 0},
         {"hugeclaim.stl", binaryStl(triangleRow(3), 0x7fffffff), "sys_mesh_load_failed_damaged", 0},
-        {"nan.stl", "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex nan 0 0\nvertex 0 90 0\n"
-                    "endloop\nendfacet\nendsolid s\n", "sys_mesh_load_failed_nonfinite", 0},
-        {"noend.ply", plyHeader("ascii", 3, "element face 1\nproperty list uchar int vertex_indices\n") + kTriangleVerts
-                          + "3 0 1 2\n", "sys_mesh_load_failed_damaged", 0},
-        {"badtype.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
-                        "property flot z\nend_header\n0 0 0\n90 0 0\n0 90 0\n", "sys_mesh_load_failed_damaged", 0},
-        {"noxyz.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float y\nproperty float z\nend_header\n"
-                      "0 0\n90 0\n0 90\n", "sys_mesh_load_failed_damaged", 0},
+        {"nan.stl",
+            "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex nan 0 0\nvertex 0 90 0\n"
+            "endloop\nendfacet\nendsolid s\n",
+            "sys_mesh_load_failed_nonfinite", 0},
+        {"noend.ply",
+            plyHeader("ascii", 3, "element face 1\nproperty list uchar int vertex_indices\n") + kTriangleVerts
+                + "3 0 1 2\n",
+            "sys_mesh_load_failed_damaged", 0},
+        {"badtype.ply",
+            "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+            "property flot z\nend_header\n0 0 0\n90 0 0\n0 90 0\n",
+            "sys_mesh_load_failed_damaged", 0},
+        {"noxyz.ply",
+            "ply\nformat ascii 1.0\nelement vertex 3\nproperty float y\nproperty float z\nend_header\n"
+            "0 0\n90 0\n0 90\n",
+            "sys_mesh_load_failed_damaged", 0},
         {"hugecount.ply", plyHeader("ascii", 300000000, kFaceElement) + kTriangleVerts + "3 0 1 2\n",
-         "sys_mesh_load_failed_damaged", 0},
-        {"cutdata.ply", plyHeader("ascii", 3, kFaceElement) + "0 0 0\n90 0 0\n", "sys_mesh_load_failed_damaged", 0},
-        {"negcount.ply", plyHeader("ascii", 3, "element face 1\nproperty list int int vertex_indices\nend_header\n")
-                             + kTriangleVerts + "-3 0 1 2\n", "sys_mesh_load_failed_damaged", 0},
+            "sys_mesh_load_failed_damaged", 0},
+        {"cutdata.ply", plyHeader("ascii", 3, kFaceElement) + "0 0 0\n90 0 0\n",
+            "sys_mesh_load_failed_damaged", 0},
+        {"negcount.ply",
+            plyHeader("ascii", 3, "element face 1\nproperty list int int vertex_indices\nend_header\n")
+                + kTriangleVerts + "-3 0 1 2\n",
+            "sys_mesh_load_failed_damaged", 0},
         {"faceoor.ply", plyHeader("ascii", 3, kFaceElement) + kTriangleVerts + "3 0 1 7\n",
-         "sys_mesh_load_failed_damaged", 0},
+            "sys_mesh_load_failed_damaged", 0},
         {"inf.ply", plyHeader("ascii", 3, kFaceElement) + "0 0 0\ninf 0 0\n0 90 0\n3 0 1 2\n",
-         "sys_mesh_load_failed_nonfinite", 0},
-        {"points.ply", plyHeader("ascii", 3, "end_header\n") + kTriangleVerts, "sys_mesh_load_failed_no_faces", 0},
+            "sys_mesh_load_failed_nonfinite", 0},
+        {"points.ply", plyHeader("ascii", 3, "end_header\n") + kTriangleVerts,
+            "sys_mesh_load_failed_no_faces", 0},
         {"novertices.ply", plyHeader("ascii", 0, "end_header\n"), "sys_mesh_load_failed_empty", 0},
         {"strips.ply", stripPlyAscii(), nullptr, 2},
         {"strips_bin.ply", stripPlyBinary(), nullptr, 2},
+        {"triangles_bin.ply", squarePlyBinary({{0, 1, 2}, {0, 2, 3}}), nullptr, 2},
+        {"mixed_bin.ply", squarePlyBinary({{0, 1, 3}, {0, 1, 2, 3}}), nullptr, 3},
+        {"faceoor_bin.ply", squarePlyBinary({{0, 1, 2}, {0, 2, 7}}), "sys_mesh_load_failed_damaged", 0},
+        {"negindex_bin.ply", squarePlyBinary({{0, 1, 2}, {0, -2, 3}}), "sys_mesh_load_failed_damaged", 0},
+        {"cutfaces_bin.ply", squarePlyBinary({{0, 1, 2}, {0, 2, 3}}, 5), "sys_mesh_load_failed_damaged", 0},
         {"oor.obj", "v 0 0 0\nv 90 0 0\nv 0 90 0\nf 1 2 3\nf 1 2 99\n", "sys_mesh_load_failed_damaged", 0},
-        {"vtoor.obj", "v 0 0 0\nv 90 0 0\nv 0 90 0\nvt 0 0\nf 1/1 2/5 3/9\n", "sys_mesh_load_failed_damaged", 0},
+        {"vtoor.obj", "v 0 0 0\nv 90 0 0\nv 0 90 0\nvt 0 0\nf 1/1 2/5 3/9\n", "sys_mesh_load_failed_damaged",
+            0},
         {"relative.obj", "v 0 0 0\nv 90 0 0\nv 0 90 0\nv 90 90 0\nf -4 -3 -2\nf -3 -1 -2\n", nullptr, 2},
         {"quad.obj", "v 0 0 0\nv 90 0 0\nv 90 90 0\nv 0 90 0\nf 1 2 3 4\n", nullptr, 2},
         {"nan.obj", "v 0 0 0\nv nan 0 0\nv 0 90 0\nf 1 2 3\n", "sys_mesh_load_failed_nonfinite", 0},
         {"points.obj", "v 0 0 0\nv 90 0 0\nv 0 90 0\n", "sys_mesh_load_failed_no_faces", 0},
         {"empty.stl", "", "sys_mesh_load_failed_damaged", 0},
-        {"saddle.obj", "v 0 0 0\nv 60 0 30\nv 90 50 0\nv 60 90 30\nv 0 90 0\nv -30 45 30\nf 1 2 3 4 5 6\n", nullptr, 4},
+        {"saddle.obj", "v 0 0 0\nv 60 0 30\nv 90 50 0\nv 60 90 30\nv 0 90 0\nv -30 45 30\nf 1 2 3 4 5 6\n",
+            nullptr, 4},
         {"textured.obj", texturedCubeObj(), nullptr, 12, 1},
         {"twisted.obj", twistedCubeObj(), nullptr, 12, 1},
         {"flood.obj", degenerateFloodObj(20000), "sys_mesh_load_failed_no_usable_faces", 0},
