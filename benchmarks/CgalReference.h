@@ -29,6 +29,10 @@ public:
     /// This surface := this ∪ other by corefine_and_compute_union (other is
     /// corefined too); false when the union fails.
     bool uniteWith(CgalSurface& other);
+    /// Pairs of faces that intersect, by self_intersections with
+    /// Parallel_tag (neighbours sharing a vertex count only where they
+    /// overlap beyond it, as CGAL decides).
+    std::size_t selfIntersectingPairs() const;
     std::size_t faceCount() const;
     /// The surface as double points and triangles (point id = vertex index).
     vtkSmartPointer<vtkPolyData> toPolyData() const;

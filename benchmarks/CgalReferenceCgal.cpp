@@ -10,6 +10,7 @@
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
 #include <CGAL/Polygon_mesh_processing/remesh.h>
+#include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Polygon_mesh_processing/triangulate_hole.h>
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/iterator.h>
@@ -84,6 +85,13 @@ void CgalSurface::isotropicRemeshKeepingBorder(double targetEdgeLength, int iter
     PMP::isotropic_remeshing(faces(impl_->mesh), targetEdgeLength, impl_->mesh,
         CGAL::parameters::number_of_iterations(iterations).collapse_constraints(false));
     impl_->mesh.collect_garbage();
+}
+
+std::size_t CgalSurface::selfIntersectingPairs() const
+{
+    std::vector<std::pair<SurfaceMesh::Face_index, SurfaceMesh::Face_index>> pairs;
+    PMP::self_intersections<CGAL::Parallel_tag>(impl_->mesh, std::back_inserter(pairs));
+    return pairs.size();
 }
 
 bool CgalSurface::uniteWith(CgalSurface& other)

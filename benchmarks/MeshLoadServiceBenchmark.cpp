@@ -1,4 +1,5 @@
 // Scan analyses and repairs on head-sized scans, and loading a large STL.
+#include "CgalReference.h"
 #include "scene/FileManager.h"
 #include "scene/MeshLoadService.h"
 #include "support/MeshFactory.h"
@@ -186,6 +187,21 @@ void BM_DetectSelfIntersections(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * scan->GetNumberOfCells());
 }
 BENCHMARK(BM_DetectSelfIntersections)
+    ->ArgsProduct({{300000, 1000000}, {0, 1}})
+    ->ArgNames({"triangles", "flap"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Reference: CGAL's self-intersection test with Parallel_tag on the same scan.
+void BM_DetectSelfIntersectionsReference_CgalParallel(benchmark::State& state)
+{
+    const cgalreference::CgalSurface surface(cachedScan(int(state.range(0)), state.range(1) != 0));
+    std::size_t pairs = 0;
+    for (auto _ : state)
+        pairs = surface.selfIntersectingPairs();
+    state.counters["intersectingPairs"] = double(pairs);
+}
+BENCHMARK(BM_DetectSelfIntersectionsReference_CgalParallel)
     ->ArgsProduct({{300000, 1000000}, {0, 1}})
     ->ArgNames({"triangles", "flap"})
     ->Unit(benchmark::kMillisecond)

@@ -85,8 +85,11 @@ void readTriangles(vtkPolyData* mesh, TriangleTable& table)
 {
     const vtkIdType points = mesh->GetNumberOfPoints();
     table.xyz.resize(std::size_t(points) * 3);
-    for (vtkIdType p = 0; p < points; ++p)
-        mesh->GetPoint(p, &table.xyz[std::size_t(p) * 3]);
+    tbb::parallel_for(
+        tbb::blocked_range<vtkIdType>(0, points, 1 << 14), [&](const tbb::blocked_range<vtkIdType>& r) {
+            for (vtkIdType p = r.begin(); p != r.end(); ++p)
+                mesh->GetPoint(p, &table.xyz[std::size_t(p) * 3]);
+        });
     const vtkIdType cells = mesh->GetNumberOfCells();
     table.ids.assign(std::size_t(cells), {-1, -1, -1});
     table.boxes.resize(std::size_t(cells));
@@ -170,23 +173,44 @@ public:
 
     void operator()(const tbb::blocked_range<std::size_t>& range) const
     {
+        // Counted here and added to the shared counters in batches: one
+        // shared counter written by every thread per triangle or pair costs
+        // more than the tests themselves.
+        constexpr std::int64_t kBatch = 1024;
         std::vector<std::uint32_t> candidates;
+        Counts counts;
+        std::int64_t processed = 0;
+        const auto flush = [&] {
+            m_counters.tested.fetch_add(counts.tested, std::memory_order_relaxed);
+            m_counters.intersecting.fetch_add(counts.intersecting, std::memory_order_relaxed);
+            counts = {};
+            if (processed == 0)
+                return;
+            const std::int64_t done = m_counters.processed.fetch_add(processed) + processed;
+            processed = 0;
+            if (m_progress)
+                reportProgress(m_counters, int((done * 100) / std::int64_t(m_table.ids.size())), m_progress);
+        };
         for (std::size_t i = range.begin(); i != range.end(); ++i) {
             if (m_cancel && m_cancel->load(std::memory_order_relaxed))
                 return;
             if (m_table.ids[i][0] < 0)
                 continue; // not a triangle: neither processed nor counted for progress
             if (m_table.searched[i])
-                testCandidates(i, candidates);
-            const std::int64_t before = m_counters.processed.fetch_add(1);
-            if (m_progress)
-                reportProgress(m_counters, int(((before + 1) * 100) / std::int64_t(m_table.ids.size())),
-                               m_progress);
+                testCandidates(i, candidates, counts);
+            if (++processed == kBatch)
+                flush();
         }
+        flush();
     }
 
 private:
-    void testCandidates(std::size_t i, std::vector<std::uint32_t>& candidates) const
+    struct Counts {
+        std::int64_t tested = 0;
+        std::int64_t intersecting = 0;
+    };
+
+    void testCandidates(std::size_t i, std::vector<std::uint32_t>& candidates, Counts& counts) const
     {
         const auto& own = m_table.ids[i];
         m_tree.query(widenedBox(m_table.boxes[i]), candidates);
@@ -197,10 +221,10 @@ private:
             const auto& other = m_table.ids[j];
             if (std::find_first_of(other.begin(), other.end(), own.begin(), own.end()) != other.end())
                 continue; // neighbours sharing a vertex always touch
-            m_counters.tested.fetch_add(1, std::memory_order_relaxed);
+            ++counts.tested;
             const double* b[3] = {m_table.point(other[0]), m_table.point(other[1]), m_table.point(other[2])};
             if (geom::exact::trianglesIntersect(a, b))
-                m_counters.intersecting.fetch_add(1, std::memory_order_relaxed);
+                ++counts.intersecting;
         }
     }
 
