@@ -269,4 +269,19 @@ bool trianglesIntersect(const double* const p[3], const double* const q[3])
     return false;
 }
 
+bool segmentMeetsTriangle(const double* a, const double* b, const double* const t[3])
+{
+    return segmentMeetsTriangle(a, b, orient3d(t[0], t[1], t[2], a), orient3d(t[0], t[1], t[2], b), t);
+}
+
+bool coplanarOnSameSide(const double* u, const double* w, const double* p, const double* q)
+{
+    if (orient3d(u, w, p, q) != 0)
+        return false;
+    const double* const t[3] = {u, w, p};
+    const int axis = projectionAxis(t);
+    const Flat fu(u, axis), fw(w, axis), fp(p, axis), fq(q, axis);
+    return orient2d(fu.xy, fw.xy, fp.xy) * orient2d(fu.xy, fw.xy, fq.xy) > 0;
+}
+
 } // namespace geom::exact

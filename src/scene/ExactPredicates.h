@@ -28,4 +28,13 @@ bool collinear(const double* a, const double* b, const double* c);
 /// Every decision is an exact orientation sign.
 bool trianglesIntersect(const double* const p[3], const double* const q[3]);
 
+/// True when the closed segment ab meets the closed, non-degenerate triangle t.
+bool segmentMeetsTriangle(const double* a, const double* b, const double* const t[3]);
+
+/// True when p and q lie in one plane with the segment uw and on the same
+/// side of its line, so that the triangles (u, w, p) and (w, u, q), which
+/// share the edge uw, overlap beyond it. The triangle (u, w, p) must be
+/// non-degenerate.
+bool coplanarOnSameSide(const double* u, const double* w, const double* p, const double* q);
+
 } // namespace geom::exact

@@ -44,7 +44,7 @@ struct ShellAnalysis {
 /// Result of detectSelfIntersections; all zero when the detection did not run.
 struct SelfIntersectionReport {
     bool hasIntersections = false;
-    std::int64_t intersectingPairs = 0;  ///< triangle pairs that intersect and share no vertex
+    std::int64_t intersectingPairs = 0; ///< triangle pairs that meet beyond the corners they share
     std::int64_t testedPairs = 0;        ///< candidate pairs tested exactly
     std::int64_t processedTriangles = 0; ///< triangles whose candidates were examined
     std::int64_t degenerateTriangles = 0; ///< zero-area triangles, left out of the search
@@ -83,8 +83,11 @@ public:
     /// nothing, or an unknown strategy value.
     vtkSmartPointer<vtkPolyData> fixDuplicateShells(vtkPolyData* polyData, ShellFixStrategy strategy);
 
-    /// Counts pairs of triangles that intersect although they share no vertex
-    /// (closed triangles: touching counts; coplanar overlaps count). First
+    /// Counts pairs of triangles that meet beyond the corners they share
+    /// (closed triangles: touching counts; coplanar overlaps count): apart,
+    /// any common point; sharing a corner, where the edge opposite it in one
+    /// meets the other; sharing an edge, where they fold flat onto each
+    /// other. First
     /// sets aside, and counts, zero-area triangles (corners exactly on one
     /// line) and repeats of an earlier triangle's corner positions; triangles
     /// with a non-finite corner are left out too. Candidates come from a

@@ -162,6 +162,35 @@ TriangleBoxTree::Box widenedBox(const TriangleBoxTree::Box& box)
     return w;
 }
 
+/// Whether two triangles meet in more than the corners they share: apart, any
+/// common point; sharing a corner, where the edge opposite it in one meets
+/// the other (their common part then reaches beyond the corner); sharing an
+/// edge, where they fold onto each other (coplanar, both on one side of it).
+bool neighboursOrTrianglesMeet(const std::array<vtkIdType, 3>& own, const double* const a[3],
+    const std::array<vtkIdType, 3>& other, const double* const b[3])
+{
+    int sharedOwn[3], sharedOther[3], shared = 0;
+    for (int k = 0; k < 3; ++k)
+        for (int l = 0; l < 3; ++l)
+            if (own[std::size_t(k)] == other[std::size_t(l)]) {
+                sharedOwn[shared] = k;
+                sharedOther[shared] = l;
+                ++shared;
+            }
+    if (shared == 0)
+        return geom::exact::trianglesIntersect(a, b);
+    if (shared == 1) {
+        const int k = sharedOwn[0], l = sharedOther[0];
+        return geom::exact::segmentMeetsTriangle(a[(k + 1) % 3], a[(k + 2) % 3], b)
+            || geom::exact::segmentMeetsTriangle(b[(l + 1) % 3], b[(l + 2) % 3], a);
+    }
+    if (shared == 2) {
+        const int p = 3 - sharedOwn[0] - sharedOwn[1], q = 3 - sharedOther[0] - sharedOther[1];
+        return geom::exact::coplanarOnSameSide(a[sharedOwn[0]], a[sharedOwn[1]], a[p], b[q]);
+    }
+    return false; // the same corners: a repeat, set aside before the search
+}
+
 /// The candidate test of one chunk of triangles, with its own scratch list.
 class TriangleRangeTester {
 public:
@@ -219,11 +248,9 @@ private:
             if (j <= i)
                 continue; // each pair once, from its lower id
             const auto& other = m_table.ids[j];
-            if (std::find_first_of(other.begin(), other.end(), own.begin(), own.end()) != other.end())
-                continue; // neighbours sharing a vertex always touch
             ++counts.tested;
             const double* b[3] = {m_table.point(other[0]), m_table.point(other[1]), m_table.point(other[2])};
-            if (geom::exact::trianglesIntersect(a, b))
+            if (neighboursOrTrianglesMeet(own, a, other, b))
                 ++counts.intersecting;
         }
     }

@@ -246,8 +246,8 @@ struct ProgressLog {
     }
 };
 
-/// Pairs of triangles that share no vertex and whose bounds overlap (the
-/// first widened by 1e-6), counted by brute force.
+/// Pairs of triangles whose bounds overlap (the first widened by 1e-6),
+/// counted by brute force.
 std::int64_t candidatePairs(vtkPolyData* mesh)
 {
     std::vector<std::array<vtkIdType, 3>> tris;
@@ -270,14 +270,11 @@ std::int64_t candidatePairs(vtkPolyData* mesh)
     std::int64_t count = 0;
     for (std::size_t i = 0; i < tris.size(); ++i)
         for (std::size_t j = i + 1; j < tris.size(); ++j) {
-            bool shared = false;
-            for (vtkIdType a : tris[i])
-                shared = shared || std::find(tris[j].begin(), tris[j].end(), a) != tris[j].end();
             bool overlap = true;
             for (int a = 0; a < 3; ++a)
                 overlap = overlap && boxes[i][2 * a] - 1e-6 <= boxes[j][2 * a + 1]
                           && boxes[j][2 * a] <= boxes[i][2 * a + 1] + 1e-6;
-            count += !shared && overlap;
+            count += overlap;
         }
     return count;
 }
@@ -294,6 +291,52 @@ TEST(MeshLoadServiceIntersectionTest, ACubeHasNoIntersectionsAndEveryCandidateIs
     EXPECT_GT(r.testedPairs, 0);
     ASSERT_FALSE(log.values.empty());
     EXPECT_EQ(log.values.back(), 100);
+}
+
+/// Triangles as a polydata, point ids as given.
+vtkSmartPointer<vtkPolyData> triangles(
+    const std::vector<std::array<double, 3>>& points, const std::vector<std::array<vtkIdType, 3>>& faces)
+{
+    auto mesh = vtkSmartPointer<vtkPolyData>::New();
+    auto p = vtkSmartPointer<vtkPoints>::New();
+    for (const auto& x : points)
+        p->InsertNextPoint(x.data());
+    auto cells = vtkSmartPointer<vtkCellArray>::New();
+    for (const auto& f : faces)
+        cells->InsertNextCell(3, f.data());
+    mesh->SetPoints(p);
+    mesh->SetPolys(cells);
+    return mesh;
+}
+
+TEST(MeshLoadServiceIntersectionTest, NeighboursCountWhereTheyMeetBeyondWhatTheyShare)
+{
+    const struct {
+        const char* name;
+        std::vector<std::array<double, 3>> points;
+        std::vector<std::array<vtkIdType, 3>> faces;
+        std::int64_t pairs;
+    } cases[] = {
+        // Sharing corner 0; the second crosses the first's middle.
+        {"corner, pierced", {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {2, 2, -5}, {2, 2, 5}},
+            {{0, 1, 2}, {0, 3, 4}}, 1},
+        // Sharing corner 0, the second standing beside the first.
+        {"corner, apart", {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {-2, -2, -5}, {-2, -2, 5}},
+            {{0, 1, 2}, {0, 3, 4}}, 0},
+        // Sharing edge 0-1, the second folded flat onto the first.
+        {"edge, folded onto", {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {5, 4, 0}}, {{0, 1, 2}, {1, 0, 3}}, 1},
+        // Sharing edge 0-1, flat and on the other side: a plain sheet.
+        {"edge, flat sheet", {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {5, -4, 0}}, {{0, 1, 2}, {1, 0, 3}}, 0},
+        // Sharing edge 0-1 at a fold of 90 degrees.
+        {"edge, bent", {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {5, 0, 4}}, {{0, 1, 2}, {1, 0, 3}}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const mesh::SelfIntersectionReport r
+            = mesh::MeshLoadService().detectSelfIntersections(triangles(c.points, c.faces), {});
+        EXPECT_EQ(r.intersectingPairs, c.pairs);
+        EXPECT_EQ(r.hasIntersections, c.pairs > 0);
+    }
 }
 
 TEST(MeshLoadServiceIntersectionTest, PiercingSurfacesIntersectAndProgressClimbsInSteps)
