@@ -96,26 +96,36 @@ bool splitWallSliversOnce(std::vector<WallTriangle>& tris, const std::vector<Vec
             slivers.push_back(i);
     if (slivers.empty())
         return false;
+    // Only the slivers' longest edges are looked up, so only they are indexed:
+    // a face has millions of edges and a few slivers.
+    std::vector<int> longestOf(slivers.size(), 0);
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> byEdge;
+    for (std::size_t k = 0; k < slivers.size(); ++k) {
+        const WallTriangle& t = tris[slivers[k]];
+        double best = -1.0;
+        for (int e = 0; e < 3; ++e) {
+            const double len = length(
+                sub(inner[static_cast<std::size_t>(t[(e + 1) % 3])], inner[static_cast<std::size_t>(t[e])]));
+            if (len > best) {
+                best = len;
+                longestOf[k] = e;
+            }
+        }
+        byEdge.try_emplace(wallEdgeKey(t[longestOf[k]], t[(longestOf[k] + 1) % 3]));
+    }
     for (std::size_t i = 0; i < tris.size(); ++i)
-        for (int k = 0; k < 3; ++k)
-            byEdge[wallEdgeKey(tris[i][k], tris[i][(k + 1) % 3])].push_back(i);
+        for (int e = 0; e < 3; ++e)
+            if (const auto found = byEdge.find(wallEdgeKey(tris[i][e], tris[i][(e + 1) % 3]));
+                found != byEdge.end())
+                found->second.push_back(i);
     std::vector<char> removed(tris.size(), 0), touched(tris.size(), 0);
     std::vector<WallTriangle> added;
-    for (const std::size_t s : slivers) {
+    for (std::size_t k = 0; k < slivers.size(); ++k) {
+        const std::size_t s = slivers[k];
         if (touched[s])
             continue; // changed by a neighbour this pass; looked at again next pass
         const WallTriangle& t = tris[s];
-        int longest = 0;
-        double best = -1.0;
-        for (int k = 0; k < 3; ++k) {
-            const double len = length(
-                sub(inner[static_cast<std::size_t>(t[(k + 1) % 3])], inner[static_cast<std::size_t>(t[k])]));
-            if (len > best) {
-                best = len;
-                longest = k;
-            }
-        }
+        const int longest = longestOf[k];
         const vtkIdType a = t[longest], b = t[(longest + 1) % 3], m = t[(longest + 2) % 3];
         std::vector<std::size_t> across;
         for (const std::size_t other : byEdge[wallEdgeKey(a, b)])
