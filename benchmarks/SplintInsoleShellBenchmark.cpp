@@ -2,6 +2,7 @@
 #include "scene/MeshHandler.h"
 #include "scene/MeshLookup.h"
 #include "scene/MeshModule.h"
+#include "scene/ProductMeshCheck.h"
 #include "support/MeasuredFoot.h"
 #include "support/MeshFactory.h"
 #include "support/RecordingSceneView.h"
@@ -58,7 +59,8 @@
 //
 // Closedness of each result is checked once, outside the timing:
 // "closed_manifold" is 1 for a closed manifold surface and 0 otherwise, with
-// its open and non-manifold edge counts beside it.
+// its open and non-manifold edge counts beside it, and "product_check" is 1
+// when the export's product check (one part) passes it.
 //
 // Seen on the development machine (15 cores shared with other builds, load
 // 14-27; medians of 3 repetitions, the render under xvfb-run):
@@ -71,8 +73,8 @@
 //   first render of the shell, main      1.7 s / 3.6 s (software renderer)
 //   insole shell step, main thread       0.46 s  20.8k triangles
 //   closed insole for export, main       0.81 s  305k triangles, closed
-// The plain shell has one non-manifold edge at a corner of the elbow cut;
-// the perforated one is open at a few holes.
+// Both shells are closed and manifold and pass the product check as one part
+// (the worker rows measured again at load 25-30: 28 s / 49 s).
 
 namespace {
 
@@ -161,6 +163,10 @@ void reportClosedness(benchmark::State& state, vtkPolyData* mesh, const char* wh
     if (!closed)
         std::fprintf(stderr, "%s: NOT closed and manifold (%lld open, %lld non-manifold edges)\n", what, open,
             nonManifold);
+    const mesh::ProductMeshCheckResult product = mesh::checkProductMesh(mesh, {.expectedParts = 1});
+    state.counters["product_check"] = product.passed ? 1.0 : 0.0;
+    if (!product.passed)
+        std::fprintf(stderr, "%s: product check failed: %s\n", what, product.detail.c_str());
 }
 
 double openLoopCount(vtkPolyData* mesh)
@@ -310,7 +316,10 @@ void BM_SplintShellWorker(benchmark::State& state)
             = runVolumeJob(base, extra, settings, VolumeHandler::kMaxEdgeLengthMm, {}, {}, nullptr);
         shell = outcome.shell;
         if (!shell) {
-            state.SkipWithError("no shell");
+            const std::string why = outcome.openEdges > 0
+                ? "no shell: " + std::to_string(outcome.openEdges) + " open edges"
+                : "no shell: " + outcome.failure;
+            state.SkipWithError(why.c_str());
             break;
         }
     }

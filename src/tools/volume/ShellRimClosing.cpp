@@ -18,6 +18,8 @@
 #include <exception>
 #include <limits>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace volume::pipeline {
 namespace {
@@ -39,19 +41,87 @@ void appendSideWalls(const std::vector<geom::DirectedEdge>& edges,
     }
 }
 
-/// The inner face, the outer face, the strips and the walls in one mesh. The
-/// strips and walls use the faces' own point ids, so they are joined to the
-/// faces by construction; the merge afterwards joins whatever else coincides.
-vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outerFace,
-    const std::vector<Vec>& inner, const std::vector<Vec>& outer, const RimStrips& strips,
-    const std::vector<geom::DirectedEdge>& edges, const std::set<std::pair<vtkIdType, vtkIdType>>& bridged,
-    bool taper, const std::atomic<bool>* cancel)
+/// Bounding-box diagonal of `points` (0 when empty).
+double diagonalOf(const std::vector<Vec>& points)
+{
+    if (points.empty())
+        return 0.0;
+    Vec lo = points.front(), hi = points.front();
+    for (const Vec& p : points)
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], p[k]);
+            hi[k] = std::max(hi[k], p[k]);
+        }
+    return length(sub(hi, lo));
+}
+
+/// For every id of the assembled shell (inner face 0..n-1, outer face
+/// n..2n-1, strip rows from 2n on) the id it is joined to. Only what the
+/// construction makes coincide is joined: a loop vertex a strip merged into
+/// its neighbour (in both faces), an outer point on its own inner point (no
+/// wall there) and a strip point on the face point at either end of its
+/// column, within 1e-6 of the shell's diagonal. Two other points of one face
+/// are never joined for lying close together: near a square corner of a rim
+/// the offsets of two points a few hundredths of a millimetre apart can
+/// converge, and joining them would tie their edges into edges of four
+/// triangles.
+std::vector<vtkIdType> constructionJoins(
+    const std::vector<Vec>& inner, const std::vector<Vec>& outer, const RimStrips& strips, double tolerance)
 {
     const auto n = static_cast<vtkIdType>(inner.size());
-    std::vector<Vec> all(inner);
-    all.insert(all.end(), outer.begin(), outer.end());
-    all.insert(all.end(), strips.points.begin(), strips.points.end());
-    auto cells = vtkSmartPointer<vtkCellArray>::New();
+    std::vector<vtkIdType> to(2 * inner.size() + strips.points.size());
+    for (std::size_t i = 0; i < to.size(); ++i)
+        to[i] = static_cast<vtkIdType>(i);
+    const auto root = [&to](vtkIdType id) {
+        while (to[static_cast<std::size_t>(id)] != id)
+            id = to[static_cast<std::size_t>(id)];
+        return id;
+    };
+    const auto join = [&](vtkIdType from, vtkIdType into) {
+        from = root(from);
+        into = root(into);
+        if (from != into)
+            to[static_cast<std::size_t>(from)] = into;
+    };
+    for (const auto& [dropped, kept] : strips.welds) {
+        join(dropped, kept);
+        join(dropped + n, kept + n);
+    }
+    for (vtkIdType i = 0; i < n; ++i)
+        if (length(sub(outer[static_cast<std::size_t>(i)], inner[static_cast<std::size_t>(i)])) <= tolerance)
+            join(i + n, i);
+    for (std::size_t k = 0; k < strips.points.size(); ++k) {
+        const vtkIdType column = strips.columns[k];
+        const auto id = static_cast<vtkIdType>(2 * inner.size() + k);
+        if (length(sub(strips.points[k], inner[static_cast<std::size_t>(column)])) <= tolerance)
+            join(id, column);
+        else if (length(sub(strips.points[k], outer[static_cast<std::size_t>(column)])) <= tolerance)
+            join(id, column + n);
+    }
+    for (std::size_t i = 0; i < to.size(); ++i)
+        to[i] = root(static_cast<vtkIdType>(i));
+    return to;
+}
+
+/// The polygons of both faces in the shell's numbering (the outer face's ids
+/// shifted by `n`). Where both faces are the same triangles, as the volume
+/// builder makes them, the triangles that the rim smoothing has left without
+/// area (an ear of two rim edges on a rim it straightened) are split away
+/// first across their inner edge: dropped, they would open the shell there.
+void appendFaces(vtkPolyData* innerFace, vtkPolyData* outerFace, const std::vector<Vec>& inner,
+    const std::vector<Vec>& outer, const std::atomic<bool>* cancel, vtkCellArray* cells)
+{
+    const auto n = static_cast<vtkIdType>(inner.size());
+    std::vector<WallTriangle> tris, outerTris;
+    if (readWallTriangles(innerFace, tris) && readWallTriangles(outerFace, outerTris) && tris == outerTris) {
+        splitWallSlivers(tris, inner, outer, false, cancel);
+        for (const WallTriangle& t : tris) {
+            cells->InsertNextCell(3, t.data());
+            const vtkIdType shifted[3] = {t[0] + n, t[1] + n, t[2] + n};
+            cells->InsertNextCell(3, shifted);
+        }
+        return;
+    }
     std::vector<vtkIdType> shifted;
     for (const auto& [face, offset] : {std::pair {innerFace, vtkIdType {0}}, std::pair {outerFace, n}}) {
         if (face->GetPolys() == nullptr)
@@ -67,17 +137,49 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
             cells->InsertNextCell(k, shifted.data());
         }
     }
+}
+
+/// The inner face, the outer face, the strips and the walls in one mesh. The
+/// strips and walls use the faces' own point ids, so they are joined to the
+/// faces by construction; constructionJoins adds the few joins the
+/// construction leaves to coincidence.
+vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outerFace,
+    const std::vector<Vec>& inner, const std::vector<Vec>& outer, const RimStrips& strips,
+    const std::vector<geom::DirectedEdge>& edges, const std::set<std::pair<vtkIdType, vtkIdType>>& bridged,
+    bool taper, const std::atomic<bool>* cancel)
+{
+    const auto n = static_cast<vtkIdType>(inner.size());
+    std::vector<Vec> all(inner);
+    all.insert(all.end(), outer.begin(), outer.end());
+    all.insert(all.end(), strips.points.begin(), strips.points.end());
+    auto cells = vtkSmartPointer<vtkCellArray>::New();
+    appendFaces(innerFace, outerFace, inner, outer, cancel, cells);
     if (strips.triangles != nullptr)
         cells->Append(strips.triangles);
     appendSideWalls(edges, bridged, n, cells);
-    auto shell = vtkSmartPointer<vtkPolyData>::New();
-    writePoints(shell, all);
-    shell->SetPolys(cells);
-
-    auto compact = VolumeBuilder::compactPoints(mergeCoincidentPoints(shell, cancel));
     if (geom::cancelled(cancel))
         return vtkSmartPointer<vtkPolyData>::New();
-    auto solid = VolumeBuilder::dropDegeneratePolygons(compact);
+
+    const std::vector<vtkIdType> joins = constructionJoins(inner, outer, strips, 1e-6 * diagonalOf(all));
+    auto joined = vtkSmartPointer<vtkCellArray>::New();
+    joined->AllocateExact(cells->GetNumberOfCells(), cells->GetNumberOfConnectivityIds());
+    std::vector<vtkIdType> mapped;
+    auto it = vtk::TakeSmartPointer(cells->NewIterator());
+    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+        vtkIdType k = 0;
+        const vtkIdType* ids = nullptr;
+        it->GetCurrentCell(k, ids);
+        mapped.resize(static_cast<std::size_t>(k));
+        for (vtkIdType m = 0; m < k; ++m)
+            mapped[static_cast<std::size_t>(m)] = joins[static_cast<std::size_t>(ids[m])];
+        joined->InsertNextCell(k, mapped.data());
+    }
+    auto shell = vtkSmartPointer<vtkPolyData>::New();
+    writePoints(shell, all);
+    shell->SetPolys(joined);
+
+    // A polygon whose corners were joined has no area and goes here.
+    auto solid = VolumeBuilder::dropDegeneratePolygons(VolumeBuilder::compactPoints(shell));
     if (solid->GetNumberOfPolys() == 0)
         return solid;
 

@@ -49,9 +49,9 @@ MergedLoop mergeRuns(const std::vector<vtkIdType>& loop, const std::vector<Vec>&
 
 /// Moves every dropped vertex of a merged loop onto the vertex it was merged
 /// into, on both faces. The strip leaves the dropped vertices out, so their
-/// face edges would stay open; lying exactly on their partners they are
-/// joined to them when the shell's coincident points are merged, and the
-/// sliver between the two collapses.
+/// face edges would stay open; the assembly joins them to their partners
+/// (RimStrips::welds), on which they then lie, and the sliver between the two
+/// collapses.
 void weldMergedVertices(const MergedLoop& loop, std::vector<Vec>& inner, std::vector<Vec>& outer)
 {
     for (const auto& [dropped, into] : loop.merged) {
@@ -208,9 +208,11 @@ void appendStrip(const std::vector<vtkIdType>& ids, std::size_t faceCount, const
                 }
             }
     const std::size_t base = 2 * faceCount + strips.points.size();
-    for (int r = 1; r < rows; ++r)
+    for (int r = 1; r < rows; ++r) {
         strips.points.insert(strips.points.end(), row[static_cast<std::size_t>(r)].begin(),
             row[static_cast<std::size_t>(r)].end());
+        strips.columns.insert(strips.columns.end(), ids.begin(), ids.end());
+    }
     const auto id = [&](int r, std::size_t j) -> vtkIdType {
         if (r == 0)
             return ids[j];
@@ -244,6 +246,7 @@ RimStrips buildRimStrips(const PointCells& links, const std::vector<std::vector<
     const double tolerance = std::max(0.001 * w0, 1e-6);
     for (const auto& loop : loops) {
         const MergedLoop merged = mergeRuns(loop, inner, tolerance);
+        strips.welds.insert(strips.welds.end(), merged.merged.begin(), merged.merged.end());
         std::vector<vtkIdType> ids = merged.kept;
         if (ids.size() < 3) {
             // Too small to carry a strip: the whole opening is welded shut.

@@ -91,7 +91,11 @@ public:
     /// Taper mode: the faces are pulled together (to at most 45 % of the wall
     /// each) near the main rim and the holes of every piece, over a width
     /// capped at rimBulge x the wall, and every boundary edge gets a flat side
-    /// wall. Then points are merged and the shell is oriented consistently;
+    /// wall. Face triangles the rim smoothing left without area are split
+    /// away across their inner edge; the strips' merged rim vertices, strip
+    /// points on their face points and outer points on their inner points
+    /// (no wall) are joined, while two other points of one face stay apart
+    /// however close a fold brings them. The shell is then oriented consistently;
     /// in rim mode it is then smoothed (windowed sinc, 10 iterations), while
     /// in taper mode the two faces keep their places (the inner face stays on
     /// the designed surface). Returns a new polydata with

@@ -10,6 +10,8 @@
 #include <vtkStaticCleanPolyData.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_map>
 
 namespace volume::pipeline::builder_detail {
 
@@ -63,6 +65,127 @@ void writePoints(vtkPolyData* mesh, const std::vector<Vec>& positions)
     for (std::size_t i = 0; i < positions.size(); ++i)
         points->SetPoint(static_cast<vtkIdType>(i), positions[i].data());
     mesh->SetPoints(points);
+}
+
+namespace {
+
+/// Below this area (mm^2) the rim closing drops a triangle of a face.
+constexpr double kSliverAreaMm2 = 1e-8;
+
+std::uint64_t wallEdgeKey(vtkIdType a, vtkIdType b)
+{
+    const auto lo = static_cast<std::uint64_t>(std::min(a, b)),
+               hi = static_cast<std::uint64_t>(std::max(a, b));
+    return (hi << 32) | lo;
+}
+
+bool isWallSliver(const WallTriangle& t, const std::vector<Vec>& inner, const std::vector<Vec>& outer)
+{
+    const auto at = [&](const std::vector<Vec>& p, int k) { return p[static_cast<std::size_t>(t[k])]; };
+    return triangleArea(at(inner, 0), at(inner, 1), at(inner, 2)) <= kSliverAreaMm2
+        || triangleArea(at(outer, 0), at(outer, 1), at(outer, 2)) <= kSliverAreaMm2;
+}
+
+/// One pass of splitWallSlivers. Returns whether anything changed.
+bool splitWallSliversOnce(std::vector<WallTriangle>& tris, const std::vector<Vec>& inner,
+    const std::vector<Vec>& outer, bool removeOnOpenEdge)
+{
+    std::vector<std::size_t> slivers;
+    for (std::size_t i = 0; i < tris.size(); ++i)
+        if (isWallSliver(tris[i], inner, outer))
+            slivers.push_back(i);
+    if (slivers.empty())
+        return false;
+    // Only the slivers' longest edges are looked up, so only they are indexed:
+    // a face has millions of edges and a few slivers.
+    std::vector<int> longestOf(slivers.size(), 0);
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> byEdge;
+    for (std::size_t k = 0; k < slivers.size(); ++k) {
+        const WallTriangle& t = tris[slivers[k]];
+        double best = -1.0;
+        for (int e = 0; e < 3; ++e) {
+            const double len = length(
+                sub(inner[static_cast<std::size_t>(t[(e + 1) % 3])], inner[static_cast<std::size_t>(t[e])]));
+            if (len > best) {
+                best = len;
+                longestOf[k] = e;
+            }
+        }
+        byEdge.try_emplace(wallEdgeKey(t[longestOf[k]], t[(longestOf[k] + 1) % 3]));
+    }
+    for (std::size_t i = 0; i < tris.size(); ++i)
+        for (int e = 0; e < 3; ++e)
+            if (const auto found = byEdge.find(wallEdgeKey(tris[i][e], tris[i][(e + 1) % 3]));
+                found != byEdge.end())
+                found->second.push_back(i);
+    std::vector<char> removed(tris.size(), 0), touched(tris.size(), 0);
+    std::vector<WallTriangle> added;
+    for (std::size_t k = 0; k < slivers.size(); ++k) {
+        const std::size_t s = slivers[k];
+        if (touched[s])
+            continue; // changed by a neighbour this pass; looked at again next pass
+        const WallTriangle& t = tris[s];
+        const int longest = longestOf[k];
+        const vtkIdType a = t[longest], b = t[(longest + 1) % 3], m = t[(longest + 2) % 3];
+        std::vector<std::size_t> across;
+        for (const std::size_t other : byEdge[wallEdgeKey(a, b)])
+            if (other != s && !removed[other])
+                across.push_back(other);
+        if (across.size() > 1 || (across.size() == 1 && touched[across[0]]))
+            continue; // a non-manifold edge, or a neighbour already split: left as it is
+        if (across.empty() && !removeOnOpenEdge)
+            continue;
+        removed[s] = touched[s] = 1;
+        if (across.empty())
+            continue;
+        const std::size_t f = across[0];
+        WallTriangle n = tris[f];
+        while (!((n[0] == a && n[1] == b) || (n[0] == b && n[1] == a)))
+            n = {n[1], n[2], n[0]};
+        removed[f] = touched[f] = 1;
+        added.push_back({n[0], m, n[2]});
+        added.push_back({m, n[1], n[2]});
+    }
+    std::vector<WallTriangle> kept;
+    kept.reserve(tris.size() + added.size());
+    for (std::size_t i = 0; i < tris.size(); ++i)
+        if (!removed[i])
+            kept.push_back(tris[i]);
+    const bool changed = kept.size() != tris.size() || !added.empty();
+    kept.insert(kept.end(), added.begin(), added.end());
+    tris = std::move(kept);
+    return changed;
+}
+
+} // namespace
+
+bool readWallTriangles(vtkPolyData* face, std::vector<WallTriangle>& tris)
+{
+    tris.clear();
+    if (face->GetPolys() == nullptr)
+        return true;
+    tris.reserve(static_cast<std::size_t>(face->GetNumberOfPolys()));
+    auto it = vtk::TakeSmartPointer(face->GetPolys()->NewIterator());
+    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+        vtkIdType k = 0;
+        const vtkIdType* ids = nullptr;
+        it->GetCurrentCell(k, ids);
+        if (k != 3)
+            return false;
+        tris.push_back({ids[0], ids[1], ids[2]});
+    }
+    return true;
+}
+
+bool splitWallSlivers(std::vector<WallTriangle>& tris, const std::vector<Vec>& inner,
+    const std::vector<Vec>& outer, bool removeOnOpenEdge, const std::atomic<bool>* cancel)
+{
+    bool changed = false;
+    for (int pass = 0;
+         pass < 8 && !geom::cancelled(cancel) && splitWallSliversOnce(tris, inner, outer, removeOnOpenEdge);
+         ++pass)
+        changed = true;
+    return changed;
 }
 
 double upperMedian(std::vector<double> values)

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class vtkPolyData;
@@ -85,8 +86,32 @@ void taperTowardRims(const PointCells& links, const std::vector<geom::DirectedEd
 /// strip use these), then `points` (the inner rows) from 2n on.
 struct RimStrips {
     std::vector<Vec> points;
+    /// Per entry of `points`: the inner-face id of the loop vertex whose
+    /// column of rows it belongs to.
+    std::vector<vtkIdType> columns;
+    /// Loop vertices the strips leave out, each with the kept vertex it is
+    /// joined to (inner-face ids; the outer face follows at the same ids).
+    std::vector<std::pair<vtkIdType, vtkIdType>> welds;
     vtkSmartPointer<vtkCellArray> triangles;
 };
+
+/// One triangle of a wall face (both faces share the triangle list).
+using WallTriangle = std::array<vtkIdType, 3>;
+
+/// The polygons of `face` as triangles; false (and `tris` partial) when one
+/// of them is not a triangle.
+bool readWallTriangles(vtkPolyData* face, std::vector<WallTriangle>& tris);
+
+/// Removes the triangles of the wall faces that have (near) no area in either
+/// face (1e-8 mm^2 or less): each is dropped and the one other triangle across
+/// its longest edge is split at its third corner, so the faces stay closed
+/// around it. A sliver whose longest edge lies on the open edge is removed
+/// when `removeOnOpenEdge` (its open edge then runs through its third corner)
+/// and left as it is otherwise; so is one on a non-manifold edge. At most 8
+/// passes; stops between passes when `cancel` (may be null) is set. Returns
+/// whether `tris` changed.
+bool splitWallSlivers(std::vector<WallTriangle>& tris, const std::vector<Vec>& inner,
+    const std::vector<Vec>& outer, bool removeOnOpenEdge, const std::atomic<bool>* cancel);
 
 /// Rim mode: one bulging strip of `rows` rows (>= 1) per loop, smoothing the
 /// loops of `inner` and `outer` in place.

@@ -31,117 +31,20 @@ namespace {
 
 using volume::pipeline::builder_detail::Vec;
 
-/// Below this area (mm^2) the rim closing drops a triangle of a face.
-constexpr double kSliverAreaMm2 = 1e-8;
-
-using WallTriangle = std::array<vtkIdType, 3>;
-
-std::uint64_t wallEdgeKey(vtkIdType a, vtkIdType b)
-{
-    const auto lo = static_cast<std::uint64_t>(std::min(a, b)),
-               hi = static_cast<std::uint64_t>(std::max(a, b));
-    return (hi << 32) | lo;
-}
-
-bool isWallSliver(const WallTriangle& t, const std::vector<Vec>& inner, const std::vector<Vec>& outer)
-{
-    using volume::pipeline::builder_detail::triangleArea;
-    const auto at = [&](const std::vector<Vec>& p, int k) { return p[static_cast<std::size_t>(t[k])]; };
-    return triangleArea(at(inner, 0), at(inner, 1), at(inner, 2)) <= kSliverAreaMm2
-        || triangleArea(at(outer, 0), at(outer, 1), at(outer, 2)) <= kSliverAreaMm2;
-}
-
-/// One pass over the slivers: each is removed and, where its longest edge
-/// (on the inner face) has one other triangle, that triangle is split at the
-/// sliver's third corner, so the faces stay closed around it. A sliver on the
-/// open edge is simply removed (the edge then runs through its third corner).
-/// Returns whether anything changed.
-bool splitWallSliversOnce(
-    std::vector<WallTriangle>& tris, const std::vector<Vec>& inner, const std::vector<Vec>& outer)
-{
-    using volume::pipeline::builder_detail::length;
-    using volume::pipeline::builder_detail::sub;
-    std::vector<std::size_t> slivers;
-    for (std::size_t i = 0; i < tris.size(); ++i)
-        if (isWallSliver(tris[i], inner, outer))
-            slivers.push_back(i);
-    if (slivers.empty())
-        return false;
-    std::unordered_map<std::uint64_t, std::vector<std::size_t>> byEdge;
-    for (std::size_t i = 0; i < tris.size(); ++i)
-        for (int k = 0; k < 3; ++k)
-            byEdge[wallEdgeKey(tris[i][k], tris[i][(k + 1) % 3])].push_back(i);
-    std::vector<char> removed(tris.size(), 0), touched(tris.size(), 0);
-    std::vector<WallTriangle> added;
-    for (const std::size_t s : slivers) {
-        if (touched[s])
-            continue; // changed by a neighbour this pass; looked at again next pass
-        const WallTriangle& t = tris[s];
-        int longest = 0;
-        double best = -1.0;
-        for (int k = 0; k < 3; ++k) {
-            const double len = length(
-                sub(inner[static_cast<std::size_t>(t[(k + 1) % 3])], inner[static_cast<std::size_t>(t[k])]));
-            if (len > best) {
-                best = len;
-                longest = k;
-            }
-        }
-        const vtkIdType a = t[longest], b = t[(longest + 1) % 3], m = t[(longest + 2) % 3];
-        std::vector<std::size_t> across;
-        for (const std::size_t other : byEdge[wallEdgeKey(a, b)])
-            if (other != s && !removed[other])
-                across.push_back(other);
-        if (across.size() > 1 || (across.size() == 1 && touched[across[0]]))
-            continue; // a non-manifold edge, or a neighbour already split: left as it is
-        removed[s] = touched[s] = 1;
-        if (across.empty())
-            continue;
-        const std::size_t f = across[0];
-        WallTriangle n = tris[f];
-        while (!((n[0] == a && n[1] == b) || (n[0] == b && n[1] == a)))
-            n = {n[1], n[2], n[0]};
-        removed[f] = touched[f] = 1;
-        added.push_back({n[0], m, n[2]});
-        added.push_back({m, n[1], n[2]});
-    }
-    std::vector<WallTriangle> kept;
-    kept.reserve(tris.size() + added.size());
-    for (std::size_t i = 0; i < tris.size(); ++i)
-        if (!removed[i])
-            kept.push_back(tris[i]);
-    const bool changed = kept.size() != tris.size() || !added.empty();
-    kept.insert(kept.end(), added.begin(), added.end());
-    tris = std::move(kept);
-    return changed;
-}
-
 /// Triangles of (near) zero area in either face of the wall would be dropped
 /// when the faces are joined and leave the shell open where they were (the
 /// cuts of earlier steps leave a few on a scan, and densification splits each
 /// into more). They are removed here, in both faces alike, by splitting the
 /// triangle across their longest edge. Faces of other polygons than
 /// triangles are left alone.
-void splitWallSlivers(volume::pipeline::VolumeBuildResult& wall, const std::atomic<bool>* cancel)
+void splitFaceSlivers(volume::pipeline::VolumeBuildResult& wall, const std::atomic<bool>* cancel)
 {
-    using volume::pipeline::builder_detail::readPoints;
+    using namespace volume::pipeline::builder_detail;
     std::vector<WallTriangle> tris;
-    tris.reserve(static_cast<std::size_t>(wall.inner->GetNumberOfPolys()));
-    auto it = vtk::TakeSmartPointer(wall.inner->GetPolys()->NewIterator());
-    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
-        vtkIdType k = 0;
-        const vtkIdType* ids = nullptr;
-        it->GetCurrentCell(k, ids);
-        if (k != 3)
-            return;
-        tris.push_back({ids[0], ids[1], ids[2]});
-    }
+    if (!readWallTriangles(wall.inner, tris))
+        return;
     const std::vector<Vec> inner = readPoints(wall.inner), outer = readPoints(wall.outer);
-    bool changed = false;
-    for (int pass = 0; pass < 8 && !geom::cancelled(cancel) && splitWallSliversOnce(tris, inner, outer);
-         ++pass)
-        changed = true;
-    if (!changed || geom::cancelled(cancel))
+    if (!splitWallSlivers(tris, inner, outer, true, cancel) || geom::cancelled(cancel))
         return;
     for (vtkPolyData* face : {wall.inner.Get(), wall.outer.Get()}) {
         auto polys = vtkSmartPointer<vtkCellArray>::New();
@@ -226,7 +129,7 @@ VolumeJobOutcome shellOf(vtkSmartPointer<vtkPolyData> surface, const VolumeShell
             = wall.failure.empty() ? "Yüzeyden duvar kalınlaştırılamadı — kabuk oluşturulmadı" : wall.failure;
         return out;
     }
-    splitWallSlivers(wall, cancel);
+    splitFaceSlivers(wall, cancel);
     vtkSmartPointer<vtkPolyData> shell = VolumeBuilder::closeRim(
         wall.inner, wall.outer, settings.rimResolution, settings.taperEdges, settings.rimBulge, cancel);
     if (shell && settings.finishChain && !geom::cancelled(cancel))

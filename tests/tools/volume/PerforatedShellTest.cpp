@@ -1,5 +1,6 @@
 // Thickening perforated surfaces: every hole of the sheet must go through a
 // closed, manifold wall.
+#include "scene/ProductMeshCheck.h"
 #include "support/MeshFactory.h"
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/hsd/HsdHoleHandlerJob.h"
@@ -193,5 +194,69 @@ TEST(PerforatedShellTest, AZeroAreaTriangleDoesNotOpenTheShell)
         ASSERT_TRUE(placed);
         sheet->SetPolys(polys);
         expectClosedWithTunnels(buildVolumeShell(sheet, VolumeShellSettings {}, {}, nullptr), 0);
+    }
+}
+
+// A rim vertex that a cut left a ten-millionth of a millimetre off the
+// straight side of its hole, with one triangle between it and its two rim
+// neighbours (an ear, as the hole tool leaves on the side walls of fingers).
+// The ear has area enough to be kept, but the rim smoothing lays the vertex
+// on the line and leaves the ear without any: dropped then, it opened the
+// shell beside the hole.
+TEST(PerforatedShellTest, AnEarTheRimSmoothingFlattensDoesNotOpenTheShell)
+{
+    // 26 x 8 cells of 1 mm with a 22 x 2 mm hole; its lower side runs along
+    // y = 3 from x = 2 to x = 24, straight enough around the ear at x = 12.5
+    // for the smoothing to flatten it.
+    const auto grid = MeshFactory::flatGrid(26, 8, 1.0);
+    auto sheet = vtkSmartPointer<vtkPolyData>::New();
+    sheet->DeepCopy(grid);
+    const auto near = [&](vtkIdType i, double x, double y) {
+        double q[3];
+        sheet->GetPoint(i, q);
+        return std::abs(q[0] - x) < 1e-9 && std::abs(q[1] - y) < 1e-9;
+    };
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    vtkIdType a = -1, c = -1;
+    bool aThenC = false;
+    for (vtkIdType cell = 0; cell < grid->GetNumberOfPolys(); ++cell) {
+        vtkIdType n = 0;
+        const vtkIdType* ids = nullptr;
+        grid->GetCellPoints(cell, n, ids);
+        double centre[2] = {0.0, 0.0};
+        for (vtkIdType k = 0; k < n; ++k) {
+            double q[3];
+            grid->GetPoint(ids[k], q);
+            centre[0] += q[0] / static_cast<double>(n);
+            centre[1] += q[1] / static_cast<double>(n);
+        }
+        if (centre[0] > 2.0 && centre[0] < 24.0 && centre[1] > 3.0 && centre[1] < 5.0)
+            continue;
+        for (vtkIdType k = 0; k < n; ++k)
+            if (near(ids[k], 12.0, 3.0) && near(ids[(k + 1) % n], 13.0, 3.0)) {
+                a = ids[k];
+                c = ids[(k + 1) % n];
+                aThenC = true;
+            } else if (near(ids[k], 13.0, 3.0) && near(ids[(k + 1) % n], 12.0, 3.0)) {
+                a = ids[(k + 1) % n];
+                c = ids[k];
+            }
+        polys->InsertNextCell(n, ids);
+    }
+    ASSERT_GE(a, 0);
+    const vtkIdType b = sheet->GetPoints()->InsertNextPoint(12.5, 3.0 + 1e-7, 0.0);
+    const vtkIdType ear[3] = {aThenC ? c : a, aThenC ? a : c, b};
+    polys->InsertNextCell(3, ear);
+    sheet->SetPolys(polys);
+    ASSERT_EQ(geom::findBoundaryLoops(sheet, false, 3).size(), 2u);
+
+    for (const int rows : {1, 32}) {
+        SCOPED_TRACE(rows);
+        VolumeShellSettings settings;
+        settings.rimResolution = rows;
+        const auto shell = buildVolumeShell(sheet, settings, {}, nullptr);
+        expectClosedWithTunnels(shell, 1);
+        const mesh::ProductMeshCheckResult check = mesh::checkProductMesh(shell, {.expectedParts = 1});
+        EXPECT_TRUE(check.passed) << check.detail;
     }
 }

@@ -1,3 +1,4 @@
+#include "scene/ProductMeshCheck.h"
 #include "support/MeshFactory.h"
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/volume/BooleanMeshOps.h"
@@ -13,8 +14,11 @@
 #include <vtkPolyData.h>
 #include <vtkSphereSource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -219,3 +223,54 @@ TEST(ShellRimClosingTest, TaperThinsTheWallTowardBrimAndHole)
 }
 
 } // namespace
+
+// Near a square corner of a cut rim the offsets of two points a few
+// hundredths of a millimetre apart can converge until their outer points lie
+// within the shell's merge distance (seen at the forearm cut of a 300k-triangle
+// hand). The fold is made here directly, beside a corner of a flat patch: the
+// outer point of one neighbour of a point is laid on the outer point of
+// another neighbour it shares no edge with. Joined for lying together, the
+// two tied their edges to the point between them into one edge of four
+// triangles; the shell must stay one closed, manifold solid.
+TEST(ShellRimClosingTest, TwoOuterPointsAFoldBringsTogetherStayApart)
+{
+    const auto faces = wall(MeshFactory::flatGrid(8, 8, 1.0));
+    ASSERT_NE(faces.inner, nullptr);
+    vtkPolyData* inner = faces.inner;
+    vtkIdType centre = 0;
+    double best = 1e300;
+    for (vtkIdType i = 0; i < inner->GetNumberOfPoints(); ++i) {
+        double p[3];
+        inner->GetPoint(i, p);
+        const double d = std::hypot(p[0] - 1.0, p[1] - 1.0);
+        if (d < best) {
+            best = d;
+            centre = i;
+        }
+    }
+    std::set<std::pair<vtkIdType, vtkIdType>> edges;
+    std::set<vtkIdType> around;
+    for (const auto& [a, b] : geom::collectPolygonEdges(inner).edges) {
+        edges.insert({std::min(a, b), std::max(a, b)});
+        if (a == centre)
+            around.insert(b);
+    }
+    vtkIdType u = -1, w = -1;
+    for (const vtkIdType a : around)
+        for (const vtkIdType b : around)
+            if (u < 0 && a < b && edges.count({a, b}) == 0) {
+                u = a;
+                w = b;
+            }
+    ASSERT_GE(u, 0) << "no two neighbours without a common edge";
+    auto folded = vtkSmartPointer<vtkPolyData>::New();
+    folded->DeepCopy(faces.outer);
+    folded->GetPoints()->SetPoint(w, folded->GetPoint(u));
+
+    for (const int rows : {1, 32}) {
+        SCOPED_TRACE(rows);
+        const auto shell = VolumeBuilder::closeRim(inner, folded, rows, 0, 0.55);
+        const mesh::ProductMeshCheckResult check = mesh::checkProductMesh(shell, {.expectedParts = 1});
+        EXPECT_TRUE(check.passed) << check.detail;
+    }
+}
