@@ -53,7 +53,8 @@ void DensifyRemeshConnectionBinder::bind(ImportTool* panel, EventBus* bus, Works
     });
     subscribeDeferredPanelUpdate<DensifyBusyEvent>(
         *resolved, workspace, import, [](ImportTool& p, const auto& e) {
-            p.setDensifyBusy(e.busy, e.succeeded, e.noteKey.empty() ? QString() : Lang::tr(e.noteKey.c_str()));
+            p.setDensifyBusy(
+                e.busy, e.succeeded, e.noteKey.empty() ? QString() : Lang::tr(e.noteKey.c_str()));
         });
     if (connectPanel)
         if (UniformRemeshComponent* remesh = panel->uniformRemeshComponent())

@@ -50,8 +50,8 @@ void DensifyTool::onDensifyRequested(int level, double targetEdgeLength, std::in
     }
     auto command = std::make_unique<DensifyCommand>(
         deps_->sceneModel, deps_->view(), std::make_unique<MeshDensityService>(settings), level);
-    deps_->commands->executeCommandAsync(
-        std::move(command), [this, settings, level](bool recorded) { onDensifyFinished(recorded, settings, level); });
+    deps_->commands->executeCommandAsync(std::move(command),
+        [this, settings, level](bool recorded) { onDensifyFinished(recorded, settings, level); });
 }
 
 void DensifyTool::onDensifyFinished(bool recorded, const MeshDensityService& settings, int level)

@@ -138,7 +138,8 @@ TEST(MeshDensityServiceTest, DensifyLeavesAMeshFinerThanTheTargetAlone)
         std::int64_t targetVertexCount;
         int level;
     };
-    const Case cases[] = {{"edge length", 0, 0}, {"vertex count below the mesh", 500, 0}, {"count with a level", 500, 3}};
+    const Case cases[]
+        = {{"edge length", 0, 0}, {"vertex count below the mesh", 500, 0}, {"count with a level", 500, 3}};
     auto fine = MeshFactory::flatGrid(40, 40, 0.3); // 1681 points on 144 mm^2
     for (const Case& c : cases) {
         MeshDensityService service;

@@ -48,8 +48,14 @@ double bandSegmentDistance(const Vec3& q, const Vec3& a, const Vec3& b)
 
 using Vec2 = std::array<double, 2>;
 
-double dot2(const Vec2& a, const Vec2& b) { return a[0] * b[0] + a[1] * b[1]; }
-double cross2(const Vec2& a, const Vec2& b) { return a[0] * b[1] - a[1] * b[0]; }
+double dot2(const Vec2& a, const Vec2& b)
+{
+    return a[0] * b[0] + a[1] * b[1];
+}
+double cross2(const Vec2& a, const Vec2& b)
+{
+    return a[0] * b[1] - a[1] * b[0];
+}
 
 /// Fast-marching candidate for a vertex C at the origin of a plane from two
 /// accepted vertices P and Q laid out in that plane with distances tp and tq;
@@ -414,7 +420,8 @@ void computeBandDistances(const VertexTriangles& adjacency, const RimSelection& 
         return;
     const MeshView& view = adjacency.view;
     distance.assign(std::size_t(view.pointCount), std::numeric_limits<double>::infinity());
-    Marcher marcher {adjacency, distance, std::vector<unsigned char>(std::size_t(view.pointCount), kFar), {}, {}};
+    Marcher marcher {
+        adjacency, distance, std::vector<unsigned char>(std::size_t(view.pointCount), kFar), {}, {}};
 
     std::vector<int> curve;
     for (int v : selection.rimIds) {

@@ -119,7 +119,8 @@ struct SlantedRimCylinder {
         const int samples = 600;
         int best = 0;
         for (int k = 1; k <= samples; ++k) {
-            if (at(theta0 - window + 2.0 * window * k / samples) < at(theta0 - window + 2.0 * window * best / samples))
+            if (at(theta0 - window + 2.0 * window * k / samples)
+                < at(theta0 - window + 2.0 * window * best / samples))
                 best = k;
         }
         double lo = theta0 - window + 2.0 * window * (best - 1) / samples;

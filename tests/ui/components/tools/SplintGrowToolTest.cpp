@@ -129,7 +129,8 @@ TEST_F(SplintGrowToolTest, UnitChangeRenamesTheMmButtonAndRebuildsOnlyTheMillime
 {
     // The panel says the grow scales the model; the note follows the unit.
     ASSERT_NE(byKey<QLabel>(&panel, "splint_grow_scale_note"), nullptr);
-    EXPECT_TRUE(byKey<QLabel>(&panel, "splint_grow_scale_note")->text().startsWith(QStringLiteral("Not an offset")));
+    EXPECT_TRUE(
+        byKey<QLabel>(&panel, "splint_grow_scale_note")->text().startsWith(QStringLiteral("Not an offset")));
     setGrowUnit("in");
     EXPECT_NE(byKey<QLabel>(&panel, "splint_grow_scale_note"), nullptr) << "the note reads inches now";
     EXPECT_EQ(mm->text(), QStringLiteral("in"));
