@@ -2,6 +2,7 @@
 #include "tools/lowerextremity/geometry/LegEdgeCurlDeformation.h"
 
 #include "../LegEdgeFixtures.h"
+#include "support/RealScanTraits.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,48 @@ TEST(LegEdgeBandDistance, SlantedRimMatchesTheUnrolledCylinder)
     EXPECT_LT(fine.maxAbs, 0.7 * coarse.maxAbs) << "coarse " << coarse.maxAbs << " fine " << fine.maxAbs;
     EXPECT_LT(fineBand.maxAbs, 0.1) << "within the default 12 mm band";
     EXPECT_LT(fine.maxRel, 0.01);
+}
+
+// What a scan adds: 0.2 mm noise per axis, the scanner's pose and a vertex
+// in the air. The noisy surface itself is a little longer than the cylinder,
+// so the band is held to the cylinder's distance on average and loosely at
+// the worst (an edge-only update was 5.6 % long on average, 7.3 mm at worst).
+TEST(LegEdgeBandDistance, NoisyPosedScanStaysCloseAndLeavesTheStrayVertexOut)
+{
+    SlantedRimCylinder cyl(126, 23, 2.0);
+    std::vector<double> exact(cyl.mesh.points.size() / 3);
+    for (std::size_t v = 0; v < exact.size(); ++v)
+        exact[v] = cyl.exactDistance(int(v));
+    testsupport::realscan::addNoise(cyl.mesh.points, 0.2);
+    const auto flat = cyl.mesh;
+    testsupport::realscan::applyPose(cyl.mesh.points, {});
+    const int stray = testsupport::realscan::addStrayVertex(cyl.mesh.points);
+
+    const auto band = [&](const legedgetest::TriMesh& mesh, std::vector<double>& distance) {
+        VertexTriangles adj;
+        ASSERT_TRUE(buildVertexTriangles(mesh.view(), adj));
+        std::vector<int> accepted;
+        computeBandDistances(adj, {cyl.rim, true, {}}, distance, accepted, 40.0);
+    };
+    std::vector<double> posed, unposed;
+    band(cyl.mesh, posed);
+    band(flat, unposed);
+    EXPECT_TRUE(std::isinf(posed[std::size_t(stray)]));
+    double worst = 0.0, meanRel = 0.0, poseGap = 0.0;
+    int counted = 0;
+    for (std::size_t v = 0; v < exact.size(); ++v) {
+        if (exact[v] <= 2.0 || exact[v] > 30.0)
+            continue;
+        ASSERT_TRUE(std::isfinite(posed[v])) << v;
+        worst = std::max(worst, std::abs(posed[v] - exact[v]));
+        meanRel += (posed[v] - exact[v]) / exact[v];
+        poseGap = std::max(poseGap, std::abs(posed[v] - unposed[v]));
+        ++counted;
+    }
+    meanRel /= counted;
+    EXPECT_LT(std::abs(meanRel), 0.01);
+    EXPECT_LT(worst, 1.5) << "a few noise amplitudes at most";
+    EXPECT_LT(poseGap, 1e-6) << "the pose changes nothing";
 }
 
 TEST(LegEdgeBandDistance, PointSourceIsRoundAcrossTheDiagonals)
