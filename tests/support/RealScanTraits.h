@@ -1,5 +1,6 @@
 #pragma once
 
+#include <vtkCellArray.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 
@@ -78,6 +79,47 @@ inline void makeScanLike(vtkPolyData* mesh, double sigmaMm, const ScannerPose& p
     for (std::size_t i = 0; i < xyz.size(); i += 3)
         points->InsertNextPoint(xyz[i], xyz[i + 1], xyz[i + 2]);
     mesh->SetPoints(points);
+}
+
+/// A transtibial residual limb as a scanner gives it, before the pose: a
+/// closed hemispherical distal end of radius 50 mm (z from -50 to 0), then a
+/// cylinder of radius 50 up to the open rim cut obliquely at
+/// z = 250 + 30·cos θ (highest at the front, +x). `segments` points per ring;
+/// `rings` rings on the cylinder, 25 on the end. Triangles face outward.
+inline vtkSmartPointer<vtkPolyData> residualLimb(int segments = 160, int rings = 120)
+{
+    constexpr double kPi = 3.14159265358979323846;
+    constexpr int kEndRings = 25;
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetDataTypeToDouble();
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    points->InsertNextPoint(0.0, 0.0, -50.0);
+    for (int r = 1; r <= kEndRings + rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            const double t = 2.0 * kPi * s / segments;
+            double radius = 50.0, z = (250.0 + 30.0 * std::cos(t)) * double(r - kEndRings) / rings;
+            if (r <= kEndRings) {
+                const double phi = 0.5 * kPi * r / kEndRings;
+                radius = 50.0 * std::sin(phi);
+                z = -50.0 * std::cos(phi);
+            }
+            points->InsertNextPoint(radius * std::cos(t), radius * std::sin(t), z);
+        }
+    for (int s = 0; s < segments; ++s) {
+        const vtkIdType fan[3] = {0, 1 + (s + 1) % segments, 1 + s};
+        polys->InsertNextCell(3, fan);
+    }
+    for (int r = 1; r < kEndRings + rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            const vtkIdType a = 1 + (r - 1) * segments + s, b = 1 + (r - 1) * segments + (s + 1) % segments;
+            const vtkIdType t1[3] = {a, b, b + segments}, t2[3] = {a, b + segments, a + segments};
+            polys->InsertNextCell(3, t1);
+            polys->InsertNextCell(3, t2);
+        }
+    auto mesh = vtkSmartPointer<vtkPolyData>::New();
+    mesh->SetPoints(points);
+    mesh->SetPolys(polys);
+    return mesh;
 }
 
 } // namespace testsupport::realscan
