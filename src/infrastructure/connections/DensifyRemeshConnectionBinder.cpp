@@ -52,7 +52,10 @@ void DensifyRemeshConnectionBinder::bind(ImportTool* panel, EventBus* bus, Works
         p.setMeshDensity(densityLevel(e.level), e.pointCount, e.meanEdgeLength);
     });
     subscribeDeferredPanelUpdate<DensifyBusyEvent>(
-        *resolved, workspace, import, [](ImportTool& p, const auto& e) { p.setDensifyBusy(e.busy, e.succeeded); });
+        *resolved, workspace, import, [](ImportTool& p, const auto& e) {
+            p.setDensifyBusy(
+                e.busy, e.succeeded, e.noteKey.empty() ? QString() : Lang::tr(e.noteKey.c_str()));
+        });
     if (connectPanel)
         if (UniformRemeshComponent* remesh = panel->uniformRemeshComponent())
             QObject::connect(remesh, &UniformRemeshComponent::applyUniformRemesh, receiver,

@@ -50,6 +50,10 @@ void DensifyCommand::run()
     if (!settings_ || !working_)
         return;
     beforeStats_ = settings_->measure(working_);
+    // A scan finer than the target stays as it is, also when it holds
+    // polygons other than triangles that a copy would count differently.
+    if (settings_->finerThanTarget(beforeStats_, level_))
+        return;
     result_ = settings_->densify(working_, level_);
 }
 

@@ -26,8 +26,9 @@ class ISceneView;
 /// result object as the mesh's polydata, publishes
 /// DefaultMeshSurfaceReplacedEvent on the process-wide bus and renders.
 ///
-/// A result that is missing, has no cells or keeps the triangle count of the
-/// triangulated input is neither applied nor recorded. Undo and redo restore
+/// A scan already finer than the target (MeshDensityService::finerThanTarget)
+/// is left alone; that and a result that is missing, has no cells or keeps the
+/// triangle count of the triangulated input are neither applied nor recorded. Undo and redo restore
 /// deep copies of the snapshots and publish DefaultMeshSurfaceReplacedEvent
 /// and MeshDensityCheckedEvent. Prepare refuses without a scene model, scene
 /// view, settings or a "default" mesh with polydata. Pointers not owned.

@@ -43,23 +43,28 @@ void DensifyTool::onDensifyRequested(int level, double targetEdgeLength, std::in
         return;
     const MeshDensityService settings = settingsFor(targetEdgeLength, targetVertexCount);
     if (deps_->bus)
-        deps_->bus->publish(DensifyBusyEvent {true, false});
+        deps_->bus->publish(DensifyBusyEvent {true, false, {}});
     if (!deps_->commands) {
-        onDensifyFinished(false, settings);
+        onDensifyFinished(false, settings, level);
         return;
     }
     auto command = std::make_unique<DensifyCommand>(
         deps_->sceneModel, deps_->view(), std::make_unique<MeshDensityService>(settings), level);
-    deps_->commands->executeCommandAsync(
-        std::move(command), [this, settings](bool recorded) { onDensifyFinished(recorded, settings); });
+    deps_->commands->executeCommandAsync(std::move(command),
+        [this, settings, level](bool recorded) { onDensifyFinished(recorded, settings, level); });
 }
 
-void DensifyTool::onDensifyFinished(bool recorded, const MeshDensityService& settings)
+void DensifyTool::onDensifyFinished(bool recorded, const MeshDensityService& settings, int level)
 {
     if (!deps_ || !deps_->bus)
         return;
     Mesh* mesh = scene::defaultMesh(deps_->sceneModel);
-    if (mesh && mesh->polyData)
-        deps_->bus->publish(densityCheckedEventOf(settings.measure(mesh->polyData)));
-    deps_->bus->publish(DensifyBusyEvent {false, recorded});
+    DensifyBusyEvent done {false, recorded, {}};
+    if (mesh && mesh->polyData) {
+        const MeshDensityStats stats = settings.measure(mesh->polyData);
+        deps_->bus->publish(densityCheckedEventOf(stats));
+        if (!recorded && settings.finerThanTarget(stats, level))
+            done.noteKey = "densify_already_fine";
+    }
+    deps_->bus->publish(done);
 }

@@ -13,7 +13,7 @@ struct MeshToolDependencies;
 /// Publishes DensifyBusyEvent {true, false} when a request is taken and,
 /// when the job ends (also after a refused prepare or a failed run),
 /// MeshDensityCheckedEvent for the scan (when there is one) followed by
-/// DensifyBusyEvent {false, recorded}. Never active. Main thread only; the
+/// DensifyBusyEvent {false, recorded, note}. Never active. Main thread only; the
 /// dependency record is not owned and must outlive the tool.
 class DensifyTool : public ITool {
 public:
@@ -28,8 +28,10 @@ public:
     void registerEvents();
 
     void onDensifyRequested(int level, double targetEdgeLength, std::int64_t targetVertexCount);
-    /// Completion of a job: `settings` are the values the job ran with.
-    void onDensifyFinished(bool recorded, const MeshDensityService& settings);
+    /// Completion of a job: `settings` and `level` are what the job ran with.
+    /// A job that left a scan finer than its target alone ends with the note
+    /// "densify_already_fine".
+    void onDensifyFinished(bool recorded, const MeshDensityService& settings, int level);
 
     /// The service settings of a request (5M-triangle cap, 16 passes,
     /// 1.5 / 1.2 mm density thresholds, at most 4 linear levels).

@@ -84,22 +84,36 @@ MeshDensityStats MeshDensityService::measure(vtkPolyData* mesh) const
     return stats;
 }
 
+std::int64_t MeshDensityService::densifyTargetCount(const MeshDensityStats& stats, int level) const
+{
+    if (targetVertexCount > 0)
+        return targetVertexCount;
+    if (level > 0 || !(stats.surfaceArea > 0.0) || !(targetEdgeLength > 0.0))
+        return 0;
+    const double wanted = stats.surfaceArea / (targetEdgeLength * targetEdgeLength);
+    return static_cast<std::int64_t>(std::min(wanted, 9.0e18));
+}
+
+bool MeshDensityService::finerThanTarget(const MeshDensityStats& stats, int level) const
+{
+    const std::int64_t target = densifyTargetCount(stats, level);
+    return target > 0 && stats.pointCount >= target;
+}
+
 vtkSmartPointer<vtkPolyData> MeshDensityService::densify(vtkPolyData* mesh, int level) const
 {
     if (mesh == nullptr || refused(mesh))
         return nullptr;
-    if (targetVertexCount > 0)
-        return resampleToVertexCount(mesh, targetVertexCount);
-    if (level <= 0) {
-        const MeshDensityStats stats = measure(mesh);
-        if (stats.surfaceArea > 0.0 && targetEdgeLength > 0.0) {
-            const double wanted = stats.surfaceArea / (targetEdgeLength * targetEdgeLength);
-            const auto count = static_cast<std::int64_t>(std::min(wanted, 9.0e18));
-            if (count > 0)
-                return resampleToVertexCount(mesh, count);
-        }
+    const MeshDensityStats stats = measure(mesh);
+    const std::int64_t target = densifyTargetCount(stats, level);
+    // A scan finer than the target keeps its detail: decimating it would
+    // smooth away what the scanner caught.
+    if (target > 0 && stats.pointCount >= target)
+        return copyOf(mesh);
+    if (target > 0)
+        return resampleToVertexCount(mesh, target);
+    if (level <= 0)
         return subdivideToEdgeLength(mesh, targetEdgeLength);
-    }
     return subdivideLinear(mesh, level);
 }
 

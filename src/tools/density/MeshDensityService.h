@@ -70,10 +70,21 @@ public:
     /// Mean edge length, area, counts and level of the triangulated mesh.
     MeshDensityStats measure(vtkPolyData* mesh) const;
 
-    /// Resamples to targetVertexCount when it is set; otherwise level <= 0
-    /// resamples to area / targetEdgeLength^2 vertices (or subdivides to
-    /// targetEdgeLength when that count is 0), level > 0 subdivides linearly.
-    /// Null for a null input. May decimate when the mesh is finer than asked.
+    /// Vertices densify aims at for a mesh of these figures at `level`:
+    /// targetVertexCount when set, else for level <= 0 area /
+    /// targetEdgeLength^2 (truncated); 0 when there is no count (level > 0,
+    /// no area or no edge length).
+    std::int64_t densifyTargetCount(const MeshDensityStats& stats, int level) const;
+
+    /// True when densify leaves a mesh of these figures alone: it has a
+    /// target count and at least that many vertices already.
+    bool finerThanTarget(const MeshDensityStats& stats, int level) const;
+
+    /// Adds vertices, never removes them: subdivides to densifyTargetCount
+    /// vertices (edge sqrt(area / count)) when there is a count, otherwise
+    /// level <= 0 subdivides to targetEdgeLength and level > 0 linearly. A mesh
+    /// already finerThanTarget comes back as an unchanged copy. Null for a
+    /// null input.
     vtkSmartPointer<vtkPolyData> densify(vtkPolyData* mesh, int level) const;
 
     /// Decimates to `target` vertices when the mesh has more, otherwise

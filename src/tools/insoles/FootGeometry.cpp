@@ -360,6 +360,34 @@ void measureFromScan(vtkPolyData* polyData, const FootFrame& frame, FootMeasurem
 
 } // namespace
 
+std::vector<int> landmarksOffTheSole(const FootLandmarkSnapshot& s, const FootFrame& frame, vtkPolyData* scan)
+{
+    constexpr double kRadiusMm = 6.0; // a pick's neighbourhood, under a metatarsal head's width
+    constexpr double kDepthMm = 10.0; // deeper than the bowl of a heel or a metatarsal pad
+    constexpr int kMinPoints = 3; // one or two stray points do not make a surface
+    std::vector<int> off;
+    if (!scan || !scan->GetPoints() || !usableFootFrame(frame))
+        return off;
+    const vtkIdType n = scan->GetNumberOfPoints();
+    for (int landmark : {Heel, FirstMetatarsalHead, FifthMetatarsalHead}) {
+        if (!s.present(landmark) || !usableFootPoint(*s[landmark]))
+            continue;
+        const FootPoint pick = *s[landmark];
+        int below = 0;
+        for (vtkIdType i = 0; i < n && below < kMinPoints; ++i) {
+            double p[3];
+            scan->GetPoint(i, p);
+            const Vec3 d = sub({p[0], p[1], p[2]}, pick);
+            const double h = dot(d, frame.up);
+            if (h < -kDepthMm && norm(rejectFrom(d, frame.up)) <= kRadiusMm)
+                ++below;
+        }
+        if (below >= kMinPoints)
+            off.push_back(landmark);
+    }
+    return off;
+}
+
 FootMeasurementResult computeFootMeasurements(
     const FootLandmarkSnapshot& s, const FootFrame& frame, vtkPolyData* scan)
 {
@@ -383,6 +411,11 @@ FootMeasurementResult computeFootMeasurements(
         result.farPointCount = kept.farPointCount;
     }
     vtkPolyData* polyData = near ? near.Get() : scan;
+    result.offSoleLandmarks = landmarksOffTheSole(s, frame, polyData);
+    if (!result.offSoleLandmarks.empty()) {
+        result.message = "a required landmark is not on the sole";
+        return result;
+    }
     FootMeasurements& m = result.measurements;
     const auto heightOf = [&](const FootPoint& p) { return dot(sub(p, frame.origin), frame.up); };
     if (s.present(HeelPosterior) && s.present(LongestToe)) {

@@ -84,10 +84,24 @@ std::vector<FootPoint> sectionHullToWorld(const FootFrame& frame, const SectionH
 /// Perimeter of a hull including its closing edge (what a tape measure reads).
 double hullGirth(const SectionHull& hull);
 
+/// The required landmarks (Heel, FirstMetatarsalHead, FifthMetatarsalHead)
+/// that do not lie on the sole: at least three scan points lie more than
+/// 10 mm below the landmark (along the frame's up) within 6 mm of the
+/// vertical through it, as under a pick on the top or the side of the foot
+/// and never under a plantar one. Such a pick tilts the plantar plane (a
+/// 250 mm foot then measures 238 mm) and, when the bulk of the scan ends up
+/// below the plane, turns the foot upside down. A foot without a leg whose
+/// three picks all lie on its top is not caught: its frame is upside down as
+/// a whole and the scan lies on one side of the plane as it would for the
+/// sole. Empty for a null scan or one without points; any thread.
+std::vector<int> landmarksOffTheSole(
+    const FootLandmarkSnapshot& snapshot, const FootFrame& frame, vtkPolyData* scan);
+
 /// Measurements of one foot, or why there are none.
 struct FootMeasurementResult {
     bool ok = false;
     std::string message; ///< developer text of the refusal; empty when ok
+    std::vector<int> offSoleLandmarks; ///< refused for these (landmarksOffTheSole); empty otherwise
     FootMeasurements measurements; ///< all absent unless ok
     vtkIdType farPointCount = 0; ///< stray scan points left out of the scan-based values
 };
@@ -99,8 +113,9 @@ struct FootMeasurementResult {
 /// Refused (ok false, a message, nothing measured) for a frame or a placed
 /// landmark that is not finite or lies beyond geom::kMaxCoordinateMm, and for
 /// a scan with a point that is not finite or whose near points are not
-/// usable (geom::pointsUsable). The girth search takes at most 76 sections.
-/// Any thread; the scan is only read.
+/// usable (geom::pointsUsable), and for required landmarks off the sole
+/// (landmarksOffTheSole on the near points; `offSoleLandmarks` names them). The girth search takes at most 76
+/// sections. Any thread; the scan is only read.
 FootMeasurementResult computeFootMeasurements(
     const FootLandmarkSnapshot& snapshot, const FootFrame& frame, vtkPolyData* polyData);
 

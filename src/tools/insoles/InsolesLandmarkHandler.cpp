@@ -3,6 +3,7 @@
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
 #include "core/ToolEvents.h"
+#include "scene/GeometryInputChecks.h"
 #include "scene/Lang.h"
 #include "scene/Mesh.h"
 #include "scene/MeshLookup.h"
@@ -291,7 +292,8 @@ void InsolesLandmarkHandler::publishMeasurements()
             event.measurements = measured.measurements;
             event.suggestions = insoles::suggestInsoleValues(snapshot, *frame, event.measurements);
         } else {
-            event.message = trText("ins_meas_refused");
+            event.message
+                = trText(measured.offSoleLandmarks.empty() ? "ins_meas_refused" : "ins_lm_off_sole");
         }
     } else {
         event.message = trText("ins_meas_need_required");
@@ -532,9 +534,17 @@ void InsolesLandmarkHandler::align()
         publishAlignState(trText("ort_afo_align_collinear"));
         return;
     }
+    const auto frame = store->footFrame();
+    // A pick on the top of the foot tilts the plantar plane or turns the foot
+    // over; the alignment would put that on the floor without a word.
+    if (frame
+        && !insoles::landmarksOffTheSole(store->snapshot(), *frame, geom::withoutFarPoints(polyData).mesh)
+                .empty()) {
+        publishAlignState(trText("ins_lm_off_sole"));
+        return;
+    }
 
     std::string message = trText("ins_lm_aligned");
-    const auto frame = store->footFrame();
     if (frame && insoles::frameIndicatesLeftFoot(*frame) != (store->footSide() == 1))
         message += " " + trText("ins_lm_side_warning");
     if (insoles::distanceToLandmarkPlane(*heel, *first, *fifth, centroid) < 5.0)

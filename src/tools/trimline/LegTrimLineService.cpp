@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -27,7 +28,32 @@ struct LegFrame {
     geom::vec3::Vec3 side {0, 0, 0};
     double minHeight = 1e30;
     double maxHeight = -1e30;
+    /// Highest point height per kRayStepDeg sector around the centre
+    /// (sector k from k * step degrees, 0 = front, 90 = side as the trace
+    /// turns); -1e30 where the sector holds no point.
+    std::vector<double> sectorTop;
 };
+
+int sectorOf(double degrees)
+{
+    const int sectors = static_cast<int>(std::lround(360.0 / kRayStepDeg));
+    const int k = static_cast<int>(std::floor(degrees / kRayStepDeg));
+    return ((k % sectors) + sectors) % sectors;
+}
+
+/// Where the surface ends above at `degrees`: the lowest top of the sector and
+/// its two neighbours, so a rim that falls steeply is not overshot; the mesh's
+/// top where the sectors hold no point.
+double localTop(const LegFrame& f, double degrees)
+{
+    double top = 1e30;
+    for (int d = -1; d <= 1; ++d) {
+        const double t = f.sectorTop[static_cast<std::size_t>(sectorOf(degrees + d * kRayStepDeg))];
+        if (t > -1e29)
+            top = std::min(top, t);
+    }
+    return top < 1e29 ? top : f.maxHeight;
+}
 
 LegFrame legFrameOf(vtkPolyData* mesh, const std::array<double, 3>& reference)
 {
@@ -46,10 +72,19 @@ LegFrame legFrameOf(vtkPolyData* mesh, const std::array<double, 3>& reference)
     if (dot(front, front) >= 0.5)
         f.front = front;
     f.side = normalized(cross(f.front, {0, 0, 1}));
+    f.sectorTop.assign(static_cast<std::size_t>(std::lround(360.0 / kRayStepDeg)), -1e30);
     for (vtkIdType i = 0; i < n; ++i) {
-        const double z = mesh->GetPoint(i)[2] - f.centre[2];
+        Vec3 p;
+        mesh->GetPoint(i, p.data());
+        const Vec3 rel = sub(p, f.centre);
+        const double z = rel[2];
         f.minHeight = std::min(f.minHeight, z);
         f.maxHeight = std::max(f.maxHeight, z);
+        // The trace turns from the front (0 degrees) towards the side axis.
+        const double degrees
+            = std::atan2(dot(rel, f.side), dot(rel, f.front)) * 180.0 / 3.14159265358979323846;
+        double& top = f.sectorTop[static_cast<std::size_t>(sectorOf(degrees))];
+        top = std::max(top, z);
     }
     return f;
 }
@@ -94,8 +129,12 @@ LegTrimLineResult legTrimLine(
         {220.0, base + params.backHeight - params.backDip},
         {270.0, base + params.sideHeight},
     };
-    const double low = f.minHeight + kHeightMarginMm, high = f.maxHeight - kHeightMarginMm;
+    // Each ray stays below the surface's own top at its angle: an oblique
+    // rim is lower on one side than the mesh's top, and a ray above it misses,
+    // leaving a point in the air that the crop then cuts into slivers.
+    const double low = f.minHeight + kHeightMarginMm;
     const auto heightAt = [&](double degrees) {
+        const double high = std::max(low, localTop(f, degrees) - kHeightMarginMm);
         const double h = geom::interpolateAngularProfile(profile, degrees);
         return h < low ? low : (h > high ? high : h);
     };

@@ -39,7 +39,8 @@ public:
     /// `mesh`: the leg in millimetres, +Z along the leg pointing proximally;
     /// may be null. The line's height follows the angle around the leg's
     /// centroid (front toward the reference, sides higher, back lower with two
-    /// posterolateral dips), clamped 6 mm inside the mesh's height range; it
+    /// posterolateral dips), clamped 6 mm inside the mesh's height range and
+    /// 6 mm below the surface's own top at each angle (an oblique rim); it
     /// is traced with 120 rays, relaxed on the surface (blend 0.5) and
     /// resampled by arc length from the front sample toward the side axis
     /// front x up. The scan's far points (a stray scanner vertex;

@@ -91,3 +91,25 @@ TEST_F(DensifyToolTest, UnchangedResultIsNeitherAppliedNorRecorded)
     EXPECT_TRUE(s.commands.undoStack().empty());
     EXPECT_EQ(s.scan()->polyData.Get(), before);
 }
+
+// A 0.5 mm scan under the 1.2 mm target of the import panel: nothing is
+// decimated, applied or recorded, and the panel is told why.
+TEST_F(DensifyToolTest, AScanFinerThanTheTargetIsLeftAloneWithANote)
+{
+    s.setScan(testsupport::MeshFactory::flatGrid(40, 40, 0.5));
+    const auto original = pointsOf(s.scan()->polyData);
+    densify({0, 1.2, 0});
+
+    EXPECT_EQ(s.recorder.labels(), (Labels {"busy", "density", "busy"}));
+    const DensifyBusyEvent done = s.recorder.all<DensifyBusyEvent>().back();
+    EXPECT_FALSE(done.succeeded);
+    EXPECT_EQ(done.noteKey, "densify_already_fine");
+    EXPECT_TRUE(s.commands.undoStack().empty());
+    EXPECT_EQ(pointsOf(s.scan()->polyData), original);
+
+    s.recorder.clear();
+    s.setScan(testsupport::MeshFactory::flatGrid(10, 10, 2.0));
+    densify({0, 1.2, 0});
+    EXPECT_TRUE(s.recorder.all<DensifyBusyEvent>().back().succeeded);
+    EXPECT_TRUE(s.recorder.all<DensifyBusyEvent>().back().noteKey.empty()) << "a coarse scan is densified";
+}

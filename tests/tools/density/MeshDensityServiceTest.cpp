@@ -11,7 +11,10 @@
 #include <vtkPolyData.h>
 #include <vtkUnsignedCharArray.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -88,7 +91,29 @@ TEST(MeshDensityServiceTest, UnusableInputsMeasureAsFineZeros)
     }
 }
 
-TEST(MeshDensityServiceTest, DensifyResamplesToAreaOverTargetEdgeSquared)
+/// True when every point of `original` is also a point of `result` (within
+/// float rounding): the densified surface kept the scan's own vertices.
+bool keepsEveryPoint(vtkPolyData* original, vtkPolyData* result)
+{
+    std::vector<std::array<double, 3>> kept;
+    for (vtkIdType i = 0; i < result->GetNumberOfPoints(); ++i) {
+        std::array<double, 3> p {};
+        result->GetPoint(i, p.data());
+        kept.push_back(p);
+    }
+    for (vtkIdType i = 0; i < original->GetNumberOfPoints(); ++i) {
+        double p[3];
+        original->GetPoint(i, p);
+        const bool found = std::any_of(kept.begin(), kept.end(), [&](const std::array<double, 3>& q) {
+            return std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]) < 1e-5;
+        });
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+TEST(MeshDensityServiceTest, DensifyOnlyAddsVerticesUpToAreaOverTargetEdgeSquared)
 {
     // 144 mm^2 at 1.2 mm asks for 100 vertices.
     const MeshDensityService service;
@@ -97,25 +122,38 @@ TEST(MeshDensityServiceTest, DensifyResamplesToAreaOverTargetEdgeSquared)
     ASSERT_NE(subdivided, nullptr);
     EXPECT_LE(longestEdge(subdivided), std::sqrt(144.0 / 100.0) + 1e-9);
     EXPECT_GT(subdivided->GetNumberOfPoints(), 60);
-
-    auto fine = MeshFactory::flatGrid(40, 40, 0.3); // 1681 points: decimated toward 100
-    auto decimated = service.densify(fine, 0);
-    ASSERT_NE(decimated, nullptr);
-    EXPECT_LT(decimated->GetNumberOfPoints(), 200);
-    EXPECT_GT(decimated->GetNumberOfPoints(), 50);
-    EXPECT_EQ(fine->GetNumberOfPoints(), 1681); // input untouched
-    EXPECT_EQ(fine->GetPointData()->GetNormals(), nullptr);
+    EXPECT_TRUE(keepsEveryPoint(coarse, subdivided));
+    EXPECT_NEAR(service.measure(subdivided).surfaceArea, 144.0, 1e-6);
+    EXPECT_NEAR(double(service.densifyTargetCount(service.measure(coarse), 0)), 100.0, 1.0); // truncated
+    EXPECT_FALSE(service.finerThanTarget(service.measure(coarse), 0));
 }
 
-TEST(MeshDensityServiceTest, DensifyWithAVertexCountBelowTheMeshDecimates)
+// A scan finer than what densify aims at (0.3 mm edges against 1.2 mm, or
+// more vertices than the count asked for) comes back as it was: densify never
+// decimates.
+TEST(MeshDensityServiceTest, DensifyLeavesAMeshFinerThanTheTargetAlone)
 {
-    MeshDensityService service;
-    service.targetVertexCount = 500;
-    auto mesh = MeshFactory::ellipsoidHead({.targetTriangles = 8000});
-    auto result = service.densify(mesh, 3);
-    ASSERT_NE(result, nullptr);
-    EXPECT_LT(result->GetNumberOfPoints(), 700);
-    EXPECT_NE(result->GetPointData()->GetNormals(), nullptr);
+    struct Case {
+        const char* what;
+        std::int64_t targetVertexCount;
+        int level;
+    };
+    const Case cases[]
+        = {{"edge length", 0, 0}, {"vertex count below the mesh", 500, 0}, {"count with a level", 500, 3}};
+    auto fine = MeshFactory::flatGrid(40, 40, 0.3); // 1681 points on 144 mm^2
+    for (const Case& c : cases) {
+        MeshDensityService service;
+        service.targetVertexCount = c.targetVertexCount;
+        EXPECT_TRUE(service.finerThanTarget(service.measure(fine), c.level)) << c.what;
+        auto result = service.densify(fine, c.level);
+        ASSERT_NE(result, nullptr) << c.what;
+        EXPECT_EQ(result->GetNumberOfPoints(), 1681) << c.what;
+        EXPECT_EQ(result->GetNumberOfCells(), fine->GetNumberOfCells()) << c.what;
+        EXPECT_TRUE(keepsEveryPoint(fine, result)) << c.what;
+    }
+    EXPECT_EQ(fine->GetPointData()->GetNormals(), nullptr); // input untouched
+    MeshDensityService linear;
+    EXPECT_FALSE(linear.finerThanTarget(linear.measure(fine), 1)) << "a linear level always subdivides";
 }
 
 TEST(MeshDensityServiceTest, DensifyLevelSubdividesLinearlyUpToTheCap)

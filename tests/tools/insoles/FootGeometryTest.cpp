@@ -1,4 +1,5 @@
 #include "tools/insoles/FootGeometry.h"
+#include "support/RealScanTraits.h"
 #include "support/SyntheticFoot.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <vtkTransformPolyDataFilter.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -82,6 +84,66 @@ TEST(FootGeometryTest, LandmarkLengthIsAlongTheFootAndArchHeightIsSigned)
     const auto v = insoles::suggestInsoleValues(s, footFrame(), m);
     EXPECT_NEAR(v.metatarsalPadPosition, 180.0 - 8.0, 1e-9); // from the posterior heel point
     EXPECT_FALSE(v.heelCupWidthPresent);
+}
+
+// Picks on the synthetic foot's surface: plantar and dorsal heights of the
+// elliptic tube at the metatarsal heads' |y| = 35.
+constexpr double kMetPlantarZ = 30.0 - 30.0 * 0.62853936105470855; // sqrt(1 - (35/45)^2)
+constexpr double kMetDorsalZ = 30.0 + 30.0 * 0.62853936105470855;
+
+struct PickedFoot {
+    const char* what;
+    FootPoint heel, first, fifth;
+    std::vector<int> offSole; ///< what must be refused
+};
+
+// A pick on the top of the foot tilts the plantar plane: the 250 mm foot read
+// 239 mm with both metatarsal heads picked on the dorsum. Such picks are now
+// refused by name, on the clean fixture and on a noisy, posed scan with a
+// stray vertex, and plantar picks measure the foot within 1 mm.
+TEST(FootGeometryTest, LandmarksOffTheSoleAreRefusedAndPlantarOnesMeasureTheFoot)
+{
+    const PickedFoot cases[] = {
+        {"plantar", {20, 0, 0}, {180, 35, kMetPlantarZ}, {180, -35, kMetPlantarZ}, {}},
+        {"metatarsal heads on the dorsum", {20, 0, 0}, {180, 35, kMetDorsalZ}, {180, -35, kMetDorsalZ},
+            {insoles::FirstMetatarsalHead, insoles::FifthMetatarsalHead}},
+        {"heel on the dorsum", {20, 0, 60}, {180, 35, kMetPlantarZ}, {180, -35, kMetPlantarZ},
+            {insoles::Heel}},
+    };
+    const testsupport::realscan::ScannerPose pose;
+    for (bool scanLike : {false, true}) {
+        auto scan = SyntheticFoot::build();
+        if (scanLike)
+            testsupport::realscan::makeScanLike(scan, 0.2, pose, true);
+        const auto place = [&](const FootPoint& p) { return scanLike ? pose.apply(p) : p; };
+        for (const PickedFoot& c : cases) {
+            FootLandmarkSnapshot s;
+            s.points[insoles::Heel] = place(c.heel);
+            s.points[insoles::FirstMetatarsalHead] = place(c.first);
+            s.points[insoles::FifthMetatarsalHead] = place(c.fifth);
+            s.points[insoles::HeelPosterior] = place({0, 0, 30});
+            s.points[insoles::LongestToe] = place({250, 0, 30});
+            // The store's hint: from the heel towards the bulk of the scan.
+            FootPoint centre {0, 0, 0};
+            for (vtkIdType i = 0; i + 1 < scan->GetNumberOfPoints(); ++i)
+                for (int k = 0; k < 3; ++k)
+                    centre[std::size_t(k)] += scan->GetPoint(i)[k] / double(scan->GetNumberOfPoints() - 1);
+            const FootPoint hint {centre[0] - (*s[insoles::Heel])[0], centre[1] - (*s[insoles::Heel])[1],
+                centre[2] - (*s[insoles::Heel])[2]};
+            const auto frame = insoles::footFrameFromLandmarks(
+                *s[insoles::Heel], *s[insoles::FirstMetatarsalHead], *s[insoles::FifthMetatarsalHead], hint);
+            ASSERT_TRUE(frame) << c.what;
+            const auto r = insoles::computeFootMeasurements(s, *frame, scan);
+            EXPECT_EQ(r.offSoleLandmarks, c.offSole) << c.what << (scanLike ? ", scan-like" : "");
+            EXPECT_EQ(r.ok, c.offSole.empty()) << c.what;
+            if (r.ok) {
+                EXPECT_NEAR(r.measurements.footLength, 250.0, 1.0)
+                    << c.what << (scanLike ? ", scan-like" : "");
+            } else {
+                EXPECT_FALSE(r.measurements.footLengthPresent) << "nothing is measured on a refusal";
+            }
+        }
+    }
 }
 
 TEST(FootGeometryTest, OneMalleolusGivesItsGirthAndTheNarrowestAnkleGirthAboveIt)

@@ -162,6 +162,25 @@ TEST_F(InsolesLandmarkHandlerTest, ClearingReportsAnEmptyStateAndMeasurementsNee
     EXPECT_EQ(shared.back().heel, (std::array<double, 3> {0, 0, 0}));
 }
 
+// Metatarsal heads clicked on the top of the foot: the measurements and the
+// alignment say so instead of measuring a tilted foot or turning it over.
+TEST_F(InsolesLandmarkHandlerTest, HeadsPickedOnTheDorsumAreRefusedByMeasurementAndAlignment)
+{
+    step(true, false);
+    bus.publish(InsolesLandmarkPickRequestedEvent {insoles::Heel});
+    click(kHeelClick);
+    click({180, 30, 55});
+    click({180, -30, 55});
+    ASSERT_TRUE(shared.back().valid);
+    const std::string offSole = Lang::tr("ins_lm_off_sole").toStdString();
+    EXPECT_EQ(measurements.back().message, offSole);
+    EXPECT_FALSE(measurements.back().measurements.footLengthPresent);
+
+    bus.publish(InsolesAlignRequestedEvent {});
+    EXPECT_EQ(states.back().status, offSole);
+    EXPECT_FALSE(store.isAligned());
+}
+
 TEST_F(InsolesLandmarkHandlerTest, MeasurementLinesOnlyInTheMeasurementStep)
 {
     store.setLandmark(insoles::Heel, kHeelClick);

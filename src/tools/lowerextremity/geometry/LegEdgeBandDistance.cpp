@@ -4,11 +4,14 @@
 #include <cmath>
 #include <limits>
 #include <queue>
+#include <unordered_map>
 
 // Surface distance from a rim: exact point-to-polyline distances in the two
 // vertex rings around the rim, then first-order fast marching over the
 // triangles (Kimmel and Sethian, "Computing geodesic paths on manifolds",
-// 1998) with the edge update as fallback for obtuse triangles.
+// 1998). Obtuse corners are split by unfolding the neighbouring triangles, as
+// the paper does; the edge update is the fallback where no triangle gives a
+// candidate.
 
 namespace legedge {
 
@@ -43,43 +46,97 @@ double bandSegmentDistance(const Vec3& q, const Vec3& a, const Vec3& b)
     return bandPointDistance(q, {a[0] + s * ab[0], a[1] + s * ab[1], a[2] + s * ab[2]});
 }
 
-/// Fast-marching candidate for C from the accepted A (distance ta) and B (tb);
-/// negative when the triangle gives none.
-double triangleCandidate(const Vec3& c, const Vec3& a, double ta, const Vec3& b, double tb)
+using Vec2 = std::array<double, 2>;
+
+double dot2(const Vec2& a, const Vec2& b)
 {
-    const double la = bandPointDistance(c, b); // a in the usual notation: |C - B|
-    const double lb = bandPointDistance(c, a); // b: |C - A|
-    if (la <= 1e-12 || lb <= 1e-12)
-        return -1.0;
-    double cosTheta
-        = ((a[0] - c[0]) * (b[0] - c[0]) + (a[1] - c[1]) * (b[1] - c[1]) + (a[2] - c[2]) * (b[2] - c[2]))
-        / (la * lb);
-    cosTheta = std::clamp(cosTheta, -1.0, 1.0);
-    if (cosTheta <= 1e-12)
-        return -1.0;
-    const double sin2 = 1.0 - cosTheta * cosTheta;
-    const double u = tb - ta;
-    const double f = la * la + lb * lb - 2.0 * la * lb * cosTheta;
-    if (f <= 1e-18)
-        return -1.0;
-    const double g = 2.0 * lb * u * (la * cosTheta - lb);
-    const double d = g * g - 4.0 * f * lb * lb * (u * u - la * la * sin2);
-    if (d < 0.0)
-        return -1.0;
-    const double t = (std::sqrt(d) - g) / (2.0 * f);
-    if (!(u < t))
-        return -1.0;
-    const double mid = lb * (t - u) / t;
-    if (la * cosTheta < mid && mid < la / cosTheta)
-        return ta + t;
-    return -1.0;
+    return a[0] * b[0] + a[1] * b[1];
 }
+double cross2(const Vec2& a, const Vec2& b)
+{
+    return a[0] * b[1] - a[1] * b[0];
+}
+
+/// Fast-marching candidate for a vertex C at the origin of a plane from two
+/// accepted vertices P and Q laid out in that plane with distances tp and tq;
+/// negative when they give none. The distance is taken as linear over the
+/// triangle with a unit gradient n (a straight front), which gives
+/// n·P = tp - tc and n·Q = tq - tc, a quadratic in tc. The larger root counts
+/// when the front reaches C from inside the triangle (-n between P and Q) and
+/// after it passed P and Q. This is Kimmel and Sethian's update written with
+/// the gradient, so it holds at any angle of C; above 90° the causality test
+/// rejects what the split of the obtuse corner has to supply.
+double planarCandidate(const Vec2& p, double tp, const Vec2& q, double tq)
+{
+    const double det = cross2(p, q);
+    const double scale = std::hypot(p[0], p[1]) * std::hypot(q[0], q[1]);
+    if (std::abs(det) <= 1e-12 * scale)
+        return -1.0;
+    // n = G·(tp - tc, tq - tc) with G the inverse of the rows P, Q: n = g - tc·h.
+    const auto solve = [&](double u, double w) {
+        return Vec2 {(u * q[1] - w * p[1]) / det, (w * p[0] - u * q[0]) / det};
+    };
+    const Vec2 g = solve(tp, tq);
+    const Vec2 h = solve(1.0, 1.0);
+    const double hh = dot2(h, h), gh = dot2(g, h), gg = dot2(g, g);
+    const double disc = gh * gh - hh * (gg - 1.0);
+    if (hh <= 0.0 || disc < 0.0)
+        return -1.0;
+    const double tc = (gh + std::sqrt(disc)) / hh;
+    const Vec2 back {h[0] * tc - g[0], h[1] * tc - g[1]}; // -n
+    const double alpha = cross2(back, q) / det;
+    const double beta = cross2(p, back) / det;
+    const double slack = 1e-9;
+    if (alpha < -slack || beta < -slack)
+        return -1.0;
+    if (tc < std::max(tp, tq) - slack * (1.0 + tc))
+        return -1.0;
+    return tc;
+}
+
+/// Lays out the corner C of triangle (C, A, B) in its plane: C at the origin,
+/// A on the +x axis, B above it.
+void layOutCorner(const Vec3& c, const Vec3& a, const Vec3& b, Vec2& a2, Vec2& b2)
+{
+    const double ca = bandPointDistance(c, a);
+    const double cb = bandPointDistance(c, b);
+    double cosC = 0.0;
+    if (ca > 1e-12 && cb > 1e-12)
+        cosC = ((a[0] - c[0]) * (b[0] - c[0]) + (a[1] - c[1]) * (b[1] - c[1]) + (a[2] - c[2]) * (b[2] - c[2]))
+            / (ca * cb);
+    cosC = std::clamp(cosC, -1.0, 1.0);
+    a2 = {ca, 0.0};
+    b2 = {cb * cosC, cb * std::sqrt(std::max(0.0, 1.0 - cosC * cosC))};
+}
+
+/// Most triangles crossed while looking for the vertex that splits an obtuse
+/// corner; a few suffice on scan meshes, the bound keeps slivers cheap.
+constexpr int kMaxUnfoldSteps = 8;
+
+/// A vertex unfolded into the plane of an obtuse corner C (at the origin),
+/// within 90° of both of its edges: (C, A, D') and (C, D', B) then have
+/// corners of at most 90° at C.
+struct SplitVertex {
+    int vertex = -1;
+    Vec2 at {0.0, 0.0};
+};
+
+/// An obtuse corner waiting for its split vertex to be accepted.
+struct PendingSplit {
+    int corner;
+    int a;
+    int b;
+    Vec2 a2;
+    Vec2 b2;
+    Vec2 d2;
+};
 
 struct Marcher {
     const VertexTriangles& adj;
     std::vector<double>& distance;
     std::vector<unsigned char> state;
     MinHeap heap;
+    std::unordered_map<int, std::vector<PendingSplit>> pending; ///< by split vertex
 
     const MeshView& view() const { return adj.view; }
 
@@ -88,6 +145,34 @@ struct Marcher {
         distance[v] = d;
         state[v] = kConsidered;
         heap.push({d, v});
+    }
+
+    /// Straight distances of the vertices in the two rings around a point
+    /// seed: a front from a point is round, which the triangle update of a
+    /// straight front only approaches a few edges away from it.
+    void seedField(int seed)
+    {
+        const Vec3 ps = view().point(seed);
+        std::vector<int> front {seed};
+        for (int ring = 0; ring < 2; ++ring) {
+            std::vector<int> next;
+            for (int f : front) {
+                for (int o = adj.offsets[f]; o < adj.offsets[f + 1]; ++o) {
+                    const int* tri = view().triangles + 3 * adj.triangleIds[o];
+                    for (int c = 0; c < 3; ++c) {
+                        const int q = tri[c];
+                        if (!view().validId(q))
+                            continue;
+                        const double d = bandPointDistance(view().point(q), ps);
+                        if (d < distance[q]) {
+                            consider(q, d);
+                            next.push_back(q);
+                        }
+                    }
+                }
+            }
+            front.swap(next);
+        }
     }
 
     /// Exact distances of the vertices around the front to the nearby rim segments.
@@ -130,24 +215,131 @@ struct Marcher {
         }
     }
 
-    void update(int v, int t, int o)
+    /// The triangle other than `from` across edge (p, q); -1 at a boundary
+    /// or a non-manifold edge.
+    int across(int p, int q, int from) const
+    {
+        int found = -1;
+        for (int o = adj.offsets[p]; o < adj.offsets[p + 1]; ++o) {
+            const int t = adj.triangleIds[o];
+            const int* tri = view().triangles + 3 * t;
+            if (t == from || (tri[0] != q && tri[1] != q && tri[2] != q))
+                continue;
+            if (found >= 0)
+                return -1;
+            found = t;
+        }
+        return found;
+    }
+
+    /// Unfolds the triangles beyond edge AB of an obtuse corner C into C's
+    /// plane until a vertex lands within 90° of both CA and CB (Kimmel and
+    /// Sethian's split of obtuse angles). The walk follows the wedge of
+    /// allowed directions: a vertex that lands on A's side of it replaces A's
+    /// end of the crossed edge, otherwise B's end. Gives no vertex at a
+    /// boundary, a non-manifold edge or after kMaxUnfoldSteps triangles.
+    SplitVertex splitObtuse(int c, int a, int b, int triangle, const Vec2& a2, const Vec2& b2) const
+    {
+        const Vec2 middle {a2[0] / std::hypot(a2[0], a2[1]) + b2[0] / std::hypot(b2[0], b2[1]),
+            a2[1] / std::hypot(a2[0], a2[1]) + b2[1] / std::hypot(b2[0], b2[1])};
+        int p = a, q = b, from = triangle;
+        Vec2 p2 = a2, q2 = b2, behind {0.0, 0.0};
+        for (int step = 0; step < kMaxUnfoldSteps; ++step) {
+            const int next = across(p, q, from);
+            if (next < 0)
+                return {};
+            const int* tri = view().triangles + 3 * next;
+            int r = -1;
+            for (int k = 0; k < 3; ++k) {
+                if (tri[k] != p && tri[k] != q)
+                    r = tri[k];
+            }
+            if (!view().validId(r) || r == c)
+                return {};
+            const Vec3 pr = view().point(r);
+            const double dp = bandPointDistance(pr, view().point(p));
+            const double dq = bandPointDistance(pr, view().point(q));
+            const Vec2 e {q2[0] - p2[0], q2[1] - p2[1]};
+            const double len = std::hypot(e[0], e[1]);
+            if (len <= 1e-12)
+                return {};
+            const Vec2 ex {e[0] / len, e[1] / len};
+            Vec2 ny {-ex[1], ex[0]};
+            if (dot2({behind[0] - p2[0], behind[1] - p2[1]}, ny) > 0.0)
+                ny = {-ny[0], -ny[1]};
+            const double x = (dp * dp - dq * dq + len * len) / (2.0 * len);
+            const double y = std::sqrt(std::max(0.0, dp * dp - x * x));
+            const Vec2 r2 {p2[0] + x * ex[0] + y * ny[0], p2[1] + x * ex[1] + y * ny[1]};
+            if (dot2(r2, a2) >= 0.0 && dot2(r2, b2) >= 0.0)
+                return {r, r2};
+            // A lies clockwise of the middle direction (B above A).
+            if (cross2(middle, r2) < 0.0) {
+                behind = p2;
+                p = r;
+                p2 = r2;
+            } else {
+                behind = q2;
+                q = r;
+                q2 = r2;
+            }
+            from = next;
+        }
+        return {};
+    }
+
+    double pairCandidate(int p, const Vec2& p2, int q, const Vec2& q2) const
+    {
+        if (state[p] != kAccepted || state[q] != kAccepted)
+            return -1.0;
+        return planarCandidate(p2, distance[p], q2, distance[q]);
+    }
+
+    void lower(int t, double candidate)
+    {
+        if (candidate >= 0.0 && candidate < distance[t])
+            consider(t, candidate);
+    }
+
+    /// Updates t after v was accepted, from the edge v-t and from triangle
+    /// (t, v, o); an obtuse corner at t is split by an unfolded vertex.
+    void update(int v, int t, int o, int triangle)
     {
         if (!view().validId(t) || state[t] == kAccepted)
             return;
         const Vec3 pt = view().point(t);
-        const Vec3 pv = view().point(v);
-        double candidate = distance[v] + bandPointDistance(pt, pv);
-        if (view().validId(o) && state[o] == kAccepted) {
-            const bool vFirst = distance[v] <= distance[o];
-            const int a = vFirst ? v : o;
-            const int b = vFirst ? o : v;
-            const double tri
-                = triangleCandidate(pt, view().point(a), distance[a], view().point(b), distance[b]);
-            if (tri >= 0.0)
-                candidate = std::min(candidate, tri);
+        lower(t, distance[v] + bandPointDistance(pt, view().point(v)));
+        if (!view().validId(o) || o == t)
+            return;
+        Vec2 v2, o2;
+        layOutCorner(pt, view().point(v), view().point(o), v2, o2);
+        if (state[o] == kAccepted)
+            lower(t, planarCandidate(v2, distance[v], o2, distance[o]));
+        if (dot2(v2, o2) >= -1e-9 * std::hypot(v2[0], v2[1]) * std::hypot(o2[0], o2[1]))
+            return;
+        const SplitVertex split = splitObtuse(t, v, o, triangle, v2, o2);
+        if (split.vertex < 0)
+            return;
+        if (state[split.vertex] != kAccepted) {
+            pending[split.vertex].push_back({t, v, o, v2, o2, split.at});
+            return;
         }
-        if (candidate < distance[t])
-            consider(t, candidate);
+        lower(t, pairCandidate(v, v2, split.vertex, split.at));
+        lower(t, pairCandidate(split.vertex, split.at, o, o2));
+    }
+
+    /// Obtuse corners whose split vertex d has just been accepted.
+    void releasePending(int d)
+    {
+        const auto found = pending.find(d);
+        if (found == pending.end())
+            return;
+        for (const PendingSplit& s : found->second) {
+            if (state[s.corner] == kAccepted)
+                continue;
+            lower(s.corner, pairCandidate(s.a, s.a2, d, s.d2));
+            lower(s.corner, pairCandidate(d, s.d2, s.b, s.b2));
+        }
+        pending.erase(found);
     }
 
     void propagate(std::vector<int>& accepted, double limit)
@@ -172,9 +364,10 @@ struct Marcher {
                 }
                 if (n < 2 || others[0] == v || others[1] == v)
                     continue;
-                update(v, others[0], others[1]);
-                update(v, others[1], others[0]);
+                update(v, others[0], others[1], adj.triangleIds[o]);
+                update(v, others[1], others[0], adj.triangleIds[o]);
             }
+            releasePending(v);
         }
     }
 };
@@ -227,7 +420,8 @@ void computeBandDistances(const VertexTriangles& adjacency, const RimSelection& 
         return;
     const MeshView& view = adjacency.view;
     distance.assign(std::size_t(view.pointCount), std::numeric_limits<double>::infinity());
-    Marcher marcher {adjacency, distance, std::vector<unsigned char>(std::size_t(view.pointCount), kFar), {}};
+    Marcher marcher {
+        adjacency, distance, std::vector<unsigned char>(std::size_t(view.pointCount), kFar), {}, {}};
 
     std::vector<int> curve;
     for (int v : selection.rimIds) {
@@ -243,6 +437,10 @@ void computeBandDistances(const VertexTriangles& adjacency, const RimSelection& 
     }
     if (!marcher.heap.empty() && curve.size() >= 2)
         marcher.nearField(curve, selection.closed);
+    for (int v : selection.extraSeeds) {
+        if (view.validId(v))
+            marcher.seedField(v);
+    }
     marcher.propagate(accepted, limit);
     for (int v = 0; v < view.pointCount; ++v) {
         if (marcher.state[v] != kAccepted)

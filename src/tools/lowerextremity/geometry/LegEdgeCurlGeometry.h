@@ -61,8 +61,12 @@ struct RimSelection {
 };
 
 /// Surface distance from the rim (and the extra seeds) to every vertex up to
-/// `limit` mm: fast marching over the triangles, started with exact
-/// point-to-polyline distances in the two vertex rings around the rim.
+/// `limit` mm: first-order fast marching over the triangles, obtuse corners
+/// split by unfolding their neighbours (Kimmel and Sethian), started with
+/// exact point-to-polyline distances in the two vertex rings around the rim
+/// and straight distances in the two rings around each extra seed. Within
+/// 0.1 mm of the geodesic distance at 2 mm edges within 12 mm of a slanted
+/// cylinder rim; about 2x an edge-only update in time.
 /// `distance` gets one entry per vertex (+infinity where the propagation did
 /// not reach or stopped); `accepted` the vertices in the order their
 /// distances were fixed (non-decreasing, seeds first). Does nothing beyond

@@ -174,6 +174,11 @@ void ImportTool::setupUi()
                                           " border-radius: 11px; border: 2px solid white;"));
     m_badge->hide();
     layout->addWidget(m_densifyButton);
+    m_densifyNote = new QLabel(this);
+    m_densifyNote->setWordWrap(true);
+    m_densifyNote->setStyleSheet(QStringLiteral("font-size: 12px; color: #475569; padding: 2px 0;"));
+    m_densifyNote->hide();
+    layout->addWidget(m_densifyNote);
 
     m_remesh = new UniformRemeshComponent(this);
     m_remesh->setObjectName(QStringLiteral("tutorial.import.uniformRemeshGroup"));
@@ -410,9 +415,11 @@ void ImportTool::setFileButtonsEnabled(bool enabled)
     m_manualCleanup->setEnabled(enabled);
 }
 
-void ImportTool::setDensifyBusy(bool busy, bool applied)
+void ImportTool::setDensifyBusy(bool busy, bool applied, const QString& note)
 {
     m_densifyBusy = busy;
+    m_densifyNote->setText(note);
+    m_densifyNote->setVisible(!busy && !applied && !note.isEmpty());
     if (busy) {
         m_densifyButton->setEnabled(false);
         m_densifyButton->setText(Lang::tr("densify_busy"));

@@ -30,7 +30,9 @@ public:
     void setUnitScaleState(double appliedFactor, double autoFactor, double longestExtentMm);
     /// Level 0 not measured, 1 low, 2 moderate, 3 fine; a count below 1 keeps the stored count.
     void setMeshDensity(int level, qlonglong vertexCount, double spacingMm);
-    void setDensifyBusy(bool busy, bool applied);
+    /// A job ended unapplied with a non-empty `note` shows it under the
+    /// button until the next job starts.
+    void setDensifyBusy(bool busy, bool applied, const QString& note = {});
     void setFillHolesBusy(bool busy);
     /// Percent clamped to 0..100; an empty message keeps the status text.
     void setFillHolesProgress(int percent, const QString& message);
@@ -100,6 +102,7 @@ private:
     QList<QPushButton*> m_unitButtons;
     QPushButton* m_unitUndo = nullptr;
     QLabel* m_lowWarning = nullptr;
+    QLabel* m_densifyNote = nullptr; ///< why the last densify changed nothing
     QLabel* m_currentVertices = nullptr;
     QLabel* m_targetLabel = nullptr;
     QSlider* m_densifySlider = nullptr;

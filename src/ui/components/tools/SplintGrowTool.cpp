@@ -66,6 +66,11 @@ void SplintGrowTool::setupUi()
     unitGroup_->addButton(percentButton_, 1);
     groupLayout->addLayout(unitRow);
 
+    // Millimetres here are the growth of the mean distance from the centre,
+    // which a clinician would otherwise read as a wall offset.
+    scaleNote_ = makeCaptionLabel(Lang::tr("splint_grow_scale_note"), group);
+    scaleNote_->setWordWrap(true);
+    groupLayout->addWidget(scaleNote_);
     groupLayout->addWidget(new QLabel(Lang::tr("splint_grow_amount_label"), group));
 
     auto* amountRow = new QHBoxLayout();
@@ -139,6 +144,7 @@ void SplintGrowTool::applyUnitMode()
 void SplintGrowTool::refreshUnitTexts()
 {
     mmButton_->setText(Lang::tr("splint_grow_unit_mm_btn"));
+    scaleNote_->setText(Lang::tr("splint_grow_scale_note"));
     if (unitMode_ == 0)
         amountBox_->setToolTip(
             Lang::tr("splint_grow_amount_tooltip_mm_fmt")

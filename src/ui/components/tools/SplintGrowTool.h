@@ -53,6 +53,7 @@ private:
     LengthSpinBox* amountBox_ = nullptr;
     QPushButton* resetButton_ = nullptr;
     QPushButton* applyButton_ = nullptr;
+    QLabel* scaleNote_ = nullptr; ///< says the grow is a scale, not an offset
     QLabel* statusLabel_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     int unitMode_ = 0;

@@ -2,9 +2,11 @@
 #include "tools/lowerextremity/geometry/LegEdgeCurlDeformation.h"
 
 #include "../LegEdgeFixtures.h"
+#include "support/RealScanTraits.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -72,6 +74,178 @@ TEST(LegEdgeBandDistance, LimitsAndDegenerateInput)
     ASSERT_TRUE(buildVertexTriangles(broken.view(), adjBroken));
     EXPECT_DOUBLE_EQ(adjBroken.meanEdgeLength, adj.meanEdgeLength);
     EXPECT_EQ(adjBroken.offsets[1] - adjBroken.offsets[0], adj.offsets[1] - adj.offsets[0] + 1);
+}
+
+/// Open cylinder of radius 40 mm whose rim runs at z = 150 + 30·cos θ; rows
+/// follow the rim every `step` mm downwards, so the quads are sheared by the
+/// rim's slope (up to 37°) and half their triangles are obtuse. Ring 0 is the
+/// rim, vertex (ring r, column s) has id r * columns + s.
+struct SlantedRimCylinder {
+    static constexpr double radius = 40.0;
+    int columns = 0;
+    legedgetest::TriMesh mesh;
+    std::vector<int> rim;
+
+    static double rimHeight(double theta) { return 150.0 + 30.0 * std::cos(theta); }
+
+    SlantedRimCylinder(int columnCount, int rings, double step)
+        : columns(columnCount)
+    {
+        for (int r = 0; r <= rings; ++r)
+            for (int s = 0; s < columns; ++s) {
+                const double theta = 2.0 * kPi * s / columns;
+                mesh.add(radius * std::cos(theta), radius * std::sin(theta), rimHeight(theta) - r * step);
+            }
+        for (int r = 0; r < rings; ++r)
+            for (int s = 0; s < columns; ++s) {
+                const int a = r * columns + s, b = r * columns + (s + 1) % columns;
+                mesh.tri(a, b + columns, b);
+                mesh.tri(a, a + columns, b + columns);
+            }
+        for (int s = 0; s < columns; ++s)
+            rim.push_back(s);
+    }
+
+    /// Distance in the unrolled plane (arc length Rθ, height z) to the rim
+    /// curve: the geodesic distance on the cylinder.
+    double exactDistance(int id) const
+    {
+        const double theta0 = 2.0 * kPi * (id % columns) / columns;
+        const double z0 = mesh.points[3 * id + 2];
+        const auto at = [&](double theta) {
+            const double du = radius * (theta - theta0), dz = z0 - rimHeight(theta);
+            return std::sqrt(du * du + dz * dz);
+        };
+        const double window = 60.0 / radius;
+        const int samples = 600;
+        int best = 0;
+        for (int k = 1; k <= samples; ++k) {
+            if (at(theta0 - window + 2.0 * window * k / samples)
+                < at(theta0 - window + 2.0 * window * best / samples))
+                best = k;
+        }
+        double lo = theta0 - window + 2.0 * window * (best - 1) / samples;
+        double hi = theta0 - window + 2.0 * window * (best + 1) / samples;
+        for (int it = 0; it < 60; ++it) {
+            const double m1 = lo + (hi - lo) / 3.0, m2 = hi - (hi - lo) / 3.0;
+            if (at(m1) < at(m2))
+                hi = m2;
+            else
+                lo = m1;
+        }
+        return at(0.5 * (lo + hi));
+    }
+};
+
+struct BandError {
+    double maxAbs = 0.0; ///< mm
+    double maxRel = 0.0; ///< fraction of the exact distance
+};
+
+/// Largest error of the band distance from a slanted rim over the vertices
+/// whose exact distance lies in (2 mm, `within` mm].
+BandError slantedRimError(int columns, double step, double within)
+{
+    const SlantedRimCylinder cyl(columns, int(std::ceil((within + 35.0) / step)), step);
+    VertexTriangles adj;
+    EXPECT_TRUE(buildVertexTriangles(cyl.mesh.view(), adj));
+    std::vector<double> distance;
+    std::vector<int> accepted;
+    computeBandDistances(adj, {cyl.rim, true, {}}, distance, accepted, within + 10.0);
+    BandError error;
+    for (int v = 0; v < int(distance.size()); ++v) {
+        const double exact = cyl.exactDistance(v);
+        if (exact <= 2.0 || exact > within)
+            continue;
+        error.maxAbs = std::max(error.maxAbs, std::abs(distance[v] - exact));
+        error.maxRel = std::max(error.maxRel, std::abs(distance[v] - exact) / exact);
+    }
+    return error;
+}
+
+TEST(LegEdgeBandDistance, SlantedRimMatchesTheUnrolledCylinder)
+{
+    // About 2 mm and 1 mm edges, as on a decimated and a full-resolution scan.
+    const BandError coarse = slantedRimError(126, 2.0, 30.0);
+    const BandError fine = slantedRimError(251, 1.0, 30.0);
+    const BandError fineBand = slantedRimError(251, 1.0, 12.0);
+    // First-order fast marching: below a tenth of a millimetre at 2 mm edges
+    // within 12 mm (an edge-only update was 2 mm off), halving with the edge.
+    EXPECT_LT(coarse.maxAbs, 0.3) << "rel " << coarse.maxRel;
+    EXPECT_LT(fine.maxAbs, 0.7 * coarse.maxAbs) << "coarse " << coarse.maxAbs << " fine " << fine.maxAbs;
+    EXPECT_LT(fineBand.maxAbs, 0.1) << "within the default 12 mm band";
+    EXPECT_LT(fine.maxRel, 0.01);
+}
+
+// What a scan adds: 0.2 mm noise per axis, the scanner's pose and a vertex
+// in the air. The noisy surface itself is a little longer than the cylinder,
+// so the band is held to the cylinder's distance on average and loosely at
+// the worst (an edge-only update was 5.6 % long on average, 7.3 mm at worst).
+TEST(LegEdgeBandDistance, NoisyPosedScanStaysCloseAndLeavesTheStrayVertexOut)
+{
+    SlantedRimCylinder cyl(126, 23, 2.0);
+    std::vector<double> exact(cyl.mesh.points.size() / 3);
+    for (std::size_t v = 0; v < exact.size(); ++v)
+        exact[v] = cyl.exactDistance(int(v));
+    testsupport::realscan::addNoise(cyl.mesh.points, 0.2);
+    const auto flat = cyl.mesh;
+    testsupport::realscan::applyPose(cyl.mesh.points, {});
+    const int stray = testsupport::realscan::addStrayVertex(cyl.mesh.points);
+
+    const auto band = [&](const legedgetest::TriMesh& mesh, std::vector<double>& distance) {
+        VertexTriangles adj;
+        ASSERT_TRUE(buildVertexTriangles(mesh.view(), adj));
+        std::vector<int> accepted;
+        computeBandDistances(adj, {cyl.rim, true, {}}, distance, accepted, 40.0);
+    };
+    std::vector<double> posed, unposed;
+    band(cyl.mesh, posed);
+    band(flat, unposed);
+    EXPECT_TRUE(std::isinf(posed[std::size_t(stray)]));
+    double worst = 0.0, meanRel = 0.0, poseGap = 0.0;
+    int counted = 0;
+    for (std::size_t v = 0; v < exact.size(); ++v) {
+        if (exact[v] <= 2.0 || exact[v] > 30.0)
+            continue;
+        ASSERT_TRUE(std::isfinite(posed[v])) << v;
+        worst = std::max(worst, std::abs(posed[v] - exact[v]));
+        meanRel += (posed[v] - exact[v]) / exact[v];
+        poseGap = std::max(poseGap, std::abs(posed[v] - unposed[v]));
+        ++counted;
+    }
+    meanRel /= counted;
+    EXPECT_LT(std::abs(meanRel), 0.01);
+    EXPECT_LT(worst, 1.5) << "a few noise amplitudes at most";
+    EXPECT_LT(poseGap, 1e-6) << "the pose changes nothing";
+}
+
+TEST(LegEdgeBandDistance, PointSourceIsRoundAcrossTheDiagonals)
+{
+    // The grid's triangles share the (1, 1) diagonal; the (1, -1) diagonal is
+    // the direction an edge-only update overestimates by √2.
+    const int n = 40, centre = (n / 2) * (n + 1) + n / 2;
+    const auto grid = flatGrid(n, n, 1.0);
+    VertexTriangles adj;
+    ASSERT_TRUE(buildVertexTriangles(grid.view(), adj));
+    std::vector<double> distance;
+    std::vector<int> accepted;
+    computeBandDistances(adj, {{}, true, {centre}}, distance, accepted, 30.0);
+    double worstNear = 0.0, worstFar = 0.0;
+    for (int v = 0; v < int(distance.size()); ++v) {
+        const double dx = grid.points[3 * v] - n / 2, dy = grid.points[3 * v + 1] - n / 2;
+        const double exact = std::hypot(dx, dy);
+        if (exact < 3.0 || exact > 18.0)
+            continue;
+        double& worst = exact < 10.0 ? worstNear : worstFar;
+        worst = std::max(worst, std::abs(distance[v] - exact) / exact);
+    }
+    // A straight-front update approaches a round front to first order: the
+    // worst is the anti-diagonal, 8 % three edges out, 5.6 % at 10 mm and
+    // falling (an edge-only update is 41 % off there).
+    EXPECT_LT(worstNear, 0.09);
+    EXPECT_LT(worstFar, 0.06) << "from 10 mm on, every direction";
+    for (std::size_t i = 1; i < accepted.size(); ++i)
+        ASSERT_LE(distance[accepted[i - 1]], distance[accepted[i]]);
 }
 
 TEST(LegEdgeRims, OpenTubeHasOneRimAndClosedTubeNone)

@@ -152,6 +152,21 @@ TEST_F(ImportToolTest, LowDensityWarnsUntilTheAppliedLookAndFollowsTheUnit)
     EXPECT_TRUE(current->text().contains("in/vertex")) << current->text().toStdString();
 }
 
+TEST_F(ImportToolTest, ADensifyThatChangedNothingShowsItsNoteUntilTheNextRun)
+{
+    QPushButton* densify = named("tutorial.import.densifyButton");
+    tool.setDensifyBusy(true, false);
+    tool.setDensifyBusy(false, false, "already fine");
+    QLabel* note = labelStartingWith("already fine");
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_EQ(densify->text(), "Apply Densify") << "nothing claims to be applied";
+    tool.setDensifyBusy(true, false);
+    EXPECT_TRUE(note->isHidden());
+    tool.setDensifyBusy(false, true, "already fine");
+    EXPECT_TRUE(note->isHidden()) << "an applied densify shows no note";
+}
+
 TEST_F(ImportToolTest, HoleFillingStatesAndTexts)
 {
     QPushButton* cleanup = named("tutorial.import.manualCleanupButton");

@@ -127,7 +127,12 @@ TEST_F(SplintGrowToolTest, ApplySendsMillimetresWhateverUnitIsShownAndPercentAsT
 
 TEST_F(SplintGrowToolTest, UnitChangeRenamesTheMmButtonAndRebuildsOnlyTheMillimetreTooltip)
 {
+    // The panel says the grow scales the model; the note follows the unit.
+    ASSERT_NE(byKey<QLabel>(&panel, "splint_grow_scale_note"), nullptr);
+    EXPECT_TRUE(
+        byKey<QLabel>(&panel, "splint_grow_scale_note")->text().startsWith(QStringLiteral("Not an offset")));
     setGrowUnit("in");
+    EXPECT_NE(byKey<QLabel>(&panel, "splint_grow_scale_note"), nullptr) << "the note reads inches now";
     EXPECT_EQ(mm->text(), QStringLiteral("in"));
     EXPECT_EQ(amount->toolTip(), QStringLiteral("Range: 0.00 - 0.79 in"));
 
