@@ -83,9 +83,11 @@ void returnFreedHeapToTheSystem()
 // them keeps the pages held. Measured with benchmarks/ortivex_workspace_memory
 // (300k head, Head Analysis opened, worked and closed four times): 426, 473,
 // 507, 521 MB after the closes with the moving threshold (welcome page 369),
-// 391, 399, 408, 405 MB with a fixed 1 MiB one (welcome page 355). A fixed
-// threshold also stops the trim threshold moving; both stay as glibc sets them
-// when the operator tunes malloc through GLIBC_TUNABLES.
+// 391, 399, 408, 405 MB with a fixed 1 MiB one (welcome page 355). Capping the
+// arenas at 4 as well measured the same (388 to 406 MB over five closes), so
+// their number is left to glibc. A fixed threshold also stops the trim
+// threshold moving; both stay as glibc sets them when the operator tunes
+// malloc through GLIBC_TUNABLES.
 void keepLargeBuffersInTheirOwnMappings()
 {
 #ifdef __GLIBC__
