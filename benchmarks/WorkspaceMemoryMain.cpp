@@ -201,16 +201,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the welcome page did not come up\n");
         return 2;
     }
-    program.settle(1000);
-    const double welcome = residentMegabytes();
-    std::printf("welcome page: %.0f MB, idle CPU %.1f %% of a core; %s\n", welcome, idleCpuPercent(3000),
-        heapSummary().c_str());
-
+    // The scans this program hands to the workspaces live through the run:
+    // made before the welcome page is measured, they count in every figure.
     MeshFactory::EllipsoidParams headParams;
     headParams.targetTriangles = headTriangles;
     headParams.noiseMm = 0.3;
     const auto head = MeshFactory::ellipsoidHead(headParams);
     const auto leg = MeshFactory::taperedLegWithFoot();
+    program.settle(1000);
+    const double welcome = residentMegabytes();
+    std::printf("welcome page: %.0f MB, idle CPU %.1f %% of a core; %s\n", welcome, idleCpuPercent(3000),
+        heapSummary().c_str());
+
     const std::vector<Workspace> workspaces = {
         {"Head Socket Analyses", "", false},
         {"Head Socket Design", "", false},
