@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -58,6 +59,28 @@ double residentMegabytes(bool trim = true)
         if (line.rfind("VmRSS:", 0) == 0)
             return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
     return 0.0;
+}
+
+/// What glibc's heap holds: the bytes in use, the free bytes it keeps in its
+/// arenas (what fragmentation costs), the bytes in mmapped blocks and the
+/// number of arenas (one per thread that allocated, up to glibc's limit).
+std::string heapSummary()
+{
+    const struct mallinfo2 info = mallinfo2();
+    char* text = nullptr;
+    std::size_t size = 0;
+    int arenas = 0;
+    if (FILE* stream = open_memstream(&text, &size)) {
+        malloc_info(0, stream);
+        std::fclose(stream);
+        for (const char* at = text; (at = std::strstr(at, "<heap nr=")) != nullptr; ++at)
+            ++arenas;
+        std::free(text);
+    }
+    char line[160];
+    std::snprintf(line, sizeof line, "heap %.0f MB in use, %.0f MB free in %d arenas, %.0f MB mmapped",
+        info.uordblks / 1048576.0, info.fordblks / 1048576.0, arenas, info.hblkhd / 1048576.0);
+    return line;
 }
 
 double cpuSeconds()
@@ -178,15 +201,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the welcome page did not come up\n");
         return 2;
     }
-    program.settle(1000);
-    const double welcome = residentMegabytes();
-    std::printf("welcome page: %.0f MB, idle CPU %.1f %% of a core\n", welcome, idleCpuPercent(3000));
-
+    // The scans this program hands to the workspaces live through the run:
+    // made before the welcome page is measured, they count in every figure.
     MeshFactory::EllipsoidParams headParams;
     headParams.targetTriangles = headTriangles;
     headParams.noiseMm = 0.3;
     const auto head = MeshFactory::ellipsoidHead(headParams);
     const auto leg = MeshFactory::taperedLegWithFoot();
+    program.settle(1000);
+    const double welcome = residentMegabytes();
+    std::printf("welcome page: %.0f MB, idle CPU %.1f %% of a core; %s\n", welcome, idleCpuPercent(3000),
+        heapSummary().c_str());
+
     const std::vector<Workspace> workspaces = {
         {"Head Socket Analyses", "", false},
         {"Head Socket Design", "", false},
@@ -205,8 +231,8 @@ int main(int argc, char** argv)
             const double untrimmed = residentMegabytes(false);
             const double now = residentMegabytes();
             std::printf(
-                "    after close %d: %.0f MB (%+.0f %% of the welcome page), %.0f MB before the trim\n",
-                i + 1, now, 100.0 * (now - welcome) / welcome, untrimmed);
+                "    after close %d: %.0f MB (%+.0f %% of the welcome page), %.0f MB before the trim; %s\n",
+                i + 1, now, 100.0 * (now - welcome) / welcome, untrimmed, heapSummary().c_str());
             std::fflush(stdout);
         }
     }

@@ -74,6 +74,29 @@ void returnFreedHeapToTheSystem()
     malloc_trim(0);
 #endif
 }
+
+// glibc serves a block of 128 KiB or more from its own mapping, returned to
+// the system when freed, but raises that threshold to the size of every such
+// block freed (up to 32 MiB): after the first scan is freed, the point, cell
+// and normal arrays of later ones (1 to 30 MiB each) come from the heap
+// arenas of the threads that made them, and what small objects remain between
+// them keeps the pages held. Measured with benchmarks/ortivex_workspace_memory
+// (300k head, Head Analysis opened, worked and closed four times): 426, 473,
+// 507, 521 MB after the closes with the moving threshold (welcome page 369),
+// 391, 399, 408, 405 MB with a fixed 1 MiB one (welcome page 355). Capping the
+// arenas at 4 as well measured the same (388 to 406 MB over five closes), so
+// their number is left to glibc. A fixed threshold also stops the trim
+// threshold moving; both stay as glibc sets them when the operator tunes
+// malloc through GLIBC_TUNABLES.
+void keepLargeBuffersInTheirOwnMappings()
+{
+#ifdef __GLIBC__
+    if (qEnvironmentVariable("GLIBC_TUNABLES").contains(QLatin1String("glibc.malloc.")))
+        return;
+    constexpr int kMmapThresholdBytes = 1 << 20;
+    mallopt(M_MMAP_THRESHOLD, kMmapThresholdBytes);
+#endif
+}
 } // namespace
 
 ApplicationManager::ApplicationManager(int argcIn, char** argv)
@@ -92,6 +115,7 @@ ApplicationManager::ApplicationManager(int argcIn, char** argv)
 
 void ApplicationManager::prepareProcess()
 {
+    keepLargeBuffersInTheirOwnMappings();
     infrastructure::diagnostics::runStartHook();
     // Before QApplication and the web engine: run as root, the engine would end the
     // program at the first report it prints unless its sandbox is off.
@@ -268,11 +292,14 @@ void ApplicationManager::setupEventConnections()
                                       Qt::QueuedConnection);
         },
         session);
+    // Signing out from inside a workspace closes it as its close button does:
+    // the next user starts on a welcome page without the last patient's scans.
     QPointer<AppShellWindow> shell(shellWindow.get());
     eventBus->subscribe<LogoutRequestedEvent>(
-        [shell](LogoutRequestedEvent&) {
+        [this, shell](LogoutRequestedEvent&) {
             if (shell)
-                QMetaObject::invokeMethod(shell, &AppShellWindow::showWelcome, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    shell, [this] { leaveWorkspaceForWelcome(); }, Qt::QueuedConnection);
         },
         session);
 }
@@ -281,21 +308,8 @@ void ApplicationManager::connectShellAndHub()
 {
     AppShellWindow* shell = shellWindow.get();
     application::ControllerHub* hub = controllerHub.get();
-    QObject::connect(hub, &application::ControllerHub::navigateToWelcomeRequested, shell, [this, shell] {
-        shell->showWelcome();
-        // The request comes from inside the workspace's own signals: its
-        // objects go on the next turn of the event loop, before the view for
-        // the next workspace is prepared.
-        QPointer<WorkspaceTemplate> closing(workspaceRuntime.workspace);
-        QTimer::singleShot(0, shell, [this, shell, closing] {
-            if (!workspaceBootstrap || !closing)
-                return;
-            workspaceBootstrap->closeWorkspace(closing);
-            // Once its page is deleted too (posted deletes come before timers).
-            QTimer::singleShot(0, shell, [] { returnFreedHeapToTheSystem(); });
-        });
-        scheduleViewportPreparation();
-    });
+    QObject::connect(hub, &application::ControllerHub::navigateToWelcomeRequested, shell,
+        [this] { leaveWorkspaceForWelcome(); });
     QObject::connect(shell, &AppShellWindow::setupBackendRequested, shell,
                      [this](WorkspaceTemplate* workspace, const QString& workspaceName) {
                          if (workspaceBootstrap)
@@ -311,6 +325,27 @@ void ApplicationManager::connectShellAndHub()
                      &AppShellWindow::setBridgeDarkMode);
     QObject::connect(hub, &application::ControllerHub::loginSucceeded, shell, &AppShellWindow::onLoginSuccess);
     QObject::connect(hub, &application::ControllerHub::loginFailed, shell, &AppShellWindow::onLoginFailed);
+}
+
+void ApplicationManager::leaveWorkspaceForWelcome()
+{
+    AppShellWindow* shell = shellWindow.get();
+    if (!shell)
+        return;
+    shell->showWelcome();
+    // The request may come from inside the workspace's own signals: its
+    // objects go on the next turn of the event loop, before the view for the
+    // next workspace is prepared.
+    QPointer<WorkspaceTemplate> closing(workspaceRuntime.workspace);
+    if (closing)
+        QTimer::singleShot(0, shell, [this, shell, closing] {
+            if (!workspaceBootstrap || !closing)
+                return;
+            workspaceBootstrap->closeWorkspace(closing);
+            // Once its page is deleted too (posted deletes come before timers).
+            QTimer::singleShot(0, shell, [] { returnFreedHeapToTheSystem(); });
+        });
+    scheduleViewportPreparation();
 }
 
 application::TrainingCaseHost ApplicationManager::trainingCaseHost()

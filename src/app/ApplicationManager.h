@@ -50,8 +50,9 @@ class PatientsManager;
 /// way and drive the event loop themselves). Not copyable.
 class ApplicationManager {
 public:
-    /// What the process does once before the manager exists: the diagnostics
-    /// start hook and the shell's QML modules.
+    /// What the process does once before the manager exists: the allocator's
+    /// threshold for large blocks, the diagnostics start hook and the shell's
+    /// QML modules.
     static void prepareProcess();
 
     /// Starts the program; `argv` must outlive the manager.
@@ -80,6 +81,10 @@ private:
     void connectShellAndHub();
     void createWorkspaceBootstrap();
     void scheduleViewportPreparation();
+    /// Shows the welcome page and closes the open workspace on the next turn
+    /// of the event loop (WorkspaceBackendBootstrap::closeWorkspace), then
+    /// returns the freed heap; the close button and signing out both end here.
+    void leaveWorkspaceForWelcome();
     /// Loads the sample scan of the workspace's training case (TrainingCaseStart.h).
     void startTrainingCase(const QString& workspaceName);
     /// Applies the cranial comparison sample now or once it is downloaded.

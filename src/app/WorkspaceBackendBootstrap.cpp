@@ -29,6 +29,8 @@
 #include "shell/AppShellWindow.h"
 #include "tools/alignment/AlignmentPersistenceService.h"
 #include "tools/alignment/ContrastColorHandler.h"
+#include "tools/headanalysis/MaxCircumferenceScan.h"
+#include "tools/helmet/HelmetSession.h"
 #include "tools/import/ImportCleanupTool.h"
 #include "tools/sidetools/SideToolCleanupTool.h"
 #include "tools/import/ImportHandler.h"
@@ -151,6 +153,17 @@ void WorkspaceBackendBootstrap::tearDownPrevious()
     if (bus)
         bus->clearSubscriptions();
     runtime_->teardown();
+    releaseProcessWideScanState();
+}
+
+void WorkspaceBackendBootstrap::releaseProcessWideScanState()
+{
+    // The helmet baseline is a deep copy of the closed workspace's head (a
+    // 300k-triangle head is some 15 MB); every workspace loads its scan
+    // anew, and a load drops the baseline anyway, so nothing reads it again.
+    clearHelmetBaselineHead();
+    // Keyed by the closed workspace's mesh objects: never hit again.
+    headanalysis::clearMaxCircumferenceCaches();
 }
 
 void WorkspaceBackendBootstrap::closeWorkspace(WorkspaceTemplate* workspace)

@@ -112,6 +112,9 @@ public:
 
 private:
     void tearDownPrevious();
+    /// Drops what process-wide slots and caches keep of the torn-down
+    /// workspace's scans (the helmet baseline head, the widest-slice caches).
+    static void releaseProcessWideScanState();
     /// Renders the prepared viewport's first frame one part per event-loop
     /// turn, then prepares the tool panels.
     void prepareViewportFrame(QPointer<VtkWidget> viewport);

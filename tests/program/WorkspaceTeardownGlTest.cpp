@@ -5,6 +5,8 @@
 // renderers and render window, the workspace page with its panels and the
 // workspace's services (mesh module, command history, tools) are gone, and
 // the only 3D view left is the one built ahead for the next workspace.
+// Signing out from inside a workspace releases it the same way, and the
+// helmet's process-wide baseline head goes with the workspace that made it.
 #include "support/LimbFlowSteps.h"
 #include "support/MeshFactory.h"
 #include "support/ProgramFlow.h"
@@ -14,6 +16,9 @@
 #include "scene/Mesh.h"
 #include "scene/MeshHandler.h"
 #include "scene/MeshModule.h"
+#include "shell/AppShellWindow.h"
+#include "shell/QmlBridge.h"
+#include "tools/helmet/HelmetSession.h"
 #include "ui/components/Toolbox.h"
 #include "viewport/RenderingHandler.h"
 #include "viewport/VtkWidget.h"
@@ -93,6 +98,24 @@ template <typename T> int widgetsOfType()
     return n;
 }
 
+/// After a close: the runtime holds no workspace service and nothing the
+/// workspace made is alive.
+void expectReleased(const ProgramHarness& program, const Watched& made)
+{
+    const WorkspaceRuntime& runtime = program.runtime();
+    EXPECT_EQ(runtime.workspace, nullptr);
+    EXPECT_EQ(runtime.viewport, nullptr);
+    EXPECT_EQ(runtime.meshModule, nullptr);
+    EXPECT_EQ(runtime.commandManager, nullptr);
+    EXPECT_EQ(runtime.toolContainer, nullptr);
+    EXPECT_EQ(runtime.toolManager, nullptr);
+    EXPECT_EQ(made.aliveVtk(), 0) << "meshes, mappers, actors, renderers or the render window stayed";
+    EXPECT_EQ(made.aliveQt(), 0) << "the page, its Toolbox or its 3D view stayed";
+    EXPECT_EQ(widgetsOfType<WorkspaceTemplate>(), 0);
+    // The view built ahead for the next workspace, once prepared, is the only one.
+    EXPECT_LE(widgetsOfType<VtkWidget>(), 1);
+}
+
 struct WorkspaceCase {
     const char* name;
     /// Loads the scan and works the main steps; whether they came up.
@@ -131,19 +154,48 @@ TEST_P(WorkspaceTeardown, FiveOpenAndCloseCyclesLeaveNoSceneNoPipelineAndNoPage)
         ASSERT_GE(made.aliveVtk(), 6) << "the scan, its pipeline and the view's renderers";
 
         ASSERT_TRUE(program.closeWorkspace()) << "the welcome page did not come back";
-        const WorkspaceRuntime& runtime = program.runtime();
-        EXPECT_EQ(runtime.workspace, nullptr);
-        EXPECT_EQ(runtime.viewport, nullptr);
-        EXPECT_EQ(runtime.meshModule, nullptr);
-        EXPECT_EQ(runtime.commandManager, nullptr);
-        EXPECT_EQ(runtime.toolContainer, nullptr);
-        EXPECT_EQ(runtime.toolManager, nullptr);
-        EXPECT_EQ(made.aliveVtk(), 0) << "meshes, mappers, actors, renderers or the render window stayed";
-        EXPECT_EQ(made.aliveQt(), 0) << "the page, its Toolbox or its 3D view stayed";
-        EXPECT_EQ(widgetsOfType<WorkspaceTemplate>(), 0);
-        // The view built ahead for the next workspace, once prepared, is the only one.
-        EXPECT_LE(widgetsOfType<VtkWidget>(), 1);
+        expectReleased(program, made);
     }
+}
+
+TEST(WorkspaceTeardownOnSignOut, SigningOutInsideAWorkspaceReleasesItAsClosingDoes)
+{
+    ProgramHarness program;
+    ASSERT_TRUE(program.started()) << "the welcome page did not come up";
+    ProgramFlow flow(program, QStringLiteral("teardown-screens"));
+    ASSERT_TRUE(workHead(program, flow)) << "the workspace's steps did not come up";
+    Watched made;
+    made.watch(program);
+    ASSERT_GE(made.aliveVtk(), 6) << "the scan, its pipeline and the view's renderers";
+
+    QmlBridge::instance()->logout();
+    ASSERT_TRUE(program.waitUntil([&] {
+        return program.shell()->isShowingWelcome() && !program.shell()->currentWorkspaceWidget();
+    })) << "the workspace page stayed after signing out";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    program.settle(100);
+    expectReleased(program, made);
+}
+
+TEST(WorkspaceTeardownOfHelmetBaseline, ClosingTheWorkspaceEmptiesTheBaselineHeadSlot)
+{
+    ProgramHarness program;
+    ASSERT_TRUE(program.started()) << "the welcome page did not come up";
+    ProgramFlow flow(program, QStringLiteral("teardown-screens"));
+    ASSERT_TRUE(testsupport::openWorkspaceWithScan(program, flow, QStringLiteral("Head Socket Design"),
+        MeshFactory::ellipsoidHead(), QStringLiteral("teardown-helmet-head.ply")));
+    // What the target step leaves there: a copy of the head it started from.
+    vtkWeakPointer<vtkPolyData> baseline;
+    {
+        auto head = MeshFactory::ellipsoidHead();
+        baseline = head;
+        setHelmetBaselineHead(head);
+    }
+    ASSERT_TRUE(baseline);
+
+    ASSERT_TRUE(program.closeWorkspace()) << "the welcome page did not come back";
+    EXPECT_EQ(helmetBaselineHead(), nullptr);
+    EXPECT_FALSE(baseline) << "the baseline head outlived its workspace";
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, WorkspaceTeardown,

@@ -215,4 +215,18 @@ SliceMetrics analyzeSliceAtHeightCached(vtkSmartPointer<vtkPolyData> mesh, int h
     return metrics;
 }
 
+void clearMaxCircumferenceCaches()
+{
+    {
+        ScanCache& cache = scanCache();
+        std::lock_guard lock(cache.mutex);
+        cache.entries = {};
+        cache.next = 0;
+    }
+    SliceCache& cache = sliceCache();
+    std::lock_guard lock(cache.mutex);
+    cache.entries = {};
+    cache.next = 0;
+}
+
 } // namespace headanalysis

@@ -83,4 +83,9 @@ MaxCircumferenceScanResult scanMaxCircumferenceCached(vtkSmartPointer<vtkPolyDat
 /// too. Invalid and not cached for a null or empty mesh.
 SliceMetrics analyzeSliceAtHeightCached(vtkSmartPointer<vtkPolyData> mesh, int heightMm);
 
+/// Empties both caches. Their keys are pointer values and modification
+/// times of meshes that a closed workspace owned: no later mesh can hit them,
+/// so the contours they hold would only stay until overwritten. Any thread.
+void clearMaxCircumferenceCaches();
+
 } // namespace headanalysis

@@ -170,4 +170,24 @@ TEST(SliceAnalysisTest, ScanCacheKeepsFourMeshStatesAndReplacesAKeyInPlace)
     EXPECT_FALSE(cachedMaxCircumferenceScan(mesh, mesh->GetMTime()).found);
 }
 
+TEST(SliceAnalysisTest, ClearingTheCachesForgetsEveryScanAndSlice)
+{
+    auto head = MeshFactory::ellipsoidHead();
+    const std::uint64_t mtime = head->GetMTime();
+    MaxCircumferenceScanResult fake;
+    fake.found = true;
+    fake.heightMm = 777;
+    storeMaxCircumferenceScan(head, mtime, fake);
+    const SliceMetrics first = analyzeSliceAtHeightCached(head, 30);
+    ASSERT_TRUE(first.valid);
+
+    // Changed behind VTK's back, so only a cleared cache measures it anew.
+    vtkDataArray* data = head->GetPoints()->GetData();
+    for (vtkIdType i = 0; i < data->GetNumberOfTuples(); ++i)
+        data->SetComponent(i, 2, 2.0 * data->GetComponent(i, 2));
+    clearMaxCircumferenceCaches();
+    EXPECT_FALSE(cachedMaxCircumferenceScan(head, mtime).found);
+    EXPECT_GT(analyzeSliceAtHeightCached(head, 30).perimeterMm, first.perimeterMm + 10.0);
+}
+
 } // namespace
