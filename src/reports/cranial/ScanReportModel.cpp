@@ -180,7 +180,12 @@ void measureWholeHead(const ScanReportInput& input, ScanReportScan& scan)
 {
     if (!meshHasPoints(input.mesh))
         return;
-    if (scan.headHeightMm > 30.0) {
+    if (const internal::TpdEstimate placed = internal::earShiftBetweenLandmarks(input.ears); placed.valid) {
+        // The placed ears say it themselves: the midline estimate reads a
+        // skewed (plagiocephalic) vault as a turned head and reports a shift
+        // of millimetres between ears that sit level.
+        scan.earShift = placed;
+    } else if (scan.headHeightMm > 30.0) {
         const int level = static_cast<int>(std::lround(std::max(0.15 * scan.headHeightMm, 8.0)));
         const headanalysis::SliceMetrics slice = headanalysis::analyzeSliceAtHeightCached(input.mesh, level);
         scan.earShift

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -360,4 +361,30 @@ TEST(ScanReportModelTest, EveryReportAndTheDeformityStepShowOneCephalicIndex)
     std::printf("CI closed form %.2f, slicer chords %.2f, single %.2f, comparison %.2f, deformity %.2f\n",
         fixture.closedFormCi(), equator.mlChordMm / equator.apChordMm * 100.0, singleRow->cephalicIndex,
         pairRow->cephalicIndex, step.cephalicIndex);
+}
+
+// Ears placed 0.3 mm apart front to back on a plagiocephalic head: the report
+// prints their shift, not the midline estimate that reads the skewed vault as
+// a turned head.
+TEST(ScanReportModelTest, EarShiftIsMeasuredBetweenPlacedEars)
+{
+    const ForwardVaultHead fixture;
+    ScanReportInput input;
+    input.mesh = fixture.mesh;
+    const ScanReportScan estimated = measureReportScan(input, {}, {}, false);
+    ASSERT_TRUE(estimated.earShift.valid);
+    EXPECT_FALSE(estimated.earShift.fromLandmarks);
+
+    const double halfWidth = fixture.head.params().halfWidthMm;
+    input.ears = {{-halfWidth, 0.0, 0.0}, {halfWidth, 0.3, 0.0}, true};
+    const ScanReportScan placed = measureReportScan(input, {}, {}, false);
+    std::printf("ear shift: midline estimate %.1f mm, placed ears %.1f mm\n", estimated.earShift.shiftMm,
+        placed.earShift.shiftMm);
+    ASSERT_TRUE(placed.earShift.valid);
+    EXPECT_TRUE(placed.earShift.fromLandmarks);
+    EXPECT_NEAR(placed.earShift.shiftMm, 0.3, 1e-9);
+    EXPECT_TRUE(placed.earShift.rightForward);
+
+    input.ears.right = input.ears.left; // ears on one spot: not a placement, the estimate stands
+    EXPECT_FALSE(measureReportScan(input, {}, {}, false).earShift.fromLandmarks);
 }
