@@ -186,32 +186,48 @@ void takePanelIndices(vtkPolyData* head, HelmetTargetResult& result)
 
 /// One index the growth shell is steered to: the input handed to the shell
 /// and the figure it is to reach on the built target, as the panel measures.
+/// The built figure grows with the input (one way of the shell's rule); the
+/// runs so far that landed below and above the ask bracket the next input
+/// (regula falsi), a plain step of the miss while one side is unknown.
 struct SteeredIndex {
     bool active = false;
     double asked = 0.0;
     double input = 0.0;
     double lowest = 0.0; ///< range of the input
     double highest = 0.0;
-    double previousInput = std::numeric_limits<double>::quiet_NaN();
-    double previousMeasured = std::numeric_limits<double>::quiet_NaN();
+    double belowInput = std::numeric_limits<double>::quiet_NaN(); ///< a run that built less than asked
+    double belowBuilt = 0.0;
+    double aboveInput = std::numeric_limits<double>::quiet_NaN(); ///< a run that built more than asked
+    double aboveBuilt = 0.0;
 
-    double error(double measured) const { return active ? std::abs(measured - asked) : 0.0; }
+    double error(double built) const { return active ? std::abs(built - asked) : 0.0; }
 
-    /// The next input by the secant through the last two runs (slope 1 for
-    /// the first step or a flat or turned secant), held within its range.
-    void step(double measured)
+    void step(double built)
     {
-        double slope = 1.0;
-        if (std::isfinite(previousInput) && std::abs(input - previousInput) > 1e-6) {
-            const double secant = (measured - previousMeasured) / (input - previousInput);
-            if (secant > 0.05)
-                slope = secant;
+        if (built < asked) {
+            belowInput = input;
+            belowBuilt = built;
+        } else {
+            aboveInput = input;
+            aboveBuilt = built;
         }
-        previousInput = input;
-        previousMeasured = measured;
-        input = std::clamp(input + (asked - measured) / slope, lowest, highest);
+        if (std::isfinite(belowInput) && std::isfinite(aboveInput) && aboveBuilt - belowBuilt > 1e-9) {
+            const double t = (asked - belowBuilt) / (aboveBuilt - belowBuilt);
+            // Kept off the bracket's ends, where a jump of the shell's growth
+            // allowance would make a secant creep.
+            input = belowInput + std::clamp(t, 0.1, 0.9) * (aboveInput - belowInput);
+        } else {
+            input += asked - built;
+        }
+        input = std::clamp(input, lowest, highest);
     }
 };
+
+/// Whether the same diagonal is the longer one of both sections.
+bool sameLongerDiagonal(const CranialIndices& a, const CranialIndices& b)
+{
+    return (a.diagonal1Mm >= a.diagonal2Mm) == (b.diagonal1Mm >= b.diagonal2Mm);
+}
 
 /// The growth shell steered onto the asked CVAI and CI: each run measures the
 /// built target as the panel does and corrects the shell's inputs; the
@@ -231,6 +247,9 @@ bool steeredGrowthShell(vtkPolyData* head, bool coarse, double targetCvaiPct, do
     cvai.input = targetCvaiPct;
     cvai.lowest = 0.0;
     cvai.highest = std::max(measuredHead.cvaiPercent, targetCvaiPct);
+    // Asking for the head's own CVAI leaves the head as it is: the top of the bracket.
+    cvai.aboveInput = cvai.highest;
+    cvai.aboveBuilt = measuredHead.cvaiPercent;
     SteeredIndex ci;
     ci.active = measuredHead.valid && targetCiPct > 0.0;
     ci.asked = targetCiPct;
@@ -241,7 +260,7 @@ bool steeredGrowthShell(vtkPolyData* head, bool coarse, double targetCvaiPct, do
     // against; the panel's figure is steered, not handed over as the head's.
     const double shellHeadCvai = cvai.active ? measuredHead.cvaiPercent : headCvaiPct;
 
-    const int runs = cvai.active || ci.active ? (coarse ? 3 : 4) : 1;
+    const int runs = cvai.active || ci.active ? (coarse ? 4 : 6) : 1;
     double bestError = std::numeric_limits<double>::infinity();
     bool found = false;
     for (int run = 0; run < runs; ++run) {
@@ -257,8 +276,13 @@ bool steeredGrowthShell(vtkPolyData* head, bool coarse, double targetCvaiPct, do
             break;
         }
         const CranialIndices measured = computeCranialIndices(attempt.mesh);
+        // Signed by the head's longer diagonal: a growth allowance can carry
+        // the flat side past the other, and an unsigned CVAI would then read
+        // as too much asymmetry and steer the wrong way.
+        const double signedCvai
+            = sameLongerDiagonal(measured, measuredHead) ? measured.cvaiPercent : -measured.cvaiPercent;
         const double error = measured.valid
-            ? std::max(cvai.error(measured.cvaiPercent), ci.error(measured.cephalicIndex))
+            ? std::max(cvai.error(signedCvai), ci.error(measured.cephalicIndex))
             : std::numeric_limits<double>::max();
         if (!found || error < bestError) {
             result = std::move(attempt);
@@ -268,7 +292,7 @@ bool steeredGrowthShell(vtkPolyData* head, bool coarse, double targetCvaiPct, do
         if (!measured.valid || bestError <= 0.5 * kTargetIndexTolerancePct)
             break;
         if (cvai.active)
-            cvai.step(measured.cvaiPercent);
+            cvai.step(signedCvai);
         if (ci.active)
             ci.step(measured.cephalicIndex);
     }

@@ -82,7 +82,7 @@ double requestedTargetCi(double targetCiPct, double headCiPct, double fallback);
 /// The target head of the helmet: a calvaria crop first (its failure only
 /// adds a warning), then the growth shell on the whole head, falling back to
 /// the spectrum target and then to the mirror target on the calvaria.
-/// The growth shell is run again (at most four runs, three when coarse) with
+/// The growth shell is run again (at most six runs, four when coarse) with
 /// its CVAI and CI inputs corrected by what the previous run measured
 /// (computeCranialIndices) until the target lies within
 /// kTargetIndexTolerancePct of `targetCvaiPct` (when it asks for less than the

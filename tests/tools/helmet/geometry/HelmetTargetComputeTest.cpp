@@ -256,7 +256,10 @@ TEST(HelmetTargetComputeTest, TargetReachesTheAskedCvaiAndCiAsThePanelMeasuresTh
     struct Ask {
         double cvai, ci, growthMm;
     };
-    for (const Ask ask : {Ask {4.0, 82.0, 0.0}, Ask {2.0, 85.0, 0.0}, Ask {4.0, 81.0, 4.0}}) {
+    // The last two with a growth allowance (the request's default is 10 mm),
+    // which lifts the flat side past the symmetric shape when not steered.
+    for (const Ask ask :
+        {Ask {4.0, 82.0, 0.0}, Ask {2.0, 85.0, 0.0}, Ask {4.0, 81.0, 4.0}, Ask {0.0, 0.0, 10.0}}) {
         SCOPED_TRACE(
             testing::Message() << "CVAI " << ask.cvai << " CI " << ask.ci << " growth " << ask.growthMm);
         const HelmetTargetResult r
@@ -268,7 +271,8 @@ TEST(HelmetTargetComputeTest, TargetReachesTheAskedCvaiAndCiAsThePanelMeasuresTh
             ask.cvai, ask.ci, ask.growthMm, head.cvaiPercent, head.cephalicIndex, built.cvaiPercent,
             built.cephalicIndex, r.targetCvaiPct, r.targetCiPct);
         EXPECT_NEAR(built.cvaiPercent, ask.cvai, kTargetIndexTolerancePct);
-        EXPECT_NEAR(built.cephalicIndex, ask.ci, kTargetIndexTolerancePct);
+        if (ask.ci > 0.0)
+            EXPECT_NEAR(built.cephalicIndex, ask.ci, kTargetIndexTolerancePct);
         EXPECT_NEAR(r.targetCvaiPct, built.cvaiPercent, 1e-9) << "the result prints the built target's CVAI";
         EXPECT_NEAR(r.targetCiPct, built.cephalicIndex, 1e-9) << "the result prints the built target's CI";
         EXPECT_NEAR(r.headCvaiPct, head.cvaiPercent, 1e-9);
