@@ -63,6 +63,8 @@ cranialreport::ScanReportInput singlePdfReportInput(
     input.metrics = request.slices;
     input.presetImages = request.photos;
     input.manualImages = request.manualPhotos;
+    if (request.leftEar && request.rightEar)
+        input.ears = {*request.leftEar, *request.rightEar, true};
     return input;
 }
 

@@ -279,6 +279,9 @@ TEST(CranialWorkflowEndToEndHelmet, AlignedHeadThroughTheShellToTheGateAndTheRep
     flow.screenshot();
     std::printf("measured CVAI %s CI %s\n", qPrintable(panel->cvaiValueLabel()->text()),
         qPrintable(panel->ciValueLabel()->text()));
+    // The head's figures as the cross-section panel prints them; the report repeats them.
+    const QString panelCvai = panel->cvaiValueLabel()->text().section(QLatin1Char(' '), 0, 0);
+    const QString panelCi = panel->ciValueLabel()->text().section(QLatin1Char(' '), 0, 0);
     {
         // The head's own figures: widths of its widest section (every
         // section of the sheared ellipsoid has the same proportions).
@@ -630,6 +633,11 @@ TEST(CranialWorkflowEndToEndHelmet, AlignedHeadThroughTheShellToTheGateAndTheRep
     for (const double value : {design.scanAssessment.cvaiPct, design.shell.minWallMm})
         EXPECT_TRUE(content.contains(QString::number(value, 'f', 1)))
             << "the measured value " << value << " is not in the helmet report";
+    for (const QString& shown : {panelCvai, panelCi})
+        EXPECT_TRUE(content.contains(shown)) << "the cross-section panel's " << shown.toStdString()
+                                             << " is not the head's figure in the helmet report";
+    EXPECT_EQ(QString::number(design.scanAssessment.cvaiPct, 'f', 1), QString(panelCvai).replace(',', '.'));
+    EXPECT_EQ(QString::number(design.scanAssessment.ciPct, 'f', 1), QString(panelCi).replace(',', '.'));
 
     flow.reportStalls();
 }

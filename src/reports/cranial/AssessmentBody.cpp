@@ -179,7 +179,9 @@ QString additionalMeasurementsCard(const ScanReportScan& scan, Lang language)
         keyValueRow(rows, reportText(language, "csr_head_height_ear_plane_vertex"),
             ortivex::measure::lengthValue(scan.headHeightMm, 1) + QLatin1Char(' ') + unit);
     if (scan.earShift.valid)
-        keyValueRow(rows, reportText(language, "csr_ear_shift_tpd_estimated"),
+        keyValueRow(rows,
+            reportText(
+                language, scan.earShift.fromLandmarks ? "csr_ear_shift_tpd" : "csr_ear_shift_tpd_estimated"),
             ortivex::measure::lengthValue(scan.earShift.shiftMm, 1) + QLatin1Char(' ') + unit
                 + QStringLiteral(" \u00b7 ") + ortivex::measure::number(scan.earShift.angleDeg, 1)
                 + QStringLiteral("\u00b0 \u00b7 ")

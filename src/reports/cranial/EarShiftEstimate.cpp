@@ -52,4 +52,24 @@ TpdEstimate estimateTpd(const vtkSmartPointer<vtkPolyData>& mesh, double headHei
     return estimate;
 }
 
+TpdEstimate earShiftBetweenLandmarks(const EarLandmarks& ears)
+{
+    if (!ears.valid)
+        return {};
+    for (int k = 0; k < 3; ++k)
+        if (!std::isfinite(ears.left[k]) || !std::isfinite(ears.right[k]))
+            return {};
+    const double across = ears.right[0] - ears.left[0];
+    const double forward = ears.right[1] - ears.left[1];
+    if (std::abs(across) < kMinWidthMm)
+        return {};
+    TpdEstimate shift;
+    shift.valid = true;
+    shift.fromLandmarks = true;
+    shift.shiftMm = std::abs(forward);
+    shift.rightForward = forward > 0.0;
+    shift.angleDeg = std::atan2(forward, std::abs(across)) * 180.0 / std::numbers::pi;
+    return shift;
+}
+
 } // namespace cranialreport::internal

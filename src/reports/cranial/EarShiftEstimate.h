@@ -7,6 +7,8 @@
 // mid-ear point, x to the patient's right, y front, z up). Reads the mesh
 // only; any thread, on a mesh nobody modifies meanwhile.
 
+#include "tools/helmet/CranialShapeAssessment.h"
+
 #include <vtkSmartPointer.h>
 
 class vtkPolyData;
@@ -19,6 +21,7 @@ struct TpdEstimate {
     double angleDeg = 0.0; ///< front-back axis against +y, positive when the front lies to the right
     double shiftMm = 0.0; ///< front-back shift between the two ears, never negative
     bool rightForward = false; ///< the front extreme lies right (+x) of the back extreme
+    bool fromLandmarks = false; ///< measured between the placed ear landmarks, not estimated
 };
 
 /// Front and back extremes (mean of the 15 farthest points along +y and -y
@@ -27,5 +30,13 @@ struct TpdEstimate {
 /// a head under 30 mm high, a width under 60 mm (0: slice not measured),
 /// extremes under 40 mm apart or a rotation beyond 25 degrees.
 TpdEstimate estimateTpd(const vtkSmartPointer<vtkPolyData>& mesh, double headHeightMm, double widthMm);
+
+/// The ear shift between placed ear landmarks (aligned head frame, mm):
+/// `shiftMm` = |left.y - right.y|, `rightForward` when the right ear lies
+/// further forward, `angleDeg` the turn of the ear line against +x (positive
+/// when the right ear lies forward); `fromLandmarks` set. Not valid without
+/// both landmarks, for a non-finite coordinate or ears under 60 mm apart
+/// across the head.
+TpdEstimate earShiftBetweenLandmarks(const EarLandmarks& ears);
 
 } // namespace cranialreport::internal

@@ -157,9 +157,12 @@ QList<ExtraMeasurementRow> extraMeasurementRows(const ScanReportModel& model, La
         v = s.headHeightMm;
         return s.headHeightMm > 0;
     });
+    // Measured between placed ear landmarks the shift is no midline estimate.
+    const bool placedEars = model.current.earShift.fromLandmarks
+        && (!model.isComparison || !model.previous.earShift.valid || model.previous.earShift.fromLandmarks);
     ExtraMeasurementRow earShift {reportText(language, "csr_ear_shift_tpd"), ortivex::measure::unitSuffix(),
-        reportText(language, "csr_estimated_from_midline_angle_not_a"), 0, false, 0, false,
-        ortivex::measure::displayDecimals(1), ortivex::measure::lengthFromMm};
+        placedEars ? QString() : reportText(language, "csr_estimated_from_midline_angle_not_a"), 0, false, 0,
+        false, ortivex::measure::displayDecimals(1), ortivex::measure::lengthFromMm};
     fill(earShift, [](const ScanReportScan& s, double& v) {
         v = s.earShift.shiftMm;
         return s.earShift.valid;

@@ -183,12 +183,20 @@ const char* cephalicIndexParentKey(double ci)
                    : "cpr_the_head_is_clearly_wide_for";
 }
 
+/// Whether the family reads the age percentile, decided on the clinician's
+/// tape measure (a child up to 24 months of known sex, a plausible tape value).
+bool percentileFromTape(const ScanReportModel& model)
+{
+    const ScanReportScan& cur = model.current;
+    return cur.ageMonths >= 0 && cur.ageMonths <= 24 && model.sex >= 0 && cur.hasTapeOfc && cur.tapeOfcCm > 25
+        && cur.tapeOfcCm < 65;
+}
+
 QString circumferenceText(const ScanReportModel& model, Lang language)
 {
     const ScanReportScan& cur = model.current;
     QString text = reportText(language, "cpr_circumference_at_the_widest_part_of");
-    if (cur.ageMonths >= 0 && cur.ageMonths <= 24 && model.sex >= 0 && cur.hasTapeOfc && cur.tapeOfcCm > 25
-        && cur.tapeOfcCm < 65) {
+    if (percentileFromTape(model)) {
         const double percentile = whoHeadCircumferencePercentile(cur.tapeOfcCm, cur.ageMonths, model.sex);
         text += QLatin1Char(' ')
             + reportText(language,
@@ -218,10 +226,14 @@ QString keyFigures(const ScanReportModel& model, const ScanReportSliceRow* cur, 
         cards += pointCard(reportText(language, "cpr_head_ratio_ci"),
             percentText(language, cur->cephalicIndex), ciKey ? reportText(language, ciKey) : QString());
     }
-    if (model.current.hasMaxCircumference)
+    // The figure printed is the one the percentile text beside it is decided
+    // on: the tape measure when there is such a text, else the scan's.
+    const bool fromTape = percentileFromTape(model);
+    if (model.current.hasMaxCircumference || fromTape)
         cards += pointCard(reportText(language, "cpr_head_circumference"),
-            ortivex::measure::lengthCmValue(model.current.maxCircumferenceCm, 1) + QLatin1Char(' ')
-                + ortivex::measure::cmSuffix(),
+            ortivex::measure::lengthCmValue(
+                fromTape ? model.current.tapeOfcCm : model.current.maxCircumferenceCm, 1)
+                + QLatin1Char(' ') + ortivex::measure::cmSuffix(),
             circumferenceText(model, language));
     return QStringLiteral("<div class=\"pts\">%1</div>").arg(cards);
 }

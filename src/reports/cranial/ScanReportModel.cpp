@@ -4,6 +4,7 @@
 #include "reports/longitudinal/CranialMetricClasses.h"
 #include "reports/longitudinal/LongitudinalSliceData.h"
 #include "reports/longitudinal/SummarySlices.h"
+#include "tools/headanalysis/CranialIndices.h"
 #include "tools/headanalysis/MaxCircumferenceScan.h"
 
 #include <algorithm>
@@ -58,6 +59,24 @@ ScanReportSliceRow reportRowFrom(const HeadSlicerSliceRow& source)
     return row;
 }
 
+/// Gives a slicer row the indices of the caliper measure at its level, the
+/// measure of the deformity rule, the cross-section panel and the rows the
+/// report measures itself. The slicer's AP and ML are chords through the ear
+/// midpoint and stay in the row as the slicer table shows them; a CI taken
+/// from them reads several points higher on a skewed head.
+void takeCaliperIndices(const headanalysis::SliceMetrics& slice, ScanReportSliceRow& row)
+{
+    const CranialIndices indices = cranialIndicesOfSlice(slice);
+    if (indices.cephalicIndex > 0.0)
+        row.cephalicIndex = indices.cephalicIndex;
+    if (indices.diagonal1Mm > 0.0 && indices.diagonal2Mm > 0.0) {
+        row.diagonal1 = indices.diagonal1Mm;
+        row.diagonal2 = indices.diagonal2Mm;
+        row.cva = std::abs(indices.diagonal1Mm - indices.diagonal2Mm);
+        row.cvai = indices.cvaiPercent;
+    }
+}
+
 std::vector<QPointF> contourOf(const headanalysis::SliceMetrics& slice)
 {
     std::vector<QPointF> contour;
@@ -108,8 +127,10 @@ void addSlicerRows(const ScanReportInput& input, ScanReportScan& scan)
         if (measurable) {
             const headanalysis::SliceMetrics slice
                 = headanalysis::analyzeSliceAtHeightCached(input.mesh, row.level);
-            if (slice.valid)
+            if (slice.valid) {
                 row.contour = contourOf(slice);
+                takeCaliperIndices(slice, row);
+            }
         }
         scan.slices << row;
     }
@@ -159,7 +180,12 @@ void measureWholeHead(const ScanReportInput& input, ScanReportScan& scan)
 {
     if (!meshHasPoints(input.mesh))
         return;
-    if (scan.headHeightMm > 30.0) {
+    if (const internal::TpdEstimate placed = internal::earShiftBetweenLandmarks(input.ears); placed.valid) {
+        // The placed ears say it themselves: the midline estimate reads a
+        // skewed (plagiocephalic) vault as a turned head and reports a shift
+        // of millimetres between ears that sit level.
+        scan.earShift = placed;
+    } else if (scan.headHeightMm > 30.0) {
         const int level = static_cast<int>(std::lround(std::max(0.15 * scan.headHeightMm, 8.0)));
         const headanalysis::SliceMetrics slice = headanalysis::analyzeSliceAtHeightCached(input.mesh, level);
         scan.earShift

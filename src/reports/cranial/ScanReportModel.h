@@ -56,6 +56,8 @@ struct ScanReportInput {
     QMap<QString, QImage> manualImages; ///< clinical photographs by name
     HeadSlicerSliceRow maxSlice; ///< the widest slice, when the caller already knows it
     bool hasMaxSlice = false;
+    EarLandmarks
+        ears; ///< the placed ear landmarks (head frame); the ear shift is measured between them when valid
 };
 
 /// One slice level of one scan.

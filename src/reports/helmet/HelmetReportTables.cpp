@@ -26,6 +26,15 @@ const QString& noValue()
     return dash;
 }
 
+/// The target CI the report prints: the built target's as measured (the
+/// figure of the cranial table beside it), the asked one only while no target
+/// has been measured.
+double printedTargetCi(const HelmetSessionState& d)
+{
+    return d.targetAssessment.valid && d.targetAssessment.ciPct > 0.0 ? d.targetAssessment.ciPct
+                                                                      : d.params.targetCiPct;
+}
+
 QString chip(const char* colour, const QString& text)
 {
     return QStringLiteral("<span class=\"chip\" style=\"background:%1\">%2</span>")
@@ -219,7 +228,7 @@ void appendCranialTable(QString& out, const ClinicalReportInput& input)
     out += QLatin1String("</table>");
 
     QString note
-        = t("hcr_cranial_note").arg(reportNumberLocale().toString(input.design.params.targetCiPct, 'f', 1));
+        = t("hcr_cranial_note").arg(reportNumberLocale().toString(printedTargetCi(input.design), 'f', 1));
     if (s.ears.valid)
         note += QLatin1Char(' ') + t("hcr_ear_shift_note").arg(formatLength1(s.ears.apOffsetMm));
     out += QStringLiteral("<div class=\"clin-note\">%1</div>").arg(note);
@@ -360,7 +369,7 @@ void appendManufacturingAndDesign(QString& out, const ClinicalReportInput& input
     out += boxedTableStart(t("hcr_sec_design"));
     out += keyValueRow(t("hcr_k_strategy"), cranialreport::htmlEscape(QString::fromStdString(d.targetVia)));
     out += keyValueRow(
-        t("hcr_k_target_ci"), locale.toString(d.params.targetCiPct, 'f', 1) + QStringLiteral(" %"));
+        t("hcr_k_target_ci"), locale.toString(printedTargetCi(d), 'f', 1) + QStringLiteral(" %"));
     out += keyValueRow(t("hcr_k_target_committed"), t(d.targetCommitted ? "hcr_yes" : "hcr_no"));
     out += keyValueRow(t("hcr_k_confidence"), locale.toString(d.targetConfidence, 'f', 2));
     out += keyValueRow(t("hcr_k_revision"), QString::number(d.revision));

@@ -1,6 +1,7 @@
 #include "reports/longitudinal/LongitudinalSliceData.h"
 
 #include "reports/cranial/SliceRowLookup.h"
+#include "tools/headanalysis/CranialIndices.h"
 #include "tools/headanalysis/MaxCircumferenceScan.h"
 
 #include <QtDebug>
@@ -162,11 +163,12 @@ SliceSummary summariseSliceRow(const SliceMetricRow* row)
     summary.q2 = row->q2;
     summary.q3 = row->q3;
     summary.q4 = row->q4;
-    summary.cephalicIndex = std::abs(row->apLength) < 1e-9 ? 0.0 : row->mlWidth / row->apLength * 100.0;
-    if (row->diagonal1 > 1e-6 && row->diagonal2 > 1e-6) {
-        const double shorter = std::min(row->diagonal1, row->diagonal2);
-        summary.cva = std::max(row->diagonal1, row->diagonal2) - shorter;
-        summary.cvai = summary.cva / shorter * 100.0;
+    const CranialIndices indices
+        = cranialIndicesFromWidths(row->apLength, row->mlWidth, row->diagonal1, row->diagonal2);
+    summary.cephalicIndex = indices.cephalicIndex;
+    if (indices.diagonal1Mm > 0.0) {
+        summary.cva = std::abs(row->diagonal1 - row->diagonal2);
+        summary.cvai = indices.cvaiPercent;
     } else {
         summary.cva = -1.0;
         summary.cvai = -1.0;

@@ -2,6 +2,8 @@
 
 #include "core/EventBus.h"
 #include "scene/FileManagerEvents.h"
+#include "scene/HeadMarkerHandler.h"
+#include "scene/HeadMarkerPosition.h"
 #include "scene/IMeshModule.h"
 #include "scene/MeshIdentityWatcher.h"
 #include "scene/MeshLookup.h"
@@ -63,9 +65,16 @@ void CranialCaptureHandler::subscribeEvents()
     add(bus->subscribe<CranialSaveDialogRequestedEvent>([this](CranialSaveDialogRequestedEvent&) { openSaveDialog(); }));
     add(bus->subscribe<CranialUploadStartRequestedEvent>(
         [this](CranialUploadStartRequestedEvent& e) { handleUploadStart(e); }));
-    add(bus->subscribe<CranialSinglePdfExportRequestedEvent>([this, bus](CranialSinglePdfExportRequestedEvent&) {
-        bus->publish(CranialSinglePdfFlowRequestedEvent {photos, manualPhotos, accumulatedSlices});
-    }));
+    add(bus->subscribe<CranialSinglePdfExportRequestedEvent>(
+        [this, bus](CranialSinglePdfExportRequestedEvent&) {
+            CranialSinglePdfFlowRequestedEvent flow {photos, manualPhotos, accumulatedSlices};
+            if (HeadMarkerHandler* markers
+                = context->meshModule ? context->meshModule->getHeadMarkerHandler() : nullptr) {
+                flow.leftEar = scene::headMarkerWorldPosition(markers->firstMarkerOfType(3));
+                flow.rightEar = scene::headMarkerWorldPosition(markers->firstMarkerOfType(4));
+            }
+            bus->publish(flow);
+        }));
     add(bus->subscribe<CranialManualPhotosStagedEvent>(
         [this](CranialManualPhotosStagedEvent& e) { manualPhotos = e.manualPhotos; }));
     add(bus->subscribe<HeadSlicerSlicesReadyEvent>([this](HeadSlicerSlicesReadyEvent& e) {

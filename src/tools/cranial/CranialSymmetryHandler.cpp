@@ -4,6 +4,7 @@
 #include "core/EventBus.h"
 #include "core/HsdDeformityEvents.h"
 #include "core/ToolEvents.h"
+#include "scene/GeometryInputChecks.h"
 #include "scene/HeadMarkerHandler.h"
 #include "scene/HeadMarkerPosition.h"
 #include "scene/MeshLookup.h"
@@ -66,10 +67,24 @@ double angleToAxisDeg(const Vec3& v, int axis)
     return std::acos(std::clamp(v[static_cast<std::size_t>(axis)] / length, -1.0, 1.0)) * 180.0 / kPi;
 }
 
+/// Bounds of the head as the head analysis measures it (geom::measuredHead:
+/// its largest shell without far points); a stray scanner vertex or a debris
+/// blob would move the centre and the cut height by half its distance. False
+/// when no head is left to measure.
+bool measuredHeadBounds(vtkPolyData* mesh, double bounds[6])
+{
+    const vtkSmartPointer<vtkPolyData> head = geom::measuredHead(mesh).mesh;
+    if (!head || head->GetNumberOfPoints() == 0)
+        return false;
+    head->GetBounds(bounds);
+    return true;
+}
+
 Vec3 boundsCentre(vtkPolyData* mesh)
 {
     double b[6];
-    mesh->GetBounds(b);
+    if (!measuredHeadBounds(mesh, b))
+        mesh->GetBounds(b);
     return {(b[0] + b[1]) * 0.5, (b[2] + b[3]) * 0.5, (b[4] + b[5]) * 0.5};
 }
 
@@ -311,9 +326,7 @@ cranial::SymmetricShapeParams CranialSymmetryHandler::targetParams(vtkPolyData* 
     params.thirdHarmonicLimit = 0.035;
     if (sliceHeightKnown_) {
         params.cutHeight = sliceHeight_ - 15.0;
-    } else if (reference) {
-        double b[6];
-        reference->GetBounds(b);
+    } else if (double b[6]; reference && measuredHeadBounds(reference, b)) {
         params.cutHeight = b[4] + 0.35 * (b[5] - b[4]);
     }
     params.sliceCount = 40;

@@ -8,6 +8,7 @@
 #include "scene/SceneEvents.h"
 #include "tools/common/ToolJobPool.h"
 #include "tools/headanalysis/SliceContour.h"
+#include "tools/helmet/HelmetSession.h"
 #include "tools/helmet/HelmetTargetEvents.h"
 #include "tools/hsd/HsdLayerEvents.h"
 #include "viewport/CustomInteractorStyle.h"
@@ -249,6 +250,22 @@ void HsdSliceHandler::failPrep(const char* key)
     publishPrepProgress(100, key, true, false);
 }
 
+vtkSmartPointer<vtkPolyData> HsdSliceHandler::confirmedTargetsHead()
+{
+    if (!HelmetSession::instance().snapshot().targetCommitted)
+        return nullptr;
+    const vtkSmartPointer<vtkPolyData> baseline = helmetBaselineHead();
+    if (!baseline || baseline->GetNumberOfPoints() == 0)
+        return nullptr;
+    auto copy = vtkSmartPointer<vtkPolyData>::New();
+    try {
+        copy->DeepCopy(baseline);
+    } catch (...) {
+        return nullptr;
+    }
+    return copy;
+}
+
 void HsdSliceHandler::startAsyncPrep()
 {
     if (!active_)
@@ -272,7 +289,11 @@ void HsdSliceHandler::startAsyncPrep()
     }
     ++prepToken_;
     const unsigned long long meshTime = sourceMesh_->GetMTime();
-    const bool reuse = meshTime == indicesMeshTime_ && cachedIndices_.valid;
+    // Once the target is confirmed it is the default mesh; the head figures
+    // the panel shows ("Current head") and the next target starts from stay
+    // those of the head the target was made from.
+    const vtkSmartPointer<vtkPolyData> ownHead = confirmedTargetsHead();
+    const bool reuse = !ownHead && meshTime == indicesMeshTime_ && cachedIndices_.valid;
     const CranialIndices reusable = cachedIndices_;
     const double z = z_;
     const double cx = centreX_;
@@ -280,7 +301,7 @@ void HsdSliceHandler::startAsyncPrep()
 
     ToolJob<PrepResult> job;
     job.leaseHistory = false; // measuring only: the history may move on meanwhile
-    job.work = [copy, meshTime, reuse, reusable, z, cx, cy](const ToolJobControl& control) {
+    job.work = [copy, ownHead, meshTime, reuse, reusable, z, cx, cy](const ToolJobControl& control) {
         PrepResult result;
         result.meshTime = meshTime;
         result.copy = copy;
@@ -298,7 +319,7 @@ void HsdSliceHandler::startAsyncPrep()
             return result;
         control.progress(60);
         try {
-            result.indices = reuse ? reusable : computeCranialIndices(copy);
+            result.indices = reuse ? reusable : computeCranialIndices(ownHead ? ownHead : copy);
         } catch (...) {
             result.indices = CranialIndices {};
         }

@@ -88,6 +88,9 @@ public:
     /// section, or restarts the preparation when the head changed since.
     void refreshSections();
     void startAsyncPrep();
+    /// A copy of the head a confirmed target was made from; null while no
+    /// target is confirmed (the default mesh is then the head itself).
+    static vtkSmartPointer<vtkPolyData> confirmedTargetsHead();
 
     /// Outlines on the plane where axis k has `coordinate`, in axes (a, b).
     std::vector<SectionContour> buildSectionContours(int k, int a, int b, bool headAndTargetOnly, double coordinate);

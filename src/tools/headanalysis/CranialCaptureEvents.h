@@ -8,6 +8,9 @@
 #include <QMap>
 #include <QString>
 
+#include <array>
+#include <optional>
+
 /// The cranial capture switched the active treatment phase (for example when
 /// a visit of another phase is opened); the timeline bar follows it.
 struct CranialPhaseSwitchedEvent {
@@ -89,6 +92,8 @@ struct CranialSinglePdfFlowRequestedEvent {
     QMap<QString, QImage> photos;
     QMap<QString, QImage> manualPhotos;
     QList<HeadSlicerSliceRow> slices;
+    std::optional<std::array<double, 3>> leftEar; ///< placed left ear landmark, head frame (mm)
+    std::optional<std::array<double, 3>> rightEar; ///< placed right ear landmark, head frame (mm)
 };
 
 /// Upload outcome of one picture or manual photo.

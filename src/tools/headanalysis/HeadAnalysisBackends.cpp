@@ -1,6 +1,7 @@
 #include "tools/headanalysis/HeadAnalysisBackends.h"
 
 #include "core/EventBus.h"
+#include "tools/headanalysis/CranialIndices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,7 +60,7 @@ AsymmetryMetrics AsymmetryCalculator::calculate(vtkSmartPointer<vtkPolyData> mes
     m.diagonal1Mm = d1;
     m.diagonal2Mm = d2;
     m.diagonalDifferenceMm = std::max(d1, d2) - shorter;
-    m.cvaiPercent = shorter > 1e-9 ? m.diagonalDifferenceMm / shorter * 100.0 : 0.0;
+    m.cvaiPercent = cranialIndicesFromWidths(0.0, 0.0, d1, d2).cvaiPercent;
     m.valid = true;
     return m;
 }
@@ -128,7 +129,7 @@ AnthropometryMetrics BasicAnthropometryCalculator::calculate(vtkSmartPointer<vtk
             m.widthMm = std::max(0.0, std::abs(b[1] - b[0]));
         }
     }
-    m.cephalicIndex = std::abs(m.lengthMm) < 1e-9 ? 0.0 : m.widthMm / m.lengthMm * 100.0;
+    m.cephalicIndex = cranialIndicesFromWidths(m.lengthMm, m.widthMm, 0.0, 0.0).cephalicIndex;
     m.valid = m.widthMm > 0.0 && m.lengthMm > 0.0;
     return m;
 }

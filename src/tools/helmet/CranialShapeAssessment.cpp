@@ -1,5 +1,6 @@
 #include "tools/helmet/CranialShapeAssessment.h"
 
+#include "tools/headanalysis/CranialIndices.h"
 #include "tools/headanalysis/HeadAnalysisBackends.h"
 #include "tools/headanalysis/MaxCircumferenceScan.h"
 
@@ -101,7 +102,7 @@ CranialShapeAssessment assessCranialShape(const vtkSmartPointer<vtkPolyData>& he
         out.diagonal1Mm = section.diagonal1Mm;
         out.diagonal2Mm = section.diagonal2Mm;
         out.diagonalDifferenceMm = out.longerDiagonalMm - out.shorterDiagonalMm;
-        out.cvaiPct = out.diagonalDifferenceMm / out.shorterDiagonalMm * 100.0;
+        out.cvaiPct = cranialIndicesOfSlice(section).cvaiPercent;
         out.sliceZ = section.cutZ;
     }
 

@@ -152,12 +152,15 @@ TEST(ParentSummaryTest, KeyFiguresAndGreeting)
     model.sex = 0;
     html = parentSummaryHtml(model, Lang::En);
     EXPECT_TRUE(html.contains(en("cpr_the_length_to_width_ratio_of")));
-    EXPECT_TRUE(html.contains(QStringLiteral("<div class=\"pt-v\">43.0 cm</div>")));
+    // The percentile text is decided on the tape measure: that is the figure printed.
+    EXPECT_TRUE(html.contains(QStringLiteral("<div class=\"pt-v\">42.5 cm</div>")));
+    EXPECT_FALSE(html.contains(QStringLiteral("43.0 cm")));
     EXPECT_TRUE(html.contains(en("cpr_within_the_usual_range_for_age")));
-    model.sex = -1; // no age comparison without a sex
+    model.sex = -1; // no age comparison without a sex: the scan's circumference
     html = parentSummaryHtml(model, Lang::En);
     EXPECT_FALSE(html.contains(en("cpr_within_the_usual_range_for_age")));
     EXPECT_FALSE(html.contains(en("cpr_it_appears_outside_the_usual_range")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<div class=\"pt-v\">43.0 cm</div>")));
 
     // The change of the circumference since the previous scan.
     model = abModel(5.0, 5.0);

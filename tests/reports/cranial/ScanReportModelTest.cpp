@@ -1,8 +1,20 @@
 #include "reports/cranial/ScanReportModel.h"
 
+#include "core/EventBus.h"
+#include "core/HsdDeformityEvents.h"
+#include "scene/MeshHandler.h"
+#include "scene/MeshModule.h"
+#include "support/EventRecorder.h"
 #include "support/MeshFactory.h"
+#include "support/SyntheticHead.h"
+#include "support/TransformedMesh.h"
+#include "tools/hsd/HsdDeformityHandler.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
 
 using namespace cranialreport;
 
@@ -240,4 +252,139 @@ TEST(ScanReportModelTest, ParentTrend)
     model.plausibility.suppressStable = false;
     model.summaryLevelShared = false;
     EXPECT_EQ(withCvai(6.0, 4.0), 0);
+}
+
+namespace {
+
+/// The plagiocephalic head with its vault 18 mm in front of the ear midpoint,
+/// as the ears of a real head sit behind the middle of its length: the head
+/// slicer's ML chord through the ear midpoint then falls short of the head's
+/// width, the caliper width does not.
+struct ForwardVaultHead {
+    static constexpr double kForwardMm = 18.0;
+    testsupport::SyntheticHead head {[] {
+        testsupport::SyntheticHeadParams params = testsupport::SyntheticHead::plagiocephalic();
+        params.targetTriangles = 60000;
+        return params;
+    }()};
+    vtkSmartPointer<vtkPolyData> mesh = testsupport::turnedAndMoved(head.mesh(), 0.0, 0.0, kForwardMm, 0.0);
+
+    /// The slicer's row at `level`: AP and ML chords through (0, 0), the
+    /// diagonals and the perimeter of the section (closed forms of the
+    /// sheared ellipse moved forward).
+    HeadSlicerSliceRow slicerRowAt(int level) const
+    {
+        const testsupport::SyntheticHeadParams& p = head.params();
+        const double s = head.apMm(level) / (2.0 * p.halfLengthMm);
+        const double a = p.halfWidthMm, b = p.halfLengthMm, k = p.skew, d = kForwardMm;
+        // x on the line y = 0: x²/a² + (k x + d)²/b² = s².
+        const double qa = 1.0 / (a * a) + k * k / (b * b);
+        const double qb = 2.0 * k * d / (b * b);
+        const double qc = d * d / (b * b) - s * s;
+        HeadSlicerSliceRow row;
+        row.roundedHeightMm = level;
+        row.heightMm = level;
+        row.apChordMm = 2.0 * b * s;
+        row.mlChordMm = std::sqrt(qb * qb - 4.0 * qa * qc) / qa;
+        row.diagonal1Mm = head.widthMm(level, 60.0);
+        row.diagonal2Mm = head.widthMm(level, 120.0);
+        row.hullPerimeterMm = head.perimeterMm(level);
+        return row;
+    }
+    double closedFormCi() const
+    {
+        const double z = head.params().centreHeightMm;
+        return head.widthMm(z, 0.0) / head.widthMm(z, 90.0) * 100.0;
+    }
+    double closedFormCvai() const
+    {
+        const double z = head.params().centreHeightMm;
+        const double d1 = head.widthMm(z, 60.0), d2 = head.widthMm(z, 120.0);
+        return (std::max(d1, d2) - std::min(d1, d2)) / std::min(d1, d2) * 100.0;
+    }
+};
+
+} // namespace
+
+// The single-scan report (slicer rows from the head alignment page), the
+// comparison report (rows it measures itself) and the deformity step print
+// one CI and one CVAI: the caliper measure, equal to the closed form. The
+// slicer's own chords stay in its rows.
+TEST(ScanReportModelTest, EveryReportAndTheDeformityStepShowOneCephalicIndex)
+{
+    const ForwardVaultHead fixture;
+    const int level = static_cast<int>(fixture.head.params().centreHeightMm);
+    const HeadSlicerSliceRow equator = fixture.slicerRowAt(level);
+    ASSERT_GT(std::abs(equator.mlChordMm / equator.apChordMm * 100.0 - fixture.closedFormCi()), 1.0)
+        << "the fixture does not separate chords from calipers";
+
+    ScanReportInput single;
+    single.mesh = fixture.mesh;
+    single.metrics = {fixture.slicerRowAt(level - 10), equator, fixture.slicerRowAt(level + 20)};
+    const ScanReportModel singleModel = assembleSingleScanModel({}, single);
+    const ScanReportSliceRow* singleRow = findSliceRow(singleModel.current, singleModel.currentSummaryLevel);
+    ASSERT_NE(singleRow, nullptr);
+    EXPECT_DOUBLE_EQ(findSliceRow(singleModel.current, level)->apLength, equator.apChordMm) << "chords kept";
+
+    ScanReportInput previous;
+    previous.mesh = fixture.mesh;
+    ScanReportInput current = previous;
+    const ScanReportModel pair = assembleComparisonModel({}, previous, current);
+    const ScanReportSliceRow* pairRow = findSliceRow(pair.current, pair.currentSummaryLevel);
+    ASSERT_NE(pairRow, nullptr);
+
+    EventBus bus;
+    MeshModule module;
+    module.getMeshHandler()->setMesh("default", Mesh(fixture.mesh));
+    testsupport::EventRecorder events {bus};
+    events.watch<HsdDeformityPredictionReadyEvent>("prediction");
+    HsdDeformityHandler deformity({&bus, &module});
+    deformity.registerEvents();
+    bus.publish(HsdDeformityMeasureRequestedEvent {});
+    ASSERT_EQ(events.count<HsdDeformityPredictionReadyEvent>(), 1u);
+    const auto step = events.all<HsdDeformityPredictionReadyEvent>()[0];
+    ASSERT_TRUE(step.valid);
+
+    // 0.1 point: the mesh's polygon sections against the smooth ellipse.
+    struct Reading {
+        const char* where;
+        double ci, cvai;
+    };
+    for (const Reading& r : {Reading {"single-scan report", singleRow->cephalicIndex, singleRow->cvai},
+             Reading {"comparison report", pairRow->cephalicIndex, pairRow->cvai},
+             Reading {"deformity step", step.cephalicIndex, step.cvai}}) {
+        EXPECT_NEAR(r.ci, fixture.closedFormCi(), 0.1) << r.where;
+        EXPECT_NEAR(r.cvai, fixture.closedFormCvai(), 0.1) << r.where;
+        EXPECT_NEAR(r.ci, step.cephalicIndex, 0.1) << r.where;
+        EXPECT_NEAR(r.cvai, step.cvai, 0.1) << r.where;
+    }
+    std::printf("CI closed form %.2f, slicer chords %.2f, single %.2f, comparison %.2f, deformity %.2f\n",
+        fixture.closedFormCi(), equator.mlChordMm / equator.apChordMm * 100.0, singleRow->cephalicIndex,
+        pairRow->cephalicIndex, step.cephalicIndex);
+}
+
+// Ears placed 0.3 mm apart front to back on a plagiocephalic head: the report
+// prints their shift, not the midline estimate that reads the skewed vault as
+// a turned head.
+TEST(ScanReportModelTest, EarShiftIsMeasuredBetweenPlacedEars)
+{
+    const ForwardVaultHead fixture;
+    ScanReportInput input;
+    input.mesh = fixture.mesh;
+    const ScanReportScan estimated = measureReportScan(input, {}, {}, false);
+    ASSERT_TRUE(estimated.earShift.valid);
+    EXPECT_FALSE(estimated.earShift.fromLandmarks);
+
+    const double halfWidth = fixture.head.params().halfWidthMm;
+    input.ears = {{-halfWidth, 0.0, 0.0}, {halfWidth, 0.3, 0.0}, true};
+    const ScanReportScan placed = measureReportScan(input, {}, {}, false);
+    std::printf("ear shift: midline estimate %.1f mm, placed ears %.1f mm\n", estimated.earShift.shiftMm,
+        placed.earShift.shiftMm);
+    ASSERT_TRUE(placed.earShift.valid);
+    EXPECT_TRUE(placed.earShift.fromLandmarks);
+    EXPECT_NEAR(placed.earShift.shiftMm, 0.3, 1e-9);
+    EXPECT_TRUE(placed.earShift.rightForward);
+
+    input.ears.right = input.ears.left; // ears on one spot: not a placement, the estimate stands
+    EXPECT_FALSE(measureReportScan(input, {}, {}, false).earShift.fromLandmarks);
 }

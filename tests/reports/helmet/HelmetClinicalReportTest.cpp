@@ -241,6 +241,23 @@ TEST(HelmetClinicalReport, CranialTableChangesAndAssessments)
         << "a change of 0 has no sign";
 }
 
+// The target CI printed in the design box and the cranial note is the built
+// target's measured one (85.6 %), not the asked figure beside it.
+TEST(HelmetClinicalReport, TargetCiIsTheBuiltTargetsMeasuredOne)
+{
+    ClinicalReportInput input = testsupport::readyReportInput();
+    input.design.params.targetCiPct = 83.1;
+    const QString html = buildClinicalReportHtml(input);
+    EXPECT_TRUE(html.contains(text("hcr_cranial_note").arg(QStringLiteral("85.6"))));
+    const QString designRow = between(html, text("hcr_k_target_ci"), QStringLiteral("</tr>"));
+    EXPECT_TRUE(designRow.contains(QStringLiteral("85.6 %"))) << designRow.toStdString();
+    EXPECT_FALSE(html.contains(QStringLiteral("83.1"))) << "the asked CI is printed";
+
+    input.design.targetAssessment.valid = false; // no target measured: the asked figure is all there is
+    EXPECT_TRUE(between(buildClinicalReportHtml(input), text("hcr_k_target_ci"), QStringLiteral("</tr>"))
+                    .contains(QStringLiteral("83.1 %")));
+}
+
 // ---- page 3 --------------------------------------------------------------------------
 
 TEST(HelmetClinicalReport, ValidationRowsOfAnOpenShellAndOfTheFit)

@@ -10,8 +10,10 @@
 #include "scene/HeadMarkerHandler.h"
 #include "scene/MeshHandler.h"
 #include "scene/MeshModule.h"
+#include "support/BadInputMeshes.h"
 #include "support/DentedHead.h"
 #include "support/EventRecorder.h"
+#include "support/HeadDebris.h"
 #include "support/MeshFactory.h"
 #include "tools/cranial/CranialEvents.h"
 #include "tools/cranial/CranialSandStrokeCommand.h"
@@ -227,6 +229,22 @@ TEST_F(CranialSymmetryHandlerTest, ShapeParametersAndPredictedIndexDriveTheCache
     }
     bus.publish(HsdDeformityPredictionReadyEvent{3.0, 70.0, 0, false}); // invalid: ignored
     EXPECT_DOUBLE_EQ(handler.predictedCephalicIndex(), 82.0);
+}
+
+// Without a slice height the target's cut lies 35 % up the head as the head
+// analysis measures it: a stray vertex a metre up or a debris blob above the
+// crown does not lift it.
+TEST_F(CranialSymmetryHandlerTest, CutHeightFollowsTheMeasuredHead)
+{
+    const auto clean = head();
+    const double expected = handler.targetParams(clean).cutHeight;
+    double b[6];
+    clean->GetBounds(b);
+    EXPECT_NEAR(expected, b[4] + 0.35 * (b[5] - b[4]), 1e-9);
+    const testsupport::badinput::NamedMesh scans[] = {testsupport::badinput::strayVertexOneMetreUp(clean),
+        {"3 mm debris blob 40 mm above", testsupport::withDebrisBlobAbove(clean)}};
+    for (const auto& scan : scans)
+        EXPECT_NEAR(handler.targetParams(scan.mesh).cutHeight, expected, 1e-9) << scan.name;
 }
 
 TEST_F(CranialSymmetryHandlerTest, BrushPushesInsideVerticesByItsWeightAndCapsTheStroke)

@@ -8,12 +8,15 @@
 #include "scene/GizmoDragEvents.h"
 #include "scene/MeshHandler.h"
 #include "scene/MeshModule.h"
+#include "scene/SceneEvents.h"
 #include "support/EventRecorder.h"
 #include "support/MeshFactory.h"
 #include "support/QueuedDispatcher.h"
 #include "support/TransformedMesh.h"
 #include "tools/cranial/CranialEvents.h"
 #include "tools/cranial/CranialSymmetryHandler.h"
+#include "tools/headanalysis/CranialIndices.h"
+#include "tools/helmet/HelmetSession.h"
 #include "tools/hsd/HsdLayerEvents.h"
 #include "viewport/HsdSliceEvents.h"
 #include "workspaces/GlobalContext.h"
@@ -26,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QThreadPool>
 
+#include <vtkNew.h>
 #include <vtkPlane.h>
 #include <vtkPolyData.h>
 
@@ -147,6 +151,40 @@ TEST_F(HsdSliceHandlerTest, PreparationReportsProgressSectionAndIndices)
     EXPECT_EQ(axial.contours[0].layerId, 1);
     EXPECT_GT(axial.contours[0].points.size(), 20u);
     EXPECT_NE(handler.workingCopy(), nullptr);
+}
+
+// After the target is confirmed the default mesh is the target: the head's
+// figures ("Current head", and the head figures of the next target) stay
+// those of the head the target was made from; without a confirmed target
+// they are the default mesh's.
+TEST_F(HsdSliceHandlerTest, AConfirmedTargetKeepsTheHeadsOwnIndices)
+{
+    const auto head
+        = MeshFactory::ellipsoidHead({.radiusX = 70, .radiusY = 90, .radiusZ = 80, .targetTriangles = 8000});
+    const auto target
+        = MeshFactory::ellipsoidHead({.radiusX = 80, .radiusY = 92, .radiusZ = 80, .targetTriangles = 8000});
+    const double headCi = computeCranialIndices(head).cephalicIndex;
+    const double targetCi = computeCranialIndices(target).cephalicIndex;
+    ASSERT_GT(targetCi, headCi + 5.0) << "the fixture";
+    setMesh("default", target);
+    activateAndPrepare();
+    ASSERT_EQ(events.count<HsdCranialClassificationReadyEvent>(), 1u);
+    EXPECT_NEAR(events.all<HsdCranialClassificationReadyEvent>()[0].cephalicIndex, targetCi, 1e-9)
+        << "no confirmed target: the default mesh is the head";
+
+    // Confirm: the target becomes the default mesh, the head stays in the baseline slot.
+    setHelmetBaselineHead(head);
+    HelmetSession::instance().setTargetCommitted(true);
+    vtkNew<vtkPolyData> committed;
+    committed->DeepCopy(target);
+    setMesh("default", committed.Get());
+    bus.publish(DefaultMeshSurfaceReplacedEvent {});
+    finishWork();
+    HelmetSession::instance().setTargetCommitted(false);
+    clearHelmetBaselineHead();
+    ASSERT_EQ(events.count<HsdCranialClassificationReadyEvent>(), 2u);
+    EXPECT_NEAR(events.all<HsdCranialClassificationReadyEvent>()[1].cephalicIndex, headCi, 1e-9)
+        << "the head's own CI after the confirmation";
 }
 
 TEST_F(HsdSliceHandlerTest, FailuresAndStaleResultsEndTheirOwnWay)

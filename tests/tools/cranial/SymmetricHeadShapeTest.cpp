@@ -6,6 +6,7 @@
 
 #include "scene/GeometryInputChecks.h"
 #include "support/BadInputMeshes.h"
+#include "support/HeadDebris.h"
 #include "support/MeshFactory.h"
 #include "support/TransformedMesh.h"
 
@@ -158,18 +159,24 @@ TEST(SymmetricHeadShapeTest, TooLittleInputGivesNoTarget)
 TEST(SymmetricHeadShapeTest, AStrayVertexAMetreUpKeepsTheFullTarget)
 {
     // The slices span the measured head: a scanner's stray vertex above it
-    // would spread them over the air, leaving a few coarse rings.
+    // would spread them over the air, leaving a few coarse rings; a debris
+    // blob above it would be sliced as a spike on the crown.
     const auto head = ellipsoid(75.0, 90.0, 70.0, 0.3);
-    const auto stray = testsupport::badinput::strayVertexOneMetreUp(head).mesh;
     const auto clean = cranial::synthesizeSymmetricHeadShape(head, params(-30.0), 0.0);
-    const auto shape = cranial::synthesizeSymmetricHeadShape(stray, params(-30.0), 0.0);
-    ASSERT_TRUE(clean && shape);
-    EXPECT_EQ(shape->GetNumberOfPoints(), 40 * 120 + 2);
-    double a[6], b[6];
-    clean->GetBounds(a);
-    shape->GetBounds(b);
-    for (int k = 0; k < 6; ++k)
-        EXPECT_NEAR(b[k], a[k], 1e-6) << "the same rings as without the stray vertex";
+    ASSERT_TRUE(clean);
+    const testsupport::badinput::NamedMesh scans[] = {testsupport::badinput::strayVertexOneMetreUp(head),
+        {"3 mm debris blob 40 mm above", testsupport::withDebrisBlobAbove(head)}};
+    for (const auto& scan : scans) {
+        SCOPED_TRACE(scan.name);
+        const auto shape = cranial::synthesizeSymmetricHeadShape(scan.mesh, params(-30.0), 0.0);
+        ASSERT_TRUE(shape);
+        EXPECT_EQ(shape->GetNumberOfPoints(), 40 * 120 + 2);
+        double a[6], b[6];
+        clean->GetBounds(a);
+        shape->GetBounds(b);
+        for (int k = 0; k < 6; ++k)
+            EXPECT_NEAR(b[k], a[k], 1e-6) << "the same rings as on the clean head";
+    }
 }
 
 TEST(SymmetricHeadShapeTest, HostileMeshesAndParametersGiveNoTargetOrAFiniteOne)

@@ -271,6 +271,21 @@ void correctIndex(const RadialField& f, RadialField& t, std::size_t b, double ta
         }
 }
 
+double shellConfidence(double alpha, double qSec, bool profileValid)
+{
+    const double c = (helmet::boundTo(alpha, 0.0, 1.0) * 0.45 + 0.55) * helmet::boundTo(qSec, 0.0, 1.0);
+    return profileValid ? std::min(c + 0.05, 1.0) : c;
+}
+
+/// Whether any ray of the target lies outside its head ray.
+bool anyRayGrows(const RadialField& head, const RadialField& target)
+{
+    for (std::size_t k = 0; k < head.radii.size() && k < target.radii.size(); ++k)
+        if (target.radii[k] - head.radii[k] > 1e-9)
+            return true;
+    return false;
+}
+
 void collectReliefPeak(vtkPolyData* base, double blendStartZ, GrowthShellResult& r)
 {
     std::vector<double> values;
@@ -325,6 +340,18 @@ GrowthShellResult computeGrowthShell(vtkPolyData* head, const GrowthShellOptions
     symmetrise(field, target, result.alpha, options.maxGrowthMm);
     if (options.targetCiPct > 0.0)
         correctIndex(field, target, b, options.targetCiPct, options.maxGrowthMm);
+    if (!bumps.flattened && !anyRayGrows(field, target)) {
+        result.mesh = vtkSmartPointer<vtkPolyData>::New();
+        result.mesh->DeepCopy(head);
+        result.targetCvaiPct = result.headCvaiPct;
+        result.targetCiPct = result.headCiPct;
+        result.reliefPerPoint.assign(static_cast<std::size_t>(head->GetNumberOfPoints()), 0.0f);
+        collectReliefPeak(head, options.blendStartZ, result);
+        result.confidence = shellConfidence(result.alpha, field.qSec, result.profile.valid);
+        result.headUnchanged = true;
+        result.ok = true;
+        return result;
+    }
     if (options.smoothTarget)
         smoothTargetHarmonics(target, options.smoothHarmonics, options.smoothSigmaSlices, options.smoothStartZ,
             options.smoothBlendMm);
@@ -366,9 +393,7 @@ GrowthShellResult computeGrowthShell(vtkPolyData* head, const GrowthShellOptions
     vtkSmartPointer<vtkPolyData> oriented = ensureOutwardNormals(result.mesh);
     if (oriented && oriented->GetNumberOfPoints() > 0)
         result.mesh = oriented;
-    result.confidence = (helmet::boundTo(result.alpha, 0.0, 1.0) * 0.45 + 0.55) * helmet::boundTo(field.qSec, 0.0, 1.0);
-    if (result.profile.valid)
-        result.confidence = std::min(result.confidence + 0.05, 1.0);
+    result.confidence = shellConfidence(result.alpha, field.qSec, result.profile.valid);
     result.ok = true;
     return result;
 }

@@ -55,6 +55,7 @@ struct GrowthShellResult {
     double reliefPeakMm = 0.0;
     double confidence = 0.0;
     bool ok = false;
+    bool headUnchanged = false; ///< nothing was asked to grow: `mesh` is a copy of the head
     std::vector<std::string> warnings;
 };
 
@@ -63,5 +64,8 @@ struct GrowthShellResult {
 /// correction, by the growth allowance), the target is smoothed harmonically
 /// above the ear level and transferred back onto the scan's vertices; bump
 /// regions are flattened first and added back as relief; the target never
-/// cuts into the head. `head` is only read. Never throws.
+/// cuts into the head. When no ray is asked to grow (no symmetrisation, no
+/// index correction, no bump region) the target is an exact copy of the head:
+/// the smoothing shapes a growth, it never reshapes a head nobody asked to
+/// change. `head` is only read. Never throws.
 GrowthShellResult computeGrowthShell(vtkPolyData* head, const GrowthShellOptions& options);

@@ -2,6 +2,7 @@
 
 #include "scene/GeometryInputChecks.h"
 #include "tools/density/MeshDensityService.h"
+#include "tools/headanalysis/CranialIndices.h"
 #include "tools/helmet/geometry/CranialVolumeProfile.h"
 #include "tools/helmet/geometry/GrowthShell.h"
 #include "tools/helmet/geometry/HelmetMeshUtil.h"
@@ -160,10 +161,142 @@ bool tryGrowthShell(vtkPolyData* head, GrowthShellOptions options, HelmetTargetR
         result.alpha = shell.alpha;
         result.reliefPerPoint = std::move(shell.reliefPerPoint);
         result.reliefPeakMm = shell.reliefPeakMm;
+        result.headUnchanged = shell.headUnchanged;
         return true;
     } catch (...) {
         return false;
     }
+}
+
+/// The head's and the built target's CI and CVAI as the cross-section panel
+/// measures them; a figure that cannot be measured keeps the strategy's own.
+void takePanelIndices(vtkPolyData* head, HelmetTargetResult& result)
+{
+    const CranialIndices before = computeCranialIndices(head);
+    const CranialIndices after = result.headUnchanged ? before : computeCranialIndices(result.mesh);
+    if (before.valid) {
+        result.headCiPct = before.cephalicIndex;
+        result.headCvaiPct = before.cvaiPercent;
+    }
+    if (after.valid) {
+        result.targetCiPct = after.cephalicIndex;
+        result.targetCvaiPct = after.cvaiPercent;
+    }
+}
+
+/// One index the growth shell is steered to: the input handed to the shell
+/// and the figure it is to reach on the built target, as the panel measures.
+/// The built figure grows with the input (one way of the shell's rule); the
+/// runs so far that landed below and above the ask bracket the next input
+/// (regula falsi), a plain step of the miss while one side is unknown.
+struct SteeredIndex {
+    bool active = false;
+    double asked = 0.0;
+    double input = 0.0;
+    double lowest = 0.0; ///< range of the input
+    double highest = 0.0;
+    double belowInput = std::numeric_limits<double>::quiet_NaN(); ///< a run that built less than asked
+    double belowBuilt = 0.0;
+    double aboveInput = std::numeric_limits<double>::quiet_NaN(); ///< a run that built more than asked
+    double aboveBuilt = 0.0;
+
+    double error(double built) const { return active ? std::abs(built - asked) : 0.0; }
+
+    void step(double built)
+    {
+        if (built < asked) {
+            belowInput = input;
+            belowBuilt = built;
+        } else {
+            aboveInput = input;
+            aboveBuilt = built;
+        }
+        if (std::isfinite(belowInput) && std::isfinite(aboveInput) && aboveBuilt - belowBuilt > 1e-9) {
+            const double t = (asked - belowBuilt) / (aboveBuilt - belowBuilt);
+            // Kept off the bracket's ends, where a jump of the shell's growth
+            // allowance would make a secant creep.
+            input = belowInput + std::clamp(t, 0.1, 0.9) * (aboveInput - belowInput);
+        } else {
+            input += asked - built;
+        }
+        input = std::clamp(input, lowest, highest);
+    }
+};
+
+/// Whether the same diagonal is the longer one of both sections.
+bool sameLongerDiagonal(const CranialIndices& a, const CranialIndices& b)
+{
+    return (a.diagonal1Mm >= a.diagonal2Mm) == (b.diagonal1Mm >= b.diagonal2Mm);
+}
+
+/// The growth shell steered onto the asked CVAI and CI: each run measures the
+/// built target as the panel does and corrects the shell's inputs; the
+/// closest run is kept; how far it stays off shows in the measured figures
+/// the job returns. The shell's own rule (symmetrisation share, index
+/// correction on its radial field, growth allowance) sets where a run lands,
+/// and both are measured on a different section by a different measure, so
+/// the first run alone misses by several points.
+bool steeredGrowthShell(vtkPolyData* head, bool coarse, double targetCvaiPct, double headCvaiPct,
+    double targetCiPct, double shellOffsetMm, double earLevelZ,
+    const std::vector<std::vector<vtkIdType>>& bumps, HelmetTargetResult& result)
+{
+    const CranialIndices measuredHead = computeCranialIndices(head);
+    SteeredIndex cvai;
+    cvai.active = measuredHead.valid && targetCvaiPct >= 0.0 && targetCvaiPct < measuredHead.cvaiPercent;
+    cvai.asked = targetCvaiPct;
+    cvai.input = targetCvaiPct;
+    cvai.lowest = 0.0;
+    cvai.highest = std::max(measuredHead.cvaiPercent, targetCvaiPct);
+    // Asking for the head's own CVAI leaves the head as it is: the top of the bracket.
+    cvai.aboveInput = cvai.highest;
+    cvai.aboveBuilt = measuredHead.cvaiPercent;
+    SteeredIndex ci;
+    ci.active = measuredHead.valid && targetCiPct > 0.0;
+    ci.asked = targetCiPct;
+    ci.input = targetCiPct;
+    ci.lowest = 50.0;
+    ci.highest = 120.0;
+    // The shell's own head CVAI is the one its symmetrisation share is taken
+    // against; the panel's figure is steered, not handed over as the head's.
+    const double shellHeadCvai = cvai.active ? measuredHead.cvaiPercent : headCvaiPct;
+
+    const int runs = cvai.active || ci.active ? (coarse ? 4 : 6) : 1;
+    double bestError = std::numeric_limits<double>::infinity();
+    bool found = false;
+    for (int run = 0; run < runs; ++run) {
+        HelmetTargetResult attempt = result; // the crop's mesh and warnings carried along
+        attempt.mesh = nullptr;
+        const bool built = tryGrowthShell(head,
+            growthShellOptions(coarse, cvai.active ? cvai.input : targetCvaiPct, shellHeadCvai,
+                ci.active ? ci.input : targetCiPct, shellOffsetMm, earLevelZ, bumps),
+            attempt);
+        if (!built) {
+            if (!found)
+                result = std::move(attempt); // the profile of the failed shell, as without steering
+            break;
+        }
+        const CranialIndices measured = computeCranialIndices(attempt.mesh);
+        // Signed by the head's longer diagonal: a growth allowance can carry
+        // the flat side past the other, and an unsigned CVAI would then read
+        // as too much asymmetry and steer the wrong way.
+        const double signedCvai
+            = sameLongerDiagonal(measured, measuredHead) ? measured.cvaiPercent : -measured.cvaiPercent;
+        const double error = measured.valid
+            ? std::max(cvai.error(signedCvai), ci.error(measured.cephalicIndex))
+            : std::numeric_limits<double>::max();
+        if (!found || error < bestError) {
+            result = std::move(attempt);
+            bestError = error;
+            found = true;
+        }
+        if (!measured.valid || bestError <= 0.5 * kTargetIndexTolerancePct)
+            break;
+        if (cvai.active)
+            cvai.step(signedCvai);
+        if (ci.active)
+            ci.step(measured.cephalicIndex);
+    }
+    return found;
 }
 
 /// The mirror target of W across its symmetry plane (the x plane through the
@@ -295,9 +428,8 @@ HelmetTargetResult computeHelmetTarget(vtkSmartPointer<vtkPolyData> head, bool c
         }
     }
 
-    if (tryGrowthShell(head, growthShellOptions(coarseSampling, targetCvaiPct, headCvaiPct, targetCiPct,
-                                                shellOffsetMm, earLevelZ, std::move(bumpVertexSets)),
-                       result))
+    if (steeredGrowthShell(head, coarseSampling, targetCvaiPct, headCvaiPct, targetCiPct, shellOffsetMm,
+            earLevelZ, bumpVertexSets, result))
         return result;
 
     try {
@@ -361,7 +493,8 @@ HelmetTargetResult runHelmetTargetJob(HelmetTargetJobInput input, const std::fun
             input.headCvaiPct, input.shellOffsetMm, input.landmarks, input.earLevelZ);
         vtkSmartPointer<vtkPolyData> full = result.mesh;
 
-        if (!input.coarseSampling && result.ok && hasPoints(result.mesh)) {
+        // A target that is the head stays the head: neither decimated nor lifted.
+        if (!input.coarseSampling && result.ok && hasPoints(result.mesh) && !result.headUnchanged) {
             MeshDensityService density;
             density.targetEdgeLength = 1.2;
             density.targetVertexCount = 0;
@@ -381,7 +514,7 @@ HelmetTargetResult runHelmetTargetJob(HelmetTargetJobInput input, const std::fun
         // The growth shell follows the head where it does not grow it; the
         // decimation cuts chords under the scan there. The helmet's inner face
         // is this target, so the head is kept inside it again.
-        if (result.ok && hasPoints(result.mesh) && result.via == "GrowthShell") {
+        if (result.ok && hasPoints(result.mesh) && result.via == "GrowthShell" && !result.headUnchanged) {
             const helmet::TargetHeadClearanceResult lifted = helmet::liftTargetOffHead(result.mesh, input.head);
             if (lifted.ok && hasPoints(lifted.mesh))
                 result.mesh = lifted.mesh;
@@ -394,6 +527,9 @@ HelmetTargetResult runHelmetTargetJob(HelmetTargetJobInput input, const std::fun
             result.reliefMinMm = relief.minMm;
             result.reliefMaxMm = relief.maxMm;
         }
+
+        if (result.ok && hasPoints(result.mesh))
+            takePanelIndices(input.head, result);
 
         if (!input.live && result.ok && result.mesh) {
             const double noBase = std::numeric_limits<double>::quiet_NaN();

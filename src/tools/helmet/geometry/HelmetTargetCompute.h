@@ -14,6 +14,13 @@
 
 class vtkPolyData;
 
+/// How far (percentage points) the built target's CVAI and CI may lie from
+/// the asked ones: the half point the cross-section panel rounds its warning
+/// to ("the target could not be fully met" beyond it). Both are measured as
+/// the panel measures them (computeCranialIndices: caliper widths of the
+/// widest section).
+inline constexpr double kTargetIndexTolerancePct = 0.5;
+
 /// What one helmet target job produces (also the answer of a volume profile
 /// job, which fills only `ok` and the profile fields). Lengths mm, CI and
 /// CVAI percent.
@@ -25,10 +32,11 @@ struct HelmetTargetResult {
     bool watertight = false;
     bool ok = false;                            ///< a strategy produced a mesh with points
     std::string via;                            ///< "GrowthShell", "Spectrum" or "Mirror"
-    double headCiPct = 0.0;
-    double targetCiPct = 0.0;
+    double headCiPct = 0.0; ///< runHelmetTargetJob: the head as the panel measures it
+    double targetCiPct = 0.0; ///< runHelmetTargetJob: the built target, measured the same way
     double headCvaiPct = 0.0;
     double targetCvaiPct = 0.0;
+    bool headUnchanged = false; ///< no correction was asked: the target is the head
     double areaGrowthPct = 0.0;                 ///< section area growth (spectrum)
     double maxLiftMm = 0.0;
     double shellOffsetMm = 10.0;                ///< growth allowance reported by the growth shell
@@ -74,6 +82,13 @@ double requestedTargetCi(double targetCiPct, double headCiPct, double fallback);
 /// The target head of the helmet: a calvaria crop first (its failure only
 /// adds a warning), then the growth shell on the whole head, falling back to
 /// the spectrum target and then to the mirror target on the calvaria.
+/// The growth shell is run again (at most six runs, four when coarse) with
+/// its CVAI and CI inputs corrected by what the previous run measured
+/// (computeCranialIndices) until the target lies within
+/// kTargetIndexTolerancePct of `targetCvaiPct` (when it asks for less than the
+/// head's CVAI) and of `targetCiPct` (when > 0); the closest run is kept, so a
+/// head the rule cannot bring there (growth capped at 18 mm per ray, the
+/// growth allowance) keeps the nearest target and says so in `warnings`.
 /// `bumpVertexSets` are head point ids relieved by the growth shell.
 /// `progress` (may be empty) receives 40 after the crop and 70 after the
 /// spectrum. Only the head is used: its largest shell of faces without the
@@ -118,6 +133,9 @@ struct HelmetTargetJobInput {
 /// The worker part of a target job: computeHelmetTarget, then (full runs)
 /// decimation to targetDecimationCount, the relief transfer onto the final
 /// mesh and (not live) the assessments of head and target stamped with
-/// `nowSecs`. Any thread; never throws.
+/// `nowSecs`. The result's head and target CI and CVAI are those of the head
+/// and of the final mesh measured as the cross-section panel measures them.
+/// A target that is the head (`headUnchanged`) is neither decimated nor
+/// lifted off it. Any thread; never throws.
 HelmetTargetResult runHelmetTargetJob(HelmetTargetJobInput input, const std::function<void(int)>& progress,
                                       double nowSecs);

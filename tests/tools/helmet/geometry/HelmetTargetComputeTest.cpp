@@ -7,11 +7,15 @@
 #include "tools/helmet/geometry/HelmetMeshUtil.h"
 
 #include "support/MeshFactory.h"
+#include "support/SyntheticHead.h"
+#include "tools/headanalysis/CranialIndices.h"
 
 #include <gtest/gtest.h>
 
 #include <vtkAppendPolyData.h>
+#include <vtkCellLocator.h>
 #include <vtkFloatArray.h>
+#include <vtkNew.h>
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
 #include <vtkQuadricDecimation.h>
@@ -20,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -117,6 +122,7 @@ TEST(HelmetTargetComputeTest, FullJobDecimatesCarriesReliefAndAssessesBothHeads)
     HelmetTargetJobInput input;
     input.head = MeshFactory::ellipsoidHead({.targetTriangles = 120000});
     input.targetCvaiPct = -1.0;
+    input.targetCiPct = 95.0; // a wider head: the symmetric ellipsoid has to grow
     input.coarseSampling = false;
     input.earLevelZ = std::numeric_limits<double>::quiet_NaN();
     std::vector<int> progress;
@@ -211,3 +217,100 @@ TEST(HelmetTargetComputeTest, NoHeadGivesNoTarget)
 }
 
 } // namespace
+
+namespace {
+
+/// The plagiocephalic test head (CVAI about 7.5 %, CI about 79 %), light
+/// enough for several full target runs.
+vtkSmartPointer<vtkPolyData> plagiocephalicHead()
+{
+    static const testsupport::SyntheticHead head([] {
+        testsupport::SyntheticHeadParams params = testsupport::SyntheticHead::plagiocephalic();
+        params.targetTriangles = 60000;
+        return params;
+    }());
+    return head.mesh();
+}
+
+HelmetTargetJobInput plagiocephalicJob(double targetCvaiPct, double targetCiPct, double shellOffsetMm)
+{
+    HelmetTargetJobInput input;
+    input.head = plagiocephalicHead();
+    input.targetCvaiPct = targetCvaiPct;
+    input.targetCiPct = targetCiPct;
+    input.shellOffsetMm = shellOffsetMm;
+    input.coarseSampling = false;
+    input.earLevelZ = 0.0;
+    return input;
+}
+
+} // namespace
+
+// The built target reaches the asked CVAI and CI as the cross-section panel
+// measures them (caliper widths of the widest section), and the result
+// carries those measured figures of head and target.
+TEST(HelmetTargetComputeTest, TargetReachesTheAskedCvaiAndCiAsThePanelMeasuresThem)
+{
+    const CranialIndices head = computeCranialIndices(plagiocephalicHead());
+    ASSERT_TRUE(head.valid);
+    struct Ask {
+        double cvai, ci, growthMm;
+    };
+    // The last two with a growth allowance (the request's default is 10 mm),
+    // which lifts the flat side past the symmetric shape when not steered.
+    for (const Ask ask :
+        {Ask {4.0, 82.0, 0.0}, Ask {2.0, 85.0, 0.0}, Ask {4.0, 81.0, 4.0}, Ask {0.0, 0.0, 10.0}}) {
+        SCOPED_TRACE(
+            testing::Message() << "CVAI " << ask.cvai << " CI " << ask.ci << " growth " << ask.growthMm);
+        const HelmetTargetResult r
+            = runHelmetTargetJob(plagiocephalicJob(ask.cvai, ask.ci, ask.growthMm), {}, 0.0);
+        ASSERT_TRUE(r.ok);
+        const CranialIndices built = computeCranialIndices(r.mesh);
+        std::printf(
+            "asked CVAI %.1f CI %.1f growth %.0f: head %.2f / %.2f, built %.2f / %.2f (result %.2f / %.2f)\n",
+            ask.cvai, ask.ci, ask.growthMm, head.cvaiPercent, head.cephalicIndex, built.cvaiPercent,
+            built.cephalicIndex, r.targetCvaiPct, r.targetCiPct);
+        EXPECT_NEAR(built.cvaiPercent, ask.cvai, kTargetIndexTolerancePct);
+        if (ask.ci > 0.0)
+            EXPECT_NEAR(built.cephalicIndex, ask.ci, kTargetIndexTolerancePct);
+        EXPECT_NEAR(r.targetCvaiPct, built.cvaiPercent, 1e-9) << "the result prints the built target's CVAI";
+        EXPECT_NEAR(r.targetCiPct, built.cephalicIndex, 1e-9) << "the result prints the built target's CI";
+        EXPECT_NEAR(r.headCvaiPct, head.cvaiPercent, 1e-9);
+        EXPECT_NEAR(r.headCiPct, head.cephalicIndex, 1e-9);
+    }
+}
+
+// No correction asked (the target CVAI above the head's, no target CI): the
+// target is the head itself, in the live preview and in the full run.
+TEST(HelmetTargetComputeTest, WithoutACorrectionTheTargetIsTheHead)
+{
+    vtkPolyData* head = plagiocephalicHead();
+    const auto furthestFrom = [](vtkPolyData* surface, vtkPolyData* points) {
+        vtkNew<vtkCellLocator> locator;
+        locator->SetDataSet(surface);
+        locator->BuildLocator();
+        double worst = 0.0;
+        for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i) {
+            double closest[3], d2 = 0.0;
+            vtkIdType cell = -1;
+            int sub = 0;
+            locator->FindClosestPoint(points->GetPoint(i), closest, cell, sub, d2);
+            worst = std::max(worst, std::sqrt(d2));
+        }
+        return worst;
+    };
+    for (const bool live : {true, false}) {
+        SCOPED_TRACE(live ? "live preview" : "full run");
+        HelmetTargetJobInput input = plagiocephalicJob(20.0, 0.0, 10.0);
+        input.live = live;
+        input.coarseSampling = live;
+        const HelmetTargetResult r = runHelmetTargetJob(input, {}, 0.0);
+        ASSERT_TRUE(r.ok);
+        EXPECT_TRUE(r.headUnchanged);
+        const double worst = std::max(furthestFrom(head, r.mesh), furthestFrom(r.mesh, head));
+        std::printf("no correction (%s): furthest %.4f mm\n", live ? "live" : "full", worst);
+        EXPECT_LE(worst, 0.01);
+        EXPECT_NEAR(r.targetCvaiPct, r.headCvaiPct, 1e-9);
+        EXPECT_NEAR(r.targetCiPct, r.headCiPct, 1e-9);
+    }
+}
