@@ -8,6 +8,10 @@
 // step thickens the leg into a shell and the export page writes it, read back
 // as a closed, manifold surface with the wall the volume page set.
 //
+// A residual limb gets an anchor extension (enabled and applied from its
+// page) before the volume step: the exported socket is one closed solid with
+// the block at its distal end.
+//
 // Screenshots of every step land beside the test binary ("limb-e2e-screens");
 // the longest pause of the main thread per step is printed at the end.
 #include "support/LimbFlowSteps.h"
@@ -16,6 +20,7 @@
 #include "support/ProgramHarness.h"
 
 #include "scene/Lang.h"
+#include "ui/components/tools/AnchorExtensionTool.h"
 #include "ui/components/tools/LimbLengtheningTool.h"
 #include "ui/components/tools/RingTool.h"
 
@@ -147,5 +152,48 @@ TEST(LimbWorkflowEndToEndLowerExtremity, LegThroughLengtheningRingsVolumeAndExpo
 
     testsupport::checkVolumeAndExport(
         program, flow, flow.mesh()->GetBounds()[4] + measureHeight, QStringLiteral("limb-e2e-leg.stl"));
+    flow.reportStalls();
+}
+
+TEST(LimbWorkflowEndToEndLowerExtremity, ResidualLimbWithAnchorExtensionThroughVolumeAndExport)
+{
+    ProgramHarness program;
+    ProgramFlow flow(program, QStringLiteral("limb-e2e-screens"));
+    MeshFactory::ResidualLimbParams stump;
+
+    ASSERT_TRUE(testsupport::openWorkspaceWithScan(program, flow, QStringLiteral("Lower Extremity"),
+        MeshFactory::residualLimb(stump), QStringLiteral("limb-e2e-stump.ply")))
+        << "the workspace or the residual limb did not come up";
+    flow.step("align");
+    ASSERT_TRUE(testsupport::alignRimUpFromPage(program, flow)) << "the alignment page did not work";
+
+    flow.step("anchor_extension");
+    ASSERT_TRUE(flow.goToStep(QStringLiteral("anchor_extension")));
+    auto* anchor = flow.findVisible<AnchorExtensionTool>();
+    ASSERT_NE(anchor, nullptr);
+    const QList<QDoubleSpinBox*> sizes = anchor->findChildren<QDoubleSpinBox*>();
+    ASSERT_EQ(sizes.size(), 3); // X size, Y size, Z offset
+    flow.typeInto(sizes.at(0), 20.0);
+    flow.typeInto(sizes.at(1), 20.0);
+    ASSERT_TRUE(flow.click(testsupport::buttonWithId(anchor, "tutorial.le.anchor.activateButton")));
+    const QString placed = Lang::tr("anchor_status_placed");
+    const QList<QLabel*> labels = anchor->findChildren<QLabel*>();
+    const auto shows = [&](const QString& text) {
+        return std::any_of(labels.begin(), labels.end(), [&](QLabel* l) { return l->text() == text; });
+    };
+    EXPECT_TRUE(program.waitUntil([&] { return shows(placed); }, 10000))
+        << "the anchor was not placed with its connection shell";
+    flow.screenshot();
+    const vtkIdType cellsBefore = flow.mesh()->GetNumberOfCells();
+    ASSERT_TRUE(flow.click(testsupport::buttonWithId(anchor, "tutorial.le.anchor.applyButton")));
+    ASSERT_TRUE(program.waitUntil([&] { return flow.mesh()->GetNumberOfCells() > cellsBefore; }, 10000))
+        << "Apply did not add the anchor to the model";
+    flow.screenshot();
+    double bounds[6];
+    flow.mesh()->GetBounds(bounds);
+
+    // Half-way up the stump: the wall the volume page sets, away from the extension.
+    testsupport::checkVolumeAndExport(
+        program, flow, bounds[4] + 0.5 * stump.lengthMm, QStringLiteral("limb-e2e-stump.stl"));
     flow.reportStalls();
 }
