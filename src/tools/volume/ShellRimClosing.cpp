@@ -17,6 +17,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <set>
 
 namespace volume::pipeline {
@@ -42,15 +43,19 @@ void appendSideWalls(const std::vector<geom::DirectedEdge>& edges,
 /// The inner face, the outer face, the strips and the walls in one mesh. The
 /// strips and walls use the faces' own point ids, so they are joined to the
 /// faces by construction; the merge afterwards joins whatever else coincides.
+/// The positions are taken over: each copy goes as soon as the next phase has
+/// what it needs, so the largest phases do not hold every earlier one.
 vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outerFace,
-    const std::vector<Vec>& inner, const std::vector<Vec>& outer, const RimStrips& strips,
+    std::vector<Vec>&& inner, std::vector<Vec>&& outer, RimStrips&& strips,
     const std::vector<geom::DirectedEdge>& edges, const std::set<std::pair<vtkIdType, vtkIdType>>& bridged,
     bool taper, const std::atomic<bool>* cancel)
 {
     const auto n = static_cast<vtkIdType>(inner.size());
-    std::vector<Vec> all(inner);
+    std::vector<Vec> all = std::move(inner);
     all.insert(all.end(), outer.begin(), outer.end());
+    std::vector<Vec>().swap(outer);
     all.insert(all.end(), strips.points.begin(), strips.points.end());
+    std::vector<Vec>().swap(strips.points);
     auto cells = vtkSmartPointer<vtkCellArray>::New();
     std::vector<vtkIdType> shifted;
     for (const auto& [face, offset] : {std::pair {innerFace, vtkIdType {0}}, std::pair {outerFace, n}}) {
@@ -69,15 +74,20 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     }
     if (strips.triangles != nullptr)
         cells->Append(strips.triangles);
+    strips.triangles = nullptr;
     appendSideWalls(edges, bridged, n, cells);
     auto shell = vtkSmartPointer<vtkPolyData>::New();
     writePoints(shell, all);
+    std::vector<Vec>().swap(all);
     shell->SetPolys(cells);
+    cells = nullptr;
 
     auto compact = VolumeBuilder::compactPoints(mergeCoincidentPoints(shell, cancel));
+    shell = nullptr;
     if (geom::cancelled(cancel))
         return vtkSmartPointer<vtkPolyData>::New();
     auto solid = VolumeBuilder::dropDegeneratePolygons(compact);
+    compact = nullptr;
     if (solid->GetNumberOfPolys() == 0)
         return solid;
 
@@ -105,8 +115,18 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
         return oriented;
     }
 
+    // The oriented shell alone goes on to the smoothing: the shell before the
+    // normals and the normals filter are released first.
+    normals->Update();
+    if (geom::cancelled(cancel))
+        return vtkSmartPointer<vtkPolyData>::New();
+    auto oriented = vtkSmartPointer<vtkPolyData>::New();
+    oriented->ShallowCopy(normals->GetOutput());
+    normals = nullptr;
+    solid = nullptr;
+
     auto smooth = vtkSmartPointer<vtkWindowedSincPolyDataFilter>::New();
-    smooth->SetInputConnection(normals->GetOutputPort());
+    smooth->SetInputData(oriented);
     smooth->SetNumberOfIterations(10);
     smooth->BoundarySmoothingOff();
     smooth->FeatureEdgeSmoothingOff();
@@ -139,12 +159,13 @@ vtkSmartPointer<vtkPolyData> closeRimChecked(vtkPolyData* inner, vtkPolyData* ou
     const std::size_t ref = edges.empty() ? 0 : static_cast<std::size_t>(edges.front().first);
     const double w0 = length(sub(outerPts[ref], innerPts[ref]));
     const double bulge = geom::clampFinite(rimBulge, 0.0, std::numeric_limits<double>::max(), 0.0);
-    const PointCells links = buildPointCells(inner);
+    // Only the strips and the taper walk the point-cell links; they go before the assembly.
+    auto links = std::make_unique<const PointCells>(buildPointCells(inner));
 
     std::set<std::pair<vtkIdType, vtkIdType>> bridged;
     RimStrips strips;
     if (taperEdges != 0) {
-        taperTowardRims(links, edges, loops, w0, bulge, innerPts, outerPts);
+        taperTowardRims(*links, edges, loops, w0, bulge, innerPts, outerPts);
     } else {
         for (const auto& loop : loops)
             for (std::size_t j = 0; j < loop.size(); ++j) {
@@ -153,11 +174,13 @@ vtkSmartPointer<vtkPolyData> closeRimChecked(vtkPolyData* inner, vtkPolyData* ou
                 bridged.insert({b, a});
             }
         strips = buildRimStrips(
-            links, loops, w0, bulge, std::clamp(rimResolution, 1, kMaxRimRows), innerPts, outerPts);
+            *links, loops, w0, bulge, std::clamp(rimResolution, 1, kMaxRimRows), innerPts, outerPts);
     }
+    links.reset();
     if (geom::cancelled(cancel))
         return vtkSmartPointer<vtkPolyData>::New();
-    return assemble(inner, outer, innerPts, outerPts, strips, edges, bridged, taperEdges != 0, cancel);
+    return assemble(inner, outer, std::move(innerPts), std::move(outerPts), std::move(strips), edges, bridged,
+        taperEdges != 0, cancel);
 }
 
 } // namespace
