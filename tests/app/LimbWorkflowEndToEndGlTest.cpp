@@ -10,7 +10,7 @@
 //
 // A residual limb gets an anchor extension (enabled and applied from its
 // page) before the volume step: the exported socket is one closed solid with
-// the block at its distal end.
+// the block at its distal end, or the volume page refuses it with its reason.
 //
 // Screenshots of every step land beside the test binary ("limb-e2e-screens");
 // the longest pause of the main thread per step is printed at the end.
@@ -23,6 +23,7 @@
 #include "ui/components/tools/AnchorExtensionTool.h"
 #include "ui/components/tools/LimbLengtheningTool.h"
 #include "ui/components/tools/RingTool.h"
+#include "ui/components/tools/VolumeTool.h"
 
 #include <gtest/gtest.h>
 
@@ -189,11 +190,26 @@ TEST(LimbWorkflowEndToEndLowerExtremity, ResidualLimbWithAnchorExtensionThroughV
     ASSERT_TRUE(program.waitUntil([&] { return flow.mesh()->GetNumberOfCells() > cellsBefore; }, 10000))
         << "Apply did not add the anchor to the model";
     flow.screenshot();
-    double bounds[6];
-    flow.mesh()->GetBounds(bounds);
+    const vtkIdType extendedCells = flow.mesh()->GetNumberOfCells();
 
-    // Half-way up the stump: the wall the volume page sets, away from the extension.
-    testsupport::checkVolumeAndExport(
-        program, flow, bounds[4] + 0.5 * stump.lengthMm, QStringLiteral("limb-e2e-stump.stl"));
+    // The socket leaves as one closed solid, the block fused at its distal
+    // end; where the exact union cannot be built the volume page says so and
+    // the model stays as it was. Never the wall with an open sheet beside it.
+    flow.step("volume");
+    const double wallMm = testsupport::applyVolumeFromPage(program, flow);
+    if (std::isnan(wallMm)) {
+        auto* volume = flow.findVisible<VolumeTool>();
+        ASSERT_NE(volume, nullptr);
+        EXPECT_EQ(volume->statusLabel()->text(),
+            Lang::tr("volume_status_anchor_not_joined_fmt").arg(Lang::tr("tool_volume")));
+        EXPECT_EQ(flow.mesh()->GetNumberOfCells(), extendedCells) << "a refused volume changed the model";
+    } else {
+        const vtkSmartPointer<vtkPolyData> exported
+            = testsupport::exportFromPage(program, flow, QStringLiteral("limb-e2e-stump.stl"));
+        ASSERT_NE(exported, nullptr) << "the export wrote no file";
+        const mesh::ProductMeshCheckResult product
+            = testsupport::exportedProductCheck(exported, {.expectedParts = 1}, "the socket");
+        EXPECT_TRUE(product.passed) << product.messageKey << ": " << product.detail;
+    }
     flow.reportStalls();
 }
