@@ -176,6 +176,7 @@ TEST(LimbWorkflowEndToEndLowerExtremity, ResidualLimbWithAnchorExtensionThroughV
     ASSERT_EQ(sizes.size(), 3); // X size, Y size, Z offset
     flow.typeInto(sizes.at(0), 20.0);
     flow.typeInto(sizes.at(1), 20.0);
+    flow.typeInto(sizes.at(2), 8.0); // the block's base 8 mm below the stump: below its 3 mm wall
     ASSERT_TRUE(flow.click(testsupport::buttonWithId(anchor, "tutorial.le.anchor.activateButton")));
     const QString placed = Lang::tr("anchor_status_placed");
     const QList<QLabel*> labels = anchor->findChildren<QLabel*>();

@@ -70,15 +70,16 @@ vtkSmartPointer<vtkPolyData> scannedStump(double noiseMm, double tiltDeg)
 }
 
 /// The limb as the anchor tool's apply leaves it: limb cells tagged 0, a
-/// 20 x 20 x 3 mm block under its lowest point (shifted sideways by
-/// `shiftXMm`) and the connection shell lofted to it, both tagged 1.
-vtkSmartPointer<vtkPolyData> withAnchorExtension(vtkPolyData* limb, double shiftXMm)
+/// 20 x 20 x 3 mm block whose base lies `lowerMm` below the limb's lowest
+/// point (the panel's Z offset; shifted sideways by `shiftXMm`) and the
+/// connection shell lofted to it, both tagged 1.
+vtkSmartPointer<vtkPolyData> withAnchorExtension(vtkPolyData* limb, double shiftXMm, double lowerMm = 0.0)
 {
     double b[6];
     limb->GetBounds(b);
     const double cx = (b[0] + b[1]) / 2 + shiftXMm, cy = (b[2] + b[3]) / 2;
     const double cutHeight = b[4] + std::max(0.2 * (b[5] - b[4]), 1.0);
-    const double blockHeight = 3.0, blockTop = b[4] + blockHeight;
+    const double blockHeight = 3.0, blockTop = b[4] - lowerMm + blockHeight;
     vtkNew<vtkCubeSource> cube;
     cube->SetCenter(cx, cy, blockTop - blockHeight / 2);
     cube->SetXLength(20.0);
@@ -132,15 +133,18 @@ TEST(AnchorExtensionFusionTest, TheExtendedSocketIsOneClosedSolidThatKeepsItsCav
 {
     const struct {
         const char* name;
-        double noiseMm, tiltDeg, shiftXMm;
+        double noiseMm, tiltDeg, shiftXMm, lowerMm;
+        bool mustJoin; ///< false: a refusal with its reason is accepted too
     } cases[] = {
-        {"synthetic stump, block centred", 0.0, 0.0, 0.0},
-        {"scanned stump: noise, a tilted pose, the block slid sideways", 0.2, 4.0, 3.0},
+        {"synthetic stump, block at the tip (inside the wall)", 0.0, 0.0, 0.0, 0.0, false},
+        {"synthetic stump, block lowered below the wall", 0.0, 0.0, 0.0, 8.0, false},
+        {"scanned stump: noise, a tilted pose, the block slid sideways", 0.2, 4.0, 3.0, 0.0, false},
+        {"scanned stump, block slid sideways and lowered below the wall", 0.2, 4.0, 3.0, 8.0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         vtkSmartPointer<vtkPolyData> limb = scannedStump(c.noiseMm, c.tiltDeg);
-        vtkSmartPointer<vtkPolyData> surface = withAnchorExtension(limb, c.shiftXMm);
+        vtkSmartPointer<vtkPolyData> surface = withAnchorExtension(limb, c.shiftXMm, c.lowerMm);
         ASSERT_NE(surface, nullptr) << "the anchor tool built no connection shell";
         const vtkIdType cellsBefore = surface->GetNumberOfCells();
 
@@ -148,6 +152,7 @@ TEST(AnchorExtensionFusionTest, TheExtendedSocketIsOneClosedSolidThatKeepsItsCav
         const VolumeJobOutcome outcome = lowerExtremityVolume(surface, strategy);
         EXPECT_EQ(surface->GetNumberOfCells(), cellsBefore) << "the input was changed";
         if (!outcome.shell) {
+            EXPECT_FALSE(c.mustJoin) << outcome.failure;
             // Where the exact union cannot be built cleanly the step refuses
             // with its reason; it never hands on the wall with an open sheet.
             EXPECT_EQ(strategy.takeCompositionFailureKey(), "volume_status_anchor_not_joined_fmt");
@@ -172,7 +177,11 @@ TEST(AnchorExtensionFusionTest, TheExtendedSocketIsOneClosedSolidThatKeepsItsCav
         ASSERT_NE(plain.shell, nullptr);
         EXPECT_LT(farthestFrom(dome, outcome.shell), farthestFrom(dome, plain.shell) + 0.01)
             << "the distal cavity was filled";
-        EXPECT_GT(outcome.shell->GetNumberOfCells(), plain.shell->GetNumberOfCells()) << "nothing was joined";
+        // The block hangs below the plain wall's lowest point, joined to it.
+        double joined[6], wallOnly[6];
+        outcome.shell->GetBounds(joined);
+        plain.shell->GetBounds(wallOnly);
+        EXPECT_LT(joined[4], wallOnly[4] - 1.0) << "the block is not part of the socket";
     }
 }
 
