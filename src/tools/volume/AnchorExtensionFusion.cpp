@@ -363,7 +363,13 @@ AnchorFusionResult fuse(vtkPolyData* wall, vtkPolyData* extension, const AnchorF
     }
     // Round-off of the Boolean constructions can leave slivers; a socket is
     // only handed on when it is the product the export will accept.
-    const mesh::ProductMeshCheckResult check = mesh::checkProductMesh(solid, {.expectedParts = 1});
+    mesh::ProductMeshCheckResult check = mesh::checkProductMesh(solid, {.expectedParts = 1});
+    if (check.failedRule == mesh::ProductRule::ZeroArea) {
+        if (vtkSmartPointer<vtkPolyData> cleaned = removeRoundOffSlivers(solid)) {
+            solid = cleaned;
+            check = mesh::checkProductMesh(solid, {.expectedParts = 1});
+        }
+    }
     if (!check.passed) {
         out.failure = "anchor extension: the joined socket is no clean solid (" + check.messageKey + ": "
             + check.detail + ")";

@@ -177,11 +177,13 @@ TEST(AnchorExtensionFusionTest, TheExtendedSocketIsOneClosedSolidThatKeepsItsCav
         ASSERT_NE(plain.shell, nullptr);
         EXPECT_LT(farthestFrom(dome, outcome.shell), farthestFrom(dome, plain.shell) + 0.01)
             << "the distal cavity was filled";
-        // The block hangs below the plain wall's lowest point, joined to it.
+        // A block lowered beyond the wall hangs below the plain wall's lowest
+        // point, joined to it.
         double joined[6], wallOnly[6];
         outcome.shell->GetBounds(joined);
         plain.shell->GetBounds(wallOnly);
-        EXPECT_LT(joined[4], wallOnly[4] - 1.0) << "the block is not part of the socket";
+        if (c.lowerMm > 3.0)
+            EXPECT_LT(joined[4], wallOnly[4] - 1.0) << "the block is not part of the socket";
     }
 }
 
