@@ -8,6 +8,10 @@
 // step thickens the leg into a shell and the export page writes it, read back
 // as a closed, manifold surface with the wall the volume page set.
 //
+// A residual limb gets an anchor extension (enabled and applied from its
+// page) before the volume step: the exported socket is one closed solid with
+// the block at its distal end, or the volume page refuses it with its reason.
+//
 // Screenshots of every step land beside the test binary ("limb-e2e-screens");
 // the longest pause of the main thread per step is printed at the end.
 #include "support/LimbFlowSteps.h"
@@ -16,8 +20,10 @@
 #include "support/ProgramHarness.h"
 
 #include "scene/Lang.h"
+#include "ui/components/tools/AnchorExtensionTool.h"
 #include "ui/components/tools/LimbLengtheningTool.h"
 #include "ui/components/tools/RingTool.h"
+#include "ui/components/tools/VolumeTool.h"
 
 #include <gtest/gtest.h>
 
@@ -147,5 +153,64 @@ TEST(LimbWorkflowEndToEndLowerExtremity, LegThroughLengtheningRingsVolumeAndExpo
 
     testsupport::checkVolumeAndExport(
         program, flow, flow.mesh()->GetBounds()[4] + measureHeight, QStringLiteral("limb-e2e-leg.stl"));
+    flow.reportStalls();
+}
+
+TEST(LimbWorkflowEndToEndLowerExtremity, ResidualLimbWithAnchorExtensionThroughVolumeAndExport)
+{
+    ProgramHarness program;
+    ProgramFlow flow(program, QStringLiteral("limb-e2e-screens"));
+    MeshFactory::ResidualLimbParams stump;
+
+    ASSERT_TRUE(testsupport::openWorkspaceWithScan(program, flow, QStringLiteral("Lower Extremity"),
+        MeshFactory::residualLimb(stump), QStringLiteral("limb-e2e-stump.ply")))
+        << "the workspace or the residual limb did not come up";
+    flow.step("align");
+    ASSERT_TRUE(testsupport::alignRimUpFromPage(program, flow)) << "the alignment page did not work";
+
+    flow.step("anchor_extension");
+    ASSERT_TRUE(flow.goToStep(QStringLiteral("anchor_extension")));
+    auto* anchor = flow.findVisible<AnchorExtensionTool>();
+    ASSERT_NE(anchor, nullptr);
+    const QList<QDoubleSpinBox*> sizes = anchor->findChildren<QDoubleSpinBox*>();
+    ASSERT_EQ(sizes.size(), 3); // X size, Y size, Z offset
+    flow.typeInto(sizes.at(0), 20.0);
+    flow.typeInto(sizes.at(1), 20.0);
+    flow.typeInto(sizes.at(2), 8.0); // the block's base 8 mm below the stump: below its 3 mm wall
+    ASSERT_TRUE(flow.click(testsupport::buttonWithId(anchor, "tutorial.le.anchor.activateButton")));
+    const QString placed = Lang::tr("anchor_status_placed");
+    const QList<QLabel*> labels = anchor->findChildren<QLabel*>();
+    const auto shows = [&](const QString& text) {
+        return std::any_of(labels.begin(), labels.end(), [&](QLabel* l) { return l->text() == text; });
+    };
+    EXPECT_TRUE(program.waitUntil([&] { return shows(placed); }, 10000))
+        << "the anchor was not placed with its connection shell";
+    flow.screenshot();
+    const vtkIdType cellsBefore = flow.mesh()->GetNumberOfCells();
+    ASSERT_TRUE(flow.click(testsupport::buttonWithId(anchor, "tutorial.le.anchor.applyButton")));
+    ASSERT_TRUE(program.waitUntil([&] { return flow.mesh()->GetNumberOfCells() > cellsBefore; }, 10000))
+        << "Apply did not add the anchor to the model";
+    flow.screenshot();
+    const vtkIdType extendedCells = flow.mesh()->GetNumberOfCells();
+
+    // The socket leaves as one closed solid, the block fused at its distal
+    // end; where the exact union cannot be built the volume page says so and
+    // the model stays as it was. Never the wall with an open sheet beside it.
+    flow.step("volume");
+    const double wallMm = testsupport::applyVolumeFromPage(program, flow);
+    if (std::isnan(wallMm)) {
+        auto* volume = flow.findVisible<VolumeTool>();
+        ASSERT_NE(volume, nullptr);
+        EXPECT_EQ(volume->statusLabel()->text(),
+            Lang::tr("volume_status_anchor_not_joined_fmt").arg(Lang::tr("tool_volume")));
+        EXPECT_EQ(flow.mesh()->GetNumberOfCells(), extendedCells) << "a refused volume changed the model";
+    } else {
+        const vtkSmartPointer<vtkPolyData> exported
+            = testsupport::exportFromPage(program, flow, QStringLiteral("limb-e2e-stump.stl"));
+        ASSERT_NE(exported, nullptr) << "the export wrote no file";
+        const mesh::ProductMeshCheckResult product
+            = testsupport::exportedProductCheck(exported, {.expectedParts = 1}, "the socket");
+        EXPECT_TRUE(product.passed) << product.messageKey << ": " << product.detail;
+    }
     flow.reportStalls();
 }

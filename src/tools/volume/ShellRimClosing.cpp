@@ -17,6 +17,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -174,12 +175,20 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
             mapped[static_cast<std::size_t>(m)] = joins[static_cast<std::size_t>(ids[m])];
         joined->InsertNextCell(k, mapped.data());
     }
+    cells = nullptr;
     auto shell = vtkSmartPointer<vtkPolyData>::New();
     writePoints(shell, all);
+    std::vector<Vec>().swap(all);
     shell->SetPolys(joined);
+    joined = nullptr;
 
-    // A polygon whose corners were joined has no area and goes here.
-    auto solid = VolumeBuilder::dropDegeneratePolygons(VolumeBuilder::compactPoints(shell));
+    // A polygon whose corners were joined has no area and goes here. Each
+    // copy goes as soon as the next phase has what it needs, so the largest
+    // phases do not hold every earlier one.
+    auto compact = VolumeBuilder::compactPoints(shell);
+    shell = nullptr;
+    auto solid = VolumeBuilder::dropDegeneratePolygons(compact);
+    compact = nullptr;
     if (solid->GetNumberOfPolys() == 0)
         return solid;
 
@@ -207,8 +216,18 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
         return oriented;
     }
 
+    // The oriented shell alone goes on to the smoothing: the shell before the
+    // normals and the normals filter are released first.
+    normals->Update();
+    if (geom::cancelled(cancel))
+        return vtkSmartPointer<vtkPolyData>::New();
+    auto oriented = vtkSmartPointer<vtkPolyData>::New();
+    oriented->ShallowCopy(normals->GetOutput());
+    normals = nullptr;
+    solid = nullptr;
+
     auto smooth = vtkSmartPointer<vtkWindowedSincPolyDataFilter>::New();
-    smooth->SetInputConnection(normals->GetOutputPort());
+    smooth->SetInputData(oriented);
     smooth->SetNumberOfIterations(10);
     smooth->BoundarySmoothingOff();
     smooth->FeatureEdgeSmoothingOff();
@@ -241,12 +260,13 @@ vtkSmartPointer<vtkPolyData> closeRimChecked(vtkPolyData* inner, vtkPolyData* ou
     const std::size_t ref = edges.empty() ? 0 : static_cast<std::size_t>(edges.front().first);
     const double w0 = length(sub(outerPts[ref], innerPts[ref]));
     const double bulge = geom::clampFinite(rimBulge, 0.0, std::numeric_limits<double>::max(), 0.0);
-    const PointCells links = buildPointCells(inner);
+    // Only the strips and the taper walk the point-cell links; they go before the assembly.
+    auto links = std::make_unique<const PointCells>(buildPointCells(inner));
 
     std::set<std::pair<vtkIdType, vtkIdType>> bridged;
     RimStrips strips;
     if (taperEdges != 0) {
-        taperTowardRims(links, edges, loops, w0, bulge, innerPts, outerPts);
+        taperTowardRims(*links, edges, loops, w0, bulge, innerPts, outerPts);
     } else {
         for (const auto& loop : loops)
             for (std::size_t j = 0; j < loop.size(); ++j) {
@@ -255,8 +275,9 @@ vtkSmartPointer<vtkPolyData> closeRimChecked(vtkPolyData* inner, vtkPolyData* ou
                 bridged.insert({b, a});
             }
         strips = buildRimStrips(
-            links, loops, w0, bulge, std::clamp(rimResolution, 1, kMaxRimRows), innerPts, outerPts);
+            *links, loops, w0, bulge, std::clamp(rimResolution, 1, kMaxRimRows), innerPts, outerPts);
     }
+    links.reset();
     if (geom::cancelled(cancel))
         return vtkSmartPointer<vtkPolyData>::New();
     return assemble(inner, outer, innerPts, outerPts, strips, edges, bridged, taperEdges != 0, cancel);

@@ -417,6 +417,13 @@ VolumeBuildResult buildChecked(const VolumeBuildInput& input)
     if (geom::cancelled(cancel))
         return cancelledBuild();
     const auto outer = offsetPositions(s);
+    // Only the positions are needed from here on.
+    s.neighbours = {};
+    s.normalSum = {};
+    s.areaSum = {};
+    s.directions = {};
+    s.fallback = {};
+    s.thickness = {};
     return {withPositions(mesh, s.positions), withPositions(mesh, outer)};
 }
 

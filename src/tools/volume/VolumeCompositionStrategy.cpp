@@ -3,6 +3,7 @@
 #include "core/EventBus.h"
 #include "tools/hsd/LidLockPlacement.h"
 #include "tools/hsd/geometry/LidSeamPins.h"
+#include "tools/volume/AnchorExtensionFusion.h"
 #include "tools/volume/AnchorExtensionPart.h"
 #include "tools/volume/BooleanMeshOps.h"
 
@@ -19,9 +20,12 @@
 #include <vtkTriangleFilter.h>
 #include <vtkUnsignedCharArray.h>
 
+#include <QtGlobal>
+
 #include <cctype>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -114,6 +118,7 @@ vtkSmartPointer<vtkPolyData> StandardVolumeCompositionStrategy::compose(
 std::pair<vtkSmartPointer<vtkPolyData>, vtkSmartPointer<vtkPolyData>> LEVolumeCompositionStrategy::splitInput(
     vtkPolyData* surface)
 {
+    limb_ = nullptr;
     if (!surface)
         return {nullptr, nullptr};
     auto* tags = vtkUnsignedCharArray::SafeDownCast(
@@ -127,8 +132,26 @@ std::pair<vtkSmartPointer<vtkPolyData>, vtkSmartPointer<vtkPolyData>> LEVolumeCo
     vtkSmartPointer<vtkPolyData> base = extractFlaggedCells(surface, tags, 0);
     if (!hasCells(base))
         return {surface, nullptr};
+    limb_ = base;
     return {base, extension};
 }
+
+namespace {
+
+/// The wall fused with the extension; null (with the reason in `failure`) when it cannot be.
+vtkSmartPointer<vtkPolyData> fuseWithLimb(vtkSmartPointer<vtkPolyData> shell, vtkPolyData* extra,
+    vtkPolyData* limb, const std::atomic<bool>* cancel, std::string& failure)
+{
+    const volume::AnchorFusionResult fused
+        = volume::fuseAnchorExtension(shell, extra, {.limb = limb, .cancel = cancel});
+    if (!fused.solid && !fused.cancelled) {
+        qWarning("Volume: %s", fused.failure.c_str());
+        failure = "volume_status_anchor_not_joined_fmt";
+    }
+    return fused.solid;
+}
+
+} // namespace
 
 vtkSmartPointer<vtkPolyData> LEVolumeCompositionStrategy::compose(
     vtkSmartPointer<vtkPolyData> shell, vtkSmartPointer<vtkPolyData> extra)
@@ -137,13 +160,31 @@ vtkSmartPointer<vtkPolyData> LEVolumeCompositionStrategy::compose(
         return extra;
     if (!hasCells(extra))
         return shell;
-    vtkNew<vtkAppendPolyData> append;
-    append->AddInputData(tagAnchorExtensionPart(shell, 0));
-    append->AddInputData(tagAnchorExtensionPart(extra, 1));
-    append->Update();
-    auto out = vtkSmartPointer<vtkPolyData>::New();
-    out->DeepCopy(append->GetOutput());
-    return out;
+    std::lock_guard<std::mutex> lock(lastFailure_->mutex);
+    lastFailure_->key.clear();
+    return fuseWithLimb(std::move(shell), extra, limb_, nullptr, lastFailure_->key);
+}
+
+VolumeWorkerComposer LEVolumeCompositionStrategy::workerComposer()
+{
+    if (!limb_)
+        return {};
+    auto failure = std::make_shared<Failure>();
+    lastFailure_ = failure;
+    return [limb = limb_, failure](vtkSmartPointer<vtkPolyData> shell, vtkSmartPointer<vtkPolyData> extra) {
+        std::string key;
+        vtkSmartPointer<vtkPolyData> solid
+            = hasCells(extra) ? fuseWithLimb(std::move(shell), extra, limb, nullptr, key) : shell;
+        std::lock_guard<std::mutex> lock(failure->mutex);
+        failure->key = std::move(key);
+        return solid;
+    };
+}
+
+std::string LEVolumeCompositionStrategy::takeCompositionFailureKey()
+{
+    std::lock_guard<std::mutex> lock(lastFailure_->mutex);
+    return std::exchange(lastFailure_->key, {});
 }
 
 // ---- helmet design ----

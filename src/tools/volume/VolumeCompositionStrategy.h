@@ -53,6 +53,10 @@ public:
     /// makes no locks (the stored ones are then left alone); an empty pair
     /// when the shell has none.
     virtual std::optional<LidLockPair> takeComposedLocks() { return std::nullopt; }
+    /// The translation key (taking the tool's name as %1) of why the last
+    /// composition gave no surface, taken out; empty when there is no reason
+    /// of the strategy's own (the tool then reports a plain failure).
+    virtual std::string takeCompositionFailureKey() { return {}; }
     virtual const char* name() const = 0;
 };
 
@@ -70,18 +74,37 @@ public:
 
 /// Lower-extremity sockets: cells tagged 1 in the "AnchorExtensionPart" cell
 /// array (an applied anchor block or connection shell) are set aside, only the
-/// limb surface (tag 0) is thickened, and the extension is appended to the
-/// shell unchanged afterwards, re-tagged (shell 0, extension 1). A missing,
-/// mistyped or mis-sized array, or an empty part, thickens the whole surface.
+/// limb surface (tag 0) is thickened, and the extension is fused with the wall
+/// into one closed solid afterwards (volume::fuseAnchorExtension, on the
+/// worker): a printed socket whose block hangs beside it, or whose connection
+/// shell is an open sheet, is no socket. When the fusion cannot be built the
+/// composition gives nothing and the apply fails with
+/// "volume_status_anchor_not_joined_fmt". A missing, mistyped or mis-sized
+/// array, or an empty part, thickens the whole surface.
 class LEVolumeCompositionStrategy : public IVolumeCompositionStrategy {
 public:
+    /// Keeps the limb part of the split for the fusion of the next composition.
     std::pair<vtkSmartPointer<vtkPolyData>, vtkSmartPointer<vtkPolyData>> splitInput(
         vtkPolyData* surface) override;
+    /// The fusion on the main thread (the tool runs workerComposer instead);
+    /// the shell itself without an extra part.
     vtkSmartPointer<vtkPolyData> compose(
         vtkSmartPointer<vtkPolyData> shell, vtkSmartPointer<vtkPolyData> extra) override;
     VolumeEdgeExclusion gradientBoundaryExclusion() override { return {}; }
-    VolumeWorkerComposer workerComposer() override { return {}; }
+    /// The fusion with the limb of the last split; empty when that split set
+    /// nothing aside.
+    VolumeWorkerComposer workerComposer() override;
+    std::string takeCompositionFailureKey() override;
     const char* name() const override { return "LowerExtremityAnchorAware"; }
+
+private:
+    /// Why the last composition gave nothing; the worker writes, the main thread takes.
+    struct Failure {
+        std::mutex mutex;
+        std::string key;
+    };
+    vtkSmartPointer<vtkPolyData> limb_; ///< the base of the last split that set a part aside
+    std::shared_ptr<Failure> lastFailure_ = std::make_shared<Failure>();
 };
 
 /// Helmet design: keeps the last lid seats announced (HsdLidSeatDefinedEvent

@@ -122,6 +122,13 @@ void VolumeHandler::publishFinished(bool success, const std::string& message)
     context_.bus->publish(VolumeApplyFinishedEvent {success, message});
 }
 
+void VolumeHandler::publishCompositionFailure()
+{
+    // The strategy's own reason (an extension it could not join), else the plain failure.
+    const std::string key = strategy_->takeCompositionFailureKey();
+    publishFinished(false, volumeToolText(key.empty() ? "status_failed_fmt" : key.c_str()));
+}
+
 void VolumeHandler::handleApply()
 {
     if (!context_.bus || !context_.commandManager || !context_.dispatcher || runner_.running())
@@ -183,13 +190,13 @@ void VolumeHandler::finishApply(JobResult result)
     if (!hasPoints(result.shell)) {
         if (!result.failure.empty()) // the job's own reason: refused input or a wall it could not build
             qWarning("Volume: no shell: %s", result.failure.c_str());
-        publishFinished(false, volumeToolText("status_failed_fmt"));
+        publishCompositionFailure();
         return;
     }
     vtkSmartPointer<vtkPolyData> surface
         = result.composed ? result.shell : strategy_->compose(result.shell, result.extra);
     if (!hasPoints(surface)) {
-        publishFinished(false, volumeToolText("status_failed_fmt"));
+        publishCompositionFailure();
         return;
     }
     // The shell's locks reach the export only with the accepted apply.

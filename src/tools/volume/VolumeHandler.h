@@ -50,7 +50,8 @@ struct VolumeToolContext {
 /// refused history entry, a mesh changed meanwhile, a workspace teardown).
 /// A teardown ends the running apply as cancelled at once; the worker stops
 /// at its next cancel check and its late result is dropped.
-/// The finish chain never runs when the strategy set a part aside.
+/// The finish chain never runs when the strategy set a part aside. A failed
+/// composition says the strategy's reason when it has one.
 ///
 /// Threading: main thread, except the job, which reads only its copies and
 /// its cancel flag. Destruction cancels a running job without waiting for it
@@ -92,6 +93,7 @@ private:
     ortivex::ISceneView* view() const;
     void finishApply(JobResult result);
     void publishFinished(bool success, const std::string& message);
+    void publishCompositionFailure();
     void onTeardown();
 
     VolumeToolContext context_;

@@ -120,6 +120,9 @@ VolumeJobOutcome shellOf(vtkSmartPointer<vtkPolyData> surface, const VolumeShell
         input.orientOutward = true;
     }
     volume::pipeline::VolumeBuildResult wall = VolumeBuilder::build(input);
+    // The faces share nothing with the surface: it goes now, unless the caller holds it.
+    input.surface = nullptr;
+    surface = nullptr;
     out.cancelled = wall.cancelled || geom::cancelled(cancel);
     if (out.cancelled)
         return out;
@@ -132,6 +135,7 @@ VolumeJobOutcome shellOf(vtkSmartPointer<vtkPolyData> surface, const VolumeShell
     splitFaceSlivers(wall, cancel);
     vtkSmartPointer<vtkPolyData> shell = VolumeBuilder::closeRim(
         wall.inner, wall.outer, settings.rimResolution, settings.taperEdges, settings.rimBulge, cancel);
+    wall = {}; // the shell holds its own copy of both faces
     if (shell && settings.finishChain && !geom::cancelled(cancel))
         shell = finishShell(shell, cancel);
     if (geom::cancelled(cancel)) {
@@ -204,9 +208,11 @@ VolumeJobOutcome runVolumeJobChecked(const VolumeJobInputs& in)
         return outcome;
     }
     if (dense && dense->GetNumberOfCells() > 0)
-        surface = dense;
+        surface = std::move(dense);
+    dense = nullptr;
 
-    VolumeJobOutcome built = shellOf(surface, settings, exclude, cancel);
+    // Handed over: the densified surface is released as soon as the wall is built.
+    VolumeJobOutcome built = shellOf(std::move(surface), settings, exclude, cancel);
     outcome.shell = built.shell;
     outcome.cancelled = built.cancelled;
     outcome.failure = built.failure;

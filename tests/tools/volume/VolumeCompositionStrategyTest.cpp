@@ -175,7 +175,7 @@ TEST(VolumeCompositionStrategyTest, LowerExtremityThickensTheWholeSurfaceWithout
     EXPECT_EQ(base, nullptr);
 }
 
-TEST(VolumeCompositionStrategyTest, LowerExtremitySetsTheAnchorAsideAndRejoinsItUnchanged)
+TEST(VolumeCompositionStrategyTest, LowerExtremitySetsTheAnchorAsideForItsFusion)
 {
     auto socket = testsupport::MeshFactory::openCylinder(10.0, 8.0, 24, 4);
     auto block = anchorBlock();
@@ -190,21 +190,9 @@ TEST(VolumeCompositionStrategyTest, LowerExtremitySetsTheAnchorAsideAndRejoinsIt
     EXPECT_EQ(extra->GetNumberOfCells(), block->GetNumberOfCells());
     EXPECT_EQ(extra->GetCellData()->GetNumberOfArrays(), 0);
 
-    // Any closed shell stands in for the thickened base.
+    // The fusion itself: AnchorExtensionFusionTest. Without an extension
+    // the shell is the result; without a shell, the extension.
     auto shell = testsupport::MeshFactory::cube(30.0, 3);
-    auto composed = strategy.compose(shell, extra);
-    ASSERT_EQ(composed->GetNumberOfCells(), shell->GetNumberOfCells() + block->GetNumberOfCells());
-    vtkDataArray* tags = composed->GetCellData()->GetArray(kAnchorExtensionPartArray);
-    ASSERT_NE(tags, nullptr);
-    for (vtkIdType c = 0; c < composed->GetNumberOfCells(); ++c)
-        ASSERT_EQ(tags->GetTuple1(c), c < shell->GetNumberOfCells() ? 0.0 : 1.0) << c;
-    // The extension's points are those of the block, unmoved.
-    double bounds[6], blockBounds[6];
-    extra->GetBounds(bounds);
-    block->GetBounds(blockBounds);
-    for (int k = 0; k < 6; ++k)
-        EXPECT_DOUBLE_EQ(bounds[k], blockBounds[k]);
-
     EXPECT_EQ(strategy.compose(shell, nullptr).Get(), shell.Get());
     EXPECT_EQ(strategy.compose(nullptr, extra).Get(), extra.Get());
 }

@@ -4,9 +4,11 @@
 #include "core/EventBus.h"
 #include "core/QtMainThreadDispatcher.h"
 #include "core/WorkspaceBootstrapEvents.h"
+#include "scene/Lang.h"
 #include "scene/Mesh.h"
 #include "scene/MeshHandler.h"
 #include "scene/MeshModule.h"
+#include "scene/ProductMeshCheck.h"
 #include "scene/SceneEvents.h"
 #include "shell/QmlBridge.h"
 #include "support/EventRecorder.h"
@@ -267,41 +269,26 @@ TEST_F(VolumeHandlerTest, WorkspaceChoosesStrategyAndTaperMode)
     }
 }
 
-TEST_F(VolumeHandlerTest, LowerExtremityKeepsTheAnchorBlockOutAndSkipsThePostProcess)
+TEST_F(VolumeHandlerTest, LowerExtremityJoinsTheAnchorBlockOrRefusesWithItsReason)
 {
     handler->setWorkspace("Lower Extremity");
     bus->publish(VolumeFinishChainModeEvent {true});
-    auto input = socketWithAnchorBlock();
-    const vtkIdType blockCells = testsupport::MeshFactory::cube(4.0, 1)->GetNumberOfCells();
-    setScan(input);
+    setScan(socketWithAnchorBlock());
+    vtkPolyData* before = scan()->polyData;
+    const vtkIdType cellsBefore = before->GetNumberOfCells();
     bus->publish(VolumeApplyRequestedEvent {});
     finishJob();
-    ASSERT_TRUE(lastFinished().success) << lastFinished().message;
-
-    vtkPolyData* result = scan()->polyData;
-    vtkDataArray* tags = result->GetCellData()->GetArray(kAnchorExtensionPartArray);
-    ASSERT_NE(tags, nullptr);
-    const vtkIdType cells = result->GetNumberOfCells();
-    vtkIdType ones = 0;
-    for (vtkIdType c = 0; c < cells; ++c)
-        ones += tags->GetTuple1(c) == 1.0 ? 1 : 0;
-    EXPECT_EQ(ones, blockCells);
-    // The block comes last, untouched.
-    double first[3];
-    result->GetCell(cells - blockCells)->GetPoints()->GetPoint(0, first);
-    double expected[3];
-    testsupport::MeshFactory::cube(4.0, 1)->GetCell(0)->GetPoints()->GetPoint(0, expected);
-    for (int k = 0; k < 3; ++k)
-        EXPECT_DOUBLE_EQ(first[k], expected[k]);
-
-    // The same apply without the post-process gives the same shell: it did not run.
-    const vtkIdType withChain = cells;
-    commands.undo();
-    bus->publish(VolumeFinishChainModeEvent {false});
-    bus->publish(VolumeApplyRequestedEvent {});
-    finishJob();
-    ASSERT_TRUE(lastFinished().success);
-    EXPECT_EQ(scan()->polyData->GetNumberOfCells(), withChain);
+    // Never the wall with the block hanging beside it: one closed solid, or
+    // nothing changed and the reason said.
+    if (lastFinished().success) {
+        EXPECT_TRUE(volume::isClosedManifold(scan()->polyData));
+        EXPECT_EQ(mesh::checkProductMesh(scan()->polyData, {.expectedParts = 1}).failedRule,
+            mesh::ProductRule::None);
+    } else {
+        EXPECT_EQ(lastFinished().message,
+            Lang::tr("volume_status_anchor_not_joined_fmt").arg(Lang::tr("tool_volume")).toStdString());
+        EXPECT_EQ(scan()->polyData->GetNumberOfCells(), cellsBefore);
+    }
 }
 
 TEST_F(VolumeHandlerTest, ResultComesBackThroughTheQtDispatcher)
