@@ -54,7 +54,7 @@ void WorkspaceModel::setStepDescriptions(const QStringList& descriptions)
 
 void WorkspaceModel::nextStep()
 {
-    if (m_currentStep < stepCount() - 1)
+    if (m_currentStep < stepCount() - 1 && mayEnter(m_currentStep + 1))
         changeStep(m_currentStep + 1);
 }
 
@@ -68,13 +68,13 @@ void WorkspaceModel::requestNext()
 
 void WorkspaceModel::prevStep()
 {
-    if (m_currentStep > 0)
+    if (m_currentStep > 0 && mayEnter(m_currentStep - 1))
         changeStep(m_currentStep - 1);
 }
 
 void WorkspaceModel::gotoStep(int step)
 {
-    if (step >= 0 && step < stepCount() && step != m_currentStep)
+    if (step >= 0 && step < stepCount() && step != m_currentStep && mayEnter(step))
         changeStep(step);
 }
 
@@ -96,6 +96,11 @@ void WorkspaceModel::resetToFirstStep()
     } else {
         markVisited(m_currentStep, true);
     }
+}
+
+bool WorkspaceModel::mayEnter(int step) const
+{
+    return !stepGate || stepGate(m_currentStep, step);
 }
 
 bool WorkspaceModel::isStepDone(int step) const

@@ -43,6 +43,10 @@ public:
     /// What the Next of the step rail does (the workspace window's own Next,
     /// which may first save what the step holds); unset, requestNext is nextStep.
     std::function<void()> nextHandler;
+    /// Asked before every step change (nextStep, prevStep, gotoStep) with the
+    /// current and the asked step; false refuses the change, which then emits
+    /// nothing (the gate says why). Unset: every step may be entered.
+    std::function<bool(int from, int to)> stepGate;
 
     int currentStep() const { return m_currentStep; }
     /// The step key at the current step; empty when that index is not valid in the keys.
@@ -103,6 +107,7 @@ signals:
 
 private:
     void changeStep(int step);
+    bool mayEnter(int step) const;
     void markVisited(int step, bool startOver);
 
     int m_currentStep = 0;
