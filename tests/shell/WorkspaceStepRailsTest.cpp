@@ -4,6 +4,7 @@
 
 #include "shell/QmlBridge.h"
 #include "shell/ShellQmlRegistration.h"
+#include "support/QuickItemSearch.h"
 #include "workspaces/WorkspaceModel.h"
 
 #include <QColor>
@@ -19,19 +20,6 @@
 #include <memory>
 
 namespace step_rails_test {
-
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 class WorkspaceStepRailsTest : public ::testing::Test {
 protected:
@@ -72,7 +60,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
 
-    QQuickItem* item(const QString& name) const { return findItem(root.get(), name); }
+    QQuickItem* item(const QString& name) const { return testsupport::findQuickItem(root.get(), name); }
 
     QRectF sceneRect(const QString& name) const
     {
