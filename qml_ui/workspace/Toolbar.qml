@@ -16,6 +16,11 @@ Rectangle {
     readonly property int stepCount: workspaceModel ? workspaceModel.stepCount : 0
     readonly property int currentStep: workspaceModel ? workspaceModel.currentStep : 0
     readonly property var stepNames: workspaceModel ? workspaceModel.stepNames : []
+    readonly property var visitedSteps: workspaceModel ? workspaceModel.visitedSteps : []
+    // Done: before the current step and visited; a step jumped over is not done.
+    function isDone(index) {
+        return index < currentStep && visitedSteps.indexOf(index) >= 0
+    }
     readonly property real sc: Math.min(1, height / 60, width / 380)
     readonly property color textColor: darkMode ? Colors.fixed.gray200 : Colors.fixed.gray700
     readonly property color lineColor: darkMode ? Colors.fixed.gray700 : Colors.fixed.gray200
@@ -136,7 +141,7 @@ Rectangle {
                         width: index > 0 ? root.connectorWidth() : 0
                         height: Math.max(1, Math.round(3 * root.sc))
                         anchors.verticalCenter: parent.verticalCenter
-                        color: index <= root.currentStep ? Colors.fixed.success : root.lineColor
+                        color: index === root.currentStep || root.isDone(index) ? Colors.fixed.success : root.lineColor
                         // A few pulses when the step changes, then rest: a running
                         // animation keeps the scene graph drawing frames (and a core
                         // busy) while nothing happens.
@@ -149,11 +154,12 @@ Rectangle {
                         }
                     }
                     Rectangle {
+                        objectName: "stepPill_" + index
                         width: root.bubbleWidth(index)
                         height: Math.round(30 * root.sc)
                         radius: height / 2
                         readonly property bool current: index === root.currentStep
-                        readonly property bool done: index < root.currentStep
+                        readonly property bool done: root.isDone(index)
                         color: current ? Colors.fixed.primary : (done ? Colors.fixed.success : "transparent")
                         border.width: current || done ? 0 : 1
                         border.color: root.darkMode ? Colors.fixed.gray500 : Colors.fixed.gray300
@@ -168,6 +174,12 @@ Rectangle {
                             color: parent.current || parent.done ? Colors.fixed.white : root.textColor
                             font.pixelSize: Math.max(1, Math.round(12 * root.sc))
                             font.weight: parent.current ? Font.DemiBold : Font.Normal
+                        }
+                        // The same step change as the step rail's dots.
+                        MouseArea {
+                            anchors.fill: parent
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: if (workspaceModel) workspaceModel.gotoStep(index)
                         }
                     }
                 }

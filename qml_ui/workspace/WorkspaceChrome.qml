@@ -211,18 +211,22 @@ Item {
             Repeater {
                 model: root.railStepCount
                 delegate: Rectangle {
+                    objectName: "stepRailDot_" + index
                     readonly property bool current: index === root.railCurrentStep
+                    readonly property bool done: index < root.railCurrentStep
+                                                 && root.railVisitedSteps.indexOf(index) >= 0
                     anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-                    width: current ? Math.min(220, stepLabel.implicitWidth + 20) : 14
+                    // The named pill keeps one width whatever its name, so the rail keeps its
+                    // width and Back and Next stay where the pointer left them.
+                    width: current ? root.railNameWidth + 20 : 14
                     height: current ? 28 : 14
                     radius: height / 2
-                    color: current ? Colors.fixed.primary
-                                   : (index < root.railCurrentStep ? Colors.fixed.gray400 : root.panelBorder)
+                    color: current ? Colors.fixed.primary : (done ? Colors.fixed.gray400 : root.panelBorder)
                     Text {
                         id: stepLabel
                         visible: parent.current
                         anchors.centerIn: parent
-                        width: Math.min(implicitWidth, 200)
+                        width: Math.min(implicitWidth, root.railNameWidth)
                         elide: Text.ElideRight
                         text: root.hasModel && workspaceModel.stepNames[index] ? workspaceModel.stepNames[index] : ""
                         color: Colors.fixed.white
@@ -272,6 +276,8 @@ Item {
 
     readonly property int railStepCount: hasModel ? workspaceModel.stepCount : 0
     readonly property int railCurrentStep: hasModel ? workspaceModel.currentStep : 0
+    readonly property var railVisitedSteps: hasModel ? workspaceModel.visitedSteps : []
+    readonly property int railNameWidth: 200
 
     Component {
         id: railButton

@@ -2,10 +2,9 @@
 
 #include "app/AppRelocation.h"
 #include "app/AppSessionController.h"
+#include "app/CompareWorkspaceSetup.h"
 #include "app/ControllerHub.h"
 #include "app/CranialReportServicesSetup.h"
-#include "app/CompareWorkspaceSetup.h"
-#include "compare/ModelCompareWorkspace.h"
 #include "app/CranialSinglePdfReport.h"
 #include "app/FileOutcomeNotices.h"
 #include "app/InfrastructureManager.h"
@@ -14,6 +13,7 @@
 #include "app/StartupTrace.h"
 #include "app/ToolSystem.h"
 #include "app/WorkspaceBackendBootstrap.h"
+#include "compare/ModelCompareWorkspace.h"
 #include "core/EventBus.h"
 #include "core/QtMainThreadDispatcher.h"
 #include "core/logging/LogManager.h"
@@ -40,6 +40,7 @@
 #include "tools/common/ToolJob.h"
 #include "tutorial/TutorialMediaStore.h"
 #include "ui/components/PanelStyles.h"
+#include "ui/components/WheelFocusGuard.h"
 #include "ui/components/tools/HeadCompareStepTool.h"
 #include "workspaces/WorkspaceTemplate.h"
 
@@ -208,6 +209,8 @@ void ApplicationManager::createApplication(char** argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/src/resources/logo.png")));
     QApplication::setApplicationDisplayName(QStringLiteral("Ortivex Labs"));
     application->setStyleSheet(spinBoxStyle(false));
+    // Values change by the wheel only in the control that has the focus; elsewhere the panel scrolls.
+    WheelFocusGuard::install();
     // Texts follow the bridge's language from now on; the bridge exists before any worker translates.
     QmlBridge* bridge = QmlBridge::instance();
     Lang::setLanguageSource([bridge] { return bridge->language(); });

@@ -4,15 +4,19 @@
 #include "reports/cranial/ReportPreflight.h"
 #include "reports/cranial/ScanReportModel.h"
 #include "scene/ExportSettings.h"
+#include "scene/FileManager.h"
 #include "scene/Lang.h"
 #include "scene/QmlSettingsService.h"
 #include "scene/SettingsStore.h"
 #include "tools/headanalysis/CranialCaptureEvents.h"
 #include "ui/dialogs/CranialReportProgressDialog.h"
 #include "ui/dialogs/CranialReportServices.h"
+#include "workspaces/GlobalContext.h"
 
 #include <QDate>
 #include <QDir>
+
+#include <map>
 
 #include <vtkPolyData.h>
 
@@ -34,6 +38,27 @@ bool singlePdfDarkMode()
 {
     const QmlSettingsService* settings = SettingsStore::instance()->settingsService();
     return settings && settings->darkMode();
+}
+
+/// The patient records accepted in this session, by scan key (main thread only).
+std::map<QString, CranialPatientDemographics>& rememberedRecords()
+{
+    static std::map<QString, CranialPatientDemographics> records;
+    return records;
+}
+
+void rememberRecord(const QString& scanKey, const CranialPatientDemographics& record)
+{
+    if (!scanKey.isEmpty())
+        rememberedRecords()[scanKey] = record;
+}
+
+/// The form's start for the scan: what was accepted for it before, else the registry's patient.
+CranialPatientDemographics startRecord(const QString& scanKey)
+{
+    const auto& records = rememberedRecords();
+    const auto it = scanKey.isEmpty() ? records.end() : records.find(scanKey);
+    return it != records.end() ? it->second : ortivex::ui::registryPrefillRecord();
 }
 
 CranialSinglePdfReportSeams withProgramSteps(CranialSinglePdfReportSeams seams)
@@ -74,11 +99,12 @@ CranialSinglePdfReportOutcome runCranialSinglePdfReport(QWidget* parent, vtkPoly
     const CranialSinglePdfReportSeams seams = withProgramSteps(given);
     CranialSinglePdfReportOutcome outcome;
     const vtkSmartPointer<vtkPolyData> head = mesh; // kept alive through the dialogs' event loops
-    const CranialPatientDemographics prefill = ortivex::ui::registryPrefillRecord();
+    const CranialPatientDemographics prefill = startRecord(seams.scanKey);
     const std::optional<CranialReportTarget> target
         = seams.askTarget(parent, &prefill, Lang::tr("cmp_report_save_title"), suggestedSinglePdfPath());
     if (!target)
         return outcome;
+    rememberRecord(seams.scanKey, target->patient);
 
     outcome.state = CranialSinglePdfReportOutcome::Stopped;
     CranialReportRunner runner(parent);
@@ -120,6 +146,7 @@ CranialSinglePdfReportOutcome runCranialSinglePdfReport(QWidget* parent, vtkPoly
                 if (const std::optional<CranialPatientDemographics> record
                     = seams.askPatient(parent, &exportRequest.patient)) {
                     exportRequest.patient = *record;
+                    rememberRecord(seams.scanKey, *record);
                     collectScan();
                     model = buildCranialReportModel(exportRequest);
                 }
@@ -155,9 +182,12 @@ CranialSinglePdfReportOutcome finishCranialReportRun(
 void installCranialSinglePdfReport()
 {
     infrastructure::cranial::CranialCaptureSaveState::setSinglePdfWriter(
-        [](QWidget* parent, GlobalContext*, vtkPolyData* mesh,
+        [](QWidget* parent, GlobalContext* context, vtkPolyData* mesh,
             const CranialSinglePdfFlowRequestedEvent& request) {
-            runCranialSinglePdfReport(parent, mesh, request);
+            CranialSinglePdfReportSeams seams;
+            if (context && context->fileManager)
+                seams.scanKey = QString::fromStdString(context->fileManager->lastLoadedVtpPath);
+            runCranialSinglePdfReport(parent, mesh, request, seams);
         });
 }
 

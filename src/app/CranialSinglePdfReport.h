@@ -46,6 +46,10 @@ struct CranialSinglePdfReportSeams {
         askPatient;
     /// Writes the outputs of the model (cranialreport::writeScanReportPdfs).
     ScanReportPdfWriter writer;
+    /// Names the scan the report is of (the load's cache file). The record
+    /// accepted for a scan is the next report's start for the same scan, for
+    /// the rest of the session; empty: the registry's record every time.
+    QString scanKey;
 };
 
 struct CranialSinglePdfReportOutcome {

@@ -64,7 +64,24 @@ void HeadClinicalController::onHeadAlignmentRequested(bool enabled)
         return;
     activateTool(kHeadAlignmentTool);
     skipNextAlignment = false;
+    if (refuseAlignmentWithoutLandmarks())
+        return;
     performHeadAlignment();
+}
+
+bool HeadClinicalController::refuseAlignmentWithoutLandmarks()
+{
+    HeadMarkerHandler* markers = deps.meshModule ? deps.meshModule->getHeadMarkerHandler() : nullptr;
+    const std::size_t placed = markers ? markers->markers.size() : 0;
+    if (placed >= 3)
+        return false;
+    // Nothing is armed: a later third marker must not align behind the user's back.
+    headAlignmentRequested = false;
+    if (HeadAlignmentTool* panel = alignmentPanel())
+        panel->resetAlignButton();
+    ortivex::ui::DialogProvider::instance().alert(deps.viewport ? deps.viewport->window() : nullptr,
+        Lang::tr("align"), Lang::tr("hel_align_need_landmarks").arg(placed), 1);
+    return true;
 }
 
 void HeadClinicalController::performHeadAlignment()

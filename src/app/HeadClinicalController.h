@@ -135,6 +135,9 @@ public:
     /// Aligns the head to its landmarks (at least three) as an undoable
     /// command, after baking a pending interactive turn into the geometry.
     void performHeadAlignment();
+    /// With fewer than three head landmarks: says so in an alert, unchecks
+    /// the panel's Align and forgets the request; true then.
+    bool refuseAlignmentWithoutLandmarks();
     void onHeadMarkerRequested(int markerType);
     /// A landmark was placed; may be called from any thread.
     void onHeadMarkerPlaced(int markerType);

@@ -4,6 +4,7 @@
 #include "app/MeshAdoptionEvents.h"
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
+#include "core/ToolId.h"
 #include "core/ToolManager.h"
 #include "scene/HeadLayerHandler.h"
 #include "scene/HeadMarkerHandler.h"
@@ -13,12 +14,10 @@
 #include "scene/MeshLookup.h"
 #include "tools/alignment/AlignmentHandler.h"
 #include "tools/alignment/ImportAlignmentStrategy.h"
-#include "tools/alignment/geometry/AlignmentHistory.h"
 #include "tools/headanalysis/HeadSlicerService.h"
 #include "viewport/RenderingHandler.h"
 #include "viewport/VtkWidget.h"
 #include "workspaces/ToolContainer.h"
-#include "core/ToolId.h"
 
 #include <vtkGenericOpenGLRenderWindow.h>
 #include <vtkRenderer.h>
@@ -79,7 +78,7 @@ vtkSmartPointer<vtkPolyData> MeshAdoptionService::adoptMesh(vtkSmartPointer<vtkP
 {
     const QString workspaceName = currentWorkspaceName();
     clearHeadMarkers();
-    forgetAlignmentHistory();
+    forgetPreviousScanHistory();
     clearHeadLayers();
     clearHeadSlices();
     removePreviousMesh();
@@ -135,12 +134,13 @@ void MeshAdoptionService::clearHeadMarkers()
     render();
 }
 
-void MeshAdoptionService::forgetAlignmentHistory()
+void MeshAdoptionService::forgetPreviousScanHistory()
 {
-    // The alignment history is stored per scan: what the previous scan recorded (its
-    // landmarks above all) must not be written, nor replayed, for this one.
+    // Every step recorded so far acted on the previous scan: undoing one now would put
+    // its geometry, or its landmarks, onto this one. The alignment history is stored per
+    // scan, so nothing of the previous one is written or replayed for this one either.
     if (commandManager_)
-        commandManager_->forgetHistoryRecords(alignmenthistory::commandTypes());
+        commandManager_->clearHistory();
 }
 
 void MeshAdoptionService::clearHeadLayers()

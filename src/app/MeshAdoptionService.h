@@ -18,9 +18,9 @@ class VtkWidget;
 /// Makes a loaded or downloaded scan the workspace's working mesh ("default"),
 /// or prepares a scan for side-by-side use.
 ///
-/// Adoption clears what belonged to the previous scan (head markers, the
-/// records of its alignment history, head layers, head slices, the previous
-/// "default" mesh), centres the scan's
+/// Adoption clears what belonged to the previous scan (head markers, every
+/// undo and redo step with its alignment history, head layers, head slices,
+/// the previous "default" mesh), centres the scan's
 /// bounding box on the origin, stores and styles it, runs the workspace's
 /// import alignment outside the undo history, rebuilds the body preview and
 /// frames the camera. Each step whose collaborator is missing is skipped;
@@ -52,7 +52,7 @@ public:
 private:
     QString currentWorkspaceName() const;
     void clearHeadMarkers();
-    void forgetAlignmentHistory();
+    void forgetPreviousScanHistory();
     void clearHeadLayers();
     void clearHeadSlices();
     void removePreviousMesh();

@@ -3,9 +3,10 @@
 #include "app/AppSessionController.h"
 #include "app/ControllerHub.h"
 #include "app/HeadClinicalController.h"
-#include "workspaces/GlobalContext.h"
 #include "app/MeshAdoptionService.h"
+#include "app/MeshEditingController.h"
 #include "core/EventBus.h"
+#include "core/OverlayHintRequestedEvent.h"
 #include "infrastructure/connections/AfoAlignConnectionBinder.h"
 #include "infrastructure/connections/AnchorExtensionConnectionBinder.h"
 #include "infrastructure/connections/BinderSupport.h"
@@ -27,18 +28,20 @@
 #include "infrastructure/connections/SocketShapingConnectionBinders.h"
 #include "infrastructure/connections/SplintBridgeConnectionBinder.h"
 #include "infrastructure/connections/SplintFlareConnectionBinder.h"
-#include "infrastructure/connections/SplintStrapConnectionBinder.h"
 #include "infrastructure/connections/SplintGrowConnectionBinder.h"
 #include "infrastructure/connections/SplintPalmarCutConnectionBinder.h"
 #include "infrastructure/connections/SplintPatternConnectionBinder.h"
+#include "infrastructure/connections/SplintStrapConnectionBinder.h"
 #include "infrastructure/connections/ToeCapConnectionBinder.h"
 #include "infrastructure/connections/ViewportConnectionBinders.h"
 #include "infrastructure/connections/WorkspaceStepConnectionBinder.h"
-#include "app/MeshEditingController.h"
 #include "scene/FileManager.h"
-#include "workspaces/ToolContainer.h"
+#include "scene/Lang.h"
+#include "scene/MeshLookup.h"
 #include "ui/components/Toolbox.h"
 #include "ui/components/tools/HeadCompareStepTool.h"
+#include "workspaces/GlobalContext.h"
+#include "workspaces/ToolContainer.h"
 #include "workspaces/WorkspaceModel.h"
 #include "workspaces/WorkspaceTemplate.h"
 
@@ -238,6 +241,23 @@ void wireFileLoaded(FileManager* fileManager, std::function<MeshAdoptionService*
                      });
 }
 
+/// The helmet design works on the patient's head: without a scan, only the import step opens.
+void installHelmetScanGate(const WorkspaceWiring& wiring)
+{
+    WorkspaceModel* model = wiring.workspace->workspaceModel();
+    IMeshModule* scene = wiring.context ? wiring.context->meshModule : nullptr;
+    if (!model || !scene || wiring.workspaceName != QLatin1String("Head Socket Design"))
+        return;
+    EventBus* bus = wiring.eventBus;
+    model->stepGate = [scene, bus](int, int to) {
+        if (to == 0 || scene::defaultMesh(scene))
+            return true;
+        if (bus)
+            bus->publish(OverlayHintRequestedEvent {Lang::tr("hsd_step_needs_scan").toStdString(), 4000});
+        return false;
+    };
+}
+
 void wireWorkspace(const WorkspaceWiring& wiring)
 {
     if (!wiring.hub || !wiring.workspace)
@@ -251,6 +271,7 @@ void wireWorkspace(const WorkspaceWiring& wiring)
                    },
                    context);
     wireSession(wiring, context);
+    installHelmetScanGate(wiring);
     HeadAlignmentConnectionBinder::bindBusSubscriptions(wiring.eventBus, wiring.hub->headClinicalController(),
                                                         wiring.workspace);
     wirePanels(wiring, context);

@@ -226,6 +226,14 @@ void CommandManager::forgetHistoryRecords(const QStringList& operationTypes)
     std::erase_if(redoStack_, recorded);
 }
 
+void CommandManager::clearHistory()
+{
+    baseHistory_ = QJsonArray();
+    undoStack_.clear();
+    redoStack_.clear();
+    pageCheckpoints_->clear();
+}
+
 void CommandManager::setBaseHistory(const QJsonArray& history)
 {
     baseHistory_ = history;

@@ -152,6 +152,11 @@ public:
     /// replaced (a new scan) are never written for its successor. Allowed
     /// while the history is locked.
     void forgetHistoryRecords(const QStringList& operationTypes);
+    /// Drops every step of every page (both stacks, the pages' saved stacks)
+    /// and the base history: used when the scan they act on is replaced, so
+    /// that no undo can apply the previous scan's steps to its successor.
+    /// Allowed while the history is locked; a running job still finishes.
+    void clearHistory();
 
     /// Runs `command` asynchronously; `done` (may be empty) receives whether
     /// it was recorded, false for null, refused or failed commands (execute,

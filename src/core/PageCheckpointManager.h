@@ -25,6 +25,9 @@ public:
     bool restorePageCheckpoint(int page, CommandStack& undoStack,
                                CommandStack& redoStack, int& tag) const;
 
+    /// Forgets every page's checkpoint.
+    void clear() { checkpoints_.clear(); }
+
 private:
     struct PageCheckpoint {
         int page = 0;

@@ -1,29 +1,64 @@
 #include "core/ToolManager.h"
 
+#include "core/AppSessionEvents.h"
 #include "core/EventBus.h"
 #include "core/ITool.h"
 #include "core/IToolLookup.h"
-#include "core/AppSessionEvents.h"
 #include "core/ToolEvents.h"
-#include "core/WorkspaceConnectionEvents.h"
+#include "core/ToolId.h"
 #include "core/ViewportEvents.h"
+#include "core/WorkspaceConnectionEvents.h"
 
 void ToolManager::setActiveTool(int toolId)
 {
     if (!toolContainer || toolId == activeToolId)
         return;
-    if (activeToolId != 0) {
-        if (ITool* previous = toolContainer->toolFor(activeToolId)) {
-            if (eventBus)
-                previous->detachEventBus(eventBus);
-            previous->deactivate();
-        }
+    if (isSideToolId(toolId) && activeToolId != 0 && !isSideToolId(activeToolId)) {
+        // The side tool opens over the step's tool, which keeps its state for when it closes.
+        suspendedToolId = activeToolId;
+        leave(activeToolId, true);
+    } else {
+        leave(activeToolId, false);
     }
+    if (!isSideToolId(toolId) && suspendedToolId != 0) {
+        const int suspended = suspendedToolId;
+        suspendedToolId = 0;
+        if (toolId == 0 || toolId == suspended) {
+            if (ITool* step = toolContainer->toolFor(suspended); step && eventBus)
+                step->attachEventBus(eventBus);
+            announce(suspended);
+            return;
+        }
+        if (ITool* step = toolContainer->toolFor(suspended))
+            step->deactivate();
+    }
+    enter(toolId);
+    announce(toolId);
+}
+
+void ToolManager::leave(int toolId, bool keepActive)
+{
+    if (toolId == 0)
+        return;
+    if (ITool* previous = toolContainer->toolFor(toolId)) {
+        if (eventBus)
+            previous->detachEventBus(eventBus);
+        if (!keepActive)
+            previous->deactivate();
+    }
+}
+
+void ToolManager::enter(int toolId)
+{
     if (ITool* next = toolContainer->toolFor(toolId)) {
         next->activate();
         if (eventBus)
             next->attachEventBus(eventBus);
     }
+}
+
+void ToolManager::announce(int toolId)
+{
     activeToolId = toolId;
     if (eventBus)
         eventBus->publish(ActiveToolChangedEvent{toolId});
@@ -41,10 +76,13 @@ void ToolManager::deactivateActiveTool()
 {
     if (!toolContainer) {
         activeToolId = 0;
+        suspendedToolId = 0;
         return;
     }
-    if (activeToolId != 0) {
-        if (ITool* tool = toolContainer->toolFor(activeToolId)) {
+    for (const int id : {activeToolId, suspendedToolId}) {
+        if (id == 0)
+            continue;
+        if (ITool* tool = toolContainer->toolFor(id)) {
             try {
                 tool->deactivate();
             } catch (...) {
@@ -53,6 +91,7 @@ void ToolManager::deactivateActiveTool()
         }
     }
     activeToolId = 0;
+    suspendedToolId = 0;
     if (eventBus)
         eventBus->publish(ToolsDeactivatedEvent{});
 }

@@ -23,6 +23,13 @@ public:
     /// `attachEventBus` (with a bus); the id is stored even when no tool is
     /// filed under it (0 = none) and `ActiveToolChangedEvent` is published
     /// when there is a bus. Exceptions of the tools propagate.
+    ///
+    /// A side tool (isSideToolId) opens over the step's tool instead: the
+    /// step's tool gets only `detachEventBus` and keeps what it holds (trim
+    /// lines, reference points, previews). When the side tool closes (id 0) or
+    /// the step's tool is asked for again, the side tool leaves as above and
+    /// the step's tool gets `attachEventBus` back, without a new `activate`,
+    /// and is announced as the active tool. Any other tool ends both.
     void setActiveTool(int toolId);
 
     /// Subscribes, with the workspace lifetime: workspaceStepChangedEvent
@@ -30,10 +37,16 @@ public:
     /// and ToolsDeactivatedEvent is published; without a container only the
     /// id is reset) and SetActiveToolEvent (setActiveTool). Nothing without a bus.
     void registerEvents();
-    /// The step-change reaction above.
+    /// The step-change reaction above; a step's tool under a side tool is deactivated too.
     void deactivateActiveTool();
 
     int activeToolId = 0;                  ///< 0: no tool
     IToolLookup* toolContainer = nullptr; ///< the workspace's tool container
+    int suspendedToolId = 0; ///< the step's tool under the open side tool; 0: none
     EventBus* eventBus = nullptr;
+
+private:
+    void leave(int toolId, bool keepActive);
+    void enter(int toolId);
+    void announce(int toolId);
 };

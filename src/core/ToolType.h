@@ -86,6 +86,15 @@ constexpr int toolId(ToolType type) { return static_cast<int>(type); }
 /// True for 0 .. 64.
 constexpr bool isToolTypeId(int id) { return id >= 0 && id < kToolTypeCount; }
 
+/// True for the viewport's side tools, which open over a step's tool: the
+/// distance, perimeter, angle and volume measurements and the local smooth,
+/// remesh and inflate brushes (ids 20 .. 26).
+constexpr bool isSideToolId(int id)
+{
+    return id >= static_cast<int>(ToolType::DistanceMeasure)
+        && id <= static_cast<int>(ToolType::LocalInflate);
+}
+
 namespace tooltype_detail {
 inline constexpr std::array<std::string_view, kToolTypeCount> kNames = {
     "none", "import", "import_cleanup", "alignment", "marker", "snapdrag", "crop", "crop_circle",

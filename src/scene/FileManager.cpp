@@ -64,6 +64,13 @@ meshio::MeshReadResult readWithFallback(const std::string& filePath, MeshFileFor
 
 QString count(std::int64_t n) { return QLocale().toString(qlonglong(n)); }
 
+/// The note `key` for `n` things; exactly one thing takes the key's singular form `<key>_one`.
+QString countNote(const char* key, std::int64_t n)
+{
+    const std::string singular = std::string(key) + "_one";
+    return Lang::tr(n == 1 ? singular.c_str() : key).arg(count(n));
+}
+
 /// One translated line for everything the load changed.
 QStringList loadNotes(const meshio::MeshLoadAdjustments& a, double appliedFactor)
 {
@@ -74,19 +81,19 @@ QStringList loadNotes(const meshio::MeshLoadAdjustments& a, double appliedFactor
         notes << Lang::tr("sys_mesh_load_note_face_count_mismatch")
                      .arg(count(a.announcedFaces), count(a.storedFaces));
     if (a.skippedFaces > 0)
-        notes << Lang::tr("sys_mesh_load_note_skipped_faces").arg(count(a.skippedFaces));
+        notes << countNote("sys_mesh_load_note_skipped_faces", a.skippedFaces);
     if (a.triangulatedFaces > 0)
-        notes << Lang::tr("sys_mesh_load_note_triangulated").arg(count(a.triangulatedFaces));
+        notes << countNote("sys_mesh_load_note_triangulated", a.triangulatedFaces);
     if (a.mergedPoints > 0)
-        notes << Lang::tr("sys_mesh_load_note_merged_points").arg(count(a.mergedPoints));
+        notes << countNote("sys_mesh_load_note_merged_points", a.mergedPoints);
     if (a.droppedTextureCoordinates)
         notes << Lang::tr("sys_mesh_load_note_texture_dropped");
     if (a.removedDuplicateFaces > 0)
-        notes << Lang::tr("sys_mesh_load_note_duplicate_faces").arg(count(a.removedDuplicateFaces));
+        notes << countNote("sys_mesh_load_note_duplicate_faces", a.removedDuplicateFaces);
     if (a.collapsedSlivers > 0)
-        notes << Lang::tr("sys_mesh_load_note_slivers").arg(count(a.collapsedSlivers));
+        notes << countNote("sys_mesh_load_note_slivers", a.collapsedSlivers);
     if (a.flippedShells > 0)
-        notes << Lang::tr("sys_mesh_load_note_inside_out").arg(count(a.flippedShells));
+        notes << countNote("sys_mesh_load_note_inside_out", a.flippedShells);
     if (a.separateShells > 1)
         notes << Lang::tr("sys_mesh_load_note_separate_shells").arg(count(a.separateShells));
     return notes;

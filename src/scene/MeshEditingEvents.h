@@ -17,3 +17,10 @@ struct SculptApplyFinishedEvent {};
 /// active brush's painted region was rebuilt from its mask. Published by the
 /// sculpt handler; the sculpt panel lists it in its paint history. No fields.
 struct SculptStrokeAppliedEvent {};
+
+/// A sculpt stroke was undone (`undone`) or redone through the history.
+/// Published by the stroke's command; the sculpt panel's paint history
+/// follows it, so the list and the paint on the scan stay one history.
+struct SculptStrokeHistoryMovedEvent {
+    bool undone = true;
+};

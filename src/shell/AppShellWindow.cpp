@@ -115,7 +115,9 @@ QString AppShellWindow::workspaceDisplayName(const QString& name)
 void AppShellWindow::setWorkspaceTitle(const QString& workspaceName)
 {
     m_workspaceName = workspaceName;
-    setWindowTitle(QStringLiteral("Ortivex Labs - ") + workspaceDisplayName(workspaceName));
+    // The platform adds the application's display name ("… — Ortivex Labs"): the title is the workspace
+    // alone.
+    setWindowTitle(workspaceDisplayName(workspaceName));
 }
 
 AppShellWindow::LaunchPlan AppShellWindow::planLaunch(const QString& patientId, const QString& variant)

@@ -1,5 +1,7 @@
 #include "workspaces/WorkspaceModel.h"
 
+#include <algorithm>
+
 WorkspaceModel::WorkspaceModel(QObject* parent)
     : QObject(parent)
 {
@@ -30,7 +32,11 @@ void WorkspaceModel::setStepNames(const QStringList& names)
 {
     if (names == m_stepNames)
         return;
+    // Translated names are the same steps; another number of steps is another visit.
+    const bool otherSteps = names.size() != m_stepNames.size();
     m_stepNames = names;
+    if (otherSteps)
+        markVisited(m_currentStep < names.size() ? m_currentStep : 0, true);
     Q_EMIT stepNamesChanged();
     Q_EMIT stepCountChanged();
     Q_EMIT canGoNavChanged();
@@ -48,7 +54,7 @@ void WorkspaceModel::setStepDescriptions(const QStringList& descriptions)
 
 void WorkspaceModel::nextStep()
 {
-    if (m_currentStep < stepCount() - 1)
+    if (m_currentStep < stepCount() - 1 && mayEnter(m_currentStep + 1))
         changeStep(m_currentStep + 1);
 }
 
@@ -62,13 +68,13 @@ void WorkspaceModel::requestNext()
 
 void WorkspaceModel::prevStep()
 {
-    if (m_currentStep > 0)
+    if (m_currentStep > 0 && mayEnter(m_currentStep - 1))
         changeStep(m_currentStep - 1);
 }
 
 void WorkspaceModel::gotoStep(int step)
 {
-    if (step >= 0 && step < stepCount() && step != m_currentStep)
+    if (step >= 0 && step < stepCount() && step != m_currentStep && mayEnter(step))
         changeStep(step);
 }
 
@@ -84,8 +90,39 @@ bool WorkspaceModel::canGoNext() const
 
 void WorkspaceModel::resetToFirstStep()
 {
-    if (stepCount() > 0 && m_currentStep != 0)
+    if (stepCount() > 0 && m_currentStep != 0) {
+        markVisited(0, true);
         changeStep(0);
+    } else {
+        markVisited(m_currentStep, true);
+    }
+}
+
+bool WorkspaceModel::mayEnter(int step) const
+{
+    return !stepGate || stepGate(m_currentStep, step);
+}
+
+bool WorkspaceModel::isStepDone(int step) const
+{
+    return step >= 0 && step < m_currentStep && m_visitedSteps.contains(QVariant(step));
+}
+
+void WorkspaceModel::markVisited(int step, bool startOver)
+{
+    if (startOver) {
+        const QVariantList fresh {step};
+        if (fresh == m_visitedSteps)
+            return;
+        m_visitedSteps = fresh;
+    } else {
+        if (m_visitedSteps.contains(QVariant(step)))
+            return;
+        auto at = std::lower_bound(m_visitedSteps.begin(), m_visitedSteps.end(), step,
+            [](const QVariant& v, int s) { return v.toInt() < s; });
+        m_visitedSteps.insert(at, QVariant(step));
+    }
+    Q_EMIT visitedStepsChanged();
 }
 
 void WorkspaceModel::requestHelp()
@@ -105,6 +142,7 @@ void WorkspaceModel::requestRedo()
 
 void WorkspaceModel::changeStep(int step)
 {
+    markVisited(step, false);
     m_currentStep = step;
     Q_EMIT currentStepChanged();
     Q_EMIT stepChanged(step);

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <functional>
 
@@ -14,7 +15,8 @@
 /// and the Back/Next buttons call gotoStep, prevStep and nextStep, and the
 /// workspace window reacts to currentStepChanged.
 ///
-/// Every accepted step change emits, in this order, currentStepChanged(),
+/// Every accepted step change emits, in this order, visitedStepsChanged() when
+/// the step is visited for the first time, currentStepChanged(),
 /// stepChanged(step) and canGoNavChanged(); rejected changes emit nothing.
 /// The step count is the number of step names (not of step keys).
 ///
@@ -30,6 +32,7 @@ class WorkspaceModel : public QObject {
     Q_PROPERTY(QString workspaceName READ workspaceName NOTIFY workspaceNameChanged)
     Q_PROPERTY(bool canGoPrev READ canGoPrev NOTIFY canGoNavChanged)
     Q_PROPERTY(bool canGoNext READ canGoNext NOTIFY canGoNavChanged)
+    Q_PROPERTY(QVariantList visitedSteps READ visitedSteps NOTIFY visitedStepsChanged)
 
 public:
     explicit WorkspaceModel(QObject* parent = nullptr);
@@ -40,6 +43,10 @@ public:
     /// What the Next of the step rail does (the workspace window's own Next,
     /// which may first save what the step holds); unset, requestNext is nextStep.
     std::function<void()> nextHandler;
+    /// Asked before every step change (nextStep, prevStep, gotoStep) with the
+    /// current and the asked step; false refuses the change, which then emits
+    /// nothing (the gate says why). Unset: every step may be entered.
+    std::function<bool(int from, int to)> stepGate;
 
     int currentStep() const { return m_currentStep; }
     /// The step key at the current step; empty when that index is not valid in the keys.
@@ -69,7 +76,15 @@ public:
     Q_INVOKABLE void gotoStep(int step);
     Q_INVOKABLE bool canGoPrev() const;
     Q_INVOKABLE bool canGoNext() const;
+    /// Starts the visit over: step 0 (when there are steps) and no other step visited.
     Q_INVOKABLE void resetToFirstStep();
+    /// The indices (ints, ascending) of the steps that have been the current
+    /// step since the number of steps last changed or the visit started over; a
+    /// step passed over by a jump is not among them, so the rails show it as
+    /// not done. The current step is always included.
+    QVariantList visitedSteps() const { return m_visitedSteps; }
+    /// Whether `step` is before the current step and was visited.
+    Q_INVOKABLE bool isStepDone(int step) const;
     Q_INVOKABLE void requestHelp();
     Q_INVOKABLE void requestUndo();
     Q_INVOKABLE void requestRedo();
@@ -83,6 +98,7 @@ signals:
     void workspaceNameChanged();
     void stepChanged(int step);
     void canGoNavChanged();
+    void visitedStepsChanged();
     void undoRequested();
     void redoRequested();
     void welcomeRequested();
@@ -91,11 +107,14 @@ signals:
 
 private:
     void changeStep(int step);
+    bool mayEnter(int step) const;
+    void markVisited(int step, bool startOver);
 
     int m_currentStep = 0;
     QStringList m_stepKeys;
     QStringList m_stepNames;
     QStringList m_stepDescriptions;
+    QVariantList m_visitedSteps {0};
     bool m_darkMode = false;
     QString m_workspaceName;
 };

@@ -53,12 +53,14 @@ struct ScriptedFlow {
         preCheckScript;
     std::optional<CranialPatientDemographics> fixedRecord; ///< the patient form's answer to a fix
     QString askedPatientPrefill;
+    QStringList targetPrefills; ///< the name each patient form started with
 
     CranialSinglePdfReportSeams seams()
     {
         CranialSinglePdfReportSeams seams;
-        seams.askTarget = [this](QWidget*, const CranialPatientDemographics*, const QString&,
+        seams.askTarget = [this](QWidget*, const CranialPatientDemographics* prefill, const QString&,
                               const QString&) -> std::optional<CranialReportTarget> {
+            targetPrefills.push_back(prefill ? prefill->fullName : QString());
             if (!giveTarget)
                 return std::nullopt;
             CranialReportTarget target;
@@ -112,6 +114,26 @@ void closeProgressDialogs()
 }
 
 } // namespace
+
+// The details typed for a scan start every later report of that scan in the session; another
+// scan starts from the registry again.
+TEST(CranialSinglePdfReportTest, TheRecordEnteredForAScanStartsItsNextReports)
+{
+    testsupport::ScopedDialogProvider dialogs;
+    ScriptedFlow flow;
+    const vtkSmartPointer<vtkPolyData> head = testsupport::badinput::smallHead();
+    CranialSinglePdfReportSeams seams = flow.seams();
+    seams.scanKey = QStringLiteral("/cache/scan-remembered-1.vtp");
+    for (int run = 0; run < 2; ++run)
+        application::runCranialSinglePdfReport(nullptr, head, capturedScan(), seams);
+    seams.scanKey = QStringLiteral("/cache/scan-remembered-2.vtp");
+    application::runCranialSinglePdfReport(nullptr, head, capturedScan(), seams);
+    closeProgressDialogs();
+    ASSERT_EQ(flow.targetPrefills.size(), 3);
+    EXPECT_NE(flow.targetPrefills[0], QStringLiteral("Ada Test"));
+    EXPECT_EQ(flow.targetPrefills[1], QStringLiteral("Ada Test")) << "the same scan: typed once";
+    EXPECT_NE(flow.targetPrefills[2], QStringLiteral("Ada Test")) << "another scan";
+}
 
 TEST(CranialSinglePdfReportTest, AcceptedRunWritesBothReportsOfTheScan)
 {

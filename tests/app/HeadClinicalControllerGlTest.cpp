@@ -19,6 +19,7 @@
 #include "scene/MeshModule.h"
 #include "support/EventRecorder.h"
 #include "support/MeshFactory.h"
+#include "support/ScriptedDialogProvider.h"
 #include "support/TestUtils.h"
 #include "tools/alignment/HeadAlignmentHandler.h"
 #include "tools/headanalysis/HeadSlicerEvents.h"
@@ -384,10 +385,26 @@ TEST_F(HeadAlignmentControlsTest, AlignmentNeedsThreeLandmarks)
     events.watch<AlignmentOperationCompletedEvent>("done");
     setHead(testsupport::MeshFactory::ellipsoidHead());
     placeLandmarks(2);
+    testsupport::ScopedDialogProvider dialogs;
+    {
+        const QSignalBlocker blocker(alignPanel->alignButton());
+        alignPanel->alignButton()->setChecked(true);
+    }
+    controller.alignmentDelayMs = 5;
     controller.onHeadAlignmentRequested(true);
     EXPECT_TRUE(commands.undoStack().empty());
     EXPECT_EQ(events.count<AlignmentOperationCompletedEvent>(), 0u);
     EXPECT_EQ(manager.activeToolId, 13);
+    ASSERT_EQ(dialogs->asked.size(), 1u) << "the refusal is said";
+    EXPECT_EQ(dialogs->asked[0].text, Lang::tr("hel_align_need_landmarks").arg(2));
+    EXPECT_FALSE(alignPanel->alignButton()->isChecked());
+
+    // Nothing was armed: the third marker aligns nothing by itself.
+    module.getHeadMarkerHandler()->placeMarker(5, 0.0, 90.0, -15.0);
+    controller.onHeadMarkerPlaced(5);
+    testsupport::processEventsUntil([] { return false; }, 100);
+    EXPECT_TRUE(commands.undoStack().empty());
+    module.getHeadMarkerHandler()->markers.clear();
 
     placeLandmarks(3);
     {

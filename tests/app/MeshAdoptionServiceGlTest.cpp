@@ -214,7 +214,8 @@ private:
 };
 
 // The history stored for a scan holds that scan's landmarks only: what the scan opened before
-// recorded, replayed or placed, is forgotten when the next one is adopted.
+// recorded, replayed or placed, is forgotten when the next one is adopted, and so is every
+// undo step of it.
 TEST(MeshAdoptionService, TheNextScanStartsItsOwnAlignmentHistory)
 {
     AdoptionScene s("Head Socket Analyses");
@@ -227,8 +228,21 @@ TEST(MeshAdoptionService, TheNextScanStartsItsOwnAlignmentHistory)
     const QStringList types = AlignmentPersistenceService::historyCommandTypes();
     ASSERT_EQ(s.commands.historyJson(types).size(), 3);
 
+    // Other steps of the scan, one undone, and a step on another page: none may act on the next scan.
+    s.commands.executeCommand(std::make_unique<RecordedOperation>(QJsonObject {{"type", "SCULPT"}}));
+    s.commands.executeCommand(std::make_unique<RecordedOperation>(QJsonObject {{"type", "CROP"}}));
+    ASSERT_TRUE(s.commands.undo());
+    s.commands.setActivePage(1);
+    s.commands.executeCommand(std::make_unique<RecordedOperation>(QJsonObject {{"type", "SMOOTH"}}));
+    s.commands.setActivePage(0);
+
     s.service->adoptMesh(box(0, 20, 0, 20, 0, 20));
     EXPECT_TRUE(s.commands.historyJson(types).isEmpty());
+    EXPECT_TRUE(s.commands.undoStack().empty());
+    EXPECT_TRUE(s.commands.redoStack().empty());
+    s.commands.setActivePage(1);
+    EXPECT_TRUE(s.commands.undoStack().empty()) << "the other page's steps went with the scan";
+    s.commands.setActivePage(0);
     const QJsonObject own {{"type", "PLACE_HEAD_MARKER"}, {"markerType", 3}, {"x", 7.0}};
     s.commands.executeCommand(std::make_unique<RecordedOperation>(own));
     EXPECT_EQ(s.commands.historyJson(types), QJsonArray {own});

@@ -156,8 +156,8 @@ TEST_F(BootstrapFixture, BuildsTheWorkspaceInTwoPhases)
     EXPECT_EQ(recorder.all<BackgroundTaskStartedEvent>()[0].label, Lang::tr("sys_workspace_preparing").toStdString());
     EXPECT_EQ(recorder.all<WorkspaceSelectedEvent>()[0].workspaceName, "Head Socket Design");
     // The welcome page's name of the workspace, in the interface language.
-    EXPECT_EQ(
-        shell->windowTitle(), "Ortivex Labs - " + AppShellWindow::workspaceDisplayName("Head Socket Design"));
+    EXPECT_EQ(shell->windowTitle(), AppShellWindow::workspaceDisplayName("Head Socket Design"))
+        << "the platform adds the program's name itself";
     EXPECT_EQ(shell->currentWorkspaceWidget(), workspace);
 
     ASSERT_NE(runtime.viewport, nullptr);

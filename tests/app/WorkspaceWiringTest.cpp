@@ -4,15 +4,23 @@
 #include "app/MeshAdoptionEvents.h"
 #include "core/EventBus.h"
 #include "core/HeadAlignmentEvents.h"
+#include "core/OverlayHintRequestedEvent.h"
 #include "core/ViewportEvents.h"
 #include "scene/FileManager.h"
+#include "scene/Lang.h"
+#include "scene/Mesh.h"
+#include "scene/MeshHandler.h"
+#include "scene/MeshModule.h"
 #include "shell/QmlBridge.h"
+#include "support/MeshFactory.h"
+#include "ui/components/LengthSpinBox.h"
 #include "ui/components/Toolbox.h"
 #include "ui/components/tools/HeadAlignmentTool.h"
 #include "ui/components/tools/HeadSlicerTool.h"
 #include "ui/components/tools/SculptTool.h"
-#include "ui/components/LengthSpinBox.h"
 #include "ui/components/tools/VolumeTool.h"
+#include "workspaces/GlobalContext.h"
+#include "workspaces/WorkspaceModel.h"
 #include "workspaces/WorkspaceTemplate.h"
 
 #include <QAbstractButton>
@@ -138,3 +146,41 @@ TEST(WorkspaceWiring, TheToolboxSculptPanelIsWiredAndItsSwitchReset)
 }
 
 } // namespace
+
+// Without a scan the helmet design opens only its import step, and says why; other workspaces
+// keep their steps open.
+TEST(WorkspaceWiring, HelmetDesignStepsNeedAScan)
+{
+    for (const char* name : {"Head Socket Design", "Lower Extremity"}) {
+        EventBus bus;
+        application::ControllerHub hub(&bus);
+        WorkspaceTemplate workspace;
+        MeshModule scene;
+        GlobalContext context;
+        context.meshModule = &scene;
+        infrastructure::connections::WorkspaceWiring wiring;
+        wiring.hub = &hub;
+        wiring.workspace = &workspace;
+        wiring.eventBus = &bus;
+        wiring.context = &context;
+        wiring.workspaceName = QString::fromLatin1(name);
+        infrastructure::connections::wireWorkspace(wiring);
+        std::vector<std::string> hints;
+        bus.subscribe<OverlayHintRequestedEvent>([&](auto& e) { hints.push_back(e.text); });
+        WorkspaceModel* model = workspace.workspaceModel();
+        model->setStepNames({"Import", "Align", "Cranial", "Export"});
+        const bool helmet = std::string(name) == "Head Socket Design";
+
+        model->gotoStep(2);
+        model->nextStep();
+        EXPECT_EQ(model->currentStep(), helmet ? 0 : 3) << name;
+        if (helmet) {
+            ASSERT_EQ(hints.size(), 2u);
+            EXPECT_EQ(hints[0], Lang::tr("hsd_step_needs_scan").toStdString());
+        }
+        scene.getMeshHandler()->setMesh("default", Mesh(testsupport::MeshFactory::cube(100.0)));
+        model->gotoStep(2);
+        EXPECT_EQ(model->currentStep(), 2) << name;
+        bus.clearSubscriptions();
+    }
+}

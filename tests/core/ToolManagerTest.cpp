@@ -95,3 +95,39 @@ TEST_F(ToolManagerTest, WithoutContainerOrBus)
     EXPECT_EQ(noBus.activeToolId, 22);
     EXPECT_TRUE(publishedIds().empty());
 }
+
+// A side tool opens over the step's tool and hands it back as it was: the
+// mould keeps its trim line and reference point because it is never
+// deactivated (nor activated again, which would reset it).
+TEST_F(ToolManagerTest, SideToolsOpenOverTheStepToolAndHandItBackUntouched)
+{
+    container.tools[54] = std::make_unique<LoggingTool>("mold", log);
+    manager.setActiveTool(54);
+    log.clear();
+    manager.setActiveTool(20); // distance
+    manager.setActiveTool(22); // angle in its place
+    manager.setActiveTool(0); // closed
+    EXPECT_EQ(log,
+        (std::vector<std::string> {"mold.detach", "distance.activate", "distance.attach", "distance.detach",
+            "distance.deactivate", "angle.activate", "angle.attach", "angle.detach", "angle.deactivate",
+            "mold.attach"}));
+    EXPECT_EQ(manager.activeToolId, 54);
+    EXPECT_EQ(publishedIds(), (std::vector<int> {54, 20, 22, 54}));
+
+    // Asking for the step's tool again also hands it back; another tool or a step change ends it.
+    manager.setActiveTool(20);
+    manager.setActiveTool(54);
+    EXPECT_EQ(log.back(), "mold.attach");
+    manager.setActiveTool(20);
+    log.clear();
+    manager.deactivateActiveTool();
+    EXPECT_EQ(log, (std::vector<std::string> {"distance.deactivate", "mold.deactivate"}));
+    EXPECT_EQ(manager.activeToolId, 0);
+
+    manager.setActiveTool(54);
+    manager.setActiveTool(20);
+    log.clear();
+    manager.setActiveTool(4); // a sub-mode of another step
+    EXPECT_EQ(log, (std::vector<std::string> {"distance.detach", "distance.deactivate", "mold.deactivate"}));
+    EXPECT_EQ(manager.suspendedToolId, 0);
+}

@@ -43,6 +43,8 @@ TEST(HelmetGateStep, TheLastHelmetStepShowsTheManufacturingGateAndTheTimelineStr
     EXPECT_TRUE(timeline->isVisible());
     EXPECT_TRUE(timeline->items().isEmpty()); // nothing fills it yet
 
+    // The helmet steps open on a scan only.
+    ASSERT_TRUE(program.openScanFromImportPage(testsupport::ProgramHarness::writeHeadScan()));
     WorkspaceModel* model = workspace->workspaceModel();
     model->gotoStep(model->stepCount() - 1);
     program.settle(300);

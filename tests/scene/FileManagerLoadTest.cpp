@@ -492,8 +492,11 @@ TEST_F(FileManagerLoadTest, EverythingALoadChangesIsSaidInTheStatus)
     ASSERT_NE(mesh, nullptr);
     ASSERT_EQ(loaded.events.size(), 1u);
     EXPECT_EQ(loaded.events.back().notes,
-              QStringList({Lang::tr("sys_mesh_load_note_skipped_faces").arg(QLocale().toString(1)),
-                           Lang::tr("sys_mesh_load_note_triangulated").arg(QLocale().toString(1))}));
+        QStringList({Lang::tr("sys_mesh_load_note_skipped_faces_one").arg(QLocale().toString(1)),
+            Lang::tr("sys_mesh_load_note_triangulated_one").arg(QLocale().toString(1))}));
+    // One thing is said in the singular ("1 polygon was split", not "1 polygons were split").
+    EXPECT_EQ(Lang::tr("en", "sys_mesh_load_note_triangulated_one").arg(1),
+        QStringLiteral("1 polygon was split into triangles."));
     ASSERT_NE(mesh->GetPointData()->GetTCoords(), nullptr);
     double uv[2];
     mesh->GetPointData()->GetTCoords()->GetTuple(2, uv);
@@ -510,7 +513,7 @@ TEST_F(FileManagerLoadTest, EverythingALoadChangesIsSaidInTheStatus)
     // Scanner strips become triangles, and that is said too.
     ASSERT_NE(load(writeFile(dir + QStringLiteral("/strips.ply"), stripPlyAscii())), nullptr);
     EXPECT_EQ(loaded.events.back().notes,
-              QStringList{Lang::tr("sys_mesh_load_note_triangulated").arg(QLocale().toString(1))});
+        QStringList {Lang::tr("sys_mesh_load_note_triangulated_one").arg(QLocale().toString(1))});
 
     // STL stores three corners per facet: the merge into shared points is said, and so are
     // the facets it collapses; both readers count alike.
@@ -525,8 +528,8 @@ TEST_F(FileManagerLoadTest, EverythingALoadChangesIsSaidInTheStatus)
         text += "endloop\nendfacet\n";
     }
     text += "endsolid s\n";
-    const QStringList stlNotes{Lang::tr("sys_mesh_load_note_skipped_faces").arg(QLocale().toString(1)),
-                               Lang::tr("sys_mesh_load_note_merged_points").arg(QLocale().toString(5))};
+    const QStringList stlNotes {Lang::tr("sys_mesh_load_note_skipped_faces_one").arg(QLocale().toString(1)),
+        Lang::tr("sys_mesh_load_note_merged_points").arg(QLocale().toString(5))};
     for (const auto& [name, bytes] : {std::pair{"merged.stl", binaryStl(facets)}, std::pair{"merged_text.stl", text}}) {
         SCOPED_TRACE(name);
         mesh = load(writeFile(dir + QLatin1Char('/') + QLatin1String(name), bytes));
@@ -615,7 +618,9 @@ TEST_F(FileManagerLoadTest, ScannerFaultsAreMendedAtLoadAndSaid)
         EXPECT_EQ(mesh->GetNumberOfPolys(), c.triangles);
         EXPECT_EQ(boundaryEdges(mesh), 0);
         EXPECT_NEAR(signedVolume(mesh), c.volume, 1e-9 * tetraVolume);
-        EXPECT_TRUE(loaded.events.back().notes.contains(Lang::tr(c.note).arg(QLocale().toString(c.count))))
+        const std::string key = c.count == 1 ? std::string(c.note) + "_one" : std::string(c.note);
+        EXPECT_TRUE(
+            loaded.events.back().notes.contains(Lang::tr(key.c_str()).arg(QLocale().toString(c.count))))
             << loaded.events.back().notes.join(QLatin1Char('|')).toStdString();
         if (vtkDataArray* normals = mesh->GetPointData()->GetNormals()) {
             double n[3];

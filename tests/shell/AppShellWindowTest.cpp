@@ -202,7 +202,8 @@ TEST(AppShellWindowLaunch, CompareModelsShowsTheComparisonPageOnly)
     f.shell.onOpenWidgetWorkspace("Compare Models", "p-20", "");
     EXPECT_EQ(askedFor, "p-20");
     EXPECT_EQ(f.shell.currentWorkspaceWidget(), page.data());
-    EXPECT_EQ(f.shell.windowTitle(), "Ortivex - Compare Models");
+    // The platform appends the application's display name: the title is the page's alone.
+    EXPECT_EQ(f.shell.windowTitle(), "Compare Models");
     EXPECT_TRUE(f.opened.empty());
     EXPECT_TRUE(f.publishedPatients.empty());
 

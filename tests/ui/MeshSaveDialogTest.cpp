@@ -35,3 +35,14 @@ TEST(MeshSaveDialog, PreselectsTheExportFormatAndAppendsTheChosenSuffixOnlyWhere
     }
     EXPECT_EQ(ortivex::ui::saveMeshDialog(nullptr), ""); // cancelled
 }
+
+// A button that promises an STL file opens the dialog on STL, whatever the export format says.
+TEST(MeshSaveDialog, StlExportsOpenOnTheStlFilter)
+{
+    testsupport::ScopedDialogProvider dialogs;
+    QSettings().setValue("data/exportFormat", QStringLiteral("ply-bin"));
+    dialogs->fileAnswers.push_back(QStringLiteral("/p/helmet"));
+    EXPECT_EQ(ortivex::ui::saveMeshDialog(nullptr, ortivex::ui::MeshSaveFilter::Stl), "/p/helmet.stl");
+    EXPECT_EQ(dialogs->asked.back().text, QStringLiteral("STL Files (*.stl)"));
+    QSettings().remove("data/exportFormat");
+}

@@ -2,6 +2,7 @@
 
 #include "core/AppSessionEvents.h"
 #include "core/EventBus.h"
+#include "support/QuickItemSearch.h"
 #include "support/TestUtils.h"
 #include "viewport/CustomInteractorStyle.h"
 #include "viewport/NavigationCube.h"
@@ -23,17 +24,6 @@
 #include <vtkRenderer.h>
 
 namespace {
-
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 /// A workspace-like host: an 800 x 652 window whose viewport sits below a
 /// 52-pixel toolbar band that the chrome covers.
@@ -128,7 +118,8 @@ TEST_F(ChromeTest, TheQmlChromeShowsTheToolbarTheHudAndReservesTheVtkSlots)
     // The toolbar band is covered; the nav cube and rotation HUD slots are reported.
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return viewport->chromeVisible(); }));
     // The band is above the view; only the side-tool buttons lie over it.
-    QQuickItem* sideTools = findItem(chrome()->rootObject(), QStringLiteral("sideToolsHost"));
+    QQuickItem* sideTools
+        = testsupport::findQuickItem(chrome()->rootObject(), QStringLiteral("sideToolsHost"));
     ASSERT_NE(sideTools, nullptr);
     const QRegion band(0, 0, 800, 52);
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return chrome()->mask().rectCount() == 2; }));
@@ -158,7 +149,7 @@ TEST_F(ChromeTest, TheQmlChromeShowsTheToolbarTheHudAndReservesTheVtkSlots)
                            {QVariantMap{{"key", "a"}, {"label", "Axis"}, {"color", "#ff0000"}, {"on", true}}});
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return style()->chromeOpaqueRects.size() == 2; }));
     EXPECT_TRUE(chrome()->mask().contains(QPoint(20, 70))); // the HUD panel's corner
-    QQuickItem* row = findItem(chrome()->rootObject(), QStringLiteral("hudLegendRow_a"));
+    QQuickItem* row = testsupport::findQuickItem(chrome()->rootObject(), QStringLiteral("hudLegendRow_a"));
     ASSERT_NE(row, nullptr);
     // The column settles over a few frames: aim at where the row is once the mask covers it.
     auto centre = [&] { return row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint(); };

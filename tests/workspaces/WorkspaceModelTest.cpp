@@ -113,3 +113,26 @@ TEST_F(WorkspaceModelTest, RailNextUsesTheInstalledNextHandler)
     EXPECT_EQ(handled, 1);
     EXPECT_EQ(model.currentStep(), 2);
 }
+
+TEST_F(WorkspaceModelTest, OnlyVisitedStepsBeforeTheCurrentOneAreDone)
+{
+    model.setStepNames({"1. Import", "2. Crop", "3. Align", "4. Export"});
+    model.gotoStep(3); // Crop and Align jumped over
+    EXPECT_TRUE(model.isStepDone(0));
+    EXPECT_FALSE(model.isStepDone(1));
+    EXPECT_FALSE(model.isStepDone(2));
+    EXPECT_FALSE(model.isStepDone(3)) << "the current step is not done yet";
+    model.prevStep();
+    model.nextStep();
+    EXPECT_TRUE(model.isStepDone(2));
+    EXPECT_EQ(model.visitedSteps(), (QVariantList {0, 2, 3}));
+
+    model.setStepNames(
+        {"1. Importa", "2. Ritaglia", "3. Allinea", "4. Esporta"}); // the same steps translated
+    EXPECT_EQ(model.visitedSteps(), (QVariantList {0, 2, 3}));
+    model.setStepNames({"1. Import", "2. Export"});
+    EXPECT_EQ(model.visitedSteps(), (QVariantList {0})) << "other steps: a new visit";
+    model.nextStep();
+    model.resetToFirstStep();
+    EXPECT_EQ(model.visitedSteps(), (QVariantList {0}));
+}

@@ -15,8 +15,12 @@ namespace {
 void connectAnchorRequests(AnchorExtensionTool* panel, EventBus* bus, QObject* context)
 {
     using T = AnchorExtensionTool;
-    QObject::connect(panel, &T::anchorExtensionActivateRequested, context,
-        [bus] { bus->publish(AnchorExtensionActivateRequestedEvent {}); });
+    // The block is placed at the size the panel shows, not at the tool's own idea of one.
+    QObject::connect(panel, &T::anchorExtensionActivateRequested, context, [bus, panel] {
+        bus->publish(AnchorExtensionXSizeChangedEvent {panel->xSizeMm()});
+        bus->publish(AnchorExtensionYSizeChangedEvent {panel->ySizeMm()});
+        bus->publish(AnchorExtensionActivateRequestedEvent {});
+    });
     QObject::connect(panel, &T::translateAnchorExtensionRequested, context,
         [bus](bool enabled) { bus->publish(TranslateAnchorExtensionRequestedEvent {enabled}); });
     QObject::connect(panel, &T::applyAnchorExtensionRequested, context,

@@ -124,3 +124,8 @@ std::string promptExportSavePath(FileManager*, QWidget* parent)
 {
     return ortivex::ui::saveMeshDialog(parent);
 }
+
+std::string promptStlExportSavePath(QWidget* parent)
+{
+    return ortivex::ui::saveMeshDialog(parent, ortivex::ui::MeshSaveFilter::Stl);
+}

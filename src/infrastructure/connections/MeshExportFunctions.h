@@ -61,3 +61,5 @@ ProductExportResult saveProductMeshByExtension(FileManager* fileManager, const s
 /// it (any case). Returns the UTF-8 path, empty when cancelled. The file
 /// manager is not used. Main thread; dialogs go through the DialogProvider.
 std::string promptExportSavePath(FileManager* fileManager, QWidget* parent);
+/// The same dialog opening on the STL filter, for the exports that promise an STL file.
+std::string promptStlExportSavePath(QWidget* parent);

@@ -253,7 +253,7 @@ void exportNamedProductMesh(const ValidateWiring& w, const std::string& meshName
         return;
     }
     const vtkSmartPointer<vtkPolyData> polyData = mesh->polyData;
-    const std::string path = promptExportSavePath(w.context->fileManager, w.workspace.data());
+    const std::string path = promptStlExportSavePath(w.workspace.data());
     if (path.empty())
         return;
     const QString shownPath = QString::fromStdString(path);
@@ -287,7 +287,7 @@ void exportPatientScan(const ValidateWiring& w)
         exportNamedProductMesh(w, "default", false);
         return;
     }
-    const std::string path = promptExportSavePath(w.context->fileManager, w.workspace.data());
+    const std::string path = promptStlExportSavePath(w.workspace.data());
     if (path.empty())
         return;
     QString reason;
@@ -306,7 +306,7 @@ void exportLidLocks(const ValidateWiring& w)
         w.status(Lang::tr("hsd_validate_status_locks_none"));
         return;
     }
-    const std::string chosen = promptExportSavePath(w.context->fileManager, w.workspace.data());
+    const std::string chosen = promptStlExportSavePath(w.workspace.data());
     if (chosen.empty())
         return;
     const auto [rightPath, leftPath] = helmetLockExportPaths(chosen);

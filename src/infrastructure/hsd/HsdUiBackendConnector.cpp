@@ -6,6 +6,7 @@
 #include "infrastructure/connections/MeshExportFunctions.h"
 #include "infrastructure/hsd/HsdConnectorSupport.h"
 #include "scene/ExportSettings.h"
+#include "scene/FileManagerEvents.h"
 #include "tools/hsd/HsdFlattenEvents.h"
 #include "tools/hsd/HsdHingeEvents.h"
 #include "tools/hsd/HsdHoleEvents.h"
@@ -109,8 +110,20 @@ void connectHoleRequests(HsdHoleTool* panel, EventBus* bus, QObject* qtContext)
         [bus](int index) { bus->publish(HsdHoleRegionDeleteRequestedEvent {index}); });
 }
 
+/// A status that says the scan is missing is stale once a scan is loaded: it goes.
+template <class Panel>
+void clearMissingScanStatusOnLoad(EventBus& bus, const PanelList<Panel>& panels, const char* missingKey)
+{
+    subscribePanels<DefaultMeshLoadedEvent>(
+        bus, panels, [missingKey](Panel& p, const DefaultMeshLoadedEvent&) {
+            if (p.statusLabel()->text() == Lang::tr(missingKey))
+                p.setStatusText(QString());
+        });
+}
+
 void subscribeHoleResults(EventBus& bus, const PanelList<HsdHoleTool>& panels)
 {
+    clearMissingScanStatusOnLoad(bus, panels, "hsd_hole_status_no_mesh");
     using Panel = HsdHoleTool;
     subscribePanels<HsdHoleRegionLoopStateChangedEvent>(bus, panels,
         [](Panel& p, const HsdHoleRegionLoopStateChangedEvent& e) { p.setRegionLoopClosed(e.closed); });
@@ -151,6 +164,7 @@ void connectLidRequests(HsdLidTool* panel, EventBus* bus, QObject* qtContext)
 void subscribeLidResults(EventBus& bus, const PanelList<HsdLidTool>& panels)
 {
     using Panel = HsdLidTool;
+    clearMissingScanStatusOnLoad(bus, panels, "hsd_lid_status_no_mesh");
     subscribePanels<HsdLidPreviewStartedEvent>(
         bus, panels, [](Panel& p, const HsdLidPreviewStartedEvent&) { p.setComputing(); });
     subscribePanels<HsdLidSeamReadyEvent>(bus, panels,

@@ -1,6 +1,7 @@
 #include "tools/import/ImportHandler.h"
 
 #include "core/AppSessionEvents.h"
+#include "core/CommandManager.h"
 #include "core/EventBus.h"
 #include "core/ToolId.h"
 #include "core/ToolManager.h"
@@ -20,6 +21,7 @@
 #include "tools/import/ImportHandlerSupport.h"
 #include "tools/import/TutorialEvents.h"
 #include "ui/components/ShellHighlightActors.h"
+#include "ui/components/dialogs/AppConfirmDialog.h"
 #include "ui/dialogs/DialogProvider.h"
 #include "viewport/ISceneView.h"
 #include "viewport/RenderingHandler.h"
@@ -159,7 +161,7 @@ void ImportHandler::openFile()
         return;
     const QString path = ortivex::ui::DialogProvider::instance().getOpenFileName(
         nullptr, Lang::tr("sys_file_dialog_open_model"), QString(), QString::fromLatin1(kOpenModelFilter));
-    if (path.isEmpty())
+    if (path.isEmpty() || !mayReplaceScan())
         return;
     openFilePending_ = true;
     deps_.fileManager->loadMesh(path.toStdString(), std::string(), "head_scan");
@@ -167,6 +169,16 @@ void ImportHandler::openFile()
     // could not load must not let a later mesh from another route open the
     // repair dialog by itself.
     openFilePending_ = false;
+}
+
+bool ImportHandler::mayReplaceScan() const
+{
+    // Work on the scan is what its undo steps hold; a scan without any goes without a question.
+    const bool work = defaultMesh() && deps_.commands
+        && (!deps_.commands->undoStack().empty() || deps_.commands->isHistoryLocked());
+    return !work
+        || AppConfirmDialog::ask(
+            nullptr, Lang::tr("confirm_replace_scan_title"), Lang::tr("confirm_replace_scan_message"));
 }
 
 void ImportHandler::onDefaultMeshLoaded(const QStringList& loadNotes)

@@ -36,7 +36,9 @@ struct ImportToolDependencies : MeshToolDependencies {
 /// The logic of the import step, the first step of every workspace.
 ///
 /// - OpenFileRequestedEvent: the open-model dialog (through the dialog
-///   provider), then FileManager::loadMesh with the kind "head_scan".
+///   provider), then FileManager::loadMesh with the kind "head_scan"; when
+///   the current scan has undo steps (or a job running on it), only after the
+///   user confirmed replacing it ("confirm_replace_scan_message").
 /// - DefaultMeshSurfaceReplacedEvent / UndoRedoPerformedEvent: the
 ///   statistics overlay, density check and scale state follow the surface.
 /// - DefaultMeshLoadedEvent / MeshUnitAutoScaledEvent: scale state back to
@@ -133,6 +135,8 @@ private:
 
     // Events.
     void openFile();
+    /// True when no work on the current scan would be lost, or the user agreed to lose it.
+    bool mayReplaceScan() const;
     void onDefaultMeshLoaded(const QStringList& loadNotes);
     void onUnitAutoScaled(double factor);
     void rescale(double factor);

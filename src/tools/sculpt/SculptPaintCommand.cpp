@@ -1,5 +1,7 @@
 #include "tools/sculpt/SculptPaintCommand.h"
 
+#include "scene/MeshEditingEvents.h"
+
 #include "core/EventBus.h"
 #include "scene/Mesh.h"
 #include "scene/MeshLookup.h"
@@ -39,6 +41,7 @@ void SculptPaintCommand::undo()
         b->mask = maskBefore;
     }
     publishTargetChanged();
+    publishHistoryMoved(true);
 }
 
 void SculptPaintCommand::redo()
@@ -51,6 +54,13 @@ void SculptPaintCommand::redo()
         b->mask = maskAfter;
     }
     publishTargetChanged();
+    publishHistoryMoved(false);
+}
+
+void SculptPaintCommand::publishHistoryMoved(bool undone) const
+{
+    if (auto bus = EventBus::TryGetInstance())
+        bus->publish(SculptStrokeHistoryMovedEvent {undone});
 }
 
 void SculptPaintCommand::publishTargetChanged() const

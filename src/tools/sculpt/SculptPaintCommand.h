@@ -20,8 +20,8 @@ class ISceneView;
 /// scene mesh "default" and the brush's mask; undo restores both and cuts the
 /// brush's regions back to their count at the press, keeping what it replaced
 /// for redo. Snapshots replace the whole polydata content in the mesh's own
-/// polydata object; dabs are not replayed. Undo and redo publish SculptSetTargetMeshEvent, then
-/// InsolesShellRefreshRequestedEvent.
+/// polydata object; dabs are not replayed. Undo and redo publish SculptSetTargetMeshEvent,
+/// InsolesShellRefreshRequestedEvent, then SculptStrokeHistoryMovedEvent.
 ///
 /// The brush is held weakly: once it is destroyed (removed from the list or
 /// replaced on a new scan) undo and redo restore the mesh only.
@@ -37,6 +37,7 @@ public:
 
 private:
     void publishTargetChanged() const;
+    void publishHistoryMoved(bool undone) const;
 
     IMeshModule* meshModule;
     ortivex::ISceneView* sceneView;

@@ -35,7 +35,12 @@ QString suffixOfFilter(const QString& filter)
 
 std::string saveMeshDialog(QWidget* parent)
 {
-    const QString format = exportFormatSetting();
+    return saveMeshDialog(parent, MeshSaveFilter::FromSettings);
+}
+
+std::string saveMeshDialog(QWidget* parent, MeshSaveFilter filter)
+{
+    const QString format = filter == MeshSaveFilter::Stl ? QStringLiteral("stl-bin") : exportFormatSetting();
     QString selected = format == QLatin1String("obj")       ? QStringLiteral("OBJ Files (*.obj)")
                        : format == QLatin1String("stl-bin") ? QStringLiteral("STL Files (*.stl)")
                                                             : QStringLiteral("PLY Files (*.ply)");

@@ -14,4 +14,11 @@ namespace ortivex::ui {
 /// chosen filter's suffix. Returns the path, or "" when cancelled.
 std::string saveMeshDialog(QWidget* parent);
 
+/// The file formats a save dialog can open on.
+enum class MeshSaveFilter { FromSettings, Stl };
+
+/// saveMeshDialog opening on `filter`: FromSettings is the export format's
+/// filter, Stl the STL filter (buttons that promise an STL file).
+std::string saveMeshDialog(QWidget* parent, MeshSaveFilter filter);
+
 } // namespace ortivex::ui

@@ -5,13 +5,19 @@
 #include "infrastructure/connections/MoldConnectionBinder.h"
 #include "infrastructure/connections/ToeCapConnectionBinder.h"
 
+#include "core/CommandManager.h"
 #include "core/EventBus.h"
 #include "core/ToolEvents.h"
 #include "core/WorkspaceBootstrapEvents.h"
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
+#include "scene/Mesh.h"
+#include "scene/MeshHandler.h"
+#include "scene/MeshModule.h"
+#include "support/MeshFactory.h"
 #include "tools/lowerextremity/AfoAlignEvents.h"
 #include "tools/lowerextremity/AnchorExtensionEvents.h"
+#include "tools/lowerextremity/AnchorExtensionHandler.h"
 #include "tools/lowerextremity/LegEdgeCurlStatusEvents.h"
 #include "tools/lowerextremity/LegEdgeStepEvents.h"
 #include "tools/lowerextremity/LimbLengtheningEvents.h"
@@ -35,6 +41,9 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTemporaryDir>
+
+#include <vtkActor.h>
 
 #include <gtest/gtest.h>
 
@@ -474,8 +483,9 @@ TEST_F(LowerLimbBinderTest, SocketToolRequestsGoToTheBoundBusWithoutAToolSwitch)
     Q_EMIT lengthening->applyRequested();
     Q_EMIT lengthening->resetRequested();
     EXPECT_EQ(log,
-        (std::vector<std::string> {"anchor on", "anchor move 1", "x 40.000000", "y 30.000000", "z -5.000000",
-            "anchor apply", "cut 120.000000", "gap 15.000000", "ll apply", "ll reset"}));
+        (std::vector<std::string> {"x 20.000000", "y 20.000000", "anchor on", "anchor move 1", "x 40.000000",
+            "y 30.000000", "z -5.000000", "anchor apply", "cut 120.000000", "gap 15.000000", "ll apply",
+            "ll reset"}));
     EXPECT_EQ(onProcessBus, 0);
 
     // The built size reaches the size boxes without being echoed as a request.
@@ -486,6 +496,35 @@ TEST_F(LowerLimbBinderTest, SocketToolRequestsGoToTheBoundBusWithoutAToolSwitch)
     for (QDoubleSpinBox* box : anchor->findChildren<QDoubleSpinBox*>())
         sized = sized || box->value() == 44.0;
     EXPECT_TRUE(sized);
+}
+
+TEST_F(LowerLimbBinderTest, EnablingTheAnchorPlacesTheBlockAtTheSizesShown)
+{
+    // A limb 300 mm long on its open distal end; no adapter model, so the block is a box.
+    MeshModule scene;
+    scene.getMeshHandler()->setMesh(
+        "default", Mesh(testsupport::MeshFactory::openCylinder(40.0, 300.0, 48, 60)));
+    CommandManager commands;
+    QTemporaryDir noAdapter;
+    AnchorExtensionHandler handler(AnchorExtensionToolContext {
+        &bound, &scene, &commands, nullptr, {}, {}, {}, noAdapter.path().toStdString()});
+    handler.subscribeToEvents();
+    AnchorExtensionTool* panel = workspace->toolbox()->anchorExtensionTool();
+    AnchorExtensionConnectionBinder::bind(panel, &bound, nullptr, workspace.get());
+
+    QPushButton* enable = nullptr;
+    for (QPushButton* button : panel->findChildren<QPushButton*>())
+        if (button->text() == Lang::tr("dlg_anchor_activate"))
+            enable = button;
+    ASSERT_NE(enable, nullptr);
+    enable->click();
+    ASSERT_TRUE(handler.placed);
+    EXPECT_DOUBLE_EQ(panel->xSizeMm(), 20.0) << "the shown size is the size built";
+    EXPECT_DOUBLE_EQ(panel->ySizeMm(), 20.0);
+    double b[6];
+    handler.preview().blockActor()->GetBounds(b);
+    EXPECT_NEAR(b[1] - b[0], 20.0, 1e-6);
+    EXPECT_NEAR(b[3] - b[2], 20.0, 1e-6);
 }
 
 TEST_F(LowerLimbBinderTest, AnchorStatusChoosesTextAndKindAlsoWhenBoundWithoutAPanel)

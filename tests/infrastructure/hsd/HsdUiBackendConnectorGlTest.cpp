@@ -12,9 +12,11 @@
 #include "domain/PatientsManager.h"
 #include "infrastructure/hsd/HelmetReportHooks.h"
 #include "scene/FileManager.h"
+#include "scene/FileManagerEvents.h"
 #include "scene/GizmoDragEvents.h"
 #include "scene/HeadMarker.h"
 #include "scene/HeadMarkerHandler.h"
+#include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "scene/Mesh.h"
 #include "scene/MeshHandler.h"
@@ -282,6 +284,16 @@ TEST(HsdUiBackendConnector, HoleProgressFeedsTheOverlayOncePerEvent)
     f.bus.publish(HsdHoleRegionListChangedEvent {2, 1});
     for (HsdHoleTool* panel : f.holes())
         EXPECT_EQ(panel->regionList()->count(), 2);
+
+    // "Mesh not found" goes once a scan is loaded; any other status stays.
+    f.bus.publish(HsdHoleApplyFinishedEvent {false, "hsd_hole_status_no_mesh"});
+    f.bus.publish(DefaultMeshLoadedEvent {});
+    for (HsdHoleTool* panel : f.holes())
+        EXPECT_TRUE(panel->statusLabel()->text().isEmpty());
+    f.bus.publish(HsdHoleApplyFinishedEvent {false, "hsd_hole_status_cut_failed"});
+    f.bus.publish(DefaultMeshLoadedEvent {});
+    for (HsdHoleTool* panel : f.holes())
+        EXPECT_EQ(panel->statusLabel()->text(), Lang::tr("hsd_hole_status_cut_failed"));
 }
 
 TEST(HsdUiBackendConnector, HoleRegionModeOffAsksForDeactivation)

@@ -454,6 +454,51 @@ TEST_F(ImportHandlerTest, AFailedLoadOrADialogClosedWithoutAMeshLeavesNothingPen
     EXPECT_EQ(recorder.count<ShellAnalysisStartedEvent>(), started + 1);
 }
 
+/// A step of work on the scan, as the history holds one.
+class WorkStep : public ICommand {
+public:
+    bool execute() override { return true; }
+    void undo() override { }
+    void redo() override { }
+};
+
+TEST_F(ImportHandlerTest, ANewScanReplacesWorkOnTheCurrentOneOnlyWhenTheUserAgrees)
+{
+    const QString first
+        = QString::fromStdString(writeVtp(testsupport::MeshFactory::cube(100.0), "first.vtp"));
+    const QString second
+        = QString::fromStdString(writeVtp(testsupport::MeshFactory::cube(150.0), "second.vtp"));
+    const auto edge = [this] {
+        double b[6];
+        scan()->polyData->GetBounds(b);
+        return b[1] - b[0];
+    };
+
+    // Nothing to lose: no question.
+    dialogs->fileAnswers.push_back(first);
+    bus->publish(OpenFileRequestedEvent {});
+    ASSERT_TRUE(scan());
+    const double firstEdge = edge();
+    ASSERT_EQ(dialogs->asked.size(), 1u);
+
+    // With work on it: asked after the file was chosen; No keeps the scan.
+    ASSERT_TRUE(commands.executeCommand(std::make_unique<WorkStep>()));
+    dialogs->fileAnswers.push_back(second);
+    dialogs->buttonAnswers.push_back(QMessageBox::No);
+    bus->publish(OpenFileRequestedEvent {});
+    ASSERT_EQ(dialogs->asked.size(), 3u);
+    EXPECT_EQ(dialogs->asked[2].kind, QStringLiteral("message"));
+    EXPECT_EQ(dialogs->asked[2].caption, Lang::tr("confirm_replace_scan_title"));
+    EXPECT_EQ(dialogs->asked[2].text, Lang::tr("confirm_replace_scan_message"));
+    EXPECT_DOUBLE_EQ(edge(), firstEdge);
+    EXPECT_EQ(commands.undoStack().size(), 1u);
+
+    dialogs->fileAnswers.push_back(second);
+    dialogs->buttonAnswers.push_back(QMessageBox::Yes);
+    bus->publish(OpenFileRequestedEvent {});
+    EXPECT_DOUBLE_EQ(edge(), 1.5 * firstEdge);
+}
+
 TEST_F(ImportHandlerTest, LateResultsAreDropped)
 {
     // Workspace selection while an analysis runs.

@@ -7,6 +7,7 @@
 #include "core/EventBus.h"
 #include "scene/FileManagerEvents.h"
 #include "scene/Lang.h"
+#include "scene/MeshEditingEvents.h"
 #include "scene/MeshHandler.h"
 #include "scene/MeshLookup.h"
 #include "scene/MeshModule.h"
@@ -39,6 +40,7 @@ protected:
         events.watch<SculptStrokeAppliedEvent>("stroke")
             .watch<SculptSetTargetMeshEvent>("target")
             .watch<InsolesShellRefreshRequestedEvent>("insole")
+            .watch<SculptStrokeHistoryMovedEvent>("stroke moved")
             .watch<BackgroundTaskStartedEvent>("busy")
             .watch<BackgroundTaskFinishedEvent>("idle");
     }
@@ -137,9 +139,11 @@ TEST_F(SculptHandlerTest, UndoRestoresMeshMaskAndRegionsAndRedoTheStateAtUndo)
     EXPECT_EQ(target()->polyData->GetPoint(5)[2], 0.0);
     EXPECT_EQ(brush.mask[5], 0.0f);
     EXPECT_TRUE(brush.regions.empty());
-    EXPECT_EQ(events.labels(), (std::vector<std::string> {"target", "insole"}));
+    EXPECT_EQ(events.labels(), (std::vector<std::string> {"target", "insole", "stroke moved"}));
+    EXPECT_TRUE(events.all<SculptStrokeHistoryMovedEvent>().back().undone) << "the paint history follows";
 
     ASSERT_TRUE(commands.redo());
+    EXPECT_FALSE(events.all<SculptStrokeHistoryMovedEvent>().back().undone);
     EXPECT_EQ(target()->polyData->GetPoint(5)[2], 3.0);
     EXPECT_EQ(brush.mask[5], 1.0f);
     ASSERT_EQ(brush.regions.size(), 1u);

@@ -81,6 +81,16 @@ AnchorExtensionTool::AnchorExtensionTool(QWidget* parent)
     connect(zOffset_, &QDoubleSpinBox::valueChanged, this, &AnchorExtensionTool::offsetZChanged);
 }
 
+double AnchorExtensionTool::xSizeMm() const
+{
+    return xSize_->value();
+}
+
+double AnchorExtensionTool::ySizeMm() const
+{
+    return ySize_->value();
+}
+
 void AnchorExtensionTool::setInitialSize(double xSizeMm, double ySizeMm)
 {
     const QSignalBlocker blockX(xSize_);

@@ -18,6 +18,9 @@ public:
 
     /// Shows the block size the tool chose, emitting nothing.
     void setInitialSize(double xSizeMm, double ySizeMm);
+    /// The block size shown, millimetres (20 × 20 until changed).
+    double xSizeMm() const;
+    double ySizeMm() const;
     /// Shows the tool's translated status in the amber (warning) or blue
     /// callout; an empty text hides the line.
     void setStatus(const QString& text, bool warning);

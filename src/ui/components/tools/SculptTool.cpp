@@ -57,8 +57,10 @@ SculptTool::SculptTool(QWidget* parent)
 
 SculptTool::~SculptTool()
 {
-    if (const auto bus = subscribedBus_.lock())
+    if (const auto bus = subscribedBus_.lock()) {
         bus->unsubscribe(subscriptionId_);
+        bus->unsubscribe(historySubscriptionId_);
+    }
     delete colourRow_;
     delete transitionRow_;
     delete passesRow_;
@@ -357,16 +359,27 @@ void SculptTool::onStrokeApplied()
                               .arg(sizeBox_->value())
                               .arg(ortivex::measure::lengthValue(strengthBox_->value(), 1)));
     historyList_->scrollToBottom();
+    undoneRows_.clear(); // a new stroke ends what could be redone
     refreshHistoryState();
 }
 
 void SculptTool::undoLastStroke()
 {
+    if (historyList_->count() > 0)
+        Q_EMIT undoLastStrokeRequested();
+}
+
+void SculptTool::onStrokeHistoryMoved(bool undone)
+{
     const int count = historyList_->count();
-    if (count == 0)
-        return;
-    Q_EMIT undoLastStrokeRequested();
-    delete historyList_->takeItem(count - 1);
+    if (undone && count > 0) {
+        QListWidgetItem* row = historyList_->takeItem(count - 1);
+        undoneRows_.append(row->text());
+        delete row;
+    } else if (!undone && !undoneRows_.isEmpty()) {
+        historyList_->addItem(undoneRows_.takeLast());
+        historyList_->scrollToBottom();
+    }
     refreshHistoryState();
 }
 
@@ -461,6 +474,9 @@ void SculptTool::showEvent(QShowEvent* event)
         if (const auto bus = EventBus::GetInstance()) {
             subscriptionId_ = bus->subscribe<SculptStrokeAppliedEvent>(
                 [this](SculptStrokeAppliedEvent&) { onStrokeApplied(); }, EventBus::SubscriptionLifetime::Workspace);
+            historySubscriptionId_ = bus->subscribe<SculptStrokeHistoryMovedEvent>(
+                [this](SculptStrokeHistoryMovedEvent& e) { onStrokeHistoryMoved(e.undone); },
+                EventBus::SubscriptionLifetime::Workspace);
             subscribedBus_ = bus;
             subscribed_ = true;
         }

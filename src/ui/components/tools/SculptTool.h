@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
@@ -159,7 +160,9 @@ private:
     void onStrengthBox(double value);
     void onFalloffBox(int which, double value);
     void applyFalloffValues();
+    /// Asks for the history's undo; the row goes when the stroke was undone.
     void undoLastStroke();
+    void onStrokeHistoryMoved(bool undone);
     void clearHistory();
     void pickColour();
     void showSwatch();
@@ -176,6 +179,8 @@ private:
     QColor brushColor_ {255, 0, 0};
     bool subscribed_ = false;
     std::uint64_t subscriptionId_ = 0;
+    std::uint64_t historySubscriptionId_ = 0;
+    QStringList undoneRows_; ///< rows of undone strokes, newest last, for redo
     std::weak_ptr<EventBus> subscribedBus_; ///< the bus the history subscription lives on
     BrushSettings shown_;
 

@@ -7,6 +7,7 @@
 #include "shell/QmlBridge.h"
 #include "shell/ShellQmlRegistration.h"
 #include "support/EventRecorder.h"
+#include "support/QuickItemSearch.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -22,19 +23,6 @@
 #include <vector>
 
 namespace {
-
-QQuickItem* layersPanelItem(QQuickItem* item, const QString& name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = layersPanelItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 class LayersPanelTest : public ::testing::Test {
 protected:
@@ -80,7 +68,7 @@ protected:
         // the user would see the button.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         window.grabWindow();
-        QQuickItem* item = layersPanelItem(panel.get(), name);
+        QQuickItem* item = testsupport::findQuickItem(panel.get(), name);
         ASSERT_TRUE(item) << name.toStdString();
         ASSERT_TRUE(item->isVisible()) << name.toStdString();
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
@@ -120,8 +108,8 @@ TEST_F(LayersPanelTest, ClicksReachTheBridge)
     click(QStringLiteral("layersAddButton"));
     ASSERT_EQ(bridge.layers().size(), 2);
     EXPECT_EQ(bridge.activeId(), 2);
-    EXPECT_FALSE(
-        layersPanelItem(panel.get(), QStringLiteral("layerDelete_1"))->isVisible()); // the head model stays
+    EXPECT_FALSE(testsupport::findQuickItem(panel.get(), QStringLiteral("layerDelete_1"))
+                     ->isVisible()); // the head model stays
 
     click(QStringLiteral("layerRow_1"));
     EXPECT_EQ(bridge.activeId(), 1);

@@ -10,6 +10,7 @@
 #include "shell/QmlBridge.h"
 #include "shell/ShellQmlRegistration.h"
 #include "support/EventRecorder.h"
+#include "support/QuickItemSearch.h"
 #include "support/TestUtils.h"
 
 #include <QFont>
@@ -28,19 +29,6 @@
 #include <vector>
 
 namespace regionpush_test {
-
-QQuickItem* findPushItem(QQuickItem* item, const QString& name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findPushItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 class RegionPushPanelTest : public ::testing::Test {
 protected:
@@ -76,7 +64,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
 
-    QQuickItem* item(const QString& name) const { return findPushItem(root.get(), name); }
+    QQuickItem* item(const QString& name) const { return testsupport::findQuickItem(root.get(), name); }
 
     void click(const QString& name, double fraction = 0.5)
     {

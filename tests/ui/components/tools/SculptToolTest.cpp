@@ -318,10 +318,19 @@ TEST_F(SculptToolTest, PaintHistoryListsStrokesFromTheFirstShow)
     stroke();
     EXPECT_EQ(historyList->item(3)->text(), "4. Carve · size 12 · 0.06 in");
 
+    // The list is the history's: Undo Last Paint asks the history, and a row goes when its stroke
+    // was undone, by the button or by Ctrl+Z alike; a redo brings it back.
     log.clear();
     child<QPushButton>("sculptUndoButton")->click();
     EXPECT_EQ(log, (std::vector<std::string> {"undo"}));
+    EXPECT_EQ(historyList->count(), 4) << "nothing undone yet";
+    bus->publish(SculptStrokeHistoryMovedEvent {true});
     EXPECT_EQ(historyList->count(), 3);
+    bus->publish(SculptStrokeHistoryMovedEvent {true}); // Ctrl+Z
+    EXPECT_EQ(historyToggle->text(), "Paint History (2)");
+    bus->publish(SculptStrokeHistoryMovedEvent {false}); // redo
+    ASSERT_EQ(historyList->count(), 3);
+    EXPECT_EQ(historyList->item(2)->text(), "3. Carve · size 12 · 1.5 mm");
     auto* clear = child<QPushButton>("sculptHistoryClearButton");
     clear->click();
     EXPECT_EQ(log.size(), 1u) << "the history's Clear emits nothing";

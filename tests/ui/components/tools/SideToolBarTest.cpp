@@ -3,6 +3,7 @@
 // down every call it receives.
 #include "shell/QmlBridge.h"
 #include "shell/ShellQmlRegistration.h"
+#include "support/QuickItemSearch.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -47,19 +48,6 @@ Item {
 }
 )";
 
-QQuickItem* findSideToolItem(QQuickItem* item, const QString& name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findSideToolItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 class SideToolBarTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -82,7 +70,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
 
-    QQuickItem* item(const QString& name) const { return findSideToolItem(root.get(), name); }
+    QQuickItem* item(const QString& name) const { return testsupport::findQuickItem(root.get(), name); }
 
     /// The calls since the last take.
     QString takeCalls()

@@ -1,0 +1,136 @@
+// The two step rails of a workspace window, run on their QML: the toolbar's
+// pills and the viewport chrome's Back / dots / Next row, both driven by one
+// WorkspaceModel.
+
+#include "shell/QmlBridge.h"
+#include "shell/ShellQmlRegistration.h"
+#include "support/QuickItemSearch.h"
+#include "workspaces/WorkspaceModel.h"
+
+#include <QColor>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace step_rails_test {
+
+class WorkspaceStepRailsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        registerShellQmlSingletons();
+        // One engine for the suite: the shell's singletons belong to the first engine that uses them.
+        engine = new QQmlEngine;
+        engine->addImportPath(QStringLiteral("qrc:/qml_ui"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete engine;
+        engine = nullptr;
+    }
+
+    void SetUp() override
+    {
+        QmlBridge::instance()->setLanguage(QStringLiteral("en"));
+        model.setStepNames({QStringLiteral("Import"), QStringLiteral("A much longer step name for alignment"),
+            QStringLiteral("Cut"), QStringLiteral("Mould and trim lines"), QStringLiteral("Export")});
+        window.resize(1440, 900);
+    }
+
+    void load(const char* file)
+    {
+        context = std::make_unique<QQmlContext>(engine->rootContext());
+        context->setContextProperty(QStringLiteral("workspaceModel"), &model);
+        context->setContextProperty(QStringLiteral("vtkWidget"), nullptr);
+        QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qml_ui/workspace/") + QLatin1String(file)));
+        root.reset(qobject_cast<QQuickItem*>(component.create(context.get())));
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        root->setParentItem(window.contentItem());
+        root->setWidth(1440);
+        root->setHeight(file == QByteArrayLiteral("Toolbar.qml") ? 60 : 840);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    QQuickItem* item(const QString& name) const { return testsupport::findQuickItem(root.get(), name); }
+
+    QRectF sceneRect(const QString& name) const
+    {
+        QQuickItem* target = item(name);
+        return target ? QRectF(target->mapToScene(QPointF(0, 0)), target->size()) : QRectF();
+    }
+
+    void click(const QString& name)
+    {
+        const QRectF at = sceneRect(name);
+        ASSERT_FALSE(at.isEmpty()) << name.toStdString();
+        QTest::mouseClick(&window, Qt::LeftButton, {}, at.center().toPoint());
+    }
+
+    WorkspaceModel model;
+    QQuickWindow window;
+    static inline QQmlEngine* engine = nullptr;
+    std::unique_ptr<QQmlContext> context;
+    std::unique_ptr<QQuickItem> root;
+};
+
+TEST_F(WorkspaceStepRailsTest, BackAndNextKeepTheirPlaceWhateverTheStepName)
+{
+    load("WorkspaceChrome.qml");
+    const QRectF next = sceneRect(QStringLiteral("stepRail_next"));
+    const QRectF back = sceneRect(QStringLiteral("stepRail_prev"));
+    ASSERT_FALSE(next.isEmpty());
+    for (int step = 1; step < model.stepCount(); ++step) {
+        click(QStringLiteral("stepRail_next"));
+        ASSERT_EQ(model.currentStep(), step) << "each click of Next goes one step on";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sceneRect(QStringLiteral("stepRail_next")), next)
+            << model.stepNames().at(step).toStdString();
+        EXPECT_EQ(sceneRect(QStringLiteral("stepRail_prev")), back)
+            << model.stepNames().at(step).toStdString();
+    }
+}
+
+TEST_F(WorkspaceStepRailsTest, ToolbarPillsChangeTheStepAndAJumpedStepIsNotDone)
+{
+    load("Toolbar.qml");
+    click(QStringLiteral("stepPill_3"));
+    EXPECT_EQ(model.currentStep(), 3);
+    const QColor empty(Qt::transparent);
+    for (int step : {1, 2})
+        EXPECT_EQ(item(QStringLiteral("stepPill_%1").arg(step))->property("color").value<QColor>(), empty)
+            << "step " << step << " was jumped over";
+    const QColor done = item(QStringLiteral("stepPill_0"))->property("color").value<QColor>();
+    EXPECT_NE(done, empty) << "the first step was visited";
+
+    click(QStringLiteral("stepPill_1"));
+    click(QStringLiteral("stepPill_4"));
+    EXPECT_EQ(model.currentStep(), 4);
+    EXPECT_EQ(item(QStringLiteral("stepPill_1"))->property("color").value<QColor>(), done) << "visited now";
+    EXPECT_EQ(item(QStringLiteral("stepPill_2"))->property("color").value<QColor>(), empty);
+    EXPECT_TRUE(item(QStringLiteral("stepPill_3"))->property("done").toBool());
+    EXPECT_FALSE(item(QStringLiteral("stepPill_2"))->property("done").toBool());
+
+    model.resetToFirstStep();
+    EXPECT_EQ(model.visitedSteps(), QVariantList {0}) << "a new visit starts with nothing done";
+}
+
+TEST_F(WorkspaceStepRailsTest, StepRailDotsShowOnlyVisitedStepsAsDone)
+{
+    load("WorkspaceChrome.qml");
+    click(QStringLiteral("stepRailDot_4"));
+    ASSERT_EQ(model.currentStep(), 4);
+    EXPECT_TRUE(item(QStringLiteral("stepRailDot_0"))->property("done").toBool());
+    for (int step : {1, 2, 3})
+        EXPECT_FALSE(item(QStringLiteral("stepRailDot_%1").arg(step))->property("done").toBool()) << step;
+}
+
+} // namespace step_rails_test
