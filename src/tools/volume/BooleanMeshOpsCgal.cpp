@@ -307,7 +307,8 @@ bool tidyUnion(SurfaceMesh& mesh)
                 h != SurfaceMesh::null_halfedge())
                 caps.push_back(h);
         for (const auto h : caps)
-            if (!mesh.is_removed(h) && PMP::is_cap_triangle_face(mesh.face(h), mesh, kCapCosine) == h)
+            if (!mesh.is_removed(h) && !mesh.is_border(h)
+                && PMP::is_cap_triangle_face(mesh.face(h), mesh, kCapCosine) == h)
                 foldCapApexOntoItsBase(mesh, h);
         mesh.collect_garbage();
         PMP::remove_degenerate_faces(mesh);
