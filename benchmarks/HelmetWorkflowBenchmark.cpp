@@ -175,6 +175,7 @@ void BM_HelmetWorkflowTargetToStl(benchmark::State& state)
     state.counters["vents"] = outcome.vents;
     state.counters["watertight"] = outcome.watertight ? 1 : 0;
     state.counters["wall_ok"] = check.minWallOk ? 1 : 0;
+    state.counters["min_wall_mm"] = check.minWallMm;
     state.counters["stl_bytes"]
         = exported ? static_cast<double>(QFileInfo(QString::fromStdString(stlPath)).size()) : 0.0;
 }

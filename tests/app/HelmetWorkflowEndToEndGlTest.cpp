@@ -577,6 +577,8 @@ TEST(CranialWorkflowEndToEndHelmet, AlignedHeadThroughTheShellToTheGateAndTheRep
     const mesh::ProductMeshCheckResult product
         = testsupport::exportedProductCheck(reader->GetOutput(), helmetProductCheckParams(), "the helmet");
     EXPECT_TRUE(product.passed) << product.messageKey << ": " << product.detail;
+    // The lid locks and seam pins grow out of the two pieces: none lies beside them unfused.
+    EXPECT_EQ(product.smallParts, 0) << "a lock part was not fused: " << product.detail;
     const HelmetRailFigures shown = HelmetSession::instance().snapshot().rail;
     EXPECT_EQ(shown.triangleCount, product.triangles) << "the page and the report count other triangles";
     EXPECT_EQ(shown.partsCount, product.parts);

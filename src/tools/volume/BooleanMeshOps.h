@@ -24,7 +24,11 @@ namespace volume {
 /// result is empty or open; later additions are then not tried. Additions
 /// that reach neither each other nor a common face of the result are united
 /// in one corefinement (the same triangles; intersection points may differ
-/// from one union per addition by round-off in the last bits).
+/// from one union per addition by round-off in the last bits). The result is
+/// then rid of what the rounded intersection points leave: edges under
+/// 0.1 µm, flat faces, needles and caps (an angle above 179.9°); null when it
+/// is then not a clean closed solid by mesh::checkProductMesh (any number of
+/// parts), so that a caller never hands on a union it cannot print.
 vtkSmartPointer<vtkPolyData> composeSolids(
     vtkPolyData* base, vtkPolyData* cut, const std::vector<vtkPolyData*>& additions);
 

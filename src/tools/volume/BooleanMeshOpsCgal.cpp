@@ -2,6 +2,7 @@
 #include "tools/volume/BooleanMeshOps.h"
 
 #include "scene/GeometryInputChecks.h"
+#include "scene/ProductMeshCheck.h"
 #include "tools/volume/VolumeBuilderDetail.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -12,7 +13,9 @@
 #include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
 #include <CGAL/Polygon_mesh_processing/repair_degeneracies.h>
 #include <CGAL/Polygon_mesh_processing/repair_polygon_soup.h>
+#include <CGAL/Polygon_mesh_processing/shape_predicates.h>
 #include <CGAL/Surface_mesh.h>
+#include <CGAL/boost/graph/Euler_operations.h>
 #include <CGAL/boost/graph/helpers.h>
 
 #include <vtkCellArray.h>
@@ -216,6 +219,106 @@ bool booleanInPlace(SurfaceMesh& first, SurfaceMesh& second, int operation)
     return CGAL::is_closed(first);
 }
 
+/// Edges shorter than this (mm) are collapsed after a union: single-precision
+/// STL keeps about 1e-5 mm of a helmet's coordinates, so shorter edges would
+/// weld their ends in the file and fold the faces around them.
+constexpr double kShortestUnionEdgeMm = 1e-4;
+/// A face with an angle above this (179.9°, as a cosine) is a cap: its height
+/// is below a thousandth of its longest edge.
+constexpr double kCapCosine = -0.99999847691;
+/// A face whose longest edge is this many times its shortest is a needle.
+constexpr double kNeedleRatio = 1e4;
+
+/// Collapses the edges shorter than kShortestUnionEdgeMm whose collapse keeps
+/// the surface a manifold (the link condition); the others are left to the
+/// checks after it.
+void collapseShortEdges(SurfaceMesh& mesh)
+{
+    const double shortest2 = kShortestUnionEdgeMm * kShortestUnionEdgeMm;
+    for (bool collapsed = true; collapsed;) {
+        collapsed = false;
+        for (const auto e : mesh.edges()) {
+            if (mesh.is_removed(e))
+                continue;
+            const auto h = mesh.halfedge(e);
+            if (CGAL::squared_distance(mesh.point(mesh.source(h)), mesh.point(mesh.target(h))) >= shortest2
+                || !CGAL::Euler::does_satisfy_link_condition(e, mesh))
+                continue;
+            CGAL::Euler::collapse_edge(e, mesh);
+            collapsed = true;
+        }
+        mesh.collect_garbage();
+    }
+}
+
+/// Removes the cap whose largest angle lies opposite `h` (a → b, apex v):
+/// the base a b is split at v's foot w, the two faces on either side are
+/// split at w, and w is merged into v. The neighbour across the base then
+/// runs through v, which lay within a hair of it. Does nothing on a border
+/// or where the merge would pinch the surface.
+void foldCapApexOntoItsBase(SurfaceMesh& mesh, SurfaceMesh::Halfedge_index h)
+{
+    const auto across = mesh.opposite(h);
+    if (mesh.is_border(h) || mesh.is_border(across))
+        return;
+    const Point a = mesh.point(mesh.source(h));
+    const Point b = mesh.point(mesh.target(h));
+    const auto apexIn = mesh.next(h); // b → v
+    const auto v = mesh.target(apexIn);
+    const Point apex = mesh.point(v);
+    const Kernel::Vector_3 ab = b - a;
+    const double length2 = ab.squared_length();
+    if (!(length2 > 0.0))
+        return;
+    const double t = std::clamp(((apex - a) * ab) / length2, 0.0, 1.0);
+    const auto toW = CGAL::Euler::split_edge(h, mesh); // a → w, then h: w → b
+    const auto w = mesh.target(toW);
+    mesh.point(w) = a + t * ab;
+    CGAL::Euler::split_face(toW, apexIn, mesh);
+    const auto fromWAcross = mesh.opposite(toW); // w → a, in the face across
+    CGAL::Euler::split_face(across, mesh.next(fromWAcross), mesh);
+    const auto [wv, found] = CGAL::halfedge(w, v, mesh);
+    if (!found || !CGAL::Euler::does_satisfy_link_condition(mesh.edge(wv), mesh))
+        return;
+    const auto kept = CGAL::Euler::collapse_edge(mesh.edge(wv), mesh);
+    mesh.point(kept) = apex;
+}
+
+/// Corefinement with inexact constructions rounds every intersection point to
+/// doubles: where the surfaces of the parts meet at a grazing angle the new
+/// faces can be flat (three corners on a line), needles or caps, and ends a
+/// few ulps apart. Those are removed here, so that the union is a clean solid
+/// also once its coordinates are stored in single precision. False when the
+/// surface is no longer closed afterwards.
+bool tidyUnion(SurfaceMesh& mesh)
+{
+    // A removal can leave a new sliver beside the old one: a few rounds, until
+    // no cap is left.
+    for (int round = 0; round < 4; ++round) {
+        collapseShortEdges(mesh);
+        PMP::remove_degenerate_faces(mesh);
+        mesh.collect_garbage();
+        PMP::experimental::remove_almost_degenerate_faces(
+            mesh, kCapCosine, kNeedleRatio, kShortestUnionEdgeMm);
+        mesh.collect_garbage();
+        std::vector<SurfaceMesh::Halfedge_index> caps;
+        for (const auto f : mesh.faces())
+            if (const auto h = PMP::is_cap_triangle_face(f, mesh, kCapCosine);
+                h != SurfaceMesh::null_halfedge())
+                caps.push_back(h);
+        for (const auto h : caps)
+            if (!mesh.is_removed(h) && !mesh.is_border(h)
+                && PMP::is_cap_triangle_face(mesh.face(h), mesh, kCapCosine) == h)
+                foldCapApexOntoItsBase(mesh, h);
+        mesh.collect_garbage();
+        PMP::remove_degenerate_faces(mesh);
+        mesh.collect_garbage();
+        if (caps.empty())
+            break;
+    }
+    return !mesh.is_empty() && CGAL::is_closed(mesh);
+}
+
 vtkSmartPointer<vtkPolyData> toPolyData(SurfaceMesh& mesh)
 {
     mesh.collect_garbage();
@@ -343,7 +446,13 @@ vtkSmartPointer<vtkPolyData> composeSolids(
         }
         if (!batch.uniteInto(result))
             return nullptr;
-        return toPolyData(result);
+        if (!tidyUnion(result))
+            return nullptr;
+        vtkSmartPointer<vtkPolyData> solid = toPolyData(result);
+        // The union is handed on only as the clean solid it claims to be.
+        if (!mesh::isProductSolid(mesh::checkProductMesh(solid, {.expectedParts = 0})))
+            return nullptr;
+        return solid;
     } catch (const std::exception&) {
         return nullptr;
     }

@@ -347,31 +347,22 @@ vtkSmartPointer<vtkPolyData> composeWithLidSeatsOrThrow(const std::vector<LidSea
     for (const auto& solid : pins.solids)
         pinParts.push_back(solid);
 
-    vtkSmartPointer<vtkPolyData> result;
-    if (vtkSmartPointer<vtkPolyData> base = closedBaseFor(shell)) {
-        vtkSmartPointer<vtkPolyData> frames = appendPolyDataList(partsOf(&LidLockPlacement::frameMesh));
-        vtkSmartPointer<vtkPolyData> framePads = appendPolyDataList(partsOf(&LidLockPlacement::framePadMesh));
-        vtkSmartPointer<vtkPolyData> keepers = appendPolyDataList(partsOf(&LidLockPlacement::keeperMesh));
-        vtkSmartPointer<vtkPolyData> keeperPads
-            = appendPolyDataList(partsOf(&LidLockPlacement::keeperPadMesh));
-        vtkSmartPointer<vtkPolyData> pinGroup = appendPolyDataList(pinParts);
-        // The keys stay separate parts: they turn in the frame.
-        vtkSmartPointer<vtkPolyData> fused
-            = volume::composeSolids(base, nullptr, {frames, framePads, keepers, keeperPads, pinGroup});
-        if (fused)
-            result = appendPolyDataList({fused});
-    }
-    if (!result) {
-        std::vector<vtkPolyData*> all {shell};
-        for (auto part :
-            {&LidLockPlacement::frameMesh, &LidLockPlacement::framePadMesh, &LidLockPlacement::keeperMesh,
-                &LidLockPlacement::keeperPadMesh, &LidLockPlacement::keyMesh}) {
-            const std::vector<vtkPolyData*> list = partsOf(part);
-            all.insert(all.end(), list.begin(), list.end());
-        }
-        all.insert(all.end(), pinParts.begin(), pinParts.end());
-        result = appendPolyDataList(all);
-    }
+    // Parts laid over the shell unfused would overlap its wall: no solid to
+    // print. Without a closed base or an exact union there is no helmet.
+    vtkSmartPointer<vtkPolyData> base = closedBaseFor(shell);
+    if (!base)
+        return nullptr;
+    vtkSmartPointer<vtkPolyData> frames = appendPolyDataList(partsOf(&LidLockPlacement::frameMesh));
+    vtkSmartPointer<vtkPolyData> framePads = appendPolyDataList(partsOf(&LidLockPlacement::framePadMesh));
+    vtkSmartPointer<vtkPolyData> keepers = appendPolyDataList(partsOf(&LidLockPlacement::keeperMesh));
+    vtkSmartPointer<vtkPolyData> keeperPads = appendPolyDataList(partsOf(&LidLockPlacement::keeperPadMesh));
+    vtkSmartPointer<vtkPolyData> pinGroup = appendPolyDataList(pinParts);
+    // The keys stay separate parts: they turn in the frame, and the lock files carry them.
+    vtkSmartPointer<vtkPolyData> fused
+        = volume::composeSolids(base, nullptr, {frames, framePads, keepers, keeperPads, pinGroup});
+    if (!fused)
+        return nullptr;
+    vtkSmartPointer<vtkPolyData> result = appendPolyDataList({fused});
 
     for (std::size_t i = 0; locks && i < seats.size(); ++i)
         (seats[i].seat.rightSide ? locks->right : locks->left) = mergeLidLockParts(placements[i]);

@@ -159,15 +159,17 @@ std::unique_ptr<IVolumeCompositionStrategy> createVolumeCompositionStrategy(cons
 vtkSmartPointer<vtkPolyData> appendPolyDataList(const std::vector<vtkPolyData*>& parts);
 
 /// Fits every seat's lock onto `shell` and unites the frames, pads, keepers
-/// and the seam pin blocks with it by an exact union; when the shell cannot be
-/// made closed or the union fails, the parts (keys included) are appended next
-/// to the shell unfused. The merged lock of each seat goes to `locks` (when
-/// given) under its side, a later seat of a side replacing an earlier one;
-/// `locks` is emptied first and stays empty on failure. The lock store is not
-/// touched. Null for a null shell, when a lock cannot be placed, when the seam
-/// pins refuse their input (buildLidLockCompositionSolids) and when memory
-/// runs out; the shell itself without seats. Never throws. Reads the inputs
-/// only; may run on a worker.
+/// and the seam pin blocks with it by an exact union (volume::composeSolids):
+/// the result is the shell's pieces as clean closed solids with the locks
+/// grown out of them; the keys are left out (the lock export writes them).
+/// The merged lock of each seat goes to `locks` (when given) under its side,
+/// a later seat of a side replacing an earlier one; `locks` is emptied first
+/// and stays empty on failure. The lock store is not touched. Null for a null
+/// shell, when a lock cannot be placed, when the seam pins refuse their input
+/// (buildLidLockCompositionSolids), when the shell cannot be made closed, when
+/// the union fails (parts laid unfused over the wall would be no solid) and
+/// when memory runs out; the shell itself without seats. Never throws. Reads
+/// the inputs only; may run on a worker.
 vtkSmartPointer<vtkPolyData> composeWithLidSeats(const std::vector<LidSeatEntry>& seats,
     const std::vector<std::vector<std::array<double, 3>>>& seam, vtkSmartPointer<vtkPolyData> shell,
     LidLockPair* locks = nullptr);

@@ -95,15 +95,6 @@ int regionCount(vtkPolyData* mesh)
     return regions->GetNumberOfExtractedRegions();
 }
 
-vtkIdType partCells(const LidLockPlacement& lock, bool withKey)
-{
-    vtkIdType cells = 0;
-    for (vtkPolyData* part : {lock.frameMesh.Get(), lock.framePadMesh.Get(), lock.keeperMesh.Get(),
-             lock.keeperPadMesh.Get(), withKey ? lock.keyMesh.Get() : nullptr})
-        cells += part ? part->GetNumberOfCells() : 0;
-    return cells;
-}
-
 /// The process-wide bus the helmet strategy listens on.
 class HsdStrategyTest : public testing::Test {
 protected:
@@ -305,23 +296,30 @@ TEST_F(HsdStrategyTest, TheWorkerComposerHandsItsLocksToTheToolNotToTheStore)
     EXPECT_EQ(again->right, nullptr);
 }
 
-TEST_F(HsdStrategyTest, AnOpenShellGetsTheLocksAppendedAndTheLaterSeatOfASideIsStored)
+// Locks laid unfused over an open wall would overlap it: no solid, so no composition.
+TEST_F(HsdStrategyTest, AnOpenShellIsNotComposedAndItsLocksAreNotStored)
 {
     auto band = testsupport::lidBand(); // open at both rims: no closed base
     const LidSeatEntry lower = seatOn(band, 70.0, 26.0, 0.0, true);
-    const LidSeatEntry upper = seatOn(band, 70.0, 38.0, 0.0, true);
+    LidLockPair locks {testsupport::MeshFactory::cube(1.0, 1), nullptr};
+    EXPECT_EQ(composeWithLidSeats({lower}, {}, band, &locks), nullptr);
+    EXPECT_EQ(locks.right, nullptr);
+    EXPECT_EQ(locks.left, nullptr);
+}
+
+TEST_F(HsdStrategyTest, TheLaterSeatOfASideIsStored)
+{
+    auto shell = closedHelmetShell();
+    const LidSeatEntry first = seatOn(shell, 74.0, 32.0, -30.0, true);
+    const LidSeatEntry later = seatOn(shell, 74.0, 32.0, 30.0, true);
     vtkNew<vtkStaticCellLocator> locator;
-    locator->SetDataSet(band);
+    locator->SetDataSet(shell);
     locator->BuildLocator();
-    const LidLockPlacement first = placeLidLock(lower.seat.frame, band, locator, 0.0);
-    const LidLockPlacement second = placeLidLock(upper.seat.frame, band, locator, 0.0);
-    ASSERT_TRUE(first.ok && second.ok);
+    const LidLockPlacement second = placeLidLock(later.seat.frame, shell, locator, 0.0);
+    ASSERT_TRUE(second.ok);
 
     LidLockPair locks;
-    auto composed = composeWithLidSeats({lower, upper}, {}, band, &locks);
-    ASSERT_NE(composed, nullptr);
-    EXPECT_EQ(composed->GetNumberOfCells(),
-        band->GetNumberOfCells() + partCells(first, true) + partCells(second, true));
+    ASSERT_NE(composeWithLidSeats({first, later}, {}, shell, &locks), nullptr);
     ASSERT_NE(locks.right, nullptr);
     EXPECT_EQ(locks.left, nullptr);
     double stored[6], expected[6];

@@ -161,13 +161,23 @@ TrimlineWallMeasurement measureTrimlineWall(
             if (cell->IntersectWithLine(p1, p2, 1e-6, lineT, x, pcoords, subId))
                 along.push_back(distance(p1, x));
         }
-        // A crossing on a shared edge is found once per triangle: coincident hits count once.
-        std::sort(along.begin(), along.end());
-        along.erase(std::unique(along.begin(), along.end(), [](double a, double b) { return b - a <= 1e-6; }),
-            along.end());
-        if (along.size() < 2)
+        // The rim point and its outer partner are corners of the solid, and
+        // near them the line runs along the closed rim: crossings found there
+        // scatter by the line tolerance. Measured from the middle of the pair,
+        // inside the rim, outwards both ways, they do not matter: the wall is
+        // the gap between the nearest crossing behind and the nearest ahead.
+        const double middle = c + 1.0; // distance of (inner + outer) / 2 from p1
+        double behind = -1.0;
+        double ahead = -1.0;
+        for (const double a : along) {
+            if (a <= middle)
+                behind = std::max(behind, a);
+            else if (ahead < 0.0 || a < ahead)
+                ahead = a;
+        }
+        if (behind < 0.0 || ahead < 0.0)
             continue;
-        const double wall = along[1] - along[0];
+        const double wall = ahead - behind;
         if (wall > 1e-6) {
             walls.push_back(wall);
             ++m.hits;

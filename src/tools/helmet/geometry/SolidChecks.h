@@ -48,7 +48,8 @@ struct TrimlineWallMeasurement {
 
 /// Shoots a segment through the solid at about 256 points of `loopIds` (ids
 /// of `inner`) along the offset direction inner → outer and takes the gap
-/// between the first two surface crossings as the wall. Needs a solid with
+/// between the nearest surface crossings on either side of the middle of the
+/// inner and outer point as the wall. Needs a solid with
 /// cells, a loop, and inner and outer surfaces of the same positive point
 /// count; otherwise the initial record.
 TrimlineWallMeasurement measureTrimlineWall(

@@ -10,6 +10,28 @@
 
 namespace lidmath {
 
+namespace {
+
+/// Samples closer to the zero level than this (field units, mm) are moved to
+/// it, on their own side (an exact zero counts as outside). Flying edges puts
+/// a contour point on every grid edge whose ends change sign, interpolated
+/// linearly: a sample on or next to the level would pull the points of all
+/// its edges onto one spot, giving flat triangles and points that a
+/// single-precision STL welds together, and the exact union refuses such a
+/// solid. Kept this far from the level, contour points stay about a micron
+/// apart or more; the surface moves by at most as much.
+constexpr float kClearOfLevel = 1e-3f;
+
+float clearOfLevel(double v)
+{
+    const auto f = static_cast<float>(v);
+    if (f >= kClearOfLevel || f <= -kClearOfLevel || f != f)
+        return f;
+    return f < 0.0f ? -kClearOfLevel : kClearOfLevel;
+}
+
+} // namespace
+
 vtkSmartPointer<vtkPolyData> contourImplicitSolid(const FieldGrid& grid,
     const std::function<double(double x, double y, double z)>& value, const LocalFrame& frame,
     int minimumCells)
@@ -28,8 +50,8 @@ vtkSmartPointer<vtkPolyData> contourImplicitSolid(const FieldGrid& grid,
         for (int j = 0; j < ny; ++j)
             for (int i = 0; i < nx; ++i)
                 field->SetValue(index++,
-                    static_cast<float>(value(grid.origin[0] + grid.spacing * i,
-                        grid.origin[1] + grid.spacing * j, grid.origin[2] + grid.spacing * k)));
+                    clearOfLevel(value(grid.origin[0] + grid.spacing * i, grid.origin[1] + grid.spacing * j,
+                        grid.origin[2] + grid.spacing * k)));
     image->GetPointData()->SetScalars(field);
 
     auto contour = vtkSmartPointer<vtkFlyingEdges3D>::New();
