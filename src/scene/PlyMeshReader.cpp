@@ -267,29 +267,7 @@ private:
         m_pos += std::size_t(t.size);
         if (m_encoding == Encoding::BinaryBig)
             std::reverse(b, b + t.size);
-        switch (t.size) {
-        case 1: return t.isSigned ? double(std::int8_t(b[0])) : double(b[0]);
-        case 2: {
-            std::uint16_t u;
-            std::memcpy(&u, b, 2);
-            return t.isSigned ? double(std::int16_t(u)) : double(u);
-        }
-        case 4: {
-            std::uint32_t u;
-            std::memcpy(&u, b, 4);
-            if (t.isFloat) {
-                float f;
-                std::memcpy(&f, &u, 4);
-                return double(f);
-            }
-            return t.isSigned ? double(std::int32_t(u)) : double(u);
-        }
-        default: {
-            double d;
-            std::memcpy(&d, b, 8);
-            return d;
-        }
-        }
+        return littleValue(reinterpret_cast<const char*>(b), t);
     }
 
     std::string_view m_body;

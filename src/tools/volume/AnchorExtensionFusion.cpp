@@ -361,15 +361,9 @@ AnchorFusionResult fuse(vtkPolyData* wall, vtkPolyData* extension, const AnchorF
         out.failure = "anchor extension: it could not be united with the wall";
         return out;
     }
-    // Round-off of the Boolean constructions can leave slivers; a socket is
-    // only handed on when it is the product the export will accept.
-    mesh::ProductMeshCheckResult check = mesh::checkProductMesh(solid, {.expectedParts = 1});
-    if (check.failedRule == mesh::ProductRule::ZeroArea) {
-        if (vtkSmartPointer<vtkPolyData> cleaned = removeRoundOffSlivers(solid)) {
-            solid = cleaned;
-            check = mesh::checkProductMesh(solid, {.expectedParts = 1});
-        }
-    }
+    // The union comes rid of its round-off slivers; a socket is only handed
+    // on when it is the one product the export will accept.
+    const mesh::ProductMeshCheckResult check = mesh::checkProductMesh(solid, {.expectedParts = 1});
     if (!check.passed) {
         out.failure = "anchor extension: the joined socket is no clean solid (" + check.messageKey + ": "
             + check.detail + ")";

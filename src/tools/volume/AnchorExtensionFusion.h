@@ -18,8 +18,8 @@ class vtkPolyData;
 /// Plugs and blocks are united, the socket cavity is cut out of them (the
 /// limb's distal part below the plugs, offset outward by 0.35 of the wall so
 /// the cut runs inside the wall material and never along one of its faces),
-/// and the rest is united with the wall by exact Booleans (composeSolids);
-/// round-off slivers of the union are removed (removeRoundOffSlivers).
+/// and the rest is united with the wall by exact Booleans (composeSolids,
+/// which also removes the round-off slivers of the union).
 /// Millimetres in the model frame: long axis z, distal end at the lowest z.
 namespace volume {
 

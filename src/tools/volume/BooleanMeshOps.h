@@ -32,13 +32,6 @@ namespace volume {
 vtkSmartPointer<vtkPolyData> composeSolids(
     vtkPolyData* base, vtkPolyData* cut, const std::vector<vtkPolyData*>& additions);
 
-/// `solid` (closed) without the slivers the round-off of a Boolean leaves:
-/// triangles with an angle above 179.97 degrees get their long edge flipped,
-/// needles lose an edge shorter than 0.001 mm. The rest stays as it is.
-/// Null when the solid cannot be made a closed oriented mesh or is not closed
-/// afterwards. Never throws; the input is only read.
-vtkSmartPointer<vtkPolyData> removeRoundOffSlivers(vtkPolyData* solid);
-
 /// True when `mesh` has cells, every cell has at least 3 points, and every
 /// edge (consecutive ids, last back to first) is used exactly twice.
 bool isClosedManifold(vtkPolyData* mesh);

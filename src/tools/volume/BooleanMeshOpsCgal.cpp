@@ -458,25 +458,4 @@ vtkSmartPointer<vtkPolyData> composeSolids(
     }
 }
 
-vtkSmartPointer<vtkPolyData> removeRoundOffSlivers(vtkPolyData* solid)
-{
-    if (solid == nullptr || !geom::pointsUsable(solid))
-        return nullptr;
-    try {
-        SurfaceMesh mesh;
-        if (!toClosedSurfaceMesh(solid, mesh))
-            return nullptr;
-        // Caps flatter than 179.97 degrees are flipped away; needles are
-        // collapsed only along edges shorter than a micrometre, so nothing
-        // but round-off slivers changes.
-        PMP::experimental::remove_almost_degenerate_faces(mesh, -0.9999999, 1e4, 1e-3);
-        mesh.collect_garbage();
-        if (mesh.is_empty() || !CGAL::is_closed(mesh))
-            return nullptr;
-        return toPolyData(mesh);
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-}
-
 } // namespace volume

@@ -82,11 +82,13 @@ TEST(TargetHeadClearanceTest, ATargetClearOfTheHeadStaysAndBadInputIsRefused)
 
 TEST(TargetHeadClearanceTest, TheDecimatedGrowthTargetKeepsTheHeadInside)
 {
-    // A symmetric head does not grow: the target follows it, and the
-    // decimation of a full run must not leave it cutting into the scan.
+    // A symmetric head asked to be wider grows a little: the decimation of a
+    // full run must not leave the target cutting into the scan. (Asked for
+    // nothing, the target is the head itself and is not decimated.)
     HelmetTargetJobInput input;
     input.head = MeshFactory::ellipsoidHead({.targetTriangles = 120000});
     input.targetCvaiPct = -1.0;
+    input.targetCiPct = 95.0;
     input.coarseSampling = false;
     input.live = true;
     input.earLevelZ = std::numeric_limits<double>::quiet_NaN();
