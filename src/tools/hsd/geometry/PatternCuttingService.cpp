@@ -1,7 +1,6 @@
 #include "tools/hsd/geometry/PatternCuttingService.h"
 #include "scene/GeometryInputChecks.h"
 
-#include "tools/geom/SerialVtkSmp.h"
 #include "tools/hsd/geometry/FieldRefinement.h"
 #include "tools/hsd/geometry/PatternField.h"
 #include "tools/hsd/geometry/ThreadPartition.h"
@@ -10,10 +9,11 @@
 #include <vtkCellArrayIterator.h>
 #include <vtkClipPolyData.h>
 #include <vtkDoubleArray.h>
+#include <vtkIdList.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
-#include <vtkStaticCleanPolyData.h>
+#include <vtkStaticPointLocator.h>
 #include <vtkTriangle.h>
 #include <vtkTriangleFilter.h>
 
@@ -21,7 +21,9 @@
 #include <cmath>
 #include <exception>
 #include <numbers>
+#include <numeric>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -192,24 +194,88 @@ bool usableInput(vtkPolyData* mesh, const std::vector<PatternPoint>& points, dou
     });
 }
 
-/// The cells of `polys` that are triangles of three distinct corners. The
-/// merge after the clip keeps a cell it collapsed as a polygon of two ids or
-/// a triangle with a repeated corner; neither is a face.
-vtkSmartPointer<vtkCellArray> properTriangles(vtkCellArray* polys)
+/// The clipped surface with the points the clip left within `tolerance` of
+/// each other merged (onto the lowest id of each group) and the triangles
+/// that collapsed dropped; unused points go. Only points near an opening's
+/// outline (field value at most 4 x `tolerance`, the field being a signed
+/// distance) take part: those are where the clip put new points beside old
+/// ones. The rest of the surface keeps every point, since there two points
+/// that close are not joined by an edge (the corners of a sliver across a
+/// trimmed rim, either side of a narrow notch) and merging them would give
+/// edges of three or more triangles and repeated faces.
+vtkSmartPointer<vtkPolyData> mergeAlongOutlines(vtkPolyData* clipped, double tolerance)
 {
-    auto out = vtkSmartPointer<vtkCellArray>::New();
-    if (polys == nullptr)
-        return out;
-    out->AllocateEstimate(polys->GetNumberOfCells(), 3);
-    auto it = vtk::TakeSmartPointer(polys->NewIterator());
-    vtkIdType n = 0;
+    vtkPoints* points = clipped->GetPoints();
+    auto result = vtkSmartPointer<vtkPolyData>::New();
+    result->SetPoints(vtkSmartPointer<vtkPoints>::New());
+    result->SetPolys(vtkSmartPointer<vtkCellArray>::New());
+    if (points == nullptr || clipped->GetPolys() == nullptr)
+        return result;
+    const vtkIdType n = points->GetNumberOfPoints();
+    vtkDataArray* field = clipped->GetPointData()->GetArray(kFieldArrayName);
+    std::vector<vtkIdType> into(static_cast<std::size_t>(n));
+    std::iota(into.begin(), into.end(), vtkIdType {0});
+    if (tolerance > 0.0 && field != nullptr && field->GetNumberOfTuples() == n) {
+        auto nearPoints = vtkSmartPointer<vtkPoints>::New();
+        nearPoints->SetDataTypeToDouble();
+        std::vector<vtkIdType> nearIds;
+        for (vtkIdType i = 0; i < n; ++i)
+            if (field->GetTuple1(i) <= 4.0 * tolerance) {
+                nearIds.push_back(i);
+                nearPoints->InsertNextPoint(points->GetPoint(i));
+            }
+        if (!nearIds.empty()) {
+            auto cloud = vtkSmartPointer<vtkPolyData>::New();
+            cloud->SetPoints(nearPoints);
+            auto locator = vtkSmartPointer<vtkStaticPointLocator>::New();
+            locator->SetDataSet(cloud);
+            locator->BuildLocator();
+            auto found = vtkSmartPointer<vtkIdList>::New();
+            std::vector<char> taken(nearIds.size(), 0);
+            for (std::size_t k = 0; k < nearIds.size(); ++k) {
+                if (taken[k])
+                    continue;
+                taken[k] = 1;
+                locator->FindPointsWithinRadius(
+                    tolerance, nearPoints->GetPoint(static_cast<vtkIdType>(k)), found);
+                for (vtkIdType f = 0; f < found->GetNumberOfIds(); ++f) {
+                    const auto other = static_cast<std::size_t>(found->GetId(f));
+                    if (!taken[other]) {
+                        taken[other] = 1;
+                        into[static_cast<std::size_t>(nearIds[other])] = nearIds[k];
+                    }
+                }
+            }
+        }
+    }
+    std::vector<vtkIdType> newId(static_cast<std::size_t>(n), -1);
+    auto kept = vtkSmartPointer<vtkPoints>::New();
+    kept->SetDataType(points->GetDataType());
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    polys->AllocateEstimate(clipped->GetPolys()->GetNumberOfCells(), 3);
+    auto it = vtk::TakeSmartPointer(clipped->GetPolys()->NewIterator());
+    vtkIdType count = 0;
     const vtkIdType* ids = nullptr;
     for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
-        it->GetCurrentCell(n, ids);
-        if (n == 3 && ids[0] != ids[1] && ids[1] != ids[2] && ids[0] != ids[2])
-            out->InsertNextCell(3, ids);
+        it->GetCurrentCell(count, ids);
+        if (count != 3)
+            continue;
+        vtkIdType t[3];
+        for (int c = 0; c < 3; ++c)
+            t[c] = into[static_cast<std::size_t>(ids[c])];
+        if (t[0] == t[1] || t[1] == t[2] || t[0] == t[2])
+            continue;
+        for (vtkIdType& id : t) {
+            vtkIdType& mapped = newId[static_cast<std::size_t>(id)];
+            if (mapped < 0)
+                mapped = kept->InsertNextPoint(points->GetPoint(id));
+            id = mapped;
+        }
+        polys->InsertNextCell(3, t);
     }
-    return out;
+    result->SetPoints(kept);
+    result->SetPolys(polys);
+    return result;
 }
 
 } // namespace
@@ -278,22 +344,8 @@ vtkSmartPointer<vtkPolyData> PatternCuttingService::cut(vtkSmartPointer<vtkPolyD
         if (isCancelled(cancel))
             return nullptr;
 
-        auto clean = vtkSmartPointer<vtkStaticCleanPolyData>::New();
-        clean->SetInputConnection(triangles->GetOutputPort());
-        clean->ToleranceIsAbsoluteOn();
-        clean->SetAbsoluteTolerance(std::max(0.0, 0.005 * meanSize));
-        // Triangles collapsed by the merge are dropped rather than kept as lines or vertices.
-        clean->ConvertPolysToLinesOff();
-        clean->ConvertLinesToPointsOff();
-        clean->ConvertStripsToPolysOff();
-        geom::runWithSerialVtkSmp([&clean] { clean->Update(); });
+        auto result = mergeAlongOutlines(triangles->GetOutput(), std::max(0.0, 0.005 * meanSize));
         report(95);
-
-        auto result = vtkSmartPointer<vtkPolyData>::New();
-        result->SetPoints(clean->GetOutput()->GetPoints());
-        result->SetPolys(properTriangles(clean->GetOutput()->GetPolys()));
-        if (result->GetPoints() == nullptr)
-            result->SetPoints(vtkSmartPointer<vtkPoints>::New());
         return result;
     } catch (const std::exception&) {
         return nullptr;
