@@ -96,8 +96,8 @@ vtkSmartPointer<vtkPolyData> afoBeforeVolume()
         return nullptr;
     expectManifold(surface, "strap slots");
     HoleParams holes;
-    holes.minRadiusMm = holes.maxRadiusMm = 5.0;
-    holes.bridgeGapMm = 25.0;
+    holes.minRadiusMm = holes.maxRadiusMm = 4.0;
+    holes.bridgeGapMm = 12.0;
     const HoleCutJobResult holed = runHoleCut(surface, holes, {}, {}, nullptr);
     EXPECT_NE(holed.mesh, nullptr) << holed.failure;
     if (!holed.mesh)

@@ -19,10 +19,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <numbers>
 #include <numeric>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -194,15 +196,14 @@ bool usableInput(vtkPolyData* mesh, const std::vector<PatternPoint>& points, dou
     });
 }
 
-/// The clipped surface with the points the clip left within `tolerance` of
-/// each other merged (onto the lowest id of each group) and the triangles
-/// that collapsed dropped; unused points go. Only points near an opening's
-/// outline (field value at most 4 x `tolerance`, the field being a signed
-/// distance) take part: those are where the clip put new points beside old
-/// ones. The rest of the surface keeps every point, since there two points
-/// that close are not joined by an edge (the corners of a sliver across a
-/// trimmed rim, either side of a narrow notch) and merging them would give
-/// edges of three or more triangles and repeated faces.
+/// The clipped surface with the short edges the clip left (shorter than
+/// `tolerance`) collapsed onto their lower-id end and the triangles that
+/// collapsed dropped; unused points go. Only points near an opening's outline
+/// (field value at most 4 x `tolerance`, the field being a signed distance)
+/// take part: those are where the clip put new points beside old ones. Two
+/// close points that share no edge (the corners of a sliver across a trimmed
+/// rim, either side of a narrow notch or of a hole's rim) are kept apart:
+/// merging them gives edges of three or more triangles and repeated faces.
 vtkSmartPointer<vtkPolyData> mergeAlongOutlines(vtkPolyData* clipped, double tolerance)
 {
     vtkPoints* points = clipped->GetPoints();
@@ -225,6 +226,27 @@ vtkSmartPointer<vtkPolyData> mergeAlongOutlines(vtkPolyData* clipped, double tol
                 nearPoints->InsertNextPoint(points->GetPoint(i));
             }
         if (!nearIds.empty()) {
+            // Edges between near points, by their index in nearIds.
+            std::vector<vtkIdType> nearIndex(static_cast<std::size_t>(n), -1);
+            for (std::size_t k = 0; k < nearIds.size(); ++k)
+                nearIndex[static_cast<std::size_t>(nearIds[k])] = static_cast<vtkIdType>(k);
+            std::unordered_set<std::uint64_t> nearEdges;
+            const auto edgeKey = [](vtkIdType a, vtkIdType b) {
+                return (static_cast<std::uint64_t>(std::max(a, b)) << 32)
+                    | static_cast<std::uint64_t>(std::min(a, b));
+            };
+            auto cells = vtk::TakeSmartPointer(clipped->GetPolys()->NewIterator());
+            vtkIdType size = 0;
+            const vtkIdType* corners = nullptr;
+            for (cells->GoToFirstCell(); !cells->IsDoneWithTraversal(); cells->GoToNextCell()) {
+                cells->GetCurrentCell(size, corners);
+                for (vtkIdType c = 0; c < size; ++c) {
+                    const vtkIdType a = nearIndex[static_cast<std::size_t>(corners[c])];
+                    const vtkIdType b = nearIndex[static_cast<std::size_t>(corners[(c + 1) % size])];
+                    if (a >= 0 && b >= 0)
+                        nearEdges.insert(edgeKey(a, b));
+                }
+            }
             auto cloud = vtkSmartPointer<vtkPolyData>::New();
             cloud->SetPoints(nearPoints);
             auto locator = vtkSmartPointer<vtkStaticPointLocator>::New();
@@ -240,7 +262,8 @@ vtkSmartPointer<vtkPolyData> mergeAlongOutlines(vtkPolyData* clipped, double tol
                     tolerance, nearPoints->GetPoint(static_cast<vtkIdType>(k)), found);
                 for (vtkIdType f = 0; f < found->GetNumberOfIds(); ++f) {
                     const auto other = static_cast<std::size_t>(found->GetId(f));
-                    if (!taken[other]) {
+                    if (!taken[other]
+                        && nearEdges.count(edgeKey(static_cast<vtkIdType>(k), found->GetId(f))) != 0) {
                         taken[other] = 1;
                         into[static_cast<std::size_t>(nearIds[other])] = nearIds[k];
                     }
