@@ -4,9 +4,11 @@
 // sole and the first and fifth metatarsal heads and the heel are picked on it,
 // and Align brings the sole into the plantar plane; the toe cap takes the
 // shared landmarks, replaces the toes and is undone and redone from the step
-// rail; the pages of the remaining steps are shown; the volume step thickens
-// the foot into a shell and the export page writes it, read back as a closed,
-// manifold surface with the wall the volume page set. The milling variant
+// rail; the pages of the remaining steps are shown, two strap slots are cut
+// through the calf and the hole step perforates the surface; the volume step
+// thickens the foot into a shell and the export page writes it, read back as
+// a closed, manifold surface that passes the product check, with the wall the
+// volume page set. The milling variant
 // caps the toes, picks the five mould landmarks with the view turned and
 // panned to each, raises the mould by the depth its page sets, undoes and
 // redoes it, and exports the mould closed for milling.
@@ -21,10 +23,13 @@
 #include "support/ScriptedDialogProvider.h"
 
 #include "scene/Lang.h"
+#include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/StrapSlotGeometry.h"
 #include "ui/components/LengthSpinBox.h"
 #include "ui/components/tools/AfoAlignTool.h"
+#include "ui/components/tools/HsdHoleTool.h"
 #include "ui/components/tools/MoldTool.h"
+#include "ui/components/tools/StrapSlotTool.h"
 #include "ui/components/tools/ToeCapTool.h"
 #include "viewport/VtkWidget.h"
 
@@ -32,14 +37,18 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 
 #include <vtkDataArray.h>
 #include <vtkMath.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
+#include <vtkStaticCellLocator.h>
 #include <vtkStaticPointLocator.h>
 
 #include <algorithm>
@@ -479,6 +488,103 @@ Mould mouldFromPage(ProgramHarness& program, ProgramFlow& flow, const MeshFactor
     return result;
 }
 
+/// Open rims of `mesh` (closed boundary loops of at least 3 points).
+std::size_t rimCount(vtkPolyData* mesh)
+{
+    return geom::findBoundaryLoops(mesh, false, 3).size();
+}
+
+/// The strap slot step worked from its page: two slots of the default size
+/// placed with the view turned to the lateral side of the calf, cut through
+/// the surface with Apply.
+void cutStrapSlotsFromPage(ProgramHarness& program, ProgramFlow& flow)
+{
+    flow.step("strap_slot");
+    ASSERT_TRUE(flow.goToStep(QStringLiteral("strap_slot")));
+    auto* straps = flow.findVisible<StrapSlotTool>();
+    ASSERT_NE(straps, nullptr);
+    QPushButton* addSlot = testsupport::buttonWithText(straps, "strap_slot_add_btn");
+    QPushButton* applySlots = testsupport::buttonWithText(straps, "strap_slot_apply_btn");
+    auto* slotList = straps->findChild<QListWidget*>();
+    ASSERT_TRUE(addSlot && applySlots && slotList);
+    // Below the height the wall is measured at (200 mm), clear of the ankle.
+    const std::array<double, 2> heights {110.0, 150.0};
+    for (std::size_t i = 0; i < heights.size(); ++i) {
+        const SurfacePoint place = sidePointAt(flow.mesh(), heights[i], 1.0);
+        ASSERT_TRUE(testsupport::bringIntoView(program, place.p, place.n)) << "slot " << i + 1;
+        ASSERT_TRUE(flow.click(addSlot));
+        program.settle(200);
+        ASSERT_TRUE(program.clickOn(program.viewport(), flow.onScreen(place.p)));
+        ASSERT_TRUE(program.waitUntil([&] { return slotList->count() == static_cast<int>(i) + 1; }, 5000))
+            << "slot " << i + 1 << " was not placed";
+    }
+    flow.screenshot();
+    const std::size_t rimsBefore = rimCount(flow.mesh());
+    ASSERT_TRUE(flow.click(applySlots));
+    ASSERT_TRUE(
+        program.waitUntil([&] { return rimCount(flow.mesh()) == rimsBefore + heights.size(); }, 60000))
+        << "the slots were not cut through the surface";
+    flow.screenshot();
+}
+
+/// The hole step worked from its page: holes of 4 mm radius, 12 mm apart,
+/// generated over the whole surface and cut.
+void perforateFromPage(ProgramHarness& program, ProgramFlow& flow)
+{
+    flow.step("hsd_hole");
+    ASSERT_TRUE(flow.goToStep(QStringLiteral("hsd_hole")));
+    auto* holes = flow.findVisible<HsdHoleTool>();
+    ASSERT_NE(holes, nullptr);
+    ASSERT_TRUE(flow.click(holes->advancedToggle()));
+    flow.typeInto(holes->maxRadiusBox(), 4.0);
+    flow.typeInto(holes->minRadiusBox(), 4.0);
+    flow.typeInto(holes->bridgeGapBox(), 12.0);
+    ASSERT_TRUE(flow.click(holes->generateButton()));
+    ASSERT_TRUE(program.waitUntil(
+        [&] { return holes->statusLabel()->text() == Lang::tr("hsd_hole_status_preview_ready"); }, 60000))
+        << holes->statusLabel()->text().toStdString();
+    const std::size_t rimsBefore = rimCount(flow.mesh());
+    ASSERT_TRUE(flow.click(holes->applyButton()));
+    ASSERT_TRUE(program.waitUntil(
+        [&] { return holes->statusLabel()->text() == Lang::tr("hsd_hole_status_applied"); }, 180000))
+        << "the holes were not cut: " << holes->statusLabel()->text().toStdString();
+    const std::size_t holeCount = rimCount(flow.mesh()) - rimsBefore;
+    std::printf("perforation: %zu holes\n", holeCount);
+    EXPECT_GT(holeCount, 20u) << "the holes do not cover the surface";
+    flow.screenshot();
+}
+
+/// The wall of a shell thickened from `surface` at height `zMm`: the median
+/// distance from `surface` of the shell's points within 0.5 mm of that
+/// height that lie farther from it than half the farthest (the outer face;
+/// the median, since the rims of holes crossing the height add points in
+/// between). NaN without such points.
+double medianWallAt(vtkPolyData* shell, vtkPolyData* surface, double zMm)
+{
+    auto locator = vtkSmartPointer<vtkStaticCellLocator>::New();
+    locator->SetDataSet(surface);
+    locator->BuildLocator();
+    std::vector<double> distances;
+    for (vtkIdType i = 0; i < shell->GetNumberOfPoints(); ++i) {
+        double p[3], closest[3], d2 = 0.0;
+        shell->GetPoint(i, p);
+        if (std::abs(p[2] - zMm) > 0.5)
+            continue;
+        vtkIdType cell = -1;
+        int sub = 0;
+        locator->FindClosestPoint(p, closest, cell, sub, d2);
+        distances.push_back(std::sqrt(d2));
+    }
+    if (distances.empty())
+        return std::nan("");
+    const double half = *std::max_element(distances.begin(), distances.end()) / 2.0;
+    std::erase_if(distances, [half](double d) { return d <= half; });
+    if (distances.empty())
+        return std::nan("");
+    std::nth_element(distances.begin(), distances.begin() + distances.size() / 2, distances.end());
+    return distances[distances.size() / 2];
+}
+
 } // namespace
 
 TEST(LimbWorkflowEndToEndAfo, FootThroughPlantarAlignmentToeCapVolumeAndExport)
@@ -530,14 +636,38 @@ TEST(LimbWorkflowEndToEndAfo, FootThroughPlantarAlignmentToeCapVolumeAndExport)
         << "redo did not bring the toe cap back";
     flow.screenshot();
 
-    for (const char* key : {"crop", "splint_grow", "splint_flare", "strap_slot", "hsd_hole"}) {
+    for (const char* key : {"crop", "splint_grow", "splint_flare"}) {
         flow.step(key);
         EXPECT_TRUE(flow.goToStep(QString::fromLatin1(key))) << key;
         flow.screenshot();
     }
+    cutStrapSlotsFromPage(program, flow);
+    if (HasFatalFailure())
+        return;
+    perforateFromPage(program, flow);
+    if (HasFatalFailure())
+        return;
 
-    // The wall over the calf, above the ankle and below the rim.
-    testsupport::checkVolumeAndExport(program, flow, 200.0, QStringLiteral("limb-e2e-afo.stl"));
+    // The wall over the calf, above the ankle and below the rim; the shell
+    // that goes out must pass the product check.
+    flow.step("volume");
+    auto surface = vtkSmartPointer<vtkPolyData>::New();
+    surface->DeepCopy(flow.mesh());
+    const double wallMm = testsupport::applyVolumeFromPage(program, flow);
+    ASSERT_FALSE(std::isnan(wallMm)) << "Apply Volume gave no closed shell";
+    const double shellWall = medianWallAt(flow.mesh(), surface, 200.0);
+    std::printf("wall at z 200 mm: %.3f mm (set %.2f mm)\n", shellWall, wallMm);
+    // 0.05 mm: the chords of the densified faces.
+    EXPECT_NEAR(shellWall, wallMm, 0.05) << "the shell's wall";
+
+    flow.step("export");
+    const vtkSmartPointer<vtkPolyData> exported
+        = testsupport::exportFromPage(program, flow, QStringLiteral("limb-e2e-afo.stl"));
+    ASSERT_NE(exported, nullptr) << "the export wrote no file";
+    const mesh::ProductMeshCheckResult product
+        = testsupport::exportedProductCheck(exported, {.expectedParts = 1}, "the AFO shell");
+    EXPECT_TRUE(product.passed) << product.messageKey << ": " << product.detail;
+    EXPECT_NEAR(medianWallAt(exported, surface, 200.0), wallMm, 0.05) << "the exported wall";
 
     flow.reportStalls();
 }

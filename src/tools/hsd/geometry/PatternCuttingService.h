@@ -48,7 +48,10 @@ std::vector<std::array<double, 3>> patternOutline(
 /// +-max(ru, rv) along its axis), the mesh is refined along the field's zero
 /// level (clipMeshByField), the field is evaluated at every point on worker
 /// threads and the mesh is clipped at -0.01 x s (s = (radiusU + radiusV) / 2);
-/// points closer than 0.005 x s are then merged. Overlapping openings are cut
+/// edges shorter than 0.005 x s near the openings' outlines (field at most
+/// 0.02 x s) are then collapsed; two close points that share no edge, and
+/// every point elsewhere (a trimmed rim, the corners of earlier cuts), are
+/// kept. Overlapping openings are cut
 /// as one. The surface gets open holes; no walls are built.
 ///
 /// Stateless: `cut` reads nothing of its object, so any instance will do; it
