@@ -181,7 +181,9 @@ HelmetProductCheck checkHelmetProduct(vtkPolyData* helmet, vtkPolyData* head, do
 
     // Wall: from outer faces (looking away from the centre) straight in.
     std::vector<double> walls;
-    const vtkIdType stride = std::max<vtkIdType>(1, oriented->GetNumberOfCells() / 40000);
+    // An odd stride: the shell builder may list the inner and the outer
+    // face's triangles in turn, and an even one would sample one face only.
+    const vtkIdType stride = std::max<vtkIdType>(1, oriented->GetNumberOfCells() / 40000) | 1;
     for (vtkIdType c = 0; c < oriented->GetNumberOfCells(); c += stride) {
         const P3 at = centroidOf(oriented, c);
         P3 n {};

@@ -95,13 +95,10 @@ public:
     /// away across their inner edge; the strips' merged rim vertices, strip
     /// points on their face points and outer points on their inner points
     /// (no wall) are joined, while two other points of one face stay apart
-    /// however close a fold brings them. The shell is then oriented
-    /// consistently; in rim mode the strips and a band of both faces two walls
-    /// wide beside the rims are then smoothed (windowed sinc, 10 iterations,
-    /// easing out across the band), while farther from the rims, and
-    /// everywhere in taper mode, the two faces keep their places (the inner
-    /// face stays on the designed surface, the outer face the wall outside
-    /// it). Returns a new polydata with
+    /// however close a fold brings them. The shell is then oriented consistently;
+    /// in rim mode it is then smoothed (windowed sinc, 10 iterations), while
+    /// in taper mode the two faces keep their places (the inner face stays on
+    /// the designed surface). Returns a new polydata with
     /// triangles and point normals, never null; empty when an input is null,
     /// has no points, the point counts differ or a face is not usable
     /// (geom::pointsUsable: a non-finite point, out of scale), when `cancel`

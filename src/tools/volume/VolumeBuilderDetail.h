@@ -118,11 +118,4 @@ bool splitWallSlivers(std::vector<WallTriangle>& tris, const std::vector<Vec>& i
 RimStrips buildRimStrips(const PointCells& links, const std::vector<std::vector<vtkIdType>>& loops, double w0,
     double bulge, int rows, std::vector<Vec>& inner, std::vector<Vec>& outer);
 
-/// Rim mode: how much the shell's smoothing may move each point of a face
-/// (one entry per face point): 1 on the bridged loops, easing with a
-/// smoothstep to 0 at `bandMm` (graph distance over the face's edges, at the
-/// `inner` positions) and 0 beyond.
-std::vector<double> rimBandWeights(const PointCells& links, const std::vector<std::vector<vtkIdType>>& loops,
-    const std::vector<Vec>& inner, double bandMm);
-
 } // namespace volume::pipeline::builder_detail

@@ -1,7 +1,5 @@
 #include "tools/volume/VolumeShell.h"
-#include "scene/MeshLoadService.h"
 #include "support/HelmetShellFixtures.h"
-#include "support/MeshFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <utility>
 
@@ -64,54 +61,5 @@ TEST(VolumeShellTest, TheInnerFaceStaysOnATargetThatTouchesTheHead)
         EXPECT_GE(nearest - kHeadMm, kTargetGapMm - 1e-5) << "the shell presses into the head";
         EXPECT_NEAR(farthest, kHeadMm + kTargetGapMm + settings.wallThickness, 1e-5)
             << "the wall lost thickness";
-    }
-}
-
-// A socket's or an AFO's wall (rim mode) on a scanned cylinder of radius R:
-// away from the rims the inner face stays on the scan and the outer face
-// lies the set wall outside it, with or without the rows of a bulging rim;
-// the rim closing's smoothing stays in the band beside the rims, and the rim
-// does not run through the faces.
-TEST(VolumeShellTest, AwayFromTheRimsTheWallHasItsThicknessAndTheInnerFaceStaysOnTheScan)
-{
-    constexpr double kRadiusMm = 50.0;
-    constexpr double kLengthMm = 200.0;
-    constexpr double kAwayMm = 20.0; // ten walls from either rim
-    // The scan's vertices lie on the circle, its facets up to R (1 - cos(pi/256))
-    // = 0.004 mm inside it.
-    const auto scan = testsupport::MeshFactory::openCylinder(kRadiusMm, kLengthMm, 256, 160);
-    for (const double wallMm : {3.0, 5.0}) {
-        VolumeShellSettings settings;
-        settings.wallThickness = wallMm;
-        const auto shell = buildVolumeShell(scan, settings, {}, nullptr);
-        ASSERT_NE(shell, nullptr);
-        ASSERT_GT(shell->GetNumberOfCells(), 0);
-        double innerMost = 0.0; // largest distance of an inner-face point from the scan
-        double thinnest = std::numeric_limits<double>::infinity(), thickest = 0.0;
-        int innerPoints = 0, outerPoints = 0;
-        for (vtkIdType i = 0; i < shell->GetNumberOfPoints(); ++i) {
-            double q[3];
-            shell->GetPoint(i, q);
-            if (q[2] < kAwayMm || q[2] > kLengthMm - kAwayMm)
-                continue;
-            const double r = std::hypot(q[0], q[1]);
-            if (r < kRadiusMm + wallMm / 2.0) {
-                innerMost = std::max(innerMost, std::abs(r - kRadiusMm));
-                ++innerPoints;
-            } else {
-                thinnest = std::min(thinnest, r - kRadiusMm);
-                thickest = std::max(thickest, r - kRadiusMm);
-                ++outerPoints;
-            }
-        }
-        std::printf("wall %.1f mm: inner face within %.4f mm of the scan, wall %.4f … %.4f mm\n", wallMm,
-            innerMost, thinnest, thickest);
-        ASSERT_GT(innerPoints, 0);
-        ASSERT_GT(outerPoints, 0);
-        EXPECT_LT(innerMost, 0.02) << "the inner face left the scan (wall " << wallMm << " mm)";
-        EXPECT_NEAR(thinnest, wallMm, 0.05) << "the wall is thin";
-        EXPECT_NEAR(thickest, wallMm, 0.05) << "the wall is thick";
-        EXPECT_EQ(mesh::MeshLoadService {}.detectSelfIntersections(shell, {}).intersectingPairs, 0)
-            << "the rim runs through the shell";
     }
 }
