@@ -214,18 +214,6 @@ QJsonArray CommandManager::historyJson(const QStringList& operationTypes) const
     return records;
 }
 
-void CommandManager::forgetHistoryRecords(const QStringList& operationTypes)
-{
-    baseHistory_ = QJsonArray();
-    const auto recorded = [&operationTypes](const std::shared_ptr<ICommand>& command) {
-        return command
-            && operationTypes.contains(
-                command->parameters().value(QStringLiteral("type")).toString(), Qt::CaseSensitive);
-    };
-    std::erase_if(undoStack_, recorded);
-    std::erase_if(redoStack_, recorded);
-}
-
 void CommandManager::clearHistory()
 {
     baseHistory_ = QJsonArray();

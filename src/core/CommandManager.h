@@ -146,12 +146,6 @@ public:
     QJsonArray historyJson(const QStringList& operationTypes) const;
     /// Replaces the records that stand before the undo stack (loaded history).
     void setBaseHistory(const QJsonArray& history);
-    /// Empties the base history and removes from both stacks every command
-    /// whose parameters() "type" is in `operationTypes` (case-sensitive),
-    /// keeping the order of the others: the records of a subject that was
-    /// replaced (a new scan) are never written for its successor. Allowed
-    /// while the history is locked.
-    void forgetHistoryRecords(const QStringList& operationTypes);
     /// Drops every step of every page (both stacks, the pages' saved stacks)
     /// and the base history: used when the scan they act on is replaced, so
     /// that no undo can apply the previous scan's steps to its successor.

@@ -597,35 +597,6 @@ TEST_F(CommandManagerTest, HistoryJsonListsBaseRecordsThenMatchingCommands)
     EXPECT_EQ(manager->historyJson({}), QJsonArray{base});
 }
 
-// A new scan: its history starts empty, while commands that record nothing of it keep their
-// place on both stacks (even under a lock).
-TEST_F(CommandManagerTest, ForgettingTheRecordsOfAReplacedScanKeepsEverythingElse)
-{
-    const QStringList alignmentTypes {"PLACE_HEAD_MARKER", "APPLY_HEAD_ALIGNMENT"};
-    manager->setBaseHistory(QJsonArray {QJsonObject {{"type", "PLACE_HEAD_MARKER"}, {"markerType", 0}}});
-    const auto add = [&](const std::string& name, const QJsonObject& params) {
-        auto c = command(name);
-        c->params = params;
-        manager->executeCommand(std::move(c));
-    };
-    add("marker", {{"type", "PLACE_HEAD_MARKER"}, {"markerType", 1}});
-    add("smooth", {{"type", "SMOOTH"}});
-    add("align", {{"type", "APPLY_HEAD_ALIGNMENT"}});
-    add("plain", {});
-    add("undoneMarker", {{"type", "PLACE_HEAD_MARKER"}, {"markerType", 2}});
-    manager->undo();
-
-    auto lease = manager->acquireHistoryLease();
-    manager->forgetHistoryRecords(alignmentTypes);
-    lease.release();
-
-    EXPECT_TRUE(manager->historyJson(alignmentTypes).isEmpty());
-    ASSERT_EQ(undoCount(), 2u);
-    EXPECT_EQ(manager->undoStack()[0]->parameters(), (QJsonObject {{"type", "SMOOTH"}}));
-    EXPECT_TRUE(manager->undoStack()[1]->parameters().isEmpty());
-    EXPECT_EQ(redoCount(), 0u);
-}
-
 // ---------------------------------------------------------------------------
 // Synchronous path of a background command
 
