@@ -335,18 +335,25 @@ void ApplicationManager::leaveWorkspaceForWelcome()
     AppShellWindow* shell = shellWindow.get();
     if (!shell)
         return;
+    QPointer<WorkspaceTemplate> closing(workspaceRuntime.workspace);
+    // Switching to the welcome page and the teardown on the next turn hold
+    // the main thread: the card is up before either (closeWorkspace holds it
+    // on until the page is deleted).
+    if (closing)
+        shell->showBusySign();
     shell->showWelcome();
     // The request may come from inside the workspace's own signals: its
     // objects go on the next turn of the event loop, before the view for the
     // next workspace is prepared.
-    QPointer<WorkspaceTemplate> closing(workspaceRuntime.workspace);
     if (closing)
         QTimer::singleShot(0, shell, [this, shell, closing] {
-            if (!workspaceBootstrap || !closing)
-                return;
-            workspaceBootstrap->closeWorkspace(closing);
+            const bool close = workspaceBootstrap && closing;
+            if (close)
+                workspaceBootstrap->closeWorkspace(closing);
+            shell->hideBusySign();
             // Once its page is deleted too (posted deletes come before timers).
-            QTimer::singleShot(0, shell, [] { returnFreedHeapToTheSystem(); });
+            if (close)
+                QTimer::singleShot(0, shell, [] { returnFreedHeapToTheSystem(); });
         });
     scheduleViewportPreparation();
 }

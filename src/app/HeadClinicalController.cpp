@@ -5,6 +5,7 @@
 
 #include "app/HeadClinicalEvents.h"
 #include "core/EventBus.h"
+#include "core/MainThreadBusyScope.h"
 #include "core/ToolManager.h"
 #include "scene/HeadLayerHandler.h"
 #include "scene/IMeshModule.h"
@@ -71,6 +72,7 @@ HeadClinicalController::HeadClinicalController(QObject* parent)
     : QObject(parent)
     , volumeRunner_(ToolJobServices {&dispatcher_, nullptr, nullptr, qtPoolLaunch()})
     , maxScanRunner_(ToolJobServices {&dispatcher_, nullptr, nullptr, qtPoolLaunch()})
+    , cutRunner_(ToolJobServices {&dispatcher_, nullptr, nullptr, qtPoolLaunch()})
 {
     connect(ortivex::measure::UnitNotifier::instance(), &ortivex::measure::UnitNotifier::unitChanged, this,
         [this] { onUnitChanged(); });
@@ -84,6 +86,12 @@ HeadClinicalController::~HeadClinicalController()
 
 void HeadClinicalController::bind(const ControllerDeps& newDeps)
 {
+    // A placement's cuts belong to the workspace let go of; its busy task went with its viewport.
+    if (cutRunner_.running()) {
+        cutRunner_.cancel();
+        maxScanRunning = false;
+    }
+    placementBusy_ = false;
     deps = newDeps;
     currentStep.clear();
     coordinateAxesOn = false;
@@ -191,6 +199,11 @@ void HeadClinicalController::removeAllSliceActors()
 
 void HeadClinicalController::onAddLayerRequested(double z)
 {
+    addLayer(z, nullptr);
+}
+
+void HeadClinicalController::addLayer(double z, HeadSlicer::SliceRecord* built)
+{
     activateTool(kHeadSlicerTool);
     HeadSlicer* s = slicer();
     if (!s || sliceIdAt(z) >= 0)
@@ -198,8 +211,10 @@ void HeadClinicalController::onAddLayerRequested(double z)
     Mesh* mesh = defaultMesh();
     if (!mesh || !mesh->polyData)
         return;
+    // A cut here holds the main thread for as long as the mesh is large.
+    const MainThreadBusyScope busy(built ? nullptr : deps.eventBus);
     s->setMesh(mesh->polyData, true);
-    const int id = s->addSlice(z);
+    const int id = built ? s->adoptSlice(std::move(*built)) : s->addSlice(z);
     HeadSlicer::SliceRecord* slice = s->findSlice(id);
     if (slice && slice->hasContour) {
         HeadLayerHandler* layers = deps.meshModule->getHeadLayerHandler();
@@ -210,7 +225,9 @@ void HeadClinicalController::onAddLayerRequested(double z)
                 layer->actor->SetVisibility(currentStep == "head_slicer");
             if (vtkRenderer* ren = renderer())
                 ren->AddActor(layer->actor);
-            render();
+            // A placement draws once at its end: a frame of a large scan takes longer than a slice.
+            if (!batchAdding)
+                render();
         }
         if (HeadSlicerTool* panel = slicerPanel()) {
             panel->addSliceRow(z);
@@ -262,7 +279,10 @@ void HeadClinicalController::onLayerZChanged(double oldZ, double newZ)
     activateTool(kHeadSlicerTool);
     HeadSlicer* s = slicer();
     const int id = sliceIdAt(oldZ);
-    if (!s || id < 0 || !s->setSliceHeight(id, newZ))
+    if (!s || id < 0)
+        return;
+    const MainThreadBusyScope busy(deps.eventBus);
+    if (!s->setSliceHeight(id, newZ))
         return;
     const HeadSlicer::SliceRecord* slice = s->findSlice(id);
     HeadLayerHandler* layers = deps.meshModule ? deps.meshModule->getHeadLayerHandler() : nullptr;
@@ -312,6 +332,8 @@ void HeadClinicalController::reapplySlicesAfterAlignment()
     Mesh* mesh = defaultMesh();
     if (!deps.toolContainer || !deps.meshModule || !s || s->slices.empty() || !mesh || !mesh->polyData)
         return;
+    // Every slice is cut again on the main thread.
+    const MainThreadBusyScope busy(deps.eventBus);
     s->setMesh(mesh->polyData, true);
     const bool wasFocused = sliceFocused;
     const double wasFocusedZ = focusedZ;

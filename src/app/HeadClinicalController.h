@@ -211,8 +211,25 @@ private:
     void removeAllSliceActors();
     void showCoordinateAxes(bool visible);
 
+    /// What the automatic placement's worker cut from its copy of the head:
+    /// the loop of each height and the slab volumes of the slice table.
+    struct AutomaticCuts {
+        std::vector<double> heights;
+        std::vector<HeadSlicer::SliceRecord> slices; ///< one per height, built on the copy
+        std::vector<std::pair<double, double>> rowSlabs; ///< HeadSlicer::sliceRowSlabs of the placed slices
+        std::vector<headanalysis::SlabVolume> rowVolumes; ///< their volumes
+    };
+
     void applyScanResult(vtkWeakPointer<vtkPolyData> source, std::optional<int> widestHeightMm);
-    void addAutomaticSlice(std::vector<double> heights, std::size_t index);
+    void cutAutomaticSlices(std::vector<double> heights);
+    void addAutomaticSlice(std::shared_ptr<AutomaticCuts> cuts, std::size_t index);
+    /// Ends the placement; with `withVolumes` the volume table of its slices is started.
+    void endAutomaticPlacement(bool withVolumes = false);
+    /// onAddLayerRequested with the slice already built on a copy of the
+    /// mesh (null: cut and measured here).
+    void addLayer(double z, HeadSlicer::SliceRecord* built);
+    /// Counts one busy-overlay task from the start of an automatic placement to its end.
+    void setPlacementBusy(bool busy);
 
     void applyOverlayFlags();
     void onLegendRowToggled(const QString& key);
@@ -224,6 +241,8 @@ private:
     QtMainThreadDispatcher dispatcher_; ///< brings the workers' results back
     ToolJobRunner volumeRunner_; ///< the volume table; the newest request wins
     ToolJobRunner maxScanRunner_; ///< the widest-slice scan of an automatic placement
+    ToolJobRunner cutRunner_; ///< the cuts of an automatic placement
+    bool placementBusy_ = false; ///< a BackgroundTaskStartedEvent of the placement is open
 };
 
 } // namespace application

@@ -3,10 +3,14 @@
 
 #include "app/HeadClinicalController.h"
 
+#include "core/CommandManager.h"
+#include "core/EventBus.h"
 #include "scene/IMeshModule.h"
 #include "scene/Lang.h"
 #include "scene/Mesh.h"
 #include "tools/headanalysis/AutoMaxSliceScanner.h"
+#include "tools/headanalysis/HeadSlicerEvents.h"
+#include "tools/headanalysis/HeadSlicerService.h"
 #include "tools/headanalysis/MaxCircumferenceScan.h"
 #include "ui/components/tools/HeadSlicerTool.h"
 #include "workspaces/ToolContainer.h"
@@ -109,6 +113,7 @@ void HeadClinicalController::autoPopulateSlicesIfEmpty()
         return;
     maxScanRunning = true;
     setBusyText(Lang::tr("hs_busy_max_scan"));
+    setPlacementBusy(true);
     vtkWeakPointer<vtkPolyData> source = mesh->polyData.GetPointer();
     if (const auto finished = AutoMaxSliceScanner::instance().waitForResult(mesh->polyData, 0); finished.ok) {
         applyScanResult(source, finished.heightMm);
@@ -141,32 +146,112 @@ void HeadClinicalController::applyScanResult(
 {
     Mesh* mesh = defaultMesh();
     if (!source || !mesh || mesh->polyData.GetPointer() != source.GetPointer()) {
-        maxScanRunning = false;
-        setBusyText(QString());
+        endAutomaticPlacement();
         return;
     }
-    addAutomaticSlice(automaticSliceHeights(widestHeightMm), 0);
+    cutAutomaticSlices(automaticSliceHeights(widestHeightMm));
 }
 
-void HeadClinicalController::addAutomaticSlice(std::vector<double> heights, std::size_t index)
+void HeadClinicalController::cutAutomaticSlices(std::vector<double> heights)
 {
-    const std::size_t n = heights.size();
+    Mesh* mesh = defaultMesh();
+    if (!mesh || !mesh->polyData) {
+        endAutomaticPlacement();
+        return;
+    }
+    setBusyText(Lang::tr("hs_busy_slices").arg(1).arg(heights.size()));
+    // The cuts grow with the mesh (about a second each on a million
+    // triangles): a worker makes them all on a copy, and the main thread
+    // only builds the slices from their loops, one per turn.
+    auto copy = vtkSmartPointer<vtkPolyData>::New();
+    copy->DeepCopy(mesh->polyData);
+    const SurfaceRevision revision = SurfaceRevision::of(mesh->polyData);
+    ToolJob<AutomaticCuts> job;
+    job.leaseHistory = false;
+    job.work = [copy, heights](const ToolJobControl& control) {
+        AutomaticCuts cuts;
+        cuts.heights = heights;
+        HeadSlicer engine;
+        engine.setMesh(copy, false);
+        for (double z : heights) {
+            if (control.cancelled())
+                return AutomaticCuts {};
+            cuts.slices.push_back(*engine.findSlice(engine.addSlice(z)));
+        }
+        // The slice table's volumes of the same slices, from the same copy.
+        cuts.rowSlabs = engine.sliceRowSlabs();
+        const double axis[2] = {0.0, 0.0};
+        if (auto volumes = engine.slabVolumes(cuts.rowSlabs, axis, control.cancelFlag()))
+            cuts.rowVolumes = std::move(*volumes);
+        return cuts;
+    };
+    job.stillCurrent = [this, revision] {
+        Mesh* now = defaultMesh();
+        return now && revision.isCurrent(now->polyData);
+    };
+    job.onResult = [this](AutomaticCuts cuts) {
+        if (cuts.slices.size() != cuts.heights.size()) {
+            endAutomaticPlacement();
+            return;
+        }
+        addAutomaticSlice(std::make_shared<AutomaticCuts>(std::move(cuts)), 0);
+    };
+    // A failure or a mesh that moved on ends the placement without slices,
+    // as a mesh replaced during the widest-slice scan does.
+    job.onStopped = [this](ToolJobEnd end, const std::string&) {
+        if (end != ToolJobEnd::Cancelled)
+            endAutomaticPlacement();
+    };
+    cutRunner_.start(std::move(job));
+}
+
+void HeadClinicalController::addAutomaticSlice(std::shared_ptr<AutomaticCuts> cuts, std::size_t index)
+{
+    const std::size_t n = cuts->heights.size();
     if (index >= n) {
-        maxScanRunning = false;
-        // Cleared here: the volume computation shows its own text, and none
-        // runs when fewer than two heights came out.
-        setBusyText(QString());
-        publishComputedRows();
-        updateAllVolumes();
+        HeadSlicer* s = slicer();
+        if (s && deps.eventBus && s->sliceRowSlabs() == cuts->rowSlabs
+            && cuts->rowVolumes.size() == cuts->rowSlabs.size()) {
+            std::vector<HeadSlicerSliceRow> rows = toPublishedRows(s->sliceRowsWithVolumes(cuts->rowVolumes));
+            if (!rows.empty())
+                deps.eventBus->publish(HeadSlicerSlicesReadyEvent {std::move(rows)});
+        } else {
+            publishComputedRows(); // the slices changed meanwhile
+        }
+        render(); // under the card still: a frame of a large scan takes a while without a GPU
+        endAutomaticPlacement(true);
         return;
     }
     setBusyText(Lang::tr("hs_busy_slices").arg(index + 1).arg(n));
     batchAdding = true;
-    onAddLayerRequested(heights[index]);
+    addLayer(cuts->heights[index], &cuts->slices[index]);
     batchAdding = false;
-    QTimer::singleShot(0, this, [this, heights = std::move(heights), index]() mutable {
-        addAutomaticSlice(std::move(heights), index + 1);
-    });
+    QTimer::singleShot(0, this,
+        [this, cuts = std::move(cuts), index]() mutable { addAutomaticSlice(std::move(cuts), index + 1); });
+}
+
+void HeadClinicalController::endAutomaticPlacement(bool withVolumes)
+{
+    maxScanRunning = false;
+    // Cleared here: the volume computation shows its own text, and none
+    // runs when fewer than two heights came out.
+    setBusyText(QString());
+    if (withVolumes)
+        updateAllVolumes(); // its copy of the scan is taken under the card still
+    setPlacementBusy(false);
+}
+
+void HeadClinicalController::setPlacementBusy(bool busy)
+{
+    if (busy == placementBusy_)
+        return;
+    placementBusy_ = busy;
+    if (!deps.eventBus)
+        return;
+    if (busy)
+        deps.eventBus->publish(BackgroundTaskStartedEvent {});
+    else
+        deps.eventBus->publish(BackgroundTaskFinishedEvent {});
 }
 
 } // namespace application

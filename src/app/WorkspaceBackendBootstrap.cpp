@@ -89,6 +89,9 @@ void WorkspaceBackendBootstrap::start(WorkspaceTemplate* workspace, const QStrin
     }
     QPointer<WorkspaceBackendBootstrap> self(this);
     AppShellWindow* shell = deps_.shellWindow;
+    // Both phases hold the main thread: the card is on screen before they
+    // start and stays until the workspace is revealed.
+    holdBuildBusySign(true);
     QTimer::singleShot(0, shell, [self, shell, g] {
         if (!self || g != self->generation_)
             return;
@@ -170,15 +173,22 @@ void WorkspaceBackendBootstrap::closeWorkspace(WorkspaceTemplate* workspace)
 {
     if (!workspace || (workspace != runtime_->workspace && workspace != pendingWorkspace_))
         return;
+    AppShellWindow* shell = deps_.shellWindow;
     if (workspace == pendingWorkspace_) {
         ++generation_; // its phases, still queued, do nothing
         pendingWorkspace_ = nullptr;
+        holdBuildBusySign(false); // no reveal follows
     }
     if (workspace == runtime_->workspace) {
+        // The teardown and the page's deletion hold the main thread; the card
+        // goes with the page.
+        if (shell) {
+            shell->showBusySign();
+            QObject::connect(workspace, &QObject::destroyed, shell, [shell] { shell->hideBusySign(); });
+        }
         tearDownPrevious();
         runtime_->workspace = nullptr;
     }
-    AppShellWindow* shell = deps_.shellWindow;
     if (shell && shell->currentWorkspaceWidget() == workspace)
         shell->releaseWorkspacePage(workspace);
     else
@@ -190,6 +200,9 @@ void WorkspaceBackendBootstrap::prepareWorkspaceAhead()
     AppShellWindow* shell = deps_.shellWindow;
     if (!shell || !shell->isVisible() || preparedViewport_ || runtime_->workspace || pendingWorkspace_)
         return;
+    // Each step holds the main thread for a good part of a second: the card
+    // covers the welcome page from the first to the last.
+    holdPreparationBusySign(true);
     QWidget* area = shell->centralWidget() ? shell->centralWidget() : shell;
     // Hidden child of the shell: it joins the workspace inside the same window,
     // so its GL context is kept; it joins the buses only then.
@@ -204,28 +217,55 @@ void WorkspaceBackendBootstrap::prepareWorkspaceAhead()
     // then takes the viewport as it is.
     QPointer<VtkWidget> pending(viewport);
     QTimer::singleShot(0, viewport, [this, pending] {
-        if (!pending || pending != preparedViewport_)
+        if (!pending || pending != preparedViewport_) {
+            holdPreparationBusySign(false); // a workspace took the view as it was
             return;
+        }
         if (QQuickWidget* chrome = pending->chromeView())
             chrome->grabFramebuffer();
         prepareViewportFrame(pending);
     });
 }
 
+void WorkspaceBackendBootstrap::holdBuildBusySign(bool hold)
+{
+    if (!deps_.shellWindow || hold == buildHoldsBusySign_)
+        return;
+    buildHoldsBusySign_ = hold;
+    if (hold)
+        deps_.shellWindow->showBusySign(Lang::tr("sys_workspace_preparing"));
+    else
+        deps_.shellWindow->hideBusySign();
+}
+
+void WorkspaceBackendBootstrap::holdPreparationBusySign(bool hold)
+{
+    if (!deps_.shellWindow || hold == preparationHoldsBusySign_)
+        return;
+    preparationHoldsBusySign_ = hold;
+    if (hold)
+        deps_.shellWindow->showBusySign();
+    else
+        deps_.shellWindow->hideBusySign();
+}
+
 void WorkspaceBackendBootstrap::prepareViewportFrame(QPointer<VtkWidget> viewport)
 {
     // One part of the first frame per turn of the event loop, so that the
-    // welcome page keeps answering; a workspace opened meanwhile takes the
-    // viewport as it is.
+    // busy card's spinner turns between them; a workspace opened meanwhile
+    // takes the viewport as it is.
     QTimer::singleShot(0, viewport.data(), [this, viewport] {
-        if (!viewport || viewport != preparedViewport_)
+        if (!viewport || viewport != preparedViewport_) {
+            holdPreparationBusySign(false);
             return;
+        }
         if (viewport->prepareOffscreenStep(viewport->size())) {
             prepareViewportFrame(viewport);
             return;
         }
         if (deps_.shellWindow && !runtime_->workspace && !pendingWorkspace_)
             Toolbox::prepareAhead(deps_.shellWindow);
+        holdPreparationBusySign(false);
         preparationFinished_ = viewport && viewport == preparedViewport_;
     });
 }
@@ -271,6 +311,8 @@ void WorkspaceBackendBootstrap::revealAfterTools(int g)
     QTimer::singleShot(0, shell, [self, shell, g] {
         if (!self || g == self->generation_)
             shell->setUpdatesEnabled(true);
+        if (self && g == self->generation_)
+            self->holdBuildBusySign(false);
     });
 }
 

@@ -111,6 +111,10 @@ public:
     void wireKindConnectors(WorkspaceTemplate* workspace, const WorkspaceKind& kind, GlobalContext* context);
 
 private:
+    /// Takes or gives back this bootstrap's one hold of the shell's busy card
+    /// for a build (start to reveal) and for the preparation ahead.
+    void holdBuildBusySign(bool hold);
+    void holdPreparationBusySign(bool hold);
     void tearDownPrevious();
     /// Drops what process-wide slots and caches keep of the torn-down
     /// workspace's scans (the helmet baseline head, the widest-slice caches).
@@ -132,6 +136,8 @@ private:
     QPointer<WorkspaceTemplate> pendingWorkspace_;
     QPointer<VtkWidget> preparedViewport_;
     bool preparationFinished_ = false;
+    bool buildHoldsBusySign_ = false; ///< one hold of the shell's busy card from start to reveal
+    bool preparationHoldsBusySign_ = false; ///< one hold from the preparation's first step to its last
     QString workspaceName_;
     WorkspaceKind kind_;
     QString kindName_;

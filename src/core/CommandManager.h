@@ -24,6 +24,10 @@ struct HistoryMutationRejectedEvent {
 /// A background job's worker part is about to start (busy overlay shows `label`).
 struct BackgroundTaskStartedEvent {
     std::string label; ///< the command's taskLabel, already translated
+    /// The publisher works on the main thread right after publishing, so no
+    /// timer can fire before it ends: the overlay's card is painted before
+    /// the (main-thread) publication returns instead of after its delay.
+    bool holdsMainThread = false;
 };
 
 /// A running background job reported progress (may be published from a worker thread).

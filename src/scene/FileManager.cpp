@@ -1,6 +1,7 @@
 #include "scene/FileManager.h"
 
 #include "core/EventBus.h"
+#include "core/MainThreadBusyScope.h"
 #include "core/logging/LogManager.h"
 #include "core/session/TrainingSession.h"
 #include "scene/Lang.h"
@@ -140,6 +141,10 @@ void FileManager::loadMesh(const std::string& filePath, const std::string& patie
 {
     if (filePath.empty())
         return;
+    // Reading, repairing and announcing the scan (its subscribers frame and
+    // analyse it) run here on the main thread: the busy card is on screen first.
+    const std::shared_ptr<EventBus> overlayBus = EventBus::TryGetInstance();
+    const MainThreadBusyScope busy(overlayBus.get(), Lang::tr("loading").toStdString());
     const std::string effectivePatientId = patientId.empty() ? currentPatientId : patientId;
     prepareMeshCache();
 

@@ -8,6 +8,7 @@
 #include "shell/ShellQmlRegistration.h"
 #include "ui/components/PanelStyles.h"
 #include "ui/dialogs/DialogProvider.h"
+#include "viewport/BusyOverlay.h"
 #include "workspaces/WorkspaceCatalogue.h"
 #include "workspaces/WorkspaceTemplate.h"
 
@@ -302,6 +303,28 @@ void AppShellWindow::resizeEvent(QResizeEvent* event)
     updateTooSmallOverlay();
     if (m_closingOverlay && m_closingOverlay->isVisible())
         m_closingOverlay->setGeometry(rect());
+    if (m_busySign && m_busySign->isVisible())
+        m_busySign->setGeometry(rect());
+}
+
+// ---- busy sign ---------------------------------------------------------------
+
+void AppShellWindow::showBusySign(const QString& label)
+{
+    if (m_busySignHolds++ > 0)
+        return;
+    if (!m_busySign) {
+        m_busySign = new BusyOverlay(this);
+        m_busySign->setObjectName(QStringLiteral("shellBusyOverlay"));
+    }
+    m_busySign->beginBlockingTask(label);
+}
+
+void AppShellWindow::hideBusySign()
+{
+    if (m_busySignHolds == 0 || --m_busySignHolds > 0)
+        return;
+    m_busySign->endBlockingTask();
 }
 
 // ---- too-small overlay -----------------------------------------------------
@@ -475,12 +498,15 @@ void AppShellWindow::onOpenWidgetWorkspace(
     const QString& workspaceName, const QString& patientId, const QString& variant)
 {
     const LaunchPlan plan = planLaunch(patientId, variant);
+    // Building the workspace's widgets holds the main thread.
+    showBusySign(Lang::tr("sys_workspace_preparing"));
     core::session::TrainingSession::setActive(plan.training);
     if (plan.selectsPatient && m_selectPatient)
         m_selectPatient(plan.patientId);
 
     if (workspaceName == QLatin1String("Compare Models")) {
         QWidget* compare = m_compareFactory ? m_compareFactory(m_bus, plan.patientId.toStdString()) : nullptr;
+        hideBusySign();
         if (!compare)
             return;
         const bool dark = bridgeDarkMode();
@@ -494,11 +520,14 @@ void AppShellWindow::onOpenWidgetWorkspace(
     }
 
     WorkspaceTemplate* workspace = createWorkspace(workspaceName, nullptr, plan.variant);
-    if (!workspace)
+    if (!workspace) {
+        hideBusySign();
         return;
+    }
     if (m_bus)
         m_bus->publish(CurrentPatientChangedEvent {plan.publishedPatientId.toStdString()});
     Q_EMIT setupBackendRequested(workspace, workspaceName);
+    hideBusySign(); // the workspace bootstrap holds the card on from here
 }
 
 // ---- closing -----------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <string>
 
 class AuthManager;
+class BusyOverlay;
 class EventBus;
 class QQmlApplicationEngine;
 class QQuickWidget;
@@ -119,6 +120,17 @@ public:
     /// The welcome screen's name of workspace `name` in the interface language
     /// (the name itself for a workspace without a translated title).
     static QString workspaceDisplayName(const QString& name);
+    /// Covers the whole window with the busy card (`label`, the generic text
+    /// when empty) and paints it before returning, for work that holds the
+    /// main thread next: building or tearing down a workspace, preparing the
+    /// next one. Counted: the card, which blocks input, stays until as many
+    /// hideBusySign calls came (one too many does nothing); a call while it
+    /// shows keeps its label.
+    void showBusySign(const QString& label = {});
+    void hideBusySign();
+    /// The window's busy card (null until first shown).
+    BusyOverlay* busySign() const { return m_busySign; }
+    bool busySignShown() const { return m_busySignHolds > 0; }
     /// The workspace page currently held (null on start).
     QWidget* currentWorkspaceWidget() const { return m_workspacePage; }
     /// Whether the shell page is the current page.
@@ -173,6 +185,8 @@ private:
     QTimer* m_geometrySaveTimer = nullptr;
     QQuickWidget* m_tooSmallOverlay = nullptr;
     QQuickWidget* m_closingOverlay = nullptr;
+    BusyOverlay* m_busySign = nullptr;
+    int m_busySignHolds = 0;
     BeforeCloseHandler m_beforeClose;
     bool m_closeRequested = false;
     bool m_quitScheduled = false;

@@ -114,8 +114,12 @@ BusyOverlay::~BusyOverlay()
 void BusyOverlay::registerEvents(EventBus& eventBus)
 {
     bus = &eventBus;
-    subscriptions.push_back(
-        bus->subscribe<BackgroundTaskStartedEvent>([this](BackgroundTaskStartedEvent& e) { onTaskStarted(e.label); }));
+    subscriptions.push_back(bus->subscribe<BackgroundTaskStartedEvent>([this](BackgroundTaskStartedEvent& e) {
+        if (e.holdsMainThread)
+            beginBlockingTask(QString::fromStdString(e.label));
+        else
+            onTaskStarted(e.label);
+    }));
     subscriptions.push_back(bus->subscribe<BackgroundTaskProgressEvent>(
         [this](BackgroundTaskProgressEvent& e) { onTaskProgress(e.value); }));
     subscriptions.push_back(
@@ -139,6 +143,22 @@ void BusyOverlay::onTaskStarted(const std::string& label)
     raise();
     setFocus(Qt::OtherFocusReason);
     showDelayTimer->start();
+}
+
+void BusyOverlay::beginBlockingTask(const QString& label)
+{
+    onTaskStarted(label.toStdString());
+    if (!cardShown) {
+        showDelayTimer->stop();
+        showCardNow();
+    }
+    // A synchronous paint: the event loop does not turn again before the work ends.
+    repaint();
+}
+
+void BusyOverlay::endBlockingTask()
+{
+    onTaskFinished();
 }
 
 void BusyOverlay::onTaskProgress(int percent)

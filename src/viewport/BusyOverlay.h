@@ -44,6 +44,15 @@ public:
     /// Subscribes the overlay's four events on `bus` (called once).
     void registerEvents(EventBus& bus);
 
+    /// For work that holds the main thread, where the 150 ms timer could not
+    /// fire before it ends: counts one task like a start event, shows the
+    /// dimmed card with `label` (the generic text when empty) at once and
+    /// paints it before returning, so it is on screen while the caller works.
+    void beginBlockingTask(const QString& label);
+    /// Ends a task begun with beginBlockingTask (as a finish event does).
+    /// A start event marked holdsMainThread begins such a task too.
+    void endBlockingTask();
+
     /// Running tasks as counted from the events.
     int activeTaskCount() const { return activeTasks; }
     /// Whether the dimmed card state is on (after the 150 ms delay or a refusal).

@@ -25,6 +25,7 @@
 #include "ui/components/Toolbox.h"
 #include "tools/alignment/HeadAlignmentHandler.h"
 #include "core/ViewportEvents.h"
+#include "viewport/BusyOverlay.h"
 #include "viewport/VtkWidget.h"
 #include "tools/headanalysis/CranialCaptureEvents.h"
 #include "ui/components/cranial/CranialTimelineBarWidget.h"
@@ -147,10 +148,15 @@ TEST_F(BootstrapFixture, BuildsTheWorkspaceInTwoPhases)
         EventBus::SubscriptionLifetime::Session);
     bootstrap->start(workspace, "Head Socket Design");
     EXPECT_EQ(runtime.viewport, nullptr); // nothing before the event loop turns
+    // The phases hold the main thread: the window's busy card is up before they run.
+    ASSERT_NE(shell->busySign(), nullptr);
+    EXPECT_TRUE(shell->busySign()->isCardShown());
+    EXPECT_EQ(shell->busySign()->geometry(), shell->rect());
     ASSERT_TRUE(built());
     // The window keeps its last picture until the workspace is complete, then draws again.
     EXPECT_EQ(drawingBetweenPhases, std::vector<bool>{false});
     EXPECT_TRUE(testsupport::processEventsUntil([&] { return shell->updatesEnabled(); }, 2000));
+    EXPECT_FALSE(shell->busySign()->isVisible()) << "the card goes with the reveal";
 
     EXPECT_EQ(recorder.labels(), (std::vector<std::string>{"teardown", "busy", "ready", "selected"}));
     EXPECT_EQ(recorder.all<BackgroundTaskStartedEvent>()[0].label, Lang::tr("sys_workspace_preparing").toStdString());
@@ -253,6 +259,9 @@ TEST_F(BootstrapFixture, ClosingTheWorkspaceReleasesItsObjectsAndItsPage)
     EXPECT_EQ(recorder.count<WorkspaceTeardownEvent>(), 1u);
 
     bootstrap->closeWorkspace(workspace);
+    ASSERT_NE(shell->busySign(), nullptr);
+    EXPECT_TRUE(shell->busySign()->isCardShown())
+        << "the teardown and the page's deletion hold the main thread";
     EXPECT_EQ(recorder.count<WorkspaceTeardownEvent>(), 2u);
     EXPECT_EQ(runtime.workspace, nullptr);
     EXPECT_EQ(runtime.viewport, nullptr);
@@ -265,6 +274,7 @@ TEST_F(BootstrapFixture, ClosingTheWorkspaceReleasesItsObjectsAndItsPage)
     EXPECT_EQ(shell->currentWorkspaceWidget(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(workspace.isNull());
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return !shell->busySign()->isVisible(); }, 2000));
     delete other.data();
 }
 
@@ -279,6 +289,7 @@ TEST_F(BootstrapFixture, ClosingAWorkspaceStillBeingBuiltDropsItsPhases)
     EXPECT_EQ(runtime.workspace, nullptr);
     EXPECT_EQ(runtime.toolContainer, nullptr);
     EXPECT_TRUE(workspace.isNull());
+    EXPECT_FALSE(shell->busySignShown()) << "no reveal follows a dropped build, so the card must go with it";
 }
 
 TEST_F(BootstrapFixture, StepChangeDeactivatesAndSetActiveToolActivates)

@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -140,3 +141,40 @@ TEST_F(BusyOverlayTest, DestroyedOverlayNoLongerListens)
 }
 
 } // namespace
+
+namespace {
+
+/// Counts the paint events `watched` receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QObject* watched) { watched->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(BusyOverlayTest, BlockingTaskPaintsTheCardBeforeReturningAndCountsWithBusTasks)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host)); // a window not on screen paints nothing
+    PaintCounter counter(overlay);
+    overlay->beginBlockingTask(QStringLiteral("Opening workspace"));
+    // No event loop turn: the work that follows holds the main thread.
+    EXPECT_TRUE(overlay->isCardShown());
+    EXPECT_TRUE(card()->isVisible());
+    EXPECT_GE(counter.paints, 1) << "the card must be on screen before the blocking work starts";
+    EXPECT_NE(label(QStringLiteral("Opening workspace")), nullptr);
+
+    start("Indexing");
+    overlay->endBlockingTask();
+    EXPECT_TRUE(overlay->isVisible()) << "a bus task still runs";
+    finish();
+    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_EQ(overlay->activeTaskCount(), 0);
+}

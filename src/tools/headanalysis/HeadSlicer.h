@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/headanalysis/HorizontalContour.h"
 #include "tools/headanalysis/SlabVolumeIntegration.h"
 
 #include <array>
@@ -112,6 +113,18 @@ public:
 
     /// Adds a slice at z, cuts and measures it; the new id, or -1 without a mesh.
     int addSlice(double z);
+    /// The loop a slice at z gets from the current mesh (the cut of addSlice,
+    /// the part that grows with the mesh): empty without a mesh, for a height
+    /// that is not a number, a mesh with a non-finite point or a cut without a
+    /// loop. Only reads; on a private engine, any thread.
+    headanalysis::ContourChain cutChain(double z) const;
+    /// addSlice with `chain` already cut at z from this very mesh (cutChain,
+    /// possibly on a worker's copy of it): the same record, without the cut.
+    int addSliceWithChain(double z, const headanalysis::ContourChain& chain);
+    /// Takes a slice that another engine built on a copy of this mesh (the
+    /// record of its addSlice, with its props): it gets the next id here and
+    /// cuts this mesh from now on. The new id, or -1 without a mesh.
+    int adoptSlice(SliceRecord slice);
     /// False when no slice has the id.
     bool removeSlice(int id);
     /// Moves the slice to z and re-cuts it on the current mesh; false for an unknown id.
@@ -169,6 +182,12 @@ public:
     /// Rows of the slices with a contour, in ascending height, each with the
     /// slab from the previous slice (or from max(zmin, 0)) up to it.
     std::vector<SliceRow> collectSliceRows();
+    /// The slabs of collectSliceRows' rows (lower, upper), row by row: the
+    /// part of it that slabVolumes integrates over the mesh.
+    std::vector<std::pair<double, double>> sliceRowSlabs() const;
+    /// collectSliceRows with the volumes of sliceRowSlabs() given (slabVolumes
+    /// of the same slabs, possibly on a worker's copy); one per slab.
+    std::vector<SliceRow> sliceRowsWithVolumes(const std::vector<headanalysis::SlabVolume>& volumes) const;
 
     vtkSmartPointer<vtkPolyData> mesh; ///< the head mesh (shared with the scene); null until set
     std::map<int, SliceRecord> slices; ///< slice id -> record, ascending id
@@ -176,7 +195,8 @@ public:
     vtkSmartPointer<vtkMassProperties> massProperties; ///< reused by volumeBetweenHeights
 
 private:
-    void buildContour(SliceRecord& slice);
+    void buildContour(SliceRecord& slice, const headanalysis::ContourChain& chain);
+    std::vector<const SliceRecord*> measuredSlicesByHeight() const;
     void computeMeasurements(SliceRecord& slice);
 };
 

@@ -93,6 +93,19 @@ std::pair<double, double> HeadSlicer::heightRange() const
 
 int HeadSlicer::addSlice(double z)
 {
+    return addSliceWithChain(z, cutChain(z));
+}
+
+headanalysis::ContourChain HeadSlicer::cutChain(double z) const
+{
+    // VTK's cutter does not return on a non-finite point or plane.
+    if (!mesh || !std::isfinite(z) || !geom::allPointsFinite(mesh))
+        return {};
+    return headanalysis::horizontalContourChain(mesh, z);
+}
+
+int HeadSlicer::addSliceWithChain(double z, const headanalysis::ContourChain& chain)
+{
     if (!mesh)
         return -1;
     SliceRecord slice;
@@ -104,9 +117,21 @@ int HeadSlicer::addSlice(double z)
     slice.cutter = vtkSmartPointer<vtkCutter>::New();
     slice.cutter->SetInputData(mesh);
     slice.cutter->SetCutFunction(slice.plane);
-    buildContour(slice);
+    buildContour(slice, chain);
     if (slice.hasContour)
         computeMeasurements(slice);
+    const int id = slice.id;
+    slices[id] = std::move(slice);
+    return id;
+}
+
+int HeadSlicer::adoptSlice(SliceRecord slice)
+{
+    if (!mesh)
+        return -1;
+    slice.id = nextId++;
+    if (slice.cutter)
+        slice.cutter->SetInputData(mesh); // lets go of the other engine's copy
     const int id = slice.id;
     slices[id] = std::move(slice);
     return id;
@@ -127,7 +152,7 @@ bool HeadSlicer::setSliceHeight(int id, double z)
         slice->plane->SetOrigin(0.0, 0.0, z);
     if (slice->cutter && mesh)
         slice->cutter->SetInputData(mesh);
-    buildContour(*slice);
+    buildContour(*slice, cutChain(z));
     if (slice->hasContour)
         computeMeasurements(*slice);
     return true;
@@ -139,16 +164,11 @@ HeadSlicer::SliceRecord* HeadSlicer::findSlice(int id)
     return it != slices.end() ? &it->second : nullptr;
 }
 
-void HeadSlicer::buildContour(SliceRecord& slice)
+void HeadSlicer::buildContour(SliceRecord& slice, const headanalysis::ContourChain& chain)
 {
     slice.hasContour = false;
     slice.contourPolyData = nullptr;
-    // VTK's cutter and triangulator do not return on a non-finite point or plane.
-    if (!slice.cutter || !mesh || !std::isfinite(slice.heightMm) || !geom::allPointsFinite(mesh))
-        return;
-    slice.cutter->Update();
-    const headanalysis::ContourChain chain = headanalysis::mainContourChain(slice.cutter->GetOutput());
-    if (chain.empty())
+    if (!slice.cutter || !mesh || chain.empty())
         return;
     slice.contourPolyData = closedPolyline(chain);
     vtkNew<vtkContourTriangulator> triangulator;

@@ -66,7 +66,7 @@ HeadSlicer::QuadrantVolumes HeadSlicer::quadrantVolumes(
     return quadrantsOf(volumes->front());
 }
 
-std::vector<HeadSlicer::SliceRow> HeadSlicer::collectSliceRows()
+std::vector<const HeadSlicer::SliceRecord*> HeadSlicer::measuredSlicesByHeight() const
 {
     std::vector<const SliceRecord*> measured;
     for (const auto& [id, slice] : slices) {
@@ -75,14 +75,32 @@ std::vector<HeadSlicer::SliceRow> HeadSlicer::collectSliceRows()
     }
     std::sort(measured.begin(), measured.end(),
         [](const SliceRecord* a, const SliceRecord* b) { return a->heightMm < b->heightMm; });
+    return measured;
+}
+
+std::vector<std::pair<double, double>> HeadSlicer::sliceRowSlabs() const
+{
+    const std::vector<const SliceRecord*> measured = measuredSlicesByHeight();
     const auto [zmin, zmax] = heightRange();
-    const double axis[2] = {0.0, 0.0};
     std::vector<std::pair<double, double>> bounds;
     for (std::size_t k = 0; k < measured.size(); ++k) {
         const double lower = k == 0 ? std::max(zmin, 0.0) : std::max(zmin, measured[k - 1]->heightMm);
         bounds.emplace_back(lower, std::min(zmax, measured[k]->heightMm));
     }
-    const auto volumes = slabVolumes(bounds, axis, nullptr);
+    return bounds;
+}
+
+std::vector<HeadSlicer::SliceRow> HeadSlicer::collectSliceRows()
+{
+    const double axis[2] = {0.0, 0.0};
+    return sliceRowsWithVolumes(*slabVolumes(sliceRowSlabs(), axis, nullptr));
+}
+
+std::vector<HeadSlicer::SliceRow> HeadSlicer::sliceRowsWithVolumes(
+    const std::vector<headanalysis::SlabVolume>& volumes) const
+{
+    const std::vector<const SliceRecord*> measured = measuredSlicesByHeight();
+    const std::vector<std::pair<double, double>> bounds = sliceRowSlabs();
     std::vector<SliceRow> rows;
     for (std::size_t k = 0; k < measured.size(); ++k) {
         const SliceRecord& s = *measured[k];
@@ -94,9 +112,9 @@ std::vector<HeadSlicer::SliceRow> HeadSlicer::collectSliceRows()
         row.diagonal1Mm = s.diagonal1Mm;
         row.diagonal2Mm = s.diagonal2Mm;
         row.hullPerimeterMm = s.hullPerimeterMm;
-        if (bounds[k].second > bounds[k].first) {
-            row.slabVolumeMm3 = (*volumes)[k].volumeMm3;
-            const QuadrantVolumes q = quadrantsOf((*volumes)[k]);
+        if (bounds[k].second > bounds[k].first && k < volumes.size()) {
+            row.slabVolumeMm3 = volumes[k].volumeMm3;
+            const QuadrantVolumes q = quadrantsOf(volumes[k]);
             row.q1VolumeMm3 = q.q1VolumeMm3;
             row.q2VolumeMm3 = q.q2VolumeMm3;
             row.q3VolumeMm3 = q.q3VolumeMm3;

@@ -10,12 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <vtkCutter.h>
 #include <vtkPolyData.h>
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -90,6 +92,56 @@ TEST(HeadSlicerEngineTest, SliceRowsPairEachSliceWithTheSlabBelowIt)
     EXPECT_NEAR(rows[0].slabVolumeMm3, 100.0 * 100.0 * 10.0, 1e-3); // from max(zmin, 0) = 0
     EXPECT_NEAR(rows[1].slabVolumeMm3, 100.0 * 100.0 * 20.0, 1e-3);
     EXPECT_NEAR(rows[1].totalVolumeMm3, rows[1].slabVolumeMm3, 1e-3);
+}
+
+// The automatic placement builds its slices on a worker's copy of the scan
+// and hands them to the workspace engine: every figure and the slice table
+// must be those of slices cut by the engine itself. A noisy head, as a scan
+// is, with a height above it (no loop) among the heights.
+TEST(HeadSlicerEngineTest, SlicesBuiltOnACopyAreTheSlicesCutHere)
+{
+    const auto head = MeshFactory::ellipsoidHead({.targetTriangles = 40000, .noiseMm = 0.4});
+    auto copy = vtkSmartPointer<vtkPolyData>::New();
+    copy->DeepCopy(head);
+    HeadSlicer here;
+    here.setMesh(head, false);
+    HeadSlicer worker;
+    worker.setMesh(copy, false);
+    HeadSlicer adopted;
+    adopted.setMesh(head, false);
+    for (double z : {0.0, 20.0, 52.0, 60.0, 95.0}) {
+        SCOPED_TRACE(z);
+        const HeadSlicer::SliceRecord& a = *here.findSlice(here.addSlice(z));
+        const int id = adopted.adoptSlice(*worker.findSlice(worker.addSlice(z)));
+        const HeadSlicer::SliceRecord& b = *adopted.findSlice(id);
+        EXPECT_EQ(b.id, a.id);
+        ASSERT_EQ(b.hasContour, a.hasContour);
+        EXPECT_EQ(a.hasContour, z < 70.0);
+        if (!a.hasContour)
+            continue;
+        EXPECT_EQ(b.contourPolyData->GetNumberOfPoints(), a.contourPolyData->GetNumberOfPoints());
+        for (auto [x, y] : {std::pair {a.apChordMm, b.apChordMm}, {a.mlChordMm, b.mlChordMm},
+                 {a.diagonal1Mm, b.diagonal1Mm}, {a.diagonal2Mm, b.diagonal2Mm}, {a.rminMm, b.rminMm},
+                 {a.rmaxMm, b.rmaxMm}, {a.hullPerimeterMm, b.hullPerimeterMm}})
+            EXPECT_EQ(x, y); // the same cut of the same points: exactly
+        ASSERT_NE(b.cutter, nullptr);
+        EXPECT_EQ(b.cutter->GetInput(), head.Get())
+            << "the adopted slice cuts this engine's mesh from now on";
+        EXPECT_EQ(here.cutChain(z).size(), static_cast<std::size_t>(a.contourPolyData->GetNumberOfPoints()));
+    }
+    const double axis[2] = {0.0, 0.0};
+    const auto volumes = worker.slabVolumes(worker.sliceRowSlabs(), axis, nullptr);
+    ASSERT_TRUE(volumes);
+    EXPECT_EQ(adopted.sliceRowSlabs(), here.sliceRowSlabs());
+    const auto expected = here.collectSliceRows();
+    const auto got = adopted.sliceRowsWithVolumes(*volumes);
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t k = 0; k < got.size(); ++k) {
+        EXPECT_EQ(got[k].heightMm, expected[k].heightMm);
+        EXPECT_EQ(got[k].apChordMm, expected[k].apChordMm);
+        EXPECT_DOUBLE_EQ(got[k].slabVolumeMm3, expected[k].slabVolumeMm3);
+        EXPECT_DOUBLE_EQ(got[k].q3VolumeMm3, expected[k].q3VolumeMm3);
+    }
 }
 
 TEST(HeadSlicerEngineTest, EllipsoidSlabVolumeIsCloseToTheAnalyticValue)
