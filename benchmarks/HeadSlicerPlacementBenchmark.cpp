@@ -1,8 +1,8 @@
 // Main-thread time of the head slicer's automatic placement, per slice, on a
-// closed head scan: what the workspace engine costs when it cuts and measures
-// a slice itself (addSlice) against taking a slice that a worker built on its
-// copy of the scan (adoptSlice), and the worker's cut of all seven slices.
-// Argument: triangles.
+// closed head scan: taking a slice that a worker built on its copy of the
+// scan (adoptSlice; BM_HeadSlicerAddSlice in HeadAnalysisBenchmark.cpp is
+// what a slice cut and measured on the main thread costs), and the worker's
+// part, all seven slices. Argument: triangles.
 #include "support/MeshFactory.h"
 #include "tools/headanalysis/HeadSlicer.h"
 
@@ -25,20 +25,6 @@ vtkSmartPointer<vtkPolyData> head(benchmark::State& state)
         mesh = testsupport::MeshFactory::ellipsoidHead(
             {.targetTriangles = static_cast<int>(state.range(0)), .noiseMm = 0.3});
     return mesh;
-}
-
-// One slice cut and measured on the main thread (the placement before the worker).
-void BM_HeadSlicerAddSliceOnMainThread(benchmark::State& state)
-{
-    HeadSlicer engine;
-    engine.setMesh(head(state), false);
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(engine.addSlice(kHeights[i++ % kHeights.size()]));
-        state.PauseTiming();
-        engine.clearSlices();
-        state.ResumeTiming();
-    }
 }
 
 // One slice taken from the worker's engine: what is left on the main thread.
@@ -73,6 +59,5 @@ void BM_HeadSlicerPlacementWorker(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_HeadSlicerAddSliceOnMainThread)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeadSlicerAdoptSliceOnMainThread)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeadSlicerPlacementWorker)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
