@@ -73,7 +73,9 @@ double focusCameraDistance(double extentMm, double viewAngleDeg);
 /// step entries and history changes. Head slicing: slices through the
 /// workspace's head slicer engine with red layer tubes, a measurement row
 /// each, volumes between heights on a worker, automatic placement around the
-/// widest circumference (one slice per event-loop turn), a focused top-down
+/// widest circumference (its slices cut on a worker's copy of the scan, then
+/// taken over one per event-loop turn, under the viewport's busy overlay;
+/// slices added or moved by hand are cut at once under it), a focused top-down
 /// view of one slice, an edit-mode camera, measurement overlays with their HUD
 /// legend and hover texts. Head alignment: landmark alignment as an undoable
 /// command (re-run 100 ms after each placement while alignment is on),
