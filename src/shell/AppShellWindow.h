@@ -33,7 +33,8 @@ class PatientsManager;
 /// It owns the application shortcuts (Ctrl+D dark mode, Ctrl+, settings,
 /// Ctrl+Q quit, F11 maximise), keeps its geometry under `ui/appShellGeometry`
 /// (saved at most once per 250 ms pause, clamped to the screen when restored),
-/// covers itself with a notice when it is too small to be usable, and turns
+/// covers itself with a notice when it is too small to be usable and with a
+/// busy card while work holds the main thread (showBusySign), and turns
 /// the first close into an orderly shutdown: a closing overlay stays up while
 /// the before-close handler sends pending logs; its completion, the overlay's
 /// close-now button or a second close posts the quit, and 3 s later the event
