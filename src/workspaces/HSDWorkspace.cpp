@@ -94,6 +94,17 @@ QString HSDWorkspace::closeConfirmationMessage() const
     return WorkspaceTemplate::closeConfirmationMessage();
 }
 
+QString HSDWorkspace::emptyUndoHint() const
+{
+    if (isCranialStep(workspaceModel()->currentStep())) {
+        const HelmetSessionState state = HelmetSession::instance().snapshot();
+        if (state.targetPresent && !state.targetCommitted)
+            return Lang::tr("hsd_undo_preview_hint")
+                .arg(Lang::tr("hsd_apply_target"), Lang::tr("hsd_commit_target"));
+    }
+    return WorkspaceTemplate::emptyUndoHint();
+}
+
 void HSDWorkspace::showLeavingHint()
 {
     const HelmetSessionState state = HelmetSession::instance().snapshot();

@@ -102,6 +102,11 @@ QString WorkspaceTemplate::closeConfirmationMessage() const
     return Lang::tr("confirm_close_workspace_message");
 }
 
+QString WorkspaceTemplate::emptyUndoHint() const
+{
+    return Lang::tr("undo_nothing_on_page");
+}
+
 TutorialBootstrap* WorkspaceTemplate::createTutorialBootstrap(std::shared_ptr<EventBus> bus, const QString& flowId)
 {
     return new TutorialBootstrap(this, std::move(bus), flowId, this);

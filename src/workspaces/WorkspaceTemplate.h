@@ -67,6 +67,9 @@ public:
     virtual bool isInsoles() const;
     virtual bool supportsToolboxDocking() const;
     virtual QString closeConfirmationMessage() const;
+    /// What an undo request says when the page's history has nothing to take
+    /// back (translated; the viewport shows it as a hint).
+    virtual QString emptyUndoHint() const;
     virtual TutorialBootstrap* createTutorialBootstrap(std::shared_ptr<EventBus> bus, const QString& flowId);
 
     // ---- operations ----

@@ -247,6 +247,35 @@ TEST(HSDWorkspace, LeavingTheCranialStepForwardHintsAtTheTarget)
     }
 }
 
+TEST(HSDWorkspace, EmptyUndoOnTheCranialStepExplainsThePreviewIsNoUndoStep)
+{
+    const auto workspace = make("Head Socket Design");
+    WorkspaceModel* model = workspace->workspaceModel();
+    const QString generic = Lang::tr("undo_nothing_on_page");
+    const QString preview
+        = Lang::tr("hsd_undo_preview_hint").arg(Lang::tr("hsd_apply_target"), Lang::tr("hsd_commit_target"));
+    ASSERT_NE(generic, "undo_nothing_on_page");
+    ASSERT_FALSE(preview.contains("%1"));
+
+    struct Row {
+        int step;
+        bool target;
+        bool committed;
+        QString expected;
+    };
+    const std::vector<Row> table {
+        {2, false, false, generic}, // nothing applied yet
+        {2, true, false, preview}, // a preview waits for Confirm
+        {2, true, true, generic}, // the commit was undone already
+        {3, true, false, generic}, // another step
+    };
+    for (const Row& row : table) {
+        ScopedHelmetState state(helmetState(row.target, row.committed, 0, 0));
+        model->gotoStep(row.step);
+        EXPECT_EQ(workspace->emptyUndoHint(), row.expected) << row.step << row.target << row.committed;
+    }
+}
+
 TEST(HSDWorkspace, CranialStepShowsTheCrossSectionPanelInsteadOfTheToolbox)
 {
     const auto workspace = make("Head Socket Design");
