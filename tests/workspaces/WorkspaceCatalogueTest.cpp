@@ -113,6 +113,18 @@ TEST(WorkspaceCatalogue, CreatesTheWorkspaceClassWithItsSteps)
     EXPECT_EQ(qobject_cast<RURWorkspace*>(make("Head Socket Design").get()), nullptr);
 }
 
+TEST(WorkspaceCatalogue, TheAfoNamesItsRotationStepAfterSegmentsNotFingers)
+{
+    const auto stepName = [](const QString& workspace, const QString& variant) {
+        const auto made = make(workspace, variant);
+        const int step = made->toolIds().indexOf("finger_rotation");
+        return step < 0 ? QString() : made->workspaceModel()->stepNames().at(step);
+    };
+    EXPECT_TRUE(stepName("AFO", "cnc").endsWith(Lang::tr("tool_afo_segment_rotation")));
+    EXPECT_TRUE(stepName("AFO", "3d").endsWith(Lang::tr("tool_afo_segment_rotation")));
+    EXPECT_TRUE(stepName("Splint", "").endsWith(Lang::tr("tool_finger_rotation")));
+}
+
 TEST(WorkspaceCatalogue, DescriptorAnswers)
 {
     EXPECT_TRUE(make("Head Socket Design")->isHelmetDesign());
