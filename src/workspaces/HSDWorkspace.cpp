@@ -96,7 +96,8 @@ QString HSDWorkspace::closeConfirmationMessage() const
 
 QString HSDWorkspace::emptyUndoHint() const
 {
-    if (isCranialStep(workspaceModel()->currentStep())) {
+    const WorkspaceModel* model = workspaceModel();
+    if (model && isCranialStep(model->currentStep())) {
         const HelmetSessionState state = HelmetSession::instance().snapshot();
         if (state.targetPresent && !state.targetCommitted)
             return Lang::tr("hsd_undo_preview_hint")
