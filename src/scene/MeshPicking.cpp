@@ -78,8 +78,8 @@ void MeshHandler::ensurePickLocator(vtkPolyData* polyData)
         return;
     installPickLocator(buildStaticCellLocator(polyData), polyData);
     if (std::getenv("ORTIVEX_FRAME_TRACE")) {
-        std::fprintf(stderr, "[FrameTrace] pick locator built: %lld cells\n",
-            static_cast<long long>(polyData->GetNumberOfCells()));
+        std::fprintf(stderr, "[FrameTrace] pick lokatoru kuruldu: %lld hucre\n",
+                     static_cast<long long>(polyData->GetNumberOfCells()));
         std::fflush(stderr);
     }
 }

@@ -44,11 +44,11 @@ void FrameTraceObserver::Execute(vtkObject*, unsigned long eventId, void*)
     ++renders_;
     slowestMs_ = std::max(slowestMs_, ms);
     if (ms > thresholdMs_)
-        qWarning("[FrameTrace] slow frame: %.1f ms", ms);
+        qWarning("[FrameTrace] yavas kare: %.1f ms", ms);
     const double windowMs = Ms(now - windowStart_).count();
     if (windowMs >= 1000.0) {
-        qWarning("[FrameTrace] %d renders in %.0f ms (%.0f renders/s), slowest frame %.1f ms", renders_,
-            windowMs, renders_ * 1000.0 / windowMs, slowestMs_);
+        qWarning("[FrameTrace] %.0f ms icinde %d render (%.0f render/sn), en yavas kare %.1f ms", windowMs,
+                 renders_, renders_ * 1000.0 / windowMs, slowestMs_);
         renders_ = 0;
         slowestMs_ = 0.0;
         windowStart_ = now;

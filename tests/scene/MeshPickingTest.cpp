@@ -90,7 +90,7 @@ TEST_F(MeshPickingTest, BuildsTheLocatorOncePerGeometry)
     const std::string log = testing::internal::GetCapturedStderr();
     ::unsetenv("ORTIVEX_FRAME_TRACE");
 
-    const std::string line = "[FrameTrace] pick locator built: 20000 cells\n";
+    const std::string line = "[FrameTrace] pick lokatoru kuruldu: 20000 hucre\n";
     std::size_t count = 0;
     for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
         ++count;

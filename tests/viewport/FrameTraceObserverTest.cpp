@@ -74,7 +74,7 @@ TEST_F(FrameTraceTest, WarnsOnlyAboutFramesOverTheThreshold)
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     frame(16.5);
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0], QStringLiteral("[FrameTrace] slow frame: 16.5 ms"));
+    EXPECT_EQ(messages[0], QStringLiteral("[FrameTrace] yavas kare: 16.5 ms"));
 }
 
 TEST_F(FrameTraceTest, SummarisesEachSecondIncludingIdleTime)
@@ -84,8 +84,7 @@ TEST_F(FrameTraceTest, SummarisesEachSecondIncludingIdleTime)
     EXPECT_TRUE(messages.isEmpty());
     frame(8.0); // the window now spans 1003 ms
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(
-        messages[0], QStringLiteral("[FrameTrace] 2 renders in 1003 ms (2 renders/s), slowest frame 8.0 ms"));
+    EXPECT_EQ(messages[0], QStringLiteral("[FrameTrace] 1003 ms icinde 2 render (2 render/sn), en yavas kare 8.0 ms"));
     frame(5.0); // a new window starts with the counters reset
     EXPECT_EQ(messages.size(), 1);
 }

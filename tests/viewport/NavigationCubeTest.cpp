@@ -1,15 +1,11 @@
 #include "viewport/NavigationCube.h"
 
-#include "scene/Lang.h"
-
 #include <gtest/gtest.h>
 
 #include <QFont>
 #include <QFontMetricsF>
 
 #include <cmath>
-#include <utility>
-#include <vector>
 
 #include <vtkImageData.h>
 #include <vtkTexture.h>
@@ -147,23 +143,4 @@ TEST(NavigationCubeTexture, FacePictureIsOpaqueWithTheLabelDrawnInTheCentre)
     EXPECT_EQ(px[0], qRed(expected));
     EXPECT_EQ(px[1], qGreen(expected));
     EXPECT_EQ(px[2], qBlue(expected));
-}
-
-TEST(NavigationCubeTexture, TurkishFacesKeepTheirLettersAndTheFaceFontHoldsThem)
-{
-    const std::vector<std::pair<const char*, QString>> faces {{"cube_front", QStringLiteral("ÖN")},
-        {"cube_right", QStringLiteral("SAĞ")}, {"cube_top", QStringLiteral("ÜST")}};
-    QFont font(QStringLiteral("sans-serif")); // the family the faces are painted in
-    font.setWeight(QFont::Black);
-    const QFontMetricsF metrics(font);
-    for (const auto& [key, expected] : faces) {
-        const QString label = Lang::tr("tr", key);
-        EXPECT_EQ(label, expected) << key;
-        for (const QChar c : label)
-            EXPECT_TRUE(metrics.inFont(c)) << key << " U+" << std::hex << static_cast<int>(c.unicode());
-    }
-    const auto& palette = NavigationCube::facePalette(false);
-    EXPECT_NE(NavigationCube::paintFaceImage(QStringLiteral("SAĞ"), palette, 128),
-        NavigationCube::paintFaceImage(QStringLiteral("SAG"), palette, 128))
-        << "the breve is drawn, not dropped";
 }

@@ -33,9 +33,8 @@ void ImportCleanupMaskOverlay::attach(vtkPolyData* polyData, vtkActor* actor)
     captured_ = true;
     if (scalarVisibility_ && !colorArrayName_.empty() && qEnvironmentVariableIsSet("ORTIVEX_FRAME_TRACE")) {
         std::fprintf(stderr,
-            "[FrameTrace] warning: the mesh was already coloured by the array '%s'; those colours stay "
-            "hidden "
-            "while the mask is shown\n",
+            "[FrameTrace] uyari: mesh zaten '%s' dizisiyle renklendiriliyordu; maske gorunurken o renkler "
+            "gizlenecek\n",
             colorArrayName_.c_str());
         std::fflush(stderr);
     }

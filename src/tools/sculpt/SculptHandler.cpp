@@ -275,7 +275,7 @@ void SculptHandler::onPaintStart(bool altHeld)
             context.meshModule, sceneView(), brush, static_cast<std::int32_t>(brush->regions.size())));
     }
     if (sculptTraceEnabled()) {
-        std::fprintf(stderr, "[SculptTrace] stroke start (undo snapshot): %.1f ms\n", msSince(start));
+        std::fprintf(stderr, "[SculptTrace] stroke başı (undo snapshot): %.1f ms\n", msSince(start));
         std::fflush(stderr);
     }
 }

@@ -69,11 +69,10 @@ void flush()
         return;
     const double d = w.dabs;
     std::fprintf(stderr,
-        "[SculptTrace] %.0f ms: %d dabs (+%d missed) | pick %.1f | paint %.1f | render %.1f | %.1f ms per "
-        "dab, "
-        "slowest %.1f ms\n",
-        elapsedMs, w.dabs, w.misses, w.pickMs / d, w.paintMs / d, w.renderMs / d,
-        (w.pickMs + w.paintMs + w.renderMs) / d, w.slowestMs);
+                 "[SculptTrace] %.0f ms: %d dab (+%d ıska) | pick %.1f | paint %.1f | render %.1f | dab başı %.1f ms, en "
+                 "yavaş %.1f ms\n",
+                 elapsedMs, w.dabs, w.misses, w.pickMs / d, w.paintMs / d, w.renderMs / d,
+                 (w.pickMs + w.paintMs + w.renderMs) / d, w.slowestMs);
     std::fflush(stderr);
     w = TraceWindow {};
     w.start = now;

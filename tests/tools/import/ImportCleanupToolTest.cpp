@@ -244,8 +244,8 @@ TEST_F(ImportCleanupToolTest, ResetAndDeactivationClearTheMaskAndRestoreColours)
     stroke({10, 20}, {30, 20});
     const std::string trace = testing::internal::GetCapturedStderr();
     qunsetenv("ORTIVEX_FRAME_TRACE");
-    EXPECT_NE(trace.find("[FrameTrace] warning: the mesh was already coloured by the array 'RGB'"),
-        std::string::npos);
+    EXPECT_NE(
+        trace.find("[FrameTrace] uyari: mesh zaten 'RGB' dizisiyle renklendiriliyordu"), std::string::npos);
     EXPECT_EQ(colourArray(), kCleanupMaskArrayName);
 
     bus->publish(ImportCleanupResetRequestedEvent {});
