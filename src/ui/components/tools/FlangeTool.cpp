@@ -456,6 +456,5 @@ void FlangeTool::refreshColorButton()
             .arg(region.green)
             .arg(region.blue)
             .arg(luma > 0.5 ? QStringLiteral("black") : QStringLiteral("white")));
-    // The button is the swatch; channel numbers tell a clinician nothing.
-    colorButton_->setText(Lang::tr("choose_color"));
+    colorButton_->setText(QStringLiteral("RGB(%1, %2, %3)").arg(region.red).arg(region.green).arg(region.blue));
 }
