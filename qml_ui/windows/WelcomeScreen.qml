@@ -13,6 +13,11 @@ import "../patients/registry.js" as Registry
 Item {
     id: root
 
+    Control {
+        id: lightLook
+        visible: false
+    }
+
     signal workspaceSelected(string workspaceName, string patientId, string variant)
     signal logoutRequested()
 
@@ -24,6 +29,12 @@ Item {
     property var patientCardDialog: cardLoader.item
 
     readonly property bool isDarkMode: bridge ? bridge.darkMode === true : Theme.darkMode
+    // Fusion paints its buttons from the palette, which stays light: in the dark theme the
+    // header's tool buttons and the side column's buttons take dark colours, so their glyphs
+    // and texts keep their contrast. The light theme keeps the style's own colours.
+    readonly property color controlButton: isDarkMode ? "#1e293b" : lightLook.palette.button
+    readonly property color controlText: isDarkMode ? "#e2e8f0" : lightLook.palette.buttonText
+    readonly property color controlMid: isDarkMode ? "#334155" : lightLook.palette.mid
     property var searchResults: []
     property string searchError: ""
     property int searchIndex: 0
@@ -435,6 +446,9 @@ Item {
                 objectName: "welcomeSettingsButton"
                 text: "⚙"
                 font.pixelSize: root.s(18)
+                palette.button: root.controlButton
+                palette.buttonText: root.controlText
+                palette.mid: root.controlMid
                 ToolTip.visible: hovered
                 ToolTip.text: Lang.toolbar_settings
                 onClicked: if (root.bridge && typeof root.bridge.requestOpenSettings === "function") root.bridge.requestOpenSettings()
@@ -445,6 +459,9 @@ Item {
                 checked: root.isDarkMode
                 text: root.isDarkMode ? "☾" : "☀"
                 font.pixelSize: root.s(18)
+                palette.button: root.controlButton
+                palette.buttonText: root.controlText
+                palette.mid: root.controlMid
                 onToggled: root.bridge.darkMode = checked
             }
             Rectangle {
@@ -733,6 +750,8 @@ Item {
             Button {
                 Layout.fillWidth: true
                 text: root.text("welcome_yeni_hasta_ekle")
+                palette.button: root.controlButton
+                palette.buttonText: root.controlText
                 onClicked: root.withPatientCard(function(card) { card.openCreate() })
             }
             Loader {
@@ -753,6 +772,8 @@ Item {
             Button {
                 Layout.fillWidth: true
                 text: root.text("hk_doktorlar_baslik")
+                palette.button: root.controlButton
+                palette.buttonText: root.controlText
                 onClicked: root.openDoctors()
             }
             Flow {

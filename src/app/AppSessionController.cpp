@@ -36,6 +36,8 @@ namespace {
 
 /// Tool id of the head slicer step's interaction mode.
 constexpr int kHeadSlicesMode = 14;
+/// Display time of the hint that an undo found nothing to take back.
+constexpr int kEmptyUndoHintMs = 5000;
 
 bool isCranialWorkspace(const QString& name)
 {
@@ -167,6 +169,10 @@ void AppSessionController::onUndoRequested()
     if (!curl || !curl->undoPendingCurl()) {
         if (!deps_.commandManager)
             return;
+        // A locked history reports its refusal itself; an empty one would
+        // otherwise leave the key press without any answer.
+        if (deps_.commandManager->undoStack().empty() && !deps_.commandManager->isHistoryLocked())
+            publishEmptyUndoHint();
         deps_.commandManager->undo();
         renderViewport();
         afterHistoryMove();
@@ -196,15 +202,30 @@ void AppSessionController::afterHistoryMove()
 void AppSessionController::publishUndoRedoEvents()
 {
     std::shared_ptr<EventBus> processBus;
-    EventBus* bus = deps_.eventBus;
-    if (!bus) {
-        processBus = EventBus::TryGetInstance();
-        bus = processBus.get();
-    }
+    EventBus* bus = sessionBus(processBus);
     if (!bus)
         return;
     bus->publish(SculptSetTargetMeshEvent{});
     bus->publish(UndoRedoPerformedEvent{});
+}
+
+void AppSessionController::publishEmptyUndoHint()
+{
+    std::shared_ptr<EventBus> processBus;
+    EventBus* bus = sessionBus(processBus);
+    if (!bus)
+        return;
+    const QString text
+        = deps_.workspace ? deps_.workspace->emptyUndoHint() : Lang::tr("undo_nothing_on_page");
+    bus->publish(OverlayHintRequestedEvent {text.toStdString(), kEmptyUndoHintMs});
+}
+
+EventBus* AppSessionController::sessionBus(std::shared_ptr<EventBus>& processBus) const
+{
+    if (deps_.eventBus)
+        return deps_.eventBus;
+    processBus = EventBus::TryGetInstance();
+    return processBus.get();
 }
 
 // ---- navigation and steps ---------------------------------------------------

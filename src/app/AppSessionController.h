@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/ControllerDeps.h"
@@ -80,6 +81,9 @@ private:
     void renderViewport();
     void afterHistoryMove();
     void publishUndoRedoEvents();
+    void publishEmptyUndoHint();
+    /// The controller's bus, else the process bus (kept alive in `processBus`); may be null.
+    EventBus* sessionBus(std::shared_ptr<EventBus>& processBus) const;
 
     ControllerDeps deps_;
 };

@@ -3,6 +3,7 @@
 #include "app/AppSessionController.h"
 #include "app/HeadClinicalController.h"
 #include "app/MeshEditingController.h"
+#include "core/AppSessionEvents.h"
 #include "core/EventBus.h"
 #include "core/ToolEvents.h"
 #include "core/ToolId.h"
@@ -73,8 +74,12 @@ void ControllerHub::subscribeToEventBus()
     if (!m_bus)
         return;
     HeadClinicalController* clinical = m_headClinical;
-    m_bus->subscribe<HeadAlignmentHistoryReplayedEvent>(
-        [clinical](HeadAlignmentHistoryReplayedEvent&) { clinical->skipNextAlignment = true; });
+    m_bus->subscribe<HeadAlignmentHistoryReplayedEvent>([clinical](HeadAlignmentHistoryReplayedEvent&) {
+        clinical->skipNextAlignment = true;
+        clinical->syncPlacementGuide();
+    });
+    m_bus->subscribe<UndoRedoPerformedEvent>(
+        [clinical](UndoRedoPerformedEvent&) { clinical->syncPlacementGuide(); });
     m_bus->subscribe<HeadSlicerHoverMoveEvent>(
         [clinical](HeadSlicerHoverMoveEvent& event) { clinical->onHoverMove(event.x, event.y); });
     m_bus->subscribe<HeadMarkerPlacedEvent>(

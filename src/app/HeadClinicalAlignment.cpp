@@ -203,6 +203,20 @@ void HeadClinicalController::onResetMarkersRequested()
         bus->publish(HeadMarkersResetEvent {});
 }
 
+void HeadClinicalController::syncPlacementGuide()
+{
+    HeadAlignmentTool* panel = alignmentPanel();
+    HeadMarkerHandler* markers = deps.meshModule ? deps.meshModule->getHeadMarkerHandler() : nullptr;
+    if (!panel || !markers)
+        return;
+    QList<int> types;
+    for (const auto& marker : markers->markers) {
+        if (marker)
+            types.append(static_cast<int>(marker->type));
+    }
+    panel->setPlacedMarkers(types);
+}
+
 void HeadClinicalController::onMarkerSizeChanged(double size)
 {
     HeadMarkerHandler* markers = deps.meshModule ? deps.meshModule->getHeadMarkerHandler() : nullptr;

@@ -144,6 +144,9 @@ public:
     /// A landmark was placed; may be called from any thread.
     void onHeadMarkerPlaced(int markerType);
     void onResetMarkersRequested();
+    /// Gives the alignment panel's guide the landmarks the scene holds, so a
+    /// replayed history or an undo does not leave it asking for placed ones.
+    void syncPlacementGuide();
     /// Marker size in mm: sphere radius, half the edge of a box.
     void onMarkerSizeChanged(double size);
     void onCoordinateAxesToggled(bool visible);

@@ -17,6 +17,8 @@ public:
     QString tutorialFlowId() const override;
     bool isCncVariant() const override { return variant == QLatin1String("cnc"); }
     bool supportsToolboxDocking() const override { return true; }
+    /// The segment rotation step turns the segments of a leg and foot, not fingers.
+    QByteArray stepNameKey(const QString& toolId) const override;
 
     QString variant;
 };

@@ -94,6 +94,18 @@ QString HSDWorkspace::closeConfirmationMessage() const
     return WorkspaceTemplate::closeConfirmationMessage();
 }
 
+QString HSDWorkspace::emptyUndoHint() const
+{
+    const WorkspaceModel* model = workspaceModel();
+    if (model && isCranialStep(model->currentStep())) {
+        const HelmetSessionState state = HelmetSession::instance().snapshot();
+        if (state.targetPresent && !state.targetCommitted)
+            return Lang::tr("hsd_undo_preview_hint")
+                .arg(Lang::tr("hsd_apply_target"), Lang::tr("hsd_commit_target"));
+    }
+    return WorkspaceTemplate::emptyUndoHint();
+}
+
 void HSDWorkspace::showLeavingHint()
 {
     const HelmetSessionState state = HelmetSession::instance().snapshot();

@@ -35,6 +35,9 @@ public:
     /// False on "hsd_cranial" only.
     bool allowsDockedToolbox(int step) const override;
     QString closeConfirmationMessage() const override;
+    /// On "hsd_cranial" with an unconfirmed target: the preview and its
+    /// settings are no undo steps, so the hint says how to change them.
+    QString emptyUndoHint() const override;
 
     CrossSectionPanel* crossSectionPanel = nullptr;
     CranialTimelineBarWidget* timelineBar = nullptr;

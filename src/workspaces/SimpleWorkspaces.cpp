@@ -55,6 +55,13 @@ AFOWorkspace::AFOWorkspace(QWidget* parent, const QString& variantIn)
     setSteps(stepsFor(variant));
 }
 
+QByteArray AFOWorkspace::stepNameKey(const QString& toolId) const
+{
+    if (toolId == QLatin1String("finger_rotation"))
+        return "tool_afo_segment_rotation";
+    return WorkspaceTemplate::stepNameKey(toolId);
+}
+
 QStringList AFOWorkspace::stepsFor(const QString& variant)
 {
     if (variant == QLatin1String("cnc"))

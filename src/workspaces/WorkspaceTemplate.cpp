@@ -102,6 +102,16 @@ QString WorkspaceTemplate::closeConfirmationMessage() const
     return Lang::tr("confirm_close_workspace_message");
 }
 
+QString WorkspaceTemplate::emptyUndoHint() const
+{
+    return Lang::tr("undo_nothing_on_page");
+}
+
+QByteArray WorkspaceTemplate::stepNameKey(const QString& toolId) const
+{
+    return "tool_" + toolId.toUtf8();
+}
+
 TutorialBootstrap* WorkspaceTemplate::createTutorialBootstrap(std::shared_ptr<EventBus> bus, const QString& flowId)
 {
     return new TutorialBootstrap(this, std::move(bus), flowId, this);
@@ -314,7 +324,7 @@ void WorkspaceTemplate::retranslateSteps()
     QStringList descriptions;
     for (int i = 0; i < m_toolIds.size(); ++i) {
         const QByteArray toolId = m_toolIds.at(i).toUtf8();
-        names << QStringLiteral("%1. %2").arg(i + 1).arg(translated("tool_" + toolId));
+        names << QStringLiteral("%1. %2").arg(i + 1).arg(translated(stepNameKey(m_toolIds.at(i))));
         const QByteArray descriptionKey = "tooldesc_" + toolId;
         const QString description = translated(descriptionKey);
         descriptions << (description == QString::fromUtf8(descriptionKey) ? QString() : description);

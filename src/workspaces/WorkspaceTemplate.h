@@ -67,6 +67,11 @@ public:
     virtual bool isInsoles() const;
     virtual bool supportsToolboxDocking() const;
     virtual QString closeConfirmationMessage() const;
+    /// What an undo request says when the page's history has nothing to take
+    /// back (translated; the viewport shows it as a hint).
+    virtual QString emptyUndoHint() const;
+    /// Translation key of a step's name in the step rail: "tool_" + the tool id.
+    virtual QByteArray stepNameKey(const QString& toolId) const;
     virtual TutorialBootstrap* createTutorialBootstrap(std::shared_ptr<EventBus> bus, const QString& flowId);
 
     // ---- operations ----

@@ -187,6 +187,28 @@ TEST_F(SessionFixture, UndoRevertsAPendingCurlEditBeforeTheHistory)
     EXPECT_EQ(recorder.count<UndoRedoPerformedEvent>(), 3u);
 }
 
+TEST_F(SessionFixture, UndoWithAnEmptyHistorySaysSoInsteadOfStayingSilent)
+{
+    recorder.watch<OverlayHintRequestedEvent>("hint");
+    auto hints = [&] { return recorder.all<OverlayHintRequestedEvent>(); };
+
+    session.onUndoRequested();
+    ASSERT_EQ(hints().size(), 1u);
+    EXPECT_EQ(QString::fromStdString(hints()[0].text), Lang::tr("undo_nothing_on_page"));
+    EXPECT_GT(hints()[0].durationMs, 0);
+
+    ASSERT_TRUE(commands.executeCommand(std::make_unique<CountingCommand>()));
+    session.onUndoRequested(); // a step to take back: no hint
+    EXPECT_EQ(hints().size(), 1u);
+
+    ASSERT_TRUE(commands.executeCommand(std::make_unique<CountingCommand>()));
+    commands.undo();
+    CommandManager::HistoryLease lease = commands.acquireHistoryLease();
+    ASSERT_TRUE(lease);
+    session.onUndoRequested(); // locked: the refusal speaks for itself
+    EXPECT_EQ(hints().size(), 1u);
+}
+
 TEST_F(SessionFixture, RedoWithoutACommandManagerPublishesNothing)
 {
     deps.commandManager = nullptr;

@@ -7,9 +7,11 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFont>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
@@ -164,6 +166,31 @@ TEST_F(LangTest, EveryKeyHasATurkishText)
     }
     const QVariantMap map = Lang::translationsAsVariantMap();
     EXPECT_EQ(map.value("en").toMap().value("common_ok").toString(), QStringLiteral("OK"));
+}
+
+TEST_F(LangTest, EveryTextIsDrawnByTheFontsThePagesUse)
+{
+    // A character neither the interface font (Inter) nor its fallback (DejaVu Sans) holds is
+    // painted as a placeholder box in front of the text.
+    const QRawFont inter = QRawFont::fromFont(QFont(QStringLiteral("Inter")));
+    const QRawFont dejaVu = QRawFont::fromFont(QFont(QStringLiteral("DejaVu Sans")));
+    ASSERT_TRUE(inter.isValid() && dejaVu.isValid());
+    const QVariantMap map = Lang::translationsAsVariantMap();
+    for (auto language = map.begin(); language != map.end(); ++language) {
+        const QVariantMap texts = language.value().toMap();
+        for (auto it = texts.begin(); it != texts.end(); ++it) {
+            const QString text = it.value().toString();
+            for (const uint c : text.toUcs4()) {
+                const QChar::Category category = QChar::category(char32_t(c));
+                if (QChar::isSpace(char32_t(c)) || category == QChar::Other_Format
+                    || category == QChar::Other_Control || category == QChar::Mark_NonSpacing)
+                    continue;
+                EXPECT_TRUE(inter.supportsCharacter(c) || dejaVu.supportsCharacter(c))
+                    << language.key().toStdString() << " " << it.key().toStdString() << ": U+" << std::hex
+                    << c;
+            }
+        }
+    }
 }
 
 TEST_F(LangTest, EachLanguageNamesEveryKeyOnce)

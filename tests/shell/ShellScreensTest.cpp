@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -327,6 +328,25 @@ TEST_F(ShellScreens, WelcomeGreetsWithTheNameBeforeTheAtSign)
     m_screen.reset();
     ASSERT_TRUE(loadWelcome(QString()));
     EXPECT_EQ(m_screen->findChild<QObject*>("userInitial")->property("text").toString(), "?");
+}
+
+TEST_F(ShellScreens, WelcomeHeaderButtonsKeepTheirContrastInTheDarkTheme)
+{
+    ASSERT_TRUE(loadWelcome());
+    QObject* gear = m_screen->findChild<QObject*>("welcomeSettingsButton");
+    ASSERT_NE(gear, nullptr);
+    const auto textColour = [&](QObject* control) {
+        QQmlExpression expression(qmlContext(control), control, QStringLiteral("palette.buttonText"));
+        return expression.evaluate().value<QColor>();
+    };
+    const QColor lightText = textColour(gear);
+    m_bridge->setProperty("darkMode", true);
+    const QColor darkText = textColour(gear);
+    EXPECT_GT(darkText.lightness(), 180) << "the gear glyph on the dark header";
+    EXPECT_LT(eval("controlButton").value<QColor>().lightness(), 80) << "no light squares on the dark page";
+    EXPECT_EQ(textColour(m_screen->findChild<QObject*>("darkModeButton")), darkText);
+    m_bridge->setProperty("darkMode", false);
+    EXPECT_EQ(textColour(gear), lightText) << "the light theme keeps the style's colours";
 }
 
 TEST_F(ShellScreens, LoginRefusesEmptyFieldsWithoutCallingTheBridge)

@@ -113,6 +113,18 @@ TEST(WorkspaceCatalogue, CreatesTheWorkspaceClassWithItsSteps)
     EXPECT_EQ(qobject_cast<RURWorkspace*>(make("Head Socket Design").get()), nullptr);
 }
 
+TEST(WorkspaceCatalogue, TheAfoNamesItsRotationStepAfterSegmentsNotFingers)
+{
+    const auto stepName = [](const QString& workspace, const QString& variant) {
+        const auto made = make(workspace, variant);
+        const int step = made->toolIds().indexOf("finger_rotation");
+        return step < 0 ? QString() : made->workspaceModel()->stepNames().at(step);
+    };
+    EXPECT_TRUE(stepName("AFO", "cnc").endsWith(Lang::tr("tool_afo_segment_rotation")));
+    EXPECT_TRUE(stepName("AFO", "3d").endsWith(Lang::tr("tool_afo_segment_rotation")));
+    EXPECT_TRUE(stepName("Splint", "").endsWith(Lang::tr("tool_finger_rotation")));
+}
+
 TEST(WorkspaceCatalogue, DescriptorAnswers)
 {
     EXPECT_TRUE(make("Head Socket Design")->isHelmetDesign());
@@ -244,6 +256,35 @@ TEST(HSDWorkspace, LeavingTheCranialStepForwardHintsAtTheTarget)
         model->gotoStep(2);
         model->gotoStep(5);
         EXPECT_EQ(hints().size(), 2u); // committed: no hint
+    }
+}
+
+TEST(HSDWorkspace, EmptyUndoOnTheCranialStepExplainsThePreviewIsNoUndoStep)
+{
+    const auto workspace = make("Head Socket Design");
+    WorkspaceModel* model = workspace->workspaceModel();
+    const QString generic = Lang::tr("undo_nothing_on_page");
+    const QString preview
+        = Lang::tr("hsd_undo_preview_hint").arg(Lang::tr("hsd_apply_target"), Lang::tr("hsd_commit_target"));
+    ASSERT_NE(generic, "undo_nothing_on_page");
+    ASSERT_FALSE(preview.contains("%1"));
+
+    struct Row {
+        int step;
+        bool target;
+        bool committed;
+        QString expected;
+    };
+    const std::vector<Row> table {
+        {2, false, false, generic}, // nothing applied yet
+        {2, true, false, preview}, // a preview waits for Confirm
+        {2, true, true, generic}, // the commit was undone already
+        {3, true, false, generic}, // another step
+    };
+    for (const Row& row : table) {
+        ScopedHelmetState state(helmetState(row.target, row.committed, 0, 0));
+        model->gotoStep(row.step);
+        EXPECT_EQ(workspace->emptyUndoHint(), row.expected) << row.step << row.target << row.committed;
     }
 }
 

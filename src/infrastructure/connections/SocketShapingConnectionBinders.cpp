@@ -2,6 +2,7 @@
 
 #include "core/ToolEvents.h"
 #include "infrastructure/connections/BinderSupport.h"
+#include "scene/FileManagerEvents.h"
 #include "tools/flange/FlangeRequestEvents.h"
 #include "tools/volume/VolumeEvents.h"
 #include "tools/volume/VolumeRequestEvents.h"
@@ -82,6 +83,9 @@ void subscribeVolumeProgress(EventBus& bus, WorkspaceTemplate* workspace)
             if (!e.success)
                 panel.showError(message);
         });
+    // A failure such as "no mesh" must not outlive the scan that arrives after it.
+    subscribePanelUpdate<DefaultMeshLoadedEvent>(bus, workspace, &Toolbox::volumeTool,
+        [](VolumeTool& panel, const DefaultMeshLoadedEvent&) { panel.clearStatus(); });
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "tools/splint/FingerRotationEvents.h"
 #include "ui/components/tools/FingerRotationTool.h"
 #include "viewport/FingerRotationEvents.h"
+#include "workspaces/WorkspaceTemplate.h"
 
 #include <QColor>
 
@@ -91,6 +92,7 @@ void SplintUiBackendConnector::wireFingerRotationSelectionFlow(
     Panel* panel = connections::toolboxPanel(workspace, &Toolbox::fingerRotationTool);
     if (!panel)
         return;
+    panel->setFootSegments(workspace->workspaceKey() == QLatin1String("AFO"));
     connectRotationRequests(panel, context->eventBus, qtContext);
     subscribeRotationStates(*context->eventBus, QPointer<Panel>(panel));
 }

@@ -5,6 +5,7 @@
 #include "core/EventBus.h"
 #include "core/ToolId.h"
 #include "core/ToolManager.h"
+#include "core/WorkspaceStepEvents.h"
 #include "scene/ExportSettings.h"
 #include "scene/FileManager.h"
 #include "scene/FileManagerEvents.h"
@@ -122,6 +123,15 @@ void ImportHandler::registerEvents()
         [this](ShellRepairRequestedEvent& e) { onShellRepairRequested(e.action); }));
     s.push_back(bus->subscribe<TutorialStepActivatedEvent>(
         [this](TutorialStepActivatedEvent& e) { onTutorialStep(e.stepId); }));
+    // The object and hole counts describe the scan as imported; on a later page the view shows
+    // what that page made of it (a closed insole shell, a helmet), so the counts leave with the page.
+    s.push_back(bus->subscribe<WorkflowStepEnteredEvent>([this](WorkflowStepEnteredEvent& e) {
+        onImportStep_ = e.stepId == "import";
+        if (onImportStep_)
+            updateStatisticsOverlay();
+        else if (deps_.viewport)
+            deps_.viewport->setHudInfoSection(QStringLiteral("import"), QString());
+    }));
 }
 
 void ImportHandler::setWorkspace(const std::string& name)
@@ -301,7 +311,7 @@ void ImportHandler::updateStatisticsOverlay()
     vtkPolyData* polyData = defaultPolyData();
     statsSurface_ = polyData;
     statsSurfaceTime_ = polyData ? polyData->GetMTime() : 0;
-    if (!deps_.viewport)
+    if (!deps_.viewport || !onImportStep_)
         return;
     int components = 0;
     int openEnds = 0;

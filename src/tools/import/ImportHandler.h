@@ -207,6 +207,7 @@ private:
 
     bool fillModeActive_ = false;
     bool previewActive_ = false;
+    bool onImportStep_ = true; ///< the statistics overlay shows only on the import page
     bool acceptAll_ = false;
     double openEndThreshold_ = 0.0;
     QStringList loadNotes_; ///< what the last load changed, shown under the statistics

@@ -220,7 +220,10 @@ void ImportHandler::applyPatch()
     }
     currentPatch_ = nullptr; // applied once: a second apply before the next patch does nothing
     removePreviewActors();
+    // The overlay now knows this surface, so the later surface refresh skips it: the page's
+    // vertex count is brought up to date here.
     updateStatisticsOverlay();
+    publishDensityCheck();
     countHoles();
 }
 

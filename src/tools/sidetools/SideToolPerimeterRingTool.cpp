@@ -6,6 +6,7 @@
 #include "core/IMainThreadDispatcher.h"
 #include "core/QtMainThreadDispatcher.h"
 #include "scene/MeasureToolEvents.h"
+#include "scene/SceneEvents.h"
 #include "scene/ToolClickEvents.h"
 #include "tools/common/ToolJobPool.h"
 #include "tools/sidetools/MeasureKernels.h"
@@ -256,6 +257,10 @@ void SideToolPerimeterRingTool::registerEvents()
             data.pickPoint = e.point;
             context.commandManager->executeCommand(std::make_unique<AddPerimeterRingCommand>(this, data));
         }));
+    // A tool that changed the surface (a grow, a smoothing, an undo of one) leaves every
+    // figure of the old surface behind: each ring is cut again on the new one.
+    subscriptionIds.push_back(bus.subscribe<DefaultMeshSurfaceReplacedEvent>(
+        [this](DefaultMeshSurfaceReplacedEvent&) { remeasureAllRings(); }));
     subscriptionIds.push_back(bus.subscribe<PerimeterRingPointerEvent>([this](PerimeterRingPointerEvent& e) {
         if (!active)
             return;
@@ -551,6 +556,14 @@ void SideToolPerimeterRingTool::requestCut(const Ring& ring)
     request.seedPoint = ring.centred ? ring.centre : ring.pickPoint;
     pendingCuts[ring.id] = request;
     startNextCut();
+}
+
+void SideToolPerimeterRingTool::remeasureAllRings()
+{
+    if (!active)
+        return;
+    for (const Ring& ring : rings)
+        requestCut(ring);
 }
 
 void SideToolPerimeterRingTool::startNextCut()

@@ -158,6 +158,8 @@ private:
     void refreshAllColours();
     void syncPickTargets();
     void requestCut(const Ring& ring);
+    /// Cuts every ring again on the present surface (only while active).
+    void remeasureAllRings();
     bool ensureSnapshot();
     /// Starts the waiting cut of the lowest ring id unless a cut runs.
     void startNextCut();

@@ -142,14 +142,14 @@ void CranialReportProgressDialog::showState(
 void CranialReportProgressDialog::showBusy(const QString& text)
 {
     finalState_ = false;
-    showState(QStringLiteral("\u23F3"), text, true, false, false);
+    showState(QStringLiteral("\u21BB"), text, true, false, false); // ↻ and ✓: glyphs the bundled fonts hold
 }
 
 void CranialReportProgressDialog::showSuccess(const QString& path)
 {
     finalState_ = true;
     lastPath_ = path;
-    showState(QStringLiteral("\u2705"), Lang::tr("cmp_progress_pdf_success").arg(QFileInfo(path).fileName()),
+    showState(QStringLiteral("\u2713"), Lang::tr("cmp_progress_pdf_success").arg(QFileInfo(path).fileName()),
         false, true, false);
 }
 

@@ -19,7 +19,7 @@ class CranialReportProgressDialog : public AppDialog {
 public:
     explicit CranialReportProgressDialog(QWidget* parent = nullptr);
 
-    /// Busy: "⏳", `text`, the busy bar; no buttons.
+    /// Busy: "↻", `text`, the busy bar; no buttons.
     void showBusy(const QString& text);
     /// Success for one file: its name, Open File / Open Folder for `path`.
     void showSuccess(const QString& path);

@@ -29,6 +29,37 @@ QString remembered(const QString& chosen)
     rememberFileDialogFolder(chosen);
     return chosen;
 }
+
+/// A dialog is a child of the page that opens it and takes over the page's
+/// style sheets, and many page containers are styled transparent. A top-level
+/// dialog painted transparent shows black on X11 without a compositor, under
+/// the style's black text: the dialog paints its own light background.
+QString readableDialogStyle(const char* className)
+{
+    return QStringLiteral("%1 { background-color: #ffffff; color: #0f172a; }"
+                          "%1 QAbstractItemView, %1 QLineEdit, %1 QComboBox { background-color: #ffffff;"
+                          " color: #0f172a; }")
+        .arg(QLatin1String(className));
+}
+
+QString runFileDialog(QWidget* parent, QFileDialog::AcceptMode accept, QFileDialog::FileMode mode,
+    const QString& caption, const QString& dir, const QString& filter, QString* selectedFilter)
+{
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setAcceptMode(accept);
+    dialog.setFileMode(mode);
+    if (mode == QFileDialog::Directory)
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (selectedFilter && !selectedFilter->isEmpty())
+        dialog.selectNameFilter(*selectedFilter);
+    dialog.setStyleSheet(readableDialogStyle("QFileDialog"));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    if (selectedFilter)
+        *selectedFilter = dialog.selectedNameFilter();
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}
 } // namespace
 
 QString DialogProvider::getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
@@ -57,18 +88,21 @@ QString DialogProvider::getExistingDirectory(QWidget* parent, const QString& cap
 QString DialogProvider::chooseOpenFile(QWidget* parent, const QString& caption, const QString& dir,
                                        const QString& filter)
 {
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    return runFileDialog(
+        parent, QFileDialog::AcceptOpen, QFileDialog::ExistingFile, caption, dir, filter, nullptr);
 }
 
 QString DialogProvider::chooseSaveFile(QWidget* parent, const QString& caption, const QString& dir,
                                        const QString& filter, QString* selectedFilter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter);
+    return runFileDialog(
+        parent, QFileDialog::AcceptSave, QFileDialog::AnyFile, caption, dir, filter, selectedFilter);
 }
 
 QString DialogProvider::chooseDirectory(QWidget* parent, const QString& caption, const QString& dir)
 {
-    return QFileDialog::getExistingDirectory(parent, caption, dir);
+    return runFileDialog(
+        parent, QFileDialog::AcceptOpen, QFileDialog::Directory, caption, dir, QString(), nullptr);
 }
 
 bool DialogProvider::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
@@ -91,7 +125,15 @@ void DialogProvider::quitApplication() { QCoreApplication::quit(); }
 QString DialogProvider::getText(QWidget* parent, const QString& title, const QString& label, const QString& text,
                                 bool* ok)
 {
-    return QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, ok);
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setTextValue(text);
+    dialog.setStyleSheet(readableDialogStyle("QInputDialog"));
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (ok)
+        *ok = accepted;
+    return accepted ? dialog.textValue() : QString();
 }
 
 QMessageBox::StandardButton DialogProvider::message(QWidget* parent, QMessageBox::Icon icon,
@@ -101,6 +143,7 @@ QMessageBox::StandardButton DialogProvider::message(QWidget* parent, QMessageBox
 {
     QMessageBox box(icon, title, text, buttons, parent);
     box.setDefaultButton(defaultButton);
+    box.setStyleSheet(readableDialogStyle("QMessageBox"));
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

@@ -3,6 +3,8 @@
 
 #include "core/EventBus.h"
 #include "core/ToolEvents.h"
+#include "scene/FileManagerEvents.h"
+#include "scene/Lang.h"
 #include "scene/RingEvents.h"
 #include "scene/ToolClickEvents.h"
 #include "tools/flange/FlangeRequestEvents.h"
@@ -185,6 +187,21 @@ TEST_F(VolumeBinderTest, ApplyProgressAndResultReachThePanel)
     EXPECT_TRUE(panel->thicknessBox()->isEnabled());
     EXPECT_EQ(panel->statusLabel()->text(), QStringLiteral("Boolean union failed"));
     EXPECT_TRUE(panel->statusLabel()->styleSheet().contains(QStringLiteral("#b91c1c"))) << "shown as an error";
+}
+
+TEST_F(VolumeBinderTest, AFailureIsClearedWhenAScanArrives)
+{
+    bus.publish(VolumeApplyStartedEvent {});
+    bus.publish(VolumeApplyFinishedEvent {false, "Volume: failed (no mesh)"});
+    ASSERT_FALSE(panel->statusLabel()->isHidden());
+    bus.publish(DefaultMeshLoadedEvent {});
+    EXPECT_TRUE(panel->statusLabel()->isHidden());
+    EXPECT_TRUE(panel->statusLabel()->text().isEmpty());
+
+    bus.publish(VolumeApplyStartedEvent {}); // a run going on keeps its busy text
+    bus.publish(DefaultMeshLoadedEvent {});
+    EXPECT_FALSE(panel->statusLabel()->isHidden());
+    EXPECT_EQ(panel->statusLabel()->text(), Lang::tr("volume_status_busy"));
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
+#include "core/WorkspaceStepEvents.h"
 #include "scene/FileManagerEvents.h"
 #include "scene/Lang.h"
 #include "scene/MeshHandler.h"
 #include "scene/MeshModule.h"
+#include "scene/SceneEvents.h"
 #include "support/EventRecorder.h"
 #include "support/MeshFactory.h"
 #include "support/TestUtils.h"
@@ -124,6 +126,24 @@ TEST_F(ImportHandlerGlTest, ShellHighlightsAndThePatchPreviewAreShownInTheViewpo
     double patchBounds[6];
     handler->currentPatch()->GetBounds(patchBounds);
     EXPECT_NEAR(focal[2], 0.5 * (patchBounds[4] + patchBounds[5]), 1e-6);
+}
+
+// The counts describe the scan as imported: a later page (an insole shell, a
+// helmet) shows what it made of the scan, so the counts leave with the page.
+TEST_F(ImportHandlerGlTest, TheOverlayBelongsToTheImportPage)
+{
+    arrive(testsupport::limbScan(64.0, 200.0, 64, 30, {{10, 5, 2, 2}}));
+    const QString counts = widget.hudInfoText();
+    ASSERT_EQ(counts, overlayFor(1, 2, 0));
+
+    bus->publish(WorkflowStepEnteredEvent {"Insoles", "insoles_shell"});
+    EXPECT_TRUE(widget.hudInfoText().isEmpty()) << widget.hudInfoText().toStdString();
+    bus->publish(DefaultMeshSurfaceReplacedEvent {}); // a change on that page brings nothing back
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(widget.hudInfoText().isEmpty());
+
+    bus->publish(WorkflowStepEnteredEvent {"Insoles", "import"});
+    EXPECT_EQ(widget.hudInfoText(), counts);
 }
 
 // The overlay, the vertex count and the fill-holes page describe the scan

@@ -379,10 +379,15 @@ TEST_F(ImportHandlerTest, APatchIsAppliedOnceAndALockedHistoryKeepsThePreview)
         EXPECT_NE(handler->currentPatch(), nullptr); // refused: still previewed
         EXPECT_EQ(handler->previewActors().size(), 1u);
     }
+    recorder.clear();
     bus->publish(FillHolesApplyRequestedEvent {});
     bus->publish(FillHolesApplyRequestedEvent {}); // a second press before the next patch
     EXPECT_EQ(commands.undoStack().size(), 1u);
     EXPECT_TRUE(handler->previewActors().empty());
+    // The page's vertex count follows the patched surface at once, not at the next load.
+    ASSERT_EQ(recorder.count<MeshDensityCheckedEvent>(), 1u);
+    EXPECT_EQ(
+        recorder.all<MeshDensityCheckedEvent>().back().pointCount, scan()->polyData->GetNumberOfPoints());
     ASSERT_TRUE(waitForModeEnd());
     EXPECT_EQ(commands.undoStack().size(), 1u);
 }

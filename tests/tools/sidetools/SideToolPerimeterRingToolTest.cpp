@@ -9,6 +9,7 @@
 #include "scene/MeasureToolEvents.h"
 #include "scene/MeshHandler.h"
 #include "scene/MeshModule.h"
+#include "scene/SceneEvents.h"
 #include "scene/ToolClickEvents.h"
 #include "support/MeshFactory.h"
 #include "support/QueuedDispatcher.h"
@@ -144,6 +145,27 @@ TEST_F(PerimeterRingToolTest, UndoRedoOfAnAddKeepsTheIdAndDropsLateResults)
     EXPECT_NEAR(ring(0).perimeter, kTubePerimeter, 1e-6);
     tool->applyCutResult(id, ring(0).appliedGeneration, stale);
     EXPECT_NEAR(ring(0).perimeter, kTubePerimeter, 1e-6) << "the same generation applies once";
+}
+
+TEST_F(PerimeterRingToolTest, ASurfaceChangeMeasuresEveryRingAgain)
+{
+    pick(20, 0, 65);
+    pick(20, 0, 145);
+    ASSERT_TRUE(settled());
+    const std::size_t undoEntries = commands.undoStack().size();
+
+    // What a grow leaves: the same surface 3 mm further out, announced as a surface change.
+    vtkPolyData* surface = module.getMeshHandler()->meshes.at("default")->polyData;
+    surface->DeepCopy(testsupport::MeshFactory::openCylinder(23.0, 200.0, 64, 20));
+    bus->publish(DefaultMeshSurfaceReplacedEvent {});
+    const double grown = kTubePerimeter * 23.0 / 20.0;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return std::abs(ring(0).perimeter - grown) < 1e-6 && std::abs(ring(1).perimeter - grown) < 1e-6;
+    })) << ring(0).perimeter
+        << " " << ring(1).perimeter;
+    ASSERT_EQ(last.rings.size(), 2u);
+    EXPECT_NEAR(last.rings[1].perimeter, grown, 1e-6) << "the card shows the new figure";
+    EXPECT_EQ(commands.undoStack().size(), undoEntries) << "measuring again is no edit";
 }
 
 TEST_F(PerimeterRingToolTest, AnInvalidResultLeavesARingWithoutPerimeter)

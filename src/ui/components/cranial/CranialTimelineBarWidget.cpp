@@ -373,7 +373,7 @@ void CranialTimelineBarWidget::paintCard(QPainter& painter, int index, const QRe
     QString cvaiText = Lang::tr("cranial_timeline_cvai");
     if (cvaiText == QLatin1String("cranial_timeline_cvai"))
         cvaiText = QStringLiteral("CVAI %1%");
-    cvaiText = cvaiText.arg(QString::number(item.cvai, 'f', 1));
+    cvaiText = cvaiText.arg(ortivex::measure::number(item.cvai, 1));
     const QFontMetrics boldMetrics(smallBold);
     const int cvaiWidth = boldMetrics.horizontalAdvance(cvaiText);
     if (!detail.isEmpty())

@@ -182,6 +182,8 @@ void CranialPhotoCaptureTool::setupCameraTab(QWidget* page)
     connect(focusedCard, &FocusedPhotoCard::cameraPresetRequested, this, &CranialPhotoCaptureTool::requestCameraPreset);
     connect(focusedCard, &FocusedPhotoCard::captureRequested, this, &CranialPhotoCaptureTool::requestCapture);
     connect(focusedCard, &FocusedPhotoCard::retakeRequested, this, &CranialPhotoCaptureTool::requestRetake);
+    connect(focusedCard, &FocusedPhotoCard::previewRequested, this,
+        [this](const QString& key) { showPreview(key, focusedCard->titleLabel->text()); });
     connect(photoList, &PhotoListWidget::itemSelected, this, &CranialPhotoCaptureTool::focusSlot);
 }
 

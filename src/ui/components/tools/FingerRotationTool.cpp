@@ -49,11 +49,12 @@ void FingerRotationTool::setupUi()
 
     subtitle_ = makeCaptionLabel(Lang::tr("splint_tool_subtitle_finger_rotation"), this);
     layout->addWidget(subtitle_);
-    layout->addWidget(makeSectionHeader("ort_splint_finger_step1_pick", this));
-    auto* hint = new QLabel(Lang::tr("ort_splint_finger_hint"), this);
-    hint->setWordWrap(true);
-    hint->setStyleSheet(QStringLiteral("QLabel { color:#64748b; font-size:12px; padding:2px 4px; }"));
-    layout->addWidget(hint);
+    stepHeader_ = makeSectionHeader("ort_splint_finger_step1_pick", this);
+    layout->addWidget(stepHeader_);
+    hint_ = new QLabel(Lang::tr("ort_splint_finger_hint"), this);
+    hint_->setWordWrap(true);
+    hint_->setStyleSheet(QStringLiteral("QLabel { color:#64748b; font-size:12px; padding:2px 4px; }"));
+    layout->addWidget(hint_);
 
     segmentsGroup_ = new QGroupBox(this);
     segmentsGroup_->setStyleSheet(groupBoxStyle());
@@ -255,9 +256,25 @@ void FingerRotationTool::onCurrentRowChanged(int row)
     Q_EMIT rotationTargetChanged(target, rotationButton_->isChecked());
 }
 
+void FingerRotationTool::setFootSegments(bool foot)
+{
+    footSegments_ = foot;
+    subtitle_->setText(Lang::tr(foot ? "afo_segment_subtitle" : "splint_tool_subtitle_finger_rotation"));
+    stepHeader_->setText(Lang::tr(foot ? "afo_segment_step1_pick" : "ort_splint_finger_step1_pick"));
+    hint_->setText(Lang::tr(foot ? "afo_segment_hint" : "ort_splint_finger_hint"));
+    emptyLabel_->setText(Lang::tr(foot ? "afo_segment_empty" : "finger_rotation_segments_empty"));
+    updateSegmentsTitle();
+}
+
+QString FingerRotationTool::hintText() const
+{
+    return hint_->text();
+}
+
 void FingerRotationTool::updateSegmentsTitle()
 {
-    segmentsGroup_->setTitle(Lang::tr("finger_rotation_segments_group_fmt").arg(segmentList_->count()));
+    const char* titleKey = footSegments_ ? "afo_segment_group_fmt" : "finger_rotation_segments_group_fmt";
+    segmentsGroup_->setTitle(Lang::tr(titleKey).arg(segmentList_->count()));
     emptyLabel_->setVisible(segmentList_->count() == 0);
 }
 

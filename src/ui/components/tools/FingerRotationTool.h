@@ -43,6 +43,10 @@ public:
     /// While `enabled`, only the target row's joint button is enabled and it is
     /// checked, showing ✓; otherwise all show "+", unchecked and enabled. Emits nothing.
     void setAddJointMode(bool enabled, int targetId);
+    /// The texts speak of foot segments (the AFO's lower leg and foot) instead
+    /// of fingers; the hand's texts are the default. Emits nothing.
+    void setFootSegments(bool foot);
+    QString hintText() const;
 
 signals:
     void selectionDeleteRequested(int selectionId);
@@ -64,6 +68,9 @@ private:
     QWidget* makeRowWidget(int selectionId, const QString& name, const QColor& color, bool topLevel);
 
     QLabel* subtitle_ = nullptr;
+    QLabel* stepHeader_ = nullptr;
+    QLabel* hint_ = nullptr;
+    bool footSegments_ = false;
     QGroupBox* segmentsGroup_ = nullptr;
     QHash<int, QToolButton*> jointButtons_;
     QSet<int> contentIds_;

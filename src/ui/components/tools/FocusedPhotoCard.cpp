@@ -6,6 +6,7 @@
 #include "ui/components/PanelStyles.h"
 #include "ui/components/tools/PhotoListWidget.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -29,6 +30,7 @@ void FocusedPhotoCard::setupUi()
     previewLabel->setStyleSheet(
         QStringLiteral("border:1px solid #ddd; border-radius:4px; background:#f0f0f0; font-size:48px"));
     previewLabel->setAlignment(Qt::AlignCenter);
+    previewLabel->installEventFilter(this);
     layout->addWidget(previewLabel, 0, Qt::AlignHCenter);
 
     titleLabel = new QLabel(this);
@@ -76,7 +78,20 @@ void FocusedPhotoCard::setSlot(const QString& key, const QString& title, const Q
     } else {
         previewLabel->setPixmap(pixmap.scaled(156, 156, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
+    // The manual photos open their preview on a double-click; a captured view does the same.
+    previewLabel->setToolTip(hasImage_ ? Lang::tr("hs_photo_preview_tip") : QString());
+    previewLabel->setCursor(hasImage_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
     refreshCaptureButton();
+}
+
+bool FocusedPhotoCard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == previewLabel && event->type() == QEvent::MouseButtonDblClick && hasImage_
+        && !slotKey_.isEmpty()) {
+        Q_EMIT previewRequested(slotKey_);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FocusedPhotoCard::refreshCaptureButton()

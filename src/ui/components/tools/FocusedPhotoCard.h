@@ -13,7 +13,8 @@ class QPushButton;
 /// the view has a picture.
 ///
 /// Display only: it holds the view's key and whether a picture is shown, and
-/// reports the buttons through its signals. Main thread only.
+/// reports the buttons through its signals; a double-click on a captured
+/// picture asks for its preview. Main thread only.
 class FocusedPhotoCard : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +36,11 @@ signals:
     void cameraPresetRequested(QString slotKey);
     void captureRequested(QString slotKey);
     void retakeRequested(QString slotKey);
+    /// The picture was double-clicked while the view has one.
+    void previewRequested(QString slotKey);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setupUi();

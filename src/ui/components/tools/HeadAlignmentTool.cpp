@@ -289,6 +289,16 @@ void HeadAlignmentTool::onMarkerPlaced()
     Q_EMIT HeadMarkerRequested(kNoMarker);
 }
 
+void HeadAlignmentTool::setPlacedMarkers(const QList<int>& types)
+{
+    placedMarkers_.clear();
+    for (int type : types) {
+        if (!placedMarkers_.contains(type))
+            placedMarkers_.append(type);
+    }
+    refreshPlacementGuide();
+}
+
 void HeadAlignmentTool::uncheckLandmarks()
 {
     const QSignalBlocker blocker(landmarkGroup_);

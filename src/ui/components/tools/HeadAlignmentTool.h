@@ -46,6 +46,10 @@ public:
     /// Records the selected landmark as placed (once), clears the selection
     /// and asks that further clicks place nothing.
     void onMarkerPlaced();
+    /// The landmarks already on the head (marker types, as the scene holds
+    /// them after a replayed history or an undo) become the placed ones; a
+    /// selection in progress stays. Emits nothing.
+    void setPlacedMarkers(const QList<int>& types);
     /// Shows or hides the nasion midline warning with the ear distance difference.
     void setMidlineWarning(bool show, double differenceMm);
     /// Unchecks Align without emitting.

@@ -6,6 +6,7 @@
 #include "scene/MeasurementUnits.h"
 #include "ui/components/LengthSpinBox.h"
 #include "ui/components/PanelStyles.h"
+#include "ui/components/VectorIcons.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -230,7 +231,9 @@ void HeadSlicerTool::buildLayout()
     measuresLayout->addWidget(sliceTable);
 
     auto* sliceButtons = new QHBoxLayout;
-    previewButton = new QPushButton(QStringLiteral("👁 ") + Lang::tr("head_slicer_preview_btn"), measures);
+    // An icon, not an emoji: the bundled fonts have no eye glyph and showed a placeholder.
+    previewButton = new QPushButton(makeIcon(QStringLiteral("eye"), QColor(0x47, 0x55, 0x69), 16),
+        Lang::tr("head_slicer_preview_btn"), measures);
     previewButton->setObjectName(QStringLiteral("tutorial.headSlicer.previewSliceButton"));
     previewButton->setCheckable(true);
     previewButton->setEnabled(false);
@@ -546,6 +549,6 @@ void HeadSlicerTool::setCoordinatesChecked(bool checked)
 void HeadSlicerTool::setBusyText(const QString& text)
 {
     busyText_ = text;
-    busyLabel->setText(QStringLiteral("\u231B ") + text);
+    busyLabel->setText(QStringLiteral("\u21BB ") + text); // ↻: a glyph the bundled fonts hold
     busyLabel->setVisible(!text.isEmpty());
 }

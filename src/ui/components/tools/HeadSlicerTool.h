@@ -65,7 +65,7 @@ public:
     void setFocusedZ(double zMm);
     /// Sets Coordinates without emitting.
     void setCoordinatesChecked(bool checked);
-    /// Shows "⏳ " and the text; hides the label for an empty text.
+    /// Shows "↻ " and the text; hides the label for an empty text.
     void setBusyText(const QString& text);
     /// Table colours for the dark or light theme.
     void setDarkMode(bool dark);

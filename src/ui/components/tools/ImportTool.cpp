@@ -28,10 +28,16 @@ constexpr int kAppliedLookMs = 2500;
 constexpr double kAutomaticSpacingMm = 1.2;
 
 struct UnitScale {
-    const char* text;
+    const char* unit;
     double factor;
 };
-constexpr UnitScale kUnitScales[] = {{"×1 mm", 1.0}, {"×10 cm", 10.0}, {"×25,4 in", 25.4}, {"×1000 m", 1000.0}};
+constexpr UnitScale kUnitScales[] = {{"mm", 1.0}, {"cm", 10.0}, {"in", 25.4}, {"m", 1000.0}};
+
+/// "×25.4" or "×25,4": a factor written with the interface language's decimal separator.
+QString factorText(double factor)
+{
+    return QStringLiteral("×") + ortivex::measure::localizeDecimal(QString::number(factor, 'g', 4));
+}
 
 QPushButton* panelButton(const QString& text, bool primary, QWidget* parent)
 {
@@ -120,7 +126,8 @@ void ImportTool::setupUi()
     auto* unitGrid = new QGridLayout;
     unitGrid->setSpacing(4);
     for (const UnitScale& scale : kUnitScales) {
-        QPushButton* button = panelButton(QString::fromUtf8(scale.text), false, m_unitBox);
+        QPushButton* button = panelButton(
+            factorText(scale.factor) + QLatin1Char(' ') + QLatin1String(scale.unit), false, m_unitBox);
         button->setCheckable(true);
         button->setProperty("unitFactor", scale.factor);
         const int index = static_cast<int>(m_unitButtons.size());
@@ -308,7 +315,7 @@ void ImportTool::refreshUnits()
     if (m_longestExtentMm > 0)
         info = Lang::tr("import_unit_edge_fmt").arg(ortivex::measure::mm(m_longestExtentMm));
     if (m_autoFactor != 1.0)
-        info += QLatin1Char('\n') + Lang::tr("import_unit_auto_fmt").arg(QString::number(m_autoFactor, 'g', 4));
+        info += QLatin1Char('\n') + Lang::tr("import_unit_auto_fmt").arg(factorText(m_autoFactor).mid(1));
     m_unitInfo->setText(info);
     for (QPushButton* button : m_unitButtons) {
         const QSignalBlocker blocker(button);

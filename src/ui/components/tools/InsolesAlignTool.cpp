@@ -1,6 +1,7 @@
 #include "ui/components/tools/InsolesAlignTool.h"
 
 #include "scene/Lang.h"
+#include "scene/MeasurementUnits.h"
 #include "ui/components/PanelStyles.h"
 #include "ui/components/tools/InsolesChipWidgets.h"
 #include "ui/components/tools/ToolPanelWidgets.h"
@@ -366,5 +367,5 @@ void InsolesAlignTool::showAngle(double degrees)
         angleLabel_->setText(Lang::tr("ins_align_neutral"));
     else
         angleLabel_->setText(Lang::tr(degrees > 0 ? "ins_align_varus" : "ins_align_valgus")
-                                 .arg(QString::number(std::abs(degrees), 'f', 1)));
+                                 .arg(ortivex::measure::number(std::abs(degrees), 1)));
 }

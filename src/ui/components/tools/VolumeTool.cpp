@@ -162,3 +162,13 @@ void VolumeTool::setProgress(int percent, const QString& message)
 }
 
 void VolumeTool::showStatusError(const QString& text) { showErrorText(statusLabel_, text, kStatusStyle); }
+
+void VolumeTool::clearStatus()
+{
+    if (progressBar_->maximum() == 0)
+        return; // a run is going on: its own ending speaks
+    statusLabel_->setStyleSheet(kStatusStyle);
+    statusLabel_->clear();
+    statusLabel_->hide();
+    progressBar_->setValue(0);
+}

@@ -51,6 +51,9 @@ public:
     void showStatusError(const QString& text);
     /// The name the volume binder uses for showStatusError.
     void showError(const QString& text) { showStatusError(text); }
+    /// Hides the status line and empties the bar: what an earlier run said
+    /// belongs to the surface it ran on.
+    void clearStatus();
 
     QCheckBox* gradientCheck() const { return gradientCheck_; }
     LengthSpinBox* gradientMaxBox() const { return gradientMaxBox_; }

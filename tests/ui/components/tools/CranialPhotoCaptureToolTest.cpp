@@ -15,6 +15,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -294,4 +295,14 @@ TEST_F(CranialPhotoCaptureToolTest, PreviewsOpenOnlyForStoredPictures)
     tool.showPreview("front", "Front");
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(title, QStringLiteral("Front"));
+
+    // A captured view opens the same preview as a manual photo: a double-click on its picture.
+    auto* card = tool.findChild<FocusedPhotoCard*>();
+    ASSERT_NE(card, nullptr);
+    ASSERT_EQ(card->slotKey(), QStringLiteral("front"));
+    EXPECT_FALSE(card->previewLabel->toolTip().isEmpty()) << "the gesture is named";
+    closeNextPreview();
+    QTest::mouseDClick(card->previewLabel, Qt::LeftButton);
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(title, card->titleLabel->text());
 }

@@ -1,6 +1,7 @@
 #include "ui/components/tools/FingerRotationTool.h"
 
 #include "PanelFinders.h"
+#include "scene/Lang.h"
 #include "shell/QmlBridge.h"
 #include "support/ScriptedDialogProvider.h"
 
@@ -192,4 +193,23 @@ TEST_F(FingerRotationToolTest, ResetAsksAndOnlyYesResetsWhileRowButtonsOnlyAsk)
     ASSERT_EQ(deleted.count(), 1);
     EXPECT_EQ(deleted.at(0).at(0).toInt(), 4);
     EXPECT_EQ(list->count(), 1);
+}
+
+TEST_F(FingerRotationToolTest, TheHintNamesEveryGestureAndTheFootTextsSpeakOfSegments)
+{
+    // Regions are drawn with Alt held; the hint must say so and promise no button the panel lacks.
+    for (const bool foot : {false, true}) {
+        panel.setFootSegments(foot);
+        const QString hint = panel.hintText();
+        EXPECT_TRUE(hint.contains("Alt")) << hint.toStdString();
+        EXPECT_TRUE(hint.contains(rotation->text())) << hint.toStdString();
+        EXPECT_TRUE(hint.contains(Lang::tr("finger_rotation_lasso_confirm_btn"))) << hint.toStdString();
+        EXPECT_FALSE(hint.contains("Make Permanent")) << hint.toStdString();
+        EXPECT_TRUE(empty->text().contains("Alt")) << empty->text().toStdString();
+        EXPECT_EQ(hint.contains("finger", Qt::CaseInsensitive), !foot) << hint.toStdString();
+    }
+    add(1);
+    EXPECT_EQ(panel.findChild<QGroupBox*>()->title(), Lang::tr("afo_segment_group_fmt").arg(1));
+    panel.setFootSegments(false);
+    EXPECT_EQ(panel.findChild<QGroupBox*>()->title(), Lang::tr("finger_rotation_segments_group_fmt").arg(1));
 }

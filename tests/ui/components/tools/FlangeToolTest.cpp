@@ -81,6 +81,7 @@ TEST_F(FlangeToolTest, SelectEdgesStartsOverWithOneFullCircleRegion)
         EXPECT_TRUE(shown(tool.regionEditor()));
         EXPECT_EQ(tool.regionLabel()->text(), "Region 1");
         EXPECT_EQ(tool.colorButton()->text(), "RGB(59, 130, 246)");
+        EXPECT_TRUE(tool.colorButton()->styleSheet().contains("background-color: rgb(59, 130, 246);"));
         EXPECT_TRUE(tool.colorButton()->styleSheet().contains("color: white;"));
         settle();
         EXPECT_EQ(order.size(), 2u); // the reset's own changes send nothing later

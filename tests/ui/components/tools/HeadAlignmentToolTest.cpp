@@ -115,6 +115,23 @@ TEST_F(HeadAlignmentToolTest, ClearingReturnsToTheFirstLandmark)
     EXPECT_TRUE(tool.placedMarkers().isEmpty());
 }
 
+TEST_F(HeadAlignmentToolTest, MarkersFromAReplayedHistoryCountAsPlaced)
+{
+    QSignalSpy markers(&tool, &HeadAlignmentTool::HeadMarkerRequested);
+    tool.setPlacedMarkers({5, 3, 4, 3});
+    EXPECT_EQ(tool.placedMarkers(), (QList<int> {5, 3, 4}));
+    EXPECT_TRUE(tool.placementGuideText().startsWith("✓ <b>All markers placed.</b>"));
+
+    tool.setPlacedMarkers({5, 4}); // an undo took the left ear back
+    EXPECT_TRUE(guideNames("Next marker: <b>Patient’s LEFT ear"));
+
+    tool.landmarkButton(4)->click(); // a selection in progress keeps its own texts
+    tool.setPlacedMarkers({5, 4, 3});
+    EXPECT_EQ(tool.selectedMarker(), 4);
+    EXPECT_TRUE(guideNames("<b>Patient’s RIGHT ear"));
+    EXPECT_EQ(markers.size(), 1); // only the click asked for anything
+}
+
 TEST_F(HeadAlignmentToolTest, MidlineWarningFollowsTheUnitWhileShown)
 {
     EXPECT_FALSE(tool.midlineWarningShown());

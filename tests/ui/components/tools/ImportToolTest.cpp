@@ -100,20 +100,36 @@ TEST_F(ImportToolTest, UnitScaleStateOpensTheBoxAndChecksItsButton)
     EXPECT_TRUE(toggle->isChecked());
     EXPECT_TRUE(toggle->text().startsWith("▾ "));
     EXPECT_NE(labelStartingWith("Longest edge: 240.00 mm\nAuto-corrected: ×25.4 (file was not in mm)"), nullptr);
-    for (const char* text : {"×1 mm", "×10 cm", "×25,4 in", "×1000 m"})
-        EXPECT_EQ(buttonWithText(QString::fromUtf8(text))->isChecked(), QString::fromUtf8(text) == "×25,4 in") << text;
+    for (const char* text : {"×1 mm", "×10 cm", "×25.4 in", "×1000 m"})
+        EXPECT_EQ(buttonWithText(QString::fromUtf8(text))->isChecked(), QString::fromUtf8(text) == "×25.4 in")
+            << text;
     EXPECT_FALSE(undo->isHidden());
     EXPECT_EQ(requests.size(), 0); // setting the checks sends nothing
 
     tool.setUnitScaleState(1, 1, 0);
     EXPECT_TRUE(buttonWithText("×1 mm")->isChecked());
-    EXPECT_FALSE(buttonWithText("×25,4 in")->isChecked());
+    EXPECT_FALSE(buttonWithText("×25.4 in")->isChecked());
     EXPECT_TRUE(undo->isHidden());
     buttonWithText("×10 cm")->click();
     undo->click();
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requests[0][0].toDouble(), 10.0);
     EXPECT_EQ(requests[1][0].toDouble(), 1.0);
+}
+
+TEST_F(ImportToolTest, UnitFactorsUseTheLanguagesDecimalSeparatorLikeTheRestOfThePage)
+{
+    const ortivex::measure::DecimalSeparatorScope comma(QStringLiteral(","));
+    ImportTool italian;
+    italian.setUnitScaleState(25.4, 25.4, 240);
+    QStringList texts;
+    for (QPushButton* button : italian.findChildren<QPushButton*>())
+        texts << button->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("×25,4 in"))) << texts.join(" | ").toStdString();
+    bool autoLine = false;
+    for (QLabel* label : italian.findChildren<QLabel*>())
+        autoLine = autoLine || label->text().contains(QStringLiteral("×25,4 ("));
+    EXPECT_TRUE(autoLine) << "the auto-correction line writes the factor the same way";
 }
 
 TEST_F(ImportToolTest, LowDensityWarnsUntilTheAppliedLookAndFollowsTheUnit)

@@ -116,6 +116,13 @@ TEST_F(InsolePanelsTest, RearfootSliderAndSpinBoxStayInStep)
     EXPECT_NE(byText<QLabel>(&panel, "Varus 20.0\u00b0"), nullptr);
     EXPECT_EQ(angle.count(), 2) << "the tool's angle is not sent back";
 
+    {
+        // The angle is written like every other number of the language's pages.
+        const ortivex::measure::DecimalSeparatorScope comma(QStringLiteral(","));
+        panel.setRearfootAngle(2.5);
+        EXPECT_NE(byText<QLabel>(&panel, "Varus 2,5\u00b0"), nullptr);
+    }
+
     panel.setRearfootAngle(0.0);
     // The reset button has no text: found by its tooltip.
     for (QToolButton* button : panel.findChildren<QToolButton*>())
