@@ -1,3 +1,4 @@
+#include "BenchmarkInputs.h"
 #include "app/HeadClinicalController.h"
 #include "support/MeshFactory.h"
 #include "tools/headanalysis/ClippedSlabVolume.h"
@@ -23,11 +24,14 @@ namespace {
 
 // The volume table of the head slicer for seven slice heights plus the base
 // on a closed head scan (z from -70 to 70 mm): six slabs, each with its four
-// quadrants. Argument: triangles.
+// quadrants. Arguments: triangles, and 1 for the closed scan-like head
+// (random point order, slivers) in place of the generated one.
 const std::vector<double> kHeights {0.0, 10.0, 20.0, 30.0, 40.0, 52.0, 60.0};
 
 vtkPolyData* head(benchmark::State& state)
 {
+    if (state.range(1) != 0)
+        return benchinputs::scanLike270k(0);
     static std::map<int, vtkSmartPointer<vtkPolyData>> cache;
     const int triangles = static_cast<int>(state.range(0));
     auto& mesh = cache[triangles];
@@ -35,6 +39,14 @@ vtkPolyData* head(benchmark::State& state)
         mesh = testsupport::MeshFactory::ellipsoidHead({.targetTriangles = triangles, .noiseMm = 0.5});
     return mesh;
 }
+
+#define ORTIVEX_SLICE_ROW(fn)                                                                                \
+    BENCHMARK(fn)                                                                                            \
+        ->Args({300000, 0})                                                                                  \
+        ->Args({1000000, 0})                                                                                 \
+        ->Args({270000, 1})                                                                                  \
+        ->ArgNames({"triangles", "scanLike"})                                                                \
+        ->Unit(benchmark::kMillisecond)
 
 // The program's table: direct integration, all cores.
 void BM_ComputeSliceVolumes(benchmark::State& state)
@@ -48,7 +60,7 @@ void BM_ComputeSliceVolumes(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ComputeSliceVolumes)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+ORTIVEX_SLICE_ROW(BM_ComputeSliceVolumes);
 
 // A plain parallel divergence-theorem integration, written the way one would
 // without the kernel: every triangle clipped against each slab's two planes and
@@ -170,10 +182,7 @@ void BM_SliceVolumesReference_ParallelIntegration(benchmark::State& state)
         benchmark::DoNotOptimize(slabref::integrate(mesh, slabs).data());
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_SliceVolumesReference_ParallelIntegration)
-    ->Arg(300000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond);
+ORTIVEX_SLICE_ROW(BM_SliceVolumesReference_ParallelIntegration);
 
 // Reference: the same divergence-theorem integration on one thread.
 void BM_SliceVolumesReference_IntegrationOneThread(benchmark::State& state)
@@ -189,7 +198,7 @@ void BM_SliceVolumesReference_IntegrationOneThread(benchmark::State& state)
         benchmark::DoNotOptimize(headanalysis::integrateSlabVolumes(mesh, params).slabs.data());
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_SliceVolumesReference_IntegrationOneThread)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+ORTIVEX_SLICE_ROW(BM_SliceVolumesReference_IntegrationOneThread);
 
 // Reference: the clip-and-cap measurement (five vtkClipClosedSurface passes
 // per slab), which the open-surface path still uses.
@@ -204,6 +213,9 @@ void BM_SliceVolumesReference_VtkClipClosedSurface(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_SliceVolumesReference_VtkClipClosedSurface)->Arg(300000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SliceVolumesReference_VtkClipClosedSurface)
+    ->Args({300000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "BenchmarkInputs.h"
 #include "CgalReference.h"
 #include "support/MeshFactory.h"
 #include "support/PunchedHead.h"
@@ -137,11 +138,13 @@ vtkPolyData* unreferencedPunchedHead1M()
     return mesh;
 }
 
-/// Argument 0: points in first-use order; 1: shuffled; 2: unused points kept.
+/// Argument 0: points in first-use order; 1: shuffled; 2: unused points kept;
+/// 3: the 270k scan-like head with four ragged holes.
 vtkPolyData* punchedHeadVariant(std::int64_t variant)
 {
     return variant == 1 ? shuffledPunchedHead1M()
         : variant == 2  ? unreferencedPunchedHead1M()
+        : variant == 3  ? benchinputs::scanLike270k(4)
                         : punchedHead1M();
 }
 
@@ -157,7 +160,7 @@ static void BM_FillHolesPath_Head1M(benchmark::State& state)
         benchmark::DoNotOptimize(service.appendPatch(mesh, patch.patch).Get());
     }
 }
-BENCHMARK(BM_FillHolesPath_Head1M)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillHolesPath_Head1M)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 // Reference: CGAL's triangulate_refine_and_fair_hole on each of the same ten
 // holes (the conversion to a Surface_mesh is not timed). Arguments as above.
@@ -175,4 +178,5 @@ BENCHMARK(BM_FillHolesPathReference_CgalRefineAndFair_Head1M)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->Arg(3)
     ->Unit(benchmark::kMillisecond);

@@ -1,3 +1,4 @@
+#include "BenchmarkInputs.h"
 #include "support/MeshFactory.h"
 #include "tools/smoothing/MeasurementPreservingSmoother.h"
 #include "tools/smoothing/MeshNeighbourhood.h"
@@ -15,10 +16,19 @@ vtkSmartPointer<vtkPolyData> noisyScan(int triangles)
     return testsupport::MeshFactory::ellipsoidHead({.targetTriangles = triangles, .noiseMm = 0.5});
 }
 
+/// Argument 0: triangles of the generated head, or 270000 for the scan-like
+/// head with four holes.
+vtkSmartPointer<vtkPolyData> smoothingInput(const benchmark::State& state)
+{
+    if (state.range(0) == 270000)
+        return benchinputs::scanLike270k(4);
+    return noisyScan(static_cast<int>(state.range(0)));
+}
+
 // Arguments: triangles, preset (0 = standard Medium, 1 = leg Max).
 void BM_MeasurementPreservingSmooth(benchmark::State& state)
 {
-    const auto source = noisyScan(static_cast<int>(state.range(0)));
+    const auto source = smoothingInput(state);
     MeasurementPreservingSmoother smoother;
     smoother.setParameters(state.range(1) == 0 ? StandardSmoothingStrategy().parametersForLevel(1)
                                                : LegSmoothingStrategy().parametersForLevel(3));
@@ -37,6 +47,8 @@ BENCHMARK(BM_MeasurementPreservingSmooth)
     ->Args({300000, 1})
     ->Args({1000000, 0})
     ->Args({1000000, 1})
+    ->Args({270000, 0})
+    ->Args({270000, 1})
     ->Unit(benchmark::kMillisecond);
 
 // Reference: VTK's windowed-sinc filter alone at the preset's iteration count
@@ -44,7 +56,7 @@ BENCHMARK(BM_MeasurementPreservingSmooth)
 // Arguments as above.
 void BM_MeasurementPreservingSmoothReference_VtkWindowedSinc(benchmark::State& state)
 {
-    const auto source = noisyScan(static_cast<int>(state.range(0)));
+    const auto source = smoothingInput(state);
     const SmoothingParameters p = state.range(1) == 0 ? StandardSmoothingStrategy().parametersForLevel(1)
                                                       : LegSmoothingStrategy().parametersForLevel(3);
     for (auto _ : state) {
@@ -62,6 +74,8 @@ BENCHMARK(BM_MeasurementPreservingSmoothReference_VtkWindowedSinc)
     ->Args({300000, 1})
     ->Args({1000000, 0})
     ->Args({1000000, 1})
+    ->Args({270000, 0})
+    ->Args({270000, 1})
     ->Unit(benchmark::kMillisecond);
 
 void BM_EstimateSurfaceNoise(benchmark::State& state)

@@ -443,6 +443,12 @@ private:
 
 enum class PassOutcome { Ok, NotClosed, Cancelled };
 
+/// How far ahead in the connectivity (12 triangles) the integration asks for
+/// the corner points it will read. A scan whose points are numbered in no
+/// spatial order sends every triangle to three far-apart points: waiting for
+/// each in turn cost a third of the pass on a 270k-triangle scan.
+constexpr std::ptrdiff_t kPrefetchCorners = 3 * 12;
+
 /// Adds the triangles of polygons [first, end) to `acc` (null: no slabs),
 /// notes which chunks of points their ids reach, and files their edges into
 /// `narrowOut` or `wideOut` when they reach more than kUnfiledChunks chunks.
@@ -491,6 +497,7 @@ bool fileAndIntegrateBlock(const PolygonView<Id>& polys, vtkIdType first, vtkIdT
         return (static_cast<std::size_t>(std::min(a, b)) >> bits) - firstChunk;
     };
     // One pass counts the edges per chunk if they are to be filed, and integrates.
+    const Id* connEnd = conn + polys.offsets[end];
     std::vector<std::uint32_t> count(filing.filed ? span : 0, 0);
     forEachKeptPolygon(polys, first, end, [&](const Id* ids, vtkIdType n) {
         if (filing.filed) {
@@ -499,6 +506,15 @@ bool fileAndIntegrateBlock(const PolygonView<Id>& polys, vtkIdType first, vtkIdT
         }
         if (!acc)
             return true;
+        // Only ids inside the block are read, and only points that exist are
+        // asked for (a polygon left out may refer anywhere).
+        if (ids + kPrefetchCorners + 3 <= connEnd) {
+            for (int k = 0; k < 3; ++k) {
+                const auto ahead = static_cast<std::size_t>(ids[kPrefetchCorners + k]);
+                if (ahead < static_cast<std::size_t>(pointCount))
+                    __builtin_prefetch(point.xyz + 3 * ahead);
+            }
+        }
         // Fan triangles of the polygon, each on its own.
         const auto o = point(static_cast<std::size_t>(ids[0]));
         auto prev = point(static_cast<std::size_t>(ids[1]));

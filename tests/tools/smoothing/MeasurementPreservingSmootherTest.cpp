@@ -192,8 +192,8 @@ TEST(MeasurementPreservingSmootherTest, ParametersAreClamped)
 // windowed-sinc filter with the documented settings, feature-edge smoothing
 // on (up to the rounding of the result to float storage): on a closed scan
 // whose folds hold some points and let others slide along them, on a box
-// whose edges and corners must stay sharp, and on the scan opened by a few
-// removed triangles.
+// whose edges and corners must stay sharp, on the scan opened by a few
+// removed triangles and on a scanner-like head with holes.
 TEST(MeasurementPreservingSmootherTest, WindowedSincMatchesTheFilterWithFeatureEdges)
 {
     auto box = MeshFactory::cube(100.0, 8);
@@ -217,7 +217,10 @@ TEST(MeasurementPreservingSmootherTest, WindowedSincMatchesTheFilterWithFeatureE
         polys->InsertNextCell(npts, ids);
     }
     opened->SetPolys(polys);
-    for (vtkPolyData* mesh : {head.Get(), box.Get(), opened.Get()}) {
+    // A scan as scanners leave it: slivers, near points, points in no spatial
+    // order, ragged holes, folds that let rim points slide.
+    const auto scan = MeshFactory::scanLikeHead({.targetTriangles = 20000, .holes = 4});
+    for (vtkPolyData* mesh : {head.Get(), box.Get(), opened.Get(), scan.Get()}) {
         for (int iterations : {1, 30}) {
             SmoothingParameters p;
             p.iterations = iterations;
