@@ -1,0 +1,29 @@
+#include "tools/scoliosis/model/TorsoInputChecks.h"
+
+#include "scene/GeometryInputChecks.h"
+
+#include <vtkPolyData.h>
+
+namespace scoliosis {
+
+CheckedScan checkedScan(vtkPolyData* scan)
+{
+    if (!scan)
+        return {};
+    geom::NearMesh near = geom::withoutFarPoints(scan);
+    if (!near.mesh)
+        return {nullptr, kScanNotUsable};
+    return {near.mesh, nullptr};
+}
+
+bool placedLandmarksUsable(const LandmarkSet& landmarks)
+{
+    for (int i = 0; i < kLandmarkCount; ++i) {
+        if (landmarks.placed[static_cast<std::size_t>(i)]
+            && !geom::usablePoint(landmarks.point[static_cast<std::size_t>(i)]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace scoliosis

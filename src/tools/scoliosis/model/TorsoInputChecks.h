@@ -1,0 +1,28 @@
+#pragma once
+
+#include "tools/scoliosis/model/TorsoFrame.h"
+
+#include <vtkSmartPointer.h>
+
+class vtkPolyData;
+
+/// The entry check every scoliosis model function that reads a scan runs,
+/// built on the program-wide checks (scene/GeometryInputChecks.h). Pure; any
+/// thread; reads its input only.
+namespace scoliosis {
+
+/// A scan fit to measure on: `mesh` is the scan itself, or a copy without the
+/// points far from its bulk (a stray scanner vertex would otherwise become a
+/// trochanter or stretch the principal extent). `mesh` is null for a null
+/// scan (error null) and for one whose points are not finite or out of scale
+/// (error kScanNotUsable). O(points); copies only when far points exist.
+struct CheckedScan {
+    vtkSmartPointer<vtkPolyData> mesh;
+    const char* error = nullptr;
+};
+CheckedScan checkedScan(vtkPolyData* scan);
+
+/// True when every placed landmark is finite and within the coordinate bound.
+bool placedLandmarksUsable(const LandmarkSet& landmarks);
+
+} // namespace scoliosis
