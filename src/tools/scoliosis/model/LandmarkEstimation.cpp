@@ -491,13 +491,9 @@ TorsoLandmarks estimateLandmarks(vtkPolyData* scan, const LandmarkSet& landmarks
 {
     if (!scan || !landmarks.hasTriplet())
         return {};
-    TorsoLandmarks refused;
-    if (!placedLandmarksUsable(landmarks)) {
-        refused.error = kLandmarkNotUsable;
-        return refused;
-    }
-    const CheckedScan checked = checkedScan(scan);
+    const CheckedScan checked = checkedScan(scan, landmarks);
     if (checked.error) {
+        TorsoLandmarks refused;
         refused.error = checked.error;
         return refused;
     }

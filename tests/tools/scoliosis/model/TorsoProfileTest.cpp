@@ -2,8 +2,7 @@
 
 #include "tools/scoliosis/model/LandmarkEstimation.h"
 
-#include "support/RealScanTraits.h"
-#include "support/SyntheticTorso.h"
+#include "tools/scoliosis/model/TorsoModelFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -16,35 +15,11 @@
 
 namespace torso_profile_test {
 
-using scoliosis::LandmarkIndex;
-using scoliosis::LandmarkSet;
+using namespace scoliosis_test;
 using scoliosis::SectionBand;
-using scoliosis::TorsoLandmarks;
 using scoliosis::TorsoProfile;
-using scoliosis::Vec3;
-using testsupport::SyntheticTorso;
 
 constexpr double kPi = 3.14159265358979323846;
-
-LandmarkSet clickedTriplet(const SyntheticTorso& torso)
-{
-    LandmarkSet set;
-    set.place(LandmarkIndex::C7, torso.landmark(0));
-    set.place(LandmarkIndex::AsisLeft, torso.landmark(1));
-    set.place(LandmarkIndex::AsisRight, torso.landmark(2));
-    return set;
-}
-
-vtkSmartPointer<vtkPolyData> pointSet(const std::vector<Vec3>& points)
-{
-    auto vtkPts = vtkSmartPointer<vtkPoints>::New();
-    vtkPts->SetDataTypeToDouble();
-    for (const Vec3& p : points)
-        vtkPts->InsertNextPoint(p.data());
-    auto mesh = vtkSmartPointer<vtkPolyData>::New();
-    mesh->SetPoints(vtkPts);
-    return mesh;
-}
 
 /// Rings of `perRing` points of radius r(z) about (cx, 0) every 1 mm from z0 to z1.
 std::vector<Vec3> cylinder(
@@ -73,32 +48,17 @@ TorsoLandmarks straightSpine(double s1, double c7, double x = 0.0)
     return landmarks;
 }
 
-class TorsoProfileTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        mesh_ = SyntheticTorso().build();
-        landmarks_ = scoliosis::estimateLandmarks(mesh_, clickedTriplet(SyntheticTorso()));
-    }
-    static void TearDownTestSuite() { mesh_ = nullptr; }
-
-    static vtkSmartPointer<vtkPolyData> mesh_;
-    static TorsoLandmarks landmarks_;
-    SyntheticTorso torso_;
-};
-
-vtkSmartPointer<vtkPolyData> TorsoProfileTest::mesh_;
-TorsoLandmarks TorsoProfileTest::landmarks_;
+class TorsoProfileTest : public EstimatedTorsoTest { };
 
 TEST_F(TorsoProfileTest, BandsSpanTheSpineWithoutItsEnds)
 {
-    ASSERT_TRUE(landmarks_.ready);
+    ASSERT_TRUE(estimate_.ready);
     std::vector<SectionBand> bands;
     std::vector<double> heights;
-    scoliosis::sliceTorsoContours(mesh_, landmarks_, bands, heights, 15.0);
+    scoliosis::sliceTorsoContours(mesh_, estimate_, bands, heights, 15.0);
     ASSERT_EQ(bands.size(), heights.size());
-    const double d = landmarks_.c7[2] - landmarks_.s1[2];
-    const double lo = landmarks_.s1[2] + 0.12 * d, hi = landmarks_.c7[2] - 0.12 * d;
+    const double d = estimate_.c7[2] - estimate_.s1[2];
+    const double lo = estimate_.s1[2] + 0.12 * d, hi = estimate_.c7[2] - 0.12 * d;
     ASSERT_EQ(heights.size(), std::size_t(std::floor((hi - lo) / 15.0)) + 1);
     for (std::size_t i = 0; i < heights.size(); ++i) {
         EXPECT_NEAR(heights[i], lo + 15.0 * double(i), 1e-9);
@@ -108,7 +68,7 @@ TEST_F(TorsoProfileTest, BandsSpanTheSpineWithoutItsEnds)
     }
     // A step below 2 mm is read as 15.
     std::vector<double> fine;
-    scoliosis::sliceTorsoContours(mesh_, landmarks_, bands, fine, 1.0);
+    scoliosis::sliceTorsoContours(mesh_, estimate_, bands, fine, 1.0);
     EXPECT_EQ(fine, heights);
 
     // Too short a spine, or landmarks not ready: nothing, and both lists cleared.
@@ -117,7 +77,7 @@ TEST_F(TorsoProfileTest, BandsSpanTheSpineWithoutItsEnds)
     EXPECT_TRUE(bands.empty());
     EXPECT_TRUE(heights.empty());
     EXPECT_TRUE(scoliosis::sectionRotationProfile(mesh_, shortSpine).empty());
-    TorsoLandmarks notReady = landmarks_;
+    TorsoLandmarks notReady = estimate_;
     notReady.ready = false;
     scoliosis::sliceTorsoContours(mesh_, notReady, bands, heights, 15.0);
     EXPECT_TRUE(bands.empty());
@@ -156,7 +116,7 @@ TEST_F(TorsoProfileTest, LargestRotationIsAtTheRibHump)
 {
     std::vector<SectionBand> bands;
     std::vector<double> heights;
-    scoliosis::sliceTorsoContours(mesh_, landmarks_, bands, heights, 15.0);
+    scoliosis::sliceTorsoContours(mesh_, estimate_, bands, heights, 15.0);
     const auto r = scoliosis::maxSectionRotation(bands, heights);
     ASSERT_TRUE(r.found);
     EXPECT_TRUE(r.rightProminent);
@@ -190,9 +150,9 @@ TEST_F(TorsoProfileTest, LargestRotationIsAtTheRibHump)
 
 TEST_F(TorsoProfileTest, RotationProfileIsSignedAndOnTheSpineLevels)
 {
-    const auto samples = scoliosis::sectionRotationProfile(mesh_, landmarks_);
+    const auto samples = scoliosis::sectionRotationProfile(mesh_, estimate_);
     ASSERT_FALSE(samples.empty());
-    const auto line = scoliosis::spineLine(landmarks_);
+    const auto line = scoliosis::spineLine(estimate_);
     double largest = 0.0;
     for (const auto& s : samples) {
         int nearest = 0;
@@ -212,7 +172,7 @@ TEST_F(TorsoProfileTest, RotationProfileIsSignedAndOnTheSpineLevels)
         mirrored->GetPoint(i, p);
         mirrored->GetPoints()->SetPoint(i, -p[0], p[1], p[2]);
     }
-    TorsoLandmarks flipped = landmarks_;
+    TorsoLandmarks flipped = estimate_;
     const auto mirroredSamples = scoliosis::sectionRotationProfile(mirrored, flipped);
     ASSERT_EQ(mirroredSamples.size(), samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i)
@@ -221,10 +181,10 @@ TEST_F(TorsoProfileTest, RotationProfileIsSignedAndOnTheSpineLevels)
 
 TEST_F(TorsoProfileTest, ProfileFollowsTheSpineAndTheTrunkWidth)
 {
-    const TorsoProfile profile = scoliosis::buildTorsoProfile(mesh_, landmarks_, 10.0);
+    const TorsoProfile profile = scoliosis::buildTorsoProfile(mesh_, estimate_, 10.0);
     // 70 bins of 10 mm over the tube's 700 mm, every one full.
     ASSERT_EQ(profile.size(), std::size_t(70));
-    const auto line = scoliosis::spineLine(landmarks_);
+    const auto line = scoliosis::spineLine(estimate_);
     for (std::size_t i = 0; i < profile.size(); ++i) {
         const auto& s = profile[i];
         EXPECT_NEAR(s.z, SyntheticTorso::kBottomZ + 10.0 * (double(i) + 0.5), 1e-9);
@@ -319,47 +279,36 @@ TEST_F(TorsoProfileTest, UnusableScanIsRefusedWithAKey)
     broken->DeepCopy(mesh_);
     broken->GetPoints()->SetPoint(3, 0.0, 0.0, std::numeric_limits<double>::quiet_NaN());
     std::string error;
-    EXPECT_TRUE(scoliosis::buildTorsoProfile(broken, landmarks_, 10.0, &error).empty());
+    EXPECT_TRUE(scoliosis::buildTorsoProfile(broken, estimate_, 10.0, &error).empty());
     EXPECT_EQ(error, scoliosis::kScanNotUsable);
     error.clear();
-    EXPECT_TRUE(scoliosis::sectionRotationProfile(broken, landmarks_, &error).empty());
+    EXPECT_TRUE(scoliosis::sectionRotationProfile(broken, estimate_, &error).empty());
     EXPECT_EQ(error, scoliosis::kScanNotUsable);
     std::vector<SectionBand> bands {SectionBand {}};
     std::vector<double> heights {1.0};
-    scoliosis::sliceTorsoContours(broken, landmarks_, bands, heights, 15.0);
+    scoliosis::sliceTorsoContours(broken, estimate_, bands, heights, 15.0);
     EXPECT_TRUE(bands.empty());
     EXPECT_TRUE(heights.empty());
-    EXPECT_TRUE(scoliosis::buildTorsoProfile(nullptr, landmarks_, 10.0).empty());
+    EXPECT_TRUE(scoliosis::buildTorsoProfile(nullptr, estimate_, 10.0).empty());
 }
 
 TEST_F(TorsoProfileTest, ScanLikeTorsoKeepsItsRotationAndProfile)
 {
     // Scanner noise of 0.2 mm and a stray vertex 1.2 m below the scan, which
     // would shift every bin of the profile by half a bin.
-    auto scan = vtkSmartPointer<vtkPolyData>::New();
-    scan->DeepCopy(mesh_);
-    std::vector<double> xyz(std::size_t(3 * scan->GetNumberOfPoints()));
-    for (vtkIdType i = 0; i < scan->GetNumberOfPoints(); ++i)
-        scan->GetPoint(i, &xyz[std::size_t(3 * i)]);
-    testsupport::realscan::addNoise(xyz, 0.2);
-    xyz.insert(xyz.end(), {0.0, 0.0, SyntheticTorso::kBottomZ - 1234.5});
-    auto points = vtkSmartPointer<vtkPoints>::New();
-    points->SetDataTypeToDouble();
-    for (std::size_t i = 0; i < xyz.size(); i += 3)
-        points->InsertNextPoint(xyz[i], xyz[i + 1], xyz[i + 2]);
-    scan->SetPoints(points);
+    const auto scan = scanLike(mesh_, 0.2, unmoved(), {0.0, 0.0, SyntheticTorso::kBottomZ - 1234.5});
 
     std::vector<SectionBand> bands;
     std::vector<double> heights;
-    scoliosis::sliceTorsoContours(mesh_, landmarks_, bands, heights, 15.0);
+    scoliosis::sliceTorsoContours(mesh_, estimate_, bands, heights, 15.0);
     const auto ideal = scoliosis::maxSectionRotation(bands, heights);
-    scoliosis::sliceTorsoContours(scan, landmarks_, bands, heights, 15.0);
+    scoliosis::sliceTorsoContours(scan, estimate_, bands, heights, 15.0);
     const auto noisy = scoliosis::maxSectionRotation(bands, heights);
     ASSERT_TRUE(noisy.found);
     EXPECT_NEAR(noisy.z, ideal.z, 15.0 + 1e-9); // at most the neighbouring band
     EXPECT_NEAR(noisy.angle, ideal.angle, 0.5);
 
-    const TorsoProfile profile = scoliosis::buildTorsoProfile(scan, landmarks_, 10.0);
+    const TorsoProfile profile = scoliosis::buildTorsoProfile(scan, estimate_, 10.0);
     // The noise moves the lowest and highest ring by a fraction of a millimetre: 70 or 71 bins.
     EXPECT_GE(profile.size(), std::size_t(70));
     EXPECT_LE(profile.size(), std::size_t(71));
