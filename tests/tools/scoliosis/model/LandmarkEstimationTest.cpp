@@ -267,6 +267,13 @@ TEST_F(LandmarkEstimationTest, UnusableInputIsRefusedWithAKey)
     result = scoliosis::estimateLandmarks(mesh_, set);
     EXPECT_FALSE(result.ready);
     EXPECT_EQ(result.error, scoliosis::kLandmarkNotUsable);
+    // A C7 20 km above the pelvis is within the coordinate bound but no trunk:
+    // refused before the spine path asks for millions of rows.
+    set.place(LandmarkIndex::C7, {0.0, -80.0, 9e6});
+    set.place(LandmarkIndex::AsisLeft, {-95.0, 70.0, -9e6});
+    result = scoliosis::estimateLandmarks(mesh_, set);
+    EXPECT_FALSE(result.ready);
+    EXPECT_EQ(result.error, scoliosis::kLandmarkNotUsable);
 }
 
 TEST_F(LandmarkEstimationTest, ScanLikeTorsoGivesTheSameAnatomy)
