@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/scoliosis/model/BraceDesign.h"
+
 #include <array>
 
 /// The heights of the brace's upper and lower edge in eight 45-degree
@@ -13,9 +15,6 @@
 namespace scoliosis {
 
 struct TorsoLandmarks;
-struct BraceTrim;
-
-inline constexpr int kTrimSectorCount = 8;
 
 struct TrimHeights {
     std::array<double, kTrimSectorCount> upper {}; ///< upper brace edge per sector
