@@ -1,5 +1,6 @@
 #include "tools/scoliosis/model/CurveAnalysis.h"
 
+#include "support/SyntheticTorso.h"
 #include "tools/scoliosis/model/LandmarkEstimation.h"
 
 #include <algorithm>
@@ -587,6 +588,40 @@ TEST(TreatmentIndicationTest, SrsCriteria)
     EXPECT_EQ(failed.risserCriterion, kCriterionNotMet);
     EXPECT_EQ(failed.cobbCriterion, kCriterionNotMet);
     EXPECT_EQ(failed.treatmentCriterion, kCriterionNotMet);
+}
+
+TEST(CurveClassificationTest, CurveOfAnEstimatedTorsoScan)
+{
+    // The whole chain from a scan: the landmark estimate traces the groove of
+    // a synthetic back whose spine is a C curve, and the analysis grades it
+    // like the known groove sampled at the same heights.
+    for (const double amplitude : {25.0, -25.0}) {
+        testsupport::SyntheticTorso torso;
+        torso.spineAmplitude = amplitude;
+        LandmarkSet clicked;
+        clicked.place(LandmarkIndex::C7, torso.landmark(0));
+        clicked.place(LandmarkIndex::AsisLeft, torso.landmark(1));
+        clicked.place(LandmarkIndex::AsisRight, torso.landmark(2));
+        const TorsoLandmarks estimate = estimateLandmarks(torso.build(), clicked);
+        ASSERT_TRUE(estimate.ready);
+        std::vector<Vec3> groove = spineLine(estimate);
+        for (Vec3& p : groove) {
+            p[0] = torso.spineX(p[2]);
+            p[1] = torso.surfaceY(p[0], p[2], false);
+        }
+        const CurveSummary known = classifySpineLine(groove);
+        const CurveSummary summary = classifyCurves(estimate);
+        ASSERT_EQ(known.curves.size(), 1u);
+        ASSERT_EQ(summary.curves.size(), 1u) << amplitude;
+        const Curve& curve = summary.mainThoracic;
+        EXPECT_EQ(curve.source, kCurveFromSurface);
+        EXPECT_EQ(curve.convexRight, amplitude > 0.0);
+        EXPECT_NEAR(curve.apexLevel, known.mainThoracic.apexLevel, 1);
+        // Tolerance: S1 is found to a 5 mm bin (here 3.7 mm left of the
+        // groove), and the tilt at S1 spans only the L5-S1 step of 33 mm.
+        EXPECT_NEAR(curve.cobb, known.mainThoracic.cobb, 6.0) << amplitude;
+        EXPECT_NEAR(summary.kyphosis, known.kyphosis, 1.5);
+    }
 }
 
 } // namespace
