@@ -185,6 +185,44 @@ TEST_F(LandmarkEstimationTest, EmptySectionsTakeTheirFallbacks)
     EXPECT_EQ(scoliosis::spineLine(result).size(), std::size_t(19));
 }
 
+TEST_F(LandmarkEstimationTest, GrooveCountsOnlyInRowsOfSixteenColumns)
+{
+    // A flat back at y = -100 on the columns of the spine path (2.5 mm apart
+    // about x = 0, S1 and C7 on the midline), the front at y = 100, and from
+    // z = 150 to 300 a groove 5 mm deep in the column at x = 10. With 16 back
+    // columns the path follows the groove; with 15 only the lateral prior
+    // counts and it stays on the midline.
+    const auto backOf = [](int lastColumn) {
+        std::vector<Vec3> points;
+        for (double z = -30.0; z <= 470.0; z += 1.0) {
+            for (double x = -20.0; x <= 20.0; x += 2.5)
+                points.push_back({x, 100.0, z});
+            for (int j = 25; j <= lastColumn; ++j) {
+                const double x = 2.5 * j - 80.0;
+                const bool groove = j == 36 && z >= 150.0 && z <= 300.0;
+                points.push_back({x, groove ? -95.0 : -100.0, z});
+            }
+        }
+        return pointSet(points);
+    };
+    LandmarkSet set;
+    set.place(LandmarkIndex::C7, {0.0, -100.0, 450.0});
+    set.place(LandmarkIndex::AsisLeft, {-15.0, 100.0, 0.0});
+    set.place(LandmarkIndex::AsisRight, {15.0, 100.0, 0.0});
+    const TorsoLandmarks sixteen = scoliosis::estimateLandmarks(backOf(40), set);
+    const TorsoLandmarks fifteen = scoliosis::estimateLandmarks(backOf(39), set);
+    ASSERT_TRUE(sixteen.ready);
+    ASSERT_TRUE(fifteen.ready);
+    EXPECT_EQ(sixteen.s1, (Vec3 {0.0, -100.0, 10.0}));
+    for (const int k : {9, 10, 11}) { // T9 .. T11 lie between z = 200 and 260
+        const Vec3& deep = sixteen.thoracicLevels[std::size_t(k - 1)];
+        ASSERT_GT(deep[2], 160.0);
+        ASSERT_LT(deep[2], 290.0);
+        EXPECT_NEAR(deep[0], 10.0, 2.5) << "T" << k;
+        EXPECT_EQ(fifteen.thoracicLevels[std::size_t(k - 1)][0], 0.0) << "T" << k;
+    }
+}
+
 TEST_F(LandmarkEstimationTest, SpineLineNeedsAllLevels)
 {
     TorsoLandmarks record = estimate_;
