@@ -13,8 +13,6 @@
 
 namespace scoliosis {
 
-using namespace geom::vec3;
-
 namespace {
 
 constexpr double kRadToDeg = 180.0 / std::numbers::pi;
@@ -77,6 +75,7 @@ void jacobiEigen(double a[3][3], double v[3][3])
 /// The principal axes of an already checked mesh of at least 10 points.
 PrincipalFrame principalAxesOf(vtkPolyData* mesh)
 {
+    using namespace geom::vec3;
     PrincipalFrame frame;
     Vec3 sum {0.0, 0.0, 0.0};
     vtkIdType count = 0;
@@ -130,6 +129,7 @@ PrincipalFrame principalAxesOf(vtkPolyData* mesh)
 /// landmarkFrame on a checked mesh (null: origin at the ASIS midpoint).
 TorsoFrame landmarkFrameOn(const LandmarkSet& landmarks, vtkPolyData* mesh, const Vec3* upHint)
 {
+    using namespace geom::vec3;
     TorsoFrame frame;
     if (!landmarks.hasTriplet())
         return frame;
@@ -204,6 +204,7 @@ TorsoFrame landmarkFrameOn(const LandmarkSet& landmarks, vtkPolyData* mesh, cons
 bool orientFromC7(
     TorsoFrame& frame, const PrincipalFrame& principal, const Vec3& c7, const Vec3& u, vtkPolyData* mesh)
 {
+    using namespace geom::vec3;
     Vec3 v {0.0, 0.0, 0.0};
     if (mesh) {
         Vec3 sum {0.0, 0.0, 0.0};
@@ -286,6 +287,7 @@ PrincipalFrame principalFrame(vtkPolyData* scan)
 TorsoFrame torsoFrame(
     vtkPolyData* scan, const PrincipalFrame& principal, const LandmarkSet& landmarks, int mode)
 {
+    using namespace geom::vec3;
     TorsoFrame frame;
     if (mode <= 0 || !principal.valid)
         return frame;
@@ -341,6 +343,7 @@ TorsoFrame landmarkFrame(const LandmarkSet& landmarks, vtkPolyData* scan, const 
 
 bool isPlausibleC7(const PrincipalFrame& principal, const Vec3& p)
 {
+    using namespace geom::vec3;
     if (!principal.valid)
         return true;
     const double extent = principal.maxAlong - principal.minAlong;
@@ -354,6 +357,7 @@ bool isPlausibleC7(const PrincipalFrame& principal, const Vec3& p)
 
 std::vector<int> fixLandmarkSides(const TorsoFrame& frame, LandmarkSet& landmarks)
 {
+    using namespace geom::vec3;
     std::vector<int> changed;
     if (frame.source < FrameSource::PrincipalAxesC7)
         return changed;
@@ -386,6 +390,7 @@ std::vector<int> fixLandmarkSides(const TorsoFrame& frame, LandmarkSet& landmark
 CameraPose landmarkCameraPose(const TorsoFrame& frame, const PrincipalFrame& principal, unsigned index,
     const Vec3& currentOffset, double distance)
 {
+    using namespace geom::vec3;
     CameraPose pose;
     if (!frame.valid || !principal.valid)
         return pose;
@@ -405,6 +410,7 @@ CameraPose landmarkCameraPose(const TorsoFrame& frame, const PrincipalFrame& pri
 
 FrameMatrix frameToMatrix(const TorsoFrame& frame)
 {
+    using namespace geom::vec3;
     FrameMatrix m {};
     const Vec3* rows[3] = {&frame.xAxis, &frame.yAxis, &frame.zAxis};
     for (std::size_t r = 0; r < 3; ++r) {
