@@ -390,14 +390,17 @@ void HeightBuckets::pointsNear(double h, double w, std::vector<Vec3>& out) const
     out.clear();
     if (points_.empty() || !std::isfinite(h) || !std::isfinite(w) || w < 0.0)
         return;
-    const long long last = static_cast<long long>(first_.size()) - 2;
-    const long long lo = static_cast<long long>(std::floor((h - w - zMin_) / kBucketMm));
-    const long long hi = static_cast<long long>(std::floor((h + w - zMin_) / kBucketMm));
-    if (hi < 0 || lo > last)
+    // Bucket range in doubles first: a band far off the scan stays far off
+    // instead of overflowing an integer.
+    const double last = static_cast<double>(first_.size()) - 2.0;
+    const double lo = std::floor((h - w - zMin_) / kBucketMm);
+    const double hi = std::floor((h + w - zMin_) / kBucketMm);
+    if (hi < 0.0 || lo > last)
         return;
-    for (long long b = std::max(0LL, lo); b <= std::min(last, hi); ++b) {
-        for (std::size_t i = first_[static_cast<std::size_t>(b)]; i < first_[static_cast<std::size_t>(b) + 1];
-             ++i) {
+    const auto begin = static_cast<std::size_t>(std::max(0.0, lo));
+    const auto end = static_cast<std::size_t>(std::min(last, hi));
+    for (std::size_t b = begin; b <= end; ++b) {
+        for (std::size_t i = first_[b]; i < first_[b + 1]; ++i) {
             if (std::abs(points_[i][2] - h) <= w)
                 out.push_back(points_[i]);
         }

@@ -289,6 +289,10 @@ TEST_F(LandmarkEstimationTest, HeightBucketsGatherExactlyTheBand)
     }
     buckets.pointsNear(900.0, 3.0, band);
     EXPECT_TRUE(band.empty());
+    buckets.pointsNear(0.0, 1e300, band); // the whole scan, without an integer overflow
+    EXPECT_EQ(band.size(), std::size_t(mesh_->GetNumberOfPoints()));
+    buckets.pointsNear(-1e300, 1.0, band);
+    EXPECT_TRUE(band.empty());
     EXPECT_TRUE(scoliosis::HeightBuckets(nullptr).empty());
 }
 
