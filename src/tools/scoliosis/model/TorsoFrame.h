@@ -151,6 +151,10 @@ PrincipalFrame principalFrame(vtkPolyData* scan);
 /// `principal` is principalFrame of the same scan. The result's `source`
 /// is the last stage reached; `scan` may be null (no C7 stage then). A scan
 /// or placed landmark that is not usable gives the default frame with `error` set.
+/// An upright scan keeps the world's +Z as the vertical reference of the
+/// landmark frame (the standing posture gives the pelvic obliquity and the
+/// trunk tilt), so a scan standing upside down aligns upside down; its C7
+/// then fails isPlausibleC7.
 TorsoFrame torsoFrame(
     vtkPolyData* scan, const PrincipalFrame& principal, const LandmarkSet& landmarks, int mode);
 
