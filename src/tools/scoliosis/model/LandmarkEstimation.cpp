@@ -491,13 +491,9 @@ TorsoLandmarks estimateLandmarks(vtkPolyData* scan, const LandmarkSet& landmarks
 {
     if (!scan || !landmarks.hasTriplet())
         return {};
-    TorsoLandmarks refused;
-    if (!placedLandmarksUsable(landmarks)) {
-        refused.error = kLandmarkNotUsable;
-        return refused;
-    }
-    const CheckedScan checked = checkedScan(scan);
+    const CheckedScan checked = checkedScan(scan, landmarks);
     if (checked.error) {
+        TorsoLandmarks refused;
         refused.error = checked.error;
         return refused;
     }
@@ -510,8 +506,16 @@ TorsoLandmarks estimateLandmarks(vtkPolyData* scan, const LandmarkSet& landmarks
     result.asisLeft = landmarks.at(LandmarkIndex::AsisLeft);
     result.asisRight = landmarks.at(LandmarkIndex::AsisRight);
     const double asisZ = 0.5 * (result.asisLeft[2] + result.asisRight[2]);
-    if (!(result.c7[2] - asisZ >= 50.0))
+    const double trunkHeight = result.c7[2] - asisZ;
+    if (!(trunkHeight >= 50.0))
         return {};
+    // The spine path has a row every 5 mm of the trunk: a C7 kilometres above
+    // the pelvis would ask for millions of them.
+    if (trunkHeight > geom::kMaxExtentMm) {
+        TorsoLandmarks refused;
+        refused.error = kLandmarkNotUsable;
+        return refused;
+    }
     estimateSectionLandmarks(buckets, landmarks, result);
     estimateSpineLevels(buckets, result);
     result.ready = true;

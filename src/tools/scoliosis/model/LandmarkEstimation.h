@@ -86,7 +86,8 @@ private:
 /// with `landmarks` in the same frame. Not ready (all fields zero) for a null
 /// or empty scan, without C7 and both ASIS placed, or when C7 lies less than
 /// 50 mm above the ASIS midpoint; with `error` set for a scan or placed
-/// landmark that is not usable. Every other shortfall is absorbed by
+/// landmark that is not usable, or a C7 more than geom::kMaxExtentMm above
+/// the ASIS (kLandmarkNotUsable). Every other shortfall is absorbed by
 /// fallbacks; a clicked pubis, crest, trochanter or axilla is copied, never
 /// estimated. Points far from the bulk of the scan are left out.
 TorsoLandmarks estimateLandmarks(vtkPolyData* scan, const LandmarkSet& landmarks);

@@ -289,11 +289,7 @@ TorsoFrame torsoFrame(
     TorsoFrame frame;
     if (mode <= 0 || !principal.valid)
         return frame;
-    if (!placedLandmarksUsable(landmarks)) {
-        frame.error = kLandmarkNotUsable;
-        return frame;
-    }
-    const CheckedScan checked = checkedScan(scan);
+    const CheckedScan checked = checkedScan(scan, landmarks);
     if (checked.error) {
         frame.error = checked.error;
         return frame;
@@ -332,12 +328,9 @@ TorsoFrame torsoFrame(
 
 TorsoFrame landmarkFrame(const LandmarkSet& landmarks, vtkPolyData* scan, const Vec3* upHint)
 {
-    if (!placedLandmarksUsable(landmarks) || (upHint && !geom::usablePoint(*upHint))) {
-        TorsoFrame refused;
-        refused.error = kLandmarkNotUsable;
-        return refused;
-    }
-    const CheckedScan checked = checkedScan(scan);
+    const CheckedScan checked = upHint && !geom::usablePoint(*upHint)
+        ? CheckedScan {nullptr, kLandmarkNotUsable}
+        : checkedScan(scan, landmarks);
     if (checked.error) {
         TorsoFrame refused;
         refused.error = checked.error;

@@ -16,6 +16,8 @@ CheckedScan checkedScan(vtkPolyData* scan)
     return {near.mesh, nullptr};
 }
 
+namespace {
+
 bool placedLandmarksUsable(const LandmarkSet& landmarks)
 {
     for (int i = 0; i < kLandmarkCount; ++i) {
@@ -24,6 +26,15 @@ bool placedLandmarksUsable(const LandmarkSet& landmarks)
             return false;
     }
     return true;
+}
+
+} // namespace
+
+CheckedScan checkedScan(vtkPolyData* scan, const LandmarkSet& landmarks)
+{
+    if (!placedLandmarksUsable(landmarks))
+        return {nullptr, kLandmarkNotUsable};
+    return checkedScan(scan);
 }
 
 } // namespace scoliosis

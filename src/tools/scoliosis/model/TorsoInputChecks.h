@@ -22,7 +22,9 @@ struct CheckedScan {
 };
 CheckedScan checkedScan(vtkPolyData* scan);
 
-/// True when every placed landmark is finite and within the coordinate bound.
-bool placedLandmarksUsable(const LandmarkSet& landmarks);
+/// checkedScan after the landmarks: error kLandmarkNotUsable (mesh null) when
+/// a placed landmark is not finite or beyond the coordinate bound, so that a
+/// function reading both refuses through one check.
+CheckedScan checkedScan(vtkPolyData* scan, const LandmarkSet& landmarks);
 
 } // namespace scoliosis

@@ -90,7 +90,7 @@ void sliceTorsoContours(const HeightBuckets& buckets, const TorsoLandmarks& land
     if (buckets.empty() || !landmarks.ready)
         return;
     const double d = landmarks.c7[2] - landmarks.s1[2];
-    if (!(d >= 50.0) || !geom::usablePoint(landmarks.c7) || !geom::usablePoint(landmarks.s1))
+    if (!(d >= 50.0) || d > geom::kMaxExtentMm)
         return;
     const double lo = landmarks.s1[2] + 0.12 * d;
     const double hi = landmarks.c7[2] - 0.12 * d;

@@ -55,7 +55,7 @@ using TorsoProfile = std::vector<ProfileSample>;
 /// S1 to 12 % below C7 of the spine's length, each with at least 10 points;
 /// `heights` holds the band heights in parallel. Both are cleared first and
 /// stay empty for a null or empty scan, landmarks that are not ready, or a
-/// spine shorter than 50 mm. A scan that is not usable leaves them empty and
+/// spine shorter than 50 mm or longer than geom::kMaxExtentMm. A scan that is not usable leaves them empty and
 /// sets `*error` (when given) to kScanNotUsable; far points are left out.
 void sliceTorsoContours(vtkPolyData* scan, const TorsoLandmarks& landmarks, std::vector<SectionBand>& bands,
     std::vector<double>& heights, double step, std::string* error = nullptr);

@@ -2,8 +2,7 @@
 
 #include "tools/scoliosis/model/TorsoProfile.h"
 
-#include "support/RealScanTraits.h"
-#include "support/SyntheticTorso.h"
+#include "tools/scoliosis/model/TorsoModelFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +15,7 @@
 
 namespace landmark_estimation_test {
 
-using scoliosis::LandmarkIndex;
-using scoliosis::LandmarkSet;
-using scoliosis::TorsoLandmarks;
-using scoliosis::Vec3;
-using testsupport::SyntheticTorso;
-
-LandmarkSet clickedTriplet(const SyntheticTorso& torso)
-{
-    LandmarkSet set;
-    set.place(LandmarkIndex::C7, torso.landmark(0));
-    set.place(LandmarkIndex::AsisLeft, torso.landmark(1));
-    set.place(LandmarkIndex::AsisRight, torso.landmark(2));
-    return set;
-}
+using namespace scoliosis_test;
 
 /// The points of `mesh` that `keep` accepts, as a point set without faces.
 vtkSmartPointer<vtkPolyData> keptPoints(vtkPolyData* mesh, const std::function<bool(const double*)>& keep)
@@ -44,29 +30,7 @@ vtkSmartPointer<vtkPolyData> keptPoints(vtkPolyData* mesh, const std::function<b
     return out;
 }
 
-void expectNear(const Vec3& actual, const Vec3& expected, double tolerance, const std::string& what)
-{
-    for (int k = 0; k < 3; ++k)
-        EXPECT_NEAR(actual[std::size_t(k)], expected[std::size_t(k)], tolerance)
-            << what << " coordinate " << k;
-}
-
-class LandmarkEstimationTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        mesh_ = SyntheticTorso().build();
-        estimate_ = scoliosis::estimateLandmarks(mesh_, clickedTriplet(SyntheticTorso()));
-    }
-    static void TearDownTestSuite() { mesh_ = nullptr; }
-
-    static vtkSmartPointer<vtkPolyData> mesh_;
-    static TorsoLandmarks estimate_;
-    SyntheticTorso torso_;
-};
-
-vtkSmartPointer<vtkPolyData> LandmarkEstimationTest::mesh_;
-TorsoLandmarks LandmarkEstimationTest::estimate_;
+class LandmarkEstimationTest : public EstimatedTorsoTest { };
 
 TEST_F(LandmarkEstimationTest, SpineLineFollowsTheGrooveOfTheBack)
 {
@@ -159,7 +123,7 @@ TEST_F(LandmarkEstimationTest, RibHumpLiesOnTheProminentRightBack)
 
 TEST_F(LandmarkEstimationTest, ClickedLandmarksAreCopiedNeverEstimated)
 {
-    LandmarkSet set = clickedTriplet(torso_);
+    LandmarkSet set = clickedLandmarks(torso_);
     const Vec3 crest {-60.0, 10.0, 70.0};
     const Vec3 axilla {155.0, 5.0, 340.0};
     const Vec3 pubis {3.0, 80.0, -65.0};
@@ -176,7 +140,7 @@ TEST_F(LandmarkEstimationTest, ClickedLandmarksAreCopiedNeverEstimated)
 
 TEST_F(LandmarkEstimationTest, ShortOrIncompleteTrunkIsNotEstimated)
 {
-    LandmarkSet set = clickedTriplet(torso_);
+    LandmarkSet set = clickedLandmarks(torso_);
     set.place(LandmarkIndex::C7, {0.0, -80.0, 49.0});
     TorsoLandmarks result = scoliosis::estimateLandmarks(mesh_, set);
     EXPECT_FALSE(result.ready);
@@ -185,18 +149,18 @@ TEST_F(LandmarkEstimationTest, ShortOrIncompleteTrunkIsNotEstimated)
     set.place(LandmarkIndex::C7, {0.0, -80.0, 50.0});
     EXPECT_TRUE(scoliosis::estimateLandmarks(mesh_, set).ready);
 
-    set = clickedTriplet(torso_);
+    set = clickedLandmarks(torso_);
     set.placed[scoliosis::toIndex(LandmarkIndex::AsisRight)] = false;
     EXPECT_FALSE(scoliosis::estimateLandmarks(mesh_, set).ready);
-    EXPECT_FALSE(scoliosis::estimateLandmarks(nullptr, clickedTriplet(torso_)).ready);
+    EXPECT_FALSE(scoliosis::estimateLandmarks(nullptr, clickedLandmarks(torso_)).ready);
     EXPECT_FALSE(
-        scoliosis::estimateLandmarks(vtkSmartPointer<vtkPolyData>::New(), clickedTriplet(torso_)).ready);
+        scoliosis::estimateLandmarks(vtkSmartPointer<vtkPolyData>::New(), clickedLandmarks(torso_)).ready);
 }
 
 TEST_F(LandmarkEstimationTest, WithoutRotationTheHumpFallsBackBesideT8)
 {
     // C7 55 mm above the ASIS leaves a spine too short for section bands.
-    LandmarkSet set = clickedTriplet(torso_);
+    LandmarkSet set = clickedLandmarks(torso_);
     set.place(LandmarkIndex::C7, {0.0, torso_.surfaceY(0.0, 55.0, false), 55.0});
     const TorsoLandmarks result = scoliosis::estimateLandmarks(mesh_, set);
     ASSERT_TRUE(result.ready);
@@ -212,13 +176,51 @@ TEST_F(LandmarkEstimationTest, EmptySectionsTakeTheirFallbacks)
     auto holed = keptPoints(mesh_, [&](const double* p) {
         return std::abs(p[2] - xiphoidZ) > 5.0 && !(std::abs(p[2] - pubisZ) <= 5.0 && std::abs(p[0]) <= 25.0);
     });
-    const TorsoLandmarks result = scoliosis::estimateLandmarks(holed, clickedTriplet(torso_));
+    const TorsoLandmarks result = scoliosis::estimateLandmarks(holed, clickedLandmarks(torso_));
     ASSERT_TRUE(result.ready);
     EXPECT_EQ(result.xiphoid, (Vec3 {0.0, 80.0, xiphoidZ}));
     const double asisY = 0.5 * (torso_.landmark(1)[1] + torso_.landmark(2)[1]);
     EXPECT_EQ(result.pubis, (Vec3 {0.0, asisY, pubisZ}));
     // The spine path bridges the missing rows by repeating the row below.
     EXPECT_EQ(scoliosis::spineLine(result).size(), std::size_t(19));
+}
+
+TEST_F(LandmarkEstimationTest, GrooveCountsOnlyInRowsOfSixteenColumns)
+{
+    // A flat back at y = -100 on the columns of the spine path (2.5 mm apart
+    // about x = 0, S1 and C7 on the midline), the front at y = 100, and from
+    // z = 150 to 300 a groove 5 mm deep in the column at x = 10. With 16 back
+    // columns the path follows the groove; with 15 only the lateral prior
+    // counts and it stays on the midline.
+    const auto backOf = [](int lastColumn) {
+        std::vector<Vec3> points;
+        for (double z = -30.0; z <= 470.0; z += 1.0) {
+            for (double x = -20.0; x <= 20.0; x += 2.5)
+                points.push_back({x, 100.0, z});
+            for (int j = 25; j <= lastColumn; ++j) {
+                const double x = 2.5 * j - 80.0;
+                const bool groove = j == 36 && z >= 150.0 && z <= 300.0;
+                points.push_back({x, groove ? -95.0 : -100.0, z});
+            }
+        }
+        return pointSet(points);
+    };
+    LandmarkSet set;
+    set.place(LandmarkIndex::C7, {0.0, -100.0, 450.0});
+    set.place(LandmarkIndex::AsisLeft, {-15.0, 100.0, 0.0});
+    set.place(LandmarkIndex::AsisRight, {15.0, 100.0, 0.0});
+    const TorsoLandmarks sixteen = scoliosis::estimateLandmarks(backOf(40), set);
+    const TorsoLandmarks fifteen = scoliosis::estimateLandmarks(backOf(39), set);
+    ASSERT_TRUE(sixteen.ready);
+    ASSERT_TRUE(fifteen.ready);
+    EXPECT_EQ(sixteen.s1, (Vec3 {0.0, -100.0, 10.0}));
+    for (const int k : {9, 10, 11}) { // T9 .. T11 lie between z = 200 and 260
+        const Vec3& deep = sixteen.thoracicLevels[std::size_t(k - 1)];
+        ASSERT_GT(deep[2], 160.0);
+        ASSERT_LT(deep[2], 290.0);
+        EXPECT_NEAR(deep[0], 10.0, 2.5) << "T" << k;
+        EXPECT_EQ(fifteen.thoracicLevels[std::size_t(k - 1)][0], 0.0) << "T" << k;
+    }
 }
 
 TEST_F(LandmarkEstimationTest, SpineLineNeedsAllLevels)
@@ -295,11 +297,18 @@ TEST_F(LandmarkEstimationTest, UnusableInputIsRefusedWithAKey)
     auto broken = vtkSmartPointer<vtkPolyData>::New();
     broken->DeepCopy(mesh_);
     broken->GetPoints()->SetPoint(5, 0.0, std::numeric_limits<double>::infinity(), 0.0);
-    TorsoLandmarks result = scoliosis::estimateLandmarks(broken, clickedTriplet(torso_));
+    TorsoLandmarks result = scoliosis::estimateLandmarks(broken, clickedLandmarks(torso_));
     EXPECT_FALSE(result.ready);
     EXPECT_EQ(result.error, scoliosis::kScanNotUsable);
-    LandmarkSet set = clickedTriplet(torso_);
+    LandmarkSet set = clickedLandmarks(torso_);
     set.place(LandmarkIndex::C7, {0.0, std::numeric_limits<double>::quiet_NaN(), 450.0});
+    result = scoliosis::estimateLandmarks(mesh_, set);
+    EXPECT_FALSE(result.ready);
+    EXPECT_EQ(result.error, scoliosis::kLandmarkNotUsable);
+    // A C7 20 km above the pelvis is within the coordinate bound but no trunk:
+    // refused before the spine path asks for millions of rows.
+    set.place(LandmarkIndex::C7, {0.0, -80.0, 9e6});
+    set.place(LandmarkIndex::AsisLeft, {-95.0, 70.0, -9e6});
     result = scoliosis::estimateLandmarks(mesh_, set);
     EXPECT_FALSE(result.ready);
     EXPECT_EQ(result.error, scoliosis::kLandmarkNotUsable);
@@ -309,20 +318,9 @@ TEST_F(LandmarkEstimationTest, ScanLikeTorsoGivesTheSameAnatomy)
 {
     // Scanner noise of 0.2 mm and a stray vertex 2 m to the right at the
     // trochanter section's height, which would otherwise be the right trochanter.
-    auto scan = vtkSmartPointer<vtkPolyData>::New();
-    scan->DeepCopy(mesh_);
-    std::vector<double> xyz(std::size_t(3 * scan->GetNumberOfPoints()));
-    for (vtkIdType i = 0; i < scan->GetNumberOfPoints(); ++i)
-        scan->GetPoint(i, &xyz[std::size_t(3 * i)]);
-    testsupport::realscan::addNoise(xyz, 0.2);
-    xyz.insert(xyz.end(), {2000.0, 0.0, -110.0});
-    auto points = vtkSmartPointer<vtkPoints>::New();
-    points->SetDataTypeToDouble();
-    for (std::size_t i = 0; i < xyz.size(); i += 3)
-        points->InsertNextPoint(xyz[i], xyz[i + 1], xyz[i + 2]);
-    scan->SetPoints(points);
+    const auto scan = scanLike(mesh_, 0.2, unmoved(), {2000.0, 0.0, -110.0});
 
-    const TorsoLandmarks result = scoliosis::estimateLandmarks(scan, clickedTriplet(torso_));
+    const TorsoLandmarks result = scoliosis::estimateLandmarks(scan, clickedLandmarks(torso_));
     ASSERT_TRUE(result.ready);
     expectNear(result.trochanterRight, estimate_.trochanterRight, 2.5, "trochanter right");
     const auto line = scoliosis::spineLine(result);

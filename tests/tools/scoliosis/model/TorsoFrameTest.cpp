@@ -1,7 +1,6 @@
 #include "tools/scoliosis/model/TorsoFrame.h"
 
-#include "support/RealScanTraits.h"
-#include "support/SyntheticTorso.h"
+#include "tools/scoliosis/model/TorsoModelFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -14,65 +13,11 @@
 
 namespace torso_frame_test {
 
+using namespace scoliosis_test;
 using scoliosis::FrameSource;
-using scoliosis::LandmarkIndex;
-using scoliosis::LandmarkSet;
-using scoliosis::Vec3;
-using testsupport::SyntheticTorso;
 using testsupport::realscan::ScannerPose;
 
 constexpr double kPi = 3.14159265358979323846;
-
-LandmarkSet torsoLandmarks(const SyntheticTorso& torso, bool pubis = false)
-{
-    LandmarkSet set;
-    set.place(LandmarkIndex::C7, torso.landmark(0));
-    set.place(LandmarkIndex::AsisLeft, torso.landmark(1));
-    set.place(LandmarkIndex::AsisRight, torso.landmark(2));
-    if (pubis)
-        set.place(LandmarkIndex::Pubis, torso.landmark(3));
-    return set;
-}
-
-vtkSmartPointer<vtkPolyData> posed(vtkPolyData* mesh, const ScannerPose& pose)
-{
-    auto out = vtkSmartPointer<vtkPolyData>::New();
-    out->DeepCopy(mesh);
-    std::vector<double> xyz(std::size_t(3 * mesh->GetNumberOfPoints()));
-    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i)
-        mesh->GetPoint(i, &xyz[std::size_t(3 * i)]);
-    testsupport::realscan::applyPose(xyz, pose);
-    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i)
-        out->GetPoints()->SetPoint(i, &xyz[std::size_t(3 * i)]);
-    return out;
-}
-
-LandmarkSet posed(const LandmarkSet& set, const ScannerPose& pose)
-{
-    LandmarkSet out = set;
-    for (std::size_t i = 0; i < scoliosis::kLandmarkCount; ++i)
-        if (out.placed[i])
-            out.point[i] = pose.apply(set.point[i]);
-    return out;
-}
-
-vtkSmartPointer<vtkPolyData> pointCloud(const std::vector<Vec3>& points)
-{
-    auto vtkPts = vtkSmartPointer<vtkPoints>::New();
-    vtkPts->SetDataTypeToDouble();
-    for (const Vec3& p : points)
-        vtkPts->InsertNextPoint(p.data());
-    auto mesh = vtkSmartPointer<vtkPolyData>::New();
-    mesh->SetPoints(vtkPts);
-    return mesh;
-}
-
-void expectNear(const Vec3& actual, const Vec3& expected, double tolerance, const char* what)
-{
-    for (int k = 0; k < 3; ++k)
-        EXPECT_NEAR(actual[std::size_t(k)], expected[std::size_t(k)], tolerance)
-            << what << " coordinate " << k;
-}
 
 Vec3 normalised(const Vec3& v)
 {
@@ -129,14 +74,14 @@ TEST_F(TorsoFrameTest, TooFewPointsGiveNoFrameAtAnyMode)
     std::vector<Vec3> nine;
     for (int i = 0; i < 9; ++i)
         nine.push_back({double(i), 0.5 * i, 10.0 * i});
-    auto cloud = pointCloud(nine);
+    auto cloud = pointSet(nine);
     const auto principal = scoliosis::principalFrame(cloud);
     EXPECT_FALSE(principal.valid);
     EXPECT_TRUE(principal.error.empty());
     EXPECT_EQ(scoliosis::principalFrame(nullptr).valid, false);
     for (int mode = 0; mode <= 4; ++mode)
-        EXPECT_EQ(
-            scoliosis::torsoFrame(cloud, principal, torsoLandmarks(torso_), mode).source, FrameSource::None);
+        EXPECT_EQ(scoliosis::torsoFrame(cloud, principal, clickedLandmarks(torso_), mode).source,
+            FrameSource::None);
 }
 
 TEST_F(TorsoFrameTest, LyingCloudIsNotUprightAndAcceptsC7AtEitherEnd)
@@ -145,7 +90,7 @@ TEST_F(TorsoFrameTest, LyingCloudIsNotUprightAndAcceptsC7AtEitherEnd)
     for (int i = 0; i <= 100; ++i)
         for (int k = 0; k < 4; ++k)
             points.push_back({-500.0 + 10.0 * i, 20.0 * std::cos(k * kPi / 2), 10.0 * std::sin(k * kPi / 2)});
-    const auto principal = scoliosis::principalFrame(pointCloud(points));
+    const auto principal = scoliosis::principalFrame(pointSet(points));
     ASSERT_TRUE(principal.valid);
     EXPECT_FALSE(principal.upright);
     EXPECT_NEAR(std::abs(principal.mainAxis[0]), 1.0, 1e-9);
@@ -183,7 +128,8 @@ TEST_F(TorsoFrameTest, ModesBuildTheFrameInStages)
         {7, true, FrameSource::LandmarksPelvicPlane},
     };
     for (const auto& c : cases) {
-        const auto frame = scoliosis::torsoFrame(mesh_, principal_, torsoLandmarks(torso_, c.pubis), c.mode);
+        const auto frame
+            = scoliosis::torsoFrame(mesh_, principal_, clickedLandmarks(torso_, c.pubis), c.mode);
         EXPECT_EQ(frame.source, c.expected) << "mode " << c.mode;
         EXPECT_EQ(frame.valid, c.expected != FrameSource::None) << "mode " << c.mode;
         if (c.expected >= FrameSource::PrincipalAxesC7) {
@@ -199,7 +145,7 @@ TEST_F(TorsoFrameTest, ModesBuildTheFrameInStages)
 TEST_F(TorsoFrameTest, LandmarkFrameMatchesTheClosedForm)
 {
     // A raised right ASIS and a C7 leaning to the right: obliquity and tilt are the angles of those lines.
-    LandmarkSet set = torsoLandmarks(torso_);
+    LandmarkSet set = clickedLandmarks(torso_);
     set.place(LandmarkIndex::AsisRight, {95.0, 69.0, 12.0});
     set.place(LandmarkIndex::C7, {40.0, -60.0, 450.0});
     const auto frame = scoliosis::landmarkFrame(set, nullptr, nullptr);
@@ -220,7 +166,7 @@ TEST_F(TorsoFrameTest, LandmarkFrameMatchesTheClosedForm)
     EXPECT_EQ(frame.source, FrameSource::None);
 
     // With the pubis, y is the normal of the anterior pelvic plane.
-    set = torsoLandmarks(torso_, true);
+    set = clickedLandmarks(torso_, true);
     const Vec3 pubis = set.at(LandmarkIndex::Pubis);
     const Vec3 asisMid = {0.0, set.at(LandmarkIndex::AsisLeft)[1], 0.0};
     const auto plane = scoliosis::landmarkFrame(set, nullptr, nullptr);
@@ -233,7 +179,7 @@ TEST_F(TorsoFrameTest, LandmarkFrameMatchesTheClosedForm)
 
 TEST_F(TorsoFrameTest, OriginSitsOnTheTrunkAxisAtTheAsisHeight)
 {
-    const auto frame = scoliosis::torsoFrame(mesh_, principal_, torsoLandmarks(torso_), 4);
+    const auto frame = scoliosis::torsoFrame(mesh_, principal_, clickedLandmarks(torso_), 4);
     ASSERT_EQ(frame.source, FrameSource::Landmarks);
     // The trunk is symmetric left to right; front to back only the spine groove moves the centre.
     EXPECT_NEAR(frame.origin[0], 0.0, 0.05);
@@ -250,10 +196,10 @@ TEST_F(TorsoFrameTest, FrameFollowsATurnedAndMovedScan)
     // With the pubis the frame is the landmarks' own: turning and moving scan
     // and landmarks together changes nothing in the aligned result, whether
     // the scan stands tilted, turned on the spot or lies.
-    const auto plain = scoliosis::torsoFrame(mesh_, principal_, torsoLandmarks(torso_, true), 4);
+    const auto plain = scoliosis::torsoFrame(mesh_, principal_, clickedLandmarks(torso_, true), 4);
     ASSERT_EQ(plain.source, FrameSource::LandmarksPelvicPlane);
     const auto expected
-        = scoliosis::transformLandmarks(scoliosis::frameToMatrix(plain), torsoLandmarks(torso_, true));
+        = scoliosis::transformLandmarks(scoliosis::frameToMatrix(plain), clickedLandmarks(torso_, true));
     const ScannerPose poses[] = {
         ScannerPose {},
         ScannerPose {{0.0, 0.0, 1.0}, 200.0, {-50.0, 20.0, 900.0}},
@@ -263,7 +209,7 @@ TEST_F(TorsoFrameTest, FrameFollowsATurnedAndMovedScan)
     };
     for (const ScannerPose& pose : poses) {
         auto scan = posed(mesh_, pose);
-        const LandmarkSet clicked = posed(torsoLandmarks(torso_, true), pose);
+        const LandmarkSet clicked = posed(clickedLandmarks(torso_, true), pose);
         const auto principal = scoliosis::principalFrame(scan);
         const auto frame = scoliosis::torsoFrame(scan, principal, clicked, 4);
         ASSERT_EQ(frame.source, FrameSource::LandmarksPelvicPlane) << pose.angleDeg;
@@ -294,7 +240,7 @@ TEST_F(TorsoFrameTest, C7NearTheSlabCentreLeavesFrontAndBackUnknown)
         }
     }
     const double cx = sumX / count, cy = sumY / count;
-    LandmarkSet set = torsoLandmarks(torso_);
+    LandmarkSet set = clickedLandmarks(torso_);
     set.place(LandmarkIndex::C7, {cx + 2.0, cy, SyntheticTorso::kC7Z});
     EXPECT_EQ(scoliosis::torsoFrame(mesh_, principal_, set, 4).source, FrameSource::PrincipalAxes);
     set.place(LandmarkIndex::C7, {cx, cy - 4.0, SyntheticTorso::kC7Z});
@@ -303,7 +249,7 @@ TEST_F(TorsoFrameTest, C7NearTheSlabCentreLeavesFrontAndBackUnknown)
 
 TEST_F(TorsoFrameTest, CoincidentAsisStopAtTheC7Frame)
 {
-    LandmarkSet set = torsoLandmarks(torso_);
+    LandmarkSet set = clickedLandmarks(torso_);
     set.place(LandmarkIndex::AsisRight, {-95.0 + 0.0005, set.at(LandmarkIndex::AsisLeft)[1], 0.0});
     EXPECT_EQ(scoliosis::torsoFrame(mesh_, principal_, set, 4).source, FrameSource::PrincipalAxesC7);
     EXPECT_FALSE(scoliosis::landmarkFrame(set, nullptr, nullptr).valid);
@@ -311,7 +257,7 @@ TEST_F(TorsoFrameTest, CoincidentAsisStopAtTheC7Frame)
 
 TEST_F(TorsoFrameTest, UpHintAlongTheAsisLineTakesC7AsUp)
 {
-    LandmarkSet set = torsoLandmarks(torso_);
+    LandmarkSet set = clickedLandmarks(torso_);
     set.place(LandmarkIndex::C7, {60.0, -60.0, 440.0});
     const Vec3 hint {0.8, 0.0, 0.6}; // |cos| to the ASIS line 0.8 > 0.7
     const auto frame = scoliosis::landmarkFrame(set, nullptr, &hint);
@@ -323,7 +269,7 @@ TEST_F(TorsoFrameTest, UpHintAlongTheAsisLineTakesC7AsUp)
 
 TEST_F(TorsoFrameTest, LeftAndRightClickedOnTheWrongSideAreRepaired)
 {
-    const auto frame = scoliosis::torsoFrame(mesh_, principal_, torsoLandmarks(torso_), 2);
+    const auto frame = scoliosis::torsoFrame(mesh_, principal_, clickedLandmarks(torso_), 2);
     ASSERT_EQ(frame.source, FrameSource::PrincipalAxesC7);
     const Vec3 o = frame.origin;
     struct Case {
@@ -372,7 +318,7 @@ TEST_F(TorsoFrameTest, LeftAndRightClickedOnTheWrongSideAreRepaired)
 
 TEST_F(TorsoFrameTest, CameraLooksWhereTheLandmarkIsClicked)
 {
-    const auto frame = scoliosis::torsoFrame(mesh_, principal_, torsoLandmarks(torso_), 4);
+    const auto frame = scoliosis::torsoFrame(mesh_, principal_, clickedLandmarks(torso_), 4);
     const Vec3 offset {0.0, 0.0, 1.0};
     const auto direction = [&](unsigned index, const scoliosis::TorsoFrame& f, const Vec3& current) {
         const auto pose = scoliosis::landmarkCameraPose(f, principal_, index, current, 500.0);
@@ -389,7 +335,7 @@ TEST_F(TorsoFrameTest, CameraLooksWhereTheLandmarkIsClicked)
     expectNear(
         direction(8, frame, offset), {-frame.xAxis[0], -frame.xAxis[1], -frame.xAxis[2]}, 1e-12, "left");
     // With front and back unknown the camera stays on the user's side.
-    auto principalOnly = scoliosis::torsoFrame(mesh_, principal_, torsoLandmarks(torso_), 1);
+    auto principalOnly = scoliosis::torsoFrame(mesh_, principal_, clickedLandmarks(torso_), 1);
     const Vec3 fromBehind {-principalOnly.yAxis[0], -principalOnly.yAxis[1], -principalOnly.yAxis[2]};
     expectNear(direction(1, principalOnly, fromBehind), fromBehind, 1e-12, "stays behind");
     const auto none = scoliosis::landmarkCameraPose(scoliosis::TorsoFrame {}, principal_, 0, offset, 500.0);
@@ -425,11 +371,11 @@ TEST_F(TorsoFrameTest, UnusableScanOrLandmarkIsRefusedWithAKey)
     const auto principal = scoliosis::principalFrame(broken);
     EXPECT_FALSE(principal.valid);
     EXPECT_EQ(principal.error, scoliosis::kScanNotUsable);
-    auto frame = scoliosis::torsoFrame(broken, principal_, torsoLandmarks(torso_), 4);
+    auto frame = scoliosis::torsoFrame(broken, principal_, clickedLandmarks(torso_), 4);
     EXPECT_EQ(frame.source, FrameSource::None);
     EXPECT_EQ(frame.error, scoliosis::kScanNotUsable);
 
-    LandmarkSet set = torsoLandmarks(torso_);
+    LandmarkSet set = clickedLandmarks(torso_);
     set.place(LandmarkIndex::AsisLeft, {std::numeric_limits<double>::infinity(), 0.0, 0.0});
     frame = scoliosis::torsoFrame(mesh_, principal_, set, 4);
     EXPECT_FALSE(frame.valid);
@@ -441,31 +387,19 @@ TEST_F(TorsoFrameTest, ScanLikeTorsoAlignsLikeTheIdealOne)
 {
     // Scanner noise, the scanner's turntable pose and a stray vertex far beside the scan.
     const ScannerPose pose {{0.0, 0.0, 1.0}, 70.0, {120.0, -40.0, 300.0}};
-    auto scan = posed(mesh_, pose);
-    {
-        std::vector<double> xyz(std::size_t(3 * scan->GetNumberOfPoints()));
-        for (vtkIdType i = 0; i < scan->GetNumberOfPoints(); ++i)
-            scan->GetPoint(i, &xyz[std::size_t(3 * i)]);
-        testsupport::realscan::addNoise(xyz, 0.2);
-        testsupport::realscan::addStrayVertex(xyz, 5000.0);
-        auto points = vtkSmartPointer<vtkPoints>::New();
-        points->SetDataTypeToDouble();
-        for (std::size_t i = 0; i < xyz.size(); i += 3)
-            points->InsertNextPoint(xyz[i], xyz[i + 1], xyz[i + 2]);
-        scan->SetPoints(points);
-    }
-    const LandmarkSet clicked = posed(torsoLandmarks(torso_), pose);
+    const auto scan = scanLike(mesh_, 0.2, pose, {5000.0, 0.0, 300.0});
+    const LandmarkSet clicked = posed(clickedLandmarks(torso_), pose);
     const auto principal = scoliosis::principalFrame(scan);
     ASSERT_TRUE(principal.valid);
-    // The stray vertex 5 m away does not stretch the extent along the trunk.
+    // The stray vertex 5 m away stretches neither the extent along the trunk nor the frame.
     EXPECT_NEAR(principal.maxAlong - principal.minAlong, 700.0, 5.0);
     EXPECT_TRUE(scoliosis::isPlausibleC7(principal, clicked.at(LandmarkIndex::C7)));
     const auto frame = scoliosis::torsoFrame(scan, principal, clicked, 4);
     ASSERT_EQ(frame.source, FrameSource::Landmarks);
-    const auto ideal = scoliosis::torsoFrame(mesh_, principal_, torsoLandmarks(torso_), 4);
+    const auto ideal = scoliosis::torsoFrame(mesh_, principal_, clickedLandmarks(torso_), 4);
     const auto aligned = scoliosis::transformLandmarks(scoliosis::frameToMatrix(frame), clicked);
     const auto expected
-        = scoliosis::transformLandmarks(scoliosis::frameToMatrix(ideal), torsoLandmarks(torso_));
+        = scoliosis::transformLandmarks(scoliosis::frameToMatrix(ideal), clickedLandmarks(torso_));
     for (std::size_t i = 0; i < 3; ++i)
         // Noise moves the rings on the edges of the 30 mm origin slab in and out at random: 0.3 mm.
         expectNear(aligned.point[i], expected.point[i], 0.3, "aligned landmark");
