@@ -3,7 +3,6 @@
 #include "tools/scoliosis/model/BraceDesign.h"
 #include "tools/scoliosis/model/TorsoProfile.h"
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
