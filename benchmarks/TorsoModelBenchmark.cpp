@@ -1,7 +1,7 @@
 #include "support/SyntheticTorso.h"
-#include "tools/scoliosis/model/LandmarkEstimation.h"
-#include "tools/scoliosis/model/TorsoFrame.h"
-#include "tools/scoliosis/model/TorsoProfile.h"
+#include "tools/geom/scoliosis/LandmarkEstimation.h"
+#include "tools/geom/scoliosis/TorsoFrame.h"
+#include "tools/geom/scoliosis/TorsoProfile.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
-#include "tools/scoliosis/model/TorsoFrame.h"
+#include "tools/geom/scoliosis/TorsoFrame.h"
 
-#include "tools/scoliosis/model/TorsoModelFixtures.h"
+#include "tools/geom/scoliosis/TorsoModelFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "tools/scoliosis/model/LandmarkEstimation.h"
+#include "tools/geom/scoliosis/LandmarkEstimation.h"
 
-#include "tools/scoliosis/model/TorsoProfile.h"
+#include "tools/geom/scoliosis/TorsoProfile.h"
 
-#include "tools/scoliosis/model/TorsoModelFixtures.h"
+#include "tools/geom/scoliosis/TorsoModelFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tools/scoliosis/model/BraceDesign.h"
+#include "tools/geom/scoliosis/BraceDesign.h"
 
 #include <cmath>
 #include <functional>

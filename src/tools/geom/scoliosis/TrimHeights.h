@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/scoliosis/model/BraceDesign.h"
+#include "tools/geom/scoliosis/BraceDesign.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
-#include "tools/scoliosis/model/CurveAnalysis.h"
+#include "tools/geom/scoliosis/CurveAnalysis.h"
 
 #include "support/SyntheticTorso.h"
-#include "tools/scoliosis/model/LandmarkEstimation.h"
+#include "tools/geom/scoliosis/LandmarkEstimation.h"
 
 #include <algorithm>
 

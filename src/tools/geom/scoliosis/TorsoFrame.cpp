@@ -1,8 +1,8 @@
-#include "tools/scoliosis/model/TorsoFrame.h"
+#include "tools/geom/scoliosis/TorsoFrame.h"
 
 #include "scene/GeometryInputChecks.h"
 #include "tools/geom/Vec3Math.h"
-#include "tools/scoliosis/model/TorsoInputChecks.h"
+#include "tools/geom/scoliosis/TorsoInputChecks.h"
 
 #include <vtkPoints.h>
 #include <vtkPolyData.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tools/scoliosis/model/LandmarkEstimation.h"
-#include "tools/scoliosis/model/TorsoFrame.h"
+#include "tools/geom/scoliosis/LandmarkEstimation.h"
+#include "tools/geom/scoliosis/TorsoFrame.h"
 
 #include "support/RealScanTraits.h"
 #include "support/SyntheticTorso.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tools/scoliosis/model/BraceDesign.h"
-#include "tools/scoliosis/model/TorsoProfile.h"
+#include "tools/geom/scoliosis/BraceDesign.h"
+#include "tools/geom/scoliosis/TorsoProfile.h"
 
 #include <cstdint>
 #include <vector>

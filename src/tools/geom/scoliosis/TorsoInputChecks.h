@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/scoliosis/model/TorsoFrame.h"
+#include "tools/geom/scoliosis/TorsoFrame.h"
 
 #include <vtkSmartPointer.h>
 

@@ -1,6 +1,6 @@
-#include "tools/scoliosis/model/TrimHeights.h"
+#include "tools/geom/scoliosis/TrimHeights.h"
 
-#include "tools/scoliosis/model/LandmarkEstimation.h"
+#include "tools/geom/scoliosis/LandmarkEstimation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tools/scoliosis/model/TorsoInputChecks.h"
+#include "tools/geom/scoliosis/TorsoInputChecks.h"
 
 #include "scene/GeometryInputChecks.h"
 

@@ -1,8 +1,8 @@
-#include "tools/scoliosis/model/TorsoProfile.h"
+#include "tools/geom/scoliosis/TorsoProfile.h"
 
 #include "scene/GeometryInputChecks.h"
-#include "tools/scoliosis/model/LandmarkEstimation.h"
-#include "tools/scoliosis/model/TorsoInputChecks.h"
+#include "tools/geom/scoliosis/LandmarkEstimation.h"
+#include "tools/geom/scoliosis/TorsoInputChecks.h"
 
 #include <vtkPolyData.h>
 
