@@ -105,7 +105,8 @@ double openingDistance(const BraceOpening& opening, double angleDeg, double radi
 /// `count` (at most 5) of ASIS + 10, thoracic apex, lumbar apex,
 /// min(axillae - 50, thoracic apex + 70), axillae - 40, sorted and spread
 /// at least 45 mm apart, then `offsets[i]` added to entry i. Empty for count <= 0.
-std::vector<double> strapLevels(const TorsoLandmarks& landmarks, const CurveSummary& curves, const BraceStraps& straps);
+std::vector<double> strapLevels(
+    const TorsoLandmarks& landmarks, const CurveSummary& curves, const BraceStraps& straps);
 
 /// Height of the pad's centre: the height of its anchor plus offsetZ (0 for an unknown anchor).
 double padLevelZ(const BracePad& pad, const TorsoLandmarks& landmarks, const CurveSummary& curves);
