@@ -331,4 +331,26 @@ TEST_F(RectifyTorsoTest, BuildsTheProfileWhenNoneIsGiven)
     EXPECT_EQ(scoliosis_test::coordinates(r.torso), scoliosis_test::coordinates(given.torso));
 }
 
+TEST_F(RectifyTorsoTest, ScanLikeTorsoWithNoiseAndAStrayVertex)
+{
+    // Scanner noise of 0.4 mm and a vertex no face uses, far out at the side.
+    const auto scan = scoliosis_test::scanLike(mesh_, 0.4, scoliosis_test::unmoved(), {900.0, 0.0, 200.0});
+    RectifyInput in = input(paddedDesign(), true);
+    in.scan = scan;
+    in.profile.clear(); // built from the scan, which leaves the stray vertex out
+    const RectifiedTorso r = scoliosis::rectifyTorso(in);
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    EXPECT_EQ(r.fullTorso->GetNumberOfPoints(), scan->GetNumberOfPoints());
+    const auto clearance = rangeOf(r.fullTorso, scoliosis::kClearanceArray);
+    EXPECT_GE(clearance.first, -20.0);
+    EXPECT_LE(clearance.second, 35.0);
+    // The trimmed brace keeps only points of faces: nothing of the stray vertex.
+    double bounds[6];
+    r.torso->GetBounds(bounds);
+    EXPECT_LT(bounds[1], 300.0);
+    // Noise moves the normals a little, not the deviation's scale.
+    EXPECT_LT(r.maxPressureMm, 12.0 + 10.0 + 8.0);
+    EXPECT_LT(r.maxReliefMm, 15.0 + 10.0 + 10.0 + 8.0);
+}
+
 } // namespace torso_rectification_test
