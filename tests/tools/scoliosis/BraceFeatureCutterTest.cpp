@@ -5,7 +5,7 @@
 #include "tools/geom/scoliosis/LandmarkEstimation.h"
 #include "tools/geom/scoliosis/TorsoRectification.h"
 
-#include "support/SyntheticTorso.h"
+#include "tools/geom/scoliosis/TorsoModelFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -32,13 +32,9 @@ protected:
     static void SetUpTestSuite()
     {
         const testsupport::SyntheticTorso torso;
-        scoliosis::LandmarkSet clicks;
-        clicks.place(scoliosis::LandmarkIndex::C7, torso.landmark(0));
-        clicks.place(scoliosis::LandmarkIndex::AsisLeft, torso.landmark(1));
-        clicks.place(scoliosis::LandmarkIndex::AsisRight, torso.landmark(2));
         scoliosis::RectifyInput in;
         in.scan = torso.build();
-        in.landmarks = scoliosis::estimateLandmarks(in.scan, clicks);
+        in.landmarks = scoliosis::estimateLandmarks(in.scan, scoliosis_test::clickedLandmarks(torso));
         in.curves = scoliosis::classifyCurves(in.landmarks);
         in.design = scoliosis::generateTemplateDesign("rigo_cheneau", in.curves, {});
         in.trim = true;

@@ -275,8 +275,9 @@ void profileCenterAt(const TorsoProfile& profile, double& x, double& y, double z
         y = 0.0;
         return;
     }
-    const auto centre = interpolateProfile<2>(
-        profile, z, [](const ProfileSample& s) { return std::array<double, 2> {s.centerX, s.centerY}; });
+    const auto centre = interpolateProfile<2>(profile, z, [](const ProfileSample& s) {
+        return std::array<double, 2> {s.centerX, s.centerY};
+    });
     x = centre[0];
     y = centre[1];
 }
@@ -285,7 +286,8 @@ double profileRadiusAt(const TorsoProfile& profile, double z)
 {
     if (profile.empty())
         return 120.0;
-    return interpolateProfile<1>(profile, z, [](const ProfileSample& s) { return std::array<double, 1> {s.radius}; })[0];
+    return interpolateProfile<1>(
+        profile, z, [](const ProfileSample& s) { return std::array<double, 1> {s.radius}; })[0];
 }
 
 double profileAngleAt(const TorsoProfile& profile, const Vec3& p)
