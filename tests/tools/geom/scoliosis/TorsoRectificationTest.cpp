@@ -284,6 +284,32 @@ TEST_F(RectifyTorsoTest, TrimmedTorsoStaysWithinTheTrimLinesAndOutsideTheOpening
     EXPECT_GT(r.maxReliefMm, 15.0);
 }
 
+TEST_F(RectifyTorsoTest, FlareAngleAndBand)
+{
+    const auto trimmedWith = [&](double flare, double band) {
+        BraceDesign d = paddedDesign();
+        d.trim.flare = flare;
+        d.trim.flareBand = band;
+        const RectifiedTorso r = scoliosis::rectifyTorso(input(d, true));
+        EXPECT_TRUE(r.error.empty()) << r.error;
+        return r.torso ? scoliosis_test::coordinates(r.torso) : std::vector<double> {};
+    };
+    const std::vector<double> flat = trimmedWith(0.0, 20.0);
+    EXPECT_EQ(trimmedWith(15.0, 0.0), flat); // no band, no flare
+    EXPECT_EQ(trimmedWith(60.0, 20.0), trimmedWith(45.0, 20.0)); // 60 degrees act as 45
+    // A flared edge moves points outwards only, by at most tan(45) x 20 / 2 = 10 mm.
+    const std::vector<double> flared = trimmedWith(45.0, 20.0);
+    ASSERT_EQ(flared.size(), flat.size());
+    double widest = 0.0;
+    for (std::size_t i = 0; i < flat.size(); i += 3) {
+        EXPECT_EQ(flared[i + 2], flat[i + 2]);
+        const double out = std::hypot(flared[i] - flat[i], flared[i + 1] - flat[i + 1]);
+        widest = std::max(widest, out);
+    }
+    EXPECT_GT(widest, 5.0);
+    EXPECT_LE(widest, 10.0 + 1e-6);
+}
+
 TEST_F(RectifyTorsoTest, RefusalsAndAnEmptyTrim)
 {
     RectifyInput in = input(paddedDesign(), true);
