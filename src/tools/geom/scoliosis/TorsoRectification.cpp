@@ -1,6 +1,7 @@
 #include "tools/geom/scoliosis/TorsoRectification.h"
 
 #include "scene/GeometryInputChecks.h"
+#include "tools/geom/FilterCancel.h"
 #include "tools/geom/scoliosis/CorrectionField.h"
 
 #include <vtkClipPolyData.h>
@@ -72,7 +73,7 @@ void pushByClearance(vtkPolyData* mesh, vtkPolyData* scan, const std::vector<Vec
 /// The part of `mesh` inside the trim lines and outside the opening,
 /// triangulated; null when nothing is left. `mesh` keeps its arrays as they are.
 vtkSmartPointer<vtkPolyData> trimmedTorso(
-    vtkPolyData* mesh, const RectifiedTorso& r, const BraceOpening& opening)
+    vtkPolyData* mesh, const RectifiedTorso& r, const BraceOpening& opening, const std::atomic<bool>* cancel)
 {
     const auto heights = r.trimHeights.packed();
     const vtkIdType n = mesh->GetNumberOfPoints();
@@ -97,11 +98,14 @@ vtkSmartPointer<vtkPolyData> trimmedTorso(
     clip->SetValue(0.0);
     clip->InsideOutOff();
     clip->GenerateClipScalarsOff();
+    geom::abortWhenCancelled(clip, cancel);
     auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
     triangles->SetInputConnection(clip->GetOutputPort());
     triangles->PassVertsOff();
     triangles->PassLinesOff();
     triangles->Update();
+    if (geom::cancelled(cancel))
+        return nullptr;
     vtkPolyData* cut = triangles->GetOutput();
     if (cut->GetNumberOfPoints() == 0 || cut->GetNumberOfCells() == 0)
         return nullptr;
@@ -163,6 +167,13 @@ void deviationExtremes(vtkPolyData* mesh, RectifiedTorso& r)
 RectifiedTorso rectifyTorso(const RectifyInput& input)
 {
     RectifiedTorso r;
+    const auto stopped = [&] {
+        if (!geom::cancelled(input.cancel))
+            return false;
+        r = {};
+        r.error = kCancelled;
+        return true;
+    };
     vtkPolyData* scan = input.scan;
     if (!scan || !scan->GetPoints() || scan->GetNumberOfPoints() == 0) {
         r.error = kMeshNotFound;
@@ -189,15 +200,21 @@ RectifiedTorso rectifyTorso(const RectifyInput& input)
         r.error = kDerotationFailed;
         return r;
     }
+    if (stopped())
+        return r;
     r.profile = field.correctedAxis();
     r.landmarks = field.applyToAnalysis(input.landmarks);
 
     std::vector<float> clearance;
     std::vector<short> padIndex;
     padClearanceField(mesh, r.profile, input.design.pads, r.landmarks, input.curves, clearance, padIndex);
+    if (stopped())
+        return r;
     const std::vector<Vec3> normals = outwardVertexNormals(mesh, r.profile);
     const std::vector<Vec3> scanNormals
         = input.referenceNormals ? *input.referenceNormals : outwardVertexNormals(scan, axis);
+    if (stopped())
+        return r;
     pushByClearance(mesh, scan, normals, scanNormals, clearance, padIndex);
     mesh->Modified();
 
@@ -208,7 +225,9 @@ RectifiedTorso rectifyTorso(const RectifyInput& input)
         r.torso = mesh;
         return r;
     }
-    vtkSmartPointer<vtkPolyData> trimmed = trimmedTorso(mesh, r, input.design.opening);
+    vtkSmartPointer<vtkPolyData> trimmed = trimmedTorso(mesh, r, input.design.opening, input.cancel);
+    if (stopped())
+        return r;
     if (!trimmed) {
         r.error = kTrimEmpty;
         return r;

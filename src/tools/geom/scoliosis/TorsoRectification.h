@@ -9,6 +9,7 @@
 #include <vtkSmartPointer.h>
 #include <vtkType.h>
 
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,6 +47,8 @@ inline constexpr const char* kMeshNotFound = "scs_mesh_not_found";
 inline constexpr const char* kDesignNeedsAnalysis = "scs_design_needs_analysis";
 inline constexpr const char* kDerotationFailed = "scs_derotation_failed";
 inline constexpr const char* kTrimEmpty = "scs_trim_empty";
+/// A long model operation that saw its cancel flag set; not a text to show.
+inline constexpr const char* kCancelled = "iptal";
 
 /// What one rectification works on; owned by the job that runs it.
 struct RectifyInput {
@@ -58,6 +61,8 @@ struct RectifyInput {
     /// with `profile`); not owned, may be null. A list of another length is ignored.
     const std::vector<Vec3>* referenceNormals = nullptr;
     bool trim = false; ///< cut along the trim lines and the opening, and flare the edge
+    /// Optional, not owned; read between the phases and inside the clip.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 /// The result of rectifyTorso. A default value has null meshes, empty lists,
@@ -76,8 +81,9 @@ struct RectifiedTorso {
     double maxReliefMm = 0.0; ///< widest outward deviation of torso, >= 0
     /// Empty on success, else kMeshNotFound, kScanNotUsable or
     /// kLandmarkNotUsable (nothing else filled), kDesignNeedsAnalysis,
-    /// kDerotationFailed (nothing else filled), or kTrimEmpty (landmarks,
-    /// profile, trimHeights and fullTorso filled, torso null).
+    /// kDerotationFailed (nothing else filled), kTrimEmpty (landmarks,
+    /// profile, trimHeights and fullTorso filled, torso null), or kCancelled
+    /// (nothing filled).
     std::string error;
 };
 

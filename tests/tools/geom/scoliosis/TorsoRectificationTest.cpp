@@ -334,6 +334,16 @@ TEST_F(RectifyTorsoTest, RefusalsAndAnEmptyTrim)
     in.scan = broken;
     EXPECT_EQ(scoliosis::rectifyTorso(in).error, scoliosis::kScanNotUsable);
 
+    // A set cancel flag stops between the phases and leaves nothing.
+    const std::atomic<bool> cancel {true};
+    in = input(paddedDesign(), true);
+    in.cancel = &cancel;
+    r = scoliosis::rectifyTorso(in);
+    EXPECT_EQ(r.error, scoliosis::kCancelled);
+    EXPECT_FALSE(r.fullTorso);
+    EXPECT_FALSE(r.torso);
+    EXPECT_TRUE(r.profile.empty());
+
     // Margins that cut everything away.
     BraceDesign d = paddedDesign();
     d.trim.upperOffsets.fill(-2000.0);
