@@ -7,6 +7,7 @@
 #include <vtkPolyData.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -44,20 +45,26 @@ double spineXAt(const std::vector<Vec3>& line, double z)
     return line.back()[0];
 }
 
-/// The rule shared by the profile lookups: the first sample's value at or
-/// below its height, the last one's at or above, linear in between.
-template <typename Value> double interpolateProfile(const TorsoProfile& profile, double z, Value value)
+/// The rule shared by the profile lookups: the first sample's values at or
+/// below its height, the last one's at or above, linear in between (one
+/// bisection serves all the values read).
+template <std::size_t N, typename Values>
+std::array<double, N> interpolateProfile(const TorsoProfile& profile, double z, Values values)
 {
     if (!(z > profile.front().z))
-        return value(profile.front());
+        return values(profile.front());
     if (!(z < profile.back().z))
-        return value(profile.back());
+        return values(profile.back());
     const auto upper = std::lower_bound(profile.begin(), profile.end(), z,
         [](const ProfileSample& s, double height) { return s.z < height; });
     const ProfileSample& b = *upper;
     const ProfileSample& a = *(upper - 1);
     const double t = b.z - a.z > 1e-9 ? (z - a.z) / (b.z - a.z) : 0.0;
-    return value(a) + t * (value(b) - value(a));
+    std::array<double, N> va = values(a);
+    const std::array<double, N> vb = values(b);
+    for (std::size_t k = 0; k < N; ++k)
+        va[k] += t * (vb[k] - va[k]);
+    return va;
 }
 
 /// Per bin of the profile: point count, and the y range of its points near the spine.
@@ -268,15 +275,17 @@ void profileCenterAt(const TorsoProfile& profile, double& x, double& y, double z
         y = 0.0;
         return;
     }
-    x = interpolateProfile(profile, z, [](const ProfileSample& s) { return s.centerX; });
-    y = interpolateProfile(profile, z, [](const ProfileSample& s) { return s.centerY; });
+    const auto centre = interpolateProfile<2>(
+        profile, z, [](const ProfileSample& s) { return std::array<double, 2> {s.centerX, s.centerY}; });
+    x = centre[0];
+    y = centre[1];
 }
 
 double profileRadiusAt(const TorsoProfile& profile, double z)
 {
     if (profile.empty())
         return 120.0;
-    return interpolateProfile(profile, z, [](const ProfileSample& s) { return s.radius; });
+    return interpolateProfile<1>(profile, z, [](const ProfileSample& s) { return std::array<double, 1> {s.radius}; })[0];
 }
 
 double profileAngleAt(const TorsoProfile& profile, const Vec3& p)
