@@ -21,12 +21,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace scoliosis {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kWallInsetMm = 0.6; ///< depth of the letters' base inside the shell wall
 
 double signedArea(const Polygon2D& polygon)
@@ -157,7 +157,7 @@ bool wrapPoint(vtkCellLocator* locator, vtkPolyData* shell, const TorsoProfile& 
     const double r = std::max(profileRadiusAt(profile, h), 20.0);
     double cx = 0.0, cy = 0.0;
     profileCenterAt(profile, cx, cy, h);
-    const double theta = p[0] / r + angleDeg * kPi / 180.0;
+    const double theta = p[0] / r + angleDeg * std::numbers::pi / 180.0;
     const double c = std::cos(theta), s = std::sin(theta);
     double outer[3] = {cx + 3.0 * r * c, cy + 3.0 * r * s, h};
     double axis[3] = {cx, cy, h};

@@ -28,12 +28,11 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace scoliosis {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 struct MaterialOven {
     bool thermoformable;
@@ -134,7 +133,7 @@ bool planNumbers(const RectifiedTorso& r, const BraceDesign& design, MouldResult
     double radius = 0.0;
     for (double z = out.bottomZ; z <= out.topZ; z += 10.0)
         radius = std::max(radius, profileRadiusAt(r.profile, z));
-    out.maxGirth = 2.0 * kPi * radius;
+    out.maxGirth = 2.0 * std::numbers::pi * radius;
 
     const MaterialOven oven = ovenOf(design.shell.material);
     out.thermoformable = oven.thermoformable;
