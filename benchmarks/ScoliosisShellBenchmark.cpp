@@ -1,10 +1,13 @@
 #include "support/SyntheticTorso.h"
 #include "tools/geom/scoliosis/CastingMould.h"
+#include "tools/scoliosis/BraceFeatureCutter.h"
 #include "tools/scoliosis/BraceShellPipeline.h"
 
 #include <benchmark/benchmark.h>
 
 #include <vtkPolyData.h>
+
+#include <cmath>
 
 // The brace shell's manufacturing steps on the synthetic torso tube, which
 // stands in for the trimmed brace surface. Arg: triangles of the torso,
@@ -88,3 +91,48 @@ static void BM_SampleSurfaceMap(benchmark::State& state)
     state.counters["triangles"] = static_cast<double>(r.fullTorso->GetNumberOfCells());
 }
 BENCHMARK(BM_SampleSurfaceMap)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+/// About 300 hexagonal holes (radius 6 mm) on the torso's back and sides
+/// between 60 and 380 mm, each on the analytic surface with its outward normal.
+scoliosis::BraceFeatureLayout torsoHoles()
+{
+    const testsupport::SyntheticTorso torso;
+    scoliosis::BraceFeatureLayout layout;
+    for (double z = 60.0; z <= 380.0; z += 16.0)
+        for (int k = 0; k < 15; ++k) {
+            const double t = -2.6 + 0.15 * k; // from the left side over the back
+            const auto p = torso.surfacePoint(t, z);
+            const auto q = torso.surfacePoint(t + 0.01, z);
+            const double tx = q[0] - p[0], ty = q[1] - p[1], len = std::hypot(tx, ty);
+            scoliosis::BraceFeature f;
+            f.kind = scoliosis::FeatureShape::Hexagon;
+            f.center = {p[0], p[1], p[2]};
+            // Counter-clockwise tangent turned clockwise: outward.
+            f.normal = {ty / len, -tx / len, 0.0};
+            f.up = {0.0, 0.0, 1.0};
+            f.radius = 6.0;
+            f.halfLength = 6.0;
+            layout.features.push_back(f);
+        }
+    layout.holeCount = static_cast<int>(layout.features.size());
+    return layout;
+}
+
+} // namespace
+
+static void BM_BraceFeatureCut(benchmark::State& state)
+{
+    const auto surface = torsoOf(state);
+    const auto layout = torsoHoles();
+    vtkSmartPointer<vtkPolyData> cut;
+    for (auto _ : state) {
+        cut = scoliosis::BraceFeatureCutter::cut(surface, layout, nullptr);
+        benchmark::DoNotOptimize(cut.GetPointer());
+    }
+    state.counters["triangles"] = static_cast<double>(surface->GetNumberOfCells());
+    state.counters["features"] = static_cast<double>(layout.features.size());
+    state.counters["rims"] = static_cast<double>(scoliosis::countBoundaryLoops(cut));
+}
+BENCHMARK(BM_BraceFeatureCut)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond);
