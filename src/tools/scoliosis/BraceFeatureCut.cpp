@@ -1,5 +1,6 @@
 #include "tools/scoliosis/BraceFeatureCutter.h"
 
+#include "tools/geom/scoliosis/BraceShell.h"
 #include "tools/hsd/geometry/FieldRefinement.h"
 
 #include <vtkCellArray.h>
@@ -93,24 +94,7 @@ vtkSmartPointer<vtkPolyData> triangleMesh(vtkPolyData* surface)
 double meanEdgeLength(vtkPolyData* mesh)
 {
     const vtkIdType cells = mesh->GetNumberOfCells();
-    if (cells == 0)
-        return 1.0;
-    double area = 0.0;
-    vtkIdType n = 0;
-    const vtkIdType* ids = nullptr;
-    vtkCellArray* polys = mesh->GetPolys();
-    for (polys->InitTraversal(); polys->GetNextCell(n, ids);) {
-        if (n < 3)
-            continue;
-        Vec3 a, b, c;
-        mesh->GetPoint(ids[0], a.data());
-        mesh->GetPoint(ids[1], b.data());
-        mesh->GetPoint(ids[2], c.data());
-        const Vec3 u {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-        const Vec3 w = cross3(u, v);
-        area += 0.5 * std::sqrt(dot3(w, w));
-    }
-    return std::sqrt(2.0 * area / static_cast<double>(cells));
+    return cells == 0 ? 1.0 : std::sqrt(2.0 * polygonSurfaceArea(mesh) / static_cast<double>(cells));
 }
 
 /// Step 6: the field at every vertex as the active scalars; false when cancelled.

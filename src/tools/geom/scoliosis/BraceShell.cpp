@@ -37,35 +37,6 @@ vtkIdType findRoot(std::vector<vtkIdType>& parent, vtkIdType i)
     return i;
 }
 
-/// Sum of the fan-triangle areas of the polygon cells, mm².
-double polygonArea(vtkPolyData* mesh)
-{
-    vtkCellArray* polys = mesh->GetPolys();
-    vtkPoints* points = mesh->GetPoints();
-    if (polys == nullptr || points == nullptr)
-        return 0.0;
-    double sum = 0.0;
-    vtkIdType count = 0;
-    const vtkIdType* ids = nullptr;
-    for (polys->InitTraversal(); polys->GetNextCell(count, ids);) {
-        if (count < 3)
-            continue;
-        double p0[3], a[3], b[3];
-        points->GetPoint(ids[0], p0);
-        points->GetPoint(ids[1], a);
-        for (vtkIdType i = 2; i < count; ++i) {
-            points->GetPoint(ids[i], b);
-            const double u[3] = {a[0] - p0[0], a[1] - p0[1], a[2] - p0[2]};
-            const double v[3] = {b[0] - p0[0], b[1] - p0[1], b[2] - p0[2]};
-            const double c[3]
-                = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-            sum += 0.5 * std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
-            std::copy(b, b + 3, a);
-        }
-    }
-    return sum;
-}
-
 /// |enclosed volume| of the triangulated shell, mm³.
 double enclosedVolume(vtkPolyData* shell)
 {
@@ -220,6 +191,36 @@ std::vector<Vec3> spinePathPoints(const TorsoLandmarks& landmarks)
     return path;
 }
 
+double polygonSurfaceArea(vtkPolyData* mesh)
+{
+    if (mesh == nullptr)
+        return 0.0;
+    vtkCellArray* polys = mesh->GetPolys();
+    vtkPoints* points = mesh->GetPoints();
+    if (polys == nullptr || points == nullptr)
+        return 0.0;
+    double sum = 0.0;
+    vtkIdType count = 0;
+    const vtkIdType* ids = nullptr;
+    for (polys->InitTraversal(); polys->GetNextCell(count, ids);) {
+        if (count < 3)
+            continue;
+        double p0[3], a[3], b[3];
+        points->GetPoint(ids[0], p0);
+        points->GetPoint(ids[1], a);
+        for (vtkIdType i = 2; i < count; ++i) {
+            points->GetPoint(ids[i], b);
+            const double u[3] = {a[0] - p0[0], a[1] - p0[1], a[2] - p0[2]};
+            const double v[3] = {b[0] - p0[0], b[1] - p0[1], b[2] - p0[2]};
+            const double c[3]
+                = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+            sum += 0.5 * std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+            std::copy(b, b + 3, a);
+        }
+    }
+    return sum;
+}
+
 double meshHeight(vtkDataSet* mesh)
 {
     if (mesh == nullptr || mesh->GetNumberOfPoints() == 0)
@@ -235,7 +236,7 @@ BraceMetrics computeBraceMetrics(vtkPolyData* shell, double wallMm, double densi
     if (!hasCells(shell))
         return metrics;
     metrics.heightMm = meshHeight(shell);
-    const double area = polygonArea(shell);
+    const double area = polygonSurfaceArea(shell);
     metrics.watertight = countBoundaryEdges(shell) == 0;
     double volumeCm3 = 0.0;
     if (metrics.watertight) {

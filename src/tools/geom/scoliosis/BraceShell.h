@@ -89,6 +89,10 @@ vtkSmartPointer<vtkPolyData> polylineToPolyData(const std::vector<Vec3>& points,
 /// C7, the thoracic levels, the lumbar levels and S1, in that order.
 std::vector<Vec3> spinePathPoints(const TorsoLandmarks& landmarks);
 
+/// Sum of the polygon cells' areas, mm², each cell of k >= 3 points as the
+/// fan (p0, p(i-1), p(i)); 0 for a null mesh.
+double polygonSurfaceArea(vtkPolyData* mesh);
+
 /// zmax - zmin of the bounds; 0 for a null set or one without points.
 double meshHeight(vtkDataSet* mesh);
 
