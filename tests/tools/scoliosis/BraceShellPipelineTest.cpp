@@ -4,6 +4,7 @@
 
 #include "support/MeshFactory.h"
 #include "support/RealScanTraits.h"
+#include "support/SyntheticTorso.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +177,31 @@ TEST(BraceShellPipelineTest, ScanLikeTorsoStripGivesAShell)
     ASSERT_TRUE(r.shell) << r.error;
     EXPECT_TRUE(r.watertight);
     EXPECT_EQ(r.boundaryLoops, 2);
+}
+
+TEST(BraceShellPipelineTest, TorsoShellMetricsAgreeWithItsSurface)
+{
+    // The synthetic torso's 170k triangles are fine against a 100k target: no densification.
+    auto torso = testsupport::SyntheticTorso().build();
+    ShellParams params;
+    params.wall = 4.0;
+    params.edgeWall = 2.5;
+    params.edgeFalloff = 25.0;
+    params.targetTriangles = 100000;
+    const ShellResult r = scoliosis::runShellPipeline(torso, params);
+    ASSERT_TRUE(r.shell) << r.error;
+    EXPECT_TRUE(r.watertight);
+    EXPECT_EQ(r.boundaryLoops, 2);
+    EXPECT_EQ(r.densifiedTriangles, r.inputTriangles);
+    const auto metrics = scoliosis::computeBraceMetrics(r.shell, params.wall, 0.9);
+    EXPECT_TRUE(metrics.watertight);
+    // One side of a 4 mm wall about a torso of radius 90-185 mm is within 4 %
+    // of the surface; its weight within 6 % of area x wall x density (the rims are thinner).
+    const double areaCm2 = scoliosis::polygonSurfaceArea(torso) * 0.01;
+    EXPECT_NEAR(metrics.areaCm2, areaCm2, 0.04 * areaCm2);
+    EXPECT_NEAR(metrics.weightG, areaCm2 * 0.4 * 0.9, 0.06 * areaCm2 * 0.4 * 0.9);
+    EXPECT_NEAR(metrics.heightMm, 700.0, 3.0);
+    EXPECT_GT(metrics.maxGirthMm, scoliosis::maxGirth(torso, 24, 180));
 }
 
 TEST(BraceShellPipelineTest, CancelAtEveryStageGivesIptalAndNoShell)
