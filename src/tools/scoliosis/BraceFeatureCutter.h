@@ -4,7 +4,11 @@
 #include "tools/geom/scoliosis/TorsoFrame.h"
 #include "tools/geom/scoliosis/TorsoProfile.h"
 
+#include <vtkSmartPointer.h>
+
+#include <atomic>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class vtkAbstractCellLocator;
@@ -77,6 +81,43 @@ public:
     /// ray per candidate, after the cheap tests.
     static BraceFeatureLayout planLayout(vtkPolyData* mesh, const RectifiedTorso& rectified,
         const CurveSummary& curves, const BraceDesign& design);
+
+    /// `surface` with every feature of `layout` cut out: the features form
+    /// one field (featureFieldValue), the surface is refined around them where
+    /// its mean edge exceeds 1.5 x a third of the smallest feature size (at
+    /// least 0.4 mm; at most 6 passes and 8,000,000 triangles), and clipped
+    /// just inside the outlines (field -0.01 x that size). Triangles only,
+    /// coincident points merged, no point arrays. A layout without features
+    /// gives a deep copy of `surface` (arrays included), a null surface an
+    /// empty polydata. Null when `cancel` (may be null; read between the
+    /// phases and every 65,536 vertices) is set. The input is only read.
+    static vtkSmartPointer<vtkPolyData> cut(
+        vtkPolyData* surface, const BraceFeatureLayout& layout, const std::atomic<bool>* cancel);
+
+    /// The outlines of the layout as flat polygons `lift` mm above the
+    /// surface along each feature's normal: 20 points per circle, 6 per
+    /// hexagon, 18 per stadium (two half circles of 8 segments). Empty for an
+    /// empty layout.
+    static vtkSmartPointer<vtkPolyData> previewPolyData(const BraceFeatureLayout& layout, double lift);
 };
+
+/// What the feature field reads: the layout and a spatial hash of the
+/// features' centres in cubes of `cellSize` mm (twice the largest feature
+/// reach), so a value looks at the features of 27 cubes only. Holds the
+/// layout by reference: it must outlive the context.
+struct FeatureFieldContext {
+    explicit FeatureFieldContext(const BraceFeatureLayout& layout);
+
+    const BraceFeatureLayout& layout;
+    double cellSize = 0.001;
+    std::unordered_map<std::int64_t, std::vector<int>> buckets; ///< cell key -> feature indices, layout order
+};
+
+/// The feature field at `p` (3 doubles, mm): negative inside the union of
+/// the features' prisms (each outline extruded max(4, radius, halfLength) mm
+/// to both sides along its normal), the signed in-plane or through-wall
+/// distance near them, and the cell size far from every feature. Safe to call
+/// concurrently.
+double featureFieldValue(const FeatureFieldContext& context, const double* p);
 
 } // namespace scoliosis

@@ -1,0 +1,236 @@
+#include "tools/scoliosis/BraceShellPipeline.h"
+
+#include "scene/GeometryInputChecks.h"
+#include "tools/density/MeshDensityService.h"
+#include "tools/geom/FilterCancel.h"
+#include "tools/volume/VolumeBuilder.h"
+
+#include <vtkCellData.h>
+#include <vtkCleanPolyData.h>
+#include <vtkPointData.h>
+#include <vtkPolyData.h>
+#include <vtkTriangleFilter.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace scoliosis {
+
+namespace {
+
+using volume::pipeline::VolumeBuilder;
+using volume::pipeline::VolumeBuildInput;
+using volume::pipeline::VolumeBuildResult;
+
+constexpr int kDirectionSamples = 20000;
+
+/// Triangles of the surface with coincident points merged, as a fresh copy without attribute data.
+vtkSmartPointer<vtkPolyData> cleanedSurface(vtkPolyData* surface)
+{
+    auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
+    triangles->SetInputData(surface);
+    triangles->PassVertsOff();
+    triangles->PassLinesOff();
+    auto clean = vtkSmartPointer<vtkCleanPolyData>::New();
+    clean->SetInputConnection(triangles->GetOutputPort());
+    clean->PointMergingOn();
+    clean->ToleranceIsAbsoluteOn();
+    clean->SetAbsoluteTolerance(1e-6);
+    clean->ConvertLinesToPointsOff();
+    clean->ConvertPolysToLinesOff();
+    clean->ConvertStripsToPolysOff();
+    clean->Update();
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->DeepCopy(clean->GetOutput());
+    out->GetPointData()->Initialize();
+    out->GetCellData()->Initialize();
+    return out;
+}
+
+MeshDensityService densitySettings(std::int64_t budget, const std::atomic<bool>* cancel)
+{
+    MeshDensityService density;
+    density.targetEdgeLength = 1.2;
+    density.targetVertexCount = 0;
+    density.maxTriangleCount = budget;
+    density.maxPasses = 16;
+    density.lowDensityEdgeLength = 1.5;
+    density.mediumDensityEdgeLength = 1.2;
+    density.maxLinearLevel = 4;
+    density.cancel = cancel;
+    return density;
+}
+
+/// The surface that goes into the offset: subdivided towards the target edge
+/// when it is coarse, else (or when no attempt keeps budget and rims) the
+/// cleaned surface itself. Null when cancelled.
+vtkSmartPointer<vtkPolyData> densified(vtkSmartPointer<vtkPolyData> cleaned, const ShellParams& params,
+    int boundaryLoops, const std::atomic<bool>* cancel)
+{
+    const std::int64_t r = std::max<std::int64_t>(params.targetTriangles, 10000);
+    const std::int64_t budget = r + r / 2;
+    const MeshDensityService density = densitySettings(budget, cancel);
+    const MeshDensityStats stats = density.measure(cleaned);
+    const double floorEdge = std::max(params.minEdgeLength, 0.2);
+    const double target = stats.surfaceArea > 0.0
+        ? std::max(std::sqrt(8.0 * stats.surfaceArea / static_cast<double>(r)), floorEdge)
+        : floorEdge;
+    if (!(stats.meanEdgeLength > 1.15 * target))
+        return cleaned;
+    double length = target;
+    for (int attempt = 0; attempt < 4; ++attempt, length *= 1.6) {
+        if (attempt > 0 && geom::cancelled(cancel))
+            return nullptr;
+        auto fine = density.subdivideToEdgeLength(cleaned, length);
+        if (fine && fine->GetNumberOfCells() > 0 && fine->GetNumberOfCells() < budget
+            && countBoundaryLoops(fine) == boundaryLoops)
+            return fine;
+    }
+    if (geom::cancelled(cancel))
+        return nullptr;
+    return cleaned;
+}
+
+/// Mean horizontal distance of (at most about kDirectionSamples of) the points from (cx, cy).
+double meanHorizontalDistance(vtkPolyData* face, double cx, double cy)
+{
+    const vtkIdType n = face->GetNumberOfPoints();
+    const vtkIdType step = std::max<vtkIdType>(n / kDirectionSamples, 1);
+    double sum = 0.0;
+    vtkIdType visited = 0;
+    double p[3];
+    for (vtkIdType i = 0; i < n; i += step, ++visited) {
+        face->GetPoint(i, p);
+        sum += std::hypot(p[0] - cx, p[1] - cy);
+    }
+    return visited > 0 ? sum / static_cast<double>(visited) : 0.0;
+}
+
+bool hasPoints(const vtkSmartPointer<vtkPolyData>& face)
+{
+    return face && face->GetNumberOfPoints() > 0;
+}
+
+/// Where the pipeline stands after a stage: false with `error` set when it stops.
+bool stageDone(ShellResult& result, const ShellProgress& progress, int percent, const char* key,
+    const std::atomic<bool>* cancel)
+{
+    reportShellProgress(progress, percent, key);
+    if (!geom::cancelled(cancel))
+        return true;
+    result.error = kShellCancelled;
+    return false;
+}
+
+/// Steps 7-10: the two faces of the wall, the offset one outside the surface.
+bool offsetWall(vtkPolyData* surface, const ShellParams& params, const std::atomic<bool>* cancel,
+    ShellResult& result, VolumeBuildResult& wall)
+{
+    VolumeBuildInput input;
+    input.surface = surface;
+    input.thickness = std::max(params.wall, 0.2);
+    input.cancel = cancel;
+    if (params.edgeWall > 0.2 && params.edgeWall < input.thickness - 0.001 && params.edgeFalloff > 0.0) {
+        input.thicknessField = VolumeBuilder::makeBoundaryGradientField(
+            surface, params.edgeWall, input.thickness, params.edgeFalloff, {});
+        input.parallelField = true;
+    }
+    wall = VolumeBuilder::build(input);
+    if (wall.cancelled || geom::cancelled(cancel)) {
+        result.error = kShellCancelled;
+        return false;
+    }
+    if (!hasPoints(wall.inner) || !hasPoints(wall.outer)) {
+        result.error = "scs_shell_err_offset";
+        return false;
+    }
+    double b[6];
+    surface->GetBounds(b);
+    const double cx = 0.5 * (b[0] + b[1]), cy = 0.5 * (b[2] + b[3]);
+    if (meanHorizontalDistance(wall.inner, cx, cy) <= meanHorizontalDistance(wall.outer, cx, cy))
+        return true;
+    // The builder orients the cleaned surface itself (reversing the polygons
+    // beforehand would be undone), so the one retry turns every offset
+    // direction that points towards the surface's centre outwards instead.
+    input.orientOutward = true;
+    wall = VolumeBuilder::build(input);
+    if (wall.cancelled || geom::cancelled(cancel)) {
+        result.error = kShellCancelled;
+        return false;
+    }
+    if (!hasPoints(wall.inner) || !hasPoints(wall.outer)) {
+        result.error = "scs_shell_err_offset_dir";
+        return false;
+    }
+    return true;
+}
+
+ShellResult runStages(vtkPolyData* input, const ShellParams& params, const ShellProgress& progress,
+    const std::atomic<bool>* cancel)
+{
+    ShellResult result;
+    if (input == nullptr || input->GetNumberOfCells() == 0) {
+        result.error = "scs_shell_err_empty";
+        return result;
+    }
+    if (!geom::pointsUsable(input)) {
+        result.error = kScanNotUsable;
+        return result;
+    }
+    vtkSmartPointer<vtkPolyData> surface = cleanedSurface(input);
+    result.inputTriangles = surface->GetNumberOfCells();
+    if (result.inputTriangles == 0) {
+        result.error = "scs_shell_err_no_triangles";
+        return result;
+    }
+    result.boundaryLoops = countBoundaryLoops(surface);
+    if (!stageDone(result, progress, 10, "scs_shell_stage_cleanup", cancel))
+        return result;
+
+    surface = densified(surface, params, result.boundaryLoops, cancel);
+    if (!surface) {
+        result.error = kShellCancelled;
+        return result;
+    }
+    result.densifiedTriangles = surface->GetNumberOfCells();
+    if (!stageDone(result, progress, 35, "scs_shell_stage_densify", cancel))
+        return result;
+
+    VolumeBuildResult wall;
+    if (!offsetWall(surface, params, cancel, result, wall))
+        return result;
+    surface = nullptr;
+    if (!stageDone(result, progress, 65, "scs_shell_stage_offset", cancel))
+        return result;
+
+    auto shell = VolumeBuilder::closeRim(
+        wall.inner, wall.outer, std::max(params.rimRows, 2), 0, std::max(params.rimRounding, 0.0), cancel);
+    wall = {};
+    if (geom::cancelled(cancel)) {
+        result.error = kShellCancelled;
+        return result;
+    }
+    if (!shell || shell->GetNumberOfCells() == 0) {
+        result.error = "scs_shell_err_rim";
+        return result;
+    }
+    if (!stageDone(result, progress, 90, "scs_shell_stage_rim", cancel))
+        return result;
+
+    result.shellTriangles = shell->GetNumberOfCells();
+    result.watertight = countBoundaryEdges(shell) == 0;
+    result.shell = std::move(shell);
+    reportShellProgress(progress, 100, "scs_shell_stage_validate");
+    return result;
+}
+
+} // namespace
+
+ShellResult runShellPipeline(vtkPolyData* surface, const ShellParams& params, const ShellProgress& progress,
+    const std::atomic<bool>* cancel)
+{
+    return runStages(surface, params, progress, cancel);
+}
+
+} // namespace scoliosis
