@@ -8,6 +8,7 @@
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace polydata_cells {
@@ -95,6 +96,22 @@ void forEachPointCell(vtkPolyData* mesh, vtkIdType v, Visit&& visit)
 inline bool noCells(vtkCellArray* cells)
 {
     return !cells || cells->GetNumberOfCells() == 0;
+}
+
+/// True when every cell of `mesh` names only points it has (0 .. n-1).
+inline bool cellIdsInRange(vtkPolyData* mesh)
+{
+    const vtkIdType n = mesh->GetNumberOfPoints();
+    for (vtkCellArray* cells : {mesh->GetVerts(), mesh->GetLines(), mesh->GetPolys(), mesh->GetStrips()}) {
+        if (!cells || cells->GetNumberOfCells() == 0)
+            continue;
+        const bool ok = withCellArrays(cells, [n](const auto* offsets, const auto* conn, vtkIdType count) {
+            return std::all_of(conn, conn + offsets[count], [n](auto id) { return id >= 0 && id < n; });
+        });
+        if (!ok)
+            return false;
+    }
+    return true;
 }
 
 } // namespace polydata_cells

@@ -199,16 +199,43 @@ bool toClosedSurfaceMesh(vtkPolyData* polyData, SurfaceMesh& mesh)
     return true;
 }
 
+/// Thrown by CancelVisitor out of a corefinement; composeSolids catches it.
+/// Not a std::exception, so that no catch on the way takes it for a failure.
+struct CorefinementCancelled { };
+
+/// The corefinement's progress hooks, which it calls inside its long loops
+/// (filtering the face boxes, cutting edges by faces, retriangulating the
+/// cut faces), turned into a stop when the cancel flag is set.
+struct CancelVisitor : PMP::Corefinement::Default_visitor<SurfaceMesh> {
+    const std::atomic<bool>* cancel = nullptr;
+
+    void stopWhenCancelled() const
+    {
+        if (cancel != nullptr && cancel->load(std::memory_order_relaxed))
+            throw CorefinementCancelled {};
+    }
+    void progress_filtering_intersections(double) const { stopWhenCancelled(); }
+    void edge_face_intersections_step() const { stopWhenCancelled(); }
+    void intersection_of_coplanar_faces_step() const { stopWhenCancelled(); }
+    void triangulating_faces_step() const { stopWhenCancelled(); }
+    void start_building_output() const { stopWhenCancelled(); }
+};
+
 /// first := first ∪ second (operation 0) or first − second (operation 1).
 /// False when the corefinement fails or throws (self-intersections among
-/// others) or when the result is empty or open.
-bool booleanInPlace(SurfaceMesh& first, SurfaceMesh& second, int operation)
+/// others) or when the result is empty or open. Throws CorefinementCancelled
+/// when `cancel` is set during the corefinement (`first` is then left half
+/// made).
+bool booleanInPlace(SurfaceMesh& first, SurfaceMesh& second, int operation, const std::atomic<bool>* cancel)
 {
     try {
+        CancelVisitor visitor;
+        visitor.cancel = cancel;
         const auto checked = PMP::parameters::throw_on_self_intersection(true);
+        const auto watched = PMP::parameters::throw_on_self_intersection(true).visitor(visitor);
         const bool ok = operation == 0
-            ? PMP::corefine_and_compute_union(first, second, first, checked, checked)
-            : PMP::corefine_and_compute_difference(first, second, first, checked, checked);
+            ? PMP::corefine_and_compute_union(first, second, first, watched, checked)
+            : PMP::corefine_and_compute_difference(first, second, first, watched, checked);
         if (!ok)
             return false;
     } catch (const std::exception&) {
@@ -394,12 +421,12 @@ public:
 
     /// Unites the waiting additions into `result` and empties the batch;
     /// false when the union fails (true when nothing was waiting).
-    bool uniteInto(SurfaceMesh& result)
+    bool uniteInto(SurfaceMesh& result, const std::atomic<bool>* cancel)
     {
         if (reaches_.empty())
             return true;
         reaches_.clear();
-        const bool ok = booleanInPlace(result, merged_, 0);
+        const bool ok = booleanInPlace(result, merged_, 0, cancel);
         merged_.clear();
         return ok;
     }
@@ -411,8 +438,8 @@ private:
 
 } // namespace
 
-vtkSmartPointer<vtkPolyData> composeSolids(
-    vtkPolyData* base, vtkPolyData* cut, const std::vector<vtkPolyData*>& additions)
+vtkSmartPointer<vtkPolyData> composeSolids(vtkPolyData* base, vtkPolyData* cut,
+    const std::vector<vtkPolyData*>& additions, const std::atomic<bool>* cancel)
 {
     // Exact predicates on coordinates that are not numbers, or kilometres
     // apart, give no solid worth printing; such an input is refused whole.
@@ -420,13 +447,15 @@ vtkSmartPointer<vtkPolyData> composeSolids(
         || std::any_of(additions.begin(), additions.end(),
             [](vtkPolyData* a) { return a != nullptr && !geom::pointsUsable(a); }))
         return nullptr;
+    const auto stopped = [cancel] { return cancel != nullptr && cancel->load(std::memory_order_relaxed); };
     try {
         SurfaceMesh result;
-        if (!toClosedSurfaceMesh(base, result))
+        if (stopped() || !toClosedSurfaceMesh(base, result))
             return nullptr;
         if (cut != nullptr && cut->GetNumberOfCells() > 0) {
             SurfaceMesh cutMesh;
-            if (!toClosedSurfaceMesh(cut, cutMesh) || !booleanInPlace(result, cutMesh, 1))
+            if (!toClosedSurfaceMesh(cut, cutMesh) || stopped()
+                || !booleanInPlace(result, cutMesh, 1, cancel))
                 return nullptr;
         }
         AdditionBatch batch;
@@ -434,25 +463,27 @@ vtkSmartPointer<vtkPolyData> composeSolids(
             if (addition == nullptr || addition->GetNumberOfCells() == 0)
                 continue;
             SurfaceMesh additionMesh;
-            if (!toClosedSurfaceMesh(addition, additionMesh))
+            if (stopped() || !toClosedSurfaceMesh(addition, additionMesh))
                 return nullptr;
             CGAL::Bbox_3 reach = reachOf(result, additionMesh);
             if (!batch.independentOf(reach)) {
-                if (!batch.uniteInto(result))
+                if (!batch.uniteInto(result, cancel))
                     return nullptr;
                 reach = reachOf(result, additionMesh);
             }
             batch.add(std::move(additionMesh), reach);
         }
-        if (!batch.uniteInto(result))
+        if (stopped() || !batch.uniteInto(result, cancel) || stopped())
             return nullptr;
-        if (!tidyUnion(result))
+        if (!tidyUnion(result) || stopped())
             return nullptr;
         vtkSmartPointer<vtkPolyData> solid = toPolyData(result);
         // The union is handed on only as the clean solid it claims to be.
-        if (!mesh::isProductSolid(mesh::checkProductMesh(solid, {.expectedParts = 0})))
+        if (stopped() || !mesh::isProductSolid(mesh::checkProductMesh(solid, {.expectedParts = 0})))
             return nullptr;
         return solid;
+    } catch (const CorefinementCancelled&) {
+        return nullptr;
     } catch (const std::exception&) {
         return nullptr;
     }

@@ -4,6 +4,7 @@
 #include "tools/density/MeshDensityService.h"
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/FilterCancel.h"
+#include "tools/geom/PolygonOrientation.h"
 #include "tools/remesh/IsotropicRemesh.h"
 #include "tools/smoothing/MeasurementPreservingSmoother.h"
 #include "tools/smoothing/SmoothingStrategies.h"
@@ -15,7 +16,6 @@
 #include <vtkCellData.h>
 #include <vtkNew.h>
 #include <vtkPolyData.h>
-#include <vtkPolyDataNormals.h>
 
 #include <algorithm>
 #include <array>
@@ -73,17 +73,11 @@ vtkSmartPointer<vtkPolyData> finishShell(vtkSmartPointer<vtkPolyData> shell, con
     smoother.setParameters(createSmoothingStrategy(1)->defaultParameters());
     smoother.smooth(shell);
 
-    vtkNew<vtkPolyDataNormals> normals;
-    normals->SetInputData(shell);
-    normals->ComputePointNormalsOn();
-    normals->ConsistencyOn();
-    normals->AutoOrientNormalsOn();
-    normals->SplittingOff();
-    normals->Update();
-    if (normals->GetOutput()->GetNumberOfCells() > 0) {
-        auto oriented = vtkSmartPointer<vtkPolyData>::New();
-        oriented->DeepCopy(normals->GetOutput());
-        shell = oriented;
+    geom::OrientPolygonsResult oriented = geom::orientPolygons(shell, {.autoOrient = true, .cancel = cancel});
+    if (oriented.mesh && oriented.mesh->GetNumberOfCells() > 0) {
+        auto copy = vtkSmartPointer<vtkPolyData>::New();
+        copy->DeepCopy(oriented.mesh);
+        shell = copy;
     }
     return shell;
 }
