@@ -170,7 +170,7 @@ struct VolumeJobInputs {
     double maxEdgeLengthMm;
     const std::function<bool(const double*)>& exclude;
     const std::function<vtkSmartPointer<vtkPolyData>(
-        vtkSmartPointer<vtkPolyData>, vtkSmartPointer<vtkPolyData>)>& composer;
+        vtkSmartPointer<vtkPolyData>, vtkSmartPointer<vtkPolyData>, const std::atomic<bool>*)>& composer;
     const std::atomic<bool>* cancel;
 };
 
@@ -218,7 +218,7 @@ VolumeJobOutcome runVolumeJobChecked(const VolumeJobInputs& in)
         return outcome;
     }
     if (composer && !geom::cancelled(cancel)) {
-        outcome.shell = composer(outcome.shell, extra);
+        outcome.shell = composer(outcome.shell, extra, cancel);
         outcome.composed = true;
     }
     if (geom::cancelled(cancel)) {
@@ -256,7 +256,7 @@ VolumeJobOutcome runVolumeJob(vtkSmartPointer<vtkPolyData> base, vtkSmartPointer
     const VolumeShellSettings& settings, double maxEdgeLengthMm,
     const std::function<bool(const double*)>& exclude,
     const std::function<vtkSmartPointer<vtkPolyData>(
-        vtkSmartPointer<vtkPolyData>, vtkSmartPointer<vtkPolyData>)>& composer,
+        vtkSmartPointer<vtkPolyData>, vtkSmartPointer<vtkPolyData>, const std::atomic<bool>*)>& composer,
     const std::atomic<bool>* cancel)
 {
     VolumeJobOutcome outcome;
