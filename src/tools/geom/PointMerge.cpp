@@ -1,6 +1,5 @@
 #include "tools/geom/PointMerge.h"
 
-#include "scene/GeometryInputChecks.h"
 #include "tools/geom/FilterCancel.h"
 #include "tools/geom/PolyDataCells.h"
 
@@ -375,16 +374,8 @@ PointMergeResult mergeChecked(vtkPolyData* mesh, const PointMergeParams& params)
 PointMergeResult mergePoints(vtkPolyData* mesh, const PointMergeParams& params)
 {
     PointMergeResult result;
-    if (mesh == nullptr || mesh->GetPoints() == nullptr) {
-        result.failure = "point merge: no mesh";
-        return result;
-    }
-    if (!polydata_cells::cellIdsInRange(mesh)) {
-        result.failure = "point merge: a cell names a point the mesh does not have";
-        return result;
-    }
-    if (!pointsUsable(mesh)) {
-        result.failure = "point merge: coordinates not finite or out of scale";
+    if (const std::string refusal = polydata_cells::meshRefusal(mesh); !refusal.empty()) {
+        result.failure = "point merge: " + refusal;
         return result;
     }
     if (!std::isfinite(params.tolerance) || params.tolerance < 0.0) {

@@ -1,6 +1,5 @@
 #include "tools/geom/PolygonOrientation.h"
 
-#include "scene/GeometryInputChecks.h"
 #include "tools/geom/FilterCancel.h"
 #include "tools/geom/PolyDataCells.h"
 
@@ -266,16 +265,8 @@ OrientPolygonsResult orientChecked(vtkPolyData* mesh, const OrientPolygonsParams
 OrientPolygonsResult orientPolygons(vtkPolyData* mesh, const OrientPolygonsParams& params)
 {
     OrientPolygonsResult result;
-    if (mesh == nullptr || mesh->GetPoints() == nullptr) {
-        result.failure = "polygon orientation: no mesh";
-        return result;
-    }
-    if (!polydata_cells::cellIdsInRange(mesh)) {
-        result.failure = "polygon orientation: a cell names a point the mesh does not have";
-        return result;
-    }
-    if (!pointsUsable(mesh)) {
-        result.failure = "polygon orientation: coordinates not finite or out of scale";
+    if (const std::string refusal = polydata_cells::meshRefusal(mesh); !refusal.empty()) {
+        result.failure = "polygon orientation: " + refusal;
         return result;
     }
     if (cancelled(params.cancel)) {

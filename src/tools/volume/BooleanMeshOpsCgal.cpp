@@ -151,10 +151,23 @@ bool isCleanClosedOrientedSoup(const std::vector<Point>& points, const Triangles
     return clean.load() && hasDistinctFinitePoints(points);
 }
 
+/// Thrown out of the steps of composeSolids once its cancel flag is set;
+/// composeSolids catches it. Not a std::exception, so that no catch on the
+/// way takes it for a failure.
+struct CompositionCancelled { };
+
+/// Throws CompositionCancelled when `cancel` (may be null) is set.
+void stopIfCancelled(const std::atomic<bool>* cancel)
+{
+    if (cancel != nullptr && cancel->load(std::memory_order_relaxed))
+        throw CompositionCancelled {};
+}
+
 /// Fills `mesh` with `polyData` as a closed triangle mesh oriented to bound a
 /// volume; false when that is not possible (open, non-manifold or
-/// non-orientable input, or nothing left after repair).
-bool toClosedSurfaceMesh(vtkPolyData* polyData, SurfaceMesh& mesh)
+/// non-orientable input, or nothing left after repair). Stops between its
+/// steps when `cancel` is set (see stopIfCancelled).
+bool toClosedSurfaceMesh(vtkPolyData* polyData, SurfaceMesh& mesh, const std::atomic<bool>* cancel)
 {
     if (polyData == nullptr || polyData->GetNumberOfCells() == 0)
         return false;
@@ -182,26 +195,27 @@ bool toClosedSurfaceMesh(vtkPolyData* polyData, SurfaceMesh& mesh)
                 static_cast<std::size_t>(ids[2])});
     });
 
+    stopIfCancelled(cancel);
     if (!isCleanClosedOrientedSoup(points, polygons)) {
         PMP::repair_polygon_soup(points, polygons);
+        stopIfCancelled(cancel);
         // False: points had to be duplicated, the soup is not an orientable manifold.
         if (!PMP::orient_polygon_soup(points, polygons))
             return false;
     }
+    stopIfCancelled(cancel);
     PMP::polygon_soup_to_polygon_mesh(points, polygons, mesh);
     if (mesh.is_empty() || !CGAL::is_triangle_mesh(mesh))
         return false;
+    stopIfCancelled(cancel);
     PMP::remove_degenerate_faces(mesh);
     mesh.collect_garbage();
     if (mesh.is_empty() || !CGAL::is_closed(mesh))
         return false;
+    stopIfCancelled(cancel);
     PMP::orient_to_bound_a_volume(mesh);
     return true;
 }
-
-/// Thrown by CancelVisitor out of a corefinement; composeSolids catches it.
-/// Not a std::exception, so that no catch on the way takes it for a failure.
-struct CorefinementCancelled { };
 
 /// The corefinement's progress hooks, which it calls inside its long loops
 /// (filtering the face boxes, cutting edges by faces, retriangulating the
@@ -209,11 +223,7 @@ struct CorefinementCancelled { };
 struct CancelVisitor : PMP::Corefinement::Default_visitor<SurfaceMesh> {
     const std::atomic<bool>* cancel = nullptr;
 
-    void stopWhenCancelled() const
-    {
-        if (cancel != nullptr && cancel->load(std::memory_order_relaxed))
-            throw CorefinementCancelled {};
-    }
+    void stopWhenCancelled() const { stopIfCancelled(cancel); }
     void progress_filtering_intersections(double) const { stopWhenCancelled(); }
     void edge_face_intersections_step() const { stopWhenCancelled(); }
     void intersection_of_coplanar_faces_step() const { stopWhenCancelled(); }
@@ -223,7 +233,7 @@ struct CancelVisitor : PMP::Corefinement::Default_visitor<SurfaceMesh> {
 
 /// first := first ∪ second (operation 0) or first − second (operation 1).
 /// False when the corefinement fails or throws (self-intersections among
-/// others) or when the result is empty or open. Throws CorefinementCancelled
+/// others) or when the result is empty or open. Throws CompositionCancelled
 /// when `cancel` is set during the corefinement (`first` is then left half
 /// made).
 bool booleanInPlace(SurfaceMesh& first, SurfaceMesh& second, int operation, const std::atomic<bool>* cancel)
@@ -316,18 +326,22 @@ void foldCapApexOntoItsBase(SurfaceMesh& mesh, SurfaceMesh::Halfedge_index h)
 /// faces can be flat (three corners on a line), needles or caps, and ends a
 /// few ulps apart. Those are removed here, so that the union is a clean solid
 /// also once its coordinates are stored in single precision. False when the
-/// surface is no longer closed afterwards.
-bool tidyUnion(SurfaceMesh& mesh)
+/// surface is no longer closed afterwards. Stops between its steps when
+/// `cancel` is set (see stopIfCancelled).
+bool tidyUnion(SurfaceMesh& mesh, const std::atomic<bool>* cancel)
 {
     // A removal can leave a new sliver beside the old one: a few rounds, until
     // no cap is left.
     for (int round = 0; round < 4; ++round) {
+        stopIfCancelled(cancel);
         collapseShortEdges(mesh);
+        stopIfCancelled(cancel);
         PMP::remove_degenerate_faces(mesh);
         mesh.collect_garbage();
         PMP::experimental::remove_almost_degenerate_faces(
             mesh, kCapCosine, kNeedleRatio, kShortestUnionEdgeMm);
         mesh.collect_garbage();
+        stopIfCancelled(cancel);
         std::vector<SurfaceMesh::Halfedge_index> caps;
         for (const auto f : mesh.faces())
             if (const auto h = PMP::is_cap_triangle_face(f, mesh, kCapCosine);
@@ -447,15 +461,14 @@ vtkSmartPointer<vtkPolyData> composeSolids(vtkPolyData* base, vtkPolyData* cut,
         || std::any_of(additions.begin(), additions.end(),
             [](vtkPolyData* a) { return a != nullptr && !geom::pointsUsable(a); }))
         return nullptr;
-    const auto stopped = [cancel] { return cancel != nullptr && cancel->load(std::memory_order_relaxed); };
     try {
+        stopIfCancelled(cancel);
         SurfaceMesh result;
-        if (stopped() || !toClosedSurfaceMesh(base, result))
+        if (!toClosedSurfaceMesh(base, result, cancel))
             return nullptr;
         if (cut != nullptr && cut->GetNumberOfCells() > 0) {
             SurfaceMesh cutMesh;
-            if (!toClosedSurfaceMesh(cut, cutMesh) || stopped()
-                || !booleanInPlace(result, cutMesh, 1, cancel))
+            if (!toClosedSurfaceMesh(cut, cutMesh, cancel) || !booleanInPlace(result, cutMesh, 1, cancel))
                 return nullptr;
         }
         AdditionBatch batch;
@@ -463,7 +476,7 @@ vtkSmartPointer<vtkPolyData> composeSolids(vtkPolyData* base, vtkPolyData* cut,
             if (addition == nullptr || addition->GetNumberOfCells() == 0)
                 continue;
             SurfaceMesh additionMesh;
-            if (stopped() || !toClosedSurfaceMesh(addition, additionMesh))
+            if (!toClosedSurfaceMesh(addition, additionMesh, cancel))
                 return nullptr;
             CGAL::Bbox_3 reach = reachOf(result, additionMesh);
             if (!batch.independentOf(reach)) {
@@ -473,16 +486,16 @@ vtkSmartPointer<vtkPolyData> composeSolids(vtkPolyData* base, vtkPolyData* cut,
             }
             batch.add(std::move(additionMesh), reach);
         }
-        if (stopped() || !batch.uniteInto(result, cancel) || stopped())
+        if (!batch.uniteInto(result, cancel) || !tidyUnion(result, cancel))
             return nullptr;
-        if (!tidyUnion(result) || stopped())
-            return nullptr;
+        stopIfCancelled(cancel);
         vtkSmartPointer<vtkPolyData> solid = toPolyData(result);
+        stopIfCancelled(cancel);
         // The union is handed on only as the clean solid it claims to be.
-        if (stopped() || !mesh::isProductSolid(mesh::checkProductMesh(solid, {.expectedParts = 0})))
+        if (!mesh::isProductSolid(mesh::checkProductMesh(solid, {.expectedParts = 0})))
             return nullptr;
         return solid;
-    } catch (const CorefinementCancelled&) {
+    } catch (const CompositionCancelled&) {
         return nullptr;
     } catch (const std::exception&) {
         return nullptr;

@@ -162,6 +162,8 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
         return vtkSmartPointer<vtkPolyData>::New();
 
     const std::vector<vtkIdType> joins = constructionJoins(inner, outer, strips, 1e-6 * diagonalOf(all));
+    if (geom::cancelled(cancel))
+        return vtkSmartPointer<vtkPolyData>::New();
     auto joined = vtkSmartPointer<vtkCellArray>::New();
     joined->AllocateExact(cells->GetNumberOfCells(), cells->GetNumberOfConnectivityIds());
     std::vector<vtkIdType> mapped;
@@ -185,10 +187,18 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     // A polygon whose corners were joined has no area and goes here. Each
     // copy goes as soon as the next phase has what it needs, so the largest
     // phases do not hold every earlier one.
+    // Each phase takes a few hundred milliseconds on a densified socket: a
+    // cancel is looked at between them.
+    if (geom::cancelled(cancel))
+        return vtkSmartPointer<vtkPolyData>::New();
     auto compact = VolumeBuilder::compactPoints(shell);
     shell = nullptr;
+    if (geom::cancelled(cancel))
+        return vtkSmartPointer<vtkPolyData>::New();
     auto solid = VolumeBuilder::dropDegeneratePolygons(compact);
     compact = nullptr;
+    if (geom::cancelled(cancel))
+        return vtkSmartPointer<vtkPolyData>::New();
     if (solid->GetNumberOfPolys() == 0)
         return solid;
 
