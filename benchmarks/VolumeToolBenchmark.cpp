@@ -1,3 +1,4 @@
+#include "support/AnchorExtensionFixture.h"
 #include "support/HelmetShellFixtures.h"
 #include "support/MeshFactory.h"
 #include "tools/hsd/LidLockPlacement.h"
@@ -10,8 +11,11 @@
 #include <vtkPolyData.h>
 #include <vtkStaticCellLocator.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 namespace {
 
@@ -65,6 +69,72 @@ void BM_VolumeJobLegWithFoot(benchmark::State& state)
     state.counters["shell_triangles"] = static_cast<double>(cells);
 }
 BENCHMARK(BM_VolumeJobLegWithFoot)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// How long the volume job takes to answer a cancel set `range(0)` ms after
+// it started, on the 300,000-triangle open socket (range(1) = 0) or on a
+// residual limb of about 300,000 triangles with the anchor tool's block and
+// connection shell, fused on the worker (range(1) = 1). stop_ms is the time
+// from the cancel to the job's return; compose_start_ms when the fusion
+// began (-1: not reached). A job that ends before the cancel reports
+// finished = 1.
+void BM_VolumeJobCancel(benchmark::State& state)
+{
+    static const vtkSmartPointer<vtkPolyData> socket
+        = testsupport::MeshFactory::openCylinder(50.0, 300.0, 500, 300);
+    static const vtkSmartPointer<vtkPolyData> anchored = [] {
+        testsupport::MeshFactory::ResidualLimbParams p;
+        p.segments = 480;
+        p.rings = 300;
+        return testsupport::withAnchorExtension(testsupport::MeshFactory::residualLimb(p), 0.0);
+    }();
+    const bool anchor = state.range(1) != 0;
+    const auto delay = std::chrono::milliseconds(state.range(0));
+    double stopMs = 0.0, composeStartMs = -1.0;
+    bool finished = false;
+    for (auto _ : state) {
+        LEVolumeCompositionStrategy strategy;
+        auto [base, extra] = anchor
+            ? strategy.splitInput(anchored)
+            : std::pair<vtkSmartPointer<vtkPolyData>, vtkSmartPointer<vtkPolyData>> {socket, nullptr};
+        const VolumeWorkerComposer fuse = anchor ? strategy.workerComposer() : VolumeWorkerComposer {};
+        std::atomic<bool> cancel {false};
+        const auto start = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::time_point setAt;
+        std::atomic<long long> composeStart {-1};
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(delay);
+            setAt = std::chrono::steady_clock::now();
+            cancel = true;
+        });
+        const VolumeWorkerComposer composer = !fuse
+            ? VolumeWorkerComposer {}
+            : VolumeWorkerComposer {[&](vtkSmartPointer<vtkPolyData> shell, vtkSmartPointer<vtkPolyData> part,
+                                        const std::atomic<bool>* flag) {
+                  composeStart = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start)
+                                     .count();
+                  return fuse(std::move(shell), std::move(part), flag);
+              }};
+        const VolumeJobOutcome outcome
+            = runVolumeJob(base, extra, {}, VolumeHandler::kMaxEdgeLengthMm, {}, composer, &cancel);
+        const auto done = std::chrono::steady_clock::now();
+        canceller.join();
+        finished = !outcome.cancelled;
+        stopMs = std::chrono::duration<double, std::milli>(done - setAt).count();
+        composeStartMs = static_cast<double>(composeStart.load());
+    }
+    state.counters["stop_ms"] = stopMs;
+    state.counters["compose_start_ms"] = composeStartMs;
+    state.counters["finished"] = finished ? 1.0 : 0.0;
+}
+BENCHMARK(BM_VolumeJobCancel)
+    ->ArgsProduct(
+        {{100, 300, 600, 1000, 1500, 2000, 2500, 3000, 3500, 4000, 5000, 6000, 7000, 8000, 9000, 10000}, {0}})
+    ->ArgsProduct(
+        {{100, 1000, 3000, 5000, 7000, 9000, 10000, 11000, 12000, 13000, 14000, 16000, 18000, 20000}, {1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 // The helmet composition with two lid seats (right and left) on a closed
 // helmet wall of about 1,000,000 triangles: two lock fits, the closed-shell

@@ -2,6 +2,8 @@
 
 #include "scene/GeometryInputChecks.h"
 #include "tools/geom/FilterCancel.h"
+#include "tools/geom/PointMerge.h"
+#include "tools/geom/PolygonOrientation.h"
 
 #include <vtkAdaptiveSubdivisionFilter.h>
 #include <vtkCleanPolyData.h>
@@ -204,6 +206,24 @@ vtkSmartPointer<vtkPolyData> MeshDensityService::clean(vtkPolyData* mesh) const
 {
     if (mesh == nullptr)
         return vtkSmartPointer<vtkPolyData>::New();
+    // The merge and the walk of vtkCleanPolyData and vtkPolyDataNormals, done
+    // by kernels that answer the cancel flag inside their loops.
+    geom::PointMergeResult merged = geom::mergePoints(mesh, {.tolerance = 1e-7, .cancel = cancel});
+    if (merged.cancelled)
+        return vtkSmartPointer<vtkPolyData>::New();
+    if (merged.mesh) {
+        geom::OrientPolygonsResult oriented = geom::orientPolygons(merged.mesh, {.cancel = cancel});
+        merged = {};
+        if (oriented.cancelled)
+            return vtkSmartPointer<vtkPolyData>::New();
+        if (oriented.mesh)
+            return oriented.mesh;
+    }
+    return cleanWithFilters(mesh);
+}
+
+vtkSmartPointer<vtkPolyData> MeshDensityService::cleanWithFilters(vtkPolyData* mesh) const
+{
     auto cleaner = vtkSmartPointer<vtkCleanPolyData>::New();
     cleaner->SetInputData(mesh);
     cleaner->ConvertLinesToPointsOff();

@@ -110,4 +110,9 @@ public:
     /// Points closer than 1e-7 mm merged, degenerate cells dropped, consistent
     /// point normals (no splitting); a new polydata. Empty for a null input.
     vtkSmartPointer<vtkPolyData> clean(vtkPolyData* mesh) const;
+
+private:
+    /// clean() through vtkCleanPolyData and vtkPolyDataNormals, for a mesh
+    /// the merge kernel refuses (coordinates out of scale).
+    vtkSmartPointer<vtkPolyData> cleanWithFilters(vtkPolyData* mesh) const;
 };

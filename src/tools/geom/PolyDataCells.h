@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scene/GeometryInputChecks.h"
+
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
 #include <vtkDoubleArray.h>
@@ -8,6 +10,7 @@
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace polydata_cells {
@@ -95,6 +98,38 @@ void forEachPointCell(vtkPolyData* mesh, vtkIdType v, Visit&& visit)
 inline bool noCells(vtkCellArray* cells)
 {
     return !cells || cells->GetNumberOfCells() == 0;
+}
+
+/// Why a kernel that walks the cells of `mesh` refuses it: no mesh or no
+/// points, a cell naming a point the mesh lacks, or coordinates that are not
+/// finite or out of scale (geom::pointsUsable). Empty when the mesh is usable.
+inline const char* meshRefusal(vtkPolyData* mesh);
+
+/// True when every cell of `mesh` names only points it has (0 .. n-1).
+inline bool cellIdsInRange(vtkPolyData* mesh)
+{
+    const vtkIdType n = mesh->GetNumberOfPoints();
+    for (vtkCellArray* cells : {mesh->GetVerts(), mesh->GetLines(), mesh->GetPolys(), mesh->GetStrips()}) {
+        if (!cells || cells->GetNumberOfCells() == 0)
+            continue;
+        const bool ok = withCellArrays(cells, [n](const auto* offsets, const auto* conn, vtkIdType count) {
+            return std::all_of(conn, conn + offsets[count], [n](auto id) { return id >= 0 && id < n; });
+        });
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+inline const char* meshRefusal(vtkPolyData* mesh)
+{
+    if (mesh == nullptr || mesh->GetPoints() == nullptr)
+        return "no mesh";
+    if (!cellIdsInRange(mesh))
+        return "a cell names a point the mesh does not have";
+    if (!geom::pointsUsable(mesh))
+        return "coordinates not finite or out of scale";
+    return "";
 }
 
 } // namespace polydata_cells

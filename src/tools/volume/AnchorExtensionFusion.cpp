@@ -342,22 +342,28 @@ AnchorFusionResult fuse(vtkPolyData* wall, vtkPolyData* extension, const AnchorF
         return out;
     }
     vtkSmartPointer<vtkPolyData> joined
-        = composeSolids(solids.front(), nullptr, {solids.begin() + 1, solids.end()});
+        = composeSolids(solids.front(), nullptr, {solids.begin() + 1, solids.end()}, params.cancel);
     if (!joined) {
+        if (stop())
+            return out;
         out.failure = "anchor extension: the plugs and blocks could not be united";
         return out;
     }
     if (stop())
         return out;
-    vtkSmartPointer<vtkPolyData> outside = composeSolids(joined, cutter, {});
+    vtkSmartPointer<vtkPolyData> outside = composeSolids(joined, cutter, {}, params.cancel);
     if (!outside) {
+        if (stop())
+            return out;
         out.failure = "anchor extension: the socket cavity could not be cut out of it";
         return out;
     }
     if (stop())
         return out;
-    vtkSmartPointer<vtkPolyData> solid = composeSolids(wall, nullptr, {outside});
+    vtkSmartPointer<vtkPolyData> solid = composeSolids(wall, nullptr, {outside}, params.cancel);
     if (!solid) {
+        if (stop())
+            return out;
         out.failure = "anchor extension: it could not be united with the wall";
         return out;
     }

@@ -26,7 +26,8 @@ namespace volume {
 struct AnchorFusionParams {
     /// The limb surface the wall was thickened from (tag-0 cells); read only.
     vtkPolyData* limb = nullptr;
-    /// Optional; checked between the phases. A cancelled fusion gives no solid.
+    /// Optional; checked between the phases and inside the Booleans (see
+    /// composeSolids). A cancelled fusion gives no solid.
     const std::atomic<bool>* cancel = nullptr;
 };
 

@@ -2,6 +2,7 @@
 
 #include <vtkSmartPointer.h>
 
+#include <atomic>
 #include <vector>
 
 class vtkPolyData;
@@ -29,8 +30,12 @@ namespace volume {
 /// 0.1 µm, flat faces, needles and caps (an angle above 179.9°); null when it
 /// is then not a clean closed solid by mesh::checkProductMesh (any number of
 /// parts), so that a caller never hands on a union it cannot print.
-vtkSmartPointer<vtkPolyData> composeSolids(
-    vtkPolyData* base, vtkPolyData* cut, const std::vector<vtkPolyData*>& additions);
+///
+/// `cancel` (optional) is checked between the steps and, through the
+/// corefinement's progress hooks, inside each Boolean; once it is set the
+/// result is null (the caller tells a cancel from a failure by the flag).
+vtkSmartPointer<vtkPolyData> composeSolids(vtkPolyData* base, vtkPolyData* cut,
+    const std::vector<vtkPolyData*>& additions, const std::atomic<bool>* cancel = nullptr);
 
 /// True when `mesh` has cells, every cell has at least 3 points, and every
 /// edge (consecutive ids, last back to first) is used exactly twice.

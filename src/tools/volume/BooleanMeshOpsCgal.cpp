@@ -151,10 +151,23 @@ bool isCleanClosedOrientedSoup(const std::vector<Point>& points, const Triangles
     return clean.load() && hasDistinctFinitePoints(points);
 }
 
+/// Thrown out of the steps of composeSolids once its cancel flag is set;
+/// composeSolids catches it. Not a std::exception, so that no catch on the
+/// way takes it for a failure.
+struct CompositionCancelled { };
+
+/// Throws CompositionCancelled when `cancel` (may be null) is set.
+void stopIfCancelled(const std::atomic<bool>* cancel)
+{
+    if (cancel != nullptr && cancel->load(std::memory_order_relaxed))
+        throw CompositionCancelled {};
+}
+
 /// Fills `mesh` with `polyData` as a closed triangle mesh oriented to bound a
 /// volume; false when that is not possible (open, non-manifold or
-/// non-orientable input, or nothing left after repair).
-bool toClosedSurfaceMesh(vtkPolyData* polyData, SurfaceMesh& mesh)
+/// non-orientable input, or nothing left after repair). Stops between its
+/// steps when `cancel` is set (see stopIfCancelled).
+bool toClosedSurfaceMesh(vtkPolyData* polyData, SurfaceMesh& mesh, const std::atomic<bool>* cancel)
 {
     if (polyData == nullptr || polyData->GetNumberOfCells() == 0)
         return false;
@@ -182,33 +195,57 @@ bool toClosedSurfaceMesh(vtkPolyData* polyData, SurfaceMesh& mesh)
                 static_cast<std::size_t>(ids[2])});
     });
 
+    stopIfCancelled(cancel);
     if (!isCleanClosedOrientedSoup(points, polygons)) {
         PMP::repair_polygon_soup(points, polygons);
+        stopIfCancelled(cancel);
         // False: points had to be duplicated, the soup is not an orientable manifold.
         if (!PMP::orient_polygon_soup(points, polygons))
             return false;
     }
+    stopIfCancelled(cancel);
     PMP::polygon_soup_to_polygon_mesh(points, polygons, mesh);
     if (mesh.is_empty() || !CGAL::is_triangle_mesh(mesh))
         return false;
+    stopIfCancelled(cancel);
     PMP::remove_degenerate_faces(mesh);
     mesh.collect_garbage();
     if (mesh.is_empty() || !CGAL::is_closed(mesh))
         return false;
+    stopIfCancelled(cancel);
     PMP::orient_to_bound_a_volume(mesh);
     return true;
 }
 
+/// The corefinement's progress hooks, which it calls inside its long loops
+/// (filtering the face boxes, cutting edges by faces, retriangulating the
+/// cut faces), turned into a stop when the cancel flag is set.
+struct CancelVisitor : PMP::Corefinement::Default_visitor<SurfaceMesh> {
+    const std::atomic<bool>* cancel = nullptr;
+
+    void stopWhenCancelled() const { stopIfCancelled(cancel); }
+    void progress_filtering_intersections(double) const { stopWhenCancelled(); }
+    void edge_face_intersections_step() const { stopWhenCancelled(); }
+    void intersection_of_coplanar_faces_step() const { stopWhenCancelled(); }
+    void triangulating_faces_step() const { stopWhenCancelled(); }
+    void start_building_output() const { stopWhenCancelled(); }
+};
+
 /// first := first ∪ second (operation 0) or first − second (operation 1).
 /// False when the corefinement fails or throws (self-intersections among
-/// others) or when the result is empty or open.
-bool booleanInPlace(SurfaceMesh& first, SurfaceMesh& second, int operation)
+/// others) or when the result is empty or open. Throws CompositionCancelled
+/// when `cancel` is set during the corefinement (`first` is then left half
+/// made).
+bool booleanInPlace(SurfaceMesh& first, SurfaceMesh& second, int operation, const std::atomic<bool>* cancel)
 {
     try {
+        CancelVisitor visitor;
+        visitor.cancel = cancel;
         const auto checked = PMP::parameters::throw_on_self_intersection(true);
+        const auto watched = PMP::parameters::throw_on_self_intersection(true).visitor(visitor);
         const bool ok = operation == 0
-            ? PMP::corefine_and_compute_union(first, second, first, checked, checked)
-            : PMP::corefine_and_compute_difference(first, second, first, checked, checked);
+            ? PMP::corefine_and_compute_union(first, second, first, watched, checked)
+            : PMP::corefine_and_compute_difference(first, second, first, watched, checked);
         if (!ok)
             return false;
     } catch (const std::exception&) {
@@ -289,18 +326,22 @@ void foldCapApexOntoItsBase(SurfaceMesh& mesh, SurfaceMesh::Halfedge_index h)
 /// faces can be flat (three corners on a line), needles or caps, and ends a
 /// few ulps apart. Those are removed here, so that the union is a clean solid
 /// also once its coordinates are stored in single precision. False when the
-/// surface is no longer closed afterwards.
-bool tidyUnion(SurfaceMesh& mesh)
+/// surface is no longer closed afterwards. Stops between its steps when
+/// `cancel` is set (see stopIfCancelled).
+bool tidyUnion(SurfaceMesh& mesh, const std::atomic<bool>* cancel)
 {
     // A removal can leave a new sliver beside the old one: a few rounds, until
     // no cap is left.
     for (int round = 0; round < 4; ++round) {
+        stopIfCancelled(cancel);
         collapseShortEdges(mesh);
+        stopIfCancelled(cancel);
         PMP::remove_degenerate_faces(mesh);
         mesh.collect_garbage();
         PMP::experimental::remove_almost_degenerate_faces(
             mesh, kCapCosine, kNeedleRatio, kShortestUnionEdgeMm);
         mesh.collect_garbage();
+        stopIfCancelled(cancel);
         std::vector<SurfaceMesh::Halfedge_index> caps;
         for (const auto f : mesh.faces())
             if (const auto h = PMP::is_cap_triangle_face(f, mesh, kCapCosine);
@@ -394,12 +435,12 @@ public:
 
     /// Unites the waiting additions into `result` and empties the batch;
     /// false when the union fails (true when nothing was waiting).
-    bool uniteInto(SurfaceMesh& result)
+    bool uniteInto(SurfaceMesh& result, const std::atomic<bool>* cancel)
     {
         if (reaches_.empty())
             return true;
         reaches_.clear();
-        const bool ok = booleanInPlace(result, merged_, 0);
+        const bool ok = booleanInPlace(result, merged_, 0, cancel);
         merged_.clear();
         return ok;
     }
@@ -411,8 +452,8 @@ private:
 
 } // namespace
 
-vtkSmartPointer<vtkPolyData> composeSolids(
-    vtkPolyData* base, vtkPolyData* cut, const std::vector<vtkPolyData*>& additions)
+vtkSmartPointer<vtkPolyData> composeSolids(vtkPolyData* base, vtkPolyData* cut,
+    const std::vector<vtkPolyData*>& additions, const std::atomic<bool>* cancel)
 {
     // Exact predicates on coordinates that are not numbers, or kilometres
     // apart, give no solid worth printing; such an input is refused whole.
@@ -421,12 +462,13 @@ vtkSmartPointer<vtkPolyData> composeSolids(
             [](vtkPolyData* a) { return a != nullptr && !geom::pointsUsable(a); }))
         return nullptr;
     try {
+        stopIfCancelled(cancel);
         SurfaceMesh result;
-        if (!toClosedSurfaceMesh(base, result))
+        if (!toClosedSurfaceMesh(base, result, cancel))
             return nullptr;
         if (cut != nullptr && cut->GetNumberOfCells() > 0) {
             SurfaceMesh cutMesh;
-            if (!toClosedSurfaceMesh(cut, cutMesh) || !booleanInPlace(result, cutMesh, 1))
+            if (!toClosedSurfaceMesh(cut, cutMesh, cancel) || !booleanInPlace(result, cutMesh, 1, cancel))
                 return nullptr;
         }
         AdditionBatch batch;
@@ -434,25 +476,27 @@ vtkSmartPointer<vtkPolyData> composeSolids(
             if (addition == nullptr || addition->GetNumberOfCells() == 0)
                 continue;
             SurfaceMesh additionMesh;
-            if (!toClosedSurfaceMesh(addition, additionMesh))
+            if (!toClosedSurfaceMesh(addition, additionMesh, cancel))
                 return nullptr;
             CGAL::Bbox_3 reach = reachOf(result, additionMesh);
             if (!batch.independentOf(reach)) {
-                if (!batch.uniteInto(result))
+                if (!batch.uniteInto(result, cancel))
                     return nullptr;
                 reach = reachOf(result, additionMesh);
             }
             batch.add(std::move(additionMesh), reach);
         }
-        if (!batch.uniteInto(result))
+        if (!batch.uniteInto(result, cancel) || !tidyUnion(result, cancel))
             return nullptr;
-        if (!tidyUnion(result))
-            return nullptr;
+        stopIfCancelled(cancel);
         vtkSmartPointer<vtkPolyData> solid = toPolyData(result);
+        stopIfCancelled(cancel);
         // The union is handed on only as the clean solid it claims to be.
         if (!mesh::isProductSolid(mesh::checkProductMesh(solid, {.expectedParts = 0})))
             return nullptr;
         return solid;
+    } catch (const CompositionCancelled&) {
+        return nullptr;
     } catch (const std::exception&) {
         return nullptr;
     }

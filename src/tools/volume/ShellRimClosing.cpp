@@ -4,13 +4,13 @@
 
 #include "scene/GeometryInputChecks.h"
 #include "tools/geom/FilterCancel.h"
+#include "tools/geom/PolygonOrientation.h"
 #include "tools/volume/VolumeBuilderDetail.h"
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
-#include <vtkPolyDataNormals.h>
 #include <vtkWindowedSincPolyDataFilter.h>
 
 #include <algorithm>
@@ -162,6 +162,8 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
         return vtkSmartPointer<vtkPolyData>::New();
 
     const std::vector<vtkIdType> joins = constructionJoins(inner, outer, strips, 1e-6 * diagonalOf(all));
+    if (geom::cancelled(cancel))
+        return vtkSmartPointer<vtkPolyData>::New();
     auto joined = vtkSmartPointer<vtkCellArray>::New();
     joined->AllocateExact(cells->GetNumberOfCells(), cells->GetNumberOfConnectivityIds());
     std::vector<vtkIdType> mapped;
@@ -185,46 +187,39 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     // A polygon whose corners were joined has no area and goes here. Each
     // copy goes as soon as the next phase has what it needs, so the largest
     // phases do not hold every earlier one.
+    // Each phase takes a few hundred milliseconds on a densified socket: a
+    // cancel is looked at between them.
+    if (geom::cancelled(cancel))
+        return vtkSmartPointer<vtkPolyData>::New();
     auto compact = VolumeBuilder::compactPoints(shell);
     shell = nullptr;
+    if (geom::cancelled(cancel))
+        return vtkSmartPointer<vtkPolyData>::New();
     auto solid = VolumeBuilder::dropDegeneratePolygons(compact);
     compact = nullptr;
+    if (geom::cancelled(cancel))
+        return vtkSmartPointer<vtkPolyData>::New();
     if (solid->GetNumberOfPolys() == 0)
         return solid;
 
-    auto normals = vtkSmartPointer<vtkPolyDataNormals>::New();
-    normals->SetInputData(solid);
-    normals->ComputePointNormalsOn();
-    normals->ComputeCellNormalsOff();
-    normals->SplittingOff();
-    normals->ConsistencyOn();
-    normals->AutoOrientNormalsOn();
-    normals->NonManifoldTraversalOff();
-    geom::abortWhenCancelled(normals, cancel);
+    geom::OrientPolygonsResult orientation = geom::orientPolygons(solid,
+        {.autoOrient = true,
+            .nonManifoldTraversal = false,
+            .pointNormals = true,
+            .cellNormals = false,
+            .cancel = cancel});
+    solid = nullptr;
+    if (geom::cancelled(cancel) || !orientation.mesh)
+        return vtkSmartPointer<vtkPolyData>::New();
+    vtkSmartPointer<vtkPolyData> oriented = std::move(orientation.mesh);
 
     // In taper mode every point belongs to one of the two faces: the inner
     // face lies on the designed surface (a helmet target that touches the
     // head) and the outer face the set wall away from it. Smoothing the whole
     // thin shell would pull both a few tenths of a millimetre inward, into the
     // head and off the wall thickness, and the taper is smooth already.
-    if (taper) {
-        normals->Update();
-        if (geom::cancelled(cancel))
-            return vtkSmartPointer<vtkPolyData>::New();
-        auto oriented = vtkSmartPointer<vtkPolyData>::New();
-        oriented->ShallowCopy(normals->GetOutput());
+    if (taper)
         return oriented;
-    }
-
-    // The oriented shell alone goes on to the smoothing: the shell before the
-    // normals and the normals filter are released first.
-    normals->Update();
-    if (geom::cancelled(cancel))
-        return vtkSmartPointer<vtkPolyData>::New();
-    auto oriented = vtkSmartPointer<vtkPolyData>::New();
-    oriented->ShallowCopy(normals->GetOutput());
-    normals = nullptr;
-    solid = nullptr;
 
     auto smooth = vtkSmartPointer<vtkWindowedSincPolyDataFilter>::New();
     smooth->SetInputData(oriented);

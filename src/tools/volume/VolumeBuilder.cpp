@@ -2,6 +2,7 @@
 
 #include "scene/GeometryInputChecks.h"
 #include "tools/geom/FilterCancel.h"
+#include "tools/geom/PolygonOrientation.h"
 #include "tools/volume/VolumeBuilderDetail.h"
 
 #include <vtkCellArray.h>
@@ -14,7 +15,6 @@
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataConnectivityFilter.h>
-#include <vtkPolyDataNormals.h>
 #include <vtkStaticPointLocator.h>
 
 #include <tbb/blocked_range.h>
@@ -67,23 +67,18 @@ vtkSmartPointer<vtkPolyData> orientedSurface(vtkPolyData* surface, const std::at
     auto compact = VolumeBuilder::compactPoints(mergeCoincidentPoints(surface, cancel));
     if (compact->GetNumberOfPoints() == 0 || geom::cancelled(cancel))
         return nullptr;
-    auto normals = vtkSmartPointer<vtkPolyDataNormals>::New();
-    normals->SetInputData(compact);
-    normals->ComputePointNormalsOff();
-    normals->ComputeCellNormalsOn();
-    normals->SplittingOff();
-    normals->ConsistencyOn();
-    normals->AutoOrientNormalsOn();
-    normals->NonManifoldTraversalOff();
-    geom::abortWhenCancelled(normals, cancel);
-    normals->Update();
-    vtkPolyData* out = normals->GetOutput();
+    // vtkPolyDataNormals' own walk cannot be stopped; this one can.
+    geom::OrientPolygonsResult oriented = geom::orientPolygons(compact,
+        {.autoOrient = true,
+            .nonManifoldTraversal = false,
+            .pointNormals = false,
+            .cellNormals = true,
+            .cancel = cancel});
+    vtkPolyData* out = oriented.mesh;
     if (out == nullptr || geom::cancelled(cancel) || out->GetCellData()->GetNormals() == nullptr
         || out->GetNumberOfPolys() == 0)
         return nullptr;
-    auto result = vtkSmartPointer<vtkPolyData>::New();
-    result->ShallowCopy(out);
-    return result;
+    return oriented.mesh;
 }
 
 /// Steps 4-5: neighbour lists and area-weighted normal sums.

@@ -171,10 +171,11 @@ VolumeWorkerComposer LEVolumeCompositionStrategy::workerComposer()
         return {};
     auto failure = std::make_shared<Failure>();
     lastFailure_ = failure;
-    return [limb = limb_, failure](vtkSmartPointer<vtkPolyData> shell, vtkSmartPointer<vtkPolyData> extra) {
+    return [limb = limb_, failure](vtkSmartPointer<vtkPolyData> shell, vtkSmartPointer<vtkPolyData> extra,
+               const std::atomic<bool>* cancel) {
         std::string key;
         vtkSmartPointer<vtkPolyData> solid
-            = hasCells(extra) ? fuseWithLimb(std::move(shell), extra, limb, nullptr, key) : shell;
+            = hasCells(extra) ? fuseWithLimb(std::move(shell), extra, limb, cancel, key) : shell;
         std::lock_guard<std::mutex> lock(failure->mutex);
         failure->key = std::move(key);
         return solid;
@@ -267,7 +268,7 @@ VolumeWorkerComposer HSDVolumeCompositionStrategy::workerComposer()
     auto composition = std::make_shared<ComposedLocks>();
     lastComposition_ = composition;
     return [seats = std::move(seats), seam = seats_->seamPolylines, composition](
-               vtkSmartPointer<vtkPolyData> shell, vtkSmartPointer<vtkPolyData>) {
+               vtkSmartPointer<vtkPolyData> shell, vtkSmartPointer<vtkPolyData>, const std::atomic<bool>*) {
         LidLockPair locks;
         vtkSmartPointer<vtkPolyData> composed = composeWithLidSeats(seats, seam, std::move(shell), &locks);
         std::lock_guard<std::mutex> lock(composition->mutex);

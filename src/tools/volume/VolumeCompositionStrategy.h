@@ -6,6 +6,7 @@
 #include <vtkSmartPointer.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,9 +21,11 @@ class vtkPolyData;
 /// Point position (three doubles) → true when the point is to be left out of
 /// the thickness gradient's open-edge set.
 using VolumeEdgeExclusion = std::function<bool(const double*)>;
-/// (shell, extra part) → the composed surface; runs on the volume worker.
-using VolumeWorkerComposer
-    = std::function<vtkSmartPointer<vtkPolyData>(vtkSmartPointer<vtkPolyData>, vtkSmartPointer<vtkPolyData>)>;
+/// (shell, extra part, the job's cancel flag or null) → the composed surface;
+/// runs on the volume worker. Once the flag is set its result is dropped, so
+/// a long composition may stop early and return null.
+using VolumeWorkerComposer = std::function<vtkSmartPointer<vtkPolyData>(
+    vtkSmartPointer<vtkPolyData>, vtkSmartPointer<vtkPolyData>, const std::atomic<bool>*)>;
 
 /// What a workspace adds around the volume tool's thickening: what is
 /// thickened, which open edges keep their full wall, and what is joined to

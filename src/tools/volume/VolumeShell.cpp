@@ -4,6 +4,7 @@
 #include "tools/density/MeshDensityService.h"
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/FilterCancel.h"
+#include "tools/geom/PolygonOrientation.h"
 #include "tools/remesh/IsotropicRemesh.h"
 #include "tools/smoothing/MeasurementPreservingSmoother.h"
 #include "tools/smoothing/SmoothingStrategies.h"
@@ -15,7 +16,6 @@
 #include <vtkCellData.h>
 #include <vtkNew.h>
 #include <vtkPolyData.h>
-#include <vtkPolyDataNormals.h>
 
 #include <algorithm>
 #include <array>
@@ -73,17 +73,11 @@ vtkSmartPointer<vtkPolyData> finishShell(vtkSmartPointer<vtkPolyData> shell, con
     smoother.setParameters(createSmoothingStrategy(1)->defaultParameters());
     smoother.smooth(shell);
 
-    vtkNew<vtkPolyDataNormals> normals;
-    normals->SetInputData(shell);
-    normals->ComputePointNormalsOn();
-    normals->ConsistencyOn();
-    normals->AutoOrientNormalsOn();
-    normals->SplittingOff();
-    normals->Update();
-    if (normals->GetOutput()->GetNumberOfCells() > 0) {
-        auto oriented = vtkSmartPointer<vtkPolyData>::New();
-        oriented->DeepCopy(normals->GetOutput());
-        shell = oriented;
+    geom::OrientPolygonsResult oriented = geom::orientPolygons(shell, {.autoOrient = true, .cancel = cancel});
+    if (oriented.mesh && oriented.mesh->GetNumberOfCells() > 0) {
+        auto copy = vtkSmartPointer<vtkPolyData>::New();
+        copy->DeepCopy(oriented.mesh);
+        shell = copy;
     }
     return shell;
 }
@@ -176,7 +170,7 @@ struct VolumeJobInputs {
     double maxEdgeLengthMm;
     const std::function<bool(const double*)>& exclude;
     const std::function<vtkSmartPointer<vtkPolyData>(
-        vtkSmartPointer<vtkPolyData>, vtkSmartPointer<vtkPolyData>)>& composer;
+        vtkSmartPointer<vtkPolyData>, vtkSmartPointer<vtkPolyData>, const std::atomic<bool>*)>& composer;
     const std::atomic<bool>* cancel;
 };
 
@@ -224,7 +218,7 @@ VolumeJobOutcome runVolumeJobChecked(const VolumeJobInputs& in)
         return outcome;
     }
     if (composer && !geom::cancelled(cancel)) {
-        outcome.shell = composer(outcome.shell, extra);
+        outcome.shell = composer(outcome.shell, extra, cancel);
         outcome.composed = true;
     }
     if (geom::cancelled(cancel)) {
@@ -262,7 +256,7 @@ VolumeJobOutcome runVolumeJob(vtkSmartPointer<vtkPolyData> base, vtkSmartPointer
     const VolumeShellSettings& settings, double maxEdgeLengthMm,
     const std::function<bool(const double*)>& exclude,
     const std::function<vtkSmartPointer<vtkPolyData>(
-        vtkSmartPointer<vtkPolyData>, vtkSmartPointer<vtkPolyData>)>& composer,
+        vtkSmartPointer<vtkPolyData>, vtkSmartPointer<vtkPolyData>, const std::atomic<bool>*)>& composer,
     const std::atomic<bool>* cancel)
 {
     VolumeJobOutcome outcome;

@@ -79,12 +79,13 @@ struct VolumeJobOutcome {
 ///
 /// `cancel` (may be null) is checked between the phases, before every
 /// densification pass and inside the long filters and loops: a cancelled job
-/// returns `cancelled` with no shell and runs no composer. Inputs are only
+/// returns `cancelled` with no shell; the composer is handed the flag and
+/// its result is dropped once the flag is set. Inputs are only
 /// read; `exclude` and `composer` may be empty. Never throws (a composer that
 /// throws, or memory that runs out, is a `failure`).
 VolumeJobOutcome runVolumeJob(vtkSmartPointer<vtkPolyData> base, vtkSmartPointer<vtkPolyData> extra,
     const VolumeShellSettings& settings, double maxEdgeLengthMm,
     const std::function<bool(const double*)>& exclude,
     const std::function<vtkSmartPointer<vtkPolyData>(
-        vtkSmartPointer<vtkPolyData>, vtkSmartPointer<vtkPolyData>)>& composer,
+        vtkSmartPointer<vtkPolyData>, vtkSmartPointer<vtkPolyData>, const std::atomic<bool>*)>& composer,
     const std::atomic<bool>* cancel);

@@ -5,16 +5,16 @@
 #include "tools/volume/AnchorExtensionFusion.h"
 
 #include "scene/ProductMeshCheck.h"
+#include "support/AnchorExtensionFixture.h"
 #include "support/MeshFactory.h"
-#include "tools/lowerextremity/geometry/AnchorExtensionGeometry.h"
-#include "tools/volume/AnchorExtensionPart.h"
+#include "support/BadInputMeshes.h"
+#include "tools/volume/BooleanMeshOps.h"
 #include "tools/volume/VolumeCompositionStrategy.h"
 #include "tools/volume/VolumeHandler.h"
 #include "tools/volume/VolumeShell.h"
 
 #include <gtest/gtest.h>
 
-#include <vtkAppendPolyData.h>
 #include <vtkCubeSource.h>
 #include <vtkMath.h>
 #include <vtkMinimalStandardRandomSequence.h>
@@ -25,9 +25,14 @@
 #include <vtkTransformPolyDataFilter.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace {
+
+using testsupport::withAnchorExtension;
 
 /// A short residual limb (dome of 15 mm, 60 mm long): a wall of about
 /// 100,000 triangles after the 0.6 mm densification.
@@ -66,39 +71,6 @@ vtkSmartPointer<vtkPolyData> scannedStump(double noiseMm, double tiltDeg)
     turn->Update();
     auto out = vtkSmartPointer<vtkPolyData>::New();
     out->DeepCopy(turn->GetOutput());
-    return out;
-}
-
-/// The limb as the anchor tool's apply leaves it: limb cells tagged 0, a
-/// 20 x 20 x 3 mm block whose base lies `lowerMm` below the limb's lowest
-/// point (the panel's Z offset; shifted sideways by `shiftXMm`) and the
-/// connection shell lofted to it, both tagged 1.
-vtkSmartPointer<vtkPolyData> withAnchorExtension(vtkPolyData* limb, double shiftXMm, double lowerMm = 0.0)
-{
-    double b[6];
-    limb->GetBounds(b);
-    const double cx = (b[0] + b[1]) / 2 + shiftXMm, cy = (b[2] + b[3]) / 2;
-    const double cutHeight = b[4] + std::max(0.2 * (b[5] - b[4]), 1.0);
-    const double blockHeight = 3.0, blockTop = b[4] - lowerMm + blockHeight;
-    vtkNew<vtkCubeSource> cube;
-    cube->SetCenter(cx, cy, blockTop - blockHeight / 2);
-    cube->SetXLength(20.0);
-    cube->SetYLength(20.0);
-    cube->SetZLength(blockHeight);
-    cube->Update();
-    auto rings = AnchorRingBuilder().buildLoftRings(
-        AnchorContourFinder().findCutContour(limb, cutHeight, blockTop), cx, cy, 10.0, 10.0, blockTop);
-    vtkSmartPointer<vtkPolyData> shell
-        = AnchorShellBuilder().buildConnectionShell(limb, rings, cx, cy, 10.0, 10.0);
-    if (!shell)
-        return nullptr;
-    vtkNew<vtkAppendPolyData> append;
-    append->AddInputData(tagAnchorExtensionPart(limb, 0));
-    append->AddInputData(tagAnchorExtensionPart(cube->GetOutput(), 1));
-    append->AddInputData(tagAnchorExtensionPart(shell, 1));
-    append->Update();
-    auto out = vtkSmartPointer<vtkPolyData>::New();
-    out->DeepCopy(append->GetOutput());
     return out;
 }
 
@@ -218,4 +190,39 @@ TEST(AnchorExtensionFusionTest, AnExtensionThatCannotBeJoinedIsRefusedWithItsRea
     EXPECT_EQ(strategy.compose(wall, away->GetOutput()), nullptr);
     EXPECT_EQ(strategy.takeCompositionFailureKey(), "volume_status_anchor_not_joined_fmt");
     EXPECT_EQ(strategy.takeCompositionFailureKey(), "");
+}
+
+TEST(AnchorExtensionFusionTest, ACancelStopsTheFusionInsideItsBooleansWithNothingMade)
+{
+    vtkSmartPointer<vtkPolyData> limb = scannedStump(0.0, 0.0);
+    LEVolumeCompositionStrategy strategy;
+    auto [base, extra] = strategy.splitInput(withAnchorExtension(limb, 0.0));
+    ASSERT_NE(extra, nullptr);
+    auto wall = buildVolumeShell(base, VolumeShellSettings {}, {}, nullptr);
+    ASSERT_NE(wall, nullptr);
+    const auto wallBefore = testsupport::badinput::MeshSnapshot::of(wall);
+
+    std::atomic<bool> cancel {true};
+    EXPECT_EQ(volume::composeSolids(wall, nullptr, {extra}, &cancel), nullptr);
+    volume::AnchorFusionResult fused = volume::fuseAnchorExtension(wall, extra, {.limb = base, .cancel = &cancel});
+    EXPECT_TRUE(fused.cancelled);
+    EXPECT_EQ(fused.solid, nullptr);
+    EXPECT_TRUE(fused.failure.empty());
+
+    // Set while the Booleans run (the fusion of this wall of about 100,000
+    // triangles takes a few seconds), through the worker composer the tool runs.
+    for (const int delayMs : {20, 300}) {
+        SCOPED_TRACE(delayMs);
+        cancel = false;
+        std::thread canceller([&cancel, delayMs] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            cancel = true;
+        });
+        const VolumeWorkerComposer composer = strategy.workerComposer();
+        const vtkSmartPointer<vtkPolyData> composed = composer(wall, extra, &cancel);
+        canceller.join();
+        EXPECT_EQ(composed, nullptr);
+        EXPECT_EQ(strategy.takeCompositionFailureKey(), "") << "a cancel is no failure";
+    }
+    EXPECT_TRUE(testsupport::badinput::MeshSnapshot::of(wall) == wallBefore);
 }

@@ -110,9 +110,9 @@ ComposedHelmet composeHelmet(vtkPolyData* cropped, EventBus& bus)
     const VolumeWorkerComposer composer = strategy.workerComposer();
     const VolumeJobOutcome outcome = runVolumeJob(
         cut, nullptr, settings, VolumeHandler::kMaxEdgeLengthMm, strategy.gradientBoundaryExclusion(),
-        [&](vtkSmartPointer<vtkPolyData> shell, vtkSmartPointer<vtkPolyData> extra) {
+        [&](vtkSmartPointer<vtkPolyData> shell, vtkSmartPointer<vtkPolyData> extra, const std::atomic<bool>* cancel) {
             const auto composeStart = std::chrono::steady_clock::now();
-            vtkSmartPointer<vtkPolyData> composed = composer(std::move(shell), std::move(extra));
+            vtkSmartPointer<vtkPolyData> composed = composer(std::move(shell), std::move(extra), cancel);
             out.composeSeconds
                 = std::chrono::duration<double>(std::chrono::steady_clock::now() - composeStart).count();
             return composed;

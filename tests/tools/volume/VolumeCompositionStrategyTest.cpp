@@ -285,7 +285,7 @@ TEST_F(HsdStrategyTest, TheWorkerComposerHandsItsLocksToTheToolNotToTheStore)
 
     VolumeWorkerComposer composer = strategy.workerComposer();
     ASSERT_TRUE(composer);
-    ASSERT_NE(composer(shell, nullptr), nullptr);
+    ASSERT_NE(composer(shell, nullptr, nullptr), nullptr);
     EXPECT_EQ(lidLockMesh(true), nullptr);
     const std::optional<LidLockPair> locks = strategy.takeComposedLocks();
     ASSERT_TRUE(locks.has_value());

@@ -65,7 +65,8 @@ public:
     VolumeWorkerComposer workerComposer() override
     {
         return
-            [](vtkSmartPointer<vtkPolyData>, vtkSmartPointer<vtkPolyData>) -> vtkSmartPointer<vtkPolyData> {
+            [](vtkSmartPointer<vtkPolyData>, vtkSmartPointer<vtkPolyData>,
+                const std::atomic<bool>*) -> vtkSmartPointer<vtkPolyData> {
                 throw std::runtime_error("kernel failure");
             };
     }

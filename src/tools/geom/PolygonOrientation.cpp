@@ -1,0 +1,286 @@
+#include "tools/geom/PolygonOrientation.h"
+
+#include "tools/geom/FilterCancel.h"
+#include "tools/geom/PolyDataCells.h"
+
+#include <vtkCellArray.h>
+#include <vtkNew.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataNormals.h>
+#include <vtkPolygon.h>
+#include <vtkPriorityQueue.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace geom {
+namespace {
+
+constexpr std::size_t kOrientCancelStride = 1 << 12;
+
+/// The consistency walk of vtkPolyDataNormals over a copy of the polygons,
+/// with the same visiting order, so that non-manifold and non-orientable
+/// meshes come out as the filter leaves them too.
+class OrientationWalk {
+public:
+    OrientationWalk(vtkPolyData* mesh, bool nonManifoldTraversal, const std::atomic<bool>* cancel)
+        : points_(mesh->GetPoints())
+        , nonManifold_(nonManifoldTraversal)
+        , cancel_(cancel)
+    {
+        vtkCellArray* polys = mesh->GetPolys();
+        polydata_cells::withCellArrays(polys, [this](const auto* offsets, const auto* conn, vtkIdType count) {
+            offsets_.assign(offsets, offsets + count + 1);
+            conn_.assign(conn, conn + offsets[count]);
+        });
+        buildLinks(static_cast<std::size_t>(mesh->GetNumberOfPoints()));
+        visited_.assign(offsets_.size() - 1, 0);
+        reversed_.assign(offsets_.size() - 1, 0);
+    }
+
+    /// Each piece seeded at its first polygon in cell order.
+    bool orientInCellOrder()
+    {
+        for (std::size_t c = 0; c + 1 < offsets_.size(); ++c)
+            if (!visited_[c] && !traverseFrom(static_cast<vtkIdType>(c), false))
+                return false;
+        return true;
+    }
+
+    /// Each piece seeded at its leftmost point, in the filter's order of
+    /// points (its priority queue, whose order among equal x is its own).
+    bool orientFromLeftmost()
+    {
+        const vtkIdType n = points_->GetNumberOfPoints();
+        vtkNew<vtkPriorityQueue> queue;
+        queue->Allocate(n);
+        for (vtkIdType i = 0; i < n; ++i) {
+            if (static_cast<std::size_t>(i) % (16 * kOrientCancelStride) == 0 && cancelled(cancel_))
+                return false;
+            queue->Insert(points_->GetPoint(i)[0], i);
+        }
+        // Once every polygon is visited the filter's remaining pops find nothing.
+        while (queue->GetNumberOfItems() > 0 && visitedCount_ < visited_.size()) {
+            vtkIdType seed = -1;
+            bool reverse = false;
+            do {
+                if (++steps_ % kOrientCancelStride == 0 && cancelled(cancel_))
+                    return false;
+                bestSeedAt(queue->Pop(), seed, reverse);
+            } while (queue->GetNumberOfItems() > 0 && seed < 0);
+            if (seed >= 0 && !traverseFrom(seed, reverse))
+                return false;
+        }
+        return true;
+    }
+
+    const std::vector<char>& reversed() const { return reversed_; }
+    vtkIdType reversedCount() const
+    {
+        return static_cast<vtkIdType>(std::count(reversed_.begin(), reversed_.end(), char {1}));
+    }
+
+private:
+    void buildLinks(std::size_t pointCount)
+    {
+        linkStart_.assign(pointCount + 1, 0);
+        for (vtkIdType id : conn_)
+            ++linkStart_[static_cast<std::size_t>(id) + 1];
+        for (std::size_t i = 0; i < pointCount; ++i)
+            linkStart_[i + 1] += linkStart_[i];
+        links_.resize(conn_.size());
+        std::vector<std::size_t> fill(linkStart_.begin(), linkStart_.end() - 1);
+        for (std::size_t c = 0; c + 1 < offsets_.size(); ++c)
+            for (vtkIdType k = offsets_[c]; k < offsets_[c + 1]; ++k)
+                links_[fill[static_cast<std::size_t>(conn_[static_cast<std::size_t>(k)])]++]
+                    = static_cast<vtkIdType>(c);
+    }
+
+    vtkIdType size(vtkIdType c) const { return offsets_[c + 1] - offsets_[c]; }
+    vtkIdType* corners(vtkIdType c) { return conn_.data() + offsets_[c]; }
+
+    /// The unvisited polygon at `point` whose normal has the largest |x|
+    /// (the first of equals), and whether it faces +x.
+    void bestSeedAt(vtkIdType point, vtkIdType& seed, bool& reverse)
+    {
+        double best = 0.0;
+        for (std::size_t k = linkStart_[point]; k < linkStart_[point + 1]; ++k) {
+            const vtkIdType c = links_[k];
+            if (visited_[c])
+                continue;
+            double normal[3];
+            vtkPolygon::ComputeNormal(points_, static_cast<int>(size(c)), corners(c), normal);
+            if (std::fabs(normal[0]) > best) {
+                best = std::fabs(normal[0]);
+                seed = c;
+                reverse = normal[0] > 0.0;
+            }
+        }
+    }
+
+    void reverseCell(vtkIdType c)
+    {
+        std::reverse(corners(c), corners(c) + size(c));
+        reversed_[c] ^= 1;
+    }
+
+    void visit(vtkIdType c)
+    {
+        visited_[c] = 1;
+        ++visitedCount_;
+    }
+
+    /// Polygons other than `cell` with both `p1` and `p2`, in the order of
+    /// `p1`'s links, once per appearance there.
+    void edgeNeighbours(vtkIdType cell, vtkIdType p1, vtkIdType p2)
+    {
+        neighbours_.clear();
+        for (std::size_t k = linkStart_[p1]; k < linkStart_[p1 + 1]; ++k) {
+            const vtkIdType c = links_[k];
+            if (c == cell)
+                continue;
+            const vtkIdType* pts = corners(c);
+            if (std::find(pts, pts + size(c), p2) != pts + size(c))
+                neighbours_.push_back(c);
+        }
+    }
+
+    /// The filter's breadth-first wave from `seed`.
+    bool traverseFrom(vtkIdType seed, bool reverseSeed)
+    {
+        if (reverseSeed)
+            reverseCell(seed);
+        visit(seed);
+        wave_.assign(1, seed);
+        while (!wave_.empty()) {
+            next_.clear();
+            for (vtkIdType cell : wave_) {
+                if (++steps_ % kOrientCancelStride == 0 && cancelled(cancel_))
+                    return false;
+                spreadFrom(cell);
+            }
+            std::swap(wave_, next_);
+        }
+        return true;
+    }
+
+    void spreadFrom(vtkIdType cell)
+    {
+        const vtkIdType n = size(cell);
+        for (vtkIdType j = 0; j < n; ++j) {
+            const vtkIdType p1 = corners(cell)[j], p2 = corners(cell)[(j + 1) % n];
+            edgeNeighbours(cell, p1, p2);
+            if (neighbours_.size() != 1 && !nonManifold_)
+                continue;
+            for (vtkIdType other : neighbours_) {
+                if (visited_[other])
+                    continue;
+                const vtkIdType m = size(other);
+                const vtkIdType* pts = corners(other);
+                vtkIdType l = 0;
+                while (l < m && pts[l] != p2)
+                    ++l;
+                // Consistent when the neighbour runs p2 -> p1.
+                if (pts[(l + 1) % m] != p1)
+                    reverseCell(other);
+                visit(other);
+                next_.push_back(other);
+            }
+        }
+    }
+
+    vtkPoints* points_;
+    bool nonManifold_;
+    const std::atomic<bool>* cancel_;
+    std::vector<vtkIdType> offsets_, conn_;
+    std::vector<std::size_t> linkStart_;
+    std::vector<vtkIdType> links_;
+    std::vector<char> visited_, reversed_;
+    std::size_t visitedCount_ = 0;
+    std::size_t steps_ = 0;
+    std::vector<vtkIdType> wave_, next_, neighbours_;
+};
+
+/// vtkPolyDataNormals on `mesh` with splitting off: walking itself when
+/// `walk`, on polygons already oriented otherwise.
+vtkSmartPointer<vtkPolyData> normalsFilter(vtkPolyData* mesh, const OrientPolygonsParams& params, bool walk)
+{
+    vtkNew<vtkPolyDataNormals> normals;
+    normals->SetInputData(mesh);
+    normals->SplittingOff();
+    normals->SetConsistency(walk);
+    normals->SetAutoOrientNormals(walk && params.autoOrient);
+    normals->SetNonManifoldTraversal(params.nonManifoldTraversal);
+    normals->SetComputePointNormals(params.pointNormals);
+    normals->SetComputeCellNormals(params.cellNormals);
+    abortWhenCancelled(normals, params.cancel);
+    normals->Update();
+    if (cancelled(params.cancel))
+        return nullptr;
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->ShallowCopy(normals->GetOutput());
+    return out;
+}
+
+OrientPolygonsResult orientChecked(vtkPolyData* mesh, const OrientPolygonsParams& params)
+{
+    OrientPolygonsResult result;
+    auto source = vtkSmartPointer<vtkPolyData>::New();
+    source->ShallowCopy(mesh);
+    if (mesh->GetNumberOfStrips() > 0) {
+        result.mesh = normalsFilter(source, params, true);
+        result.cancelled = result.mesh == nullptr;
+        return result;
+    }
+    if (mesh->GetNumberOfPolys() > 0) {
+        OrientationWalk walk(mesh, params.nonManifoldTraversal, params.cancel);
+        const bool done = params.autoOrient ? walk.orientFromLeftmost() : walk.orientInCellOrder();
+        if (!done || cancelled(params.cancel)) {
+            result.cancelled = true;
+            return result;
+        }
+        result.reversedPolygons = walk.reversedCount();
+        if (result.reversedPolygons > 0) {
+            auto polys = vtkSmartPointer<vtkCellArray>::New();
+            polys->DeepCopy(mesh->GetPolys());
+            const std::vector<char>& reversed = walk.reversed();
+            for (std::size_t c = 0; c < reversed.size(); ++c)
+                if (reversed[c])
+                    polys->ReverseCellAtId(static_cast<vtkIdType>(c));
+            source->SetPolys(polys);
+        }
+    }
+    result.mesh = normalsFilter(source, params, false);
+    result.cancelled = result.mesh == nullptr;
+    return result;
+}
+
+} // namespace
+
+OrientPolygonsResult orientPolygons(vtkPolyData* mesh, const OrientPolygonsParams& params)
+{
+    OrientPolygonsResult result;
+    if (const std::string refusal = polydata_cells::meshRefusal(mesh); !refusal.empty()) {
+        result.failure = "polygon orientation: " + refusal;
+        return result;
+    }
+    if (cancelled(params.cancel)) {
+        result.cancelled = true;
+        return result;
+    }
+    try {
+        return orientChecked(mesh, params);
+    } catch (const std::bad_alloc&) {
+        result.failure = "polygon orientation: out of memory";
+    } catch (const std::exception& e) {
+        result.failure = std::string("polygon orientation: ") + e.what();
+    }
+    return result;
+}
+
+} // namespace geom

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <vtkSmartPointer.h>
+#include <vtkType.h>
+
+#include <atomic>
+#include <string>
+
+class vtkPolyData;
+
+namespace geom {
+
+struct OrientPolygonsParams {
+    /// Seeds each connected piece at its leftmost point (smallest x), turning
+    /// the polygon there whose normal is most nearly along x to face -x, as
+    /// vtkPolyDataNormals' AutoOrientNormals does: a closed piece then faces
+    /// outward. Otherwise each piece keeps the winding of its first polygon.
+    bool autoOrient = false;
+    /// Walks across edges shared by more than two polygons (the filter's
+    /// NonManifoldTraversal, on by default there too).
+    bool nonManifoldTraversal = true;
+    /// Point normals (the filter's, splitting off) in the result's point data.
+    bool pointNormals = true;
+    /// Cell normals in the result's cell data.
+    bool cellNormals = false;
+    /// Optional; checked between the phases and every few thousand polygons
+    /// of the walk. A cancelled walk gives no mesh.
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+struct OrientPolygonsResult {
+    bool cancelled = false;
+    std::string failure; ///< why there is no mesh; empty on success or cancel
+    vtkSmartPointer<vtkPolyData> mesh; ///< null unless oriented
+    vtkIdType reversedPolygons = 0;
+};
+
+/// What vtkPolyDataNormals gives with consistency on and splitting off, with
+/// the consistency walk done here so that it can be cancelled: the polygons
+/// are visited in the filter's order (breadth-first from each seed, across
+/// the edges in corner order, the polygons around an edge in cell order) and
+/// each one reached from a neighbour of opposite winding along their shared
+/// edge is reversed. The normals are then computed by the filter itself on
+/// the oriented polygons, so they are the filter's to the bit.
+///
+/// A mesh with triangle strips goes through the filter unchanged (strips are
+/// not walked here); the cancel flag then only aborts it.
+///
+/// Refused (failure set, input untouched) for a null mesh or unusable
+/// coordinates (see pointsUsable). Reads the input only; any thread.
+OrientPolygonsResult orientPolygons(vtkPolyData* mesh, const OrientPolygonsParams& params = {});
+
+} // namespace geom

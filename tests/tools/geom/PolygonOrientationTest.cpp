@@ -1,0 +1,187 @@
+#include "tools/geom/PolygonOrientation.h"
+
+#include "support/BadInputMeshes.h"
+#include "support/RealScanTraits.h"
+#include "tools/geom/MeshEquality.h"
+
+#include <gtest/gtest.h>
+
+#include <vtkAppendPolyData.h>
+#include <vtkCellArray.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataNormals.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using testsupport::equality::expectSameMesh;
+using testsupport::realscan::residualLimb;
+
+/// `mesh` with every `stride`-th polygon reversed (all of them for 1).
+vtkSmartPointer<vtkPolyData> withReversed(vtkPolyData* mesh, int stride, int offset = 0)
+{
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->DeepCopy(mesh);
+    for (vtkIdType c = offset; c < out->GetNumberOfPolys(); c += stride)
+        out->GetPolys()->ReverseCellAtId(c);
+    return out;
+}
+
+vtkSmartPointer<vtkPolyData> appended(vtkPolyData* a, vtkPolyData* b)
+{
+    auto append = vtkSmartPointer<vtkAppendPolyData>::New();
+    append->AddInputData(a);
+    append->AddInputData(b);
+    append->Update();
+    return append->GetOutput();
+}
+
+/// A strip of quads around a ring, closed with a half twist when `twisted`
+/// (a Möbius band: no consistent winding exists).
+vtkSmartPointer<vtkPolyData> band(bool twisted, int segments = 40)
+{
+    constexpr double kPi = 3.14159265358979323846;
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    for (int s = 0; s < segments; ++s) {
+        const double t = 2.0 * kPi * s / segments, half = twisted ? 0.5 * t : 0.0;
+        for (const double w : {-10.0, 10.0}) {
+            const double r = 60.0 + w * std::cos(half);
+            points->InsertNextPoint(r * std::cos(t), r * std::sin(t), w * std::sin(half));
+        }
+    }
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    for (int s = 0; s < segments; ++s) {
+        const vtkIdType a = 2 * s, b = 2 * ((s + 1) % segments);
+        const bool seam = twisted && s + 1 == segments;
+        const vtkIdType quad[4] = {a, a + 1, seam ? b : b + 1, seam ? b + 1 : b};
+        polys->InsertNextCell(4, quad);
+    }
+    auto mesh = vtkSmartPointer<vtkPolyData>::New();
+    mesh->SetPoints(points);
+    mesh->SetPolys(polys);
+    return mesh;
+}
+
+/// A limb with a fin of two triangles on one of its edges (three and four
+/// polygons on an edge), a zero-area triangle and a flat patch facing y,
+/// whose normals have no x to seed from.
+vtkSmartPointer<vtkPolyData> limbWithFinsAndFlats()
+{
+    auto limb = residualLimb(48, 30);
+    testsupport::realscan::makeScanLike(limb, 0.2, {}, false);
+    vtkPoints* points = limb->GetPoints();
+    const vtkIdType tip = points->InsertNextPoint(0.0, 0.0, 400.0);
+    const vtkIdType tip2 = points->InsertNextPoint(10.0, 0.0, 400.0);
+    const vtkIdType fin[3] = {60, 61, tip}, fin2[3] = {tip2, 61, 60}, flat[3] = {60, 61, 60};
+    limb->GetPolys()->InsertNextCell(3, fin);
+    limb->GetPolys()->InsertNextCell(3, fin2);
+    limb->GetPolys()->InsertNextCell(3, flat);
+    const vtkIdType q0 = points->InsertNextPoint(300.0, 0.0, 0.0);
+    points->InsertNextPoint(310.0, 0.0, 0.0);
+    points->InsertNextPoint(310.0, 0.0, 10.0);
+    points->InsertNextPoint(300.0, 0.0, 10.0);
+    const vtkIdType t1[3] = {q0, q0 + 1, q0 + 2}, t2[3] = {q0, q0 + 3, q0 + 2};
+    limb->GetPolys()->InsertNextCell(3, t1);
+    limb->GetPolys()->InsertNextCell(3, t2);
+    return limb;
+}
+
+vtkSmartPointer<vtkPolyData> vtkOriented(vtkPolyData* mesh, const geom::OrientPolygonsParams& p)
+{
+    auto normals = vtkSmartPointer<vtkPolyDataNormals>::New();
+    normals->SetInputData(mesh);
+    normals->SplittingOff();
+    normals->ConsistencyOn();
+    normals->SetAutoOrientNormals(p.autoOrient);
+    normals->SetNonManifoldTraversal(p.nonManifoldTraversal);
+    normals->SetComputePointNormals(p.pointNormals);
+    normals->SetComputeCellNormals(p.cellNormals);
+    normals->Update();
+    return normals->GetOutput();
+}
+
+TEST(PolygonOrientationTest, GivesWhatVtkPolyDataNormalsGives)
+{
+    const auto limb = residualLimb(60, 40);
+    auto scanLike = residualLimb(60, 40);
+    testsupport::realscan::makeScanLike(scanLike, 0.3, {}, true);
+    const std::vector<std::pair<std::string, vtkSmartPointer<vtkPolyData>>> meshes {
+        {"limb", limb},
+        {"limb inside out", withReversed(limb, 1)},
+        {"limb, every third reversed", withReversed(scanLike, 3, 1)},
+        {"two limbs, one inside out", appended(withReversed(limb, 5), withReversed(residualLimb(30, 20), 1))},
+        {"fins, sliver, flat patch", withReversed(limbWithFinsAndFlats(), 4, 2)},
+        {"quad band", withReversed(band(false), 3)},
+        {"moebius band", band(true)},
+        {"one triangle", testsupport::badinput::oneTriangle()},
+    };
+    const std::vector<geom::OrientPolygonsParams> settings {
+        {.autoOrient = true, .nonManifoldTraversal = false, .pointNormals = false, .cellNormals = true},
+        {.autoOrient = true, .nonManifoldTraversal = true, .pointNormals = true, .cellNormals = false},
+        {.autoOrient = false, .nonManifoldTraversal = true, .pointNormals = true, .cellNormals = false},
+        {.autoOrient = false, .nonManifoldTraversal = false, .pointNormals = true, .cellNormals = true},
+    };
+    for (const auto& [name, mesh] : meshes)
+        for (const auto& p : settings) {
+            SCOPED_TRACE(name + (p.autoOrient ? ", auto-orient" : ", consistency")
+                + (p.nonManifoldTraversal ? ", non-manifold walk" : ""));
+            const auto oriented = geom::orientPolygons(mesh, p);
+            ASSERT_TRUE(oriented.failure.empty()) << oriented.failure;
+            expectSameMesh(vtkOriented(mesh, p), oriented.mesh);
+        }
+}
+
+TEST(PolygonOrientationTest, TurnsAnInsideOutLimbOutward)
+{
+    const auto inside = withReversed(residualLimb(60, 40), 1);
+    const auto oriented = geom::orientPolygons(inside, {.autoOrient = true});
+    EXPECT_EQ(oriented.reversedPolygons, inside->GetNumberOfPolys());
+    testsupport::equality::expectSameMesh(
+        vtkOriented(residualLimb(60, 40), {.autoOrient = true}), oriented.mesh);
+}
+
+TEST(PolygonOrientationTest, RefusesWhatItCannotWalkAndLeavesTheInputAlone)
+{
+    const auto head = testsupport::badinput::smallHead();
+    for (const auto& c : testsupport::badinput::hostileMeshes(head)) {
+        SCOPED_TRACE(c.name);
+        const auto before = testsupport::badinput::MeshSnapshot::of(c.mesh);
+        const auto oriented = geom::orientPolygons(c.mesh, {.autoOrient = true});
+        EXPECT_TRUE(oriented.mesh || !oriented.failure.empty());
+        EXPECT_TRUE(testsupport::badinput::MeshSnapshot::of(c.mesh) == before);
+    }
+    auto broken = testsupport::badinput::oneTriangle();
+    const vtkIdType outside[3] = {0, 1, 7};
+    broken->GetPolys()->InsertNextCell(3, outside);
+    EXPECT_FALSE(geom::orientPolygons(broken, {}).failure.empty());
+    EXPECT_FALSE(geom::orientPolygons(nullptr, {}).failure.empty());
+}
+
+TEST(PolygonOrientationTest, ACancelGivesNoMesh)
+{
+    const auto limb = withReversed(residualLimb(800, 600), 7);
+    std::atomic<bool> cancel {true};
+    auto oriented = geom::orientPolygons(limb, {.autoOrient = true, .cancel = &cancel});
+    EXPECT_TRUE(oriented.cancelled);
+    EXPECT_FALSE(oriented.mesh);
+
+    cancel = false;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        cancel = true;
+    });
+    oriented = geom::orientPolygons(limb, {.autoOrient = true, .cancel = &cancel});
+    canceller.join();
+    // About 1M polygons take far longer than the delay.
+    EXPECT_TRUE(oriented.cancelled);
+    EXPECT_FALSE(oriented.mesh);
+}
+
+} // namespace
