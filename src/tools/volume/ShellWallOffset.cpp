@@ -21,6 +21,10 @@ namespace {
 /// millimetres apart), far narrower than the shape of a limb.
 constexpr double kLowPassRadiusMm = 2.0;
 
+/// The outer face's distance from the inner face is met to this (mm): a
+/// thousandth of a printer's layer.
+constexpr double kWallToleranceMm = 1e-4;
+
 /// Area-weighted point normals of the face (the polygons' first three
 /// corners), not normalised.
 std::vector<Vec> areaNormals(const PointCells& links, const std::vector<Vec>& at)
@@ -47,7 +51,8 @@ std::vector<Vec> areaNormals(const PointCells& links, const std::vector<Vec>& at
     return normal;
 }
 
-/// Median length of the first edge of each polygon (0 without polygons).
+/// Median length of the first edge of about 4096 polygons spread over the
+/// face (0 without polygons).
 double typicalEdge(const PointCells& links, const std::vector<Vec>& at)
 {
     std::vector<double> lengths;
@@ -109,7 +114,7 @@ double heightOfWall(const geom::TriangleDistanceTree& designed, const Vec& from,
         const Vec away = sub(x, designed.closestPoint(x, hint));
         const double d = length(away);
         const double miss = d - wall;
-        if (std::abs(miss) <= 1e-6 * wall)
+        if (std::abs(miss) <= kWallToleranceMm)
             break;
         // Along the line the distance grows by the cosine between the line
         // and the way away from the surface.
