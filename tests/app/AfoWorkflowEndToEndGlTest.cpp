@@ -657,11 +657,8 @@ TEST(LimbWorkflowEndToEndAfo, FootThroughPlantarAlignmentToeCapVolumeAndExport)
     ASSERT_FALSE(std::isnan(wallMm)) << "Apply Volume gave no closed shell";
     const double shellWall = medianWallAt(flow.mesh(), surface, 200.0);
     std::printf("wall at z 200 mm: %.3f mm (set %.2f mm)\n", shellWall, wallMm);
-    // The rim closing smooths the whole thin shell, which pulls both faces
-    // of a curved wall inward: on this leg the wall comes out about 5 % thin
-    // (2.85 mm for 3 mm), a known fault still to be mended without letting
-    // the offset of a noisy scan fold into itself.
-    EXPECT_NEAR(shellWall, wallMm, 0.2) << "the shell's wall";
+    // 0.05 mm: the chords of the densified faces.
+    EXPECT_NEAR(shellWall, wallMm, 0.05) << "the shell's wall";
 
     flow.step("export");
     const vtkSmartPointer<vtkPolyData> exported
@@ -670,7 +667,7 @@ TEST(LimbWorkflowEndToEndAfo, FootThroughPlantarAlignmentToeCapVolumeAndExport)
     const mesh::ProductMeshCheckResult product
         = testsupport::exportedProductCheck(exported, {.expectedParts = 1}, "the AFO shell");
     EXPECT_TRUE(product.passed) << product.messageKey << ": " << product.detail;
-    EXPECT_NEAR(medianWallAt(exported, surface, 200.0), shellWall, 0.05) << "the exported wall";
+    EXPECT_NEAR(medianWallAt(exported, surface, 200.0), wallMm, 0.05) << "the exported wall";
 
     flow.reportStalls();
 }

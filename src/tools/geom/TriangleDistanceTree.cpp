@@ -33,17 +33,17 @@ double treeLength2(const TreePoint& a)
     return treeDot(a, a);
 }
 
-double segmentDistance2(const TreePoint& p, const TreePoint& a, const TreePoint& b)
+TreePoint segmentClosest(const TreePoint& p, const TreePoint& a, const TreePoint& b)
 {
     const TreePoint ab = treeSub(b, a);
     const double len2 = treeLength2(ab);
     double t = len2 > 0.0 ? std::clamp(treeDot(treeSub(p, a), ab) / len2, 0.0, 1.0) : 0.0;
-    return treeLength2({p[0] - a[0] - t * ab[0], p[1] - a[1] - t * ab[1], p[2] - a[2] - t * ab[2]});
+    return {a[0] + t * ab[0], a[1] + t * ab[1], a[2] + t * ab[2]};
 }
 
 /// Closest point of triangle abc to p by its Voronoi regions (Ericson,
-/// Real-Time Collision Detection, 5.1.5); squared distance.
-double pointTriangleDistance2(const TreePoint& p, const TreePoint& a, const TreePoint& b, const TreePoint& c)
+/// Real-Time Collision Detection, 5.1.5).
+TreePoint pointTriangleClosest(const TreePoint& p, const TreePoint& a, const TreePoint& b, const TreePoint& c)
 {
     const TreePoint ab = treeSub(b, a);
     const TreePoint ac = treeSub(c, a);
@@ -51,33 +51,37 @@ double pointTriangleDistance2(const TreePoint& p, const TreePoint& a, const Tree
     const double d1 = treeDot(ab, ap);
     const double d2 = treeDot(ac, ap);
     if (d1 <= 0.0 && d2 <= 0.0)
-        return treeLength2(ap);
+        return a;
     const TreePoint bp = treeSub(p, b);
     const double d3 = treeDot(ab, bp);
     const double d4 = treeDot(ac, bp);
     if (d3 >= 0.0 && d4 <= d3)
-        return treeLength2(bp);
+        return b;
     const double vc = d1 * d4 - d3 * d2;
     if (vc <= 0.0 && d1 >= 0.0 && d3 <= 0.0)
-        return segmentDistance2(p, a, b);
+        return segmentClosest(p, a, b);
     const TreePoint cp = treeSub(p, c);
     const double d5 = treeDot(ab, cp);
     const double d6 = treeDot(ac, cp);
     if (d6 >= 0.0 && d5 <= d6)
-        return treeLength2(cp);
+        return c;
     const double vb = d5 * d2 - d1 * d6;
     if (vb <= 0.0 && d2 >= 0.0 && d6 <= 0.0)
-        return segmentDistance2(p, a, c);
+        return segmentClosest(p, a, c);
     const double va = d3 * d6 - d5 * d4;
     if (va <= 0.0 && (d4 - d3) >= 0.0 && (d5 - d6) >= 0.0)
-        return segmentDistance2(p, b, c);
+        return segmentClosest(p, b, c);
     const double sum = va + vb + vc;
-    if (!(sum > 0.0)) // degenerate triangle: its edges
-        return std::min({segmentDistance2(p, a, b), segmentDistance2(p, b, c), segmentDistance2(p, a, c)});
+    if (!(sum > 0.0)) { // degenerate triangle: the nearest of its edges
+        TreePoint best = segmentClosest(p, a, b);
+        for (const TreePoint& q : {segmentClosest(p, b, c), segmentClosest(p, a, c)})
+            if (treeLength2(treeSub(q, p)) < treeLength2(treeSub(best, p)))
+                best = q;
+        return best;
+    }
     const double v = vb / sum;
     const double w = vc / sum;
-    return treeLength2({a[0] + ab[0] * v + ac[0] * w - p[0], a[1] + ab[1] * v + ac[1] * w - p[1],
-        a[2] + ab[2] * v + ac[2] * w - p[2]});
+    return {a[0] + ab[0] * v + ac[0] * w, a[1] + ab[1] * v + ac[1] * w, a[2] + ab[2] * v + ac[2] * w};
 }
 
 } // namespace
@@ -178,8 +182,19 @@ double TriangleDistanceTree::boxDistance2(const Node& node, const Point& p) cons
 
 double TriangleDistanceTree::triangleDistance2(std::int64_t t, const Point& p) const
 {
+    return treeLength2(treeSub(triangleClosest(t, p), p));
+}
+
+TriangleDistanceTree::Point TriangleDistanceTree::triangleClosest(std::int64_t t, const Point& p) const
+{
     const auto& tri = triangles_[static_cast<size_t>(t)];
-    return pointTriangleDistance2(p, tri[0], tri[1], tri[2]);
+    return pointTriangleClosest(p, tri[0], tri[1], tri[2]);
+}
+
+TriangleDistanceTree::Point TriangleDistanceTree::closestPoint(const Point& p, std::int64_t& hint) const
+{
+    closestDistance2(p, hint);
+    return hint >= 0 ? triangleClosest(hint, p) : p;
 }
 
 double TriangleDistanceTree::closestDistance2(const Point& p, std::int64_t& hint) const

@@ -33,6 +33,10 @@ public:
     /// answer does not depend on it. Infinity for an empty tree.
     double closestDistance2(const Point& p, std::int64_t& hint) const;
 
+    /// The point of the surface nearest `p`, with `hint` as for
+    /// closestDistance2; `p` itself for an empty tree.
+    Point closestPoint(const Point& p, std::int64_t& hint) const;
+
 private:
     struct Node {
         double lo[3];
@@ -43,6 +47,7 @@ private:
     void build(int node, int first, int count, const std::vector<Point>& centroids);
     double boxDistance2(const Node& node, const Point& p) const;
     double triangleDistance2(std::int64_t t, const Point& p) const;
+    Point triangleClosest(std::int64_t t, const Point& p) const;
 
     std::vector<std::array<Point, 3>> triangles_;
     std::vector<std::int32_t> order_; ///< triangle indices, grouped by leaf

@@ -9,6 +9,9 @@
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
+#include <vtkDataArray.h>
+#include <vtkDoubleArray.h>
+#include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkWindowedSincPolyDataFilter.h>
@@ -26,6 +29,52 @@ namespace volume::pipeline {
 namespace {
 
 using namespace builder_detail;
+
+/// Point array that carries each shell point's smoothing weight through the merge.
+constexpr const char* kSmoothWeightArray = "RimSmoothWeight";
+
+/// Rim mode: the smoothing may move a point of a face within this many walls
+/// of a rim, at most (the weight eases to 0 there).
+constexpr double kSmoothBandWalls = 2.0;
+
+/// Attaches the smoothing weights of the shell's points before assembly: the
+/// points of both faces their rim band weight, the strips' own rows 1.
+void attachSmoothWeights(vtkPolyData* shell, const std::vector<double>& band, std::size_t stripPoints)
+{
+    const std::size_t n = band.size();
+    auto weights = vtkSmartPointer<vtkDoubleArray>::New();
+    weights->SetName(kSmoothWeightArray);
+    weights->SetNumberOfTuples(static_cast<vtkIdType>(2 * n + stripPoints));
+    for (std::size_t i = 0; i < n; ++i) {
+        weights->SetValue(static_cast<vtkIdType>(i), band[i]);
+        weights->SetValue(static_cast<vtkIdType>(n + i), band[i]);
+    }
+    for (std::size_t i = 0; i < stripPoints; ++i)
+        weights->SetValue(static_cast<vtkIdType>(2 * n + i), 1.0);
+    shell->GetPointData()->AddArray(weights);
+}
+
+/// `smoothed` moved back towards `original` point by point: each point keeps
+/// weight x its smoothing displacement. Both meshes have the same points in
+/// the same order; a missing or mis-sized weight array leaves the smoothing
+/// as it is.
+void blendSmoothing(vtkPolyData* smoothed, vtkPolyData* original, vtkDataArray* weights)
+{
+    const vtkIdType n = original->GetNumberOfPoints();
+    if (weights == nullptr || weights->GetNumberOfTuples() != n || smoothed->GetNumberOfPoints() != n)
+        return;
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetDataType(smoothed->GetPoints()->GetDataType());
+    points->SetNumberOfPoints(n);
+    for (vtkIdType i = 0; i < n; ++i) {
+        double a[3], b[3];
+        original->GetPoint(i, a);
+        smoothed->GetPoint(i, b);
+        const double w = weights->GetTuple1(i);
+        points->SetPoint(i, a[0] + w * (b[0] - a[0]), a[1] + w * (b[1] - a[1]), a[2] + w * (b[2] - a[2]));
+    }
+    smoothed->SetPoints(points);
+}
 
 /// Side walls for the boundary edges no rim strip bridges, in the shell's
 /// numbering (inner face 0..n-1, outer face n..2n-1).
@@ -147,7 +196,7 @@ void appendFaces(vtkPolyData* innerFace, vtkPolyData* outerFace, const std::vect
 vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outerFace,
     const std::vector<Vec>& inner, const std::vector<Vec>& outer, const RimStrips& strips,
     const std::vector<geom::DirectedEdge>& edges, const std::set<std::pair<vtkIdType, vtkIdType>>& bridged,
-    bool taper, const std::atomic<bool>* cancel)
+    bool taper, const std::vector<double>& rimBand, const std::atomic<bool>* cancel)
 {
     const auto n = static_cast<vtkIdType>(inner.size());
     std::vector<Vec> all(inner);
@@ -183,6 +232,8 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     std::vector<Vec>().swap(all);
     shell->SetPolys(joined);
     joined = nullptr;
+    if (!taper)
+        attachSmoothWeights(shell, rimBand, strips.points.size());
 
     // A polygon whose corners were joined has no area and goes here. Each
     // copy goes as soon as the next phase has what it needs, so the largest
@@ -195,6 +246,9 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     shell = nullptr;
     if (geom::cancelled(cancel))
         return vtkSmartPointer<vtkPolyData>::New();
+    // The same points as `compact` (only polygons are dropped), so the
+    // weights read from it hold for `solid` and the filters' outputs.
+    vtkSmartPointer<vtkDataArray> smoothWeights = compact->GetPointData()->GetArray(kSmoothWeightArray);
     auto solid = VolumeBuilder::dropDegeneratePolygons(compact);
     compact = nullptr;
     if (geom::cancelled(cancel))
@@ -235,9 +289,21 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     if (geom::cancelled(cancel))
         return vtkSmartPointer<vtkPolyData>::New();
 
-    // The filters are local, so their output is shared with nobody.
+    // The filters are local, so their output is shared with nobody. Only the
+    // rim strips and the band of both faces beside them keep the smoothing
+    // (the strip and the faces it leaves stay one smooth rim, without folds):
+    // smoothing the whole thin shell pulls both faces of a curved wall inward
+    // (on a leg the inner face went about 0.17 mm into the scan and the wall
+    // lost 5-6 %), while away from the rims the faces already are the
+    // designed surface and the wall's offset of it, built along low-pass
+    // normals so that noise does not fold it (which the whole-shell smoothing
+    // used to iron out, 585 crossing triangle pairs on a scanned stump with an
+    // exact offset). The oriented shell has the
+    // points of `solid`, in its order: the normals filter moves none.
     auto result = vtkSmartPointer<vtkPolyData>::New();
     result->ShallowCopy(smooth->GetOutput());
+    blendSmoothing(result, oriented, smoothWeights);
+    result->GetPointData()->RemoveArray(kSmoothWeightArray);
     return result;
 }
 
@@ -260,6 +326,7 @@ vtkSmartPointer<vtkPolyData> closeRimChecked(vtkPolyData* inner, vtkPolyData* ou
 
     std::set<std::pair<vtkIdType, vtkIdType>> bridged;
     RimStrips strips;
+    std::vector<double> rimBand;
     if (taperEdges != 0) {
         taperTowardRims(*links, edges, loops, w0, bulge, innerPts, outerPts);
     } else {
@@ -269,13 +336,18 @@ vtkSmartPointer<vtkPolyData> closeRimChecked(vtkPolyData* inner, vtkPolyData* ou
                 bridged.insert({a, b});
                 bridged.insert({b, a});
             }
+        // The rims are built on the outer face it will have.
+        if (!offsetAlongLowPassNormals(*links, inner, innerPts, outerPts, cancel))
+            return vtkSmartPointer<vtkPolyData>::New();
         strips = buildRimStrips(
             *links, loops, w0, bulge, std::clamp(rimResolution, 1, kMaxRimRows), innerPts, outerPts);
+        rimBand = rimBandWeights(*links, loops, innerPts, kSmoothBandWalls * w0);
     }
     links.reset();
     if (geom::cancelled(cancel))
         return vtkSmartPointer<vtkPolyData>::New();
-    return assemble(inner, outer, innerPts, outerPts, strips, edges, bridged, taperEdges != 0, cancel);
+    return assemble(
+        inner, outer, innerPts, outerPts, strips, edges, bridged, taperEdges != 0, rimBand, cancel);
 }
 
 } // namespace

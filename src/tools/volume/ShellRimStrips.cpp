@@ -2,9 +2,14 @@
 // boundary loop to the matching outer loop (Hermite section).
 #include "tools/volume/VolumeBuilderDetail.h"
 
+#include "tools/geom/Smoothstep.h"
+
 #include <vtkCellArray.h>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
+#include <queue>
 #include <utility>
 
 namespace volume::pipeline::builder_detail {
@@ -279,6 +284,45 @@ RimStrips buildRimStrips(const PointCells& links, const std::vector<std::vector<
         appendStrip(ids, inner.size(), p0, p1, dir, weight, bulge, rows, strips);
     }
     return strips;
+}
+
+std::vector<double> rimBandWeights(const PointCells& links, const std::vector<std::vector<vtkIdType>>& loops,
+    const std::vector<Vec>& inner, double bandMm)
+{
+    // Dijkstra from every loop vertex, cut off at the band's width: only the
+    // band around the rims is visited.
+    const std::size_t n = inner.size();
+    std::vector<double> distance(n, std::numeric_limits<double>::infinity());
+    using Entry = std::pair<double, std::size_t>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+    for (const auto& loop : loops)
+        for (const vtkIdType id : loop) {
+            distance[static_cast<std::size_t>(id)] = 0.0;
+            queue.emplace(0.0, static_cast<std::size_t>(id));
+        }
+    while (!queue.empty()) {
+        const auto [d, p] = queue.top();
+        queue.pop();
+        if (d > distance[p])
+            continue;
+        for (std::size_t c = links.start[p]; c < links.start[p + 1]; ++c) {
+            const std::size_t cell = links.cells[c];
+            for (std::size_t k = links.cellStart[cell]; k < links.cellStart[cell + 1]; ++k) {
+                const auto q = static_cast<std::size_t>(links.cellIds[k]);
+                const double next = d + length(sub(inner[q], inner[p]));
+                if (next < distance[q] && next < bandMm) {
+                    distance[q] = next;
+                    queue.emplace(next, q);
+                }
+            }
+        }
+    }
+    std::vector<double> weight(n, 0.0);
+    if (bandMm > 0.0)
+        for (std::size_t i = 0; i < n; ++i)
+            if (distance[i] < bandMm)
+                weight[i] = 1.0 - geom::smoothstep(distance[i] / bandMm);
+    return weight;
 }
 
 } // namespace volume::pipeline::builder_detail

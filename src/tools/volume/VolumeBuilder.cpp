@@ -17,9 +17,6 @@
 #include <vtkPolyDataConnectivityFilter.h>
 #include <vtkStaticPointLocator.h>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -32,15 +29,6 @@ namespace volume::pipeline {
 namespace {
 
 using namespace builder_detail;
-
-template <class Body> void parallelFor(std::size_t count, const Body& body)
-{
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 2048),
-        [&body](const tbb::blocked_range<std::size_t>& range) {
-            for (std::size_t i = range.begin(); i != range.end(); ++i)
-                body(i);
-        });
-}
 
 /// Neighbour lists in compressed-row form: the successor of a point in every
 /// polygon that holds it, in cell order.

@@ -88,6 +88,11 @@ public:
     /// boundary loop is bridged by a strip of `rimResolution` rows (clamped to
     /// 1 … kMaxRimRows) that bulges by up to rimBulge/4 of the wall out of the
     /// opening (a negative or non-finite bulge counts as 0).
+    /// Before the strips are built, rim mode puts every outer point on the
+    /// wall's distance (the offset length between the inputs' points) from
+    /// `inner`, along the inner face's normals averaged over about 2 mm: an
+    /// offset along the normals of a noisy scan folds into itself, one along
+    /// these normals keeps the inner face's layout.
     /// Taper mode: the faces are pulled together (to at most 45 % of the wall
     /// each) near the main rim and the holes of every piece, over a width
     /// capped at rimBulge x the wall, and every boundary edge gets a flat side
@@ -95,10 +100,13 @@ public:
     /// away across their inner edge; the strips' merged rim vertices, strip
     /// points on their face points and outer points on their inner points
     /// (no wall) are joined, while two other points of one face stay apart
-    /// however close a fold brings them. The shell is then oriented consistently;
-    /// in rim mode it is then smoothed (windowed sinc, 10 iterations), while
-    /// in taper mode the two faces keep their places (the inner face stays on
-    /// the designed surface). Returns a new polydata with
+    /// however close a fold brings them. The shell is then oriented
+    /// consistently; in rim mode the strips and a band of both faces two walls
+    /// wide beside the rims are then smoothed (windowed sinc, 10 iterations,
+    /// easing out across the band), while farther from the rims, and
+    /// everywhere in taper mode, the two faces keep their places (the inner
+    /// face stays on the designed surface, the outer face the wall outside
+    /// it). Returns a new polydata with
     /// triangles and point normals, never null; empty when an input is null,
     /// has no points, the point counts differ or a face is not usable
     /// (geom::pointsUsable: a non-finite point, out of scale), when `cancel`

@@ -8,6 +8,9 @@
 #include <vtkCellArray.h>
 #include <vtkSmartPointer.h>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -48,6 +51,17 @@ inline Vec cross(const Vec& a, const Vec& b)
 }
 
 double triangleArea(const Vec& a, const Vec& b, const Vec& c);
+
+/// `body(i)` for every i below `count`, in parallel (oneTBB, chunks of 2048);
+/// `body` must only write what belongs to its own i.
+template <class Body> void parallelFor(std::size_t count, const Body& body)
+{
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 2048),
+        [&body](const tbb::blocked_range<std::size_t>& range) {
+            for (std::size_t i = range.begin(); i != range.end(); ++i)
+                body(i);
+        });
+}
 
 /// Element floor(k/2) of the k sorted values (0 when empty).
 double upperMedian(std::vector<double> values);
@@ -117,5 +131,28 @@ bool splitWallSlivers(std::vector<WallTriangle>& tris, const std::vector<Vec>& i
 /// loops of `inner` and `outer` in place.
 RimStrips buildRimStrips(const PointCells& links, const std::vector<std::vector<vtkIdType>>& loops, double w0,
     double bulge, int rows, std::vector<Vec>& inner, std::vector<Vec>& outer);
+
+/// Rim mode: how much the shell's smoothing may move each point of a face
+/// (one entry per face point): 1 on the bridged loops, easing with a
+/// smoothstep to 0 at `bandMm` (graph distance over the face's edges, at the
+/// `inner` positions) and 0 beyond.
+std::vector<double> rimBandWeights(const PointCells& links, const std::vector<std::vector<vtkIdType>>& loops,
+    const std::vector<Vec>& inner, double bandMm);
+
+/// Rim mode, before the strips: every outer point put back on the wall's
+/// distance (its offset's length) from `designed`, the inner face as a
+/// surface, along the inner face's normals averaged over about 2 mm (Newton
+/// steps on the closest-point distance). An offset along the normals of a
+/// noisy scan folds (neighbouring normals differ by more than the wall can
+/// take); these normals change slowly, so every outer point stays above its
+/// inner point and the outer face keeps the inner face's layout. Where the
+/// distance cannot be met along that line (a gap or the inside of a bend
+/// narrower than the wall) the point goes the wall's length along it; points
+/// without wall or with cancelling normals keep the build's offset.
+/// `links` are the polygons of `designed` around each point, `inner` its
+/// points; `outer` is changed in place. False when `cancel` (may be null;
+/// checked between the passes and inside them) is set.
+bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, const std::vector<Vec>& inner,
+    std::vector<Vec>& outer, const std::atomic<bool>* cancel);
 
 } // namespace volume::pipeline::builder_detail

@@ -16,10 +16,10 @@
 
 namespace {
 
-double locatorDistance(vtkStaticCellLocator* locator, const geom::TriangleDistanceTree::Point& p)
+/// Distance to the surface by the cell locator, with the closest point in `q`.
+double locatorDistance(vtkStaticCellLocator* locator, const geom::TriangleDistanceTree::Point& p, double* q)
 {
     auto cell = vtkSmartPointer<vtkGenericCell>::New();
-    double q[3];
     double in[3] = {p[0], p[1], p[2]};
     vtkIdType cellId = -1;
     int subId = 0;
@@ -60,8 +60,14 @@ TEST(TriangleDistanceTree, MatchesTheCellLocatorEverywhere)
             hint = i % 50; // any triangle is only a bound
         const double d = std::sqrt(tree.closestDistance2(p, hint));
         // Both are exact closest-point constructions; they differ by rounding only.
-        EXPECT_NEAR(d, locatorDistance(locator, p), 1e-9 * (1.0 + d)) << i;
+        double q[3];
+        EXPECT_NEAR(d, locatorDistance(locator, p, q), 1e-9 * (1.0 + d)) << i;
         EXPECT_GE(hint, 0);
+        // The closest point itself: the locator's, unless two triangles are
+        // equally near (then it lies as far away).
+        const geom::TriangleDistanceTree::Point c = tree.closestPoint(p, hint);
+        EXPECT_NEAR(std::hypot(c[0] - p[0], c[1] - p[1], c[2] - p[2]), d, 1e-9 * (1.0 + d)) << i;
+        EXPECT_LT(std::hypot(c[0] - q[0], c[1] - q[1], c[2] - q[2]), 1e-6 * (1.0 + d)) << i;
     }
     // Points of the surface lie on it.
     for (vtkIdType id = 0; id < surface->GetNumberOfPoints(); id += 97) {
@@ -92,11 +98,15 @@ TEST(TriangleDistanceTree, QuadsStripsAndEmptyInput)
     EXPECT_NEAR(tree.closestDistance2({5, 5, 3}, hint), 9.0, 1e-12); // over the quad
     EXPECT_NEAR(tree.closestDistance2({15, 5, -4}, hint), 16.0, 1e-12); // under the strip
     EXPECT_NEAR(tree.closestDistance2({25, 5, 0}, hint), 25.0, 1e-12); // beside the strip's edge
+    const geom::TriangleDistanceTree::Point beside = tree.closestPoint({25, 5, 0}, hint);
+    EXPECT_NEAR(beside[0], 20.0, 1e-12);
+    EXPECT_NEAR(beside[1], 5.0, 1e-12);
 
     const geom::TriangleDistanceTree none(vtkSmartPointer<vtkPolyData>::New());
     EXPECT_TRUE(none.empty());
     EXPECT_TRUE(std::isinf(none.closestDistance2({0, 0, 0}, hint)));
     EXPECT_EQ(hint, -1);
+    EXPECT_EQ(none.closestPoint({1, 2, 3}, hint), (geom::TriangleDistanceTree::Point {1, 2, 3}));
     const geom::TriangleDistanceTree null(nullptr);
     EXPECT_TRUE(null.empty());
 }

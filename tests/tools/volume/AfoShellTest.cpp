@@ -2,6 +2,7 @@
 // (scanner noise), trimmed by an oblique rim and a front cut-out with corners,
 // the rim flared, strap slots and round holes cut through the surface. The
 // shell that leaves for printing must pass the product check.
+#include "ShellWallMeasures.h"
 #include "scene/ProductMeshCheck.h"
 #include "support/MeshFactory.h"
 #include "tools/geom/StrapSlotGeometry.h"
@@ -18,6 +19,7 @@
 #include <vtkPolyData.h>
 #include <vtkTriangleFilter.h>
 
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -111,13 +113,30 @@ vtkSmartPointer<vtkPolyData> afoBeforeVolume()
 // Found on an AFO: the hole cut merged rim points of the trimmed, flared
 // surface that lie a few hundredths of a millimetre apart without sharing an
 // edge, and the shell carried every such spot on both faces (hundreds of
-// edges of three or more triangles, repeated faces).
+// edges of three or more triangles, repeated faces). Between the rims, slots
+// and holes the wall has the set thickness and the inner face lies on the
+// leg, noise and the ankle's bend included, and nothing runs through itself.
 TEST(AfoShellTest, AfoWithSlotsAndHolesThickensIntoAProductShell)
 {
     const vtkSmartPointer<vtkPolyData> surface = afoBeforeVolume();
     ASSERT_NE(surface, nullptr);
-    const auto shell = buildVolumeShell(surface, VolumeShellSettings {}, {}, nullptr);
+    const VolumeShellSettings settings; // 3 mm wall
+    const auto shell = buildVolumeShell(surface, settings, {}, nullptr);
     ASSERT_NE(shell, nullptr);
     const mesh::ProductMeshCheckResult check = mesh::checkProductMesh(shell, {.expectedParts = 1});
     EXPECT_TRUE(check.passed) << check.messageKey << ": " << check.detail;
+
+    // Four walls from every rim, slot and hole: the strips and the band
+    // beside them that keeps their smoothing.
+    const double wallMm = settings.wallThickness;
+    const auto f = testsupport::shellWallFigures(shell, surface, wallMm, 4.0 * wallMm);
+    const auto crossings = testsupport::crossingPairsAwayFromRims(shell, surface, 4.0 * wallMm);
+    std::printf("AFO: inner face within %.4f mm of the leg; wall median %.4f, p05 %.4f, min %.4f mm; "
+                "%lld crossing pairs between the rims\n",
+        f.innerMost, f.wallMedian, f.wallP05, f.wallMin, static_cast<long long>(crossings));
+    ASSERT_GT(f.outerPoints, 0u);
+    EXPECT_LE(f.innerMost, 0.02) << "the inner face left the leg";
+    EXPECT_NEAR(f.wallMedian, wallMm, 0.05) << "the wall is not the set thickness";
+    EXPECT_NEAR(f.wallP05, wallMm, 0.05) << "the wall is thin in places";
+    EXPECT_EQ(crossings, 0) << "the wall folds into itself";
 }

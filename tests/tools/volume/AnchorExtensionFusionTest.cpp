@@ -4,6 +4,8 @@
 // the volume job and fused on its worker, then judged by the product check.
 #include "tools/volume/AnchorExtensionFusion.h"
 
+#include "ShellWallMeasures.h"
+#include "scene/MeshLoadService.h"
 #include "scene/ProductMeshCheck.h"
 #include "support/AnchorExtensionFixture.h"
 #include "support/MeshFactory.h"
@@ -29,6 +31,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <cstdio>
 
 namespace {
 
@@ -134,6 +137,12 @@ TEST(AnchorExtensionFusionTest, TheExtendedSocketIsOneClosedSolidThatKeepsItsCav
         const mesh::ProductMeshCheckResult check
             = mesh::checkProductMesh(outcome.shell, {.expectedParts = 1});
         EXPECT_TRUE(check.passed) << check.messageKey << ": " << check.detail;
+        // A noisy wall's offset must not fold, nor the union run through it:
+        // a fold that the product check cannot see goes on to the printer.
+        const auto crossings = mesh::MeshLoadService {}.detectSelfIntersections(outcome.shell, {});
+        std::printf("%s: %lld crossing pairs\n", c.name, static_cast<long long>(crossings.intersectingPairs));
+        if (c.noiseMm > 0.0)
+            EXPECT_EQ(crossings.intersectingPairs, 0) << "the socket runs through itself";
         // The cavity stays: the distal half of the limb lies on the socket's
         // inner face as closely as on the plain wall's (0.01 mm: round-off).
         double limbBounds[6];
@@ -149,6 +158,16 @@ TEST(AnchorExtensionFusionTest, TheExtendedSocketIsOneClosedSolidThatKeepsItsCav
         ASSERT_NE(plain.shell, nullptr);
         EXPECT_LT(farthestFrom(dome, outcome.shell), farthestFrom(dome, plain.shell) + 0.01)
             << "the distal cavity was filled";
+        // The plain wall: on the limb away from its rim, the set thickness
+        // on the scan, and no folds however noisy the scan.
+        const auto f = testsupport::shellWallFigures(plain.shell, limb, 3.0, 12.0);
+        std::printf("plain wall: inner face within %.4f mm of the limb; wall median %.4f, p05 %.4f mm\n",
+            f.innerMost, f.wallMedian, f.wallP05);
+        EXPECT_LE(f.innerMost, 0.02) << "the inner face left the limb";
+        EXPECT_NEAR(f.wallMedian, 3.0, 0.05) << "the wall is not the set thickness";
+        EXPECT_NEAR(f.wallP05, 3.0, 0.05) << "the wall is thin in places";
+        EXPECT_EQ(mesh::MeshLoadService {}.detectSelfIntersections(plain.shell, {}).intersectingPairs, 0)
+            << "the plain wall runs through itself";
         // A block lowered beyond the wall hangs below the plain wall's lowest
         // point, joined to it.
         double joined[6], wallOnly[6];

@@ -1,5 +1,9 @@
 #include "tools/volume/VolumeShell.h"
+#include "ShellWallMeasures.h"
+#include "scene/MeshLoadService.h"
+#include "scene/ProductMeshCheck.h"
 #include "support/HelmetShellFixtures.h"
+#include "support/MeshFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <utility>
 
@@ -61,5 +66,44 @@ TEST(VolumeShellTest, TheInnerFaceStaysOnATargetThatTouchesTheHead)
         EXPECT_GE(nearest - kHeadMm, kTargetGapMm - 1e-5) << "the shell presses into the head";
         EXPECT_NEAR(farthest, kHeadMm + kTargetGapMm + settings.wallThickness, 1e-5)
             << "the wall lost thickness";
+    }
+}
+
+// A socket's wall (rim mode) on a socket of radius 50 mm: away from the rims
+// the inner face lies on the surface and the outer face the set wall outside
+// it, with or without the rows of a bulging rim, and nothing runs through
+// itself. (The noisy stump and the AFO have their own cases.)
+TEST(VolumeShellTest, AwayFromTheRimsTheWallHasItsThicknessAndTheInnerFaceStaysOnTheScan)
+{
+    const auto scan = testsupport::MeshFactory::openCylinder(50.0, 200.0, 256, 160);
+    const struct {
+        const char* name;
+        double wallMm;
+        int rimRows;
+    } cases[] = {{"3 mm wall", 3.0, 32}, {"5 mm wall", 5.0, 32}, {"3 mm wall, one rim row", 3.0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VolumeShellSettings settings;
+        settings.wallThickness = c.wallMm;
+        settings.rimResolution = c.rimRows;
+        const auto shell = buildVolumeShell(scan, settings, {}, nullptr);
+        ASSERT_NE(shell, nullptr);
+        ASSERT_GT(shell->GetNumberOfCells(), 0);
+        // Four walls from the rims: the strips and the band beside them that
+        // keeps their smoothing.
+        const auto f = testsupport::shellWallFigures(shell, scan, c.wallMm, 4.0 * c.wallMm);
+        std::printf("%s: inner face within %.4f mm of the scan; wall median %.4f, p05 %.4f, min %.4f mm\n",
+            c.name, f.innerMost, f.wallMedian, f.wallP05, f.wallMin);
+        ASSERT_GT(f.innerPoints, 0u);
+        ASSERT_GT(f.outerPoints, 0u);
+        // 0.02 mm: the socket fits as the scan does (its facets lie up to
+        // 0.004 mm inside the circle); 0.05 mm: the wall's tolerance.
+        EXPECT_LE(f.innerMost, 0.02) << "the inner face left the scan";
+        EXPECT_NEAR(f.wallMedian, c.wallMm, 0.05) << "the wall is not the set thickness";
+        EXPECT_NEAR(f.wallP05, c.wallMm, 0.05) << "the wall is thin in places";
+        EXPECT_EQ(mesh::MeshLoadService {}.detectSelfIntersections(shell, {}).intersectingPairs, 0)
+            << "the rim runs through the shell";
+        const mesh::ProductMeshCheckResult check = mesh::checkProductMesh(shell, {.expectedParts = 1});
+        EXPECT_TRUE(check.passed) << check.messageKey << ": " << check.detail;
     }
 }
