@@ -8,6 +8,7 @@
 #include <vtkSmartPointer.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 /// Open scans as a scanner may hand them over: with their triangles wound
@@ -75,6 +76,35 @@ inline vtkSmartPointer<vtkPolyData> saddleSheet(int cells = 60, double sagMm = 2
     out->SetPoints(points);
     out->SetPolys(polys);
     return out;
+}
+
+/// One way a scan-like residual limb (realscan::residualLimb) is handed over.
+struct LimbScanCase {
+    const char* what;
+    double noiseMm;
+    double tiltDeg; ///< turn of the scanner pose (its default axis)
+    std::array<double, 3> shift;
+    bool strayVertex;
+};
+
+/// As built; with 0.2 mm noise, a shift and a stray vertex; and tilted 10
+/// degrees from the leg axis besides.
+inline std::vector<LimbScanCase> limbScanCases()
+{
+    return {{"clean, aligned", 0.0, 0.0, {0, 0, 0}, false},
+        {"noise, shift, stray vertex", 0.2, 0.0, {120, -40, 300}, true},
+        {"tilted 10 degrees", 0.2, 10.0, {120, -40, 300}, true}};
+}
+
+/// The residual limb handed over as `c` says; `pose` receives its pose.
+inline vtkSmartPointer<vtkPolyData> scanLikeLimb(const LimbScanCase& c, realscan::ScannerPose& pose)
+{
+    auto limb = realscan::residualLimb();
+    pose = {};
+    pose.angleDeg = c.tiltDeg;
+    pose.shift = c.shift;
+    realscan::makeScanLike(limb, c.noiseMm, pose, c.strayVertex);
+    return limb;
 }
 
 } // namespace testsupport::openscan

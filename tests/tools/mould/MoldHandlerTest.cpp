@@ -3,6 +3,7 @@
 #include "scene/Lang.h"
 #include "scene/MarkerHandler.h"
 #include "support/MeshFactory.h"
+#include "support/OpenScanFixtures.h"
 #include "support/QueuedDispatcher.h"
 #include "support/RealScanTraits.h"
 #include "tools/MeshToolTestScene.h"
@@ -375,29 +376,14 @@ Point mouldCellCentre(vtkPolyData* mesh, vtkIdType cell)
 // between the line and the rim, and Side B still raises the limb below it.
 TEST(MoldTrimLineOnScanTest, TheLegLineRaisesTheBandBetweenItAndTheRim)
 {
-    struct Case {
-        const char* what;
-        double noiseMm;
-        double tiltDeg;
-        std::array<double, 3> shift;
-        bool strayVertex;
-    };
-    const Case cases[] = {
-        {"clean, aligned", 0.0, 0.0, {0, 0, 0}, false},
-        {"noise, shift, stray vertex", 0.2, 0.0, {120, -40, 300}, true},
-        {"tilted 10 degrees", 0.2, 10.0, {120, -40, 300}, true},
-    };
-    for (const Case& c : cases) {
+    for (const testsupport::openscan::LimbScanCase& c : testsupport::openscan::limbScanCases()) {
         SCOPED_TRACE(c.what);
         testsupport::MeshToolTestScene test;
         testsupport::QueuedDispatcher dispatcher;
         MoldHandler handler {
             MoldToolContext {&test.commands, test.bus.get(), &test.scene, nullptr, &test.view, &dispatcher}};
-        auto limb = testsupport::realscan::residualLimb();
         testsupport::realscan::ScannerPose pose;
-        pose.angleDeg = c.tiltDeg;
-        pose.shift = c.shift;
-        testsupport::realscan::makeScanLike(limb, c.noiseMm, pose, c.strayVertex);
+        auto limb = testsupport::openscan::scanLikeLimb(c, pose);
         test.setScan(limb);
         handler.subscribeEvents();
         handler.activate();

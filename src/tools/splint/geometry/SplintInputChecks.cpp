@@ -22,18 +22,6 @@ const char* pointsRefusal(vtkPolyData* mesh)
     return nullptr;
 }
 
-const char* constructionRefusal(vtkPolyData* mesh)
-{
-    if (const char* key = pointsRefusal(mesh))
-        return key;
-    if (!mesh || mesh->GetNumberOfPoints() == 0)
-        return nullptr;
-    const geom::NearMesh near = geom::withoutFarPoints(mesh);
-    if (!near.mesh)
-        return kRefusedOutOfScale;
-    return near.farPointCount > 0 ? kRefusedStrayPoints : nullptr;
-}
-
 namespace {
 
 vtkIdType faceCount(vtkPolyData* mesh)
@@ -41,9 +29,9 @@ vtkIdType faceCount(vtkPolyData* mesh)
     return mesh ? mesh->GetNumberOfPolys() + mesh->GetNumberOfStrips() : 0;
 }
 
-} // namespace
-
-const char* faceConstructionRefusal(vtkPolyData* mesh)
+/// pointsRefusal, then kRefusedStrayPoints for far points: any (`facesOnly`
+/// false) or those a face reaches.
+const char* farPointRefusal(vtkPolyData* mesh, bool facesOnly)
 {
     if (const char* key = pointsRefusal(mesh))
         return key;
@@ -52,9 +40,23 @@ const char* faceConstructionRefusal(vtkPolyData* mesh)
     const geom::NearMesh near = geom::withoutFarPoints(mesh);
     if (!near.mesh)
         return kRefusedOutOfScale;
+    if (near.farPointCount == 0)
+        return nullptr;
     // The copy keeps only the cells none of whose points is far: a face it
     // lost reached a far point.
-    return near.farPointCount > 0 && faceCount(near.mesh) < faceCount(mesh) ? kRefusedStrayPoints : nullptr;
+    return !facesOnly || faceCount(near.mesh) < faceCount(mesh) ? kRefusedStrayPoints : nullptr;
+}
+
+} // namespace
+
+const char* constructionRefusal(vtkPolyData* mesh)
+{
+    return farPointRefusal(mesh, false);
+}
+
+const char* faceConstructionRefusal(vtkPolyData* mesh)
+{
+    return farPointRefusal(mesh, true);
 }
 
 std::vector<char> pointsOnFaces(vtkPolyData* mesh)
