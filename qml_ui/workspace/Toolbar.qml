@@ -17,9 +17,11 @@ Rectangle {
     readonly property int currentStep: workspaceModel ? workspaceModel.currentStep : 0
     readonly property var stepNames: workspaceModel ? workspaceModel.stepNames : []
     readonly property var visitedSteps: workspaceModel ? workspaceModel.visitedSteps : []
-    // Done: before the current step and visited; a step jumped over is not done.
+    readonly property var unfinishedSteps: workspaceModel ? workspaceModel.unfinishedSteps : []
+    // Done: before the current step, visited and not left unfinished; a step
+    // jumped over is not done.
     function isDone(index) {
-        return index < currentStep && visitedSteps.indexOf(index) >= 0
+        return index < currentStep && visitedSteps.indexOf(index) >= 0 && unfinishedSteps.indexOf(index) < 0
     }
     readonly property real sc: Math.min(1, height / 60, width / 380)
     readonly property color textColor: darkMode ? Colors.fixed.gray200 : Colors.fixed.gray700

@@ -215,6 +215,7 @@ Item {
                     readonly property bool current: index === root.railCurrentStep
                     readonly property bool done: index < root.railCurrentStep
                                                  && root.railVisitedSteps.indexOf(index) >= 0
+                                                 && root.railUnfinishedSteps.indexOf(index) < 0
                     anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                     // The named pill keeps one width whatever its name, so the rail keeps its
                     // width and Back and Next stay where the pointer left them.
@@ -277,6 +278,7 @@ Item {
     readonly property int railStepCount: hasModel ? workspaceModel.stepCount : 0
     readonly property int railCurrentStep: hasModel ? workspaceModel.currentStep : 0
     readonly property var railVisitedSteps: hasModel ? workspaceModel.visitedSteps : []
+    readonly property var railUnfinishedSteps: hasModel ? workspaceModel.unfinishedSteps : []
     readonly property int railNameWidth: 200
 
     Component {

@@ -133,6 +133,7 @@ CranialSinglePdfReportOutcome runCranialSinglePdfReport(QWidget* parent, vtkPoly
             info.label = scan.label;
             info.date = scan.scanDate;
             info.hasMeasurements = !model.current.slices.isEmpty();
+            info.autoAxisOnly = request.headAligned.has_value() && !*request.headAligned;
             return preflight::checkScans({info}, false, language)
                 + preflight::checkPatient(exportRequest.patient, language)
                 + preflight::checkSliceData(model, language);

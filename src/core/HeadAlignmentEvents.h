@@ -8,6 +8,14 @@
 /// alignment tool refreshes its marker visibility.
 struct HeadAlignmentHistoryReplayedEvent {};
 
+/// Whether the head scan stands in the head frame of its landmarks: an
+/// applied (or replayed) head alignment sets it, undoing that alignment and
+/// loading another scan clear it. The head alignment tool publishes every
+/// change; the step rail, the head slicer page and the report flow follow it.
+struct HeadAlignmentStateChangedEvent {
+    bool aligned = false;
+};
+
 /// The backend answered a request for the stored alignment history of a scan.
 struct HeadAlignmentHistoryLoadedEvent {
     std::string operationsJson;      ///< the JSON text of the stored operation array

@@ -95,6 +95,10 @@ QStringList loadNotes(const meshio::MeshLoadAdjustments& a, double appliedFactor
         notes << countNote("sys_mesh_load_note_slivers", a.collapsedSlivers);
     if (a.flippedShells > 0)
         notes << countNote("sys_mesh_load_note_inside_out", a.flippedShells);
+    if (a.flippedOpenShells > 0)
+        notes << countNote("sys_mesh_load_note_open_inside_out", a.flippedOpenShells);
+    if (a.undecidedOpenShells > 0)
+        notes << Lang::tr("sys_mesh_load_note_open_side_unknown");
     if (a.separateShells > 1)
         notes << Lang::tr("sys_mesh_load_note_separate_shells").arg(count(a.separateShells));
     return notes;
@@ -104,7 +108,8 @@ void logAdjustments(const std::string& filePath, const meshio::MeshLoadAdjustmen
 {
     if (appliedFactor == 1.0 && a.skippedFaces == 0 && a.triangulatedFaces == 0 && a.mergedPoints == 0
         && !a.droppedTextureCoordinates && a.removedDuplicateFaces == 0 && a.collapsedSlivers == 0
-        && a.flippedShells == 0 && a.separateShells == 0 && a.announcedFaces < 0)
+        && a.flippedShells == 0 && a.flippedOpenShells == 0 && a.undecidedOpenShells == 0
+        && a.separateShells == 0 && a.announcedFaces < 0)
         return;
     core::logging::LogManager::instance().log("mesh_load_adjusted",
         {{"file_name", QFileInfo(QString::fromStdString(filePath)).fileName().toStdString()},
@@ -116,6 +121,8 @@ void logAdjustments(const std::string& filePath, const meshio::MeshLoadAdjustmen
             {"removed_duplicate_faces", std::to_string(a.removedDuplicateFaces)},
             {"collapsed_slivers", std::to_string(a.collapsedSlivers)},
             {"flipped_shells", std::to_string(a.flippedShells)},
+            {"flipped_open_shells", std::to_string(a.flippedOpenShells)},
+            {"undecided_open_shells", std::to_string(a.undecidedOpenShells)},
             {"separate_shells", std::to_string(a.separateShells)},
             {"announced_faces", std::to_string(a.announcedFaces)},
             {"stored_faces", std::to_string(a.storedFaces)}});

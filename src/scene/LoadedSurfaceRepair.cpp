@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -368,16 +369,41 @@ private:
     std::vector<std::atomic<std::size_t>> parent_;
 };
 
-/// Turns outward every closed, consistently wound shell that encloses a
-/// negative volume. Returns the flipped faces' marks (empty when none).
+/// How firmly an open piece's capped volume must lean to one side, as
+/// V / A^1.5 (V its volume closed by a cone from the centre of its rim, A its
+/// area): a hemisphere gives 0.13, a limb open at one end about 0.08, a hand
+/// 0.05, a flat or saddle-shaped sheet close to 0. Below it the piece's outer
+/// side is not decided.
+constexpr double kOpenSideLean = 0.01;
+/// An undecided open piece is said only when it could be a scan: this many
+/// faces and a tenth of all faces at least. Debris and sheets of a few
+/// hundred faces have no side a measurement depends on.
+constexpr std::size_t kUndecidedPieceFaces = 1000;
+
+/// Bits of a face's mark in orientShells: one per border edge (corner k to
+/// k + 1), and one for an edge shared by more than two faces or wound the
+/// same way in both.
+constexpr unsigned char kBorderEdges = 0x7;
+constexpr unsigned char kInconsistentEdge = 0x8;
+
+/// Turns outward every consistently wound shell that encloses a negative
+/// volume; returns the flipped faces' marks (empty when none).
+///
+/// A closed shell's volume is its enclosed volume. An open one (a scan with
+/// its neck, wrist or rim left open) is closed for the test by a cone from
+/// the mean of its border edges' first corners over every border edge: the
+/// volume terms are taken about that apex, so the cone's own terms vanish.
+/// Such a piece is turned only when the volume leans clearly to the inward
+/// side (kOpenSideLean); a piece that leans to neither side is counted in
+/// `undecidedOpenShells` when it is large enough to be a scan.
 ///
 /// The half-edges are bucketed by their lower end (a counting sort, linear
 /// in the faces, filled from several threads), then each bucket is sorted by
 /// its upper ends: a bucket holds a handful of half-edges, so this costs far
-/// less than one sort of them all. The pieces' volumes are summed in face
-/// order, as a single thread would, so their signs do not depend on the
+/// less than one sort of them all. Apexes, volumes and areas are summed in
+/// face order, as a single thread would, so their signs do not depend on the
 /// threads.
-std::vector<char> orientClosedShells(const PointTable& points, Faces& faces, MeshLoadAdjustments& adjustments)
+std::vector<char> orientShells(const PointTable& points, Faces& faces, MeshLoadAdjustments& adjustments)
 {
     const std::size_t count = faces.corners.size();
     const std::size_t pointCount = points.size();
@@ -385,6 +411,7 @@ std::vector<char> orientClosedShells(const PointTable& points, Faces& faces, Mes
         vtkIdType upper;
         std::size_t face;
         bool forward; // runs from the lower end to the upper
+        unsigned char corner; // the face's corner the half-edge starts at
         bool operator<(const HalfEdge& o) const
         {
             return upper != o.upper ? upper < o.upper : face != o.face ? face < o.face : forward < o.forward;
@@ -417,13 +444,13 @@ std::vector<char> orientClosedShells(const PointTable& points, Faces& faces, Mes
                 const vtkIdType u = faces.corners[t][k], v = faces.corners[t][(k + 1) % 3];
                 const std::size_t at
                     = fill[std::size_t(std::min(u, v))].fetch_add(1, std::memory_order_relaxed);
-                halves[at] = {std::max(u, v), t, u < v};
+                halves[at] = {std::max(u, v), t, u < v, static_cast<unsigned char>(k)};
             }
     });
     std::vector<std::atomic<std::size_t>>().swap(fill);
 
     ConcurrentPieces pieces(count);
-    std::vector<char> open(count, 0); // the face has a border, non-manifold or reversed edge
+    std::vector<unsigned char> mark(count, 0); // kBorderEdges and kInconsistentEdge bits
     tbb::parallel_for(range(pointCount, 1 << 10), [&](const tbb::blocked_range<std::size_t>& r) {
         for (std::size_t v = r.begin(); v != r.end(); ++v) {
             HalfEdge* first = halves.get() + offsets[v];
@@ -435,8 +462,12 @@ std::vector<char> orientClosedShells(const PointTable& points, Faces& faces, Mes
                     ++j;
                 const bool paired = j - i == 2 && i->forward != (i + 1)->forward;
                 for (HalfEdge* k = i; k != j; ++k) {
-                    if (!paired)
-                        std::atomic_ref<char>(open[k->face]).store(1, std::memory_order_relaxed);
+                    if (!paired) {
+                        const unsigned char bit
+                            = j - i == 1 ? static_cast<unsigned char>(1u << k->corner) : kInconsistentEdge;
+                        std::atomic_ref<unsigned char>(mark[k->face])
+                            .fetch_or(bit, std::memory_order_relaxed);
+                    }
                     pieces.join(k->face, i->face);
                 }
                 i = j;
@@ -445,51 +476,110 @@ std::vector<char> orientClosedShells(const PointTable& points, Faces& faces, Mes
     });
     halves.reset();
 
-    // Each piece's root is its lowest face: the first of its faces in order,
-    // whose first corner the volume terms are taken from.
-    std::vector<std::size_t> rootOf(count);
-    std::vector<double> term(count);
+    // Each piece's root is its lowest face, so walking the faces in order
+    // meets it first: the roots are numbered there, and every face's entry
+    // becomes its piece's number.
+    std::vector<std::size_t> pieceOf(count);
+    tbb::parallel_for(range(count, 1 << 14), [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t t = r.begin(); t != r.end(); ++t)
+            pieceOf[t] = pieces.root(t);
+    });
+    struct Piece {
+        std::size_t root = 0;
+        unsigned char mark = 0;
+        std::size_t faces = 0;
+        std::size_t borderEdges = 0;
+        Vec origin {}; // of the volume terms: a point of the shell, or the apex of an open one
+        double volume = 0.0; // six times the signed volume
+        double area = 0.0; // twice the area, open pieces only
+    };
+    std::vector<Piece> piece;
+    for (std::size_t t = 0; t < count; ++t) {
+        if (pieceOf[t] == t) {
+            pieceOf[t] = piece.size();
+            piece.push_back({.root = t});
+        } else {
+            pieceOf[t] = pieceOf[pieceOf[t]];
+        }
+        Piece& p = piece[pieceOf[t]];
+        p.mark |= mark[t];
+        ++p.faces;
+        for (int k = 0; k < 3; ++k)
+            if (mark[t] & (1u << k)) {
+                ++p.borderEdges;
+                for (int d = 0; d < 3; ++d)
+                    p.origin.x[d] += points[faces.corners[t][k]].x[d];
+            }
+    }
+    if (piece.size() > 1)
+        adjustments.separateShells = std::int64_t(piece.size());
+    for (Piece& p : piece) {
+        if (p.borderEdges == 0)
+            p.origin = points[faces.corners[p.root][0]]; // a point of the shell keeps the terms small
+        else
+            for (double& x : p.origin.x)
+                x /= double(p.borderEdges);
+    }
+
+    std::vector<double> term(count), area(count, 0.0);
     tbb::parallel_for(range(count, 1 << 14), [&](const tbb::blocked_range<std::size_t>& r) {
         for (std::size_t t = r.begin(); t != r.end(); ++t) {
-            const std::size_t root = pieces.root(t);
-            rootOf[t] = root;
-            const Vec& origin = points[faces.corners[root][0]]; // a point of the shell keeps the terms small
+            const Piece& owner = piece[pieceOf[t]];
             Vec p[3];
             for (int k = 0; k < 3; ++k) {
                 p[k] = points[faces.corners[t][k]];
                 for (int d = 0; d < 3; ++d)
-                    p[k].x[d] -= origin.x[d];
+                    p[k].x[d] -= owner.origin.x[d];
             }
             term[t] = p[0].x[0] * (p[1].x[1] * p[2].x[2] - p[1].x[2] * p[2].x[1])
                 - p[0].x[1] * (p[1].x[0] * p[2].x[2] - p[1].x[2] * p[2].x[0])
                 + p[0].x[2] * (p[1].x[0] * p[2].x[1] - p[1].x[1] * p[2].x[0]);
+            if (owner.borderEdges == 0)
+                continue;
+            double e1[3], e2[3];
+            for (int d = 0; d < 3; ++d) {
+                e1[d] = p[1].x[d] - p[0].x[d];
+                e2[d] = p[2].x[d] - p[0].x[d];
+            }
+            const double n[3] = {
+                e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+            area[t] = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
         }
     });
-    std::vector<double> volume(count, 0.0);
-    std::vector<char> closed(count, 1);
-    std::int64_t shells = 0;
     for (std::size_t t = 0; t < count; ++t) {
-        const std::size_t root = rootOf[t];
-        if (open[t])
-            closed[root] = 0;
-        volume[root] += term[t];
-        shells += root == t ? 1 : 0;
+        Piece& p = piece[pieceOf[t]];
+        p.volume += term[t];
+        p.area += area[t];
     }
-    if (shells > 1)
-        adjustments.separateShells = shells;
 
-    std::vector<char> flipped;
-    for (std::size_t t = 0; t < count; ++t) {
-        const std::size_t root = rootOf[t];
-        if (!closed[root] || !(volume[root] < 0.0))
+    std::vector<char> turn(piece.size(), 0);
+    bool anyTurned = false;
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        const Piece& p = piece[i];
+        if (p.mark & kInconsistentEdge)
             continue;
-        if (flipped.empty())
-            flipped.assign(count, 0);
-        if (root == t)
-            ++adjustments.flippedShells;
-        flipped[t] = 1;
-        std::swap(faces.corners[t][1], faces.corners[t][2]);
+        if (p.borderEdges == 0) {
+            turn[i] = p.volume < 0.0;
+            adjustments.flippedShells += turn[i];
+        } else {
+            const double volume = p.volume / 6.0, surface = p.area / 2.0;
+            const double lean = surface > 0.0 ? volume / std::pow(surface, 1.5) : 0.0;
+            turn[i] = lean <= -kOpenSideLean;
+            adjustments.flippedOpenShells += turn[i];
+            if (std::abs(lean) < kOpenSideLean && p.faces >= kUndecidedPieceFaces && 10 * p.faces >= count)
+                ++adjustments.undecidedOpenShells;
+        }
+        anyTurned = anyTurned || turn[i];
     }
+    std::vector<char> flipped;
+    if (!anyTurned)
+        return flipped;
+    flipped.assign(count, 0);
+    for (std::size_t t = 0; t < count; ++t)
+        if (turn[pieceOf[t]]) {
+            flipped[t] = 1;
+            std::swap(faces.corners[t][1], faces.corners[t][2]);
+        }
     return flipped;
 }
 
@@ -539,7 +629,7 @@ void repairLoadedSurface(vtkPolyData* mesh, MeshLoadAdjustments& adjustments)
     const PointTable table(points);
     adjustments.removedDuplicateFaces += removeDuplicates(faces, table.size());
     collapseSlivers(table, faces, adjustments);
-    const std::vector<char> flipped = orientClosedShells(table, faces, adjustments);
+    const std::vector<char> flipped = orientShells(table, faces, adjustments);
 
     const bool changed = faces.corners.size() != before
         || adjustments.collapsedSlivers != counted.collapsedSlivers

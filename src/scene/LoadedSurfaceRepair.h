@@ -19,7 +19,15 @@ namespace meshio {
 ///   sliver) is dropped and counted in `skippedFaces`;
 /// - each closed, consistently wound shell whose faces all wind inward
 ///   (negative enclosed volume) is turned outward, its point and cell normals
-///   with it (`flippedShells`).
+///   with it (`flippedShells`);
+/// - each open, consistently wound piece (a scan left open at the neck, the
+///   wrist or a rim) is closed for the test by a cone from the middle of its
+///   border; when the volume so enclosed is clearly negative the piece is
+///   turned outward the same way (`flippedOpenShells`). A piece of at least
+///   1,000 faces and a tenth of the mesh whose volume leans to neither side
+///   (a nearly flat or saddle-shaped scan) is left as it is and counted
+///   (`undecidedOpenShells`). A piece with an edge shared by more than two
+///   faces or wound alike in both is never turned.
 ///
 /// When the faces form more than one connected piece, their number is noted
 /// (`separateShells`): head measurements then use the largest piece only.

@@ -20,6 +20,8 @@ struct MeshLoadAdjustments {
     std::int64_t removedDuplicateFaces = 0; ///< faces repeating the three corners of an earlier face
     std::int64_t collapsedSlivers = 0; ///< zero-area faces folded onto their longest edge
     std::int64_t flippedShells = 0; ///< closed shells wound inside out, turned outward
+    std::int64_t flippedOpenShells = 0; ///< open pieces wound inside out, turned outward
+    std::int64_t undecidedOpenShells = 0; ///< open pieces, large as a scan, whose outer side is unclear
     std::int64_t separateShells = 0; ///< connected pieces of faces when more than one, else 0
     /// A binary STL whose header announces another number of facets than it
     /// holds (all held ones are read): the header's count, else -1.

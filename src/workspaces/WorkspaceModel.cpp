@@ -105,7 +105,28 @@ bool WorkspaceModel::mayEnter(int step) const
 
 bool WorkspaceModel::isStepDone(int step) const
 {
-    return step >= 0 && step < m_currentStep && m_visitedSteps.contains(QVariant(step));
+    return step >= 0 && step < m_currentStep && m_visitedSteps.contains(QVariant(step))
+        && !(step < m_stepKeys.size() && m_unfinishedKeys.contains(m_stepKeys.at(step)));
+}
+
+void WorkspaceModel::setStepUnfinished(const QString& key, bool unfinished)
+{
+    if (m_unfinishedKeys.contains(key) == unfinished)
+        return;
+    if (unfinished)
+        m_unfinishedKeys.append(key);
+    else
+        m_unfinishedKeys.removeAll(key);
+    Q_EMIT unfinishedStepsChanged();
+}
+
+QVariantList WorkspaceModel::unfinishedSteps() const
+{
+    QVariantList steps;
+    for (int i = 0; i < m_stepKeys.size(); ++i)
+        if (m_unfinishedKeys.contains(m_stepKeys.at(i)))
+            steps.append(i);
+    return steps;
 }
 
 void WorkspaceModel::markVisited(int step, bool startOver)

@@ -33,6 +33,7 @@ class WorkspaceModel : public QObject {
     Q_PROPERTY(bool canGoPrev READ canGoPrev NOTIFY canGoNavChanged)
     Q_PROPERTY(bool canGoNext READ canGoNext NOTIFY canGoNavChanged)
     Q_PROPERTY(QVariantList visitedSteps READ visitedSteps NOTIFY visitedStepsChanged)
+    Q_PROPERTY(QVariantList unfinishedSteps READ unfinishedSteps NOTIFY unfinishedStepsChanged)
 
 public:
     explicit WorkspaceModel(QObject* parent = nullptr);
@@ -83,8 +84,17 @@ public:
     /// step passed over by a jump is not among them, so the rails show it as
     /// not done. The current step is always included.
     QVariantList visitedSteps() const { return m_visitedSteps; }
-    /// Whether `step` is before the current step and was visited.
+    /// Whether `step` is before the current step, was visited and is not unfinished.
     Q_INVOKABLE bool isStepDone(int step) const;
+    /// Marks the step with tool id `key` as not done however it was visited
+    /// (a visited step whose work was not carried out, such as a head
+    /// alignment that was never applied), or clears the mark; emits
+    /// unfinishedStepsChanged when that changes. Marks are kept by key, so
+    /// they hold for any step list; a key no step has marks nothing visible.
+    void setStepUnfinished(const QString& key, bool unfinished);
+    /// The indices (ints, ascending) of the steps marked unfinished; the rails
+    /// show them as not done.
+    QVariantList unfinishedSteps() const;
     Q_INVOKABLE void requestHelp();
     Q_INVOKABLE void requestUndo();
     Q_INVOKABLE void requestRedo();
@@ -99,6 +109,7 @@ signals:
     void stepChanged(int step);
     void canGoNavChanged();
     void visitedStepsChanged();
+    void unfinishedStepsChanged();
     void undoRequested();
     void redoRequested();
     void welcomeRequested();
@@ -115,6 +126,7 @@ private:
     QStringList m_stepNames;
     QStringList m_stepDescriptions;
     QVariantList m_visitedSteps {0};
+    QStringList m_unfinishedKeys;
     bool m_darkMode = false;
     QString m_workspaceName;
 };

@@ -2,6 +2,7 @@
 #include "workspaces/HistoryKeyFilter.h"
 
 #include "core/EventBus.h"
+#include "core/HeadAlignmentEvents.h"
 #include "core/session/TrainingSession.h"
 #include "scene/Lang.h"
 #include "scene/SettingsStore.h"
@@ -74,7 +75,11 @@ WorkspaceTemplate::WorkspaceTemplate(QWidget* parent)
     buildWindow();
 }
 
-WorkspaceTemplate::~WorkspaceTemplate() = default;
+WorkspaceTemplate::~WorkspaceTemplate()
+{
+    if (auto bus = m_alignmentBus.lock())
+        bus->unsubscribe(m_alignmentSubscription);
+}
 
 // ---- descriptors ----------------------------------------------------------
 
@@ -314,6 +319,29 @@ void WorkspaceTemplate::setSteps(const QStringList& toolIds)
     retranslateSteps();
     m_prevButton->setEnabled(false);
     m_nextButton->setEnabled(m_model && m_model->canGoNext());
+    if (toolIds.contains(QLatin1String("head_align")))
+        followHeadAlignment();
+}
+
+void WorkspaceTemplate::followHeadAlignment()
+{
+    if (!m_model || !m_alignmentBus.expired())
+        return;
+    // Visiting the step aligns nothing: until an alignment is applied the
+    // rail must not show it as done.
+    m_model->setStepUnfinished(QStringLiteral("head_align"), true);
+    auto bus = EventBus::TryGetInstance();
+    if (!bus)
+        return;
+    m_alignmentBus = bus;
+    // The bootstrap clears workspace subscriptions once this window exists:
+    // this one follows the window's life instead.
+    m_alignmentSubscription = bus->subscribe<HeadAlignmentStateChangedEvent>(
+        [model = QPointer<WorkspaceModel>(m_model)](HeadAlignmentStateChangedEvent& e) {
+            if (model)
+                model->setStepUnfinished(QStringLiteral("head_align"), !e.aligned);
+        },
+        EventBus::SubscriptionLifetime::Session);
 }
 
 void WorkspaceTemplate::retranslateSteps()

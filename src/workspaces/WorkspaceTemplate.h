@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -76,6 +77,9 @@ public:
 
     // ---- operations ----
     /// Installs the tool ids of the steps, refreshes names and descriptions.
+    /// A "head_align" step among them shows as done only while the head is
+    /// aligned (HeadAlignmentStateChangedEvent on the process bus; not aligned
+    /// until it says so).
     void setSteps(const QStringList& toolIds);
     QStringList toolIds() const { return m_toolIds; }
     /// The size a docked viewport with chrome gets in a content area of `contentSize`.
@@ -162,11 +166,14 @@ private:
     void applyTheme(bool dark);
     void applyNavCardTheme();
     QString toolIdAt(int step) const;
+    void followHeadAlignment();
 
     QVBoxLayout* m_rootLayout = nullptr;
     QWidget* m_toolbarRow = nullptr;
     QQuickWidget* m_toolbarView = nullptr;
     WorkspaceModel* m_model = nullptr;
+    std::weak_ptr<EventBus> m_alignmentBus;
+    std::uint64_t m_alignmentSubscription = 0;
     QWidget* m_contentArea = nullptr;
     QHBoxLayout* m_contentLayout = nullptr;
     QWidget* m_viewportCard = nullptr;

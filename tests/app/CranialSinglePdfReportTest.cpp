@@ -298,3 +298,26 @@ TEST(CranialSinglePdfReportTest, AlignmentFixLeavesThePreCheckWithoutWriting)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     closeProgressDialogs();
 }
+
+// The pre-check warns about a head that was not aligned to its landmarks; a
+// flow that does not know (the comparison's single report) warns of nothing.
+TEST(CranialSinglePdfReportTest, AnUnalignedHeadIsNamedInThePreCheck)
+{
+    namespace preflight = cranialreport::preflight;
+    const vtkSmartPointer<vtkPolyData> head = testsupport::badinput::smallHead();
+    for (const auto& [aligned, warned] : {std::pair {std::optional<bool> {false}, true},
+             std::pair {std::optional<bool> {true}, false}, std::pair {std::optional<bool> {}, false}}) {
+        SCOPED_TRACE(aligned ? (*aligned ? "aligned" : "not aligned") : "not known");
+        ScriptedFlow flow;
+        QList<preflight::Issue> issues;
+        flow.preCheckScript = [&](const auto& collect, const auto&) {
+            issues = collect();
+            return false;
+        };
+        CranialSinglePdfFlowRequestedEvent request = capturedScan();
+        request.headAligned = aligned;
+        application::runCranialSinglePdfReport(nullptr, head, request, flow.seams());
+        EXPECT_EQ(hasIssue(issues, preflight::Align), warned);
+        closeProgressDialogs();
+    }
+}

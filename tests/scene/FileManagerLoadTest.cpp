@@ -7,6 +7,8 @@
 #include "scene/UploadFileName.h"
 #include "scene/ShellEvents.h"
 #include "support/MeshFactory.h"
+#include "support/OpenScanFixtures.h"
+#include "support/SyntheticHead.h"
 #include "support/TestUtils.h"
 
 #include <vtkCellArray.h>
@@ -641,6 +643,28 @@ TEST_F(FileManagerLoadTest, ScannerFaultsAreMendedAtLoadAndSaid)
     EXPECT_NEAR(signedVolume(stacked), tetraVolume, 1e-9 * tetraVolume);
     EXPECT_TRUE(loaded.events.back().notes.contains(
         Lang::tr("sys_mesh_load_note_slivers").arg(QLocale().toString(2))));
+}
+
+TEST_F(FileManagerLoadTest, AnOpenScanWoundInsideOutIsTurnedOutwardAndSaid)
+{
+    const testsupport::SyntheticHead head({.targetTriangles = 20000});
+    const vtkSmartPointer<vtkPolyData> outward = testsupport::openscan::noisyCopy(head.mesh(), false);
+    const std::string right = (dir + QStringLiteral("/open_head.ply")).toStdString();
+    const std::string inverted = (dir + QStringLiteral("/open_head_inside_out.ply")).toStdString();
+    ASSERT_TRUE(files.savePLY(right, outward));
+    ASSERT_TRUE(files.savePLY(inverted, testsupport::openscan::insideOut(outward)));
+
+    const vtkSmartPointer<vtkPolyData> plain = load(right);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_TRUE(loaded.events.back().notes.isEmpty()) << loaded.events.back().notes.join('|').toStdString();
+    const vtkSmartPointer<vtkPolyData> turned = load(inverted);
+    ASSERT_NE(turned, nullptr);
+    EXPECT_EQ(loaded.events.back().notes,
+        QStringList {Lang::tr("sys_mesh_load_note_open_inside_out_one").arg(QLocale().toString(1))});
+    // Turned, it encloses with its neck and crown closed what the right way round does.
+    EXPECT_NEAR(signedVolume(turned), signedVolume(plain), 1e-9 * std::abs(signedVolume(plain)));
+    EXPECT_EQ(Lang::tr("en", "sys_mesh_load_note_open_inside_out_one").arg(1),
+        QStringLiteral("1 open piece wound inside out was turned outward."));
 }
 
 TEST_F(FileManagerLoadTest, AMissingFileFailsAsUnreadable)

@@ -133,4 +133,26 @@ TEST_F(WorkspaceStepRailsTest, StepRailDotsShowOnlyVisitedStepsAsDone)
         EXPECT_FALSE(item(QStringLiteral("stepRailDot_%1").arg(step))->property("done").toBool()) << step;
 }
 
+TEST_F(WorkspaceStepRailsTest, BothRailsShowAnUnfinishedStepAsNotDone)
+{
+    model.setStepKeys({QStringLiteral("import"), QStringLiteral("head_align"), QStringLiteral("crop"),
+        QStringLiteral("mold"), QStringLiteral("export")});
+    for (const auto& [file, prefix] :
+        {std::pair {"Toolbar.qml", "stepPill_"}, {"WorkspaceChrome.qml", "stepRailDot_"}}) {
+        SCOPED_TRACE(file);
+        model.resetToFirstStep();
+        model.setStepUnfinished(QStringLiteral("head_align"), true);
+        load(file);
+        model.nextStep();
+        model.nextStep();
+        const auto done = [&](int step) {
+            return item(QLatin1String(prefix) + QString::number(step))->property("done").toBool();
+        };
+        EXPECT_TRUE(done(0));
+        EXPECT_FALSE(done(1)) << "visited, but its work was not carried out";
+        model.setStepUnfinished(QStringLiteral("head_align"), false);
+        EXPECT_TRUE(done(1));
+    }
+}
+
 } // namespace step_rails_test

@@ -136,3 +136,21 @@ TEST_F(WorkspaceModelTest, OnlyVisitedStepsBeforeTheCurrentOneAreDone)
     model.resetToFirstStep();
     EXPECT_EQ(model.visitedSteps(), (QVariantList {0}));
 }
+
+TEST_F(WorkspaceModelTest, AnUnfinishedStepIsNotDoneHoweverItWasVisited)
+{
+    model.setStepKeys({"import", "crop", "export"});
+    QSignalSpy changed(&model, &WorkspaceModel::unfinishedStepsChanged);
+    model.setStepUnfinished(QStringLiteral("crop"), true);
+    model.setStepUnfinished(QStringLiteral("crop"), true); // no change, no signal
+    model.setStepUnfinished(QStringLiteral("mould"), false);
+    model.nextStep();
+    model.nextStep();
+    EXPECT_TRUE(model.isStepDone(0));
+    EXPECT_FALSE(model.isStepDone(1));
+    EXPECT_EQ(model.unfinishedSteps(), (QVariantList {1}));
+    model.setStepUnfinished(QStringLiteral("crop"), false);
+    EXPECT_TRUE(model.isStepDone(1));
+    EXPECT_TRUE(model.unfinishedSteps().isEmpty());
+    EXPECT_EQ(changed.count(), 2);
+}

@@ -1,6 +1,7 @@
 #include "workspaces/WorkspaceTemplate.h"
 
 #include "core/EventBus.h"
+#include "core/HeadAlignmentEvents.h"
 #include "scene/Lang.h"
 #include "support/ScriptedDialogProvider.h"
 #include "support/FakeCompareWorkspace.h"
@@ -289,4 +290,27 @@ TEST(WorkspaceTemplate, HeadComparisonShowsItsPageFullSizeWithTheNavigationInIts
     back->click();
     EXPECT_EQ(model->currentStep(), 3);
     EXPECT_FALSE(compare->isVisible());
+}
+
+// Visiting "Head Alignment" aligns nothing: the step shows as done only while
+// the head alignment tool says the head is aligned, and again not once that
+// alignment is undone. A window that outlives its bus is left alone.
+TEST(WorkspaceTemplate, HeadAlignmentIsDoneOnlyWhileTheHeadIsAligned)
+{
+    ScopedBus scoped;
+    auto workspace = std::make_unique<TestWorkspace>();
+    workspace->setSteps({"import", "head_align", "head_slicer"});
+    WorkspaceModel* model = workspace->workspaceModel();
+    model->gotoStep(1);
+    model->gotoStep(2);
+    EXPECT_TRUE(model->isStepDone(0));
+    EXPECT_FALSE(model->isStepDone(1)) << "visited, but nothing was aligned";
+    EXPECT_EQ(model->unfinishedSteps(), (QVariantList {1}));
+    scoped.bus->publish(HeadAlignmentStateChangedEvent {true});
+    EXPECT_TRUE(model->isStepDone(1));
+    EXPECT_TRUE(model->unfinishedSteps().isEmpty());
+    scoped.bus->publish(HeadAlignmentStateChangedEvent {false});
+    EXPECT_FALSE(model->isStepDone(1));
+    workspace.reset();
+    scoped.bus->publish(HeadAlignmentStateChangedEvent {true}); // its subscription went with it
 }

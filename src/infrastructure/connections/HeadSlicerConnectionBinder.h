@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/EventBus.h"
+#include "core/HeadAlignmentEvents.h"
 #include "core/HeadSlicerUiEvents.h"
 #include "infrastructure/connections/BinderSupport.h"
 #include "ui/components/tools/HeadSlicerTool.h"
@@ -29,7 +30,9 @@ struct HeadSlicerConnectionBinder {
     /// controller has changed the layers), the slice table is published again
     /// on `bus` through the slicer service. On `bus` (no process-wide
     /// fallback) a reset of the head slices empties the panel, resets the
-    /// controller's slices and publishes the (empty) slice table; the panel is
+    /// controller's slices and publishes the (empty) slice table, and the head
+    /// alignment's state (HeadAlignmentStateChangedEvent) shows or hides the
+    /// panel's not-aligned warning; the panel is
     /// reached through its guarded pointer. Nothing without panel and
     /// controller. `context` (default: the panel) ends the connections.
     /// Main thread.
@@ -51,6 +54,13 @@ struct HeadSlicerConnectionBinder {
                     if (c)
                         c->onHeadSlicesReset();
                     publishSliceTable(slicerService, bus);
+                },
+                EventBus::SubscriptionLifetime::Workspace);
+        if (bus)
+            bus->subscribe<HeadAlignmentStateChangedEvent>(
+                [guard = QPointer<HeadSlicerTool>(panel)](HeadAlignmentStateChangedEvent& e) {
+                    if (guard)
+                        guard->setHeadAligned(e.aligned);
                 },
                 EventBus::SubscriptionLifetime::Workspace);
     }

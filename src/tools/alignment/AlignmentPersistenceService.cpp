@@ -416,9 +416,11 @@ void AlignmentPersistenceService::applyHistoryDirect(const QJsonArray& operation
     const vtkSmartPointer<vtkPolyData> after = deepCopy(scan);
     std::map<HeadMarker::Type, vtkSmartPointer<vtkPolyData>> geometryAfter;
     snapshotMarkers(markerHandler, &geometryAfter, nullptr);
-    m_commandManager->pushCommand(std::make_unique<BaselineAlignmentCommand>(
-        m_meshModule, markerHandler, view, layer, before, after, geometryBefore, geometryAfter, positionsBefore,
-        layerSync));
+    auto baseline = std::make_unique<BaselineAlignmentCommand>(m_meshModule, markerHandler, view, layer,
+        before, after, geometryBefore, geometryAfter, positionsBefore, layerSync);
+    baseline->alignedState = [head](bool aligned) { head->setHeadAligned(aligned); };
+    m_commandManager->pushCommand(std::move(baseline));
+    head->setHeadAligned(true);
     m_commandManager->setBaseHistory(operations);
     m_viewport->resetCameraToScene();
     if (vtkGenericOpenGLRenderWindow* window = m_viewport->renderWindow())
@@ -436,6 +438,9 @@ void AlignmentPersistenceService::restoreMarkersOnAlignedMesh(const QJsonArray& 
     if (!markers || !scan)
         return;
     activateHeadAlignmentTool();
+    // The scan was stored as the alignment left it: it stands in the head frame.
+    if (HeadAlignmentHandler* head = headAlignmentTool())
+        head->setHeadAligned(true);
     if (operations.isEmpty())
         return;
     for (const QJsonValue& value : operations) {

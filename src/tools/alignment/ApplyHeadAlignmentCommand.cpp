@@ -69,6 +69,8 @@ void ApplyHeadAlignmentCommand::alignAndSnapshot()
         mesh->actor->SetUserTransform(nullptr);
     alignmentHandler->endRingRotation();
     executed = true;
+    alignedBefore_ = alignmentHandler->headAligned();
+    alignmentHandler->setHeadAligned(true);
     if (!meshAfter)
         meshAfter = vtkSmartPointer<vtkPolyData>::New();
     meshAfter->DeepCopy(mesh->polyData);
@@ -97,6 +99,7 @@ void ApplyHeadAlignmentCommand::undo()
     restoreMarkers(markersBefore);
     restoreActorTransform(actorMatrixBefore);
     restoreBodyPreview(bodyPreviewLayer, layerSync.before);
+    alignmentHandler->setHeadAligned(alignedBefore_);
     if (view)
         view->requestRender();
 }
@@ -109,6 +112,7 @@ void ApplyHeadAlignmentCommand::redo()
     restoreMarkers(markersAfter);
     restoreActorTransform(nullptr);
     restoreBodyPreview(bodyPreviewLayer, layerSync.after);
+    alignmentHandler->setHeadAligned(true);
     if (view)
         view->requestRender();
 }

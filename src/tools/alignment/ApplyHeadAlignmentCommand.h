@@ -27,6 +27,9 @@ class ISceneView;
 /// before and after the alignment; undo and redo copy the snapshots back. Its
 /// history record carries the final alignment matrix.
 ///
+/// The head alignment tool's aligned state follows: set by execute and redo,
+/// put back to what it was before by undo.
+///
 /// Failure: when the alignment steps throw a standard exception, execute puts
 /// every before-snapshot back (mesh, markers, actor transform, body preview),
 /// renders, and the command answers false to recordsInHistory, so no empty
@@ -76,4 +79,5 @@ private:
     bool executed = false;
     BodyPreviewSync layerSync;
     bool failed_ = false; ///< the alignment steps threw; the scene was rolled back
+    bool alignedBefore_ = false; ///< the tool's aligned state before execute
 };

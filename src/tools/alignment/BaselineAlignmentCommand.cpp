@@ -32,6 +32,8 @@ void BaselineAlignmentCommand::undo()
     restoreMesh(meshBefore);
     restoreMarkersBefore();
     restoreBodyPreview(bodyPreviewLayer, layerSync.before);
+    if (alignedState)
+        alignedState(false);
     if (view)
         view->requestRender();
 }
@@ -41,6 +43,8 @@ void BaselineAlignmentCommand::redo()
     restoreMesh(meshAfter);
     restoreMarkersAfter();
     restoreBodyPreview(bodyPreviewLayer, layerSync.after);
+    if (alignedState)
+        alignedState(true);
     if (view)
         view->requestRender();
 }

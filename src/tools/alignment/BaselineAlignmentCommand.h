@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 
 #include <vtkPolyData.h>
@@ -41,6 +42,10 @@ public:
     void undo() override;
     void redo() override;
     std::string typeId() const override { return "BASELINE_ALIGNMENT"; }
+
+    /// When set: told false on undo and true on redo (the head alignment
+    /// tool's aligned state, which the replay that built this set).
+    std::function<void(bool aligned)> alignedState;
 
     void restoreMesh(vtkSmartPointer<vtkPolyData> snapshot);
     void restoreMarkersBefore();

@@ -13,6 +13,7 @@
 #include "core/ToolEvents.h"
 #include "core/WorkspaceStepEvents.h"
 #include "scene/AlignRing.h"
+#include "scene/FileManagerEvents.h"
 #include "scene/GizmoDragEvents.h"
 #include "scene/HeadMarkerHandler.h"
 #include "scene/HeadMarkerPosition.h"
@@ -81,6 +82,8 @@ void HeadAlignmentHandler::setEventBus(EventBus* bus)
         [this](HeadMarkerPlacedEvent&) { setHeadMarkersVisible(inHeadAlignStep_); }));
     subscriptions_.push_back(bus_->subscribe<HeadAlignmentHistoryReplayedEvent>(
         [this](HeadAlignmentHistoryReplayedEvent&) { setHeadMarkersVisible(inHeadAlignStep_); }));
+    subscriptions_.push_back(
+        bus_->subscribe<DefaultMeshLoadedEvent>([this](DefaultMeshLoadedEvent&) { setHeadAligned(false); }));
     subscriptions_.push_back(bus_->subscribe<HeadAlignRingInteractionStoppedEvent>(
         [this](HeadAlignRingInteractionStoppedEvent&) { commitRingRotation(); }));
 }
@@ -93,6 +96,15 @@ bool HeadAlignmentHandler::alignToHeadMarkers(vtkSmartPointer<vtkPolyData> polyD
         return false;
     checkMidline(markers);
     return true;
+}
+
+void HeadAlignmentHandler::setHeadAligned(bool aligned)
+{
+    if (aligned == headAligned_)
+        return;
+    headAligned_ = aligned;
+    if (bus_)
+        bus_->publish(HeadAlignmentStateChangedEvent {aligned});
 }
 
 vtkSmartPointer<vtkMatrix4x4> HeadAlignmentHandler::alignmentMatrix() const

@@ -82,6 +82,12 @@ public:
     bool alignToHeadMarkers(vtkSmartPointer<vtkPolyData> polyData, std::shared_ptr<HeadMarkerHandler> markers);
     /// Whether the last alignToHeadMarkers was refused.
     bool lastAlignmentRefused() const { return lastAlignmentRefused_; }
+    /// Whether the scan stands in the head frame: set by the commands and the
+    /// history replay that align it, cleared by their undo and when another
+    /// scan is loaded (DefaultMeshLoadedEvent). False at first.
+    bool headAligned() const { return headAligned_; }
+    /// Stores the state and publishes HeadAlignmentStateChangedEvent when it changes.
+    void setHeadAligned(bool aligned);
     /// A new deep copy of the last alignment matrix, or null before the first.
     vtkSmartPointer<vtkMatrix4x4> alignmentMatrix() const;
     /// HeadAlignmentService::applyAlignmentMatrix.
@@ -189,6 +195,7 @@ private:
 
     bool active_ = false;
     bool lastAlignmentRefused_ = false;
+    bool headAligned_ = false;
     bool inHeadAlignStep_ = false;
     EventBus* bus_ = nullptr;
     std::vector<std::uint64_t> subscriptions_;

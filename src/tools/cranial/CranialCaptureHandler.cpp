@@ -1,6 +1,7 @@
 #include "tools/cranial/CranialCaptureHandler.h"
 
 #include "core/EventBus.h"
+#include "core/HeadAlignmentEvents.h"
 #include "scene/FileManagerEvents.h"
 #include "scene/HeadMarkerHandler.h"
 #include "scene/HeadMarkerPosition.h"
@@ -68,6 +69,7 @@ void CranialCaptureHandler::subscribeEvents()
     add(bus->subscribe<CranialSinglePdfExportRequestedEvent>(
         [this, bus](CranialSinglePdfExportRequestedEvent&) {
             CranialSinglePdfFlowRequestedEvent flow {photos, manualPhotos, accumulatedSlices};
+            flow.headAligned = headAligned;
             if (HeadMarkerHandler* markers
                 = context->meshModule ? context->meshModule->getHeadMarkerHandler() : nullptr) {
                 flow.leftEar = scene::headMarkerWorldPosition(markers->firstMarkerOfType(3));
@@ -75,6 +77,8 @@ void CranialCaptureHandler::subscribeEvents()
             }
             bus->publish(flow);
         }));
+    add(bus->subscribe<HeadAlignmentStateChangedEvent>(
+        [this](HeadAlignmentStateChangedEvent& e) { headAligned = e.aligned; }));
     add(bus->subscribe<CranialManualPhotosStagedEvent>(
         [this](CranialManualPhotosStagedEvent& e) { manualPhotos = e.manualPhotos; }));
     add(bus->subscribe<HeadSlicerSlicesReadyEvent>([this](HeadSlicerSlicesReadyEvent& e) {

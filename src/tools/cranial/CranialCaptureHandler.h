@@ -82,6 +82,7 @@ private:
     QMap<QString, QImage> manualPhotos;
     QList<HeadSlicerSliceRow> accumulatedSlices;
     std::vector<std::uint64_t> subscriptionIds;
+    bool headAligned = false; ///< the last HeadAlignmentStateChangedEvent's, for the report
     /// Context of the delayed calls: they die with the handler.
     std::unique_ptr<QObject> timerContext;
 };

@@ -94,6 +94,9 @@ struct CranialSinglePdfFlowRequestedEvent {
     QList<HeadSlicerSliceRow> slices;
     std::optional<std::array<double, 3>> leftEar; ///< placed left ear landmark, head frame (mm)
     std::optional<std::array<double, 3>> rightEar; ///< placed right ear landmark, head frame (mm)
+    /// Whether the head was aligned to its landmarks; unset when not known.
+    /// False makes the report's pre-check warn that the scan is not aligned.
+    std::optional<bool> headAligned;
 };
 
 /// Upload outcome of one picture or manual photo.

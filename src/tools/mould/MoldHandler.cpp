@@ -193,6 +193,10 @@ bool MoldHandler::seedPoint(Point& seed) const
     const std::vector<Point> centres = markerCentres();
     if (centres.empty())
         return false;
+    if (keptSide_) {
+        seed = *keptSide_;
+        return true;
+    }
     seed = {0, 0, 0};
     for (const Point& c : centres)
         for (int k = 0; k < 3; ++k)
@@ -367,6 +371,7 @@ void MoldHandler::resetLoop()
 {
     runner_.cancel();
     loopClosed_ = false;
+    keptSide_.reset();
     seedSide_.clear();
     otherSideCells_.clear();
     updateLegend();

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,9 @@ private:
     void hint(const std::string& text, int durationMs);
     std::vector<Point> markerCentres() const;
     vtkPolyData* loopPolyline() const;
+    /// The point whose side of the loop the mould keeps (side A raises the
+    /// other): the kept side of the loaded trim line when its strategy gave
+    /// one, else the mean of the marker centres; false without markers.
     bool seedPoint(Point& seed) const;
 
     void resetLoop();
@@ -195,6 +199,8 @@ private:
     int grabbedLandmark_ = -1;
     Point grabStart_ {0, 0, 0};
     std::vector<std::vector<Point>> queue_;
+    std::vector<Point> queueKeptSides_; ///< the strategy's kept side per queued loop, or empty
+    std::optional<Point> keptSide_; ///< of the loaded trim line, until the loop is reset
     std::size_t queueIndex_ = 0;
     ToolJobRunner runner_; ///< last: it goes first, before what its callbacks use
 };

@@ -302,6 +302,7 @@ void MoldHandler::generateTrimLine()
         return;
     }
     queue_ = std::move(result.loops);
+    queueKeptSides_ = std::move(result.keptSides);
     queueIndex_ = 0;
     loadTrimLine(0);
 }
@@ -318,6 +319,8 @@ void MoldHandler::loadTrimLine(std::size_t index)
     if (index >= queue_.size() || !spline_ || !handler || !context_.commands)
         return;
     resetLoop();
+    if (queueKeptSides_.size() == queue_.size())
+        keptSide_ = queueKeptSides_[index];
     if (active_)
         prepareColouring(true);
     int insertAt = static_cast<int>(handler->markers.size());

@@ -5,10 +5,12 @@
 #include "tools/geom/SurfaceCurves.h"
 #include "tools/geom/Vec3Math.h"
 
+#include <vtkCellArray.h>
 #include <vtkPolyData.h>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -72,6 +74,32 @@ void afoMoldLine(MoldTrimLineResult& result, vtkPolyData* mesh,
         return;
     result.loops.push_back(std::move(resampled));
     result.ok = true;
+}
+
+/// The centre of the face whose centre lies lowest along +Z; none without
+/// faces. Faces only: a stray vertex, which no face uses, is never taken.
+std::optional<Vec3> lowestFaceCentre(vtkPolyData* mesh)
+{
+    std::optional<Vec3> lowest;
+    vtkCellArray* polys = mesh->GetPolys();
+    if (!polys)
+        return lowest;
+    const vtkIdType* ids = nullptr;
+    vtkIdType n = 0;
+    for (polys->InitTraversal(); polys->GetNextCell(n, ids);) {
+        if (n < 3)
+            continue;
+        Vec3 centre {0.0, 0.0, 0.0};
+        for (vtkIdType k = 0; k < n; ++k) {
+            Vec3 p;
+            mesh->GetPoint(ids[k], p.data());
+            centre = geom::vec3::add(centre, p);
+        }
+        centre = geom::vec3::scale(centre, 1.0 / static_cast<double>(n));
+        if (!lowest || centre[2] < (*lowest)[2])
+            lowest = centre;
+    }
+    return lowest;
 }
 
 } // namespace
@@ -188,6 +216,8 @@ MoldTrimLineResult LegMoldTrimLineStrategy::generate(
         return result;
     }
     result.loops.push_back(std::move(line.points));
+    if (const std::optional<Vec3> distal = lowestFaceCentre(mesh))
+        result.keptSides.push_back(*distal);
     result.ok = true;
     result.message = moldText("ort_mold_leg_trim_generated");
     return result;

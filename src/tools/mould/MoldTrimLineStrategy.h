@@ -12,6 +12,11 @@ class vtkPolyData;
 /// Trim lines generated for the mould loop; `message` is already translated.
 struct MoldTrimLineResult {
     std::vector<std::vector<std::array<double, 3>>> loops; ///< each closed, first point not repeated
+    /// Per loop when given (else empty): a surface point on the side of the
+    /// loop the mould keeps. A loop around a limb has no inside its own
+    /// markers could point to: their mean lies on the limb's axis, as near to
+    /// one side of the loop as to the other.
+    std::vector<std::array<double, 3>> keptSides;
     bool ok = false;
     std::string message; ///< UTF-8 text in the current language
 };
@@ -81,7 +86,10 @@ private:
 };
 
 /// Lower-leg mould line from one reference point below the knee; refuses
-/// what LegTrimLineService::generate refuses.
+/// what LegTrimLineService::generate refuses. The side it keeps is the
+/// distal one: its kept-side point is the centre of the face lowest along
+/// +Z (the leg's axis as the line service takes it), so the mould raises
+/// the band between the line and the proximal rim.
 class LegMoldTrimLineStrategy : public IMoldTrimLineStrategy {
 public:
     int requiredReferenceCount() const override { return 1; }

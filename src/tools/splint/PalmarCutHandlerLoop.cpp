@@ -13,6 +13,7 @@
 #include "tools/splint/PalmarCutEvents.h"
 #include "tools/splint/geometry/PalmarDepthIndex.h"
 #include "tools/splint/geometry/PalmarLoop.h"
+#include "tools/splint/geometry/SplintInputChecks.h"
 
 #include <vtkActor.h>
 #include <vtkPolyData.h>
@@ -41,7 +42,7 @@ bool PalmarCutHandler::isDepthFeasible(double depthMm) const
     if (!mesh || !mesh->polyData || !fieldReady_ || !locator_ || !palmarFieldFits(mesh->polyData, dist_))
         return false;
     const double level = depthMm * unitFactor_;
-    const double diagonal = mesh->polyData->GetLength();
+    const double diagonal = splint::faceDiagonal(mesh->polyData);
     if (depthIndex_)
         return splint::isPalmarDepthFeasible(*depthIndex_, mesh->polyData, locator_, dist_, level, diagonal);
     return splint::isPalmarDepthFeasible(mesh->polyData, locator_, dist_, level, diagonal);
@@ -95,7 +96,7 @@ void PalmarCutHandler::rebuildHandlesFromLevelSet()
         = splint::buildPalmarLoopGraph(mesh->polyData, locator_, dist_, keepOffset_, depthMm_ * unitFactor_);
     if (!graph.valid)
         return;
-    const auto points = splint::extractPalmarLoopPoints(graph, mesh->polyData->GetLength());
+    const auto points = splint::extractPalmarLoopPoints(graph, splint::faceDiagonal(mesh->polyData));
     if (points.size() > 2)
         editor_.setHandles(points);
 }

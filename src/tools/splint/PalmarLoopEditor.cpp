@@ -2,6 +2,7 @@
 
 #include "scene/MeshLookup.h"
 #include "tools/region/LoopMarkerEditing.h"
+#include "tools/splint/geometry/SplintInputChecks.h"
 
 #include <vtkActor.h>
 #include <vtkCamera.h>
@@ -122,7 +123,7 @@ void PalmarLoopEditor::setHandles(const std::vector<Point>& points)
     handles_ = points;
     snapHandlesToMesh();
     if (mesh_)
-        handleRadius_ = 0.5 * std::max(1e-6, 0.02 * mesh_->GetLength());
+        handleRadius_ = 0.5 * std::max(1e-6, 0.02 * splint::faceDiagonal(mesh_));
     rebuildHandleActors();
     if (onChanged_)
         onChanged_();

@@ -20,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -210,6 +211,18 @@ TEST(HeadSlicerConnectionBinder, SlicesResetEmptiesThePanelResetsTheControllerAn
     EXPECT_TRUE(f.panel.sliceHeights().isEmpty());
     EXPECT_EQ(f.controller.calls, std::vector<std::string> {"slices reset"});
     EXPECT_EQ(f.recorder.count<HeadSlicerSlicesReadyEvent>(), 1u);
+    f.bus.clearSubscriptions();
+}
+
+TEST(HeadSlicerConnectionBinder, TheHeadAlignmentStateShowsOrHidesThePanelsWarning)
+{
+    SlicerFixture f;
+    HeadSlicerConnectionBinder::bind(&f.panel, &f.controller, &f.bus, f.serviceFn(), nullptr);
+    EXPECT_FALSE(f.panel.alignmentWarning->isHidden());
+    f.bus.publish(HeadAlignmentStateChangedEvent {true});
+    EXPECT_TRUE(f.panel.alignmentWarning->isHidden());
+    f.bus.publish(HeadAlignmentStateChangedEvent {false});
+    EXPECT_FALSE(f.panel.alignmentWarning->isHidden());
     f.bus.clearSubscriptions();
 }
 

@@ -2,6 +2,9 @@
 #include "tools/alignment/BaselineAlignmentCommand.h"
 
 #include "core/CommandManager.h"
+#include "core/EventBus.h"
+#include "core/HeadAlignmentEvents.h"
+#include "scene/FileManagerEvents.h"
 #include "scene/HeadMarkerHandler.h"
 #include "scene/Mesh.h"
 #include "scene/MeshHandler.h"
@@ -227,4 +230,38 @@ TEST_F(HeadAlignmentCommandsTest, BaselineRestoresLandmarksByType)
     double p[3];
     scan()->polyData->GetPoint(0, p);
     EXPECT_EQ(p[0], 999.0);
+}
+
+// The tool's aligned state, which the step rail, the slicer page and the
+// report follow: an applied alignment sets it and its undo puts back what was
+// before (a second alignment undone leaves the head aligned by the first), a
+// refused one changes nothing, and another scan clears it.
+TEST_F(HeadAlignmentCommandsTest, TheAlignedStateFollowsTheAlignmentsAndANewScan)
+{
+    EventBus bus;
+    handler.setEventBus(&bus);
+    std::vector<bool> published;
+    bus.subscribe<HeadAlignmentStateChangedEvent>(
+        [&](HeadAlignmentStateChangedEvent& e) { published.push_back(e.aligned); });
+    EXPECT_FALSE(handler.headAligned());
+    auto first = makeCommand();
+    ASSERT_TRUE(first->execute());
+    EXPECT_TRUE(handler.headAligned());
+    auto second = makeCommand();
+    ASSERT_TRUE(second->execute());
+    second->undo();
+    EXPECT_TRUE(handler.headAligned());
+    first->undo();
+    EXPECT_FALSE(handler.headAligned());
+    first->redo();
+    EXPECT_TRUE(handler.headAligned());
+    bus.publish(DefaultMeshLoadedEvent {});
+    EXPECT_FALSE(handler.headAligned());
+
+    markers()->markers.clear(); // no landmarks: refused
+    auto refused = makeCommand();
+    EXPECT_FALSE(refused->execute());
+    EXPECT_FALSE(handler.headAligned());
+    EXPECT_EQ(published, (std::vector<bool> {true, false, true, false}));
+    handler.setEventBus(nullptr);
 }

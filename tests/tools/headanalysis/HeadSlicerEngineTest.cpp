@@ -3,8 +3,11 @@
 
 #include "tools/headanalysis/HeadSlicer.h"
 
+#include "scene/LoadedSurfaceRepair.h"
 #include "support/HeadTubes.h"
 #include "support/MeshFactory.h"
+#include "support/OpenScanFixtures.h"
+#include "support/SyntheticHead.h"
 #include "tools/headanalysis/CranialIndices.h"
 #include "tools/headanalysis/MaxCircumferenceScan.h"
 
@@ -176,6 +179,33 @@ TEST(HeadSlicerEngineTest, CranialIndicesOfASymmetricHead)
     EXPECT_NEAR(indices.cephalicIndex, 150.0 / 180.0 * 100.0, 1.5); // width / length of the widest slice
     EXPECT_LT(indices.cvaiPercent, 0.5); // mirror-symmetric
     EXPECT_FALSE(computeCranialIndices(vtkSmartPointer<vtkPolyData>::New()).valid);
+}
+
+TEST(HeadSlicerEngineTest, AnOpenScanWoundInsideOutMeasuresAsTheRightWayRoundOnceLoaded)
+{
+    // Open at the neck and the crown, with scanner noise: the quadrant volumes
+    // clip and cap the surface, so they follow its winding.
+    const testsupport::SyntheticHead head({.targetTriangles = 60000});
+    const vtkSmartPointer<vtkPolyData> outward = testsupport::openscan::noisyCopy(head.mesh());
+    const vtkSmartPointer<vtkPolyData> inward = testsupport::openscan::insideOut(outward);
+    meshio::MeshLoadAdjustments adjustments;
+    meshio::repairLoadedSurface(inward, adjustments);
+    ASSERT_EQ(adjustments.flippedOpenShells, 1);
+
+    HeadSlicer right, loaded;
+    right.setMesh(outward, false);
+    loaded.setMesh(inward, false);
+    const double centre[2] = {4.0, -6.0};
+    for (const auto& [lower, upper] : {std::pair {-20.0, 10.0}, {10.0, 40.0}, {40.0, 80.0}}) {
+        SCOPED_TRACE(lower);
+        const HeadSlicer::QuadrantVolumes a = right.quadrantVolumes(centre, lower, upper);
+        const HeadSlicer::QuadrantVolumes b = loaded.quadrantVolumes(centre, lower, upper);
+        ASSERT_GT(a.totalVolumeMm3, 0.0);
+        for (const auto& [x, y] : {std::pair {a.q1VolumeMm3, b.q1VolumeMm3}, {a.q2VolumeMm3, b.q2VolumeMm3},
+                 {a.q3VolumeMm3, b.q3VolumeMm3}, {a.q4VolumeMm3, b.q4VolumeMm3},
+                 {a.totalVolumeMm3, b.totalVolumeMm3}})
+            EXPECT_NEAR(y, x, 0.005 * x); // the 0.5 % a clinician reads between two loads of one scan
+    }
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include "scene/Lang.h"
 #include "scene/MarkerHandler.h"
 #include "support/MeshFactory.h"
+#include "support/OpenScanFixtures.h"
 #include "support/QueuedDispatcher.h"
+#include "support/RealScanTraits.h"
 #include "tools/MeshToolTestScene.h"
 #include "tools/mould/MoldDepth.h"
 #include "tools/mould/MoldEvents.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -339,3 +342,81 @@ TEST_F(MoldHandlerTest, StartingOverDropsTheOldLandmarkCommandsAndDestructionDro
 }
 
 } // namespace
+
+namespace {
+
+/// Heights along the limb's own axis: the scanner pose undone.
+double mouldLimbHeight(const testsupport::realscan::ScannerPose& pose, const Point& q)
+{
+    testsupport::realscan::ScannerPose back = pose;
+    back.angleDeg = -pose.angleDeg;
+    back.shift = {0.0, 0.0, 0.0};
+    return back.apply({q[0] - pose.shift[0], q[1] - pose.shift[1], q[2] - pose.shift[2]})[2];
+}
+
+Point mouldCellCentre(vtkPolyData* mesh, vtkIdType cell)
+{
+    const vtkIdType* ids = nullptr;
+    vtkIdType n = 0;
+    mesh->GetCellPoints(cell, n, ids);
+    Point c {0, 0, 0};
+    for (vtkIdType k = 0; k < n; ++k)
+        for (int d = 0; d < 3; ++d)
+            c[d] += mesh->GetPoint(ids[k])[d] / static_cast<double>(n);
+    return c;
+}
+
+} // namespace
+
+// The leg's mould line on a residual limb whose rim is cut obliquely: the
+// mean of the line's markers lies on the limb's axis, as near to the cells
+// above the line as to those below, so scanner noise chose the side, and
+// side A raised the whole limb but a strip at the rim (43,997 of 46,240
+// faces). The line's kept side is now the distal end: side A raises the band
+// between the line and the rim, and Side B still raises the limb below it.
+TEST(MoldTrimLineOnScanTest, TheLegLineRaisesTheBandBetweenItAndTheRim)
+{
+    for (const testsupport::openscan::LimbScanCase& c : testsupport::openscan::limbScanCases()) {
+        SCOPED_TRACE(c.what);
+        testsupport::MeshToolTestScene test;
+        testsupport::QueuedDispatcher dispatcher;
+        MoldHandler handler {
+            MoldToolContext {&test.commands, test.bus.get(), &test.scene, nullptr, &test.view, &dispatcher}};
+        testsupport::realscan::ScannerPose pose;
+        auto limb = testsupport::openscan::scanLikeLimb(c, pose);
+        test.setScan(limb);
+        handler.subscribeEvents();
+        handler.activate();
+        handler.setWorkspace("Lower Extremity");
+        handler.startPickingLandmarks();
+        test.commands.executeCommand(
+            std::make_unique<PickLandmarkCommand>(&handler, pose.apply({50, 0, 200})));
+        handler.generateTrimLine();
+        ASSERT_TRUE(handler.loopClosed());
+
+        vtkPolyData* mesh = test.scan()->polyData;
+        double lineLow = 1e9;
+        for (const auto& [id, marker] : test.scene.getMarkerHandler()->markers) {
+            double b[6];
+            marker->mesh->actor->GetBounds(b);
+            lineLow = std::min(lineLow,
+                mouldLimbHeight(pose, {0.5 * (b[0] + b[1]), 0.5 * (b[2] + b[3]), 0.5 * (b[4] + b[5])}));
+        }
+        const std::vector<vtkIdType>& raised = handler.otherSideCells();
+        ASSERT_FALSE(raised.empty());
+        // A band: the limb below the line holds most of the faces.
+        EXPECT_LT(raised.size(), mesh->GetNumberOfCells() / 5)
+            << raised.size() << " of " << mesh->GetNumberOfCells();
+        double raisedLow = 1e9;
+        for (vtkIdType cell : raised)
+            raisedLow = std::min(raisedLow, mouldLimbHeight(pose, mouldCellCentre(mesh, cell)));
+        // The band starts at the line (the cells under the line belong to neither side).
+        EXPECT_GT(raisedLow, lineLow - 5.0);
+        EXPECT_LT(raisedLow, lineLow + 15.0);
+        // The distal end is kept.
+        double keptLow = 1e9;
+        for (vtkIdType cell : handler.seedSideCells())
+            keptLow = std::min(keptLow, mouldLimbHeight(pose, mouldCellCentre(mesh, cell)));
+        EXPECT_LT(keptLow, -45.0);
+    }
+}

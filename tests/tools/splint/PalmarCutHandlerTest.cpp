@@ -5,7 +5,9 @@
 #include "core/ToolEvents.h"
 #include "core/ToolType.h"
 #include "scene/ToolClickEvents.h"
+#include "support/MeshFactory.h"
 #include "support/QueuedDispatcher.h"
+#include "support/RealScanTraits.h"
 #include "support/TestUtils.h"
 #include "tools/MeshToolTestScene.h"
 #include "tools/splint/SplintJobTestSupport.h"
@@ -375,4 +377,50 @@ TEST(PalmarCutInWorkspaces, CreatedForTheSplintAndReachedThroughTheBus)
             return !ready.empty() && ready.back().ready;
         },
         60000));
+}
+
+// A hand scan as a scanner hands it over: open at the wrist, 0.2 mm noise,
+// the scanner's pose and a lone vertex 400 mm off that no face uses. The cut
+// refused such a scan outright ("stray points far from its surface"), so no
+// loop was ever made; the vertex is not part of the hand, and the loop, its
+// keep field and the cut now come out exactly as for the scan without it.
+TEST_F(PalmarCutHandlerTest, AScanLikeHandGetsItsAutomaticLoopAndCut)
+{
+    struct Run {
+        std::vector<PalmarLoopEditor::Point> handles;
+        std::vector<double> keep;
+        vtkIdType cutPoints = -1;
+    };
+    const auto run = [&](bool strayVertex) {
+        testsupport::MeshFactory::HandParams params;
+        params.lengthMm = 200.0;
+        auto hand = testsupport::MeshFactory::handWithFingers(params);
+        testsupport::realscan::makeScanLike(hand, 0.2, {}, strayVertex);
+        s.bus->publish(ActiveToolChangedEvent {0});
+        s.setScan(hand);
+        s.recorder.clear();
+        s.bus->publish(PalmarCutActivateRequestedEvent {});
+        settle();
+        Run r;
+        EXPECT_TRUE(handler->fieldReady()) << (statuses().empty() ? "" : statuses().back().message);
+        r.handles = handler->editor().handles();
+        r.keep = handler->loopKeep();
+        s.bus->publish(ApplyPalmarCutRequestedEvent {handler->depthMm(), false});
+        settle();
+        if (handler->previewShown())
+            r.cutPoints = handler->previewPolyData()->GetNumberOfPoints();
+        return r;
+    };
+    const Run plain = run(false);
+    const Run stray = run(true);
+    ASSERT_GE(plain.handles.size(), 12u);
+    const auto inside = std::count_if(plain.keep.begin(), plain.keep.end(), [](double k) { return k > 0.5; });
+    EXPECT_GT(inside, 1000);
+    EXPECT_LT(inside, static_cast<long>(plain.keep.size()) - 1000);
+    EXPECT_GT(plain.cutPoints, 1000);
+
+    EXPECT_EQ(stray.handles, plain.handles);
+    ASSERT_EQ(stray.keep.size(), plain.keep.size() + 1);
+    EXPECT_TRUE(std::equal(plain.keep.begin(), plain.keep.end(), stray.keep.begin()));
+    EXPECT_EQ(stray.cutPoints, plain.cutPoints) << "the stray vertex does not reach the cut";
 }

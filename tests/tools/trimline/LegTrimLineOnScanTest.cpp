@@ -3,6 +3,7 @@
 #include "tools/crop/CropTestScene.h"
 #include "tools/trimline/LegTrimLineService.h"
 
+#include "support/OpenScanFixtures.h"
 #include "support/RealScanTraits.h"
 
 #include <gtest/gtest.h>
@@ -58,34 +59,25 @@ double farthestFromSurface(vtkPolyData* mesh, const std::vector<std::array<doubl
 TEST_F(LegTrimLineOnScanTest, ObliqueRimGivesOneLineOnTheSurfaceAndTwoParts)
 {
     struct Case {
-        const char* what;
-        double noiseMm;
-        double tiltDeg;
-        std::array<double, 3> shift;
-        bool strayVertex;
+        testsupport::openscan::LimbScanCase scan;
         int regions;
     };
-    const Case cases[] = {
-        {"clean, aligned", 0.0, 0.0, {0, 0, 0}, false, 2},
-        {"noise, shift, stray vertex", 0.2, 0.0, {120, -40, 300}, true, 2},
-        {"tilted 10 degrees", 0.2, 10.0, {120, -40, 300}, true, 2},
-        {"turned 35 degrees, not aligned", 0.2, 35.0, {120, -40, 300}, true, 0},
-    };
+    std::vector<Case> cases;
+    for (const testsupport::openscan::LimbScanCase& scan : testsupport::openscan::limbScanCases())
+        cases.push_back({scan, 2});
+    cases.push_back({{"turned 35 degrees, not aligned", 0.2, 35.0, {120, -40, 300}, true}, 0});
     for (const Case& c : cases) {
-        auto limb = testsupport::realscan::residualLimb();
         ScannerPose pose;
-        pose.angleDeg = c.tiltDeg;
-        pose.shift = c.shift;
-        testsupport::realscan::makeScanLike(limb, c.noiseMm, pose, c.strayVertex);
+        auto limb = testsupport::openscan::scanLikeLimb(c.scan, pose);
         setScan(limb);
         const LegTrimLineResult line = LegTrimLineService::generate(limb, pose.apply({50, 0, 200}), {});
-        ASSERT_TRUE(line.ok) << c.what;
+        ASSERT_TRUE(line.ok) << c.scan.what;
         if (c.regions > 0)
             EXPECT_LT(farthestFromSurface(limb, line.points), 1.0)
-                << c.what << ": every point on the surface";
+                << c.scan.what << ": every point on the surface";
         const CropApplyFinishedEvent finished = cropAlong(line.points);
-        EXPECT_EQ(finished.regionCount, c.regions) << c.what << ": " << finished.message;
-        EXPECT_EQ(finished.success, c.regions > 0) << c.what;
+        EXPECT_EQ(finished.regionCount, c.regions) << c.scan.what << ": " << finished.message;
+        EXPECT_EQ(finished.success, c.regions > 0) << c.scan.what;
         bus->publish(CropCancelRequestedEvent {});
         settle();
     }

@@ -46,9 +46,7 @@ double bandDistance(vtkPolyData* mesh, vtkIdType a, vtkIdType b)
 
 double meshDiagonal(vtkPolyData* mesh)
 {
-    if (!mesh || mesh->GetNumberOfPoints() == 0)
-        return 0.0;
-    return mesh->GetLength();
+    return faceDiagonal(mesh);
 }
 
 unsigned long long bandEdgeKey(vtkIdType a, vtkIdType b)
@@ -361,7 +359,10 @@ std::vector<double> computeLoopKeepField(vtkPolyData* mesh, const std::vector<do
     }
     const vtkIdType n = mesh->GetNumberOfPoints();
     const double diag = meshDiagonal(mesh);
-    const double h = n < 2 ? 0.01 * diag : diag / std::sqrt(static_cast<double>(n));
+    // The mean spacing of the surface's points: a point no face uses has no spacing.
+    const std::vector<char> onFaces = pointsOnFaces(mesh);
+    const auto surfacePoints = std::count(onFaces.begin(), onFaces.end(), char {1});
+    const double h = surfacePoints < 2 ? 0.01 * diag : diag / std::sqrt(static_cast<double>(surfacePoints));
     const double o = std::max(1e-5 * diag, 1.5 * h);
     const PointAdjacency adj = buildPointAdjacency(mesh);
     const std::vector<double> t = signedLoopDistance(mesh, adj, loopIds, dist, 6.0 * o);

@@ -58,7 +58,7 @@ vtkSmartPointer<vtkPolyData> dropSmallFragments(vtkPolyData* band);
 /// field when it fits, else from the relaxed keep offset when it fits, else
 /// from the plain distance field. Null when no palmar surface or no band;
 /// null with `errorKey` set (when given) for a mesh the cut refuses
-/// (constructionRefusal), a level not within 0 … geom::kMaxExtentMm, or a
+/// (faceConstructionRefusal), a level not within 0 … geom::kMaxExtentMm, or a
 /// direction, angle, keep or offset value that is not finite.
 vtkSmartPointer<vtkPolyData> computePalmarCut(vtkPolyData* mesh, const std::array<double, 3>& direction,
     const std::vector<double>& loopKeep, const std::vector<double>& keepOffset, double angleDegrees,

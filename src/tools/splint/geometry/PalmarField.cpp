@@ -72,21 +72,32 @@ PalmarAxisEstimate estimatePalmarAxis(vtkPolyData* mesh)
     PalmarAxisEstimate est;
     if (!mesh || !mesh->GetPoints() || mesh->GetNumberOfPoints() < 3)
         return est;
-    if (refused(&est.errorKey, constructionRefusal(mesh)))
+    if (refused(&est.errorKey, faceConstructionRefusal(mesh)))
         return est;
+    // The spread of the hand's surface: a point no face uses (a stray
+    // scanner vertex) would otherwise turn the axis towards itself.
+    const std::vector<char> onFaces = pointsOnFaces(mesh);
     const vtkIdType n = mesh->GetNumberOfPoints();
     double c[3] = {0.0, 0.0, 0.0};
     double p[3];
+    vtkIdType counted = 0;
     for (vtkIdType i = 0; i < n; ++i) {
+        if (!onFaces[static_cast<size_t>(i)])
+            continue;
         mesh->GetPoint(i, p);
         c[0] += p[0];
         c[1] += p[1];
         c[2] += p[2];
+        ++counted;
     }
+    if (counted < 3)
+        return est;
     for (double& v : c)
-        v /= static_cast<double>(n);
+        v /= static_cast<double>(counted);
     double cov[3][3] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
     for (vtkIdType i = 0; i < n; ++i) {
+        if (!onFaces[static_cast<size_t>(i)])
+            continue;
         mesh->GetPoint(i, p);
         const double d[3] = {p[0] - c[0], p[1] - c[1], p[2] - c[2]};
         for (int r = 0; r < 3; ++r)
@@ -159,7 +170,7 @@ vtkSmartPointer<vtkPolyData> extractPalmarSurface(
         refused(errorKey, kRefusedBadValue);
         return nullptr;
     }
-    if (refused(errorKey, constructionRefusal(mesh)))
+    if (refused(errorKey, faceConstructionRefusal(mesh)))
         return nullptr;
     vtkSmartPointer<vtkPolyData> oriented = orientedCellNormals(mesh);
     vtkDataArray* normals = oriented ? oriented->GetCellData()->GetNormals() : nullptr;
@@ -236,7 +247,7 @@ std::vector<double> computePalmarDistances(
         return {};
     if (mesh->GetNumberOfPoints() == 0)
         return {};
-    if (refused(errorKey, constructionRefusal(mesh)))
+    if (refused(errorKey, faceConstructionRefusal(mesh)))
         return {};
     return distancesToPalmarSurface(surface, mesh->GetPoints(), cancel);
 }

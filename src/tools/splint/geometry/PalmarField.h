@@ -30,11 +30,13 @@ struct PalmarAxisEstimate {
 /// Cone of cell normals around the palmar direction that forms the patch.
 inline constexpr double kPalmarPatchAngleDegrees = 60.0;
 
-/// Axis of least point spread, its palmar sign from the area-weighted
-/// oriented cell normals, and the eigenvalue ratio. Defaults (not valid) for
-/// a null mesh or one with fewer than 3 points; not valid with `errorKey` set
-/// for a mesh the cut refuses (splint::constructionRefusal: a point not
-/// finite, out of scale, or a stray point far from the hand).
+/// Axis of least spread of the points the faces use (all points of a mesh
+/// without faces), its palmar sign from the area-weighted oriented cell
+/// normals, and the eigenvalue ratio. Defaults (not valid) for a null mesh or
+/// one with fewer than 3 such points; not valid with `errorKey` set for a
+/// mesh the cut refuses (splint::faceConstructionRefusal: a point not finite,
+/// out of scale, or a face reaching far from the hand). A lone stray vertex
+/// that no face uses is left out.
 PalmarAxisEstimate estimatePalmarAxis(vtkPolyData* mesh);
 
 /// axis * sign, negated once more when `flip`: points out of the hand on the
@@ -47,7 +49,7 @@ double unitFactor(vtkPolyData* mesh);
 /// The largest connected patch of cells whose oriented unit normal lies
 /// strictly within `maxAngleDegrees` of `direction`; null when none. Null
 /// with `errorKey` set (when given) for a mesh the cut refuses
-/// (constructionRefusal), a direction that is not finite or of zero length,
+/// (faceConstructionRefusal), a direction that is not finite or of zero length,
 /// or an angle not within 0 … 180.
 vtkSmartPointer<vtkPolyData> extractPalmarSurface(vtkPolyData* mesh, const std::array<double, 3>& direction,
     double maxAngleDegrees, std::string* errorKey = nullptr);
@@ -62,8 +64,8 @@ std::vector<double> distancesToPalmarSurface(
 
 /// Unsigned distance of every mesh point (in point order) to `surface`, in
 /// model units; empty without mesh or surface cells, when cancelled, and with
-/// `errorKey` set (when given) for a mesh the cut refuses (constructionRefusal):
-/// the bound of the field's cost, which grows with the box a stray point spans.
+/// `errorKey` set (when given) for a mesh the cut refuses (faceConstructionRefusal):
+/// the bound of the field's cost, which grows with the box a face spans.
 std::vector<double> computePalmarDistances(vtkPolyData* mesh, vtkPolyData* surface,
     std::string* errorKey = nullptr, const std::atomic<bool>* cancel = nullptr);
 

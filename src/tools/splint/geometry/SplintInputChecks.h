@@ -33,6 +33,21 @@ const char* pointsRefusal(vtkPolyData* mesh);
 /// size or place it by a stray vertex. O(points).
 const char* constructionRefusal(vtkPolyData* mesh);
 
+/// pointsRefusal, then kRefusedStrayPoints when a face (polygon or strip)
+/// reaches a far point: the check of a kernel built on the faces alone (the
+/// palmar cut). A far point no face uses, the lone vertex a scanner leaves in
+/// the air, is not part of the model: such a kernel leaves it out instead of
+/// refusing the scan. O(points + faces).
+const char* faceConstructionRefusal(vtkPolyData* mesh);
+
+/// One flag per point of `mesh`: whether a polygon or strip uses it. All
+/// set for a mesh without faces (its points are all it has).
+std::vector<char> pointsOnFaces(vtkPolyData* mesh);
+
+/// The diagonal of the box of the points the faces use (pointsOnFaces): the
+/// size of the model a lone stray vertex does not stretch. 0 without points.
+double faceDiagonal(vtkPolyData* mesh);
+
 /// True when every value is finite (true for an empty list).
 bool allFinite(const std::vector<double>& values);
 /// True when every coordinate of every point is finite and within ±geom::kMaxCoordinateMm.

@@ -180,6 +180,11 @@ void HeadSlicerTool::buildLayout()
     busyLabel->hide();
     layout->addWidget(busyLabel);
 
+    alignmentWarning = new QLabel(Lang::tr("hs_warn_head_not_aligned"), this);
+    alignmentWarning->setObjectName(QStringLiteral("headSlicer.alignmentWarning"));
+    alignmentWarning->setWordWrap(true);
+    layout->addWidget(alignmentWarning);
+
     auto* addGroup = new QGroupBox(Lang::tr("head_slicer_add_group"), this);
     addGroup->setStyleSheet(groupBoxStyle());
     auto* addRow = new QHBoxLayout(addGroup);
@@ -291,8 +296,14 @@ void HeadSlicerTool::buildLayout()
     layout->addLayout(toggles);
 }
 
+void HeadSlicerTool::setHeadAligned(bool aligned)
+{
+    alignmentWarning->setHidden(aligned);
+}
+
 void HeadSlicerTool::applyCalloutStyles()
 {
+    alignmentWarning->setStyleSheet(calloutLabelStyle(darkMode_, QStringLiteral("warning")));
     busyLabel->setStyleSheet(QStringLiteral("QLabel { background: #eef5ff; color: #1d4f91; border: 1px solid #c7dcf7;"
                                             " border-radius: 6px; padding: 6px 10px; font-size: 12px; }"));
 }
@@ -329,6 +340,7 @@ void HeadSlicerTool::setDarkMode(bool dark)
 {
     darkMode_ = dark;
     applyTableStyle();
+    applyCalloutStyles();
 }
 
 void HeadSlicerTool::setHeaderTips()

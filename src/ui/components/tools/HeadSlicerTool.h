@@ -67,6 +67,9 @@ public:
     void setCoordinatesChecked(bool checked);
     /// Shows "↻ " and the text; hides the label for an empty text.
     void setBusyText(const QString& text);
+    /// Hides the warning that the head is not aligned (shown until the head
+    /// is aligned: slices of an unaligned head follow the scan's own axes).
+    void setHeadAligned(bool aligned);
     /// Table colours for the dark or light theme.
     void setDarkMode(bool dark);
     /// Gives the busy label its callout look again (after a theme pass that
@@ -87,6 +90,7 @@ public:
     QTableView* sliceTable = nullptr;
     QTableView* volumeTable = nullptr;
     QLabel* busyLabel = nullptr;
+    QLabel* alignmentWarning = nullptr; ///< "hs_warn_head_not_aligned", until the head is aligned
     QPushButton* previewButton = nullptr;
     QPushButton* deleteButton = nullptr;
     QPushButton* legendButton = nullptr;

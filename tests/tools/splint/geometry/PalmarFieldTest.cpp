@@ -1,7 +1,9 @@
 #include "tools/splint/geometry/PalmarField.h"
 
+#include "support/BadInputMeshes.h"
 #include "support/MeshFactory.h"
 #include "tools/splint/PalmarTestHand.h"
+#include "tools/splint/geometry/SplintInputChecks.h"
 
 #include <vtkPoints.h>
 #include <vtkTransform.h>
@@ -100,4 +102,31 @@ TEST(PalmarField, SurfaceAndDistances)
     EXPECT_FALSE(splint::extractPalmarSurface(sheet, {1, 0, 0}, 60.0));
     EXPECT_TRUE(splint::computePalmarDistances(sheet, nullptr).empty());
     EXPECT_FALSE(splint::extractPalmarSurface(nullptr, up, 60.0));
+}
+
+// A lone vertex a scanner leaves in the air is no part of the hand: the axis
+// and the field come out as without it. A face that reaches as far is part
+// of the surface the cut would be built on, and is refused.
+TEST(PalmarFieldTest, ALoneStrayVertexIsLeftOutAndAFaceReachingAsFarIsRefused)
+{
+    const vtkSmartPointer<vtkPolyData> hand = splinttest::flatHand(60);
+    auto lone = vtkSmartPointer<vtkPolyData>::New();
+    lone->DeepCopy(hand);
+    lone->GetPoints()->InsertNextPoint(0.0, 0.0, 1000.0);
+    const splint::PalmarAxisEstimate plain = splint::estimatePalmarAxis(hand);
+    const splint::PalmarAxisEstimate stray = splint::estimatePalmarAxis(lone);
+    ASSERT_TRUE(plain.valid);
+    ASSERT_TRUE(stray.valid) << stray.errorKey;
+    EXPECT_EQ(stray.axis, plain.axis);
+    EXPECT_EQ(stray.sign, plain.sign);
+    const auto direction = splint::palmarDirection(plain, false);
+    const auto patch = splint::extractPalmarSurface(lone, direction, splint::kPalmarPatchAngleDegrees);
+    ASSERT_TRUE(patch);
+    const std::vector<double> dist = splint::computePalmarDistances(lone, patch);
+    ASSERT_EQ(dist.size(), static_cast<std::size_t>(lone->GetNumberOfPoints()));
+
+    const auto spike = testsupport::badinput::withStrayVertex(hand, 0.0, 0.0, 1000.0);
+    const splint::PalmarAxisEstimate refused = splint::estimatePalmarAxis(spike);
+    EXPECT_FALSE(refused.valid);
+    EXPECT_EQ(refused.errorKey, splint::kRefusedStrayPoints);
 }

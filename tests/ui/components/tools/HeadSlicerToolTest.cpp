@@ -2,6 +2,7 @@
 
 #include "core/EventBus.h"
 #include "core/HeadSlicerPanelEvents.h"
+#include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "shell/QmlBridge.h"
 
@@ -188,4 +189,16 @@ TEST_F(HeadSlicerToolTest, EachShowAsksForAutomaticSlicesAfterwards)
     EXPECT_FALSE(tool.busyLabel->isHidden());
     tool.setBusyText({});
     EXPECT_TRUE(tool.busyLabel->isHidden());
+}
+
+TEST_F(HeadSlicerToolTest, TheNotAlignedWarningShowsUntilTheHeadIsAligned)
+{
+    HeadSlicerTool tool;
+    ASSERT_NE(tool.alignmentWarning, nullptr);
+    EXPECT_FALSE(tool.alignmentWarning->isHidden());
+    EXPECT_EQ(tool.alignmentWarning->text(), Lang::tr("hs_warn_head_not_aligned"));
+    tool.setHeadAligned(true);
+    EXPECT_TRUE(tool.alignmentWarning->isHidden());
+    tool.setHeadAligned(false);
+    EXPECT_FALSE(tool.alignmentWarning->isHidden());
 }
