@@ -2,6 +2,8 @@
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
+#include <vtkCutter.h>
+#include <vtkPlane.h>
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
 
@@ -166,6 +168,20 @@ vtkSmartPointer<vtkPolyData> joinLineSegments(vtkPolyData* lines)
     output->GetPointData()->PassData(lines->GetPointData());
     output->SetLines(joined);
     return output;
+}
+
+vtkSmartPointer<vtkPolyData> horizontalSectionLines(vtkPolyData* mesh, double z)
+{
+    if (!mesh || mesh->GetNumberOfPoints() == 0)
+        return vtkSmartPointer<vtkPolyData>::New();
+    auto plane = vtkSmartPointer<vtkPlane>::New();
+    plane->SetOrigin(0.0, 0.0, z);
+    plane->SetNormal(0.0, 0.0, 1.0);
+    auto cutter = vtkSmartPointer<vtkCutter>::New();
+    cutter->SetInputData(mesh);
+    cutter->SetCutFunction(plane);
+    cutter->Update();
+    return joinLineSegments(cutter->GetOutput());
 }
 
 } // namespace mesh

@@ -43,4 +43,9 @@ std::vector<IdChain> chainSegments(const std::vector<IdSegment>& segments, vtkId
 /// input or one without points. Reads `lines` only.
 vtkSmartPointer<vtkPolyData> joinLineSegments(vtkPolyData* lines);
 
+/// The cut of `mesh` with the horizontal plane z = `z` (mm), its segments
+/// joined by `joinLineSegments`. Never null; empty for a null mesh or a plane
+/// that misses it. Reads `mesh` only.
+vtkSmartPointer<vtkPolyData> horizontalSectionLines(vtkPolyData* mesh, double z);
+
 } // namespace mesh

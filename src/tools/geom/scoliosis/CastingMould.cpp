@@ -10,7 +10,6 @@
 #include <vtkCleanPolyData.h>
 #include <vtkClipPolyData.h>
 #include <vtkContourTriangulator.h>
-#include <vtkCutter.h>
 #include <vtkDataArray.h>
 #include <vtkFillHolesFilter.h>
 #include <vtkMassProperties.h>
@@ -70,14 +69,7 @@ vtkSmartPointer<vtkPolyData> triangulated(vtkAlgorithmOutput* port)
 
 vtkSmartPointer<vtkPolyData> sectionLines(vtkPolyData* mesh, double z)
 {
-    auto plane = vtkSmartPointer<vtkPlane>::New();
-    plane->SetOrigin(0.0, 0.0, z);
-    plane->SetNormal(0.0, 0.0, 1.0);
-    auto cutter = vtkSmartPointer<vtkCutter>::New();
-    cutter->SetInputData(mesh);
-    cutter->SetCutFunction(plane);
-    cutter->Update();
-    return mesh::joinLineSegments(cutter->GetOutput());
+    return mesh::horizontalSectionLines(mesh, z);
 }
 
 /// Steps 2-8: range, footprint, sizes, block fit, layers, girth and the sheet. False with `error` set.

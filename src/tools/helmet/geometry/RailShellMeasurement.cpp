@@ -8,11 +8,9 @@
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
 #include <vtkCleanPolyData.h>
-#include <vtkCutter.h>
 #include <vtkGenericCell.h>
 #include <vtkIdList.h>
 #include <vtkMath.h>
-#include <vtkPlane.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataNormals.h>
@@ -562,14 +560,7 @@ std::vector<ShellSectionLoop> sliceShellAtHeight(vtkPolyData* mesh, double z)
     std::vector<ShellSectionLoop> loops;
     if (!mesh || mesh->GetNumberOfCells() == 0)
         return loops;
-    auto plane = vtkSmartPointer<vtkPlane>::New();
-    plane->SetOrigin(0.0, 0.0, z);
-    plane->SetNormal(0.0, 0.0, 1.0);
-    auto cutter = vtkSmartPointer<vtkCutter>::New();
-    cutter->SetInputData(mesh);
-    cutter->SetCutFunction(plane);
-    cutter->Update();
-    const vtkSmartPointer<vtkPolyData> joined = mesh::joinLineSegments(cutter->GetOutput());
+    const vtkSmartPointer<vtkPolyData> joined = mesh::horizontalSectionLines(mesh, z);
     vtkPolyData* section = joined;
     polydata_cells::forEachCell(section, [&](vtkIdType npts, const vtkIdType* pts) {
         if (npts < 3)
