@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <optional>
 
 #include <QJsonArray>
@@ -399,6 +400,11 @@ QString cutToUtf16Units(const QString& text, qsizetype maxUnits)
     if (cut > 0 && text.at(cut - 1).isHighSurrogate() && text.at(cut).isLowSurrogate())
         --cut;
     return text.left(cut);
+}
+
+bool padOnRight(const BracePad& pad)
+{
+    return std::cos(pad.angle * std::numbers::pi / 180.0) > 0.0;
 }
 
 double wrapAngleDeg(double degrees)

@@ -262,6 +262,10 @@ QString cutToUtf16Units(const QString& text, qsizetype maxUnits);
 /// `degrees` wrapped into (-180, 180]: both -180 and 180 give 180.
 double wrapAngleDeg(double degrees);
 
+/// Whether the pad's centre lies on the patient's right (cos of its angle
+/// above 0); an angle of exactly +-90 (front, back) counts as left.
+bool padOnRight(const BracePad& pad);
+
 /// JSON form of `design`, every key always written, values as held (no clamping).
 QJsonObject designToJson(const BraceDesign& design);
 
