@@ -173,7 +173,8 @@ bool writeScan(const QString& path, vtkPolyData* scan)
 
 QString sanitizePatientKey(const QString& key)
 {
-    static const QRegularExpression other(
+    // Local patterns: these run on the visit worker and the main thread at once.
+    const QRegularExpression other(
         QStringLiteral(R"([^\w\-. ])"), QRegularExpression::UseUnicodePropertiesOption);
     QString sanitised = key.trimmed();
     sanitised.replace(other, QStringLiteral("_"));
@@ -198,7 +199,7 @@ QString patientVisitDir(const QString& key)
 
 bool isValidVisitId(const std::string& id)
 {
-    static const QRegularExpression pattern(
+    const QRegularExpression pattern(
         QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{8}_[0-9]{6}(_[0-9]+)?")));
     return pattern.match(text(id)).hasMatch();
 }
