@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace scoliosis {
 
 namespace {
@@ -32,7 +34,21 @@ QString templatePath(const QString& name)
     const QString stored = sanitizeTemplateName(name);
     if (stored.isEmpty() || stored.startsWith(QLatin1Char('.')))
         return {};
-    return userTemplateDir() + QLatin1Char('/') + stored + QStringLiteral(".json");
+    // The list also shows files whose suffix is written in other case
+    // ("Clinic.JSON"): such a file is the template of its name, so that what
+    // is listed can be loaded, replaced and deleted.
+    const QString folder = userTemplateDir();
+    QString fileName = stored + QStringLiteral(".json");
+    if (!QFileInfo::exists(folder + QLatin1Char('/') + fileName)) {
+        const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+        const auto same = std::find_if(files.begin(), files.end(), [&](const QString& file) {
+            return file.size() == fileName.size() && file.startsWith(stored)
+                && file.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
+        });
+        if (same != files.end())
+            fileName = *same;
+    }
+    return folder + QLatin1Char('/') + fileName;
 }
 
 bool writeJson(const QString& path, const QJsonObject& object, QString* error)

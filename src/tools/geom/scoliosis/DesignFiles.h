@@ -26,8 +26,9 @@ QString userTemplateDir();
 
 /// Trimmed, with \ / : * ? " < > | and U+0000-U+001F replaced by "_", cut to
 /// 60 UTF-16 code units (never inside a surrogate pair). The file name of the
-/// template is this followed by ".json", so names that sanitise alike share
-/// one file.
+/// template is this followed by ".json" (or an existing file of that name
+/// whose suffix differs only in case, as the list shows it), so names that
+/// sanitise alike share one file.
 QString sanitizeTemplateName(const QString& name);
 
 /// Names of the templates: every non-hidden file "*.json" (any case) of the

@@ -86,9 +86,16 @@ TEST(DesignFilesTest, TemplateRoundTripAndList)
     ASSERT_TRUE(loadUserTemplate(QStringLiteral("Clinic: A/B"), &loaded, &error));
     EXPECT_EQ(loaded, sampleDesign("first"));
 
+    // A listed name whose file has its suffix in capitals is that template.
+    ASSERT_TRUE(saveUserTemplate(QStringLiteral("x.y"), sampleDesign("caps"), &error));
+    EXPECT_EQ(QDir(userTemplateDir()).entryList({"x.y.*"}, QDir::Files), QStringList {"x.y.JSON"});
+    ASSERT_TRUE(loadUserTemplate(QStringLiteral("x.y"), &loaded, &error)) << error.toStdString();
+    EXPECT_EQ(loaded, sampleDesign("caps"));
+
     EXPECT_TRUE(deleteUserTemplate(QStringLiteral("a:b")));
     EXPECT_FALSE(deleteUserTemplate(QStringLiteral("a:b")));
-    EXPECT_EQ(listUserTemplates(), (QStringList {"Clinic_ A_B", "x.y"}));
+    EXPECT_TRUE(deleteUserTemplate(QStringLiteral("x.y")));
+    EXPECT_EQ(listUserTemplates(), QStringList {"Clinic_ A_B"});
 }
 
 TEST(DesignFilesTest, TemplateFailuresLeaveOutputsAndFilesAlone)
