@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <optional>
 
 #include <QJsonArray>
@@ -74,18 +75,11 @@ void readBool(const QJsonObject& object, const char* key, bool& field)
         field = value.toBool();
 }
 
-// Any non-string reads as empty. A cut never leaves half of a surrogate pair,
-// which would turn into a replacement character in UTF-8.
+// Any non-string reads as empty.
 void readString(const QJsonObject& object, const char* key, std::string& field, int maxUnits = -1)
 {
-    QString text = at(object, key).toString();
-    if (maxUnits >= 0 && text.size() > maxUnits) {
-        qsizetype cut = maxUnits;
-        if (cut > 0 && text.at(cut - 1).isHighSurrogate() && text.at(cut).isLowSurrogate())
-            --cut;
-        text.truncate(cut);
-    }
-    field = text.toStdString();
+    const QString text = at(object, key).toString();
+    field = (maxUnits >= 0 ? cutToUtf16Units(text, maxUnits) : text).toStdString();
 }
 
 QJsonObject objectAt(const QJsonObject& object, const char* key)
@@ -396,6 +390,22 @@ RadiographCurve radiographCurveFromJson(const QJsonObject& o)
 }
 
 } // namespace
+
+QString cutToUtf16Units(const QString& text, qsizetype maxUnits)
+{
+    if (maxUnits < 0 || text.size() <= maxUnits)
+        return text;
+    qsizetype cut = maxUnits;
+    // Half of a surrogate pair would turn into a replacement character in UTF-8.
+    if (cut > 0 && text.at(cut - 1).isHighSurrogate() && text.at(cut).isLowSurrogate())
+        --cut;
+    return text.left(cut);
+}
+
+bool padOnRight(const BracePad& pad)
+{
+    return std::cos(pad.angle * std::numbers::pi / 180.0) > 0.0;
+}
 
 double wrapAngleDeg(double degrees)
 {

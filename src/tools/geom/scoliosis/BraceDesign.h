@@ -254,8 +254,17 @@ struct ClinicalData {
     std::int32_t rigoOverride = -1; ///< -1 automatic, 0-8 A1, A2, A3, B1, B2, C1, C2, E1, E2
 };
 
+/// The first `maxUnits` UTF-16 code units of `text`, one fewer when the cut
+/// would split a surrogate pair; `text` itself when it is not longer (or
+/// `maxUnits` is negative).
+QString cutToUtf16Units(const QString& text, qsizetype maxUnits);
+
 /// `degrees` wrapped into (-180, 180]: both -180 and 180 give 180.
 double wrapAngleDeg(double degrees);
+
+/// Whether the pad's centre lies on the patient's right (cos of its angle
+/// above 0); an angle of exactly +-90 (front, back) counts as left.
+bool padOnRight(const BracePad& pad);
 
 /// JSON form of `design`, every key always written, values as held (no clamping).
 QJsonObject designToJson(const BraceDesign& design);

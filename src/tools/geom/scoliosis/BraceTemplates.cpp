@@ -189,7 +189,7 @@ BraceDesign generateTemplateDesign(
     for (const BracePad& pad : design.pads)
         if (pad.name == "scp_pad_pelvic_counter") {
             // The trim reaches down over the trochanter on the pelvic counter's side.
-            design.trim.trochanterExtRight = std::cos(pad.angle * std::numbers::pi / 180.0) > 0.0;
+            design.trim.trochanterExtRight = padOnRight(pad);
             design.trim.trochanterExtLeft = !design.trim.trochanterExtRight;
             break;
         }
