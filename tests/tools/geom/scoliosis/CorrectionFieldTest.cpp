@@ -264,10 +264,12 @@ TEST(CorrectionFieldTest, AnalysisPointsMoveAndUnsetOnesStayUnset)
     // The corrected axis follows the shifts at each height.
     const TorsoProfile axis = f.correctedAxis();
     for (const auto& sample : axis) {
-        if (sample.z == 290.0)
+        if (sample.z == 290.0) {
             EXPECT_DOUBLE_EQ(sample.centerX, -10.0);
-        if (sample.z == 0.0)
+        }
+        if (sample.z == 0.0) {
             EXPECT_DOUBLE_EQ(sample.centerX, 9.0);
+        }
     }
 }
 
