@@ -26,8 +26,8 @@ namespace {
 
 using testsupport::punchedHead;
 
-/// Edges used by exactly one polygon.
-int boundaryEdgeCount(vtkPolyData* mesh)
+/// Polygons on each edge.
+std::map<std::pair<vtkIdType, vtkIdType>, int> edgeUses(vtkPolyData* mesh)
 {
     std::map<std::pair<vtkIdType, vtkIdType>, int> uses;
     auto it = vtk::TakeSmartPointer(mesh->GetPolys()->NewIterator());
@@ -38,7 +38,22 @@ int boundaryEdgeCount(vtkPolyData* mesh)
         for (vtkIdType i = 0; i < n; ++i)
             ++uses[std::minmax(ids[i], ids[(i + 1) % n])];
     }
+    return uses;
+}
+
+/// Edges used by exactly one polygon.
+int boundaryEdgeCount(vtkPolyData* mesh)
+{
+    const auto uses = edgeUses(mesh);
     return static_cast<int>(std::count_if(uses.begin(), uses.end(), [](const auto& e) { return e.second == 1; }));
+}
+
+/// Edges used by more than two polygons.
+int overusedEdgeCount(vtkPolyData* mesh)
+{
+    const auto uses = edgeUses(mesh);
+    return static_cast<int>(
+        std::count_if(uses.begin(), uses.end(), [](const auto& e) { return e.second > 2; }));
 }
 
 /// Smallest corner angle in degrees over all triangles.
@@ -67,22 +82,6 @@ double minimumAngleDeg(vtkPolyData* mesh)
         }
     }
     return smallest;
-}
-
-/// Edges used by more than two polygons.
-int overusedEdgeCount(vtkPolyData* mesh)
-{
-    std::map<std::pair<vtkIdType, vtkIdType>, int> uses;
-    auto it = vtk::TakeSmartPointer(mesh->GetPolys()->NewIterator());
-    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
-        vtkIdType n = 0;
-        const vtkIdType* ids = nullptr;
-        it->GetCurrentCell(n, ids);
-        for (vtkIdType i = 0; i < n; ++i)
-            ++uses[std::minmax(ids[i], ids[(i + 1) % n])];
-    }
-    return static_cast<int>(
-        std::count_if(uses.begin(), uses.end(), [](const auto& e) { return e.second > 2; }));
 }
 
 // Jagged holes in a noisy head: small round ones, and large ones that run
