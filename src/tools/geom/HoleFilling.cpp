@@ -243,22 +243,31 @@ std::vector<std::pair<int, int>> existingChords(vtkPolyData* mesh, const std::ve
         position[static_cast<std::size_t>(loop[i])] = static_cast<int>(i);
     const int n = static_cast<int>(loop.size());
     std::vector<std::pair<int, int>> chords;
-    polydata_cells::forEachPolygon(mesh, [&](vtkIdType npts, const vtkIdType* ids) {
-        for (vtkIdType k = 0; k < npts; ++k) {
-            const vtkIdType a = ids[k];
-            const vtkIdType b = ids[(k + 1) % npts];
-            if (a < 0 || a >= pointCount || b < 0 || b >= pointCount)
-                continue;
-            int i = position[static_cast<std::size_t>(a)];
-            int j = position[static_cast<std::size_t>(b)];
-            if (i < 0 || j < 0 || i == j)
-                continue;
-            if (i > j)
-                std::swap(i, j);
-            if (j - i != 1 && !(i == 0 && j == n - 1))
-                chords.emplace_back(i, j);
-        }
-    });
+    if (polydata_cells::noCells(mesh->GetPolys()))
+        return chords;
+    // Read straight from the connectivity: one pass over a million-triangle
+    // scan per hole, where almost no corner lies on the loop.
+    polydata_cells::withCellArrays(
+        mesh->GetPolys(), [&](const auto* offsets, const auto* conn, vtkIdType cells) {
+            for (vtkIdType c = 0; c < cells; ++c) {
+                const auto first = offsets[c];
+                const auto size = offsets[c + 1] - first;
+                for (auto k = decltype(size)(0); k < size; ++k) {
+                    const auto a = static_cast<vtkIdType>(conn[first + k]);
+                    const auto b = static_cast<vtkIdType>(conn[first + (k + 1) % size]);
+                    if (a < 0 || a >= pointCount || b < 0 || b >= pointCount)
+                        continue;
+                    int i = position[static_cast<std::size_t>(a)];
+                    int j = position[static_cast<std::size_t>(b)];
+                    if (i < 0 || j < 0 || i == j)
+                        continue;
+                    if (i > j)
+                        std::swap(i, j);
+                    if (j - i != 1 && !(i == 0 && j == n - 1))
+                        chords.emplace_back(i, j);
+                }
+            }
+        });
     std::sort(chords.begin(), chords.end());
     chords.erase(std::unique(chords.begin(), chords.end()), chords.end());
     return chords;
