@@ -22,6 +22,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 namespace geom {
 
@@ -230,6 +231,66 @@ vtkSmartPointer<vtkPolyData> flatTrianglePatch(const PatchPoints& pts)
     return patch;
 }
 
+/// Pairs of loop positions (lower first), not neighbours on the loop, whose
+/// points an edge of `mesh` already joins: chords of the hole that the
+/// surface has (a narrow bridge across it). A patch edge on such a pair
+/// would be shared by three or more triangles once merged.
+std::vector<std::pair<int, int>> existingChords(vtkPolyData* mesh, const std::vector<vtkIdType>& loop)
+{
+    const vtkIdType pointCount = mesh->GetNumberOfPoints();
+    std::vector<int> position(static_cast<std::size_t>(pointCount), -1);
+    for (std::size_t i = 0; i < loop.size(); ++i)
+        position[static_cast<std::size_t>(loop[i])] = static_cast<int>(i);
+    const int n = static_cast<int>(loop.size());
+    std::vector<std::pair<int, int>> chords;
+    if (polydata_cells::noCells(mesh->GetPolys()))
+        return chords;
+    // Read straight from the connectivity: one pass over a million-triangle
+    // scan per hole, where almost no corner lies on the loop.
+    polydata_cells::withCellArrays(
+        mesh->GetPolys(), [&](const auto* offsets, const auto* conn, vtkIdType cells) {
+            for (vtkIdType c = 0; c < cells; ++c) {
+                const auto first = offsets[c];
+                const auto size = offsets[c + 1] - first;
+                for (auto k = decltype(size)(0); k < size; ++k) {
+                    const auto a = static_cast<vtkIdType>(conn[first + k]);
+                    const auto b = static_cast<vtkIdType>(conn[first + (k + 1) % size]);
+                    if (a < 0 || a >= pointCount || b < 0 || b >= pointCount)
+                        continue;
+                    int i = position[static_cast<std::size_t>(a)];
+                    int j = position[static_cast<std::size_t>(b)];
+                    if (i < 0 || j < 0 || i == j)
+                        continue;
+                    if (i > j)
+                        std::swap(i, j);
+                    if (j - i != 1 && !(i == 0 && j == n - 1))
+                        chords.emplace_back(i, j);
+                }
+            }
+        });
+    std::sort(chords.begin(), chords.end());
+    chords.erase(std::unique(chords.begin(), chords.end()), chords.end());
+    return chords;
+}
+
+/// True when a triangle of `patch` has an edge on one of `chords` (patch ids
+/// are loop positions for the loop points).
+bool patchUsesChord(vtkPolyData* patch, const std::vector<std::pair<int, int>>& chords)
+{
+    if (chords.empty())
+        return false;
+    bool uses = false;
+    polydata_cells::forEachPolygon(patch, [&](vtkIdType npts, const vtkIdType* ids) {
+        for (vtkIdType k = 0; k < npts && !uses; ++k) {
+            const int a = static_cast<int>(ids[k]);
+            const int b = static_cast<int>(ids[(k + 1) % npts]);
+            uses = std::binary_search(
+                chords.begin(), chords.end(), std::pair<int, int>(std::min(a, b), std::max(a, b)));
+        }
+    });
+    return uses;
+}
+
 /// Neighbour lists (with multiplicity) of the movable points, compressed.
 struct Neighbourhood {
     std::vector<vtkIdType> movable;     ///< ids of the movable points
@@ -410,10 +471,13 @@ vtkSmartPointer<vtkPolyData> fillHole(vtkPolyData* mesh, const std::vector<vtkId
     // mean plane (strongly curved or merged holes): constrained edges are
     // lost and the patch leaves gaps. Such loops are triangulated on the
     // surface itself instead, which always spans every rim edge.
-    if (patchSpansLoop(patch, n, kMinPatchAngleDeg))
+    // Nor may a patch join two rim points that the surface already joins
+    // across the hole: that edge would carry three triangles once merged.
+    const std::vector<std::pair<int, int>> chords = existingChords(mesh, loop);
+    if (patchSpansLoop(patch, n, kMinPatchAngleDeg) && !patchUsesChord(patch, chords))
         return patch;
     const std::vector<Vec3> rim(pts.xyz.begin(), pts.xyz.begin() + static_cast<std::ptrdiff_t>(n));
-    return triangulateHoleLoop(rim, budget >= 1 ? budget : kUnboundedBudget);
+    return triangulateHoleLoop(rim, budget >= 1 ? budget : kUnboundedBudget, chords);
 }
 
 void relaxHoleFillPatch(vtkPolyData* mesh, int iterations, const std::function<void(int, int)>& progress,

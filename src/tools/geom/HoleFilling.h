@@ -42,7 +42,10 @@ double referenceEdgeLength(vtkPolyData* mesh);
 /// an edge used more than twice, a corner below 0.01 degree: the rim folds over
 /// itself in the plane, or the triangulation merged or lost points), the loop
 /// is triangulated on the surface instead (geom::triangulateHoleLoop, same
-/// layout and budget).
+/// layout and budget). So is a loop whose patch would join two loop points
+/// that `mesh` already joins by an edge (a chord of the hole the surface has,
+/// as a narrow bridge across it); the surface triangulation never uses such
+/// a chord, so the merged patch leaves no edge of three triangles.
 ///
 /// A loop of three corners on one line (no area) gets the one flat triangle
 /// on its corners. Returns null when the loop has fewer than 3 ids, or more

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <numbers>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace geom {
 
@@ -52,10 +53,13 @@ std::uint64_t edgeKey(int a, int b)
     return (lo << 32) | hi;
 }
 
+using EdgeSet = std::unordered_set<std::uint64_t>;
+
 /// Triangulation of the loop polygon without new points (O(n^3) dynamic
 /// programming over the sub-polygons i..k): the triangulation whose smallest
-/// corner is largest, ties broken by the smaller area.
-std::vector<Triangle> triangulateLoop(const std::vector<Vec3>& p)
+/// corner is largest, ties broken by the smaller area. No diagonal in
+/// `forbidden` is used; empty when every triangulation needs one.
+std::vector<Triangle> triangulateLoop(const std::vector<Vec3>& p, const EdgeSet& forbidden)
 {
     const int n = static_cast<int>(p.size());
     const auto at = [n](int i, int k) { return static_cast<std::size_t>(i) * n + k; };
@@ -75,10 +79,19 @@ std::vector<Triangle> triangulateLoop(const std::vector<Vec3>& p)
                     split[at(i, k)] = m;
                 }
             }
+            // A sub-polygon closed by a forbidden diagonal (or with no valid
+            // split) is never chosen: -1 loses to every real angle.
+            const bool closedByLoopEdge = i == 0 && k == n - 1;
+            if (split[at(i, k)] < 0 || (!closedByLoopEdge && forbidden.count(edgeKey(i, k)) != 0)) {
+                bestAngle = -1.0;
+                split[at(i, k)] = -1;
+            }
             angle[at(i, k)] = bestAngle;
             areas[at(i, k)] = bestArea;
         }
     }
+    if (split[at(0, n - 1)] < 0)
+        return {};
     std::vector<Triangle> triangles;
     std::vector<std::pair<int, int>> pending {{0, n - 1}};
     while (!pending.empty()) {
@@ -100,8 +113,13 @@ class Refiner {
 public:
     /// `points`: the loop's `loopSize` points, then any interior ones (their
     /// target length is the mean of the loop's).
-    Refiner(std::vector<Vec3> points, std::vector<Triangle> triangles, std::size_t loopSize)
-        : p_(std::move(points)), t_(std::move(triangles)), loopSize_(loopSize)
+    /// `forbidden`: edges between loop points that no flip may create.
+    Refiner(
+        std::vector<Vec3> points, std::vector<Triangle> triangles, std::size_t loopSize, EdgeSet forbidden)
+        : p_(std::move(points))
+        , t_(std::move(triangles))
+        , loopSize_(loopSize)
+        , forbidden_(std::move(forbidden))
     {
         sigma_.resize(p_.size());
         double mean = 0.0;
@@ -230,7 +248,8 @@ private:
         int t2 = found->second[1];
         auto [x, t1Forward] = opposite(t1, u, v);
         auto [y, t2Forward] = opposite(t2, u, v);
-        if (x < 0 || y < 0 || x == y || t1Forward == t2Forward || edges_.count(edgeKey(x, y)))
+        if (x < 0 || y < 0 || x == y || t1Forward == t2Forward || edges_.count(edgeKey(x, y))
+            || forbidden_.count(edgeKey(x, y)))
             return;
         if (!t1Forward) { // make t1 the triangle running u -> v
             std::swap(t1, t2);
@@ -263,6 +282,7 @@ private:
     std::vector<Triangle> t_;
     std::size_t loopSize_ = 0;
     std::vector<double> sigma_;
+    EdgeSet forbidden_;
     std::unordered_map<std::uint64_t, std::array<int, 2>> edges_;
 };
 
@@ -303,16 +323,24 @@ bool patchSpansLoop(vtkPolyData* patch, std::size_t loopSize, double minAngleDeg
     return loopEdges == loopSize;
 }
 
-vtkSmartPointer<vtkPolyData> triangulateHoleLoop(const std::vector<std::array<double, 3>>& loop, int budget)
+vtkSmartPointer<vtkPolyData> triangulateHoleLoop(const std::vector<std::array<double, 3>>& loop, int budget,
+    const std::vector<std::pair<int, int>>& forbidden)
 {
     const std::size_t n = loop.size();
     if (n < 3)
         return nullptr;
+    EdgeSet forbiddenEdges;
+    for (const auto& [a, b] : forbidden) {
+        if (a >= 0 && b >= 0 && a != b && static_cast<std::size_t>(std::max(a, b)) < n)
+            forbiddenEdges.insert(edgeKey(a, b));
+    }
     std::vector<Vec3> points(loop.begin(), loop.end());
     std::vector<Triangle> triangles;
-    if (n <= static_cast<std::size_t>(kDynamicProgrammingLimit)) {
-        triangles = triangulateLoop(points);
-    } else {
+    if (n <= static_cast<std::size_t>(kDynamicProgrammingLimit))
+        triangles = triangulateLoop(points, forbiddenEdges);
+    // Long loops, and loops that no triangulation of their corners alone
+    // spans without a forbidden diagonal, are fanned around their centroid.
+    if (triangles.empty()) {
         Vec3 centre {0.0, 0.0, 0.0};
         for (const Vec3& q : points)
             for (int k = 0; k < 3; ++k)
@@ -321,7 +349,7 @@ vtkSmartPointer<vtkPolyData> triangulateHoleLoop(const std::vector<std::array<do
         for (std::size_t i = 0; i < n; ++i)
             triangles.push_back({static_cast<int>(i), static_cast<int>((i + 1) % n), static_cast<int>(n)});
     }
-    Refiner refiner(std::move(points), std::move(triangles), n);
+    Refiner refiner(std::move(points), std::move(triangles), n, std::move(forbiddenEdges));
     refiner.refine(budget);
     return refiner.toPolyData();
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 class vtkPolyData;
@@ -29,6 +30,14 @@ bool patchSpansLoop(vtkPolyData* patch, std::size_t loopSize, double minAngleDeg
 /// position i), then the new interior points; point array "hole_fill_interior"
 /// 0 for loop points, 1 for interior ones. At most `budget` (>= 1) interior
 /// points are added. Null for fewer than 3 points.
-vtkSmartPointer<vtkPolyData> triangulateHoleLoop(const std::vector<std::array<double, 3>>& loop, int budget);
+///
+/// `forbidden` lists pairs of loop positions that the patch must never join
+/// by an edge (pairs out of range are ignored): chords of the hole that the
+/// surrounding surface already has, which would leave an edge of three or
+/// more triangles once the patch is merged. Neither the triangulation nor a
+/// flip uses them; when every triangulation of the loop's corners would, the
+/// loop is fanned around its centroid before refinement.
+vtkSmartPointer<vtkPolyData> triangulateHoleLoop(const std::vector<std::array<double, 3>>& loop, int budget,
+    const std::vector<std::pair<int, int>>& forbidden = {});
 
 } // namespace geom

@@ -3,9 +3,11 @@
 
 #include "tools/import/ImportMeshService.h"
 
+#include "scene/ProductMeshCheck.h"
 #include "support/PunchedHead.h"
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/HoleTriangulation.h"
+#include "tools/import/PatchMerge.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +26,8 @@ namespace {
 
 using testsupport::punchedHead;
 
-/// Edges used by exactly one polygon.
-int boundaryEdgeCount(vtkPolyData* mesh)
+/// Polygons on each edge.
+std::map<std::pair<vtkIdType, vtkIdType>, int> edgeUses(vtkPolyData* mesh)
 {
     std::map<std::pair<vtkIdType, vtkIdType>, int> uses;
     auto it = vtk::TakeSmartPointer(mesh->GetPolys()->NewIterator());
@@ -36,7 +38,22 @@ int boundaryEdgeCount(vtkPolyData* mesh)
         for (vtkIdType i = 0; i < n; ++i)
             ++uses[std::minmax(ids[i], ids[(i + 1) % n])];
     }
+    return uses;
+}
+
+/// Edges used by exactly one polygon.
+int boundaryEdgeCount(vtkPolyData* mesh)
+{
+    const auto uses = edgeUses(mesh);
     return static_cast<int>(std::count_if(uses.begin(), uses.end(), [](const auto& e) { return e.second == 1; }));
+}
+
+/// Edges used by more than two polygons.
+int overusedEdgeCount(vtkPolyData* mesh)
+{
+    const auto uses = edgeUses(mesh);
+    return static_cast<int>(
+        std::count_if(uses.begin(), uses.end(), [](const auto& e) { return e.second > 2; }));
 }
 
 /// Smallest corner angle in degrees over all triangles.
@@ -69,15 +86,20 @@ double minimumAngleDeg(vtkPolyData* mesh)
 
 // Jagged holes in a noisy head: small round ones, and large ones that run
 // into each other over the curved crown (their rims fold over themselves in
-// their mean plane). After the patch is merged no boundary edge is left, and
-// no patch triangle has a corner of (almost) zero degrees.
+// their mean plane). After the patch is merged no boundary edge is left, no
+// edge carries three triangles, and no patch triangle has a corner of
+// (almost) zero degrees. The large holes' rims are saw-toothed: a triangle of
+// the scan on two rim edges already joins their outer ends, so the patch
+// may not close that tooth with an ear of its own and has to fan around the
+// tooth's reflex tip, which costs some of the smallest corner.
 TEST(HoleFillMergeTest, EveryPatchedHoleIsClosedWithoutSlivers)
 {
     struct Case {
         int triangles;
         double holeRadiusMm;
+        double minAngleDeg;
     };
-    for (const Case c : {Case {100000, 9.0}, Case {30000, 20.0}}) {
+    for (const Case c : {Case {100000, 9.0, 1.0}, Case {30000, 20.0, 0.5}}) {
         SCOPED_TRACE(c.holeRadiusMm);
         const auto scan = punchedHead(c.triangles, 10, c.holeRadiusMm);
         ASSERT_GE(geom::findBoundaryLoops(scan, false, 3).size(), 7u);
@@ -86,10 +108,11 @@ TEST(HoleFillMergeTest, EveryPatchedHoleIsClosedWithoutSlivers)
         const HolePatchResult patch = service.buildHolePatch(scan, 1000.0, 0.0);
         ASSERT_TRUE(patch.error.empty()) << patch.error;
         ASSERT_NE(patch.patch, nullptr);
-        EXPECT_GT(minimumAngleDeg(patch.patch), 1.0);
+        EXPECT_GT(minimumAngleDeg(patch.patch), c.minAngleDeg);
         const auto merged = service.appendPatch(scan, patch.patch);
         ASSERT_NE(merged, nullptr);
         EXPECT_EQ(boundaryEdgeCount(merged), 0);
+        EXPECT_EQ(overusedEdgeCount(merged), 0);
         EXPECT_TRUE(geom::findBoundaryLoops(merged, false, 3).empty());
     }
 }
@@ -109,6 +132,79 @@ TEST(HoleFillMergeTest, SurfaceTriangulationSpansASaddleRim)
     EXPECT_GT(patch->GetNumberOfPoints(), 60);
     EXPECT_LE(patch->GetNumberOfPoints(), 60 + 200);
     EXPECT_EQ(geom::triangulateHoleLoop({{0, 0, 0}, {1, 0, 0}}, 10), nullptr);
+}
+
+// The loop triangulation never uses a forbidden diagonal: a flat rhombus
+// takes its other diagonal, and with both forbidden it is fanned around a
+// new centre point. Every patch still spans the rim exactly.
+TEST(HoleFillMergeTest, SurfaceTriangulationAvoidsForbiddenDiagonals)
+{
+    const std::vector<std::array<double, 3>> rhombus {{0, -3, 0}, {8, 0, 0}, {0, 3, 0}, {-8, 0, 0}};
+    struct Case {
+        std::vector<std::pair<int, int>> forbidden;
+        int points;
+    };
+    for (const Case& c : {Case {{{0, 2}}, 4}, Case {{{1, 3}}, 4}, Case {{{0, 2}, {3, 1}}, 5}}) {
+        SCOPED_TRACE(c.points);
+        const auto patch = geom::triangulateHoleLoop(rhombus, 1, c.forbidden);
+        ASSERT_NE(patch, nullptr);
+        EXPECT_TRUE(geom::patchSpansLoop(patch, rhombus.size(), 0.01));
+        EXPECT_EQ(patch->GetNumberOfPoints(), c.points);
+        auto it = vtk::TakeSmartPointer(patch->GetPolys()->NewIterator());
+        for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+            vtkIdType n = 0;
+            const vtkIdType* ids = nullptr;
+            it->GetCurrentCell(n, ids);
+            for (vtkIdType i = 0; i < n; ++i) {
+                const vtkIdType u = ids[i];
+                const vtkIdType v = ids[(i + 1) % n];
+                for (const auto& [a, b] : c.forbidden)
+                    EXPECT_FALSE((u == a && v == b) || (u == b && v == a)) << a << "-" << b;
+            }
+        }
+    }
+}
+
+/// The two triangles of a surface folded along the short diagonal of a
+/// rhombus (0-2), leaving the rhombus rim as one hole whose short diagonal
+/// the surface already has; `lift` raises the long diagonal's ends.
+vtkSmartPointer<vtkPolyData> foldedRhombus(double lift)
+{
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    for (const auto& p :
+        std::vector<std::array<double, 3>> {{0, -3, 0}, {8, 0, lift}, {0, 3, 0}, {-8, 0, lift}})
+        points->InsertNextPoint(p.data());
+    auto cells = vtkSmartPointer<vtkCellArray>::New();
+    const vtkIdType a[3] = {0, 2, 1};
+    const vtkIdType b[3] = {0, 3, 2};
+    cells->InsertNextCell(3, a);
+    cells->InsertNextCell(3, b);
+    auto mesh = vtkSmartPointer<vtkPolyData>::New();
+    mesh->SetPoints(points);
+    mesh->SetPolys(cells);
+    return mesh;
+}
+
+// A hole bridged by an edge of the scan between two rim points that are not
+// neighbours on the rim: the planar patch would take that same chord (the
+// rhombus' short diagonal), so the patch is built on the surface without it.
+// Merged by the fast path, the result is the closed tetrahedron.
+TEST(HoleFillMergeTest, PatchNeverRepeatsAnEdgeTheScanHasAcrossTheHole)
+{
+    for (const double lift : {2.0, 0.5}) {
+        SCOPED_TRACE(lift);
+        const auto scan = foldedRhombus(lift);
+        const ImportMeshService service;
+        const HolePatchResult patch = service.buildHolePatch(scan, 1000.0, 0.0);
+        ASSERT_TRUE(patch.error.empty()) << patch.error;
+        ASSERT_NE(patch.patch, nullptr);
+        const auto fast = mergePatchIntoScan(scan, patch.patch);
+        ASSERT_NE(fast, nullptr);
+        const mesh::ProductMeshCheckResult check = mesh::checkProductMesh(fast);
+        EXPECT_TRUE(check.passed) << check.detail;
+        EXPECT_EQ(overusedEdgeCount(fast), 0);
+        EXPECT_TRUE(geom::findBoundaryLoops(fast, false, 3).empty());
+    }
 }
 
 } // namespace
