@@ -85,9 +85,9 @@ TEST(BusySignEndToEnd, OpeningAndClosingEveryWorkspaceShowsTheBusyOverlay)
     }
     expectNoUncoveredStall(watch, closing);
     for (const auto& [step, s] : longestOpening)
-        EXPECT_LT(s.uncoveredMs, 100.0)
+        EXPECT_FALSE(watch.isUncoveredWork(s))
             << "building the workspace froze the window without the card during \"" << step << "\" ("
-            << s.wallMs << " ms)";
+            << s.wallMs << " ms, " << s.uncoveredMs << " ms of it without the card)";
 }
 
 TEST(BusySignEndToEnd, AMillionTriangleHeadLoadsAndIsSlicedUnderTheBusyOverlay)

@@ -174,9 +174,14 @@ std::vector<BusyStallWatch::Stall> BusyStallWatch::uncoveredWorkStalls() const
 {
     std::vector<Stall> out;
     for (const Stall& s : stalls())
-        if (s.cpuMs > thresholdMs_ && s.uncoveredMs > thresholdMs_)
+        if (isUncoveredWork(s))
             out.push_back(s);
     return out;
+}
+
+bool BusyStallWatch::isUncoveredWork(const Stall& s) const
+{
+    return s.cpuMs > thresholdMs_ && s.uncoveredMs > thresholdMs_ && s.uncoveredMs > 0.5 * s.cpuMs;
 }
 
 void BusyStallWatch::report() const

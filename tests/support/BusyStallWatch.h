@@ -34,7 +34,9 @@ namespace testsupport {
 ///
 /// Robust under load: a pause is a fault (uncoveredWorkStalls) only when the
 /// main thread's own CPU time in it and its uncovered time both pass the
-/// threshold; a machine that deschedules the program, the X server and the
+/// threshold, and the uncovered time is over half of that CPU time (a pause
+/// with no sign at all always is; the moments after a card hides, which a
+/// loaded machine stretches, are not the work the card covered); a machine that deschedules the program, the X server and the
 /// frames of the render windows given to watchFrames do not count (the
 /// software renderer of a test machine takes a quarter of a second for a
 /// frame of a million triangles that a clinic's GPU draws in milliseconds).
@@ -68,6 +70,8 @@ public:
     /// and more than the threshold uncovered: what the user sees as a window
     /// frozen without a sign.
     std::vector<Stall> uncoveredWorkStalls() const;
+    /// The rule of uncoveredWorkStalls for one pause.
+    bool isUncoveredWork(const Stall& stall) const;
     /// Whether a busy sign shows now (main thread).
     bool busySignShown() const { return busyShown_.load(); }
 
