@@ -322,6 +322,49 @@ TEST_F(ScoliosisLandmarksGlTest, ClearingTheLandmarksRemovesTheMarkersAndKeepsTh
     EXPECT_EQ(Vec3({after[0], after[1], after[2]}), Vec3({before[0], before[1], before[2]}));
 }
 
+TEST_F(ScoliosisLandmarksGlTest, TheCompletedTripletAlignsTheScanAndAClearedSetAlignsAgainFromThere)
+{
+    events.watch<scoliosis::ScoliosisAlignedEvent>("aligned");
+    enterStep("spine_alignment");
+    loadTorsoInView();
+    pick(0);
+    for (int i : {0, 1, 2})
+        click(scanPoint(i));
+    ASSERT_EQ(events.count<scoliosis::ScoliosisAlignedEvent>(), 1u);
+    ASSERT_TRUE(Access::aligned(*handler));
+    ASSERT_TRUE(Access::landmarksEstimated(*handler));
+    // The markers followed the landmarks into the aligned frame, and the
+    // estimated spine path is drawn in this step.
+    const auto alignedSet = Access::landmarks(*handler);
+    const double* box = marker(0)->GetBounds();
+    EXPECT_NEAR((box[4] + box[5]) / 2.0, alignedSet.at(scoliosis::LandmarkIndex::C7)[2], 0.5);
+    ASSERT_NE(Access::spineActor(*handler), nullptr);
+    EXPECT_TRUE(renderer()->HasViewProp(Access::spineActor(*handler)));
+    EXPECT_TRUE(Access::spineActor(*handler)->GetVisibility());
+
+    // Clearing keeps the scan where the alignment put it.
+    vtkPolyData* alignedScan = workingMesh()->polyData;
+    double before[3];
+    alignedScan->GetPoint(0, before);
+    bus->publish(scoliosis::ScoliosisClearLandmarksRequestedEvent {});
+    EXPECT_EQ(workingMesh()->polyData.GetPointer(), alignedScan);
+    EXPECT_EQ(Access::spineActor(*handler), nullptr);
+
+    // The triplet clicked again on the aligned scan aligns once more, as a
+    // second undo step, and the scan barely moves.
+    pick(0);
+    for (int i : {0, 1, 2})
+        click(alignedSet.point[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(events.count<scoliosis::ScoliosisAlignedEvent>(), 2u);
+    EXPECT_TRUE(Access::aligned(*handler));
+    EXPECT_EQ(commands.undoStack().size(), 2u);
+    double after[3];
+    workingMesh()->polyData->GetPoint(0, after);
+    EXPECT_NEAR(after[0], before[0], 1.0);
+    EXPECT_NEAR(after[1], before[1], 1.0);
+    EXPECT_NEAR(after[2], before[2], 1.0);
+}
+
 TEST_F(ScoliosisLandmarksGlTest, EachStepShowsItsOverlays)
 {
     Mesh* mesh = loadTorsoInView();
