@@ -177,6 +177,41 @@ TEST_F(ScoliosisHandlerTest, DesignStepsPublishTemplatesAndTheCheckWithoutADesig
     EXPECT_TRUE(check.mouldExportBlocked);
 }
 
+TEST_F(ScoliosisHandlerTest, AnalysisAndFirstDesignAreMadeOnceOnStepEntry)
+{
+    events.watch<scoliosis::ScoliosisAnalysisReadyEvent>("analysis");
+    loadTorso();
+    using scoliosis::LandmarkIndex;
+    scoliosis::LandmarkSet& clicked = Access::landmarks(*handler);
+    clicked.place(LandmarkIndex::C7, scanPoint(0));
+    clicked.place(LandmarkIndex::AsisLeft, scanPoint(1));
+    clicked.place(LandmarkIndex::AsisRight, scanPoint(2));
+    bus->publish(scoliosis::ScoliosisAlignRequestedEvent {});
+    ASSERT_TRUE(Access::landmarksEstimated(*handler)) << "the triplet of the posed scan aligns and estimates";
+    ASSERT_FALSE(Access::analysisReady(*handler));
+    const std::size_t historyAfterAlignment = commands.undoStack().size();
+
+    enterStep("scoliosis_analysis");
+    EXPECT_EQ(events.count<scoliosis::ScoliosisAnalysisReadyEvent>(), 1u);
+    enterStep("scoliosis_analysis");
+    EXPECT_EQ(events.count<scoliosis::ScoliosisAnalysisReadyEvent>(), 1u)
+        << "a ready analysis is not run again";
+
+    enterStep("scoliosis_design");
+    const scoliosis::BraceDesign first = Access::design(*handler);
+    EXPECT_TRUE(first.valid);
+    EXPECT_EQ(first.templateId, "rigo_cheneau");
+    EXPECT_EQ(commands.undoStack().size(), historyAfterAlignment + 1)
+        << "the first design is one history entry";
+
+    Access::design(*handler).wearMode = scoliosis::WearMode::NightTime; // a preview edit, not committed
+    enterStep("scoliosis_pads");
+    enterStep("scoliosis_design");
+    EXPECT_EQ(Access::design(*handler).wearMode, scoliosis::WearMode::NightTime)
+        << "no second design is generated";
+    EXPECT_EQ(commands.undoStack().size(), historyAfterAlignment + 1);
+}
+
 TEST_F(ScoliosisHandlerTest, ValidDesignWithAReadyTorsoIsCheckedOnStepEntry)
 {
     Access::design(*handler).valid = true;
@@ -187,9 +222,11 @@ TEST_F(ScoliosisHandlerTest, ValidDesignWithAReadyTorsoIsCheckedOnStepEntry)
 
     events.clear();
     Access::rectified(*handler).error = "scs_trim_empty";
+    Access::mouldRunning(*handler) = true;
     enterStep("scoliosis_final");
     EXPECT_EQ(events.labels(), (std::vector<std::string> {"templates"}))
         << "a torso with an error key asks for a mould run instead of publishing the check";
+    EXPECT_TRUE(Access::mouldRerun(*handler)) << "the running mould job runs again";
 }
 
 TEST_F(ScoliosisHandlerTest, ShellFindingFollowsTheWorkingMeshAndTheDesign)
