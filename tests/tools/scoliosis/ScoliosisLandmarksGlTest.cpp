@@ -3,16 +3,12 @@
 // turn, markers where the clicks land, the C7 and side checks, the camera,
 // and which overlay each step shows until teardown removes them all.
 
-#include "ScoliosisHandlerFixture.h"
+#include "ScoliosisHandlerGlFixture.h"
 
 #include "core/WorkspaceBootstrapEvents.h"
 #include "scene/Lang.h"
-#include "viewport/RenderingHandler.h"
-#include "viewport/VtkWidget.h"
 
 #include <gmock/gmock.h>
-
-#include <QCoreApplication>
 
 #include <vtkActor.h>
 #include <vtkCamera.h>
@@ -45,32 +41,22 @@ double dot(const Vec3& a, const Vec3& b)
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-class ScoliosisLandmarksGlTest : public scoliosis_test::ScoliosisHandlerFixture {
+class ScoliosisLandmarksGlTest : public scoliosis_test::ScoliosisHandlerGlFixture {
 protected:
     void SetUp() override
     {
-        widget.resize(400, 400);
-        widget.show();
-        context.viewport = &widget;
-        ScoliosisHandlerFixture::SetUp();
+        ScoliosisHandlerGlFixture::SetUp();
         events.watch<scoliosis::ScoliosisActiveLandmarkEvent>("active")
             .watch<scoliosis::ScoliosisLandmarkPlacedEvent>("placed")
             .watch<scoliosis::ScoliosisLandmarkStateEvent>("state");
     }
-    void TearDown() override
-    {
-        ScoliosisHandlerFixture::TearDown();
-        bus->clearSubscriptions();
-        QCoreApplication::processEvents();
-    }
 
-    vtkRenderer* renderer() { return widget.sceneLayer()->renderer(); }
     /// The posed torso as the working mesh, drawn and framed by the camera.
     Mesh* loadTorsoInView()
     {
         Mesh* mesh = loadTorso();
-        renderer()->AddActor(mesh->actor);
-        renderer()->ResetCamera();
+        sceneRenderer()->AddActor(mesh->actor);
+        sceneRenderer()->ResetCamera();
         return mesh;
     }
     void pick(int index) { bus->publish(scoliosis::ScoliosisLandmarkPickRequestedEvent {index}); }
@@ -89,7 +75,7 @@ protected:
     }
     Vec3 cameraOffset()
     {
-        vtkCamera* camera = renderer()->GetActiveCamera();
+        vtkCamera* camera = sceneRenderer()->GetActiveCamera();
         const double* p = camera->GetPosition();
         const double* f = camera->GetFocalPoint();
         return {p[0] - f[0], p[1] - f[1], p[2] - f[2]};
@@ -141,15 +127,13 @@ protected:
         Access::landmarksEstimated(*handler) = true;
         Access::updateSpineOverlay(*handler);
     }
-
-    VtkWidget widget {nullptr, bus.get(), false};
 };
 
 TEST_F(ScoliosisLandmarksGlTest, TheTripletIsAskedInTurnAndEveryClickIsMarked)
 {
     enterStep("spine_alignment");
     Mesh* mesh = loadTorsoInView();
-    ASSERT_EQ(Access::renderer(*handler), renderer());
+    ASSERT_EQ(Access::renderer(*handler), sceneRenderer());
 
     // ASIS-R asked for first: after it C7, then ASIS-L.
     pick(2);
@@ -162,7 +146,7 @@ TEST_F(ScoliosisLandmarksGlTest, TheTripletIsAskedInTurnAndEveryClickIsMarked)
         lastMessage(), tr("scs_landmark_placed", "ASIS-R") + " " + tr("scs_pick_landmark_prompt", "C7"));
 
     ASSERT_NE(marker(2), nullptr);
-    EXPECT_TRUE(renderer()->HasViewProp(marker(2)));
+    EXPECT_TRUE(inScene(marker(2)));
     EXPECT_TRUE(marker(2)->GetVisibility());
     EXPECT_FALSE(marker(2)->GetPickable());
     const double* colour = marker(2)->GetProperty()->GetColor();
@@ -192,7 +176,7 @@ TEST_F(ScoliosisLandmarksGlTest, TheTripletIsAskedInTurnAndEveryClickIsMarked)
     EXPECT_EQ(placed[1].index, 0);
     EXPECT_EQ(placed[2].index, 1);
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(renderer()->HasViewProp(marker(i))) << i;
+        EXPECT_TRUE(inScene(marker(i))) << i;
     EXPECT_EQ(marker(3), nullptr);
 
     // The markers belong to the landmark steps.
@@ -243,7 +227,7 @@ TEST_F(ScoliosisLandmarksGlTest, ALandmarkClickedOnTheWrongSideIsRepaired)
     EXPECT_THAT(lastMessage(), HasSubstr(tr("scs_landmark_side_fixed")));
     // The marker moved with the landmark, and the missing side is asked for.
     ASSERT_NE(marker(1), nullptr);
-    EXPECT_TRUE(renderer()->HasViewProp(marker(1)));
+    EXPECT_TRUE(inScene(marker(1)));
     EXPECT_EQ(marker(2), nullptr);
     EXPECT_EQ(lastActive(), 2);
     EXPECT_THAT(lastMessage(), HasSubstr(tr("scs_pick_landmark_prompt", "ASIS-R")));
@@ -304,7 +288,7 @@ TEST_F(ScoliosisLandmarksGlTest, ClearingTheLandmarksRemovesTheMarkersAndKeepsTh
     mesh->polyData->GetPoint(0, before);
 
     bus->publish(scoliosis::ScoliosisClearLandmarksRequestedEvent {});
-    EXPECT_FALSE(renderer()->HasViewProp(c7Marker));
+    EXPECT_FALSE(inScene(c7Marker));
     for (int i = 0; i < scoliosis::kLandmarkCount; ++i)
         EXPECT_EQ(marker(i), nullptr) << i;
     EXPECT_EQ(Access::spineActor(*handler), nullptr);
@@ -339,7 +323,7 @@ TEST_F(ScoliosisLandmarksGlTest, TheCompletedTripletAlignsTheScanAndAClearedSetA
     const double* box = marker(0)->GetBounds();
     EXPECT_NEAR((box[4] + box[5]) / 2.0, alignedSet.at(scoliosis::LandmarkIndex::C7)[2], 0.5);
     ASSERT_NE(Access::spineActor(*handler), nullptr);
-    EXPECT_TRUE(renderer()->HasViewProp(Access::spineActor(*handler)));
+    EXPECT_TRUE(inScene(Access::spineActor(*handler)));
     EXPECT_TRUE(Access::spineActor(*handler)->GetVisibility());
 
     // Clearing keeps the scan where the alignment put it.
@@ -379,7 +363,7 @@ TEST_F(ScoliosisLandmarksGlTest, EachStepShowsItsOverlays)
     ASSERT_NE(features, nullptr);
     ASSERT_NE(spine, nullptr);
     for (vtkActor* actor : {preview, ghost, features, spine})
-        EXPECT_TRUE(renderer()->HasViewProp(actor));
+        EXPECT_TRUE(inScene(actor));
     EXPECT_NEAR(ghost->GetProperty()->GetOpacity(), 0.22, 1e-12);
     EXPECT_FALSE(ghost->GetPickable());
     EXPECT_FLOAT_EQ(spine->GetProperty()->GetLineWidth(), 3.0f);
@@ -482,7 +466,7 @@ TEST_F(ScoliosisLandmarksGlTest, AFailedRectificationOrAnEmptyLayoutRemovesItsAc
     Access::featureLayout(*handler) = {};
     Access::updateBracePreview(*handler);
     EXPECT_EQ(Access::featureActor(*handler), nullptr);
-    EXPECT_FALSE(renderer()->HasViewProp(features));
+    EXPECT_FALSE(inScene(features));
     EXPECT_NE(Access::bracePreviewActor(*handler), nullptr);
 
     vtkActor* preview = Access::bracePreviewActor(*handler);
@@ -491,8 +475,8 @@ TEST_F(ScoliosisLandmarksGlTest, AFailedRectificationOrAnEmptyLayoutRemovesItsAc
     Access::updateBracePreview(*handler);
     EXPECT_EQ(Access::bracePreviewActor(*handler), nullptr);
     EXPECT_EQ(Access::torsoGhostActor(*handler), nullptr);
-    EXPECT_FALSE(renderer()->HasViewProp(preview));
-    EXPECT_FALSE(renderer()->HasViewProp(ghost));
+    EXPECT_FALSE(inScene(preview));
+    EXPECT_FALSE(inScene(ghost));
     EXPECT_TRUE(mesh->actor->GetVisibility()) << "without a preview the scan shows";
 }
 
@@ -505,7 +489,7 @@ TEST_F(ScoliosisLandmarksGlTest, TeardownRemovesEveryOverlayAndShowsTheScanAgain
     stageSpine();
     stageRectifiedTorso();
     auto compare = vtkSmartPointer<vtkActor>::New();
-    renderer()->AddActor(compare);
+    sceneRenderer()->AddActor(compare);
     Access::compareActor(*handler) = compare;
     Access::comparedVisitId(*handler) = "20260101-101010";
     enterStep("scoliosis_pads");
@@ -515,11 +499,11 @@ TEST_F(ScoliosisLandmarksGlTest, TeardownRemovesEveryOverlayAndShowsTheScanAgain
         Access::bracePreviewActor(*handler), Access::torsoGhostActor(*handler),
         Access::featureActor(*handler), compare};
     for (vtkActor* actor : overlays)
-        ASSERT_TRUE(actor && renderer()->HasViewProp(actor));
+        ASSERT_TRUE(actor && inScene(actor));
 
     bus->publish(WorkspaceTeardownEvent {});
     for (vtkActor* actor : overlays)
-        EXPECT_FALSE(renderer()->HasViewProp(actor));
+        EXPECT_FALSE(inScene(actor));
     EXPECT_EQ(marker(0), nullptr);
     EXPECT_EQ(Access::spineActor(*handler), nullptr);
     EXPECT_EQ(Access::bracePreviewActor(*handler), nullptr);
@@ -528,7 +512,7 @@ TEST_F(ScoliosisLandmarksGlTest, TeardownRemovesEveryOverlayAndShowsTheScanAgain
     EXPECT_EQ(Access::compareActor(*handler), nullptr);
     EXPECT_TRUE(Access::comparedVisitId(*handler).empty());
     EXPECT_TRUE(mesh->actor->GetVisibility());
-    EXPECT_TRUE(renderer()->HasViewProp(mesh->actor));
+    EXPECT_TRUE(inScene(mesh->actor));
 }
 
 } // namespace
