@@ -5,6 +5,7 @@
 #include "ScoliosisHandlerFixture.h"
 
 #include "scene/Lang.h"
+#include "support/RealScanTraits.h"
 
 #include <vtkPoints.h>
 
@@ -87,6 +88,33 @@ TEST_F(ScoliosisLandmarksTest, ThePrincipalFrameIsKeptUntilTheScanChanges)
     EXPECT_FALSE(cache.valid);
     EXPECT_EQ(cache.mainAxis, (scoliosis::Vec3 {0.0, 0.0, 1.0}));
     EXPECT_EQ(Access::principalCacheMesh(*handler), nullptr);
+}
+
+TEST_F(ScoliosisLandmarksTest, AScanAsTheScannerGivesItRaisesNoFalseWarnings)
+{
+    // Noise, the scanner's pose and a vertex left in the air 400 mm off.
+    vtkSmartPointer<vtkPolyData> scan = torsoModel.build();
+    testsupport::realscan::makeScanLike(scan, 0.5, pose, true);
+    loadTorso(scan);
+    events.watch<scoliosis::ScoliosisAlignedEvent>("aligned");
+    const auto text = [](const char* key, const char* label) {
+        return Lang::tr(key).arg(QString::fromUtf8(label)).toStdString();
+    };
+
+    pick(0);
+    click(scanPoint(0));
+    EXPECT_EQ(events.all<scoliosis::ScoliosisLandmarkStateEvent>().back().message,
+        text("scs_landmark_placed", "C7") + " " + Lang::tr("scs_stage_c7").toStdString() + " "
+            + text("scs_pick_landmark_prompt", "ASIS-L"));
+    click(scanPoint(1));
+    EXPECT_EQ(events.all<scoliosis::ScoliosisLandmarkStateEvent>().back().message,
+        text("scs_landmark_placed", "ASIS-L") + " " + text("scs_pick_landmark_prompt", "ASIS-R"));
+    click(scanPoint(2));
+    const auto aligned = events.all<scoliosis::ScoliosisAlignedEvent>();
+    ASSERT_EQ(aligned.size(), 1u);
+    EXPECT_TRUE(aligned[0].ok);
+    EXPECT_GT(Access::landmarks(*handler).at(scoliosis::LandmarkIndex::AsisRight)[0], 0.0)
+        << "the right ASIS lies towards +x of the aligned frame";
 }
 
 } // namespace
