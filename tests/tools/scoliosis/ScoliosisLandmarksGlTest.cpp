@@ -274,6 +274,23 @@ TEST_F(ScoliosisLandmarksGlTest, DisarmingAndStrayClicksChangeNothing)
         EXPECT_EQ(marker(i), nullptr) << i;
 }
 
+TEST_F(ScoliosisLandmarksGlTest, AMarkerOnAnEmptySceneIsThreeMillimetres)
+{
+    Access::showLandmarkMarker(*handler, 5, Vec3 {10.0, 20.0, 30.0});
+    ASSERT_NE(marker(5), nullptr);
+    const double* box = marker(5)->GetBounds();
+    EXPECT_NEAR((box[1] - box[0]) / 2.0, 3.0, 0.03);
+    EXPECT_NEAR((box[4] + box[5]) / 2.0, 30.0, 0.03);
+    // An empty working mesh has no size either (its bounds are unset, not 0).
+    loadTorso(vtkSmartPointer<vtkPolyData>::New());
+    vtkSmartPointer<vtkActor> first = marker(5); // held, so its address cannot be reused
+    Access::showLandmarkMarker(*handler, 5, Vec3 {10.0, 20.0, 30.0});
+    box = marker(5)->GetBounds();
+    EXPECT_NEAR((box[1] - box[0]) / 2.0, 3.0, 0.03);
+    EXPECT_FALSE(inScene(first)) << "a marker shown again replaces the old one";
+    EXPECT_TRUE(inScene(marker(5)));
+}
+
 TEST_F(ScoliosisLandmarksGlTest, ClearingTheLandmarksRemovesTheMarkersAndKeepsTheScan)
 {
     enterStep("spine_alignment");
@@ -281,7 +298,7 @@ TEST_F(ScoliosisLandmarksGlTest, ClearingTheLandmarksRemovesTheMarkersAndKeepsTh
     pick(0);
     click(scanPoint(0));
     click(scanPoint(1));
-    vtkActor* c7Marker = marker(0);
+    vtkSmartPointer<vtkActor> c7Marker = marker(0);
     stageSpine();
     ASSERT_NE(Access::spineActor(*handler), nullptr);
     double before[3];
@@ -459,7 +476,7 @@ TEST_F(ScoliosisLandmarksGlTest, AFailedRectificationOrAnEmptyLayoutRemovesItsAc
     enterStep("scoliosis_pads");
     Mesh* mesh = loadTorsoInView();
     stageRectifiedTorso();
-    vtkActor* features = Access::featureActor(*handler);
+    vtkSmartPointer<vtkActor> features = Access::featureActor(*handler);
     ASSERT_NE(features, nullptr);
 
     // No features: the outlines go even with "show features" on.
@@ -469,8 +486,8 @@ TEST_F(ScoliosisLandmarksGlTest, AFailedRectificationOrAnEmptyLayoutRemovesItsAc
     EXPECT_FALSE(inScene(features));
     EXPECT_NE(Access::bracePreviewActor(*handler), nullptr);
 
-    vtkActor* preview = Access::bracePreviewActor(*handler);
-    vtkActor* ghost = Access::torsoGhostActor(*handler);
+    vtkSmartPointer<vtkActor> preview = Access::bracePreviewActor(*handler);
+    vtkSmartPointer<vtkActor> ghost = Access::torsoGhostActor(*handler);
     Access::rectified(*handler).error = "scs_trim_empty";
     Access::updateBracePreview(*handler);
     EXPECT_EQ(Access::bracePreviewActor(*handler), nullptr);
@@ -495,14 +512,14 @@ TEST_F(ScoliosisLandmarksGlTest, TeardownRemovesEveryOverlayAndShowsTheScanAgain
     enterStep("scoliosis_pads");
     ASSERT_FALSE(mesh->actor->GetVisibility());
 
-    std::vector<vtkActor*> overlays {marker(0), Access::spineActor(*handler),
+    std::vector<vtkSmartPointer<vtkActor>> overlays {marker(0), Access::spineActor(*handler),
         Access::bracePreviewActor(*handler), Access::torsoGhostActor(*handler),
         Access::featureActor(*handler), compare};
-    for (vtkActor* actor : overlays)
+    for (const auto& actor : overlays)
         ASSERT_TRUE(actor && inScene(actor));
 
     bus->publish(WorkspaceTeardownEvent {});
-    for (vtkActor* actor : overlays)
+    for (const auto& actor : overlays)
         EXPECT_FALSE(inScene(actor));
     EXPECT_EQ(marker(0), nullptr);
     EXPECT_EQ(Access::spineActor(*handler), nullptr);
