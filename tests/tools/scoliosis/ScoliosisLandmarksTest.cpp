@@ -51,6 +51,13 @@ TEST_F(ScoliosisLandmarksTest, ArmingALandmarkDropsAPendingPadAndNegativeIndices
     pick(-1);
     EXPECT_EQ(Access::activeLandmark(*handler), -1);
     EXPECT_EQ(events.all<scoliosis::ScoliosisActiveLandmarkEvent>().back().index, -1);
+
+    // A landmark outside the triplet, placed before the alignment, leads on
+    // to the first missing triplet point.
+    pick(4);
+    click(scanPoint(4));
+    EXPECT_TRUE(Access::landmarks(*handler).isPlaced(scoliosis::LandmarkIndex::AxillaLeft));
+    EXPECT_EQ(Access::activeLandmark(*handler), 0);
 }
 
 TEST_F(ScoliosisLandmarksTest, ThePrincipalFrameIsKeptUntilTheScanChanges)
