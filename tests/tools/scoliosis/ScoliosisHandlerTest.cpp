@@ -6,6 +6,7 @@
 #include "scene/SceneEvents.h"
 #include "tools/common/DefaultMeshSurfaceSwap.h"
 #include "tools/geom/scoliosis/BraceShell.h"
+#include "tools/geom/scoliosis/DesignFiles.h"
 
 #include <vtkCellArray.h>
 #include <vtkPoints.h>
@@ -104,6 +105,24 @@ TEST_F(ScoliosisHandlerTest, SecondSubscriptionNeitherSubscribesNorConnectsAgain
     EXPECT_EQ(events.count<ScoliosisTemplateListEvent>(), 1u);
     ortivex::measure::notifyUnitChanged();
     EXPECT_EQ(events.count<ScoliosisMeshInfoEvent>(), 1u) << "one unit connection";
+}
+
+TEST_F(ScoliosisHandlerTest, TemplateListCarriesTheStoredNamesInOrderAsUtf8)
+{
+    scoliosis::BraceDesign design;
+    design.valid = true;
+    for (const char* name : {"Nachtkorsett", "Ömer gece", "Açık üst"}) {
+        QString error;
+        ASSERT_TRUE(scoliosis::saveUserTemplate(QString::fromUtf8(name), design, &error))
+            << error.toStdString();
+    }
+    bus->publish(scoliosis::ScoliosisTemplateListRequestedEvent {});
+    ASSERT_EQ(events.count<ScoliosisTemplateListEvent>(), 1u);
+    std::vector<std::string> expected;
+    for (const QString& name : scoliosis::listUserTemplates())
+        expected.push_back(name.toStdString());
+    ASSERT_EQ(expected.size(), 3u);
+    EXPECT_EQ(events.all<ScoliosisTemplateListEvent>().back().names, expected);
 }
 
 TEST_F(ScoliosisHandlerTest, MeshInformationFollowsTheWorkingMesh)
