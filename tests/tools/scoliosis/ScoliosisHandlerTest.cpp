@@ -1,4 +1,5 @@
 #include "ScoliosisHandlerFixture.h"
+#include "ScoliosisTestMeshes.h"
 
 #include "core/WorkspaceBootstrapEvents.h"
 #include "scene/Lang.h"
@@ -10,7 +11,6 @@
 
 #include <vtkCellArray.h>
 #include <vtkPoints.h>
-#include <vtkSphereSource.h>
 #include <vtkTransform.h>
 #include <vtkWindowedSincPolyDataFilter.h>
 
@@ -23,17 +23,10 @@ using scoliosis::ScoliosisMeshInfoEvent;
 using scoliosis::ScoliosisTemplateListEvent;
 using scoliosis::ScoliosisValidationEvent;
 
-/// A closed triangulated sphere standing in for a built shell.
+/// A closed sphere standing in for a built shell.
 vtkSmartPointer<vtkPolyData> closedShell(int resolution = 24)
 {
-    auto sphere = vtkSmartPointer<vtkSphereSource>::New();
-    sphere->SetRadius(150.0);
-    sphere->SetThetaResolution(resolution);
-    sphere->SetPhiResolution(resolution);
-    sphere->Update();
-    auto out = vtkSmartPointer<vtkPolyData>::New();
-    out->DeepCopy(sphere->GetOutput());
-    return out;
+    return closedSphere(150.0, resolution);
 }
 
 /// `shell` smoothed in place of its points: same cells, still closed.
