@@ -93,7 +93,8 @@ void ScoliosisHandler::alignToLandmarks()
     if (!frameFromLandmarks(frame)) {
         publishLandmarkState(trStd("scs_align_frame_failed"));
         if (context_->bus)
-            context_->bus->publish(ScoliosisAlignedEvent {false, 0.0, 0.0, trStd("scs_align_frame_failed_short")});
+            context_->bus->publish(
+                ScoliosisAlignedEvent {false, 0.0, 0.0, trStd("scs_align_frame_failed_short")});
         return;
     }
     const FrameMatrix matrix = frameToMatrix(frame);
@@ -125,7 +126,8 @@ void ScoliosisHandler::alignToLandmarks()
         const double centre[3]
             = {0.5 * (bounds[0] + bounds[1]), 0.5 * (bounds[2] + bounds[3]), 0.5 * (bounds[4] + bounds[5])};
         const double diagonal = std::sqrt((bounds[1] - bounds[0]) * (bounds[1] - bounds[0])
-            + (bounds[3] - bounds[2]) * (bounds[3] - bounds[2]) + (bounds[5] - bounds[4]) * (bounds[5] - bounds[4]));
+            + (bounds[3] - bounds[2]) * (bounds[3] - bounds[2])
+            + (bounds[5] - bounds[4]) * (bounds[5] - bounds[4]));
         vtkCamera* camera = view->GetActiveCamera();
         camera->SetFocalPoint(centre);
         camera->SetPosition(centre[0], centre[1] + std::max(1.6 * diagonal, 1.0), centre[2]);
@@ -147,7 +149,8 @@ void ScoliosisHandler::alignToLandmarks()
                                     .toStdString();
     if (context_->bus)
         context_->bus->publish(ScoliosisAlignedEvent {true, frame.pelvicObliquity, frame.trunkTilt, message});
-    publishLandmarkState(trStd(landmarksEstimated_ ? "scs_aligned_estimated" : "scs_aligned_estimate_failed"));
+    publishLandmarkState(
+        trStd(landmarksEstimated_ ? "scs_aligned_estimated" : "scs_aligned_estimate_failed"));
     publishStatus(1, true, message);
 }
 
@@ -242,7 +245,8 @@ void ScoliosisHandler::prepareTorso()
     ++mouldRequestId_;
     if (landmarksEstimated_) {
         torsoProfile_ = buildTorsoProfile(torso_, analysisLandmarks_, 10.0);
-        torsoNormals_ = std::make_shared<const std::vector<Vec3>>(outwardVertexNormals(torso_, torsoProfile_));
+        torsoNormals_
+            = std::make_shared<const std::vector<Vec3>>(outwardVertexNormals(torso_, torsoProfile_));
     } else {
         torsoProfile_.clear();
         torsoNormals_ = nullptr;
@@ -294,7 +298,8 @@ void ScoliosisHandler::publishAnalysis()
     curves_ = mergeRadiographCurves(surfaceCurves_, clinical_);
     curves_.proximalStructural = curves_.proximalThoracic.cobb >= 25.0;
     curves_.lenkeType = lenkeCurveType(curves_);
-    curves_.rigoType = clinical_.rigoOverride >= 0 ? std::uint8_t(clinical_.rigoOverride) : rigoClassification(curves_);
+    curves_.rigoType
+        = clinical_.rigoOverride >= 0 ? std::uint8_t(clinical_.rigoOverride) : rigoClassification(curves_);
     treatment_ = assessTreatmentIndication(curves_, clinical_);
     const std::string message
         = Lang::tr(curves_.radiographMerged ? "scs_analysis_result_rx" : "scs_analysis_result")
@@ -303,7 +308,8 @@ void ScoliosisHandler::publishAnalysis()
                   QString::fromStdString(formatFixed1(curves_.atr)))
               .toStdString();
     if (context_->bus)
-        context_->bus->publish(ScoliosisAnalysisReadyEvent {clinical_, surfaceCurves_, curves_, treatment_, message});
+        context_->bus->publish(
+            ScoliosisAnalysisReadyEvent {clinical_, surfaceCurves_, curves_, treatment_, message});
     publishStatus(2, true, message);
     if (design_.valid)
         requestMouldJob();

@@ -48,8 +48,6 @@ protected:
         set.place(scoliosis::LandmarkIndex::AsisLeft, scanPoint(1));
         set.place(scoliosis::LandmarkIndex::AsisRight, scanPoint(2));
         Access::landmarks(*handler) = set;
-        if (vtkPolyData* mesh = Access::currentMesh(*handler))
-            Access::principalCache(*handler) = scoliosis::principalFrame(mesh);
     }
 
     /// The posed torso loaded, the triplet placed, aligned and analysed.

@@ -51,8 +51,10 @@ TEST_F(ScoliosisAnalysisTest, TripletAlignsThePosedScanInOneStepAndReportsItsPos
 {
     loadTorso();
     const std::vector<double> posed = coordinatesOf(workingMesh()->polyData);
-    placeTriplet();
-    align();
+    // C7 asked for, then each click asks for the next; the third aligns.
+    bus->publish(scoliosis::ScoliosisLandmarkPickRequestedEvent {0});
+    for (int i = 0; i < 3; ++i)
+        click(scanPoint(i));
 
     // The scanner leaves the torso standing within 35 degrees of upright, so
     // the world's vertical stays the reference: the ASIS line of the model
@@ -88,7 +90,8 @@ TEST_F(ScoliosisAnalysisTest, TripletAlignsThePosedScanInOneStepAndReportsItsPos
     EXPECT_NEAR(left[2], 0.0, 1e-6);
     EXPECT_NEAR(right[2], 0.0, 1e-6);
     for (int i = 0; i < 3; ++i)
-        EXPECT_LT(nearestPointDistance(workingMesh()->polyData, moved.point[std::size_t(i)]), 2.0) << "click " << i;
+        EXPECT_LT(nearestPointDistance(workingMesh()->polyData, moved.point[std::size_t(i)]), 2.0)
+            << "click " << i;
 
     // The estimate and the working copy for the jobs are ready.
     EXPECT_TRUE(Access::landmarksEstimated(*handler));
@@ -97,7 +100,8 @@ TEST_F(ScoliosisAnalysisTest, TripletAlignsThePosedScanInOneStepAndReportsItsPos
     EXPECT_NE(Access::torso(*handler).GetPointer(), workingMesh()->polyData.GetPointer());
     EXPECT_FALSE(Access::torsoProfile(*handler).empty());
     ASSERT_TRUE(Access::torsoNormals(*handler));
-    EXPECT_EQ(Access::torsoNormals(*handler)->size(), std::size_t(Access::torso(*handler)->GetNumberOfPoints()));
+    EXPECT_EQ(
+        Access::torsoNormals(*handler)->size(), std::size_t(Access::torso(*handler)->GetNumberOfPoints()));
     EXPECT_TRUE(Access::mouldInput(*handler));
 
     // Undo puts the scan back where the scanner left it; redo moves it again.
@@ -192,7 +196,8 @@ TEST_F(ScoliosisAnalysisTest, RefusedRequestsLeaveTheStateAsItWas)
         if (c.sameAsis)
             set.point[2] = set.point[1];
         const LandmarkSet before = set;
-        const std::vector<double> xyz = c.scan ? coordinatesOf(workingMesh()->polyData) : std::vector<double> {};
+        const std::vector<double> xyz
+            = c.scan ? coordinatesOf(workingMesh()->polyData) : std::vector<double> {};
 
         if (c.estimate)
             bus->publish(scoliosis::ScoliosisAutoLandmarksRequestedEvent {});
@@ -270,7 +275,8 @@ TEST_F(ScoliosisAnalysisTest, AnalysisPublishesTheSurfaceAndMergedCurvesWithTheI
     EXPECT_EQ(merged.curves.rigoType, 4);
     EXPECT_TRUE(merged.treatment.fromRadiograph);
     EXPECT_EQ(merged.clinical.age, 12.0);
-    EXPECT_EQ(merged.message.rfind(Lang::tr("scs_analysis_result_rx").section('%', 0, 0).toStdString(), 0), 0u)
+    EXPECT_EQ(
+        merged.message.rfind(Lang::tr("scs_analysis_result_rx").section('%', 0, 0).toStdString(), 0), 0u)
         << merged.message;
     EXPECT_NE(merged.message.find("32.0"), std::string::npos) << merged.message;
 }
@@ -297,7 +303,8 @@ TEST_F(ScoliosisAnalysisTest, MovingAFrameLandmarkRealignsAndAnotherOneReestimat
     Access::mouldRunning(*handler) = true; // a run is under way: the request waits for it
 
     // The left axilla clicked again: a new estimate, the analysis rerun, a mould run asked for.
-    Access::landmarks(*handler).place(LandmarkIndex::AxillaLeft, Access::analysisLandmarks(*handler).axillaLeft);
+    Access::landmarks(*handler).place(
+        LandmarkIndex::AxillaLeft, Access::analysisLandmarks(*handler).axillaLeft);
     Access::onLandmarkEdited(*handler, 4);
     EXPECT_EQ(commands.undoStack().size(), 1u) << "no realignment";
     EXPECT_EQ(events.count<ScoliosisAnalysisReadyEvent>(), 1u);
