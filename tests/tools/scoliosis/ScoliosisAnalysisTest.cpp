@@ -218,8 +218,9 @@ TEST_F(ScoliosisAnalysisTest, RefusedRequestsLeaveTheStateAsItWas)
         EXPECT_EQ(Access::landmarks(*handler).point, before.point);
         EXPECT_EQ(Access::landmarks(*handler).placed, before.placed);
         EXPECT_TRUE(commands.undoStack().empty());
-        if (c.scan)
+        if (c.scan) {
             EXPECT_EQ(coordinatesOf(workingMesh()->polyData), xyz);
+        }
     }
 }
 
