@@ -16,6 +16,7 @@
 #include "tools/scoliosis/ScoliosisEvents.h"
 #include "viewport/CustomInteractorStyle.h"
 #include "viewport/ISceneView.h"
+#include "viewport/RenderingHandler.h"
 #include "viewport/VtkWidget.h"
 
 #include <QString>
@@ -357,8 +358,12 @@ vtkRenderer* ScoliosisHandler::renderer() const
 {
     if (!context_ || !context_->viewport)
         return nullptr;
-    CustomInteractorStyle* style = context_->viewport->interactorStyle();
-    return style ? style->sceneRenderer() : nullptr;
+    // The interactor style names the scene renderer once it exists; before
+    // that (and in hosts without a style) the scene layer's own renderer.
+    if (CustomInteractorStyle* style = context_->viewport->interactorStyle(); style && style->sceneRenderer())
+        return style->sceneRenderer();
+    RenderingHandler* layer = context_->viewport->sceneLayer();
+    return layer ? layer->renderer() : nullptr;
 }
 
 BodyPreviewLayer* ScoliosisHandler::bodyPreview() const

@@ -1,4 +1,5 @@
 #include "ScoliosisHandlerFixture.h"
+#include "ScoliosisTestMeshes.h"
 
 #include "core/WorkspaceBootstrapEvents.h"
 #include "scene/Lang.h"
@@ -6,10 +7,10 @@
 #include "scene/SceneEvents.h"
 #include "tools/common/DefaultMeshSurfaceSwap.h"
 #include "tools/geom/scoliosis/BraceShell.h"
+#include "tools/geom/scoliosis/DesignFiles.h"
 
 #include <vtkCellArray.h>
 #include <vtkPoints.h>
-#include <vtkSphereSource.h>
 #include <vtkTransform.h>
 #include <vtkWindowedSincPolyDataFilter.h>
 
@@ -22,17 +23,10 @@ using scoliosis::ScoliosisMeshInfoEvent;
 using scoliosis::ScoliosisTemplateListEvent;
 using scoliosis::ScoliosisValidationEvent;
 
-/// A closed triangulated sphere standing in for a built shell.
+/// A closed sphere standing in for a built shell.
 vtkSmartPointer<vtkPolyData> closedShell(int resolution = 24)
 {
-    auto sphere = vtkSmartPointer<vtkSphereSource>::New();
-    sphere->SetRadius(150.0);
-    sphere->SetThetaResolution(resolution);
-    sphere->SetPhiResolution(resolution);
-    sphere->Update();
-    auto out = vtkSmartPointer<vtkPolyData>::New();
-    out->DeepCopy(sphere->GetOutput());
-    return out;
+    return closedSphere(150.0, resolution);
 }
 
 /// `shell` smoothed in place of its points: same cells, still closed.
@@ -106,6 +100,24 @@ TEST_F(ScoliosisHandlerTest, SecondSubscriptionNeitherSubscribesNorConnectsAgain
     EXPECT_EQ(events.count<ScoliosisMeshInfoEvent>(), 1u) << "one unit connection";
 }
 
+TEST_F(ScoliosisHandlerTest, TemplateListCarriesTheStoredNamesInOrderAsUtf8)
+{
+    scoliosis::BraceDesign design;
+    design.valid = true;
+    for (const char* name : {"Nachtkorsett", "Ömer gece", "Açık üst"}) {
+        QString error;
+        ASSERT_TRUE(scoliosis::saveUserTemplate(QString::fromUtf8(name), design, &error))
+            << error.toStdString();
+    }
+    bus->publish(scoliosis::ScoliosisTemplateListRequestedEvent {});
+    ASSERT_EQ(events.count<ScoliosisTemplateListEvent>(), 1u);
+    std::vector<std::string> expected;
+    for (const QString& name : scoliosis::listUserTemplates())
+        expected.push_back(name.toStdString());
+    ASSERT_EQ(expected.size(), 3u);
+    EXPECT_EQ(events.all<ScoliosisTemplateListEvent>().back().names, expected);
+}
+
 TEST_F(ScoliosisHandlerTest, MeshInformationFollowsTheWorkingMesh)
 {
     enterStep("import");
@@ -177,6 +189,41 @@ TEST_F(ScoliosisHandlerTest, DesignStepsPublishTemplatesAndTheCheckWithoutADesig
     EXPECT_TRUE(check.mouldExportBlocked);
 }
 
+TEST_F(ScoliosisHandlerTest, AnalysisAndFirstDesignAreMadeOnceOnStepEntry)
+{
+    events.watch<scoliosis::ScoliosisAnalysisReadyEvent>("analysis");
+    loadTorso();
+    using scoliosis::LandmarkIndex;
+    scoliosis::LandmarkSet& clicked = Access::landmarks(*handler);
+    clicked.place(LandmarkIndex::C7, scanPoint(0));
+    clicked.place(LandmarkIndex::AsisLeft, scanPoint(1));
+    clicked.place(LandmarkIndex::AsisRight, scanPoint(2));
+    bus->publish(scoliosis::ScoliosisAlignRequestedEvent {});
+    ASSERT_TRUE(Access::landmarksEstimated(*handler)) << "the triplet of the posed scan aligns and estimates";
+    ASSERT_FALSE(Access::analysisReady(*handler));
+    const std::size_t historyAfterAlignment = commands.undoStack().size();
+
+    enterStep("scoliosis_analysis");
+    EXPECT_EQ(events.count<scoliosis::ScoliosisAnalysisReadyEvent>(), 1u);
+    enterStep("scoliosis_analysis");
+    EXPECT_EQ(events.count<scoliosis::ScoliosisAnalysisReadyEvent>(), 1u)
+        << "a ready analysis is not run again";
+
+    enterStep("scoliosis_design");
+    const scoliosis::BraceDesign first = Access::design(*handler);
+    EXPECT_TRUE(first.valid);
+    EXPECT_EQ(first.templateId, "rigo_cheneau");
+    EXPECT_EQ(commands.undoStack().size(), historyAfterAlignment + 1)
+        << "the first design is one history entry";
+
+    Access::design(*handler).wearMode = scoliosis::WearMode::NightTime; // a preview edit, not committed
+    enterStep("scoliosis_pads");
+    enterStep("scoliosis_design");
+    EXPECT_EQ(Access::design(*handler).wearMode, scoliosis::WearMode::NightTime)
+        << "no second design is generated";
+    EXPECT_EQ(commands.undoStack().size(), historyAfterAlignment + 1);
+}
+
 TEST_F(ScoliosisHandlerTest, ValidDesignWithAReadyTorsoIsCheckedOnStepEntry)
 {
     Access::design(*handler).valid = true;
@@ -187,9 +234,11 @@ TEST_F(ScoliosisHandlerTest, ValidDesignWithAReadyTorsoIsCheckedOnStepEntry)
 
     events.clear();
     Access::rectified(*handler).error = "scs_trim_empty";
+    Access::mouldRunning(*handler) = true;
     enterStep("scoliosis_final");
     EXPECT_EQ(events.labels(), (std::vector<std::string> {"templates"}))
         << "a torso with an error key asks for a mould run instead of publishing the check";
+    EXPECT_TRUE(Access::mouldRerun(*handler)) << "the running mould job runs again";
 }
 
 TEST_F(ScoliosisHandlerTest, ShellFindingFollowsTheWorkingMeshAndTheDesign)
