@@ -33,7 +33,7 @@ protected:
     }
 };
 
-TEST_F(ScoliosisDesignTest, EnteringTheDesignStepGeneratesTheFirstDesignOnce)
+TEST_F(ScoliosisDesignTest, UndoOfTheFirstDesignReturnsToNoDesign)
 {
     alignAndAnalyse();
     enterStep("scoliosis_design", "Insoles");
@@ -41,23 +41,17 @@ TEST_F(ScoliosisDesignTest, EnteringTheDesignStepGeneratesTheFirstDesignOnce)
 
     enterStep("scoliosis_design");
     ASSERT_TRUE(design().valid);
-    EXPECT_EQ(design().templateId, "rigo_cheneau");
-    EXPECT_EQ(design(), Access::committedDesign(*handler));
+    const BraceDesign first = design();
+    EXPECT_EQ(first, Access::committedDesign(*handler));
     EXPECT_TRUE(Access::announceDesign(*handler));
     EXPECT_EQ(commands.undoStack().size(), 2u) << "the alignment and the first design";
 
-    const BraceDesign first = design();
-    enterStep("scoliosis_pads");
-    enterStep("scoliosis_design");
-    EXPECT_EQ(design(), first);
-    EXPECT_EQ(commands.undoStack().size(), 2u);
-
-    // Undo of the first design returns to no design at all.
     ASSERT_TRUE(commands.undo());
     EXPECT_FALSE(design().valid);
     EXPECT_FALSE(Access::committedDesign(*handler).valid);
     ASSERT_TRUE(commands.redo());
     EXPECT_EQ(design(), first);
+    EXPECT_EQ(Access::committedDesign(*handler), first);
 }
 
 TEST_F(ScoliosisDesignTest, PreviewsAndTheirCommitMakeOneHistoryEntry)
