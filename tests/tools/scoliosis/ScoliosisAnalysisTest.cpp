@@ -322,5 +322,43 @@ TEST_F(ScoliosisAnalysisTest, MovingAFrameLandmarkRealignsAndAnotherOneReestimat
     EXPECT_FALSE(Access::design(*handler).valid) << "a new alignment clears the design";
 }
 
+TEST_F(ScoliosisAnalysisTest, AStandingScanWithNoiseAndAStrayVertexGivesTheModelsCurve)
+{
+    // A patient standing in the scanner: turned 70 degrees about the
+    // scanner's vertical, leaning a few degrees, far from its origin.
+    pose = {{0.1, 0.05, 1.0}, 70.0, {300.0, -150.0, 900.0}};
+    const auto analyse = [&](vtkSmartPointer<vtkPolyData> surface) {
+        scene.getMeshHandler()->meshes.erase("default");
+        bus->clearSubscriptions(); // the old handler's, as a workspace teardown does
+        createHandler();
+        events.clear();
+        loadTorso(std::move(surface));
+        placeTriplet();
+        bus->publish(scoliosis::ScoliosisAnalyzeRequestedEvent {});
+        EXPECT_TRUE(Access::aligned(*handler));
+        EXPECT_TRUE(Access::landmarksEstimated(*handler));
+        EXPECT_EQ(events.count<ScoliosisAnalysisReadyEvent>(), 1u);
+        return Access::surfaceCurves(*handler);
+    };
+    const double truth = torsoModel.spineCobbAngle();
+    vtkSmartPointer<vtkPolyData> clean = testsupport::SyntheticTorso().build();
+    testsupport::realscan::makeScanLike(clean, 0.0, pose, false);
+    const scoliosis::CurveSummary cleanCurves = analyse(clean);
+    ASSERT_TRUE(cleanCurves.valid);
+
+    // Scanner noise and a vertex left in the air 400 mm off the torso.
+    vtkSmartPointer<vtkPolyData> scan = testsupport::SyntheticTorso().build();
+    testsupport::realscan::makeScanLike(scan, 0.4, pose, true);
+    const scoliosis::CurveSummary curves = analyse(scan);
+    ASSERT_TRUE(curves.valid);
+    // The model's own tolerance for its C curve: S1 is found to a 5 mm bin
+    // and the tilt there spans only the L5-S1 step.
+    for (const scoliosis::CurveSummary* c : {&cleanCurves, &curves}) {
+        EXPECT_TRUE(c->mainThoracic.convexRight);
+        EXPECT_NEAR(c->mainThoracic.cobb, truth, 6.0);
+    }
+    EXPECT_NEAR(curves.atr, cleanCurves.atr, 1.0) << "0.4 mm of noise against a 10 mm hump";
+}
+
 } // namespace
 } // namespace scoliosis_test
