@@ -133,6 +133,27 @@ TEST_F(ScoliosisAnalysisTest, RealigningWithTheSameClicksMovesAlmostNothingAndCl
     EXPECT_NEAR(events.all<ScoliosisAlignedEvent>().back().obliquityDeg, 0.0, 1e-6);
 }
 
+TEST_F(ScoliosisAnalysisTest, AnglesAreWrittenWithAPointInEveryLanguage)
+{
+    struct LanguageReset {
+        ~LanguageReset() { Lang::setLanguageSource({}); }
+    } reset;
+    loadTorso();
+    placeTriplet();
+    for (const char* language : {"tr", "it"}) {
+        SCOPED_TRACE(language);
+        Lang::setLanguageSource([language] { return QString::fromLatin1(language); });
+        events.clear();
+        align();
+        const ScoliosisAlignedEvent done = events.all<ScoliosisAlignedEvent>().back();
+        const QString obliquity = QString::number(done.obliquityDeg, 'f', 1);
+        ASSERT_TRUE(obliquity.contains('.')) << obliquity.toStdString();
+        EXPECT_EQ(done.message,
+            Lang::tr("scs_align_done").arg(obliquity, QString::number(done.tiltDeg, 'f', 1)).toStdString());
+        EXPECT_NE(done.message, Lang::tr("en", "scs_align_done").toStdString());
+    }
+}
+
 TEST_F(ScoliosisAnalysisTest, AlignmentWhileTheHistoryIsHeldChangesNothing)
 {
     loadTorso();
