@@ -148,9 +148,10 @@ TEST_F(ScoliosisAnalysisTest, AnglesAreWrittenWithAPointInEveryLanguage)
         const ScoliosisAlignedEvent done = events.all<ScoliosisAlignedEvent>().back();
         const QString obliquity = QString::number(done.obliquityDeg, 'f', 1);
         ASSERT_TRUE(obliquity.contains('.')) << obliquity.toStdString();
-        EXPECT_EQ(done.message,
-            Lang::tr("scs_align_done").arg(obliquity, QString::number(done.tiltDeg, 'f', 1)).toStdString());
-        EXPECT_NE(done.message, Lang::tr("en", "scs_align_done").toStdString());
+        const QString tilt = QString::number(done.tiltDeg, 'f', 1);
+        EXPECT_EQ(done.message, Lang::tr("scs_align_done").arg(obliquity, tilt).toStdString());
+        EXPECT_NE(done.message, Lang::tr("en", "scs_align_done").arg(obliquity, tilt).toStdString())
+            << "the language's own text";
     }
 }
 
