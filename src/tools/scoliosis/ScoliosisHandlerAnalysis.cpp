@@ -18,6 +18,7 @@
 
 #include <vtkBoundingBox.h>
 #include <vtkCamera.h>
+#include <vtkMath.h>
 #include <vtkMatrix4x4.h>
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
@@ -32,8 +33,6 @@
 namespace scoliosis {
 
 namespace {
-
-constexpr double kRadToDeg = 180.0 / 3.14159265358979323846;
 
 /// The alignment counts as unchanged while the landmark frame of an aligned
 /// scan stays within these of the identity.
@@ -51,7 +50,7 @@ bool frameFromLandmarks(const TorsoFrame& frame)
 bool frameMovedFromIdentity(const TorsoFrame& frame)
 {
     const double smallest = std::max(-1.0, std::min({1.0, frame.xAxis[0], frame.yAxis[1], frame.zAxis[2]}));
-    const double angle = std::acos(smallest) * kRadToDeg;
+    const double angle = vtkMath::DegreesFromRadians(std::acos(smallest));
     const double shift = geom::vec3::norm(frame.origin);
     return angle > kRealignAngleDeg || shift > kRealignShiftMm;
 }
