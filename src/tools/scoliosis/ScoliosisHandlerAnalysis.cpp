@@ -6,6 +6,7 @@
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
 #include "scene/Lang.h"
+#include "tools/geom/Vec3Math.h"
 #include "tools/geom/scoliosis/BraceShell.h"
 #include "tools/geom/scoliosis/CurveAnalysis.h"
 #include "tools/geom/scoliosis/LandmarkEstimation.h"
@@ -15,7 +16,9 @@
 
 #include <QString>
 
+#include <vtkBoundingBox.h>
 #include <vtkCamera.h>
+#include <vtkMath.h>
 #include <vtkMatrix4x4.h>
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
@@ -30,8 +33,6 @@
 namespace scoliosis {
 
 namespace {
-
-constexpr double kRadToDeg = 180.0 / 3.14159265358979323846;
 
 /// The alignment counts as unchanged while the landmark frame of an aligned
 /// scan stays within these of the identity.
@@ -49,10 +50,25 @@ bool frameFromLandmarks(const TorsoFrame& frame)
 bool frameMovedFromIdentity(const TorsoFrame& frame)
 {
     const double smallest = std::max(-1.0, std::min({1.0, frame.xAxis[0], frame.yAxis[1], frame.zAxis[2]}));
-    const double angle = std::acos(smallest) * kRadToDeg;
-    const double shift = std::sqrt(frame.origin[0] * frame.origin[0] + frame.origin[1] * frame.origin[1]
-        + frame.origin[2] * frame.origin[2]);
+    const double angle = vtkMath::DegreesFromRadians(std::acos(smallest));
+    const double shift = geom::vec3::norm(frame.origin);
     return angle > kRealignAngleDeg || shift > kRealignShiftMm;
+}
+
+/// Points the camera at the aligned torso from the front (+y), z up, far
+/// enough for the whole box to show.
+void lookFromTheFront(vtkRenderer* view, vtkPolyData* surface)
+{
+    if (!view || !view->GetActiveCamera())
+        return;
+    vtkBoundingBox box(surface->GetBounds());
+    double centre[3];
+    box.GetCenter(centre);
+    vtkCamera* camera = view->GetActiveCamera();
+    camera->SetFocalPoint(centre);
+    camera->SetPosition(centre[0], centre[1] + std::max(1.6 * box.GetDiagonalLength(), 1.0), centre[2]);
+    camera->SetViewUp(0.0, 0.0, 1.0);
+    view->ResetCameraClippingRange();
 }
 
 vtkSmartPointer<vtkTransform> transformOf(const FrameMatrix& m)
@@ -93,7 +109,8 @@ void ScoliosisHandler::alignToLandmarks()
     if (!frameFromLandmarks(frame)) {
         publishLandmarkState(trStd("scs_align_frame_failed"));
         if (context_->bus)
-            context_->bus->publish(ScoliosisAlignedEvent {false, 0.0, 0.0, trStd("scs_align_frame_failed_short")});
+            context_->bus->publish(
+                ScoliosisAlignedEvent {false, 0.0, 0.0, trStd("scs_align_frame_failed_short")});
         return;
     }
     const FrameMatrix matrix = frameToMatrix(frame);
@@ -118,20 +135,9 @@ void ScoliosisHandler::alignToLandmarks()
     }
     aligned_ = true;
 
-    vtkRenderer* view = renderer();
-    if (firstAlignment && view && view->GetActiveCamera()) {
-        double bounds[6];
-        alignedSurface->GetBounds(bounds);
-        const double centre[3]
-            = {0.5 * (bounds[0] + bounds[1]), 0.5 * (bounds[2] + bounds[3]), 0.5 * (bounds[4] + bounds[5])};
-        const double diagonal = std::sqrt((bounds[1] - bounds[0]) * (bounds[1] - bounds[0])
-            + (bounds[3] - bounds[2]) * (bounds[3] - bounds[2]) + (bounds[5] - bounds[4]) * (bounds[5] - bounds[4]));
-        vtkCamera* camera = view->GetActiveCamera();
-        camera->SetFocalPoint(centre);
-        camera->SetPosition(centre[0], centre[1] + std::max(1.6 * diagonal, 1.0), centre[2]);
-        camera->SetViewUp(0.0, 0.0, 1.0);
-        view->ResetCameraClippingRange();
-    }
+    // Later alignments keep the user's camera.
+    if (firstAlignment)
+        lookFromTheFront(renderer(), alignedSurface);
 
     analysisLandmarks_ = estimateLandmarks(currentMesh(), landmarks_);
     landmarksEstimated_ = analysisLandmarks_.ready;
@@ -147,7 +153,8 @@ void ScoliosisHandler::alignToLandmarks()
                                     .toStdString();
     if (context_->bus)
         context_->bus->publish(ScoliosisAlignedEvent {true, frame.pelvicObliquity, frame.trunkTilt, message});
-    publishLandmarkState(trStd(landmarksEstimated_ ? "scs_aligned_estimated" : "scs_aligned_estimate_failed"));
+    publishLandmarkState(
+        trStd(landmarksEstimated_ ? "scs_aligned_estimated" : "scs_aligned_estimate_failed"));
     publishStatus(1, true, message);
 }
 
@@ -242,7 +249,8 @@ void ScoliosisHandler::prepareTorso()
     ++mouldRequestId_;
     if (landmarksEstimated_) {
         torsoProfile_ = buildTorsoProfile(torso_, analysisLandmarks_, 10.0);
-        torsoNormals_ = std::make_shared<const std::vector<Vec3>>(outwardVertexNormals(torso_, torsoProfile_));
+        torsoNormals_
+            = std::make_shared<const std::vector<Vec3>>(outwardVertexNormals(torso_, torsoProfile_));
     } else {
         torsoProfile_.clear();
         torsoNormals_ = nullptr;
@@ -275,10 +283,7 @@ void ScoliosisHandler::runAnalysis()
         const int level = std::clamp(surfaceCurves_.thoracolumbar.apexLevel, 13, 17);
         const std::size_t at = std::min(std::size_t(level - 13), lumbar.size() - 1);
         const double shift = lumbar[at][0] - analysisLandmarks_.s1[0];
-        const Vec3& left = analysisLandmarks_.asisLeft;
-        const Vec3& right = analysisLandmarks_.asisRight;
-        const double width = std::sqrt((right[0] - left[0]) * (right[0] - left[0])
-            + (right[1] - left[1]) * (right[1] - left[1]) + (right[2] - left[2]) * (right[2] - left[2]));
+        const double width = geom::vec3::distance(analysisLandmarks_.asisLeft, analysisLandmarks_.asisRight);
         surfaceCurves_.lumbarShiftGrade = gradeRelativeShift(shift, width);
     }
     analysisReady_ = surfaceCurves_.valid;
@@ -294,7 +299,8 @@ void ScoliosisHandler::publishAnalysis()
     curves_ = mergeRadiographCurves(surfaceCurves_, clinical_);
     curves_.proximalStructural = curves_.proximalThoracic.cobb >= 25.0;
     curves_.lenkeType = lenkeCurveType(curves_);
-    curves_.rigoType = clinical_.rigoOverride >= 0 ? std::uint8_t(clinical_.rigoOverride) : rigoClassification(curves_);
+    curves_.rigoType
+        = clinical_.rigoOverride >= 0 ? std::uint8_t(clinical_.rigoOverride) : rigoClassification(curves_);
     treatment_ = assessTreatmentIndication(curves_, clinical_);
     const std::string message
         = Lang::tr(curves_.radiographMerged ? "scs_analysis_result_rx" : "scs_analysis_result")
@@ -303,7 +309,8 @@ void ScoliosisHandler::publishAnalysis()
                   QString::fromStdString(formatFixed1(curves_.atr)))
               .toStdString();
     if (context_->bus)
-        context_->bus->publish(ScoliosisAnalysisReadyEvent {clinical_, surfaceCurves_, curves_, treatment_, message});
+        context_->bus->publish(
+            ScoliosisAnalysisReadyEvent {clinical_, surfaceCurves_, curves_, treatment_, message});
     publishStatus(2, true, message);
     if (design_.valid)
         requestMouldJob();

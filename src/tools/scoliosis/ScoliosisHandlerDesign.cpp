@@ -134,7 +134,8 @@ void ScoliosisHandler::publishDesignChanged()
     context_->bus->publish(std::move(event));
 }
 
-std::unique_ptr<ICommand> ScoliosisHandler::makeDesignCommand(const BraceDesign& before, const BraceDesign& after) const
+std::unique_ptr<ICommand> ScoliosisHandler::makeDesignCommand(
+    const BraceDesign& before, const BraceDesign& after) const
 {
     return std::make_unique<ScoliosisDesignCommand>(before, after);
 }
