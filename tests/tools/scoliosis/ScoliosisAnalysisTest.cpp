@@ -206,7 +206,6 @@ TEST_F(ScoliosisAnalysisTest, RefusedRequestsLeaveTheStateAsItWas)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         scene.getMeshHandler()->meshes.erase("default");
-        bus->clearSubscriptions(); // the old handler's, as a workspace teardown does
         createHandler();
         events.clear();
         if (c.scan)
@@ -351,7 +350,6 @@ TEST_F(ScoliosisAnalysisTest, AStandingScanWithNoiseAndAStrayVertexGivesTheModel
     pose = {{0.1, 0.05, 1.0}, 70.0, {300.0, -150.0, 900.0}};
     const auto analyse = [&](vtkSmartPointer<vtkPolyData> surface) {
         scene.getMeshHandler()->meshes.erase("default");
-        bus->clearSubscriptions(); // the old handler's, as a workspace teardown does
         createHandler();
         events.clear();
         loadTorso(std::move(surface));

@@ -68,9 +68,11 @@ protected:
         EventBus::SetInstance(nullptr);
     }
 
-    /// A new handler on `context`, subscribed (the old one is destroyed first).
+    /// A new handler on `context`, subscribed. The old one's subscriptions end
+    /// first, as at a workspace teardown, so no event reaches a destroyed handler.
     void createHandler()
     {
+        bus->clearSubscriptions();
         handler.reset();
         handler = std::make_unique<scoliosis::ScoliosisHandler>(&context);
         handler->subscribeEvents();
