@@ -10,6 +10,7 @@
 #include "core/io/AtomicFileWrite.h"
 #include "scene/FileManager.h"
 #include "scene/Lang.h"
+#include "scene/MeasurementUnits.h"
 #include "tools/geom/scoliosis/BraceMapData.h"
 
 #include "support/ScoliosisJobScene.h"
@@ -48,7 +49,7 @@ struct CountingCommand : ICommand {
 /// leaves behind when the first design asks for a mould run.
 class ScoliosisJobsTest : public scoliosis_test::ScoliosisHandlerFixture {
 protected:
-    static const testsupport::ScoliosisJobScene& scene()
+    static const testsupport::ScoliosisJobScene& analysed()
     {
         static const testsupport::ScoliosisJobScene shared;
         return shared;
@@ -70,18 +71,18 @@ protected:
     void stageAnalysis()
     {
         auto working = vtkSmartPointer<vtkPolyData>::New();
-        working->DeepCopy(scene().scan);
+        working->DeepCopy(analysed().scan);
         loadTorso(working);
         auto& h = *handler;
         Access::torso(h) = working;
-        Access::mouldInput(h) = scene().scan; // the job only reads it
-        Access::analysisLandmarks(h) = scene().landmarks;
-        Access::curves(h) = scene().curves;
-        Access::torsoProfile(h) = scene().profile;
-        Access::torsoNormals(h) = std::make_shared<const std::vector<scoliosis::Vec3>>(scene().normals);
+        Access::mouldInput(h) = analysed().scan; // the job only reads it
+        Access::analysisLandmarks(h) = analysed().landmarks;
+        Access::curves(h) = analysed().curves;
+        Access::torsoProfile(h) = analysed().profile;
+        Access::torsoNormals(h) = std::make_shared<const std::vector<scoliosis::Vec3>>(analysed().normals);
         Access::landmarksEstimated(h) = true;
         Access::analysisReady(h) = true;
-        Access::design(h) = scene().design;
+        Access::design(h) = analysed().design;
     }
 
     std::vector<bool> designBusy() const
@@ -200,7 +201,7 @@ TEST_F(ScoliosisJobsTest, ResultOfAReplacedScanIsDroppedAndTheNewScanRuns)
     runHeldWorkOnly();
     // The analysis replaces the torso copy during the run, as a new alignment does.
     auto moved = vtkSmartPointer<vtkPolyData>::New();
-    moved->DeepCopy(scene().scan);
+    moved->DeepCopy(analysed().scan);
     Access::mouldInput(h) = moved;
     ++Access::mouldRequestId(h);
 
@@ -323,7 +324,7 @@ TEST_F(ScoliosisJobsTest, WorkersThatCannotStartEndEveryBusyState)
     EXPECT_TRUE(said(3, "scs_job_start_failed"));
 
     // A shell on an installed mould result: flag cleared, lease given back.
-    Access::rectified(h) = scoliosis::runMouldJob(scene().mouldInput(), 0).rectified;
+    Access::rectified(h) = scoliosis::runMouldJob(analysed().mouldInput(), 0).rectified;
     Access::buildShell(h);
     EXPECT_FALSE(Access::shellRunning(h));
     EXPECT_FALSE(commands.isHistoryLocked());
@@ -399,7 +400,7 @@ TEST_F(ScoliosisJobsTest, ExportRefusalsWriteNothing)
     for (const Case& c : cases) {
         events.clear();
         Access::shellMesh(h) = nullptr;
-        Access::design(h) = scene().design;
+        Access::design(h) = analysed().design;
         c.stage();
         bus->publish(ScoliosisExportRequestedEvent {path.toStdString()});
         EXPECT_TRUE(said(7, c.key)) << c.what;
@@ -454,6 +455,73 @@ TEST_F(ScoliosisJobsTest, BraceStlReadsBackAsTheWorkingMeshAndAFullDiskKeepsTheO
     ASSERT_EQ(failed.size(), 1U);
     EXPECT_FALSE(failed[0].ok);
     EXPECT_EQ(fileBytes(path), first);
+}
+
+TEST_F(ScoliosisJobsTest, PlanTextLinesFollowTheMaterialAndTheMouldSolid)
+{
+    Lang::setLanguageSource([] { return QStringLiteral("en"); });
+    const ortivex::measure::DecimalSeparatorScope comma(QStringLiteral(","));
+    auto& h = *handler;
+    MouldResult m;
+    m.ok = true;
+    m.sizeX = 312.25;
+    m.fits = true;
+    m.fitsRotated = true;
+    m.layers = 2;
+    m.sheetThickness = 4.0;
+    m.ovenMinC = 180;
+    m.ovenMaxC = 200;
+    m.heatMinutes = 16;
+    struct Case {
+        const char* what;
+        ShellMaterial material;
+        bool solid;
+        std::vector<const char*> lineKeys; ///< the keys the plan's last lines start with
+    };
+    const std::vector<Case> cases {
+        {"PP without solid", ShellMaterial::PP, false, {"scs_mfg_plan_sheet"}},
+        {"PP with solid", ShellMaterial::PP, true, {"scs_mfg_plan_volume", "scs_mfg_plan_sheet"}},
+        {"PA12 with solid", ShellMaterial::PA12, true, {"scs_mfg_plan_volume", "scs_mfg_not_thermoformable"}},
+    };
+    for (const Case& c : cases) {
+        Access::design(h).shell.material = c.material;
+        m.thermoformable = c.material != ShellMaterial::PA12;
+        m.mould = c.solid ? vtkSmartPointer<vtkPolyData>::New() : nullptr;
+        m.mouldVolumeCm3 = 23456.0;
+        m.stockVolumeCm3 = 40000.0;
+        const QStringList lines = QString::fromStdString(Access::manufacturingPlanText(h, m)).split(QLatin1Char('\n'));
+        const QStringList head = Lang::tr("scs_mfg_plan_text").split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), head.size() + qsizetype(c.lineKeys.size())) << c.what;
+        EXPECT_TRUE(lines[2].contains(QStringLiteral("312,3"))) << c.what << " lengths follow the language";
+        EXPECT_TRUE(lines[4].contains(Lang::tr("scs_mfg_fits_rotated"))) << c.what;
+        for (std::size_t i = 0; i < c.lineKeys.size(); ++i) {
+            const QString start = Lang::tr(c.lineKeys[i]).section(QLatin1Char('%'), 0, 0);
+            EXPECT_TRUE(lines[head.size() + qsizetype(i)].startsWith(start)) << c.what << " line " << i;
+        }
+        if (c.solid)
+            EXPECT_TRUE(lines[head.size()].contains(QStringLiteral("23.5 L"))) << "litres always with a point";
+    }
+    Lang::setLanguageSource({});
+}
+
+TEST_F(ScoliosisJobsTest, ShellMetricsWeighTheWorkingMeshInItsMaterial)
+{
+    events.watch<ScoliosisBraceMetricsReadyEvent>("metrics");
+    auto& h = *handler;
+    Access::design(h).shell.material = ShellMaterial::PETG;
+    Access::publishShellMetrics(h, std::string("built"));
+    const auto metrics = events.all<ScoliosisBraceMetricsReadyEvent>();
+    ASSERT_EQ(metrics.size(), 1U);
+    const BraceMetrics expected
+        = computeBraceMetrics(workingMesh()->polyData, Access::design(h).shell.wall, 1.27);
+    EXPECT_DOUBLE_EQ(metrics[0].metrics.weightG, expected.weightG);
+    EXPECT_EQ(metrics[0].text, "built");
+    EXPECT_TRUE(said(7, "built"));
+
+    scene.getMeshHandler()->meshes.erase("default");
+    events.clear();
+    Access::publishShellMetrics(h, std::string("built"));
+    EXPECT_TRUE(events.labels().empty()) << "no working mesh: nothing to weigh";
 }
 
 } // namespace scoliosis_jobs_test
