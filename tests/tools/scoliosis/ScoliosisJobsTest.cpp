@@ -332,6 +332,53 @@ TEST_F(ScoliosisJobsTest, WorkersThatCannotStartEndEveryBusyState)
     EXPECT_TRUE(said(7, "scs_job_start_failed"));
 }
 
+TEST_F(ScoliosisJobsTest, BuiltShellIsInstalledAsOneUndoableStepWithItsReport)
+{
+    Lang::setLanguageSource([] { return QStringLiteral("en"); });
+    events.watch<ScoliosisBraceMetricsReadyEvent>("metrics");
+    runMould();
+    auto& h = *handler;
+    const auto& layout = Access::featureLayout(h);
+    ASSERT_GT(layout.holeCount + layout.strapSlotCount, 0);
+    const vtkPolyData* scan = workingMesh()->polyData;
+    events.clear();
+    Access::buildShell(h);
+    runJobs(); // the whole build at its 900,000-triangle budget
+
+    std::vector<QString> progress;
+    for (const auto& e : events.all<ScoliosisStepStatusEvent>())
+        if (QString::fromStdString(e.message).startsWith(QStringLiteral("Building solid shell...")))
+            progress.push_back(QString::fromStdString(e.message));
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(progress.front().contains(QStringLiteral("5% · holes and strap slots")))
+        << progress.front().toStdString();
+    EXPECT_TRUE(progress.back().contains(QStringLiteral("90% · "))) << progress.back().toStdString();
+
+    const auto built = events.all<ScoliosisShellBuiltEvent>();
+    ASSERT_EQ(built.size(), 1U);
+    EXPECT_TRUE(built[0].watertight);
+    EXPECT_EQ(built[0].triangleCount, currentMeshCells());
+    EXPECT_EQ(shellBusy(), (std::vector<bool> {true, false}));
+    EXPECT_NE(workingMesh()->polyData.GetPointer(), scan);
+    EXPECT_EQ(Access::shellMesh(h).GetPointer(), workingMesh()->polyData.GetPointer());
+    EXPECT_TRUE(workingMesh()->volumeApplied);
+    EXPECT_TRUE(Access::shellCurrent(h));
+    EXPECT_FALSE(commands.isHistoryLocked());
+
+    const auto metrics = events.all<ScoliosisBraceMetricsReadyEvent>();
+    ASSERT_EQ(metrics.size(), 1U);
+    EXPECT_GT(metrics[0].metrics.weightG, 0.0);
+    const QString message = QString::fromStdString(metrics[0].text);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Solid TLSO shell built"))) << metrics[0].text;
+    EXPECT_TRUE(message.contains(QStringLiteral("ventilation holes and"))) << metrics[0].text;
+    EXPECT_TRUE(message.endsWith(Lang::tr("scs_undo_hint"))) << metrics[0].text;
+
+    // One undo puts the scan back: the shell is no longer the working mesh.
+    EXPECT_TRUE(commands.undo());
+    EXPECT_FALSE(Access::shellCurrent(h));
+    Lang::setLanguageSource({});
+}
+
 TEST_F(ScoliosisJobsTest, DesignChangedDuringTheBuildDiscardsTheShell)
 {
     runMould();
@@ -489,7 +536,8 @@ TEST_F(ScoliosisJobsTest, PlanTextLinesFollowTheMaterialAndTheMouldSolid)
         m.mould = c.solid ? vtkSmartPointer<vtkPolyData>::New() : nullptr;
         m.mouldVolumeCm3 = 23456.0;
         m.stockVolumeCm3 = 40000.0;
-        const QStringList lines = QString::fromStdString(Access::manufacturingPlanText(h, m)).split(QLatin1Char('\n'));
+        const QStringList lines
+            = QString::fromStdString(Access::manufacturingPlanText(h, m)).split(QLatin1Char('\n'));
         const QStringList head = Lang::tr("scs_mfg_plan_text").split(QLatin1Char('\n'));
         ASSERT_EQ(lines.size(), head.size() + qsizetype(c.lineKeys.size())) << c.what;
         EXPECT_TRUE(lines[2].contains(QStringLiteral("312,3"))) << c.what << " lengths follow the language";
@@ -499,7 +547,8 @@ TEST_F(ScoliosisJobsTest, PlanTextLinesFollowTheMaterialAndTheMouldSolid)
             EXPECT_TRUE(lines[head.size() + qsizetype(i)].startsWith(start)) << c.what << " line " << i;
         }
         if (c.solid)
-            EXPECT_TRUE(lines[head.size()].contains(QStringLiteral("23.5 L"))) << "litres always with a point";
+            EXPECT_TRUE(lines[head.size()].contains(QStringLiteral("23.5 L")))
+                << "litres always with a point";
     }
     Lang::setLanguageSource({});
 }
