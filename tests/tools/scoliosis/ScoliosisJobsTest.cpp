@@ -504,6 +504,37 @@ TEST_F(ScoliosisJobsTest, BraceStlReadsBackAsTheWorkingMeshAndAFullDiskKeepsTheO
     EXPECT_EQ(fileBytes(path), first);
 }
 
+TEST_F(ScoliosisJobsTest, EmbossedTextIsASecondSmallBodyTheExportAccepts)
+{
+    runMould();
+    auto& h = *handler;
+    ShellJobInput in = makeShellJobInput(Access::rectified(h), Access::featureLayout(h), Access::design(h),
+        {{{-20.0, -6.0}, {20.0, -6.0}, {20.0, 6.0}, {-20.0, 6.0}}});
+    in.params.targetTriangles = 20000;
+    const ShellJobOutcome out = runShellJob(in, {}, nullptr);
+    ASSERT_TRUE(out.result.shell) << out.result.error;
+    ASSERT_FALSE(out.embossFailed);
+    stageCurrentShell(out.result.shell, out.result.watertight);
+    const QString path = folder.filePath(QStringLiteral("embossed.stl"));
+    bus->publish(ScoliosisExportRequestedEvent {path.toStdString()});
+    EXPECT_TRUE(said(7, "scs_stl_written"));
+    EXPECT_TRUE(QFile::exists(path));
+}
+
+TEST_F(ScoliosisJobsTest, ShellAskedForWhileTheHistoryIsHeldEndsAtOnce)
+{
+    runMould();
+    auto& h = *handler;
+    auto lease = commands.acquireHistoryLease(); // another tool's operation
+    ASSERT_TRUE(lease);
+    events.clear();
+    Access::buildShell(h);
+    EXPECT_TRUE(heldWork.empty());
+    EXPECT_FALSE(Access::shellRunning(h));
+    EXPECT_EQ(shellBusy(), (std::vector<bool> {true, false}));
+    EXPECT_TRUE(said(7, "scs_shell_build_failed"));
+}
+
 TEST_F(ScoliosisJobsTest, PlanTextLinesFollowTheMaterialAndTheMouldSolid)
 {
     Lang::setLanguageSource([] { return QStringLiteral("en"); });
