@@ -168,6 +168,7 @@ protected:
 TEST_F(ScoliosisJobsTest, RequestsDuringARunCoalesceIntoOneRerun)
 {
     auto& h = *handler;
+    Access::announceDesign(h) = true; // a first design waits for its numbers
     Access::startMouldJob(h);
     ASSERT_EQ(heldWork.size(), 1U);
     for (int edit = 0; edit < 3; ++edit)
@@ -181,10 +182,12 @@ TEST_F(ScoliosisJobsTest, RequestsDuringARunCoalesceIntoOneRerun)
     EXPECT_EQ(events.count<ScoliosisManufacturingPlanEvent>(), 1U);
     EXPECT_EQ(heldWork.size(), 1U);
     EXPECT_EQ(designBusy(), (std::vector<bool> {true, true})) << "no busy false between chained runs";
+    EXPECT_FALSE(said(3, "scs_design_generated")) << "announced by the last run only";
 
     EXPECT_EQ(runJobs(), 1);
     EXPECT_EQ(events.count<ScoliosisManufacturingPlanEvent>(), 2U);
     EXPECT_EQ(designBusy(), (std::vector<bool> {true, true, false}));
+    EXPECT_TRUE(said(3, "scs_design_generated"));
     EXPECT_FALSE(Access::mouldRunning(h));
     EXPECT_TRUE(Access::rectifiedReady(h));
     EXPECT_FALSE(Access::featureLayout(h).features.empty());
@@ -215,6 +218,20 @@ TEST_F(ScoliosisJobsTest, ResultOfAReplacedScanIsDroppedAndTheNewScanRuns)
     EXPECT_TRUE(Access::rectifiedReady(h));
     EXPECT_EQ(events.count<ScoliosisManufacturingPlanEvent>(), 1U);
     EXPECT_EQ(designBusy(), (std::vector<bool> {true, true, false}));
+}
+
+TEST_F(ScoliosisJobsTest, DesignUndoneDuringARunEndsTheBusyState)
+{
+    auto& h = *handler;
+    Access::startMouldJob(h);
+    runHeldWorkOnly();
+    // Undoing the first design while the run works asks for a rerun without a design.
+    Access::design(h) = scoliosis::BraceDesign {};
+    Access::mouldRerun(h) = true;
+    dispatcher.runAll();
+    EXPECT_TRUE(heldWork.empty());
+    EXPECT_FALSE(Access::rectified(h).torso);
+    EXPECT_EQ(designBusy(), (std::vector<bool> {true, false})) << "the busy state does not stay on";
 }
 
 TEST_F(ScoliosisJobsTest, MissingInputsClearTheResultsWithoutABusyState)
