@@ -45,6 +45,15 @@ struct CountingCommand : ICommand {
     void redo() override { }
 };
 
+/// English texts for the lifetime of the guard, also when an assertion ends the test early.
+struct EnglishTexts {
+    EnglishTexts()
+    {
+        Lang::setLanguageSource([] { return QStringLiteral("en"); });
+    }
+    ~EnglishTexts() { Lang::setLanguageSource({}); }
+};
+
 /// The handler with the aligned synthetic torso analysed: what the analysis
 /// leaves behind when the first design asks for a mould run.
 class ScoliosisJobsTest : public scoliosis_test::ScoliosisHandlerFixture {
@@ -351,7 +360,7 @@ TEST_F(ScoliosisJobsTest, WorkersThatCannotStartEndEveryBusyState)
 
 TEST_F(ScoliosisJobsTest, BuiltShellIsInstalledAsOneUndoableStepWithItsReport)
 {
-    Lang::setLanguageSource([] { return QStringLiteral("en"); });
+    const EnglishTexts english;
     events.watch<ScoliosisBraceMetricsReadyEvent>("metrics");
     runMould();
     auto& h = *handler;
@@ -393,7 +402,6 @@ TEST_F(ScoliosisJobsTest, BuiltShellIsInstalledAsOneUndoableStepWithItsReport)
     // One undo puts the scan back: the shell is no longer the working mesh.
     EXPECT_TRUE(commands.undo());
     EXPECT_FALSE(Access::shellCurrent(h));
-    Lang::setLanguageSource({});
 }
 
 TEST_F(ScoliosisJobsTest, DesignChangedDuringTheBuildDiscardsTheShell)
@@ -554,7 +562,7 @@ TEST_F(ScoliosisJobsTest, ShellAskedForWhileTheHistoryIsHeldEndsAtOnce)
 
 TEST_F(ScoliosisJobsTest, PlanTextLinesFollowTheMaterialAndTheMouldSolid)
 {
-    Lang::setLanguageSource([] { return QStringLiteral("en"); });
+    const EnglishTexts english;
     const ortivex::measure::DecimalSeparatorScope comma(QStringLiteral(","));
     auto& h = *handler;
     MouldResult m;
@@ -598,7 +606,6 @@ TEST_F(ScoliosisJobsTest, PlanTextLinesFollowTheMaterialAndTheMouldSolid)
             EXPECT_TRUE(lines[head.size()].contains(QStringLiteral("23.5 L")))
                 << "litres always with a point";
     }
-    Lang::setLanguageSource({});
 }
 
 TEST_F(ScoliosisJobsTest, ShellMetricsWeighTheWorkingMeshInItsMaterial)
