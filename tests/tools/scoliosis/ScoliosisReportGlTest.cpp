@@ -2,7 +2,7 @@
 // which views are taken, that each shows its object, and that the camera,
 // the preview colouring and every visibility come back as they were.
 
-#include "ScoliosisHandlerFixture.h"
+#include "ScoliosisHandlerGlFixture.h"
 #include "ScoliosisReportCase.h"
 
 #include "tools/scoliosis/ScoliosisReportData.h"
@@ -57,18 +57,26 @@ std::vector<std::string> idsOf(const std::vector<ReportView>& views)
     return ids;
 }
 
-class ScoliosisReportGlTest : public scoliosis_test::ScoliosisHandlerFixture {
+/// Pixels of the deviation map's pressure red (the design colour is a blue).
+int pressureRedPixels(const QImage& image)
+{
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red += c.red() > c.green() + 60 && c.red() > c.blue() + 60;
+        }
+    return red;
+}
+
+class ScoliosisReportGlTest : public scoliosis_test::ScoliosisHandlerGlFixture {
 protected:
     void SetUp() override
     {
-        widget = std::make_unique<VtkWidget>(nullptr, bus.get(), false);
-        widget->resize(500, 400);
-        widget->show();
+        ScoliosisHandlerGlFixture::SetUp();
         QCoreApplication::processEvents();
         if (!widget->context() || !widget->context()->isValid())
             GTEST_SKIP() << "no OpenGL context: the captures need a framebuffer";
-        context.viewport = widget.get();
-        ScoliosisHandlerFixture::SetUp();
         events.watch<ScoliosisReportDataReadyEvent>("report");
 
         const ReportCase& c = ReportCase::shared();
@@ -76,37 +84,16 @@ protected:
         c.install(*handler);
         auto scan = vtkSmartPointer<vtkPolyData>::New();
         scan->DeepCopy(c.scan);
-        scene.getMeshHandler()->setMesh("default", Mesh(scan));
-        workingMesh()->actor->GetProperty()->SetColor(0.6, 0.6, 0.6);
-        renderer()->AddActor(workingMesh()->actor);
-        showOverlays();
-    }
-    void TearDown() override
-    {
-        ScoliosisHandlerFixture::TearDown();
-        widget.reset();
-    }
-
-    vtkRenderer* renderer() { return widget->sceneLayer()->renderer(); }
-
-    /// The brace preview on the rectified torso, the scan's ghost and the
-    /// feature outlines in the renderer, as the design steps show them.
-    void showOverlays()
-    {
+        // A scan face seen head-on must not render as near-white as the background.
+        loadTorso(scan)->actor->GetProperty()->SetColor(0.6, 0.6, 0.6);
+        // The design steps' overlays: the coloured brace preview, the scan's ghost, the feature outlines.
+        Access::currentStep(*handler) = "scoliosis_design";
         Access::updateBracePreview(*handler);
-        const auto overlay = [&](vtkSmartPointer<vtkActor>& actor, vtkPolyData* data) {
-            if (actor)
-                return;
-            vtkNew<vtkPolyDataMapper> mapper;
-            mapper->SetInputData(data);
-            actor = vtkSmartPointer<vtkActor>::New();
-            actor->SetMapper(mapper);
-            renderer()->AddActor(actor);
-        };
-        overlay(Access::bracePreviewActor(*handler), Access::rectified(*handler).torso);
-        overlay(Access::torsoGhostActor(*handler), Access::torso(*handler));
-        overlay(Access::featureActor(*handler), Access::rectified(*handler).torso);
+        ASSERT_TRUE(Access::bracePreviewActor(*handler));
+        ASSERT_TRUE(Access::torsoGhostActor(*handler));
     }
+
+    vtkRenderer* renderer() { return sceneRenderer(); }
 
     std::vector<ReportView> reportViews()
     {
@@ -128,8 +115,6 @@ protected:
             out[p] = p->GetVisibility();
         return out;
     }
-
-    std::unique_ptr<VtkWidget> widget;
 };
 
 TEST_F(ScoliosisReportGlTest, SixViewsOfTheBracePreviewAndTheSceneComesBack)
@@ -147,7 +132,8 @@ TEST_F(ScoliosisReportGlTest, SixViewsOfTheBracePreviewAndTheSceneComesBack)
     Access::previewColourMode(*handler) = 1; // the clearance map
     Access::applyPreviewColouring(*handler);
     Access::torsoGhostActor(*handler)->VisibilityOn();
-    Access::featureActor(*handler)->VisibilityOff();
+    if (vtkActor* features = Access::featureActor(*handler))
+        features->VisibilityOff();
     workingMesh()->actor->VisibilityOff(); // the preview takes the scan's place
     auto* previewMapper = Access::bracePreviewActor(*handler)->GetMapper();
     const int scalarsBefore = previewMapper->GetScalarVisibility();
@@ -166,6 +152,11 @@ TEST_F(ScoliosisReportGlTest, SixViewsOfTheBracePreviewAndTheSceneComesBack)
     ASSERT_EQ(views.size(), 6u);
     EXPECT_EQ(views[0].label, scoliosis::ScoliosisHandler::trStd("scs_view_front"));
     EXPECT_EQ(views[5].label, scoliosis::ScoliosisHandler::trStd("scs_view_pressure_front"));
+    // The four plain views in the design's solid colour, the two pressure views coloured by the deviation
+    // map.
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(pressureRedPixels(views[i].image), 0) << views[i].id;
+    EXPECT_GT(pressureRedPixels(views[4].image) + pressureRedPixels(views[5].image), 50);
     // The trunk is wider than deep: the front picture is wider than the lateral one.
     EXPECT_GT(double(views[0].image.width()) / views[0].image.height(),
         1.15 * double(views[2].image.width()) / views[2].image.height());
