@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
 
 #include <cmath>
@@ -131,6 +132,11 @@ TEST_F(ScoliosisReportTest, SectionsClampTheirLevelAndFollowTheLevelLists)
 TEST_F(ScoliosisReportTest, ReportDataIsCompleteAndAnsweredWithinTheRequest)
 {
     const ReportCase& c = installCase();
+    // As a scanner leaves it: a stray vertex far above the torso that no face uses.
+    vtkPolyData* working = workingMesh()->polyData;
+    working->GetPoints()->InsertNextPoint(0.0, 0.0, 2000.0);
+    working->GetPoints()->Modified();
+    working->Modified();
     scene.getMeshIdentityWatcher()->fileName = "torso_scan.ply";
     Access::pelvicObliquityDeg(*handler) = 2.5;
     scoliosis::MouldResult preview;
@@ -185,9 +191,9 @@ TEST_F(ScoliosisReportTest, ReportDataIsCompleteAndAnsweredWithinTheRequest)
     EXPECT_EQ(d.pressureMap.levelZ, c.mapData->levelZ);
     EXPECT_EQ(d.pressureMap.anatomy.rows, 0);
 
-    EXPECT_EQ(d.meshPointCount, c.scan->GetNumberOfPoints());
+    EXPECT_EQ(d.meshPointCount, c.scan->GetNumberOfPoints() + 1);
     EXPECT_EQ(d.meshCellCount, c.scan->GetNumberOfCells());
-    EXPECT_NEAR(d.meshHeightMm, 700.0, 1.0); // the tube spans z -200 .. 500
+    EXPECT_NEAR(d.meshHeightMm, 700.0, 1.0); // the faces span z -200 .. 500; the stray vertex does not count
     EXPECT_EQ(d.scanName, "torso_scan.ply");
     EXPECT_TRUE(d.views.empty()); // no viewport
     EXPECT_TRUE(d.mould.ok);
