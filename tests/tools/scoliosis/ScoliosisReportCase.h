@@ -85,6 +85,7 @@ struct ReportCase {
         auto torso = vtkSmartPointer<vtkPolyData>::New();
         torso->DeepCopy(scan);
         A::torso(h) = torso;
+        A::mouldInput(h) = torso; // the mould job only reads it
         A::torsoProfile(h) = profile;
         A::aligned(h) = true;
         A::landmarksEstimated(h) = true;

@@ -306,4 +306,29 @@ TEST_F(ScoliosisReportTest, MapDataIsTheJobsRecordOrAnEmptyOne)
     EXPECT_TRUE(published->valid);
 }
 
+TEST_F(ScoliosisReportTest, AMouldRunPublishesItsMapAndTheSectionOfTheStoredLevel)
+{
+    installCase();
+    Access::mapData(*handler).reset();
+    Access::rectified(*handler) = {};
+    bus->publish(ScoliosisSectionRequestedEvent {14}); // the panel shows L2
+    events.clear();
+
+    Access::startMouldJob(*handler);
+    runJobs();
+    ASSERT_TRUE(Access::rectifiedReady(*handler)) << Access::rectified(*handler).error;
+    ASSERT_FALSE(events.all<ScoliosisMapDataEvent>().empty());
+    const auto map = events.all<ScoliosisMapDataEvent>().back().data;
+    ASSERT_TRUE(map);
+    EXPECT_TRUE(map->valid);
+    EXPECT_EQ(map->deviation.columns, 180);
+    EXPECT_EQ(map->anatomy.rows, map->deviation.rows);
+    EXPECT_EQ(map.get(), Access::mapData(*handler).get());
+    ASSERT_FALSE(events.all<ScoliosisSectionReadyEvent>().empty());
+    const ScoliosisSectionReadyEvent section = events.all<ScoliosisSectionReadyEvent>().back();
+    EXPECT_EQ(section.level, 14);
+    EXPECT_GT(section.scanOutline.size(), 50u);
+    EXPECT_GT(section.rectifiedOutline.size(), 50u);
+}
+
 } // namespace scoliosis_report_test
