@@ -139,6 +139,11 @@ TEST_F(ScoliosisReportTest, ReportDataIsCompleteAndAnsweredWithinTheRequest)
     working->Modified();
     scene.getMeshIdentityWatcher()->fileName = "torso_scan.ply";
     Access::pelvicObliquityDeg(*handler) = 2.5;
+    Access::trunkTiltDeg(*handler) = -1.5;
+    Access::clinical(*handler).age = 12.5;
+    Access::clinical(*handler).risser = 2;
+    Access::treatment(*handler).kind = scoliosis::kIndicationBracing;
+    Access::surfaceCurves(*handler).atr = 7.25; // the surface alone, before the radiograph
     scoliosis::MouldResult preview;
     preview.ok = true;
     preview.sizeZ = 310.0;
@@ -164,7 +169,14 @@ TEST_F(ScoliosisReportTest, ReportDataIsCompleteAndAnsweredWithinTheRequest)
     ASSERT_EQ(d.validation.size(), check.size());
     for (std::size_t i = 0; i < check.size(); ++i)
         EXPECT_EQ(d.validation[i].key, check[i].key);
+    EXPECT_EQ(d.surfaceCurves.atr, 7.25);
+    EXPECT_EQ(d.curves.atr, c.curves.atr);
+    EXPECT_EQ(d.clinical.age, 12.5);
+    EXPECT_EQ(d.clinical.risser, 2);
+    EXPECT_EQ(d.treatment.kind, scoliosis::kIndicationBracing);
+    EXPECT_EQ(d.analysisLandmarks.c7, c.landmarks.c7);
     EXPECT_EQ(d.pelvicObliquityDeg, 2.5);
+    EXPECT_EQ(d.trunkTiltDeg, -1.5);
     EXPECT_TRUE(d.aligned && d.analysisReady && d.rectifiedReady);
     EXPECT_FALSE(d.shellBuilt);
     EXPECT_FALSE(d.shellCurrent);
