@@ -232,12 +232,24 @@ private:
 
     // ---- ScoliosisHandlerReport.cpp ----------------------------------------------
 
+    /// Builds the report record and publishes ScoliosisReportDataReadyEvent
+    /// before it returns; without a working mesh a record that is not ready
+    /// and "scs_mesh_not_found" on page 7.
     void prepareReportData();
+    /// Up to six pictures: front, back, right and left of the current shell
+    /// or the brace preview in its design colour, then the pressure map from
+    /// the back and the front. Renders synchronously; camera, preview
+    /// colouring and overlay visibilities are as before when it returns.
     std::vector<ReportView> captureReportViews();
+    /// Appends one picture of `actor` (with `keepVisible`) from camera
+    /// `preset` framed on `data`; nothing when either is null or the capture fails.
     void captureReportView(std::vector<ReportView>& views, vtkActor* actor, vtkPolyData* data,
         const std::string& preset, const std::string& id, const std::string& labelKey,
         const std::vector<vtkActor*>& keepVisible);
+    /// Publishes the section at spine level `level` clamped to 1 (T1) .. 17
+    /// (L5), which becomes `sectionLevel_`; empty outlines before the estimate.
     void requestSection(int level);
+    /// Publishes `mapData_`, or an empty (invalid) record while there is none.
     void publishMapData();
 
     // ---- state (main thread unless marked) ----------------------------------------

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
 
 #include <cmath>
@@ -131,8 +132,18 @@ TEST_F(ScoliosisReportTest, SectionsClampTheirLevelAndFollowTheLevelLists)
 TEST_F(ScoliosisReportTest, ReportDataIsCompleteAndAnsweredWithinTheRequest)
 {
     const ReportCase& c = installCase();
+    // As a scanner leaves it: a stray vertex far above the torso that no face uses.
+    vtkPolyData* working = workingMesh()->polyData;
+    working->GetPoints()->InsertNextPoint(0.0, 0.0, 2000.0);
+    working->GetPoints()->Modified();
+    working->Modified();
     scene.getMeshIdentityWatcher()->fileName = "torso_scan.ply";
     Access::pelvicObliquityDeg(*handler) = 2.5;
+    Access::trunkTiltDeg(*handler) = -1.5;
+    Access::clinical(*handler).age = 12.5;
+    Access::clinical(*handler).risser = 2;
+    Access::treatment(*handler).kind = scoliosis::kIndicationBracing;
+    Access::surfaceCurves(*handler).atr = 7.25; // the surface alone, before the radiograph
     scoliosis::MouldResult preview;
     preview.ok = true;
     preview.sizeZ = 310.0;
@@ -158,7 +169,14 @@ TEST_F(ScoliosisReportTest, ReportDataIsCompleteAndAnsweredWithinTheRequest)
     ASSERT_EQ(d.validation.size(), check.size());
     for (std::size_t i = 0; i < check.size(); ++i)
         EXPECT_EQ(d.validation[i].key, check[i].key);
+    EXPECT_EQ(d.surfaceCurves.atr, 7.25);
+    EXPECT_EQ(d.curves.atr, c.curves.atr);
+    EXPECT_EQ(d.clinical.age, 12.5);
+    EXPECT_EQ(d.clinical.risser, 2);
+    EXPECT_EQ(d.treatment.kind, scoliosis::kIndicationBracing);
+    EXPECT_EQ(d.analysisLandmarks.c7, c.landmarks.c7);
     EXPECT_EQ(d.pelvicObliquityDeg, 2.5);
+    EXPECT_EQ(d.trunkTiltDeg, -1.5);
     EXPECT_TRUE(d.aligned && d.analysisReady && d.rectifiedReady);
     EXPECT_FALSE(d.shellBuilt);
     EXPECT_FALSE(d.shellCurrent);
@@ -185,9 +203,9 @@ TEST_F(ScoliosisReportTest, ReportDataIsCompleteAndAnsweredWithinTheRequest)
     EXPECT_EQ(d.pressureMap.levelZ, c.mapData->levelZ);
     EXPECT_EQ(d.pressureMap.anatomy.rows, 0);
 
-    EXPECT_EQ(d.meshPointCount, c.scan->GetNumberOfPoints());
+    EXPECT_EQ(d.meshPointCount, c.scan->GetNumberOfPoints() + 1);
     EXPECT_EQ(d.meshCellCount, c.scan->GetNumberOfCells());
-    EXPECT_NEAR(d.meshHeightMm, 700.0, 1.0); // the tube spans z -200 .. 500
+    EXPECT_NEAR(d.meshHeightMm, 700.0, 1.0); // the faces span z -200 .. 500; the stray vertex does not count
     EXPECT_EQ(d.scanName, "torso_scan.ply");
     EXPECT_TRUE(d.views.empty()); // no viewport
     EXPECT_TRUE(d.mould.ok);
@@ -298,6 +316,31 @@ TEST_F(ScoliosisReportTest, MapDataIsTheJobsRecordOrAnEmptyOne)
     const auto published = events.all<ScoliosisMapDataEvent>().back().data;
     EXPECT_EQ(published.get(), c.mapData.get()); // shared, not copied
     EXPECT_TRUE(published->valid);
+}
+
+TEST_F(ScoliosisReportTest, AMouldRunPublishesItsMapAndTheSectionOfTheStoredLevel)
+{
+    installCase();
+    Access::mapData(*handler).reset();
+    Access::rectified(*handler) = {};
+    bus->publish(ScoliosisSectionRequestedEvent {14}); // the panel shows L2
+    events.clear();
+
+    Access::startMouldJob(*handler);
+    runJobs();
+    ASSERT_TRUE(Access::rectifiedReady(*handler)) << Access::rectified(*handler).error;
+    ASSERT_FALSE(events.all<ScoliosisMapDataEvent>().empty());
+    const auto map = events.all<ScoliosisMapDataEvent>().back().data;
+    ASSERT_TRUE(map);
+    EXPECT_TRUE(map->valid);
+    EXPECT_EQ(map->deviation.columns, 180);
+    EXPECT_EQ(map->anatomy.rows, map->deviation.rows);
+    EXPECT_EQ(map.get(), Access::mapData(*handler).get());
+    ASSERT_FALSE(events.all<ScoliosisSectionReadyEvent>().empty());
+    const ScoliosisSectionReadyEvent section = events.all<ScoliosisSectionReadyEvent>().back();
+    EXPECT_EQ(section.level, 14);
+    EXPECT_GT(section.scanOutline.size(), 50u);
+    EXPECT_GT(section.rectifiedOutline.size(), 50u);
 }
 
 } // namespace scoliosis_report_test

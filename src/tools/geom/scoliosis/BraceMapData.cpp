@@ -13,6 +13,16 @@ bool usable(const RectifiedTorso& rectified)
     return rectified.error.empty() && rectified.torso != nullptr && rectified.fullTorso != nullptr;
 }
 
+/// The z range of the faces of the rectified torso. A scan's stray vertices
+/// stay in it (no face uses them) and must not stretch the map's rows.
+void faceHeightRange(vtkPolyData* torso, double& zMin, double& zMax)
+{
+    double bounds[6];
+    torso->GetCellsBounds(bounds);
+    zMin = bounds[4];
+    zMax = bounds[5];
+}
+
 } // namespace
 
 BraceMapData deviationMapData(const RectifiedTorso& rectified, int columns, double rowMm)
@@ -20,10 +30,10 @@ BraceMapData deviationMapData(const RectifiedTorso& rectified, int columns, doub
     BraceMapData data;
     if (!usable(rectified))
         return data;
-    double bounds[6];
-    rectified.fullTorso->GetBounds(bounds);
+    double zMin = 0.0, zMax = 0.0;
+    faceHeightRange(rectified.fullTorso, zMin, zMax);
     data.deviation = sampleSurfaceMap(
-        rectified.fullTorso, rectified.profile, kDeviationArray, columns, rowMm, bounds[4], bounds[5]);
+        rectified.fullTorso, rectified.profile, kDeviationArray, columns, rowMm, zMin, zMax);
     data.rowRadius.reserve(static_cast<std::size_t>(data.deviation.rows));
     for (int r = 0; r < data.deviation.rows; ++r)
         data.rowRadius.push_back(
@@ -40,10 +50,9 @@ BraceMapData braceMapData(const RectifiedTorso& rectified, vtkPolyData* scan, co
     if (scan == nullptr || !usable(rectified))
         return {};
     BraceMapData data = deviationMapData(rectified, kPanelMapColumns, kPanelMapRowMm);
-    double bounds[6];
-    rectified.fullTorso->GetBounds(bounds);
-    data.anatomy = sampleSurfaceMap(
-        scan, scanProfile, nullptr, kPanelMapColumns, kPanelMapRowMm, bounds[4], bounds[5]);
+    double zMin = 0.0, zMax = 0.0;
+    faceHeightRange(rectified.fullTorso, zMin, zMax);
+    data.anatomy = sampleSurfaceMap(scan, scanProfile, nullptr, kPanelMapColumns, kPanelMapRowMm, zMin, zMax);
 
     const TorsoLandmarks& l = rectified.landmarks;
     data.axillaLeftZ = l.axillaLeft[2];

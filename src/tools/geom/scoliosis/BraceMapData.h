@@ -56,7 +56,8 @@ inline constexpr int kReportMapColumns = 90;
 inline constexpr double kReportMapRowMm = 8.0;
 
 /// The deviation part of a map of `rectified`: `deviation` sampled from its
-/// `fullTorso` around its corrected profile over the z bounds of `fullTorso`
+/// `fullTorso` around its corrected profile over the z range of the faces of
+/// `fullTorso` (stray vertices do not count)
 /// in `columns` angle bins and `rowMm` rows, `rowRadius` per row, `levelZ`
 /// of its corrected landmarks (spineLevelHeight) and `valid`. Every other field keeps its
 /// default. The default record when `rectified` has an error, no `torso` or

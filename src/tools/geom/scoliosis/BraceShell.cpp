@@ -226,7 +226,12 @@ double meshHeight(vtkDataSet* mesh)
     if (mesh == nullptr || mesh->GetNumberOfPoints() == 0)
         return 0.0;
     double b[6];
-    mesh->GetBounds(b);
+    // A scan's stray vertices, which no face uses, are not part of its height.
+    auto* polyData = vtkPolyData::SafeDownCast(mesh);
+    if (polyData != nullptr && polyData->GetNumberOfCells() > 0)
+        polyData->GetCellsBounds(b);
+    else
+        mesh->GetBounds(b);
     return b[5] - b[4];
 }
 

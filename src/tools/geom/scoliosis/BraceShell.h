@@ -93,7 +93,8 @@ std::vector<Vec3> spinePathPoints(const TorsoLandmarks& landmarks);
 /// fan (p0, p(i-1), p(i)); 0 for a null mesh.
 double polygonSurfaceArea(vtkPolyData* mesh);
 
-/// zmax - zmin of the bounds; 0 for a null set or one without points.
+/// zmax - zmin of the bounds of the points that the cells use (all points
+/// of a set without cells); 0 for a null set or one without points.
 double meshHeight(vtkDataSet* mesh);
 
 /// Area, weight, height, girth (24 height bands, 180 angle bins) and

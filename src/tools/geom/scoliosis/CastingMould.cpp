@@ -11,8 +11,12 @@
 #include <vtkClipPolyData.h>
 #include <vtkContourTriangulator.h>
 #include <vtkDataArray.h>
+#include <vtkDoubleArray.h>
 #include <vtkFillHolesFilter.h>
+#include <vtkFloatArray.h>
+#include <vtkIdList.h>
 #include <vtkMassProperties.h>
+#include <vtkNew.h>
 #include <vtkPlane.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
@@ -28,6 +32,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <unordered_map>
 #include <vector>
 
 namespace scoliosis {
@@ -68,9 +73,90 @@ vtkSmartPointer<vtkPolyData> triangulated(vtkAlgorithmOutput* port)
     return out;
 }
 
+/// Appends to `cells` the ids of the cells of the visited cell array whose
+/// points' heights (heightOf) span z, bounds included; reads the offsets and
+/// connectivity in place.
+struct CellsSpanningHeight {
+    template <typename State, typename HeightOf>
+    void operator()(State& state, const HeightOf& heightOf, double z, std::vector<vtkIdType>& cells) const
+    {
+        const auto* offsets = state.GetOffsets()->GetPointer(0);
+        const auto* connectivity = state.GetConnectivity()->GetPointer(0);
+        const vtkIdType count = state.GetNumberOfCells();
+        for (vtkIdType c = 0; c < count; ++c) {
+            double lo = std::numeric_limits<double>::infinity();
+            double hi = -lo;
+            for (auto k = offsets[c]; k < offsets[c + 1]; ++k) {
+                const double h = heightOf(static_cast<vtkIdType>(connectivity[k]));
+                lo = std::min(lo, h);
+                hi = std::max(hi, h);
+            }
+            if (lo <= z && z <= hi)
+                cells.push_back(c);
+        }
+    }
+};
+
+/// The polygons of `mesh` that reach height z (touching it included), over
+/// only the points they use, with those points' data. Null when the mesh has
+/// cells other than polygons; then the cut takes the whole mesh.
+vtkSmartPointer<vtkPolyData> polygonsReachingHeight(vtkPolyData* mesh, double z)
+{
+    vtkPoints* points = mesh->GetPoints();
+    vtkCellArray* polys = mesh->GetPolys();
+    if (points == nullptr || polys == nullptr || mesh->GetNumberOfVerts() > 0 || mesh->GetNumberOfLines() > 0
+        || mesh->GetNumberOfStrips() > 0)
+        return nullptr;
+    std::vector<vtkIdType> cells;
+    vtkDataArray* coordinates = points->GetData();
+    if (auto* floats = vtkFloatArray::FastDownCast(coordinates)) {
+        const float* xyz = floats->GetPointer(0);
+        polys->Visit(
+            CellsSpanningHeight {}, [xyz](vtkIdType id) { return double(xyz[3 * id + 2]); }, z, cells);
+    } else if (auto* doubles = vtkDoubleArray::FastDownCast(coordinates)) {
+        const double* xyz = doubles->GetPointer(0);
+        polys->Visit(
+            CellsSpanningHeight {}, [xyz](vtkIdType id) { return xyz[3 * id + 2]; }, z, cells);
+    } else {
+        polys->Visit(
+            CellsSpanningHeight {}, [coordinates](vtkIdType id) { return coordinates->GetComponent(id, 2); },
+            z, cells);
+    }
+
+    auto band = vtkSmartPointer<vtkPolyData>::New();
+    auto bandPoints = vtkSmartPointer<vtkPoints>::New();
+    bandPoints->SetDataType(points->GetDataType());
+    auto bandPolys = vtkSmartPointer<vtkCellArray>::New();
+    vtkPointData* inData = mesh->GetPointData();
+    vtkPointData* outData = band->GetPointData();
+    outData->CopyAllocate(inData);
+    std::unordered_map<vtkIdType, vtkIdType> bandId;
+    vtkNew<vtkIdList> cell;
+    for (vtkIdType c : cells) {
+        polys->GetCellAtId(c, cell);
+        for (vtkIdType k = 0; k < cell->GetNumberOfIds(); ++k) {
+            const vtkIdType id = cell->GetId(k);
+            const auto [it, added] = bandId.try_emplace(id, bandPoints->GetNumberOfPoints());
+            if (added) {
+                bandPoints->InsertNextPoint(points->GetPoint(id));
+                outData->CopyData(inData, id, it->second);
+            }
+            cell->SetId(k, it->second);
+        }
+        bandPolys->InsertNextCell(cell);
+    }
+    band->SetPoints(bandPoints);
+    band->SetPolys(bandPolys);
+    return band;
+}
+
+/// The plane cut of a scan needs only the few polygons around the plane:
+/// cutting those instead of the whole mesh gives the same lines and keeps a
+/// section of a million-triangle scan interactive on the main thread.
 vtkSmartPointer<vtkPolyData> sectionLines(vtkPolyData* mesh, double z)
 {
-    return mesh::horizontalSectionLines(mesh, z);
+    const vtkSmartPointer<vtkPolyData> band = mesh ? polygonsReachingHeight(mesh, z) : nullptr;
+    return mesh::horizontalSectionLines(band ? band.Get() : mesh, z);
 }
 
 /// Which points a polygon or strip uses. A scan's stray vertices, which no
@@ -374,8 +460,14 @@ SurfaceMap sampleSurfaceMap(vtkPolyData* mesh, const TorsoProfile& axis, const c
     const std::size_t cells = static_cast<std::size_t>(map.rows) * map.columns;
     std::vector<double> sum(cells, 0.0);
     std::vector<int> count(cells, 0);
+    // A stray vertex at torso height would show as a spike in its cell; a
+    // point set without faces is read point by point.
+    const bool faces = mesh->GetNumberOfPolys() + mesh->GetNumberOfStrips() > 0;
+    const std::vector<char> used = faces ? facePoints(mesh) : std::vector<char>();
     Vec3 p;
     for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+        if (faces && !used[std::size_t(i)])
+            continue;
         mesh->GetPoint(i, p.data());
         if (p[2] < map.zStart || p[2] >= map.zEnd)
             continue;

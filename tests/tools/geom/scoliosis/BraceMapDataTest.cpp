@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <vtkDataArray.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
 
 #include <algorithm>
@@ -160,6 +163,27 @@ TEST_F(BraceMapDataTorsoTest, AnatomyOfAScanLikeTorsoShowsTheRibHump)
     // (angle about -60), not of the left back (about -120).
     EXPECT_GT(raise(-60.0), 4.0f);
     EXPECT_GT(raise(-60.0) - raise(-120.0), 4.0f);
+}
+
+TEST_F(BraceMapDataTorsoTest, AStrayVertexDoesNotStretchTheRows)
+{
+    // The rectified torso keeps a scanner's stray vertex (no face uses it),
+    // here 1.5 m above the neck, with its values in every point array.
+    RectifiedTorso stray = rectified_;
+    auto full = vtkSmartPointer<vtkPolyData>::New();
+    full->DeepCopy(rectified_.fullTorso);
+    full->GetPoints()->InsertNextPoint(0.0, 0.0, 2000.0);
+    vtkPointData* pd = full->GetPointData();
+    for (int a = 0; a < pd->GetNumberOfArrays(); ++a)
+        pd->GetArray(a)->InsertNextTuple(pd->GetArray(a)->GetTuple(0));
+    stray.fullTorso = full;
+    const BraceMapData plain = scoliosis::braceMapData(rectified_, mesh_, profile_, design_.trim, curves_);
+    const BraceMapData map = scoliosis::braceMapData(stray, mesh_, profile_, design_.trim, curves_);
+    ASSERT_TRUE(map.valid);
+    EXPECT_EQ(map.deviation.rows, plain.deviation.rows);
+    EXPECT_DOUBLE_EQ(map.deviation.zEnd, plain.deviation.zEnd);
+    EXPECT_EQ(map.anatomy.rows, plain.anatomy.rows);
+    EXPECT_EQ(map.rowRadius.size(), plain.rowRadius.size());
 }
 
 TEST_F(BraceMapDataTorsoTest, UnusableInputGivesTheDefaultRecord)

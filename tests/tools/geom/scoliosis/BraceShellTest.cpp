@@ -108,6 +108,10 @@ TEST(BraceShellMeshOpsTest, PolylineTransformPathAndHeight)
     EXPECT_FALSE(scoliosis::transformPolyData(nullptr, {}));
 
     EXPECT_DOUBLE_EQ(scoliosis::meshHeight(tube), 300.0);
+    auto stray = vtkSmartPointer<vtkPolyData>::New();
+    stray->DeepCopy(tube);
+    stray->GetPoints()->InsertNextPoint(0.0, 0.0, 2000.0); // a scanner's stray vertex, in no face
+    EXPECT_DOUBLE_EQ(scoliosis::meshHeight(stray), 300.0);
     EXPECT_EQ(scoliosis::meshHeight(nullptr), 0.0);
     EXPECT_EQ(scoliosis::meshHeight(pointCloud({})), 0.0);
 

@@ -3,7 +3,9 @@
 #include "core/io/AtomicFileWrite.h"
 #include "tools/geom/scoliosis/BraceShell.h"
 
+#include "scene/SegmentChains.h"
 #include "support/MeshFactory.h"
+#include "support/RealScanTraits.h"
 #include "support/SyntheticTorso.h"
 
 #include <gtest/gtest.h>
@@ -255,6 +257,14 @@ TEST(CastingMouldTest, SurfaceMapCellsAndFilling)
     EXPECT_DOUBLE_EQ(map.zEnd, 300.0);
     for (float v : map.values)
         EXPECT_NEAR(v, 0.0f, 1e-4f);
+    // A scanner's stray vertex 200 mm off the wall at mid height, which no face uses, adds no spike.
+    auto stray = vtkSmartPointer<vtkPolyData>::New();
+    stray->DeepCopy(tube);
+    stray->GetPoints()->InsertNextPoint(250.0, 0.0, 152.5);
+    const auto strayMap = scoliosis::sampleSurfaceMap(stray, axis, nullptr, 180, 5.0, 0.0, 300.0);
+    ASSERT_EQ(strayMap.values.size(), map.values.size());
+    for (float v : strayMap.values)
+        EXPECT_NEAR(v, 0.0f, 1e-4f);
 
     // Hand-placed points: one at zStart (row 0), one at zEnd (ignored), values from an array.
     auto points = vtkSmartPointer<vtkPoints>::New();
@@ -286,6 +296,51 @@ TEST(CastingMouldTest, SurfaceMapCellsAndFilling)
     cloud->Modified();
     auto ring = scoliosis::sampleSurfaceMap(cloud, axis, "v", 8, 10.0, 0.0, 40.0);
     EXPECT_NEAR(ring.values[8], 2.0f, 1e-6f); // row 1, column 0: mean of 1,1,1 / 2,2 / 3,3,3 is 2
+}
+
+TEST(CastingMouldTest, SectionContourIsTheLongestLoopOfTheWholeCut)
+{
+    // The section cuts only the polygons around its plane; it must give the
+    // same outline as a cut of the whole mesh, also where a ring of vertices
+    // lies exactly on the plane and on a scan with noise.
+    const SyntheticTorso model;
+    const auto clean = model.build(240, 2.0); // rings every 2 mm from z = -200
+    std::vector<double> xyz(std::size_t(3 * clean->GetNumberOfPoints()));
+    for (vtkIdType i = 0; i < clean->GetNumberOfPoints(); ++i)
+        clean->GetPoint(i, &xyz[std::size_t(3 * i)]);
+    testsupport::realscan::addNoise(xyz, 0.4);
+    auto noisy = vtkSmartPointer<vtkPolyData>::New();
+    noisy->DeepCopy(clean);
+    for (vtkIdType i = 0; i < noisy->GetNumberOfPoints(); ++i)
+        noisy->GetPoints()->SetPoint(i, &xyz[std::size_t(3 * i)]);
+
+    struct Case {
+        vtkPolyData* mesh;
+        double z;
+        bool found;
+    };
+    const Case cases[] = {{clean, 260.0, true}, {noisy, 260.3, true}, {clean, 261.0, true},
+        {clean, SyntheticTorso::kBottomZ + 0.5, true}, {clean, 600.0, false}};
+    for (const Case& c : cases) {
+        const auto contour = scoliosis::sectionContourAt(c.mesh, c.z);
+        const auto whole = mesh::horizontalSectionLines(c.mesh, c.z);
+        ASSERT_EQ(!contour.empty(), c.found) << c.z;
+        if (!c.found)
+            continue;
+        // The torso gives one loop: the whole cut's single polyline, point by point.
+        ASSERT_EQ(whole->GetNumberOfLines(), 1) << c.z;
+        vtkIdType count = 0;
+        const vtkIdType* ids = nullptr;
+        whole->GetLines()->InitTraversal();
+        whole->GetLines()->GetNextCell(count, ids);
+        ASSERT_EQ(contour.size(), std::size_t(count)) << c.z;
+        for (vtkIdType i = 0; i < count; ++i) {
+            const double* p = whole->GetPoint(ids[i]);
+            ASSERT_DOUBLE_EQ(contour[std::size_t(i)][0], p[0]) << c.z << " point " << i;
+            ASSERT_DOUBLE_EQ(contour[std::size_t(i)][1], p[1]) << c.z << " point " << i;
+        }
+        EXPECT_EQ(contour.front(), contour.back()) << c.z; // closed
+    }
 }
 
 } // namespace casting_mould_test
