@@ -312,7 +312,7 @@ std::vector<ValidationItem> ScoliosisHandler::validateCurrentDesign() const
             shortest = std::min(shortest, rectified_.trimHeights.upper[i] - rectified_.trimHeights.lower[i]);
         input.shortestRegionMm = shortest;
     }
-    input.openAreaRatio = rectifiedArea_ > 0.0 ? featureLayout_.openAreaMm2 / rectifiedArea_ : 0.0;
+    input.openAreaRatio = openAreaRatio();
     input.strapSlotsPlaced = featureLayout_.strapSlotCount;
     input.shellBuilt = shellMesh_ && shellMesh_.GetPointer() == currentMesh();
     input.shellCurrent = shellDesign_ == design_;
@@ -337,6 +337,11 @@ bool ScoliosisHandler::shellCurrent() const
 bool ScoliosisHandler::rectifiedReady() const
 {
     return rectified_.torso && rectified_.error.empty();
+}
+
+double ScoliosisHandler::openAreaRatio() const
+{
+    return rectifiedArea_ > 0.0 ? featureLayout_.openAreaMm2 / rectifiedArea_ : 0.0;
 }
 
 void ScoliosisHandler::publishStatus(int page, bool ok, const std::string& message)

@@ -140,6 +140,8 @@ private:
     bool shellCurrent() const;
     /// The last mould job left a rectified torso without an error key.
     bool rectifiedReady() const;
+    /// Open area of the planned features over the rectified torso's area; 0 when unknown.
+    double openAreaRatio() const;
     void publishStatus(int page, bool ok, const std::string& message);
     ortivex::ISceneView* sceneView() const;
     vtkRenderer* renderer() const;

@@ -128,7 +128,7 @@ void ScoliosisHandler::publishDesignChanged()
     event.widestReliefMm = rectified_.maxReliefMm;
     event.holeCount = featureLayout_.holeCount;
     event.strapSlotCount = featureLayout_.strapSlotCount;
-    event.openAreaRatio = rectifiedArea_ > 0.0 ? featureLayout_.openAreaMm2 / rectifiedArea_ : 0.0;
+    event.openAreaRatio = openAreaRatio();
     event.designReady = rectifiedReady();
     event.shellStale = shellMesh_ && shellMesh_.GetPointer() == currentMesh() && !(shellDesign_ == design_);
     context_->bus->publish(std::move(event));

@@ -99,7 +99,7 @@ void ScoliosisHandler::prepareReportData()
     d.maxReliefMm = rectified_.maxReliefMm;
     d.holeCount = featureLayout_.holeCount;
     d.slotCount = featureLayout_.strapSlotCount;
-    d.openAreaRatio = rectifiedArea_ > 0.0 ? featureLayout_.openAreaMm2 / rectifiedArea_ : 0.0;
+    d.openAreaRatio = openAreaRatio();
     d.strapLevels = strapLevels_;
 
     if (torso_ != nullptr && landmarksEstimated_) {
