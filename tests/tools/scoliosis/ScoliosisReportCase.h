@@ -3,20 +3,18 @@
 #include "ScoliosisHandlerFixture.h"
 
 #include "tools/geom/scoliosis/BraceMapData.h"
-#include "tools/geom/scoliosis/BraceTemplates.h"
-#include "tools/geom/scoliosis/CurveAnalysis.h"
-#include "tools/geom/scoliosis/LandmarkEstimation.h"
+#include "tools/geom/scoliosis/BraceShell.h"
 #include "tools/geom/scoliosis/TorsoProfile.h"
 #include "tools/geom/scoliosis/TorsoRectification.h"
 #include "tools/scoliosis/BraceFeatureCutter.h"
 
-#include "support/SyntheticTorso.h"
+#include "support/ScoliosisJobScene.h"
 
-#include <vtkMassProperties.h>
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
 #include <memory>
+#include <vector>
 
 namespace scoliosis_test {
 
@@ -25,12 +23,13 @@ namespace scoliosis_test {
 /// mould job: aligned scan, estimate, graded curves with their rotation
 /// samples, design, rectified and trimmed torso, feature layout and map data.
 /// Built once per test binary (the rectification takes a while); install()
-/// copies it into a handler whose working mesh is the aligned scan.
+/// copies it into a handler.
 struct ReportCase {
+    testsupport::ScoliosisJobScene scene; ///< scan, estimate, curves, profile, normals, design
     vtkSmartPointer<vtkPolyData> scan;
     scoliosis::TorsoLandmarks landmarks;
     scoliosis::TorsoProfile profile;
-    scoliosis::CurveSummary curves;
+    scoliosis::CurveSummary curves; ///< the scene's, with the rotation samples along the spine
     scoliosis::BraceDesign design;
     scoliosis::RectifiedTorso rectified;
     scoliosis::BraceFeatureLayout layout;
@@ -39,53 +38,36 @@ struct ReportCase {
 
     static const ReportCase& shared()
     {
-        static const ReportCase built = build();
+        static const ReportCase built;
         return built;
     }
 
-    static ReportCase build()
+    ReportCase()
+        : scan(scene.scan)
+        , landmarks(scene.landmarks)
+        , profile(scene.profile)
+        , curves(scene.curves)
+        , design(scene.design)
     {
-        const testsupport::SyntheticTorso model;
-        ReportCase c;
-        c.scan = model.build();
-        scoliosis::LandmarkSet clicks;
-        clicks.place(scoliosis::LandmarkIndex::C7, model.landmark(0));
-        clicks.place(scoliosis::LandmarkIndex::AsisLeft, model.landmark(1));
-        clicks.place(scoliosis::LandmarkIndex::AsisRight, model.landmark(2));
-        c.landmarks = scoliosis::estimateLandmarks(c.scan, clicks);
-        c.profile = scoliosis::buildTorsoProfile(c.scan, c.landmarks, 10.0);
-        c.curves = scoliosis::classifyCurves(c.landmarks);
-        c.curves.rotation = scoliosis::sectionRotationProfile(c.scan, c.landmarks);
-        c.design = scoliosis::generateTemplateDesign("rigo_cheneau", c.curves, {});
-        scoliosis::RectifyInput in;
-        in.scan = c.scan;
-        in.landmarks = c.landmarks;
-        in.curves = c.curves;
-        in.design = c.design;
-        in.profile = c.profile;
-        in.trim = true;
-        c.rectified = scoliosis::rectifyTorso(in);
-        c.layout
-            = scoliosis::BraceFeatureCutter::planLayout(c.rectified.torso, c.rectified, c.curves, c.design);
-        if (c.rectified.torso) {
-            vtkNew<vtkMassProperties> area;
-            area->SetInputData(c.rectified.torso);
-            area->Update();
-            c.rectifiedArea = area->GetSurfaceArea();
-        }
-        c.mapData = std::make_shared<scoliosis::BraceMapData>(
-            scoliosis::braceMapData(c.rectified, c.scan, c.profile, c.design.trim, c.curves));
-        return c;
+        curves.rotation = scoliosis::sectionRotationProfile(scan, landmarks);
+        rectified = scoliosis::rectifyTorso(scene.mouldInput());
+        layout = scoliosis::BraceFeatureCutter::planLayout(rectified.torso, rectified, curves, design);
+        if (rectified.torso)
+            rectifiedArea = scoliosis::polygonSurfaceArea(rectified.torso);
+        mapData = std::make_shared<scoliosis::BraceMapData>(
+            scoliosis::braceMapData(rectified, scan, profile, design.trim, curves));
     }
 
-    /// The case's state in `h`; the working mesh of `scene` becomes a copy of the aligned scan.
+    /// The case's state in `h`; the tests load a copy of `scan` as its working mesh.
     void install(scoliosis::ScoliosisHandler& h) const
     {
         using A = scoliosis::ScoliosisHandlerTestAccess;
         auto torso = vtkSmartPointer<vtkPolyData>::New();
         torso->DeepCopy(scan);
         A::torso(h) = torso;
+        A::mouldInput(h) = torso; // the mould job only reads it
         A::torsoProfile(h) = profile;
+        A::torsoNormals(h) = std::make_shared<const std::vector<scoliosis::Vec3>>(scene.normals);
         A::aligned(h) = true;
         A::landmarksEstimated(h) = true;
         A::analysisLandmarks(h) = landmarks;

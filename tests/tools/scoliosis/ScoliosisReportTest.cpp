@@ -139,6 +139,11 @@ TEST_F(ScoliosisReportTest, ReportDataIsCompleteAndAnsweredWithinTheRequest)
     working->Modified();
     scene.getMeshIdentityWatcher()->fileName = "torso_scan.ply";
     Access::pelvicObliquityDeg(*handler) = 2.5;
+    Access::trunkTiltDeg(*handler) = -1.5;
+    Access::clinical(*handler).age = 12.5;
+    Access::clinical(*handler).risser = 2;
+    Access::treatment(*handler).kind = scoliosis::kIndicationBracing;
+    Access::surfaceCurves(*handler).atr = 7.25; // the surface alone, before the radiograph
     scoliosis::MouldResult preview;
     preview.ok = true;
     preview.sizeZ = 310.0;
@@ -164,7 +169,14 @@ TEST_F(ScoliosisReportTest, ReportDataIsCompleteAndAnsweredWithinTheRequest)
     ASSERT_EQ(d.validation.size(), check.size());
     for (std::size_t i = 0; i < check.size(); ++i)
         EXPECT_EQ(d.validation[i].key, check[i].key);
+    EXPECT_EQ(d.surfaceCurves.atr, 7.25);
+    EXPECT_EQ(d.curves.atr, c.curves.atr);
+    EXPECT_EQ(d.clinical.age, 12.5);
+    EXPECT_EQ(d.clinical.risser, 2);
+    EXPECT_EQ(d.treatment.kind, scoliosis::kIndicationBracing);
+    EXPECT_EQ(d.analysisLandmarks.c7, c.landmarks.c7);
     EXPECT_EQ(d.pelvicObliquityDeg, 2.5);
+    EXPECT_EQ(d.trunkTiltDeg, -1.5);
     EXPECT_TRUE(d.aligned && d.analysisReady && d.rectifiedReady);
     EXPECT_FALSE(d.shellBuilt);
     EXPECT_FALSE(d.shellCurrent);
@@ -304,6 +316,31 @@ TEST_F(ScoliosisReportTest, MapDataIsTheJobsRecordOrAnEmptyOne)
     const auto published = events.all<ScoliosisMapDataEvent>().back().data;
     EXPECT_EQ(published.get(), c.mapData.get()); // shared, not copied
     EXPECT_TRUE(published->valid);
+}
+
+TEST_F(ScoliosisReportTest, AMouldRunPublishesItsMapAndTheSectionOfTheStoredLevel)
+{
+    installCase();
+    Access::mapData(*handler).reset();
+    Access::rectified(*handler) = {};
+    bus->publish(ScoliosisSectionRequestedEvent {14}); // the panel shows L2
+    events.clear();
+
+    Access::startMouldJob(*handler);
+    runJobs();
+    ASSERT_TRUE(Access::rectifiedReady(*handler)) << Access::rectified(*handler).error;
+    ASSERT_FALSE(events.all<ScoliosisMapDataEvent>().empty());
+    const auto map = events.all<ScoliosisMapDataEvent>().back().data;
+    ASSERT_TRUE(map);
+    EXPECT_TRUE(map->valid);
+    EXPECT_EQ(map->deviation.columns, 180);
+    EXPECT_EQ(map->anatomy.rows, map->deviation.rows);
+    EXPECT_EQ(map.get(), Access::mapData(*handler).get());
+    ASSERT_FALSE(events.all<ScoliosisSectionReadyEvent>().empty());
+    const ScoliosisSectionReadyEvent section = events.all<ScoliosisSectionReadyEvent>().back();
+    EXPECT_EQ(section.level, 14);
+    EXPECT_GT(section.scanOutline.size(), 50u);
+    EXPECT_GT(section.rectifiedOutline.size(), 50u);
 }
 
 } // namespace scoliosis_report_test

@@ -460,8 +460,14 @@ SurfaceMap sampleSurfaceMap(vtkPolyData* mesh, const TorsoProfile& axis, const c
     const std::size_t cells = static_cast<std::size_t>(map.rows) * map.columns;
     std::vector<double> sum(cells, 0.0);
     std::vector<int> count(cells, 0);
+    // A stray vertex at torso height would show as a spike in its cell; a
+    // point set without faces is read point by point.
+    const bool faces = mesh->GetNumberOfPolys() + mesh->GetNumberOfStrips() > 0;
+    const std::vector<char> used = faces ? facePoints(mesh) : std::vector<char>();
     Vec3 p;
     for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+        if (faces && !used[std::size_t(i)])
+            continue;
         mesh->GetPoint(i, p.data());
         if (p[2] < map.zStart || p[2] >= map.zEnd)
             continue;

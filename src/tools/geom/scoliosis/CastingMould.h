@@ -86,8 +86,9 @@ bool writeTrimLinesCsv(const MouldResult& mould, const std::string& pathUtf8);
 /// The mean of the point array `arrayName` (first component), or without a
 /// name the distance from the axis minus the profile radius, per cell of
 /// `angleBins` columns and rows of `step` mm from zMin, empty cells filled by
-/// three passes of 3 x 3 neighbour means (at least 3 values). All zero for a
-/// null mesh, zMax <= zMin, step <= 0, fewer than 8 bins or a missing array.
+/// three passes of 3 x 3 neighbour means (at least 3 values). In a mesh with
+/// faces, points that no face uses are left out. All zero for a null mesh,
+/// zMax <= zMin, step <= 0, fewer than 8 bins or a missing array.
 SurfaceMap sampleSurfaceMap(vtkPolyData* mesh, const TorsoProfile& axis, const char* arrayName, int angleBins,
     double step, double zMin, double zMax);
 

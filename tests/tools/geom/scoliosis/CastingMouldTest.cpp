@@ -257,6 +257,14 @@ TEST(CastingMouldTest, SurfaceMapCellsAndFilling)
     EXPECT_DOUBLE_EQ(map.zEnd, 300.0);
     for (float v : map.values)
         EXPECT_NEAR(v, 0.0f, 1e-4f);
+    // A scanner's stray vertex 200 mm off the wall at mid height, which no face uses, adds no spike.
+    auto stray = vtkSmartPointer<vtkPolyData>::New();
+    stray->DeepCopy(tube);
+    stray->GetPoints()->InsertNextPoint(250.0, 0.0, 152.5);
+    const auto strayMap = scoliosis::sampleSurfaceMap(stray, axis, nullptr, 180, 5.0, 0.0, 300.0);
+    ASSERT_EQ(strayMap.values.size(), map.values.size());
+    for (float v : strayMap.values)
+        EXPECT_NEAR(v, 0.0f, 1e-4f);
 
     // Hand-placed points: one at zStart (row 0), one at zEnd (ignored), values from an array.
     auto points = vtkSmartPointer<vtkPoints>::New();
