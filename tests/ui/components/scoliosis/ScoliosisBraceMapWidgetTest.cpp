@@ -356,6 +356,39 @@ TEST(ScoliosisBraceMapWidgetTest, TrimPointOffsetIsLimitedAndCommitsOnlyWhenChan
     EXPECT_TRUE(trim.at(3).at(3).toBool());
 }
 
+// ---- features ----
+
+TEST(ScoliosisBraceMapWidgetTest, FrontOpeningSplitsOverBothEdgesAndAnEmptyEmbossTextDrawsNothing)
+{
+    const auto render = [](const scoliosis::BraceDesign& design) {
+        Map map(ScoliosisBraceMapWidget::Features);
+        map.widget.setDesign(design, {}, {});
+        return map.render();
+    };
+    scoliosis::BraceDesign closed;
+    closed.opening.type = scoliosis::OpeningType::None;
+    scoliosis::BraceDesign front = closed;
+    front.opening.type = scoliosis::OpeningType::Anterior;
+    front.opening.gap = 60.0; // 13.5 degrees to each side of the front
+    const QImage bare = render(closed), open = render(front);
+    const auto changedBetween = [&](int from, int to) {
+        for (int x = from; x < to; ++x)
+            for (int y = 30; y < 400; ++y)
+                if (bare.pixel(x, y) != open.pixel(x, y))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(changedBetween(35, 48)); // left edge half band
+    EXPECT_TRUE(changedBetween(381, 394)); // right edge half band
+    EXPECT_FALSE(changedBetween(60, 370)); // nothing in between
+
+    scoliosis::BraceDesign emptyText = closed;
+    emptyText.emboss.enabled = true;
+    EXPECT_EQ(render(emptyText), bare);
+    emptyText.emboss.text = "A";
+    EXPECT_NE(render(emptyText), bare);
+}
+
 // ---- background, readout and missing data ----
 
 TEST(ScoliosisBraceMapWidgetTest, BackgroundUnrollsTheGridAndReadoutAlwaysReadsTheDeviation)
