@@ -50,6 +50,7 @@
 #include "tools/flange/FlangeHandler.h"
 #include "tools/lowerextremity/LegEdgeCurlHandler.h"
 #include "tools/rings/VtkRingTool.h"
+#include "tools/scoliosis/ScoliosisHandler.h"
 #include "tools/smoothing/SmoothingStrategies.h"
 #include "tools/sculpt/SculptHandler.h"
 #include "tools/sidetools/SideToolAngleMeasureTool.h"
@@ -174,6 +175,7 @@ struct ToolContainer::Records {
     SplintToolContext strapSlot;
     SplintToolContext splintFlare;
     SplintToolContext splintBridge;
+    scoliosis::ScoliosisToolContext scoliosis;
 };
 
 ToolContainer::ToolContainer()
@@ -264,6 +266,8 @@ void ToolContainer::fillRecords()
     r.measure = MeasureToolContext{c.vtkWidget, c.meshModule, c.eventBus, c.commandManager, c.mainThreadDispatcher};
     r.trimLine = TrimLineToolContext{c.eventBus, c.meshModule, c.vtkWidget, footLandmarks_.get()};
     r.mold = MoldToolContext{c.commandManager, c.eventBus, c.meshModule, c.vtkWidget, nullptr, c.mainThreadDispatcher};
+    r.scoliosis = scoliosis::ScoliosisToolContext{c.commandManager, c.eventBus, c.meshModule, c.vtkWidget,
+                                                 c.mainThreadDispatcher};
     static_cast<MeshToolDependencies&>(r.splintGrow) = meshToolRecord(c);
     r.splintGrow.dispatcher = c.mainThreadDispatcher;
     static_cast<SplintToolContext&>(r.palmarCut) = r.splintGrow;
@@ -447,6 +451,9 @@ void ToolContainer::createTools(const WorkspaceKind& kind)
         cranialCapture_ = std::make_unique<CranialCaptureHandler>(cranialContext_.get());
         cranialCapture_->setHeadSlicerService(headSlicerService);
     }
+    if (createdFor(kind, {&K::scoliosis}))
+        file(toolId(ToolType::ScoliosisLandmark),
+             std::make_unique<scoliosis::ScoliosisHandler>(&records_->scoliosis));
     if (createdFor(kind, {&K::afo, &K::lowerExtremity}))
         file(toolId(ToolType::Mold), std::make_unique<MoldHandler>(records_->mold));
     if (createdFor(kind, {&K::splint, &K::afo, &K::lowerExtremity, &K::headDesign}))

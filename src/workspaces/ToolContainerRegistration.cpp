@@ -44,6 +44,7 @@
 #include "tools/sidetools/SideToolAngleMeasureTool.h"
 #include "tools/sidetools/SideToolCleanupTool.h"
 #include "tools/mould/MoldHandler.h"
+#include "tools/scoliosis/ScoliosisHandler.h"
 #include "tools/splint/PalmarCutHandler.h"
 #include "tools/splint/SplintBridgeHandler.h"
 #include "tools/splint/SplintFlareHandler.h"
@@ -222,6 +223,8 @@ void ToolContainer::registerAllEvents()
         flare->subscribeEvents();
     if (auto* bridge = getTool<SplintBridgeHandler>(toolId(ToolType::SplintBridge)))
         bridge->subscribeEvents();
+    if (auto* scoliosisHandler = getTool<scoliosis::ScoliosisHandler>(toolId(ToolType::ScoliosisLandmark)))
+        scoliosisHandler->subscribeEvents();
     if (auto* mold = getTool<MoldHandler>(toolId(ToolType::Mold))) {
         mold->subscribeEvents();
         if (bus_)

@@ -1,0 +1,292 @@
+#include "tools/scoliosis/ScoliosisHandler.h"
+
+#include "core/CommandManager.h"
+#include "core/EventBus.h"
+#include "core/WorkspaceBootstrapEvents.h"
+#include "core/WorkspaceStepEvents.h"
+#include "scene/IMeshModule.h"
+#include "scene/Lang.h"
+#include "scene/MeasurementUnits.h"
+#include "scene/Mesh.h"
+#include "scene/MeshLookup.h"
+#include "scene/SceneEvents.h"
+#include "scene/ToolClickEvents.h"
+#include "tools/geom/scoliosis/DesignFiles.h"
+#include "tools/scoliosis/ScoliosisCommands.h"
+#include "tools/scoliosis/ScoliosisEvents.h"
+#include "viewport/CustomInteractorStyle.h"
+#include "viewport/ISceneView.h"
+#include "viewport/VtkWidget.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vtkActor.h>
+#include <vtkPolyData.h>
+#include <vtkTransform.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+namespace scoliosis {
+
+namespace {
+
+ToolJobServices jobServices(const ScoliosisToolContext* context)
+{
+    ToolJobServices services;
+    if (context) {
+        services.dispatcher = context->dispatcher;
+        services.commands = context->commands;
+        services.launch = context->launchJob;
+    }
+    return services;
+}
+
+} // namespace
+
+ScoliosisHandler::ScoliosisHandler(const ScoliosisToolContext* context)
+    : context_(context)
+    , alive_(std::make_shared<std::atomic<bool>>(true))
+    , shellJob_(jobServices(context))
+    , mouldJob_(jobServices(context))
+    , mouldExportJob_(jobServices(context))
+    , visitJob_(jobServices(context))
+{
+}
+
+ScoliosisHandler::~ScoliosisHandler()
+{
+    // Workers only see copies and the atomics; the runners drop whatever
+    // they post from now on and hand the shell's history lease back when
+    // they are destroyed, so nothing here waits for a worker.
+    shellCancel_ = true;
+    alive_->store(false);
+    QObject::disconnect(unitConnection_);
+    for (auto& actor : landmarkActors_)
+        actor = nullptr;
+    spineActor_ = nullptr;
+    bracePreviewActor_ = nullptr;
+    torsoGhostActor_ = nullptr;
+    featureActor_ = nullptr;
+    compareActor_ = nullptr;
+}
+
+void ScoliosisHandler::activate()
+{
+    active_ = true;
+}
+
+void ScoliosisHandler::deactivate()
+{
+    active_ = false;
+    activeLandmark_ = -1;
+    activePad_ = -1;
+}
+
+void ScoliosisHandler::subscribeEvents()
+{
+    if (subscribed_)
+        return;
+    subscribed_ = true;
+
+    auto* notifier = ortivex::measure::UnitNotifier::instance();
+    unitConnection_ = QObject::connect(
+        notifier, &ortivex::measure::UnitNotifier::unitChanged, notifier,
+        [this](const QString&) {
+            publishMeshInfo();
+            publishDesignChanged();
+        },
+        Qt::DirectConnection);
+
+    EventBus* bus = context_ ? context_->bus : nullptr;
+    if (!bus)
+        return;
+    bus->subscribe<ScoliosisLandmarkPickRequestedEvent>([this](ScoliosisLandmarkPickRequestedEvent& e) {
+        activate();
+        requestLandmark(e.index, {});
+    });
+    bus->subscribe<ScoliosisPointPickedEvent>([this](ScoliosisPointPickedEvent& e) {
+        if (activePad_ >= 0)
+            placePad(Vec3 {e.point[0], e.point[1], e.point[2]});
+        else
+            placeLandmark(e.point[0], e.point[1], e.point[2]);
+    });
+    bus->subscribe<ScoliosisClearLandmarksRequestedEvent>([this](ScoliosisClearLandmarksRequestedEvent&) {
+        clearLandmarks();
+        publishLandmarkState(trStd("scs_landmarks_cleared"));
+    });
+    bus->subscribe<ScoliosisAutoLandmarksRequestedEvent>(
+        [this](ScoliosisAutoLandmarksRequestedEvent&) { estimateLandmarkSet(); });
+    bus->subscribe<ScoliosisAutoCameraEvent>(
+        [this](ScoliosisAutoCameraEvent& e) { autoCamera_ = e.enabled; });
+    bus->subscribe<ScoliosisAlignRequestedEvent>(
+        [this](ScoliosisAlignRequestedEvent&) { alignToLandmarks(); });
+    bus->subscribe<ScoliosisAnalyzeRequestedEvent>(
+        [this](ScoliosisAnalyzeRequestedEvent&) { runAnalysis(); });
+    bus->subscribe<ScoliosisClinicalDataChangedEvent>(
+        [this](ScoliosisClinicalDataChangedEvent& e) { onClinicalDataChanged(e.clinical); });
+    bus->subscribe<ScoliosisAutoDesignRequestedEvent>(
+        [this](ScoliosisAutoDesignRequestedEvent& e) { autoDesign(e.templateId); });
+    bus->subscribe<ScoliosisDesignEditEvent>(
+        [this](ScoliosisDesignEditEvent& e) { editDesign(e.design, e.commit); });
+    bus->subscribe<ScoliosisDesignApplyEvent>(
+        [this](ScoliosisDesignApplyEvent& e) { applyDesign(e.design); });
+    bus->subscribe<ScoliosisPreviewOptionsEvent>([this](ScoliosisPreviewOptionsEvent& e) {
+        setPreviewOptions(e.colorMode, e.showScan, e.showFeatures);
+    });
+    bus->subscribe<ScoliosisPadPlaceRequestedEvent>([this](ScoliosisPadPlaceRequestedEvent& e) {
+        activate();
+        requestPadPlacement(e.padIndex);
+    });
+    bus->subscribe<ScoliosisSectionRequestedEvent>(
+        [this](ScoliosisSectionRequestedEvent& e) { requestSection(e.level); });
+    bus->subscribe<ScoliosisTemplateListRequestedEvent>(
+        [this](ScoliosisTemplateListRequestedEvent&) { publishTemplateList(); });
+    bus->subscribe<ScoliosisTemplateSaveRequestedEvent>(
+        [this](ScoliosisTemplateSaveRequestedEvent& e) { saveTemplate(e.name); });
+    bus->subscribe<ScoliosisTemplateDeleteRequestedEvent>(
+        [this](ScoliosisTemplateDeleteRequestedEvent& e) { deleteTemplate(e.name); });
+    bus->subscribe<ScoliosisShellBuildRequestedEvent>(
+        [this](ScoliosisShellBuildRequestedEvent&) { buildShell(); });
+    bus->subscribe<ScoliosisExportRequestedEvent>(
+        [this](ScoliosisExportRequestedEvent& e) { exportBraceStl(e.path); });
+    bus->subscribe<ScoliosisVisitListRequestedEvent>(
+        [this](ScoliosisVisitListRequestedEvent& e) { publishVisitState(e.patientKey, {}); });
+    bus->subscribe<ScoliosisVisitSaveRequestedEvent>(
+        [this](ScoliosisVisitSaveRequestedEvent& e) { saveVisit(e.patientKey, e.note); });
+    bus->subscribe<ScoliosisVisitCompareRequestedEvent>(
+        [this](ScoliosisVisitCompareRequestedEvent& e) { compareVisit(e.patientKey, e.visitId); });
+    bus->subscribe<ScoliosisVisitDeleteRequestedEvent>(
+        [this](ScoliosisVisitDeleteRequestedEvent& e) { deleteVisit(e.patientKey, e.visitId); });
+    bus->subscribe<ScoliosisMouldExportRequestedEvent>(
+        [this](ScoliosisMouldExportRequestedEvent& e) { exportMould(e.path); });
+    bus->subscribe<ScoliosisDesignFileExportRequestedEvent>(
+        [this](ScoliosisDesignFileExportRequestedEvent& e) { exportDesignFile(e.path); });
+    bus->subscribe<ScoliosisDesignFileImportRequestedEvent>(
+        [this](ScoliosisDesignFileImportRequestedEvent& e) { importDesignFile(e.path); });
+    bus->subscribe<ScoliosisReportDataRequestedEvent>(
+        [this](ScoliosisReportDataRequestedEvent&) { prepareReportData(); });
+    bus->subscribe<WorkflowStepEnteredEvent>([this](WorkflowStepEnteredEvent& e) {
+        if (e.workspaceKey == "Scoliosis")
+            onStepEntered(e.stepId);
+    });
+    bus->subscribe<DefaultMeshSurfaceReplacedEvent>([this](DefaultMeshSurfaceReplacedEvent&) {
+        if (!currentStep_.empty())
+            onSurfaceReplaced();
+    });
+    bus->subscribe<WorkspaceTeardownEvent>([this](WorkspaceTeardownEvent&) { onWorkspaceTeardown(); });
+}
+
+bool ScoliosisHandler::isDesignStep(const std::string& step)
+{
+    return step == "scoliosis_design" || step == "scoliosis_pads" || step == "scoliosis_trimline"
+        || step == "scoliosis_custom";
+}
+
+std::string ScoliosisHandler::formatFixed1(double value)
+{
+    // QString::number uses the C locale: "." whatever the interface language.
+    return QString::number(value, 'f', 1).toStdString();
+}
+
+std::string ScoliosisHandler::trStd(const char* key)
+{
+    return Lang::tr(key).toStdString();
+}
+
+// Stand-in until the step entry lands: changes nothing, reports nothing.
+void ScoliosisHandler::onStepEntered(const std::string&)
+{
+}
+
+// Stand-in until the surface replacement lands: changes nothing, reports nothing.
+void ScoliosisHandler::onSurfaceReplaced()
+{
+}
+
+// Stand-in until the teardown lands: changes nothing, reports nothing.
+void ScoliosisHandler::onWorkspaceTeardown()
+{
+}
+
+vtkPolyData* ScoliosisHandler::currentMesh() const
+{
+    Mesh* mesh = scene::defaultMesh(context_ ? context_->meshModule : nullptr);
+    return mesh ? mesh->polyData.GetPointer() : nullptr;
+}
+
+// Stand-in until the mesh information lands: changes nothing, reports nothing.
+void ScoliosisHandler::publishMeshInfo()
+{
+}
+
+// Stand-in until the template list lands: changes nothing, reports nothing.
+void ScoliosisHandler::publishTemplateList()
+{
+}
+
+// Stand-in until the validation publication lands: changes nothing, reports nothing.
+void ScoliosisHandler::publishValidation()
+{
+}
+
+// Stand-in until the design check lands: changes nothing, reports nothing.
+std::vector<ValidationItem> ScoliosisHandler::validateCurrentDesign() const
+{
+    return {};
+}
+
+// Stand-in until the mesh command execution lands: changes nothing, reports nothing.
+bool ScoliosisHandler::executeMeshCommand(
+    vtkSmartPointer<vtkPolyData>, const std::string&, vtkSmartPointer<vtkTransform>)
+{
+    return false;
+}
+
+bool ScoliosisHandler::shellCurrent() const
+{
+    return shellMesh_ && shellMesh_.GetPointer() == currentMesh() && shellDesign_ == design_;
+}
+
+bool ScoliosisHandler::rectifiedReady() const
+{
+    return rectified_.torso && rectified_.error.empty();
+}
+
+void ScoliosisHandler::publishStatus(int page, bool ok, const std::string& message)
+{
+    if (context_ && context_->bus)
+        context_->bus->publish(ScoliosisStepStatusEvent {page, ok, message});
+}
+
+ortivex::ISceneView* ScoliosisHandler::sceneView() const
+{
+    if (!context_)
+        return nullptr;
+    if (context_->viewport)
+        return context_->viewport->sceneView();
+    return context_->sceneView;
+}
+
+vtkRenderer* ScoliosisHandler::renderer() const
+{
+    if (!context_ || !context_->viewport)
+        return nullptr;
+    CustomInteractorStyle* style = context_->viewport->interactorStyle();
+    return style ? style->sceneRenderer() : nullptr;
+}
+
+BodyPreviewLayer* ScoliosisHandler::bodyPreview() const
+{
+    return context_ && context_->viewport ? &context_->viewport->bodyPreview() : nullptr;
+}
+
+void ScoliosisHandler::requestRender()
+{
+    if (ortivex::ISceneView* view = sceneView())
+        view->requestRender();
+}
+
+} // namespace scoliosis
