@@ -44,6 +44,8 @@ class ISceneView;
 namespace scoliosis {
 
 struct BraceMapData;
+struct MouldExportPaths;
+struct MouldFilesWritten;
 struct MouldJobResult;
 struct ReportView;
 struct ScoliosisHandlerTestAccess;
@@ -217,6 +219,9 @@ private:
     // ---- ScoliosisHandlerMouldExport.cpp -----------------------------------------
 
     void exportMould(const std::string& path);
+    /// The export's completion: flags, plan file, status and ScoliosisExportedEvent.
+    void finishMouldExport(const std::string& path, const MouldExportPaths& paths, MouldResult result,
+        const MouldFilesWritten& written);
     void exportDesignFile(const std::string& path);
     void importDesignFile(const std::string& path);
 
