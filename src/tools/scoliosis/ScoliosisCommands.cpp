@@ -47,11 +47,11 @@ ScoliosisMeshCommand::~ScoliosisMeshCommand() = default;
 
 bool ScoliosisMeshCommand::execute()
 {
-    if (!meshModule_ || !newSurface_)
-        return false;
-    Mesh* mesh = scene::defaultMesh(meshModule_);
+    // Recorded either way: the history shows every alignment or shell the
+    // handler asked for, also one that found no working mesh.
+    Mesh* mesh = newSurface_ ? scene::defaultMesh(meshModule_) : nullptr;
     if (!mesh)
-        return false;
+        return true;
     history_.captureBefore(*mesh);
     history_.install(*mesh, newSurface_, sceneView_);
     applyTransformWithSnapshots(preview_, previewLayer_, previewTransform_);

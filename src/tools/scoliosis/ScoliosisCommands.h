@@ -43,7 +43,8 @@ public:
         vtkSmartPointer<vtkTransform> previewTransform, std::string typeId);
     ~ScoliosisMeshCommand() override;
 
-    /// True when the surface was installed.
+    /// Always true, so the command manager records the step also when it
+    /// changed nothing (no module, surface or working mesh).
     bool execute() override;
     void undo() override;
     void redo() override;

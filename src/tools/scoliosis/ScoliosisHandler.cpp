@@ -16,6 +16,7 @@
 #include "tools/scoliosis/ScoliosisEvents.h"
 #include "viewport/CustomInteractorStyle.h"
 #include "viewport/ISceneView.h"
+#include "viewport/RenderingHandler.h"
 #include "viewport/VtkWidget.h"
 
 #include <QString>
@@ -196,19 +197,59 @@ std::string ScoliosisHandler::trStd(const char* key)
     return Lang::tr(key).toStdString();
 }
 
-// Stand-in until the step entry lands: changes nothing, reports nothing.
-void ScoliosisHandler::onStepEntered(const std::string&)
+void ScoliosisHandler::onStepEntered(const std::string& step)
 {
+    currentStep_ = step;
+    if (step != "spine_alignment")
+        activeLandmark_ = -1;
+    const bool designStep = isDesignStep(step);
+    if (!designStep)
+        activePad_ = -1;
+    if (step == "import")
+        publishMeshInfo();
+    if (step == "scoliosis_analysis" && landmarksEstimated_ && !analysisReady_)
+        runAnalysis();
+    if (designStep || step == "scoliosis_final") {
+        publishTemplateList();
+        if (design_.valid) {
+            if (rectifiedReady())
+                publishValidation();
+            else
+                requestMouldJob();
+        } else if (landmarksEstimated_) {
+            autoDesign("rigo_cheneau");
+        } else {
+            publishValidation();
+        }
+    }
+    updateOverlayVisibility();
+    requestRender();
 }
 
-// Stand-in until the surface replacement lands: changes nothing, reports nothing.
 void ScoliosisHandler::onSurfaceReplaced()
 {
+    // A shell smoothed or sculpted in place keeps its cell count and stays
+    // closed: it is still the built shell. Any other replacement leaves
+    // shellMesh_ on the old shell, which is then no longer current.
+    vtkPolyData* mesh = currentMesh();
+    if (shellMesh_ && mesh && mesh != shellMesh_.GetPointer() && mesh->GetNumberOfCells() == shellCellCount_
+        && countBoundaryEdges(mesh) == 0)
+        shellMesh_ = mesh;
+    publishMeshInfo();
+    updateOverlayVisibility();
+    if (design_.valid)
+        publishValidation();
 }
 
-// Stand-in until the teardown lands: changes nothing, reports nothing.
 void ScoliosisHandler::onWorkspaceTeardown()
 {
+    // Cancelling the shell's runner gives the history lease back at once;
+    // the other jobs' late results are checked by their completions.
+    shellCancel_ = true;
+    shellRunning_ = false;
+    shellJob_.cancel();
+    clearOverlays();
+    currentStep_.clear();
 }
 
 vtkPolyData* ScoliosisHandler::currentMesh() const
@@ -217,32 +258,75 @@ vtkPolyData* ScoliosisHandler::currentMesh() const
     return mesh ? mesh->polyData.GetPointer() : nullptr;
 }
 
-// Stand-in until the mesh information lands: changes nothing, reports nothing.
 void ScoliosisHandler::publishMeshInfo()
 {
+    if (!context_ || !context_->bus)
+        return;
+    ScoliosisMeshInfoEvent event;
+    if (vtkPolyData* mesh = currentMesh()) {
+        event.text
+            = Lang::tr("scs_mesh_info")
+                  .arg(QString::number(mesh->GetNumberOfPoints()), QString::number(mesh->GetNumberOfCells()),
+                      ortivex::measure::lengthValue(meshHeight(mesh), 1))
+                  .toStdString();
+    } else {
+        event.text = trStd("scs_mesh_waiting");
+    }
+    context_->bus->publish(std::move(event));
 }
 
-// Stand-in until the template list lands: changes nothing, reports nothing.
 void ScoliosisHandler::publishTemplateList()
 {
+    if (!context_ || !context_->bus)
+        return;
+    ScoliosisTemplateListEvent event;
+    for (const QString& name : listUserTemplates())
+        event.names.push_back(name.toStdString());
+    context_->bus->publish(std::move(event));
 }
 
-// Stand-in until the validation publication lands: changes nothing, reports nothing.
 void ScoliosisHandler::publishValidation()
 {
+    if (!context_ || !context_->bus)
+        return;
+    ScoliosisValidationEvent event;
+    event.items = validateCurrentDesign();
+    const ExportBlockFlags flags = exportBlockFlags(event.items, shellCurrent(), rectifiedReady());
+    event.braceExportBlocked = flags.brace;
+    event.mouldExportBlocked = flags.mould;
+    context_->bus->publish(std::move(event));
 }
 
-// Stand-in until the design check lands: changes nothing, reports nothing.
 std::vector<ValidationItem> ScoliosisHandler::validateCurrentDesign() const
 {
-    return {};
+    ValidationInput input;
+    input.design = &design_;
+    input.curves = &curves_;
+    input.indication = treatment_.kind;
+    input.indicationCobb = treatment_.decisiveCobb;
+    input.rectified = rectifiedReady();
+    input.deepestPressureMm = rectified_.maxPressureMm;
+    if (input.rectified) {
+        double shortest = 1e9;
+        for (std::size_t i = 0; i < rectified_.trimHeights.upper.size(); ++i)
+            shortest = std::min(shortest, rectified_.trimHeights.upper[i] - rectified_.trimHeights.lower[i]);
+        input.shortestRegionMm = shortest;
+    }
+    input.openAreaRatio = rectifiedArea_ > 0.0 ? featureLayout_.openAreaMm2 / rectifiedArea_ : 0.0;
+    input.strapSlotsPlaced = featureLayout_.strapSlotCount;
+    input.shellBuilt = shellMesh_ && shellMesh_.GetPointer() == currentMesh();
+    input.shellCurrent = shellDesign_ == design_;
+    input.shellWatertight = shellWatertight_;
+    return validateDesign(input);
 }
 
-// Stand-in until the mesh command execution lands: changes nothing, reports nothing.
 bool ScoliosisHandler::executeMeshCommand(
-    vtkSmartPointer<vtkPolyData>, const std::string&, vtkSmartPointer<vtkTransform>)
+    vtkSmartPointer<vtkPolyData> surface, const std::string& typeId, vtkSmartPointer<vtkTransform> transform)
 {
-    return false;
+    if (!context_ || !context_->commands)
+        return false;
+    return context_->commands->executeCommand(std::make_unique<ScoliosisMeshCommand>(
+        context_->meshModule, sceneView(), bodyPreview(), std::move(surface), std::move(transform), typeId));
 }
 
 bool ScoliosisHandler::shellCurrent() const
@@ -274,8 +358,12 @@ vtkRenderer* ScoliosisHandler::renderer() const
 {
     if (!context_ || !context_->viewport)
         return nullptr;
-    CustomInteractorStyle* style = context_->viewport->interactorStyle();
-    return style ? style->sceneRenderer() : nullptr;
+    // The interactor style names the scene renderer once it exists; before
+    // that (and in hosts without a style) the scene layer's own renderer.
+    if (CustomInteractorStyle* style = context_->viewport->interactorStyle(); style && style->sceneRenderer())
+        return style->sceneRenderer();
+    RenderingHandler* layer = context_->viewport->sceneLayer();
+    return layer ? layer->renderer() : nullptr;
 }
 
 BodyPreviewLayer* ScoliosisHandler::bodyPreview() const

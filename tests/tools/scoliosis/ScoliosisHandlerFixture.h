@@ -10,6 +10,7 @@
 #include "scene/ToolClickEvents.h"
 #include "tools/scoliosis/ScoliosisEvents.h"
 #include "tools/scoliosis/ScoliosisHandler.h"
+#include "viewport/VtkWidget.h"
 
 #include "support/EventRecorder.h"
 #include "support/QueuedDispatcher.h"
@@ -40,8 +41,8 @@ namespace scoliosis_test {
 ///
 /// loadTorso() puts the synthetic torso in a scanner pose into the scene as
 /// "default"; scanPoint(i) is landmark i of that torso in the scan's
-/// coordinates, where a click on it lands. A gl test fills
-/// `context.viewport` before calling SetUp (the spy is then unused).
+/// coordinates, where a click on it lands. ScoliosisHandlerGlFixture adds a
+/// real viewport (the spy is then unused).
 class ScoliosisHandlerFixture : public ::testing::Test {
 protected:
     using Access = scoliosis::ScoliosisHandlerTestAccess;
@@ -103,10 +104,12 @@ protected:
     {
         scene.getMeshHandler()->setMesh("default", Mesh(std::move(surface)));
         Mesh* mesh = workingMesh();
-        view.addActor(mesh->actor);
+        shownIn()->addActor(mesh->actor);
         return mesh;
     }
     Mesh* workingMesh() { return scene::defaultMesh(&scene); }
+    /// The view the handler draws in: the viewport's when there is one, else the spy.
+    ortivex::ISceneView* shownIn() { return context.viewport ? context.viewport->sceneView() : &view; }
 
     /// Landmark `index` (0-9) of the synthetic torso in the scan's coordinates.
     scoliosis::Vec3 scanPoint(int index) const { return pose.apply(torsoModel.landmark(index)); }
