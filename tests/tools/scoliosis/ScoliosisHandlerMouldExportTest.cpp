@@ -192,6 +192,8 @@ TEST_F(ScoliosisHandlerMouldExportTest, DesignFilesRoundTripWithTheClinicalData)
     EXPECT_EQ(events.count<ScoliosisStepStatusEvent>(), 1u);
 
     stageRectifiedDesign(*handler);
+    Access::design(*handler).pads[0].depth = -14.0;
+    const scoliosis::BraceDesign exported = Access::design(*handler);
     Access::clinical(*handler).age = 12.5;
     Access::clinical(*handler).risser = 2;
     bus->publish(scoliosis::ScoliosisDesignFileExportRequestedEvent {path("case.brace")});
@@ -212,6 +214,31 @@ TEST_F(ScoliosisHandlerMouldExportTest, DesignFilesRoundTripWithTheClinicalData)
     EXPECT_DOUBLE_EQ(Access::clinical(*handler).age, 12.5);
     EXPECT_EQ(Access::clinical(*handler).risser, 2);
 
+    EXPECT_EQ(lastStatus().page, 3);
+    EXPECT_TRUE(lastStatus().ok);
+    EXPECT_EQ(lastStatus().message,
+        Lang::tr("scs_design_file_loaded").arg(QString::fromStdString(path("case.brace"))).toStdString());
+    EXPECT_TRUE(Access::design(*handler) == exported);
+    EXPECT_TRUE(Access::committedDesign(*handler) == exported);
+    EXPECT_EQ(commands.undoStack().size(), 1u);
+
+    // The same file again: nothing to record, the clinical data still taken over.
+    Access::clinical(*handler).age = 1.0;
+    bus->publish(scoliosis::ScoliosisDesignFileImportRequestedEvent {path("case.brace")});
+    EXPECT_DOUBLE_EQ(Access::clinical(*handler).age, 12.5);
+    EXPECT_EQ(commands.undoStack().size(), 1u);
+    EXPECT_EQ(lastStatus().message,
+        Lang::tr("scs_design_file_loaded").arg(QString::fromStdString(path("case.brace"))).toStdString());
+
+    // While a shell builds the edit is refused: no success after the refusal.
+    Access::shellRunning(*handler) = true;
+    events.clear();
+    bus->publish(scoliosis::ScoliosisDesignFileImportRequestedEvent {path("case.brace")});
+    for (const auto& status : events.all<ScoliosisStepStatusEvent>())
+        EXPECT_EQ(status.message.find(Lang::tr("scs_design_file_loaded").section('%', 0, 0).toStdString()),
+            std::string::npos);
+    Access::shellRunning(*handler) = false;
+
     // A file whose design is empty changes neither the design nor the clinical data.
     const QString emptyDesign = dir.filePath("empty.brace");
     {
@@ -226,6 +253,56 @@ TEST_F(ScoliosisHandlerMouldExportTest, DesignFilesRoundTripWithTheClinicalData)
         lastStatus().message, Lang::tr("scs_design_file_failed").arg(QStringLiteral("empty")).toStdString());
     EXPECT_DOUBLE_EQ(Access::clinical(*handler).age, 12.5);
     EXPECT_TRUE(Access::design(*handler) == before);
+}
+
+TEST_F(ScoliosisHandlerMouldExportTest, AnErrorFindingBlocksTheMouldButAShellFindingDoesNot)
+{
+    stageRectifiedDesign(*handler);
+    stageAnalysis(*handler);
+    // The working mesh is a shell built from another design: stale, an error of the shell alone.
+    Access::shellMesh(*handler) = loadTorso(coarseAlignedTorso())->polyData;
+    const auto items = Access::validateCurrentDesign(*handler);
+    ASSERT_TRUE(scoliosis::hasValidationErrors(items));
+    ASSERT_FALSE(scoliosis::exportBlockFlags(items, false, true).mould);
+    exportMould(path("case.stl"));
+    EXPECT_EQ(lastStatus().message, translated("scs_mfg_export_started"));
+    runJobs();
+
+    // A correction that pushes the wrong way is an error of the design itself.
+    Access::design(*handler).correction.thoracicShift = -5.0;
+    ASSERT_TRUE(scoliosis::exportBlockFlags(Access::validateCurrentDesign(*handler), false, true).mould);
+    events.clear();
+    exportMould(path("blocked.stl"));
+    EXPECT_EQ(events.labels(), std::vector<std::string> {"status"});
+    EXPECT_FALSE(lastStatus().ok);
+    EXPECT_EQ(lastStatus().message, translated("scs_export_blocked"));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path("blocked.stl"))));
+}
+
+TEST_F(ScoliosisHandlerMouldExportTest, AWorkerThatCannotStartLeavesNothingRunning)
+{
+    context.launchJob = [](std::function<void()>) { throw std::runtime_error("no thread"); };
+    newCase();
+    stageRectifiedDesign(*handler);
+    stageAnalysis(*handler);
+    exportMould(path("case.stl"));
+    EXPECT_FALSE(Access::mouldExportRunning(*handler));
+    ASSERT_EQ(events.count<ScoliosisDesignBusyEvent>(), 2u);
+    EXPECT_FALSE(events.all<ScoliosisDesignBusyEvent>().back().busy);
+    EXPECT_FALSE(lastStatus().ok);
+    EXPECT_EQ(lastStatus().message, translated("scs_mfg_export_failed"));
+    ASSERT_EQ(events.count<ScoliosisExportedEvent>(), 1u);
+    EXPECT_FALSE(events.all<ScoliosisExportedEvent>()[0].ok);
+
+    events.watch<scoliosis::ScoliosisVisitStateEvent>("visit");
+    bus->publish(scoliosis::ScoliosisVisitSaveRequestedEvent {"P", {}});
+    EXPECT_FALSE(Access::visitBusy(*handler));
+    const auto states = events.all<scoliosis::ScoliosisVisitStateEvent>();
+    ASSERT_FALSE(states.empty());
+    EXPECT_NE(states.back().message, translated("scs_visit_saving"));
+    EXPECT_TRUE(QString::fromStdString(states.back().message)
+                    .startsWith(Lang::tr("scs_visit_save_failed").section('%', 0, 0)));
+    EXPECT_TRUE(files().isEmpty());
 }
 
 } // namespace

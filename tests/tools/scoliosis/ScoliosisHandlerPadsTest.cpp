@@ -78,6 +78,36 @@ TEST_F(ScoliosisHandlerPadsTest, AClickThatFindsNoPadOrARefusedEditReportsNoSucc
     EXPECT_TRUE(Access::design(*handler) == before);
 }
 
+TEST_F(ScoliosisHandlerPadsTest, AClickMovesThePadUnderItAsOneFinishedEdit)
+{
+    stageRectifiedDesign(*handler);
+    stageAnalysis(*handler);
+    const scoliosis::BracePad before = Access::design(*handler).pads[0];
+    requestPad(0);
+    events.clear();
+
+    // Straight behind the patient's left side, at exactly -180 degrees, 10 mm
+    // above the pad's height of the last mould job (250 mm).
+    click({-140.0, -0.0, 260.0});
+    const scoliosis::BracePad& placed = Access::design(*handler).pads[0];
+    EXPECT_DOUBLE_EQ(placed.angle, 180.0);
+    EXPECT_DOUBLE_EQ(placed.offsetZ, before.offsetZ + 10.0);
+    EXPECT_EQ(placed.anchor, before.anchor);
+    EXPECT_EQ(placed.level, before.level);
+    EXPECT_EQ(commands.undoStack().size(), 1u);
+    ASSERT_EQ(events.count<ScoliosisPadSelectedEvent>(), 1u);
+    EXPECT_EQ(events.all<ScoliosisPadSelectedEvent>()[0].padIndex, 0);
+    EXPECT_EQ(lastStatus().page, 4);
+    EXPECT_EQ(lastStatus().message, translated("scs_pad_placed"));
+
+    // One click per request: the next one goes to the landmark picking, which
+    // has nothing armed.
+    const scoliosis::BraceDesign afterFirst = Access::design(*handler);
+    click({140.0, 0.0, 300.0});
+    EXPECT_TRUE(Access::design(*handler) == afterFirst);
+    EXPECT_EQ(commands.undoStack().size(), 1u);
+}
+
 TEST_F(ScoliosisHandlerPadsTest, TemplatesAreStoredForRightConvexCurvesUnderTheirSanitisedName)
 {
     bus->publish(scoliosis::ScoliosisTemplateSaveRequestedEvent {"clinic A"});

@@ -46,6 +46,7 @@ inline void stageAnalysis(
     A::curves(h).thoracolumbar.cobb = tlCobb;
     A::curves(h).thoracolumbar.convexRight = false;
     A::curves(h).atr = atr;
+    A::surfaceCurves(h) = A::curves(h);
 }
 
 /// A rectified torso as the mould job leaves it (trim band 20-400 mm, a
