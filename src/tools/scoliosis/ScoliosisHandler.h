@@ -215,6 +215,8 @@ private:
     void compareVisit(const std::string& patientKey, const std::string& visitId);
     void deleteVisit(const std::string& patientKey, const std::string& visitId);
     void showComparisonScan(vtkSmartPointer<vtkPolyData> scan);
+    /// File name (UTF-8, no folders) of the scan last loaded as the working mesh; empty when unknown.
+    std::string loadedScanName() const;
 
     // ---- ScoliosisHandlerMouldExport.cpp -----------------------------------------
 

@@ -2,9 +2,7 @@
 
 #include "core/EventBus.h"
 #include "core/io/AtomicFileWrite.h"
-#include "scene/IMeshModule.h"
 #include "scene/Lang.h"
-#include "scene/MeshIdentityWatcher.h"
 #include "scene/ProductMeshCheckText.h"
 #include "tools/geom/scoliosis/DesignFiles.h"
 #include "tools/scoliosis/MouldExportFiles.h"
@@ -129,12 +127,8 @@ void ScoliosisHandler::exportDesignFile(const std::string& path)
         publishStatus(kMouldExportPage, false, trStd("scs_design_first"));
         return;
     }
-    QString scanName;
-    if (IMeshModule* module = context_ ? context_->meshModule : nullptr)
-        if (const MeshIdentityWatcher* identity = module->getMeshIdentityWatcher())
-            scanName = exchangeText(identity->fileName);
     QString error;
-    if (writeDesignFile(exchangeText(path), design_, clinical_, scanName, &error))
+    if (writeDesignFile(exchangeText(path), design_, clinical_, exchangeText(loadedScanName()), &error))
         publishStatus(kMouldExportPage, true, exchangeMessage("scs_design_file_written", exchangeText(path)));
     else
         publishStatus(kMouldExportPage, false, exchangeMessage("scs_design_file_failed", error));

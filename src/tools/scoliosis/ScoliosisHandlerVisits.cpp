@@ -79,9 +79,7 @@ void ScoliosisHandler::saveVisit(const std::string& patientKey, const std::strin
         return;
 
     VisitRecord record = makeVisitRecord(curves_, clinical_, pelvicObliquityDeg_, trunkTiltDeg_);
-    if (IMeshModule* module = context_ ? context_->meshModule : nullptr)
-        if (const MeshIdentityWatcher* identity = module->getMeshIdentityWatcher())
-            record.scan = identity->fileName;
+    record.scan = loadedScanName();
     record.note = note;
     record.hasDesign = design_.valid;
     record.templateId = design_.templateId;
@@ -169,6 +167,13 @@ void ScoliosisHandler::deleteVisit(const std::string& patientKey, const std::str
         compareVisit(patientKey, {});
     const bool removed = removeStoredVisit(visitText(patientKey), visitId);
     publishVisitState(patientKey, trStd(removed ? "scs_visit_deleted" : "scs_visit_delete_failed"));
+}
+
+std::string ScoliosisHandler::loadedScanName() const
+{
+    IMeshModule* module = context_ ? context_->meshModule : nullptr;
+    const MeshIdentityWatcher* identity = module ? module->getMeshIdentityWatcher() : nullptr;
+    return identity ? identity->fileName : std::string();
 }
 
 void ScoliosisHandler::showComparisonScan(vtkSmartPointer<vtkPolyData> scan)

@@ -196,11 +196,14 @@ TEST_F(ScoliosisHandlerMouldExportTest, DesignFilesRoundTripWithTheClinicalData)
     const scoliosis::BraceDesign exported = Access::design(*handler);
     Access::clinical(*handler).age = 12.5;
     Access::clinical(*handler).risser = 2;
+    scene.getMeshIdentityWatcher()->fileName = "torso_scan.ply";
     bus->publish(scoliosis::ScoliosisDesignFileExportRequestedEvent {path("case.brace")});
     EXPECT_EQ(lastStatus().page, 7);
     EXPECT_TRUE(lastStatus().ok);
     EXPECT_EQ(lastStatus().message,
         Lang::tr("scs_design_file_written").arg(QString::fromStdString(path("case.brace"))).toStdString());
+
+    EXPECT_TRUE(contentOf(QString::fromStdString(path("case.brace"))).contains("torso_scan.ply"));
 
     // Another case opens the file: nothing changes before the landmarks are estimated.
     newCase();
