@@ -153,9 +153,10 @@ void ScoliosisHandler::compareVisit(const std::string& patientKey, const std::st
         publishVisitState(patientKey, message);
         requestRender();
     };
+    // A worker that could not start or failed read nothing; the overlay stays.
     job.onStopped = [this, patientKey](ToolJobEnd, const std::string&) {
         visitBusy_ = false;
-        publishVisitState(patientKey, trStd("scs_visit_no_scan"));
+        publishVisitState(patientKey, trStd("scs_visit_compare_failed"));
     };
     visitJob_.start(std::move(job));
 }

@@ -305,6 +305,11 @@ TEST_F(ScoliosisHandlerMouldExportTest, AWorkerThatCannotStartLeavesNothingRunni
     EXPECT_NE(states.back().message, translated("scs_visit_saving"));
     EXPECT_TRUE(QString::fromStdString(states.back().message)
                     .startsWith(Lang::tr("scs_visit_save_failed").section('%', 0, 0)));
+
+    bus->publish(scoliosis::ScoliosisVisitCompareRequestedEvent {"P", "20240315_101500"});
+    EXPECT_FALSE(Access::visitBusy(*handler));
+    EXPECT_EQ(events.all<scoliosis::ScoliosisVisitStateEvent>().back().message,
+        translated("scs_visit_compare_failed"));
     EXPECT_TRUE(files().isEmpty());
 }
 
