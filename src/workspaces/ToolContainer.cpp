@@ -268,6 +268,7 @@ void ToolContainer::fillRecords()
     r.mold = MoldToolContext{c.commandManager, c.eventBus, c.meshModule, c.vtkWidget, nullptr, c.mainThreadDispatcher};
     r.scoliosis = scoliosis::ScoliosisToolContext{c.commandManager, c.eventBus, c.meshModule, c.vtkWidget,
                                                  c.mainThreadDispatcher};
+    r.scoliosis.fileManager = c.fileManager;
     static_cast<MeshToolDependencies&>(r.splintGrow) = meshToolRecord(c);
     r.splintGrow.dispatcher = c.mainThreadDispatcher;
     static_cast<SplintToolContext&>(r.palmarCut) = r.splintGrow;

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "scene/MeshFileFormat.h"
-#include "scene/ProductMeshCheck.h"
+#include "scene/ProductMeshSave.h"
 
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
@@ -13,47 +12,6 @@
 class FileManager;
 class QString;
 class QWidget;
-
-/// Writes `polyData` to `path` in the format its extension names: the text
-/// from the last "." on, lower-cased: ".vtp" → FileManager::saveVTP, ".stl" →
-/// FileManager::saveSTL (binary), ".obj" → FileManager::saveOBJ, anything else
-/// (also no ".") → FileManager::savePLY. Returns the writer's result; false
-/// without a file manager. `reason`, when given, receives why a write failed
-/// (empty when there was no file manager or mesh). Main thread.
-bool saveMeshByExtension(FileManager* fileManager, const std::string& path,
-    vtkSmartPointer<vtkPolyData> polyData, QString* reason = nullptr);
-
-/// `message` (a translated "could not write" text) with the system's reason
-/// for the failed write on a second line ("Reason: No space left on device");
-/// `message` alone when `reason` is empty.
-QString withWriteFailureReason(const QString& message, const QString& reason);
-
-/// The format saveMeshByExtension writes for `path`: Vtp, Stl, Obj, else Ply.
-MeshFileFormat exportFormatOfPath(const std::string& path);
-
-/// Outcome of a device export (saveProductMeshByExtension).
-struct ProductExportResult {
-    bool written = false;
-    /// The check of the mesh read back from the bytes that were (or would
-    /// have been) written; unchecked (empty detail) when nothing was produced.
-    mesh::ProductMeshCheckResult check;
-    /// Why nothing was written, translated: the failed rule with its figure,
-    /// or the write failure naming the path; empty when written.
-    QString failure;
-    /// The system's reason alone when writing failed ("No space left on
-    /// device"); empty when written or refused by the check.
-    QString writeReason;
-};
-
-/// Writes a device for manufacturing: the file is first produced by
-/// saveMeshByExtension in a private temporary folder, read back with the
-/// program's reader of its format and judged by mesh::checkProductMesh with
-/// `params`; only when it passes are exactly those bytes written to `path`
-/// through the atomic write, and fileSaved(path) emitted (the staging file
-/// emits nothing). A failed check or write leaves the old file at `path`
-/// as it was. Main thread; false without a file manager or mesh.
-ProductExportResult saveProductMeshByExtension(FileManager* fileManager, const std::string& path,
-    vtkSmartPointer<vtkPolyData> polyData, const mesh::ProductMeshCheckParams& params);
 
 /// The model save dialog (parent `parent`): start folder the projects folder,
 /// PLY/STL/OBJ/VTP filters with the export format setting's one preselected;

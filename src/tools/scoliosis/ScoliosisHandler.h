@@ -28,6 +28,7 @@
 
 class CommandManager;
 class EventBus;
+class FileManager;
 class ICommand;
 class IMainThreadDispatcher;
 class IMeshModule;
@@ -66,6 +67,7 @@ struct ScoliosisToolContext {
     /// Starts a job's work on a worker (see ToolJobServices::launch); empty:
     /// a thread of its own per job. Tests hold the work to stage completions.
     std::function<void(std::function<void()> work)> launchJob;
+    FileManager* fileManager = nullptr; ///< writes the brace STL; null: the export reports a failed write
 };
 
 /// The logic object of the scoliosis workspace (tool 62): one brace case from
@@ -193,7 +195,15 @@ private:
     void finishMouldJob(MouldJobResult result);
     void buildShell();
     void finishShellJob(ShellResult result, const BraceDesign& builtDesign, bool embossFailed);
+    /// Main thread: the shell worker's report as the runner carries it back.
     void postShellProgress(int percent, const std::string& stageKey);
+    void clearMouldResults();
+    /// Preview, design, map, section and check after the mould results changed.
+    void refreshMouldViews();
+    /// The last run of a chain ended: busy false, the design announcement, a queued shell.
+    void endMouldChain();
+    void mouldJobStopped(ToolJobEnd end, const std::string& detail);
+    void shellJobStopped(ToolJobEnd end, const std::string& detail);
 
     // ---- ScoliosisHandlerExport.cpp ----------------------------------------------
 

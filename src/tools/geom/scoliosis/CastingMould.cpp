@@ -28,6 +28,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 namespace scoliosis {
 
@@ -72,13 +73,37 @@ vtkSmartPointer<vtkPolyData> sectionLines(vtkPolyData* mesh, double z)
     return mesh::horizontalSectionLines(mesh, z);
 }
 
+/// Which points a polygon or strip uses. A scan's stray vertices, which no
+/// face uses, are no part of the torso and must not widen the mould.
+std::vector<char> facePoints(vtkPolyData* mesh)
+{
+    std::vector<char> used(std::size_t(mesh->GetNumberOfPoints()), 0);
+    for (vtkCellArray* cells : {mesh->GetPolys(), mesh->GetStrips()}) {
+        vtkDataArray* ids = cells ? cells->GetConnectivityArray() : nullptr;
+        for (vtkIdType i = 0; ids && i < ids->GetNumberOfTuples(); ++i) {
+            const auto id = static_cast<vtkIdType>(ids->GetComponent(i, 0));
+            if (id >= 0 && id < mesh->GetNumberOfPoints())
+                used[std::size_t(id)] = 1;
+        }
+    }
+    return used;
+}
+
 /// Steps 2-8: range, footprint, sizes, block fit, layers, girth and the sheet. False with `error` set.
 bool planNumbers(const RectifiedTorso& r, const BraceDesign& design, MouldResult& out)
 {
     vtkPolyData* mesh = r.fullTorso;
     const MouldBlock& block = design.mouldBlock;
-    double b[6];
-    mesh->GetBounds(b);
+    const std::vector<char> used = facePoints(mesh);
+    double b[6]
+        = {0.0, 0.0, 0.0, 0.0, std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest()};
+    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+        if (!used[std::size_t(i)])
+            continue;
+        const double z = mesh->GetPoint(i)[2];
+        b[4] = std::min(b[4], z);
+        b[5] = std::max(b[5], z);
+    }
     const auto& lower = r.trimHeights.lower;
     const auto& upper = r.trimHeights.upper;
     out.bottomZ = std::max(*std::min_element(lower.begin(), lower.end()) - block.margin, b[4] + 2.0);
@@ -92,6 +117,8 @@ bool planNumbers(const RectifiedTorso& r, const BraceDesign& design, MouldResult
     bool any = false;
     double p[3];
     for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+        if (!used[std::size_t(i)])
+            continue;
         mesh->GetPoint(i, p);
         if (p[2] < out.bottomZ || p[2] > out.topZ)
             continue;
@@ -222,8 +249,11 @@ std::vector<Vec3> trimLine(const RectifiedTorso& r, bool upperLine, const MouldR
     std::fill(best, best + kAngles, -1.0);
     std::fill(bestId, bestId + kAngles, vtkIdType {-1});
     vtkPolyData* mesh = r.fullTorso;
+    const std::vector<char> used = facePoints(mesh);
     Vec3 p;
     for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+        if (!used[std::size_t(i)])
+            continue;
         mesh->GetPoint(i, p.data());
         if (p[2] < lowest - 4.0 || p[2] > highest + 4.0)
             continue;

@@ -62,6 +62,26 @@ double polygonArea(const std::vector<std::array<double, 2>>& ring)
     return std::abs(0.5 * twice);
 }
 
+TEST(CastingMouldTest, StrayScanVertexTakesNoPartInTheMould)
+{
+    // A scanner's loose vertex far beside the torso, inside the mould's height
+    // range, used by no face: the plan and the trim lines ignore it.
+    const RectifiedTorso clean = rectifiedTorso();
+    RectifiedTorso stray = rectifiedTorso();
+    stray.fullTorso->GetPoints()->InsertNextPoint(900.0, -700.0, 250.0);
+    stray.torso = stray.fullTorso;
+    const BraceDesign design;
+    const MouldResult a = scoliosis::buildMould(clean, design, true);
+    const MouldResult b = scoliosis::buildMould(stray, design, true);
+    ASSERT_TRUE(a.ok && b.ok) << b.error;
+    EXPECT_DOUBLE_EQ(b.sizeX, a.sizeX);
+    EXPECT_DOUBLE_EQ(b.sizeY, a.sizeY);
+    EXPECT_EQ(b.fits, a.fits);
+    ASSERT_EQ(b.upperTrimLine.size(), a.upperTrimLine.size());
+    for (std::size_t i = 0; i < a.upperTrimLine.size(); ++i)
+        EXPECT_NEAR(b.upperTrimLine[i][0], a.upperTrimLine[i][0], 1e-9) << i;
+}
+
 TEST(CastingMouldTest, ExportedMouldIsAClosedSolidInStockCoordinates)
 {
     const RectifiedTorso r = rectifiedTorso();
