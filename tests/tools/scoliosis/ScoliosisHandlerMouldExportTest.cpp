@@ -145,6 +145,17 @@ TEST_F(ScoliosisHandlerMouldExportTest, WritesTheMouldItsTrimLinesAndThePlanBesi
     const auto back = meshio::readMeshFile(path("case.stl"), MeshFileFormat::Stl);
     ASSERT_TRUE(back.polyData);
     EXPECT_GT(back.polyData->GetNumberOfCells(), 0);
+    const std::string plan = Access::manufacturingPlanText(*handler, kept);
+    EXPECT_FALSE(plan.empty());
+    EXPECT_EQ(contentOf(dir.filePath("case_production_plan.txt")), QByteArray::fromStdString(plan));
+
+    // An export that ends while a preview mould job runs leaves the design busy.
+    exportMould(path("case.stl"));
+    Access::mouldRunning(*handler) = true;
+    events.clear();
+    runJobs();
+    EXPECT_EQ(events.count<ScoliosisDesignBusyEvent>(), 0u);
+    EXPECT_TRUE(lastStatus().ok);
 }
 
 TEST_F(ScoliosisHandlerMouldExportTest, AFullDiskKeepsTheOldFilesAndAFailedPlanIsSaid)
