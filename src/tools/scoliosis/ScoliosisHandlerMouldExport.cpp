@@ -4,6 +4,7 @@
 #include "core/io/AtomicFileWrite.h"
 #include "scene/Lang.h"
 #include "scene/ProductMeshCheckText.h"
+#include "scene/ProductMeshSave.h"
 #include "tools/geom/scoliosis/DesignFiles.h"
 #include "tools/scoliosis/MouldExportFiles.h"
 #include "tools/scoliosis/ScoliosisEvents.h"
@@ -60,8 +61,11 @@ void ScoliosisHandler::exportMould(const std::string& path)
 
     mouldExportRunning_ = true;
     RectifiedTorso input = rectified_;
-    input.fullTorso = vtkSmartPointer<vtkPolyData>::New();
-    input.fullTorso->DeepCopy(rectified_.fullTorso);
+    // The worker reads only the full torso; it gets a copy of its own.
+    if (rectified_.fullTorso) {
+        input.fullTorso = vtkSmartPointer<vtkPolyData>::New();
+        input.fullTorso->DeepCopy(rectified_.fullTorso);
+    }
     const BraceDesign design = design_;
     // Named once, in the language of the request, so the three files stay together.
     const MouldExportPaths paths = mouldExportPaths(exchangeText(path), Lang::currentLanguage());
@@ -112,7 +116,7 @@ void ScoliosisHandler::finishMouldExport(const std::string& path, const MouldExp
     } else if (!result.ok && !result.error.empty()) {
         message = trStd(result.error.c_str());
     } else {
-        message = trStd("scs_mfg_export_failed");
+        message = withWriteFailureReason(Lang::tr("scs_mfg_export_failed"), written.reason).toStdString();
     }
     publishStatus(kMouldExportPage, done, message);
     if (context_ && context_->bus)

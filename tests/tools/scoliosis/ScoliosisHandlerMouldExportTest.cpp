@@ -4,6 +4,7 @@
 #include "core/io/AtomicFileWrite.h"
 #include "scene/Lang.h"
 #include "scene/MeshFileReaders.h"
+#include "scene/ProductMeshSave.h"
 #include "tools/geom/scoliosis/DesignFiles.h"
 
 #include <QDir>
@@ -173,7 +174,9 @@ TEST_F(ScoliosisHandlerMouldExportTest, AFullDiskKeepsTheOldFilesAndAFailedPlanI
         runJobs();
     }
     EXPECT_FALSE(lastStatus().ok);
-    EXPECT_EQ(lastStatus().message, translated("scs_mfg_export_failed"));
+    EXPECT_EQ(lastStatus().message,
+        withWriteFailureReason(Lang::tr("scs_mfg_export_failed"), QStringLiteral("No space left on device"))
+            .toStdString());
     EXPECT_FALSE(events.all<ScoliosisExportedEvent>().back().ok);
     EXPECT_EQ(contentOf(stl), QByteArray("old mould"));
     EXPECT_EQ(files(), QStringList {"case.stl"});
