@@ -6,6 +6,7 @@
 #include "scene/MeshFileReaders.h"
 #include "scene/ProductMeshSave.h"
 #include "tools/geom/scoliosis/DesignFiles.h"
+#include "tools/scoliosis/ScoliosisReportData.h"
 
 #include <QDir>
 #include <QFile>
@@ -149,6 +150,16 @@ TEST_F(ScoliosisHandlerMouldExportTest, WritesTheMouldItsTrimLinesAndThePlanBesi
     const std::string plan = Access::manufacturingPlanText(*handler, kept);
     EXPECT_FALSE(plan.empty());
     EXPECT_EQ(contentOf(dir.filePath("case_production_plan.txt")), QByteArray::fromStdString(plan));
+
+    // The report describes the mould that was exported.
+    loadTorso(coarseAlignedTorso());
+    events.watch<scoliosis::ScoliosisReportDataReadyEvent>("report");
+    bus->publish(scoliosis::ScoliosisReportDataRequestedEvent {});
+    const auto reports = events.all<scoliosis::ScoliosisReportDataReadyEvent>();
+    ASSERT_EQ(reports.size(), 1u);
+    ASSERT_TRUE(reports[0].data);
+    EXPECT_TRUE(reports[0].data->mouldExported);
+    EXPECT_DOUBLE_EQ(reports[0].data->mould.mouldVolumeCm3, kept.mouldVolumeCm3);
 
     // An export that ends while a preview mould job runs leaves the design busy.
     exportMould(path("case.stl"));
