@@ -7,7 +7,6 @@
 #include "scene/MeshLookup.h"
 #include "scene/MeshModule.h"
 #include "scene/SceneEvents.h"
-#include "tools/geom/scoliosis/BraceTemplates.h"
 #include "tools/scoliosis/ScoliosisEvents.h"
 #include "viewport/BodyPreviewLayer.h"
 
@@ -15,11 +14,12 @@
 #include "support/SceneViewSpy.h"
 #include "support/TransformedMesh.h"
 
+#include "ScoliosisTestMeshes.h"
+
 #include <gtest/gtest.h>
 
 #include <vtkActor.h>
 #include <vtkPoints.h>
-#include <vtkSphereSource.h>
 
 #include <memory>
 
@@ -31,14 +31,7 @@ using scoliosis::ScoliosisMeshCommand;
 
 vtkSmartPointer<vtkPolyData> sphere(double radius)
 {
-    auto source = vtkSmartPointer<vtkSphereSource>::New();
-    source->SetRadius(radius);
-    source->SetThetaResolution(16);
-    source->SetPhiResolution(12);
-    source->Update();
-    auto out = vtkSmartPointer<vtkPolyData>::New();
-    out->DeepCopy(source->GetOutput());
-    return out;
+    return scoliosis_test::closedSphere(radius, 16);
 }
 
 std::array<double, 3> firstPoint(vtkPolyData* mesh)

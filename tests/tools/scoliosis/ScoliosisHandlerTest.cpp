@@ -1,4 +1,5 @@
 #include "ScoliosisHandlerFixture.h"
+#include "ScoliosisTestMeshes.h"
 
 #include "core/WorkspaceBootstrapEvents.h"
 #include "scene/Lang.h"
@@ -6,10 +7,10 @@
 #include "scene/SceneEvents.h"
 #include "tools/common/DefaultMeshSurfaceSwap.h"
 #include "tools/geom/scoliosis/BraceShell.h"
+#include "tools/geom/scoliosis/DesignFiles.h"
 
 #include <vtkCellArray.h>
 #include <vtkPoints.h>
-#include <vtkSphereSource.h>
 #include <vtkTransform.h>
 #include <vtkWindowedSincPolyDataFilter.h>
 
@@ -22,17 +23,10 @@ using scoliosis::ScoliosisMeshInfoEvent;
 using scoliosis::ScoliosisTemplateListEvent;
 using scoliosis::ScoliosisValidationEvent;
 
-/// A closed triangulated sphere standing in for a built shell.
+/// A closed sphere standing in for a built shell.
 vtkSmartPointer<vtkPolyData> closedShell(int resolution = 24)
 {
-    auto sphere = vtkSmartPointer<vtkSphereSource>::New();
-    sphere->SetRadius(150.0);
-    sphere->SetThetaResolution(resolution);
-    sphere->SetPhiResolution(resolution);
-    sphere->Update();
-    auto out = vtkSmartPointer<vtkPolyData>::New();
-    out->DeepCopy(sphere->GetOutput());
-    return out;
+    return closedSphere(150.0, resolution);
 }
 
 /// `shell` smoothed in place of its points: same cells, still closed.
@@ -104,6 +98,24 @@ TEST_F(ScoliosisHandlerTest, SecondSubscriptionNeitherSubscribesNorConnectsAgain
     EXPECT_EQ(events.count<ScoliosisTemplateListEvent>(), 1u);
     ortivex::measure::notifyUnitChanged();
     EXPECT_EQ(events.count<ScoliosisMeshInfoEvent>(), 1u) << "one unit connection";
+}
+
+TEST_F(ScoliosisHandlerTest, TemplateListCarriesTheStoredNamesInOrderAsUtf8)
+{
+    scoliosis::BraceDesign design;
+    design.valid = true;
+    for (const char* name : {"Nachtkorsett", "Ömer gece", "Açık üst"}) {
+        QString error;
+        ASSERT_TRUE(scoliosis::saveUserTemplate(QString::fromUtf8(name), design, &error))
+            << error.toStdString();
+    }
+    bus->publish(scoliosis::ScoliosisTemplateListRequestedEvent {});
+    ASSERT_EQ(events.count<ScoliosisTemplateListEvent>(), 1u);
+    std::vector<std::string> expected;
+    for (const QString& name : scoliosis::listUserTemplates())
+        expected.push_back(name.toStdString());
+    ASSERT_EQ(expected.size(), 3u);
+    EXPECT_EQ(events.all<ScoliosisTemplateListEvent>().back().names, expected);
 }
 
 TEST_F(ScoliosisHandlerTest, MeshInformationFollowsTheWorkingMesh)
