@@ -131,17 +131,20 @@ void ScoliosisHandler::endMouldChain()
 
 void ScoliosisHandler::mouldJobStopped(ToolJobEnd end, const std::string& detail)
 {
-    // Cancelled only by the workspace's end; a worker that failed or never
-    // started ends the busy state with a word for the user.
+    // A worker that never started or that threw (out of memory on a huge
+    // scan) ends the chain and its busy state with a word for the user; the
+    // results of the last good run stay.
     mouldRunning_ = false;
     mouldRerun_ = false;
     shellQueued_ = false;
     announceDesign_ = false;
     if (context_ && context_->bus)
         context_->bus->publish(ScoliosisDesignBusyEvent {false});
-    if (end == ToolJobEnd::LaunchFailed || end == ToolJobEnd::Failed)
+    if (end == ToolJobEnd::LaunchFailed)
         publishStatus(kJobDesignPage, false,
             Lang::tr("scs_job_start_failed").arg(QString::fromStdString(detail)).toStdString());
+    else if (end == ToolJobEnd::Failed)
+        publishStatus(kJobDesignPage, false, trStd("scs_design_failed"));
 }
 
 void ScoliosisHandler::clearMouldResults()

@@ -45,6 +45,15 @@ struct CountingCommand : ICommand {
     void redo() override { }
 };
 
+/// English texts for the lifetime of the guard, also when an assertion ends the test early.
+struct EnglishTexts {
+    EnglishTexts()
+    {
+        Lang::setLanguageSource([] { return QStringLiteral("en"); });
+    }
+    ~EnglishTexts() { Lang::setLanguageSource({}); }
+};
+
 /// The handler with the aligned synthetic torso analysed: what the analysis
 /// leaves behind when the first design asks for a mould run.
 class ScoliosisJobsTest : public scoliosis_test::ScoliosisHandlerFixture {
@@ -168,6 +177,7 @@ protected:
 TEST_F(ScoliosisJobsTest, RequestsDuringARunCoalesceIntoOneRerun)
 {
     auto& h = *handler;
+    Access::announceDesign(h) = true; // a first design waits for its numbers
     Access::startMouldJob(h);
     ASSERT_EQ(heldWork.size(), 1U);
     for (int edit = 0; edit < 3; ++edit)
@@ -181,10 +191,12 @@ TEST_F(ScoliosisJobsTest, RequestsDuringARunCoalesceIntoOneRerun)
     EXPECT_EQ(events.count<ScoliosisManufacturingPlanEvent>(), 1U);
     EXPECT_EQ(heldWork.size(), 1U);
     EXPECT_EQ(designBusy(), (std::vector<bool> {true, true})) << "no busy false between chained runs";
+    EXPECT_FALSE(said(3, "scs_design_generated")) << "announced by the last run only";
 
     EXPECT_EQ(runJobs(), 1);
     EXPECT_EQ(events.count<ScoliosisManufacturingPlanEvent>(), 2U);
     EXPECT_EQ(designBusy(), (std::vector<bool> {true, true, false}));
+    EXPECT_TRUE(said(3, "scs_design_generated"));
     EXPECT_FALSE(Access::mouldRunning(h));
     EXPECT_TRUE(Access::rectifiedReady(h));
     EXPECT_FALSE(Access::featureLayout(h).features.empty());
@@ -215,6 +227,20 @@ TEST_F(ScoliosisJobsTest, ResultOfAReplacedScanIsDroppedAndTheNewScanRuns)
     EXPECT_TRUE(Access::rectifiedReady(h));
     EXPECT_EQ(events.count<ScoliosisManufacturingPlanEvent>(), 1U);
     EXPECT_EQ(designBusy(), (std::vector<bool> {true, true, false}));
+}
+
+TEST_F(ScoliosisJobsTest, DesignUndoneDuringARunEndsTheBusyState)
+{
+    auto& h = *handler;
+    Access::startMouldJob(h);
+    runHeldWorkOnly();
+    // Undoing the first design while the run works asks for a rerun without a design.
+    Access::design(h) = scoliosis::BraceDesign {};
+    Access::mouldRerun(h) = true;
+    dispatcher.runAll();
+    EXPECT_TRUE(heldWork.empty());
+    EXPECT_FALSE(Access::rectified(h).torso);
+    EXPECT_EQ(designBusy(), (std::vector<bool> {true, false})) << "the busy state does not stay on";
 }
 
 TEST_F(ScoliosisJobsTest, MissingInputsClearTheResultsWithoutABusyState)
@@ -334,7 +360,7 @@ TEST_F(ScoliosisJobsTest, WorkersThatCannotStartEndEveryBusyState)
 
 TEST_F(ScoliosisJobsTest, BuiltShellIsInstalledAsOneUndoableStepWithItsReport)
 {
-    Lang::setLanguageSource([] { return QStringLiteral("en"); });
+    const EnglishTexts english;
     events.watch<ScoliosisBraceMetricsReadyEvent>("metrics");
     runMould();
     auto& h = *handler;
@@ -376,7 +402,6 @@ TEST_F(ScoliosisJobsTest, BuiltShellIsInstalledAsOneUndoableStepWithItsReport)
     // One undo puts the scan back: the shell is no longer the working mesh.
     EXPECT_TRUE(commands.undo());
     EXPECT_FALSE(Access::shellCurrent(h));
-    Lang::setLanguageSource({});
 }
 
 TEST_F(ScoliosisJobsTest, DesignChangedDuringTheBuildDiscardsTheShell)
@@ -504,9 +529,40 @@ TEST_F(ScoliosisJobsTest, BraceStlReadsBackAsTheWorkingMeshAndAFullDiskKeepsTheO
     EXPECT_EQ(fileBytes(path), first);
 }
 
+TEST_F(ScoliosisJobsTest, EmbossedTextIsASecondSmallBodyTheExportAccepts)
+{
+    runMould();
+    auto& h = *handler;
+    ShellJobInput in = makeShellJobInput(Access::rectified(h), Access::featureLayout(h), Access::design(h),
+        {{{-20.0, -6.0}, {20.0, -6.0}, {20.0, 6.0}, {-20.0, 6.0}}});
+    in.params.targetTriangles = 20000;
+    const ShellJobOutcome out = runShellJob(in, {}, nullptr);
+    ASSERT_TRUE(out.result.shell) << out.result.error;
+    ASSERT_FALSE(out.embossFailed);
+    stageCurrentShell(out.result.shell, out.result.watertight);
+    const QString path = folder.filePath(QStringLiteral("embossed.stl"));
+    bus->publish(ScoliosisExportRequestedEvent {path.toStdString()});
+    EXPECT_TRUE(said(7, "scs_stl_written"));
+    EXPECT_TRUE(QFile::exists(path));
+}
+
+TEST_F(ScoliosisJobsTest, ShellAskedForWhileTheHistoryIsHeldEndsAtOnce)
+{
+    runMould();
+    auto& h = *handler;
+    auto lease = commands.acquireHistoryLease(); // another tool's operation
+    ASSERT_TRUE(lease);
+    events.clear();
+    Access::buildShell(h);
+    EXPECT_TRUE(heldWork.empty());
+    EXPECT_FALSE(Access::shellRunning(h));
+    EXPECT_EQ(shellBusy(), (std::vector<bool> {true, false}));
+    EXPECT_TRUE(said(7, "scs_shell_build_failed"));
+}
+
 TEST_F(ScoliosisJobsTest, PlanTextLinesFollowTheMaterialAndTheMouldSolid)
 {
-    Lang::setLanguageSource([] { return QStringLiteral("en"); });
+    const EnglishTexts english;
     const ortivex::measure::DecimalSeparatorScope comma(QStringLiteral(","));
     auto& h = *handler;
     MouldResult m;
@@ -550,7 +606,6 @@ TEST_F(ScoliosisJobsTest, PlanTextLinesFollowTheMaterialAndTheMouldSolid)
             EXPECT_TRUE(lines[head.size()].contains(QStringLiteral("23.5 L")))
                 << "litres always with a point";
     }
-    Lang::setLanguageSource({});
 }
 
 TEST_F(ScoliosisJobsTest, ShellMetricsWeighTheWorkingMeshInItsMaterial)
