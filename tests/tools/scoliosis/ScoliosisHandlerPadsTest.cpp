@@ -18,7 +18,9 @@ protected:
     void SetUp() override
     {
         ScoliosisHandlerFixture::SetUp();
-        events.watch<ScoliosisStepStatusEvent>("status").watch<ScoliosisPadSelectedEvent>("pad");
+        events.watch<ScoliosisStepStatusEvent>("status")
+            .watch<ScoliosisPadSelectedEvent>("pad")
+            .watch<scoliosis::ScoliosisTemplateListEvent>("templates");
     }
     ScoliosisStepStatusEvent lastStatus() const
     {
@@ -119,7 +121,11 @@ TEST_F(ScoliosisHandlerPadsTest, TemplatesAreStoredForRightConvexCurvesUnderThei
     stageAnalysis(*handler);
     Access::curves(*handler).mainThoracic.convexRight = false; // a left-convex main curve
     const scoliosis::BraceDesign design = Access::design(*handler);
+    events.clear();
     bus->publish(scoliosis::ScoliosisTemplateSaveRequestedEvent {"  clinic/A  "});
+    EXPECT_EQ(events.labels(), (std::vector<std::string> {"templates", "status"}));
+    EXPECT_EQ(
+        events.all<scoliosis::ScoliosisTemplateListEvent>()[0].names, std::vector<std::string> {"clinic_A"});
     EXPECT_TRUE(lastStatus().ok);
     EXPECT_EQ(
         lastStatus().message, Lang::tr("scs_template_saved").arg(QStringLiteral("clinic_A")).toStdString());
@@ -131,10 +137,12 @@ TEST_F(ScoliosisHandlerPadsTest, TemplatesAreStoredForRightConvexCurvesUnderThei
     EXPECT_NEAR(scoliosis::adaptDesignToCurves(stored, Access::curves(*handler)).pads[0].angle,
         design.pads[0].angle, 1e-9);
 
+    events.clear();
     {
         const ortivex::io::testing::ScopedDiskFull full(10);
         bus->publish(scoliosis::ScoliosisTemplateSaveRequestedEvent {"clinic_A"});
     }
+    EXPECT_EQ(events.labels(), std::vector<std::string> {"status"}); // the list is not republished
     EXPECT_FALSE(lastStatus().ok);
     EXPECT_EQ(lastStatus().message,
         Lang::tr("scs_template_save_failed").arg(QStringLiteral("No space left on device")).toStdString());
@@ -145,7 +153,9 @@ TEST_F(ScoliosisHandlerPadsTest, TemplatesAreStoredForRightConvexCurvesUnderThei
     bus->publish(scoliosis::ScoliosisTemplateDeleteRequestedEvent {"clinic_A"});
     bus->publish(scoliosis::ScoliosisTemplateDeleteRequestedEvent {"never saved"});
     EXPECT_TRUE(scoliosis::listUserTemplates().isEmpty());
-    EXPECT_EQ(events.count<ScoliosisStepStatusEvent>(), 0u);
+    // Both republish the list, neither says anything.
+    EXPECT_EQ(events.labels(), (std::vector<std::string> {"templates", "templates"}));
+    EXPECT_TRUE(events.all<scoliosis::ScoliosisTemplateListEvent>()[1].names.empty());
 }
 
 } // namespace
