@@ -63,6 +63,9 @@ inline vtkSmartPointer<vtkPolyData> withStrayVertex(vtkPolyData* mesh, double x,
     out->GetPolys()->GetCellAtId(0, n, ids);
     const vtkIdType tri[3] = {ids[1], ids[0], stray};
     out->GetPolys()->InsertNextCell(3, tri);
+    // A cell map copied from `mesh` knows nothing of the sliver; dropped, it
+    // is rebuilt on first use instead of being read past its end.
+    out->DeleteCells();
     out->Modified();
     return out;
 }

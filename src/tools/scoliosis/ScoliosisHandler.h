@@ -45,6 +45,8 @@ class ISceneView;
 namespace scoliosis {
 
 struct BraceMapData;
+struct MouldExportPaths;
+struct MouldFilesWritten;
 struct MouldJobResult;
 struct ReportView;
 struct ScoliosisHandlerTestAccess;
@@ -225,10 +227,15 @@ private:
     void compareVisit(const std::string& patientKey, const std::string& visitId);
     void deleteVisit(const std::string& patientKey, const std::string& visitId);
     void showComparisonScan(vtkSmartPointer<vtkPolyData> scan);
+    /// File name (UTF-8, no folders) of the scan last loaded as the working mesh; empty when unknown.
+    std::string loadedScanName() const;
 
     // ---- ScoliosisHandlerMouldExport.cpp -----------------------------------------
 
     void exportMould(const std::string& path);
+    /// The export's completion: flags, plan file, status and ScoliosisExportedEvent.
+    void finishMouldExport(const std::string& path, const MouldExportPaths& paths, MouldResult result,
+        const MouldFilesWritten& written);
     void exportDesignFile(const std::string& path);
     void importDesignFile(const std::string& path);
 

@@ -1,0 +1,105 @@
+#include "tools/scoliosis/MouldExportFiles.h"
+
+#include "core/io/AtomicFileWrite.h"
+#include "scene/Lang.h"
+#include "scene/MeshFileReaders.h"
+#include "scene/MeshFileWriters.h"
+#include "tools/geom/scoliosis/CastingMould.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <vtkPolyData.h>
+#include <vtkTriangleFilter.h>
+
+namespace scoliosis {
+
+namespace {
+
+constexpr int kExtensionCharacters = 4;
+
+// Start of the character before `end`: a low surrogate and its high one are one.
+qsizetype previousCharacter(const QString& text, qsizetype end)
+{
+    qsizetype start = end - 1;
+    if (start > 0 && text.at(start).isLowSurrogate() && text.at(start - 1).isHighSurrogate())
+        --start;
+    return start;
+}
+
+// The mesh a slicer or a CAM program would read from `bytes`, through a
+// staging file of our own that no one else sees.
+vtkSmartPointer<vtkPolyData> readBackStl(const QByteArray& bytes)
+{
+    QTemporaryDir staging;
+    if (!staging.isValid())
+        return nullptr;
+    const QString path = staging.filePath(QStringLiteral("mould.stl"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
+        return nullptr;
+    file.close();
+    return meshio::readMeshFile(path.toStdString(), MeshFileFormat::Stl).polyData;
+}
+
+vtkSmartPointer<vtkPolyData> trianglesOf(vtkPolyData* solid)
+{
+    auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
+    triangles->SetInputData(solid);
+    triangles->PassVertsOff();
+    triangles->PassLinesOff();
+    triangles->Update();
+    return triangles->GetOutput();
+}
+
+} // namespace
+
+QString mouldExportBaseName(const QString& path)
+{
+    const qsizetype nameStart = path.lastIndexOf(QLatin1Char('/')) + 1;
+    qsizetype end = path.size();
+    for (int dropped = 0; dropped < kExtensionCharacters && end > nameStart; ++dropped)
+        end = previousCharacter(path, end);
+    // Four characters or fewer in the name: nothing in it reads as an extension.
+    if (end <= nameStart)
+        return path;
+    return path.left(end);
+}
+
+MouldExportPaths mouldExportPaths(const QString& path, const QString& language)
+{
+    const QString base = mouldExportBaseName(path);
+    return {
+        .mould = path,
+        .trimLines = base + Lang::tr(language, "scg_file_trim_csv_suffix"),
+        .plan = base + Lang::tr(language, "scg_file_plan_txt_suffix"),
+    };
+}
+
+mesh::ProductMeshCheckParams mouldProductCheckParams()
+{
+    return {.expectedParts = 1};
+}
+
+MouldFilesWritten writeMouldFiles(const MouldResult& mould, const MouldExportPaths& paths)
+{
+    MouldFilesWritten written;
+    if (!mould.mould)
+        return written;
+    const meshio::MeshBytes stl = meshio::binaryStlBytes(trianglesOf(mould.mould));
+    if (!stl.ok())
+        return written;
+    written.check = mesh::checkProductMesh(readBackStl(stl.bytes), mouldProductCheckParams());
+    if (!written.check.passed)
+        return written;
+    const ortivex::io::WriteResult stlWrite = ortivex::io::writeFileAtomically(paths.mould, stl.bytes);
+    if (!stlWrite) {
+        written.reason = stlWrite.reason;
+        return written;
+    }
+    written.mould = true;
+    written.trimLines = writeTrimLinesCsv(mould, paths.trimLines.toStdString());
+    return written;
+}
+
+} // namespace scoliosis
