@@ -180,6 +180,46 @@ TEST(ScoliosisTorsoGuideWidget, SideViewHoverOfTwinMarkersIsStableAndTheActiveOn
         Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&guide, &pressAway);
     EXPECT_EQ(clicked.count(), 0);
+
+    // The correction preview has no markers to hover.
+    ScoliosisTorsoGuideWidget correction(ScoliosisTorsoGuideWidget::Correction);
+    QSignalSpy correctionHovered(&correction, &ScoliosisTorsoGuideWidget::landmarkHovered);
+    paint(correction, {340, 292});
+    moveTo(correction, designPoint(correction, 0, 150, 62));
+    EXPECT_EQ(correctionHovered.count(), 0);
+    EXPECT_FALSE(correction.hasMouseTracking());
+}
+
+TEST(ScoliosisTorsoGuideWidget, AButtonHoverOutranksTheActiveLandmarkWhichThenDoesNotPulse)
+{
+    const QColor labelBox(0x0f172a);
+    ScoliosisTorsoGuideWidget guide(ScoliosisTorsoGuideWidget::Landmarks);
+    guide.setActiveLandmark(1); // ASIS left, front view (200, 320)
+
+    QImage image = paint(guide, {680, 370});
+    const QPointF asis = designPoint(guide, 0, 200, 320);
+    EXPECT_TRUE(near(image.pixelColor(asis.toPoint()), kAccent));
+    EXPECT_TRUE(colourNear(image, asis + QPointF(6, 0), kAccent)) << "pulse ring at phase 0";
+    // Its label sits above the marker.
+    EXPECT_TRUE(colourNear(image, asis - QPointF(0, 16), labelBox));
+
+    guide.setHoveredLandmark(0); // the pointer over the C7 button
+    image = paint(guide, {680, 370});
+    EXPECT_FALSE(near(image.pixelColor(asis.toPoint()), kAccent));
+    EXPECT_FALSE(colourNear(image, asis + QPointF(6, 0), kAccent)) << "no ring unless highlighted";
+    const QPointF c7 = designPoint(guide, 1, 150, 62);
+    EXPECT_TRUE(near(image.pixelColor(c7.toPoint()), kAccent));
+    // The C7 label sits below its marker; the back view is framed as recommended.
+    EXPECT_TRUE(colourNear(image, c7 + QPointF(0, 16), labelBox));
+    EXPECT_FALSE(colourNear(image, c7 - QPointF(0, 16), labelBox));
+    // The frame is accent at alpha 170: bluish over the grey window background.
+    auto framed = [&](double x) {
+        const QColor pixel = image.pixelColor(QPointF(x, guide.viewRect(1).center().y()).toPoint());
+        return pixel.blue() - pixel.red() > 40;
+    };
+    EXPECT_TRUE(framed(guide.viewRect(1).left() - 2) || framed(guide.viewRect(1).left() - 1.5));
+    EXPECT_FALSE(framed(guide.viewRect(0).right() + 2));
+    EXPECT_TRUE(guide.isPulsing());
 }
 
 TEST(ScoliosisTorsoGuideWidget, SmallShiftsShowAsADotOnTheBackViewAndNothingInTheInset)
