@@ -3,6 +3,7 @@
 // the image, so a repaint per pointer move during a drag stays cheap.
 
 #include "ui/components/scoliosis/ScoliosisBraceMapWidget.h"
+#include "ui/components/scoliosis/ScoliosisPaintHelpers.h"
 
 #include "scene/Lang.h"
 #include "tools/geom/scoliosis/TorsoRectification.h"
@@ -54,22 +55,9 @@ QColor padColour(const scoliosis::BracePad& pad)
     return QColor(0xc8, 0xc8, 0xc8);
 }
 
-QColor withAlpha(QColor colour, int alpha)
-{
-    colour.setAlpha(alpha);
-    return colour;
-}
-
 QPen mapPen(const QColor& colour, double width, Qt::PenStyle style = Qt::SolidLine)
 {
     return QPen(colour, width, style, Qt::SquareCap, Qt::BevelJoin);
-}
-
-QFont sizedFont(QFont font, double points, bool bold = false)
-{
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "ui/components/scoliosis/ScoliosisTorsoGuideWidget.h"
+#include "ui/components/scoliosis/ScoliosisPaintHelpers.h"
 
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
@@ -185,19 +186,6 @@ QPen cosmeticPen(const QColor& colour, double width, Qt::PenStyle style = Qt::So
     QPen pen(colour, width, style, Qt::RoundCap, Qt::RoundJoin);
     pen.setCosmetic(true);
     return pen;
-}
-
-QColor withAlpha(QColor colour, int alpha)
-{
-    colour.setAlpha(alpha);
-    return colour;
-}
-
-QFont sizedFont(QFont font, double points, bool bold)
-{
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
 }
 
 /// A 2 px shaft and a filled head; the head is at most 8 px and half the length.
