@@ -3,12 +3,14 @@
 #include "scene/Lang.h"
 
 #include "support/TestUtils.h"
+#include "support/WidgetContrast.h"
 #include "ui/components/PanelStyles.h"
 #include "ui/components/tools/AfoAlignTool.h"
 #include "ui/components/tools/AlignExportTools.h"
 #include "ui/components/tools/AnchorExtensionTool.h"
 #include "ui/components/tools/CranialPhotoCaptureTool.h"
 #include "ui/components/tools/FlangeTool.h"
+#include "ui/components/tools/FocusedPhotoCard.h"
 #include "ui/components/tools/HelmetValidateExportTool.h"
 #include "ui/components/tools/InsolesAlignTool.h"
 #include "ui/components/tools/InsolesArchFillTool.h"
@@ -27,8 +29,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -262,7 +266,7 @@ TEST(ToolPanelTheme, ReplacesControlSheetsAndLeavesStyledButtonsAlone)
     applyToolPanelTheme(nullptr, true); // nothing happens
 }
 
-TEST(Toolbox, PhotoCaptureListsKeepTheirOwnTextsThroughTheThemePass)
+TEST(Toolbox, PhotoCapturePanelReadsInBothThemes)
 {
     Toolbox toolbox;
     CranialPhotoCaptureTool* capture = toolbox.cranialPhotoCaptureTool();
@@ -271,10 +275,42 @@ TEST(Toolbox, PhotoCaptureListsKeepTheirOwnTextsThroughTheThemePass)
     EXPECT_EQ(capture->property("tutorialId").toString(), QStringLiteral("tutorial.cranialCapture.tool"));
     toolbox.setPageKeys({"cranial_capture"});
     ASSERT_NE(toolbox.pageForKey("cranial_capture"), nullptr);
-    toolbox.setDarkMode(true);
-    // The list stays light in the dark theme: its texts must stay dark.
-    EXPECT_TRUE(capture->photoList->rowForKey("front")->titleLabel->styleSheet().contains("#0f172a"));
-    EXPECT_TRUE(capture->photoList->headerLabel->styleSheet().contains("#f8fafc"));
+    toolbox.resize(420, 860);
+    toolbox.show();
+
+    PhotoListWidget* list = capture->photoList;
+    FocusedPhotoCard* card = capture->focusedCard;
+    const PhotoListItem* front = list->rowForKey("front");
+    ASSERT_NE(front, nullptr);
+    // Texts of each tab, read at WCAG AA (4.5:1) against what is painted behind them.
+    const QList<QList<QWidget*>> textsPerTab {
+        {card->titleLabel, card->descriptionLabel, list->headerLabel, front->titleLabel, front->subtitleLabel,
+         front->badgeLabel, list->rowForKey("top")->titleLabel},
+        {capture->manualHint, capture->manualList->viewport()}};
+    // The secondary Position button keeps its light look, as on every panel.
+    const QList<QWidget*> panels {card->previewLabel, list->listWidget, capture->manualList};
+    // Twice through both themes: switching back must restore each look.
+    for (bool dark : {true, false, true, false}) {
+        toolbox.setDarkMode(dark);
+        for (int tab = 0; tab < textsPerTab.size(); ++tab) {
+            capture->tabWidget->setCurrentIndex(tab);
+            QApplication::processEvents();
+            const QImage grab = toolbox.grab().toImage();
+            for (QWidget* text : textsPerTab.at(tab)) {
+                if (!text->isVisible())
+                    continue;
+                EXPECT_GE(testsupport::paintedTextContrast(grab, &toolbox, text), 4.5)
+                    << (dark ? "dark " : "light ") << text->metaObject()->className() << " "
+                    << qPrintable(text->property("text").toString());
+            }
+            if (!dark)
+                continue;
+            for (QWidget* panel : panels)
+                if (panel->isVisible())
+                    EXPECT_LT(testsupport::nearWhiteShare(grab, &toolbox, panel), 0.05)
+                        << "no white panel in the dark theme: " << panel->metaObject()->className();
+        }
+    }
 }
 
 // A Toolbox prepared while no workspace is open goes to the next workspace that

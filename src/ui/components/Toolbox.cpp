@@ -79,15 +79,16 @@ QString tabPageStyle(bool dark)
 }
 
 /// The common theme pass restyles every label; the head panels' callouts
-/// (guide, warning, busy text) keep their own look in both themes.
-void restoreCallouts(QWidget* panel)
+/// (guide, warning, busy text) keep their own look in both themes, and the
+/// photo capture's cards and lists take their own look of the theme.
+void restoreCallouts(QWidget* panel, bool dark)
 {
     if (auto* align = qobject_cast<HeadAlignmentTool*>(panel))
         align->applyCalloutStyles();
     else if (auto* slicer = qobject_cast<HeadSlicerTool*>(panel))
         slicer->applyCalloutStyles();
     else if (auto* capture = qobject_cast<CranialPhotoCaptureTool*>(panel))
-        capture->restoreListStyles();
+        capture->setDarkMode(dark);
     else if (auto* flare = qobject_cast<SplintFlareTool*>(panel))
         flare->applyCalloutStyles();
     else if (auto* strap = qobject_cast<StrapSlotTool*>(panel))
@@ -412,7 +413,7 @@ QWidget* Toolbox::wrapToolPage(QWidget* panel)
 
     stylePageFrame(page, m_darkMode);
     applyToolPanelTheme(panel, m_darkMode);
-    restoreCallouts(panel);
+    restoreCallouts(panel, m_darkMode);
     return page;
 }
 
@@ -523,7 +524,7 @@ void Toolbox::setDarkMode(bool enabled)
             gate->setDarkMode(enabled); // its result card and values keep their own colours
         if (auto* slicer = qobject_cast<HeadSlicerTool*>(panel))
             slicer->setDarkMode(enabled); // its tables keep their own colours
-        restoreCallouts(panel);
+        restoreCallouts(panel, enabled);
     }
     updateStyleSheet(this, toolStackStyle(enabled));
 }

@@ -27,20 +27,16 @@ void FocusedPhotoCard::setupUi()
 
     previewLabel = new QLabel(this);
     previewLabel->setFixedSize(160, 160);
-    previewLabel->setStyleSheet(
-        QStringLiteral("border:1px solid #ddd; border-radius:4px; background:#f0f0f0; font-size:48px"));
     previewLabel->setAlignment(Qt::AlignCenter);
     previewLabel->installEventFilter(this);
     layout->addWidget(previewLabel, 0, Qt::AlignHCenter);
 
     titleLabel = new QLabel(this);
-    titleLabel->setStyleSheet(QStringLiteral("font-weight:bold; font-size:12px; color:#0f172a"));
     titleLabel->setWordWrap(true);
     titleLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     layout->addWidget(titleLabel);
 
     descriptionLabel = new QLabel(this);
-    descriptionLabel->setStyleSheet(QStringLiteral("font-size:10px; color:#666"));
     descriptionLabel->setWordWrap(true);
     descriptionLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     layout->addWidget(descriptionLabel);
@@ -64,6 +60,18 @@ void FocusedPhotoCard::setupUi()
     layout->addWidget(captureButton);
 
     refreshCaptureButton();
+    setDarkMode(false);
+}
+
+void FocusedPhotoCard::setDarkMode(bool dark)
+{
+    const PhotoCaptureColours& c = photoCaptureColours(dark);
+    previewLabel->setStyleSheet(QStringLiteral("border:1px solid %1; border-radius:4px; background:%2; font-size:48px")
+                                    .arg(QLatin1String(c.border), QLatin1String(c.well)));
+    titleLabel->setStyleSheet(QStringLiteral("font-weight:bold; font-size:12px; color:%1; background:transparent")
+                                  .arg(QLatin1String(c.text)));
+    descriptionLabel->setStyleSheet(
+        QStringLiteral("font-size:10px; color:%1; background:transparent").arg(QLatin1String(c.mutedText)));
 }
 
 void FocusedPhotoCard::setSlot(const QString& key, const QString& title, const QString& description,
