@@ -231,6 +231,30 @@ TEST(Toolbox, DarkModeRestylesEveryStackedPageAndTheToolboxEachTime)
     EXPECT_EQ(toolbox.styleSheet(), toolStackStyle(false));
 }
 
+// The pages after the first are stacked a turn of the event loop later, and a
+// page out of the stack misses a theme change: both must show the theme in force.
+TEST(Toolbox, PagesStackedAfterAThemeChangeTakeIt)
+{
+    Toolbox toolbox;
+    toolbox.setPageKeys({"import", "cranial_capture", "head_slicer", "hole"});
+    toolbox.setDarkMode(true); // as a workspace opens: only its first page is stacked yet
+    for (int turn = 0; turn < 10 && toolbox.count() < 4; ++turn)
+        QApplication::processEvents();
+    ASSERT_EQ(toolbox.count(), 4);
+    for (const char* key : {"import", "cranial_capture", "head_slicer"})
+        EXPECT_EQ(toolbox.pageForKey(key)->styleSheet(), "QWidget#toolPage { background: #0f172a; }") << key;
+    EXPECT_EQ(toolbox.pageForKey("hole")->styleSheet(), pageBackgroundStyle(true)); // placeholder
+    const QString darkHeader = toolbox.cranialPhotoCaptureTool()->photoList->headerLabel->styleSheet();
+    EXPECT_TRUE(darkHeader.contains(photoCaptureColours(true).header));
+
+    toolbox.setPageKeys({"import"});
+    toolbox.setDarkMode(false); // the capture page is out of the stack now
+    toolbox.setPageKeys({"cranial_capture"});
+    EXPECT_EQ(toolbox.pageForKey("cranial_capture")->styleSheet(), "QWidget#toolPage { background-color: #ffffff; }");
+    EXPECT_TRUE(toolbox.cranialPhotoCaptureTool()->photoList->headerLabel->styleSheet().contains(
+        photoCaptureColours(false).header));
+}
+
 TEST(ToolPanelTheme, ReplacesControlSheetsAndLeavesStyledButtonsAlone)
 {
     QWidget panel;
