@@ -8,6 +8,7 @@
 
 #include <QLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -24,6 +25,20 @@ constexpr int kMaxPageWidth = 520;
 QScrollArea* pageScroll(QWidget* page)
 {
     return page ? page->findChild<QScrollArea*>(QStringLiteral("toolPageScroll")) : nullptr;
+}
+
+/// The card width at which the page's content is not cut: the pages scroll
+/// only vertically, so a content wider than its view loses its right edge.
+/// Counts the page's side margins, the card padding and, when the page
+/// scrolls, the vertical scroll bar.
+int requiredCardWidth(QWidget* page, QScrollArea* scroll, bool scrolls)
+{
+    int width = scroll->widget()->minimumSizeHint().width() + 2 * kCardPadding;
+    if (QLayout* layout = page->layout())
+        width += layout->contentsMargins().left() + layout->contentsMargins().right();
+    if (scrolls)
+        width += scroll->verticalScrollBar()->sizeHint().width();
+    return width;
 }
 
 } // namespace
@@ -111,7 +126,7 @@ void VtkWidget::layoutToolDock()
             minW = pref; // the page's own width wins
         }
     }
-    const int w = std::max(std::min(static_cast<int>(std::lround(0.25 * W)), pref), minW);
+    int w = std::max(std::min(static_cast<int>(std::lround(0.25 * W)), pref), minW);
 
     int needed = avail;
     if (page && !content) {
@@ -135,6 +150,8 @@ void VtkWidget::layoutToolDock()
     const int g = std::max(std::min(avail, needed), kMinCardHeight);
     if (scroll)
         scroll->setVerticalScrollBarPolicy(needed <= avail ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    if (content)
+        w = std::max(w, std::min(requiredCardWidth(page, scroll, needed > avail), kMaxPageWidth));
 
     const int left = W - w - kCardMargin;
     dockCard_->setGeometry(left, kCardMargin + (avail - g) / 2, w, g);

@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -13,8 +14,8 @@
 namespace {
 
 /// A page as the tool panels build them: a scroll area "toolPageScroll"
-/// around a content widget of a given height and width wish.
-QWidget* makePage(int contentHeight, QVariant dockWidth = {})
+/// around a content widget of a given height, width wish and minimum width.
+QWidget* makePage(int contentHeight, QVariant dockWidth = {}, int minimumWidth = 0)
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
@@ -27,6 +28,7 @@ QWidget* makePage(int contentHeight, QVariant dockWidth = {})
     contentLayout->setContentsMargins(0, 0, 0, 0);
     auto* block = new QWidget(content);
     block->setFixedHeight(contentHeight);
+    block->setMinimumWidth(minimumWidth);
     contentLayout->addWidget(block);
     if (dockWidth.isValid())
         content->setProperty("toolDockWidth", dockWidth);
@@ -71,6 +73,34 @@ TEST_F(DockTest, CardWidthFollowsTheViewAndThePagesWish)
         EXPECT_EQ(viewport.dockCard()->width(), c.width) << c.viewWidth << " " << c.wish.toString().toStdString();
         EXPECT_EQ(viewport.dockCard()->x(), c.viewWidth - c.width - 12);
         EXPECT_EQ(viewport.dockRightInset(), c.width + 12);
+    }
+}
+
+// A page whose controls need more than the card's width (long texts of a
+// language) widens the card up to the widest page, instead of losing its right edge.
+TEST_F(DockTest, CardWidensToThePagesMinimumWidth)
+{
+    struct Case {
+        int contentHeight;
+        int minimumWidth;
+        bool scrolls;
+        int width; ///< without the scroll bar
+    };
+    const Case cases[] = {
+        {100, 250, false, 358},       // fits: the usual quarter of the view
+        {100, 380, false, 380 + 16},  // the card padding on both sides
+        {2000, 380, true, 380 + 16},  // and the scroll bar beside a tall page
+        {100, 900, false, 520},       // never wider than the widest page
+    };
+    for (const Case& c : cases) {
+        while (panel.count() > 0)
+            delete panel.widget(0);
+        QWidget* page = makePage(c.contentHeight, {}, c.minimumWidth);
+        panel.addWidget(page);
+        dockAt(1432, 876); // the view of a 1440 x 900 window
+        const int bar = c.scrolls ? scrollOf(page)->verticalScrollBar()->sizeHint().width() : 0;
+        EXPECT_EQ(viewport.dockCard()->width(), std::min(c.width + bar, 520)) << c.minimumWidth;
+        EXPECT_EQ(viewport.dockRightInset(), viewport.dockCard()->width() + 12);
     }
 }
 

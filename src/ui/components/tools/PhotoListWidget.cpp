@@ -4,10 +4,13 @@
 
 #include "scene/Lang.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 constexpr PhotoCaptureColours kLightColours {"#ffffff", "#f8fafc", "#dddddd", "#0f172a", "#666666",
@@ -74,6 +77,12 @@ void PhotoListItem::setupUi()
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         texts->addWidget(label);
     }
+    // The subtitle may be cut, the view's name may not: it is the only text of
+    // the row, so the row (and the list and the dock card) leave room for it.
+    QFont titleFont = titleLabel->font();
+    titleFont.setPixelSize(11); // as in its sheet
+    titleFont.setBold(true);
+    titleLabel->setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(title_) + 2);
     layout->addLayout(texts, 1);
 
     statusDot = new QLabel(this);
@@ -157,6 +166,7 @@ void PhotoListWidget::setSlots(const QList<PhotoSlotRow>& rows)
 {
     listWidget->clear();
     items.clear();
+    int widestRow = 0;
     for (int i = 0; i < rows.size(); ++i) {
         const PhotoSlotRow& row = rows.at(i);
         auto* rowWidget = new PhotoListItem(i + 1, row.title, row.subtitle, this);
@@ -169,7 +179,11 @@ void PhotoListWidget::setSlots(const QList<PhotoSlotRow>& rows)
             item->setSizeHint(hint);
         listWidget->setItemWidget(item, rowWidget);
         items.insert(row.key, rowWidget);
+        widestRow = std::max(widestRow, rowWidget->minimumSizeHint().width());
     }
+    // A list view does not size itself by its item widgets: without this the
+    // rows are cut at the right and their names vanish in a narrow panel.
+    listWidget->setMinimumWidth(widestRow + 2 * listWidget->frameWidth());
 }
 
 void PhotoListWidget::setDarkMode(bool dark)
