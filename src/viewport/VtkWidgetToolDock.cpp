@@ -129,6 +129,7 @@ void VtkWidget::layoutToolDock()
     int w = std::max(std::min(static_cast<int>(std::lround(0.25 * W)), pref), minW);
 
     int needed = avail;
+    bool scrolls = false;
     if (page && !content) {
         needed = page->sizeHint().height() + 2 * kCardPadding;
     } else if (content) {
@@ -138,20 +139,30 @@ void VtkWidget::layoutToolDock()
             watchedDockContent_ = content;
             content->installEventFilter(this);
         }
-        const int hfw = content->hasHeightForWidth() ? content->heightForWidth(w - 2 * kCardPadding) : 0;
-        int margins = 0;
-        if (QLayout* layout = page->layout()) {
-            const QMargins m = layout->contentsMargins();
-            margins = m.top() + m.bottom();
+        const QMargins pageMargins = page->layout() ? page->layout()->contentsMargins() : QMargins();
+        // The height the content needs at the width it will really get: the
+        // card's width less the card padding, the page's side margins and,
+        // when the page scrolls, the scroll bar. Wrapped texts take more lines
+        // when narrower, so measuring at the card's width would cut the bottom.
+        const auto neededAt = [&](int cardWidth, bool withBar) {
+            int contentWidth = cardWidth - 2 * kCardPadding - pageMargins.left() - pageMargins.right();
+            if (withBar)
+                contentWidth -= scroll->verticalScrollBar()->sizeHint().width();
+            const int hfw = content->hasHeightForWidth() ? content->heightForWidth(contentWidth) : 0;
+            return std::max({hfw, content->sizeHint().height(), content->minimumSizeHint().height()})
+                + pageMargins.top() + pageMargins.bottom() + 2 * kCardPadding;
+        };
+        w = std::max(w, std::min(requiredCardWidth(page, scroll, false), kMaxPageWidth));
+        needed = neededAt(w, false);
+        if (needed > avail) {
+            scrolls = true;
+            w = std::max(w, std::min(requiredCardWidth(page, scroll, true), kMaxPageWidth));
+            needed = neededAt(w, true);
         }
-        needed = std::max({hfw, content->sizeHint().height(), content->minimumSizeHint().height()}) + margins
-            + 2 * kCardPadding;
     }
     const int g = std::max(std::min(avail, needed), kMinCardHeight);
     if (scroll)
-        scroll->setVerticalScrollBarPolicy(needed <= avail ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-    if (content)
-        w = std::max(w, std::min(requiredCardWidth(page, scroll, needed > avail), kMaxPageWidth));
+        scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 
     const int left = W - w - kCardMargin;
     dockCard_->setGeometry(left, kCardMargin + (avail - g) / 2, w, g);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -36,6 +37,16 @@ QWidget* makePage(int contentHeight, QVariant dockWidth = {}, int minimumWidth =
     layout->addWidget(scroll);
     return page;
 }
+
+/// A block that, like wrapped text, needs more height when narrower: 100 px
+/// from 330 px wide on, 160 px below; its size hint is the wide height.
+class WrappingBlock : public QWidget {
+public:
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return width >= 330 ? 100 : 160; }
+    QSize sizeHint() const override { return {330, 100}; }
+    QSize minimumSizeHint() const override { return {100, 100}; }
+};
 
 QScrollArea* scrollOf(QWidget* page) { return page->findChild<QScrollArea*>(QStringLiteral("toolPageScroll")); }
 
@@ -102,6 +113,35 @@ TEST_F(DockTest, CardWidensToThePagesMinimumWidth)
         EXPECT_EQ(viewport.dockCard()->width(), std::min(c.width + bar, 520)) << c.minimumWidth;
         EXPECT_EQ(viewport.dockRightInset(), viewport.dockCard()->width() + 12);
     }
+}
+
+// The card's height is measured at the width the content really gets, inside
+// the page's side margins: measured wider, wrapped texts take fewer lines and
+// the page's last button is cut at the bottom (the splint grow page at 1440 x 900).
+TEST_F(DockTest, WrappedContentIsMeasuredAtItsOwnWidth)
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(8, 8, 8, 8); // as the tool pages are framed
+    auto* scroll = new QScrollArea(page);
+    scroll->setObjectName(QStringLiteral("toolPageScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->addWidget(new WrappingBlock);
+    scroll->setWidget(content);
+    layout->addWidget(scroll);
+    panel.addWidget(page);
+
+    dockAt(1432, 876); // a 358 px card: 326 px for the content
+    viewport.show();
+    QApplication::processEvents();
+    ASSERT_EQ(scroll->viewport()->width(), 326);
+    EXPECT_EQ(scroll->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_GE(scroll->viewport()->height(), content->heightForWidth(scroll->viewport()->width()))
+        << "the bottom of the page is cut";
 }
 
 TEST_F(DockTest, TooLowAViewKeepsTheCardWhereItWas)
