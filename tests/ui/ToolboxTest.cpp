@@ -11,6 +11,7 @@
 #include "ui/components/tools/CranialPhotoCaptureTool.h"
 #include "ui/components/tools/FlangeTool.h"
 #include "ui/components/tools/FocusedPhotoCard.h"
+#include "ui/components/tools/HeadSlicerTool.h"
 #include "ui/components/tools/HelmetValidateExportTool.h"
 #include "ui/components/tools/InsolesAlignTool.h"
 #include "ui/components/tools/InsolesArchFillTool.h"
@@ -35,6 +36,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -334,6 +336,30 @@ TEST(Toolbox, PhotoCapturePanelReadsInBothThemes)
                     EXPECT_LT(testsupport::nearWhiteShare(grab, &toolbox, panel), 0.05)
                         << "no white panel in the dark theme: " << panel->metaObject()->className();
         }
+    }
+}
+
+TEST(Toolbox, TablesAreNoWhiteBlocksInTheDarkTheme)
+{
+    Toolbox toolbox;
+    struct Case {
+        const char* key;
+        QWidget* table;
+    };
+    const Case cases[] = {{"ring", toolbox.ringTool()->ringTable()},
+                          {"head_slicer", toolbox.headSlicerTool()->sliceTable}};
+    toolbox.resize(400, 900);
+    toolbox.show();
+    for (const Case& c : cases) {
+        toolbox.setPageKeys({c.key});
+        toolbox.setDarkMode(true);
+        QApplication::processEvents();
+        ASSERT_TRUE(c.table->isVisible()) << c.key;
+        EXPECT_LT(testsupport::nearWhiteShare(toolbox.grab().toImage(), &toolbox, c.table), 0.05) << c.key;
+        toolbox.setDarkMode(false);
+        QApplication::processEvents();
+        EXPECT_GT(testsupport::nearWhiteShare(toolbox.grab().toImage(), &toolbox, c.table), 0.5)
+            << c.key << ": light again";
     }
 }
 

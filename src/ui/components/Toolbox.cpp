@@ -534,6 +534,8 @@ void Toolbox::themePage(QWidget* page, bool dark)
         gate->setDarkMode(dark); // its result card and values keep their own colours
     if (auto* slicer = qobject_cast<HeadSlicerTool*>(panel))
         slicer->setDarkMode(dark); // its tables keep their own colours
+    if (auto* ring = qobject_cast<RingTool*>(panel))
+        ring->setDarkMode(dark); // its ring table is no white block in the dark theme
     restoreCallouts(panel, dark);
 }
 
