@@ -50,6 +50,8 @@ protected:
 private:
     void setupUi();
     void refreshCaptureButton();
+    /// Minimum heights for the wrapped title and description at the card's narrowest width.
+    void reserveTextHeights();
     void onCaptureClicked();
 
     QString slotKey_;

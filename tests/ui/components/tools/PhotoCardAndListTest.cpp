@@ -90,6 +90,26 @@ TEST_F(PhotoCardAndListTest, ANarrowListKeepsEveryViewNameReadable)
     }
 }
 
+// Beside the photo list the card gets the height of its size hint; a wrapped
+// description (three lines at the card's narrowest) must not push the
+// buttons out of it.
+TEST_F(PhotoCardAndListTest, CardAtItsHintedHeightHoldsItsTextsAndButtons)
+{
+    FocusedPhotoCard card;
+    card.setSlot("front", "Fronte",
+                 QStringLiteral("Vista frontale per l'analisi della simmetria e la valutazione delle proporzioni del viso."),
+                 solid(160, 160));
+    card.resize(card.minimumSizeHint().width(), card.sizeHint().height());
+    card.show();
+    QApplication::processEvents();
+    const QLabel* description = card.descriptionLabel;
+    EXPECT_GE(description->height(), description->heightForWidth(description->width())) << "the description is cut";
+    for (const QPushButton* button : {card.positionButton, card.captureButton}) {
+        EXPECT_GE(button->height(), button->minimumSizeHint().height()) << button->text().toStdString();
+        EXPECT_LE(button->geometry().bottom(), card.height() - 1) << button->text().toStdString();
+    }
+}
+
 TEST_F(PhotoCardAndListTest, ListRowsAreNumberedAndIgnoreUnknownKeysAndIndexes)
 {
     PhotoListWidget list;
