@@ -8,6 +8,7 @@
 
 #include <QLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -24,6 +25,20 @@ constexpr int kMaxPageWidth = 520;
 QScrollArea* pageScroll(QWidget* page)
 {
     return page ? page->findChild<QScrollArea*>(QStringLiteral("toolPageScroll")) : nullptr;
+}
+
+/// The card width at which the page's content is not cut: the pages scroll
+/// only vertically, so a content wider than its view loses its right edge.
+/// Counts the page's side margins, the card padding and, when the page
+/// scrolls, the vertical scroll bar.
+int requiredCardWidth(QWidget* page, QScrollArea* scroll, bool scrolls)
+{
+    int width = scroll->widget()->minimumSizeHint().width() + 2 * kCardPadding;
+    if (QLayout* layout = page->layout())
+        width += layout->contentsMargins().left() + layout->contentsMargins().right();
+    if (scrolls)
+        width += scroll->verticalScrollBar()->sizeHint().width();
+    return width;
 }
 
 } // namespace
@@ -111,9 +126,10 @@ void VtkWidget::layoutToolDock()
             minW = pref; // the page's own width wins
         }
     }
-    const int w = std::max(std::min(static_cast<int>(std::lround(0.25 * W)), pref), minW);
+    int w = std::max(std::min(static_cast<int>(std::lround(0.25 * W)), pref), minW);
 
     int needed = avail;
+    bool scrolls = false;
     if (page && !content) {
         needed = page->sizeHint().height() + 2 * kCardPadding;
     } else if (content) {
@@ -123,18 +139,30 @@ void VtkWidget::layoutToolDock()
             watchedDockContent_ = content;
             content->installEventFilter(this);
         }
-        const int hfw = content->hasHeightForWidth() ? content->heightForWidth(w - 2 * kCardPadding) : 0;
-        int margins = 0;
-        if (QLayout* layout = page->layout()) {
-            const QMargins m = layout->contentsMargins();
-            margins = m.top() + m.bottom();
+        const QMargins pageMargins = page->layout() ? page->layout()->contentsMargins() : QMargins();
+        // The height the content needs at the width it will really get: the
+        // card's width less the card padding, the page's side margins and,
+        // when the page scrolls, the scroll bar. Wrapped texts take more lines
+        // when narrower, so measuring at the card's width would cut the bottom.
+        const auto neededAt = [&](int cardWidth, bool withBar) {
+            int contentWidth = cardWidth - 2 * kCardPadding - pageMargins.left() - pageMargins.right();
+            if (withBar)
+                contentWidth -= scroll->verticalScrollBar()->sizeHint().width();
+            const int hfw = content->hasHeightForWidth() ? content->heightForWidth(contentWidth) : 0;
+            return std::max({hfw, content->sizeHint().height(), content->minimumSizeHint().height()})
+                + pageMargins.top() + pageMargins.bottom() + 2 * kCardPadding;
+        };
+        w = std::max(w, std::min(requiredCardWidth(page, scroll, false), kMaxPageWidth));
+        needed = neededAt(w, false);
+        if (needed > avail) {
+            scrolls = true;
+            w = std::max(w, std::min(requiredCardWidth(page, scroll, true), kMaxPageWidth));
+            needed = neededAt(w, true);
         }
-        needed = std::max({hfw, content->sizeHint().height(), content->minimumSizeHint().height()}) + margins
-            + 2 * kCardPadding;
     }
     const int g = std::max(std::min(avail, needed), kMinCardHeight);
     if (scroll)
-        scroll->setVerticalScrollBarPolicy(needed <= avail ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+        scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 
     const int left = W - w - kCardMargin;
     dockCard_->setGeometry(left, kCardMargin + (avail - g) / 2, w, g);

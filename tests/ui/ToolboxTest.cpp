@@ -3,12 +3,15 @@
 #include "scene/Lang.h"
 
 #include "support/TestUtils.h"
+#include "support/WidgetContrast.h"
 #include "ui/components/PanelStyles.h"
 #include "ui/components/tools/AfoAlignTool.h"
 #include "ui/components/tools/AlignExportTools.h"
 #include "ui/components/tools/AnchorExtensionTool.h"
 #include "ui/components/tools/CranialPhotoCaptureTool.h"
 #include "ui/components/tools/FlangeTool.h"
+#include "ui/components/tools/FocusedPhotoCard.h"
+#include "ui/components/tools/HeadSlicerTool.h"
 #include "ui/components/tools/HelmetValidateExportTool.h"
 #include "ui/components/tools/InsolesAlignTool.h"
 #include "ui/components/tools/InsolesArchFillTool.h"
@@ -27,10 +30,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -227,6 +233,30 @@ TEST(Toolbox, DarkModeRestylesEveryStackedPageAndTheToolboxEachTime)
     EXPECT_EQ(toolbox.styleSheet(), toolStackStyle(false));
 }
 
+// The pages after the first are stacked a turn of the event loop later, and a
+// page out of the stack misses a theme change: both must show the theme in force.
+TEST(Toolbox, PagesStackedAfterAThemeChangeTakeIt)
+{
+    Toolbox toolbox;
+    toolbox.setPageKeys({"import", "cranial_capture", "head_slicer", "hole"});
+    toolbox.setDarkMode(true); // as a workspace opens: only its first page is stacked yet
+    for (int turn = 0; turn < 10 && toolbox.count() < 4; ++turn)
+        QApplication::processEvents();
+    ASSERT_EQ(toolbox.count(), 4);
+    for (const char* key : {"import", "cranial_capture", "head_slicer"})
+        EXPECT_EQ(toolbox.pageForKey(key)->styleSheet(), "QWidget#toolPage { background: #0f172a; }") << key;
+    EXPECT_EQ(toolbox.pageForKey("hole")->styleSheet(), pageBackgroundStyle(true)); // placeholder
+    const QString darkHeader = toolbox.cranialPhotoCaptureTool()->photoList->headerLabel->styleSheet();
+    EXPECT_TRUE(darkHeader.contains(photoCaptureColours(true).header));
+
+    toolbox.setPageKeys({"import"});
+    toolbox.setDarkMode(false); // the capture page is out of the stack now
+    toolbox.setPageKeys({"cranial_capture"});
+    EXPECT_EQ(toolbox.pageForKey("cranial_capture")->styleSheet(), "QWidget#toolPage { background-color: #ffffff; }");
+    EXPECT_TRUE(toolbox.cranialPhotoCaptureTool()->photoList->headerLabel->styleSheet().contains(
+        photoCaptureColours(false).header));
+}
+
 TEST(ToolPanelTheme, ReplacesControlSheetsAndLeavesStyledButtonsAlone)
 {
     QWidget panel;
@@ -262,7 +292,7 @@ TEST(ToolPanelTheme, ReplacesControlSheetsAndLeavesStyledButtonsAlone)
     applyToolPanelTheme(nullptr, true); // nothing happens
 }
 
-TEST(Toolbox, PhotoCaptureListsKeepTheirOwnTextsThroughTheThemePass)
+TEST(Toolbox, PhotoCapturePanelReadsInBothThemes)
 {
     Toolbox toolbox;
     CranialPhotoCaptureTool* capture = toolbox.cranialPhotoCaptureTool();
@@ -271,10 +301,66 @@ TEST(Toolbox, PhotoCaptureListsKeepTheirOwnTextsThroughTheThemePass)
     EXPECT_EQ(capture->property("tutorialId").toString(), QStringLiteral("tutorial.cranialCapture.tool"));
     toolbox.setPageKeys({"cranial_capture"});
     ASSERT_NE(toolbox.pageForKey("cranial_capture"), nullptr);
-    toolbox.setDarkMode(true);
-    // The list stays light in the dark theme: its texts must stay dark.
-    EXPECT_TRUE(capture->photoList->rowForKey("front")->titleLabel->styleSheet().contains("#0f172a"));
-    EXPECT_TRUE(capture->photoList->headerLabel->styleSheet().contains("#f8fafc"));
+    toolbox.resize(420, 860);
+    toolbox.show();
+
+    PhotoListWidget* list = capture->photoList;
+    FocusedPhotoCard* card = capture->focusedCard;
+    const PhotoListItem* front = list->rowForKey("front");
+    ASSERT_NE(front, nullptr);
+    // Texts of each tab, read at WCAG AA (4.5:1) against what is painted behind them.
+    const QList<QList<QWidget*>> textsPerTab {
+        {card->titleLabel, card->descriptionLabel, list->headerLabel, front->titleLabel, front->subtitleLabel,
+         front->badgeLabel, list->rowForKey("top")->titleLabel},
+        {capture->manualHint, capture->manualList->viewport()}};
+    // The secondary Position button keeps its light look, as on every panel.
+    const QList<QWidget*> panels {card->previewLabel, list->listWidget, capture->manualList};
+    // Twice through both themes: switching back must restore each look.
+    for (bool dark : {true, false, true, false}) {
+        toolbox.setDarkMode(dark);
+        for (int tab = 0; tab < textsPerTab.size(); ++tab) {
+            capture->tabWidget->setCurrentIndex(tab);
+            QApplication::processEvents();
+            const QImage grab = toolbox.grab().toImage();
+            for (QWidget* text : textsPerTab.at(tab)) {
+                if (!text->isVisible())
+                    continue;
+                EXPECT_GE(testsupport::paintedTextContrast(grab, &toolbox, text), 4.5)
+                    << (dark ? "dark " : "light ") << text->metaObject()->className() << " "
+                    << qPrintable(text->property("text").toString());
+            }
+            if (!dark)
+                continue;
+            for (QWidget* panel : panels)
+                if (panel->isVisible())
+                    EXPECT_LT(testsupport::nearWhiteShare(grab, &toolbox, panel), 0.05)
+                        << "no white panel in the dark theme: " << panel->metaObject()->className();
+        }
+    }
+}
+
+TEST(Toolbox, TablesAreNoWhiteBlocksInTheDarkTheme)
+{
+    Toolbox toolbox;
+    struct Case {
+        const char* key;
+        QWidget* table;
+    };
+    const Case cases[] = {{"ring", toolbox.ringTool()->ringTable()},
+                          {"head_slicer", toolbox.headSlicerTool()->sliceTable}};
+    toolbox.resize(400, 900);
+    toolbox.show();
+    for (const Case& c : cases) {
+        toolbox.setPageKeys({c.key});
+        toolbox.setDarkMode(true);
+        QApplication::processEvents();
+        ASSERT_TRUE(c.table->isVisible()) << c.key;
+        EXPECT_LT(testsupport::nearWhiteShare(toolbox.grab().toImage(), &toolbox, c.table), 0.05) << c.key;
+        toolbox.setDarkMode(false);
+        QApplication::processEvents();
+        EXPECT_GT(testsupport::nearWhiteShare(toolbox.grab().toImage(), &toolbox, c.table), 0.5)
+            << c.key << ": light again";
+    }
 }
 
 // A Toolbox prepared while no workspace is open goes to the next workspace that

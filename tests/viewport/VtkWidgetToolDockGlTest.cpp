@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -13,8 +15,8 @@
 namespace {
 
 /// A page as the tool panels build them: a scroll area "toolPageScroll"
-/// around a content widget of a given height and width wish.
-QWidget* makePage(int contentHeight, QVariant dockWidth = {})
+/// around a content widget of a given height, width wish and minimum width.
+QWidget* makePage(int contentHeight, QVariant dockWidth = {}, int minimumWidth = 0)
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
@@ -27,6 +29,7 @@ QWidget* makePage(int contentHeight, QVariant dockWidth = {})
     contentLayout->setContentsMargins(0, 0, 0, 0);
     auto* block = new QWidget(content);
     block->setFixedHeight(contentHeight);
+    block->setMinimumWidth(minimumWidth);
     contentLayout->addWidget(block);
     if (dockWidth.isValid())
         content->setProperty("toolDockWidth", dockWidth);
@@ -34,6 +37,16 @@ QWidget* makePage(int contentHeight, QVariant dockWidth = {})
     layout->addWidget(scroll);
     return page;
 }
+
+/// A block that, like wrapped text, needs more height when narrower: 100 px
+/// from 330 px wide on, 160 px below; its size hint is the wide height.
+class WrappingBlock : public QWidget {
+public:
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return width >= 330 ? 100 : 160; }
+    QSize sizeHint() const override { return {330, 100}; }
+    QSize minimumSizeHint() const override { return {100, 100}; }
+};
 
 QScrollArea* scrollOf(QWidget* page) { return page->findChild<QScrollArea*>(QStringLiteral("toolPageScroll")); }
 
@@ -72,6 +85,63 @@ TEST_F(DockTest, CardWidthFollowsTheViewAndThePagesWish)
         EXPECT_EQ(viewport.dockCard()->x(), c.viewWidth - c.width - 12);
         EXPECT_EQ(viewport.dockRightInset(), c.width + 12);
     }
+}
+
+// A page whose controls need more than the card's width (long texts of a
+// language) widens the card up to the widest page, instead of losing its right edge.
+TEST_F(DockTest, CardWidensToThePagesMinimumWidth)
+{
+    struct Case {
+        int contentHeight;
+        int minimumWidth;
+        bool scrolls;
+        int width; ///< without the scroll bar
+    };
+    const Case cases[] = {
+        {100, 250, false, 358},       // fits: the usual quarter of the view
+        {100, 380, false, 380 + 16},  // the card padding on both sides
+        {2000, 380, true, 380 + 16},  // and the scroll bar beside a tall page
+        {100, 900, false, 520},       // never wider than the widest page
+    };
+    for (const Case& c : cases) {
+        while (panel.count() > 0)
+            delete panel.widget(0);
+        QWidget* page = makePage(c.contentHeight, {}, c.minimumWidth);
+        panel.addWidget(page);
+        dockAt(1432, 876); // the view of a 1440 x 900 window
+        const int bar = c.scrolls ? scrollOf(page)->verticalScrollBar()->sizeHint().width() : 0;
+        EXPECT_EQ(viewport.dockCard()->width(), std::min(c.width + bar, 520)) << c.minimumWidth;
+        EXPECT_EQ(viewport.dockRightInset(), viewport.dockCard()->width() + 12);
+    }
+}
+
+// The card's height is measured at the width the content really gets, inside
+// the page's side margins: measured wider, wrapped texts take fewer lines and
+// the page's last button is cut at the bottom (the splint grow page at 1440 x 900).
+TEST_F(DockTest, WrappedContentIsMeasuredAtItsOwnWidth)
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(8, 8, 8, 8); // as the tool pages are framed
+    auto* scroll = new QScrollArea(page);
+    scroll->setObjectName(QStringLiteral("toolPageScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->addWidget(new WrappingBlock);
+    scroll->setWidget(content);
+    layout->addWidget(scroll);
+    panel.addWidget(page);
+
+    dockAt(1432, 876); // a 358 px card: 326 px for the content
+    viewport.show();
+    QApplication::processEvents();
+    ASSERT_EQ(scroll->viewport()->width(), 326);
+    EXPECT_EQ(scroll->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_GE(scroll->viewport()->height(), content->heightForWidth(scroll->viewport()->width()))
+        << "the bottom of the page is cut";
 }
 
 TEST_F(DockTest, TooLowAViewKeepsTheCardWhereItWas)

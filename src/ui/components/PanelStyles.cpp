@@ -265,3 +265,22 @@ QString calloutLabelStyle(bool dark, const QString& kind)
                           "padding: 6px 10px; color: %3; font-size: 12px; }")
         .arg(background, edge, text);
 }
+
+QString dataTableStyle(bool dark)
+{
+    const auto pick = [dark](const char* d, const char* l) { return QLatin1String(dark ? d : l); };
+    return QStringLiteral(
+               "QTableView { background: %1; alternate-background-color: %2; color: %3; border: 1px solid %4;"
+               " border-radius: 8px; gridline-color: transparent; outline: none; }"
+               "QTableView::item { border: none; padding: 2px 3px; }"
+               "QTableView::item:selected { background: %5; color: %6; }"
+               "QHeaderView::section { background: %7; color: %8; padding: 5px 3px; border: none;"
+               " border-bottom: 2px solid %9; font-weight: 700; font-size: 11px; }"
+               "QScrollBar:vertical { width: 8px; background: transparent; }"
+               "QScrollBar::handle:vertical { background: %10; border-radius: 4px; min-height: 24px; }"
+               "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }")
+        .arg(pick("#162032", "#ffffff"), pick("#1e293b", "#f8fafc"), pick("#cbd5e1", "#334155"),
+             pick("#2d3748", "#e2e8f0"), pick("#1d4ed8", "#dbeafe"), pick("#ffffff", "#1e293b"),
+             pick("#1e293b", "#f8f9fa"), pick("#e2e8f0", "#1e293b"), pick("#334155", "#e2e8f0"))
+        .arg(pick("#475569", "#cbd5e1"));
+}

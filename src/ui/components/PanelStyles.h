@@ -74,6 +74,9 @@ QString sliderStyle(bool dark);
 /// QSpinBox and QDoubleSpinBox, with the ":/src/resources/spin_plus.svg" and
 /// ":/src/resources/spin_minus.svg" arrows.
 QString spinBoxStyle(bool dark);
+/// A data table (QTableView and subclasses): alternating rows, a bold header
+/// with an underline, a slim vertical scroll bar, radius 8px.
+QString dataTableStyle(bool dark);
 /// A callout label: amber for `kind` exactly "warning", blue (information)
 /// for any other kind.
 QString calloutLabelStyle(bool dark, const QString& kind);

@@ -58,6 +58,8 @@ namespace {
 const QString kPageName = QStringLiteral("toolPage");
 const QString kScrollName = QStringLiteral("toolPageScroll");
 const QString kContentName = QStringLiteral("toolPageContent");
+/// The theme a page was last styled for (bool), on the page itself.
+const char* const kThemeProperty = "toolPageThemedDark";
 
 QString tabWidgetStyle(bool dark)
 {
@@ -79,15 +81,16 @@ QString tabPageStyle(bool dark)
 }
 
 /// The common theme pass restyles every label; the head panels' callouts
-/// (guide, warning, busy text) keep their own look in both themes.
-void restoreCallouts(QWidget* panel)
+/// (guide, warning, busy text) keep their own look in both themes, and the
+/// photo capture's cards and lists take their own look of the theme.
+void restoreCallouts(QWidget* panel, bool dark)
 {
     if (auto* align = qobject_cast<HeadAlignmentTool*>(panel))
         align->applyCalloutStyles();
     else if (auto* slicer = qobject_cast<HeadSlicerTool*>(panel))
         slicer->applyCalloutStyles();
     else if (auto* capture = qobject_cast<CranialPhotoCaptureTool*>(panel))
-        capture->restoreListStyles();
+        capture->setDarkMode(dark);
     else if (auto* flare = qobject_cast<SplintFlareTool*>(panel))
         flare->applyCalloutStyles();
     else if (auto* strap = qobject_cast<StrapSlotTool*>(panel))
@@ -410,9 +413,7 @@ QWidget* Toolbox::wrapToolPage(QWidget* panel)
     scroll->setWidget(panel);
     layout->addWidget(scroll);
 
-    stylePageFrame(page, m_darkMode);
-    applyToolPanelTheme(panel, m_darkMode);
-    restoreCallouts(panel);
+    themePage(page, m_darkMode);
     return page;
 }
 
@@ -440,11 +441,15 @@ void Toolbox::setPageKeys(const QStringList& keys)
 
 void Toolbox::addPageForKey(const QString& key)
 {
-    if (QWidget* page = m_pages.value(key)) {
-        addWidget(page);
-        return;
+    QWidget* page = m_pages.value(key);
+    if (!page) {
+        page = new SoonWidget(placeholderTitle(key), this);
+        m_pages.insert(key, page);
     }
-    registerPage(key, new SoonWidget(placeholderTitle(key), this));
+    addWidget(page);
+    // A page built or last themed while another theme held (built ahead, or
+    // out of the stack when the theme changed) takes the current one now.
+    themeIfStale(page);
 }
 
 void Toolbox::addPendingPages(QStringList keys, int generation)
@@ -501,31 +506,44 @@ void Toolbox::resubscribeRingTool()
 void Toolbox::setDarkMode(bool enabled)
 {
     m_darkMode = enabled;
-    for (int i = 0; i < count(); ++i) {
-        QWidget* page = widget(i);
-        if (page->objectName() != kPageName) {
-            applyToolPageTheme(page, enabled); // placeholder pages
-            continue;
-        }
-        stylePageFrame(page, enabled);
-        auto* scroll = page->findChild<QScrollArea*>(kScrollName, Qt::FindDirectChildrenOnly);
-        QWidget* panel = scroll ? scroll->widget() : nullptr;
-        if (!panel)
-            continue;
-        // The comparison panel themes itself; the others take the common pass.
-        if (auto* compare = qobject_cast<HeadCompareStepTool*>(panel))
-            compare->setDarkMode(enabled);
-        else
-            applyToolPanelTheme(panel, enabled);
-        if (auto* flange = qobject_cast<FlangeTool*>(panel))
-            flange->setDarkMode(enabled); // its region selector paints its own colours
-        if (auto* gate = qobject_cast<HelmetValidateExportTool*>(panel))
-            gate->setDarkMode(enabled); // its result card and values keep their own colours
-        if (auto* slicer = qobject_cast<HeadSlicerTool*>(panel))
-            slicer->setDarkMode(enabled); // its tables keep their own colours
-        restoreCallouts(panel);
-    }
+    for (int i = 0; i < count(); ++i)
+        themePage(widget(i), enabled);
     updateStyleSheet(this, toolStackStyle(enabled));
+}
+
+void Toolbox::themePage(QWidget* page, bool dark)
+{
+    page->setProperty(kThemeProperty, dark);
+    if (page->objectName() != kPageName) {
+        applyToolPageTheme(page, dark); // placeholder pages
+        return;
+    }
+    stylePageFrame(page, dark);
+    auto* scroll = page->findChild<QScrollArea*>(kScrollName, Qt::FindDirectChildrenOnly);
+    QWidget* panel = scroll ? scroll->widget() : nullptr;
+    if (!panel)
+        return;
+    // The comparison panel themes itself; the others take the common pass.
+    if (auto* compare = qobject_cast<HeadCompareStepTool*>(panel))
+        compare->setDarkMode(dark);
+    else
+        applyToolPanelTheme(panel, dark);
+    if (auto* flange = qobject_cast<FlangeTool*>(panel))
+        flange->setDarkMode(dark); // its region selector paints its own colours
+    if (auto* gate = qobject_cast<HelmetValidateExportTool*>(panel))
+        gate->setDarkMode(dark); // its result card and values keep their own colours
+    if (auto* slicer = qobject_cast<HeadSlicerTool*>(panel))
+        slicer->setDarkMode(dark); // its tables keep their own colours
+    if (auto* ring = qobject_cast<RingTool*>(panel))
+        ring->setDarkMode(dark); // its ring table is no white block in the dark theme
+    restoreCallouts(panel, dark);
+}
+
+void Toolbox::themeIfStale(QWidget* page)
+{
+    const QVariant themed = page->property(kThemeProperty);
+    if (!themed.isValid() || themed.toBool() != m_darkMode)
+        themePage(page, m_darkMode);
 }
 
 void Toolbox::stylePageFrame(QWidget* page, bool dark) const

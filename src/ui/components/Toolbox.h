@@ -171,7 +171,8 @@ public:
     void stylePageFrame(QWidget* page, bool dark) const;
 
 public slots:
-    /// Restyles every page in the stack (also when unchanged) and the Toolbox.
+    /// Restyles every page in the stack (also when unchanged) and the Toolbox;
+    /// a page out of the stack takes the theme when it is stacked again.
     void setDarkMode(bool enabled);
 
 private:
@@ -184,7 +185,13 @@ private:
     /// Frames `panel` as a scrollable tool page and returns the page.
     QWidget* wrapToolPage(QWidget* panel);
     void registerPage(const QString& key, QWidget* page);
+    /// Puts the page of `key` (a placeholder when none is built) on the stack,
+    /// themed for the current theme.
     void addPageForKey(const QString& key);
+    /// The theme pass of one page: its frame, and its panel's controls and own looks.
+    void themePage(QWidget* page, bool dark);
+    /// themePage with the current theme, unless the page already has it.
+    void themeIfStale(QWidget* page);
     void addPendingPages(QStringList keys, int generation);
 
     ImportTool* m_importTool = nullptr;

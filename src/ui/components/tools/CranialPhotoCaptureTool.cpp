@@ -193,10 +193,9 @@ void CranialPhotoCaptureTool::setupManualTab(QWidget* page)
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(8);
 
-    auto* hint = new QLabel(Lang::tr("hs_photo_manual_hint"), page);
-    hint->setWordWrap(true);
-    hint->setStyleSheet(QStringLiteral("font-size:10px; color:#666;"));
-    layout->addWidget(hint);
+    manualHint = new QLabel(Lang::tr("hs_photo_manual_hint"), page);
+    manualHint->setWordWrap(true);
+    layout->addWidget(manualHint);
 
     addPhotoButton = new QPushButton(Lang::tr("hs_photo_manual_add"), page);
     addPhotoButton->setObjectName(QStringLiteral("tutorial.cranialCapture.manualPhotoAddBtn"));
@@ -207,10 +206,6 @@ void CranialPhotoCaptureTool::setupManualTab(QWidget* page)
     manualList = new QListWidget(page);
     manualList->setIconSize(QSize(56, 56));
     manualList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    manualList->setStyleSheet(QStringLiteral(
-        "QListWidget { border:1px solid #ddd; border-radius:6px; background:#fff; color:#0f172a; }"
-        "QListWidget::item { padding:4px; }"
-        "QListWidget::item:selected { background:#dbeafe; color:#0f172a; }"));
     layout->addWidget(manualList, 1);
 
     removePhotoButton = new QPushButton(Lang::tr("hs_photo_manual_remove"), page);
@@ -232,9 +227,25 @@ void CranialPhotoCaptureTool::setupManualTab(QWidget* page)
     });
     connect(this, &CranialPhotoCaptureTool::manualPhotoListChanged, this,
             &CranialPhotoCaptureTool::refreshManualPhotoList);
+    setDarkMode(false);
 }
 
-void CranialPhotoCaptureTool::restoreListStyles() { photoList->restyleRows(); }
+void CranialPhotoCaptureTool::setDarkMode(bool dark)
+{
+    photoList->setDarkMode(dark);
+    focusedCard->setDarkMode(dark);
+    const PhotoCaptureColours& c = photoCaptureColours(dark);
+    manualHint->setStyleSheet(
+        QStringLiteral("font-size:10px; color:%1; background:transparent;").arg(QLatin1String(c.mutedText)));
+    // The empty-list line is an item without flags, which Qt draws in the
+    // disabled text colour; the sheet's colour holds for it too.
+    manualList->setStyleSheet(
+        QStringLiteral("QListWidget { border:1px solid %1; border-radius:6px; background:%2; color:%3; }"
+                       "QListWidget::item { padding:4px; color:%3; }"
+                       "QListWidget::item:selected { background:%4; color:%5; }")
+            .arg(QLatin1String(c.border), QLatin1String(c.panel), QLatin1String(c.text), QLatin1String(c.selectedItem),
+                 QLatin1String(c.selectedText)));
+}
 
 void CranialPhotoCaptureTool::populateSlotList()
 {

@@ -12,6 +12,7 @@
 
 class FocusedPhotoCard;
 class PhotoListWidget;
+class QLabel;
 class QListWidget;
 class QPushButton;
 class QTabWidget;
@@ -80,9 +81,10 @@ public:
     const QList<ManualPhoto>& manualPhotos() const { return manuals; }
     QString focusedSlotKey() const { return focusedKey; }
 
-    /// After the Toolbox's theme pass: the photo lists keep their light look
-    /// in both themes, so their labels get their own dark texts back.
-    void restoreListStyles();
+    /// Gives the cards, lists and hints the look of the light or dark theme;
+    /// called after the Toolbox's theme pass, whose plain label sheets it
+    /// replaces. The tabs take the tool page's tab theme.
+    void setDarkMode(bool dark);
 
     Q_INVOKABLE void requestCameraPreset(const QString& key);
     /// A slice key first asks the head slicer to configure and focus the
@@ -109,6 +111,7 @@ public:
     QTabWidget* tabWidget = nullptr;
     FocusedPhotoCard* focusedCard = nullptr;
     PhotoListWidget* photoList = nullptr;
+    QLabel* manualHint = nullptr;
     QListWidget* manualList = nullptr;
     QPushButton* addPhotoButton = nullptr;
     QPushButton* removePhotoButton = nullptr;

@@ -27,20 +27,16 @@ void FocusedPhotoCard::setupUi()
 
     previewLabel = new QLabel(this);
     previewLabel->setFixedSize(160, 160);
-    previewLabel->setStyleSheet(
-        QStringLiteral("border:1px solid #ddd; border-radius:4px; background:#f0f0f0; font-size:48px"));
     previewLabel->setAlignment(Qt::AlignCenter);
     previewLabel->installEventFilter(this);
     layout->addWidget(previewLabel, 0, Qt::AlignHCenter);
 
     titleLabel = new QLabel(this);
-    titleLabel->setStyleSheet(QStringLiteral("font-weight:bold; font-size:12px; color:#0f172a"));
     titleLabel->setWordWrap(true);
     titleLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     layout->addWidget(titleLabel);
 
     descriptionLabel = new QLabel(this);
-    descriptionLabel->setStyleSheet(QStringLiteral("font-size:10px; color:#666"));
     descriptionLabel->setWordWrap(true);
     descriptionLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     layout->addWidget(descriptionLabel);
@@ -52,7 +48,6 @@ void FocusedPhotoCard::setupUi()
     positionButton->setObjectName(QStringLiteral("tutorial.cranialCapture.firstCardPoseBtn"));
     positionButton->setStyleSheet(buttonStyle(false));
     positionButton->setCursor(Qt::PointingHandCursor);
-    positionButton->setMaximumHeight(28);
     positionButton->setToolTip(Lang::tr("hs_photo_position_tip"));
     layout->addWidget(positionButton);
 
@@ -60,10 +55,38 @@ void FocusedPhotoCard::setupUi()
     captureButton->setObjectName(QStringLiteral("tutorial.cranialCapture.firstCardCaptureBtn"));
     captureButton->setStyleSheet(buttonStyle(true));
     captureButton->setCursor(Qt::PointingHandCursor);
-    captureButton->setMaximumHeight(28);
+    // No maximum height below the button sheet's own minimum (34 px and its
+    // padding): with the two in conflict the card's size hint left the
+    // buttons out and the panel cut the lower one.
     layout->addWidget(captureButton);
 
     refreshCaptureButton();
+    setDarkMode(false);
+}
+
+void FocusedPhotoCard::setDarkMode(bool dark)
+{
+    const PhotoCaptureColours& c = photoCaptureColours(dark);
+    previewLabel->setStyleSheet(QStringLiteral("border:1px solid %1; border-radius:4px; background:%2; font-size:48px")
+                                    .arg(QLatin1String(c.border), QLatin1String(c.well)));
+    titleLabel->setStyleSheet(QStringLiteral("font-weight:bold; font-size:12px; color:%1; background:transparent")
+                                  .arg(QLatin1String(c.text)));
+    descriptionLabel->setStyleSheet(
+        QStringLiteral("font-size:10px; color:%1; background:transparent").arg(QLatin1String(c.mutedText)));
+    reserveTextHeights();
+}
+
+void FocusedPhotoCard::reserveTextHeights()
+{
+    // The card is never narrower than its picture, so the wrapped texts never
+    // need more lines than at that width. Reserving them keeps the buttons
+    // inside the panel: the splitter around the card does not pass on
+    // height-for-width, and the panel's height is taken from its size hint.
+    const int narrowest = previewLabel->width();
+    for (QLabel* label : {titleLabel, descriptionLabel}) {
+        label->ensurePolished();
+        label->setMinimumHeight(label->text().isEmpty() ? 0 : label->heightForWidth(narrowest));
+    }
 }
 
 void FocusedPhotoCard::setSlot(const QString& key, const QString& title, const QString& description,
@@ -72,6 +95,7 @@ void FocusedPhotoCard::setSlot(const QString& key, const QString& title, const Q
     slotKey_ = key;
     titleLabel->setText(title);
     descriptionLabel->setText(description);
+    reserveTextHeights();
     hasImage_ = !pixmap.isNull();
     if (!hasImage_) {
         previewLabel->setPixmap(photoCameraPixmap(36));

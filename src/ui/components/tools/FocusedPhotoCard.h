@@ -23,6 +23,11 @@ public:
     /// Shows a view; a null pixmap shows the camera glyph and the Capture look.
     void setSlot(const QString& key, const QString& title, const QString& description, const QPixmap& pixmap);
 
+    /// Gives the picture well and the texts the look of the light or dark
+    /// theme (also after a theme pass that restyled every label). The buttons
+    /// keep their own look in both themes.
+    void setDarkMode(bool dark);
+
     QString slotKey() const { return slotKey_; }
     bool hasImage() const { return hasImage_; }
 
@@ -45,6 +50,8 @@ protected:
 private:
     void setupUi();
     void refreshCaptureButton();
+    /// Minimum heights for the wrapped title and description at the card's narrowest width.
+    void reserveTextHeights();
     void onCaptureClicked();
 
     QString slotKey_;

@@ -296,6 +296,11 @@ QSize HelmetValidateExportTool::sizeHint() const
     return content_->sizeHint();
 }
 
+QSize HelmetValidateExportTool::minimumSizeHint() const
+{
+    return {content_->minimumSizeHint().width(), QWidget::minimumSizeHint().height()};
+}
+
 void HelmetValidateExportTool::setStatusText(const QString& text)
 {
     statusLabel_->setText(text);

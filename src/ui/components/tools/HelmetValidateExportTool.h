@@ -43,6 +43,10 @@ public:
     /// The content's own size: the page scrolls inside, but whoever frames it
     /// (the tool dock, the page host) sizes it by what it holds.
     QSize sizeHint() const override;
+    /// As wide as the content's narrowest (its checklist texts do not wrap),
+    /// so that the tool dock widens to it instead of cutting the texts;
+    /// as low as the inner scroll area.
+    QSize minimumSizeHint() const override;
 
     QLabel* readinessBadge() const { return readinessBadge_; }
     QLabel* integrityValue() const { return integrityValue_; }

@@ -4,27 +4,36 @@
 
 #include "scene/Lang.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
-const QString kDotBase = QStringLiteral("border-radius:3px");
-const QString kDotCaptured = QStringLiteral("background:#22c55e; border-radius:3px");
-const QString kDotMissing = QStringLiteral("background:#ddd; border-radius:3px");
-const QString kBadgePlain =
-    QStringLiteral("background:#f0f0f0; border-radius:4px; font-weight:bold; font-size:10px; color:#666");
-const QString kBadgeSelected =
-    QStringLiteral("background:#2563eb; border-radius:4px; font-weight:bold; font-size:10px; color:#fff");
+constexpr PhotoCaptureColours kLightColours {"#ffffff", "#f8fafc", "#dddddd", "#0f172a", "#666666",
+                                             "#f0f0f0", "#eff6ff", "#dbeafe", "#0f172a", "#dddddd"};
+constexpr PhotoCaptureColours kDarkColours {"#1e293b", "#162032", "#334155", "#f1f5f9", "#94a3b8",
+                                            "#0f172a", "#172554", "#1d4ed8", "#ffffff", "#475569"};
+
+QString badgeStyle(bool selected, const PhotoCaptureColours& c)
+{
+    return QStringLiteral("background:%1; border-radius:4px; font-weight:bold; font-size:10px; color:%2")
+        .arg(QLatin1String(selected ? "#2563eb" : c.well), QLatin1String(selected ? "#ffffff" : c.mutedText));
+}
+
 // The row's box is scoped to the row itself: a plain "QWidget" rule would also
 // frame every label inside it.
-const QString kRowPlain = QStringLiteral("PhotoListItem { border:1px solid #ddd; border-radius:6px; background:#fff }");
-const QString kRowSelected =
-    QStringLiteral("PhotoListItem { border:1px solid #2563eb; border-radius:6px; background:#eff6ff }");
-const QString kHeaderStyle = QStringLiteral("padding:8px 10px; border-bottom:1px solid #ddd; background:#f8fafc;"
-                                            " font-size:11px; font-weight:bold; color:#666");
+QString rowStyle(bool selected, const PhotoCaptureColours& c)
+{
+    return QStringLiteral("PhotoListItem { border:1px solid %1; border-radius:6px; background:%2 }")
+        .arg(QLatin1String(selected ? "#2563eb" : c.border), QLatin1String(selected ? c.selectedPanel : c.panel));
+}
 } // namespace
+
+const PhotoCaptureColours& photoCaptureColours(bool dark) { return dark ? kDarkColours : kLightColours; }
 
 QPixmap photoCameraPixmap(int size)
 {
@@ -68,22 +77,34 @@ void PhotoListItem::setupUi()
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         texts->addWidget(label);
     }
+    // The subtitle may be cut, the view's name may not: it is the only text of
+    // the row, so the row (and the list and the dock card) leave room for it.
+    QFont titleFont = titleLabel->font();
+    titleFont.setPixelSize(11); // as in its sheet
+    titleFont.setBold(true);
+    titleLabel->setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(title_) + 2);
     layout->addLayout(texts, 1);
 
     statusDot = new QLabel(this);
     statusDot->setFixedSize(6, 6);
-    statusDot->setStyleSheet(kDotBase);
     layout->addWidget(statusDot, 0, Qt::AlignRight | Qt::AlignVCenter);
-    restyleLabels();
+    setDarkMode(false);
 }
 
-void PhotoListItem::restyleLabels()
+void PhotoListItem::setDarkMode(bool dark)
 {
-    badgeLabel->setStyleSheet(selected_ ? kBadgeSelected : kBadgePlain);
-    thumbnailLabel->setStyleSheet(QStringLiteral("background:#f0f0f0; border-radius:4px; font-size:18px"));
+    dark_ = dark;
+    const PhotoCaptureColours& c = photoCaptureColours(dark);
+    if (boxed_) // a row has no box of its own until it was selected once
+        setStyleSheet(rowStyle(selected_, c));
+    badgeLabel->setStyleSheet(badgeStyle(selected_, c));
+    thumbnailLabel->setStyleSheet(
+        QStringLiteral("background:%1; border-radius:4px; font-size:18px").arg(QLatin1String(c.well)));
     // Transparent: the tab page's theme background must not box the texts.
-    titleLabel->setStyleSheet(QStringLiteral("font-weight:bold; font-size:11px; color:#0f172a; background:transparent"));
-    subtitleLabel->setStyleSheet(QStringLiteral("font-size:9px; color:#666; background:transparent"));
+    titleLabel->setStyleSheet(QStringLiteral("font-weight:bold; font-size:11px; color:%1; background:transparent")
+                                  .arg(QLatin1String(c.text)));
+    subtitleLabel->setStyleSheet(
+        QStringLiteral("font-size:9px; color:%1; background:transparent").arg(QLatin1String(c.mutedText)));
     refreshStatusDot();
 }
 
@@ -102,13 +123,19 @@ void PhotoListItem::setCaptured(bool captured)
     refreshStatusDot();
 }
 
-void PhotoListItem::refreshStatusDot() { statusDot->setStyleSheet(captured_ ? kDotCaptured : kDotMissing); }
+void PhotoListItem::refreshStatusDot()
+{
+    statusDot->setStyleSheet(QStringLiteral("background:%1; border-radius:3px")
+                                 .arg(QLatin1String(captured_ ? "#22c55e" : photoCaptureColours(dark_).missingDot)));
+}
 
 void PhotoListItem::setSelected(bool selected)
 {
     selected_ = selected;
-    setStyleSheet(selected ? kRowSelected : kRowPlain);
-    badgeLabel->setStyleSheet(selected ? kBadgeSelected : kBadgePlain);
+    boxed_ = true;
+    const PhotoCaptureColours& c = photoCaptureColours(dark_);
+    setStyleSheet(rowStyle(selected, c));
+    badgeLabel->setStyleSheet(badgeStyle(selected, c));
 }
 
 PhotoListWidget::PhotoListWidget(QWidget* parent)
@@ -126,24 +153,24 @@ void PhotoListWidget::setupUi()
     layout->setSpacing(0);
 
     headerLabel = new QLabel(Lang::tr("hs_photo_all"), this);
-    headerLabel->setStyleSheet(kHeaderStyle);
     layout->addWidget(headerLabel);
 
     listWidget = new QListWidget(this);
-    listWidget->setStyleSheet(QStringLiteral("QListWidget { border:1px solid #ddd; background:#fff; color:#0f172a; }"
-                                             "QListWidget::item { padding:0px; border:none; }"));
     listWidget->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     listWidget->setResizeMode(QListView::Adjust);
     layout->addWidget(listWidget, 1);
+    setDarkMode(false);
 }
 
 void PhotoListWidget::setSlots(const QList<PhotoSlotRow>& rows)
 {
     listWidget->clear();
     items.clear();
+    int widestRow = 0;
     for (int i = 0; i < rows.size(); ++i) {
         const PhotoSlotRow& row = rows.at(i);
         auto* rowWidget = new PhotoListItem(i + 1, row.title, row.subtitle, this);
+        rowWidget->setDarkMode(dark_);
         if (!row.description.isEmpty())
             rowWidget->setToolTip(row.description);
         auto* item = new QListWidgetItem(listWidget);
@@ -152,14 +179,25 @@ void PhotoListWidget::setSlots(const QList<PhotoSlotRow>& rows)
             item->setSizeHint(hint);
         listWidget->setItemWidget(item, rowWidget);
         items.insert(row.key, rowWidget);
+        widestRow = std::max(widestRow, rowWidget->minimumSizeHint().width());
     }
+    // A list view does not size itself by its item widgets: without this the
+    // rows are cut at the right and their names vanish in a narrow panel.
+    listWidget->setMinimumWidth(widestRow + 2 * listWidget->frameWidth());
 }
 
-void PhotoListWidget::restyleRows()
+void PhotoListWidget::setDarkMode(bool dark)
 {
-    headerLabel->setStyleSheet(kHeaderStyle);
+    dark_ = dark;
+    const PhotoCaptureColours& c = photoCaptureColours(dark);
+    headerLabel->setStyleSheet(QStringLiteral("padding:8px 10px; border-bottom:1px solid %1; background:%2;"
+                                              " font-size:11px; font-weight:bold; color:%3")
+                                   .arg(QLatin1String(c.border), QLatin1String(c.header), QLatin1String(c.mutedText)));
+    listWidget->setStyleSheet(QStringLiteral("QListWidget { border:1px solid %1; background:%2; color:%3; }"
+                                             "QListWidget::item { padding:0px; border:none; }")
+                                  .arg(QLatin1String(c.border), QLatin1String(c.panel), QLatin1String(c.text)));
     for (PhotoListItem* row : std::as_const(items))
-        row->restyleLabels();
+        row->setDarkMode(dark);
 }
 
 void PhotoListWidget::setThumbnail(const QString& key, const QPixmap& pixmap)

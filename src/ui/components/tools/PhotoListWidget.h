@@ -12,6 +12,23 @@ class QListWidget;
 /// The camera glyph shown where a view has no picture yet.
 QPixmap photoCameraPixmap(int size);
 
+/// The colours (CSS hex texts) of the photo capture's cards and lists in the
+/// light or the dark theme; every text colour reads at a contrast of at least
+/// 4.5:1 on the backgrounds it is drawn on.
+struct PhotoCaptureColours {
+    const char* panel;         ///< card, row and list background
+    const char* header;        ///< the list's header strip
+    const char* border;
+    const char* text;          ///< titles and list items
+    const char* mutedText;     ///< subtitles, descriptions, hints, plain badges
+    const char* well;          ///< picture wells and plain number badges
+    const char* selectedPanel; ///< the selected row
+    const char* selectedItem;  ///< a selected list item's background
+    const char* selectedText;  ///< a selected list item's text
+    const char* missingDot;    ///< the status dot of a view without a picture
+};
+const PhotoCaptureColours& photoCaptureColours(bool dark);
+
 /// One view of the photo capture's list: its key and the texts of its row.
 struct PhotoSlotRow {
     QString key;
@@ -33,9 +50,10 @@ public:
     void setCaptured(bool captured);
     /// The selected (blue) or plain row look.
     void setSelected(bool selected);
-    /// Gives the row's labels their own look again (after a theme pass that
-    /// restyled every label), keeping the selected look and the status dot.
-    void restyleLabels();
+    /// Gives the row and its labels the look of the light or dark theme
+    /// (also after a theme pass that restyled every label), keeping the
+    /// selected look and the status dot.
+    void setDarkMode(bool dark);
 
     bool isCaptured() const { return captured_; }
 
@@ -54,6 +72,8 @@ private:
     QString subtitle_;
     bool captured_ = false;
     bool selected_ = false;
+    bool boxed_ = false; ///< selected at least once: the row draws its own box
+    bool dark_ = false;
 };
 
 /// The numbered list of standard views beside the focused card. Rows are
@@ -72,9 +92,9 @@ public:
     /// Out of range: nothing.
     void highlightRow(int index);
 
-    /// Gives the header and every row their own label looks again: the list
-    /// stays light in both themes, so its texts keep their dark colours.
-    void restyleRows();
+    /// Gives the header, the list and every row the look of the light or dark
+    /// theme (rows added later take it too).
+    void setDarkMode(bool dark);
 
     /// The row widget of `key`, or null.
     PhotoListItem* rowForKey(const QString& key) const { return items.value(key); }
@@ -91,4 +111,5 @@ private:
     PhotoListItem* rowWidget(int row) const;
 
     QMap<QString, PhotoListItem*> items; ///< row widgets are owned by the list widget
+    bool dark_ = false;
 };

@@ -482,3 +482,5 @@ void RingTool::onDeleteShortcut()
     Q_EMIT ringSelectionChanged(ring->data(kRoleId).toInt());
     Q_EMIT removeSelectedRingRequested();
 }
+
+void RingTool::setDarkMode(bool dark) { table_->setStyleSheet(dark ? dataTableStyle(true) : kTableStyle); }

@@ -48,6 +48,10 @@ public:
     /// returns to its previous value and nothing is emitted.
     void enterTargetCircumference(double mm);
 
+    /// The ring table's look for the light or dark theme; called after the
+    /// Toolbox's theme pass. The light look is the panel's own table sheet.
+    void setDarkMode(bool dark);
+
     QPushButton* activateButton() const { return activateButton_; }
     QTableWidget* ringTable() const { return table_; }
     QSlider* constrictionSlider() const { return slider_; }

@@ -5,10 +5,12 @@
 #include "ui/components/PanelStyles.h"
 #include "ui/components/tools/HelmetGateState.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -336,4 +338,27 @@ TEST_F(HelmetValidateExportToolTest, AThemeChangeKeepsTheJudgedValuesAndTheWarni
     EXPECT_EQ(tool.integrityValue()->styleSheet(), kGood);
     EXPECT_EQ(tool.minClearanceValue()->styleSheet(), kBad);
     EXPECT_EQ(tool.statusLabel()->styleSheet(), hintLabelStyle());
+}
+
+// The tool dock widens to a page's minimum width; at that width no checklist
+// or result text may run past the panel's inner view (Italian has the
+// longest texts).
+TEST(HelmetValidateExportToolWidth, AtItsMinimumWidthNoTextIsCut)
+{
+    QmlBridge::instance()->setLanguage(QStringLiteral("it"));
+    {
+        HelmetValidateExportTool panel;
+        panel.resize(panel.minimumSizeHint().width(), 1200);
+        panel.show();
+        QApplication::processEvents();
+        const QWidget* view = panel.findChild<QScrollArea*>()->viewport();
+        for (const QWidget* text : panel.findChildren<QWidget*>()) {
+            const auto* label = qobject_cast<const QLabel*>(text);
+            if (!text->isVisible() || !(qobject_cast<const QCheckBox*>(text) || (label && !label->wordWrap())))
+                continue;
+            EXPECT_LE(text->mapTo(view, QPoint(text->width(), 0)).x(), view->width())
+                << text->property("text").toString().toStdString();
+        }
+    }
+    QmlBridge::instance()->setLanguage(QStringLiteral("en"));
 }

@@ -3,6 +3,8 @@
 
 #include "shell/QmlBridge.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -65,6 +67,47 @@ TEST_F(PhotoCardAndListTest, CardSwitchesBetweenCaptureAndRetakeWithItsPicture)
     EXPECT_FALSE(card.previewLabel->pixmap().isNull()) << "the drawn camera";
     card.captureButton->click();
     EXPECT_EQ(capture.count(), 1);
+}
+
+// A narrow panel (the dock card at 1440 x 900) must not squeeze the view names
+// out of the rows; the longest names are Italian.
+TEST_F(PhotoCardAndListTest, ANarrowListKeepsEveryViewNameReadable)
+{
+    QList<PhotoSlotRow> rows;
+    for (const char* title : {"Fronte", "Destra", "Sinistra", "Retro", "Sopra"})
+        rows << PhotoSlotRow {QString::fromLatin1(title).toLower(), title, QStringLiteral("Vista laterale sinistra"), {}};
+    PhotoListWidget list;
+    list.setSlots(rows);
+    list.resize(60, 400);
+    list.show();
+    QApplication::processEvents();
+    for (const PhotoSlotRow& row : rows) {
+        QLabel* title = list.rowForKey(row.key)->titleLabel;
+        EXPECT_GE(title->width(), QFontMetrics(title->font()).horizontalAdvance(row.title)) << row.title.toStdString();
+        EXPECT_LE(title->mapTo(list.listWidget->viewport(), QPoint(title->width(), 0)).x(),
+                  list.listWidget->viewport()->width())
+            << "the row is cut at the list's right edge: " << row.title.toStdString();
+    }
+}
+
+// Beside the photo list the card gets the height of its size hint; a wrapped
+// description (three lines at the card's narrowest) must not push the
+// buttons out of it.
+TEST_F(PhotoCardAndListTest, CardAtItsHintedHeightHoldsItsTextsAndButtons)
+{
+    FocusedPhotoCard card;
+    card.setSlot("front", "Fronte",
+                 QStringLiteral("Vista frontale per l'analisi della simmetria e la valutazione delle proporzioni del viso."),
+                 solid(160, 160));
+    card.resize(card.minimumSizeHint().width(), card.sizeHint().height());
+    card.show();
+    QApplication::processEvents();
+    const QLabel* description = card.descriptionLabel;
+    EXPECT_GE(description->height(), description->heightForWidth(description->width())) << "the description is cut";
+    for (const QPushButton* button : {card.positionButton, card.captureButton}) {
+        EXPECT_GE(button->height(), button->minimumSizeHint().height()) << button->text().toStdString();
+        EXPECT_LE(button->geometry().bottom(), card.height() - 1) << button->text().toStdString();
+    }
 }
 
 TEST_F(PhotoCardAndListTest, ListRowsAreNumberedAndIgnoreUnknownKeysAndIndexes)
