@@ -4,6 +4,8 @@
 // come before the triangles; repeats are found by their corner positions.
 #include "scene/MeshLoadService.h"
 
+#include "support/MeshFactory.h"
+
 #include <vtkCellArray.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
@@ -57,41 +59,33 @@ std::int64_t sweptCandidatePairs(vtkPolyData* mesh)
     return pairs;
 }
 
-/// A gently bumped sheet of `columns` x `rows` jittered squares, each split in
-/// two, with its corner at `origin`; a vertex cell, a line and one quad come
-/// before its triangles.
-vtkSmartPointer<vtkPolyData> sheetAfterOtherCells(int columns, int rows, double origin)
+/// A gently bumped sheet of `columns` x `rows` squares, each split in two, its
+/// corners jittered in double precision and moved by `origin` on every axis;
+/// a vertex cell and a line come before its triangles and a quad after them.
+vtkSmartPointer<vtkPolyData> sheetAmongOtherCells(int columns, int rows, double origin)
 {
+    auto mesh = testsupport::MeshFactory::flatGrid(columns, rows, 0.37);
     std::mt19937 random(7);
     std::uniform_real_distribution<double> jitter(-0.08, 0.08);
     auto points = vtkSmartPointer<vtkPoints>::New();
     points->SetDataTypeToDouble();
-    for (int j = 0; j <= rows; ++j)
-        for (int i = 0; i <= columns; ++i)
-            points->InsertNextPoint(origin + 0.37 * i + jitter(random), origin + 0.37 * j + jitter(random),
-                origin + 0.05 * std::sin(0.3 * i) * std::cos(0.2 * j) + jitter(random) * 0.1);
-    const auto at = [columns](int i, int j) { return vtkIdType(j) * (columns + 1) + i; };
+    for (vtkIdType p = 0; p < mesh->GetNumberOfPoints(); ++p) {
+        double x[3];
+        mesh->GetPoint(p, x);
+        points->InsertNextPoint(origin + x[0] + jitter(random), origin + x[1] + jitter(random),
+            origin + 0.05 * std::sin(0.8 * x[0]) * std::cos(0.5 * x[1]) + 0.1 * jitter(random));
+    }
+    mesh->SetPoints(points);
     auto verts = vtkSmartPointer<vtkCellArray>::New();
     const vtkIdType lone = 0;
     verts->InsertNextCell(1, &lone);
     auto lines = vtkSmartPointer<vtkCellArray>::New();
-    const vtkIdType segment[2] = {0, at(columns, rows)};
+    const vtkIdType segment[2] = {0, mesh->GetNumberOfPoints() - 1};
     lines->InsertNextCell(2, segment);
-    auto polys = vtkSmartPointer<vtkCellArray>::New();
-    const vtkIdType quad[4] = {at(0, 0), at(1, 0), at(1, 1), at(0, 1)};
-    polys->InsertNextCell(4, quad);
-    for (int j = 0; j < rows; ++j)
-        for (int i = 0; i < columns; ++i) {
-            const vtkIdType lower[3] = {at(i, j), at(i + 1, j), at(i + 1, j + 1)};
-            const vtkIdType upper[3] = {at(i, j), at(i + 1, j + 1), at(i, j + 1)};
-            polys->InsertNextCell(3, lower);
-            polys->InsertNextCell(3, upper);
-        }
-    auto mesh = vtkSmartPointer<vtkPolyData>::New();
-    mesh->SetPoints(points);
+    const vtkIdType quad[4] = {0, 1, vtkIdType(columns) + 2, vtkIdType(columns) + 1};
+    mesh->GetPolys()->InsertNextCell(4, quad);
     mesh->SetVerts(verts);
     mesh->SetLines(lines);
-    mesh->SetPolys(polys);
     return mesh;
 }
 
@@ -102,7 +96,7 @@ TEST(SelfIntersectionCandidatesTest, EveryTouchingPairIsTestedOnceNearAndFarFrom
     // rounded the wrong way would lose its touching neighbours.
     for (const double origin : {0.0, 54321.123456789, -987654.3210987}) {
         SCOPED_TRACE(origin);
-        const auto sheet = sheetAfterOtherCells(130, 130, origin);
+        const auto sheet = sheetAmongOtherCells(130, 130, origin);
         const mesh::SelfIntersectionReport r = mesh::MeshLoadService().detectSelfIntersections(sheet, {});
         EXPECT_EQ(r.processedTriangles, 2 * 130 * 130);
         EXPECT_EQ(r.testedPairs, sweptCandidatePairs(sheet));
