@@ -9,8 +9,11 @@
 #include <benchmark/benchmark.h>
 
 #include <vtkPolyData.h>
+#include <vtkStaticCellLocator.h>
+#include <vtkTriangle.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -48,7 +51,8 @@ void BM_RemeshAndSmoothSurface(benchmark::State& state)
 BENCHMARK(BM_RemeshAndSmoothSurface)->Arg(300000)->Unit(benchmark::kMillisecond);
 
 // Three iterations at the scan's own edge length, as three calls (the
-// remesher runs at most one iteration per call above 200k triangles).
+// remesher runs at most one iteration per call above 200k triangles), each
+// projecting onto the scan itself.
 // Argument: triangles.
 void BM_IsotropicRemeshThreeIterations(benchmark::State& state)
 {
@@ -58,7 +62,8 @@ void BM_IsotropicRemeshThreeIterations(benchmark::State& state)
         vtkSmartPointer<vtkPolyData> current = mesh;
         for (int call = 0; call < 3; ++call) {
             IsotropicRemeshStats stats {};
-            current = isotropicRemesh({.iterations = 1, .targetEdgeLength = target}, current, &stats);
+            current = isotropicRemesh(
+                {.iterations = 1, .targetEdgeLength = target, .projectionSurface = mesh}, current, &stats);
         }
         benchmark::DoNotOptimize(current->GetNumberOfCells());
     }
@@ -98,6 +103,37 @@ vtkSmartPointer<vtkPolyData> scanLike(const benchmark::State& state)
     return mesh;
 }
 
+/// Area-weighted mean distance from the triangles of `from` (at their
+/// centroids) to the surface `to`, in mm: how far a surface strays from the
+/// other between its vertices, where a remesher's chords leave the scan.
+double meanCentroidDistance(vtkPolyData* from, vtkPolyData* to)
+{
+    auto locator = vtkSmartPointer<vtkStaticCellLocator>::New();
+    locator->SetDataSet(to);
+    locator->BuildLocator();
+    double weighted = 0.0, area = 0.0;
+    testsupport::forEachTriangle(from, [&](const double* a, const double* b, const double* c) {
+        const double centroid[3]
+            = {(a[0] + b[0] + c[0]) / 3.0, (a[1] + b[1] + c[1]) / 3.0, (a[2] + b[2] + c[2]) / 3.0};
+        double closest[3], d2 = 0.0;
+        vtkIdType cell = -1;
+        int sub = 0;
+        locator->FindClosestPoint(centroid, closest, cell, sub, d2);
+        const double w = vtkTriangle::TriangleArea(a, b, c);
+        weighted += w * std::sqrt(d2);
+        area += w;
+    });
+    return area > 0.0 ? weighted / area : 0.0;
+}
+
+/// Mean distance of the result to the input (centroids, area-weighted) and of
+/// the input to the result, in units of the target edge length.
+void reportDistance(benchmark::State& state, vtkPolyData* input, vtkPolyData* result, double target)
+{
+    state.counters["distToInputL"] = meanCentroidDistance(result, input) / target;
+    state.counters["inputToResultL"] = meanCentroidDistance(input, result) / target;
+}
+
 void reportQuality(benchmark::State& state, vtkPolyData* result)
 {
     const auto q = testsupport::triangleQuality(result);
@@ -114,16 +150,19 @@ void BM_IsotropicRemeshScanLike(benchmark::State& state)
     vtkSmartPointer<vtkPolyData> current;
     for (auto _ : state) {
         current = mesh;
-        // As many calls as the size caps need for three iterations in all.
+        // As many calls as the size caps need for three iterations in all,
+        // each projecting onto the scan itself.
         for (int done = 0; done < 3;) {
             const int now = remesh_detail::iterationsFor(3 - done, current->GetNumberOfCells());
             IsotropicRemeshStats stats {};
-            current = isotropicRemesh({.iterations = now, .targetEdgeLength = target}, current, &stats);
+            current = isotropicRemesh(
+                {.iterations = now, .targetEdgeLength = target, .projectionSurface = mesh}, current, &stats);
             done += std::max(now, 1);
         }
         benchmark::DoNotOptimize(current->GetNumberOfCells());
     }
     reportQuality(state, current);
+    reportDistance(state, mesh, current, target);
 }
 BENCHMARK(BM_IsotropicRemeshScanLike)
     ->Args({65000, 0})
@@ -147,7 +186,9 @@ void remeshScanLikeWithCgal(benchmark::State& state, void (cgalreference::CgalSu
         (surface.get()->*remesh)(target, 3);
         benchmark::DoNotOptimize(surface->faceCount());
     }
-    reportQuality(state, surface->toPolyData());
+    const auto result = surface->toPolyData();
+    reportQuality(state, result);
+    reportDistance(state, mesh, result, target);
 }
 
 void BM_IsotropicRemeshScanLikeReference_Cgal(benchmark::State& state)

@@ -21,10 +21,11 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
+#include <bit>
 #include <chrono>
-#include <mutex>
 #include <cmath>
+#include <mutex>
+#include <vector>
 
 namespace mesh {
 
@@ -71,9 +72,9 @@ void reportProgress(SharedCounters& counters, int percent, const std::function<v
 /// point ids of each triangle (-1 for cells that are not triangles), each
 /// triangle's box, and whether it takes part in the candidate search.
 struct TriangleTable {
-    std::vector<double> xyz;
-    std::vector<std::array<vtkIdType, 3>> ids;
-    std::vector<TriangleBoxTree::Box> boxes;
+    geom::LargeBuffer<double> xyz;
+    geom::LargeVector<std::array<vtkIdType, 3>> ids;
+    geom::LargeBuffer<TriangleBoxTree::Box> boxes; ///< set for every triangle, undefined for other cells
     std::vector<char> searched; ///< finite, non-degenerate, not a repeat
     std::int64_t degenerate = 0;
     std::int64_t repeated = 0;
@@ -84,7 +85,7 @@ struct TriangleTable {
 void readTriangles(vtkPolyData* mesh, TriangleTable& table)
 {
     const vtkIdType points = mesh->GetNumberOfPoints();
-    table.xyz.resize(std::size_t(points) * 3);
+    table.xyz = geom::LargeBuffer<double>(std::size_t(points) * 3);
     tbb::parallel_for(
         tbb::blocked_range<vtkIdType>(0, points, 1 << 14), [&](const tbb::blocked_range<vtkIdType>& r) {
             for (vtkIdType p = r.begin(); p != r.end(); ++p)
@@ -92,20 +93,111 @@ void readTriangles(vtkPolyData* mesh, TriangleTable& table)
         });
     const vtkIdType cells = mesh->GetNumberOfCells();
     table.ids.assign(std::size_t(cells), {-1, -1, -1});
-    table.boxes.resize(std::size_t(cells));
+    table.boxes = geom::LargeBuffer<TriangleBoxTree::Box>(std::size_t(cells));
     table.searched.assign(std::size_t(cells), 0);
-    forEachPolyDataCell(mesh, [&](vtkIdType c, vtkIdType n, const vtkIdType* ids) {
-        if (n != 3 || std::any_of(ids, ids + 3, [points](vtkIdType id) { return id < 0 || id >= points; }))
-            return;
-        table.ids[std::size_t(c)] = {ids[0], ids[1], ids[2]};
+    // Cell ids run through vertices, lines, polygons and strips in turn; each
+    // kind's raw arrays are read in parallel, every cell on its own.
+    vtkIdType firstOfKind = 0;
+    for (vtkCellArray* kind : {mesh->GetVerts(), mesh->GetLines(), mesh->GetPolys(), mesh->GetStrips()}) {
+        if (!kind || kind->GetNumberOfCells() == 0)
+            continue;
+        withRawCells(kind, [&](const auto* offsets, const auto* conn, vtkIdType count) {
+            tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, count, 1 << 14), [&](const auto& r) {
+                for (vtkIdType c = r.begin(); c != r.end(); ++c) {
+                    if (offsets[c + 1] - offsets[c] != 3)
+                        continue;
+                    const auto* corner = conn + offsets[c];
+                    std::array<vtkIdType, 3> tri {
+                        vtkIdType(corner[0]), vtkIdType(corner[1]), vtkIdType(corner[2])};
+                    if (std::any_of(tri.begin(), tri.end(),
+                            [points](vtkIdType id) { return id < 0 || id >= points; }))
+                        continue;
+                    table.ids[std::size_t(firstOfKind + c)] = tri;
+                }
+            });
+            firstOfKind += count;
+        });
+    }
+}
+
+/// A triangle's corner positions in one order whatever its own: sorted by x,
+/// then y, then z. Two triangles with the same corner positions have equal
+/// sorted corners.
+using SortedCorners = std::array<std::array<double, 3>, 3>;
+
+SortedCorners sortedCorners(const TriangleTable& table, const std::array<vtkIdType, 3>& tri)
+{
+    SortedCorners corners;
+    for (std::size_t k = 0; k < 3; ++k) {
+        const double* p = table.point(tri[k]);
+        // -0 and +0 are one position (as they compare equal).
+        corners[k] = {p[0] + 0.0, p[1] + 0.0, p[2] + 0.0};
+    }
+    std::sort(corners.begin(), corners.end());
+    return corners;
+}
+
+std::uint64_t hashOf(const SortedCorners& corners)
+{
+    std::uint64_t h = 0x9e3779b97f4a7c15ull;
+    for (const auto& corner : corners)
+        for (const double v : corner) {
+            h ^= std::bit_cast<std::uint64_t>(v);
+            h *= 0xff51afd7ed558ccdull;
+            h ^= h >> 33;
+        }
+    return h;
+}
+
+/// Sets aside every searched triangle whose corner positions repeat those of
+/// a triangle with a lower id. Triangles are grouped by a hash of their
+/// sorted corners; within a group each is compared with the distinct corner
+/// sets met so far, so a flood of one repeated triangle stays linear.
+void setAsideRepeats(TriangleTable& table)
+{
+    const std::size_t n = table.ids.size();
+    struct Keyed {
+        std::uint64_t hash;
+        std::uint32_t id;
+        bool operator<(const Keyed& o) const { return hash != o.hash ? hash < o.hash : id < o.id; }
+    };
+    geom::LargeBuffer<Keyed> keys(n);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 1 << 14), [&](const auto& r) {
+        for (std::size_t c = r.begin(); c != r.end(); ++c)
+            keys[c] = {table.searched[c] ? hashOf(sortedCorners(table, table.ids[c])) : 0, std::uint32_t(c)};
     });
+    tbb::parallel_sort(keys.begin(), keys.end());
+    std::vector<std::pair<SortedCorners, std::uint32_t>> distinct;
+    for (std::size_t begin = 0; begin < n;) {
+        std::size_t end = begin + 1;
+        while (end < n && keys[end].hash == keys[begin].hash)
+            ++end;
+        if (end - begin > 1) {
+            distinct.clear();
+            for (std::size_t k = begin; k < end; ++k) {
+                const std::uint32_t c = keys[k].id;
+                if (!table.searched[c])
+                    continue;
+                const SortedCorners corners = sortedCorners(table, table.ids[c]);
+                const bool repeat = std::any_of(distinct.begin(), distinct.end(),
+                    [&](const auto& seen) { return seen.first == corners; });
+                if (repeat) {
+                    table.searched[c] = 0;
+                    ++table.repeated;
+                } else {
+                    distinct.emplace_back(corners, c);
+                }
+            }
+        }
+        begin = end;
+    }
 }
 
 /// Boxes, and which triangles the search leaves out: those with a
 /// non-finite corner, zero-area ones (corners exactly on one line) and
 /// repeats of an earlier triangle with the same corner positions. Left in,
 /// they would pile up in one place and make the search quadratic.
-void setAsideUnsearchable(vtkPolyData* mesh, TriangleTable& table)
+void setAsideUnsearchable(TriangleTable& table)
 {
     const std::size_t n = table.ids.size();
     std::vector<char> degenerate(n, 0);
@@ -132,24 +224,7 @@ void setAsideUnsearchable(vtkPolyData* mesh, TriangleTable& table)
     });
     table.degenerate = std::count(degenerate.begin(), degenerate.end(), char(1));
 
-    // Repeats: equal sorted triples of position ids (coincident points share one).
-    const std::vector<vtkIdType> position = coincidentPointIds(mesh->GetPoints());
-    std::vector<std::pair<std::array<vtkIdType, 3>, std::uint32_t>> keys;
-    for (std::size_t c = 0; c < n; ++c) {
-        if (!table.searched[c])
-            continue;
-        std::array<vtkIdType, 3> key{position[std::size_t(table.ids[c][0])], position[std::size_t(table.ids[c][1])],
-                                     position[std::size_t(table.ids[c][2])]};
-        std::sort(key.begin(), key.end());
-        keys.emplace_back(key, std::uint32_t(c));
-    }
-    tbb::parallel_sort(keys.begin(), keys.end());
-    for (std::size_t k = 1; k < keys.size(); ++k) {
-        if (keys[k].first == keys[k - 1].first) {
-            table.searched[keys[k].second] = 0;
-            ++table.repeated;
-        }
-    }
+    setAsideRepeats(table);
 }
 
 TriangleBoxTree::Box widenedBox(const TriangleBoxTree::Box& box)
@@ -191,12 +266,20 @@ bool neighboursOrTrianglesMeet(const std::array<vtkIdType, 3>& own, const double
     return false; // the same corners: a repeat, set aside before the search
 }
 
-/// The candidate test of one chunk of triangles, with its own scratch list.
-class TriangleRangeTester {
+/// The candidate test of one chunk of the tree's leaves, with its own
+/// scratch list. Each leaf asks the tree once, with the box around its
+/// triangles' widened boxes, and each of its triangles then keeps the
+/// candidates its own widened box overlaps: the same pairs as one query per
+/// triangle, for a quarter of the walks down the tree.
+class LeafRangeTester {
 public:
-    TriangleRangeTester(const TriangleTable& table, const TriangleBoxTree& tree, SharedCounters& counters,
-                        const std::function<void(int)>& progress, const std::atomic<bool>* cancel)
-        : m_table(table), m_tree(tree), m_counters(counters), m_progress(progress), m_cancel(cancel)
+    LeafRangeTester(const TriangleTable& table, const TriangleBoxTree& tree, SharedCounters& counters,
+        const std::function<void(int)>& progress, const std::atomic<bool>* cancel)
+        : m_table(table)
+        , m_tree(tree)
+        , m_counters(counters)
+        , m_progress(progress)
+        , m_cancel(cancel)
     {
     }
 
@@ -220,14 +303,24 @@ public:
             if (m_progress)
                 reportProgress(m_counters, int((done * 100) / std::int64_t(m_table.ids.size())), m_progress);
         };
-        for (std::size_t i = range.begin(); i != range.end(); ++i) {
+        for (std::size_t leaf = range.begin(); leaf != range.end(); ++leaf) {
             if (m_cancel && m_cancel->load(std::memory_order_relaxed))
                 return;
-            if (m_table.ids[i][0] < 0)
-                continue; // not a triangle: neither processed nor counted for progress
-            if (m_table.searched[i])
-                testCandidates(i, candidates, counts);
-            if (++processed == kBatch)
+            const auto [first, count] = m_tree.leafSlots(leaf);
+            TriangleBoxTree::Box widened[4];
+            TriangleBoxTree::Box around = widenedBox(m_tree.itemBox(first));
+            for (std::uint32_t k = 0; k < count; ++k) {
+                widened[k] = widenedBox(m_tree.itemBox(first + k));
+                for (std::size_t e = 0; e < 6; e += 2) {
+                    around[e] = std::min(around[e], widened[k][e]);
+                    around[e + 1] = std::max(around[e + 1], widened[k][e + 1]);
+                }
+            }
+            m_tree.querySlots(around, candidates);
+            for (std::uint32_t k = 0; k < count; ++k)
+                testCandidates(m_tree.item(first + k), widened[k], candidates, counts);
+            processed += count;
+            if (processed >= kBatch)
                 flush();
         }
         flush();
@@ -239,13 +332,14 @@ private:
         std::int64_t intersecting = 0;
     };
 
-    void testCandidates(std::size_t i, std::vector<std::uint32_t>& candidates, Counts& counts) const
+    void testCandidates(std::uint32_t i, const TriangleBoxTree::Box& widened,
+        const std::vector<std::uint32_t>& candidates, Counts& counts) const
     {
         const auto& own = m_table.ids[i];
-        m_tree.query(widenedBox(m_table.boxes[i]), candidates);
         const double* a[3] = {m_table.point(own[0]), m_table.point(own[1]), m_table.point(own[2])};
-        for (const std::uint32_t j : candidates) {
-            if (j <= i)
+        for (const std::uint32_t slot : candidates) {
+            const std::uint32_t j = m_tree.item(slot);
+            if (j <= i || !TriangleBoxTree::overlap(m_tree.itemBox(slot), widened))
                 continue; // each pair once, from its lower id
             const auto& other = m_table.ids[j];
             ++counts.tested;
@@ -307,15 +401,19 @@ SelfIntersectionReport MeshLoadService::detectSelfIntersections(vtkPolyData* pol
     const auto start = std::chrono::steady_clock::now();
     TriangleTable table;
     readTriangles(polyData, table); // the input is only read, so it needs no private copy
-    setAsideUnsearchable(polyData, table);
-    const TriangleBoxTree tree(table.boxes, table.searched);
+    setAsideUnsearchable(table);
+    const TriangleBoxTree tree(table.boxes.data(), table.searched.data(), table.searched.size());
 
     SharedCounters counters;
-    const std::size_t n = table.ids.size();
+    // Triangles left out of the search are processed as they stand.
+    counters.processed = std::count_if(table.ids.begin(), table.ids.end(), [&](const auto& tri) {
+        return tri[0] >= 0 && !table.searched[std::size_t(&tri - table.ids.data())];
+    });
+    const std::size_t leaves = tree.leafCount();
     const std::size_t threads = std::size_t(std::max(1, tbb::this_task_arena::max_concurrency()));
-    const std::size_t grain = std::max<std::size_t>(1, n / (4 * threads));
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, grain),
-                      TriangleRangeTester(table, tree, counters, progress, cancel));
+    const std::size_t grain = std::max<std::size_t>(1, leaves / (16 * threads));
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, leaves, grain),
+        LeafRangeTester(table, tree, counters, progress, cancel));
     if (cancel && cancel->load())
         return {};
 

@@ -4,9 +4,12 @@
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
 #include <tbb/parallel_reduce.h>
+#include <tbb/parallel_sort.h>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
+#include <limits>
 
 namespace mesh {
 
@@ -14,9 +17,11 @@ namespace {
 
 constexpr std::uint32_t kLeafSize = 4;
 
-bool overlaps(const TriangleBoxTree::Box& a, const TriangleBoxTree::Box& b)
+template <typename Node> bool overlaps(const Node& node, const TriangleBoxTree::Box& b)
 {
-    return a[0] <= b[1] && b[0] <= a[1] && a[2] <= b[3] && b[2] <= a[3] && a[4] <= b[5] && b[4] <= a[5];
+    const auto& a = node.box;
+    return double(a[0]) <= b[1] && b[0] <= double(a[1]) && double(a[2]) <= b[3] && b[2] <= double(a[3])
+        && double(a[4]) <= b[5] && b[4] <= double(a[5]);
 }
 
 double centre(const TriangleBoxTree::Box& b, int axis) { return b[std::size_t(2 * axis)] + b[std::size_t(2 * axis + 1)]; }
@@ -57,123 +62,191 @@ constexpr std::uint32_t kParallelItems = 1u << 15;
 
 } // namespace
 
-/// Builds the subtree of `node` over m_items[begin, end), its children at
-/// `free` and `free + 1` and their descendants after them (left first). Every
-/// node's place follows from the item counts alone, so the two halves of a
-/// large subtree are built at once on their own threads, and the tree is the
-/// same whatever the threads do.
-void TriangleBoxTree::build(const std::vector<Box>& boxes, std::uint32_t node, std::uint32_t begin,
-    std::uint32_t end, std::uint32_t free)
+namespace {
+
+/// Float bounds that hold the double value: rounded down for a minimum and up
+/// for a maximum, so a node's float box always contains its double box.
+float floatBelow(double v)
 {
-    Box box {1e300, -1e300, 1e300, -1e300, 1e300, -1e300};
-    Box centres {1e300, -1e300, 1e300, -1e300, 1e300, -1e300};
-    const auto widen = [&](Box& into, Box& centreInto, std::uint32_t from, std::uint32_t to) {
-        for (std::uint32_t k = from; k < to; ++k) {
-            const Box& b = boxes[m_items[k]];
-            for (int a = 0; a < 3; ++a) {
-                into[std::size_t(2 * a)] = std::min(into[std::size_t(2 * a)], b[std::size_t(2 * a)]);
-                into[std::size_t(2 * a + 1)]
-                    = std::max(into[std::size_t(2 * a + 1)], b[std::size_t(2 * a + 1)]);
-                centreInto[std::size_t(2 * a)] = std::min(centreInto[std::size_t(2 * a)], centre(b, a));
-                centreInto[std::size_t(2 * a + 1)]
-                    = std::max(centreInto[std::size_t(2 * a + 1)], centre(b, a));
-            }
-        }
-    };
-    if (end - begin < kParallelItems) {
-        widen(box, centres, begin, end);
-    } else {
-        struct Bounds {
-            Box box {1e300, -1e300, 1e300, -1e300, 1e300, -1e300};
-            Box centres {1e300, -1e300, 1e300, -1e300, 1e300, -1e300};
-        };
-        const Bounds all = tbb::parallel_reduce(
-            tbb::blocked_range<std::uint32_t>(begin, end, 1u << 13), Bounds {},
-            [&](const tbb::blocked_range<std::uint32_t>& r, Bounds b) {
-                widen(b.box, b.centres, r.begin(), r.end());
-                return b;
-            },
-            [](Bounds l, const Bounds& r) {
-                for (std::size_t k = 0; k < 6; k += 2) {
-                    l.box[k] = std::min(l.box[k], r.box[k]);
-                    l.box[k + 1] = std::max(l.box[k + 1], r.box[k + 1]);
-                    l.centres[k] = std::min(l.centres[k], r.centres[k]);
-                    l.centres[k + 1] = std::max(l.centres[k + 1], r.centres[k + 1]);
-                }
-                return l;
-            });
-        box = all.box;
-        centres = all.centres;
-    }
-    m_nodes[node].box = box;
-    if (end - begin <= kLeafSize) {
-        m_nodes[node].first = begin;
-        m_nodes[node].count = end - begin;
-        return;
-    }
-    int axis = 0;
-    for (int a = 1; a < 3; ++a) {
-        if (centres[std::size_t(2 * a + 1)] - centres[std::size_t(2 * a)]
-            > centres[std::size_t(2 * axis + 1)] - centres[std::size_t(2 * axis)])
-            axis = a;
-    }
-    // Equal centres still split in half, so the depth stays logarithmic.
-    const std::uint32_t middle = begin + (end - begin) / 2;
-    std::nth_element(m_items.begin() + begin, m_items.begin() + middle, m_items.begin() + end,
-        [&](std::uint32_t a, std::uint32_t b) { return centre(boxes[a], axis) < centre(boxes[b], axis); });
-    m_nodes[node].first = free;
-    m_nodes[node].count = 0;
-    const std::uint32_t leftFree = free + 2;
-    const std::uint32_t rightFree = leftFree + nodeCount(middle - begin) - 1;
-    if (end - begin < kParallelItems) {
-        build(boxes, free, begin, middle, leftFree);
-        build(boxes, free + 1, middle, end, rightFree);
-    } else {
-        tbb::parallel_invoke([&] { build(boxes, free, begin, middle, leftFree); },
-            [&] { build(boxes, free + 1, middle, end, rightFree); });
+    if (v < -double(std::numeric_limits<float>::max()))
+        return -std::numeric_limits<float>::infinity();
+    if (v > double(std::numeric_limits<float>::max()))
+        return std::numeric_limits<float>::max();
+    const float f = float(v);
+    return double(f) > v ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+}
+
+float floatAbove(double v)
+{
+    return -floatBelow(-v);
+}
+
+void include(TriangleBoxTree::Box& into, const TriangleBoxTree::Box& b)
+{
+    for (std::size_t k = 0; k < 6; k += 2) {
+        into[k] = std::min(into[k], b[k]);
+        into[k + 1] = std::max(into[k + 1], b[k + 1]);
     }
 }
 
-TriangleBoxTree::TriangleBoxTree(const std::vector<Box>& boxes, const std::vector<char>& included)
+constexpr TriangleBoxTree::Box kEmptyBox {1e300, -1e300, 1e300, -1e300, 1e300, -1e300};
+
+/// 21 bits of a coordinate's place in [low, high], spread to every third bit.
+std::uint64_t spreadBits(double v, double low, double high)
 {
-    for (std::size_t t = 0; t < boxes.size(); ++t) {
+    const double t = high > low ? (v - low) / (high - low) : 0.0;
+    auto x = std::uint64_t(std::clamp(t, 0.0, 1.0) * double((1u << 21) - 1));
+    x = (x | x << 32) & 0x1f00000000ffffull;
+    x = (x | x << 16) & 0x1f0000ff0000ffull;
+    x = (x | x << 8) & 0x100f00f00f00f00full;
+    x = (x | x << 4) & 0x10c30c30c30c30c3ull;
+    x = (x | x << 2) & 0x1249249249249249ull;
+    return x;
+}
+
+/// The place of a box's centre on a Morton curve through the box `centres`.
+std::uint64_t mortonCode(const TriangleBoxTree::Box& box, const TriangleBoxTree::Box& centres)
+{
+    std::uint64_t code = 0;
+    for (std::size_t a = 0; a < 3; ++a)
+        code |= spreadBits(centre(box, int(a)), centres[2 * a], centres[2 * a + 1]) << a;
+    return code;
+}
+
+} // namespace
+
+/// Builds the subtree of `node` over entries [begin, end), its children at
+/// `free` and `free + 1` and their descendants after them (left first), and
+/// returns its box. The entries come in the order of their centres along a
+/// space-filling curve: a large subtree is split there in half, so each half
+/// is one piece of space, and the halves are built at once on their own
+/// threads. A subtree small enough for one thread is split at the median
+/// along the longest axis of its centres, which gives tighter boxes. Every
+/// node's place follows from the item counts alone, so the tree is the same
+/// whatever the threads do; boxes are gathered from the leaves up.
+TriangleBoxTree::Box TriangleBoxTree::build(const Box* boxes, geom::LargeBuffer<Entry>& entries,
+    std::uint32_t node, std::uint32_t begin, std::uint32_t end, std::uint32_t free)
+{
+    if (end - begin <= kLeafSize) {
+        Box box = kEmptyBox;
+        for (std::uint32_t k = begin; k < end; ++k)
+            include(box, boxes[entries[k].id]);
+        setNode(node, box, begin, end - begin);
+        return box;
+    }
+    const std::uint32_t middle = begin + (end - begin) / 2;
+    const std::uint32_t leftFree = free + 2;
+    const std::uint32_t rightFree = leftFree + nodeCount(middle - begin) - 1;
+    Box left, right;
+    if (end - begin >= kParallelItems) {
+        tbb::parallel_invoke([&] { left = build(boxes, entries, free, begin, middle, leftFree); },
+            [&] { right = build(boxes, entries, free + 1, middle, end, rightFree); });
+    } else {
+        std::array<float, 6> extent {1e30f, -1e30f, 1e30f, -1e30f, 1e30f, -1e30f};
+        for (std::uint32_t k = begin; k < end; ++k)
+            for (std::size_t a = 0; a < 3; ++a) {
+                extent[2 * a] = std::min(extent[2 * a], entries[k].centre[a]);
+                extent[2 * a + 1] = std::max(extent[2 * a + 1], entries[k].centre[a]);
+            }
+        std::size_t axis = 0;
+        for (std::size_t a = 1; a < 3; ++a)
+            if (extent[2 * a + 1] - extent[2 * a] > extent[2 * axis + 1] - extent[2 * axis])
+                axis = a;
+        // Equal centres still split in half, so the depth stays logarithmic.
+        std::nth_element(entries.begin() + begin, entries.begin() + middle, entries.begin() + end,
+            [axis](const Entry& a, const Entry& b) { return a.centre[axis] < b.centre[axis]; });
+        left = build(boxes, entries, free, begin, middle, leftFree);
+        right = build(boxes, entries, free + 1, middle, end, rightFree);
+    }
+    include(left, right);
+    setNode(node, left, free, 0);
+    return left;
+}
+
+void TriangleBoxTree::setNode(std::uint32_t node, const Box& box, std::uint32_t first, std::uint32_t count)
+{
+    Node& n = m_nodes[node];
+    for (std::size_t k = 0; k < 6; k += 2) {
+        n.box[k] = floatBelow(box[k]);
+        n.box[k + 1] = floatAbove(box[k + 1]);
+    }
+    n.first = first;
+    n.count = count;
+}
+
+TriangleBoxTree::TriangleBoxTree(const Box* boxes, const char* included, std::size_t count)
+{
+    for (std::size_t t = 0; t < count; ++t) {
         if (included[t])
             m_items.push_back(std::uint32_t(t));
     }
     if (m_items.empty())
         return;
-    const auto count = std::uint32_t(m_items.size());
-    m_nodes.resize(nodeCount(count));
-    build(boxes, 0, 0, count, 1);
-    m_itemBoxes.resize(m_items.size());
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, m_items.size(), 1 << 14),
-        [&](const tbb::blocked_range<std::size_t>& r) {
-            for (std::size_t k = r.begin(); k != r.end(); ++k)
-                m_itemBoxes[k] = boxes[m_items[k]];
+    const auto items = std::uint32_t(m_items.size());
+    using Range = tbb::blocked_range<std::uint32_t>;
+    const Box centres = tbb::parallel_reduce(
+        Range(0, items, 1u << 13), kEmptyBox,
+        [&](const Range& r, Box into) {
+            for (std::uint32_t k = r.begin(); k != r.end(); ++k)
+                for (std::size_t a = 0; a < 3; ++a) {
+                    const double c = centre(boxes[m_items[k]], int(a));
+                    into[2 * a] = std::min(into[2 * a], c);
+                    into[2 * a + 1] = std::max(into[2 * a + 1], c);
+                }
+            return into;
+        },
+        [](Box l, const Box& r) {
+            include(l, r);
+            return l;
         });
+    // Items in the order of their centres along a Morton curve, ties by id.
+    geom::LargeBuffer<Entry> entries(items);
+    tbb::parallel_for(Range(0, items, 1u << 14), [&](const Range& r) {
+        for (std::uint32_t k = r.begin(); k != r.end(); ++k) {
+            const Box& b = boxes[m_items[k]];
+            entries[k] = {mortonCode(b, centres), m_items[k],
+                {float(centre(b, 0)), float(centre(b, 1)), float(centre(b, 2))}};
+        }
+    });
+    tbb::parallel_sort(entries.begin(), entries.end());
+    m_nodes = geom::LargeBuffer<Node>(nodeCount(items)); // every node is written once by build
+    build(boxes, entries, 0, 0, items, 1);
+    m_itemBoxes = geom::LargeBuffer<Box>(items);
+    tbb::parallel_for(Range(0, items, 1u << 14), [&](const Range& r) {
+        for (std::uint32_t k = r.begin(); k != r.end(); ++k) {
+            m_items[k] = entries[k].id;
+            m_itemBoxes[k] = boxes[m_items[k]];
+        }
+    });
+    m_leaves.reserve(m_items.size() / kLeafSize + 1);
+    for (std::uint32_t node = 0; node < std::uint32_t(m_nodes.size()); ++node)
+        if (m_nodes[node].count > 0)
+            m_leaves.push_back(node);
 }
 
-void TriangleBoxTree::query(const Box& box, std::vector<std::uint32_t>& out) const
+void TriangleBoxTree::querySlots(const Box& box, std::vector<std::uint32_t>& out) const
 {
     out.clear();
-    if (m_nodes.empty())
+    if (m_nodes.empty() || !overlaps(m_nodes[0], box))
         return;
+    // Children are tested before they are stacked: half the nodes met are
+    // then never stacked at all.
     std::uint32_t stack[128];
     int top = 0;
     stack[top++] = 0;
     while (top > 0) {
         const Node& node = m_nodes[stack[--top]];
-        if (!overlaps(node.box, box))
-            continue;
         if (node.count > 0) {
             for (std::uint32_t k = node.first; k < node.first + node.count; ++k) {
-                if (overlaps(m_itemBoxes[k], box))
-                    out.push_back(m_items[k]);
+                if (overlap(m_itemBoxes[k], box))
+                    out.push_back(k);
             }
             continue;
         }
-        stack[top++] = node.first;
-        stack[top++] = node.first + 1;
+        if (overlaps(m_nodes[node.first + 1], box))
+            stack[top++] = node.first + 1;
+        if (overlaps(m_nodes[node.first], box))
+            stack[top++] = node.first;
     }
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "scene/LargeVector.h"
+
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace mesh {
@@ -9,36 +12,78 @@ namespace mesh {
 /// A static bounding-volume hierarchy over triangle boxes for overlap queries
 /// (the candidate search of the self-intersection test).
 ///
-/// Built once by median splits along the longest axis of the box centres, with
-/// at most four triangles per leaf (large subtrees on several threads), then
+/// Built once: the triangles are sorted along a Morton curve through their box
+/// centres (in parallel) and large subtrees halved in that order on several
+/// threads; each subtree small enough for one thread is then split at the
+/// median along the longest axis of its centres, down to at most four
+/// triangles per leaf. Then it is
 /// read concurrently by any number of threads. A query visits only the nodes whose box overlaps the query
 /// box, so its cost follows the number of overlapping triangles: a crowd of tiny or huge triangles in one
-/// place costs what it really overlaps, never a scan of all triangles in a cell of a grid.
+/// place costs what it really overlaps, never a scan of all triangles in a cell of a grid. Callers that
+/// look for the neighbours of every item query once per leaf, with the box around the leaf's items, and
+/// sort the answer out per item: one walk down the tree serves four items.
 class TriangleBoxTree {
 public:
     using Box = std::array<double, 6>; ///< x min, x max, y min, y max, z min, z max
 
-    /// `boxes[i]` is triangle i's box; triangles with `included[i]` false are
-    /// left out. At most 2^32 - 1 triangles.
-    TriangleBoxTree(const std::vector<Box>& boxes, const std::vector<char>& included);
+    /// `boxes[i]` is triangle i's box for i < count; triangles with
+    /// `included[i]` false are left out (their boxes are not read). At most
+    /// 2^32 - 1 triangles.
+    TriangleBoxTree(const Box* boxes, const char* included, std::size_t count);
 
-    /// Replaces `out` with the ids of the included triangles whose box
+    /// Closed boxes overlap (touching counts).
+    static bool overlap(const Box& a, const Box& b)
+    {
+        return a[0] <= b[1] && b[0] <= a[1] && a[2] <= b[3] && b[2] <= a[3] && a[4] <= b[5] && b[4] <= a[5];
+    }
+
+    /// Items are held in slots 0 .. itemCount() - 1, neighbours in space
+    /// mostly in neighbouring slots; each leaf holds a run of at most four.
+    std::uint32_t itemCount() const { return std::uint32_t(m_items.size()); }
+    std::uint32_t item(std::uint32_t slot) const { return m_items[slot]; } ///< triangle id
+    const Box& itemBox(std::uint32_t slot) const { return m_itemBoxes[slot]; }
+
+    /// Leaves, numbered 0 .. leafCount() - 1 (leaves of one subtree mostly
+    /// in one run of numbers); leaf l holds the slots [first, first + count)
+    /// given by leafSlots(l).
+    std::size_t leafCount() const { return m_leaves.size(); }
+    std::pair<std::uint32_t, std::uint32_t> leafSlots(std::size_t leaf) const
+    {
+        const Node& node = m_nodes[m_leaves[leaf]];
+        return {node.first, node.count};
+    }
+
+    /// Replaces `out` with the slots of the included triangles whose box
     /// overlaps `box` (closed boxes: touching counts), in no particular order.
-    void query(const Box& box, std::vector<std::uint32_t>& out) const;
+    void querySlots(const Box& box, std::vector<std::uint32_t>& out) const;
 
 private:
+    /// 32 bytes, two to a cache line: the box is held in floats rounded
+    /// outward, which only ever widens it; items are then tested on their
+    /// exact double boxes, so the answer is the same as with double nodes.
     struct Node {
-        Box box;
+        std::array<float, 6> box;
         std::uint32_t first = 0; ///< leaf: first item; inner node: left child (right is first + 1)
         std::uint32_t count = 0; ///< leaf: number of items; 0 for an inner node
     };
+    /// An item while the tree is built: its place on the curve and its box
+    /// centre (doubled, in floats: it only steers the splits) beside its id.
+    struct Entry {
+        std::uint64_t code;
+        std::uint32_t id;
+        std::array<float, 3> centre;
+        bool operator<(const Entry& o) const { return code != o.code ? code < o.code : id < o.id; }
+    };
 
-    void build(const std::vector<Box>& boxes, std::uint32_t node, std::uint32_t begin, std::uint32_t end,
-        std::uint32_t free);
+    Box build(const Box* boxes, geom::LargeBuffer<Entry>& entries, std::uint32_t node, std::uint32_t begin,
+        std::uint32_t end, std::uint32_t free);
+    void setNode(std::uint32_t node, const Box& box, std::uint32_t first, std::uint32_t count);
 
-    std::vector<Node> m_nodes;
+    geom::LargeBuffer<Node> m_nodes;
     std::vector<std::uint32_t> m_items; ///< triangle ids, leaves hold consecutive ranges
-    std::vector<Box> m_itemBoxes;       ///< the box of each item, in m_items order
+    geom::LargeBuffer<Box> m_itemBoxes; ///< the box of each item, in m_items order
+    std::vector<std::uint32_t>
+        m_leaves; ///< node of each leaf, in node order (depth first, near neighbours near)
 };
 
 } // namespace mesh

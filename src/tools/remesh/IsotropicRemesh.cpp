@@ -116,6 +116,8 @@ private:
     int addTriangle(int a, int b, int c);
     void splitEdge(int a, int b, const EdgeFaces& faces, double length, double high,
         std::priority_queue<std::pair<double, EdgeKey>>& heap);
+    /// 0: collapsed `from` into `to`; 1: refused, an edge would be longer
+    /// than `high`; 2: refused, a triangle would turn over.
     int tryCollapse(int from, int to, const std::vector<int>& fromNeighbours, int t1, int t2, double high);
     bool collapseEdge(int a, int b, double high, int& survivor);
     bool flipQuad(int a, int b, FlipQuad& quad);
@@ -189,7 +191,9 @@ Vec3 IsotropicRemesher::normalWithMoved(int t, int v, const Vec3& at) const
     return remesh_math::triangleNormal(p0, p1, p2);
 }
 
-bool IsotropicRemesher::build(vtkPolyData* input)
+/// The points of `input` and every 3-point cell with valid ids (degenerate
+/// ones too), in cell order; false when there are no points or too many.
+bool readSurface(vtkPolyData* input, std::vector<Vec3>& points, std::vector<std::array<int, 3>>& triangles)
 {
     const vtkIdType pointCount = input->GetNumberOfPoints();
     if (pointCount < 1 || static_cast<std::size_t>(pointCount) > kMaxPoints || input->GetNumberOfCells() < 1)
@@ -199,14 +203,9 @@ bool IsotropicRemesher::build(vtkPolyData* input)
         for (vtkIdType i = r.begin(); i != r.end(); ++i)
             input->GetPoint(i, points[static_cast<std::size_t>(i)].data());
     });
-    vertexUsed.assign(points.size(), 0);
-    vertexLocked.assign(points.size(), 0);
-    vertexListDirty.assign(points.size(), 1);
-
     vtkCellArray* polys = input->GetPolys();
     const vtkIdType cells = polys ? polys->GetNumberOfCells() : 0;
     triangles.reserve(static_cast<std::size_t>(cells));
-    triangleAlive.reserve(static_cast<std::size_t>(cells));
     // 64-bit storage is read in place; other storage goes through an id list
     // (the cell array's own scratch cell is not safe to share between calls).
     const bool direct = polys && polys->IsStorage64Bit();
@@ -229,10 +228,25 @@ bool IsotropicRemesher::build(vtkPolyData* input)
         const vtkIdType a = cell[0], b = cell[1], d = cell[2];
         if (a < 0 || b < 0 || d < 0 || a >= pointCount || b >= pointCount || d >= pointCount)
             continue;
-        sourceTriangles.push_back({static_cast<int>(a), static_cast<int>(b), static_cast<int>(d)});
+        triangles.push_back({static_cast<int>(a), static_cast<int>(b), static_cast<int>(d)});
+    }
+    return true;
+}
+
+bool IsotropicRemesher::build(vtkPolyData* input)
+{
+    if (!readSurface(input, points, sourceTriangles))
+        return false;
+    vertexUsed.assign(points.size(), 0);
+    vertexLocked.assign(points.size(), 0);
+    vertexListDirty.assign(points.size(), 1);
+    triangles.reserve(sourceTriangles.size());
+    triangleAlive.reserve(sourceTriangles.size());
+    for (const auto& tri : sourceTriangles) {
+        const int a = tri[0], b = tri[1], d = tri[2];
         if (a == b || b == d || a == d)
             continue;
-        triangles.push_back({static_cast<int>(a), static_cast<int>(b), static_cast<int>(d)});
+        triangles.push_back(tri);
         vertexUsed[a] = vertexUsed[b] = vertexUsed[d] = 1;
     }
     // Vertex-triangle lists sized once, filled in triangle order.
@@ -464,12 +478,18 @@ bool IsotropicRemesher::collapseEdge(int a, int b, double high, int& survivor)
         survivor = a;
         return tryCollapse(b, a, neighboursB_, t1, t2, high) == 0;
     }
-    if (tryCollapse(a, b, neighboursA_, t1, t2, high) == 0) {
+    const int refused = tryCollapse(a, b, neighboursA_, t1, t2, high);
+    if (refused == 0) {
         survivor = b;
         return true;
     }
-    // Refused for a flipped triangle or a stretched edge: b into a moves the
-    // other end, whose neighbours lie elsewhere, so it is tried either way.
+    // Refused for a stretched edge, the edge stays: collapsing those the other
+    // way round as well thins the surface below its target density (about 9 %
+    // fewer triangles on a scan), and its chords then stray farther from the
+    // scan. Refused for a flipped triangle, b into a moves the other end,
+    // whose neighbours lie elsewhere, so it is tried that way.
+    if (refused == 1)
+        return false;
     survivor = a;
     return tryCollapse(b, a, neighboursB_, t1, t2, high) == 0;
 }
@@ -807,6 +827,20 @@ vtkSmartPointer<vtkPolyData> IsotropicRemesher::output() const
     return result;
 }
 
+/// The surface vertices are projected onto: the triangles of `surface` when
+/// it is given and usable, else the remesher's own input triangles.
+ClosestTriangleGrid projectionGrid(vtkPolyData* surface, IsotropicRemesher& mesh)
+{
+    if (surface && surface->GetNumberOfCells() > 0 && geom::pointsUsable(surface)) {
+        std::vector<Vec3> points;
+        std::vector<std::array<int, 3>> triangles;
+        vtkSmartPointer<vtkPolyData> working = remesh_detail::triangleInput(surface);
+        if (working && readSurface(working, points, triangles) && !triangles.empty())
+            return ClosestTriangleGrid(std::move(points), std::move(triangles));
+    }
+    return ClosestTriangleGrid(mesh.points, std::move(mesh.sourceTriangles));
+}
+
 vtkSmartPointer<vtkPolyData> remeshWorkingInput(const IsotropicRemeshParams& params, vtkPolyData* input,
     vtkPolyData* working, IsotropicRemeshStats* stats)
 {
@@ -826,7 +860,7 @@ vtkSmartPointer<vtkPolyData> remeshWorkingInput(const IsotropicRemeshParams& par
     if (stats)
         stats->targetEdgeLength = target;
 
-    const ClosestTriangleGrid surface(mesh.points, std::move(mesh.sourceTriangles));
+    const ClosestTriangleGrid surface = projectionGrid(params.projectionSurface, mesh);
     const double high = target * 4.0 / 3.0;
     const double low = target * 0.8;
 

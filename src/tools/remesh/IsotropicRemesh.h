@@ -15,6 +15,13 @@ struct IsotropicRemeshParams {
     /// mean edge length of the input, and an input whose edges are already
     /// close to one length is returned as a copy.
     double targetEdgeLength = 0.0;
+    /// Surface the moved vertices are projected back onto; null means the
+    /// input itself. A remesh spread over several calls (for the iteration
+    /// caps above) passes the original scan to every call, so each call stays
+    /// on the scan instead of on the previous call's result. Only read; one
+    /// without triangles, with a non-finite point or a box out of scale is
+    /// not used (the input is then the surface).
+    vtkPolyData* projectionSurface = nullptr;
 };
 
 /// What the remesher did. Fields are written only on the paths named in

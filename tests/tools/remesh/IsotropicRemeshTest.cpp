@@ -11,8 +11,10 @@
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
+#include <vtkSphereSource.h>
 #include <vtkUnsignedCharArray.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -126,6 +128,56 @@ TEST(IsotropicRemeshTest, ClosedSurfaceStaysClosedOnTheInputAndNearTarget)
             + q[2] * q[2] / (p.radiusZ * p.radiusZ);
         EXPECT_NEAR(std::sqrt(f), 1.0, 0.01); // projected onto the faceted input (chord error < 1 %)
     }
+}
+
+/// A closed sphere of radius 50 mm centred at the origin, `resolution`
+/// segments around and from pole to pole.
+vtkSmartPointer<vtkPolyData> sphere(int resolution)
+{
+    auto source = vtkSmartPointer<vtkSphereSource>::New();
+    source->SetRadius(50.0);
+    source->SetThetaResolution(resolution);
+    source->SetPhiResolution(resolution);
+    source->SetOutputPointsPrecision(vtkAlgorithm::DOUBLE_PRECISION);
+    source->Update();
+    return source->GetOutput();
+}
+
+TEST(IsotropicRemeshTest, VerticesAreProjectedOntoTheSurfaceTheyArePointedAt)
+{
+    // A coarse faceted sphere remeshed finer, as a later call of a remesh in
+    // several calls sees the earlier result: projected onto its own facets the
+    // new vertices sink up to 2.4 mm below the sphere; pointed at the fine
+    // sphere (facets 4 um deep) they stay on it. A pointed-at surface that
+    // cannot be used leaves the facets in charge.
+    const auto coarse = sphere(10);
+    const auto fine = sphere(240);
+    const auto before = pointsOf(coarse);
+    const auto depths = [](vtkPolyData* mesh) {
+        double sum = 0.0, worst = 0.0;
+        for (const auto& q : pointsOf(mesh)) {
+            const double depth = std::abs(std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]) - 50.0);
+            sum += depth;
+            worst = std::max(worst, depth);
+        }
+        return std::pair {sum / double(mesh->GetNumberOfPoints()), worst};
+    };
+
+    auto own = isotropicRemesh({.iterations = 2, .targetEdgeLength = 3.0}, coarse, nullptr);
+    auto onFine = isotropicRemesh(
+        {.iterations = 2, .targetEdgeLength = 3.0, .projectionSurface = fine}, coarse, nullptr);
+    auto broken = vtkSmartPointer<vtkPolyData>::New();
+    broken->DeepCopy(fine);
+    broken->GetPoints()->SetPoint(0, std::nan(""), 0.0, 0.0);
+    auto onBroken = isotropicRemesh(
+        {.iterations = 2, .targetEdgeLength = 3.0, .projectionSurface = broken}, coarse, nullptr);
+
+    EXPECT_EQ(pointsOf(coarse), before);
+    ASSERT_GT(onFine->GetNumberOfCells(), 4 * coarse->GetNumberOfCells());
+    EXPECT_TRUE(closedAndConsistentlyOriented(onFine));
+    EXPECT_GT(depths(own).first, 0.3);
+    EXPECT_LT(depths(onFine).second, 0.01);
+    EXPECT_EQ(pointsOf(onBroken), pointsOf(own));
 }
 
 TEST(IsotropicRemeshTest, BoundaryVerticesStayAndAreNeverCollapsed)
