@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QRegularExpression>
 #include <QSettings>
@@ -284,6 +286,13 @@ TEST(ScoliosisReportBlocks, SpineChartMarksApexesByPointIndex)
         const ReportLocaleScope turkish(Lang::Tr);
         return spineChartSvg(spine, curves, Lang::Tr);
     }();
+    // ORTIVEX_KEEP_TEST_REPORTS names a folder that receives the chart, for a look at it.
+    const QString keepIn = qEnvironmentVariable("ORTIVEX_KEEP_TEST_REPORTS");
+    if (!keepIn.isEmpty()) {
+        QFile file(QDir(keepIn).filePath(QStringLiteral("spine_chart.svg")));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(svg.toUtf8());
+    }
     EXPECT_EQ(count(svg, QStringLiteral("r=\"5.5\"")), 2) << "the proximal thoracic curve has no marker";
     EXPECT_TRUE(
         svg.contains(text("sco_chart_apex_mt", Lang::Tr).arg(QStringLiteral("T8"), QStringLiteral("31,4"))));
