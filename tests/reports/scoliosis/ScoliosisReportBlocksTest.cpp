@@ -322,6 +322,34 @@ TEST(ScoliosisReportBlocks, SpineChartMarksApexesByPointIndex)
     EXPECT_TRUE(moved.contains(QStringLiteral("MT apex T7"))) << "the text names the curve's own level";
 }
 
+TEST(ScoliosisReportBlocks, SpineChartKeepsEveryPointInsideTheChart)
+{
+    // A scanned line: noisy levels, a sacrum point that landed far to one side,
+    // and a short trunk whose lateral spread decides the scale.
+    TorsoLandmarks stray = fullSpine();
+    stray.s1 = {92.0, -3.0, 118.0};
+    TorsoLandmarks wide = fullSpine();
+    for (Vec3& p : wide.thoracicLevels)
+        p[0] *= 40.0; // about 320 mm of lateral spread over 285 mm of height
+    for (Vec3& p : wide.lumbarLevels)
+        p[2] = 240.0 + (p[2] - 240.0) * 0.2;
+    wide.s1[2] = 215.0;
+    CurveSummary curves;
+    curves.mainThoracic = curve(kCurveFromSurface, 31.4, 5, 11, 8);
+    const QRegularExpression circle(QStringLiteral("<circle cx=\"([-0-9.]+)\" cy=\"([-0-9.]+)\""));
+    for (const TorsoLandmarks* line : {&stray, &wide}) {
+        const QString svg = spineChartSvg(*line, curves, Lang::En);
+        int circles = 0;
+        for (auto it = circle.globalMatch(svg); it.hasNext(); ++circles) {
+            const QRegularExpressionMatch m = it.next();
+            const double x = m.captured(1).toDouble();
+            const double y = m.captured(2).toDouble();
+            EXPECT_TRUE(x >= 0.0 && x <= 250.0 && y >= 0.0 && y <= 330.0) << x << " " << y;
+        }
+        EXPECT_EQ(circles, 19 + 1) << "every level and the apex marker";
+    }
+}
+
 TEST(ScoliosisReportBlocks, SectionPathDataMovesThenDrawsLines)
 {
     const SectionPathTransform t {10.0, -50.0, 0.5, 20.0, 40.0};
