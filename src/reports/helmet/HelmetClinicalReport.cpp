@@ -267,15 +267,8 @@ QLocale& reportNumberLocale()
 }
 
 ReportLocaleScope::ReportLocaleScope(Lang language)
-    : m_savedLocale(reportNumberLocale())
-    , m_separator(cranialreport::reportLocale(language).decimalPoint())
+    : ReportNumberLocaleScope(reportNumberLocale(), language)
 {
-    reportNumberLocale() = cranialreport::reportLocale(language);
-}
-
-ReportLocaleScope::~ReportLocaleScope()
-{
-    reportNumberLocale() = m_savedLocale;
 }
 
 QString formatLength1(double mm)

@@ -27,6 +27,7 @@
 // tools/helmet/HelmetExportReadiness.h and run anywhere.
 
 #include "infrastructure/connections/CranialPatientDemographics.h"
+#include "reports/common/ReportNumberLocaleScope.h"
 #include "reports/common/ReportText.h"
 #include "scene/MeasurementUnits.h"
 #include "tools/helmet/HelmetSession.h"
@@ -84,16 +85,9 @@ QLocale initReportNumberLocale();
 /// Holds the report language's number locale and decimal separator on the
 /// constructing thread for one build, and restores both when it ends, also
 /// when the build is left by an exception. Must end on the same thread.
-class ReportLocaleScope {
+class ReportLocaleScope : public cranialreport::ReportNumberLocaleScope {
 public:
     explicit ReportLocaleScope(cranialreport::Lang language);
-    ~ReportLocaleScope();
-    ReportLocaleScope(const ReportLocaleScope&) = delete;
-    ReportLocaleScope& operator=(const ReportLocaleScope&) = delete;
-
-private:
-    QLocale m_savedLocale;
-    ortivex::measure::DecimalSeparatorScope m_separator;
 };
 
 /// A length stored in mm in the display unit with the display decimals of 1
