@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
@@ -90,6 +91,21 @@ public:
         const std::vector<double>& strapLevels, int holeCount, int strapSlotCount, double deepestPressureMm,
         double widestReliefMm, double openAreaFraction, bool mouldOk, bool shellStale);
 
+    /// Page 0: the loaded scan's status line.
+    void setMeshInfo(const QString& text);
+    /// Page 1 from the workflow: one placed flag per landmark index (a shorter
+    /// list counts the rest as not placed), whether C7 and both ASIS are
+    /// placed, whether the pelvic alignment is applied, whether the set is
+    /// ready for the analysis and an optional translated message.
+    void setLandmarkState(const QList<bool>& placed, bool requiredComplete, bool aligned, bool setReady,
+        const QString& message);
+    /// The landmark the workflow picks next (0-9; anything else none). Emits nothing.
+    void setActiveLandmark(int which);
+    /// Shows the two angles measured before a successful alignment, in
+    /// degrees; an unsuccessful result changes nothing.
+    void setAlignmentResult(bool aligned, double pelvicObliquityDeg, double trunkTiltDeg);
+    int activeLandmark() const { return activeLandmark_; }
+
     /// Scrolls the page so that the first widget whose "tutorialId" equals the
     /// id is visible; nothing for an empty or unknown id.
     void ensureTutorialTargetVisible(const QString& tutorialId);
@@ -133,6 +149,9 @@ signals:
     void exportReportRequested();
 
 protected:
+    /// Follows the pointer over the landmark buttons; consumes nothing.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     using DesignEdit = std::function<void(scoliosis::BraceDesign&)>;
 
     // Builders shared by the pages.
@@ -187,6 +206,11 @@ private:
     QWidget* createBasicPage(int page, const char* titleKey);
 
     void updateLandmarkHint();
+    void selectLandmark(int which);
+    void refreshLandmarkGuide();
+    void onLandmarkButtonClicked(int which, bool checked);
+    void onGuideLandmarkClicked(int which);
+    void onClearLandmarksClicked();
     void applyStyle(bool dark);
     void refreshDesignWidgets();
     void updateShellControls();
@@ -205,6 +229,22 @@ private:
     QLabel* needLandmarksLabel_ = nullptr;
     bool landmarksReady_ = false;
     int currentPage_ = 0;
+
+    static constexpr int kLandmarkCount = 10;
+    QLabel* meshStatusLabel_ = nullptr;
+    std::array<QPushButton*, kLandmarkCount> landmarkButtons_ {};
+    QCheckBox* autoCameraCheck_ = nullptr;
+    ScoliosisTorsoGuideWidget* landmarkGuide_ = nullptr;
+    QLabel* landmarkHelpLabel_ = nullptr;
+    QPushButton* autoEstimateButton_ = nullptr;
+    QPushButton* clearLandmarksButton_ = nullptr;
+    QLabel* landmarkCountLabel_ = nullptr;
+    QLabel* alignStatusLabel_ = nullptr;
+    QLabel* pelvicObliquityLabel_ = nullptr;
+    QLabel* trunkTiltLabel_ = nullptr;
+    QPushButton* alignButton_ = nullptr;
+    int activeLandmark_ = -1;
+    int hoveredLandmark_ = -1;
 
     // Widgets of the later pages; null until their page builders create them.
     QLineEdit* visitKeyEdit_ = nullptr;

@@ -7,9 +7,10 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-// The page builders of the clinical panel, in page order. Each page is a
-// titled section with the page's status line, its "How to?" help and a final
-// stretch; the page controls are added to these frames.
+// The builders of pages 2-7 of the clinical panel (pages 0 and 1 are in
+// ScoliosisClinicalPanelLandmarks.cpp). Each page is a titled section with the
+// page's status line, its "How to?" help and a final stretch; the page
+// controls are added to these frames.
 
 namespace scoliosis::ui {
 
@@ -27,16 +28,6 @@ QWidget* ScoliosisClinicalPanel::createBasicPage(int page, const char* titleKey)
     layout->addWidget(makeHelpToggle(ScoliosisTorsoGuideWidget::pageHelpHtml(page), content));
     layout->addStretch(1);
     return content;
-}
-
-QWidget* ScoliosisClinicalPanel::createImportPage()
-{
-    return createBasicPage(0, "tool_import");
-}
-
-QWidget* ScoliosisClinicalPanel::createLandmarksPage()
-{
-    return createBasicPage(1, "tool_spine_alignment");
 }
 
 QWidget* ScoliosisClinicalPanel::createAnalysisPage()

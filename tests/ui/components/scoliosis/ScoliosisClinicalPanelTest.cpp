@@ -1,10 +1,15 @@
 #include "ui/components/scoliosis/ScoliosisClinicalPanel.h"
 
+#include "scene/Lang.h"
+#include "support/ScriptedDialogProvider.h"
 #include "ui/components/LengthSpinBox.h"
+#include "ui/components/scoliosis/ScoliosisTorsoGuideWidget.h"
 
+#include <QApplication>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -345,6 +350,194 @@ TEST(ScoliosisClinicalPanelTest, SharedBuildersMakeLengthOrPlainSpinsAndNameLeve
     EXPECT_EQ(ScoliosisClinicalPanel::rigoTypeName(9), QStringLiteral("Rigo ?"));
     EXPECT_EQ(ScoliosisClinicalPanel::rigoTypeName(-1), QStringLiteral("Rigo ?"));
     EXPECT_NE(ScoliosisClinicalPanel::rigoTypeName(8), QStringLiteral("Rigo ?"));
+}
+
+} // namespace
+
+namespace {
+
+using scoliosis::ui::ScoliosisTorsoGuideWidget;
+
+QPushButton* landmarkButton(ScoliosisClinicalPanel& panel, int which)
+{
+    static const char* const ids[] = {"lmC7", "lmAsisL", "lmAsisR", "lmPubis", "lmAxillaL", "lmAxillaR",
+        "lmCrestL", "lmCrestR", "lmTrochL", "lmTrochR"};
+    const QString id = QStringLiteral("tutorial.scoliosis.") + QLatin1String(ids[which]);
+    for (auto* button : panel.findChildren<QPushButton*>()) {
+        if (button->property("tutorialId").toString() == id)
+            return button;
+    }
+    return nullptr;
+}
+
+QLabel* landmarkHelp(ScoliosisClinicalPanel& panel)
+{
+    // The landmark help is the one help box of page 1 that is never folded away.
+    for (auto* label : panel.pages()->widget(1)->findChildren<QLabel*>(QStringLiteral("scoliosisHelp"))) {
+        if (!label->isHidden())
+            return label;
+    }
+    return nullptr;
+}
+
+std::vector<int> picks(const QSignalSpy& spy)
+{
+    std::vector<int> out;
+    for (const auto& args : spy)
+        out.push_back(args.at(0).toInt());
+    return out;
+}
+
+TEST(ScoliosisClinicalPanelTest, LandmarkButtonsSelectOneLandmarkAndToggleOff)
+{
+    ScoliosisClinicalPanel panel;
+    QSignalSpy spy(&panel, &ScoliosisClinicalPanel::pickLandmarkRequested);
+    QPushButton* c7 = landmarkButton(panel, 0);
+    QPushButton* asisLeft = landmarkButton(panel, 1);
+    ASSERT_NE(c7, nullptr);
+    ASSERT_NE(asisLeft, nullptr);
+    EXPECT_EQ(asisLeft->text(), Lang::tr("scg_lm_btn_asis_l"));
+
+    c7->click();
+    QSignalSpy c7Clicks(c7, &QPushButton::clicked);
+    asisLeft->click();
+    EXPECT_TRUE(asisLeft->isChecked());
+    EXPECT_FALSE(c7->isChecked());
+    EXPECT_TRUE(c7Clicks.isEmpty());
+    EXPECT_EQ(panel.activeLandmark(), 1);
+
+    asisLeft->click();
+    EXPECT_FALSE(asisLeft->isChecked());
+    EXPECT_EQ(panel.activeLandmark(), -1);
+    EXPECT_EQ(picks(spy), (std::vector<int> {0, 1, -1}));
+
+    // The workflow moving on selects without asking back; other values mean none.
+    spy.clear();
+    panel.setActiveLandmark(2);
+    EXPECT_TRUE(landmarkButton(panel, 2)->isChecked());
+    panel.setActiveLandmark(10);
+    EXPECT_EQ(panel.activeLandmark(), -1);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_FALSE(landmarkButton(panel, i)->isChecked()) << i;
+    EXPECT_TRUE(spy.isEmpty());
+}
+
+TEST(ScoliosisClinicalPanelTest, GuideClicksPickOrEndPicking)
+{
+    ScoliosisClinicalPanel panel;
+    auto* guide = panel.findChild<ScoliosisTorsoGuideWidget*>();
+    ASSERT_NE(guide, nullptr);
+    QSignalSpy spy(&panel, &ScoliosisClinicalPanel::pickLandmarkRequested);
+
+    panel.setActiveLandmark(4);
+    Q_EMIT guide->landmarkClicked(4);
+    EXPECT_EQ(panel.activeLandmark(), -1);
+    Q_EMIT guide->landmarkClicked(5);
+    EXPECT_TRUE(landmarkButton(panel, 5)->isChecked());
+    EXPECT_EQ(guide->activeLandmark(), 5);
+    Q_EMIT guide->landmarkClicked(-1);
+    EXPECT_EQ(picks(spy), (std::vector<int> {-1, 5}));
+}
+
+TEST(ScoliosisClinicalPanelTest, HelpFollowsHoveredThenActiveLandmark)
+{
+    ScoliosisClinicalPanel panel;
+    QLabel* help = landmarkHelp(panel);
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->text(), ScoliosisTorsoGuideWidget::overviewHtml());
+
+    panel.setActiveLandmark(2);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(landmarkButton(panel, 7), &enter);
+    EXPECT_EQ(help->text(), ScoliosisTorsoGuideWidget::landmarkHelpHtml(7));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(landmarkButton(panel, 7), &leave);
+    EXPECT_EQ(help->text(), ScoliosisTorsoGuideWidget::landmarkHelpHtml(2));
+    panel.setActiveLandmark(-1);
+    EXPECT_EQ(help->text(), ScoliosisTorsoGuideWidget::overviewHtml());
+}
+
+TEST(ScoliosisClinicalPanelTest, LandmarkStateColoursButtonsCountsAndGatesAlignment)
+{
+    ScoliosisClinicalPanel panel;
+    QPushButton* alignButton = nullptr;
+    QPushButton* estimateButton = nullptr;
+    for (auto* b : panel.findChildren<QPushButton*>()) {
+        const QString id = b->property("tutorialId").toString();
+        if (id == QStringLiteral("tutorial.scoliosis.alignButton"))
+            alignButton = b;
+        if (id == QStringLiteral("tutorial.scoliosis.autoEstimateButton"))
+            estimateButton = b;
+    }
+    ASSERT_NE(alignButton, nullptr);
+    ASSERT_NE(estimateButton, nullptr);
+    auto hasText = [&panel](const QString& text) {
+        const auto labels = panel.findChildren<QLabel*>();
+        return std::any_of(labels.begin(), labels.end(), [&text](QLabel* l) { return l->text() == text; });
+    };
+
+    // A list shorter than ten: the rest counts as not placed.
+    panel.setLandmarkState({true, true}, false, false, false, QString());
+    EXPECT_TRUE(landmarkButton(panel, 0)->property("placed").toBool());
+    EXPECT_TRUE(landmarkButton(panel, 1)->property("placed").toBool());
+    for (int i = 2; i < 10; ++i)
+        EXPECT_FALSE(landmarkButton(panel, i)->property("placed").toBool()) << i;
+    EXPECT_TRUE(hasText(Lang::tr("scg_lm_required_count").arg(2)));
+    EXPECT_TRUE(hasText(Lang::tr("scg_app_waiting")));
+    EXPECT_FALSE(alignButton->isEnabled());
+    EXPECT_FALSE(estimateButton->isEnabled());
+
+    panel.setCurrentPage(2);
+    EXPECT_FALSE(panel.needLandmarksLabel()->isHidden());
+    QList<bool> all(10, true);
+    all[3] = false;
+    panel.setLandmarkState(all, true, true, true, QStringLiteral("Pubis missing"));
+    EXPECT_TRUE(hasText(Lang::tr("scg_lm_message_required").arg(QStringLiteral("Pubis missing")).arg(3)));
+    EXPECT_TRUE(hasText(Lang::tr("scg_app_aligned_set_ready")));
+    EXPECT_TRUE(alignButton->isEnabled());
+    EXPECT_TRUE(estimateButton->isEnabled());
+    EXPECT_TRUE(panel.needLandmarksLabel()->isHidden());
+
+    panel.setLandmarkState(all, true, false, false, QString());
+    EXPECT_TRUE(hasText(Lang::tr("scg_app_ready")));
+
+    // Angles measured before the alignment, one decimal; a failure keeps them.
+    panel.setAlignmentResult(true, 3.24, -1.06);
+    EXPECT_TRUE(hasText(QStringLiteral("3.2° → 0°")));
+    EXPECT_TRUE(hasText(Lang::tr("scg_trunk_tilt_corrected").arg(QStringLiteral("-1.1"))));
+    panel.setAlignmentResult(false, 9.0, 9.0);
+    EXPECT_TRUE(hasText(QStringLiteral("3.2° → 0°")));
+}
+
+TEST(ScoliosisClinicalPanelTest, ClearAsksOnlyWhenSomethingWouldBeLost)
+{
+    testsupport::ScopedDialogProvider dialogs;
+    ScoliosisClinicalPanel panel;
+    QSignalSpy spy(&panel, &ScoliosisClinicalPanel::clearLandmarksRequested);
+    QPushButton* clear = nullptr;
+    for (auto* b : panel.findChildren<QPushButton*>()) {
+        if (b->property("tutorialId").toString() == QStringLiteral("tutorial.scoliosis.clearLandmarksButton"))
+            clear = b;
+    }
+    ASSERT_NE(clear, nullptr);
+
+    clear->click();
+    EXPECT_EQ(spy.size(), 1);
+    EXPECT_TRUE((*dialogs).asked.empty());
+
+    panel.setLandmarkState(QList<bool>(10, true), true, true, true, QString());
+    panel.setActiveLandmark(6);
+    (*dialogs).buttonAnswers.push_back(QMessageBox::No);
+    clear->click();
+    ASSERT_EQ((*dialogs).asked.size(), 1u);
+    EXPECT_EQ((*dialogs).asked[0].text, Lang::tr("scg_lm_clear_confirm"));
+    EXPECT_EQ(spy.size(), 1);
+    EXPECT_EQ(panel.activeLandmark(), 6);
+
+    (*dialogs).buttonAnswers.push_back(QMessageBox::Yes);
+    clear->click();
+    EXPECT_EQ(spy.size(), 2);
+    EXPECT_EQ(panel.activeLandmark(), -1);
 }
 
 } // namespace
