@@ -22,6 +22,7 @@ class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
+class QVBoxLayout;
 class SliceContourView;
 
 namespace scoliosis::ui {
@@ -202,6 +203,8 @@ private:
     QWidget* createTrimPage();
     QWidget* createCustomPage();
     QWidget* createFinalPage();
+    /// A new page widget with its vertical layout (margins 4), returned as the layout.
+    static QVBoxLayout* newPageLayout();
     /// The frame of a page that holds a titled section and its status line.
     QWidget* createBasicPage(int page, const char* titleKey);
 

@@ -55,9 +55,8 @@ QString noAngle()
 
 QWidget* ScoliosisClinicalPanel::createImportPage()
 {
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(4, 4, 4, 4);
+    QVBoxLayout* layout = newPageLayout();
+    QWidget* content = layout->parentWidget();
 
     auto* box = new QGroupBox(Lang::tr("scg_import_box_title"), content);
     auto* form = new QFormLayout(box);
@@ -77,9 +76,8 @@ QWidget* ScoliosisClinicalPanel::createImportPage()
 
 QWidget* ScoliosisClinicalPanel::createLandmarksPage()
 {
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(4, 4, 4, 4);
+    QVBoxLayout* layout = newPageLayout();
+    QWidget* content = layout->parentWidget();
 
     auto* pickBox = new QGroupBox(Lang::tr("scg_lm_box_title"), content);
     auto* pickLayout = new QVBoxLayout(pickBox);

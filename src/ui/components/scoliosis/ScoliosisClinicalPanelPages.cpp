@@ -14,11 +14,17 @@
 
 namespace scoliosis::ui {
 
+QVBoxLayout* ScoliosisClinicalPanel::newPageLayout()
+{
+    auto* layout = new QVBoxLayout(new QWidget);
+    layout->setContentsMargins(4, 4, 4, 4);
+    return layout;
+}
+
 QWidget* ScoliosisClinicalPanel::createBasicPage(int page, const char* titleKey)
 {
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(4, 4, 4, 4);
+    QVBoxLayout* layout = newPageLayout();
+    QWidget* content = layout->parentWidget();
     auto* section = new QGroupBox(Lang::tr(titleKey), content);
     auto* sectionLayout = new QVBoxLayout(section);
     QLabel* status = makeStatusLabel(section);

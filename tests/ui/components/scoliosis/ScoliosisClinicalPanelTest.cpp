@@ -69,13 +69,19 @@ std::vector<Emission> emissions(const QSignalSpy& spy)
     return out;
 }
 
-TEST(ScoliosisClinicalPanelTest, BurstOfSpinStepsSendsOnePreviewThenOneCommitAfterTheLastStep)
-{
-    PanelProbe panel;
-    panel.deliver(10.0);
-    QDoubleSpinBox* spin = panel.shiftSpin();
-    QSignalSpy spy(&panel, &ScoliosisClinicalPanel::designEdited);
+/// A panel holding a valid design (thoracic shift 10 mm), a spin box bound
+/// to the thoracic shift and a spy on the design edits.
+class ScoliosisClinicalPanelEditTest : public ::testing::Test {
+protected:
+    ScoliosisClinicalPanelEditTest() { panel.deliver(10.0); }
 
+    PanelProbe panel;
+    QDoubleSpinBox* spin = panel.shiftSpin();
+    QSignalSpy spy {&panel, &ScoliosisClinicalPanel::designEdited};
+};
+
+TEST_F(ScoliosisClinicalPanelEditTest, BurstOfSpinStepsSendsOnePreviewThenOneCommitAfterTheLastStep)
+{
     // Steps 40 ms apart: a preview timer that were not restarted would fire
     // 140 ms after the first one.
     QElapsedTimer sinceLast;
@@ -106,13 +112,8 @@ TEST(ScoliosisClinicalPanelTest, BurstOfSpinStepsSendsOnePreviewThenOneCommitAft
     EXPECT_DOUBLE_EQ(got[1].shift, 15.0);
 }
 
-TEST(ScoliosisClinicalPanelTest, DiscreteEditCommitsAtOnceAndCancelsPendingPreviewAndCommit)
+TEST_F(ScoliosisClinicalPanelEditTest, DiscreteEditCommitsAtOnceAndCancelsPendingPreviewAndCommit)
 {
-    PanelProbe panel;
-    panel.deliver(10.0);
-    QDoubleSpinBox* spin = panel.shiftSpin();
-    QSignalSpy spy(&panel, &ScoliosisClinicalPanel::designEdited);
-
     spin->setValue(12.0);
     ASSERT_TRUE(panel.previewTimer_.isActive());
     panel.applyDesignEdit(
@@ -127,13 +128,8 @@ TEST(ScoliosisClinicalPanelTest, DiscreteEditCommitsAtOnceAndCancelsPendingPrevi
     EXPECT_FALSE(panel.commitTimer_.isActive());
 }
 
-TEST(ScoliosisClinicalPanelTest, FlushEmitsAPendingCommitOnlyOnce)
+TEST_F(ScoliosisClinicalPanelEditTest, FlushEmitsAPendingCommitOnlyOnce)
 {
-    PanelProbe panel;
-    panel.deliver(10.0);
-    QDoubleSpinBox* spin = panel.shiftSpin();
-    QSignalSpy spy(&panel, &ScoliosisClinicalPanel::designEdited);
-
     panel.flushPendingCommit(); // nothing pending
     EXPECT_TRUE(spy.isEmpty());
 
@@ -185,13 +181,8 @@ TEST(ScoliosisClinicalPanelTest, EditsAreDroppedWithoutValidDesignDuringShellBui
     EXPECT_EQ(spy.size(), 1);
 }
 
-TEST(ScoliosisClinicalPanelTest, IncomingDesignIsIgnoredWhileAPreviewIsPending)
+TEST_F(ScoliosisClinicalPanelEditTest, IncomingDesignIsIgnoredWhileAPreviewIsPending)
 {
-    PanelProbe panel;
-    panel.deliver(10.0);
-    QDoubleSpinBox* spin = panel.shiftSpin();
-    QSignalSpy spy(&panel, &ScoliosisClinicalPanel::designEdited);
-
     spin->setValue(18.0);
     panel.deliver(11.0); // computed from the older value
     EXPECT_DOUBLE_EQ(panel.design_.correction.thoracicShift, 18.0);
