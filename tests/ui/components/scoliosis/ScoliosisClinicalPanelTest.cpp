@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -529,6 +531,29 @@ TEST(ScoliosisClinicalPanelTest, ClearAsksOnlyWhenSomethingWouldBeLost)
     clear->click();
     EXPECT_EQ(spy.size(), 2);
     EXPECT_EQ(panel.activeLandmark(), -1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ScoliosisClinicalPanelTest, TutorialTargetIsScrolledIntoView)
+{
+    ScoliosisClinicalPanel panel;
+    panel.resize(320, 260);
+    panel.setCurrentPage(1);
+    panel.show();
+    QApplication::processEvents();
+    auto* scroll = qobject_cast<QScrollArea*>(panel.pages()->currentWidget());
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+
+    panel.ensureTutorialTargetVisible(QString());
+    panel.ensureTutorialTargetVisible(QStringLiteral("tutorial.scoliosis.nothingHere"));
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+
+    panel.ensureTutorialTargetVisible(QStringLiteral("tutorial.scoliosis.alignButton"));
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
 }
 
 } // namespace
