@@ -188,7 +188,9 @@ void ScoliosisClinicalPanel::flushPendingCommit()
     if (!commitTimer_.isActive())
         return;
     commitTimer_.stop();
-    Q_EMIT designEdited(design_, true);
+    // Same rule as the timer's own timeout: no edit leaves without a valid design.
+    if (hasDesign_)
+        Q_EMIT designEdited(design_, true);
 }
 
 void ScoliosisClinicalPanel::setDesign(const scoliosis::BraceDesign& design,

@@ -140,6 +140,16 @@ TEST_F(ScoliosisClinicalPanelEditTest, FlushEmitsAPendingCommitOnlyOnce)
     ASSERT_EQ(spy.size(), 1);
     EXPECT_TRUE(emissions(spy)[0].commit);
     EXPECT_FALSE(panel.commitTimer_.isActive());
+
+    // A design that became invalid after the preview went out: the pending
+    // commit is dropped, not sent.
+    spin->setValue(15.0);
+    ASSERT_TRUE(spy.wait(2000));
+    panel.deliver(15.0, false);
+    ASSERT_TRUE(panel.commitTimer_.isActive());
+    panel.flushPendingCommit();
+    EXPECT_EQ(spy.size(), 2);
+    EXPECT_FALSE(panel.commitTimer_.isActive());
 }
 
 TEST(ScoliosisClinicalPanelTest, EditsAreDroppedWithoutValidDesignDuringShellBuildOrWhileSyncing)
