@@ -1,74 +1,393 @@
 #include "ui/components/scoliosis/ScoliosisClinicalPanel.h"
 
 #include "scene/Lang.h"
-#include "scene/SettingsStore.h"
-#include "ui/components/PanelStyles.h"
+#include "tools/geom/scoliosis/CorrectionField.h"
+#include "tools/geom/scoliosis/VertebraLabel.h"
+#include "ui/components/LengthSpinBox.h"
+#include "ui/components/SpinScrubber.h"
+#include "ui/components/scoliosis/ScoliosisBraceMapWidget.h"
+#include "ui/components/scoliosis/ScoliosisTorsoGuideWidget.h"
 
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QTime>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace scoliosis::ui {
-
-namespace {
-
-/// The scoliosis steps, one page each, in step order.
-constexpr const char* kStepIds[] = {"import",          "spine_alignment",    "scoliosis_analysis",
-                                    "scoliosis_design", "scoliosis_pads",     "scoliosis_trimline",
-                                    "scoliosis_custom", "scoliosis_final"};
-
-} // namespace
 
 ScoliosisClinicalPanel::ScoliosisClinicalPanel(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("scoliosisClinicalPanel"));
-    setAttribute(Qt::WA_StyledBackground, true);
+    previewTimer_.setSingleShot(true);
+    previewTimer_.setInterval(kPreviewDelayMs);
+    commitTimer_.setSingleShot(true);
+    commitTimer_.setInterval(kCommitDelayMs);
+    clinicalTimer_.setSingleShot(true);
+    clinicalTimer_.setInterval(kClinicalDelayMs);
+    busyTimer_.setSingleShot(true);
+    busyTimer_.setInterval(kBusyDelayMs);
+    connect(&previewTimer_, &QTimer::timeout, this, [this] {
+        if (hasDesign_)
+            Q_EMIT designEdited(design_, false);
+    });
+    connect(&commitTimer_, &QTimer::timeout, this, [this] {
+        if (hasDesign_)
+            Q_EMIT designEdited(design_, true);
+    });
+
+    buildUi();
+    setProperty("tutorialId", QStringLiteral("tutorial.scoliosis.panel"));
+    applyStyle(darkMode_);
+}
+
+void ScoliosisClinicalPanel::buildUi()
+{
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    m_pages = new QStackedWidget(this);
-    for (const char* stepId : kStepIds) {
-        auto* page = new QLabel(m_pages);
-        page->setObjectName(QStringLiteral("scoliosisPageTitle"));
-        page->setProperty("stepId", QString::fromLatin1(stepId));
-        page->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-        m_pages->addWidget(page);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(8);
+
+    pages_ = new QStackedWidget(this);
+    QWidget* (ScoliosisClinicalPanel::*const builders[kPageCount])() = {
+        &ScoliosisClinicalPanel::createImportPage,
+        &ScoliosisClinicalPanel::createLandmarksPage,
+        &ScoliosisClinicalPanel::createAnalysisPage,
+        &ScoliosisClinicalPanel::createDesignPage,
+        &ScoliosisClinicalPanel::createPadsPage,
+        &ScoliosisClinicalPanel::createTrimPage,
+        &ScoliosisClinicalPanel::createCustomPage,
+        &ScoliosisClinicalPanel::createFinalPage,
+    };
+    for (auto builder : builders)
+        pages_->addWidget(wrapPageInScroll((this->*builder)()));
+
+    busyRow_ = new QWidget(this);
+    busyRow_->setObjectName(QStringLiteral("scoliosisBusyRow"));
+    auto* busyLayout = new QHBoxLayout(busyRow_);
+    busyLayout->setContentsMargins(0, 0, 0, 0);
+    auto* busyLabel = new QLabel(Lang::tr("scg_busy_computing"), busyRow_);
+    busyLabel->setObjectName(QStringLiteral("scoliosisHint"));
+    auto* busyBar = new QProgressBar(busyRow_);
+    busyBar->setRange(0, 0);
+    busyBar->setTextVisible(false);
+    busyBar->setFixedHeight(6);
+    busyLayout->addWidget(busyLabel, 0);
+    busyLayout->addWidget(busyBar, 1);
+    busyRow_->hide();
+    connect(&busyTimer_, &QTimer::timeout, busyRow_, &QWidget::show);
+
+    needLandmarksLabel_ = makeStatusLabel(this);
+    needLandmarksLabel_->setProperty("error", true);
+    needLandmarksLabel_->hide();
+
+    layout->addWidget(busyRow_);
+    layout->addWidget(needLandmarksLabel_);
+    layout->addWidget(pages_);
+
+    SpinScrubber::attachAll(this, Lang::tr("scg_scrub_tip"));
+}
+
+// --- navigation and status -------------------------------------------------
+
+void ScoliosisClinicalPanel::setCurrentPage(int page)
+{
+    if (page >= 0 && page < pages_->count())
+        pages_->setCurrentIndex(page);
+    currentPage_ = page;
+    updateLandmarkHint();
+    if (page == 2 && visitKeyEdit_) {
+        const QString key = visitKeyEdit_->text().trimmed();
+        if (!key.isEmpty())
+            Q_EMIT visitListRequested(key);
     }
-    layout->addWidget(m_pages);
-    connect(SettingsStore::instance(), &SettingsStore::languageChanged, this, [this] { retranslate(); });
-    retranslate();
-    applyStyle();
 }
 
-void ScoliosisClinicalPanel::setCurrentStep(int index)
+void ScoliosisClinicalPanel::updateLandmarkHint()
 {
-    if (index >= 0 && index < m_pages->count())
-        m_pages->setCurrentIndex(index);
-    m_currentStep = index;
-    update();
-}
-
-void ScoliosisClinicalPanel::setDarkMode(bool enabled)
-{
-    m_darkMode = enabled;
-    applyStyle();
-}
-
-void ScoliosisClinicalPanel::applyStyle()
-{
-    const QString text = m_darkMode ? QStringLiteral("#e2e8f0") : QStringLiteral("#1e293b");
-    setStyleSheet(roundedPanelStyle(m_darkMode)
-                  + QStringLiteral("QLabel#scoliosisPageTitle { color: %1; font-size: 16px; font-weight: 600; }")
-                        .arg(text));
-}
-
-void ScoliosisClinicalPanel::retranslate()
-{
-    for (int i = 0; i < m_pages->count(); ++i) {
-        auto* page = static_cast<QLabel*>(m_pages->widget(i));
-        const QByteArray key = QByteArrayLiteral("tool_") + page->property("stepId").toString().toUtf8();
-        page->setText(Lang::tr(key.constData()));
+    if (currentPage_ >= 2 && !landmarksReady_) {
+        needLandmarksLabel_->setText(Lang::tr("scg_need_landmarks_hint"));
+        needLandmarksLabel_->show();
+    } else {
+        needLandmarksLabel_->clear();
+        needLandmarksLabel_->hide();
     }
+}
+
+void ScoliosisClinicalPanel::setPageStatus(int page, bool ok, const QString& text)
+{
+    QLabel* label = pageStatusLabel(page);
+    if (!label)
+        return;
+    if (text.isEmpty())
+        label->clear();
+    else
+        label->setText(
+            QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" · ") + text);
+    label->setProperty("error", !ok);
+    // The error colour is an attribute rule of the style sheet: re-polish so it applies now.
+    label->style()->unpolish(label);
+    label->style()->polish(label);
+}
+
+QLabel* ScoliosisClinicalPanel::pageStatusLabel(int page) const
+{
+    return page >= 0 && page < kPageCount ? pageStatusLabels_[static_cast<std::size_t>(page)] : nullptr;
+}
+
+// --- design edits ------------------------------------------------------------
+
+void ScoliosisClinicalPanel::bindSpin(
+    QDoubleSpinBox* spin, const std::function<void(scoliosis::BraceDesign&, double)>& apply)
+{
+    connect(spin, &QDoubleSpinBox::valueChanged, this, [this, apply](double value) {
+        applyDesignEdit([&apply, value](scoliosis::BraceDesign& d) { apply(d, value); }, false);
+    });
+}
+
+void ScoliosisClinicalPanel::applyDesignEdit(const DesignEdit& edit, bool commit)
+{
+    if (syncing_ || !hasDesign_ || shellBusy_)
+        return;
+    edit(design_);
+    for (ScoliosisBraceMapWidget* map : {padMap_, trimMap_, featuresMap_}) {
+        if (map)
+            map->setDesign(design_, padHeights_, strapLevels_);
+    }
+    if (correctionGuide_) {
+        const int thoracicApex = std::clamp(analysis_.mainThoracic.apexLevel, 1, 12);
+        const int lumbarApex = std::clamp(analysis_.thoracolumbar.apexLevel - 12, 1, 5);
+        correctionGuide_->setCurveInfo(thoracicApex, lumbarApex);
+        const auto signedCorrection = CorrectionField::signedParameters(analysis_, design_.correction);
+        correctionGuide_->setCorrection(design_.correction.lockPelvis, signedCorrection.thoracicShift,
+            signedCorrection.thoracicDerotation, signedCorrection.lumbarShift,
+            signedCorrection.lumbarDerotation);
+    }
+    if (commit) {
+        previewTimer_.stop();
+        commitTimer_.stop();
+        Q_EMIT designEdited(design_, true);
+    } else {
+        previewTimer_.start();
+        commitTimer_.start();
+    }
+}
+
+void ScoliosisClinicalPanel::flushPendingCommit()
+{
+    if (!commitTimer_.isActive())
+        return;
+    commitTimer_.stop();
+    // Same rule as the timer's own timeout: no edit leaves without a valid design.
+    if (hasDesign_)
+        Q_EMIT designEdited(design_, true);
+}
+
+void ScoliosisClinicalPanel::setDesign(const scoliosis::BraceDesign& design,
+    const std::vector<double>& padHeights, const std::vector<double>& strapLevels, int holeCount,
+    int strapSlotCount, double deepestPressureMm, double widestReliefMm, double openAreaFraction,
+    bool mouldOk, bool shellStale)
+{
+    // The user's newer value is still on its way to the workflow: a design
+    // computed from an older one would jump the control back.
+    if (previewTimer_.isActive())
+        return;
+    design_ = design;
+    padHeights_ = padHeights;
+    strapLevels_ = strapLevels;
+    hasDesign_ = design.valid;
+    if (selectedPad_ >= static_cast<int>(design_.pads.size()))
+        selectedPad_ = -1;
+    // The summary, statistics and check lines of pages 3, 6 and 7 show these.
+    Q_UNUSED(holeCount);
+    Q_UNUSED(strapSlotCount);
+    Q_UNUSED(deepestPressureMm);
+    Q_UNUSED(widestReliefMm);
+    Q_UNUSED(openAreaFraction);
+    Q_UNUSED(mouldOk);
+    Q_UNUSED(shellStale);
+    refreshDesignWidgets();
+    updateShellControls();
+}
+
+void ScoliosisClinicalPanel::refreshDesignWidgets()
+{
+    const bool wasSyncing = syncing_;
+    syncing_ = true;
+    for (ScoliosisBraceMapWidget* map : {padMap_, trimMap_, featuresMap_}) {
+        if (map)
+            map->setDesign(design_, padHeights_, strapLevels_);
+    }
+    if (padMap_)
+        padMap_->setSelectedPad(selectedPad_);
+    syncing_ = wasSyncing;
+}
+
+// --- busy state --------------------------------------------------------------
+
+void ScoliosisClinicalPanel::setDesignBusy(bool busy)
+{
+    if (!busy) {
+        busyTimer_.stop();
+        busyRow_->hide();
+        return;
+    }
+    if (busyRow_->isHidden() && !busyTimer_.isActive())
+        busyTimer_.start();
+}
+
+void ScoliosisClinicalPanel::setShellBusy(bool busy)
+{
+    shellBusy_ = busy;
+    updateShellControls();
+}
+
+void ScoliosisClinicalPanel::updateShellControls()
+{
+    if (buildShellButton_)
+        buildShellButton_->setEnabled(!shellBusy_ && hasDesign_);
+    if (exportStlButton_)
+        exportStlButton_->setEnabled(!shellBusy_ && !braceExportBlocked_);
+    if (exportReportButton_)
+        exportReportButton_->setEnabled(!shellBusy_);
+    if (padEditor_)
+        padEditor_->setEnabled(!shellBusy_ && selectedPad_ >= 0);
+}
+
+// --- tutorial ------------------------------------------------------------------
+
+void ScoliosisClinicalPanel::ensureTutorialTargetVisible(const QString& tutorialId)
+{
+    if (tutorialId.isEmpty())
+        return;
+    const auto children = findChildren<QWidget*>(QString(), Qt::FindChildrenRecursively);
+    const auto target = std::find_if(children.begin(), children.end(),
+        [&tutorialId](const QWidget* w) { return w->property("tutorialId").toString() == tutorialId; });
+    if (target == children.end())
+        return;
+    for (QWidget* up = (*target)->parentWidget(); up; up = up->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+            scroll->ensureWidgetVisible(*target, 0, 24);
+            return;
+        }
+    }
+}
+
+// --- shared builders -----------------------------------------------------------
+
+QScrollArea* ScoliosisClinicalPanel::wrapPageInScroll(QWidget* page)
+{
+    auto* scroll = new QScrollArea(pages_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setObjectName(QStringLiteral("scoliosisPageScroll"));
+    scroll->setWidget(page);
+    return scroll;
+}
+
+QLabel* ScoliosisClinicalPanel::makeStatusLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setWordWrap(true);
+    label->setObjectName(QStringLiteral("scoliosisStatus"));
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+QLabel* ScoliosisClinicalPanel::makeHintLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setObjectName(QStringLiteral("scoliosisHint"));
+    return label;
+}
+
+QPushButton* ScoliosisClinicalPanel::makeSecondaryButton(const QString& text, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setProperty("secondary", true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QDoubleSpinBox* ScoliosisClinicalPanel::makeSpin(
+    QWidget* parent, int decimals, const QString& suffix, double min, double max, double step)
+{
+    QDoubleSpinBox* spin = nullptr;
+    if (suffix.trimmed() == QLatin1String("mm")) {
+        auto* length = new LengthSpinBox(parent);
+        length->setMmDecimals(decimals);
+        length->setRange(min, max);
+        length->setMmSingleStep(step);
+        spin = length;
+    } else {
+        spin = new QDoubleSpinBox(parent);
+        spin->setDecimals(decimals);
+        spin->setRange(min, max);
+        spin->setSingleStep(step);
+        spin->setSuffix(suffix);
+    }
+    spin->setKeyboardTracking(false);
+    return spin;
+}
+
+QWidget* ScoliosisClinicalPanel::makeHelpToggle(const QString& html, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto* toggle = new QToolButton(box);
+    toggle->setObjectName(QStringLiteral("scoliosisHelpToggle"));
+    toggle->setCheckable(true);
+    toggle->setAutoRaise(true);
+    toggle->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    toggle->setCursor(Qt::PointingHandCursor);
+    toggle->setText(Lang::tr("scg_help_toggle_closed"));
+    auto* help = new QLabel(html, box);
+    help->setObjectName(QStringLiteral("scoliosisHelp"));
+    help->setTextFormat(Qt::RichText);
+    help->setWordWrap(true);
+    help->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    help->hide();
+    layout->addWidget(toggle, 0, Qt::AlignLeft);
+    layout->addWidget(help);
+    connect(toggle, &QToolButton::toggled, box, [toggle, help](bool open) {
+        help->setVisible(open);
+        toggle->setText(Lang::tr(open ? "scg_help_toggle_open" : "scg_help_toggle_closed"));
+    });
+    return box;
+}
+
+QString ScoliosisClinicalPanel::levelName(int level)
+{
+    return QString::fromStdString(scoliosis::vertebraLabel(level));
+}
+
+void ScoliosisClinicalPanel::fillLevelCombo(QComboBox* box)
+{
+    for (int level = 1; level <= 17; ++level)
+        box->addItem(levelName(level), level);
+}
+
+QString ScoliosisClinicalPanel::rigoTypeName(int code)
+{
+    static constexpr const char* kKeys[] = {"scg_rigo_a1", "scg_rigo_a2", "scg_rigo_a3", "scg_rigo_b1",
+        "scg_rigo_b2", "scg_rigo_c1", "scg_rigo_c2", "scg_rigo_e1", "scg_rigo_e2"};
+    if (code < 0 || code >= static_cast<int>(std::size(kKeys)))
+        return QStringLiteral("Rigo ?");
+    return Lang::tr(kKeys[code]);
 }
 
 } // namespace scoliosis::ui

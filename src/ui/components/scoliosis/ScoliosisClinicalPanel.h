@@ -1,37 +1,265 @@
 #pragma once
 
+#include "tools/geom/scoliosis/BraceDesign.h"
+#include "tools/geom/scoliosis/BraceMapData.h"
+#include "tools/geom/scoliosis/CurveAnalysis.h"
+
+#include <QList>
+#include <QString>
+#include <QTimer>
 #include <QWidget>
 
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
 class QStackedWidget;
+class QVBoxLayout;
+class SliceContourView;
 
 namespace scoliosis::ui {
 
-/// The scoliosis workspace's clinical panel beside the 3D view: one page per
-/// scoliosis step.
+class ScoliosisBraceMapWidget;
+class ScoliosisTorsoGuideWidget;
+
+/// The side panel of the scoliosis workspace: eight pages that lead from the
+/// scan and its landmarks through the curve analysis to the brace design, the
+/// pads, the trim line, the customisation and the checks and exports.
 ///
-/// So far each page is a titled card; the clinical contents (visit trends,
-/// brace map, torso guide, visit list) come with the scoliosis panels.
-/// Main thread only.
+/// Pages (index = workspace step): 0 scan import, 1 landmarks and alignment,
+/// 2 analysis and visits, 3 design, 4 pads, 5 trim and opening, 6 perforation
+/// and emboss, 7 checks, shell and exports.
+///
+/// The panel holds no geometry: it emits requests through its signals and
+/// shows the workflow's state through its setters; its connection binder does
+/// the wiring. Every text is looked up once while the pages are built (no
+/// retranslation). Design edits go through one path: discrete controls commit
+/// at once, numeric fields send a preview 140 ms and a committed edit 800 ms
+/// after the last change. Edits are dropped silently while no valid design
+/// has arrived, while the panel writes its own widgets and while a shell
+/// build runs. Main thread only.
 class ScoliosisClinicalPanel : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kPageCount = 8;
+    static constexpr int kPreviewDelayMs = 140;
+    static constexpr int kCommitDelayMs = 800;
+    static constexpr int kClinicalDelayMs = 350;
+    static constexpr int kBusyDelayMs = 150;
+
     explicit ScoliosisClinicalPanel(QWidget* parent = nullptr);
 
-    /// Shows the page of `index` when it exists and stores the index.
-    void setCurrentStep(int index);
-    int currentStep() const { return m_currentStep; }
-    /// Stores the mode and restyles the panel.
-    void setDarkMode(bool enabled);
-    bool darkMode() const { return m_darkMode; }
+    /// Shows `page` when it is 0-7 and stores it in any case (an index outside
+    /// the pages keeps the shown page but still decides the landmark warning).
+    /// On page 2 with a patient key it asks for that patient's visits.
+    void setCurrentPage(int page);
+    /// The workspace's name for setCurrentPage: the same operation.
+    void setCurrentStep(int index) { setCurrentPage(index); }
+    int currentPage() const { return currentPage_; }
+    int currentStep() const { return currentPage_; }
+
+    /// Stores the scheme and restyles the panel and its custom widgets (also
+    /// when the value did not change).
+    void setDarkMode(bool dark);
+    bool darkMode() const { return darkMode_; }
+
+    /// Writes the status line of `page` (0-7; other pages are ignored): an empty
+    /// text clears it, otherwise it shows "HH:mm:ss · text" in local time; `ok`
+    /// false shows it in the error colour.
+    void setPageStatus(int page, bool ok, const QString& text);
+
+    /// Busy row for design computations, shown only once a busy period has
+    /// lasted 150 ms; false hides it at once.
+    void setDesignBusy(bool busy);
+    /// While a shell build runs, design edits are dropped and the shell,
+    /// export and pad controls are disabled.
+    void setShellBusy(bool busy);
+    bool shellBusy() const { return shellBusy_; }
+
+    /// Takes over a design from the workflow, unless a preview is still pending
+    /// (then the user's newer edit wins). `padHeights` and `strapLevels` are
+    /// the heights in mm of each pad and strap, kept for the brace maps. The
+    /// remaining figures are shown by the summary and checks of pages 3, 6 and 7.
+    void setDesign(const scoliosis::BraceDesign& design, const std::vector<double>& padHeights,
+        const std::vector<double>& strapLevels, int holeCount, int strapSlotCount, double deepestPressureMm,
+        double widestReliefMm, double openAreaFraction, bool mouldOk, bool shellStale);
+
+    /// Page 0: the loaded scan's status line.
+    void setMeshInfo(const QString& text);
+    /// Page 1 from the workflow: one placed flag per landmark index (a shorter
+    /// list counts the rest as not placed), whether C7 and both ASIS are
+    /// placed, whether the pelvic alignment is applied, whether the set is
+    /// ready for the analysis and an optional translated message.
+    void setLandmarkState(const QList<bool>& placed, bool requiredComplete, bool aligned, bool setReady,
+        const QString& message);
+    /// The landmark the workflow picks next (0-9; anything else none). Emits nothing.
+    void setActiveLandmark(int which);
+    /// Shows the two angles measured before a successful alignment, in
+    /// degrees; an unsuccessful result changes nothing.
+    void setAlignmentResult(bool aligned, double pelvicObliquityDeg, double trunkTiltDeg);
+    int activeLandmark() const { return activeLandmark_; }
+
+    /// Scrolls the page so that the first widget whose "tutorialId" equals the
+    /// id is visible; nothing for an empty or unknown id.
+    void ensureTutorialTargetVisible(const QString& tutorialId);
+
+    /// The spine level's name: C7, T1-T12, L1-L5, S1.
+    static QString levelName(int level);
+    /// The translated name of a Rigo type 0-8; "Rigo ?" for any other code.
+    static QString rigoTypeName(int code);
+
+    /// Read access for the workspace's tests and the tutorial flows.
+    QLabel* pageStatusLabel(int page) const;
+    QWidget* busyRow() const { return busyRow_; }
+    QLabel* needLandmarksLabel() const { return needLandmarksLabel_; }
+    QStackedWidget* pages() const { return pages_; }
+
+signals:
+    void pickLandmarkRequested(int which);
+    void autoLandmarksRequested();
+    void autoCameraToggled(bool enabled);
+    void clearLandmarksRequested();
+    void alignRequested();
+    void analyzeRequested();
+    void clinicalDataChanged(scoliosis::ClinicalData clinical);
+    void autoDesignRequested(QString templateId);
+    void designEdited(scoliosis::BraceDesign design, bool commit);
+    void previewOptionsChanged(int colorMode, bool showScan, bool showFeatures);
+    void padPlaceRequested(int padIndex);
+    void padSelectionChanged(int padIndex);
+    void sectionRequested(int level);
+    void templateSaveRequested(QString name);
+    void templateDeleteRequested(QString name);
+    void exportDesignFileRequested();
+    void importDesignFileRequested();
+    void buildShellRequested();
+    void exportStlRequested();
+    void exportMouldRequested();
+    void visitListRequested(QString key);
+    void visitSaveRequested(QString key, QString note);
+    void visitCompareRequested(QString key, QString id);
+    void visitDeleteRequested(QString key, QString id);
+    void exportReportRequested();
+
+protected:
+    /// Follows the pointer over the landmark buttons; consumes nothing.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    using DesignEdit = std::function<void(scoliosis::BraceDesign&)>;
+
+    // Builders shared by the pages.
+    QScrollArea* wrapPageInScroll(QWidget* page);
+    QLabel* makeStatusLabel(QWidget* parent);
+    QLabel* makeHintLabel(const QString& text, QWidget* parent);
+    QPushButton* makeSecondaryButton(const QString& text, QWidget* parent);
+    /// Suffix "mm" (trimmed) gives a LengthSpinBox in millimetres that follows
+    /// the user's unit; any other suffix a plain spin box. No keyboard tracking.
+    QDoubleSpinBox* makeSpin(
+        QWidget* parent, int decimals, const QString& suffix, double min, double max, double step);
+    QWidget* makeHelpToggle(const QString& html, QWidget* parent);
+    /// Appends T1 to L5 (item data: the level 1-17).
+    static void fillLevelCombo(QComboBox* box);
+    template <typename T> static T* withTutorialId(T* widget, const char* id)
+    {
+        if (widget)
+            widget->setProperty("tutorialId", QString::fromLatin1(id));
+        return widget;
+    }
+
+    /// Each new value of `spin` becomes an uncommitted edit through `apply`.
+    void bindSpin(QDoubleSpinBox* spin, const std::function<void(scoliosis::BraceDesign&, double)>& apply);
+    /// The one path by which the pages change the working design; see the class
+    /// comment for the timing and the cases in which an edit is dropped.
+    void applyDesignEdit(const DesignEdit& edit, bool commit);
+    /// Emits a pending commit at once (before a shell build or mould export).
+    void flushPendingCommit();
+
+    scoliosis::BraceDesign design_;
+    bool hasDesign_ = false;
+    bool syncing_ = false;
+    std::vector<double> padHeights_;
+    std::vector<double> strapLevels_;
+    int selectedPad_ = -1;
+    QTimer previewTimer_;
+    QTimer commitTimer_;
+    QTimer clinicalTimer_;
+    QTimer busyTimer_;
 
 private:
-    void applyStyle();
-    void retranslate();
+    void buildUi();
+    QWidget* createImportPage();
+    QWidget* createLandmarksPage();
+    QWidget* createAnalysisPage();
+    QWidget* createDesignPage();
+    QWidget* createPadsPage();
+    QWidget* createTrimPage();
+    QWidget* createCustomPage();
+    QWidget* createFinalPage();
+    /// A new page widget with its vertical layout (margins 4), returned as the layout.
+    static QVBoxLayout* newPageLayout();
+    /// The frame of a page that holds a titled section and its status line.
+    QWidget* createBasicPage(int page, const char* titleKey);
 
-    QStackedWidget* m_pages = nullptr;
-    int m_currentStep = 0;
-    bool m_darkMode = false;
+    void updateLandmarkHint();
+    void selectLandmark(int which);
+    void refreshLandmarkGuide();
+    void onLandmarkButtonClicked(int which, bool checked);
+    void onGuideLandmarkClicked(int which);
+    void onClearLandmarksClicked();
+    void applyStyle(bool dark);
+    void refreshDesignWidgets();
+    void updateShellControls();
+
+    QStackedWidget* pages_ = nullptr;
+    bool darkMode_ = true;
+    std::array<QLabel*, kPageCount> pageStatusLabels_ {};
+    scoliosis::CurveSummary analysis_;
+    std::shared_ptr<const scoliosis::BraceMapData> mapData_;
+    QWidget* busyRow_ = nullptr;
+    QList<ScoliosisTorsoGuideWidget*> torsoGuides_;
+    bool braceExportBlocked_ = true;
+    bool mouldExportBlocked_ = true;
+    bool hasErrorFindings_ = false;
+    bool shellBusy_ = false;
+    QLabel* needLandmarksLabel_ = nullptr;
+    bool landmarksReady_ = false;
+    int currentPage_ = 0;
+
+    static constexpr int kLandmarkCount = 10;
+    QLabel* meshStatusLabel_ = nullptr;
+    std::array<QPushButton*, kLandmarkCount> landmarkButtons_ {};
+    QCheckBox* autoCameraCheck_ = nullptr;
+    ScoliosisTorsoGuideWidget* landmarkGuide_ = nullptr;
+    QLabel* landmarkHelpLabel_ = nullptr;
+    QPushButton* autoEstimateButton_ = nullptr;
+    QPushButton* clearLandmarksButton_ = nullptr;
+    QLabel* landmarkCountLabel_ = nullptr;
+    QLabel* alignStatusLabel_ = nullptr;
+    QLabel* pelvicObliquityLabel_ = nullptr;
+    QLabel* trunkTiltLabel_ = nullptr;
+    QPushButton* alignButton_ = nullptr;
+    int activeLandmark_ = -1;
+    int hoveredLandmark_ = -1;
+
+    // Widgets of the later pages; null until their page builders create them.
+    QLineEdit* visitKeyEdit_ = nullptr;
+    ScoliosisBraceMapWidget* padMap_ = nullptr;
+    ScoliosisBraceMapWidget* trimMap_ = nullptr;
+    ScoliosisBraceMapWidget* featuresMap_ = nullptr;
+    ScoliosisTorsoGuideWidget* correctionGuide_ = nullptr;
+    SliceContourView* sectionView_ = nullptr;
+    QPushButton* buildShellButton_ = nullptr;
+    QPushButton* exportStlButton_ = nullptr;
+    QPushButton* exportReportButton_ = nullptr;
+    QWidget* padEditor_ = nullptr;
 };
 
 } // namespace scoliosis::ui
