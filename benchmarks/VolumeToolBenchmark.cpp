@@ -138,17 +138,24 @@ BENCHMARK(BM_VolumeJobCancel)
     ->UseRealTime()
     ->Iterations(1);
 
-// The helmet composition with two lid seats (right and left) on a closed
-// helmet wall of about 1,000,000 triangles: two lock fits, the closed-shell
-// check and the exact union of the frames, pads and keepers with the wall.
-void BM_ComposeWithLidSeatsHelmet(benchmark::State& state)
+// A closed helmet wall of about 1,000,000 triangles (4 mm, outer radius
+// 74 mm, from 12° to 52° latitude).
+vtkSmartPointer<vtkPolyData> helmetWall()
 {
     testsupport::DomeParams p;
     p.latMinDeg = 12.0;
     p.latMaxDeg = 52.0;
     p.segments = 1000;
     p.rings = 250;
-    static const vtkSmartPointer<vtkPolyData> shell = testsupport::thickDome(p);
+    return testsupport::thickDome(p);
+}
+
+// The helmet composition with two lid seats (right and left) on a closed
+// helmet wall of about 1,000,000 triangles: two lock fits, the closed-shell
+// check and the exact union of the frames, pads and keepers with the wall.
+void BM_ComposeWithLidSeatsHelmet(benchmark::State& state)
+{
+    static const vtkSmartPointer<vtkPolyData> shell = helmetWall();
     std::vector<LidSeatEntry> seats;
     {
         auto locator = vtkSmartPointer<vtkStaticCellLocator>::New();
@@ -183,12 +190,7 @@ BENCHMARK(BM_ComposeWithLidSeatsHelmet)->Unit(benchmark::kMillisecond)->UseRealT
 // its faces near the ball (range(0) = 1, what composeSolids does).
 void BM_UnionIntoLargeWall(benchmark::State& state)
 {
-    testsupport::DomeParams p;
-    p.latMinDeg = 12.0;
-    p.latMaxDeg = 52.0;
-    p.segments = 1000;
-    p.rings = 250;
-    static const vtkSmartPointer<vtkPolyData> shell = testsupport::thickDome(p);
+    static const vtkSmartPointer<vtkPolyData> shell = helmetWall();
     static const vtkSmartPointer<vtkPolyData> ball = [] {
         const double lat = 32.0 * std::numbers::pi / 180.0;
         auto source = vtkSmartPointer<vtkSphereSource>::New();
