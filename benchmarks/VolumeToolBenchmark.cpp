@@ -2,6 +2,7 @@
 #include "support/HelmetShellFixtures.h"
 #include "support/MeshFactory.h"
 #include "tools/hsd/LidLockPlacement.h"
+#include "tools/volume/BooleanMeshOps.h"
 #include "tools/volume/VolumeCompositionStrategy.h"
 #include "tools/volume/VolumeHandler.h"
 #include "tools/volume/VolumeShell.h"
@@ -9,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <vtkPolyData.h>
+#include <vtkSphereSource.h>
 #include <vtkStaticCellLocator.h>
 
 #include <atomic>
@@ -136,17 +138,24 @@ BENCHMARK(BM_VolumeJobCancel)
     ->UseRealTime()
     ->Iterations(1);
 
-// The helmet composition with two lid seats (right and left) on a closed
-// helmet wall of about 1,000,000 triangles: two lock fits, the closed-shell
-// check and the exact union of the frames, pads and keepers with the wall.
-void BM_ComposeWithLidSeatsHelmet(benchmark::State& state)
+// A closed helmet wall of about 1,000,000 triangles (4 mm, outer radius
+// 74 mm, from 12° to 52° latitude).
+vtkSmartPointer<vtkPolyData> helmetWall()
 {
     testsupport::DomeParams p;
     p.latMinDeg = 12.0;
     p.latMaxDeg = 52.0;
     p.segments = 1000;
     p.rings = 250;
-    static const vtkSmartPointer<vtkPolyData> shell = testsupport::thickDome(p);
+    return testsupport::thickDome(p);
+}
+
+// The helmet composition with two lid seats (right and left) on a closed
+// helmet wall of about 1,000,000 triangles: two lock fits, the closed-shell
+// check and the exact union of the frames, pads and keepers with the wall.
+void BM_ComposeWithLidSeatsHelmet(benchmark::State& state)
+{
+    static const vtkSmartPointer<vtkPolyData> shell = helmetWall();
     std::vector<LidSeatEntry> seats;
     {
         auto locator = vtkSmartPointer<vtkStaticCellLocator>::New();
@@ -175,5 +184,35 @@ void BM_ComposeWithLidSeatsHelmet(benchmark::State& state)
     clearLidLockMeshes();
 }
 BENCHMARK(BM_ComposeWithLidSeatsHelmet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// One union of a 12 mm ball through the outer sheet of a closed helmet wall
+// of about 1,000,000 faces: the whole wall corefined (range(0) = 0) or only
+// its faces near the ball (range(0) = 1, what composeSolids does).
+void BM_UnionIntoLargeWall(benchmark::State& state)
+{
+    static const vtkSmartPointer<vtkPolyData> shell = helmetWall();
+    static const vtkSmartPointer<vtkPolyData> ball = [] {
+        const double lat = 32.0 * std::numbers::pi / 180.0;
+        auto source = vtkSmartPointer<vtkSphereSource>::New();
+        source->SetCenter(76.0 * std::cos(lat), 0.0, 76.0 * std::sin(lat));
+        source->SetRadius(6.0);
+        source->SetThetaResolution(48);
+        source->SetPhiResolution(32);
+        source->Update();
+        return vtkSmartPointer<vtkPolyData>(source->GetOutput());
+    }();
+    const bool near = state.range(0) != 0;
+    vtkIdType cells = 0;
+    for (auto _ : state) {
+        const auto united = near ? volume::composeSolids(shell, nullptr, {ball})
+                                 : volume::detail::composeSolidsUnitingWhole(shell, nullptr, {ball});
+        if (!united)
+            state.SkipWithError("union failed");
+        cells = united ? united->GetNumberOfCells() : 0;
+    }
+    state.counters["shell_triangles"] = static_cast<double>(shell->GetNumberOfCells());
+    state.counters["result_triangles"] = static_cast<double>(cells);
+}
+BENCHMARK(BM_UnionIntoLargeWall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tools/density/MeshDensityService.h"
 
 #include "scene/GeometryInputChecks.h"
+#include "tools/geom/EdgeSubdivision.h"
 #include "tools/geom/FilterCancel.h"
 #include "tools/geom/PointMerge.h"
 #include "tools/geom/PolygonOrientation.h"
@@ -148,15 +149,9 @@ vtkSmartPointer<vtkPolyData> MeshDensityService::subdivideToEdgeLength(
         const vtkIdType before = current->GetNumberOfCells();
         if (before >= maxTriangleCount || geom::cancelled(cancel))
             break;
-        auto subdivide = vtkSmartPointer<vtkAdaptiveSubdivisionFilter>::New();
-        subdivide->SetInputData(current);
-        subdivide->SetMaximumEdgeLength(maxEdgeLength);
-        subdivide->SetMaximumTriangleArea(1e299);
-        subdivide->SetMaximumNumberOfPasses(1);
-        geom::abortWhenCancelled(subdivide, cancel);
-        subdivide->Update();
-        auto next = vtkSmartPointer<vtkPolyData>::New();
-        next->ShallowCopy(subdivide->GetOutput());
+        vtkSmartPointer<vtkPolyData> next = subdividePass(current, maxEdgeLength);
+        if (!next)
+            break;
         current = next;
         if (current->GetNumberOfCells() == before)
             break;
@@ -167,6 +162,26 @@ vtkSmartPointer<vtkPolyData> MeshDensityService::subdivideToEdgeLength(
     if (geom::cancelled(cancel))
         return vtkSmartPointer<vtkPolyData>::New();
     return cleaned;
+}
+
+vtkSmartPointer<vtkPolyData> MeshDensityService::subdividePass(vtkPolyData* mesh, double maxEdgeLength) const
+{
+    geom::EdgeSubdivisionResult pass
+        = geom::subdivideLongEdges(mesh, {.maxEdgeLength = maxEdgeLength, .cancel = cancel});
+    if (pass.cancelled)
+        return nullptr;
+    if (pass.mesh)
+        return pass.mesh;
+    auto subdivide = vtkSmartPointer<vtkAdaptiveSubdivisionFilter>::New();
+    subdivide->SetInputData(mesh);
+    subdivide->SetMaximumEdgeLength(maxEdgeLength);
+    subdivide->SetMaximumTriangleArea(1e299);
+    subdivide->SetMaximumNumberOfPasses(1);
+    geom::abortWhenCancelled(subdivide, cancel);
+    subdivide->Update();
+    auto next = vtkSmartPointer<vtkPolyData>::New();
+    next->ShallowCopy(subdivide->GetOutput());
+    return next;
 }
 
 vtkSmartPointer<vtkPolyData> MeshDensityService::subdivideLinear(vtkPolyData* mesh, int level) const

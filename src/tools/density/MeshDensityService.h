@@ -63,8 +63,8 @@ public:
     double mediumDensityEdgeLength = 1.2; ///< mm; mean edge above it is Medium
     int maxLinearLevel = 4; ///< most levels of linear subdivision
     /// Optional; subdivideToEdgeLength checks it before every pass and inside
-    /// the subdivision and clean filters, and returns an empty polydata once
-    /// it is set. A clean() that it stops is partial: its caller drops it.
+    /// each pass (geom::subdivideLongEdges) and the clean, and returns an
+    /// empty polydata once it is set. A clean() that it stops is partial: its caller drops it.
     const std::atomic<bool>* cancel = nullptr;
 
     /// Mean edge length, area, counts and level of the triangulated mesh.
@@ -115,4 +115,9 @@ private:
     /// clean() through vtkCleanPolyData and vtkPolyDataNormals, for a mesh
     /// the merge kernel refuses (coordinates out of scale).
     vtkSmartPointer<vtkPolyData> cleanWithFilters(vtkPolyData* mesh) const;
+
+    /// One pass of adaptive subdivision (geom::subdivideLongEdges, or
+    /// vtkAdaptiveSubdivisionFilter for a mesh that kernel refuses); null
+    /// when `cancel` stopped it.
+    vtkSmartPointer<vtkPolyData> subdividePass(vtkPolyData* mesh, double maxEdgeLength) const;
 };

@@ -31,11 +31,27 @@ namespace volume {
 /// is then not a clean closed solid by mesh::checkProductMesh (any number of
 /// parts), so that a caller never hands on a union it cannot print.
 ///
+/// A union into a result of 200,000 faces or more corefines only the faces
+/// of the result whose boxes come within 2 mm of the addition's box, when
+/// they are under half of all, and puts the kept faces back in their place;
+/// the faces beyond, and the seam with them, are left exactly as they were.
+/// An addition that no face comes near is added as it is, or left out when
+/// it lies inside the result. Where that cannot decide (an addition touching the result along a face
+/// among others) the whole result is corefined, as it is for smaller ones.
+///
 /// `cancel` (optional) is checked between the steps and, through the
 /// corefinement's progress hooks, inside each Boolean; once it is set the
 /// result is null (the caller tells a cancel from a failure by the flag).
 vtkSmartPointer<vtkPolyData> composeSolids(vtkPolyData* base, vtkPolyData* cut,
     const std::vector<vtkPolyData*>& additions, const std::atomic<bool>* cancel = nullptr);
+
+namespace detail {
+/// composeSolids with every union corefining the whole result, never only
+/// its faces near the addition: the reference the near unions are measured
+/// and checked against.
+vtkSmartPointer<vtkPolyData> composeSolidsUnitingWhole(vtkPolyData* base, vtkPolyData* cut,
+    const std::vector<vtkPolyData*>& additions, const std::atomic<bool>* cancel = nullptr);
+} // namespace detail
 
 /// True when `mesh` has cells, every cell has at least 3 points, and every
 /// edge (consecutive ids, last back to first) is used exactly twice.

@@ -13,7 +13,9 @@
 #include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
 #include <CGAL/Polygon_mesh_processing/repair_degeneracies.h>
 #include <CGAL/Polygon_mesh_processing/repair_polygon_soup.h>
+#include <CGAL/Polygon_mesh_processing/connected_components.h>
 #include <CGAL/Polygon_mesh_processing/shape_predicates.h>
+#include <CGAL/Side_of_triangle_mesh.h>
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/boost/graph/Euler_operations.h>
 #include <CGAL/boost/graph/helpers.h>
@@ -33,6 +35,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <map>
 
 namespace volume {
 namespace {
@@ -411,6 +414,313 @@ CGAL::Bbox_3 reachOf(const SurfaceMesh& mesh, const SurfaceMesh& addition)
     return reach;
 }
 
+/// Results with fewer faces than this are united whole: the near union only
+/// pays where the corefinement's box filtering over the whole result takes
+/// seconds (it scans every face that overlaps an addition's edges along x).
+constexpr std::size_t kNearUnionMinFaces = 200000;
+/// Millimetres by which the addition's box grows to pick the faces of the
+/// result that take part: the seam with the untouched faces stays this far
+/// from every face of the addition.
+constexpr double kNearUnionMarginMm = 2.0;
+
+using Vertex = SurfaceMesh::Vertex_index;
+using Face = SurfaceMesh::Face_index;
+using EdgeFlags = SurfaceMesh::Property_map<SurfaceMesh::Edge_index, bool>;
+
+CGAL::Bbox_3 faceBox(const SurfaceMesh& mesh, Face f)
+{
+    const auto h = mesh.halfedge(f);
+    return mesh.point(mesh.source(h)).bbox() + mesh.point(mesh.target(h)).bbox()
+        + mesh.point(mesh.target(mesh.next(h))).bbox();
+}
+
+/// Whether the segment p q crosses triangle a b c through its inside
+/// (exact predicates): 1 when it does, 0 when it misses, -1 when it touches
+/// an edge, a corner or the triangle's plane at an end, where parity would
+/// not tell.
+int segmentCrossing(const Point& p, const Point& q, const Point& a, const Point& b, const Point& c)
+{
+    const auto sp = CGAL::orientation(a, b, c, p);
+    const auto sq = CGAL::orientation(a, b, c, q);
+    if (sp != CGAL::COPLANAR && sp == sq)
+        return 0;
+    const auto s1 = CGAL::orientation(p, q, a, b);
+    const auto s2 = CGAL::orientation(p, q, b, c);
+    const auto s3 = CGAL::orientation(p, q, c, a);
+    const bool positive = s1 == CGAL::POSITIVE || s2 == CGAL::POSITIVE || s3 == CGAL::POSITIVE;
+    const bool negative = s1 == CGAL::NEGATIVE || s2 == CGAL::NEGATIVE || s3 == CGAL::NEGATIVE;
+    if (positive && negative)
+        return 0; // the line passes beside the triangle
+    if (sp == CGAL::COPLANAR || sq == CGAL::COPLANAR || s1 == CGAL::COPLANAR || s2 == CGAL::COPLANAR
+        || s3 == CGAL::COPLANAR)
+        return -1;
+    return 1;
+}
+
+/// Side of the closed surface `mesh` (no removed elements) that `p` lies on,
+/// by the parity of crossings along a segment from p out of the mesh's box,
+/// counted over every face in parallel with exact predicates. A segment that
+/// grazes an edge or a corner is replaced by one in another direction;
+/// ON_BOUNDARY when p lies on the surface or every direction grazes.
+/// Throws CompositionCancelled when `cancel` is set.
+CGAL::Bounded_side sideOfClosedSurface(
+    const SurfaceMesh& mesh, const Point& p, const CGAL::Bbox_3& box, const std::atomic<bool>* cancel)
+{
+    const double reach = 2.0
+        * (std::abs(box.xmax() - box.xmin()) + std::abs(box.ymax() - box.ymin())
+            + std::abs(box.zmax() - box.zmin()) + std::abs(p.x()) + std::abs(p.y()) + std::abs(p.z()) + 1.0);
+    // Nearly along an axis, so that the segment's box stays thin and most
+    // faces are passed over by their boxes.
+    constexpr double kTilt[2] = {1.1920929e-3, 7.3145e-4};
+    const std::size_t faces = mesh.number_of_faces();
+    for (int axis = 0; axis < 6; ++axis) {
+        double d[3] = {0.0, 0.0, 0.0};
+        d[axis % 3] = axis < 3 ? -1.0 : 1.0;
+        d[(axis + 1) % 3] = kTilt[0];
+        d[(axis + 2) % 3] = kTilt[1];
+        const Point q(p.x() + reach * d[0], p.y() + reach * d[1], p.z() + reach * d[2]);
+        const CGAL::Bbox_3 segment = p.bbox() + q.bbox();
+        std::atomic<long long> crossings {0};
+        std::atomic<bool> grazed {false};
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, faces, 1 << 14),
+            [&](const tbb::blocked_range<std::size_t>& r) {
+                if (grazed.load(std::memory_order_relaxed)
+                    || (cancel != nullptr && cancel->load(std::memory_order_relaxed)))
+                    return;
+                long long local = 0;
+                for (std::size_t i = r.begin(); i != r.end(); ++i) {
+                    const Face f(static_cast<SurfaceMesh::size_type>(i));
+                    if (!overlaps(faceBox(mesh, f), segment))
+                        continue;
+                    const auto h = mesh.halfedge(f);
+                    const int hit = segmentCrossing(p, q, mesh.point(mesh.source(h)),
+                        mesh.point(mesh.target(h)), mesh.point(mesh.target(mesh.next(h))));
+                    if (hit < 0) {
+                        grazed.store(true, std::memory_order_relaxed);
+                        return;
+                    }
+                    local += hit;
+                }
+                crossings += local;
+            });
+        stopIfCancelled(cancel);
+        if (!grazed.load())
+            return crossings.load() % 2 == 1 ? CGAL::ON_BOUNDED_SIDE : CGAL::ON_UNBOUNDED_SIDE;
+    }
+    return CGAL::ON_BOUNDARY;
+}
+
+/// Per connected part of `mesh` between the edges in `cut`: whether to keep
+/// it, by the side `sideOf` gives for the centroid of its largest face
+/// (parts outside are kept). False when a part lies on the other surface.
+template <typename SideOf>
+bool keptParts(SurfaceMesh& mesh, EdgeFlags cut, std::vector<char>& keepFace, SideOf&& sideOf)
+{
+    auto part = mesh.add_property_map<Face, std::size_t>("f:near_part", 0).first;
+    const std::size_t parts
+        = PMP::connected_components(mesh, part, PMP::parameters::edge_is_constrained_map(cut));
+    std::vector<double> largest(parts, -1.0);
+    std::vector<Face> sample(parts);
+    for (const Face f : mesh.faces()) {
+        const auto h = mesh.halfedge(f);
+        const double area2 = CGAL::squared_area(
+            mesh.point(mesh.source(h)), mesh.point(mesh.target(h)), mesh.point(mesh.target(mesh.next(h))));
+        if (area2 > largest[part[f]]) {
+            largest[part[f]] = area2;
+            sample[part[f]] = f;
+        }
+    }
+    std::vector<char> keepPart(parts, 0);
+    for (std::size_t k = 0; k < parts; ++k) {
+        const auto h = mesh.halfedge(sample[k]);
+        const CGAL::Bounded_side side = sideOf(CGAL::centroid(
+            mesh.point(mesh.source(h)), mesh.point(mesh.target(h)), mesh.point(mesh.target(mesh.next(h)))));
+        if (side == CGAL::ON_BOUNDARY)
+            return false;
+        keepPart[k] = side == CGAL::ON_UNBOUNDED_SIDE ? 1 : 0;
+    }
+    keepFace.assign(mesh.number_of_faces(), 0);
+    for (const Face f : mesh.faces())
+        keepFace[f.idx()] = keepPart[part[f]];
+    return true;
+}
+
+/// The faces of `result` near `addition`, as their own open mesh, with the
+/// vertex of `result` each of its vertices came from; false when there are
+/// none, more than half of all, or they do not form a polygon mesh.
+bool nearPart(const SurfaceMesh& result, const SurfaceMesh& addition, std::vector<char>& isNear,
+    SurfaceMesh& near, std::vector<Vertex>& origin)
+{
+    const CGAL::Bbox_3 own = PMP::bbox(addition);
+    const CGAL::Bbox_3 reach(own.xmin() - kNearUnionMarginMm, own.ymin() - kNearUnionMarginMm,
+        own.zmin() - kNearUnionMarginMm, own.xmax() + kNearUnionMarginMm, own.ymax() + kNearUnionMarginMm,
+        own.zmax() + kNearUnionMarginMm);
+    const std::size_t faces = result.number_of_faces();
+    isNear.assign(faces, 0);
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, faces, 1 << 14), [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t i = r.begin(); i != r.end(); ++i)
+                isNear[i]
+                    = overlaps(faceBox(result, Face(static_cast<SurfaceMesh::size_type>(i))), reach) ? 1 : 0;
+        });
+    const auto count = static_cast<std::size_t>(std::count(isNear.begin(), isNear.end(), 1));
+    if (count == 0 || 2 * count > faces)
+        return false;
+    std::vector<std::size_t> index(result.number_of_vertices(), SIZE_MAX);
+    std::vector<Point> points;
+    Triangles polygons;
+    polygons.reserve(count);
+    for (std::size_t i = 0; i < faces; ++i) {
+        if (isNear[i] == 0)
+            continue;
+        std::array<std::size_t, 3> corners {};
+        int k = 0;
+        for (const Vertex v : CGAL::vertices_around_face(
+                 result.halfedge(Face(static_cast<SurfaceMesh::size_type>(i))), result)) {
+            if (index[v.idx()] == SIZE_MAX) {
+                index[v.idx()] = points.size();
+                points.push_back(result.point(v));
+                origin.push_back(v);
+            }
+            corners[static_cast<std::size_t>(k++)] = index[v.idx()];
+        }
+        polygons.push_back(corners);
+    }
+    if (!PMP::is_polygon_soup_a_polygon_mesh(polygons))
+        return false;
+    PMP::polygon_soup_to_polygon_mesh(points, polygons, near);
+    // The soup's points become the mesh's vertices in their order.
+    for (const Vertex v : near.vertices())
+        if (v.idx() >= origin.size() || near.point(v) != points[v.idx()])
+            return false;
+    return near.number_of_faces() == count;
+}
+
+/// result := result ∪ addition by corefining only the faces of `result`
+/// near the addition (see nearPart) and joining the kept faces back in
+/// place of them. The faces left out stay as they are, and so does the seam:
+/// it lies a margin away from the addition, where nothing is cut. Parts of
+/// the near faces are kept where they lie outside the addition, parts of the
+/// addition where they lie outside `result` (exact ray parity over all of
+/// it). False, with both meshes as they were, where that shortcut does not
+/// apply or cannot decide (coplanar touching among others): the caller
+/// then unites whole. Throws CompositionCancelled when `cancel` is set.
+bool uniteNear(SurfaceMesh& result, const SurfaceMesh& addition, const std::atomic<bool>* cancel)
+{
+    if (result.number_of_faces() < kNearUnionMinFaces)
+        return false;
+    if (result.has_garbage())
+        result.collect_garbage();
+    std::vector<char> isNear;
+    SurfaceMesh near;
+    std::vector<Vertex> origin;
+    if (!nearPart(result, addition, isNear, near, origin)) {
+        // No face near it: the addition lies wholly inside the result or
+        // wholly outside (it cannot enclose a result whose faces all lie
+        // beyond its box).
+        if (std::find(isNear.begin(), isNear.end(), 1) != isNear.end() || addition.is_empty())
+            return false;
+        const CGAL::Bounded_side side
+            = sideOfClosedSurface(result, addition.point(*addition.vertices().begin()), PMP::bbox(result), cancel);
+        if (side == CGAL::ON_BOUNDARY)
+            return false;
+        if (side == CGAL::ON_UNBOUNDED_SIDE)
+            result.join(addition);
+        return true;
+    }
+    const std::size_t nearOriginal = near.number_of_vertices();
+    std::vector<char> onSeam(nearOriginal, 0);
+    for (const auto h : near.halfedges())
+        if (near.is_border(h))
+            onSeam[near.target(h).idx()] = 1;
+    stopIfCancelled(cancel);
+
+    SurfaceMesh other = addition;
+    EdgeFlags nearCut = near.add_property_map<SurfaceMesh::Edge_index, bool>("e:near_cut", false).first;
+    EdgeFlags otherCut = other.add_property_map<SurfaceMesh::Edge_index, bool>("e:near_cut", false).first;
+    try {
+        CancelVisitor visitor;
+        visitor.cancel = cancel;
+        PMP::corefine(near, other,
+            PMP::parameters::edge_is_constrained_map(nearCut).throw_on_self_intersection(true).visitor(
+                visitor),
+            PMP::parameters::edge_is_constrained_map(otherCut));
+    } catch (const std::exception&) {
+        return false;
+    }
+    stopIfCancelled(cancel);
+    if (near.has_garbage() || other.has_garbage())
+        return false;
+    std::vector<char> keepNear, keepOther;
+    CGAL::Side_of_triangle_mesh<SurfaceMesh, Kernel> insideOther(other);
+    if (!keptParts(near, nearCut, keepNear, [&](const Point& p) { return insideOther(p); }))
+        return false;
+    const CGAL::Bbox_3 resultBox = PMP::bbox(result);
+    if (!keptParts(other, otherCut, keepOther,
+            [&](const Point& p) { return sideOfClosedSurface(result, p, resultBox, cancel); }))
+        return false;
+    stopIfCancelled(cancel);
+
+    SurfaceMesh joined = result;
+    for (std::size_t i = 0; i < isNear.size(); ++i)
+        if (isNear[i] != 0)
+            CGAL::Euler::remove_face(joined.halfedge(Face(static_cast<SurfaceMesh::size_type>(i))), joined);
+    // Seam vertices keep their place in `result`; every other vertex of the
+    // near part, and of the addition, is added anew. Both sides of a cut
+    // carry the same rounded intersection points: they meet by position.
+    std::vector<Vertex> nearTo(near.number_of_vertices());
+    std::map<std::array<double, 3>, Vertex> onCut;
+    for (const Vertex v : near.vertices()) {
+        nearTo[v.idx()] = v.idx() < nearOriginal && onSeam[v.idx()] != 0 ? origin[v.idx()]
+                                                                         : joined.add_vertex(near.point(v));
+    }
+    for (const auto e : near.edges())
+        if (nearCut[e])
+            for (const Vertex v : {near.vertex(e, 0), near.vertex(e, 1)})
+                onCut[{near.point(v).x(), near.point(v).y(), near.point(v).z()}] = nearTo[v.idx()];
+    std::vector<Vertex> otherTo(other.number_of_vertices(), SurfaceMesh::null_vertex());
+    for (const auto e : other.edges())
+        if (otherCut[e])
+            for (const Vertex v : {other.vertex(e, 0), other.vertex(e, 1)}) {
+                const Point& p = other.point(v);
+                const auto found = onCut.find({p.x(), p.y(), p.z()});
+                if (found == onCut.end())
+                    return false;
+                otherTo[v.idx()] = found->second;
+            }
+    for (const Vertex v : other.vertices())
+        if (otherTo[v.idx()] == SurfaceMesh::null_vertex())
+            otherTo[v.idx()] = joined.add_vertex(other.point(v));
+    const auto addKept
+        = [&joined](const SurfaceMesh& from, const std::vector<char>& keep, const std::vector<Vertex>& to) {
+              for (const Face f : from.faces()) {
+                  if (keep[f.idx()] == 0)
+                      continue;
+                  std::array<Vertex, 3> corners {};
+                  int k = 0;
+                  for (const Vertex v : CGAL::vertices_around_face(from.halfedge(f), from))
+                      corners[static_cast<std::size_t>(k++)] = to[v.idx()];
+                  if (CGAL::Euler::add_face(corners, joined) == SurfaceMesh::null_face())
+                      return false;
+              }
+              return true;
+          };
+    if (!addKept(near, keepNear, nearTo) || !addKept(other, keepOther, otherTo))
+        return false;
+    joined.collect_garbage();
+    if (joined.is_empty() || !CGAL::is_closed(joined))
+        return false;
+    result = std::move(joined);
+    return true;
+}
+
+/// first := first ∪ second, through uniteNear where it applies and `near`
+/// allows it, otherwise by corefining the whole of both (booleanInPlace).
+bool uniteInPlace(SurfaceMesh& first, SurfaceMesh& second, bool near, const std::atomic<bool>* cancel)
+{
+    return (near && uniteNear(first, second, cancel)) || booleanInPlace(first, second, 0, cancel);
+}
+
 /// Additions waiting to be united with the result in one corefinement.
 /// Additions whose reaches are pairwise disjoint meet neither each other nor
 /// a common face of the result, so uniting them in one call gives the same
@@ -435,12 +745,12 @@ public:
 
     /// Unites the waiting additions into `result` and empties the batch;
     /// false when the union fails (true when nothing was waiting).
-    bool uniteInto(SurfaceMesh& result, const std::atomic<bool>* cancel)
+    bool uniteInto(SurfaceMesh& result, bool near, const std::atomic<bool>* cancel)
     {
         if (reaches_.empty())
             return true;
         reaches_.clear();
-        const bool ok = booleanInPlace(result, merged_, 0, cancel);
+        const bool ok = uniteInPlace(result, merged_, near, cancel);
         merged_.clear();
         return ok;
     }
@@ -450,10 +760,8 @@ private:
     std::vector<CGAL::Bbox_3> reaches_;
 };
 
-} // namespace
-
-vtkSmartPointer<vtkPolyData> composeSolids(vtkPolyData* base, vtkPolyData* cut,
-    const std::vector<vtkPolyData*>& additions, const std::atomic<bool>* cancel)
+vtkSmartPointer<vtkPolyData> compose(vtkPolyData* base, vtkPolyData* cut, const std::vector<vtkPolyData*>& additions,
+    bool nearUnions, const std::atomic<bool>* cancel)
 {
     // Exact predicates on coordinates that are not numbers, or kilometres
     // apart, give no solid worth printing; such an input is refused whole.
@@ -480,13 +788,13 @@ vtkSmartPointer<vtkPolyData> composeSolids(vtkPolyData* base, vtkPolyData* cut,
                 return nullptr;
             CGAL::Bbox_3 reach = reachOf(result, additionMesh);
             if (!batch.independentOf(reach)) {
-                if (!batch.uniteInto(result, cancel))
+                if (!batch.uniteInto(result, nearUnions, cancel))
                     return nullptr;
                 reach = reachOf(result, additionMesh);
             }
             batch.add(std::move(additionMesh), reach);
         }
-        if (!batch.uniteInto(result, cancel) || !tidyUnion(result, cancel))
+        if (!batch.uniteInto(result, nearUnions, cancel) || !tidyUnion(result, cancel))
             return nullptr;
         stopIfCancelled(cancel);
         vtkSmartPointer<vtkPolyData> solid = toPolyData(result);
@@ -500,6 +808,20 @@ vtkSmartPointer<vtkPolyData> composeSolids(vtkPolyData* base, vtkPolyData* cut,
     } catch (const std::exception&) {
         return nullptr;
     }
+}
+
+} // namespace
+
+vtkSmartPointer<vtkPolyData> composeSolids(vtkPolyData* base, vtkPolyData* cut,
+    const std::vector<vtkPolyData*>& additions, const std::atomic<bool>* cancel)
+{
+    return compose(base, cut, additions, true, cancel);
+}
+
+vtkSmartPointer<vtkPolyData> detail::composeSolidsUnitingWhole(vtkPolyData* base, vtkPolyData* cut,
+    const std::vector<vtkPolyData*>& additions, const std::atomic<bool>* cancel)
+{
+    return compose(base, cut, additions, false, cancel);
 }
 
 } // namespace volume

@@ -1,5 +1,8 @@
 #include "tools/volume/BooleanMeshOps.h"
+#include "support/HelmetShellFixtures.h"
 #include "support/MeshMeasures.h"
+#include "support/RealScanTraits.h"
+#include "scene/ProductMeshCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +14,13 @@
 #include <vtkSphereSource.h>
 
 #include <numbers>
+#include <string>
 
 namespace {
 
 using testsupport::signedVolume;
 using testsupport::sortedTriangles;
+using testsupport::surfaceArea;
 
 vtkSmartPointer<vtkPolyData> sphere(
     double x, double radius = 10.0, double endPhi = 180.0, double y = 0.0, double z = 0.0)
@@ -222,6 +227,66 @@ TEST(BooleanMeshOpsTest, UnitingAdditionsTogetherGivesTheSurfaceOfOneAfterAnothe
     EXPECT_TRUE(volume::isClosedManifold(together));
     EXPECT_EQ(together->GetNumberOfPoints(), oneAfterAnother->GetNumberOfPoints());
     EXPECT_EQ(sortedTriangles(together, 1e-9), sortedTriangles(oneAfterAnother, 1e-9));
+}
+
+/// `mesh` with every point moved by `pose` and, when `sigmaMm` > 0, by
+/// scanner noise.
+vtkSmartPointer<vtkPolyData> posed(
+    vtkPolyData* mesh, const testsupport::realscan::ScannerPose& pose, double sigmaMm)
+{
+    std::vector<double> xyz(static_cast<std::size_t>(3 * mesh->GetNumberOfPoints()));
+    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i)
+        mesh->GetPoint(i, &xyz[static_cast<std::size_t>(3 * i)]);
+    if (sigmaMm > 0.0)
+        testsupport::realscan::addNoise(xyz, sigmaMm);
+    testsupport::realscan::applyPose(xyz, pose);
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetDataTypeToDouble();
+    for (std::size_t i = 0; i < xyz.size(); i += 3)
+        points->InsertNextPoint(xyz[i], xyz[i + 1], xyz[i + 2]);
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->SetPoints(points);
+    out->SetPolys(mesh->GetPolys());
+    return out;
+}
+
+TEST(BooleanMeshOpsTest, AUnionIntoALargeWallCorefinesItsNearFacesAndGivesTheWholeUnion)
+{
+    // A 4 mm helmet wall of about 230,000 faces (outer radius 74 mm, the
+    // inner sheet at 70) and additions at 30° latitude on the +x side.
+    testsupport::DomeParams p;
+    p.latMinDeg = 10.0;
+    p.segments = 400;
+    p.rings = 140;
+    const auto wall = testsupport::thickDome(p);
+    const double c = std::cos(30.0 * std::numbers::pi / 180.0), s = std::sin(30.0 * std::numbers::pi / 180.0);
+    const struct {
+        std::string name;
+        vtkSmartPointer<vtkPolyData> wall, addition;
+        int parts;
+    } cases[] = {
+        {"through the outer sheet", wall, sphere(76.0 * c, 6.0, 180.0, 0.0, 76.0 * s), 1},
+        {"through both sheets", wall, sphere(72.0 * c, 9.0, 180.0, 0.0, 72.0 * s), 1},
+        {"inside the wall", wall, sphere(72.0 * c, 1.2, 180.0, 0.0, 72.0 * s), 1},
+        {"apart from the wall", wall, sphere(90.0 * c, 5.0, 180.0, 0.0, 90.0 * s), 2},
+        {"scanner pose, noisy addition", posed(wall, {}, 0.0),
+            posed(sphere(76.0 * c, 6.0, 180.0, 0.0, 76.0 * s), {}, 0.05), 1},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_GE(k.wall->GetNumberOfCells(), 200000);
+        const auto near = volume::composeSolids(k.wall, nullptr, {k.addition});
+        const auto whole = volume::detail::composeSolidsUnitingWhole(k.wall, nullptr, {k.addition});
+        ASSERT_NE(near, nullptr);
+        ASSERT_NE(whole, nullptr);
+        const auto check = mesh::checkProductMesh(near, {.expectedParts = k.parts});
+        EXPECT_TRUE(check.passed) << check.messageKey << ": " << check.detail;
+        // The same solid: volume and area to 0.01 % (the rounded
+        // intersection points and the sliver removal may place a point a
+        // few ulps apart).
+        EXPECT_NEAR(signedVolume(near), signedVolume(whole), 1e-4 * std::abs(signedVolume(whole)));
+        EXPECT_NEAR(surfaceArea(near), surfaceArea(whole), 1e-4 * surfaceArea(whole));
+    }
 }
 
 } // namespace
