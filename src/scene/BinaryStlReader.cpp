@@ -213,19 +213,20 @@ vtkSmartPointer<vtkCellArray> facetTriangles(const std::vector<std::uint32_t>& p
 
 } // namespace
 
-vtkSmartPointer<vtkPolyData> readBinaryStl(const std::string& path)
+namespace {
+
+/// The mesh of the facet records at `data`; null for a size that is no whole
+/// number of records, or with `requireFinite` when a coordinate is not finite.
+vtkSmartPointer<vtkPolyData> parseBinaryStl(const unsigned char* data, std::size_t size, bool requireFinite)
 {
-    if (vtksys::SystemTools::DetectFileType(path.c_str()) != vtksys::SystemTools::FileTypeBinary)
+    if (!data || size < kHeaderBytes || (size - kHeaderBytes) % kRecordBytes != 0)
         return nullptr;
-    const MappedFile file(path);
-    if (!file.data() || file.size() < kHeaderBytes || (file.size() - kHeaderBytes) % kRecordBytes != 0)
-        return nullptr;
-    const std::size_t facets = (file.size() - kHeaderBytes) / kRecordBytes;
+    const std::size_t facets = (size - kHeaderBytes) / kRecordBytes;
     const std::size_t n = 3 * facets;
     if (n >= 0xffffffffu)
         return nullptr;
-    const Corners corners(file.data());
-    if (!allFinite(corners, n))
+    const Corners corners(data);
+    if (requireFinite && !allFinite(corners, n))
         return nullptr;
 
     // Point ids in order of first use, as the merging reader numbers them;
@@ -258,6 +259,21 @@ vtkSmartPointer<vtkPolyData> readBinaryStl(const std::string& path)
     mesh->SetPoints(points);
     mesh->SetPolys(facetTriangles(pointOf, facets));
     return mesh;
+}
+
+} // namespace
+
+vtkSmartPointer<vtkPolyData> readBinaryStl(const std::string& path)
+{
+    if (vtksys::SystemTools::DetectFileType(path.c_str()) != vtksys::SystemTools::FileTypeBinary)
+        return nullptr;
+    const MappedFile file(path);
+    return parseBinaryStl(file.data(), file.size(), true);
+}
+
+vtkSmartPointer<vtkPolyData> readBinaryStlBytes(const unsigned char* data, std::size_t size)
+{
+    return parseBinaryStl(data, size, false);
 }
 
 } // namespace meshio

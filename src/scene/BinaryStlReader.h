@@ -2,6 +2,7 @@
 
 #include <vtkSmartPointer.h>
 
+#include <cstddef>
 #include <string>
 
 class vtkPolyData;
@@ -20,5 +21,11 @@ namespace meshio {
 /// for text, its size is not 84 + 50 x (a whole number of facets), or a
 /// coordinate is not finite.
 vtkSmartPointer<vtkPolyData> readBinaryStl(const std::string& path);
+
+/// The same for a binary STL held in memory, `size` bytes at `data`, as a
+/// reader of a file of those bytes gets it; a coordinate that is not finite is
+/// kept as it is, for the caller's checks to judge. Null when the size is not
+/// 84 + 50 x (a whole number of facets).
+vtkSmartPointer<vtkPolyData> readBinaryStlBytes(const unsigned char* data, std::size_t size);
 
 } // namespace meshio

@@ -91,6 +91,13 @@ TEST(BinaryStlReaderTest, SamePointsAndTrianglesAsVtkSTLReader)
     expectSameMesh(fast, readWithVtk(path));
     EXPECT_EQ(fast->GetNumberOfPolys(), static_cast<vtkIdType>(facets.size()) - 2);
 
+    // The same bytes held in memory give the same mesh.
+    const QByteArray bytes = binaryStl(facets);
+    const auto inMemory = meshio::readBinaryStlBytes(
+        reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
+    ASSERT_NE(inMemory, nullptr);
+    expectSameMesh(inMemory, fast);
+
     const auto loaded = meshio::readMeshFile(path, MeshFileFormat::Stl);
     ASSERT_NE(loaded.polyData, nullptr);
     EXPECT_EQ(loaded.polyData->GetNumberOfPoints(), fast->GetNumberOfPoints());
@@ -113,6 +120,15 @@ TEST(BinaryStlReaderTest, LeavesUnusualFilesToVtk)
     auto row = triangleRow(20);
     row[3][4] = std::numeric_limits<float>::quiet_NaN();
     EXPECT_EQ(meshio::readBinaryStl(writeFile(dir + "/nan.stl", binaryStl(row))), nullptr);
+    // In memory, trailing bytes are still refused, and a NaN is kept for the caller's checks.
+    const auto fromBytes = [](const QByteArray& b) {
+        return meshio::readBinaryStlBytes(
+            reinterpret_cast<const unsigned char*>(b.constData()), static_cast<std::size_t>(b.size()));
+    };
+    EXPECT_EQ(fromBytes(trailing), nullptr);
+    const auto withNan = fromBytes(binaryStl(row));
+    ASSERT_NE(withNan, nullptr);
+    EXPECT_EQ(withNan->GetNumberOfPolys(), static_cast<vtkIdType>(row.size()));
 
     const auto empty = meshio::readBinaryStl(writeFile(dir + "/empty.stl", binaryStl({})));
     if (empty) // an 84-byte file of spaces may be taken for text; either way nothing is read

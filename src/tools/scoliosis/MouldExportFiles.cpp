@@ -1,13 +1,10 @@
 #include "tools/scoliosis/MouldExportFiles.h"
 
 #include "core/io/AtomicFileWrite.h"
+#include "scene/BinaryStlReader.h"
 #include "scene/Lang.h"
-#include "scene/MeshFileReaders.h"
 #include "scene/MeshFileWriters.h"
 #include "tools/geom/scoliosis/CastingMould.h"
-
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <vtkPolyData.h>
 #include <vtkTriangleFilter.h>
@@ -25,21 +22,6 @@ qsizetype previousCharacter(const QString& text, qsizetype end)
     if (start > 0 && text.at(start).isLowSurrogate() && text.at(start - 1).isHighSurrogate())
         --start;
     return start;
-}
-
-// The mesh a slicer or a CAM program would read from `bytes`, through a
-// staging file of our own that no one else sees.
-vtkSmartPointer<vtkPolyData> readBackStl(const QByteArray& bytes)
-{
-    QTemporaryDir staging;
-    if (!staging.isValid())
-        return nullptr;
-    const QString path = staging.filePath(QStringLiteral("mould.stl"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
-        return nullptr;
-    file.close();
-    return meshio::readMeshFile(path.toStdString(), MeshFileFormat::Stl).polyData;
 }
 
 vtkSmartPointer<vtkPolyData> trianglesOf(vtkPolyData* solid)
@@ -89,7 +71,11 @@ MouldFilesWritten writeMouldFiles(const MouldResult& mould, const MouldExportPat
     const meshio::MeshBytes stl = meshio::binaryStlBytes(trianglesOf(mould.mould));
     if (!stl.ok())
         return written;
-    written.check = mesh::checkProductMesh(readBackStl(stl.bytes), mouldProductCheckParams());
+    // Judged as a slicer or a CAM program reads the file: the mesh of exactly these bytes.
+    written.check = mesh::checkProductMesh(
+        meshio::readBinaryStlBytes(reinterpret_cast<const unsigned char*>(stl.bytes.constData()),
+            static_cast<std::size_t>(stl.bytes.size())),
+        mouldProductCheckParams());
     if (!written.check.passed)
         return written;
     const ortivex::io::WriteResult stlWrite = ortivex::io::writeFileAtomically(paths.mould, stl.bytes);
