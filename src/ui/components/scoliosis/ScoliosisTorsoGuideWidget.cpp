@@ -468,9 +468,16 @@ void ScoliosisTorsoGuideWidget::drawViewCaption(
     QString title = Lang::tr(kTitles[view]);
     if (recommended)
         title += Lang::tr("scg_view_recommended_suffix");
-    p.setFont(sizedFont(font(), 8.0, true));
+    // A caption wider than its view (" · recommended" on a narrow panel) gets
+    // smaller type down to 6 pt, then an ellipsis, rather than being cut off.
+    QFont captionFont = sizedFont(font(), 8.0, true);
+    const double width = QFontMetricsF(captionFont).horizontalAdvance(title);
+    if (width > slot.width() && width > 0.0)
+        captionFont.setPointSizeF(std::max(6.0, 8.0 * slot.width() / width));
+    p.setFont(captionFont);
     p.setPen(recommended ? c.accent : c.strong);
-    p.drawText(QRectF(slot.x(), 0, slot.width(), kCaptionBand), Qt::AlignLeft | Qt::AlignVCenter, title);
+    p.drawText(QRectF(slot.x(), 0, slot.width(), kCaptionBand), Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetricsF(captionFont).elidedText(title, Qt::ElideRight, slot.width()));
     if (recommended) {
         p.setPen(cosmeticPen(withAlpha(c.accent, 170), 1.2));
         p.setBrush(Qt::NoBrush);

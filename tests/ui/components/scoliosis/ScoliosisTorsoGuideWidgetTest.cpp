@@ -312,3 +312,25 @@ TEST(ScoliosisTorsoGuideWidget, HelpTextsFallBackAndMarkTheRequiredLandmarks)
 }
 
 } // namespace
+
+namespace {
+
+// A recommended view's caption ("Front · recommended") on a panel as narrow as
+// the side column gives it: smaller type or an ellipsis, never cut off at the
+// view's edge.
+TEST(ScoliosisTorsoGuideWidget, ARecommendedViewsCaptionFitsItsView)
+{
+    ScoliosisTorsoGuideWidget guide(ScoliosisTorsoGuideWidget::Landmarks);
+    guide.setActiveLandmark(1); // ASIS left: the front view is recommended
+    const QImage image = paint(guide, {340, 185});
+    const QRectF front = guide.viewRect(0);
+    int rightmost = -1;
+    for (int y = 0; y < int(front.top()) - 3; ++y)
+        for (int x = int(front.left()); x < int(guide.viewRect(1).left()); ++x)
+            if (near(image.pixelColor(x, y), kAccent, 60))
+                rightmost = std::max(rightmost, x);
+    ASSERT_GE(rightmost, 0) << "the caption is drawn in the accent colour";
+    EXPECT_LT(rightmost, int(front.right()) - 1) << "the caption ends inside its view";
+}
+
+} // namespace
