@@ -193,46 +193,6 @@ void ScoliosisClinicalPanel::flushPendingCommit()
         Q_EMIT designEdited(design_, true);
 }
 
-void ScoliosisClinicalPanel::setDesign(const scoliosis::BraceDesign& design,
-    const std::vector<double>& padHeights, const std::vector<double>& strapLevels, int holeCount,
-    int strapSlotCount, double deepestPressureMm, double widestReliefMm, double openAreaFraction,
-    bool mouldOk, bool shellStale)
-{
-    // The user's newer value is still on its way to the workflow: a design
-    // computed from an older one would jump the control back.
-    if (previewTimer_.isActive())
-        return;
-    design_ = design;
-    padHeights_ = padHeights;
-    strapLevels_ = strapLevels;
-    hasDesign_ = design.valid;
-    if (selectedPad_ >= static_cast<int>(design_.pads.size()))
-        selectedPad_ = -1;
-    // The summary, statistics and check lines of pages 3, 6 and 7 show these.
-    Q_UNUSED(holeCount);
-    Q_UNUSED(strapSlotCount);
-    Q_UNUSED(deepestPressureMm);
-    Q_UNUSED(widestReliefMm);
-    Q_UNUSED(openAreaFraction);
-    Q_UNUSED(mouldOk);
-    Q_UNUSED(shellStale);
-    refreshDesignWidgets();
-    updateShellControls();
-}
-
-void ScoliosisClinicalPanel::refreshDesignWidgets()
-{
-    const bool wasSyncing = syncing_;
-    syncing_ = true;
-    for (ScoliosisBraceMapWidget* map : {padMap_, trimMap_, featuresMap_}) {
-        if (map)
-            map->setDesign(design_, padHeights_, strapLevels_);
-    }
-    if (padMap_)
-        padMap_->setSelectedPad(selectedPad_);
-    syncing_ = wasSyncing;
-}
-
 // --- busy state --------------------------------------------------------------
 
 void ScoliosisClinicalPanel::setDesignBusy(bool busy)

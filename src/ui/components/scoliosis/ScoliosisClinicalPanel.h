@@ -2,7 +2,13 @@
 
 #include "tools/geom/scoliosis/BraceDesign.h"
 #include "tools/geom/scoliosis/BraceMapData.h"
+#include "tools/geom/scoliosis/CastingMould.h"
 #include "tools/geom/scoliosis/CurveAnalysis.h"
+#include "tools/geom/scoliosis/DesignValidation.h"
+#include "tools/geom/scoliosis/VisitStore.h"
+
+#include <QPointF>
+#include <QStringList>
 
 #include <QList>
 #include <QString>
@@ -106,6 +112,39 @@ public:
     /// degrees; an unsuccessful result changes nothing.
     void setAlignmentResult(bool aligned, double pelvicObliquityDeg, double trunkTiltDeg);
     int activeLandmark() const { return activeLandmark_; }
+
+    // Page 2: analysis and visits (ScoliosisClinicalPanelAnalysis.cpp).
+    /// The analysis the workflow made: the clinical data it used, the curves of
+    /// the surface alone, the curves with the radiograph taken in, and the
+    /// indication. Fills the clinical inputs without emitting them.
+    void setAnalysis(const scoliosis::ClinicalData& clinical, const scoliosis::CurveSummary& surfaceCurves,
+        const scoliosis::CurveSummary& curves, const scoliosis::TreatmentIndication& indication);
+    /// The stored visits of `key`, the visit in comparison (empty for none) and
+    /// an optional translated message.
+    void setVisits(const QString& key, const std::vector<scoliosis::VisitRecord>& visits,
+        const QString& compareId, const QString& message);
+
+    // Page 3: design (ScoliosisClinicalPanelDesign.cpp).
+    /// The names of the clinic's saved templates.
+    void setUserTemplates(const QStringList& names);
+
+    // Page 4: pads (ScoliosisClinicalPanelPads.cpp).
+    /// The workflow selected a pad; an index outside the pads selects none. Emits nothing.
+    void setSelectedPad(int index);
+    /// The maps of the current design, passed on to every brace map.
+    void setMapData(std::shared_ptr<const scoliosis::BraceMapData> data);
+
+    // Page 7: checks, shell and exports (ScoliosisClinicalPanelFinal.cpp).
+    void setValidation(const std::vector<scoliosis::ValidationItem>& items, bool braceExportBlocked,
+        bool mouldExportBlocked);
+    /// Metrics of the built shell: area in cm2, weight in g, lengths in mm.
+    void setBraceMetrics(
+        bool watertight, double areaCm2, double weightG, double heightMm, double maxCircumferenceMm);
+    void setManufacturingPlan(const scoliosis::MouldResult& plan);
+    /// The section at `level`: outlines in the section plane (mm), its height
+    /// and the axial rotation there in degrees.
+    void setSection(int level, const std::vector<QPointF>& scanContour,
+        const std::vector<QPointF>& braceContour, double zMm, double atrDeg);
 
     /// Scrolls the page so that the first widget whose "tutorialId" equals the
     /// id is visible; nothing for an empty or unknown id.
@@ -215,7 +254,14 @@ private:
     void onGuideLandmarkClicked(int which);
     void onClearLandmarksClicked();
     void applyStyle(bool dark);
+    /// Writes every design widget of pages 3-7 from `design_` with `syncing_`
+    /// set (ScoliosisClinicalPanelDesign.cpp); each page writes its own part.
     void refreshDesignWidgets();
+    void refreshDesignPageWidgets();
+    void refreshPadsPageWidgets();
+    void refreshTrimPageWidgets();
+    void refreshCustomPageWidgets();
+    void refreshFinalPageWidgets();
     void updateShellControls();
 
     QStackedWidget* pages_ = nullptr;
@@ -248,6 +294,18 @@ private:
     QPushButton* alignButton_ = nullptr;
     int activeLandmark_ = -1;
     int hoveredLandmark_ = -1;
+
+    // --- Page 2: analysis and visits (ScoliosisClinicalPanelAnalysis.cpp) ---
+
+    // --- Page 3: design (ScoliosisClinicalPanelDesign.cpp) ---
+
+    // --- Page 4: pads (ScoliosisClinicalPanelPads.cpp) ---
+
+    // --- Page 5: trim and opening (ScoliosisClinicalPanelTrim.cpp) ---
+
+    // --- Page 6: perforation, emboss, appearance (ScoliosisClinicalPanelCustom.cpp) ---
+
+    // --- Page 7: checks, shell, exports (ScoliosisClinicalPanelFinal.cpp) ---
 
     // Widgets of the later pages; null until their page builders create them.
     QLineEdit* visitKeyEdit_ = nullptr;

@@ -7,10 +7,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-// The builders of pages 2-7 of the clinical panel (pages 0 and 1 are in
-// ScoliosisClinicalPanelLandmarks.cpp). Each page is a titled section with the
-// page's status line, its "How to?" help and a final stretch; the page
-// controls are added to these frames.
+// The frame shared by pages 2-7 of the clinical panel: a titled section with
+// the page's status line, its "How to?" help and a final stretch. Each page
+// builder lives in a file of its own (ScoliosisClinicalPanel<Page>.cpp).
 
 namespace scoliosis::ui {
 
@@ -34,36 +33,6 @@ QWidget* ScoliosisClinicalPanel::createBasicPage(int page, const char* titleKey)
     layout->addWidget(makeHelpToggle(ScoliosisTorsoGuideWidget::pageHelpHtml(page), content));
     layout->addStretch(1);
     return content;
-}
-
-QWidget* ScoliosisClinicalPanel::createAnalysisPage()
-{
-    return createBasicPage(2, "tool_scoliosis_analysis");
-}
-
-QWidget* ScoliosisClinicalPanel::createDesignPage()
-{
-    return createBasicPage(3, "tool_scoliosis_design");
-}
-
-QWidget* ScoliosisClinicalPanel::createPadsPage()
-{
-    return createBasicPage(4, "tool_scoliosis_pads");
-}
-
-QWidget* ScoliosisClinicalPanel::createTrimPage()
-{
-    return createBasicPage(5, "tool_scoliosis_trimline");
-}
-
-QWidget* ScoliosisClinicalPanel::createCustomPage()
-{
-    return createBasicPage(6, "tool_scoliosis_custom");
-}
-
-QWidget* ScoliosisClinicalPanel::createFinalPage()
-{
-    return createBasicPage(7, "tool_scoliosis_final");
 }
 
 } // namespace scoliosis::ui
