@@ -303,6 +303,22 @@ FeatureEdgePoints classifyFeatureEdgePoints(vtkPolyData* surface, double feature
 
 namespace {
 
+/// The cosine of the turn at point `a` from `before` through `a` to `after`.
+double turnAt(vtkPoints* points, std::size_t a, std::size_t before, std::size_t after)
+{
+    double p[3], q0[3], q1[3], l1[3], l2[3];
+    points->GetPoint(static_cast<vtkIdType>(a), p);
+    points->GetPoint(static_cast<vtkIdType>(before), q0);
+    points->GetPoint(static_cast<vtkIdType>(after), q1);
+    for (int k = 0; k < 3; ++k) {
+        l1[k] = p[k] - q0[k];
+        l2[k] = q1[k] - p[k];
+    }
+    vtkMath::Normalize(l1);
+    vtkMath::Normalize(l2);
+    return vtkMath::Dot(l1, l2);
+}
+
 FeatureEdgePoints classifyWith(vtkPolyData* surface, const LargeBuffer<double>& cellNormals,
     const PointRings& rings, double featureAngleDegrees, double edgeAngleDegrees)
 {
@@ -314,10 +330,11 @@ FeatureEdgePoints classifyWith(vtkPolyData* surface, const LargeBuffer<double>& 
     // Values this close to a threshold are not decided here.
     constexpr double kMargin = 1e-9;
     result.kind = LargeBuffer<FeatureEdgePoints::Kind>(n);
-    result.stencilStart = rings.cellStart;
+    // Room for every edge of every point: a point's stencil is a subset of its edges.
+    result.stencilStart = rings.edgeStart;
     result.stencilSize = LargeBuffer<std::uint32_t>(n);
-    result.stencil = LargeBuffer<std::uint32_t>(rings.cells.size());
-    std::atomic<bool> undecided {false}, open {false};
+    result.stencil = LargeBuffer<std::uint32_t>(rings.edges.size());
+    std::atomic<bool> undecided {false}, open {false}, branched {false};
     tbb::parallel_for(
         tbb::blocked_range<std::size_t>(0, n, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
             for (std::size_t a = r.begin(); a < r.end() && !undecided.load(std::memory_order_relaxed); ++a) {
@@ -347,46 +364,61 @@ FeatureEdgePoints classifyWith(vtkPolyData* surface, const LargeBuffer<double>& 
                 }
                 if (boundary != 0 || nonManifold != 0)
                     open = true;
+                if (nonManifold != 0)
+                    branched = true;
                 if (unclear) {
                     undecided = true;
                     continue;
                 }
                 // The filter holds a point with 510 or more edge uses.
                 const bool crowded = 2 * edges.size() >= 510;
-                if (features == 0 && !crowded) {
+                std::uint32_t* own = result.stencil.data() + result.stencilStart[a];
+                if (features == 0 && boundary == 0 && !crowded) {
                     // Its whole ring, in ascending ids (the filter's summation order).
-                    if (edges.size() <= rings.cellsOf(a).size()) {
-                        std::uint32_t* ring = result.stencil.data() + result.stencilStart[a];
-                        for (std::size_t j = 0; j < edges.size(); ++j)
-                            ring[j] = edges[j].neighbour;
-                        result.stencilSize[a] = static_cast<std::uint32_t>(edges.size());
+                    for (std::size_t j = 0; j < edges.size(); ++j)
+                        own[j] = edges[j].neighbour;
+                    result.stencilSize[a] = static_cast<std::uint32_t>(edges.size());
+                    continue;
+                }
+                if (boundary != 0) {
+                    // The filter moves a rim point only along exactly two boundary
+                    // edges (no feature or non-manifold edge at it) that turn by
+                    // less than the edge angle; any other is held. Its kind stays
+                    // free (the plain pass decides it itself) unless a feature
+                    // edge holds it.
+                    if (features != 0)
+                        result.kind[a] = FeatureEdgePoints::Held;
+                    if (crowded || boundary != 2 || features != 0 || nonManifold != 0)
+                        continue;
+                    std::size_t rim[2] = {0, 0};
+                    int found = 0;
+                    for (const PointRings::Edge& e : edges)
+                        if (e.uses == 1)
+                            rim[found++] = e.neighbour;
+                    const double turn = turnAt(points, a, rim[0], rim[1]);
+                    if (std::abs(turn - cosEdge) <= kMargin) {
+                        undecided = true;
+                    } else if (turn >= cosEdge) {
+                        own[0] = static_cast<std::uint32_t>(rim[0]);
+                        own[1] = static_cast<std::uint32_t>(rim[1]);
+                        result.stencilSize[a] = 2;
                     }
                     continue;
                 }
-                if (crowded || features != 2 || boundary != 0 || nonManifold != 0) {
+                if (crowded || features != 2 || nonManifold != 0) {
                     result.kind[a] = FeatureEdgePoints::Held;
                     continue;
                 }
                 // Two feature edges: the point slides along them unless they
                 // turn by more than the edge angle.
-                double p[3], q0[3], q1[3], l1[3], l2[3];
-                points->GetPoint(static_cast<vtkIdType>(a), p);
-                points->GetPoint(static_cast<vtkIdType>(feature[0]), q0);
-                points->GetPoint(static_cast<vtkIdType>(feature[1]), q1);
-                for (int k = 0; k < 3; ++k) {
-                    l1[k] = p[k] - q0[k];
-                    l2[k] = q1[k] - p[k];
-                }
-                vtkMath::Normalize(l1);
-                vtkMath::Normalize(l2);
-                const double turn = vtkMath::Dot(l1, l2);
+                const double turn = turnAt(points, a, feature[0], feature[1]);
                 if (std::abs(turn - cosEdge) <= kMargin) {
                     undecided = true;
                 } else if (turn < cosEdge) {
                     result.kind[a] = FeatureEdgePoints::Held;
                 } else {
                     result.kind[a] = FeatureEdgePoints::Slides;
-                    std::uint32_t* along = result.stencil.data() + result.stencilStart[a];
+                    std::uint32_t* along = own;
                     along[0] = static_cast<std::uint32_t>(std::min(feature[0], feature[1]));
                     along[1] = static_cast<std::uint32_t>(std::max(feature[0], feature[1]));
                     result.stencilSize[a] = 2;
@@ -395,6 +427,7 @@ FeatureEdgePoints classifyWith(vtkPolyData* surface, const LargeBuffer<double>& 
         });
     result.decided = !undecided;
     result.closedManifold = !open;
+    result.manifold = !branched;
     if (!result.decided)
         result = FeatureEdgePoints {};
     return result;

@@ -46,12 +46,16 @@ struct FeatureEdgePoints {
     /// vectors are empty).
     bool decided = false;
     bool closedManifold = false; ///< every edge in exactly two triangles
+    bool manifold = false; ///< no edge in more than two triangles (boundaries allowed)
     LargeBuffer<Kind> kind; ///< per point
-    /// The filter's smoothing stencil of each point on a closed manifold
-    /// surface: stencil[stencilStart[i] ..] holds stencilSize[i] point ids in
-    /// ascending order (the whole ring of a free point, the two feature
-    /// neighbours of a sliding one, none for a held one); the slots between
-    /// stencils are undefined.
+    /// The filter's smoothing stencil of each point on a manifold surface
+    /// (boundary smoothing off): stencil[stencilStart[i] ..] holds
+    /// stencilSize[i] point ids in ascending order: the whole ring of a free
+    /// point, the two feature neighbours of a sliding one, none for a held one
+    /// inside the surface, and for a point on a boundary edge its neighbours
+    /// along boundary and feature edges (the filter moves those points along
+    /// them although it calls them fixed). The slots between stencils are
+    /// undefined.
     LargeVector<std::size_t> stencilStart;
     LargeBuffer<std::uint32_t> stencilSize;
     LargeBuffer<std::uint32_t> stencil;

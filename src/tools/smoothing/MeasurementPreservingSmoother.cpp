@@ -171,10 +171,10 @@ vtkSmartPointer<vtkPolyData> laplacianPass(
 ///
 /// VTK's feature-edge analysis (cell links, polygon normals, the two cells
 /// of every edge looked up from both ends) doubles the filter's time. It is
-/// done here in parallel instead: on a closed manifold triangle surface the
-/// filter's own stencils are applied directly; elsewhere, where feature edges
-/// only hold points in place, the plain pass runs with those points given as
-/// vertex cells, which the filter never moves. `known` is the classification
+/// done here in parallel instead: on a manifold triangle surface, closed or
+/// with holes, the filter's own stencils are applied directly; elsewhere,
+/// where feature edges only hold points in place, the plain pass runs with
+/// those points given as vertex cells, which the filter never moves. `known` is the classification
 /// of `surface` when the caller has it already.
 bool windowedSincPass(vtkPolyData* surface, const SmoothingParameters& p, double featureAngle,
     const geom::FeatureEdgePoints* known, geom::LargeBuffer<double>& out)
@@ -188,7 +188,7 @@ bool windowedSincPass(vtkPolyData* surface, const SmoothingParameters& p, double
         if (!known)
             computed = geom::classifyFeatureEdgePoints(surface, featureAngle, kVtkEdgeAngle);
         const geom::FeatureEdgePoints& classes = known ? *known : computed;
-        if (classes.decided && classes.closedManifold) {
+        if (classes.decided && classes.manifold) {
             out = coordinatesOf(surface->GetPoints());
             double centre[3];
             surface->GetCenter(centre);

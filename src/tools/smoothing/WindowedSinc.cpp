@@ -2,6 +2,8 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
+#include <tbb/parallel_sort.h>
 #include <tbb/partitioner.h>
 
 #include <algorithm>
@@ -25,7 +27,8 @@ std::vector<double> windowedSincCoefficients(int iterations, double passBand)
     for (int step = 0; step < 500; ++step) {
         c[0] = w[0] * (thetaPass + sigma) / pi;
         for (int i = 1; i <= n; ++i)
-            c[i] = 2.0 * w[i] * std::sin(static_cast<double>(i) * (thetaPass + sigma)) / (static_cast<double>(i) * pi);
+            c[i] = 2.0 * w[i] * std::sin(static_cast<double>(i) * (thetaPass + sigma))
+                / (static_cast<double>(i) * pi);
         derivative[n] = 0.0;
         derivative[n - 1] = 0.0;
         if (n > 1)
@@ -34,7 +37,8 @@ std::vector<double> windowedSincCoefficients(int iterations, double passBand)
             derivative[i] = derivative[i + 2] + 2.0 * (i + 1) * c[i + 1];
         double f = c[0], df = derivative[0];
         for (int i = 1; i <= n; ++i) {
-            const double t = i == 1 ? 1.0 - 0.5 * passBand : std::cos(static_cast<double>(i) * std::acos(1.0 - 0.5 * passBand));
+            const double t = i == 1 ? 1.0 - 0.5 * passBand
+                                    : std::cos(static_cast<double>(i) * std::acos(1.0 - 0.5 * passBand));
             f += c[i] * t;
             df += derivative[i] * t;
         }
@@ -284,15 +288,10 @@ void smoothPacked(std::span<double> xyz, const PackedStencils<Offset>& s, int it
     forPoints([&](std::size_t i) { finish(*upper, lower, i); });
 }
 
-} // namespace
-
-void windowedSincSmooth(std::span<double> xyz, std::span<const std::size_t> stencilStart,
-    std::span<const std::uint32_t> stencilSize, std::span<const std::uint32_t> stencil, int iterations,
-    double passBand, const double centre[3], double length)
+void windowedSincSmoothInOrder(std::span<double> xyz, std::span<const std::size_t> stencilStart,
+    std::span<const std::uint32_t> stencilSize, std::span<const std::uint32_t> stencil, std::size_t total,
+    int iterations, double passBand, const double centre[3], double length)
 {
-    std::size_t total = 0;
-    for (const std::uint32_t size : stencilSize)
-        total += size;
     auto smoothWith = [&](auto offset) {
         PackedStencils<decltype(offset)> packed(stencilSize.size(), total);
         packStencils(stencilStart, stencilSize, stencil, packed);
@@ -302,4 +301,145 @@ void windowedSincSmooth(std::span<double> xyz, std::span<const std::size_t> sten
         smoothWith(std::uint32_t(0));
     else
         smoothWith(std::size_t(0));
+}
+
+/// True when many stencils reach far from their own row: the points come in
+/// no spatial order (as a scanner or a format may leave them), so the sweeps
+/// jump through memory and the paired sweep finds few rows to pair.
+bool scatteredStencils(std::span<const std::size_t> stencilStart, std::span<const std::uint32_t> stencilSize,
+    std::span<const std::uint32_t> stencil)
+{
+    const std::size_t n = stencilSize.size();
+    if (n < 2 * kSweepBlock)
+        return false;
+    constexpr std::size_t kNear = kSweepBlock / 4;
+    const std::size_t far = tbb::parallel_reduce(
+        tbb::blocked_range<std::size_t>(0, n, 8192), std::size_t(0),
+        [&](const tbb::blocked_range<std::size_t>& r, std::size_t count) {
+            for (std::size_t i = r.begin(); i < r.end(); ++i) {
+                const std::uint32_t* ids = stencil.data() + stencilStart[i];
+                for (std::uint32_t j = 0; j < stencilSize[i]; ++j)
+                    if (ids[j] + kNear < i || ids[j] > i + kNear) {
+                        ++count;
+                        break;
+                    }
+            }
+            return count;
+        },
+        std::plus<>());
+    return far * 20 > n; // more than 5 % of the rows
+}
+
+/// A spatial order of the points (Morton order of their cells on a 2^21 grid
+/// over their bounds): order[r] is the point that becomes row r.
+geom::LargeBuffer<std::uint32_t> spatialOrder(std::span<const double> xyz)
+{
+    const std::size_t n = xyz.size() / 3;
+    using Box = std::array<double, 6>;
+    const Box box = tbb::parallel_reduce(
+        tbb::blocked_range<std::size_t>(0, n, 16384),
+        Box {HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL},
+        [&](const tbb::blocked_range<std::size_t>& r, Box b) {
+            for (std::size_t i = r.begin(); i < r.end(); ++i)
+                for (int k = 0; k < 3; ++k) {
+                    b[2 * k] = std::min(b[2 * k], xyz[3 * i + k]);
+                    b[2 * k + 1] = std::max(b[2 * k + 1], xyz[3 * i + k]);
+                }
+            return b;
+        },
+        [](Box a, const Box& b) {
+            for (int k = 0; k < 3; ++k) {
+                a[2 * k] = std::min(a[2 * k], b[2 * k]);
+                a[2 * k + 1] = std::max(a[2 * k + 1], b[2 * k + 1]);
+            }
+            return a;
+        });
+    constexpr double kCells = double(1u << 21) - 1.0;
+    double scale[3];
+    for (int k = 0; k < 3; ++k) {
+        const double extent = box[2 * k + 1] - box[2 * k];
+        scale[k] = extent > 0.0 && std::isfinite(extent) ? kCells / extent : 0.0;
+    }
+    auto spread = [](std::uint64_t v) {
+        v &= 0x1fffff;
+        v = (v | v << 32) & 0x1f00000000ffffULL;
+        v = (v | v << 16) & 0x1f0000ff0000ffULL;
+        v = (v | v << 8) & 0x100f00f00f00f00fULL;
+        v = (v | v << 4) & 0x10c30c30c30c30c3ULL;
+        v = (v | v << 2) & 0x1249249249249249ULL;
+        return v;
+    };
+    struct Keyed {
+        std::uint64_t key;
+        std::uint32_t id;
+    };
+    geom::LargeBuffer<Keyed> keyed(n);
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, n, 16384), [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t i = r.begin(); i < r.end(); ++i) {
+                std::uint64_t key = 0;
+                for (int k = 0; k < 3; ++k) {
+                    const double cell = (xyz[3 * i + k] - box[2 * k]) * scale[k];
+                    const auto q
+                        = std::isfinite(cell) ? static_cast<std::uint64_t>(std::clamp(cell, 0.0, kCells)) : 0;
+                    key |= spread(q) << k;
+                }
+                keyed[i] = {key, static_cast<std::uint32_t>(i)};
+            }
+        });
+    tbb::parallel_sort(keyed.begin(), keyed.end(),
+        [](const Keyed& a, const Keyed& b) { return a.key < b.key || (a.key == b.key && a.id < b.id); });
+    geom::LargeBuffer<std::uint32_t> order(n);
+    tbb::parallel_for(std::size_t(0), n, [&](std::size_t r) { order[r] = keyed[r].id; });
+    return order;
+}
+
+} // namespace
+
+void windowedSincSmooth(std::span<double> xyz, std::span<const std::size_t> stencilStart,
+    std::span<const std::uint32_t> stencilSize, std::span<const std::uint32_t> stencil, int iterations,
+    double passBand, const double centre[3], double length)
+{
+    std::size_t total = 0;
+    for (const std::uint32_t size : stencilSize)
+        total += size;
+    const std::size_t n = stencilSize.size();
+    // Points in no spatial order are filtered as rows in Morton order and
+    // put back: every point still sums the same neighbours in the same
+    // order, so the values are the same to the bit.
+    if (scatteredStencils(stencilStart, stencilSize, stencil)) {
+        const geom::LargeBuffer<std::uint32_t> order = spatialOrder(xyz);
+        geom::LargeBuffer<std::uint32_t> rowOf(n);
+        tbb::parallel_for(
+            std::size_t(0), n, [&](std::size_t r) { rowOf[order[r]] = static_cast<std::uint32_t>(r); });
+        geom::LargeVector<std::size_t> start(n);
+        geom::LargeBuffer<std::uint32_t> size(n), ids(total);
+        std::size_t sum = 0;
+        for (std::size_t r = 0; r < n; ++r) {
+            start[r] = sum;
+            size[r] = stencilSize[order[r]];
+            sum += size[r];
+        }
+        geom::LargeBuffer<double> rows(xyz.size());
+        tbb::parallel_for(
+            tbb::blocked_range<std::size_t>(0, n, 8192), [&](const tbb::blocked_range<std::size_t>& r) {
+                for (std::size_t row = r.begin(); row < r.end(); ++row) {
+                    const std::size_t i = order[row];
+                    const std::uint32_t* from = stencil.data() + stencilStart[i];
+                    for (std::uint32_t j = 0; j < size[row]; ++j)
+                        ids[start[row] + j] = rowOf[from[j]];
+                    for (int k = 0; k < 3; ++k)
+                        rows[3 * row + k] = xyz[3 * i + k];
+                }
+            });
+        windowedSincSmoothInOrder({rows.data(), rows.size()}, {start.data(), n}, {size.data(), n},
+            {ids.data(), total}, total, iterations, passBand, centre, length);
+        tbb::parallel_for(std::size_t(0), n, [&](std::size_t row) {
+            for (int k = 0; k < 3; ++k)
+                xyz[3 * std::size_t(order[row]) + k] = rows[3 * row + k];
+        });
+        return;
+    }
+    windowedSincSmoothInOrder(
+        xyz, stencilStart, stencilSize, stencil, total, iterations, passBand, centre, length);
 }

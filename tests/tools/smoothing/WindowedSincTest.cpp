@@ -119,4 +119,59 @@ TEST(WindowedSincTest, EqualsTheChebyshevSumOnAnAsymmetricRelationAcrossBlocks)
     }
 }
 
+// A scan's points may come in no spatial order: every stencil then reaches
+// far across the rows. The filter sweeps such points in a spatial order of
+// its own and puts them back, so each point, with the same neighbours summed
+// in the same order, gets the same value to the bit as in a tidy order.
+TEST(WindowedSincTest, PointsInNoSpatialOrderGiveTheSameValuesToTheBit)
+{
+    constexpr std::uint32_t kSide = 260, kRows = kSide * kSide;
+    std::vector<std::vector<std::uint32_t>> rows(kRows);
+    std::vector<double> xyz(3 * std::size_t(kRows));
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> jitter(-0.3, 0.3);
+    for (std::uint32_t i = 0; i < kRows; ++i) {
+        const std::uint32_t u = i % kSide, v = i / kSide;
+        xyz[3 * i] = u + jitter(rng);
+        xyz[3 * i + 1] = v + jitter(rng);
+        xyz[3 * i + 2] = 4.0 * std::sin(0.05 * u) * std::cos(0.07 * v) + jitter(rng);
+        if (i % 97 == 5)
+            continue; // held
+        if (u > 0)
+            rows[i].push_back(i - 1);
+        if (u + 1 < kSide)
+            rows[i].push_back(i + 1);
+        if (v > 0)
+            rows[i].push_back(i - kSide);
+        if (v + 1 < kSide)
+            rows[i].push_back(i + kSide);
+    }
+    std::vector<std::uint32_t> label(kRows);
+    for (std::uint32_t i = 0; i < kRows; ++i)
+        label[i] = i;
+    std::shuffle(label.begin(), label.end(), rng);
+    std::vector<std::vector<std::uint32_t>> shuffledRows(kRows);
+    std::vector<double> shuffledXyz(xyz.size());
+    for (std::uint32_t i = 0; i < kRows; ++i) {
+        for (const std::uint32_t j : rows[i])
+            shuffledRows[label[i]].push_back(label[j]); // same neighbours, same order
+        for (int k = 0; k < 3; ++k)
+            shuffledXyz[3 * std::size_t(label[i]) + k] = xyz[3 * std::size_t(i) + k];
+    }
+    const Stencils tidy = stencilsOf(rows), scattered = stencilsOf(shuffledRows);
+    const double centre[3] = {130.0, 130.0, 0.0};
+    const double length = 370.0;
+    for (const int iterations : {1, 4, 30}) {
+        geom::LargeVector<double> a(xyz.begin(), xyz.end()), b(shuffledXyz.begin(), shuffledXyz.end());
+        windowedSincSmooth(a, tidy.start, tidy.size, tidy.ids, iterations, 0.1, centre, length);
+        windowedSincSmooth(
+            b, scattered.start, scattered.size, scattered.ids, iterations, 0.1, centre, length);
+        std::size_t differing = 0;
+        for (std::uint32_t i = 0; i < kRows; ++i)
+            for (int k = 0; k < 3; ++k)
+                differing += a[3 * std::size_t(i) + k] != b[3 * std::size_t(label[i]) + k];
+        EXPECT_EQ(differing, 0u) << iterations;
+    }
+}
+
 } // namespace
