@@ -16,6 +16,18 @@ namespace scoliosis {
 
 namespace {
 
+/// The report's own rules, after the shared style sheet: long patient
+/// fields (the maturity text, the scan file name) wrap instead of being cut
+/// off, and the views page keeps its six views, both charts and the trunk
+/// map on one printed page.
+const char* const kScoliosisReportCss = R"CSS(
+.pat-grid .pf-val { white-space: normal; overflow-wrap: anywhere; }
+.views-page .views-grid3 .mi img, .views-page .views-grid3 .mi-placeholder { height: 42mm; }
+.views-page .chart-svg { height: 66mm; }
+.views-page .map-card { margin-top: 2.5mm; }
+.views-page .map-img { height: 54mm; }
+)CSS";
+
 /// Fallback of the header logo: a dark square with the product's initial.
 const char* const kLogoFallback
     = "<div "
@@ -28,6 +40,7 @@ void appendHead(QString& out, const ReportContext& ctx)
         "<!doctype html><html lang=\"%1\"><head><meta charset=\"utf-8\"/><title>%2</title><style>")
                .arg(cranialreport::langCode(ctx.language), ctx.text("sco_html_title"));
     out += cranialreport::reportBaseCss();
+    out += QLatin1String(kScoliosisReportCss);
     out += QLatin1String("</style></head><body>");
 }
 
