@@ -1,5 +1,6 @@
 #include "reports/scoliosis/ScoliosisClinicalReport.h"
 
+#include "ReportPrintTestSupport.h"
 #include "reports/common/ReportBranding.h"
 #include "reports/common/ReportText.h"
 #include "reports/scoliosis/ScoliosisReportBlocks.h"
@@ -13,10 +14,8 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -49,6 +48,16 @@ std::shared_ptr<ScoliosisReportData> analysedRecord()
     data->ready = true;
     data->analysisReady = true;
     return data;
+}
+
+/// Age, Risser, Cobb and prior treatment met; menarche not known.
+void meetSrsCriteriaButMenarche(TreatmentIndication& t)
+{
+    t.ageCriterion = kCriterionMet;
+    t.risserCriterion = kCriterionMet;
+    t.cobbCriterion = kCriterionMet;
+    t.treatmentCriterion = kCriterionMet;
+    t.menarcheCriterion = kCriterionUnknown;
 }
 
 QString render(const std::shared_ptr<ScoliosisReportData>& data,
@@ -177,7 +186,7 @@ TEST(ScoliosisReportDocument, ClinicStampShowsOnlyWhatTheRecordHas)
         {QString(), QString(), false, false, QString()},
         {QStringLiteral("   "), dir.filePath(QStringLiteral("missing.png")), false, false, QString()},
         {QStringLiteral("  Clinic <A&B>  "), QString(), true, false,
-            QStringLiteral("  Clinic &lt;A&amp;B&gt;  ")},
+            QStringLiteral("Clinic &lt;A&amp;B&gt;")},
         {QString(), logoPath, true, true, QString()},
     };
     for (const Case& c : cases) {
@@ -466,11 +475,7 @@ TEST(ScoliosisReportDocument, ClassificationNamesLenkeRigoAndTheSrsCriteria)
     data->curves.rigoType = 3;
     data->curves.proximalStructural = true;
     data->clinical.rigoOverride = 3;
-    data->treatment.ageCriterion = kCriterionMet;
-    data->treatment.risserCriterion = kCriterionMet;
-    data->treatment.cobbCriterion = kCriterionMet;
-    data->treatment.treatmentCriterion = kCriterionMet;
-    data->treatment.menarcheCriterion = kCriterionUnknown;
+    meetSrsCriteriaButMenarche(data->treatment);
     QString section = classification(render(data));
     EXPECT_EQ(cell(section, "sco_kv_lenke_type"), QStringLiteral("Unknown Lenke"));
     EXPECT_EQ(cell(section, "sco_kv_lumbar_modifier"), cranialreport::htmlEscape(en("sco_lmod_b")));
@@ -634,16 +639,11 @@ namespace {
 namespace printed_test {
 
 using document_test::en;
+using document_test::meetSrsCriteriaButMenarche;
 using namespace scoliosis;
 using cranialreport::Lang;
 
-QString runTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
+using print_support::runTool;
 
 /// A small rendered view: a torso silhouette on a light background.
 QImage viewPicture(const QColor& tone)
@@ -709,11 +709,7 @@ std::shared_ptr<ScoliosisReportData> braceCase()
     data->treatment.kind = kIndicationBracing;
     data->treatment.decisiveCobb = 32.4;
     data->treatment.growthRemaining = true;
-    data->treatment.ageCriterion = kCriterionMet;
-    data->treatment.risserCriterion = kCriterionMet;
-    data->treatment.cobbCriterion = kCriterionMet;
-    data->treatment.treatmentCriterion = kCriterionMet;
-    data->treatment.menarcheCriterion = kCriterionUnknown;
+    meetSrsCriteriaButMenarche(data->treatment);
     data->scanName = "torso_2025-09-30_standing.ply";
 
     TorsoLandmarks& spine = data->analysisLandmarks;
@@ -756,12 +752,9 @@ std::shared_ptr<ScoliosisReportData> braceCase()
 
 TEST(ScoliosisReportDocumentPrint, ABraceCasePrintsItsPagesAndValues)
 {
-    for (const char* tool : {"pdfinfo", "pdftotext", "pdftoppm"})
-        if (QStandardPaths::findExecutable(tool).isEmpty())
-            GTEST_SKIP() << "poppler-utils is not installed";
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    if (!print_support::popplerToolsInstalled())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    print_support::preparePrinter();
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("brace_case.pdf"));
     CranialPatientDemographics patient;
