@@ -165,10 +165,10 @@ void appendTrunkMap(QString& out, const ReportContext& ctx)
 } // namespace views_page
 } // namespace
 
-using namespace views_page;
 
 void appendViewsPage(QString& out, const ReportContext& ctx)
 {
+    using namespace views_page;
     static constexpr std::pair<const char*, const char*> kViews[] = {
         {"front", "sco_view_front"},
         {"back", "sco_view_back"},
