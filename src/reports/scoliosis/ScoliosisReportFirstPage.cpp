@@ -12,7 +12,9 @@
 #include "scene/MeasurementUnits.h"
 #include "tools/geom/scoliosis/VertebraLabel.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace scoliosis {
 
