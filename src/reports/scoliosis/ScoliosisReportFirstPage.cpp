@@ -308,7 +308,6 @@ void appendPrescriptionBox(QString& out, const ReportContext& ctx)
 } // namespace first_page
 } // namespace
 
-
 void appendPatientBox(QString& out, const ReportContext& ctx)
 {
     using namespace first_page;
