@@ -63,6 +63,13 @@ ClinicalGrade cobbGrade(cranialreport::Lang language, double cobbDeg);
 /// names the limit in the display unit (20 mm, 0.79 in).
 ClinicalGrade balanceGrade(cranialreport::Lang language, double offsetMm);
 
+/// A chart coordinate: one decimal, '.' as separator in every language.
+QString chartCoordinate(double value);
+/// The value in fixed notation with `decimals` decimals (angles: one).
+QString decimalText(double value, int decimals = 1);
+/// A length stored in mm in the display unit with the display decimals of
+/// `decimals` (at least two in inches), number only: "12.5", "0.49".
+QString lengthNumber(double mm, int decimals);
 /// A length stored in mm in the display unit with the display decimals of 1
 /// (two in inches), a blank and the unit suffix: "12.5 mm".
 QString lengthText(double mm);
