@@ -135,7 +135,7 @@ TEST(ScoliosisClinicalReportPrint, ReadyDataPrintAsA4WithTheWatermarkOnlyInTrain
 
         EXPECT_TRUE(runTool(QStringLiteral("pdfinfo"), {pdf}).contains(QStringLiteral("(A4)")));
         const QString page = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).simplified();
-        EXPECT_TRUE(page.startsWith(writerText("sco_html_title", Lang::En))) << page.toStdString();
+        EXPECT_TRUE(page.contains(writerText("sco_hdr_title", Lang::En))) << page.toStdString();
         // The watermark is turned, so its letters come out of the text scattered: look at the page instead.
         const QString png = dir.filePath(name);
         runTool(QStringLiteral("pdftoppm"),
