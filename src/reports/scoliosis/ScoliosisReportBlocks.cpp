@@ -29,19 +29,12 @@ QString text(Lang language, const char* key)
 
 QString lengthWithDecimals(double mm, int decimals)
 {
-    return reportNumberLocale().toString(
-        ortivex::measure::lengthFromMm(mm), 'f', ortivex::measure::displayDecimals(decimals));
+    return lengthNumber(mm, decimals);
 }
 
 QString oneDecimal(double value)
 {
-    return reportNumberLocale().toString(value, 'f', 1);
-}
-
-/// Chart coordinates: never localised, so a decimal comma cannot break the SVG.
-QString svgNumber(double value)
-{
-    return QString::number(value, 'f', 1);
+    return fixedNumber(value, 1);
 }
 
 /// One step of SVG path data: "M" for the first point, "L" after, then "X Y ".
@@ -146,6 +139,21 @@ ClinicalGrade balanceGrade(Lang language, double offsetMm)
         QStringLiteral("warn")};
 }
 
+QString svgNumber(double value)
+{
+    return QString::number(value, 'f', 1);
+}
+
+QString fixedNumber(double value, int decimals)
+{
+    return reportNumberLocale().toString(value, 'f', std::max(decimals, 0));
+}
+
+QString lengthNumber(double mm, int decimals)
+{
+    return fixedNumber(ortivex::measure::lengthFromMm(mm), ortivex::measure::displayDecimals(decimals));
+}
+
 QString lengthText(double mm)
 {
     return lengthWithDecimals(mm, 1) + QLatin1Char(' ') + ortivex::measure::unitSuffix();
@@ -171,6 +179,43 @@ QString dimensionsText(const Vec3& sizeMm)
 QString escapedText(const std::string& utf8)
 {
     return cranialreport::htmlEscape(QString::fromStdString(utf8));
+}
+
+QString shellMaterialName(ShellMaterial material)
+{
+    switch (material) {
+    case ShellMaterial::PP:
+        return QStringLiteral("PP");
+    case ShellMaterial::PE:
+        return QStringLiteral("PE");
+    case ShellMaterial::PA12:
+        return QStringLiteral("PA12");
+    case ShellMaterial::PA11:
+        return QStringLiteral("PA11");
+    case ShellMaterial::PETG:
+        return QStringLiteral("PETG");
+    }
+    return QStringLiteral("—");
+}
+
+QString shellMethodName(ShellMethod method, Lang language)
+{
+    switch (method) {
+    case ShellMethod::Thermoforming:
+        return text(language, "sco_method_thermoform");
+    case ShellMethod::SLS:
+        return QStringLiteral("SLS");
+    case ShellMethod::MJF:
+        return QStringLiteral("MJF");
+    case ShellMethod::FFF:
+        return text(language, "sco_method_fff");
+    }
+    return QStringLiteral("—");
+}
+
+QString keyValueRow(const QString& label, const QString& value)
+{
+    return QStringLiteral("<tr><td class=\"metric-name\">%1</td><td>%2</td></tr>").arg(label, value);
 }
 
 QString chipHtml(const QString& colour, const QString& text)
