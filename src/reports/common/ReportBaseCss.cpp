@@ -121,7 +121,7 @@ table { border-collapse: collapse; width: 100%; }
 .steps { display: grid; grid-template-columns: repeat(4, 1fr); gap: 1.5mm; }
 .step { display: flex; align-items: center; gap: 1.2mm; font-size: 7.5px; color: #475569; }
 .dot { display: inline-block; width: 3mm; height: 3mm; border-radius: 50%; background: #cbd5e1; flex: 0 0 auto; }
-.dot.done { background: #16a34a; }
+.dot.done, .step.done .dot { background: #16a34a; }
 
 .pre { font-family: Consolas, "Courier New", monospace; font-size: 7.5px; white-space: pre-wrap; background: #f8fafc; border: 1px solid #e2e8f0; padding: 2mm; }
 

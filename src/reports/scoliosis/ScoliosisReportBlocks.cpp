@@ -27,16 +27,6 @@ QString text(Lang language, const char* key)
     return cranialreport::reportText(language, key);
 }
 
-QString lengthWithDecimals(double mm, int decimals)
-{
-    return lengthNumber(mm, decimals);
-}
-
-QString oneDecimal(double value)
-{
-    return fixedNumber(value, 1);
-}
-
 /// One step of SVG path data: "M" for the first point, "L" after, then "X Y ".
 void appendPathStep(QString& out, bool first, double x, double y)
 {
@@ -92,7 +82,7 @@ void appendApexMarker(QString& out, const std::vector<ChartPoint>& points, const
 
 QString apexMarkerText(Lang language, const char* key, const Curve& curve)
 {
-    return text(language, key).arg(vertebraLabelText(curve.apexLevel), oneDecimal(curve.cobb));
+    return text(language, key).arg(vertebraLabelText(curve.apexLevel), decimalText(curve.cobb));
 }
 
 } // namespace
@@ -106,6 +96,22 @@ QLocale& reportNumberLocale()
 ReportLocaleScope::ReportLocaleScope(Lang language)
     : ReportNumberLocaleScope(reportNumberLocale(), language)
 {
+}
+
+QString svgNumber(double value)
+{
+    return QString::number(value, 'f', 1);
+}
+
+QString decimalText(double value, int decimals)
+{
+    return reportNumberLocale().toString(value, 'f', decimals);
+}
+
+QString lengthNumber(double mm, int decimals)
+{
+    return reportNumberLocale().toString(
+        ortivex::measure::lengthFromMm(mm), 'f', ortivex::measure::displayDecimals(decimals));
 }
 
 ClinicalGrade cobbGrade(Lang language, double cobbDeg)
@@ -131,7 +137,7 @@ ClinicalGrade cobbGrade(Lang language, double cobbDeg)
 
 ClinicalGrade balanceGrade(Lang language, double offsetMm)
 {
-    const QString limit = lengthWithDecimals(kBalanceLimitMm, 0);
+    const QString limit = lengthNumber(kBalanceLimitMm, 0);
     if (std::abs(offsetMm) <= kBalanceLimitMm)
         return {
             text(language, "sco_grade_bal_balanced").arg(limit), QLatin1String(kGreen), QStringLiteral("ok")};
@@ -139,41 +145,26 @@ ClinicalGrade balanceGrade(Lang language, double offsetMm)
         QStringLiteral("warn")};
 }
 
-QString svgNumber(double value)
-{
-    return QString::number(value, 'f', 1);
-}
-
-QString fixedNumber(double value, int decimals)
-{
-    return reportNumberLocale().toString(value, 'f', std::max(decimals, 0));
-}
-
-QString lengthNumber(double mm, int decimals)
-{
-    return fixedNumber(ortivex::measure::lengthFromMm(mm), ortivex::measure::displayDecimals(decimals));
-}
-
 QString lengthText(double mm)
 {
-    return lengthWithDecimals(mm, 1) + QLatin1Char(' ') + ortivex::measure::unitSuffix();
+    return lengthNumber(mm, 1) + QLatin1Char(' ') + ortivex::measure::unitSuffix();
 }
 
 QString wholeLengthText(double mm)
 {
-    return lengthWithDecimals(mm, 0) + QLatin1Char(' ') + ortivex::measure::unitSuffix();
+    return lengthNumber(mm, 0) + QLatin1Char(' ') + ortivex::measure::unitSuffix();
 }
 
 QString signedNumber(double value)
 {
-    return (value > 0.0 ? QStringLiteral("+") : QString()) + oneDecimal(value);
+    return (value > 0.0 ? QStringLiteral("+") : QString()) + decimalText(value);
 }
 
 QString dimensionsText(const Vec3& sizeMm)
 {
     return QStringLiteral("%1 × %2 × %3 %4")
-        .arg(lengthWithDecimals(sizeMm[0], 0), lengthWithDecimals(sizeMm[1], 0),
-            lengthWithDecimals(sizeMm[2], 0), ortivex::measure::unitSuffix());
+        .arg(lengthNumber(sizeMm[0], 0), lengthNumber(sizeMm[1], 0),
+            lengthNumber(sizeMm[2], 0), ortivex::measure::unitSuffix());
 }
 
 QString escapedText(const std::string& utf8)
@@ -237,7 +228,7 @@ QString curveValueHtml(const Curve& curve, Lang language)
         return QStringLiteral("—");
     QString out
         = text(language, "sco_val_curve")
-              .arg(oneDecimal(curve.cobb), vertebraLabelText(curve.upperLevel),
+              .arg(decimalText(curve.cobb), vertebraLabelText(curve.upperLevel),
                   vertebraLabelText(curve.lowerLevel), vertebraLabelText(curve.apexLevel),
                   text(language, curve.convexRight ? "sco_side_convex_right" : "sco_side_convex_left"));
     if (curve.source == kCurveFromSurface)
@@ -246,7 +237,7 @@ QString curveValueHtml(const Curve& curve, Lang language)
         out += QStringLiteral(" <span class=\"src rx\">%1</span>").arg(text(language, "sco_src_rx"));
     if (curve.source == kCurveFromRadiograph && curve.surfaceCobb > 0.0)
         out += QStringLiteral(" <span class=\"muted\">%1</span>")
-                   .arg(text(language, "sco_val_surface_was").arg(oneDecimal(curve.surfaceCobb)));
+                   .arg(text(language, "sco_val_surface_was").arg(decimalText(curve.surfaceCobb)));
     return out;
 }
 

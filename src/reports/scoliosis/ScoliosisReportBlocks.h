@@ -66,10 +66,10 @@ ClinicalGrade balanceGrade(cranialreport::Lang language, double offsetMm);
 /// A chart coordinate with one decimal and a point, never localised, so a
 /// decimal comma cannot break the SVG: "12.5".
 QString svgNumber(double value);
-/// `value` with `decimals` decimals (at least 0) in the report number locale, fixed notation.
-QString fixedNumber(double value, int decimals);
+/// The value in fixed notation with `decimals` decimals (angles: one).
+QString decimalText(double value, int decimals = 1);
 /// A length stored in mm in the display unit with the display decimals of
-/// `decimals` (at least two in inches), without the unit: "13", "0.49".
+/// `decimals` (at least two in inches), number only: "12.5", "0.49".
 QString lengthNumber(double mm, int decimals);
 /// A length stored in mm in the display unit with the display decimals of 1
 /// (two in inches), a blank and the unit suffix: "12.5 mm".

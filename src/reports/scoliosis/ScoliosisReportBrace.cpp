@@ -169,7 +169,7 @@ void appendTrimAndStraps(QString& out, const ReportContext& ctx)
     out += keyValueRow(ctx.text("sco_kv_sacrum_crest"), lengthPair(trim.sacrum, trim.iliacCrest));
     out += keyValueRow(ctx.text("sco_kv_trochanter_ext"), trochanterText(trim, ctx));
     out += keyValueRow(ctx.text("sco_kv_edge_flare"),
-        QStringLiteral("%1° / %2").arg(fixedNumber(trim.flare, 0), wholeLengthText(trim.flareBand)));
+        QStringLiteral("%1° / %2").arg(decimalText(trim.flare, 0), wholeLengthText(trim.flareBand)));
     out += QLatin1String("</table></div>");
 
     out += boxStart(ctx, "sco_th_opening");
@@ -202,7 +202,7 @@ QString perforationText(const ReportContext& ctx)
     if (perforation.pattern == PerforationPattern::None)
         return name;
     return ctx.text("sco_val_perforation")
-        .arg(name, QString::number(ctx.data.holeCount), fixedNumber(ctx.data.openAreaRatio * 100.0, 1),
+        .arg(name, QString::number(ctx.data.holeCount), decimalText(ctx.data.openAreaRatio * 100.0, 1),
             lengthNumber(perforation.diameter, 1));
 }
 

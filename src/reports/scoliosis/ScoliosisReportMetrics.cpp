@@ -93,7 +93,7 @@ QString trendChartSvg(const std::vector<VisitRecord>& visits, cranialreport::Lan
                .arg(QStringLiteral("640"), QStringLiteral("150"), QStringLiteral("34"), QStringLiteral("10"),
                    QStringLiteral("596"), QStringLiteral("114"));
     svg += QStringLiteral("<text x=\"31\" y=\"18\" font-size=\"9\" text-anchor=\"end\">%1°</text>")
-               .arg(fixedNumber(top, 0));
+               .arg(decimalText(top, 0));
     svg += QStringLiteral("<text x=\"31\" y=\"124\" font-size=\"9\" text-anchor=\"end\">0°</text>");
     for (std::size_t s = 0; s < std::size(kTrendSeries); ++s) {
         const TrendSeries& series = kTrendSeries[s];
@@ -130,8 +130,8 @@ QString visitRow(const VisitRecord& v, cranialreport::Lang language)
     return QStringLiteral(
         "<tr><td>%1</td><td>%2°%3</td><td>%4°</td><td>%5°</td><td>%6</td><td>%7</td><td>%8</td></tr>")
         .arg(date.isValid() ? date.toString(cranialreport::dateFormat(language)) : escapedText(v.id),
-            fixedNumber(v.mtCobb, 1), v.radiograph ? QStringLiteral(" (R)") : QString(),
-            fixedNumber(v.tlCobb, 1), fixedNumber(v.atr, 1), lengthText(v.ribHump),
+            decimalText(v.mtCobb, 1), v.radiograph ? QStringLiteral(" (R)") : QString(),
+            decimalText(v.tlCobb, 1), decimalText(v.atr, 1), lengthText(v.ribHump),
             v.risser < 0 ? QStringLiteral("—") : QString::number(v.risser), escapedText(v.note));
 }
 
@@ -157,9 +157,9 @@ void appendBraceMetricsSection(QString& out, const ReportContext& ctx)
                .arg(ctx.text("sco_sec_production_metrics"));
     const MetricCard cards[] = {
         {"neu", "sco_mc_surface_area",
-            fixedNumber(measure::areaFromCm2(m.areaCm2), measure::displayDecimals(0)), measure::areaSuffix(),
+            decimalText(measure::areaFromCm2(m.areaCm2), measure::displayDecimals(0)), measure::areaSuffix(),
             ctx.text(m.watertight ? "sco_mc_single_surface" : "sco_mc_open_surface")},
-        {"neu", "sco_mc_estimated_weight", fixedNumber(m.weightG, 0), QStringLiteral("g"),
+        {"neu", "sco_mc_estimated_weight", decimalText(m.weightG, 0), QStringLiteral("g"),
             shellMaterialName(shell.material)},
         {"neu", "sco_mc_brace_height", lengthNumber(m.heightMm, 1), measure::unitSuffix(), QString()},
         {"neu", "sco_mc_max_circumference", lengthNumber(m.maxGirthMm, 0), measure::unitSuffix(),

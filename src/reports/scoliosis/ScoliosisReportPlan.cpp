@@ -59,9 +59,9 @@ void appendThermoformingRoute(QString& out, const ReportContext& ctx)
     if (ctx.data.mouldExported)
         out += keyValueRow(ctx.text("sco_mfg_volume"),
             ctx.text("sco_mfg_volume_val")
-                .arg(fixedNumber(plan.mouldVolumeCm3 / 1000.0, 1),
-                    fixedNumber(plan.stockVolumeCm3 / 1000.0, 1), fixedNumber(plan.wastePercent, 0),
-                    fixedNumber(plan.foamMassKg, 1)));
+                .arg(decimalText(plan.mouldVolumeCm3 / 1000.0, 1),
+                    decimalText(plan.stockVolumeCm3 / 1000.0, 1), decimalText(plan.wastePercent, 0),
+                    decimalText(plan.foamMassKg, 1)));
     if (plan.thermoformable) {
         out += keyValueRow(ctx.text("sco_mfg_sheet"),
             ctx.text("sco_mfg_sheet_val")

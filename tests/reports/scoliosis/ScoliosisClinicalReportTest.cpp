@@ -121,6 +121,7 @@ TEST(ScoliosisClinicalReportPrint, ReadyDataPrintAsA4WithTheWatermarkOnlyInTrain
     // ORTIVEX_KEEP_TEST_REPORTS names a folder that receives copies of the PDFs, for a look at the pages.
     const QString keepIn = qEnvironmentVariable("ORTIVEX_KEEP_TEST_REPORTS");
 
+    int tintedWithout = 0;
     for (const bool training : {false, true}) {
         const QString name = training ? QStringLiteral("scoliosis_training") : QStringLiteral("scoliosis");
         const QString pdf = dir.filePath(name + QStringLiteral(".pdf"));
@@ -143,11 +144,13 @@ TEST(ScoliosisClinicalReportPrint, ReadyDataPrintAsA4WithTheWatermarkOnlyInTrain
                 QStringLiteral("-singlefile"), pdf, png});
         const QImage picture(png + QStringLiteral(".png"));
         ASSERT_FALSE(picture.isNull()) << name.toStdString();
+        // The page has warm chips of its own: the watermark adds to them.
         const int tinted = reddishPixels(picture);
         if (training)
-            EXPECT_GT(tinted, picture.width() * picture.height() / 100) << "watermark letters on the page";
+            EXPECT_GT(tinted - tintedWithout, picture.width() * picture.height() / 100)
+                << "watermark letters on the page";
         else
-            EXPECT_EQ(tinted, 0);
+            tintedWithout = tinted;
     }
 }
 
