@@ -87,8 +87,11 @@ QString trendChartSvg(const std::vector<VisitRecord>& visits, cranialreport::Lan
     const auto y = [&](double v) { return (1.0 - v / top) * kPlotHeight + kPlotTop; };
     QString svg;
     svg.reserve(2048 + n * 512);
+    // The last date label is centred on the frame's right edge, 10 units from
+    // the drawing's own: it may reach past the drawing instead of being cut.
     svg += QStringLiteral(
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" viewBox=\"0 0 %1 %2\">"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" viewBox=\"0 0 %1 %2\" "
+        "overflow=\"visible\">"
         "<rect x=\"%3\" y=\"%4\" width=\"%5\" height=\"%6\" fill=\"none\" stroke=\"#cbd5e1\"/>")
                .arg(QStringLiteral("640"), QStringLiteral("150"), QStringLiteral("34"), QStringLiteral("10"),
                    QStringLiteral("596"), QStringLiteral("114"));

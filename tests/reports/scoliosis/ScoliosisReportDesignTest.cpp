@@ -9,8 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -558,7 +563,10 @@ TEST(ScoliosisReportDesign, TurkishRenderingWritesDecimalCommasOnTheDesignPage)
     ScoliosisReportData d = thermoformingPlan();
     d.design.pads = {pad("scp_pad_thoracic", -40.0, -7.5)};
     d.visits = {visit("2024-03-01T10:00:00", 32.5, 20.0, 7.0, 8.0)};
+    d.validation = {check(kValidationWarning, "scv_open_area_high", {"12.5"})};
     const QString html = render(d, Lang::Tr);
+    // The Turkish message writes its percent sign before the number: "%%1".
+    EXPECT_TRUE(section(html, "sco_sec_checks", Lang::Tr).contains(QStringLiteral("alanı %12,5 —")));
     EXPECT_TRUE(rows(section(html, "sco_sec_pads", Lang::Tr))[1].contains(QStringLiteral(">-7,5 mm<")));
     EXPECT_EQ(rowValue(section(html, "sco_sec_custom", Lang::Tr), "sco_kv_wall_edge", Lang::Tr),
         QStringLiteral("3,5 / 2,5 mm"));
@@ -567,6 +575,86 @@ TEST(ScoliosisReportDesign, TurkishRenderingWritesDecimalCommasOnTheDesignPage)
         QString::fromUtf8("5 mm, 700 × 600 mm (hedef duvar 3,5 mm, yaklaşık %25 incelme)"));
     // Chart coordinates stay unlocalised.
     EXPECT_TRUE(html.contains(QStringLiteral("<polyline points=\"332.0,")));
+}
+
+// ---- printed -----------------------------------------------------------------------------
+
+QString toolOutput(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+/// A designed, exported case with two visits, as the workflow hands it over.
+ScoliosisReportData printedCase()
+{
+    ScoliosisReportData d = thermoformingPlan();
+    d.analysisLandmarks = evenSpine();
+    d.design.pads = {pad("scp_pad_thoracic", -40.0, -12.0), pad("scp_pad_dorsal_expansion", 140.0, 15.0),
+        pad("Sacral relief", -90.0, 4.0, false)};
+    d.padHeights = {120.0, 118.0, 10.0};
+    d.strapLevels = {60.0, 110.0, 160.0};
+    d.slotCount = 6;
+    d.shellBuilt = d.shellCurrent = true;
+    d.shellMetrics = {1480.0, 612.0, 405.0, 742.0, true};
+    d.meshPointCount = 412345;
+    d.meshCellCount = 824000;
+    d.meshHeightMm = 560.0;
+    d.mouldExported = true;
+    d.visits = {visit("2024-01-15T09:30:00", 34.5, 22.0, 9.0, 11.0, 1),
+        visit("2024-07-02T11:00:00", 29.5, 19.5, 7.5, 9.0, 2)};
+    d.visits.front().radiograph = true;
+    d.validation
+        = {check(kValidationOk, "scv_shell_ok"), check(kValidationWarning, "scv_axilla_warn", {"18.5"})};
+    return d;
+}
+
+TEST(ScoliosisReportDesignPrint, DesignPagesPrintTheirValuesAndTheGuidePageLast)
+{
+    for (const char* tool : {"pdfinfo", "pdftotext"})
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            GTEST_SKIP() << "poppler-utils is not installed";
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("scoliosis_design.pdf"));
+    QString error;
+    ASSERT_TRUE(writeClinicalReportPdf(
+        {std::make_shared<ScoliosisReportData>(printedCase()), {}, Lang::En}, pdf, &error))
+        << error.toStdString();
+    // ORTIVEX_KEEP_TEST_REPORTS names a folder that receives a copy, for a look at the pages.
+    if (const QString keepIn = qEnvironmentVariable("ORTIVEX_KEEP_TEST_REPORTS"); !keepIn.isEmpty())
+        QFile::copy(pdf, QDir(keepIn).filePath(QStringLiteral("scoliosis_design.pdf")));
+
+    const QString info = toolOutput(QStringLiteral("pdfinfo"), {pdf});
+    const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    ASSERT_TRUE(pages.hasMatch()) << info.toStdString();
+    const int pageCount = pages.captured(1).toInt();
+    EXPECT_GE(pageCount, 4) << "first page, views, brace design, guide";
+
+    const auto pageText = [&](int page) {
+        return toolOutput(QStringLiteral("pdftotext"),
+            {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page), pdf,
+                QStringLiteral("-")})
+            .simplified();
+    };
+    QString design;
+    for (int page = 1; page < pageCount; ++page)
+        design += pageText(page) + QLatin1Char(' ');
+    for (const char* printed :
+        {"Thoracic pressure pad", "Dorsal expansion room", "Sacral relief", "right-back", "left-front",
+            "+15.0 mm", "60, 110, 160 mm", "3 straps · 6 slots · 30 × 5.0 mm", "PP · Thermoforming", "1480",
+            "612", "Watertight", "824000 triangles", "34.5° (R)", "15/01/2024", "02/07/2024", "-5.0°",
+            "300 × 250 × 420 mm", "mould 0.6 L, stock 35.3 L, waste 62%, foam ~5.6 kg", "180–200 °C, ~12 min",
+            "Axilla margin 18.5 mm"}) {
+        EXPECT_TRUE(design.contains(QString::fromUtf8(printed))) << printed;
+    }
+    const QString guide = pageText(pageCount);
+    EXPECT_TRUE(guide.contains(QStringLiteral("MEASUREMENT GUIDE AND NOTES"))) << guide.toStdString();
+    EXPECT_TRUE(guide.contains(QStringLiteral("(mesh: 412345 points, 824000 triangles, height 560.0 mm)")));
 }
 
 } // namespace
