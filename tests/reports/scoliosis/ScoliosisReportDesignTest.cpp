@@ -6,14 +6,14 @@
 #include "reports/common/ReportText.h"
 #include "reports/scoliosis/ScoliosisReportBlocks.h"
 #include "scene/MeasurementUnits.h"
+#include "support/DisplayUnitScope.h"
+#include "support/ProcessOutput.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -29,16 +29,6 @@ QString reportKeyText(const char* key, Lang lang = Lang::En)
 {
     return cranialreport::reportText(lang, key);
 }
-
-/// Shows lengths in `unit` for one test and puts millimetres back after it.
-class DisplayUnit {
-public:
-    explicit DisplayUnit(const char* unit)
-    {
-        QSettings().setValue(QStringLiteral("app/measurementUnit"), QLatin1String(unit));
-    }
-    ~DisplayUnit() { QSettings().setValue(QStringLiteral("app/measurementUnit"), QStringLiteral("mm")); }
-};
 
 QString render(const ScoliosisReportData& data, Lang lang = Lang::En)
 {
@@ -273,7 +263,7 @@ TEST(ScoliosisReportDesign, TrimStrapAndFinishRowsCoverTheirEmptyAndOddValues)
 
 TEST(ScoliosisReportDesign, InchesShowTwoDecimalsAndTheirSuffixOnTheDesignPage)
 {
-    const DisplayUnit inches("in");
+    const testsupport::DisplayUnitScope inches("in");
     ScoliosisReportData d;
     d.design.pads = {pad("x", 0.0)};
     const QString html = render(d);
@@ -312,7 +302,7 @@ TEST(ScoliosisReportDesign, SolidModelCardFollowsTheShellState)
         EXPECT_TRUE(section(render(d), "sco_sec_production_metrics").contains(expected)) << c.value;
     }
 
-    const DisplayUnit inches("in");
+    const testsupport::DisplayUnitScope inches("in");
     ScoliosisReportData d;
     d.shellMetrics.areaCm2 = 1290.0;
     d.shellMetrics.heightMm = 400.0;
@@ -547,7 +537,7 @@ TEST(ScoliosisReportDesign, GuidePageWithTheDefaultDataAndInInches)
     EXPECT_TRUE(guide.endsWith(QStringLiteral(".</div></div></div></body></html>")))
         << guide.right(80).toStdString();
 
-    const DisplayUnit inches("in");
+    const testsupport::DisplayUnitScope inches("in");
     ScoliosisReportData d;
     d.meshPointCount = 501234;
     d.meshCellCount = 1002000;
@@ -578,14 +568,6 @@ TEST(ScoliosisReportDesign, TurkishRenderingWritesDecimalCommasOnTheDesignPage)
 }
 
 // ---- printed -----------------------------------------------------------------------------
-
-QString toolOutput(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 /// A designed, exported case with two visits, as the workflow hands it over.
 ScoliosisReportData printedCase()
@@ -629,14 +611,14 @@ TEST(ScoliosisReportDesignPrint, DesignPagesPrintTheirValuesAndTheGuidePageLast)
     if (const QString keepIn = qEnvironmentVariable("ORTIVEX_KEEP_TEST_REPORTS"); !keepIn.isEmpty())
         QFile::copy(pdf, QDir(keepIn).filePath(QStringLiteral("scoliosis_design.pdf")));
 
-    const QString info = toolOutput(QStringLiteral("pdfinfo"), {pdf});
+    const QString info = testsupport::processOutput(QStringLiteral("pdfinfo"), {pdf});
     const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
     ASSERT_TRUE(pages.hasMatch()) << info.toStdString();
     const int pageCount = pages.captured(1).toInt();
     EXPECT_GE(pageCount, 4) << "first page, views, brace design, guide";
 
     const auto pageText = [&](int page) {
-        return toolOutput(QStringLiteral("pdftotext"),
+        return testsupport::processOutput(QStringLiteral("pdftotext"),
             {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page), pdf,
                 QStringLiteral("-")})
             .simplified();
