@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace scoliosis {
 
@@ -202,6 +203,14 @@ QString shellMethodName(ShellMethod method, Lang language)
         return text(language, "sco_method_fff");
     }
     return QStringLiteral("—");
+}
+
+QByteArray reportPadKey(const std::string& padName)
+{
+    static constexpr std::string_view kCataloguePrefix = "scp_pad_";
+    if (padName.rfind(kCataloguePrefix, 0) != 0)
+        return {};
+    return QByteArrayLiteral("sco_pad_") + QByteArray::fromStdString(padName.substr(kCataloguePrefix.size()));
 }
 
 QString keyValueRow(const QString& label, const QString& value)

@@ -25,6 +25,7 @@
 #include "reports/common/ReportText.h"
 #include "tools/scoliosis/ScoliosisReportData.h"
 
+#include <QByteArray>
 #include <QLocale>
 #include <QString>
 
@@ -89,6 +90,10 @@ QString shellMaterialName(ShellMaterial material);
 /// Name of a shell method: the report's "Thermoforming", "SLS", "MJF", the
 /// report's "FFF printing"; "—" for any other value.
 QString shellMethodName(ShellMethod method, cranialreport::Lang language);
+
+/// The report text key of a catalogue pad's name: "sco_pad_" and the rest of
+/// a name that begins with "scp_pad_" (the interface's catalogue keys), else empty.
+QByteArray reportPadKey(const std::string& padName);
 
 /// "<span class="chip" style="background:colour">text</span>"; both inserted unchanged.
 QString chipHtml(const QString& colour, const QString& text);

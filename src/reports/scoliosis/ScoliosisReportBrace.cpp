@@ -13,23 +13,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
 
 namespace scoliosis {
 
 namespace {
 
-/// Name of a pad: a catalogue pad ("scp_pad_" key) by the report's text of
-/// its "sco_pad_" key, any other name as written, escaped. A catalogue key
-/// without a report text prints the composed key, escaped too, since the
-/// rest of the name comes from the design.
+/// Name of a pad: a catalogue pad by the report's text of its pad key, any
+/// other name as written, escaped. A catalogue key without a report text
+/// prints the composed key, escaped too, since the rest of the name comes
+/// from the design.
 QString padName(const std::string& name, const ReportContext& ctx)
 {
-    static constexpr std::string_view kCataloguePrefix = "scp_pad_";
-    if (name.rfind(kCataloguePrefix, 0) != 0)
+    const QByteArray key = reportPadKey(name);
+    if (key.isEmpty())
         return escapedText(name);
-    const QByteArray key
-        = QByteArrayLiteral("sco_pad_") + QByteArray::fromStdString(name.substr(kCataloguePrefix.size()));
     const QString named = ctx.text(key.constData());
     return named == QString::fromUtf8(key) ? cranialreport::htmlEscape(named) : named;
 }

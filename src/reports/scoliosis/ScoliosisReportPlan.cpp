@@ -143,6 +143,12 @@ QString validationMessage(const ValidationItem& item, cranialreport::Lang langua
     const QString separator = reportNumberLocale().decimalPoint();
     QStringList args;
     for (const std::string& arg : item.args) {
+        // A pad is named by the check with its design name: a catalogue key
+        // reads as the pads table prints it.
+        if (const QByteArray padKey = reportPadKey(arg); !padKey.isEmpty()) {
+            args << cranialreport::reportText(language, padKey.constData());
+            continue;
+        }
         // The check writes its numbers with a point; only those are re-localised.
         QString value = QString::fromStdString(arg);
         bool isNumber = false;

@@ -488,10 +488,11 @@ TEST(ScoliosisReportDesign, ChecksSortMostSevereFirstWithLocalisedDecimalArgumen
         check(kValidationError, "scv_axilla_error", {"7"}),
         check(kValidationWarning, "scv_pad_wrong_side", {"v1.2 <b>%2</b>", "ignored"}),
         check(kValidationError, "no_such_message_%1", {"3.5"}),
+        check(kValidationWarning, "scv_pad_wrong_side", {"scp_pad_thoracic"}),
         check(9, "scv_shell_ok"),
     };
     const QStringList r = rows(section(render(d, Lang::It), "sco_sec_checks", Lang::It));
-    ASSERT_EQ(r.size(), 5);
+    ASSERT_EQ(r.size(), 6);
     const auto chip = [](const char* colour, const char* key) {
         return QStringLiteral(
             "<tr><td style=\"width:22mm\"><span class=\"chip\" style=\"background:%1\">%2</span></td><td>")
@@ -506,8 +507,10 @@ TEST(ScoliosisReportDesign, ChecksSortMostSevereFirstWithLocalisedDecimalArgumen
     EXPECT_TRUE(r[2].contains(QStringLiteral("<td>no_such_message_3,5</td>"))) << r[2].toStdString();
     EXPECT_TRUE(r[3].startsWith(chip("#d97706", "sco_check_warning")));
     EXPECT_TRUE(r[3].contains(QString::fromUtf8("“v1.2 &lt;b&gt;%2&lt;/b&gt;”"))) << r[3].toStdString();
-    EXPECT_TRUE(r[4].startsWith(chip("#16a34a", "sco_check_ok")));
-    EXPECT_TRUE(r[4].contains(QStringLiteral("12,5 mm"))) << r[4].toStdString();
+    // A catalogue pad named by the check reads as the pads table prints it.
+    EXPECT_TRUE(r[4].contains(QString::fromUtf8("“Cuscinetto di pressione toracico”"))) << r[4].toStdString();
+    EXPECT_TRUE(r[5].startsWith(chip("#16a34a", "sco_check_ok")));
+    EXPECT_TRUE(r[5].contains(QStringLiteral("12,5 mm"))) << r[5].toStdString();
 
     const QStringList none = rows(section(render(ScoliosisReportData {}), "sco_sec_checks"));
     ASSERT_EQ(none.size(), 1);
