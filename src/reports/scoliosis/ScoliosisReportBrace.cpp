@@ -7,6 +7,7 @@
 #include "reports/scoliosis/ScoliosisReportSections.h"
 #include "scene/MeasurementUnits.h"
 #include "tools/geom/scoliosis/CorrectionField.h"
+#include "tools/geom/scoliosis/VertebraLabel.h"
 
 #include <QByteArray>
 #include <QStringList>
