@@ -31,7 +31,7 @@ QString text(Lang language, const char* key)
 /// One step of SVG path data: "M" for the first point, "L" after, then "X Y ".
 void appendPathStep(QString& out, bool first, double x, double y)
 {
-    out += QStringLiteral("%1%2 %3 ").arg(QLatin1String(first ? "M" : "L"), svgNumber(x), svgNumber(y));
+    out += QStringLiteral("%1%2 %3 ").arg(QLatin1String(first ? "M" : "L"), chartCoordinate(x), chartCoordinate(y));
 }
 
 struct ChartPoint {
@@ -75,10 +75,10 @@ void appendApexMarker(QString& out, const std::vector<ChartPoint>& points, const
     const double y = map.y(p.z);
     out += QStringLiteral(
         "<circle cx=\"%1\" cy=\"%2\" r=\"5.5\" fill=\"none\" stroke=\"%3\" stroke-width=\"1.6\"/>")
-               .arg(svgNumber(x), svgNumber(y), QLatin1String(colour));
+               .arg(chartCoordinate(x), chartCoordinate(y), QLatin1String(colour));
     out += QStringLiteral(
         "<text x=\"%1\" y=\"%2\" font-size=\"7.5\" font-weight=\"700\" fill=\"%3\">%4</text>")
-               .arg(svgNumber(x + 9.0), svgNumber(y + 2.6), QLatin1String(colour), label);
+               .arg(chartCoordinate(x + 9.0), chartCoordinate(y + 2.6), QLatin1String(colour), label);
 }
 
 QString apexMarkerText(Lang language, const char* key, const Curve& curve)
@@ -99,7 +99,7 @@ ReportLocaleScope::ReportLocaleScope(Lang language)
 {
 }
 
-QString svgNumber(double value)
+QString chartCoordinate(double value)
 {
     return QString::number(value, 'f', 1);
 }
@@ -295,10 +295,10 @@ QString spineChartSvg(const TorsoLandmarks& spine, const CurveSummary& curves, L
     map.centreX = (minXIt->x + maxXIt->x) / 2.0;
     map.maxZ = maxZIt->z;
 
-    const QString width = svgNumber(kChartWidth);
-    const QString height = svgNumber(kChartHeight);
-    const QString sacralX = svgNumber(map.x(points.back().x));
-    const QString c7X = svgNumber(map.x(points.front().x));
+    const QString width = chartCoordinate(kChartWidth);
+    const QString height = chartCoordinate(kChartHeight);
+    const QString sacralX = chartCoordinate(map.x(points.back().x));
+    const QString c7X = chartCoordinate(map.x(points.front().x));
     QString out;
     out.reserve(4096);
     out += QStringLiteral(
@@ -308,14 +308,14 @@ QString spineChartSvg(const TorsoLandmarks& spine, const CurveSummary& curves, L
     out += QStringLiteral(
         "<line x1=\"%1\" y1=\"%2\" x2=\"%1\" y2=\"%3\" stroke=\"#94a3b8\" stroke-width=\"1\" "
         "stroke-dasharray=\"4 3\"/>")
-               .arg(sacralX, svgNumber(16.0), svgNumber(318.0));
+               .arg(sacralX, chartCoordinate(16.0), chartCoordinate(318.0));
     out += QStringLiteral(
         "<line x1=\"%1\" y1=\"%2\" x2=\"%1\" y2=\"%3\" stroke=\"#0f766e\" stroke-width=\"1\" "
         "stroke-dasharray=\"2 3\"/>")
-               .arg(c7X, svgNumber(16.0), svgNumber(318.0));
+               .arg(c7X, chartCoordinate(16.0), chartCoordinate(318.0));
     out += QStringLiteral(
         "<text x=\"%1\" y=\"%2\" font-size=\"7\" fill=\"#94a3b8\" text-anchor=\"middle\">CSVL</text>")
-               .arg(sacralX, svgNumber(326.0));
+               .arg(sacralX, chartCoordinate(326.0));
 
     QString line;
     for (std::size_t i = 0; i < points.size(); ++i)
@@ -330,11 +330,11 @@ QString spineChartSvg(const TorsoLandmarks& spine, const CurveSummary& curves, L
         const double x = map.x(p.x);
         const double y = map.y(p.z);
         out += QStringLiteral("<circle cx=\"%1\" cy=\"%2\" r=\"2.4\" fill=\"#1e293b\"/>")
-                   .arg(svgNumber(x), svgNumber(y));
+                   .arg(chartCoordinate(x), chartCoordinate(y));
         if (kNamedLevels.contains(p.label, Qt::CaseSensitive))
             out += QStringLiteral(
                 "<text x=\"%1\" y=\"%2\" font-size=\"7.5\" fill=\"#64748b\" text-anchor=\"end\">%3</text>")
-                       .arg(svgNumber(x - 7.0), svgNumber(y + 2.6), p.label);
+                       .arg(chartCoordinate(x - 7.0), chartCoordinate(y + 2.6), p.label);
     }
 
     if (curves.mainThoracic.source != kCurveNotFound)
@@ -346,8 +346,8 @@ QString spineChartSvg(const TorsoLandmarks& spine, const CurveSummary& curves, L
 
     const QString side = QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"7.5\" font-weight=\"700\" "
                                         "fill=\"#64748b\" text-anchor=\"middle\">%3</text>");
-    out += side.arg(svgNumber(20.7), svgNumber(326.0), text(language, "sco_chart_side_left"));
-    out += side.arg(svgNumber(229.3), svgNumber(326.0), text(language, "sco_chart_side_right"));
+    out += side.arg(chartCoordinate(20.7), chartCoordinate(326.0), text(language, "sco_chart_side_left"));
+    out += side.arg(chartCoordinate(229.3), chartCoordinate(326.0), text(language, "sco_chart_side_right"));
     out += QLatin1String("</svg>");
     return out;
 }

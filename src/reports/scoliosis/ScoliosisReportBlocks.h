@@ -64,9 +64,8 @@ ClinicalGrade cobbGrade(cranialreport::Lang language, double cobbDeg);
 /// names the limit in the display unit (20 mm, 0.79 in).
 ClinicalGrade balanceGrade(cranialreport::Lang language, double offsetMm);
 
-/// A chart coordinate with one decimal and a point, never localised, so a
-/// decimal comma cannot break the SVG: "12.5".
-QString svgNumber(double value);
+/// A chart coordinate: one decimal, '.' as separator in every language.
+QString chartCoordinate(double value);
 /// The value in fixed notation with `decimals` decimals (angles: one).
 QString decimalText(double value, int decimals = 1);
 /// A length stored in mm in the display unit with the display decimals of

@@ -16,11 +16,17 @@ namespace scoliosis {
 
 namespace {
 
-/// Fallback of the header logo: a dark square with the product's initial.
-const char* const kLogoFallback
-    = "<div "
-      "style=\"width:14mm;height:14mm;background:#282e69;border-radius:3mm;display:flex;align-items:center;"
-      "justify-content:center;color:#fff;font-weight:800;font-size:9px;\">O</div>";
+/// The report's own rules, after the shared style sheet: long patient
+/// fields (the maturity text, the scan file name) wrap instead of being cut
+/// off, and the views page keeps its six views, both charts and the trunk
+/// map on one printed page.
+const char* const kScoliosisReportCss = R"CSS(
+.pat-grid .pf-val { white-space: normal; overflow-wrap: anywhere; }
+.views-page .views-grid3 .mi img, .views-page .views-grid3 .mi-placeholder { height: 42mm; }
+.views-page .chart-svg { height: 66mm; }
+.views-page .map-card { margin-top: 2.5mm; }
+.views-page .map-img { height: 54mm; }
+)CSS";
 
 void appendHead(QString& out, const ReportContext& ctx)
 {
@@ -28,36 +34,8 @@ void appendHead(QString& out, const ReportContext& ctx)
         "<!doctype html><html lang=\"%1\"><head><meta charset=\"utf-8\"/><title>%2</title><style>")
                .arg(cranialreport::langCode(ctx.language), ctx.text("sco_html_title"));
     out += cranialreport::reportBaseCss();
+    out += QLatin1String(kScoliosisReportCss);
     out += QLatin1String("</style></head><body>");
-}
-
-void appendClinicStamp(QString& out, const ReportContext& ctx)
-{
-    const bool hasName = !ctx.patient.clinicName.trimmed().isEmpty();
-    if (ctx.clinicLogoUri.isEmpty() && !hasName)
-        return;
-    out += QLatin1String("<div class=\"clinic-logo-stamp\">");
-    if (!ctx.clinicLogoUri.isEmpty())
-        out += QStringLiteral("<img src=\"%1\" alt=\"%2\"/>")
-                   .arg(ctx.clinicLogoUri, ctx.text("sco_clinic_logo_alt"));
-    if (hasName)
-        out += QStringLiteral("<div class=\"clinic-logo-name\">%1</div>")
-                   .arg(cranialreport::htmlEscape(ctx.patient.clinicName));
-    out += QLatin1String("</div>");
-}
-
-void appendHeader(QString& out, const ReportContext& ctx)
-{
-    const QString logo = ctx.brandLogoUri.isEmpty()
-        ? QString::fromLatin1(kLogoFallback)
-        : QStringLiteral("<img src=\"%1\" alt=\"Ortivex\"/>").arg(ctx.brandLogoUri);
-    out += QStringLiteral(
-        "<div class=\"hdr\"><div class=\"hdr-logo\">%1<div class=\"hdr-logo-word\">ORTIVEX</div></div>"
-        "<div class=\"hdr-mid\"><div class=\"hdr-title\">%2</div><div class=\"hdr-sub\">%3</div></div>"
-        "<div class=\"hdr-badge\"><div class=\"hdr-badge-lbl\">%4</div><div "
-        "class=\"hdr-badge-val\">%5</div></div></div>")
-               .arg(logo, ctx.text("sco_hdr_title"), ctx.text("sco_hdr_sub"), ctx.text("sco_hdr_report_date"),
-                   ctx.timestamp);
 }
 
 } // namespace
@@ -86,8 +64,10 @@ QString buildClinicalReportHtml(const ClinicalReportInput& input)
     QString out;
     out.reserve(1048576); // the pictures travel inside as data URIs
     appendHead(out, ctx);
-    appendClinicStamp(out, ctx);
-    appendHeader(out, ctx);
+    out += cranialreport::clinicStampHtml(
+        ctx.clinicLogoUri, ctx.text("sco_clinic_logo_alt"), ctx.patient.clinicName);
+    out += cranialreport::reportHeaderHtml(ctx.brandLogoUri, ctx.text("sco_hdr_title"),
+        ctx.text("sco_hdr_sub"), ctx.text("sco_hdr_report_date"), ctx.timestamp);
     out += QLatin1String("<div class=\"top-row\">");
     appendPatientBox(out, ctx);
     appendOverallResultBox(out, ctx);

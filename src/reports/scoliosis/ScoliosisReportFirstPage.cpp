@@ -306,10 +306,10 @@ void appendPrescriptionBox(QString& out, const ReportContext& ctx)
 } // namespace first_page
 } // namespace
 
-using namespace first_page;
 
 void appendPatientBox(QString& out, const ReportContext& ctx)
 {
+    using namespace first_page;
     const CranialPatientDemographics& p = ctx.patient;
     out += QStringLiteral("<div class=\"box\"><div class=\"box-hdr\">%1</div><div class=\"pat-grid\">")
                .arg(ctx.text("sco_box_patient_info"));
@@ -330,6 +330,7 @@ void appendPatientBox(QString& out, const ReportContext& ctx)
 
 void appendOverallResultBox(QString& out, const ReportContext& ctx)
 {
+    using namespace first_page;
     const CurveSummary& curves = ctx.data.curves;
     const ClinicalGrade grade = cobbGrade(ctx.language, governingCobb(curves));
     out += QStringLiteral("<div class=\"box\"><div class=\"box-hdr\">%1</div>")
@@ -358,6 +359,7 @@ void appendOverallResultBox(QString& out, const ReportContext& ctx)
 
 void appendMeasureCards(QString& out, const ReportContext& ctx)
 {
+    using namespace first_page;
     const CurveSummary& curves = ctx.data.curves;
     const QString degree = QStringLiteral("°");
     out += QLatin1String("<div class=\"mcard-row\">");
@@ -377,6 +379,7 @@ void appendMeasureCards(QString& out, const ReportContext& ctx)
 
 void appendThreePlaneTable(QString& out, const ReportContext& ctx)
 {
+    using namespace first_page;
     const CurveSummary& curves = ctx.data.curves;
     const cranialreport::Lang lang = ctx.language;
     const QString degree = QStringLiteral("°");
@@ -413,6 +416,7 @@ void appendThreePlaneTable(QString& out, const ReportContext& ctx)
 
 void appendClassificationSection(QString& out, const ReportContext& ctx)
 {
+    using namespace first_page;
     out += QStringLiteral("<div class=\"sbar\">%1</div><div class=\"sec\"><div class=\"two-col\">")
                .arg(ctx.text("sco_sec_classification"));
     appendClassificationBox(out, ctx);

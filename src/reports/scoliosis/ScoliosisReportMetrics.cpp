@@ -103,8 +103,8 @@ QString trendChartSvg(const std::vector<VisitRecord>& visits, cranialreport::Lan
         QString points;
         QString dots;
         for (std::size_t i = 0; i < n; ++i) {
-            const QString px = svgNumber(x(i));
-            const QString py = svgNumber(y(visits[i].*series.value));
+            const QString px = chartCoordinate(x(i));
+            const QString py = chartCoordinate(y(visits[i].*series.value));
             points += QStringLiteral("%1,%2 ").arg(px, py);
             dots += QStringLiteral("<circle cx=\"%1\" cy=\"%2\" r=\"2.6\" fill=\"%3\"/>")
                         .arg(px, py, QLatin1String(series.colour));
@@ -121,7 +121,7 @@ QString trendChartSvg(const std::vector<VisitRecord>& visits, cranialreport::Lan
     for (std::size_t i = 0; i < n; ++i) {
         const QDateTime date = visitDate(visits[i]);
         svg += QStringLiteral("<text x=\"%1\" y=\"142\" font-size=\"8\" text-anchor=\"middle\">%2</text>")
-                   .arg(svgNumber(x(i)), date.isValid() ? date.toString(shortFormat) : QString());
+                   .arg(chartCoordinate(x(i)), date.isValid() ? date.toString(shortFormat) : QString());
     }
     svg += QLatin1String("</svg>");
     return svg;

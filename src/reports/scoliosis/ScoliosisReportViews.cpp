@@ -29,11 +29,6 @@ constexpr double kSectionHeight = 200.0;
 constexpr double kMapFullScaleMm = 15.0;
 constexpr int kMapCellPixels = 4;
 
-QString coordinate(double value)
-{
-    return QString::number(value, 'f', 1);
-}
-
 QString emptyChart(const ReportContext& ctx)
 {
     return QStringLiteral("<div class=\"chart-empty\">%1</div>").arg(ctx.text("sco_chart_no_landmarks"));
@@ -85,7 +80,7 @@ QString sectionChartSvg(const ReportContext& ctx)
     out += QStringLiteral(
         "<svg class=\"chart-svg\" viewBox=\"0 0 %1 %2\" xmlns=\"http://www.w3.org/2000/svg\">"
         "<rect width=\"%1\" height=\"%2\" fill=\"#ffffff\"/>")
-               .arg(coordinate(kSectionWidth), coordinate(kSectionHeight));
+               .arg(chartCoordinate(kSectionWidth), chartCoordinate(kSectionHeight));
     out += QStringLiteral("<path d=\"%1\" fill=\"none\" stroke=\"#94a3b8\" stroke-width=\"1.6\" "
                           "stroke-dasharray=\"4 3\"/>")
                .arg(sectionPathData(t, scan));
@@ -93,10 +88,10 @@ QString sectionChartSvg(const ReportContext& ctx)
         out += QStringLiteral("<path d=\"%1\" fill=\"none\" stroke=\"#2563eb\" stroke-width=\"2\"/>")
                    .arg(sectionPathData(t, brace));
     const QString middle = QStringLiteral(" text-anchor=\"middle\"");
-    out += label.arg(coordinate(125.0), QStringLiteral("10"), middle, ctx.text("sco_chart_side_front"));
-    out += label.arg(coordinate(125.0), coordinate(197.0), middle, ctx.text("sco_chart_side_back"));
-    out += label.arg(QStringLiteral("4"), coordinate(100.0), QString(), ctx.text("sco_chart_side_left"));
-    out += label.arg(coordinate(246.0), coordinate(100.0), QStringLiteral(" text-anchor=\"end\""),
+    out += label.arg(chartCoordinate(125.0), QStringLiteral("10"), middle, ctx.text("sco_chart_side_front"));
+    out += label.arg(chartCoordinate(125.0), chartCoordinate(197.0), middle, ctx.text("sco_chart_side_back"));
+    out += label.arg(QStringLiteral("4"), chartCoordinate(100.0), QString(), ctx.text("sco_chart_side_left"));
+    out += label.arg(chartCoordinate(246.0), chartCoordinate(100.0), QStringLiteral(" text-anchor=\"end\""),
         ctx.text("sco_chart_side_right"));
     out += QLatin1String("</svg>");
     return out;
@@ -170,10 +165,10 @@ void appendTrunkMap(QString& out, const ReportContext& ctx)
 } // namespace views_page
 } // namespace
 
-using namespace views_page;
 
 void appendViewsPage(QString& out, const ReportContext& ctx)
 {
+    using namespace views_page;
     static constexpr std::pair<const char*, const char*> kViews[] = {
         {"front", "sco_view_front"},
         {"back", "sco_view_back"},

@@ -7,7 +7,6 @@
 #include "reports/helmet/HelmetReportTables.h"
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
-#include "support/ProcessOutput.h"
 #include "tools/helmet/HelmetExportBlockers.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
@@ -482,6 +482,14 @@ TEST(HelmetClinicalReport, TrainingWatermarkGoesBeforeTheLastBodyEnd)
 
 // ---- printing ---------------------------------------------------------------------------
 
+QString runTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
 TEST(HelmetClinicalReportPrint, ReadyAndBlockedDesignsPrintAsThreeA4Pages)
 {
     for (const char* tool : {"pdfinfo", "pdftotext"})
@@ -515,13 +523,12 @@ TEST(HelmetClinicalReportPrint, ReadyAndBlockedDesignsPrintAsThreeA4Pages)
         ASSERT_TRUE(writeClinicalReportPdf(c.input, pdf, &error)) << error.toStdString();
         if (!keepIn.isEmpty())
             QFile::copy(pdf, QDir(keepIn).filePath(QLatin1String(c.file)));
-        const QString info = testsupport::processOutput(QStringLiteral("pdfinfo"), {pdf});
+        const QString info = runTool(QStringLiteral("pdfinfo"), {pdf});
         EXPECT_TRUE(QRegularExpression(QStringLiteral("Pages:\\s+3\\n")).match(info).hasMatch())
             << c.file << "\n"
             << info.toStdString();
         QStringList pages
-            = testsupport::processOutput(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})
-                  .split(QLatin1Char('\f'));
+            = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).split(QLatin1Char('\f'));
         for (QString& page : pages)
             page = page.simplified();
         ASSERT_GE(pages.size(), 3) << c.file;

@@ -1,5 +1,6 @@
 #include "reports/scoliosis/ScoliosisClinicalReport.h"
 
+#include "ReportPrintTestSupport.h"
 #include "core/session/TrainingSession.h"
 #include "reports/common/ReportText.h"
 #include "reports/scoliosis/ScoliosisReportBlocks.h"
@@ -11,8 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -89,13 +88,7 @@ TEST(ScoliosisClinicalReport, NumberLocaleAndSeparatorComeBackAfterARenderingAnd
 
 // ---- printing ---------------------------------------------------------------------------
 
-QString runTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
+using print_support::runTool;
 
 /// Pixels of a page picture tinted red, as the watermark is: red well above green and blue.
 int reddishPixels(const QImage& page)
@@ -111,12 +104,9 @@ int reddishPixels(const QImage& page)
 
 TEST(ScoliosisClinicalReportPrint, ReadyDataPrintAsA4WithTheWatermarkOnlyInTraining)
 {
-    for (const char* tool : {"pdfinfo", "pdftotext", "pdftoppm"})
-        if (QStandardPaths::findExecutable(tool).isEmpty())
-            GTEST_SKIP() << "poppler-utils is not installed";
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    if (!print_support::popplerToolsInstalled())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    print_support::preparePrinter();
     QTemporaryDir dir;
     // ORTIVEX_KEEP_TEST_REPORTS names a folder that receives copies of the PDFs, for a look at the pages.
     const QString keepIn = qEnvironmentVariable("ORTIVEX_KEEP_TEST_REPORTS");

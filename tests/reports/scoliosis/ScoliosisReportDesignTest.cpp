@@ -3,18 +3,17 @@
 // report, read from the rendered document.
 #include "reports/scoliosis/ScoliosisClinicalReport.h"
 
+#include "ReportPrintTestSupport.h"
 #include "reports/common/ReportText.h"
 #include "reports/scoliosis/ScoliosisReportBlocks.h"
 #include "scene/MeasurementUnits.h"
 #include "support/DisplayUnitScope.h"
-#include "support/ProcessOutput.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -598,12 +597,9 @@ ScoliosisReportData printedCase()
 
 TEST(ScoliosisReportDesignPrint, DesignPagesPrintTheirValuesAndTheGuidePageLast)
 {
-    for (const char* tool : {"pdfinfo", "pdftotext"})
-        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-            GTEST_SKIP() << "poppler-utils is not installed";
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    if (!print_support::popplerToolsInstalled())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    print_support::preparePrinter();
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("scoliosis_design.pdf"));
     QString error;
@@ -614,14 +610,14 @@ TEST(ScoliosisReportDesignPrint, DesignPagesPrintTheirValuesAndTheGuidePageLast)
     if (const QString keepIn = qEnvironmentVariable("ORTIVEX_KEEP_TEST_REPORTS"); !keepIn.isEmpty())
         QFile::copy(pdf, QDir(keepIn).filePath(QStringLiteral("scoliosis_design.pdf")));
 
-    const QString info = testsupport::processOutput(QStringLiteral("pdfinfo"), {pdf});
+    const QString info = print_support::runTool(QStringLiteral("pdfinfo"), {pdf});
     const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
     ASSERT_TRUE(pages.hasMatch()) << info.toStdString();
     const int pageCount = pages.captured(1).toInt();
     EXPECT_GE(pageCount, 4) << "first page, views, brace design, guide";
 
     const auto pageText = [&](int page) {
-        return testsupport::processOutput(QStringLiteral("pdftotext"),
+        return print_support::runTool(QStringLiteral("pdftotext"),
             {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page), pdf,
                 QStringLiteral("-")})
             .simplified();

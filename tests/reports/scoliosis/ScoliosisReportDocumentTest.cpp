@@ -1,5 +1,6 @@
 #include "reports/scoliosis/ScoliosisClinicalReport.h"
 
+#include "ReportPrintTestSupport.h"
 #include "reports/common/ReportBranding.h"
 #include "reports/common/ReportText.h"
 #include "reports/scoliosis/ScoliosisReportBlocks.h"
@@ -13,10 +14,8 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -49,6 +48,16 @@ std::shared_ptr<ScoliosisReportData> analysedRecord()
     data->ready = true;
     data->analysisReady = true;
     return data;
+}
+
+/// Age, Risser, Cobb and prior treatment met; menarche not known.
+void meetSrsCriteriaButMenarche(TreatmentIndication& t)
+{
+    t.ageCriterion = kCriterionMet;
+    t.risserCriterion = kCriterionMet;
+    t.cobbCriterion = kCriterionMet;
+    t.treatmentCriterion = kCriterionMet;
+    t.menarcheCriterion = kCriterionUnknown;
 }
 
 QString render(const std::shared_ptr<ScoliosisReportData>& data,
@@ -177,7 +186,7 @@ TEST(ScoliosisReportDocument, ClinicStampShowsOnlyWhatTheRecordHas)
         {QString(), QString(), false, false, QString()},
         {QStringLiteral("   "), dir.filePath(QStringLiteral("missing.png")), false, false, QString()},
         {QStringLiteral("  Clinic <A&B>  "), QString(), true, false,
-            QStringLiteral("  Clinic &lt;A&amp;B&gt;  ")},
+            QStringLiteral("Clinic &lt;A&amp;B&gt;")},
         {QString(), logoPath, true, true, QString()},
     };
     for (const Case& c : cases) {
@@ -436,7 +445,8 @@ TEST(ScoliosisReportDocument, ThresholdsFollowTheDisplayUnitWhileTheGradingStays
         EXPECT_TRUE(table.contains(QStringLiteral("|Δ| ≤ ") + t("20", "0.79"))) << table.toStdString();
         EXPECT_TRUE(table.contains(QStringLiteral("|SVA| ≤ ") + t("40", "1.57")));
         EXPECT_TRUE(table.contains(QStringLiteral("Sagittal imbalance (>") + t("40", "1.57")));
-        EXPECT_TRUE(table.contains(QStringLiteral("Moderate (") + QString::fromUtf8(inches ? "0.39–0.79 in" : "10–20 mm")))
+        EXPECT_TRUE(table.contains(
+            QStringLiteral("Moderate (") + QString::fromUtf8(inches ? "0.39–0.79 in" : "10–20 mm")))
             << table.toStdString();
         EXPECT_TRUE(table.contains(
             QStringLiteral("<span class=\"clin-val\">") + t("19.0", "0.75") + QStringLiteral("</span>")));
@@ -465,11 +475,7 @@ TEST(ScoliosisReportDocument, ClassificationNamesLenkeRigoAndTheSrsCriteria)
     data->curves.rigoType = 3;
     data->curves.proximalStructural = true;
     data->clinical.rigoOverride = 3;
-    data->treatment.ageCriterion = kCriterionMet;
-    data->treatment.risserCriterion = kCriterionMet;
-    data->treatment.cobbCriterion = kCriterionMet;
-    data->treatment.treatmentCriterion = kCriterionMet;
-    data->treatment.menarcheCriterion = kCriterionUnknown;
+    meetSrsCriteriaButMenarche(data->treatment);
     QString section = classification(render(data));
     EXPECT_EQ(cell(section, "sco_kv_lenke_type"), QStringLiteral("Unknown Lenke"));
     EXPECT_EQ(cell(section, "sco_kv_lumbar_modifier"), cranialreport::htmlEscape(en("sco_lmod_b")));
@@ -509,8 +515,10 @@ TEST(ScoliosisReportDocument, NumbersFollowTheReportLanguageAndChartsKeepAPoint)
     for (const Lang lang : {Lang::Tr, Lang::En, Lang::It}) {
         const QString html = render(data, {}, lang);
         const QString decimal = lang == Lang::En ? QStringLiteral(".") : QStringLiteral(",");
-        EXPECT_TRUE(html.contains(QStringLiteral("<b>12") + decimal + QStringLiteral("5°</b>"))) << static_cast<int>(lang);
-        EXPECT_TRUE(html.contains(QStringLiteral("<span class=\"mv\">3") + decimal + QStringLiteral("3</span>")));
+        EXPECT_TRUE(html.contains(QStringLiteral("<b>12") + decimal + QStringLiteral("5°</b>")))
+            << static_cast<int>(lang);
+        EXPECT_TRUE(
+            html.contains(QStringLiteral("<span class=\"mv\">3") + decimal + QStringLiteral("3</span>")));
         const QString svg = between(html, QStringLiteral("<path d=\"M"), QStringLiteral("\""));
         EXPECT_TRUE(svg.contains(QLatin1Char('.')) && !svg.contains(QLatin1Char(','))) << svg.toStdString();
         EXPECT_EQ(ortivex::measure::decimalSeparator(), separatorBefore);
@@ -623,4 +631,188 @@ TEST(ScoliosisReportDocument, TrunkMapRunsFromTheFrontRoundTheBackWithTheTopLeve
 }
 
 } // namespace document_test
+} // namespace
+
+// ---- printed end to end ----------------------------------------------------------------
+
+namespace {
+namespace printed_test {
+
+using document_test::en;
+using document_test::meetSrsCriteriaButMenarche;
+using namespace scoliosis;
+using cranialreport::Lang;
+
+using print_support::runTool;
+
+/// A small rendered view: a torso silhouette on a light background.
+QImage viewPicture(const QColor& tone)
+{
+    QImage image(160, 200, QImage::Format_RGB32);
+    image.fill(QColor(0xf1, 0xf5, 0xf9));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(tone);
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(QRectF(45, 20, 70, 165), 30, 30);
+    return image;
+}
+
+/// An outline of a trunk section as a scanner leaves it: an ellipse with
+/// millimetre noise, an oblique flattening at the back and one stray point.
+std::vector<std::array<double, 2>> trunkOutline(double halfWidth, double halfDepth, double seed)
+{
+    std::vector<std::array<double, 2>> points;
+    for (int i = 0; i < 72; ++i) {
+        const double a = i * 2.0 * M_PI / 72.0;
+        const double noise = 0.8 * std::sin(a * 7.0 + seed) + 0.4 * std::cos(a * 13.0 - seed);
+        double y = (halfDepth + noise) * std::sin(a);
+        if (y < -0.8 * halfDepth)
+            y = -0.8 * halfDepth + 0.15 * (y + 0.8 * halfDepth);
+        points.push_back({(halfWidth + noise) * std::cos(a), y});
+    }
+    points.insert(points.begin() + 20, {halfWidth * 0.4, halfDepth * 1.08}); // a stray vertex
+    return points;
+}
+
+/// A brace case as the workflow hands it over: a right thoracic curve with a
+/// lumbar counter-curve measured on a slightly tilted scan, with views, a
+/// noisy apex section and a deviation map.
+std::shared_ptr<ScoliosisReportData> braceCase()
+{
+    auto data = std::make_shared<ScoliosisReportData>(defaultReportData());
+    data->ready = true;
+    data->analysisReady = true;
+    data->aligned = true;
+    data->pelvicObliquityDeg = 1.8;
+    data->trunkTiltDeg = 0.7;
+    CurveSummary& c = data->curves;
+    c.mainThoracic = {32.4, 5, 11, 8, true, true, CurveRegion::MainThoracic, kCurveFromSurface, 32.4};
+    c.thoracolumbar
+        = {21.7, 12, 16, 14, false, false, CurveRegion::ThoracolumbarLumbar, kCurveFromRadiograph, 18.9};
+    c.proximalThoracic
+        = {11.2, 1, 5, 3, false, false, CurveRegion::ProximalThoracic, kCurveFromSurface, 11.2};
+    c.kyphosis = 24.6;
+    c.lordosis = 41.3;
+    c.coronalOffset = 12.5;
+    c.sagittalOffset = -18.2;
+    c.atr = 8.3;
+    c.ribHump = 11.6;
+    c.lenkeType = 1;
+    c.lumbarShiftGrade = 1;
+    c.sagittalGrade = 1;
+    c.rigoType = 0;
+    c.radiographMerged = true;
+    data->clinical.age = 12.7;
+    data->clinical.risser = 1;
+    data->clinical.sanders = 3;
+    data->treatment.kind = kIndicationBracing;
+    data->treatment.decisiveCobb = 32.4;
+    data->treatment.growthRemaining = true;
+    meetSrsCriteriaButMenarche(data->treatment);
+    data->scanName = "torso_2025-09-30_standing.ply";
+
+    TorsoLandmarks& spine = data->analysisLandmarks;
+    spine.c7 = {3.1, -80.0, 1420.0};
+    spine.s1 = {-1.2, -60.0, 1000.0};
+    for (int i = 0; i < 12; ++i) {
+        const double t = (i + 1) / 13.0;
+        spine.thoracicLevels.push_back(
+            {14.0 * std::sin(t * M_PI) + 0.6 * std::sin(i * 2.3), -85.0, 1400.0 - 260.0 * t});
+    }
+    for (int i = 0; i < 5; ++i)
+        spine.lumbarLevels.push_back({-7.0 * std::sin((i + 1) / 6.0 * M_PI) + 0.4 * std::cos(i * 1.7), -70.0,
+            1130.0 - 22.0 * (i + 1)});
+    data->apexLevel = 8;
+    data->apexSection = trunkOutline(150.0, 105.0, 0.3);
+    data->rectifiedApexSection = trunkOutline(142.0, 104.0, 1.1);
+
+    SurfaceMap& map = data->pressureMap.deviation;
+    map.columns = 36;
+    map.rows = 24;
+    for (int r = 0; r < map.rows; ++r)
+        for (int col = 0; col < map.columns; ++col) {
+            const double angle = -180.0 + (col + 0.5) * 10.0;
+            const double pad
+                = -12.0 * std::exp(-std::pow((angle + 60.0) / 25.0, 2) - std::pow((r - 14) / 3.0, 2));
+            const double room
+                = 9.0 * std::exp(-std::pow((angle - 60.0) / 30.0, 2) - std::pow((r - 10) / 4.0, 2));
+            map.values.push_back(r == 0 && col % 5 == 0 ? NAN : static_cast<float>(pad + room));
+        }
+    data->pressureMap.valid = true;
+
+    const std::pair<const char*, QColor> views[]
+        = {{"front", QColor(0xcb, 0xd5, 0xe1)}, {"back", QColor(0xcb, 0xd5, 0xe1)},
+            {"right", QColor(0xa5, 0xb4, 0xc6)}, {"left", QColor(0xa5, 0xb4, 0xc6)},
+            {"pressure_back", QColor(0xd1, 0x36, 0x30)}, {"pressure_front", QColor(0x2e, 0x73, 0xe0)}};
+    for (const auto& [id, tone] : views)
+        data->views.push_back({id, "", viewPicture(tone)});
+    return data;
+}
+
+TEST(ScoliosisReportDocumentPrint, ABraceCasePrintsItsPagesAndValues)
+{
+    if (!print_support::popplerToolsInstalled())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    print_support::preparePrinter();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("brace_case.pdf"));
+    CranialPatientDemographics patient;
+    patient.fullName = QStringLiteral("Elif <Demir>");
+    patient.doctorName = QStringLiteral("Dr. Kaya");
+    patient.birthDate = QDate(2012, 12, 20);
+    patient.evalDate = QDate(2025, 9, 30);
+    patient.clinicName = QStringLiteral("Ortez Merkezi");
+    QString error;
+    ASSERT_TRUE(writeClinicalReportPdf({braceCase(), patient, Lang::En}, pdf, &error)) << error.toStdString();
+    // ORTIVEX_KEEP_TEST_REPORTS names a folder that receives a copy of the PDF, for a look at the pages.
+    const QString keepIn = qEnvironmentVariable("ORTIVEX_KEEP_TEST_REPORTS");
+    if (!keepIn.isEmpty())
+        QFile::copy(pdf, QDir(keepIn).filePath(QStringLiteral("brace_case.pdf")));
+
+    const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
+                                              .match(runTool(QStringLiteral("pdfinfo"), {pdf}));
+    ASSERT_TRUE(pages.hasMatch());
+    EXPECT_GE(pages.captured(1).toInt(), 2) << "the views page starts a page of its own";
+
+    const auto pageText = [&](int page) {
+        return runTool(QStringLiteral("pdftotext"),
+            {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page), pdf,
+                QStringLiteral("-")})
+            .simplified();
+    };
+    const QString first = pageText(1);
+    for (const QString& printed : {QStringLiteral("Elif <Demir>"), QStringLiteral("30/09/2025"),
+             QStringLiteral("20/12/2012 (age 12.7)"), QStringLiteral("Sanders 3"),
+             QStringLiteral("Moderate (25–40°) · Lenke 1"), QStringLiteral("32.4°"),
+             QStringLiteral("21.7° (T12–L4, apex L2, left convex)"), QStringLiteral("surface 18.9°"),
+             QStringLiteral("8.3°"), QStringLiteral("rib hump 11.6 mm"), QStringLiteral("SVA -18.2 mm"),
+             QStringLiteral("Lenke 1 (Main Thoracic)"),
+             QStringLiteral("10.0 mm toward concavity / 6.0° derotation"), QStringLiteral("Ortez Merkezi")})
+        EXPECT_TRUE(first.contains(printed)) << printed.toStdString() << "\n" << first.toStdString();
+    // The scan file name wraps inside its field rather than being cut off.
+    EXPECT_TRUE(
+        QString(first).remove(QLatin1Char(' ')).contains(QStringLiteral("torso_2025-09-30_standing.ply")));
+    const QString views = pageText(2);
+    for (const QString& printed : {en("sco_views_title").toUpper(), QStringLiteral("APEX SECTION · T8"),
+             QStringLiteral("UNROLLED TRUNK MAP"), QStringLiteral("±15 mm scale")})
+        EXPECT_TRUE(views.contains(printed, Qt::CaseInsensitive)) << printed.toStdString() << "\n"
+                                                                  << views.toStdString();
+    EXPECT_FALSE(views.contains(en("sco_view_unavailable")));
+
+    // Every page renders; ORTIVEX_KEEP_TEST_REPORTS also keeps the pictures.
+    runTool(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"), pdf,
+            dir.filePath(QStringLiteral("page"))});
+    const QStringList pictures
+        = QDir(dir.path()).entryList({QStringLiteral("page*.png")}, QDir::Files, QDir::Name);
+    EXPECT_EQ(pictures.size(), pages.captured(1).toInt());
+    for (const QString& name : pictures) {
+        EXPECT_FALSE(QImage(dir.filePath(name)).isNull()) << name.toStdString();
+        if (!keepIn.isEmpty())
+            QFile::copy(dir.filePath(name), QDir(keepIn).filePath(name));
+    }
+}
+
+} // namespace printed_test
 } // namespace
