@@ -11,11 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <memory>
 
 namespace scoliosis_design_test {
@@ -571,11 +574,35 @@ TEST(ScoliosisReportDesign, TurkishRenderingWritesDecimalCommasOnTheDesignPage)
 
 // ---- printed -----------------------------------------------------------------------------
 
-/// A designed, exported case with two visits, as the workflow hands it over.
+/// A designed, exported case with two visits, as the workflow hands it over:
+/// an S-shaped spine line that is not evenly spaced, its two curves, captured
+/// views and the apex outlines of scan and brace.
 ScoliosisReportData printedCase()
 {
     ScoliosisReportData d = thermoformingPlan();
     d.analysisLandmarks = evenSpine();
+    for (std::size_t i = 0; i < d.analysisLandmarks.thoracicLevels.size(); ++i) {
+        Vec3& p = d.analysisLandmarks.thoracicLevels[i];
+        p[0] = 14.0 * std::sin(static_cast<double>(i) * 0.45) + 0.3 * static_cast<double>(i % 3);
+        p[2] += 1.7 * static_cast<double>(i % 2);
+    }
+    for (std::size_t i = 0; i < d.analysisLandmarks.lumbarLevels.size(); ++i)
+        d.analysisLandmarks.lumbarLevels[i][0] = -9.0 * std::sin(static_cast<double>(i + 1) * 0.6);
+    d.analysisLandmarks.s1[0] = 1.5;
+    d.curves.mainThoracic = {34.5, 5, 11, 8, true, true, CurveRegion::MainThoracic, kCurveFromSurface, 34.5};
+    d.curves.thoracolumbar
+        = {22.0, 12, 16, 14, false, false, CurveRegion::ThoracolumbarLumbar, kCurveFromSurface, 22.0};
+    d.analysisReady = d.aligned = true;
+    for (const char* id : {"front", "back", "right", "left"}) {
+        QImage picture(240, 200, QImage::Format_RGB32);
+        picture.fill(QColor(74, 144, 226));
+        d.views.push_back({id, "", picture});
+    }
+    for (int k = 0; k < 72; ++k) {
+        const double a = k * 5.0 * M_PI / 180.0;
+        d.apexSection.push_back({150.0 * std::cos(a), 105.0 * std::sin(a)});
+        d.rectifiedApexSection.push_back({144.0 * std::cos(a) + 4.0, 101.0 * std::sin(a)});
+    }
     d.design.pads = {pad("scp_pad_thoracic", -40.0, -12.0), pad("scp_pad_dorsal_expansion", 140.0, 15.0),
         pad("Sacral relief", -90.0, 4.0, false)};
     d.padHeights = {120.0, 118.0, 10.0};
