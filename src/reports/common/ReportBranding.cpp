@@ -158,9 +158,10 @@ QString reportHeaderHtml(const QString& brandLogoUri, const QString& title, cons
     const QString& badgeLabel, const QString& badgeValue)
 {
     const QString logo = brandLogoUri.isEmpty()
-        ? QStringLiteral("<div style=\"width:14mm;height:14mm;background:#282e69;border-radius:3mm;display:flex;"
-                         "align-items:center;justify-content:center;color:#fff;font-weight:800;font-size:9px;\">"
-                         "O</div>")
+        ? QStringLiteral(
+            "<div style=\"width:14mm;height:14mm;background:#282e69;border-radius:3mm;display:flex;"
+            "align-items:center;justify-content:center;color:#fff;font-weight:800;font-size:9px;\">"
+            "O</div>")
         : QStringLiteral("<img src=\"%1\" alt=\"Ortivex\"/>").arg(brandLogoUri);
     return QStringLiteral(
         "<div class=\"hdr\"><div class=\"hdr-logo\">%1<div class=\"hdr-logo-word\">ORTIVEX</div></div>"

@@ -31,7 +31,8 @@ QString text(Lang language, const char* key)
 /// One step of SVG path data: "M" for the first point, "L" after, then "X Y ".
 void appendPathStep(QString& out, bool first, double x, double y)
 {
-    out += QStringLiteral("%1%2 %3 ").arg(QLatin1String(first ? "M" : "L"), chartCoordinate(x), chartCoordinate(y));
+    out += QStringLiteral("%1%2 %3 ")
+               .arg(QLatin1String(first ? "M" : "L"), chartCoordinate(x), chartCoordinate(y));
 }
 
 struct ChartPoint {
@@ -164,8 +165,8 @@ QString signedNumber(double value)
 QString dimensionsText(const Vec3& sizeMm)
 {
     return QStringLiteral("%1 × %2 × %3 %4")
-        .arg(lengthNumber(sizeMm[0], 0), lengthNumber(sizeMm[1], 0),
-            lengthNumber(sizeMm[2], 0), ortivex::measure::unitSuffix());
+        .arg(lengthNumber(sizeMm[0], 0), lengthNumber(sizeMm[1], 0), lengthNumber(sizeMm[2], 0),
+            ortivex::measure::unitSuffix());
 }
 
 QString escapedText(const std::string& utf8)

@@ -12,7 +12,9 @@
 #include "scene/MeasurementUnits.h"
 #include "tools/geom/scoliosis/VertebraLabel.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace scoliosis {
 
@@ -305,7 +307,6 @@ void appendPrescriptionBox(QString& out, const ReportContext& ctx)
 
 } // namespace first_page
 } // namespace
-
 
 void appendPatientBox(QString& out, const ReportContext& ctx)
 {

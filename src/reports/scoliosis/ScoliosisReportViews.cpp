@@ -165,7 +165,6 @@ void appendTrunkMap(QString& out, const ReportContext& ctx)
 } // namespace views_page
 } // namespace
 
-
 void appendViewsPage(QString& out, const ReportContext& ctx)
 {
     using namespace views_page;
