@@ -81,7 +81,7 @@ table { border-collapse: collapse; width: 100%; }
 .chip { display: inline-block; color: #fff; font-size: 7px; font-weight: 700; border-radius: 2mm; padding: 0.4mm 1.8mm; white-space: nowrap; background: #64748b; }
 
 /* clinical tables */
-.clin-box { border: 1px solid #e2e8f0; border-radius: 1mm; overflow: hidden; margin-bottom: 2.5mm; }
+.clin-box { border: 1px solid #e2e8f0; border-radius: 1mm; overflow: hidden; margin-bottom: 2.5mm; page-break-inside: avoid; break-inside: avoid; }
 .clin-tbl { font-size: 8px; }
 .clin-tbl th { background: #334155; color: #fff; border: 1px solid #475569; font-size: 7px; text-transform: uppercase; padding: 1.2mm 1.8mm; text-align: left; }
 .clin-tbl td { border-bottom: 1px solid #f1f5f9; padding: 1.1mm 1.8mm; vertical-align: top; }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace scoliosis {
 
@@ -171,6 +172,51 @@ QString dimensionsText(const Vec3& sizeMm)
 QString escapedText(const std::string& utf8)
 {
     return cranialreport::htmlEscape(QString::fromStdString(utf8));
+}
+
+QString shellMaterialName(ShellMaterial material)
+{
+    switch (material) {
+    case ShellMaterial::PP:
+        return QStringLiteral("PP");
+    case ShellMaterial::PE:
+        return QStringLiteral("PE");
+    case ShellMaterial::PA12:
+        return QStringLiteral("PA12");
+    case ShellMaterial::PA11:
+        return QStringLiteral("PA11");
+    case ShellMaterial::PETG:
+        return QStringLiteral("PETG");
+    }
+    return QStringLiteral("—");
+}
+
+QString shellMethodName(ShellMethod method, Lang language)
+{
+    switch (method) {
+    case ShellMethod::Thermoforming:
+        return text(language, "sco_method_thermoform");
+    case ShellMethod::SLS:
+        return QStringLiteral("SLS");
+    case ShellMethod::MJF:
+        return QStringLiteral("MJF");
+    case ShellMethod::FFF:
+        return text(language, "sco_method_fff");
+    }
+    return QStringLiteral("—");
+}
+
+QByteArray reportPadKey(const std::string& padName)
+{
+    static constexpr std::string_view kCataloguePrefix = "scp_pad_";
+    if (padName.rfind(kCataloguePrefix, 0) != 0)
+        return {};
+    return QByteArrayLiteral("sco_pad_") + QByteArray::fromStdString(padName.substr(kCataloguePrefix.size()));
+}
+
+QString keyValueRow(const QString& label, const QString& value)
+{
+    return QStringLiteral("<tr><td class=\"metric-name\">%1</td><td>%2</td></tr>").arg(label, value);
 }
 
 QString chipHtml(const QString& colour, const QString& text)
