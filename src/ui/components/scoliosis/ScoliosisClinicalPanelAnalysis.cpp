@@ -61,6 +61,12 @@ constexpr int kAnalysisSideLeft = 1;
 /// Background of the visit rows that are shown in the 3D comparison.
 const QColor kAnalysisCompareRowColour(245, 140, 38, 70);
 
+/// A translated plain text as it is written into a rich-text label.
+QString analysisPlain(const char* key)
+{
+    return Lang::tr(key).toHtmlEscaped();
+}
+
 QString analysisDegrees(double value)
 {
     return ortivex::measure::number(value, 1);
@@ -99,8 +105,8 @@ QString analysisIndicationLine(const scoliosis::TreatmentIndication& indication)
     static constexpr const char* kKeys[] = {
         "scg_ind_observation", "scg_ind_consider", "scg_ind_brace", "scg_ind_borderline", "scg_ind_surgical"};
     const int kind = indication.kind;
-    QString line = kind >= 1 && kind <= static_cast<int>(std::size(kKeys)) ? Lang::tr(kKeys[kind - 1])
-                                                                           : Lang::tr("scg_ind_unknown");
+    QString line = analysisPlain(
+        kind >= 1 && kind <= static_cast<int>(std::size(kKeys)) ? kKeys[kind - 1] : "scg_ind_unknown");
     if (line.contains(QLatin1String("%1")))
         line = line.arg(analysisDegrees(indication.decisiveCobb));
     return line;
@@ -109,7 +115,8 @@ QString analysisIndicationLine(const scoliosis::TreatmentIndication& indication)
 QString analysisIndicationHtml(const scoliosis::TreatmentIndication& indication, bool hasRadiograph)
 {
     QString html = QStringLiteral("<b>%1</b><br/>").arg(analysisIndicationLine(indication));
-    html += Lang::tr("scg_ind_criteria")
+    // The criteria text is plain ("menarche <1 yr"): escaped before the marks go in.
+    html += analysisPlain("scg_ind_criteria")
                 .arg(analysisCriterionMark(indication.ageCriterion),
                     analysisCriterionMark(indication.risserCriterion),
                     analysisCriterionMark(indication.cobbCriterion),
@@ -117,11 +124,11 @@ QString analysisIndicationHtml(const scoliosis::TreatmentIndication& indication,
                     analysisCriterionMark(indication.menarcheCriterion));
     html += QStringLiteral("<br/>");
     if (scoliosis::srsBracingCriteriaMet(indication))
-        html += QStringLiteral("<span style='color:#16a34a'>%1</span>").arg(Lang::tr("scg_ind_srs_met"));
+        html += QStringLiteral("<span style='color:#16a34a'>%1</span>").arg(analysisPlain("scg_ind_srs_met"));
     else
-        html += Lang::tr("scg_ind_srs_not_met");
+        html += analysisPlain("scg_ind_srs_not_met");
     if (!hasRadiograph)
-        html += QStringLiteral("<br/><i>%1</i>").arg(Lang::tr("scg_ind_surface_only"));
+        html += QStringLiteral("<br/><i>%1</i>").arg(analysisPlain("scg_ind_surface_only"));
     return html;
 }
 
@@ -505,8 +512,8 @@ void ScoliosisClinicalPanel::setAnalysis(const scoliosis::ClinicalData& clinical
             .arg(analysisLenkeName(curves.lenkeType),
                 analysisModifierName(curves.lumbarShiftGrade, QStringLiteral("ABC")),
                 analysisModifierName(curves.sagittalGrade, QStringLiteral("−N+")),
-                rigoTypeName(curves.rigoType),
-                curves.proximalStructural ? Lang::tr("scg_d_modifier") : QString()));
+                rigoTypeName(curves.rigoType).toHtmlEscaped(),
+                curves.proximalStructural ? analysisPlain("scg_d_modifier") : QString()));
     indicationLabel_->setText(analysisIndicationHtml(indication, curves.radiographMerged));
 
     updateCorrectionGuide();
@@ -515,23 +522,24 @@ void ScoliosisClinicalPanel::setAnalysis(const scoliosis::ClinicalData& clinical
 QString ScoliosisClinicalPanel::curveRowHtml(
     const char* nameKey, const scoliosis::Curve& curve, const scoliosis::Curve& surfaceCurve)
 {
-    const QString name = Lang::tr(nameKey);
+    const QString name = analysisPlain(nameKey);
     if (curve.source == scoliosis::kCurveNotFound && surfaceCurve.source == scoliosis::kCurveNotFound)
         return QStringLiteral("<tr><td>%1</td><td colspan='3'>—</td></tr>").arg(name);
 
     QString source = QStringLiteral("—");
     if (curve.source == scoliosis::kCurveFromRadiograph)
-        source = QStringLiteral("<span style='color:#0d9488'>%1</span>").arg(Lang::tr("scg_src_rx"));
+        source = QStringLiteral("<span style='color:#0d9488'>%1</span>").arg(analysisPlain("scg_src_rx"));
     else if (curve.source == scoliosis::kCurveFromSurface)
-        source = QStringLiteral("<span style='color:#94a3b8'>%1</span>").arg(Lang::tr("scg_src_surface"));
+        source
+            = QStringLiteral("<span style='color:#94a3b8'>%1</span>").arg(analysisPlain("scg_src_surface"));
     const QString surfaceWas = curve.source == scoliosis::kCurveFromRadiograph
             && surfaceCurve.source == scoliosis::kCurveFromSurface
-        ? Lang::tr("scg_an_surface_was").arg(analysisDegrees(surfaceCurve.cobb))
+        ? analysisPlain("scg_an_surface_was").arg(analysisDegrees(surfaceCurve.cobb))
         : QString();
     return QStringLiteral("<tr><td>%1</td><td><b>%2°</b> %3</td><td>%4–%5 · %6 %7</td><td>%8</td></tr>")
         .arg(name, analysisDegrees(curve.cobb), source, levelName(curve.upperLevel),
             levelName(curve.lowerLevel), levelName(curve.apexLevel),
-            Lang::tr(curve.convexRight ? "scg_side_right" : "scg_side_left"), surfaceWas);
+            analysisPlain(curve.convexRight ? "scg_side_right" : "scg_side_left"), surfaceWas);
 }
 
 // --- visits ------------------------------------------------------------------------

@@ -63,6 +63,11 @@ QPointF visitTrendPoint(const VisitTrendScale& scale, std::size_t index, double 
     return {x, plot.bottom() - plot.height() * value / scale.yMax};
 }
 
+QRectF visitTrendPlotRect(int width, int height)
+{
+    return {30.0, 8.0, width - 38.0, height - 26.0};
+}
+
 ScoliosisClinicalPanel::VisitTrendWidget::VisitTrendWidget(QWidget* parent)
     : QWidget(parent)
 {
@@ -76,17 +81,12 @@ void ScoliosisClinicalPanel::VisitTrendWidget::setVisits(const std::vector<scoli
     update();
 }
 
-QRectF ScoliosisClinicalPanel::VisitTrendWidget::plotRect(int width, int height)
-{
-    return {30.0, 8.0, width - 38.0, height - 26.0};
-}
-
 void ScoliosisClinicalPanel::VisitTrendWidget::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor mid = palette().color(QPalette::Mid);
-    const QRectF plot = plotRect(width(), height());
+    const QRectF plot = visitTrendPlotRect(width(), height());
     painter.setPen(mid);
     painter.drawRect(plot);
     if (visits_.empty()) {

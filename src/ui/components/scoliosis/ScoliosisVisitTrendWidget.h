@@ -35,6 +35,10 @@ VisitTrendScale visitTrendScale(const std::vector<scoliosis::VisitRecord>& visit
 /// yMax at the top. `index` must be below scale.times.size().
 QPointF visitTrendPoint(const VisitTrendScale& scale, std::size_t index, double value, const QRectF& plot);
 
+/// The plot area of a chart of the given size in pixels (left 30 px for the
+/// axis labels, bottom 18 px for the legend).
+QRectF visitTrendPlotRect(int width, int height);
+
 /// Paints MT and TL Cobb and ATR of its copy of the visits as three polylines
 /// with a point per visit and a legend; "No visits saved yet" without visits.
 class ScoliosisClinicalPanel::VisitTrendWidget : public QWidget {
@@ -46,10 +50,6 @@ public:
     /// Replaces the visits shown and repaints.
     void setVisits(const std::vector<scoliosis::VisitRecord>& visits);
     const std::vector<scoliosis::VisitRecord>& visits() const { return visits_; }
-
-    /// The plot area inside a widget of the given size (left 30 px for the axis
-    /// labels, bottom 18 px for the legend).
-    static QRectF plotRect(int width, int height);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
