@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -152,6 +153,14 @@ QString analysisVisitDate(const scoliosis::VisitRecord& visit)
     return when.toString(Lang::tr("ui_date_format") + QStringLiteral(" HH:mm"));
 }
 
+/// A combo of long item texts that may be narrower than its longest item
+/// (its list still shows them whole), so that it fits the side column.
+void analysisNarrowCombo(QComboBox* box)
+{
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(12);
+}
+
 QLabel* analysisRichLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -212,8 +221,16 @@ QGroupBox* ScoliosisClinicalPanel::createRadiographBox(QWidget* parent)
         const AnalysisRegionInfo& info = kAnalysisRegions[region];
         RadiographRow& row = rxRows_[static_cast<std::size_t>(region)];
         const QString suffix = QString::number(region);
-        row.check = new QCheckBox(Lang::tr(info.nameKey), box);
+        const QString name = Lang::tr(info.nameKey);
+        row.check = new QCheckBox(name, box);
         row.check->setObjectName(QStringLiteral("scoliosisRxCheck") + suffix);
+        // The full names do not fit the side column's narrowest width beside
+        // three inputs: there the grid may cut a name after its region code
+        // ("TL/L"), and the tooltip keeps the whole name.
+        row.check->setToolTip(name);
+        const QFontMetrics metrics = row.check->fontMetrics();
+        row.check->setMinimumWidth(row.check->minimumSizeHint().width() - metrics.horizontalAdvance(name)
+            + metrics.horizontalAdvance(name.section(QLatin1Char(' '), 0, 0)));
         row.cobb = makeSpin(box, 0, QStringLiteral("°"), 0, 120, 1);
         row.cobb->setObjectName(QStringLiteral("scoliosisRxCobb") + suffix);
         if (info.cobbTutorialId)
@@ -288,6 +305,7 @@ QGroupBox* ScoliosisClinicalPanel::createGrowthBox(QWidget* parent)
         const QByteArray key = QByteArrayLiteral("scg_risser_") + QByteArray::number(stage);
         risserCombo_->addItem(Lang::tr(key.constData()), stage);
     }
+    analysisNarrowCombo(risserCombo_);
     form->addRow(Lang::tr("scg_skeletal_maturity"), risserCombo_);
 
     sandersCombo_ = new QComboBox(box);
@@ -336,6 +354,7 @@ QGroupBox* ScoliosisClinicalPanel::createClassificationBox(QWidget* parent)
     rigoOverrideCombo_->addItem(Lang::tr("scg_rigo_auto"), -1);
     for (int code = 0; code <= 8; ++code)
         rigoOverrideCombo_->addItem(rigoTypeName(code), code);
+    analysisNarrowCombo(rigoOverrideCombo_);
     form->addRow(Lang::tr("scg_rigo_override"), rigoOverrideCombo_);
 
     indicationLabel_ = analysisRichLabel(QStringLiteral("—"), box);
