@@ -405,6 +405,7 @@ QGroupBox* ScoliosisClinicalPanel::createVisitBox(QWidget* parent)
     visitTable_->setSelectionMode(QAbstractItemView::SingleSelection);
     visitTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     visitTable_->setMinimumHeight(120);
+    visitTable_->resizeColumnsToContents();
     layout->addWidget(visitTable_);
 
     trendWidget_ = new VisitTrendWidget(box);
