@@ -8,12 +8,12 @@
 #include "shell/QmlBridge.h"
 #include "shell/ShellQmlRegistration.h"
 #include "support/ModalScript.h"
+#include "support/PatientRecordSteps.h"
 #include "support/ScriptedDialogProvider.h"
 #include "support/TestUtils.h"
 #include "tools/scoliosis/ScoliosisEvents.h"
 #include "tools/scoliosis/ScoliosisReportData.h"
 #include "ui/components/scoliosis/ScoliosisClinicalPanel.h"
-#include "ui/dialogs/CranialPatientRecordDialog.h"
 #include "ui/dialogs/CranialReportProgressDialog.h"
 #include "ui/dialogs/CranialReportServices.h"
 #include "workspaces/ScoliosisWorkspace.h"
@@ -29,6 +29,7 @@
 
 using infrastructure::connections::ScoliosisConnectionBinder;
 using scoliosis::ui::ScoliosisClinicalPanel;
+using testsupport::acceptPatientRecord;
 using testsupport::ModalScript;
 
 namespace {
@@ -40,23 +41,6 @@ struct WrittenReport {
     QString language;
     QString path;
 };
-
-/// Accepts the patient record dialog with `name`, keeping the name and
-/// assessment date it was prefilled with.
-ModalScript::Step acceptScoliosisRecord(
-    const QString& name, QString* prefilledName = nullptr, QString* prefilledDate = nullptr)
-{
-    return [=](QDialog& shown) {
-        auto* dialog = qobject_cast<CranialPatientRecordDialog*>(&shown);
-        ASSERT_NE(dialog, nullptr);
-        if (prefilledName)
-            *prefilledName = dialog->prefillFullName();
-        if (prefilledDate)
-            *prefilledDate = dialog->prefillEvalDate();
-        dialog->doAccept(name, QString(), QStringLiteral("Kadın"), QString(), QString(), QString(), QString(),
-            QString(), QString());
-    };
-}
 
 class ScoliosisReportFlowTest : public ::testing::Test {
 protected:
@@ -144,7 +128,7 @@ TEST_F(ScoliosisReportFlowTest, ReportFromThePanelAsksRecordAndFileAndOffersTheR
     dialogs->fileAnswers = {QStringLiteral("/cases/p1/report"), QStringLiteral("/cases/p1/Second.PDF")};
     QString firstPrefill = QStringLiteral("unset");
     {
-        ModalScript record({acceptScoliosisRecord(QStringLiteral("Ayşe Yılmaz"), &firstPrefill)});
+        ModalScript record({acceptPatientRecord(QStringLiteral("Ayşe Yılmaz"), &firstPrefill)});
         Q_EMIT panel().exportReportRequested();
     }
     EXPECT_TRUE(firstPrefill.isEmpty()) << "the first report outside training starts without a prefill";
@@ -167,7 +151,7 @@ TEST_F(ScoliosisReportFlowTest, ReportFromThePanelAsksRecordAndFileAndOffersTheR
 
     QString secondPrefill;
     {
-        ModalScript record({acceptScoliosisRecord(QStringLiteral("Ayşe Yılmaz"), &secondPrefill)});
+        ModalScript record({acceptPatientRecord(QStringLiteral("Ayşe Yılmaz"), &secondPrefill)});
         Q_EMIT panel().exportReportRequested();
     }
     EXPECT_EQ(secondPrefill, QStringLiteral("Ayşe Yılmaz"));
@@ -192,7 +176,7 @@ TEST_F(ScoliosisReportFlowTest, SuccessfulExportsGetTheirReportBesideThemAndAFai
     };
     for (const Case& c : cases) {
         written.clear();
-        ModalScript record({acceptScoliosisRecord(QStringLiteral("Ayşe Yılmaz"))});
+        ModalScript record({acceptPatientRecord(QStringLiteral("Ayşe Yılmaz"))});
         bus.publish(c.exported);
         EXPECT_TRUE(written.empty()) << "the report waits until the export has returned";
         if (c.report.isEmpty()) {
@@ -215,7 +199,7 @@ TEST_F(ScoliosisReportFlowTest, WithoutAWriterTheReportIsRefusedAsNotAvailable)
     testsupport::ScopedDialogProvider dialogs;
     dialogs->fileAnswers = {QStringLiteral("/cases/p3/r.pdf")};
     {
-        ModalScript record({acceptScoliosisRecord(QStringLiteral("Ayşe Yılmaz"))});
+        ModalScript record({acceptPatientRecord(QStringLiteral("Ayşe Yılmaz"))});
         Q_EMIT panel().exportReportRequested();
     }
     const QString unavailable = QStringLiteral("The clinical report (PDF) is not available in this version.");
@@ -233,7 +217,7 @@ TEST_F(ScoliosisReportFlowTest, AWriterFailureIsShownWithItsMessage)
     testsupport::ScopedDialogProvider dialogs;
     dialogs->fileAnswers = {QStringLiteral("/cases/p3/r.pdf")};
     {
-        ModalScript record({acceptScoliosisRecord(QStringLiteral("Ayşe Yılmaz"))});
+        ModalScript record({acceptPatientRecord(QStringLiteral("Ayşe Yılmaz"))});
         Q_EMIT panel().exportReportRequested();
     }
     EXPECT_EQ(written.size(), 1u);
@@ -247,7 +231,7 @@ TEST_F(ScoliosisReportFlowTest, BlankNameOrMissingDataEndTheFlowWithAWarning)
     installRecordingWriter();
     {
         testsupport::ScopedDialogProvider dialogs;
-        ModalScript record({acceptScoliosisRecord(QStringLiteral("   "))});
+        ModalScript record({acceptPatientRecord(QStringLiteral("   "))});
         Q_EMIT panel().exportReportRequested();
         EXPECT_EQ(messages(*dialogs),
             (std::vector<QString> {QStringLiteral("Missing Information|First and last name are required.")}));
@@ -258,7 +242,7 @@ TEST_F(ScoliosisReportFlowTest, BlankNameOrMissingDataEndTheFlowWithAWarning)
         reportData->ready = false; // the handler has no scan
         testsupport::ScopedDialogProvider dialogs;
         dialogs->fileAnswers = {QStringLiteral("/cases/p4/r.pdf")};
-        ModalScript record({acceptScoliosisRecord(QStringLiteral("Ayşe Yılmaz"))});
+        ModalScript record({acceptPatientRecord(QStringLiteral("Ayşe Yılmaz"))});
         Q_EMIT panel().exportReportRequested();
         EXPECT_EQ(dataRequests, 1);
         EXPECT_EQ(messages(*dialogs),
@@ -278,7 +262,7 @@ TEST_F(ScoliosisReportFlowTest, ATrainingCaseStartsFromTheTrainingPatientAndPref
     QString prefilledName;
     QString prefilledDate;
     {
-        ModalScript record({acceptScoliosisRecord(
+        ModalScript record({acceptPatientRecord(
             QStringLiteral("TRAINING — Sample Patient"), &prefilledName, &prefilledDate)});
         Q_EMIT panel().exportReportRequested();
     }
@@ -295,7 +279,7 @@ TEST_F(ScoliosisReportFlowTest, AReportAfterAnExportIsWrittenWhenThePanelIsGone)
     testsupport::ScopedDialogProvider dialogs;
     delete workspace.clinicalPanel;
     workspace.clinicalPanel = nullptr;
-    ModalScript record({acceptScoliosisRecord(QStringLiteral("Ayşe Yılmaz"))});
+    ModalScript record({acceptPatientRecord(QStringLiteral("Ayşe Yılmaz"))});
     bus.publish(scoliosis::ScoliosisExportedEvent {true, "/cases/p5/brace.stl", "shell"});
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return !written.empty(); }));
     EXPECT_EQ(written[0].path, QStringLiteral("/cases/p5/brace_report.pdf"));
