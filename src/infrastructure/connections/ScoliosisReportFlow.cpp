@@ -86,6 +86,16 @@ void showScoliosisReportStatus(
 void runScoliosisReportFlow(EventBus* bus, const QPointer<scoliosis::ui::ScoliosisClinicalPanel>& panel,
     const QPointer<WorkspaceTemplate>& workspace, ScoliosisReportState& state, const QString& presetPath)
 {
+    // Without a writer nothing can be written: the clinician is not asked for
+    // a record first. The copy outlives a change of the hooks during the dialogs.
+    const auto writePdf = scoliosisReportHooks().writePdf;
+    if (!writePdf) {
+        const QString unavailable = Lang::tr("scs_report_unavailable");
+        AppAlertDialog::alert(
+            workspace.data(), Lang::tr("scs_report_title"), unavailable, AppAlertDialog::Warning);
+        showScoliosisReportStatus(panel, false, Lang::tr("scs_report_failed").arg(unavailable));
+        return;
+    }
     const bool training = core::session::TrainingSession::isActive();
     CranialPatientDemographics prefill = state.demographics;
     if (!state.haveDemographics)
@@ -123,15 +133,12 @@ void runScoliosisReportFlow(EventBus* bus, const QPointer<scoliosis::ui::Scolios
     {
         CranialReportRunner runner(workspace.data());
         runner.setStatus(Lang::tr("scs_pdf_generating"));
-        const auto& writePdf = scoliosisReportHooks().writePdf;
-        if (writePdf && writePdf(data, *record, Lang::currentLanguage(), path, &error)) {
+        if (writePdf(data, *record, Lang::currentLanguage(), path, &error)) {
             // The dialog stays with the written file; closing it lifts the overlay.
             runner.finishWithFiles({path});
             showScoliosisReportStatus(panel, true, Lang::tr("scs_report_written").arg(path));
             return;
         }
-        if (!writePdf)
-            error = Lang::tr("scs_report_unavailable");
         // Unfinished, the runner takes its overlay and dialog with it.
     }
     AppAlertDialog::alert(workspace.data(), Lang::tr("scs_pdf_error_title"), error, AppAlertDialog::Error);

@@ -36,17 +36,19 @@ struct ScoliosisReportState {
 /// (in any letter case) followed by the translated "_report.pdf" suffix.
 QString scoliosisReportPathBeside(const QString& exportPath);
 
-/// Runs one report on the main thread. Asks for the patient record (prefilled
-/// with the record accepted before, or in a training case with the training
-/// patient); a blank name is refused with an alert. Writes to `presetPath`
-/// when it is not empty, otherwise to the file chosen in the save dialog
-/// (".pdf" appended when missing). The report data are asked on `bus` and
-/// must arrive within that publication (into `state.reportData`); without
-/// usable data a warning ends the flow before any progress is shown. The PDF
-/// is written behind a dimming overlay and the progress dialog; success and
-/// failure are reported in page 7's status line while `panel` exists, a
-/// failure (also: no writer installed) with an error alert too. Cancelling a
-/// dialog ends the flow without a trace. Dialogs are parented to `workspace`.
+/// Runs one report on the main thread. Without an installed writer it only
+/// says that the report is not available (warning, failed status on page 7).
+/// Otherwise it asks for the patient record (prefilled with the record
+/// accepted before, or in a training case with the training patient); a
+/// blank name is refused with an alert. Writes to `presetPath` when it is not
+/// empty, otherwise to the file chosen in the save dialog (".pdf" appended
+/// when missing). The report data are asked on `bus` and must arrive within
+/// that publication (into `state.reportData`); without usable data a warning
+/// ends the flow before any progress is shown. The PDF is written behind a
+/// dimming overlay and the progress dialog; success and failure are reported
+/// in page 7's status line while `panel` exists, a failure with an error
+/// alert too. Cancelling a dialog ends the flow without a trace. Dialogs are
+/// parented to `workspace`.
 void runScoliosisReportFlow(EventBus* bus, const QPointer<scoliosis::ui::ScoliosisClinicalPanel>& panel,
     const QPointer<WorkspaceTemplate>& workspace, ScoliosisReportState& state, const QString& presetPath);
 

@@ -197,18 +197,25 @@ TEST_F(ScoliosisReportFlowTest, WithoutAWriterTheReportIsRefusedAsNotAvailable)
 {
     infrastructure::connections::scoliosisReportHooks().writePdf = {};
     testsupport::ScopedDialogProvider dialogs;
-    dialogs->fileAnswers = {QStringLiteral("/cases/p3/r.pdf")};
-    {
-        ModalScript record({acceptPatientRecord(QStringLiteral("Ayşe Yılmaz"))});
-        Q_EMIT panel().exportReportRequested();
-    }
     const QString unavailable = QStringLiteral("The clinical report (PDF) is not available in this version.");
-    EXPECT_EQ(messages(*dialogs), (std::vector<QString> {QStringLiteral("PDF Error|") + unavailable}));
-    EXPECT_TRUE(
-        finalStatus().endsWith(QStringLiteral("Clinical report could not be created: ") + unavailable));
-    EXPECT_TRUE(finalStatusIsError());
-    EXPECT_TRUE(testsupport::processEventsUntil([&] { return progressDialog() == nullptr; }))
-        << "a failed report removes its progress dialog";
+    for (const bool afterExport : {false, true}) {
+        dialogs->asked.clear();
+        ModalScript record({acceptPatientRecord(QStringLiteral("Ayşe Yılmaz"))});
+        if (afterExport) {
+            bus.publish(scoliosis::ScoliosisExportedEvent {true, "/cases/p3/brace.stl", "shell"});
+            ASSERT_TRUE(testsupport::processEventsUntil([&] { return !dialogs->asked.empty(); }));
+        } else {
+            Q_EMIT panel().exportReportRequested();
+        }
+        EXPECT_EQ(messages(*dialogs), (std::vector<QString> {QStringLiteral("Report|") + unavailable}));
+        EXPECT_EQ(dialogs->asked.size(), 1u) << "no file is asked for";
+        EXPECT_TRUE(
+            finalStatus().endsWith(QStringLiteral("Clinical report could not be created: ") + unavailable));
+        EXPECT_TRUE(finalStatusIsError());
+        EXPECT_EQ(record.stepsRun, 0) << "no patient record is asked for a report that cannot be written";
+        EXPECT_EQ(dataRequests, 0);
+        EXPECT_EQ(progressDialog(), nullptr);
+    }
 }
 
 TEST_F(ScoliosisReportFlowTest, AWriterFailureIsShownWithItsMessage)
