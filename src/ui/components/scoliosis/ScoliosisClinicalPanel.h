@@ -342,6 +342,25 @@ private:
     // --- Page 5: trim and opening (ScoliosisClinicalPanelTrim.cpp) ---
 
     // --- Page 6: perforation, emboss, appearance (ScoliosisClinicalPanelCustom.cpp) ---
+    /// Opens the colour dialog on the design's colour; a chosen colour is a committed edit.
+    void chooseBraceColour();
+    QComboBox* perfPatternCombo_ = nullptr;
+    QDoubleSpinBox* perfDiameterSpin_ = nullptr;
+    QDoubleSpinBox* perfSlotLengthSpin_ = nullptr;
+    QDoubleSpinBox* perfSpacingSpin_ = nullptr;
+    QDoubleSpinBox* perfEdgeSpin_ = nullptr;
+    QDoubleSpinBox* perfPadKeepOutSpin_ = nullptr;
+    QCheckBox* perfInExpansionsCheck_ = nullptr;
+    /// Hole count, strap slots and open area of the last design; written by setDesign.
+    QLabel* perfStatsLabel_ = nullptr;
+    QCheckBox* embossEnableCheck_ = nullptr;
+    QLineEdit* embossTextEdit_ = nullptr;
+    QDoubleSpinBox* embossHeightSpin_ = nullptr;
+    QDoubleSpinBox* embossReliefSpin_ = nullptr;
+    QDoubleSpinBox* embossAngleSpin_ = nullptr;
+    QDoubleSpinBox* embossZSpin_ = nullptr;
+    QPushButton* colorButton_ = nullptr;
+    QLineEdit* patternEdit_ = nullptr;
 
     // --- Page 7: checks, shell, exports (ScoliosisClinicalPanelFinal.cpp) ---
 
