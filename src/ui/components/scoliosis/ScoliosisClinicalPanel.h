@@ -322,8 +322,9 @@ private:
     void addPadAt(double angleDeg, double zMm);
     void mirrorSelectedPad();
     void deleteSelectedPad();
-    /// Applies `edit` to the selected pad, when there is one, through applyDesignEdit.
-    void editSelectedPad(const std::function<void(scoliosis::BracePad&)>& edit, bool commit);
+    /// Applies `edit` to pad `index` through applyDesignEdit; an index that
+    /// names no pad leaves the pads as they are.
+    void editPadAt(int index, const std::function<void(scoliosis::BracePad&)>& edit, bool commit);
     void bindPadSpin(QDoubleSpinBox* spin, const std::function<void(scoliosis::BracePad&, double)>& apply);
     QComboBox* mapBackgroundCombo_ = nullptr;
     QListWidget* padList_ = nullptr;

@@ -172,26 +172,25 @@ QWidget* ScoliosisClinicalPanel::createPadsPage()
             onPadPicked(row);
     });
     connect(padMap_, &ScoliosisBraceMapWidget::padSelected, this, &ScoliosisClinicalPanel::onPadPicked);
+    // The map names the pad under the pointer, which need not be the selected one.
     connect(padMap_, &ScoliosisBraceMapWidget::padMoved, this,
         [this](int index, double angleDeg, double offsetZmm, bool commit) {
-            applyDesignEdit(
-                [index, angleDeg, offsetZmm](scoliosis::BraceDesign& d) {
-                    if (index < 0 || index >= static_cast<int>(d.pads.size()))
-                        return;
-                    d.pads[static_cast<std::size_t>(index)].angle = angleDeg;
-                    d.pads[static_cast<std::size_t>(index)].offsetZ = offsetZmm;
+            editPadAt(
+                index,
+                [angleDeg, offsetZmm](scoliosis::BracePad& pad) {
+                    pad.angle = angleDeg;
+                    pad.offsetZ = offsetZmm;
                 },
                 commit);
             refreshPadWidgetsSyncing(false, true);
         });
     connect(padMap_, &ScoliosisBraceMapWidget::padResized, this,
         [this](int index, double widthMm, double heightMm, bool commit) {
-            applyDesignEdit(
-                [index, widthMm, heightMm](scoliosis::BraceDesign& d) {
-                    if (index < 0 || index >= static_cast<int>(d.pads.size()))
-                        return;
-                    d.pads[static_cast<std::size_t>(index)].width = widthMm;
-                    d.pads[static_cast<std::size_t>(index)].height = heightMm;
+            editPadAt(
+                index,
+                [widthMm, heightMm](scoliosis::BracePad& pad) {
+                    pad.width = widthMm;
+                    pad.height = heightMm;
                 },
                 commit);
             refreshPadWidgetsSyncing(false, true);
@@ -208,7 +207,8 @@ QWidget* ScoliosisClinicalPanel::createPadsPage()
 
     connect(padNameEdit_, &QLineEdit::editingFinished, this, [this] {
         const std::string name = padNameEdit_->text().trimmed().toStdString();
-        editSelectedPad(
+        editPadAt(
+            selectedPad_,
             [&name](scoliosis::BracePad& pad) {
                 if (!name.empty())
                     pad.name = name;
@@ -219,7 +219,8 @@ QWidget* ScoliosisClinicalPanel::createPadsPage()
     connect(padKindCombo_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (syncing_)
             return;
-        editSelectedPad(
+        editPadAt(
+            selectedPad_,
             [index](scoliosis::BracePad& pad) {
                 pad.kind = static_cast<scoliosis::PadKind>(index);
                 pad.depth = padsPressesIn(index) ? -std::abs(pad.depth) : std::abs(pad.depth);
@@ -230,7 +231,8 @@ QWidget* ScoliosisClinicalPanel::createPadsPage()
     connect(padEnabledCheck_, &QCheckBox::toggled, this, [this](bool checked) {
         if (syncing_)
             return;
-        editSelectedPad([checked](scoliosis::BracePad& pad) { pad.enabled = checked; }, true);
+        editPadAt(
+            selectedPad_, [checked](scoliosis::BracePad& pad) { pad.enabled = checked; }, true);
         refreshPadWidgetsSyncing(true, false);
     });
     bindPadSpin(padAngleSpin_, [](scoliosis::BracePad& pad, double v) { pad.angle = v; });
@@ -343,10 +345,9 @@ void ScoliosisClinicalPanel::refreshPadsPageWidgets()
     refreshPadEditor();
 }
 
-void ScoliosisClinicalPanel::editSelectedPad(
-    const std::function<void(scoliosis::BracePad&)>& edit, bool commit)
+void ScoliosisClinicalPanel::editPadAt(
+    int index, const std::function<void(scoliosis::BracePad&)>& edit, bool commit)
 {
-    const int index = selectedPad_;
     applyDesignEdit(
         [index, &edit](scoliosis::BraceDesign& d) {
             if (index >= 0 && index < static_cast<int>(d.pads.size()))
@@ -361,7 +362,8 @@ void ScoliosisClinicalPanel::bindPadSpin(
     connect(spin, &QDoubleSpinBox::valueChanged, this, [this, apply](double value) {
         if (syncing_ || selectedPad_ < 0)
             return;
-        editSelectedPad([&apply, value](scoliosis::BracePad& pad) { apply(pad, value); }, false);
+        editPadAt(
+            selectedPad_, [&apply, value](scoliosis::BracePad& pad) { apply(pad, value); }, false);
         refreshPadWidgetsSyncing(true, false);
     });
 }

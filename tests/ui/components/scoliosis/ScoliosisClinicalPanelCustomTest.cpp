@@ -2,6 +2,7 @@
 
 #include "scene/Lang.h"
 #include "support/ScriptedDialogProvider.h"
+#include "ui/components/scoliosis/ScoliosisPanelLookup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,12 +37,9 @@ public:
 
     template <typename T> T* byTutorialId(const char* id) const
     {
-        for (T* w : findChildren<T*>())
-            if (w->property("tutorialId").toString() == QLatin1String(id))
-                return w;
-        return nullptr;
+        return scoliosistest::byTutorialId<T>(this, id);
     }
-    template <typename T> T* named(const char* name) const { return findChild<T*>(QLatin1String(name)); }
+    template <typename T> T* named(const char* name) const { return scoliosistest::named<T>(this, name); }
 
     QPushButton* colourButton() const { return byTutorialId<QPushButton>("tutorial.scoliosis.lookColor"); }
     QComboBox* patternCombo() const { return byTutorialId<QComboBox>("tutorial.scoliosis.perfPattern"); }

@@ -3,6 +3,7 @@
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "ui/components/scoliosis/ScoliosisBraceMapWidget.h"
+#include "ui/components/scoliosis/ScoliosisPanelLookup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -51,12 +52,9 @@ public:
 
     template <typename T> T* byTutorialId(const char* id) const
     {
-        for (T* w : findChildren<T*>())
-            if (w->property("tutorialId").toString() == QLatin1String(id))
-                return w;
-        return nullptr;
+        return scoliosistest::byTutorialId<T>(this, id);
     }
-    template <typename T> T* named(const char* name) const { return findChild<T*>(QLatin1String(name)); }
+    template <typename T> T* named(const char* name) const { return scoliosistest::named<T>(this, name); }
 
     QListWidget* list() const { return byTutorialId<QListWidget>("tutorial.scoliosis.padList"); }
     ScoliosisBraceMapWidget* map() const
