@@ -299,6 +299,12 @@ private:
     // --- Page 2: analysis and visits (ScoliosisClinicalPanelAnalysis.cpp) ---
 
     // --- Page 3: design (ScoliosisClinicalPanelDesign.cpp) ---
+    /// A combo box with the texts of `keys`, item index = stored value.
+    static QComboBox* makeKeyCombo(QWidget* parent, std::initializer_list<const char*> keys);
+    /// Each user choice of `combo` (index >= 0) is a committed edit through `apply`.
+    void bindCombo(QComboBox* combo, const std::function<void(scoliosis::BraceDesign&, int)>& apply);
+    /// Each toggle of `check` is a committed edit through `apply`.
+    void bindCheck(QCheckBox* check, const std::function<void(scoliosis::BraceDesign&, bool)>& apply);
     QWidget* createTemplateBox(QWidget* parent);
     QWidget* createCorrectionBox(QWidget* parent);
     QWidget* createPreviewBox(QWidget* parent);
