@@ -25,6 +25,7 @@ class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QScrollArea;
 class QSpinBox;
@@ -134,6 +135,8 @@ public:
     void setSelectedPad(int index);
     /// The maps of the current design, passed on to every brace map.
     void setMapData(std::shared_ptr<const scoliosis::BraceMapData> data);
+    /// The pad's name as shown: a name starting "scp_" is a translation key.
+    static QString padDisplayName(const scoliosis::BracePad& pad);
 
     // Page 7: checks, shell and exports (ScoliosisClinicalPanelFinal.cpp).
     void setValidation(const std::vector<scoliosis::ValidationItem>& items, bool braceExportBlocked,
@@ -333,6 +336,42 @@ private:
     QLabel* sectionInfoLabel_ = nullptr;
 
     // --- Page 4: pads (ScoliosisClinicalPanelPads.cpp) ---
+    /// One row per pad of `design_` (text in the kind's colour, struck out when
+    /// disabled), `selectedPad_` made current; emits nothing.
+    void rebuildPadList();
+    /// Writes the selected pad into the editor, or disables the editor when
+    /// `selectedPad_` names no pad. Callers hold `syncing_`.
+    void refreshPadEditor();
+    /// Selects `index` (none when it names no pad) in the list, the map and
+    /// the editor, under `syncing_`; emits nothing.
+    void showPadSelection(int index);
+    /// rebuildPadList() and/or refreshPadEditor() under `syncing_`.
+    void refreshPadWidgetsSyncing(bool list, bool editor);
+    /// Appends `pad` as a committed edit and selects the last pad.
+    void appendPad(const scoliosis::BracePad& pad);
+    /// The user's selection from the list or the map: shown, then reported.
+    void onPadPicked(int index);
+    void addPad(scoliosis::PadKind kind);
+    void addPadAt(double angleDeg, double zMm);
+    void mirrorSelectedPad();
+    void deleteSelectedPad();
+    /// Applies `edit` to pad `index` through applyDesignEdit; an index that
+    /// names no pad leaves the pads as they are.
+    void editPadAt(int index, const std::function<void(scoliosis::BracePad&)>& edit, bool commit);
+    void bindPadSpin(QDoubleSpinBox* spin, const std::function<void(scoliosis::BracePad&, double)>& apply);
+    QComboBox* mapBackgroundCombo_ = nullptr;
+    QListWidget* padList_ = nullptr;
+    QLineEdit* padNameEdit_ = nullptr;
+    QComboBox* padKindCombo_ = nullptr;
+    QCheckBox* padEnabledCheck_ = nullptr;
+    QDoubleSpinBox* padAngleSpin_ = nullptr;
+    QDoubleSpinBox* padOffsetSpin_ = nullptr;
+    QDoubleSpinBox* padWidthSpin_ = nullptr;
+    QDoubleSpinBox* padHeightSpin_ = nullptr;
+    QDoubleSpinBox* padDepthSpin_ = nullptr;
+    QDoubleSpinBox* padTiltSpin_ = nullptr;
+    QDoubleSpinBox* padPlateauSpin_ = nullptr; ///< shows the plateau fraction in per cent
+    QLabel* padAnchorLabel_ = nullptr;
 
     // --- Page 5: trim and opening (ScoliosisClinicalPanelTrim.cpp) ---
     QWidget* createTrimMapBox(QWidget* parent);
@@ -348,6 +387,25 @@ private:
     QSpinBox* strapCountSpin_ = nullptr;
 
     // --- Page 6: perforation, emboss, appearance (ScoliosisClinicalPanelCustom.cpp) ---
+    /// Opens the colour dialog on the design's colour; a chosen colour is a committed edit.
+    void chooseBraceColour();
+    QComboBox* perfPatternCombo_ = nullptr;
+    QDoubleSpinBox* perfDiameterSpin_ = nullptr;
+    QDoubleSpinBox* perfSlotLengthSpin_ = nullptr;
+    QDoubleSpinBox* perfSpacingSpin_ = nullptr;
+    QDoubleSpinBox* perfEdgeSpin_ = nullptr;
+    QDoubleSpinBox* perfPadKeepOutSpin_ = nullptr;
+    QCheckBox* perfInExpansionsCheck_ = nullptr;
+    /// Hole count, strap slots and open area of the last design; written by setDesign.
+    QLabel* perfStatsLabel_ = nullptr;
+    QCheckBox* embossEnableCheck_ = nullptr;
+    QLineEdit* embossTextEdit_ = nullptr;
+    QDoubleSpinBox* embossHeightSpin_ = nullptr;
+    QDoubleSpinBox* embossReliefSpin_ = nullptr;
+    QDoubleSpinBox* embossAngleSpin_ = nullptr;
+    QDoubleSpinBox* embossZSpin_ = nullptr;
+    QPushButton* colorButton_ = nullptr;
+    QLineEdit* patternEdit_ = nullptr;
 
     // --- Page 7: checks, shell, exports (ScoliosisClinicalPanelFinal.cpp) ---
 
