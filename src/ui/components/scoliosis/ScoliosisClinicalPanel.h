@@ -28,6 +28,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QScrollArea;
+class QSpinBox;
 class QStackedWidget;
 class QVBoxLayout;
 class SliceContourView;
@@ -301,6 +302,38 @@ private:
     // --- Page 2: analysis and visits (ScoliosisClinicalPanelAnalysis.cpp) ---
 
     // --- Page 3: design (ScoliosisClinicalPanelDesign.cpp) ---
+    /// A combo box with the texts of `keys`, item index = stored value.
+    static QComboBox* makeKeyCombo(QWidget* parent, std::initializer_list<const char*> keys);
+    /// Each user choice of `combo` (index >= 0) is a committed edit through `apply`.
+    void bindCombo(QComboBox* combo, const std::function<void(scoliosis::BraceDesign&, int)>& apply);
+    /// Each toggle of `check` is a committed edit through `apply`.
+    void bindCheck(QCheckBox* check, const std::function<void(scoliosis::BraceDesign&, bool)>& apply);
+    QWidget* createTemplateBox(QWidget* parent);
+    QWidget* createCorrectionBox(QWidget* parent);
+    QWidget* createPreviewBox(QWidget* parent);
+    QWidget* createSectionBox(QWidget* parent);
+    void onTemplateSaveClicked();
+    void emitPreviewOptions();
+    /// Gives the correction guide the curve sides of `analysis_` and the
+    /// signed correction of `design_`; nothing before the guide exists.
+    void updateCorrectionGuide();
+    QComboBox* templateCombo_ = nullptr;
+    QLineEdit* templateNameEdit_ = nullptr;
+    QPushButton* templateDeleteButton_ = nullptr;
+    QPushButton* designExportButton_ = nullptr;
+    /// In the order of the correction rows (ScoliosisClinicalPanelDesign.cpp).
+    std::vector<QDoubleSpinBox*> correctionSpins_;
+    QCheckBox* lockPelvisCheck_ = nullptr;
+    QComboBox* wearModeCombo_ = nullptr;
+    QComboBox* previewColorCombo_ = nullptr;
+    QCheckBox* showScanCheck_ = nullptr;
+    QCheckBox* showFeaturesCheck_ = nullptr;
+    /// Written by setDesign: rich text.
+    QLabel* designSummaryLabel_ = nullptr;
+    /// Item data: the level 1-17. setSection moves it with `syncing_` set.
+    QComboBox* sectionLevelCombo_ = nullptr;
+    /// Written by setSection.
+    QLabel* sectionInfoLabel_ = nullptr;
 
     // --- Page 4: pads (ScoliosisClinicalPanelPads.cpp) ---
     /// One row per pad of `design_` (text in the kind's colour, struck out when
@@ -341,6 +374,17 @@ private:
     QLabel* padAnchorLabel_ = nullptr;
 
     // --- Page 5: trim and opening (ScoliosisClinicalPanelTrim.cpp) ---
+    QWidget* createTrimMapBox(QWidget* parent);
+    QWidget* createTrimMarginsBox(QWidget* parent);
+    QWidget* createOpeningBox(QWidget* parent);
+    /// A length or degree spin of the page's spin table, bound to its field.
+    QDoubleSpinBox* makeTrimPageSpin(QWidget* parent, int row);
+    /// In the order of the page's spin table (ScoliosisClinicalPanelTrim.cpp).
+    std::vector<QDoubleSpinBox*> trimPageSpins_;
+    QCheckBox* trochanterLeftCheck_ = nullptr;
+    QCheckBox* trochanterRightCheck_ = nullptr;
+    QComboBox* openingTypeCombo_ = nullptr;
+    QSpinBox* strapCountSpin_ = nullptr;
 
     // --- Page 6: perforation, emboss, appearance (ScoliosisClinicalPanelCustom.cpp) ---
     /// Opens the colour dialog on the design's colour; a chosen colour is a committed edit.
