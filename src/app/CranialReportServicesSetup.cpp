@@ -2,10 +2,12 @@
 
 #include "infrastructure/backend/User.h"
 #include "infrastructure/backend/UserManager.h"
+#include "infrastructure/connections/ScoliosisReportHooks.h"
 #include "infrastructure/hsd/HelmetReportHooks.h"
 #include "reports/common/ReportBranding.h"
 #include "reports/common/ReportText.h"
 #include "reports/helmet/HelmetClinicalReport.h"
+#include "reports/scoliosis/ScoliosisClinicalReport.h"
 #include "scene/Lang.h"
 #include "tools/headanalysis/AutoMaxSliceScanner.h"
 #include "ui/dialogs/CranialReportServices.h"
@@ -39,6 +41,18 @@ bool writeHelmetReport(const infrastructure::hsd::HelmetReportJob& job, const QS
     return helmet::report::writeClinicalReportPdf(input, path, error);
 }
 
+/// The scoliosis report in the report language that matches the interface
+/// language; the writer only reads the data.
+bool writeScoliosisReport(const std::shared_ptr<const scoliosis::ScoliosisReportData>& data,
+    const CranialPatientDemographics& patient, const QString& language, const QString& path, QString* error)
+{
+    scoliosis::ClinicalReportInput input;
+    input.data = std::const_pointer_cast<scoliosis::ScoliosisReportData>(data);
+    input.patient = patient;
+    input.language = cranialreport::parseLang(language);
+    return scoliosis::writeClinicalReportPdf(input, path, error);
+}
+
 } // namespace
 
 void installCranialReportServices(UserManager* users)
@@ -56,6 +70,7 @@ void installCranialReportServices(UserManager* users)
     infrastructure::hsd::HelmetReportHooks& helmet = infrastructure::hsd::helmetReportHooks();
     helmet.writePdf = &writeHelmetReport;
     helmet.anonymiseEnabled = &cranialreport::isAnonymiseEnabled;
+    infrastructure::connections::scoliosisReportHooks().writePdf = &writeScoliosisReport;
 }
 
 } // namespace application
