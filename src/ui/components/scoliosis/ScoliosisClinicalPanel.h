@@ -373,9 +373,6 @@ private:
     QWidget* createSectionBox(QWidget* parent);
     void onTemplateSaveClicked();
     void emitPreviewOptions();
-    /// Gives the correction guide the curve sides of `analysis_` and the
-    /// signed correction of `design_`; nothing before the guide exists.
-    void updateCorrectionGuide();
     QComboBox* templateCombo_ = nullptr;
     QLineEdit* templateNameEdit_ = nullptr;
     QPushButton* templateDeleteButton_ = nullptr;

@@ -313,17 +313,4 @@ void ScoliosisClinicalPanel::refreshDesignPageWidgets()
     updateCorrectionGuide();
 }
 
-void ScoliosisClinicalPanel::updateCorrectionGuide()
-{
-    if (!correctionGuide_)
-        return;
-    // The guide names the lumbar apex L1-L5; an apex above L1 counts as L1.
-    const int thoracicApex = std::clamp(analysis_.mainThoracic.apexLevel, 1, 12);
-    const int lumbarApex = std::clamp(analysis_.thoracolumbar.apexLevel - 12, 1, 5);
-    correctionGuide_->setCurveInfo(thoracicApex, lumbarApex);
-    const auto signedCorrection = CorrectionField::signedParameters(analysis_, design_.correction);
-    correctionGuide_->setCorrection(design_.correction.lockPelvis, signedCorrection.thoracicShift,
-        signedCorrection.thoracicDerotation, signedCorrection.lumbarShift, signedCorrection.lumbarDerotation);
-}
-
 } // namespace scoliosis::ui
