@@ -1,6 +1,7 @@
 #include "ui/components/scoliosis/ScoliosisClinicalPanel.h"
 
 #include "scene/Lang.h"
+#include "tools/geom/scoliosis/CorrectionField.h"
 #include "tools/geom/scoliosis/VertebraLabel.h"
 #include "ui/components/LengthSpinBox.h"
 #include "ui/components/SpinScrubber.h"

@@ -2,7 +2,6 @@
 
 #include "scene/Lang.h"
 #include "tools/geom/scoliosis/BraceTemplates.h"
-#include "tools/geom/scoliosis/CorrectionField.h"
 #include "ui/components/scoliosis/ScoliosisBraceMapWidget.h"
 #include "ui/components/scoliosis/ScoliosisTorsoGuideWidget.h"
 #include "ui/components/tools/SliceContourView.h"
