@@ -314,6 +314,13 @@ private:
     ScoliosisBraceMapWidget* featuresMap_ = nullptr;
     ScoliosisTorsoGuideWidget* correctionGuide_ = nullptr;
     SliceContourView* sectionView_ = nullptr;
+    // Written by setDesign and setSection (ScoliosisClinicalPanelFinal.cpp), created by
+    // their pages: the design summary, the section level and its caption on page 3, the
+    // ventilation statistics on page 6.
+    QLabel* designSummaryLabel_ = nullptr;
+    QComboBox* sectionLevelCombo_ = nullptr;
+    QLabel* sectionInfoLabel_ = nullptr;
+    QLabel* perfStatsLabel_ = nullptr;
     QPushButton* buildShellButton_ = nullptr;
     QPushButton* exportStlButton_ = nullptr;
     QPushButton* exportReportButton_ = nullptr;
