@@ -293,7 +293,6 @@ void ScoliosisClinicalPanel::setDesign(const scoliosis::BraceDesign& design,
     if (selectedPad_ >= static_cast<int>(design_.pads.size()))
         selectedPad_ = -1;
     refreshDesignWidgets();
-    updateShellControls();
     updateExportReasons();
     if (designSummaryLabel_)
         designSummaryLabel_->setText(designSummaryText());
