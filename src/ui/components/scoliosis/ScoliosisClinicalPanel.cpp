@@ -1,7 +1,6 @@
 #include "ui/components/scoliosis/ScoliosisClinicalPanel.h"
 
 #include "scene/Lang.h"
-#include "tools/geom/scoliosis/CorrectionField.h"
 #include "tools/geom/scoliosis/VertebraLabel.h"
 #include "ui/components/LengthSpinBox.h"
 #include "ui/components/SpinScrubber.h"
@@ -164,15 +163,7 @@ void ScoliosisClinicalPanel::applyDesignEdit(const DesignEdit& edit, bool commit
         if (map)
             map->setDesign(design_, padHeights_, strapLevels_);
     }
-    if (correctionGuide_) {
-        const int thoracicApex = std::clamp(analysis_.mainThoracic.apexLevel, 1, 12);
-        const int lumbarApex = std::clamp(analysis_.thoracolumbar.apexLevel - 12, 1, 5);
-        correctionGuide_->setCurveInfo(thoracicApex, lumbarApex);
-        const auto signedCorrection = CorrectionField::signedParameters(analysis_, design_.correction);
-        correctionGuide_->setCorrection(design_.correction.lockPelvis, signedCorrection.thoracicShift,
-            signedCorrection.thoracicDerotation, signedCorrection.lumbarShift,
-            signedCorrection.lumbarDerotation);
-    }
+    updateCorrectionGuide();
     if (commit) {
         previewTimer_.stop();
         commitTimer_.stop();

@@ -27,6 +27,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QSpinBox;
 class QStackedWidget;
 class QVBoxLayout;
 class SliceContourView;
@@ -305,10 +306,47 @@ private:
     // --- Page 2: analysis and visits (ScoliosisClinicalPanelAnalysis.cpp) ---
 
     // --- Page 3: design (ScoliosisClinicalPanelDesign.cpp) ---
+    QWidget* createTemplateBox(QWidget* parent);
+    QWidget* createCorrectionBox(QWidget* parent);
+    QWidget* createPreviewBox(QWidget* parent);
+    QWidget* createSectionBox(QWidget* parent);
+    void onTemplateSaveClicked();
+    void emitPreviewOptions();
+    /// Gives the correction guide the curve sides of `analysis_` and the
+    /// signed correction of `design_`; nothing before the guide exists.
+    void updateCorrectionGuide();
+    QComboBox* templateCombo_ = nullptr;
+    QLineEdit* templateNameEdit_ = nullptr;
+    QPushButton* templateDeleteButton_ = nullptr;
+    QPushButton* designExportButton_ = nullptr;
+    /// In the order of the correction rows (ScoliosisClinicalPanelDesign.cpp).
+    std::vector<QDoubleSpinBox*> correctionSpins_;
+    QCheckBox* lockPelvisCheck_ = nullptr;
+    QComboBox* wearModeCombo_ = nullptr;
+    QComboBox* previewColorCombo_ = nullptr;
+    QCheckBox* showScanCheck_ = nullptr;
+    QCheckBox* showFeaturesCheck_ = nullptr;
+    /// Written by setDesign: rich text.
+    QLabel* designSummaryLabel_ = nullptr;
+    /// Item data: the level 1-17. setSection moves it with `syncing_` set.
+    QComboBox* sectionLevelCombo_ = nullptr;
+    /// Written by setSection.
+    QLabel* sectionInfoLabel_ = nullptr;
 
     // --- Page 4: pads (ScoliosisClinicalPanelPads.cpp) ---
 
     // --- Page 5: trim and opening (ScoliosisClinicalPanelTrim.cpp) ---
+    QWidget* createTrimMapBox(QWidget* parent);
+    QWidget* createTrimMarginsBox(QWidget* parent);
+    QWidget* createOpeningBox(QWidget* parent);
+    /// A length or degree spin of the page's spin table, bound to its field.
+    QDoubleSpinBox* makeTrimPageSpin(QWidget* parent, int row);
+    /// In the order of the page's spin table (ScoliosisClinicalPanelTrim.cpp).
+    std::vector<QDoubleSpinBox*> trimPageSpins_;
+    QCheckBox* trochanterLeftCheck_ = nullptr;
+    QCheckBox* trochanterRightCheck_ = nullptr;
+    QComboBox* openingTypeCombo_ = nullptr;
+    QSpinBox* strapCountSpin_ = nullptr;
 
     // --- Page 6: perforation, emboss, appearance (ScoliosisClinicalPanelCustom.cpp) ---
 
@@ -366,12 +404,8 @@ private:
     ScoliosisBraceMapWidget* featuresMap_ = nullptr;
     ScoliosisTorsoGuideWidget* correctionGuide_ = nullptr;
     SliceContourView* sectionView_ = nullptr;
-    // Written by setDesign and setSection (ScoliosisClinicalPanelFinal.cpp), created by
-    // their pages: the design summary, the section level and its caption on page 3, the
-    // ventilation statistics on page 6.
-    QLabel* designSummaryLabel_ = nullptr;
-    QComboBox* sectionLevelCombo_ = nullptr;
-    QLabel* sectionInfoLabel_ = nullptr;
+    // Page 6's ventilation statistics: created by its page, written by setDesign
+    // (ScoliosisClinicalPanelFinal.cpp).
     QLabel* perfStatsLabel_ = nullptr;
     QPushButton* buildShellButton_ = nullptr;
     QPushButton* exportStlButton_ = nullptr;

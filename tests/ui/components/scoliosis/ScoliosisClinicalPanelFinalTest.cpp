@@ -447,12 +447,12 @@ TEST(ScoliosisClinicalPanelFinalTest, SelectedPadSurvivesOnlyWhileTheDesignStill
 
 // The summary of page 3 and the statistics of page 6 live on their own pages;
 // these checks run once those pages are built.
-TEST(ScoliosisClinicalPanelFinalTest, DesignSummaryAndVentilationStatisticsFollowTheDesign)
+TEST(ScoliosisClinicalPanelFinalTest, DesignSummaryFollowsTheDesignUnlessAPreviewIsPending)
 {
     FinalPanel panel;
     QLabel* summary = panel.labelWithText(Lang::tr("scg_design_none"));
-    if (!summary || !panel.byTutorialId<QWidget>("tutorial.scoliosis.featureMap"))
-        GTEST_SKIP() << "the design or customisation page is not built here";
+    if (!summary)
+        GTEST_SKIP() << "the design page is not built here";
     using ortivex::measure::lengthValue;
 
     panel.deliver(true, 3, true, true);
@@ -460,10 +460,6 @@ TEST(ScoliosisClinicalPanelFinalTest, DesignSummaryAndVentilationStatisticsFollo
         Lang::tr("scg_design_summary").arg(lengthValue(7.25, 1), lengthValue(4.5, 1), QStringLiteral("3"))
             + QStringLiteral("<br/><span style='color:#f59e0b'>") + Lang::tr("scg_shell_stale")
             + QStringLiteral("</span>"));
-    const QString stats
-        = Lang::tr("scg_perf_stats")
-              .arg(QStringLiteral("12"), QStringLiteral("6"), ortivex::measure::number(25.0, 1));
-    EXPECT_NE(panel.labelWithText(stats), nullptr);
 
     panel.deliver(true, 3, false);
     EXPECT_EQ(summary->text(), Lang::tr("scg_design_mould_failed"));
@@ -475,6 +471,18 @@ TEST(ScoliosisClinicalPanelFinalTest, DesignSummaryAndVentilationStatisticsFollo
     panel.previewTimer_.stop();
     panel.deliver(false);
     EXPECT_EQ(summary->text(), Lang::tr("scg_design_none"));
+}
+
+TEST(ScoliosisClinicalPanelFinalTest, VentilationStatisticsShowTheOpenAreaInPerCent)
+{
+    FinalPanel panel;
+    if (!panel.byTutorialId<QWidget>("tutorial.scoliosis.featureMap"))
+        GTEST_SKIP() << "the customisation page is not built here";
+    panel.deliver();
+    EXPECT_NE(panel.labelWithText(
+                  Lang::tr("scg_perf_stats")
+                      .arg(QStringLiteral("12"), QStringLiteral("6"), ortivex::measure::number(25.0, 1))),
+        nullptr);
 }
 
 TEST(ScoliosisClinicalPanelFinalTest, SectionMovesTheLevelWithoutRequestingAndDrawsScanThenBrace)

@@ -428,8 +428,11 @@ TEST(ScoliosisClinicalPanelTest, LandmarkButtonsSelectOneLandmarkAndToggleOff)
 TEST(ScoliosisClinicalPanelTest, GuideClicksPickOrEndPicking)
 {
     ScoliosisClinicalPanel panel;
-    auto* guide = panel.findChild<ScoliosisTorsoGuideWidget*>();
-    ASSERT_NE(guide, nullptr);
+    const auto guides = panel.findChildren<ScoliosisTorsoGuideWidget*>();
+    const auto landmarkGuide = std::find_if(guides.begin(), guides.end(),
+        [](const ScoliosisTorsoGuideWidget* g) { return g->kind() == ScoliosisTorsoGuideWidget::Landmarks; });
+    ASSERT_NE(landmarkGuide, guides.end());
+    ScoliosisTorsoGuideWidget* guide = *landmarkGuide;
     QSignalSpy spy(&panel, &ScoliosisClinicalPanel::pickLandmarkRequested);
 
     panel.setActiveLandmark(4);
