@@ -121,6 +121,10 @@ QWidget* ScoliosisClinicalPanel::createFinalPage()
     blockAllowanceSpin_ = makeSpin(mouldBlockWidget_, 0, mm, 0.0, 30.0, 1.0);
     foamCombo_ = new QComboBox(mouldBlockWidget_);
     foamCombo_->addItems({Lang::tr("scs_mfg_foam_pu"), Lang::tr("scs_mfg_foam_eps")});
+    // The foam names are long: sized by its longest item the combo would widen
+    // the page past the side panel, so it takes the row's width and elides.
+    foamCombo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    foamCombo_->setMinimumContentsLength(8);
     mfgPlanLabel_ = new QLabel(Lang::tr("scg_mfg_plan_empty"), mouldBlockWidget_);
     mfgPlanLabel_->setTextFormat(Qt::RichText);
     mfgPlanLabel_->setWordWrap(true);
