@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
 
@@ -412,6 +413,23 @@ TEST(ScoliosisClinicalPanelFinalTest, PlanTextsTellFitAndSheetAndAPlanNotOkDisab
     blocked.setValidation({}, true, true);
     blocked.setManufacturingPlan(plan(true, false, true));
     EXPECT_FALSE(blocked.mouldButton()->isEnabled());
+}
+
+TEST(ScoliosisClinicalPanelFinalTest, PlanSizesFollowTheInchUnit)
+{
+    const QVariant unit = QSettings().value(QStringLiteral("app/measurementUnit"));
+    QSettings().setValue(QStringLiteral("app/measurementUnit"), QStringLiteral("in"));
+    FinalPanel panel;
+    panel.setManufacturingPlan(plan(true, false, true));
+    const QString mouldInches = ortivex::measure::localizeDecimal(QStringLiteral("12.30 × 9.91 × 18.90"));
+    const QLabel* label
+        = panel.labelStartingWith(Lang::tr("scg_mfg_plan_summary").section(QLatin1Char('%'), 0, 0));
+    if (unit.isValid())
+        QSettings().setValue(QStringLiteral("app/measurementUnit"), unit);
+    else
+        QSettings().remove(QStringLiteral("app/measurementUnit"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->text().contains(mouldInches + QStringLiteral(" in"))) << label->text().toStdString();
 }
 
 TEST(ScoliosisClinicalPanelFinalTest, MetricsRoundToWholeNumbersAndTellOpenEdges)
