@@ -146,9 +146,7 @@ QWidget* ScoliosisClinicalPanel::createCorrectionBox(QWidget* parent)
     lockPelvisCheck_
         = withTutorialId(new QCheckBox(Lang::tr("scg_lock_pelvis"), box), "tutorial.scoliosis.lockPelvis");
     form->addRow(lockPelvisCheck_);
-    wearModeCombo_ = new QComboBox(box);
-    wearModeCombo_->addItem(Lang::tr("scg_wear_full"));
-    wearModeCombo_->addItem(Lang::tr("scg_wear_night"));
+    wearModeCombo_ = makeKeyCombo(box, {"scg_wear_full", "scg_wear_night"});
     form->addRow(Lang::tr("scg_wear_mode"), wearModeCombo_);
     form->addRow(makeHintLabel(Lang::tr("scg_corr_hint"), box));
     correctionGuide_
@@ -157,16 +155,9 @@ QWidget* ScoliosisClinicalPanel::createCorrectionBox(QWidget* parent)
     torsoGuides_.append(correctionGuide_);
     form->addRow(correctionGuide_);
 
-    connect(lockPelvisCheck_, &QCheckBox::toggled, this, [this](bool checked) {
-        applyDesignEdit([checked](scoliosis::BraceDesign& d) { d.correction.lockPelvis = checked; }, true);
-    });
-    connect(wearModeCombo_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index < 0)
-            return;
-        applyDesignEdit(
-            [index](scoliosis::BraceDesign& d) { d.wearMode = static_cast<scoliosis::WearMode>(index); },
-            true);
-    });
+    bindCheck(lockPelvisCheck_, [](scoliosis::BraceDesign& d, bool on) { d.correction.lockPelvis = on; });
+    bindCombo(wearModeCombo_,
+        [](scoliosis::BraceDesign& d, int index) { d.wearMode = static_cast<scoliosis::WearMode>(index); });
     return box;
 }
 
@@ -174,10 +165,9 @@ QWidget* ScoliosisClinicalPanel::createPreviewBox(QWidget* parent)
 {
     auto* box = new QGroupBox(Lang::tr("scg_preview_box"), parent);
     auto* form = new QFormLayout(box);
-    previewColorCombo_ = withTutorialId(new QComboBox(box), "tutorial.scoliosis.previewColor");
-    previewColorCombo_->addItem(Lang::tr("scg_preview_deviation"));
-    previewColorCombo_->addItem(Lang::tr("scg_preview_clearance"));
-    previewColorCombo_->addItem(Lang::tr("scg_preview_plain"));
+    previewColorCombo_ = withTutorialId(
+        makeKeyCombo(box, {"scg_preview_deviation", "scg_preview_clearance", "scg_preview_plain"}),
+        "tutorial.scoliosis.previewColor");
     form->addRow(Lang::tr("scg_preview_color"), previewColorCombo_);
     showScanCheck_ = withTutorialId(
         new QCheckBox(Lang::tr("scg_preview_show_scan"), box), "tutorial.scoliosis.showScan");
@@ -227,6 +217,32 @@ QWidget* ScoliosisClinicalPanel::createSectionBox(QWidget* parent)
             Q_EMIT sectionRequested(sectionLevelCombo_->currentData().toInt());
     });
     return box;
+}
+
+QComboBox* ScoliosisClinicalPanel::makeKeyCombo(QWidget* parent, std::initializer_list<const char*> keys)
+{
+    auto* combo = new QComboBox(parent);
+    for (const char* key : keys)
+        combo->addItem(Lang::tr(key));
+    return combo;
+}
+
+void ScoliosisClinicalPanel::bindCombo(
+    QComboBox* combo, const std::function<void(scoliosis::BraceDesign&, int)>& apply)
+{
+    connect(combo, &QComboBox::currentIndexChanged, this, [this, apply](int index) {
+        // -1 only while the combo is emptied, never a user's choice.
+        if (index >= 0)
+            applyDesignEdit([&apply, index](scoliosis::BraceDesign& d) { apply(d, index); }, true);
+    });
+}
+
+void ScoliosisClinicalPanel::bindCheck(
+    QCheckBox* check, const std::function<void(scoliosis::BraceDesign&, bool)>& apply)
+{
+    connect(check, &QCheckBox::toggled, this, [this, apply](bool on) {
+        applyDesignEdit([&apply, on](scoliosis::BraceDesign& d) { apply(d, on); }, true);
+    });
 }
 
 void ScoliosisClinicalPanel::onTemplateSaveClicked()

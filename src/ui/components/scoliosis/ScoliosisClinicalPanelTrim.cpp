@@ -144,12 +144,10 @@ QWidget* ScoliosisClinicalPanel::createTrimMarginsBox(QWidget* parent)
     for (int row = kTrimPageFlareRow; row < kTrimPageOpeningRow; ++row)
         form->addRow(Lang::tr(kTrimPageSpinRows[row].labelKey), makeTrimPageSpin(box, row));
 
-    connect(trochanterLeftCheck_, &QCheckBox::toggled, this, [this](bool on) {
-        applyDesignEdit([on](scoliosis::BraceDesign& d) { d.trim.trochanterExtLeft = on; }, true);
-    });
-    connect(trochanterRightCheck_, &QCheckBox::toggled, this, [this](bool on) {
-        applyDesignEdit([on](scoliosis::BraceDesign& d) { d.trim.trochanterExtRight = on; }, true);
-    });
+    bindCheck(
+        trochanterLeftCheck_, [](scoliosis::BraceDesign& d, bool on) { d.trim.trochanterExtLeft = on; });
+    bindCheck(
+        trochanterRightCheck_, [](scoliosis::BraceDesign& d, bool on) { d.trim.trochanterExtRight = on; });
     return box;
 }
 
@@ -157,10 +155,9 @@ QWidget* ScoliosisClinicalPanel::createOpeningBox(QWidget* parent)
 {
     auto* box = new QGroupBox(Lang::tr("scg_opening_box"), parent);
     auto* form = new QFormLayout(box);
-    openingTypeCombo_ = withTutorialId(new QComboBox(box), "tutorial.scoliosis.openingType");
-    openingTypeCombo_->addItem(Lang::tr("scg_opening_none"));
-    openingTypeCombo_->addItem(Lang::tr("scg_opening_anterior"));
-    openingTypeCombo_->addItem(Lang::tr("scg_opening_posterior"));
+    openingTypeCombo_ = withTutorialId(
+        makeKeyCombo(box, {"scg_opening_none", "scg_opening_anterior", "scg_opening_posterior"}),
+        "tutorial.scoliosis.openingType");
     openingTypeCombo_->setCurrentIndex(static_cast<int>(design_.opening.type));
     form->addRow(Lang::tr("scg_opening_type"), openingTypeCombo_);
     for (int row = kTrimPageOpeningRow; row < kTrimPageStrapRow; ++row)
@@ -177,13 +174,8 @@ QWidget* ScoliosisClinicalPanel::createOpeningBox(QWidget* parent)
     pageStatusLabels_[5] = makeStatusLabel(box);
     form->addRow(pageStatusLabels_[5]);
 
-    connect(openingTypeCombo_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index < 0)
-            return;
-        applyDesignEdit(
-            [index](
-                scoliosis::BraceDesign& d) { d.opening.type = static_cast<scoliosis::OpeningType>(index); },
-            true);
+    bindCombo(openingTypeCombo_, [](scoliosis::BraceDesign& d, int index) {
+        d.opening.type = static_cast<scoliosis::OpeningType>(index);
     });
     connect(strapCountSpin_, &QSpinBox::valueChanged, this, [this](int count) {
         applyDesignEdit([count](scoliosis::BraceDesign& d) { d.straps.count = count; }, false);

@@ -294,7 +294,8 @@ TEST(ScoliosisClinicalPanelTest, PageIndexOutsideThePagesIsStoredButTheShownPage
 TEST(ScoliosisClinicalPanelTest, HelpToggleOpensAndClosesItsText)
 {
     ScoliosisClinicalPanel panel;
-    auto* page = panel.pages()->widget(4);
+    // Page 0's toggle: later pages may hold theirs in a box that starts disabled.
+    auto* page = panel.pages()->widget(0);
     auto* toggle = page->findChild<QToolButton*>(QStringLiteral("scoliosisHelpToggle"));
     auto* help = page->findChild<QLabel*>(QStringLiteral("scoliosisHelp"));
     ASSERT_NE(toggle, nullptr);

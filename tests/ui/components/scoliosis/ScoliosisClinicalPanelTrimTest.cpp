@@ -1,13 +1,16 @@
 #include "ScoliosisPanelPageProbe.h"
 
+#include "scene/MeasurementUnits.h"
 #include "ui/components/scoliosis/ScoliosisBraceMapWidget.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +122,33 @@ TEST(ScoliosisClinicalPanelTrimTest, AxillaEditSendsAPreviewThenTheCommit)
         EXPECT_DOUBLE_EQ(design.trim.axillaLeft, 30.0);
         EXPECT_DOUBLE_EQ(design.trim.axillaRight, 25.0);
     }
+}
+
+/// The user's length unit for one test; millimetres again afterwards.
+struct LengthUnitScope {
+    explicit LengthUnitScope(const char* unit) { set(unit); }
+    ~LengthUnitScope() { set("mm"); }
+    static void set(const char* unit)
+    {
+        QSettings().setValue(QStringLiteral("app/measurementUnit"), QString::fromLatin1(unit));
+        ortivex::measure::notifyUnitChanged();
+    }
+};
+
+TEST(ScoliosisClinicalPanelTrimTest, ALengthTypedInInchesReachesTheDesignInMillimetres)
+{
+    const LengthUnitScope inches("in");
+    PageProbe panel;
+    panel.deliver(PageProbe::validDesign());
+    auto* spin = fieldOf<QDoubleSpinBox>(panel, "scg_trim_axilla_left");
+    ASSERT_NE(spin, nullptr);
+    EXPECT_TRUE(spin->text().endsWith(QStringLiteral("in")));
+
+    spin->selectAll();
+    QTest::keyClicks(spin, QStringLiteral("1.5"));
+    EXPECT_DOUBLE_EQ(panel.design_.trim.axillaLeft, 25.0); // no keyboard tracking: not before Enter
+    QTest::keyClick(spin, Qt::Key_Return);
+    EXPECT_NEAR(panel.design_.trim.axillaLeft, 38.1, 1e-6);
 }
 
 TEST(ScoliosisClinicalPanelTrimTest, ChecksAndOpeningTypeCommitAtOnce)
