@@ -258,6 +258,27 @@ TEST_F(ScoliosisClinicalPanelPadsTest, AddingWithoutAValidDesignShowsTheReasonAn
     EXPECT_TRUE(status->property("error").toBool());
 }
 
+TEST_F(ScoliosisClinicalPanelPadsTest, RefusedEditsDuringAShellBuildChangeNoPadButStillMoveTheSelection)
+{
+    panel.deliver(threePads());
+    panel.setSelectedPad(0);
+    panel.setShellBusy(true);
+
+    panel.button("tutorial.scoliosis.addPressureButton")->click();
+    EXPECT_EQ(panel.selectedPad_, 2) << "an add that was refused names the last existing pad";
+    panel.setSelectedPad(1);
+    panel.named<QPushButton>("scoliosisPadMirror")->click();
+    EXPECT_EQ(panel.selectedPad_, 2);
+    panel.named<QPushButton>("scoliosisPadDelete")->click();
+    EXPECT_EQ(panel.selectedPad_, 2) << "a refused delete keeps the selection";
+    Q_EMIT panel.map()->padMoved(2, 0.0, 0.0, true);
+
+    EXPECT_TRUE(edits.isEmpty());
+    EXPECT_EQ(panel.design_.pads.size(), 3u);
+    EXPECT_DOUBLE_EQ(panel.design_.pads[2].angle, 30.0);
+    EXPECT_FALSE(panel.editor()->isEnabled());
+}
+
 TEST_F(ScoliosisClinicalPanelPadsTest, DoubleClickAddsAPressurePadAtTheAsisLevel)
 {
     for (const bool withMapData : {true, false}) {
@@ -339,8 +360,9 @@ TEST_F(ScoliosisClinicalPanelPadsTest, DeleteRemovesTheSelectedPadAndSelectsItsS
         std::vector<std::string> left;
         int selectedAfter;
     };
-    for (const Case& c : {Case {3, 2, {"scp_pad_thoracic", "second"}, 1},
-             Case {3, 1, {"scp_pad_thoracic", "third"}, 1}, Case {1, 0, {}, -1}}) {
+    for (const Case& c :
+        {Case {3, 2, {"scp_pad_thoracic", "second"}, 1}, Case {3, 1, {"scp_pad_thoracic", "third"}, 1},
+            Case {3, 0, {"second", "third"}, 0}, Case {1, 0, {}, -1}}) {
         SCOPED_TRACE(c.selected);
         PadsPanel panel;
         std::vector<BracePad> pads = threePads();
