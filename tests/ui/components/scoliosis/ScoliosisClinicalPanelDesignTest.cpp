@@ -22,24 +22,23 @@ namespace scoliosis_panel_design_test {
 
 using scoliosis::ui::ScoliosisClinicalPanel;
 using scoliosis::ui::ScoliosisTorsoGuideWidget;
-using scoliosis_panel_test::buttonOf;
-using scoliosis_panel_test::byTutorialId;
-using scoliosis_panel_test::designEdits;
-using scoliosis_panel_test::fieldOf;
-using scoliosis_panel_test::PageProbe;
-using scoliosis_panel_test::waitForCommit;
+using namespace scoliosis_panel_test;
+using scoliosistest::byTutorialId;
 
-QComboBox* templateCombo(QWidget& panel)
+constexpr int kDesignPage = 3;
+
+QComboBox* templateCombo(ScoliosisClinicalPanel& panel)
 {
-    return byTutorialId<QComboBox>(panel, "tutorial.scoliosis.templateCombo");
+    return byTutorialId<QComboBox>(&pageOf(panel, kDesignPage), "tutorial.scoliosis.templateCombo");
 }
 
-ScoliosisTorsoGuideWidget* correctionGuide(QWidget& panel)
+ScoliosisTorsoGuideWidget* correctionGuide(ScoliosisClinicalPanel& panel)
 {
-    return byTutorialId<ScoliosisTorsoGuideWidget>(panel, "tutorial.scoliosis.derotationGuide");
+    return byTutorialId<ScoliosisTorsoGuideWidget>(
+        &pageOf(panel, kDesignPage), "tutorial.scoliosis.derotationGuide");
 }
 
-QImage renderGuide(QWidget& panel)
+QImage renderGuide(ScoliosisClinicalPanel& panel)
 {
     ScoliosisTorsoGuideWidget* guide = correctionGuide(panel);
     // Fixed, so the page's layout cannot give the two panels' guides different sizes.
@@ -51,8 +50,8 @@ TEST(ScoliosisClinicalPanelDesignTest, TemplateRefillKeepsTheSelectionAndDeleteO
 {
     ScoliosisClinicalPanel panel;
     QComboBox* combo = templateCombo(panel);
-    auto* generate = buttonOf<QPushButton>(panel, "scg_tpl_generate");
-    auto* remove = buttonOf<QPushButton>(panel, "scg_tpl_delete");
+    auto* generate = buttonOf<QPushButton>(pageOf(panel, kDesignPage), "scg_tpl_generate");
+    auto* remove = buttonOf<QPushButton>(pageOf(panel, kDesignPage), "scg_tpl_delete");
     ASSERT_TRUE(combo && generate && remove);
     QSignalSpy generated(&panel, &ScoliosisClinicalPanel::autoDesignRequested);
     QSignalSpy deleted(&panel, &ScoliosisClinicalPanel::templateDeleteRequested);
@@ -102,8 +101,8 @@ TEST(ScoliosisClinicalPanelDesignTest, SaveSendsTheTrimmedNameAndRefusesABlankOn
     panel.show();
     QApplication::setActiveWindow(&panel);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
-    auto* name = byTutorialId<QLineEdit>(panel, "tutorial.scoliosis.templateName");
-    auto* save = buttonOf<QPushButton>(panel, "scg_tpl_save");
+    auto* name = byTutorialId<QLineEdit>(&pageOf(panel, kDesignPage), "tutorial.scoliosis.templateName");
+    auto* save = buttonOf<QPushButton>(pageOf(panel, kDesignPage), "scg_tpl_save");
     ASSERT_TRUE(name && save);
     QSignalSpy saved(&panel, &ScoliosisClinicalPanel::templateSaveRequested);
 
@@ -143,7 +142,7 @@ TEST(ScoliosisClinicalPanelDesignTest, EachCorrectionFieldStoresItsValueAsEntere
         SCOPED_TRACE(c.labelKey);
         PageProbe panel;
         panel.deliver(PageProbe::validDesign());
-        auto* spin = fieldOf<QDoubleSpinBox>(panel, c.labelKey);
+        auto* spin = fieldOf<QDoubleSpinBox>(pageOf(panel, kDesignPage), c.labelKey);
         ASSERT_NE(spin, nullptr);
         QSignalSpy edits(&panel, &ScoliosisClinicalPanel::designEdited);
 
@@ -160,7 +159,7 @@ TEST(ScoliosisClinicalPanelDesignTest, EachCorrectionFieldStoresItsValueAsEntere
     PageProbe panel;
     panel.deliver(PageProbe::validDesign());
     QSignalSpy edits(&panel, &ScoliosisClinicalPanel::designEdited);
-    fieldOf<QDoubleSpinBox>(panel, "scg_corr_th_shift")->setValue(22.0);
+    fieldOf<QDoubleSpinBox>(pageOf(panel, kDesignPage), "scg_corr_th_shift")->setValue(22.0);
     ASSERT_TRUE(waitForCommit(panel));
     const auto got = designEdits(edits);
     ASSERT_EQ(got.size(), 2u);
@@ -173,13 +172,13 @@ TEST(ScoliosisClinicalPanelDesignTest, PelvisLockAndWearModeCommitAtOnceAndCance
 {
     PageProbe panel;
     panel.deliver(PageProbe::validDesign());
-    auto* lock = buttonOf<QCheckBox>(panel, "scg_lock_pelvis");
-    auto* wear = fieldOf<QComboBox>(panel, "scg_wear_mode");
+    auto* lock = buttonOf<QCheckBox>(pageOf(panel, kDesignPage), "scg_lock_pelvis");
+    auto* wear = fieldOf<QComboBox>(pageOf(panel, kDesignPage), "scg_wear_mode");
     ASSERT_TRUE(lock && wear);
     EXPECT_TRUE(lock->isChecked());
     QSignalSpy edits(&panel, &ScoliosisClinicalPanel::designEdited);
 
-    fieldOf<QDoubleSpinBox>(panel, "scg_corr_lu_shift")->setValue(9.0);
+    fieldOf<QDoubleSpinBox>(pageOf(panel, kDesignPage), "scg_corr_lu_shift")->setValue(9.0);
     lock->setChecked(false);
     ASSERT_EQ(edits.size(), 1);
     EXPECT_FALSE(panel.previewTimer_.isActive());
@@ -197,8 +196,8 @@ TEST(ScoliosisClinicalPanelDesignTest, PelvisLockAndWearModeCommitAtOnceAndCance
 TEST(ScoliosisClinicalPanelDesignTest, WithoutADesignEditsAreDroppedAndTheNextDesignIsShown)
 {
     PageProbe panel;
-    auto* shift = fieldOf<QDoubleSpinBox>(panel, "scg_corr_th_shift");
-    auto* wear = fieldOf<QComboBox>(panel, "scg_wear_mode");
+    auto* shift = fieldOf<QDoubleSpinBox>(pageOf(panel, kDesignPage), "scg_corr_th_shift");
+    auto* wear = fieldOf<QComboBox>(pageOf(panel, kDesignPage), "scg_wear_mode");
     ASSERT_TRUE(shift && wear);
     EXPECT_DOUBLE_EQ(shift->value(), 10.0); // the default design, shown before any arrives
     QSignalSpy edits(&panel, &ScoliosisClinicalPanel::designEdited);
@@ -214,7 +213,7 @@ TEST(ScoliosisClinicalPanelDesignTest, WithoutADesignEditsAreDroppedAndTheNextDe
     panel.deliver(design);
     EXPECT_DOUBLE_EQ(shift->value(), 12.5);
     EXPECT_EQ(wear->currentIndex(), 0);
-    EXPECT_FALSE(buttonOf<QCheckBox>(panel, "scg_lock_pelvis")->isChecked());
+    EXPECT_FALSE(buttonOf<QCheckBox>(pageOf(panel, kDesignPage), "scg_lock_pelvis")->isChecked());
     EXPECT_TRUE(edits.isEmpty());
 }
 
@@ -223,7 +222,7 @@ TEST(ScoliosisClinicalPanelDesignTest, CorrectionGuideDrawsTheEditedCorrection)
     PageProbe edited;
     edited.deliver(PageProbe::validDesign());
     const QImage before = renderGuide(edited);
-    fieldOf<QDoubleSpinBox>(edited, "scg_corr_th_shift")->setValue(30.0);
+    fieldOf<QDoubleSpinBox>(pageOf(edited, kDesignPage), "scg_corr_th_shift")->setValue(30.0);
     const QImage after = renderGuide(edited);
 
     // A panel that received the same correction from the workflow draws the same guide.
@@ -239,9 +238,9 @@ TEST(ScoliosisClinicalPanelDesignTest, CorrectionGuideDrawsTheEditedCorrection)
 TEST(ScoliosisClinicalPanelDesignTest, PreviewOptionsAreSentAsAWholeAndNotTouchedByADesign)
 {
     PageProbe panel;
-    auto* colour = byTutorialId<QComboBox>(panel, "tutorial.scoliosis.previewColor");
-    auto* scan = buttonOf<QCheckBox>(panel, "scg_preview_show_scan");
-    auto* features = buttonOf<QCheckBox>(panel, "scg_preview_show_features");
+    auto* colour = byTutorialId<QComboBox>(&pageOf(panel, kDesignPage), "tutorial.scoliosis.previewColor");
+    auto* scan = buttonOf<QCheckBox>(pageOf(panel, kDesignPage), "scg_preview_show_scan");
+    auto* features = buttonOf<QCheckBox>(pageOf(panel, kDesignPage), "scg_preview_show_features");
     ASSERT_TRUE(colour && scan && features);
     EXPECT_EQ(colour->currentIndex(), 0);
     EXPECT_FALSE(scan->isChecked());
@@ -268,7 +267,7 @@ TEST(ScoliosisClinicalPanelDesignTest, PreviewOptionsAreSentAsAWholeAndNotTouche
 TEST(ScoliosisClinicalPanelDesignTest, SectionComboRequestsItsLevelUnlessThePanelMovesIt)
 {
     PageProbe panel;
-    auto* combo = byTutorialId<QComboBox>(panel, "tutorial.scoliosis.sectionLevel");
+    auto* combo = byTutorialId<QComboBox>(&pageOf(panel, kDesignPage), "tutorial.scoliosis.sectionLevel");
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->currentData().toInt(), 8);
     QSignalSpy requests(&panel, &ScoliosisClinicalPanel::sectionRequested);
@@ -292,8 +291,8 @@ TEST(ScoliosisClinicalPanelDesignTest, FileButtonsAreForwarded)
     ScoliosisClinicalPanel panel;
     QSignalSpy opened(&panel, &ScoliosisClinicalPanel::importDesignFileRequested);
     QSignalSpy saved(&panel, &ScoliosisClinicalPanel::exportDesignFileRequested);
-    buttonOf<QPushButton>(panel, "scg_design_import")->click();
-    byTutorialId<QPushButton>(panel, "tutorial.scoliosis.designExportButton")->click();
+    buttonOf<QPushButton>(pageOf(panel, kDesignPage), "scg_design_import")->click();
+    byTutorialId<QPushButton>(&pageOf(panel, kDesignPage), "tutorial.scoliosis.designExportButton")->click();
     EXPECT_EQ(opened.size(), 1);
     EXPECT_EQ(saved.size(), 1);
 }

@@ -21,12 +21,10 @@ namespace scoliosis_panel_trim_test {
 using scoliosis::BraceDesign;
 using scoliosis::ui::ScoliosisBraceMapWidget;
 using scoliosis::ui::ScoliosisClinicalPanel;
-using scoliosis_panel_test::buttonOf;
-using scoliosis_panel_test::byTutorialId;
-using scoliosis_panel_test::designEdits;
-using scoliosis_panel_test::fieldOf;
-using scoliosis_panel_test::PageProbe;
-using scoliosis_panel_test::waitForCommit;
+using namespace scoliosis_panel_test;
+using scoliosistest::byTutorialId;
+
+constexpr int kTrimPage = 5;
 
 /// A numeric row of the page: its label, a value other than the default and
 /// within its range, and the field it must write.
@@ -60,31 +58,31 @@ const std::vector<NumberRow>& numberRows()
 }
 
 /// Sets the row's spin box (length, degree or the integer strap count) as the user would.
-bool setRow(QWidget& panel, const char* labelKey, double value)
+bool setRow(ScoliosisClinicalPanel& panel, const char* labelKey, double value)
 {
-    if (auto* spin = fieldOf<QDoubleSpinBox>(panel, labelKey)) {
+    if (auto* spin = fieldOf<QDoubleSpinBox>(pageOf(panel, kTrimPage), labelKey)) {
         spin->setValue(value);
         return true;
     }
-    if (auto* spin = fieldOf<QSpinBox>(panel, labelKey)) {
+    if (auto* spin = fieldOf<QSpinBox>(pageOf(panel, kTrimPage), labelKey)) {
         spin->setValue(static_cast<int>(value));
         return true;
     }
     return false;
 }
 
-double rowValue(QWidget& panel, const char* labelKey)
+double rowValue(ScoliosisClinicalPanel& panel, const char* labelKey)
 {
-    if (auto* spin = fieldOf<QDoubleSpinBox>(panel, labelKey))
+    if (auto* spin = fieldOf<QDoubleSpinBox>(pageOf(panel, kTrimPage), labelKey))
         return spin->value();
-    if (auto* spin = fieldOf<QSpinBox>(panel, labelKey))
+    if (auto* spin = fieldOf<QSpinBox>(pageOf(panel, kTrimPage), labelKey))
         return spin->value();
     return -1000.0;
 }
 
-ScoliosisBraceMapWidget* trimMap(QWidget& panel)
+ScoliosisBraceMapWidget* trimMap(ScoliosisClinicalPanel& panel)
 {
-    return byTutorialId<ScoliosisBraceMapWidget>(panel, "tutorial.scoliosis.trimMap");
+    return byTutorialId<ScoliosisBraceMapWidget>(&pageOf(panel, kTrimPage), "tutorial.scoliosis.trimMap");
 }
 
 TEST(ScoliosisClinicalPanelTrimTest, EachNumberWritesOnlyItsOwnFieldAndWaitsForTheCommit)
@@ -140,7 +138,7 @@ TEST(ScoliosisClinicalPanelTrimTest, ALengthTypedInInchesReachesTheDesignInMilli
     const LengthUnitScope inches("in");
     PageProbe panel;
     panel.deliver(PageProbe::validDesign());
-    auto* spin = fieldOf<QDoubleSpinBox>(panel, "scg_trim_axilla_left");
+    auto* spin = fieldOf<QDoubleSpinBox>(pageOf(panel, kTrimPage), "scg_trim_axilla_left");
     ASSERT_NE(spin, nullptr);
     EXPECT_TRUE(spin->text().endsWith(QStringLiteral("in")));
 
@@ -155,9 +153,9 @@ TEST(ScoliosisClinicalPanelTrimTest, ChecksAndOpeningTypeCommitAtOnce)
 {
     PageProbe panel;
     panel.deliver(PageProbe::validDesign());
-    auto* left = buttonOf<QCheckBox>(panel, "scg_trim_troch_left");
-    auto* right = buttonOf<QCheckBox>(panel, "scg_trim_troch_right");
-    auto* opening = fieldOf<QComboBox>(panel, "scg_opening_type");
+    auto* left = buttonOf<QCheckBox>(pageOf(panel, kTrimPage), "scg_trim_troch_left");
+    auto* right = buttonOf<QCheckBox>(pageOf(panel, kTrimPage), "scg_trim_troch_right");
+    auto* opening = fieldOf<QComboBox>(pageOf(panel, kTrimPage), "scg_opening_type");
     ASSERT_TRUE(left && right && opening);
     EXPECT_EQ(opening->currentIndex(), 1);
     QSignalSpy edits(&panel, &ScoliosisClinicalPanel::designEdited);
@@ -175,7 +173,7 @@ TEST(ScoliosisClinicalPanelTrimTest, ChecksAndOpeningTypeCommitAtOnce)
     EXPECT_EQ(got[1].first.opening.type, scoliosis::OpeningType::None);
     EXPECT_FALSE(panel.commitTimer_.isActive());
     // One piece keeps the gap and line offset editable and their values.
-    EXPECT_TRUE(fieldOf<QDoubleSpinBox>(panel, "scg_opening_gap")->isEnabled());
+    EXPECT_TRUE(fieldOf<QDoubleSpinBox>(pageOf(panel, kTrimPage), "scg_opening_gap")->isEnabled());
     EXPECT_DOUBLE_EQ(panel.design_.opening.gap, 12.0);
 }
 
@@ -215,7 +213,7 @@ TEST(ScoliosisClinicalPanelTrimTest, ResetZeroesEverySectorOffsetAndAlwaysCommit
     design.trim.lowerOffsets[6] = -14.0;
     design.trim.axillaLeft = 33.0;
     panel.deliver(design);
-    auto* reset = buttonOf<QPushButton>(panel, "scg_trim_reset_offsets");
+    auto* reset = buttonOf<QPushButton>(pageOf(panel, kTrimPage), "scg_trim_reset_offsets");
     ASSERT_NE(reset, nullptr);
     QSignalSpy edits(&panel, &ScoliosisClinicalPanel::designEdited);
 
@@ -244,9 +242,9 @@ TEST(ScoliosisClinicalPanelTrimTest, EditsAreDroppedWithoutADesignOrDuringAShell
 
         for (const NumberRow& row : numberRows())
             setRow(panel, row.labelKey, row.value);
-        buttonOf<QCheckBox>(panel, "scg_trim_troch_left")->setChecked(true);
-        fieldOf<QComboBox>(panel, "scg_opening_type")->setCurrentIndex(2);
-        buttonOf<QPushButton>(panel, "scg_trim_reset_offsets")->click();
+        buttonOf<QCheckBox>(pageOf(panel, kTrimPage), "scg_trim_troch_left")->setChecked(true);
+        fieldOf<QComboBox>(pageOf(panel, kTrimPage), "scg_opening_type")->setCurrentIndex(2);
+        buttonOf<QPushButton>(pageOf(panel, kTrimPage), "scg_trim_reset_offsets")->click();
         Q_EMIT trimMap(panel)->trimOffsetChanged(0, true, 9.0, true);
         EXPECT_TRUE(edits.isEmpty());
         EXPECT_FALSE(panel.commitTimer_.isActive());
@@ -254,8 +252,8 @@ TEST(ScoliosisClinicalPanelTrimTest, EditsAreDroppedWithoutADesignOrDuringAShell
         panel.setShellBusy(false);
         panel.deliver(PageProbe::validDesign());
         EXPECT_DOUBLE_EQ(rowValue(panel, "scg_trim_axilla_left"), 25.0);
-        EXPECT_FALSE(buttonOf<QCheckBox>(panel, "scg_trim_troch_left")->isChecked());
-        EXPECT_EQ(fieldOf<QComboBox>(panel, "scg_opening_type")->currentIndex(), 1);
+        EXPECT_FALSE(buttonOf<QCheckBox>(pageOf(panel, kTrimPage), "scg_trim_troch_left")->isChecked());
+        EXPECT_EQ(fieldOf<QComboBox>(pageOf(panel, kTrimPage), "scg_opening_type")->currentIndex(), 1);
         EXPECT_TRUE(edits.isEmpty());
     }
 }
@@ -275,9 +273,9 @@ TEST(ScoliosisClinicalPanelTrimTest, ADeliveredDesignIsShownInEveryControlWithou
 
     for (const NumberRow& row : numberRows())
         EXPECT_DOUBLE_EQ(rowValue(panel, row.labelKey), row.value) << row.labelKey;
-    EXPECT_TRUE(buttonOf<QCheckBox>(panel, "scg_trim_troch_left")->isChecked());
-    EXPECT_FALSE(buttonOf<QCheckBox>(panel, "scg_trim_troch_right")->isChecked());
-    EXPECT_EQ(fieldOf<QComboBox>(panel, "scg_opening_type")->currentIndex(), 2);
+    EXPECT_TRUE(buttonOf<QCheckBox>(pageOf(panel, kTrimPage), "scg_trim_troch_left")->isChecked());
+    EXPECT_FALSE(buttonOf<QCheckBox>(pageOf(panel, kTrimPage), "scg_trim_troch_right")->isChecked());
+    EXPECT_EQ(fieldOf<QComboBox>(pageOf(panel, kTrimPage), "scg_opening_type")->currentIndex(), 2);
     EXPECT_TRUE(trimMap(panel)->design() == design);
     EXPECT_TRUE(edits.isEmpty());
     EXPECT_TRUE(panel.design_ == design);

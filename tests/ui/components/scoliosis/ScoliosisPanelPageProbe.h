@@ -2,18 +2,22 @@
 
 #include "ui/components/scoliosis/ScoliosisClinicalPanel.h"
 
+#include "ScoliosisPanelLookup.h"
+
 #include "scene/Lang.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTimer>
 
 #include <vector>
 
 /// Helpers for the tests of the clinical panel's design pages: a panel that
 /// exposes its edit state, and lookups of a page's widgets the way the user
-/// finds them (by their row label, button text or tutorial id).
+/// finds them (by their row label or button text; by tutorial id through
+/// ScoliosisPanelLookup.h).
 namespace scoliosis_panel_test {
 
 /// A clinical panel whose working design and edit timers a test can read.
@@ -39,6 +43,13 @@ public:
     }
 };
 
+/// Page `index` of `panel`. Lookups stay on one page, since pages reuse
+/// some texts ("Delete", "Slot length").
+inline QWidget& pageOf(scoliosis::ui::ScoliosisClinicalPanel& panel, int index)
+{
+    return *panel.pages()->widget(index);
+}
+
 /// The field of the form row labelled with the text of `key`; null if none.
 template <typename T> T* fieldOf(QWidget& root, const char* key)
 {
@@ -57,16 +68,6 @@ template <typename T> T* buttonOf(QWidget& root, const char* key)
     for (T* button : root.findChildren<T*>()) {
         if (button->text() == text)
             return button;
-    }
-    return nullptr;
-}
-
-/// The first widget of type T whose "tutorialId" is `id`; null if none.
-template <typename T> T* byTutorialId(QWidget& root, const char* id)
-{
-    for (T* widget : root.findChildren<T*>()) {
-        if (widget->property("tutorialId").toString() == QLatin1String(id))
-            return widget;
     }
     return nullptr;
 }
