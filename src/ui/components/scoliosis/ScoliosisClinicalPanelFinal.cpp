@@ -119,8 +119,7 @@ QWidget* ScoliosisClinicalPanel::createFinalPage()
     blockHeightSpin_ = makeSpin(mouldBlockWidget_, 0, mm, 100.0, 2000.0, 10.0);
     blockMarginSpin_ = makeSpin(mouldBlockWidget_, 0, mm, 0.0, 150.0, 5.0);
     blockAllowanceSpin_ = makeSpin(mouldBlockWidget_, 0, mm, 0.0, 30.0, 1.0);
-    foamCombo_ = new QComboBox(mouldBlockWidget_);
-    foamCombo_->addItems({Lang::tr("scs_mfg_foam_pu"), Lang::tr("scs_mfg_foam_eps")});
+    foamCombo_ = makeKeyCombo(mouldBlockWidget_, {"scs_mfg_foam_pu", "scs_mfg_foam_eps"});
     // The foam names are long: sized by its longest item the combo would widen
     // the page past the side panel, so it takes the row's width and elides.
     foamCombo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -178,20 +177,13 @@ QWidget* ScoliosisClinicalPanel::createFinalPage()
     bindSpin(blockHeightSpin_, [](scoliosis::BraceDesign& d, double v) { d.mouldBlock.height = v; });
     bindSpin(blockMarginSpin_, [](scoliosis::BraceDesign& d, double v) { d.mouldBlock.margin = v; });
     bindSpin(blockAllowanceSpin_, [](scoliosis::BraceDesign& d, double v) { d.mouldBlock.allowance = v; });
-    connect(materialCombo_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        applyDesignEdit(
-            [index](scoliosis::BraceDesign& d) { d.shell.material = static_cast<ShellMaterial>(index); },
-            true);
-    });
-    connect(methodCombo_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        applyDesignEdit(
-            [index](scoliosis::BraceDesign& d) { d.shell.method = static_cast<ShellMethod>(index); }, true);
-        // The form follows the combo even when no design takes the edit yet.
-        updateMethodWidgets();
-    });
-    connect(foamCombo_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        applyDesignEdit([index](scoliosis::BraceDesign& d) { d.mouldBlock.foam = index == 1; }, true);
-    });
+    bindCombo(materialCombo_,
+        [](scoliosis::BraceDesign& d, int index) { d.shell.material = static_cast<ShellMaterial>(index); });
+    bindCombo(methodCombo_,
+        [](scoliosis::BraceDesign& d, int index) { d.shell.method = static_cast<ShellMethod>(index); });
+    // The form follows the combo even when no design takes the edit yet.
+    connect(methodCombo_, &QComboBox::currentIndexChanged, this, [this] { updateMethodWidgets(); });
+    bindCombo(foamCombo_, [](scoliosis::BraceDesign& d, int index) { d.mouldBlock.foam = index == 1; });
 
     // The shell and the mould are made from the design the workflow holds: a
     // value still waiting for its commit goes first.
