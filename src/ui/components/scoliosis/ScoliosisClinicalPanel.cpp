@@ -1,6 +1,7 @@
 #include "ui/components/scoliosis/ScoliosisClinicalPanel.h"
 
 #include "scene/Lang.h"
+#include "tools/geom/scoliosis/CorrectionField.h"
 #include "tools/geom/scoliosis/VertebraLabel.h"
 #include "ui/components/LengthSpinBox.h"
 #include "ui/components/SpinScrubber.h"
@@ -172,6 +173,19 @@ void ScoliosisClinicalPanel::applyDesignEdit(const DesignEdit& edit, bool commit
         previewTimer_.start();
         commitTimer_.start();
     }
+}
+
+void ScoliosisClinicalPanel::updateCorrectionGuide()
+{
+    if (!correctionGuide_)
+        return;
+    // The guide draws one thoracic apex (T1-T12) and one lumbar apex (1-5 = L1-L5).
+    const int thoracicApex = std::clamp(analysis_.mainThoracic.apexLevel, 1, 12);
+    const int lumbarApex = std::clamp(analysis_.thoracolumbar.apexLevel - 12, 1, 5);
+    correctionGuide_->setCurveInfo(thoracicApex, lumbarApex);
+    const auto signedCorrection = CorrectionField::signedParameters(analysis_, design_.correction);
+    correctionGuide_->setCorrection(design_.correction.lockPelvis, signedCorrection.thoracicShift,
+        signedCorrection.thoracicDerotation, signedCorrection.lumbarShift, signedCorrection.lumbarDerotation);
 }
 
 void ScoliosisClinicalPanel::flushPendingCommit()

@@ -2,7 +2,6 @@
 
 #include "scene/Lang.h"
 #include "tools/geom/scoliosis/BraceTemplates.h"
-#include "tools/geom/scoliosis/CorrectionField.h"
 #include "ui/components/scoliosis/ScoliosisBraceMapWidget.h"
 #include "ui/components/scoliosis/ScoliosisTorsoGuideWidget.h"
 #include "ui/components/tools/SliceContourView.h"
@@ -311,19 +310,6 @@ void ScoliosisClinicalPanel::refreshDesignPageWidgets()
     lockPelvisCheck_->setChecked(design_.correction.lockPelvis);
     wearModeCombo_->setCurrentIndex(static_cast<int>(design_.wearMode));
     updateCorrectionGuide();
-}
-
-void ScoliosisClinicalPanel::updateCorrectionGuide()
-{
-    if (!correctionGuide_)
-        return;
-    // The guide names the lumbar apex L1-L5; an apex above L1 counts as L1.
-    const int thoracicApex = std::clamp(analysis_.mainThoracic.apexLevel, 1, 12);
-    const int lumbarApex = std::clamp(analysis_.thoracolumbar.apexLevel - 12, 1, 5);
-    correctionGuide_->setCurveInfo(thoracicApex, lumbarApex);
-    const auto signedCorrection = CorrectionField::signedParameters(analysis_, design_.correction);
-    correctionGuide_->setCorrection(design_.correction.lockPelvis, signedCorrection.thoracicShift,
-        signedCorrection.thoracicDerotation, signedCorrection.lumbarShift, signedCorrection.lumbarDerotation);
 }
 
 } // namespace scoliosis::ui
