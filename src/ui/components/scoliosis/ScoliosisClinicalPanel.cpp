@@ -8,6 +8,7 @@
 #include "ui/components/scoliosis/ScoliosisBraceMapWidget.h"
 #include "ui/components/scoliosis/ScoliosisTorsoGuideWidget.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
@@ -219,14 +220,23 @@ void ScoliosisClinicalPanel::setShellBusy(bool busy)
 
 void ScoliosisClinicalPanel::updateShellControls()
 {
-    if (buildShellButton_)
-        buildShellButton_->setEnabled(!shellBusy_ && hasDesign_);
-    if (exportStlButton_)
-        exportStlButton_->setEnabled(!shellBusy_ && !braceExportBlocked_);
-    if (exportReportButton_)
-        exportReportButton_->setEnabled(!shellBusy_);
-    if (padEditor_)
-        padEditor_->setEnabled(!shellBusy_ && selectedPad_ >= 0);
+    // Qt hands the focus of a widget being disabled to the next one in the
+    // chain: after "Build Solid Shell" that was the block width field, its
+    // text selected, so the next key or wheel turn changed the mould block.
+    // A control that loses its focus this way leaves the page without one.
+    const auto enable = [](QWidget* control, bool enabled) {
+        if (!control)
+            return;
+        if (!enabled && control->isAncestorOf(QApplication::focusWidget()))
+            QApplication::focusWidget()->clearFocus();
+        else if (!enabled && control->hasFocus())
+            control->clearFocus();
+        control->setEnabled(enabled);
+    };
+    enable(buildShellButton_, !shellBusy_ && hasDesign_);
+    enable(exportStlButton_, !shellBusy_ && !braceExportBlocked_);
+    enable(exportReportButton_, !shellBusy_);
+    enable(padEditor_, !shellBusy_ && selectedPad_ >= 0);
 }
 
 // --- tutorial ------------------------------------------------------------------

@@ -6,6 +6,8 @@
 #include "scene/MeasurementUnits.h"
 #include "ui/components/tools/SliceContourView.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
@@ -16,6 +18,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -338,6 +341,27 @@ TEST(ScoliosisClinicalPanelFinalTest, ShellButtonsFollowDesignShellBuildAndBrace
 
     panel.deliver(false);
     EXPECT_FALSE(panel.buildButton()->isEnabled());
+}
+
+// Starting a build disables the focused build button; the focus must not
+// pass on to the mould block's first field, where the next key or wheel turn
+// would change the block unseen.
+TEST(ScoliosisClinicalPanelFinalTest, StartingABuildLeavesNoFieldWithTheFocus)
+{
+    FinalPanel panel;
+    panel.deliver();
+    panel.setCurrentPage(7);
+    panel.show();
+    QApplication::setActiveWindow(&panel);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    panel.buildButton()->setFocus();
+    ASSERT_TRUE(panel.buildButton()->hasFocus());
+
+    panel.setShellBusy(true);
+    EXPECT_EQ(qobject_cast<QAbstractSpinBox*>(QApplication::focusWidget()), nullptr);
+    EXPECT_EQ(qobject_cast<QComboBox*>(QApplication::focusWidget()), nullptr);
+    panel.setShellBusy(false);
+    EXPECT_TRUE(panel.buildButton()->isEnabled());
 }
 
 scoliosis::MouldResult plan(bool fits, bool rotated, bool thermoformable)
