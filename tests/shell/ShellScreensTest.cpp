@@ -5,6 +5,7 @@
 #include "scene/Lang.h"
 #include "shell/ShellQmlRegistration.h"
 #include "support/TestUtils.h"
+#include "support/WidgetContrast.h"
 
 #include <gtest/gtest.h>
 
@@ -347,6 +348,37 @@ TEST_F(ShellScreens, WelcomeHeaderButtonsKeepTheirContrastInTheDarkTheme)
     EXPECT_EQ(textColour(m_screen->findChild<QObject*>("darkModeButton")), darkText);
     m_bridge->setProperty("darkMode", false);
     EXPECT_EQ(textColour(gear), lightText) << "the light theme keeps the style's colours";
+}
+
+// The quick-start dialog's close cross and the patient strip's deselect cross sit on dark
+// surfaces in the dark theme: their glyphs must read against them (WCAG AA, 4.5:1).
+TEST_F(ShellScreens, WelcomeCloseCrossesKeepTheirContrastInTheDarkTheme)
+{
+    ASSERT_TRUE(loadWelcome());
+    eval("showPanel(\"Splint\", \"Splint\", [])");
+    const auto paletteColour = [](QObject* control, const char* role) {
+        QQmlExpression expression(
+            qmlContext(control), control, QStringLiteral("palette.") + QLatin1String(role));
+        return expression.evaluate().value<QColor>();
+    };
+    struct Case {
+        const char* button;
+        QColor darkSurface; // what the cross is drawn over in the dark theme
+    };
+    const Case cases[]
+        = {{"launchDialogCloseButton", QColor("#1e293b")}, {"deselectPatientButton", QColor("#14251f")}};
+    for (const Case& c : cases) {
+        QObject* cross = m_screen->findChild<QObject*>(c.button);
+        ASSERT_NE(cross, nullptr) << c.button;
+        const QColor lightText = paletteColour(cross, "buttonText");
+        m_bridge->setProperty("darkMode", true);
+        const QColor darkText = paletteColour(cross, "buttonText");
+        EXPECT_GE(testsupport::contrastRatio(darkText.rgb(), c.darkSurface.rgb()), 4.5) << c.button;
+        EXPECT_GE(testsupport::contrastRatio(darkText.rgb(), paletteColour(cross, "button").rgb()), 4.5)
+            << c.button << " on its own hover and press face";
+        m_bridge->setProperty("darkMode", false);
+        EXPECT_EQ(paletteColour(cross, "buttonText"), lightText) << c.button;
+    }
 }
 
 TEST_F(ShellScreens, LoginRefusesEmptyFieldsWithoutCallingTheBridge)

@@ -9,6 +9,7 @@
 #include "ui/components/tools/AlignExportTools.h"
 #include "ui/components/tools/AnchorExtensionTool.h"
 #include "ui/components/tools/CranialPhotoCaptureTool.h"
+#include "ui/components/tools/FingerRotationTool.h"
 #include "ui/components/tools/FlangeTool.h"
 #include "ui/components/tools/FocusedPhotoCard.h"
 #include "ui/components/tools/HeadSlicerTool.h"
@@ -25,6 +26,8 @@
 #include "ui/components/tools/RingTool.h"
 #include "ui/components/tools/SculptTool.h"
 #include "ui/components/tools/SelectionTool.h"
+#include "ui/components/tools/SplintFlareTool.h"
+#include "ui/components/tools/StrapSlotTool.h"
 #include "ui/components/tools/ToeCapTool.h"
 #include "ui/components/tools/VolumeTool.h"
 
@@ -32,13 +35,16 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTableWidget>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -386,4 +392,59 @@ TEST(ToolboxPreparedAhead, GoesToTheNextWorkspaceOnce)
     EXPECT_NE(first->importTool(), nullptr);
     Toolbox* second = Toolbox::create(&workspace);
     EXPECT_NE(second, first);
+}
+
+// The splint's lists take the theme, rows added after the theme pass included (the segments and
+// slots arrive once the user works on the scan): no white block in the dark theme, and every row
+// text readable (WCAG AA, 4.5:1) in both themes.
+TEST(Toolbox, SplintListsAndTheirRowsFollowTheTheme)
+{
+    Toolbox toolbox;
+    struct Case {
+        const char* key;
+        QWidget* panel;
+        std::function<void()> addRow;
+    };
+    FingerRotationTool* fingers = toolbox.fingerRotationTool();
+    SplintFlareTool* flare = toolbox.splintFlareTool();
+    StrapSlotTool* straps = toolbox.strapSlotTool();
+    int next = 0;
+    const Case cases[] = {
+        {"finger_rotation", fingers,
+            [&] {
+                const int id = ++next;
+                fingers->addSelectionRow(
+                    id, QStringLiteral("Index finger %1").arg(id), QColor("#ef4444"), -1);
+                fingers->addSelectionRow(100 + id, QStringLiteral("Joint %1").arg(id), QColor("#22c55e"), id);
+            }},
+        {"splint_flare", flare, [&] { flare->onSegmentAdded(++next, 0, 120, 0.9, 0.3, 0.2); }},
+        {"strap_slot", straps, [&] { straps->onSlotAdded(next++, 0.0, 0.0, 0.0, 30.0, 4.0); }},
+    };
+    toolbox.resize(420, 900);
+    toolbox.show();
+    for (const Case& c : cases) {
+        toolbox.setPageKeys({c.key});
+        auto* list = c.panel->findChild<QListWidget*>();
+        ASSERT_NE(list, nullptr) << c.key;
+        for (bool dark : {true, false, true}) {
+            toolbox.setDarkMode(dark);
+            c.addRow(); // after the pass, as in a session
+            QApplication::processEvents();
+            ASSERT_TRUE(list->isVisible()) << c.key;
+            const QImage grab = toolbox.grab().toImage();
+            const double white = testsupport::nearWhiteShare(grab, &toolbox, list->viewport());
+            if (dark)
+                EXPECT_LT(white, 0.05) << c.key << ": no white list in the dark theme";
+            else
+                EXPECT_GT(white, 0.5) << c.key << ": light again";
+            QList<QWidget*> texts {list->viewport()};
+            for (QLabel* label : list->findChildren<QLabel*>())
+                texts << label;
+            for (QWidget* text : texts)
+                if (text->isVisible())
+                    EXPECT_GE(testsupport::paintedTextContrast(grab, &toolbox, text), 4.5)
+                        << c.key << (dark ? " dark " : " light ")
+                        << qPrintable(text->property("text").toString());
+        }
+    }
 }

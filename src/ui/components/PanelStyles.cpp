@@ -208,10 +208,23 @@ QString groupBoxStyle()
 
 QString listWidgetStyle()
 {
-    return QStringLiteral("QListWidget {    background: %1;    border: none;    border-radius: 6px;    font-size: "
-                          "12px;}QListWidget::item { padding: 4px; border-radius: 4px; }"
-                          "QListWidget::item:selected {    background: %2;    color: %3;}")
-        .arg(QStringLiteral("#f1f5f9"), QStringLiteral("#dbeafe"), QStringLiteral("#1e293b"));
+    return listWidgetStyle(false);
+}
+
+QString listWidgetStyle(bool dark)
+{
+    // Rows drawn as item widgets take their text colours from here, so a row
+    // added after a theme pass still matches its list.
+    const auto pick = [dark](const char* d, const char* l) { return QLatin1String(dark ? d : l); };
+    return QStringLiteral(
+        "QListWidget {    background: %1;    color: %2;    border: none;    border-radius: 6px;"
+        "    font-size: 12px;}QListWidget::item { padding: 4px; border-radius: 4px; }"
+        "QListWidget::item:selected {    background: %3;    color: %4;}"
+        "QListWidget QLabel { color: %2; background: transparent; }"
+        "QListWidget QLabel[muted=\"true\"] { color: %5; }"
+        "QListWidget QToolButton { color: %2; }")
+        .arg(pick("#0f172a", "#f1f5f9"), pick("#e2e8f0", "#1e293b"), pick("#1e3a5f", "#dbeafe"),
+            pick("#f8fafc", "#1e293b"), pick("#94a3b8", "#475569"));
 }
 
 QString captionLabelStyle()

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSlider>
@@ -169,11 +170,46 @@ bool isPlainButton(const QPushButton* button)
         || sheet.contains(QLatin1String("background-color: #f5f5f5"));
 }
 
+/// A list the theme may restyle: one without a sheet of its own or one with
+/// the shared list sheet in either form (the theme's own included). Lists
+/// with a look of their own (the photo lists, the sculpt lists) keep it.
+bool isPlainList(const QListWidget* list)
+{
+    const QString sheet = list->styleSheet();
+    return sheet.isEmpty() || sheet.startsWith(listWidgetStyle(false))
+        || sheet.startsWith(listWidgetStyle(true));
+}
+
+/// Whether `widget` is part of a row of one of `lists`.
+bool insideList(QWidget* widget, const QList<QListWidget*>& lists)
+{
+    for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget())
+        if (auto* list = qobject_cast<QListWidget*>(w))
+            return lists.contains(list);
+    return false;
+}
+
 template <typename W>
 void styleAll(QWidget* panel, const QString& sheet)
 {
     for (W* widget : panel->findChildren<W*>())
         updateStyleSheet(widget, sheet);
+}
+
+/// Plain lists take the list sheet with the spin box rules for their row
+/// widgets; their row labels are left to that sheet, so rows added later
+/// look as the ones there now. Returns the lists styled.
+QList<QListWidget*> styleLists(QWidget* panel, bool dark)
+{
+    QList<QListWidget*> lists;
+    const QString sheet = listWidgetStyle(dark) + spinBoxThemeStyle(dark);
+    for (QListWidget* list : panel->findChildren<QListWidget*>()) {
+        if (!isPlainList(list))
+            continue;
+        updateStyleSheet(list, sheet);
+        lists.append(list);
+    }
+    return lists;
 }
 
 } // namespace
@@ -182,7 +218,11 @@ void applyToolPanelTheme(QWidget* panel, bool dark)
 {
     if (!panel)
         return;
-    styleAll<QLabel>(panel, themed("color: %1; background: transparent;", dark, {{"#cbd5e1", "#475569"}}));
+    const QList<QListWidget*> lists = styleLists(panel, dark);
+    const QString labelSheet = themed("color: %1; background: transparent;", dark, {{"#cbd5e1", "#475569"}});
+    for (QLabel* label : panel->findChildren<QLabel*>())
+        if (!insideList(label, lists))
+            updateStyleSheet(label, labelSheet);
     styleAll<QGroupBox>(panel, groupBoxThemeStyle(dark));
     styleAll<QAbstractSpinBox>(panel, spinBoxThemeStyle(dark));
     styleAll<QSlider>(panel, sliderThemeStyle(dark));
