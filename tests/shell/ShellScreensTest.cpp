@@ -493,3 +493,26 @@ TEST_F(ShellScreens, WelcomeSaysWhereThePatientRecordsAreAndThatMissingPagesAreM
     EXPECT_TRUE(eval("pageNotice.visible").toBool());
 }
 
+// The shell's "page not available" notice: its button row and button take the dialog's surface
+// and readable colours in the dark theme instead of Fusion's light band.
+TEST_F(ShellScreens, PageNoticeButtonRowFollowsTheTheme)
+{
+    ASSERT_TRUE(load("../shell/AppShell.qml", {{"bridge", QVariant::fromValue(m_bridge.get())}}));
+    QObject* notice = m_screen->findChild<QObject*>("pageUnavailableNotice");
+    ASSERT_NE(notice, nullptr);
+    const auto paletteColour = [&](const char* role) {
+        QQmlExpression expression(
+            qmlContext(notice), notice, QStringLiteral("palette.") + QLatin1String(role));
+        return expression.evaluate().value<QColor>();
+    };
+    const QColor lightText = paletteColour("buttonText");
+    m_bridge->setProperty("darkMode", true);
+    EXPECT_EQ(paletteColour("window"), QColor("#1e293b")) << "the row under the text is the dialog's surface";
+    EXPECT_GE(
+        testsupport::contrastRatio(paletteColour("buttonText").rgb(), paletteColour("button").rgb()), 4.5);
+    EXPECT_GE(
+        testsupport::contrastRatio(paletteColour("buttonText").rgb(), paletteColour("window").rgb()), 4.5);
+    m_bridge->setProperty("darkMode", false);
+    EXPECT_EQ(paletteColour("buttonText"), lightText) << "the light theme keeps the style's colours";
+    EXPECT_EQ(paletteColour("window"), QColor("#ffffff"));
+}

@@ -14,6 +14,7 @@
 #include "ui/components/tools/FocusedPhotoCard.h"
 #include "ui/components/tools/HeadSlicerTool.h"
 #include "ui/components/tools/HelmetValidateExportTool.h"
+#include "ui/components/tools/ImportTool.h"
 #include "ui/components/tools/InsolesAlignTool.h"
 #include "ui/components/tools/InsolesArchFillTool.h"
 #include "ui/components/tools/InsolesMeasureTool.h"
@@ -42,8 +43,10 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -446,5 +449,79 @@ TEST(Toolbox, SplintListsAndTheirRowsFollowTheTheme)
                         << c.key << (dark ? " dark " : " light ")
                         << qPrintable(text->property("text").toString());
         }
+    }
+}
+
+// The import page through both themes: its warning badges keep their orange look (the theme
+// pass once turned them into a grey "!" sliver on the button corner), the icon on its primary
+// button stands out from the blue face (an accent icon on it measured 1.2:1), and its section
+// toggle reads on the dark card.
+TEST(Toolbox, ImportPageBadgesIconsAndTogglesReadInBothThemes)
+{
+    Toolbox toolbox;
+    toolbox.resize(420, 900);
+    toolbox.show();
+    toolbox.setPageKeys({"import"});
+    ImportTool* import = toolbox.importTool();
+    ASSERT_NE(import, nullptr);
+    QList<QLabel*> badges;
+    for (QLabel* label : import->findChildren<QLabel*>())
+        if (label->text() == QLatin1String("!"))
+            badges << label;
+    ASSERT_EQ(badges.size(), 2) << "the densify and the smoothing badge";
+    QPushButton* open = nullptr;
+    for (QPushButton* button : import->findChildren<QPushButton*>())
+        if (button->text() == Lang::tr("open_model_file"))
+            open = button;
+    ASSERT_NE(open, nullptr);
+    auto* toggle = import->findChild<QPushButton*>(QStringLiteral("tutorial.import.unitToggleButton"));
+    ASSERT_NE(toggle, nullptr) << "the scale / units toggle";
+
+    // The icon's most opaque, farthest-from-the-face colour against the primary face.
+    const auto iconContrast = [](const QIcon& icon, QIcon::Mode mode, QRgb face) {
+        const QImage image = icon.pixmap(18, 18, mode).toImage().convertToFormat(QImage::Format_ARGB32);
+        double best = 1.0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 200)
+                    best = std::max(best, testsupport::contrastRatio(image.pixel(x, y) | 0xff000000u, face));
+        return best;
+    };
+    for (bool dark : {true, false, true}) {
+        toolbox.setDarkMode(dark);
+        QApplication::processEvents();
+        for (QLabel* badge : badges)
+            EXPECT_TRUE(badge->styleSheet().contains(QLatin1String("#f59e0b"))) << (dark ? "dark" : "light");
+        // Non-text contrast, WCAG 3:1.
+        EXPECT_GE(iconContrast(open->icon(), QIcon::Normal, qRgb(0x4a, 0x90, 0xe2)), 3.0);
+        EXPECT_GE(iconContrast(open->icon(), QIcon::Disabled, qRgb(0xcb, 0xd5, 0xe1)), 1.5)
+            << "the disabled icon still shows on the grey face, as its grey text does";
+        ASSERT_TRUE(toggle->isVisible());
+        EXPECT_GE(testsupport::paintedTextContrast(toolbox.grab().toImage(), &toolbox, toggle), 4.5)
+            << (dark ? "dark" : "light");
+    }
+}
+
+// The collapsed sections' toggles ("Paint History", "Advanced Settings", "Usage Tips") read on the
+// card of either theme; in the dark theme they measured 2.0:1.
+TEST(Toolbox, SectionTogglesReadInBothThemes)
+{
+    Toolbox toolbox;
+    toolbox.resize(420, 900);
+    toolbox.show();
+    toolbox.setPageKeys({"sculpt"});
+    QList<QToolButton*> toggles;
+    for (QToolButton* button : toolbox.sculptTool()->findChildren<QToolButton*>())
+        if (button->styleSheet() == sectionToggleStyle(false))
+            toggles << button;
+    ASSERT_GE(toggles.size(), 2);
+    for (bool dark : {true, false, true}) {
+        toolbox.setDarkMode(dark);
+        QApplication::processEvents();
+        const QImage grab = toolbox.grab().toImage();
+        for (QToolButton* toggle : toggles)
+            if (toggle->isVisible())
+                EXPECT_GE(testsupport::paintedTextContrast(grab, &toolbox, toggle), 4.5)
+                    << (dark ? "dark " : "light ") << qPrintable(toggle->text());
     }
 }

@@ -227,6 +227,13 @@ QString listWidgetStyle(bool dark)
             pick("#f8fafc", "#1e293b"), pick("#94a3b8", "#475569"));
 }
 
+QString sectionToggleStyle(bool dark)
+{
+    return QStringLiteral(
+        "QToolButton { border: none; font-size: 12px; font-weight: 600; color: %1; padding: 3px 0; }")
+        .arg(dark ? QStringLiteral("#94a3b8") : QStringLiteral("#475569"));
+}
+
 QString captionLabelStyle()
 {
     return QStringLiteral("QLabel {    color: #64748b;    font-size: 12px;    padding: 0 0 6px 0;}");

@@ -82,6 +82,9 @@ QString spinBoxStyle(bool dark);
 /// A data table (QTableView and subclasses): alternating rows, a bold header
 /// with an underline, a slim vertical scroll bar, radius 8px.
 QString dataTableStyle(bool dark);
+/// A collapsed section's header toggle (a flat QToolButton): muted bold text,
+/// "#475569" light, "#94a3b8" dark.
+QString sectionToggleStyle(bool dark);
 /// A callout label: amber for `kind` exactly "warning", blue (information)
 /// for any other kind.
 QString calloutLabelStyle(bool dark, const QString& kind);
@@ -109,7 +112,10 @@ void applyToolPageTheme(QWidget* page, bool dark);
 /// text colour and a transparent background). A list without a sheet or with
 /// listWidgetStyle's takes listWidgetStyle(dark) with the spin box rules, and
 /// the labels of its rows keep their sheets (the list's gives their colour);
-/// lists with a sheet of their own keep it. A push button is restyled only
+/// lists with a sheet of their own keep it. A label whose dynamic property
+/// "themeKeepsLook" is true (a warning badge) keeps its sheet, and a section
+/// toggle with sectionToggleStyle's sheet takes its form for `dark`. A push
+/// button is restyled only
 /// when its own sheet is empty or holds "background-color: white", "#f8fafc"
 /// or "#f5f5f5"; primary, secondary and other styled buttons keep theirs.
 /// Nothing for a null panel.

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSlider>
+#include <QToolButton>
 #include <QLayout>
 #include <QPushButton>
 #include <QWidget>
@@ -221,8 +222,13 @@ void applyToolPanelTheme(QWidget* panel, bool dark)
     const QList<QListWidget*> lists = styleLists(panel, dark);
     const QString labelSheet = themed("color: %1; background: transparent;", dark, {{"#cbd5e1", "#475569"}});
     for (QLabel* label : panel->findChildren<QLabel*>())
-        if (!insideList(label, lists))
+        if (!insideList(label, lists) && !label->property("themeKeepsLook").toBool())
             updateStyleSheet(label, labelSheet);
+    const QString toggleSheet = sectionToggleStyle(dark);
+    for (QToolButton* toggle : panel->findChildren<QToolButton*>())
+        if (toggle->styleSheet() == sectionToggleStyle(false)
+            || toggle->styleSheet() == sectionToggleStyle(true))
+            updateStyleSheet(toggle, toggleSheet);
     styleAll<QGroupBox>(panel, groupBoxThemeStyle(dark));
     styleAll<QAbstractSpinBox>(panel, spinBoxThemeStyle(dark));
     styleAll<QSlider>(panel, sliderThemeStyle(dark));
