@@ -48,6 +48,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -502,26 +503,35 @@ TEST(Toolbox, ImportPageBadgesIconsAndTogglesReadInBothThemes)
     }
 }
 
-// The collapsed sections' toggles ("Paint History", "Advanced Settings", "Usage Tips") read on the
-// card of either theme; in the dark theme they measured 2.0:1.
+// The collapsed sections' toggles ("Paint History", "Usage Tips") and the "Advanced Settings"
+// toggles read on the card of either theme; in the dark theme they measured 1.9:1.
 TEST(Toolbox, SectionTogglesReadInBothThemes)
 {
     Toolbox toolbox;
     toolbox.resize(420, 900);
     toolbox.show();
-    toolbox.setPageKeys({"sculpt"});
-    QList<QToolButton*> toggles;
-    for (QToolButton* button : toolbox.sculptTool()->findChildren<QToolButton*>())
-        if (button->styleSheet() == sectionToggleStyle(false))
-            toggles << button;
-    ASSERT_GE(toggles.size(), 2);
-    for (bool dark : {true, false, true}) {
-        toolbox.setDarkMode(dark);
-        QApplication::processEvents();
-        const QImage grab = toolbox.grab().toImage();
-        for (QToolButton* toggle : toggles)
-            if (toggle->isVisible())
-                EXPECT_GE(testsupport::paintedTextContrast(grab, &toolbox, toggle), 4.5)
-                    << (dark ? "dark " : "light ") << qPrintable(toggle->text());
+    const std::pair<const char*, std::function<QWidget*()>> pages[]
+        = {{"sculpt", [&] { return toolbox.sculptTool(); }},
+            {"strap_slot", [&] { return toolbox.strapSlotTool(); }}};
+    for (const auto& [key, panelOf] : pages) {
+        toolbox.setPageKeys({key});
+        QWidget* panel = panelOf();
+        ASSERT_NE(panel, nullptr) << key;
+        QList<QToolButton*> toggles;
+        for (QToolButton* button : panel->findChildren<QToolButton*>())
+            for (bool dark : {false, true})
+                if (button->styleSheet() == sectionToggleStyle(dark)
+                    || button->styleSheet() == advancedToggleStyle(dark))
+                    toggles << button;
+        ASSERT_FALSE(toggles.isEmpty()) << key;
+        for (bool dark : {true, false, true}) {
+            toolbox.setDarkMode(dark);
+            QApplication::processEvents();
+            const QImage grab = toolbox.grab().toImage();
+            for (QToolButton* toggle : toggles)
+                if (toggle->isVisible())
+                    EXPECT_GE(testsupport::paintedTextContrast(grab, &toolbox, toggle), 4.5)
+                        << key << (dark ? " dark " : " light ") << qPrintable(toggle->text());
+        }
     }
 }

@@ -234,6 +234,12 @@ QString sectionToggleStyle(bool dark)
         .arg(dark ? QStringLiteral("#94a3b8") : QStringLiteral("#475569"));
 }
 
+QString advancedToggleStyle(bool dark)
+{
+    return QStringLiteral("QToolButton { border: none; font-weight: 600; color: %1; padding: 4px 0; }")
+        .arg(dark ? QStringLiteral("#94a3b8") : QStringLiteral("#475569"));
+}
+
 QString captionLabelStyle()
 {
     return QStringLiteral("QLabel {    color: #64748b;    font-size: 12px;    padding: 0 0 6px 0;}");

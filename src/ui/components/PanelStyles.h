@@ -85,6 +85,9 @@ QString dataTableStyle(bool dark);
 /// A collapsed section's header toggle (a flat QToolButton): muted bold text,
 /// "#475569" light, "#94a3b8" dark.
 QString sectionToggleStyle(bool dark);
+/// The "Advanced settings" toggle: as sectionToggleStyle in the panel's font
+/// size, padding 4px.
+QString advancedToggleStyle(bool dark);
 /// A callout label: amber for `kind` exactly "warning", blue (information)
 /// for any other kind.
 QString calloutLabelStyle(bool dark, const QString& kind);
@@ -114,8 +117,8 @@ void applyToolPageTheme(QWidget* page, bool dark);
 /// the labels of its rows keep their sheets (the list's gives their colour);
 /// lists with a sheet of their own keep it. A label whose dynamic property
 /// "themeKeepsLook" is true (a warning badge) keeps its sheet, and a section
-/// toggle with sectionToggleStyle's sheet takes its form for `dark`. A push
-/// button is restyled only
+/// toggle with sectionToggleStyle's or advancedToggleStyle's sheet takes that
+/// sheet's form for `dark`. A push button is restyled only
 /// when its own sheet is empty or holds "background-color: white", "#f8fafc"
 /// or "#f5f5f5"; primary, secondary and other styled buttons keep theirs.
 /// Nothing for a null panel.

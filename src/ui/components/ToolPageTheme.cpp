@@ -224,11 +224,13 @@ void applyToolPanelTheme(QWidget* panel, bool dark)
     for (QLabel* label : panel->findChildren<QLabel*>())
         if (!insideList(label, lists) && !label->property("themeKeepsLook").toBool())
             updateStyleSheet(label, labelSheet);
-    const QString toggleSheet = sectionToggleStyle(dark);
-    for (QToolButton* toggle : panel->findChildren<QToolButton*>())
-        if (toggle->styleSheet() == sectionToggleStyle(false)
-            || toggle->styleSheet() == sectionToggleStyle(true))
-            updateStyleSheet(toggle, toggleSheet);
+    for (QToolButton* toggle : panel->findChildren<QToolButton*>()) {
+        const QString sheet = toggle->styleSheet();
+        if (sheet == sectionToggleStyle(false) || sheet == sectionToggleStyle(true))
+            updateStyleSheet(toggle, sectionToggleStyle(dark));
+        else if (sheet == advancedToggleStyle(false) || sheet == advancedToggleStyle(true))
+            updateStyleSheet(toggle, advancedToggleStyle(dark));
+    }
     styleAll<QGroupBox>(panel, groupBoxThemeStyle(dark));
     styleAll<QAbstractSpinBox>(panel, spinBoxThemeStyle(dark));
     styleAll<QSlider>(panel, sliderThemeStyle(dark));

@@ -89,8 +89,7 @@ QString stackedHeader(const QString& text)
 QToolButton* makeAdvancedToggle(QWidget* section, QWidget* parent)
 {
     QToolButton* toggle = makeSectionToggle(Lang::tr("common_advanced_toggle"), parent);
-    toggle->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; font-weight: 600; color: #475569; padding: 4px 0; }"));
+    toggle->setStyleSheet(advancedToggleStyle(false));
     QObject::connect(toggle, &QToolButton::toggled, toggle, [toggle, section](bool open) {
         toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
         if (section)
