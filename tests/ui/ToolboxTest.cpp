@@ -37,6 +37,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QColor>
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -533,5 +534,30 @@ TEST(Toolbox, SectionTogglesReadInBothThemes)
                     EXPECT_GE(testsupport::paintedTextContrast(grab, &toolbox, toggle), 4.5)
                         << key << (dark ? " dark " : " light ") << qPrintable(toggle->text());
         }
+    }
+}
+
+// A themed drop-down still shows its arrow: the toe cap's "Toe shape" and the insole crop's
+// "Length" read as plain text fields without one.
+TEST(Toolbox, ThemedDropDownsShowTheirArrow)
+{
+    Toolbox toolbox;
+    toolbox.resize(420, 900);
+    toolbox.show();
+    toolbox.setPageKeys({"toe_cap"});
+    QComboBox* combo = toolbox.toeCapTool()->findChild<QComboBox*>();
+    ASSERT_NE(combo, nullptr);
+    for (bool dark : {false, true}) {
+        toolbox.setDarkMode(dark);
+        QApplication::processEvents();
+        ASSERT_TRUE(combo->isVisible());
+        const QImage image = combo->grab().toImage();
+        const QRgb face = image.pixel(image.width() / 2, 2); // above the text, inside the border
+        int arrowPixels = 0;
+        for (int y = 2; y < image.height() - 2; ++y)
+            for (int x = image.width() - 18; x < image.width() - 2; ++x)
+                if (testsupport::contrastRatio(image.pixel(x, y), face) >= 3.0)
+                    ++arrowPixels;
+        EXPECT_GE(arrowPixels, 6) << (dark ? "dark" : "light");
     }
 }

@@ -132,11 +132,17 @@ QString checkBoxThemeStyle(bool dark)
 
 QString comboBoxThemeStyle(bool dark)
 {
-    return themed("QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 4px; padding: 2px 8px; }"
-                  "QComboBox::drop-down { border: none; }"
-                  "QComboBox QAbstractItemView { background: %4; color: %2; selection-background-color: #3b82f6;"
-                  " border: 1px solid %3; }",
-                  dark, {{"#1e293b", "#ffffff"}, {"#e2e8f0", "#334155"}, {"#404040", "#e2e8f0"}, {"#1f242a", "#ffffff"}});
+    // A styled drop-down loses the style's arrow: a chevron in a muted colour
+    // of the theme keeps the box reading as a choice.
+    return themed(
+        "QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 4px; padding: 2px 8px; }"
+        "QComboBox::drop-down { border: none; width: 18px; }"
+        "QComboBox::down-arrow { image: url(:/src/resources/combo_arrow_%5.svg); width: 10px; height: 6px; }"
+        "QComboBox QAbstractItemView { background: %4; color: %2; selection-background-color: #3b82f6;"
+        " border: 1px solid %3; }",
+        dark,
+        {{"#1e293b", "#ffffff"}, {"#e2e8f0", "#334155"}, {"#404040", "#e2e8f0"}, {"#1f242a", "#ffffff"},
+            {"dark", "light"}});
 }
 
 QString progressBarThemeStyle(bool dark)
