@@ -1023,6 +1023,8 @@ Item {
                         id: optionButton
                         objectName: "launchOption:" + modelData.key
                         Layout.fillWidth: true
+                        // Columns of equal width whatever the lengths of the titles.
+                        Layout.preferredWidth: 1
                         Layout.preferredHeight: root.s(72)
                         enabled: !root.launchStarted
                         onClicked: root.chooseOption(modelData.key)
