@@ -146,6 +146,20 @@ TEST(WorkspaceWiring, TheToolboxSculptPanelIsWiredAndItsSwitchReset)
     bus.clearSubscriptions();
 }
 
+/// Wires `workspace` as the program does, over `scene` and `bus`, under `name`.
+void wireOverScene(EventBus& bus, application::ControllerHub& hub, WorkspaceTemplate& workspace,
+    GlobalContext& context, MeshModule& scene, const QString& name)
+{
+    context.meshModule = &scene;
+    infrastructure::connections::WorkspaceWiring wiring;
+    wiring.hub = &hub;
+    wiring.workspace = &workspace;
+    wiring.eventBus = &bus;
+    wiring.context = &context;
+    wiring.workspaceName = name;
+    infrastructure::connections::wireWorkspace(wiring);
+}
+
 } // namespace
 
 // Without a scan the helmet design opens only its import step, and says why; other workspaces
@@ -158,14 +172,7 @@ TEST(WorkspaceWiring, HelmetDesignStepsNeedAScan)
         WorkspaceTemplate workspace;
         MeshModule scene;
         GlobalContext context;
-        context.meshModule = &scene;
-        infrastructure::connections::WorkspaceWiring wiring;
-        wiring.hub = &hub;
-        wiring.workspace = &workspace;
-        wiring.eventBus = &bus;
-        wiring.context = &context;
-        wiring.workspaceName = QString::fromLatin1(name);
-        infrastructure::connections::wireWorkspace(wiring);
+        wireOverScene(bus, hub, workspace, context, scene, QString::fromLatin1(name));
         std::vector<std::string> hints;
         bus.subscribe<OverlayHintRequestedEvent>([&](auto& e) { hints.push_back(e.text); });
         WorkspaceModel* model = workspace.workspaceModel();
@@ -201,14 +208,7 @@ TEST(WorkspaceWiring, TheImportStepIsDoneOnlyWithAScan)
         if (openedWithScan)
             scene.getMeshHandler()->setMesh("default", Mesh(testsupport::MeshFactory::cube(100.0)));
         GlobalContext context;
-        context.meshModule = &scene;
-        infrastructure::connections::WorkspaceWiring wiring;
-        wiring.hub = &hub;
-        wiring.workspace = &workspace;
-        wiring.eventBus = &bus;
-        wiring.context = &context;
-        wiring.workspaceName = QStringLiteral("Upper Extremity");
-        infrastructure::connections::wireWorkspace(wiring);
+        wireOverScene(bus, hub, workspace, context, scene, QStringLiteral("Upper Extremity"));
         WorkspaceModel* model = workspace.workspaceModel();
 
         model->gotoStep(2);

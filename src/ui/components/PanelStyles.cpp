@@ -215,7 +215,6 @@ QString listWidgetStyle(bool dark)
 {
     // Rows drawn as item widgets take their text colours from here, so a row
     // added after a theme pass still matches its list.
-    const auto pick = [dark](const char* d, const char* l) { return QLatin1String(dark ? d : l); };
     return QStringLiteral(
         "QListWidget {    background: %1;    color: %2;    border: none;    border-radius: 6px;"
         "    font-size: 12px;}QListWidget::item { padding: 4px; border-radius: 4px; }"
@@ -223,21 +222,22 @@ QString listWidgetStyle(bool dark)
         "QListWidget QLabel { color: %2; background: transparent; }"
         "QListWidget QLabel[muted=\"true\"] { color: %5; }"
         "QListWidget QToolButton { color: %2; }")
-        .arg(pick("#0f172a", "#f1f5f9"), pick("#e2e8f0", "#1e293b"), pick("#1e3a5f", "#dbeafe"),
-            pick("#f8fafc", "#1e293b"), pick("#94a3b8", "#475569"));
+        .arg(pick(dark, "#0f172a", "#f1f5f9"), pick(dark, "#e2e8f0", "#1e293b"),
+            pick(dark, "#1e3a5f", "#dbeafe"), pick(dark, "#f8fafc", "#1e293b"),
+            pick(dark, "#94a3b8", "#475569"));
 }
 
 QString sectionToggleStyle(bool dark)
 {
     return QStringLiteral(
         "QToolButton { border: none; font-size: 12px; font-weight: 600; color: %1; padding: 3px 0; }")
-        .arg(dark ? QStringLiteral("#94a3b8") : QStringLiteral("#475569"));
+        .arg(pick(dark, "#94a3b8", "#475569"));
 }
 
 QString advancedToggleStyle(bool dark)
 {
     return QStringLiteral("QToolButton { border: none; font-weight: 600; color: %1; padding: 4px 0; }")
-        .arg(dark ? QStringLiteral("#94a3b8") : QStringLiteral("#475569"));
+        .arg(pick(dark, "#94a3b8", "#475569"));
 }
 
 QString captionLabelStyle()
