@@ -216,6 +216,10 @@ Item {
                 pageNotice.open()
         }
     }
+    Control {
+        id: noticeLightLook // the style's own light colours
+        visible: false
+    }
     Dialog {
         id: pageNotice
         objectName: "pageUnavailableNotice"
@@ -223,6 +227,13 @@ Item {
         anchors.centerIn: parent
         width: Math.min(400, shell.width * 0.8)
         standardButtons: Dialog.Ok
+        // Fusion paints the button row and its button from the palette, which
+        // stays light: they take the dialog's surface and, when dark, dark
+        // button colours, so the row is no light band under a dark text.
+        palette.window: Theme.colors.surface
+        palette.button: Theme.darkMode ? Theme.colors.surface : noticeLightLook.palette.button
+        palette.buttonText: Theme.darkMode ? Theme.colors.textPrimary : noticeLightLook.palette.buttonText
+        palette.mid: Theme.darkMode ? Theme.colors.border : noticeLightLook.palette.mid
         background: Rectangle {
             radius: Theme.radius.lg
             color: Theme.colors.surface

@@ -651,6 +651,9 @@ Item {
                             ToolButton {
                                 objectName: "deselectPatientButton"
                                 text: "✕"
+                                palette.button: root.controlButton
+                                palette.buttonText: root.controlText
+                                palette.mid: root.controlMid
                                 ToolTip.visible: hovered
                                 ToolTip.text: root.text("hk_secimi_kaldir")
                                 onClicked: root.deselectPatient()
@@ -983,7 +986,14 @@ Item {
                     font.weight: Font.DemiBold
                     Layout.fillWidth: true
                 }
-                ToolButton { text: "✕"; onClicked: launchDialog.close() }
+                ToolButton {
+                    objectName: "launchDialogCloseButton"
+                    text: "✕"
+                    palette.button: root.controlButton
+                    palette.buttonText: root.controlText
+                    palette.mid: root.controlMid
+                    onClicked: launchDialog.close()
+                }
             }
             Text {
                 text: launchDialog.title
@@ -1013,6 +1023,8 @@ Item {
                         id: optionButton
                         objectName: "launchOption:" + modelData.key
                         Layout.fillWidth: true
+                        // Columns of equal width whatever the lengths of the titles.
+                        Layout.preferredWidth: 1
                         Layout.preferredHeight: root.s(72)
                         enabled: !root.launchStarted
                         onClicked: root.chooseOption(modelData.key)

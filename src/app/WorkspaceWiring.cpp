@@ -37,8 +37,10 @@
 #include "infrastructure/connections/ViewportConnectionBinders.h"
 #include "infrastructure/connections/WorkspaceStepConnectionBinder.h"
 #include "scene/FileManager.h"
+#include "scene/FileManagerEvents.h"
 #include "scene/Lang.h"
 #include "scene/MeshLookup.h"
+#include "scene/SceneEvents.h"
 #include "ui/components/Toolbox.h"
 #include "ui/components/tools/HeadCompareStepTool.h"
 #include "workspaces/GlobalContext.h"
@@ -245,6 +247,14 @@ void wireFileLoaded(FileManager* fileManager, std::function<MeshAdoptionService*
                      });
 }
 
+namespace {
+
+/// Whether the workspace holds a scan: the import step's work is done.
+bool holdsScan(IMeshModule* scene)
+{
+    return scene::defaultMesh(scene) != nullptr;
+}
+
 /// The helmet design works on the patient's head: without a scan, only the import step opens.
 void installHelmetScanGate(const WorkspaceWiring& wiring)
 {
@@ -254,13 +264,36 @@ void installHelmetScanGate(const WorkspaceWiring& wiring)
         return;
     EventBus* bus = wiring.eventBus;
     model->stepGate = [scene, bus](int, int to) {
-        if (to == 0 || scene::defaultMesh(scene))
+        if (to == 0 || holdsScan(scene))
             return true;
         if (bus)
             bus->publish(OverlayHintRequestedEvent {Lang::tr("hsd_step_needs_scan").toStdString(), 4000});
         return false;
     };
 }
+
+/// Passing the import step loads nothing: the rails show it done only while
+/// the workspace holds a scan, whether it came before this wiring (a case
+/// opened with its scan) or later. The subscriptions end with the
+/// workspace's, before the scene they read is torn down.
+void followImportScan(const WorkspaceWiring& wiring)
+{
+    WorkspaceModel* model = wiring.workspace->workspaceModel();
+    IMeshModule* scene = wiring.context ? wiring.context->meshModule : nullptr;
+    if (!model || !scene || !model->stepKeys().contains(QLatin1String("import")))
+        return;
+    const auto update = [model = QPointer<WorkspaceModel>(model), scene] {
+        if (model)
+            model->setStepUnfinished(QStringLiteral("import"), !holdsScan(scene));
+    };
+    update();
+    if (EventBus* bus = wiring.eventBus) {
+        bus->subscribe<DefaultMeshLoadedEvent>([update](auto&) { update(); });
+        bus->subscribe<DefaultMeshSurfaceReplacedEvent>([update](auto&) { update(); });
+    }
+}
+
+} // namespace
 
 void wireWorkspace(const WorkspaceWiring& wiring)
 {
@@ -276,6 +309,7 @@ void wireWorkspace(const WorkspaceWiring& wiring)
                    context);
     wireSession(wiring, context);
     installHelmetScanGate(wiring);
+    followImportScan(wiring);
     HeadAlignmentConnectionBinder::bindBusSubscriptions(wiring.eventBus, wiring.hub->headClinicalController(),
                                                         wiring.workspace);
     wirePanels(wiring, context);

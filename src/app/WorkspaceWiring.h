@@ -37,6 +37,9 @@ struct WorkspaceWiring {
 /// bus, in a fixed order: file adoption (wireFileLoaded); the session (undo,
 /// redo, the return to the welcome page, dark mode and saved files go to the
 /// session controller; Escape first asks it to settle a leg edge curl edit);
+/// the helmet design's scan gate; the "import" step's done mark (the rails
+/// show it done only while the scene holds a "default" scan, checked at once
+/// and on DefaultMeshLoadedEvent and DefaultMeshSurfaceReplacedEvent);
 /// the head alignment's bus side (re-slicing after alignments, midline
 /// warning, marker resets); then the binders of the Toolbox's panels: import
 /// (requests, states, densify and remesh, helmet smoothing busy state,

@@ -7,6 +7,7 @@
 #include "core/OverlayHintRequestedEvent.h"
 #include "core/ViewportEvents.h"
 #include "scene/FileManager.h"
+#include "scene/FileManagerEvents.h"
 #include "scene/Lang.h"
 #include "scene/Mesh.h"
 #include "scene/MeshHandler.h"
@@ -166,6 +167,20 @@ TEST(WorkspaceWiring, TheToolboxSculptPanelIsWiredAndItsSwitchReset)
     bus.clearSubscriptions();
 }
 
+/// Wires `workspace` as the program does, over `scene` and `bus`, under `name`.
+void wireOverScene(EventBus& bus, application::ControllerHub& hub, WorkspaceTemplate& workspace,
+    GlobalContext& context, MeshModule& scene, const QString& name)
+{
+    context.meshModule = &scene;
+    infrastructure::connections::WorkspaceWiring wiring;
+    wiring.hub = &hub;
+    wiring.workspace = &workspace;
+    wiring.eventBus = &bus;
+    wiring.context = &context;
+    wiring.workspaceName = name;
+    infrastructure::connections::wireWorkspace(wiring);
+}
+
 } // namespace
 
 // Without a scan the helmet design opens only its import step, and says why; other workspaces
@@ -178,14 +193,7 @@ TEST(WorkspaceWiring, HelmetDesignStepsNeedAScan)
         WorkspaceTemplate workspace;
         MeshModule scene;
         GlobalContext context;
-        context.meshModule = &scene;
-        infrastructure::connections::WorkspaceWiring wiring;
-        wiring.hub = &hub;
-        wiring.workspace = &workspace;
-        wiring.eventBus = &bus;
-        wiring.context = &context;
-        wiring.workspaceName = QString::fromLatin1(name);
-        infrastructure::connections::wireWorkspace(wiring);
+        wireOverScene(bus, hub, workspace, context, scene, QString::fromLatin1(name));
         std::vector<std::string> hints;
         bus.subscribe<OverlayHintRequestedEvent>([&](auto& e) { hints.push_back(e.text); });
         WorkspaceModel* model = workspace.workspaceModel();
@@ -202,6 +210,41 @@ TEST(WorkspaceWiring, HelmetDesignStepsNeedAScan)
         scene.getMeshHandler()->setMesh("default", Mesh(testsupport::MeshFactory::cube(100.0)));
         model->gotoStep(2);
         EXPECT_EQ(model->currentStep(), 2) << name;
+        bus.clearSubscriptions();
+    }
+}
+
+// The rails show "Import" done only while the workspace holds a scan: passing the step without
+// loading one leaves it undone until a scan arrives, and a case opened with its scan already in
+// the scene shows it done from the start.
+TEST(WorkspaceWiring, TheImportStepIsDoneOnlyWithAScan)
+{
+    for (const bool openedWithScan : {false, true}) {
+        SCOPED_TRACE(openedWithScan ? "opened with a scan" : "opened empty");
+        EventBus bus;
+        application::ControllerHub hub(&bus);
+        WorkspaceTemplate workspace;
+        workspace.setSteps({"import", "alignment", "crop", "export"});
+        MeshModule scene;
+        if (openedWithScan)
+            scene.getMeshHandler()->setMesh("default", Mesh(testsupport::MeshFactory::cube(100.0)));
+        GlobalContext context;
+        wireOverScene(bus, hub, workspace, context, scene, QStringLiteral("Upper Extremity"));
+        WorkspaceModel* model = workspace.workspaceModel();
+
+        model->gotoStep(2);
+        EXPECT_EQ(model->isStepDone(0), openedWithScan);
+        EXPECT_EQ(model->unfinishedSteps().contains(QVariant(0)), !openedWithScan);
+        EXPECT_FALSE(model->isStepDone(1)) << "a step passed over by the jump";
+
+        if (!openedWithScan) {
+            model->gotoStep(0);
+            scene.getMeshHandler()->setMesh("default", Mesh(testsupport::MeshFactory::cube(100.0)));
+            bus.publish(DefaultMeshLoadedEvent {QStringLiteral("/scans/arm.ply"), {}});
+            model->nextStep();
+            EXPECT_TRUE(model->isStepDone(0));
+            EXPECT_TRUE(model->unfinishedSteps().isEmpty());
+        }
         bus.clearSubscriptions();
     }
 }

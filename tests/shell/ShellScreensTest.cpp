@@ -5,6 +5,7 @@
 #include "scene/Lang.h"
 #include "shell/ShellQmlRegistration.h"
 #include "support/TestUtils.h"
+#include "support/WidgetContrast.h"
 
 #include <gtest/gtest.h>
 
@@ -349,6 +350,37 @@ TEST_F(ShellScreens, WelcomeHeaderButtonsKeepTheirContrastInTheDarkTheme)
     EXPECT_EQ(textColour(gear), lightText) << "the light theme keeps the style's colours";
 }
 
+// The quick-start dialog's close cross and the patient strip's deselect cross sit on dark
+// surfaces in the dark theme: their glyphs must read against them (WCAG AA, 4.5:1).
+TEST_F(ShellScreens, WelcomeCloseCrossesKeepTheirContrastInTheDarkTheme)
+{
+    ASSERT_TRUE(loadWelcome());
+    eval("showPanel(\"Splint\", \"Splint\", [])");
+    const auto paletteColour = [](QObject* control, const char* role) {
+        QQmlExpression expression(
+            qmlContext(control), control, QStringLiteral("palette.") + QLatin1String(role));
+        return expression.evaluate().value<QColor>();
+    };
+    struct Case {
+        const char* button;
+        QColor darkSurface; // what the cross is drawn over in the dark theme
+    };
+    const Case cases[]
+        = {{"launchDialogCloseButton", QColor("#1e293b")}, {"deselectPatientButton", QColor("#14251f")}};
+    for (const Case& c : cases) {
+        QObject* cross = m_screen->findChild<QObject*>(c.button);
+        ASSERT_NE(cross, nullptr) << c.button;
+        const QColor lightText = paletteColour(cross, "buttonText");
+        m_bridge->setProperty("darkMode", true);
+        const QColor darkText = paletteColour(cross, "buttonText");
+        EXPECT_GE(testsupport::contrastRatio(darkText.rgb(), c.darkSurface.rgb()), 4.5) << c.button;
+        EXPECT_GE(testsupport::contrastRatio(darkText.rgb(), paletteColour(cross, "button").rgb()), 4.5)
+            << c.button << " on its own hover and press face";
+        m_bridge->setProperty("darkMode", false);
+        EXPECT_EQ(paletteColour(cross, "buttonText"), lightText) << c.button;
+    }
+}
+
 TEST_F(ShellScreens, LoginRefusesEmptyFieldsWithoutCallingTheBridge)
 {
     QQuickItem* screen = loadLogin();
@@ -461,3 +493,26 @@ TEST_F(ShellScreens, WelcomeSaysWhereThePatientRecordsAreAndThatMissingPagesAreM
     EXPECT_TRUE(eval("pageNotice.visible").toBool());
 }
 
+// The shell's "page not available" notice: its button row and button take the dialog's surface
+// and readable colours in the dark theme instead of Fusion's light band.
+TEST_F(ShellScreens, PageNoticeButtonRowFollowsTheTheme)
+{
+    ASSERT_TRUE(load("../shell/AppShell.qml", {{"bridge", QVariant::fromValue(m_bridge.get())}}));
+    QObject* notice = m_screen->findChild<QObject*>("pageUnavailableNotice");
+    ASSERT_NE(notice, nullptr);
+    const auto paletteColour = [&](const char* role) {
+        QQmlExpression expression(
+            qmlContext(notice), notice, QStringLiteral("palette.") + QLatin1String(role));
+        return expression.evaluate().value<QColor>();
+    };
+    const QColor lightText = paletteColour("buttonText");
+    m_bridge->setProperty("darkMode", true);
+    EXPECT_EQ(paletteColour("window"), QColor("#1e293b")) << "the row under the text is the dialog's surface";
+    EXPECT_GE(
+        testsupport::contrastRatio(paletteColour("buttonText").rgb(), paletteColour("button").rgb()), 4.5);
+    EXPECT_GE(
+        testsupport::contrastRatio(paletteColour("buttonText").rgb(), paletteColour("window").rgb()), 4.5);
+    m_bridge->setProperty("darkMode", false);
+    EXPECT_EQ(paletteColour("buttonText"), lightText) << "the light theme keeps the style's colours";
+    EXPECT_EQ(paletteColour("window"), QColor("#ffffff"));
+}

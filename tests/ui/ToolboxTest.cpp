@@ -9,10 +9,12 @@
 #include "ui/components/tools/AlignExportTools.h"
 #include "ui/components/tools/AnchorExtensionTool.h"
 #include "ui/components/tools/CranialPhotoCaptureTool.h"
+#include "ui/components/tools/FingerRotationTool.h"
 #include "ui/components/tools/FlangeTool.h"
 #include "ui/components/tools/FocusedPhotoCard.h"
 #include "ui/components/tools/HeadSlicerTool.h"
 #include "ui/components/tools/HelmetValidateExportTool.h"
+#include "ui/components/tools/ImportTool.h"
 #include "ui/components/tools/InsolesAlignTool.h"
 #include "ui/components/tools/InsolesArchFillTool.h"
 #include "ui/components/tools/InsolesMeasureTool.h"
@@ -25,6 +27,8 @@
 #include "ui/components/tools/RingTool.h"
 #include "ui/components/tools/SculptTool.h"
 #include "ui/components/tools/SelectionTool.h"
+#include "ui/components/tools/SplintFlareTool.h"
+#include "ui/components/tools/StrapSlotTool.h"
 #include "ui/components/tools/ToeCapTool.h"
 #include "ui/components/tools/VolumeTool.h"
 
@@ -32,13 +36,20 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTableWidget>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -386,4 +397,167 @@ TEST(ToolboxPreparedAhead, GoesToTheNextWorkspaceOnce)
     EXPECT_NE(first->importTool(), nullptr);
     Toolbox* second = Toolbox::create(&workspace);
     EXPECT_NE(second, first);
+}
+
+// The splint's lists take the theme, rows added after the theme pass included (the segments and
+// slots arrive once the user works on the scan): no white block in the dark theme, and every row
+// text readable (WCAG AA, 4.5:1) in both themes.
+TEST(Toolbox, SplintListsAndTheirRowsFollowTheTheme)
+{
+    Toolbox toolbox;
+    struct Case {
+        const char* key;
+        QWidget* panel;
+        std::function<void()> addRow;
+    };
+    FingerRotationTool* fingers = toolbox.fingerRotationTool();
+    SplintFlareTool* flare = toolbox.splintFlareTool();
+    StrapSlotTool* straps = toolbox.strapSlotTool();
+    int next = 0;
+    const Case cases[] = {
+        {"finger_rotation", fingers,
+            [&] {
+                const int id = ++next;
+                fingers->addSelectionRow(
+                    id, QStringLiteral("Index finger %1").arg(id), QColor("#ef4444"), -1);
+                fingers->addSelectionRow(100 + id, QStringLiteral("Joint %1").arg(id), QColor("#22c55e"), id);
+            }},
+        {"splint_flare", flare, [&] { flare->onSegmentAdded(++next, 0, 120, 0.9, 0.3, 0.2); }},
+        {"strap_slot", straps, [&] { straps->onSlotAdded(next++, 0.0, 0.0, 0.0, 30.0, 4.0); }},
+    };
+    toolbox.resize(420, 900);
+    toolbox.show();
+    for (const Case& c : cases) {
+        toolbox.setPageKeys({c.key});
+        auto* list = c.panel->findChild<QListWidget*>();
+        ASSERT_NE(list, nullptr) << c.key;
+        for (bool dark : {true, false, true}) {
+            toolbox.setDarkMode(dark);
+            c.addRow(); // after the pass, as in a session
+            QApplication::processEvents();
+            ASSERT_TRUE(list->isVisible()) << c.key;
+            const QImage grab = toolbox.grab().toImage();
+            const double white = testsupport::nearWhiteShare(grab, &toolbox, list->viewport());
+            if (dark)
+                EXPECT_LT(white, 0.05) << c.key << ": no white list in the dark theme";
+            else
+                EXPECT_GT(white, 0.5) << c.key << ": light again";
+            QList<QWidget*> texts {list->viewport()};
+            for (QLabel* label : list->findChildren<QLabel*>())
+                texts << label;
+            for (QWidget* text : texts)
+                if (text->isVisible())
+                    EXPECT_GE(testsupport::paintedTextContrast(grab, &toolbox, text), 4.5)
+                        << c.key << (dark ? " dark " : " light ")
+                        << qPrintable(text->property("text").toString());
+        }
+    }
+}
+
+// The import page through both themes: its warning badges keep their orange look (the theme
+// pass once turned them into a grey "!" sliver on the button corner), the icon on its primary
+// button stands out from the blue face (an accent icon on it measured 1.2:1), and its section
+// toggle reads on the dark card.
+TEST(Toolbox, ImportPageBadgesIconsAndTogglesReadInBothThemes)
+{
+    Toolbox toolbox;
+    toolbox.resize(420, 900);
+    toolbox.show();
+    toolbox.setPageKeys({"import"});
+    ImportTool* import = toolbox.importTool();
+    ASSERT_NE(import, nullptr);
+    QList<QLabel*> badges;
+    for (QLabel* label : import->findChildren<QLabel*>())
+        if (label->text() == QLatin1String("!"))
+            badges << label;
+    ASSERT_EQ(badges.size(), 2) << "the densify and the smoothing badge";
+    QPushButton* open = nullptr;
+    for (QPushButton* button : import->findChildren<QPushButton*>())
+        if (button->text() == Lang::tr("open_model_file"))
+            open = button;
+    ASSERT_NE(open, nullptr);
+    auto* toggle = import->findChild<QPushButton*>(QStringLiteral("tutorial.import.unitToggleButton"));
+    ASSERT_NE(toggle, nullptr) << "the scale / units toggle";
+
+    // The icon's most opaque, farthest-from-the-face colour against the primary face.
+    const auto iconContrast = [](const QIcon& icon, QIcon::Mode mode, QRgb face) {
+        const QImage image = icon.pixmap(18, 18, mode).toImage().convertToFormat(QImage::Format_ARGB32);
+        double best = 1.0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 200)
+                    best = std::max(best, testsupport::contrastRatio(image.pixel(x, y) | 0xff000000u, face));
+        return best;
+    };
+    for (bool dark : {true, false, true}) {
+        toolbox.setDarkMode(dark);
+        QApplication::processEvents();
+        for (QLabel* badge : badges)
+            EXPECT_TRUE(badge->styleSheet().contains(QLatin1String("#f59e0b"))) << (dark ? "dark" : "light");
+        // Non-text contrast, WCAG 3:1.
+        EXPECT_GE(iconContrast(open->icon(), QIcon::Normal, qRgb(0x4a, 0x90, 0xe2)), 3.0);
+        EXPECT_GE(iconContrast(open->icon(), QIcon::Disabled, qRgb(0xcb, 0xd5, 0xe1)), 1.5)
+            << "the disabled icon still shows on the grey face, as its grey text does";
+        ASSERT_TRUE(toggle->isVisible());
+        EXPECT_GE(testsupport::paintedTextContrast(toolbox.grab().toImage(), &toolbox, toggle), 4.5)
+            << (dark ? "dark" : "light");
+    }
+}
+
+// The collapsed sections' toggles ("Paint History", "Usage Tips") and the "Advanced Settings"
+// toggles read on the card of either theme; in the dark theme they measured 1.9:1.
+TEST(Toolbox, SectionTogglesReadInBothThemes)
+{
+    Toolbox toolbox;
+    toolbox.resize(420, 900);
+    toolbox.show();
+    const std::pair<const char*, std::function<QWidget*()>> pages[]
+        = {{"sculpt", [&] { return toolbox.sculptTool(); }},
+            {"strap_slot", [&] { return toolbox.strapSlotTool(); }}};
+    for (const auto& [key, panelOf] : pages) {
+        toolbox.setPageKeys({key});
+        QWidget* panel = panelOf();
+        ASSERT_NE(panel, nullptr) << key;
+        QList<QToolButton*> toggles;
+        for (QToolButton* button : panel->findChildren<QToolButton*>())
+            for (bool dark : {false, true})
+                if (button->styleSheet() == sectionToggleStyle(dark)
+                    || button->styleSheet() == advancedToggleStyle(dark))
+                    toggles << button;
+        ASSERT_FALSE(toggles.isEmpty()) << key;
+        for (bool dark : {true, false, true}) {
+            toolbox.setDarkMode(dark);
+            QApplication::processEvents();
+            const QImage grab = toolbox.grab().toImage();
+            for (QToolButton* toggle : toggles)
+                if (toggle->isVisible())
+                    EXPECT_GE(testsupport::paintedTextContrast(grab, &toolbox, toggle), 4.5)
+                        << key << (dark ? " dark " : " light ") << qPrintable(toggle->text());
+        }
+    }
+}
+
+// A themed drop-down still shows its arrow: the toe cap's "Toe shape" and the insole crop's
+// "Length" read as plain text fields without one.
+TEST(Toolbox, ThemedDropDownsShowTheirArrow)
+{
+    Toolbox toolbox;
+    toolbox.resize(420, 900);
+    toolbox.show();
+    toolbox.setPageKeys({"toe_cap"});
+    QComboBox* combo = toolbox.toeCapTool()->findChild<QComboBox*>();
+    ASSERT_NE(combo, nullptr);
+    for (bool dark : {false, true}) {
+        toolbox.setDarkMode(dark);
+        QApplication::processEvents();
+        ASSERT_TRUE(combo->isVisible());
+        const QImage image = combo->grab().toImage();
+        const QRgb face = image.pixel(image.width() / 2, 2); // above the text, inside the border
+        int arrowPixels = 0;
+        for (int y = 2; y < image.height() - 2; ++y)
+            for (int x = image.width() - 18; x < image.width() - 2; ++x)
+                if (testsupport::contrastRatio(image.pixel(x, y), face) >= 3.0)
+                    ++arrowPixels;
+        EXPECT_GE(arrowPixels, 6) << (dark ? "dark" : "light");
+    }
 }

@@ -208,10 +208,36 @@ QString groupBoxStyle()
 
 QString listWidgetStyle()
 {
-    return QStringLiteral("QListWidget {    background: %1;    border: none;    border-radius: 6px;    font-size: "
-                          "12px;}QListWidget::item { padding: 4px; border-radius: 4px; }"
-                          "QListWidget::item:selected {    background: %2;    color: %3;}")
-        .arg(QStringLiteral("#f1f5f9"), QStringLiteral("#dbeafe"), QStringLiteral("#1e293b"));
+    return listWidgetStyle(false);
+}
+
+QString listWidgetStyle(bool dark)
+{
+    // Rows drawn as item widgets take their text colours from here, so a row
+    // added after a theme pass still matches its list.
+    return QStringLiteral(
+        "QListWidget {    background: %1;    color: %2;    border: none;    border-radius: 6px;"
+        "    font-size: 12px;}QListWidget::item { padding: 4px; border-radius: 4px; }"
+        "QListWidget::item:selected {    background: %3;    color: %4;}"
+        "QListWidget QLabel { color: %2; background: transparent; }"
+        "QListWidget QLabel[muted=\"true\"] { color: %5; }"
+        "QListWidget QToolButton { color: %2; }")
+        .arg(pick(dark, "#0f172a", "#f1f5f9"), pick(dark, "#e2e8f0", "#1e293b"),
+            pick(dark, "#1e3a5f", "#dbeafe"), pick(dark, "#f8fafc", "#1e293b"),
+            pick(dark, "#94a3b8", "#475569"));
+}
+
+QString sectionToggleStyle(bool dark)
+{
+    return QStringLiteral(
+        "QToolButton { border: none; font-size: 12px; font-weight: 600; color: %1; padding: 3px 0; }")
+        .arg(pick(dark, "#94a3b8", "#475569"));
+}
+
+QString advancedToggleStyle(bool dark)
+{
+    return QStringLiteral("QToolButton { border: none; font-weight: 600; color: %1; padding: 4px 0; }")
+        .arg(pick(dark, "#94a3b8", "#475569"));
 }
 
 QString captionLabelStyle()

@@ -66,7 +66,12 @@ QString buttonStyle(bool primary);
 QString hintLabelStyle();
 QString emptyStateLabelStyle();
 QString groupBoxStyle();
+/// listWidgetStyle(false).
 QString listWidgetStyle();
+/// A tool panel's list (QListWidget) with the colours its item-widget rows
+/// take: their labels (a label with the dynamic property "muted" set true in
+/// the muted colour) and tool buttons, unless they set a colour of their own.
+QString listWidgetStyle(bool dark);
 QString captionLabelStyle();
 QString infoBadgeLabelStyle();
 /// A horizontal QSlider: blue groove fill and round 14px handle.
@@ -77,6 +82,12 @@ QString spinBoxStyle(bool dark);
 /// A data table (QTableView and subclasses): alternating rows, a bold header
 /// with an underline, a slim vertical scroll bar, radius 8px.
 QString dataTableStyle(bool dark);
+/// A collapsed section's header toggle (a flat QToolButton): muted bold text,
+/// "#475569" light, "#94a3b8" dark.
+QString sectionToggleStyle(bool dark);
+/// The "Advanced settings" toggle: as sectionToggleStyle in the panel's font
+/// size, padding 4px.
+QString advancedToggleStyle(bool dark);
 /// A callout label: amber for `kind` exactly "warning", blue (information)
 /// for any other kind.
 QString calloutLabelStyle(bool dark, const QString& kind);
@@ -101,7 +112,13 @@ void applyToolPageTheme(QWidget* page, bool dark);
 /// The theme pass over a framed tool panel's controls: every label, group box,
 /// spin box, slider, radio button, check box, combo box and progress bar below
 /// `panel` gets the theme's sheet in place of its own (a label keeps only its
-/// text colour and a transparent background). A push button is restyled only
+/// text colour and a transparent background). A list without a sheet or with
+/// listWidgetStyle's takes listWidgetStyle(dark) with the spin box rules, and
+/// the labels of its rows keep their sheets (the list's gives their colour);
+/// lists with a sheet of their own keep it. A label whose dynamic property
+/// "themeKeepsLook" is true (a warning badge) keeps its sheet, and a section
+/// toggle with sectionToggleStyle's or advancedToggleStyle's sheet takes that
+/// sheet's form for `dark`. A push button is restyled only
 /// when its own sheet is empty or holds "background-color: white", "#f8fafc"
 /// or "#f5f5f5"; primary, secondary and other styled buttons keep theirs.
 /// Nothing for a null panel.

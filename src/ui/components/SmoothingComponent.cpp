@@ -96,6 +96,7 @@ SmoothingComponent::SmoothingComponent(QWidget* parent, int initialIterations, f
     warningBadge->setAlignment(Qt::AlignCenter);
     warningBadge->setFixedSize(22, 22);
     warningBadge->setStyleSheet(QLatin1String(kBadgeStyle));
+    warningBadge->setProperty("themeKeepsLook", true);
     warningBadge->hide();
     warningBadge->raise();
 

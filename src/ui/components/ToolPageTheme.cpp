@@ -9,9 +9,11 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSlider>
+#include <QToolButton>
 #include <QLayout>
 #include <QPushButton>
 #include <QWidget>
@@ -130,11 +132,17 @@ QString checkBoxThemeStyle(bool dark)
 
 QString comboBoxThemeStyle(bool dark)
 {
-    return themed("QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 4px; padding: 2px 8px; }"
-                  "QComboBox::drop-down { border: none; }"
-                  "QComboBox QAbstractItemView { background: %4; color: %2; selection-background-color: #3b82f6;"
-                  " border: 1px solid %3; }",
-                  dark, {{"#1e293b", "#ffffff"}, {"#e2e8f0", "#334155"}, {"#404040", "#e2e8f0"}, {"#1f242a", "#ffffff"}});
+    // A styled drop-down loses the style's arrow: a chevron in a muted colour
+    // of the theme keeps the box reading as a choice.
+    return themed(
+        "QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 4px; padding: 2px 8px; }"
+        "QComboBox::drop-down { border: none; width: 18px; }"
+        "QComboBox::down-arrow { image: url(:/src/resources/combo_arrow_%5.svg); width: 10px; height: 6px; }"
+        "QComboBox QAbstractItemView { background: %4; color: %2; selection-background-color: #3b82f6;"
+        " border: 1px solid %3; }",
+        dark,
+        {{"#1e293b", "#ffffff"}, {"#e2e8f0", "#334155"}, {"#404040", "#e2e8f0"}, {"#1f242a", "#ffffff"},
+            {"dark", "light"}});
 }
 
 QString progressBarThemeStyle(bool dark)
@@ -169,11 +177,46 @@ bool isPlainButton(const QPushButton* button)
         || sheet.contains(QLatin1String("background-color: #f5f5f5"));
 }
 
+/// A list the theme may restyle: one without a sheet of its own or one with
+/// the shared list sheet in either form (the theme's own included). Lists
+/// with a look of their own (the photo lists, the sculpt lists) keep it.
+bool isPlainList(const QListWidget* list)
+{
+    const QString sheet = list->styleSheet();
+    return sheet.isEmpty() || sheet.startsWith(listWidgetStyle(false))
+        || sheet.startsWith(listWidgetStyle(true));
+}
+
+/// Whether `widget` is part of a row of one of `lists`.
+bool insideList(QWidget* widget, const QList<QListWidget*>& lists)
+{
+    for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget())
+        if (auto* list = qobject_cast<QListWidget*>(w))
+            return lists.contains(list);
+    return false;
+}
+
 template <typename W>
 void styleAll(QWidget* panel, const QString& sheet)
 {
     for (W* widget : panel->findChildren<W*>())
         updateStyleSheet(widget, sheet);
+}
+
+/// Plain lists take the list sheet with the spin box rules for their row
+/// widgets; their row labels are left to that sheet, so rows added later
+/// look as the ones there now. Returns the lists styled.
+QList<QListWidget*> styleLists(QWidget* panel, bool dark)
+{
+    QList<QListWidget*> lists;
+    const QString sheet = listWidgetStyle(dark) + spinBoxThemeStyle(dark);
+    for (QListWidget* list : panel->findChildren<QListWidget*>()) {
+        if (!isPlainList(list))
+            continue;
+        updateStyleSheet(list, sheet);
+        lists.append(list);
+    }
+    return lists;
 }
 
 } // namespace
@@ -182,7 +225,18 @@ void applyToolPanelTheme(QWidget* panel, bool dark)
 {
     if (!panel)
         return;
-    styleAll<QLabel>(panel, themed("color: %1; background: transparent;", dark, {{"#cbd5e1", "#475569"}}));
+    const QList<QListWidget*> lists = styleLists(panel, dark);
+    const QString labelSheet = themed("color: %1; background: transparent;", dark, {{"#cbd5e1", "#475569"}});
+    for (QLabel* label : panel->findChildren<QLabel*>())
+        if (!insideList(label, lists) && !label->property("themeKeepsLook").toBool())
+            updateStyleSheet(label, labelSheet);
+    for (QToolButton* toggle : panel->findChildren<QToolButton*>()) {
+        const QString sheet = toggle->styleSheet();
+        if (sheet == sectionToggleStyle(false) || sheet == sectionToggleStyle(true))
+            updateStyleSheet(toggle, sectionToggleStyle(dark));
+        else if (sheet == advancedToggleStyle(false) || sheet == advancedToggleStyle(true))
+            updateStyleSheet(toggle, advancedToggleStyle(dark));
+    }
     styleAll<QGroupBox>(panel, groupBoxThemeStyle(dark));
     styleAll<QAbstractSpinBox>(panel, spinBoxThemeStyle(dark));
     styleAll<QSlider>(panel, sliderThemeStyle(dark));

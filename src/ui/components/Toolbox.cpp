@@ -536,6 +536,8 @@ void Toolbox::themePage(QWidget* page, bool dark)
         slicer->setDarkMode(dark); // its tables keep their own colours
     if (auto* ring = qobject_cast<RingTool*>(panel))
         ring->setDarkMode(dark); // its ring table is no white block in the dark theme
+    if (auto* import = qobject_cast<ImportTool*>(panel))
+        import->setDarkMode(dark); // its muted unit toggle
     restoreCallouts(panel, dark);
 }
 

@@ -126,8 +126,10 @@ QWidget* FingerRotationTool::makeRowWidget(
     auto* label = new QLabel(name, row);
     label->setWordWrap(false);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    label->setStyleSheet(topLevel ? QStringLiteral("QLabel { font-size: 13px; color: #1e293b; }")
-                                  : QStringLiteral("QLabel { font-size: 12px; color: #475569; }"));
+    // The list's sheet gives the colours of both themes; a joint row is muted.
+    label->setProperty("muted", !topLevel);
+    label->setStyleSheet(topLevel ? QStringLiteral("QLabel { font-size: 13px; }")
+                                  : QStringLiteral("QLabel { font-size: 12px; }"));
     rowLayout->addWidget(label, 1);
 
     if (topLevel) {

@@ -99,7 +99,8 @@ void ImportTool::setupUi()
     layout->addWidget(makeSectionHeader("file_operations", this));
     m_openButton = panelButton(Lang::tr("open_model_file"), true, this);
     m_openButton->setObjectName(QStringLiteral("tutorial.import.openFileButton"));
-    setIcon(m_openButton, "folder", "#3b82f6");
+    m_openButton->setIcon(primaryButtonIcon("folder"));
+    m_openButton->setIconSize(QSize(18, 18));
     layout->addWidget(m_openButton);
 
     m_unitToggle = new QPushButton(QStringLiteral("▸ ") + Lang::tr("import_unit_toggle"), this);
@@ -108,9 +109,7 @@ void ImportTool::setupUi()
     m_unitToggle->setCheckable(true);
     m_unitToggle->setCursor(Qt::PointingHandCursor);
     m_unitToggle->setToolTip(Lang::tr("import_unit_tip"));
-    m_unitToggle->setStyleSheet(QStringLiteral("QPushButton { font-size: 12px; color: #64748b; text-align: left;"
-                                               " padding: 2px 4px; border: none; }"
-                                               "QPushButton:hover { color: #475569; }"));
+    setDarkMode(false);
     layout->addWidget(m_unitToggle);
 
     m_unitBox = new QWidget(this);
@@ -179,6 +178,7 @@ void ImportTool::setupUi()
     m_badge->setAlignment(Qt::AlignCenter);
     m_badge->setStyleSheet(QStringLiteral("background: #f59e0b; color: white; font-weight: 900; font-size: 13px;"
                                           " border-radius: 11px; border: 2px solid white;"));
+    m_badge->setProperty("themeKeepsLook", true);
     m_badge->hide();
     layout->addWidget(m_densifyButton);
     m_densifyNote = new QLabel(this);
@@ -298,6 +298,15 @@ void ImportTool::setupConnections()
 }
 
 // ---- unit scale -------------------------------------------------------------
+
+void ImportTool::setDarkMode(bool dark)
+{
+    m_unitToggle->setStyleSheet(QStringLiteral("QPushButton { font-size: 12px; color: %1; text-align: left;"
+                                               " padding: 2px 4px; border: none; }"
+                                               "QPushButton:hover { color: %2; }")
+                                    .arg(dark ? QStringLiteral("#94a3b8") : QStringLiteral("#64748b"),
+                                        dark ? QStringLiteral("#cbd5e1") : QStringLiteral("#475569")));
+}
 
 void ImportTool::setUnitScaleState(double appliedFactor, double autoFactor, double longestExtentMm)
 {

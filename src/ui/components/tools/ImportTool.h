@@ -25,6 +25,10 @@ class ImportTool : public QWidget {
 public:
     explicit ImportTool(QWidget* parent = nullptr);
 
+    /// The muted "Scale / units" toggle in the theme's colours; called after
+    /// the common theme pass, which leaves styled buttons alone.
+    void setDarkMode(bool dark);
+
     /// Stores the factors and the longest extent (mm) and refreshes the unit
     /// box; an automatic correction (autoFactor != 1) opens the box.
     void setUnitScaleState(double appliedFactor, double autoFactor, double longestExtentMm);

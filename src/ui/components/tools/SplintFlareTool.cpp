@@ -221,7 +221,7 @@ void SplintFlareTool::addSegmentRow(const splintFlare::FlareSegment& segment)
     rowLayout->addWidget(swatch);
     auto* name = new QLabel(Lang::tr("splint_flare_segment_label_ring_fmt").arg(segment.ringIndex), row);
     name->setObjectName(QString::fromLatin1(kFlareNameLabel));
-    name->setStyleSheet(QStringLiteral("QLabel { font-size: 12px; color: #1e293b; }"));
+    name->setStyleSheet(QStringLiteral("QLabel { font-size: 12px; }")); // the list's sheet gives the colour
     name->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     name->setMinimumWidth(44); // a narrow column squeezes the name before the boxes
     rowLayout->addWidget(name, 1);

@@ -21,10 +21,22 @@ QPushButton* makeToolPanelButton(const QString& text, const QString& styleSheet,
 {
     auto* button = new QPushButton(text, parent);
     button->setStyleSheet(styleSheet);
-    button->setIcon(makeIcon(QString::fromLatin1(icon), QColor(QString::fromLatin1(iconColour)), 18));
+    button->setIcon(styleSheet == primaryButtonStyle()
+            ? primaryButtonIcon(icon)
+            : makeIcon(QString::fromLatin1(icon), QColor(QString::fromLatin1(iconColour)), 18));
     button->setIconSize(QSize(18, 18));
     button->setCursor(Qt::PointingHandCursor);
     return button;
+}
+
+QIcon primaryButtonIcon(const char* icon)
+{
+    // The primary face is the accent blue: an accent icon on it would vanish.
+    // Enabled in its white text, disabled in its grey text.
+    const QString name = QString::fromLatin1(icon);
+    QIcon result = makeIcon(name, Qt::white, 18);
+    result.addPixmap(makeIcon(name, QColor(0x94, 0xa3, 0xb8), 18).pixmap(18, 18), QIcon::Disabled);
+    return result;
 }
 
 QPushButton* makeStyledButton(const char* key, const QString& styleSheet, const char* tooltipKey, QWidget* parent)
@@ -55,8 +67,7 @@ QToolButton* makeSectionToggle(const QString& text, QWidget* parent)
     toggle->setArrowType(Qt::RightArrow);
     toggle->setAutoRaise(true);
     toggle->setCursor(Qt::PointingHandCursor);
-    toggle->setStyleSheet(QStringLiteral(
-        "QToolButton { border: none; font-size: 12px; font-weight: 600; color: #475569; padding: 3px 0; }"));
+    toggle->setStyleSheet(sectionToggleStyle(false));
     return toggle;
 }
 
@@ -78,8 +89,7 @@ QString stackedHeader(const QString& text)
 QToolButton* makeAdvancedToggle(QWidget* section, QWidget* parent)
 {
     QToolButton* toggle = makeSectionToggle(Lang::tr("common_advanced_toggle"), parent);
-    toggle->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; font-weight: 600; color: #475569; padding: 4px 0; }"));
+    toggle->setStyleSheet(advancedToggleStyle(false));
     QObject::connect(toggle, &QToolButton::toggled, toggle, [toggle, section](bool open) {
         toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
         if (section)

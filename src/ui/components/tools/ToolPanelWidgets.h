@@ -3,6 +3,7 @@
 // Small builders shared by the tool panels: the styled push button with its
 // painted icon, and the section header label. Main thread only.
 
+#include <QIcon>
 #include <QString>
 
 class LengthSpinBox;
@@ -14,7 +15,13 @@ class QToolButton;
 class QWidget;
 
 /// A push button with `styleSheet`, an 18-pixel icon `icon` painted in
-/// `iconColour` (a CSS colour text) and the pointing-hand cursor.
+/// `iconColour` (a CSS colour text) and the pointing-hand cursor. On the
+/// primary sheet (primaryButtonStyle) the icon takes the button's text
+/// colours instead (primaryButtonIcon), whatever `iconColour` says.
+/// The 18-pixel icon `icon` (a VectorIcons name) for a primary button: white,
+/// and "#94a3b8" while the button is disabled, as its text.
+QIcon primaryButtonIcon(const char* icon);
+
 QPushButton* makeToolPanelButton(const QString& text, const QString& styleSheet, const char* icon,
                                  const char* iconColour, QWidget* parent);
 
