@@ -23,6 +23,7 @@
 #include "infrastructure/connections/LimbLengtheningConnectionBinder.h"
 #include "infrastructure/connections/MoldConnectionBinder.h"
 #include "infrastructure/connections/RingConnectionBinder.h"
+#include "infrastructure/connections/ScoliosisConnectionBinder.h"
 #include "infrastructure/connections/SculptConnectionBinder.h"
 #include "infrastructure/connections/SelectionConnectionBinder.h"
 #include "infrastructure/connections/SocketShapingConnectionBinders.h"
@@ -41,6 +42,7 @@
 #include "ui/components/Toolbox.h"
 #include "ui/components/tools/HeadCompareStepTool.h"
 #include "workspaces/GlobalContext.h"
+#include "workspaces/ScoliosisWorkspace.h"
 #include "workspaces/ToolContainer.h"
 #include "workspaces/WorkspaceModel.h"
 #include "workspaces/WorkspaceTemplate.h"
@@ -187,6 +189,8 @@ void wirePanels(const WorkspaceWiring& wiring, QObject* context)
     AfoAlignConnectionBinder::bind(
         toolbox->afoAlignTool(), bus, workspace, wiring.hub->meshEditingController(), context);
     AfoAlignConnectionBinder::bindPanelSwitch(toolbox->afoAlignTool(), bus, workspace);
+    if (auto* scoliosisWorkspace = qobject_cast<ScoliosisWorkspace*>(workspace))
+        ScoliosisConnectionBinder::bind(scoliosisWorkspace->clinicalPanel, bus, workspace, context);
     MoldConnectionBinder::bind(toolbox->moldTool(), bus, workspace, context);
     AnchorExtensionConnectionBinder::bind(toolbox->anchorExtensionTool(), bus, context, workspace);
     LegEdgeCurlConnectionBinder::bind(toolbox->legEdgeCurlTool(), bus, context, workspace);

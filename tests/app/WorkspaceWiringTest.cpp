@@ -13,13 +13,16 @@
 #include "scene/MeshModule.h"
 #include "shell/QmlBridge.h"
 #include "support/MeshFactory.h"
+#include "tools/scoliosis/ScoliosisEvents.h"
 #include "ui/components/LengthSpinBox.h"
 #include "ui/components/Toolbox.h"
+#include "ui/components/scoliosis/ScoliosisClinicalPanel.h"
 #include "ui/components/tools/HeadAlignmentTool.h"
 #include "ui/components/tools/HeadSlicerTool.h"
 #include "ui/components/tools/SculptTool.h"
 #include "ui/components/tools/VolumeTool.h"
 #include "workspaces/GlobalContext.h"
+#include "workspaces/ScoliosisWorkspace.h"
 #include "workspaces/WorkspaceModel.h"
 #include "workspaces/WorkspaceTemplate.h"
 
@@ -119,6 +122,24 @@ TEST(WorkspaceWiring, OnlyTheHelmetDesignWorkspaceGetsTheThickerWall)
         EXPECT_DOUBLE_EQ(volume->thicknessBox()->minimum(), minimum) << name;
         bus.clearSubscriptions();
     }
+}
+
+TEST(WorkspaceWiring, TheScoliosisWorkspaceGetsItsClinicalPanelWired)
+{
+    EventBus bus;
+    application::ControllerHub hub(&bus);
+    ScoliosisWorkspace workspace(nullptr, QString());
+    infrastructure::connections::WorkspaceWiring wiring;
+    wiring.hub = &hub;
+    wiring.workspace = &workspace;
+    wiring.eventBus = &bus;
+    infrastructure::connections::wireWorkspace(wiring);
+    std::vector<int> picks;
+    bus.subscribe<scoliosis::ScoliosisLandmarkPickRequestedEvent>(
+        [&](scoliosis::ScoliosisLandmarkPickRequestedEvent& e) { picks.push_back(e.index); });
+    Q_EMIT workspace.clinicalPanel->pickLandmarkRequested(2);
+    EXPECT_EQ(picks, std::vector<int> {2}) << "wired once";
+    bus.clearSubscriptions();
 }
 
 TEST(WorkspaceWiring, TheToolboxSculptPanelIsWiredAndItsSwitchReset)

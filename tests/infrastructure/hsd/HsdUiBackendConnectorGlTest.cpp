@@ -30,6 +30,7 @@
 #include "support/HelmetStates.h"
 #include "support/MeshFactory.h"
 #include "support/ModalScript.h"
+#include "support/PatientRecordSteps.h"
 #include "support/ScriptedDialogProvider.h"
 #include "support/TransformedMesh.h"
 #include "tools/cranial/CranialEvents.h"
@@ -1040,19 +1041,6 @@ TEST(HsdUiBackendConnector, ReportFileNamesKeepLettersOfAnyScript)
             << c.name;
 }
 
-/// Accepts the patient record dialog with `name`, keeping what it prefilled in `prefilled`.
-testsupport::ModalScript::Step acceptReportRecord(const QString& name, QString* prefilled = nullptr)
-{
-    return [name, prefilled](QDialog& shown) {
-        auto* dialog = qobject_cast<CranialPatientRecordDialog*>(&shown);
-        ASSERT_NE(dialog, nullptr);
-        if (prefilled)
-            *prefilled = dialog->prefillFullName();
-        dialog->doAccept(name, QString(), QStringLiteral("Erkek"), QString(), QString(), QString(), QString(),
-            QString(), QString());
-    };
-}
-
 TEST(HsdUiBackendConnector, ReportRunsFromTheRecordToTheWriter)
 {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
@@ -1092,7 +1080,7 @@ TEST(HsdUiBackendConnector, ReportRunsFromTheRecordToTheWriter)
     const QString chosen = dir.filePath(QStringLiteral("report"));
     dialogs->fileAnswers = {chosen};
     {
-        testsupport::ModalScript script({acceptReportRecord(QString::fromUtf8("Ayşe Nur/Öz"))});
+        testsupport::ModalScript script({testsupport::acceptPatientRecord(QString::fromUtf8("Ayşe Nur/Öz"))});
         Q_EMIT p.validate()->reportRequested();
     }
     ASSERT_EQ(written.size(), 1u);
@@ -1118,7 +1106,7 @@ TEST(HsdUiBackendConnector, ReportRunsFromTheRecordToTheWriter)
     QString prefilled;
     dialogs->fileAnswers = {dir.filePath(QStringLiteral("again.PDF"))};
     {
-        testsupport::ModalScript script({acceptReportRecord(QStringLiteral("Ayşe Öz"), &prefilled)});
+        testsupport::ModalScript script({testsupport::acceptPatientRecord(QStringLiteral("Ayşe Öz"), &prefilled)});
         Q_EMIT p.validate()->reportRequested();
     }
     EXPECT_EQ(prefilled, QString::fromUtf8("Ayşe Nur/Öz"));
@@ -1131,7 +1119,7 @@ TEST(HsdUiBackendConnector, ReportRunsFromTheRecordToTheWriter)
     // A cancelled save dialog ends without a trace.
     dialogs->fileAnswers = {QString()};
     {
-        testsupport::ModalScript script({acceptReportRecord(QStringLiteral("Ayşe Öz"))});
+        testsupport::ModalScript script({testsupport::acceptPatientRecord(QStringLiteral("Ayşe Öz"))});
         Q_EMIT p.validate()->reportRequested();
     }
     EXPECT_EQ(written.size(), 2u);

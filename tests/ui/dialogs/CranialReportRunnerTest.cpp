@@ -5,6 +5,7 @@
 #include "shell/QmlBridge.h"
 #include "shell/ShellQmlRegistration.h"
 #include "support/ModalScript.h"
+#include "support/PatientRecordSteps.h"
 #include "support/ScriptedDialogProvider.h"
 #include "support/TestUtils.h"
 #include "ui/dialogs/CranialPatientRecordDialog.h"
@@ -28,17 +29,6 @@ using testsupport::ModalScript;
 QPushButton* progressButton(CranialReportRunner& runner, const char* name)
 {
     return runner.progressDialog()->findChild<QPushButton*>(QLatin1String(name));
-}
-
-/// Accepts the patient record dialog with `name` and the sex it shows.
-ModalScript::Step acceptRecord(const QString& name)
-{
-    return [name](QDialog& shown) {
-        auto* dialog = qobject_cast<CranialPatientRecordDialog*>(&shown);
-        ASSERT_NE(dialog, nullptr);
-        dialog->doAccept(name, QString(), QStringLiteral("Erkek"), QString(), QString(), QString(), QString(),
-            QString(), QString());
-    };
 }
 
 class CranialReportRunnerTest : public ::testing::Test {
@@ -185,7 +175,7 @@ TEST_F(CranialReportRunnerTest, CloudChoiceAndTheMaxScanWaitFollowTheUser)
 TEST_F(CranialReportRunnerTest, ABlankNameIsRefusedWithAWarning)
 {
     testsupport::ScopedDialogProvider dialogs;
-    ModalScript script({acceptRecord(QStringLiteral("   "))});
+    ModalScript script({testsupport::acceptPatientRecord(QStringLiteral("   "))});
     EXPECT_FALSE(askCranialPatientRecord(nullptr, nullptr).has_value());
     EXPECT_EQ(script.stepsRun, 1);
     ASSERT_EQ(dialogs->asked.size(), 1u);
@@ -205,7 +195,7 @@ TEST_F(CranialReportRunnerTest, TargetsAreAnonymisedOrTrainingNamedAndEndInPdf)
         = [](const QString& path, const QString& name) { return path + QStringLiteral("|") + name; };
 
     dialogs->fileAnswers = {QStringLiteral("/out/mine")};
-    ModalScript first({acceptRecord(QStringLiteral("Ada"))});
+    ModalScript first({testsupport::acceptPatientRecord(QStringLiteral("Ada"))});
     std::optional<CranialReportTarget> target
         = askCranialReportTarget(nullptr, nullptr, QStringLiteral("Save"), QStringLiteral("/r/scan.pdf"));
     ASSERT_TRUE(target.has_value());
@@ -221,7 +211,7 @@ TEST_F(CranialReportRunnerTest, TargetsAreAnonymisedOrTrainingNamedAndEndInPdf)
         auto* dialog = qobject_cast<CranialPatientRecordDialog*>(&shown);
         ASSERT_NE(dialog, nullptr);
         prefilledName = dialog->prefillFullName();
-        acceptRecord(prefilledName)(shown);
+        testsupport::acceptPatientRecord(prefilledName)(shown);
     }});
     target = askCranialReportTarget(nullptr, nullptr, QStringLiteral("Save"), QStringLiteral("/r/scan.pdf"));
     ASSERT_TRUE(target.has_value());
@@ -231,7 +221,7 @@ TEST_F(CranialReportRunnerTest, TargetsAreAnonymisedOrTrainingNamedAndEndInPdf)
     EXPECT_EQ(dialogs->asked[1].folder, QStringLiteral("/r/TRAINING_scan.pdf")) << "no pseudonym in training";
 
     dialogs->fileAnswers = {QString()};
-    ModalScript bare({acceptRecord(QStringLiteral("Ada"))});
+    ModalScript bare({testsupport::acceptPatientRecord(QStringLiteral("Ada"))});
     EXPECT_FALSE(askCranialReportTarget(nullptr, nullptr, QStringLiteral("Save"), QStringLiteral("scan.pdf"))
                      .has_value())
         << "a cancelled save dialog gives no target";
