@@ -4,6 +4,7 @@
 #include "scene/QmlSettingsService.h"
 
 #include <QCoreApplication>
+#include <QSettings>
 #include <QThread>
 
 #include <atomic>
@@ -77,6 +78,16 @@ int SettingsStore::uiScale() const { return m_settings->uiScale(); }
 void SettingsStore::setUiScale(int percent) { m_settings->setUiScale(percent); }
 
 QVariantMap SettingsStore::translations() const { return Lang::translationsAsVariantMap(); }
+
+QString SettingsStore::scoliosisVisitKey() const
+{
+    return QSettings().value(QStringLiteral("scoliosis/visitKey")).toString();
+}
+
+void SettingsStore::setScoliosisVisitKey(const QString& key)
+{
+    QSettings().setValue(QStringLiteral("scoliosis/visitKey"), key.trimmed());
+}
 
 bool SettingsStore::viewportDarkPlane() const { return m_settings->viewportDarkPlane(); }
 

@@ -47,6 +47,12 @@ public:
     /// The whole translation table: language → key → text (Lang::translationsAsVariantMap).
     QVariantMap translations() const;
 
+    /// The patient key last used in the scoliosis visit list (`scoliosis/visitKey`),
+    /// kept across runs; empty when unset. Stored trimmed. Remembered workflow
+    /// state, not a preference of the settings pages: no change signal.
+    QString scoliosisVisitKey() const;
+    void setScoliosisVisitKey(const QString& key);
+
     /// Viewport preferences (held by the settings service). Read by VtkWidget::applyDesktopSettings.
     bool viewportDarkPlane() const;
     void setViewportDarkPlane(bool value);

@@ -164,15 +164,7 @@ void ScoliosisClinicalPanel::applyDesignEdit(const DesignEdit& edit, bool commit
         if (map)
             map->setDesign(design_, padHeights_, strapLevels_);
     }
-    if (correctionGuide_) {
-        const int thoracicApex = std::clamp(analysis_.mainThoracic.apexLevel, 1, 12);
-        const int lumbarApex = std::clamp(analysis_.thoracolumbar.apexLevel - 12, 1, 5);
-        correctionGuide_->setCurveInfo(thoracicApex, lumbarApex);
-        const auto signedCorrection = CorrectionField::signedParameters(analysis_, design_.correction);
-        correctionGuide_->setCorrection(design_.correction.lockPelvis, signedCorrection.thoracicShift,
-            signedCorrection.thoracicDerotation, signedCorrection.lumbarShift,
-            signedCorrection.lumbarDerotation);
-    }
+    updateCorrectionGuide();
     if (commit) {
         previewTimer_.stop();
         commitTimer_.stop();
@@ -181,6 +173,19 @@ void ScoliosisClinicalPanel::applyDesignEdit(const DesignEdit& edit, bool commit
         previewTimer_.start();
         commitTimer_.start();
     }
+}
+
+void ScoliosisClinicalPanel::updateCorrectionGuide()
+{
+    if (!correctionGuide_)
+        return;
+    // The guide draws one thoracic apex (T1-T12) and one lumbar apex (1-5 = L1-L5).
+    const int thoracicApex = std::clamp(analysis_.mainThoracic.apexLevel, 1, 12);
+    const int lumbarApex = std::clamp(analysis_.thoracolumbar.apexLevel - 12, 1, 5);
+    correctionGuide_->setCurveInfo(thoracicApex, lumbarApex);
+    const auto signedCorrection = CorrectionField::signedParameters(analysis_, design_.correction);
+    correctionGuide_->setCorrection(design_.correction.lockPelvis, signedCorrection.thoracicShift,
+        signedCorrection.thoracicDerotation, signedCorrection.lumbarShift, signedCorrection.lumbarDerotation);
 }
 
 void ScoliosisClinicalPanel::flushPendingCommit()

@@ -23,11 +23,14 @@
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QSpinBox;
 class QStackedWidget;
+class QTableWidget;
 class QVBoxLayout;
 class SliceContourView;
 
@@ -296,6 +299,63 @@ private:
     int hoveredLandmark_ = -1;
 
     // --- Page 2: analysis and visits (ScoliosisClinicalPanelAnalysis.cpp) ---
+    /// The trend chart of the visit box (ScoliosisVisitTrendWidget.h).
+    class VisitTrendWidget;
+    /// The inputs of one radiograph region (0 PT, 1 MT, 2 TL/L).
+    struct RadiographRow {
+        QCheckBox* check = nullptr;
+        QDoubleSpinBox* cobb = nullptr;
+        QComboBox* apex = nullptr;
+        QComboBox* side = nullptr;
+    };
+    static constexpr int kRadiographRegions = 3;
+    QGroupBox* createMeasureBox(QWidget* parent);
+    QGroupBox* createRadiographBox(QWidget* parent);
+    QGroupBox* createGrowthBox(QWidget* parent);
+    QGroupBox* createClassificationBox(QWidget* parent);
+    QGroupBox* createVisitBox(QWidget* parent);
+    /// (Re)starts the 350 ms debounce of the clinical inputs, unless the panel writes them itself.
+    void scheduleClinicalData();
+    /// Emits clinicalDataChanged with what the inputs hold (the clinical timer's slot).
+    void emitClinicalData();
+    /// Writes `clinical` into the inputs; runs with syncing_ set.
+    void showClinicalData(const scoliosis::ClinicalData& clinical);
+    /// One row of the curve table: the curve in use and, when it came from the
+    /// radiograph, what the surface measured.
+    static QString curveRowHtml(
+        const char* nameKey, const scoliosis::Curve& curve, const scoliosis::Curve& surfaceCurve);
+    /// The correction guide of the design page shows the curves of `analysis_`
+    /// and the signed correction of `design_`; nothing while it does not exist.
+    void updateCorrectionGuide();
+    QString visitKey() const;
+    void onVisitKeyEdited();
+    void onSaveVisitClicked();
+    void onCompareVisitClicked();
+    void onDeleteVisitClicked();
+    void onVisitRowChanged();
+
+    QLabel* surfaceTableLabel_ = nullptr;
+    std::array<RadiographRow, kRadiographRegions> rxRows_ {};
+    QDoubleSpinBox* kyphosisSpin_ = nullptr;
+    QDoubleSpinBox* lordosisSpin_ = nullptr;
+    QDoubleSpinBox* ageSpin_ = nullptr;
+    QComboBox* sexCombo_ = nullptr;
+    QComboBox* risserCombo_ = nullptr;
+    QComboBox* sandersCombo_ = nullptr;
+    QComboBox* menarcheCombo_ = nullptr;
+    QSpinBox* monthsSinceMenarcheSpin_ = nullptr;
+    QCheckBox* priorTreatmentCheck_ = nullptr;
+    QComboBox* rigoOverrideCombo_ = nullptr;
+    QLabel* classificationLabel_ = nullptr;
+    QLabel* indicationLabel_ = nullptr;
+    QLineEdit* visitNoteEdit_ = nullptr;
+    QTableWidget* visitTable_ = nullptr;
+    VisitTrendWidget* trendWidget_ = nullptr;
+    QPushButton* compareVisitButton_ = nullptr;
+    QPushButton* deleteVisitButton_ = nullptr;
+    QLabel* visitStatusLabel_ = nullptr;
+    std::vector<scoliosis::VisitRecord> visits_;
+    QString compareVisitId_;
 
     // --- Page 3: design (ScoliosisClinicalPanelDesign.cpp) ---
 

@@ -10,8 +10,8 @@ namespace {
 
 // %1 borders, %2 group and input background, %3 text, %4 muted text, %5 secondary
 // and help background, %6 hover, %7/%8 placed landmark background/text, %9 status
-// in error, %10 help toggle text. The dynamic properties error, secondary,
-// landmark and placed select the variants.
+// in error, %10 help toggle text; table headers take %5 and %3. The dynamic
+// properties error, secondary, landmark and placed select the variants.
 constexpr const char* kPanelStyle
     = "QScrollArea#scoliosisPageScroll, QScrollArea#scoliosisPageScroll > QWidget > QWidget { background: "
       "transparent; }"
@@ -49,7 +49,10 @@ constexpr const char* kPanelStyle
       "font-weight: bold; padding: 2px 0; }"
       "QToolButton#scoliosisHelpToggle:hover { color: %3; }"
       "QLabel#scoliosisHelp { color: %3; font-size: 11px; background-color: %5; border-radius: 4px; padding: "
-      "6px; }";
+      "6px; }"
+      "QTableWidget { background-color: %2; color: %3; border: 1px solid %1; border-radius: 4px; gridline-color: "
+      "%1; }"
+      "QHeaderView::section { background-color: %5; color: %3; border: none; padding: 4px; font-weight: 600; }";
 
 struct PanelColours {
     const char* border;
