@@ -68,6 +68,17 @@ QString ScriptedDialogProvider::getText(QWidget*, const QString& title, const QS
     return answer;
 }
 
+QColor ScriptedDialogProvider::getColor(QWidget*, const QColor& initial, const QString& title)
+{
+    asked.push_back({QStringLiteral("color"), title, initial.isValid() ? initial.name() : QString(),
+        QMessageBox::NoIcon, {}});
+    if (colorAnswers.empty())
+        return {};
+    const QColor answer = colorAnswers.front();
+    colorAnswers.pop_front();
+    return answer;
+}
+
 QMessageBox::StandardButton ScriptedDialogProvider::message(QWidget*, QMessageBox::Icon icon,
                                                             const QString& title, const QString& text,
                                                             QMessageBox::StandardButtons,

@@ -19,14 +19,19 @@ public:
     std::deque<QMessageBox::StandardButton> buttonAnswers;
     /// Answers of text inputs; without one the input is cancelled.
     std::deque<QString> textAnswers;
+    /// Answers of colour dialogs; without one the dialog is cancelled (an
+    /// invalid colour).
+    std::deque<QColor> colorAnswers;
     /// Filters the user "switches to" in save dialogs that report their
     /// selected filter; without one the preselected filter stays.
     std::deque<QString> filterAnswers;
 
     struct Asked {
-        QString kind; ///< "open", "save", "directory", "text" or "message"
+        QString kind; ///< "open", "save", "directory", "text", "color" or "message"
         QString caption;
-        QString text; ///< message text; for a save dialog with filters, the preselected filter
+        /// message text; for a save dialog with filters, the preselected filter;
+        /// for a colour dialog the start colour as "#rrggbb", empty when invalid
+        QString text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QString folder; ///< for a file dialog, the folder it opened in
     };
@@ -34,6 +39,8 @@ public:
 
     /// Recorded as "text" with the title as caption and the label as text.
     QString getText(QWidget*, const QString& title, const QString& label, const QString&, bool* ok) override;
+    /// Recorded as "color" with the title as caption.
+    QColor getColor(QWidget*, const QColor& initial, const QString& title) override;
     QMessageBox::StandardButton message(QWidget*, QMessageBox::Icon icon, const QString& title,
                                         const QString& text, QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton) override;

@@ -4,6 +4,7 @@
 #include "ui/components/dialogs/AppConfirmDialog.h"
 #include "scene/ExportSettings.h"
 
+#include <QColorDialog>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -134,6 +135,16 @@ QString DialogProvider::getText(QWidget* parent, const QString& title, const QSt
     if (ok)
         *ok = accepted;
     return accepted ? dialog.textValue() : QString();
+}
+
+QColor DialogProvider::getColor(QWidget* parent, const QColor& initial, const QString& title)
+{
+    QColorDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    if (initial.isValid())
+        dialog.setCurrentColor(initial);
+    dialog.setStyleSheet(readableDialogStyle("QColorDialog"));
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedColor() : QColor();
 }
 
 QMessageBox::StandardButton DialogProvider::message(QWidget* parent, QMessageBox::Icon icon,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -36,6 +37,11 @@ public:
     /// `*ok` (may be null) is false when the dialog was cancelled.
     virtual QString getText(QWidget* parent, const QString& title, const QString& label, const QString& text,
                             bool* ok);
+
+    /// The standard colour dialog, modal, starting at `initial` (may be
+    /// invalid: then the dialog's own start colour); returns the colour chosen,
+    /// or an invalid colour when the dialog was cancelled.
+    virtual QColor getColor(QWidget* parent, const QColor& initial, const QString& title);
 
     /// Shows a message box of the given icon and returns the button pressed.
     virtual QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon,

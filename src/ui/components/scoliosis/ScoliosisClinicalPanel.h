@@ -26,6 +26,7 @@ class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QScrollArea;
 class QSpinBox;
@@ -136,6 +137,8 @@ public:
     void setSelectedPad(int index);
     /// The maps of the current design, passed on to every brace map.
     void setMapData(std::shared_ptr<const scoliosis::BraceMapData> data);
+    /// The pad's name as shown: a name starting "scp_" is a translation key.
+    static QString padDisplayName(const scoliosis::BracePad& pad);
 
     // Page 7: checks, shell and exports (ScoliosisClinicalPanelFinal.cpp).
     void setValidation(const std::vector<scoliosis::ValidationItem>& items, bool braceExportBlocked,
@@ -358,12 +361,107 @@ private:
     QString compareVisitId_;
 
     // --- Page 3: design (ScoliosisClinicalPanelDesign.cpp) ---
+    /// A combo box with the texts of `keys`, item index = stored value.
+    static QComboBox* makeKeyCombo(QWidget* parent, std::initializer_list<const char*> keys);
+    /// Each user choice of `combo` (index >= 0) is a committed edit through `apply`.
+    void bindCombo(QComboBox* combo, const std::function<void(scoliosis::BraceDesign&, int)>& apply);
+    /// Each toggle of `check` is a committed edit through `apply`.
+    void bindCheck(QCheckBox* check, const std::function<void(scoliosis::BraceDesign&, bool)>& apply);
+    QWidget* createTemplateBox(QWidget* parent);
+    QWidget* createCorrectionBox(QWidget* parent);
+    QWidget* createPreviewBox(QWidget* parent);
+    QWidget* createSectionBox(QWidget* parent);
+    void onTemplateSaveClicked();
+    void emitPreviewOptions();
+    QComboBox* templateCombo_ = nullptr;
+    QLineEdit* templateNameEdit_ = nullptr;
+    QPushButton* templateDeleteButton_ = nullptr;
+    QPushButton* designExportButton_ = nullptr;
+    /// In the order of the correction rows (ScoliosisClinicalPanelDesign.cpp).
+    std::vector<QDoubleSpinBox*> correctionSpins_;
+    QCheckBox* lockPelvisCheck_ = nullptr;
+    QComboBox* wearModeCombo_ = nullptr;
+    QComboBox* previewColorCombo_ = nullptr;
+    QCheckBox* showScanCheck_ = nullptr;
+    QCheckBox* showFeaturesCheck_ = nullptr;
+    /// Written by setDesign: rich text.
+    QLabel* designSummaryLabel_ = nullptr;
+    /// Item data: the level 1-17. setSection moves it with `syncing_` set.
+    QComboBox* sectionLevelCombo_ = nullptr;
+    /// Written by setSection.
+    QLabel* sectionInfoLabel_ = nullptr;
 
     // --- Page 4: pads (ScoliosisClinicalPanelPads.cpp) ---
+    /// One row per pad of `design_` (text in the kind's colour, struck out when
+    /// disabled), `selectedPad_` made current; emits nothing.
+    void rebuildPadList();
+    /// Writes the selected pad into the editor, or disables the editor when
+    /// `selectedPad_` names no pad. Callers hold `syncing_`.
+    void refreshPadEditor();
+    /// Selects `index` (none when it names no pad) in the list, the map and
+    /// the editor, under `syncing_`; emits nothing.
+    void showPadSelection(int index);
+    /// rebuildPadList() and/or refreshPadEditor() under `syncing_`.
+    void refreshPadWidgetsSyncing(bool list, bool editor);
+    /// Appends `pad` as a committed edit and selects the last pad.
+    void appendPad(const scoliosis::BracePad& pad);
+    /// The user's selection from the list or the map: shown, then reported.
+    void onPadPicked(int index);
+    void addPad(scoliosis::PadKind kind);
+    void addPadAt(double angleDeg, double zMm);
+    void mirrorSelectedPad();
+    void deleteSelectedPad();
+    /// Applies `edit` to pad `index` through applyDesignEdit; an index that
+    /// names no pad leaves the pads as they are.
+    void editPadAt(int index, const std::function<void(scoliosis::BracePad&)>& edit, bool commit);
+    void bindPadSpin(QDoubleSpinBox* spin, const std::function<void(scoliosis::BracePad&, double)>& apply);
+    QComboBox* mapBackgroundCombo_ = nullptr;
+    QListWidget* padList_ = nullptr;
+    QLineEdit* padNameEdit_ = nullptr;
+    QComboBox* padKindCombo_ = nullptr;
+    QCheckBox* padEnabledCheck_ = nullptr;
+    QDoubleSpinBox* padAngleSpin_ = nullptr;
+    QDoubleSpinBox* padOffsetSpin_ = nullptr;
+    QDoubleSpinBox* padWidthSpin_ = nullptr;
+    QDoubleSpinBox* padHeightSpin_ = nullptr;
+    QDoubleSpinBox* padDepthSpin_ = nullptr;
+    QDoubleSpinBox* padTiltSpin_ = nullptr;
+    QDoubleSpinBox* padPlateauSpin_ = nullptr; ///< shows the plateau fraction in per cent
+    QLabel* padAnchorLabel_ = nullptr;
 
     // --- Page 5: trim and opening (ScoliosisClinicalPanelTrim.cpp) ---
+    QWidget* createTrimMapBox(QWidget* parent);
+    QWidget* createTrimMarginsBox(QWidget* parent);
+    QWidget* createOpeningBox(QWidget* parent);
+    /// A length or degree spin of the page's spin table, bound to its field.
+    QDoubleSpinBox* makeTrimPageSpin(QWidget* parent, int row);
+    /// In the order of the page's spin table (ScoliosisClinicalPanelTrim.cpp).
+    std::vector<QDoubleSpinBox*> trimPageSpins_;
+    QCheckBox* trochanterLeftCheck_ = nullptr;
+    QCheckBox* trochanterRightCheck_ = nullptr;
+    QComboBox* openingTypeCombo_ = nullptr;
+    QSpinBox* strapCountSpin_ = nullptr;
 
     // --- Page 6: perforation, emboss, appearance (ScoliosisClinicalPanelCustom.cpp) ---
+    /// Opens the colour dialog on the design's colour; a chosen colour is a committed edit.
+    void chooseBraceColour();
+    QComboBox* perfPatternCombo_ = nullptr;
+    QDoubleSpinBox* perfDiameterSpin_ = nullptr;
+    QDoubleSpinBox* perfSlotLengthSpin_ = nullptr;
+    QDoubleSpinBox* perfSpacingSpin_ = nullptr;
+    QDoubleSpinBox* perfEdgeSpin_ = nullptr;
+    QDoubleSpinBox* perfPadKeepOutSpin_ = nullptr;
+    QCheckBox* perfInExpansionsCheck_ = nullptr;
+    /// Hole count, strap slots and open area of the last design; written by setDesign.
+    QLabel* perfStatsLabel_ = nullptr;
+    QCheckBox* embossEnableCheck_ = nullptr;
+    QLineEdit* embossTextEdit_ = nullptr;
+    QDoubleSpinBox* embossHeightSpin_ = nullptr;
+    QDoubleSpinBox* embossReliefSpin_ = nullptr;
+    QDoubleSpinBox* embossAngleSpin_ = nullptr;
+    QDoubleSpinBox* embossZSpin_ = nullptr;
+    QPushButton* colorButton_ = nullptr;
+    QLineEdit* patternEdit_ = nullptr;
 
     // --- Page 7: checks, shell, exports (ScoliosisClinicalPanelFinal.cpp) ---
 

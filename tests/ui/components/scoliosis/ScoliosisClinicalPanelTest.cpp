@@ -294,7 +294,8 @@ TEST(ScoliosisClinicalPanelTest, PageIndexOutsideThePagesIsStoredButTheShownPage
 TEST(ScoliosisClinicalPanelTest, HelpToggleOpensAndClosesItsText)
 {
     ScoliosisClinicalPanel panel;
-    auto* page = panel.pages()->widget(4);
+    // Page 0's toggle: later pages may hold theirs in a box that starts disabled.
+    auto* page = panel.pages()->widget(0);
     auto* toggle = page->findChild<QToolButton*>(QStringLiteral("scoliosisHelpToggle"));
     auto* help = page->findChild<QLabel*>(QStringLiteral("scoliosisHelp"));
     ASSERT_NE(toggle, nullptr);
@@ -428,8 +429,11 @@ TEST(ScoliosisClinicalPanelTest, LandmarkButtonsSelectOneLandmarkAndToggleOff)
 TEST(ScoliosisClinicalPanelTest, GuideClicksPickOrEndPicking)
 {
     ScoliosisClinicalPanel panel;
-    auto* guide = panel.findChild<ScoliosisTorsoGuideWidget*>();
-    ASSERT_NE(guide, nullptr);
+    const auto guides = panel.findChildren<ScoliosisTorsoGuideWidget*>();
+    const auto landmarkGuide = std::find_if(guides.begin(), guides.end(),
+        [](const ScoliosisTorsoGuideWidget* g) { return g->kind() == ScoliosisTorsoGuideWidget::Landmarks; });
+    ASSERT_NE(landmarkGuide, guides.end());
+    ScoliosisTorsoGuideWidget* guide = *landmarkGuide;
     QSignalSpy spy(&panel, &ScoliosisClinicalPanel::pickLandmarkRequested);
 
     panel.setActiveLandmark(4);
