@@ -60,9 +60,9 @@ QWidget* ScoliosisClinicalPanel::createCustomPage()
     // Ventilation pattern.
     auto* perfBox = new QGroupBox(Lang::tr("scg_perf_box"), content);
     auto* perfForm = new QFormLayout(perfBox);
-    perfPatternCombo_ = withTutorialId(new QComboBox(perfBox), "tutorial.scoliosis.perfPattern");
-    for (const char* key : {"scg_perf_none", "scg_perf_hex", "scg_perf_slots"})
-        perfPatternCombo_->addItem(Lang::tr(key));
+    perfPatternCombo_
+        = withTutorialId(makeKeyCombo(perfBox, {"scg_perf_none", "scg_perf_hex", "scg_perf_slots"}),
+            "tutorial.scoliosis.perfPattern");
     perfForm->addRow(Lang::tr("scg_perf_pattern"), perfPatternCombo_);
     perfDiameterSpin_ = makeSpin(perfBox, 1, mm, 3.0, 30.0, 0.5);
     perfForm->addRow(Lang::tr("scg_perf_diameter"), perfDiameterSpin_);
@@ -158,19 +158,12 @@ QWidget* ScoliosisClinicalPanel::createCustomPage()
     bindSpin(embossReliefSpin_, [](scoliosis::BraceDesign& d, double v) { d.emboss.relief = v; });
     bindSpin(embossAngleSpin_, [](scoliosis::BraceDesign& d, double v) { d.emboss.angle = v; });
     bindSpin(embossZSpin_, [](scoliosis::BraceDesign& d, double v) { d.emboss.offsetZ = v; });
-    connect(perfPatternCombo_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        applyDesignEdit(
-            [index](scoliosis::BraceDesign& d) {
-                d.perforation.pattern = static_cast<scoliosis::PerforationPattern>(index);
-            },
-            true);
+    bindCombo(perfPatternCombo_, [](scoliosis::BraceDesign& d, int index) {
+        d.perforation.pattern = static_cast<scoliosis::PerforationPattern>(index);
     });
-    connect(perfInExpansionsCheck_, &QCheckBox::toggled, this, [this](bool on) {
-        applyDesignEdit([on](scoliosis::BraceDesign& d) { d.perforation.allowInExpansions = on; }, true);
-    });
-    connect(embossEnableCheck_, &QCheckBox::toggled, this, [this](bool on) {
-        applyDesignEdit([on](scoliosis::BraceDesign& d) { d.emboss.enabled = on; }, true);
-    });
+    bindCheck(perfInExpansionsCheck_,
+        [](scoliosis::BraceDesign& d, bool on) { d.perforation.allowInExpansions = on; });
+    bindCheck(embossEnableCheck_, [](scoliosis::BraceDesign& d, bool on) { d.emboss.enabled = on; });
     connect(embossTextEdit_, &QLineEdit::textEdited, this, [this](const QString& text) {
         const std::string utf8 = text.toStdString();
         applyDesignEdit([&utf8](scoliosis::BraceDesign& d) { d.emboss.text = utf8; }, false);

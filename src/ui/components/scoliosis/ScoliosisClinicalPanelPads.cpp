@@ -79,10 +79,8 @@ QWidget* ScoliosisClinicalPanel::createPadsPage()
     auto* mapLayout = new QVBoxLayout(mapBox);
     auto* backgroundRow = new QHBoxLayout;
     backgroundRow->addWidget(new QLabel(Lang::tr("scg_map_background"), mapBox));
-    mapBackgroundCombo_ = new QComboBox(mapBox);
+    mapBackgroundCombo_ = makeKeyCombo(mapBox, {"scg_map_bg_deviation", "scg_map_bg_anatomy"});
     mapBackgroundCombo_->setObjectName(QStringLiteral("scoliosisMapBackground"));
-    mapBackgroundCombo_->addItem(Lang::tr("scg_map_bg_deviation"));
-    mapBackgroundCombo_->addItem(Lang::tr("scg_map_bg_anatomy"));
     backgroundRow->addWidget(mapBackgroundCombo_, 1);
     mapLayout->addLayout(backgroundRow);
     padMap_ = withTutorialId(

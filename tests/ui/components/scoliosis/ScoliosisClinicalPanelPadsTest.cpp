@@ -5,12 +5,14 @@
 #include "ui/components/scoliosis/ScoliosisBraceMapWidget.h"
 #include "ui/components/scoliosis/ScoliosisPanelLookup.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -258,6 +260,27 @@ TEST_F(ScoliosisClinicalPanelPadsTest, AddingWithoutAValidDesignShowsTheReasonAn
     EXPECT_TRUE(status->property("error").toBool());
 }
 
+TEST_F(ScoliosisClinicalPanelPadsTest, RefusedEditsDuringAShellBuildChangeNoPadButStillMoveTheSelection)
+{
+    panel.deliver(threePads());
+    panel.setSelectedPad(0);
+    panel.setShellBusy(true);
+
+    panel.button("tutorial.scoliosis.addPressureButton")->click();
+    EXPECT_EQ(panel.selectedPad_, 2) << "an add that was refused names the last existing pad";
+    panel.setSelectedPad(1);
+    panel.named<QPushButton>("scoliosisPadMirror")->click();
+    EXPECT_EQ(panel.selectedPad_, 2);
+    panel.named<QPushButton>("scoliosisPadDelete")->click();
+    EXPECT_EQ(panel.selectedPad_, 2) << "a refused delete keeps the selection";
+    Q_EMIT panel.map()->padMoved(2, 0.0, 0.0, true);
+
+    EXPECT_TRUE(edits.isEmpty());
+    EXPECT_EQ(panel.design_.pads.size(), 3u);
+    EXPECT_DOUBLE_EQ(panel.design_.pads[2].angle, 30.0);
+    EXPECT_FALSE(panel.editor()->isEnabled());
+}
+
 TEST_F(ScoliosisClinicalPanelPadsTest, DoubleClickAddsAPressurePadAtTheAsisLevel)
 {
     for (const bool withMapData : {true, false}) {
@@ -339,8 +362,9 @@ TEST_F(ScoliosisClinicalPanelPadsTest, DeleteRemovesTheSelectedPadAndSelectsItsS
         std::vector<std::string> left;
         int selectedAfter;
     };
-    for (const Case& c : {Case {3, 2, {"scp_pad_thoracic", "second"}, 1},
-             Case {3, 1, {"scp_pad_thoracic", "third"}, 1}, Case {1, 0, {}, -1}}) {
+    for (const Case& c :
+        {Case {3, 2, {"scp_pad_thoracic", "second"}, 1}, Case {3, 1, {"scp_pad_thoracic", "third"}, 1},
+            Case {3, 0, {"second", "third"}, 0}, Case {1, 0, {}, -1}}) {
         SCOPED_TRACE(c.selected);
         PadsPanel panel;
         std::vector<BracePad> pads = threePads();
@@ -453,6 +477,62 @@ TEST_F(ScoliosisClinicalPanelPadsTest, MapDragsEditThePadTheyNameAndNothingOutsi
     EXPECT_FALSE(panel.previewTimer_.isActive());
     EXPECT_DOUBLE_EQ(panel.design_.pads[0].width, 150.0);
     EXPECT_DOUBLE_EQ(panel.design_.pads[0].height, 90.0);
+}
+
+/// Maps of a 400 mm tall torso, flat (no deviation), for dragging on the map.
+std::shared_ptr<scoliosis::BraceMapData> flatTorsoMaps()
+{
+    auto data = std::make_shared<scoliosis::BraceMapData>();
+    data->valid = true;
+    data->deviation.columns = 36;
+    data->deviation.rows = 40;
+    data->deviation.zEnd = 400.0;
+    data->deviation.values.assign(36 * 40, 0.0f);
+    data->anatomy = data->deviation;
+    data->rowRadius.assign(40, 400.0 / 3.14159265358979);
+    return data;
+}
+
+void sendMouse(QWidget* widget, QEvent::Type type, QPointF pos)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    QMouseEvent event(type, pos, widget->mapToGlobal(pos), button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+TEST_F(ScoliosisClinicalPanelPadsTest, DraggingAPadOnTheMapPreviewsWhileMovingAndCommitsOnRelease)
+{
+    panel.setMapData(flatTorsoMaps());
+    BracePad back = pad("back", PadKind::Pressure, -8.0, -90.0);
+    back.width = 80.0;
+    back.height = 60.0;
+    panel.deliver({back}, true, {200.0});
+    ScoliosisBraceMapWidget* map = panel.map();
+    map->resize(402, 440); // one pixel per display degree and per millimetre
+    const QPointF centre = map->mapToPixel(0.0, 200.0); // angle -90 shows at display angle 0
+
+    sendMouse(map, QEvent::MouseButtonPress, centre);
+    ASSERT_EQ(picks.size(), 1);
+    EXPECT_EQ(picks.at(0).at(0).toInt(), 0);
+    EXPECT_TRUE(panel.editor()->isEnabled());
+
+    sendMouse(map, QEvent::MouseMove, centre + QPointF(30.0, -20.0));
+    EXPECT_TRUE(edits.isEmpty());
+    EXPECT_TRUE(panel.previewTimer_.isActive());
+    EXPECT_NEAR(panel.named<QDoubleSpinBox>("scoliosisPadAngle")->value(), -60.0, 0.5);
+    EXPECT_NEAR(panel.named<QDoubleSpinBox>("scoliosisPadOffset")->value(), 20.0, 0.5);
+    EXPECT_TRUE(panel.list()->item(0)->text().endsWith(QStringLiteral("-90°")));
+
+    sendMouse(map, QEvent::MouseButtonRelease, centre + QPointF(30.0, -20.0));
+    ASSERT_EQ(edits.size(), 1);
+    EXPECT_TRUE(edits.at(0).at(1).toBool());
+    const BracePad moved = edits.at(0).at(0).value<scoliosis::BraceDesign>().pads[0];
+    EXPECT_NEAR(moved.angle, -60.0, 0.5);
+    EXPECT_NEAR(moved.offsetZ, 20.0, 0.5);
+    EXPECT_FALSE(panel.previewTimer_.isActive());
+    EXPECT_FALSE(panel.commitTimer_.isActive());
+    EXPECT_EQ(picks.size(), 1);
 }
 
 TEST_F(ScoliosisClinicalPanelPadsTest, PlaceButtonAndBackgroundChoice)
