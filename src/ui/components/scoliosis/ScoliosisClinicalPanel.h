@@ -34,6 +34,8 @@ class QStackedWidget;
 class QTableWidget;
 class QVBoxLayout;
 class SliceContourView;
+class QGroupBox;
+class QListWidget;
 
 namespace scoliosis::ui {
 
@@ -141,14 +143,19 @@ public:
     static QString padDisplayName(const scoliosis::BracePad& pad);
 
     // Page 7: checks, shell and exports (ScoliosisClinicalPanelFinal.cpp).
-    void setValidation(const std::vector<scoliosis::ValidationItem>& items, bool braceExportBlocked,
-        bool mouldExportBlocked);
     /// Metrics of the built shell: area in cm2, weight in g, lengths in mm.
     void setBraceMetrics(
         bool watertight, double areaCm2, double weightG, double heightMm, double maxCircumferenceMm);
+    /// The validation findings, worst first (equal severities in the workflow's
+    /// order), and the export blocks that enable the STL and mould exports.
+    void setValidation(const std::vector<scoliosis::ValidationItem>& items, bool braceExportBlocked,
+        bool mouldExportBlocked);
+    /// The mould and thermoforming plan; a plan that is not ok shows the
+    /// empty-state text and disables the mould export.
     void setManufacturingPlan(const scoliosis::MouldResult& plan);
     /// The section at `level`: outlines in the section plane (mm), its height
-    /// and the axial rotation there in degrees.
+    /// and the axial rotation there in degrees. Moves the design page's level
+    /// combo without requesting the section again.
     void setSection(int level, const std::vector<QPointF>& scanContour,
         const std::vector<QPointF>& braceContour, double zMm, double atrDeg);
 
@@ -464,6 +471,51 @@ private:
     QLineEdit* patternEdit_ = nullptr;
 
     // --- Page 7: checks, shell, exports (ScoliosisClinicalPanelFinal.cpp) ---
+    /// Shows the mould-block form for thermoforming (or without a method
+    /// combo), the 3D-printing hint otherwise, and names the STL export after
+    /// the method.
+    void updateMethodWidgets();
+    /// Says why the brace and mould exports are off and sets the export
+    /// buttons' tooltips; changes no enabled state.
+    void updateExportReasons();
+    /// "x × y × z" in the user's length unit, whole millimetres (or inches
+    /// with two decimals), no suffix.
+    static QString formatDimensions(double x, double y, double z);
+    /// The design page's summary of the latest design (rich text).
+    QString designSummaryText() const;
+    /// Page 6's ventilation statistics of the latest design.
+    QString perfStatsText() const;
+
+    /// The figures that came with the latest design, for the summaries of pages 3 and 6.
+    struct DesignFigures {
+        int holeCount = 0;
+        int strapSlotCount = 0;
+        double deepestPressureMm = 0.0;
+        double widestReliefMm = 0.0;
+        double openAreaFraction = 0.0; ///< perforated area / shell area, 0-1
+        bool mouldOk = false;
+        bool shellStale = false;
+    };
+    DesignFigures designFigures_;
+    QListWidget* checkList_ = nullptr;
+    QComboBox* materialCombo_ = nullptr;
+    QComboBox* methodCombo_ = nullptr;
+    QDoubleSpinBox* wallSpin_ = nullptr;
+    QDoubleSpinBox* edgeWallSpin_ = nullptr;
+    QDoubleSpinBox* edgeFalloffSpin_ = nullptr;
+    QLabel* metricsLabel_ = nullptr;
+    QGroupBox* mfgBox_ = nullptr;
+    QLabel* printHintLabel_ = nullptr;
+    QWidget* mouldBlockWidget_ = nullptr;
+    QDoubleSpinBox* blockWidthSpin_ = nullptr;
+    QDoubleSpinBox* blockDepthSpin_ = nullptr;
+    QDoubleSpinBox* blockHeightSpin_ = nullptr;
+    QDoubleSpinBox* blockMarginSpin_ = nullptr;
+    QDoubleSpinBox* blockAllowanceSpin_ = nullptr;
+    QComboBox* foamCombo_ = nullptr;
+    QLabel* mfgPlanLabel_ = nullptr;
+    QPushButton* exportMouldButton_ = nullptr;
+    QLabel* exportReasonLabel_ = nullptr;
 
     // Widgets of the later pages; null until their page builders create them.
     QLineEdit* visitKeyEdit_ = nullptr;

@@ -1,16 +1,274 @@
 #include "ui/components/scoliosis/ScoliosisClinicalPanel.h"
 
 #include "scene/Lang.h"
+#include "scene/MeasurementUnits.h"
+#include "ui/components/scoliosis/ScoliosisTorsoGuideWidget.h"
+#include "ui/components/tools/SliceContourView.h"
+
+#include <QColor>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 // Page 7 of the clinical panel: checks, shell and mould-block settings, shell
-// metrics, the manufacturing plan and the exports; and the design setter.
+// metrics, the manufacturing plan and the exports; and the setters through
+// which the workflow's design, checks, metrics, plan and section arrive.
 
 namespace scoliosis::ui {
 
+namespace {
+
+struct FinalSeverityStyle {
+    const char* marker;
+    const char* colour; ///< null: the list's own text colour
+};
+
+/// Marker and colour of a validation row by severity 0 ok, 1 info, 2 warning, 3 error.
+FinalSeverityStyle finalSeverityStyle(std::uint8_t severity)
+{
+    switch (severity) {
+    case kValidationOk:
+        return {"✓", "#16a34a"};
+    case kValidationInfo:
+        return {"ℹ", "#3b82f6"};
+    case kValidationWarning:
+        return {"▲", "#d97706"};
+    case kValidationError:
+        return {"✕", "#dc2626"};
+    default:
+        return {"", nullptr};
+    }
+}
+
+/// The finding's translated text with its values filled into %1, %2 ... in turn.
+QString finalFindingText(const scoliosis::ValidationItem& item)
+{
+    QString text = Lang::tr(item.key.c_str());
+    for (const std::string& arg : item.args)
+        text = text.arg(QString::fromStdString(arg));
+    return text;
+}
+
+QList<QPointF> finalContourPoints(const std::vector<QPointF>& points)
+{
+    return QList<QPointF>(points.begin(), points.end());
+}
+
+} // namespace
+
 QWidget* ScoliosisClinicalPanel::createFinalPage()
 {
-    // Stand-in until the page is built: its frame only.
-    return createBasicPage(7, "tool_scoliosis_final");
+    QVBoxLayout* layout = newPageLayout();
+    QWidget* content = layout->parentWidget();
+    const QString mm = QStringLiteral(" mm");
+
+    auto* checkBox = new QGroupBox(Lang::tr("scg_check_box"), content);
+    auto* checkLayout = new QVBoxLayout(checkBox);
+    checkList_ = withTutorialId(new QListWidget(checkBox), "tutorial.scoliosis.checkList");
+    checkList_->setMinimumHeight(170);
+    checkList_->setWordWrap(true);
+    checkList_->setSelectionMode(QAbstractItemView::NoSelection);
+    checkLayout->addWidget(checkList_);
+    checkLayout->addWidget(makeHintLabel(Lang::tr("scg_check_hint"), checkBox));
+    layout->addWidget(checkBox);
+
+    auto* shellBox = new QGroupBox(Lang::tr("scg_shell_box"), content);
+    auto* shellForm = new QFormLayout(shellBox);
+    materialCombo_ = new QComboBox(shellBox);
+    // Material names are the same in every language.
+    materialCombo_->addItems({QStringLiteral("PP"), QStringLiteral("PE"), QStringLiteral("PA12"),
+        QStringLiteral("PA11"), QStringLiteral("PETG")});
+    methodCombo_ = withTutorialId(new QComboBox(shellBox), "tutorial.scoliosis.methodCombo");
+    methodCombo_->addItems({Lang::tr("scg_method_thermoform"), QStringLiteral("SLS"), QStringLiteral("MJF"),
+        Lang::tr("scg_method_fff")});
+    wallSpin_ = makeSpin(shellBox, 1, mm, 1.5, 8.0, 0.1);
+    edgeWallSpin_ = makeSpin(shellBox, 1, mm, 1.0, 8.0, 0.1);
+    edgeFalloffSpin_ = makeSpin(shellBox, 0, mm, 0.0, 80.0, 1.0);
+    buildShellButton_ = withTutorialId(
+        new QPushButton(Lang::tr("scg_build_shell"), shellBox), "tutorial.scoliosis.buildShellButton");
+    buildShellButton_->setCursor(Qt::PointingHandCursor);
+    metricsLabel_ = new QLabel(Lang::tr("scg_metrics_empty"), shellBox);
+    metricsLabel_->setTextFormat(Qt::RichText);
+    metricsLabel_->setWordWrap(true);
+    shellForm->addRow(Lang::tr("scg_material"), materialCombo_);
+    shellForm->addRow(Lang::tr("scg_method"), methodCombo_);
+    shellForm->addRow(Lang::tr("scg_wall_thickness"), wallSpin_);
+    shellForm->addRow(Lang::tr("scg_edge_wall"), edgeWallSpin_);
+    shellForm->addRow(Lang::tr("scg_edge_falloff"), edgeFalloffSpin_);
+    shellForm->addRow(buildShellButton_);
+    shellForm->addRow(metricsLabel_);
+    layout->addWidget(shellBox);
+
+    mfgBox_ = withTutorialId(new QGroupBox(Lang::tr("scg_mfg_box"), content), "tutorial.scoliosis.mfgBox");
+    auto* mfgLayout = new QVBoxLayout(mfgBox_);
+    printHintLabel_ = makeHintLabel(Lang::tr("scg_mfg_print_hint"), mfgBox_);
+    mfgLayout->addWidget(printHintLabel_);
+    mouldBlockWidget_ = new QWidget(mfgBox_);
+    auto* blockForm = new QFormLayout(mouldBlockWidget_);
+    blockForm->setContentsMargins(0, 0, 0, 0);
+    blockWidthSpin_ = makeSpin(mouldBlockWidget_, 0, mm, 100.0, 2000.0, 10.0);
+    blockDepthSpin_ = makeSpin(mouldBlockWidget_, 0, mm, 100.0, 2000.0, 10.0);
+    blockHeightSpin_ = makeSpin(mouldBlockWidget_, 0, mm, 100.0, 2000.0, 10.0);
+    blockMarginSpin_ = makeSpin(mouldBlockWidget_, 0, mm, 0.0, 150.0, 5.0);
+    blockAllowanceSpin_ = makeSpin(mouldBlockWidget_, 0, mm, 0.0, 30.0, 1.0);
+    foamCombo_ = makeKeyCombo(mouldBlockWidget_, {"scs_mfg_foam_pu", "scs_mfg_foam_eps"});
+    // The foam names are long: sized by its longest item the combo would widen
+    // the page past the side panel, so it takes the row's width and elides.
+    foamCombo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    foamCombo_->setMinimumContentsLength(8);
+    mfgPlanLabel_ = new QLabel(Lang::tr("scg_mfg_plan_empty"), mouldBlockWidget_);
+    mfgPlanLabel_->setTextFormat(Qt::RichText);
+    mfgPlanLabel_->setWordWrap(true);
+    exportMouldButton_ = withTutorialId(new QPushButton(Lang::tr("scg_mfg_export_btn"), mouldBlockWidget_),
+        "tutorial.scoliosis.exportMouldButton");
+    exportMouldButton_->setCursor(Qt::PointingHandCursor);
+    exportMouldButton_->setToolTip(Lang::tr("scg_mfg_export_tip"));
+    exportMouldButton_->setEnabled(!mouldExportBlocked_);
+    blockForm->addRow(Lang::tr("scg_mfg_block_w"), blockWidthSpin_);
+    blockForm->addRow(Lang::tr("scg_mfg_block_d"), blockDepthSpin_);
+    blockForm->addRow(Lang::tr("scg_mfg_block_h"), blockHeightSpin_);
+    blockForm->addRow(Lang::tr("scg_mfg_margin"), blockMarginSpin_);
+    blockForm->addRow(Lang::tr("scg_mfg_allowance"), blockAllowanceSpin_);
+    blockForm->addRow(Lang::tr("scg_mfg_foam"), foamCombo_);
+    blockForm->addRow(mfgPlanLabel_);
+    blockForm->addRow(exportMouldButton_);
+    mfgLayout->addWidget(mouldBlockWidget_);
+    layout->addWidget(mfgBox_);
+    updateMethodWidgets();
+
+    auto* exportBox = new QGroupBox(Lang::tr("scg_export_box"), content);
+    auto* exportLayout = new QVBoxLayout(exportBox);
+    exportReasonLabel_ = makeStatusLabel(exportBox);
+    exportReasonLabel_->setProperty("error", true);
+    exportStlButton_ = withTutorialId(
+        new QPushButton(Lang::tr("scg_export_stl"), exportBox), "tutorial.scoliosis.exportStlButton");
+    exportStlButton_->setCursor(Qt::PointingHandCursor);
+    exportStlButton_->setEnabled(false);
+    exportReportButton_ = withTutorialId(makeSecondaryButton(Lang::tr("scg_export_report"), exportBox),
+        "tutorial.scoliosis.exportReportButton");
+    exportReportButton_->setToolTip(Lang::tr("scg_export_report_tip"));
+    QPushButton* designFileButton = makeSecondaryButton(Lang::tr("scg_design_export"), exportBox);
+    QLabel* status = makeStatusLabel(exportBox);
+    pageStatusLabels_[7] = status;
+    exportLayout->addWidget(exportReasonLabel_);
+    exportLayout->addWidget(exportStlButton_);
+    exportLayout->addWidget(exportReportButton_);
+    exportLayout->addWidget(designFileButton);
+    exportLayout->addWidget(makeHelpToggle(ScoliosisTorsoGuideWidget::pageHelpHtml(7), exportBox));
+    exportLayout->addWidget(status);
+    layout->addWidget(exportBox);
+    updateExportReasons();
+    layout->addStretch(1);
+
+    // Every spin is an uncommitted edit of its own field; combos commit at once.
+    bindSpin(wallSpin_, [](scoliosis::BraceDesign& d, double v) { d.shell.wall = v; });
+    bindSpin(edgeWallSpin_, [](scoliosis::BraceDesign& d, double v) { d.shell.edgeWall = v; });
+    bindSpin(edgeFalloffSpin_, [](scoliosis::BraceDesign& d, double v) { d.shell.edgeFalloff = v; });
+    bindSpin(blockWidthSpin_, [](scoliosis::BraceDesign& d, double v) { d.mouldBlock.width = v; });
+    bindSpin(blockDepthSpin_, [](scoliosis::BraceDesign& d, double v) { d.mouldBlock.depth = v; });
+    bindSpin(blockHeightSpin_, [](scoliosis::BraceDesign& d, double v) { d.mouldBlock.height = v; });
+    bindSpin(blockMarginSpin_, [](scoliosis::BraceDesign& d, double v) { d.mouldBlock.margin = v; });
+    bindSpin(blockAllowanceSpin_, [](scoliosis::BraceDesign& d, double v) { d.mouldBlock.allowance = v; });
+    bindCombo(materialCombo_,
+        [](scoliosis::BraceDesign& d, int index) { d.shell.material = static_cast<ShellMaterial>(index); });
+    bindCombo(methodCombo_,
+        [](scoliosis::BraceDesign& d, int index) { d.shell.method = static_cast<ShellMethod>(index); });
+    // The form follows the combo even when no design takes the edit yet.
+    connect(methodCombo_, &QComboBox::currentIndexChanged, this, [this] { updateMethodWidgets(); });
+    bindCombo(foamCombo_, [](scoliosis::BraceDesign& d, int index) { d.mouldBlock.foam = index == 1; });
+
+    // The shell and the mould are made from the design the workflow holds: a
+    // value still waiting for its commit goes first.
+    connect(buildShellButton_, &QPushButton::clicked, this, [this] {
+        flushPendingCommit();
+        Q_EMIT buildShellRequested();
+    });
+    connect(exportMouldButton_, &QPushButton::clicked, this, [this] {
+        flushPendingCommit();
+        Q_EMIT exportMouldRequested();
+    });
+    connect(exportStlButton_, &QPushButton::clicked, this, &ScoliosisClinicalPanel::exportStlRequested);
+    connect(exportReportButton_, &QPushButton::clicked, this, &ScoliosisClinicalPanel::exportReportRequested);
+    connect(
+        designFileButton, &QPushButton::clicked, this, &ScoliosisClinicalPanel::exportDesignFileRequested);
+    return content;
+}
+
+void ScoliosisClinicalPanel::updateMethodWidgets()
+{
+    const bool thermoforming = !methodCombo_ || methodCombo_->currentIndex() == 0;
+    if (mouldBlockWidget_)
+        mouldBlockWidget_->setVisible(thermoforming);
+    if (printHintLabel_)
+        printHintLabel_->setVisible(!thermoforming);
+    if (exportStlButton_)
+        exportStlButton_->setText(Lang::tr(thermoforming ? "scg_export_stl" : "scg_export_stl_print"));
+}
+
+void ScoliosisClinicalPanel::updateExportReasons()
+{
+    QString braceReason;
+    if (braceExportBlocked_) {
+        if (!hasDesign_)
+            braceReason = Lang::tr("scg_export_reason_design");
+        else if (hasErrorFindings_)
+            braceReason = Lang::tr("scg_export_reason_errors");
+        else
+            braceReason = Lang::tr("scg_export_reason_shell").arg(Lang::tr("scg_build_shell"));
+    }
+    QString mouldReason;
+    if (mouldExportBlocked_)
+        mouldReason
+            = Lang::tr(hasDesign_ ? "scg_export_reason_errors_mould" : "scg_export_reason_design_mould");
+
+    if (exportReasonLabel_) {
+        QString text = braceReason;
+        if (!braceReason.isEmpty() && mouldReason.isEmpty())
+            text += QLatin1Char(' ') + Lang::tr("scg_export_mould_ok_note");
+        exportReasonLabel_->setText(text);
+        exportReasonLabel_->setVisible(!text.isEmpty());
+    }
+    if (exportStlButton_)
+        exportStlButton_->setToolTip(braceReason);
+    if (exportMouldButton_)
+        exportMouldButton_->setToolTip(mouldReason.isEmpty() ? Lang::tr("scg_mfg_export_tip") : mouldReason);
+}
+
+QString ScoliosisClinicalPanel::formatDimensions(double x, double y, double z)
+{
+    using ortivex::measure::lengthValue;
+    return QStringLiteral("%1 × %2 × %3").arg(lengthValue(x, 0), lengthValue(y, 0), lengthValue(z, 0));
+}
+
+QString ScoliosisClinicalPanel::designSummaryText() const
+{
+    if (!hasDesign_)
+        return Lang::tr("scg_design_none");
+    if (!designFigures_.mouldOk)
+        return Lang::tr("scg_design_mould_failed");
+    QString text = Lang::tr("scg_design_summary")
+                       .arg(ortivex::measure::lengthValue(designFigures_.deepestPressureMm, 1),
+                           ortivex::measure::lengthValue(designFigures_.widestReliefMm, 1),
+                           QString::number(design_.pads.size()));
+    if (designFigures_.shellStale)
+        text += QStringLiteral("<br/><span style='color:#f59e0b'>") + Lang::tr("scg_shell_stale")
+            + QStringLiteral("</span>");
+    return text;
+}
+
+QString ScoliosisClinicalPanel::perfStatsText() const
+{
+    return Lang::tr("scg_perf_stats")
+        .arg(QString::number(designFigures_.holeCount), QString::number(designFigures_.strapSlotCount),
+            ortivex::measure::number(designFigures_.openAreaFraction * 100.0, 1));
 }
 
 void ScoliosisClinicalPanel::setDesign(const scoliosis::BraceDesign& design,
@@ -26,61 +284,159 @@ void ScoliosisClinicalPanel::setDesign(const scoliosis::BraceDesign& design,
     padHeights_ = padHeights;
     strapLevels_ = strapLevels;
     hasDesign_ = design.valid;
+    designFigures_ = {
+        holeCount, strapSlotCount, deepestPressureMm, widestReliefMm, openAreaFraction, mouldOk, shellStale};
     if (selectedPad_ >= static_cast<int>(design_.pads.size()))
         selectedPad_ = -1;
-    // The summary, statistics and check lines of pages 3, 6 and 7 show these.
-    Q_UNUSED(holeCount);
-    Q_UNUSED(strapSlotCount);
-    Q_UNUSED(deepestPressureMm);
-    Q_UNUSED(widestReliefMm);
-    Q_UNUSED(openAreaFraction);
-    Q_UNUSED(mouldOk);
-    Q_UNUSED(shellStale);
     refreshDesignWidgets();
-    updateShellControls();
+    updateExportReasons();
+    if (designSummaryLabel_)
+        designSummaryLabel_->setText(designSummaryText());
+    if (perfStatsLabel_)
+        perfStatsLabel_->setText(perfStatsText());
 }
 
 void ScoliosisClinicalPanel::setValidation(
     const std::vector<scoliosis::ValidationItem>& items, bool braceExportBlocked, bool mouldExportBlocked)
 {
-    // Stand-in until the check list is built: the export blocks are kept.
-    Q_UNUSED(items);
     braceExportBlocked_ = braceExportBlocked;
     mouldExportBlocked_ = mouldExportBlocked;
+    hasErrorFindings_ = std::any_of(items.begin(), items.end(),
+        [](const scoliosis::ValidationItem& item) { return item.severity == kValidationError; });
     updateShellControls();
+    if (exportMouldButton_)
+        exportMouldButton_->setEnabled(!mouldExportBlocked_);
+    updateExportReasons();
+    if (!checkList_)
+        return;
+
+    std::vector<const scoliosis::ValidationItem*> sorted;
+    sorted.reserve(items.size());
+    for (const scoliosis::ValidationItem& item : items)
+        sorted.push_back(&item);
+    std::stable_sort(
+        sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->severity > b->severity; });
+    checkList_->clear();
+    for (const scoliosis::ValidationItem* item : sorted) {
+        const FinalSeverityStyle style = finalSeverityStyle(item->severity);
+        auto* row = new QListWidgetItem(
+            QStringLiteral("%1  %2").arg(QString::fromUtf8(style.marker), finalFindingText(*item)),
+            checkList_);
+        if (style.colour)
+            row->setForeground(QColor(QString::fromLatin1(style.colour)));
+    }
 }
 
 void ScoliosisClinicalPanel::setBraceMetrics(
     bool watertight, double areaCm2, double weightG, double heightMm, double maxCircumferenceMm)
 {
-    // Stand-in until the metrics line is built.
-    Q_UNUSED(watertight);
-    Q_UNUSED(areaCm2);
-    Q_UNUSED(weightG);
-    Q_UNUSED(heightMm);
-    Q_UNUSED(maxCircumferenceMm);
+    if (!metricsLabel_)
+        return;
+    using ortivex::measure::lengthValue;
+    metricsLabel_->setText(
+        Lang::tr("scg_metrics_text")
+            .arg(ortivex::measure::number(weightG, 0), ortivex::measure::areaCm2Value(areaCm2, 0),
+                lengthValue(heightMm, 0), lengthValue(maxCircumferenceMm, 0),
+                Lang::tr(watertight ? "scg_watertight_yes" : "scg_watertight_no")));
 }
 
 void ScoliosisClinicalPanel::setManufacturingPlan(const scoliosis::MouldResult& plan)
 {
-    // Stand-in until the plan box is built.
-    Q_UNUSED(plan);
+    if (!mfgPlanLabel_)
+        return;
+    if (!plan.ok) {
+        mfgPlanLabel_->setText(Lang::tr("scg_mfg_plan_empty"));
+        if (exportMouldButton_)
+            exportMouldButton_->setEnabled(false);
+        return;
+    }
+    QString fit;
+    if (plan.fits)
+        fit = Lang::tr(plan.fitsRotated ? "scs_mfg_fits_rotated" : "scs_mfg_fits");
+    else
+        fit = QStringLiteral("<span style='color:#dc2626'><b>%1</b></span>").arg(Lang::tr("scs_mfg_not_fit"));
+    QString text = Lang::tr("scg_mfg_plan_summary")
+                       .arg(formatDimensions(plan.sizeX, plan.sizeY, plan.sizeZ),
+                           formatDimensions(plan.stockX, plan.stockY, plan.stockZ), fit)
+                       .arg(plan.layers);
+    if (plan.thermoformable) {
+        using ortivex::measure::lengthValue;
+        text += QStringLiteral("<br>")
+            + Lang::tr("scg_mfg_plan_sheet")
+                  .arg(lengthValue(plan.sheetThickness, 0), lengthValue(plan.sheetWidth, 0),
+                      lengthValue(plan.sheetLength, 0), QString::number(plan.ovenMinC),
+                      QString::number(plan.ovenMaxC), QString::number(plan.heatMinutes));
+    } else {
+        text += QStringLiteral("<br><span style='color:#dc2626'>%1</span>")
+                    .arg(Lang::tr("scs_mfg_not_thermoformable"));
+    }
+    mfgPlanLabel_->setText(text);
+    if (exportMouldButton_)
+        exportMouldButton_->setEnabled(!mouldExportBlocked_);
 }
 
 void ScoliosisClinicalPanel::setSection(int level, const std::vector<QPointF>& scanContour,
     const std::vector<QPointF>& braceContour, double zMm, double atrDeg)
 {
-    // Stand-in until the section view is built.
-    Q_UNUSED(level);
-    Q_UNUSED(scanContour);
-    Q_UNUSED(braceContour);
-    Q_UNUSED(zMm);
-    Q_UNUSED(atrDeg);
+    if (!sectionView_)
+        return;
+    if (sectionLevelCombo_) {
+        // The combo follows the section shown; its own handler requests nothing meanwhile.
+        const bool wasSyncing = syncing_;
+        syncing_ = true;
+        const int index = sectionLevelCombo_->findData(level);
+        if (index >= 0)
+            sectionLevelCombo_->setCurrentIndex(index);
+        syncing_ = wasSyncing;
+    }
+
+    QList<SliceContourView::Contour> contours;
+    if (!scanContour.empty())
+        contours.push_back({finalContourPoints(scanContour), QColor(0x94, 0xa3, 0xb8), true});
+    if (!braceContour.empty())
+        contours.push_back({finalContourPoints(braceContour), QColor(0x3b, 0x82, 0xf6), false});
+    sectionView_->setContours(contours);
+
+    if (sectionInfoLabel_) {
+        sectionInfoLabel_->setText(scanContour.empty()
+                ? Lang::tr("scg_section_empty")
+                : Lang::tr("scg_section_info")
+                      .arg(levelName(level), ortivex::measure::lengthValue(zMm, 0),
+                          ortivex::measure::number(atrDeg, 1)));
+    }
 }
 
 void ScoliosisClinicalPanel::refreshFinalPageWidgets()
 {
-    // Stand-in until the final page's widgets exist.
+    if (!methodCombo_)
+        return;
+    const scoliosis::BraceShell& shell = design_.shell;
+    const scoliosis::MouldBlock& block = design_.mouldBlock;
+    const std::pair<QDoubleSpinBox*, double> spins[] = {
+        {wallSpin_, shell.wall},
+        {edgeWallSpin_, shell.edgeWall},
+        {edgeFalloffSpin_, shell.edgeFalloff},
+        {blockWidthSpin_, block.width},
+        {blockDepthSpin_, block.depth},
+        {blockHeightSpin_, block.height},
+        {blockMarginSpin_, block.margin},
+        {blockAllowanceSpin_, block.allowance},
+    };
+    for (const auto& [spin, value] : spins) {
+        const QSignalBlocker blocker(spin);
+        spin->setValue(value);
+    }
+    const std::pair<QComboBox*, int> combos[] = {
+        {materialCombo_, static_cast<int>(shell.material)},
+        {methodCombo_, static_cast<int>(shell.method)},
+        {foamCombo_, block.foam ? 1 : 0},
+    };
+    for (const auto& [combo, index] : combos) {
+        const QSignalBlocker blocker(combo);
+        combo->setCurrentIndex(index);
+    }
+    updateMethodWidgets();
+    updateShellControls();
 }
 
 } // namespace scoliosis::ui
