@@ -81,7 +81,7 @@ table { border-collapse: collapse; width: 100%; }
 .chip { display: inline-block; color: #fff; font-size: 7px; font-weight: 700; border-radius: 2mm; padding: 0.4mm 1.8mm; white-space: nowrap; background: #64748b; }
 
 /* clinical tables */
-.clin-box { border: 1px solid #e2e8f0; border-radius: 1mm; overflow: hidden; margin-bottom: 2.5mm; }
+.clin-box { border: 1px solid #e2e8f0; border-radius: 1mm; overflow: hidden; margin-bottom: 2.5mm; page-break-inside: avoid; break-inside: avoid; }
 .clin-tbl { font-size: 8px; }
 .clin-tbl th { background: #334155; color: #fff; border: 1px solid #475569; font-size: 7px; text-transform: uppercase; padding: 1.2mm 1.8mm; text-align: left; }
 .clin-tbl td { border-bottom: 1px solid #f1f5f9; padding: 1.1mm 1.8mm; vertical-align: top; }
@@ -121,7 +121,7 @@ table { border-collapse: collapse; width: 100%; }
 .steps { display: grid; grid-template-columns: repeat(4, 1fr); gap: 1.5mm; }
 .step { display: flex; align-items: center; gap: 1.2mm; font-size: 7.5px; color: #475569; }
 .dot { display: inline-block; width: 3mm; height: 3mm; border-radius: 50%; background: #cbd5e1; flex: 0 0 auto; }
-.dot.done { background: #16a34a; }
+.dot.done, .step.done .dot { background: #16a34a; }
 
 .pre { font-family: Consolas, "Courier New", monospace; font-size: 7.5px; white-space: pre-wrap; background: #f8fafc; border: 1px solid #e2e8f0; padding: 2mm; }
 

@@ -140,6 +140,37 @@ QImage reportLogoCanvas(const QImage& source)
 
 } // namespace internal
 
+QString clinicStampHtml(const QString& clinicLogoUri, const QString& logoAlt, const QString& clinicName)
+{
+    const QString name = clinicName.trimmed();
+    if (clinicLogoUri.isEmpty() && name.isEmpty())
+        return {};
+    QString out = QStringLiteral("<div class=\"clinic-logo-stamp\">");
+    if (!clinicLogoUri.isEmpty())
+        out += QStringLiteral("<img src=\"%1\" alt=\"%2\"/>").arg(clinicLogoUri, logoAlt);
+    if (!name.isEmpty())
+        out += QStringLiteral("<div class=\"clinic-logo-name\">%1</div>").arg(htmlEscape(name));
+    out += QLatin1String("</div>");
+    return out;
+}
+
+QString reportHeaderHtml(const QString& brandLogoUri, const QString& title, const QString& subtitle,
+    const QString& badgeLabel, const QString& badgeValue)
+{
+    const QString logo = brandLogoUri.isEmpty()
+        ? QStringLiteral(
+            "<div style=\"width:14mm;height:14mm;background:#282e69;border-radius:3mm;display:flex;"
+            "align-items:center;justify-content:center;color:#fff;font-weight:800;font-size:9px;\">"
+            "O</div>")
+        : QStringLiteral("<img src=\"%1\" alt=\"Ortivex\"/>").arg(brandLogoUri);
+    return QStringLiteral(
+        "<div class=\"hdr\"><div class=\"hdr-logo\">%1<div class=\"hdr-logo-word\">ORTIVEX</div></div>"
+        "<div class=\"hdr-mid\"><div class=\"hdr-title\">%2</div><div class=\"hdr-sub\">%3</div></div>"
+        "<div class=\"hdr-badge\"><div class=\"hdr-badge-lbl\">%4</div><div "
+        "class=\"hdr-badge-val\">%5</div></div></div>")
+        .arg(logo, title, subtitle, badgeLabel, badgeValue);
+}
+
 QString brandLogoDataUri()
 {
     static const QString uri = buildBrandLogo();

@@ -47,6 +47,19 @@ QString htmlEscape(const QString& text);
 /// The base style sheet of the helmet and scoliosis reports (A4, 10px Arial).
 QString reportBaseCss();
 
+/// The clinic stamp of the helmet and scoliosis reports, which their style
+/// fixes to the bottom right of every printed page: the clinic logo (a data
+/// URI; no image when empty) with `logoAlt`, and the trimmed clinic name
+/// escaped. Empty when there is neither a logo nor a name (blanks alone are none).
+QString clinicStampHtml(const QString& clinicLogoUri, const QString& logoAlt, const QString& clinicName);
+
+/// The header of the helmet and scoliosis reports: the product logo (a data
+/// URI; the product's initial on a dark 14 mm square when empty) with the
+/// product name below it, title and subtitle, and the badge's label and
+/// value. The texts are inserted unchanged.
+QString reportHeaderHtml(const QString& brandLogoUri, const QString& title, const QString& subtitle,
+    const QString& badgeLabel, const QString& badgeValue);
+
 /// The setting "report/anonymise", read on every call.
 bool isAnonymiseEnabled();
 

@@ -44,12 +44,6 @@ const char* const kHelmetReportCss = R"CSS(
 .views-grid2 .mi:first-child:nth-last-child(n+5) .mi-placeholder, .views-grid2 .mi:first-child:nth-last-child(n+5) ~ .mi .mi-placeholder { height: 50mm; }
 )CSS";
 
-/// Fallback of the header logo: a dark square with the product's initial.
-const char* const kLogoFallback
-    = "<div "
-      "style=\"width:14mm;height:14mm;background:#282e69;border-radius:3mm;display:flex;align-items:center;"
-      "justify-content:center;color:#fff;font-weight:800;font-size:9px;\">O</div>";
-
 /// A text of the patient record as a field value: trimmed, "—" when empty, escaped.
 QString fieldText(const QString& text)
 {
@@ -85,31 +79,13 @@ void appendHead(QString& out, const FrameContext& c)
 
 void appendClinicStamp(QString& out, const FrameContext& c, const QString& clinicLogo)
 {
-    const QString clinicName = c.patient.clinicName.trimmed();
-    if (clinicLogo.isEmpty() && clinicName.isEmpty())
-        return;
-    out += QLatin1String("<div class=\"clinic-logo-stamp\">");
-    if (!clinicLogo.isEmpty())
-        out += QStringLiteral("<img src=\"%1\" alt=\"%2\"/>").arg(clinicLogo, c.text("hcr_clinic_logo_alt"));
-    if (!clinicName.isEmpty())
-        out += QStringLiteral("<div class=\"clinic-logo-name\">%1</div>")
-                   .arg(cranialreport::htmlEscape(clinicName));
-    out += QLatin1String("</div>");
+    out += cranialreport::clinicStampHtml(clinicLogo, c.text("hcr_clinic_logo_alt"), c.patient.clinicName);
 }
 
 void appendHeader(QString& out, const FrameContext& c)
 {
-    const QString brandLogo = cranialreport::brandLogoDataUri();
-    const QString logo = brandLogo.isEmpty()
-        ? QString::fromLatin1(kLogoFallback)
-        : QStringLiteral("<img src=\"%1\" alt=\"Ortivex\"/>").arg(brandLogo);
-    out += QStringLiteral(
-        "<div class=\"hdr\"><div class=\"hdr-logo\">%1<div class=\"hdr-logo-word\">ORTIVEX</div></div>"
-        "<div class=\"hdr-mid\"><div class=\"hdr-title\">%2</div><div class=\"hdr-sub\">%3</div></div>"
-        "<div class=\"hdr-badge\"><div class=\"hdr-badge-lbl\">%4</div><div "
-        "class=\"hdr-badge-val\">%5</div></div></div>")
-               .arg(logo, c.text("hcr_hdr_title"), c.text("hcr_hdr_sub"), c.text("hcr_hdr_report_date"),
-                   c.reportDateTime);
+    out += cranialreport::reportHeaderHtml(cranialreport::brandLogoDataUri(), c.text("hcr_hdr_title"),
+        c.text("hcr_hdr_sub"), c.text("hcr_hdr_report_date"), c.reportDateTime);
 }
 
 void appendPatientField(QString& out, const QString& label, const QString& value)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace scoliosis {
 
@@ -27,27 +28,11 @@ QString text(Lang language, const char* key)
     return cranialreport::reportText(language, key);
 }
 
-QString lengthWithDecimals(double mm, int decimals)
-{
-    return reportNumberLocale().toString(
-        ortivex::measure::lengthFromMm(mm), 'f', ortivex::measure::displayDecimals(decimals));
-}
-
-QString oneDecimal(double value)
-{
-    return reportNumberLocale().toString(value, 'f', 1);
-}
-
-/// Chart coordinates: never localised, so a decimal comma cannot break the SVG.
-QString svgNumber(double value)
-{
-    return QString::number(value, 'f', 1);
-}
-
 /// One step of SVG path data: "M" for the first point, "L" after, then "X Y ".
 void appendPathStep(QString& out, bool first, double x, double y)
 {
-    out += QStringLiteral("%1%2 %3 ").arg(QLatin1String(first ? "M" : "L"), svgNumber(x), svgNumber(y));
+    out += QStringLiteral("%1%2 %3 ")
+               .arg(QLatin1String(first ? "M" : "L"), chartCoordinate(x), chartCoordinate(y));
 }
 
 struct ChartPoint {
@@ -91,15 +76,15 @@ void appendApexMarker(QString& out, const std::vector<ChartPoint>& points, const
     const double y = map.y(p.z);
     out += QStringLiteral(
         "<circle cx=\"%1\" cy=\"%2\" r=\"5.5\" fill=\"none\" stroke=\"%3\" stroke-width=\"1.6\"/>")
-               .arg(svgNumber(x), svgNumber(y), QLatin1String(colour));
+               .arg(chartCoordinate(x), chartCoordinate(y), QLatin1String(colour));
     out += QStringLiteral(
         "<text x=\"%1\" y=\"%2\" font-size=\"7.5\" font-weight=\"700\" fill=\"%3\">%4</text>")
-               .arg(svgNumber(x + 9.0), svgNumber(y + 2.6), QLatin1String(colour), label);
+               .arg(chartCoordinate(x + 9.0), chartCoordinate(y + 2.6), QLatin1String(colour), label);
 }
 
 QString apexMarkerText(Lang language, const char* key, const Curve& curve)
 {
-    return text(language, key).arg(vertebraLabelText(curve.apexLevel), oneDecimal(curve.cobb));
+    return text(language, key).arg(vertebraLabelText(curve.apexLevel), decimalText(curve.cobb));
 }
 
 } // namespace
@@ -113,6 +98,22 @@ QLocale& reportNumberLocale()
 ReportLocaleScope::ReportLocaleScope(Lang language)
     : ReportNumberLocaleScope(reportNumberLocale(), language)
 {
+}
+
+QString chartCoordinate(double value)
+{
+    return QString::number(value, 'f', 1);
+}
+
+QString decimalText(double value, int decimals)
+{
+    return reportNumberLocale().toString(value, 'f', decimals);
+}
+
+QString lengthNumber(double mm, int decimals)
+{
+    return reportNumberLocale().toString(
+        ortivex::measure::lengthFromMm(mm), 'f', ortivex::measure::displayDecimals(decimals));
 }
 
 ClinicalGrade cobbGrade(Lang language, double cobbDeg)
@@ -138,7 +139,7 @@ ClinicalGrade cobbGrade(Lang language, double cobbDeg)
 
 ClinicalGrade balanceGrade(Lang language, double offsetMm)
 {
-    const QString limit = lengthWithDecimals(kBalanceLimitMm, 0);
+    const QString limit = lengthNumber(kBalanceLimitMm, 0);
     if (std::abs(offsetMm) <= kBalanceLimitMm)
         return {
             text(language, "sco_grade_bal_balanced").arg(limit), QLatin1String(kGreen), QStringLiteral("ok")};
@@ -148,29 +149,74 @@ ClinicalGrade balanceGrade(Lang language, double offsetMm)
 
 QString lengthText(double mm)
 {
-    return lengthWithDecimals(mm, 1) + QLatin1Char(' ') + ortivex::measure::unitSuffix();
+    return lengthNumber(mm, 1) + QLatin1Char(' ') + ortivex::measure::unitSuffix();
 }
 
 QString wholeLengthText(double mm)
 {
-    return lengthWithDecimals(mm, 0) + QLatin1Char(' ') + ortivex::measure::unitSuffix();
+    return lengthNumber(mm, 0) + QLatin1Char(' ') + ortivex::measure::unitSuffix();
 }
 
 QString signedNumber(double value)
 {
-    return (value > 0.0 ? QStringLiteral("+") : QString()) + oneDecimal(value);
+    return (value > 0.0 ? QStringLiteral("+") : QString()) + decimalText(value);
 }
 
 QString dimensionsText(const Vec3& sizeMm)
 {
     return QStringLiteral("%1 × %2 × %3 %4")
-        .arg(lengthWithDecimals(sizeMm[0], 0), lengthWithDecimals(sizeMm[1], 0),
-            lengthWithDecimals(sizeMm[2], 0), ortivex::measure::unitSuffix());
+        .arg(lengthNumber(sizeMm[0], 0), lengthNumber(sizeMm[1], 0), lengthNumber(sizeMm[2], 0),
+            ortivex::measure::unitSuffix());
 }
 
 QString escapedText(const std::string& utf8)
 {
     return cranialreport::htmlEscape(QString::fromStdString(utf8));
+}
+
+QString shellMaterialName(ShellMaterial material)
+{
+    switch (material) {
+    case ShellMaterial::PP:
+        return QStringLiteral("PP");
+    case ShellMaterial::PE:
+        return QStringLiteral("PE");
+    case ShellMaterial::PA12:
+        return QStringLiteral("PA12");
+    case ShellMaterial::PA11:
+        return QStringLiteral("PA11");
+    case ShellMaterial::PETG:
+        return QStringLiteral("PETG");
+    }
+    return QStringLiteral("—");
+}
+
+QString shellMethodName(ShellMethod method, Lang language)
+{
+    switch (method) {
+    case ShellMethod::Thermoforming:
+        return text(language, "sco_method_thermoform");
+    case ShellMethod::SLS:
+        return QStringLiteral("SLS");
+    case ShellMethod::MJF:
+        return QStringLiteral("MJF");
+    case ShellMethod::FFF:
+        return text(language, "sco_method_fff");
+    }
+    return QStringLiteral("—");
+}
+
+QByteArray reportPadKey(const std::string& padName)
+{
+    static constexpr std::string_view kCataloguePrefix = "scp_pad_";
+    if (padName.rfind(kCataloguePrefix, 0) != 0)
+        return {};
+    return QByteArrayLiteral("sco_pad_") + QByteArray::fromStdString(padName.substr(kCataloguePrefix.size()));
+}
+
+QString keyValueRow(const QString& label, const QString& value)
+{
+    return QStringLiteral("<tr><td class=\"metric-name\">%1</td><td>%2</td></tr>").arg(label, value);
 }
 
 QString chipHtml(const QString& colour, const QString& text)
@@ -192,7 +238,7 @@ QString curveValueHtml(const Curve& curve, Lang language)
         return QStringLiteral("—");
     QString out
         = text(language, "sco_val_curve")
-              .arg(oneDecimal(curve.cobb), vertebraLabelText(curve.upperLevel),
+              .arg(decimalText(curve.cobb), vertebraLabelText(curve.upperLevel),
                   vertebraLabelText(curve.lowerLevel), vertebraLabelText(curve.apexLevel),
                   text(language, curve.convexRight ? "sco_side_convex_right" : "sco_side_convex_left"));
     if (curve.source == kCurveFromSurface)
@@ -201,7 +247,7 @@ QString curveValueHtml(const Curve& curve, Lang language)
         out += QStringLiteral(" <span class=\"src rx\">%1</span>").arg(text(language, "sco_src_rx"));
     if (curve.source == kCurveFromRadiograph && curve.surfaceCobb > 0.0)
         out += QStringLiteral(" <span class=\"muted\">%1</span>")
-                   .arg(text(language, "sco_val_surface_was").arg(oneDecimal(curve.surfaceCobb)));
+                   .arg(text(language, "sco_val_surface_was").arg(decimalText(curve.surfaceCobb)));
     return out;
 }
 
@@ -250,10 +296,10 @@ QString spineChartSvg(const TorsoLandmarks& spine, const CurveSummary& curves, L
     map.centreX = (minXIt->x + maxXIt->x) / 2.0;
     map.maxZ = maxZIt->z;
 
-    const QString width = svgNumber(kChartWidth);
-    const QString height = svgNumber(kChartHeight);
-    const QString sacralX = svgNumber(map.x(points.back().x));
-    const QString c7X = svgNumber(map.x(points.front().x));
+    const QString width = chartCoordinate(kChartWidth);
+    const QString height = chartCoordinate(kChartHeight);
+    const QString sacralX = chartCoordinate(map.x(points.back().x));
+    const QString c7X = chartCoordinate(map.x(points.front().x));
     QString out;
     out.reserve(4096);
     out += QStringLiteral(
@@ -263,14 +309,14 @@ QString spineChartSvg(const TorsoLandmarks& spine, const CurveSummary& curves, L
     out += QStringLiteral(
         "<line x1=\"%1\" y1=\"%2\" x2=\"%1\" y2=\"%3\" stroke=\"#94a3b8\" stroke-width=\"1\" "
         "stroke-dasharray=\"4 3\"/>")
-               .arg(sacralX, svgNumber(16.0), svgNumber(318.0));
+               .arg(sacralX, chartCoordinate(16.0), chartCoordinate(318.0));
     out += QStringLiteral(
         "<line x1=\"%1\" y1=\"%2\" x2=\"%1\" y2=\"%3\" stroke=\"#0f766e\" stroke-width=\"1\" "
         "stroke-dasharray=\"2 3\"/>")
-               .arg(c7X, svgNumber(16.0), svgNumber(318.0));
+               .arg(c7X, chartCoordinate(16.0), chartCoordinate(318.0));
     out += QStringLiteral(
         "<text x=\"%1\" y=\"%2\" font-size=\"7\" fill=\"#94a3b8\" text-anchor=\"middle\">CSVL</text>")
-               .arg(sacralX, svgNumber(326.0));
+               .arg(sacralX, chartCoordinate(326.0));
 
     QString line;
     for (std::size_t i = 0; i < points.size(); ++i)
@@ -285,11 +331,11 @@ QString spineChartSvg(const TorsoLandmarks& spine, const CurveSummary& curves, L
         const double x = map.x(p.x);
         const double y = map.y(p.z);
         out += QStringLiteral("<circle cx=\"%1\" cy=\"%2\" r=\"2.4\" fill=\"#1e293b\"/>")
-                   .arg(svgNumber(x), svgNumber(y));
+                   .arg(chartCoordinate(x), chartCoordinate(y));
         if (kNamedLevels.contains(p.label, Qt::CaseSensitive))
             out += QStringLiteral(
                 "<text x=\"%1\" y=\"%2\" font-size=\"7.5\" fill=\"#64748b\" text-anchor=\"end\">%3</text>")
-                       .arg(svgNumber(x - 7.0), svgNumber(y + 2.6), p.label);
+                       .arg(chartCoordinate(x - 7.0), chartCoordinate(y + 2.6), p.label);
     }
 
     if (curves.mainThoracic.source != kCurveNotFound)
@@ -301,8 +347,8 @@ QString spineChartSvg(const TorsoLandmarks& spine, const CurveSummary& curves, L
 
     const QString side = QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"7.5\" font-weight=\"700\" "
                                         "fill=\"#64748b\" text-anchor=\"middle\">%3</text>");
-    out += side.arg(svgNumber(20.7), svgNumber(326.0), text(language, "sco_chart_side_left"));
-    out += side.arg(svgNumber(229.3), svgNumber(326.0), text(language, "sco_chart_side_right"));
+    out += side.arg(chartCoordinate(20.7), chartCoordinate(326.0), text(language, "sco_chart_side_left"));
+    out += side.arg(chartCoordinate(229.3), chartCoordinate(326.0), text(language, "sco_chart_side_right"));
     out += QLatin1String("</svg>");
     return out;
 }

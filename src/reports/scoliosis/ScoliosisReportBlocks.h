@@ -25,6 +25,7 @@
 #include "reports/common/ReportText.h"
 #include "tools/scoliosis/ScoliosisReportData.h"
 
+#include <QByteArray>
 #include <QLocale>
 #include <QString>
 
@@ -63,6 +64,13 @@ ClinicalGrade cobbGrade(cranialreport::Lang language, double cobbDeg);
 /// names the limit in the display unit (20 mm, 0.79 in).
 ClinicalGrade balanceGrade(cranialreport::Lang language, double offsetMm);
 
+/// A chart coordinate: one decimal, '.' as separator in every language.
+QString chartCoordinate(double value);
+/// The value in fixed notation with `decimals` decimals (angles: one).
+QString decimalText(double value, int decimals = 1);
+/// A length stored in mm in the display unit with the display decimals of
+/// `decimals` (at least two in inches), number only: "12.5", "0.49".
+QString lengthNumber(double mm, int decimals);
 /// A length stored in mm in the display unit with the display decimals of 1
 /// (two in inches), a blank and the unit suffix: "12.5 mm".
 QString lengthText(double mm);
@@ -76,12 +84,24 @@ QString dimensionsText(const Vec3& sizeMm);
 /// UTF-8 text of the record, HTML-escaped.
 QString escapedText(const std::string& utf8);
 
+/// Name of a shell material: "PP", "PE", "PA12", "PA11", "PETG"; "—" for any other value.
+QString shellMaterialName(ShellMaterial material);
+/// Name of a shell method: the report's "Thermoforming", "SLS", "MJF", the
+/// report's "FFF printing"; "—" for any other value.
+QString shellMethodName(ShellMethod method, cranialreport::Lang language);
+
+/// The report text key of a catalogue pad's name: "sco_pad_" and the rest of
+/// a name that begins with "scp_pad_" (the interface's catalogue keys), else empty.
+QByteArray reportPadKey(const std::string& padName);
+
 /// "<span class="chip" style="background:colour">text</span>"; both inserted unchanged.
 QString chipHtml(const QString& colour, const QString& text);
 /// One row of the metrics table: name, value, reference and the grade's chip.
 /// The texts are inserted unchanged (callers escape what needs escaping).
 QString metricRow(
     const QString& name, const QString& value, const QString& reference, const ClinicalGrade& grade);
+/// A two-cell row of a key-value table: the bold label and the value, both inserted unchanged.
+QString keyValueRow(const QString& label, const QString& value);
 /// The value cell of a curve: "—" when it was not found, else its Cobb angle,
 /// its end and apex levels and convex side, with the source badge (surface or
 /// X-ray) and, for a radiograph value, the surface value it replaced when above 0.

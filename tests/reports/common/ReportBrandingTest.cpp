@@ -210,4 +210,19 @@ TEST_F(ReportBrandingTest, BaseStyleSheetSetsTheA4PageAndItsClasses)
         EXPECT_TRUE(css.contains(QLatin1String(cls))) << cls;
 }
 
+TEST_F(ReportBrandingTest, HeaderFallsBackToTheInitialWithoutALogo)
+{
+    const QString withLogo = cranialreport::reportHeaderHtml(QStringLiteral("data:image/png;base64,AAAA"),
+        QStringLiteral("Title"), QStringLiteral("Sub"), QStringLiteral("Date"),
+        QStringLiteral("01.02.2025 10:30"));
+    EXPECT_TRUE(
+        withLogo.contains(QStringLiteral("<img src=\"data:image/png;base64,AAAA\" alt=\"Ortivex\"/>")));
+    EXPECT_TRUE(withLogo.contains(QStringLiteral("<div class=\"hdr-badge-val\">01.02.2025 10:30</div>")));
+    const QString without = cranialreport::reportHeaderHtml({}, QStringLiteral("Title"), {}, {}, {});
+    EXPECT_FALSE(without.contains(QStringLiteral("<img")));
+    EXPECT_TRUE(without.contains(QStringLiteral("width:14mm;height:14mm;")));
+    EXPECT_TRUE(without.contains(
+        QStringLiteral("font-size:9px;\">O</div><div class=\"hdr-logo-word\">ORTIVEX</div>")));
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "reports/scoliosis/ScoliosisClinicalReport.h"
 
+#include "ReportPrintTestSupport.h"
 #include "core/session/TrainingSession.h"
 #include "reports/common/ReportText.h"
 #include "reports/scoliosis/ScoliosisReportBlocks.h"
@@ -11,8 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -89,13 +88,7 @@ TEST(ScoliosisClinicalReport, NumberLocaleAndSeparatorComeBackAfterARenderingAnd
 
 // ---- printing ---------------------------------------------------------------------------
 
-QString runTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
+using print_support::runTool;
 
 /// Pixels of a page picture tinted red, as the watermark is: red well above green and blue.
 int reddishPixels(const QImage& page)
@@ -111,16 +104,14 @@ int reddishPixels(const QImage& page)
 
 TEST(ScoliosisClinicalReportPrint, ReadyDataPrintAsA4WithTheWatermarkOnlyInTraining)
 {
-    for (const char* tool : {"pdfinfo", "pdftotext", "pdftoppm"})
-        if (QStandardPaths::findExecutable(tool).isEmpty())
-            GTEST_SKIP() << "poppler-utils is not installed";
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    if (!print_support::popplerToolsInstalled())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    print_support::preparePrinter();
     QTemporaryDir dir;
     // ORTIVEX_KEEP_TEST_REPORTS names a folder that receives copies of the PDFs, for a look at the pages.
     const QString keepIn = qEnvironmentVariable("ORTIVEX_KEEP_TEST_REPORTS");
 
+    int tintedWithout = 0;
     for (const bool training : {false, true}) {
         const QString name = training ? QStringLiteral("scoliosis_training") : QStringLiteral("scoliosis");
         const QString pdf = dir.filePath(name + QStringLiteral(".pdf"));
@@ -135,7 +126,7 @@ TEST(ScoliosisClinicalReportPrint, ReadyDataPrintAsA4WithTheWatermarkOnlyInTrain
 
         EXPECT_TRUE(runTool(QStringLiteral("pdfinfo"), {pdf}).contains(QStringLiteral("(A4)")));
         const QString page = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).simplified();
-        EXPECT_TRUE(page.startsWith(writerText("sco_html_title", Lang::En))) << page.toStdString();
+        EXPECT_TRUE(page.contains(writerText("sco_hdr_title", Lang::En))) << page.toStdString();
         // The watermark is turned, so its letters come out of the text scattered: look at the page instead.
         const QString png = dir.filePath(name);
         runTool(QStringLiteral("pdftoppm"),
@@ -143,11 +134,13 @@ TEST(ScoliosisClinicalReportPrint, ReadyDataPrintAsA4WithTheWatermarkOnlyInTrain
                 QStringLiteral("-singlefile"), pdf, png});
         const QImage picture(png + QStringLiteral(".png"));
         ASSERT_FALSE(picture.isNull()) << name.toStdString();
+        // The page has warm chips of its own: the watermark adds to them.
         const int tinted = reddishPixels(picture);
         if (training)
-            EXPECT_GT(tinted, picture.width() * picture.height() / 100) << "watermark letters on the page";
+            EXPECT_GT(tinted - tintedWithout, picture.width() * picture.height() / 100)
+                << "watermark letters on the page";
         else
-            EXPECT_EQ(tinted, 0);
+            tintedWithout = tinted;
     }
 }
 

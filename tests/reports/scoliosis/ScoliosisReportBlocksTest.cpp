@@ -1,6 +1,7 @@
 #include "reports/scoliosis/ScoliosisReportBlocks.h"
 
 #include "reports/common/ReportText.h"
+#include "support/DisplayUnitScope.h"
 
 #include <gtest/gtest.h>
 
@@ -21,16 +22,6 @@ QString text(const char* key, Lang lang = Lang::En)
 {
     return cranialreport::reportText(lang, key);
 }
-
-/// Sets the length unit for one test and puts millimetres back after it.
-class LengthUnit {
-public:
-    explicit LengthUnit(const char* unit)
-    {
-        QSettings().setValue(QStringLiteral("app/measurementUnit"), QLatin1String(unit));
-    }
-    ~LengthUnit() { QSettings().setValue(QStringLiteral("app/measurementUnit"), QStringLiteral("mm")); }
-};
 
 Curve curve(std::uint8_t source, double cobb, int upper, int lower, int apex, bool convexRight = true)
 {
@@ -94,7 +85,7 @@ TEST(ScoliosisReportBlocks, BalanceGradeNamesItsLimitInTheDisplayUnit)
     EXPECT_EQ(balanceGrade(Lang::En, 3.0).text, QString::fromUtf8("Balanced (≤20 mm)"));
     EXPECT_EQ(balanceGrade(Lang::En, -25.0).text, QString::fromUtf8("Decompensated (>20 mm)"));
 
-    const LengthUnit inches("in");
+    const testsupport::DisplayUnitScope inches("in");
     const ReportLocaleScope italian(Lang::It);
     EXPECT_EQ(balanceGrade(Lang::En, 3.0).text, QString::fromUtf8("Balanced (≤0,79 in)"));
     // The limit stays 20 mm whatever the unit shows.
@@ -121,7 +112,7 @@ TEST(ScoliosisReportBlocks, LengthsAndSignedNumbersUseTheReportLocaleAndUnit)
         {"in", Lang::It, "0,49 in", "0,50 in", QString::fromUtf8("11,83 × 9,87 × 16,54 in"), "+3,2", "-1,5"},
     };
     for (const Case& c : cases) {
-        const LengthUnit unit(c.unit);
+        const testsupport::DisplayUnitScope unit(c.unit);
         const ReportLocaleScope scope(c.lang);
         const std::string where = std::string(c.unit) + " " + cranialreport::langCode(c.lang).toStdString();
         EXPECT_EQ(lengthText(12.345), c.length) << where;
