@@ -1,0 +1,412 @@
+// The scoliosis workspace end to end, in the program started as main() starts
+// it and worked only through its own widgets: a scoliotic torso written in a
+// scanner pose is opened from the import page, its three landmarks picked
+// with the page's buttons and clicks on the torso (the third pick aligns it),
+// the alignment undone and redone on the step rail, and the curve analysis
+// read from the analysis page against the torso's closed forms.
+//
+// Each test starts the program once (one program per process). Screenshots
+// of every step land in the build folder ("scoliosis-e2e-screens" beside the
+// test binary); the longest pause of the main thread per step is printed at
+// the end of each test.
+#include "support/EventRecorder.h"
+#include "support/LimbFlowSteps.h"
+#include "support/ProgramFlow.h"
+#include "support/ProgramHarness.h"
+#include "support/ScoliosisE2ETorso.h"
+
+#include "scene/Lang.h"
+#include "scene/MeasurementUnits.h"
+#include "scene/ToolClickEvents.h"
+#include "tools/scoliosis/ScoliosisOverlayStyle.h"
+#include "viewport/RenderingHandler.h"
+#include "viewport/VtkWidget.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <vtkActor.h>
+#include <vtkActorCollection.h>
+#include <vtkMapper.h>
+#include <vtkPolyData.h>
+#include <vtkProperty.h>
+#include <vtkRenderer.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <optional>
+
+namespace scoliosis_e2e {
+
+using testsupport::ProgramFlow;
+using testsupport::ProgramHarness;
+using testsupport::ScoliosisE2ETorso;
+using Vec3 = std::array<double, 3>;
+
+constexpr double kRadToDeg = 180.0 / std::numbers::pi;
+
+Vec3 minus(const Vec3& a, const Vec3& b)
+{
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
+
+Vec3 unit(const Vec3& v)
+{
+    const double n = std::hypot(v[0], v[1], v[2]);
+    return {v[0] / n, v[1] / n, v[2] / n};
+}
+
+/// The program, the torso and what a user's hands and eyes need on them.
+class TorsoFlow {
+public:
+    TorsoFlow(ProgramHarness& program, ProgramFlow& flow, const ScoliosisE2ETorso& torso)
+        : program_(program)
+        , flow_(flow)
+        , torso_(torso)
+        , picks_(*program.bus())
+    {
+        picks_.watch<ScoliosisPointPickedEvent>("pick");
+    }
+
+    /// Writes the torso in its scanner pose and opens it from the import page
+    /// of a fresh "Scoliosis" workspace; remembers how the import moved it.
+    bool openTorso(const QString& fileName)
+    {
+        scan_ = torso_.scan();
+        if (!testsupport::openWorkspaceWithScan(
+                program_, flow_, QStringLiteral("Scoliosis"), scan_, fileName))
+            return false;
+        vtkPolyData* loaded = flow_.mesh();
+        if (!loaded || loaded->GetNumberOfPoints() != scan_->GetNumberOfPoints())
+            return false;
+        // The import centres the scan and may turn it onto its principal
+        // axes; the points keep their order, so three of them give the move.
+        const vtkIdType n = loaded->GetNumberOfPoints();
+        const auto frameOf = [n](vtkPolyData* mesh) {
+            Vec3 a, b, c;
+            mesh->GetPoint(0, a.data());
+            mesh->GetPoint(n / 3, b.data());
+            mesh->GetPoint(2 * n / 3, c.data());
+            const Vec3 e0 = unit(minus(b, a));
+            const Vec3 w = minus(c, a);
+            const double along = w[0] * e0[0] + w[1] * e0[1] + w[2] * e0[2];
+            const Vec3 e1 = unit({w[0] - along * e0[0], w[1] - along * e0[1], w[2] - along * e0[2]});
+            const Vec3 e2 {
+                e0[1] * e1[2] - e0[2] * e1[1], e0[2] * e1[0] - e0[0] * e1[2], e0[0] * e1[1] - e0[1] * e1[0]};
+            return std::array<Vec3, 4> {e0, e1, e2, a};
+        };
+        const auto from = frameOf(scan_), to = frameOf(loaded);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                turn_[std::size_t(r)][std::size_t(c)] = to[0][std::size_t(r)] * from[0][std::size_t(c)]
+                    + to[1][std::size_t(r)] * from[1][std::size_t(c)]
+                    + to[2][std::size_t(r)] * from[2][std::size_t(c)];
+        const Vec3 turnedOrigin = turned(from[3]);
+        shift_ = minus(to[3], turnedOrigin);
+        Vec3 last, lastWritten;
+        loaded->GetPoint(n - 1, last.data());
+        scan_->GetPoint(n - 1, lastWritten.data());
+        const Vec3 off = minus(onImported(lastWritten), last);
+        const double moved = std::hypot(off[0], off[1], off[2]);
+        EXPECT_LT(moved, 1e-3) << "the import moved the scan by more than a rigid move";
+        return moved < 1e-3;
+    }
+
+    Vec3 turned(const Vec3& v) const
+    {
+        Vec3 out {};
+        for (std::size_t r = 0; r < 3; ++r)
+            out[r] = turn_[r][0] * v[0] + turn_[r][1] * v[1] + turn_[r][2] * v[2];
+        return out;
+    }
+    /// A point of the written scan where the import put it.
+    Vec3 onImported(const Vec3& p) const
+    {
+        const Vec3 t = turned(p);
+        return {t[0] + shift_[0], t[1] + shift_[1], t[2] + shift_[2]};
+    }
+    /// A point of the aligned torso where the opened, unaligned scan shows it.
+    Vec3 onOpenedScan(const Vec3& p) const { return onImported(torso_.toScan(p)); }
+    Vec3 directionOnOpenedScan(const Vec3& n) const
+    {
+        return turned(minus(torso_.toScan(n), torso_.toScan({0, 0, 0})));
+    }
+
+    /// Arms landmark `index` (0 C7, 1 ASIS-L, 2 ASIS-R) with its button, turns
+    /// the view to it and clicks it on the torso. The point the program picked.
+    std::optional<Vec3> pickLandmark(int index)
+    {
+        static const char* const kButtons[]
+            = {"tutorial.scoliosis.lmC7", "tutorial.scoliosis.lmAsisL", "tutorial.scoliosis.lmAsisR"};
+        auto* button = flow_.byTutorialId<QPushButton>(QString::fromLatin1(kButtons[index]));
+        // After a pick the page arms the next landmark of the three by itself.
+        if (button && !button->isChecked() && !flow_.click(button))
+            button = nullptr;
+        if (!button || !program_.waitUntil([&] { return button->isChecked(); }, 3000)) {
+            ADD_FAILURE() << "landmark " << index << " could not be armed";
+            return std::nullopt;
+        }
+        program_.settle(300); // the landmark's camera
+        const Vec3 at = torso_.landmark(index);
+        const Vec3 p = onOpenedScan(at);
+        const Vec3 n = directionOnOpenedScan(surfaceNormal(index));
+        if (!testsupport::bringIntoView(program_, p, n)) {
+            ADD_FAILURE() << "could not turn the view towards landmark " << index;
+            return std::nullopt;
+        }
+        const std::size_t before = picks_.all<ScoliosisPointPickedEvent>().size();
+        if (!program_.clickOn(program_.viewport(), flow_.onScreen(p)))
+            return std::nullopt;
+        if (!program_.waitUntil(
+                [&] { return picks_.all<ScoliosisPointPickedEvent>().size() > before; }, 5000))
+            return std::nullopt;
+        const Vec3 got = picks_.all<ScoliosisPointPickedEvent>().back().point;
+        std::printf("[landmark %d] facing %.2f at pixel (%d, %d)\n", index,
+            testsupport::cameraFacing(program_, p, n), flow_.onScreen(p).x(), flow_.onScreen(p).y());
+        std::printf("[landmark %d] expected (%.2f, %.2f, %.2f), picked (%.2f, %.2f, %.2f)\n", index, p[0],
+            p[1], p[2], got[0], got[1], got[2]);
+        return got;
+    }
+
+    /// Outward normal of the aligned torso at landmark `index`.
+    Vec3 surfaceNormal(int index) const
+    {
+        if (index == 0)
+            return {0.0, -1.0, 0.0};
+        const Vec3 p = torso_.landmark(index);
+        // The front ellipse x = a cos t, y = b sin t at z = 0: half axes 140 and 95.
+        return unit({p[0] / (140.0 * 140.0), p[1] / (95.0 * 95.0), 0.0});
+    }
+
+    /// Centre of the marker sphere of landmark `index` in the view; nullopt without one.
+    std::optional<Vec3> markerCentre(int index) const
+    {
+        vtkRenderer* renderer = program_.viewport()->sceneLayer()->renderer();
+        const scoliosis::Rgb colour = scoliosis::landmarkMarkerColour(static_cast<unsigned>(index));
+        vtkActorCollection* actors = renderer->GetActors();
+        actors->InitTraversal();
+        while (vtkActor* actor = actors->GetNextActor()) {
+            double c[3];
+            actor->GetProperty()->GetColor(c);
+            auto* data
+                = actor->GetMapper() ? vtkPolyData::SafeDownCast(actor->GetMapper()->GetInput()) : nullptr;
+            if (!data || std::abs(c[0] - colour[0]) > 1e-9 || std::abs(c[1] - colour[1]) > 1e-9
+                || std::abs(c[2] - colour[2]) > 1e-9 || data->GetNumberOfPoints() > 2000)
+                continue;
+            double b[6];
+            data->GetBounds(b);
+            return Vec3 {(b[0] + b[1]) / 2, (b[2] + b[3]) / 2, (b[4] + b[5]) / 2};
+        }
+        return std::nullopt;
+    }
+
+    /// The text of the field labelled with translation key `labelKey` in the
+    /// form of the group box with tutorial id `boxId`.
+    QString formField(const QString& boxId, const char* labelKey) const
+    {
+        auto* box = flow_.byTutorialId<QGroupBox>(boxId);
+        auto* form = box ? qobject_cast<QFormLayout*>(box->layout()) : nullptr;
+        if (!form)
+            return {};
+        for (int row = 0; row < form->rowCount(); ++row) {
+            auto* label = form->itemAt(row, QFormLayout::LabelRole);
+            auto* field = form->itemAt(row, QFormLayout::FieldRole);
+            auto* name = label ? qobject_cast<QLabel*>(label->widget()) : nullptr;
+            auto* value = field ? qobject_cast<QLabel*>(field->widget()) : nullptr;
+            if (name && value && name->text() == Lang::tr(labelKey))
+                return value->text();
+        }
+        return {};
+    }
+
+    /// The first number in `text` (the page writes one decimal); NaN without one.
+    static double firstNumber(const QString& text)
+    {
+        const QRegularExpressionMatch m
+            = QRegularExpression(QStringLiteral("-?\\d+(?:[.,]\\d+)?")).match(text);
+        return m.hasMatch() ? m.captured(0).replace(QLatin1Char(','), QLatin1Char('.')).toDouble() : NAN;
+    }
+
+    vtkPolyData* scanOnScreen() const { return flow_.mesh(); }
+    const ScoliosisE2ETorso& torso() const { return torso_; }
+
+private:
+    ProgramHarness& program_;
+    ProgramFlow& flow_;
+    const ScoliosisE2ETorso& torso_;
+    testsupport::EventRecorder picks_;
+    vtkSmartPointer<vtkPolyData> scan_;
+    std::array<Vec3, 3> turn_ {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    Vec3 shift_ {0, 0, 0};
+};
+
+/// The MT row of the analysis page's curve table, read from its text.
+struct CurveRow {
+    double cobb = NAN;
+    QString upper, lower, apex, side;
+};
+
+std::optional<CurveRow> mainThoracicRow(const QString& html)
+{
+    const QString name = Lang::tr("scg_rx_mt").toHtmlEscaped();
+    const QRegularExpression row(QRegularExpression::escape(name)
+        + QStringLiteral("</td><td><b>([\\d.,]+)°</b>.*?</td><td>(\\w+)–(\\w+) · (\\w+) (\\w+)"));
+    const QRegularExpressionMatch m = row.match(html);
+    if (!m.hasMatch())
+        return std::nullopt;
+    CurveRow out;
+    out.cobb = TorsoFlow::firstNumber(m.captured(1));
+    out.upper = m.captured(2);
+    out.lower = m.captured(3);
+    out.apex = m.captured(4);
+    out.side = m.captured(5);
+    return out;
+}
+
+/// ATR and rib hump of the line under the table.
+std::optional<std::pair<double, double>> atrAndHump(const QString& html)
+{
+    const QRegularExpressionMatch m
+        = QRegularExpression(QStringLiteral("ATR <b>([\\d.,]+)°</b> · [^\\d]*([\\d.,]+)")).match(html);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return std::make_pair(TorsoFlow::firstNumber(m.captured(1)), TorsoFlow::firstNumber(m.captured(2)));
+}
+
+QString levelName(int level)
+{
+    if (level == 0)
+        return QStringLiteral("C7");
+    if (level <= 12)
+        return QStringLiteral("T%1").arg(level);
+    if (level <= 17)
+        return QStringLiteral("L%1").arg(level - 12);
+    return QStringLiteral("S1");
+}
+
+// From the raw scan to the curve analysis: page 0's mesh figures, the three
+// landmarks picked and the alignment they start (with undo and redo on the
+// rail), and the analysis page's curve table and rotation line against the
+// torso's closed forms.
+TEST(ScoliosisWorkflowEndToEnd, TorsoFromScanThroughAlignmentToCurveAnalysis)
+{
+    ProgramHarness program;
+    ProgramFlow flow(program, QStringLiteral("scoliosis-e2e-screens"));
+    const ScoliosisE2ETorso torso;
+    TorsoFlow work(program, flow, torso);
+
+    flow.step("open-torso");
+    ASSERT_TRUE(work.openTorso(QStringLiteral("scoliosis-torso.ply")));
+    vtkPolyData* opened = work.scanOnScreen();
+    ASSERT_NE(opened, nullptr);
+    double bounds[6];
+    opened->GetBounds(bounds);
+    const QString meshInfo
+        = Lang::tr("scs_mesh_info")
+              .arg(QString::number(opened->GetNumberOfPoints()), QString::number(opened->GetNumberOfCells()),
+                  ortivex::measure::lengthValue(bounds[5] - bounds[4], 1));
+    auto* meshStatus = flow.byTutorialId<QLabel>(QStringLiteral("tutorial.scoliosis.meshStatus"));
+    ASSERT_NE(meshStatus, nullptr);
+    EXPECT_TRUE(program.waitUntil([&] { return meshStatus->text() == meshInfo; }, 5000))
+        << "page 0 shows \"" << meshStatus->text().toStdString() << "\", expected \""
+        << meshInfo.toStdString() << "\"";
+    flow.screenshot();
+
+    flow.step("landmarks");
+    ASSERT_TRUE(flow.goToStep(QStringLiteral("spine_alignment")));
+    const std::vector<double> unaligned = testsupport::pointCoordinates(opened);
+    std::array<Vec3, 3> picked {};
+    for (int index = 0; index < 3; ++index) {
+        const std::optional<Vec3> p = work.pickLandmark(index);
+        ASSERT_TRUE(p.has_value()) << "landmark " << index << " was not picked";
+        picked[std::size_t(index)] = *p;
+        if (index < 2)
+            flow.screenshot();
+    }
+
+    // The third pick aligns the scan by itself.
+    ASSERT_TRUE(program.waitUntil(
+        [&] { return testsupport::pointCoordinates(work.scanOnScreen()) != unaligned; }, 10000))
+        << "the third pick did not align the scan";
+    program.settle(300);
+    flow.screenshot();
+    const std::optional<Vec3> c7 = work.markerCentre(0);
+    const std::optional<Vec3> asisL = work.markerCentre(1);
+    const std::optional<Vec3> asisR = work.markerCentre(2);
+    ASSERT_TRUE(c7 && asisL && asisR) << "the landmark markers are not shown";
+    const Vec3 asisLine = unit(minus(*asisR, *asisL));
+    EXPECT_NEAR(asisLine[0], 1.0, 1e-9) << "the ASIS line does not run along +x";
+    EXPECT_NEAR((*asisL)[2], (*asisR)[2], 1e-6) << "the two ASIS are not at one height";
+    EXPECT_LT((*c7)[1], (*asisL)[1]) << "C7 is not behind the ASIS";
+    EXPECT_GT((*c7)[2], (*asisL)[2] + 400.0) << "C7 is not above the ASIS";
+    // The whole torso came along: its bottom rim 200 mm below the ASIS (the picks are within 1 mm).
+    work.scanOnScreen()->GetBounds(bounds);
+    EXPECT_NEAR(bounds[4] - (*asisL)[2], -200.0, 1.0);
+    EXPECT_NEAR(bounds[5] - (*asisL)[2], 500.0, 1.0);
+
+    // Obliquity and tilt of the points the program picked, against the
+    // vertical of the upright scan: asin(|x.u|) and acos(c.u).
+    const Vec3 x = unit(minus(picked[2], picked[1]));
+    const Vec3 mid {(picked[1][0] + picked[2][0]) / 2, (picked[1][1] + picked[2][1]) / 2,
+        (picked[1][2] + picked[2][2]) / 2};
+    const Vec3 c = unit(minus(picked[0], mid));
+    const double obliquity = std::asin(std::abs(x[2])) * kRadToDeg;
+    const double tilt = std::acos(c[2]) * kRadToDeg;
+    const QString box = QStringLiteral("tutorial.scoliosis.alignStatus");
+    // The page writes one decimal: 0.05 of rounding on top of 0.1.
+    EXPECT_NEAR(TorsoFlow::firstNumber(work.formField(box, "scg_pelvic_obliquity")), obliquity, 0.15);
+    EXPECT_NEAR(TorsoFlow::firstNumber(work.formField(box, "scg_trunk_tilt")), tilt, 0.15);
+
+    flow.step("alignment-undo-redo");
+    const std::vector<double> aligned = testsupport::pointCoordinates(work.scanOnScreen());
+    ASSERT_TRUE(flow.pressRail(QStringLiteral("undo")));
+    EXPECT_TRUE(program.waitUntil(
+        [&] { return testsupport::pointCoordinates(work.scanOnScreen()) == unaligned; }, 5000))
+        << "undo did not give the scan back in its scanner pose";
+    flow.screenshot();
+    ASSERT_TRUE(flow.pressRail(QStringLiteral("redo")));
+    EXPECT_TRUE(program.waitUntil(
+        [&] { return testsupport::pointCoordinates(work.scanOnScreen()) == aligned; }, 5000))
+        << "redo did not align the scan again";
+
+    flow.step("analysis");
+    ASSERT_TRUE(flow.goToStep(QStringLiteral("scoliosis_analysis")));
+    auto* table = flow.byTutorialId<QLabel>(QStringLiteral("tutorial.scoliosis.surfaceTable"));
+    ASSERT_NE(table, nullptr);
+    if (!mainThoracicRow(table->text()))
+        ASSERT_TRUE(
+            flow.click(flow.byTutorialId<QPushButton>(QStringLiteral("tutorial.scoliosis.analyzeButton"))));
+    ASSERT_TRUE(program.waitUntil([&] { return mainThoracicRow(table->text()).has_value(); }, 20000))
+        << "no curve table: " << table->text().toStdString();
+    flow.screenshot();
+    const CurveRow mt = *mainThoracicRow(table->text());
+    const double c7z = (*c7)[2] - (*asisL)[2];
+    const scoliosis::Curve expected = torso.expectedCurves(c7z).mainThoracic;
+    std::printf("[analysis] MT %.1f (expected %.2f, continuous %.2f, bound %.2f) %s-%s apex %s %s\n", mt.cobb,
+        expected.cobb, torso.continuousCobbDeg(), ScoliosisE2ETorso::cobbBoundDeg(c7z), qPrintable(mt.upper),
+        qPrintable(mt.lower), qPrintable(mt.apex), qPrintable(mt.side));
+    EXPECT_EQ(mt.side, Lang::tr("scg_side_right")) << "the curve is convex to the side of the shift";
+    EXPECT_EQ(mt.apex, levelName(expected.apexLevel));
+    EXPECT_NEAR(mt.cobb, expected.cobb, ScoliosisE2ETorso::cobbBoundDeg(c7z) + 0.05);
+
+    const auto rotation = atrAndHump(table->text());
+    ASSERT_TRUE(rotation.has_value()) << table->text().toStdString();
+    const ScoliosisE2ETorso::Atr atr = torso.expectedAtr(c7z);
+    // 0.3 degrees (the +-3 mm bands), 0.05 of the page's rounding; the hump
+    // follows: 2 d per radian.
+    EXPECT_NEAR(rotation->first, atr.angleDeg, 0.35);
+    EXPECT_NEAR(rotation->second, atr.humpMm, 2.0 * torso.ridgeOffsetMm * 0.3 / kRadToDeg + 0.05);
+
+    flow.reportStalls();
+}
+
+} // namespace scoliosis_e2e
