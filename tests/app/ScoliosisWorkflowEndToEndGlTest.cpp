@@ -25,6 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -236,6 +239,17 @@ public:
         return m.hasMatch() ? m.captured(0).replace(QLatin1Char(','), QLatin1Char('.')).toDouble() : NAN;
     }
 
+    /// The texts of the shown labels inside the widget with tutorial id `id`, joined.
+    QString labelsIn(const QString& id) const
+    {
+        QString out;
+        if (auto* box = flow_.byTutorialId<QWidget>(id))
+            for (const QLabel* label : box->findChildren<QLabel*>())
+                if (label->isVisible())
+                    out += label->text() + QLatin1Char('\n');
+        return out;
+    }
+
     vtkPolyData* scanOnScreen() const { return flow_.mesh(); }
     const ScoliosisE2ETorso& torso() const { return torso_; }
 
@@ -405,6 +419,73 @@ TEST(ScoliosisWorkflowEndToEnd, TorsoFromScanThroughAlignmentToCurveAnalysis)
     // follows: 2 d per radian.
     EXPECT_NEAR(rotation->first, atr.angleDeg, 0.35);
     EXPECT_NEAR(rotation->second, atr.humpMm, 2.0 * torso.ridgeOffsetMm * 0.3 / kRadToDeg + 0.05);
+
+    flow.step("radiograph");
+    // A radiograph Cobb for MT replaces the surface value in the table and decides the indication.
+    auto* rxCobb = flow.byTutorialId<QDoubleSpinBox>(QStringLiteral("tutorial.scoliosis.rxMainCobb"));
+    ASSERT_NE(rxCobb, nullptr);
+    const QString suffix = rxCobb->objectName().mid(QStringLiteral("scoliosisRxCobb").size());
+    auto* rxCheck = program.find<QCheckBox>(QStringLiteral("scoliosisRxCheck") + suffix);
+    ASSERT_NE(rxCheck, nullptr);
+    const QString indicationBefore = work.labelsIn(QStringLiteral("tutorial.scoliosis.classBox"));
+    if (!rxCheck->isChecked())
+        ASSERT_TRUE(flow.click(rxCheck));
+    flow.typeInto(rxCobb, 32.0, 0);
+    const QString xray = Lang::tr("scg_src_rx");
+    ASSERT_TRUE(program.waitUntil(
+        [&] {
+            const auto row = mainThoracicRow(table->text());
+            return row && std::abs(row->cobb - 32.0) < 0.05 && table->text().contains(xray);
+        },
+        5000))
+        << table->text().toStdString();
+    EXPECT_TRUE(
+        table->text().contains(Lang::tr("scg_an_surface_was").arg(ortivex::measure::number(mt.cobb, 1))))
+        << "the surface value is not noted beside the radiograph's";
+    const QString indicationAfter = work.labelsIn(QStringLiteral("tutorial.scoliosis.classBox"));
+    EXPECT_NE(indicationAfter, indicationBefore);
+    EXPECT_TRUE(indicationAfter.contains(QStringLiteral("32.0°"))) << indicationAfter.toStdString();
+    flow.screenshot();
+
+    flow.step("design");
+    ASSERT_TRUE(flow.goToStep(QStringLiteral("scoliosis_design")));
+    // The design is generated on entry; its summary names the deepest pressure and the widest relief.
+    const QString summaryStart = Lang::tr("scg_design_summary").section(QLatin1Char('<'), 0, 0);
+    const auto summary = [&] {
+        for (const QLabel* label :
+            flow.byTutorialId<QWidget>(QStringLiteral("tutorial.scoliosis.correctionBox"))
+                ->parentWidget()
+                ->findChildren<QLabel*>())
+            if (label->isVisible() && label->text().startsWith(summaryStart))
+                return label->text();
+        return QString();
+    };
+    ASSERT_NE(flow.byTutorialId<QWidget>(QStringLiteral("tutorial.scoliosis.correctionBox")), nullptr);
+    ASSERT_TRUE(program.waitUntil([&] { return !summary().isEmpty(); }, 30000)) << "no design summary";
+    auto* templateCombo = flow.byTutorialId<QComboBox>(QStringLiteral("tutorial.scoliosis.templateCombo"));
+    ASSERT_NE(templateCombo, nullptr);
+    EXPECT_EQ(templateCombo->currentData().toString(), QStringLiteral("rigo_cheneau"))
+        << templateCombo->currentText().toStdString();
+    flow.screenshot();
+
+    flow.step("design-edit-undo-redo");
+    auto* shift = flow.byTutorialId<QDoubleSpinBox>(QStringLiteral("tutorial.scoliosis.thoracicShift"));
+    ASSERT_NE(shift, nullptr);
+    const double before = shift->value();
+    const double after = before + 4.0 <= shift->maximum() ? before + 4.0 : before - 4.0;
+    const QString summaryBefore = summary();
+    flow.typeInto(shift, after, 1);
+    EXPECT_TRUE(program.waitUntil([&] { return summary() != summaryBefore; }, 10000))
+        << "the changed shift did not reach the design";
+    program.settle(1200); // past the committed edit
+    ASSERT_NEAR(shift->value(), after, 1e-9);
+    flow.screenshot();
+    ASSERT_TRUE(flow.pressRail(QStringLiteral("undo")));
+    EXPECT_TRUE(program.waitUntil([&] { return std::abs(shift->value() - before) < 1e-9; }, 5000))
+        << "undo shows " << shift->value() << ", expected " << before;
+    ASSERT_TRUE(flow.pressRail(QStringLiteral("redo")));
+    EXPECT_TRUE(program.waitUntil([&] { return std::abs(shift->value() - after) < 1e-9; }, 5000))
+        << "redo shows " << shift->value() << ", expected " << after;
 
     flow.reportStalls();
 }
