@@ -14,6 +14,7 @@
 #include "support/ProgramFlow.h"
 #include "support/ProgramHarness.h"
 #include "support/ScoliosisE2ETorso.h"
+#include "support/ScriptedDialogProvider.h"
 
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
@@ -25,9 +26,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -37,10 +41,13 @@
 
 #include <vtkActor.h>
 #include <vtkActorCollection.h>
+#include <vtkCleanPolyData.h>
 #include <vtkMapper.h>
+#include <vtkNew.h>
 #include <vtkPolyData.h>
 #include <vtkProperty.h>
 #include <vtkRenderer.h>
+#include <vtkSTLReader.h>
 
 #include <array>
 #include <cmath>
@@ -250,6 +257,16 @@ public:
         return out;
     }
 
+    /// Whether a shown label of the clinical panel contains `text`.
+    bool panelShows(const QString& text) const
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (const QLabel* label : top->findChildren<QLabel*>())
+                if (label->isVisible() && label->text().contains(text))
+                    return true;
+        return false;
+    }
+
     vtkPolyData* scanOnScreen() const { return flow_.mesh(); }
     const ScoliosisE2ETorso& torso() const { return torso_; }
 
@@ -294,6 +311,36 @@ std::optional<std::pair<double, double>> atrAndHump(const QString& html)
     if (!m.hasMatch())
         return std::nullopt;
     return std::make_pair(TorsoFlow::firstNumber(m.captured(1)), TorsoFlow::firstNumber(m.captured(2)));
+}
+
+/// Moves `combo` to `index` with the arrow keys, as a user choosing with the keyboard does.
+bool chooseWithKeys(ProgramHarness& program, QComboBox* combo, int index)
+{
+    combo->setFocus();
+    for (int guard = 0; guard < 10 && combo->currentIndex() != index; ++guard) {
+        QTest::keyClick(combo, combo->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
+        program.settle(50);
+    }
+    return combo->currentIndex() == index;
+}
+
+/// Holes and strap slots of the pattern statistics shown under `page`.
+std::optional<std::pair<int, int>> holesAndSlots(QWidget* page)
+{
+    // The sentence's own words around its numbers.
+    const QString sentence = Lang::tr("scg_perf_stats");
+    const QString head = sentence.section(QStringLiteral("%1"), 0, 0);
+    const QString middle = sentence.section(QStringLiteral("%1"), 1).section(QStringLiteral("%2"), 0, 0);
+    const QString tail = sentence.section(QStringLiteral("%2"), 1).section(QStringLiteral("%3"), 0, 0);
+    const QString pattern = QRegularExpression::escape(head) + QStringLiteral("(\\d+)")
+        + QRegularExpression::escape(middle) + QStringLiteral("(\\d+)") + QRegularExpression::escape(tail);
+    const QRegularExpression stats(pattern);
+    for (const QLabel* label : page->findChildren<QLabel*>()) {
+        const QRegularExpressionMatch m = stats.match(label->text());
+        if (label->isVisible() && m.hasMatch())
+            return std::make_pair(m.captured(1).toInt(), m.captured(2).toInt());
+    }
+    return std::nullopt;
 }
 
 QString levelName(int level)
@@ -486,6 +533,79 @@ TEST(ScoliosisWorkflowEndToEnd, TorsoFromScanThroughAlignmentToCurveAnalysis)
     ASSERT_TRUE(flow.pressRail(QStringLiteral("redo")));
     EXPECT_TRUE(program.waitUntil([&] { return std::abs(shift->value() - after) < 1e-9; }, 5000))
         << "redo shows " << shift->value() << ", expected " << after;
+
+    flow.step("custom");
+    ASSERT_TRUE(flow.goToStep(QStringLiteral("scoliosis_custom")));
+    auto* pattern = flow.byTutorialId<QComboBox>(QStringLiteral("tutorial.scoliosis.perfPattern"));
+    ASSERT_NE(pattern, nullptr);
+    ASSERT_TRUE(chooseWithKeys(program, pattern, 1)) << "the hexagonal pattern could not be chosen";
+    std::optional<std::pair<int, int>> stats;
+    ASSERT_TRUE(program.waitUntil(
+        [&] {
+            stats = holesAndSlots(pattern->parentWidget());
+            return stats && stats->first > 0;
+        },
+        30000))
+        << "the statistics show no holes";
+    EXPECT_GT(stats->second, 0) << "no strap slots";
+    auto* emboss = flow.byTutorialId<QCheckBox>(QStringLiteral("tutorial.scoliosis.embossEnable"));
+    ASSERT_NE(emboss, nullptr);
+    EXPECT_FALSE(emboss->isChecked()) << "emboss stays off for the solid checks";
+    flow.screenshot();
+
+    flow.step("final");
+    ASSERT_TRUE(flow.goToStep(QStringLiteral("scoliosis_final")));
+    auto* exportStl = flow.byTutorialId<QPushButton>(QStringLiteral("tutorial.scoliosis.exportStlButton"));
+    ASSERT_NE(exportStl, nullptr);
+    const QString stlPath = QDir::temp().filePath(QStringLiteral("scoliosis-e2e-brace.stl"));
+    QFile::remove(stlPath);
+    // Before a shell the export refuses in words.
+    if (exportStl->isEnabled()) {
+        program.dialogs().fileAnswers.push_back(stlPath);
+        QTest::mouseClick(exportStl, Qt::LeftButton);
+        EXPECT_TRUE(
+            program.waitUntil([&] { return work.panelShows(Lang::tr("scs_export_needs_shell")); }, 5000));
+        program.dialogs().fileAnswers.clear();
+    } else {
+        EXPECT_TRUE(work.panelShows(Lang::tr("scg_export_reason_shell").arg(Lang::tr("scg_build_shell"))));
+    }
+    EXPECT_FALSE(QFile::exists(stlPath));
+    flow.screenshot();
+
+    flow.step("shell");
+    auto* build = flow.byTutorialId<QPushButton>(QStringLiteral("tutorial.scoliosis.buildShellButton"));
+    ASSERT_TRUE(flow.click(build));
+    ASSERT_TRUE(program.waitUntil([&] { return work.panelShows(Lang::tr("scg_watertight_yes")); }, 240000))
+        << "no watertight shell metrics";
+    flow.screenshot();
+
+    flow.step("export-stl");
+    ASSERT_TRUE(program.waitUntil([&] { return exportStl->isEnabled(); }, 10000));
+    program.dialogs().fileAnswers.push_back(stlPath);
+    QTest::mouseClick(exportStl, Qt::LeftButton);
+    ASSERT_TRUE(program.waitUntil([&] { return QFile::exists(stlPath); }, 60000)) << "no STL written";
+    vtkNew<vtkSTLReader> reader;
+    reader->SetFileName(stlPath.toUtf8().constData());
+    reader->Update();
+    vtkNew<vtkCleanPolyData> merged;
+    merged->SetInputConnection(reader->GetOutputPort());
+    merged->Update();
+    vtkPolyData* brace = merged->GetOutput();
+    const testsupport::SurfaceTopology topology = testsupport::surfaceTopology(brace);
+    EXPECT_EQ(topology.openEdges, 0) << "the brace has boundary edges";
+    EXPECT_EQ(topology.nonManifoldEdges, 0);
+    EXPECT_EQ(topology.parts, 1) << "the brace is not one body";
+    // Genus from the Euler characteristic of the closed surface: V - E + F = 2 - 2g,
+    // each edge shared by two triangles.
+    const long long v = brace->GetNumberOfPoints(), f = topology.triangles, e = 3 * f / 2;
+    const long long genus = (2 - (v - e + f)) / 2;
+    auto* opening = flow.byTutorialId<QComboBox>(QStringLiteral("tutorial.scoliosis.openingType"));
+    ASSERT_NE(opening, nullptr);
+    const int withoutOpening = opening->currentIndex() == 0 ? 1 : 0;
+    std::printf("[export] %lld triangles, genus %lld, %d holes, %d slots, opening %d\n", f, genus,
+        stats->first, stats->second, 1 - withoutOpening);
+    EXPECT_EQ(genus, stats->first + stats->second + withoutOpening);
+    flow.screenshot();
 
     flow.reportStalls();
 }
