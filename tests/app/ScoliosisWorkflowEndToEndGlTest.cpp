@@ -2,8 +2,10 @@
 // it and worked only through its own widgets: a scoliotic torso written in a
 // scanner pose is opened from the import page, its three landmarks picked
 // with the page's buttons and clicks on the torso (the third pick aligns it),
-// the alignment undone and redone on the step rail, and the curve analysis
-// read from the analysis page against the torso's closed forms.
+// the alignment undone and redone on the step rail, the curve analysis read
+// from the analysis page against the torso's closed forms, the design made
+// and edited, the ventilation pattern chosen, the solid shell built and the
+// brace and its casting mould exported and read back.
 //
 // Each test starts the program once (one program per process). Screenshots
 // of every step land in the build folder ("scoliosis-e2e-screens" beside the
@@ -44,14 +46,20 @@
 #include <vtkCleanPolyData.h>
 #include <vtkMapper.h>
 #include <vtkNew.h>
+#include <vtkOBBTree.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
+#include <vtkPolyDataNormals.h>
 #include <vtkProperty.h>
 #include <vtkRenderer.h>
 #include <vtkSTLReader.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <numbers>
 #include <optional>
 
@@ -223,19 +231,23 @@ public:
     /// form of the group box with tutorial id `boxId`.
     QString formField(const QString& boxId, const char* labelKey) const
     {
-        auto* box = flow_.byTutorialId<QGroupBox>(boxId);
+        auto* value = qobject_cast<QLabel*>(formFieldWidget(flow_.byTutorialId<QGroupBox>(boxId), labelKey));
+        return value ? value->text() : QString();
+    }
+
+    /// The field widget of the row labelled with translation key `labelKey` in
+    /// the form layout of `box`; null when there is none.
+    static QWidget* formFieldWidget(QWidget* box, const char* labelKey)
+    {
         auto* form = box ? qobject_cast<QFormLayout*>(box->layout()) : nullptr;
-        if (!form)
-            return {};
-        for (int row = 0; row < form->rowCount(); ++row) {
+        for (int row = 0; form && row < form->rowCount(); ++row) {
             auto* label = form->itemAt(row, QFormLayout::LabelRole);
             auto* field = form->itemAt(row, QFormLayout::FieldRole);
             auto* name = label ? qobject_cast<QLabel*>(label->widget()) : nullptr;
-            auto* value = field ? qobject_cast<QLabel*>(field->widget()) : nullptr;
-            if (name && value && name->text() == Lang::tr(labelKey))
-                return value->text();
+            if (name && field && name->text() == Lang::tr(labelKey))
+                return field->widget();
         }
-        return {};
+        return nullptr;
     }
 
     /// The first number in `text` (the page writes one decimal); NaN without one.
@@ -313,6 +325,54 @@ std::optional<std::pair<double, double>> atrAndHump(const QString& html)
     return std::make_pair(TorsoFlow::firstNumber(m.captured(1)), TorsoFlow::firstNumber(m.captured(2)));
 }
 
+/// Median over sampled vertices of the distance through the wall along the
+/// inward vertex normal of the closed shell `brace` (to the first face hit),
+/// counting the vertices whose normal lies within 30 degrees of the
+/// horizontal direction from the middle of the brace's bounds (or against it).
+double medianWallThickness(vtkPolyData* brace)
+{
+    vtkNew<vtkPolyDataNormals> normals;
+    normals->SetInputData(brace);
+    normals->ComputePointNormalsOn();
+    normals->SplittingOff();
+    normals->ConsistencyOn();
+    normals->AutoOrientNormalsOn();
+    normals->Update();
+    vtkPolyData* shell = normals->GetOutput();
+    vtkNew<vtkOBBTree> tree;
+    tree->SetDataSet(shell);
+    tree->BuildLocator();
+    vtkDataArray* n = shell->GetPointData()->GetNormals();
+    double b[6];
+    shell->GetBounds(b);
+    const double axis[2] = {(b[0] + b[1]) / 2, (b[2] + b[3]) / 2};
+    std::vector<double> walls;
+    const vtkIdType step = std::max<vtkIdType>(1, shell->GetNumberOfPoints() / 3000);
+    vtkNew<vtkPoints> hits;
+    for (vtkIdType i = 0; i < shell->GetNumberOfPoints(); i += step) {
+        double p[3], d[3];
+        shell->GetPoint(i, p);
+        n->GetTuple(i, d);
+        // Only the wall's faces, which look away from or towards the trunk
+        // axis: hole and slot walls and the rim strips look along the wall.
+        const double radial[2] = {p[0] - axis[0], p[1] - axis[1]};
+        const double r = std::hypot(radial[0], radial[1]);
+        if (r < 1e-6 || std::abs(d[0] * radial[0] + d[1] * radial[1]) < std::cos(30.0 / kRadToDeg) * r)
+            continue;
+        const double from[3] = {p[0] - 0.01 * d[0], p[1] - 0.01 * d[1], p[2] - 0.01 * d[2]};
+        const double to[3] = {p[0] - 30.0 * d[0], p[1] - 30.0 * d[1], p[2] - 30.0 * d[2]};
+        if (tree->IntersectWithLine(from, to, hits, nullptr) != 0 && hits->GetNumberOfPoints() > 0) {
+            double h[3];
+            hits->GetPoint(0, h);
+            walls.push_back(std::hypot(h[0] - p[0], h[1] - p[1], h[2] - p[2]));
+        }
+    }
+    if (walls.empty())
+        return NAN;
+    std::nth_element(walls.begin(), walls.begin() + walls.size() / 2, walls.end());
+    return walls[walls.size() / 2];
+}
+
 /// Moves `combo` to `index` with the arrow keys, as a user choosing with the keyboard does.
 bool chooseWithKeys(ProgramHarness& program, QComboBox* combo, int index)
 {
@@ -354,11 +414,13 @@ QString levelName(int level)
     return QStringLiteral("S1");
 }
 
-// From the raw scan to the curve analysis: page 0's mesh figures, the three
-// landmarks picked and the alignment they start (with undo and redo on the
-// rail), and the analysis page's curve table and rotation line against the
-// torso's closed forms.
-TEST(ScoliosisWorkflowEndToEnd, TorsoFromScanThroughAlignmentToCurveAnalysis)
+// From the raw scan to the exported brace and mould: page 0's mesh figures,
+// the three landmarks picked and the alignment they start (with undo and redo
+// on the rail), the analysis page's curve table and rotation line against the
+// torso's closed forms and a radiograph entered, the generated design edited
+// with undo and redo, the hexagonal pattern, the refused and then the real
+// STL export read back as a product, and the mould's three files.
+TEST(ScoliosisWorkflowEndToEnd, PosedTorsoFromScanToBraceAndMouldExports)
 {
     ProgramHarness program;
     ProgramFlow flow(program, QStringLiteral("scoliosis-e2e-screens"));
@@ -605,6 +667,48 @@ TEST(ScoliosisWorkflowEndToEnd, TorsoFromScanThroughAlignmentToCurveAnalysis)
     std::printf("[export] %lld triangles, genus %lld, %d holes, %d slots, opening %d\n", f, genus,
         stats->first, stats->second, 1 - withoutOpening);
     EXPECT_EQ(genus, stats->first + stats->second + withoutOpening);
+    // The wall the final page asks for, away from the rims: the median across
+    // the shell's faces, so the thinner rim band (its edge wall easing in)
+    // does not count. 0.1 mm: rays along vertex normals of a curved wall.
+    auto* wall
+        = qobject_cast<QDoubleSpinBox*>(work.formFieldWidget(build->parentWidget(), "scg_wall_thickness"));
+    ASSERT_NE(wall, nullptr);
+    const double medianWall = medianWallThickness(brace);
+    std::printf("[export] median wall %.3f mm, asked %.2f mm\n", medianWall, wall->value());
+    EXPECT_NEAR(medianWall, wall->value(), 0.1);
+    flow.screenshot();
+
+    flow.step("export-mould");
+    auto* exportMould
+        = flow.byTutorialId<QPushButton>(QStringLiteral("tutorial.scoliosis.exportMouldButton"));
+    ASSERT_NE(exportMould, nullptr);
+    const QString mouldPath = QDir::temp().filePath(QStringLiteral("scoliosis-e2e-mould.stl"));
+    const QString csvPath = QDir::temp().filePath(QStringLiteral("scoliosis-e2e-mould_trim_line.csv"));
+    const QString planPath = QDir::temp().filePath(QStringLiteral("scoliosis-e2e-mould_production_plan.txt"));
+    for (const QString& path : {mouldPath, csvPath, planPath})
+        QFile::remove(path);
+    program.dialogs().fileAnswers.push_back(mouldPath);
+    ASSERT_TRUE(flow.click(exportMould));
+    ASSERT_TRUE(program.waitUntil([&] { return QFile::exists(csvPath) && QFile::exists(planPath); }, 120000))
+        << "the mould export did not write its trim lines and plan";
+    EXPECT_TRUE(QFile::exists(mouldPath));
+    QFile csv(csvPath);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QList<QByteArray> rows = csv.readAll().split('\n');
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.front(), QByteArray("line,x_mm,y_mm,z_mm"));
+    std::map<QByteArray, int> perLine;
+    for (qsizetype i = 1; i < rows.size(); ++i)
+        if (!rows[i].isEmpty())
+            ++perLine[rows[i].split(',').front()];
+    EXPECT_EQ(perLine.size(), 2u) << "an upper and a lower trim line";
+    for (const auto& [line, count] : perLine) {
+        EXPECT_GT(count, 0) << line.constData();
+        EXPECT_LE(count, 240) << line.constData();
+    }
+    QFile plan(planPath);
+    ASSERT_TRUE(plan.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(plan.readAll().trimmed().isEmpty());
     flow.screenshot();
 
     flow.reportStalls();
