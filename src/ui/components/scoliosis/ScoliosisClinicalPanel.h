@@ -471,6 +471,13 @@ private:
     QLineEdit* patternEdit_ = nullptr;
 
     // --- Page 7: checks, shell, exports (ScoliosisClinicalPanelFinal.cpp) ---
+    QWidget* createFinalCheckBox(QWidget* parent);
+    QWidget* createFinalShellBox(QWidget* parent);
+    QWidget* createFinalMfgBox(QWidget* parent);
+    /// `designFileButton` receives the design-file button, which has no member.
+    QWidget* createFinalExportBox(QWidget* parent, QPushButton*& designFileButton);
+    /// Connects the page's widgets once all of them hold their start values.
+    void connectFinalPage(QPushButton* designFileButton);
     /// Shows the mould-block form for thermoforming (or without a method
     /// combo), the 3D-printing hint otherwise, and names the STL export after
     /// the method.

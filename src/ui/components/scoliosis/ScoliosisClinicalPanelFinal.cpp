@@ -68,52 +68,72 @@ QWidget* ScoliosisClinicalPanel::createFinalPage()
 {
     QVBoxLayout* layout = newPageLayout();
     QWidget* content = layout->parentWidget();
-    const QString mm = QStringLiteral(" mm");
+    layout->addWidget(createFinalCheckBox(content));
+    layout->addWidget(createFinalShellBox(content));
+    layout->addWidget(createFinalMfgBox(content));
+    updateMethodWidgets();
+    QPushButton* designFileButton = nullptr;
+    layout->addWidget(createFinalExportBox(content, designFileButton));
+    updateExportReasons();
+    layout->addStretch(1);
+    connectFinalPage(designFileButton);
+    return content;
+}
 
-    auto* checkBox = new QGroupBox(Lang::tr("scg_check_box"), content);
-    auto* checkLayout = new QVBoxLayout(checkBox);
-    checkList_ = withTutorialId(new QListWidget(checkBox), "tutorial.scoliosis.checkList");
+QWidget* ScoliosisClinicalPanel::createFinalCheckBox(QWidget* parent)
+{
+    auto* box = new QGroupBox(Lang::tr("scg_check_box"), parent);
+    auto* boxLayout = new QVBoxLayout(box);
+    checkList_ = withTutorialId(new QListWidget(box), "tutorial.scoliosis.checkList");
     checkList_->setMinimumHeight(170);
     checkList_->setWordWrap(true);
     checkList_->setSelectionMode(QAbstractItemView::NoSelection);
-    checkLayout->addWidget(checkList_);
-    checkLayout->addWidget(makeHintLabel(Lang::tr("scg_check_hint"), checkBox));
-    layout->addWidget(checkBox);
+    boxLayout->addWidget(checkList_);
+    boxLayout->addWidget(makeHintLabel(Lang::tr("scg_check_hint"), box));
+    return box;
+}
 
-    auto* shellBox = new QGroupBox(Lang::tr("scg_shell_box"), content);
-    auto* shellForm = new QFormLayout(shellBox);
-    materialCombo_ = new QComboBox(shellBox);
+QWidget* ScoliosisClinicalPanel::createFinalShellBox(QWidget* parent)
+{
+    auto* box = new QGroupBox(Lang::tr("scg_shell_box"), parent);
+    auto* form = new QFormLayout(box);
+    const QString mm = QStringLiteral(" mm");
+    materialCombo_ = new QComboBox(box);
     // Material names are the same in every language.
     materialCombo_->addItems({QStringLiteral("PP"), QStringLiteral("PE"), QStringLiteral("PA12"),
         QStringLiteral("PA11"), QStringLiteral("PETG")});
-    methodCombo_ = withTutorialId(new QComboBox(shellBox), "tutorial.scoliosis.methodCombo");
+    methodCombo_ = withTutorialId(new QComboBox(box), "tutorial.scoliosis.methodCombo");
     methodCombo_->addItems({Lang::tr("scg_method_thermoform"), QStringLiteral("SLS"), QStringLiteral("MJF"),
         Lang::tr("scg_method_fff")});
-    wallSpin_ = makeSpin(shellBox, 1, mm, 1.5, 8.0, 0.1);
-    edgeWallSpin_ = makeSpin(shellBox, 1, mm, 1.0, 8.0, 0.1);
-    edgeFalloffSpin_ = makeSpin(shellBox, 0, mm, 0.0, 80.0, 1.0);
+    wallSpin_ = makeSpin(box, 1, mm, 1.5, 8.0, 0.1);
+    edgeWallSpin_ = makeSpin(box, 1, mm, 1.0, 8.0, 0.1);
+    edgeFalloffSpin_ = makeSpin(box, 0, mm, 0.0, 80.0, 1.0);
     buildShellButton_ = withTutorialId(
-        new QPushButton(Lang::tr("scg_build_shell"), shellBox), "tutorial.scoliosis.buildShellButton");
+        new QPushButton(Lang::tr("scg_build_shell"), box), "tutorial.scoliosis.buildShellButton");
     buildShellButton_->setCursor(Qt::PointingHandCursor);
-    metricsLabel_ = new QLabel(Lang::tr("scg_metrics_empty"), shellBox);
+    metricsLabel_ = new QLabel(Lang::tr("scg_metrics_empty"), box);
     metricsLabel_->setTextFormat(Qt::RichText);
     metricsLabel_->setWordWrap(true);
-    shellForm->addRow(Lang::tr("scg_material"), materialCombo_);
-    shellForm->addRow(Lang::tr("scg_method"), methodCombo_);
-    shellForm->addRow(Lang::tr("scg_wall_thickness"), wallSpin_);
-    shellForm->addRow(Lang::tr("scg_edge_wall"), edgeWallSpin_);
-    shellForm->addRow(Lang::tr("scg_edge_falloff"), edgeFalloffSpin_);
-    shellForm->addRow(buildShellButton_);
-    shellForm->addRow(metricsLabel_);
-    layout->addWidget(shellBox);
+    form->addRow(Lang::tr("scg_material"), materialCombo_);
+    form->addRow(Lang::tr("scg_method"), methodCombo_);
+    form->addRow(Lang::tr("scg_wall_thickness"), wallSpin_);
+    form->addRow(Lang::tr("scg_edge_wall"), edgeWallSpin_);
+    form->addRow(Lang::tr("scg_edge_falloff"), edgeFalloffSpin_);
+    form->addRow(buildShellButton_);
+    form->addRow(metricsLabel_);
+    return box;
+}
 
-    mfgBox_ = withTutorialId(new QGroupBox(Lang::tr("scg_mfg_box"), content), "tutorial.scoliosis.mfgBox");
-    auto* mfgLayout = new QVBoxLayout(mfgBox_);
+QWidget* ScoliosisClinicalPanel::createFinalMfgBox(QWidget* parent)
+{
+    mfgBox_ = withTutorialId(new QGroupBox(Lang::tr("scg_mfg_box"), parent), "tutorial.scoliosis.mfgBox");
+    auto* boxLayout = new QVBoxLayout(mfgBox_);
     printHintLabel_ = makeHintLabel(Lang::tr("scg_mfg_print_hint"), mfgBox_);
-    mfgLayout->addWidget(printHintLabel_);
+    boxLayout->addWidget(printHintLabel_);
     mouldBlockWidget_ = new QWidget(mfgBox_);
-    auto* blockForm = new QFormLayout(mouldBlockWidget_);
-    blockForm->setContentsMargins(0, 0, 0, 0);
+    auto* form = new QFormLayout(mouldBlockWidget_);
+    form->setContentsMargins(0, 0, 0, 0);
+    const QString mm = QStringLiteral(" mm");
     blockWidthSpin_ = makeSpin(mouldBlockWidget_, 0, mm, 100.0, 2000.0, 10.0);
     blockDepthSpin_ = makeSpin(mouldBlockWidget_, 0, mm, 100.0, 2000.0, 10.0);
     blockHeightSpin_ = makeSpin(mouldBlockWidget_, 0, mm, 100.0, 2000.0, 10.0);
@@ -132,42 +152,44 @@ QWidget* ScoliosisClinicalPanel::createFinalPage()
     exportMouldButton_->setCursor(Qt::PointingHandCursor);
     exportMouldButton_->setToolTip(Lang::tr("scg_mfg_export_tip"));
     exportMouldButton_->setEnabled(!mouldExportBlocked_);
-    blockForm->addRow(Lang::tr("scg_mfg_block_w"), blockWidthSpin_);
-    blockForm->addRow(Lang::tr("scg_mfg_block_d"), blockDepthSpin_);
-    blockForm->addRow(Lang::tr("scg_mfg_block_h"), blockHeightSpin_);
-    blockForm->addRow(Lang::tr("scg_mfg_margin"), blockMarginSpin_);
-    blockForm->addRow(Lang::tr("scg_mfg_allowance"), blockAllowanceSpin_);
-    blockForm->addRow(Lang::tr("scg_mfg_foam"), foamCombo_);
-    blockForm->addRow(mfgPlanLabel_);
-    blockForm->addRow(exportMouldButton_);
-    mfgLayout->addWidget(mouldBlockWidget_);
-    layout->addWidget(mfgBox_);
-    updateMethodWidgets();
+    form->addRow(Lang::tr("scg_mfg_block_w"), blockWidthSpin_);
+    form->addRow(Lang::tr("scg_mfg_block_d"), blockDepthSpin_);
+    form->addRow(Lang::tr("scg_mfg_block_h"), blockHeightSpin_);
+    form->addRow(Lang::tr("scg_mfg_margin"), blockMarginSpin_);
+    form->addRow(Lang::tr("scg_mfg_allowance"), blockAllowanceSpin_);
+    form->addRow(Lang::tr("scg_mfg_foam"), foamCombo_);
+    form->addRow(mfgPlanLabel_);
+    form->addRow(exportMouldButton_);
+    boxLayout->addWidget(mouldBlockWidget_);
+    return mfgBox_;
+}
 
-    auto* exportBox = new QGroupBox(Lang::tr("scg_export_box"), content);
-    auto* exportLayout = new QVBoxLayout(exportBox);
-    exportReasonLabel_ = makeStatusLabel(exportBox);
+QWidget* ScoliosisClinicalPanel::createFinalExportBox(QWidget* parent, QPushButton*& designFileButton)
+{
+    auto* box = new QGroupBox(Lang::tr("scg_export_box"), parent);
+    auto* boxLayout = new QVBoxLayout(box);
+    exportReasonLabel_ = makeStatusLabel(box);
     exportReasonLabel_->setProperty("error", true);
     exportStlButton_ = withTutorialId(
-        new QPushButton(Lang::tr("scg_export_stl"), exportBox), "tutorial.scoliosis.exportStlButton");
+        new QPushButton(Lang::tr("scg_export_stl"), box), "tutorial.scoliosis.exportStlButton");
     exportStlButton_->setCursor(Qt::PointingHandCursor);
     exportStlButton_->setEnabled(false);
-    exportReportButton_ = withTutorialId(makeSecondaryButton(Lang::tr("scg_export_report"), exportBox),
-        "tutorial.scoliosis.exportReportButton");
+    exportReportButton_ = withTutorialId(
+        makeSecondaryButton(Lang::tr("scg_export_report"), box), "tutorial.scoliosis.exportReportButton");
     exportReportButton_->setToolTip(Lang::tr("scg_export_report_tip"));
-    QPushButton* designFileButton = makeSecondaryButton(Lang::tr("scg_design_export"), exportBox);
-    QLabel* status = makeStatusLabel(exportBox);
-    pageStatusLabels_[7] = status;
-    exportLayout->addWidget(exportReasonLabel_);
-    exportLayout->addWidget(exportStlButton_);
-    exportLayout->addWidget(exportReportButton_);
-    exportLayout->addWidget(designFileButton);
-    exportLayout->addWidget(makeHelpToggle(ScoliosisTorsoGuideWidget::pageHelpHtml(7), exportBox));
-    exportLayout->addWidget(status);
-    layout->addWidget(exportBox);
-    updateExportReasons();
-    layout->addStretch(1);
+    designFileButton = makeSecondaryButton(Lang::tr("scg_design_export"), box);
+    pageStatusLabels_[7] = makeStatusLabel(box);
+    boxLayout->addWidget(exportReasonLabel_);
+    boxLayout->addWidget(exportStlButton_);
+    boxLayout->addWidget(exportReportButton_);
+    boxLayout->addWidget(designFileButton);
+    boxLayout->addWidget(makeHelpToggle(ScoliosisTorsoGuideWidget::pageHelpHtml(7), box));
+    boxLayout->addWidget(pageStatusLabels_[7]);
+    return box;
+}
 
+void ScoliosisClinicalPanel::connectFinalPage(QPushButton* designFileButton)
+{
     // Every spin is an uncommitted edit of its own field; combos commit at once.
     bindSpin(wallSpin_, [](scoliosis::BraceDesign& d, double v) { d.shell.wall = v; });
     bindSpin(edgeWallSpin_, [](scoliosis::BraceDesign& d, double v) { d.shell.edgeWall = v; });
@@ -199,7 +221,6 @@ QWidget* ScoliosisClinicalPanel::createFinalPage()
     connect(exportReportButton_, &QPushButton::clicked, this, &ScoliosisClinicalPanel::exportReportRequested);
     connect(
         designFileButton, &QPushButton::clicked, this, &ScoliosisClinicalPanel::exportDesignFileRequested);
-    return content;
 }
 
 void ScoliosisClinicalPanel::updateMethodWidgets()

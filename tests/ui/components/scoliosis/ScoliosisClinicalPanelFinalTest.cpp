@@ -1,5 +1,7 @@
 #include "ui/components/scoliosis/ScoliosisClinicalPanel.h"
 
+#include "ScoliosisPanelLookup.h"
+
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "ui/components/tools/SliceContourView.h"
@@ -42,11 +44,7 @@ public:
 
     template <typename T> T* byTutorialId(const char* id) const
     {
-        for (T* w : findChildren<T*>()) {
-            if (w->property("tutorialId").toString() == QLatin1String(id))
-                return w;
-        }
-        return nullptr;
+        return scoliosistest::byTutorialId<T>(this, id);
     }
     QLabel* labelWithText(const QString& text) const
     {
