@@ -37,8 +37,10 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableWidget>
 #include <QTest>
 
 #include <vtkActor.h>
@@ -277,6 +279,22 @@ public:
                 if (label->isVisible() && label->text().contains(text))
                     return true;
         return false;
+    }
+
+    /// Shown actors whose surface has as many points as the scan (the scan and its overlaid copies).
+    std::size_t scanCopiesShown() const
+    {
+        const vtkIdType points = flow_.mesh() ? flow_.mesh()->GetNumberOfPoints() : -1;
+        std::size_t count = 0;
+        vtkActorCollection* actors = program_.viewport()->sceneLayer()->renderer()->GetActors();
+        actors->InitTraversal();
+        while (vtkActor* actor = actors->GetNextActor()) {
+            auto* data
+                = actor->GetMapper() ? vtkPolyData::SafeDownCast(actor->GetMapper()->GetInput()) : nullptr;
+            if (data && actor->GetVisibility() && data->GetNumberOfPoints() == points)
+                ++count;
+        }
+        return count;
     }
 
     vtkPolyData* scanOnScreen() const { return flow_.mesh(); }
@@ -554,6 +572,32 @@ TEST(ScoliosisWorkflowEndToEnd, PosedTorsoFromScanToBraceAndMouldExports)
     const QString indicationAfter = work.labelsIn(QStringLiteral("tutorial.scoliosis.classBox"));
     EXPECT_NE(indicationAfter, indicationBefore);
     EXPECT_TRUE(indicationAfter.contains(QStringLiteral("32.0°"))) << indicationAfter.toStdString();
+    flow.screenshot();
+
+    flow.step("visit");
+    // A visit saved under a patient key appears in the table; compared, the
+    // earlier scan is laid over in orange and the changes are written.
+    auto* visitKey = flow.byTutorialId<QLineEdit>(QStringLiteral("tutorial.scoliosis.visitKey"));
+    auto* visits = flow.byTutorialId<QTableWidget>(QStringLiteral("tutorial.scoliosis.visitTable"));
+    ASSERT_TRUE(visitKey && visits);
+    visitKey->setFocus();
+    visitKey->selectAll();
+    QTest::keyClicks(visitKey, QStringLiteral("E2E-SCOLIOSIS-01"));
+    QTest::keyClick(visitKey, Qt::Key_Return);
+    ASSERT_TRUE(program.waitUntil([&] { return visits->rowCount() == 0; }, 5000))
+        << "a new key has no visits";
+    ASSERT_TRUE(
+        flow.click(flow.byTutorialId<QPushButton>(QStringLiteral("tutorial.scoliosis.visitSaveButton"))));
+    ASSERT_TRUE(program.waitUntil([&] { return visits->rowCount() == 1; }, 20000)) << "no visit row";
+    const std::size_t scansShown = work.scanCopiesShown();
+    const QRect rowRect = visits->visualItemRect(visits->item(0, 0));
+    QTest::mouseClick(visits->viewport(), Qt::LeftButton, {}, rowRect.center());
+    ASSERT_TRUE(
+        flow.click(flow.byTutorialId<QPushButton>(QStringLiteral("tutorial.scoliosis.visitCompareButton"))));
+    const QString delta = Lang::tr("scs_visit_compare_delta").section(QStringLiteral("%1"), 0, 0);
+    EXPECT_TRUE(program.waitUntil([&] { return work.panelShows(delta); }, 20000))
+        << "no MT/TL/ATR change written";
+    EXPECT_GT(work.scanCopiesShown(), scansShown) << "the earlier scan is not laid over";
     flow.screenshot();
 
     flow.step("design");
