@@ -38,6 +38,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
@@ -432,6 +433,42 @@ QString levelName(int level)
     return QStringLiteral("S1");
 }
 
+/// On the landmark page: C7, ASIS-L and ASIS-R picked with their buttons and
+/// clicks (screenshots after the first two); the third pick aligns the scan
+/// by itself. `picked`: the points the program picked, in that order.
+void pickTripletAndAlign(
+    ProgramHarness& program, ProgramFlow& flow, TorsoFlow& work, std::array<Vec3, 3>& picked)
+{
+    const std::vector<double> unaligned = testsupport::pointCoordinates(work.scanOnScreen());
+    for (int index = 0; index < 3; ++index) {
+        const std::optional<Vec3> p = work.pickLandmark(index);
+        ASSERT_TRUE(p.has_value()) << "landmark " << index << " was not picked";
+        picked[std::size_t(index)] = *p;
+        if (index < 2)
+            flow.screenshot();
+    }
+    ASSERT_TRUE(program.waitUntil(
+        [&] { return testsupport::pointCoordinates(work.scanOnScreen()) != unaligned; }, 10000))
+        << "the third pick did not align the scan";
+    program.settle(300);
+    flow.screenshot();
+}
+
+/// The analysis page with its curve table filled (the analysis runs on
+/// entry, or on its button when it did not).
+void showCurveTable(ProgramHarness& program, ProgramFlow& flow, QLabel*& table)
+{
+    ASSERT_TRUE(flow.goToStep(QStringLiteral("scoliosis_analysis")));
+    table = flow.byTutorialId<QLabel>(QStringLiteral("tutorial.scoliosis.surfaceTable"));
+    ASSERT_NE(table, nullptr);
+    if (!mainThoracicRow(table->text()))
+        ASSERT_TRUE(
+            flow.click(flow.byTutorialId<QPushButton>(QStringLiteral("tutorial.scoliosis.analyzeButton"))));
+    ASSERT_TRUE(program.waitUntil([&] { return mainThoracicRow(table->text()).has_value(); }, 20000))
+        << "no curve table: " << table->text().toStdString();
+    flow.screenshot();
+}
+
 // From the raw scan to the exported brace and mould: page 0's mesh figures,
 // the three landmarks picked and the alignment they start (with undo and redo
 // on the rail), the analysis page's curve table and rotation line against the
@@ -466,20 +503,7 @@ TEST(ScoliosisWorkflowEndToEnd, PosedTorsoFromScanToBraceAndMouldExports)
     ASSERT_TRUE(flow.goToStep(QStringLiteral("spine_alignment")));
     const std::vector<double> unaligned = testsupport::pointCoordinates(opened);
     std::array<Vec3, 3> picked {};
-    for (int index = 0; index < 3; ++index) {
-        const std::optional<Vec3> p = work.pickLandmark(index);
-        ASSERT_TRUE(p.has_value()) << "landmark " << index << " was not picked";
-        picked[std::size_t(index)] = *p;
-        if (index < 2)
-            flow.screenshot();
-    }
-
-    // The third pick aligns the scan by itself.
-    ASSERT_TRUE(program.waitUntil(
-        [&] { return testsupport::pointCoordinates(work.scanOnScreen()) != unaligned; }, 10000))
-        << "the third pick did not align the scan";
-    program.settle(300);
-    flow.screenshot();
+    ASSERT_NO_FATAL_FAILURE(pickTripletAndAlign(program, flow, work, picked));
     const std::optional<Vec3> c7 = work.markerCentre(0);
     const std::optional<Vec3> asisL = work.markerCentre(1);
     const std::optional<Vec3> asisR = work.markerCentre(2);
@@ -520,15 +544,8 @@ TEST(ScoliosisWorkflowEndToEnd, PosedTorsoFromScanToBraceAndMouldExports)
         << "redo did not align the scan again";
 
     flow.step("analysis");
-    ASSERT_TRUE(flow.goToStep(QStringLiteral("scoliosis_analysis")));
-    auto* table = flow.byTutorialId<QLabel>(QStringLiteral("tutorial.scoliosis.surfaceTable"));
-    ASSERT_NE(table, nullptr);
-    if (!mainThoracicRow(table->text()))
-        ASSERT_TRUE(
-            flow.click(flow.byTutorialId<QPushButton>(QStringLiteral("tutorial.scoliosis.analyzeButton"))));
-    ASSERT_TRUE(program.waitUntil([&] { return mainThoracicRow(table->text()).has_value(); }, 20000))
-        << "no curve table: " << table->text().toStdString();
-    flow.screenshot();
+    QLabel* table = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showCurveTable(program, flow, table));
     const CurveRow mt = *mainThoracicRow(table->text());
     const double c7z = (*c7)[2] - (*asisL)[2];
     const scoliosis::Curve expected = torso.expectedCurves(c7z).mainThoracic;
@@ -753,6 +770,69 @@ TEST(ScoliosisWorkflowEndToEnd, PosedTorsoFromScanToBraceAndMouldExports)
     QFile plan(planPath);
     ASSERT_TRUE(plan.open(QIODevice::ReadOnly));
     EXPECT_FALSE(plan.readAll().trimmed().isEmpty());
+    flow.screenshot();
+
+    flow.reportStalls();
+}
+
+// The mirrored torso (its spinous line shifted and its back turned to the
+// left): the main thoracic curve is convex left with the same apex and Cobb
+// bound, and the template's design puts its thoracic pressure on the left.
+TEST(ScoliosisWorkflowEndToEnd, MirroredTorsoIsConvexLeft)
+{
+    ProgramHarness program;
+    ProgramFlow flow(program, QStringLiteral("scoliosis-e2e-screens"));
+    ScoliosisE2ETorso torso;
+    torso.shiftMm = -torso.shiftMm;
+    torso.rotationDeg0 = -torso.rotationDeg0;
+    TorsoFlow work(program, flow, torso);
+
+    flow.step("open-torso");
+    ASSERT_TRUE(work.openTorso(QStringLiteral("scoliosis-torso-mirrored.ply")));
+    flow.step("landmarks");
+    ASSERT_TRUE(flow.goToStep(QStringLiteral("spine_alignment")));
+    std::array<Vec3, 3> picked {};
+    ASSERT_NO_FATAL_FAILURE(pickTripletAndAlign(program, flow, work, picked));
+
+    flow.step("analysis");
+    QLabel* table = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showCurveTable(program, flow, table));
+    const CurveRow mt = *mainThoracicRow(table->text());
+    const std::optional<Vec3> c7 = work.markerCentre(0);
+    const std::optional<Vec3> asisL = work.markerCentre(1);
+    ASSERT_TRUE(c7 && asisL);
+    const double c7z = (*c7)[2] - (*asisL)[2];
+    const scoliosis::Curve expected = torso.expectedCurves(c7z).mainThoracic;
+    EXPECT_EQ(mt.side, Lang::tr("scg_side_left"));
+    EXPECT_EQ(mt.apex, levelName(expected.apexLevel));
+    EXPECT_NEAR(mt.cobb, expected.cobb, ScoliosisE2ETorso::cobbBoundDeg(c7z) + 0.05);
+    const auto rotation = atrAndHump(table->text());
+    ASSERT_TRUE(rotation.has_value());
+    EXPECT_NEAR(rotation->first, torso.expectedAtr(c7z).angleDeg, 0.35);
+
+    flow.step("pads");
+    // The design comes with the template's pads; the thoracic pressure pad
+    // sits behind on the convex side: the left (angles: 0 right, 90 front).
+    ASSERT_TRUE(flow.goToStep(QStringLiteral("scoliosis_pads")));
+    auto* pads = flow.byTutorialId<QListWidget>(QStringLiteral("tutorial.scoliosis.padList"));
+    ASSERT_NE(pads, nullptr);
+    const QString thoracic = QStringLiteral("● ") + Lang::tr("scp_pad_thoracic");
+    const QRegularExpression angleAtEnd(QStringLiteral("(-?\\d+)°$"));
+    std::optional<double> angle;
+    ASSERT_TRUE(program.waitUntil(
+        [&] {
+            for (int i = 0; i < pads->count(); ++i)
+                if (pads->item(i)->text().startsWith(thoracic)) {
+                    const QRegularExpressionMatch m = angleAtEnd.match(pads->item(i)->text());
+                    if (m.hasMatch())
+                        angle = m.captured(1).toDouble();
+                }
+            return angle.has_value();
+        },
+        30000))
+        << "no thoracic pressure pad in the list";
+    EXPECT_LT(std::cos(*angle / kRadToDeg), 0.0) << "the pad is not on the left: " << *angle;
+    EXPECT_LT(std::sin(*angle / kRadToDeg), 0.0) << "the pad is not behind: " << *angle;
     flow.screenshot();
 
     flow.reportStalls();
