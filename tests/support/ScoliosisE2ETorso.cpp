@@ -2,7 +2,6 @@
 
 #include "support/SyntheticTorso.h"
 
-#include <vtkCellArray.h>
 #include <vtkPoints.h>
 
 #include <algorithm>
@@ -133,7 +132,6 @@ vtkSmartPointer<vtkPolyData> ScoliosisE2ETorso::aligned() const
 {
     auto points = vtkSmartPointer<vtkPoints>::New();
     points->SetDataTypeToDouble();
-    auto polys = vtkSmartPointer<vtkCellArray>::New();
     const double bottom = SyntheticTorso::kBottomZ, top = SyntheticTorso::kTopZ;
     const int rings = static_cast<int>(std::lround((top - bottom) / ringStepMm)) + 1;
     std::vector<double> xs(static_cast<std::size_t>(segments));
@@ -163,17 +161,7 @@ vtkSmartPointer<vtkPolyData> ScoliosisE2ETorso::aligned() const
             }
         }
     }
-    for (int r = 0; r + 1 < rings; ++r)
-        for (int s = 0; s < segments; ++s) {
-            const vtkIdType a = r * segments + s, b = r * segments + (s + 1) % segments;
-            const vtkIdType t1[3] = {a, b, b + segments}, t2[3] = {a, b + segments, a + segments};
-            polys->InsertNextCell(3, t1);
-            polys->InsertNextCell(3, t2);
-        }
-    auto mesh = vtkSmartPointer<vtkPolyData>::New();
-    mesh->SetPoints(points);
-    mesh->SetPolys(polys);
-    return mesh;
+    return SyntheticTorso::ringTube(points, segments);
 }
 
 ScoliosisE2ETorso::Vec3 ScoliosisE2ETorso::toScan(const Vec3& p) const
