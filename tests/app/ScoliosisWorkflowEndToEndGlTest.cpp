@@ -17,10 +17,13 @@
 #include "support/ProgramHarness.h"
 #include "support/ScoliosisE2ETorso.h"
 #include "support/ScriptedDialogProvider.h"
+#include "support/SyntheticTorso.h"
 
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "scene/ToolClickEvents.h"
+#include "tools/geom/scoliosis/LandmarkEstimation.h"
+#include "tools/geom/scoliosis/TorsoProfile.h"
 #include "tools/scoliosis/ScoliosisOverlayStyle.h"
 #include "viewport/RenderingHandler.h"
 #include "viewport/VtkWidget.h"
@@ -86,6 +89,52 @@ Vec3 unit(const Vec3& v)
     return {v[0] / n, v[1] / n, v[2] / n};
 }
 
+/// A rigid move: p -> turn p + shift.
+struct RigidMove {
+    std::array<Vec3, 3> turn {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    Vec3 shift {0, 0, 0};
+
+    Vec3 turned(const Vec3& v) const
+    {
+        Vec3 out {};
+        for (std::size_t r = 0; r < 3; ++r)
+            out[r] = turn[r][0] * v[0] + turn[r][1] * v[1] + turn[r][2] * v[2];
+        return out;
+    }
+    Vec3 operator()(const Vec3& p) const
+    {
+        const Vec3 t = turned(p);
+        return {t[0] + shift[0], t[1] + shift[1], t[2] + shift[2]};
+    }
+};
+
+/// The rigid move that takes the points of `from` onto those of `to` (the
+/// same points in the same order, moved), from three of them.
+RigidMove rigidMoveBetween(vtkPolyData* from, vtkPolyData* to)
+{
+    const vtkIdType n = from->GetNumberOfPoints();
+    const auto frameOf = [n](vtkPolyData* mesh) {
+        Vec3 a, b, c;
+        mesh->GetPoint(0, a.data());
+        mesh->GetPoint(n / 3, b.data());
+        mesh->GetPoint(2 * n / 3, c.data());
+        const Vec3 e0 = unit(minus(b, a));
+        const Vec3 w = minus(c, a);
+        const double along = w[0] * e0[0] + w[1] * e0[1] + w[2] * e0[2];
+        const Vec3 e1 = unit({w[0] - along * e0[0], w[1] - along * e0[1], w[2] - along * e0[2]});
+        const Vec3 e2 {
+            e0[1] * e1[2] - e0[2] * e1[1], e0[2] * e1[0] - e0[0] * e1[2], e0[0] * e1[1] - e0[1] * e1[0]};
+        return std::array<Vec3, 4> {e0, e1, e2, a};
+    };
+    const auto f = frameOf(from), t = frameOf(to);
+    RigidMove move;
+    for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t c = 0; c < 3; ++c)
+            move.turn[r][c] = t[0][r] * f[0][c] + t[1][r] * f[1][c] + t[2][r] * f[2][c];
+    move.shift = minus(t[3], move.turned(f[3]));
+    return move;
+}
+
 /// The program, the torso and what a user's hands and eyes need on them.
 class TorsoFlow {
 public:
@@ -111,28 +160,8 @@ public:
             return false;
         // The import centres the scan and may turn it onto its principal
         // axes; the points keep their order, so three of them give the move.
+        imported_ = rigidMoveBetween(scan_, loaded);
         const vtkIdType n = loaded->GetNumberOfPoints();
-        const auto frameOf = [n](vtkPolyData* mesh) {
-            Vec3 a, b, c;
-            mesh->GetPoint(0, a.data());
-            mesh->GetPoint(n / 3, b.data());
-            mesh->GetPoint(2 * n / 3, c.data());
-            const Vec3 e0 = unit(minus(b, a));
-            const Vec3 w = minus(c, a);
-            const double along = w[0] * e0[0] + w[1] * e0[1] + w[2] * e0[2];
-            const Vec3 e1 = unit({w[0] - along * e0[0], w[1] - along * e0[1], w[2] - along * e0[2]});
-            const Vec3 e2 {
-                e0[1] * e1[2] - e0[2] * e1[1], e0[2] * e1[0] - e0[0] * e1[2], e0[0] * e1[1] - e0[1] * e1[0]};
-            return std::array<Vec3, 4> {e0, e1, e2, a};
-        };
-        const auto from = frameOf(scan_), to = frameOf(loaded);
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c)
-                turn_[std::size_t(r)][std::size_t(c)] = to[0][std::size_t(r)] * from[0][std::size_t(c)]
-                    + to[1][std::size_t(r)] * from[1][std::size_t(c)]
-                    + to[2][std::size_t(r)] * from[2][std::size_t(c)];
-        const Vec3 turnedOrigin = turned(from[3]);
-        shift_ = minus(to[3], turnedOrigin);
         Vec3 last, lastWritten;
         loaded->GetPoint(n - 1, last.data());
         scan_->GetPoint(n - 1, lastWritten.data());
@@ -142,24 +171,13 @@ public:
         return moved < 1e-3;
     }
 
-    Vec3 turned(const Vec3& v) const
-    {
-        Vec3 out {};
-        for (std::size_t r = 0; r < 3; ++r)
-            out[r] = turn_[r][0] * v[0] + turn_[r][1] * v[1] + turn_[r][2] * v[2];
-        return out;
-    }
     /// A point of the written scan where the import put it.
-    Vec3 onImported(const Vec3& p) const
-    {
-        const Vec3 t = turned(p);
-        return {t[0] + shift_[0], t[1] + shift_[1], t[2] + shift_[2]};
-    }
+    Vec3 onImported(const Vec3& p) const { return imported_(p); }
     /// A point of the aligned torso where the opened, unaligned scan shows it.
     Vec3 onOpenedScan(const Vec3& p) const { return onImported(torso_.toScan(p)); }
     Vec3 directionOnOpenedScan(const Vec3& n) const
     {
-        return turned(minus(torso_.toScan(n), torso_.toScan({0, 0, 0})));
+        return imported_.turned(minus(torso_.toScan(n), torso_.toScan({0, 0, 0})));
     }
 
     /// Arms landmark `index` (0 C7, 1 ASIS-L, 2 ASIS-R) with its button, turns
@@ -307,8 +325,7 @@ private:
     const ScoliosisE2ETorso& torso_;
     testsupport::EventRecorder picks_;
     vtkSmartPointer<vtkPolyData> scan_;
-    std::array<Vec3, 3> turn_ {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
-    Vec3 shift_ {0, 0, 0};
+    RigidMove imported_;
 };
 
 /// The MT row of the analysis page's curve table, read from its text.
@@ -777,8 +794,9 @@ TEST(ScoliosisWorkflowEndToEnd, PosedTorsoFromScanToBraceAndMouldExports)
 
 // The mirrored torso (its spinous line shifted and its back turned to the
 // left): the main thoracic curve is convex left with the same apex and Cobb
-// bound, and the template's design puts its thoracic pressure on the left.
-TEST(ScoliosisWorkflowEndToEnd, MirroredTorsoIsConvexLeft)
+// bound, the template's design puts its thoracic pressure on the left, and
+// that pad moves to a point clicked on the brace preview.
+TEST(ScoliosisWorkflowEndToEnd, MirroredTorsoIsConvexLeftAndTakesAPadByClick)
 {
     ProgramHarness program;
     ProgramFlow flow(program, QStringLiteral("scoliosis-e2e-screens"));
@@ -833,6 +851,56 @@ TEST(ScoliosisWorkflowEndToEnd, MirroredTorsoIsConvexLeft)
         << "no thoracic pressure pad in the list";
     EXPECT_LT(std::cos(*angle / kRadToDeg), 0.0) << "the pad is not on the left: " << *angle;
     EXPECT_LT(std::sin(*angle / kRadToDeg), 0.0) << "the pad is not behind: " << *angle;
+    flow.screenshot();
+
+    flow.step("pad-by-click");
+    // The pad placed by a click on the front below the ASIS, where neither the
+    // correction (the pelvis is locked), a pad nor the rim flare moves the
+    // surface: its angle about the trunk axis and its centre height are the
+    // clicked point's.
+    int thoracicRow = -1;
+    for (int i = 0; i < pads->count(); ++i)
+        if (pads->item(i)->text().startsWith(thoracic))
+            thoracicRow = i;
+    ASSERT_GE(thoracicRow, 0);
+    QTest::mouseClick(
+        pads->viewport(), Qt::LeftButton, {}, pads->visualItemRect(pads->item(thoracicRow)).center());
+    auto* angleSpin = program.find<QDoubleSpinBox>(QStringLiteral("scoliosisPadAngle"));
+    ASSERT_NE(angleSpin, nullptr);
+    ASSERT_TRUE(
+        flow.click(flow.byTutorialId<QPushButton>(QStringLiteral("tutorial.scoliosis.padPlaceButton"))));
+    const RigidMove aligned = rigidMoveBetween(torso.aligned(), work.scanOnScreen());
+    const auto [a0, b0] = testsupport::SyntheticTorso::halfAxes(-15.0);
+    const Vec3 front {30.0, b0 * std::sqrt(1.0 - (30.0 / a0) * (30.0 / a0)), -15.0};
+    const Vec3 target = aligned(front);
+    const Vec3 normal = aligned.turned(unit({front[0] / (a0 * a0), front[1] / (b0 * b0), 0.0}));
+    ASSERT_TRUE(testsupport::bringIntoView(program, target, normal))
+        << "could not turn the view to the front";
+    ASSERT_TRUE(program.clickOn(program.viewport(), flow.onScreen(target)));
+    ASSERT_TRUE(program.waitUntil([&] { return work.panelShows(Lang::tr("scs_pad_placed")); }, 10000))
+        << "the click did not place the pad";
+    // The trunk axis where the workflow has it: the torso profile of the aligned scan.
+    scoliosis::LandmarkSet set;
+    set.place(scoliosis::LandmarkIndex::C7, *work.markerCentre(0));
+    set.place(scoliosis::LandmarkIndex::AsisLeft, *work.markerCentre(1));
+    set.place(scoliosis::LandmarkIndex::AsisRight, *work.markerCentre(2));
+    const scoliosis::TorsoLandmarks estimate = scoliosis::estimateLandmarks(work.scanOnScreen(), set);
+    const scoliosis::TorsoProfile profile = scoliosis::buildTorsoProfile(work.scanOnScreen(), estimate, 10.0);
+    const double expectedAngle = scoliosis::profileAngleAt(profile, target);
+    ASSERT_TRUE(program.waitUntil([&] { return std::abs(angleSpin->value() - expectedAngle) < 1.0; }, 5000))
+        << "the editor shows " << angleSpin->value() << "°, the click lies at " << expectedAngle << "°";
+    // The editor's anchor line gives the pad's centre height (whole millimetres).
+    const QString anchorInfo = Lang::tr("scg_pad_anchor_info");
+    const QString beforeHeight
+        = anchorInfo.section(QStringLiteral("%1"), 1).section(QStringLiteral("%2"), 0, 0);
+    const QRegularExpressionMatch height
+        = QRegularExpression(QRegularExpression::escape(beforeHeight) + QStringLiteral("(-?\\d+)"))
+              .match(work.labelsIn(QStringLiteral("tutorial.scoliosis.padEditor")));
+    ASSERT_TRUE(height.hasMatch())
+        << work.labelsIn(QStringLiteral("tutorial.scoliosis.padEditor")).toStdString();
+    std::printf("[pad] angle %.1f (expected %.2f), centre z %s (clicked %.2f)\n", angleSpin->value(),
+        expectedAngle, qPrintable(height.captured(1)), target[2]);
+    EXPECT_NEAR(height.captured(1).toDouble(), target[2], 1.0);
     flow.screenshot();
 
     flow.reportStalls();
