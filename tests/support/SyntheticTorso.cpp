@@ -101,14 +101,20 @@ vtkSmartPointer<vtkPolyData> SyntheticTorso::build(int segments, double ringStep
 {
     auto points = vtkSmartPointer<vtkPoints>::New();
     points->SetDataTypeToDouble();
-    auto polys = vtkSmartPointer<vtkCellArray>::New();
     const int rings = static_cast<int>(std::lround((kTopZ - kBottomZ) / ringStepMm)) + 1;
     for (int r = 0; r < rings; ++r)
         for (int s = 0; s < segments; ++s) {
             const Point p = surfacePoint(2.0 * kPi * s / segments, kBottomZ + ringStepMm * r);
             points->InsertNextPoint(p.data());
         }
-    for (int r = 0; r + 1 < rings; ++r)
+    return ringTube(points, segments);
+}
+
+vtkSmartPointer<vtkPolyData> SyntheticTorso::ringTube(vtkPoints* points, int segments)
+{
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    const vtkIdType rings = points->GetNumberOfPoints() / segments;
+    for (vtkIdType r = 0; r + 1 < rings; ++r)
         for (int s = 0; s < segments; ++s) {
             const vtkIdType a = r * segments + s, b = r * segments + (s + 1) % segments;
             const vtkIdType t1[3] = {a, b, b + segments}, t2[3] = {a, b + segments, a + segments};

@@ -75,6 +75,10 @@ struct SyntheticTorso {
     /// The tube with `segments` points per ring and rings every `ringStepMm`;
     /// triangles face outward. The defaults give about 85,000 points.
     vtkSmartPointer<vtkPolyData> build(int segments = 240, double ringStepMm = 2.0) const;
+    /// The open tube through `points`, stored ring by ring (`segments` per
+    /// ring, ring angle increasing counter-clockwise seen from above, rings
+    /// going up): two triangles per quad, facing outward.
+    static vtkSmartPointer<vtkPolyData> ringTube(vtkPoints* points, int segments);
 
     /// The angle of trunk rotation of a section whose back, measured at two
     /// points d mm either side of the spine, is turned by theta degrees about

@@ -4,6 +4,7 @@
 #include "core/EventBus.h"
 #include "core/WorkspaceBootstrapEvents.h"
 #include "core/WorkspaceStepEvents.h"
+#include "scene/FileManagerEvents.h"
 #include "scene/IMeshModule.h"
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
@@ -177,6 +178,10 @@ void ScoliosisHandler::subscribeEvents()
         if (!currentStep_.empty())
             onSurfaceReplaced();
     });
+    // A scan opened from the import page is a new default mesh, not a
+    // replaced surface, and the workspace opens on the import step without
+    // announcing it: page 0 shows the scan's figures as soon as it is loaded.
+    bus->subscribe<DefaultMeshLoadedEvent>([this](DefaultMeshLoadedEvent&) { publishMeshInfo(); });
     bus->subscribe<WorkspaceTeardownEvent>([this](WorkspaceTeardownEvent&) { onWorkspaceTeardown(); });
 }
 

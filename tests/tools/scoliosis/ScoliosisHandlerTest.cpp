@@ -2,6 +2,7 @@
 #include "ScoliosisTestMeshes.h"
 
 #include "core/WorkspaceBootstrapEvents.h"
+#include "scene/FileManagerEvents.h"
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "scene/SceneEvents.h"
@@ -134,6 +135,17 @@ TEST_F(ScoliosisHandlerTest, MeshInformationFollowsTheWorkingMesh)
     const std::string height
         = ortivex::measure::lengthValue(scoliosis::meshHeight(mesh->polyData), 1).toStdString();
     EXPECT_NE(text.find(height), std::string::npos) << text;
+}
+
+// The workspace opens on its import step without announcing it; the scan
+// opened there is shown on page 0 all the same.
+TEST_F(ScoliosisHandlerTest, ScanOpenedBeforeAnyAnnouncedStepIsShown)
+{
+    Mesh* mesh = loadTorso();
+    bus->publish(DefaultMeshLoadedEvent {});
+    ASSERT_EQ(events.count<ScoliosisMeshInfoEvent>(), 1u);
+    const std::string text = events.all<ScoliosisMeshInfoEvent>().back().text;
+    EXPECT_NE(text.find(std::to_string(mesh->polyData->GetNumberOfPoints())), std::string::npos) << text;
 }
 
 TEST_F(ScoliosisHandlerTest, OnlyItsOwnWorkspaceStepsAndAnEnteredStepAreFollowed)

@@ -1,0 +1,909 @@
+// The scoliosis workspace end to end, in the program started as main() starts
+// it and worked only through its own widgets: a scoliotic torso written in a
+// scanner pose is opened from the import page, its three landmarks picked
+// with the page's buttons and clicks on the torso (the third pick aligns it),
+// the alignment undone and redone on the step rail, the curve analysis read
+// from the analysis page against the torso's closed forms, the design made
+// and edited, the ventilation pattern chosen, the solid shell built and the
+// brace and its casting mould exported and read back.
+//
+// Each test starts the program once (one program per process). Screenshots
+// of every step land in the build folder ("scoliosis-e2e-screens" beside the
+// test binary); the longest pause of the main thread per step is printed at
+// the end of each test.
+#include "support/EventRecorder.h"
+#include "support/LimbFlowSteps.h"
+#include "support/ProgramFlow.h"
+#include "support/ProgramHarness.h"
+#include "support/ScoliosisE2ETorso.h"
+#include "support/ScriptedDialogProvider.h"
+#include "support/SyntheticTorso.h"
+
+#include "scene/Lang.h"
+#include "scene/MeasurementUnits.h"
+#include "scene/ToolClickEvents.h"
+#include "tools/geom/scoliosis/LandmarkEstimation.h"
+#include "tools/geom/scoliosis/TorsoProfile.h"
+#include "tools/scoliosis/ScoliosisOverlayStyle.h"
+#include "viewport/RenderingHandler.h"
+#include "viewport/VtkWidget.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QTest>
+
+#include <vtkActor.h>
+#include <vtkActorCollection.h>
+#include <vtkCleanPolyData.h>
+#include <vtkMapper.h>
+#include <vtkNew.h>
+#include <vtkOBBTree.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataNormals.h>
+#include <vtkProperty.h>
+#include <vtkRenderer.h>
+#include <vtkSTLReader.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <numbers>
+#include <optional>
+
+namespace scoliosis_e2e {
+
+using testsupport::ProgramFlow;
+using testsupport::ProgramHarness;
+using testsupport::ScoliosisE2ETorso;
+using Vec3 = std::array<double, 3>;
+
+constexpr double kRadToDeg = 180.0 / std::numbers::pi;
+
+Vec3 minus(const Vec3& a, const Vec3& b)
+{
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
+
+Vec3 unit(const Vec3& v)
+{
+    const double n = std::hypot(v[0], v[1], v[2]);
+    return {v[0] / n, v[1] / n, v[2] / n};
+}
+
+/// A rigid move: p -> turn p + shift.
+struct RigidMove {
+    std::array<Vec3, 3> turn {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    Vec3 shift {0, 0, 0};
+
+    Vec3 turned(const Vec3& v) const
+    {
+        Vec3 out {};
+        for (std::size_t r = 0; r < 3; ++r)
+            out[r] = turn[r][0] * v[0] + turn[r][1] * v[1] + turn[r][2] * v[2];
+        return out;
+    }
+    Vec3 operator()(const Vec3& p) const
+    {
+        const Vec3 t = turned(p);
+        return {t[0] + shift[0], t[1] + shift[1], t[2] + shift[2]};
+    }
+};
+
+/// The rigid move that takes the points of `from` onto those of `to` (the
+/// same points in the same order, moved), from three of them.
+RigidMove rigidMoveBetween(vtkPolyData* from, vtkPolyData* to)
+{
+    const vtkIdType n = from->GetNumberOfPoints();
+    const auto frameOf = [n](vtkPolyData* mesh) {
+        Vec3 a, b, c;
+        mesh->GetPoint(0, a.data());
+        mesh->GetPoint(n / 3, b.data());
+        mesh->GetPoint(2 * n / 3, c.data());
+        const Vec3 e0 = unit(minus(b, a));
+        const Vec3 w = minus(c, a);
+        const double along = w[0] * e0[0] + w[1] * e0[1] + w[2] * e0[2];
+        const Vec3 e1 = unit({w[0] - along * e0[0], w[1] - along * e0[1], w[2] - along * e0[2]});
+        const Vec3 e2 {
+            e0[1] * e1[2] - e0[2] * e1[1], e0[2] * e1[0] - e0[0] * e1[2], e0[0] * e1[1] - e0[1] * e1[0]};
+        return std::array<Vec3, 4> {e0, e1, e2, a};
+    };
+    const auto f = frameOf(from), t = frameOf(to);
+    RigidMove move;
+    for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t c = 0; c < 3; ++c)
+            move.turn[r][c] = t[0][r] * f[0][c] + t[1][r] * f[1][c] + t[2][r] * f[2][c];
+    move.shift = minus(t[3], move.turned(f[3]));
+    return move;
+}
+
+/// The program, the torso and what a user's hands and eyes need on them.
+class TorsoFlow {
+public:
+    TorsoFlow(ProgramHarness& program, ProgramFlow& flow, const ScoliosisE2ETorso& torso)
+        : program_(program)
+        , flow_(flow)
+        , torso_(torso)
+        , picks_(*program.bus())
+    {
+        picks_.watch<ScoliosisPointPickedEvent>("pick");
+    }
+
+    /// Writes the torso in its scanner pose and opens it from the import page
+    /// of a fresh "Scoliosis" workspace; remembers how the import moved it.
+    bool openTorso(const QString& fileName)
+    {
+        scan_ = torso_.scan();
+        if (!testsupport::openWorkspaceWithScan(
+                program_, flow_, QStringLiteral("Scoliosis"), scan_, fileName))
+            return false;
+        vtkPolyData* loaded = flow_.mesh();
+        if (!loaded || loaded->GetNumberOfPoints() != scan_->GetNumberOfPoints())
+            return false;
+        // The import centres the scan and may turn it onto its principal
+        // axes; the points keep their order, so three of them give the move.
+        imported_ = rigidMoveBetween(scan_, loaded);
+        const vtkIdType n = loaded->GetNumberOfPoints();
+        Vec3 last, lastWritten;
+        loaded->GetPoint(n - 1, last.data());
+        scan_->GetPoint(n - 1, lastWritten.data());
+        const Vec3 off = minus(onImported(lastWritten), last);
+        const double moved = std::hypot(off[0], off[1], off[2]);
+        EXPECT_LT(moved, 1e-3) << "the import moved the scan by more than a rigid move";
+        return moved < 1e-3;
+    }
+
+    /// A point of the written scan where the import put it.
+    Vec3 onImported(const Vec3& p) const { return imported_(p); }
+    /// A point of the aligned torso where the opened, unaligned scan shows it.
+    Vec3 onOpenedScan(const Vec3& p) const { return onImported(torso_.toScan(p)); }
+    Vec3 directionOnOpenedScan(const Vec3& n) const
+    {
+        return imported_.turned(minus(torso_.toScan(n), torso_.toScan({0, 0, 0})));
+    }
+
+    /// Arms landmark `index` (0 C7, 1 ASIS-L, 2 ASIS-R) with its button, turns
+    /// the view to it and clicks it on the torso. The point the program picked.
+    std::optional<Vec3> pickLandmark(int index)
+    {
+        static const char* const kButtons[]
+            = {"tutorial.scoliosis.lmC7", "tutorial.scoliosis.lmAsisL", "tutorial.scoliosis.lmAsisR"};
+        auto* button = flow_.byTutorialId<QPushButton>(QString::fromLatin1(kButtons[index]));
+        // After a pick the page arms the next landmark of the three by itself.
+        if (button && !button->isChecked() && !flow_.click(button))
+            button = nullptr;
+        if (!button || !program_.waitUntil([&] { return button->isChecked(); }, 3000)) {
+            ADD_FAILURE() << "landmark " << index << " could not be armed";
+            return std::nullopt;
+        }
+        program_.settle(300); // the landmark's camera
+        const Vec3 at = torso_.landmark(index);
+        const Vec3 p = onOpenedScan(at);
+        const Vec3 n = directionOnOpenedScan(surfaceNormal(index));
+        if (!testsupport::bringIntoView(program_, p, n)) {
+            ADD_FAILURE() << "could not turn the view towards landmark " << index;
+            return std::nullopt;
+        }
+        const std::size_t before = picks_.all<ScoliosisPointPickedEvent>().size();
+        if (!program_.clickOn(program_.viewport(), flow_.onScreen(p)))
+            return std::nullopt;
+        if (!program_.waitUntil(
+                [&] { return picks_.all<ScoliosisPointPickedEvent>().size() > before; }, 5000))
+            return std::nullopt;
+        const Vec3 got = picks_.all<ScoliosisPointPickedEvent>().back().point;
+        std::printf("[landmark %d] facing %.2f at pixel (%d, %d)\n", index,
+            testsupport::cameraFacing(program_, p, n), flow_.onScreen(p).x(), flow_.onScreen(p).y());
+        std::printf("[landmark %d] expected (%.2f, %.2f, %.2f), picked (%.2f, %.2f, %.2f)\n", index, p[0],
+            p[1], p[2], got[0], got[1], got[2]);
+        return got;
+    }
+
+    /// Outward normal of the aligned torso at landmark `index`.
+    Vec3 surfaceNormal(int index) const
+    {
+        if (index == 0)
+            return {0.0, -1.0, 0.0};
+        const Vec3 p = torso_.landmark(index);
+        // The front ellipse x = a cos t, y = b sin t at z = 0: half axes 140 and 95.
+        return unit({p[0] / (140.0 * 140.0), p[1] / (95.0 * 95.0), 0.0});
+    }
+
+    /// Centre of the marker sphere of landmark `index` in the view; nullopt without one.
+    std::optional<Vec3> markerCentre(int index) const
+    {
+        vtkRenderer* renderer = program_.viewport()->sceneLayer()->renderer();
+        const scoliosis::Rgb colour = scoliosis::landmarkMarkerColour(static_cast<unsigned>(index));
+        vtkActorCollection* actors = renderer->GetActors();
+        actors->InitTraversal();
+        while (vtkActor* actor = actors->GetNextActor()) {
+            double c[3];
+            actor->GetProperty()->GetColor(c);
+            auto* data
+                = actor->GetMapper() ? vtkPolyData::SafeDownCast(actor->GetMapper()->GetInput()) : nullptr;
+            if (!data || std::abs(c[0] - colour[0]) > 1e-9 || std::abs(c[1] - colour[1]) > 1e-9
+                || std::abs(c[2] - colour[2]) > 1e-9 || data->GetNumberOfPoints() > 2000)
+                continue;
+            double b[6];
+            data->GetBounds(b);
+            return Vec3 {(b[0] + b[1]) / 2, (b[2] + b[3]) / 2, (b[4] + b[5]) / 2};
+        }
+        return std::nullopt;
+    }
+
+    /// The text of the field labelled with translation key `labelKey` in the
+    /// form of the group box with tutorial id `boxId`.
+    QString formField(const QString& boxId, const char* labelKey) const
+    {
+        auto* value = qobject_cast<QLabel*>(formFieldWidget(flow_.byTutorialId<QGroupBox>(boxId), labelKey));
+        return value ? value->text() : QString();
+    }
+
+    /// The field widget of the row labelled with translation key `labelKey` in
+    /// the form layout of `box`; null when there is none.
+    static QWidget* formFieldWidget(QWidget* box, const char* labelKey)
+    {
+        auto* form = box ? qobject_cast<QFormLayout*>(box->layout()) : nullptr;
+        for (int row = 0; form && row < form->rowCount(); ++row) {
+            auto* label = form->itemAt(row, QFormLayout::LabelRole);
+            auto* field = form->itemAt(row, QFormLayout::FieldRole);
+            auto* name = label ? qobject_cast<QLabel*>(label->widget()) : nullptr;
+            if (name && field && name->text() == Lang::tr(labelKey))
+                return field->widget();
+        }
+        return nullptr;
+    }
+
+    /// The first number in `text` (the page writes one decimal); NaN without one.
+    static double firstNumber(const QString& text)
+    {
+        const QRegularExpressionMatch m
+            = QRegularExpression(QStringLiteral("-?\\d+(?:[.,]\\d+)?")).match(text);
+        return m.hasMatch() ? m.captured(0).replace(QLatin1Char(','), QLatin1Char('.')).toDouble() : NAN;
+    }
+
+    /// The texts of the shown labels inside the widget with tutorial id `id`, joined.
+    QString labelsIn(const QString& id) const
+    {
+        QString out;
+        if (auto* box = flow_.byTutorialId<QWidget>(id))
+            for (const QLabel* label : box->findChildren<QLabel*>())
+                if (label->isVisible())
+                    out += label->text() + QLatin1Char('\n');
+        return out;
+    }
+
+    /// Whether a shown label of the clinical panel contains `text`.
+    bool panelShows(const QString& text) const
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (const QLabel* label : top->findChildren<QLabel*>())
+                if (label->isVisible() && label->text().contains(text))
+                    return true;
+        return false;
+    }
+
+    /// Shown actors whose surface has as many points as the scan (the scan and its overlaid copies).
+    std::size_t scanCopiesShown() const
+    {
+        const vtkIdType points = flow_.mesh() ? flow_.mesh()->GetNumberOfPoints() : -1;
+        std::size_t count = 0;
+        vtkActorCollection* actors = program_.viewport()->sceneLayer()->renderer()->GetActors();
+        actors->InitTraversal();
+        while (vtkActor* actor = actors->GetNextActor()) {
+            auto* data
+                = actor->GetMapper() ? vtkPolyData::SafeDownCast(actor->GetMapper()->GetInput()) : nullptr;
+            if (data && actor->GetVisibility() && data->GetNumberOfPoints() == points)
+                ++count;
+        }
+        return count;
+    }
+
+    vtkPolyData* scanOnScreen() const { return flow_.mesh(); }
+    const ScoliosisE2ETorso& torso() const { return torso_; }
+
+private:
+    ProgramHarness& program_;
+    ProgramFlow& flow_;
+    const ScoliosisE2ETorso& torso_;
+    testsupport::EventRecorder picks_;
+    vtkSmartPointer<vtkPolyData> scan_;
+    RigidMove imported_;
+};
+
+/// The MT row of the analysis page's curve table, read from its text.
+struct CurveRow {
+    double cobb = NAN;
+    QString upper, lower, apex, side;
+};
+
+std::optional<CurveRow> mainThoracicRow(const QString& html)
+{
+    const QString name = Lang::tr("scg_rx_mt").toHtmlEscaped();
+    const QRegularExpression row(QRegularExpression::escape(name)
+        + QStringLiteral("</td><td><b>([\\d.,]+)°</b>.*?</td><td>(\\w+)–(\\w+) · (\\w+) (\\w+)"));
+    const QRegularExpressionMatch m = row.match(html);
+    if (!m.hasMatch())
+        return std::nullopt;
+    CurveRow out;
+    out.cobb = TorsoFlow::firstNumber(m.captured(1));
+    out.upper = m.captured(2);
+    out.lower = m.captured(3);
+    out.apex = m.captured(4);
+    out.side = m.captured(5);
+    return out;
+}
+
+/// ATR and rib hump of the line under the table.
+std::optional<std::pair<double, double>> atrAndHump(const QString& html)
+{
+    const QRegularExpressionMatch m
+        = QRegularExpression(QStringLiteral("ATR <b>([\\d.,]+)°</b> · [^\\d]*([\\d.,]+)")).match(html);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return std::make_pair(TorsoFlow::firstNumber(m.captured(1)), TorsoFlow::firstNumber(m.captured(2)));
+}
+
+/// Median over sampled vertices of the distance through the wall along the
+/// inward vertex normal of the closed shell `brace` (to the first face hit),
+/// counting the vertices whose normal lies within 30 degrees of the
+/// horizontal direction from the middle of the brace's bounds (or against it).
+double medianWallThickness(vtkPolyData* brace)
+{
+    vtkNew<vtkPolyDataNormals> normals;
+    normals->SetInputData(brace);
+    normals->ComputePointNormalsOn();
+    normals->SplittingOff();
+    normals->ConsistencyOn();
+    normals->AutoOrientNormalsOn();
+    normals->Update();
+    vtkPolyData* shell = normals->GetOutput();
+    vtkNew<vtkOBBTree> tree;
+    tree->SetDataSet(shell);
+    tree->BuildLocator();
+    vtkDataArray* n = shell->GetPointData()->GetNormals();
+    double b[6];
+    shell->GetBounds(b);
+    const double axis[2] = {(b[0] + b[1]) / 2, (b[2] + b[3]) / 2};
+    std::vector<double> walls;
+    const vtkIdType step = std::max<vtkIdType>(1, shell->GetNumberOfPoints() / 3000);
+    vtkNew<vtkPoints> hits;
+    for (vtkIdType i = 0; i < shell->GetNumberOfPoints(); i += step) {
+        double p[3], d[3];
+        shell->GetPoint(i, p);
+        n->GetTuple(i, d);
+        // Only the wall's faces, which look away from or towards the trunk
+        // axis: hole and slot walls and the rim strips look along the wall.
+        const double radial[2] = {p[0] - axis[0], p[1] - axis[1]};
+        const double r = std::hypot(radial[0], radial[1]);
+        if (r < 1e-6 || std::abs(d[0] * radial[0] + d[1] * radial[1]) < std::cos(30.0 / kRadToDeg) * r)
+            continue;
+        const double from[3] = {p[0] - 0.01 * d[0], p[1] - 0.01 * d[1], p[2] - 0.01 * d[2]};
+        const double to[3] = {p[0] - 30.0 * d[0], p[1] - 30.0 * d[1], p[2] - 30.0 * d[2]};
+        if (tree->IntersectWithLine(from, to, hits, nullptr) != 0 && hits->GetNumberOfPoints() > 0) {
+            double h[3];
+            hits->GetPoint(0, h);
+            walls.push_back(std::hypot(h[0] - p[0], h[1] - p[1], h[2] - p[2]));
+        }
+    }
+    if (walls.empty())
+        return NAN;
+    std::nth_element(walls.begin(), walls.begin() + walls.size() / 2, walls.end());
+    return walls[walls.size() / 2];
+}
+
+/// Moves `combo` to `index` with the arrow keys, as a user choosing with the keyboard does.
+bool chooseWithKeys(ProgramHarness& program, QComboBox* combo, int index)
+{
+    combo->setFocus();
+    for (int guard = 0; guard < 10 && combo->currentIndex() != index; ++guard) {
+        QTest::keyClick(combo, combo->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
+        program.settle(50);
+    }
+    return combo->currentIndex() == index;
+}
+
+/// Holes and strap slots of the pattern statistics shown under `page`.
+std::optional<std::pair<int, int>> holesAndSlots(QWidget* page)
+{
+    // The sentence's own words around its numbers.
+    const QString sentence = Lang::tr("scg_perf_stats");
+    const QString head = sentence.section(QStringLiteral("%1"), 0, 0);
+    const QString middle = sentence.section(QStringLiteral("%1"), 1).section(QStringLiteral("%2"), 0, 0);
+    const QString tail = sentence.section(QStringLiteral("%2"), 1).section(QStringLiteral("%3"), 0, 0);
+    const QString pattern = QRegularExpression::escape(head) + QStringLiteral("(\\d+)")
+        + QRegularExpression::escape(middle) + QStringLiteral("(\\d+)") + QRegularExpression::escape(tail);
+    const QRegularExpression stats(pattern);
+    for (const QLabel* label : page->findChildren<QLabel*>()) {
+        const QRegularExpressionMatch m = stats.match(label->text());
+        if (label->isVisible() && m.hasMatch())
+            return std::make_pair(m.captured(1).toInt(), m.captured(2).toInt());
+    }
+    return std::nullopt;
+}
+
+QString levelName(int level)
+{
+    if (level == 0)
+        return QStringLiteral("C7");
+    if (level <= 12)
+        return QStringLiteral("T%1").arg(level);
+    if (level <= 17)
+        return QStringLiteral("L%1").arg(level - 12);
+    return QStringLiteral("S1");
+}
+
+/// On the landmark page: C7, ASIS-L and ASIS-R picked with their buttons and
+/// clicks (screenshots after the first two); the third pick aligns the scan
+/// by itself. `picked`: the points the program picked, in that order.
+void pickTripletAndAlign(
+    ProgramHarness& program, ProgramFlow& flow, TorsoFlow& work, std::array<Vec3, 3>& picked)
+{
+    const std::vector<double> unaligned = testsupport::pointCoordinates(work.scanOnScreen());
+    for (int index = 0; index < 3; ++index) {
+        const std::optional<Vec3> p = work.pickLandmark(index);
+        ASSERT_TRUE(p.has_value()) << "landmark " << index << " was not picked";
+        picked[std::size_t(index)] = *p;
+        if (index < 2)
+            flow.screenshot();
+    }
+    ASSERT_TRUE(program.waitUntil(
+        [&] { return testsupport::pointCoordinates(work.scanOnScreen()) != unaligned; }, 10000))
+        << "the third pick did not align the scan";
+    program.settle(300);
+    flow.screenshot();
+}
+
+/// The analysis page with its curve table filled (the analysis runs on
+/// entry, or on its button when it did not).
+void showCurveTable(ProgramHarness& program, ProgramFlow& flow, QLabel*& table)
+{
+    ASSERT_TRUE(flow.goToStep(QStringLiteral("scoliosis_analysis")));
+    table = flow.byTutorialId<QLabel>(QStringLiteral("tutorial.scoliosis.surfaceTable"));
+    ASSERT_NE(table, nullptr);
+    if (!mainThoracicRow(table->text()))
+        ASSERT_TRUE(
+            flow.click(flow.byTutorialId<QPushButton>(QStringLiteral("tutorial.scoliosis.analyzeButton"))));
+    ASSERT_TRUE(program.waitUntil([&] { return mainThoracicRow(table->text()).has_value(); }, 20000))
+        << "no curve table: " << table->text().toStdString();
+    flow.screenshot();
+}
+
+// From the raw scan to the exported brace and mould: page 0's mesh figures,
+// the three landmarks picked and the alignment they start (with undo and redo
+// on the rail), the analysis page's curve table and rotation line against the
+// torso's closed forms and a radiograph entered, the generated design edited
+// with undo and redo, the hexagonal pattern, the refused and then the real
+// STL export read back as a product, and the mould's three files.
+TEST(ScoliosisWorkflowEndToEnd, PosedTorsoFromScanToBraceAndMouldExports)
+{
+    ProgramHarness program;
+    ProgramFlow flow(program, QStringLiteral("scoliosis-e2e-screens"));
+    const ScoliosisE2ETorso torso;
+    TorsoFlow work(program, flow, torso);
+
+    flow.step("open-torso");
+    ASSERT_TRUE(work.openTorso(QStringLiteral("scoliosis-torso.ply")));
+    vtkPolyData* opened = work.scanOnScreen();
+    ASSERT_NE(opened, nullptr);
+    double bounds[6];
+    opened->GetBounds(bounds);
+    const QString meshInfo
+        = Lang::tr("scs_mesh_info")
+              .arg(QString::number(opened->GetNumberOfPoints()), QString::number(opened->GetNumberOfCells()),
+                  ortivex::measure::lengthValue(bounds[5] - bounds[4], 1));
+    auto* meshStatus = flow.byTutorialId<QLabel>(QStringLiteral("tutorial.scoliosis.meshStatus"));
+    ASSERT_NE(meshStatus, nullptr);
+    EXPECT_TRUE(program.waitUntil([&] { return meshStatus->text() == meshInfo; }, 5000))
+        << "page 0 shows \"" << meshStatus->text().toStdString() << "\", expected \""
+        << meshInfo.toStdString() << "\"";
+    flow.screenshot();
+
+    flow.step("landmarks");
+    ASSERT_TRUE(flow.goToStep(QStringLiteral("spine_alignment")));
+    const std::vector<double> unaligned = testsupport::pointCoordinates(opened);
+    std::array<Vec3, 3> picked {};
+    ASSERT_NO_FATAL_FAILURE(pickTripletAndAlign(program, flow, work, picked));
+    const std::optional<Vec3> c7 = work.markerCentre(0);
+    const std::optional<Vec3> asisL = work.markerCentre(1);
+    const std::optional<Vec3> asisR = work.markerCentre(2);
+    ASSERT_TRUE(c7 && asisL && asisR) << "the landmark markers are not shown";
+    const Vec3 asisLine = unit(minus(*asisR, *asisL));
+    EXPECT_NEAR(asisLine[0], 1.0, 1e-9) << "the ASIS line does not run along +x";
+    EXPECT_NEAR((*asisL)[2], (*asisR)[2], 1e-6) << "the two ASIS are not at one height";
+    EXPECT_LT((*c7)[1], (*asisL)[1]) << "C7 is not behind the ASIS";
+    EXPECT_GT((*c7)[2], (*asisL)[2] + 400.0) << "C7 is not above the ASIS";
+    // The whole torso came along: its bottom rim 200 mm below the ASIS (the picks are within 1 mm).
+    work.scanOnScreen()->GetBounds(bounds);
+    EXPECT_NEAR(bounds[4] - (*asisL)[2], -200.0, 1.0);
+    EXPECT_NEAR(bounds[5] - (*asisL)[2], 500.0, 1.0);
+
+    // Obliquity and tilt of the points the program picked, against the
+    // vertical of the upright scan: asin(|x.u|) and acos(c.u).
+    const Vec3 x = unit(minus(picked[2], picked[1]));
+    const Vec3 mid {(picked[1][0] + picked[2][0]) / 2, (picked[1][1] + picked[2][1]) / 2,
+        (picked[1][2] + picked[2][2]) / 2};
+    const Vec3 c = unit(minus(picked[0], mid));
+    const double obliquity = std::asin(std::abs(x[2])) * kRadToDeg;
+    const double tilt = std::acos(c[2]) * kRadToDeg;
+    const QString box = QStringLiteral("tutorial.scoliosis.alignStatus");
+    // The page writes one decimal: 0.05 of rounding on top of 0.1.
+    EXPECT_NEAR(TorsoFlow::firstNumber(work.formField(box, "scg_pelvic_obliquity")), obliquity, 0.15);
+    EXPECT_NEAR(TorsoFlow::firstNumber(work.formField(box, "scg_trunk_tilt")), tilt, 0.15);
+
+    flow.step("alignment-undo-redo");
+    const std::vector<double> aligned = testsupport::pointCoordinates(work.scanOnScreen());
+    ASSERT_TRUE(flow.pressRail(QStringLiteral("undo")));
+    EXPECT_TRUE(program.waitUntil(
+        [&] { return testsupport::pointCoordinates(work.scanOnScreen()) == unaligned; }, 5000))
+        << "undo did not give the scan back in its scanner pose";
+    flow.screenshot();
+    ASSERT_TRUE(flow.pressRail(QStringLiteral("redo")));
+    EXPECT_TRUE(program.waitUntil(
+        [&] { return testsupport::pointCoordinates(work.scanOnScreen()) == aligned; }, 5000))
+        << "redo did not align the scan again";
+
+    flow.step("analysis");
+    QLabel* table = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showCurveTable(program, flow, table));
+    const CurveRow mt = *mainThoracicRow(table->text());
+    const double c7z = (*c7)[2] - (*asisL)[2];
+    const scoliosis::Curve expected = torso.expectedCurves(c7z).mainThoracic;
+    std::printf("[analysis] MT %.1f (expected %.2f, continuous %.2f, bound %.2f) %s-%s apex %s %s\n", mt.cobb,
+        expected.cobb, torso.continuousCobbDeg(), ScoliosisE2ETorso::cobbBoundDeg(c7z), qPrintable(mt.upper),
+        qPrintable(mt.lower), qPrintable(mt.apex), qPrintable(mt.side));
+    EXPECT_EQ(mt.side, Lang::tr("scg_side_right")) << "the curve is convex to the side of the shift";
+    EXPECT_EQ(mt.apex, levelName(expected.apexLevel));
+    EXPECT_NEAR(mt.cobb, expected.cobb, ScoliosisE2ETorso::cobbBoundDeg(c7z) + 0.05);
+
+    const auto rotation = atrAndHump(table->text());
+    ASSERT_TRUE(rotation.has_value()) << table->text().toStdString();
+    const ScoliosisE2ETorso::Atr atr = torso.expectedAtr(c7z);
+    // 0.3 degrees (the +-3 mm bands), 0.05 of the page's rounding; the hump
+    // follows: 2 d per radian.
+    EXPECT_NEAR(rotation->first, atr.angleDeg, 0.35);
+    EXPECT_NEAR(rotation->second, atr.humpMm, 2.0 * torso.ridgeOffsetMm * 0.3 / kRadToDeg + 0.05);
+
+    flow.step("radiograph");
+    // A radiograph Cobb for MT replaces the surface value in the table and decides the indication.
+    auto* rxCobb = flow.byTutorialId<QDoubleSpinBox>(QStringLiteral("tutorial.scoliosis.rxMainCobb"));
+    ASSERT_NE(rxCobb, nullptr);
+    const QString suffix = rxCobb->objectName().mid(QStringLiteral("scoliosisRxCobb").size());
+    auto* rxCheck = program.find<QCheckBox>(QStringLiteral("scoliosisRxCheck") + suffix);
+    ASSERT_NE(rxCheck, nullptr);
+    const QString indicationBefore = work.labelsIn(QStringLiteral("tutorial.scoliosis.classBox"));
+    if (!rxCheck->isChecked())
+        ASSERT_TRUE(flow.click(rxCheck));
+    flow.typeInto(rxCobb, 32.0, 0);
+    const QString xray = Lang::tr("scg_src_rx");
+    ASSERT_TRUE(program.waitUntil(
+        [&] {
+            const auto row = mainThoracicRow(table->text());
+            return row && std::abs(row->cobb - 32.0) < 0.05 && table->text().contains(xray);
+        },
+        5000))
+        << table->text().toStdString();
+    EXPECT_TRUE(
+        table->text().contains(Lang::tr("scg_an_surface_was").arg(ortivex::measure::number(mt.cobb, 1))))
+        << "the surface value is not noted beside the radiograph's";
+    const QString indicationAfter = work.labelsIn(QStringLiteral("tutorial.scoliosis.classBox"));
+    EXPECT_NE(indicationAfter, indicationBefore);
+    EXPECT_TRUE(indicationAfter.contains(QStringLiteral("32.0°"))) << indicationAfter.toStdString();
+    flow.screenshot();
+
+    flow.step("visit");
+    // A visit saved under a patient key appears in the table; compared, the
+    // earlier scan is laid over in orange and the changes are written.
+    auto* visitKey = flow.byTutorialId<QLineEdit>(QStringLiteral("tutorial.scoliosis.visitKey"));
+    auto* visits = flow.byTutorialId<QTableWidget>(QStringLiteral("tutorial.scoliosis.visitTable"));
+    ASSERT_TRUE(visitKey && visits);
+    visitKey->setFocus();
+    visitKey->selectAll();
+    QTest::keyClicks(visitKey, QStringLiteral("E2E-SCOLIOSIS-01"));
+    QTest::keyClick(visitKey, Qt::Key_Return);
+    ASSERT_TRUE(program.waitUntil([&] { return visits->rowCount() == 0; }, 5000))
+        << "a new key has no visits";
+    ASSERT_TRUE(
+        flow.click(flow.byTutorialId<QPushButton>(QStringLiteral("tutorial.scoliosis.visitSaveButton"))));
+    ASSERT_TRUE(program.waitUntil([&] { return visits->rowCount() == 1; }, 20000)) << "no visit row";
+    const std::size_t scansShown = work.scanCopiesShown();
+    const QRect rowRect = visits->visualItemRect(visits->item(0, 0));
+    QTest::mouseClick(visits->viewport(), Qt::LeftButton, {}, rowRect.center());
+    ASSERT_TRUE(
+        flow.click(flow.byTutorialId<QPushButton>(QStringLiteral("tutorial.scoliosis.visitCompareButton"))));
+    const QString delta = Lang::tr("scs_visit_compare_delta").section(QStringLiteral("%1"), 0, 0);
+    EXPECT_TRUE(program.waitUntil([&] { return work.panelShows(delta); }, 20000))
+        << "no MT/TL/ATR change written";
+    EXPECT_GT(work.scanCopiesShown(), scansShown) << "the earlier scan is not laid over";
+    flow.screenshot();
+
+    flow.step("design");
+    ASSERT_TRUE(flow.goToStep(QStringLiteral("scoliosis_design")));
+    // The design is generated on entry; its summary names the deepest pressure and the widest relief.
+    const QString summaryStart = Lang::tr("scg_design_summary").section(QLatin1Char('<'), 0, 0);
+    const auto summary = [&] {
+        for (const QLabel* label :
+            flow.byTutorialId<QWidget>(QStringLiteral("tutorial.scoliosis.correctionBox"))
+                ->parentWidget()
+                ->findChildren<QLabel*>())
+            if (label->isVisible() && label->text().startsWith(summaryStart))
+                return label->text();
+        return QString();
+    };
+    ASSERT_NE(flow.byTutorialId<QWidget>(QStringLiteral("tutorial.scoliosis.correctionBox")), nullptr);
+    ASSERT_TRUE(program.waitUntil([&] { return !summary().isEmpty(); }, 30000)) << "no design summary";
+    auto* templateCombo = flow.byTutorialId<QComboBox>(QStringLiteral("tutorial.scoliosis.templateCombo"));
+    ASSERT_NE(templateCombo, nullptr);
+    EXPECT_EQ(templateCombo->currentData().toString(), QStringLiteral("rigo_cheneau"))
+        << templateCombo->currentText().toStdString();
+    flow.screenshot();
+
+    flow.step("design-edit-undo-redo");
+    auto* shift = flow.byTutorialId<QDoubleSpinBox>(QStringLiteral("tutorial.scoliosis.thoracicShift"));
+    ASSERT_NE(shift, nullptr);
+    const double before = shift->value();
+    const double after = before + 4.0 <= shift->maximum() ? before + 4.0 : before - 4.0;
+    const QString summaryBefore = summary();
+    flow.typeInto(shift, after, 1);
+    EXPECT_TRUE(program.waitUntil([&] { return summary() != summaryBefore; }, 10000))
+        << "the changed shift did not reach the design";
+    program.settle(1200); // past the committed edit
+    ASSERT_NEAR(shift->value(), after, 1e-9);
+    flow.screenshot();
+    ASSERT_TRUE(flow.pressRail(QStringLiteral("undo")));
+    EXPECT_TRUE(program.waitUntil([&] { return std::abs(shift->value() - before) < 1e-9; }, 5000))
+        << "undo shows " << shift->value() << ", expected " << before;
+    ASSERT_TRUE(flow.pressRail(QStringLiteral("redo")));
+    EXPECT_TRUE(program.waitUntil([&] { return std::abs(shift->value() - after) < 1e-9; }, 5000))
+        << "redo shows " << shift->value() << ", expected " << after;
+
+    flow.step("custom");
+    ASSERT_TRUE(flow.goToStep(QStringLiteral("scoliosis_custom")));
+    auto* pattern = flow.byTutorialId<QComboBox>(QStringLiteral("tutorial.scoliosis.perfPattern"));
+    ASSERT_NE(pattern, nullptr);
+    ASSERT_TRUE(chooseWithKeys(program, pattern, 1)) << "the hexagonal pattern could not be chosen";
+    std::optional<std::pair<int, int>> stats;
+    ASSERT_TRUE(program.waitUntil(
+        [&] {
+            stats = holesAndSlots(pattern->parentWidget());
+            return stats && stats->first > 0;
+        },
+        30000))
+        << "the statistics show no holes";
+    EXPECT_GT(stats->second, 0) << "no strap slots";
+    auto* emboss = flow.byTutorialId<QCheckBox>(QStringLiteral("tutorial.scoliosis.embossEnable"));
+    ASSERT_NE(emboss, nullptr);
+    EXPECT_FALSE(emboss->isChecked()) << "emboss stays off for the solid checks";
+    flow.screenshot();
+
+    flow.step("final");
+    ASSERT_TRUE(flow.goToStep(QStringLiteral("scoliosis_final")));
+    auto* exportStl = flow.byTutorialId<QPushButton>(QStringLiteral("tutorial.scoliosis.exportStlButton"));
+    ASSERT_NE(exportStl, nullptr);
+    const QString stlPath = QDir::temp().filePath(QStringLiteral("scoliosis-e2e-brace.stl"));
+    QFile::remove(stlPath);
+    // Before a shell the export refuses in words.
+    if (exportStl->isEnabled()) {
+        program.dialogs().fileAnswers.push_back(stlPath);
+        QTest::mouseClick(exportStl, Qt::LeftButton);
+        EXPECT_TRUE(
+            program.waitUntil([&] { return work.panelShows(Lang::tr("scs_export_needs_shell")); }, 5000));
+        program.dialogs().fileAnswers.clear();
+    } else {
+        EXPECT_TRUE(work.panelShows(Lang::tr("scg_export_reason_shell").arg(Lang::tr("scg_build_shell"))));
+    }
+    EXPECT_FALSE(QFile::exists(stlPath));
+    flow.screenshot();
+
+    flow.step("shell");
+    auto* build = flow.byTutorialId<QPushButton>(QStringLiteral("tutorial.scoliosis.buildShellButton"));
+    ASSERT_TRUE(flow.click(build));
+    ASSERT_TRUE(program.waitUntil([&] { return work.panelShows(Lang::tr("scg_watertight_yes")); }, 240000))
+        << "no watertight shell metrics";
+    flow.screenshot();
+
+    flow.step("export-stl");
+    ASSERT_TRUE(program.waitUntil([&] { return exportStl->isEnabled(); }, 10000));
+    program.dialogs().fileAnswers.push_back(stlPath);
+    QTest::mouseClick(exportStl, Qt::LeftButton);
+    ASSERT_TRUE(program.waitUntil([&] { return QFile::exists(stlPath); }, 60000)) << "no STL written";
+    vtkNew<vtkSTLReader> reader;
+    reader->SetFileName(stlPath.toUtf8().constData());
+    reader->Update();
+    vtkNew<vtkCleanPolyData> merged;
+    merged->SetInputConnection(reader->GetOutputPort());
+    merged->Update();
+    vtkPolyData* brace = merged->GetOutput();
+    const testsupport::SurfaceTopology topology = testsupport::surfaceTopology(brace);
+    EXPECT_EQ(topology.openEdges, 0) << "the brace has boundary edges";
+    EXPECT_EQ(topology.nonManifoldEdges, 0);
+    EXPECT_EQ(topology.parts, 1) << "the brace is not one body";
+    // Genus from the Euler characteristic of the closed surface: V - E + F = 2 - 2g,
+    // each edge shared by two triangles.
+    const long long v = brace->GetNumberOfPoints(), f = topology.triangles, e = 3 * f / 2;
+    const long long genus = (2 - (v - e + f)) / 2;
+    auto* opening = flow.byTutorialId<QComboBox>(QStringLiteral("tutorial.scoliosis.openingType"));
+    ASSERT_NE(opening, nullptr);
+    const int withoutOpening = opening->currentIndex() == 0 ? 1 : 0;
+    std::printf("[export] %lld triangles, genus %lld, %d holes, %d slots, opening %d\n", f, genus,
+        stats->first, stats->second, 1 - withoutOpening);
+    EXPECT_EQ(genus, stats->first + stats->second + withoutOpening);
+    // The wall the final page asks for, away from the rims: the median across
+    // the shell's faces, so the thinner rim band (its edge wall easing in)
+    // does not count. 0.1 mm: rays along vertex normals of a curved wall.
+    auto* wall
+        = qobject_cast<QDoubleSpinBox*>(work.formFieldWidget(build->parentWidget(), "scg_wall_thickness"));
+    ASSERT_NE(wall, nullptr);
+    const double medianWall = medianWallThickness(brace);
+    std::printf("[export] median wall %.3f mm, asked %.2f mm\n", medianWall, wall->value());
+    EXPECT_NEAR(medianWall, wall->value(), 0.1);
+    flow.screenshot();
+
+    flow.step("export-mould");
+    auto* exportMould
+        = flow.byTutorialId<QPushButton>(QStringLiteral("tutorial.scoliosis.exportMouldButton"));
+    ASSERT_NE(exportMould, nullptr);
+    const QString mouldPath = QDir::temp().filePath(QStringLiteral("scoliosis-e2e-mould.stl"));
+    const QString csvPath = QDir::temp().filePath(QStringLiteral("scoliosis-e2e-mould_trim_line.csv"));
+    const QString planPath = QDir::temp().filePath(QStringLiteral("scoliosis-e2e-mould_production_plan.txt"));
+    for (const QString& path : {mouldPath, csvPath, planPath})
+        QFile::remove(path);
+    program.dialogs().fileAnswers.push_back(mouldPath);
+    ASSERT_TRUE(flow.click(exportMould));
+    ASSERT_TRUE(program.waitUntil([&] { return QFile::exists(csvPath) && QFile::exists(planPath); }, 120000))
+        << "the mould export did not write its trim lines and plan";
+    EXPECT_TRUE(QFile::exists(mouldPath));
+    QFile csv(csvPath);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QList<QByteArray> rows = csv.readAll().split('\n');
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.front(), QByteArray("line,x_mm,y_mm,z_mm"));
+    std::map<QByteArray, int> perLine;
+    for (qsizetype i = 1; i < rows.size(); ++i)
+        if (!rows[i].isEmpty())
+            ++perLine[rows[i].split(',').front()];
+    EXPECT_EQ(perLine.size(), 2u) << "an upper and a lower trim line";
+    for (const auto& [line, count] : perLine) {
+        EXPECT_GT(count, 0) << line.constData();
+        EXPECT_LE(count, 240) << line.constData();
+    }
+    QFile plan(planPath);
+    ASSERT_TRUE(plan.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(plan.readAll().trimmed().isEmpty());
+    flow.screenshot();
+
+    flow.reportStalls();
+}
+
+// The mirrored torso (its spinous line shifted and its back turned to the
+// left): the main thoracic curve is convex left with the same apex and Cobb
+// bound, the template's design puts its thoracic pressure on the left, and
+// that pad moves to a point clicked on the brace preview.
+TEST(ScoliosisWorkflowEndToEnd, MirroredTorsoIsConvexLeftAndTakesAPadByClick)
+{
+    ProgramHarness program;
+    ProgramFlow flow(program, QStringLiteral("scoliosis-e2e-screens"));
+    ScoliosisE2ETorso torso;
+    torso.shiftMm = -torso.shiftMm;
+    torso.rotationDeg0 = -torso.rotationDeg0;
+    TorsoFlow work(program, flow, torso);
+
+    flow.step("open-torso");
+    ASSERT_TRUE(work.openTorso(QStringLiteral("scoliosis-torso-mirrored.ply")));
+    flow.step("landmarks");
+    ASSERT_TRUE(flow.goToStep(QStringLiteral("spine_alignment")));
+    std::array<Vec3, 3> picked {};
+    ASSERT_NO_FATAL_FAILURE(pickTripletAndAlign(program, flow, work, picked));
+
+    flow.step("analysis");
+    QLabel* table = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showCurveTable(program, flow, table));
+    const CurveRow mt = *mainThoracicRow(table->text());
+    const std::optional<Vec3> c7 = work.markerCentre(0);
+    const std::optional<Vec3> asisL = work.markerCentre(1);
+    ASSERT_TRUE(c7 && asisL);
+    const double c7z = (*c7)[2] - (*asisL)[2];
+    const scoliosis::Curve expected = torso.expectedCurves(c7z).mainThoracic;
+    EXPECT_EQ(mt.side, Lang::tr("scg_side_left"));
+    EXPECT_EQ(mt.apex, levelName(expected.apexLevel));
+    EXPECT_NEAR(mt.cobb, expected.cobb, ScoliosisE2ETorso::cobbBoundDeg(c7z) + 0.05);
+    const auto rotation = atrAndHump(table->text());
+    ASSERT_TRUE(rotation.has_value());
+    EXPECT_NEAR(rotation->first, torso.expectedAtr(c7z).angleDeg, 0.35);
+
+    flow.step("pads");
+    // The design comes with the template's pads; the thoracic pressure pad
+    // sits behind on the convex side: the left (angles: 0 right, 90 front).
+    ASSERT_TRUE(flow.goToStep(QStringLiteral("scoliosis_pads")));
+    auto* pads = flow.byTutorialId<QListWidget>(QStringLiteral("tutorial.scoliosis.padList"));
+    ASSERT_NE(pads, nullptr);
+    const QString thoracic = QStringLiteral("● ") + Lang::tr("scp_pad_thoracic");
+    const QRegularExpression angleAtEnd(QStringLiteral("(-?\\d+)°$"));
+    std::optional<double> angle;
+    ASSERT_TRUE(program.waitUntil(
+        [&] {
+            for (int i = 0; i < pads->count(); ++i)
+                if (pads->item(i)->text().startsWith(thoracic)) {
+                    const QRegularExpressionMatch m = angleAtEnd.match(pads->item(i)->text());
+                    if (m.hasMatch())
+                        angle = m.captured(1).toDouble();
+                }
+            return angle.has_value();
+        },
+        30000))
+        << "no thoracic pressure pad in the list";
+    EXPECT_LT(std::cos(*angle / kRadToDeg), 0.0) << "the pad is not on the left: " << *angle;
+    EXPECT_LT(std::sin(*angle / kRadToDeg), 0.0) << "the pad is not behind: " << *angle;
+    flow.screenshot();
+
+    flow.step("pad-by-click");
+    // The pad placed by a click on the front below the ASIS, where neither the
+    // correction (the pelvis is locked), a pad nor the rim flare moves the
+    // surface: its angle about the trunk axis and its centre height are the
+    // clicked point's.
+    int thoracicRow = -1;
+    for (int i = 0; i < pads->count(); ++i)
+        if (pads->item(i)->text().startsWith(thoracic))
+            thoracicRow = i;
+    ASSERT_GE(thoracicRow, 0);
+    QTest::mouseClick(
+        pads->viewport(), Qt::LeftButton, {}, pads->visualItemRect(pads->item(thoracicRow)).center());
+    auto* angleSpin = program.find<QDoubleSpinBox>(QStringLiteral("scoliosisPadAngle"));
+    ASSERT_NE(angleSpin, nullptr);
+    ASSERT_TRUE(
+        flow.click(flow.byTutorialId<QPushButton>(QStringLiteral("tutorial.scoliosis.padPlaceButton"))));
+    const RigidMove aligned = rigidMoveBetween(torso.aligned(), work.scanOnScreen());
+    const auto [a0, b0] = testsupport::SyntheticTorso::halfAxes(-15.0);
+    const Vec3 front {30.0, b0 * std::sqrt(1.0 - (30.0 / a0) * (30.0 / a0)), -15.0};
+    const Vec3 target = aligned(front);
+    const Vec3 normal = aligned.turned(unit({front[0] / (a0 * a0), front[1] / (b0 * b0), 0.0}));
+    ASSERT_TRUE(testsupport::bringIntoView(program, target, normal))
+        << "could not turn the view to the front";
+    ASSERT_TRUE(program.clickOn(program.viewport(), flow.onScreen(target)));
+    ASSERT_TRUE(program.waitUntil([&] { return work.panelShows(Lang::tr("scs_pad_placed")); }, 10000))
+        << "the click did not place the pad";
+    // The trunk axis where the workflow has it: the torso profile of the aligned scan.
+    scoliosis::LandmarkSet set;
+    set.place(scoliosis::LandmarkIndex::C7, *work.markerCentre(0));
+    set.place(scoliosis::LandmarkIndex::AsisLeft, *work.markerCentre(1));
+    set.place(scoliosis::LandmarkIndex::AsisRight, *work.markerCentre(2));
+    const scoliosis::TorsoLandmarks estimate = scoliosis::estimateLandmarks(work.scanOnScreen(), set);
+    const scoliosis::TorsoProfile profile = scoliosis::buildTorsoProfile(work.scanOnScreen(), estimate, 10.0);
+    const double expectedAngle = scoliosis::profileAngleAt(profile, target);
+    ASSERT_TRUE(program.waitUntil([&] { return std::abs(angleSpin->value() - expectedAngle) < 1.0; }, 5000))
+        << "the editor shows " << angleSpin->value() << "°, the click lies at " << expectedAngle << "°";
+    // The editor's anchor line gives the pad's centre height (whole millimetres).
+    const QString anchorInfo = Lang::tr("scg_pad_anchor_info");
+    const QString beforeHeight
+        = anchorInfo.section(QStringLiteral("%1"), 1).section(QStringLiteral("%2"), 0, 0);
+    const QRegularExpressionMatch height
+        = QRegularExpression(QRegularExpression::escape(beforeHeight) + QStringLiteral("(-?\\d+)"))
+              .match(work.labelsIn(QStringLiteral("tutorial.scoliosis.padEditor")));
+    ASSERT_TRUE(height.hasMatch())
+        << work.labelsIn(QStringLiteral("tutorial.scoliosis.padEditor")).toStdString();
+    std::printf("[pad] angle %.1f (expected %.2f), centre z %s (clicked %.2f)\n", angleSpin->value(),
+        expectedAngle, qPrintable(height.captured(1)), target[2]);
+    EXPECT_NEAR(height.captured(1).toDouble(), target[2], 1.0);
+    flow.screenshot();
+
+    flow.reportStalls();
+}
+
+} // namespace scoliosis_e2e
