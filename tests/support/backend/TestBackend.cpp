@@ -5,10 +5,13 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
@@ -187,6 +190,29 @@ Reply Reply::empty(int status)
     return reply;
 }
 
+/// The TLS port: a second server whose requests the backend answers.
+class TestBackend::TlsFront : public QAbstractHttpServer {
+public:
+    explicit TlsFront(TestBackend* backend)
+        : QAbstractHttpServer(backend)
+        , m_backend(backend)
+    {
+    }
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override
+    {
+        return m_backend->handleRequest(request, socket);
+    }
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override
+    {
+        m_backend->missingHandler(request, socket);
+    }
+
+private:
+    TestBackend* m_backend;
+};
+
 TestBackend::TestBackend(QObject* parent)
     : QAbstractHttpServer(parent)
 {
@@ -210,6 +236,35 @@ quint16 TestBackend::start(quint16 port)
 QString TestBackend::baseUrl() const
 {
     return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+quint16 TestBackend::startTls(quint16 port)
+{
+    QFile keyFile(QStringLiteral(ORTIVEX_TEST_BACKEND_DATA "/loopback-tls.key"));
+    const QSslCertificate certificate = loopbackCertificate();
+    if (certificate.isNull() || !keyFile.open(QIODevice::ReadOnly))
+        return 0;
+    const QSslKey key(&keyFile, QSsl::Rsa);
+    if (key.isNull())
+        return 0;
+    if (!m_tls) {
+        m_tls = new TlsFront(this);
+        m_tls->sslSetup(certificate, key);
+    }
+    m_tlsPort = m_tls->listen(QHostAddress::LocalHost, port);
+    return m_tlsPort;
+}
+
+QString TestBackend::tlsBaseUrl() const
+{
+    return QStringLiteral("https://127.0.0.1:%1").arg(m_tlsPort);
+}
+
+QSslCertificate TestBackend::loopbackCertificate()
+{
+    const QList<QSslCertificate> certificates
+        = QSslCertificate::fromPath(QStringLiteral(ORTIVEX_TEST_BACKEND_DATA "/loopback-tls.crt"));
+    return certificates.isEmpty() ? QSslCertificate() : certificates.first();
 }
 
 qint64 TestBackend::now() const

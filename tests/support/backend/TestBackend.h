@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 
+class QSslCertificate;
 class QTcpSocket;
 
 namespace testbackend {
@@ -99,6 +100,15 @@ public:
     quint16 start(quint16 port = 0);
     /// "http://127.0.0.1:<port>" of the first listening port.
     QString baseUrl() const;
+    /// Serves the same routes over TLS on a second port of 127.0.0.1, with the
+    /// test certificate (loopbackCertificate(), for 127.0.0.1 and localhost).
+    /// Returns the port, 0 when it could not listen or read the certificate.
+    quint16 startTls(quint16 port = 0);
+    /// "https://127.0.0.1:<port>" of the TLS port (startTls).
+    QString tlsBaseUrl() const;
+    /// The self-signed test certificate the TLS port presents; a client
+    /// trusts the port once it is in the request's CA certificates.
+    static QSslCertificate loopbackCertificate();
     QByteArray anonKey() const { return m_anonKey; }
 
     // --- clock ---------------------------------------------------------------
@@ -224,6 +234,9 @@ private:
     QByteArray makeToken(const QJsonObject& payload) const;
     void send(QTcpSocket* socket, const Reply& reply, qint64 cutAfterBytes);
 
+    class TlsFront;
+    friend class TlsFront;
+
     QByteArray m_secret;
     QByteArray m_anonKey;
     qint64 m_clockOffset = 0;
@@ -242,6 +255,8 @@ private:
     QList<RouteFaults> m_faults;
     QList<RecordedRequest> m_requests;
     quint16 m_port = 0;
+    TlsFront* m_tls = nullptr;
+    quint16 m_tlsPort = 0;
 };
 
 } // namespace testbackend

@@ -11,6 +11,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslConfiguration>
 #include <QTimer>
 
 using namespace testbackend;
@@ -40,7 +41,18 @@ public:
     Answer send(const QByteArray& method, const QString& target, const QByteArray& body = {},
         QList<QPair<QByteArray, QByteArray>> headers = {}, int transferTimeoutMs = 0)
     {
-        QNetworkRequest request(QUrl(m_backend.baseUrl() + target, QUrl::StrictMode));
+        return sendTo(m_backend.baseUrl() + target, method, body, headers, transferTimeoutMs);
+    }
+    Answer sendTo(const QString& url, const QByteArray& method, const QByteArray& body = {},
+        QList<QPair<QByteArray, QByteArray>> headers = {}, int transferTimeoutMs = 0,
+        const QList<QSslCertificate>& caCertificates = {})
+    {
+        QNetworkRequest request(QUrl(url, QUrl::StrictMode));
+        if (!caCertificates.isEmpty()) {
+            QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+            tls.addCaCertificates(caCertificates);
+            request.setSslConfiguration(tls);
+        }
         request.setRawHeader("apikey", m_backend.anonKey());
         request.setRawHeader("Authorization", "Bearer " + (bearer.isEmpty() ? m_backend.anonKey() : bearer));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
@@ -424,4 +436,19 @@ TEST_F(TestBackendClinic, FaultQueueAppliesPerRouteAndCount)
     EXPECT_EQ(r.query, (QList<QPair<QString, QString>> {{"select", "a b"}, {"x", "+"}}));
     EXPECT_EQ(r.headers.value("apikey"), backend.anonKey());
     EXPECT_EQ(r.body, QByteArray(R"({"v":1})"));
+}
+
+TEST_F(TestBackendClinic, TlsPortServesTheSameRoutesToAClientThatTrustsTheTestCertificate)
+{
+    const quint16 port = backend.startTls();
+    ASSERT_NE(port, 0);
+    ASSERT_NE(port, QUrl(backend.baseUrl()).port());
+    const QString url = backend.tlsBaseUrl() + QStringLiteral("/rest/v1/app_versions");
+    // Its own client: a connection that passed the handshake would be reused.
+    Client untrusting(backend);
+    EXPECT_EQ(untrusting.sendTo(url, "GET").error, QNetworkReply::SslHandshakeFailedError);
+    const Answer trusted = client.sendTo(url, "GET", {}, {}, 0, {TestBackend::loopbackCertificate()});
+    EXPECT_EQ(trusted.status, 200) << trusted.error;
+    EXPECT_EQ(
+        client.send("GET", QStringLiteral("/rest/v1/app_versions")).status, 200); // plain port unchanged
 }
