@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QSslCertificate>
 #include <QSslKey>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
@@ -255,6 +256,15 @@ quint16 TestBackend::startTls(quint16 port)
     return m_tlsPort;
 }
 
+QString TestBackend::closedPortUrl()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("http://127.0.0.1:%1").arg(port);
+}
+
 QString TestBackend::tlsBaseUrl() const
 {
     return QStringLiteral("https://127.0.0.1:%1").arg(m_tlsPort);
@@ -343,6 +353,12 @@ void TestBackend::seedRows(const QString& table, const QJsonArray& rows)
         m_tables[table].rows.append(row.toObject());
     if (m_tables[table].spec.name.isEmpty())
         m_tables[table].spec.name = table;
+}
+
+void TestBackend::setRows(const QString& table, const QJsonArray& rows)
+{
+    m_tables[table].rows.clear();
+    seedRows(table, rows);
 }
 
 QJsonArray TestBackend::rows(const QString& table) const

@@ -100,6 +100,8 @@ public:
     quint16 start(quint16 port = 0);
     /// "http://127.0.0.1:<port>" of the first listening port.
     QString baseUrl() const;
+    /// A base URL on 127.0.0.1 whose port nothing listens on (connections are refused).
+    static QString closedPortUrl();
     /// Serves the same routes over TLS on a second port of 127.0.0.1, with the
     /// test certificate (loopbackCertificate(), for 127.0.0.1 and localhost).
     /// Returns the port, 0 when it could not listen or read the certificate.
@@ -133,6 +135,8 @@ public:
     void addTable(const TableSpec& spec);
     /// Appends rows as they stand (no id is generated, no rule applied).
     void seedRows(const QString& table, const QJsonArray& rows);
+    /// Replaces all rows of the table with these (as seedRows).
+    void setRows(const QString& table, const QJsonArray& rows);
     QJsonArray rows(const QString& table) const;
     using RpcHandler = std::function<Reply(const RpcCall&)>;
     void addRpc(const QString& name, RpcHandler handler);
