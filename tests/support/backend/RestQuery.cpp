@@ -65,12 +65,16 @@ QString unquote(const QString& value)
     return out;
 }
 
-/// A like pattern (`%` any run, `_` one character, `*` as `%`) as an anchored regex.
+/// A like pattern (`%` any run, `_` one character, `*` as `%`, a backslash
+/// taking the next character literally, as SQL's default escape) as an anchored regex.
 QRegularExpression likePattern(const QString& pattern, bool caseInsensitive)
 {
     QString rx = QStringLiteral("\\A");
-    for (const QChar c : pattern) {
-        if (c == u'%' || c == u'*')
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        if (c == u'\\' && i + 1 < pattern.size())
+            rx += QRegularExpression::escape(QString(pattern.at(++i)));
+        else if (c == u'%' || c == u'*')
             rx += QStringLiteral(".*");
         else if (c == u'_')
             rx += u'.';

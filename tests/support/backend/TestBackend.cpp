@@ -60,6 +60,8 @@ QByteArray reasonPhrase(int status)
         return "Forbidden";
     case 404:
         return "Not Found";
+    case 405:
+        return "Method Not Allowed";
     case 406:
         return "Not Acceptable";
     case 407:
@@ -155,6 +157,17 @@ bool rowFilters(const RecordedRequest& request, QList<Condition>& out, Reply& er
             return false;
         }
         out << condition;
+    }
+    return true;
+}
+
+/// Parses `select`; false with a PostgREST error reply when it cannot be read.
+bool parsedSelect(const QString& select, QList<SelectItem>& items, Reply& error)
+{
+    QString message;
+    if (!parseSelect(select, items, &message)) {
+        error = restError(400, QStringLiteral("PGRST100"), message);
+        return false;
     }
     return true;
 }
@@ -821,27 +834,14 @@ QJsonObject TestBackend::project(
     return apply(tableName, row, items);
 }
 
-/// Checks that every embedded table of a select exists and is related; the error reply otherwise.
-static bool checkSelect(const QString& select, Reply& error)
-{
-    QList<SelectItem> items;
-    QString message;
-    if (!parseSelect(select, items, &message)) {
-        error = restError(400, QStringLiteral("PGRST100"), message);
-        return false;
-    }
-    return true;
-}
-
 Reply TestBackend::restRead(const Table& table, const RecordedRequest& request, const Caller& c)
 {
     QList<Condition> filters;
     Reply error;
     const QString select = request.queryValue(QStringLiteral("select"));
-    if (!rowFilters(request, filters, error) || !checkSelect(select, error))
-        return error;
     QList<SelectItem> items;
-    parseSelect(select, items, nullptr);
+    if (!rowFilters(request, filters, error) || !parsedSelect(select, items, error))
+        return error;
     for (const SelectItem& item : items) {
         if (!item.embed.isEmpty() && m_tables.count(item.embed) == 0)
             return restError(400, QStringLiteral("PGRST200"),

@@ -45,8 +45,8 @@ struct Reply {
 /// answered, changed by the delay or the cut.
 struct Fault {
     int status = 0; ///< 0: the route's own answer
-    QByteArray body; ///< with a status: the answer's body
-    QList<QPair<QByteArray, QByteArray>> headers; ///< with a status: extra headers
+    QByteArray body {}; ///< with a status: the answer's body
+    QList<QPair<QByteArray, QByteArray>> headers {}; ///< with a status: extra headers
     int delayMs = 0; ///< wait this long before answering
     bool drop = false; ///< close the connection without an answer
     qint64 cutAfterBytes = -1; ///< >= 0: send only that much of the body, then close

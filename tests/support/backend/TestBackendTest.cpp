@@ -67,7 +67,7 @@ public:
         loop.exec();
         Answer answer;
         answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        answer.body = reply->readAll();
+        answer.body = reply->isOpen() ? reply->readAll() : QByteArray();
         answer.error = reply->isFinished() ? reply->error() : QNetworkReply::TimeoutError;
         reply->abort();
         reply->deleteLater();
@@ -149,8 +149,10 @@ TEST(TestBackendQuery, FiltersMatchRowsAsTheBackendWould)
         {"done", "is.false", false},
         {"code", "in.(B_2,\"A_1\")", true},
         {"code", "in.()", false},
-        {"code", "like.A\\_1", false}, // no escapes in like: "\" is literal
+        {"code", "like.A\\_1", true}, // an escaped "_" is a literal underscore
+        {"code", "like.A\\_", false},
         {"code", "like.A_1", true},
+        {"code", "like.__1", true},
         {"code", "ilike.a%", true},
         {"code", "like.a%", false},
         {"data->>region", "eq.Kuzey", true},
@@ -414,6 +416,9 @@ TEST_F(TestBackendClinic, FaultQueueAppliesPerRouteAndCount)
     backend.addFault(
         {}, versions, Fault {.status = 407, .headers = {{"Proxy-Authenticate", "Basic realm=\"t\""}}});
     EXPECT_EQ(client.send("GET", versions).error, QNetworkReply::ProxyAuthenticationRequiredError);
+    EXPECT_EQ(client.send("GET", versions).status, 200);
+    backend.addFault({}, versions, Fault {.status = 401});
+    EXPECT_EQ(client.send("GET", versions).error, QNetworkReply::AuthenticationRequiredError);
     EXPECT_EQ(client.send("GET", versions).status, 200);
 
     // A body cut short, a stall, a delay.
