@@ -161,6 +161,13 @@ bool rowFilters(const RecordedRequest& request, QList<Condition>& out, Reply& er
     return true;
 }
 
+/// What a write of a row that the caller may not own gets.
+Reply rowPolicyRefusal(const QString& table)
+{
+    return restError(403, QStringLiteral("42501"),
+        QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(table));
+}
+
 /// Parses `select`; false with a PostgREST error reply when it cannot be read.
 bool parsedSelect(const QString& select, QList<SelectItem>& items, Reply& error)
 {
@@ -897,9 +904,7 @@ Reply TestBackend::restInsert(Table& table, const RecordedRequest& request, cons
     QList<QJsonObject> written;
     for (QJsonObject row : incoming) {
         if (!visible(table, row, c))
-            return restError(403, QStringLiteral("42501"),
-                QStringLiteral("new row violates row-level security policy for table \"%1\"")
-                    .arg(table.spec.name));
+            return rowPolicyRefusal(table.spec.name);
         if (table.spec.generateId && !row.contains(QStringLiteral("id")))
             row.insert(QStringLiteral("id"), newUuid());
         const auto sameKey = [&](const QJsonObject& other, const QStringList& columns) {
@@ -946,19 +951,20 @@ Reply TestBackend::restUpdate(Table& table, const RecordedRequest& request, cons
         return error;
     const QJsonObject changes = jsonBody(request.body);
     QJsonArray out;
-    for (QJsonObject& row : table.rows) {
+    // Changed on a copy, so a refused row leaves the table as it was.
+    QList<QJsonObject> rows = table.rows;
+    for (QJsonObject& row : rows) {
         if (!visible(table, row, c) || !matchesAll(row, filters))
             continue;
         QJsonObject changed = row;
         for (auto f = changes.begin(); f != changes.end(); ++f)
             changed.insert(f.key(), f.value());
         if (!visible(table, changed, c))
-            return restError(403, QStringLiteral("42501"),
-                QStringLiteral("new row violates row-level security policy for table \"%1\"")
-                    .arg(table.spec.name));
+            return rowPolicyRefusal(table.spec.name);
         row = changed;
         out.append(project(table.spec.name, row, request.queryValue(QStringLiteral("select")), c));
     }
+    table.rows = rows;
     if (!preferences(request).contains(QStringLiteral("return=representation")))
         return Reply::empty(204);
     return Reply::json(200, out);

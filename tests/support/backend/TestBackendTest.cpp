@@ -337,6 +337,12 @@ TEST_F(TestBackendClinic, UpsertMergesOnTheConflictColumnsAndPreferPicksTheReply
               .toJson(QJsonDocument::Compact);
     EXPECT_EQ(client.send("POST", QStringLiteral("/rest/v1/operation_histories"), foreign).status, 403);
     EXPECT_EQ(backend.rows("operation_histories").size(), 2);
+    // So is a change that would hand a row over.
+    const QByteArray handOver
+        = QJsonDocument(QJsonObject {{"doctor_id", otherId}}).toJson(QJsonDocument::Compact);
+    EXPECT_EQ(client.send("PATCH", QStringLiteral("/rest/v1/operation_histories"), handOver).status, 403);
+    for (const QJsonValue& stored : backend.rows("operation_histories"))
+        EXPECT_EQ(stored.toObject().value("doctor_id").toString(), doctorId);
 }
 
 TEST_F(TestBackendClinic, ProceduresDispatchByName)
