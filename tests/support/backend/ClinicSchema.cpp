@@ -7,7 +7,7 @@ namespace testbackend {
 void installClinicSchema(TestBackend& backend)
 {
     const QString tenants = QStringLiteral("ops_tenants");
-    backend.addTable(TableSpec {tenants, {}, {}, backend.clinicMember(QStringLiteral("id"))});
+    backend.addTable(TableSpec {tenants, {}, {}, backend.clinicMember(QStringLiteral("id"), true)});
     backend.addTable(
         TableSpec {QStringLiteral("ops_uyelikler"), {QStringLiteral("tenant_id"), QStringLiteral("user_id")},
             {{QStringLiteral("tenant_id"), tenants}}, TestBackend::ownedBy(QStringLiteral("user_id"))});

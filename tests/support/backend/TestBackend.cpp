@@ -404,9 +404,9 @@ TableSpec::OwnerRule TestBackend::ownedBy(const QString& column)
     };
 }
 
-TableSpec::OwnerRule TestBackend::clinicMember(const QString& column) const
+TableSpec::OwnerRule TestBackend::clinicMember(const QString& column, bool anyMembership) const
 {
-    return [this, column](const QJsonObject& row, const QString& userId) {
+    return [this, column, anyMembership](const QJsonObject& row, const QString& userId) {
         if (userId.isEmpty())
             return false;
         const auto memberships = m_tables.find(QStringLiteral("ops_uyelikler"));
@@ -417,7 +417,7 @@ TableSpec::OwnerRule TestBackend::clinicMember(const QString& column) const
             memberships->second.rows.cbegin(), memberships->second.rows.cend(), [&](const QJsonObject& m) {
                 return m.value(QStringLiteral("user_id")).toString() == userId
                     && m.value(QStringLiteral("tenant_id")).toString() == clinic
-                    && m.value(QStringLiteral("aktif")).toBool(true);
+                    && (anyMembership || m.value(QStringLiteral("aktif")).toBool(true));
             });
     };
 }

@@ -142,9 +142,9 @@ public:
     void addRpc(const QString& name, RpcHandler handler);
     /// Owner rule: the row's column equals the caller's user id.
     static TableSpec::OwnerRule ownedBy(const QString& column);
-    /// Owner rule: the caller has an active membership of the clinic in the
-    /// row's column (memberships: table "ops_uyelikler").
-    TableSpec::OwnerRule clinicMember(const QString& column) const;
+    /// Owner rule: the caller has a membership of the clinic in the row's
+    /// column (table "ops_uyelikler"), an active one unless `anyMembership`.
+    TableSpec::OwnerRule clinicMember(const QString& column, bool anyMembership = false) const;
 
     // --- storage ---------------------------------------------------------------
     void addBucket(const QString& name, bool isPublic = false);

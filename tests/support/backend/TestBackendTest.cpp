@@ -267,13 +267,25 @@ TEST_F(TestBackendClinic, SelectEmbedsRelatedRowsAndHidesForeignOnes)
         (QJsonArray {QJsonObject {{"tenant_id", "c1"}, {"roller", QJsonArray {"owner"}}, {"aktif", true},
             {"ops_tenants", QJsonObject {{"ad", "North Clinic"}, {"abonelik", "aktif"}}}}}));
 
-    // One-to-many the other way, with order and limit on the outer rows.
+    // An inactive membership still names its clinic, but opens none of its patients.
+    backend.seedRows(QStringLiteral("ops_uyelikler"),
+        QJsonArray {QJsonObject {{"tenant_id", "c2"}, {"user_id", doctorId}, {"aktif", false}}});
+    const QJsonArray all
+        = client.send("GET", QStringLiteral("/rest/v1/ops_uyelikler?select=aktif,ops_tenants(abonelik)"))
+              .json()
+              .toArray();
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all.at(1).toObject().value("ops_tenants").toObject().value("abonelik").toString(),
+        QStringLiteral("beklemede"));
+
+    // One-to-many the other way.
     const Answer clinics
         = client.send("GET", QStringLiteral("/rest/v1/ops_tenants?select=ad,patients(id,name,doctor_id)"));
     ASSERT_EQ(clinics.status, 200);
     const QJsonArray clinicRows = clinics.json().toArray();
-    ASSERT_EQ(clinicRows.size(), 1); // c2 is not the doctor's clinic
+    ASSERT_EQ(clinicRows.size(), 2);
     EXPECT_EQ(clinicRows.at(0).toObject().value("patients").toArray().size(), 2);
+    EXPECT_EQ(clinicRows.at(1).toObject().value("patients").toArray(), QJsonArray {}); // p3 stays hidden
 
     // "+" in a query value is a space; a literal plus travels as %2B.
     const auto names = [&](const QString& target) {
