@@ -161,6 +161,15 @@ bool rowFilters(const RecordedRequest& request, QList<Condition>& out, Reply& er
     return true;
 }
 
+/// The answer to a PATCH or DELETE: the changed rows with
+/// "Prefer: return=representation", else 204 without a body.
+Reply changedRows(const RecordedRequest& request, const QJsonArray& rows)
+{
+    if (!preferences(request).contains(QStringLiteral("return=representation")))
+        return Reply::empty(204);
+    return Reply::json(200, rows);
+}
+
 /// What a write of a row that the caller may not own gets.
 Reply rowPolicyRefusal(const QString& table)
 {
@@ -965,9 +974,7 @@ Reply TestBackend::restUpdate(Table& table, const RecordedRequest& request, cons
         out.append(project(table.spec.name, row, request.queryValue(QStringLiteral("select")), c));
     }
     table.rows = rows;
-    if (!preferences(request).contains(QStringLiteral("return=representation")))
-        return Reply::empty(204);
-    return Reply::json(200, out);
+    return changedRows(request, out);
 }
 
 Reply TestBackend::restDelete(Table& table, const RecordedRequest& request, const Caller& c)
@@ -985,9 +992,7 @@ Reply TestBackend::restDelete(Table& table, const RecordedRequest& request, cons
             kept.append(row);
     }
     table.rows = kept;
-    if (!preferences(request).contains(QStringLiteral("return=representation")))
-        return Reply::empty(204);
-    return Reply::json(200, out);
+    return changedRows(request, out);
 }
 
 // --- storage ---------------------------------------------------------------------------
