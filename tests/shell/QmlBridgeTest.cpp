@@ -8,7 +8,7 @@
 #include "scene/Lang.h"
 #include "scene/ShellEvents.h"
 #include "shell/QmlUpdateService.h"
-#include "support/LoopbackBackend.h"
+#include "support/ReleaseRows.h"
 #include "support/RecordingLogger.h"
 #include "support/ScriptedDialogProvider.h"
 #include "support/TestUtils.h"
@@ -178,7 +178,8 @@ TEST(QmlBridgeDesktop, UrlsFoldersAndRestart)
 
 TEST(QmlBridgeSession, LoginRefusals)
 {
-    testsupport::LoopbackBackend backend;
+    testbackend::TestBackend backend;
+    testsupport::startWithReleases(backend);
     QmlBridge bridge;
     bridge.setBackendConfig(SupabaseConfig(backend.baseUrl(), backend.anonKey()));
     QSignalSpy failed(&bridge, &QmlBridge::loginFailed);
@@ -210,24 +211,22 @@ TEST(QmlBridgeSession, LoginRefusals)
     ASSERT_EQ(auth.logins.size(), 1u);
     EXPECT_EQ(auth.logins[0], (std::pair<std::string, std::string> {" ", " "}));
     // Every attempt past the gate asked the server once (asynchronously).
-    EXPECT_TRUE(testsupport::processEventsUntil([&] { return backend.requests.size() == 5; }, 10000));
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return backend.requests().size() == 5; }, 10000));
 
     // A newer release with a package blocks sign-in without asking again.
-    backend.releaseRows = "["
-        + testsupport::LoopbackBackend::releaseRow(
-            "1.6.0", "https://downloads.invalid/p.dmg", testsupport::LoopbackBackend::goodHash())
-        + "]";
+    testsupport::serveReleaseRows(backend,
+        "[" + testsupport::releaseRow("1.6.0", "https://downloads.invalid/p.dmg", testsupport::goodHash()) + "]");
     bridge.startVersionGateCheck();
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return bridge.versionGateBlocked(); }, 10000));
     testsupport::RecordingLogger log;
-    const qsizetype requests = backend.requests.size();
+    const qsizetype requests = backend.requests().size();
     const qsizetype before = failed.count();
     bridge.login(QStringLiteral("doc@clinic.invalid"), QStringLiteral("secret"));
     EXPECT_EQ(failed.count(), before + 1);
     EXPECT_EQ(failed.last().at(0).toString(), Lang::tr("version_gate_login_blocked"));
     EXPECT_EQ(auth.logins.size(), 1u);
     QCoreApplication::processEvents();
-    EXPECT_EQ(backend.requests.size(), requests);
+    EXPECT_EQ(backend.requests().size(), requests);
     const auto blocked = log.named("login_blocked_old_version");
     ASSERT_EQ(blocked.size(), 1u);
     EXPECT_EQ(

@@ -2,8 +2,8 @@
 
 #include "scene/Lang.h"
 
-#include "support/LoopbackBackend.h"
 #include "support/RecordingLogger.h"
+#include "support/ReleaseRows.h"
 #include "support/ScriptedDialogProvider.h"
 #include "support/TestUtils.h"
 
@@ -22,7 +22,8 @@
 
 #include <memory>
 
-using testsupport::LoopbackBackend;
+using testsupport::goodHash;
+using testsupport::serveReleaseRows;
 
 namespace {
 
@@ -33,19 +34,23 @@ QByteArray rows(const QByteArray& row)
 
 QByteArray release(const char* version,
     const QString& url = QStringLiteral("https://downloads.invalid/p.dmg"),
-    const QString& hash = LoopbackBackend::goodHash(), bool mandatory = false)
+    const QString& hash = goodHash(), bool mandatory = false)
 {
-    return rows(LoopbackBackend::releaseRow(QString::fromLatin1(version), url, hash, mandatory));
+    return rows(testsupport::releaseRow(QString::fromLatin1(version), url, hash, mandatory));
 }
 
 /// An update service asking a local backend.
 struct UpdateFixture {
     QNetworkAccessManager network;
-    LoopbackBackend backend;
+    testbackend::TestBackend backend;
     bool checkOnLaunch = true;
     QmlUpdateService service {&network, [this] { return checkOnLaunch; }, nullptr};
 
-    UpdateFixture() { service.setBackendConfig(SupabaseConfig(backend.baseUrl(), backend.anonKey())); }
+    UpdateFixture()
+    {
+        testsupport::startWithReleases(backend);
+        service.setBackendConfig(SupabaseConfig(backend.baseUrl(), backend.anonKey()));
+    }
 
     /// Runs the update check and returns its reason.
     QString check(bool now = false)
@@ -115,7 +120,7 @@ TEST(ReleaseVersion, ParsingAndComparison)
 
 TEST(ReleaseArtifact, SelectionByArchitectureAndAcceptance)
 {
-    const QString hash = LoopbackBackend::goodHash();
+    const QString hash = goodHash();
     const QJsonObject intelOnly {
         {"download_url_macos_x86_64", " https://x/intel "}, {"sha256_macos_x86_64", hash.toUpper()}};
     const QJsonObject genericOnly {{"download_url_macos", "https://x/any"}, {"sha256_macos", hash}};
@@ -211,7 +216,7 @@ TEST(UpdateCheck, OutcomesOfTheReleaseTable)
     };
     for (const Case& c : cases) {
         UpdateFixture f;
-        f.backend.releaseRows = c.body;
+        serveReleaseRows(f.backend, c.body);
         EXPECT_EQ(f.check(), QString::fromLatin1(c.reason)) << c.body.constData();
         EXPECT_EQ(f.service.updateAvailable(), c.available) << c.body.constData();
         EXPECT_FALSE(f.service.versionGateBlocked());
@@ -222,12 +227,13 @@ TEST(UpdateCheck, SendsTheAnonymousKeyOnlyAndLogsTheOutcome)
 {
     testsupport::RecordingLogger log;
     UpdateFixture f;
-    f.backend.releaseRows
-        = release("1.6.0", "https://downloads.invalid/p.dmg", LoopbackBackend::goodHash(), true);
+    serveReleaseRows(f.backend, release("1.6.0", "https://downloads.invalid/p.dmg", goodHash(), true));
     ASSERT_EQ(f.check(), "available");
-    ASSERT_EQ(f.backend.requests.size(), 1);
-    const auto& request = f.backend.requests.first();
-    EXPECT_EQ(request.target, "/rest/v1/app_versions?select=*&order=created_at.desc&limit=1");
+    ASSERT_EQ(f.backend.requests().size(), 1);
+    const auto& request = f.backend.requests().first();
+    EXPECT_EQ(request.path, "/rest/v1/app_versions");
+    EXPECT_EQ(request.query,
+        (QList<QPair<QString, QString>> {{"select", "*"}, {"order", "created_at.desc"}, {"limit", "1"}}));
     EXPECT_EQ(request.headers.value("apikey"), f.backend.anonKey());
     EXPECT_EQ(request.headers.value("authorization"), "Bearer " + f.backend.anonKey());
     EXPECT_TRUE(f.service.updateMandatory());
@@ -245,7 +251,7 @@ TEST(UpdateCheck, SendsTheAnonymousKeyOnlyAndLogsTheOutcome)
     // A refused key and a closed port are network failures and change nothing.
     f.service.setBackendConfig(SupabaseConfig(f.backend.baseUrl(), "wrong-key"));
     EXPECT_EQ(f.check(), "network");
-    f.service.setBackendConfig(SupabaseConfig(LoopbackBackend::closedPortUrl(), f.backend.anonKey()));
+    f.service.setBackendConfig(SupabaseConfig(testbackend::TestBackend::closedPortUrl(), f.backend.anonKey()));
     EXPECT_EQ(f.check(), "network");
     EXPECT_TRUE(f.service.updateAvailable());
     EXPECT_EQ(f.service.latestVersion(), "1.6.0");
@@ -259,18 +265,18 @@ TEST(UpdateCheck, StateSignalsAcrossResults)
     UpdateFixture f;
     QSignalSpy available(&f.service, &QmlUpdateService::updateAvailableChanged);
     QSignalSpy latest(&f.service, &QmlUpdateService::latestVersionChanged);
-    f.backend.releaseRows = release("1.6.0");
+    serveReleaseRows(f.backend, release("1.6.0"));
     f.check();
     f.check();
     EXPECT_EQ(available.count(), 1);
     EXPECT_EQ(latest.count(), 2);
     EXPECT_FALSE(f.service.updateMandatory()); // "is_mandatory" false
 
-    f.backend.releaseRows = "[]";
+    serveReleaseRows(f.backend, "[]");
     EXPECT_EQ(f.check(), "noData");
     EXPECT_TRUE(f.service.updateAvailable());
 
-    f.backend.releaseRows = release("1.5.1");
+    serveReleaseRows(f.backend, release("1.5.1"));
     EXPECT_EQ(f.check(), "upToDate");
     EXPECT_EQ(available.count(), 2);
     EXPECT_FALSE(f.service.updateAvailable());
@@ -283,13 +289,13 @@ TEST(UpdateCheck, LaunchSettingOffSendsNothingButCheckNowAsks)
     UpdateFixture f;
     f.checkOnLaunch = false;
     EXPECT_EQ(f.check(), "disabled");
-    EXPECT_TRUE(f.backend.requests.isEmpty());
+    EXPECT_TRUE(f.backend.requests().isEmpty());
     EXPECT_EQ(log.named("update_check").back().fields.at("result"), "disabled");
     EXPECT_EQ(f.check(true), "upToDate");
-    EXPECT_EQ(f.backend.requests.size(), 1);
+    EXPECT_EQ(f.backend.requests().size(), 1);
     // The forced flag does not leak into the next launch-time check.
     EXPECT_EQ(f.check(), "disabled");
-    EXPECT_EQ(f.backend.requests.size(), 1);
+    EXPECT_EQ(f.backend.requests().size(), 1);
 }
 
 TEST(VersionGate, BlocksOnlyOnANewerUsablePackage)
@@ -303,7 +309,7 @@ TEST(VersionGate, BlocksOnlyOnANewerUsablePackage)
     const Case cases[] = {
         {release("1.6.0"), "blocked", true},
         {release("1.6.0", "http://downloads.invalid/p.dmg"), "noArtifact", false},
-        {release("1.6.0", "https://downloads.invalid/p.dmg", LoopbackBackend::goodHash().left(63)),
+        {release("1.6.0", "https://downloads.invalid/p.dmg", goodHash().left(63)),
             "noArtifact", false},
         {release("1.5.1"), "upToDate", false},
         {"[{\"version_number\":2}]", "upToDate", false},
@@ -312,7 +318,7 @@ TEST(VersionGate, BlocksOnlyOnANewerUsablePackage)
     };
     for (const Case& c : cases) {
         UpdateFixture f;
-        f.backend.releaseRows = c.body;
+        serveReleaseRows(f.backend, c.body);
         QSignalSpy finished(&f.service, &QmlUpdateService::updateCheckFinished);
         QSignalSpy blocked(&f.service, &QmlUpdateService::versionGateBlockedChanged);
         EXPECT_EQ(f.gate(log), c.result) << c.body.constData();
@@ -322,15 +328,15 @@ TEST(VersionGate, BlocksOnlyOnANewerUsablePackage)
     }
 
     UpdateFixture unreachable;
-    unreachable.service.setBackendConfig(SupabaseConfig(LoopbackBackend::closedPortUrl(), "k"));
+    unreachable.service.setBackendConfig(SupabaseConfig(testbackend::TestBackend::closedPortUrl(), "k"));
     EXPECT_EQ(unreachable.gate(log), "unreachable");
     EXPECT_FALSE(unreachable.service.versionGateBlocked());
 
     // Once blocked it stays blocked, whatever the server answers later.
     UpdateFixture f;
-    f.backend.releaseRows = release("1.6.0");
+    serveReleaseRows(f.backend, release("1.6.0"));
     f.gate(log);
-    f.backend.releaseRows = release("1.5.0");
+    serveReleaseRows(f.backend, release("1.5.0"));
     f.gate(log);
     EXPECT_TRUE(f.service.versionGateBlocked());
     EXPECT_EQ(f.service.latestVersion(), "1.6.0");

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Starts the local test backend on 127.0.0.1 with the demo clinic, points the
+# program at it and starts the program (scripts/run.sh, arguments passed on).
+# The server stops when the program ends. The demo account's password is made
+# for this run and printed below; it is not stored anywhere.
+#
+# ORTIVEX_TEST_BACKEND_STATE=FILE keeps the tables and objects between runs
+# (default: build/test-backend-state.json; set it empty to start fresh each time).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+
+if [ ! -f build/build.ninja ]; then
+    scripts/build.sh
+fi
+if command -v ccache >/dev/null 2>&1; then
+    export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+fi
+cmake --build build --target ortivex-test-backend
+
+state="${ORTIVEX_TEST_BACKEND_STATE-build/test-backend-state.json}"
+args=(--seed tests/data/backend/demo-clinic.json)
+if [ -n "$state" ]; then
+    args+=(--state "$state")
+fi
+
+out="$(mktemp)"
+build/tests/support/backend/ortivex-test-backend "${args[@]}" >"$out" 2>&1 &
+server=$!
+stop_server() {
+    if kill -0 "$server" 2>/dev/null; then
+        kill -TERM "$server"
+        wait "$server" || true
+    fi
+    rm -f "$out"
+}
+trap stop_server EXIT
+
+for _ in $(seq 1 100); do
+    grep -q '^READY$' "$out" && break
+    if ! kill -0 "$server" 2>/dev/null; then
+        cat "$out" >&2
+        echo "The test backend did not start." >&2
+        exit 1
+    fi
+    sleep 0.1
+done
+grep -q '^READY$' "$out" || { cat "$out" >&2; echo "The test backend did not answer in 10 s." >&2; exit 1; }
+
+value() { sed -n "s/^$1=//p" "$out" | head -n 1; }
+export ORTIVEX_BACKEND_URL="$(value ORTIVEX_BACKEND_URL)"
+export ORTIVEX_BACKEND_ANON_KEY="$(value ORTIVEX_BACKEND_ANON_KEY)"
+echo "Test backend: $ORTIVEX_BACKEND_URL"
+echo "Sign in as:   $(value DEMO_ACCOUNT)"
+echo "Password:     $(value DEMO_PASSWORD)   (made for this run only)"
+if [ -n "$state" ]; then
+    echo "State kept in $state"
+fi
+
+scripts/run.sh "$@"
