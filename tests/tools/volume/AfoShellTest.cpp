@@ -160,8 +160,8 @@ TEST(AfoShellTest, AfoWithSlotsAndHolesThickensIntoAProductShell)
     EXPECT_EQ(crossings, 0) << "the wall folds into itself";
 }
 
-// The hole cut leaves a dense band of edges a few hundredths to two tenths of
-// a millimetre long around every hole of a 0.65 mm scan. The outer face is
+// The hole cut leaves a dense band of edges a few thousandths to two tenths
+// of a millimetre long around every hole of a 0.65 mm scan. The outer face is
 // offset along normals averaged over about 2 mm; counted in passes of the
 // scan's typical edge they were averaged over a fraction of a millimetre in
 // that band, kept the scanner's noise there and folded the outer face beside
@@ -183,7 +183,8 @@ TEST(AfoShellTest, TheOuterFaceDoesNotFoldBesideHolesCutIntoANoisyScan)
     detail::writePoints(outerFace, outer);
     outerFace->SetPolys(faces.inner->GetPolys());
     EXPECT_EQ(mesh::MeshLoadService {}.detectSelfIntersections(outerFace, {}).intersectingPairs, 0);
-    // The wall stays the set 3 mm off the noisy patch wherever the holes leave room.
+    // Every outer point stays the set wall off the noisy patch (0.05 mm: the
+    // tolerance the shell's wall is held to away from its rims).
     const geom::TriangleDistanceTree surface(faces.inner);
     std::int64_t hint = -1;
     double thinnest = 1e300;
