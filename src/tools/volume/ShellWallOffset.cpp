@@ -6,12 +6,19 @@
 #include "tools/geom/FilterCancel.h"
 #include "tools/geom/TriangleDistanceTree.h"
 
+#include <vtkIdList.h>
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+#include <vtkStaticPointLocator.h>
+
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <vector>
 
 namespace volume::pipeline::builder_detail {
 namespace {
@@ -24,6 +31,11 @@ constexpr double kLowPassRadiusMm = 2.0;
 /// The outer face's distance from the inner face is met to this (mm): a
 /// thousandth of a printer's layer.
 constexpr double kWallToleranceMm = 1e-4;
+
+/// Where the face is finer than its typical edge, normals are averaged over
+/// this radius (mm) in space instead: wider than the dense band a cut leaves
+/// along an opening's outline, narrower than the low-pass radius.
+constexpr double kFineRadiusMm = 1.0;
 
 /// Area-weighted point normals of the face (the polygons' first three
 /// corners), not normalised.
@@ -66,9 +78,85 @@ double typicalEdge(const PointCells& links, const std::vector<Vec>& at)
     return upperMedian(std::move(lengths));
 }
 
+/// Length of the shortest edge from each point to the other corners of its
+/// polygons (0 for a point without polygons).
+std::vector<double> shortestEdges(const PointCells& links, const std::vector<Vec>& at)
+{
+    std::vector<double> edge(at.size(), 0.0);
+    parallelFor(at.size(), [&](std::size_t i) {
+        double shortest = std::numeric_limits<double>::infinity();
+        for (std::size_t c = links.start[i]; c < links.start[i + 1]; ++c) {
+            const std::size_t cell = links.cells[c];
+            for (std::size_t k = links.cellStart[cell]; k < links.cellStart[cell + 1]; ++k)
+                if (const auto other = static_cast<std::size_t>(links.cellIds[k]); other != i)
+                    shortest = std::min(shortest, length(sub(at[other], at[i])));
+        }
+        edge[i] = std::isfinite(shortest) ? shortest : 0.0;
+    });
+    return edge;
+}
+
+/// The passes' second stage for the finer parts of the face: the points with
+/// an edge shorter than `fineEdge`. There (the dense band a cut leaves
+/// around a hole or a slot, edges of a few thousandths to two tenths of a
+/// millimetre beside 0.65 mm ones) passes counted at the typical edge reach
+/// a fraction of a millimetre only, and on such an irregular band it does
+/// not settle into a smooth field even with more passes: two points a few
+/// thousandths of a millimetre apart but with different rings keep normals
+/// a few thousandths of a radian apart, which the wall's lever (3 mm) turns
+/// into a fold of the outer face. Those points take the mean of the
+/// passes' normals of every point within kFineRadiusMm instead, weighted by
+/// (1 - d^2 / r^2)^2: points close together see almost the same points and
+/// get almost the same normal. False when cancelled.
+bool fineNormalsOverARadius(const PointCells& links, const std::vector<Vec>& at, double fineEdge,
+    std::vector<Vec>& normal, const std::atomic<bool>* cancel)
+{
+    const std::vector<double> edge = shortestEdges(links, at);
+    std::vector<std::size_t> fine;
+    for (std::size_t i = 0; i < at.size(); ++i)
+        if (edge[i] > 0.0 && edge[i] < fineEdge)
+            fine.push_back(i);
+    if (fine.empty() || geom::cancelled(cancel))
+        return !geom::cancelled(cancel);
+    auto cloud = vtkSmartPointer<vtkPolyData>::New();
+    writePoints(cloud, at);
+    auto locator = vtkSmartPointer<vtkStaticPointLocator>::New();
+    locator->SetDataSet(cloud);
+    locator->BuildLocator();
+    std::vector<Vec> averaged(fine.size());
+    constexpr double r2 = kFineRadiusMm * kFineRadiusMm;
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, fine.size(), 256),
+        [&](const tbb::blocked_range<std::size_t>& range) {
+            if (geom::cancelled(cancel))
+                return;
+            auto near = vtkSmartPointer<vtkIdList>::New();
+            for (std::size_t k = range.begin(); k != range.end(); ++k) {
+                const Vec& p = at[fine[k]];
+                double centre[3] = {p[0], p[1], p[2]};
+                locator->FindPointsWithinRadius(kFineRadiusMm, centre, near);
+                Vec sum {0.0, 0.0, 0.0};
+                for (vtkIdType m = 0; m < near->GetNumberOfIds(); ++m) {
+                    const auto j = static_cast<std::size_t>(near->GetId(m));
+                    const Vec d = sub(at[j], p);
+                    const double u = std::max(0.0, 1.0 - dot(d, d) / r2);
+                    sum = add(sum, scale(normal[j], u * u));
+                }
+                const double len = length(sum);
+                averaged[k] = len > 1e-300 ? scale(sum, 1.0 / len) : normal[fine[k]];
+            }
+        });
+    if (geom::cancelled(cancel))
+        return false;
+    for (std::size_t k = 0; k < fine.size(); ++k)
+        normal[fine[k]] = averaged[k];
+    return true;
+}
+
 /// Unit normals averaged over about kLowPassRadiusMm (Jacobi passes of
 /// averaging over the polygons around each point, as many as that radius
-/// needs at the face's edge length, 4 to 96). False when cancelled.
+/// needs at the face's edge length, 4 to 96), then over kFineRadiusMm in
+/// space where the face is finer than its typical edge. False when
+/// cancelled.
 bool lowPassNormals(const PointCells& links, const std::vector<Vec>& at, std::vector<Vec>& normal,
     const std::atomic<bool>* cancel)
 {
@@ -96,7 +184,7 @@ bool lowPassNormals(const PointCells& links, const std::vector<Vec>& at, std::ve
             normal[i] = unit(sum);
         });
     }
-    return true;
+    return fineNormalsOverARadius(links, at, edge, normal, cancel);
 }
 
 /// How far along `normal` (unit) from `from`, a point of the designed

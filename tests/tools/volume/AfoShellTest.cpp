@@ -3,11 +3,15 @@
 // the rim flared, strap slots and round holes cut through the surface. The
 // shell that leaves for printing must pass the product check.
 #include "ShellWallMeasures.h"
+#include "scene/MeshLoadService.h"
 #include "scene/ProductMeshCheck.h"
 #include "support/MeshFactory.h"
 #include "tools/geom/StrapSlotGeometry.h"
+#include "tools/geom/TriangleDistanceTree.h"
 #include "tools/hsd/HsdHoleHandlerJob.h"
 #include "tools/splint/geometry/SplintFlareGeometry.h"
+#include "tools/volume/VolumeBuilder.h"
+#include "tools/volume/VolumeBuilderDetail.h"
 #include "tools/volume/VolumeShell.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +23,9 @@
 #include <vtkPolyData.h>
 #include <vtkTriangleFilter.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -27,12 +34,11 @@ namespace {
 
 using testsupport::MeshFactory;
 
-/// The leg of the limb workspaces with 0.15 mm of uniform noise on every
-/// coordinate (fixed seed).
-vtkSmartPointer<vtkPolyData> noisyLeg(const MeshFactory::LegParams& leg)
+/// `surface` with 0.15 mm of uniform noise on every coordinate (fixed seed).
+vtkSmartPointer<vtkPolyData> withNoise(vtkPolyData* surface)
 {
     auto scan = vtkSmartPointer<vtkPolyData>::New();
-    scan->DeepCopy(MeshFactory::taperedLegWithFoot(leg));
+    scan->DeepCopy(surface);
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> noise(-0.15, 0.15);
     for (vtkIdType i = 0; i < scan->GetNumberOfPoints(); ++i) {
@@ -45,7 +51,24 @@ vtkSmartPointer<vtkPolyData> noisyLeg(const MeshFactory::LegParams& leg)
     return scan;
 }
 
-/// The trim of an AFO: below a plane rising towards the back, and without the
+/// The leg of the limb workspaces with scanner noise.
+vtkSmartPointer<vtkPolyData> noisyLeg(const MeshFactory::LegParams& leg)
+{
+    return withNoise(MeshFactory::taperedLegWithFoot(leg));
+}
+
+/// The AFO's round holes (4 mm, 12 mm apart) cut through `surface`.
+vtkSmartPointer<vtkPolyData> withHoles(vtkPolyData* surface)
+{
+    HoleParams holes;
+    holes.minRadiusMm = holes.maxRadiusMm = 4.0;
+    holes.bridgeGapMm = 12.0;
+    const HoleCutJobResult holed = runHoleCut(surface, holes, {}, {}, nullptr);
+    EXPECT_NE(holed.mesh, nullptr) << holed.failure;
+    return holed.mesh;
+}
+
+/// The AFO's trim: below a plane rising towards the back, and without the
 /// front of the shin above 150 mm (a cut-out whose lower edge meets the sides
 /// in two corners).
 vtkSmartPointer<vtkPolyData> trimmed(vtkPolyData* scan)
@@ -97,15 +120,11 @@ vtkSmartPointer<vtkPolyData> afoBeforeVolume()
     if (!surface)
         return nullptr;
     expectManifold(surface, "strap slots");
-    HoleParams holes;
-    holes.minRadiusMm = holes.maxRadiusMm = 4.0;
-    holes.bridgeGapMm = 12.0;
-    const HoleCutJobResult holed = runHoleCut(surface, holes, {}, {}, nullptr);
-    EXPECT_NE(holed.mesh, nullptr) << holed.failure;
-    if (!holed.mesh)
+    const vtkSmartPointer<vtkPolyData> holed = withHoles(surface);
+    if (!holed)
         return nullptr;
-    expectManifold(holed.mesh, "holes");
-    return holed.mesh;
+    expectManifold(holed, "holes");
+    return holed;
 }
 
 } // namespace
@@ -139,4 +158,37 @@ TEST(AfoShellTest, AfoWithSlotsAndHolesThickensIntoAProductShell)
     EXPECT_NEAR(f.wallMedian, wallMm, 0.05) << "the wall is not the set thickness";
     EXPECT_NEAR(f.wallP05, wallMm, 0.05) << "the wall is thin in places";
     EXPECT_EQ(crossings, 0) << "the wall folds into itself";
+}
+
+// The hole cut leaves a dense band of edges a few thousandths to two tenths
+// of a millimetre long around every hole of a 0.65 mm scan. The outer face is
+// offset along normals averaged over about 2 mm; counted in passes of the
+// scan's typical edge they were averaged over a fraction of a millimetre in
+// that band, kept the scanner's noise there and folded the outer face beside
+// each hole (38 crossing pairs on this patch, about 3,200 on the AFO leg).
+TEST(AfoShellTest, TheOuterFaceDoesNotFoldBesideHolesCutIntoANoisyScan)
+{
+    namespace detail = volume::pipeline::builder_detail;
+    const auto scan = withNoise(MeshFactory::flatGrid(90, 90, 0.65)); // 58 mm square
+    const auto holed = withHoles(scan);
+    ASSERT_NE(holed, nullptr);
+    const auto faces = volume::pipeline::VolumeBuilder::build({.surface = holed, .thickness = 3.0});
+    ASSERT_NE(faces.inner, nullptr);
+    const detail::PointCells links = detail::buildPointCells(faces.inner);
+    const std::vector<detail::Vec> inner = detail::readPoints(faces.inner);
+    std::vector<detail::Vec> outer = detail::readPoints(faces.outer);
+    ASSERT_TRUE(detail::offsetAlongLowPassNormals(links, faces.inner, inner, outer, nullptr));
+
+    auto outerFace = vtkSmartPointer<vtkPolyData>::New();
+    detail::writePoints(outerFace, outer);
+    outerFace->SetPolys(faces.inner->GetPolys());
+    EXPECT_EQ(mesh::MeshLoadService {}.detectSelfIntersections(outerFace, {}).intersectingPairs, 0);
+    // Every outer point stays the set wall off the noisy patch (0.05 mm: the
+    // tolerance the shell's wall is held to away from its rims).
+    const geom::TriangleDistanceTree surface(faces.inner);
+    std::int64_t hint = -1;
+    double thinnest = 1e300;
+    for (const detail::Vec& p : outer)
+        thinnest = std::min(thinnest, std::sqrt(surface.closestDistance2(p, hint)));
+    EXPECT_GT(thinnest, 3.0 - 0.05);
 }

@@ -139,10 +139,13 @@ TEST(AnchorExtensionFusionTest, TheExtendedSocketIsOneClosedSolidThatKeepsItsCav
         EXPECT_TRUE(check.passed) << check.messageKey << ": " << check.detail;
         // A noisy wall's offset must not fold, nor the union run through it:
         // a fold that the product check cannot see goes on to the printer.
+        // The first case (the block's base at the synthetic stump's tip) gave
+        // 6 crossing pairs while the offset's normals were averaged over
+        // rings of the typical edge alone, not in space where the face is
+        // finer.
         const auto crossings = mesh::MeshLoadService {}.detectSelfIntersections(outcome.shell, {});
         std::printf("%s: %lld crossing pairs\n", c.name, static_cast<long long>(crossings.intersectingPairs));
-        if (c.noiseMm > 0.0)
-            EXPECT_EQ(crossings.intersectingPairs, 0) << "the socket runs through itself";
+        EXPECT_EQ(crossings.intersectingPairs, 0) << "the socket runs through itself";
         // The cavity stays: the distal half of the limb lies on the socket's
         // inner face as closely as on the plain wall's (0.01 mm: round-off).
         double limbBounds[6];
