@@ -303,6 +303,9 @@ void ScoliosisConnectionBinder::bind(
           };
     subscribeScoliosisStates(*resolved, guarded, reportAfterExport);
     subscribeScoliosisReportAndStatus(*resolved, guarded, buildScoliosisTutorialTargets(), report);
+    // The clinic's saved templates belong in the design page's list from the
+    // start, not only once the workflow reaches a design step.
+    resolved->publish(scoliosis::ScoliosisTemplateListRequestedEvent {});
 }
 
 } // namespace infrastructure::connections

@@ -12,6 +12,7 @@
 #include "ui/components/scoliosis/ScoliosisClinicalPanel.h"
 #include "workspaces/ScoliosisWorkspace.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -190,6 +191,22 @@ TEST_F(ScoliosisBinderTest, EveryRequestSignalPublishesItsEventWithItsValues)
         if (c.check && recorder.labels() == c.published)
             c.check(recorder);
     }
+}
+
+// The panel's template list is asked for once when it is bound, after its
+// states are subscribed, so the answer reaches it.
+TEST_F(ScoliosisBinderTest, BindingAsksOnceForTheClinicTemplates)
+{
+    using namespace scoliosis;
+    recorder.watch<ScoliosisTemplateListRequestedEvent>("templates");
+    bus.subscribe<ScoliosisTemplateListRequestedEvent>(
+        [this](ScoliosisTemplateListRequestedEvent&) { bus.publish(ScoliosisTemplateListEvent {{"Clinic A"}}); });
+    ScoliosisClinicalPanel& panel = bind();
+    EXPECT_EQ(recorder.all<ScoliosisTemplateListRequestedEvent>().size(), 1u);
+    bool listed = false;
+    for (auto* box : panel.findChildren<QComboBox*>())
+        listed = listed || box->findText(QStringLiteral("Clinic A"), Qt::MatchContains) >= 0;
+    EXPECT_TRUE(listed);
 }
 
 TEST_F(ScoliosisBinderTest, FileRequestsAskForTheirFileAndCancellingPublishesNothing)
