@@ -223,4 +223,58 @@ TEST(PatchMergeTest, CleanScansAreRecognisedAndPatchedAlike)
     }
 }
 
+// A scan numbered by first use everywhere but at two points whose first uses
+// come in swapped order far into its triangle list (past the blocks the
+// triangles are read in) still needs its points renumbered, and gets what the
+// cleaning pass gives; the merge of its patch agrees with the general pipeline.
+TEST(PatchMergeTest, LateOutOfOrderFirstUseIsRenumbered)
+{
+    const auto scan = cleaned(testsupport::punchedHead(200000, 3, 12.0));
+    ASSERT_TRUE(isCleanTriangleMesh(scan));
+    ASSERT_GT(scan->GetNumberOfPolys(), 150000);
+
+    // The next new id after the first 120000 triangles, and the one after it.
+    vtkIdType largest = -1;
+    {
+        auto it = vtk::TakeSmartPointer(scan->GetPolys()->NewIterator());
+        for (it->GoToFirstCell(); it->GetCurrentCellId() < 120000; it->GoToNextCell()) {
+            vtkIdType n = 0;
+            const vtkIdType* ids = nullptr;
+            it->GetCurrentCell(n, ids);
+            largest = std::max(largest, *std::max_element(ids, ids + n));
+        }
+    }
+    const vtkIdType a = largest + 1, b = largest + 2;
+    ASSERT_LT(b, scan->GetNumberOfPoints());
+    auto swapped = vtkSmartPointer<vtkPolyData>::New();
+    swapped->DeepCopy(scan);
+    double pa[3], pb[3];
+    scan->GetPoint(a, pa);
+    scan->GetPoint(b, pb);
+    swapped->GetPoints()->SetPoint(a, pb);
+    swapped->GetPoints()->SetPoint(b, pa);
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    auto it = vtk::TakeSmartPointer(scan->GetPolys()->NewIterator());
+    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+        vtkIdType n = 0;
+        const vtkIdType* ids = nullptr;
+        it->GetCurrentCell(n, ids);
+        std::vector<vtkIdType> cell(ids, ids + n);
+        for (vtkIdType& id : cell)
+            id = id == a ? b : id == b ? a : id;
+        polys->InsertNextCell(n, cell.data());
+    }
+    swapped->SetPolys(polys);
+
+    EXPECT_FALSE(isCleanTriangleMesh(swapped));
+    const auto view = cleanTriangleView(swapped);
+    ASSERT_NE(view, nullptr);
+    expectSameSurface(view, mesh::cleanTriangulate(swapped));
+    const auto patch = ImportMeshService {}.buildHolePatch(swapped, 1000.0, 0.0).patch;
+    ASSERT_NE(patch, nullptr);
+    const auto fast = mergePatchIntoScan(swapped, patch);
+    ASSERT_NE(fast, nullptr);
+    expectSameSurface(fast, generalMerge(swapped, patch));
+}
+
 } // namespace
