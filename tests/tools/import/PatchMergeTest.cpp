@@ -246,25 +246,10 @@ TEST(PatchMergeTest, LateOutOfOrderFirstUseIsRenumbered)
     }
     const vtkIdType a = largest + 1, b = largest + 2;
     ASSERT_LT(b, scan->GetNumberOfPoints());
-    auto swapped = vtkSmartPointer<vtkPolyData>::New();
-    swapped->DeepCopy(scan);
-    double pa[3], pb[3];
-    scan->GetPoint(a, pa);
-    scan->GetPoint(b, pb);
-    swapped->GetPoints()->SetPoint(a, pb);
-    swapped->GetPoints()->SetPoint(b, pa);
-    auto polys = vtkSmartPointer<vtkCellArray>::New();
-    auto it = vtk::TakeSmartPointer(scan->GetPolys()->NewIterator());
-    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
-        vtkIdType n = 0;
-        const vtkIdType* ids = nullptr;
-        it->GetCurrentCell(n, ids);
-        std::vector<vtkIdType> cell(ids, ids + n);
-        for (vtkIdType& id : cell)
-            id = id == a ? b : id == b ? a : id;
-        polys->InsertNextCell(n, cell.data());
-    }
-    swapped->SetPolys(polys);
+    std::vector<vtkIdType> to(static_cast<std::size_t>(scan->GetNumberOfPoints()));
+    std::iota(to.begin(), to.end(), vtkIdType(0));
+    std::swap(to[static_cast<std::size_t>(a)], to[static_cast<std::size_t>(b)]);
+    const auto swapped = testsupport::withPermutedPointIds(scan, to);
 
     EXPECT_FALSE(isCleanTriangleMesh(swapped));
     const auto view = cleanTriangleView(swapped);
