@@ -155,10 +155,15 @@ static void BM_FillHolesPath_Head1M(benchmark::State& state)
 {
     vtkPolyData* mesh = punchedHeadVariant(state.range(0));
     const ImportMeshService service;
+    vtkSmartPointer<vtkPolyData> filled;
     for (auto _ : state) {
         const HolePatchResult patch = service.buildHolePatch(mesh, 1000.0, 0.0);
-        benchmark::DoNotOptimize(service.appendPatch(mesh, patch.patch).Get());
+        filled = service.appendPatch(mesh, patch.patch);
+        benchmark::DoNotOptimize(filled.Get());
     }
+    state.counters["holes"] = static_cast<double>(geom::findBoundaryLoops(mesh, false, 3).size());
+    state.counters["open"]
+        = filled ? static_cast<double>(geom::findBoundaryLoops(filled, false, 3).size()) : -1.0;
 }
 BENCHMARK(BM_FillHolesPath_Head1M)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
@@ -167,12 +172,15 @@ BENCHMARK(BM_FillHolesPath_Head1M)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchma
 static void BM_FillHolesPathReference_CgalRefineAndFair_Head1M(benchmark::State& state)
 {
     const cgalreference::CgalSurface source(punchedHeadVariant(state.range(0)));
+    int closed = 0;
     for (auto _ : state) {
         state.PauseTiming();
         cgalreference::CgalSurface surface(source);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(surface.fillHolesRefineAndFair());
+        closed = surface.fillHolesRefineAndFair();
+        benchmark::DoNotOptimize(closed);
     }
+    state.counters["closed"] = closed;
 }
 BENCHMARK(BM_FillHolesPathReference_CgalRefineAndFair_Head1M)
     ->Arg(0)

@@ -39,14 +39,11 @@ inline vtkSmartPointer<vtkPolyData> turnedAndMoved(vtkPolyData* mesh, double tur
     return transformedCopy(mesh, transform);
 }
 
-/// A new polydata: the same surface with its point ids permuted by a fixed
-/// shuffle drawn from `seed` (the polygons keep their order and corners).
-inline vtkSmartPointer<vtkPolyData> withShuffledPointIds(vtkPolyData* mesh, std::uint32_t seed)
+/// A new polydata: the same surface with point i moved to id to[i] (`to` a
+/// permutation of the point ids; the polygons keep their order and corners).
+inline vtkSmartPointer<vtkPolyData> withPermutedPointIds(vtkPolyData* mesh, const std::vector<vtkIdType>& to)
 {
     const vtkIdType n = mesh->GetNumberOfPoints();
-    std::vector<vtkIdType> to(static_cast<std::size_t>(n));
-    std::iota(to.begin(), to.end(), vtkIdType(0));
-    std::shuffle(to.begin(), to.end(), std::mt19937(seed));
     auto points = vtkSmartPointer<vtkPoints>::New();
     points->SetDataType(mesh->GetPoints()->GetDataType());
     points->SetNumberOfPoints(n);
@@ -67,6 +64,16 @@ inline vtkSmartPointer<vtkPolyData> withShuffledPointIds(vtkPolyData* mesh, std:
     out->SetPoints(points);
     out->SetPolys(polys);
     return out;
+}
+
+/// A new polydata: the same surface with its point ids permuted by a fixed
+/// shuffle drawn from `seed` (the polygons keep their order and corners).
+inline vtkSmartPointer<vtkPolyData> withShuffledPointIds(vtkPolyData* mesh, std::uint32_t seed)
+{
+    std::vector<vtkIdType> to(static_cast<std::size_t>(mesh->GetNumberOfPoints()));
+    std::iota(to.begin(), to.end(), vtkIdType(0));
+    std::shuffle(to.begin(), to.end(), std::mt19937(seed));
+    return withPermutedPointIds(mesh, to);
 }
 
 } // namespace testsupport

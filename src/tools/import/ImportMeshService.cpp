@@ -8,6 +8,7 @@
 #include "tools/import/PatchMerge.h"
 
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 
 #include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
@@ -202,8 +203,13 @@ HolePatchResult ImportMeshService::buildHolePatch(vtkPolyData* mesh, double hole
         return result;
     }
 
-    const double reference = geom::referenceEdgeLength(scan);
-    const auto loops = geom::findBoundaryLoops(scan, false, 3);
+    // The median edge length and the boundary loops are two independent
+    // passes over the whole scan: run side by side, each fills the other's
+    // idle threads while it joins its blocks.
+    double reference = 1.0;
+    std::vector<std::vector<vtkIdType>> loops;
+    tbb::parallel_invoke([&] { reference = geom::referenceEdgeLength(scan); },
+        [&] { loops = geom::findBoundaryLoops(scan, false, 3); });
     if (loops.empty())
         return result;
 

@@ -7,6 +7,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 #include <tbb/parallel_sort.h>
 
 #include <vtkCellArray.h>
@@ -73,13 +74,57 @@ bool triangles(vtkPolyData* mesh, geom::LargeVector<Triangle>& out)
 /// The numbering a cleaning pass gives the points the triangles use: by first
 /// use, unused points dropped.
 struct FirstUseNumbering {
-    geom::LargeVector<vtkIdType> newId; ///< per input point; -1 when no triangle uses it
-    geom::LargeVector<vtkIdType> oldId; ///< per kept point, its input id
+    geom::LargeVector<vtkIdType> newId; ///< per input point, -1 when unused; empty when identity
+    geom::LargeVector<vtkIdType> oldId; ///< per kept point, its input id; empty when identity
     bool identity = false; ///< every point used and met in id order
+    vtkIdType kept = 0; ///< points kept
 };
+
+/// True when the corners meet the points in id order and use them all: each
+/// corner's id is at most one above every id before it, and the largest id is
+/// the last point. Two streaming passes over the triangles (block maxima, then
+/// each block against the maxima before it); no per-point table.
+bool usesPointsInIdOrder(const geom::LargeVector<Triangle>& tris, vtkIdType pointCount)
+{
+    constexpr std::size_t kGrain = 1 << 15;
+    const std::size_t blocks = (tris.size() + kGrain - 1) / kGrain;
+    std::vector<vtkIdType> blockMax(blocks + 1, -1); // blockMax[b + 1]: largest id of block b
+    tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
+        vtkIdType largest = -1;
+        for (std::size_t i = b * kGrain; i < std::min(tris.size(), (b + 1) * kGrain); ++i)
+            largest = std::max({largest, tris[i][0], tris[i][1], tris[i][2]});
+        blockMax[b + 1] = largest;
+    });
+    for (std::size_t b = 0; b < blocks; ++b)
+        blockMax[b + 1] = std::max(blockMax[b + 1], blockMax[b]);
+    if (blockMax[blocks] != pointCount - 1)
+        return false;
+    std::atomic<bool> ordered {true};
+    tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
+        vtkIdType largest = blockMax[b];
+        for (std::size_t i = b * kGrain; i < std::min(tris.size(), (b + 1) * kGrain); ++i) {
+            for (const vtkIdType id : tris[i]) {
+                if (id > largest + 1) {
+                    ordered.store(false, std::memory_order_relaxed);
+                    return;
+                }
+                largest = std::max(largest, id);
+            }
+        }
+    });
+    return ordered.load();
+}
 
 FirstUseNumbering firstUseNumbering(const geom::LargeVector<Triangle>& tris, vtkIdType pointCount)
 {
+    // A scan already numbered by first use (as every cleaned scan is) needs
+    // no table: the streaming test settles it.
+    if (pointCount > 0 && usesPointsInIdOrder(tris, pointCount)) {
+        FirstUseNumbering numbering;
+        numbering.identity = true;
+        numbering.kept = pointCount;
+        return numbering;
+    }
     // Per point the first corner (3 x triangle + k) that uses it; a point is
     // numbered by how many first uses come before its own.
     const auto n = static_cast<std::size_t>(pointCount);
@@ -130,6 +175,7 @@ FirstUseNumbering firstUseNumbering(const geom::LargeVector<Triangle>& tris, vtk
             inOrder.store(false, std::memory_order_relaxed);
     });
     numbering.identity = inOrder.load();
+    numbering.kept = static_cast<vtkIdType>(numbering.oldId.size());
     return numbering;
 }
 
@@ -179,7 +225,7 @@ vtkSmartPointer<vtkPoints> keptPoints(vtkPoints* source, const FirstUseNumbering
 {
     auto points = vtkSmartPointer<vtkPoints>::New();
     points->SetDataType(asFloat ? VTK_FLOAT : VTK_DOUBLE);
-    const auto kept = static_cast<vtkIdType>(numbering.oldId.size());
+    const vtkIdType kept = numbering.kept;
     points->SetNumberOfPoints(kept);
     if (numbering.identity && source->GetDataType() == points->GetDataType()) {
         points->GetData()->DeepCopy(source->GetData());
@@ -191,7 +237,7 @@ vtkSmartPointer<vtkPoints> keptPoints(vtkPoints* source, const FirstUseNumbering
             tbb::blocked_range<vtkIdType>(0, kept, 16384), [&](const tbb::blocked_range<vtkIdType>& r) {
                 for (vtkIdType i = r.begin(); i < r.end(); ++i) {
                     double p[3];
-                    read(numbering.oldId[static_cast<std::size_t>(i)], p);
+                    read(numbering.identity ? i : numbering.oldId[static_cast<std::size_t>(i)], p);
                     for (int k = 0; k < 3; ++k)
                         out[3 * i + k] = static_cast<std::remove_pointer_t<decltype(out)>>(p[k]);
                 }
@@ -524,12 +570,17 @@ vtkSmartPointer<vtkPolyData> mergePatchIntoScan(vtkPolyData* scan, vtkPolyData* 
     const bool bothFloat
         = scan->GetPoints()->GetDataType() == VTK_FLOAT && patch->GetPoints()->GetDataType() == VTK_FLOAT;
     auto points = keptPoints(scan->GetPoints(), numbering, bothFloat);
-    if (hasCoincidentPoints(points))
-        return nullptr; // the cleaning pass would join scan points
     const vtkIdType scanCount = points->GetNumberOfPoints();
-    // The tolerance is relative to the appended input's bounds, unused points included.
-    const std::vector<vtkIdType> under
-        = scanPointsUnderPatch(points, patch->GetPoints(), 1e-6 * boundsDiagonal(scan, patch));
+    // The tolerance is relative to the appended input's bounds, unused points
+    // included. The search for the scan points under the patch only reads the
+    // kept points, as the coincidence check does: both run side by side.
+    const double tolerance = 1e-6 * boundsDiagonal(scan, patch);
+    bool coincident = false;
+    std::vector<vtkIdType> under;
+    tbb::parallel_invoke([&] { coincident = hasCoincidentPoints(points); },
+        [&] { under = scanPointsUnderPatch(points, patch->GetPoints(), tolerance); });
+    if (coincident)
+        return nullptr; // the cleaning pass would join scan points
     std::vector<vtkIdType> newId(under.size(), -1);
     std::unordered_map<PointKey, vtkIdType, PointKeyHash> added;
     for (Triangle& t : patchTris) {

@@ -223,4 +223,43 @@ TEST(PatchMergeTest, CleanScansAreRecognisedAndPatchedAlike)
     }
 }
 
+// A scan numbered by first use everywhere but at two points whose first uses
+// come in swapped order far into its triangle list (past the blocks the
+// triangles are read in) still needs its points renumbered, and gets what the
+// cleaning pass gives; the merge of its patch agrees with the general pipeline.
+TEST(PatchMergeTest, LateOutOfOrderFirstUseIsRenumbered)
+{
+    const auto scan = cleaned(testsupport::punchedHead(200000, 3, 12.0));
+    ASSERT_TRUE(isCleanTriangleMesh(scan));
+    ASSERT_GT(scan->GetNumberOfPolys(), 150000);
+
+    // The next new id after the first 120000 triangles, and the one after it.
+    vtkIdType largest = -1;
+    {
+        auto it = vtk::TakeSmartPointer(scan->GetPolys()->NewIterator());
+        for (it->GoToFirstCell(); it->GetCurrentCellId() < 120000; it->GoToNextCell()) {
+            vtkIdType n = 0;
+            const vtkIdType* ids = nullptr;
+            it->GetCurrentCell(n, ids);
+            largest = std::max(largest, *std::max_element(ids, ids + n));
+        }
+    }
+    const vtkIdType a = largest + 1, b = largest + 2;
+    ASSERT_LT(b, scan->GetNumberOfPoints());
+    std::vector<vtkIdType> to(static_cast<std::size_t>(scan->GetNumberOfPoints()));
+    std::iota(to.begin(), to.end(), vtkIdType(0));
+    std::swap(to[static_cast<std::size_t>(a)], to[static_cast<std::size_t>(b)]);
+    const auto swapped = testsupport::withPermutedPointIds(scan, to);
+
+    EXPECT_FALSE(isCleanTriangleMesh(swapped));
+    const auto view = cleanTriangleView(swapped);
+    ASSERT_NE(view, nullptr);
+    expectSameSurface(view, mesh::cleanTriangulate(swapped));
+    const auto patch = ImportMeshService {}.buildHolePatch(swapped, 1000.0, 0.0).patch;
+    ASSERT_NE(patch, nullptr);
+    const auto fast = mergePatchIntoScan(swapped, patch);
+    ASSERT_NE(fast, nullptr);
+    expectSameSurface(fast, generalMerge(swapped, patch));
+}
+
 } // namespace
