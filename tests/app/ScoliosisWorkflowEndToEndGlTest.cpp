@@ -13,20 +13,25 @@
 // the end of each test.
 #include "support/EventRecorder.h"
 #include "support/LimbFlowSteps.h"
+#include "support/PatientRecordSteps.h"
 #include "support/ProgramFlow.h"
 #include "support/ProgramHarness.h"
 #include "support/ScoliosisE2ETorso.h"
 #include "support/ScriptedDialogProvider.h"
 #include "support/SyntheticTorso.h"
 
+#include "reports/common/ReportText.h"
 #include "scene/Lang.h"
 #include "scene/MeasurementUnits.h"
 #include "scene/ToolClickEvents.h"
 #include "tools/geom/scoliosis/LandmarkEstimation.h"
 #include "tools/geom/scoliosis/TorsoProfile.h"
 #include "tools/scoliosis/ScoliosisOverlayStyle.h"
+#include "ui/dialogs/CranialPatientRecordDialog.h"
+#include "ui/dialogs/CranialReportProgressDialog.h"
 #include "viewport/RenderingHandler.h"
 #include "viewport/VtkWidget.h"
+#include "workspaces/WorkspaceTemplate.h"
 
 #include <gtest/gtest.h>
 
@@ -42,10 +47,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <vtkActor.h>
 #include <vtkActorCollection.h>
@@ -65,6 +72,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -149,12 +157,30 @@ public:
 
     /// Writes the torso in its scanner pose and opens it from the import page
     /// of a fresh "Scoliosis" workspace; remembers how the import moved it.
-    bool openTorso(const QString& fileName)
+    /// `beforeScan`, when given, runs in the workspace before the scan is
+    /// opened and ends back on the import page.
+    bool openTorso(const QString& fileName, const std::function<void()>& beforeScan = {})
     {
         scan_ = torso_.scan();
-        if (!testsupport::openWorkspaceWithScan(
-                program_, flow_, QStringLiteral("Scoliosis"), scan_, fileName))
+        if (beforeScan) {
+            flow_.step("open-workspace");
+            WorkspaceTemplate* workspace
+                = program_.started() ? program_.openWorkspace(QStringLiteral("Scoliosis")) : nullptr;
+            if (!workspace)
+                return false;
+            workspace->window()->resize(1600, 1000); // as the other runs have it
+            program_.settle(300); // the step rail laid out again
+            flow_.screenshot();
+            beforeScan();
+            if (!flow_.goToStep(QStringLiteral("import")))
+                return false;
+            flow_.step("import");
+            if (!program_.openScanFromImportPage(ProgramHarness::writeScan(scan_, fileName)))
+                return false;
+        } else if (!testsupport::openWorkspaceWithScan(
+                       program_, flow_, QStringLiteral("Scoliosis"), scan_, fileName)) {
             return false;
+        }
         vtkPolyData* loaded = flow_.mesh();
         if (!loaded || loaded->GetNumberOfPoints() != scan_->GetNumberOfPoints())
             return false;
@@ -492,6 +518,107 @@ void showCurveTable(ProgramHarness& program, ProgramFlow& flow, QLabel*& table)
 // torso's closed forms and a radiograph entered, the generated design edited
 // with undo and redo, the hexagonal pattern, the refused and then the real
 // STL export read back as a product, and the mould's three files.
+/// Answers every patient record dialog the program shows with `name`, from a
+/// timer (the report flow runs the dialog modally); counts the answers.
+class RecordAnswers {
+public:
+    explicit RecordAnswers(const QString& name)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this, name] {
+            if (qobject_cast<CranialPatientRecordDialog*>(QApplication::activeModalWidget())) {
+                ++answered;
+                testsupport::acceptPatientRecord(name)(
+                    *qobject_cast<QDialog*>(QApplication::activeModalWidget()));
+            }
+        });
+        timer_.start(100);
+    }
+    int answered = 0;
+
+private:
+    QTimer timer_;
+};
+
+/// The shown report progress dialogs (the program's windows and their children).
+std::vector<CranialReportProgressDialog*> shownReportProgress()
+{
+    std::vector<CranialReportProgressDialog*> shown;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        QList<CranialReportProgressDialog*> found = top->findChildren<CranialReportProgressDialog*>();
+        if (auto* self = qobject_cast<CranialReportProgressDialog*>(top))
+            found.append(self);
+        for (CranialReportProgressDialog* dialog : found)
+            if (dialog->isVisible())
+                shown.push_back(dialog);
+    }
+    return shown;
+}
+
+/// Where the program writes the report of an export to `exportPath`.
+QString reportBeside(const QString& exportPath)
+{
+    return exportPath.chopped(4) + Lang::tr("scg_file_report_suffix"); // without ".stl"
+}
+
+/// Waits for the report the program writes after an export to `exportPath`
+/// and closes the report's progress dialog, which stays with the written
+/// file. The report's path; empty when none came.
+QString waitForReportBeside(ProgramHarness& program, const QString& exportPath)
+{
+    const QString pdf = reportBeside(exportPath);
+    const bool written = program.waitUntil(
+        [&] {
+            const auto shown = shownReportProgress();
+            return QFile::exists(pdf) && !shown.empty()
+                && std::all_of(shown.begin(), shown.end(), [](auto* d) { return d->showsFinalState(); });
+        },
+        120000);
+    for (CranialReportProgressDialog* dialog : shownReportProgress())
+        dialog->close();
+    program.settle(200);
+    return written ? pdf : QString();
+}
+
+/// The text of a PDF by `pdftotext -layout`, pages ended by form feeds.
+QString pdfText(const QString& pdf)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!text.waitForFinished(30000))
+        return QString();
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+/// Without a torso the final page's report button refuses in words: after
+/// the patient record and the file, the "Report" warning says to load the
+/// torso scan first, and nothing is written (gtest expectations).
+void reportWithoutAScanRefuses(ProgramHarness& program, ProgramFlow& flow)
+{
+    flow.step("report-without-scan");
+    ASSERT_TRUE(flow.goToStep(QStringLiteral("scoliosis_final")));
+    auto* report = flow.byTutorialId<QPushButton>(QStringLiteral("tutorial.scoliosis.exportReportButton"));
+    ASSERT_NE(report, nullptr);
+    // The flow asks for the record and the file first.
+    const QString pdf = QDir::temp().filePath(QStringLiteral("scoliosis-e2e-no-scan_report.pdf"));
+    QFile::remove(pdf);
+    program.dialogs().fileAnswers.push_back(pdf);
+    program.dialogs().asked.clear();
+    RecordAnswers records(QStringLiteral("Deniz Örnek"));
+    QTest::mouseClick(report, Qt::LeftButton);
+    const auto refused = [&] {
+        for (const auto& asked : program.dialogs().asked)
+            if (asked.caption == Lang::tr("scs_report_title")
+                && asked.text == Lang::tr("scs_report_data_failed"))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(program.waitUntil(refused, 10000)) << "the report did not say that a torso is needed";
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_TRUE(shownReportProgress().empty()) << "a report was started";
+    flow.screenshot();
+    program.dialogs().fileAnswers.clear();
+}
+
 TEST(ScoliosisWorkflowEndToEnd, PosedTorsoFromScanToBraceAndMouldExports)
 {
     ProgramHarness program;
@@ -606,6 +733,10 @@ TEST(ScoliosisWorkflowEndToEnd, PosedTorsoFromScanToBraceAndMouldExports)
     const QString indicationAfter = work.labelsIn(QStringLiteral("tutorial.scoliosis.classBox"));
     EXPECT_NE(indicationAfter, indicationBefore);
     EXPECT_TRUE(indicationAfter.contains(QStringLiteral("32.0°"))) << indicationAfter.toStdString();
+    const QRegularExpressionMatch lenkeShown
+        = QRegularExpression(QStringLiteral("Lenke \\d")).match(indicationAfter);
+    ASSERT_TRUE(lenkeShown.hasMatch()) << "the analysis page shows no Lenke type";
+    const QString lenke = lenkeShown.captured(0);
     flow.screenshot();
 
     flow.step("visit");
@@ -699,6 +830,7 @@ TEST(ScoliosisWorkflowEndToEnd, PosedTorsoFromScanToBraceAndMouldExports)
     ASSERT_NE(exportStl, nullptr);
     const QString stlPath = QDir::temp().filePath(QStringLiteral("scoliosis-e2e-brace.stl"));
     QFile::remove(stlPath);
+    QFile::remove(reportBeside(stlPath));
     // Before a shell the export refuses in words.
     if (exportStl->isEnabled()) {
         program.dialogs().fileAnswers.push_back(stlPath);
@@ -720,6 +852,9 @@ TEST(ScoliosisWorkflowEndToEnd, PosedTorsoFromScanToBraceAndMouldExports)
     flow.screenshot();
 
     flow.step("export-stl");
+    // Each export is followed by its report beside it, after the patient record.
+    const QString patient = QStringLiteral("Deniz Örnek");
+    RecordAnswers records(patient);
     ASSERT_TRUE(program.waitUntil([&] { return exportStl->isEnabled(); }, 10000));
     program.dialogs().fileAnswers.push_back(stlPath);
     QTest::mouseClick(exportStl, Qt::LeftButton);
@@ -756,6 +891,12 @@ TEST(ScoliosisWorkflowEndToEnd, PosedTorsoFromScanToBraceAndMouldExports)
     EXPECT_NEAR(medianWall, wall->value(), 0.1);
     flow.screenshot();
 
+    flow.step("brace-report");
+    const QString braceReport = waitForReportBeside(program, stlPath);
+    ASSERT_FALSE(braceReport.isEmpty()) << "no report beside the brace STL";
+    EXPECT_EQ(records.answered, 1) << "the report did not ask for the patient record once";
+    flow.screenshot();
+
     flow.step("export-mould");
     auto* exportMould
         = flow.byTutorialId<QPushButton>(QStringLiteral("tutorial.scoliosis.exportMouldButton"));
@@ -763,7 +904,7 @@ TEST(ScoliosisWorkflowEndToEnd, PosedTorsoFromScanToBraceAndMouldExports)
     const QString mouldPath = QDir::temp().filePath(QStringLiteral("scoliosis-e2e-mould.stl"));
     const QString csvPath = QDir::temp().filePath(QStringLiteral("scoliosis-e2e-mould_trim_line.csv"));
     const QString planPath = QDir::temp().filePath(QStringLiteral("scoliosis-e2e-mould_production_plan.txt"));
-    for (const QString& path : {mouldPath, csvPath, planPath})
+    for (const QString& path : {mouldPath, csvPath, planPath, reportBeside(mouldPath)})
         QFile::remove(path);
     program.dialogs().fileAnswers.push_back(mouldPath);
     ASSERT_TRUE(flow.click(exportMould));
@@ -787,7 +928,31 @@ TEST(ScoliosisWorkflowEndToEnd, PosedTorsoFromScanToBraceAndMouldExports)
     QFile plan(planPath);
     ASSERT_TRUE(plan.open(QIODevice::ReadOnly));
     EXPECT_FALSE(plan.readAll().trimmed().isEmpty());
+    EXPECT_FALSE(waitForReportBeside(program, mouldPath).isEmpty()) << "no report beside the mould";
     flow.screenshot();
+
+    flow.step("report-pdf");
+    // The brace report: first page, views, brace design and guide at least;
+    // the record's name, the analysis page's MT Cobb (the radiograph's, the
+    // surface value beside it), its Lenke type, the wall and the saved visit
+    // (its MT with the radiograph mark).
+    const QString content = pdfText(braceReport);
+    EXPECT_GE(content.count(QLatin1Char('\f')), 4) << "fewer than four pages";
+    EXPECT_TRUE(content.contains(patient)) << "the patient name is not printed";
+    EXPECT_TRUE(content.contains(QStringLiteral("32.0"))) << "the radiograph MT Cobb is not printed";
+    EXPECT_TRUE(content.contains(ortivex::measure::number(mt.cobb, 1)))
+        << "the surface MT Cobb is not printed";
+    EXPECT_TRUE(content.contains(lenke)) << lenke.toStdString();
+    EXPECT_TRUE(content.contains(ortivex::measure::number(wall->value(), 1))) << "the wall is not printed";
+    EXPECT_TRUE(content.contains(QStringLiteral("32.0° (R)"))) << "the visit is not in the report";
+    // The pages as pictures, to be looked at.
+    const QString pages = QDir(QCoreApplication::applicationDirPath())
+                              .filePath(QStringLiteral("scoliosis-e2e-screens/report-page"));
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-png"), braceReport, pages});
+    ASSERT_TRUE(render.waitForFinished(60000));
+    EXPECT_EQ(render.exitCode(), 0);
 
     flow.reportStalls();
 }
@@ -795,7 +960,8 @@ TEST(ScoliosisWorkflowEndToEnd, PosedTorsoFromScanToBraceAndMouldExports)
 // The mirrored torso (its spinous line shifted and its back turned to the
 // left): the main thoracic curve is convex left with the same apex and Cobb
 // bound, the template's design puts its thoracic pressure on the left, and
-// that pad moves to a point clicked on the brace preview.
+// that pad moves to a point clicked on the brace preview. Before the scan is
+// opened, the report refuses for want of it.
 TEST(ScoliosisWorkflowEndToEnd, MirroredTorsoIsConvexLeftAndTakesAPadByClick)
 {
     ProgramHarness program;
@@ -806,7 +972,9 @@ TEST(ScoliosisWorkflowEndToEnd, MirroredTorsoIsConvexLeftAndTakesAPadByClick)
     TorsoFlow work(program, flow, torso);
 
     flow.step("open-torso");
-    ASSERT_TRUE(work.openTorso(QStringLiteral("scoliosis-torso-mirrored.ply")));
+    ASSERT_TRUE(work.openTorso(QStringLiteral("scoliosis-torso-mirrored.ply"),
+        [&] { ASSERT_NO_FATAL_FAILURE(reportWithoutAScanRefuses(program, flow)); }));
+    ASSERT_FALSE(HasFatalFailure());
     flow.step("landmarks");
     ASSERT_TRUE(flow.goToStep(QStringLiteral("spine_alignment")));
     std::array<Vec3, 3> picked {};

@@ -137,7 +137,12 @@ QWidget* ScoliosisClinicalPanel::createPadsPage()
     const QString mm = QStringLiteral(" mm");
     padAngleSpin_ = spinRow("scg_pad_angle", "scoliosisPadAngle", 0, degrees, -180.0, 180.0, 1.0);
     padAngleSpin_->setWrapping(true);
-    padOffsetSpin_ = spinRow("scg_pad_offset", "scoliosisPadOffset", 0, mm, -250.0, 250.0, 1.0);
+    // The design gives a pad's offset from its anchor no range, and a pad
+    // placed by a click far from its anchor (the front of the pelvis for a
+    // thoracic-apex pad) lies some 300 mm below it: the box spans a whole
+    // trunk's height either way, so it shows the pad's real offset and an edit
+    // of another field never writes a clamped one back.
+    padOffsetSpin_ = spinRow("scg_pad_offset", "scoliosisPadOffset", 0, mm, -1000.0, 1000.0, 1.0);
     padAnchorLabel_ = makeHintLabel(QString(), editor);
     form->addRow(padAnchorLabel_);
     padWidthSpin_ = spinRow("scg_pad_width", "scoliosisPadWidth", 0, mm, 20.0, 300.0, 5.0);

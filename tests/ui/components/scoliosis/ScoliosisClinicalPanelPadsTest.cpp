@@ -451,6 +451,26 @@ TEST_F(ScoliosisClinicalPanelPadsTest, EditorFieldsEditTheSelectedPad)
     EXPECT_EQ(panel.design_.pads[0].name, "scp_pad_thoracic") << "other pads stay as they were";
 }
 
+// A pad placed by a click far below its anchor (about 300 mm under a
+// thoracic apex) keeps its offset through the editor: shown as it is, kept by
+// an edit of another field, and stepped from its real value.
+TEST_F(ScoliosisClinicalPanelPadsTest, EditorKeepsAnOffsetFarFromTheAnchor)
+{
+    std::vector<BracePad> pads = threePads();
+    pads[0].offsetZ = -294.0;
+    panel.deliver(pads);
+    panel.setSelectedPad(0);
+    auto* offset = panel.named<QDoubleSpinBox>("scoliosisPadOffset");
+    EXPECT_DOUBLE_EQ(offset->value(), -294.0);
+
+    panel.named<QDoubleSpinBox>("scoliosisPadWidth")->setValue(120.0);
+    EXPECT_DOUBLE_EQ(panel.design_.pads[0].width, 120.0);
+    EXPECT_DOUBLE_EQ(panel.design_.pads[0].offsetZ, -294.0);
+
+    offset->stepBy(1);
+    EXPECT_DOUBLE_EQ(panel.design_.pads[0].offsetZ, -293.0);
+}
+
 TEST_F(ScoliosisClinicalPanelPadsTest, MapDragsEditThePadTheyNameAndNothingOutsideThePads)
 {
     panel.deliver(threePads());
