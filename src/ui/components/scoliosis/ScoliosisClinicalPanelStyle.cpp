@@ -52,7 +52,14 @@ constexpr const char* kPanelStyle
       "6px; }"
       "QTableWidget { background-color: %2; color: %3; border: 1px solid %1; border-radius: 4px; gridline-color: "
       "%1; }"
-      "QHeaderView::section { background-color: %5; color: %3; border: none; padding: 4px; font-weight: 600; }";
+      "QHeaderView::section { background-color: %5; color: %3; border: none; padding: 4px; font-weight: 600; }"
+      // Styling QCheckBox leaves its indicator to the platform style, which on
+      // the light panel drew an unticked box white on white: the box is drawn
+      // here, filled when ticked, as the other tool pages draw theirs.
+      "QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid %4; border-radius: 3px; "
+      "background-color: %2; }"
+      "QCheckBox::indicator:checked { background-color: #4338ca; border-color: #4338ca; }"
+      "QCheckBox::indicator:disabled { background-color: %5; }";
 
 struct PanelColours {
     const char* border;
