@@ -1,5 +1,7 @@
 #include "scene/TriangleBoxTree.h"
 
+#include "scene/MortonCode.h"
+
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
@@ -91,25 +93,13 @@ void include(TriangleBoxTree::Box& into, const TriangleBoxTree::Box& b)
 
 constexpr TriangleBoxTree::Box kEmptyBox {1e300, -1e300, 1e300, -1e300, 1e300, -1e300};
 
-/// 21 bits of a coordinate's place in [low, high], spread to every third bit.
-std::uint64_t spreadBits(double v, double low, double high)
-{
-    const double t = high > low ? (v - low) / (high - low) : 0.0;
-    auto x = std::uint64_t(std::clamp(t, 0.0, 1.0) * double((1u << 21) - 1));
-    x = (x | x << 32) & 0x1f00000000ffffull;
-    x = (x | x << 16) & 0x1f0000ff0000ffull;
-    x = (x | x << 8) & 0x100f00f00f00f00full;
-    x = (x | x << 4) & 0x10c30c30c30c30c3ull;
-    x = (x | x << 2) & 0x1249249249249249ull;
-    return x;
-}
 
 /// The place of a box's centre on a Morton curve through the box `centres`.
 std::uint64_t mortonCode(const TriangleBoxTree::Box& box, const TriangleBoxTree::Box& centres)
 {
     std::uint64_t code = 0;
     for (std::size_t a = 0; a < 3; ++a)
-        code |= spreadBits(centre(box, int(a)), centres[2 * a], centres[2 * a + 1]) << a;
+        code |= geom::mortonSpread(centre(box, int(a)), centres[2 * a], centres[2 * a + 1]) << a;
     return code;
 }
 

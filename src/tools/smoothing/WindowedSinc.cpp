@@ -1,5 +1,7 @@
 #include "tools/smoothing/WindowedSinc.h"
 
+#include "scene/MortonCode.h"
+
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_reduce.h>
@@ -354,21 +356,6 @@ geom::LargeBuffer<std::uint32_t> spatialOrder(std::span<const double> xyz)
             }
             return a;
         });
-    constexpr double kCells = double(1u << 21) - 1.0;
-    double scale[3];
-    for (int k = 0; k < 3; ++k) {
-        const double extent = box[2 * k + 1] - box[2 * k];
-        scale[k] = extent > 0.0 && std::isfinite(extent) ? kCells / extent : 0.0;
-    }
-    auto spread = [](std::uint64_t v) {
-        v &= 0x1fffff;
-        v = (v | v << 32) & 0x1f00000000ffffULL;
-        v = (v | v << 16) & 0x1f0000ff0000ffULL;
-        v = (v | v << 8) & 0x100f00f00f00f00fULL;
-        v = (v | v << 4) & 0x10c30c30c30c30c3ULL;
-        v = (v | v << 2) & 0x1249249249249249ULL;
-        return v;
-    };
     struct Keyed {
         std::uint64_t key;
         std::uint32_t id;
@@ -378,12 +365,8 @@ geom::LargeBuffer<std::uint32_t> spatialOrder(std::span<const double> xyz)
         tbb::blocked_range<std::size_t>(0, n, 16384), [&](const tbb::blocked_range<std::size_t>& r) {
             for (std::size_t i = r.begin(); i < r.end(); ++i) {
                 std::uint64_t key = 0;
-                for (int k = 0; k < 3; ++k) {
-                    const double cell = (xyz[3 * i + k] - box[2 * k]) * scale[k];
-                    const auto q
-                        = std::isfinite(cell) ? static_cast<std::uint64_t>(std::clamp(cell, 0.0, kCells)) : 0;
-                    key |= spread(q) << k;
-                }
+                for (int k = 0; k < 3; ++k)
+                    key |= geom::mortonSpread(xyz[3 * i + k], box[2 * k], box[2 * k + 1]) << k;
                 keyed[i] = {key, static_cast<std::uint32_t>(i)};
             }
         });
