@@ -1,11 +1,13 @@
 #include "tools/scoliosis/BraceEmboss.h"
 
+#include "tools/geom/PolyDataCells.h"
+#include "tools/geom/PolygonTriangulation.h"
+
 #include <vtkCell.h>
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
 #include <vtkCellLocator.h>
 #include <vtkCleanPolyData.h>
-#include <vtkContourTriangulator.h>
 #include <vtkLinearExtrusionFilter.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
@@ -20,8 +22,10 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace scoliosis {
 
@@ -71,9 +75,7 @@ Polygon2D withoutNearDuplicates(const QPolygonF& source, double cx, double cap, 
 /// Steps 2-3: outer contours counter-clockwise, holes clockwise, as closed polylines at z = 0.
 vtkSmartPointer<vtkPolyData> orientedOutlines(const std::vector<Polygon2D>& outlines)
 {
-    auto points = vtkSmartPointer<vtkPoints>::New();
-    points->SetDataTypeToDouble();
-    auto lines = vtkSmartPointer<vtkCellArray>::New();
+    std::vector<Polygon2D> oriented;
     for (std::size_t i = 0; i < outlines.size(); ++i) {
         const Polygon2D& polygon = outlines[i];
         if (polygon.empty())
@@ -85,12 +87,16 @@ vtkSmartPointer<vtkPolyData> orientedOutlines(const std::vector<Polygon2D>& outl
         const bool hole = depth % 2 == 1;
         const double area = signedArea(polygon);
         const bool reverse = hole ? area > 0.0 : !(area > 0.0);
+        oriented.push_back(reverse ? Polygon2D(polygon.rbegin(), polygon.rend()) : polygon);
+    }
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetDataTypeToDouble();
+    auto lines = vtkSmartPointer<vtkCellArray>::New();
+    for (const Polygon2D& polygon : oriented) {
         const auto first = points->GetNumberOfPoints();
         const auto n = static_cast<vtkIdType>(polygon.size());
-        for (vtkIdType k = 0; k < n; ++k) {
-            const Point2D& p = polygon[static_cast<std::size_t>(reverse ? n - 1 - k : k)];
+        for (const Point2D& p : polygon)
             points->InsertNextPoint(p.x, p.y, 0.0);
-        }
         lines->InsertNextCell(n + 1);
         for (vtkIdType k = 0; k < n; ++k)
             lines->InsertCellPoint(first + k);
@@ -102,18 +108,115 @@ vtkSmartPointer<vtkPolyData> orientedOutlines(const std::vector<Polygon2D>& outl
     return flat;
 }
 
+/// A cap point where the letter's area meets itself only at that point (a
+/// glyph's merged pieces touch or cross there): each fan of triangles about
+/// it but the first gets a copy of the point `kPinchSeparationMm` towards the
+/// fan. Extruded, a point where two fans meet would give the letter an edge
+/// shared by four walls.
+constexpr double kPinchSeparationMm = 5e-3;
+
+void separatePinchedFans(geom::PolygonRegionTriangulation& caps)
+{
+    const std::size_t pointCount = caps.points.size();
+    std::vector<std::vector<std::size_t>> around(pointCount);
+    for (std::size_t t = 0; t < caps.triangles.size(); ++t)
+        for (int v : caps.triangles[t])
+            around[static_cast<std::size_t>(v)].push_back(t);
+    for (std::size_t v = 0; v < pointCount; ++v) {
+        const std::vector<std::size_t>& fan = around[v];
+        if (fan.size() < 2)
+            continue;
+        // Fans: triangles about v joined through an edge from v.
+        std::vector<int> group(fan.size(), -1);
+        int groups = 0;
+        for (std::size_t seed = 0; seed < fan.size(); ++seed) {
+            if (group[seed] >= 0)
+                continue;
+            group[seed] = groups;
+            std::vector<std::size_t> stack {seed};
+            while (!stack.empty()) {
+                const std::size_t a = stack.back();
+                stack.pop_back();
+                for (std::size_t b = 0; b < fan.size(); ++b) {
+                    if (group[b] >= 0)
+                        continue;
+                    int shared = 0;
+                    for (int x : caps.triangles[fan[a]])
+                        for (int y : caps.triangles[fan[b]])
+                            shared += x == y ? 1 : 0;
+                    if (shared >= 2) {
+                        group[b] = groups;
+                        stack.push_back(b);
+                    }
+                }
+            }
+            ++groups;
+        }
+        const std::array<double, 2> p = caps.points[v];
+        for (int g = 1; g < groups; ++g) {
+            double dx = 0.0, dy = 0.0;
+            for (std::size_t k = 0; k < fan.size(); ++k) {
+                if (group[k] != g)
+                    continue;
+                for (int w : caps.triangles[fan[k]]) {
+                    dx += caps.points[static_cast<std::size_t>(w)][0] - p[0];
+                    dy += caps.points[static_cast<std::size_t>(w)][1] - p[1];
+                }
+            }
+            const double length = std::hypot(dx, dy);
+            if (!(length > 0.0))
+                continue;
+            const int copy = static_cast<int>(caps.points.size());
+            caps.points.push_back(
+                {p[0] + kPinchSeparationMm * dx / length, p[1] + kPinchSeparationMm * dy / length});
+            for (std::size_t k = 0; k < fan.size(); ++k)
+                if (group[k] == g)
+                    for (int& w : caps.triangles[fan[k]])
+                        if (w == static_cast<int>(v))
+                            w = copy;
+        }
+    }
+}
+
 /// Steps 4-5: the letters triangulated and extruded to `depth`; null when nothing triangulates.
 vtkSmartPointer<vtkPolyData> extrudedLetters(vtkPolyData* flat, double depth)
 {
-    auto letters = vtkSmartPointer<vtkPolyData>::New();
-    auto polys = vtkSmartPointer<vtkCellArray>::New();
-    letters->SetPoints(flat->GetPoints());
-    letters->SetPolys(polys);
-    const double normal[3] = {0.0, 0.0, 1.0};
-    // The triangulator reports 0 when some contour failed; what it did triangulate still counts.
-    vtkContourTriangulator::TriangulateContours(flat, 0, flat->GetNumberOfLines(), polys, normal);
-    if (polys->GetNumberOfCells() == 0)
+    // The caps: a constrained triangulation of the contours, facing +z. A
+    // glyph's corners often line up (the inner corners of an "E"), where an
+    // ear-clipping triangulator may lay a diagonal through a third corner and
+    // leave a non-manifold cap.
+    std::vector<std::vector<std::array<double, 2>>> contours;
+    std::vector<vtkIdType> pointIds;
+    vtkPoints* flatPoints = flat->GetPoints();
+    polydata_cells::forEachCellIn(flat->GetLines(), [&](vtkIdType count, const vtkIdType* ids) {
+        if (count > 1 && ids[count - 1] == ids[0])
+            --count; // the closing point
+        std::vector<std::array<double, 2>> contour;
+        for (vtkIdType k = 0; k < count; ++k) {
+            double p[3];
+            flatPoints->GetPoint(ids[k], p);
+            contour.push_back({p[0], p[1]});
+            pointIds.push_back(ids[k]);
+        }
+        contours.push_back(std::move(contour));
+    });
+    geom::PolygonRegionTriangulation caps = geom::triangulatePolygonRegion(contours);
+    if (caps.triangles.empty())
         return nullptr;
+    separatePinchedFans(caps);
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->DeepCopy(flatPoints);
+    for (std::size_t i = pointIds.size(); i < caps.points.size(); ++i)
+        pointIds.push_back(points->InsertNextPoint(caps.points[i][0], caps.points[i][1], 0.0));
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    for (const auto& t : caps.triangles) {
+        const vtkIdType ids[3] = {pointIds[static_cast<std::size_t>(t[0])], pointIds[static_cast<std::size_t>(t[1])],
+            pointIds[static_cast<std::size_t>(t[2])]};
+        polys->InsertNextCell(3, ids);
+    }
+    auto letters = vtkSmartPointer<vtkPolyData>::New();
+    letters->SetPoints(points);
+    letters->SetPolys(polys);
     auto extrude = vtkSmartPointer<vtkLinearExtrusionFilter>::New();
     extrude->SetInputData(letters);
     extrude->SetExtrusionTypeToVectorExtrusion();
@@ -200,6 +303,10 @@ std::vector<Polygon2D> embossTextOutlines(const std::string& text, double letter
     font.setWeight(QFont::Bold);
     QPainterPath path;
     path.addText(QPointF(0.0, 0.0), font, simplified);
+    // A glyph is filled by winding, and some are drawn from overlapping
+    // pieces (the cedilla of "Ç" and "Ş" crosses its letter). Merged into
+    // outlines that never cross, they nest by parity as the caps are made.
+    path = path.simplified();
     const double capHeight = QFontMetricsF(font).capHeight();
     const double cap = capHeight > 1.0 ? capHeight : 70.0;
     const QRectF box = path.boundingRect();

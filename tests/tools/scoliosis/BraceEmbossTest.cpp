@@ -1,5 +1,6 @@
 #include "tools/scoliosis/BraceEmboss.h"
 
+#include "scene/ProductMeshCheck.h"
 #include "tools/geom/scoliosis/BraceShell.h"
 
 #include "support/MeshFactory.h"
@@ -146,6 +147,24 @@ TEST(BuildEmbossMeshTest, FailuresNameTheirStage)
     EXPECT_EQ(error, "miss");
     // No error text asked for: still null.
     EXPECT_FALSE(scoliosis::buildEmbossMesh(text, shell, profile, nullptr, 90.0, 400.0, 1.0));
+}
+
+// Every letter leaves as a closed, manifold, consistently oriented body:
+// the product check runs on the exported brace with its letters. Glyphs
+// whose corners line up ("E", "F", "H") and those drawn from pieces that
+// cross ("Ç", "Ş") once left non-manifold edges, and the export refused.
+TEST(BuildEmbossMeshTest, EveryLetterIsAClosedManifoldBody)
+{
+    auto shell = MeshFactory::openCylinder(100.0, 300.0, 720, 150);
+    const auto profile = straightAxis(100.0);
+    for (const char* text : {"DENIZ", "EFH", "ÇĞİÖŞÜ 2026", "%&@#", "mmwW"}) {
+        const auto outlines = scoliosis::embossTextOutlines(text, 12.0);
+        std::string error;
+        auto mesh = scoliosis::buildEmbossMesh(outlines, shell, profile, &error, 90.0, 150.0, 1.0);
+        ASSERT_TRUE(mesh) << text << ": " << error;
+        const mesh::ProductMeshCheckResult check = mesh::checkProductMesh(mesh, {.expectedParts = 0});
+        EXPECT_TRUE(check.passed) << text << ": " << check.detail;
+    }
 }
 
 } // namespace brace_emboss_test
