@@ -3,6 +3,7 @@
 #include "core/io/AtomicFileWrite.h"
 #include "scene/GeometryInputChecks.h"
 #include "scene/SegmentChains.h"
+#include "tools/geom/PolyDataCells.h"
 #include "tools/geom/scoliosis/BraceShell.h"
 
 #include <vtkAppendPolyData.h>
@@ -214,6 +215,27 @@ bool planNumbers(const RectifiedTorso& r, const BraceDesign& design, MouldResult
             hi[k] = std::max(hi[k], p[k]);
         }
     }
+    // The clip at the two heights makes points on the edges that cross them,
+    // which may lie further out than any point kept: the footprint holds them
+    // too, or the mould would reach into its allowance.
+    polydata_cells::forEachPolygon(mesh, [&](vtkIdType count, const vtkIdType* ids) {
+        for (vtkIdType k = 0; k < count; ++k) {
+            const double* a = mesh->GetPoint(ids[k]);
+            const double pa[3] = {a[0], a[1], a[2]};
+            const double* q = mesh->GetPoint(ids[(k + 1) % count]);
+            for (const double cut : {out.bottomZ, out.topZ}) {
+                if (!((pa[2] - cut) * (q[2] - cut) < 0.0))
+                    continue;
+                const double t = (cut - pa[2]) / (q[2] - pa[2]);
+                any = true;
+                for (int c = 0; c < 2; ++c) {
+                    const double v = pa[c] + t * (q[c] - pa[c]);
+                    lo[c] = std::min(lo[c], v);
+                    hi[c] = std::max(hi[c], v);
+                }
+            }
+        }
+    });
     if (!any) {
         out.error = kMouldMissing;
         return false;

@@ -29,6 +29,7 @@ using scoliosis::MouldResult;
 using scoliosis::RectifiedTorso;
 using scoliosis::TorsoProfile;
 using scoliosis::Vec3;
+using testsupport::MeshFactory;
 using testsupport::SyntheticTorso;
 
 /// A straight axis through the origin of radius `radius` every 10 mm.
@@ -127,6 +128,37 @@ TEST(CastingMouldTest, ExportedMouldIsAClosedSolidInStockCoordinates)
     // The lower line at 90 degrees is on the front of the torso.
     const Vec3& front = m.lowerTrimLine[30];
     EXPECT_NEAR(front[1] - m.shiftY, SyntheticTorso().surfaceY(front[0] - m.shiftX, 20.0, true), 1.5);
+}
+
+// A trunk that widens downwards, its rings far apart: the clip at the mould's
+// bottom makes points further out than any ring kept. The stock still holds
+// the mould with the whole allowance on every side.
+TEST(CastingMouldTest, TheStockHoldsThePointsTheClipMakes)
+{
+    RectifiedTorso r;
+    r.fullTorso = MeshFactory::openCylinder(150.0, 300.0, 120, 14); // rings 21.4 mm apart
+    vtkPoints* points = r.fullTorso->GetPoints();
+    for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i) {
+        double p[3];
+        points->GetPoint(i, p);
+        const double scale = (150.0 - 0.25 * p[2]) / 150.0;
+        points->SetPoint(i, p[0] * scale, p[1] * scale, p[2]);
+    }
+    r.torso = r.fullTorso;
+    r.profile = straightAxis(0.0, 300.0, 110.0);
+    r.trimHeights.lower.fill(60.0);
+    r.trimHeights.upper.fill(200.0);
+    const BraceDesign design;
+    const MouldResult m = scoliosis::buildMould(r, design, true);
+    ASSERT_TRUE(m.ok) << m.error;
+    ASSERT_GT(m.bottomZ, 0.0);
+    double b[6];
+    m.mould->GetBounds(b);
+    const double a = design.mouldBlock.allowance;
+    EXPECT_NEAR(b[0], a, 1e-6);
+    EXPECT_NEAR(b[2], a, 1e-6);
+    EXPECT_NEAR(b[1], m.stockX - a, 1e-6);
+    EXPECT_NEAR(b[3], m.stockY - a, 1e-6);
 }
 
 TEST(CastingMouldTest, PlanNumbersWithoutExport)
