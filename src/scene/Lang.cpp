@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <cstring>
+#include <map>
 
 namespace Lang {
 
@@ -252,6 +253,44 @@ void applyLanguage(const QString& code)
         for (QWidget* window : windows)
             window->setLocale(locale);
     }
+}
+
+QString fillPlaceholders(const QString& pattern, const QStringList& args)
+{
+    const auto placeholderAt = [&](qsizetype i, int* number) {
+        if (pattern[i] != QLatin1Char('%') || i + 1 >= pattern.size() || !pattern[i + 1].isDigit())
+            return qsizetype(0);
+        int n = pattern[i + 1].digitValue();
+        qsizetype length = 2;
+        if (i + 2 < pattern.size() && pattern[i + 2].isDigit()) {
+            n = n * 10 + pattern[i + 2].digitValue();
+            length = 3;
+        }
+        *number = n;
+        return n >= 1 ? length : qsizetype(0);
+    };
+    std::map<int, qsizetype> argumentOf;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        int n = 0;
+        if (placeholderAt(i, &n))
+            argumentOf.emplace(n, 0);
+    }
+    qsizetype next = 0;
+    for (auto& [n, index] : argumentOf)
+        index = next++;
+    QString out;
+    out.reserve(pattern.size());
+    for (qsizetype i = 0; i < pattern.size();) {
+        int n = 0;
+        const qsizetype length = placeholderAt(i, &n);
+        if (length && argumentOf[n] < args.size()) {
+            out += args[argumentOf[n]];
+            i += length;
+        } else {
+            out += pattern[i++];
+        }
+    }
+    return out;
 }
 
 QString toUpperForLanguage(const QString& text, const QString& language)

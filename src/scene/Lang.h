@@ -70,6 +70,12 @@ void applyLanguage(const QString& code);
 /// "ı" becomes "I", unit by unit, so the length never changes.
 QString toUpperForLanguage(const QString& text, const QString& language);
 
+/// Fills the placeholders %1 to %99 of `pattern` in one pass, as QString::arg
+/// with several arguments does: the i-th argument replaces the i-th lowest
+/// placeholder number present; placeholders beyond the arguments stay. One
+/// pass, so an argument that itself holds "%2" is never filled again.
+QString fillPlaceholders(const QString& pattern, const QStringList& args);
+
 /// The completed table as language → (key → text), loading it first if needed.
 QVariantMap translationsAsVariantMap();
 

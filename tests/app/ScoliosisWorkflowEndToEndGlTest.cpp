@@ -67,6 +67,7 @@
 #include <vtkProperty.h>
 #include <vtkRenderer.h>
 #include <vtkSTLReader.h>
+#include <vtkStaticCellLocator.h>
 
 #include <algorithm>
 #include <array>
@@ -910,20 +911,70 @@ TEST(ScoliosisWorkflowEndToEnd, PosedTorsoFromScanToBraceAndMouldExports)
     ASSERT_TRUE(flow.click(exportMould));
     ASSERT_TRUE(program.waitUntil([&] { return QFile::exists(csvPath) && QFile::exists(planPath); }, 120000))
         << "the mould export did not write its trim lines and plan";
-    EXPECT_TRUE(QFile::exists(mouldPath));
+    ASSERT_TRUE(QFile::exists(mouldPath));
+    // The mould sits in its stock with the allowance on every side: the
+    // stock shift puts its lowest corner at (a, a, a).
+    vtkNew<vtkSTLReader> mouldReader;
+    mouldReader->SetFileName(mouldPath.toUtf8().constData());
+    mouldReader->Update();
+    vtkPolyData* mould = mouldReader->GetOutput();
+    ASSERT_GT(mould->GetNumberOfCells(), 0);
+    auto* allowanceSpin = qobject_cast<QDoubleSpinBox*>(
+        work.formFieldWidget(exportMould->parentWidget(), "scg_mfg_allowance"));
+    ASSERT_NE(allowanceSpin, nullptr);
+    const double allowance = allowanceSpin->value();
+    double mb[6];
+    mould->GetBounds(mb);
+    EXPECT_NEAR(mb[0], allowance, 0.01);
+    EXPECT_NEAR(mb[2], allowance, 0.01);
+    EXPECT_NEAR(mb[4], allowance, 0.01);
     QFile csv(csvPath);
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QList<QByteArray> rows = csv.readAll().split('\n');
     ASSERT_FALSE(rows.isEmpty());
     EXPECT_EQ(rows.front(), QByteArray("line,x_mm,y_mm,z_mm"));
-    std::map<QByteArray, int> perLine;
-    for (qsizetype i = 1; i < rows.size(); ++i)
-        if (!rows[i].isEmpty())
-            ++perLine[rows[i].split(',').front()];
-    EXPECT_EQ(perLine.size(), 2u) << "an upper and a lower trim line";
-    for (const auto& [line, count] : perLine) {
-        EXPECT_GT(count, 0) << line.constData();
-        EXPECT_LE(count, 240) << line.constData();
+    std::map<QByteArray, std::vector<Vec3>> lines;
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        if (rows[i].isEmpty())
+            continue;
+        const QList<QByteArray> cells = rows[i].split(',');
+        ASSERT_EQ(cells.size(), 4) << rows[i].constData();
+        lines[cells[0]].push_back({cells[1].toDouble(), cells[2].toDouble(), cells[3].toDouble()});
+    }
+    ASSERT_EQ(lines.size(), 2u) << "an upper and a lower trim line";
+    for (const auto& [line, points] : lines) {
+        EXPECT_GT(points.size(), 0u) << line.constData();
+        EXPECT_LE(points.size(), 240u) << line.constData();
+    }
+    // The trim points in the mould's own coordinates: at the trim height (the
+    // surface point found within 4 mm of it, then x and y averaged over five
+    // neighbours 3 degrees apart), so within 6 mm of the mould's surface; a
+    // line left in scan coordinates would lie the stock shift away. The
+    // exact heights are the kernel's own tests'.
+    vtkNew<vtkStaticCellLocator> onMould;
+    onMould->SetDataSet(mould);
+    onMould->BuildLocator();
+    double farthest = 0.0;
+    for (const auto& [line, points] : lines)
+        for (const Vec3& p : points) {
+            double closest[3], d2 = 0.0;
+            vtkIdType cell = -1;
+            int sub = 0;
+            onMould->FindClosestPoint(p.data(), closest, cell, sub, d2);
+            farthest = std::max(farthest, std::sqrt(d2));
+        }
+    std::printf("[mould] allowance %.1f mm, corner (%.2f, %.2f, %.2f), farthest trim point %.2f mm off the mould\n",
+        allowance, mb[0], mb[2], mb[4], farthest);
+    EXPECT_LT(farthest, 6.0);
+    // The upper line lies above the lower one where both pass.
+    const std::vector<Vec3>& upper = lines[QByteArray("upper")];
+    const std::vector<Vec3>& lower = lines[QByteArray("lower")];
+    for (const Vec3& u : upper) {
+        const auto nearest = std::min_element(lower.begin(), lower.end(), [&u](const Vec3& a, const Vec3& b) {
+            return std::hypot(u[0] - a[0], u[1] - a[1]) < std::hypot(u[0] - b[0], u[1] - b[1]);
+        });
+        ASSERT_NE(nearest, lower.end());
+        EXPECT_GT(u[2], (*nearest)[2]) << "at (" << u[0] << ", " << u[1] << ")";
     }
     QFile plan(planPath);
     ASSERT_TRUE(plan.open(QIODevice::ReadOnly));
@@ -1069,6 +1120,76 @@ TEST(ScoliosisWorkflowEndToEnd, MirroredTorsoIsConvexLeftAndTakesAPadByClick)
     std::printf("[pad] angle %.1f (expected %.2f), centre z %s (clicked %.2f)\n", angleSpin->value(),
         expectedAngle, qPrintable(height.captured(1)), target[2]);
     EXPECT_NEAR(height.captured(1).toDouble(), target[2], 1.0);
+    flow.screenshot();
+
+    flow.step("pad-undo");
+    // On the front the pressure pad pushes the concave side: the final
+    // check refuses the export. Undo on the rail puts it back behind.
+    ASSERT_TRUE(flow.pressRail(QStringLiteral("undo")));
+    ASSERT_TRUE(program.waitUntil(
+        [&] {
+            const QString row = pads->item(thoracicRow)->text();
+            const QRegularExpressionMatch m = angleAtEnd.match(row);
+            return m.hasMatch() && std::abs(m.captured(1).toDouble() - *angle) < 0.5;
+        },
+        5000))
+        << "undo left the pad at " << pads->item(thoracicRow)->text().toStdString();
+
+    flow.step("emboss");
+    // Text on the shell: ticked and typed on the custom page, built with the
+    // shell. Either the letters are added as closed bodies of their own on
+    // the wall, or the shell says the text did not fit.
+    ASSERT_TRUE(flow.goToStep(QStringLiteral("scoliosis_custom")));
+    auto* emboss = flow.byTutorialId<QCheckBox>(QStringLiteral("tutorial.scoliosis.embossEnable"));
+    ASSERT_NE(emboss, nullptr);
+    // The box is ticked where a user clicks it: on its indicator, at the
+    // left end of its row.
+    emboss->ensurePolished();
+    QTest::mouseClick(emboss, Qt::LeftButton, {}, QPoint(emboss->height() / 2, emboss->height() / 2));
+    ASSERT_TRUE(program.waitUntil([&] { return emboss->isChecked(); }, 5000));
+    auto* embossText = program.find<QLineEdit>(QStringLiteral("scoliosisEmbossText"));
+    ASSERT_NE(embossText, nullptr);
+    QTest::mouseClick(embossText, Qt::LeftButton);
+    QTest::keyClicks(embossText, QStringLiteral("DENIZ"));
+    EXPECT_EQ(embossText->text(), QStringLiteral("DENIZ"));
+    flow.screenshot();
+
+    flow.step("emboss-shell");
+    ASSERT_TRUE(flow.goToStep(QStringLiteral("scoliosis_final")));
+    auto* build = flow.byTutorialId<QPushButton>(QStringLiteral("tutorial.scoliosis.buildShellButton"));
+    ASSERT_TRUE(flow.click(build));
+    ASSERT_TRUE(program.waitUntil([&] { return work.panelShows(Lang::tr("scg_watertight_yes")); }, 240000))
+        << "no watertight shell metrics";
+    const bool didNotFit = work.panelShows(Lang::tr("scs_shell_emboss_failed"));
+    flow.screenshot();
+
+    flow.step("emboss-export");
+    auto* exportStl = flow.byTutorialId<QPushButton>(QStringLiteral("tutorial.scoliosis.exportStlButton"));
+    ASSERT_NE(exportStl, nullptr);
+    const QString stlPath = QDir::temp().filePath(QStringLiteral("scoliosis-e2e-embossed.stl"));
+    QFile::remove(stlPath);
+    QFile::remove(reportBeside(stlPath));
+    RecordAnswers records(QStringLiteral("Deniz Örnek"));
+    ASSERT_TRUE(program.waitUntil([&] { return exportStl->isEnabled(); }, 10000));
+    program.dialogs().fileAnswers.push_back(stlPath);
+    QTest::mouseClick(exportStl, Qt::LeftButton);
+    ASSERT_TRUE(program.waitUntil([&] { return QFile::exists(stlPath); }, 60000)) << "no STL written";
+    vtkNew<vtkSTLReader> reader;
+    reader->SetFileName(stlPath.toUtf8().constData());
+    reader->Update();
+    vtkNew<vtkCleanPolyData> merged;
+    merged->SetInputConnection(reader->GetOutputPort());
+    merged->Update();
+    const testsupport::SurfaceTopology topology = testsupport::surfaceTopology(merged->GetOutput());
+    std::printf("[emboss] %s, %d parts, %lld triangles\n", didNotFit ? "did not fit" : "added", topology.parts,
+        static_cast<long long>(topology.triangles));
+    EXPECT_EQ(topology.openEdges, 0) << "the brace or its letters have boundary edges";
+    EXPECT_EQ(topology.nonManifoldEdges, 0);
+    if (didNotFit)
+        EXPECT_EQ(topology.parts, 1) << "the text did not fit, yet more than the brace was written";
+    else
+        EXPECT_GE(topology.parts, 2) << "the shell says the text was added, but the file holds the brace alone";
+    EXPECT_FALSE(waitForReportBeside(program, stlPath).isEmpty()) << "no report beside the embossed brace";
     flow.screenshot();
 
     flow.reportStalls();

@@ -11,7 +11,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <map>
 
 namespace scoliosis {
 
@@ -94,48 +93,6 @@ QString severityChip(std::uint8_t severity, const ReportContext& ctx)
     }
 }
 
-/// Fills the placeholders %1 to %99 of `pattern` in one pass, as QString::arg
-/// with several arguments does: the i-th argument replaces the i-th lowest
-/// placeholder number present; placeholders beyond the arguments stay. One
-/// pass, so an argument that itself holds "%2" is never filled again.
-QString fillPlaceholders(const QString& pattern, const QStringList& args)
-{
-    const auto placeholderAt = [&](qsizetype i, int* number) {
-        if (pattern[i] != QLatin1Char('%') || i + 1 >= pattern.size() || !pattern[i + 1].isDigit())
-            return qsizetype(0);
-        int n = pattern[i + 1].digitValue();
-        qsizetype length = 2;
-        if (i + 2 < pattern.size() && pattern[i + 2].isDigit()) {
-            n = n * 10 + pattern[i + 2].digitValue();
-            length = 3;
-        }
-        *number = n;
-        return n >= 1 ? length : qsizetype(0);
-    };
-    std::map<int, qsizetype> argumentOf;
-    for (qsizetype i = 0; i < pattern.size(); ++i) {
-        int n = 0;
-        if (placeholderAt(i, &n))
-            argumentOf.emplace(n, 0);
-    }
-    qsizetype next = 0;
-    for (auto& [n, index] : argumentOf)
-        index = next++;
-    QString out;
-    out.reserve(pattern.size());
-    for (qsizetype i = 0; i < pattern.size();) {
-        int n = 0;
-        const qsizetype length = placeholderAt(i, &n);
-        if (length && argumentOf[n] < args.size()) {
-            out += args[argumentOf[n]];
-            i += length;
-        } else {
-            out += pattern[i++];
-        }
-    }
-    return out;
-}
-
 /// A check's message from the interface table in the report language, its
 /// arguments filled in, escaped.
 QString validationMessage(const ValidationItem& item, cranialreport::Lang language)
@@ -158,7 +115,7 @@ QString validationMessage(const ValidationItem& item, cranialreport::Lang langua
         args << value;
     }
     const QString message = ::Lang::tr(cranialreport::langCode(language), item.key.c_str());
-    return cranialreport::htmlEscape(fillPlaceholders(message, args));
+    return cranialreport::htmlEscape(::Lang::fillPlaceholders(message, args));
 }
 
 } // namespace

@@ -141,6 +141,8 @@ public:
     void setMapData(std::shared_ptr<const scoliosis::BraceMapData> data);
     /// The pad's name as shown: a name starting "scp_" is a translation key.
     static QString padDisplayName(const scoliosis::BracePad& pad);
+    /// The same for a pad name alone: catalogue keys translated, other names as typed.
+    static QString padDisplayName(const std::string& name);
 
     // Page 7: checks, shell and exports (ScoliosisClinicalPanelFinal.cpp).
     /// Metrics of the built shell: area in cm2, weight in g, lengths in mm.

@@ -48,13 +48,15 @@ FinalSeverityStyle finalSeverityStyle(std::uint8_t severity)
     }
 }
 
-/// The finding's translated text with its values filled into %1, %2 ... in turn.
+/// The finding's translated text with its values filled into %1, %2 ... in
+/// one pass (a pad named "%2" stays as typed); a pad of the catalogue is
+/// named as the pad list names it.
 QString finalFindingText(const scoliosis::ValidationItem& item)
 {
-    QString text = Lang::tr(item.key.c_str());
+    QStringList args;
     for (const std::string& arg : item.args)
-        text = text.arg(QString::fromStdString(arg));
-    return text;
+        args << ScoliosisClinicalPanel::padDisplayName(arg);
+    return Lang::fillPlaceholders(Lang::tr(item.key.c_str()), args);
 }
 
 QList<QPointF> finalContourPoints(const std::vector<QPointF>& points)

@@ -64,9 +64,14 @@ bool padsPressesIn(int kind)
 
 QString ScoliosisClinicalPanel::padDisplayName(const scoliosis::BracePad& pad)
 {
-    if (pad.name.rfind("scp_", 0) == 0)
-        return Lang::tr(pad.name.c_str());
-    return QString::fromStdString(pad.name);
+    return padDisplayName(pad.name);
+}
+
+QString ScoliosisClinicalPanel::padDisplayName(const std::string& name)
+{
+    if (name.rfind("scp_", 0) == 0)
+        return Lang::tr(name.c_str());
+    return QString::fromStdString(name);
 }
 
 QWidget* ScoliosisClinicalPanel::createPadsPage()

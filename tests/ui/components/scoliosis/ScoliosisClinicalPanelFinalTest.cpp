@@ -147,6 +147,23 @@ TEST(ScoliosisClinicalPanelFinalTest, FindingsListWorstFirstInWorkflowOrderWithV
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("✓  passed_key"));
 }
 
+// A pad of the catalogue is named as the pad list names it, never by its
+// key; a pad the clinician named keeps its name as typed, "%2" included.
+TEST(ScoliosisClinicalPanelFinalTest, FindingsNamePadsAsThePadListDoes)
+{
+    FinalPanel panel;
+    panel.setValidation({finding(3, "scv_pad_wrong_side", {"scp_pad_thoracic"}),
+                            finding(3, "scv_pad_wrong_side", {"Pad %2 left"})},
+        true, false);
+    QListWidget* list = panel.checkList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 2);
+    const QString pattern = Lang::tr("scv_pad_wrong_side");
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("✕  ") + pattern.arg(Lang::tr("scp_pad_thoracic")));
+    EXPECT_FALSE(list->item(0)->text().contains(QStringLiteral("scp_pad_")));
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("✕  ") + pattern.arg(QStringLiteral("Pad %2 left")));
+}
+
 TEST(ScoliosisClinicalPanelFinalTest, ExportReasonsFollowDesignFindingsAndBlocks)
 {
     const QString noteSuffix = QLatin1Char(' ') + Lang::tr("scg_export_mould_ok_note");
