@@ -3,6 +3,7 @@
 #include "scene/GeometryInputChecks.h"
 #include "tools/cut/CutDebugDump.h"
 #include "tools/cut/SurfaceCurve.h"
+#include "tools/geom/PolyDataCells.h"
 #include "tools/geom/SerialVtkSmp.h"
 
 #include <vtkCellArray.h>
@@ -184,11 +185,16 @@ double CutBandService::kerfHalfWidth(double diagonal, double requestedHalfWidth)
 }
 
 CutBand CutBandService::buildBand(
-    vtkDataSet* input, vtkPolyData* curve, int extendOpenEnds, const Progress& progress, double requestedHalfWidth)
+    vtkDataSet* input, vtkPolyData* curveInput, int extendOpenEnds, const Progress& progress, double requestedHalfWidth)
 {
     CutBand band;
     report(progress, 2);
-    auto* inputMesh = vtkPolyData::SafeDownCast(input);
+    // Other threads may build bands on the same mesh and curve at once: every
+    // filter below reads them through views of its own.
+    const vtkSmartPointer<vtkPolyData> meshView = polydata_cells::ownReadingView(vtkPolyData::SafeDownCast(input));
+    const vtkSmartPointer<vtkPolyData> curveView = polydata_cells::ownReadingView(curveInput);
+    vtkPolyData* inputMesh = meshView;
+    vtkPolyData* curve = curveView;
     // A non-finite point or a box out of scale would break the locators and the ribbon.
     if (!inputMesh || !curve || !geom::pointsUsable(inputMesh) || !geom::pointsUsable(curve)
         || std::isnan(requestedHalfWidth))

@@ -15,9 +15,9 @@ class vtkPolyData;
 /// only, no state; each runs on the caller's thread (in practice a worker) and
 /// only reads its inputs, which nobody may modify meanwhile.
 ///
-/// Process-wide state: the counter of the open-ribbon debug dumps (atomic) and
-/// VTK's SMP configuration, limited to one thread under geom::vtkSmpConfigMutex()
-/// while the distance function is set up.
+/// Process-wide state: the counter of the open-ribbon debug dumps (atomic). The
+/// distance function is set up with VTK's loops run serially on the calling
+/// thread (geom::runWithSerialVtkSmp).
 class CutBandService {
 public:
     using Vec3 = std::array<double, 3>;

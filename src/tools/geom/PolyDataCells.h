@@ -4,6 +4,9 @@
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
+#include <vtkCellData.h>
+#include <vtkFieldData.h>
+#include <vtkPointData.h>
 #include <vtkDoubleArray.h>
 #include <vtkFloatArray.h>
 #include <vtkPoints.h>
@@ -92,6 +95,35 @@ void forEachPointCell(vtkPolyData* mesh, vtkIdType v, Visit&& visit)
         mesh->GetCellPoints(cells[c], npts, pts);
         visit(npts, pts);
     }
+}
+
+/// A new mesh that reads the same points, cells and attribute arrays as
+/// `mesh` (nothing is copied) but has cell-array objects, a cell map and
+/// links of its own. VTK filters walk a cell array through its built-in
+/// traversal cursor and build a mesh's cell map on first use, so two threads
+/// that run filters on one mesh object corrupt each other's walk; each gives
+/// its filters its own view instead. Null for a null mesh. The view must not
+/// be modified in place (its arrays are the caller's).
+inline vtkSmartPointer<vtkPolyData> ownReadingView(vtkPolyData* mesh)
+{
+    if (!mesh)
+        return nullptr;
+    auto view = vtkSmartPointer<vtkPolyData>::New();
+    view->SetPoints(mesh->GetPoints());
+    auto own = [](vtkCellArray* cells) {
+        auto copy = vtkSmartPointer<vtkCellArray>::New();
+        if (cells)
+            copy->ShallowCopy(cells);
+        return copy;
+    };
+    view->SetVerts(own(mesh->GetVerts()));
+    view->SetLines(own(mesh->GetLines()));
+    view->SetPolys(own(mesh->GetPolys()));
+    view->SetStrips(own(mesh->GetStrips()));
+    view->GetPointData()->ShallowCopy(mesh->GetPointData());
+    view->GetCellData()->ShallowCopy(mesh->GetCellData());
+    view->GetFieldData()->ShallowCopy(mesh->GetFieldData());
+    return view;
 }
 
 /// True when `cells` is null or holds no cell.

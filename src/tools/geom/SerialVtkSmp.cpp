@@ -3,32 +3,27 @@
 #include "tools/geom/SerialVtkSmp.h"
 
 #include <tbb/task_arena.h>
-#include <vtkSMPTools.h>
 
 namespace geom {
-
-std::mutex& vtkSmpConfigMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
 
 void runWithSerialVtkSmp(const std::function<void()>& work)
 {
     if (!work)
         return;
-    std::lock_guard<std::mutex> lock(vtkSmpConfigMutex());
-    vtkSMPTools::Config config;
-    config.MaxNumberOfThreads = 1;
-    config.NestedParallelism = false;
-    // LocalScope restores the previous configuration when the lambda returns
-    // or throws. The oneTBB backend honours the thread limit in its loops but
-    // not in vtkSMPTools::Sort, which runs tbb::parallel_sort in the caller's
-    // arena: the order it leaves among equal keys (the point buckets of a
-    // static locator, hence which coincident points a merge joins) then
-    // depends on scheduling. A one-thread arena makes that sort serial too.
+    // VTK's oneTBB backend runs its loops and its sort (tbb::parallel_for,
+    // tbb::parallel_sort) in the caller's arena as long as nobody has given
+    // VTK a thread count of its own, which this program never does. An arena
+    // of one thread therefore makes every VTK loop inside `work` serial, for
+    // this call only: the order a sort leaves among equal keys (the point
+    // buckets of a static locator, hence which coincident points a merge
+    // joins) no longer depends on scheduling.
+    //
+    // VTK's process-wide configuration (vtkSMPTools::LocalScope) is not
+    // touched on purpose: entering and leaving a scope re-initialises the
+    // backend's shared arena while other threads may be running VTK loops in
+    // it, which aborted those threads now and then.
     tbb::task_arena oneThread(1);
-    oneThread.execute([&]() { vtkSMPTools::LocalScope(config, [&]() { work(); }); });
+    oneThread.execute([&]() { work(); });
 }
 
 } // namespace geom

@@ -105,7 +105,7 @@ TEST(CutBandServiceTest, TooShortCurvesAndMissingCellsGiveDefaults)
 TEST(CutBandServiceTest, BandsBuiltOnSeveralThreadsAtOnceAgree)
 {
     // Large enough for the distances to be evaluated in parallel; each thread
-    // also sets up its distance function under the shared one-thread scope.
+    // reads the shared mesh and curve through views of its own.
     auto sheet = MeshFactory::flatGrid(200, 200, 0.5);
     auto loop = cuttest::circleCurve(50.2, 49.9, 0, 20, 200, true);
     const CutBand reference = CutBandService::buildBand(sheet, loop, 1, {}, 0.0);
