@@ -6,11 +6,13 @@
 #include "ortivex/Version.h"
 #include "scene/Lang.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QUrl>
@@ -42,6 +44,8 @@ const char* const kWasRefreshProperty = "ortivex_was_refresh";
 const char* const kSessionGenerationProperty = "ortivex_session_generation";
 const char* const kLogoutGenerationProperty = "ortivex_logout_generation";
 
+const QString kPasswordGrantPath = QStringLiteral("/auth/v1/token?grant_type=password");
+const QString kRefreshGrantPath = QStringLiteral("/auth/v1/token?grant_type=refresh_token");
 const QString kSessionVersionKey = QStringLiteral("auth/sessionAppVersion");
 const QString kAppVersion = QStringLiteral(ORTIVEX_VERSION_STRING);
 
@@ -134,12 +138,16 @@ void AuthManagerImpl::publishRestoreFinished()
         bus->publish(SessionRestoreFinishedEvent {false});
 }
 
-QNetworkRequest AuthManagerImpl::backendRequest(const QString& path, const QString& bearer) const
+QNetworkReply* AuthManagerImpl::postJson(
+    const QString& path, const QString& bearer, const QByteArray& body, bool noProxy, int transferTimeoutMs)
 {
     QNetworkRequest request(QUrl(m_baseUrl + path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setRawHeader("apikey", m_apiKey.toUtf8());
     request.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
-    return request;
+    if (transferTimeoutMs > 0)
+        request.setTransferTimeout(transferTimeoutMs);
+    return manager(noProxy).post(request, body);
 }
 
 void AuthManagerImpl::tag(QNetworkReply* reply, int kind, bool noProxy) const
@@ -162,11 +170,9 @@ void AuthManagerImpl::login(const std::string& email, const std::string& passwor
 
 void AuthManagerImpl::sendPasswordGrant(const QString& email, const QString& password, bool noProxy)
 {
-    QNetworkRequest request = backendRequest(QStringLiteral("/auth/v1/token?grant_type=password"), m_apiKey);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     const QJsonObject body {{QStringLiteral("email"), email}, {QStringLiteral("password"), password}};
-    QNetworkReply* reply
-        = manager(noProxy).post(request, QJsonDocument(body).toJson(QJsonDocument::Indented));
+    QNetworkReply* reply = postJson(
+        kPasswordGrantPath, m_apiKey, QJsonDocument(body).toJson(QJsonDocument::Indented), noProxy);
     tag(reply, kSignIn, noProxy);
     // Kept only on this reply, for the one repeat without a proxy.
     reply->setProperty(kEmailProperty, email);
@@ -180,6 +186,8 @@ void AuthManagerImpl::handleLoginReply(QNetworkReply* reply)
         return;
     }
     const auto release = qScopeGuard([reply] { reply->deleteLater(); });
+    if (QCoreApplication::closingDown())
+        return;
     const int kind = reply->property(kKindProperty).toInt();
     const QByteArray body = reply->readAll();
     if (kind == kBackgroundRefresh) {
@@ -457,12 +465,9 @@ void AuthManagerImpl::refreshIfStale()
 
 void AuthManagerImpl::sendBackgroundRefresh(bool noProxy)
 {
-    QNetworkRequest request
-        = backendRequest(QStringLiteral("/auth/v1/token?grant_type=refresh_token"), m_apiKey);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setTransferTimeout(kBackgroundRefreshTimeoutMs);
     const QJsonObject body {{QStringLiteral("refresh_token"), m_refreshToken}};
-    QNetworkReply* reply = manager(noProxy).post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    QNetworkReply* reply = postJson(kRefreshGrantPath, m_apiKey,
+        QJsonDocument(body).toJson(QJsonDocument::Compact), noProxy, kBackgroundRefreshTimeoutMs);
     if (!reply)
         return;
     m_refreshInFlight = true;
@@ -547,12 +552,9 @@ void AuthManagerImpl::restoreSession()
 
 void AuthManagerImpl::sendRefreshGrant(const QString& refreshToken, bool noProxy)
 {
-    QNetworkRequest request
-        = backendRequest(QStringLiteral("/auth/v1/token?grant_type=refresh_token"), m_apiKey);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     const QJsonObject body {{QStringLiteral("refresh_token"), refreshToken}};
     QNetworkReply* reply
-        = manager(noProxy).post(request, QJsonDocument(body).toJson(QJsonDocument::Indented));
+        = postJson(kRefreshGrantPath, m_apiKey, QJsonDocument(body).toJson(QJsonDocument::Indented), noProxy);
     tag(reply, kRestoreRefresh, noProxy);
     reply->setProperty(kRefreshTokenProperty, refreshToken);
 }
@@ -583,9 +585,8 @@ void AuthManagerImpl::clearSession()
 
 void AuthManagerImpl::sendLogout(const QString& accessToken, bool noProxy)
 {
-    QNetworkRequest request = backendRequest(QStringLiteral("/auth/v1/logout"), accessToken);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    QNetworkReply* reply = manager(noProxy).post(request, QByteArrayLiteral("{}"));
+    QNetworkReply* reply
+        = postJson(QStringLiteral("/auth/v1/logout"), accessToken, QByteArrayLiteral("{}"), noProxy);
     tag(reply, kLogout, noProxy);
     reply->setProperty(kAccessTokenProperty, accessToken);
 }

@@ -6,7 +6,6 @@
 
 #include <QJsonObject>
 #include <QNetworkAccessManager>
-#include <QNetworkRequest>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -91,7 +90,10 @@ private:
     qint64 now() const;
     void publishLoginFailed(const QString& message);
     void publishRestoreFinished();
-    QNetworkRequest backendRequest(const QString& path, const QString& bearer) const;
+    /// POSTs a JSON body with the backend's headers ("apikey", the bearer)
+    /// through the chosen manager; a time-out of 0 sets none.
+    QNetworkReply* postJson(const QString& path, const QString& bearer, const QByteArray& body, bool noProxy,
+        int transferTimeoutMs = 0);
     QNetworkAccessManager& manager(bool noProxy) { return noProxy ? m_noProxyNetwork : m_network; }
     void tag(QNetworkReply* reply, int kind, bool noProxy) const;
 
