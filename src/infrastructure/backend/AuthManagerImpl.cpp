@@ -100,6 +100,7 @@ AuthManagerImpl::AuthManagerImpl(EventBus* eventBus, QObject* parent, AuthClient
     , AuthManager(eventBus)
     , m_tokenStore(this, std::move(seams.keychain))
     , m_clock(std::move(seams.clock))
+    , m_restoreTimeoutMs(seams.restoreTimeoutMs)
 {
     m_refreshTimer.setInterval(kRefreshTickMs);
     connect(&m_refreshTimer, &QTimer::timeout, this, &AuthManagerImpl::onRefreshTimer);
@@ -553,8 +554,8 @@ void AuthManagerImpl::restoreSession()
 void AuthManagerImpl::sendRefreshGrant(const QString& refreshToken, bool noProxy)
 {
     const QJsonObject body {{QStringLiteral("refresh_token"), refreshToken}};
-    QNetworkReply* reply
-        = postJson(kRefreshGrantPath, m_apiKey, QJsonDocument(body).toJson(QJsonDocument::Indented), noProxy);
+    QNetworkReply* reply = postJson(kRefreshGrantPath, m_apiKey,
+        QJsonDocument(body).toJson(QJsonDocument::Indented), noProxy, m_restoreTimeoutMs);
     tag(reply, kRestoreRefresh, noProxy);
     reply->setProperty(kRefreshTokenProperty, refreshToken);
 }

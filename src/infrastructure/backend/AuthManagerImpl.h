@@ -22,6 +22,10 @@ struct AuthClientSeams {
     std::optional<SupabaseConfig> config; ///< unset: SupabaseConfig::instance()
     std::shared_ptr<KeychainAccess> keychain; ///< null: the system keychain
     std::function<qint64()> clock; ///< seconds since the epoch; empty: the system clock
+    /// Transfer time-out of the refresh that restores a session at start,
+    /// milliseconds. The sign-in page waits for it behind its notice, so a
+    /// stalled server must not hold it for ever.
+    int restoreTimeoutMs = 30000;
 };
 
 /// The authentication client of the clinic backend.
@@ -137,4 +141,5 @@ private:
     QString m_baseUrl;
     QString m_apiKey;
     std::function<qint64()> m_clock;
+    int m_restoreTimeoutMs = 30000;
 };

@@ -8,6 +8,7 @@
 #include "infrastructure/backend/AuthFlowGate.h"
 #include "infrastructure/backend/User.h"
 #include "infrastructure/backend/UserManager.h"
+#include "ortivex/Version.h"
 #include "scene/Lang.h"
 #include "support/TestUtils.h"
 
@@ -28,6 +29,7 @@ namespace {
 using testbackend::Fault;
 using testbackend::TestBackend;
 
+const QString kVersion = QStringLiteral(ORTIVEX_VERSION_STRING);
 const QString kEmail = QStringLiteral("ana@clinic.invalid");
 const QString kPassword = QStringLiteral("correct horse");
 const QString kTokenPath = QStringLiteral("/auth/v1/token");
@@ -174,7 +176,7 @@ TEST_F(AuthClient, SignInBindsTheClinicKeepsTheRefreshTokenAndAsksForTheUsersAct
     testsupport::processEventsUntil([&] { return keychain->entry.has_value(); });
     ASSERT_TRUE(keychain->entry);
     EXPECT_FALSE(keychain->entry->isEmpty());
-    EXPECT_EQ(QSettings().value("auth/sessionAppVersion").toString(), "1.5.1");
+    EXPECT_EQ(QSettings().value("auth/sessionAppVersion").toString(), kVersion);
     EXPECT_TRUE(client->isRefreshScheduled());
     EXPECT_EQ(client->refreshDueAt(), clock + 3300);
 
@@ -435,10 +437,10 @@ TEST_F(AuthClient, RestoreAtStart)
     const std::vector<Case> cases = {
         {"another version", "1.4.0", true, backend.baseUrl(), false, false, 0},
         {"no version", "", true, backend.baseUrl(), false, false, 0},
-        {"nothing stored", "1.5.1", false, backend.baseUrl(), false, false, 0},
-        {"server unreachable", "1.5.1", true, TestBackend::closedPortUrl(), false, false, 0},
-        {"the same version", "1.5.1", true, backend.baseUrl(), true, true, 2},
-        {"a used refresh token", "1.5.1", true, backend.baseUrl(), false, false, 1},
+        {"nothing stored", kVersion, false, backend.baseUrl(), false, false, 0},
+        {"server unreachable", kVersion, true, TestBackend::closedPortUrl(), false, false, 0},
+        {"the same version", kVersion, true, backend.baseUrl(), true, true, 2},
+        {"a used refresh token", kVersion, true, backend.baseUrl(), false, false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -464,6 +466,21 @@ TEST_F(AuthClient, RestoreAtStart)
             EXPECT_TRUE(client->isRefreshScheduled());
         }
     }
+}
+
+TEST_F(AuthClient, ARestoreThatTheServerNeverAnswersEndsAfterItsTimeOut)
+{
+    ASSERT_TRUE(signInAndWait());
+    testsupport::processEventsUntil([&] { return keychain->entry.has_value(); });
+    client = std::make_unique<AuthManagerImpl>(&bus, nullptr,
+        AuthClientSeams {
+            SupabaseConfig(backend.baseUrl(), backend.anonKey()), keychain, [this] { return clock; }, 300});
+    backend.addFault("POST", kTokenPath, Fault {.stall = true});
+    client->restoreSession();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return restoresFinished == 1; }, 5000));
+    EXPECT_EQ(signedIn.size(), 1u) << "only the first sign-in";
+    testsupport::processEventsUntil([&] { return !keychain->entry; });
+    EXPECT_FALSE(keychain->entry);
 }
 
 TEST_F(AuthClient, ALogoutDuringARestoreStillEndsTheRestore)
@@ -510,7 +527,7 @@ TEST_F(AuthClient, SignOutEndsTheSessionOnBothSides)
     // Without a token nothing is sent, but the stored session still goes.
     backend.clearRequests();
     keychain->entry = QStringLiteral("left over");
-    QSettings().setValue("auth/sessionAppVersion", "1.5.1");
+    QSettings().setValue("auth/sessionAppVersion", kVersion);
     client->logout();
     testsupport::processEventsUntil([&] { return !keychain->entry; });
     settle(100);
