@@ -283,6 +283,28 @@ TEST_F(AuthClient, AFailedSignInEndsInExactlyOneFailureWithItsReason)
     }
 }
 
+TEST_F(AuthClient, ASignInWithoutRefreshTokenKeepsNothingAndSchedulesNoRefresh)
+{
+    backend.addFault("POST", kTokenPath,
+        Fault {200,
+            QJsonDocument(
+                QJsonObject {{"access_token", QString::fromLatin1(backend.issueAccessToken(userId))},
+                    {"expires_in", 3600}, {"user", QJsonObject {{"id", userId}, {"email", kEmail}}}})
+                .toJson()});
+    ASSERT_TRUE(signInAndWait());
+    ASSERT_EQ(signedIn.size(), 1u);
+    EXPECT_EQ(signedIn[0]->getTenantId(), "t-1");
+    settle(100);
+    EXPECT_TRUE(keychain->started.empty());
+    EXPECT_FALSE(QSettings().contains("auth/sessionAppVersion"));
+    EXPECT_FALSE(client->isRefreshScheduled());
+    clock += 3600;
+    client->onRefreshTimer();
+    client->refreshIfStale();
+    settle(100);
+    EXPECT_EQ(backend.requestsTo("POST", kTokenPath).size(), 1u);
+}
+
 TEST_F(AuthClient, AFailedMembershipQuerySignsInWithoutClinic)
 {
     backend.addFault("GET", kMembershipPath, Fault {500, R"({"message":"boom"})"});
