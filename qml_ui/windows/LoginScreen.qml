@@ -8,7 +8,8 @@ import OrtivexBridge 1.0
 // The sign-in page: user name, password, remembered user name, interface
 // language and the settings button. Signs in through the bridge's login and
 // emits loginSucceeded(username) once the bridge reports success. Covered by
-// a notice while a saved session is being restored.
+// a notice while a saved session is being restored. Says at once when no
+// clinic server is configured, since signing in cannot work then.
 Item {
     id: root
 
@@ -23,6 +24,8 @@ Item {
     readonly property real clampedScale: Math.max(0.85, Math.min(1.5, scaleFactor))
     readonly property bool isDarkMode: Theme.darkMode
     readonly property bool restorePending: bridge ? bridge.sessionRestorePending === true : false
+    // Hosts that do not say are taken as configured.
+    readonly property bool serverMissing: bridge ? bridge.backendConfigured === false : false
     readonly property string signUpUrl: loadSetting("auth/signUpUrl", "")
 
     readonly property color formBackground: isDarkMode ? "#6A132B45" : "#7A1E3A5A"
@@ -293,6 +296,16 @@ Item {
                             color: root.dimmedText
                             font.pixelSize: root.s(14)
                         }
+                    }
+
+                    Text {
+                        objectName: "noClinicServerNotice"
+                        visible: root.serverMissing
+                        Layout.fillWidth: true
+                        wrapMode: Text.Wrap
+                        color: "#FDE68A"
+                        font.pixelSize: root.s(14)
+                        text: Lang.t("sys_auth_no_clinic_server")
                     }
 
                     Text {

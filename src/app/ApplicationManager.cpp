@@ -137,8 +137,10 @@ int ApplicationManager::exec()
 
 ApplicationManager::~ApplicationManager()
 {
-    fileNotices.reset();
+    // The sign-in gate goes first: nothing may reach the shell through it
+    // while the rest is torn down.
     authFlowGate.reset();
+    fileNotices.reset();
     updateManager.reset();
     // The registry lives on with the process: it forgets the managers that go now.
     QmlPatientRegistry::instance()->setPatientsManager(nullptr);

@@ -147,6 +147,7 @@ void QmlBridge::setBackendConfig(const SupabaseConfig& config)
 {
     m_backend = config;
     m_updates->setBackendConfig(config);
+    Q_EMIT backendConfigChanged();
 }
 
 QVariantMap QmlBridge::translations() const

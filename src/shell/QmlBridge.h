@@ -109,6 +109,7 @@ class QmlBridge : public QObject {
         bool workspaceActive READ workspaceActive WRITE setWorkspaceActive NOTIFY workspaceActiveChanged)
     Q_PROPERTY(bool isAuthenticated READ isAuthenticated NOTIFY isAuthenticatedChanged)
     Q_PROPERTY(bool sessionRestorePending READ sessionRestorePending NOTIFY sessionRestorePendingChanged)
+    Q_PROPERTY(bool backendConfigured READ backendConfigured NOTIFY backendConfigChanged)
     Q_PROPERTY(bool platformAdmin READ platformAdmin NOTIFY platformAdminChanged)
 
     // ---- the update service's state ----
@@ -248,6 +249,12 @@ public:
     bool isAuthenticated() const { return m_authenticated; }
     /// True from start until a stored session's restore has ended or a sign-in succeeded.
     bool sessionRestorePending() const { return m_sessionRestorePending; }
+    /// Whether a clinic server (address and key) is configured; without one
+    /// nobody can sign in.
+    bool backendConfigured() const
+    {
+        return !m_backend.baseUrl().isEmpty() && !m_backend.anonKey().isEmpty();
+    }
     /// When pending, clears the flag and emits sessionRestorePendingChanged.
     void clearSessionRestorePending();
     bool platformAdmin() const { return m_platformAdmin; }
@@ -426,6 +433,7 @@ Q_SIGNALS:
     void updateMandatoryChanged();
     void versionGateBlockedChanged();
     void sessionRestorePendingChanged();
+    void backendConfigChanged();
     void updateCheckFinished(bool hasUpdate, QString reason);
     void platformAdminChanged(bool admin);
     void clientLogsProgress(int done, int total);

@@ -181,7 +181,10 @@ TEST(QmlBridgeSession, LoginRefusals)
     testbackend::TestBackend backend;
     testsupport::startWithReleases(backend);
     QmlBridge bridge;
+    bridge.setBackendConfig(SupabaseConfig(QString(), backend.anonKey()));
+    EXPECT_FALSE(bridge.backendConfigured()) << "the sign-in page says that no clinic server is configured";
     bridge.setBackendConfig(SupabaseConfig(backend.baseUrl(), backend.anonKey()));
+    EXPECT_TRUE(bridge.backendConfigured());
     QSignalSpy failed(&bridge, &QmlBridge::loginFailed);
 
     bridge.login(QStringLiteral("a"), QStringLiteral("b"));

@@ -30,6 +30,7 @@ QtObject {
     property string measurementUnit: "mm"
     property bool darkMode: false
     property bool sessionRestorePending: false
+    property var backendConfigured
     property bool isAuthenticated: false
     property string currentUser: ""
     property var training: []
@@ -415,6 +416,22 @@ TEST_F(ShellScreens, LoginRefusesEmptyFieldsWithoutCallingTheBridge)
     EXPECT_EQ(error->property("text").toString(), "Invalid login credentials");
     EXPECT_EQ(user->property("text").toString(), "ayse");
     EXPECT_EQ(password->property("text").toString(), "");
+}
+
+TEST_F(ShellScreens, LoginSaysAtOnceWhenNoClinicServerIsConfigured)
+{
+    QQuickItem* screen = loadLogin();
+    ASSERT_TRUE(screen);
+    QQuickItem* notice = screen->findChild<QQuickItem*>("noClinicServerNotice");
+    ASSERT_TRUE(notice);
+    EXPECT_FALSE(notice->isVisible()) << "a host that does not say counts as configured";
+
+    m_bridge->setProperty("backendConfigured", false);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(
+        notice->property("text").toString(), Lang::tr(QStringLiteral("en"), "sys_auth_no_clinic_server"));
+    m_bridge->setProperty("backendConfigured", true);
+    EXPECT_FALSE(notice->isVisible());
 }
 
 TEST_F(ShellScreens, LoginRemembersTheUserNameOnRequest)

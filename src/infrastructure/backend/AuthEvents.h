@@ -20,3 +20,10 @@ struct LoginFailedEvent {
 struct SessionRestoreFinishedEvent {
     bool restored = false;
 };
+
+/// The background refresh renewed the access token of the signed-in user
+/// (both fields UTF-8); the user manager swaps the token of its user.
+struct AuthTokenRefreshedEvent {
+    std::string userId;
+    std::string accessToken;
+};

@@ -3,86 +3,591 @@
 #include "core/EventBus.h"
 #include "infrastructure/backend/AuthEvents.h"
 #include "infrastructure/backend/User.h"
+#include "ortivex/Version.h"
 #include "scene/Lang.h"
 
-#include <QByteArray>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QScopeGuard>
 #include <QSettings>
-#include <QString>
+#include <QUrl>
 
-#include <sodium.h>
-
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
-const QString kLocalAccountsGroup = QStringLiteral("auth/localAccounts");
+// What a reply answers (property "ortivex_request_kind").
+enum RequestKind : int {
+    kSignIn = 0,
+    kRestoreRefresh = 1,
+    kLogout = 2,
+    kMemberships = 3,
+    kBackgroundRefresh = 4,
+};
 
-/// The settings key of an account: the hexadecimal UTF-8 of the trimmed,
-/// lower-cased e-mail, so that no character of the address can reach the
-/// settings' own syntax (groups, escapes).
-QString accountKey(const std::string& email)
+const char* const kKindProperty = "ortivex_request_kind";
+const char* const kNoProxyProperty = "ortivex_no_proxy_attempt";
+const char* const kEmailProperty = "ortivex_login_email";
+const char* const kPasswordProperty = "ortivex_login_password";
+const char* const kRefreshTokenProperty = "ortivex_refresh_token";
+const char* const kAccessTokenProperty = "ortivex_access_token";
+const char* const kUserIdProperty = "ortivex_user_id";
+const char* const kUserEmailProperty = "ortivex_user_email";
+const char* const kWasRefreshProperty = "ortivex_was_refresh";
+const char* const kSessionGenerationProperty = "ortivex_session_generation";
+const char* const kLogoutGenerationProperty = "ortivex_logout_generation";
+
+const QString kPasswordGrantPath = QStringLiteral("/auth/v1/token?grant_type=password");
+const QString kRefreshGrantPath = QStringLiteral("/auth/v1/token?grant_type=refresh_token");
+const QString kSessionVersionKey = QStringLiteral("auth/sessionAppVersion");
+const QString kAppVersion = QStringLiteral(ORTIVEX_VERSION_STRING);
+
+constexpr int kRefreshTickMs = 30000;
+constexpr int kMembershipTimeoutMs = 30000;
+constexpr int kBackgroundRefreshTimeoutMs = 20000;
+constexpr qint64 kDefaultLifetime = 3600;
+constexpr qint64 kStaleAfterSeconds = 60;
+
+struct ClinicMembership {
+    QString tenantId;
+    QString clinicName;
+    QString approvalState;
+    QStringList roles;
+};
+
+const QString kAwaitingApproval = QStringLiteral("beklemede");
+const QString kRejected = QStringLiteral("reddedildi");
+
+QJsonObject jsonObject(const QByteArray& body)
 {
-    const QString normalised = QString::fromStdString(email).trimmed().toLower();
-    return QString::fromLatin1(normalised.toUtf8().toHex());
+    return QJsonDocument::fromJson(body).object();
+}
+
+std::vector<ClinicMembership> collectMemberships(const QJsonArray& rows)
+{
+    std::vector<ClinicMembership> memberships;
+    for (const QJsonValue& value : rows) {
+        const QJsonObject row = value.toObject();
+        const QString tenantId = row.value(QStringLiteral("tenant_id")).toString();
+        if (tenantId.isEmpty())
+            continue;
+        const QJsonValue embedded = row.value(QStringLiteral("ops_tenants"));
+        QJsonObject tenant = embedded.toObject();
+        if (embedded.isArray() && embedded.toArray().at(0).isObject())
+            tenant = embedded.toArray().at(0).toObject();
+        ClinicMembership membership {tenantId, tenant.value(QStringLiteral("ad")).toString(),
+            tenant.value(QStringLiteral("abonelik")).toString(), {}};
+        for (const QJsonValue& role : row.value(QStringLiteral("roller")).toArray()) {
+            if (!role.toString().isEmpty())
+                membership.roles.append(role.toString());
+        }
+        memberships.push_back(std::move(membership));
+    }
+    return memberships;
 }
 
 } // namespace
 
-AuthManagerImpl::AuthManagerImpl(EventBus* bus, QObject* parent)
+AuthManagerImpl::AuthManagerImpl(EventBus* eventBus, QObject* parent, AuthClientSeams seams)
     : QObject(parent)
-    , m_bus(bus)
+    , AuthManager(eventBus)
+    , m_tokenStore(this, std::move(seams.keychain))
+    , m_clock(std::move(seams.clock))
+    , m_restoreTimeoutMs(seams.restoreTimeoutMs)
 {
+    m_refreshTimer.setInterval(kRefreshTickMs);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &AuthManagerImpl::onRefreshTimer);
+    m_noProxyNetwork.setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    const SupabaseConfig& config = seams.config ? *seams.config : SupabaseConfig::instance();
+    m_baseUrl = config.baseUrl();
+    m_apiKey = QString::fromUtf8(config.anonKey());
+    connect(&m_network, &QNetworkAccessManager::finished, this, &AuthManagerImpl::handleLoginReply);
+    connect(&m_noProxyNetwork, &QNetworkAccessManager::finished, this, &AuthManagerImpl::handleLoginReply);
+    // Earlier builds kept password hashes of accounts on this computer there;
+    // sign-in now goes to the clinic backend, so they must not linger.
+    QSettings().remove(QStringLiteral("auth/localAccounts"));
 }
 
-void AuthManagerImpl::restoreSession()
+AuthManagerImpl::~AuthManagerImpl()
 {
-    if (m_bus)
-        m_bus->publish(SessionRestoreFinishedEvent{false});
+    // Replies aborted while the managers go are not answered any more.
+    disconnect(&m_network, nullptr, this, nullptr);
+    disconnect(&m_noProxyNetwork, nullptr, this, nullptr);
 }
+
+qint64 AuthManagerImpl::now() const
+{
+    return m_clock ? m_clock() : QDateTime::currentSecsSinceEpoch();
+}
+
+void AuthManagerImpl::publishLoginFailed(const QString& message)
+{
+    if (EventBus* bus = getEventBus())
+        bus->publish(LoginFailedEvent {message.toStdString()});
+}
+
+void AuthManagerImpl::publishRestoreFinished()
+{
+    if (EventBus* bus = getEventBus())
+        bus->publish(SessionRestoreFinishedEvent {false});
+}
+
+QNetworkReply* AuthManagerImpl::postJson(
+    const QString& path, const QString& bearer, const QByteArray& body, bool noProxy, int transferTimeoutMs)
+{
+    QNetworkRequest request(QUrl(m_baseUrl + path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setRawHeader("apikey", m_apiKey.toUtf8());
+    request.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
+    if (transferTimeoutMs > 0)
+        request.setTransferTimeout(transferTimeoutMs);
+    return manager(noProxy).post(request, body);
+}
+
+void AuthManagerImpl::tag(QNetworkReply* reply, int kind, bool noProxy) const
+{
+    reply->setProperty(kKindProperty, kind);
+    reply->setProperty(kNoProxyProperty, noProxy);
+    reply->setProperty(kLogoutGenerationProperty, QVariant::fromValue(m_logoutGeneration));
+}
+
+// ---- sign-in ----------------------------------------------------------------
 
 void AuthManagerImpl::login(const std::string& email, const std::string& password)
 {
-    if (!m_bus)
-        return;
-    const auto fail = [this](const char* key) { m_bus->publish(LoginFailedEvent{Lang::tr(key).toStdString()}); };
-    if (QString::fromStdString(email).trimmed().isEmpty() || password.empty() || sodium_init() < 0) {
-        fail("auth_local_wrong_credentials");
+    if (m_baseUrl.isEmpty() || m_apiKey.isEmpty()) {
+        publishLoginFailed(Lang::tr("sys_auth_no_clinic_server"));
         return;
     }
-
-    QSettings settings;
-    settings.beginGroup(kLocalAccountsGroup);
-    const QString key = accountKey(email);
-    const QByteArray stored = settings.value(key).toString().toLatin1();
-    if (stored.isEmpty()) {
-        if (!settings.childKeys().isEmpty()) {
-            fail("auth_local_wrong_credentials");
-            return;
-        }
-        char hash[crypto_pwhash_STRBYTES];
-        if (crypto_pwhash_str(hash, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                crypto_pwhash_MEMLIMIT_INTERACTIVE)
-            != 0) {
-            fail("auth_local_wrong_credentials");
-            return;
-        }
-        settings.setValue(key, QString::fromLatin1(hash));
-        settings.sync();
-        if (settings.status() != QSettings::NoError) {
-            fail("auth_local_account_not_saved");
-            return;
-        }
-    } else if (crypto_pwhash_str_verify(stored.constData(), password.data(), password.size()) != 0) {
-        fail("auth_local_wrong_credentials");
-        return;
-    }
-
-    const std::string normalised = QString::fromStdString(email).trimmed().toLower().toStdString();
-    // The account belongs to the clinic of this computer ("local"), whose patient
-    // records the patient registry keeps here too.
-    m_bus->publish(UserLoggedInEvent{std::make_shared<User>(
-        "local-" + key.toStdString(), normalised, std::string(), std::string("local"), std::string(),
-        std::vector<std::string>{}, std::string())});
+    sendPasswordGrant(QString::fromStdString(email), QString::fromStdString(password), false);
 }
 
-void AuthManagerImpl::logout() {}
+void AuthManagerImpl::sendPasswordGrant(const QString& email, const QString& password, bool noProxy)
+{
+    const QJsonObject body {{QStringLiteral("email"), email}, {QStringLiteral("password"), password}};
+    QNetworkReply* reply = postJson(
+        kPasswordGrantPath, m_apiKey, QJsonDocument(body).toJson(QJsonDocument::Indented), noProxy);
+    tag(reply, kSignIn, noProxy);
+    // Kept only on this reply, for the one repeat without a proxy.
+    reply->setProperty(kEmailProperty, email);
+    reply->setProperty(kPasswordProperty, password);
+}
+
+void AuthManagerImpl::handleLoginReply(QNetworkReply* reply)
+{
+    if (!reply) {
+        publishLoginFailed(QStringLiteral("Null network reply"));
+        return;
+    }
+    const auto release = qScopeGuard([reply] { reply->deleteLater(); });
+    if (QCoreApplication::closingDown())
+        return;
+    const int kind = reply->property(kKindProperty).toInt();
+    const QByteArray body = reply->readAll();
+    if (kind == kBackgroundRefresh) {
+        handleBackgroundRefreshReply(reply, body);
+        return;
+    }
+    if (kind != kLogout && reply->property(kLogoutGenerationProperty).toULongLong() != m_logoutGeneration) {
+        dropLateReply(reply, kind);
+        return;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        if (!repeatWithoutProxy(reply, kind))
+            handleReplyError(reply, kind, body);
+        return;
+    }
+    const bool noProxy = reply->property(kNoProxyProperty).toBool();
+    switch (kind) {
+    case kSignIn:
+        if (!handleTokenReply(body, false, noProxy))
+            publishLoginFailed(QStringLiteral("Supabase response missing user data"));
+        break;
+    case kRestoreRefresh:
+        if (!handleTokenReply(body, true, noProxy)) {
+            m_tokenStore.clearRefreshToken(nullptr);
+            publishRestoreFinished();
+        }
+        break;
+    case kMemberships:
+        handleMembershipsReply(reply, body);
+        break;
+    default:
+        break;
+    }
+}
+
+void AuthManagerImpl::dropLateReply(QNetworkReply* reply, int kind)
+{
+    // The user signed out while this was under way: nothing of it may start a
+    // session. A restore still has to say that it ended.
+    const bool restoring
+        = kind == kRestoreRefresh || (kind == kMemberships && reply->property(kWasRefreshProperty).toBool());
+    if (restoring)
+        publishRestoreFinished();
+}
+
+bool AuthManagerImpl::repeatWithoutProxy(QNetworkReply* reply, int kind)
+{
+    const QNetworkReply::NetworkError error = reply->error();
+    if (reply->property(kNoProxyProperty).toBool()
+        || (error != QNetworkReply::AuthenticationRequiredError
+            && error != QNetworkReply::ProxyAuthenticationRequiredError))
+        return false;
+    const auto text = [reply](const char* name) { return reply->property(name).toString(); };
+    switch (kind) {
+    case kSignIn:
+        if (text(kEmailProperty).isEmpty() || text(kPasswordProperty).isEmpty())
+            return false;
+        sendPasswordGrant(text(kEmailProperty), text(kPasswordProperty), true);
+        return true;
+    case kRestoreRefresh:
+        if (text(kRefreshTokenProperty).isEmpty())
+            return false;
+        sendRefreshGrant(text(kRefreshTokenProperty), true);
+        return true;
+    case kLogout:
+        if (text(kAccessTokenProperty).isEmpty())
+            return false;
+        sendLogout(text(kAccessTokenProperty), true);
+        return true;
+    case kMemberships:
+        if (text(kAccessTokenProperty).isEmpty())
+            return false;
+        queryMemberships(text(kAccessTokenProperty), text(kUserIdProperty), text(kUserEmailProperty),
+            reply->property(kWasRefreshProperty).toBool(), true);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void AuthManagerImpl::handleReplyError(QNetworkReply* reply, int kind, const QByteArray& body)
+{
+    switch (kind) {
+    case kSignIn: {
+        const QJsonObject answer = jsonObject(body);
+        const QString message = answer.contains(QStringLiteral("error_description"))
+            ? answer.value(QStringLiteral("error_description")).toVariant().toString()
+            : reply->errorString();
+        publishLoginFailed(message);
+        break;
+    }
+    case kRestoreRefresh:
+        // A refused or unreachable restore leaves nothing behind: the next
+        // start begins signed out.
+        m_tokenStore.clearRefreshToken(nullptr);
+        publishRestoreFinished();
+        break;
+    case kMemberships:
+        establishSession(reply->property(kUserIdProperty).toString(),
+            reply->property(kUserEmailProperty).toString(), reply->property(kAccessTokenProperty).toString(),
+            QString(), QString(), {}, QString());
+        break;
+    default:
+        break;
+    }
+}
+
+bool AuthManagerImpl::handleTokenReply(const QByteArray& body, bool wasRefresh, bool noProxy)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isObject())
+        return false;
+    const QJsonObject reply = document.object();
+    const QString accessToken = reply.value(QStringLiteral("access_token")).toString();
+    const QString refreshToken = reply.value(QStringLiteral("refresh_token")).toString();
+    const QJsonObject user = reply.value(QStringLiteral("user")).toObject();
+    const QString id = user.value(QStringLiteral("id")).toString();
+    const QString email = user.value(QStringLiteral("email")).toString();
+    if (id.isEmpty() || email.isEmpty() || accessToken.isEmpty())
+        return false;
+
+    m_accessToken = accessToken;
+    m_refreshToken = refreshToken;
+    m_expiresIn = tokenLifetime(reply);
+    m_preferNoProxy = noProxy;
+    if (!refreshToken.isEmpty()) {
+        m_tokenStore.saveRefreshToken(refreshToken, nullptr);
+        QSettings settings;
+        settings.setValue(kSessionVersionKey, kAppVersion);
+        settings.sync();
+    }
+    queryMemberships(accessToken, id, email, wasRefresh, noProxy);
+    return true;
+}
+
+void AuthManagerImpl::queryMemberships(
+    const QString& accessToken, const QString& userId, const QString& email, bool wasRefresh, bool noProxy)
+{
+    // Only the user id is a value; the select list, the operators and the
+    // order are fixed texts.
+    const QByteArray query = "?select=tenant_id,roller,created_at,ops_tenants(ad,abonelik)&user_id=eq."
+        + QUrl::toPercentEncoding(userId) + "&aktif=is.true&order=created_at.asc";
+    QNetworkRequest request(QUrl::fromEncoded(m_baseUrl.toUtf8() + "/rest/v1/ops_uyelikler" + query));
+    request.setRawHeader("Accept", "application/json");
+    request.setRawHeader("apikey", m_apiKey.toUtf8());
+    request.setRawHeader("Authorization", "Bearer " + accessToken.toUtf8());
+    request.setTransferTimeout(kMembershipTimeoutMs);
+    QNetworkReply* reply = manager(noProxy).get(request);
+    if (!reply) {
+        establishSession(userId, email, accessToken, QString(), QString(), {}, QString());
+        return;
+    }
+    tag(reply, kMemberships, noProxy);
+    reply->setProperty(kAccessTokenProperty, accessToken);
+    reply->setProperty(kUserIdProperty, userId);
+    reply->setProperty(kUserEmailProperty, email);
+    reply->setProperty(kWasRefreshProperty, wasRefresh);
+}
+
+void AuthManagerImpl::handleMembershipsReply(QNetworkReply* reply, const QByteArray& body)
+{
+    const QString userId = reply->property(kUserIdProperty).toString();
+    const QString email = reply->property(kUserEmailProperty).toString();
+    const QString accessToken = reply->property(kAccessTokenProperty).toString();
+    const bool wasRefresh = reply->property(kWasRefreshProperty).toBool();
+    const auto unbound = [&](const QString& restriction) {
+        establishSession(userId, email, accessToken, QString(), QString(), {}, restriction);
+    };
+
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isArray()) {
+        unbound(QString());
+        return;
+    }
+    if (document.array().isEmpty()) {
+        unbound(Lang::tr("sys_auth_no_clinic_membership_restricted"));
+        return;
+    }
+    const std::vector<ClinicMembership> memberships = collectMemberships(document.array());
+    if (memberships.empty()) {
+        unbound(QString());
+        return;
+    }
+    const auto usable = std::find_if(memberships.begin(), memberships.end(), [](const ClinicMembership& m) {
+        return m.approvalState != kAwaitingApproval && m.approvalState != kRejected;
+    });
+    if (usable != memberships.end()) {
+        establishSession(
+            userId, email, accessToken, usable->tenantId, usable->clinicName, usable->roles, QString());
+        return;
+    }
+    const bool anyAwaiting = std::any_of(memberships.begin(), memberships.end(),
+        [](const ClinicMembership& m) { return m.approvalState == kAwaitingApproval; });
+    QString reason
+        = Lang::tr(anyAwaiting ? "sys_auth_clinic_pending_approval" : "sys_auth_access_denied_contact_admin");
+    if (memberships.size() >= 2)
+        reason
+            += Lang::tr("sys_auth_none_of_clinics_active").arg(static_cast<qulonglong>(memberships.size()));
+    failSignIn(reason, wasRefresh);
+}
+
+void AuthManagerImpl::establishSession(const QString& userId, const QString& email,
+    const QString& accessToken, const QString& tenantId, const QString& clinicName, const QStringList& roles,
+    const QString& restrictionReason)
+{
+    std::vector<std::string> roleList;
+    for (const QString& role : roles)
+        roleList.push_back(role.toStdString());
+    auto user = std::make_shared<User>(userId.toStdString(), email.toStdString(), accessToken.toStdString(),
+        tenantId.toStdString(), clinicName.toStdString(), roleList, restrictionReason.toStdString());
+    m_userId = userId;
+    ++m_sessionGeneration;
+    m_refreshInFlight = false;
+    m_refreshFailures = 0;
+    m_obtainedAt = now();
+    m_refreshAt = refreshTimeFor(m_obtainedAt, m_expiresIn > 0 ? m_expiresIn : kDefaultLifetime);
+    if (m_refreshToken.isEmpty())
+        m_refreshTimer.stop();
+    else
+        m_refreshTimer.start();
+    if (EventBus* bus = getEventBus())
+        bus->publish(UserLoggedInEvent {std::move(user)});
+}
+
+void AuthManagerImpl::failSignIn(const QString& message, bool wasRefresh)
+{
+    clearSession();
+    if (wasRefresh)
+        publishRestoreFinished();
+    publishLoginFailed(message);
+}
+
+// ---- token lifetime and background refresh ------------------------------------
+
+qint64 AuthManagerImpl::tokenLifetime(const QJsonObject& reply)
+{
+    const qint64 expiresIn = static_cast<qint64>(reply.value(QStringLiteral("expires_in")).toDouble());
+    if (expiresIn > 0)
+        return expiresIn;
+    const QString token = reply.value(QStringLiteral("access_token")).toString();
+    const qint64 exp = jwtClaim(token, QStringLiteral("exp"));
+    const qint64 iat = jwtClaim(token, QStringLiteral("iat"));
+    return exp > 0 && iat > 0 && exp > iat ? exp - iat : kDefaultLifetime;
+}
+
+qint64 AuthManagerImpl::jwtClaim(const QString& token, const QString& claim)
+{
+    const QStringList parts = token.split(QLatin1Char('.'), Qt::KeepEmptyParts);
+    if (parts.size() < 2)
+        return 0;
+    const QByteArray::FromBase64Result payload = QByteArray::fromBase64Encoding(
+        parts.at(1).toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!payload)
+        return 0;
+    return static_cast<qint64>(QJsonDocument::fromJson(*payload).object().value(claim).toDouble());
+}
+
+qint64 AuthManagerImpl::refreshTimeFor(qint64 now, qint64 lifetime)
+{
+    return std::max(now + lifetime - std::min<qint64>(lifetime / 4, 300), now + 30);
+}
+
+void AuthManagerImpl::onRefreshTimer()
+{
+    if (!m_refreshInFlight && !m_refreshToken.isEmpty() && !m_userId.isEmpty() && now() >= m_refreshAt)
+        sendBackgroundRefresh(m_preferNoProxy);
+}
+
+void AuthManagerImpl::refreshIfStale()
+{
+    if (!m_refreshInFlight && !m_refreshToken.isEmpty() && !m_userId.isEmpty()
+        && now() - m_obtainedAt >= kStaleAfterSeconds)
+        sendBackgroundRefresh(m_preferNoProxy);
+}
+
+void AuthManagerImpl::sendBackgroundRefresh(bool noProxy)
+{
+    const QJsonObject body {{QStringLiteral("refresh_token"), m_refreshToken}};
+    QNetworkReply* reply = postJson(kRefreshGrantPath, m_apiKey,
+        QJsonDocument(body).toJson(QJsonDocument::Compact), noProxy, kBackgroundRefreshTimeoutMs);
+    if (!reply)
+        return;
+    m_refreshInFlight = true;
+    reply->setProperty(kKindProperty, static_cast<int>(kBackgroundRefresh));
+    reply->setProperty(kNoProxyProperty, noProxy);
+    reply->setProperty(kSessionGenerationProperty, QVariant::fromValue(m_sessionGeneration));
+}
+
+void AuthManagerImpl::handleBackgroundRefreshReply(QNetworkReply* reply, const QByteArray& body)
+{
+    if (reply->property(kSessionGenerationProperty).toULongLong() != m_sessionGeneration)
+        return;
+    m_refreshInFlight = false;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const qint64 current = now();
+    const bool noProxy = reply->property(kNoProxyProperty).toBool();
+    if (reply->error() != QNetworkReply::NoError) {
+        if (reply->error() == QNetworkReply::ProxyAuthenticationRequiredError && !noProxy) {
+            sendBackgroundRefresh(true);
+        } else if (status < 400 || status > 499 || status == 408 || status == 429) {
+            backOff(current);
+        } else {
+            // The refresh token was refused: the session lives on with its
+            // access token until it expires or the user signs out.
+            m_refreshTimer.stop();
+            m_refreshToken.clear();
+        }
+        return;
+    }
+    const QJsonObject answer = jsonObject(body);
+    const QString accessToken = answer.value(QStringLiteral("access_token")).toString();
+    const QString refreshToken = answer.value(QStringLiteral("refresh_token")).toString();
+    const QString replyUser
+        = answer.value(QStringLiteral("user")).toObject().value(QStringLiteral("id")).toString();
+    if (accessToken.isEmpty() || (!replyUser.isEmpty() && replyUser != m_userId)) {
+        backOff(current);
+        return;
+    }
+    m_accessToken = accessToken;
+    if (!refreshToken.isEmpty()) {
+        m_refreshToken = refreshToken;
+        m_tokenStore.saveRefreshToken(refreshToken, nullptr);
+    }
+    m_preferNoProxy = noProxy;
+    m_refreshFailures = 0;
+    m_obtainedAt = current;
+    m_refreshAt = refreshTimeFor(current, tokenLifetime(answer));
+    if (EventBus* bus = getEventBus())
+        bus->publish(AuthTokenRefreshedEvent {m_userId.toStdString(), accessToken.toStdString()});
+}
+
+void AuthManagerImpl::backOff(qint64 now)
+{
+    const int shift = std::clamp(m_refreshFailures, 0, 9);
+    ++m_refreshFailures;
+    m_refreshAt = now + std::min<qint64>(qint64(15) << shift, 300);
+}
+
+// ---- restore and logout --------------------------------------------------------
+
+void AuthManagerImpl::restoreSession()
+{
+    if (m_baseUrl.isEmpty() || m_apiKey.isEmpty()) {
+        // Without a server there is nothing to restore against; a stored
+        // session stays for the start that has one again.
+        publishRestoreFinished();
+        return;
+    }
+    if (QSettings().value(kSessionVersionKey).toString() != kAppVersion) {
+        // A keychain entry left by another version is never used.
+        m_tokenStore.clearRefreshToken([this](bool) { publishRestoreFinished(); });
+        return;
+    }
+    const quint64 generation = m_logoutGeneration;
+    m_tokenStore.loadRefreshToken([this, generation](bool ok, const QString& token) {
+        if (ok && !token.isEmpty() && generation == m_logoutGeneration)
+            sendRefreshGrant(token, false);
+        else
+            publishRestoreFinished();
+    });
+}
+
+void AuthManagerImpl::sendRefreshGrant(const QString& refreshToken, bool noProxy)
+{
+    const QJsonObject body {{QStringLiteral("refresh_token"), refreshToken}};
+    QNetworkReply* reply = postJson(kRefreshGrantPath, m_apiKey,
+        QJsonDocument(body).toJson(QJsonDocument::Indented), noProxy, m_restoreTimeoutMs);
+    tag(reply, kRestoreRefresh, noProxy);
+    reply->setProperty(kRefreshTokenProperty, refreshToken);
+}
+
+void AuthManagerImpl::logout()
+{
+    clearSession();
+}
+
+void AuthManagerImpl::clearSession()
+{
+    const QString accessToken = std::exchange(m_accessToken, QString());
+    ++m_sessionGeneration;
+    ++m_logoutGeneration;
+    m_refreshTimer.stop();
+    m_refreshInFlight = false;
+    m_refreshAt = 0;
+    m_refreshFailures = 0;
+    m_refreshToken.clear();
+    m_userId.clear();
+    QSettings settings;
+    settings.remove(kSessionVersionKey);
+    settings.sync();
+    m_tokenStore.clearRefreshToken(nullptr);
+    if (!accessToken.isEmpty() && !m_baseUrl.isEmpty())
+        sendLogout(accessToken, false);
+}
+
+void AuthManagerImpl::sendLogout(const QString& accessToken, bool noProxy)
+{
+    QNetworkReply* reply
+        = postJson(QStringLiteral("/auth/v1/logout"), accessToken, QByteArrayLiteral("{}"), noProxy);
+    tag(reply, kLogout, noProxy);
+    reply->setProperty(kAccessTokenProperty, accessToken);
+}

@@ -5,7 +5,8 @@
 
 #include <utility>
 
-/// The cloud backend's address and anonymous API key.
+/// The cloud backend's address, anonymous API key and the names of its
+/// tables, buckets and storage endpoints.
 ///
 /// Both come from configuration, never from the program's code: the
 /// environment variables ORTIVEX_BACKEND_URL and ORTIVEX_BACKEND_ANON_KEY when
@@ -31,6 +32,20 @@ public:
     QString baseUrl() const { return m_baseUrl; }
     /// The anonymous API key as bytes.
     QByteArray anonKey() const { return m_anonKey; }
+    /// Table the telemetry rows go into.
+    QString eventsTable() const { return QStringLiteral("user_events"); }
+    /// The release table.
+    QString appVersionsTable() const { return QStringLiteral("app_versions"); }
+    /// A model-upload bucket (the storage client names its own).
+    QString modelUploadBucket() const { return QStringLiteral("ortivex_model_upload"); }
+    /// Region of the storage's S3-compatible interface.
+    QString s3Region() const { return QStringLiteral("eu-west-1"); }
+    /// The storage's S3-compatible endpoint: the base URL followed by
+    /// "/storage/v1/s3"; empty when no base URL is configured.
+    QString s3Endpoint() const
+    {
+        return m_baseUrl.isEmpty() ? QString() : m_baseUrl + QStringLiteral("/storage/v1/s3");
+    }
 
 private:
     QString m_baseUrl;

@@ -5,7 +5,7 @@
 #include "infrastructure/backend/User.h"
 #include "scene/ShellEvents.h"
 
-#include <QUuid>
+#include <random>
 
 UserManager::UserManager(EventBus* eventBus)
     : m_eventBus(eventBus)
@@ -17,6 +17,8 @@ UserManager::UserManager(EventBus* eventBus)
         [this](UserLoggedInEvent& e) { handleUserLoggedIn(e); }, session));
     m_subscriptionIds.push_back(
         m_eventBus->subscribe<LogoutRequestedEvent>([this](LogoutRequestedEvent&) { handleLogout(); }, session));
+    m_subscriptionIds.push_back(m_eventBus->subscribe<AuthTokenRefreshedEvent>(
+        [this](AuthTokenRefreshedEvent& e) { handleTokenRefreshed(e); }, session));
 }
 
 UserManager::~UserManager()
@@ -44,15 +46,33 @@ std::string UserManager::getCurrentUserAuthToken() const
 
 void UserManager::handleUserLoggedIn(UserLoggedInEvent& event)
 {
-    if (!event.user)
+    if (!event.user) {
+        handleLogout();
         return;
+    }
     m_currentUser = event.user;
     m_sessionId = generateSessionId();
 }
 
+void UserManager::handleTokenRefreshed(const AuthTokenRefreshedEvent& event)
+{
+    if (!m_currentUser || event.accessToken.empty() || event.userId != m_currentUser->getId())
+        return;
+    const User& held = *m_currentUser;
+    m_currentUser = std::make_shared<User>(held.getId(), held.getEmail(), event.accessToken,
+        held.getTenantId(), held.getClinicName(), held.getRoles(), held.getRestrictionReason());
+}
+
 std::string UserManager::generateSessionId() const
 {
-    return QUuid::createUuid().toString(QUuid::Id128).toLower().toStdString();
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::random_device device("/dev/urandom");
+    std::mt19937 generator(device());
+    std::uniform_int_distribution<int> digit(0, 15);
+    std::string id(32, '0');
+    for (char& c : id)
+        c = kDigits[digit(generator)];
+    return id;
 }
 
 void UserManager::handleLogout()

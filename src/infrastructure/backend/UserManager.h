@@ -7,13 +7,17 @@
 
 class EventBus;
 class User;
+struct AuthTokenRefreshedEvent;
 struct UserLoggedInEvent;
 
 /// Holds the signed-in user and the id of the current sign-in.
 ///
-/// With a bus it follows UserLoggedInEvent (new user, new session id) and
-/// LogoutRequestedEvent (user and session forgotten) through session-long
-/// subscriptions, which it ends in its destructor.
+/// With a bus it follows, through session-long subscriptions that it ends in
+/// its destructor: UserLoggedInEvent (new user, new session id; an event
+/// without a user signs out), LogoutRequestedEvent (user and session
+/// forgotten) and AuthTokenRefreshedEvent (the held user's access token
+/// swapped, session id kept). It must be created before any other listener of
+/// UserLoggedInEvent, so that they read the new user from it.
 /// Invariant: the session id is empty exactly when nobody is signed in.
 /// Threading: main thread.
 class UserManager {
@@ -32,6 +36,10 @@ public:
     std::string getCurrentSessionId() const { return m_sessionId; }
 
     void handleUserLoggedIn(UserLoggedInEvent& event);
+    /// Ignored unless it names the held user and brings a token: then the
+    /// held user is replaced by a copy with the new token (holders of the old
+    /// object keep a valid, older copy).
+    void handleTokenRefreshed(const AuthTokenRefreshedEvent& event);
     /// 32 lower-case hexadecimal digits, random.
     std::string generateSessionId() const;
 

@@ -39,3 +39,23 @@ TEST(AuthFlowGate, ReportsSignInOutcomesForTheWholeSession)
     EXPECT_EQ(succeeded, std::vector<std::string>{"ana@clinic.invalid"});
     EXPECT_EQ(failed, std::vector<std::string>{"Wrong password"});
 }
+
+TEST(AuthFlowGate, MissingPartsSilenceOnlyWhatDependsOnThem)
+{
+    EventBus bus;
+    UserManager users(&bus);
+    std::vector<std::string> calls;
+    const auto succeeded = [&](const std::string& e) { calls.push_back("in:" + e); };
+    const auto failed = [&](const std::string& m) { calls.push_back("failed:" + m); };
+
+    AuthFlowGate noBus(nullptr, &users, succeeded, failed);
+    AuthFlowGate noCallbacks(&bus, &users, nullptr, nullptr);
+    bus.publish(signIn("ana@clinic.invalid"));
+    bus.publish(LoginFailedEvent {"x"});
+    EXPECT_TRUE(calls.empty());
+
+    AuthFlowGate noUsers(&bus, nullptr, succeeded, failed);
+    bus.publish(signIn("ana@clinic.invalid"));
+    bus.publish(LoginFailedEvent {""});
+    EXPECT_EQ(calls, std::vector<std::string> {"failed:"}) << "an empty message is still forwarded";
+}
