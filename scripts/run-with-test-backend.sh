@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Starts the local test backend on 127.0.0.1 with the demo clinic, points the
-# program at it and starts the program (scripts/run.sh, arguments passed on).
+# Installs the dependencies, builds Ortivex, starts the local test backend on
+# 127.0.0.1 with the demo clinic, points the program at it and starts the
+# program (scripts/run.sh, arguments passed on).
 # The server stops when the program ends. The demo account's password is made
 # for this run and printed below; it is not stored anywhere.
 #
@@ -10,6 +11,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
+if [ "$(id -u)" -eq 0 ]; then scripts/install-deps.sh; else sudo scripts/install-deps.sh; fi
 if [ ! -f build/build.ninja ]; then
     scripts/build.sh
 fi
