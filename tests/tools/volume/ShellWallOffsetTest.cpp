@@ -1,11 +1,10 @@
 // The outer face of a rim-mode wall: the set wall's distance from the
 // designed surface along low-pass normals, without folding over itself.
+#include "OuterFaceFixtures.h"
 #include "scene/MeshLoadService.h"
 #include "support/MeshFactory.h"
+#include "support/UniformNoise.h"
 #include "tools/geom/TriangleDistanceTree.h"
-#include "tools/hsd/HsdHoleHandlerJob.h"
-#include "tools/volume/VolumeBuilder.h"
-#include "tools/volume/VolumeBuilderDetail.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 namespace {
@@ -27,30 +25,13 @@ using testsupport::MeshFactory;
 vtkSmartPointer<vtkPolyData> crease(double slope, double noiseMm)
 {
     auto surface = MeshFactory::flatGrid(80, 80, 0.65);
-    std::mt19937 rng(11);
-    std::uniform_real_distribution<double> noise(-noiseMm, noiseMm);
     for (vtkIdType i = 0; i < surface->GetNumberOfPoints(); ++i) {
         double q[3];
         surface->GetPoint(i, q);
         q[2] = slope * std::abs(q[0] - 26.0);
-        if (noiseMm > 0.0)
-            for (double& v : q)
-                v += noise(rng);
         surface->GetPoints()->SetPoint(i, q);
     }
-    return surface;
-}
-
-/// `surface` with round holes of 4 mm, 12 mm apart, cut through it (the
-/// AFO's hole step).
-vtkSmartPointer<vtkPolyData> cutAfoHoles(vtkPolyData* surface)
-{
-    HoleParams holes;
-    holes.minRadiusMm = holes.maxRadiusMm = 4.0;
-    holes.bridgeGapMm = 12.0;
-    const HoleCutJobResult holed = runHoleCut(surface, holes, {}, {}, nullptr);
-    EXPECT_NE(holed.mesh, nullptr) << holed.failure;
-    return holed.mesh;
+    return noiseMm > 0.0 ? testsupport::withUniformNoise(surface, noiseMm, 11) : surface;
 }
 
 } // namespace
@@ -66,7 +47,6 @@ vtkSmartPointer<vtkPolyData> cutAfoHoles(vtkPolyData* surface)
 // point comes nearer the surface than the wall.
 TEST(ShellWallOffsetTest, TheOuterFaceDoesNotFoldInsideABendBesideHoles)
 {
-    namespace detail = volume::pipeline::builder_detail;
     struct Case {
         const char* name;
         double slope;
@@ -81,27 +61,19 @@ TEST(ShellWallOffsetTest, TheOuterFaceDoesNotFoldInsideABendBesideHoles)
         SCOPED_TRACE(c.name);
         for (const double side : {1.0, -1.0}) { // -1: the wall on the bend's inside
             const auto bent = crease(side * c.slope, c.noiseMm);
-            const auto surface = c.holes ? cutAfoHoles(bent) : bent;
+            const auto surface = c.holes ? testsupport::withAfoHoles(bent) : bent;
             ASSERT_NE(surface, nullptr);
-            const auto faces = volume::pipeline::VolumeBuilder::build({.surface = surface, .thickness = 3.0});
-            ASSERT_NE(faces.inner, nullptr);
-            const detail::PointCells links = detail::buildPointCells(faces.inner);
-            const std::vector<detail::Vec> inner = detail::readPoints(faces.inner);
-            std::vector<detail::Vec> outer = detail::readPoints(faces.outer);
-            ASSERT_TRUE(detail::offsetAlongLowPassNormals(links, faces.inner, inner, outer, nullptr));
-
-            auto outerFace = vtkSmartPointer<vtkPolyData>::New();
-            detail::writePoints(outerFace, outer);
-            outerFace->SetPolys(faces.inner->GetPolys());
+            const testsupport::OffsetFaces faces = testsupport::offsetOuterFace(surface, 3.0);
+            ASSERT_NE(faces.outer, nullptr);
             const auto pairs
-                = mesh::MeshLoadService {}.detectSelfIntersections(outerFace, {}).intersectingPairs;
+                = mesh::MeshLoadService {}.detectSelfIntersections(faces.outer, {}).intersectingPairs;
             const geom::TriangleDistanceTree tree(faces.inner);
             std::int64_t hint = -1;
             double thinnest = 1e300, worstAway = 0.0;
-            for (std::size_t i = 0; i < outer.size(); ++i) {
-                const double d = std::sqrt(tree.closestDistance2(outer[i], hint));
+            for (std::size_t i = 0; i < faces.outerPoints.size(); ++i) {
+                const double d = std::sqrt(tree.closestDistance2(faces.outerPoints[i], hint));
                 thinnest = std::min(thinnest, d);
-                const double x = inner[i][0], y = inner[i][1];
+                const double x = faces.innerPoints[i][0], y = faces.innerPoints[i][1];
                 if (std::abs(x - 26.0) > 8.0 && x > 8.0 && x < 44.0 && y > 8.0 && y < 44.0)
                     worstAway = std::max(worstAway, std::abs(d - 3.0));
             }

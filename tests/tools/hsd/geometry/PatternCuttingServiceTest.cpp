@@ -1,6 +1,7 @@
 #include "tools/hsd/geometry/PatternCuttingService.h"
 #include "support/MeshFactory.h"
 #include "support/MeshMeasures.h"
+#include "support/UniformNoise.h"
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/hsd/geometry/PatternField.h"
 
@@ -18,7 +19,6 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
-#include <random>
 #include <vector>
 
 namespace {
@@ -308,16 +308,7 @@ TEST(PatternCuttingServiceTest, OpeningWithoutSizeCutsNothing)
 // every opening is cut.
 TEST(PatternCuttingServiceTest, TheCutLeavesNoHairEdgesBesideItsOutlines)
 {
-    auto scan = MeshFactory::flatGrid(90, 90, 0.65);
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<double> noise(-0.15, 0.15);
-    for (vtkIdType i = 0; i < scan->GetNumberOfPoints(); ++i) {
-        double q[3];
-        scan->GetPoint(i, q);
-        for (double& v : q)
-            v += noise(rng);
-        scan->GetPoints()->SetPoint(i, q);
-    }
+    const auto scan = testsupport::withUniformNoise(MeshFactory::flatGrid(90, 90, 0.65), 0.15);
     std::vector<PatternPoint> holes;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4;
