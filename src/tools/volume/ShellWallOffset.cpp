@@ -34,8 +34,12 @@ constexpr double kWallToleranceMm = 1e-4;
 
 /// Where the face is finer than its typical edge, normals are averaged over
 /// this radius (mm) in space instead: wider than the dense band a cut leaves
-/// along an opening's outline, narrower than the low-pass radius.
-constexpr double kFineRadiusMm = 1.0;
+/// along an opening's outline, and as wide as the low-pass radius, so that
+/// the normals beside a hole turn no faster than the rest of the face. Over
+/// 1 mm they turned about twice as fast: inside a bend (a crease, the front
+/// of an ankle) with holes cut beside it the 3 mm wall's offset directions
+/// crossed before the wall's distance and the outer face folded.
+constexpr double kFineRadiusMm = kLowPassRadiusMm;
 
 /// Area-weighted point normals of the face (the polygons' first three
 /// corners), not normalised.

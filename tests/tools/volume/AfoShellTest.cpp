@@ -2,10 +2,12 @@
 // (scanner noise), trimmed by an oblique rim and a front cut-out with corners,
 // the rim flared, strap slots and round holes cut through the surface. The
 // shell that leaves for printing must pass the product check.
+#include "OuterFaceFixtures.h"
 #include "ShellWallMeasures.h"
 #include "scene/MeshLoadService.h"
 #include "scene/ProductMeshCheck.h"
 #include "support/MeshFactory.h"
+#include "support/UniformNoise.h"
 #include "tools/geom/StrapSlotGeometry.h"
 #include "tools/geom/TriangleDistanceTree.h"
 #include "tools/hsd/HsdHoleHandlerJob.h"
@@ -27,45 +29,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <random>
 #include <vector>
 
 namespace {
 
 using testsupport::MeshFactory;
 
-/// `surface` with 0.15 mm of uniform noise on every coordinate (fixed seed).
-vtkSmartPointer<vtkPolyData> withNoise(vtkPolyData* surface)
-{
-    auto scan = vtkSmartPointer<vtkPolyData>::New();
-    scan->DeepCopy(surface);
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<double> noise(-0.15, 0.15);
-    for (vtkIdType i = 0; i < scan->GetNumberOfPoints(); ++i) {
-        double q[3];
-        scan->GetPoint(i, q);
-        for (double& v : q)
-            v += noise(rng);
-        scan->GetPoints()->SetPoint(i, q);
-    }
-    return scan;
-}
-
 /// The leg of the limb workspaces with scanner noise.
 vtkSmartPointer<vtkPolyData> noisyLeg(const MeshFactory::LegParams& leg)
 {
-    return withNoise(MeshFactory::taperedLegWithFoot(leg));
-}
-
-/// The AFO's round holes (4 mm, 12 mm apart) cut through `surface`.
-vtkSmartPointer<vtkPolyData> withHoles(vtkPolyData* surface)
-{
-    HoleParams holes;
-    holes.minRadiusMm = holes.maxRadiusMm = 4.0;
-    holes.bridgeGapMm = 12.0;
-    const HoleCutJobResult holed = runHoleCut(surface, holes, {}, {}, nullptr);
-    EXPECT_NE(holed.mesh, nullptr) << holed.failure;
-    return holed.mesh;
+    return testsupport::withUniformNoise(MeshFactory::taperedLegWithFoot(leg), 0.15);
 }
 
 /// The AFO's trim: below a plane rising towards the back, and without the
@@ -120,7 +93,7 @@ vtkSmartPointer<vtkPolyData> afoBeforeVolume()
     if (!surface)
         return nullptr;
     expectManifold(surface, "strap slots");
-    const vtkSmartPointer<vtkPolyData> holed = withHoles(surface);
+    const vtkSmartPointer<vtkPolyData> holed = testsupport::withAfoHoles(surface);
     if (!holed)
         return nullptr;
     expectManifold(holed, "holes");
@@ -168,27 +141,18 @@ TEST(AfoShellTest, AfoWithSlotsAndHolesThickensIntoAProductShell)
 // each hole (38 crossing pairs on this patch, about 3,200 on the AFO leg).
 TEST(AfoShellTest, TheOuterFaceDoesNotFoldBesideHolesCutIntoANoisyScan)
 {
-    namespace detail = volume::pipeline::builder_detail;
-    const auto scan = withNoise(MeshFactory::flatGrid(90, 90, 0.65)); // 58 mm square
-    const auto holed = withHoles(scan);
+    const auto scan = testsupport::withUniformNoise(MeshFactory::flatGrid(90, 90, 0.65), 0.15); // 58 mm square
+    const auto holed = testsupport::withAfoHoles(scan);
     ASSERT_NE(holed, nullptr);
-    const auto faces = volume::pipeline::VolumeBuilder::build({.surface = holed, .thickness = 3.0});
-    ASSERT_NE(faces.inner, nullptr);
-    const detail::PointCells links = detail::buildPointCells(faces.inner);
-    const std::vector<detail::Vec> inner = detail::readPoints(faces.inner);
-    std::vector<detail::Vec> outer = detail::readPoints(faces.outer);
-    ASSERT_TRUE(detail::offsetAlongLowPassNormals(links, faces.inner, inner, outer, nullptr));
-
-    auto outerFace = vtkSmartPointer<vtkPolyData>::New();
-    detail::writePoints(outerFace, outer);
-    outerFace->SetPolys(faces.inner->GetPolys());
-    EXPECT_EQ(mesh::MeshLoadService {}.detectSelfIntersections(outerFace, {}).intersectingPairs, 0);
+    const testsupport::OffsetFaces faces = testsupport::offsetOuterFace(holed, 3.0);
+    ASSERT_NE(faces.outer, nullptr);
+    EXPECT_EQ(mesh::MeshLoadService {}.detectSelfIntersections(faces.outer, {}).intersectingPairs, 0);
     // Every outer point stays the set wall off the noisy patch (0.05 mm: the
     // tolerance the shell's wall is held to away from its rims).
     const geom::TriangleDistanceTree surface(faces.inner);
     std::int64_t hint = -1;
     double thinnest = 1e300;
-    for (const detail::Vec& p : outer)
+    for (const auto& p : faces.outerPoints)
         thinnest = std::min(thinnest, std::sqrt(surface.closestDistance2(p, hint)));
     EXPECT_GT(thinnest, 3.0 - 0.05);
 }

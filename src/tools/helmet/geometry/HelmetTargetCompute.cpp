@@ -223,6 +223,74 @@ struct SteeredIndex {
     }
 };
 
+/// Both indices steered at once. Each built figure also follows the other's
+/// input: a CI asked above the head's widens the flat side as well, and the
+/// growth allowance then lifts every ray that grows, so a 4 mm allowance
+/// turns a CI step into a CVAI step of several points, and two separate
+/// steps chase each other (2.0 % / 85 % asked, 4 mm: 1.4-1.5 % built after
+/// six runs). The two inputs are corrected together instead: Newton steps on
+/// the 2 x 2 response of the built figures to the inputs, estimated by
+/// Broyden's update from the runs so far and from the one run known without
+/// building (asking for the head's own figures builds the head), starting
+/// from the plain step (the identity).
+struct CoupledSteering {
+    double response[2][2] = {{1.0, 0.0}, {0.0, 1.0}};
+    bool seen = false;
+    double lastInput[2] = {0.0, 0.0};
+    double lastMiss[2] = {0.0, 0.0};
+    double bestMiss = std::numeric_limits<double>::infinity();
+    double bestInput[2] = {0.0, 0.0};
+    double bestMissBy[2] = {0.0, 0.0};
+
+    /// A run already known: asking for the head's own figures builds the head.
+    void seed(double inputA, double inputB, double missA, double missB)
+    {
+        seen = true;
+        lastInput[0] = inputA;
+        lastInput[1] = inputB;
+        lastMiss[0] = missA;
+        lastMiss[1] = missB;
+    }
+
+    void step(SteeredIndex& a, SteeredIndex& b, double builtA, double builtB)
+    {
+        const double x[2] = {a.input, b.input};
+        const double f[2] = {builtA - a.asked, builtB - b.asked};
+        if (seen) {
+            const double dx[2] = {x[0] - lastInput[0], x[1] - lastInput[1]};
+            const double dd = dx[0] * dx[0] + dx[1] * dx[1];
+            if (dd > 1e-12)
+                for (int r = 0; r < 2; ++r) {
+                    const double left
+                        = f[r] - lastMiss[r] - (response[r][0] * dx[0] + response[r][1] * dx[1]);
+                    for (int c = 0; c < 2; ++c)
+                        response[r][c] += left * dx[c] / dd;
+                }
+        }
+        seen = true;
+        lastInput[0] = x[0];
+        lastInput[1] = x[1];
+        lastMiss[0] = f[0];
+        lastMiss[1] = f[1];
+        // The step starts from the closest run so far: one that landed
+        // further off (a jump of the growth allowance) only teaches the
+        // response.
+        if (const double miss = std::max(std::abs(f[0]), std::abs(f[1])); miss < bestMiss) {
+            bestMiss = miss;
+            std::copy(x, x + 2, bestInput);
+            std::copy(f, f + 2, bestMissBy);
+        }
+        const double det = response[0][0] * response[1][1] - response[0][1] * response[1][0];
+        double s[2] = {bestMissBy[0], bestMissBy[1]};
+        if (std::abs(det) > 1e-6) {
+            s[0] = (response[1][1] * bestMissBy[0] - response[0][1] * bestMissBy[1]) / det;
+            s[1] = (response[0][0] * bestMissBy[1] - response[1][0] * bestMissBy[0]) / det;
+        }
+        a.input = std::clamp(bestInput[0] - s[0], a.lowest, a.highest);
+        b.input = std::clamp(bestInput[1] - s[1], b.lowest, b.highest);
+    }
+};
+
 /// Whether the same diagonal is the longer one of both sections.
 bool sameLongerDiagonal(const CranialIndices& a, const CranialIndices& b)
 {
@@ -260,6 +328,10 @@ bool steeredGrowthShell(vtkPolyData* head, bool coarse, double targetCvaiPct, do
     // against; the panel's figure is steered, not handed over as the head's.
     const double shellHeadCvai = cvai.active ? measuredHead.cvaiPercent : headCvaiPct;
 
+    CoupledSteering coupled;
+    if (cvai.active && ci.active)
+        coupled.seed(measuredHead.cvaiPercent, measuredHead.cephalicIndex,
+            measuredHead.cvaiPercent - cvai.asked, measuredHead.cephalicIndex - ci.asked);
     const int runs = cvai.active || ci.active ? (coarse ? 4 : 6) : 1;
     double bestError = std::numeric_limits<double>::infinity();
     bool found = false;
@@ -291,9 +363,11 @@ bool steeredGrowthShell(vtkPolyData* head, bool coarse, double targetCvaiPct, do
         }
         if (!measured.valid || bestError <= 0.5 * kTargetIndexTolerancePct)
             break;
-        if (cvai.active)
+        if (cvai.active && ci.active)
+            coupled.step(cvai, ci, signedCvai, measured.cephalicIndex);
+        else if (cvai.active)
             cvai.step(signedCvai);
-        if (ci.active)
+        else if (ci.active)
             ci.step(measured.cephalicIndex);
     }
     return found;

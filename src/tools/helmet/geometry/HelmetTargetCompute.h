@@ -83,8 +83,9 @@ double requestedTargetCi(double targetCiPct, double headCiPct, double fallback);
 /// adds a warning), then the growth shell on the whole head, falling back to
 /// the spectrum target and then to the mirror target on the calvaria.
 /// The growth shell is run again (at most six runs, four when coarse) with
-/// its CVAI and CI inputs corrected by what the previous run measured
-/// (computeCranialIndices) until the target lies within
+/// its CVAI and CI inputs corrected by what the previous runs measured
+/// (computeCranialIndices; both inputs together when both are asked, as each
+/// figure follows both) until the target lies within
 /// kTargetIndexTolerancePct of `targetCvaiPct` (when it asks for less than the
 /// head's CVAI) and of `targetCiPct` (when > 0); the closest run is kept, so a
 /// head the rule cannot bring there (growth capped at 18 mm per ray, the

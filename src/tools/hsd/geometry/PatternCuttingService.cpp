@@ -196,6 +196,25 @@ bool usableInput(vtkPolyData* mesh, const std::vector<PatternPoint>& points, dou
     });
 }
 
+/// Moves every field value of `mesh` that lies within `gap` of the clip
+/// `level` to `gap` on its own side. A clip through a corner's near side puts
+/// its new point next to that corner: edges of a few ten-thousandths of a
+/// millimetre and triangles with a corner on the far edge, whose normals are
+/// noise to every later step (a wall offset, a smoothing). With the values kept
+/// off the level, every new point lies at least about `gap` from the corners
+/// of its edge (the field is a distance: it changes at most as fast as the
+/// position along an edge), and the outline moves by at most `gap`.
+void keepValuesOffTheClipLevel(vtkPolyData* mesh, double level, double gap)
+{
+    auto* values = vtkDoubleArray::SafeDownCast(mesh->GetPointData()->GetArray(kFieldArrayName));
+    if (values == nullptr || !(gap > 0.0))
+        return;
+    double* v = values->GetPointer(0);
+    for (vtkIdType i = 0; i < values->GetNumberOfTuples(); ++i)
+        if (std::abs(v[i] - level) < gap)
+            v[i] = v[i] < level ? level - gap : level + gap;
+}
+
 std::uint64_t edgeKey(vtkIdType a, vtkIdType b)
 {
     return (static_cast<std::uint64_t>(std::max(a, b)) << 32) | static_cast<std::uint64_t>(std::min(a, b));
@@ -363,10 +382,13 @@ vtkSmartPointer<vtkPolyData> PatternCuttingService::cut(vtkSmartPointer<vtkPolyD
 
         if (!evaluateFieldParallel(work, field, threads, cancel))
             return nullptr;
+        const double level = -0.01 * meanSize;
+        const double shortEdge = std::max(0.0, 0.005 * meanSize);
+        keepValuesOffTheClipLevel(work, level, shortEdge);
 
         auto clip = vtkSmartPointer<vtkClipPolyData>::New();
         clip->SetInputData(work);
-        clip->SetValue(-0.01 * meanSize);
+        clip->SetValue(level);
         clip->InsideOutOff();
         clip->GenerateClipScalarsOff();
         clip->Update();
@@ -381,7 +403,7 @@ vtkSmartPointer<vtkPolyData> PatternCuttingService::cut(vtkSmartPointer<vtkPolyD
         if (isCancelled(cancel))
             return nullptr;
 
-        auto result = mergeAlongOutlines(triangles->GetOutput(), std::max(0.0, 0.005 * meanSize));
+        auto result = mergeAlongOutlines(triangles->GetOutput(), shortEdge);
         report(95);
         return result;
     } catch (const std::exception&) {

@@ -47,7 +47,10 @@ std::vector<std::array<double, 3>> patternOutline(
 /// implicit field (negative inside an opening's prism: its outline extruded
 /// +-max(ru, rv) along its axis), the mesh is refined along the field's zero
 /// level (clipMeshByField), the field is evaluated at every point on worker
-/// threads and the mesh is clipped at -0.01 x s (s = (radiusU + radiusV) / 2);
+/// threads and the mesh is clipped at -0.01 x s (s = (radiusU + radiusV) / 2),
+/// with every field value within 0.005 x s of that level first moved to
+/// 0.005 x s on its own side (so that the clip makes no new point next to a
+/// corner: the outline moves by at most that much);
 /// edges shorter than 0.005 x s near the openings' outlines (field at most
 /// 0.02 x s) are then collapsed; two close points that share no edge, and
 /// every point elsewhere (a trimmed rim, the corners of earlier cuts), are

@@ -256,10 +256,16 @@ TEST(HelmetTargetComputeTest, TargetReachesTheAskedCvaiAndCiAsThePanelMeasuresTh
     struct Ask {
         double cvai, ci, growthMm;
     };
-    // The last two with a growth allowance (the request's default is 10 mm),
-    // which lifts the flat side past the symmetric shape when not steered.
-    for (const Ask ask :
-        {Ask {4.0, 82.0, 0.0}, Ask {2.0, 85.0, 0.0}, Ask {4.0, 81.0, 4.0}, Ask {0.0, 0.0, 10.0}}) {
+    // The last four with a growth allowance (the request's default is 10 mm),
+    // which lifts the flat side past the symmetric shape when not steered; a
+    // CI asked above the head's then lifts the flat side too, and 2.0 % /
+    // 85 % was built as 1.51 % with 4 mm and 3.05 % with 10 mm when the two
+    // indices were steered apart.
+    // Within 0.3 point: the steering stops at half the panel's tolerance
+    // (0.25), the decimation of the full run moves the figures a little.
+    constexpr double kWithin = 0.3;
+    for (const Ask ask : {Ask {4.0, 82.0, 0.0}, Ask {2.0, 85.0, 0.0}, Ask {4.0, 81.0, 4.0},
+             Ask {2.0, 85.0, 4.0}, Ask {0.0, 0.0, 10.0}, Ask {2.0, 85.0, 10.0}}) {
         SCOPED_TRACE(
             testing::Message() << "CVAI " << ask.cvai << " CI " << ask.ci << " growth " << ask.growthMm);
         const HelmetTargetResult r
@@ -270,9 +276,9 @@ TEST(HelmetTargetComputeTest, TargetReachesTheAskedCvaiAndCiAsThePanelMeasuresTh
             "asked CVAI %.1f CI %.1f growth %.0f: head %.2f / %.2f, built %.2f / %.2f (result %.2f / %.2f)\n",
             ask.cvai, ask.ci, ask.growthMm, head.cvaiPercent, head.cephalicIndex, built.cvaiPercent,
             built.cephalicIndex, r.targetCvaiPct, r.targetCiPct);
-        EXPECT_NEAR(built.cvaiPercent, ask.cvai, kTargetIndexTolerancePct);
+        EXPECT_NEAR(built.cvaiPercent, ask.cvai, kWithin);
         if (ask.ci > 0.0)
-            EXPECT_NEAR(built.cephalicIndex, ask.ci, kTargetIndexTolerancePct);
+            EXPECT_NEAR(built.cephalicIndex, ask.ci, kWithin);
         EXPECT_NEAR(r.targetCvaiPct, built.cvaiPercent, 1e-9) << "the result prints the built target's CVAI";
         EXPECT_NEAR(r.targetCiPct, built.cephalicIndex, 1e-9) << "the result prints the built target's CI";
         EXPECT_NEAR(r.headCvaiPct, head.cvaiPercent, 1e-9);

@@ -1,6 +1,7 @@
 #include "tools/hsd/geometry/PatternCuttingService.h"
 #include "support/MeshFactory.h"
 #include "support/MeshMeasures.h"
+#include "support/UniformNoise.h"
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/hsd/geometry/PatternField.h"
 
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -296,6 +298,45 @@ TEST(PatternCuttingServiceTest, OpeningWithoutSizeCutsNothing)
         mesh, {at(10.2, 10.3)}, 0.0, 0.0, 0.5, PatternShape::Square, {}, nullptr);
     ASSERT_NE(out, nullptr);
     EXPECT_NEAR(surfaceArea(out), surfaceArea(mesh), 1e-9);
+}
+
+// Where an outline passes a hair's breadth from a corner of the scan, the
+// clip put its new point next to that corner: edges of ten-thousandths of a
+// millimetre beside the holes of an AFO (and triangles with a corner on the
+// far edge). On a noisy 0.65 mm scan with the AFO's 4 mm holes no edge is
+// shorter than a tenth of the cut's merge tolerance (0.005 x 4 mm), and
+// every opening is cut.
+TEST(PatternCuttingServiceTest, TheCutLeavesNoHairEdgesBesideItsOutlines)
+{
+    const auto scan = testsupport::withUniformNoise(MeshFactory::flatGrid(90, 90, 0.65), 0.15);
+    std::vector<PatternPoint> holes;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4;
+             ++j) // centres off the grid's lattice, so outlines pass corners at every distance
+            holes.push_back({{8.3 + 12.17 * i, 8.1 + 12.09 * j, 0.0}, {0.0, 0.0, 1.0}, 4.0});
+    const auto out
+        = PatternCuttingService().cut(scan, holes, 4.0, 4.0, 4.0 / 12.0, PatternShape::Circle, {}, nullptr);
+    expectProperTriangles(out);
+    ASSERT_NE(out, nullptr);
+    int hairEdges = 0;
+    auto it = vtk::TakeSmartPointer(out->GetPolys()->NewIterator());
+    vtkIdType n = 0;
+    const vtkIdType* ids = nullptr;
+    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+        it->GetCurrentCell(n, ids);
+        double p[3][3];
+        for (int c = 0; c < 3; ++c)
+            out->GetPoint(ids[c], p[c]);
+        for (int c = 0; c < 3; ++c) {
+            const double* a = p[c];
+            const double* b = p[(c + 1) % 3];
+            hairEdges += std::hypot(b[0] - a[0], b[1] - a[1], b[2] - a[2]) < 0.002 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(hairEdges, 0);
+    EXPECT_EQ(
+        geom::chainBoundaryEdges(geom::extractBoundaryEdges(out, true), out->GetNumberOfPoints()).size(),
+        holes.size() + 1); // the 16 openings and the scan's own rim
 }
 
 } // namespace

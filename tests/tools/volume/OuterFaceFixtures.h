@@ -1,0 +1,60 @@
+#pragma once
+
+// The AFO's hole step on a test surface, and the outer face a rim-mode wall
+// gets on it (VolumeBuilder's faces, then the offset along low-pass normals),
+// for the tests of the wall's offset.
+
+#include "tools/hsd/HsdHoleHandlerJob.h"
+#include "tools/volume/VolumeBuilder.h"
+#include "tools/volume/VolumeBuilderDetail.h"
+
+#include <gtest/gtest.h>
+
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+
+#include <vector>
+
+namespace testsupport {
+
+/// `surface` with the AFO's round holes (4 mm, 12 mm apart) cut through it;
+/// null (with a gtest failure) when the cut fails.
+inline vtkSmartPointer<vtkPolyData> withAfoHoles(vtkPolyData* surface)
+{
+    HoleParams holes;
+    holes.minRadiusMm = holes.maxRadiusMm = 4.0;
+    holes.bridgeGapMm = 12.0;
+    const HoleCutJobResult holed = runHoleCut(surface, holes, {}, {}, nullptr);
+    EXPECT_NE(holed.mesh, nullptr) << holed.failure;
+    return holed.mesh;
+}
+
+/// The inner face of a `wallMm` wall on `surface` and its outer face offset
+/// along low-pass normals, with the same polygons.
+struct OffsetFaces {
+    vtkSmartPointer<vtkPolyData> inner; ///< null when the build failed
+    vtkSmartPointer<vtkPolyData> outer;
+    std::vector<volume::pipeline::builder_detail::Vec> innerPoints;
+    std::vector<volume::pipeline::builder_detail::Vec> outerPoints;
+};
+
+inline OffsetFaces offsetOuterFace(vtkPolyData* surface, double wallMm)
+{
+    namespace detail = volume::pipeline::builder_detail;
+    OffsetFaces out;
+    const auto faces = volume::pipeline::VolumeBuilder::build({.surface = surface, .thickness = wallMm});
+    if (faces.inner == nullptr)
+        return out;
+    const detail::PointCells links = detail::buildPointCells(faces.inner);
+    out.innerPoints = detail::readPoints(faces.inner);
+    out.outerPoints = detail::readPoints(faces.outer);
+    if (!detail::offsetAlongLowPassNormals(links, faces.inner, out.innerPoints, out.outerPoints, nullptr))
+        return out;
+    out.inner = faces.inner;
+    out.outer = vtkSmartPointer<vtkPolyData>::New();
+    detail::writePoints(out.outer, out.outerPoints);
+    out.outer->SetPolys(faces.inner->GetPolys());
+    return out;
+}
+
+} // namespace testsupport

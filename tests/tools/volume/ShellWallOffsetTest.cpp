@@ -1,0 +1,85 @@
+// The outer face of a rim-mode wall: the set wall's distance from the
+// designed surface along low-pass normals, without folding over itself.
+#include "OuterFaceFixtures.h"
+#include "scene/MeshLoadService.h"
+#include "support/MeshFactory.h"
+#include "support/UniformNoise.h"
+#include "tools/geom/TriangleDistanceTree.h"
+
+#include <gtest/gtest.h>
+
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using testsupport::MeshFactory;
+
+/// A 0.65 mm grid 52 mm square bent along x = 26: z = slope *
+/// |x - 26|, with `noiseMm` of uniform noise on every coordinate (fixed seed).
+vtkSmartPointer<vtkPolyData> crease(double slope, double noiseMm)
+{
+    auto surface = MeshFactory::flatGrid(80, 80, 0.65);
+    for (vtkIdType i = 0; i < surface->GetNumberOfPoints(); ++i) {
+        double q[3];
+        surface->GetPoint(i, q);
+        q[2] = slope * std::abs(q[0] - 26.0);
+        surface->GetPoints()->SetPoint(i, q);
+    }
+    return noiseMm > 0.0 ? testsupport::withUniformNoise(surface, noiseMm, 11) : surface;
+}
+
+} // namespace
+
+// The outer face is offset along normals averaged over about 2 mm; beside
+// holes, where a cut leaves a dense band of short edges, they were averaged
+// over 1 mm in space instead and turned about twice as fast. Inside a
+// right-angled or steeper bend of a noisy scan with holes cut beside it the
+// 3 mm wall's offset directions crossed before the wall's distance and the
+// outer face folded (60 and 92 crossing triangle pairs). On either side of
+// every bend the outer face now stays free of crossings, keeps the set wall
+// (within 0.05 mm, the shell's tolerance) 8 mm from the bend, and no outer
+// point comes nearer the surface than the wall.
+TEST(ShellWallOffsetTest, TheOuterFaceDoesNotFoldInsideABendBesideHoles)
+{
+    struct Case {
+        const char* name;
+        double slope;
+        double noiseMm;
+        bool holes;
+    };
+    for (const Case c :
+        {Case {"right-angled bend", 1.0, 0.0, false}, Case {"right-angled, noisy scan", 1.0, 0.15, false},
+            Case {"right-angled, noisy scan with holes", 1.0, 0.15, true},
+            Case {"steep, noisy scan with holes", 2.0, 0.15, true},
+            Case {"flat, noisy scan with holes", 0.0, 0.15, true}}) {
+        SCOPED_TRACE(c.name);
+        for (const double side : {1.0, -1.0}) { // -1: the wall on the bend's inside
+            const auto bent = crease(side * c.slope, c.noiseMm);
+            const auto surface = c.holes ? testsupport::withAfoHoles(bent) : bent;
+            ASSERT_NE(surface, nullptr);
+            const testsupport::OffsetFaces faces = testsupport::offsetOuterFace(surface, 3.0);
+            ASSERT_NE(faces.outer, nullptr);
+            const auto pairs
+                = mesh::MeshLoadService {}.detectSelfIntersections(faces.outer, {}).intersectingPairs;
+            const geom::TriangleDistanceTree tree(faces.inner);
+            std::int64_t hint = -1;
+            double thinnest = 1e300, worstAway = 0.0;
+            for (std::size_t i = 0; i < faces.outerPoints.size(); ++i) {
+                const double d = std::sqrt(tree.closestDistance2(faces.outerPoints[i], hint));
+                thinnest = std::min(thinnest, d);
+                const double x = faces.innerPoints[i][0], y = faces.innerPoints[i][1];
+                if (std::abs(x - 26.0) > 8.0 && x > 8.0 && x < 44.0 && y > 8.0 && y < 44.0)
+                    worstAway = std::max(worstAway, std::abs(d - 3.0));
+            }
+            EXPECT_EQ(pairs, 0) << (side > 0.0 ? "wall outside the bend" : "wall inside the bend");
+            EXPECT_LT(worstAway, 0.05);
+            EXPECT_GT(thinnest, 3.0 - 0.05);
+        }
+    }
+}
