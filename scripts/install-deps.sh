@@ -11,7 +11,7 @@ fi
 PACKAGES=(
     cmake ninja-build ccache g++ lld pkg-config
     qt6-base-dev qt6-declarative-dev libqt6opengl6-dev qt6-svg-dev qt6-webengine-dev
-    qt6-httpserver-dev qt6-websockets-dev qt6-tools-dev qt6-l10n-tools
+    qt6-httpserver-dev qt6-websockets-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
     qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtquick-dialogs
     qml6-module-qtqml-workerscript

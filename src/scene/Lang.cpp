@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QJsonDocument>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QSettings>
 #include <QStandardPaths>
@@ -35,6 +36,42 @@ public:
         const char* context, const char* sourceText, const char* disambiguation, int n) const override;
     bool isEmpty() const override { return false; }
 };
+
+/// Qt's own catalogue of the current language (the file dialog's "Look in",
+/// "File name", its columns…) and the table's button texts, searched first.
+/// Main thread only.
+QTranslator* qtCatalogue = nullptr;
+QTranslator* standardTexts = nullptr;
+
+/// Loads Qt's catalogue for `language` (none for English, Qt's own texts)
+/// from Qt's translations folder, replacing the previous one; the button
+/// texts of the table stay in front of it. A missing catalogue leaves Qt's
+/// English texts.
+void installQtCatalogue(const QString& language)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (qtCatalogue) {
+        QCoreApplication::removeTranslator(qtCatalogue);
+        delete qtCatalogue;
+        qtCatalogue = nullptr;
+    }
+    if (language != kEnglish) {
+        auto* catalogue = new QTranslator(app);
+        if (catalogue->load(QStringLiteral("qtbase_") + language, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(catalogue);
+            qtCatalogue = catalogue;
+        } else {
+            delete catalogue;
+        }
+    }
+    // The translator installed last is asked first.
+    if (standardTexts) {
+        QCoreApplication::removeTranslator(standardTexts);
+        QCoreApplication::installTranslator(standardTexts);
+    }
+}
 
 const char* standardTextKey(const char* sourceText)
 {
@@ -249,6 +286,7 @@ void applyLanguage(const QString& code)
     QCoreApplication* app = QCoreApplication::instance();
     // Widgets belong to the main thread; a call from elsewhere only sets the locale.
     if (qobject_cast<QApplication*>(app) && QThread::currentThread() == app->thread()) {
+        installQtCatalogue(normalizeLanguage(code));
         const QWidgetList windows = QApplication::topLevelWidgets();
         for (QWidget* window : windows)
             window->setLocale(locale);
@@ -319,7 +357,10 @@ void installStandardTextTranslator(QCoreApplication* app)
 {
     if (!app)
         return;
-    QCoreApplication::installTranslator(new QtStandardTextTranslator(app));
+    if (standardTexts)
+        return;
+    standardTexts = new QtStandardTextTranslator(app);
+    QCoreApplication::installTranslator(standardTexts);
 }
 
 } // namespace Lang

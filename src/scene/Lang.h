@@ -63,7 +63,10 @@ QString defaultLanguage();
 QString languageFromSettings(const QSettings& settings);
 
 /// Makes the language's locale (ortivex::measure::localeForLanguage) Qt's default
-/// and sets it on every top-level widget. Main thread only.
+/// and sets it on every top-level widget, and loads Qt's own catalogue of the
+/// language (the file dialog's labels and columns; none for English), behind
+/// the standard button texts of the table. Main thread only; from another
+/// thread it only sets the locale.
 void applyLanguage(const QString& code);
 
 /// Upper-cases `text`; for Turkish (and any unsupported code) "i" becomes "İ" and

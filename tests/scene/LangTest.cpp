@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
+#include <QTranslator>
+#include <QLibraryInfo>
 #include <QWidget>
 
 #include <optional>
@@ -274,6 +276,29 @@ TEST_F(LangTest, ApplyLanguageSetsTheDefaultLocaleAndWindows)
     EXPECT_EQ(QLocale().language(), QLocale::Turkish);
 }
 
+// Qt's own dialogs (the file dialog's labels and columns) speak the
+// language through Qt's catalogue; the table's button texts stay in front.
+TEST_F(LangTest, QtDialogTextsFollowTheLanguage)
+{
+    static bool installed = false;
+    if (!installed) {
+        Lang::installStandardTextTranslator(QCoreApplication::instance());
+        installed = true;
+    }
+    const auto lookIn = [] { return QCoreApplication::translate("QFileDialog", "Look in:"); };
+    Lang::applyLanguage(QStringLiteral("tr"));
+    QmlBridge::instance()->setLanguage(QStringLiteral("tr"));
+    EXPECT_NE(lookIn(), QStringLiteral("Look in:"));
+    EXPECT_FALSE(lookIn().isEmpty());
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("Tamam"));
+    Lang::applyLanguage(QStringLiteral("it"));
+    const QString italian = lookIn();
+    EXPECT_NE(italian, QStringLiteral("Look in:"));
+    Lang::applyLanguage(QStringLiteral("en"));
+    EXPECT_EQ(lookIn(), QStringLiteral("Look in:"));
+    QmlBridge::instance()->setLanguage(QStringLiteral("en"));
+}
+
 TEST_F(LangTest, UpperCaseFollowsTurkishRules)
 {
     const QString text = QStringLiteral("iı kişi");
@@ -298,9 +323,16 @@ TEST_F(LangTest, StandardButtonTextsComeFromTheTable)
     bridge->setLanguage(QStringLiteral("it"));
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("OK"));
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Discard"), QStringLiteral("Scarta"));
-    // Other contexts and other texts keep Qt's own words.
-    EXPECT_EQ(QCoreApplication::translate("QDialog", "Cancel"), QStringLiteral("Cancel"));
-    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Help"), QStringLiteral("Help"));
+    // Other contexts and other texts keep Qt's own words: its catalogue of
+    // the language where it has one, else its English.
+    QTranslator italian;
+    ASSERT_TRUE(italian.load(QStringLiteral("qtbase_it"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    const auto qtItalian = [&italian](const char* context, const char* text) {
+        const QString translated = italian.translate(context, text);
+        return translated.isEmpty() ? QString::fromLatin1(text) : translated;
+    };
+    EXPECT_EQ(QCoreApplication::translate("QDialog", "Cancel"), qtItalian("QDialog", "Cancel"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Help"), qtItalian("QPlatformTheme", "Help"));
     bridge->setLanguage(QStringLiteral("tr"));
 }
 
