@@ -491,6 +491,11 @@ void WorkspaceBackendBootstrap::wireKindConnectors(WorkspaceTemplate* workspace,
         // holes on the spiral layout); the assembly page's hole tab keeps its own.
         if (Toolbox* toolbox = workspace->toolbox(); workspace->isHelmetDesign() && toolbox && toolbox->hsdHoleTool())
             toolbox->hsdHoleTool()->applyHelmetDefaults();
+        // An AFO or splint shell has no ears: its holes shrink near its trimmed
+        // edges and the strap slots cut before this step.
+        if (Toolbox* toolbox = workspace->toolbox();
+            (kind.splint || kind.afo) && toolbox && toolbox->hsdHoleTool())
+            toolbox->hsdHoleTool()->setReadyHint(Lang::tr("hsd_hole_status_ready_orthosis"));
     }
     if (other || kind.headDesign || kind.headAnalysis)
         HsdUiBackendConnector::wireCranial(workspace, context, shell);

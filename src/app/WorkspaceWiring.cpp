@@ -5,6 +5,7 @@
 #include "app/HeadClinicalController.h"
 #include "app/MeshAdoptionService.h"
 #include "app/MeshEditingController.h"
+#include "app/StepWorkRules.h"
 #include "core/EventBus.h"
 #include "core/OverlayHintRequestedEvent.h"
 #include "infrastructure/connections/AfoAlignConnectionBinder.h"
@@ -310,6 +311,8 @@ void wireWorkspace(const WorkspaceWiring& wiring)
     wireSession(wiring, context);
     installHelmetScanGate(wiring);
     followImportScan(wiring);
+    followStepResults(
+        wiring.workspace->workspaceModel(), wiring.context ? wiring.context->commandManager : nullptr);
     HeadAlignmentConnectionBinder::bindBusSubscriptions(wiring.eventBus, wiring.hub->headClinicalController(),
                                                         wiring.workspace);
     wirePanels(wiring, context);

@@ -39,7 +39,8 @@ struct WorkspaceWiring {
 /// session controller; Escape first asks it to settle a leg edge curl edit);
 /// the helmet design's scan gate; the "import" step's done mark (the rails
 /// show it done only while the scene holds a "default" scan, checked at once
-/// and on DefaultMeshLoadedEvent and DefaultMeshSurfaceReplacedEvent);
+/// and on DefaultMeshLoadedEvent and DefaultMeshSurfaceReplacedEvent); the
+/// marks of the steps that wait for their result (followStepResults);
 /// the head alignment's bus side (re-slicing after alignments, midline
 /// warning, marker resets); then the binders of the Toolbox's panels: import
 /// (requests, states, densify and remesh, helmet smoothing busy state,

@@ -10,6 +10,7 @@
 #include <QThreadPool>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -149,6 +150,7 @@ bool CommandManager::undo()
     if (command)
         command->undo();
     redoStack_.push_back(std::move(command));
+    notifyHistoryChanged();
     return true;
 }
 
@@ -161,6 +163,7 @@ bool CommandManager::redo()
     if (command)
         command->redo();
     undoStack_.push_back(std::move(command));
+    notifyHistoryChanged();
     return true;
 }
 
@@ -168,6 +171,21 @@ void CommandManager::record(const std::shared_ptr<ICommand>& command)
 {
     undoStack_.push_back(command);
     redoStack_.clear();
+    notifyHistoryChanged();
+}
+
+void CommandManager::notifyHistoryChanged() const
+{
+    if (historyChanged_)
+        historyChanged_();
+}
+
+bool CommandManager::pageHolds(int page, const std::function<bool(const ICommand&)>& matches) const
+{
+    const CommandStack* stack = page == activePage_ ? &undoStack_ : pageCheckpoints_->savedUndoStack(page);
+    return stack && matches
+        && std::any_of(stack->begin(), stack->end(),
+            [&matches](const std::shared_ptr<ICommand>& command) { return command && matches(*command); });
 }
 
 // ---------------------------------------------------------------------------
@@ -180,6 +198,7 @@ void CommandManager::removeCommandsByCategory(const std::string& category)
     };
     std::erase_if(undoStack_, inCategory);
     std::erase_if(redoStack_, inCategory);
+    notifyHistoryChanged();
 }
 
 void CommandManager::subscribeToEvents()
@@ -220,6 +239,7 @@ void CommandManager::clearHistory()
     undoStack_.clear();
     redoStack_.clear();
     pageCheckpoints_->clear();
+    notifyHistoryChanged();
 }
 
 void CommandManager::setBaseHistory(const QJsonArray& history)

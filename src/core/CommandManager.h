@@ -185,6 +185,17 @@ public:
     /// The active page, -1 before the first switch.
     int activePage() const { return activePage_; }
 
+    /// Whether the undo stack of `page` (the live one for the active page, the
+    /// stored one for any other) holds a command `matches` accepts: the work
+    /// done on that workspace step and not taken back. False for a page that
+    /// holds nothing.
+    bool pageHolds(int page, const std::function<bool(const ICommand&)>& matches) const;
+    /// Called (main thread) after every change of what the pages' undo stacks
+    /// hold: a command recorded, undone or redone, a category removed, the
+    /// history cleared; not on page switches, which move stacks without
+    /// changing them. One handler; a new one replaces it, an empty one removes it.
+    void setHistoryChangedHandler(std::function<void()> handler) { historyChanged_ = std::move(handler); }
+
     /// Read access to the stacks (back = newest / next to redo).
     const CommandStack& undoStack() const { return undoStack_; }
     const CommandStack& redoStack() const { return redoStack_; }
@@ -203,6 +214,7 @@ private:
     /// After the lock went away: resume the queue, then a pending page switch.
     void resumeAfterUnlock();
     void record(const std::shared_ptr<ICommand>& command);
+    void notifyHistoryChanged() const;
 
     std::shared_ptr<AsyncState> asyncState_;
     int pendingPage_ = 0;
@@ -212,4 +224,5 @@ private:
     int activePage_ = -1;
     std::unique_ptr<PageCheckpointManager> pageCheckpoints_;
     QJsonArray baseHistory_;
+    std::function<void()> historyChanged_;
 };

@@ -20,3 +20,9 @@ bool PageCheckpointManager::restorePageCheckpoint(int page, CommandStack& undoSt
     tag = found->second.tag;
     return true;
 }
+
+const PageCheckpointManager::CommandStack* PageCheckpointManager::savedUndoStack(int page) const
+{
+    const auto found = checkpoints_.find(page);
+    return found == checkpoints_.end() ? nullptr : &found->second.undoStack;
+}

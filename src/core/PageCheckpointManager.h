@@ -25,6 +25,9 @@ public:
     bool restorePageCheckpoint(int page, CommandStack& undoStack,
                                CommandStack& redoStack, int& tag) const;
 
+    /// The undo stack stored for `page`; null when the page was never saved.
+    const CommandStack* savedUndoStack(int page) const;
+
     /// Forgets every page's checkpoint.
     void clear() { checkpoints_.clear(); }
 

@@ -368,6 +368,21 @@ TEST_F(BootstrapFixture, HelmetDesignPanelsReachTheirHandlers)
     EXPECT_EQ(toolbox->hsdHoleTool()->statusLabel()->text(), Lang::tr("hsd_hole_status_no_mesh"));
 }
 
+// The hole page's first hint fits the workspace's shell: ears only on the helmet.
+TEST_F(BootstrapFixture, TheHolePageHintFitsTheWorkspace)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Head Socket Design", "hsd_hole_status_ready"},
+        {"AFO", "hsd_hole_status_ready_orthosis"},
+        {"Splint", "hsd_hole_status_ready_orthosis"},
+    };
+    for (const auto& [name, key] : cases) {
+        WorkspaceTemplate* workspace = open(QString::fromLatin1(name));
+        ASSERT_TRUE(workspace && workspace->toolbox() && workspace->toolbox()->hsdHoleTool()) << name;
+        EXPECT_EQ(workspace->toolbox()->hsdHoleTool()->statusLabel()->text(), Lang::tr(key)) << name;
+    }
+}
+
 TEST_F(BootstrapFixture, OpenedWorkspaceKeepsTheShownWindowAndShowsTheAdoptedScan)
 {
     shell->resize(1400, 900);

@@ -2,6 +2,7 @@
 
 #include "app/ControllerHub.h"
 #include "app/MeshAdoptionEvents.h"
+#include "core/CommandManager.h"
 #include "core/EventBus.h"
 #include "core/HeadAlignmentEvents.h"
 #include "core/OverlayHintRequestedEvent.h"
@@ -14,6 +15,8 @@
 #include "scene/MeshModule.h"
 #include "shell/QmlBridge.h"
 #include "support/MeshFactory.h"
+#include "support/RecordingSceneView.h"
+#include "tools/crop/CropCommands.h"
 #include "tools/scoliosis/ScoliosisEvents.h"
 #include "ui/components/LengthSpinBox.h"
 #include "ui/components/Toolbox.h"
@@ -245,6 +248,81 @@ TEST(WorkspaceWiring, TheImportStepIsDoneOnlyWithAScan)
             EXPECT_TRUE(model->isStepDone(0));
             EXPECT_TRUE(model->unfinishedSteps().isEmpty());
         }
+        bus.clearSubscriptions();
+    }
+}
+
+namespace {
+
+/// A recorded change that is no step's result: a marker, a loop point, a side-tool edit.
+class PlacementCommand : public ICommand {
+public:
+    bool execute() override { return true; }
+    void undo() override { }
+    void redo() override { }
+};
+
+} // namespace
+
+// A step that changes the scan is done only while its page of the history holds its result;
+// a step without a result to wait for is done once passed. Each row visits one step of an
+// "Upper Extremity"-like list, passes it, does its work, passes it, undoes it and passes it again.
+TEST(WorkspaceWiring, AStepIsDoneAsItsRuleSays)
+{
+    enum class Work { CropResult, Placement };
+    struct Case {
+        const char* what;
+        int step;
+        Work work;
+        bool doneVisited, doneWorked, doneUndone;
+    };
+    const Case cases[] = {
+        {"a cut applied on the crop step", 1, Work::CropResult, false, true, false},
+        {"only loop markers on the crop step", 1, Work::Placement, false, false, false},
+        {"a cut applied on the sculpt step is not a sculpt", 2, Work::CropResult, false, false, false},
+        {"a measure step is done once passed", 3, Work::Placement, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EventBus bus;
+        application::ControllerHub hub(&bus);
+        WorkspaceTemplate workspace;
+        workspace.setSteps({"import", "crop", "sculpt", "insoles_measure", "export"});
+        MeshModule scene;
+        scene.getMeshHandler()->setMesh("default", Mesh(testsupport::MeshFactory::cube(100.0)));
+        testsupport::RecordingSceneView view;
+        CommandManager commands;
+        GlobalContext context;
+        context.commandManager = &commands;
+        wireOverScene(bus, hub, workspace, context, scene, QStringLiteral("Upper Extremity"));
+        WorkspaceModel* model = workspace.workspaceModel();
+        // The session switches the history's page with the step, as in the program.
+        QObject::connect(
+            model, &WorkspaceModel::stepChanged, [&commands](int step) { commands.setActivePage(step); });
+        commands.setActivePage(0);
+        const int last = model->stepCount() - 1;
+        const auto passAndCheck = [&](bool expected, const char* when) {
+            model->gotoStep(last);
+            // Work recorded on a later step leaves the earlier step's mark as it was.
+            commands.executeCommand(std::make_unique<PlacementCommand>());
+            EXPECT_EQ(model->isStepDone(c.step), expected) << when;
+            EXPECT_TRUE(model->isStepDone(0)) << "the scan is in the scene";
+        };
+
+        model->gotoStep(c.step);
+        passAndCheck(c.doneVisited, "visited");
+
+        model->gotoStep(c.step);
+        if (c.work == Work::CropResult)
+            ASSERT_TRUE(commands.executeCommand(std::make_unique<ApplyCroppedPolyDataCommand>(
+                &scene, &view, testsupport::MeshFactory::cube(60.0), "default")));
+        else
+            ASSERT_TRUE(commands.executeCommand(std::make_unique<PlacementCommand>()));
+        passAndCheck(c.doneWorked, "worked");
+
+        model->gotoStep(c.step);
+        ASSERT_TRUE(commands.undo());
+        passAndCheck(c.doneUndone, "undone");
         bus.clearSubscriptions();
     }
 }

@@ -522,6 +522,51 @@ TEST_F(CommandManagerTest, EveryPageKeepsItsOwnHistory)
     EXPECT_EQ(undoCount(), 1u);
 }
 
+// What each page holds is asked of the live stack for the active page and of
+// the stored one for the others, and every change of what they hold is
+// announced, page switches excepted.
+TEST_F(CommandManagerTest, PagesAnswerWhatTheyHoldAndChangesAreAnnounced)
+{
+    int changes = 0;
+    manager->setHistoryChangedHandler([&changes] { ++changes; });
+    const auto isResult = [](const ICommand& c) { return c.typeId() == "Result"; };
+    const auto result = [this] {
+        auto made = command("R");
+        made->type = "Result";
+        return made;
+    };
+
+    manager->setActivePage(0);
+    manager->executeCommand(command("marker"));
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(manager->pageHolds(0, isResult)) << "a command of another kind";
+    manager->executeCommand(result());
+    EXPECT_TRUE(manager->pageHolds(0, isResult));
+
+    manager->setActivePage(1);
+    EXPECT_EQ(changes, 2) << "a page switch changes nothing a page holds";
+    EXPECT_TRUE(manager->pageHolds(0, isResult)) << "the stored stack of a page left";
+    EXPECT_FALSE(manager->pageHolds(1, isResult));
+    EXPECT_FALSE(manager->pageHolds(7, isResult)) << "a page never entered";
+
+    manager->setActivePage(0);
+    manager->undo();
+    EXPECT_EQ(changes, 3);
+    EXPECT_FALSE(manager->pageHolds(0, isResult)) << "undone work is not held";
+    manager->redo();
+    EXPECT_EQ(changes, 4);
+    EXPECT_TRUE(manager->pageHolds(0, isResult));
+
+    manager->setActivePage(1);
+    manager->clearHistory();
+    EXPECT_EQ(changes, 5);
+    EXPECT_FALSE(manager->pageHolds(0, isResult)) << "a new scan clears every page";
+
+    manager->setHistoryChangedHandler({});
+    manager->executeCommand(result());
+    EXPECT_EQ(changes, 5) << "the handler was removed";
+}
+
 TEST(PageCheckpointManagerTest, RestoringAnUnsavedPageClearsTheOutputs)
 {
     PageCheckpointManager checkpoints;

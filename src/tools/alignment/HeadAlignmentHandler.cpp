@@ -76,7 +76,11 @@ void HeadAlignmentHandler::setEventBus(EventBus* bus)
         bus_->subscribe<UndoRedoPerformedEvent>([this](UndoRedoPerformedEvent&) { onHistoryMoved(); }));
     subscriptions_.push_back(bus_->subscribe<WorkflowStepEnteredEvent>([this](WorkflowStepEnteredEvent& e) {
         inHeadAlignStep_ = e.stepId == "head_align";
-        setHeadMarkersVisible(inHeadAlignStep_);
+        // The step change renders the view itself: a frame here is only
+        // needed when a marker appears or disappears (on a million-triangle
+        // scan a frame is a visible pause).
+        if (applyHeadMarkerVisibility(inHeadAlignStep_))
+            renderViewport();
     }));
     subscriptions_.push_back(bus_->subscribe<HeadMarkerPlacedEvent>(
         [this](HeadMarkerPlacedEvent&) { setHeadMarkersVisible(inHeadAlignStep_); }));
@@ -139,10 +143,28 @@ void HeadAlignmentHandler::setHeadMarkersVisible(bool visible)
     HeadMarkerHandler* markers = meshModule ? meshModule->getHeadMarkerHandler() : headMarkers;
     if (!markers)
         return;
+    applyHeadMarkerVisibility(visible);
+    renderViewport();
+}
+
+bool HeadAlignmentHandler::applyHeadMarkerVisibility(bool visible)
+{
+    HeadMarkerHandler* markers = meshModule ? meshModule->getHeadMarkerHandler() : headMarkers;
+    if (!markers)
+        return false;
+    bool changed = false;
     for (const auto& marker : markers->markers) {
-        if (marker && marker->mesh && marker->mesh->actor)
+        if (marker && marker->mesh && marker->mesh->actor
+            && marker->mesh->actor->GetVisibility() != (visible ? 1 : 0)) {
             marker->mesh->actor->SetVisibility(visible ? 1 : 0);
+            changed = true;
+        }
     }
+    return changed;
+}
+
+void HeadAlignmentHandler::renderViewport()
+{
     if (viewport && viewport->renderWindow())
         viewport->renderWindow()->Render();
 }

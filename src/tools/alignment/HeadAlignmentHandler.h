@@ -99,6 +99,11 @@ public:
     /// Shows or hides every head marker actor (the mesh module's markers when
     /// the module is set, else `headMarkers`) and renders.
     void setHeadMarkersVisible(bool visible);
+    /// Shows or hides every head marker actor as setHeadMarkersVisible does,
+    /// without rendering; true when an actor's visibility changed.
+    bool applyHeadMarkerVisibility(bool visible);
+    /// Renders the viewport now; nothing without one.
+    void renderViewport();
     HeadAlignmentService& service() { return *service_; }
 
     // ---- rotation rings ---------------------------------------------------------------

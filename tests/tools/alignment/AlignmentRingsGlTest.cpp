@@ -10,8 +10,10 @@
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
 #include "core/ToolEvents.h"
+#include "core/WorkspaceStepEvents.h"
 #include "scene/AlignRing.h"
 #include "scene/GizmoDragEvents.h"
+#include "scene/HeadMarkerHandler.h"
 #include "scene/Mesh.h"
 #include "scene/MeshHandler.h"
 #include "scene/MeshModule.h"
@@ -25,7 +27,9 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTest>
 
+#include <vtkCallbackCommand.h>
 #include <vtkCamera.h>
 #include <vtkGenericOpenGLRenderWindow.h>
 #include <vtkLinearTransform.h>
@@ -229,4 +233,50 @@ TEST_F(RingsGlTest, HeadTypedAnglesFollowUndoAndRedo)
     step(false);
     head.showRotationRings(viewport->interactor(), renderer());
     EXPECT_EQ(rows(), (std::array<double, 3> {0.0, 0.0, 0.0}));
+}
+
+// The head markers show only in the alignment step. Entering a step renders
+// the view only when a marker appears or disappears: the step change renders
+// once itself, and every extra frame of a million-triangle scan is a pause.
+TEST_F(RingsGlTest, EnteringAStepRendersOnlyWhenTheHeadMarkersChange)
+{
+    HeadAlignmentHandler head;
+    head.setEventBus(bus.get());
+    head.meshModule = &module;
+    head.viewport = viewport.get();
+    // Shown, so that direct renders draw (a hidden viewport skips them).
+    viewport->resize(400, 400);
+    viewport->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(viewport.get()));
+    QTest::qWait(50);
+    int frames = 0;
+    auto counter = vtkSmartPointer<vtkCallbackCommand>::New();
+    counter->SetClientData(&frames);
+    counter->SetCallback([](vtkObject*, unsigned long, void* count, void*) { ++*static_cast<int*>(count); });
+    viewport->renderWindow()->AddObserver(vtkCommand::StartEvent, counter);
+    const auto enter = [&](const char* step) {
+        frames = 0;
+        bus->publish(WorkflowStepEnteredEvent {"HSD", step});
+        return frames;
+    };
+
+    EXPECT_EQ(enter("head_slicer"), 0) << "no markers";
+    HeadMarkerHandler* markers = module.getHeadMarkerHandler();
+    markers->placeMarker(0, 10, 0, 0);
+    markers->placeMarker(1, -10, 0, 0);
+    const auto shown = [&] {
+        int visible = 0;
+        for (const auto& marker : markers->markers)
+            visible += marker->mesh->actor->GetVisibility();
+        return visible;
+    };
+
+    EXPECT_EQ(enter("head_align"), 0) << "placed markers are visible already";
+    EXPECT_EQ(shown(), 2);
+    EXPECT_EQ(enter("head_slicer"), 1);
+    EXPECT_EQ(shown(), 0);
+    EXPECT_EQ(enter("cranial_capture"), 0) << "still hidden";
+    EXPECT_EQ(enter("head_align"), 1);
+    EXPECT_EQ(shown(), 2);
+    viewport->renderWindow()->RemoveObserver(counter);
 }

@@ -77,7 +77,8 @@ void HsdHoleTool::setupUi()
     layout->addWidget(applyButton_);
     layout->addWidget(clearButton_);
 
-    statusLabel_ = new QLabel(Lang::tr("hsd_hole_status_ready"), this);
+    readyHint_ = Lang::tr("hsd_hole_status_ready");
+    statusLabel_ = new QLabel(readyHint_, this);
     statusLabel_->setWordWrap(true);
     layout->addWidget(statusLabel_);
 
@@ -176,6 +177,13 @@ void HsdHoleTool::updateRegionBoxVisibility()
 void HsdHoleTool::setStatusText(const QString& text)
 {
     statusLabel_->setText(text);
+}
+
+void HsdHoleTool::setReadyHint(const QString& text)
+{
+    if (statusLabel_->text() == readyHint_)
+        statusLabel_->setText(text);
+    readyHint_ = text;
 }
 
 void HsdHoleTool::setBusy(bool busy)

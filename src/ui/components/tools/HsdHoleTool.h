@@ -11,8 +11,8 @@ class QToolButton;
 
 /// The panel of the hole creation tool: a field of ventilation holes on a
 /// shell, everywhere or inside regions the user draws as closed spline loops
-/// on the surface; holes shrink towards edges and ears within the falloff
-/// distance. Generate previews, Apply cuts, Clear removes the preview.
+/// on the surface; holes shrink towards the shell's open rims (edges, ear
+/// openings, slots) within the falloff distance. Generate previews, Apply cuts, Clear removes the preview.
 ///
 /// Signals out, setters in: the helmet connector turns the signals into hole
 /// requests and reports the status, the busy state, the drawn loop and the
@@ -25,6 +25,11 @@ public:
     explicit HsdHoleTool(QWidget* parent = nullptr);
 
     void setStatusText(const QString& text);
+    /// The hint shown before the first status, a translated text: by default
+    /// the helmet's (holes shrink near the edges and the ears); a workspace
+    /// whose shell has no ears gives its own. Shown at once unless a status
+    /// has replaced the hint already.
+    void setReadyHint(const QString& text);
     /// Generate, Apply and Clear are enabled exactly when not busy; the region
     /// controls and the parameters stay usable.
     void setBusy(bool busy);
@@ -90,6 +95,7 @@ private:
     QPushButton* applyButton_ = nullptr;
     QPushButton* clearButton_ = nullptr;
     QLabel* statusLabel_ = nullptr;
+    QString readyHint_; ///< the hint the label shows until the first status
     QToolButton* advancedToggle_ = nullptr;
     QWidget* advancedBox_ = nullptr;
     LengthSpinBox* minRadiusBox_ = nullptr;

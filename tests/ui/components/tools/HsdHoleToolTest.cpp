@@ -182,3 +182,18 @@ TEST_F(HsdHoleToolTest, BusyDisablesOnlyGenerateApplyAndClear)
     EXPECT_EQ(applies.count(), 1);
     EXPECT_EQ(clears.count(), 1);
 }
+
+// The ready hint is the helmet's until a workspace gives its own; a status the
+// handler already reported is never overwritten by a hint.
+TEST_F(HsdHoleToolTest, AWorkspaceHintReplacesOnlyTheHint)
+{
+    EXPECT_EQ(tool.statusLabel()->text(), Lang::tr("hsd_hole_status_ready"));
+    tool.setReadyHint(Lang::tr("hsd_hole_status_ready_orthosis"));
+    EXPECT_EQ(tool.statusLabel()->text(), Lang::tr("hsd_hole_status_ready_orthosis"));
+    EXPECT_FALSE(tool.statusLabel()->text().contains(QStringLiteral("ears")));
+
+    HsdHoleTool reported;
+    reported.setStatusText(Lang::tr("hsd_hole_status_applied"));
+    reported.setReadyHint(Lang::tr("hsd_hole_status_ready_orthosis"));
+    EXPECT_EQ(reported.statusLabel()->text(), Lang::tr("hsd_hole_status_applied"));
+}
