@@ -244,6 +244,10 @@ TEST_F(AuthClient, MembershipDecisions)
             EXPECT_EQ(backend.requestsTo("POST", "/auth/v1/logout").size(), 1u);
         }
         client->logout();
+        // The signed-in session ends on the server too: that request is
+        // answered before the next case counts its own.
+        if (c.failure.empty())
+            EXPECT_TRUE(backend.waitForRequests(static_cast<int>(backend.requests().size()) + 1));
     }
 }
 
