@@ -15,6 +15,10 @@
 #include <QNetworkReply>
 #include <QSet>
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 namespace domain {
 
 namespace {
@@ -305,8 +309,8 @@ void PatientsManagerImpl::getPatientDiseaseDisplayNamesBatch(
     const std::vector<std::string>& patientIds, StringListMapCallback callback)
 {
     if (patientIds.empty()) {
-        if (callback)
-            callback({});
+        PatientsManager::getPatientDiseaseDisplayNamesBatch(
+            patientIds, std::move(callback)); // answers at once
         return;
     }
     ensureDiseaseMap([this, patientIds, callback = std::move(callback)]() mutable {
@@ -511,33 +515,20 @@ void PatientsManagerImpl::serve(const PendingRequest& pending, QNetworkReply* re
 
 QString PatientsManagerImpl::networkErrorText(QNetworkReply* reply)
 {
-    QString text;
-    switch (reply->error()) {
-    case QNetworkReply::ConnectionRefusedError:
-        text = Lang::tr("sys_net_connection_refused");
-        break;
-    case QNetworkReply::HostNotFoundError:
-        text = Lang::tr("sys_net_host_not_found");
-        break;
-    case QNetworkReply::TimeoutError:
-        text = Lang::tr("sys_net_connection_timeout");
-        break;
-    case QNetworkReply::ContentNotFoundError:
-        text = Lang::tr("sys_net_content_not_found");
-        break;
-    case QNetworkReply::AuthenticationRequiredError:
-        text = Lang::tr("sys_net_auth_required");
-        break;
-    case QNetworkReply::ProtocolInvalidOperationError:
-        text = Lang::tr("sys_net_invalid_operation");
-        break;
-    case QNetworkReply::InternalServerError:
-        text = Lang::tr("sys_net_server_error");
-        break;
-    default:
-        text = reply->errorString();
-        break;
-    }
+    // The errors a user can act on have texts of their own; the others keep
+    // the network library's description.
+    static const std::pair<QNetworkReply::NetworkError, const char*> kTexts[] = {
+        {QNetworkReply::ConnectionRefusedError, "sys_net_connection_refused"},
+        {QNetworkReply::HostNotFoundError, "sys_net_host_not_found"},
+        {QNetworkReply::TimeoutError, "sys_net_connection_timeout"},
+        {QNetworkReply::ContentNotFoundError, "sys_net_content_not_found"},
+        {QNetworkReply::AuthenticationRequiredError, "sys_net_auth_required"},
+        {QNetworkReply::ProtocolInvalidOperationError, "sys_net_invalid_operation"},
+        {QNetworkReply::InternalServerError, "sys_net_server_error"},
+    };
+    const auto known = std::find_if(std::begin(kTexts), std::end(kTexts),
+        [&](const auto& entry) { return entry.first == reply->error(); });
+    QString text = known != std::end(kTexts) ? Lang::tr(known->second) : reply->errorString();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status > 0)
         text += QStringLiteral(" (HTTP %1)").arg(status);

@@ -280,34 +280,31 @@ void QmlPatientService::getPatientDiseases(const QString& patientId)
 
 void QmlPatientService::addPatientDisease(const QString& patientId, const QString& diseaseId)
 {
-    if (!m_patients)
-        return;
-    m_patients->addPatientDisease(utf8(patientId), utf8(diseaseId),
-        postedToService<bool, std::string>(
-            this, [patientId](QmlPatientService* self, bool ok, const std::string&) {
-                if (!ok)
-                    return;
-                QPointer<QmlPatientService> guard(self);
-                Q_EMIT self->patientDiseaseAdded();
-                if (guard)
-                    guard->getPatientDiseases(patientId);
-            }));
+    if (m_patients)
+        m_patients->addPatientDisease(utf8(patientId), utf8(diseaseId),
+            diseaseWriteAnswer(patientId, &QmlPatientService::patientDiseaseAdded));
 }
 
 void QmlPatientService::removePatientDisease(const QString& patientId, const QString& diseaseId)
 {
-    if (!m_patients)
-        return;
-    m_patients->removePatientDisease(utf8(patientId), utf8(diseaseId),
-        postedToService<bool, std::string>(
-            this, [patientId](QmlPatientService* self, bool ok, const std::string&) {
-                if (!ok)
-                    return;
-                QPointer<QmlPatientService> guard(self);
-                Q_EMIT self->patientDiseaseRemoved();
-                if (guard)
-                    guard->getPatientDiseases(patientId);
-            }));
+    if (m_patients)
+        m_patients->removePatientDisease(utf8(patientId), utf8(diseaseId),
+            diseaseWriteAnswer(patientId, &QmlPatientService::patientDiseaseRemoved));
+}
+
+std::function<void(bool, const std::string&)> QmlPatientService::diseaseWriteAnswer(
+    const QString& patientId, void (QmlPatientService::*done)())
+{
+    // A failed disease write says nothing and reloads nothing.
+    return postedToService<bool, std::string>(
+        this, [patientId, done](QmlPatientService* self, bool ok, const std::string&) {
+            if (!ok)
+                return;
+            QPointer<QmlPatientService> guard(self);
+            Q_EMIT(self->*done)();
+            if (guard)
+                guard->getPatientDiseases(patientId);
+        });
 }
 
 void QmlPatientService::getPatientNotes(const QString& patientId)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,10 @@ Q_SIGNALS:
 private:
     /// The display names joined with ", "; none: the text of "no_disease_parens".
     static QString joinedNames(const std::vector<std::string>& names);
+    /// The manager's callback for a disease write of `patientId`: on success
+    /// `done`, then the patient's disease codes again.
+    std::function<void(bool, const std::string&)> diseaseWriteAnswer(
+        const QString& patientId, void (QmlPatientService::*done)());
 
     domain::PatientsManager* m_patients = nullptr;
 };

@@ -312,6 +312,24 @@ TEST_F(PatientsBackend, DiseaseNamesComeFromOneTypesRequestSharedByEarlyCallers)
     EXPECT_TRUE(answeredInside);
 }
 
+TEST_F(PatientsBackend, TheInterfacesBatchAsksPerIdAndAnswersOnceAfterTheLast)
+{
+    int calls = 0;
+    std::unordered_map<std::string, std::vector<std::string>> got;
+    // The interface's own body, over this manager's single lookups.
+    manager->domain::PatientsManager::getPatientDiseaseDisplayNamesBatch(
+        {"p2", "p3", "p2"}, [&](const auto& m) {
+            ++calls;
+            got = m;
+        });
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return calls > 0; }));
+    testsupport::processEventsUntil([] { return false; }, 100);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(got,
+        (std::unordered_map<std::string, std::vector<std::string>> {{"p2", {"Scoliosis", "unknown_code"}}}));
+    EXPECT_EQ(backend.requestsTo("GET", kDiseasesPath).size(), 3) << "an id listed twice is looked up twice";
+}
+
 TEST_F(PatientsBackend, WithoutDiseaseTypesEveryCodeStandsForItself)
 {
     auto fresh = makeManager(backend.baseUrl());
