@@ -95,8 +95,9 @@ void QmlPatientService::getRecentPatients(int limit)
     m_patients->getRecentPatients(limit,
         postedToService<std::vector<domain::Patient>>(
             this, [](QmlPatientService* self, const std::vector<domain::Patient>& patients) {
+                QPointer<QmlPatientService> guard(self);
                 Q_EMIT self->recentPatientsLoaded(patientMaps(patients));
-                if (!self->m_patients || patients.empty())
+                if (!guard || !self->m_patients || patients.empty())
                     return;
                 std::vector<std::string> ids;
                 for (const domain::Patient& p : patients)
@@ -104,9 +105,9 @@ void QmlPatientService::getRecentPatients(int limit)
                 using NameMap = std::unordered_map<std::string, std::vector<std::string>>;
                 self->m_patients->getPatientDiseaseDisplayNamesBatch(ids,
                     postedToService<NameMap>(self, [ids](QmlPatientService* service, const NameMap& names) {
-                        QPointer<QmlPatientService> guard(service);
+                        QPointer<QmlPatientService> alive(service);
                         for (const std::string& id : ids) {
-                            if (!guard)
+                            if (!alive)
                                 return;
                             const auto found = names.find(id);
                             Q_EMIT service->patientDiseaseNamesLoaded(text(id),

@@ -377,15 +377,19 @@ TEST_F(PatientsBackend, TheCurrentPatientKeepsOnlyTheAnswerForItsOwnId)
         << "followed without a second publication, then announced for the workspace";
 }
 
-TEST_F(PatientsBackend, ADestroyedManagerCallsNothingBack)
+TEST_F(PatientsBackend, AStalledRequestWaitsAndADestroyedManagerCallsNothingBack)
 {
-    backend.addFault("GET", kPatientsPath, Fault {.delayMs = 200});
+    // The 30 s transfer time-out ends a stall (checked on the request above); here it only must not answer
+    // early.
+    backend.addFault("GET", kPatientsPath, Fault {.stall = true});
     bool called = false;
     manager->getAllPatients([&](const auto&) { called = true; });
     ASSERT_TRUE(backend.waitForRequests(1));
-    manager.reset();
-    testsupport::processEventsUntil([] { return false; }, 400);
+    testsupport::processEventsUntil([] { return false; }, 300);
     EXPECT_FALSE(called);
+    manager.reset();
+    testsupport::processEventsUntil([] { return false; }, 200);
+    EXPECT_FALSE(called) << "the aborted reply is not answered";
 }
 
 } // namespace
