@@ -217,6 +217,31 @@ TEST_F(PatientRegistry, EnsuredPatientIsSetAtOnceAndDetailedByItsOwnReplyOnly)
     EXPECT_EQ(changed.count(), 0) << "the current patient is not loaded again";
 }
 
+TEST(PatientsManagerCurrentPatient, FollowsTheBusAndAnnouncesTheCurrentPatientPerWorkspace)
+{
+    EventBus bus;
+    testsupport::EventRecorder events(bus);
+    events.watch<CurrentPatientChangedEvent>("patient");
+    auto patients = domain::createPatientsManager(&bus, nullptr, nullptr);
+
+    patients->setCurrentPatientId("training");
+    ASSERT_TRUE(patients->getCurrentPatient().has_value()) << "the training patient needs no lookup";
+    EXPECT_EQ(patients->getCurrentPatient()->getDiseaseType(), "head");
+    patients->setCurrentPatientId("training");
+    EXPECT_EQ(events.count<CurrentPatientChangedEvent>(), 1u);
+
+    bus.publish(CurrentPatientChangedEvent {"elsewhere"});
+    EXPECT_EQ(patients->getCurrentPatientId(), "elsewhere");
+    EXPECT_FALSE(patients->getCurrentPatient().has_value());
+    EXPECT_EQ(events.count<CurrentPatientChangedEvent>(), 2u) << "followed without a second publication";
+
+    bus.clearSubscriptions();
+    patients->subscribeToEvents(bus);
+    bus.publish(WorkspaceSelectedEvent {});
+    ASSERT_EQ(events.count<CurrentPatientChangedEvent>(), 3u);
+    EXPECT_EQ(events.all<CurrentPatientChangedEvent>().back().patientId, "elsewhere");
+}
+
 TEST(PatientAge, TextsAtAFixedDay)
 {
     const QDate day(2026, 3, 15);
