@@ -19,7 +19,7 @@
 #include "core/logging/LogManager.h"
 #include "core/session/TrainingSession.h"
 #include "domain/PatientId.h"
-#include "domain/PatientsManager.h"
+#include "domain/PatientsManagerImpl.h"
 #include "domain/QmlPatientRegistry.h"
 #include "infrastructure/backend/AuthEvents.h"
 #include "infrastructure/backend/AuthFlowGate.h"

@@ -14,7 +14,7 @@
 #include "core/QtMainThreadDispatcher.h"
 #include "core/ToolManager.h"
 #include "app/ToolSystem.h"
-#include "domain/PatientsManager.h"
+#include "infrastructure/patients/PatientsManager.h"
 #include "infrastructure/splint/SplintUiBackendConnector.h"
 #include "infrastructure/hsd/HsdUiBackendConnector.h"
 #include "infrastructure/cranial/CranialUiBackendConnector.h"
@@ -351,7 +351,7 @@ void WorkspaceBackendBootstrap::createSceneServices()
     if (bus) {
         runtime_->meshModule->subscribeToEvents(*bus);
         if (deps_.patientsManager)
-            deps_.patientsManager->subscribeToEvents(bus);
+            deps_.patientsManager->subscribeToEvents(*bus);
     }
     if (deps_.infrastructure)
         deps_.infrastructure->attachWorkspace(runtime_->commandManager, runtime_->fileManager);

@@ -1,6 +1,6 @@
 #include "domain/LocalRegistryProcedures.h"
 
-#include "domain/PatientsManager.h"
+#include "infrastructure/patients/PatientsManager.h"
 
 #include <QVariantList>
 

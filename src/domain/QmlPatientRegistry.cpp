@@ -1,9 +1,9 @@
 #include "domain/QmlPatientRegistry.h"
 
 #include "domain/LocalRegistryProcedures.h"
-#include "domain/PatientsManager.h"
 #include "infrastructure/backend/User.h"
 #include "infrastructure/backend/UserManager.h"
+#include "infrastructure/patients/PatientsManager.h"
 #include "scene/Lang.h"
 
 #include <QJsonDocument>

@@ -4,18 +4,25 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace domain {
 class PatientsManager;
 }
 
 /// The patient operations of the shell's QML pages (recent patients, search,
-/// records, diseases, notes). Results arrive only through the signals; patient
-/// records reach QML as maps with the keys "id", "name", "diseaseType", "tcNo".
-///
-/// Stand-in until the patient records pages exist: every operation answers at
-/// once as without a patients manager: failures with the text of "conn_error"
-/// where the operation has a failure signal, an empty list for searches and
-/// lists, nothing otherwise. Threading: main thread.
+/// records, diseases, notes) over the patients manager. Results arrive only
+/// through the signals: an answer of the manager is always emitted from a
+/// queued call in a later pass of the event loop, and dropped when the
+/// service is gone by then. Patient records reach QML as maps with the keys
+/// "id", "name", "diseaseType", "tcNo"; disease types as "id" (the code) and
+/// "name". Without a manager every operation answers at once: failures with
+/// the text of "conn_error" where the operation has a failure signal, empty
+/// lists and notes for queries, nothing otherwise. The service holds no
+/// patient data and never changes the current patient.
+/// Threading: main thread.
 class QmlPatientService : public QObject {
     Q_OBJECT
 public:
@@ -61,5 +68,12 @@ Q_SIGNALS:
     void patientNotesUpdateFailed(QString error);
 
 private:
+    /// The display names joined with ", "; none: the text of "no_disease_parens".
+    static QString joinedNames(const std::vector<std::string>& names);
+    /// The manager's callback for a disease write of `patientId`: on success
+    /// `done`, then the patient's disease codes again.
+    std::function<void(bool, const std::string&)> diseaseWriteAnswer(
+        const QString& patientId, void (QmlPatientService::*done)());
+
     domain::PatientsManager* m_patients = nullptr;
 };

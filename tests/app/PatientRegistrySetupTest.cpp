@@ -4,7 +4,7 @@
 #include "app/PatientRegistrySetup.h"
 
 #include "core/EventBus.h"
-#include "domain/PatientsManager.h"
+#include "domain/PatientsManagerImpl.h"
 #include "domain/QmlPatientRegistry.h"
 #include "shell/AppShellWindow.h"
 

@@ -12,7 +12,7 @@
 #include "core/QtMainThreadDispatcher.h"
 #include "core/ToolManager.h"
 #include "app/ToolSystem.h"
-#include "domain/PatientsManager.h"
+#include "domain/PatientsManagerImpl.h"
 #include "scene/FileManager.h"
 #include "shell/UpdateManager.h"
 #include "scene/Lang.h"

@@ -1,11 +1,13 @@
-// The patient registry of the QML pages over the patients kept on this
-// computer: gateway refusals, the local procedures, the current patient and
-// the age texts.
+// The patient registry of the QML pages over the clinic's patients on the
+// local test backend: gateway refusals, the local procedures, the current
+// patient and the age texts.
 #include "domain/QmlPatientRegistry.h"
 
+#include "ClinicSchema.h"
+#include "TestBackend.h"
 #include "core/EventBus.h"
 #include "core/WorkspaceBootstrapEvents.h"
-#include "domain/PatientsManager.h"
+#include "domain/PatientsManagerImpl.h"
 #include "infrastructure/backend/AuthEvents.h"
 #include "infrastructure/backend/User.h"
 #include "infrastructure/backend/UserManager.h"
@@ -14,39 +16,36 @@
 #include "support/EventRecorder.h"
 #include "support/TestUtils.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJSEngine>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-void writeLocalPatients(const QByteArray& json)
-{
-    const QString path = domain::localPatientStorePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(json);
-}
-
 const QByteArray kPatients = R"([
-    {"id": "p2", "name": "Zeynep Ak", "tc_no": "10000000146", "disease_type": "plagio"},
-    {"id": "p1", "name": "Ayse Kaya", "doctor_id": "d1"},
-    {"name": "no id"},
-    {"id": "p3", "name": "Ali Kayar"},
-    42
+    {"id": "p2", "name": "Zeynep Ak", "tc_no": "10000000146", "disease_type": "plagio", "tenant_id": "local"},
+    {"id": "p1", "name": "Ayse Kaya", "doctor_id": "d1", "tenant_id": "local"},
+    {"name": "no id", "tenant_id": "local"},
+    {"id": "p3", "name": "Ali Kayar", "tenant_id": "local"},
+    {"id": "p9", "name": "Kaya of another clinic", "tenant_id": "elsewhere"}
 ])";
 
 class PatientRegistry : public testing::Test {
 protected:
     void SetUp() override
     {
-        writeLocalPatients(kPatients);
-        m_patients = domain::createPatientsManager(&m_bus, &m_users, nullptr);
+        testbackend::installClinicSchema(m_backend);
+        ASSERT_NE(m_backend.start(), 0);
+        m_backend.setRows(
+            "ops_tenants", {QJsonObject {{"id", "local"}, {"ad", "Clinic"}, {"abonelik", "aktif"}}});
+        m_backend.setRows(
+            "ops_uyelikler", {QJsonObject {{"tenant_id", "local"}, {"user_id", "u1"}, {"aktif", true}}});
+        m_backend.setRows("patients", QJsonDocument::fromJson(kPatients).array());
+        m_patients = std::make_unique<domain::PatientsManagerImpl>(
+            &m_bus, &m_users, nullptr, SupabaseConfig(m_backend.baseUrl(), m_backend.anonKey()));
         m_registry.setUserManager(&m_users);
         m_registry.setPatientsManager(m_patients.get());
         m_callback = m_engine.evaluate(
@@ -56,8 +55,9 @@ protected:
 
     void signIn(const std::string& tenant)
     {
-        UserLoggedInEvent event {std::make_shared<User>(
-            "u1", "ayse@clinic.org", "", tenant, "Clinic", std::vector<std::string> {"sahip"}, "")};
+        UserLoggedInEvent event {
+            std::make_shared<User>("u1", "ayse@clinic.org", m_backend.issueAccessToken("u1").toStdString(),
+                tenant, "Clinic", std::vector<std::string> {"sahip"}, "")};
         m_users.handleUserLoggedIn(event);
     }
 
@@ -80,6 +80,7 @@ protected:
         return answers();
     }
 
+    testbackend::TestBackend m_backend;
     EventBus m_bus;
     UserManager m_users {nullptr};
     std::unique_ptr<domain::PatientsManager> m_patients;
@@ -130,7 +131,7 @@ TEST_F(PatientRegistry, RefusesBadNamesAndCallsWithoutClinicAtOnce)
     }
 }
 
-TEST_F(PatientRegistry, AnswersTheProceduresFromThePatientsOnThisComputer)
+TEST_F(PatientRegistry, AnswersTheProceduresFromTheClinicsPatients)
 {
     signIn("local");
     m_registry.call(
@@ -159,6 +160,7 @@ TEST_F(PatientRegistry, AnswersTheProceduresFromThePatientsOnThisComputer)
 
 TEST_F(PatientRegistry, KeepsTheCurrentPatientWithoutIdentityItemsAndTellsTheManager)
 {
+    signIn("local");
     testsupport::EventRecorder events(m_bus);
     events.watch<CurrentPatientChangedEvent>("patient");
     QSignalSpy changed(&m_registry, &QmlPatientRegistry::currentPatientChanged);
@@ -190,6 +192,8 @@ TEST_F(PatientRegistry, KeepsTheCurrentPatientWithoutIdentityItemsAndTellsTheMan
         published.push_back(e.patientId);
     EXPECT_EQ(published, (std::vector<std::string> {"p1", "p2", ""}));
 
+    UserLoggedInEvent signOut {nullptr};
+    m_users.handleUserLoggedIn(signOut);
     m_registry.refreshSession();
     EXPECT_EQ(changed.count(), 3) << "nobody signed in: clearing an empty patient changes nothing";
 }
@@ -213,7 +217,7 @@ TEST_F(PatientRegistry, EnsuredPatientIsSetAtOnceAndDetailedByItsOwnReplyOnly)
     EXPECT_EQ(changed.count(), 0) << "the current patient is not loaded again";
 }
 
-TEST(PatientsManagerLocal, FollowsTheBusAndAnnouncesTheCurrentPatientPerWorkspace)
+TEST(PatientsManagerCurrentPatient, FollowsTheBusAndAnnouncesTheCurrentPatientPerWorkspace)
 {
     EventBus bus;
     testsupport::EventRecorder events(bus);
@@ -232,7 +236,7 @@ TEST(PatientsManagerLocal, FollowsTheBusAndAnnouncesTheCurrentPatientPerWorkspac
     EXPECT_EQ(events.count<CurrentPatientChangedEvent>(), 2u) << "followed without a second publication";
 
     bus.clearSubscriptions();
-    patients->subscribeToEvents(&bus);
+    patients->subscribeToEvents(bus);
     bus.publish(WorkspaceSelectedEvent {});
     ASSERT_EQ(events.count<CurrentPatientChangedEvent>(), 3u);
     EXPECT_EQ(events.all<CurrentPatientChangedEvent>().back().patientId, "elsewhere");

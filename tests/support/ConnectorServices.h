@@ -3,7 +3,7 @@
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
 #include "core/QtMainThreadDispatcher.h"
-#include "domain/PatientsManager.h"
+#include "domain/PatientsManagerImpl.h"
 #include "scene/FileManager.h"
 #include "scene/MeshModule.h"
 #include "shell/UpdateManager.h"

@@ -2,6 +2,7 @@
 
 #include "core/EventBus.h"
 #include "infrastructure/backend/AuthEvents.h"
+#include "infrastructure/backend/BackendRequest.h"
 #include "infrastructure/backend/User.h"
 #include "ortivex/Version.h"
 #include "scene/Lang.h"
@@ -142,12 +143,8 @@ void AuthManagerImpl::publishRestoreFinished()
 QNetworkReply* AuthManagerImpl::postJson(
     const QString& path, const QString& bearer, const QByteArray& body, bool noProxy, int transferTimeoutMs)
 {
-    QNetworkRequest request(QUrl(m_baseUrl + path));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setRawHeader("apikey", m_apiKey.toUtf8());
-    request.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
-    if (transferTimeoutMs > 0)
-        request.setTransferTimeout(transferTimeoutMs);
+    const QNetworkRequest request = backendrequest::jsonRequest(
+        QUrl(m_baseUrl + path), m_apiKey.toUtf8(), bearer.toUtf8(), transferTimeoutMs);
     return manager(noProxy).post(request, body);
 }
 

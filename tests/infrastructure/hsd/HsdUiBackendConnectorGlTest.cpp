@@ -9,7 +9,7 @@
 #include "core/HelmetLayerPanelEvents.h"
 #include "core/HsdDeformityEvents.h"
 #include "core/QtMainThreadDispatcher.h"
-#include "domain/PatientsManager.h"
+#include "domain/PatientsManagerImpl.h"
 #include "infrastructure/hsd/HelmetReportHooks.h"
 #include "scene/FileManager.h"
 #include "scene/FileManagerEvents.h"

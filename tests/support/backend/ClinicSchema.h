@@ -11,7 +11,11 @@ class TestBackend;
 /// - ops_uyelikler (tenant_id -> ops_tenants, user_id, roller, aktif,
 ///   created_at): a user sees their own memberships;
 /// - patients (id, tenant_id -> ops_tenants, doctor_id, name, ...): visible
-///   to their doctor and to the members of their clinic;
+///   to their doctor and to the members of their clinic; a new row gets the
+///   writer's clinic and its created_at and updated_at;
+/// - patient_diseases (patient_id -> patients, disease_code, doctor_id, data,
+///   created_at, updated_at): visible with their patient;
+/// - disease_types (code, display_name): readable by every signed-in user;
 /// - app_versions: readable by everyone, the anonymous role included.
 void installClinicSchema(TestBackend& backend);
 

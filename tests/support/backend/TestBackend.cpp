@@ -912,6 +912,8 @@ Reply TestBackend::restInsert(Table& table, const RecordedRequest& request, cons
     QList<QJsonObject> result = table.rows;
     QList<QJsonObject> written;
     for (QJsonObject row : incoming) {
+        if (table.spec.defaults)
+            table.spec.defaults(row, c.userId);
         if (!visible(table, row, c))
             return rowPolicyRefusal(table.spec.name);
         if (table.spec.generateId && !row.contains(QStringLiteral("id")))

@@ -65,11 +65,16 @@ struct TableSpec {
     /// and write a row. Unset: every caller, the anonymous role included.
     using OwnerRule = std::function<bool(const QJsonObject& row, const QString& userId)>;
 
+    /// Fills the columns the backend sets itself on a new row (a clinic, a
+    /// time) before the owner rule is asked. Unset: none.
+    using Defaults = std::function<void(QJsonObject& row, const QString& userId)>;
+
     QString name;
     QStringList uniqueKey; ///< columns that must be unique together (empty: none)
     QList<ForeignKey> foreignKeys;
     OwnerRule owner;
     bool generateId = true; ///< give new rows a UUID "id" when they have none
+    Defaults defaults {};
 };
 
 /// A remote procedure call: arguments (the JSON body) and the caller.

@@ -307,6 +307,44 @@ TEST_F(TestBackendClinic, SelectEmbedsRelatedRowsAndHidesForeignOnes)
     EXPECT_EQ(client.send("GET", QStringLiteral("/rest/v1/patients?age=approx.3")).status, 400);
 }
 
+TEST_F(TestBackendClinic, PatientTablesKeepEachClinicsRowsAndStampNewOnes)
+{
+    backend.seedRows(QStringLiteral("patients"),
+        QJsonArray {QJsonObject {{"id", "p1"}, {"tenant_id", "c1"}, {"name", "Own"}},
+            QJsonObject {{"id", "p3"}, {"tenant_id", "c2"}, {"doctor_id", otherId}, {"name", "Foreign"}}});
+    backend.seedRows(QStringLiteral("patient_diseases"),
+        QJsonArray {QJsonObject {{"patient_id", "p1"}, {"disease_code", "a"}},
+            QJsonObject {{"patient_id", "p3"}, {"disease_code", "b"}}});
+    backend.seedRows(
+        QStringLiteral("disease_types"), QJsonArray {QJsonObject {{"code", "a"}, {"display_name", "A"}}});
+    EXPECT_EQ(client.send("GET", QStringLiteral("/rest/v1/disease_types")).json().toArray().size(), 0)
+        << "the catalogue is for signed-in users";
+    client.signIn(QStringLiteral("doc@clinic.test"), QStringLiteral("right horse"));
+    EXPECT_EQ(client.send("GET", QStringLiteral("/rest/v1/disease_types")).json().toArray().size(), 1);
+
+    // A disease row shows with its patient only, also embedded.
+    const QJsonArray rows
+        = client.send("GET", QStringLiteral("/rest/v1/patient_diseases?select=disease_code,patients(name)"))
+              .json()
+              .toArray();
+    EXPECT_EQ(rows,
+        (QJsonArray {QJsonObject {{"disease_code", "a"}, {"patients", QJsonObject {{"name", "Own"}}}}}));
+    EXPECT_EQ(client
+                  .send("POST", QStringLiteral("/rest/v1/patient_diseases"),
+                      R"({"patient_id": "p3", "disease_code": "a"})")
+                  .status,
+        403)
+        << "no disease rows on another clinic's patient";
+
+    // A new patient is the writer's clinic's, with its times.
+    const Answer created = client.send("POST", QStringLiteral("/rest/v1/patients"), R"({"name": "New"})",
+        {{"Prefer", "return=representation"}});
+    ASSERT_EQ(created.status, 201) << created.body.constData();
+    const QJsonObject row = created.json().toArray().at(0).toObject();
+    EXPECT_EQ(row.value("tenant_id"), "c1");
+    EXPECT_FALSE(row.value("updated_at").toString().isEmpty());
+}
+
 TEST_F(TestBackendClinic, UpsertMergesOnTheConflictColumnsAndPreferPicksTheReply)
 {
     backend.addTable(

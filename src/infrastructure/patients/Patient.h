@@ -37,4 +37,11 @@ private:
     std::string m_tcNo;
 };
 
+/// One row of the backend's disease types: a disease code and the name shown
+/// for it (UTF-8).
+struct DiseaseType {
+    std::string code;
+    std::string displayName;
+};
+
 } // namespace domain

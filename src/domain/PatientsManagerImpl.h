@@ -1,0 +1,145 @@
+#pragma once
+
+#include "infrastructure/backend/SupabaseConfig.h"
+#include "infrastructure/patients/PatientsManager.h"
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class QNetworkReply;
+class QUrl;
+class UserManager;
+
+namespace domain {
+
+/// The patients manager over the backend tables "patients",
+/// "patient_diseases" and "disease_types" (PostgREST under /rest/v1).
+///
+/// Every request carries the "apikey" header, the signed-in user's access
+/// token as bearer (the anonymous key when nobody is signed in) and a 30 s
+/// transfer time-out; it is sent on the manager's own network access manager
+/// and finished by handlePatientsReply. Query values are percent-encoded.
+/// Nothing is retried or logged. Disease display names are read once per
+/// manager and shared by every caller that arrives while they load.
+/// The training patient ("training") is served locally, never fetched.
+///
+/// Threading: main thread; every callback runs there.
+class PatientsManagerImpl : public QObject, public PatientsManager {
+    Q_OBJECT
+public:
+    /// `bus` and `users` may be null and are not owned; `config` unset reads
+    /// SupabaseConfig::instance(). The URL and key are copied now.
+    PatientsManagerImpl(EventBus* bus, UserManager* users, QObject* parent,
+        std::optional<SupabaseConfig> config = std::nullopt);
+    ~PatientsManagerImpl() override;
+
+    void searchPatients(const std::string& query, PatientsCallback callback) override;
+    void searchPatientsFiltered(
+        const std::string& query, const std::string& diseaseCode, PatientsCallback callback) override;
+    void getAllPatients(PatientsCallback callback) override;
+    void getRecentPatients(int limit, PatientsCallback callback) override;
+    void getPatientById(const std::string& patientId, PatientsCallback callback) override;
+    void getPatientDiseases(const std::string& patientId, StringListCallback callback) override;
+    void getPatientName(const std::string& patientId, StringCallback callback) override;
+    void getPatientDiseaseDisplayNames(const std::string& patientId, StringListCallback callback) override;
+    /// One request for all ids (patient_id=in.(...)), after the disease names.
+    void getPatientDiseaseDisplayNamesBatch(
+        const std::vector<std::string>& patientIds, StringListMapCallback callback) override;
+    void mapDiseaseCodesToDisplayNames(
+        const std::vector<std::string>& codes, StringListCallback callback) override;
+    void getDiseaseTypes(DiseaseTypesCallback callback) override;
+
+    void createPatient(const std::string& name, const std::string& tcNo, ResultCallback callback) override;
+    void updatePatient(const std::string& patientId, const std::string& name, const std::string& tcNo,
+        ResultCallback callback) override;
+    void deletePatient(const std::string& patientId, ResultCallback callback) override;
+    void addPatientDisease(
+        const std::string& patientId, const std::string& diseaseCode, ResultCallback callback) override;
+    void removePatientDisease(
+        const std::string& patientId, const std::string& diseaseCode, ResultCallback callback) override;
+    void getPatientNotes(const std::string& patientId, StringCallback callback) override;
+    void updatePatientNotes(
+        const std::string& patientId, const std::string& notes, ResultCallback callback) override;
+
+    void setCurrentPatientId(const std::string& patientId) override;
+    std::string getCurrentPatientId() const override { return currentPatientId_; }
+    std::optional<Patient> getCurrentPatient() const override { return currentPatient_; }
+    void subscribeToEvents(EventBus& bus) override;
+
+    /// The request for a complete backend URL: JSON content type, "apikey",
+    /// "Authorization: Bearer" with the user's token (else the anonymous
+    /// key), 30 000 ms transfer time-out.
+    QNetworkRequest buildRequest(const QUrl& url) const;
+    /// Calls `waiter` once the disease names can be used: at once when they
+    /// are loaded, else after the one disease-types request.
+    void ensureDiseaseMap(std::function<void()> waiter);
+
+    /// The user's text for a finished reply's network error, with
+    /// " (HTTP n)" when the server answered.
+    static QString networkErrorText(QNetworkReply* reply);
+    /// Patient rows of a body: objects with "id" and "name", string values
+    /// only (others empty), in array order; anything else gives no patients.
+    static std::vector<Patient> parsePatients(const QByteArray& body);
+    /// The training patient, named in the current language.
+    static Patient makeTrainingPatient();
+
+    static constexpr int kTransferTimeoutMs = 30000;
+
+private Q_SLOTS:
+    void handlePatientsReply(QNetworkReply* reply);
+
+private:
+    struct PendingRequest {
+        PatientsCallback onPatients;
+        StringListCallback onDiseaseCodes;
+        DiseaseTypesCallback onDiseaseTypes;
+        ResultCallback onResult;
+        StringCallback onNotes;
+        StringListMapCallback onDiseaseCodesByPatient;
+        bool expectsCreatedId = false;
+        bool embeddedRecentRows = false;
+        bool embeddedDiseaseRows = false;
+        QString filterText;
+    };
+    enum class Verb { Get, Post, Patch, Delete };
+
+    /// Sends one request on `network_` and registers `pending` for its reply.
+    void send(Verb verb, const QString& path, const QList<QPair<QString, QString>>& query,
+        PendingRequest pending, const QByteArray& prefer = {}, const QByteArray& body = {});
+    /// Follows `patientId` as the current patient; false when it already was.
+    bool follow(const std::string& patientId);
+    void loadCurrentPatient(const std::string& patientId);
+    std::vector<std::string> displayNames(const std::vector<std::string>& codes) const;
+    std::string signedInUserId() const;
+    void serve(const PendingRequest& pending, QNetworkReply* reply);
+
+    std::string currentPatientId_;
+    std::optional<Patient> currentPatient_;
+    QNetworkAccessManager network_;
+    UserManager* userManager_ = nullptr;
+    QString baseUrl_;
+    QString apiKey_;
+    std::map<QNetworkReply*, PendingRequest> pendingRequests_;
+    std::unordered_map<std::string, std::string> diseaseMap_;
+    bool diseaseMapLoaded_ = false;
+    std::vector<std::function<void()>> pendingDiseaseMapCallbacks_;
+    EventBus* subscribedBus_ = nullptr;
+    std::vector<std::uint64_t> subscriptions_;
+};
+
+/// Creates the patients manager over the configured backend; the caller owns it.
+std::unique_ptr<PatientsManager> createPatientsManager(EventBus* bus, UserManager* users, QObject* parent);
+
+} // namespace domain
