@@ -1,5 +1,6 @@
 #include "tools/geom/SurfaceNormals.h"
 
+#include "tools/geom/KeyGroups.h"
 #include "tools/geom/LargeVector.h"
 #include "tools/geom/PointRings.h"
 #include "tools/geom/PolyDataCells.h"
@@ -29,29 +30,18 @@ namespace {
 
 constexpr std::size_t kGrain = 1 << 14;
 
-/// Entries grouped by a key below `groups`: counted and placed in parallel,
-/// so the order within a group is arbitrary. `forEach(emit)` calls
-/// emit(key, value) for every entry; it runs twice.
+/// Entries grouped by a key below `groups` (geom::groupByKey), so the order
+/// within a group is arbitrary. `forEach(emit)` calls emit(key, value) for
+/// every entry, from several threads at once.
 struct Groups {
     LargeVector<std::size_t> start; ///< groups + 1 entries
-    LargeVector<std::uint64_t> values;
+    LargeBuffer<std::uint64_t> values;
 
     template <typename ForEach> Groups(std::size_t groups, ForEach&& forEach)
-        : start(groups + 1, 0)
     {
-        forEach([&](std::size_t key, std::uint64_t) {
-            std::atomic_ref(start[key]).fetch_add(1, std::memory_order_relaxed);
-        });
-        std::size_t sum = 0;
-        for (auto& s : start) {
-            const std::size_t here = s;
-            s = sum;
-            sum += here;
-        }
-        values.resize(sum);
-        LargeVector<std::size_t> cursor(start.begin(), start.end() - 1);
-        forEach([&](std::size_t key, std::uint64_t value) {
-            values[std::atomic_ref(cursor[key]).fetch_add(1, std::memory_order_relaxed)] = value;
+        groupByKey<std::uint64_t>(groups, forEach, start, [&](std::size_t total) {
+            values = LargeBuffer<std::uint64_t>(total);
+            return values.data();
         });
     }
     std::uint64_t* begin(std::size_t key) { return values.data() + start[key]; }
