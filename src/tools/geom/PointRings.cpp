@@ -37,24 +37,20 @@ constexpr bool sideLeaves(RingSide s)
     return (s & 1u) != 0;
 }
 
-/// One polygon at a point: the polygon and its corners after and before the point.
-struct Corner {
-    std::uint32_t cell;
-    std::uint32_t next;
-    std::uint32_t prev;
-};
-
-/// The polygons around each point in ascending id (into out.cells), and the
-/// same polygons' corners beside the point in that order. Grouped in one
-/// pass over the polygons (geom::groupByKey), so the sides of a point need
-/// no polygon read back from the connectivity.
+/// The polygons around each point in ascending id (out.cells) with the
+/// point's corner in each (out.corners), grouped in one pass over the
+/// polygons (geom::groupByKey): the sides of a point need no polygon read
+/// back from the connectivity.
 template <typename Offset, typename Id>
-LargeBuffer<Corner> groupCellsByPoint(
-    const Offset* offsets, const Id* conn, vtkIdType cellCount, PointRings& out)
+void groupCellsByPoint(const Offset* offsets, const Id* conn, vtkIdType cellCount, PointRings& out)
 {
+    struct Placed {
+        std::uint32_t cell;
+        PointRings::Corner corner;
+    };
     const std::size_t n = out.cellStart.size() - 1;
-    LargeBuffer<Corner> corners;
-    groupByKey<Corner>(
+    LargeBuffer<Placed> placed;
+    groupByKey<Placed>(
         n,
         [&](auto&& emit) {
             tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, cellCount, 4096),
@@ -64,42 +60,45 @@ LargeBuffer<Corner> groupCellsByPoint(
                         const auto m = offsets[c + 1] - o;
                         for (auto k = decltype(m)(0); k < m; ++k)
                             emit(static_cast<std::size_t>(conn[o + k]),
-                                Corner {static_cast<std::uint32_t>(c),
-                                    static_cast<std::uint32_t>(conn[o + (k + 1 == m ? 0 : k + 1)]),
-                                    static_cast<std::uint32_t>(conn[o + (k == 0 ? m - 1 : k - 1)])});
+                                Placed {static_cast<std::uint32_t>(c),
+                                    {static_cast<std::uint32_t>(conn[o + (k + 1 == m ? 0 : k + 1)]),
+                                        static_cast<std::uint32_t>(conn[o + (k == 0 ? m - 1 : k - 1)]),
+                                        k == 0}});
                     }
                 });
         },
         out.cellStart,
         [&](std::size_t total) {
-            corners = LargeBuffer<Corner>(total);
-            return corners.data();
+            placed = LargeBuffer<Placed>(total);
+            return placed.data();
         });
-    out.cells = LargeBuffer<std::uint32_t>(corners.size());
+    out.cells = LargeBuffer<std::uint32_t>(placed.size());
+    out.corners = LargeBuffer<PointRings::Corner>(placed.size());
     tbb::parallel_for(
         tbb::blocked_range<std::size_t>(0, n, 8192), [&](const tbb::blocked_range<std::size_t>& r) {
             for (std::size_t v = r.begin(); v < r.end(); ++v) {
-                Corner* first = corners.data() + out.cellStart[v];
-                Corner* last = corners.data() + out.cellStart[v + 1];
-                std::sort(first, last, [](const Corner& x, const Corner& y) { return x.cell < y.cell; });
-                for (const Corner* c = first; c != last; ++c)
-                    out.cells[static_cast<std::size_t>(c - corners.data())] = c->cell;
+                Placed* first = placed.data() + out.cellStart[v];
+                Placed* last = placed.data() + out.cellStart[v + 1];
+                std::sort(first, last, [](const Placed& x, const Placed& y) { return x.cell < y.cell; });
+                for (const Placed* p = first; p != last; ++p) {
+                    const auto at = static_cast<std::size_t>(p - placed.data());
+                    out.cells[at] = p->cell;
+                    out.corners[at] = p->corner;
+                }
             }
         });
-    return corners;
 }
 
 /// The sides at point v of its polygons, sorted by neighbour, then cell.
-void sidesAt(
-    std::size_t v, const LargeBuffer<Corner>& corners, const PointRings& rings, std::vector<RingSide>& sides)
+void sidesAt(std::size_t v, const PointRings& rings, std::vector<RingSide>& sides)
 {
     const std::size_t first = rings.cellStart[v];
     const std::size_t count = rings.cellStart[v + 1] - first;
     sides.resize(2 * count);
     for (std::size_t j = 0; j < count; ++j) {
-        const Corner& c = corners[first + j];
+        const PointRings::Corner& c = rings.corners[first + j];
         sides[2 * j] = sideKey(c.next, j, true);
-        sides[2 * j + 1] = sideKey(c.prev, j, false);
+        sides[2 * j + 1] = sideKey(c.previous, j, false);
     }
     std::sort(sides.begin(), sides.end());
 }
@@ -127,7 +126,7 @@ bool appendEdges(std::span<const std::uint32_t> cells, const std::vector<RingSid
 
 /// The edges of every point: each block of points collects its own, then
 /// the blocks are copied to their places.
-void buildEdges(const LargeBuffer<Corner>& corners, PointRings& out)
+void buildEdges(PointRings& out)
 {
     const std::size_t n = out.pointCount();
     constexpr std::size_t kBlock = 2048;
@@ -141,7 +140,7 @@ void buildEdges(const LargeBuffer<Corner>& corners, PointRings& out)
         edges.reserve(3 * (out.cellStart[std::min(n, (b + 1) * kBlock)] - out.cellStart[b * kBlock]) / 2);
         bool ok = true;
         for (std::size_t v = b * kBlock; v < std::min(n, (b + 1) * kBlock); ++v) {
-            sidesAt(v, corners, out, sides);
+            sidesAt(v, out, sides);
             const std::size_t before = edges.size();
             ok = appendEdges(out.cellsOf(v), sides, edges) && ok;
             out.edgeStart[v] = edges.size() - before;
@@ -168,8 +167,8 @@ bool buildPointRings(vtkCellArray* polys, vtkIdType pointCount, PointRings& out)
         if (static_cast<std::uint64_t>(offsets[cells]) >= 0xffffffffull) // room for every side's index
             return false;
         out.cellStart.assign(static_cast<std::size_t>(pointCount) + 1, 0);
-        const LargeBuffer<Corner> corners = groupCellsByPoint(offsets, conn, cells, out);
-        buildEdges(corners, out);
+        groupCellsByPoint(offsets, conn, cells, out);
+        buildEdges(out);
         return true;
     });
 }
