@@ -38,8 +38,8 @@ constexpr bool sideLeaves(RingSide s)
 }
 
 /// The polygons around each point in ascending id (out.cells) with the
-/// point's corner in each (out.corners), grouped in one pass over the
-/// polygons (geom::groupByKey): the sides of a point need no polygon read
+/// point's corner in each (out.corners), grouped by geom::groupByKey over the
+/// polygons: the sides of a point need no polygon read
 /// back from the connectivity.
 template <typename Offset, typename Id>
 void groupCellsByPoint(const Offset* offsets, const Id* conn, vtkIdType cellCount, PointRings& out)
