@@ -12,8 +12,8 @@
 namespace {
 
 // Entries emitted from many threads land under their own key, every one
-// once, whether the keys fill the last coarse range or end inside it, and
-// with keys that get no entry at all.
+// once: with one key, with a few thousand and with a hundred thousand, some
+// of which get no entry at all.
 TEST(KeyGroupsTest, EveryEntryLandsOnceUnderItsKey)
 {
     for (const std::size_t keys :
