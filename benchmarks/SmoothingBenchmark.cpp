@@ -1,11 +1,13 @@
 #include "BenchmarkInputs.h"
 #include "support/MeshFactory.h"
+#include "tools/geom/PointRings.h"
 #include "tools/smoothing/MeasurementPreservingSmoother.h"
 #include "tools/smoothing/MeshNeighbourhood.h"
 #include "tools/smoothing/SmoothingStrategies.h"
 
 #include <benchmark/benchmark.h>
 
+#include <vtkCellArray.h>
 #include <vtkPolyData.h>
 #include <vtkWindowedSincPolyDataFilter.h>
 
@@ -77,6 +79,20 @@ BENCHMARK(BM_MeasurementPreservingSmoothReference_VtkWindowedSinc)
     ->Args({270000, 0})
     ->Args({270000, 1})
     ->Unit(benchmark::kMillisecond);
+
+// The point rings the smoother builds first (polygons and edges around every
+// point). Argument as above, preset not used.
+void BM_SmoothingPointRings(benchmark::State& state)
+{
+    const auto source = smoothingInput(state);
+    for (auto _ : state) {
+        geom::PointRings rings;
+        benchmark::DoNotOptimize(
+            geom::buildPointRings(source->GetPolys(), source->GetNumberOfPoints(), rings));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SmoothingPointRings)->Arg(1000000)->Arg(270000)->Unit(benchmark::kMillisecond);
 
 void BM_EstimateSurfaceNoise(benchmark::State& state)
 {

@@ -1,5 +1,6 @@
 #include "tools/geom/BoundaryLoops.h"
 
+#include "tools/geom/KeyGroups.h"
 #include "tools/geom/LargeVector.h"
 #include "tools/geom/PolyDataCells.h"
 
@@ -176,37 +177,34 @@ private:
 /// Built in linear time by counting; needs every id inside [0, pointCount).
 struct EdgeBuckets {
     LargeVector<std::size_t> start; ///< pointCount + 1 offsets into packed
-    LargeVector<std::uint64_t> packed;
+    LargeBuffer<std::uint64_t> packed;
 };
 
 /// `visitEdges(fn)` must call fn(from, to) for every directed edge, the same
-/// edges on both of its calls; it may call fn from several threads at once.
-/// Each bucket is sorted, so the order of the calls does not matter.
-template <typename VisitEdges>
-EdgeBuckets bucketEdges(vtkIdType pointCount, VisitEdges&& visitEdges)
+/// edges on both of its calls; it may call fn from several threads at once. Each bucket is sorted, so the order
+/// of the calls does not matter.
+template <typename VisitEdges> EdgeBuckets bucketEdges(vtkIdType pointCount, VisitEdges&& visitEdges)
 {
     EdgeBuckets buckets;
-    buckets.start.assign(static_cast<std::size_t>(pointCount) + 1, 0);
-    visitEdges([&](vtkIdType a, vtkIdType b) {
-        std::atomic_ref(buckets.start[static_cast<std::size_t>(std::min(a, b)) + 1])
-            .fetch_add(1, std::memory_order_relaxed);
-    });
-    for (std::size_t v = 1; v < buckets.start.size(); ++v)
-        buckets.start[v] += buckets.start[v - 1];
-    buckets.packed.resize(buckets.start.back());
-    LargeVector<std::size_t> fill(buckets.start.begin(), buckets.start.end() - 1);
-    visitEdges([&](vtkIdType a, vtkIdType b) {
-        const auto hi = static_cast<std::uint64_t>(std::max(a, b));
-        const std::size_t slot = std::atomic_ref(fill[static_cast<std::size_t>(std::min(a, b))])
-                                     .fetch_add(1, std::memory_order_relaxed);
-        buckets.packed[slot] = (hi << 1) | (a < b ? 1u : 0u);
-    });
+    groupByKey<std::uint64_t>(
+        static_cast<std::size_t>(pointCount),
+        [&](auto&& emit) {
+            visitEdges([&](vtkIdType a, vtkIdType b) {
+                emit(static_cast<std::size_t>(std::min(a, b)),
+                    (static_cast<std::uint64_t>(std::max(a, b)) << 1) | (a < b ? 1u : 0u));
+            });
+        },
+        buckets.start,
+        [&](std::size_t total) {
+            buckets.packed = LargeBuffer<std::uint64_t>(total);
+            return buckets.packed.data();
+        });
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, static_cast<std::size_t>(pointCount), 4096),
-                      [&](const tbb::blocked_range<std::size_t>& range) {
-                          for (std::size_t v = range.begin(); v != range.end(); ++v)
-                              std::sort(buckets.packed.begin() + static_cast<std::ptrdiff_t>(buckets.start[v]),
-                                        buckets.packed.begin() + static_cast<std::ptrdiff_t>(buckets.start[v + 1]));
-                      });
+        [&](const tbb::blocked_range<std::size_t>& range) {
+            for (std::size_t v = range.begin(); v != range.end(); ++v)
+                std::sort(
+                    buckets.packed.data() + buckets.start[v], buckets.packed.data() + buckets.start[v + 1]);
+        });
     return buckets;
 }
 

@@ -6,6 +6,7 @@
 #include "tools/geom/PolyDataCells.h"
 
 #include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
@@ -246,28 +247,39 @@ std::vector<std::pair<int, int>> existingChords(vtkPolyData* mesh, const std::ve
     if (polydata_cells::noCells(mesh->GetPolys()))
         return chords;
     // Read straight from the connectivity: one pass over a million-triangle
-    // scan per hole, where almost no corner lies on the loop.
+    // scan per hole, where almost no corner lies on the loop; in parallel
+    // blocks, each keeping its own few chords.
+    tbb::enumerable_thread_specific<std::vector<std::pair<int, int>>> found;
     polydata_cells::withCellArrays(
         mesh->GetPolys(), [&](const auto* offsets, const auto* conn, vtkIdType cells) {
-            for (vtkIdType c = 0; c < cells; ++c) {
-                const auto first = offsets[c];
-                const auto size = offsets[c + 1] - first;
-                for (auto k = decltype(size)(0); k < size; ++k) {
-                    const auto a = static_cast<vtkIdType>(conn[first + k]);
-                    const auto b = static_cast<vtkIdType>(conn[first + (k + 1) % size]);
-                    if (a < 0 || a >= pointCount || b < 0 || b >= pointCount)
-                        continue;
-                    int i = position[static_cast<std::size_t>(a)];
-                    int j = position[static_cast<std::size_t>(b)];
-                    if (i < 0 || j < 0 || i == j)
-                        continue;
-                    if (i > j)
-                        std::swap(i, j);
-                    if (j - i != 1 && !(i == 0 && j == n - 1))
-                        chords.emplace_back(i, j);
-                }
-            }
+            tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, cells, 1 << 14),
+                [&](const tbb::blocked_range<vtkIdType>& r) {
+                    std::vector<std::pair<int, int>>* mine = nullptr;
+                    for (vtkIdType c = r.begin(); c < r.end(); ++c) {
+                        const auto first = offsets[c];
+                        const auto size = offsets[c + 1] - first;
+                        for (auto k = decltype(size)(0); k < size; ++k) {
+                            const auto a = static_cast<vtkIdType>(conn[first + k]);
+                            const auto b = static_cast<vtkIdType>(conn[first + (k + 1) % size]);
+                            if (a < 0 || a >= pointCount || b < 0 || b >= pointCount)
+                                continue;
+                            int i = position[static_cast<std::size_t>(a)];
+                            int j = position[static_cast<std::size_t>(b)];
+                            if (i < 0 || j < 0 || i == j)
+                                continue;
+                            if (i > j)
+                                std::swap(i, j);
+                            if (j - i != 1 && !(i == 0 && j == n - 1)) {
+                                if (mine == nullptr)
+                                    mine = &found.local();
+                                mine->emplace_back(i, j);
+                            }
+                        }
+                    }
+                });
         });
+    for (const auto& part : found)
+        chords.insert(chords.end(), part.begin(), part.end());
     std::sort(chords.begin(), chords.end());
     chords.erase(std::unique(chords.begin(), chords.end()), chords.end());
     return chords;

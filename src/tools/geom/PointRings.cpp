@@ -1,5 +1,6 @@
 #include "tools/geom/PointRings.h"
 
+#include "tools/geom/KeyGroups.h"
 #include "tools/geom/PolyDataCells.h"
 
 #include <tbb/blocked_range.h>
@@ -36,57 +37,68 @@ constexpr bool sideLeaves(RingSide s)
     return (s & 1u) != 0;
 }
 
-/// The polygons around each point in ascending id: counted and placed in
-/// parallel, then each group sorted.
+/// The polygons around each point in ascending id (out.cells) with the
+/// point's corner in each (out.corners), grouped by geom::groupByKey over the
+/// polygons: the sides of a point need no polygon read
+/// back from the connectivity.
 template <typename Offset, typename Id>
 void groupCellsByPoint(const Offset* offsets, const Id* conn, vtkIdType cellCount, PointRings& out)
 {
+    struct Placed {
+        std::uint32_t cell;
+        PointRings::Corner corner;
+    };
     const std::size_t n = out.cellStart.size() - 1;
-    const auto total = static_cast<std::size_t>(offsets[cellCount]);
-    tbb::parallel_for(
-        tbb::blocked_range<std::size_t>(0, total, 1 << 15), [&](const tbb::blocked_range<std::size_t>& r) {
-            for (std::size_t k = r.begin(); k < r.end(); ++k)
-                std::atomic_ref(out.cellStart[static_cast<std::size_t>(conn[k])])
-                    .fetch_add(1, std::memory_order_relaxed);
+    LargeBuffer<Placed> placed;
+    groupByKey<Placed>(
+        n,
+        [&](auto&& emit) {
+            tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, cellCount, 4096),
+                [&](const tbb::blocked_range<vtkIdType>& r) {
+                    for (vtkIdType c = r.begin(); c < r.end(); ++c) {
+                        const auto o = offsets[c];
+                        const auto m = offsets[c + 1] - o;
+                        for (auto k = decltype(m)(0); k < m; ++k)
+                            emit(static_cast<std::size_t>(conn[o + k]),
+                                Placed {static_cast<std::uint32_t>(c),
+                                    {static_cast<std::uint32_t>(conn[o + (k + 1 == m ? 0 : k + 1)]),
+                                        static_cast<std::uint32_t>(conn[o + (k == 0 ? m - 1 : k - 1)]),
+                                        k == 0}});
+                    }
+                });
+        },
+        out.cellStart,
+        [&](std::size_t total) {
+            placed = LargeBuffer<Placed>(total);
+            return placed.data();
         });
-    out.cellStart[n] = exclusiveScan(out.cellStart);
-    out.cells = LargeBuffer<std::uint32_t>(total);
-    LargeBuffer<std::size_t> cursor(n);
-    tbb::parallel_for(
-        tbb::blocked_range<std::size_t>(0, n, 1 << 15), [&](const tbb::blocked_range<std::size_t>& r) {
-            std::copy(out.cellStart.begin() + static_cast<std::ptrdiff_t>(r.begin()),
-                out.cellStart.begin() + static_cast<std::ptrdiff_t>(r.end()), cursor.data() + r.begin());
-        });
-    tbb::parallel_for(
-        tbb::blocked_range<vtkIdType>(0, cellCount, 4096), [&](const tbb::blocked_range<vtkIdType>& r) {
-            for (vtkIdType c = r.begin(); c < r.end(); ++c)
-                for (auto k = offsets[c]; k < offsets[c + 1]; ++k)
-                    out.cells[std::atomic_ref(cursor[static_cast<std::size_t>(conn[k])])
-                                  .fetch_add(1, std::memory_order_relaxed)]
-                        = static_cast<std::uint32_t>(c);
-        });
+    out.cells = LargeBuffer<std::uint32_t>(placed.size());
+    out.corners = LargeBuffer<PointRings::Corner>(placed.size());
     tbb::parallel_for(
         tbb::blocked_range<std::size_t>(0, n, 8192), [&](const tbb::blocked_range<std::size_t>& r) {
-            for (std::size_t v = r.begin(); v < r.end(); ++v)
-                std::sort(out.cells.data() + out.cellStart[v], out.cells.data() + out.cellStart[v + 1]);
+            for (std::size_t v = r.begin(); v < r.end(); ++v) {
+                Placed* first = placed.data() + out.cellStart[v];
+                Placed* last = placed.data() + out.cellStart[v + 1];
+                std::sort(first, last, [](const Placed& x, const Placed& y) { return x.cell < y.cell; });
+                for (const Placed* p = first; p != last; ++p) {
+                    const auto at = static_cast<std::size_t>(p - placed.data());
+                    out.cells[at] = p->cell;
+                    out.corners[at] = p->corner;
+                }
+            }
         });
 }
 
 /// The sides at point v of its polygons, sorted by neighbour, then cell.
-template <typename Offset, typename Id>
-void sidesAt(std::size_t v, const Offset* offsets, const Id* conn, const PointRings& rings,
-    std::vector<RingSide>& sides)
+void sidesAt(std::size_t v, const PointRings& rings, std::vector<RingSide>& sides)
 {
-    const auto cells = rings.cellsOf(v);
-    sides.resize(2 * cells.size());
-    for (std::size_t j = 0; j < cells.size(); ++j) {
-        const auto o = offsets[cells[j]];
-        const auto m = offsets[cells[j] + 1] - o;
-        auto k = decltype(m)(0);
-        while (static_cast<std::size_t>(conn[o + k]) != v)
-            ++k;
-        sides[2 * j] = sideKey(static_cast<std::uint32_t>(conn[o + (k + 1 == m ? 0 : k + 1)]), j, true);
-        sides[2 * j + 1] = sideKey(static_cast<std::uint32_t>(conn[o + (k == 0 ? m - 1 : k - 1)]), j, false);
+    const std::size_t first = rings.cellStart[v];
+    const std::size_t count = rings.cellStart[v + 1] - first;
+    sides.resize(2 * count);
+    for (std::size_t j = 0; j < count; ++j) {
+        const PointRings::Corner& c = rings.corners[first + j];
+        sides[2 * j] = sideKey(c.next, j, true);
+        sides[2 * j + 1] = sideKey(c.previous, j, false);
     }
     std::sort(sides.begin(), sides.end());
 }
@@ -114,8 +126,7 @@ bool appendEdges(std::span<const std::uint32_t> cells, const std::vector<RingSid
 
 /// The edges of every point: each block of points collects its own, then
 /// the blocks are copied to their places.
-template <typename Offset, typename Id>
-void buildEdges(const Offset* offsets, const Id* conn, PointRings& out)
+void buildEdges(PointRings& out)
 {
     const std::size_t n = out.pointCount();
     constexpr std::size_t kBlock = 2048;
@@ -129,7 +140,7 @@ void buildEdges(const Offset* offsets, const Id* conn, PointRings& out)
         edges.reserve(3 * (out.cellStart[std::min(n, (b + 1) * kBlock)] - out.cellStart[b * kBlock]) / 2);
         bool ok = true;
         for (std::size_t v = b * kBlock; v < std::min(n, (b + 1) * kBlock); ++v) {
-            sidesAt(v, offsets, conn, out, sides);
+            sidesAt(v, out, sides);
             const std::size_t before = edges.size();
             ok = appendEdges(out.cellsOf(v), sides, edges) && ok;
             out.edgeStart[v] = edges.size() - before;
@@ -157,7 +168,7 @@ bool buildPointRings(vtkCellArray* polys, vtkIdType pointCount, PointRings& out)
             return false;
         out.cellStart.assign(static_cast<std::size_t>(pointCount) + 1, 0);
         groupCellsByPoint(offsets, conn, cells, out);
-        buildEdges(offsets, conn, out);
+        buildEdges(out);
         return true;
     });
 }

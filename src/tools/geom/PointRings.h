@@ -24,9 +24,17 @@ struct PointRings {
         std::uint32_t firstCell; ///< lowest polygon id with side a-b
         std::uint32_t secondCell; ///< the next one (firstCell when uses is 1)
     };
+    /// One polygon at a point: the point's neighbours in it.
+    struct Corner {
+        std::uint32_t next; ///< the corner after the point in the polygon
+        std::uint32_t previous; ///< the corner before it
+        bool opens; ///< the point is the polygon's first corner
+    };
     /// Polygons around point i, ascending: cells[cellStart[i] .. cellStart[i + 1]).
     LargeVector<std::size_t> cellStart;
     LargeBuffer<std::uint32_t> cells;
+    /// The corner of point i in each of those polygons, in the same order.
+    LargeBuffer<Corner> corners;
     /// Distinct edges of point i, by ascending neighbour: edges[edgeStart[i] .. edgeStart[i + 1]).
     LargeVector<std::size_t> edgeStart;
     LargeBuffer<Edge> edges;

@@ -1,5 +1,6 @@
 #include "tools/geom/SurfaceNormals.h"
 
+#include "tools/geom/KeyGroups.h"
 #include "tools/geom/LargeVector.h"
 #include "tools/geom/PointRings.h"
 #include "tools/geom/PolyDataCells.h"
@@ -29,29 +30,18 @@ namespace {
 
 constexpr std::size_t kGrain = 1 << 14;
 
-/// Entries grouped by a key below `groups`: counted and placed in parallel,
-/// so the order within a group is arbitrary. `forEach(emit)` calls
-/// emit(key, value) for every entry; it runs twice.
+/// Entries grouped by a key below `groups` (geom::groupByKey), so the order
+/// within a group is arbitrary. `forEach(emit)` calls emit(key, value) for
+/// every entry, from several threads at once; it runs twice.
 struct Groups {
     LargeVector<std::size_t> start; ///< groups + 1 entries
-    LargeVector<std::uint64_t> values;
+    LargeBuffer<std::uint64_t> values;
 
     template <typename ForEach> Groups(std::size_t groups, ForEach&& forEach)
-        : start(groups + 1, 0)
     {
-        forEach([&](std::size_t key, std::uint64_t) {
-            std::atomic_ref(start[key]).fetch_add(1, std::memory_order_relaxed);
-        });
-        std::size_t sum = 0;
-        for (auto& s : start) {
-            const std::size_t here = s;
-            s = sum;
-            sum += here;
-        }
-        values.resize(sum);
-        LargeVector<std::size_t> cursor(start.begin(), start.end() - 1);
-        forEach([&](std::size_t key, std::uint64_t value) {
-            values[std::atomic_ref(cursor[key]).fetch_add(1, std::memory_order_relaxed)] = value;
+        groupByKey<std::uint64_t>(groups, forEach, start, [&](std::size_t total) {
+            values = LargeBuffer<std::uint64_t>(total);
+            return values.data();
         });
     }
     std::uint64_t* begin(std::size_t key) { return values.data() + start[key]; }
@@ -262,10 +252,49 @@ FeatureEdgePoints classifyWith(vtkPolyData* surface, const LargeBuffer<double>& 
 vtkSmartPointer<vtkFloatArray> orientedManifoldNormals(vtkPolyData* surface)
 {
     const vtkIdType n = surface->GetNumberOfPoints();
-    Groups around = pointPolygons(surface->GetPolys(), n);
-    if (!orientedAround(surface->GetPolys(), n, around))
+    vtkCellArray* polys = surface->GetPolys();
+    if (n >= (vtkIdType(1) << 32) || polys->GetNumberOfCells() >= (vtkIdType(1) << 32)) {
+        Groups around = pointPolygons(polys, n);
+        if (!orientedAround(polys, n, around))
+            return nullptr;
+        return summedNormals(n, polygonNormals(surface), around);
+    }
+    // Every polygon side a -> b, grouped by a as (cell << 32 | b): one pass
+    // over the polygons gives both the sides leaving each point and the
+    // polygons around it, so the check reads no polygon back from the
+    // connectivity (on a scan whose cells are in no spatial order that
+    // gather was a cache miss per polygon and point). A side a -> b used
+    // twice shows as b twice among the sides leaving a; a side entering a
+    // twice from c shows the same way at c, so the leaving sides settle both.
+    Groups leaving(static_cast<std::size_t>(n), [&](auto&& emit) {
+        forEachPolygon(polys, [&](vtkIdType c, vtkIdType npts, const vtkIdType* ids) {
+            for (vtkIdType i = 0; i < npts; ++i)
+                emit(static_cast<std::size_t>(ids[i]),
+                    (static_cast<std::uint64_t>(c) << 32) | static_cast<std::uint64_t>(ids[(i + 1) % npts]));
+        });
+    });
+    std::atomic<bool> ok {true};
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, static_cast<std::size_t>(n), kGrain),
+        [&](const tbb::blocked_range<std::size_t>& r) {
+            std::vector<std::uint32_t> next;
+            for (std::size_t a = r.begin(); a < r.end(); ++a) {
+                std::uint64_t* first = leaving.begin(a);
+                std::uint64_t* last = leaving.end(a);
+                next.clear();
+                for (const std::uint64_t* v = first; v != last; ++v)
+                    next.push_back(static_cast<std::uint32_t>(*v));
+                std::sort(next.begin(), next.end());
+                if (std::adjacent_find(next.begin(), next.end()) != next.end())
+                    ok.store(false, std::memory_order_relaxed);
+                // The polygons around a, ascending, as summedNormals adds them.
+                std::sort(first, last);
+                for (std::uint64_t* v = first; v != last; ++v)
+                    *v >>= 32;
+            }
+        });
+    if (!ok.load())
         return nullptr;
-    return summedNormals(n, polygonNormals(surface), around);
+    return summedNormals(n, polygonNormals(surface), leaving);
 }
 
 NormalsAndFeatureEdgePoints orientedNormalsAndFeatureEdgePoints(

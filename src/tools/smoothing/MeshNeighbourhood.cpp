@@ -408,40 +408,32 @@ bool meshNeighbourhoodFromRings(
     out.neighbours.ids.resize(offsets[n]);
     // Each edge counted from its lower end: how many each point opens.
     geom::LargeVector<std::size_t> lengthStart(n + 1, 0);
-    polydata_cells::withCellArrays(polys, [&](const auto* cellOffsets, const auto* conn, vtkIdType) {
-        tbb::parallel_for(
-            tbb::blocked_range<std::size_t>(0, n, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
-                for (std::size_t v = r.begin(); v < r.end(); ++v) {
-                    // The sides at v in connectivity order: polygon by polygon
-                    // (ascending), the side entering v comes first unless v
-                    // opens its polygon.
-                    vtkIdType* ids = out.neighbours.ids.data() + offsets[v];
-                    std::size_t count = 0;
-                    auto add = [&](vtkIdType neighbour) {
-                        if (std::find(ids, ids + count, neighbour) == ids + count)
-                            ids[count++] = neighbour;
-                    };
-                    for (const std::uint32_t c : rings.cellsOf(v)) {
-                        const auto o = cellOffsets[c];
-                        const auto m = cellOffsets[c + 1] - o;
-                        auto k = decltype(m)(0);
-                        while (static_cast<std::size_t>(conn[o + k]) != v)
-                            ++k;
-                        const auto next = static_cast<vtkIdType>(conn[o + (k + 1 == m ? 0 : k + 1)]);
-                        const auto previous = static_cast<vtkIdType>(conn[o + (k == 0 ? m - 1 : k - 1)]);
-                        add(k == 0 ? next : previous);
-                        add(k == 0 ? previous : next);
-                    }
-                    std::size_t opened = 0;
-                    for (const auto& e : rings.edgesOf(v)) {
-                        if (e.uses == 1)
-                            out.boundary[v] = 1;
-                        opened += v < e.neighbour ? 1 : 0;
-                    }
-                    lengthStart[v] = opened;
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, n, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t v = r.begin(); v < r.end(); ++v) {
+                // The sides at v in connectivity order: polygon by polygon
+                // (ascending), the side entering v comes first unless v
+                // opens its polygon.
+                vtkIdType* ids = out.neighbours.ids.data() + offsets[v];
+                std::size_t count = 0;
+                auto add = [&](vtkIdType neighbour) {
+                    if (std::find(ids, ids + count, neighbour) == ids + count)
+                        ids[count++] = neighbour;
+                };
+                for (std::size_t j = rings.cellStart[v]; j < rings.cellStart[v + 1]; ++j) {
+                    const geom::PointRings::Corner& c = rings.corners[j];
+                    add(c.opens ? c.next : c.previous);
+                    add(c.opens ? c.previous : c.next);
                 }
-            });
-    });
+                std::size_t opened = 0;
+                for (const auto& e : rings.edgesOf(v)) {
+                    if (e.uses == 1)
+                        out.boundary[v] = 1;
+                    opened += v < e.neighbour ? 1 : 0;
+                }
+                lengthStart[v] = opened;
+            }
+        });
     out.edgeLengths.resize(geom::exclusiveScan(lengthStart));
     const geom::LargeBuffer<double> xyz = coordinatesOf(points);
     tbb::parallel_for(

@@ -70,4 +70,33 @@ TEST(SurfaceNormalsTest, CombinedAnalysisNormalsMatchVtkAndNeedOneOrientation)
     EXPECT_FALSE(geom::orientedManifoldNormals(flipped));
 }
 
+// On an oriented manifold the one-pass check gives exactly the summed polygon
+// normals, on a scan whose points and cells are in no spatial order and on
+// quads; a third polygon on an edge (a fin, either way round) gives none.
+TEST(SurfaceNormalsTest, OrientedManifoldNormalsAreTheSummedNormalsAndRefuseAFin)
+{
+    const auto scan = MeshFactory::scanLikeHead({.targetTriangles = 6000, .holes = 2});
+    const auto quads = MeshFactory::quadMesh(8, 6, 2.0);
+    for (vtkPolyData* mesh : {scan.Get(), quads.Get()}) {
+        const auto oriented = geom::orientedManifoldNormals(mesh);
+        const auto summed = geom::summedPolygonNormals(mesh);
+        ASSERT_TRUE(oriented);
+        ASSERT_EQ(oriented->GetNumberOfValues(), summed->GetNumberOfValues());
+        EXPECT_TRUE(std::equal(oriented->GetPointer(0),
+            oriented->GetPointer(0) + oriented->GetNumberOfValues(), summed->GetPointer(0)));
+    }
+    vtkIdType npts = 0;
+    const vtkIdType* ids = nullptr;
+    scan->GetPolys()->GetCellAtId(0, npts, ids);
+    const vtkIdType a = ids[0], b = ids[1];
+    for (const bool sameWay : {false, true}) {
+        auto fin = vtkSmartPointer<vtkPolyData>::New();
+        fin->DeepCopy(scan);
+        const vtkIdType tip = fin->GetPoints()->InsertNextPoint(0.0, 0.0, 0.0);
+        const vtkIdType side[3] = {sameWay ? a : b, sameWay ? b : a, tip};
+        fin->GetPolys()->InsertNextCell(3, side);
+        EXPECT_FALSE(geom::orientedManifoldNormals(fin)) << (sameWay ? "same way" : "opposite way");
+    }
+}
+
 } // namespace
