@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
@@ -39,9 +40,12 @@ public:
 
 /// Qt's own catalogue of the current language (the file dialog's "Look in",
 /// "File name", its columns…) and the table's button texts, searched first.
-/// Main thread only.
-QTranslator* qtCatalogue = nullptr;
-QTranslator* standardTexts = nullptr;
+/// Both are children of the application, so they go with it (a process may
+/// make another one, as the program tests do). Main thread only.
+QPointer<QTranslator> qtCatalogue;
+QPointer<QTranslator> standardTexts;
+QPointer<QCoreApplication> qtCatalogueApplication; ///< the application installQtCatalogue last served
+QString qtCatalogueLanguage; ///< and the language it served it
 
 /// Loads Qt's catalogue for `language` (none for English, Qt's own texts)
 /// from Qt's translations folder, replacing the previous one; the button
@@ -50,16 +54,18 @@ QTranslator* standardTexts = nullptr;
 void installQtCatalogue(const QString& language)
 {
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
+    if (!app || (app == qtCatalogueApplication && language == qtCatalogueLanguage))
         return;
+    qtCatalogueApplication = app;
+    qtCatalogueLanguage = language;
     if (qtCatalogue) {
         QCoreApplication::removeTranslator(qtCatalogue);
-        delete qtCatalogue;
-        qtCatalogue = nullptr;
+        delete qtCatalogue.data();
     }
     if (language != kEnglish) {
         auto* catalogue = new QTranslator(app);
-        if (catalogue->load(QStringLiteral("qtbase_") + language, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        if (catalogue->load(
+                QStringLiteral("qtbase_") + language, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
             QCoreApplication::installTranslator(catalogue);
             qtCatalogue = catalogue;
         } else {
