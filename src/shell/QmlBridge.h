@@ -251,10 +251,7 @@ public:
     bool sessionRestorePending() const { return m_sessionRestorePending; }
     /// Whether a clinic server (address and key) is configured; without one
     /// nobody can sign in.
-    bool backendConfigured() const
-    {
-        return !m_backend.baseUrl().isEmpty() && !m_backend.anonKey().isEmpty();
-    }
+    bool backendConfigured() const { return m_backend.isConfigured(); }
     /// When pending, clears the flag and emits sessionRestorePendingChanged.
     void clearSessionRestorePending();
     bool platformAdmin() const { return m_platformAdmin; }

@@ -555,6 +555,19 @@ std::vector<CranialReportProgressDialog*> shownReportProgress()
     return shown;
 }
 
+/// The STL at `path` as written, its triangles' coincident corners joined
+/// (an STL stores every triangle's own), so edges can be counted.
+vtkSmartPointer<vtkPolyData> readStlJoined(const QString& path)
+{
+    vtkNew<vtkSTLReader> reader;
+    reader->SetFileName(path.toUtf8().constData());
+    vtkNew<vtkCleanPolyData> joined;
+    joined->SetInputConnection(reader->GetOutputPort());
+    joined->Update();
+    vtkSmartPointer<vtkPolyData> out = joined->GetOutput();
+    return out;
+}
+
 /// Where the program writes the report of an export to `exportPath`.
 QString reportBeside(const QString& exportPath)
 {
@@ -860,13 +873,7 @@ TEST(ScoliosisWorkflowEndToEnd, PosedTorsoFromScanToBraceAndMouldExports)
     program.dialogs().fileAnswers.push_back(stlPath);
     QTest::mouseClick(exportStl, Qt::LeftButton);
     ASSERT_TRUE(program.waitUntil([&] { return QFile::exists(stlPath); }, 60000)) << "no STL written";
-    vtkNew<vtkSTLReader> reader;
-    reader->SetFileName(stlPath.toUtf8().constData());
-    reader->Update();
-    vtkNew<vtkCleanPolyData> merged;
-    merged->SetInputConnection(reader->GetOutputPort());
-    merged->Update();
-    vtkPolyData* brace = merged->GetOutput();
+    const vtkSmartPointer<vtkPolyData> brace = readStlJoined(stlPath);
     const testsupport::SurfaceTopology topology = testsupport::surfaceTopology(brace);
     EXPECT_EQ(topology.openEdges, 0) << "the brace has boundary edges";
     EXPECT_EQ(topology.nonManifoldEdges, 0);
@@ -914,10 +921,7 @@ TEST(ScoliosisWorkflowEndToEnd, PosedTorsoFromScanToBraceAndMouldExports)
     ASSERT_TRUE(QFile::exists(mouldPath));
     // The mould sits in its stock with the allowance on every side: the
     // stock shift puts its lowest corner at (a, a, a).
-    vtkNew<vtkSTLReader> mouldReader;
-    mouldReader->SetFileName(mouldPath.toUtf8().constData());
-    mouldReader->Update();
-    vtkPolyData* mould = mouldReader->GetOutput();
+    const vtkSmartPointer<vtkPolyData> mould = readStlJoined(mouldPath);
     ASSERT_GT(mould->GetNumberOfCells(), 0);
     auto* allowanceSpin = qobject_cast<QDoubleSpinBox*>(
         work.formFieldWidget(exportMould->parentWidget(), "scg_mfg_allowance"));
@@ -1174,13 +1178,7 @@ TEST(ScoliosisWorkflowEndToEnd, MirroredTorsoIsConvexLeftAndTakesAPadByClick)
     program.dialogs().fileAnswers.push_back(stlPath);
     QTest::mouseClick(exportStl, Qt::LeftButton);
     ASSERT_TRUE(program.waitUntil([&] { return QFile::exists(stlPath); }, 60000)) << "no STL written";
-    vtkNew<vtkSTLReader> reader;
-    reader->SetFileName(stlPath.toUtf8().constData());
-    reader->Update();
-    vtkNew<vtkCleanPolyData> merged;
-    merged->SetInputConnection(reader->GetOutputPort());
-    merged->Update();
-    const testsupport::SurfaceTopology topology = testsupport::surfaceTopology(merged->GetOutput());
+    const testsupport::SurfaceTopology topology = testsupport::surfaceTopology(readStlJoined(stlPath));
     std::printf("[emboss] %s, %d parts, %lld triangles\n", didNotFit ? "did not fit" : "added", topology.parts,
         static_cast<long long>(topology.triangles));
     EXPECT_EQ(topology.openEdges, 0) << "the brace or its letters have boundary edges";

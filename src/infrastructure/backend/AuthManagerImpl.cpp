@@ -159,7 +159,7 @@ void AuthManagerImpl::tag(QNetworkReply* reply, int kind, bool noProxy) const
 
 void AuthManagerImpl::login(const std::string& email, const std::string& password)
 {
-    if (m_baseUrl.isEmpty() || m_apiKey.isEmpty()) {
+    if (!configured()) {
         publishLoginFailed(Lang::tr("sys_auth_no_clinic_server"));
         return;
     }
@@ -324,15 +324,15 @@ bool AuthManagerImpl::handleTokenReply(const QByteArray& body, bool wasRefresh, 
 void AuthManagerImpl::queryMemberships(
     const QString& accessToken, const QString& userId, const QString& email, bool wasRefresh, bool noProxy)
 {
-    // Only the user id is a value; the select list, the operators and the
-    // order are fixed texts.
-    const QByteArray query = "?select=tenant_id,roller,created_at,ops_tenants(ad,abonelik)&user_id=eq."
-        + QUrl::toPercentEncoding(userId) + "&aktif=is.true&order=created_at.asc";
-    QNetworkRequest request(QUrl::fromEncoded(m_baseUrl.toUtf8() + "/rest/v1/ops_uyelikler" + query));
+    QNetworkRequest request = backendrequest::jsonRequest(
+        backendrequest::urlWithQuery(m_baseUrl + QStringLiteral("/rest/v1/ops_uyelikler"),
+            {{QStringLiteral("select"),
+                 QStringLiteral("tenant_id,roller,created_at,ops_tenants(ad,abonelik)")},
+                {QStringLiteral("user_id"), QStringLiteral("eq.") + userId},
+                {QStringLiteral("aktif"), QStringLiteral("is.true")},
+                {QStringLiteral("order"), QStringLiteral("created_at.asc")}}),
+        m_apiKey.toUtf8(), accessToken.toUtf8(), kMembershipTimeoutMs);
     request.setRawHeader("Accept", "application/json");
-    request.setRawHeader("apikey", m_apiKey.toUtf8());
-    request.setRawHeader("Authorization", "Bearer " + accessToken.toUtf8());
-    request.setTransferTimeout(kMembershipTimeoutMs);
     QNetworkReply* reply = manager(noProxy).get(request);
     if (!reply) {
         establishSession(userId, email, accessToken, QString(), QString(), {}, QString());
@@ -528,7 +528,7 @@ void AuthManagerImpl::backOff(qint64 now)
 
 void AuthManagerImpl::restoreSession()
 {
-    if (m_baseUrl.isEmpty() || m_apiKey.isEmpty()) {
+    if (!configured()) {
         // Without a server there is nothing to restore against; a stored
         // session stays for the start that has one again.
         publishRestoreFinished();

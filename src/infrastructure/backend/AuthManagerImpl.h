@@ -138,6 +138,8 @@ private:
     QNetworkAccessManager m_noProxyNetwork;
     SecureTokenStore m_tokenStore;
     QString m_accessToken;
+    /// Address and key both set (as SupabaseConfig::isConfigured says of them).
+    bool configured() const { return !m_baseUrl.isEmpty() && !m_apiKey.isEmpty(); }
     QString m_baseUrl;
     QString m_apiKey;
     std::function<qint64()> m_clock;

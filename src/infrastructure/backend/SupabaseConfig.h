@@ -32,6 +32,8 @@ public:
     QString baseUrl() const { return m_baseUrl; }
     /// The anonymous API key as bytes.
     QByteArray anonKey() const { return m_anonKey; }
+    /// Whether both the address and the key are set; without them nobody can sign in.
+    bool isConfigured() const { return !m_baseUrl.isEmpty() && !m_anonKey.isEmpty(); }
     /// Table the telemetry rows go into.
     QString eventsTable() const { return QStringLiteral("user_events"); }
     /// The release table.

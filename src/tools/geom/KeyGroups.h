@@ -15,6 +15,19 @@
 
 namespace geom {
 
+/// Running sums in place: entry i becomes the sum of the entries before it.
+/// Returns the total.
+template <typename Counts> std::size_t exclusiveScan(Counts& counts)
+{
+    std::size_t sum = 0;
+    for (auto& c : counts) {
+        const std::size_t here = c;
+        c = sum;
+        sum += here;
+    }
+    return sum;
+}
+
 /// Groups entries (key, value) by key, for the per-point tables of the mesh
 /// kernels (polygons or sides around each point). `forEach(emit)` must call
 /// emit(key, value) once for every entry, with every key below `keyCount`,
@@ -36,13 +49,7 @@ void groupByKey(std::size_t keyCount, ForEach&& forEach, LargeVector<std::size_t
     forEach([&](std::size_t key, const Value&) {
         std::atomic_ref(start[key]).fetch_add(1, std::memory_order_relaxed);
     });
-    std::size_t total = 0;
-    for (auto& s : start) {
-        const std::size_t here = s;
-        s = total;
-        total += here;
-    }
-    Value* out = allocate(total);
+    Value* out = allocate(exclusiveScan(start));
     LargeBuffer<std::size_t> cursor(keyCount);
     tbb::parallel_for(
         tbb::blocked_range<std::size_t>(0, keyCount, 1 << 15), [&](const tbb::blocked_range<std::size_t>& r) {

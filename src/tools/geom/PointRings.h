@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/geom/KeyGroups.h"
 #include "tools/geom/LargeVector.h"
 
 #include <vtkType.h>
@@ -52,19 +53,6 @@ struct PointRings {
         return {edges.data() + edgeStart[i], edgeStart[i + 1] - edgeStart[i]};
     }
 };
-
-/// Running sums in place: entry i becomes the sum of the entries before it.
-/// Returns the total.
-template <typename Counts> std::size_t exclusiveScan(Counts& counts)
-{
-    std::size_t sum = 0;
-    for (auto& c : counts) {
-        const std::size_t here = c;
-        c = sum;
-        sum += here;
-    }
-    return sum;
-}
 
 /// Builds `out` from `polys` over `pointCount` points. Every polygon must
 /// have at least three ids, all valid and pairwise distinct. False (and `out`

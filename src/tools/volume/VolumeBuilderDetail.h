@@ -141,9 +141,9 @@ std::vector<double> rimBandWeights(const PointCells& links, const std::vector<st
 
 /// Rim mode, before the strips: every outer point put back on the wall's
 /// distance (its offset's length) from `designed`, the inner face as a
-/// surface, along the inner face's normals averaged over about 2 mm, and
-/// over 1 mm in space where the face is finer than its typical edge
-/// (the dense band a cut leaves around an opening), with Newton steps on the
+/// surface, along the inner face's normals averaged over about 2 mm (in space
+/// where the face is finer than its typical edge: the dense band a cut leaves
+/// around an opening), with Newton steps on the
 /// closest-point distance. An offset along the normals of a
 /// noisy scan folds (neighbouring normals differ by more than the wall can
 /// take); these normals change slowly, so every outer point stays above its
