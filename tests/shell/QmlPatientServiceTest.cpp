@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -156,11 +157,20 @@ TEST_F(PatientService, SelectionAndWritesFollowUpWithTheirRefreshes)
 
     QSignalSpy created(service.get(), &QmlPatientService::patientCreated);
     QSignalSpy recent(service.get(), &QmlPatientService::recentPatientsLoaded);
+    // The recent list is read with a limit of 5. The disease reads of the
+    // selections above may reach the server after it, so it is counted
+    // among them rather than taken as the last one.
+    const auto recentReads = [this] {
+        const auto reads = backend.requestsTo("GET", "/rest/v1/patient_diseases");
+        return std::count_if(
+            reads.begin(), reads.end(), [](const auto& r) { return r.queryValue("limit") == "5"; });
+    };
+    const auto recentReadsBefore = recentReads();
     service->createPatient("Yeni", "+1");
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return recent.count() == 1; }));
     ASSERT_EQ(created.count(), 1);
     EXPECT_FALSE(created[0][0].toString().isEmpty());
-    EXPECT_EQ(backend.requestsTo("GET", "/rest/v1/patient_diseases").last().queryValue("limit"), "5");
+    EXPECT_EQ(recentReads(), recentReadsBefore + 1);
 
     QSignalSpy updated(service.get(), &QmlPatientService::patientUpdated);
     service->updatePatient("p2", "Ali Veli", "2");
