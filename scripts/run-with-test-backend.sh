@@ -21,7 +21,11 @@ fi
 cmake --build build --target ortivex-test-backend
 
 state="${ORTIVEX_TEST_BACKEND_STATE-build/test-backend-state.json}"
+# The demo clinic first, then the demo data of each service (demo-*.json).
 args=(--seed tests/data/backend/demo-clinic.json)
+for extra in tests/data/backend/demo-*.json; do
+    [ "$extra" = tests/data/backend/demo-clinic.json ] || args+=(--seed "$extra")
+done
 if [ -n "$state" ]; then
     args+=(--state "$state")
 fi

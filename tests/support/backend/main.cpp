@@ -2,9 +2,11 @@
 // (scripts/run-with-test-backend.sh) so that signing in and the clinic's
 // records can be tried without a real backend.
 //
-//   ortivex-test-backend [--seed FILE] [--state FILE] [--port N]
+//   ortivex-test-backend [--seed FILE]... [--state FILE] [--port N]
 //
-// --seed loads users, tables and buckets; users without a password get one
+// --seed loads users, tables and buckets; given more than once, the files'
+// users and rows are added in order (a bucket's objects are joined, a later
+// file's object replacing an earlier one at the same path). Users without a password get one
 // made for this run, printed and never written anywhere. --state loads the
 // tables and objects of an earlier run (when the file exists) in place of the
 // seed's, and writes them back on SIGINT or SIGTERM. Prints the base URL, the
@@ -56,6 +58,41 @@ bool readJson(const QString& path, QJsonObject& out, QString& error)
     return true;
 }
 
+/// Adds `more` to `seed`: users and table rows appended, buckets joined.
+void mergeSeed(QJsonObject& seed, const QJsonObject& more)
+{
+    QJsonArray users = seed.value(QStringLiteral("users")).toArray();
+    for (const QJsonValue& user : more.value(QStringLiteral("users")).toArray())
+        users.append(user);
+    seed.insert(QStringLiteral("users"), users);
+
+    QJsonObject tables = seed.value(QStringLiteral("tables")).toObject();
+    const QJsonObject moreTables = more.value(QStringLiteral("tables")).toObject();
+    for (auto it = moreTables.begin(); it != moreTables.end(); ++it) {
+        QJsonArray rows = tables.value(it.key()).toArray();
+        for (const QJsonValue& row : it.value().toArray())
+            rows.append(row);
+        tables.insert(it.key(), rows);
+    }
+    seed.insert(QStringLiteral("tables"), tables);
+
+    QJsonObject buckets = seed.value(QStringLiteral("buckets")).toObject();
+    const QJsonObject moreBuckets = more.value(QStringLiteral("buckets")).toObject();
+    for (auto it = moreBuckets.begin(); it != moreBuckets.end(); ++it) {
+        QJsonObject bucket = buckets.value(it.key()).toObject();
+        const QJsonObject added = it.value().toObject();
+        if (added.contains(QStringLiteral("public")))
+            bucket.insert(QStringLiteral("public"), added.value(QStringLiteral("public")));
+        QJsonObject objects = bucket.value(QStringLiteral("objects")).toObject();
+        const QJsonObject addedObjects = added.value(QStringLiteral("objects")).toObject();
+        for (auto o = addedObjects.begin(); o != addedObjects.end(); ++o)
+            objects.insert(o.key(), o.value());
+        bucket.insert(QStringLiteral("objects"), objects);
+        buckets.insert(it.key(), bucket);
+    }
+    seed.insert(QStringLiteral("buckets"), buckets);
+}
+
 bool writeState(const QString& path, const QJsonObject& state)
 {
     QSaveFile file(path);
@@ -83,8 +120,8 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Local test backend on 127.0.0.1"));
     parser.addHelpOption();
-    const QCommandLineOption seedOption(
-        QStringLiteral("seed"), QStringLiteral("Seed file (JSON)."), QStringLiteral("FILE"));
+    const QCommandLineOption seedOption(QStringLiteral("seed"),
+        QStringLiteral("Seed file (JSON); may be given more than once."), QStringLiteral("FILE"));
     const QCommandLineOption stateOption(QStringLiteral("state"),
         QStringLiteral("State file, read at start and written on exit."), QStringLiteral("FILE"));
     const QCommandLineOption portOption(QStringLiteral("port"),
@@ -104,9 +141,13 @@ int main(int argc, char** argv)
 
     QJsonObject seed;
     QString error;
-    if (parser.isSet(seedOption) && !readJson(parser.value(seedOption), seed, error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 2;
+    for (const QString& seedPath : parser.values(seedOption)) {
+        QJsonObject part;
+        if (!readJson(seedPath, part, error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 2;
+        }
+        mergeSeed(seed, part);
     }
     const QString statePath = parser.value(stateOption);
     if (!statePath.isEmpty() && QFile::exists(statePath)) {
