@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/import/TutorialEvents.h" // TutorialStepActivatedEvent, which the import tools follow
+
 #include <string>
 
 /// Events of the tutorial engine on the event bus. Texts are UTF-8.
@@ -8,11 +10,6 @@
 /// Declared for completion keys of the "TutorialCtaClicked" family; the card's
 /// button reaches the orchestrator directly, so nothing publishes it.
 struct TutorialCtaClickedEvent {
-    std::string stepId;
-};
-
-/// A tutorial step is shown.
-struct TutorialStepActivatedEvent {
     std::string stepId;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/EventBus.h"
 #include "core/HeadAlignmentEvents.h"
+#include "core/HeadClinicalEvents.h"
 #include "scene/FileManagerEvents.h"
 #include "scene/HeadMarkerHandler.h"
 #include "scene/HeadMarkerPosition.h"
@@ -75,6 +76,7 @@ void CranialCaptureHandler::subscribeEvents()
                 flow.leftEar = scene::headMarkerWorldPosition(markers->firstMarkerOfType(3));
                 flow.rightEar = scene::headMarkerWorldPosition(markers->firstMarkerOfType(4));
             }
+            bus->publish(HeadReportRequestedEvent{0});
             bus->publish(flow);
         }));
     add(bus->subscribe<HeadAlignmentStateChangedEvent>(

@@ -6,6 +6,7 @@
 #include "tools/cranial/CranialUploadOrchestrator.h"
 
 #include "core/EventBus.h"
+#include "core/HeadClinicalEvents.h"
 #include "scene/FileManagerEvents.h"
 #include "scene/MeshIdentityWatcher.h"
 #include "scene/Mesh.h"
@@ -193,7 +194,8 @@ struct CaptureHandlerTest : ::testing::Test {
             .watch<CranialImageSaveStatusEvent>("status")
             .watch<CranialAllImagesSavedEvent>("all saved")
             .watch<CranialPhotoCapturedEvent>("captured")
-            .watch<CranialSinglePdfFlowRequestedEvent>("pdf");
+            .watch<CranialSinglePdfFlowRequestedEvent>("pdf")
+            .watch<HeadReportRequestedEvent>("report");
     }
 };
 
@@ -263,6 +265,8 @@ TEST_F(CaptureHandlerTest, SaveDialogTakesTheManualPhotosAndTheTutorialOpensIt)
     EXPECT_EQ(dialogs[0].manualPhotos.size(), 1);
     EXPECT_TRUE(dialogs[1].manualPhotos.isEmpty());
     EXPECT_EQ(events.all<CranialSinglePdfFlowRequestedEvent>().front().manualPhotos.size(), 1);
+    ASSERT_EQ(events.count<HeadReportRequestedEvent>(), 1u);
+    EXPECT_EQ(events.all<HeadReportRequestedEvent>().front().kind, 0) << "a single-scan report";
 
     bus.publish(TutorialStepActivatedEvent {"RUR.cranial_capture.save"});
     bus.publish(TutorialStepActivatedEvent {"rur.cranial_capture.export"});
