@@ -95,7 +95,7 @@ void StepActivator::request(const std::string& workspaceKey, const std::string& 
     fallbackSelectors_ = step.target.fallbackSelectors;
 
     if (selector_.empty() || !targetVisible) {
-        callReady();
+        finish(true);
         return;
     }
     // A page that was just switched to needs a moment to lay out.
@@ -104,11 +104,11 @@ void StepActivator::request(const std::string& workspaceKey, const std::string& 
         return;
     }
     if (targetNowVisible()) {
-        callReady();
+        finish(true);
         return;
     }
     if (lastOutcome_.kind == 3) {
-        callMissing();
+        finish(false);
         return;
     }
     startPolling();
@@ -132,7 +132,7 @@ void StepActivator::pollTarget()
     }
     if (targetNowVisible()) {
         pollTimer_.stop();
-        callReady();
+        finish(true);
         return;
     }
     if (attemptsLeft_-- > 1)
@@ -140,7 +140,7 @@ void StepActivator::pollTarget()
     pollTimer_.stop();
     if (log)
         log("[Tutorial] selector miss after 1.5s polling: " + selector_);
-    callMissing();
+    finish(false);
 }
 
 bool StepActivator::targetNowVisible() const
@@ -161,22 +161,14 @@ void StepActivator::startPolling()
     pollTimer_.start();
 }
 
-void StepActivator::callReady()
+void StepActivator::finish(bool ready)
 {
-    auto ready = std::move(onReady_);
+    // Taken out first: the callback may start the next request.
+    auto call = std::move(ready ? onReady_ : onMissing_);
     onReady_ = nullptr;
     onMissing_ = nullptr;
-    if (ready)
-        ready();
-}
-
-void StepActivator::callMissing()
-{
-    auto missing = std::move(onMissing_);
-    onMissing_ = nullptr;
-    onReady_ = nullptr;
-    if (missing)
-        missing();
+    if (call)
+        call();
 }
 
 namespace {

@@ -102,8 +102,8 @@ private:
         const std::string& workspaceKey, const std::string& key, const Snapshot& s);
     bool targetNowVisible() const;
     void startPolling();
-    void callReady();
-    void callMissing();
+    /// Calls the stored onReady (or onMissing) once and drops both.
+    void finish(bool ready);
 
     AutoNavOutcome lastOutcome_;
     QTimer pollTimer_;

@@ -230,22 +230,24 @@ bool TutorialOrchestrator::back()
     return true;
 }
 
+template <typename E>
+void TutorialOrchestrator::leave(const char* telemetryEvent, void (TutorialProgress::*mark)())
+{
+    track(telemetryEvent, {{"ms", elapsedMs()}});
+    (progress_.*mark)();
+    save();
+    publish(E {progress_.flowId});
+    standDown();
+}
+
 void TutorialOrchestrator::pause()
 {
-    track("tutorial_paused", {{"ms", elapsedMs()}});
-    progress_.markPaused();
-    save();
-    publish(TutorialSessionPausedEvent {progress_.flowId});
-    standDown();
+    leave<TutorialSessionPausedEvent>("tutorial_paused", &TutorialProgress::markPaused);
 }
 
 void TutorialOrchestrator::skip()
 {
-    track("tutorial_skipped", {{"ms", elapsedMs()}});
-    progress_.markSkipped();
-    save();
-    publish(TutorialSessionFinishedEvent {progress_.flowId});
-    standDown();
+    leave<TutorialSessionFinishedEvent>("tutorial_skipped", &TutorialProgress::markSkipped);
 }
 
 void TutorialOrchestrator::requestStepActivation()

@@ -89,6 +89,8 @@ private:
     /// Disarms the watcher and stops the activator (the tour is hidden or over).
     void standDown();
     template <typename E> void publish(E event);
+    /// Pause or skip: telemetry, status, save, event E, then nothing armed.
+    template <typename E> void leave(const char* telemetryEvent, void (TutorialProgress::*mark)());
 
     std::shared_ptr<EventBus> bus_;
     ITutorialRepository* repository_ = nullptr;

@@ -3,6 +3,7 @@
 #include "core/EventBus.h"
 #include "scene/FileManagerEvents.h"
 #include "support/TestUtils.h"
+#include "support/TutorialFlowFixtures.h"
 #include "tools/crop/CropEvents.h"
 #include "tutorial/TutorialEvents.h"
 
@@ -50,43 +51,6 @@ public:
     }
     void resetProgress(const std::string& flowId) override { stored.erase(flowId); }
 };
-
-struct ChapterSpec {
-    ChapterSpec(std::string id, int steps, bool optional = false, std::string workflowStepKey = {})
-        : id(std::move(id))
-        , steps(steps)
-        , optional(optional)
-        , workflowStepKey(std::move(workflowStepKey))
-    {
-    }
-    std::string id;
-    int steps;
-    bool optional;
-    std::string workflowStepKey;
-};
-
-TutorialFlow flowOf(const std::string& flowId, std::initializer_list<ChapterSpec> chapters)
-{
-    TutorialFlow flow;
-    flow.flowId = flowId;
-    for (const ChapterSpec& spec : chapters) {
-        TutorialChapter c;
-        c.id = spec.id;
-        c.titleKey = "title." + spec.id;
-        c.workspaceKey = "UE";
-        c.workflowStepKey = spec.workflowStepKey;
-        c.optional = spec.optional;
-        for (int i = 0; i < spec.steps; ++i) {
-            TutorialStep s;
-            s.id = spec.id + "." + std::to_string(i);
-            s.chapterId = spec.id;
-            s.index = i;
-            c.steps.push_back(s);
-        }
-        flow.chapters.push_back(c);
-    }
-    return flow;
-}
 
 struct Shown {
     std::string stepId;
@@ -161,7 +125,7 @@ TEST(TutorialOrchestrator, StartResumesAPausedFlowAndRestartsAFinishedOne)
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.stored));
         OrchestratorRig rig;
-        rig.repo.flows["f"] = flowOf("f.v1", {{"a", 2}, {"b", 3}, {"c", 1}});
+        rig.repo.flows["f"] = testsupport::tutorialFlow("f.v1", {{"a", 2}, {"b", 3}, {"c", 1}});
         rig.repo.stored["f"] = storedAt("f", c.chapter, c.step, c.stored);
         rig.orchestrator.start("f");
         EXPECT_EQ(rig.cursor(), c.cursor);
@@ -177,7 +141,7 @@ TEST(TutorialOrchestrator, StartResumesAPausedFlowAndRestartsAFinishedOne)
 TEST(TutorialOrchestrator, ARequiredChapterNeverAdvancesIntoAnOptionalOne)
 {
     OrchestratorRig rig;
-    rig.repo.flows["f"] = flowOf("f.v1", {{"a", 1}, {"b", 2}, {"c", 1, true}, {"d", 1}});
+    rig.repo.flows["f"] = testsupport::tutorialFlow("f.v1", {{"a", 1}, {"b", 2}, {"c", 1, true}, {"d", 1}});
     rig.orchestrator.start("f");
     rig.orchestrator.advance("cta");
     rig.orchestrator.advance("cta");
@@ -203,7 +167,7 @@ TEST(TutorialOrchestrator, ARequiredChapterNeverAdvancesIntoAnOptionalOne)
 TEST(TutorialOrchestrator, CountsOptionalChaptersOnlyWhileInOne)
 {
     OrchestratorRig rig;
-    rig.repo.flows["f"] = flowOf("f.v1", {{"a", 2}, {"b", 3, true}, {"c", 4}});
+    rig.repo.flows["f"] = testsupport::tutorialFlow("f.v1", {{"a", 2}, {"b", 3, true}, {"c", 4}});
     rig.orchestrator.start("f");
     ASSERT_TRUE(rig.orchestrator.jumpToChapter(2));
     const auto& third = rig.shown.back().info;
@@ -224,7 +188,7 @@ TEST(TutorialOrchestrator, CountsOptionalChaptersOnlyWhileInOne)
 TEST(TutorialOrchestrator, BackMovesToThePreviousChaptersLastStepAndNeverBeforeTheFirst)
 {
     OrchestratorRig rig;
-    rig.repo.flows["f"] = flowOf("f.v1", {{"a", 4}, {"b", 2}});
+    rig.repo.flows["f"] = testsupport::tutorialFlow("f.v1", {{"a", 4}, {"b", 2}});
     rig.orchestrator.start("f");
     EXPECT_FALSE(rig.orchestrator.back());
     EXPECT_EQ(rig.sent("tutorial_step_back").size(), 1u);
@@ -239,7 +203,7 @@ TEST(TutorialOrchestrator, BackMovesToThePreviousChaptersLastStepAndNeverBeforeT
 TEST(TutorialOrchestrator, AStepWaitingForTheUsersActionIgnoresTheButtonUntilTheActionArrives)
 {
     OrchestratorRig rig;
-    TutorialFlow flow = flowOf("f.v1", {{"a", 2}});
+    TutorialFlow flow = testsupport::tutorialFlow("f.v1", {{"a", 2}});
     flow.chapters[0].steps[0].condition.autoAdvanceOnCompletion = false;
     flow.chapters[0].steps[0].condition.completionEvents
         = {"CropApplyFinished:success", "TutorialCtaClicked:a.0"};
@@ -271,7 +235,7 @@ TEST(TutorialOrchestrator, AStepWaitingForTheUsersActionIgnoresTheButtonUntilThe
 TEST(TutorialOrchestrator, AnExpectedKeyAdvancesAnAutoAdvancingStep)
 {
     OrchestratorRig rig;
-    TutorialFlow flow = flowOf("f.v1", {{"a", 2}});
+    TutorialFlow flow = testsupport::tutorialFlow("f.v1", {{"a", 2}});
     flow.chapters[0].steps[0].condition.completionEvents = {"FileLoaded"};
     rig.repo.flows["f"] = flow;
     rig.orchestrator.start("f");
@@ -319,7 +283,8 @@ TEST(TutorialOrchestrator, TheButtonFirstNavigatesAndAMissingTargetIsStillShown)
     activator.controller = &workspace;
     activator.pollIntervalMs = 1;
     activator.targetVisible = [](const std::string& s) { return s == "tutorial.crop.apply"; };
-    TutorialFlow flow = flowOf("f.v1", {{"a", 1, false, "import"}, {"b", 2, false, "crop"}});
+    TutorialFlow flow
+        = testsupport::tutorialFlow("f.v1", {{"a", 1, false, "import"}, {"b", 2, false, "crop"}});
     flow.chapters[0].steps[0].target.selector = "tutorial.never";
     flow.chapters[1].steps[0].target.selector = "tutorial.crop.apply";
     flow.chapters[1].steps[1].target.selector = "tutorial.crop.apply";
@@ -352,8 +317,8 @@ TEST(TutorialOrchestrator, TheButtonFirstNavigatesAndAMissingTargetIsStillShown)
 TEST(TutorialOrchestrator, JumpsToTheChapterAnFaqEntryNamesInAnotherFlow)
 {
     OrchestratorRig rig;
-    rig.repo.flows["f"] = flowOf("f.v1", {{"a", 1}});
-    rig.repo.flows["ue-flow"] = flowOf("ue.v1", {{"intro", 1}, {"crop", 2}, {"empty", 0}});
+    rig.repo.flows["f"] = testsupport::tutorialFlow("f.v1", {{"a", 1}});
+    rig.repo.flows["ue-flow"] = testsupport::tutorialFlow("ue.v1", {{"intro", 1}, {"crop", 2}, {"empty", 0}});
     rig.orchestrator.start("f");
     EXPECT_FALSE(rig.orchestrator.jumpToFaqChapter("ue-flow", "nowhere"));
     EXPECT_FALSE(rig.orchestrator.jumpToFaqChapter("ue-flow", "empty"));

@@ -1,6 +1,7 @@
 #include "tutorial/TutorialProgress.h"
 
 #include "support/TestUtils.h"
+#include "support/TutorialFlowFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -17,30 +18,6 @@ using namespace ortivex::tutorial;
 
 const QString kOrg = QStringLiteral("Ortivex");
 const QString kApp = QStringLiteral("Tutorial");
-
-/// Chapters of the given step counts with ids "c<i>" and steps "c<i>.s<j>"; chapters in `optional` are
-/// optional.
-TutorialFlow flowOf(std::initializer_list<int> counts, std::initializer_list<int> optional = {})
-{
-    TutorialFlow flow;
-    flow.flowId = "test.v1";
-    int c = 0;
-    for (int n : counts) {
-        TutorialChapter chapter;
-        chapter.id = "c" + std::to_string(c);
-        chapter.optional = std::find(optional.begin(), optional.end(), c) != optional.end();
-        for (int s = 0; s < n; ++s) {
-            TutorialStep step;
-            step.id = chapter.id + ".s" + std::to_string(s);
-            step.chapterId = chapter.id;
-            step.index = s;
-            chapter.steps.push_back(step);
-        }
-        flow.chapters.push_back(chapter);
-        ++c;
-    }
-    return flow;
-}
 
 QVariant stored(const QString& key)
 {
@@ -60,7 +37,8 @@ TutorialProgress progressAt(const std::string& flowId, int chapter, int step, Tu
 TEST(TutorialProgress, AdvanceNeverLeavesARequiredChapterForAnOptionalOne)
 {
     // Chapters A(2), B(1), C(1, optional), D(1).
-    const TutorialFlow flow = flowOf({2, 1, 1, 1}, {2});
+    const TutorialFlow flow
+        = testsupport::tutorialFlow("test.v1", {{"c0", 2}, {"c1", 1}, {"c2", 1, true}, {"c3", 1}});
     TutorialProgress p;
     p.begin();
     EXPECT_TRUE(p.advance(flow));
@@ -70,7 +48,7 @@ TEST(TutorialProgress, AdvanceNeverLeavesARequiredChapterForAnOptionalOne)
     EXPECT_TRUE(p.advance(flow));
     EXPECT_EQ(p.status, TutorialStatus::Completed);
     EXPECT_EQ(p.currentChapterIndex, 1);
-    EXPECT_TRUE(p.completed.at("c1.s0"));
+    EXPECT_TRUE(p.completed.at("c1.0"));
     EXPECT_GT(p.lastUpdatedAt, 0);
 
     ASSERT_TRUE(p.jumpTo(flow, 2, 0));
@@ -87,7 +65,7 @@ TEST(TutorialProgress, AdvanceNeverLeavesARequiredChapterForAnOptionalOne)
 
 TEST(TutorialProgress, BackStepsIntoThePreviousChaptersLastStep)
 {
-    const TutorialFlow flow = flowOf({4, 2});
+    const TutorialFlow flow = testsupport::tutorialFlow("test.v1", {{"c0", 4}, {"c1", 2}});
     TutorialProgress p = progressAt("f", 1, 0, TutorialStatus::Paused);
     EXPECT_TRUE(p.back(flow));
     EXPECT_EQ(p.currentChapterIndex, 0);
@@ -212,7 +190,9 @@ TEST(TutorialRepository, UnreadableValuesLoadAsDefaults)
 
     repo.setUserId("u7");
     EXPECT_EQ(repo.groupKey("x-flow"), "users/u7/tutorial/x-flow");
-    repo.setFlowProvider([](const std::string& name) { return flowOf({1}); });
+    repo.setFlowProvider([](const std::string& name) {
+        return testsupport::tutorialFlow("test.v1", {{"c0", 1}});
+    });
     EXPECT_EQ(repo.loadFlow("anything").chapters.size(), 1u);
 }
 
