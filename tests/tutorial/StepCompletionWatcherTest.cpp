@@ -20,8 +20,6 @@
 #include "tools/mould/MoldEvents.h"
 #include "tools/rings/RingRequestEvents.h"
 #include "tools/scoliosis/ScoliosisEvents.h"
-
-using namespace scoliosis;
 #include "tutorial/TutorialEvents.h"
 
 #include <gtest/gtest.h>
@@ -168,9 +166,10 @@ TEST(StepCompletionWatcher, RuleRowsReportTheirKeysDetailedFirst)
             {"ToeCapMarkerPlaced:2", "ToeCapMarkerPlaced"}, {}},
         {"insole landmark 9", [](EventBus& b) { b.publish(InsolesLandmarkPlacedEvent {9}); },
             {"InsolesLandmarkPlaced"}, {"InsolesLandmarkPlaced:"}},
-        {"pubis placed", [](EventBus& b) { b.publish(ScoliosisLandmarkPlacedEvent {3}); },
+        {"pubis placed", [](EventBus& b) { b.publish(scoliosis::ScoliosisLandmarkPlacedEvent {3}); },
             {"ScoliosisLandmarkPlaced:pubis", "ScoliosisLandmarkPlaced"}, {}},
-        {"pick 12 cancels", [](EventBus& b) { b.publish(ScoliosisLandmarkPickRequestedEvent {12}); },
+        {"pick 12 cancels",
+            [](EventBus& b) { b.publish(scoliosis::ScoliosisLandmarkPickRequestedEvent {12}); },
             {"ScoliosisLandmarkPickRequested:cancel"}, {}},
         {"constriction",
             [](EventBus& b) {
@@ -199,7 +198,7 @@ TEST(StepCompletionWatcher, RuleRowsReportTheirKeysDetailedFirst)
             {"RingConstrictionValueChanged:zero"}, {"RingConstrictionValueChanged:positive"}},
         {"failed mould export",
             [](EventBus& b) {
-                b.publish(made<ScoliosisExportedEvent>([](auto& e) {
+                b.publish(made<scoliosis::ScoliosisExportedEvent>([](auto& e) {
                     e.ok = false;
                     e.kind = "mould";
                 }));
@@ -207,7 +206,7 @@ TEST(StepCompletionWatcher, RuleRowsReportTheirKeysDetailedFirst)
             {"ScoliosisExported:failed"}, {"ScoliosisExported:mould"}},
         {"mould export",
             [](EventBus& b) {
-                b.publish(made<ScoliosisExportedEvent>([](auto& e) {
+                b.publish(made<scoliosis::ScoliosisExportedEvent>([](auto& e) {
                     e.ok = true;
                     e.kind = "mould";
                 }));
