@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tutorial/TutorialFlow.h"
+#include "tutorial/TutorialProgress.h"
 
 #include <initializer_list>
 #include <string>
@@ -46,6 +47,18 @@ inline ortivex::tutorial::TutorialFlow tutorialFlow(
         flow.chapters.push_back(c);
     }
     return flow;
+}
+
+/// Progress of `flowId` at (chapter, step) with `status`, nothing completed.
+inline ortivex::tutorial::TutorialProgress tutorialProgressAt(
+    const std::string& flowId, int chapter, int step, ortivex::tutorial::TutorialStatus status)
+{
+    ortivex::tutorial::TutorialProgress p;
+    p.flowId = flowId;
+    p.currentChapterIndex = chapter;
+    p.currentStepIndex = step;
+    p.status = status;
+    return p;
 }
 
 } // namespace testsupport

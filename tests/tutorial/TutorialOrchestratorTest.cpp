@@ -97,16 +97,6 @@ struct OrchestratorRig {
     void drainQueuedKeys() { QCoreApplication::processEvents(); }
 };
 
-TutorialProgress storedAt(const std::string& flowId, int chapter, int step, TutorialStatus status)
-{
-    TutorialProgress p;
-    p.flowId = flowId;
-    p.currentChapterIndex = chapter;
-    p.currentStepIndex = step;
-    p.status = status;
-    return p;
-}
-
 TEST(TutorialOrchestrator, StartResumesAPausedFlowAndRestartsAFinishedOne)
 {
     struct Case {
@@ -126,7 +116,7 @@ TEST(TutorialOrchestrator, StartResumesAPausedFlowAndRestartsAFinishedOne)
         SCOPED_TRACE(static_cast<int>(c.stored));
         OrchestratorRig rig;
         rig.repo.flows["f"] = testsupport::tutorialFlow("f.v1", {{"a", 2}, {"b", 3}, {"c", 1}});
-        rig.repo.stored["f"] = storedAt("f", c.chapter, c.step, c.stored);
+        rig.repo.stored["f"] = testsupport::tutorialProgressAt("f", c.chapter, c.step, c.stored);
         rig.orchestrator.start("f");
         EXPECT_EQ(rig.cursor(), c.cursor);
         EXPECT_EQ(rig.orchestrator.progress().status, TutorialStatus::Active);

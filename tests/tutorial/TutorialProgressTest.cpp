@@ -24,16 +24,6 @@ QVariant stored(const QString& key)
     return QSettings(kOrg, kApp).value(key);
 }
 
-TutorialProgress progressAt(const std::string& flowId, int chapter, int step, TutorialStatus status)
-{
-    TutorialProgress p;
-    p.flowId = flowId;
-    p.currentChapterIndex = chapter;
-    p.currentStepIndex = step;
-    p.status = status;
-    return p;
-}
-
 TEST(TutorialProgress, AdvanceNeverLeavesARequiredChapterForAnOptionalOne)
 {
     // Chapters A(2), B(1), C(1, optional), D(1).
@@ -66,7 +56,7 @@ TEST(TutorialProgress, AdvanceNeverLeavesARequiredChapterForAnOptionalOne)
 TEST(TutorialProgress, BackStepsIntoThePreviousChaptersLastStep)
 {
     const TutorialFlow flow = testsupport::tutorialFlow("test.v1", {{"c0", 4}, {"c1", 2}});
-    TutorialProgress p = progressAt("f", 1, 0, TutorialStatus::Paused);
+    TutorialProgress p = testsupport::tutorialProgressAt("f", 1, 0, TutorialStatus::Paused);
     EXPECT_TRUE(p.back(flow));
     EXPECT_EQ(p.currentChapterIndex, 0);
     EXPECT_EQ(p.currentStepIndex, 3);
@@ -100,9 +90,9 @@ TEST(TutorialProgress, RequiresUserActionOnlyForOwnActionKeysWithoutAutoAdvance)
 TEST(TutorialRepository, DebouncesABurstOfSavesIntoOneWriteOfTheLast)
 {
     QSettingsTutorialRepository repo(kOrg, kApp);
-    repo.saveProgress(progressAt("rur-flow", 0, 1, TutorialStatus::Active));
+    repo.saveProgress(testsupport::tutorialProgressAt("rur-flow", 0, 1, TutorialStatus::Active));
     QTest::qWait(100);
-    TutorialProgress second = progressAt("rur-flow", 0, 2, TutorialStatus::Active);
+    TutorialProgress second = testsupport::tutorialProgressAt("rur-flow", 0, 2, TutorialStatus::Active);
     second.completed = {{"a", true}, {"b", false}};
     second.lastUpdatedAt = 1'700'000'000'999'999;
     repo.saveProgress(second);
@@ -131,12 +121,12 @@ TEST(TutorialRepository, NoPendingSaveIsLost)
 {
     {
         QSettingsTutorialRepository repo(kOrg, kApp);
-        repo.saveProgress(progressAt("a-flow", 1, 0, TutorialStatus::Paused));
+        repo.saveProgress(testsupport::tutorialProgressAt("a-flow", 1, 0, TutorialStatus::Paused));
         // A load of the pending flow reads what was saved.
         EXPECT_EQ(repo.loadProgress("a-flow").status, TutorialStatus::Paused);
 
-        repo.saveProgress(progressAt("a-flow", 2, 0, TutorialStatus::Active));
-        repo.saveProgress(progressAt("b-flow", 0, 3, TutorialStatus::Active));
+        repo.saveProgress(testsupport::tutorialProgressAt("a-flow", 2, 0, TutorialStatus::Active));
+        repo.saveProgress(testsupport::tutorialProgressAt("b-flow", 0, 3, TutorialStatus::Active));
         EXPECT_EQ(stored("global/tutorial/a-flow/currentChapterIndex").toInt(), 2)
             << "a save of another flow writes the pending one first";
 
@@ -145,7 +135,7 @@ TEST(TutorialRepository, NoPendingSaveIsLost)
             << "a reset of another flow writes the pending one first";
         EXPECT_FALSE(stored("global/tutorial/a-flow/status").isValid());
 
-        repo.saveProgress(progressAt("b-flow", 0, 4, TutorialStatus::Skipped));
+        repo.saveProgress(testsupport::tutorialProgressAt("b-flow", 0, 4, TutorialStatus::Skipped));
     }
     EXPECT_EQ(stored("global/tutorial/b-flow/status").toString(), "Skipped")
         << "destruction writes the pending save";
@@ -154,16 +144,16 @@ TEST(TutorialRepository, NoPendingSaveIsLost)
 TEST(TutorialRepository, ResetDropsTheFlowsPendingSaveAndItsGroup)
 {
     QSettingsTutorialRepository repo(kOrg, kApp);
-    TutorialProgress p = progressAt("le-flow", 0, 1, TutorialStatus::Active);
+    TutorialProgress p = testsupport::tutorialProgressAt("le-flow", 0, 1, TutorialStatus::Active);
     p.completed = {{"le.one", true}, {"le.two", true}};
     repo.saveProgress(p);
     repo.flushPending();
-    repo.saveProgress(progressAt("le-flow", 0, 2, TutorialStatus::Active));
+    repo.saveProgress(testsupport::tutorialProgressAt("le-flow", 0, 2, TutorialStatus::Active));
     repo.resetProgress("le-flow");
     QTest::qWait(300);
     EXPECT_FALSE(stored("global/tutorial/le-flow/currentStepIndex").isValid());
 
-    TutorialProgress again = progressAt("le-flow", 0, 0, TutorialStatus::Active);
+    TutorialProgress again = testsupport::tutorialProgressAt("le-flow", 0, 0, TutorialStatus::Active);
     again.completed = {{"le.three", true}};
     repo.saveProgress(again);
     repo.flushPending();
