@@ -90,19 +90,23 @@ TEST(TutorialProgress, RequiresUserActionOnlyForOwnActionKeysWithoutAutoAdvance)
 TEST(TutorialRepository, DebouncesABurstOfSavesIntoOneWriteOfTheLast)
 {
     QSettingsTutorialRepository repo(kOrg, kApp);
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
     repo.saveProgress(testsupport::tutorialProgressAt("rur-flow", 0, 1, TutorialStatus::Active));
     QTest::qWait(100);
+    if (sinceFirst.elapsed() >= 237)
+        GTEST_SKIP() << "the event loop stalled past the quiet time; the burst was not one";
     TutorialProgress second = testsupport::tutorialProgressAt("rur-flow", 0, 2, TutorialStatus::Active);
     second.completed = {{"a", true}, {"b", false}};
     second.lastUpdatedAt = 1'700'000'000'999'999;
     repo.saveProgress(second);
     QElapsedTimer sinceSecond;
     sinceSecond.start();
-    QTest::qWait(100);
-    EXPECT_FALSE(stored("global/tutorial/rur-flow/status").isValid()) << "written before its quiet time";
     ASSERT_TRUE(testsupport::processEventsUntil(
         [] { return stored("global/tutorial/rur-flow/status").isValid(); }, 2000));
-    EXPECT_GE(sinceSecond.elapsed(), 240);
+    // A coarse timer may fire up to 5 % early; a write before the second save's quiet time would be far
+    // earlier.
+    EXPECT_GE(sinceSecond.elapsed(), 237) << "written before the quiet time after the last save";
 
     EXPECT_EQ(stored("global/tutorial/rur-flow/currentStepIndex").toInt(), 2);
     EXPECT_EQ(stored("global/tutorial/rur-flow/status").toString(), "Active");
