@@ -3,6 +3,7 @@
 #include "support/SyntheticHead.h"
 
 #include <QColor>
+#include <QCryptographicHash>
 #include <QImage>
 
 #include <vtkPolyData.h>
@@ -28,10 +29,12 @@ CranialLongitudinalReportSnapshot followUpHeadSeries(const FollowUpHeadSeriesPar
 {
     CranialLongitudinalReportSnapshot snapshot;
     for (int i = 0; i < params.scans; ++i) {
+        // An infant's head (about 42 cm around at four months) growing by
+        // about 0.8 cm of circumference a month.
         SyntheticHeadParams head = SyntheticHead::plagiocephalic();
-        head.halfWidthMm += 1.5 * i;
-        head.halfLengthMm += 1.5 * i;
-        head.halfHeightMm += 1.0 * i;
+        head.halfWidthMm = 60.0 + 1.2 * i;
+        head.halfLengthMm = 74.0 + 1.2 * i;
+        head.halfHeightMm = 60.0 + 1.0 * i;
         head.skew = std::max(0.02, 0.12 - 0.03 * i);
         head.targetTriangles = params.trianglesPerHead;
         const SyntheticHead synthetic(head);
@@ -48,8 +51,8 @@ CranialLongitudinalReportSnapshot followUpHeadSeries(const FollowUpHeadSeriesPar
         scan.frankfurtAligned = true;
         scan.alignmentMethod = QStringLiteral("frankfurt-history");
         scan.alignmentVersion = QStringLiteral("3");
-        scan.meshFingerprint
-            = QStringLiteral("%1").arg(0x9f86d081884c7d65ULL + i, 16, 16, QLatin1Char('0')).repeated(4);
+        scan.meshFingerprint = QString::fromLatin1(
+            QCryptographicHash::hash(scan.fileName.toUtf8(), QCryptographicHash::Sha256).toHex());
         scan.anthropometry = {true, synthetic.perimeterMm(head.centreHeightMm) + 3.0, 80.0 + i};
         scan.asymmetry = {true, 10.0 - 2.5 * i, 7.0 - 2.0 * i};
         scan.volume = {true, true, 900.0 + 40.0 * i};

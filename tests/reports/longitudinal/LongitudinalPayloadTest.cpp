@@ -1,5 +1,6 @@
 #include "reports/longitudinal/LongitudinalPayload.h"
 
+#include "reports/longitudinal/MetricRowFixtures.h"
 #include "support/FollowUpHeadSeries.h"
 #include "support/MeshFactory.h"
 
@@ -11,20 +12,6 @@ using namespace cranialreport;
 
 namespace {
 
-HeadSlicerSliceRow payloadRow(
-    int level, double circumference, double diagonal1 = 130.0, double diagonal2 = 122.0)
-{
-    HeadSlicerSliceRow row;
-    row.roundedHeightMm = level;
-    row.heightMm = level;
-    row.apChordMm = 150.0;
-    row.mlChordMm = 125.0;
-    row.diagonal1Mm = diagonal1;
-    row.diagonal2Mm = diagonal2;
-    row.hullPerimeterMm = circumference;
-    return row;
-}
-
 /// Scans with cloud rows at 40 and 50 mm and no meshes, a month apart, recorded dates.
 CranialLongitudinalReportSnapshot cloudRowSeries(int count)
 {
@@ -35,7 +22,7 @@ CranialLongitudinalReportSnapshot cloudRowSeries(int count)
         scan.scanDate = QDate(2025, 5, 1).addDays(30 * i);
         scan.dateSource = 0;
         scan.snapshotId = QStringLiteral("snap-%1").arg(i);
-        scan.sliceRows = {payloadRow(40, 420.0 + 2 * i), payloadRow(50, 430.0 + 2 * i, 131.0 - i, 122.0)};
+        scan.sliceRows = {slicerRow(40, 420.0 + 2 * i), slicerRow(50, 430.0 + 2 * i, 131.0 - i, 122.0)};
         snapshot.scans << scan;
     }
     return snapshot;
@@ -210,14 +197,14 @@ TEST(LongitudinalPayloadTest, ScansWithoutRowsOrMeshesKeepTheirPlaces)
 TEST(LongitudinalPayloadTest, AutomaticSliceMatchingARowIsNotFlagged)
 {
     CranialLongitudinalReportSnapshot snapshot = cloudRowSeries(2);
-    snapshot.autoMaxSlice = payloadRow(51, 436.0); // within 2 mm of the 50 mm row
+    snapshot.autoMaxSlice = slicerRow(51, 436.0); // within 2 mm of the 50 mm row
     const QJsonObject matched = payloadOf(snapshot);
     EXPECT_EQ(matched["autoSliceMm"], 50);
     EXPECT_FALSE(matched["autoSliceSynthetic"].toBool());
     for (const QJsonValue& slice : payloadArray(matched, "axialSlices"))
         EXPECT_FALSE(slice.toObject()["isAutoMax"].toBool());
 
-    snapshot.autoMaxSlice = payloadRow(62, 433.0);
+    snapshot.autoMaxSlice = slicerRow(62, 433.0);
     const QJsonObject added = payloadOf(snapshot);
     EXPECT_TRUE(added["autoSliceSynthetic"].toBool());
     const QJsonArray slices = payloadArray(added, "axialSlices");
@@ -244,8 +231,8 @@ TEST(LongitudinalPayloadTest, AxialRowValuesAndAnonymisedFileNames)
     const QJsonObject first = level40[0].toObject();
     EXPECT_EQ(first["source"], "cloud");
     EXPECT_DOUBLE_EQ(first["ci"].toDouble(), 125.0 / 150.0 * 100.0);
-    EXPECT_DOUBLE_EQ(first["cva"].toDouble(), 8.0);
-    EXPECT_DOUBLE_EQ(first["cvai"].toDouble(), 8.0 / 122.0 * 100.0);
+    EXPECT_DOUBLE_EQ(first["cva"].toDouble(), 6.0);
+    EXPECT_DOUBLE_EQ(first["cvai"].toDouble(), 6.0 / 124.0 * 100.0);
     EXPECT_EQ(level40[1].toObject()["cvai"], -1.0);
     EXPECT_EQ(level40[1].toObject()["cva"], -1.0);
     EXPECT_TRUE(payloadObject(p, "patient")["anonymised"].toBool());

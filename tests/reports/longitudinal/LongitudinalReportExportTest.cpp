@@ -1,17 +1,19 @@
 #include "reports/longitudinal/LongitudinalReportExport.h"
 
 #include "core/session/TrainingSession.h"
+#include "reports/scoliosis/ReportPrintTestSupport.h"
 #include "scene/QmlSettingsService.h"
 #include "scene/SettingsStore.h"
 #include "support/FollowUpHeadSeries.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 using namespace cranialreport;
@@ -23,22 +25,9 @@ QmlSettingsService* reportSettings()
     return SettingsStore::instance()->settingsService();
 }
 
-QString commandOutput(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 class LongitudinalReportExportTest : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
-            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    }
+    static void SetUpTestSuite() { scoliosis::print_support::preparePrinter(); }
     void TearDown() override
     {
         core::session::TrainingSession::setActive(false);
@@ -110,9 +99,8 @@ TEST_F(LongitudinalReportExportTest, AnonymisedRecordHidesNameAndFileNames)
 
 TEST_F(LongitudinalReportExportTest, ThreeScanSeriesPrintsAWatermarkedA4Document)
 {
-    for (const char* tool : {"pdfinfo", "pdftoppm"})
-        if (QStandardPaths::findExecutable(tool).isEmpty())
-            GTEST_SKIP() << "poppler-utils is not installed";
+    if (!scoliosis::print_support::popplerToolsInstalled())
+        GTEST_SKIP() << "poppler-utils is not installed";
     core::session::TrainingSession::setActive(true);
     const QString pdf = dir_.filePath("followup.pdf");
     QString error = "untouched";
@@ -120,7 +108,7 @@ TEST_F(LongitudinalReportExportTest, ThreeScanSeriesPrintsAWatermarkedA4Document
         testsupport::followUpPatient(), testsupport::followUpHeadSeries(), pdf, &error, Lang::En, true))
         << error.toStdString();
     EXPECT_EQ(error, "untouched");
-    const QString info = commandOutput("pdfinfo", {pdf});
+    const QString info = scoliosis::print_support::runTool("pdfinfo", {pdf});
     EXPECT_TRUE(QRegularExpression("Pages:\\s+1\\n").match(info).hasMatch()) << info.toStdString();
     const auto size = QRegularExpression("Page size:\\s+([\\d.]+) x ([\\d.]+) pts").match(info);
     ASSERT_TRUE(size.hasMatch()) << info.toStdString();
