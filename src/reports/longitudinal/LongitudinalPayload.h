@@ -27,7 +27,9 @@
 namespace cranialreport {
 
 /// The payload of `snapshot` for `patient` (already anonymised when that is
-/// on) in `language`. Every key is written, also for fewer than two scans.
+/// on) in `language`. Also for fewer than two scans every key is written
+/// (empty arrays, default objects), except the optional headTopMm and
+/// patient.tapeOfcCm. Exposed for the report entry, its tests and benchmark.
 QJsonObject buildLongitudinalPayload(const CranialPatientDemographics& patient,
     const CranialLongitudinalReportSnapshot& snapshot, Lang language);
 
