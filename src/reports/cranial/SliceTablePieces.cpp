@@ -77,8 +77,7 @@ QList<internal::ChartSeries> levelSeries(
         series.append({reportText(language, "csr_previous"), kReportPalette[0],
             toDisplayLengths(toDisplayLength, valuesAtLevels(model, model.previous, metric))});
     series.append({reportText(language, model.isComparison ? "csr_current" : "csr_measured"),
-        kReportPalette[1],
-        toDisplayLengths(toDisplayLength, valuesAtLevels(model, model.current, metric))});
+        kReportPalette[1], toDisplayLengths(toDisplayLength, valuesAtLevels(model, model.current, metric))});
     return series;
 }
 
