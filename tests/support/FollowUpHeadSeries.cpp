@@ -8,6 +8,8 @@
 
 #include <vtkPolyData.h>
 
+#include <algorithm>
+
 namespace testsupport {
 
 namespace {

@@ -6,6 +6,7 @@
 #include "reports/longitudinal/WhoHeadCircumference.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace cranialreport {
 

@@ -4,6 +4,7 @@
 #include "reports/cranial/ReportStyleSheets.h"
 #include "reports/longitudinal/CranialMetricClasses.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace cranialreport {
