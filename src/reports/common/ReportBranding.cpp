@@ -287,7 +287,7 @@ QString anonymiseFilePath(const QString& path, const QString& patientName)
     return folder == QLatin1String(".") ? name : QDir(folder).filePath(name);
 }
 
-CranialPatientDemographics prepareReportDemographics(CranialPatientDemographics record)
+CranialPatientDemographics withClinicBranding(CranialPatientDemographics record)
 {
     if (record.clinicName.trimmed().isEmpty()) {
         const QString fromEnvironment = qEnvironmentVariable("ORTIVEX_REPORT_CLINIC_NAME");
@@ -296,7 +296,12 @@ CranialPatientDemographics prepareReportDemographics(CranialPatientDemographics 
     }
     if (record.clinicLogoPath.trimmed().isEmpty())
         record.clinicLogoPath = settings()->clinicLogoPath().trimmed();
-    return anonymiseDemographics(record, Lang::Tr);
+    return record;
+}
+
+CranialPatientDemographics prepareReportDemographics(CranialPatientDemographics record)
+{
+    return anonymiseDemographics(withClinicBranding(std::move(record)), Lang::Tr);
 }
 
 } // namespace cranialreport

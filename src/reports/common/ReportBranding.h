@@ -100,8 +100,12 @@ QImage reportLogoCanvas(const QImage& logo);
 
 } // namespace internal
 
-/// The record a report prints: clinic name (variable, else setting) and logo
-/// (setting) filled in where empty, then anonymised when enabled.
+/// The record with the clinic name (the variable ORTIVEX_REPORT_CLINIC_NAME
+/// when set, else the setting; trimmed) and logo path (setting, trimmed)
+/// filled in where the record's own are empty or blank. Main thread.
+CranialPatientDemographics withClinicBranding(CranialPatientDemographics record);
+
+/// The record a report prints: withClinicBranding, then anonymised when enabled.
 CranialPatientDemographics prepareReportDemographics(CranialPatientDemographics record);
 
 } // namespace cranialreport

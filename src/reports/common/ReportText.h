@@ -17,6 +17,8 @@
 // initialisation and read-only afterwards; every function may run on any
 // thread (uiLang reads the interface language through the settings store).
 
+#include "infrastructure/logging/LogAdminCodes.h"
+
 #include <QJsonObject>
 #include <QLocale>
 #include <QString>
@@ -52,9 +54,9 @@ Lang parseLang(const QString& code);
 Lang uiLang();
 
 /// The five colours shared by report pages and charts: previous scan, current
-/// scan, normal-range band, normal accent, marker line.
-inline constexpr std::array<const char*, 5> reportPalette
-    = {"#94a3b8", "#0f766e", "#dcfce7", "#16a34a", "#c2410c"};
+/// scan, normal-range band, normal accent, marker line. The report name of the
+/// program's one palette (LogAdminCodes.h), initialised once on first use.
+inline const std::array<QString, 5>& kReportPalette = ::reportPalette;
 
 namespace internal {
 

@@ -56,8 +56,8 @@ QString fileDataUri(const QString& path)
 
 QString scanSeriesColor(int index, int count)
 {
-    const QColor first(QString::fromLatin1(reportPalette[0]));
-    const QColor last(QString::fromLatin1(reportPalette[1]));
+    const QColor first(kReportPalette[0]);
+    const QColor last(kReportPalette[1]);
     if (count <= 1 || index >= count - 1)
         return last.name(QColor::HexRgb);
     if (index <= 0)

@@ -74,11 +74,10 @@ QList<internal::ChartSeries> levelSeries(
 {
     QList<internal::ChartSeries> series;
     if (model.isComparison)
-        series.append({reportText(language, "csr_previous"), QString::fromLatin1(reportPalette[0]),
+        series.append({reportText(language, "csr_previous"), kReportPalette[0],
             toDisplayLengths(toDisplayLength, valuesAtLevels(model, model.previous, metric))});
     series.append({reportText(language, model.isComparison ? "csr_current" : "csr_measured"),
-        QString::fromLatin1(reportPalette[1]),
-        toDisplayLengths(toDisplayLength, valuesAtLevels(model, model.current, metric))});
+        kReportPalette[1], toDisplayLengths(toDisplayLength, valuesAtLevels(model, model.current, metric))});
     return series;
 }
 

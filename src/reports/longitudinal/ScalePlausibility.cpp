@@ -108,6 +108,13 @@ double whoMedianHeadCircumference(double ageMonths, int sex)
     return (boys + girls) / 2.0;
 }
 
+double scaleRatioHigh(double expectedGrowthCm, double baselineCircumferenceCm)
+{
+    if (baselineCircumferenceCm > 1 && expectedGrowthCm > 0)
+        return 1.04 + 1.5 * expectedGrowthCm / baselineCircumferenceCm;
+    return 1.04;
+}
+
 ScalePlausibility assessScalePlausibility(const ScalePlausibilityInput& input, Lang language)
 {
     ortivex::measure::DecimalSeparatorScope separator(reportLocale(language).decimalPoint());
@@ -117,8 +124,7 @@ ScalePlausibility assessScalePlausibility(const ScalePlausibilityInput& input, L
     r.expectedOfcGrowthCm
         = expectedGrowthCm(input.pairDays, input.sex, input.baselineAgeMonths, input.currentAgeMonths);
     r.growthUnknown = !agesGiveGrowth && input.pairDays < 0;
-    if (input.baselineOfcCm > 1 && r.expectedOfcGrowthCm > 0)
-        r.ratioHigh = 1.04 + 1.5 * r.expectedOfcGrowthCm / input.baselineOfcCm;
+    r.ratioHigh = scaleRatioHigh(r.expectedOfcGrowthCm, input.baselineOfcCm);
 
     const QList<double> ratios = circumferenceRatios(input.baselineRows, input.currentRows);
     if (!ratios.isEmpty()) {

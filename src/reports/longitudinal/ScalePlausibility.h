@@ -16,6 +16,9 @@
 
 namespace cranialreport {
 
+/// Lowest plausible current/baseline circumference ratio of a pair.
+inline constexpr double kScaleRatioLow = 0.96;
+
 struct ScalePlausibilityInput {
     QList<SliceMetricRow> baselineRows; ///< level and circumference (mm) are read
     QList<SliceMetricRow> currentRows;
@@ -31,7 +34,7 @@ struct ScalePlausibility {
     bool scaleMismatch = false; ///< median circumference ratio outside [ratioLow, ratioHigh]
     bool growthUnknown = false; ///< neither ages nor an interval were known
     double medianCircRatio = 1.0; ///< median current/baseline ratio of common slices
-    double ratioLow = 0.96;
+    double ratioLow = kScaleRatioLow;
     double ratioHigh = 1.04; ///< growth included
     int comparedSlices = 0;
     bool ofcRateImplausible = false;
@@ -41,6 +44,11 @@ struct ScalePlausibility {
     bool suppressStable = false; ///< scaleMismatch or ofcRateImplausible
     QString warning; ///< empty when the pair is plausible
 };
+
+/// Highest plausible current/baseline circumference ratio: 1.04, widened by
+/// 1.5 x the expected growth over the baseline circumference (both cm) when
+/// the growth is above 0 and the baseline above 1 cm.
+double scaleRatioHigh(double expectedGrowthCm, double baselineCircumferenceCm);
 
 /// Both checks, with numbers written in the report language's decimal point.
 ScalePlausibility assessScalePlausibility(const ScalePlausibilityInput& input, Lang language);

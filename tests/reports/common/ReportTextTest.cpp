@@ -79,7 +79,7 @@ TEST(ReportTextTest, LanguageCodesLocalesAndDateFormats)
     EXPECT_EQ(reportLocale(Lang::Tr).toString(1234.5, 'f', 1), "1234,5"); // no digit grouping
     EXPECT_EQ(reportLocale(Lang::En).toString(1234.5, 'f', 1), "1234.5");
     EXPECT_EQ(reportLocale(Lang::It).decimalPoint(), ",");
-    EXPECT_EQ(QString::fromLatin1(reportPalette[1]), "#0f766e");
+    EXPECT_EQ(kReportPalette[1], "#0f766e");
 }
 
 } // namespace

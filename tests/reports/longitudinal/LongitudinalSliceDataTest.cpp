@@ -1,6 +1,7 @@
 #include "reports/longitudinal/LongitudinalSliceData.h"
 
 #include "reports/cranial/SliceRowLookup.h"
+#include "reports/longitudinal/MetricRowFixtures.h"
 #include "support/MeshFactory.h"
 
 #include <gtest/gtest.h>
@@ -10,20 +11,6 @@
 using namespace cranialreport;
 
 namespace {
-
-HeadSlicerSliceRow slicerRow(
-    int level, double circumference, double diagonal1 = 130.0, double diagonal2 = 124.0)
-{
-    HeadSlicerSliceRow row;
-    row.roundedHeightMm = level;
-    row.heightMm = level;
-    row.apChordMm = 150.0;
-    row.mlChordMm = 125.0;
-    row.diagonal1Mm = diagonal1;
-    row.diagonal2Mm = diagonal2;
-    row.hullPerimeterMm = circumference;
-    return row;
-}
 
 CranialLongitudinalReportScan scanWith(
     QList<HeadSlicerSliceRow> rows, vtkSmartPointer<vtkPolyData> mesh = nullptr, bool aligned = true)
