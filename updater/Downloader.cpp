@@ -164,7 +164,8 @@ void Downloader::onDownloadFinished()
         return;
     QNetworkReply* reply = m_reply;
     if (m_packageFile && m_packageFile->isOpen()) {
-        m_packageFile->write(reply->readAll());
+        if (reply->error() == QNetworkReply::NoError)
+            m_packageFile->write(reply->readAll());
         m_packageFile->close();
     }
     m_reply = nullptr;

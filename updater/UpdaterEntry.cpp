@@ -155,21 +155,24 @@ QString trayIconFile(const QString& appDir)
 
 int runUpdater(int argc, char** argv)
 {
+    bool help = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--auto") == 0)
             qputenv("QT_MAC_DISABLE_FOREGROUND_APPLICATION_TRANSFORM", "1");
+        help = help || std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
+    }
+    // Before the application object: the usage text needs no display, and a
+    // technician asking for it on a machine without one still gets it.
+    if (help) {
+        std::fputs(updaterUsageText().toUtf8().constData(), stdout);
+        std::fflush(stdout);
+        return 0;
     }
 
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setApplicationName(QStringLiteral("OrtivexUpdater"));
     QCoreApplication::setOrganizationName(QStringLiteral("OrtivexLabs"));
-
-    if (hasOption(QStringLiteral("--help")) || hasOption(QStringLiteral("-h"))) {
-        std::fputs(updaterUsageText().toUtf8().constData(), stdout);
-        std::fflush(stdout);
-        return 0;
-    }
 
     RunContext run;
     run.application = &application;

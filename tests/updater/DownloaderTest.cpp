@@ -1,0 +1,280 @@
+#include "Downloader.h"
+#include "InstallLocation.h"
+#include "UpdaterFixtures.h"
+
+#include "support/backend/ClinicSchema.h"
+#include "support/backend/TestBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QSslCertificate>
+#include <QTest>
+#include <QThreadPool>
+
+using updatertest::ScopedPlatform;
+using updatertest::SwapSandbox;
+
+namespace {
+
+const QString kValidHash = QString(64, u'a');
+
+/// The local backend with its TLS port and the releases bucket, trusted by
+/// the updater's test build; an install sandbox whose Applications folder is
+/// the --install-dir; English texts.
+class UpdaterDownload : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(backend.start(), 0);
+        ASSERT_NE(backend.startTls(), 0);
+        testbackend::installClinicSchema(backend);
+        QFile ca(box.path(QStringLiteral("ca.pem")));
+        ASSERT_TRUE(ca.open(QIODevice::WriteOnly));
+        ca.write(testbackend::TestBackend::loopbackCertificate().toPem());
+        ca.close();
+        const QProcessEnvironment env = box.environment();
+        platform.env("ORTIVEX_UPDATER_TEST_CA_FILE", ca.fileName())
+            .env("ORTIVEX_DEFAULT_LANGUAGE", QStringLiteral("en"))
+            .arguments({"--install-dir", box.path(QStringLiteral("Applications"))});
+        for (const char* name : {"PATH", "ORTIVEX_TEST_APP_PIDFILE", "ORTIVEX_TEST_LAUNCH_LOG"})
+            platform.env(name, env.value(QLatin1String(name)));
+        writeFakeBundleAt(box.dstApp(), QStringLiteral("1.5.1"));
+    }
+
+    static void writeFakeBundleAt(const QString& bundle, const QString& version)
+    {
+        updatertest::writeFakeBundle(bundle, version);
+    }
+
+    /// Zips `entries` of the staging folder and publishes the package; returns its address.
+    QString publish(const QStringList& entries, QByteArray* bytes = nullptr)
+    {
+        const QString zip = box.path(QStringLiteral("package.zip"));
+        EXPECT_TRUE(updatertest::zipFolder(box.path(QStringLiteral("stage")), entries, zip));
+        const QByteArray content = updatertest::readAll(zip);
+        if (bytes)
+            *bytes = content;
+        return publishBytes(content);
+    }
+    QString publishBytes(const QByteArray& content)
+    {
+        backend.putObject(QStringLiteral("releases"), QStringLiteral("Ortivex-1.6.0.zip"), content);
+        return backend.tlsBaseUrl() + QStringLiteral("/storage/v1/object/public/releases/Ortivex-1.6.0.zip");
+    }
+    QString stage(const QString& relative) const { return box.path(QStringLiteral("stage/") + relative); }
+
+    static bool waitFinished(const Downloader& d, int timeoutMs = 30000)
+    {
+        return QTest::qWaitFor([&] { return d.isFinished(); }, timeoutMs);
+    }
+
+    testbackend::TestBackend backend;
+    SwapSandbox box;
+    ScopedPlatform platform;
+};
+
+} // namespace
+
+TEST_F(UpdaterDownload, RefusedAddressChecksumOrFileEndsAtOnceWithoutARequest)
+{
+    struct Case {
+        QString url;
+        QString sha;
+        const char* status;
+    };
+    const QString url = backend.tlsBaseUrl() + QStringLiteral("/p.zip");
+    for (const Case& c :
+        {Case {QStringLiteral("http://127.0.0.1/p.zip"), kValidHash,
+             "The update address is not secure (HTTPS required). The current version is kept."},
+            Case {QStringLiteral("HTTPS://127.0.0.1/p.zip"), kValidHash,
+                "The update address is not secure (HTTPS required). The current version is kept."},
+            Case {url, kValidHash.left(63),
+                "The update package cannot be verified (SHA-256 missing). The current version is kept."},
+            Case {url, kValidHash + u'a',
+                "The update package cannot be verified (SHA-256 missing). The current version is kept."},
+            Case {url, QString(),
+                "The update package cannot be verified (SHA-256 missing). The current version is kept."}}) {
+        Downloader d(QStringLiteral("1.6.0"), c.url, c.sha);
+        EXPECT_EQ(d.status(), QString::fromUtf8(c.status)) << c.url.toStdString();
+        EXPECT_EQ(d.phase(), -1);
+        EXPECT_TRUE(d.hasError() && d.isFinished());
+        EXPECT_FALSE(QFileInfo::exists(d.packagePath()));
+        QSignalSpy done(&d, &Downloader::done);
+        d.cancel();
+        EXPECT_EQ(done.count(), 1);
+    }
+    QTest::qWait(50);
+    EXPECT_TRUE(backend.requestsTo("GET", QStringLiteral("/")).isEmpty());
+
+    // The package's place is taken by a folder: the file cannot be created.
+    const QString packagePath = updater::privateTempFolder() + QStringLiteral("/OrtivexUpdate.zip");
+    ASSERT_TRUE(QDir().mkpath(packagePath));
+    Downloader blocked(QStringLiteral("1.6.0"), url, QStringLiteral("  ") + kValidHash.toUpper() + u' ');
+    EXPECT_EQ(blocked.status(), QStringLiteral("Could not create file: ") + packagePath);
+    EXPECT_EQ(blocked.phase(), -1);
+    QDir(packagePath).removeRecursively();
+}
+
+// The whole road: download over HTTPS, verification (published in capitals),
+// unpacking, the swap script and its status file; the installed bundle is
+// the new one and was relaunched.
+TEST_F(UpdaterDownload, VerifiedPackageIsInstalledEndToEnd)
+{
+    updatertest::writeFakeBundle(stage(QStringLiteral("Ortivex 1.6/Ortivex.app")), QStringLiteral("1.6.0"));
+    QByteArray bytes;
+    const QString url = publish({QStringLiteral("Ortivex 1.6")}, &bytes);
+
+    Downloader d(QStringLiteral("1.6.0"), url, updatertest::sha256Hex(bytes).toUpper());
+    QList<int> phases;
+    QStringList statuses;
+    QObject::connect(&d, &Downloader::phaseChanged, [&] { phases.append(d.phase()); });
+    QObject::connect(&d, &Downloader::statusChanged, [&] { statuses.append(d.status()); });
+    ASSERT_TRUE(waitFinished(d)) << d.status().toStdString();
+    EXPECT_FALSE(d.hasError()) << d.status().toStdString();
+    EXPECT_EQ(phases, (QList<int> {1, 2, 3, 4}));
+    EXPECT_EQ(d.status(), QStringLiteral("Installation complete."));
+    EXPECT_EQ(d.progress(), 100);
+    for (const char* expected : {"Extracting files...", "Verifying the downloaded file...",
+             "Preparing the update...", "Applying the update; restarting the application..."})
+        EXPECT_TRUE(statuses.contains(QLatin1String(expected))) << expected;
+    EXPECT_EQ(readBundleShortVersion(box.dstApp()), QStringLiteral("1.6.0"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box.launches() == QStringLiteral("1.6.0\n"); }, 5000));
+    EXPECT_FALSE(QFileInfo::exists(d.packagePath()));
+    EXPECT_EQ(d.installDir(), box.path(QStringLiteral("Applications")));
+    const QList<testbackend::RecordedRequest> gets = backend.requestsTo("GET", QStringLiteral("/storage/"));
+    ASSERT_EQ(gets.size(), 1);
+}
+
+TEST_F(UpdaterDownload, TamperedPackageIsNeverUnpacked)
+{
+    updatertest::writeFakeBundle(stage(QStringLiteral("Ortivex.app")), QStringLiteral("1.6.0"));
+    QByteArray bytes;
+    const QString url = publish({QStringLiteral("Ortivex.app")}, &bytes);
+    const QString earlier = updater::privateTempFolder() + QStringLiteral("/OrtivexExtract/earlier-run");
+    ASSERT_TRUE(QDir().mkpath(earlier));
+
+    bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x01);
+    Downloader d(QStringLiteral("1.6.0"), url, updatertest::sha256Hex(bytes));
+    ASSERT_TRUE(waitFinished(d));
+    EXPECT_TRUE(d.hasError());
+    EXPECT_EQ(d.phase(), -1);
+    EXPECT_EQ(d.status(),
+        QStringLiteral(
+            "The update file could not be verified (SHA-256). Your current version was not changed."));
+    EXPECT_FALSE(QFileInfo::exists(d.packagePath()));
+    EXPECT_TRUE(QFileInfo::exists(earlier)); // nothing was unpacked over it
+    EXPECT_EQ(readBundleShortVersion(box.dstApp()), QStringLiteral("1.5.1"));
+    EXPECT_EQ(box.launches(), QString());
+}
+
+TEST_F(UpdaterDownload, FailuresAfterTheDownloadKeepTheInstalledBundle)
+{
+    struct Case {
+        const char* name;
+        QByteArray content; // empty: zip the staged entries
+        QStringList entries;
+        const char* statusStart;
+    };
+    updatertest::writeFakeBundle(stage(QStringLiteral("NoBundle/a/b/Ortivex.app")), QStringLiteral("1.6.0"));
+    const QList<Case> cases {
+        {"not a zip", QByteArray("this is not an archive"), {}, "Zip extraction failed: "},
+        {"no bundle within two levels", {}, {QStringLiteral("NoBundle")},
+            "Ortivex.app was not found in the package."},
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes = c.content;
+        const QString url = bytes.isEmpty() ? publish(c.entries, &bytes) : publishBytes(bytes);
+        Downloader d(QStringLiteral("1.6.0"), url, updatertest::sha256Hex(bytes));
+        ASSERT_TRUE(waitFinished(d)) << c.name;
+        EXPECT_TRUE(d.hasError()) << c.name;
+        EXPECT_EQ(d.phase(), -1) << c.name;
+        EXPECT_TRUE(d.status().startsWith(QLatin1String(c.statusStart)))
+            << c.name << ": " << d.status().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(d.packagePath())) << c.name;
+        EXPECT_EQ(readBundleShortVersion(box.dstApp()), QStringLiteral("1.5.1")) << c.name;
+    }
+}
+
+TEST_F(UpdaterDownload, HttpErrorAndCancelDeleteThePartialPackage)
+{
+    const QString url = publishBytes("bytes");
+    backend.addFault(
+        "GET", QStringLiteral("/storage/"), testbackend::Fault {.status = 404, .body = "missing"});
+    {
+        Downloader d(QStringLiteral("1.6.0"), url, kValidHash);
+        ASSERT_TRUE(waitFinished(d));
+        EXPECT_TRUE(d.hasError());
+        EXPECT_TRUE(d.status().startsWith(QLatin1String("Download error: "))) << d.status().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(d.packagePath()));
+    }
+    backend.addFault("GET", QStringLiteral("/storage/"), testbackend::Fault {.stall = true});
+    {
+        Downloader d(QStringLiteral("1.6.0"), url, kValidHash);
+        QSignalSpy done(&d, &Downloader::done);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return backend.requestsTo("GET", QStringLiteral("/storage/")).size() == 2; }));
+        EXPECT_TRUE(QFileInfo::exists(d.packagePath()));
+        d.cancel();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done.count() > 0; }, 5000));
+        QTest::qWait(50);
+        EXPECT_EQ(done.count(), 1);
+        EXPECT_FALSE(d.hasError());
+        EXPECT_FALSE(d.isFinished());
+        EXPECT_FALSE(QFileInfo::exists(d.packagePath()));
+    }
+}
+
+// Automatic mode: done() as soon as the script has started; the script then
+// installs on its own.
+TEST_F(UpdaterDownload, AutomaticModeHandsOverAndIsDone)
+{
+    updatertest::writeFakeBundle(stage(QStringLiteral("Ortivex.app")), QStringLiteral("1.6.0"));
+    QByteArray bytes;
+    const QString url = publish({QStringLiteral("Ortivex.app")}, &bytes);
+    Downloader d(QStringLiteral("1.6.0"), url, updatertest::sha256Hex(bytes));
+    d.autoMode = true;
+    QSignalSpy done(&d, &Downloader::done);
+    ASSERT_TRUE(done.wait(30000)) << d.status().toStdString();
+    EXPECT_FALSE(d.hasError());
+    const QString status = updater::privateTempFolder() + QStringLiteral("/ortivex_update.status");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(status); }, 20000));
+    EXPECT_EQ(updatertest::readAll(status).trimmed(), QByteArray("ok"));
+    EXPECT_EQ(readBundleShortVersion(box.dstApp()), QStringLiteral("1.6.0"));
+    // Not running before, automatic: not started afterwards either.
+    EXPECT_EQ(box.launches(), QString());
+    EXPECT_TRUE(QFileInfo::exists(updater::privateTempFolder() + QStringLiteral("/ortivex_update.log")));
+}
+
+// The window may go while the install task follows the script: the
+// downloader stops its task and waits for it, so nothing posts to a
+// destroyed object, and the script finishes on its own.
+TEST_F(UpdaterDownload, DestroyedWhileFollowingTheScriptStopsItsTask)
+{
+    const QString slowTools = box.path(QStringLiteral("bin/slow-tools"));
+    QFile wrapper(slowTools);
+    ASSERT_TRUE(wrapper.open(QIODevice::WriteOnly));
+    wrapper.write(
+        "#!/bin/bash\n[ \"$1\" = plistbuddy ] && sleep 3\nexec '" ORTIVEX_UPDATER_TOOLS "' \"$@\"\n");
+    wrapper.close();
+    wrapper.setPermissions(wrapper.permissions() | QFileDevice::ExeOwner);
+    const auto savedTools = updater::platformOverrides().toolsPath;
+    updater::platformOverrides().toolsPath = slowTools;
+
+    updatertest::writeFakeBundle(stage(QStringLiteral("Ortivex.app")), QStringLiteral("1.6.0"));
+    QByteArray bytes;
+    const QString url = publish({QStringLiteral("Ortivex.app")}, &bytes);
+    auto* d = new Downloader(QStringLiteral("1.6.0"), url, updatertest::sha256Hex(bytes));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return d->phase() == 3 && d->status().startsWith(QLatin1String("Applying")); }, 20000));
+    delete d;
+    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    updater::platformOverrides().toolsPath = savedTools;
+
+    const QString status = updater::privateTempFolder() + QStringLiteral("/ortivex_update.status");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(status); }, 20000));
+    EXPECT_EQ(updatertest::readAll(status).trimmed(), QByteArray("ok"));
+}
