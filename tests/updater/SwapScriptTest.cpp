@@ -213,10 +213,12 @@ TEST(SwapScript, BundleThatWillNotLaunchIsRolledBack)
 
 TEST(SwapScript, AutomaticRunWaitsForAnIdleUserOrDefers)
 {
-    {
+    // A busy user, and one whose idle time the platform cannot tell.
+    for (const std::optional<int> idleSeconds : {std::optional<int>(10), std::optional<int>()}) {
         Swap busy;
         busy.box.startRunningApp();
-        busy.box.setIdleSeconds(10);
+        if (idleSeconds)
+            busy.box.setIdleSeconds(*idleSeconds);
         busy.values.autoMode = true;
         busy.values.maxWaitSeconds = 0;
         EXPECT_EQ(busy.box.run(busy.values), 0);
