@@ -69,6 +69,11 @@ public:
     /// an error), a phase (kKeepPhase: keep) and a status text (empty: keep).
     void postState(const QString& status, int phase, int error);
 
+    /// The reply's progress (bytes; `total` below 1 when unknown): phase 1 and,
+    /// at most every 100 ms and always for the final report, the percentage
+    /// and the megabytes in the status.
+    void onDownloadProgress(qint64 received, qint64 total);
+
 public Q_SLOTS:
     /// Aborts a running request (its end then deletes the package and emits
     /// done()), or deletes the package file and emits done().
@@ -87,7 +92,6 @@ Q_SIGNALS:
     void done();
 
 private:
-    void onDownloadProgress(qint64 received, qint64 total);
     void onDownloadFinished();
     void startInstall();
     /// The install task's body: verify, unpack, find the package root, hand over.

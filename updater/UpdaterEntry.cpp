@@ -147,7 +147,10 @@ QString trayIconFile(const QString& appDir)
              "/../Resources/AppIcon.icns", "/Ortivex.app/Contents/Resources/logo.png",
              "/Ortivex.app/Contents/Resources/Ortivex.icns", "/logo.png", "/../logo.png"}) {
         const QString path = QDir::cleanPath(appDir + QLatin1String(suffix));
-        if (QFileInfo::exists(path) && !QIcon(path).isNull())
+        if (!QFileInfo::exists(path))
+            continue;
+        const QIcon icon(path); // an icon from a file is never null: ask whether it has an image
+        if (!icon.isNull() && !icon.availableSizes().isEmpty())
             return path;
     }
     return {};

@@ -15,6 +15,9 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using updatertest::kValidHash;
 using updatertest::UpdaterDownload;
 
@@ -216,4 +219,62 @@ TEST_F(UpdaterDownload, DestroyedWhileFollowingTheScriptStopsItsTask)
     const QString status = updater::privateTempFolder() + QStringLiteral("/ortivex_update.status");
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(status); }, 20000));
     EXPECT_EQ(updatertest::readAll(status).trimmed(), QByteArray("ok"));
+}
+
+TEST_F(UpdaterDownload, ProgressIsThrottledAndShownInMegabytes)
+{
+    const QString url = publishBytes("bytes");
+    backend.addFault("GET", QStringLiteral("/storage/"), testbackend::Fault {.stall = true});
+    Downloader d(QStringLiteral("1.6.0"), url, kValidHash);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !backend.requestsTo("GET", QStringLiteral("/storage/")).isEmpty(); }));
+    constexpr qint64 MiB = 1048576;
+
+    QTest::qWait(120);
+    d.onDownloadProgress(5 * MiB, 20 * MiB);
+    EXPECT_EQ(d.phase(), 1);
+    EXPECT_EQ(d.progress(), 25);
+    EXPECT_EQ(d.status(), QStringLiteral("5.0 MB / 20.0 MB"));
+    d.onDownloadProgress(6 * MiB, 20 * MiB); // within 100 ms: nothing
+    EXPECT_EQ(d.progress(), 25);
+    d.onDownloadProgress(20 * MiB, 20 * MiB); // the final report always passes
+    EXPECT_EQ(d.progress(), 100);
+    EXPECT_EQ(d.status(), QStringLiteral("20.0 MB / 20.0 MB"));
+
+    QTest::qWait(120);
+    d.onDownloadProgress(12 * MiB + MiB / 2, -1);
+    EXPECT_EQ(d.status(), QStringLiteral("Downloading 12.5 MB..."));
+    EXPECT_EQ(d.progress(), 100); // an unknown total leaves the percentage alone
+    platform.env("ORTIVEX_DEFAULT_LANGUAGE", QStringLiteral("tr"));
+    QTest::qWait(120);
+    d.onDownloadProgress(MiB, 0);
+    EXPECT_EQ(d.status(), QStringLiteral("1,0 MB indiriliyor..."));
+    d.cancel();
+}
+
+// The package, script and status file live in a folder of this user only: a
+// link planted under its name, or a folder of another account, is refused
+// and nothing is downloaded.
+TEST_F(UpdaterDownload, PrivateFolderIsRefusedWhenPlantedOrForeign)
+{
+    const QString folder = QDir::tempPath() + QStringLiteral("/ortivex-update-%1").arg(getuid());
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(box.path(QStringLiteral("elsewhere"))));
+    ASSERT_TRUE(QFile::link(box.path(QStringLiteral("elsewhere")), folder));
+    EXPECT_EQ(updater::privateTempFolder(), QString());
+    Downloader planted(QStringLiteral("1.6.0"), backend.tlsBaseUrl() + QStringLiteral("/p.zip"), kValidHash);
+    EXPECT_TRUE(planted.hasError());
+    EXPECT_TRUE(planted.status().startsWith(QLatin1String("Could not create file: ")));
+    EXPECT_TRUE(QDir(box.path(QStringLiteral("elsewhere"))).isEmpty());
+    QFile::remove(folder);
+
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    EXPECT_EQ(updater::privateTempFolder(), folder); // our own folder is made private again
+    EXPECT_EQ(QFileInfo(folder).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther), 0);
+    if (getuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+        EXPECT_EQ(updater::privateTempFolder(), QString());
+    }
+    QDir(folder).removeRecursively();
 }

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <unistd.h>
 
@@ -133,4 +135,23 @@ TEST_F(UpdaterProcess, TamperedReleaseLeavesTheInstalledBundle)
     EXPECT_EQ(readBundleShortVersion(box.dstApp()), QStringLiteral("1.5.1"));
     EXPECT_EQ(status(), QString());
     EXPECT_EQ(backend.requestsTo("GET", QStringLiteral("/storage/")).size(), 1);
+}
+
+TEST(UpdaterTray, IconIsTheFirstCandidateThatHoldsAnImage)
+{
+    QTemporaryDir dir;
+    const QString appDir = dir.path() + QStringLiteral("/Ortivex.app/Contents/MacOS");
+    QDir().mkpath(appDir);
+    QDir().mkpath(dir.path() + QStringLiteral("/Ortivex.app/Contents/Resources"));
+    EXPECT_EQ(trayIconFile(appDir), QString());
+
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(appDir + QStringLiteral("/logo.png")));
+    EXPECT_EQ(trayIconFile(appDir), appDir + QStringLiteral("/logo.png"));
+    // An empty file where a better candidate would be is passed over.
+    QFile(dir.path() + QStringLiteral("/Ortivex.app/Contents/Resources/logo.png")).open(QIODevice::WriteOnly);
+    EXPECT_EQ(trayIconFile(appDir), appDir + QStringLiteral("/logo.png"));
+    ASSERT_TRUE(image.save(dir.path() + QStringLiteral("/Ortivex.app/Contents/Resources/logo.png")));
+    EXPECT_EQ(trayIconFile(appDir), dir.path() + QStringLiteral("/Ortivex.app/Contents/Resources/logo.png"));
 }
