@@ -71,6 +71,9 @@ void Downloader::runInstall()
         unpacked = runTool(QStringLiteral("unzip"),
             {QStringLiteral("-o"), m_packagePath, QStringLiteral("-d"), extractFolder}, *m_stop, &unzipError);
         if (!unpacked) {
+            // Each tool's message without its closing line feed, one per line.
+            error = error.trimmed();
+            unzipError = unzipError.trimmed();
             if (!unzipError.isEmpty()) {
                 if (!error.isEmpty())
                     error += u'\n';

@@ -119,26 +119,49 @@ TEST_F(UpdaterDownload, FailuresAfterTheDownloadKeepTheInstalledBundle)
         const char* name;
         QByteArray content; // empty: zip the staged entries
         QStringList entries;
-        const char* statusStart;
+        QByteArray ditto; // a stand-in for "ditto" on the search path (none here by default)
+        QByteArray unzip; // a stand-in for "unzip"; empty: the system's
+        QString status; // the whole status, or its beginning when it ends with "*"
     };
     updatertest::writeFakeBundle(stage(QStringLiteral("NoBundle/a/b/Ortivex.app")), QStringLiteral("1.6.0"));
+    const QByteArray junk("this is not an archive");
     const QList<Case> cases {
-        {"not a zip", QByteArray("this is not an archive"), {}, "Zip extraction failed: "},
-        {"no bundle within two levels", {}, {QStringLiteral("NoBundle")},
-            "Ortivex.app was not found in the package."},
+        {"not a zip", junk, {}, {}, {}, QStringLiteral("Zip extraction failed: *")},
+        {"both tools fail with messages", junk, {}, "echo 'ditto: A' >&2; exit 1",
+            "echo 'unzip: B' >&2; exit 9", QStringLiteral("Zip extraction failed: ditto: A\nunzip: B")},
+        {"both tools fail silently", junk, {}, "exit 1", "exit 1",
+            QStringLiteral("Zip extraction failed: unzip not found or failed. Install unzip and retry.")},
+        {"no bundle within two levels", {}, {QStringLiteral("NoBundle")}, {}, {},
+            QStringLiteral("Ortivex.app was not found in the package.")},
     };
     for (const Case& c : cases) {
+        for (const auto& [tool, body] : {std::pair {"ditto", c.ditto}, std::pair {"unzip", c.unzip}}) {
+            QFile stub(box.path(QStringLiteral("bin/") + QLatin1String(tool)));
+            if (body.isEmpty()) {
+                stub.remove();
+                continue;
+            }
+            ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
+            stub.write("#!/bin/bash\n" + body + "\n");
+            stub.close();
+            stub.setPermissions(stub.permissions() | QFileDevice::ExeOwner);
+        }
         QByteArray bytes = c.content;
         const QString url = bytes.isEmpty() ? publish(c.entries, &bytes) : publishBytes(bytes);
         Downloader d(QStringLiteral("1.6.0"), url, updatertest::sha256Hex(bytes));
         ASSERT_TRUE(waitFinished(d)) << c.name;
         EXPECT_TRUE(d.hasError()) << c.name;
         EXPECT_EQ(d.phase(), -1) << c.name;
-        EXPECT_TRUE(d.status().startsWith(QLatin1String(c.statusStart)))
-            << c.name << ": " << d.status().toStdString();
+        if (c.status.endsWith(u'*'))
+            EXPECT_TRUE(d.status().startsWith(c.status.chopped(1)))
+                << c.name << ": " << d.status().toStdString();
+        else
+            EXPECT_EQ(d.status(), c.status) << c.name;
         EXPECT_FALSE(QFileInfo::exists(d.packagePath())) << c.name;
         EXPECT_EQ(readBundleShortVersion(box.dstApp()), QStringLiteral("1.5.1")) << c.name;
     }
+    QFile::remove(box.path(QStringLiteral("bin/ditto")));
+    QFile::remove(box.path(QStringLiteral("bin/unzip")));
 }
 
 TEST_F(UpdaterDownload, HttpErrorAndCancelDeleteThePartialPackage)

@@ -20,7 +20,7 @@ namespace {
 /// The updater's test build as a process of its own, in the sandbox.
 class UpdaterProcess : public UpdaterDownload {
 protected:
-    void start(const QStringList& arguments)
+    void start(const QStringList& arguments, const char* program = ORTIVEX_UPDATER_TEST_BINARY)
     {
         QProcessEnvironment env = box.environment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -30,7 +30,7 @@ protected:
         env.insert(QStringLiteral("ORTIVEX_BACKEND_ANON_KEY"), QString::fromLatin1(backend.anonKey()));
         env.insert(QStringLiteral("ORTIVEX_UPDATER_TEST_CA_FILE"), box.path(QStringLiteral("ca.pem")));
         process.setProcessEnvironment(env);
-        process.start(QStringLiteral(ORTIVEX_UPDATER_TEST_BINARY), arguments);
+        process.start(QString::fromUtf8(program), arguments);
         ASSERT_TRUE(process.waitForStarted());
     }
     /// Serves the event loop (the backend lives here) until the process ends.
@@ -135,6 +135,23 @@ TEST_F(UpdaterProcess, TamperedReleaseLeavesTheInstalledBundle)
     EXPECT_EQ(readBundleShortVersion(box.dstApp()), QStringLiteral("1.5.1"));
     EXPECT_EQ(status(), QString());
     EXPECT_EQ(backend.requestsTo("GET", QStringLiteral("/storage/")).size(), 1);
+}
+
+// The shipped updater trusts the system's certificates only: the test CA
+// variable changes nothing there, so the loopback package is never fetched.
+TEST_F(UpdaterProcess, ShippedBuildIgnoresTheTestCertificate)
+{
+    updatertest::writeFakeBundle(stage(QStringLiteral("Ortivex.app")), QStringLiteral("1.6.0"));
+    QByteArray bytes;
+    const QString url = publish({QStringLiteral("Ortivex.app")}, &bytes);
+    publishRelease(QStringLiteral("1.6.0"), url, updatertest::sha256Hex(bytes));
+    start(QStringList {"--auto"} + installDir(), ORTIVEX_UPDATER_SHIPPED_BINARY);
+    ASSERT_TRUE(ended(30000));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(readBundleShortVersion(box.dstApp()), QStringLiteral("1.5.1"));
+    EXPECT_EQ(status(), QString());
+    EXPECT_EQ(backend.requestsTo("GET", QStringLiteral("/rest/v1/app_versions")).size(), 1);
+    EXPECT_TRUE(backend.requestsTo("GET", QStringLiteral("/storage/")).isEmpty()); // refused in the handshake
 }
 
 TEST(UpdaterTray, IconIsTheFirstCandidateThatHoldsAnImage)
