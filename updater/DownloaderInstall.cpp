@@ -88,6 +88,8 @@ void Downloader::runInstall()
         }
     }
     QFile::remove(m_packagePath);
+    if (stopRequested())
+        return; // the updater is ending: nothing is handed over
 
     const QString packageRoot = findPackageRoot(extractFolder);
     postState(updTr("upd_preparing"), 3, 0);
@@ -96,6 +98,8 @@ void Downloader::runInstall()
 
 void Downloader::runSwapScript(const QString& packageRoot, const QString& tempFolder)
 {
+    if (stopRequested())
+        return;
     const QString newBundle = findNewBundle(packageRoot);
     if (newBundle.isEmpty()) {
         postState(updTr("upd_app_not_found"), -1, 1);
@@ -130,6 +134,8 @@ void Downloader::runSwapScript(const QString& packageRoot, const QString& tempFo
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
             | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
 
+    if (stopRequested())
+        return;
     QProcess bash;
     bash.setProgram(QStringLiteral("/bin/bash"));
     bash.setArguments({scriptPath});

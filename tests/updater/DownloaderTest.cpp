@@ -301,3 +301,28 @@ TEST_F(UpdaterDownload, PrivateFolderIsRefusedWhenPlantedOrForeign)
     }
     QDir(folder).removeRecursively();
 }
+
+// Ending the updater while the package is unpacked ends the unpacking too:
+// no script is started and the installed bundle stays.
+TEST_F(UpdaterDownload, DestroyedWhileUnpackingHandsNothingOver)
+{
+    QFile stub(box.path(QStringLiteral("bin/unzip")));
+    ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
+    stub.write("#!/bin/bash\ntouch \"$ORTIVEX_TEST_LAUNCH_LOG.unzip\"\nexec sleep 30\n");
+    stub.close();
+    stub.setPermissions(stub.permissions() | QFileDevice::ExeOwner);
+
+    updatertest::writeFakeBundle(stage(QStringLiteral("Ortivex.app")), QStringLiteral("1.6.0"));
+    QByteArray bytes;
+    const QString url = publish({QStringLiteral("Ortivex.app")}, &bytes);
+    auto* d = new Downloader(QStringLiteral("1.6.0"), url, updatertest::sha256Hex(bytes));
+    const QString started = box.path(QStringLiteral("launches.log.unzip"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(started); }, 20000));
+    delete d;
+    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    QTest::qWait(300);
+    EXPECT_FALSE(
+        QFileInfo::exists(updater::privateTempFolder() + QStringLiteral("/ortivex_apply_update.sh")));
+    EXPECT_EQ(readBundleShortVersion(box.dstApp()), QStringLiteral("1.5.1"));
+    stub.remove();
+}
