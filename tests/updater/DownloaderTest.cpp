@@ -87,6 +87,8 @@ TEST_F(UpdaterDownload, VerifiedPackageIsInstalledEndToEnd)
     EXPECT_TRUE(QTest::qWaitFor([&] { return box.launches() == QStringLiteral("1.6.0\n"); }, 5000));
     EXPECT_FALSE(QFileInfo::exists(d.packagePath()));
     EXPECT_EQ(d.installDir(), box.path(QStringLiteral("Applications")));
+    d.openInstalledApp(); // the window's "Open Application"
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box.launches() == QStringLiteral("1.6.0\n1.6.0\n"); }, 5000));
     const QList<testbackend::RecordedRequest> gets = backend.requestsTo("GET", QStringLiteral("/storage/"));
     ASSERT_EQ(gets.size(), 1);
 }
