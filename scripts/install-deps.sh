@@ -19,6 +19,7 @@ PACKAGES=(
     libsodium-dev libtbb-dev libgl-dev libgl1-mesa-dri
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-inter fonts-dejavu-core poppler-utils imagemagick
+    zip unzip openssl file
 )
 
 missing=()

@@ -25,7 +25,6 @@ namespace {
 
 const QString kTurkish = QStringLiteral("tr");
 const QString kEnglish = QStringLiteral("en");
-const QString kItalian = QStringLiteral("it");
 const QString kResourcePath = QStringLiteral(":/src/resources/translations.json");
 
 // Supplies Qt's standard dialog-button texts from the translation table.
@@ -119,15 +118,6 @@ QString QtStandardTextTranslator::translate(
     return text;
 }
 
-// Overlays every non-empty string of `source` onto `target`.
-void overlayNonEmpty(QJsonObject& target, const QJsonObject& source)
-{
-    for (auto it = source.constBegin(); it != source.constEnd(); ++it) {
-        if (!it.value().toString().isEmpty())
-            target.insert(it.key(), it.value());
-    }
-}
-
 bool isLatin1(const QString& text)
 {
     for (const QChar c : text) {
@@ -147,32 +137,6 @@ QByteArray readResource()
 }
 
 } // namespace
-
-QStringList supportedLanguages()
-{
-    return {kTurkish, kEnglish, kItalian};
-}
-
-QJsonObject withFallbacks(const QJsonObject& root)
-{
-    const QJsonObject turkish = root.value(kTurkish).toObject();
-    QJsonObject base = turkish; // Turkish overlaid with non-empty English
-    overlayNonEmpty(base, root.value(kEnglish).toObject());
-
-    QStringList languages = supportedLanguages();
-    for (const QString& member : root.keys()) {
-        if (!languages.contains(member))
-            languages.append(member);
-    }
-
-    QJsonObject completed;
-    for (const QString& language : languages) {
-        QJsonObject texts = (language == kTurkish) ? turkish : base;
-        overlayNonEmpty(texts, root.value(language).toObject());
-        completed.insert(language, texts);
-    }
-    return completed;
-}
 
 namespace detail {
 
@@ -210,18 +174,6 @@ const TranslationTable& translations()
     return table;
 }
 
-QString languageForUiLanguage(const QString& tag)
-{
-    switch (QLocale(tag).language()) {
-    case QLocale::Italian:
-        return kItalian;
-    case QLocale::Turkish:
-        return kTurkish;
-    default:
-        return kEnglish;
-    }
-}
-
 } // namespace detail
 
 QString tr(const QString& language, const char* key)
@@ -256,33 +208,6 @@ QString currentLanguage()
 void setLanguageSource(std::function<QString()> source)
 {
     languageSource() = std::move(source);
-}
-
-QString normalizeLanguage(const QString& code)
-{
-    const QString normalized = code.trimmed().toLower();
-    if (normalized == kTurkish || normalized == kEnglish || normalized == kItalian)
-        return normalized;
-    return kTurkish;
-}
-
-QString defaultLanguage()
-{
-    const QString fromEnvironment = qEnvironmentVariable("ORTIVEX_DEFAULT_LANGUAGE");
-    if (!fromEnvironment.isEmpty())
-        return normalizeLanguage(fromEnvironment);
-
-    const QLocale system = QLocale::system();
-    const QStringList uiLanguages = system.uiLanguages();
-    return detail::languageForUiLanguage(uiLanguages.isEmpty() ? system.name() : uiLanguages.first());
-}
-
-QString languageFromSettings(const QSettings& settings)
-{
-    const QString key = QStringLiteral("ui/language");
-    if (settings.contains(key))
-        return normalizeLanguage(settings.value(key).toString());
-    return defaultLanguage();
 }
 
 void applyLanguage(const QString& code)

@@ -18,6 +18,8 @@
 // currentLanguage() read the QML bridge's language. applyLanguage() and
 // installStandardTextTranslator() run on the main thread.
 
+#include "scene/LangCore.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QString>
@@ -30,9 +32,6 @@ class QCoreApplication;
 class QSettings;
 
 namespace Lang {
-
-/// "tr", "en", "it", in this order.
-QStringList supportedLanguages();
 
 /// Text of `key` (an 8-bit key, compared as Latin-1) in `language` (normalised
 /// first), with its unit placeholders filled for the current measurement unit.
@@ -51,16 +50,6 @@ QString currentLanguage();
 /// bridge); without a source it is the settings store's language. Install it
 /// before other threads translate; an empty function restores the default.
 void setLanguageSource(std::function<QString()> source);
-
-/// Trimmed and lower-cased; kept when "tr", "en" or "it", otherwise "tr".
-QString normalizeLanguage(const QString& code);
-
-/// ORTIVEX_DEFAULT_LANGUAGE (normalised) when set and non-empty; otherwise the
-/// system's first UI language: Italian → "it", Turkish → "tr", anything else → "en".
-QString defaultLanguage();
-
-/// The normalised value of `ui/language` when present, else defaultLanguage().
-QString languageFromSettings(const QSettings& settings);
 
 /// Makes the language's locale (ortivex::measure::localeForLanguage) Qt's default
 /// and sets it on every top-level widget, and loads Qt's own catalogue of the
@@ -88,10 +77,6 @@ QVariantMap translationsAsVariantMap();
 /// start-up, after the numeric locale is set. Does nothing when `app` is null.
 void installStandardTextTranslator(QCoreApplication* app);
 
-/// Completes a parsed root object with the fallbacks described above. The result
-/// holds "tr", "en", "it" and then every other language member of `root`.
-QJsonObject withFallbacks(const QJsonObject& root);
-
 namespace detail {
 
 /// The completed table in the shape lookups use: language → (Latin-1 key → text).
@@ -108,9 +93,6 @@ struct TranslationTable {
 
 /// The process-wide table, built from the resource on first call.
 const TranslationTable& translations();
-
-/// Language code for a UI language tag such as "de-DE": "it", "tr" or "en".
-QString languageForUiLanguage(const QString& tag);
 
 } // namespace detail
 

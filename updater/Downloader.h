@@ -1,0 +1,127 @@
+#pragma once
+
+// One release's download and installation: the package is fetched over HTTPS
+// into the updater's temporary folder (streamed to disk), checked against its
+// published SHA-256, unpacked, and handed to the swap script, which replaces
+// the installed bundle after the updater (automatic mode) or while it watches
+// the status file (interactive mode).
+//
+// Construction starts the work; a refused address or checksum, or a package
+// file that cannot be created, leaves an object already finished with an
+// error (phase -1), without network traffic.
+//
+// Phases: -1 failed, 0 connecting, 1 downloading, 2 extracting, 3 installing,
+// 4 done.
+//
+// Threading: lives on the main thread. The install task runs on the global
+// thread pool and changes the state only through postState (queued, in posting
+// order). The destructor asks a running task to stop at its next check (tool
+// waits, status polls) and waits for it, so the task never outlives the object.
+
+#include <QElapsedTimer>
+#include <QFutureWatcher>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+class QFile;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+class Downloader : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    Q_PROPERTY(bool isFinished READ isFinished NOTIFY isFinishedChanged)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY hasErrorChanged)
+    Q_PROPERTY(int phase READ phase NOTIFY phaseChanged)
+    Q_PROPERTY(QString version READ version CONSTANT)
+
+public:
+    /// Keeps the current phase in postState.
+    static constexpr int kKeepPhase = -1000;
+
+    Downloader(const QString& version, const QString& downloadUrl, const QString& expectedSha256,
+        QObject* parent = nullptr);
+    ~Downloader() override;
+
+    int progress() const { return m_progress; }
+    QString status() const { return m_status; }
+    bool isFinished() const { return m_isFinished; }
+    bool hasError() const { return m_hasError; }
+    int phase() const { return m_phase; }
+    QString version() const { return m_version; }
+    QString packagePath() const { return m_packagePath; }
+    QString installDir() const { return m_installDir; }
+
+    /// Set by the automatic flow right after construction, before the install
+    /// task can start: the script then runs in its automatic form and done() is
+    /// emitted as soon as it has started.
+    bool autoMode = false;
+
+    /// True when the package file's SHA-256 equals the expected one. Reads the
+    /// file in pieces. Any thread.
+    bool verifyChecksum() const;
+
+    /// Queues a state change to the object's thread: the error flag (1: record
+    /// an error), a phase (kKeepPhase: keep) and a status text (empty: keep).
+    void postState(const QString& status, int phase, int error);
+
+    /// The reply's progress (bytes; `total` below 1 when unknown): phase 1 and,
+    /// at most every 100 ms and always for the final report, the percentage
+    /// and the megabytes in the status.
+    void onDownloadProgress(qint64 received, qint64 total);
+
+public Q_SLOTS:
+    /// Aborts a running request (its end then deletes the package and emits
+    /// done()), or deletes the package file and emits done().
+    Q_INVOKABLE void cancel();
+    Q_INVOKABLE void openInstallDir();
+    Q_INVOKABLE void openInstalledApp();
+    /// Emits done().
+    Q_INVOKABLE void close();
+
+Q_SIGNALS:
+    void progressChanged();
+    void statusChanged();
+    void isFinishedChanged();
+    void hasErrorChanged();
+    void phaseChanged();
+    void done();
+
+private:
+    void onDownloadFinished();
+    void startInstall();
+    /// The install task's body: verify, unpack, find the package root, hand over.
+    void runInstall();
+    /// Finds the new bundle under `packageRoot`, writes and starts the swap script.
+    void runSwapScript(const QString& packageRoot, const QString& tempFolder);
+    bool stopRequested() const { return m_stop->load(); }
+
+    void fail(const QString& text);
+    void setProgress(int value);
+    void setStatus(const QString& text);
+    void setPhase(int value);
+    void setFinished(bool value);
+    void recordError();
+
+    QString m_downloadUrl;
+    QString m_version;
+    QString m_expectedSha256;
+    QString m_tempFolder;
+    QString m_packagePath;
+    QString m_installDir;
+    int m_progress = 0;
+    QString m_status;
+    bool m_isFinished = false;
+    bool m_hasError = false;
+    int m_phase = 0;
+    QNetworkAccessManager* m_network = nullptr;
+    QNetworkReply* m_reply = nullptr;
+    QFile* m_packageFile = nullptr;
+    QElapsedTimer m_progressTimer;
+    QFutureWatcher<void>* m_installWatcher = nullptr;
+    std::shared_ptr<std::atomic_bool> m_stop = std::make_shared<std::atomic_bool>(false);
+};

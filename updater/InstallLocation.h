@@ -1,0 +1,56 @@
+#pragma once
+
+// The updater's command line, the bundle it replaces and the version that
+// bundle holds, and the package of a release row for this machine. Stateless:
+// every call reads the arguments, the file system and the settings afresh.
+// Reentrant; readBundleShortVersion (and so currentInstalledVersion) may block
+// its caller for up to 4 s on macOS while PlistBuddy runs.
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+/// True when one argument (program name included) equals `name` exactly.
+bool hasOption(const QString& name);
+/// The trimmed argument after the first `name`; empty when `name` is missing or
+/// last, or the value is empty or begins with "-".
+QString optionValue(const QString& name);
+
+bool hasOption(const QStringList& arguments, const QString& name);
+QString optionValue(const QStringList& arguments, const QString& name);
+
+/// CFBundleShortVersionString of the bundle's Contents/Info.plist, trimmed, or
+/// empty (no path, no file, no such key, tool missing or slower than 4 s).
+QString readBundleShortVersion(const QString& bundlePath);
+
+struct InstallTarget {
+    QString destinationApp; ///< absolute path of the bundle the update writes
+    QString legacyApp; ///< copy to remove after a successful install; empty when none
+};
+
+/// Where the update goes. From the process's arguments and executable folder.
+InstallTarget resolveInstallTarget();
+/// The same rules for given inputs: `installDir` the "--install-dir" value (may
+/// be empty), `executableDir` the updater's folder, relative paths against
+/// `workingDir`, `canonicalApp` the default destination.
+InstallTarget resolveInstallTarget(const QString& installDir, const QString& executableDir,
+    const QString& workingDir, const QString& canonicalApp);
+
+/// "0.0.0" under --force/--repair; else --current's value; else the
+/// destination bundle's version; else the settings' "Version" (organisation
+/// "Ortivex", application "OrtivexApp"); else "0.0.0". Never empty.
+QString currentInstalledVersion();
+
+struct ReleaseArtifact {
+    QString url; ///< trimmed
+    QString sha256; ///< trimmed, lower-cased
+};
+
+/// The row's two values as strings (missing or not a string: empty).
+ReleaseArtifact readReleaseArtifact(const QJsonObject& row, const char* urlKey, const char* shaKey);
+
+/// The package for a machine of `architecture` (QSysInfo's name): on Apple
+/// silicon ("arm" in the name) the arm64 pair, then the x86_64 pair; elsewhere
+/// the x86_64 pair; then the generic pair. The first pair with both fields set
+/// wins; otherwise the generic pair as read.
+ReleaseArtifact releaseArtifactForMachine(const QJsonObject& row, const QString& architecture);
