@@ -170,7 +170,7 @@ void InfrastructureManager::createUploader()
     config.uploadUrl = backend.baseUrl() + QStringLiteral("/storage/v1/object/client-logs");
     config.apiKey = backend.anonKey();
     config.rotate = [fileLogger](qint64 ms) { return fileLogger->rotateIfOlderThan(ms); };
-    config.currentFile = [fileLogger] { return fileLogger->currentFilePath(); };
+    config.currentFile = [fileLogger] { return QString::fromStdString(fileLogger->currentFilePath()); };
     m_logUploader = std::make_unique<infrastructure::logging::SealedLogUploader>(std::move(config));
 
     infrastructure::logging::SealedLogUploader* uploader = m_logUploader.get();
