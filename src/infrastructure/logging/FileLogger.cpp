@@ -21,8 +21,8 @@ namespace {
 
 constexpr std::uint64_t kChunkLines = 8;
 constexpr std::chrono::milliseconds kChunkInterval {250};
-constexpr char kPartSuffix[] = ".enc.part";
-constexpr char kFinishedSuffix[] = ".enc";
+using sealed::kFinishedSuffix;
+using sealed::kPartSuffix;
 
 bool endsWith(const std::string& text, const std::string& suffix)
 {

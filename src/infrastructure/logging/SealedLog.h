@@ -26,6 +26,8 @@ namespace sealed {
 constexpr std::size_t kHeaderSize = 44;
 constexpr std::size_t kChunkOverhead = 20; ///< length field and tag
 constexpr std::uint32_t kMaxChunkSize = 67108864; ///< 64 MiB of plaintext
+constexpr char kPartSuffix[] = ".enc.part"; ///< a log file still being written
+constexpr char kFinishedSuffix[] = ".enc"; ///< a finished log file
 } // namespace sealed
 
 /// Writes one sealed file at a time. Not thread-safe: its owner serialises
