@@ -34,11 +34,6 @@ QString deviceIdFrom(const QByteArray& machineId)
     return id;
 }
 
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 } // namespace
 
 ClientDiagnosticsLogger::ClientDiagnosticsLogger(
@@ -96,19 +91,20 @@ void ClientDiagnosticsLogger::log(const std::string& event, const std::map<std::
 
     QJsonObject row {{QStringLiteral("device_id"), m_deviceId}, {QStringLiteral("launch_id"), m_launchId},
         {QStringLiteral("app_version"), m_appVersion}, {QStringLiteral("platform"), m_platform},
-        {QStringLiteral("severity"), fromUtf8(core::logging::LogManager::levelName(level))},
-        {QStringLiteral("event_type"), truncateText(fromUtf8(event), kNameLimit)},
+        {QStringLiteral("severity"), QString::fromStdString(core::logging::LogManager::levelName(level))},
+        {QStringLiteral("event_type"), truncateText(QString::fromStdString(event), kNameLimit)},
         {QStringLiteral("client_ts"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}};
     if (m_userIdProvider) {
         const std::string userId = m_userIdProvider();
         if (!userId.empty())
-            row.insert(QStringLiteral("user_id"), truncateText(fromUtf8(userId), kNameLimit));
+            row.insert(QStringLiteral("user_id"), truncateText(QString::fromStdString(userId), kNameLimit));
     }
     QJsonObject data;
     for (const auto& [name, value] : fields) {
         if (name == "severity" || name == "level")
             continue;
-        data.insert(truncateText(fromUtf8(name), kNameLimit), truncateText(fromUtf8(value), kValueLimit));
+        data.insert(truncateText(QString::fromStdString(name), kNameLimit),
+            truncateText(QString::fromStdString(value), kValueLimit));
     }
     if (!data.isEmpty())
         row.insert(QStringLiteral("data"), data);
