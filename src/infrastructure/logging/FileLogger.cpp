@@ -53,12 +53,14 @@ std::string utcTimestamp()
 
 void appendMember(std::string& line, const std::string& name, const std::string& value)
 {
+    secureReserve(line, line.size() + 6);
     if (line.size() > 1)
         line += ',';
     line += '"';
-    line += FileLogger::jsonEscape(name);
+    FileLogger::appendEscaped(line, name);
+    secureReserve(line, line.size() + 3);
     line += "\":\"";
-    line += FileLogger::jsonEscape(value);
+    FileLogger::appendEscaped(line, value);
     line += '"';
 }
 
@@ -113,7 +115,22 @@ FileLogger::TimePoint FileLogger::now() const
 std::string FileLogger::jsonEscape(const std::string& text)
 {
     std::string out;
-    out.reserve(text.size() + 8);
+    appendEscaped(out, text);
+    return out;
+}
+
+void FileLogger::appendEscaped(std::string& out, const std::string& text)
+{
+    // Room first (the old storage wiped when it moves), then plain appends.
+    std::size_t needed = out.size();
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        needed += (c == '"' || c == '\\' || c == '\b' || c == '\t' || c == '\n' || c == '\f' || c == '\r') ? 2
+            : byte < 0x20                                                                                  ? 6
+                          : 1;
+    }
+    secureReserve(out, needed + 8);
+    static constexpr char kHex[] = "0123456789abcdef";
     for (const char c : text) {
         switch (c) {
         case '\b':
@@ -139,16 +156,14 @@ std::string FileLogger::jsonEscape(const std::string& text)
             break;
         default:
             if (static_cast<unsigned char>(c) < 0x20) {
-                char escape[8];
-                std::snprintf(
-                    escape, sizeof escape, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
-                out += escape;
+                out += "\\u00";
+                out += kHex[static_cast<unsigned char>(c) >> 4];
+                out += kHex[static_cast<unsigned char>(c) & 0xf];
             } else {
                 out += c;
             }
         }
     }
-    return out;
 }
 
 void FileLogger::log(const std::string& event, const std::map<std::string, std::string>& fields)
@@ -187,6 +202,7 @@ void FileLogger::appendLine(std::string& line, TimePoint at)
 {
     if (!m_writer.isOpen())
         return;
+    secureReserve(m_buffer, m_buffer.size() + line.size() + 1);
     m_buffer += line;
     m_buffer += '\n';
     ++m_bufferedLines;

@@ -61,6 +61,8 @@ public:
     /// The line's JSON escaping: \b \t \n \f \r \" \\, \u00xx for other
     /// control bytes; every byte from 0x20 up is copied unchanged.
     static std::string jsonEscape(const std::string& text);
+    /// jsonEscape appended to `out`; growing `out` wipes its old storage.
+    static void appendEscaped(std::string& out, const std::string& text);
 
 private:
     using TimePoint = std::chrono::steady_clock::time_point;

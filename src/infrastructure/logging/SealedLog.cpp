@@ -5,6 +5,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -62,29 +63,6 @@ int hexDigit(char c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
-}
-
-LogKey loadRecipientKey()
-{
-    LogKey key {};
-    const QString configured
-        = QSettings().value(QStringLiteral("log/recipientPublicKey")).toString().trimmed();
-    if (!configured.isEmpty()) {
-        const QByteArray text = configured.toLatin1();
-        if (parseHexKey(text.constData(), static_cast<std::size_t>(text.size()), key))
-            return key;
-        qWarning("Setting log/recipientPublicKey is not 64 hexadecimal digits; the built-in key is used");
-        key = {};
-    }
-    // The built-in text is well formed; the digit rules stop at a bad digit.
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        const int high = hexDigit(kBuiltInRecipientKey[2 * i]);
-        const int low = high < 0 ? -1 : hexDigit(kBuiltInRecipientKey[2 * i + 1]);
-        if (low < 0)
-            break;
-        key[i] = static_cast<std::uint8_t>(high << 4 | low);
-    }
-    return key;
 }
 
 std::uint32_t readLength(const std::uint8_t* p)
@@ -225,6 +203,8 @@ SealedLogReadResult readSealedLog(const void* data, std::size_t size, const LogK
         deriveChunkKey(shared, ephemeralPublic, recipientPublic, key);
     secureWipe(shared.data(), shared.size());
 
+    // The plaintext is never longer than the file: one allocation, no copies.
+    result.plaintext.reserve(size - sealed::kHeaderSize);
     std::size_t offset = sealed::kHeaderSize;
     std::uint64_t index = 0;
     while (offset < size) {
@@ -278,7 +258,29 @@ bool parseHexKey(const char* text, std::size_t length, LogKey& out)
 
 const LogKey& recipientPublicKey()
 {
-    static const LogKey key = loadRecipientKey();
+    static const LogKey key
+        = recipientPublicKeyFor(QSettings().value(QStringLiteral("log/recipientPublicKey")).toString());
+    return key;
+}
+
+LogKey recipientPublicKeyFor(const QString& setting)
+{
+    LogKey key {};
+    const QByteArray text = setting.trimmed().toLatin1();
+    if (!text.isEmpty()) {
+        if (parseHexKey(text.constData(), static_cast<std::size_t>(text.size()), key))
+            return key;
+        qWarning("Setting log/recipientPublicKey is not 64 hexadecimal digits; the built-in key is used");
+        key = {};
+    }
+    // The built-in text is well formed; the digit rules stop at a bad digit.
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        const int high = hexDigit(kBuiltInRecipientKey[2 * i]);
+        const int low = high < 0 ? -1 : hexDigit(kBuiltInRecipientKey[2 * i + 1]);
+        if (low < 0)
+            break;
+        key[i] = static_cast<std::uint8_t>(high << 4 | low);
+    }
     return key;
 }
 
@@ -292,6 +294,17 @@ void secureWipe(std::string& text)
 {
     secureWipe(text.data(), text.size());
     text.clear();
+}
+
+void secureReserve(std::string& text, std::size_t capacity)
+{
+    if (text.capacity() >= capacity)
+        return;
+    std::string moved;
+    moved.reserve(std::max(capacity, 2 * text.capacity()));
+    moved.append(text);
+    secureWipe(text.data(), text.size());
+    text.swap(moved);
 }
 
 } // namespace infrastructure::logging

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+class QString;
+
 namespace infrastructure::logging {
 
 /// An X25519 key, public or secret: 32 bytes.
@@ -91,11 +93,18 @@ bool parseHexKey(const char* text, std::size_t length, LogKey& out);
 /// formed, else the deployment's built-in key. A malformed setting is ignored
 /// with a warning. Read once, on first use; safe under concurrent first calls.
 const LogKey& recipientPublicKey();
+/// The key a value of that setting names: the value when it is 64
+/// hexadecimal digits (white space around it ignored), else the built-in key,
+/// with a warning when the value is not empty.
+LogKey recipientPublicKeyFor(const QString& setting);
 
 /// Overwrites `size` bytes with zeros in a way the optimiser cannot drop;
 /// nothing for a null pointer or size 0.
 void secureWipe(void* data, std::size_t size);
 /// secureWipe over a string's bytes, then clears it.
 void secureWipe(std::string& text);
+/// Makes room for `capacity` bytes; when the string must move, its old
+/// storage is wiped, so growing a plaintext buffer leaves no copy behind.
+void secureReserve(std::string& text, std::size_t capacity);
 
 } // namespace infrastructure::logging

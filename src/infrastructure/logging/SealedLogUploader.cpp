@@ -49,7 +49,8 @@ void resealLegacyFile(
     const QFileInfo& legacy, const QString& directory, const QString& prefix, const LogKey& key)
 {
     QFile source(legacy.absoluteFilePath());
-    if (!source.open(QIODevice::ReadOnly))
+    // Unbuffered: the only copy of a block is the one wiped below.
+    if (!source.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return;
     const QString base = directory + u'/' + prefix + u'_'
         + legacy.lastModified().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss"))

@@ -268,6 +268,13 @@ TEST(SealedLogKeys, ParseExactlySixtyFourDigits)
         LogKey key {};
         EXPECT_FALSE(parseHexKey(bad.data(), bad.size(), key)) << bad;
     }
-    // The built-in key (no setting in the test sandbox) is a full, non-zero key.
-    EXPECT_NE(infrastructure::logging::recipientPublicKey(), LogKey {});
+    // The recipient: a well-formed setting, else the built-in key.
+    using infrastructure::logging::recipientPublicKeyFor;
+    const LogKey builtIn = recipientPublicKeyFor({});
+    EXPECT_NE(builtIn, LogKey {});
+    EXPECT_NE(builtIn, testsupport::testLogPublicKey());
+    EXPECT_EQ(
+        recipientPublicKeyFor(QString::fromStdString(" " + upper + "\n")), testsupport::testLogPublicKey());
+    EXPECT_EQ(recipientPublicKeyFor(QString::fromStdString(lower.substr(1))), builtIn);
+    EXPECT_EQ(recipientPublicKeyFor(QString::fromStdString("0x" + lower)), builtIn);
 }
