@@ -121,18 +121,26 @@ std::string FileLogger::jsonEscape(const std::string& text)
 
 void FileLogger::appendEscaped(std::string& out, const std::string& text)
 {
+    const auto escapedLength = [](unsigned char byte) -> std::size_t {
+        if (byte == '"' || byte == '\\' || byte == '\b' || byte == '\t' || byte == '\n' || byte == '\f'
+            || byte == '\r')
+            return 2;
+        return byte < 0x20 ? 6 : 1;
+    };
     // Room first (the old storage wiped when it moves), then plain appends.
     std::size_t needed = out.size();
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        needed += (c == '"' || c == '\\' || c == '\b' || c == '\t' || c == '\n' || c == '\f' || c == '\r') ? 2
-            : byte < 0x20                                                                                  ? 6
-                          : 1;
-    }
+    for (const char c : text)
+        needed += escapedLength(static_cast<unsigned char>(c));
     secureReserve(out, needed + 8);
     static constexpr char kHex[] = "0123456789abcdef";
-    for (const char c : text) {
-        switch (c) {
+    std::size_t plainFrom = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (escapedLength(byte) == 1)
+            continue;
+        out.append(text, plainFrom, i - plainFrom);
+        plainFrom = i + 1;
+        switch (byte) {
         case '\b':
             out += "\\b";
             break;
@@ -155,15 +163,12 @@ void FileLogger::appendEscaped(std::string& out, const std::string& text)
             out += "\\\\";
             break;
         default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                out += "\\u00";
-                out += kHex[static_cast<unsigned char>(c) >> 4];
-                out += kHex[static_cast<unsigned char>(c) & 0xf];
-            } else {
-                out += c;
-            }
+            out += "\\u00";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xf];
         }
     }
+    out.append(text, plainFrom, std::string::npos);
 }
 
 void FileLogger::log(const std::string& event, const std::map<std::string, std::string>& fields)
