@@ -167,10 +167,11 @@ void InfrastructureManager::createUploader()
     config.logFolder = appDataDirectory();
     config.filePrefix = QFileInfo(eventLogPath()).completeBaseName();
     config.deviceId = m_diagnosticsLogger ? m_diagnosticsLogger->deviceId() : QString();
-    config.uploadUrl = backend.baseUrl() + QStringLiteral("/storage/v1/object/client-logs");
+    if (!backend.baseUrl().isEmpty())
+        config.uploadUrl = backend.baseUrl() + QStringLiteral("/storage/v1/object/client-logs");
     config.apiKey = backend.anonKey();
     config.rotate = [fileLogger](qint64 ms) { return fileLogger->rotateIfOlderThan(ms); };
-    config.currentFile = [fileLogger] { return fileLogger->currentFilePath(); };
+    config.currentFile = [fileLogger] { return QString::fromStdString(fileLogger->currentFilePath()); };
     m_logUploader = std::make_unique<infrastructure::logging::SealedLogUploader>(std::move(config));
 
     infrastructure::logging::SealedLogUploader* uploader = m_logUploader.get();

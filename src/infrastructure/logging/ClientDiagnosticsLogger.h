@@ -1,44 +1,102 @@
 #pragma once
 
 #include "core/logging/ILogger.h"
-#include "infrastructure/logging/InMemoryRecords.h"
+#include "infrastructure/backend/SupabaseConfig.h"
 
+#include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+#include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
 
-/// Sink of the plain diagnostics rows (device, launch, version, platform, user).
+/// Sink of the plain diagnostics rows: every info, warn and error event
+/// becomes one row of the backend table `client_logs` naming the device, the
+/// launch, the version, the platform and, when someone is signed in, the user.
 ///
-/// Stand-in until the backend client exists: it keeps the rows in memory and
-/// sends nothing. Its device id identifies the installation: the setting
-/// `diag/deviceId`, created once as a new random id when missing.
+/// Rows wait in memory (at most 500, the oldest dropped first) and go out in
+/// batches of at most 100, with the anonymous key as bearer so that they work
+/// before sign-in: 8 s after the first queued row, at once from 50 rows on.
+/// A network or server failure puts the batch back (the newest rows give way)
+/// and retries after 30 s; a client error (4xx) drops the batch, and the
+/// third in a row disables the logger for the rest of the run. Rows are never
+/// persisted. Without a configured backend nothing is queued or sent.
 ///
-/// Threading: log runs on the log manager's worker; the rest on the main thread.
+/// The device id: the machine's unique id in hexadecimal, else the setting
+/// `diag/deviceId`, made once as a new random UUID.
+///
+/// Threading: log runs on the log manager's worker and touches only the queue
+/// (under a mutex) and constant fields; sending and replies on the thread the
+/// object lives in (the main thread).
 class ClientDiagnosticsLogger : public QObject, public core::logging::ILogger {
     Q_OBJECT
 public:
-    explicit ClientDiagnosticsLogger(QObject* parent, QNetworkAccessManager* network = nullptr);
+    struct Options {
+        /// The backend; unset: SupabaseConfig::instance().
+        std::optional<SupabaseConfig> backend;
+        /// The machine's unique id; unset: QSysInfo::machineUniqueId().
+        std::function<QByteArray()> machineId;
+    };
+
+    static constexpr int kMaxQueuedRows = 500;
+    static constexpr int kBatchRows = 100;
+    static constexpr int kSendNowRows = 50;
+    static constexpr int kFlushDelayMs = 8000;
+    static constexpr int kRetryDelayMs = 30000;
+    static constexpr int kTransferTimeoutMs = 20000;
+
+    /// `network`: used for the batches; null: an own one, child of the logger.
+    explicit ClientDiagnosticsLogger(
+        QObject* parent, QNetworkAccessManager* network = nullptr, Options options = {});
+    /// Unregisters from the log manager; rows still queued are discarded.
     ~ClientDiagnosticsLogger() override;
 
     void log(const std::string& event, const std::map<std::string, std::string>& fields) override;
+    bool isThreadSafe() const override { return true; }
 
-    /// Gives the signed-in user's id (empty when nobody is); may be empty.
+    /// Gives the signed-in user's id (empty when nobody is); set once before
+    /// the logger is registered. Called on the log manager's worker.
     void setUserIdProvider(std::function<std::string()> provider);
 
     QString deviceId() const { return m_deviceId; }
-    std::vector<infrastructure::logging::InMemoryRecords::Record> records() const
-    {
-        return m_records.snapshot();
-    }
+    QString launchId() const { return m_launchId; }
+    /// Rows waiting to be sent (not counting a batch in flight).
+    int queuedRows() const;
+    bool isDisabled() const { return m_disabled.load(); }
+    /// Whether a batch is in flight (main thread).
+    bool isSending() const { return m_inFlight; }
+
+    /// `text` cut to `limit` UTF-16 units plus an ellipsis when longer.
+    static QString truncateText(const QString& text, int limit);
 
 private:
+    void scheduleSend(bool sendNow);
+    void sendBatch();
+    void onReplyFinished(QNetworkReply* reply);
+    void startTimer(int ms);
+
+    QString m_endpoint;
+    QByteArray m_apiKey;
     QString m_deviceId;
-    infrastructure::logging::InMemoryRecords m_records;
-    std::mutex m_providerMutex;
+    QString m_launchId;
+    QString m_platform;
+    QString m_appVersion;
     std::function<std::string()> m_userIdProvider;
+    QNetworkAccessManager* m_network = nullptr;
+    QTimer* m_flushTimer = nullptr;
+    mutable std::mutex m_mutex;
+    std::deque<QJsonObject> m_queue;
+    QList<QJsonObject> m_sentBatch;
+    bool m_inFlight = false;
+    int m_clientErrors = 0;
+    std::atomic<bool> m_disabled {false};
 };

@@ -1,48 +1,102 @@
 #pragma once
 
 #include "core/logging/ILogger.h"
-#include "infrastructure/logging/InMemoryRecords.h"
+#include "infrastructure/backend/SupabaseConfig.h"
 
+#include <QHash>
 #include <QObject>
 
 #include <functional>
-#include <mutex>
+#include <map>
+#include <optional>
 #include <string>
 
 class EventBus;
 class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
 
-/// Telemetry sink: one row per log entry for the backend's events table.
+/// The telemetry sink's contract: every entry handed to log goes to
+/// sendEvent. Holds the bus the outcomes are published on (not owned, may be
+/// null) and the user id given at construction.
+class SupabaseLogger : public core::logging::ILogger {
+public:
+    SupabaseLogger(EventBus* bus, std::string defaultUserId);
+    ~SupabaseLogger() override = default;
+
+    void log(const std::string& event, const std::map<std::string, std::string>& fields) override;
+
+    EventBus* getEventBus() const { return m_eventBus; }
+
+protected:
+    virtual void sendEvent(const std::string& event, const std::map<std::string, std::string>& fields) = 0;
+    const std::string& defaultUserId() const { return m_defaultUserId; }
+
+private:
+    EventBus* m_eventBus = nullptr;
+    std::string m_defaultUserId;
+};
+
+/// Telemetry rows for the backend's events table ("user_events"): every
+/// entry above the debug level, while a user is signed in (a user id and a
+/// session id), becomes one row {user_id, session_id, event_type,
+/// client_event_id, timestamp, data} sent with the user's access token (the
+/// anonymous key without one). A time-out, a temporary network failure or a
+/// 5xx answer is retried at once, at most twice, with the same client event
+/// id; every row's outcome is published as LogDispatchSucceededEvent or
+/// LogDispatchFailedEvent. Nothing is queued or persisted; without a
+/// configured backend nothing is sent.
 ///
-/// Stand-in until the backend client exists: it keeps the rows in memory and
-/// sends nothing. The providers give the user id, access token and session id
-/// of the signed-in user; each may be empty.
-///
-/// Threading: log runs on the log manager's worker; the rest on the main thread.
-class SupabaseLoggerImpl : public QObject, public core::logging::ILogger {
+/// Threading: the log manager calls post from its worker; post queues the
+/// entry to the thread the object lives in (the main thread), where log,
+/// the providers, the requests and the publications run.
+class SupabaseLoggerImpl : public QObject, public SupabaseLogger {
     Q_OBJECT
 public:
+    struct PendingEvent {
+        std::string eventType;
+        std::map<std::string, std::string> fields;
+        int attempt = 0;
+        std::string clientEventId;
+    };
+
+    static constexpr int kMaxRetries = 2;
+
+    /// `network`: used for every request and handled whole by the logger (no
+    /// one else may use it); null: an own one. `backend` unset:
+    /// SupabaseConfig::instance().
     SupabaseLoggerImpl(EventBus* bus, const std::string& userId, QObject* parent,
-                       QNetworkAccessManager* network = nullptr);
+        QNetworkAccessManager* network = nullptr, std::optional<SupabaseConfig> backend = std::nullopt);
+    /// Unregisters from the log manager first; replies still out are lost.
     ~SupabaseLoggerImpl() override;
 
     void log(const std::string& event, const std::map<std::string, std::string>& fields) override;
+    bool isThreadSafe() const override { return false; }
+    void post(std::function<void()> task) override;
 
     void setUserIdProvider(std::function<std::string()> provider);
     void setAuthTokenProvider(std::function<std::string()> provider);
     void setSessionIdProvider(std::function<std::string()> provider);
 
-    std::vector<infrastructure::logging::InMemoryRecords::Record> records() const
-    {
-        return m_records.snapshot();
-    }
+protected:
+    void sendEvent(const std::string& event, const std::map<std::string, std::string>& fields) override;
 
 private:
-    EventBus* m_bus = nullptr;
-    std::string m_defaultUserId;
-    infrastructure::logging::InMemoryRecords m_records;
-    std::mutex m_providerMutex;
-    std::function<std::string()> m_userIdProvider;
+    void postEvent(const std::string& event, const std::map<std::string, std::string>& fields, int attempt,
+        const std::string& clientEventId);
+    QByteArray buildPayload(const std::string& event, const std::map<std::string, std::string>& fields,
+        const std::string& clientEventId) const;
+    QNetworkRequest buildRequest() const;
+    void onReplyFinished(QNetworkReply* reply);
+    void publishSuccess(const std::string& event, int attempt);
+    void publishFailure(const std::string& event, int httpStatus, const std::string& error, int attempt);
+
+    QNetworkAccessManager* m_network = nullptr;
+    QByteArray m_baseUrl;
+    QByteArray m_apiKey;
+    QByteArray m_eventsTable;
     std::function<std::string()> m_authTokenProvider;
+    std::function<std::string()> m_userIdProvider;
     std::function<std::string()> m_sessionIdProvider;
+    QHash<QNetworkReply*, PendingEvent> m_pendingRequests;
 };

@@ -1,5 +1,6 @@
 #include "ClinicSchema.h"
 
+#include "ClientLogsSchema.h"
 #include "TestBackend.h"
 #include "UpdaterSchema.h"
 
@@ -81,6 +82,7 @@ void installClinicSchema(TestBackend& backend)
         [](const QJsonObject&, const QString& userId) { return !userId.isEmpty(); }, false});
     backend.addTable(TableSpec {QStringLiteral("app_versions"), {QStringLiteral("version_number")}, {}, {}});
     installUpdaterSchema(backend);
+    installClientLogsSchema(backend);
 }
 
 } // namespace testbackend

@@ -436,6 +436,11 @@ void TestBackend::addBucket(const QString& name, bool isPublic)
     m_buckets[name].isPublic = isPublic;
 }
 
+void TestBackend::allowAnonymousUploads(const QString& bucket)
+{
+    m_buckets[bucket].anonymousUploads = true;
+}
+
 void TestBackend::putObject(
     const QString& bucket, const QString& path, const QByteArray& bytes, const QByteArray& contentType)
 {
@@ -1049,7 +1054,17 @@ Reply TestBackend::storage(const RecordedRequest& request)
     const Caller c = caller(request, true);
     if (!c.ok)
         return c.refusal;
-    if (c.userId.isEmpty())
+    const auto anonymousUpload = [&] {
+        if (request.method != "POST" || !rest.startsWith(QStringLiteral("object/"))
+            || rest.startsWith(QStringLiteral("object/sign/")) || rest.startsWith(QStringLiteral("object/list/"))
+            || request.headers.value("x-upsert").toLower() == "true")
+            return false;
+        Bucket* target = nullptr;
+        QString ignored;
+        bucketAndPath(rest.mid(7), &target, &ignored);
+        return target && target->anonymousUploads;
+    };
+    if (c.userId.isEmpty() && !anonymousUpload())
         return storageError(400, QStringLiteral("403"), QStringLiteral("Unauthorized"),
             QStringLiteral("new row violates row-level security policy"));
 

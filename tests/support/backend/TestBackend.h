@@ -153,6 +153,10 @@ public:
 
     // --- storage ---------------------------------------------------------------
     void addBucket(const QString& name, bool isPublic = false);
+    /// Lets the anonymous role (the API key as bearer) create objects in the
+    /// bucket with POST, never replace them (x-upsert "true" and PUT stay
+    /// refused): an upload bucket for clients before sign-in.
+    void allowAnonymousUploads(const QString& bucket);
     void putObject(const QString& bucket, const QString& path, const QByteArray& bytes,
         const QByteArray& contentType = "application/octet-stream");
     /// The object's bytes, or a null array when there is none.
@@ -213,6 +217,7 @@ private:
     };
     struct Bucket {
         bool isPublic = false;
+        bool anonymousUploads = false;
         std::map<QString, StoredObject> objects; // ordered by path
     };
     struct Caller {
