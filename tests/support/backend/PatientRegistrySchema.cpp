@@ -601,7 +601,13 @@ Reply patientDetail(const Clinic& clinic)
         return ownError(QStringLiteral("hasta_bulunamadi"), clinic.arg(QStringLiteral("p_hasta")));
     QJsonObject row = patient;
     row.insert(QStringLiteral("ad"), fullName(patient));
-    for (const char* key : {"tanilar", "iletisimler", "hekimler", "tenant_id", "name"})
+    // The identity number never leaves the server: only whether one is kept, and of which kind.
+    const bool turkish = !text(patient, QStringLiteral("tc_no")).isEmpty();
+    const QString kind = text(patient, QStringLiteral("kimlik_turu"));
+    row.insert(QStringLiteral("kimlik_var"), turkish || (!kind.isEmpty() && kind != QLatin1String("yok")));
+    if (turkish && kind.isEmpty())
+        row.insert(QStringLiteral("kimlik_turu"), QStringLiteral("tc"));
+    for (const char* key : {"tanilar", "iletisimler", "hekimler", "tenant_id", "name", "tc_no", "kimlik_no"})
         row.remove(QLatin1String(key));
     QJsonArray physicians;
     for (const QJsonValue& link : patient.value(QStringLiteral("hekimler")).toArray()) {
@@ -753,6 +759,10 @@ Reply savePatient(const Clinic& clinic)
         patient.insert(it.key(), it.value());
     if (kind == QLatin1String("tc"))
         patient.insert(QStringLiteral("tc_no"), number);
+    if (kind == QLatin1String("yok")) { // "no identity" forgets a stored one
+        patient.remove(QStringLiteral("tc_no"));
+        patient.remove(QStringLiteral("kimlik_no"));
+    }
     patient.insert(QStringLiteral("name"), name);
     QJsonArray codes;
     for (const QJsonValue& d : p.value(QStringLiteral("tanilar")).toArray())
