@@ -237,6 +237,7 @@ Rectangle {
         ColumnLayout {
             Layout.alignment: Qt.AlignTop
             Layout.preferredWidth: 220
+            Layout.maximumWidth: 240
             spacing: 12
             Text {
                 text: wizard.t("hk_kurulum_baslik")
@@ -283,13 +284,14 @@ Rectangle {
                 text: wizard.hata
             }
             ScrollView {
+                id: stepScroll
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 contentWidth: availableWidth
                 clip: true
 
                 StackLayout {
-                    width: parent.width
+                    width: stepScroll.availableWidth
                     currentIndex: wizard.adim - 1
 
                     // Step 1: the clinic.

@@ -192,11 +192,12 @@ Popup {
             color: Theme.colors.backgroundSecondary
             border.color: Theme.colors.border
             ScrollView {
+                id: drawer
                 anchors.fill: parent
                 anchors.margins: 12
                 contentWidth: availableWidth
                 ColumnLayout {
-                    width: parent.width
+                    width: drawer.availableWidth
                     spacing: 10
                     Text {
                         text: panel.duzenlenen ? panel.t("hk_doktor_duzenle") : panel.t("hk_doktor_yeni")

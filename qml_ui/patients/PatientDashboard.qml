@@ -93,13 +93,14 @@ Item {
 
     Flickable {
         anchors.fill: parent
+        contentWidth: width
         contentHeight: column.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
 
         ColumnLayout {
             id: column
-            width: parent.width
+            width: board.width
             spacing: 10
 
             // ---- resume ----
@@ -204,11 +205,14 @@ Item {
                         onClicked: board.filtreSec(modelData)
                     }
                 }
-                Item { Layout.fillWidth: true }
+            }
+            // On a row of its own, so that the filters never widen the narrow column.
+            RowLayout {
+                Layout.fillWidth: true
+                visible: board.doktorlar.length > 1
                 HkCombo {
                     objectName: "dashboardDoctorFilter"
-                    visible: board.doktorlar.length > 1
-                    Layout.preferredWidth: 170
+                    Layout.fillWidth: true
                     model: [board.t("hk_pano_tum_doktorlar")].concat(board.doktorlar.map(function(d) { return Api.doktorAdi(d) }))
                     onActivated: function(index) {
                         board.doktorFiltre = index > 0 ? board.doktorlar[index - 1].id : ""
@@ -233,7 +237,7 @@ Item {
                     Layout.fillWidth: true
                     implicitHeight: rowColumn.implicitHeight + 12
                     radius: Theme.radius.md
-                    color: modelData.id === board.seciliId ? Theme.colors.selectionBg
+                    color: modelData.id === board.seciliId ? Qt.rgba(Theme.colors.primary.r, Theme.colors.primary.g, Theme.colors.primary.b, 0.14)
                          : rowArea.containsMouse ? Theme.colors.surfaceHover : "transparent"
                     RowLayout {
                         anchors.fill: parent
