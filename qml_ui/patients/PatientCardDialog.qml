@@ -367,8 +367,9 @@ Popup {
                 cinsiyet: p.hasta.cinsiyet, tanilar: card.seciliTanilar.slice(), sorumlu_doktor: doctor,
                 eksik: data.eksik || []
             }
-            card.close()
+            // Saved before closed: the welcome screen forgets a waiting workspace when the card closes.
             card.saved(data, summary)
+            card.close()
         })
     }
 

@@ -149,9 +149,19 @@ TEST_F(PatientPages, CardRefusesAnIncompleteNewPatientNamingItsFieldsThenSavesIt
     child("patientCardLastName")->setProperty("text", "Demir");
     child("patientCardBirthDate")->setProperty("text", "5/3/2026"); // slashes in a Turkish clinic
     eval("doktorIndex = 0");
+    // The welcome screen forgets a waiting workspace on "closed": "saved" must come first.
+    QQmlComponent watcher(&m_engine);
+    watcher.setData("import QtQuick\nQtObject { property var card; property var order: []\n"
+                    "  onCardChanged: { card.saved.connect(function() { order = order.concat(['saved']) });"
+                    " card.closed.connect(function() { order = order.concat(['closed']) }) } }",
+        QUrl(QStringLiteral("qrc:/test/Watcher.qml")));
+    std::unique_ptr<QObject> order(
+        watcher.createWithInitialProperties({{"card", QVariant::fromValue<QObject*>(m_page.get())}}));
+    ASSERT_TRUE(order) << watcher.errorString().toStdString();
     eval("kaydet()");
     ASSERT_TRUE(m_backend.waitForRequests(static_cast<int>(m_backend.requests().size()) + 1));
     ASSERT_TRUE(waitFor("!opened")) << eval("genelHata").toString().toStdString();
+    EXPECT_EQ(order->property("order").toStringList(), (QStringList {"saved", "closed"}));
     const QJsonArray rows = m_backend.rows("patients");
     ASSERT_EQ(rows.size(), 2);
     const QJsonObject saved = rows.last().toObject();
