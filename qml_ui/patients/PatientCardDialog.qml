@@ -632,6 +632,7 @@ Popup {
                         }
                         HkCheck {
                             id: temsilciCheck
+                            objectName: "patientCardContactLegal_" + index
                             text: card.t("hk_yasal_temsilci")
                             Component.onCompleted: checked = modelData.yasal_temsilci === true
                         }
@@ -776,7 +777,12 @@ Popup {
                             }
                         }
                         RowLayout {
-                            HkButton { variant: "ghost"; text: card.t("hk_iptal"); onClicked: card.yeniDoktorFormu = false }
+                            HkButton {
+                                objectName: "patientCardNewDoctorCancel"
+                                variant: "ghost"
+                                text: card.t("hk_iptal")
+                                onClicked: card.yeniDoktorFormu = false
+                            }
                             HkButton {
                                 objectName: "patientCardNewDoctorSave"
                                 variant: "primary"
@@ -850,15 +856,31 @@ Popup {
                             }
                             RowLayout {
                                 visible: card.hekim !== null && card.hekim.yeni === true
-                                HkField { Layout.fillWidth: true; placeholderText: card.t("hk_doktor_unvan"); onEdited: card.hekim.unvan = text }
-                                HkField { Layout.fillWidth: true; placeholderText: card.t("hk_hekim_kurum"); onEdited: card.hekim.kurum = text }
                                 HkField {
+                                    objectName: "patientCardReferrerTitle"
+                                    Layout.fillWidth: true
+                                    placeholderText: card.t("hk_doktor_unvan")
+                                    onEdited: card.hekim.unvan = text
+                                }
+                                HkField {
+                                    objectName: "patientCardReferrerInstitution"
+                                    Layout.fillWidth: true
+                                    placeholderText: card.t("hk_hekim_kurum")
+                                    onEdited: card.hekim.kurum = text
+                                }
+                                HkField {
+                                    objectName: "patientCardReferrerPhone"
                                     Layout.fillWidth: true
                                     placeholderText: card.t("hk_doktor_telefon")
                                     onEdited: card.hekim.telefon = card.registry && typeof card.registry.normalizePhone === "function"
                                                                    ? card.registry.normalizePhone(text, card.telefonOnEki) : text
                                 }
-                                HkField { Layout.fillWidth: true; placeholderText: card.t("hk_klinik_eposta"); onEdited: card.hekim.eposta = text }
+                                HkField {
+                                    objectName: "patientCardReferrerEmail"
+                                    Layout.fillWidth: true
+                                    placeholderText: card.t("hk_klinik_eposta")
+                                    onEdited: card.hekim.eposta = text
+                                }
                             }
                         }
                     }

@@ -245,6 +245,39 @@ TEST_F(PatientPages, WizardFirstStepPreviewsTheFileNumberAndKeepsTheStepOnMissin
     EXPECT_EQ(eval("adim").toInt(), 3) << "the clinic has a doctor";
 }
 
+TEST_F(PatientPages, DoctorFormSavesAtOnceAndReportsTheInvitationLater)
+{
+    ASSERT_TRUE(load("DoctorForm.qml"));
+    eval("yukle(null)");
+    EXPECT_TRUE(eval("davetGoster").toBool()) << "an owner may invite";
+    eval("kaydet()");
+    EXPECT_EQ(eval("Object.keys(hatalar).sort().join(',')").toString(), "ad,soyad");
+    child("doctorFormFirstName")->setProperty("text", "Deniz");
+    child("doctorFormLastName")->setProperty("text", "Ak");
+    child("doctorFormEmail")->setProperty("text", "deniz@c1.test");
+    child("doctorFormPhone")->setProperty("text", "0532 111 22 33");
+    QQmlComponent watcher(&m_engine);
+    watcher.setData(
+        "import QtQuick\nQtObject { property var form; property var events: []\n"
+        "  onFormChanged: { form.saved.connect(function(d) { events = events.concat(['saved:' + d.durum]) });"
+        " form.davetSonucu.connect(function(d, s, m) { events = events.concat(['invite:' + s]) }) } }",
+        QUrl(QStringLiteral("qrc:/test/FormWatcher.qml")));
+    std::unique_ptr<QObject> events(
+        watcher.createWithInitialProperties({{"form", QVariant::fromValue<QObject*>(m_page.get())}}));
+    ASSERT_TRUE(events) << watcher.errorString().toStdString();
+    eval("kaydet()"); // an empty specialty is fine: its rule is not "zorunlu"
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] { return !events->property("events").toStringList().isEmpty(); }));
+    EXPECT_EQ(events->property("events").toStringList(), QStringList {"saved:kayitli"})
+        << "saved before the mail is out";
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] { return events->property("events").toStringList().size() == 2; }, 6000));
+    EXPECT_EQ(events->property("events").toStringList().last(), "invite:gonderildi");
+    const QJsonObject stored = m_backend.rows("ops_doktorlar").last().toObject();
+    EXPECT_EQ(stored.value("telefon").toString(), "+905321112233");
+    EXPECT_EQ(stored.value("durum").toString(), "davet_gonderildi");
+}
+
 TEST_F(PatientPages, WizardWaitsForTheOwnerAndOtherPagesLoadCleanly)
 {
     signIn({"asistan"});
