@@ -118,6 +118,21 @@ protected:
     {
         testsupport::processEventsUntil([] { return false; }, 150);
     }
+    /// Records the page's signals in order: `connects` is script run once with
+    /// `page` and `note(text)` in scope; the notes gather in "events".
+    std::unique_ptr<QObject> recorder(const char* connects)
+    {
+        QQmlComponent component(&m_engine);
+        component.setData(QByteArray("import QtQuick\nQtObject { property var page; property var events: []\n"
+                                     "  function note(text) { events = events.concat([text]) }\n"
+                                     "  onPageChanged: { ")
+                + connects + " } }",
+            QUrl(QStringLiteral("qrc:/test/Recorder.qml")));
+        std::unique_ptr<QObject> made(
+            component.createWithInitialProperties({{"page", QVariant::fromValue<QObject*>(m_page.get())}}));
+        EXPECT_TRUE(made) << component.errorString().toStdString();
+        return made;
+    }
 
     testbackend::TestBackend m_backend;
     UserManager m_users {nullptr};
@@ -150,18 +165,13 @@ TEST_F(PatientPages, CardRefusesAnIncompleteNewPatientNamingItsFieldsThenSavesIt
     child("patientCardBirthDate")->setProperty("text", "5/3/2026"); // slashes in a Turkish clinic
     eval("doktorIndex = 0");
     // The welcome screen forgets a waiting workspace on "closed": "saved" must come first.
-    QQmlComponent watcher(&m_engine);
-    watcher.setData("import QtQuick\nQtObject { property var card; property var order: []\n"
-                    "  onCardChanged: { card.saved.connect(function() { order = order.concat(['saved']) });"
-                    " card.closed.connect(function() { order = order.concat(['closed']) }) } }",
-        QUrl(QStringLiteral("qrc:/test/Watcher.qml")));
-    std::unique_ptr<QObject> order(
-        watcher.createWithInitialProperties({{"card", QVariant::fromValue<QObject*>(m_page.get())}}));
-    ASSERT_TRUE(order) << watcher.errorString().toStdString();
+    const auto order = recorder("page.saved.connect(function() { note('saved') });"
+                                " page.closed.connect(function() { note('closed') })");
+    ASSERT_TRUE(order);
     eval("kaydet()");
     ASSERT_TRUE(m_backend.waitForRequests(static_cast<int>(m_backend.requests().size()) + 1));
     ASSERT_TRUE(waitFor("!opened")) << eval("genelHata").toString().toStdString();
-    EXPECT_EQ(order->property("order").toStringList(), (QStringList {"saved", "closed"}));
+    EXPECT_EQ(order->property("events").toStringList(), (QStringList {"saved", "closed"}));
     const QJsonArray rows = m_backend.rows("patients");
     ASSERT_EQ(rows.size(), 2);
     const QJsonObject saved = rows.last().toObject();
@@ -256,15 +266,9 @@ TEST_F(PatientPages, DoctorFormSavesAtOnceAndReportsTheInvitationLater)
     child("doctorFormLastName")->setProperty("text", "Ak");
     child("doctorFormEmail")->setProperty("text", "deniz@c1.test");
     child("doctorFormPhone")->setProperty("text", "0532 111 22 33");
-    QQmlComponent watcher(&m_engine);
-    watcher.setData(
-        "import QtQuick\nQtObject { property var form; property var events: []\n"
-        "  onFormChanged: { form.saved.connect(function(d) { events = events.concat(['saved:' + d.durum]) });"
-        " form.davetSonucu.connect(function(d, s, m) { events = events.concat(['invite:' + s]) }) } }",
-        QUrl(QStringLiteral("qrc:/test/FormWatcher.qml")));
-    std::unique_ptr<QObject> events(
-        watcher.createWithInitialProperties({{"form", QVariant::fromValue<QObject*>(m_page.get())}}));
-    ASSERT_TRUE(events) << watcher.errorString().toStdString();
+    const auto events = recorder("page.saved.connect(function(d) { note('saved:' + d.durum) });"
+                                 " page.davetSonucu.connect(function(d, state) { note('invite:' + state) })");
+    ASSERT_TRUE(events);
     eval("kaydet()"); // an empty specialty is fine: its rule is not "zorunlu"
     ASSERT_TRUE(testsupport::processEventsUntil(
         [&] { return !events->property("events").toStringList().isEmpty(); }));
