@@ -67,8 +67,8 @@ Item {
     readonly property bool updateAvailable: bridge ? bridge.updateAvailable === true : false
     readonly property string latestVersion: bridge && bridge.latestVersion ? bridge.latestVersion : ""
     readonly property bool updateMandatory: bridge ? bridge.updateMandatory === true : false
-    // Patient records on a clinic server, or (the stand-in) on this computer.
-    readonly property bool recordsOnServer: registry !== null && registry.localRecords === false
+    // The patient records are the clinic's, on its server, whenever a registry is at hand.
+    readonly property bool recordsOnServer: registry !== null
 
     function displayNameOf(name) {
         var trimmed = String(name || "").trim()
@@ -265,7 +265,7 @@ Item {
             if (!ok || !data || root.selectedPatientId !== asked)
                 return
             var codes = (data.tanilar || []).map(function(d) { return typeof d === "string" ? d : (d.kod || "") })
-            root.selectedDiseaseNames = (data.tanilar || []).map(function(d) { return Registry.taniAdi(d, Lang.t) })
+            root.selectedDiseaseNames = (data.tanilar || []).map(function(d) { return Registry.taniAdi(d.kod, d.ad, Lang.t) })
             root.selectedDiseasesLoaded = true
             var summary = Object.assign({}, data.hasta || patient)
             summary.sorumlu_doktor = data.sorumlu_doktor || null
@@ -783,6 +783,7 @@ Item {
                 Layout.fillWidth: true
                 spacing: root.s(8)
                 Rectangle {
+                    visible: root.recordsOnServer
                     width: root.s(9)
                     height: width
                     radius: width / 2
@@ -798,7 +799,8 @@ Item {
                 Text {
                     id: recordsStatus
                     objectName: "recordsStatus"
-                    text: root.recordsOnServer ? Lang.server_online : root.text("welcome_local_records")
+                    visible: root.recordsOnServer
+                    text: Lang.server_online
                     color: root.isDarkMode ? "#94a3b8" : "#64748b"
                     font.pixelSize: root.s(12)
                 }

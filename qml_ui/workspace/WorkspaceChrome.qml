@@ -121,6 +121,20 @@ Item {
             onVisibleChanged: root.scheduleReport()
         }
 
+        // The clinic's current patient (name, file number, age, doctor, missing
+        // information) above the middle of the view, in every workspace window.
+        Loader {
+            id: patientBar
+            objectName: "patientBarHost"
+            // Centred in the part of the view the dock leaves free, clear of the navigation cube.
+            x: Math.max(root.margin, (view.width - root.dockRightInset - width) / 2)
+            y: root.margin
+            active: root.hasModel
+            source: "../patients/PatientBar.qml"
+            onLoaded: root.scheduleReport()
+            onWidthChanged: root.scheduleReport()
+        }
+
         // The surface push card of the helmet design, shown only on its step.
         Loader {
             id: regionPushHost
@@ -335,6 +349,8 @@ Item {
             rects.push(rectOf(hud))
         if (stepRail.visible)
             rects.push(rectOf(stepRail))
+        if (patientBar.item)
+            rects.push(rectOf(patientBar))
         if (regionPushHost.visible && regionPushHost.height > 0)
             rects.push(rectOf(regionPushHost))
         if (sideTools.item)

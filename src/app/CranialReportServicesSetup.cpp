@@ -1,7 +1,6 @@
 #include "app/CranialReportServicesSetup.h"
 
-#include "infrastructure/backend/User.h"
-#include "infrastructure/backend/UserManager.h"
+#include "domain/QmlPatientRegistry.h"
 #include "infrastructure/connections/ScoliosisReportHooks.h"
 #include "infrastructure/hsd/HelmetReportHooks.h"
 #include "reports/common/ReportBranding.h"
@@ -61,11 +60,11 @@ void installCranialReportServices(UserManager* users)
     services.anonymiseFilePath = &cranialreport::anonymiseFilePath;
     services.isMaxCircumferenceScanRunning
         = [](vtkPolyData* mesh) { return AutoMaxSliceScanner::instance().isScanning(mesh); };
+    // The registry reads the same user manager (installPatientRegistry); without one, as at
+    // shutdown, nobody is current.
     services.registryPrefill = [users] {
-        CranialPatientDemographics record;
-        if (const User* user = users ? users->getCurrentUser() : nullptr)
-            record.clinicName = QString::fromStdString(user->getClinicName()).trimmed();
-        return record;
+        return users ? QmlPatientRegistry::instance()->currentPatientDemographics()
+                     : CranialPatientDemographics {};
     };
     infrastructure::hsd::HelmetReportHooks& helmet = infrastructure::hsd::helmetReportHooks();
     helmet.writePdf = &writeHelmetReport;

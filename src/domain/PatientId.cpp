@@ -1,5 +1,6 @@
 #include "domain/PatientId.h"
 
+#include <QJsonArray>
 #include <QRegularExpression>
 
 #include <array>
@@ -33,6 +34,25 @@ int oddPositionValue(QChar c)
 int evenPositionValue(QChar c)
 {
     return c.isDigit() ? c.digitValue() : c.unicode() - u'A';
+}
+
+/// A digit position of a fiscal code: the digit, or the index of its
+/// substitution letter in "LMNPQRSTUV".
+int fiscalDigit(QChar c)
+{
+    return c.isDigit() ? c.digitValue() : static_cast<int>(QStringLiteral("LMNPQRSTUV").indexOf(c));
+}
+
+/// The first entry whose name (or, with three or more elements, code) matches.
+QJsonArray regionEntry(const QJsonObject& table, const QString& country, const QString& name)
+{
+    for (const QJsonValue& value : table.value(country).toArray()) {
+        const QJsonArray entry = value.toArray();
+        if (entry.at(0).toString().compare(name, Qt::CaseInsensitive) == 0
+            || (entry.size() >= 3 && entry.at(1).toString().compare(name, Qt::CaseInsensitive) == 0))
+            return entry;
+    }
+    return {};
 }
 
 } // namespace
@@ -108,6 +128,74 @@ bool isValidCodiceFiscale(const QString& text)
     for (qsizetype i = 0; i < 15; ++i)
         sum += (i % 2 == 0) ? oddPositionValue(code[i]) : evenPositionValue(code[i]);
     return code[15] == QChar(u'A' + sum % 26);
+}
+
+std::optional<FiscalCodeFacts> decodeCodiceFiscale(const QString& text, const QDate& today)
+{
+    if (!isValidCodiceFiscale(text))
+        return std::nullopt;
+    const QString code = text.toUpper().remove(whiteSpace());
+    const int yy = fiscalDigit(code[6]) * 10 + fiscalDigit(code[7]);
+    const int month = static_cast<int>(QStringLiteral("ABCDEHLMPRST").indexOf(code[8])) + 1;
+    int day = fiscalDigit(code[9]) * 10 + fiscalDigit(code[10]);
+    const QChar sex = day > 40 ? QChar(u'K') : QChar(u'E');
+    if (day > 40)
+        day -= 40;
+    const int year = yy > today.year() % 100 ? 1900 + yy : 2000 + yy;
+    const QDate birth(year, month, day);
+    if (!birth.isValid())
+        return std::nullopt;
+    return FiscalCodeFacts {birth, sex};
+}
+
+QString normalizePhone(const QString& text, const QString& defaultPrefix)
+{
+    static const QRegularExpression separators(QStringLiteral("[\\s().\\-]"));
+    QString number = QString(text).remove(separators);
+    if (number.isEmpty())
+        return {};
+    if (number.startsWith(QLatin1String("00")))
+        number = QLatin1Char('+') + number.mid(2);
+    if (number.startsWith(QLatin1Char('+')))
+        return number;
+    if (number.startsWith(QLatin1Char('0')))
+        number.remove(0, 1);
+    return (defaultPrefix.isEmpty() ? QStringLiteral("+") : defaultPrefix) + number;
+}
+
+QStringList firstLevelNames(const QJsonObject& table, const QString& country)
+{
+    QStringList names;
+    for (const QJsonValue& entry : table.value(country).toArray())
+        names << entry.toArray().at(0).toString();
+    return names;
+}
+
+QStringList secondLevelNames(const QJsonObject& table, const QString& country, const QString& first)
+{
+    const QJsonArray entry = regionEntry(table, country, first);
+    QStringList names;
+    if (entry.isEmpty())
+        return names;
+    for (const QJsonValue& item : entry.last().toArray())
+        names << (item.isArray() ? item.toArray().at(0).toString() : item.toString());
+    return names;
+}
+
+QString postalCode(
+    const QJsonObject& table, const QString& country, const QString& first, const QString& second)
+{
+    const QJsonArray entry = regionEntry(table, country, first);
+    if (entry.isEmpty())
+        return {};
+    for (const QJsonValue& item : entry.last().toArray()) {
+        if (!item.isArray())
+            return {}; // second-level names without postal codes
+        const QJsonArray pair = item.toArray();
+        if (pair.at(0).toString().compare(second, Qt::CaseInsensitive) == 0)
+            return pair.at(1).toString();
+    }
+    return {};
 }
 
 } // namespace ortivex::patientid

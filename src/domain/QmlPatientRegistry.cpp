@@ -1,19 +1,25 @@
 #include "domain/QmlPatientRegistry.h"
 
-#include "domain/LocalRegistryProcedures.h"
+#include "domain/PatientId.h"
+#include "infrastructure/backend/BackendRequest.h"
 #include "infrastructure/backend/User.h"
 #include "infrastructure/backend/UserManager.h"
 #include "infrastructure/patients/PatientsManager.h"
 #include "scene/Lang.h"
 
+#include <QDesktopServices>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
 
 namespace {
+
+constexpr int kTransferTimeoutMs = 20000;
 
 const QStringList kIdentityFields {QStringLiteral("kimlik"), QStringLiteral("kimlik_no"),
     QStringLiteral("kimlik_turu"), QStringLiteral("tc"), QStringLiteral("tc_no"), QStringLiteral("tc_kimlik"),
@@ -39,10 +45,53 @@ void invokeCallback(const QJSValue& callback, bool ok, const QVariant& data, con
 {
     if (!callback.isCallable())
         return;
-    const QString dataText = compactJson(QJsonValue::fromVariant(data));
+    // A script error raised by the callback is the page's own; it is not ours to report.
+    const QString dataText = compactJson(data.isValid() ? QJsonValue::fromVariant(data) : QJsonValue());
     const QString errorText
         = QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(error)).toJson(QJsonDocument::Compact));
     QJSValue(callback).call({QJSValue(ok), QJSValue(dataText), QJSValue(errorText)});
+}
+
+// The JSON body as a variant (any JSON value, scalars included); invalid when it does not parse.
+QVariant parsedBody(const QByteArray& body)
+{
+    // Wrapped in an array, so that a procedure's scalar answer ("text", 3, true) parses too.
+    const QJsonDocument document = QJsonDocument::fromJson('[' + body + ']');
+    if (!document.isArray() || document.array().size() != 1)
+        return {};
+    return document.array().first().toVariant();
+}
+
+// The error object of a failed reply.
+QVariantMap replyError(int status, const QByteArray& body, const QString& errorString)
+{
+    static const QRegularExpression ownCode(
+        QStringLiteral("^kod:([a-z0-9_]+)\\s*(.*)$"), QRegularExpression::DotMatchesEverythingOption);
+    QString code = status != 0 ? QStringLiteral("sunucu_hatasi") : QStringLiteral("ag_hatasi");
+    QString detail = errorString;
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (document.isObject()) {
+        const QJsonObject object = document.object();
+        const QString message = object.value(QStringLiteral("message")).toString();
+        const QRegularExpressionMatch match = ownCode.match(message);
+        if (match.hasMatch()) {
+            code = match.captured(1);
+            detail = match.captured(2);
+        } else if (!message.isEmpty()) {
+            detail = message;
+            if (object.value(QStringLiteral("code")).toString() == QLatin1String("42501"))
+                code = QStringLiteral("yetki_yok");
+        }
+    }
+    if (status == 401)
+        code = QStringLiteral("oturum_suresi_doldu");
+    return {
+        {QStringLiteral("http"), status}, {QStringLiteral("kod"), code}, {QStringLiteral("mesaj"), detail}};
+}
+
+QString summaryText(const QVariantMap& summary, const QString& key)
+{
+    return summary.value(key).toString().trimmed();
 }
 
 // Years, months and days from `from` to `to`, or empty.
@@ -78,9 +127,12 @@ QmlPatientRegistry* QmlPatientRegistry::instance()
     return registry;
 }
 
-QmlPatientRegistry::QmlPatientRegistry(QObject* parent)
+QmlPatientRegistry::QmlPatientRegistry(QObject* parent, std::optional<SupabaseConfig> config)
     : QObject(parent)
 {
+    const SupabaseConfig& source = config ? *config : SupabaseConfig::instance();
+    m_baseUrl = source.baseUrl();
+    m_apiKey = QString::fromUtf8(source.anonKey());
 }
 
 void QmlPatientRegistry::setUserManager(UserManager* users)
@@ -137,11 +189,73 @@ QString QmlPatientRegistry::userId() const
     return m_users ? toQString(m_users->getCurrentUserId()) : QString();
 }
 
+QString QmlPatientRegistry::webPanelUrl() const
+{
+    return QStringLiteral("https://panel.ortivex.app/yonetim");
+}
+
+QString QmlPatientRegistry::authToken() const
+{
+    return m_users ? toQString(m_users->getCurrentUserAuthToken()) : QString();
+}
+
 void QmlPatientRegistry::refreshSession()
 {
     if (!m_users || !m_users->isLoggedIn())
         clearCurrentPatient();
     Q_EMIT sessionChanged();
+}
+
+const QJsonObject& QmlPatientRegistry::regions() const
+{
+    if (m_regionsCache.isEmpty()) {
+        QFile file(QStringLiteral(":/src/resources/geo/idari_bolgeler.json"));
+        if (file.open(QIODevice::ReadOnly))
+            m_regionsCache = QJsonDocument::fromJson(file.readAll()).object();
+    }
+    return m_regionsCache;
+}
+
+QStringList QmlPatientRegistry::bolge1Listesi(const QString& bolge) const
+{
+    return ortivex::patientid::firstLevelNames(regions(), bolge);
+}
+
+QStringList QmlPatientRegistry::bolge2Listesi(const QString& bolge, const QString& bolge1) const
+{
+    return ortivex::patientid::secondLevelNames(regions(), bolge, bolge1);
+}
+
+QString QmlPatientRegistry::postaKodu(
+    const QString& bolge, const QString& bolge1, const QString& bolge2) const
+{
+    return ortivex::patientid::postalCode(regions(), bolge, bolge1, bolge2);
+}
+
+bool QmlPatientRegistry::isValidCodiceFiscale(const QString& value) const
+{
+    return ortivex::patientid::isValidCodiceFiscale(value);
+}
+
+QVariantMap QmlPatientRegistry::decodeCodiceFiscale(const QString& value) const
+{
+    const auto facts = ortivex::patientid::decodeCodiceFiscale(value, QDate::currentDate());
+    if (!facts)
+        return {};
+    return {{QStringLiteral("dogum"), facts->birthDate.toString(Qt::ISODate)},
+        {QStringLiteral("cinsiyet"), QString(facts->sex)}};
+}
+
+QString QmlPatientRegistry::normalizePhone(const QString& value, const QString& defaultPrefix) const
+{
+    return ortivex::patientid::normalizePhone(value, defaultPrefix);
+}
+
+void QmlPatientRegistry::openUrl(const QString& url) const
+{
+    const QUrl parsed(url);
+    if (parsed.scheme() == QLatin1String("https"))
+        QDesktopServices::openUrl(parsed);
 }
 
 void QmlPatientRegistry::call(const QString& rpc, const QVariantMap& params, const QJSValue& callback)
@@ -165,19 +279,56 @@ void QmlPatientRegistry::call(const QString& rpc, const QVariantMap& params, con
     });
 }
 
+void QmlPatientRegistry::fetchRest(const QString& pathAndQuery, const QJSValue& callback)
+{
+    if (pathAndQuery.contains(QLatin1String("..")) || pathAndQuery.startsWith(QLatin1Char('/'))) {
+        invokeCallback(callback, false, {}, registryError(QStringLiteral("yol_gecersiz"), pathAndQuery));
+        return;
+    }
+    sendRequest("GET", QStringLiteral("/rest/v1/") + pathAndQuery, {},
+        [callback](bool ok, const QVariant& data, const QVariantMap& error) {
+            invokeCallback(callback, ok, data, error);
+        });
+}
+
 void QmlPatientRegistry::dispatch(const QString& rpc, const QVariantMap& params, Reply reply)
 {
-    // Every answer reaches its caller from the event loop, and only while the registry lives.
+    if (!m_gateway) {
+        const QByteArray body
+            = QJsonDocument(QJsonObject::fromVariantMap(params)).toJson(QJsonDocument::Compact);
+        sendRequest("POST", QStringLiteral("/rest/v1/rpc/") + rpc, body, std::move(reply));
+        return;
+    }
+    // A stand-in gateway answers from the event loop too, and only while the registry lives.
     QPointer<QmlPatientRegistry> self(this);
-    Reply later = [self, reply = std::move(reply)](bool ok, const QVariant& data, const QVariantMap& error) {
+    m_gateway(rpc, params,
+        [self, reply = std::move(reply)](bool ok, const QVariant& data, const QVariantMap& error) {
+            if (self)
+                QTimer::singleShot(0, self, [reply, ok, data, error] { reply(ok, data, error); });
+        });
+}
+
+void QmlPatientRegistry::sendRequest(
+    const QByteArray& method, const QString& path, const QByteArray& body, Reply reply)
+{
+    const QString token = authToken();
+    QNetworkRequest request = backendrequest::jsonRequest(QUrl(m_baseUrl + path), m_apiKey.toUtf8(),
+        (token.isEmpty() ? m_apiKey : token).toUtf8(), kTransferTimeoutMs);
+    request.setRawHeader("Accept", "application/json");
+    QNetworkReply* pending = method == "GET" ? m_network.get(request) : m_network.post(request, body);
+    QPointer<QmlPatientRegistry> self(this);
+    connect(pending, &QNetworkReply::finished, this, [self, pending, reply = std::move(reply)] {
+        pending->deleteLater();
         if (!self)
             return;
-        QTimer::singleShot(0, self, [reply, ok, data, error] { reply(ok, data, error); });
-    };
-    if (m_gateway)
-        m_gateway(rpc, params, std::move(later));
-    else
-        domain::localRegistryProcedure(m_patients, rpc, params, std::move(later));
+        const int status = pending->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray bytes = pending->readAll();
+        if (pending->error() != QNetworkReply::NoError || status >= 400) {
+            reply(false, {}, replyError(status, bytes, pending->errorString()));
+            return;
+        }
+        reply(true, parsedBody(bytes), {});
+    });
 }
 
 QVariantList QmlPatientRegistry::withoutIdentityItems(const QVariantList& items)
@@ -236,19 +387,62 @@ void QmlPatientRegistry::refreshCurrentPatient()
     const QString id = m_currentPatient.value(QStringLiteral("id")).toString();
     if (id.isEmpty())
         return;
-    const QVariantMap params {{QStringLiteral("p_tenant"), tenantId()}, {QStringLiteral("p_hasta"), id}};
-    dispatch(QStringLiteral("ops_hasta_detay_v1"), params,
-        [this, id](bool ok, const QVariant& data, const QVariantMap&) {
-            if (!ok || m_currentPatient.value(QStringLiteral("id")).toString() != id)
-                return;
-            const QVariantMap root = data.toMap();
-            QVariantMap patient = root.value(QStringLiteral("hasta")).toMap();
-            if (patient.isEmpty())
-                return;
-            for (const char* key : {"sorumlu_doktor", "tanilar", "hekimler", "eksik"})
-                patient.insert(QLatin1String(key), root.value(QLatin1String(key)));
-            setCurrentPatient(patient);
-        });
+    // The user's own token only: the detail of a patient is never asked for anonymously.
+    const QNetworkRequest request
+        = backendrequest::jsonRequest(QUrl(m_baseUrl + QStringLiteral("/rest/v1/rpc/ops_hasta_detay_v1")),
+            m_apiKey.toUtf8(), authToken().toUtf8(), kTransferTimeoutMs);
+    const QJsonObject body {{QStringLiteral("p_tenant"), tenantId()}, {QStringLiteral("p_hasta"), id}};
+    QNetworkReply* pending = m_network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    QPointer<QmlPatientRegistry> self(this);
+    connect(pending, &QNetworkReply::finished, this, [self, pending, id] {
+        pending->deleteLater();
+        if (!self || pending->error() != QNetworkReply::NoError
+            || self->m_currentPatient.value(QStringLiteral("id")).toString() != id)
+            return;
+        const QVariantMap root = QJsonDocument::fromJson(pending->readAll()).object().toVariantMap();
+        QVariantMap patient = root.value(QStringLiteral("hasta")).toMap();
+        if (patient.isEmpty())
+            return;
+        for (const char* key : {"sorumlu_doktor", "tanilar", "hekimler", "eksik"})
+            patient.insert(QLatin1String(key), root.value(QLatin1String(key)));
+        self->setCurrentPatient(patient);
+    });
+}
+
+CranialPatientDemographics QmlPatientRegistry::currentPatientDemographics() const
+{
+    CranialPatientDemographics record;
+    const QString id = m_currentPatient.value(QStringLiteral("id")).toString();
+    if (!id.isEmpty()) {
+        record.fullName = summaryText(m_currentPatient, QStringLiteral("ad"));
+        if (record.fullName.isEmpty())
+            record.fullName = (summaryText(m_currentPatient, QStringLiteral("adi")) + QLatin1Char(' ')
+                + summaryText(m_currentPatient, QStringLiteral("soyadi")))
+                                  .trimmed();
+        record.birthDate = QDate::fromString(
+            m_currentPatient.value(QStringLiteral("dogum")).toString().left(10), Qt::ISODate);
+        const QString sex = m_currentPatient.value(QStringLiteral("cinsiyet")).toString().toUpper();
+        if (sex == QLatin1String("K"))
+            record.gender = QStringLiteral("Kadın");
+        else if (sex == QLatin1String("E"))
+            record.gender = QStringLiteral("Erkek");
+        const QVariantMap doctor = m_currentPatient.value(QStringLiteral("sorumlu_doktor")).toMap();
+        QStringList parts;
+        for (const char* key : {"unvan", "ad", "soyad"}) {
+            const QString part = summaryText(doctor, QLatin1String(key));
+            if (!part.isEmpty())
+                parts << part;
+        }
+        record.doctorName = parts.join(QLatin1Char(' '));
+        record.diagnosis = summaryText(m_currentPatient, QStringLiteral("tani_notu"));
+        if (record.fullName.isEmpty() && m_patients
+            && m_patients->getCurrentPatientId() == id.toStdString()) {
+            if (const std::optional<domain::Patient> patient = m_patients->getCurrentPatient())
+                record.fullName = toQString(patient->getName()).trimmed();
+        }
+    }
+    record.clinicName = clinicName().trimmed();
+    return record;
 }
 
 void QmlPatientRegistry::rememberWork(

@@ -1,12 +1,19 @@
 #pragma once
 
+#include "infrastructure/backend/SupabaseConfig.h"
+#include "ui/dialogs/CranialPatientDemographics.h"
+
 #include <QDate>
 #include <QJSValue>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 
 class UserManager;
 
@@ -26,9 +33,15 @@ class PatientsManager;
 /// returns; answers arrive later from the event loop. The registry never shows
 /// a message; the pages turn error codes into texts ("hk_err_" + kod).
 ///
-/// Stand-in until the backend client exists: the procedures are answered on
-/// this computer from the patients manager (localRegistryProcedure), not sent
-/// to the backend.
+/// Procedures go as POST to <base>/rest/v1/rpc/<name>, reads as GET to
+/// <base>/rest/v1/<path>, on the registry's own network manager with the
+/// "apikey" header, the user's access token as bearer (the anonymous key when
+/// nobody is signed in) and a 20 s transfer time-out. Failures map to
+/// {http, kod, mesaj}: "ag_hatasi" without an HTTP status (time-out
+/// included), "sunucu_hatasi" from 400 on, the backend's own code of a
+/// message "kod:<code> <detail>", "yetki_yok" for PostgreSQL's 42501 with a
+/// message, and "oturum_suresi_doldu" for every 401. Nothing is retried,
+/// queued or logged.
 ///
 /// Threading: main thread only.
 class QmlPatientRegistry : public QObject {
@@ -40,8 +53,8 @@ class QmlPatientRegistry : public QObject {
     Q_PROPERTY(QVariantMap currentPatient READ currentPatient NOTIFY currentPatientChanged)
     Q_PROPERTY(QString userEmail READ userEmail NOTIFY sessionChanged)
     Q_PROPERTY(QString userId READ userId NOTIFY sessionChanged)
-    /// True while the records are the ones kept on this computer (no clinic server).
-    Q_PROPERTY(bool localRecords READ localRecords CONSTANT)
+    /// The clinic's web administration panel (https).
+    Q_PROPERTY(QString webPanelUrl READ webPanelUrl CONSTANT)
 public:
     /// (ok, result, error map {http, kod, mesaj}); called once per request.
     using Reply = std::function<void(bool ok, const QVariant& data, const QVariantMap& error)>;
@@ -51,14 +64,17 @@ public:
     /// The process-wide registry, created on first use and never destroyed.
     static QmlPatientRegistry* instance();
 
-    explicit QmlPatientRegistry(QObject* parent = nullptr);
+    /// `config` unset reads SupabaseConfig::instance(); the URL and key are copied now.
+    explicit QmlPatientRegistry(
+        QObject* parent = nullptr, std::optional<SupabaseConfig> config = std::nullopt);
 
     /// Stores the user manager (not owned), then emits sessionChanged.
     void setUserManager(UserManager* users);
     /// Stores the patients manager (not owned; told about current-patient
-    /// changes) and answers the procedures from it.
+    /// changes; its current record names a patient whose summary has no name).
     void setPatientsManager(domain::PatientsManager* patients);
-    /// Replaces where checked procedure calls go (tests); empty restores the default.
+    /// Replaces where checked procedure calls go (tests); empty restores the
+    /// backend. REST reads and the detail refresh always go to the backend.
     void setGateway(Gateway gateway);
 
     QString tenantId() const;
@@ -68,20 +84,31 @@ public:
     QVariantMap currentPatient() const { return m_currentPatient; }
     QString userEmail() const;
     QString userId() const;
-    bool localRecords() const { return true; }
+    QString webPanelUrl() const;
 
     /// Empties the current patient when nobody is signed in; then sessionChanged.
     Q_INVOKABLE void refreshSession();
+    /// First-level regions (provinces) of a region code ("TR", "IT"); empty
+    /// for a code without regions ("EN") or while the region table is unreadable.
+    Q_INVOKABLE QStringList bolge1Listesi(const QString& bolge) const;
+    /// Districts or municipalities under a province (name or code, any case).
+    Q_INVOKABLE QStringList bolge2Listesi(const QString& bolge, const QString& bolge1) const;
+    /// Postal code of a municipality; empty where none is known.
+    Q_INVOKABLE QString postaKodu(const QString& bolge, const QString& bolge1, const QString& bolge2) const;
     /// Calls the registry procedure `rpc` with `params` (the clinic added as
     /// "p_tenant" unless present); refused with kod "rpc_adi_gecersiz" for a
     /// name other than "ops_" and [a-z0-9_], "klinik_atanmadi" without a clinic.
     Q_INVOKABLE void call(const QString& rpc, const QVariantMap& params, const QJSValue& callback);
+    /// Reads a table through the REST interface: "table?query" relative to
+    /// /rest/v1/ (values already percent-encoded by the caller); refused with
+    /// kod "yol_gecersiz" for a path with ".." or a leading "/". No clinic is added.
+    Q_INVOKABLE void fetchRest(const QString& pathAndQuery, const QJSValue& callback);
     /// Makes `summary` the current patient (missing items without the identity
     /// fields); an empty id clears it. An equal summary changes nothing.
     Q_INVOKABLE void setCurrentPatient(const QVariantMap& summary);
     Q_INVOKABLE void clearCurrentPatient();
-    /// Reloads the current patient's details; a failure or a reply for a
-    /// patient no longer current changes nothing.
+    /// Reloads the current patient's details (ops_hasta_detay_v1); a failure
+    /// or a reply for a patient no longer current changes nothing.
     Q_INVOKABLE void refreshCurrentPatient();
     /// Records that `workspace` (a workspace code) was opened for the patient;
     /// the outcome is dropped. Nothing without a clinic.
@@ -91,6 +118,14 @@ public:
     /// or "%1 days"), with the corrected age of a premature baby under two
     /// years; empty for an empty, malformed or future date.
     Q_INVOKABLE QString formatAge(const QString& isoBirthDate, int gestationalWeeks = 0) const;
+    Q_INVOKABLE bool isValidCodiceFiscale(const QString& value) const;
+    /// {dogum: ISO date, cinsiyet: "K" or "E"} of a valid fiscal code, else empty.
+    Q_INVOKABLE QVariantMap decodeCodiceFiscale(const QString& value) const;
+    /// The number in one international form (see patientid::normalizePhone).
+    Q_INVOKABLE QString normalizePhone(const QString& value, const QString& defaultPrefix) const;
+    /// Opens an https address with the desktop's default handler; any other
+    /// scheme is ignored.
+    Q_INVOKABLE void openUrl(const QString& url) const;
     /// formatAge at `today`.
     static QString formatAgeAt(const QString& isoBirthDate, int gestationalWeeks, const QDate& today);
 
@@ -98,6 +133,11 @@ public:
     /// training cases or "dev"): makes it current and loads its details,
     /// unless it already is current.
     void ensureCurrentPatient(const QString& patientId);
+
+    /// The cranial report's patient record from the current patient: full
+    /// name, birth date, gender ("Kadın", "Erkek"), responsible doctor,
+    /// diagnosis note, and the signed-in clinic's name; other members empty.
+    CranialPatientDemographics currentPatientDemographics() const;
 
     /// The missing items without those naming an identity field.
     static QVariantList withoutIdentityItems(const QVariantList& items);
@@ -107,10 +147,19 @@ signals:
     void currentPatientChanged();
 
 private:
+    /// The region table, read from the resource on first use; empty (and
+    /// tried again next time) while it cannot be read.
+    const QJsonObject& regions() const;
+    QString authToken() const;
+    void sendRequest(const QByteArray& method, const QString& path, const QByteArray& body, Reply reply);
     void dispatch(const QString& rpc, const QVariantMap& params, Reply reply);
 
     UserManager* m_users = nullptr;
     domain::PatientsManager* m_patients = nullptr;
+    QNetworkAccessManager m_network;
     Gateway m_gateway;
     QVariantMap m_currentPatient;
+    QString m_baseUrl;
+    QString m_apiKey;
+    mutable QJsonObject m_regionsCache;
 };

@@ -3,6 +3,8 @@
 #include "shell/QmlBridge.h"
 #include "ui/components/dialogs/QmlCardContext.h"
 
+#include <QPointer>
+#include <QQmlEngine>
 #include <QtQml/qqml.h>
 
 void registerShellQmlSingletons()
@@ -18,9 +20,13 @@ void registerShellQmlSingletons()
 
 void registerPatientRegistrySingleton(QObject* registry)
 {
-    static bool registered = false;
-    if (!registry || registered)
+    static QPointer<QObject> shared;
+    if (!registry || shared)
         return;
-    registered = true;
-    qmlRegisterSingletonInstance("OrtivexBridge", 1, 0, "PatientRegistry", registry);
+    shared = registry;
+    // Every engine gets the same registry: the shell page and each workspace window's
+    // chrome (its patient bar). An instance registration would serve one engine only.
+    QQmlEngine::setObjectOwnership(registry, QQmlEngine::CppOwnership);
+    qmlRegisterSingletonType<QObject>(
+        "OrtivexBridge", 1, 0, "PatientRegistry", [](QQmlEngine*, QJSEngine*) -> QObject* { return shared; });
 }

@@ -5,6 +5,7 @@
 void registerShellQmlSingletons();
 
 class QObject;
-/// Registers `registry` as the singleton "PatientRegistry" of the same module.
-/// The first registry given stays; null is ignored. Main thread.
+/// Registers `registry` (not owned; it must outlive every engine) as the
+/// singleton "PatientRegistry" of the same module, the same object in every
+/// engine. The first registry given stays; null is ignored. Main thread.
 void registerPatientRegistrySingleton(QObject* registry);

@@ -1,6 +1,6 @@
-// The patient registry of the QML pages over the clinic's patients on the
-// local test backend: gateway refusals, the local procedures, the current
-// patient and the age texts.
+// The patient registry of the QML pages against the local test backend:
+// gateway refusals, requests and error objects, the current patient with its
+// detail refresh and report record, and the age texts.
 #include "domain/QmlPatientRegistry.h"
 
 #include "ClinicSchema.h"
@@ -46,8 +46,10 @@ protected:
         m_backend.setRows("patients", QJsonDocument::fromJson(kPatients).array());
         m_patients = std::make_unique<domain::PatientsManagerImpl>(
             &m_bus, &m_users, nullptr, SupabaseConfig(m_backend.baseUrl(), m_backend.anonKey()));
-        m_registry.setUserManager(&m_users);
-        m_registry.setPatientsManager(m_patients.get());
+        m_registry = std::make_unique<QmlPatientRegistry>(
+            nullptr, SupabaseConfig(m_backend.baseUrl(), m_backend.anonKey()));
+        m_registry->setUserManager(&m_users);
+        m_registry->setPatientsManager(m_patients.get());
         m_callback = m_engine.evaluate(
             "var got = []; (function(ok, data, error) { got.push({ ok: ok, data: data, error: error }) })");
         ASSERT_TRUE(m_callback.isCallable());
@@ -84,7 +86,7 @@ protected:
     EventBus m_bus;
     UserManager m_users {nullptr};
     std::unique_ptr<domain::PatientsManager> m_patients;
-    QmlPatientRegistry m_registry;
+    std::unique_ptr<QmlPatientRegistry> m_registry;
     QJSEngine m_engine;
     QJSValue m_callback;
 };
@@ -92,7 +94,7 @@ protected:
 TEST_F(PatientRegistry, RefusesBadNamesAndCallsWithoutClinicAtOnce)
 {
     QStringList sent;
-    m_registry.setGateway(
+    m_registry->setGateway(
         [&](const QString& rpc, const QVariantMap& params, QmlPatientRegistry::Reply reply) {
             sent << rpc + QLatin1Char(' ') + params.value("p_tenant").toString() + QLatin1Char('|')
                     + QString::number(params.contains("p_tenant"));
@@ -122,7 +124,7 @@ TEST_F(PatientRegistry, RefusesBadNamesAndCallsWithoutClinicAtOnce)
         signIn(c.tenant);
         m_engine.evaluate("got = []");
         sent.clear();
-        m_registry.call(QString::fromLatin1(c.rpc), c.params, m_callback);
+        m_registry->call(QString::fromLatin1(c.rpc), c.params, m_callback);
         SCOPED_TRACE(c.rpc);
         EXPECT_EQ(answers().join(""), QString::fromUtf8(c.answer));
         EXPECT_EQ(sent.join(""), QString::fromLatin1(c.sentAs));
@@ -131,31 +133,139 @@ TEST_F(PatientRegistry, RefusesBadNamesAndCallsWithoutClinicAtOnce)
     }
 }
 
-TEST_F(PatientRegistry, AnswersTheProceduresFromTheClinicsPatients)
+TEST_F(PatientRegistry, SendsCallsAndReadsToTheBackendWithTheUsersToken)
 {
     signIn("local");
-    m_registry.call(
+    m_registry->call(
         "ops_hasta_listesi_v1", {{"p_filtre", QVariantMap {{"metin", "kay"}}}, {"p_boyut", 20}}, m_callback);
     EXPECT_TRUE(answers().isEmpty()) << "answered later, not inside the call";
-    m_registry.call(
-        "ops_hasta_listesi_v1", {{"p_filtre", QVariantMap {{"metin", ""}}}, {"p_boyut", 1}}, m_callback);
-    m_registry.call("ops_hasta_listesi_v1", {{"p_filtre", QVariantMap {{"metin", "0000001"}}}}, m_callback);
-    m_registry.call("ops_hasta_detay_v1", {{"p_hasta", "p2"}}, m_callback);
-    m_registry.call("ops_hasta_detay_v1", {{"p_hasta", "nobody"}}, m_callback);
-    m_registry.call("ops_eksik_bilgi_v1", {{"p_kapsam", "oturum"}}, m_callback);
-    QStringList expected {
-        R"(ok|{"v":{"satirlar":[{"ad":"Ali Kayar","id":"p3"},{"ad":"Ayse Kaya","id":"p1"}]}}|{})",
-        R"(ok|{"v":{"satirlar":[{"ad":"Ali Kayar","id":"p3"}]}}|{})",
-        R"(ok|{"v":{"satirlar":[{"ad":"Zeynep Ak","id":"p2","tc_no":"10000000146"}]}}|{})",
-        R"(ok|{"v":{"eksik":[],"hasta":{"ad":"Zeynep Ak","id":"p2","tc_no":"10000000146"},"sorumlu_doktor":null,"tanilar":[{"kod":"plagio"}]}}|{})",
-        R"(failed|{"v":null}|{"http":0,"kod":"hasta_bulunamadi","mesaj":"nobody"})",
-        R"(ok|{"v":[]}|{})",
+    m_registry->call("ops_pano_v1", {}, QJSValue(true)); // not a function: sent, the answer dropped
+    ASSERT_EQ(answersAfterEvents(1).size(), 1);
+    ASSERT_TRUE(m_backend.waitForRequests(2));
+
+    const QStringList got = answers();
+    ASSERT_TRUE(got[0].startsWith("ok|")) << got[0].toStdString();
+    const QJsonObject list = QJsonDocument::fromJson(got[0].section('|', 1, 1).toUtf8()).object();
+    const QJsonArray rows = list.value("v").toObject().value("satirlar").toArray();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].toObject().value("ad").toString(), "Ali Kayar");
+    EXPECT_EQ(rows[1].toObject().value("id").toString(), "p1");
+
+    const auto sent = m_backend.requestsTo("POST", "/rest/v1/rpc/");
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[0].path, "/rest/v1/rpc/ops_hasta_listesi_v1");
+    EXPECT_EQ(sent[0].headers.value("apikey"), m_backend.anonKey());
+    EXPECT_EQ(sent[0].headers.value("authorization"),
+        "Bearer " + QByteArray::fromStdString(m_users.getCurrentUserAuthToken()));
+    EXPECT_EQ(sent[0].headers.value("accept"), "application/json");
+    const QJsonObject body = QJsonDocument::fromJson(sent[0].body).object();
+    EXPECT_EQ(body.value("p_tenant").toString(), "local");
+    EXPECT_EQ(body.value("p_filtre").toObject().value("metin").toString(), "kay");
+    EXPECT_EQ(sent[1].path, "/rest/v1/rpc/ops_pano_v1");
+
+    // Reads: nobody signed in goes with the anonymous key as bearer; bad paths never leave.
+    UserLoggedInEvent signOut {nullptr};
+    m_users.handleUserLoggedIn(signOut);
+    m_backend.clearRequests();
+    m_engine.evaluate("got = []");
+    m_registry->fetchRest("/patients", m_callback);
+    m_registry->fetchRest("disease_types?select=code&code=eq.a..b", m_callback);
+    EXPECT_EQ(answers(),
+        (QStringList {R"(failed|{"v":null}|{"http":0,"kod":"yol_gecersiz","mesaj":"/patients"})",
+            R"(failed|{"v":null}|{"http":0,"kod":"yol_gecersiz","mesaj":"disease_types?select=code&code=eq.a..b"})"}));
+    m_registry->fetchRest("ops_bolge_profilleri?select=*", m_callback);
+    EXPECT_EQ(answersAfterEvents(3).value(2), R"(ok|{"v":[]}|{})");
+    ASSERT_EQ(m_backend.requests().size(), 1);
+    const testbackend::RecordedRequest read = m_backend.requests().first();
+    EXPECT_EQ(read.method, "GET");
+    EXPECT_EQ(read.path, "/rest/v1/ops_bolge_profilleri");
+    EXPECT_EQ(read.queryValue("select"), "*");
+    EXPECT_EQ(read.headers.value("authorization"), "Bearer " + m_backend.anonKey());
+}
+
+TEST_F(PatientRegistry, TurnsFailedRepliesIntoErrorObjects)
+{
+    signIn("local");
+    const auto json = [](const char* text) { return QByteArray(text); };
+    struct Case {
+        const char* what;
+        testbackend::Fault fault; // status 0 and no drop: the backend's own answer
+        QVariantMap params;
+        const char* answer; // "?" in mesaj: the network layer's error text
     };
-    // Requests are independent: their answers may come in any order.
-    QStringList got = answersAfterEvents(6);
-    got.sort();
-    expected.sort();
-    EXPECT_EQ(got.join('\n').toStdString(), expected.join('\n').toStdString());
+    const Case cases[] = {
+        {"401 in the kod form", {401, json(R"({"message":"kod:jwt_suresi token too old"})")}, {},
+            R"(failed|{"http":401,"kod":"oturum_suresi_doldu","mesaj":"token too old"})"},
+        {"own code", {400, json(R"({"code":"P0001","message":"kod:hasta_bulunamadi  p9"})")}, {},
+            R"(failed|{"http":400,"kod":"hasta_bulunamadi","mesaj":"p9"})"},
+        {"privilege", {403, json(R"({"code":"42501","message":"no access"})")}, {},
+            R"(failed|{"http":403,"kod":"yetki_yok","mesaj":"no access"})"},
+        {"privilege without a message", {403, json(R"({"code":"42501","message":""})")}, {},
+            R"(failed|{"http":403,"kod":"sunucu_hatasi","mesaj":"?"})"},
+        {"HTML error page", {500, json("<html><body>Bad gateway</body></html>")}, {},
+            R"(failed|{"http":500,"kod":"sunucu_hatasi","mesaj":"?"})"},
+        // The network layer tries a dropped request again: drop every try.
+        {"connection dropped", {.drop = true, .count = 3}, {},
+            R"(failed|{"http":0,"kod":"ag_hatasi","mesaj":"?"})"},
+        {"empty success", {204}, {}, R"(ok|{"v":null}|{})"},
+        {"another clinic", {}, {{"p_tenant", "elsewhere"}},
+            R"(failed|{"http":403,"kod":"yetki_yok","mesaj":"permission denied for clinic elsewhere"})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_backend.clearFaults();
+        if (c.fault.status != 0 || c.fault.drop)
+            m_backend.addFault("POST", "/rest/v1/rpc/ops_pano_v1", c.fault);
+        m_engine.evaluate("got = []");
+        m_registry->call("ops_pano_v1", c.params, m_callback);
+        const QStringList got = answersAfterEvents(1);
+        ASSERT_EQ(got.size(), 1);
+        const QString okAndError = got[0].section('|', 0, 0) + '|' + got[0].section('|', 2);
+        const QString expected = QString::fromUtf8(c.answer);
+        if (expected.contains(R"("mesaj":"?")")) {
+            const QJsonObject error = QJsonDocument::fromJson(got[0].section('|', 2).toUtf8()).object();
+            EXPECT_FALSE(error.value("mesaj").toString().isEmpty());
+            EXPECT_FALSE(error.value("mesaj").toString().contains("html"));
+            QJsonObject withoutText = error;
+            withoutText.insert("mesaj", "?");
+            EXPECT_EQ(got[0].section('|', 0, 0) + '|'
+                    + QString::fromUtf8(QJsonDocument(withoutText).toJson(QJsonDocument::Compact)),
+                expected);
+        } else if (expected.startsWith("ok")) {
+            EXPECT_EQ(got[0], expected);
+        } else {
+            EXPECT_EQ(okAndError, expected);
+            EXPECT_EQ(got[0].section('|', 1, 1), R"({"v":null})");
+        }
+    }
+}
+
+TEST_F(PatientRegistry, FillsTheReportRecordFromTheCurrentPatient)
+{
+    signIn("local");
+    EXPECT_EQ(m_registry->currentPatientDemographics().clinicName, "Clinic") << "with nobody current";
+    EXPECT_TRUE(m_registry->currentPatientDemographics().fullName.isEmpty());
+    m_registry->setCurrentPatient({{"id", "x1"}, {"ad", ""}, {"adi", " Ayse "}, {"soyadi", ""},
+        {"cinsiyet", "k"}, {"dogum", "2024-01-05T08:00:00Z"}, {"tani_notu", " plagio "},
+        {"sorumlu_doktor", QVariantMap {{"unvan", "Dr."}, {"ad", " Ali "}, {"soyad", ""}}}});
+    CranialPatientDemographics record = m_registry->currentPatientDemographics();
+    EXPECT_EQ(record.fullName, "Ayse");
+    EXPECT_EQ(record.gender, "Kadın");
+    EXPECT_EQ(record.birthDate, QDate(2024, 1, 5));
+    EXPECT_EQ(record.doctorName, "Dr. Ali");
+    EXPECT_EQ(record.diagnosis, "plagio");
+    EXPECT_EQ(record.clinicName, "Clinic");
+    EXPECT_TRUE(record.notes.isEmpty());
+
+    m_registry->setCurrentPatient({{"id", "x1"}, {"cinsiyet", "E"}, {"dogum", "05.01.2024"}});
+    record = m_registry->currentPatientDemographics();
+    EXPECT_EQ(record.gender, "Erkek");
+    EXPECT_FALSE(record.birthDate.isValid());
+
+    // Without a name in the summary, the patients manager's record of the same patient names it.
+    m_registry->setCurrentPatient({{"id", "p1"}});
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return m_patients->getCurrentPatient().has_value(); }));
+    EXPECT_EQ(m_registry->currentPatientDemographics().fullName, "Ayse Kaya");
 }
 
 TEST_F(PatientRegistry, KeepsTheCurrentPatientWithoutIdentityItemsAndTellsTheManager)
@@ -163,16 +273,16 @@ TEST_F(PatientRegistry, KeepsTheCurrentPatientWithoutIdentityItemsAndTellsTheMan
     signIn("local");
     testsupport::EventRecorder events(m_bus);
     events.watch<CurrentPatientChangedEvent>("patient");
-    QSignalSpy changed(&m_registry, &QmlPatientRegistry::currentPatientChanged);
+    QSignalSpy changed(m_registry.get(), &QmlPatientRegistry::currentPatientChanged);
     const QVariantList missing {QVariantMap {{"alan", "tc_no"}, {"seviye", "engelleyici"}},
         QVariantMap {{"alan", "adres"}, {"seviye", "uyari"}}, QVariantMap {{"kod", "codice_fiscale"}},
         QVariantMap {{"alan", ""}, {"kod", "tc"}}};
     const QVariantMap summary {{"id", "p1"}, {"ad", "Ayse Kaya"}, {"eksik", missing}};
 
-    m_registry.setCurrentPatient(summary);
-    m_registry.setCurrentPatient(summary);
+    m_registry->setCurrentPatient(summary);
+    m_registry->setCurrentPatient(summary);
     EXPECT_EQ(changed.count(), 1) << "an equal summary changes nothing";
-    const QVariantList kept = m_registry.currentPatient().value("eksik").toList();
+    const QVariantList kept = m_registry->currentPatient().value("eksik").toList();
     ASSERT_EQ(kept.size(), 2);
     EXPECT_EQ(kept[0].toMap().value("alan"), "adres");
     EXPECT_EQ(kept[1].toMap().value("kod"), "tc") << "an empty field name is not an identity field";
@@ -180,12 +290,12 @@ TEST_F(PatientRegistry, KeepsTheCurrentPatientWithoutIdentityItemsAndTellsTheMan
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return m_patients->getCurrentPatient().has_value(); }));
     EXPECT_EQ(m_patients->getCurrentPatient()->getName(), "Ayse Kaya");
 
-    m_registry.setCurrentPatient({{"id", "p2"}, {"eksik", QVariant()}});
-    EXPECT_EQ(m_registry.currentPatient().value("eksik").toList().size(), 0);
-    EXPECT_TRUE(m_registry.currentPatient().value("eksik").canConvert<QVariantList>());
+    m_registry->setCurrentPatient({{"id", "p2"}, {"eksik", QVariant()}});
+    EXPECT_EQ(m_registry->currentPatient().value("eksik").toList().size(), 0);
+    EXPECT_TRUE(m_registry->currentPatient().value("eksik").canConvert<QVariantList>());
 
-    m_registry.setCurrentPatient({{"id", ""}, {"ad", "full map"}});
-    EXPECT_TRUE(m_registry.currentPatient().isEmpty());
+    m_registry->setCurrentPatient({{"id", ""}, {"ad", "full map"}});
+    EXPECT_TRUE(m_registry->currentPatient().isEmpty());
     EXPECT_EQ(m_patients->getCurrentPatientId(), "");
     std::vector<std::string> published;
     for (const auto& e : events.all<CurrentPatientChangedEvent>())
@@ -194,27 +304,44 @@ TEST_F(PatientRegistry, KeepsTheCurrentPatientWithoutIdentityItemsAndTellsTheMan
 
     UserLoggedInEvent signOut {nullptr};
     m_users.handleUserLoggedIn(signOut);
-    m_registry.refreshSession();
+    m_registry->refreshSession();
     EXPECT_EQ(changed.count(), 3) << "nobody signed in: clearing an empty patient changes nothing";
 }
 
 TEST_F(PatientRegistry, EnsuredPatientIsSetAtOnceAndDetailedByItsOwnReplyOnly)
 {
     signIn("local");
-    m_registry.ensureCurrentPatient("p1");
-    EXPECT_EQ(m_registry.currentPatient(), (QVariantMap {{"id", "p1"}}));
-    m_registry.ensureCurrentPatient("p2"); // before p1's details arrive
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return m_registry.currentPatient().contains("ad"); }));
+    m_registry->ensureCurrentPatient("p1");
+    EXPECT_EQ(m_registry->currentPatient(), (QVariantMap {{"id", "p1"}}));
+    m_registry->ensureCurrentPatient("p2"); // before p1's details arrive
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return m_registry->currentPatient().contains("ad"); }));
     testsupport::processEventsUntil([] { return false; }, 50);
-    EXPECT_EQ(m_registry.currentPatient().value("id"), "p2");
-    EXPECT_EQ(m_registry.currentPatient().value("ad"), "Zeynep Ak");
-    EXPECT_TRUE(m_registry.currentPatient().contains("sorumlu_doktor"));
+    EXPECT_EQ(m_registry->currentPatient().value("id"), "p2");
+    EXPECT_EQ(m_registry->currentPatient().value("ad"), "Zeynep Ak");
+    EXPECT_TRUE(m_registry->currentPatient().contains("sorumlu_doktor"));
     EXPECT_EQ(m_patients->getCurrentPatientId(), "p2");
 
-    QSignalSpy changed(&m_registry, &QmlPatientRegistry::currentPatientChanged);
-    m_registry.ensureCurrentPatient("p2");
+    const testbackend::RecordedRequest detail
+        = m_backend.requestsTo("POST", "/rest/v1/rpc/ops_hasta_detay_v1").last();
+    EXPECT_EQ(QJsonDocument::fromJson(detail.body).object(),
+        (QJsonObject {{"p_tenant", "local"}, {"p_hasta", "p2"}}));
+    EXPECT_FALSE(detail.headers.contains("accept"));
+
+    QSignalSpy changed(m_registry.get(), &QmlPatientRegistry::currentPatientChanged);
+    m_registry->ensureCurrentPatient("p2");
     testsupport::processEventsUntil([] { return false; }, 50);
     EXPECT_EQ(changed.count(), 0) << "the current patient is not loaded again";
+
+    // A failed refresh keeps the summary as it is.
+    m_backend.addFault("POST", "/rest/v1/rpc/ops_hasta_detay_v1", {404, R"({"message":"gone"})"});
+    m_backend.addFault("POST", "/rest/v1/rpc/ops_hasta_detay_v1", {.drop = true, .count = 3});
+    for (int i = 0; i < 2; ++i) {
+        const qsizetype before = m_backend.requests().size();
+        m_registry->ensureCurrentPatient(i == 0 ? "p1" : "p3");
+        ASSERT_TRUE(m_backend.waitForRequests(static_cast<int>(before) + 1));
+        testsupport::processEventsUntil([] { return false; }, 100);
+        EXPECT_EQ(m_registry->currentPatient(), (QVariantMap {{"id", i == 0 ? "p1" : "p3"}}));
+    }
 }
 
 TEST(PatientsManagerCurrentPatient, FollowsTheBusAndAnnouncesTheCurrentPatientPerWorkspace)
@@ -275,6 +402,23 @@ TEST(PatientAge, TextsAtAFixedDay)
     for (const Case& c : cases)
         EXPECT_EQ(QmlPatientRegistry::formatAgeAt(c.birth, c.weeks, c.today), c.expected)
             << c.birth.toStdString();
+}
+
+TEST(PatientRegistryRegions, ComeFromTheRegionTableOfBothCountries)
+{
+    QmlPatientRegistry registry(nullptr, SupabaseConfig());
+    const QStringList provinces = registry.bolge1Listesi("TR");
+    ASSERT_EQ(provinces.size(), 81);
+    EXPECT_EQ(provinces.first(), "Adana");
+    EXPECT_LT(provinces.indexOf("Çanakkale"), provinces.indexOf("Denizli")) << "Turkish alphabetical order";
+    EXPECT_TRUE(registry.bolge2Listesi("TR", "ankara").contains("Çankaya"));
+    EXPECT_EQ(registry.postaKodu("TR", "Ankara", "Çankaya"), "");
+    EXPECT_EQ(registry.bolge1Listesi("IT").size(), 107);
+    EXPECT_TRUE(registry.bolge2Listesi("IT", "rm").contains("Tivoli"));
+    EXPECT_TRUE(registry.bolge1Listesi("EN").isEmpty());
+    EXPECT_EQ(registry.decodeCodiceFiscale("RSSMRA85T50A562W"),
+        (QVariantMap {{"dogum", "1985-12-10"}, {"cinsiyet", "K"}}));
+    EXPECT_TRUE(registry.decodeCodiceFiscale("RSSMRA85T10A562T").isEmpty());
 }
 
 } // namespace

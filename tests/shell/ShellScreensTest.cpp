@@ -59,7 +59,6 @@ QtObject {
     property var calls: []
     property var currentPatient: ({})
     property var remembered: []
-    property var localRecords
     function call(procedure, parameters, callback) {
         calls = calls.concat([{ procedure: procedure, parameters: parameters, callback: callback }])
     }
@@ -494,15 +493,17 @@ TEST_F(ShellScreens, WelcomeUpdatePromptsFollowTheBridge)
 
 TEST_F(ShellScreens, WelcomeSaysWhereThePatientRecordsAreAndThatMissingPagesAreMissing)
 {
-    m_registry->setProperty("localRecords", true);
     ASSERT_TRUE(loadWelcome());
-    EXPECT_EQ(eval("recordsStatus.text").toString(), Lang::tr("en", "welcome_local_records"));
-    m_registry->setProperty("localRecords", false);
     EXPECT_EQ(eval("recordsStatus.text").toString(), Lang::tr("en", "server_online"));
+    EXPECT_TRUE(eval("recordsStatus.visible").toBool());
 
-    // The patient records pages are not in this build: nothing is loaded, and asking says so.
-    EXPECT_EQ(eval("cardLoader.status === Loader.Null && doctorsLoader.item === null").toBool(), true);
+    // The patient records pages are loaded; a host without one of them says so when asked.
+    EXPECT_EQ(eval("cardLoader.status === Loader.Ready && doctorsLoader.item !== null"
+                   " && dashboardLoader.status === Loader.Ready")
+                  .toBool(),
+        true);
     eval("patientCardDialog = null");
+    eval("doctorsLoader.sourceComponent = null");
     eval("withPatientCard(function(card) { card.openCreate() })");
     EXPECT_TRUE(eval("pageNotice.visible").toBool());
     eval("pageNotice.close()");

@@ -1,6 +1,7 @@
 #include "ClinicSchema.h"
 
 #include "ClientLogsSchema.h"
+#include "PatientRegistrySchema.h"
 #include "TestBackend.h"
 #include "UpdaterSchema.h"
 
@@ -83,6 +84,7 @@ void installClinicSchema(TestBackend& backend)
     backend.addTable(TableSpec {QStringLiteral("app_versions"), {QStringLiteral("version_number")}, {}, {}});
     installUpdaterSchema(backend);
     installClientLogsSchema(backend);
+    installPatientRegistrySchema(backend);
 }
 
 } // namespace testbackend

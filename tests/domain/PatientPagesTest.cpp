@@ -1,0 +1,313 @@
+// The patients pages (offscreen Qt Quick) over the patient registry and the
+// local test backend: the patient card's client checks, gate mode and save,
+// the setup wizard's first step and the pages loading without warnings.
+#include "domain/QmlPatientRegistry.h"
+
+#include "ClinicSchema.h"
+#include "TestBackend.h"
+#include "infrastructure/backend/AuthEvents.h"
+#include "infrastructure/backend/User.h"
+#include "infrastructure/backend/UserManager.h"
+#include "scene/Lang.h"
+#include "shell/ShellQmlRegistration.h"
+#include "support/TestUtils.h"
+
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList g_warnings;
+void recordWarning(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && message.contains(QLatin1String("qrc:/qml_ui/patients")))
+        g_warnings << message;
+}
+
+class PatientPages : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        testbackend::installClinicSchema(m_backend);
+        ASSERT_NE(m_backend.start(), 0);
+        m_backend.setRows("ops_tenants", {QJsonObject {{"id", "c1"}, {"ad", "Clinic One"}}});
+        m_backend.setRows("ops_uyelikler",
+            {QJsonObject {
+                {"tenant_id", "c1"}, {"user_id", "u1"}, {"roller", QJsonArray {"sahip"}}, {"aktif", true}}});
+        m_backend.setRows("ops_bolge_profilleri",
+            {QJsonObject {{"bolge", "TR"}, {"telefon_on_eki", "+90"}, {"vergi_dairesi_var", true},
+                {"kimlik_turleri", QJsonArray {"tc", "yok"}}}});
+        m_backend.setRows("ops_doktorlar",
+            {QJsonObject {{"id", "d1"}, {"tenant_id", "c1"}, {"ad", "Selin"}, {"soyad", "Arslan"},
+                {"durum", "aktif"}}});
+        m_backend.setRows(
+            "disease_types", {QJsonObject {{"code", "plagiocephaly"}, {"display_name", "Plagiocephaly"}}});
+        m_backend.setRows("patients",
+            {QJsonObject {{"id", "p1"}, {"tenant_id", "c1"}, {"adi", "Elif"}, {"soyadi", "Kaya"},
+                {"surum", 1}, {"dosya_no", "H-2612-1-001"}, {"sorumlu_doktor_kayit_id", "d1"},
+                {"tc_no", "10000000146"}}});
+        m_registry = std::make_unique<QmlPatientRegistry>(
+            nullptr, SupabaseConfig(m_backend.baseUrl(), m_backend.anonKey()));
+        m_registry->setUserManager(&m_users);
+        signIn({"sahip"});
+
+        registerShellQmlSingletons();
+        m_engine.addImportPath(QStringLiteral("qrc:/qml_ui"));
+        QQmlComponent lang(&m_engine);
+        lang.setData("import QtQuick\nQtObject { property string language: \"en\"; property string "
+                     "measurementUnit: \"mm\" }",
+            QUrl(QStringLiteral("qrc:/test/LangBridge.qml")));
+        m_langBridge.reset(lang.create());
+        m_engine.rootContext()->setContextProperty(QStringLiteral("_langBridge"), m_langBridge.get());
+        m_engine.rootContext()->setContextProperty(
+            QStringLiteral("translationsData"), Lang::translationsAsVariantMap());
+        m_window.resize(1440, 900);
+        g_warnings.clear();
+        m_previousHandler = qInstallMessageHandler(recordWarning);
+    }
+    void TearDown() override
+    {
+        m_page.reset();
+        qInstallMessageHandler(m_previousHandler);
+        EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join('\n').toStdString();
+    }
+
+    void signIn(const std::vector<std::string>& roles)
+    {
+        UserLoggedInEvent event {std::make_shared<User>("u1", "owner@c1.test",
+            m_backend.issueAccessToken("u1").toStdString(), "c1", "Clinic One", roles, "")};
+        m_users.handleUserLoggedIn(event);
+    }
+
+    QObject* load(const char* page, QVariantMap properties = {})
+    {
+        properties.insert("registry", QVariant::fromValue<QObject*>(m_registry.get()));
+        QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/qml_ui/patients/") + page));
+        m_page.reset(component.createWithInitialProperties(properties, m_engine.rootContext()));
+        EXPECT_TRUE(m_page) << component.errorString().toStdString();
+        if (auto* item = qobject_cast<QQuickItem*>(m_page.get())) {
+            item->setParentItem(m_window.contentItem());
+            item->setSize(QSizeF(1440, 900));
+        } else if (m_page) {
+            m_page->setProperty("parent", QVariant::fromValue<QObject*>(m_window.contentItem()));
+        }
+        return m_page.get();
+    }
+    QObject* child(const char* name) const { return m_page ? m_page->findChild<QObject*>(name) : nullptr; }
+    QVariant eval(const QString& expression)
+    {
+        QQmlExpression e(m_engine.contextForObject(m_page.get()), m_page.get(), expression);
+        const QVariant value = e.evaluate();
+        EXPECT_FALSE(e.hasError()) << e.error().toString().toStdString();
+        return value;
+    }
+    bool waitFor(const QString& expression, int timeoutMs = 3000)
+    {
+        return testsupport::processEventsUntil([&] { return eval(expression).toBool(); }, timeoutMs);
+    }
+    void settle()
+    {
+        testsupport::processEventsUntil([] { return false; }, 150);
+    }
+    /// Records the page's signals in order: `connects` is script run once with
+    /// `page` and `note(text)` in scope; the notes gather in "events".
+    std::unique_ptr<QObject> recorder(const char* connects)
+    {
+        QQmlComponent component(&m_engine);
+        component.setData(QByteArray("import QtQuick\nQtObject { property var page; property var events: []\n"
+                                     "  function note(text) { events = events.concat([text]) }\n"
+                                     "  onPageChanged: { ")
+                + connects + " } }",
+            QUrl(QStringLiteral("qrc:/test/Recorder.qml")));
+        std::unique_ptr<QObject> made(
+            component.createWithInitialProperties({{"page", QVariant::fromValue<QObject*>(m_page.get())}}));
+        EXPECT_TRUE(made) << component.errorString().toStdString();
+        return made;
+    }
+
+    testbackend::TestBackend m_backend;
+    UserManager m_users {nullptr};
+    std::unique_ptr<QmlPatientRegistry> m_registry;
+    QQmlEngine m_engine;
+    std::unique_ptr<QObject> m_langBridge;
+    QQuickWindow m_window;
+    std::unique_ptr<QObject> m_page;
+    QtMessageHandler m_previousHandler = nullptr;
+};
+
+TEST_F(PatientPages, CardRefusesAnIncompleteNewPatientNamingItsFieldsThenSavesIt)
+{
+    ASSERT_TRUE(load("PatientCardDialog.qml"));
+    eval("openCreate()");
+    ASSERT_TRUE(
+        waitFor("doktorlar.length === 1 && taniTurleri.length === 1 && Object.keys(kurallar).length > 0"));
+    EXPECT_FALSE(child("patientCardIdNumber")->property("visible").toBool())
+        << "a profile of only \"tc\" and \"yok\" has no identity row";
+
+    eval("kaydet()");
+    const QString error = eval("genelHata").toString();
+    EXPECT_TRUE(error.startsWith(Lang::tr("en", "hk_form_dikkat"))) << error.toStdString();
+    for (const char* field : {"hk_alan_adi", "hk_alan_soyadi", "hk_alan_dogum", "hk_alan_sorumlu_doktor"})
+        EXPECT_TRUE(error.contains(Lang::tr("en", field))) << field;
+    EXPECT_TRUE(m_backend.requestsTo("POST", "/rest/v1/rpc/ops_hasta_kaydet_v1").isEmpty());
+
+    child("patientCardFirstName")->setProperty("text", "Ada");
+    child("patientCardLastName")->setProperty("text", "Demir");
+    child("patientCardBirthDate")->setProperty("text", "5/3/2026"); // slashes in a Turkish clinic
+    eval("doktorIndex = 0");
+    // The welcome screen forgets a waiting workspace on "closed": "saved" must come first.
+    const auto order = recorder("page.saved.connect(function() { note('saved') });"
+                                " page.closed.connect(function() { note('closed') })");
+    ASSERT_TRUE(order);
+    eval("kaydet()");
+    ASSERT_TRUE(m_backend.waitForRequests(static_cast<int>(m_backend.requests().size()) + 1));
+    ASSERT_TRUE(waitFor("!opened")) << eval("genelHata").toString().toStdString();
+    EXPECT_EQ(order->property("events").toStringList(), (QStringList {"saved", "closed"}));
+    const QJsonArray rows = m_backend.rows("patients");
+    ASSERT_EQ(rows.size(), 2);
+    const QJsonObject saved = rows.last().toObject();
+    EXPECT_EQ(saved.value("dogum").toString(), "2026-03-05");
+    EXPECT_EQ(saved.value("sorumlu_doktor_kayit_id").toString(), "d1");
+    EXPECT_EQ(saved.value("kimlik_turu").toString(), "yok");
+    const QJsonObject sent = QJsonDocument::fromJson(
+        m_backend.requestsTo("POST", "/rest/v1/rpc/ops_hasta_kaydet_v1").last().body)
+                                 .object();
+    EXPECT_TRUE(sent.value("p").toObject().value("idempotency_key").toString().startsWith("cad-"));
+    EXPECT_FALSE(sent.value("p").toObject().contains("hekimler"))
+        << "a new record without a physician sends none";
+    EXPECT_EQ(sent.value("p").toObject().value("iletisimler").toArray().size(), 0)
+        << "a contact row with only its relationship is not sent";
+}
+
+TEST_F(PatientPages, GateModeShowsOnlyTheAskedFieldsAndSendsNoStoredIdentity)
+{
+    ASSERT_TRUE(load("PatientCardDialog.qml"));
+    eval("openGate('p1', [{alan: 'dogum_haftasi', seviye: 'engelleyici'}, {alan: 'tc_no', seviye: "
+         "'engelleyici'}])");
+    ASSERT_TRUE(waitFor("surum === 1 && doktorIndex === 0"));
+    EXPECT_EQ(eval("odakAlanlar").toStringList(), QStringList {"dogum_haftasi"});
+    EXPECT_TRUE(child("patientCardWeeks")->property("visible").toBool());
+    EXPECT_FALSE(child("patientCardFirstName")->property("visible").toBool());
+    EXPECT_FALSE(child("patientCardWarnings")->property("visible").toBool());
+    EXPECT_EQ(eval("kimlikTuru").toString(), "yok") << "a stored Turkish number is never shown";
+    EXPECT_EQ(child("patientCardSave")->property("text").toString(), Lang::tr("en", "hk_kaydet_devam"));
+
+    child("patientCardWeeks")->setProperty("text", "50");
+    eval("kaydet()");
+    EXPECT_EQ(eval("hatalar.dogum_haftasi").toString(), Lang::tr("en", "hk_err_hafta_araligi"));
+    child("patientCardWeeks")->setProperty("text", "31");
+    eval("kaydet()");
+    // The clinic requires a birth date the record lacks: the hidden field fails, so it shows.
+    EXPECT_TRUE(eval("genelHata").toString().contains(Lang::tr("en", "hk_alan_dogum")));
+    EXPECT_TRUE(child("patientCardBirthDate")->property("visible").toBool());
+    child("patientCardBirthDate")->setProperty("text", "01.02.2026");
+    eval("kaydet()");
+    ASSERT_TRUE(waitFor("!opened")) << eval("genelHata").toString().toStdString();
+    const QJsonObject hasta = QJsonDocument::fromJson(
+        m_backend.requestsTo("POST", "/rest/v1/rpc/ops_hasta_kaydet_v1").last().body)
+                                  .object()
+                                  .value("p")
+                                  .toObject()
+                                  .value("hasta")
+                                  .toObject();
+    EXPECT_EQ(hasta.value("dogum_haftasi").toInt(), 31);
+    EXPECT_FALSE(hasta.contains("kimlik_turu"))
+        << "an untouched default never overwrites the stored identity";
+    EXPECT_EQ(m_backend.rows("patients").first().toObject().value("tc_no").toString(), "10000000146");
+}
+
+TEST_F(PatientPages, WizardFirstStepPreviewsTheFileNumberAndKeepsTheStepOnMissingFields)
+{
+    ASSERT_TRUE(load("ClinicSetupWizard.qml",
+        {{"eksikler",
+            QVariantList {QVariantMap {{"kod", "kurulum_klinik_ayarlari"}, {"seviye", "engelleyici"}}}}}));
+    EXPECT_EQ(eval("adim").toInt(), 1);
+    ASSERT_TRUE(waitFor("profiller.TR !== undefined && ayarlar.ad === 'Clinic One'"));
+    EXPECT_TRUE(child("wizardTaxOffice")->property("visible").toBool()) << "the Turkish profile asks for it";
+    EXPECT_EQ(eval("dosyaNoOnizleme('ko', new Date(2026, 4, 15))").toString(), "KO-2605-3-001");
+    EXPECT_EQ(eval("dosyaNoOnizleme('', new Date(2026, 4, 1))").toString(), "H-2605-1-001");
+
+    child("wizardPhone")->setProperty("text", "0312 444 00 00");
+    child("wizardAddress")->setProperty("text", "Main St 1");
+    child("wizardTaxNumber")->setProperty("text", "1234567890");
+    child("wizardFilePrefix")->setProperty("text", "ko");
+    eval("devam()");
+    ASSERT_TRUE(waitFor("!busy && hatalar.vergi_dairesi !== undefined"));
+    EXPECT_EQ(eval("adim").toInt(), 1);
+    EXPECT_EQ(eval("Object.keys(hatalar)").toStringList(), QStringList {"vergi_dairesi"});
+    const QJsonObject stored = m_backend.rows("ops_klinik_ayarlari").first().toObject();
+    EXPECT_EQ(stored.value("dosya_no_onek").toString(), "KO");
+    EXPECT_EQ(stored.value("telefon").toString(), "+903124440000");
+
+    child("wizardTaxOffice")->setProperty("text", "Çankaya");
+    eval("devam()");
+    ASSERT_TRUE(waitFor("adim === 2"));
+    eval("devam()");
+    EXPECT_EQ(eval("adim").toInt(), 3) << "the clinic has a doctor";
+}
+
+TEST_F(PatientPages, DoctorFormSavesAtOnceAndReportsTheInvitationLater)
+{
+    ASSERT_TRUE(load("DoctorForm.qml"));
+    eval("yukle(null)");
+    EXPECT_TRUE(eval("davetGoster").toBool()) << "an owner may invite";
+    eval("kaydet()");
+    EXPECT_EQ(eval("Object.keys(hatalar).sort().join(',')").toString(), "ad,soyad");
+    child("doctorFormFirstName")->setProperty("text", "Deniz");
+    child("doctorFormLastName")->setProperty("text", "Ak");
+    child("doctorFormEmail")->setProperty("text", "deniz@c1.test");
+    child("doctorFormPhone")->setProperty("text", "0532 111 22 33");
+    const auto events = recorder("page.saved.connect(function(d) { note('saved:' + d.durum) });"
+                                 " page.davetSonucu.connect(function(d, state) { note('invite:' + state) })");
+    ASSERT_TRUE(events);
+    eval("kaydet()"); // an empty specialty is fine: its rule is not "zorunlu"
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] { return !events->property("events").toStringList().isEmpty(); }));
+    EXPECT_EQ(events->property("events").toStringList(), QStringList {"saved:kayitli"})
+        << "saved before the mail is out";
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] { return events->property("events").toStringList().size() == 2; }, 6000));
+    EXPECT_EQ(events->property("events").toStringList().last(), "invite:gonderildi");
+    const QJsonObject stored = m_backend.rows("ops_doktorlar").last().toObject();
+    EXPECT_EQ(stored.value("telefon").toString(), "+905321112233");
+    EXPECT_EQ(stored.value("durum").toString(), "davet_gonderildi");
+}
+
+TEST_F(PatientPages, WizardWaitsForTheOwnerAndOtherPagesLoadCleanly)
+{
+    signIn({"asistan"});
+    ASSERT_TRUE(load("ClinicSetupWizard.qml",
+        {{"eksikler",
+            QVariantList {QVariantMap {{"kod", "kurulum_doktor_yok"}, {"seviye", "engelleyici"}}}}}));
+    EXPECT_EQ(eval("adim").toInt(), 2);
+    EXPECT_EQ(child("wizardWaitingTitle")->property("text").toString(),
+        Lang::tr("en", "hk_kurulum_bekleniyor_baslik"));
+    EXPECT_TRUE(child("wizardRetry")->property("visible").toBool());
+
+    ASSERT_TRUE(load("ClinicSetupWizard.qml",
+        {{"eksikler", QVariantList {QVariantMap {{"kod", "klinik_atanmadi"}, {"seviye", "engelleyici"}}}}}));
+    EXPECT_FALSE(child("wizardRetry")->property("visible").toBool()) << "only unregistered review";
+
+    ASSERT_TRUE(load("PatientDashboard.qml"));
+    ASSERT_TRUE(waitFor("satirlar.length === 1"));
+    ASSERT_TRUE(load("DoctorsPanel.qml"));
+    eval("open()");
+    ASSERT_TRUE(waitFor("doktorlar.length === 1"));
+    ASSERT_TRUE(load("PatientBar.qml"));
+    m_registry->setCurrentPatient({{"id", "p1"}, {"ad", "Elif Kaya"}, {"dosya_no", "H-2612-1-001"},
+        {"eksik", QVariantList {QVariantMap {{"alan", "adres"}, {"seviye", "uyari"}}}}});
+    settle();
+    EXPECT_EQ(child("patientBarName")->property("text").toString(), "Elif Kaya");
+    EXPECT_TRUE(child("patientBarMissing")->property("visible").toBool());
+}
+
+} // namespace
