@@ -3,6 +3,7 @@
 #include "reports/cranial/ReportPrimitives.h"
 #include "reports/cranial/ReportStyleSheets.h"
 #include "reports/longitudinal/CranialMetricClasses.h"
+#include "reports/longitudinal/LongitudinalSections.h"
 
 #include <algorithm>
 #include <cmath>
@@ -125,11 +126,11 @@ const std::array<LongitudinalSection, 18>& longitudinalSections()
     // The writers of the sections join this table as they are built; until
     // then the frame leaves their places empty.
     static const std::array<LongitudinalSection, 18> sections {{
-        {"clinicStamp", hasClinicBranding, nullptr},
-        {"header", nullptr, nullptr},
-        {"alerts", nullptr, nullptr},
-        {"topRow", nullptr, nullptr},
-        {"timeline", nullptr, nullptr},
+        {"clinicStamp", hasClinicBranding, sections::writeClinicStamp},
+        {"header", nullptr, sections::writeHeader},
+        {"alerts", nullptr, sections::writeAlerts},
+        {"topRow", nullptr, sections::writeTopRow},
+        {"timeline", nullptr, sections::writeTimeline},
         {"decision", nullptr, nullptr},
         {"cardRow", nullptr, nullptr},
         {"secondCardRow", nullptr, nullptr},
@@ -209,6 +210,7 @@ LongitudinalDocumentValues readLongitudinalDocumentValues(const QJsonObject& pay
 {
     LongitudinalDocumentValues v;
     v.language = language;
+    v.payload = payload;
     v.patient = objectAt(payload, "patient");
     v.series = objectAt(payload, "series");
     v.axialSlices = arrayAt(payload, "axialSlices");

@@ -1,0 +1,44 @@
+#pragma once
+
+// The section writers of the follow-up report document, in document order.
+// Each appends its markup to the renderer's one output text from the values
+// read before the first section (LongitudinalDocumentValues); the document
+// frame calls them in its section order and decides which are left out.
+//
+// Escaping: report texts go in as they are; payload texts are escaped with
+// internal::escapeXml; payload colours and data URIs go in unchanged.
+//
+// Failure behaviour: none; missing values print as "—" or leave their
+// element out. Threading: the renderer's thread.
+
+#include "reports/longitudinal/LongitudinalReportDocument.h"
+
+namespace cranialreport::sections {
+
+// Header, alerts and the top row.
+void writeClinicStamp(const LongitudinalDocumentValues& v, QString& out);
+void writeHeader(const LongitudinalDocumentValues& v, QString& out);
+void writeAlerts(const LongitudinalDocumentValues& v, QString& out);
+void writeTopRow(const LongitudinalDocumentValues& v, QString& out);
+void writeTimeline(const LongitudinalDocumentValues& v, QString& out);
+
+/// One field of the patient box; label and value go in unchanged (the
+/// caller escapes the value).
+QString patientFieldHtml(const QString& label, const QString& value);
+
+/// Plain texts of the alerts: red ones first, then amber, empty ones dropped.
+struct AlertMessages {
+    QStringList bad;
+    QStringList warn;
+};
+AlertMessages alertMessages(const LongitudinalDocumentValues& v);
+
+// Payload readers shared by the section files.
+QString jsonText(const QJsonObject& o, const char* key);
+bool jsonFlag(const QJsonObject& o, const char* key);
+double jsonNumber(const QJsonObject& o, const char* key, double fallback);
+
+/// "—" for an empty text, else the text.
+QString orDash(const QString& text);
+
+} // namespace cranialreport::sections
