@@ -42,3 +42,22 @@ double jsonNumber(const QJsonObject& o, const char* key, double fallback);
 QString orDash(const QString& text);
 
 } // namespace cranialreport::sections
+
+namespace cranialreport::sections {
+
+// Decision panel and the two card rows.
+void writeDecisionPanel(const LongitudinalDocumentValues& v, QString& out);
+void writeFirstCardRow(const LongitudinalDocumentValues& v, QString& out);
+void writeSecondCardRow(const LongitudinalDocumentValues& v, QString& out);
+
+/// " ᵃ" for a value taken from the cache, " ˡ" for one computed locally, else "".
+QString sourceMark(const LongitudinalMetricSeries& series, int scanIndex, Lang language);
+
+/// The first slice of "axialSlices" marked "isSummary"; `lastWhenNone` takes
+/// the last slice when none is marked. Empty without slices.
+QJsonObject summarySlice(const QJsonArray& axialSlices, bool lastWhenNone);
+
+/// "+" for 0 and above, then the display length with one decimal.
+QString signedLengthText(double mm);
+
+} // namespace cranialreport::sections

@@ -6,6 +6,8 @@
 
 #include <QJsonArray>
 
+#include <optional>
+
 using namespace cranialreport;
 
 namespace {
@@ -126,4 +128,180 @@ TEST(LongitudinalHeaderSectionsTest, TimelineChips)
     EXPECT_TRUE(tr.contains("04.05.2025 \u00b7 4,3 ay")) << tr.toStdString();
 
     EXPECT_EQ(written(sections::writeTimeline, valuesOf({})), "<div class=\"lg-timeline\"></div>");
+}
+
+namespace {
+
+QJsonObject seriesWith(std::optional<double> from, std::optional<double> to, const QJsonObject& extra = {})
+{
+    QJsonObject delta {{"hasFrom", from.has_value()}, {"hasTo", to.has_value()}, {"from", from.value_or(0)},
+        {"to", to.value_or(0)}, {"available", from && to}, {"css", "neg"}, {"statusWord", "improving"},
+        {"valueText", "-1.0"}};
+    QJsonObject s {{"delta", delta}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        s[it.key()] = it.value();
+    return s;
+}
+
+QJsonObject pairPayload(const QJsonObject& series, bool deltasAllowed = true)
+{
+    return {{"scans", twoScans()}, {"series", series},
+        {"deltaBasis", QJsonObject {{"deltasAllowed", deltasAllowed}}}};
+}
+
+QJsonObject quadrantSlice(bool isSummary, double balanceOfCurrent)
+{
+    // q1 = q3 and q2 = q4 scaled so that the diagonal balance is the given value.
+    const double q3 = balanceOfCurrent / 100.0;
+    const QJsonObject base {{"hasData", true}, {"q1", 1.0}, {"q2", 1.0}, {"q3", 1.0}, {"q4", 1.0}};
+    const QJsonObject cur {{"hasData", true}, {"q1", 1.0}, {"q2", 1.0}, {"q3", q3}, {"q4", q3}};
+    return {{"isSummary", isSummary}, {"perScan", QJsonArray {base, cur}}};
+}
+
+} // namespace
+
+TEST(LongitudinalCardSectionsTest, DecisionPanelToneAndBandFollowTheCurrentCvai)
+{
+    struct Case {
+        std::optional<double> cvai;
+        const char* panel;
+        const char* headline;
+        const char* band;
+    };
+    const Case cases[] = {
+        {std::nullopt, "<div class=\"lg-decision\"><h3>No CVAI data \u00b7 word</h3>", "No asymmetry data"},
+        {3.4, "<div class=\"lg-decision\"><h3>", "Asymmetry within normal range"},
+        {3.5, "<div class=\"lg-decision warn\"><h3>", "Mild asymmetry"},
+        {6.25, "<div class=\"lg-decision bad\"><h3>", "Moderate asymmetry"},
+        {8.75, "<div class=\"lg-decision bad\"><h3>", "Severe asymmetry band"},
+        {11.0, "<div class=\"lg-decision bad\"><h3>Very severe", "Severe asymmetry band"},
+    };
+    for (const Case& c : cases) {
+        QJsonObject payload = pairPayload({{"cvai", seriesWith(std::nullopt, c.cvai)}});
+        payload["headlineWord"] = "word";
+        const QString html = written(sections::writeDecisionPanel, valuesOf(payload));
+        EXPECT_TRUE(html.startsWith(c.panel)) << html.toStdString();
+        EXPECT_TRUE(html.contains(QStringLiteral("<p>%1").arg(c.band))) << html.toStdString();
+        EXPECT_EQ(html.contains("<span class=\"lg-pill \">CVAI "),
+            c.cvai.has_value()); // a value alone: the pill without tone
+    }
+}
+
+TEST(LongitudinalCardSectionsTest, PillsOfCvaiChangeCephalicIndexAndSummarySlice)
+{
+    QJsonObject payload = pairPayload({{"cvai", seriesWith(7.7, 3.8)}, {"ci", seriesWith(80.0, 86.0)}});
+    payload["summarySliceMm"] = 19;
+    payload["headTopMm"] = 120.0;
+    QString html = written(sections::writeDecisionPanel, valuesOf(payload));
+    EXPECT_TRUE(html.contains("<span class=\"lg-pill ok\">CVAI 7.7\u21923.8</span>"));
+    EXPECT_TRUE(html.contains("<span class=\"lg-pill ok\">CI: Mild brachycephaly")) << html.toStdString();
+    EXPECT_TRUE(html.contains("\u2605 summary slice +19 mm \u00b7 Above-ear level</span>"));
+
+    payload["series"] = QJsonObject {{"ci", seriesWith(80.0, 70.0)}};
+    payload["headTopMm"] = 1.0;
+    html = written(sections::writeDecisionPanel, valuesOf(payload));
+    EXPECT_TRUE(html.contains("<span class=\"lg-pill warn\">CI: ")) << html.toStdString();
+    EXPECT_TRUE(html.contains("summary slice +19 mm</span>")); // no head top: no level name
+    payload["summarySliceMm"] = 0;
+    EXPECT_FALSE(written(sections::writeDecisionPanel, valuesOf(payload)).contains("summary slice"));
+}
+
+TEST(LongitudinalCardSectionsTest, CardsWithoutDeltaBasisShowOnlyTheCurrentValue)
+{
+    const QJsonObject series {
+        {"diagDiff", seriesWith(10.5, 5.5, {{"unit", "mm"}, {"classFrom", "A"}, {"classTo", "B<"}})}};
+    const QString allowed = written(sections::writeFirstCardRow, valuesOf(pairPayload(series)));
+    EXPECT_TRUE(
+        allowed.contains("<div class=\"lg-card-title\">Diagonal difference (CVA) \u00b7 T1 &#8594; T2</div>"
+                         "<div class=\"lg-card-vals\"><span class=\"mv\">10.5</span><span class=\"munit\"> "
+                         "mm</span><span class=\"marr\"> &#8594; </span><span class=\"mv\">5.5</span>"));
+    EXPECT_TRUE(allowed.contains("<div class=\"lg-card-delta neg\">&#916; -5.0 mm \u00b7 improving</div>"));
+    EXPECT_TRUE(allowed.contains("<div class=\"lg-card-cls\">A &#8594; <b>B&lt;</b></div>"));
+
+    const QString current = written(sections::writeFirstCardRow, valuesOf(pairPayload(series, false)));
+    EXPECT_TRUE(current.contains("<span class=\"mv\">\u2014</span><span class=\"munit\"> </span><span "
+                                 "class=\"marr\"> &#8594; </span><span class=\"mv\">5.5</span>"));
+    EXPECT_TRUE(current.contains("\u00b7 \u0394 basis is current \u2014 not computed</div>"));
+    EXPECT_TRUE(current.contains("<div class=\"lg-card-cls\">\u2014 &#8594; <b>B&lt;</b></div>"));
+    // No CVAI at all: its card still stands, with dashes on both sides.
+    EXPECT_TRUE(
+        current.contains("CVAI (asymmetry index) \u00b7 T1 &#8594; T2</div><div class=\"lg-card-vals\"><span "
+                         "class=\"mv\">\u2014</span><span class=\"munit\"> </span><span class=\"marr\"> "
+                         "&#8594; </span><span class=\"mv\">\u2014</span>"));
+    EXPECT_TRUE(
+        current.contains("<div class=\"lg-disclaimer\">Summary values are read from the \u2605 summary "
+                         "slice (largest-circumference plane, +\u2014 mm)"));
+}
+
+TEST(LongitudinalCardSectionsTest, HeadCircumferenceMeaningGivesTheWhoPercentileOnlyInsideItsTable)
+{
+    struct Case {
+        double tapeCm;
+        const char* gender;
+        const char* birthDate;
+        bool suppressStable;
+        const char* meaning;
+    };
+    // The current scan is on 2025-07-04.
+    const Case cases[] = {
+        {44.0, "male", "2025-01-02", false, "Tape OFC 44.0 cm \u00b7 WHO ~P"},
+        {25.0, "male", "2025-01-02", false, "Summary-slice circumference (not tape-measure OFC).</div>"},
+        {44.0, "?", "2025-01-02", false, "Summary-slice circumference (not tape-measure OFC).</div>"},
+        {44.0, "male", "2023-01-02", false, "Summary-slice circumference (not tape-measure OFC).</div>"},
+        {-1.0, "male", "2025-01-02", false, "(not tape-measure OFC). Enter the tape OFC"},
+        {44.0, "male", "2025-01-02", true, "Scale/date mismatch \u2014 percentile withheld."},
+        {64.9, "female", "2025-07-04", false, "WHO ~P100."},
+        {25.1, "female", "2025-07-04", false, "WHO ~P0."},
+    };
+    for (const Case& c : cases) {
+        QJsonObject payload = pairPayload({});
+        payload["patient"]
+            = QJsonObject {{"tapeOfcCm", c.tapeCm}, {"gender", c.gender}, {"birthDate", c.birthDate}};
+        payload["plausibility"] = QJsonObject {{"suppressStable", c.suppressStable}};
+        const QString html = written(sections::writeFirstCardRow, valuesOf(payload));
+        EXPECT_TRUE(html.contains(c.meaning)) << c.tapeCm << " " << c.gender << " " << html.toStdString();
+    }
+}
+
+TEST(LongitudinalCardSectionsTest, SecondRowChangesAndTheirStableBands)
+{
+    QJsonArray scans = twoScans();
+    QJsonObject base = scans[0].toObject(), cur = scans[1].toObject();
+    base["headHeightMm"] = 80.0;
+    cur["headHeightMm"] = 82.0; // exactly 2 mm: growth, not stable
+    base["tpd"] = QJsonObject {{"offsetMm", 3.0}, {"angleDeg", 2.0}, {"rightForward", true}};
+    cur["tpd"] = QJsonObject {{"offsetMm", 4.0}, {"angleDeg", 2.5}}; // exactly 1 mm
+    scans = {base, cur};
+    QJsonObject payload {{"scans", scans}, {"deltaBasis", QJsonObject {{"deltasAllowed", true}}},
+        {"axialSlices", QJsonArray {quadrantSlice(false, 10.0), quadrantSlice(true, 94.0)}}};
+    QString html = written(sections::writeSecondCardRow, valuesOf(payload));
+    EXPECT_TRUE(
+        html.contains("<div class=\"lg-card-delta pos\">&#916; balance -6.0 % \u00b7 away from symmetry"))
+        << html.toStdString();
+    EXPECT_TRUE(html.contains("<span class=\"mv\">2.0\u00b0 / 3.0 mm (right forward)</span>"));
+    EXPECT_TRUE(
+        html.contains("<div class=\"lg-card-delta unc\">&#916; +1.0 mm \u00b7 measurement change</div>"));
+    EXPECT_TRUE(
+        html.contains("<div class=\"lg-card-delta neg\">&#916; +2.0 mm \u00b7 increase (growth)</div>"));
+
+    payload["axialSlices"] = QJsonArray {quadrantSlice(true, 100.0)};
+    payload["plausibility"] = QJsonObject {{"suppressStable", true}};
+    html = written(sections::writeSecondCardRow, valuesOf(payload));
+    EXPECT_TRUE(
+        html.contains("<div class=\"lg-card-delta neu\">&#916; balance +0.0 % \u00b7 stable (noise band)"));
+    EXPECT_EQ(html.count("<div class=\"lg-card-delta neu\">\u2014</div>"), 2); // shift and height withheld
+
+    payload["testRetest"] = true;
+    html = written(sections::writeSecondCardRow, valuesOf(payload));
+    EXPECT_TRUE(
+        html.contains("<div class=\"lg-card-delta neu\">\u0394 \u2014 \u00b7 no data / not compared</div>"));
+
+    // No slice marked as the summary: the card has no data, the panel's pattern line takes the last slice.
+    payload["axialSlices"] = QJsonArray {quadrantSlice(false, 50.0)};
+    html = written(sections::writeSecondCardRow, valuesOf(payload));
+    EXPECT_TRUE(html.contains("<span class=\"mv\">\u2014</span><span class=\"marr\"> &#8594; </span><span "
+                              "class=\"mv\">\u2014</span></div><div class=\"lg-card-delta neu\">"));
+    EXPECT_TRUE(html.contains("No quadrant volume data on the summary slice."));
+    EXPECT_TRUE(written(sections::writeDecisionPanel, valuesOf(payload))
+                    .contains("<p style=\"margin-top:1.2mm\">T2 \u00b7 "));
 }
