@@ -72,11 +72,8 @@ bool hasComparabilityRows(const LongitudinalDocumentValues& v)
 
 bool hasAgeContext(const LongitudinalDocumentValues& v)
 {
-    for (const QJsonValue& point : v.ageCvaiTrajectory) {
-        const QJsonArray pair = point.toArray();
-        if (pair.size() >= 2 && pair[0].isDouble() && pair[1].isDouble())
-            return true;
-    }
+    if (!sections::ageCvaiPoints(v.ageCvaiTrajectory).isEmpty())
+        return true;
     if (!flag(v.treatment, "showHelmetRuler"))
         return false;
     return std::any_of(
@@ -134,10 +131,10 @@ const std::array<LongitudinalSection, 18>& longitudinalSections()
         {"decision", nullptr, sections::writeDecisionPanel},
         {"cardRow", nullptr, sections::writeFirstCardRow},
         {"secondCardRow", nullptr, sections::writeSecondCardRow},
-        {"comparability", hasComparabilityRows, nullptr},
-        {"ageContext", hasAgeContext, nullptr},
-        {"narrative", includesAutoSummary, nullptr},
-        {"closingDisclaimer", nullptr, nullptr},
+        {"comparability", hasComparabilityRows, sections::writeComparability},
+        {"ageContext", hasAgeContext, sections::writeAgeContext},
+        {"narrative", includesAutoSummary, sections::writeNarrativeBox},
+        {"closingDisclaimer", nullptr, sections::writeClosingDisclaimer},
         {"charts", nullptr, nullptr},
         {"views", nullptr, nullptr},
         {"mirrorViews", hasMirrorViews, nullptr},

@@ -61,3 +61,19 @@ QJsonObject summarySlice(const QJsonArray& axialSlices, bool lastWhenNone);
 QString signedLengthText(double mm);
 
 } // namespace cranialreport::sections
+
+#include <QPointF>
+
+namespace cranialreport::sections {
+
+// Comparability table, age context, automatic summary, closing disclaimer.
+void writeComparability(const LongitudinalDocumentValues& v, QString& out);
+void writeAgeContext(const LongitudinalDocumentValues& v, QString& out);
+void writeNarrativeBox(const LongitudinalDocumentValues& v, QString& out);
+void writeClosingDisclaimer(const LongitudinalDocumentValues& v, QString& out);
+
+/// (age in months, CVAI) of every "ageCvaiTrajectory" element that is an
+/// array of exactly two elements, in payload order.
+QList<QPointF> ageCvaiPoints(const QJsonArray& trajectory);
+
+} // namespace cranialreport::sections

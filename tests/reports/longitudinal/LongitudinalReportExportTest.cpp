@@ -112,7 +112,9 @@ TEST_F(LongitudinalReportExportTest, ThreeScanSeriesPrintsAWatermarkedA4Document
         << error.toStdString();
     EXPECT_EQ(error, "untouched");
     const QString info = scoliosis::print_support::runTool("pdfinfo", {pdf});
-    EXPECT_TRUE(QRegularExpression("Pages:\\s+1\\n").match(info).hasMatch()) << info.toStdString();
+    const auto pageCount = QRegularExpression("Pages:\\s+(\\d+)\\n").match(info);
+    ASSERT_TRUE(pageCount.hasMatch()) << info.toStdString();
+    EXPECT_GE(pageCount.captured(1).toInt(), 2); // the first page and the pages after it
     const auto size = QRegularExpression("Page size:\\s+([\\d.]+) x ([\\d.]+) pts").match(info);
     ASSERT_TRUE(size.hasMatch()) << info.toStdString();
     EXPECT_NEAR(size.captured(1).toDouble(), 595.28, 1.0);

@@ -305,3 +305,56 @@ TEST(LongitudinalCardSectionsTest, SecondRowChangesAndTheirStableBands)
     EXPECT_TRUE(written(sections::writeDecisionPanel, valuesOf(payload))
                     .contains("<p style=\"margin-top:1.2mm\">T2 \u00b7 "));
 }
+
+TEST(LongitudinalContextSectionsTest, ComparabilityRowWithoutOkShowsAsFailed)
+{
+    const QJsonObject payload {{"comparability",
+        QJsonObject {{"rows",
+            QJsonArray {QJsonObject {{"label", "Scale"}, {"value", "1.0 & <2>"}, {"ok", true}},
+                QJsonObject {{"label", "Notes"}, {"value", 3}}}}}}};
+    const QString html = written(sections::writeComparability, valuesOf(payload));
+    EXPECT_TRUE(html.contains(
+        "<tr class=\"ok\"><td>Scale</td><td>1.0 &amp; &lt;2&gt;</td><td class=\"st\">&#10003;</td></tr>"));
+    EXPECT_TRUE(html.contains("<tr class=\"bad\"><td>Notes</td><td></td><td class=\"st\">&#9888;</td></tr>"));
+}
+
+TEST(LongitudinalContextSectionsTest, AgeContextChartNoteAndHelmetRuler)
+{
+    const QJsonArray scans {
+        QJsonObject {{"ageMonths", 4.0}}, QJsonObject {{"ageMonths", 6.0}}, QJsonObject {}};
+    // Malformed points are skipped: three elements, a number.
+    const QJsonArray trajectory {QJsonArray {4.0, 7.7}, QJsonArray {6.0, 5.9}, QJsonArray {1, 2, 3}, 5};
+    QJsonObject payload {{"scans", scans}, {"ageCvaiTrajectory", trajectory}};
+    EXPECT_EQ(sections::ageCvaiPoints(trajectory).size(), 2);
+    QString html = written(sections::writeAgeContext, valuesOf(payload));
+    EXPECT_TRUE(html.contains("<svg"));
+    EXPECT_TRUE(
+        html.contains("<div class=\"agectx-sub\">2 of 3 scans plotted with age+CVAI; others omitted.</div>"));
+    EXPECT_FALSE(html.contains("Each tick is a scan."));
+
+    payload["ageCvaiTrajectory"] = QJsonArray {};
+    payload["treatment"] = QJsonObject {{"showHelmetRuler", true}, {"helmetWindowText", "4-12 mo <window>"}};
+    html = written(sections::writeAgeContext, valuesOf(payload));
+    EXPECT_TRUE(
+        html.contains("<div class=\"chart-empty\">No scan has both age and CVAI data.</div>"
+                      "<div class=\"agectx-sub\">4-12 mo &lt;window&gt; Each tick is a scan.</div><svg"))
+        << html.toStdString();
+}
+
+TEST(LongitudinalContextSectionsTest, NarrativeHeadingsAreEscapedAndSentenceMarkupKept)
+{
+    QJsonObject payload {{"narrativeSections",
+                             QJsonArray {QJsonObject {{"heading", "1. CVAI < 3.5"},
+                                 {"sentences", QJsonArray {"Fell to <b>3.8%</b>.", "Stable."}}}}},
+        {"narrative", QJsonArray {"not read"}}};
+    QString html = written(sections::writeNarrativeBox, valuesOf(payload));
+    EXPECT_TRUE(html.contains("<div class=\"clin-note\"><div class=\"clin-sec\"><b>1. CVAI &lt; 3.5</b> Fell "
+                              "to <b>3.8%</b>. Stable.</div>"
+                              "</div></div></div>"));
+    EXPECT_FALSE(html.contains("not read"));
+
+    payload.remove("narrativeSections");
+    payload["narrative"] = QJsonArray {"A <b>1</b>.", 7, "B."};
+    html = written(sections::writeNarrativeBox, valuesOf(payload));
+    EXPECT_TRUE(html.contains("<div class=\"clin-note\">A <b>1</b>.  B.</div>"));
+}
