@@ -135,7 +135,7 @@ const std::array<LongitudinalSection, 18>& longitudinalSections()
         {"ageContext", hasAgeContext, sections::writeAgeContext},
         {"narrative", includesAutoSummary, sections::writeNarrativeBox},
         {"closingDisclaimer", nullptr, sections::writeClosingDisclaimer},
-        {"charts", nullptr, nullptr},
+        {"charts", nullptr, sections::writeChartsPage},
         {"views", nullptr, nullptr},
         {"mirrorViews", hasMirrorViews, nullptr},
         {"slicePages", hasAxialSlices, nullptr},

@@ -77,3 +77,18 @@ void writeClosingDisclaimer(const LongitudinalDocumentValues& v, QString& out);
 QList<QPointF> ageCvaiPoints(const QJsonArray& trajectory);
 
 } // namespace cranialreport::sections
+
+#include "reports/cranial/ChartCards.h"
+
+namespace cranialreport::sections {
+
+/// The follow-up's one plotted series of a metric: NaN where the scan has no
+/// value, lengths in the display unit.
+QList<internal::ChartSeries> trendChartSeries(
+    Lang language, int scanCount, const LongitudinalMetricSeries& series);
+
+/// The charts page: four trend charts and, with quadrant volumes on the
+/// summary slice, the quadrant bar chart.
+void writeChartsPage(const LongitudinalDocumentValues& v, QString& out);
+
+} // namespace cranialreport::sections

@@ -1,11 +1,13 @@
 #include "reports/longitudinal/LongitudinalSections.h"
 
 #include "scene/MeasurementUnits.h"
+#include "support/DisplayUnitScope.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 
+#include <cmath>
 #include <optional>
 
 using namespace cranialreport;
@@ -137,7 +139,8 @@ QJsonObject seriesWith(std::optional<double> from, std::optional<double> to, con
     QJsonObject delta {{"hasFrom", from.has_value()}, {"hasTo", to.has_value()}, {"from", from.value_or(0)},
         {"to", to.value_or(0)}, {"available", from && to}, {"css", "neg"}, {"statusWord", "improving"},
         {"valueText", "-1.0"}};
-    QJsonObject s {{"delta", delta}};
+    const auto value = [](std::optional<double> x) { return x ? QJsonValue(*x) : QJsonValue(); };
+    QJsonObject s {{"delta", delta}, {"values", QJsonArray {value(from), value(to)}}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         s[it.key()] = it.value();
     return s;
@@ -357,4 +360,56 @@ TEST(LongitudinalContextSectionsTest, NarrativeHeadingsAreEscapedAndSentenceMark
     payload["narrative"] = QJsonArray {"A <b>1</b>.", 7, "B."};
     html = written(sections::writeNarrativeBox, valuesOf(payload));
     EXPECT_TRUE(html.contains("<div class=\"clin-note\">A <b>1</b>.  B.</div>"));
+}
+
+TEST(LongitudinalChartsPageTest, TrendSeriesLeavesMissingScansOutAndShowsLengthsInTheDisplayUnit)
+{
+    const QJsonObject series {
+        {"diagDiff", QJsonObject {{"unit", "mm"}, {"values", QJsonArray {25.4, "x", 50.8}}}}};
+    const QJsonArray scans {QJsonObject {}, QJsonObject {}, QJsonObject {}};
+    const LongitudinalDocumentValues v = valuesOf({{"scans", scans}, {"series", series}});
+    QList<internal::ChartSeries> s = sections::trendChartSeries(Lang::En, 3, v.diagDiff);
+    ASSERT_EQ(s.size(), 1);
+    EXPECT_EQ(s[0].name, "Follow-up");
+    EXPECT_EQ(s[0].color, "#0f766e");
+    ASSERT_EQ(s[0].values.size(), 3);
+    EXPECT_DOUBLE_EQ(s[0].values[0], 25.4);
+    EXPECT_TRUE(std::isnan(s[0].values[1]));
+
+    const testsupport::DisplayUnitScope inches("in");
+    s = sections::trendChartSeries(Lang::En, 3, v.diagDiff);
+    EXPECT_NEAR(s[0].values[2], 2.0, 1e-9);
+}
+
+TEST(LongitudinalChartsPageTest, ScanOrderAxisNoiseBandAndQuadrantCard)
+{
+    QJsonArray scans = twoScans();
+    QJsonObject first = scans[0].toObject(), second = scans[1].toObject();
+    first["ageMonths"] = 4.0; // the second has no age
+    const QJsonObject volumes {
+        {"hasData", true}, {"q1", 9000.0}, {"q2", 8000.0}, {"q3", 7000.0}, {"q4", 6000.0}};
+    const QJsonObject slice {{"isSummary", true}, {"perScan", QJsonArray {volumes, volumes}}};
+    QJsonObject payload {{"scans", QJsonArray {first, second}},
+        {"series", QJsonObject {{"cvai", seriesWith(std::nullopt, 4.0)}}},
+        {"axialSlices", QJsonArray {slice}}, {"deltaBasis", QJsonObject {{"deltasAllowed", false}}}};
+    QString html = written(sections::writeChartsPage, valuesOf(payload));
+    EXPECT_TRUE(html.contains("Scan order"));
+    EXPECT_FALSE(html.contains("Age (months)"));
+    EXPECT_FALSE(html.contains("Noise band")); // no baseline value
+    EXPECT_EQ(html.count("<div class=\"chart-card\">"), 5);
+    EXPECT_EQ(html.count(">T2<"), 1) << "only the current group without a \u0394 basis";
+    EXPECT_EQ(html.count(">T1<"), 0);
+
+    // Both aged, a baseline value, and no usable volumes on the current scan.
+    second["ageMonths"] = 6.0;
+    const QJsonObject noVolumes {{"hasData", true}, {"q1", 0.0}, {"q2", 5.0}, {"q3", 0.0}};
+    payload["scans"] = QJsonArray {first, second};
+    payload["series"] = QJsonObject {{"cvai", seriesWith(5.0, 4.0)}};
+    payload["axialSlices"]
+        = QJsonArray {QJsonObject {{"isSummary", true}, {"perScan", QJsonArray {volumes, noVolumes}}}};
+    html = written(sections::writeChartsPage, valuesOf(payload));
+    EXPECT_TRUE(html.contains("Age (months)"));
+    EXPECT_EQ(html.count("Noise band"), 1);
+    EXPECT_EQ(html.count("<div class=\"chart-card\">"), 4);
+    EXPECT_TRUE(html.endsWith("the green band the normal range.</div></div>"));
 }
