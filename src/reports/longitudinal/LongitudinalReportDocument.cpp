@@ -120,8 +120,6 @@ LongitudinalScanInfo LongitudinalDocumentValues::scanAt(int index) const
 
 const std::array<LongitudinalSection, 18>& longitudinalSections()
 {
-    // The writers of the sections join this table as they are built; until
-    // then the frame leaves their places empty.
     static const std::array<LongitudinalSection, 18> sections {{
         {"clinicStamp", hasClinicBranding, sections::writeClinicStamp},
         {"header", nullptr, sections::writeHeader},
@@ -136,11 +134,12 @@ const std::array<LongitudinalSection, 18>& longitudinalSections()
         {"narrative", includesAutoSummary, sections::writeNarrativeBox},
         {"closingDisclaimer", nullptr, sections::writeClosingDisclaimer},
         {"charts", nullptr, sections::writeChartsPage},
-        {"views", nullptr, nullptr},
+        {"views", nullptr, sections::writeViewsPages},
+        // Written by the views pages, at the end of the last one.
         {"mirrorViews", hasMirrorViews, nullptr},
-        {"slicePages", hasAxialSlices, nullptr},
-        {"photos", hasPhotos, nullptr},
-        {"guide", nullptr, nullptr},
+        {"slicePages", hasAxialSlices, sections::writeSlicePages},
+        {"photos", hasPhotos, sections::writePhotoPage},
+        {"guide", nullptr, sections::writeGuidePage},
     }};
     return sections;
 }

@@ -116,7 +116,8 @@ struct LongitudinalDocumentValues {
 struct LongitudinalSection {
     const char* name;
     bool (*written)(const LongitudinalDocumentValues& values); ///< null: always written
-    void (*write)(const LongitudinalDocumentValues& values, QString& out); ///< null: not built yet
+    void (*write)(
+        const LongitudinalDocumentValues& values, QString& out); ///< null: written inside another section
 };
 
 /// The sections in document order: clinic stamp, header, alerts, top row,

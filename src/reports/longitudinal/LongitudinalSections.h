@@ -92,3 +92,22 @@ QList<internal::ChartSeries> trendChartSeries(
 void writeChartsPage(const LongitudinalDocumentValues& v, QString& out);
 
 } // namespace cranialreport::sections
+
+namespace cranialreport::sections {
+
+/// The views pages (three scans to a page) with, when any scan has one, the
+/// mirror images of the summary slice at the end of the last page.
+void writeViewsPages(const LongitudinalDocumentValues& v, QString& out);
+/// The mirror block alone (part of the last views page).
+void writeMirrorViews(const LongitudinalDocumentValues& v, QString& out);
+/// The manual photo captures grouped by scan.
+void writePhotoPage(const LongitudinalDocumentValues& v, QString& out);
+
+/// One card per slice level, two or three to a page; the first page carries
+/// the contour-colour legend.
+void writeSlicePages(const LongitudinalDocumentValues& v, QString& out);
+
+/// Glossary, reading notes, methodology, notice and the footer.
+void writeGuidePage(const LongitudinalDocumentValues& v, QString& out);
+
+} // namespace cranialreport::sections

@@ -1,5 +1,6 @@
 #include "reports/longitudinal/LongitudinalSections.h"
 
+#include "reports/longitudinal/MetricDelta.h"
 #include "scene/MeasurementUnits.h"
 #include "support/DisplayUnitScope.h"
 
@@ -412,4 +413,166 @@ TEST(LongitudinalChartsPageTest, ScanOrderAxisNoiseBandAndQuadrantCard)
     EXPECT_EQ(html.count("Noise band"), 1);
     EXPECT_EQ(html.count("<div class=\"chart-card\">"), 4);
     EXPECT_TRUE(html.endsWith("the green band the normal range.</div></div>"));
+}
+
+namespace {
+
+QJsonArray labelledScans(int n)
+{
+    QJsonArray scans;
+    for (int i = 0; i < n; ++i)
+        scans.append(QJsonObject {{"label", QStringLiteral("T%1").arg(i + 1)}});
+    return scans;
+}
+
+} // namespace
+
+TEST(LongitudinalPicturePagesTest, ViewsPagesHoldThreeScansAndEndWithTheMirrorRow)
+{
+    QJsonArray scans = labelledScans(7);
+    QJsonObject third = scans[2].toObject();
+    third["viewsLocal"] = true;
+    third["needsAlignment"] = true;
+    scans[2] = third;
+    QJsonObject last = scans[6].toObject();
+    last["mirror"]
+        = QJsonObject {{"img", "data:image/png;base64,AA"}, {"maxDiffMm", 4.26}, {"region", "back <left>"}};
+    scans[6] = last;
+    const QJsonArray views {QJsonObject {{"front", "data:image/png;base64,%1"}}};
+    const QString html = written(
+        sections::writeViewsPages, valuesOf({{"scans", scans}, {"images", QJsonObject {{"views", views}}}}));
+    EXPECT_EQ(html.count("<div class=\"views-page\">"), 3);
+    EXPECT_EQ(html.count("</div><div class=\"views-page\"><div class=\"views-page-title\">MODEL VIEWS"), 2);
+    EXPECT_TRUE(html.contains("<img src=\"data:image/png;base64,%1\"/>")); // joined as it is
+    EXPECT_TRUE(
+        html.contains("T3 \u00b7 \u2014 <span class=\"lg-tl-badge local\">local capture</span></div>"));
+    EXPECT_TRUE(html.contains("Alignment required \u2014 no view rendered"));
+    const qsizetype mirror = html.indexOf("SYMMETRY MIRROR");
+    EXPECT_GT(mirror, html.indexOf("T7 \u00b7 "));
+    EXPECT_TRUE(
+        html.contains("<div class=\"mi-lbl\">T7 \u00b7 max diff 4.3 mm \u00b7 back &lt;left&gt;</div>"));
+    EXPECT_TRUE(html.contains(
+        "<div class=\"mi-placeholder\">No contour</div><div class=\"mi-lbl\">T1 \u00b7 \u2014</div>"));
+    EXPECT_TRUE(html.endsWith("</div></div>"));
+    EXPECT_FALSE(
+        written(sections::writeViewsPages, valuesOf({{"scans", labelledScans(2)}})).contains("MIRROR"));
+}
+
+TEST(LongitudinalPicturePagesTest, PhotoPageSkipsSliceCapturesAndPhotosWithoutImage)
+{
+    const QJsonArray photos {QJsonArray {QJsonObject {{"name", "front"}, {"url", "data:a"}},
+                                 QJsonObject {{"name", "slice+40"}, {"url", "data:b"}},
+                                 QJsonObject {{"name", "ear <close>"}, {"url", "data:c"}},
+                                 QJsonObject {{"name", "back"}, {"url", ""}}},
+        QJsonArray {}, QJsonArray {QJsonObject {{"name", "top"}, {"url", "data:d"}}}};
+    const QString html
+        = written(sections::writePhotoPage, valuesOf({{"scans", labelledScans(2)}, {"photos", photos}}));
+    EXPECT_EQ(html.count("photo-compare-heading"), 1); // the third group has no scan
+    EXPECT_EQ(html.count("<div class=\"photo-cell\">"), 2);
+    EXPECT_TRUE(html.contains("<img src=\"data:a\"/><div class=\"photo-cell-lbl\">FRONT</div>"));
+    EXPECT_TRUE(html.contains("<div class=\"photo-cell-lbl\">ear &lt;close&gt;</div>"));
+    EXPECT_FALSE(html.contains("data:b"));
+}
+
+namespace {
+
+QJsonObject sliceLevel(int nominalMm, const QJsonArray& perScan)
+{
+    return {{"nominalMm", nominalMm}, {"slabFromMm", nominalMm - 10}, {"perScan", perScan}};
+}
+
+} // namespace
+
+TEST(LongitudinalSlicePagesTest, CardsPerPageAndDeltaColumns)
+{
+    const auto pagesOf = [](int scans, int levels) {
+        QJsonArray slices;
+        for (int i = 0; i < levels; ++i)
+            slices.append(sliceLevel(10 * (i + 1), {}));
+        return written(
+            sections::writeSlicePages, valuesOf({{"scans", labelledScans(scans)}, {"axialSlices", slices}}));
+    };
+    const QString four = pagesOf(4, 5);
+    EXPECT_EQ(four.count("<div class=\"slice-page\">"), 2);
+    EXPECT_EQ(four.count("<div class=\"leg-bar\">"), 1);
+    EXPECT_TRUE(four.contains("<th>\u0394 Base</th><th>\u0394 Prev</th>"));
+    const QString five = pagesOf(5, 5);
+    EXPECT_EQ(five.count("<div class=\"slice-page\">"), 3);
+    const QString two = pagesOf(2, 1);
+    EXPECT_TRUE(two.contains("<th>\u0394 T1\u2192T2</th></tr>"));
+    EXPECT_TRUE(two.contains("Slice +10 mm (ear plane)</div>")); // no head top: no level name
+}
+
+TEST(LongitudinalSlicePagesTest, ChangeCellsFollowTheClinicalDirection)
+{
+    const auto scanRow = [](double ci, double cva, double cvai, double circumference) {
+        return QJsonObject {{"hasData", true}, {"ci", ci}, {"cva", cva}, {"cvai", cvai},
+            {"circumference", circumference}, {"ap", 0.0}};
+    };
+    QJsonArray scans = twoScans();
+    const QJsonArray perScan {scanRow(86, 3.0, 7.0, 400), scanRow(84, 0.0, 6.0, 404)};
+    QJsonObject payload {{"scans", scans}, {"deltaBasis", QJsonObject {{"deltasAllowed", true}}},
+        {"axialSlices", QJsonArray {sliceLevel(40, perScan)}}};
+    const auto rowOf = [](const QString& html, const QString& label) {
+        const qsizetype at = html.indexOf(QStringLiteral("<tr><td>") + label);
+        return html.mid(at, html.indexOf(QStringLiteral("</tr>"), at) - at);
+    };
+    QString html = written(sections::writeSlicePages, valuesOf(payload));
+    EXPECT_TRUE(rowOf(html, "CI (%)").endsWith("<td class=\"vd neg\">-2.0</td>")) << html.toStdString();
+    EXPECT_TRUE(rowOf(html, "CVA diagonal diff.").contains("<td class=\"vv\">0.0</td>")); // a measured 0
+    EXPECT_TRUE(rowOf(html, "CVAI (%)").endsWith("<td class=\"vd neg\">-1.0</td>")); // into a lower band
+    EXPECT_TRUE(rowOf(html, "Circumference").endsWith("<td class=\"vd neg\">+4.0</td>"));
+    EXPECT_TRUE(rowOf(html, "AP").contains("<td class=\"vmuted\">\u2014</td>")); // 0 is no length
+
+    payload["plausibility"] = QJsonObject {{"suppressStable", true}};
+    html = written(sections::writeSlicePages, valuesOf(payload));
+    EXPECT_TRUE(rowOf(html, "Circumference").endsWith("<td class=\"vd unc\">+4.0</td>"));
+    EXPECT_TRUE(rowOf(html, "CI (%)").endsWith("<td class=\"vd neg\">-2.0</td>"));
+
+    payload.remove("plausibility");
+    QJsonObject second = scans[1].toObject();
+    second["scanDate"] = scans[0].toObject()["scanDate"]; // a same-day retest
+    payload["scans"] = QJsonArray {scans[0], second};
+    html = written(sections::writeSlicePages, valuesOf(payload));
+    EXPECT_TRUE(rowOf(html, "CI (%)").endsWith("<td class=\"vd unc\">-2.0</td>"));
+
+    payload["deltaBasis"] = QJsonObject {{"deltasAllowed", false}};
+    html = written(sections::writeSlicePages, valuesOf(payload));
+    EXPECT_TRUE(rowOf(html, "CI (%)").endsWith("<td class=\"vd neu\">\u2014</td>"));
+    EXPECT_TRUE(html.contains("\u0394 basis is current \u2014 overlay not drawn"));
+}
+
+TEST(LongitudinalSlicePagesTest, CvaiAndCephalicIndexChangeClasses)
+{
+    struct Case {
+        int (*classify)(double, double);
+        double earlier, later;
+        int expected;
+    };
+    const Case cases[] = {
+        {classifyCvaiChange, 7.0, 6.0, 2}, // a lower band
+        {classifyCvaiChange, 7.0, 8.5, 1}, // same band, under 2 points
+        {classifyCvaiChange, 4.0, 6.1, 3},
+        {classifyCvaiChange, -1.0, 6.0, 0},
+        {classifyCephalicIndexChange, 86, 84, 2},
+        {classifyCephalicIndexChange, 90, 88.6, 1},
+        {classifyCephalicIndexChange, 80, 86, 3},
+        {classifyCephalicIndexChange, 80, 82, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.classify(c.earlier, c.later), c.expected) << c.earlier << " -> " << c.later;
+}
+
+TEST(LongitudinalGuidePageTest, GlossaryNotesAndFooterInTheReportLanguage)
+{
+    const QString en = written(sections::writeGuidePage, valuesOf({{"generatedAt", "2026-12-20"}}));
+    EXPECT_EQ(en.count("<td class=\"abbr\">"), 11);
+    EXPECT_TRUE(en.contains("CVAI \u00b10.5 points"));
+    EXPECT_TRUE(en.contains("on 20/12/2026.</div></div></div>"));
+
+    ortivex::measure::DecimalSeparatorScope comma(QStringLiteral(","));
+    const QString tr = written(sections::writeGuidePage, valuesOf({{"generatedAt", "2026-12-20"}}, Lang::Tr));
+    EXPECT_TRUE(tr.contains("0,5"));
+    EXPECT_FALSE(tr.contains("0.5"));
+    EXPECT_TRUE(tr.contains("20.12.2026"));
 }
