@@ -136,3 +136,30 @@ TEST_F(LongitudinalReportExportTest, ThreeScanSeriesPrintsAWatermarkedA4Document
         }
     EXPECT_GT(reddish, 200);
 }
+
+TEST_F(LongitudinalReportExportTest, ThreeScanSeriesPrintsEverySectionInItsOrder)
+{
+    if (!scoliosis::print_support::popplerToolsInstalled())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    const QString pdf = dir_.filePath("sections.pdf");
+    QString error;
+    ASSERT_TRUE(writeLongitudinalReportPdf(
+        testsupport::followUpPatient(), testsupport::followUpHeadSeries(), pdf, &error, Lang::En, true))
+        << error.toStdString();
+    // The style sheet prints several headings in upper case.
+    const QString text = scoliosis::print_support::runTool("pdftotext", {pdf, "-"}).toUpper();
+    qsizetype from = 0;
+    for (const char* heading : {"CRANIAL PROGRESS REPORT", "PATIENT INFORMATION", "FOLLOW-UP SUMMARY",
+             "T1 \u00b7 04/05/2025", "CVAI (ASYMMETRY INDEX)", "HEAD CIRCUMFERENCE (3D OFC)",
+             "SUMMARY VALUES ARE READ FROM", "REGIONAL PATTERN (QUADRANTS)", "HEAD HEIGHT (EAR",
+             "COMPARABILITY", "CVAI TRAJECTORY", "CLINICAL ASSESSMENT", "AUTOMATIC TEXT IS NOT PROOF",
+             "PROGRESS TRENDS", "CVAI OVER TIME", "SLICE CIRCUMFERENCE", "MODEL VIEWS", "SYMMETRY MIRROR",
+             "SLICE ANALYSIS", "CONTOUR COLOURS", "MEASUREMENT GUIDE AND NOTES", "HOW TO READ THIS REPORT",
+             "IMPORTANT NOTICE", "THIS REPORT WAS GENERATED AUTOMATICALLY"}) {
+        const qsizetype at = text.indexOf(QString::fromUtf8(heading), from);
+        EXPECT_GE(at, 0) << heading;
+        if (at >= 0)
+            from = at;
+    }
+    EXPECT_FALSE(text.contains("MANUAL PHOTO CAPTURES")); // the series has no photos
+}
