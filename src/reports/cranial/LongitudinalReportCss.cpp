@@ -340,7 +340,7 @@ table { border-collapse: collapse; width: 100%; }
 .lg-scan-hdr { font-size: 8.5px; font-weight: 800; color: #0f172a; border-bottom: 1px solid #e2e8f0; padding-bottom: 0.8mm; margin-bottom: 1.2mm; }
 .lg-views-row { display: grid; grid-template-columns: repeat(5, 1fr); gap: 2mm; margin-bottom: 2mm; }
 .lg-views-row .mi img, .lg-views-row .mi-placeholder { height: 30mm; }
-.lg-ovl { border: 1px solid #e2e8f0; border-radius: 1mm; padding: 1mm; width: 62mm; height: 62mm; box-sizing: border-box; overflow: hidden; break-inside: avoid; page-break-inside: avoid; }
+.lg-ovl { display: flex; border: 1px solid #e2e8f0; border-radius: 1mm; padding: 1mm; width: 62mm; height: 62mm; box-sizing: border-box; overflow: hidden; break-inside: avoid; page-break-inside: avoid; }
 .lg-ovl svg { display: block; width: 60mm; height: 60mm; }
 .lg-ovl-wide svg { width: 72mm; height: 72mm; }
 .slice-body .lg-caveat { grid-column: 1 / -1; margin: 0; padding: 1mm 2mm; }
@@ -350,11 +350,11 @@ table { border-collapse: collapse; width: 100%; }
 .lg-ovl-wide { grid-column: 1 / -1; width: 74mm; height: 74mm; }
 .lg-ovl-wide img { height: 80mm; }
 .lgtbl { font-size: 8px; }
-.lgtbl th { background: #334155; color: #fff; font-size: 6.8px; text-transform: uppercase; padding: 1mm 1.5mm; text-align: right; }
+.lgtbl th { background: #334155; color: #fff; font-size: 6.8px; text-transform: uppercase; padding: 1mm 1mm; text-align: right; }
 .lgtbl th .lg-tl-badge { font-size: 5.6px; }
 .lgtbl th:first-child { text-align: left; }
 .lgtbl th .dot { display: inline-block; width: 2.2mm; height: 2.2mm; border-radius: 50%; margin-right: 0.8mm; vertical-align: middle; }
-.lgtbl td { padding: 0.45mm 1.5mm; border-bottom: 1px solid #f1f5f9; text-align: right; white-space: nowrap; }
+.lgtbl td { padding: 0.45mm 1mm; border-bottom: 1px solid #f1f5f9; text-align: right; white-space: nowrap; }
 .lgtbl td:first-child { text-align: left; color: #475569; }
 .lgtbl td.vv { font-weight: 800; color: #0f172a; }
 .lgtbl td.vmuted { color: #94a3b8; }
