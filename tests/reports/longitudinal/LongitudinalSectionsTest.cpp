@@ -168,13 +168,12 @@ TEST(LongitudinalCardSectionsTest, DecisionPanelToneAndBandFollowTheCurrentCvai)
 {
     struct Case {
         std::optional<double> cvai;
-        const char* panel;
-        const char* headline;
+        const char* panel; ///< the start of the panel, with the headline where it matters
         const char* band;
     };
     const Case cases[] = {
         {std::nullopt, "<div class=\"lg-decision\"><h3>No CVAI data \u00b7 word</h3>", "No asymmetry data"},
-        {3.4, "<div class=\"lg-decision\"><h3>", "Asymmetry within normal range"},
+        {3.4, "<div class=\"lg-decision\"><h3>", "Asymmetry within the normal range"},
         {3.5, "<div class=\"lg-decision warn\"><h3>", "Mild asymmetry"},
         {6.25, "<div class=\"lg-decision bad\"><h3>", "Moderate asymmetry"},
         {8.75, "<div class=\"lg-decision bad\"><h3>", "Severe asymmetry band"},
