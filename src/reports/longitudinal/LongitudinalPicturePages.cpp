@@ -52,12 +52,6 @@ void appendScanViews(const LongitudinalDocumentValues& v, int i, QString& out)
     out += QStringLiteral("</div>");
 }
 
-bool anyMirror(const LongitudinalDocumentValues& v)
-{
-    return std::any_of(
-        v.scans.begin(), v.scans.end(), [](const LongitudinalScanInfo& s) { return !s.mirror.isEmpty(); });
-}
-
 /// The caption of a photo: the view's caption for a view name, else the name.
 QString photoCaption(const QString& name, Lang language)
 {
@@ -67,6 +61,12 @@ QString photoCaption(const QString& name, Lang language)
 }
 
 } // namespace
+
+bool anyScanHasMirror(const LongitudinalDocumentValues& v)
+{
+    return std::any_of(
+        v.scans.begin(), v.scans.end(), [](const LongitudinalScanInfo& s) { return !s.mirror.isEmpty(); });
+}
 
 void writeViewsPages(const LongitudinalDocumentValues& v, QString& out)
 {
@@ -80,7 +80,7 @@ void writeViewsPages(const LongitudinalDocumentValues& v, QString& out)
         appendScanViews(v, i, out);
         ++onPage;
     }
-    if (anyMirror(v))
+    if (anyScanHasMirror(v))
         writeMirrorViews(v, out);
     out += QStringLiteral("</div>");
 }

@@ -85,12 +85,6 @@ bool includesAutoSummary(const LongitudinalDocumentValues& v)
     return v.includeAutoSummary;
 }
 
-bool hasMirrorViews(const LongitudinalDocumentValues& v)
-{
-    return std::any_of(
-        v.scans.begin(), v.scans.end(), [](const LongitudinalScanInfo& s) { return !s.mirror.isEmpty(); });
-}
-
 bool hasAxialSlices(const LongitudinalDocumentValues& v)
 {
     return !v.axialSlices.isEmpty();
@@ -136,7 +130,7 @@ const std::array<LongitudinalSection, 18>& longitudinalSections()
         {"charts", nullptr, sections::writeChartsPage},
         {"views", nullptr, sections::writeViewsPages},
         // Written by the views pages, at the end of the last one.
-        {"mirrorViews", hasMirrorViews, nullptr},
+        {"mirrorViews", sections::anyScanHasMirror, nullptr},
         {"slicePages", hasAxialSlices, sections::writeSlicePages},
         {"photos", hasPhotos, sections::writePhotoPage},
         {"guide", nullptr, sections::writeGuidePage},

@@ -98,6 +98,8 @@ namespace cranialreport::sections {
 /// The views pages (three scans to a page) with, when any scan has one, the
 /// mirror images of the summary slice at the end of the last page.
 void writeViewsPages(const LongitudinalDocumentValues& v, QString& out);
+/// Whether some scan has a mirror image of its summary slice.
+bool anyScanHasMirror(const LongitudinalDocumentValues& v);
 /// The mirror block alone (part of the last views page).
 void writeMirrorViews(const LongitudinalDocumentValues& v, QString& out);
 /// The manual photo captures grouped by scan.
