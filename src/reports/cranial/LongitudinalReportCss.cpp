@@ -105,7 +105,7 @@ table { border-collapse: collapse; width: 100%; }
 .gtbl td { padding: 1.1mm 1.8mm; border-bottom: 1px solid #f1f5f9; vertical-align: top; }
 .gtbl td.abbr { width: 18mm; font-weight: 800; color: #0f172a; }
 .gtbl td.full { width: 50mm; color: #475569; }
-.gtbl td.refcell { color: #64748b; white-space: nowrap; }
+.gtbl td.refcell { color: #64748b; }
 .guide-block { border: 1px solid #e2e8f0; border-radius: 1mm; margin-bottom: 2.5mm; page-break-inside: avoid; break-inside: avoid; }
 .guide-block-hdr { background: #f1f5f9; color: #0f172a; font-size: 8.5px; font-weight: 800; padding: 1.2mm 2mm; }
 .guide-block-body { font-size: 8px; line-height: 1.5; padding: 1.5mm 2mm; }
@@ -152,7 +152,7 @@ table { border-collapse: collapse; width: 100%; }
 .maxc-banner { background: #0f766e; color: #fff; font-size: 8px; font-weight: 800; text-transform: uppercase; letter-spacing: 0.4px; padding: 1.2mm 2.5mm; }
 .maxc-banner .sub { font-weight: 400; text-transform: none; letter-spacing: 0; color: #ccfbf1; margin-left: 2mm; }
 .slice-card-hdr { display: flex; align-items: center; justify-content: space-between; background: #f8fafc; border-bottom: 1px solid #e2e8f0; padding: 1.2mm 2.5mm; font-size: 9px; font-weight: 800; color: #0f172a; }
-.slice-body { display: grid; grid-template-columns: 1fr 1fr; gap: 2.5mm; padding: 2mm 2.5mm; }
+.slice-body { display: grid; grid-template-columns: auto 1fr; gap: 2.5mm; padding: 2mm 2.5mm; }
 .slice-imgs { display: grid; grid-template-columns: 1fr 1fr; gap: 1.5mm; }
 .slice-img-box { border: 1px solid #e2e8f0; border-radius: 1mm; padding: 0.8mm; }
 .slice-img-box img { width: 100%; height: 38mm; object-fit: contain; }
@@ -338,16 +338,23 @@ table { border-collapse: collapse; width: 100%; }
 .lg-block { margin: 0 6mm 3mm; page-break-inside: avoid; break-inside: avoid; }
 .lg-block-h { font-size: 9px; font-weight: 800; color: #0f172a; border-left: 1mm solid #0f766e; padding-left: 1.8mm; margin-bottom: 1.5mm; text-transform: uppercase; }
 .lg-scan-hdr { font-size: 8.5px; font-weight: 800; color: #0f172a; border-bottom: 1px solid #e2e8f0; padding-bottom: 0.8mm; margin-bottom: 1.2mm; }
-.lg-views-row { display: grid; grid-template-columns: repeat(3, 1fr); gap: 2mm; margin-bottom: 2mm; }
-.lg-ovl { border: 1px solid #e2e8f0; border-radius: 1mm; padding: 1mm; }
+.lg-views-row { display: grid; grid-template-columns: repeat(5, 1fr); gap: 2mm; margin-bottom: 2mm; }
+.lg-views-row .mi img, .lg-views-row .mi-placeholder { height: 30mm; }
+.lg-ovl { display: flex; border: 1px solid #e2e8f0; border-radius: 1mm; padding: 1mm; width: 62mm; height: 62mm; box-sizing: border-box; overflow: hidden; break-inside: avoid; page-break-inside: avoid; }
+.lg-ovl svg { display: block; width: 60mm; height: 60mm; }
+.lg-ovl-wide svg { width: 72mm; height: 72mm; }
+.slice-body .lg-caveat { grid-column: 1 / -1; margin: 0; padding: 1mm 2mm; }
+.slice-page .slice-card { margin-bottom: 2mm; }
+.slice-page .slice-body { padding: 1.5mm 2.5mm; gap: 1.5mm 2.5mm; }
 .lg-ovl img { width: 100%; height: 52mm; object-fit: contain; }
-.lg-ovl-wide { grid-column: 1 / -1; }
+.lg-ovl-wide { grid-column: 1 / -1; width: 74mm; height: 74mm; }
 .lg-ovl-wide img { height: 80mm; }
 .lgtbl { font-size: 8px; }
-.lgtbl th { background: #334155; color: #fff; font-size: 6.8px; text-transform: uppercase; padding: 1mm 1.5mm; text-align: right; white-space: nowrap; }
+.lgtbl th { background: #334155; color: #fff; font-size: 6.8px; text-transform: uppercase; padding: 1mm 1mm; text-align: right; }
+.lgtbl th .lg-tl-badge { font-size: 5.6px; }
 .lgtbl th:first-child { text-align: left; }
 .lgtbl th .dot { display: inline-block; width: 2.2mm; height: 2.2mm; border-radius: 50%; margin-right: 0.8mm; vertical-align: middle; }
-.lgtbl td { padding: 0.9mm 1.5mm; border-bottom: 1px solid #f1f5f9; text-align: right; white-space: nowrap; }
+.lgtbl td { padding: 0.45mm 1mm; border-bottom: 1px solid #f1f5f9; text-align: right; white-space: nowrap; }
 .lgtbl td:first-child { text-align: left; color: #475569; }
 .lgtbl td.vv { font-weight: 800; color: #0f172a; }
 .lgtbl td.vmuted { color: #94a3b8; }

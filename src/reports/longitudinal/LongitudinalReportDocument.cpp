@@ -3,6 +3,7 @@
 #include "reports/cranial/ReportPrimitives.h"
 #include "reports/cranial/ReportStyleSheets.h"
 #include "reports/longitudinal/CranialMetricClasses.h"
+#include "reports/longitudinal/LongitudinalSections.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,11 +72,8 @@ bool hasComparabilityRows(const LongitudinalDocumentValues& v)
 
 bool hasAgeContext(const LongitudinalDocumentValues& v)
 {
-    for (const QJsonValue& point : v.ageCvaiTrajectory) {
-        const QJsonArray pair = point.toArray();
-        if (pair.size() >= 2 && pair[0].isDouble() && pair[1].isDouble())
-            return true;
-    }
+    if (!sections::ageCvaiPoints(v.ageCvaiTrajectory).isEmpty())
+        return true;
     if (!flag(v.treatment, "showHelmetRuler"))
         return false;
     return std::any_of(
@@ -85,12 +83,6 @@ bool hasAgeContext(const LongitudinalDocumentValues& v)
 bool includesAutoSummary(const LongitudinalDocumentValues& v)
 {
     return v.includeAutoSummary;
-}
-
-bool hasMirrorViews(const LongitudinalDocumentValues& v)
-{
-    return std::any_of(
-        v.scans.begin(), v.scans.end(), [](const LongitudinalScanInfo& s) { return !s.mirror.isEmpty(); });
 }
 
 bool hasAxialSlices(const LongitudinalDocumentValues& v)
@@ -122,27 +114,26 @@ LongitudinalScanInfo LongitudinalDocumentValues::scanAt(int index) const
 
 const std::array<LongitudinalSection, 18>& longitudinalSections()
 {
-    // The writers of the sections join this table as they are built; until
-    // then the frame leaves their places empty.
     static const std::array<LongitudinalSection, 18> sections {{
-        {"clinicStamp", hasClinicBranding, nullptr},
-        {"header", nullptr, nullptr},
-        {"alerts", nullptr, nullptr},
-        {"topRow", nullptr, nullptr},
-        {"timeline", nullptr, nullptr},
-        {"decision", nullptr, nullptr},
-        {"cardRow", nullptr, nullptr},
-        {"secondCardRow", nullptr, nullptr},
-        {"comparability", hasComparabilityRows, nullptr},
-        {"ageContext", hasAgeContext, nullptr},
-        {"narrative", includesAutoSummary, nullptr},
-        {"closingDisclaimer", nullptr, nullptr},
-        {"charts", nullptr, nullptr},
-        {"views", nullptr, nullptr},
-        {"mirrorViews", hasMirrorViews, nullptr},
-        {"slicePages", hasAxialSlices, nullptr},
-        {"photos", hasPhotos, nullptr},
-        {"guide", nullptr, nullptr},
+        {"clinicStamp", hasClinicBranding, sections::writeClinicStamp},
+        {"header", nullptr, sections::writeHeader},
+        {"alerts", nullptr, sections::writeAlerts},
+        {"topRow", nullptr, sections::writeTopRow},
+        {"timeline", nullptr, sections::writeTimeline},
+        {"decision", nullptr, sections::writeDecisionPanel},
+        {"cardRow", nullptr, sections::writeFirstCardRow},
+        {"secondCardRow", nullptr, sections::writeSecondCardRow},
+        {"comparability", hasComparabilityRows, sections::writeComparability},
+        {"ageContext", hasAgeContext, sections::writeAgeContext},
+        {"narrative", includesAutoSummary, sections::writeNarrativeBox},
+        {"closingDisclaimer", nullptr, sections::writeClosingDisclaimer},
+        {"charts", nullptr, sections::writeChartsPage},
+        {"views", nullptr, sections::writeViewsPages},
+        // Written by the views pages, at the end of the last one.
+        {"mirrorViews", sections::anyScanHasMirror, nullptr},
+        {"slicePages", hasAxialSlices, sections::writeSlicePages},
+        {"photos", hasPhotos, sections::writePhotoPage},
+        {"guide", nullptr, sections::writeGuidePage},
     }};
     return sections;
 }
@@ -209,6 +200,7 @@ LongitudinalDocumentValues readLongitudinalDocumentValues(const QJsonObject& pay
 {
     LongitudinalDocumentValues v;
     v.language = language;
+    v.payload = payload;
     v.patient = objectAt(payload, "patient");
     v.series = objectAt(payload, "series");
     v.axialSlices = arrayAt(payload, "axialSlices");

@@ -77,6 +77,7 @@ struct LongitudinalMetricSeries {
 /// What the sections read, taken from the payload before the first section.
 struct LongitudinalDocumentValues {
     Lang language = Lang::Tr;
+    QJsonObject payload; ///< the whole payload, for the keys one section alone reads
     QList<LongitudinalScanInfo> scans; ///< payload order
     int baselineIndex = 0; ///< the last scan flagged baseline, else 0
     int currentIndex = 0; ///< the last scan flagged current, else the last scan
@@ -115,7 +116,8 @@ struct LongitudinalDocumentValues {
 struct LongitudinalSection {
     const char* name;
     bool (*written)(const LongitudinalDocumentValues& values); ///< null: always written
-    void (*write)(const LongitudinalDocumentValues& values, QString& out); ///< null: not built yet
+    void (*write)(
+        const LongitudinalDocumentValues& values, QString& out); ///< null: written inside another section
 };
 
 /// The sections in document order: clinic stamp, header, alerts, top row,

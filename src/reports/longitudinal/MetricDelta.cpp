@@ -106,6 +106,16 @@ MetricDelta classifyMetricDelta(
     return d;
 }
 
+int classifyCvaiChange(double earlier, double later)
+{
+    return classifyMetricDelta(0, earlier, true, later, true, true, true).tone;
+}
+
+int classifyCephalicIndexChange(double earlier, double later)
+{
+    return classifyMetricDelta(2, earlier, true, later, true, true, true).tone;
+}
+
 QString deltaValueText(const MetricDelta& delta, const QString& unit)
 {
     if (!delta.available)

@@ -33,6 +33,12 @@ struct MetricDelta {
 MetricDelta classifyMetricDelta(
     int kind, double from, bool hasFrom, double to, bool hasTo, bool deltasAllowed, bool samePlane);
 
+/// Class of a CVAI change from `earlier` to `later` as in classifyMetricDelta:
+/// 0 stable, 1 uncertain, 2 improving, 3 worsening ("neu", "unc", "neg", "pos").
+int classifyCvaiChange(double earlier, double later);
+/// The same for a cephalic index.
+int classifyCephalicIndexChange(double earlier, double later);
+
 /// "—" when the change is not available; else the change with one decimal
 /// (the separator in force), "+" before a positive change, a blank and `unit`.
 QString deltaValueText(const MetricDelta& delta, const QString& unit);

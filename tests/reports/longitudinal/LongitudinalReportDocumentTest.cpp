@@ -24,7 +24,8 @@ TEST(LongitudinalReportDocumentTest, EmptyPayloadGivesACompleteDocumentFromTheDe
                                 "<title>Cranial Progress Report (Longitudinal)</title><style>"));
     EXPECT_TRUE(html.contains("@page { size: A4 portrait; margin: 0; }"));
     EXPECT_EQ(html.count("<style>"), 1);
-    EXPECT_TRUE(html.endsWith("</style></head><body></body></html>"));
+    EXPECT_TRUE(html.contains("</style></head><body><div class=\"hdr\">")); // no clinic: no stamp
+    EXPECT_TRUE(html.endsWith("</body></html>"));
     EXPECT_TRUE(renderLongitudinalReportHtml({}, Lang::Tr).startsWith("<!doctype html><html lang=\"tr\">"));
 
     const LongitudinalDocumentValues v = readLongitudinalDocumentValues({}, Lang::En);

@@ -112,7 +112,9 @@ TEST_F(LongitudinalReportExportTest, ThreeScanSeriesPrintsAWatermarkedA4Document
         << error.toStdString();
     EXPECT_EQ(error, "untouched");
     const QString info = scoliosis::print_support::runTool("pdfinfo", {pdf});
-    EXPECT_TRUE(QRegularExpression("Pages:\\s+1\\n").match(info).hasMatch()) << info.toStdString();
+    const auto pageCount = QRegularExpression("Pages:\\s+(\\d+)\\n").match(info);
+    ASSERT_TRUE(pageCount.hasMatch()) << info.toStdString();
+    EXPECT_GE(pageCount.captured(1).toInt(), 2); // the first page and the pages after it
     const auto size = QRegularExpression("Page size:\\s+([\\d.]+) x ([\\d.]+) pts").match(info);
     ASSERT_TRUE(size.hasMatch()) << info.toStdString();
     EXPECT_NEAR(size.captured(1).toDouble(), 595.28, 1.0);
@@ -133,4 +135,31 @@ TEST_F(LongitudinalReportExportTest, ThreeScanSeriesPrintsAWatermarkedA4Document
                 += c.red() > 235 && c.red() - c.green() > 12 && std::abs(c.green() - c.blue()) < 8 ? 1 : 0;
         }
     EXPECT_GT(reddish, 200);
+}
+
+TEST_F(LongitudinalReportExportTest, ThreeScanSeriesPrintsEverySectionInItsOrder)
+{
+    if (!scoliosis::print_support::popplerToolsInstalled())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    const QString pdf = dir_.filePath("sections.pdf");
+    QString error;
+    ASSERT_TRUE(writeLongitudinalReportPdf(
+        testsupport::followUpPatient(), testsupport::followUpHeadSeries(), pdf, &error, Lang::En, true))
+        << error.toStdString();
+    // The style sheet prints several headings in upper case.
+    const QString text = scoliosis::print_support::runTool("pdftotext", {pdf, "-"}).toUpper();
+    qsizetype from = 0;
+    for (const char* heading : {"CRANIAL PROGRESS REPORT", "PATIENT INFORMATION", "FOLLOW-UP SUMMARY",
+             "T1 \u00b7 04/05/2025", "CVAI (ASYMMETRY INDEX)", "HEAD CIRCUMFERENCE (3D OFC)",
+             "SUMMARY VALUES ARE READ FROM", "REGIONAL PATTERN (QUADRANTS)", "HEAD HEIGHT (EAR",
+             "COMPARABILITY", "CVAI TRAJECTORY", "CLINICAL ASSESSMENT", "AUTOMATIC TEXT IS NOT PROOF",
+             "PROGRESS TRENDS", "CVAI OVER TIME", "SLICE CIRCUMFERENCE", "MODEL VIEWS", "SYMMETRY MIRROR",
+             "SLICE ANALYSIS", "CONTOUR COLOURS", "MEASUREMENT GUIDE AND NOTES", "HOW TO READ THIS REPORT",
+             "IMPORTANT NOTICE", "THIS REPORT WAS GENERATED AUTOMATICALLY"}) {
+        const qsizetype at = text.indexOf(QString::fromUtf8(heading), from);
+        EXPECT_GE(at, 0) << heading;
+        if (at >= 0)
+            from = at;
+    }
+    EXPECT_FALSE(text.contains("MANUAL PHOTO CAPTURES")); // the series has no photos
 }
