@@ -27,48 +27,32 @@ Item {
         NumberAnimation { from: 1.0; to: 0.55; duration: 1600; easing.type: Easing.InOutSine }
     }
 
-    Canvas {
+    // The dim layer: one rectangle whose border is the dimmed window and whose
+    // inside is the hole, so the scene graph draws it without a canvas. The
+    // border reaches beyond every edge of the overlay; its inner corners have
+    // the hole's radius. A circle's hole is the square of the smaller side.
+    Rectangle {
         id: dim
-        anchors.fill: parent
         visible: spot.spotActive
-        renderStrategy: Canvas.Cooperative
+        readonly property real reach: Math.max(spot.width, spot.height) * 2 + 64
+        readonly property bool circle: spot.shape === "Circle"
+        readonly property real holeW: circle ? Math.min(spot.pw, spot.ph) : spot.pw
+        readonly property real holeH: circle ? Math.min(spot.pw, spot.ph) : spot.ph
+        readonly property real innerRadius: circle ? holeW / 2
+                                          : Math.min(spot.holeRadius, spot.pw / 2, spot.ph / 2)
+        x: spot.px + (spot.pw - holeW) / 2 - reach
+        y: spot.py + (spot.ph - holeH) / 2 - reach
+        width: holeW + 2 * reach
+        height: holeH + 2 * reach
+        radius: innerRadius > 0 ? innerRadius + reach : 0
+        color: "transparent"
+        border.width: reach
+        border.color: spot.dimColor
         opacity: 0
-        Component.onCompleted: if (spot.spotActive) fade.start()
         NumberAnimation { id: fade; target: dim; property: "opacity"; from: 0; to: 1
                           duration: spot.reduceMotion ? 0 : 220; easing.type: Easing.OutCubic }
-        Connections {
-            target: spot
-            function onSpotActiveChanged() { if (spot.spotActive && dim.opacity < 1) fade.start(); dim.requestPaint() }
-            function onPxChanged() { dim.requestPaint() }
-            function onPyChanged() { dim.requestPaint() }
-            function onPwChanged() { dim.requestPaint() }
-            function onPhChanged() { dim.requestPaint() }
-            function onHoleRadiusChanged() { dim.requestPaint() }
-            function onDimColorChanged() { dim.requestPaint() }
-        }
-        onWidthChanged: requestPaint()
-        onHeightChanged: requestPaint()
-        onPaint: {
-            var ctx = getContext("2d")
-            ctx.reset()
-            if (!spot.spotActive)
-                return
-            ctx.fillStyle = spot.dimColor
-            ctx.fillRect(0, 0, width, height)
-            ctx.globalCompositeOperation = "destination-out"
-            ctx.fillStyle = "#000000"
-            ctx.beginPath()
-            if (spot.shape === "Circle") {
-                ctx.arc(spot.px + spot.pw / 2, spot.py + spot.ph / 2, Math.min(spot.pw, spot.ph) / 2, 0, 2 * Math.PI)
-            } else if (spot.shape === "Rect" || spot.holeRadius <= 0) {
-                ctx.rect(spot.px, spot.py, spot.pw, spot.ph)
-            } else {
-                var r = Math.min(spot.holeRadius, spot.pw / 2, spot.ph / 2)
-                ctx.roundedRect(spot.px, spot.py, spot.pw, spot.ph, r, r)
-            }
-            ctx.fill()
-            ctx.globalCompositeOperation = "source-over"
-        }
+        Component.onCompleted: if (spot.spotActive) fade.start()
+        onVisibleChanged: if (visible && opacity < 1) fade.start()
     }
 
     Item {

@@ -133,6 +133,11 @@ TEST(TutorialOverlayController, OverlayFollowsTheBridgeOverItsHost)
     EXPECT_FALSE(overlay->mask().isEmpty());
     EXPECT_FALSE(overlay->mask().contains(QPoint(60, 50))) << "clicks reach the target";
 
+    testsupport::processEventsUntil([] { return false; }, 400); // the dim layer fades in
+    const QImage drawn = overlay->grabFramebuffer();
+    EXPECT_GT(qAlpha(drawn.pixel(20, 600)), 100) << "the window is dimmed";
+    EXPECT_LT(qAlpha(drawn.pixel(100, 55)), 30) << "but not inside the spotlight";
+
     QQuickItem* cta = item(overlay, "tutorial.callout.ctaButton");
     ASSERT_NE(cta, nullptr);
     EXPECT_FALSE(cta->isEnabled());
