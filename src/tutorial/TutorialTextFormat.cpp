@@ -13,22 +13,14 @@ QString formatTutorialText(const QString& text, const TutorialTextResolver& reso
         QStringLiteral("^<(/?[bi]|br\\s*/?)>"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression bold(QStringLiteral("\\*\\*(.+?)\\*\\*"));
 
-    QString labelled;
-    labelled.reserve(text.size());
-    qsizetype last = 0;
-    for (auto it = placeholder.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        labelled += QStringView(text).mid(last, m.capturedStart() - last);
-        const QString key = m.captured(1);
+    const QString labelled = replaceTutorialPlaceholders(text, placeholder, [&](const QString& key) {
         QString label = resolver ? resolver(key.toStdString()) : QString();
         if (label.isEmpty())
             label = key;
         while (label.endsWith(QChar(0x2026)))
             label.chop(1);
-        labelled += QStringLiteral("**") + label.trimmed() + QStringLiteral("**");
-        last = m.capturedEnd();
-    }
-    labelled += QStringView(text).mid(last);
+        return QStringLiteral("**") + label.trimmed() + QStringLiteral("**");
+    });
 
     QString escaped;
     escaped.reserve(labelled.size() + 16);
