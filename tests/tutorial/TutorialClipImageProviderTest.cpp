@@ -1,9 +1,16 @@
 #include "tutorial/TutorialClipImageProvider.h"
 
+#include "scene/QmlModules.h"
+#include "support/TestUtils.h"
+#include "ui/components/dialogs/QmlCardContext.h"
+
 #include <gtest/gtest.h>
 
 #include <QColor>
 #include <QImage>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWidget>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -84,6 +91,54 @@ TEST(TutorialClipImageProvider, MalformedOrOutOfStripRequestsGiveANullImage)
     }
     // ... which is a valid request.
     EXPECT_FALSE(provider.requestImage(ids[std::size(ids) - 1], nullptr, QSize(-1, -1)).isNull());
+}
+
+/// The media view of the callout card playing a clip of the fixture strip.
+struct MediaViewRig {
+    StripFixture strip;
+    QQuickWidget view;
+    QQuickItem* root = nullptr;
+    MediaViewRig()
+    {
+        ortivex::qmlmodules::registerAll();
+        ortivex::ui::prepareQmlCard(&view, nullptr, true);
+        view.engine()->addImageProvider(QStringLiteral("tutorialclip"), new TutorialClipImageProvider);
+        view.resize(320, 180);
+        view.setSource(QUrl(QStringLiteral("qrc:/qml_ui/OrtivexTutorial/TutorialMediaView.qml")));
+        root = view.rootObject();
+        view.show();
+    }
+    void play(bool reduceMotion, QVariantMap extra = {})
+    {
+        QVariantMap media {{"kind", "clip"}, {"source", QUrl::fromLocalFile(strip.path).toString()},
+            {"path", strip.path}, {"frameWidth", 160}, {"frameHeight", 90}, {"frameCount", 8},
+            {"posterFrame", 5}};
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            media.insert(it.key(), it.value());
+        root->setProperty("reduceMotion", reduceMotion);
+        root->setProperty("media", media);
+    }
+    int frame() const { return root->property("frame").toInt(); }
+};
+
+TEST(TutorialMediaView, ClipPlaysThroughTheProviderAndStandsOnItsPosterWithReducedMotion)
+{
+    MediaViewRig rig;
+    ASSERT_NE(rig.root, nullptr);
+    rig.play(false);
+    EXPECT_EQ(rig.frame(), 0);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return rig.frame() >= 2; }, 3000)) << "the clip plays";
+    QList<QObject*> timers;
+    for (QObject* child : rig.root->children())
+        if (child->property("interval").isValid())
+            timers.append(child);
+    ASSERT_EQ(timers.size(), 1);
+    EXPECT_EQ(timers[0]->property("interval").toInt(), 83) << "12 frames per second without fps";
+
+    rig.play(true);
+    EXPECT_EQ(rig.frame(), 5) << "the poster frame";
+    testsupport::processEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(rig.frame(), 5) << "and it stays";
 }
 
 } // namespace
