@@ -164,7 +164,8 @@ bool TutorialOverlayController::attachToHost(QWidget* host)
         root->setProperty("bridge", QVariant::fromValue<QObject*>(bridge_.data()));
 
     if (bridge_) {
-        connect(bridge_, &TutorialBridge::activeChanged, this, &TutorialOverlayController::applyActiveState);
+        connect(bridge_, &TutorialBridge::activeChanged, this, &TutorialOverlayController::applyActiveState,
+            Qt::UniqueConnection);
         for (auto signal : {&TutorialBridge::stepActivated, &TutorialBridge::cardRectChanged,
                  &TutorialBridge::targetMissingChanged, &TutorialBridge::targetRectChanged,
                  &TutorialBridge::extraTargetRectsChanged, &TutorialBridge::helpRectChanged})
