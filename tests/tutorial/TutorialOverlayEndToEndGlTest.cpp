@@ -30,7 +30,7 @@ using testsupport::ProgramHarness;
 
 namespace {
 
-const char* const kFlow = R"({
+const char* const kOverlayFlow = R"({
   "flowId": "ue.overlay.v1",
   "chapters": [
     {"id": "load", "workspaceKey": "UE", "steps": [
@@ -41,20 +41,20 @@ const char* const kFlow = R"({
       {"id": "load.done", "titleKey": "t.done"}]}
   ]})";
 
-QImage screenOf(QWidget* window)
+QImage screenImageOf(QWidget* window)
 {
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     return screen->grabWindow(0).toImage();
 }
 
-int brightness(const QImage& image, QPoint p)
+int greyAt(const QImage& image, QPoint p)
 {
     return qGray(image.pixel(p));
 }
 
 } // namespace
 
-TEST(TutorialOverlayOverWorkspace, StepIsDrawnAboveTheViewportAndLeavesTheTargetClickable)
+TEST(TutorialOverlayEndToEnd, StepIsDrawnAboveTheViewportAndLeavesTheTargetClickable)
 {
     ProgramHarness program;
     ASSERT_TRUE(program.started());
@@ -67,7 +67,7 @@ TEST(TutorialOverlayOverWorkspace, StepIsDrawnAboveTheViewportAndLeavesTheTarget
 
     TutorialFlowLoader loader;
     testsupport::TutorialMemoryRepository repository;
-    repository.flows["ue-overlay-flow"] = loader.parseFlow(kFlow, "ue-overlay-flow");
+    repository.flows["ue-overlay-flow"] = loader.parseFlow(kOverlayFlow, "ue-overlay-flow");
     ASSERT_TRUE(loader.lastError().isEmpty()) << loader.lastError().toStdString();
 
     SelectorResolver resolver(workspace);
@@ -87,7 +87,7 @@ TEST(TutorialOverlayOverWorkspace, StepIsDrawnAboveTheViewportAndLeavesTheTarget
     ASSERT_TRUE(controller.attachToHost(workspace));
     resolver.setOverlayRoot(controller.overlay()->rootObject());
 
-    const QImage before = screenOf(window);
+    const QImage before = screenImageOf(window);
     orchestrator.start("ue-overlay-flow");
     ASSERT_EQ(bridge.stepId(), "load.open");
     const QRectF target = bridge.targetRect();
@@ -114,18 +114,18 @@ TEST(TutorialOverlayOverWorkspace, StepIsDrawnAboveTheViewportAndLeavesTheTarget
     QImage after;
     const bool dimmed = program.waitUntil(
         [&] {
-            after = screenOf(window);
-            return brightness(after, inView) < brightness(before, inView) * 0.7 + 1;
+            after = screenImageOf(window);
+            return greyAt(after, inView) < greyAt(before, inView) * 0.7 + 1;
         },
         8000);
     if (const QByteArray path = qgetenv("ORTIVEX_TUTORIAL_OVERLAY_SNAPSHOT"); !path.isEmpty()) {
         program.waitUntil([] { return false; }, 2500); // every animation settled
-        screenOf(window).save(QString::fromLocal8Bit(path));
+        screenImageOf(window).save(QString::fromLocal8Bit(path));
         before.save(QString::fromLocal8Bit(path) + ".before.png");
     }
-    EXPECT_TRUE(dimmed) << "the overlay dims the viewport: " << brightness(after, inView) << " against "
-                        << brightness(before, inView);
-    EXPECT_NEAR(brightness(after, inHole), brightness(before, inHole), 12) << "the target shows undimmed";
+    EXPECT_TRUE(dimmed) << "the overlay dims the viewport: " << greyAt(after, inView) << " against "
+                        << greyAt(before, inView);
+    EXPECT_NEAR(greyAt(after, inHole), greyAt(before, inHole), 12) << "the target shows undimmed";
 
     bridge.skipClicked();
     EXPECT_FALSE(overlay->isVisible());
