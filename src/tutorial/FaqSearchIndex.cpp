@@ -4,22 +4,29 @@
 
 namespace ortivex::tutorial {
 
-QString plainTutorialText(const QString& text, const TutorialTextResolver& resolver)
+QString replaceTutorialPlaceholders(const QString& text, const QRegularExpression& placeholder,
+    const std::function<QString(const QString& key)>& replacement)
 {
-    static const QRegularExpression placeholder(QStringLiteral("\\{ui:([^}]+)\\}"));
-    static const QRegularExpression tags(
-        QStringLiteral("</?[bi]>|<br\\s*/?>"), QRegularExpression::CaseInsensitiveOption);
     QString out;
     out.reserve(text.size());
     qsizetype last = 0;
     for (auto it = placeholder.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         out += QStringView(text).mid(last, m.capturedStart() - last);
-        const QString key = m.captured(1);
-        out += resolver ? resolver(key.toStdString()) : key;
+        out += replacement(m.captured(1));
         last = m.capturedEnd();
     }
     out += QStringView(text).mid(last);
+    return out;
+}
+
+QString plainTutorialText(const QString& text, const TutorialTextResolver& resolver)
+{
+    static const QRegularExpression placeholder(QStringLiteral("\\{ui:([^}]+)\\}"));
+    static const QRegularExpression tags(
+        QStringLiteral("</?[bi]>|<br\\s*/?>"), QRegularExpression::CaseInsensitiveOption);
+    QString out = replaceTutorialPlaceholders(
+        text, placeholder, [&](const QString& key) { return resolver ? resolver(key.toStdString()) : key; });
     out.remove(QStringLiteral("**"));
     out.replace(tags, QStringLiteral(" "));
     return out;

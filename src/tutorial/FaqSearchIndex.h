@@ -2,6 +2,7 @@
 
 #include "tutorial/TutorialFlow.h"
 
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +20,11 @@ using TutorialTextResolver = std::function<QString(const std::string& key)>;
 /// are dropped and b, i and br tags become one space each. Nothing is trimmed;
 /// entities stay as they are.
 QString plainTutorialText(const QString& text, const TutorialTextResolver& resolver);
+
+/// `text` with every match of `placeholder` replaced, left to right, by
+/// replacement(first captured group); the text between matches is kept.
+QString replaceTutorialPlaceholders(const QString& text, const QRegularExpression& placeholder,
+    const std::function<QString(const QString& key)>& replacement);
 
 /// A search index over a workspace's FAQ entries: plain, case-folded
 /// questions, answers and tags, in the entries' order.

@@ -49,6 +49,12 @@ void LocalTutorialMediaStore::loadManifest()
             continue;
         TutorialMediaEntry entry;
         entry.localPath = QFileInfo(QDir(folder_).filePath(path)).absoluteFilePath().toStdString();
+        entry.kind = kind.toStdString();
+        entry.frameWidth = item.value(QStringLiteral("frameWidth")).toInt();
+        entry.frameHeight = item.value(QStringLiteral("frameHeight")).toInt();
+        entry.frameCount = item.value(QStringLiteral("frameCount")).toInt();
+        entry.fps = item.value(QStringLiteral("fps")).toDouble();
+        entry.posterFrame = item.value(QStringLiteral("posterFrame")).toInt();
         const QJsonArray alignment = item.value(QStringLiteral("alignment")).toArray();
         if (kind == QLatin1String("mesh") && alignment.size() == 16) {
             for (const QJsonValue& v : alignment)

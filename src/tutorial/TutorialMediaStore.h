@@ -15,6 +15,12 @@ namespace ortivex::tutorial {
 struct TutorialMediaEntry {
     std::string localPath; ///< absolute path of the file
     std::vector<double> alignment; ///< a mesh's 4x4 transform, row by row (16 numbers), or empty
+    std::string kind; ///< "still", "clip" or "mesh"
+    int frameWidth = 0; ///< a clip's frame in its strip, pixels
+    int frameHeight = 0;
+    int frameCount = 0;
+    double fps = 0.0; ///< 0: the player's default
+    int posterFrame = 0; ///< frame shown when motion is reduced
 };
 
 /// Where tutorial media and training sample scans come from, by media key
@@ -36,7 +42,8 @@ public:
 };
 
 /// A media store that works offline from a local folder holding
-/// "manifest.json" ({"items": {key: {"path", "kind", "alignment"}}}) and the
+/// "manifest.json" ({"items": {key: {"path", "kind", "alignment", and for a
+/// clip "frameWidth", "frameHeight", "frameCount", "fps", "posterFrame"}}}) and the
 /// files it names. An item is used only when its path is relative, free of
 /// ".." and names an existing file; its kind is "still", "clip" or "mesh"; a
 /// mesh's alignment counts only with exactly 16 numbers. With an empty or

@@ -4,6 +4,7 @@
 #include "scene/FileManagerEvents.h"
 #include "support/TestUtils.h"
 #include "support/TutorialFlowFixtures.h"
+#include "support/TutorialMemoryRepository.h"
 #include "tools/crop/CropEvents.h"
 #include "tutorial/TutorialEvents.h"
 
@@ -19,38 +20,7 @@ namespace {
 using namespace ortivex::tutorial;
 using Fields = TutorialOrchestrator::Fields;
 
-/// Flows and progress kept in memory; every save is recorded.
-class MemoryRepository : public ITutorialRepository {
-public:
-    std::map<std::string, TutorialFlow> flows;
-    std::map<std::string, TutorialProgress> stored;
-    int saves = 0;
-
-    TutorialFlow loadFlow(const std::string& name) override
-    {
-        auto it = flows.find(name);
-        if (it != flows.end())
-            return it->second;
-        TutorialFlow failed;
-        failed.flowId = name;
-        return failed;
-    }
-    TutorialProgress loadProgress(const std::string& flowId) override
-    {
-        auto it = stored.find(flowId);
-        if (it != stored.end())
-            return it->second;
-        TutorialProgress fresh;
-        fresh.flowId = flowId;
-        return fresh;
-    }
-    void saveProgress(const TutorialProgress& p) override
-    {
-        ++saves;
-        stored[p.flowId] = p;
-    }
-    void resetProgress(const std::string& flowId) override { stored.erase(flowId); }
-};
+using MemoryRepository = testsupport::TutorialMemoryRepository;
 
 struct Shown {
     std::string stepId;

@@ -1,0 +1,3 @@
+import QtQuick
+
+FaceMarkerDemo { markerKind: "Orbitale" }
