@@ -165,9 +165,12 @@ TEST(BooleanMeshOpsTest, ComposeWithoutOperandsReturnsTheOrientedBase)
     }
 }
 
-// A pole of 600 triangles is checked like any other point: a clean sphere
-// comes back as it is, one stored with mixed orientation is oriented, and
-// two spheres pinched at a shared pole are refused.
+// A pole of 600 triangles goes through the check of large fans: a clean
+// sphere comes back as it is, one stored with mixed orientation is oriented,
+// and two spheres pinched at a shared pole are refused. (An edge defect at a
+// pole is also seen from its other end, and a pinch is refused further on,
+// so these results hold whatever that check answers; what it saves is the
+// full repair, which the compose benchmark shows.)
 TEST(BooleanMeshOpsTest, PointsWithLargeFansAreCheckedLikeAnyOther)
 {
     const auto fineSphere = [](double z) {
