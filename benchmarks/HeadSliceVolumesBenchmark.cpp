@@ -42,6 +42,7 @@ vtkPolyData* head(benchmark::State& state)
 
 #define ORTIVEX_SLICE_ROW(fn)                                                                                \
     BENCHMARK(fn)                                                                                            \
+        ->Args({30000, 0})                                                                                   \
         ->Args({300000, 0})                                                                                  \
         ->Args({1000000, 0})                                                                                 \
         ->Args({270000, 1})                                                                                  \

@@ -1,6 +1,7 @@
 #include "CgalReference.h"
 #include "support/MeshFactory.h"
 #include "support/MeshMeasures.h"
+#include "support/SurfaceDistance.h"
 #include "tools/geom/HoleFilling.h"
 #include "tools/remesh/IsotropicRemesh.h"
 #include "tools/remesh/RemeshAndSmooth.h"
@@ -9,8 +10,6 @@
 #include <benchmark/benchmark.h>
 
 #include <vtkPolyData.h>
-#include <vtkStaticCellLocator.h>
-#include <vtkTriangle.h>
 
 #include <algorithm>
 #include <cmath>
@@ -89,9 +88,11 @@ BENCHMARK(BM_IsotropicRemeshReference_Cgal)->Arg(300000)->Unit(benchmark::kMilli
 
 // Quality on scanner-like input: an irregular, randomly sampled head
 // (slivers, needles, caps, varying density), closed (argument 2 = 0) or with
-// four small holes (1). Three iterations at the scan's own edge length; the
-// counters are the result's smallest angle, edge-length spread (std / mean)
-// and share of triangles with a corner under 10 degrees. Argument 1: triangles.
+// four small holes (1). Three iterations at the scan's own edge length (rows
+// "scan_edge") or at 2.5 times it (rows "coarse", as a dense scan is remeshed
+// coarser); the counters are the result's smallest angle, edge-length spread
+// (std / mean), share of triangles with a corner under 10 degrees and its
+// mean distances to the scan and back. Argument 1: triangles.
 // Built once per argument pair (a 270k scan takes about a minute to triangulate).
 vtkSmartPointer<vtkPolyData> scanLike(const benchmark::State& state)
 {
@@ -103,35 +104,12 @@ vtkSmartPointer<vtkPolyData> scanLike(const benchmark::State& state)
     return mesh;
 }
 
-/// Area-weighted mean distance from the triangles of `from` (at their
-/// centroids) to the surface `to`, in mm: how far a surface strays from the
-/// other between its vertices, where a remesher's chords leave the scan.
-double meanCentroidDistance(vtkPolyData* from, vtkPolyData* to)
-{
-    auto locator = vtkSmartPointer<vtkStaticCellLocator>::New();
-    locator->SetDataSet(to);
-    locator->BuildLocator();
-    double weighted = 0.0, area = 0.0;
-    testsupport::forEachTriangle(from, [&](const double* a, const double* b, const double* c) {
-        const double centroid[3]
-            = {(a[0] + b[0] + c[0]) / 3.0, (a[1] + b[1] + c[1]) / 3.0, (a[2] + b[2] + c[2]) / 3.0};
-        double closest[3], d2 = 0.0;
-        vtkIdType cell = -1;
-        int sub = 0;
-        locator->FindClosestPoint(centroid, closest, cell, sub, d2);
-        const double w = vtkTriangle::TriangleArea(a, b, c);
-        weighted += w * std::sqrt(d2);
-        area += w;
-    });
-    return area > 0.0 ? weighted / area : 0.0;
-}
-
 /// Mean distance of the result to the input (centroids, area-weighted) and of
 /// the input to the result, in units of the target edge length.
 void reportDistance(benchmark::State& state, vtkPolyData* input, vtkPolyData* result, double target)
 {
-    state.counters["distToInputL"] = meanCentroidDistance(result, input) / target;
-    state.counters["inputToResultL"] = meanCentroidDistance(input, result) / target;
+    state.counters["distToInputL"] = testsupport::meanCentroidDistance(result, input) / target;
+    state.counters["inputToResultL"] = testsupport::meanCentroidDistance(input, result) / target;
 }
 
 void reportQuality(benchmark::State& state, vtkPolyData* result)
@@ -143,10 +121,10 @@ void reportQuality(benchmark::State& state, vtkPolyData* result)
     state.counters["triangles"] = static_cast<double>(result->GetNumberOfCells());
 }
 
-void BM_IsotropicRemeshScanLike(benchmark::State& state)
+void BM_IsotropicRemeshScanLike(benchmark::State& state, double targetScale)
 {
     const auto mesh = scanLike(state);
-    const double target = geom::referenceEdgeLength(mesh);
+    const double target = geom::referenceEdgeLength(mesh) * targetScale;
     vtkSmartPointer<vtkPolyData> current;
     for (auto _ : state) {
         current = mesh;
@@ -164,19 +142,21 @@ void BM_IsotropicRemeshScanLike(benchmark::State& state)
     reportQuality(state, current);
     reportDistance(state, mesh, current, target);
 }
-BENCHMARK(BM_IsotropicRemeshScanLike)
+BENCHMARK_CAPTURE(BM_IsotropicRemeshScanLike, scan_edge, 1.0)
     ->Args({65000, 0})
     ->Args({65000, 1})
     ->Args({270000, 0})
     ->Args({270000, 1})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IsotropicRemeshScanLike, coarse, 2.5)->Args({270000, 1})->Unit(benchmark::kMillisecond);
 
 // Three iterations of a CGAL remeshing call on the scan-like head (the
 // conversion to a Surface_mesh is not timed).
-void remeshScanLikeWithCgal(benchmark::State& state, void (cgalreference::CgalSurface::*remesh)(double, int))
+void remeshScanLikeWithCgal(
+    benchmark::State& state, void (cgalreference::CgalSurface::*remesh)(double, int), double targetScale)
 {
     const auto mesh = scanLike(state);
-    const double target = geom::referenceEdgeLength(mesh);
+    const double target = geom::referenceEdgeLength(mesh) * targetScale;
     const cgalreference::CgalSurface source(mesh);
     std::unique_ptr<cgalreference::CgalSurface> surface;
     for (auto _ : state) {
@@ -191,26 +171,32 @@ void remeshScanLikeWithCgal(benchmark::State& state, void (cgalreference::CgalSu
     reportDistance(state, mesh, result, target);
 }
 
-void BM_IsotropicRemeshScanLikeReference_Cgal(benchmark::State& state)
+void BM_IsotropicRemeshScanLikeReference_Cgal(benchmark::State& state, double targetScale)
 {
-    remeshScanLikeWithCgal(state, &cgalreference::CgalSurface::isotropicRemesh);
+    remeshScanLikeWithCgal(state, &cgalreference::CgalSurface::isotropicRemesh, targetScale);
 }
-BENCHMARK(BM_IsotropicRemeshScanLikeReference_Cgal)
+BENCHMARK_CAPTURE(BM_IsotropicRemeshScanLikeReference_Cgal, scan_edge, 1.0)
     ->Args({65000, 0})
     ->Args({65000, 1})
     ->Args({270000, 0})
+    ->Args({270000, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IsotropicRemeshScanLikeReference_Cgal, coarse, 2.5)
     ->Args({270000, 1})
     ->Unit(benchmark::kMillisecond);
 
 // Reference on the scans with holes: CGAL held to the program's rule for the
 // scan's rim, whose vertices stay where they are and whose edges may be split
 // but never collapsed (on a closed scan this is the call above).
-void BM_IsotropicRemeshScanLikeReference_CgalRimKept(benchmark::State& state)
+void BM_IsotropicRemeshScanLikeReference_CgalRimKept(benchmark::State& state, double targetScale)
 {
-    remeshScanLikeWithCgal(state, &cgalreference::CgalSurface::isotropicRemeshKeepingBorder);
+    remeshScanLikeWithCgal(state, &cgalreference::CgalSurface::isotropicRemeshKeepingBorder, targetScale);
 }
-BENCHMARK(BM_IsotropicRemeshScanLikeReference_CgalRimKept)
+BENCHMARK_CAPTURE(BM_IsotropicRemeshScanLikeReference_CgalRimKept, scan_edge, 1.0)
     ->Args({65000, 1})
+    ->Args({270000, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IsotropicRemeshScanLikeReference_CgalRimKept, coarse, 2.5)
     ->Args({270000, 1})
     ->Unit(benchmark::kMillisecond);
 

@@ -565,6 +565,30 @@ bool poorTriangle(const Vec3& p, const Vec3& q, const Vec3& r)
     return false;
 }
 
+/// The angle between the normals of triangles (p, q, r) and (q, p, s), which
+/// share the edge p-q; 0 when either is degenerate.
+double foldAngle(const Vec3& p, const Vec3& q, const Vec3& r, const Vec3& s)
+{
+    const Vec3 n1 = remesh_math::triangleNormal(p, q, r), n2 = remesh_math::triangleNormal(q, p, s);
+    const double l = remesh_math::norm(n1) * remesh_math::norm(n2);
+    if (!(l > kTiny))
+        return 0.0;
+    return std::acos(std::clamp(remesh_math::dot(n1, n2) / l, -1.0, 1.0));
+}
+
+/// True when flipping edge a-b of the quad (a, b, c) + (b, a, d) to c-d would
+/// fold the quad by more than two degrees beyond its fold now. On a noisy scan
+/// such a diagonal runs across a ridge or valley between its four points on
+/// the scan, and the two new triangles leave the scan between their corners.
+/// Flips made for valence alone are refused then. The slack keeps the valence
+/// flips that barely bend the quad, on which the evenness of the edge lengths
+/// rests: refused outright, the lengths spread about 10 % more.
+bool foldsFurther(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d)
+{
+    constexpr double kFoldAllowance = 2.0 * std::numbers::pi / 180.0;
+    return foldAngle(d, c, a, b) > foldAngle(a, b, c, d) + kFoldAllowance;
+}
+
 int deviation(int valence, bool locked, int ideal)
 {
     return std::abs(valence + (locked ? 2 : 0) - ideal);
@@ -669,6 +693,8 @@ bool IsotropicRemesher::tryFlip(int a, int b, std::vector<int>& valence)
         const int after = dev(a, 7) + dev(b, 7) + dev(c, 5) + dev(d, 5);
         const int before = dev(a, 6) + dev(b, 6) + dev(c, 6) + dev(d, 6);
         if (!(after < before))
+            return false;
+        if (flip_rules::foldsFurther(A, B, C, D))
             return false;
     }
     if (!flipKeepsOrientation(a, b, c, d, q.tA, q.tB))

@@ -36,8 +36,10 @@ struct IsotropicRemeshStats {
 
 /// Remeshes a surface to triangles whose edges lie close to one target length
 /// while keeping the surface where it was: long edges are split, short edges
-/// collapsed, edges flipped toward valence 6 (5 on the rim) and better angles,
-/// vertices relaxed tangentially and projected back onto the input surface.
+/// collapsed, edges flipped toward valence 6 (5 on the rim) and better angles
+/// (a flip for valence alone is not made where the new diagonal would bend
+/// the surface further), vertices relaxed tangentially and projected back
+/// onto the input surface.
 /// Boundary vertices, vertices on non-manifold edges and vertices on edges of
 /// inconsistent orientation are locked: they never move and are never
 /// collapsed away; boundary edges are split at their (locked) midpoints.

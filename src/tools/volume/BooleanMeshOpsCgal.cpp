@@ -81,8 +81,40 @@ bool hasDistinctFinitePoints(const std::vector<Point>& points)
     return true;
 }
 
-/// Points with more triangles around them than this are not checked here.
-constexpr std::size_t kLargestCheckedFan = 512;
+/// Points with more triangles around them than this are checked through a
+/// sorted copy of their fan rather than pair by pair.
+constexpr std::size_t kLargestPairwiseFan = 512;
+
+/// The checks of isCleanClosedOrientedSoup on one point's fan of `degree`
+/// (next, previous) corners, for a fan too large to compare pair by pair (the
+/// pole of a sphere or a cap's hub): the next corners sorted, each looked up
+/// by halving. Gives the answer of the pairwise checks. `byNext` and
+/// `previous` are scratch.
+bool largeFanIsOneClosedFan(const std::array<std::uint32_t, 2>* first, std::size_t degree,
+    std::vector<std::array<std::uint32_t, 2>>& byNext, std::vector<std::uint32_t>& previous)
+{
+    byNext.assign(first, first + degree);
+    std::sort(byNext.begin(), byNext.end());
+    previous.resize(degree);
+    std::transform(first, first + degree, previous.begin(), [](const auto& c) { return c[1]; });
+    std::sort(previous.begin(), previous.end());
+    // Next corners distinct, previous corners distinct, and every edge out
+    // reversed among the edges in: with both distinct, the two sorted lists
+    // are equal.
+    for (std::size_t i = 0; i < degree; ++i) {
+        if (byNext[i][0] != previous[i] || (i > 0 && previous[i] == previous[i - 1]))
+            return false;
+    }
+    std::size_t steps = 0;
+    for (std::uint32_t at = first[0][0]; steps < degree;) {
+        const auto e = std::lower_bound(byNext.begin(), byNext.end(), std::array<std::uint32_t, 2> {at, 0});
+        at = (*e)[1];
+        ++steps;
+        if (at == first[0][0])
+            break;
+    }
+    return steps == degree;
+}
 
 /// True when the soup is already what the soup repair and orientation would
 /// make of a closed surface, so that both would leave it as it is: distinct
@@ -119,12 +151,19 @@ bool isCleanClosedOrientedSoup(const std::vector<Point>& points, const Triangles
     std::atomic<bool> clean {true};
     tbb::parallel_for(
         tbb::blocked_range<std::size_t>(0, n, 8192), [&](const tbb::blocked_range<std::size_t>& r) {
+            std::vector<std::array<std::uint32_t, 2>> byNext;
+            std::vector<std::uint32_t> previous;
             for (std::size_t v = r.begin(); v != r.end() && clean.load(std::memory_order_relaxed); ++v) {
                 const auto* first = fan.data() + start[v];
                 const std::size_t degree = start[v + 1] - start[v];
-                // The checks below take degree² steps: a point with a very
-                // large fan goes the way of the full repair instead.
-                bool ok = degree >= 3 && degree <= kLargestCheckedFan;
+                // The checks below take degree² steps: a very large fan is
+                // checked through a sorted copy instead.
+                if (degree > kLargestPairwiseFan) {
+                    if (!largeFanIsOneClosedFan(first, degree, byNext, previous))
+                        clean.store(false, std::memory_order_relaxed);
+                    continue;
+                }
+                bool ok = degree >= 3;
                 // Outgoing edges v→next distinct, incoming prev→v distinct, and
                 // every outgoing edge reversed among the incoming ones.
                 for (std::size_t i = 0; ok && i < degree; ++i) {

@@ -1,6 +1,7 @@
 #include "tools/remesh/IsotropicRemesh.h"
 #include "support/MeshFactory.h"
 #include "support/MeshMeasures.h"
+#include "support/SurfaceDistance.h"
 #include "tools/geom/BoundaryLoops.h"
 #include "tools/geom/HoleFilling.h"
 #include "tools/remesh/RemeshInput.h"
@@ -318,6 +319,21 @@ TEST(IsotropicRemeshTest, SliversOfAnIrregularScanAreRemeshedAway)
     EXPECT_LT(after.edgeSpread, 0.135);
     EXPECT_EQ(after.shareBelow10Deg, 0.0);
     EXPECT_TRUE(closedAndConsistentlyOriented(result));
+}
+
+// On a noisy scan with holes the result's triangles must stay on the scan
+// between their corners (area-weighted mean distance of their centres, in
+// target edge lengths L). Flips made for valence across a ridge or valley of
+// the noise lift their two triangles off the scan: with them this fixture
+// comes out at 0.0197 L, without them at 0.0193 L. The edge lengths must stay
+// as even as the other scan test asks.
+TEST(IsotropicRemeshTest, TrianglesStayOnANoisyScanBetweenTheirCorners)
+{
+    auto scan = MeshFactory::scanLikeHead({.targetTriangles = 12000, .noiseMm = 0.5, .holes = 4});
+    const double target = geom::referenceEdgeLength(scan);
+    auto result = isotropicRemesh({.iterations = 3, .targetEdgeLength = target}, scan, nullptr);
+    EXPECT_LT(testsupport::meanCentroidDistance(result, scan) / target, 0.0195);
+    EXPECT_LT(testsupport::triangleQuality(result).edgeSpread, 0.135);
 }
 
 } // namespace

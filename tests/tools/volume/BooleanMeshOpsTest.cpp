@@ -165,6 +165,53 @@ TEST(BooleanMeshOpsTest, ComposeWithoutOperandsReturnsTheOrientedBase)
     }
 }
 
+// A pole of 600 triangles goes through the check of large fans: a clean
+// sphere comes back as it is, one stored with mixed orientation is oriented,
+// and two spheres pinched at a shared pole are refused. (An edge defect at a
+// pole is also seen from its other end, and a pinch is refused further on,
+// so these results hold whatever that check answers; what it saves is the
+// full repair, which the compose benchmark shows.)
+TEST(BooleanMeshOpsTest, PointsWithLargeFansAreCheckedLikeAnyOther)
+{
+    const auto fineSphere = [](double z) {
+        auto source = vtkSmartPointer<vtkSphereSource>::New();
+        source->SetCenter(0.0, 0.0, z);
+        source->SetRadius(10.0);
+        source->SetThetaResolution(600);
+        source->SetPhiResolution(24);
+        source->Update();
+        return vtkSmartPointer<vtkPolyData>(source->GetOutput());
+    };
+    const auto clean = fineSphere(0.0);
+    std::vector<std::vector<vtkIdType>> cells = polygonsOf(clean);
+    for (std::size_t i = 1; i < cells.size(); i += 2)
+        std::reverse(cells[i].begin(), cells[i].end());
+    const auto mixed = fromCells(clean->GetPoints(), cells);
+    const double reference = std::fabs(signedVolume(clean));
+    for (const auto& base : {clean, mixed}) {
+        const auto out = volume::composeSolids(base, nullptr, {});
+        ASSERT_NE(out, nullptr);
+        EXPECT_TRUE(volume::isClosedManifold(out));
+        EXPECT_NEAR(signedVolume(out), reference, 1e-6 * reference);
+    }
+
+    // The upper sphere's south pole (id 1) is the lower one's north pole (id 0).
+    const auto upper = fineSphere(10.0);
+    const auto lower = fineSphere(-10.0);
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->DeepCopy(upper->GetPoints());
+    const vtkIdType base = points->GetNumberOfPoints() - 1;
+    for (vtkIdType i = 1; i < lower->GetNumberOfPoints(); ++i)
+        points->InsertNextPoint(lower->GetPoint(i));
+    std::vector<std::vector<vtkIdType>> pinched = polygonsOf(upper);
+    for (std::vector<vtkIdType> cell : polygonsOf(lower)) {
+        for (vtkIdType& id : cell)
+            id = id == 0 ? 1 : base + id;
+        pinched.push_back(cell);
+    }
+    EXPECT_EQ(volume::composeSolids(fromCells(points, pinched), nullptr, {}), nullptr);
+}
+
 TEST(BooleanMeshOpsTest, UnitesAndSubtractsClosedMeshes)
 {
     const double one = signedVolume(sphere(0.0));
