@@ -226,7 +226,8 @@ void AppShellWindow::createShortcuts()
         connect(action, &QAction::triggered, this, slot);
         QWidget::addAction(action);
     };
-    addAction({QKeySequence(QStringLiteral("Ctrl+D"))}, [this] { setBridgeDarkMode(!bridgeDarkMode()); });
+    // The shortcut turns what the window shows, whatever the bridge last held.
+    addAction({QKeySequence(QStringLiteral("Ctrl+D"))}, [this] { setBridgeDarkMode(!m_darkMode); });
     addAction({QKeySequence(QKeySequence::Preferences), QKeySequence(QStringLiteral("Ctrl+,"))},
         [] { requestSettingsOf(QmlBridge::instance()); });
     addAction({QKeySequence(QStringLiteral("Ctrl+Q"))}, [this] {
