@@ -1,6 +1,8 @@
 #include "infrastructure/logging/viewer/LogEventCatalog.h"
 #include "infrastructure/logging/viewer/LogRecord.h"
 
+#include "support/ShippedLogEventCatalog.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -8,21 +10,10 @@
 #include <QJsonDocument>
 
 using namespace infrastructure::logging::viewer;
+using testsupport::kShippedLogEventCatalog;
+using testsupport::shippedLogEventCatalog;
 
 namespace {
-
-const QString kShipped = QStringLiteral(":/src/resources/log_event_catalog.json");
-
-const LogEventCatalog& shipped()
-{
-    static const LogEventCatalog catalog = [] {
-        LogEventCatalog c;
-        QString error;
-        EXPECT_TRUE(c.loadFromFile(kShipped, &error)) << error.toStdString();
-        return c;
-    }();
-    return catalog;
-}
 
 LogRecord record(const char* event, std::vector<std::pair<QString, QString>> fields = {})
 {
@@ -36,7 +27,7 @@ LogRecord record(const char* event, std::vector<std::pair<QString, QString>> fie
 
 TEST(LogEventCatalogSeverity, NamesAndRecords)
 {
-    const LogEventCatalog& c = shipped();
+    const LogEventCatalog& c = shippedLogEventCatalog();
     const struct {
         const char* name;
         int level;
@@ -65,7 +56,7 @@ TEST(LogEventCatalogSeverity, NamesAndRecords)
 
 TEST(LogEventCatalogLabels, LanguagesAndFallbacks)
 {
-    const LogEventCatalog& c = shipped();
+    const LogEventCatalog& c = shippedLogEventCatalog();
     EXPECT_EQ(c.severityLabel(2, "tr"), QStringLiteral("Uyarı"));
     EXPECT_EQ(c.severityLabel(2, "it"), QStringLiteral("Warning"));
     EXPECT_EQ(c.severityLabel(7, "en"), QStringLiteral("7"));
@@ -91,7 +82,7 @@ TEST(LogEventCatalogLabels, LanguagesAndFallbacks)
 
 TEST(LogEventCatalogTemplate, Placeholders)
 {
-    const LogEventCatalog& c = shipped();
+    const LogEventCatalog& c = shippedLogEventCatalog();
     const LogRecord legacyTool = record("tool_changed", {{"tool", ""}, {"tool_type_id", "15"}});
     const LogRecord bare = record("tool_changed");
     const struct {
@@ -122,7 +113,7 @@ TEST(LogEventCatalogTemplate, Placeholders)
 
 TEST(LogEventCatalogState, SetWhenResetAndDisplay)
 {
-    const LogEventCatalog& c = shipped();
+    const LogEventCatalog& c = shippedLogEventCatalog();
     LogState state;
     c.applyRecord(state, record("workspace_selected", {{"workspace", "Insoles"}}));
     c.applyRecord(state, record("tool_changed", {{"tool", "crop"}}));
@@ -171,7 +162,7 @@ TEST(LogEventCatalogLoad, FailuresKeepTheTablesAndUnloadedFallsBack)
 
     LogEventCatalog c;
     QString error;
-    ASSERT_TRUE(c.loadFromFile(kShipped, &error));
+    ASSERT_TRUE(c.loadFromFile(kShippedLogEventCatalog, &error));
     for (const char* bad : {R"({"events":{}})", R"({"events":[1]})", R"({})", "[]", "{oops"}) {
         error.clear();
         EXPECT_FALSE(c.loadFromJson(bad, &error)) << bad;
@@ -196,7 +187,7 @@ TEST(LogEventCatalogLoad, FailuresKeepTheTablesAndUnloadedFallsBack)
 
 TEST(ShippedLogEventCatalog, Content)
 {
-    const LogEventCatalog& c = shipped();
+    const LogEventCatalog& c = shippedLogEventCatalog();
     EXPECT_EQ(c.categoryOrder().size(), 11);
     ASSERT_EQ(c.stateKeyOrder().size(), 30);
     EXPECT_EQ(c.stateKeyOrder().front(), QStringLiteral("version"));
@@ -214,7 +205,7 @@ TEST(ShippedLogEventCatalog, Content)
 
     // Every event, "_default" included, is explained in both languages and
     // every field it declares carries a label of its own.
-    QFile file(kShipped);
+    QFile file(kShippedLogEventCatalog);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonObject events = QJsonDocument::fromJson(file.readAll()).object().value("events").toObject();
     EXPECT_EQ(events.size(), 39);
