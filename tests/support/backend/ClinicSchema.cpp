@@ -1,6 +1,7 @@
 #include "ClinicSchema.h"
 
 #include "ClientLogsSchema.h"
+#include "LogAdminSchema.h"
 #include "TestBackend.h"
 
 #include <QDateTime>
@@ -81,6 +82,7 @@ void installClinicSchema(TestBackend& backend)
         [](const QJsonObject&, const QString& userId) { return !userId.isEmpty(); }, false});
     backend.addTable(TableSpec {QStringLiteral("app_versions"), {QStringLiteral("version_number")}, {}, {}});
     installClientLogsSchema(backend);
+    installLogAdminSchema(backend);
 }
 
 } // namespace testbackend
