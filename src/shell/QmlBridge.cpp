@@ -388,7 +388,7 @@ infrastructure::logging::ClientLogAdminService* QmlBridge::makeLogAdminService(Q
     infrastructure::logging::ClientLogAdminService::Config config;
     config.baseUrl = m_backend.baseUrl();
     config.apiKey = m_backend.anonKey();
-    config.accessToken = [this] {
+    config.accessTokenProvider = [this] {
         return m_userManager ? QString::fromStdString(m_userManager->getCurrentUserAuthToken()) : QString();
     };
     return new infrastructure::logging::ClientLogAdminService(std::move(config), parent, &m_network);
@@ -403,8 +403,8 @@ infrastructure::logging::ClientLogAdminService* QmlBridge::logAdminService()
     connect(m_logAdmin, &Service::adminChecked, this, &QmlBridge::onAdminChecked);
     connect(m_logAdmin, &Service::progress, this, &QmlBridge::clientLogsProgress);
     connect(m_logAdmin, &Service::finished, this, [this](const Service::Result& result) {
-        onLogDownloadFinished(result.success, result.filesWritten, result.filesFailed, result.folder,
-            result.errorCode, result.errorDetail);
+        onLogDownloadFinished(
+            result.ok, result.decrypted, result.failed, result.folder, result.code, result.detail);
     });
     return m_logAdmin;
 }

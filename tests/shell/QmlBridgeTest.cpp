@@ -1,7 +1,12 @@
 #include "shell/QmlBridge.h"
+#include "ClinicSchema.h"
+#include "TestBackend.h"
 
 #include "core/EventBus.h"
+#include "infrastructure/backend/AuthEvents.h"
 #include "infrastructure/backend/AuthManager.h"
+#include "infrastructure/backend/User.h"
+#include "infrastructure/backend/UserManager.h"
 #include "infrastructure/logging/ClientLogAdminService.h"
 #include "infrastructure/logging/LogAdminCodes.h"
 #include "infrastructure/logging/LogViewerWindow.h"
@@ -17,6 +22,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
@@ -66,8 +73,8 @@ void becomeAdmin(QmlBridge& bridge)
 ClientLogAdminService::Result failure(const QString& code, const QString& detail)
 {
     ClientLogAdminService::Result result;
-    result.errorCode = code;
-    result.errorDetail = detail;
+    result.code = code;
+    result.detail = detail;
     return result;
 }
 
@@ -349,17 +356,36 @@ TEST(QmlBridgeLogs, AdministratorFlagAndViewer)
 TEST(QmlBridgeLogs, DownloadRefusalsAndResultTexts)
 {
     testsupport::ScopedDialogProvider dialogs;
+    // A signed-in user on a local backend whose log key procedure hangs until
+    // the run is aborted, so that the first run stays busy.
+    testbackend::TestBackend backend;
+    testbackend::installClinicSchema(backend);
+    ASSERT_NE(backend.start(), 0);
+    testbackend::Fault hang;
+    hang.stall = true;
+    backend.addFault("POST", QStringLiteral("/rest/v1/rpc/log_ozel_anahtari"), hang);
+    backend.seedRows(QStringLiteral("platform_admins"), QJsonArray {QJsonObject {{"user_id", "u1"}}});
+    UserManager users {nullptr};
+    UserLoggedInEvent login {std::make_shared<User>("u1", "u1@clinic.invalid",
+        backend.issueAccessToken("u1").toStdString(), "t", "Klinik", std::vector<std::string> {}, "")};
+    users.handleUserLoggedIn(login);
     QmlBridge bridge;
+    bridge.setBackendConfig(SupabaseConfig(backend.baseUrl(), backend.anonKey()));
+    bridge.setUserManager(&users);
     QSignalSpy finished(&bridge, &QmlBridge::clientLogsFinished);
     ClientLogAdminService* service = bridge.logAdminService();
 
     // Busy wins over "not an administrator".
-    ASSERT_TRUE(service->download({}, 7, QDir::temp().filePath("ortivex-busy")));
+    QTemporaryDir busyFolder;
+    ASSERT_TRUE(service->download({}, 7, busyFolder.path()));
+    ASSERT_TRUE(service->isRunning());
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] { return !backend.requestsTo("POST", "/rest/v1/rpc/log_ozel_anahtari").isEmpty(); }));
     bridge.downloadClientLogs({}, 7);
     EXPECT_EQ(
         finished.last(), (QVariantList {false, 0, QString(), Lang::tr("st_accountpanel_logs_err_busy")}));
     service->abort();
-    EXPECT_EQ(finished.last(), (QVariantList {false, 0, QString(), QString()})); // aborted: no text
+    EXPECT_EQ(finished.last(), (QVariantList {false, 0, busyFolder.path(), QString()})); // aborted: no text
 
     bridge.downloadClientLogs({}, 7);
     EXPECT_EQ(finished.last().at(3).toString(), Lang::tr("st_accountpanel_logs_err_not_admin"));
@@ -380,14 +406,14 @@ TEST(QmlBridgeLogs, DownloadRefusalsAndResultTexts)
     EXPECT_EQ(finished.last().at(2).toString(), QDir(picked.path()).filePath(made[0]));
 
     ClientLogAdminService::Result partial;
-    partial.success = true;
-    partial.filesWritten = 5;
-    partial.filesFailed = 3;
+    partial.ok = true;
+    partial.decrypted = 5;
+    partial.failed = 3;
     partial.folder = QStringLiteral("/logs");
     Q_EMIT service->finished(partial);
     EXPECT_EQ(
         finished.last(), (QVariantList {true, 5, "/logs", Lang::tr("st_accountpanel_logs_partial").arg(3)}));
-    partial.filesFailed = 0;
+    partial.failed = 0;
     Q_EMIT service->finished(partial);
     EXPECT_EQ(finished.last().at(3).toString(), QString());
 

@@ -1,6 +1,7 @@
 #include "ClinicSchema.h"
 
 #include "ClientLogsSchema.h"
+#include "LogAdminSchema.h"
 #include "PatientRegistrySchema.h"
 #include "TestBackend.h"
 #include "UpdaterSchema.h"
@@ -85,6 +86,7 @@ void installClinicSchema(TestBackend& backend)
     installUpdaterSchema(backend);
     installClientLogsSchema(backend);
     installPatientRegistrySchema(backend);
+    installLogAdminSchema(backend);
 }
 
 } // namespace testbackend
