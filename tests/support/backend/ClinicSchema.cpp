@@ -1,5 +1,6 @@
 #include "ClinicSchema.h"
 
+#include "StorageSchema.h"
 #include "TestBackend.h"
 
 #include <QDateTime>
@@ -79,6 +80,7 @@ void installClinicSchema(TestBackend& backend)
     backend.addTable(TableSpec {QStringLiteral("disease_types"), {QStringLiteral("code")}, {},
         [](const QJsonObject&, const QString& userId) { return !userId.isEmpty(); }, false});
     backend.addTable(TableSpec {QStringLiteral("app_versions"), {QStringLiteral("version_number")}, {}, {}});
+    installStorageSchema(backend);
 }
 
 } // namespace testbackend
