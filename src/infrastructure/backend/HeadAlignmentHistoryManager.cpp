@@ -36,6 +36,22 @@ void addEqOrNullFilter(Query& query, const QString& column, const std::string& v
     query.append({column, value.empty() ? QStringLiteral("is.null") : eqValue(value)});
 }
 
+/// The scan's filters: by record id (and the patient when there is one),
+/// else by mesh key and the patient or its absence. `prefix` leads each
+/// column ("data->>" for the older form's JSON column).
+void addScanFilters(Query& query, const QString& prefix, const std::string& meshUuid,
+    const std::string& meshFileName, const std::string& patientId)
+{
+    if (!meshUuid.empty()) {
+        query.append({prefix + QStringLiteral("mesh_uuid"), eqValue(meshUuid)});
+        if (!patientId.empty())
+            query.append({prefix + QStringLiteral("patient_id"), eqValue(patientId)});
+    } else {
+        query.append({prefix + QStringLiteral("mesh_file_name"), eqValue(meshFileName)});
+        addEqOrNullFilter(query, prefix + QStringLiteral("patient_id"), patientId);
+    }
+}
+
 std::string compactJson(const QJsonValue& value)
 {
     if (value.isArray())
@@ -228,14 +244,7 @@ void HeadAlignmentHistoryManager::fetchHistory(const std::string& meshUuid, cons
         return;
     }
     Query query {{QStringLiteral("select"), kHistorySelect}, {QStringLiteral("doctor_id"), eqValue(userId)}};
-    if (!meshUuid.empty()) {
-        query.append({QStringLiteral("mesh_uuid"), eqValue(meshUuid)});
-        if (!patientId.empty())
-            query.append({QStringLiteral("patient_id"), eqValue(patientId)});
-    } else {
-        query.append({QStringLiteral("mesh_file_name"), eqValue(meshFileName)});
-        addEqOrNullFilter(query, QStringLiteral("patient_id"), patientId);
-    }
+    addScanFilters(query, {}, meshUuid, meshFileName, patientId);
     query.append({{QStringLiteral("workspace"), QStringLiteral("eq.head")},
         {QStringLiteral("order"), QStringLiteral("recorded_at.desc")},
         {QStringLiteral("limit"), QStringLiteral("1")}});
@@ -306,14 +315,7 @@ void HeadAlignmentHistoryManager::fetchLegacyHistory(const std::string& meshUuid
     Query query {{QStringLiteral("select"), QStringLiteral("disease_code,data")},
         {QStringLiteral("disease_code"), QStringLiteral("eq.head_alignment_history")},
         {QStringLiteral("doctor_id"), eqValue(currentUserId())}};
-    if (!meshUuid.empty()) {
-        query.append({QStringLiteral("data->>mesh_uuid"), eqValue(meshUuid)});
-        if (!patientId.empty())
-            query.append({QStringLiteral("data->>patient_id"), eqValue(patientId)});
-    } else {
-        query.append({QStringLiteral("data->>mesh_file_name"), eqValue(meshFileName)});
-        addEqOrNullFilter(query, QStringLiteral("data->>patient_id"), patientId);
-    }
+    addScanFilters(query, QStringLiteral("data->>"), meshUuid, meshFileName, patientId);
     query.append({{QStringLiteral("order"), QStringLiteral("created_at.desc")},
         {QStringLiteral("limit"), QStringLiteral("1")}});
     HeadAlignmentHistoryLoadedEvent answer;

@@ -264,6 +264,17 @@ void StorageManagerImpl::abortCranialUpload()
 
 // --- reading the snapshots back -------------------------------------------------------------
 
+bool StorageManagerImpl::publishedFailure(QNetworkReply* reply, const CranialImagesDownloadedEvent& answer)
+{
+    if (reply->error() == QNetworkReply::NoError)
+        return false;
+    if (isJwtExpiredReply(
+            reply->error(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), {}))
+        refreshSession();
+    publish(answer);
+    return true;
+}
+
 void StorageManagerImpl::fetchLatestCranialSnapshot(
     const QString& key, int panelIndex, bool sliceMetricsOnly, bool byFileName)
 {
@@ -302,13 +313,8 @@ void StorageManagerImpl::handleSnapshotReply(
     CranialImagesDownloadedEvent answer;
     answer.key = key;
     answer.panelIndex = panelIndex;
-    if (reply->error() != QNetworkReply::NoError) {
-        if (isJwtExpiredReply(
-                reply->error(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), {}))
-            refreshSession();
-        publish(answer);
+    if (publishedFailure(reply, answer))
         return;
-    }
     const QJsonArray rows = QJsonDocument::fromJson(reply->readAll()).array();
     if (!rows.isEmpty()) {
         const QJsonObject row = rows.first().toObject();
@@ -350,13 +356,8 @@ void StorageManagerImpl::handleMetaReply(QNetworkReply* reply, const QString& me
         return;
     CranialImagesDownloadedEvent answer;
     answer.panelIndex = panelIndex;
-    if (reply->error() != QNetworkReply::NoError) {
-        if (isJwtExpiredReply(
-                reply->error(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), {}))
-            refreshSession();
-        publish(answer);
+    if (publishedFailure(reply, answer))
         return;
-    }
     const QJsonObject meta = QJsonDocument::fromJson(reply->readAll()).object();
     for (const QJsonValue& key : meta.value(QLatin1String("image_keys")).toArray())
         answer.imageKeys.append(key.toString());

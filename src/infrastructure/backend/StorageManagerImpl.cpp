@@ -5,6 +5,7 @@
 #include "infrastructure/backend/AuthManager.h"
 #include "infrastructure/backend/BackendRequest.h"
 #include "infrastructure/backend/UserManager.h"
+#include "scene/FileManager.h"
 #include "scene/FileManagerEvents.h"
 #include "scene/Lang.h"
 #include "scene/StorageEvents.h"
@@ -12,7 +13,6 @@
 #include "ui/components/dialogs/MeshRecordEvents.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -211,6 +211,22 @@ void StorageManagerImpl::refreshSession()
         auth->refreshIfStale();
 }
 
+void StorageManagerImpl::renewOrFail(const std::string& token, bool alreadyRetried,
+    std::function<void()> retry, std::function<void(const std::string&)> fail)
+{
+    if (alreadyRetried) {
+        refreshSession();
+        fail(sessionExpiredText().toStdString());
+        return;
+    }
+    waitForSession(token, [retry = std::move(retry), fail = std::move(fail)](bool renewed) {
+        if (renewed)
+            retry();
+        else
+            fail(sessionExpiredText().toStdString());
+    });
+}
+
 void StorageManagerImpl::waitForSession(
     const std::string& previousToken, std::function<void(bool)> completion)
 {
@@ -273,14 +289,7 @@ bool StorageManagerImpl::validateUploadFile(const std::string& localPath, std::s
 
 std::string StorageManagerImpl::computeFileHash(const std::string& localPath)
 {
-    QFile file(qs(localPath));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Md5);
-    // addData(QIODevice*) streams the device through a fixed buffer.
-    if (!hash.addData(&file))
-        return {};
-    return hash.result().toHex().toStdString();
+    return FileManager::calculateMD5(localPath);
 }
 
 std::string StorageManagerImpl::storageFolderFor(const std::string& patientId, const std::string& fileHash)
@@ -389,19 +398,15 @@ void StorageManagerImpl::handleFileUploadReply(QNetworkReply* reply)
     if (reply->error() != QNetworkReply::NoError) {
         const QByteArray body = reply->readAll();
         if (isJwtExpiredReply(reply->error(), httpStatus(reply), body)) {
-            if (context.sessionRetried) {
-                refreshSession();
-                publishUploadFailure(context.fileName, context.patientId, sessionExpiredText().toStdString());
-                return;
-            }
-            waitForSession(context.accessToken, [this, context](bool renewed) {
-                if (renewed)
+            renewOrFail(
+                context.accessToken, context.sessionRetried,
+                [this, context] {
                     performUpload(context.localPath, context.fileName, context.patientId, context.scanType,
                         context.attempt, context.fileHash, true);
-                else
-                    publishUploadFailure(
-                        context.fileName, context.patientId, sessionExpiredText().toStdString());
-            });
+                },
+                [this, context](const std::string& text) {
+                    publishUploadFailure(context.fileName, context.patientId, text);
+                });
             return;
         }
         if (context.attempt < kMaxUploadAttempts) {
@@ -535,16 +540,11 @@ void StorageManagerImpl::handleListingReply(QNetworkReply* reply, const std::str
     if (reply->error() != QNetworkReply::NoError) {
         if (!isJwtExpiredReply(reply->error(), httpStatus(reply), body)) {
             publishRecordsFailure(patientId, reply->errorString().toStdString());
-        } else if (alreadyRetried) {
-            refreshSession();
-            publishRecordsFailure(patientId, sessionExpiredText().toStdString());
         } else {
-            waitForSession(token, [this, patientId, scanType](bool renewed) {
-                if (renewed)
-                    fetchPatientMeshes(patientId, scanType, true);
-                else
-                    publishRecordsFailure(patientId, sessionExpiredText().toStdString());
-            });
+            renewOrFail(
+                token, alreadyRetried,
+                [this, patientId, scanType] { fetchPatientMeshes(patientId, scanType, true); },
+                [this, patientId](const std::string& text) { publishRecordsFailure(patientId, text); });
         }
         return;
     }
@@ -610,16 +610,14 @@ void StorageManagerImpl::handleSignReply(QNetworkReply* reply, const std::string
     if (reply->error() != QNetworkReply::NoError) {
         if (!isJwtExpiredReply(reply->error(), httpStatus(reply), body)) {
             publishDownload({}, meshUuid, localPath, panelIndex, "Failed to get signed URL");
-        } else if (isRetry) {
-            refreshSession();
-            publishDownload({}, meshUuid, localPath, panelIndex, sessionExpiredText().toStdString());
         } else {
-            waitForSession(token, [this, storagePath, meshUuid, localPath, panelIndex](bool renewed) {
-                if (renewed)
+            renewOrFail(
+                token, isRetry,
+                [this, storagePath, meshUuid, localPath, panelIndex] {
                     downloadMeshFile(storagePath, meshUuid, localPath, panelIndex, true);
-                else
-                    publishDownload({}, meshUuid, localPath, panelIndex, sessionExpiredText().toStdString());
-            });
+                },
+                [this, meshUuid, localPath, panelIndex](
+                    const std::string& text) { publishDownload({}, meshUuid, localPath, panelIndex, text); });
         }
         return;
     }

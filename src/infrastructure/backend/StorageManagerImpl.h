@@ -25,6 +25,7 @@
 
 class QNetworkAccessManager;
 class UserManager;
+struct CranialImagesDownloadedEvent;
 struct CranialImagesUploadRequestedEvent;
 
 /// What the storage client reaches outside itself; tests shorten the waits.
@@ -111,6 +112,13 @@ public:
     /// all while the application closes). Returns at once.
     void waitForSession(const std::string& previousToken, std::function<void(bool)> completion);
 
+    /// For a reply refused as an expired session: with `alreadyRetried` asks
+    /// for a refresh and calls `fail` with the session-expired text; else
+    /// waits for a new token (waitForSession from `token`) and calls `retry`,
+    /// or `fail` when none came.
+    void renewOrFail(const std::string& token, bool alreadyRetried, std::function<void()> retry,
+        std::function<void(const std::string&)> fail);
+
     /// Lists the signed-in user's upload records (of one patient unless the
     /// trimmed id is empty or "dev"); answered by MeshRecordsReceivedEvent.
     void fetchPatientMeshes(const std::string& patientId, const std::string& scanType, bool alreadyRetried);
@@ -175,6 +183,9 @@ private:
     void releaseCranialReply(QNetworkReply* reply);
     void handleSnapshotReply(QNetworkReply* reply, const QString& key, int panelIndex, bool sliceMetricsOnly);
     void handleMetaReply(QNetworkReply* reply, const QString& meshUploadId, int panelIndex);
+    /// A failed read-back: asks for a refresh on an expired session and
+    /// publishes `answer` as it stands (unsuccessful). False when the reply succeeded.
+    bool publishedFailure(QNetworkReply* reply, const CranialImagesDownloadedEvent& answer);
 
     /// The request's "apikey" and "Authorization" headers (the user's token,
     /// else the anonymous key); with `json` the JSON content type as well.
