@@ -125,6 +125,17 @@ TEST_F(CranialSnapshots, AnUploadIdAddressesTheRowAndIsAnnounced)
     EXPECT_EQ(lookups[1].queryValue("mesh_upload_id"), "eq.up-1");
     EXPECT_TRUE(lookups[1].queryValue("mesh_filename").isNull());
     EXPECT_EQ(onlyRow().value("images").toObject().keys(), (QStringList {"A", "B"}));
+
+    // Another user's row under the same upload id is neither read nor changed.
+    backend.seedRows("cranial_snapshots",
+        {QJsonObject {
+            {"user_id", otherId}, {"mesh_upload_id", "up-2"}, {"images", QJsonObject {{"X", "theirs"}}}}});
+    ASSERT_EQ(save("mine.ply", "up-2", {{"C", picture(Qt::red)}}), true);
+    const QJsonArray rows = backend.rows("cranial_snapshots");
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.at(1).toObject().value("images").toObject(), (QJsonObject {{"X", "theirs"}}));
+    EXPECT_EQ(rows.at(2).toObject().value("user_id").toString(), doctorId);
+    EXPECT_EQ(rows.at(2).toObject().value("images").toObject().keys(), (QStringList {"C"}));
 }
 
 TEST_F(CranialSnapshots, NothingToSaveNoUserFailuresAndAborts)
