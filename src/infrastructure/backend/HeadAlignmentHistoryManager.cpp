@@ -290,21 +290,7 @@ void HeadAlignmentHistoryManager::fetchHistoryByFileName(
     HeadAlignmentHistoryLoadedEvent answer;
     answer.meshFileName = meshFileName;
     answer.requester = requestSource;
-    QNetworkReply* reply = get(kHistoriesTable, query);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, answer]() mutable {
-        reply->deleteLater();
-        if (!historyReplyMayRun())
-            return;
-        if (reply->error() != QNetworkReply::NoError) {
-            answer.error = reply->errorString().toStdString();
-        } else if (const QJsonArray rows = QJsonDocument::fromJson(reply->readAll()).array();
-                   !rows.isEmpty()) {
-            readHistoryRow(rows.first().toObject(), answer);
-        } else {
-            answer.success = true;
-        }
-        publish(answer);
-    });
+    answerFromFirstRow(get(kHistoriesTable, query), answer, readHistoryRow);
 }
 
 void HeadAlignmentHistoryManager::fetchLegacyHistory(const std::string& meshUuid,
@@ -322,8 +308,26 @@ void HeadAlignmentHistoryManager::fetchLegacyHistory(const std::string& meshUuid
     answer.meshUuid = meshUuid;
     answer.meshFileName = meshFileName;
     answer.requester = requestSource;
-    QNetworkReply* reply = get(QStringLiteral("patient_diseases"), query);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, answer]() mutable {
+    answerFromFirstRow(get(QStringLiteral("patient_diseases"), query), answer,
+        [](const QJsonObject& row, HeadAlignmentHistoryLoadedEvent& found) {
+            // The older form counts only a non-empty operation list as a history.
+            const QJsonObject data = row.value(QLatin1String("data")).toObject();
+            const QJsonValue uuid = data.value(QLatin1String("mesh_uuid"));
+            found.meshUuid = uuid.isString() ? uuid.toString().toStdString() : std::string();
+            const QJsonArray operations = data.value(QLatin1String("operations")).toArray();
+            const QJsonArray matrix = data.value(QLatin1String("final_transform_matrix")).toArray();
+            found.success = true;
+            found.found = !operations.isEmpty();
+            found.operationsJson = compactJson(operations);
+            found.finalTransformJson = matrix.isEmpty() ? std::string() : compactJson(matrix);
+        });
+}
+
+void HeadAlignmentHistoryManager::answerFromFirstRow(QNetworkReply* reply,
+    HeadAlignmentHistoryLoadedEvent answer,
+    const std::function<void(const QJsonObject&, HeadAlignmentHistoryLoadedEvent&)>& readRow)
+{
+    connect(reply, &QNetworkReply::finished, this, [this, reply, answer, readRow]() mutable {
         reply->deleteLater();
         if (!historyReplyMayRun())
             return;
@@ -331,16 +335,7 @@ void HeadAlignmentHistoryManager::fetchLegacyHistory(const std::string& meshUuid
             answer.error = reply->errorString().toStdString();
         } else if (const QJsonArray rows = QJsonDocument::fromJson(reply->readAll()).array();
                    !rows.isEmpty()) {
-            // The older form counts only a non-empty operation list as a history.
-            const QJsonObject data = rows.first().toObject().value(QLatin1String("data")).toObject();
-            const QJsonValue uuid = data.value(QLatin1String("mesh_uuid"));
-            answer.meshUuid = uuid.isString() ? uuid.toString().toStdString() : std::string();
-            const QJsonArray operations = data.value(QLatin1String("operations")).toArray();
-            const QJsonArray matrix = data.value(QLatin1String("final_transform_matrix")).toArray();
-            answer.success = true;
-            answer.found = !operations.isEmpty();
-            answer.operationsJson = compactJson(operations);
-            answer.finalTransformJson = matrix.isEmpty() ? std::string() : compactJson(matrix);
+            readRow(rows.first().toObject(), answer);
         } else {
             answer.success = true;
         }

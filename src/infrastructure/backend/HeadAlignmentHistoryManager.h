@@ -9,12 +9,14 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 class EventBus;
 class QNetworkAccessManager;
+class QJsonObject;
 class QNetworkReply;
 class UserManager;
 struct HeadAlignmentHistoryLoadedEvent;
@@ -64,6 +66,11 @@ private:
     void fetchLegacyHistory(const std::string& meshUuid, const std::string& meshFileName,
         const std::string& patientId, const std::string& requestSource);
     void handleSaveReply(QNetworkReply* reply, const QByteArray& body);
+    /// Publishes `answer` when the reply finishes: with the network's error
+    /// text, filled by `readRow` from the first row, or (no rows) as a
+    /// success without a history.
+    void answerFromFirstRow(QNetworkReply* reply, HeadAlignmentHistoryLoadedEvent answer,
+        const std::function<void(const QJsonObject&, HeadAlignmentHistoryLoadedEvent&)>& readRow);
     /// GET of the table `table` with the query items in order (values percent-encoded).
     QNetworkReply* get(const QString& table, const QList<QPair<QString, QString>>& query);
     QByteArray bearer() const;
