@@ -93,7 +93,7 @@ protected:
     }
     void deliver(const QJsonArray& operations, const std::string& matrix = {}, const std::string& requester = {})
     {
-        bus->publish(HeadAlignmentHistoryLoadedEvent{text(operations), matrix, true, true, requester});
+        bus->publish(HeadAlignmentHistoryLoadedEvent{text(operations), matrix, true, true, requester, {}, {}, {}});
     }
     QJsonArray autosaved()
     {
@@ -233,7 +233,7 @@ TEST_F(PersistenceTest, MarkerFarFromTheAlignedScanIsNotRestored)
 TEST_F(PersistenceTest, IgnoredHistories)
 {
     const QJsonArray operations{marker(3, 50, 0, 0)};
-    bus->publish(HeadAlignmentHistoryLoadedEvent{text(operations), "", false, true, ""});
+    bus->publish(HeadAlignmentHistoryLoadedEvent{text(operations), "", false, true, "", {}, {}, {}});
     deliver(operations, "", "compare_workspace");
     bus->publish(WorkspaceSelectedEvent{"Lower Extremity"});
     deliver(operations);
