@@ -23,6 +23,9 @@ struct HeadAlignmentHistoryLoadedEvent {
     bool success = false;            ///< the request succeeded
     bool found = false;              ///< a history exists for the scan
     std::string requester;           ///< "compare_workspace" when the comparison workspace asked
+    std::string meshUuid;            ///< the stored row's upload record id (the request's when none was read)
+    std::string meshFileName;        ///< the request's mesh key, unchanged
+    std::string error;               ///< without success: "training", "missing_user_or_mesh" or the network's text
 };
 
 /// After a head alignment: how far the orbitale marker is off the midline.

@@ -1,6 +1,13 @@
 #pragma once
 
+#include "core/HeadSlicerSliceRow.h"
+
+#include <QDate>
+#include <QImage>
+#include <QList>
+#include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <string>
@@ -40,4 +47,59 @@ struct MeshDownloadedEvent {
 struct CranialSnapshotUuidUpdatedEvent {
     QString meshUploadId;     ///< the row's mesh upload id
     bool snapshotSaved = false;
+};
+
+// The requests below are published by the comparison workspace and answered
+// by the storage client, which sits beneath it; both reach this header.
+
+/// Asks the storage client to download a stored scan to a local file;
+/// answered by exactly one MeshDownloadedEvent.
+struct MeshDownloadRequestedEvent {
+    std::string storagePath; ///< the object's path in the bucket, as its upload record has it
+    std::string meshUuid;    ///< the upload record's id
+    std::string localPath;   ///< absolute path of the file to write
+    int panelIndex = 0;      ///< the requesting comparison panel, passed through
+};
+
+/// Asks for the cranial pictures and slice metrics saved with a scan;
+/// answered by at most one CranialImagesDownloadedEvent (none when both the
+/// file name and the upload id are empty).
+struct CranialImagesDownloadRequestedEvent {
+    QString meshFilename;        ///< the scan's file name; may be empty
+    QString meshUploadId;        ///< the scan's upload record id; may be empty
+    int panelIndex = 0;
+    bool sliceMetricsOnly = false; ///< only the slice metrics, no pictures
+    bool metaOnly = false;       ///< only the picture keys, smoothing flag and metrics (needs the upload id)
+};
+
+/// The answer to CranialImagesDownloadRequestedEvent.
+struct CranialImagesDownloadedEvent {
+    QString key;                        ///< the upload id or file name looked up; empty for a meta answer
+    QMap<QString, QImage> presetImages; ///< decoded camera-preset pictures
+    QMap<QString, QImage> manualImages; ///< decoded manual photos
+    QStringList imageKeys;              ///< picture keys (meta answers only)
+    QList<HeadSlicerSliceRow> sliceMetrics; ///< rows with a positive level, in stored order
+    int panelIndex = 0;
+    bool success = false;
+    bool isSmoothingApplied = false;    ///< meta answers only
+};
+
+/// The cranial save-to-server dialog closed: the snapshot save in flight, if
+/// any, is aborted (its completion then reports false).
+struct CranialUploadAbortRequestedEvent {};
+
+/// Asks to set (or, with an invalid date, clear) the scan date of an upload
+/// record; answered by exactly one MeshScanDateUpdatedEvent, except during a
+/// training case, when nothing is sent or answered.
+struct MeshScanDateUpdateRequestedEvent {
+    QString meshUuid; ///< the upload record's id
+    QDate scanDate;   ///< invalid: no date
+};
+
+/// The answer to MeshScanDateUpdateRequestedEvent.
+struct MeshScanDateUpdatedEvent {
+    QString meshUuid;
+    QDate scanDate;
+    bool success = false;
+    QString errorMessage; ///< empty on success
 };

@@ -2,15 +2,22 @@
 
 namespace backendrequest {
 
-QNetworkRequest jsonRequest(
+QNetworkRequest authorizedRequest(
     const QUrl& url, const QByteArray& apiKey, const QByteArray& bearer, int transferTimeoutMs)
 {
     QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setRawHeader("apikey", apiKey);
     request.setRawHeader("Authorization", "Bearer " + bearer);
     if (transferTimeoutMs > 0)
         request.setTransferTimeout(transferTimeoutMs);
+    return request;
+}
+
+QNetworkRequest jsonRequest(
+    const QUrl& url, const QByteArray& apiKey, const QByteArray& bearer, int transferTimeoutMs)
+{
+    QNetworkRequest request = authorizedRequest(url, apiKey, bearer, transferTimeoutMs);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     return request;
 }
 

@@ -13,6 +13,11 @@ namespace backendrequest {
 /// One query item: key and raw value (not yet encoded).
 using QueryItem = QPair<QString, QString>;
 
+/// A request for `url` with the "apikey" header and "Authorization: Bearer
+/// <bearer>" only (no content type); a transfer time-out of 0 ms sets none.
+QNetworkRequest authorizedRequest(
+    const QUrl& url, const QByteArray& apiKey, const QByteArray& bearer, int transferTimeoutMs = 0);
+
 /// A request for `url` with the JSON content type, the "apikey" header and
 /// "Authorization: Bearer <bearer>"; a transfer time-out of 0 ms sets none.
 /// Neither the key nor the token is logged.

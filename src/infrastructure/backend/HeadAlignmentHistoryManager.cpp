@@ -1,46 +1,108 @@
 #include "infrastructure/backend/HeadAlignmentHistoryManager.h"
 
 #include "core/EventBus.h"
-#include "core/OverlayHintRequestedEvent.h"
-#include "core/io/AtomicFileWrite.h"
+#include "core/logging/LogManager.h"
+#include "core/session/TrainingSession.h"
+#include "infrastructure/backend/BackendRequest.h"
 #include "infrastructure/backend/HeadAlignmentHistoryEvents.h"
-#include "scene/Lang.h"
+#include "infrastructure/backend/UserManager.h"
 
-#include <QDir>
-#include <QFile>
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPointer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 namespace {
 
-const QLatin1String kOperations("operations");
-const QLatin1String kFinalMatrix("final_transform_matrix");
+using Query = QList<backendrequest::QueryItem>;
 
-QByteArray compact(const QJsonValue& value)
+const QString kHistoriesTable = QStringLiteral("operation_histories");
+const QString kHistorySelect = QStringLiteral("mesh_uuid,mesh_file_name,operations,final_transform_matrix");
+
+QString utf8Text(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+QString eqValue(const std::string& value)
+{
+    return QStringLiteral("eq.") + utf8Text(value);
+}
+
+void addEqOrNullFilter(Query& query, const QString& column, const std::string& value)
+{
+    query.append({column, value.empty() ? QStringLiteral("is.null") : eqValue(value)});
+}
+
+/// The scan's filters: by record id (and the patient when there is one),
+/// else by mesh key and the patient or its absence. `prefix` leads each
+/// column ("data->>" for the older form's JSON column).
+void addScanFilters(Query& query, const QString& prefix, const std::string& meshUuid,
+    const std::string& meshFileName, const std::string& patientId)
+{
+    if (!meshUuid.empty()) {
+        query.append({prefix + QStringLiteral("mesh_uuid"), eqValue(meshUuid)});
+        if (!patientId.empty())
+            query.append({prefix + QStringLiteral("patient_id"), eqValue(patientId)});
+    } else {
+        query.append({prefix + QStringLiteral("mesh_file_name"), eqValue(meshFileName)});
+        addEqOrNullFilter(query, prefix + QStringLiteral("patient_id"), patientId);
+    }
+}
+
+std::string compactJson(const QJsonValue& value)
 {
     if (value.isArray())
-        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact).toStdString();
     if (value.isObject())
-        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact).toStdString();
     return {};
+}
+
+/// Fills the answer from an `operation_histories` row: an array (even an
+/// empty one) or an object of operations counts as a history.
+void readHistoryRow(const QJsonObject& row, HeadAlignmentHistoryLoadedEvent& answer)
+{
+    const QJsonValue uuid = row.value(QLatin1String("mesh_uuid"));
+    answer.meshUuid = uuid.isString() ? uuid.toString().toStdString() : std::string();
+    const QJsonValue operations = row.value(QLatin1String("operations"));
+    answer.found = operations.isArray() || operations.isObject();
+    answer.operationsJson = compactJson(operations);
+    const QJsonValue matrix = row.value(QLatin1String("final_transform_matrix"));
+    answer.finalTransformJson = matrix.isArray() ? compactJson(matrix) : std::string();
+    answer.success = true;
+}
+
+bool historyReplyMayRun()
+{
+    return !QCoreApplication::closingDown();
+}
+
+void logEvent(const char* event, const char* key, const char* value)
+{
+    core::logging::LogManager::instance().log(event, {{key, value}});
 }
 
 } // namespace
 
-HeadAlignmentHistoryManager::HeadAlignmentHistoryManager(EventBus* bus, UserManager* users, QObject* parent)
+HeadAlignmentHistoryManager::HeadAlignmentHistoryManager(
+    EventBus* bus, UserManager* users, QObject* parent, std::optional<SupabaseConfig> config)
     : QObject(parent)
     , m_bus(bus)
     , m_users(users)
-    , folder_(QDir(appDataDirectory()).filePath(QStringLiteral("alignment_histories")))
+    , m_network(new QNetworkAccessManager(this))
 {
+    const SupabaseConfig& source = config ? *config : SupabaseConfig::instance();
+    m_baseUrl = source.baseUrl().toStdString();
+    m_anonKey = source.anonKey().toStdString();
 }
 
 HeadAlignmentHistoryManager::~HeadAlignmentHistoryManager()
 {
     if (m_bus)
-        for (const std::uint64_t id : subscriptions_)
+        for (const std::uint64_t id : m_subscriptions)
             m_bus->unsubscribe(id);
 }
 
@@ -48,84 +110,235 @@ void HeadAlignmentHistoryManager::subscribeToEvents()
 {
     if (!m_bus)
         return;
-    // Called again for every workspace: one subscription each, never two.
-    for (const std::uint64_t id : subscriptions_)
+    // Called again for every workspace: one pair of handlers, never two.
+    for (const std::uint64_t id : m_subscriptions)
         m_bus->unsubscribe(id);
-    subscriptions_ = {
-        m_bus->subscribe<HeadAlignmentHistoryFetchRequestedEvent>(
-            [this](HeadAlignmentHistoryFetchRequestedEvent& e) { fetchHistory(e); }),
+    m_subscriptions = {
         m_bus->subscribe<HeadAlignmentHistorySaveRequestedEvent>(
-            [this](HeadAlignmentHistorySaveRequestedEvent& e) { saveHistory(e); }),
+            [this](HeadAlignmentHistorySaveRequestedEvent& e) {
+                saveHistory(
+                    e.meshUuid, e.meshFileName, e.patientId, e.operationsJson, e.finalTransformMatrixJson);
+            }),
+        m_bus->subscribe<HeadAlignmentHistoryFetchRequestedEvent>(
+            [this](HeadAlignmentHistoryFetchRequestedEvent& e) {
+                fetchHistory(e.meshUuid, e.meshFileName, e.patientId, e.requestSource);
+            }),
     };
 }
 
-QString HeadAlignmentHistoryManager::fileFor(const std::string& meshKey) const
+QByteArray HeadAlignmentHistoryManager::bearer() const
 {
-    const QString name = QString::fromStdString(meshKey);
-    // A mesh key is a file name of its own: nothing that leaves the folder.
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
-        || name.startsWith(QLatin1Char('.')))
-        return {};
-    return QDir(folder_).filePath(name + QStringLiteral(".json"));
+    const std::string token = m_users ? m_users->getCurrentUserAuthToken() : std::string();
+    return QByteArray::fromStdString(token.empty() ? m_anonKey : token);
 }
 
-bool HeadAlignmentHistoryManager::saveHistory(const HeadAlignmentHistorySaveRequestedEvent& request)
+std::string HeadAlignmentHistoryManager::currentUserId() const
 {
-    const QString path = fileFor(request.meshFileName);
-    if (path.isEmpty())
-        return false;
-    QJsonObject row;
-    row.insert(QStringLiteral("mesh_uuid"), QString::fromStdString(request.meshUuid));
-    row.insert(QStringLiteral("mesh_file_name"), QString::fromStdString(request.meshFileName));
-    row.insert(QStringLiteral("patient_id"), QString::fromStdString(request.patientId));
-    row.insert(
-        kOperations, QJsonDocument::fromJson(QByteArray::fromStdString(request.operationsJson)).array());
-    if (!request.finalTransformMatrixJson.empty())
-        row.insert(kFinalMatrix,
-            QJsonDocument::fromJson(QByteArray::fromStdString(request.finalTransformMatrixJson)).array());
-    QDir().mkpath(folder_);
-    const ortivex::io::WriteResult written
-        = ortivex::io::writeFileAtomically(path, QJsonDocument(row).toJson(QJsonDocument::Indented));
-    if (!written) {
-        qWarning("Alignment history not stored: %s", qUtf8Printable(written.error));
-        if (m_bus)
-            m_bus->publish(
-                OverlayHintRequestedEvent {Lang::tr("alignment_history_store_failed").toStdString(), 0});
+    return m_users ? m_users->getCurrentUserId() : std::string();
+}
+
+void HeadAlignmentHistoryManager::publish(const HeadAlignmentHistoryLoadedEvent& answer)
+{
+    if (m_bus)
+        m_bus->publish(answer);
+}
+
+// --- save ----------------------------------------------------------------------------------
+
+void HeadAlignmentHistoryManager::saveHistory(const std::string& meshUuid, const std::string& meshFileName,
+    const std::string& patientId, const std::string& operationsJson,
+    const std::string& finalTransformMatrixJson)
+{
+    if (!m_bus || !m_network)
+        return;
+    if (core::session::TrainingSession::blocksCloudWrite(patientId, meshFileName)) {
+        logEvent("history_save_skipped", "reason", "training");
+        return;
     }
-    return written.ok;
+    const std::string userId = currentUserId();
+    if (userId.empty() || (meshFileName.empty() && meshUuid.empty())) {
+        logEvent("history_save_skipped", "reason", "missing_user_or_mesh");
+        return;
+    }
+    const QJsonDocument operations = QJsonDocument::fromJson(QByteArray::fromStdString(operationsJson));
+    const QJsonDocument matrix = QJsonDocument::fromJson(QByteArray::fromStdString(finalTransformMatrixJson));
+    const QJsonObject row {{QStringLiteral("doctor_id"), utf8Text(userId)},
+        {QStringLiteral("patient_id"),
+            patientId.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(utf8Text(patientId))},
+        {QStringLiteral("mesh_uuid"),
+            meshUuid.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(utf8Text(meshUuid))},
+        {QStringLiteral("mesh_file_name"), utf8Text(meshFileName)},
+        {QStringLiteral("workspace"), QStringLiteral("head")}, {QStringLiteral("schema_version"), 1},
+        {QStringLiteral("operations"), operations.isArray() ? operations.array() : QJsonArray()},
+        {QStringLiteral("final_transform_matrix"),
+            matrix.isArray() ? QJsonValue(matrix.array()) : QJsonValue(QJsonValue::Null)}};
+    const QByteArray body = QJsonDocument(QJsonArray {row}).toJson(QJsonDocument::Compact);
+
+    QNetworkRequest upsert = backendrequest::jsonRequest(
+        QUrl(utf8Text(m_baseUrl)
+            + QStringLiteral("/rest/v1/operation_histories"
+                             "?on_conflict=doctor_id,patient_id,mesh_file_name,workspace")),
+        QByteArray::fromStdString(m_anonKey), bearer());
+    upsert.setRawHeader("Prefer", "resolution=merge-duplicates,return=minimal");
+    QNetworkReply* reply = m_network->post(upsert, body);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, body] { handleSaveReply(reply, body); });
 }
 
-void HeadAlignmentHistoryManager::fetchHistory(const HeadAlignmentHistoryFetchRequestedEvent& request)
+void HeadAlignmentHistoryManager::handleSaveReply(QNetworkReply* reply, const QByteArray& body)
 {
-    if (!m_bus)
+    reply->deleteLater();
+    if (!historyReplyMayRun() || reply->error() == QNetworkReply::NoError)
+        return;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 409) {
+        logEvent("history_save_conflict", "status", "409");
+        return;
+    }
+    const QByteArray answer = reply->readAll();
+    if (status != 400 || !m_network
+        || (!answer.contains("42P10") && !answer.contains("no unique or exclusion constraint")))
+        return;
+    // The table lacks the constraint the upsert names: a plain insert instead.
+    logEvent("history_upsert_fallback", "status", "400");
+    QNetworkRequest insert = backendrequest::jsonRequest(
+        QUrl(utf8Text(m_baseUrl) + QStringLiteral("/rest/v1/operation_histories")),
+        QByteArray::fromStdString(m_anonKey), bearer());
+    insert.setRawHeader("Prefer", "return=minimal");
+    QNetworkReply* fallback = m_network->post(insert, body);
+    connect(fallback, &QNetworkReply::finished, fallback, &QObject::deleteLater);
+}
+
+// --- fetch ---------------------------------------------------------------------------------
+
+QNetworkReply* HeadAlignmentHistoryManager::get(const QString& table, const Query& query)
+{
+    return m_network->get(backendrequest::authorizedRequest(
+        backendrequest::urlWithQuery(utf8Text(m_baseUrl) + QStringLiteral("/rest/v1/") + table, query),
+        QByteArray::fromStdString(m_anonKey), bearer()));
+}
+
+void HeadAlignmentHistoryManager::fetchHistory(const std::string& meshUuid, const std::string& meshFileName,
+    const std::string& patientId, const std::string& requestSource)
+{
+    if (!m_bus || !m_network)
         return;
     HeadAlignmentHistoryLoadedEvent answer;
-    answer.requester = request.requestSource;
-    const QString path = fileFor(request.meshFileName);
-    if (!path.isEmpty() && QFile::exists(path)) {
-        QFile file(path);
-        const QJsonDocument document
-            = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()) : QJsonDocument();
-        if (document.isObject()) {
-            const QJsonObject row = document.object();
-            const QJsonValue operations = row.value(kOperations);
-            answer.success = true;
-            answer.found = operations.isArray() || operations.isObject();
-            answer.operationsJson = compact(operations).toStdString();
-            if (row.value(kFinalMatrix).isArray())
-                answer.finalTransformJson = compact(row.value(kFinalMatrix)).toStdString();
+    answer.meshUuid = meshUuid;
+    answer.meshFileName = meshFileName;
+    answer.requester = requestSource;
+    if (core::session::TrainingSession::blocksCloudWrite(patientId, meshFileName)) {
+        if (const auto alignment = core::session::TrainingSession::compareSampleAlignment(meshFileName)) {
+            answer.operationsJson = R"([{"type":"TRAINING_SAMPLE_ALIGNMENT"}])";
+            answer.finalTransformJson = *alignment;
+            answer.success = answer.found = true;
+        } else {
+            answer.error = "training";
         }
-    } else {
-        answer.success = !path.isEmpty(); // nothing stored for this scan
+        publish(answer);
+        return;
     }
-    // Answered later, as the backend's reply would be: the scan that asked
-    // is adopted by then.
-    QPointer<HeadAlignmentHistoryManager> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self, answer]() mutable {
-            if (self && self->m_bus)
-                self->m_bus->publish(answer);
-        },
-        Qt::QueuedConnection);
+    const std::string userId = currentUserId();
+    if (userId.empty() || (meshFileName.empty() && meshUuid.empty())) {
+        answer.error = "missing_user_or_mesh";
+        publish(answer);
+        return;
+    }
+    Query query {{QStringLiteral("select"), kHistorySelect}, {QStringLiteral("doctor_id"), eqValue(userId)}};
+    addScanFilters(query, {}, meshUuid, meshFileName, patientId);
+    query.append({{QStringLiteral("workspace"), QStringLiteral("eq.head")},
+        {QStringLiteral("order"), QStringLiteral("recorded_at.desc")},
+        {QStringLiteral("limit"), QStringLiteral("1")}});
+    QNetworkReply* reply = get(kHistoriesTable, query);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, answer, patientId]() mutable {
+        reply->deleteLater();
+        if (!historyReplyMayRun())
+            return;
+        if (reply->error() != QNetworkReply::NoError) {
+            if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 404) {
+                fetchLegacyHistory(answer.meshUuid, answer.meshFileName, patientId, answer.requester);
+                return;
+            }
+            answer.error = reply->errorString().toStdString();
+            publish(answer);
+            return;
+        }
+        const QJsonArray rows = QJsonDocument::fromJson(reply->readAll()).array();
+        if (!rows.isEmpty()) {
+            readHistoryRow(rows.first().toObject(), answer);
+        } else if (!answer.meshUuid.empty() && !answer.meshFileName.empty()) {
+            fetchHistoryByFileName(answer.meshFileName, patientId, answer.requester);
+            return;
+        } else {
+            answer.success = true;
+        }
+        publish(answer);
+    });
+}
+
+void HeadAlignmentHistoryManager::fetchHistoryByFileName(
+    const std::string& meshFileName, const std::string& patientId, const std::string& requestSource)
+{
+    const std::string userId = currentUserId();
+    if (!m_bus || !m_network || meshFileName.empty() || userId.empty())
+        return;
+    Query query {{QStringLiteral("select"), kHistorySelect}, {QStringLiteral("doctor_id"), eqValue(userId)},
+        {QStringLiteral("mesh_file_name"), eqValue(meshFileName)},
+        {QStringLiteral("workspace"), QStringLiteral("eq.head")}};
+    addEqOrNullFilter(query, QStringLiteral("patient_id"), patientId);
+    query.append({{QStringLiteral("order"), QStringLiteral("recorded_at.desc")},
+        {QStringLiteral("limit"), QStringLiteral("1")}});
+    HeadAlignmentHistoryLoadedEvent answer;
+    answer.meshFileName = meshFileName;
+    answer.requester = requestSource;
+    answerFromFirstRow(get(kHistoriesTable, query), answer, readHistoryRow);
+}
+
+void HeadAlignmentHistoryManager::fetchLegacyHistory(const std::string& meshUuid,
+    const std::string& meshFileName, const std::string& patientId, const std::string& requestSource)
+{
+    if (!m_bus || !m_network)
+        return;
+    Query query {{QStringLiteral("select"), QStringLiteral("disease_code,data")},
+        {QStringLiteral("disease_code"), QStringLiteral("eq.head_alignment_history")},
+        {QStringLiteral("doctor_id"), eqValue(currentUserId())}};
+    addScanFilters(query, QStringLiteral("data->>"), meshUuid, meshFileName, patientId);
+    query.append({{QStringLiteral("order"), QStringLiteral("created_at.desc")},
+        {QStringLiteral("limit"), QStringLiteral("1")}});
+    HeadAlignmentHistoryLoadedEvent answer;
+    answer.meshUuid = meshUuid;
+    answer.meshFileName = meshFileName;
+    answer.requester = requestSource;
+    answerFromFirstRow(get(QStringLiteral("patient_diseases"), query), answer,
+        [](const QJsonObject& row, HeadAlignmentHistoryLoadedEvent& found) {
+            // The older form counts only a non-empty operation list as a history.
+            const QJsonObject data = row.value(QLatin1String("data")).toObject();
+            const QJsonValue uuid = data.value(QLatin1String("mesh_uuid"));
+            found.meshUuid = uuid.isString() ? uuid.toString().toStdString() : std::string();
+            const QJsonArray operations = data.value(QLatin1String("operations")).toArray();
+            const QJsonArray matrix = data.value(QLatin1String("final_transform_matrix")).toArray();
+            found.success = true;
+            found.found = !operations.isEmpty();
+            found.operationsJson = compactJson(operations);
+            found.finalTransformJson = matrix.isEmpty() ? std::string() : compactJson(matrix);
+        });
+}
+
+void HeadAlignmentHistoryManager::answerFromFirstRow(QNetworkReply* reply,
+    HeadAlignmentHistoryLoadedEvent answer,
+    const std::function<void(const QJsonObject&, HeadAlignmentHistoryLoadedEvent&)>& readRow)
+{
+    connect(reply, &QNetworkReply::finished, this, [this, reply, answer, readRow]() mutable {
+        reply->deleteLater();
+        if (!historyReplyMayRun())
+            return;
+        if (reply->error() != QNetworkReply::NoError) {
+            answer.error = reply->errorString().toStdString();
+        } else if (const QJsonArray rows = QJsonDocument::fromJson(reply->readAll()).array();
+                   !rows.isEmpty()) {
+            readRow(rows.first().toObject(), answer);
+        } else {
+            answer.success = true;
+        }
+        publish(answer);
+    });
 }

@@ -1,52 +1,86 @@
 #pragma once
 
+#include "infrastructure/backend/SupabaseConfig.h"
+
+#include <QByteArray>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 class EventBus;
+class QNetworkAccessManager;
+class QJsonObject;
+class QNetworkReply;
 class UserManager;
-struct HeadAlignmentHistoryFetchRequestedEvent;
-struct HeadAlignmentHistorySaveRequestedEvent;
+struct HeadAlignmentHistoryLoadedEvent;
 
-/// Reads and writes the alignment histories of head scans.
+/// Stores and loads the head-alignment histories of scans on the clinic
+/// backend, one `operation_histories` row per doctor, patient, mesh key and
+/// workspace ("head").
 ///
-/// Stand-in until the backend client exists: the histories are kept in a
-/// local folder (`folder`, by default "alignment_histories" in the
-/// application-data folder), one file per mesh key, written through the
-/// atomic file write. A fetch request is answered with exactly one
-/// HeadAlignmentHistoryLoadedEvent on the next turn of the event loop, as a
-/// network reply would be: found, not found, or failed (unreadable file). A
-/// save that cannot be written keeps the stored file and is announced in the
-/// viewport's banner. Threading: main thread.
+/// Save (HeadAlignmentHistorySaveRequestedEvent): an upsert on those four
+/// columns; a backend whose table lacks that unique constraint (400 with
+/// "42P10") gets one plain insert of the same row instead. Training cases and
+/// requests without a signed-in user or without any identity of the scan are
+/// not sent; skips, conflicts and the fallback are logged through the log
+/// manager. Nobody is answered.
+///
+/// Fetch (HeadAlignmentHistoryFetchRequestedEvent): answered by exactly one
+/// HeadAlignmentHistoryLoadedEvent. The newest row of the signed-in doctor
+/// for the record id or the mesh key; when a record id finds nothing and the
+/// key is known, a second query by key; when the table answers 404, the
+/// older form (a `patient_diseases` row "head_alignment_history", read
+/// only). A training case is answered without a request (the compare
+/// sample's registered alignment, or the error "training").
+/// Threading: main thread.
 class HeadAlignmentHistoryManager : public QObject {
     Q_OBJECT
 public:
-    HeadAlignmentHistoryManager(EventBus* bus, UserManager* users, QObject* parent);
+    /// `bus` and `users` may be null and are not owned; `config` unset reads
+    /// SupabaseConfig::instance(). The URL and key are copied now.
+    HeadAlignmentHistoryManager(EventBus* bus, UserManager* users, QObject* parent,
+        std::optional<SupabaseConfig> config = std::nullopt);
     /// Ends the subscriptions (the bus outlives the manager).
     ~HeadAlignmentHistoryManager() override;
 
-    /// Subscribes (workspace lifetime) to the fetch and save requests.
+    /// Subscribes (workspace lifetime) to the fetch and save requests; those
+    /// of an earlier call are ended first.
     void subscribeToEvents();
 
-    /// The folder of the stored histories.
-    QString folder() const { return folder_; }
-    void setFolder(const QString& folder) { folder_ = folder; }
-
-    /// Stores a history; false (and the old file kept) when it cannot be written.
-    bool saveHistory(const HeadAlignmentHistorySaveRequestedEvent& request);
-    /// Answers `request` (queued, see the class comment).
-    void fetchHistory(const HeadAlignmentHistoryFetchRequestedEvent& request);
+    void saveHistory(const std::string& meshUuid, const std::string& meshFileName,
+        const std::string& patientId, const std::string& operationsJson,
+        const std::string& finalTransformMatrixJson);
+    void fetchHistory(const std::string& meshUuid, const std::string& meshFileName,
+        const std::string& patientId, const std::string& requestSource);
 
 private:
-    /// The file of a mesh key; empty for a key that is not a plain file name.
-    QString fileFor(const std::string& meshKey) const;
+    void fetchHistoryByFileName(
+        const std::string& meshFileName, const std::string& patientId, const std::string& requestSource);
+    void fetchLegacyHistory(const std::string& meshUuid, const std::string& meshFileName,
+        const std::string& patientId, const std::string& requestSource);
+    void handleSaveReply(QNetworkReply* reply, const QByteArray& body);
+    /// Publishes `answer` when the reply finishes: with the network's error
+    /// text, filled by `readRow` from the first row, or (no rows) as a
+    /// success without a history.
+    void answerFromFirstRow(QNetworkReply* reply, HeadAlignmentHistoryLoadedEvent answer,
+        const std::function<void(const QJsonObject&, HeadAlignmentHistoryLoadedEvent&)>& readRow);
+    /// GET of the table `table` with the query items in order (values percent-encoded).
+    QNetworkReply* get(const QString& table, const QList<QPair<QString, QString>>& query);
+    QByteArray bearer() const;
+    std::string currentUserId() const;
+    void publish(const HeadAlignmentHistoryLoadedEvent& answer);
 
     EventBus* m_bus = nullptr;
     UserManager* m_users = nullptr;
-    QString folder_;
-    std::vector<std::uint64_t> subscriptions_;
+    QNetworkAccessManager* m_network = nullptr;
+    std::string m_baseUrl;
+    std::string m_anonKey;
+    std::vector<std::uint64_t> m_subscriptions;
 };

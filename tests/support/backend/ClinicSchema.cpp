@@ -3,6 +3,7 @@
 #include "ClientLogsSchema.h"
 #include "LogAdminSchema.h"
 #include "PatientRegistrySchema.h"
+#include "StorageSchema.h"
 #include "TestBackend.h"
 #include "UpdaterSchema.h"
 
@@ -87,6 +88,7 @@ void installClinicSchema(TestBackend& backend)
     installClientLogsSchema(backend);
     installPatientRegistrySchema(backend);
     installLogAdminSchema(backend);
+    installStorageSchema(backend);
 }
 
 } // namespace testbackend

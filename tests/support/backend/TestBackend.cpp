@@ -912,6 +912,16 @@ Reply TestBackend::restInsert(Table& table, const RecordedRequest& request, cons
     const bool ignore = prefer.contains(QStringLiteral("resolution=ignore-duplicates"));
     const QString onConflict = request.queryValue(QStringLiteral("on_conflict"));
     const QStringList conflictColumns = onConflict.isEmpty() ? table.spec.uniqueKey : onConflict.split(u',');
+    if (table.spec.checkConflictTarget && !onConflict.isEmpty()) {
+        QStringList named = conflictColumns;
+        QStringList key = table.spec.uniqueKey;
+        named.sort();
+        key.sort();
+        if (named != key)
+            return restError(400, QStringLiteral("42P10"),
+                QStringLiteral(
+                    "there is no unique or exclusion constraint matching the ON CONFLICT specification"));
+    }
 
     // Check everything first, so a refused batch changes nothing.
     QList<QJsonObject> result = table.rows;

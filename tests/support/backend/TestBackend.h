@@ -75,6 +75,10 @@ struct TableSpec {
     OwnerRule owner;
     bool generateId = true; ///< give new rows a UUID "id" when they have none
     Defaults defaults {};
+    /// An insert's on_conflict must name exactly the unique key's columns (in
+    /// any order), as a database with only that constraint requires; else
+    /// 400 {"code":"42P10"}. Off: any column list is taken as a key.
+    bool checkConflictTarget = false;
 };
 
 /// A remote procedure call: arguments (the JSON body) and the caller.

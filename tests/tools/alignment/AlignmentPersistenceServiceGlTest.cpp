@@ -4,6 +4,9 @@
 
 #include "tools/alignment/AlignmentPersistenceService.h"
 
+#include "ClinicSchema.h"
+#include "TestBackend.h"
+
 #include "core/AppSessionEvents.h"
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
@@ -11,8 +14,12 @@
 #include "core/ToolEvents.h"
 #include "core/ToolManager.h"
 #include "core/WorkspaceBootstrapEvents.h"
+#include "infrastructure/backend/AuthEvents.h"
 #include "infrastructure/backend/HeadAlignmentHistoryManager.h"
 #include "infrastructure/backend/HeadAlignmentHistorySyncService.h"
+#include "infrastructure/backend/SupabaseConfig.h"
+#include "infrastructure/backend/User.h"
+#include "infrastructure/backend/UserManager.h"
 #include "scene/FileManager.h"
 #include "scene/HeadMarkerHandler.h"
 #include "scene/HeadMarkerPosition.h"
@@ -86,7 +93,7 @@ protected:
     }
     void deliver(const QJsonArray& operations, const std::string& matrix = {}, const std::string& requester = {})
     {
-        bus->publish(HeadAlignmentHistoryLoadedEvent{text(operations), matrix, true, true, requester});
+        bus->publish(HeadAlignmentHistoryLoadedEvent{text(operations), matrix, true, true, requester, {}, {}, {}});
     }
     QJsonArray autosaved()
     {
@@ -226,7 +233,7 @@ TEST_F(PersistenceTest, MarkerFarFromTheAlignedScanIsNotRestored)
 TEST_F(PersistenceTest, IgnoredHistories)
 {
     const QJsonArray operations{marker(3, 50, 0, 0)};
-    bus->publish(HeadAlignmentHistoryLoadedEvent{text(operations), "", false, true, ""});
+    bus->publish(HeadAlignmentHistoryLoadedEvent{text(operations), "", false, true, "", {}, {}, {}});
     deliver(operations, "", "compare_workspace");
     bus->publish(WorkspaceSelectedEvent{"Lower Extremity"});
     deliver(operations);
@@ -287,13 +294,22 @@ TEST_F(PersistenceTest, FinalMatrixIsAppliedAsOneUndoStepOnlyWhenRigid)
     }
 }
 
-// From the program's side: the history of a scan is stored when the
-// alignment step is left, and loading that scan's file again replays it
-// (through the history store's answer, HeadAlignmentHistoryLoadedEvent).
+// From the program's side: the history of a scan is stored on the backend
+// when the alignment step is left, and loading that scan's file again
+// replays it (through the history store's answer, HeadAlignmentHistoryLoadedEvent).
 TEST_F(PersistenceTest, AStoredHistoryIsReplayedWhenItsScanIsLoadedAgain)
 {
-    HeadAlignmentHistoryManager store(bus.get(), nullptr, nullptr);
-    store.setFolder(dataHome.filePath("histories"));
+    testbackend::TestBackend backend;
+    testbackend::installClinicSchema(backend);
+    ASSERT_NE(backend.start(), 0);
+    const QString doctor = backend.addUser(QStringLiteral("doc@clinic.invalid"), QStringLiteral("pw"));
+    UserManager users(nullptr);
+    UserLoggedInEvent login {std::make_shared<User>(doctor.toStdString(), "doc@clinic.invalid",
+        backend.issueAccessToken(doctor).toStdString(), "t-1", "Klinik", std::vector<std::string> {"doktor"},
+        "")};
+    users.handleUserLoggedIn(login);
+    HeadAlignmentHistoryManager store(
+        bus.get(), &users, nullptr, SupabaseConfig(backend.baseUrl(), backend.anonKey()));
     store.subscribeToEvents();
     FileManager files(bus.get());
     HeadAlignmentHistorySyncService sync(bus.get(), nullptr);
@@ -304,19 +320,26 @@ TEST_F(PersistenceTest, AStoredHistoryIsReplayedWhenItsScanIsLoadedAgain)
         [&](HeadAlignmentHistoryReplayedEvent&) { ++replayed; });
 
     Q_EMIT files.fileLoaded("/scans/infant head.ply", scan()->polyData);
-    testsupport::processEventsUntil([] { return false; }, 100); // nothing stored yet: no replay
+    testsupport::processEventsUntil([] { return false; }, 200); // nothing stored yet: no replay
     EXPECT_EQ(replayed, 0);
+    double corner[3];
+    scan()->polyData->GetPoint(0, corner);
     commands.executeCommand(std::make_unique<RotateMeshCommand>(&module, nullptr, nullptr, 2, 90.0, 0, 0, 0));
     bus->publish(HeadAlignmentPersistRequestedEvent {});
-    const QJsonArray stored = commands.historyJson(AlignmentPersistenceService::historyCommandTypes());
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] { return backend.rows("operation_histories").size() == 1; }, 2000));
 
-    // The same file is opened again: a fresh scan and history.
+    // The same file is opened again: a fresh scan turns as the stored matrix says.
     ASSERT_TRUE(commands.undo());
     commands.clearRedoHistory();
     useCube(100.0);
     Q_EMIT files.fileLoaded("/scans/infant head.ply", scan()->polyData);
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return replayed == 1; }, 2000));
-    EXPECT_EQ(commands.historyJson(AlignmentPersistenceService::historyCommandTypes()), stored);
+    double turned[3];
+    scan()->polyData->GetPoint(0, turned);
+    EXPECT_NEAR(turned[0], -corner[1], 1e-6); // 90 degrees about Z: (x, y) -> (-y, x)
+    EXPECT_NEAR(turned[1], corner[0], 1e-6);
+    EXPECT_NEAR(turned[2], corner[2], 1e-6);
 }
 
 // A viewport deleted without the teardown notice is never reached: the

@@ -145,7 +145,7 @@ TEST_F(AlignmentPersistenceFiles, NothingOfAClosedWorkspaceIsReachedAfterItsTear
     service.applyHistoryDirect(operations, rotation);
     service.restoreMarkersOnAlignedMesh(operations, rotation);
     bus.publish(HeadAlignmentHistoryLoadedEvent {
-        QJsonDocument(operations).toJson(QJsonDocument::Compact).toStdString(), "", true, true, ""});
+        QJsonDocument(operations).toJson(QJsonDocument::Compact).toStdString(), "", true, true, "", {}, {}, {}});
     EXPECT_EQ(service.defaultMeshPolyData(), nullptr);
     EXPECT_TRUE(dialogs->asked.empty());
     EXPECT_FALSE(QFile::exists(path));

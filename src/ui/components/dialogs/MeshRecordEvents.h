@@ -1,7 +1,7 @@
 #pragma once
 
-// Stand-in until the cloud backend client publishes these with its storage
-// service: the request for the signed-in user's uploaded scans and its answer.
+// The request for the signed-in user's uploaded scans and its answer; the
+// storage client (StorageManagerImpl) answers it.
 
 #include <QDate>
 
