@@ -65,17 +65,6 @@ vtkUnsignedCharArray* plyColourArray(vtkPolyData* polyData)
     return nullptr;
 }
 
-/// Triangles only (vertices and lines dropped), as the STL and OBJ files hold.
-vtkSmartPointer<vtkPolyData> triangulated(vtkPolyData* polyData)
-{
-    auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
-    triangles->SetInputData(polyData);
-    triangles->PassVertsOff();
-    triangles->PassLinesOff();
-    triangles->Update();
-    return triangles->GetOutput();
-}
-
 bool writePly(const std::string& filePath, vtkPolyData* polyData, bool ascii, QString* reason)
 {
     auto writer = vtkSmartPointer<vtkPLYWriter>::New();
@@ -104,6 +93,16 @@ bool writePly(const std::string& filePath, vtkPolyData* polyData, bool ascii, QS
 
 namespace meshio {
 
+vtkSmartPointer<vtkPolyData> trianglesOnly(vtkPolyData* polyData)
+{
+    auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
+    triangles->SetInputData(polyData);
+    triangles->PassVertsOff();
+    triangles->PassLinesOff();
+    triangles->Update();
+    return triangles->GetOutput();
+}
+
 MeshWriteOptions MeshWriteOptions::fromSettings()
 {
     return {.plyAscii = exportFormatSetting() == QLatin1String("ply-ascii")};
@@ -118,9 +117,9 @@ bool writeMeshFile(const std::string& path, vtkPolyData* polyData, MeshFileForma
     case MeshFileFormat::Vtp:
         return writeAtomically(vtpBytes(polyData), path, reason);
     case MeshFileFormat::Stl:
-        return writeAtomically(binaryStlBytes(triangulated(polyData)), path, reason);
+        return writeAtomically(binaryStlBytes(trianglesOnly(polyData)), path, reason);
     case MeshFileFormat::Obj:
-        return writeAtomically(objBytes(triangulated(polyData)), path, reason);
+        return writeAtomically(objBytes(trianglesOnly(polyData)), path, reason);
     default:
         return writePly(path, polyData, options.plyAscii, reason);
     }

@@ -2,6 +2,8 @@
 
 #include "scene/MeshFileFormat.h"
 
+#include <vtkSmartPointer.h>
+
 #include <string>
 
 class QString;
@@ -21,6 +23,11 @@ struct MeshWriteOptions {
     /// The options the settings ask for now (exportFormatSetting). Main thread.
     static MeshWriteOptions fromSettings();
 };
+
+/// The polygons and strips of `polyData` as triangles, vertices and lines
+/// dropped (vtkTriangleFilter): what the STL and OBJ files hold. A new
+/// polydata; the input is only read. Any thread.
+vtkSmartPointer<vtkPolyData> trianglesOnly(vtkPolyData* polyData);
 
 /// Writes `polyData` to `path` as `format`: Vtp with vtkXMLPolyDataWriter's
 /// defaults, Stl as binary STL and Obj of the triangulated mesh (vertices and
