@@ -126,8 +126,8 @@ TEST_F(ProductExportJobTest, TheJobWritesTheBytesAndTheVerdictOfTheDirectExport)
             = saveProductMesh(&files, direct.toStdString(), c.mesh, c.format, params);
         ASSERT_EQ(expected.written, c.passes) << expected.check.detail;
 
-        QSignalSpy saved(&files, &FileManager::fileSaved);
         ProductExporter exporter(heldServices(), &bus);
+        QSignalSpy saved(&files, &FileManager::fileSaved);
         std::optional<ProductExportResult> heard;
         ASSERT_TRUE(exporter.start(&files, {viaJob.toStdString(), c.mesh, c.format, params},
             [&heard](ProductExportResult r) { heard = std::move(r); }));
@@ -142,10 +142,23 @@ TEST_F(ProductExportJobTest, TheJobWritesTheBytesAndTheVerdictOfTheDirectExport)
         EXPECT_EQ(heard->failure, expected.failure);
         EXPECT_EQ(bytesOf(viaJob), bytesOf(direct));
         EXPECT_EQ(QFile::exists(viaJob), c.passes);
-        EXPECT_EQ(saved.count(), c.passes ? 1 : 0);
+        if (c.passes) {
+            // The bytes the file manager's own writer gives the mesh (held to
+            // VTK's writers by the file manager's tests): what the export wrote
+            // when it staged its file through the file manager. Of a copy, as
+            // the job writes one: VTK's XML writer also writes the ranges it
+            // cached on the arrays in earlier writes, which a copy drops.
+            auto fresh = vtkSmartPointer<vtkPolyData>::New();
+            fresh->DeepCopy(c.mesh);
+            const QString plain = path(QStringLiteral("plain-%1").arg(QLatin1String(c.name)));
+            ASSERT_TRUE(saveMeshAs(&files, plain.toStdString(), fresh, productExportFormat(c.format)));
+            EXPECT_EQ(bytesOf(viaJob), bytesOf(plain));
+        }
+        EXPECT_EQ(saved.count(), c.passes ? 2 : 0) << "the job's file, then the plain one";
     }
     for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
-        EXPECT_TRUE(name.startsWith(QLatin1String("direct-")) || name.startsWith(QLatin1String("job-")))
+        EXPECT_TRUE(name.startsWith(QLatin1String("direct-")) || name.startsWith(QLatin1String("job-"))
+            || name.startsWith(QLatin1String("plain-")))
             << "left beside the targets: " << name.toStdString();
 }
 
