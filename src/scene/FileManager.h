@@ -125,6 +125,9 @@ signals:
     void fileSaved(std::string filePath);
 
 private:
+    /// The synchronous writers' one body: meshio::writeMeshFile with the
+    /// options of the settings, then fileSaved on success.
+    bool saveAs(const std::string& filePath, vtkPolyData* polyData, MeshFileFormat format, QString* reason);
     void startVtpWrite(const std::string& filePath, vtkSmartPointer<vtkPolyData> copy,
                        std::function<void()> onDone);
     void finishVtpWrite(const std::string& filePath, bool ok, const std::function<void()>& onDone);

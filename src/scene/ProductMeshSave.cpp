@@ -7,7 +7,6 @@
 #include "scene/ProductMeshCheckText.h"
 
 #include <QFile>
-#include <QSignalBlocker>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -90,47 +89,80 @@ ProductExportResult saveProductMeshByExtension(FileManager* fileManager, const s
 ProductExportResult saveProductMesh(FileManager* fileManager, const std::string& path,
     vtkSmartPointer<vtkPolyData> polyData, MeshFileFormat format, const mesh::ProductMeshCheckParams& params)
 {
-    if (format != MeshFileFormat::Vtp && format != MeshFileFormat::Stl && format != MeshFileFormat::Obj)
-        format = MeshFileFormat::Ply;
     ProductExportResult result;
+    if (fileManager && polyData)
+        result = writeProductMeshFile(
+            path, polyData, productExportFormat(format), params, meshio::MeshWriteOptions::fromSettings());
+    describeProductExport(result, path, params);
+    if (result.written)
+        Q_EMIT fileManager->fileSaved(path);
+    return result;
+}
+
+MeshFileFormat productExportFormat(MeshFileFormat format)
+{
+    if (format != MeshFileFormat::Vtp && format != MeshFileFormat::Stl && format != MeshFileFormat::Obj)
+        return MeshFileFormat::Ply;
+    return format;
+}
+
+ProductExportResult writeProductMeshFile(const std::string& path, vtkPolyData* polyData,
+    MeshFileFormat format, const mesh::ProductMeshCheckParams& params,
+    const meshio::MeshWriteOptions& options, const std::atomic<bool>* cancel)
+{
+    format = productExportFormat(format);
+    ProductExportResult result;
+    const auto stopped = [cancel, &result] {
+        result.cancelled = cancel && cancel->load(std::memory_order_relaxed);
+        return result.cancelled;
+    };
     QTemporaryDir staging;
-    if (!fileManager || !polyData || !staging.isValid()) {
-        result.failure = writeFailure(path);
+    if (!polyData || !staging.isValid() || stopped())
         return result;
-    }
+    // The staging file is no file of the user's: it is written without the
+    // file manager, so nobody hears of it.
     const std::string stagedPath = staging.filePath(QString::fromLatin1(suffixOf(format))).toStdString();
-    bool staged = false;
-    QString reason;
-    {
-        // The staging file is no file of the user's: nobody hears of it.
-        const QSignalBlocker quiet(fileManager);
-        staged = saveMeshAs(fileManager, stagedPath, polyData, format, &reason);
-    }
+    const bool staged = meshio::writeMeshFile(stagedPath, polyData, format, options, &result.writeReason);
     QFile stagedFile(QString::fromStdString(stagedPath));
-    if (!staged || !stagedFile.open(QIODevice::ReadOnly)) {
-        result.writeReason = reason;
-        result.failure = writeFailure(path, reason);
+    if (!staged || !stagedFile.open(QIODevice::ReadOnly))
         return result;
-    }
+    result.writeReason.clear();
     const QByteArray bytes = stagedFile.readAll();
     stagedFile.close();
+    if (stopped())
+        return result;
     const meshio::MeshReadResult readBack = meshio::readMeshFile(stagedPath, format);
     result.check = mesh::checkProductMesh(readBack.polyData, params);
     if (!result.check.passed) {
         qWarning("Product not exported to %s: %s (%s)", path.c_str(), result.check.messageKey.c_str(),
             result.check.detail.c_str());
-        result.failure = mesh::refusedExportText(result.check, params);
         return result;
     }
+    // Asked once more after the bytes went to the temporary file, so a cancel
+    // during the write still leaves the old file (the helper then removes its
+    // temporary file); only the rename itself is past asking.
     const ortivex::io::WriteResult write
-        = ortivex::io::writeFileAtomically(QString::fromStdString(path), bytes);
+        = ortivex::io::writeFileAtomically(QString::fromStdString(path), [&bytes, &stopped](QIODevice& file) {
+              return !stopped() && file.write(bytes) == bytes.size() && !stopped();
+          });
+    if (result.cancelled)
+        return result;
     if (!write) {
         qWarning("Product file not written: %s", qUtf8Printable(write.error));
         result.writeReason = write.reason;
-        result.failure = writeFailure(path, write.reason);
         return result;
     }
     result.written = true;
-    Q_EMIT fileManager->fileSaved(path);
     return result;
+}
+
+void describeProductExport(
+    ProductExportResult& result, const std::string& path, const mesh::ProductMeshCheckParams& params)
+{
+    if (result.written || result.cancelled)
+        result.failure.clear();
+    else if (result.refusedByCheck())
+        result.failure = mesh::refusedExportText(result.check, params);
+    else
+        result.failure = writeFailure(path, result.writeReason);
 }

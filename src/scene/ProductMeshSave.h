@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scene/MeshFileFormat.h"
+#include "scene/MeshFileWrite.h"
 #include "scene/ProductMeshCheck.h"
 
 #include <vtkPolyData.h>
@@ -8,6 +9,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <string>
 
 class FileManager;
@@ -47,6 +49,13 @@ struct ProductExportResult {
     /// The system's reason alone when writing failed ("No space left on
     /// device"); empty when written or refused by the check.
     QString writeReason;
+    /// Stopped by its cancel flag before the file was written: nothing was
+    /// written and `failure` stays empty.
+    bool cancelled = false;
+
+    /// Whether the check of the read-back bytes refused the file (as opposed
+    /// to a write that failed or never happened).
+    bool refusedByCheck() const { return !written && !check.detail.empty() && !check.passed; }
 };
 
 /// Writes a device for manufacturing: the file is first produced by
@@ -64,3 +73,27 @@ ProductExportResult saveProductMeshByExtension(FileManager* fileManager, const s
 /// one format.
 ProductExportResult saveProductMesh(FileManager* fileManager, const std::string& path,
     vtkSmartPointer<vtkPolyData> polyData, MeshFileFormat format, const mesh::ProductMeshCheckParams& params);
+
+/// The work of saveProductMesh without the file manager, for a worker: the
+/// file is produced by meshio::writeMeshFile (with `options`, taken on the
+/// main thread) in a private temporary folder, read back, judged, and only
+/// when it passes are exactly those bytes written to `path` atomically.
+/// `cancel` (may be null) is checked between these phases; once it is set
+/// nothing more is written (`cancelled`, the old file kept). Emits nothing
+/// and leaves `failure` empty: describeProductExport fills it on the main
+/// thread. Any thread, on a polydata no other thread uses meanwhile; false
+/// (`written`) for a null polydata.
+ProductExportResult writeProductMeshFile(const std::string& path, vtkPolyData* polyData,
+    MeshFileFormat format, const mesh::ProductMeshCheckParams& params,
+    const meshio::MeshWriteOptions& options, const std::atomic<bool>* cancel = nullptr);
+
+/// Fills `result.failure` of an export to `path` checked with `params`: the
+/// refused rule with its figure, or the write failure naming the path (and
+/// the system's reason); left empty when written or cancelled. Main thread
+/// (translates).
+void describeProductExport(
+    ProductExportResult& result, const std::string& path, const mesh::ProductMeshCheckParams& params);
+
+/// The format a device export of `path` writes when `format` is asked: Stl,
+/// Obj and Vtp stay, anything else is Ply.
+MeshFileFormat productExportFormat(MeshFileFormat format);

@@ -9,14 +9,15 @@
 #include "scene/FileManager.h"
 #include "scene/Lang.h"
 #include "scene/MeshLookup.h"
+#include "tools/common/ProductExportJob.h"
 #include "tools/export/ExportStrategy.h"
 #include "tools/headanalysis/CranialCaptureEvents.h"
-#include "tools/insoles/ClosedInsole.h"
-#include "tools/insoles/InsolesShellCreatorService.h"
 #include "tools/helmet/HelmetExportBlockers.h"
 #include "tools/helmet/HelmetExportReadiness.h"
 #include "tools/helmet/HelmetPipelineEvents.h"
 #include "tools/helmet/HelmetSession.h"
+#include "tools/insoles/ClosedInsole.h"
+#include "tools/insoles/InsolesShellCreatorService.h"
 #include "tools/smoothing/SmoothingToolEvents.h"
 #include "ui/components/SmoothingComponent.h"
 #include "ui/components/tools/AlignExportTools.h"
@@ -56,21 +57,36 @@ void warnWriteFailed(QWidget* parent, const std::string& path, const QString& re
             Lang::tr("hsd_validate_status_export_fail_write").arg(QString::fromStdString(path)), reason));
 }
 
+/// Device files of one bound export panel, written off the main thread;
+/// shared by its connections and gone with them.
+using SharedExporter = std::shared_ptr<ProductExporter>;
+
+SharedExporter makeExporter(GlobalContext* context)
+{
+    ToolJobServices services;
+    services.dispatcher = context ? context->mainThreadDispatcher : nullptr;
+    const std::shared_ptr<EventBus> processBus = EventBus::TryGetInstance();
+    return std::make_shared<ProductExporter>(services, processBus.get());
+}
+
 /// Runs the repair, then saves the result, or on failure offers to save the
 /// unrepaired mesh. The callback runs on the main thread.
 void exportWatertight(WorkspaceTemplate* workspace, GlobalContext* context, const std::string& meshName,
-    std::unique_ptr<IExportStrategy> strategy, const std::optional<mesh::ProductMeshCheckParams>& device)
+    std::unique_ptr<IExportStrategy> strategy, const std::optional<mesh::ProductMeshCheckParams>& device,
+    const SharedExporter& exporter)
 {
     ortivex::ISceneView* view = context->vtkWidget ? context->vtkWidget->sceneView() : nullptr;
     auto command = std::make_unique<MakeWatertightCommand>(context->meshModule, view, std::move(strategy));
     auto reason = std::make_shared<std::string>();
     command->reportFailureTo(reason);
     QPointer<WorkspaceTemplate> guard(workspace);
-    const auto done = [guard, context, meshName, reason, device](bool ok) {
-        if (!guard)
+    const std::weak_ptr<ProductExporter> files = exporter;
+    const auto done = [guard, context, meshName, reason, device, files](bool ok) {
+        const SharedExporter exporter = files.lock();
+        if (!guard || !exporter)
             return;
         if (ok) {
-            exportNamedMesh(guard, context, meshName, device);
+            exportNamedMesh(guard, context, meshName, device, exporter.get());
             return;
         }
         QString question = Lang::tr("sys_export_watertight_failed_question");
@@ -80,7 +96,7 @@ void exportWatertight(WorkspaceTemplate* workspace, GlobalContext* context, cons
             guard, Lang::tr("sys_export_watertight_title"), question, QMessageBox::Yes | QMessageBox::No,
             QMessageBox::No);
         if (answer == QMessageBox::Yes)
-            exportNamedMesh(guard, context, meshName, device);
+            exportNamedMesh(guard, context, meshName, device, exporter.get());
     };
     if (!context->commandManager) {
         done(false);
@@ -92,7 +108,8 @@ void exportWatertight(WorkspaceTemplate* workspace, GlobalContext* context, cons
 /// The helmet design workspace exports its solid shell, and only when the
 /// manufacturing gate passes; the pipeline audits the session on the
 /// preflight event first, so the gate sees current flags.
-void exportHelmetShell(EventBus* bus, WorkspaceTemplate* workspace, GlobalContext* context)
+void exportHelmetShell(
+    EventBus* bus, WorkspaceTemplate* workspace, GlobalContext* context, ProductExporter& exporter)
 {
     bus->publish(HelmetExportPreflightEvent{});
     const QString blockedTitle = Lang::tr("hsd_validate_status_export_blocked");
@@ -113,31 +130,47 @@ void exportHelmetShell(EventBus* bus, WorkspaceTemplate* workspace, GlobalContex
     const std::string path = promptExportSavePath(context->fileManager, workspace);
     if (path.empty())
         return;
-    const ProductExportResult written
-        = saveProductMeshByExtension(context->fileManager, path, shell, helmetProductCheckParams());
-    if (!written.written)
-        DialogProvider::instance().warning(workspace, blockedTitle, written.failure);
-    bus->publish(HelmetExportFinishedEvent {
-        written.written, path, kHelmetShellMesh, written.failure.toStdString(), written.check});
+    const QPointer<WorkspaceTemplate> guard(workspace);
+    exporter.start(context->fileManager, {path, shell, exportFormatOfPath(path), helmetProductCheckParams()},
+        [bus, guard, blockedTitle, path](const ProductExportResult& written) {
+            if (written.cancelled)
+                return;
+            if (!written.written)
+                DialogProvider::instance().warning(guard.data(), blockedTitle, written.failure);
+            bus->publish(HelmetExportFinishedEvent {
+                written.written, path, kHelmetShellMesh, written.failure.toStdString(), written.check});
+        });
 }
 
 /// Writes `polyData` where the user chooses; says so when the write fails.
 /// A device (`device` set) is written only when its bytes pass the product
 /// check; otherwise the warning names the failed rule.
 void exportPolyData(QWidget* parent, GlobalContext* context, vtkPolyData* polyData,
-    const std::optional<mesh::ProductMeshCheckParams>& device)
+    const std::optional<mesh::ProductMeshCheckParams>& device, ProductExporter* exporter)
 {
     const std::string path = promptExportSavePath(context->fileManager, parent);
     if (path.empty())
         return;
     if (device) {
-        const ProductExportResult written
-            = saveProductMeshByExtension(context->fileManager, path, polyData, *device);
-        if (!written.written) {
-            DialogProvider::instance().warning(parent, Lang::tr("sys_export_failed_title"), written.failure);
-            return;
-        }
-    } else if (QString reason; !saveMeshByExtension(context->fileManager, path, polyData, &reason)) {
+        const QPointer<QWidget> guard(parent);
+        const auto answer = [guard, path](const ProductExportResult& written) {
+            if (written.cancelled)
+                return;
+            if (!written.written) {
+                DialogProvider::instance().warning(
+                    guard.data(), Lang::tr("sys_export_failed_title"), written.failure);
+                return;
+            }
+            publishOnProcessBus(ModelExportFinishedEvent {true, path});
+        };
+        ProductExportRequest request {path, polyData, exportFormatOfPath(path), *device};
+        if (exporter)
+            exporter->start(context->fileManager, std::move(request), answer);
+        else
+            answer(saveProductMesh(context->fileManager, path, polyData, request.format, *device));
+        return;
+    }
+    if (QString reason; !saveMeshByExtension(context->fileManager, path, polyData, &reason)) {
         warnWriteFailed(parent, path, reason);
         return;
     }
@@ -147,7 +180,8 @@ void exportPolyData(QWidget* parent, GlobalContext* context, vtkPolyData* polyDa
 /// The insole workspace exports the solid insole once its shell exists: the
 /// cut sole joined with its walls and base into one closed surface (the shell
 /// mesh alone has no top).
-void exportClosedInsole(EventBus* bus, WorkspaceTemplate* workspace, GlobalContext* context)
+void exportClosedInsole(
+    EventBus* bus, WorkspaceTemplate* workspace, GlobalContext* context, ProductExporter& exporter)
 {
     vtkPolyData* sole = exportablePolyData(context, "default", true);
     const vtkSmartPointer<vtkPolyData> insole
@@ -156,19 +190,22 @@ void exportClosedInsole(EventBus* bus, WorkspaceTemplate* workspace, GlobalConte
         bus->publish(OverlayHintRequestedEvent{Lang::tr("ins_shell_failed").toStdString(), kHintDurationMs});
         return;
     }
-    exportPolyData(workspace, context, insole, closedInsoleExportCheck());
+    exportPolyData(workspace, context, insole, closedInsoleExportCheck(), &exporter);
 }
 
-void exportModel(EventBus* bus, WorkspaceTemplate* workspace, GlobalContext* context, const QString& workspaceName)
+void exportModel(EventBus* bus, WorkspaceTemplate* workspace, GlobalContext* context,
+    const QString& workspaceName, const SharedExporter& exporter)
 {
     if (!workspace || !context || !context->meshModule || !context->meshModule->getMeshHandler())
         return;
+    if (exporter->running())
+        return; // the busy sign covers the panel until the file is written
     if (workspaceName == QLatin1String("Head Socket Design")) {
-        exportHelmetShell(bus, workspace, context);
+        exportHelmetShell(bus, workspace, context, *exporter);
         return;
     }
     if (workspaceName == QLatin1String("Insoles") && exportablePolyData(context, "insoles_shell", true)) {
-        exportClosedInsole(bus, workspace, context);
+        exportClosedInsole(bus, workspace, context, *exporter);
         return;
     }
     const std::string meshName = "default";
@@ -179,17 +216,17 @@ void exportModel(EventBus* bus, WorkspaceTemplate* workspace, GlobalContext* con
     const std::optional<mesh::ProductMeshCheckParams> device = deviceExportCheck(workspaceName);
     std::unique_ptr<IExportStrategy> strategy = createExportStrategy(workspaceName, workspace->isCncVariant());
     if (!strategy->requiresWatertight()) {
-        exportNamedMesh(workspace, context, meshName, device);
+        exportNamedMesh(workspace, context, meshName, device, exporter.get());
         return;
     }
     const auto answer = DialogProvider::instance().question(
         workspace, Lang::tr("sys_export_watertight_title"), Lang::tr("sys_export_watertight_question"),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer != QMessageBox::Yes) {
-        exportNamedMesh(workspace, context, meshName, device);
+        exportNamedMesh(workspace, context, meshName, device, exporter.get());
         return;
     }
-    exportWatertight(workspace, context, meshName, std::move(strategy), device);
+    exportWatertight(workspace, context, meshName, std::move(strategy), device, exporter);
 }
 
 void exportVtp(WorkspaceTemplate* workspace, GlobalContext* context)
@@ -214,10 +251,10 @@ void exportVtp(WorkspaceTemplate* workspace, GlobalContext* context)
 } // namespace
 
 void exportNamedMesh(QWidget* parent, GlobalContext* context, const std::string& meshName,
-    const std::optional<mesh::ProductMeshCheckParams>& device)
+    const std::optional<mesh::ProductMeshCheckParams>& device, ProductExporter* exporter)
 {
     if (vtkPolyData* polyData = exportablePolyData(context, meshName))
-        exportPolyData(parent, context, polyData, device);
+        exportPolyData(parent, context, polyData, device, exporter);
 }
 
 void requestCranialPdf(WorkspaceTemplate* workspace, EventBus* bus)
@@ -258,9 +295,9 @@ void ExportConnectionBinder::bind(ExportTool* exportPanel, ExportVTPTool* vtpPan
                 });
         }
         QObject::connect(exportPanel, &ExportTool::exportFileRequested, receiver,
-                         [resolved, workspace, context, workspaceName] {
-                             exportModel(resolved, workspace, context, workspaceName);
-                         });
+            [resolved, workspace, context, workspaceName, exporter = makeExporter(context)] {
+                exportModel(resolved, workspace, context, workspaceName, exporter);
+            });
     }
     if (vtpPanel)
         QObject::connect(vtpPanel, &ExportVTPTool::exportFileRequested, receiver,

@@ -8,6 +8,7 @@
 
 class EventBus;
 class ExportTool;
+class ProductExporter;
 class ExportVTPTool;
 class QObject;
 class QString;
@@ -35,7 +36,10 @@ namespace infrastructure::connections {
 /// when the repair fails the user may still save the unrepaired mesh
 /// (default No). A device workspace's file (deviceExportCheck) is written
 /// only when its bytes pass the product check; a refused one is named in a
-/// warning with the failed rule. In "Head Socket Design" the solid helmet shell
+/// warning with the failed rule. Device files (also the helmet's and the
+/// closed insole) are written and checked on a worker (ProductExporter,
+/// when the context has a dispatcher) under the busy sign, and answered
+/// when done; a request while one is written does nothing. In "Head Socket Design" the solid helmet shell
 /// ("helmetShell") is exported instead, after HelmetExportPreflightEvent and
 /// only when the helmet session is ready for manufacturing on the rail or the
 /// zones path and its bytes pass the helmet's product check
@@ -58,10 +62,13 @@ struct ExportConnectionBinder {
 /// ModelExportFinishedEvent on the process-wide bus after a successful write,
 /// a warning naming the path after a failed one. With `device` the file is a
 /// device for manufacturing: written only when its bytes pass the product
-/// check (saveProductMeshByExtension), else the warning names the failed rule
-/// and the old file stays. Main thread.
+/// check (saveProductMesh), else the warning names the failed rule and the
+/// old file stays; with `exporter` that file is written on its worker and
+/// answered when it is done (nothing while it already writes one), without
+/// it at once. Main thread.
 void exportNamedMesh(QWidget* parent, GlobalContext* context, const std::string& meshName,
-    const std::optional<mesh::ProductMeshCheckParams>& device = std::nullopt);
+    const std::optional<mesh::ProductMeshCheckParams>& device = std::nullopt,
+    ProductExporter* exporter = nullptr);
 
 /// Asks for the single cranial PDF on `bus`, or on the process-wide bus as it
 /// is when called: the manual photos of the workspace's capture page (when it

@@ -1,6 +1,7 @@
 #include "infrastructure/connections/ScoliosisReportFlow.h"
 
 #include "core/EventBus.h"
+#include "core/MainThreadBusyScope.h"
 #include "core/session/TrainingSession.h"
 #include "infrastructure/connections/ScoliosisConnectionBinder.h"
 #include "infrastructure/connections/ScoliosisReportHooks.h"
@@ -118,10 +119,13 @@ void runScoliosisReportFlow(EventBus* bus, const QPointer<scoliosis::ui::Scolios
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         path += QLatin1String(".pdf");
 
-    // The handler answers within the publication.
+    // The handler answers within the publication; it renders the report's
+    // views on the main thread, under the busy card painted first.
     state.reportData.reset();
-    if (bus)
+    if (bus) {
+        const MainThreadBusyScope busy(bus, Lang::tr("scs_pdf_generating").toStdString());
         bus->publish(scoliosis::ScoliosisReportDataRequestedEvent {});
+    }
     const std::shared_ptr<const scoliosis::ScoliosisReportData> data = state.reportData;
     if (!data || !data->ready) {
         AppAlertDialog::alert(workspace.data(), Lang::tr("scs_report_title"),

@@ -5,6 +5,7 @@
 #include "infrastructure/hsd/HsdConnectorSupport.h"
 #include "infrastructure/hsd/HsdUiBackendConnector.h"
 
+#include "core/MainThreadBusyScope.h"
 #include "core/session/TrainingSession.h"
 #include "ui/components/dialogs/AppAlertDialog.h"
 #include "ui/components/tools/HelmetValidateExportTool.h"
@@ -95,9 +96,13 @@ void produceHelmetReport(EventBus* bus, const QPointer<WorkspaceTemplate>& works
     if (path.isEmpty())
         return;
 
-    bus->publish(HelmetExportPreflightEvent {});
     auto views = std::make_shared<helmet::report::CapturedViews>();
-    bus->publish(HelmetReportViewsRequestedEvent {views});
+    {
+        // The views are rendered on the main thread, under the busy card painted first.
+        const MainThreadBusyScope busy(bus, Lang::tr("hsd_validate_report_generating").toStdString());
+        bus->publish(HelmetExportPreflightEvent {});
+        bus->publish(HelmetReportViewsRequestedEvent {views});
+    }
     HelmetReportJob job {HelmetSession::instance().snapshot(), *views, *record,
         QString::fromStdString(currentUserName()), QCoreApplication::applicationVersion()};
 

@@ -10,6 +10,7 @@
 #include "scene/Mesh.h"
 #include "scene/MeshLookup.h"
 #include "scene/TrimLineEvents.h"
+#include "tools/common/ProductExportJob.h"
 #include "tools/helmet/HelmetExportBlockers.h"
 #include "tools/helmet/HelmetExportReadiness.h"
 #include "tools/helmet/HelmetFitRailEvents.h"
@@ -31,6 +32,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 namespace infrastructure::hsd {
@@ -232,9 +234,15 @@ void changeSutureConfirmation(const ValidateWiring& w, bool confirmed)
     w.refresh();
 }
 
+/// The page's device files, written one at a time off the main thread
+/// under the busy sign; shared by the export connections and gone with them.
+using SharedExporter = std::shared_ptr<ProductExporter>;
+
 /// Exports the scene mesh `meshName`; a gated export runs only when the
-/// manufacturing gate passes and reports its outcome on the bus.
-void exportNamedProductMesh(const ValidateWiring& w, const std::string& meshName, bool gated)
+/// manufacturing gate passes, is written by `exporter` and reports its
+/// outcome on the bus.
+void exportNamedProductMesh(
+    const ValidateWiring& w, const std::string& meshName, bool gated, ProductExporter* exporter)
 {
     if (gated) {
         w.bus->publish(HelmetExportPreflightEvent {});
@@ -266,15 +274,23 @@ void exportNamedProductMesh(const ValidateWiring& w, const std::string& meshName
         return;
     }
     // The helmet itself: written only when the bytes pass the product check.
-    const ProductExportResult written
-        = saveProductMeshByExtension(w.context->fileManager, path, polyData, helmetProductCheckParams());
-    w.status(written.written ? Lang::tr("hsd_validate_status_export_ok").arg(shownPath) : written.failure);
-    const bool refused = !written.written && !written.check.detail.empty() && !written.check.passed;
-    w.bus->publish(HelmetExportFinishedEvent {written.written, path, meshName,
-        written.written ? std::string()
-            : refused   ? written.failure.toStdString()
-                        : kProductWriteFailure,
-        written.check});
+    const auto answer = [w, path, meshName, shownPath](const ProductExportResult& written) {
+        if (written.cancelled)
+            return;
+        w.status(
+            written.written ? Lang::tr("hsd_validate_status_export_ok").arg(shownPath) : written.failure);
+        w.bus->publish(HelmetExportFinishedEvent {written.written, path, meshName,
+            written.written                ? std::string()
+                : written.refusedByCheck() ? written.failure.toStdString()
+                                           : kProductWriteFailure,
+            written.check});
+    };
+    if (exporter)
+        exporter->start(w.context->fileManager,
+            {path, polyData, exportFormatOfPath(path), helmetProductCheckParams()}, answer);
+    else
+        answer(
+            saveProductMeshByExtension(w.context->fileManager, path, polyData, helmetProductCheckParams()));
 }
 
 /// After the target was committed, "default" holds the target: the patient
@@ -284,7 +300,7 @@ void exportPatientScan(const ValidateWiring& w)
     const vtkSmartPointer<vtkPolyData> baseline = helmetBaselineHead();
     if (!HelmetSession::instance().snapshot().targetCommitted || !baseline
         || baseline->GetNumberOfPoints() <= 0) {
-        exportNamedProductMesh(w, "default", false);
+        exportNamedProductMesh(w, "default", false, nullptr);
         return;
     }
     const std::string path = promptStlExportSavePath(w.workspace.data());
@@ -298,7 +314,65 @@ void exportPatientScan(const ValidateWiring& w)
                     Lang::tr("hsd_validate_status_export_fail_write").arg(shownPath), reason));
 }
 
-void exportLidLocks(const ValidateWiring& w)
+/// The outcome of the lid lock files, gathered as each is written.
+struct LidLockExports {
+    QStringList written;
+    QStringList failed;
+    QStringList refused;
+    QString reason; ///< of the first lock that could not be written
+    std::vector<std::pair<vtkSmartPointer<vtkPolyData>, std::string>> waiting; ///< locks still to write
+
+    void add(const ProductExportResult& result, const std::string& path)
+    {
+        if (result.written)
+            written << QString::fromStdString(path);
+        else if (result.refusedByCheck())
+            refused << QString::fromStdString(path) + QStringLiteral(": ") + result.failure;
+        else {
+            failed << QString::fromStdString(path);
+            if (reason.isEmpty()) // both share a folder, so usually the same
+                reason = result.writeReason;
+        }
+    }
+    QString statusText() const
+    {
+        if (!refused.isEmpty())
+            return refused.join(QStringLiteral("\n"));
+        if (!failed.isEmpty())
+            return withWriteFailureReason(
+                Lang::tr("hsd_validate_status_export_fail_write").arg(failed.join(QStringLiteral(", "))),
+                reason);
+        return Lang::tr("hsd_validate_status_export_ok").arg(written.join(QStringLiteral(", ")));
+    }
+};
+
+/// Writes the next waiting lock with `exporter`, then the one after it from
+/// its answer; the page's status once none waits. A cancelled file ends the chain.
+void writeNextLidLock(const ValidateWiring& w, const std::shared_ptr<LidLockExports>& locks,
+    const std::weak_ptr<ProductExporter>& exporter)
+{
+    const SharedExporter files = exporter.lock();
+    if (!files)
+        return;
+    if (locks->waiting.empty()) {
+        w.status(locks->statusText());
+        return;
+    }
+    auto [lock, path] = std::move(locks->waiting.front());
+    locks->waiting.erase(locks->waiting.begin());
+    // A lock is its frame, key, keeper and pads appended in one mesh: any
+    // number of closed parts.
+    const mesh::ProductMeshCheckParams lockCheck {.expectedParts = 0};
+    files->start(w.context->fileManager, {path, lock, exportFormatOfPath(path), lockCheck},
+        [w, locks, exporter, path](const ProductExportResult& result) {
+            if (result.cancelled)
+                return;
+            locks->add(result, path);
+            writeNextLidLock(w, locks, exporter);
+        });
+}
+
+void exportLidLocks(const ValidateWiring& w, const SharedExporter& exporter)
 {
     const vtkSmartPointer<vtkPolyData> right = lidLockMesh(true);
     const vtkSmartPointer<vtkPolyData> left = lidLockMesh(false);
@@ -310,37 +384,12 @@ void exportLidLocks(const ValidateWiring& w)
     if (chosen.empty())
         return;
     const auto [rightPath, leftPath] = helmetLockExportPaths(chosen);
-    QStringList written;
-    QStringList failed;
-    QStringList refused;
-    QString reason; // of the first lock that could not be written
-    // A lock is its frame, key, keeper and pads appended in one mesh: any
-    // number of closed parts.
-    const mesh::ProductMeshCheckParams lockCheck {.expectedParts = 0};
-    const auto writeLock = [&](const vtkSmartPointer<vtkPolyData>& lock, const std::string& path) {
-        if (!lock)
-            return;
-        const ProductExportResult result
-            = saveProductMeshByExtension(w.context->fileManager, path, lock, lockCheck);
-        if (result.written)
-            written << QString::fromStdString(path);
-        else if (!result.check.detail.empty() && !result.check.passed)
-            refused << QString::fromStdString(path) + QStringLiteral(": ") + result.failure;
-        else {
-            failed << QString::fromStdString(path);
-            if (reason.isEmpty()) // both share a folder, so usually the same
-                reason = result.writeReason;
-        }
-    };
-    writeLock(right, rightPath);
-    writeLock(left, leftPath);
-    if (!refused.isEmpty())
-        w.status(refused.join(QStringLiteral("\n")));
-    else if (!failed.isEmpty())
-        w.status(withWriteFailureReason(
-            Lang::tr("hsd_validate_status_export_fail_write").arg(failed.join(QStringLiteral(", "))), reason));
-    else
-        w.status(Lang::tr("hsd_validate_status_export_ok").arg(written.join(QStringLiteral(", "))));
+    auto locks = std::make_shared<LidLockExports>();
+    if (right)
+        locks->waiting.emplace_back(right, rightPath);
+    if (left)
+        locks->waiting.emplace_back(left, leftPath);
+    writeNextLidLock(w, locks, exporter);
 }
 
 void connectValidatePage(const ValidateWiring& w, QObject* qtContext)
@@ -357,10 +406,21 @@ void connectValidatePage(const ValidateWiring& w, QObject* qtContext)
         [w](bool approved, const QString& note) { changeApproval(w, approved, note); });
     QObject::connect(page, &Page::sutureConfirmChanged, qtContext,
         [w](bool confirmed) { changeSutureConfirmation(w, confirmed); });
-    QObject::connect(page, &Page::exportHelmetRequested, qtContext,
-        [w] { exportNamedProductMesh(w, kProductShellMesh, true); });
+    // The device files: one exporter for the page, its busy sign on the
+    // process bus, where the viewport's overlay listens.
+    ToolJobServices services;
+    services.dispatcher = w.context ? w.context->mainThreadDispatcher : nullptr;
+    const std::shared_ptr<EventBus> processBus = EventBus::TryGetInstance();
+    const auto exporter = std::make_shared<ProductExporter>(services, processBus.get());
+    QObject::connect(page, &Page::exportHelmetRequested, qtContext, [w, exporter] {
+        if (!exporter->running())
+            exportNamedProductMesh(w, kProductShellMesh, true, exporter.get());
+    });
     QObject::connect(page, &Page::exportScanRequested, qtContext, [w] { exportPatientScan(w); });
-    QObject::connect(page, &Page::exportLocksRequested, qtContext, [w] { exportLidLocks(w); });
+    QObject::connect(page, &Page::exportLocksRequested, qtContext, [w, exporter] {
+        if (!exporter->running())
+            exportLidLocks(w, exporter);
+    });
 }
 
 QString fitFinishedText(const FitValidationFinishedEvent& e)

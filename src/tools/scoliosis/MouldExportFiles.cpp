@@ -3,11 +3,11 @@
 #include "core/io/AtomicFileWrite.h"
 #include "scene/BinaryStlReader.h"
 #include "scene/Lang.h"
+#include "scene/MeshFileWrite.h"
 #include "scene/MeshFileWriters.h"
 #include "tools/geom/scoliosis/CastingMould.h"
 
 #include <vtkPolyData.h>
-#include <vtkTriangleFilter.h>
 
 namespace scoliosis {
 
@@ -22,16 +22,6 @@ qsizetype previousCharacter(const QString& text, qsizetype end)
     if (start > 0 && text.at(start).isLowSurrogate() && text.at(start - 1).isHighSurrogate())
         --start;
     return start;
-}
-
-vtkSmartPointer<vtkPolyData> trianglesOf(vtkPolyData* solid)
-{
-    auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
-    triangles->SetInputData(solid);
-    triangles->PassVertsOff();
-    triangles->PassLinesOff();
-    triangles->Update();
-    return triangles->GetOutput();
 }
 
 } // namespace
@@ -68,7 +58,7 @@ MouldFilesWritten writeMouldFiles(const MouldResult& mould, const MouldExportPat
     MouldFilesWritten written;
     if (!mould.mould)
         return written;
-    const meshio::MeshBytes stl = meshio::binaryStlBytes(trianglesOf(mould.mould));
+    const meshio::MeshBytes stl = meshio::binaryStlBytes(meshio::trianglesOnly(mould.mould));
     if (!stl.ok())
         return written;
     // Judged as a slicer or a CAM program reads the file: the mesh of exactly these bytes.

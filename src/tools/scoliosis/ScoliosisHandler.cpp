@@ -55,6 +55,7 @@ ScoliosisHandler::ScoliosisHandler(const ScoliosisToolContext* context)
     , mouldJob_(jobServices(context))
     , mouldExportJob_(jobServices(context))
     , visitJob_(jobServices(context))
+    , braceExport_(jobServices(context), context ? context->bus : nullptr)
 {
 }
 

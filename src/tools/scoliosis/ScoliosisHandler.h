@@ -2,6 +2,7 @@
 
 #include "core/CommandManager.h"
 #include "core/ITool.h"
+#include "tools/common/ProductExportJob.h"
 #include "tools/common/ToolJob.h"
 #include "tools/geom/scoliosis/BraceDesign.h"
 #include "tools/geom/scoliosis/BraceShell.h"
@@ -81,12 +82,13 @@ struct ScoliosisToolContext {
 /// the undo history as ScoliosisMeshCommand and ScoliosisDesignCommand.
 ///
 /// Threading: everything runs on the main thread. The mould job, the shell
-/// build, the visit save or comparison and the mould export each run on a
-/// ToolJobRunner of their own that works on copies and posts its result back
-/// through the context's dispatcher; the runners drop late and stale results,
-/// cancel at once and never block destruction. The shell build holds the
-/// history lease through its runner. Only `shellRunning_`, `shellCancel_`
-/// and the value behind `alive_` are shared with workers.
+/// build, the visit save or comparison, the mould export and the brace STL
+/// (a ProductExporter) each run on a ToolJobRunner of their own that works
+/// on copies and posts its result back through the context's dispatcher; the
+/// runners drop late and stale results, cancel at once and never block
+/// destruction. The shell build holds the history lease through its runner.
+/// Only `shellRunning_`, `shellCancel_` and the value behind `alive_` are
+/// shared with workers.
 ///
 /// The operations are defined in the files named above each group.
 class ScoliosisHandler : public ITool {
@@ -210,6 +212,9 @@ private:
     // ---- ScoliosisHandlerExport.cpp ----------------------------------------------
 
     void exportBraceStl(const std::string& path);
+    /// The brace export's answer on the main thread: the page's status and
+    /// ScoliosisExportedEvent (nothing for a cancelled export).
+    void finishBraceExport(const std::string& path, const ProductExportResult& written);
     void publishShellMetrics(const std::string& text);
     std::string manufacturingPlanText(const MouldResult& mouldResult) const;
 
@@ -332,6 +337,7 @@ private:
     ToolJobRunner mouldJob_;
     ToolJobRunner mouldExportJob_;
     ToolJobRunner visitJob_;
+    ProductExporter braceExport_; ///< writes and checks the brace STL
 };
 
 } // namespace scoliosis

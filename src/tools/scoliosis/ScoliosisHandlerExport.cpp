@@ -45,14 +45,24 @@ void ScoliosisHandler::exportBraceStl(const std::string& path)
         return;
     }
     // Binary STL of the triangulated working mesh (vertices and lines are not
-    // written), judged on the bytes read back before they replace the file.
+    // written), judged on the bytes read back before they replace the file;
+    // written on a worker while the busy sign covers the window.
+    ProductExportRequest request {path, currentMesh(), MeshFileFormat::Stl, braceProductCheck()};
+    const bool started = braceExport_.start(context_ ? context_->fileManager : nullptr, std::move(request),
+        [this, path](const ProductExportResult& written) { finishBraceExport(path, written); });
+    if (!started)
+        qWarning("Brace export not started: another one is still being written");
+}
+
+void ScoliosisHandler::finishBraceExport(const std::string& path, const ProductExportResult& written)
+{
+    if (written.cancelled)
+        return;
     const QString shown = QString::fromStdString(path);
-    const ProductExportResult written = saveProductMesh(context_ ? context_->fileManager : nullptr, path,
-        currentMesh(), MeshFileFormat::Stl, braceProductCheck());
     QString message;
     if (written.written)
         message = Lang::tr("scs_stl_written").arg(shown);
-    else if (!written.check.detail.empty() && !written.check.passed)
+    else if (written.refusedByCheck())
         message = Lang::tr("scs_stl_write_failed").arg(shown) + QLatin1Char('\n') + written.failure;
     else
         message = withWriteFailureReason(Lang::tr("scs_stl_write_failed").arg(shown), written.writeReason);

@@ -1,5 +1,7 @@
 #include "ui/dialogs/CranialReportRunner.h"
 
+#include "core/EventBus.h"
+#include "core/MainThreadBusyScope.h"
 #include "core/session/TrainingSession.h"
 #include "scene/Lang.h"
 #include "ui/components/dialogs/AppAlertDialog.h"
@@ -22,7 +24,10 @@ constexpr int kPollIntervalMs = 40;
 } // namespace
 
 CranialReportRunner::CranialReportRunner(QWidget* parent)
+    : busyBus_(EventBus::TryGetInstance())
 {
+    busySign_ = std::make_unique<MainThreadBusyScope>(
+        busyBus_.get(), Lang::tr("cmp_runner_preparing").toStdString());
     QWidget* window = parent ? parent->window() : nullptr;
     if (window) {
         overlay_ = new QWidget(window);
@@ -51,6 +56,7 @@ CranialReportRunner::CranialReportRunner(QWidget* parent)
 
 CranialReportRunner::~CranialReportRunner()
 {
+    endBusySign();
     if (state_->finished)
         return;
     if (dialog_)
@@ -152,8 +158,15 @@ void CranialReportRunner::setDialogHidden(bool hidden)
     QCoreApplication::processEvents();
 }
 
+void CranialReportRunner::endBusySign()
+{
+    busySign_.reset();
+    busyBus_.reset();
+}
+
 void CranialReportRunner::finishWithFiles(const QStringList& paths)
 {
+    endBusySign();
     state_->finished = true;
     if (dialog_)
         dialog_->showSuccess(paths);
@@ -161,6 +174,7 @@ void CranialReportRunner::finishWithFiles(const QStringList& paths)
 
 void CranialReportRunner::finishWithError(const QString& text)
 {
+    endBusySign();
     state_->finished = true;
     if (dialog_)
         dialog_->showError(text);

@@ -16,6 +16,8 @@
 #include <optional>
 
 class CranialReportProgressDialog;
+class EventBus;
+class MainThreadBusyScope;
 class QWidget;
 class vtkPolyData;
 
@@ -25,6 +27,10 @@ class vtkPolyData;
 /// after which every status change, wait or question returns at once. A
 /// finished run leaves the dialog showing its result until the user closes
 /// it; an unfinished one removes dialog and overlay with the runner.
+/// From its creation until it finishes (or goes) the run is also announced as
+/// main-thread work on the process-wide bus (MainThreadBusyScope), so the
+/// viewport's busy card is painted at once: the report is built and printed
+/// on the main thread, and between its waits nothing else could paint it.
 /// The waits run local event loops: callers must expect re-entrant event
 /// handling (timers, repaints, signals) inside them. Main thread only.
 class CranialReportRunner {
@@ -76,8 +82,12 @@ private:
     };
     bool stopped() const;
 
+    void endBusySign();
+
     QPointer<QWidget> overlay_;
     QPointer<CranialReportProgressDialog> dialog_;
+    std::shared_ptr<EventBus> busyBus_; ///< keeps the bus of busySign_ alive
+    std::unique_ptr<MainThreadBusyScope> busySign_;
     // Shared with the dialog's rejected handler, which may outlive the runner.
     std::shared_ptr<RunState> state_ = std::make_shared<RunState>();
 };

@@ -2,6 +2,7 @@
 
 #include "core/CommandManager.h"
 #include "core/EventBus.h"
+#include "core/QtMainThreadDispatcher.h"
 #include "core/OverlayHintRequestedEvent.h"
 #include "scene/DensifyRemeshEvents.h"
 #include "scene/FileManager.h"
@@ -286,6 +287,41 @@ TEST_F(ExportBinderTest, RefusedDeviceLeavesTheOldFileAndSaysWhichRuleFailed)
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList {QStringLiteral("splint.stl")})
         << "a staging file was left beside the target";
+}
+
+// With a dispatcher the device file is written by a job: nothing is on disk
+// when the request returns, the busy sign is up meanwhile, and the answer
+// (the finished event, or the refusal's warning) comes when the job is done.
+TEST_F(ExportBinderTest, DeviceFileIsWrittenByAJobUnderTheBusySign)
+{
+    QtMainThreadDispatcher dispatcher;
+    context.mainThreadDispatcher = &dispatcher;
+    recorder.watch<BackgroundTaskStartedEvent>("busy").watch<BackgroundTaskFinishedEvent>("idle");
+    setMesh("default", testsupport::MeshFactory::cube(100.0, 8));
+    bind(QStringLiteral("Splint"));
+    dialogs->fileAnswers = {path("splint.stl")};
+    exportModel();
+    EXPECT_EQ(recorder.labels(), std::vector<std::string> {"busy"});
+    EXPECT_FALSE(QFile::exists(path("splint.stl")));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !exportedPath().empty(); }));
+    EXPECT_EQ(recorder.labels(), (std::vector<std::string> {"busy", "idle", "exported"}));
+    EXPECT_EQ(exportedPath(), path("splint.stl").toStdString());
+    QFile written(path("splint.stl"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray before = written.readAll();
+
+    recorder.clear();
+    setMesh("default", testsupport::MeshFactory::openCylinder());
+    dialogs->fileAnswers = {path("splint.stl")};
+    exportModel();
+    EXPECT_TRUE(messageTitles().isEmpty()) << "the verdict waits for the job";
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !messageTitles().isEmpty(); }));
+    EXPECT_EQ(messageTitles(), QStringList {QStringLiteral("Export failed")});
+    EXPECT_TRUE(dialogs->asked.back().text.contains(QStringLiteral("open edge(s)")));
+    EXPECT_EQ(recorder.labels(), (std::vector<std::string> {"busy", "idle"}));
+    QFile kept(path("splint.stl"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), before);
 }
 
 TEST_F(ExportBinderTest, WriteFailureWarnsAndPublishesNothing)

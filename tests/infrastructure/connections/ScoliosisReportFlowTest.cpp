@@ -1,5 +1,6 @@
 #include "infrastructure/connections/ScoliosisReportFlow.h"
 
+#include "core/CommandManager.h"
 #include "core/EventBus.h"
 #include "core/session/TrainingSession.h"
 #include "infrastructure/connections/ScoliosisConnectionBinder.h"
@@ -58,8 +59,11 @@ protected:
         ortivex::ui::cranialReportServices().registryPrefill = {};
         reportData->ready = true;
         // The handler's answer, within the request's publication.
+        bus.subscribe<BackgroundTaskStartedEvent>([this](auto& e) { busyTasks += e.holdsMainThread ? 1 : 0; });
+        bus.subscribe<BackgroundTaskFinishedEvent>([this](auto&) { --busyTasks; });
         bus.subscribe<scoliosis::ScoliosisReportDataRequestedEvent>([this](auto&) {
             ++dataRequests;
+            dataRequestsUnderTheCard += busyTasks > 0 ? 1 : 0;
             bus.publish(scoliosis::ScoliosisReportDataReadyEvent {reportData});
         });
         ScoliosisConnectionBinder::bind(workspace.clinicalPanel, &bus, &workspace, &workspace);
@@ -116,6 +120,8 @@ protected:
     std::shared_ptr<scoliosis::ScoliosisReportData> reportData
         = std::make_shared<scoliosis::ScoliosisReportData>();
     int dataRequests = 0;
+    int busyTasks = 0; ///< main-thread work announced on the bus and not yet finished
+    int dataRequestsUnderTheCard = 0;
     std::vector<WrittenReport> written;
     infrastructure::connections::ScoliosisReportHooks savedHooks;
     ortivex::ui::CranialReportServices savedServices;
@@ -158,6 +164,8 @@ TEST_F(ScoliosisReportFlowTest, ReportFromThePanelAsksRecordAndFileAndOffersTheR
     ASSERT_EQ(written.size(), 2u);
     EXPECT_EQ(written[1].path, QStringLiteral("/cases/p1/Second.PDF")) << "an upper-case .PDF stays";
     EXPECT_EQ(dataRequests, 2);
+    EXPECT_EQ(dataRequestsUnderTheCard, 2) << "the views are rendered under the busy card";
+    EXPECT_EQ(busyTasks, 0);
 }
 
 TEST_F(ScoliosisReportFlowTest, SuccessfulExportsGetTheirReportBesideThemAndAFailedOneNone)

@@ -32,6 +32,7 @@
 #include "support/ModalScript.h"
 #include "support/PatientRecordSteps.h"
 #include "support/ScriptedDialogProvider.h"
+#include "support/TestUtils.h"
 #include "support/TransformedMesh.h"
 #include "tools/cranial/CranialEvents.h"
 #include "tools/helmet/HelmetFitRailEvents.h"
@@ -934,6 +935,9 @@ TEST(HsdUiBackendConnector, LockFilesTakeTheChosenSuffixOrStl)
     dialogs->fileAnswers.push_back(dir.filePath(QStringLiteral("helmet.obj")));
     Q_EMIT p.validate()->exportLocksRequested();
     const QString right = dir.filePath(QStringLiteral("helmet_kilit_sag.obj"));
+    // The files are written by a job; the status says when it is done.
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] { return p.validateStatus().startsWith(QStringLiteral("Exported: ")); }));
     EXPECT_TRUE(QFileInfo::exists(right));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("helmet_kilit_sol.obj"))));
     EXPECT_EQ(p.validateStatus(), QStringLiteral("Exported: ") + right);
@@ -942,6 +946,8 @@ TEST(HsdUiBackendConnector, LockFilesTakeTheChosenSuffixOrStl)
     setLidLockMesh(false, testsupport::MeshFactory::cube(20.0));
     dialogs->fileAnswers.push_back(dir.filePath(QStringLiteral("missing/helmet.stl")));
     Q_EMIT p.validate()->exportLocksRequested();
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] { return p.validateStatus().startsWith(QStringLiteral("Could not write file: ")); }));
     EXPECT_EQ(p.validateStatus(),
         QStringLiteral("Could not write file: ")
             + dir.filePath(QStringLiteral("missing/helmet_kilit_sag.stl")) + QStringLiteral(", ")
@@ -980,6 +986,9 @@ TEST(HsdUiBackendConnector, HelmetExportPassesTheGateFirst)
     p.f.recorder.clear();
     Q_EMIT p.validate()->exportHelmetRequested();
     const QString path = dir.filePath(QStringLiteral("helmet.stl"));
+    // Written by a job: the finished event comes when it is done.
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] { return p.f.recorder.count<HelmetExportFinishedEvent>() == 1; }));
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_EQ(p.validateStatus(), QStringLiteral("Exported: ") + path);
     const auto finished = p.f.recorder.all<HelmetExportFinishedEvent>();
@@ -991,6 +1000,8 @@ TEST(HsdUiBackendConnector, HelmetExportPassesTheGateFirst)
     p.f.recorder.clear();
     dialogs->fileAnswers.push_back(dir.filePath(QStringLiteral("missing/helmet.stl")));
     Q_EMIT p.validate()->exportHelmetRequested();
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] { return p.f.recorder.count<HelmetExportFinishedEvent>() == 1; }));
     const auto failed = p.f.recorder.all<HelmetExportFinishedEvent>();
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_FALSE(failed[0].ok);

@@ -493,6 +493,8 @@ TEST_F(ScoliosisJobsTest, BraceStlReadsBackAsTheWorkingMeshAndAFullDiskKeepsTheO
     stageCurrentShell(shell.shell, true);
     const QString path = folder.filePath(QStringLiteral("brace"));
     bus->publish(ScoliosisExportRequestedEvent {path.toStdString()});
+    EXPECT_FALSE(QFile::exists(path)) << "the file is written by the job";
+    runJobs();
     ASSERT_TRUE(said(7, "scs_stl_written")) << "the built shell passes the product check";
     const auto exported = events.all<ScoliosisExportedEvent>();
     ASSERT_EQ(exported.size(), 1U);
@@ -521,6 +523,7 @@ TEST_F(ScoliosisJobsTest, BraceStlReadsBackAsTheWorkingMeshAndAFullDiskKeepsTheO
     {
         ortivex::io::testing::ScopedDiskFull full(1000);
         bus->publish(ScoliosisExportRequestedEvent {path.toStdString()});
+        runJobs();
     }
     EXPECT_TRUE(said(7, "scs_stl_write_failed"));
     const auto failed = events.all<ScoliosisExportedEvent>();
@@ -542,6 +545,7 @@ TEST_F(ScoliosisJobsTest, EmbossedTextIsASecondSmallBodyTheExportAccepts)
     stageCurrentShell(out.result.shell, out.result.watertight);
     const QString path = folder.filePath(QStringLiteral("embossed.stl"));
     bus->publish(ScoliosisExportRequestedEvent {path.toStdString()});
+    runJobs();
     EXPECT_TRUE(said(7, "scs_stl_written"));
     EXPECT_TRUE(QFile::exists(path));
 }

@@ -1,5 +1,6 @@
 #include "ui/dialogs/CranialReportRunner.h"
 
+#include "core/EventBus.h"
 #include "core/session/TrainingSession.h"
 #include "scene/Lang.h"
 #include "shell/QmlBridge.h"
@@ -11,6 +12,7 @@
 #include "ui/dialogs/CranialPatientRecordDialog.h"
 #include "ui/dialogs/CranialReportProgressDialog.h"
 #include "ui/dialogs/CranialReportServices.h"
+#include "viewport/BusyOverlay.h"
 
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -91,6 +93,39 @@ TEST_F(CranialReportRunnerTest, ClosingTheDialogCancelsAWaitAndEveryLaterCall)
     EXPECT_EQ(polls, 1) << "a cancelled run checks the condition once";
     EXPECT_TRUE(testsupport::processEventsUntil([&] { return runner.overlay() == nullptr; }, 2000))
         << "closing the dialog removes the overlay";
+}
+
+// The report is built on the main thread: the viewport's busy card is on from
+// the runner's first moment (no timer could show it later) until its end.
+TEST_F(CranialReportRunnerTest, TheBusyCardCoversTheRunUntilItEnds)
+{
+    const auto bus = std::make_shared<EventBus>();
+    EventBus::SetInstance(bus);
+    QWidget viewport;
+    viewport.resize(400, 300);
+    viewport.show();
+    auto* card = new BusyOverlay(&viewport);
+    card->registerEvents(*bus);
+    enum class End { Files, Error, Gone };
+    for (const End end : {End::Files, End::Error, End::Gone}) {
+        {
+            CranialReportRunner runner(&viewport);
+            EXPECT_TRUE(card->isCardShown()) << "shown before any event is processed";
+            EXPECT_EQ(card->activeTaskCount(), 1);
+            EXPECT_TRUE(runner.setStatus(QStringLiteral("Step 1")));
+            EXPECT_EQ(card->activeTaskCount(), 1);
+            if (end == End::Files)
+                runner.finishWithFiles({QStringLiteral("/r/scan.pdf")});
+            if (end == End::Error)
+                runner.finishWithError(QStringLiteral("no printer"));
+            if (end != End::Gone)
+                EXPECT_EQ(card->activeTaskCount(), 0) << "the result waits for the user, not under the card";
+            if (runner.progressDialog() && end != End::Gone)
+                runner.progressDialog()->reject();
+        }
+        EXPECT_EQ(card->activeTaskCount(), 0);
+    }
+    EventBus::SetInstance(nullptr);
 }
 
 TEST_F(CranialReportRunnerTest, AFinishedRunKeepsItsResultUntilClosed)

@@ -1,0 +1,106 @@
+#include "tools/common/ProductExportJob.h"
+
+#include "core/CommandManager.h"
+#include "core/EventBus.h"
+#include "core/IMainThreadDispatcher.h"
+#include "scene/FileManager.h"
+#include "scene/Lang.h"
+
+#include <QPointer>
+
+#include <utility>
+
+ProductExporter::ProductExporter(ToolJobServices services, EventBus* busyBus)
+    : busyBus_(busyBus)
+    , dispatcher_(services.dispatcher)
+    , runner_(std::move(services))
+{
+}
+
+ProductExporter::~ProductExporter()
+{
+    alive_->store(false);
+    // The runner, destroyed after this, sets the worker's cancel flag without
+    // calling back; the busy sign must not stay up for an export nobody answers.
+    endBusy();
+}
+
+bool ProductExporter::start(FileManager* fileManager, ProductExportRequest request, Done onDone)
+{
+    if (!request.mesh || runner_.running())
+        return false;
+    const std::string path = request.path;
+    const mesh::ProductMeshCheckParams params = request.params;
+    if (!dispatcher_) {
+        ProductExportResult result = saveProductMesh(fileManager, path, request.mesh, request.format, params);
+        if (onDone)
+            onDone(std::move(result));
+        return true;
+    }
+    // The worker gets a copy of its own: the scene's mesh may be drawn, or
+    // swapped for another, while the file is written.
+    auto copy = vtkSmartPointer<vtkPolyData>::New();
+    copy->DeepCopy(request.mesh);
+    const meshio::MeshWriteOptions options = meshio::MeshWriteOptions::fromSettings();
+    const bool haveFileManager = fileManager != nullptr;
+    QPointer<FileManager> files(fileManager);
+    auto done = std::make_shared<Done>(std::move(onDone));
+    // The caller hears the answer once the runner has finished with the job:
+    // what it does then (a modal warning, closing the workspace) may destroy
+    // this exporter, which it must not do from inside the runner's callback.
+    const auto answer = [this, done, path, params](ProductExportResult result) {
+        describeProductExport(result, path, params);
+        endBusy();
+        dispatcher_->post([alive = alive_, done, result = std::move(result)]() mutable {
+            if (alive->load() && *done)
+                (*done)(std::move(result));
+        });
+    };
+
+    ToolJob<ProductExportResult> job;
+    job.leaseHistory = false;
+    job.work = [copy, path, format = request.format, params, options, haveFileManager](
+                   const ToolJobControl& control) {
+        if (!haveFileManager)
+            return ProductExportResult {};
+        return writeProductMeshFile(path, copy, format, params, options, control.cancelFlag());
+    };
+    job.onResult = [answer, files, path](ProductExportResult result) {
+        if (result.written && files)
+            Q_EMIT files->fileSaved(path);
+        answer(std::move(result));
+    };
+    job.onStopped = [answer](ToolJobEnd end, const std::string& detail) {
+        ProductExportResult result;
+        result.cancelled = end == ToolJobEnd::Cancelled;
+        if (end == ToolJobEnd::Failed)
+            qWarning("Product export failed: %s", detail.c_str());
+        answer(std::move(result));
+    };
+    beginBusy();
+    const ToolJobRunner::Start started = runner_.start(std::move(job));
+    return started == ToolJobRunner::Start::Started || started == ToolJobRunner::Start::Refused;
+}
+
+void ProductExporter::cancel()
+{
+    runner_.cancel();
+}
+
+void ProductExporter::beginBusy()
+{
+    if (busy_)
+        return;
+    busy_ = true;
+    if (busyBus_)
+        busyBus_->publish(BackgroundTaskStartedEvent {Lang::tr("sys_export_busy").toStdString()});
+}
+
+void ProductExporter::endBusy()
+{
+    if (!busy_)
+        return;
+    busy_ = false;
+    if (busyBus_)
+        busyBus_->publish(BackgroundTaskFinishedEvent {});
+}
