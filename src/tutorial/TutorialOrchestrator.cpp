@@ -27,10 +27,20 @@ TutorialOrchestrator::TutorialOrchestrator(
     , repository_(repository)
     , watcher_(std::make_unique<StepCompletionWatcher>(bus_))
 {
-    // A key published in the middle of another operation is handled after it.
+    // A key published in the middle of another operation is handled after it,
+    // and only for the step it was reported for: one event may report several
+    // keys (a detailed key, its aliases, the bare key), and the first of them
+    // already moves the tour on.
     watcher_->onCompletion = [this](const std::string& key) {
+        const int chapter = progress_.currentChapterIndex;
+        const int step = progress_.currentStepIndex;
         QMetaObject::invokeMethod(
-            this, [this, key] { handleCompletionKey(key); }, Qt::QueuedConnection);
+            this,
+            [this, key, chapter, step] {
+                if (chapter == progress_.currentChapterIndex && step == progress_.currentStepIndex)
+                    handleCompletionKey(key);
+            },
+            Qt::QueuedConnection);
     };
 }
 

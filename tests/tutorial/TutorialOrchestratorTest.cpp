@@ -219,6 +219,23 @@ TEST(TutorialOrchestrator, AnExpectedKeyAdvancesAnAutoAdvancingStep)
     EXPECT_EQ(rig.busEvents.back(), "finished f");
 }
 
+TEST(TutorialOrchestrator, KeysReportedForOneStepNeverMoveTheNextOn)
+{
+    // Two reports reach the queue while the first step is shown (one event's
+    // several keys, or two events in one turn): the first moves the tour on,
+    // the second belongs to a step no longer shown and is dropped.
+    OrchestratorRig rig;
+    TutorialFlow flow = testsupport::tutorialFlow("f.v1", {{"a", 3}});
+    flow.chapters[0].steps[0].condition.completionEvents = {"FileLoaded"};
+    rig.repo.flows["f"] = flow;
+    rig.orchestrator.start("f");
+    rig.bus->publish(DefaultMeshLoadedEvent {});
+    rig.bus->publish(DefaultMeshLoadedEvent {});
+    rig.drainQueuedKeys();
+    EXPECT_EQ(rig.cursor(), (std::pair {0, 1}));
+    EXPECT_EQ(rig.sent("tutorial_step_done").size(), 1u);
+}
+
 /// A workspace on "import" that can switch to any of its steps.
 class SwitchingWorkspace : public ITutorialWorkspaceController {
 public:
