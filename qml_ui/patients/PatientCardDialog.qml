@@ -306,8 +306,7 @@ Popup {
             if (!c.ad.trim() && !c.telefon.trim() && !c.eposta.trim())
                 return
             var row = { rol: c.rol, ad: c.ad.trim(),
-                        telefon: c.telefon.trim() && registry && typeof registry.normalizePhone === "function"
-                                 ? registry.normalizePhone(c.telefon, telefonOnEki) : (c.telefon.trim() || null),
+                        telefon: c.telefon.trim() ? Api.telefonNormal(registry, c.telefon.trim(), telefonOnEki) : null,
                         eposta: c.eposta.trim() || null, yasal_temsilci: c.yasal_temsilci === true,
                         birincil: contacts.length === 0 }
             if (c.id)
@@ -874,8 +873,7 @@ Popup {
                                     objectName: "patientCardReferrerPhone"
                                     Layout.fillWidth: true
                                     placeholderText: card.t("hk_doktor_telefon")
-                                    onEdited: card.hekim.telefon = card.registry && typeof card.registry.normalizePhone === "function"
-                                                                   ? card.registry.normalizePhone(text, card.telefonOnEki) : text
+                                    onEdited: card.hekim.telefon = Api.telefonNormal(card.registry, text, card.telefonOnEki)
                                 }
                                 HkField {
                                     objectName: "patientCardReferrerEmail"
