@@ -107,8 +107,7 @@ Rectangle {
     function klinikKaydet() {
         var p = {
             ad: adField.text, bolge: bolge, dosya_no_onek: onekField.text.toUpperCase(), saat_dilimi: saatField.text,
-            telefon: registry && typeof registry.normalizePhone === "function"
-                     ? registry.normalizePhone(telefonField.text, telefonOnEki) : telefonField.text,
+            telefon: Api.telefonNormal(registry, telefonField.text, telefonOnEki),
             eposta: epostaField.text, web_sitesi: webField.text, bolge1: bolge1Field.text, bolge2: bolge2Field.text,
             posta_kodu: postaField.text, adres: adresField.text, vergi_no: vergiField.text,
             vergi_dairesi: profil.vergi_dairesi_var ? vergiDairesiField.text : ""

@@ -107,8 +107,7 @@ ColumnLayout {
         }
         var p = {
             unvan: unvanField.editText, ad: adField.text, soyad: soyadField.text, brans: bransField.text.trim(),
-            telefon: registry && typeof registry.normalizePhone === "function"
-                     ? registry.normalizePhone(telefonField.text, telefonOnEki) : telefonField.text,
+            telefon: Api.telefonNormal(registry, telefonField.text, telefonOnEki),
             eposta: epostaField.text, rapor_imza_adi: imzaField.text.trim()
         }
         if (kapsamGoster)

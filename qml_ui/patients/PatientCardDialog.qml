@@ -31,6 +31,7 @@ Popup {
     property var hatalar: ({})
     property string genelHata: ""
     property var mukerrer: null // {tur: "kesin" | "olasi", kayit}
+    property int mukerrerIstekNo: 0 // only the latest duplicate check's reply counts
     property bool farkliKisi: false
     property bool gerekceGerekli: false
     property var surum: null
@@ -91,7 +92,7 @@ Popup {
 
     function sifirla() {
         idempotencyKey = "cad-" + Date.now() + "-" + Math.floor(Math.random() * 1e9)
-        hatalar = ({}); genelHata = ""; mukerrer = null; farkliKisi = false; gerekceGerekli = false
+        hatalar = ({}); genelHata = ""; mukerrer = null; ++mukerrerIstekNo; farkliKisi = false; gerekceGerekli = false
         surum = null; kimlikVar = false; kimlikElle = false; kayitliKimlikTuru = ""; saklananKimlikTuru = ""; cinsiyet = ""
         seciliTanilar = []; doktorIndex = -1; bekleyenDoktorId = ""; hekim = null; hekimAdaylari = []
         yeniDoktorFormu = false; busy = false
@@ -203,6 +204,7 @@ Popup {
         mukerrerKontrol()
     }
     function mukerrerKontrol() {
+        var asked = ++mukerrerIstekNo
         var name = (adiField.text + " " + soyadiField.text).trim()
         var date = Api.tarihIso(dogumField.text)
         var number = kimlikNoField.text.trim()
@@ -218,7 +220,7 @@ Popup {
         if (hastaId)
             params.p_haric = hastaId
         Api.call(registry, "ops_hasta_tekrar_kontrol_v1", params, function(ok, data) {
-            if (!ok || !data)
+            if (asked !== card.mukerrerIstekNo || !ok || !data)
                 return
             if (data.kimlik_hatasi) {
                 var copy = Object.assign({}, card.hatalar)
@@ -304,8 +306,7 @@ Popup {
             if (!c.ad.trim() && !c.telefon.trim() && !c.eposta.trim())
                 return
             var row = { rol: c.rol, ad: c.ad.trim(),
-                        telefon: c.telefon.trim() && registry && typeof registry.normalizePhone === "function"
-                                 ? registry.normalizePhone(c.telefon, telefonOnEki) : (c.telefon.trim() || null),
+                        telefon: c.telefon.trim() ? Api.telefonNormal(registry, c.telefon.trim(), telefonOnEki) : null,
                         eposta: c.eposta.trim() || null, yasal_temsilci: c.yasal_temsilci === true,
                         birincil: contacts.length === 0 }
             if (c.id)
@@ -872,8 +873,7 @@ Popup {
                                     objectName: "patientCardReferrerPhone"
                                     Layout.fillWidth: true
                                     placeholderText: card.t("hk_doktor_telefon")
-                                    onEdited: card.hekim.telefon = card.registry && typeof card.registry.normalizePhone === "function"
-                                                                   ? card.registry.normalizePhone(text, card.telefonOnEki) : text
+                                    onEdited: card.hekim.telefon = Api.telefonNormal(card.registry, text, card.telefonOnEki)
                                 }
                                 HkField {
                                     objectName: "patientCardReferrerEmail"

@@ -48,6 +48,12 @@ function rest(registry, path, callback) {
     registry.fetchRest(path, callback ? answer(callback) : undefined)
 }
 
+// The number as the registry normalises it (the default prefix for a number
+// without one); as given when the registry cannot normalise.
+function telefonNormal(registry, text, onEk) {
+    return registry && typeof registry.normalizePhone === "function" ? registry.normalizePhone(text, onEk) : text
+}
+
 // ---- errors and field names ----
 
 function errorCode(error) {

@@ -385,12 +385,13 @@ void QmlPatientRegistry::ensureCurrentPatient(const QString& patientId)
 void QmlPatientRegistry::refreshCurrentPatient()
 {
     const QString id = m_currentPatient.value(QStringLiteral("id")).toString();
-    if (id.isEmpty())
-        return;
     // The user's own token only: the detail of a patient is never asked for anonymously.
+    const QString token = authToken();
+    if (id.isEmpty() || token.isEmpty())
+        return;
     const QNetworkRequest request
         = backendrequest::jsonRequest(QUrl(m_baseUrl + QStringLiteral("/rest/v1/rpc/ops_hasta_detay_v1")),
-            m_apiKey.toUtf8(), authToken().toUtf8(), kTransferTimeoutMs);
+            m_apiKey.toUtf8(), token.toUtf8(), kTransferTimeoutMs);
     const QJsonObject body {{QStringLiteral("p_tenant"), tenantId()}, {QStringLiteral("p_hasta"), id}};
     QNetworkReply* pending = m_network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
     QPointer<QmlPatientRegistry> self(this);

@@ -188,6 +188,54 @@ TEST_F(PatientPages, CardRefusesAnIncompleteNewPatientNamingItsFieldsThenSavesIt
         << "a contact row with only its relationship is not sent";
 }
 
+TEST_F(PatientPages, CardHeedsOnlyTheLatestDuplicateCheck)
+{
+    ASSERT_TRUE(load("PatientCardDialog.qml"));
+    eval("openCreate()");
+    ASSERT_TRUE(waitFor("doktorlar.length === 1"));
+    // From here on the checks are held and answered by the test, in any order.
+    QList<QmlPatientRegistry::Reply> held;
+    m_registry->setGateway([&held](const QString& rpc, const QVariantMap&, QmlPatientRegistry::Reply reply) {
+        EXPECT_EQ(rpc, "ops_hasta_tekrar_kontrol_v1");
+        held.append(std::move(reply));
+    });
+    const QVariantMap exact {{"kesin", QVariantMap {{"ad", "Ada Demir"}, {"dosya_no", "H-1"}}}};
+    const QVariantMap none {{"olasi", QVariantList {}}};
+    const auto answer = [&](int index, const QVariantMap& data) {
+        held[index](true, data, {});
+        settle();
+    };
+    child("patientCardFirstName")->setProperty("text", "Ada");
+    child("patientCardLastName")->setProperty("text", "Demir");
+    child("patientCardBirthDate")->setProperty("text", "5/3/2026");
+
+    eval("mukerrerKontrol()");
+    child("patientCardFirstName")->setProperty("text", "Adalet");
+    eval("mukerrerKontrol()");
+    settle();
+    ASSERT_EQ(held.size(), 2);
+    answer(1, none);
+    answer(0, exact); // the earlier edit's reply, late
+    EXPECT_TRUE(eval("mukerrer === null").toBool());
+
+    eval("mukerrerKontrol()");
+    settle();
+    ASSERT_EQ(held.size(), 3);
+    eval("sifirla()"); // the card cleared for a reopening before the reply
+    answer(2, exact);
+    EXPECT_TRUE(eval("mukerrer === null").toBool()) << "a reply for the card as it was";
+
+    child("patientCardFirstName")->setProperty("text", "Ada");
+    child("patientCardLastName")->setProperty("text", "Demir");
+    child("patientCardBirthDate")->setProperty("text", "5/3/2026");
+    eval("mukerrerKontrol()");
+    settle();
+    ASSERT_EQ(held.size(), 4);
+    answer(3, exact);
+    EXPECT_EQ(eval("mukerrer ? mukerrer.tur : ''").toString(), "kesin") << "the latest reply still counts";
+    m_registry->setGateway({});
+}
+
 TEST_F(PatientPages, GateModeShowsOnlyTheAskedFieldsAndSendsNoStoredIdentity)
 {
     ASSERT_TRUE(load("PatientCardDialog.qml"));

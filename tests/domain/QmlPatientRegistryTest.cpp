@@ -344,6 +344,21 @@ TEST_F(PatientRegistry, EnsuredPatientIsSetAtOnceAndDetailedByItsOwnReplyOnly)
     }
 }
 
+TEST_F(PatientRegistry, NeverAsksForThePatientsDetailWithoutASignedInUser)
+{
+    m_registry->ensureCurrentPatient("p1");
+    EXPECT_EQ(m_registry->currentPatient(), (QVariantMap {{"id", "p1"}})) << "the summary is still set";
+    m_registry->refreshCurrentPatient();
+    // A read sent after them marks when anything sent before has arrived.
+    m_registry->fetchRest("ops_bolge_profilleri?select=*", m_callback);
+    ASSERT_EQ(answersAfterEvents(1).size(), 1);
+    QStringList paths;
+    for (const testbackend::RecordedRequest& request : m_backend.requests())
+        paths << request.path;
+    EXPECT_FALSE(paths.contains("/rest/v1/rpc/ops_hasta_detay_v1")) << paths.join(' ').toStdString();
+    EXPECT_EQ(m_registry->currentPatient(), (QVariantMap {{"id", "p1"}}));
+}
+
 TEST(PatientsManagerCurrentPatient, FollowsTheBusAndAnnouncesTheCurrentPatientPerWorkspace)
 {
     EventBus bus;

@@ -76,6 +76,21 @@ TEST_F(PatientsScript, IdentityItemsNeverBlock)
     EXPECT_EQ(eval("JSON.stringify(eksikFiltre(null))"), "[]");
 }
 
+TEST_F(PatientsScript, PhoneNumbersGoThroughTheRegistryWhenItCanNormalise)
+{
+    engine.evaluate(R"js(
+        var normalising = { normalizePhone: function(text, prefix) { return prefix + "|" + text } }
+    )js");
+    const std::pair<const char*, const char*> cases[] = {
+        {"telefonNormal(normalising, '532 1', '+90')", "+90|532 1"},
+        {"telefonNormal({}, '532 1', '+90')", "532 1"},
+        {"telefonNormal({normalizePhone: 'not a function'}, '532 1', '+90')", "532 1"},
+        {"telefonNormal(null, '532 1', '+90')", "532 1"},
+    };
+    for (const auto& [script, expected] : cases)
+        EXPECT_EQ(eval(QString::fromUtf8(script)), QString::fromUtf8(expected)) << script;
+}
+
 TEST_F(PatientsScript, DatesAndRelativeTimes)
 {
     const std::pair<const char*, const char*> cases[] = {
