@@ -5,6 +5,7 @@
 
 #include "InstallLocation.h"
 #include "SwapScript.h"
+#include "UpdateChecker.h"
 #include "UpdaterPlatform.h"
 #include "UpdaterText.h"
 
@@ -45,6 +46,16 @@ bool runTool(
         return false;
     }
     return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+// The published version as "major.minor.patch" (so "v1.6+build" is "1.6.0");
+// a text that is no version unchanged.
+QString expectedBundleVersion(const QString& published)
+{
+    const std::optional<VersionTriple> triple = parseVersion(published);
+    if (!triple)
+        return published;
+    return QStringLiteral("%1.%2.%3").arg((*triple)[0]).arg((*triple)[1]).arg((*triple)[2]);
 }
 
 } // namespace
@@ -116,7 +127,7 @@ void Downloader::runSwapScript(const QString& packageRoot, const QString& tempFo
     values.dstApp = target.destinationApp;
     values.legacyApp = target.legacyApp;
     values.srcRoot = packageRoot;
-    values.expectVer = m_version;
+    values.expectVer = expectedBundleVersion(m_version);
     values.expectArch = updater::machineArchitecture();
     values.autoMode = autoMode;
     values.statusFile = statusPath;

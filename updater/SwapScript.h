@@ -18,7 +18,8 @@ struct SwapScriptValues {
     QString dstApp; ///< the bundle to replace or create
     QString legacyApp; ///< a copy to remove after success; empty when none
     QString srcRoot; ///< the package root, removed by the script on every exit
-    QString expectVer; ///< the release's version; empty: not checked
+    QString expectVer; ///< the release's version; empty: not checked. Compared with the bundle's
+                       ///< by numeric triple ("v1.6", "1.6+build" and "1.6.0" are one version)
     QString expectArch; ///< the machine's architecture; empty: not checked
     bool autoMode = false;
     int minIdleSeconds = 300; ///< inactivity needed before an automatic swap

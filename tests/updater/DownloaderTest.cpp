@@ -216,6 +216,23 @@ TEST_F(UpdaterDownload, AutomaticModeHandsOverAndIsDone)
     EXPECT_TRUE(QFileInfo::exists(updater::privateTempFolder() + QStringLiteral("/ortivex_update.log")));
 }
 
+// The published version may carry a prefix, a build tag or fewer parts than
+// the bundle's: the script is given the numeric version, so it installs.
+TEST_F(UpdaterDownload, PublishedVersionInAnotherSpellingStillInstalls)
+{
+    updatertest::writeFakeBundle(stage(QStringLiteral("Ortivex.app")), QStringLiteral("1.6.0"));
+    QByteArray bytes;
+    const QString url = publish({QStringLiteral("Ortivex.app")}, &bytes);
+    Downloader d(QStringLiteral("v1.6+build.7"), url, updatertest::sha256Hex(bytes));
+    d.autoMode = true;
+    QSignalSpy done(&d, &Downloader::done);
+    ASSERT_TRUE(done.wait(30000)) << d.status().toStdString();
+    const QString status = updater::privateTempFolder() + QStringLiteral("/ortivex_update.status");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(status); }, 20000));
+    EXPECT_EQ(updatertest::readAll(status).trimmed(), QByteArray("ok"));
+    EXPECT_EQ(readBundleShortVersion(box.dstApp()), QStringLiteral("1.6.0"));
+}
+
 // The window may go while the install task follows the script: the
 // downloader stops its task and waits for it, so nothing posts to a
 // destroyed object, and the script finishes on its own.
