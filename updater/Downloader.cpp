@@ -196,7 +196,7 @@ void Downloader::startInstall()
     connect(m_installWatcher, &QFutureWatcher<void>::finished, this, [this] {
         m_installWatcher->deleteLater();
         m_installWatcher = nullptr;
-        if (!m_hasError) {
+        if (!m_hasError && !m_installDeferred.load()) {
             setPhase(4);
             setStatus(updTr("upd_install_done"));
             setProgress(100);

@@ -11,7 +11,7 @@
 // error (phase -1), without network traffic.
 //
 // Phases: -1 failed, 0 connecting, 1 downloading, 2 extracting, 3 installing,
-// 4 done.
+// 4 done. A swap the script postponed finishes in phase 3, without an error.
 //
 // Threading: lives on the main thread. The install task runs on the global
 // thread pool and changes the state only through postState (queued, in posting
@@ -123,5 +123,7 @@ private:
     QFile* m_packageFile = nullptr;
     QElapsedTimer m_progressTimer;
     QFutureWatcher<void>* m_installWatcher = nullptr;
+    /// Set by the install task when the script postponed the swap.
+    std::atomic_bool m_installDeferred {false};
     std::shared_ptr<std::atomic_bool> m_stop = std::make_shared<std::atomic_bool>(false);
 };

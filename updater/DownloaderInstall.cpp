@@ -178,6 +178,10 @@ void Downloader::runSwapScript(const QString& packageRoot, const QString& tempFo
         case SwapOutcome::Succeeded:
             postState(updTr("upd_install_done"), kKeepPhase, 0);
             return;
+        case SwapOutcome::Deferred:
+            m_installDeferred.store(true); // read once the task has ended: not shown as done
+            postState(updTr("upd_install_deferred"), kKeepPhase, 0);
+            return;
         case SwapOutcome::Failed:
             postState(updTr("upd_apply_failed_kept"), -1, 1);
             return;

@@ -271,8 +271,10 @@ QString findPackageRoot(const QString& extractFolder)
 SwapOutcome swapOutcomeFromStatus(const QString& content)
 {
     const QString word = content.trimmed();
-    if (word == QLatin1String("ok") || word == QLatin1String("defer"))
+    if (word == QLatin1String("ok"))
         return SwapOutcome::Succeeded;
+    if (word == QLatin1String("defer"))
+        return SwapOutcome::Deferred;
     if (word.startsWith(QLatin1String("fail")))
         return SwapOutcome::Failed;
     return SwapOutcome::Pending;

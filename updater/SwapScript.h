@@ -44,8 +44,9 @@ QString findNewBundle(const QString& packageRoot);
 /// (hidden entries and "__MACOSX" left out), else the extraction folder.
 QString findPackageRoot(const QString& extractFolder);
 
-enum class SwapOutcome { Pending, Succeeded, Failed };
+enum class SwapOutcome { Pending, Succeeded, Deferred, Failed };
 
-/// The status file's content, trimmed: "ok" or "defer" succeeded, a text that
-/// begins with "fail" failed, anything else (empty included) is pending.
+/// The status file's content, trimmed: "ok" succeeded, "defer" deferred (the
+/// script postponed the swap to a later check: nothing was installed), a text
+/// that begins with "fail" failed, anything else (empty included) is pending.
 SwapOutcome swapOutcomeFromStatus(const QString& content);

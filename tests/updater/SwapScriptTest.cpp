@@ -129,7 +129,7 @@ TEST(SwapScript, StatusWordsAreExact)
 {
     for (const auto& [text, outcome] :
         std::initializer_list<std::pair<const char*, SwapOutcome>> {{"ok\n", SwapOutcome::Succeeded},
-            {"  ok \n\n", SwapOutcome::Succeeded}, {"defer\n", SwapOutcome::Succeeded},
+            {"  ok \n\n", SwapOutcome::Succeeded}, {"defer\n", SwapOutcome::Deferred},
             {"fail\n", SwapOutcome::Failed}, {"failed: mv", SwapOutcome::Failed},
             {"OK\n", SwapOutcome::Pending}, {"", SwapOutcome::Pending}, {"okay", SwapOutcome::Pending}}) {
         EXPECT_EQ(swapOutcomeFromStatus(QString::fromLatin1(text)), outcome) << text;
