@@ -6,11 +6,6 @@
 
 namespace {
 
-bool isBundleName(const QString& name)
-{
-    return name.endsWith(QLatin1String(".app"), Qt::CaseInsensitive);
-}
-
 QFileInfoList visibleFolders(const QString& path)
 {
     return QDir(path).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
@@ -239,6 +234,11 @@ QString swapScriptText(const SwapScriptValues& v)
         toolLine("OPEN", v.standInTools, "open", "open"),
     };
     return QStringLiteral("#!/bin/bash\nset +e\n") + block.join(u'\n') + u'\n' + QString::fromUtf8(kBody);
+}
+
+bool isBundleName(const QString& name)
+{
+    return name.endsWith(QLatin1String(".app"), Qt::CaseInsensitive);
 }
 
 QString findNewBundle(const QString& packageRoot)

@@ -34,6 +34,9 @@ struct SwapScriptValues {
 /// The whole script: "#!/bin/bash", "set +e", the variable block, the body.
 QString swapScriptText(const SwapScriptValues& values);
 
+/// True when a file or folder name is a bundle's: it ends with ".app", in any case.
+bool isBundleName(const QString& name);
+
 /// The new bundle under `packageRoot`: the root itself when it is a bundle
 /// folder, else the first bundle among its sub-folders or their sub-folders
 /// (visible folders, by name without regard to case, each entry searched
