@@ -75,7 +75,7 @@ Downloader::~Downloader()
     if (m_packageFile && m_packageFile->isOpen())
         m_packageFile->close();
     // The install task reads this object: stop it at its next check and wait.
-    m_stop->store(true);
+    m_stop.store(true);
     if (m_installWatcher)
         m_installWatcher->waitForFinished();
 }

@@ -24,7 +24,6 @@
 #include <QString>
 
 #include <atomic>
-#include <memory>
 
 class QFile;
 class QNetworkAccessManager;
@@ -98,7 +97,7 @@ private:
     void runInstall();
     /// Finds the new bundle under `packageRoot`, writes and starts the swap script.
     void runSwapScript(const QString& packageRoot, const QString& tempFolder);
-    bool stopRequested() const { return m_stop->load(); }
+    bool stopRequested() const { return m_stop.load(); }
 
     void fail(const QString& text);
     void setProgress(int value);
@@ -125,5 +124,7 @@ private:
     QFutureWatcher<void>* m_installWatcher = nullptr;
     /// Set by the install task when the script postponed the swap.
     std::atomic_bool m_installDeferred {false};
-    std::shared_ptr<std::atomic_bool> m_stop = std::make_shared<std::atomic_bool>(false);
+    /// Raised by the destructor; the install task, which never outlives the
+    /// object (the destructor waits for it), checks it.
+    std::atomic_bool m_stop {false};
 };

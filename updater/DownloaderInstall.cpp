@@ -76,11 +76,11 @@ void Downloader::runInstall()
 
     QString error;
     bool unpacked = runTool(QStringLiteral("ditto"),
-        {QStringLiteral("-x"), QStringLiteral("-k"), m_packagePath, extractFolder}, *m_stop, &error);
+        {QStringLiteral("-x"), QStringLiteral("-k"), m_packagePath, extractFolder}, m_stop, &error);
     if (!unpacked) {
         QString unzipError;
         unpacked = runTool(QStringLiteral("unzip"),
-            {QStringLiteral("-o"), m_packagePath, QStringLiteral("-d"), extractFolder}, *m_stop, &unzipError);
+            {QStringLiteral("-o"), m_packagePath, QStringLiteral("-d"), extractFolder}, m_stop, &unzipError);
         if (!unpacked) {
             // Each tool's message without its closing line feed, one per line.
             error = error.trimmed();
