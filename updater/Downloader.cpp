@@ -75,7 +75,7 @@ Downloader::~Downloader()
     if (m_packageFile && m_packageFile->isOpen())
         m_packageFile->close();
     // The install task reads this object: stop it at its next check and wait.
-    m_stop->store(true);
+    m_stop.store(true);
     if (m_installWatcher)
         m_installWatcher->waitForFinished();
 }
@@ -196,7 +196,7 @@ void Downloader::startInstall()
     connect(m_installWatcher, &QFutureWatcher<void>::finished, this, [this] {
         m_installWatcher->deleteLater();
         m_installWatcher = nullptr;
-        if (!m_hasError) {
+        if (!m_hasError && !m_installDeferred.load()) {
             setPhase(4);
             setStatus(updTr("upd_install_done"));
             setProgress(100);

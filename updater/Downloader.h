@@ -11,7 +11,7 @@
 // error (phase -1), without network traffic.
 //
 // Phases: -1 failed, 0 connecting, 1 downloading, 2 extracting, 3 installing,
-// 4 done.
+// 4 done. A swap the script postponed finishes in phase 3, without an error.
 //
 // Threading: lives on the main thread. The install task runs on the global
 // thread pool and changes the state only through postState (queued, in posting
@@ -24,7 +24,6 @@
 #include <QString>
 
 #include <atomic>
-#include <memory>
 
 class QFile;
 class QNetworkAccessManager;
@@ -98,7 +97,7 @@ private:
     void runInstall();
     /// Finds the new bundle under `packageRoot`, writes and starts the swap script.
     void runSwapScript(const QString& packageRoot, const QString& tempFolder);
-    bool stopRequested() const { return m_stop->load(); }
+    bool stopRequested() const { return m_stop.load(); }
 
     void fail(const QString& text);
     void setProgress(int value);
@@ -123,5 +122,9 @@ private:
     QFile* m_packageFile = nullptr;
     QElapsedTimer m_progressTimer;
     QFutureWatcher<void>* m_installWatcher = nullptr;
-    std::shared_ptr<std::atomic_bool> m_stop = std::make_shared<std::atomic_bool>(false);
+    /// Set by the install task when the script postponed the swap.
+    std::atomic_bool m_installDeferred {false};
+    /// Raised by the destructor; the install task, which never outlives the
+    /// object (the destructor waits for it), checks it.
+    std::atomic_bool m_stop {false};
 };

@@ -5,6 +5,7 @@
 
 #include "InstallLocation.h"
 #include "SwapScript.h"
+#include "UpdateChecker.h"
 #include "UpdaterPlatform.h"
 #include "UpdaterText.h"
 
@@ -47,6 +48,16 @@ bool runTool(
     return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
+// The published version as "major.minor.patch" (so "v1.6+build" is "1.6.0");
+// a text that is no version unchanged.
+QString expectedBundleVersion(const QString& published)
+{
+    const std::optional<VersionTriple> triple = parseVersion(published);
+    if (!triple)
+        return published;
+    return QStringLiteral("%1.%2.%3").arg((*triple)[0]).arg((*triple)[1]).arg((*triple)[2]);
+}
+
 } // namespace
 
 void Downloader::runInstall()
@@ -65,11 +76,11 @@ void Downloader::runInstall()
 
     QString error;
     bool unpacked = runTool(QStringLiteral("ditto"),
-        {QStringLiteral("-x"), QStringLiteral("-k"), m_packagePath, extractFolder}, *m_stop, &error);
+        {QStringLiteral("-x"), QStringLiteral("-k"), m_packagePath, extractFolder}, m_stop, &error);
     if (!unpacked) {
         QString unzipError;
         unpacked = runTool(QStringLiteral("unzip"),
-            {QStringLiteral("-o"), m_packagePath, QStringLiteral("-d"), extractFolder}, *m_stop, &unzipError);
+            {QStringLiteral("-o"), m_packagePath, QStringLiteral("-d"), extractFolder}, m_stop, &unzipError);
         if (!unpacked) {
             // Each tool's message without its closing line feed, one per line.
             error = error.trimmed();
@@ -116,7 +127,7 @@ void Downloader::runSwapScript(const QString& packageRoot, const QString& tempFo
     values.dstApp = target.destinationApp;
     values.legacyApp = target.legacyApp;
     values.srcRoot = packageRoot;
-    values.expectVer = m_version;
+    values.expectVer = expectedBundleVersion(m_version);
     values.expectArch = updater::machineArchitecture();
     values.autoMode = autoMode;
     values.statusFile = statusPath;
@@ -166,6 +177,10 @@ void Downloader::runSwapScript(const QString& packageRoot, const QString& tempFo
         switch (swapOutcomeFromStatus(QString::fromUtf8(status.readAll()))) {
         case SwapOutcome::Succeeded:
             postState(updTr("upd_install_done"), kKeepPhase, 0);
+            return;
+        case SwapOutcome::Deferred:
+            m_installDeferred.store(true); // read once the task has ended: not shown as done
+            postState(updTr("upd_install_deferred"), kKeepPhase, 0);
             return;
         case SwapOutcome::Failed:
             postState(updTr("upd_apply_failed_kept"), -1, 1);

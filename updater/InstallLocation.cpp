@@ -1,5 +1,6 @@
 #include "InstallLocation.h"
 
+#include "SwapScript.h"
 #include "UpdaterPlatform.h"
 
 #include <QDir>
@@ -13,11 +14,6 @@ namespace {
 
 const QString kBundleName = QStringLiteral("Ortivex.app");
 const QString kNoVersion = QStringLiteral("0.0.0");
-
-bool isBundleName(const QString& name)
-{
-    return name.endsWith(QLatin1String(".app"), Qt::CaseInsensitive);
-}
 
 // The string that follows <key>name</key> in a plist's top dictionary.
 QString plistString(QIODevice& device, const QString& name)

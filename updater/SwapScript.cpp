@@ -6,11 +6,6 @@
 
 namespace {
 
-bool isBundleName(const QString& name)
-{
-    return name.endsWith(QLatin1String(".app"), Qt::CaseInsensitive);
-}
-
 QFileInfoList visibleFolders(const QString& path)
 {
     return QDir(path).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
@@ -49,6 +44,20 @@ cleanup() {
 }
 fail() { log "$*"; echo "fail" > "$STATUS"; cleanup; exit 1; }
 app_running() { pgrep -x Ortivex >/dev/null 2>&1 || pgrep -x QOrtivexApp >/dev/null 2>&1; }
+# A version as its numeric triple "major.minor.patch": one leading v/V dropped,
+# anything from the first + or - cut, missing parts 0, leading zeros dropped.
+# A text that is no version is printed unchanged.
+version_triple() {
+    local rest="$1" a b c
+    rest="${rest#[vV]}"
+    rest="${rest%%[+-]*}"
+    if [[ ! "$rest" =~ ^[0-9]{1,9}(\.[0-9]{1,9}){0,2}$ ]]; then
+        printf '%s\n' "$1"
+        return
+    fi
+    IFS=. read -r a b c <<< "$rest"
+    echo "$((10#$a)).$((10#${b:-0})).$((10#${c:-0}))"
+}
 idle_sec() {
     local ns
     ns="$("${IOREG[@]}" -c IOHIDSystem 2>/dev/null | grep HIDIdleTime | head -n 1 | awk '{print $NF}')"
@@ -94,7 +103,7 @@ fi
 
 if [ -n "$EXPECT_VER" ]; then
     GOT_VER="$("${PLISTBUDDY[@]}" -c "Print :CFBundleShortVersionString" "$NEW_APP/Contents/Info.plist" 2>/dev/null)"
-    if [ -n "$GOT_VER" ] && [ "$GOT_VER" != "$EXPECT_VER" ]; then
+    if [ -n "$GOT_VER" ] && [ "$(version_triple "$GOT_VER")" != "$(version_triple "$EXPECT_VER")" ]; then
         fail "version mismatch: expected $EXPECT_VER, package holds $GOT_VER — abort"
     fi
 fi
@@ -227,6 +236,11 @@ QString swapScriptText(const SwapScriptValues& v)
     return QStringLiteral("#!/bin/bash\nset +e\n") + block.join(u'\n') + u'\n' + QString::fromUtf8(kBody);
 }
 
+bool isBundleName(const QString& name)
+{
+    return name.endsWith(QLatin1String(".app"), Qt::CaseInsensitive);
+}
+
 QString findNewBundle(const QString& packageRoot)
 {
     const QFileInfo root(packageRoot);
@@ -257,8 +271,10 @@ QString findPackageRoot(const QString& extractFolder)
 SwapOutcome swapOutcomeFromStatus(const QString& content)
 {
     const QString word = content.trimmed();
-    if (word == QLatin1String("ok") || word == QLatin1String("defer"))
+    if (word == QLatin1String("ok"))
         return SwapOutcome::Succeeded;
+    if (word == QLatin1String("defer"))
+        return SwapOutcome::Deferred;
     if (word.startsWith(QLatin1String("fail")))
         return SwapOutcome::Failed;
     return SwapOutcome::Pending;

@@ -18,7 +18,8 @@ struct SwapScriptValues {
     QString dstApp; ///< the bundle to replace or create
     QString legacyApp; ///< a copy to remove after success; empty when none
     QString srcRoot; ///< the package root, removed by the script on every exit
-    QString expectVer; ///< the release's version; empty: not checked
+    QString expectVer; ///< the release's version; empty: not checked. Compared with the bundle's
+                       ///< by numeric triple ("v1.6", "1.6+build" and "1.6.0" are one version)
     QString expectArch; ///< the machine's architecture; empty: not checked
     bool autoMode = false;
     int minIdleSeconds = 300; ///< inactivity needed before an automatic swap
@@ -33,6 +34,9 @@ struct SwapScriptValues {
 /// The whole script: "#!/bin/bash", "set +e", the variable block, the body.
 QString swapScriptText(const SwapScriptValues& values);
 
+/// True when a file or folder name is a bundle's: it ends with ".app", in any case.
+bool isBundleName(const QString& name);
+
 /// The new bundle under `packageRoot`: the root itself when it is a bundle
 /// folder, else the first bundle among its sub-folders or their sub-folders
 /// (visible folders, by name without regard to case, each entry searched
@@ -43,8 +47,9 @@ QString findNewBundle(const QString& packageRoot);
 /// (hidden entries and "__MACOSX" left out), else the extraction folder.
 QString findPackageRoot(const QString& extractFolder);
 
-enum class SwapOutcome { Pending, Succeeded, Failed };
+enum class SwapOutcome { Pending, Succeeded, Deferred, Failed };
 
-/// The status file's content, trimmed: "ok" or "defer" succeeded, a text that
-/// begins with "fail" failed, anything else (empty included) is pending.
+/// The status file's content, trimmed: "ok" succeeded, "defer" deferred (the
+/// script postponed the swap to a later check: nothing was installed), a text
+/// that begins with "fail" failed, anything else (empty included) is pending.
 SwapOutcome swapOutcomeFromStatus(const QString& content);

@@ -1,5 +1,6 @@
 #include "Downloader.h"
 #include "InstallLocation.h"
+#include "SwapScript.h"
 #include "UpdaterDownloadFixture.h"
 
 #include "support/backend/ClinicSchema.h"
@@ -214,6 +215,57 @@ TEST_F(UpdaterDownload, AutomaticModeHandsOverAndIsDone)
     // Not running before, automatic: not started afterwards either.
     EXPECT_EQ(box.launches(), QString());
     EXPECT_TRUE(QFileInfo::exists(updater::privateTempFolder() + QStringLiteral("/ortivex_update.log")));
+}
+
+// The published version may carry a prefix, a build tag or fewer parts than
+// the bundle's: the script is given the numeric version, so it installs.
+TEST_F(UpdaterDownload, PublishedVersionInAnotherSpellingStillInstalls)
+{
+    updatertest::writeFakeBundle(stage(QStringLiteral("Ortivex.app")), QStringLiteral("1.6.0"));
+    QByteArray bytes;
+    const QString url = publish({QStringLiteral("Ortivex.app")}, &bytes);
+    Downloader d(QStringLiteral("v1.6+build.7"), url, updatertest::sha256Hex(bytes));
+    d.autoMode = true;
+    QSignalSpy done(&d, &Downloader::done);
+    ASSERT_TRUE(done.wait(30000)) << d.status().toStdString();
+    const QString status = updater::privateTempFolder() + QStringLiteral("/ortivex_update.status");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(status); }, 20000));
+    EXPECT_EQ(updatertest::readAll(status).trimmed(), QByteArray("ok"));
+    EXPECT_EQ(readBundleShortVersion(box.dstApp()), QStringLiteral("1.6.0"));
+}
+
+// A swap the script postpones is not reported as an installation: the task
+// ends without an error, the phase stays below "done".
+TEST_F(UpdaterDownload, PostponedSwapIsNotShownAsDone)
+{
+    // The stand-in tools report a postponement, then hold the script until
+    // the test lets it go on.
+    const QString status = updater::privateTempFolder() + QStringLiteral("/ortivex_update.status");
+    const QString release = box.path(QStringLiteral("release"));
+    const QString holdingTools = box.path(QStringLiteral("bin/holding-tools"));
+    QFile wrapper(holdingTools);
+    ASSERT_TRUE(wrapper.open(QIODevice::WriteOnly));
+    wrapper.write("#!/bin/bash\nif [ \"$1\" = plistbuddy ]; then echo defer > " + shellQuote(status).toUtf8()
+        + "; while [ ! -e " + shellQuote(release).toUtf8() + " ]; do sleep 0.1; done; fi\nexec '"
+        ORTIVEX_UPDATER_TOOLS "' \"$@\"\n");
+    wrapper.close();
+    wrapper.setPermissions(wrapper.permissions() | QFileDevice::ExeOwner);
+    const auto savedTools = updater::platformOverrides().toolsPath;
+    updater::platformOverrides().toolsPath = holdingTools;
+
+    updatertest::writeFakeBundle(stage(QStringLiteral("Ortivex.app")), QStringLiteral("1.6.0"));
+    QByteArray bytes;
+    const QString url = publish({QStringLiteral("Ortivex.app")}, &bytes);
+    {
+        Downloader d(QStringLiteral("1.6.0"), url, updatertest::sha256Hex(bytes));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d.isFinished(); }, 30000)) << d.status().toStdString();
+        EXPECT_FALSE(d.hasError());
+        EXPECT_EQ(d.phase(), 3);
+        EXPECT_EQ(d.status(), QStringLiteral("The update was postponed; the current version was kept."));
+    }
+    updater::platformOverrides().toolsPath = savedTools;
+    QFile(release).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return updatertest::readAll(status).trimmed() == "ok"; }, 20000));
 }
 
 // The window may go while the install task follows the script: the

@@ -129,7 +129,7 @@ TEST(SwapScript, StatusWordsAreExact)
 {
     for (const auto& [text, outcome] :
         std::initializer_list<std::pair<const char*, SwapOutcome>> {{"ok\n", SwapOutcome::Succeeded},
-            {"  ok \n\n", SwapOutcome::Succeeded}, {"defer\n", SwapOutcome::Succeeded},
+            {"  ok \n\n", SwapOutcome::Succeeded}, {"defer\n", SwapOutcome::Deferred},
             {"fail\n", SwapOutcome::Failed}, {"failed: mv", SwapOutcome::Failed},
             {"OK\n", SwapOutcome::Pending}, {"", SwapOutcome::Pending}, {"okay", SwapOutcome::Pending}}) {
         EXPECT_EQ(swapOutcomeFromStatus(QString::fromLatin1(text)), outcome) << text;
@@ -156,7 +156,8 @@ TEST(SwapScript, InteractiveSwapReplacesTheBundleAndRelaunchesIt)
 }
 
 // Version and processor are checked on the staged copy, before the live
-// bundle is touched; a processor the tools cannot name passes.
+// bundle is touched; a processor the tools cannot name passes. Versions are
+// compared by their numeric triple, not as text.
 TEST(SwapScript, StagedCopyIsCheckedBeforeTheLiveBundleIsTouched)
 {
     struct Case {
@@ -165,17 +166,31 @@ TEST(SwapScript, StagedCopyIsCheckedBeforeTheLiveBundleIsTouched)
         QString expectArch;
         QString program; // the new bundle's executable: empty for the fake script
         bool accepted;
+        QString bundleVer = QStringLiteral("1.6.0"); // the new bundle's version
     };
     const QList<Case> cases {
         {"other version", QStringLiteral("1.7.0"), QStringLiteral("x86_64"), {}, false},
+        {"other patch level", QStringLiteral("1.6.1"), QStringLiteral("x86_64"), {}, false},
+        {"other version, short", QStringLiteral("v1.7"), QStringLiteral("x86_64"), {}, false},
+        {"not a version", QStringLiteral("1.6.x"), QStringLiteral("x86_64"), {}, false},
         {"arm64 package on x86_64", QStringLiteral("1.6.0"), QStringLiteral("x86_64"),
             QStringLiteral("elf-arm64"), false},
         {"x86_64 package on arm64", QStringLiteral("1.6.0"), QStringLiteral("arm64"),
             QStringLiteral("/bin/true"), true},
         {"undetectable", QStringLiteral("1.6.0"), QStringLiteral("x86_64"), {}, true},
+        {"expected with prefix, short", QStringLiteral("v1.6"), QStringLiteral("x86_64"), {}, true},
+        {"expected with build tag", QStringLiteral("1.6.0+build.7"), QStringLiteral("x86_64"), {}, true},
+        {"expected with leading zeros", QStringLiteral("01.06"), QStringLiteral("x86_64"), {}, true},
+        {"bundle short", QStringLiteral("1.6.0"), QStringLiteral("x86_64"), {}, true, QStringLiteral("1.6")},
+        {"bundle prefixed", QStringLiteral("1.6.0"), QStringLiteral("x86_64"), {}, true,
+            QStringLiteral("V1.6-rc")},
+        {"bundle of a newer patch", QStringLiteral("1.6"), QStringLiteral("x86_64"), {}, false,
+            QStringLiteral("1.6.2")},
     };
     for (const Case& c : cases) {
         Swap swap;
+        if (c.bundleVer != QLatin1String("1.6.0"))
+            writeFakeBundle(swap.src, c.bundleVer);
         const QString program = swap.src + QStringLiteral("/Contents/MacOS/Ortivex");
         if (c.program == QLatin1String("elf-arm64")) {
             updatertest::writeForeignElf(program);
@@ -187,8 +202,7 @@ TEST(SwapScript, StagedCopyIsCheckedBeforeTheLiveBundleIsTouched)
         swap.values.expectArch = c.expectArch;
         EXPECT_EQ(swap.box.run(swap.values), c.accepted ? 0 : 1) << c.name;
         EXPECT_EQ(swap.status(), c.accepted ? QStringLiteral("ok") : QStringLiteral("fail")) << c.name;
-        EXPECT_EQ(
-            bundleVersion(swap.box.dstApp()), c.accepted ? QStringLiteral("1.6.0") : QStringLiteral("1.5.1"))
+        EXPECT_EQ(bundleVersion(swap.box.dstApp()), c.accepted ? c.bundleVer : QStringLiteral("1.5.1"))
             << c.name;
         if (!c.accepted) {
             EXPECT_EQ(swap.box.launches(), QString()) << c.name;
