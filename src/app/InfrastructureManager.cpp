@@ -104,8 +104,7 @@ void InfrastructureManager::createBackendServices(AppShellWindow* shellWindow)
     m_alignmentHistorySync = std::make_unique<HeadAlignmentHistorySyncService>(m_eventBus, shellWindow);
 
     m_diagnosticsLogger = std::make_unique<ClientDiagnosticsLogger>(shellWindow);
-    UserManager* users = m_userManager.get();
-    m_diagnosticsLogger->setUserIdProvider([users] { return users ? users->getCurrentUserId() : std::string(); });
+    m_diagnosticsLogger->followSignedInUser(m_eventBus, m_userManager.get());
     logManager().registerLogger(m_diagnosticsLogger.get(), false);
 }
 

@@ -1,7 +1,12 @@
 #include "infrastructure/logging/ClientDiagnosticsLogger.h"
 
+#include "core/EventBus.h"
 #include "core/logging/LogManager.h"
+#include "infrastructure/backend/AuthEvents.h"
+#include "infrastructure/backend/BackendRequest.h"
+#include "infrastructure/backend/UserManager.h"
 #include "ortivex/Version.h"
+#include "scene/ShellEvents.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -61,11 +66,27 @@ ClientDiagnosticsLogger::ClientDiagnosticsLogger(
 ClientDiagnosticsLogger::~ClientDiagnosticsLogger()
 {
     core::logging::LogManager::instance().unregisterLogger(this);
+    for (const std::uint64_t id : m_subscriptionIds)
+        m_bus->unsubscribe(id);
 }
 
-void ClientDiagnosticsLogger::setUserIdProvider(std::function<std::string()> provider)
+void ClientDiagnosticsLogger::followSignedInUser(EventBus* bus, const UserManager* users)
 {
-    m_userIdProvider = std::move(provider);
+    if (!bus || !users || m_bus)
+        return;
+    m_bus = bus;
+    const auto session = EventBus::SubscriptionLifetime::Session;
+    m_subscriptionIds.push_back(bus->subscribe<UserLoggedInEvent>(
+        [this, users](UserLoggedInEvent&) { setSignedInUserId(users->getCurrentUserId()); }, session));
+    m_subscriptionIds.push_back(bus->subscribe<LogoutRequestedEvent>(
+        [this, users](LogoutRequestedEvent&) { setSignedInUserId(users->getCurrentUserId()); }, session));
+    setSignedInUserId(users->getCurrentUserId());
+}
+
+void ClientDiagnosticsLogger::setSignedInUserId(const std::string& userId)
+{
+    std::lock_guard lock(m_mutex);
+    m_userId = userId;
 }
 
 QString ClientDiagnosticsLogger::truncateText(const QString& text, int limit)
@@ -94,11 +115,13 @@ void ClientDiagnosticsLogger::log(const std::string& event, const std::map<std::
         {QStringLiteral("severity"), QString::fromStdString(core::logging::LogManager::levelName(level))},
         {QStringLiteral("event_type"), truncateText(QString::fromStdString(event), kNameLimit)},
         {QStringLiteral("client_ts"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}};
-    if (m_userIdProvider) {
-        const std::string userId = m_userIdProvider();
-        if (!userId.empty())
-            row.insert(QStringLiteral("user_id"), truncateText(QString::fromStdString(userId), kNameLimit));
+    std::string userId;
+    {
+        std::lock_guard lock(m_mutex);
+        userId = m_userId;
     }
+    if (!userId.empty())
+        row.insert(QStringLiteral("user_id"), truncateText(QString::fromStdString(userId), kNameLimit));
     QJsonObject data;
     for (const auto& [name, value] : fields) {
         if (name == "severity" || name == "level")
@@ -154,12 +177,9 @@ void ClientDiagnosticsLogger::sendBatch()
             m_queue.pop_front();
         }
     }
-    QNetworkRequest request {QUrl(m_endpoint)};
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    request.setRawHeader("apikey", m_apiKey);
-    request.setRawHeader("Authorization", "Bearer " + m_apiKey);
+    QNetworkRequest request
+        = backendrequest::jsonRequest(QUrl(m_endpoint), m_apiKey, m_apiKey, kTransferTimeoutMs);
     request.setRawHeader("Prefer", "return=minimal");
-    request.setTransferTimeout(kTransferTimeoutMs);
     m_inFlight = true;
     QNetworkReply* reply = m_network->post(request, QJsonDocument(batch).toJson(QJsonDocument::Compact));
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onReplyFinished(reply); });

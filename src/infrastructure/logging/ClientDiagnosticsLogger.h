@@ -9,15 +9,19 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
+class EventBus;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
+class UserManager;
 
 /// Sink of the plain diagnostics rows: every info, warn and error event
 /// becomes one row of the backend table `client_logs` naming the device, the
@@ -35,7 +39,7 @@ class QTimer;
 /// `diag/deviceId`, made once as a new random UUID.
 ///
 /// Threading: log runs on the log manager's worker and touches only the queue
-/// (under a mutex) and constant fields; sending and replies on the thread the
+/// and the kept user id (under a mutex) and constant fields; sending and replies on the thread the
 /// object lives in (the main thread).
 class ClientDiagnosticsLogger : public QObject, public core::logging::ILogger {
     Q_OBJECT
@@ -63,9 +67,14 @@ public:
     void log(const std::string& event, const std::map<std::string, std::string>& fields) override;
     bool isThreadSafe() const override { return true; }
 
-    /// Gives the signed-in user's id (empty when nobody is); set once before
-    /// the logger is registered. Called on the log manager's worker.
-    void setUserIdProvider(std::function<std::string()> provider);
+    /// Follows the signed-in user of `users` (main thread only) through the
+    /// sign-in and sign-out events on `bus`: the id is read on the thread
+    /// that publishes them and kept for log. Call once, before the logger is
+    /// registered; the bus must outlive the logger, `users` must be subscribed
+    /// before it.
+    void followSignedInUser(EventBus* bus, const UserManager* users);
+    /// The user id later rows carry (empty: none); any thread.
+    void setSignedInUserId(const std::string& userId);
 
     QString deviceId() const { return m_deviceId; }
     QString launchId() const { return m_launchId; }
@@ -90,11 +99,13 @@ private:
     QString m_launchId;
     QString m_platform;
     QString m_appVersion;
-    std::function<std::string()> m_userIdProvider;
+    EventBus* m_bus = nullptr;
+    std::vector<std::uint64_t> m_subscriptionIds;
     QNetworkAccessManager* m_network = nullptr;
     QTimer* m_flushTimer = nullptr;
     mutable std::mutex m_mutex;
     std::deque<QJsonObject> m_queue;
+    std::string m_userId; // guarded by m_mutex
     QList<QJsonObject> m_sentBatch;
     bool m_inFlight = false;
     int m_clientErrors = 0;

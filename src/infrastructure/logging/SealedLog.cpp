@@ -273,14 +273,9 @@ LogKey recipientPublicKeyFor(const QString& setting)
         qWarning("Setting log/recipientPublicKey is not 64 hexadecimal digits; the built-in key is used");
         key = {};
     }
-    // The built-in text is well formed; the digit rules stop at a bad digit.
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        const int high = hexDigit(kBuiltInRecipientKey[2 * i]);
-        const int low = high < 0 ? -1 : hexDigit(kBuiltInRecipientKey[2 * i + 1]);
-        if (low < 0)
-            break;
-        key[i] = static_cast<std::uint8_t>(high << 4 | low);
-    }
+    // The built-in text is well formed, so this always succeeds.
+    if (!parseHexKey(kBuiltInRecipientKey, sizeof(kBuiltInRecipientKey) - 1, key))
+        key = {};
     return key;
 }
 

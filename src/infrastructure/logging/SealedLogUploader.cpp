@@ -1,5 +1,7 @@
 #include "infrastructure/logging/SealedLogUploader.h"
 
+#include "infrastructure/backend/BackendRequest.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -227,13 +229,16 @@ void SealedLogUploader::uploadNext()
         }
         const QString object = objectPathFor(m_config.deviceId, m_config.filePrefix,
             QFileInfo(path).fileName(), QDateTime::currentDateTimeUtc());
-        QNetworkRequest request(QUrl(m_config.uploadUrl + u'/' + object));
+        // Each segment percent-encoded: a disk name may hold '#', '?', '%' or spaces.
+        QByteArray encoded;
+        for (const QString& segment : object.split(u'/'))
+            encoded += '/' + QUrl::toPercentEncoding(segment);
+        QNetworkRequest request
+            = backendrequest::authorizedRequest(QUrl(m_config.uploadUrl + QString::fromLatin1(encoded)),
+                m_config.apiKey, m_config.apiKey, kUploadTimeoutMs);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
         request.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
-        request.setRawHeader("apikey", m_config.apiKey);
-        request.setRawHeader("Authorization", "Bearer " + m_config.apiKey);
         request.setRawHeader("x-upsert", "false");
-        request.setTransferTimeout(kUploadTimeoutMs);
         QNetworkReply* reply = m_network->post(request, file);
         file->setParent(reply);
         m_uploadInFlight = true;

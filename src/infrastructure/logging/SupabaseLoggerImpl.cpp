@@ -2,6 +2,7 @@
 
 #include "core/EventBus.h"
 #include "core/logging/LogManager.h"
+#include "infrastructure/backend/BackendRequest.h"
 #include "infrastructure/logging/LogDispatchEvents.h"
 
 #include <QDateTime>
@@ -93,48 +94,42 @@ void SupabaseLoggerImpl::sendEvent(const std::string& event, const std::map<std:
     const std::string sessionId = m_sessionIdProvider ? m_sessionIdProvider() : std::string();
     if (sessionId.empty() || !m_network || m_baseUrl.isEmpty())
         return;
-    postEvent(event, fields, 0, QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString());
+    postEvent(
+        PendingEvent {event, fields, 0, QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(),
+            userId, sessionId, QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
 }
 
-void SupabaseLoggerImpl::postEvent(const std::string& event, const std::map<std::string, std::string>& fields,
-    int attempt, const std::string& clientEventId)
+void SupabaseLoggerImpl::postEvent(PendingEvent pending)
 {
-    QNetworkReply* reply = m_network->post(buildRequest(), buildPayload(event, fields, clientEventId));
+    QNetworkReply* reply = m_network->post(buildRequest(), buildPayload(pending));
     if (!reply) {
-        publishFailure(event, 0, "Unable to allocate network reply", attempt);
+        publishFailure(pending.eventType, 0, "Unable to allocate network reply", pending.attempt);
         return;
     }
-    reply->setProperty(kEventTypeProperty, QString::fromStdString(event));
-    m_pendingRequests.insert(reply, PendingEvent {event, fields, attempt, clientEventId});
+    reply->setProperty(kEventTypeProperty, QString::fromStdString(pending.eventType));
+    m_pendingRequests.insert(reply, std::move(pending));
 }
 
-QByteArray SupabaseLoggerImpl::buildPayload(const std::string& event,
-    const std::map<std::string, std::string>& fields, const std::string& clientEventId) const
+QByteArray SupabaseLoggerImpl::buildPayload(const PendingEvent& pending)
 {
     QJsonObject data;
-    for (const auto& [name, value] : fields)
+    for (const auto& [name, value] : pending.fields)
         data.insert(QString::fromStdString(name), QString::fromStdString(value));
-    const QJsonObject row {
-        {QStringLiteral("user_id"),
-            QString::fromStdString(m_userIdProvider ? m_userIdProvider() : defaultUserId())},
-        {QStringLiteral("session_id"),
-            QString::fromStdString(m_sessionIdProvider ? m_sessionIdProvider() : std::string())},
-        {QStringLiteral("event_type"), QString::fromStdString(event)},
-        {QStringLiteral("client_event_id"), QString::fromStdString(clientEventId)},
-        {QStringLiteral("timestamp"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
-        {QStringLiteral("data"), data}};
+    const QJsonObject row {{QStringLiteral("user_id"), QString::fromStdString(pending.userId)},
+        {QStringLiteral("session_id"), QString::fromStdString(pending.sessionId)},
+        {QStringLiteral("event_type"), QString::fromStdString(pending.eventType)},
+        {QStringLiteral("client_event_id"), QString::fromStdString(pending.clientEventId)},
+        {QStringLiteral("timestamp"), pending.timestamp}, {QStringLiteral("data"), data}};
     return QJsonDocument(QJsonArray {row}).toJson(QJsonDocument::Compact);
 }
 
 QNetworkRequest SupabaseLoggerImpl::buildRequest() const
 {
-    QNetworkRequest request(QUrl(QString::fromUtf8(m_baseUrl + "/rest/v1/" + m_eventsTable)));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    request.setRawHeader("apikey", m_apiKey);
-    request.setRawHeader("Prefer", "return=minimal");
     const std::string token = m_authTokenProvider ? m_authTokenProvider() : std::string();
-    request.setRawHeader(
-        "Authorization", "Bearer " + (token.empty() ? m_apiKey : QByteArray::fromStdString(token)));
+    QNetworkRequest request
+        = backendrequest::jsonRequest(QUrl(QString::fromUtf8(m_baseUrl + "/rest/v1/" + m_eventsTable)),
+            m_apiKey, token.empty() ? m_apiKey : QByteArray::fromStdString(token));
+    request.setRawHeader("Prefer", "return=minimal");
     return request;
 }
 
@@ -154,7 +149,8 @@ void SupabaseLoggerImpl::onReplyFinished(QNetworkReply* reply)
         publishSuccess(pending.eventType, pending.attempt);
     } else if (!pending.eventType.empty() && pending.attempt < kMaxRetries
         && isTransient(reply->error(), status)) {
-        postEvent(pending.eventType, pending.fields, pending.attempt + 1, pending.clientEventId);
+        ++pending.attempt;
+        postEvent(std::move(pending));
     } else {
         publishFailure(pending.eventType, status, reply->errorString().toStdString(), pending.attempt);
     }

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QString>
 
 #include <functional>
 #include <map>
@@ -42,8 +43,9 @@ private:
 /// session id), becomes one row {user_id, session_id, event_type,
 /// client_event_id, timestamp, data} sent with the user's access token (the
 /// anonymous key without one). A time-out, a temporary network failure or a
-/// 5xx answer is retried at once, at most twice, with the same client event
-/// id; every row's outcome is published as LogDispatchSucceededEvent or
+/// 5xx answer is retried at once, at most twice, as the same row (user,
+/// session, timestamp and client event id fixed when first sent); every
+/// row's outcome is published as LogDispatchSucceededEvent or
 /// LogDispatchFailedEvent. Nothing is queued or persisted; without a
 /// configured backend nothing is sent.
 ///
@@ -58,6 +60,10 @@ public:
         std::map<std::string, std::string> fields;
         int attempt = 0;
         std::string clientEventId;
+        // Fixed when the entry is first sent; every attempt carries them.
+        std::string userId;
+        std::string sessionId;
+        QString timestamp;
     };
 
     static constexpr int kMaxRetries = 2;
@@ -82,10 +88,8 @@ protected:
     void sendEvent(const std::string& event, const std::map<std::string, std::string>& fields) override;
 
 private:
-    void postEvent(const std::string& event, const std::map<std::string, std::string>& fields, int attempt,
-        const std::string& clientEventId);
-    QByteArray buildPayload(const std::string& event, const std::map<std::string, std::string>& fields,
-        const std::string& clientEventId) const;
+    void postEvent(PendingEvent pending);
+    static QByteArray buildPayload(const PendingEvent& pending);
     QNetworkRequest buildRequest() const;
     void onReplyFinished(QNetworkReply* reply);
     void publishSuccess(const std::string& event, int attempt);

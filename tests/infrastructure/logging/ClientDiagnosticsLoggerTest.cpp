@@ -2,6 +2,11 @@
 
 #include "ClinicSchema.h"
 #include "TestBackend.h"
+#include "core/EventBus.h"
+#include "infrastructure/backend/AuthEvents.h"
+#include "infrastructure/backend/User.h"
+#include "infrastructure/backend/UserManager.h"
+#include "scene/ShellEvents.h"
 #include "support/TestUtils.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +82,7 @@ protected:
 
 TEST_F(ClientDiagnosticsLoggerTest, SendsOneRowPerInformationalOrWorseEvent)
 {
-    logger->setUserIdProvider([] { return std::string("user-7"); });
+    logger->setSignedInUserId("user-7");
     logger->log("mesh_interaction", {{"x", "1"}}); // debug
     logger->log("app_launch", {{"version", "1.5.1"}, {"os", "Debian"}});
     logger->log("export_done", {{"severity", "error"}, {"level", "info"}, {"file", "a.stl"}});
@@ -202,4 +207,26 @@ TEST(ClientDiagnosticsLoggerUnconfigured, QueuesAndSendsNothing)
     QCoreApplication::processEvents();
     EXPECT_EQ(logger.queuedRows(), 0);
     EXPECT_FALSE(logger.isSending());
+}
+
+TEST_F(ClientDiagnosticsLoggerTest, RowsCarryTheUserSignedInWhenTheyWereLogged)
+{
+    EventBus bus;
+    UserManager users(&bus);
+    logger->followSignedInUser(&bus, &users);
+    logger->log("before_sign_in", {});
+    bus.publish(UserLoggedInEvent {std::make_shared<User>(
+        "user-7", "ana@clinic.invalid", "token", "tenant", "Clinic", std::vector<std::string> {}, "")});
+    logger->log("signed_in", {});
+    bus.publish(LogoutRequestedEvent {});
+    logger->log("signed_out", {});
+    kick();
+
+    const QJsonArray rows = lastBatch();
+    ASSERT_EQ(events(rows), (QStringList {"before_sign_in", "signed_in", "signed_out"}));
+    EXPECT_FALSE(rows[0].toObject().contains(QStringLiteral("user_id")));
+    EXPECT_EQ(rows[1]["user_id"].toString(), QStringLiteral("user-7"));
+    EXPECT_FALSE(rows[2].toObject().contains(QStringLiteral("user_id")));
+    logger.reset(); // unsubscribes while the bus lives
+    bus.publish(UserLoggedInEvent {});
 }

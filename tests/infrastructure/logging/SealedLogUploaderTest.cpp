@@ -359,3 +359,21 @@ TEST(SealedLogUploaderUnconfigured, LeavesTheFilesOnDiskAndRotatesNothing)
     EXPECT_EQ(rotations, 0);
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("ortivex_events_x.enc"))));
 }
+
+TEST_F(SealedLogUploaderTest, AFileNameWithUrlCharactersArrivesUnderExactlyThatName)
+{
+    const QString path = finished(QStringLiteral("20250314"), QStringLiteral("a b#c?d%41e"));
+    const QByteArray bytes = [&] {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    scanUntilIdle(1);
+
+    const QString object = QStringLiteral("MacBookPro1/2025-03-14/") + QFileInfo(path).fileName();
+    const auto sent = backend.requestsTo("POST", kUploads);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].path, kUploads + object);
+    EXPECT_EQ(backend.object(QStringLiteral("client-logs"), object), bytes);
+    EXPECT_EQ(localFiles(), QStringList());
+}

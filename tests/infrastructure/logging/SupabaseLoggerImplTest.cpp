@@ -188,3 +188,26 @@ TEST_F(SupabaseLoggerImplTest, WithoutABusItSendsAsBefore)
         [&] { return backend.rows(QStringLiteral("user_events")).size() == 1; }));
     EXPECT_TRUE(succeeded.empty() && failed.empty());
 }
+
+TEST_F(SupabaseLoggerImplTest, ARetryCarriesTheRowAsFirstSentAfterASignOut)
+{
+    backend.addFault("POST", kEvents, Fault {.status = 503, .body = "{}"});
+    const QString firstUser = userId;
+    const std::string firstSession = sessionId;
+    logger->log("app_launch", {{"x", "1"}});
+    // Signed out, then another session, before the retry goes out.
+    userId.clear();
+    sessionId = "fedcba9876543210fedcba9876543210";
+    waitForOutcomes(1);
+
+    const QList<QJsonObject> rows = sentRows();
+    ASSERT_EQ(rows.size(), 2);
+    for (const QJsonObject& row : rows) {
+        EXPECT_EQ(row["user_id"].toString(), firstUser);
+        EXPECT_EQ(row["session_id"].toString(), QString::fromStdString(firstSession));
+        EXPECT_EQ(row["timestamp"], rows.first()["timestamp"]);
+        EXPECT_EQ(row["data"].toObject(), (QJsonObject {{"x", "1"}}));
+    }
+    ASSERT_EQ(succeeded.size(), 1u);
+    EXPECT_EQ(succeeded[0].attempt, 1);
+}
