@@ -117,17 +117,26 @@ TEST_F(ChromeTest, TheQmlChromeShowsTheToolbarTheHudAndReservesTheVtkSlots)
     viewport->setWorkspaceModel(&model);
     // The toolbar band is covered; the nav cube and rotation HUD slots are reported.
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return viewport->chromeVisible(); }));
-    // The band is above the view; only the side-tool buttons lie over it.
+    // The band is above the view; only the side-tool buttons and the patient
+    // bar lie over it.
     QQuickItem* sideTools
         = testsupport::findQuickItem(chrome()->rootObject(), QStringLiteral("sideToolsHost"));
     ASSERT_NE(sideTools, nullptr);
+    QQuickItem* patientBar
+        = testsupport::findQuickItem(chrome()->rootObject(), QStringLiteral("patientBarHost"));
+    ASSERT_NE(patientBar, nullptr);
+    const auto sceneRect = [](QQuickItem* item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+    };
     const QRegion band(0, 0, 800, 52);
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return chrome()->mask().rectCount() == 2; }));
-    const QRegion overView = chrome()->mask().subtracted(band);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] {
+        const QRegion mask = chrome()->mask();
+        return patientBar->width() > 0 && mask.contains(sceneRect(patientBar))
+            && !mask.subtracted(band).subtracted(QRegion(sceneRect(patientBar))).isEmpty();
+    }));
+    const QRegion overView = chrome()->mask().subtracted(band).subtracted(QRegion(sceneRect(patientBar)));
     EXPECT_EQ(chrome()->mask().intersected(band), band);
-    EXPECT_TRUE(sideTools->mapRectToScene(QRectF(0, 0, sideTools->width(), sideTools->height()))
-                    .toAlignedRect()
-                    .contains(overView.boundingRect()));
+    EXPECT_TRUE(sceneRect(sideTools).contains(overView.boundingRect()));
     EXPECT_EQ(style()->chromeOpaqueRects.size(), 1u);
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return viewport->navigationCube()->isSetUp(); }));
     const double* cubeVp = viewport->navigationCube()->widget()->GetViewport();
