@@ -38,6 +38,7 @@
 #include "shell/UpdateManager.h"
 #include "tools/alignment/AlignmentPersistenceService.h"
 #include "tools/common/ToolJob.h"
+#include "tutorial/TutorialBootstrap.h"
 #include "tutorial/TutorialMediaStore.h"
 #include "ui/components/PanelStyles.h"
 #include "ui/components/WheelFocusGuard.h"
@@ -434,6 +435,14 @@ void ApplicationManager::connectBridge()
     });
     QObject::connect(bridge, &QmlBridge::measurementUnitChanged, ortivex::measure::UnitNotifier::instance(),
                      [] { ortivex::measure::notifyUnitChanged(); });
+    // Every workspace window with a flow runs its guided tour over the tutorial
+    // overlay; the tours mirror the shell's reduced motion.
+    ortivex::tutorial::TutorialBootstrap::setInterfaceSettings(bridge);
+    WorkspaceTemplate::setTutorialFactory(
+        [](WorkspaceTemplate* host, std::shared_ptr<EventBus> bus, const QString& flowId) -> WorkspaceTutorial* {
+            return new ortivex::tutorial::TutorialBootstrap(host, std::move(bus), flowId, host);
+        });
+    bridge->setGuidedTourReset([] { return ortivex::tutorial::TutorialBootstrap::resetGuidedTours(); });
     // Approvals and confirmations carry the name the shell shows as signed in.
     infrastructure::hsd::setCurrentUserNameSource([] {
         return QmlBridge::instance()->property("currentUser").toString().toStdString();
