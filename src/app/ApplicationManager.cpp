@@ -24,6 +24,8 @@
 #include "infrastructure/backend/AuthEvents.h"
 #include "infrastructure/backend/AuthFlowGate.h"
 #include "infrastructure/backend/AuthManager.h"
+#include "infrastructure/backend/SupabaseConfig.h"
+#include "infrastructure/backend/UserManager.h"
 #include "infrastructure/diagnostics/DiagnosticsStartHook.h"
 #include "infrastructure/hsd/HsdUiBackendConnector.h"
 #include "ortivex/Version.h"
@@ -443,6 +445,17 @@ void ApplicationManager::connectBridge()
             return new ortivex::tutorial::TutorialBootstrap(host, std::move(bus), flowId, host);
         });
     bridge->setGuidedTourReset([] { return ortivex::tutorial::TutorialBootstrap::resetGuidedTours(); });
+    // Tutorial media come from the backend's bucket with the signed-in user's token.
+    const SupabaseConfig& backend = SupabaseConfig::instance();
+    ortivex::tutorial::setSharedTutorialMediaSource(
+        {backend.baseUrl(), QString::fromUtf8(backend.anonKey()),
+         [this] {
+             UserManager* users = infrastructure ? infrastructure->userManager() : nullptr;
+             return users ? QString::fromStdString(users->getCurrentUserAuthToken()) : QString();
+         },
+         [](const std::string& event, const std::map<std::string, std::string>& fields) {
+             core::logging::LogManager::instance().log(event, fields);
+         }});
     // Approvals and confirmations carry the name the shell shows as signed in.
     infrastructure::hsd::setCurrentUserNameSource([] {
         return QmlBridge::instance()->property("currentUser").toString().toStdString();
