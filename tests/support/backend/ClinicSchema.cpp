@@ -1,6 +1,7 @@
 #include "ClinicSchema.h"
 
 #include "TestBackend.h"
+#include "TutorialSchema.h"
 
 #include <QDateTime>
 
@@ -79,6 +80,7 @@ void installClinicSchema(TestBackend& backend)
     backend.addTable(TableSpec {QStringLiteral("disease_types"), {QStringLiteral("code")}, {},
         [](const QJsonObject&, const QString& userId) { return !userId.isEmpty(); }, false});
     backend.addTable(TableSpec {QStringLiteral("app_versions"), {QStringLiteral("version_number")}, {}, {}});
+    installTutorialSchema(backend);
 }
 
 } // namespace testbackend
