@@ -148,6 +148,9 @@ ApplicationManager::~ApplicationManager()
     // The registry lives on with the process: it forgets the managers that go now.
     QmlPatientRegistry::instance()->setPatientsManager(nullptr);
     QmlPatientRegistry::instance()->setUserManager(nullptr);
+    // The tutorial media store outlives this object with the application: it
+    // no longer asks this object for the user's token.
+    ortivex::tutorial::setSharedTutorialMediaSource({});
     patientsManager.reset();
     alignmentPersistence.reset();
     application::installCranialReportServices(nullptr); // the user manager goes with the infrastructure

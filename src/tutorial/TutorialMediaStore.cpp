@@ -408,8 +408,19 @@ ITutorialMediaStore* sharedTutorialMediaStore()
         QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
             + QStringLiteral("/tutorial-media"),
         qEnvironmentVariable("ORTIVEX_TUTORIAL_MEDIA_DIR")};
-    store = new SupabaseTutorialMediaStore(std::move(config), source.accessToken, app);
-    store->setTelemetrySink(source.telemetry);
+    // Token and telemetry are looked up at each use, so a source that is
+    // replaced or cleared later (its owner gone) is never called stale.
+    store = new SupabaseTutorialMediaStore(
+        std::move(config),
+        [] {
+            const auto& provider = sharedSource().accessToken;
+            return provider ? provider() : QString();
+        },
+        app);
+    store->setTelemetrySink([](const std::string& event, const std::map<std::string, std::string>& fields) {
+        if (const auto& sink = sharedSource().telemetry)
+            sink(event, fields);
+    });
     return store.data();
 }
 

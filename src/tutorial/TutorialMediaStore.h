@@ -148,7 +148,9 @@ private:
 ITutorialMediaStore* sharedTutorialMediaStore();
 
 /// What the shared store is built with: the backend's base URL and key, the
-/// signed-in user's token and the telemetry sink. Call before its first use.
+/// signed-in user's token and the telemetry sink. The address and key count
+/// from the store's first use; token and telemetry are asked at each use, so
+/// their owner clears them (an empty source) before it goes.
 struct SharedTutorialMediaSource {
     QString baseUrl;
     QString apiKey;
