@@ -315,6 +315,11 @@ Item {
                 color: root.textColor
                 font.pixelSize: 12
             }
+            // The guided tour finds the help button by this name (its hint and menu point at it).
+            Item {
+                anchors.fill: parent
+                objectName: modelData.action === "help" ? "tutorial.workspace.helpButton" : ""
+            }
             MouseArea {
                 id: buttonMouse
                 anchors.fill: parent

@@ -24,6 +24,8 @@
 #include "infrastructure/backend/AuthEvents.h"
 #include "infrastructure/backend/AuthFlowGate.h"
 #include "infrastructure/backend/AuthManager.h"
+#include "infrastructure/backend/SupabaseConfig.h"
+#include "infrastructure/backend/UserManager.h"
 #include "infrastructure/diagnostics/DiagnosticsStartHook.h"
 #include "infrastructure/hsd/HsdUiBackendConnector.h"
 #include "ortivex/Version.h"
@@ -38,6 +40,7 @@
 #include "shell/UpdateManager.h"
 #include "tools/alignment/AlignmentPersistenceService.h"
 #include "tools/common/ToolJob.h"
+#include "tutorial/TutorialBootstrap.h"
 #include "tutorial/TutorialMediaStore.h"
 #include "ui/components/PanelStyles.h"
 #include "ui/components/WheelFocusGuard.h"
@@ -145,6 +148,9 @@ ApplicationManager::~ApplicationManager()
     // The registry lives on with the process: it forgets the managers that go now.
     QmlPatientRegistry::instance()->setPatientsManager(nullptr);
     QmlPatientRegistry::instance()->setUserManager(nullptr);
+    // The tutorial media store outlives this object with the application: it
+    // no longer asks this object for the user's token.
+    ortivex::tutorial::setSharedTutorialMediaSource({});
     patientsManager.reset();
     alignmentPersistence.reset();
     application::installCranialReportServices(nullptr); // the user manager goes with the infrastructure
@@ -434,6 +440,25 @@ void ApplicationManager::connectBridge()
     });
     QObject::connect(bridge, &QmlBridge::measurementUnitChanged, ortivex::measure::UnitNotifier::instance(),
                      [] { ortivex::measure::notifyUnitChanged(); });
+    // Every workspace window with a flow runs its guided tour over the tutorial
+    // overlay; the tours mirror the shell's reduced motion.
+    ortivex::tutorial::TutorialBootstrap::setInterfaceSettings(bridge);
+    WorkspaceTemplate::setTutorialFactory(
+        [](WorkspaceTemplate* host, std::shared_ptr<EventBus> bus, const QString& flowId) -> WorkspaceTutorial* {
+            return new ortivex::tutorial::TutorialBootstrap(host, std::move(bus), flowId, host);
+        });
+    bridge->setGuidedTourReset([] { return ortivex::tutorial::TutorialBootstrap::resetGuidedTours(); });
+    // Tutorial media come from the backend's bucket with the signed-in user's token.
+    const SupabaseConfig& backend = SupabaseConfig::instance();
+    ortivex::tutorial::setSharedTutorialMediaSource(
+        {backend.baseUrl(), QString::fromUtf8(backend.anonKey()),
+         [this] {
+             UserManager* users = infrastructure ? infrastructure->userManager() : nullptr;
+             return users ? QString::fromStdString(users->getCurrentUserAuthToken()) : QString();
+         },
+         [](const std::string& event, const std::map<std::string, std::string>& fields) {
+             core::logging::LogManager::instance().log(event, fields);
+         }});
     // Approvals and confirmations carry the name the shell shows as signed in.
     infrastructure::hsd::setCurrentUserNameSource([] {
         return QmlBridge::instance()->property("currentUser").toString().toStdString();

@@ -69,7 +69,7 @@ QString trainingAlignmentText(const std::vector<double>& alignment)
 
 bool applyTrainingCompareSample(ITutorialMediaStore* store, HeadCompareStepTool* compareTool)
 {
-    const auto entry = store ? store->cachedEntry(kCompareSampleKey) : std::nullopt;
+    const auto entry = store ? store->resolve(kCompareSampleKey) : std::nullopt;
     if (!entry || !TrainingSession::isActive())
         return false;
     TrainingSession::setCompareSample(
@@ -106,7 +106,7 @@ void startTrainingCase(const TrainingCaseHost& host, const QString& workspaceNam
     const std::string role = trainingSampleKind(workspaceName).toStdString();
     if (workspaceName == QLatin1String("Head Socket Analyses"))
         prepareTrainingCompareSample(host);
-    if (const auto entry = store->cachedEntry(key)) {
+    if (const auto entry = store->resolve(key)) {
         loadWhenReady(host, entry->localPath, role, 0);
         return;
     }
@@ -115,14 +115,14 @@ void startTrainingCase(const TrainingCaseHost& host, const QString& workspaceNam
     state->listenerId = store->addReadyListener([host, store, key, role, state](const std::string& ready) {
         if (ready != key || state->handled)
             return;
-        const auto entry = store->cachedEntry(key);
+        const auto entry = store->resolve(key);
         if (!entry)
             return;
         state->handled = true;
         store->removeReadyListener(state->listenerId);
         loadWhenReady(host, entry->localPath, role, 0);
     });
-    store->fetch(key);
+    store->prioritize(key);
     if (!host.window)
         return;
     QTimer::singleShot(

@@ -38,13 +38,14 @@ QPointF centreOrOrigin(const QRectF& r)
 
 } // namespace
 
-QVariantMap tutorialMediaDescription(const TutorialMediaEntry& entry)
+QVariantMap tutorialMediaDescription(const TutorialMediaDescriptor& entry)
 {
-    if (entry.kind != "clip" && entry.kind != "still")
+    if (entry.kind == TutorialMediaKind::Mesh)
         return {};
     const QString path = QString::fromStdString(entry.localPath);
     return {
-        {QStringLiteral("kind"), QString::fromStdString(entry.kind)},
+        {QStringLiteral("kind"),
+            entry.kind == TutorialMediaKind::Clip ? QStringLiteral("clip") : QStringLiteral("still")},
         {QStringLiteral("source"), QUrl::fromLocalFile(path).toString()},
         {QStringLiteral("path"), path},
         {QStringLiteral("frameWidth"), entry.frameWidth},
@@ -176,7 +177,7 @@ void TutorialBridgeAdapter::onStepActivated(
 
     bool mediaAvailable = false;
     if (mediaStore_ && step.media && !step.media->empty())
-        mediaAvailable = mediaStore_->cachedEntry(*step.media).has_value();
+        mediaAvailable = mediaStore_->resolve(*step.media).has_value();
     QString miniDemo;
     if (step.miniDemoId && !mediaAvailable)
         miniDemo = QStringLiteral("qrc:/qml_ui/OrtivexTutorial/") + QString::fromStdString(*step.miniDemoId);
@@ -341,10 +342,10 @@ void TutorialBridgeAdapter::updateMedia(const TutorialStep& step)
         return;
     QVariantMap media;
     if (mediaStore_ && step.media && !step.media->empty()) {
-        if (const auto entry = mediaStore_->cachedEntry(*step.media))
+        if (const auto entry = mediaStore_->resolve(*step.media))
             media = tutorialMediaDescription(*entry);
         else
-            mediaStore_->fetch(*step.media);
+            mediaStore_->prioritize(*step.media);
     }
     bridge_->setMedia(media);
 }

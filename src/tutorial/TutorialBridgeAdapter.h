@@ -20,12 +20,12 @@ namespace ortivex::tutorial {
 
 class ITutorialMediaStore;
 class TutorialBridge;
-struct TutorialMediaEntry;
+struct TutorialMediaDescriptor;
 
 /// The overlay's description of a locally present medium: "kind" ("clip" or
 /// "still"), "source" (file URL), "path", "frameWidth", "frameHeight",
 /// "frameCount", "fps" and "posterFrame"; empty for any other kind.
-QVariantMap tutorialMediaDescription(const TutorialMediaEntry& entry);
+QVariantMap tutorialMediaDescription(const TutorialMediaDescriptor& entry);
 
 /// Joins the orchestrator to the overlay's bridge. When the orchestrator
 /// shows a step the adapter translates and formats its texts, measures the

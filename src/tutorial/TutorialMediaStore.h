@@ -1,79 +1,162 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class QNetworkAccessManager;
+class QNetworkReply;
+
 namespace ortivex::tutorial {
 
-/// A medium whose file is present and complete.
-struct TutorialMediaEntry {
+enum class TutorialMediaKind : int { Still = 0, Clip = 1, Mesh = 2 };
+
+/// A medium whose file is present and sound.
+struct TutorialMediaDescriptor {
+    std::string id; ///< the media id, for example "rur.sample.head"
+    TutorialMediaKind kind = TutorialMediaKind::Still;
     std::string localPath; ///< absolute path of the file
-    std::vector<double> alignment; ///< a mesh's 4x4 transform, row by row (16 numbers), or empty
-    std::string kind; ///< "still", "clip" or "mesh"
-    int frameWidth = 0; ///< a clip's frame in its strip, pixels
+    int frameWidth = 0; ///< pixels of one frame; 0 when not given
     int frameHeight = 0;
-    int frameCount = 0;
-    double fps = 0.0; ///< 0: the player's default
-    int posterFrame = 0; ///< frame shown when motion is reduced
+    int frameCount = 0; ///< 1 for a still, >= 1 for a clip, 0 for a mesh
+    double fps = 12.0;
+    int posterFrame = 0; ///< frame shown while a clip does not play
+    std::vector<double> alignment; ///< a mesh's 4x4 transform, row by row (16 numbers), or empty
 };
 
-/// Where tutorial media and training sample scans come from, by media key
-/// (for example "rur.sample.head"). Main thread only; ready listeners are
-/// called on the main thread.
+/// One usable item of a media manifest.
+struct TutorialMediaManifestEntry {
+    TutorialMediaDescriptor descriptor; ///< localPath empty
+    QString path; ///< object path in the bucket, relative
+    QString sha256; ///< lower case, 64 hex digits
+    qint64 bytes = 0;
+};
+using TutorialMediaManifest = QHash<QString, TutorialMediaManifestEntry>;
+
+/// Parses "manifest.json" ({"items": {id: {"path", "sha256", "bytes", "kind", ...}}}).
+/// Items with an absolute path or "..", a digest not 64 long, no positive size,
+/// an unknown kind, or (a clip) no positive frame size, count and rate are
+/// left out. Null when the document is unreadable or no item is usable.
+std::shared_ptr<const TutorialMediaManifest> parseTutorialMediaManifest(const QByteArray& bytes);
+
+/// Where a store finds its media.
+struct TutorialMediaStoreConfig {
+    QString baseUrl; ///< backend base URL; no request while empty
+    QString apiKey; ///< sent as "apikey"
+    QString bucket; ///< "tutorial-media"
+    QString cacheDir; ///< download cache
+    QString localDir; ///< when set: offline from this folder, nothing downloaded
+};
+
+/// Tutorial media and training sample scans by media id. Main thread only;
+/// ready listeners are called on the main thread.
 class ITutorialMediaStore {
 public:
     virtual ~ITutorialMediaStore() = default;
-    /// The entry of `key` when its file is present and complete; never downloads.
-    virtual std::optional<TutorialMediaEntry> cachedEntry(const std::string& key) = 0;
-    /// Asks for one key; listeners hear of it once it is available.
-    virtual void fetch(const std::string& key) = 0;
-    /// Asks for several keys in the background.
-    virtual void prefetch(const std::vector<std::string>& keys) = 0;
-    /// Adds a listener called with each key that becomes available; returns its id.
-    virtual int addReadyListener(std::function<void(const std::string& key)> listener) = 0;
-    /// Removes a listener; an unknown id does nothing.
+    /// The medium when its file is present and sound; never downloads.
+    virtual std::optional<TutorialMediaDescriptor> resolve(const std::string& id) = 0;
+    /// Asks for several media; missing ones are downloaded in the background.
+    virtual void prefetch(const std::vector<std::string>& ids) = 0;
+    /// Whether the manifest lists the id as a still or a clip (present or not).
+    virtual bool hasVisualMedia(const std::string& id) = 0;
+    /// Asks for one medium that is needed now, ahead of the others.
+    virtual void prioritize(const std::string& id) = 0;
+    /// Called with each id that becomes available; returns the listener's id (1, 2, ...).
+    virtual int addReadyListener(std::function<void(const std::string& id)> listener) = 0;
+    /// An unknown id is ignored.
     virtual void removeReadyListener(int id) = 0;
 };
 
-/// A media store that works offline from a local folder holding
-/// "manifest.json" ({"items": {key: {"path", "kind", "alignment", and for a
-/// clip "frameWidth", "frameHeight", "frameCount", "fps", "posterFrame"}}}) and the
-/// files it names. An item is used only when its path is relative, free of
-/// ".." and names an existing file; its kind is "still", "clip" or "mesh"; a
-/// mesh's alignment counts only with exactly 16 numbers. With an empty or
-/// missing folder the store has no media. Fetching a present key announces
-/// it to the listeners in a later turn of the event loop; nothing is ever
-/// downloaded. Main thread only.
-class LocalTutorialMediaStore : public QObject, public ITutorialMediaStore {
+/// Media from the backend's private storage bucket, described by its
+/// manifest: downloaded one at a time with the signed-in user's token,
+/// streamed to disk while hashed, and kept only when the SHA-256 and size
+/// match (the file gets its final name, sha256 + "." + suffix, last). The
+/// last manifest is cached, so media resolve at once after a restart. With
+/// a local folder the store reads the manifest and files from there and
+/// sends nothing.
+///
+/// Failure: nothing is sent without token or base URL; failed media stay
+/// wanted for a later request; failures go to the telemetry sink
+/// ("tutorial_media_fetch_failed" with stage manifest/get/hash/write,
+/// "tutorial_media_missing"). Threading: main thread only.
+class SupabaseTutorialMediaStore : public QObject, public ITutorialMediaStore {
     Q_OBJECT
 public:
-    explicit LocalTutorialMediaStore(const QString& folder, QObject* parent = nullptr);
+    using TokenProvider = std::function<QString()>;
+    using TelemetrySink
+        = std::function<void(const std::string& event, const std::map<std::string, std::string>& fields)>;
 
-    std::optional<TutorialMediaEntry> cachedEntry(const std::string& key) override;
-    void fetch(const std::string& key) override;
-    void prefetch(const std::vector<std::string>& keys) override;
-    int addReadyListener(std::function<void(const std::string& key)> listener) override;
+    SupabaseTutorialMediaStore(TutorialMediaStoreConfig config, TokenProvider accessTokenProvider,
+        QObject* parent = nullptr, QNetworkAccessManager* network = nullptr);
+    ~SupabaseTutorialMediaStore() override;
+
+    void setTelemetrySink(TelemetrySink sink) { telemetrySink_ = std::move(sink); }
+
+    std::optional<TutorialMediaDescriptor> resolve(const std::string& id) override;
+    bool hasVisualMedia(const std::string& id) override;
+    void prefetch(const std::vector<std::string>& ids) override;
+    void prioritize(const std::string& id) override;
+    int addReadyListener(std::function<void(const std::string& id)> listener) override;
     void removeReadyListener(int id) override;
 
-private:
-    void loadManifest();
-    void announce(const std::string& key);
+    /// For tests: ids asked for and not yet available, most urgent first.
+    QStringList wanted() const { return wanted_; }
 
-    QString folder_;
-    std::map<std::string, TutorialMediaEntry> entries_;
-    std::map<int, std::function<void(const std::string&)>> listeners_;
+private:
+    enum ManifestState { NotLoaded = 0, Loading = 1, Ready = 2, Failed = 3 };
+
+    bool localMode() const { return !config_.localDir.isEmpty(); }
+    QString localFile(const TutorialMediaManifestEntry& entry) const;
+    QNetworkReply* get(const QString& objectPath);
+    bool requestManifest();
+    void onManifestFinished(QNetworkReply* reply);
+    void queueWanted();
+    void runDownloads();
+    void startDownload(const QString& id);
+    void announce(const QString& id);
+    void report(const std::string& event, std::map<std::string, std::string> fields) const;
+
+    TutorialMediaStoreConfig config_;
+    TokenProvider accessTokenProvider_;
+    TelemetrySink telemetrySink_;
+    QNetworkAccessManager* network_ = nullptr;
+    std::unique_ptr<QNetworkAccessManager> ownedNetwork_;
+    std::shared_ptr<const TutorialMediaManifest> manifest_;
+    int manifestState_ = NotLoaded;
+    QStringList wanted_;
+    QSet<QString> queued_;
+    std::deque<QString> downloadQueue_;
+    bool downloading_ = false;
+    QString downloadingId_;
+    std::map<int, std::function<void(const std::string&)>> readyListeners_;
     int nextListenerId_ = 1;
 };
 
-/// The process-wide media store (reading from the folder named by
-/// ORTIVEX_TUTORIAL_MEDIA_DIR, none when unset); null without a Qt
-/// application. The store belongs to the application object.
+/// The process-wide store (backend settings installed with
+/// setSharedTutorialMediaSource; local folder from ORTIVEX_TUTORIAL_MEDIA_DIR);
+/// null without a Qt application. The store belongs to the application object.
 ITutorialMediaStore* sharedTutorialMediaStore();
+
+/// What the shared store is built with: the backend's base URL and key, the
+/// signed-in user's token and the telemetry sink. The address and key count
+/// from the store's first use; token and telemetry are asked at each use, so
+/// their owner clears them (an empty source) before it goes.
+struct SharedTutorialMediaSource {
+    QString baseUrl;
+    QString apiKey;
+    SupabaseTutorialMediaStore::TokenProvider accessToken;
+    SupabaseTutorialMediaStore::TelemetrySink telemetry;
+};
+void setSharedTutorialMediaSource(SharedTutorialMediaSource source);
 
 } // namespace ortivex::tutorial

@@ -7,7 +7,6 @@
 #include "scene/Lang.h"
 #include "scene/SettingsStore.h"
 #include "scene/QmlModules.h"
-#include "workspaces/TutorialBootstrap.h"
 #include "ui/components/PanelStyles.h"
 #include "ui/components/Toolbox.h"
 #include "ui/components/dialogs/AppConfirmDialog.h"
@@ -117,9 +116,23 @@ QByteArray WorkspaceTemplate::stepNameKey(const QString& toolId) const
     return "tool_" + toolId.toUtf8();
 }
 
-TutorialBootstrap* WorkspaceTemplate::createTutorialBootstrap(std::shared_ptr<EventBus> bus, const QString& flowId)
+namespace {
+WorkspaceTutorialFactory& tutorialFactory()
 {
-    return new TutorialBootstrap(this, std::move(bus), flowId, this);
+    static WorkspaceTutorialFactory factory;
+    return factory;
+}
+} // namespace
+
+void WorkspaceTemplate::setTutorialFactory(WorkspaceTutorialFactory factory)
+{
+    tutorialFactory() = std::move(factory);
+}
+
+WorkspaceTutorial* WorkspaceTemplate::createTutorialBootstrap(std::shared_ptr<EventBus> bus, const QString& flowId)
+{
+    const WorkspaceTutorialFactory& factory = tutorialFactory();
+    return factory ? factory(this, std::move(bus), flowId) : nullptr;
 }
 
 // ---- construction ---------------------------------------------------------
@@ -646,7 +659,7 @@ void WorkspaceTemplate::startTutorialOnce()
     m_tutorialStarted = true;
     QTimer::singleShot(0, this, [this] {
         if (m_tutorialBootstrap)
-            m_tutorialBootstrap->start();
+            m_tutorialBootstrap->startOrResume();
     });
 }
 

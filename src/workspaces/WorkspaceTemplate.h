@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "workspaces/WorkspaceTutorial.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,7 +19,6 @@ class QPushButton;
 class QQuickWidget;
 class QVBoxLayout;
 class Toolbox;
-class TutorialBootstrap;
 class VtkWidget;
 class WorkspaceModel;
 
@@ -73,7 +74,12 @@ public:
     virtual QString emptyUndoHint() const;
     /// Translation key of a step's name in the step rail: "tool_" + the tool id.
     virtual QByteArray stepNameKey(const QString& toolId) const;
-    virtual TutorialBootstrap* createTutorialBootstrap(std::shared_ptr<EventBus> bus, const QString& flowId);
+    /// The window's tour, from the installed factory; null without one.
+    virtual WorkspaceTutorial* createTutorialBootstrap(std::shared_ptr<EventBus> bus, const QString& flowId);
+
+    /// Installs the factory of every window's tour (an empty one removes it).
+    /// Main thread, before workspace windows are shown.
+    static void setTutorialFactory(WorkspaceTutorialFactory factory);
 
     // ---- operations ----
     /// Installs the tool ids of the steps, refreshes names and descriptions.
@@ -197,7 +203,7 @@ private:
     QPointer<VtkWidget> m_dockedViewport;
     bool m_docked = false;
     int m_topInset = 0;
-    QPointer<TutorialBootstrap> m_tutorialBootstrap;
+    QPointer<WorkspaceTutorial> m_tutorialBootstrap;
     bool m_tutorialStarted = false;
     bool m_trainingMode = false;
 };

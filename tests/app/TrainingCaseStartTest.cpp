@@ -26,17 +26,27 @@ namespace {
 
 using core::session::TrainingSession;
 using ortivex::tutorial::ITutorialMediaStore;
-using ortivex::tutorial::TutorialMediaEntry;
+using ortivex::tutorial::TutorialMediaDescriptor;
+
+TutorialMediaDescriptor sample(const std::string& path, std::vector<double> alignment = {})
+{
+    TutorialMediaDescriptor d;
+    d.kind = ortivex::tutorial::TutorialMediaKind::Mesh;
+    d.localPath = path;
+    d.alignment = std::move(alignment);
+    return d;
+}
 
 /// A store whose cache and downloads the test controls.
 class FakeStore : public ITutorialMediaStore {
 public:
-    std::optional<TutorialMediaEntry> cachedEntry(const std::string& key) override
+    std::optional<TutorialMediaDescriptor> resolve(const std::string& key) override
     {
         auto it = cached.find(key);
-        return it == cached.end() ? std::nullopt : std::optional<TutorialMediaEntry>(it->second);
+        return it == cached.end() ? std::nullopt : std::optional<TutorialMediaDescriptor>(it->second);
     }
-    void fetch(const std::string& key) override { fetched.push_back(key); }
+    void prioritize(const std::string& key) override { fetched.push_back(key); }
+    bool hasVisualMedia(const std::string&) override { return false; }
     void prefetch(const std::vector<std::string>& keys) override
     {
         prefetched.insert(prefetched.end(), keys.begin(), keys.end());
@@ -49,7 +59,7 @@ public:
     void removeReadyListener(int id) override { listeners.erase(id); }
 
     /// The download of `key` completes.
-    void arrive(const std::string& key, TutorialMediaEntry entry)
+    void arrive(const std::string& key, TutorialMediaDescriptor entry)
     {
         cached[key] = std::move(entry);
         auto copy = listeners;
@@ -57,7 +67,7 @@ public:
             listener(key);
     }
 
-    std::map<std::string, TutorialMediaEntry> cached;
+    std::map<std::string, TutorialMediaDescriptor> cached;
     std::vector<std::string> fetched, prefetched;
     std::map<int, std::function<void(const std::string&)>> listeners;
     int nextId = 1;
@@ -96,7 +106,7 @@ protected:
 
 TEST_F(TrainingCaseStartTest, CachedSampleLoadsOnceTheBackendIsReady)
 {
-    store.cached["afo.sample.foot"] = {"/samples/foot.ply", {}};
+    store.cached["afo.sample.foot"] = sample("/samples/foot.ply");
     backendReady = false;
     application::startTrainingCase(host, QStringLiteral("AFO"));
     EXPECT_TRUE(loads.empty());
@@ -110,7 +120,7 @@ TEST_F(TrainingCaseStartTest, CachedSampleLoadsOnceTheBackendIsReady)
 
 TEST_F(TrainingCaseStartTest, TheBackendWaitGivesUpAfterTheLastAttempt)
 {
-    store.cached["le.sample.leg"] = {"/samples/leg.ply", {}};
+    store.cached["le.sample.leg"] = sample("/samples/leg.ply");
     backendReady = false;
     host.maxAttempts = 3;
     int checks = 0;
@@ -128,7 +138,7 @@ TEST_F(TrainingCaseStartTest, ADownloadedSampleLoadsWithItsRole)
 {
     application::startTrainingCase(host, QStringLiteral("Head Socket Design"));
     EXPECT_EQ(store.fetched, (std::vector<std::string> {"rur.sample.head"}));
-    store.arrive("rur.sample.head", {"/samples/head.ply", {}});
+    store.arrive("rur.sample.head", sample("/samples/head.ply"));
     EXPECT_EQ(loads, (std::vector<std::pair<std::string, std::string>> {{"/samples/head.ply", "head_scan"}}));
     EXPECT_TRUE(store.listeners.empty());
     pump(80); // the time-out finds the start handled: no dialog
@@ -144,7 +154,7 @@ TEST_F(TrainingCaseStartTest, TimeOutAsksToRetryAndALateDownloadIsIgnored)
     EXPECT_EQ(store.fetched.size(), 2u); // retried
     ASSERT_TRUE(testsupport::processEventsUntil([this] { return dialogs->asked.size() == 2; }, 2000));
     EXPECT_TRUE(store.listeners.empty());
-    store.arrive("splint.sample.hand", {"/samples/hand.ply", {}});
+    store.arrive("splint.sample.hand", sample("/samples/hand.ply"));
     EXPECT_TRUE(loads.empty()); // both starts had timed out
 }
 
@@ -156,7 +166,7 @@ TEST_F(TrainingCaseStartTest, NothingHappensWithoutStoreSampleOrTrainingMode)
     EXPECT_TRUE(store.fetched.empty());
 
     host.store = [this] { return &store; };
-    store.cached["ue.sample.arm"] = {"/samples/arm.ply", {}};
+    store.cached["ue.sample.arm"] = sample("/samples/arm.ply");
     TrainingSession::setActive(false);
     application::startTrainingCase(host, QStringLiteral("Upper Extremity"));
     EXPECT_TRUE(loads.empty());
@@ -175,45 +185,12 @@ TEST_F(TrainingCaseStartTest, ComparisonSampleIsRecordedWithItsAlignment)
     compareTool.loadScanFile(0, QStringLiteral("/scans/first.ply"));
     application::startTrainingCase(host, QStringLiteral("Head Socket Analyses"));
     EXPECT_EQ(store.prefetched, (std::vector<std::string> {"rur.sample.compare"}));
-    store.arrive("rur.sample.compare", {"/samples/compare.ply", twelve});
+    store.arrive("rur.sample.compare", sample("/samples/compare.ply", twelve));
     EXPECT_EQ(TrainingSession::compareSamplePath(), "/samples/compare.ply");
-    EXPECT_FALSE(TrainingSession::compareSampleAlignment("compare.ply").has_value()); // no 16-number alignment
+    EXPECT_FALSE(
+        TrainingSession::compareSampleAlignment("compare.ply").has_value()); // no 16-number alignment
     ASSERT_EQ(factory.made.size(), 1u);
     EXPECT_EQ(factory.made[0]->loads.back(), std::make_pair(1, QStringLiteral("/samples/compare.ply")));
-}
-
-TEST(LocalTutorialMediaStoreTest, ReadsSafeEntriesOfTheManifest)
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QDir(dir.path()).mkpath(QStringLiteral("meshes"));
-    QFile sample(dir.filePath(QStringLiteral("meshes/head.ply")));
-    ASSERT_TRUE(sample.open(QIODevice::WriteOnly));
-    sample.write("ply");
-    sample.close();
-    QFile manifest(dir.filePath(QStringLiteral("manifest.json")));
-    ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
-    manifest.write(R"({"items": {
-        "rur.sample.head": {"path": "meshes/head.ply", "kind": "mesh",
-                            "alignment": [1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1]},
-        "escape": {"path": "../outside.ply", "kind": "mesh"},
-        "absolute": {"path": "/etc/passwd", "kind": "mesh"},
-        "missing": {"path": "meshes/none.ply", "kind": "mesh"}}})");
-    manifest.close();
-
-    ortivex::tutorial::LocalTutorialMediaStore store(dir.path());
-    const auto entry = store.cachedEntry("rur.sample.head");
-    ASSERT_TRUE(entry);
-    EXPECT_EQ(entry->alignment.size(), 16u);
-    for (const char* key : {"escape", "absolute", "missing", "unknown"})
-        EXPECT_FALSE(store.cachedEntry(key)) << key;
-
-    std::vector<std::string> ready;
-    store.addReadyListener([&ready](const std::string& key) { ready.push_back(key); });
-    store.fetch("rur.sample.head");
-    store.fetch("missing");
-    testsupport::processEventsUntil([&ready] { return !ready.empty(); }, 1000);
-    EXPECT_EQ(ready, (std::vector<std::string> {"rur.sample.head"}));
 }
 
 } // namespace

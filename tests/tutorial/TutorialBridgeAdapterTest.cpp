@@ -21,18 +21,19 @@ using Info = TutorialOrchestrator::StepActivationInfo;
 /// A media store whose present entries, requests and listeners the test sees.
 class FakeMediaStore : public ITutorialMediaStore {
 public:
-    std::map<std::string, TutorialMediaEntry> present;
+    std::map<std::string, TutorialMediaDescriptor> present;
     std::vector<std::string> fetched;
     std::vector<std::vector<std::string>> prefetched;
     std::map<int, std::function<void(const std::string&)>> listeners;
     int nextId = 1;
 
-    std::optional<TutorialMediaEntry> cachedEntry(const std::string& key) override
+    std::optional<TutorialMediaDescriptor> resolve(const std::string& key) override
     {
         auto it = present.find(key);
         return it == present.end() ? std::nullopt : std::optional(it->second);
     }
-    void fetch(const std::string& key) override { fetched.push_back(key); }
+    void prioritize(const std::string& key) override { fetched.push_back(key); }
+    bool hasVisualMedia(const std::string&) override { return false; }
     void prefetch(const std::vector<std::string>& keys) override { prefetched.push_back(keys); }
     int addReadyListener(std::function<void(const std::string&)> l) override
     {
@@ -46,11 +47,11 @@ public:
         for (auto& [id, l] : listeners)
             l(key);
     }
-    static TutorialMediaEntry clip()
+    static TutorialMediaDescriptor clip()
     {
-        TutorialMediaEntry e;
+        TutorialMediaDescriptor e;
         e.localPath = "/media/crop.jpg";
-        e.kind = "clip";
+        e.kind = TutorialMediaKind::Clip;
         e.frameWidth = 160;
         e.frameHeight = 90;
         e.frameCount = 12;

@@ -6,7 +6,6 @@
 #include "support/ScriptedDialogProvider.h"
 #include "support/FakeCompareWorkspace.h"
 #include "support/TestUtils.h"
-#include "workspaces/TutorialBootstrap.h"
 #include "ui/components/Toolbox.h"
 #include "ui/components/tools/HeadCompareStepTool.h"
 #include "workspaces/RURWorkspace.h"
@@ -46,6 +45,29 @@ QWidget* viewportCardOf(WorkspaceTemplate& workspace)
     return workspace.viewportCardLayout()->parentWidget();
 }
 
+// A tour that records what the window asked of it.
+class RecordingTutorial : public WorkspaceTutorial {
+public:
+    RecordingTutorial(QObject* host, QString flowId)
+        : WorkspaceTutorial(host)
+        , flowId(std::move(flowId))
+    {
+    }
+    void startOrResume() override { ++starts; }
+    QString flowId;
+    int starts = 0;
+};
+
+struct ScopedTutorialFactory {
+    ScopedTutorialFactory()
+    {
+        WorkspaceTemplate::setTutorialFactory(
+            [](WorkspaceTemplate* host, std::shared_ptr<EventBus>, const QString& flowId) {
+                return new RecordingTutorial(host, flowId);
+            });
+    }
+    ~ScopedTutorialFactory() { WorkspaceTemplate::setTutorialFactory({}); }
+};
 } // namespace
 
 TEST(WorkspaceTemplate, StepNamesAndDescriptionsComeFromTheToolIds)
@@ -168,34 +190,36 @@ TEST(WorkspaceTemplate, HelpWithoutAFlowShowsComingSoon)
     ASSERT_EQ(dialogs->asked.size(), 1u);
     EXPECT_EQ(dialogs->asked[0].icon, QMessageBox::Information);
     EXPECT_EQ(dialogs->asked[0].caption, Lang::tr("tut_coming_soon_title"));
-    EXPECT_EQ(workspace.findChild<TutorialBootstrap*>(), nullptr);
+    EXPECT_EQ(workspace.findChild<WorkspaceTutorial*>(), nullptr);
 }
 
 TEST(WorkspaceTemplate, TutorialStartsOnceOnFirstShowWhenABusExists)
 {
     testsupport::ScopedDialogProvider dialogs;
+    ScopedTutorialFactory factory;
     TestWorkspace workspace;
     workspace.flow = "rur-flow";
     EventBus::SetInstance(nullptr);
     workspace.show(); // no bus yet: tried again on the next show
-    EXPECT_EQ(workspace.findChild<TutorialBootstrap*>(), nullptr);
+    EXPECT_EQ(workspace.findChild<WorkspaceTutorial*>(), nullptr);
     workspace.hide();
 
     ScopedBus bus;
     workspace.show();
-    auto* tutorial = workspace.findChild<TutorialBootstrap*>();
+    auto* tutorial = workspace.findChild<RecordingTutorial*>();
     ASSERT_NE(tutorial, nullptr);
-    EXPECT_EQ(tutorial->flowId(), "rur-flow");
+    EXPECT_EQ(tutorial->flowId, "rur-flow");
     EXPECT_FALSE(tutorial->trainingMode);
-    EXPECT_FALSE(tutorial->isStarted()); // deferred by one event-loop turn
-    EXPECT_TRUE(testsupport::processEventsUntil([&] { return tutorial->isStarted(); }, 2000));
+    EXPECT_EQ(tutorial->starts, 0); // deferred by one event-loop turn
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return tutorial->starts == 1; }, 2000));
     workspace.hide();
     workspace.show();
-    EXPECT_EQ(workspace.findChildren<TutorialBootstrap*>().size(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(workspace.findChildren<WorkspaceTutorial*>().size(), 1);
+    EXPECT_EQ(tutorial->starts, 1);
 
-    Q_EMIT workspace.helpButtonClicked(); // handled by the tutorial, not the coming-soon box
+    Q_EMIT workspace.helpButtonClicked(); // the tour owns the help button: no coming-soon box
     EXPECT_TRUE(dialogs->asked.empty());
-    EXPECT_EQ(tutorial->helpRequests(), 1);
 }
 
 TEST(WorkspaceTemplate, DarkModeEchoOnlyForChangesFromTheModel)

@@ -5,6 +5,7 @@
 #include "PatientRegistrySchema.h"
 #include "StorageSchema.h"
 #include "TestBackend.h"
+#include "TutorialSchema.h"
 #include "UpdaterSchema.h"
 
 #include <QDateTime>
@@ -89,6 +90,7 @@ void installClinicSchema(TestBackend& backend)
     installPatientRegistrySchema(backend);
     installLogAdminSchema(backend);
     installStorageSchema(backend);
+    installTutorialSchema(backend);
 }
 
 } // namespace testbackend
