@@ -137,7 +137,7 @@ TEST_F(ChromeTest, TheQmlChromeShowsTheToolbarTheHudAndReservesTheVtkSlots)
     const QRegion overView = chrome()->mask().subtracted(band).subtracted(QRegion(sceneRect(patientBar)));
     EXPECT_EQ(chrome()->mask().intersected(band), band);
     EXPECT_TRUE(sceneRect(sideTools).contains(overView.boundingRect()));
-    EXPECT_EQ(style()->chromeOpaqueRects.size(), 1u);
+    EXPECT_EQ(style()->chromeOpaqueRects.size(), 2u); // the side tools and the patient bar
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return viewport->navigationCube()->isSetUp(); }));
     const double* cubeVp = viewport->navigationCube()->widget()->GetViewport();
     // 112 px square, 12 px from the top right of the view (no docked card).
@@ -156,7 +156,7 @@ TEST_F(ChromeTest, TheQmlChromeShowsTheToolbarTheHudAndReservesTheVtkSlots)
     viewport->setHudInfoSection(QStringLiteral("slice"), QStringLiteral("Slice 3"));
     viewport->setHudLegend(QStringLiteral("Lines"),
                            {QVariantMap{{"key", "a"}, {"label", "Axis"}, {"color", "#ff0000"}, {"on", true}}});
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return style()->chromeOpaqueRects.size() == 2; }));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return style()->chromeOpaqueRects.size() == 3; }));
     EXPECT_TRUE(chrome()->mask().contains(QPoint(20, 70))); // the HUD panel's corner
     QQuickItem* row = testsupport::findQuickItem(chrome()->rootObject(), QStringLiteral("hudLegendRow_a"));
     ASSERT_NE(row, nullptr);
