@@ -1,5 +1,7 @@
 #include "tutorial/TutorialMediaStore.h"
 
+#include "core/io/AtomicFileWrite.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -12,7 +14,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -269,13 +270,10 @@ void SupabaseTutorialMediaStore::onManifestFinished(QNetworkReply* reply)
     }
     manifest_ = std::move(parsed);
     manifestState_ = Ready;
-    if (!config_.cacheDir.isEmpty()) {
-        QSaveFile cached(QDir(config_.cacheDir).filePath(kManifestName));
-        if (cached.open(QIODevice::WriteOnly)) {
-            cached.write(body);
-            cached.commit();
-        }
-    }
+    // The cached manifest serves the media after a restart; a failed write
+    // keeps the one cached before.
+    if (!config_.cacheDir.isEmpty())
+        ortivex::io::writeFileAtomically(QDir(config_.cacheDir).filePath(kManifestName), body);
     const QStringList snapshot = wanted_;
     for (const QString& id : snapshot) {
         if (resolve(id.toStdString())) {
@@ -324,37 +322,27 @@ void SupabaseTutorialMediaStore::startDownload(const QString& id)
     QNetworkReply* reply = get(entry.path);
     if (!reply)
         return; // stays wanted
-    auto file = std::make_shared<QSaveFile>(localFile(entry));
-    if (!file->open(QIODevice::WriteOnly)) {
-        reply->abort();
-        reply->deleteLater();
-        report("tutorial_media_fetch_failed", {{"stage", "write"}, {"id", id.toStdString()}});
-        return;
-    }
-    auto hash = std::make_shared<QCryptographicHash>(QCryptographicHash::Sha256);
+    // The bytes are held until their digest matches, then written once: a
+    // file under the media's name is always a whole, verified one.
+    auto bytes = std::make_shared<QByteArray>();
     downloading_ = true;
     downloadingId_ = id;
-    auto drain = [reply, file, hash] {
-        const QByteArray chunk = reply->readAll();
-        hash->addData(chunk);
-        file->write(chunk);
-    };
+    auto drain = [reply, bytes] { bytes->append(reply->readAll()); };
     connect(reply, &QNetworkReply::readyRead, this, drain);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, file, hash, drain, id, entry] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, bytes, drain, id, entry] {
         reply->deleteLater();
         downloading_ = false;
         downloadingId_.clear();
         drain();
         const std::string key = id.toStdString();
         if (!succeeded(reply)) {
-            file->cancelWriting();
             report("tutorial_media_fetch_failed",
                 {{"stage", "get"}, {"id", key}, {"status", statusOf(reply)},
                     {"error", reply->errorString().left(160).toStdString()}});
-        } else if (QString::fromLatin1(hash->result().toHex()) != entry.sha256) {
-            file->cancelWriting();
+        } else if (QString::fromLatin1(QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256).toHex())
+            != entry.sha256) {
             report("tutorial_media_fetch_failed", {{"stage", "hash"}, {"id", key}});
-        } else if (file->commit()) {
+        } else if (ortivex::io::writeFileAtomically(localFile(entry), *bytes)) {
             wanted_.removeAll(id);
             announce(id);
         } else {

@@ -1,5 +1,7 @@
 #include "tutorial/TutorialMediaStore.h"
 
+#include "core/io/AtomicFileWrite.h"
+
 #include "support/TestUtils.h"
 #include "support/backend/TestBackend.h"
 
@@ -196,6 +198,21 @@ TEST(TutorialMediaStore, DownloadsVerifiesAndCachesInTheAskedOrder)
     again->prefetch({"a", "b"});
     QTest::qWait(50);
     EXPECT_EQ(rig.gets().size(), 4);
+}
+
+TEST(TutorialMediaStore, AFullDiskLeavesNoPartOfAMediaFile)
+{
+    BackendRig rig;
+    auto store = rig.makeStore();
+    {
+        const ortivex::io::testing::ScopedDiskFull full(3);
+        store->prefetch({"a"});
+        ASSERT_TRUE(testsupport::processEventsUntil([&] { return !rig.telemetry.empty(); }, 5000));
+    }
+    EXPECT_EQ(rig.telemetry[0].second.at("stage"), "write");
+    EXPECT_TRUE(QDir(rig.cache.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(store->wanted(), QStringList({"a"}));
+    EXPECT_TRUE(rig.ready.empty());
 }
 
 TEST(TutorialMediaStore, FailedMediaLeaveNoFileAndStayWanted)
