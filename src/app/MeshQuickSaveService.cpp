@@ -1,25 +1,32 @@
 #include "app/MeshQuickSaveService.h"
 
-#include "workspaces/GlobalContext.h"
 #include "core/EventBus.h"
 #include "infrastructure/connections/MeshExportFunctions.h"
 #include "scene/FileManager.h"
 #include "scene/IMeshModule.h"
 #include "scene/Lang.h"
 #include "scene/MeshHandler.h"
+#include "scene/ProductMeshSave.h"
+#include "tools/common/ProductExportJob.h"
 #include "ui/dialogs/DialogProvider.h"
 #include "ui/dialogs/MeshSaveDialog.h"
+#include "workspaces/GlobalContext.h"
 #include "workspaces/WorkspaceEvents.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
 MeshQuickSaveService::MeshQuickSaveService(GlobalContext* context, QObject* parent)
     : QObject(parent), m_context(context)
 {
     if (!m_context)
         return;
+    ToolJobServices services;
+    services.dispatcher = m_context->mainThreadDispatcher;
+    const std::shared_ptr<EventBus> processBus = EventBus::TryGetInstance();
+    m_exporter = std::make_unique<ProductExporter>(services, processBus.get());
     if (m_context->eventBus)
         m_context->eventBus->subscribe<MeshQuickSaveRequestedEvent>(
             [this](MeshQuickSaveRequestedEvent& e) { handleSaveRequest(e.saveAs); },
@@ -28,9 +35,11 @@ MeshQuickSaveService::MeshQuickSaveService(GlobalContext* context, QObject* pare
         connect(m_context->fileManager, &FileManager::fileLoaded, this, [this]() { m_quickSavePath.clear(); });
 }
 
+MeshQuickSaveService::~MeshQuickSaveService() = default;
+
 void MeshQuickSaveService::handleSaveRequest(bool saveAs)
 {
-    if (!m_context || !m_context->meshModule || !m_context->fileManager)
+    if (!m_context || !m_context->meshModule || !m_context->fileManager || m_exporter->running())
         return;
     MeshHandler* meshes = m_context->meshModule->getMeshHandler();
     if (!meshes)
@@ -55,15 +64,23 @@ void MeshQuickSaveService::handleSaveRequest(bool saveAs)
         m_quickSavePath = QString::fromStdString(chosen);
     }
 
-    QString reason;
-    const bool written
-        = saveMeshByExtension(m_context->fileManager, m_quickSavePath.toStdString(), polyData, &reason);
-    if (written && QFileInfo::exists(m_quickSavePath)) {
-        if (m_context->eventBus)
-            m_context->eventBus->publish(MeshQuickSavedEvent{m_quickSavePath});
-        return;
-    }
-    ortivex::ui::DialogProvider::instance().warning(parent, Lang::tr("sys_quicksave_failed_title"),
-        withWriteFailureReason(Lang::tr("sys_quicksave_write_failed").arg(m_quickSavePath), reason));
-    m_quickSavePath.clear();
+    const QString path = m_quickSavePath;
+    const QPointer<MeshQuickSaveService> self(this);
+    const QPointer<QWidget> guard(parent);
+    m_exporter->start(m_context->fileManager,
+        {path.toStdString(), polyData, exportFormatOfPath(path.toStdString()), {}, true},
+        [self, guard, path](const ProductExportResult& result) {
+            if (!self || result.cancelled)
+                return;
+            if (result.written && QFileInfo::exists(path)) {
+                if (self->m_context->eventBus)
+                    self->m_context->eventBus->publish(MeshQuickSavedEvent {path});
+                return;
+            }
+            ortivex::ui::DialogProvider::instance().warning(guard.data(),
+                Lang::tr("sys_quicksave_failed_title"),
+                withWriteFailureReason(Lang::tr("sys_quicksave_write_failed").arg(path), result.writeReason));
+            if (self->m_quickSavePath == path)
+                self->m_quickSavePath.clear();
+        });
 }

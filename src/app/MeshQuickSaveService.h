@@ -3,6 +3,10 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
+class ProductExporter;
+
 struct GlobalContext;
 
 /// Published on the workspace bus after a quick save wrote the scan.
@@ -19,7 +23,10 @@ struct MeshQuickSavedEvent {
 /// A save counts as done only when the writer reported success and the file
 /// exists; otherwise a warning is shown (through the dialog provider) and the
 /// file is forgotten, so the next Save asks again.
-/// Threading: main thread only (bus delivery and synchronous writes).
+/// The file is written on a worker under the busy sign when the context has
+/// a main-thread dispatcher (at once inside the request otherwise); a Save
+/// while one is being written is ignored.
+/// Threading: main thread only.
 class MeshQuickSaveService : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +34,7 @@ public:
     /// MeshQuickSaveRequestedEvent on its bus (workspace lifetime) and follows
     /// its FileManager's fileLoaded. With a null context the service is inert.
     MeshQuickSaveService(GlobalContext* context, QObject* parent = nullptr);
+    ~MeshQuickSaveService() override;
 
     /// Saves the "default" mesh; `saveAs` always asks for the file name.
     /// Nothing happens without a context, without a "default" mesh (or its
@@ -39,4 +47,5 @@ public:
 private:
     GlobalContext* m_context = nullptr;
     QString m_quickSavePath;
+    std::unique_ptr<ProductExporter> m_exporter;
 };

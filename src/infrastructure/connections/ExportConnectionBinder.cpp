@@ -50,13 +50,6 @@ vtkPolyData* exportablePolyData(GlobalContext* context, const std::string& name,
     return mesh->polyData;
 }
 
-void warnWriteFailed(QWidget* parent, const std::string& path, const QString& reason)
-{
-    DialogProvider::instance().warning(parent, Lang::tr("sys_export_failed_title"),
-        withWriteFailureReason(
-            Lang::tr("hsd_validate_status_export_fail_write").arg(QString::fromStdString(path)), reason));
-}
-
 /// Device files of one bound export panel, written off the main thread;
 /// shared by its connections and gone with them.
 using SharedExporter = std::shared_ptr<ProductExporter>;
@@ -67,6 +60,31 @@ SharedExporter makeExporter(GlobalContext* context)
     services.dispatcher = context ? context->mainThreadDispatcher : nullptr;
     const std::shared_ptr<EventBus> processBus = EventBus::TryGetInstance();
     return std::make_shared<ProductExporter>(services, processBus.get());
+}
+
+/// Writes the file of `request` (through `exporter` when given, at once
+/// otherwise) and answers as the user expects: ModelExportFinishedEvent once
+/// it is on disk, a warning naming the failed rule or the write failure.
+void writeExportFile(
+    QWidget* parent, GlobalContext* context, ProductExportRequest request, ProductExporter* exporter)
+{
+    const QPointer<QWidget> guard(parent);
+    const auto answer = [guard, path = request.path](const ProductExportResult& written) {
+        if (written.cancelled)
+            return;
+        if (!written.written) {
+            DialogProvider::instance().warning(
+                guard.data(), Lang::tr("sys_export_failed_title"), written.failure);
+            return;
+        }
+        publishOnProcessBus(ModelExportFinishedEvent {true, path});
+    };
+    if (exporter) {
+        exporter->start(context->fileManager, std::move(request), answer);
+        return;
+    }
+    ProductExporter direct({}, nullptr);
+    direct.start(context->fileManager, std::move(request), answer);
 }
 
 /// Runs the repair, then saves the result, or on failure offers to save the
@@ -142,39 +160,19 @@ void exportHelmetShell(
         });
 }
 
-/// Writes `polyData` where the user chooses; says so when the write fails.
-/// A device (`device` set) is written only when its bytes pass the product
-/// check; otherwise the warning names the failed rule.
+/// Writes `polyData` where the user chooses, on the exporter's worker when
+/// there is one; says so when the write fails. A device (`device` set) is
+/// written only when its bytes pass the product check; otherwise the warning
+/// names the failed rule.
 void exportPolyData(QWidget* parent, GlobalContext* context, vtkPolyData* polyData,
     const std::optional<mesh::ProductMeshCheckParams>& device, ProductExporter* exporter)
 {
     const std::string path = promptExportSavePath(context->fileManager, parent);
     if (path.empty())
         return;
-    if (device) {
-        const QPointer<QWidget> guard(parent);
-        const auto answer = [guard, path](const ProductExportResult& written) {
-            if (written.cancelled)
-                return;
-            if (!written.written) {
-                DialogProvider::instance().warning(
-                    guard.data(), Lang::tr("sys_export_failed_title"), written.failure);
-                return;
-            }
-            publishOnProcessBus(ModelExportFinishedEvent {true, path});
-        };
-        ProductExportRequest request {path, polyData, exportFormatOfPath(path), *device};
-        if (exporter)
-            exporter->start(context->fileManager, std::move(request), answer);
-        else
-            answer(saveProductMesh(context->fileManager, path, polyData, request.format, *device));
-        return;
-    }
-    if (QString reason; !saveMeshByExtension(context->fileManager, path, polyData, &reason)) {
-        warnWriteFailed(parent, path, reason);
-        return;
-    }
-    publishOnProcessBus(ModelExportFinishedEvent{true, path});
+    writeExportFile(parent, context,
+        {path, polyData, exportFormatOfPath(path), device.value_or(mesh::ProductMeshCheckParams {}), !device},
+        exporter);
 }
 
 /// The insole workspace exports the solid insole once its shell exists: the
@@ -229,23 +227,19 @@ void exportModel(EventBus* bus, WorkspaceTemplate* workspace, GlobalContext* con
     exportWatertight(workspace, context, meshName, std::move(strategy), device, exporter);
 }
 
-void exportVtp(WorkspaceTemplate* workspace, GlobalContext* context)
+void exportVtp(WorkspaceTemplate* workspace, GlobalContext* context, const SharedExporter& exporter)
 {
     if (!workspace || !context)
         return;
     vtkPolyData* polyData = exportablePolyData(context, "default");
-    if (!polyData || !context->fileManager)
+    if (!polyData || !context->fileManager || exporter->running())
         return;
     const QString path = DialogProvider::instance().getSaveFileName(workspace, Lang::tr("sys_file_dialog_save_vtp"),
                                                                     QString(), QStringLiteral("VTP Files (*.vtp)"));
     if (path.isEmpty())
         return;
-    QString reason;
-    if (!context->fileManager->saveVTP(path.toStdString(), polyData, &reason)) {
-        warnWriteFailed(workspace, path.toStdString(), reason);
-        return;
-    }
-    publishOnProcessBus(ModelExportFinishedEvent{true, path.toStdString()});
+    writeExportFile(
+        workspace, context, {path.toStdString(), polyData, MeshFileFormat::Vtp, {}, true}, exporter.get());
 }
 
 } // namespace
@@ -301,7 +295,9 @@ void ExportConnectionBinder::bind(ExportTool* exportPanel, ExportVTPTool* vtpPan
     }
     if (vtpPanel)
         QObject::connect(vtpPanel, &ExportVTPTool::exportFileRequested, receiver,
-                         [workspace, context] { exportVtp(workspace, context); });
+            [workspace, context, exporter = makeExporter(context)] {
+                exportVtp(workspace, context, exporter);
+            });
     if (exportPanel)
         QObject::connect(exportPanel, &ExportTool::exportPdfRequested, receiver,
                          [guard = QPointer<WorkspaceTemplate>(workspace)] { requestCranialPdf(guard); });

@@ -238,6 +238,37 @@ void changeSutureConfirmation(const ValidateWiring& w, bool confirmed)
 /// under the busy sign; shared by the export connections and gone with them.
 using SharedExporter = std::shared_ptr<ProductExporter>;
 
+/// Writes one file of the page through `exporter` (at once without one) and
+/// puts its outcome in the page's status. The helmet itself (`gated`) is
+/// written only when the bytes pass the product check and its outcome goes
+/// on the bus; the patient's scan is a plain file.
+void writeValidateFile(const ValidateWiring& w, const std::string& path,
+    vtkSmartPointer<vtkPolyData> polyData, const std::string& meshName, bool gated, ProductExporter* exporter)
+{
+    const QString shownPath = QString::fromStdString(path);
+    const auto answer = [w, path, meshName, shownPath, gated](const ProductExportResult& written) {
+        if (written.cancelled)
+            return;
+        w.status(
+            written.written ? Lang::tr("hsd_validate_status_export_ok").arg(shownPath) : written.failure);
+        if (!gated)
+            return;
+        w.bus->publish(HelmetExportFinishedEvent {written.written, path, meshName,
+            written.written                ? std::string()
+                : written.refusedByCheck() ? written.failure.toStdString()
+                                           : kProductWriteFailure,
+            written.check});
+    };
+    ProductExportRequest request {path, std::move(polyData), exportFormatOfPath(path),
+        gated ? helmetProductCheckParams() : mesh::ProductMeshCheckParams {}, !gated};
+    if (exporter) {
+        exporter->start(w.context->fileManager, std::move(request), answer);
+        return;
+    }
+    ProductExporter direct({}, nullptr);
+    direct.start(w.context->fileManager, std::move(request), answer);
+}
+
 /// Exports the scene mesh `meshName`; a gated export runs only when the
 /// manufacturing gate passes, is written by `exporter` and reports its
 /// outcome on the bus.
@@ -264,54 +295,23 @@ void exportNamedProductMesh(
     const std::string path = promptStlExportSavePath(w.workspace.data());
     if (path.empty())
         return;
-    const QString shownPath = QString::fromStdString(path);
-    if (!gated) {
-        QString reason;
-        const bool ok = saveMeshByExtension(w.context->fileManager, path, polyData, &reason);
-        w.status(ok ? Lang::tr("hsd_validate_status_export_ok").arg(shownPath)
-                    : withWriteFailureReason(
-                        Lang::tr("hsd_validate_status_export_fail_write").arg(shownPath), reason));
-        return;
-    }
-    // The helmet itself: written only when the bytes pass the product check.
-    const auto answer = [w, path, meshName, shownPath](const ProductExportResult& written) {
-        if (written.cancelled)
-            return;
-        w.status(
-            written.written ? Lang::tr("hsd_validate_status_export_ok").arg(shownPath) : written.failure);
-        w.bus->publish(HelmetExportFinishedEvent {written.written, path, meshName,
-            written.written                ? std::string()
-                : written.refusedByCheck() ? written.failure.toStdString()
-                                           : kProductWriteFailure,
-            written.check});
-    };
-    if (exporter)
-        exporter->start(w.context->fileManager,
-            {path, polyData, exportFormatOfPath(path), helmetProductCheckParams()}, answer);
-    else
-        answer(
-            saveProductMeshByExtension(w.context->fileManager, path, polyData, helmetProductCheckParams()));
+    writeValidateFile(w, path, polyData, meshName, gated, exporter);
 }
 
 /// After the target was committed, "default" holds the target: the patient
 /// scan is the baseline head frozen at the first target generation.
-void exportPatientScan(const ValidateWiring& w)
+void exportPatientScan(const ValidateWiring& w, ProductExporter* exporter)
 {
     const vtkSmartPointer<vtkPolyData> baseline = helmetBaselineHead();
     if (!HelmetSession::instance().snapshot().targetCommitted || !baseline
         || baseline->GetNumberOfPoints() <= 0) {
-        exportNamedProductMesh(w, "default", false, nullptr);
+        exportNamedProductMesh(w, "default", false, exporter);
         return;
     }
     const std::string path = promptStlExportSavePath(w.workspace.data());
     if (path.empty())
         return;
-    QString reason;
-    const bool ok = saveMeshByExtension(w.context->fileManager, path, deepCopyPolyData(baseline), &reason);
-    const QString shownPath = QString::fromStdString(path);
-    w.status(ok ? Lang::tr("hsd_validate_status_export_ok").arg(shownPath)
-                : withWriteFailureReason(
-                    Lang::tr("hsd_validate_status_export_fail_write").arg(shownPath), reason));
+    writeValidateFile(w, path, baseline, "default", false, exporter);
 }
 
 /// The outcome of the lid lock files, gathered as each is written.
@@ -416,7 +416,10 @@ void connectValidatePage(const ValidateWiring& w, QObject* qtContext)
         if (!exporter->running())
             exportNamedProductMesh(w, kProductShellMesh, true, exporter.get());
     });
-    QObject::connect(page, &Page::exportScanRequested, qtContext, [w] { exportPatientScan(w); });
+    QObject::connect(page, &Page::exportScanRequested, qtContext, [w, exporter] {
+        if (!exporter->running())
+            exportPatientScan(w, exporter.get());
+    });
     QObject::connect(page, &Page::exportLocksRequested, qtContext, [w, exporter] {
         if (!exporter->running())
             exportLidLocks(w, exporter);

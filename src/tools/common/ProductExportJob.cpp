@@ -5,8 +5,11 @@
 #include "core/IMainThreadDispatcher.h"
 #include "scene/FileManager.h"
 #include "scene/Lang.h"
+#include "scene/MeshFileWrite.h"
 
 #include <QPointer>
+
+#include <optional>
 
 #include <utility>
 
@@ -25,14 +28,57 @@ ProductExporter::~ProductExporter()
     endBusy();
 }
 
+namespace {
+
+/// A plain file's write on a worker: meshio::writeMeshFile in the format the
+/// file manager would use; unjudged, so `check` stays unchecked.
+ProductExportResult writePlainMeshFile(const std::string& path, vtkPolyData* polyData, MeshFileFormat format,
+    const meshio::MeshWriteOptions& options)
+{
+    ProductExportResult result;
+    result.written
+        = meshio::writeMeshFile(path, polyData, productExportFormat(format), options, &result.writeReason);
+    if (result.written)
+        result.writeReason.clear();
+    return result;
+}
+
+/// The translated failure of either kind of export (main thread).
+void describeExport(ProductExportResult& result, const std::string& path,
+    const std::optional<mesh::ProductMeshCheckParams>& params)
+{
+    if (params) {
+        describeProductExport(result, path, *params);
+        return;
+    }
+    result.failure = result.written || result.cancelled
+        ? QString()
+        : withWriteFailureReason(
+            Lang::tr("hsd_validate_status_export_fail_write").arg(QString::fromStdString(path)),
+            result.writeReason);
+}
+
+} // namespace
+
 bool ProductExporter::start(FileManager* fileManager, ProductExportRequest request, Done onDone)
 {
     if (!request.mesh || runner_.running())
         return false;
     const std::string path = request.path;
-    const mesh::ProductMeshCheckParams params = request.params;
+    // No check for a plain file.
+    const std::optional<mesh::ProductMeshCheckParams> params
+        = request.plain ? std::nullopt : std::optional(request.params);
     if (!dispatcher_) {
-        ProductExportResult result = saveProductMesh(fileManager, path, request.mesh, request.format, params);
+        ProductExportResult result;
+        if (params) {
+            result = saveProductMesh(fileManager, path, request.mesh, request.format, *params);
+        } else if (fileManager) {
+            result.written = saveMeshAs(
+                fileManager, path, request.mesh, productExportFormat(request.format), &result.writeReason);
+            describeExport(result, path, params);
+        } else {
+            describeExport(result, path, params);
+        }
         if (onDone)
             onDone(std::move(result));
         return true;
@@ -49,7 +95,7 @@ bool ProductExporter::start(FileManager* fileManager, ProductExportRequest reque
     // what it does then (a modal warning, closing the workspace) may destroy
     // this exporter, which it must not do from inside the runner's callback.
     const auto answer = [this, done, path, params](ProductExportResult result) {
-        describeProductExport(result, path, params);
+        describeExport(result, path, params);
         endBusy();
         dispatcher_->post([alive = alive_, done, result = std::move(result)]() mutable {
             if (alive->load() && *done)
@@ -63,7 +109,9 @@ bool ProductExporter::start(FileManager* fileManager, ProductExportRequest reque
                    const ToolJobControl& control) {
         if (!haveFileManager)
             return ProductExportResult {};
-        return writeProductMeshFile(path, copy, format, params, options, control.cancelFlag());
+        if (!params)
+            return writePlainMeshFile(path, copy, format, options);
+        return writeProductMeshFile(path, copy, format, *params, options, control.cancelFlag());
     };
     job.onResult = [answer, files, path](ProductExportResult result) {
         if (result.written && files)

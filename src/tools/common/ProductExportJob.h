@@ -15,16 +15,20 @@
 class EventBus;
 class FileManager;
 
-/// One device file to write for manufacturing.
+/// One mesh file to write for the user: a device for manufacturing, judged
+/// by the product check on the bytes written, or (`plain`) a scan file,
+/// written as the file manager writes it, atomically and unjudged.
 struct ProductExportRequest {
     std::string path; ///< UTF-8 target
     vtkSmartPointer<vtkPolyData> mesh; ///< copied when the export starts; not read afterwards
     MeshFileFormat format = MeshFileFormat::Stl; ///< see productExportFormat
-    mesh::ProductMeshCheckParams params;
+    mesh::ProductMeshCheckParams params; ///< the device's check; unused for a plain file
+    bool plain = false; ///< a scan file rather than a device: no product check
 };
 
-/// Writes device files off the main thread: the serialising, the read-back
-/// product check and the atomic write of writeProductMeshFile run on a
+/// Writes exported mesh files off the main thread: for a device the
+/// serialising, the read-back product check and the atomic write of
+/// writeProductMeshFile, for a plain file meshio::writeMeshFile, run on a
 /// worker of its own ToolJobRunner, one export at a time.
 ///
 /// `start` copies the mesh and reads the write options on the main thread,
@@ -33,17 +37,19 @@ struct ProductExportRequest {
 /// BackgroundTaskFinishedEvent when the export ends in any way (also when the
 /// exporter is destroyed first). The answer comes on the main thread as
 /// saveProductMesh gives it: fileSaved(path) on the file manager (when it
-/// still exists) after a written file, `failure` translated. The history is
-/// not leased: the worker reads only its copy.
+/// still exists) after a written file, `failure` translated (for a plain
+/// file the write failure naming the path, `check` left unchecked). The
+/// history is not leased: the worker reads only its copy.
 ///
 /// The answer is posted through the dispatcher once the runner is done with
 /// the job, so onDone may destroy the exporter (and nothing is answered
 /// after the exporter is gone). Without a dispatcher (hosts and tests that
 /// have none) each export runs at once inside `start`, with the same answer.
 ///
-/// A cancelled export (cancel(), or the exporter destroyed while it runs)
-/// writes nothing: the worker asks its cancel flag up to the rename, so the
-/// old file at the path stays. Main thread only; the busy bus must outlive
+/// A cancelled device export (cancel(), or the exporter destroyed while it
+/// runs) writes nothing: the worker asks its cancel flag up to the rename, so
+/// the old file at the path stays. A plain file's write, once begun, is
+/// finished (the answer then says `cancelled`). Main thread only; the busy bus must outlive
 /// the exporter.
 class ProductExporter {
 public:

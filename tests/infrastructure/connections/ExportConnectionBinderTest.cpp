@@ -324,6 +324,61 @@ TEST_F(ExportBinderTest, DeviceFileIsWrittenByAJobUnderTheBusySign)
     EXPECT_EQ(kept.readAll(), before);
 }
 
+// A scan file is no device: it is written as it is (an open surface too),
+// but like a device on the worker under the busy sign, so the window keeps
+// answering while a large scan is written; both panels' files and a failed
+// write answer once the job is done.
+TEST_F(ExportBinderTest, ScanFilesAreWrittenByAJobUnderTheBusySign)
+{
+    QtMainThreadDispatcher dispatcher;
+    context.mainThreadDispatcher = &dispatcher;
+    recorder.watch<BackgroundTaskStartedEvent>("busy").watch<BackgroundTaskFinishedEvent>("idle");
+    setMesh("default", testsupport::MeshFactory::openCylinder());
+    bind(QStringLiteral("Selection"));
+    const QString reference = path("reference.ply");
+    ASSERT_TRUE(files.savePLY(reference.toStdString(), testsupport::MeshFactory::openCylinder()));
+    recorder.clear();
+
+    struct Case {
+        const char* file;
+        bool vtpPanel;
+        bool written;
+    };
+    for (const Case& c : {Case {"scan.ply", false, true}, Case {"scan.vtp", true, true},
+             Case {"missing-folder/scan.ply", false, false}}) {
+        SCOPED_TRACE(c.file);
+        recorder.clear();
+        dialogs->asked.clear();
+        dialogs->fileAnswers = {path(c.file)};
+        if (c.vtpPanel)
+            Q_EMIT workspace.toolbox()->exportVTPTool()->exportFileRequested();
+        else
+            exportModel();
+        EXPECT_EQ(recorder.labels(), std::vector<std::string> {"busy"});
+        EXPECT_FALSE(QFile::exists(path(c.file))) << "written by the job, not inside the request";
+        ASSERT_TRUE(testsupport::processEventsUntil(
+            [&] { return !exportedPath().empty() || !messageTitles().isEmpty(); }));
+        if (!c.written) {
+            EXPECT_EQ(messageTitles(), QStringList {QStringLiteral("Export failed")});
+            EXPECT_TRUE(dialogs->asked.back().text.contains(path(c.file)));
+            EXPECT_EQ(recorder.labels(), (std::vector<std::string> {"busy", "idle"}));
+            continue;
+        }
+        EXPECT_EQ(recorder.labels(), (std::vector<std::string> {"busy", "idle", "exported"}));
+        EXPECT_EQ(exportedPath(), path(c.file).toStdString());
+        if (c.vtpPanel) {
+            ASSERT_TRUE(readVtp(path(c.file)));
+            EXPECT_EQ(readVtp(path(c.file))->GetNumberOfCells(),
+                testsupport::MeshFactory::openCylinder()->GetNumberOfCells());
+        } else {
+            QFile written(path(c.file));
+            QFile expected(reference);
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly) && expected.open(QIODevice::ReadOnly));
+            EXPECT_EQ(written.readAll(), expected.readAll()) << "the bytes of the file manager's writer";
+        }
+    }
+}
+
 TEST_F(ExportBinderTest, WriteFailureWarnsAndPublishesNothing)
 {
     setMesh("default", testsupport::MeshFactory::cube());

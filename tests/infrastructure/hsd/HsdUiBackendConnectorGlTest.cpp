@@ -1025,7 +1025,8 @@ TEST(HsdUiBackendConnector, ScanExportWithoutACommittedTargetSavesTheCurrentMesh
     p.setMesh("default", testsupport::MeshFactory::cube());
     dialogs->fileAnswers.push_back(dir.filePath(QStringLiteral("scan.ply")));
     Q_EMIT p.validate()->exportScanRequested();
-    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("scan.ply"))));
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] { return QFileInfo::exists(dir.filePath(QStringLiteral("scan.ply"))); }));
     EXPECT_TRUE(p.f.recorder.labels().empty()) << "no gate and no finished event";
 }
 
