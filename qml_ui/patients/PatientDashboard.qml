@@ -32,6 +32,8 @@ Item {
     signal doctorsRequested()
 
     function t(key) { return Lang.t(key) }
+    // "%1 …" with the key's "_one" form for a count of one.
+    function counted(key, count) { return Lang.t(count === 1 ? key + "_one" : key).replace("%1", count) }
     function yas(row) {
         return row.dogum && registry && typeof registry.formatAge === "function"
             ? registry.formatAge(row.dogum, row.dogum_haftasi || 0) : ""
@@ -179,14 +181,14 @@ Item {
                         objectName: "dashboardMissingPatients"
                         visible: (board.pano.eksik_bilgili_hasta || 0) > 0
                         variant: "ghost"
-                        text: board.t("hk_pano_eksik_hasta").replace("%1", board.pano.eksik_bilgili_hasta || 0)
+                        text: board.counted("hk_pano_eksik_hasta", board.pano.eksik_bilgili_hasta || 0)
                         onClicked: board.filtreSec("eksik")
                     }
                     HkButton {
                         objectName: "dashboardMissingDoctors"
                         visible: (board.pano.eksik_bilgili_hekim || 0) > 0
                         variant: "ghost"
-                        text: board.t("hk_pano_eksik_hekim").replace("%1", board.pano.eksik_bilgili_hekim || 0)
+                        text: board.counted("hk_pano_eksik_hekim", board.pano.eksik_bilgili_hekim || 0)
                         onClicked: board.doctorsRequested()
                     }
                 }

@@ -358,4 +358,21 @@ TEST_F(PatientPages, WizardWaitsForTheOwnerAndOtherPagesLoadCleanly)
     EXPECT_TRUE(child("patientBarMissing")->property("visible").toBool());
 }
 
+// "1 physicians": the dashboard's counts take the singular text for one.
+TEST_F(PatientPages, DashboardCountsReadInTheSingularForOne)
+{
+    ASSERT_TRUE(load("PatientDashboard.qml"));
+    ASSERT_TRUE(waitFor("satirlar.length === 1"));
+    for (const auto& [patients, doctors] : {std::pair {1, 2}, std::pair {3, 1}}) {
+        eval(QStringLiteral("pano = ({eksik_bilgili_hasta: %1, eksik_bilgili_hekim: %2})").arg(patients).arg(doctors));
+        settle();
+        EXPECT_EQ(child("dashboardMissingPatients")->property("text").toString(),
+            Lang::tr("en", patients == 1 ? "hk_pano_eksik_hasta_one" : "hk_pano_eksik_hasta").arg(patients));
+        EXPECT_EQ(child("dashboardMissingDoctors")->property("text").toString(),
+            Lang::tr("en", doctors == 1 ? "hk_pano_eksik_hekim_one" : "hk_pano_eksik_hekim").arg(doctors));
+    }
+    EXPECT_EQ(child("dashboardMissingDoctors")->property("text").toString(),
+        QStringLiteral("1 physician without contact details"));
+}
+
 } // namespace
