@@ -321,22 +321,64 @@ std::array<double, 2> ProgramFlow::towardsCamera() const
     return {dx / length, dy / length};
 }
 
-bool ProgramFlow::pressChrome(const QString& objectName)
+namespace {
+
+/// The visible QML item `objectName` and the QML widget that shows it.
+std::pair<QQuickWidget*, QQuickItem*> shownQuickItem(const QString& objectName)
 {
-    QQuickWidget* chrome = nullptr;
-    QQuickItem* item = nullptr;
     for (QWidget* top : QApplication::topLevelWidgets())
         for (auto* quick : top->findChildren<QQuickWidget*>())
-            if (!item && quick->isVisible() && quick->rootObject())
+            if (quick->isVisible() && quick->rootObject())
                 if (QQuickItem* found = quickItemNamed(quick->rootObject(), objectName);
-                    found && found->isVisible()) {
-                    chrome = quick;
-                    item = found;
-                }
+                    found && found->isVisible())
+                    return {quick, found};
+    return {nullptr, nullptr};
+}
+
+void collectTexts(QQuickItem* item, QStringList& texts)
+{
+    if (!item || !item->isVisible())
+        return;
+    const QVariant text = item->property("text");
+    if (text.isValid() && !text.toString().isEmpty())
+        texts << text.toString();
+    for (QQuickItem* child : item->childItems())
+        collectTexts(child, texts);
+}
+
+} // namespace
+
+bool ProgramFlow::pressChrome(const QString& objectName)
+{
+    const auto [chrome, item] = shownQuickItem(objectName);
     if (!item)
         return false;
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     return program_.clickOn(chrome, centre.toPoint());
+}
+
+QQuickItem* ProgramFlow::quickItem(const QString& objectName) const
+{
+    return shownQuickItem(objectName).second;
+}
+
+bool ProgramFlow::typeIntoChrome(const QString& objectName, const QString& text)
+{
+    const auto [chrome, item] = shownQuickItem(objectName);
+    if (!item || !pressChrome(objectName))
+        return false;
+    // What the field held is selected first, so the typing replaces it.
+    QTest::keyClick(chrome, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(chrome, text);
+    QCoreApplication::processEvents();
+    return item->property("text").toString() == text;
+}
+
+QStringList ProgramFlow::chromeTexts(const QString& objectName) const
+{
+    QStringList texts;
+    collectTexts(quickItem(objectName), texts);
+    return texts;
 }
 
 WorkspaceModel* ProgramFlow::model() const

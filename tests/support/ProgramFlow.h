@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -114,7 +115,18 @@ public:
     std::array<double, 2> towardsCamera() const;
 
     /// Presses the visible chrome (QML) item named `objectName` at its centre.
+    /// Any QML page of the program counts: the shell's sign-in and welcome
+    /// pages too.
     bool pressChrome(const QString& objectName);
+    /// The visible QML item named `objectName` in any QML page; null when none is.
+    QQuickItem* quickItem(const QString& objectName) const;
+    /// Presses the visible QML field `objectName` and types `text` over what
+    /// it held (Ctrl+A first) with key events, as the keyboard would; false
+    /// when it is not there or does not then hold `text`.
+    bool typeIntoChrome(const QString& objectName, const QString& text);
+    /// The texts shown below the QML item `objectName` (its visible text
+    /// items, depth first); empty when it is not there.
+    QStringList chromeTexts(const QString& objectName) const;
     /// The step rail's "next", "prev", "undo" or "redo".
     bool pressRail(const QString& action) { return pressChrome(QStringLiteral("stepRail_") + action); }
     WorkspaceModel* model() const;
