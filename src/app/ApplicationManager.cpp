@@ -413,6 +413,19 @@ void ApplicationManager::createWorkspaceBootstrap()
 
 void ApplicationManager::scheduleViewportPreparation()
 {
+    QmlBridge* bridge = QmlBridge::instance();
+    if (bridge && bridge->backendConfigured() && !bridge->isAuthenticated()) {
+        if (!preparationAfterSignIn)
+            preparationAfterSignIn = QObject::connect(
+                bridge, &QmlBridge::isAuthenticatedChanged, shellWindow.get(), [this](bool signedIn) {
+                    if (!signedIn)
+                        return;
+                    QObject::disconnect(preparationAfterSignIn);
+                    preparationAfterSignIn = {};
+                    scheduleViewportPreparation();
+                });
+        return;
+    }
     // Once the welcome page has been drawn and the start-up work has settled.
     QTimer::singleShot(kViewportPreparationDelayMs, shellWindow.get(), [this] {
         if (workspaceBootstrap)

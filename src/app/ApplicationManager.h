@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QMetaObject>
 #include <QString>
 
 #include "app/TrainingCaseStart.h"
@@ -80,6 +81,10 @@ private:
     void setupEventConnections();
     void connectShellAndHub();
     void createWorkspaceBootstrap();
+    /// Builds the 3D view for the next workspace behind the welcome page
+    /// shortly (WorkspaceBackendBootstrap::prepareWorkspaceAhead). While the
+    /// sign-in page of a clinic server shows, it waits until the user is
+    /// signed in: its busy card would take the keyboard from the password.
     void scheduleViewportPreparation();
     /// Shows the welcome page and closes the open workspace on the next turn
     /// of the event loop (WorkspaceBackendBootstrap::closeWorkspace), then
@@ -111,4 +116,5 @@ private:
     std::unique_ptr<UpdateManager> updateManager;
     std::unique_ptr<AuthFlowGate> authFlowGate;
     std::unique_ptr<application::FileOutcomeNotices> fileNotices;
+    QMetaObject::Connection preparationAfterSignIn;
 };

@@ -70,10 +70,6 @@ struct SignedOutProgram {
     {
         if (!program->waitUntil([&] { return flow->quickItem(QStringLiteral("usernameField")); }, 20000))
             return false;
-        // The program builds the 3D view for the first workspace behind the
-        // page shortly after start-up, under its busy card: a user waits for it.
-        program->waitForPreparedViewport();
-        program->settle(200);
         return flow->typeIntoChrome(QStringLiteral("usernameField"), backend.account())
             && flow->typeIntoChrome(QStringLiteral("passwordField"), password)
             && flow->pressChrome(QStringLiteral("signInButton"));
@@ -94,6 +90,11 @@ TEST(ClinicWorkflowEndToEnd, SignInShowsTheClinicAndItsPatients)
     ProgramFlow& flow = *run.flow;
 
     flow.step("sign-in-refused");
+    // The 3D view for the first workspace is built behind the welcome page
+    // under a busy card; on the sign-in page that card would take the
+    // keyboard from the user, so it waits until the user is signed in.
+    run.program->settle(1500);
+    EXPECT_EQ(run.program->preparedViewport(), nullptr) << "the view was built while the sign-in page showed";
     ASSERT_TRUE(run.signIn(QStringLiteral("not-the-password"))) << "the login page's fields are not there";
     ASSERT_TRUE(run.program->waitUntil(
         [&] {
@@ -110,6 +111,7 @@ TEST(ClinicWorkflowEndToEnd, SignInShowsTheClinicAndItsPatients)
     ASSERT_TRUE(run.signIn(run.backend.password()));
 
     flow.step("welcome");
+    EXPECT_TRUE(run.program->waitForPreparedViewport()) << "the view was not built once signed in";
     const QStringList patients = seededPatientNames();
     ASSERT_FALSE(patients.isEmpty()) << "the demo seed holds no registry patients";
     ASSERT_TRUE(run.program->waitUntil(
