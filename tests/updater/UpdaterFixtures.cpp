@@ -1,6 +1,5 @@
 #include "UpdaterFixtures.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -54,32 +53,6 @@ ScopedPlatform& ScopedPlatform::env(const char* name, const QString& value)
     return *this;
 }
 
-static bool writeFile(const QString& path, const QByteArray& bytes, bool executable = false)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        return false;
-    file.close();
-    if (executable)
-        file.setPermissions(
-            file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
-    return true;
-}
-
-void writeFakeBundle(const QString& bundle, const QString& version, int exitCode)
-{
-    QByteArray plist = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-                       "\t<key>CFBundleName</key>\n\t<string>Ortivex</string>\n";
-    if (!version.isEmpty())
-        plist += "\t<key>CFBundleShortVersionString</key>\n\t<string>" + version.toUtf8() + "</string>\n";
-    plist += "</dict>\n</plist>\n";
-    writeFile(bundle + QStringLiteral("/Contents/Info.plist"), plist);
-    const QByteArray program = "#!/bin/bash\necho '" + version.toUtf8()
-        + "' >> \"${ORTIVEX_TEST_LAUNCH_LOG:-/dev/null}\"\nexit " + QByteArray::number(exitCode) + "\n";
-    writeFile(bundle + QStringLiteral("/Contents/MacOS/Ortivex"), program, true);
-}
-
 void writeForeignElf(const QString& path)
 {
     QByteArray header(64, '\0');
@@ -89,53 +62,14 @@ void writeForeignElf(const QString& path)
     header[16] = 2; // e_type: executable
     header[18] = char(183); // e_machine: AArch64
     header[20] = 1; // e_version
-    writeFile(path, header, true);
+    testsupport::writeFileAt(path, header, true);
 }
-
-bool zipFolder(const QString& folder, const QStringList& entries, const QString& zipPath)
-{
-    QFile::remove(zipPath);
-    QProcess zip;
-    zip.setWorkingDirectory(folder);
-    zip.start(
-        QStringLiteral("zip"), QStringList {QStringLiteral("-q"), QStringLiteral("-r"), zipPath} + entries);
-    return zip.waitForFinished(30000) && zip.exitCode() == 0;
-}
-
-QString sha256Hex(const QByteArray& bytes)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// pgrep -x NAME: alive when NAME is the application and the pid file's process
-// lives; pkill -x / killall -TERM: SIGTERM to that process only. The real
-// tools would match any process of that name on the machine.
-static const char* const kPgrepStub = R"SH(#!/bin/bash
-name="${@: -1}"
-case "$name" in Ortivex|QOrtivexApp) ;; *) exit 1 ;; esac
-pid="$(cat "$ORTIVEX_TEST_APP_PIDFILE" 2>/dev/null)"
-[ -n "$pid" ] && kill -0 "$pid" 2>/dev/null
-)SH";
-static const char* const kKillStub = R"SH(#!/bin/bash
-name="${@: -1}"
-case "$name" in Ortivex|QOrtivexApp) ;; *) exit 1 ;; esac
-pid="$(cat "$ORTIVEX_TEST_APP_PIDFILE" 2>/dev/null)"
-[ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null
-)SH";
 
 SwapSandbox::SwapSandbox()
 {
     QDir(dir_.path()).mkpath(QStringLiteral("tmp"));
     QDir(dir_.path()).mkpath(QStringLiteral("Applications"));
-    writeFile(path(QStringLiteral("bin/pgrep")), kPgrepStub, true);
-    writeFile(path(QStringLiteral("bin/pkill")), kKillStub, true);
-    writeFile(path(QStringLiteral("bin/killall")), kKillStub, true);
+    testsupport::writeStandInProcessTools(path(QStringLiteral("bin")));
 }
 
 SwapSandbox::~SwapSandbox()
@@ -172,7 +106,7 @@ SwapScriptValues SwapSandbox::values(
 void SwapSandbox::startRunningApp()
 {
     QProcess::startDetached(QStringLiteral("sleep"), {QStringLiteral("120")}, {}, &runningPid_);
-    writeFile(path(QStringLiteral("app.pid")), QByteArray::number(runningPid_));
+    testsupport::writeFileAt(path(QStringLiteral("app.pid")), QByteArray::number(runningPid_));
 }
 
 bool SwapSandbox::runningAppAlive() const
@@ -183,25 +117,18 @@ bool SwapSandbox::runningAppAlive() const
 
 void SwapSandbox::setIdleSeconds(int seconds)
 {
-    writeFile(path(QStringLiteral("idle")), QByteArray::number(seconds));
+    testsupport::writeFileAt(path(QStringLiteral("idle")), QByteArray::number(seconds));
 }
 
 QProcessEnvironment SwapSandbox::environment() const
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(
-        QStringLiteral("PATH"), path(QStringLiteral("bin")) + u':' + env.value(QStringLiteral("PATH")));
-    env.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("tmp")));
-    env.insert(QStringLiteral("ORTIVEX_TEST_APP_PIDFILE"), path(QStringLiteral("app.pid")));
-    env.insert(QStringLiteral("ORTIVEX_TEST_LAUNCH_LOG"), path(QStringLiteral("launches.log")));
-    env.insert(QStringLiteral("ORTIVEX_UPDATER_IDLE_FILE"), path(QStringLiteral("idle")));
-    return env;
+    return testsupport::updateSandboxEnvironment(dir_.path(), QProcessEnvironment::systemEnvironment());
 }
 
 int SwapSandbox::run(const SwapScriptValues& values, int timeoutMs)
 {
     const QString script = path(QStringLiteral("tmp/ortivex_apply_update.sh"));
-    writeFile(script, swapScriptText(values).toUtf8(), true);
+    testsupport::writeFileAt(script, swapScriptText(values).toUtf8(), true);
     QProcess bash;
     bash.setProcessEnvironment(environment());
     bash.start(QStringLiteral("/bin/bash"), {script});

@@ -7,6 +7,7 @@
 
 #include "SwapScript.h"
 #include "UpdaterPlatform.h"
+#include "support/UpdateSandbox.h"
 
 #include <QByteArray>
 #include <QProcessEnvironment>
@@ -40,18 +41,13 @@ private:
     QList<QPair<QByteArray, std::optional<QByteArray>>> savedEnv_;
 };
 
-/// Writes <bundle>/Contents/Info.plist with `version` (none when empty) and an
-/// executable Contents/MacOS/Ortivex: a script that appends "<version>" to the
-/// file named by ORTIVEX_TEST_LAUNCH_LOG and exits with `exitCode`.
-void writeFakeBundle(const QString& bundle, const QString& version, int exitCode = 0);
+using testsupport::readAll;
+using testsupport::sha256Hex;
+using testsupport::writeFakeBundle;
+using testsupport::zipFolder;
+
 /// A file `file -b` takes for an ELF program of another processor (aarch64).
 void writeForeignElf(const QString& path);
-
-/// Zips the entries (paths relative to `folder`) into `zipPath` with zip -r.
-bool zipFolder(const QString& folder, const QStringList& entries, const QString& zipPath);
-
-QString sha256Hex(const QByteArray& bytes);
-QByteArray readAll(const QString& path);
 
 /// A folder for one swap: the installed bundle's parent ("Applications"), a
 /// package root, stub pgrep/pkill/killall first on PATH, a launch log, a pid
