@@ -4,6 +4,7 @@
 #include "Downloader.h"
 #include "InstallLocation.h"
 #include "UpdateChecker.h"
+#include "UpdaterPlatform.h"
 #include "UpdaterText.h"
 
 #include <QApplication>
@@ -93,6 +94,13 @@ void runInteractive(const RunContext& run, const UpdateInfo& info)
     auto* dialog = new DownloadDialog(info.version, info.downloadUrl, info.sha256, run.application);
     if (tray)
         connectTray(tray, dialog, info.version);
+    QObject::connect(dialog, &DownloadDialog::downloadComplete, run.application,
+        [] { updater::recordTestPhase(QStringLiteral("complete")); });
+    QObject::connect(dialog, &DownloadDialog::downloadFailed, run.application, [](const QString& error) {
+        updater::recordTestPhase(QStringLiteral("failed ") + error);
+        if (updater::closesAfterFailureForTests())
+            QTimer::singleShot(500, quitApplication);
+    });
     QObject::connect(dialog, &DownloadDialog::finished, run.application, quitApplication);
     QObject::connect(dialog, &DownloadDialog::downloadComplete, run.application,
         [app = run.application] { QTimer::singleShot(4000, Qt::CoarseTimer, app, quitApplication); });
@@ -103,6 +111,8 @@ void runInteractive(const RunContext& run, const UpdateInfo& info)
 
 void onChecked(const RunContext& run, bool available, const UpdateInfo& info)
 {
+    updater::recordTestPhase(
+        available ? QStringLiteral("available ") + info.version : QStringLiteral("none"));
     if (!available) {
         if (run.automatic || !run.force) {
             quitApplication();

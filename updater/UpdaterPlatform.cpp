@@ -113,4 +113,27 @@ void applyTestTrust(QNetworkRequest& request)
 #endif
 }
 
+void recordTestPhase(const QString& line)
+{
+#ifdef ORTIVEX_UPDATER_TEST_TRUST
+    const QString path = qEnvironmentVariable("ORTIVEX_UPDATER_TEST_RECORD");
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write(line.toUtf8() + '\n');
+#else
+    Q_UNUSED(line);
+#endif
+}
+
+bool closesAfterFailureForTests()
+{
+#ifdef ORTIVEX_UPDATER_TEST_TRUST
+    return qEnvironmentVariableIsSet("ORTIVEX_UPDATER_TEST_RECORD");
+#else
+    return false;
+#endif
+}
+
 } // namespace updater

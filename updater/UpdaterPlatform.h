@@ -54,6 +54,14 @@ QString standInTools();
 /// whether the start succeeded.
 bool openBundle(const QString& bundlePath);
 
+/// The tests' build only: appends `line` to the file ORTIVEX_UPDATER_TEST_RECORD
+/// names (when set), so a test in another process can follow the run's
+/// phases; the shipped build records nothing.
+void recordTestPhase(const QString& line);
+/// The tests' build with ORTIVEX_UPDATER_TEST_RECORD set: whether the updater
+/// closes itself after a failed download (its window would wait for the user).
+bool closesAfterFailureForTests();
+
 /// A test build trusts the certificates of the PEM file named by
 /// ORTIVEX_UPDATER_TEST_CA_FILE besides the system store; the shipped updater
 /// changes nothing here.

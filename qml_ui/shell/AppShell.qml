@@ -296,17 +296,20 @@ Item {
                     Layout.alignment: Qt.AlignRight
                     spacing: 8
                     Button {
+                        objectName: "versionGateQuit"
                         text: Lang.version_gate_quit
                         enabled: !shell.updating
                         onClicked: Qt.quit()
                     }
                     Button {
+                        objectName: "versionGateDownload"
                         text: Lang.version_gate_download
                         enabled: !shell.updating
                         highlighted: !versionGate.canUpdate
                         onClicked: shell.bridge.openExternalUrl(shell.bridge.downloadPageUrl())
                     }
                     Button {
+                        objectName: "versionGateUpdateNow"
                         visible: versionGate.canUpdate
                         text: Lang.t("version_gate_update_now")
                         enabled: !shell.updating

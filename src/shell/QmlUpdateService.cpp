@@ -194,8 +194,23 @@ QString QmlUpdateService::installedVersionFrom(const QString& plistPath)
     return version.isEmpty() ? kBuiltInVersion : version;
 }
 
+namespace {
+QString& updaterPathForTests()
+{
+    static QString path;
+    return path;
+}
+} // namespace
+
+void QmlUpdateService::setUpdaterPathForTests(const QString& path)
+{
+    updaterPathForTests() = path;
+}
+
 QString QmlUpdateService::updaterPath()
 {
+    if (!updaterPathForTests().isEmpty())
+        return QFileInfo::exists(updaterPathForTests()) ? updaterPathForTests() : QString();
     const QString appDir = QCoreApplication::applicationDirPath();
     for (const QString& candidate :
         {appDir + QStringLiteral("/OrtivexUpdater"), appDir + QStringLiteral("/../OrtivexUpdater")}) {

@@ -73,6 +73,9 @@ public:
     bool updaterAvailable() const { return !updaterPath().isEmpty(); }
     /// "<app dir>/OrtivexUpdater", else "<app dir>/../OrtivexUpdater"; empty when neither exists.
     static QString updaterPath();
+    /// For tests: the updater updaterPath() gives instead (an update installed
+    /// into a sandbox bundle); empty restores the search beside the program.
+    static void setUpdaterPathForTests(const QString& path);
     /// The backend base URL followed by "/downloads/".
     QString downloadPageUrl() const;
     /// "CFBundleShortVersionString" of the bundle's Contents/Info.plist, else "1.5.1".

@@ -1,19 +1,32 @@
 // A clinic's day in the running program, against the local test backend with
-// the demo clinic: signing in on the login page and the welcome page that
-// shows the clinic's patients. The program is worked only through its own
-// pages, with mouse and keyboard events; the backend runs as its own process
-// on 127.0.0.1.
+// the demo clinic: signing in on the login page, the welcome page that shows
+// the clinic's patients, and an update installed from the local release
+// server. The program is worked only through its own pages, with mouse and
+// keyboard events; the backend runs as its own process on 127.0.0.1.
 #include "support/BackendProcess.h"
 #include "support/ProgramFlow.h"
 #include "support/ProgramHarness.h"
+#include "support/ScriptedDialogProvider.h"
+#include "support/UpdateSandbox.h"
+
+#include "scene/Lang.h"
+#include "shell/QmlUpdateService.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickItem>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using testsupport::BackendProcess;
 using testsupport::ProgramFlow;
@@ -49,8 +62,9 @@ QStringList seededPatientNames()
 
 /// The backend and the program pointed at it, on the sign-in page.
 struct SignedOutProgram {
-    SignedOutProgram()
-        : backend(QStringLiteral(ORTIVEX_TEST_BACKEND_EXE), BackendProcess::demoSeeds(kSeedFolder))
+    explicit SignedOutProgram(const QStringList& extraSeeds = {}, const QStringList& backendArguments = {})
+        : backend(QStringLiteral(ORTIVEX_TEST_BACKEND_EXE),
+            BackendProcess::demoSeeds(kSeedFolder) + extraSeeds, backendArguments)
     {
         if (backend.isValid())
             backend.pointProgramHere();
@@ -125,4 +139,245 @@ TEST(ClinicWorkflowEndToEnd, SignInShowsTheClinicAndItsPatients)
         listed += shown.contains(name) ? 1 : 0;
     EXPECT_GE(listed, std::min<int>(3, int(patients.size()))) << "shown:\n" << shown.toStdString();
     flow.reportStalls();
+}
+
+namespace {
+
+/// A port of 127.0.0.1 nobody listens on now (for the backend's HTTPS side,
+/// whose address the release row must name before the backend starts).
+quint16 freeLoopbackPort()
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    quint16 port = 0;
+    if (probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        && ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (probe >= 0)
+        ::close(probe);
+    return port;
+}
+
+/// An update's world: the installed program as a sandbox bundle at 1.5.1
+/// holding the updater's test build, the 1.6.0 package published on the
+/// backend's HTTPS side with its release row (whose SHA-256 may be wrong),
+/// and the environment the updater inherits from the program (the stand-in
+/// process tools, the launch log, the test certificate, the phase record).
+struct UpdateWorld {
+    explicit UpdateWorld(bool tamperedDigest)
+        : tlsPort(freeLoopbackPort())
+    {
+        // Both bundles hold the updater and its tools, as every release does.
+        testsupport::writeFakeBundle(installedApp(), QStringLiteral("1.5.1"));
+        testsupport::writeFakeBundle(path(QStringLiteral("stage/Ortivex.app")), QStringLiteral("1.6.0"));
+        copied = addUpdater(installedApp()) && addUpdater(path(QStringLiteral("stage/Ortivex.app")));
+        testsupport::writeStandInProcessTools(path(QStringLiteral("bin")));
+        QDir(root.path()).mkpath(QStringLiteral("tmp"));
+        const QString updater = installedApp() + QStringLiteral("/Contents/MacOS/OrtivexUpdater");
+
+        zipped = testsupport::zipFolder(path(QStringLiteral("stage")), {QStringLiteral("Ortivex.app")},
+            path(QStringLiteral("package.zip")));
+        const QByteArray package = testsupport::readAll(path(QStringLiteral("package.zip")));
+        const QString digest = testsupport::sha256Hex(tamperedDigest ? package + "x" : package);
+        const QJsonObject release {{"version_number", "1.6.0"},
+            {"download_url_macos",
+                QStringLiteral("https://127.0.0.1:%1/storage/v1/object/public/releases/Ortivex-1.6.0.zip")
+                    .arg(tlsPort)},
+            {"sha256_macos", digest}, {"created_at", "2026-12-18T09:00:00Z"}};
+        const QJsonObject seed {{"tables", QJsonObject {{"app_versions", QJsonArray {release}}}},
+            {"buckets",
+                QJsonObject {{"releases",
+                    QJsonObject {{"public", true},
+                        {"objects",
+                            QJsonObject {
+                                {"Ortivex-1.6.0.zip", QString::fromLatin1(package.toBase64())}}}}}}}};
+        testsupport::writeFileAt(seedFile(), QJsonDocument(seed).toJson());
+
+        const QProcessEnvironment env
+            = testsupport::updateSandboxEnvironment(root.path(), QProcessEnvironment::systemEnvironment());
+        for (const char* name : {"PATH", "TMPDIR", "ORTIVEX_TEST_APP_PIDFILE", "ORTIVEX_TEST_LAUNCH_LOG",
+                 "ORTIVEX_UPDATER_IDLE_FILE"})
+            setEnv(name, env.value(QLatin1String(name)));
+        setEnv("ORTIVEX_UPDATER_TEST_CA_FILE", kSeedFolder + QStringLiteral("/loopback-tls.crt"));
+        setEnv("ORTIVEX_UPDATER_TEST_RECORD", path(QStringLiteral("phases.log")));
+        QmlUpdateService::setUpdaterPathForTests(updater);
+    }
+    ~UpdateWorld()
+    {
+        QmlUpdateService::setUpdaterPathForTests({});
+        for (const auto& [name, value] : saved) {
+            if (value)
+                qputenv(name.constData(), *value);
+            else
+                qunsetenv(name.constData());
+        }
+    }
+
+    static bool addUpdater(const QString& bundle)
+    {
+        const QString folder = bundle + QStringLiteral("/Contents/MacOS/");
+        const auto executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+        return QFile::copy(
+                   QStringLiteral(ORTIVEX_UPDATER_TEST_BINARY), folder + QStringLiteral("OrtivexUpdater"))
+            && QFile::copy(
+                QStringLiteral(ORTIVEX_UPDATER_TOOLS), folder + QStringLiteral("ortivex-update-tools"))
+            && QFile::setPermissions(folder + QStringLiteral("OrtivexUpdater"), executable)
+            && QFile::setPermissions(folder + QStringLiteral("ortivex-update-tools"), executable);
+    }
+    void setEnv(const char* name, const QString& value)
+    {
+        saved.emplace_back(QByteArray(name),
+            qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
+        qputenv(name, value.toUtf8());
+    }
+    bool isValid() const { return root.isValid() && copied && zipped && tlsPort != 0; }
+    QString path(const QString& relative) const { return root.filePath(relative); }
+    QString installedApp() const { return path(QStringLiteral("Ortivex.app")); }
+    QString seedFile() const { return path(QStringLiteral("release-seed.json")); }
+    QStringList backendArguments() const { return {QStringLiteral("--tls-port"), QString::number(tlsPort)}; }
+    QString installedVersion() const
+    {
+        const QByteArray plist
+            = testsupport::readAll(installedApp() + QStringLiteral("/Contents/Info.plist"));
+        const qsizetype key = plist.indexOf("CFBundleShortVersionString");
+        const qsizetype open = plist.indexOf("<string>", key);
+        const qsizetype close = plist.indexOf("</string>", open);
+        return key < 0 || open < 0 || close < 0 ? QString()
+                                                : QString::fromUtf8(plist.mid(open + 8, close - open - 8));
+    }
+    QString status() const
+    {
+        return QString::fromUtf8(
+            testsupport::readAll(
+                path(QStringLiteral("tmp/ortivex-update-%1/ortivex_update.status").arg(getuid()))))
+            .trimmed();
+    }
+    QString phases() const
+    {
+        return QString::fromUtf8(testsupport::readAll(path(QStringLiteral("phases.log"))));
+    }
+    QString launches() const
+    {
+        return QString::fromUtf8(testsupport::readAll(path(QStringLiteral("launches.log"))));
+    }
+
+    QTemporaryDir root;
+    quint16 tlsPort = 0;
+    bool copied = false;
+    bool zipped = false;
+    std::vector<std::pair<QByteArray, std::optional<QByteArray>>> saved;
+};
+
+/// A newer release for this machine is a required update: the sign-in page
+/// is covered by the version gate, which refuses the sign-in; its "Update
+/// now" starts the updater and the program quits.
+void startUpdateFromTheVersionGate(SignedOutProgram& run, UpdateWorld& world)
+{
+    ProgramFlow& flow = *run.flow;
+    testsupport::ScriptedDialogProvider& dialogs = run.program->dialogs();
+    dialogs.runStartedPrograms = true;
+
+    flow.step("update-required");
+    ASSERT_TRUE(run.program->waitUntil(
+        [&] { return flow.quickItem(QStringLiteral("versionGateUpdateNow")) != nullptr; }, 30000))
+        << "the sign-in page does not say the release is required";
+    run.program->settle(300);
+    flow.screenshot();
+    const QString gate = flow.chromeTexts(QStringLiteral("versionGate")).join(u'\n');
+    EXPECT_FALSE(gate.isEmpty());
+
+    flow.step("update-started");
+    ASSERT_TRUE(flow.pressChrome(QStringLiteral("versionGateUpdateNow")));
+    ASSERT_TRUE(run.program->waitUntil([&] { return dialogs.quitRequests > 0; }, 5000))
+        << "the program did not quit after starting the updater";
+    ASSERT_EQ(dialogs.started.size(), 1u);
+    EXPECT_EQ(dialogs.started.front().program,
+        world.installedApp() + QStringLiteral("/Contents/MacOS/OrtivexUpdater"));
+    EXPECT_EQ(dialogs.started.front().arguments,
+        (QStringList {QStringLiteral("--current"), QStringLiteral("1.5.1")}));
+    ASSERT_GT(dialogs.started.front().pid, 0) << "the updater did not start";
+}
+
+/// Waits (the program's event loop turning) until `done` holds; the updater
+/// runs in its own process and the backend in another.
+bool waitFor(SignedOutProgram& run, const std::function<bool()>& done, int timeoutMs)
+{
+    return run.program->waitUntil(done, timeoutMs);
+}
+
+void endProcess(qint64 pid)
+{
+    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0)
+        ::kill(static_cast<pid_t>(pid), SIGTERM);
+}
+
+} // namespace
+
+TEST(ClinicWorkflowEndToEndUpdate, TheVerifiedReleaseIsInstalledAndStarted)
+{
+    UpdateWorld world(false);
+    ASSERT_TRUE(world.isValid());
+    SignedOutProgram run({world.seedFile()}, world.backendArguments());
+    ASSERT_TRUE(run.backend.isValid()) << run.backend.output().toStdString();
+    ASSERT_TRUE(run.program->started());
+    startUpdateFromTheVersionGate(run, world);
+    if (testing::Test::HasFatalFailure())
+        return;
+
+    run.flow->step("update-installed");
+    const qint64 updater = run.program->dialogs().started.front().pid;
+    EXPECT_TRUE(waitFor(
+        run, [&] { return !world.status().isEmpty(); }, 120000))
+        << "the swap never finished; phases:\n"
+        << world.phases().toStdString();
+    EXPECT_EQ(world.status(), QStringLiteral("ok"));
+    EXPECT_EQ(world.installedVersion(), QStringLiteral("1.6.0"));
+    EXPECT_TRUE(waitFor(
+        run, [&] { return world.launches() == QStringLiteral("1.6.0\n"); }, 20000))
+        << "the new bundle's program was not started: " << world.launches().toStdString();
+    EXPECT_TRUE(world.phases().startsWith(QStringLiteral("available 1.6.0\n")))
+        << world.phases().toStdString();
+    // The updater closes itself a little after it is done.
+    EXPECT_TRUE(waitFor(
+        run, [&] { return ::kill(static_cast<pid_t>(updater), 0) != 0; }, 20000));
+    endProcess(updater);
+    run.flow->reportStalls();
+}
+
+TEST(ClinicWorkflowEndToEndUpdate, AReleaseWithAWrongDigestIsRefusedAndNothingChanges)
+{
+    UpdateWorld world(true);
+    ASSERT_TRUE(world.isValid());
+    SignedOutProgram run({world.seedFile()}, world.backendArguments());
+    ASSERT_TRUE(run.backend.isValid()) << run.backend.output().toStdString();
+    ASSERT_TRUE(run.program->started());
+    startUpdateFromTheVersionGate(run, world);
+    if (testing::Test::HasFatalFailure())
+        return;
+
+    run.flow->step("update-refused");
+    const qint64 updater = run.program->dialogs().started.front().pid;
+    EXPECT_TRUE(waitFor(
+        run, [&] { return world.phases().contains(QStringLiteral("failed ")); }, 60000))
+        << "the updater reported no failure; phases:\n"
+        << world.phases().toStdString();
+    // The verification's own failure, in whichever language the updater speaks.
+    bool verificationFailed = false;
+    for (const char* language : {"tr", "en", "it"})
+        verificationFailed = verificationFailed
+            || world.phases().contains(QStringLiteral("failed ") + Lang::tr(language, "upd_verify_failed"));
+    EXPECT_TRUE(verificationFailed) << world.phases().toStdString();
+    EXPECT_TRUE(waitFor(
+        run, [&] { return ::kill(static_cast<pid_t>(updater), 0) != 0; }, 20000));
+    endProcess(updater);
+    EXPECT_EQ(world.installedVersion(), QStringLiteral("1.5.1"));
+    EXPECT_EQ(world.status(), QString()) << "nothing may be swapped";
+    EXPECT_EQ(world.launches(), QString());
+    EXPECT_FALSE(
+        QFileInfo::exists(world.path(QStringLiteral("tmp/ortivex-update-%1/Ortivex.app").arg(getuid()))))
+        << "the package was unpacked";
+    run.flow->reportStalls();
 }

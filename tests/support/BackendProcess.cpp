@@ -14,13 +14,16 @@
 
 namespace testsupport {
 
-BackendProcess::BackendProcess(const QString& executable, const QStringList& seeds)
+BackendProcess::BackendProcess(
+    const QString& executable, const QStringList& seeds, const QStringList& extraArguments)
 {
     std::vector<QByteArray> args {executable.toLocal8Bit()};
     for (const QString& seed : seeds) {
         args.push_back(QByteArrayLiteral("--seed"));
         args.push_back(seed.toLocal8Bit());
     }
+    for (const QString& argument : extraArguments)
+        args.push_back(argument.toLocal8Bit());
     std::vector<char*> argv;
     for (QByteArray& arg : args)
         argv.push_back(arg.data());
@@ -73,6 +76,8 @@ BackendProcess::BackendProcess(const QString& executable, const QStringList& see
             baseUrl_ = value("ORTIVEX_BACKEND_URL");
         else if (line.startsWith(QLatin1String("ORTIVEX_BACKEND_ANON_KEY=")))
             anonKey_ = value("ORTIVEX_BACKEND_ANON_KEY");
+        else if (line.startsWith(QLatin1String("ORTIVEX_BACKEND_TLS_URL=")))
+            tlsUrl_ = value("ORTIVEX_BACKEND_TLS_URL");
         else if (line.startsWith(QLatin1String("DEMO_ACCOUNT=")) && account_.isEmpty())
             account_ = value("DEMO_ACCOUNT");
         else if (line.startsWith(QLatin1String("DEMO_PASSWORD=")) && password_.isEmpty())

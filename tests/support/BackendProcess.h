@@ -16,8 +16,10 @@ namespace testsupport {
 class BackendProcess {
 public:
     /// Starts `executable` with `seeds` (paths of seed files, in order) and
-    /// waits up to 10 s for it to say READY; isValid() tells.
-    BackendProcess(const QString& executable, const QStringList& seeds);
+    /// `extraArguments` (e.g. "--tls-port", "N"), and waits up to 10 s for it
+    /// to say READY; isValid() tells.
+    BackendProcess(
+        const QString& executable, const QStringList& seeds, const QStringList& extraArguments = {});
     ~BackendProcess();
     BackendProcess(const BackendProcess&) = delete;
     BackendProcess& operator=(const BackendProcess&) = delete;
@@ -31,6 +33,8 @@ public:
     QString output() const { return output_; }
     QString baseUrl() const { return baseUrl_; }
     QString anonKey() const { return anonKey_; }
+    /// "https://127.0.0.1:<port>" when started with --tls-port, else empty.
+    QString tlsUrl() const { return tlsUrl_; }
     /// The seed's first account and the password made for this run.
     QString account() const { return account_; }
     QString password() const { return password_; }
@@ -45,6 +49,7 @@ private:
     QString output_;
     QString baseUrl_;
     QString anonKey_;
+    QString tlsUrl_;
     QString account_;
     QString password_;
 };

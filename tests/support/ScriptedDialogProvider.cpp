@@ -1,5 +1,6 @@
 #include "support/ScriptedDialogProvider.h"
 
+#include <QProcess>
 #include <QUrl>
 
 namespace testsupport {
@@ -49,7 +50,16 @@ bool ScriptedDialogProvider::startDetached(const QString& program, const QString
                                            const QString& workingDirectory, const QStringList& environment)
 {
     started.push_back({program, arguments, workingDirectory, environment});
-    return startResult;
+    if (!runStartedPrograms)
+        return startResult;
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory);
+    if (!environment.isEmpty())
+        process.setEnvironment(environment);
+    return process.startDetached(&started.back().pid);
 }
 
 void ScriptedDialogProvider::quitApplication() { ++quitRequests; }

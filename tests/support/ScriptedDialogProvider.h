@@ -53,8 +53,8 @@ public:
                  const QString& cancelText) override;
     std::vector<std::pair<QString, QString>> confirmTexts;
 
-    /// Desktop services: recorded, never carried out. Each answers the
-    /// matching result below.
+    /// Desktop services: recorded, never carried out (unless
+    /// `runStartedPrograms`). Each answers the matching result below.
     bool openUrl(const QUrl& url) override;
     bool startDetached(const QString& program, const QStringList& arguments, const QString& workingDirectory,
                        const QStringList& environment) override;
@@ -64,12 +64,16 @@ public:
         QStringList arguments;
         QString workingDirectory;
         QStringList environment;
+        qint64 pid = 0; ///< of the started process (runStartedPrograms), else 0
     };
     std::vector<QString> openedUrls;
     std::vector<Started> started;
     int quitRequests = 0;
     bool openUrlResult = true;
     bool startResult = true;
+    /// startDetached really starts the program (as the platform does) and
+    /// answers whether it started; the test ends it by the recorded pid.
+    bool runStartedPrograms = false;
 
 protected:
     QString chooseOpenFile(QWidget*, const QString& caption, const QString& dir, const QString&) override;

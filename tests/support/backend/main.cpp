@@ -126,7 +126,11 @@ int main(int argc, char** argv)
         QStringLiteral("State file, read at start and written on exit."), QStringLiteral("FILE"));
     const QCommandLineOption portOption(QStringLiteral("port"),
         QStringLiteral("Port on 127.0.0.1 (0: any free one)."), QStringLiteral("N"), QStringLiteral("0"));
-    parser.addOptions({seedOption, stateOption, portOption});
+    const QCommandLineOption tlsPortOption(QStringLiteral("tls-port"),
+        QStringLiteral("Also serve HTTPS on this port of 127.0.0.1 with the loopback test certificate "
+                       "(a release server for the updater; 0: any free one)."),
+        QStringLiteral("N"));
+    parser.addOptions({seedOption, stateOption, portOption, tlsPortOption});
     parser.process(app);
 
     bool portOk = false;
@@ -178,6 +182,18 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    QString tlsUrl;
+    if (parser.isSet(tlsPortOption)) {
+        bool tlsOk = false;
+        const uint tlsPort = parser.value(tlsPortOption).toUInt(&tlsOk);
+        if (!tlsOk || tlsPort > 65535 || backend.startTls(static_cast<quint16>(tlsPort)) == 0) {
+            std::fprintf(
+                stderr, "cannot serve HTTPS on 127.0.0.1:%s\n", qPrintable(parser.value(tlsPortOption)));
+            return 1;
+        }
+        tlsUrl = backend.tlsBaseUrl();
+    }
+
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) {
         std::perror("socketpair");
         return 1;
@@ -193,6 +209,8 @@ int main(int argc, char** argv)
 
     std::printf("ORTIVEX_BACKEND_URL=%s\n", qPrintable(backend.baseUrl()));
     std::printf("ORTIVEX_BACKEND_ANON_KEY=%s\n", backend.anonKey().constData());
+    if (!tlsUrl.isEmpty())
+        std::printf("ORTIVEX_BACKEND_TLS_URL=%s\n", qPrintable(tlsUrl));
     for (const QString& account : std::as_const(accounts)) {
         const QStringList parts = account.split(u' ');
         std::printf("DEMO_ACCOUNT=%s\nDEMO_PASSWORD=%s\n", qPrintable(parts.at(0)), qPrintable(parts.at(1)));
