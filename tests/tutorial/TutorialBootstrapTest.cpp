@@ -1,9 +1,12 @@
 #include "tutorial/TutorialBootstrap.h"
 
 #include "core/EventBus.h"
+#include "core/WorkspaceStepEvents.h"
 #include "support/TestUtils.h"
+#include "support/TutorialFaqFixture.h"
 #include "support/TutorialFlowFixtures.h"
 #include "tutorial/TutorialBridge.h"
+#include "tutorial/TutorialFaqController.h"
 #include "tutorial/TutorialHelpMenu.h"
 #include "tutorial/TutorialOrchestrator.h"
 #include "tutorial/TutorialProgress.h"
@@ -11,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QWidget>
 
@@ -285,6 +290,102 @@ TEST(TutorialHelpMenu, NoMenuWithoutChaptersOrAnchor)
     fixture.bootstrap->orchestrator()->ensureFlowLoaded(kFlow);
     EXPECT_EQ(fixture.bootstrap->helpMenu()->buildMenu(&fixture.host), nullptr);
     EXPECT_EQ(fixture.bootstrap->helpMenu()->buildMenu(nullptr), nullptr);
+}
+
+/// The bootstrap's fixture with the test FAQ installed as the workspace's questions.
+struct FaqBootstrapFixture : BootstrapFixture {
+    explicit FaqBootstrapFixture(std::shared_ptr<EventBus> eventBus)
+        : BootstrapFixture(std::move(eventBus))
+    {
+        faq = new TutorialFaqController(
+            testsupport::TutorialFaqFixture::kKey, nullptr, faqDocument.translate(), {});
+        faq->setDocumentPathResolver(faqDocument.pathResolver());
+        bootstrap->installFaqController(faq);
+    }
+    QStringList menuItemNames()
+    {
+        QStringList names;
+        if (QMenu* menu = bootstrap->helpMenu()->buildMenu(&host)) {
+            for (QAction* action : menu->actions())
+                names << (action->isSeparator() ? QStringLiteral("-") : action->objectName());
+            delete menu;
+        }
+        return names;
+    }
+    testsupport::TutorialFaqFixture faqDocument;
+    TutorialFaqController* faq = nullptr;
+};
+
+TEST(TutorialHelpMenu, OffersTheStepsQuestionsOnlyWhereTheFaqHasSome)
+{
+    clearTutorialStore();
+    auto bus = std::make_shared<EventBus>();
+    FaqBootstrapFixture fixture(bus);
+    fixture.bootstrap->orchestrator()->ensureFlowLoaded(kFlow);
+    const QStringList head = {"tutorialMenuRestart", "-", "tutorialMenuChapterHeading",
+        "tutorialMenuChapter_intro", "tutorialMenuChapter_tools", "-"};
+
+    // No step entered yet: an empty tag never offers the step's questions.
+    EXPECT_EQ(fixture.menuItemNames(), head + QStringList({"tutorialMenuFaqAll", "-", "tutorialMenuClose"}));
+    bus->publish(WorkflowStepEnteredEvent {"UE", "measure"});
+    EXPECT_EQ(fixture.menuItemNames(), head + QStringList({"tutorialMenuFaqAll", "-", "tutorialMenuClose"}));
+    bus->publish(WorkflowStepEnteredEvent {"UE", "crop"});
+    EXPECT_EQ(fixture.menuItemNames(),
+        head + QStringList({"tutorialMenuFaqStep", "tutorialMenuFaqAll", "-", "tutorialMenuClose"}));
+
+    QMenu* menu = fixture.bootstrap->helpMenu()->buildMenu(&fixture.host);
+    ASSERT_NE(menu, nullptr);
+    QAction* all = menu->findChild<QAction*>("tutorialMenuFaqAll");
+    ASSERT_NE(all, nullptr);
+    EXPECT_FALSE(all->text().contains(QRegularExpression("[^&]&[^&]"))) << all->text().toStdString();
+    menu->findChild<QAction*>("tutorialMenuFaqStep")->trigger();
+    ASSERT_NE(fixture.faq->panelDialog(), nullptr);
+    EXPECT_TRUE(fixture.faq->panelDialog()->isVisible());
+    EXPECT_EQ(fixture.faq->activeTag(), "crop");
+    delete menu;
+
+    // A FAQ without entries brings no questions at all.
+    fixture.bootstrap->installFaqController(
+        new TutorialFaqController("test-faq", nullptr, fixture.faqDocument.translate(), {}));
+    EXPECT_EQ(fixture.menuItemNames(), head + QStringList({"tutorialMenuClose"}));
+}
+
+TEST(TutorialBootstrap, ShowMeStartsTheLinkedChapterOrPointsAtTheTarget)
+{
+    clearTutorialStore();
+    FaqBootstrapFixture fixture(nullptr);
+    TutorialBridge* bridge = fixture.bootstrap->bridge();
+
+    fixture.bootstrap->showFaqTarget("no-such-entry");
+    EXPECT_FALSE(bridge->active());
+
+    // A chapter the flow lacks falls back to the target, which is not on screen yet: nothing.
+    fixture.bootstrap->showFaqTarget("rough-edges");
+    EXPECT_FALSE(bridge->active());
+    EXPECT_TRUE(bridge->title().isEmpty());
+
+    // A linked chapter: the tour jumps there.
+    Q_EMIT fixture.faq->showMeRequested("crop-how");
+    EXPECT_TRUE(bridge->active());
+    EXPECT_EQ(fixture.bootstrap->orchestrator()->progress().currentChapterIndex, 1);
+    bridge->setActive(false);
+
+    auto* target = new QWidget(&fixture.host);
+    target->setObjectName("faqTarget");
+    target->setGeometry(200, 150, 80, 40);
+    fixture.host.show();
+    fixture.bootstrap->showFaqTarget("rough-edges");
+    EXPECT_TRUE(bridge->active());
+    EXPECT_EQ(bridge->title(), "Why are the edges rough?");
+    EXPECT_EQ(bridge->targetShape(), "RoundedRect");
+    EXPECT_EQ(bridge->targetPadding(), 6);
+    EXPECT_EQ(bridge->targetRect(), QRectF(200, 150, 80, 40));
+    Q_EMIT bridge->hintAcknowledged();
+    EXPECT_FALSE(bridge->active());
+
+    // Neither a chapter nor a target: nothing to show.
+    fixture.bootstrap->showFaqTarget("undo");
+    EXPECT_FALSE(bridge->active());
 }
 
 } // namespace
