@@ -2,6 +2,7 @@
 
 #include "core/EventBus.h"
 #include "core/WorkspaceStepEvents.h"
+#include "scene/Lang.h"
 #include "support/TestUtils.h"
 #include "support/TutorialFaqFixture.h"
 #include "support/TutorialFlowFixtures.h"
@@ -17,7 +18,6 @@
 #include <QDialog>
 #include <QMenu>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QWidget>
 
@@ -333,11 +333,13 @@ TEST(TutorialHelpMenu, OffersTheStepsQuestionsOnlyWhereTheFaqHasSome)
     EXPECT_EQ(fixture.menuItemNames(),
         head + QStringList({"tutorialMenuFaqStep", "tutorialMenuFaqAll", "-", "tutorialMenuClose"}));
 
+    Lang::setLanguageSource([] { return QStringLiteral("en"); });
     QMenu* menu = fixture.bootstrap->helpMenu()->buildMenu(&fixture.host);
+    Lang::setLanguageSource({});
     ASSERT_NE(menu, nullptr);
     QAction* all = menu->findChild<QAction*>("tutorialMenuFaqAll");
     ASSERT_NE(all, nullptr);
-    EXPECT_FALSE(all->text().contains(QRegularExpression("[^&]&[^&]"))) << all->text().toStdString();
+    EXPECT_EQ(all->text(), "Questions && Answers") << "the ampersand shown, not a shortcut marker";
     menu->findChild<QAction*>("tutorialMenuFaqStep")->trigger();
     ASSERT_NE(fixture.faq->panelDialog(), nullptr);
     EXPECT_TRUE(fixture.faq->panelDialog()->isVisible());
