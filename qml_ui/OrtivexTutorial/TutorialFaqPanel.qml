@@ -58,6 +58,14 @@ Rectangle {
                 border.color: search.activeFocus ? Theme.colors.primary : Theme.colors.border
             }
             Component.onCompleted: forceActiveFocus()
+            // An open resets the query; the field shows it also after the user typed.
+            Connections {
+                target: panel.faq
+                function onQueryChanged() {
+                    if (search.text !== panel.faq.query)
+                        search.text = panel.faq.query
+                }
+            }
         }
 
         Flow {

@@ -13,6 +13,7 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -248,6 +249,10 @@ TEST_F(TutorialFaqPanelTest, OpensAsAToolDialogShowingTheListAndCallsBack)
     QQuickItem* field = testsupport::findQuickItem(root, "faqSearchField");
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->property("placeholderText").toString(), "tut_faq_ui_search_placeholder");
+    field->forceActiveFocus();
+    QTest::keyClicks(panel, "rough");
+    EXPECT_EQ(rig.faq.query(), "rough");
+    EXPECT_EQ(rig.ids(), QStringList({"rough-edges"}));
     rig.faq.toggleExpanded("rough-edges");
     QQuickItem* showMe = nullptr;
     ASSERT_TRUE(testsupport::processEventsUntil([&] {
@@ -265,6 +270,7 @@ TEST_F(TutorialFaqPanelTest, OpensAsAToolDialogShowingTheListAndCallsBack)
     EXPECT_EQ(rig.faq.panelDialog(), dialog);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(rig.faq.query().isEmpty());
+    EXPECT_TRUE(field->property("text").toString().isEmpty()) << "the field shows the new search";
     EXPECT_TRUE(rig.faq.expandedId().isEmpty());
     rig.faq.setQuery("zzz");
     ASSERT_TRUE(testsupport::processEventsUntil(
