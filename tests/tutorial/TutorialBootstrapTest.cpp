@@ -3,6 +3,7 @@
 #include "core/EventBus.h"
 #include "core/WorkspaceStepEvents.h"
 #include "scene/Lang.h"
+#include "support/ModalScript.h"
 #include "support/TestUtils.h"
 #include "support/TutorialFaqFixture.h"
 #include "support/TutorialFlowFixtures.h"
@@ -16,6 +17,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
@@ -120,6 +122,44 @@ TEST(TutorialBootstrap, StartOrResumeFollowsTheStoredProgress)
         const TutorialProgress after = QSettingsTutorialRepository(kOrg, kApp).loadProgress(kFlow);
         EXPECT_EQ(after.currentChapterIndex, c.chapter);
         EXPECT_EQ(after.currentStepIndex, c.step);
+    }
+}
+
+TEST(TutorialBootstrap, TheResumeQuestionIsAnsweredByItsNamedButtons)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QDialog&)> answer;
+        bool started;
+        int step; ///< where the tour stands afterwards
+    };
+    const auto press = [](const char* button) {
+        return [button](QDialog& box) {
+            EXPECT_EQ(box.objectName(), "tutorialResumeQuestion");
+            auto* b = box.findChild<QAbstractButton*>(button);
+            ASSERT_NE(b, nullptr) << button;
+            b->click();
+        };
+    };
+    const Case cases[] = {
+        {"continue", press("tutorialResumeContinue"), true, 1},
+        {"start over", press("tutorialResumeRestart"), true, 0},
+        {"cancel", press("tutorialResumeCancel"), false, 1},
+        {"escape", [](QDialog& box) { QTest::keyClick(&box, Qt::Key_Escape); }, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearTutorialStore();
+        storeProgress(tutorialProgressAt(kFlow, 0, 1, TutorialStatus::Paused));
+        BootstrapFixture fixture;
+        fixture.bootstrap->setResumePrompt({}); // the program's own question
+        testsupport::ModalScript script({c.answer});
+        fixture.bootstrap->startOrResume();
+        EXPECT_EQ(script.stepsRun, 1);
+        const TutorialProgress& progress = fixture.bootstrap->orchestrator()->progress();
+        EXPECT_EQ(progress.status == TutorialStatus::Active, c.started);
+        fixture.bootstrap->repository()->flushPending();
+        EXPECT_EQ(QSettingsTutorialRepository(kOrg, kApp).loadProgress(kFlow).currentStepIndex, c.step);
     }
 }
 
