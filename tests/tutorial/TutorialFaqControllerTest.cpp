@@ -253,7 +253,12 @@ TEST_F(TutorialFaqPanelTest, OpensAsAToolDialogShowingTheListAndCallsBack)
     QTest::keyClicks(panel, "rough");
     EXPECT_EQ(rig.faq.query(), "rough");
     EXPECT_EQ(rig.ids(), QStringList({"rough-edges"}));
-    rig.faq.toggleExpanded("rough-edges");
+    // A click on the question opens it; the list is rebuilt under the click.
+    QQuickItem* question = testsupport::findQuickItem(root, "faqQuestion_rough-edges");
+    ASSERT_NE(question, nullptr);
+    const QPointF centre = question->mapToScene(QPointF(question->width() / 2, question->height() / 2));
+    QTest::mouseClick(panel, Qt::LeftButton, {}, centre.toPoint());
+    EXPECT_EQ(rig.faq.expandedId(), "rough-edges");
     QQuickItem* showMe = nullptr;
     ASSERT_TRUE(testsupport::processEventsUntil([&] {
         showMe = testsupport::findQuickItem(root, "faqShowMe_rough-edges");
