@@ -8,6 +8,7 @@
 #include "tutorial/TutorialBridge.h"
 #include "tutorial/TutorialBridgeAdapter.h"
 #include "tutorial/TutorialEvents.h"
+#include "tutorial/TutorialFaqController.h"
 #include "tutorial/TutorialFlowLoader.h"
 #include "tutorial/TutorialHelpMenu.h"
 #include "tutorial/TutorialMediaStore.h"
@@ -18,6 +19,7 @@
 #include "tutorial/WorkspaceTemplateController.h"
 #include "workspaces/WorkspaceTemplate.h"
 
+#include <QFile>
 #include <QMessageBox>
 #include <QMetaProperty>
 #include <QPushButton>
@@ -127,6 +129,12 @@ TutorialBootstrap::TutorialBootstrap(
         = new TutorialHelpMenu(orchestrator_, bridge_, preferences_.get(), repository_.get(), flowId_, this);
     helpMenu_->setCurrentTagProvider([this] { return currentStepKey_; });
 
+    const QString faqName
+        = tutorialFaqNameForFlow(flowId_, [](const QString& path) { return QFile::exists(path); });
+    if (!faqName.isEmpty())
+        installFaqController(new TutorialFaqController(
+            faqName.toStdString(), sharedTutorialMediaStore(), translate, logTelemetry));
+
     // Connected after the adapter's own reactions, so the tour is already
     // paused or skipped when the hint shows.
     connect(bridge_, &TutorialBridge::closeInvoked, this, &TutorialBootstrap::showHelpButtonHint);
@@ -158,6 +166,7 @@ TutorialBootstrap::~TutorialBootstrap()
     delete adapter_;
     delete overlay_;
     delete helpMenu_;
+    delete faqController_;
     delete orchestrator_;
     delete activator_;
     delete bridge_;
@@ -212,6 +221,7 @@ TutorialBootstrap::ResumeChoice TutorialBootstrap::askResume()
     if (resumePrompt_)
         return resumePrompt_(host_.data());
     QMessageBox box(host_.data());
+    box.setObjectName(QStringLiteral("tutorialResumeQuestion"));
     box.setIcon(QMessageBox::Question);
     box.setWindowTitle(Lang::tr("tut_resume_title"));
     box.setText(Lang::tr("tut_resume_message"));
@@ -290,6 +300,56 @@ void TutorialBootstrap::onHelpButtonClicked()
     helpMenu_->popup(host_, host_->mapToGlobal(helpMenuPosition()));
 }
 
+void TutorialBootstrap::installFaqController(TutorialFaqController* faq)
+{
+    if (faq == faqController_)
+        return;
+    delete faqController_;
+    faqController_ = faq;
+    if (helpMenu_)
+        helpMenu_->setFaqController(faq);
+    if (!faq)
+        return;
+    faq->setParent(this);
+    QPointer<QWidget> host = host_;
+    faq->setTagOrderProvider([host] {
+        auto* workspace = qobject_cast<WorkspaceTemplate*>(host.data());
+        return workspace ? workspace->toolIds() : QStringList();
+    });
+    connect(faq, &TutorialFaqController::showMeRequested, this, &TutorialBootstrap::showFaqTarget);
+}
+
+void TutorialBootstrap::showFaqTarget(const QString& entryId)
+{
+    if (!faqController_ || !orchestrator_ || !bridge_)
+        return;
+    const TutorialFaqEntry* entry = faqController_->entryById(entryId);
+    if (!entry)
+        return;
+    if (!entry->tutorialFlowId.empty()) {
+        bridge_->setActive(true);
+        if (orchestrator_->jumpToFaqChapter(entry->tutorialFlowId, entry->tutorialChapterId))
+            return;
+        bridge_->setActive(false);
+    }
+    if (entry->selector.empty() || !selectorResolver_)
+        return;
+    const QRectF target = selectorResolver_->resolve(QString::fromStdString(entry->selector));
+    if (target.width() <= 0 || target.height() <= 0)
+        return;
+    bridge_->setActive(true);
+    showOneOffHint(faqController_->questionText(*entry), QString(), target, 6, QStringLiteral("RoundedRect"));
+}
+
+void TutorialBootstrap::showOneOffHint(
+    const QString& title, const QString& body, const QRectF& target, int padding, const QString& shape)
+{
+    connect(
+        bridge_, &TutorialBridge::hintAcknowledged, this, [this] { bridge_->setActive(false); },
+        Qt::SingleShotConnection);
+    bridge_->showHint(title, body, Lang::tr("tut_cta_understood"), target, padding, shape);
+}
+
 void TutorialBootstrap::showHelpButtonHint(const QString& stepId)
 {
     if (!stepId.endsWith(QStringLiteral(".welcome.intro")) || !bridge_ || !selectorResolver_)
@@ -297,12 +357,8 @@ void TutorialBootstrap::showHelpButtonHint(const QString& stepId)
     const QRectF button = selectorResolver_->resolve(QString::fromLatin1(kHelpButtonSelector));
     if (button.width() <= 0 || button.height() <= 0)
         return;
-    connect(
-        bridge_, &TutorialBridge::hintAcknowledged, this, [this] { bridge_->setActive(false); },
-        Qt::SingleShotConnection);
-    bridge_->showHint(formatTutorialText(Lang::tr("tut_hint_help_title"), translate),
-        formatTutorialText(Lang::tr("tut_hint_help_desc"), translate), Lang::tr("tut_cta_understood"), button,
-        6, QStringLiteral("Circle"));
+    showOneOffHint(formatTutorialText(Lang::tr("tut_hint_help_title"), translate),
+        formatTutorialText(Lang::tr("tut_hint_help_desc"), translate), button, 6, QStringLiteral("Circle"));
 }
 
 int TutorialBootstrap::resetGuidedTours()

@@ -22,6 +22,7 @@ class SelectorResolver;
 class StepActivator;
 class TutorialBridge;
 class TutorialBridgeAdapter;
+class TutorialFaqController;
 class TutorialFlowLoader;
 class TutorialHelpMenu;
 class TutorialOrchestrator;
@@ -31,8 +32,10 @@ class TutorialOverlayController;
 /// engine (progress in the settings store "Ortivex"/"Tutorial", flow loader,
 /// selector resolver, step activator, orchestrator) and its interface
 /// (bridge, overlay over the host, bridge adapter with the shared media
-/// store, help-button menu), starts or resumes the tour when the window asks
-/// and shows the help-button hint when the welcome step is closed or skipped.
+/// store, help-button menu, the workspace's questions and answers when a FAQ
+/// document exists for the flow), starts or resumes the tour when the window
+/// asks and shows the help-button hint when the welcome step is closed or
+/// skipped.
 ///
 /// Reduced motion: ORTIVEX_REDUCE_MOTION = "1", "true" or "yes" (any case)
 /// forces it on; otherwise the bridge mirrors the interface settings object
@@ -66,6 +69,19 @@ public:
     /// window when the button is not on screen.
     void onHelpButtonClicked();
 
+    /// "Show me" of a FAQ entry: starts the chapter the entry links (the
+    /// overlay on), or, without one or when that jump fails, points a one-off
+    /// hint at the entry's target when it is on screen. Nothing for an
+    /// unknown entry or without a FAQ.
+    void showFaqTarget(const QString& entryId);
+
+    /// Makes `faq` (reparented to the bootstrap) the workspace's questions:
+    /// the help menu offers them, the chips follow the workspace's steps and
+    /// "Show me" reaches showFaqTarget. The constructor installs the one of
+    /// the flow's FAQ document; tests give their own. Replaces an earlier one.
+    void installFaqController(TutorialFaqController* faq);
+    TutorialFaqController* faqController() const { return faqController_; }
+
     /// Erases the stored progress of every guided tour of every user and drops
     /// the unwritten saves of open windows; returns the number of tours erased.
     static int resetGuidedTours();
@@ -92,6 +108,9 @@ private Q_SLOTS:
 private:
     void mirrorReduceMotion();
     void showHelpButtonHint(const QString& stepId);
+    /// A hint over `target` that ends (overlay off) when acknowledged.
+    void showOneOffHint(
+        const QString& title, const QString& body, const QRectF& target, int padding, const QString& shape);
     ResumeChoice askResume();
 
     QPointer<QWidget> host_;
@@ -108,6 +127,7 @@ private:
     TutorialOverlayController* overlay_ = nullptr;
     TutorialBridgeAdapter* adapter_ = nullptr;
     TutorialHelpMenu* helpMenu_ = nullptr;
+    TutorialFaqController* faqController_ = nullptr;
     QString currentStepKey_;
     std::vector<std::uint64_t> subscriptions_;
     ResumePrompt resumePrompt_;

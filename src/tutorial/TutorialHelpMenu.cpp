@@ -2,11 +2,13 @@
 
 #include "scene/Lang.h"
 #include "tutorial/TutorialBridge.h"
+#include "tutorial/TutorialFaqController.h"
 #include "tutorial/TutorialOrchestrator.h"
 #include "tutorial/TutorialProgress.h"
 
 #include <QFont>
 #include <QMenu>
+#include <QPointer>
 #include <QSettings>
 
 #include <algorithm>
@@ -69,6 +71,7 @@ QMenu* TutorialHelpMenu::buildMenu(QWidget* anchor)
     if (!orchestrator_ || !anchor || orchestrator_->flow().chapters.empty())
         return nullptr;
     auto* menu = new QMenu(anchor);
+    menu->setObjectName(QStringLiteral("tutorialHelpMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     // Read at every opening: the window may have been opened in the other theme.
     const bool dark = QSettings().value(QStringLiteral("ui/darkMode"), false).toBool();
@@ -98,6 +101,26 @@ QMenu* TutorialHelpMenu::buildMenu(QWidget* anchor)
             item->setFont(font);
         }
         connect(item, &QAction::triggered, this, [this, i] { jumpToChapter(i); });
+    }
+
+    if (faq_ && faq_->hasEntries()) {
+        menu->addSeparator();
+        const QString tag = currentTag_ ? currentTag_() : QString();
+        QPointer<QWidget> guardedAnchor(anchor);
+        if (faq_->hasEntriesForTag(tag)) {
+            QAction* step = menu->addAction(menuText(Lang::tr("tut_faq_ui_menu_step")));
+            step->setObjectName(QStringLiteral("tutorialMenuFaqStep"));
+            connect(step, &QAction::triggered, this, [this, guardedAnchor, tag] {
+                if (faq_)
+                    faq_->openPanel(guardedAnchor.data(), tag);
+            });
+        }
+        QAction* all = menu->addAction(menuText(Lang::tr("tut_faq_ui_menu_all")));
+        all->setObjectName(QStringLiteral("tutorialMenuFaqAll"));
+        connect(all, &QAction::triggered, this, [this, guardedAnchor] {
+            if (faq_)
+                faq_->openPanel(guardedAnchor.data(), QString());
+        });
     }
 
     menu->addSeparator();

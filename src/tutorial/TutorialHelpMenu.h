@@ -14,11 +14,13 @@ namespace ortivex::tutorial {
 class ITutorialPreferences;
 class ITutorialRepository;
 class TutorialBridge;
+class TutorialFaqController;
 class TutorialOrchestrator;
 
 /// The pop-up menu of a workspace window's help button: restart the tour,
-/// jump to a chapter (finished chapters ticked, the current one bold) or
-/// close the tour. Every popup builds a fresh menu, so it always shows the
+/// jump to a chapter (finished chapters ticked, the current one bold), open
+/// the questions about the current step or all questions (only with a FAQ
+/// that has entries) or close the tour. Every popup builds a fresh menu, so it always shows the
 /// moment of opening; actions use the collaborators as they are when chosen
 /// and skip the part of a missing one.
 ///
@@ -31,6 +33,8 @@ public:
         ITutorialPreferences* preferences, ITutorialRepository* repository, QString flowId,
         QObject* parent = nullptr);
 
+    /// Not owned; null (the default) offers no questions.
+    void setFaqController(TutorialFaqController* faq) { faq_ = faq; }
     /// Gives the workflow step the user is on (for the step's questions).
     void setCurrentTagProvider(std::function<QString()> provider) { currentTag_ = std::move(provider); }
 
@@ -55,6 +59,7 @@ private:
     ITutorialRepository* repository_;
     QString flowId_;
     std::function<QString()> currentTag_;
+    TutorialFaqController* faq_ = nullptr;
 };
 
 } // namespace ortivex::tutorial

@@ -7,6 +7,7 @@
 #include "core/session/TrainingSession.h"
 #include "scene/Lang.h"
 #include "support/FakeCompareWorkspace.h"
+#include "support/FakeTutorialMediaStore.h"
 #include "support/ScriptedDialogProvider.h"
 #include "support/TestUtils.h"
 #include "tutorial/TutorialMediaStore.h"
@@ -37,41 +38,7 @@ TutorialMediaDescriptor sample(const std::string& path, std::vector<double> alig
     return d;
 }
 
-/// A store whose cache and downloads the test controls.
-class FakeStore : public ITutorialMediaStore {
-public:
-    std::optional<TutorialMediaDescriptor> resolve(const std::string& key) override
-    {
-        auto it = cached.find(key);
-        return it == cached.end() ? std::nullopt : std::optional<TutorialMediaDescriptor>(it->second);
-    }
-    void prioritize(const std::string& key) override { fetched.push_back(key); }
-    bool hasVisualMedia(const std::string&) override { return false; }
-    void prefetch(const std::vector<std::string>& keys) override
-    {
-        prefetched.insert(prefetched.end(), keys.begin(), keys.end());
-    }
-    int addReadyListener(std::function<void(const std::string&)> listener) override
-    {
-        listeners[nextId] = std::move(listener);
-        return nextId++;
-    }
-    void removeReadyListener(int id) override { listeners.erase(id); }
-
-    /// The download of `key` completes.
-    void arrive(const std::string& key, TutorialMediaDescriptor entry)
-    {
-        cached[key] = std::move(entry);
-        auto copy = listeners;
-        for (auto& [id, listener] : copy)
-            listener(key);
-    }
-
-    std::map<std::string, TutorialMediaDescriptor> cached;
-    std::vector<std::string> fetched, prefetched;
-    std::map<int, std::function<void(const std::string&)>> listeners;
-    int nextId = 1;
-};
+using FakeStore = testsupport::FakeTutorialMediaStore;
 
 class TrainingCaseStartTest : public testing::Test {
 protected:
@@ -106,7 +73,7 @@ protected:
 
 TEST_F(TrainingCaseStartTest, CachedSampleLoadsOnceTheBackendIsReady)
 {
-    store.cached["afo.sample.foot"] = sample("/samples/foot.ply");
+    store.present["afo.sample.foot"] = sample("/samples/foot.ply");
     backendReady = false;
     application::startTrainingCase(host, QStringLiteral("AFO"));
     EXPECT_TRUE(loads.empty());
@@ -120,7 +87,7 @@ TEST_F(TrainingCaseStartTest, CachedSampleLoadsOnceTheBackendIsReady)
 
 TEST_F(TrainingCaseStartTest, TheBackendWaitGivesUpAfterTheLastAttempt)
 {
-    store.cached["le.sample.leg"] = sample("/samples/leg.ply");
+    store.present["le.sample.leg"] = sample("/samples/leg.ply");
     backendReady = false;
     host.maxAttempts = 3;
     int checks = 0;
@@ -138,7 +105,7 @@ TEST_F(TrainingCaseStartTest, ADownloadedSampleLoadsWithItsRole)
 {
     application::startTrainingCase(host, QStringLiteral("Head Socket Design"));
     EXPECT_EQ(store.fetched, (std::vector<std::string> {"rur.sample.head"}));
-    store.arrive("rur.sample.head", sample("/samples/head.ply"));
+    store.announce("rur.sample.head", sample("/samples/head.ply"));
     EXPECT_EQ(loads, (std::vector<std::pair<std::string, std::string>> {{"/samples/head.ply", "head_scan"}}));
     EXPECT_TRUE(store.listeners.empty());
     pump(80); // the time-out finds the start handled: no dialog
@@ -154,7 +121,7 @@ TEST_F(TrainingCaseStartTest, TimeOutAsksToRetryAndALateDownloadIsIgnored)
     EXPECT_EQ(store.fetched.size(), 2u); // retried
     ASSERT_TRUE(testsupport::processEventsUntil([this] { return dialogs->asked.size() == 2; }, 2000));
     EXPECT_TRUE(store.listeners.empty());
-    store.arrive("splint.sample.hand", sample("/samples/hand.ply"));
+    store.announce("splint.sample.hand", sample("/samples/hand.ply"));
     EXPECT_TRUE(loads.empty()); // both starts had timed out
 }
 
@@ -166,7 +133,7 @@ TEST_F(TrainingCaseStartTest, NothingHappensWithoutStoreSampleOrTrainingMode)
     EXPECT_TRUE(store.fetched.empty());
 
     host.store = [this] { return &store; };
-    store.cached["ue.sample.arm"] = sample("/samples/arm.ply");
+    store.present["ue.sample.arm"] = sample("/samples/arm.ply");
     TrainingSession::setActive(false);
     application::startTrainingCase(host, QStringLiteral("Upper Extremity"));
     EXPECT_TRUE(loads.empty());
@@ -184,8 +151,8 @@ TEST_F(TrainingCaseStartTest, ComparisonSampleIsRecordedWithItsAlignment)
     compareTool.ensureCompareWorkspace(nullptr, "training");
     compareTool.loadScanFile(0, QStringLiteral("/scans/first.ply"));
     application::startTrainingCase(host, QStringLiteral("Head Socket Analyses"));
-    EXPECT_EQ(store.prefetched, (std::vector<std::string> {"rur.sample.compare"}));
-    store.arrive("rur.sample.compare", sample("/samples/compare.ply", twelve));
+    EXPECT_EQ(store.prefetched, (std::vector<std::vector<std::string>> {{"rur.sample.compare"}}));
+    store.announce("rur.sample.compare", sample("/samples/compare.ply", twelve));
     EXPECT_EQ(TrainingSession::compareSamplePath(), "/samples/compare.ply");
     EXPECT_FALSE(
         TrainingSession::compareSampleAlignment("compare.ply").has_value()); // no 16-number alignment

@@ -1,9 +1,14 @@
 #include "tutorial/TutorialBootstrap.h"
 
 #include "core/EventBus.h"
+#include "core/WorkspaceStepEvents.h"
+#include "scene/Lang.h"
+#include "support/ModalScript.h"
 #include "support/TestUtils.h"
+#include "support/TutorialFaqFixture.h"
 #include "support/TutorialFlowFixtures.h"
 #include "tutorial/TutorialBridge.h"
+#include "tutorial/TutorialFaqController.h"
 #include "tutorial/TutorialHelpMenu.h"
 #include "tutorial/TutorialOrchestrator.h"
 #include "tutorial/TutorialProgress.h"
@@ -11,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
@@ -115,6 +122,44 @@ TEST(TutorialBootstrap, StartOrResumeFollowsTheStoredProgress)
         const TutorialProgress after = QSettingsTutorialRepository(kOrg, kApp).loadProgress(kFlow);
         EXPECT_EQ(after.currentChapterIndex, c.chapter);
         EXPECT_EQ(after.currentStepIndex, c.step);
+    }
+}
+
+TEST(TutorialBootstrap, TheResumeQuestionIsAnsweredByItsNamedButtons)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QDialog&)> answer;
+        bool started;
+        int step; ///< where the tour stands afterwards
+    };
+    const auto press = [](const char* button) {
+        return [button](QDialog& box) {
+            EXPECT_EQ(box.objectName(), "tutorialResumeQuestion");
+            auto* b = box.findChild<QAbstractButton*>(button);
+            ASSERT_NE(b, nullptr) << button;
+            b->click();
+        };
+    };
+    const Case cases[] = {
+        {"continue", press("tutorialResumeContinue"), true, 1},
+        {"start over", press("tutorialResumeRestart"), true, 0},
+        {"cancel", press("tutorialResumeCancel"), false, 1},
+        {"escape", [](QDialog& box) { QTest::keyClick(&box, Qt::Key_Escape); }, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearTutorialStore();
+        storeProgress(tutorialProgressAt(kFlow, 0, 1, TutorialStatus::Paused));
+        BootstrapFixture fixture;
+        fixture.bootstrap->setResumePrompt({}); // the program's own question
+        testsupport::ModalScript script({c.answer});
+        fixture.bootstrap->startOrResume();
+        EXPECT_EQ(script.stepsRun, 1);
+        const TutorialProgress& progress = fixture.bootstrap->orchestrator()->progress();
+        EXPECT_EQ(progress.status == TutorialStatus::Active, c.started);
+        fixture.bootstrap->repository()->flushPending();
+        EXPECT_EQ(QSettingsTutorialRepository(kOrg, kApp).loadProgress(kFlow).currentStepIndex, c.step);
     }
 }
 
@@ -285,6 +330,104 @@ TEST(TutorialHelpMenu, NoMenuWithoutChaptersOrAnchor)
     fixture.bootstrap->orchestrator()->ensureFlowLoaded(kFlow);
     EXPECT_EQ(fixture.bootstrap->helpMenu()->buildMenu(&fixture.host), nullptr);
     EXPECT_EQ(fixture.bootstrap->helpMenu()->buildMenu(nullptr), nullptr);
+}
+
+/// The bootstrap's fixture with the test FAQ installed as the workspace's questions.
+struct FaqBootstrapFixture : BootstrapFixture {
+    explicit FaqBootstrapFixture(std::shared_ptr<EventBus> eventBus)
+        : BootstrapFixture(std::move(eventBus))
+    {
+        faq = new TutorialFaqController(
+            testsupport::TutorialFaqFixture::kKey, nullptr, faqDocument.translate(), {});
+        faq->setDocumentPathResolver(faqDocument.pathResolver());
+        bootstrap->installFaqController(faq);
+    }
+    QStringList menuItemNames()
+    {
+        QStringList names;
+        if (QMenu* menu = bootstrap->helpMenu()->buildMenu(&host)) {
+            for (QAction* action : menu->actions())
+                names << (action->isSeparator() ? QStringLiteral("-") : action->objectName());
+            delete menu;
+        }
+        return names;
+    }
+    testsupport::TutorialFaqFixture faqDocument;
+    TutorialFaqController* faq = nullptr;
+};
+
+TEST(TutorialHelpMenu, OffersTheStepsQuestionsOnlyWhereTheFaqHasSome)
+{
+    clearTutorialStore();
+    auto bus = std::make_shared<EventBus>();
+    FaqBootstrapFixture fixture(bus);
+    fixture.bootstrap->orchestrator()->ensureFlowLoaded(kFlow);
+    const QStringList head = {"tutorialMenuRestart", "-", "tutorialMenuChapterHeading",
+        "tutorialMenuChapter_intro", "tutorialMenuChapter_tools", "-"};
+
+    // No step entered yet: an empty tag never offers the step's questions.
+    EXPECT_EQ(fixture.menuItemNames(), head + QStringList({"tutorialMenuFaqAll", "-", "tutorialMenuClose"}));
+    bus->publish(WorkflowStepEnteredEvent {"UE", "measure"});
+    EXPECT_EQ(fixture.menuItemNames(), head + QStringList({"tutorialMenuFaqAll", "-", "tutorialMenuClose"}));
+    bus->publish(WorkflowStepEnteredEvent {"UE", "crop"});
+    EXPECT_EQ(fixture.menuItemNames(),
+        head + QStringList({"tutorialMenuFaqStep", "tutorialMenuFaqAll", "-", "tutorialMenuClose"}));
+
+    Lang::setLanguageSource([] { return QStringLiteral("en"); });
+    QMenu* menu = fixture.bootstrap->helpMenu()->buildMenu(&fixture.host);
+    Lang::setLanguageSource({});
+    ASSERT_NE(menu, nullptr);
+    QAction* all = menu->findChild<QAction*>("tutorialMenuFaqAll");
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(all->text(), "Questions && Answers") << "the ampersand shown, not a shortcut marker";
+    menu->findChild<QAction*>("tutorialMenuFaqStep")->trigger();
+    ASSERT_NE(fixture.faq->panelDialog(), nullptr);
+    EXPECT_TRUE(fixture.faq->panelDialog()->isVisible());
+    EXPECT_EQ(fixture.faq->activeTag(), "crop");
+    delete menu;
+
+    // A FAQ without entries brings no questions at all.
+    fixture.bootstrap->installFaqController(
+        new TutorialFaqController("test-faq", nullptr, fixture.faqDocument.translate(), {}));
+    EXPECT_EQ(fixture.menuItemNames(), head + QStringList({"tutorialMenuClose"}));
+}
+
+TEST(TutorialBootstrap, ShowMeStartsTheLinkedChapterOrPointsAtTheTarget)
+{
+    clearTutorialStore();
+    FaqBootstrapFixture fixture(nullptr);
+    TutorialBridge* bridge = fixture.bootstrap->bridge();
+
+    fixture.bootstrap->showFaqTarget("no-such-entry");
+    EXPECT_FALSE(bridge->active());
+
+    // A chapter the flow lacks falls back to the target, which is not on screen yet: nothing.
+    fixture.bootstrap->showFaqTarget("rough-edges");
+    EXPECT_FALSE(bridge->active());
+    EXPECT_TRUE(bridge->title().isEmpty());
+
+    // A linked chapter: the tour jumps there.
+    Q_EMIT fixture.faq->showMeRequested("crop-how");
+    EXPECT_TRUE(bridge->active());
+    EXPECT_EQ(fixture.bootstrap->orchestrator()->progress().currentChapterIndex, 1);
+    bridge->setActive(false);
+
+    auto* target = new QWidget(&fixture.host);
+    target->setObjectName("faqTarget");
+    target->setGeometry(200, 150, 80, 40);
+    fixture.host.show();
+    fixture.bootstrap->showFaqTarget("rough-edges");
+    EXPECT_TRUE(bridge->active());
+    EXPECT_EQ(bridge->title(), "Why are the edges rough?");
+    EXPECT_EQ(bridge->targetShape(), "RoundedRect");
+    EXPECT_EQ(bridge->targetPadding(), 6);
+    EXPECT_EQ(bridge->targetRect(), QRectF(200, 150, 80, 40));
+    Q_EMIT bridge->hintAcknowledged();
+    EXPECT_FALSE(bridge->active());
+
+    // Neither a chapter nor a target: nothing to show.
+    fixture.bootstrap->showFaqTarget("undo");
+    EXPECT_FALSE(bridge->active());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "tutorial/TutorialBridgeAdapter.h"
 
+#include "support/FakeTutorialMediaStore.h"
 #include "support/TestUtils.h"
 #include "support/TutorialFlowFixtures.h"
 #include "support/TutorialMemoryRepository.h"
@@ -18,47 +19,7 @@ namespace {
 using namespace ortivex::tutorial;
 using Info = TutorialOrchestrator::StepActivationInfo;
 
-/// A media store whose present entries, requests and listeners the test sees.
-class FakeMediaStore : public ITutorialMediaStore {
-public:
-    std::map<std::string, TutorialMediaDescriptor> present;
-    std::vector<std::string> fetched;
-    std::vector<std::vector<std::string>> prefetched;
-    std::map<int, std::function<void(const std::string&)>> listeners;
-    int nextId = 1;
-
-    std::optional<TutorialMediaDescriptor> resolve(const std::string& key) override
-    {
-        auto it = present.find(key);
-        return it == present.end() ? std::nullopt : std::optional(it->second);
-    }
-    void prioritize(const std::string& key) override { fetched.push_back(key); }
-    bool hasVisualMedia(const std::string&) override { return false; }
-    void prefetch(const std::vector<std::string>& keys) override { prefetched.push_back(keys); }
-    int addReadyListener(std::function<void(const std::string&)> l) override
-    {
-        listeners[nextId] = std::move(l);
-        return nextId++;
-    }
-    void removeReadyListener(int id) override { listeners.erase(id); }
-    void announce(const std::string& key)
-    {
-        present[key] = clip();
-        for (auto& [id, l] : listeners)
-            l(key);
-    }
-    static TutorialMediaDescriptor clip()
-    {
-        TutorialMediaDescriptor e;
-        e.localPath = "/media/crop.jpg";
-        e.kind = TutorialMediaKind::Clip;
-        e.frameWidth = 160;
-        e.frameHeight = 90;
-        e.frameCount = 12;
-        e.fps = 10;
-        return e;
-    }
-};
+using FakeMediaStore = testsupport::FakeTutorialMediaStore;
 
 /// A host window with a target button and a help button, an orchestrator
 /// over an in-memory flow, a bridge and the adapter between them.
