@@ -1,13 +1,11 @@
 #include "BenchmarkInputs.h"
 #include "compare/ComparePairRules.h"
 #include "compare/ScanSliceMeasurement.h"
-#include "support/MeshFactory.h"
 
 #include <benchmark/benchmark.h>
 
 #include <vtkPolyData.h>
 
-#include <map>
 
 namespace {
 
@@ -24,12 +22,7 @@ vtkPolyData* comparisonHead(benchmark::State& state)
 {
     if (state.range(1) != 0)
         return benchinputs::scanLike270k(0);
-    static std::map<int, vtkSmartPointer<vtkPolyData>> cache;
-    const int triangles = static_cast<int>(state.range(0));
-    auto& mesh = cache[triangles];
-    if (!mesh)
-        mesh = testsupport::MeshFactory::ellipsoidHead({.targetTriangles = triangles, .noiseMm = 0.5});
-    return mesh;
+    return benchinputs::noisyEllipsoidHead(static_cast<int>(state.range(0)));
 }
 
 void BM_MeasureSliceRows(benchmark::State& state)
