@@ -23,4 +23,16 @@ inline vtkPolyData* scanLike270k(int holes)
     return mesh;
 }
 
+/// The generated ellipsoid head (MeshFactory::ellipsoidHead, z from -70 to
+/// 70 mm) with `triangles` triangles and 0.5 mm radial noise, built once per
+/// size and kept for the whole run; benchmarks only read it.
+inline vtkPolyData* noisyEllipsoidHead(int triangles)
+{
+    static std::map<int, vtkSmartPointer<vtkPolyData>> built;
+    auto& mesh = built[triangles];
+    if (!mesh)
+        mesh = testsupport::MeshFactory::ellipsoidHead({.targetTriangles = triangles, .noiseMm = 0.5});
+    return mesh;
+}
+
 } // namespace benchinputs

@@ -32,12 +32,7 @@ vtkPolyData* head(benchmark::State& state)
 {
     if (state.range(1) != 0)
         return benchinputs::scanLike270k(0);
-    static std::map<int, vtkSmartPointer<vtkPolyData>> cache;
-    const int triangles = static_cast<int>(state.range(0));
-    auto& mesh = cache[triangles];
-    if (!mesh)
-        mesh = testsupport::MeshFactory::ellipsoidHead({.targetTriangles = triangles, .noiseMm = 0.5});
-    return mesh;
+    return benchinputs::noisyEllipsoidHead(static_cast<int>(state.range(0)));
 }
 
 #define ORTIVEX_SLICE_ROW(fn)                                                                                \

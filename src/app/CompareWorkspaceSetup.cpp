@@ -1,4 +1,5 @@
 #include "app/CompareWorkspaceSetup.h"
+#include "app/FollowUpReportWriter.h"
 
 #include "compare/ModelCompareWorkspace.h"
 #include "reports/cranial/ReportPreflight.h"
@@ -117,12 +118,14 @@ void installCompareWorkspace()
         return static_cast<CompareWorkspaceView*>(new ModelCompareWorkspace(bus, key, parent));
     });
     ModelCompareWorkspace::setReportExporter(&runCompareReport);
+    installFollowUpReportWriter();
 }
 
 void removeCompareWorkspace()
 {
     CompareWorkspaceView::setFactory({});
     ModelCompareWorkspace::setReportExporter({});
+    removeFollowUpReportWriter();
 }
 
 } // namespace application

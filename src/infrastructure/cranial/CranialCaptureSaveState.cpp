@@ -3,6 +3,7 @@
 #include "core/EventBus.h"
 #include "scene/Lang.h"
 #include "scene/MeshLookup.h"
+#include "scene/StorageEvents.h"
 #include "tools/headanalysis/CranialCaptureEvents.h"
 #include "ui/components/tools/CranialSaveToServerDialog.h"
 #include "ui/dialogs/DialogProvider.h"
@@ -44,13 +45,21 @@ void CranialCaptureSaveState::showSaveDialog(const CranialSaveToServerDialogShow
     auto* dialog = new CranialSaveToServerDialog(event.photos, event.slices, event.manualPhotos, workspace_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog_ = dialog;
-    GlobalContext* context = context_;
+    EventBus* bus = context_ ? context_->eventBus : nullptr;
+    // In this order: a request's start event goes out before the dialog is
+    // marked, and the close of a marked dialog asks to abort whatever still runs.
     QObject::connect(dialog, &CranialSaveToServerDialog::uploadRequested, dialog,
-        [context](const QMap<QString, QImage>& photos, const QMap<QString, QImage>& manualPhotos,
+        [bus](const QMap<QString, QImage>& photos, const QMap<QString, QImage>& manualPhotos,
             const QList<HeadSlicerSliceRow>& slices) {
-            if (EventBus* bus = context ? context->eventBus : nullptr)
+            if (bus)
                 bus->publish(CranialUploadStartRequestedEvent {photos, manualPhotos, slices});
         });
+    QObject::connect(dialog, &QDialog::finished, dialog, [bus, dialog](int) {
+        if (bus && dialog->property(kUploadEverStartedProperty).toBool())
+            bus->publish(CranialUploadAbortRequestedEvent {});
+    });
+    QObject::connect(dialog, &CranialSaveToServerDialog::uploadRequested, dialog,
+        [dialog] { dialog->setProperty(kUploadEverStartedProperty, true); });
     dialog->show();
 }
 

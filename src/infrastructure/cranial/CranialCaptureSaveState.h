@@ -23,8 +23,16 @@ namespace infrastructure::cranial {
 /// nothing once it is gone), the workspace's service record (not owned; the
 /// bus and the mesh module are read from it when an operation runs) and the
 /// save dialog that is open, if any. Main thread only.
+///
+/// The save-dialog session of the photo capture: showSaveDialog and
+/// forwardSaveStatus are its show and status handlers (the connector
+/// subscribes them in that order, see CranialUiBackendConnector).
 class CranialCaptureSaveState {
 public:
+    /// Dynamic property of a save dialog: absent until the first upload
+    /// request from it, then true for good.
+    static constexpr const char* kUploadEverStartedProperty = "ortivex.uploadEverStarted";
+
     /// Writes the single-scan report PDFs of `mesh` (the workspace's
     /// "default" scan, never null or empty) from the capture's pictures and
     /// slice rows: asks for the target file, waits for the scan's measurements
@@ -37,8 +45,11 @@ public:
 
     /// Opens a new save dialog over the workspace with the event's pictures,
     /// slice rows and manual photos (not modal, deleted when closed) and keeps
-    /// it in place of any earlier one. Its upload request goes on the bus as
-    /// CranialUploadStartRequestedEvent.
+    /// it in place of any earlier one, which stays open with its own
+    /// connections. Its upload requests go on the bus (read now from the
+    /// service record) as CranialUploadStartRequestedEvent; closing a dialog
+    /// from which an upload was ever requested publishes
+    /// CranialUploadAbortRequestedEvent, whatever became of the upload.
     void showSaveDialog(const CranialSaveToServerDialogShowEvent& event);
     /// Hands one picture's upload outcome to the dialog that is open; nothing
     /// when it was closed.

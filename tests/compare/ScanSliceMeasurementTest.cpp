@@ -1,0 +1,82 @@
+// A comparison scan measured at its slice levels, on a clean head and on one
+// with what real scans bring (noise, a stray vertex in the air).
+
+#include "compare/ScanSliceMeasurement.h"
+
+#include "compare/ComparePairRules.h"
+#include "support/MeshFactory.h"
+#include "support/RealScanTraits.h"
+
+#include <gtest/gtest.h>
+
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+/// Ramanujan's perimeter of the ellipse with half axes a and b.
+double ellipsePerimeter(double a, double b)
+{
+    const double h = (a - b) * (a - b) / ((a + b) * (a + b));
+    return 3.14159265358979323846 * (a + b) * (1.0 + 3.0 * h / (10.0 + std::sqrt(4.0 - 3.0 * h)));
+}
+
+/// The default ellipsoid head (half axes 75, 90, 70 mm, centred at the origin).
+vtkSmartPointer<vtkPolyData> sliceHead()
+{
+    return testsupport::MeshFactory::ellipsoidHead({.targetTriangles = 40000});
+}
+
+} // namespace
+
+TEST(ScanSliceMeasurement, RowsAtTheLevelsTheHeadReaches)
+{
+    const auto head = sliceHead();
+    const vtkIdType points = head->GetNumberOfPoints();
+    const QList<HeadSlicerSliceRow> rows = measureSliceRows(head, {60, 30, 0, -10, 40, 30, 50, 75});
+    EXPECT_EQ(head->GetNumberOfPoints(), points) << "input unchanged";
+    ASSERT_EQ(sliceRowLevels(rows), (QList<int> {30, 40, 50, 60})) << "75 is above the crown (z 70)";
+    for (const HeadSlicerSliceRow& row : rows) {
+        const double shrink = std::sqrt(1.0 - (row.heightMm / 70.0) * (row.heightMm / 70.0));
+        const double expected = ellipsePerimeter(75.0 * shrink, 90.0 * shrink);
+        // The cut of a faceted ellipsoid lies a little inside the smooth one.
+        EXPECT_NEAR(row.hullPerimeterMm, expected, 0.015 * expected) << row.roundedHeightMm;
+        EXPECT_NEAR(row.apChordMm, 180.0 * shrink, 0.015 * 180.0 * shrink) << row.roundedHeightMm;
+        EXPECT_GT(row.slabVolumeMm3, 0.0);
+    }
+}
+
+TEST(ScanSliceMeasurement, ScannerNoiseAndAStrayVertexChangeLittle)
+{
+    const auto clean = sliceHead();
+    auto scanned = sliceHead();
+    // Scanner noise and the lone vertex a scanner leaves 400 mm off the head; no pose (the scan is aligned).
+    testsupport::realscan::makeScanLike(
+        scanned, 0.3, testsupport::realscan::ScannerPose {{0, 0, 1}, 0.0, {0, 0, 0}}, true);
+    // The levels as the workspace picks them: only those the surface spans with 4 mm to spare.
+    const QList<int> levels = levelsWithinMesh(scanned, defaultSliceLevels(), 4.0);
+    ASSERT_EQ(levels, levelsWithinMesh(clean, defaultSliceLevels(), 4.0));
+    const QList<HeadSlicerSliceRow> reference = measureSliceRows(clean, levels);
+    const QList<HeadSlicerSliceRow> rows = measureSliceRows(scanned, levels);
+    ASSERT_EQ(sliceRowLevels(rows), sliceRowLevels(reference));
+    for (int i = 0; i < rows.size(); ++i) {
+        // The hull rides on the outward noise peaks, as a tape does: about 2 sigma out, 2 pi x 0.6 mm longer.
+        EXPECT_NEAR(rows[i].hullPerimeterMm, reference[i].hullPerimeterMm, 4.0) << rows[i].roundedHeightMm;
+        EXPECT_NEAR(rows[i].diagonal1Mm, reference[i].diagonal1Mm, 1.5) << rows[i].roundedHeightMm;
+    }
+}
+
+TEST(ScanSliceMeasurement, RefusesWhatCannotBeMeasured)
+{
+    EXPECT_TRUE(measureSliceRows(nullptr, defaultSliceLevels()).isEmpty());
+    EXPECT_TRUE(measureSliceRows(vtkSmartPointer<vtkPolyData>::New(), defaultSliceLevels()).isEmpty());
+    const auto broken = sliceHead();
+    broken->GetPoints()->SetPoint(0, std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0);
+    EXPECT_TRUE(measureSliceRows(broken, defaultSliceLevels()).isEmpty());
+    const std::atomic<bool> cancel {true};
+    EXPECT_TRUE(measureSliceRows(sliceHead(), defaultSliceLevels(), &cancel).isEmpty());
+}
