@@ -173,11 +173,8 @@ void LogViewerController::onFetchProgress(int done, int total)
 void LogViewerController::onMemoryLogReady(
     const QString& source, const QByteArray& plaintext, bool truncatedTail)
 {
-    if (!m_busy) {
-        QByteArray dropped = plaintext;
-        wipe(dropped);
+    if (!m_busy)
         return;
-    }
     m_decryptedSources.push_back({source, plaintext});
     if (truncatedTail)
         m_truncatedSources.insert(source, true);

@@ -86,25 +86,39 @@ TEST(LogRecordListModel, FiltersCombineInOrder)
     LogRecordFilter all;
     EXPECT_EQ(rowsOf(all).size(), bound.store.records.size());
 
+    using F = LogRecordFilter;
     const struct {
         const char* name;
-        LogRecordFilter filter;
+        void (*set)(F&);
         std::vector<int> rows;
     } cases[] = {
-        {"session 1", {.session = 1}, {5, 6, 7, 8, 9, 10, 11}},
-        {"session out of range", {.session = 2}, {}},
-        {"errors and worse", {.minSeverity = 3}, {6, 7, 8, 11}},
-        {"exact event", {.eventName = "vtk_error"}, {8, 11}},
-        {"event is case-sensitive", {.eventName = "VTK_ERROR"}, {}},
-        {"category", {.category = "cloud"}, {7}},
+        {"session 1", [](F& f) { f.session = 1; }, {5, 6, 7, 8, 9, 10, 11}},
+        {"session out of range", [](F& f) { f.session = 2; }, {}},
+        {"errors and worse", [](F& f) { f.minSeverity = 3; }, {6, 7, 8, 11}},
+        {"exact event", [](F& f) { f.eventName = "vtk_error"; }, {8, 11}},
+        {"event is case-sensitive", [](F& f) { f.eventName = "VTK_ERROR"; }, {}},
+        {"category", [](F& f) { f.category = "cloud"; }, {7}},
         // Quiet noise is hidden; the noise record that reports a warning stays.
-        {"noise off", {.showNoise = false}, {0, 1, 4, 5, 6, 7, 8, 9, 10, 11}},
-        {"search in raw line", {.searchText = "scan-77"}, {7}},
-        {"search and session", {.searchText = "vtk", .session = 0}, {4}},
-        {"unknown event has the default category", {.category = "system", .eventName = "vendor_probe"}, {10}},
+        {"noise off", [](F& f) { f.showNoise = false; }, {0, 1, 4, 5, 6, 7, 8, 9, 10, 11}},
+        {"search in raw line", [](F& f) { f.searchText = "scan-77"; }, {7}},
+        {"search and session",
+            [](F& f) {
+                f.searchText = "vtk";
+                f.session = 0;
+            },
+            {4}},
+        {"unknown event has the default category",
+            [](F& f) {
+                f.category = "system";
+                f.eventName = "vendor_probe";
+            },
+            {10}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(rowsOf(c.filter), c.rows) << c.name;
+    for (const auto& c : cases) {
+        F filter;
+        c.set(filter);
+        EXPECT_EQ(rowsOf(filter), c.rows) << c.name;
+    }
 }
 
 TEST(LogRecordListModel, FlowModeMarksTheStepBeforeErrors)

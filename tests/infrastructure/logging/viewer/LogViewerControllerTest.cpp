@@ -17,8 +17,6 @@
 using infrastructure::logging::viewer::LogViewerController;
 using viewerfixture::recordLine;
 
-namespace {
-
 class LogViewerControllerTest : public testing::Test {
 protected:
     QTemporaryDir dir;
@@ -37,8 +35,6 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 };
-
-} // namespace
 
 TEST_F(LogViewerControllerTest, FormatDuration)
 {

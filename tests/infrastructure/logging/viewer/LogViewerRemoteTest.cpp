@@ -37,6 +37,8 @@ QStringList idsOf(const QVariantList& list, const char* key)
     return ids;
 }
 
+} // namespace
+
 /// The local backend with an administrator, the log key pair and sealed
 /// uploads of two devices; the controller browses it on 127.0.0.1.
 class LogViewerRemoteTest : public testing::Test {
@@ -105,8 +107,6 @@ protected:
     }
     QVariantMap device(int i) const { return viewer->devices().value(i).toMap(); }
 };
-
-} // namespace
 
 TEST_F(LogViewerRemoteTest, BrowsesDevicesDatesAndFilesThenLoadsADay)
 {

@@ -20,6 +20,8 @@ QByteArray sessionTime(qint64 ms)
     return QDateTime::fromMSecsSinceEpoch(1714554000000LL + ms, Qt::UTC).toString(Qt::ISODateWithMs).toUtf8();
 }
 
+} // namespace
+
 class LogViewerReplayTest : public testing::Test {
 protected:
     QTemporaryDir dir;
@@ -38,8 +40,6 @@ protected:
         ASSERT_EQ(viewer.currentSession(), 0);
     }
 };
-
-} // namespace
 
 TEST_F(LogViewerReplayTest, TickSpendsBudgetInTheRecordsOwnTime)
 {
