@@ -135,7 +135,7 @@ Item {
                     Item { implicitHeight: 2 }
                     RowLayout {
                         spacing: 6
-                        LvButton { objectName: "lvReplayFirstButton"; compact: true; text: "⏮"; onClicked: { viewer.pause(); viewer.seek(0) } }
+                        LvButton { objectName: "lvReplayFirstButton"; compact: true; text: "|◀"; onClicked: { viewer.pause(); viewer.seek(0) } }
                         LvButton { objectName: "lvReplayBackButton"; compact: true; text: "◀"; onClicked: viewer.stepBack() }
                         LvButton {
                             objectName: "lvReplayPlayButton"

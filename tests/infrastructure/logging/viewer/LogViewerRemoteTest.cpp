@@ -4,8 +4,8 @@
 #include "TestBackend.h"
 #include "ViewerLogFixture.h"
 #include "infrastructure/logging/LogViewerWindow.h"
-#include "infrastructure/logging/SealedLog.h"
 #include "scene/Lang.h"
+#include "support/SealedLogFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sodium.h>
-
 #include <memory>
 
 using infrastructure::logging::ClientLogAdminService;
-using infrastructure::logging::LogKey;
-using infrastructure::logging::SealedLogWriter;
 using infrastructure::logging::viewer::LogViewerController;
 using testbackend::TestBackend;
 using viewerfixture::recordLine;
@@ -44,8 +40,6 @@ QStringList idsOf(const QVariantList& list, const char* key)
 class LogViewerRemoteTest : public testing::Test {
 protected:
     TestBackend backend;
-    LogKey publicKey {};
-    LogKey secretKey {};
     QString token;
     bool admin = true;
     QTemporaryDir dir;
@@ -54,16 +48,14 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_GE(sodium_init(), 0);
-        crypto_box_keypair(publicKey.data(), secretKey.data());
         testbackend::installClinicSchema(backend);
         ASSERT_NE(backend.start(), 0);
         const QString adminId
             = backend.addUser(QStringLiteral("admin@viewer.test"), QStringLiteral("pw-admin"));
         backend.seedRows(QStringLiteral("platform_admins"), QJsonArray {QJsonObject {{"user_id", adminId}}});
-        const QByteArray secretHex = QByteArray(reinterpret_cast<const char*>(secretKey.data()), 32).toHex();
         backend.seedRows(QStringLiteral("log_private_keys"),
-            QJsonArray {QJsonObject {{"private_key", QString::fromLatin1(secretHex)}}});
+            QJsonArray {
+                QJsonObject {{"private_key", QString::fromLatin1(testsupport::kTestLogSecretKeyHex)}}});
         token = QString::fromLatin1(backend.issueAccessToken(adminId));
 
         const QByteArray dayOne = recordLine("2024-03-01T08:00:00Z", "session_start", ",\"version\":\"2.1\"")
@@ -93,10 +85,7 @@ protected:
     QByteArray sealed(const QByteArray& text)
     {
         const QString path = dir.filePath(QStringLiteral("tmp.enc"));
-        SealedLogWriter writer;
-        EXPECT_TRUE(writer.open(path.toStdString(), publicKey));
-        EXPECT_TRUE(writer.writeChunk(text.constData(), static_cast<std::size_t>(text.size())));
-        writer.close();
+        EXPECT_TRUE(testsupport::writeSealedLogFile(path, text.toStdString()));
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         return file.readAll();
