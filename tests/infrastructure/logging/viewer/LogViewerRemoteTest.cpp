@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QQuickItem>
+#include <QQuickWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -199,7 +201,7 @@ TEST_F(LogViewerRemoteTest, SealedLocalFilesDecryptForAnAdministratorAndClosingW
 
     // A window closed while its fetch runs aborts it and leaves nothing behind.
     auto* window = new LogViewerWindow(
-        service.data(), [this] { return admin; }, nullptr, {}, nullptr);
+        service.data(), [this] { return admin; }, nullptr, Lang::translationsAsVariantMap(), nullptr);
     service.data()->setParent(window);
     LogViewerController* controller = window->controller();
     std::vector<QByteArray> wiped;
@@ -216,4 +218,37 @@ TEST_F(LogViewerRemoteTest, SealedLocalFilesDecryptForAnAdministratorAndClosingW
         EXPECT_EQ(bytes.count('\0'), bytes.size());
     QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 2000);
     EXPECT_TRUE(service.isNull()); // the window owned it
+}
+
+TEST_F(LogViewerRemoteTest, TheWindowsRemotePanelListsAndLoads)
+{
+    viewer.reset(); // the window's own controller is the service's only listener
+    auto* window = new LogViewerWindow(
+        service.data(), [this] { return admin; }, nullptr, Lang::translationsAsVariantMap(), nullptr);
+    QPointer<LogViewerWindow> guard(window);
+    window->show();
+    QQuickItem* root = window->quickWidget()->rootObject();
+    ASSERT_NE(root, nullptr);
+    const auto find = [root](const char* name) { return root->findChild<QQuickItem*>(QLatin1String(name)); };
+    QQuickItem* remoteButton = find("lvEmptyRemoteButton");
+    ASSERT_NE(remoteButton, nullptr);
+    ASSERT_TRUE(remoteButton->isVisible());
+    QMetaObject::invokeMethod(remoteButton, "clicked");
+    EXPECT_TRUE(find("lvRemotePanel")->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(find("lvDeviceList")->property("count").toInt(), 1, 5000);
+
+    LogViewerController* controller = window->controller();
+    controller->selectDevice(QStringLiteral("dev-a"));
+    QTRY_COMPARE_WITH_TIMEOUT(find("lvDateList")->property("count").toInt(), 3, 5000);
+    controller->selectDate(QStringLiteral("2024-03-02"));
+    QTRY_COMPARE_WITH_TIMEOUT(find("lvFileList")->property("count").toInt(), 2, 5000);
+    QQuickItem* loadAll = find("lvRemoteLoadAllButton");
+    ASSERT_TRUE(loadAll->isEnabled());
+    QMetaObject::invokeMethod(loadAll, "clicked");
+    QTRY_COMPARE_WITH_TIMEOUT(controller->recordCount(), 2, 5000);
+    EXPECT_EQ(controller->store().sources.size(), 2u);
+    QTRY_VERIFY_WITH_TIMEOUT(!find("lvEmptyTitle")->isVisible(), 2000);
+
+    window->close();
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 2000);
 }
