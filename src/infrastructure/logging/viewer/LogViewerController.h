@@ -246,6 +246,8 @@ private:
     void rebuildSessions();
     void rebuildSummary();
     void applyFilter();
+    /// Stores a changed filter field, refilters the records and emits filterChanged.
+    template <typename T> void updateFilter(T& field, const T& value);
     void applyFlowFilter();
 
     const LogSession* replaySession() const;

@@ -282,52 +282,42 @@ template <typename T> bool assignChanged(T& field, const T& value)
 }
 } // namespace
 
-void LogViewerController::setSearchText(const QString& text)
+template <typename T> void LogViewerController::updateFilter(T& field, const T& value)
 {
-    if (assignChanged(m_filter.searchText, text.trimmed().toLower())) {
+    if (assignChanged(field, value)) {
         applyFilter();
         Q_EMIT filterChanged();
     }
+}
+
+void LogViewerController::setSearchText(const QString& text)
+{
+    updateFilter(m_filter.searchText, text.trimmed().toLower());
 }
 
 void LogViewerController::setCategoryFilter(const QString& category)
 {
-    if (assignChanged(m_filter.category, category)) {
-        applyFilter();
-        Q_EMIT filterChanged();
-    }
+    updateFilter(m_filter.category, category);
 }
 
 void LogViewerController::setMinSeverity(int severity)
 {
-    if (assignChanged(m_filter.minSeverity, severity)) {
-        applyFilter();
-        Q_EMIT filterChanged();
-    }
+    updateFilter(m_filter.minSeverity, severity);
 }
 
 void LogViewerController::setEventFilter(const QString& event)
 {
-    if (assignChanged(m_filter.eventName, event)) {
-        applyFilter();
-        Q_EMIT filterChanged();
-    }
+    updateFilter(m_filter.eventName, event);
 }
 
 void LogViewerController::setSessionFilter(int session)
 {
-    if (assignChanged(m_filter.session, session)) {
-        applyFilter();
-        Q_EMIT filterChanged();
-    }
+    updateFilter(m_filter.session, session);
 }
 
 void LogViewerController::setShowNoise(bool show)
 {
-    if (assignChanged(m_filter.showNoise, show)) {
-        applyFilter();
-        Q_EMIT filterChanged();
-    }
+    updateFilter(m_filter.showNoise, show);
 }
 
 void LogViewerController::setSelectedIndex(int index)
