@@ -22,6 +22,14 @@ QString ScriptedDialogProvider::chooseOpenFile(QWidget*, const QString& caption,
     return takeFile(fileAnswers);
 }
 
+QStringList ScriptedDialogProvider::chooseOpenFiles(
+    QWidget*, const QString& caption, const QString& dir, const QString&)
+{
+    asked.push_back({QStringLiteral("open"), caption, {}, QMessageBox::NoIcon, dir});
+    const QString answer = takeFile(fileAnswers);
+    return answer.isEmpty() ? QStringList() : answer.split(QLatin1Char('\n'));
+}
+
 QString ScriptedDialogProvider::chooseSaveFile(QWidget*, const QString& caption, const QString& dir, const QString&,
                                                QString* selectedFilter)
 {

@@ -81,6 +81,10 @@ protected:
     QString chooseSaveFile(QWidget*, const QString& caption, const QString& dir, const QString&,
                            QString* selectedFilter) override;
     QString chooseDirectory(QWidget*, const QString& caption, const QString& dir) override;
+    /// Recorded as "open"; one queued file answer holds the paths separated
+    /// by line feeds (none queued: cancelled).
+    QStringList chooseOpenFiles(
+        QWidget*, const QString& caption, const QString& dir, const QString&) override;
 };
 
 /// Installs a ScriptedDialogProvider for the lifetime of the guard.

@@ -63,6 +63,27 @@ QString runFileDialog(QWidget* parent, QFileDialog::AcceptMode accept, QFileDial
 }
 } // namespace
 
+QStringList DialogProvider::getOpenFileNames(
+    QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
+{
+    const QStringList chosen = chooseOpenFiles(parent, caption, startFolder(dir), filter);
+    if (!chosen.isEmpty())
+        rememberFileDialogFolder(chosen.first());
+    return chosen;
+}
+
+QStringList DialogProvider::chooseOpenFiles(
+    QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
+{
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setStyleSheet(readableDialogStyle("QFileDialog"));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
 QString DialogProvider::getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                                         const QString& filter)
 {

@@ -28,6 +28,9 @@ public:
     QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
     QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
     QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir);
+    /// Open dialog that picks one or more existing files; empty when cancelled.
+    QStringList getOpenFileNames(
+        QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
     /// Save dialog that preselects the filter `*selectedFilter` and writes the
     /// filter chosen by the user back into it (`selectedFilter` may be null).
     QString getSaveFileNameWithFilter(QWidget* parent, const QString& caption, const QString& dir,
@@ -83,6 +86,8 @@ protected:
     virtual QString chooseSaveFile(QWidget* parent, const QString& caption, const QString& dir,
                                    const QString& filter, QString* selectedFilter);
     virtual QString chooseDirectory(QWidget* parent, const QString& caption, const QString& dir);
+    virtual QStringList chooseOpenFiles(
+        QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
 
 public:
     /// The provider in use: the installed one, else the real dialogs.
