@@ -58,9 +58,9 @@ TEST(ModelCompareWorkspace, AFreshWorkspaceHasTwoEmptyPanelsAndTheTopBar)
     EXPECT_EQ(f.workspace.panelTitle(2), Lang::tr("cmp_panel_nth_scan").arg(3));
     EXPECT_EQ(f.workspace.compareA(), 0);
     EXPECT_EQ(f.workspace.compareB(), 1);
-    EXPECT_TRUE(f.workspace.toolbarVisible());
-    f.workspace.setToolbarVisible(false);
-    EXPECT_FALSE(f.workspace.toolbarVisible());
+    EXPECT_TRUE(f.workspace.headerVisible());
+    f.workspace.setHeaderVisible(false);
+    EXPECT_FALSE(f.workspace.headerVisible());
 }
 
 TEST(ModelCompareWorkspace, LoadingIntoAMissingPanelAddsPanelsUpToFive)
@@ -202,7 +202,7 @@ TEST(ModelCompareWorkspace, TheWorkflowScanIsSharedAndComesBackFromTheTools)
     EXPECT_TRUE(f.workspace.hasWaitingSlot());
 
     const vtkSmartPointer<vtkPolyData> edited = testsupport::MeshFactory::cube(90.0, 2);
-    f.workspace.deliverToWaitingSlot(edited);
+    f.workspace.attachMainFlowMesh(edited);
     EXPECT_FALSE(f.workspace.hasWaitingSlot());
     EXPECT_EQ(f.workspace.slotMesh(1), edited.GetPointer());
     EXPECT_TRUE(f.workspace.slotAligned(1));
@@ -226,7 +226,7 @@ TEST(ModelCompareWorkspace, ReportsGoToTheExporterWithTheirScans)
 
     const vtkSmartPointer<vtkPolyData> head = testsupport::MeshFactory::cube(100.0, 2);
     QMap<QString, QImage> photos {{QStringLiteral("front"), QImage(4, 4, QImage::Format_RGB32)}};
-    f.workspace.setManualPhotosProvider([photos] { return photos; });
+    f.workspace.setCranialImagesProvider([photos] { return photos; });
     f.workspace.adoptMainFlowScan(head, QStringLiteral("head.ply"), QString());
     f.workspace.loadScanFile(1, f.files.stl(QStringLiteral("earlier.stl")));
 
