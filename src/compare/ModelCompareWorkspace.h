@@ -261,6 +261,9 @@ private:
     void refreshComparisonSummary();
     void recomputeScan(int slot);
     void requestAnalyses(int slot);
+    /// loadLocalScan; `downloadCompletion` only from a finished download of
+    /// the panel's cloud scan (keeps its key, skips the duplicate check).
+    void loadScanInto(int index, const QString& path, bool downloadCompletion);
     bool readScanFile(ScanSlot& slot, const QString& path, std::string* failureKey);
     void exportAbOrSingleReport();
     void exportSingleMeshReport();

@@ -307,7 +307,7 @@ void ModelCompareWorkspace::onMeshDownloaded(const MeshDownloadedEvent& event)
             Lang::tr("cmp_download_error").arg(QString::fromStdString(event.errorMessage)));
         return;
     }
-    loadLocalScan(index, QString::fromStdString(event.localPath));
+    loadScanInto(index, QString::fromStdString(event.localPath), true);
 }
 
 void ModelCompareWorkspace::onHeadAlignmentHistoryLoaded(const HeadAlignmentHistoryLoadedEvent& event)

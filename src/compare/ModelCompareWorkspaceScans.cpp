@@ -182,11 +182,19 @@ bool ModelCompareWorkspace::readScanFile(ScanSlot& slot, const QString& path, st
 
 void ModelCompareWorkspace::loadLocalScan(int index, const QString& path)
 {
+    loadScanInto(index, path, false);
+}
+
+void ModelCompareWorkspace::loadScanInto(int index, const QString& path, bool downloadCompletion)
+{
     if (index < 0 || index >= panelCount())
         return;
     ScanSlot& slot = scanSlots_[index];
-    const bool completion = isCloudScanKey(slot.key) && slot.displayName.endsWith(cloudSourceSuffix());
+    // Only the download itself completes a cloud scan: a file the user picks
+    // while the panel still downloads is a fresh load of its own.
+    const bool completion = downloadCompletion && isCloudScanKey(slot.key);
     if (!completion) {
+        pendingDownloads_.remove(index);
         const int holder = panelHoldingScan(index, QString(), path);
         if (holder >= 0) {
             AppAlertDialog::alert(this, Lang::tr("cmp_series_title"),
