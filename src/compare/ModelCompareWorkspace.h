@@ -263,6 +263,9 @@ private:
     void requestAnalyses(int slot);
     /// loadLocalScan; `downloadCompletion` only from a finished download of
     /// the panel's cloud scan (keeps its key, skips the duplicate check).
+    /// Whether a panel's scan lacks current local slice rows (`slices`) or view
+    /// images that no better source supplied; always with `force` for a loaded scan.
+    bool needsLocalWork(int index, bool force, bool slices) const;
     void loadScanInto(int index, const QString& path, bool downloadCompletion);
     bool readScanFile(ScanSlot& slot, const QString& path, std::string* failureKey);
     void exportAbOrSingleReport();

@@ -311,44 +311,39 @@ void ModelCompareWorkspace::browseLocalScan(int index)
         loadLocalScan(index, path);
 }
 
-void ModelCompareWorkspace::startSliceMeasurement(int index, bool force)
+bool ModelCompareWorkspace::needsLocalWork(int index, bool force, bool slices) const
 {
     if (index < 0 || index >= scanSlots_.size())
-        return;
+        return false;
     const ScanSlot& slot = scanSlots_[index];
     if (!slot.loaded || !slot.mesh || slot.key.isEmpty())
-        return;
+        return false;
+    if (force)
+        return true;
     const ScanDerivedData* data = scanDataById_.findScanData(slot.key);
-    if (!force) {
-        if (isCloudScanKey(slot.key) && (!data || !data->cloudSnapshot.has_value()))
-            return;
-        if (data
-            && (data->sliceSource >= DataSourceCloud
-                || (!data->sliceRows.isEmpty() && data->sliceRevision == data->meshRevision)))
-            return;
-        if (slicesInFlight_.contains(slot.key))
-            return;
-    }
+    // A cloud scan waits for the cloud's answer: its snapshot may hold better data.
+    if (isCloudScanKey(slot.key) && (!data || !data->cloudSnapshot.has_value()))
+        return false;
+    if (!data)
+        return true;
+    const int source = slices ? data->sliceSource : data->imagesSource;
+    const bool empty = slices ? data->sliceRows.isEmpty() : data->images.isEmpty();
+    const int revision = slices ? data->sliceRevision : data->imagesRevision;
+    return source < DataSourceCloud && (empty || revision != data->meshRevision);
+}
+
+void ModelCompareWorkspace::startSliceMeasurement(int index, bool force)
+{
+    if (!needsLocalWork(index, force, true) || (!force && slicesInFlight_.contains(scanSlots_[index].key)))
+        return;
     // The slice levels and the measurement itself come with the comparison
     // summary; until then the scan's rows stay as they are.
 }
 
 void ModelCompareWorkspace::renderPanelViews(int index, bool force)
 {
-    if (index < 0 || index >= scanSlots_.size())
+    if (!needsLocalWork(index, force, false))
         return;
-    const ScanSlot& slot = scanSlots_[index];
-    if (!slot.loaded || !slot.mesh || slot.key.isEmpty())
-        return;
-    const ScanDerivedData* data = scanDataById_.findScanData(slot.key);
-    if (!force) {
-        if (isCloudScanKey(slot.key) && (!data || !data->cloudSnapshot.has_value()))
-            return;
-        if (data
-            && (data->imagesSource >= DataSourceCloud
-                || (!data->images.isEmpty() && data->imagesRevision == data->meshRevision)))
-            return;
-    }
     // The standard views are captured with the comparison summary.
 }
 
