@@ -238,6 +238,7 @@ void ModelCompareWorkspace::createPanel(int index)
     p.cloudButton->setObjectName(QStringLiteral("tutorial.headCompare.mesh%1.cloudButton").arg(index + 1));
     p.fileButton = compareButton(Lang::tr("cmp_file_btn"), p.headerCard, 26);
     p.fileButton->setToolTip(Lang::tr("cmp_file_btn_tip"));
+    p.fileButton->setObjectName(QStringLiteral("tutorial.headCompare.mesh%1.fileButton").arg(index + 1));
     p.removeButton = compareButton(Lang::tr("remove"), p.headerCard, 24);
     p.removeButton->setMinimumWidth(58);
     p.removeButton->setToolTip(Lang::tr("cmp_remove_scan_tip").arg(index + 1));
@@ -424,6 +425,7 @@ void ModelCompareWorkspace::removePanel(int index)
         p.removeButton->setToolTip(Lang::tr("cmp_remove_scan_tip").arg(i + 1));
         p.emptyTitle->setText(Lang::tr(i == 0 ? "cmp_empty_current" : "cmp_empty_compare"));
         p.cloudButton->setObjectName(QStringLiteral("tutorial.headCompare.mesh%1.cloudButton").arg(i + 1));
+        p.fileButton->setObjectName(QStringLiteral("tutorial.headCompare.mesh%1.fileButton").arg(i + 1));
         bindPanelButtons(i);
         stylePanel(i);
     }

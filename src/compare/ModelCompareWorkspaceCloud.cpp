@@ -286,15 +286,16 @@ void ModelCompareWorkspace::chooseCloudScan(int index)
     CranialImagesDownloadRequestedEvent measurements;
     measurements.meshFilename = choice->fileName;
     measurements.meshUploadId = choice->meshUuid;
-    measurements.panelIndex = index;
+    measurements.slot = index;
+    measurements.byMeshUuid = true;
     bus_->publish(measurements);
 }
 
 void ModelCompareWorkspace::onMeshDownloaded(const MeshDownloadedEvent& event)
 {
-    if (!pendingDownloads_.remove(event.panelIndex))
+    if (!pendingDownloads_.remove(event.slot))
         return;
-    const int index = event.panelIndex;
+    const int index = event.slot;
     if (index < 0 || index >= panelCount())
         return;
     // A download for a scan the panel no longer waits for is dropped: the
@@ -376,7 +377,7 @@ void ModelCompareWorkspace::onRefreshSliceMetrics()
         return;
     CranialImagesDownloadRequestedEvent request;
     request.meshUploadId = scanSlots_[b].key;
-    request.panelIndex = b;
+    request.slot = b;
     request.sliceMetricsOnly = true;
     bus_->publish(request);
 }

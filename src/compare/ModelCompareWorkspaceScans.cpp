@@ -294,7 +294,7 @@ void ModelCompareWorkspace::requestAnalyses(int index)
     }
     CranialImagesDownloadRequestedEvent request;
     request.meshFilename = slot.displayName;
-    request.panelIndex = index;
+    request.slot = index;
     bus_->publish(request);
 }
 

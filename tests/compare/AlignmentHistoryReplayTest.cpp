@@ -3,6 +3,7 @@
 #include "compare/AlignmentHistoryReplay.h"
 
 #include "support/MeshFactory.h"
+#include "support/RealScanTraits.h"
 
 #include <gtest/gtest.h>
 
@@ -254,6 +255,38 @@ TEST(AlignmentHistoryReplay, TheLaterPlacementOfAMarkerWins)
     replayAlignmentHistory(mesh, json(ops), true, QString());
     EXPECT_NEAR(pointOf(mesh, 0)[1], 0.0, 1e-9);
     EXPECT_NEAR(pointOf(mesh, 0)[0], -2.0, 1e-9);
+}
+
+TEST(AlignmentHistoryReplay, AScannerPosedNoisyHeadWithAStrayVertexLandsInItsHeadFrame)
+{
+    // A head as a scanner hands it over: noise, an arbitrary pose and a lone
+    // vertex far off the surface (which also widens the bounding box).
+    testsupport::MeshFactory::ScanLikeParams params;
+    params.targetTriangles = 20000;
+    const vtkSmartPointer<vtkPolyData> scan = testsupport::MeshFactory::scanLikeHead(params);
+    testsupport::realscan::makeScanLike(scan, 0.3, testsupport::realscan::ScannerPose {}, true);
+    const vtkIdType points = scan->GetNumberOfPoints();
+
+    // The markers were recorded on the pre-aligned scan: take four of its points.
+    auto preAligned = vtkSmartPointer<vtkPolyData>::New();
+    preAligned->DeepCopy(scan);
+    replayAlignmentHistory(preAligned, QStringLiteral("[]"), false, QString());
+    const vtkIdType ids[4] = {10, points / 3, 2 * points / 3, points / 2};
+    QJsonArray ops;
+    for (int m = 0; m < 4; ++m) {
+        const Point p = pointOf(preAligned, ids[m]);
+        ops.append(marker(m, p[0], p[1], p[2]));
+    }
+    ops.append(kApply);
+
+    replayAlignmentHistory(scan, json(ops), false, QString());
+    ASSERT_EQ(scan->GetNumberOfPoints(), points); // nothing lost, the stray vertex included
+    for (int m = 0; m < 3; ++m)
+        EXPECT_NEAR(pointOf(scan, ids[m])[0], 0.0, 1e-6) << "marker " << m << " in the plane x = 0";
+    EXPECT_NEAR(pointOf(scan, ids[0])[2], 0.0, 1e-6); // marker 0 on z = 0
+    EXPECT_NEAR(pointOf(scan, ids[3])[1], 0.0, 1e-6); // marker 3 on y = 0
+    EXPECT_LE(pointOf(scan, ids[3])[0], 0.0); // and on the negative side
+    EXPECT_GT(pointOf(scan, ids[1])[2], 0.0); // +z towards marker 1
 }
 
 } // namespace

@@ -68,8 +68,7 @@ struct FakeStorage {
                 return;
             writePly(QString::fromStdString(e.localPath), 100.0);
             threads.emplace_back([this, e] {
-                bus.publish(
-                    MeshDownloadedEvent {"https://x", e.meshUuid, e.localPath, e.panelIndex, true, {}});
+                bus.publish(MeshDownloadedEvent {"https://x", e.meshUuid, e.localPath, e.slot, true, {}});
             });
         }));
         ids.push_back(bus.subscribe<HeadAlignmentHistoryFetchRequestedEvent>(
@@ -158,12 +157,13 @@ TEST(ModelCompareWorkspaceCloud, ACloudScanLandsInThePrivateFolderAndLiesInItsSt
     EXPECT_EQ(
         QFileInfo(f.workspace.downloadFolder()).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
     EXPECT_EQ(f.storage.downloads[0].meshUuid, "mesh-a");
-    EXPECT_EQ(f.storage.downloads[0].panelIndex, 1);
+    EXPECT_EQ(f.storage.downloads[0].slot, 1);
     ASSERT_EQ(f.storage.historyFetches.size(), 1u);
     EXPECT_EQ(f.storage.historyFetches[0].requestSource, "compare_workspace");
     EXPECT_EQ(f.storage.historyFetches[0].meshFileName, "x.vtp");
     ASSERT_EQ(f.storage.measurementRequests.size(), 1u);
     EXPECT_EQ(f.storage.measurementRequests[0].meshUploadId, QStringLiteral("mesh-a"));
+    EXPECT_TRUE(f.storage.measurementRequests[0].byMeshUuid);
 
     // Chosen, not yet loaded: in the series with its stored date.
     const int entry = f.workspace.series().indexOf(QStringLiteral("mesh-a"));
@@ -243,8 +243,9 @@ TEST(ModelCompareWorkspaceCloud, RefusesTheSameCloudScanTwiceAndNamesWithoutAFil
 
     // Slot B now holds a cloud key: the refresh asks the cloud for its slice metrics.
     f.workspace.onRefreshSliceMetrics();
-    EXPECT_EQ(f.storage.measurementRequests.back().panelIndex, 1);
+    EXPECT_EQ(f.storage.measurementRequests.back().slot, 1);
     EXPECT_TRUE(f.storage.measurementRequests.back().sliceMetricsOnly);
+    EXPECT_FALSE(f.storage.measurementRequests.back().byMeshUuid);
 }
 
 TEST(ModelCompareWorkspaceCloud, ALocalFileAsksForItsHistoryAndTakesItWhenItComes)

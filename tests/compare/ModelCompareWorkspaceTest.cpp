@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <vtkNew.h>
@@ -147,15 +149,37 @@ TEST(ModelCompareWorkspace, RemovingAPanelRenumbersTheRestAndKeepsThePair)
     f.workspace.onAddPanel();
     f.workspace.onAddPanel();
     ASSERT_EQ(f.workspace.panelCount(), 4);
+    const QString second = f.files.stl(QStringLiteral("second.stl"), 70.0);
     const QString third = f.files.stl(QStringLiteral("third.stl"));
+    f.workspace.loadScanFile(1, second);
     f.workspace.loadScanFile(3, third);
     f.workspace.setComparePair(0, 3);
+    ASSERT_EQ(f.workspace.series().count(), 2);
+    // The timeline picks the third scan: its panel is highlighted.
+    f.workspace.setActiveSeriesIndex(f.workspace.series().indexOf(QStringLiteral("local:") + third));
+    QWidget* highlighted = f.workspace.findChild<QWidget*>(QStringLiteral("meshPanel3"));
+    ASSERT_NE(highlighted, nullptr);
+    EXPECT_TRUE(highlighted->styleSheet().contains(QStringLiteral("2px solid")));
 
     f.workspace.removePanel(1);
     EXPECT_EQ(f.workspace.panelCount(), 3);
     EXPECT_EQ(f.workspace.slotKey(2), QStringLiteral("local:") + third);
     EXPECT_EQ(f.workspace.compareB(), 2); // still the same scan
     EXPECT_EQ(f.workspace.panelTitle(2), Lang::tr("cmp_panel_nth_scan").arg(3));
+    // The removed scan left the series; no panel keeps the highlight.
+    EXPECT_LT(f.workspace.series().indexOf(QStringLiteral("local:") + second), 0);
+    EXPECT_EQ(f.workspace.series().count(), 1);
+    for (QWidget* frame :
+        f.workspace.findChildren<QWidget*>(QRegularExpression(QStringLiteral("^meshPanel\\d$"))))
+        EXPECT_FALSE(frame->styleSheet().contains(QStringLiteral("2px solid")))
+            << frame->objectName().toStdString();
+    // The later panels' buttons are renamed and bound to their new index.
+    QPushButton* cloud
+        = f.workspace.findChild<QPushButton*>(QStringLiteral("tutorial.headCompare.mesh3.cloudButton"));
+    ASSERT_NE(cloud, nullptr);
+    EXPECT_EQ(cloud->parentWidget()->parentWidget()->objectName(), QStringLiteral("meshPanel2"));
+    EXPECT_EQ(f.workspace.findChild<QPushButton*>(QStringLiteral("tutorial.headCompare.mesh4.cloudButton")),
+        nullptr);
 
     f.workspace.removePanel(0);
     f.workspace.removePanel(0); // two panels stay

@@ -93,7 +93,7 @@ CompareWorkspaceView::ToolSessionHandler compareToolSessionHandler(
             downloaded.url = request.storagePath.toStdString();
             downloaded.meshUuid = request.cloudKey.toStdString();
             downloaded.localPath = request.filePath.toStdString();
-            downloaded.panelIndex = 0;
+            downloaded.slot = 0;
             downloaded.success = true;
             bus->publish(downloaded);
         }
