@@ -652,6 +652,7 @@ void ModelCompareWorkspace::setMeshAdoptionHook(MeshAdoptionHook adopter)
 void ModelCompareWorkspace::setToolSessionHandler(ToolSessionHandler handler)
 {
     toolSessionHandler_ = std::move(handler);
+    refreshComparisonSummary(); // tool sessions are offered only while a handler is set
 }
 
 void ModelCompareWorkspace::setSlotMesh(ScanSlot& slot, vtkSmartPointer<vtkPolyData> mesh)
@@ -763,7 +764,7 @@ bool ModelCompareWorkspace::runReportExport(const CompareReportRequest& request)
 
 void ModelCompareWorkspace::onExportCranialReport()
 {
-    if (loadedScanCount() >= 3)
+    if (series_.loadedCount() >= 3)
         onExportLongitudinalPdf();
     else
         exportAbOrSingleReport();

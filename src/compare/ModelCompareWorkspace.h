@@ -195,6 +195,9 @@ public slots:
     void setBaseline(int index);
     void setBaselineAuto();
     void setActiveSeriesIndex(int index);
+    /// Measures and renders again the scan of series entry `index`, forced;
+    /// nothing when no panel holds it.
+    void recomputeSeriesEntry(int index);
 
 signals:
     void backRequested();

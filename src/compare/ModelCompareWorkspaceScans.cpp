@@ -206,6 +206,9 @@ void ModelCompareWorkspace::loadScanInto(int index, const QString& path, bool do
         const QString oldKey = std::exchange(slot.key, QString());
         slot.storagePath.clear();
         forgetKey(oldKey);
+        // A file replaces the workflow's hand-over: the panel may take cloud scans again.
+        panels_[index].cloudButton->setEnabled(true);
+        panels_[index].cloudButton->setToolTip(Lang::tr("cmp_cloud_btn_tip"));
     }
     slot.filePath = path;
     slot.loaded = false;
@@ -352,6 +355,21 @@ void ModelCompareWorkspace::refreshComparisonSummary()
     // The summary and the timeline strip read the series and the cache; the
     // combos already follow the series order.
     refreshCompareCombos();
+}
+
+void ModelCompareWorkspace::recomputeSeriesEntry(int index)
+{
+    if (index < 0 || index >= series_.count())
+        return;
+    const QString id = series_.at(index).id;
+    for (int i = 0; i < scanSlots_.size(); ++i) {
+        if (scanSlots_[i].key != id)
+            continue;
+        startSliceMeasurement(i, true);
+        renderPanelViews(i, true);
+        refreshComparisonSummary();
+        return;
+    }
 }
 
 void ModelCompareWorkspace::recomputeScan(int index)

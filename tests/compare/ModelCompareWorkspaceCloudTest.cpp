@@ -6,10 +6,12 @@
 #include "core/EventBus.h"
 #include "core/HeadAlignmentEvents.h"
 #include "infrastructure/backend/HeadAlignmentHistoryEvents.h"
+#include "scene/FileManagerEvents.h"
 #include "scene/Lang.h"
 #include "scene/StorageEvents.h"
 #include "support/MeshFactory.h"
 #include "support/ScriptedDialogProvider.h"
+#include "tools/headanalysis/CranialCaptureEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -334,6 +336,49 @@ TEST(ModelCompareWorkspaceCloud, HistoryFileKeys)
              Case {"scan (1).ply?x=1", "scan_1.vtp"}, Case {"?", "mesh.vtp"}, Case {"Çıkış.obj", "Cikis.vtp"},
              Case {"https://host/b/Jäger Niño.ply?token=a/b", "Jäger_Niño.vtp"}, Case {"noext", "noext.vtp"}})
         EXPECT_EQ(historyFileKey(QString::fromUtf8(c.name)), QString::fromUtf8(c.key)) << c.name;
+}
+
+QMap<QString, QImage> picture(const char* name)
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    return {{QString::fromLatin1(name), image}};
+}
+
+TEST(ModelCompareWorkspaceCloud, WorkflowPicturesBeforeTheHandOverMoveToItsScan)
+{
+    CloudFixture f;
+    // The capture flow's pictures arrive before its scan is handed over.
+    f.bus.publish(CranialPhotosSyncEvent {picture("front")});
+    ASSERT_TRUE(drainUntil([&] {
+        return f.workspace.scanDataById().findScanData(ModelCompareWorkspace::kPendingMainFlowScanId)
+            != nullptr;
+    }));
+
+    const vtkSmartPointer<vtkPolyData> head = testsupport::MeshFactory::cube(100.0, 2);
+    f.workspace.adoptMainFlowScan(head, QStringLiteral("head.ply"), QString());
+    const QString key = QStringLiteral("local:head.ply");
+    EXPECT_EQ(
+        f.workspace.scanDataById().findScanData(ModelCompareWorkspace::kPendingMainFlowScanId), nullptr);
+    const ScanDerivedData* data = f.workspace.scanDataById().findScanData(key);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->images.keys(), QStringList({"front"}));
+    EXPECT_EQ(data->imagesSource, DataSourceMainFlow);
+    EXPECT_EQ(data->alignmentOrigin, AlignmentOriginMainFlow);
+    EXPECT_EQ(f.workspace.series().indexOf(key), 0);
+
+    // Later pictures of the flow go to that scan directly.
+    f.bus.publish(CranialPhotosSyncEvent {picture("left")});
+    ASSERT_TRUE(drainUntil([&] { return f.workspace.scanDataById().findScanData(key)->images.size() == 2; }));
+
+    // A new scan in the flow: its results wait under the pending key again.
+    f.bus.publish(DefaultMeshLoadedEvent {QStringLiteral("/scans/next.ply"), {}});
+    f.bus.publish(CranialPhotosSyncEvent {picture("top")});
+    ASSERT_TRUE(drainUntil([&] {
+        return f.workspace.scanDataById().findScanData(ModelCompareWorkspace::kPendingMainFlowScanId)
+            != nullptr;
+    }));
+    EXPECT_EQ(f.workspace.scanDataById().findScanData(key)->images.size(), 2);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -275,6 +276,34 @@ TEST(ModelCompareWorkspace, ReportsGoToTheExporterWithTheirScans)
     EXPECT_EQ(f.dialogs->asked[0].text, Lang::tr("cmp_report_unavailable"));
     EXPECT_EQ(requests.size(), 2u);
     ModelCompareWorkspace::setReportExporter(previousExporter);
+}
+
+TEST(ModelCompareWorkspace, PickingTheOtherSelectorsScanMovesThatSelectorAside)
+{
+    WorkspaceFixture f;
+    f.workspace.onAddPanel(); // three panels
+    const QList<QComboBox*> combos = f.workspace.findChildren<QComboBox*>();
+    ASSERT_EQ(combos.size(), 2);
+    QComboBox* comboA = combos[0];
+    QComboBox* comboB = combos[1];
+    struct Case {
+        int a, b; ///< the pair before
+        bool pickInB; ///< which selector the user changes
+        int picked;
+        int expectA, expectB;
+    };
+    const Case cases[] = {
+        {0, 1, true, 0, 1, 0}, // B takes A's scan: A moves to the next one
+        {1, 2, true, 1, 2, 1}, // from the middle too
+        {2, 0, true, 2, 1, 2}, // A on the last scan moves to the previous one
+        {0, 2, false, 2, 2, 1}, // A takes B's scan: B moves aside
+    };
+    for (const Case& c : cases) {
+        f.workspace.setComparePair(c.a, c.b);
+        (c.pickInB ? comboB : comboA)->setCurrentIndex(c.picked);
+        EXPECT_EQ(f.workspace.compareA(), c.expectA) << c.a << c.b << c.picked;
+        EXPECT_EQ(f.workspace.compareB(), c.expectB) << c.a << c.b << c.picked;
+    }
 }
 
 } // namespace
