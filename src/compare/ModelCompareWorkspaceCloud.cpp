@@ -293,16 +293,23 @@ void ModelCompareWorkspace::chooseCloudScan(int index)
 
 void ModelCompareWorkspace::onMeshDownloaded(const MeshDownloadedEvent& event)
 {
-    if (!pendingDownloads_.remove(event.slot))
-        return;
-    const int index = event.slot;
-    if (index < 0 || index >= panelCount())
-        return;
-    // A download for a scan the panel no longer waits for is dropped: the
-    // panel was given another scan meanwhile.
+    // An answer belongs to the panel that still waits for that very scan: the
+    // one it names, or the one that panel became when an earlier panel was
+    // removed. A panel that took another scan meanwhile no longer waits for
+    // it, and its own download is still to come.
     const QString meshUuid = QString::fromStdString(event.meshUuid);
-    if (scanSlots_[index].key != meshUuid)
-        return;
+    const auto waitsForIt = [&](int i) {
+        return pendingDownloads_.contains(i) && i >= 0 && i < scanSlots_.size() && i < panelCount()
+            && scanSlots_[i].key == meshUuid;
+    };
+    int index = event.slot;
+    if (!waitsForIt(index)) {
+        const auto other = std::find_if(pendingDownloads_.cbegin(), pendingDownloads_.cend(), waitsForIt);
+        if (other == pendingDownloads_.cend())
+            return;
+        index = *other;
+    }
+    pendingDownloads_.remove(index);
     if (!event.success) {
         panels_[index].footerNameLabel->setText(
             Lang::tr("cmp_download_error").arg(QString::fromStdString(event.errorMessage)));

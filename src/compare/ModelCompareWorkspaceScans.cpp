@@ -195,6 +195,7 @@ void ModelCompareWorkspace::loadScanInto(int index, const QString& path, bool do
     const bool completion = downloadCompletion && isCloudScanKey(slot.key);
     if (!completion) {
         pendingDownloads_.remove(index);
+        pendingCloudMeasurements_.remove(index);
         const int holder = panelHoldingScan(index, QString(), path);
         if (holder >= 0) {
             AppAlertDialog::alert(this, Lang::tr("cmp_series_title"),

@@ -215,6 +215,26 @@ TEST(ModelCompareWorkspaceCloud, DownloadAnswersApplyOnlyWhileThePanelWaitsForTh
     EXPECT_FALSE(f.workspace.slotLoaded(0));
     EXPECT_EQ(f.workspace.slotKey(0), QStringLiteral("mesh-b"));
 
+    // Two cloud scans chosen one after the other into one panel: the first
+    // answer is not for the scan it waits for, the second is.
+    f.picks.push_back(cloudScan(QStringLiteral("mesh-c"), QStringLiteral("c.ply")));
+    f.workspace.chooseCloudScan(1);
+    f.picks.push_back(cloudScan(QStringLiteral("mesh-d"), QStringLiteral("d.ply")));
+    f.workspace.chooseCloudScan(1);
+    f.bus.publish(MeshDownloadedEvent {"u", "mesh-c", late.toStdString(), 1, true, {}});
+    f.bus.publish(MeshDownloadedEvent {"u", "mesh-d", late.toStdString(), 1, true, {}});
+    ASSERT_TRUE(drainUntil([&] { return f.workspace.slotLoaded(1); }));
+    EXPECT_EQ(f.workspace.slotKey(1), QStringLiteral("mesh-d"));
+
+    // A panel removed while a later one downloads: the answer still finds it.
+    f.workspace.onAddPanel();
+    f.picks.push_back(cloudScan(QStringLiteral("mesh-e"), QStringLiteral("e.ply")));
+    f.workspace.chooseCloudScan(2);
+    f.workspace.removePanel(1);
+    f.bus.publish(MeshDownloadedEvent {"u", "mesh-e", late.toStdString(), 2, true, {}});
+    ASSERT_TRUE(drainUntil([&] { return f.workspace.slotLoaded(1); }));
+    EXPECT_EQ(f.workspace.slotKey(1), QStringLiteral("mesh-e"));
+
     // An answer for a panel that waits for nothing changes nothing.
     f.bus.publish(MeshDownloadedEvent {"u", "mesh-b", late.toStdString(), 0, true, {}});
     drainUntil([] { return false; });
