@@ -31,6 +31,7 @@ class CompareScanView;
 class EventBus;
 class QComboBox;
 class QTemporaryDir;
+struct CranialImagesDownloadedEvent;
 struct HeadAlignmentHistoryLoadedEvent;
 struct MeshDownloadedEvent;
 class QFrame;
@@ -261,6 +262,7 @@ private:
     void applyLoadedHistory(const QString& fileKey, const QString& operations, const QString& finalTransform);
     void refreshMainFlowPanels();
     void onDefaultMeshLoaded();
+    void onCranialImagesDownloaded(const CranialImagesDownloadedEvent& event);
     void refreshComparisonSummary();
     void recomputeScan(int slot);
     void requestAnalyses(int slot);

@@ -167,6 +167,9 @@ void ModelCompareWorkspace::subscribe()
             [this, post](DefaultMeshLoadedEvent&) { post([this] { onDefaultMeshLoaded(); }); }),
         bus_->subscribe<HeadAlignmentHistoryLoadedEvent>(
             [this](HeadAlignmentHistoryLoadedEvent& e) { onHeadAlignmentHistoryLoaded(e); }),
+        bus_->subscribe<CranialImagesDownloadedEvent>([this, post](CranialImagesDownloadedEvent& e) {
+            post([this, e] { onCranialImagesDownloaded(e); });
+        }),
         bus_->subscribe<CranialSnapshotUuidUpdatedEvent>([this, post](CranialSnapshotUuidUpdatedEvent& e) {
             if (!e.snapshotSaved || e.meshUploadId.isEmpty())
                 return;
@@ -208,6 +211,31 @@ void ModelCompareWorkspace::subscribe()
             });
         }),
     };
+}
+
+void ModelCompareWorkspace::onCranialImagesDownloaded(const CranialImagesDownloadedEvent& event)
+{
+    // What the panel's own state needs of the cloud's answer: the wait ends,
+    // the snapshot's presence is known (which lets a local measurement start)
+    // and the refresh can be pressed again. The answer's data is taken by the
+    // comparison summary.
+    refreshButton_->setEnabled(true);
+    refreshButton_->setText(Lang::tr("update"));
+    const int index = event.slot;
+    if (index < 0 || index >= scanSlots_.size())
+        return;
+    ScanSlot& slot = scanSlots_[index];
+    // An answer looked up under another scan's id or name is stale.
+    if (!event.key.isEmpty() && event.key != slot.key && event.key != slot.displayName)
+        return;
+    pendingCloudMeasurements_.remove(index);
+    slot.cloudMeasurementsReceived = true;
+    if (slot.key.isEmpty())
+        return;
+    const bool hasData = event.success
+        && (!event.sliceMetrics.isEmpty() || !event.imageKeys.isEmpty() || !event.presetImages.isEmpty());
+    scanDataById_.setCloudSnapshot(slot.key, hasData);
+    startSliceMeasurement(index, false);
 }
 
 void ModelCompareWorkspace::onDefaultMeshLoaded()

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <vtkPLYWriter.h>
@@ -268,6 +269,20 @@ TEST(ModelCompareWorkspaceCloud, RefusesTheSameCloudScanTwiceAndNamesWithoutAFil
     EXPECT_EQ(f.storage.measurementRequests.back().slot, 1);
     EXPECT_TRUE(f.storage.measurementRequests.back().sliceMetricsOnly);
     EXPECT_FALSE(f.storage.measurementRequests.back().byMeshUuid);
+    // The cloud's answer makes the refresh available again.
+    QPushButton* refresh = nullptr;
+    for (QPushButton* button : f.workspace.findChildren<QPushButton*>())
+        if (button->toolTip() == Lang::tr("cmp_refresh_tip"))
+            refresh = button;
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_FALSE(refresh->isEnabled());
+    CranialImagesDownloadedEvent answer;
+    answer.key = f.workspace.slotKey(1);
+    answer.slot = 1;
+    f.bus.publish(answer);
+    ASSERT_TRUE(drainUntil([&] { return refresh->isEnabled(); }));
+    EXPECT_EQ(refresh->text(), Lang::tr("update"));
+    EXPECT_EQ(f.workspace.scanDataById().findScanData(f.workspace.slotKey(1))->cloudSnapshot, false);
 }
 
 TEST(ModelCompareWorkspaceCloud, ALocalFileAsksForItsHistoryAndTakesItWhenItComes)
