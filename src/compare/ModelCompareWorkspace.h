@@ -125,7 +125,8 @@ public:
     /// into panel `slot`, replays a known alignment history (else asks for
     /// one) and enters the scan into the series. Refuses a scan another panel
     /// already holds and says why; a file that cannot be read leaves the
-    /// panel empty and says why. Also the last step of a cloud download.
+    /// panel empty and says why. Always a fresh load: a cloud download
+    /// completes through its own path.
     void loadLocalScan(int slot, const QString& path);
     /// The cloud scan picker for panel `slot`, then the download, history and
     /// measurement requests over the bus.
