@@ -35,49 +35,10 @@
 
 namespace {
 
-const char* const kPanelAccents[ModelCompareWorkspace::kMaxPanels]
-    = {"#3b82f6", "#ef4444", "#22c55e", "#f59e0b", "#8b5cf6"};
-
 ModelCompareWorkspace::ReportExporter& installedReportExporter()
 {
     static ModelCompareWorkspace::ReportExporter exporter;
     return exporter;
-}
-
-/// Colours of one theme (dark / light).
-struct CompareColours {
-    bool dark;
-    QLatin1String pick(const char* d, const char* l) const { return QLatin1String(dark ? d : l); }
-    QLatin1String page() const { return pick("#0f172a", "#f8fafc"); }
-    QLatin1String card() const { return pick("#1e293b", "#ffffff"); }
-    QLatin1String border() const { return pick("#2d3748", "#e2e8f0"); }
-    QLatin1String text() const { return pick("#f8fafc", "#1e293b"); }
-    QLatin1String muted() const { return pick("#94a3b8", "#64748b"); }
-};
-
-QString compareButtonStyle(const CompareColours& c)
-{
-    return QStringLiteral(
-        "QPushButton {  background: %1;  color: %2;  border: 1px solid %3;  border-radius: 6px;"
-        "  padding: 4px 14px;  font-size: 12px;  font-weight: 500;}"
-        "QPushButton:hover { background: %4; }"
-        "QPushButton:disabled { background: %5; color: %6; }")
-        .arg(c.pick("#2d3748", "#f1f5f9"), c.pick("#f8fafc", "#374151"), c.pick("#4a5568", "#d1d5db"),
-            c.pick("#374151", "#e5e7eb"), c.pick("#1e293b", "#e2e8f0"), c.pick("#64748b", "#adb5bd"));
-}
-
-QString compareComboStyle(const CompareColours& c)
-{
-    return QStringLiteral(
-        "QComboBox {  background: %1;  color: %2;  border: 1px solid %3;  border-radius: 6px;"
-        "  padding: 4px 10px;  min-width: 110px;  font-size: 12px;}"
-        "QComboBox:hover { border-color: %4; }"
-        "QComboBox:disabled { background: %5; color: %6; }"
-        "QComboBox::drop-down { border: none; width: 20px; }"
-        "QComboBox QAbstractItemView {  background: %1;  color: %2;  border: 1px solid %3;"
-        "  selection-background-color: %4;}")
-        .arg(c.pick("#2d3748", "#ffffff"), c.pick("#f8fafc", "#374151"), c.pick("#4a5568", "#d1d5db"),
-            c.pick("#3b82f6", "#cbd5e1"), c.pick("#1e293b", "#e2e8f0"), c.pick("#64748b", "#94a3b8"));
 }
 
 QPushButton* compareButton(const QString& text, QWidget* parent, int minimumHeight)
@@ -99,26 +60,21 @@ ModelCompareWorkspace::ModelCompareWorkspace(EventBus* bus, const std::string& p
     , patientId_(patientId)
 {
     buildUi();
-    if (bus_) {
-        const QPointer<ModelCompareWorkspace> self(this);
-        patientSubscription_
-            = bus_->subscribe<CurrentPatientChangedEvent>([self](const CurrentPatientChangedEvent& event) {
-                  // Loaded scans stay; only the key for later work changes.
-                  QMetaObject::invokeMethod(
-                      qApp,
-                      [self, id = event.patientId] {
-                          if (self)
-                              self->patientId_ = id;
-                      },
-                      Qt::QueuedConnection);
-              });
-    }
+    subscribe();
 }
 
 ModelCompareWorkspace::~ModelCompareWorkspace()
 {
-    if (bus_ && patientSubscription_)
-        bus_->unsubscribe(patientSubscription_);
+    // Background work still running drops its results.
+    alive_->exchange(false);
+    ++nextSliceRequestId_;
+    sliceRequestIds_.clear();
+    if (bus_) {
+        for (std::uint64_t& id : subscriptions_) {
+            if (id)
+                bus_->unsubscribe(std::exchange(id, 0));
+        }
+    }
 }
 
 ModelCompareWorkspace::ReportExporter ModelCompareWorkspace::setReportExporter(ReportExporter exporter)
@@ -164,6 +120,9 @@ void ModelCompareWorkspace::buildUi()
         connect(combo, &QComboBox::currentIndexChanged, this,
             [this, combo] { onCompareSelectionChanged(combo); });
     }
+    refreshButton_ = compareButton(Lang::tr("update"), headerBar_, 34);
+    refreshButton_->setToolTip(Lang::tr("cmp_refresh_tip"));
+    connect(refreshButton_, &QPushButton::clicked, this, &ModelCompareWorkspace::onRefreshSliceMetrics);
     reportButton_ = compareButton(Lang::tr("cmp_pdf_report_btn"), headerBar_, 34);
     connect(reportButton_, &QPushButton::clicked, this, &ModelCompareWorkspace::onExportCranialReport);
     addPanelButton_ = compareButton(Lang::tr("cmp_add_model"), headerBar_, 34);
@@ -171,8 +130,8 @@ void ModelCompareWorkspace::buildUi()
     header->addWidget(backButton_);
     header->addWidget(titleLabel_);
     header->addStretch(1);
-    for (QWidget* w : std::initializer_list<QWidget*> {
-             compareLabel_, compareComboA_, vsLabel_, compareComboB_, reportButton_, addPanelButton_})
+    for (QWidget* w : std::initializer_list<QWidget*> {compareLabel_, compareComboA_, vsLabel_,
+             compareComboB_, refreshButton_, reportButton_, addPanelButton_})
         header->addWidget(w);
     outer->addWidget(headerBar_);
 
@@ -235,13 +194,18 @@ void ModelCompareWorkspace::createPanel(int index)
     titleFont.setWeight(QFont::Bold);
     titleFont.setPixelSize(13);
     p.titleLabel->setFont(titleFont);
+    p.cloudButton = compareButton(Lang::tr("cmp_select_model"), p.headerCard, 26);
+    p.cloudButton->setToolTip(Lang::tr("cmp_cloud_btn_tip"));
+    p.cloudButton->setObjectName(QStringLiteral("tutorial.headCompare.mesh%1.cloudButton").arg(index + 1));
     p.fileButton = compareButton(Lang::tr("cmp_file_btn"), p.headerCard, 26);
     p.fileButton->setToolTip(Lang::tr("cmp_file_btn_tip"));
+    p.fileButton->setObjectName(QStringLiteral("tutorial.headCompare.mesh%1.fileButton").arg(index + 1));
     p.removeButton = compareButton(Lang::tr("remove"), p.headerCard, 24);
     p.removeButton->setMinimumWidth(58);
     p.removeButton->setToolTip(Lang::tr("cmp_remove_scan_tip").arg(index + 1));
     headerLayout->addWidget(p.titleLabel);
     headerLayout->addStretch(1);
+    headerLayout->addWidget(p.cloudButton);
     headerLayout->addWidget(p.fileButton);
     headerLayout->addWidget(p.removeButton);
 
@@ -266,11 +230,15 @@ void ModelCompareWorkspace::createPanel(int index)
     body->setObjectName(QStringLiteral("meshEmptyBody"));
     body->setAlignment(Qt::AlignCenter);
     body->setWordWrap(true);
+    p.emptyCloudButton = compareButton(Lang::tr("cmp_select_model"), p.emptyState, 34);
+    p.emptyCloudButton->setObjectName(QStringLiteral("meshEmptyCta"));
+    p.emptyCloudButton->setMinimumWidth(140);
     p.emptyLocalButton = compareButton(Lang::tr("cmp_from_this_computer"), p.emptyState, 34);
     p.emptyLocalButton->setObjectName(QStringLiteral("meshEmptyLocal"));
     p.emptyLocalButton->setMinimumWidth(140);
     emptyLayout->addWidget(p.emptyTitle);
     emptyLayout->addWidget(body);
+    emptyLayout->addWidget(p.emptyCloudButton, 0, Qt::AlignHCenter);
     emptyLayout->addWidget(p.emptyLocalButton, 0, Qt::AlignHCenter);
     emptyLayout->addStretch(1);
 
@@ -319,8 +287,11 @@ void ModelCompareWorkspace::createPanel(int index)
 void ModelCompareWorkspace::bindPanelButtons(int index)
 {
     const PanelWidgets& p = panels_[index];
-    for (QPushButton* button : {p.fileButton, p.emptyLocalButton, p.removeButton})
+    for (QPushButton* button :
+        {p.fileButton, p.cloudButton, p.emptyLocalButton, p.emptyCloudButton, p.removeButton})
         button->disconnect(this);
+    connect(p.cloudButton, &QPushButton::clicked, this, [this, index] { chooseCloudScan(index); });
+    connect(p.emptyCloudButton, &QPushButton::clicked, this, [this, index] { chooseCloudScan(index); });
     connect(p.fileButton, &QPushButton::clicked, this, [this, index] { browseLocalScan(index); });
     connect(p.emptyLocalButton, &QPushButton::clicked, this, [this, index] { browseLocalScan(index); });
     connect(p.removeButton, &QPushButton::clicked, this, [this, index] { removePanel(index); });
@@ -337,7 +308,16 @@ QString ModelCompareWorkspace::panelTitle(int index) const
 
 QString ModelCompareWorkspace::scanLabel(int index) const
 {
-    return panelTitle(index);
+    const int position
+        = index >= 0 && index < scanSlots_.size() ? series_.indexOf(scanSlots_[index].key) : -1;
+    if (position < 0 || !series_.at(position).loaded || series_.loadedCount() < 2)
+        return panelTitle(index);
+    const auto& entries = series_.entries();
+    const bool laterLoaded = std::any_of(
+        entries.cbegin() + position + 1, entries.cend(), [](const ScanSeriesEntry& e) { return e.loaded; });
+    return QStringLiteral("%1 · T%2")
+        .arg(Lang::tr(laterLoaded ? "cmp_panel_previous_scan" : "cmp_panel_current_scan"))
+        .arg(position + 1);
 }
 
 // ---- panels ----
@@ -379,8 +359,20 @@ void ModelCompareWorkspace::removePanel(int index)
     QWidget* frame = panels_[index].frame;
     frame->setParent(nullptr);
     frame->deleteLater();
+    if (!scanSlots_[index].key.isEmpty())
+        forgetKey(scanSlots_[index].key);
+    activeSeriesIndex_ = -1;
+    activeSlotIndex_ = -1;
     panels_.removeAt(index);
     scanSlots_.removeAt(index);
+    for (QSet<int>* set : {&pendingDownloads_, &pendingCloudMeasurements_}) {
+        QSet<int> renumbered;
+        for (int member : std::as_const(*set)) {
+            if (member != index)
+                renumbered.insert(member > index ? member - 1 : member);
+        }
+        *set = renumbered;
+    }
 
     const auto shifted = [index](int member) {
         return member > index ? member - 1 : member == index ? std::max(0, index - 1) : member;
@@ -393,6 +385,8 @@ void ModelCompareWorkspace::removePanel(int index)
         p.titleLabel->setText(panelTitle(i));
         p.removeButton->setToolTip(Lang::tr("cmp_remove_scan_tip").arg(i + 1));
         p.emptyTitle->setText(Lang::tr(i == 0 ? "cmp_empty_current" : "cmp_empty_compare"));
+        p.cloudButton->setObjectName(QStringLiteral("tutorial.headCompare.mesh%1.cloudButton").arg(i + 1));
+        p.fileButton->setObjectName(QStringLiteral("tutorial.headCompare.mesh%1.fileButton").arg(i + 1));
         bindPanelButtons(i);
         stylePanel(i);
     }
@@ -400,6 +394,7 @@ void ModelCompareWorkspace::removePanel(int index)
     updateAddButton();
     refreshCompareCombos();
     applyTheme();
+    refreshComparisonSummary();
 }
 
 // ---- A/B pair ----
@@ -458,105 +453,6 @@ void ModelCompareWorkspace::onCompareSelectionChanged(QComboBox* sender)
     refreshCompareCombos();
 }
 
-// ---- theme ----
-
-void ModelCompareWorkspace::setDarkMode(bool dark)
-{
-    darkMode_ = dark;
-    applyTheme();
-    for (const PanelWidgets& p : std::as_const(panels_))
-        p.viewport->setDarkMode(dark);
-}
-
-void ModelCompareWorkspace::applyTheme()
-{
-    const CompareColours c {darkMode_};
-    setObjectName(QStringLiteral("modelCompareWorkspace"));
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("QWidget#modelCompareWorkspace { background: %1; }").arg(c.page()));
-    headerBar_->setStyleSheet(
-        QStringLiteral("QWidget { background: %1; border-bottom: 1px solid %2; }").arg(c.card(), c.border()));
-    headerSeparator_->setStyleSheet(
-        QStringLiteral("QFrame { background: %1; border: none; }").arg(c.border()));
-    titleLabel_->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(c.text()));
-    const QString base = compareButtonStyle(c);
-    backButton_->setStyleSheet(base);
-    compareLabel_->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; font-size: 12px; font-weight: 600; background: transparent; }")
-            .arg(c.muted()));
-    vsLabel_->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; font-size: 12px; font-weight: 700; background: transparent; }")
-            .arg(c.muted()));
-    compareComboA_->setStyleSheet(compareComboStyle(c));
-    compareComboB_->setStyleSheet(compareComboStyle(c));
-    reportButton_->setStyleSheet(base
-        + QStringLiteral(
-            "QPushButton { background: #2c5a9d; color: #ffffff; border: 1px solid #357abd; }"
-            "QPushButton:hover { background: #357abd; }QPushButton:pressed { background: #244a82; }"));
-    addPanelButton_->setStyleSheet(base
-        + QStringLiteral("QPushButton { color: %1; }")
-              .arg(QLatin1String(kPanelAccents[std::min(panelCount(), kMaxPanels - 1)])));
-    for (int i = 0; i < panelCount(); ++i)
-        stylePanel(i);
-}
-
-void ModelCompareWorkspace::stylePanel(int index)
-{
-    if (index < 0 || index >= panelCount())
-        return;
-    const CompareColours c {darkMode_};
-    const PanelWidgets& p = panels_[index];
-    p.frame->setStyleSheet(
-        QStringLiteral("QWidget#%1 { border: 1px solid %2; border-radius: 8px; background: %3; }")
-            .arg(p.frame->objectName(), c.border(), c.card()));
-    const QString panelButton = QStringLiteral(
-        "QPushButton {  background: %1; color: %2; border: 1px solid %3;  border-radius: 5px;"
-        " padding: 2px 10px; font-size: 11px;}QPushButton:hover { background: %4; }")
-                                    .arg(c.pick("#2d3748", "#f1f5f9"), c.pick("#f8fafc", "#374151"),
-                                        c.pick("#4a5568", "#d1d5db"), c.pick("#374151", "#e2e8f0"));
-    p.fileButton->setStyleSheet(panelButton);
-    p.removeButton->setStyleSheet(QStringLiteral(
-        "QPushButton { background: transparent; color: #94a3b8;  border: none; border-radius: 4px;"
-        " font-size: 12px; }QPushButton:hover { background: #fee2e2; color: #ef4444; }"));
-    const QString footerLabel
-        = QStringLiteral("QLabel { color: %1; background: transparent; }").arg(c.muted());
-    p.footerNameLabel->setStyleSheet(footerLabel);
-    p.footerInfoLabel->setStyleSheet(footerLabel);
-    p.titleLabel->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; font-weight: bold; background: transparent; }")
-            .arg(QLatin1String(kPanelAccents[index])));
-    const QLatin1String cardBackground = c.pick("rgba(15,23,42,0.86)", "rgba(255,255,255,0.90)");
-    const QLatin1String cardBorder = c.pick("rgba(51,65,85,0.9)", "rgba(203,213,225,0.9)");
-    p.headerCard->setStyleSheet(QStringLiteral(
-        "QWidget#cmpPanelHeader { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                                    .arg(cardBackground, cardBorder));
-    p.footerCard->setStyleSheet(
-        QStringLiteral("QWidget#cmpPanelFooter { background: %1; border: 1px solid %2; border-radius: 8px; }")
-            .arg(cardBackground, cardBorder));
-    p.emptyState->setStyleSheet(
-        QStringLiteral(
-            "QWidget#meshEmptyHint { background: %1; border: 2px dashed %2; border-radius: 10px; }"
-            "QLabel#meshEmptyTitle { color: %3; font-size: 16px; font-weight: 700; background: transparent; }"
-            "QLabel#meshEmptyBody { color: %4; font-size: 13px; background: transparent; }"
-            "QPushButton#meshEmptyLocal {  background: %5; color: %6; border: 1px solid %7;"
-            "  border-radius: 8px; padding: 8px 18px; font-size: 13px; font-weight: 600;}"
-            "QPushButton#meshEmptyLocal:hover { background: %7; color: %8; }")
-            .arg(c.pick("#0f172a", "#f1f5f9"), c.pick("#334155", "#cbd5e1"), c.pick("#e2e8f0", "#1e293b"),
-                c.pick("#94a3b8", "#64748b"), c.pick("#1e3a5f", "#ffffff"), c.pick("#93c5fd", "#1d4ed8"),
-                c.pick("#3b82f6", "#93c5fd"), c.pick("#ffffff", "#ffffff")));
-}
-
-void ModelCompareWorkspace::setToolbarVisible(bool visible)
-{
-    headerBar_->setVisible(visible);
-    headerSeparator_->setVisible(visible);
-}
-
-bool ModelCompareWorkspace::toolbarVisible() const
-{
-    return !headerBar_->isHidden();
-}
-
 // ---- scans ----
 
 int ModelCompareWorkspace::loadedScanCount() const
@@ -597,19 +493,20 @@ bool ModelCompareWorkspace::slotAligned(int index) const
     return index >= 0 && index < scanSlots_.size() && scanSlots_[index].aligned;
 }
 
-void ModelCompareWorkspace::setManualPhotosProvider(ManualPhotosProvider provider)
+void ModelCompareWorkspace::setCranialImagesProvider(CranialImagesProvider provider)
 {
-    manualPhotosProvider_ = std::move(provider);
+    cranialImagesProvider_ = std::move(provider);
 }
 
-void ModelCompareWorkspace::setMeshAdopter(MeshAdopter adopter)
+void ModelCompareWorkspace::setMeshAdoptionHook(MeshAdoptionHook adopter)
 {
-    meshAdopter_ = std::move(adopter);
+    meshAdoptionHook_ = std::move(adopter);
 }
 
 void ModelCompareWorkspace::setToolSessionHandler(ToolSessionHandler handler)
 {
     toolSessionHandler_ = std::move(handler);
+    refreshComparisonSummary(); // tool sessions are offered only while a handler is set
 }
 
 void ModelCompareWorkspace::setSlotMesh(ScanSlot& slot, vtkSmartPointer<vtkPolyData> mesh)
@@ -626,194 +523,6 @@ void ModelCompareWorkspace::setSlotMesh(ScanSlot& slot, vtkSmartPointer<vtkPolyD
     material->SetColor(0.87, 0.78, 0.70);
     material->SetSpecular(0.15);
     material->SetSpecularPower(20.0);
-}
-
-void ModelCompareWorkspace::adoptMainFlowScan(
-    vtkSmartPointer<vtkPolyData> mesh, const QString& displayName, const QString& path)
-{
-    if (!mesh || mesh->GetNumberOfPoints() < 1 || scanSlots_.isEmpty())
-        return;
-    ScanSlot& slot = scanSlots_[0];
-    const QString key = kLocalScanPrefix + displayName;
-    setSlotMesh(slot, std::move(mesh)); // shared with the workspace's scene, not copied
-    slot.filePath = displayName;
-    slot.displayName = displayName;
-    slot.key = key;
-    const QFileInfo file(path);
-    slot.fileSize = !path.isEmpty() && file.isFile() ? file.size() : 0;
-    slot.loaded = true;
-    slot.aligned = true;
-    mainFlowKey_ = key;
-    showPanelMesh(0);
-    updatePanelInfo(0);
-    refreshCompareCombos();
-}
-
-void ModelCompareWorkspace::loadScanFile(int slot, const QString& path)
-{
-    if (path.isEmpty())
-        return;
-    while (slot >= panelCount() && panelCount() < kMaxPanels)
-        onAddPanel();
-    if (slot >= 0 && slot < panelCount())
-        loadLocalScan(slot, path);
-}
-
-int ModelCompareWorkspace::panelHoldingScan(int exceptSlot, const QString& key, const QString& path) const
-{
-    const QFileInfo file(path);
-    const QString canonical = path.isEmpty() ? QString() : file.canonicalFilePath();
-    for (int i = 0; i < scanSlots_.size(); ++i) {
-        const ScanSlot& slot = scanSlots_[i];
-        if (i == exceptSlot || (slot.key.isEmpty() && slot.filePath.isEmpty()))
-            continue;
-        if (!key.isEmpty() && key == slot.key)
-            return i;
-        if (canonical.isEmpty() || !slot.loaded)
-            continue;
-        const bool sameFile = QFileInfo(slot.filePath).canonicalFilePath() == canonical;
-        const bool sameNameAndSize
-            = file.fileName() == slot.displayName && slot.fileSize > 0 && slot.fileSize == file.size();
-        if (sameFile || sameNameAndSize)
-            return i;
-    }
-    return -1;
-}
-
-void ModelCompareWorkspace::loadLocalScan(int index, const QString& path)
-{
-    if (index < 0 || index >= panelCount())
-        return;
-    const int holder = panelHoldingScan(index, QString(), path);
-    if (holder >= 0) {
-        AppAlertDialog::alert(this, Lang::tr("cmp_series_title"),
-            Lang::tr("cmp_scan_already_loaded").arg(scanLabel(holder)), AppAlertDialog::Warning);
-        return;
-    }
-    ScanSlot& slot = scanSlots_[index];
-    if (slot.key == mainFlowCloudKey_)
-        mainFlowCloudKey_.clear(); // a panel waiting for the tools takes another scan
-    slot = ScanSlot {};
-    slot.filePath = path;
-    const QFileInfo file(path);
-    slot.displayName = file.fileName();
-    slot.fileSize = file.size();
-
-    const std::string utf8 = path.toStdString();
-    MeshFileFormat format = meshFormatFromSuffix(utf8);
-    if (format == MeshFileFormat::Unknown)
-        format = meshFormatFromContent(utf8);
-    meshio::MeshReadResult read = meshio::readMeshFile(utf8, format);
-    std::string failure
-        = read.polyData ? meshio::prepareLoadedMesh(read.polyData, read.adjustments) : read.failureKey;
-    if (format == MeshFileFormat::Unknown)
-        failure = "sys_mesh_load_failed_unknown_format";
-    if (!read.polyData || !failure.empty()) {
-        // The panel must not keep showing the scan it had: it shows its empty
-        // state and the reason.
-        updatePanelInfo(index);
-        refreshCompareCombos();
-        AppAlertDialog::alert(this, Lang::tr("cmp_series_title"),
-            Lang::tr("cmp_scan_load_failed").arg(slot.displayName, Lang::tr(failure.c_str())),
-            AppAlertDialog::Warning);
-        return;
-    }
-    setSlotMesh(slot, read.polyData);
-    slot.loaded = true;
-    slot.key = kLocalScanPrefix + path;
-
-    if (meshAdopter_) {
-        const bool reference = index == pairA_;
-        vtkSmartPointer<vtkPolyData> adopted = meshAdopter_(slot.mesh, path, QString(), !reference);
-        if (adopted && adopted->GetNumberOfPoints() > 0) {
-            slot.mesh = adopted;
-            vtkPolyDataMapper::SafeDownCast(slot.actor->GetMapper())->SetInputData(adopted);
-            if (reference) {
-                slot.aligned = true;
-                mainFlowKey_ = slot.key;
-            }
-        }
-    }
-    showPanelMesh(index);
-    updatePanelInfo(index);
-    refreshCompareCombos();
-}
-
-void ModelCompareWorkspace::browseLocalScan(int index)
-{
-    const QString downloads = QDir::homePath() + QStringLiteral("/Downloads");
-    const QString heads = downloads + QStringLiteral("/ortivex-heads");
-    const QString start = QFileInfo(heads).isDir() ? heads : downloads;
-    const QString path = ortivex::ui::DialogProvider::instance().getOpenFileName(this,
-        Lang::tr("cmp_select_panel_title").arg(panelTitle(index)), start, Lang::tr("cmp_mesh_file_filter"));
-    if (!path.isEmpty())
-        loadLocalScan(index, path);
-}
-
-void ModelCompareWorkspace::showPanelMesh(int index)
-{
-    if (index < 0 || index >= panelCount())
-        return;
-    panels_[index].viewport->showActor(scanSlots_[index].actor);
-}
-
-QString ModelCompareWorkspace::scanFileLabel(const QString& displayName, qint64 size)
-{
-    QString name = displayName;
-    const int role = core::session::TrainingSession::sampleRole(displayName.toStdString());
-    if (role == 1)
-        name = Lang::tr("cmp_training_sample_current");
-    else if (role == 2)
-        name = Lang::tr("cmp_training_sample_previous");
-    if (size < 1)
-        return name;
-    QString sizeText;
-    if (size < 1024)
-        sizeText = QStringLiteral("%1 B").arg(size);
-    else if (size < 1048576)
-        sizeText = QStringLiteral("%1 KB").arg(static_cast<double>(size) / 1024.0, 0, 'f', 1);
-    else
-        sizeText = QStringLiteral("%1 MB").arg(static_cast<double>(size) / 1048576.0, 0, 'f', 2);
-    return name + QStringLiteral("  ·  ") + sizeText;
-}
-
-QString ModelCompareWorkspace::elidedForPanel(int index, const QString& text) const
-{
-    const QWidget* frame = panels_[index].frame;
-    const int width = frame->width() >= 157 ? frame->width() - 36 : 120;
-    return panels_[index].footerNameLabel->fontMetrics().elidedText(text, Qt::ElideRight, width);
-}
-
-void ModelCompareWorkspace::updatePanelInfo(int index)
-{
-    if (index < 0 || index >= panelCount())
-        return;
-    const ScanSlot& slot = scanSlots_[index];
-    const PanelWidgets& p = panels_[index];
-    if (slot.loaded) {
-        const QString name = scanFileLabel(slot.displayName, slot.fileSize);
-        const QString info = Lang::tr("cmp_vertex_face").arg(slot.vertexCount).arg(slot.faceCount);
-        p.footerNameLabel->setText(elidedForPanel(index, name));
-        p.footerNameLabel->setToolTip(name);
-        p.footerInfoLabel->setText(elidedForPanel(index, info));
-        p.footerInfoLabel->setToolTip(info);
-    } else {
-        p.footerNameLabel->setText(Lang::tr("cmp_no_file_hint"));
-        p.footerNameLabel->setToolTip(QString());
-        p.footerInfoLabel->setText(Lang::tr("cmp_pdf_hint"));
-        p.footerInfoLabel->setToolTip(QString());
-    }
-    updatePanelView(index);
-}
-
-void ModelCompareWorkspace::updatePanelView(int index)
-{
-    const bool shown = scanSlots_[index].loaded && scanSlots_[index].mesh;
-    const PanelWidgets& p = panels_[index];
-    p.emptyState->setVisible(!shown);
-    p.viewport->setVisible(shown);
-    if (shown)
-        p.viewport->requestRender();
 }
 
 void ModelCompareWorkspace::resizeEvent(QResizeEvent* event)
@@ -859,10 +568,10 @@ void ModelCompareWorkspace::requestToolSession(int index)
     }
 }
 
-void ModelCompareWorkspace::deliverToWaitingSlot(vtkSmartPointer<vtkPolyData> mesh)
+void ModelCompareWorkspace::attachMainFlowMesh(vtkSmartPointer<vtkPolyData> mesh)
 {
     const QString key = std::exchange(mainFlowCloudKey_, QString());
-    if (key.isEmpty())
+    if (key.isEmpty() || series_.indexOf(key) < 0)
         return;
     for (int i = 0; i < scanSlots_.size(); ++i) {
         ScanSlot& slot = scanSlots_[i];
@@ -871,9 +580,12 @@ void ModelCompareWorkspace::deliverToWaitingSlot(vtkSmartPointer<vtkPolyData> me
         if (mesh && mesh->GetNumberOfPoints() > 0) {
             setSlotMesh(slot, std::move(mesh));
             slot.aligned = true;
+            scanDataById_.bumpMeshRevision(key);
             showPanelMesh(i);
             updatePanelInfo(i);
         }
+        scanDataById_.setAlignmentOrigin(key, AlignmentOriginMainFlow);
+        recomputeScan(i);
         return;
     }
 }
@@ -887,8 +599,8 @@ CompareReportRequest::Scan ModelCompareWorkspace::reportScan(int index, const ch
     scan.mesh = slot.mesh;
     scan.name = slot.displayName.isEmpty() ? Lang::tr("cmp_default_scan_file") : slot.displayName;
     scan.label = Lang::tr(labelKey);
-    if (slot.key == mainFlowKey_ && manualPhotosProvider_)
-        scan.manualImages = manualPhotosProvider_(); // the photos of this session's head
+    if (slot.key == mainFlowKey_ && cranialImagesProvider_)
+        scan.manualImages = cranialImagesProvider_(); // the photos of this session's head
     return scan;
 }
 
@@ -906,7 +618,7 @@ bool ModelCompareWorkspace::runReportExport(const CompareReportRequest& request)
 
 void ModelCompareWorkspace::onExportCranialReport()
 {
-    if (loadedScanCount() >= 3)
+    if (series_.loadedCount() >= 3)
         onExportLongitudinalPdf();
     else
         exportAbOrSingleReport();

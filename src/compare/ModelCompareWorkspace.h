@@ -1,31 +1,39 @@
 #pragma once
 
-// Stand-in until the comparison workspace is built in full: the window with
-// its top bar (back, title, A/B selectors, report, add model), two to five
-// scan panels side by side (each with its own 3D view, title, file and remove
-// buttons, empty state and file footer), local scan files, the hand-over of
-// the head analysis workspace's scan into the first panel, the round trip of
-// a panel's scan through the workspace's tools, and the single-scan and A/B
-// reports through the installed report exporter. Cloud scans, the scan series
-// with its dates and timeline strip, alignment-history replay, the per-scan
-// measurements and the longitudinal analysis are not here yet: the follow-up
-// report says that it is not available.
+// The comparison workspace: up to five head scans of one patient side by
+// side, each in its own 3D panel, two of them picked for A/B, kept as a dated
+// series with a baseline and a per-scan cache. Scans come from files, from
+// the patient's cloud scans (over the bus only) or from the cranial workflow;
+// stored alignment histories put each scan into its measured pose.
 
+#include "compare/ScanSeries.h"
 #include "ui/components/tools/CompareWorkspaceView.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
 #include <vtkSmartPointer.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 class CompareScanView;
 class EventBus;
 class QComboBox;
+class QTemporaryDir;
+struct CranialImagesDownloadedEvent;
+struct HeadAlignmentHistoryLoadedEvent;
+struct MeshDownloadedEvent;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -48,16 +56,43 @@ struct CompareReportRequest {
     QWidget* parent = nullptr;
 };
 
+/// A cloud scan the user picked: the upload record's fields.
+struct CloudScanChoice {
+    QString cloudUrl;
+    QString meshUuid; ///< upload record id; the scan's key
+    QString storagePath; ///< object path in the storage bucket
+    QString fileName; ///< the record's file name, as the network gave it
+    QDate scanDate; ///< null when the record has none
+    QDateTime uploadedAt;
+};
+
+/// The history file key of a scan's file name or URL: cut at the first "?",
+/// the base name without its last suffix (else the file name), Turkish and
+/// common accented letters folded, spaces to "_", anything but letters,
+/// digits, "-", "_" and "." dropped; "mesh" when nothing is left; ".vtp"
+/// appended. Histories are requested and matched under this key.
+QString historyFileKey(const QString& name);
+
 /// Up to five head scans side by side for comparison and reports.
-/// Main thread only.
+/// Main thread only; bus answers may come on any thread and are handled in a
+/// later turn of the event loop (dropped once the workspace is gone).
 class ModelCompareWorkspace : public QWidget, public CompareWorkspaceView {
     Q_OBJECT
 public:
     using ReportExporter = std::function<void(const CompareReportRequest&)>;
+    /// The cloud scan picker; nullopt when the user cancelled.
+    using CloudScanPicker = std::function<std::optional<CloudScanChoice>(
+        QWidget* parent, EventBus* bus, const std::string& patientId)>;
+    /// The scan-date dialog for series entry `index`: nullopt when cancelled,
+    /// else the chosen day (null: "date unknown").
+    using ScanDateDialog = std::function<std::optional<QDate>(
+        QWidget* parent, const ScanSeriesEntry& entry, int index, bool dark)>;
 
     static constexpr int kMaxPanels = 5;
     static const QString kLocalScanPrefix; ///< "local:"
     static const QString kPendingMainFlowScanId; ///< "mainflow:pending"
+    /// The requester of the workspace's own history fetches.
+    static constexpr const char* kHistoryRequester = "compare_workspace";
 
     /// `bus` may be null (nothing is subscribed or published); `patientId` is
     /// the workspace key.
@@ -70,23 +105,59 @@ public:
     // CompareWorkspaceView
     QWidget* widget() override { return this; }
     void setDarkMode(bool dark) override;
-    void setToolbarVisible(bool visible) override;
+    void setHeaderVisible(bool visible) override;
+    /// Panels with a loaded scan.
     int loadedScanCount() const override;
     void adoptMainFlowScan(
         vtkSmartPointer<vtkPolyData> mesh, const QString& displayName, const QString& path) override;
     void loadScanFile(int slot, const QString& path) override;
     bool hasFirstScan() const override;
-    void setManualPhotosProvider(ManualPhotosProvider provider) override;
-    void setMeshAdopter(MeshAdopter adopter) override;
+    void setCranialImagesProvider(CranialImagesProvider provider) override;
+    void setMeshAdoptionHook(MeshAdoptionHook adopter) override;
     void setToolSessionHandler(ToolSessionHandler handler) override;
     bool hasWaitingSlot() const override { return !mainFlowCloudKey_.isEmpty(); }
-    void deliverToWaitingSlot(vtkSmartPointer<vtkPolyData> mesh) override;
+    /// The tools' model for the scan they worked on (mainFlowCloudKey), which
+    /// stops waiting; its alignment origin becomes "main flow".
+    void attachMainFlowMesh(vtkSmartPointer<vtkPolyData> mesh) override;
     bool isShowingMesh(vtkPolyData* mesh) const override;
 
     /// Loads a mesh file (PLY, STL, OBJ, VTP; by suffix, else by content)
-    /// into panel `slot`. Refuses a scan another panel already holds and says
-    /// why; a file that cannot be read leaves the panel empty and says why.
+    /// into panel `slot`, replays a known alignment history (else asks for
+    /// one) and enters the scan into the series. Refuses a scan another panel
+    /// already holds and says why; a file that cannot be read leaves the
+    /// panel empty and says why. Always a fresh load: a cloud download
+    /// completes through its own path.
     void loadLocalScan(int slot, const QString& path);
+    /// The cloud scan picker for panel `slot`, then the download, history and
+    /// measurement requests over the bus.
+    void chooseCloudScan(int slot);
+    /// " (Cloud)" in the interface language.
+    static QString cloudSourceSuffix();
+    /// Completion of a download (main thread): applied only while the panel
+    /// still waits for that very scan.
+    void onMeshDownloaded(const MeshDownloadedEvent& event);
+    /// Bus handler (any thread): posts the history's application.
+    void onHeadAlignmentHistoryLoaded(const HeadAlignmentHistoryLoadedEvent& event);
+    /// The scan-date dialog of series entry `index`; a changed date re-sorts
+    /// the series and, for a cloud scan, is written to the cloud.
+    void editScanDate(int index);
+    /// Asks the cloud for the slice metrics of scan B (needs a cloud key).
+    void onRefreshSliceMetrics();
+    /// Local slice measurement and view images of a panel's scan; results
+    /// are taken by the comparison summary. Nothing while better data exists.
+    void startSliceMeasurement(int slot, bool force);
+    void renderPanelViews(int slot, bool force);
+
+    void setCloudScanPicker(CloudScanPicker picker) { cloudScanPicker_ = std::move(picker); }
+    void setScanDateDialog(ScanDateDialog dialog) { scanDateDialog_ = std::move(dialog); }
+
+    const ScanSeries& series() const { return series_; }
+    const ScanDataCache& scanDataById() const { return scanDataById_; }
+    int activeSeriesIndex() const { return activeSeriesIndex_; }
+    /// The last failed scan-date write, for the series caption; empty when none.
+    QString seriesNotice() const { return seriesNotice_; }
+    /// Private folder of cloud downloads (owner only; removed with the workspace).
+    QString downloadFolder() const;
     /// The open-file dialog of a panel, then loadLocalScan.
     void browseLocalScan(int slot);
     /// Hands the scan of panel `slot` to the workspace's tools through the
@@ -109,7 +180,7 @@ public:
     int compareB() const { return pairB_; }
     void setComparePair(int a, int b);
     bool darkMode() const { return darkMode_; }
-    bool toolbarVisible() const;
+    bool headerVisible() const;
     /// The scan key and mesh of a panel (empty / null when none).
     QString slotKey(int index) const;
     vtkPolyData* slotMesh(int index) const;
@@ -122,6 +193,13 @@ public slots:
     void onExportLongitudinalPdf() override;
     void onExportSinglePdf() override;
     void onAddPanel();
+    /// Timeline requests: pin or release the baseline, pick the active scan.
+    void setBaseline(int index);
+    void setBaselineAuto();
+    void setActiveSeriesIndex(int index);
+    /// Measures and renders again the scan of series entry `index`, forced;
+    /// nothing when no panel holds it.
+    void recomputeSeriesEntry(int index);
 
 signals:
     void backRequested();
@@ -136,7 +214,9 @@ private:
         QWidget* emptyState = nullptr;
         QLabel* emptyTitle = nullptr;
         QPushButton* emptyLocalButton = nullptr;
+        QPushButton* emptyCloudButton = nullptr;
         QPushButton* fileButton = nullptr;
+        QPushButton* cloudButton = nullptr;
         QPushButton* removeButton = nullptr;
         QLabel* titleLabel = nullptr;
         QLabel* footerNameLabel = nullptr;
@@ -148,11 +228,15 @@ private:
         QString key;
         QString filePath;
         QString displayName;
+        QString storagePath;
         qint64 fileSize = 0;
         int vertexCount = 0;
         int faceCount = 0;
         bool loaded = false;
         bool aligned = false;
+        bool smoothOnLoad = false;
+        bool cloudMeasurementsReceived = false;
+        bool cloudSnapshotMark = false;
         vtkSmartPointer<vtkActor> actor;
         vtkSmartPointer<vtkPolyData> mesh;
     };
@@ -173,6 +257,23 @@ private:
     void updatePanelInfo(int index);
     void updatePanelView(int index);
     QString elidedForPanel(int index, const QString& text) const;
+    void subscribe();
+    void forgetKey(const QString& key);
+    void enterSeries(const QString& key, const QString& label, int sameDayOrder);
+    void applyLoadedHistory(const QString& fileKey, const QString& operations, const QString& finalTransform);
+    void refreshMainFlowPanels();
+    void onDefaultMeshLoaded();
+    void onCranialImagesDownloaded(const CranialImagesDownloadedEvent& event);
+    void refreshComparisonSummary();
+    void recomputeScan(int slot);
+    void requestAnalyses(int slot);
+    /// loadLocalScan; `downloadCompletion` only from a finished download of
+    /// the panel's cloud scan (keeps its key, skips the duplicate check).
+    /// Whether a panel's scan lacks current local slice rows (`slices`) or view
+    /// images that no better source supplied; always with `force` for a loaded scan.
+    bool needsLocalWork(int index, bool force, bool slices) const;
+    void loadScanInto(int index, const QString& path, bool downloadCompletion);
+    bool readScanFile(ScanSlot& slot, const QString& path, std::string* failureKey);
     void exportAbOrSingleReport();
     void exportSingleMeshReport();
     CompareReportRequest::Scan reportScan(int index, const char* labelKey) const;
@@ -187,6 +288,7 @@ private:
     QLabel* vsLabel_ = nullptr;
     QComboBox* compareComboB_ = nullptr;
     QPushButton* reportButton_ = nullptr;
+    QPushButton* refreshButton_ = nullptr;
     QPushButton* addPanelButton_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QList<PanelWidgets> panels_;
@@ -194,12 +296,28 @@ private:
     bool darkMode_ = false;
     EventBus* bus_ = nullptr;
     std::string patientId_;
-    std::uint64_t patientSubscription_ = 0;
+    std::vector<std::uint64_t> subscriptions_;
     int pairA_ = 0;
     int pairB_ = 1;
-    ManualPhotosProvider manualPhotosProvider_;
-    MeshAdopter meshAdopter_;
+    CranialImagesProvider cranialImagesProvider_;
+    MeshAdoptionHook meshAdoptionHook_;
     ToolSessionHandler toolSessionHandler_;
     QString mainFlowKey_ = kPendingMainFlowScanId;
     QString mainFlowCloudKey_; ///< key of the scan the tools are working on; empty when none waits
+    ScanSeries series_;
+    ScanDataCache scanDataById_;
+    int activeSeriesIndex_ = -1;
+    int activeSlotIndex_ = -1; ///< panel of the active series entry; highlighted
+    QHash<QString, QString> historyOperationsByFile_; ///< by historyFileKey
+    QHash<QString, QString> historyTransformByFile_;
+    QSet<int> pendingDownloads_;
+    QSet<int> pendingCloudMeasurements_;
+    QHash<QString, qint64> sliceRequestIds_;
+    qint64 nextSliceRequestId_ = 0;
+    QSet<QString> slicesInFlight_;
+    QString seriesNotice_;
+    CloudScanPicker cloudScanPicker_;
+    ScanDateDialog scanDateDialog_;
+    mutable std::unique_ptr<QTemporaryDir> downloadDir_;
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 };

@@ -203,7 +203,7 @@ vtkSmartPointer<vtkPolyData> FileManager::readScan(const std::string& filePath, 
         failure = "sys_mesh_load_failed_unreadable";
         return nullptr;
     }
-    const MeshFileFormat bySuffix = meshFormatFromSuffix(filePath);
+    const MeshFileFormat bySuffix = meshFormatFromExtension(filePath);
     format = bySuffix != MeshFileFormat::Unknown ? bySuffix : meshFormatFromContent(filePath);
     meshio::MeshReadResult read = readWithFallback(filePath, bySuffix, format);
     adjustments = read.adjustments;

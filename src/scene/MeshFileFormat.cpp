@@ -44,7 +44,7 @@ bool hasObjKeywordLine(const QByteArray& text)
 
 } // namespace
 
-MeshFileFormat meshFormatFromSuffix(const std::string& path)
+MeshFileFormat meshFormatFromExtension(const std::string& path)
 {
     const auto slash = path.find_last_of("/\\");
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

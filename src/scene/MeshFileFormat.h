@@ -8,7 +8,7 @@ enum class MeshFileFormat : int { Unknown = 0, Ply = 1, Stl = 2, Obj = 3, Vtp = 
 /// Format named by the path's suffix: the text of the file name (after the
 /// last "/" or "\") from its last "." on, lower-cased: ".ply", ".stl", ".obj",
 /// ".vtp"; anything else, or no ".", is Unknown. Never touches the disk.
-MeshFileFormat meshFormatFromSuffix(const std::string& path);
+MeshFileFormat meshFormatFromExtension(const std::string& path);
 
 /// Format recognised from the file's content: reads at most the first 512
 /// bytes and the file size. First match wins: "ply" → Ply; "<?xml" or

@@ -35,7 +35,7 @@ void MeshIdentityWatcher::subscribe(EventBus& bus)
         lifetime);
     bus.subscribe<MeshDownloadedEvent>(
         [this](MeshDownloadedEvent& e) {
-            if (e.success && e.panelIndex == 0)
+            if (e.success && e.slot == 0)
                 backendId = e.meshUuid;
         },
         lifetime);

@@ -38,7 +38,7 @@ struct MeshDownloadedEvent {
     std::string url;          ///< signed download URL; empty on early failures
     std::string meshUuid;     ///< the upload record the request named
     std::string localPath;    ///< where the file was written
-    int panelIndex = 0;       ///< requesting slot; 0 is the workspace's main mesh
+    int slot = 0; ///< requesting slot; 0 is the workspace's main mesh
     bool success = false;     ///< true only when the file was written
     std::string errorMessage; ///< failure text; empty on success
 };
@@ -58,7 +58,7 @@ struct MeshDownloadRequestedEvent {
     std::string storagePath; ///< the object's path in the bucket, as its upload record has it
     std::string meshUuid;    ///< the upload record's id
     std::string localPath;   ///< absolute path of the file to write
-    int panelIndex = 0;      ///< the requesting comparison panel, passed through
+    int slot = 0; ///< the requesting comparison panel, passed through
 };
 
 /// Asks for the cranial pictures and slice metrics saved with a scan;
@@ -67,9 +67,10 @@ struct MeshDownloadRequestedEvent {
 struct CranialImagesDownloadRequestedEvent {
     QString meshFilename;        ///< the scan's file name; may be empty
     QString meshUploadId;        ///< the scan's upload record id; may be empty
-    int panelIndex = 0;
+    int slot = 0; ///< the requesting comparison panel, answered back
     bool sliceMetricsOnly = false; ///< only the slice metrics, no pictures
-    bool metaOnly = false;       ///< only the picture keys, smoothing flag and metrics (needs the upload id)
+    bool byMeshUuid
+        = false; ///< the snapshot of the upload id directly: picture keys, smoothing flag and metrics
 };
 
 /// The answer to CranialImagesDownloadRequestedEvent.
@@ -79,7 +80,7 @@ struct CranialImagesDownloadedEvent {
     QMap<QString, QImage> manualImages; ///< decoded manual photos
     QStringList imageKeys;              ///< picture keys (meta answers only)
     QList<HeadSlicerSliceRow> sliceMetrics; ///< rows with a positive level, in stored order
-    int panelIndex = 0;
+    int slot = 0;
     bool success = false;
     bool isSmoothingApplied = false;    ///< meta answers only
 };

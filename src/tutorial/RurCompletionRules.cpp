@@ -138,7 +138,7 @@ void StepCompletionWatcher::registerRurDefaults()
     w.registerEvent<LocalSmoothPaintEndEvent>("LocalSmoothStrokeFinished");
     w.registerEvent<BasicAnthropometryCalculatedEvent>("BasicAnthropometryCalculated");
     w.registerEvent<MeshDownloadedEvent>(
-        "MeshDownloaded", [](const MeshDownloadedEvent& e) { return number(e.panelIndex); });
+        "MeshDownloaded", [](const MeshDownloadedEvent& e) { return number(e.slot); });
 
     // The step key alone, then workspace "." step, then bare.
     registerCustom<WorkflowStepEnteredEvent>("WorkflowStepEntered", [this](WorkflowStepEnteredEvent& e) {

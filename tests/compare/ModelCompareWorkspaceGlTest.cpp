@@ -2,7 +2,10 @@
 
 #include "compare/CompareScanView.h"
 #include "compare/ModelCompareWorkspace.h"
+#include "compare/ViewCoverage.h"
 
+#include "core/EventBus.h"
+#include "core/HeadAlignmentEvents.h"
 #include "support/MeshFactory.h"
 #include "support/ScriptedDialogProvider.h"
 #include "support/TestUtils.h"
@@ -10,26 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTemporaryDir>
 
+#include <vtkPLYWriter.h>
 #include <vtkPolyData.h>
 
 namespace {
 
-/// Share of pixels of `picture` that differ clearly from its corner colour.
-double coveredShare(const QImage& picture)
-{
-    const QRgb background = picture.pixel(2, 2);
-    int covered = 0;
-    for (int y = 0; y < picture.height(); y += 4)
-        for (int x = 0; x < picture.width(); x += 4) {
-            const QRgb p = picture.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(background)) + std::abs(qGreen(p) - qGreen(background))
-                    + std::abs(qBlue(p) - qBlue(background))
-                > 30)
-                ++covered;
-        }
-    return double(covered) / double(((picture.width() + 3) / 4) * ((picture.height() + 3) / 4));
-}
+using comparetest::coveredShare;
 
 TEST(ModelCompareWorkspaceGl, EachLoadedPanelShowsItsScanAndAnEmptyPanelShowsNoView)
 {
@@ -58,6 +49,49 @@ TEST(ModelCompareWorkspaceGl, EachLoadedPanelShowsItsScanAndAnEmptyPanelShowsNoV
     for (CompareScanView* view : views)
         if (view != first)
             EXPECT_FALSE(view->isVisible()); // the empty panel shows its empty state instead
+}
+
+CompareScanView* panelView(ModelCompareWorkspace& workspace, int index)
+{
+    for (CompareScanView* view : workspace.findChildren<CompareScanView*>())
+        if (view->parentWidget()
+            && view->parentWidget()->objectName() == QStringLiteral("meshPanel%1").arg(index))
+            return view;
+    return nullptr;
+}
+
+TEST(ModelCompareWorkspaceGl, AScanMovedByItsStoredHistoryIsFramedAgainInItsPanel)
+{
+    testsupport::ScopedDialogProvider dialogs;
+    EventBus bus;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("follow-up.ply"));
+    vtkNew<vtkPLYWriter> writer;
+    writer->SetInputData(testsupport::MeshFactory::cube(100.0, 2));
+    writer->SetFileName(path.toUtf8().constData());
+    writer->Write();
+
+    ModelCompareWorkspace workspace(&bus, "patient-1");
+    workspace.resize(1200, 700);
+    workspace.show();
+    workspace.loadLocalScan(1, path);
+    // The history moves the scan far from where the view first framed it.
+    HeadAlignmentHistoryLoadedEvent answer;
+    answer.success = answer.found = true;
+    answer.requester = ModelCompareWorkspace::kHistoryRequester;
+    answer.meshFileName = "follow-up.vtp";
+    answer.operationsJson = R"([{"type":"TRANSLATE_MESH","tx":5000,"ty":-3000}])";
+    bus.publish(answer);
+
+    CompareScanView* view = panelView(workspace, 1);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] { return workspace.slotAligned(1) && view->isVisible() && view->isValid(); }));
+    testsupport::processEventsUntil([] { return false; }, 300);
+    const QImage picture = view->grabFramebuffer();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_GT(coveredShare(picture), 0.05);
+    EXPECT_LT(coveredShare(picture), 0.95);
 }
 
 } // namespace

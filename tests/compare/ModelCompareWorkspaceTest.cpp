@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QFile>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <vtkNew.h>
@@ -58,9 +61,9 @@ TEST(ModelCompareWorkspace, AFreshWorkspaceHasTwoEmptyPanelsAndTheTopBar)
     EXPECT_EQ(f.workspace.panelTitle(2), Lang::tr("cmp_panel_nth_scan").arg(3));
     EXPECT_EQ(f.workspace.compareA(), 0);
     EXPECT_EQ(f.workspace.compareB(), 1);
-    EXPECT_TRUE(f.workspace.toolbarVisible());
-    f.workspace.setToolbarVisible(false);
-    EXPECT_FALSE(f.workspace.toolbarVisible());
+    EXPECT_TRUE(f.workspace.headerVisible());
+    f.workspace.setHeaderVisible(false);
+    EXPECT_FALSE(f.workspace.headerVisible());
 }
 
 TEST(ModelCompareWorkspace, LoadingIntoAMissingPanelAddsPanelsUpToFive)
@@ -147,15 +150,37 @@ TEST(ModelCompareWorkspace, RemovingAPanelRenumbersTheRestAndKeepsThePair)
     f.workspace.onAddPanel();
     f.workspace.onAddPanel();
     ASSERT_EQ(f.workspace.panelCount(), 4);
+    const QString second = f.files.stl(QStringLiteral("second.stl"), 70.0);
     const QString third = f.files.stl(QStringLiteral("third.stl"));
+    f.workspace.loadScanFile(1, second);
     f.workspace.loadScanFile(3, third);
     f.workspace.setComparePair(0, 3);
+    ASSERT_EQ(f.workspace.series().count(), 2);
+    // The timeline picks the third scan: its panel is highlighted.
+    f.workspace.setActiveSeriesIndex(f.workspace.series().indexOf(QStringLiteral("local:") + third));
+    QWidget* highlighted = f.workspace.findChild<QWidget*>(QStringLiteral("meshPanel3"));
+    ASSERT_NE(highlighted, nullptr);
+    EXPECT_TRUE(highlighted->styleSheet().contains(QStringLiteral("2px solid")));
 
     f.workspace.removePanel(1);
     EXPECT_EQ(f.workspace.panelCount(), 3);
     EXPECT_EQ(f.workspace.slotKey(2), QStringLiteral("local:") + third);
     EXPECT_EQ(f.workspace.compareB(), 2); // still the same scan
     EXPECT_EQ(f.workspace.panelTitle(2), Lang::tr("cmp_panel_nth_scan").arg(3));
+    // The removed scan left the series; no panel keeps the highlight.
+    EXPECT_LT(f.workspace.series().indexOf(QStringLiteral("local:") + second), 0);
+    EXPECT_EQ(f.workspace.series().count(), 1);
+    for (QWidget* frame :
+        f.workspace.findChildren<QWidget*>(QRegularExpression(QStringLiteral("^meshPanel\\d$"))))
+        EXPECT_FALSE(frame->styleSheet().contains(QStringLiteral("2px solid")))
+            << frame->objectName().toStdString();
+    // The later panels' buttons are renamed and bound to their new index.
+    QPushButton* cloud
+        = f.workspace.findChild<QPushButton*>(QStringLiteral("tutorial.headCompare.mesh3.cloudButton"));
+    ASSERT_NE(cloud, nullptr);
+    EXPECT_EQ(cloud->parentWidget()->parentWidget()->objectName(), QStringLiteral("meshPanel2"));
+    EXPECT_EQ(f.workspace.findChild<QPushButton*>(QStringLiteral("tutorial.headCompare.mesh4.cloudButton")),
+        nullptr);
 
     f.workspace.removePanel(0);
     f.workspace.removePanel(0); // two panels stay
@@ -202,7 +227,7 @@ TEST(ModelCompareWorkspace, TheWorkflowScanIsSharedAndComesBackFromTheTools)
     EXPECT_TRUE(f.workspace.hasWaitingSlot());
 
     const vtkSmartPointer<vtkPolyData> edited = testsupport::MeshFactory::cube(90.0, 2);
-    f.workspace.deliverToWaitingSlot(edited);
+    f.workspace.attachMainFlowMesh(edited);
     EXPECT_FALSE(f.workspace.hasWaitingSlot());
     EXPECT_EQ(f.workspace.slotMesh(1), edited.GetPointer());
     EXPECT_TRUE(f.workspace.slotAligned(1));
@@ -226,7 +251,7 @@ TEST(ModelCompareWorkspace, ReportsGoToTheExporterWithTheirScans)
 
     const vtkSmartPointer<vtkPolyData> head = testsupport::MeshFactory::cube(100.0, 2);
     QMap<QString, QImage> photos {{QStringLiteral("front"), QImage(4, 4, QImage::Format_RGB32)}};
-    f.workspace.setManualPhotosProvider([photos] { return photos; });
+    f.workspace.setCranialImagesProvider([photos] { return photos; });
     f.workspace.adoptMainFlowScan(head, QStringLiteral("head.ply"), QString());
     f.workspace.loadScanFile(1, f.files.stl(QStringLiteral("earlier.stl")));
 
@@ -251,6 +276,34 @@ TEST(ModelCompareWorkspace, ReportsGoToTheExporterWithTheirScans)
     EXPECT_EQ(f.dialogs->asked[0].text, Lang::tr("cmp_report_unavailable"));
     EXPECT_EQ(requests.size(), 2u);
     ModelCompareWorkspace::setReportExporter(previousExporter);
+}
+
+TEST(ModelCompareWorkspace, PickingTheOtherSelectorsScanMovesThatSelectorAside)
+{
+    WorkspaceFixture f;
+    f.workspace.onAddPanel(); // three panels
+    const QList<QComboBox*> combos = f.workspace.findChildren<QComboBox*>();
+    ASSERT_EQ(combos.size(), 2);
+    QComboBox* comboA = combos[0];
+    QComboBox* comboB = combos[1];
+    struct Case {
+        int a, b; ///< the pair before
+        bool pickInB; ///< which selector the user changes
+        int picked;
+        int expectA, expectB;
+    };
+    const Case cases[] = {
+        {0, 1, true, 0, 1, 0}, // B takes A's scan: A moves to the next one
+        {1, 2, true, 1, 2, 1}, // from the middle too
+        {2, 0, true, 2, 1, 2}, // A on the last scan moves to the previous one
+        {0, 2, false, 2, 2, 1}, // A takes B's scan: B moves aside
+    };
+    for (const Case& c : cases) {
+        f.workspace.setComparePair(c.a, c.b);
+        (c.pickInB ? comboB : comboA)->setCurrentIndex(c.picked);
+        EXPECT_EQ(f.workspace.compareA(), c.expectA) << c.a << c.b << c.picked;
+        EXPECT_EQ(f.workspace.compareB(), c.expectB) << c.a << c.b << c.picked;
+    }
 }
 
 } // namespace

@@ -20,7 +20,7 @@ TEST(MeshFileFormatTest, SuffixNamesTheFormatCaseInsensitively)
         {"/scans/head", MeshFileFormat::Unknown},   {"/scans/head.ply.bak", MeshFileFormat::Unknown},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(meshFormatFromSuffix(c.path), c.expected) << c.path;
+        EXPECT_EQ(meshFormatFromExtension(c.path), c.expected) << c.path;
 }
 
 TEST(MeshFileFormatTest, ContentIsRecognisedFromTheFirstBytes)

@@ -23,7 +23,7 @@ MeshDownloadedEvent download(bool success, int panel, const char* id)
 {
     MeshDownloadedEvent e;
     e.success = success;
-    e.panelIndex = panel;
+    e.slot = panel;
     e.meshUuid = id;
     return e;
 }

@@ -21,13 +21,13 @@ public:
     bool toolbar = true;
     std::vector<std::pair<int, QString>> loads;
     std::vector<QString> exports; ///< "single", "compare", "followup"
-    ManualPhotosProvider photosProvider;
-    MeshAdopter adopter;
+    CranialImagesProvider photosProvider;
+    MeshAdoptionHook adopter;
     ToolSessionHandler toolSessionHandler;
 
     QWidget* widget() override { return this; }
     void setDarkMode(bool d) override { dark = d; }
-    void setToolbarVisible(bool visible) override { toolbar = visible; }
+    void setHeaderVisible(bool visible) override { toolbar = visible; }
     int loadedScanCount() const override { return scans; }
     void adoptMainFlowScan(vtkSmartPointer<vtkPolyData>, const QString& name, const QString&) override
     {
@@ -44,11 +44,11 @@ public:
     void onExportSinglePdf() override { exports.push_back(QStringLiteral("single")); }
     void onExportComparePdf() override { exports.push_back(QStringLiteral("compare")); }
     void onExportLongitudinalPdf() override { exports.push_back(QStringLiteral("followup")); }
-    void setManualPhotosProvider(ManualPhotosProvider p) override { photosProvider = std::move(p); }
-    void setMeshAdopter(MeshAdopter a) override { adopter = std::move(a); }
+    void setCranialImagesProvider(CranialImagesProvider p) override { photosProvider = std::move(p); }
+    void setMeshAdoptionHook(MeshAdoptionHook a) override { adopter = std::move(a); }
     void setToolSessionHandler(ToolSessionHandler h) override { toolSessionHandler = std::move(h); }
     bool hasWaitingSlot() const override { return false; }
-    void deliverToWaitingSlot(vtkSmartPointer<vtkPolyData>) override { }
+    void attachMainFlowMesh(vtkSmartPointer<vtkPolyData>) override { }
     bool isShowingMesh(vtkPolyData*) const override { return false; }
 };
 

@@ -284,7 +284,7 @@ void StorageManagerImpl::fetchLatestCranialSnapshot(
     if (userId.isEmpty()) {
         CranialImagesDownloadedEvent answer;
         answer.key = key;
-        answer.panelIndex = panelIndex;
+        answer.slot = panelIndex;
         publish(answer);
         return;
     }
@@ -312,7 +312,7 @@ void StorageManagerImpl::handleSnapshotReply(
         return;
     CranialImagesDownloadedEvent answer;
     answer.key = key;
-    answer.panelIndex = panelIndex;
+    answer.slot = panelIndex;
     if (publishedFailure(reply, answer))
         return;
     const QJsonArray rows = QJsonDocument::fromJson(reply->readAll()).array();
@@ -334,7 +334,7 @@ void StorageManagerImpl::fetchCranialSnapshotMeta(const QString& meshUploadId, i
     const QString userId = QString::fromStdString(currentUserId());
     if (userId.isEmpty() || meshUploadId.isEmpty()) {
         CranialImagesDownloadedEvent answer;
-        answer.panelIndex = panelIndex;
+        answer.slot = panelIndex;
         publish(answer);
         return;
     }
@@ -355,7 +355,7 @@ void StorageManagerImpl::handleMetaReply(QNetworkReply* reply, const QString& me
     if (!handlerMayRun() || m_destroying)
         return;
     CranialImagesDownloadedEvent answer;
-    answer.panelIndex = panelIndex;
+    answer.slot = panelIndex;
     if (publishedFailure(reply, answer))
         return;
     const QJsonObject meta = QJsonDocument::fromJson(reply->readAll()).object();

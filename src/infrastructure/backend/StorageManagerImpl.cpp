@@ -140,7 +140,7 @@ void StorageManagerImpl::subscribeToEvents()
             fetchPatientMeshes(e.patientId, e.scanType, false);
         }),
         bus->subscribe<MeshDownloadRequestedEvent>([this](MeshDownloadRequestedEvent& e) {
-            downloadMeshFile(e.storagePath, e.meshUuid, e.localPath, e.panelIndex, false);
+            downloadMeshFile(e.storagePath, e.meshUuid, e.localPath, e.slot, false);
         }),
         bus->subscribe<CranialImagesUploadRequestedEvent>([this](CranialImagesUploadRequestedEvent& e) {
             std::function<void(bool)> done = std::move(e.onFinished);
@@ -170,12 +170,12 @@ void StorageManagerImpl::subscribeToEvents()
                 updateMeshScanDate(e.meshUuid, e.scanDate);
         }),
         bus->subscribe<CranialImagesDownloadRequestedEvent>([this](CranialImagesDownloadRequestedEvent& e) {
-            if (e.metaOnly && !e.meshUploadId.isEmpty())
-                fetchCranialSnapshotMeta(e.meshUploadId, e.panelIndex);
+            if (e.byMeshUuid && !e.meshUploadId.isEmpty())
+                fetchCranialSnapshotMeta(e.meshUploadId, e.slot);
             else if (!e.meshUploadId.isEmpty())
-                fetchLatestCranialSnapshot(e.meshUploadId, e.panelIndex, e.sliceMetricsOnly, false);
+                fetchLatestCranialSnapshot(e.meshUploadId, e.slot, e.sliceMetricsOnly, false);
             else
-                fetchLatestCranialSnapshot(e.meshFilename, e.panelIndex, e.sliceMetricsOnly, true);
+                fetchLatestCranialSnapshot(e.meshFilename, e.slot, e.sliceMetricsOnly, true);
         }),
     };
 }

@@ -39,7 +39,7 @@ void enterCompareStep(HeadCompareStepTool& panel, const GlobalContext& context, 
         return;
     const vtkSmartPointer<vtkPolyData> model = sceneHeadScan(context);
     if (compare->hasWaitingSlot()) {
-        compare->deliverToWaitingSlot(model); // the scan comes back from the tools
+        compare->attachMainFlowMesh(model); // the scan comes back from the tools
         return;
     }
     if (!model || (compare->hasFirstScan() && compare->isShowingMesh(model)))
@@ -52,7 +52,8 @@ void enterCompareStep(HeadCompareStepTool& panel, const GlobalContext& context, 
         panel.loadScanFile(1, QString::fromStdString(sample));
 }
 
-CompareWorkspaceView::MeshAdopter compareMeshAdopter(HeadCompareMeshAdoption adoption, EventBus* bus)
+CompareWorkspaceView::MeshAdoptionHook compareMeshAdoptionHook(
+    HeadCompareMeshAdoption adoption, EventBus* bus)
 {
     return [adoption = std::move(adoption), bus](vtkSmartPointer<vtkPolyData> mesh, const QString& name,
                const QString& meshId, bool prepareOnly) -> vtkSmartPointer<vtkPolyData> {
@@ -92,7 +93,7 @@ CompareWorkspaceView::ToolSessionHandler compareToolSessionHandler(
             downloaded.url = request.storagePath.toStdString();
             downloaded.meshUuid = request.cloudKey.toStdString();
             downloaded.localPath = request.filePath.toStdString();
-            downloaded.panelIndex = 0;
+            downloaded.slot = 0;
             downloaded.success = true;
             bus->publish(downloaded);
         }
@@ -136,12 +137,12 @@ void HeadCompareConnectionBinder::bind(HeadCompareStepTool* panel, EventBus* bus
         return;
     if (Toolbox* toolbox = workspace ? workspace->toolbox() : nullptr) {
         if (CranialPhotoCaptureTool* capture = toolbox->cranialPhotoCaptureTool()) {
-            compare->setManualPhotosProvider([guard = QPointer<CranialPhotoCaptureTool>(capture)] {
+            compare->setCranialImagesProvider([guard = QPointer<CranialPhotoCaptureTool>(capture)] {
                 return guard ? guard->manualPhotoImages() : QMap<QString, QImage>();
             });
         }
     }
-    compare->setMeshAdopter(compareMeshAdopter(std::move(adoption), bus));
+    compare->setMeshAdoptionHook(compareMeshAdoptionHook(std::move(adoption), bus));
     if (openFile)
         compare->setToolSessionHandler(compareToolSessionHandler(window, bus, std::move(openFile)));
 }

@@ -178,7 +178,7 @@ TEST_F(CranialSnapshots, TheNewestRowOfTheUserComesBackDecoded)
     const CranialImagesDownloadedEvent full = fetch({{}, "up-1", 3, false, false});
     EXPECT_TRUE(full.success);
     EXPECT_EQ(full.key, "up-1");
-    EXPECT_EQ(full.panelIndex, 3);
+    EXPECT_EQ(full.slot, 3);
     EXPECT_EQ(full.presetImages.keys(), (QStringList {"front"}));
     EXPECT_EQ(full.manualImages.size(), 1);
     ASSERT_EQ(full.sliceMetrics.size(), 2); // levels 10 and 20 only

@@ -359,7 +359,7 @@ TEST_F(StorageClient, ADownloadSignsFetchesAndWritesTheFile)
     const MeshDownloadedEvent done = download(object, target);
     ASSERT_TRUE(done.success) << done.errorMessage;
     EXPECT_EQ(done.meshUuid, "rec-1");
-    EXPECT_EQ(done.panelIndex, 2);
+    EXPECT_EQ(done.slot, 2);
     EXPECT_NE(done.url.find("/storage/v1/object/sign/mesh-uploads/"), std::string::npos);
     QFile written(target);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));

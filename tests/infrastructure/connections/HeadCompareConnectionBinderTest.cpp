@@ -120,7 +120,7 @@ TEST(HeadCompareConnectionBinder, BindingBuildsThePageWithThePatientAndTheWorksp
 {
     CompareFixture f;
     ASSERT_NE(f.compare(), nullptr);
-    EXPECT_FALSE(f.compare()->toolbarVisible());
+    EXPECT_FALSE(f.compare()->headerVisible());
     f.workspace.workspaceModel()->setDarkMode(true);
     EXPECT_TRUE(f.compare()->darkMode());
 

@@ -27,10 +27,10 @@ public:
         QString storagePath; ///< cloud object path of a cloud scan, else empty
         QString patientId;
     };
-    using ManualPhotosProvider = std::function<QMap<QString, QImage>()>;
+    using CranialImagesProvider = std::function<QMap<QString, QImage>()>;
     /// (mesh, name, cloud mesh id, prepareOnly) → the prepared or adopted mesh;
     /// null or empty when it did nothing.
-    using MeshAdopter = std::function<vtkSmartPointer<vtkPolyData>(
+    using MeshAdoptionHook = std::function<vtkSmartPointer<vtkPolyData>(
         vtkSmartPointer<vtkPolyData>, const QString& name, const QString& meshId, bool prepareOnly)>;
     /// True when the tools took the scan.
     using ToolSessionHandler = std::function<bool(const ToolSessionRequest&)>;
@@ -45,7 +45,7 @@ public:
     virtual QWidget* widget() = 0;
     virtual void setDarkMode(bool dark) = 0;
     /// Shows or hides the workspace's own top bar and the line under it.
-    virtual void setToolbarVisible(bool visible) = 0;
+    virtual void setHeaderVisible(bool visible) = 0;
     /// Number of panels holding a loaded scan.
     virtual int loadedScanCount() const = 0;
     /// Takes `mesh` (shared, not copied) as the first panel's scan.
@@ -62,13 +62,13 @@ public:
     virtual void onExportComparePdf() = 0;
     virtual void onExportLongitudinalPdf() = 0;
 
-    virtual void setManualPhotosProvider(ManualPhotosProvider provider) = 0;
-    virtual void setMeshAdopter(MeshAdopter adopter) = 0;
+    virtual void setCranialImagesProvider(CranialImagesProvider provider) = 0;
+    virtual void setMeshAdoptionHook(MeshAdoptionHook adopter) = 0;
     virtual void setToolSessionHandler(ToolSessionHandler handler) = 0;
     /// Whether a panel waits for its scan to come back from the tools.
     virtual bool hasWaitingSlot() const = 0;
     /// Hands the tools' model to the waiting panel (which stops waiting).
-    virtual void deliverToWaitingSlot(vtkSmartPointer<vtkPolyData> mesh) = 0;
+    virtual void attachMainFlowMesh(vtkSmartPointer<vtkPolyData> mesh) = 0;
     /// Whether a loaded panel shows this very polydata; false for null.
     virtual bool isShowingMesh(vtkPolyData* mesh) const = 0;
 

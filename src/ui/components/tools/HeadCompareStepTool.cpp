@@ -64,7 +64,7 @@ void HeadCompareStepTool::ensureCompareWorkspace(EventBus* bus, const std::strin
     if (compareWorkspace_) {
         compareWidget_ = compareWorkspace_->widget();
         compareWorkspace_->setDarkMode(darkMode_);
-        compareWorkspace_->setToolbarVisible(false); // the title row stands in for it
+        compareWorkspace_->setHeaderVisible(false); // the title row stands in for it
         layout->addWidget(compareWidget_, 1);
     } else {
         layout->addStretch(1);

@@ -1,0 +1,450 @@
+// Scans entering the comparison: local files (also the last step of a cloud
+// download), the cranial workflow's own scan, the series entries they make,
+// and the panel labels and views that describe them.
+
+#include "compare/AlignmentHistoryReplay.h"
+#include "compare/CompareScanView.h"
+#include "compare/ModelCompareWorkspace.h"
+
+#include "core/EventBus.h"
+#include "core/session/TrainingSession.h"
+#include "infrastructure/backend/HeadAlignmentHistoryEvents.h"
+#include "scene/Lang.h"
+#include "scene/MeshFileFormat.h"
+#include "scene/MeshFileReaders.h"
+#include "scene/StorageEvents.h"
+#include "tools/helmet/geometry/TaubinSmoothingService.h"
+#include "ui/components/dialogs/AppAlertDialog.h"
+#include "ui/dialogs/DialogProvider.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+
+#include <vtkActor.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
+
+namespace {
+
+void replaceSlotMesh(
+    vtkSmartPointer<vtkPolyData>& mesh, vtkActor* actor, vtkSmartPointer<vtkPolyData> replacement)
+{
+    mesh = std::move(replacement);
+    if (auto* mapper = actor ? vtkPolyDataMapper::SafeDownCast(actor->GetMapper()) : nullptr)
+        mapper->SetInputData(mesh);
+}
+
+} // namespace
+
+void ModelCompareWorkspace::forgetKey(const QString& key)
+{
+    if (key.isEmpty())
+        return;
+    series_.removeAt(series_.indexOf(key));
+    scanDataById_.remove(key);
+    sliceRequestIds_.remove(key);
+    slicesInFlight_.remove(key);
+}
+
+void ModelCompareWorkspace::enterSeries(const QString& key, const QString& label, int sameDayOrder)
+{
+    const int existing = series_.indexOf(key);
+    if (existing >= 0) {
+        series_.setLoaded(existing, true);
+        return;
+    }
+    ScanSeriesEntry entry;
+    entry.id = key;
+    entry.label = label;
+    entry.addedAt = QDateTime::currentDateTime();
+    entry.loaded = true;
+    entry.sameDayOrder = sameDayOrder;
+    if (series_.insert(entry) < 0)
+        AppAlertDialog::alert(this, Lang::tr("cmp_series_title"),
+            Lang::tr("cmp_series_full").arg(ScanSeries::kMaxEntries), AppAlertDialog::Warning);
+}
+
+void ModelCompareWorkspace::adoptMainFlowScan(
+    vtkSmartPointer<vtkPolyData> mesh, const QString& displayName, const QString& path)
+{
+    if (!mesh || mesh->GetNumberOfPoints() < 1 || scanSlots_.isEmpty())
+        return;
+    ScanSlot& slot = scanSlots_[0];
+    const QString oldKey = slot.key;
+    const QString key = kLocalScanPrefix + displayName;
+    setSlotMesh(slot, std::move(mesh)); // shared with the workspace's scene, not copied
+    slot.filePath = displayName;
+    slot.displayName = displayName;
+    slot.key = key;
+    slot.storagePath.clear();
+    const QFileInfo file(path);
+    slot.fileSize = !path.isEmpty() && file.isFile() ? file.size() : 0;
+    slot.loaded = true;
+    slot.aligned = true;
+    panels_[0].cloudButton->setEnabled(false);
+    panels_[0].cloudButton->setToolTip(Lang::tr("cmp_loaded_from_rur"));
+    showPanelMesh(0);
+    updatePanelInfo(0);
+    refreshCompareCombos();
+
+    if (!oldKey.isEmpty() && oldKey != key)
+        forgetKey(oldKey);
+    // Earlier hand-overs and local files no panel shows any more leave the series.
+    for (int i = series_.count() - 1; i >= 0; --i) {
+        const QString id = series_.at(i).id;
+        const bool held = std::any_of(
+            scanSlots_.cbegin(), scanSlots_.cend(), [&id](const ScanSlot& s) { return s.key == id; });
+        if (id.startsWith(kLocalScanPrefix) && id != key && !held) {
+            series_.removeAt(i);
+            scanDataById_.remove(id);
+        }
+    }
+    const int existing = series_.indexOf(key);
+    if (existing >= 0) {
+        series_.setLoaded(existing, true);
+    } else {
+        ScanSeriesEntry entry;
+        entry.id = key;
+        entry.label = displayName;
+        entry.addedAt = QDateTime::currentDateTime();
+        entry.loaded = true;
+        entry.sameDayOrder = 5;
+        series_.insert(entry); // a full series is not reported for the workflow's own scan
+    }
+    if (mainFlowCloudKey_.isEmpty()) {
+        // Main-flow results that came before the scan move to its real key.
+        if (const ScanDerivedData* pending = scanDataById_.findScanData(kPendingMainFlowScanId)) {
+            const ScanDerivedData moved = *pending;
+            scanDataById_.setSliceRows(key, moved.sliceRows, moved.sliceSource, -1);
+            scanDataById_.setImages(key, moved.images, moved.imagesSource);
+            scanDataById_.setManualImages(key, moved.manualImages, moved.manualImagesSource);
+            scanDataById_.remove(kPendingMainFlowScanId);
+        }
+        mainFlowKey_ = key;
+    }
+    scanDataById_.setAlignmentOrigin(key, AlignmentOriginMainFlow);
+    refreshComparisonSummary();
+    startSliceMeasurement(0, false);
+    renderPanelViews(0, false);
+}
+
+void ModelCompareWorkspace::loadScanFile(int slot, const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    while (slot >= panelCount() && panelCount() < kMaxPanels)
+        onAddPanel();
+    if (slot >= 0 && slot < panelCount())
+        loadLocalScan(slot, path);
+}
+
+int ModelCompareWorkspace::panelHoldingScan(int exceptSlot, const QString& key, const QString& path) const
+{
+    const QFileInfo file(path);
+    const QString canonical = path.isEmpty() ? QString() : file.canonicalFilePath();
+    for (int i = 0; i < scanSlots_.size(); ++i) {
+        const ScanSlot& slot = scanSlots_[i];
+        if (i == exceptSlot || (slot.key.isEmpty() && slot.filePath.isEmpty()))
+            continue;
+        if (!key.isEmpty() && key == slot.key)
+            return i;
+        if (canonical.isEmpty() || !slot.loaded)
+            continue;
+        const bool sameFile = QFileInfo(slot.filePath).canonicalFilePath() == canonical;
+        const bool sameNameAndSize
+            = file.fileName() == slot.displayName && slot.fileSize > 0 && slot.fileSize == file.size();
+        if (sameFile || sameNameAndSize)
+            return i;
+    }
+    return -1;
+}
+
+bool ModelCompareWorkspace::readScanFile(ScanSlot& slot, const QString& path, std::string* failureKey)
+{
+    const std::string utf8 = path.toStdString();
+    MeshFileFormat format = meshFormatFromExtension(utf8);
+    if (format == MeshFileFormat::Unknown)
+        format = meshFormatFromContent(utf8);
+    if (format == MeshFileFormat::Unknown) {
+        *failureKey = "sys_mesh_load_failed_unknown_format";
+        return false;
+    }
+    meshio::MeshReadResult read = meshio::readMeshFile(utf8, format);
+    *failureKey
+        = read.polyData ? meshio::prepareLoadedMesh(read.polyData, read.adjustments) : read.failureKey;
+    if (!read.polyData || !failureKey->empty() || read.polyData->GetNumberOfPoints() < 1)
+        return false;
+    setSlotMesh(slot, read.polyData);
+    return true;
+}
+
+void ModelCompareWorkspace::loadLocalScan(int index, const QString& path)
+{
+    loadScanInto(index, path, false);
+}
+
+void ModelCompareWorkspace::loadScanInto(int index, const QString& path, bool downloadCompletion)
+{
+    if (index < 0 || index >= panelCount())
+        return;
+    ScanSlot& slot = scanSlots_[index];
+    // Only the download itself completes a cloud scan: a file the user picks
+    // while the panel still downloads is a fresh load of its own.
+    const bool completion = downloadCompletion && isCloudScanKey(slot.key);
+    if (!completion) {
+        pendingDownloads_.remove(index);
+        pendingCloudMeasurements_.remove(index);
+        const int holder = panelHoldingScan(index, QString(), path);
+        if (holder >= 0) {
+            AppAlertDialog::alert(this, Lang::tr("cmp_series_title"),
+                Lang::tr("cmp_scan_already_loaded").arg(scanLabel(holder)), AppAlertDialog::Warning);
+            return;
+        }
+        if (slot.key == mainFlowCloudKey_)
+            mainFlowCloudKey_.clear(); // a panel waiting for the tools takes another scan
+        const QString oldKey = std::exchange(slot.key, QString());
+        slot.storagePath.clear();
+        forgetKey(oldKey);
+        // A file replaces the workflow's hand-over: the panel may take cloud scans again.
+        panels_[index].cloudButton->setEnabled(true);
+        panels_[index].cloudButton->setToolTip(Lang::tr("cmp_cloud_btn_tip"));
+    }
+    slot.filePath = path;
+    slot.loaded = false;
+    slot.aligned = false;
+    slot.cloudMeasurementsReceived = false;
+    slot.mesh = nullptr;
+    slot.actor = nullptr;
+    const QFileInfo file(path);
+    slot.displayName = file.fileName();
+    slot.fileSize = file.size();
+
+    std::string failure;
+    if (!readScanFile(slot, path, &failure)) {
+        // The panel must not keep showing the scan it had: it shows its empty
+        // state and the reason.
+        updatePanelInfo(index);
+        refreshCompareCombos();
+        AppAlertDialog::alert(this, Lang::tr("cmp_series_title"),
+            Lang::tr("cmp_scan_load_failed").arg(slot.displayName, Lang::tr(failure.c_str())),
+            AppAlertDialog::Warning);
+        return;
+    }
+    slot.loaded = true;
+    if (slot.key.isEmpty())
+        slot.key = kLocalScanPrefix + slot.filePath;
+    const QString key = slot.key;
+
+    bool centred = false;
+    if (meshAdoptionHook_) {
+        const bool reference = index == pairA_;
+        const QString cloudKey = isCloudScanKey(key) ? key : QString();
+        vtkSmartPointer<vtkPolyData> adopted = meshAdoptionHook_(slot.mesh, path, cloudKey, !reference);
+        if (adopted && adopted->GetNumberOfPoints() > 0) {
+            replaceSlotMesh(slot.mesh, slot.actor, adopted);
+            if (reference) {
+                slot.aligned = true;
+                mainFlowKey_ = key;
+                scanDataById_.setAlignmentOrigin(key, AlignmentOriginMainFlow);
+            } else {
+                centred = true;
+            }
+        }
+    }
+    if (slot.smoothOnLoad && slot.mesh) {
+        TaubinSmoothingService smoothing;
+        SmoothingParameters parameters;
+        parameters.iterations = 100;
+        parameters.passBand = 0.01f;
+        smoothing.setParameters(parameters);
+        smoothing.smooth(slot.mesh);
+        slot.mesh->Modified();
+        slot.smoothOnLoad = false;
+    }
+    if (!slot.aligned) {
+        const QString fileKey = historyFileKey(slot.filePath);
+        const auto stored = historyOperationsByFile_.constFind(fileKey);
+        if (stored != historyOperationsByFile_.cend()) {
+            replayAlignmentHistory(
+                slot.mesh, stored.value(), centred, historyTransformByFile_.value(fileKey));
+            slot.aligned = true;
+            scanDataById_.setAlignmentOrigin(key, AlignmentOriginHistoryReplayed);
+        } else {
+            scanDataById_.setAlignmentOrigin(key, AlignmentOriginNoHistory);
+            if (bus_ && !isCloudScanKey(key))
+                bus_->publish(HeadAlignmentHistoryFetchRequestedEvent {
+                    {}, fileKey.toStdString(), patientId_, ModelCompareWorkspace::kHistoryRequester});
+        }
+    }
+    showPanelMesh(index);
+    updatePanelInfo(index);
+    refreshCompareCombos();
+    enterSeries(key, slot.displayName, 5 - index);
+    requestAnalyses(index);
+    refreshComparisonSummary();
+}
+
+void ModelCompareWorkspace::requestAnalyses(int index)
+{
+    const ScanSlot& slot = scanSlots_[index];
+    if (isCloudScanKey(slot.key))
+        return; // asked for when its download started
+    const ScanDerivedData& data = scanDataById_.scanData(slot.key);
+    if (!bus_ || data.cloudSnapshot.has_value()) {
+        startSliceMeasurement(index, false);
+        return;
+    }
+    CranialImagesDownloadRequestedEvent request;
+    request.meshFilename = slot.displayName;
+    request.slot = index;
+    bus_->publish(request);
+}
+
+void ModelCompareWorkspace::browseLocalScan(int index)
+{
+    if (index < 0 || index >= panelCount())
+        return;
+    const QString downloads = QDir::homePath() + QStringLiteral("/Downloads");
+    const QString heads = downloads + QStringLiteral("/ortivex-heads");
+    const QString start = QFileInfo(heads).isDir() ? heads : downloads;
+    const QString path = ortivex::ui::DialogProvider::instance().getOpenFileName(this,
+        Lang::tr("cmp_select_panel_title").arg(panelTitle(index)), start, Lang::tr("cmp_mesh_file_filter"));
+    if (!path.isEmpty())
+        loadLocalScan(index, path);
+}
+
+bool ModelCompareWorkspace::needsLocalWork(int index, bool force, bool slices) const
+{
+    if (index < 0 || index >= scanSlots_.size())
+        return false;
+    const ScanSlot& slot = scanSlots_[index];
+    if (!slot.loaded || !slot.mesh || slot.key.isEmpty())
+        return false;
+    if (force)
+        return true;
+    const ScanDerivedData* data = scanDataById_.findScanData(slot.key);
+    // A cloud scan waits for the cloud's answer: its snapshot may hold better data.
+    if (isCloudScanKey(slot.key) && (!data || !data->cloudSnapshot.has_value()))
+        return false;
+    if (!data)
+        return true;
+    const int source = slices ? data->sliceSource : data->imagesSource;
+    const bool empty = slices ? data->sliceRows.isEmpty() : data->images.isEmpty();
+    const int revision = slices ? data->sliceRevision : data->imagesRevision;
+    return source < DataSourceCloud && (empty || revision != data->meshRevision);
+}
+
+void ModelCompareWorkspace::startSliceMeasurement(int index, bool force)
+{
+    if (!needsLocalWork(index, force, true) || (!force && slicesInFlight_.contains(scanSlots_[index].key)))
+        return;
+    // The slice levels and the measurement itself come with the comparison
+    // summary; until then the scan's rows stay as they are.
+}
+
+void ModelCompareWorkspace::renderPanelViews(int index, bool force)
+{
+    if (!needsLocalWork(index, force, false))
+        return;
+    // The standard views are captured with the comparison summary.
+}
+
+void ModelCompareWorkspace::refreshComparisonSummary()
+{
+    // The summary and the timeline strip read the series and the cache; the
+    // combos already follow the series order.
+    refreshCompareCombos();
+}
+
+void ModelCompareWorkspace::recomputeSeriesEntry(int index)
+{
+    if (index < 0 || index >= series_.count())
+        return;
+    const QString id = series_.at(index).id;
+    for (int i = 0; i < scanSlots_.size(); ++i) {
+        if (scanSlots_[i].key != id)
+            continue;
+        startSliceMeasurement(i, true);
+        renderPanelViews(i, true);
+        refreshComparisonSummary();
+        return;
+    }
+}
+
+void ModelCompareWorkspace::recomputeScan(int index)
+{
+    startSliceMeasurement(index, false);
+    renderPanelViews(index, false);
+    refreshComparisonSummary();
+}
+
+void ModelCompareWorkspace::showPanelMesh(int index)
+{
+    if (index < 0 || index >= panelCount())
+        return;
+    panels_[index].viewport->showActor(scanSlots_[index].actor);
+}
+
+QString ModelCompareWorkspace::scanFileLabel(const QString& displayName, qint64 size)
+{
+    QString name = displayName;
+    const int role = core::session::TrainingSession::sampleRole(displayName.toStdString());
+    if (role == 1)
+        name = Lang::tr("cmp_training_sample_current");
+    else if (role == 2)
+        name = Lang::tr("cmp_training_sample_previous");
+    if (size < 1)
+        return name;
+    QString sizeText;
+    if (size < 1024)
+        sizeText = QStringLiteral("%1 B").arg(size);
+    else if (size < 1048576)
+        sizeText = QStringLiteral("%1 KB").arg(static_cast<double>(size) / 1024.0, 0, 'f', 1);
+    else
+        sizeText = QStringLiteral("%1 MB").arg(static_cast<double>(size) / 1048576.0, 0, 'f', 2);
+    return name + QStringLiteral("  ·  ") + sizeText;
+}
+
+QString ModelCompareWorkspace::elidedForPanel(int index, const QString& text) const
+{
+    const QWidget* frame = panels_[index].frame;
+    const int width = frame->width() >= 157 ? frame->width() - 36 : 120;
+    return panels_[index].footerNameLabel->fontMetrics().elidedText(text, Qt::ElideRight, width);
+}
+
+void ModelCompareWorkspace::updatePanelInfo(int index)
+{
+    if (index < 0 || index >= panelCount())
+        return;
+    const ScanSlot& slot = scanSlots_[index];
+    const PanelWidgets& p = panels_[index];
+    if (slot.loaded) {
+        const QString name = scanFileLabel(slot.displayName, slot.fileSize);
+        const QString info = Lang::tr("cmp_vertex_face").arg(slot.vertexCount).arg(slot.faceCount);
+        p.footerNameLabel->setText(elidedForPanel(index, name));
+        p.footerNameLabel->setToolTip(name);
+        p.footerInfoLabel->setText(elidedForPanel(index, info));
+        p.footerInfoLabel->setToolTip(info);
+    } else {
+        p.footerNameLabel->setText(Lang::tr("cmp_no_file_hint"));
+        p.footerNameLabel->setToolTip(QString());
+        p.footerInfoLabel->setText(Lang::tr("cmp_pdf_hint"));
+        p.footerInfoLabel->setToolTip(QString());
+    }
+    updatePanelView(index);
+}
+
+void ModelCompareWorkspace::updatePanelView(int index)
+{
+    if (index < 0 || index >= panelCount())
+        return;
+    const bool shown = scanSlots_[index].loaded && scanSlots_[index].mesh;
+    const PanelWidgets& p = panels_[index];
+    p.emptyState->setVisible(!shown);
+    p.viewport->setVisible(shown);
+    if (shown)
+        p.viewport->requestRender();
+    p.cloudButton->setText(Lang::tr(shown ? "settings_change" : "cmp_select_model"));
+}

@@ -1,0 +1,419 @@
+// The comparison workspace against a fake storage client on the bus: cloud
+// scans, stored histories, the scan-date write and late answers.
+
+#include "compare/ModelCompareWorkspace.h"
+
+#include "core/EventBus.h"
+#include "core/HeadAlignmentEvents.h"
+#include "infrastructure/backend/HeadAlignmentHistoryEvents.h"
+#include "scene/FileManagerEvents.h"
+#include "scene/Lang.h"
+#include "scene/StorageEvents.h"
+#include "support/MeshFactory.h"
+#include "support/ScriptedDialogProvider.h"
+#include "tools/headanalysis/CranialCaptureEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <vtkPLYWriter.h>
+#include <vtkPolyData.h>
+
+#include <thread>
+
+namespace {
+
+void writePly(const QString& path, double edge)
+{
+    vtkNew<vtkPLYWriter> writer;
+    writer->SetInputData(testsupport::MeshFactory::cube(edge, 2));
+    writer->SetFileName(path.toUtf8().constData());
+    writer->Write();
+}
+
+/// Runs queued calls until `done` holds (answers from other threads included).
+template <typename Done> bool drainUntil(Done done)
+{
+    QDeadlineTimer deadline(5000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+    return done();
+}
+
+/// The storage client as the workspace sees it: downloads copy a fixture
+/// mesh to the asked path and answer from another thread; history fetches
+/// answer at once with the stored history, when one is set.
+struct FakeStorage {
+    EventBus& bus;
+    std::vector<MeshDownloadRequestedEvent> downloads;
+    std::vector<HeadAlignmentHistoryFetchRequestedEvent> historyFetches;
+    std::vector<CranialImagesDownloadRequestedEvent> measurementRequests;
+    std::vector<MeshScanDateUpdateRequestedEvent> dateWrites;
+    bool answerDownloads = true;
+    std::string storedOperations; ///< empty: no history found
+    std::vector<std::thread> threads;
+    std::vector<std::uint64_t> ids;
+
+    explicit FakeStorage(EventBus& b)
+        : bus(b)
+    {
+        ids.push_back(bus.subscribe<MeshDownloadRequestedEvent>([this](MeshDownloadRequestedEvent& e) {
+            downloads.push_back(e);
+            if (!answerDownloads)
+                return;
+            writePly(QString::fromStdString(e.localPath), 100.0);
+            threads.emplace_back([this, e] {
+                bus.publish(MeshDownloadedEvent {"https://x", e.meshUuid, e.localPath, e.slot, true, {}});
+            });
+        }));
+        ids.push_back(bus.subscribe<HeadAlignmentHistoryFetchRequestedEvent>(
+            [this](HeadAlignmentHistoryFetchRequestedEvent& e) {
+                historyFetches.push_back(e);
+                HeadAlignmentHistoryLoadedEvent answer;
+                answer.success = true;
+                answer.found = !storedOperations.empty();
+                answer.operationsJson = storedOperations;
+                answer.requester = e.requestSource;
+                answer.meshUuid = e.meshUuid;
+                answer.meshFileName = e.meshFileName;
+                bus.publish(answer);
+            }));
+        ids.push_back(bus.subscribe<CranialImagesDownloadRequestedEvent>(
+            [this](CranialImagesDownloadRequestedEvent& e) { measurementRequests.push_back(e); }));
+        ids.push_back(bus.subscribe<MeshScanDateUpdateRequestedEvent>(
+            [this](MeshScanDateUpdateRequestedEvent& e) { dateWrites.push_back(e); }));
+    }
+    ~FakeStorage()
+    {
+        for (std::thread& t : threads)
+            t.join();
+        for (std::uint64_t id : ids)
+            bus.unsubscribe(id);
+    }
+};
+
+CloudScanChoice cloudScan(const QString& uuid, const QString& fileName, QDate date = {})
+{
+    return {QStringLiteral("https://cloud/") + fileName, uuid, QStringLiteral("p-1/") + uuid, fileName, date,
+        QDateTime(QDate(2024, 2, 1), QTime(10, 0))};
+}
+
+struct CloudFixture {
+    testsupport::ScopedDialogProvider dialogs;
+    EventBus bus;
+    FakeStorage storage {bus};
+    QTemporaryDir files;
+    ModelCompareWorkspace workspace {&bus, "patient-1"};
+    std::deque<CloudScanChoice> picks;
+
+    CloudFixture()
+    {
+        workspace.setCloudScanPicker(
+            [this](QWidget*, EventBus*, const std::string&) -> std::optional<CloudScanChoice> {
+                if (picks.empty())
+                    return std::nullopt;
+                CloudScanChoice c = picks.front();
+                picks.pop_front();
+                return c;
+            });
+    }
+    bool panelShows(int index, const QString& text)
+    {
+        QWidget* frame = workspace.findChild<QWidget*>(QStringLiteral("meshPanel%1").arg(index));
+        if (!frame)
+            return false;
+        for (QLabel* label : frame->findChildren<QLabel*>()) {
+            if (label->text() == text)
+                return true;
+        }
+        return false;
+    }
+};
+
+double centreX(vtkPolyData* mesh)
+{
+    double b[6];
+    mesh->GetBounds(b);
+    return (b[0] + b[1]) / 2.0;
+}
+
+TEST(ModelCompareWorkspaceCloud, ACloudScanLandsInThePrivateFolderAndLiesInItsStoredPose)
+{
+    CloudFixture f;
+    f.storage.storedOperations = R"([{"type":"TRANSLATE_MESH","tx":1000}])";
+    // A name from the network that tries to climb out of the folder.
+    f.picks.push_back(cloudScan(QStringLiteral("mesh-a"), QStringLiteral("../x.ply"), QDate(2024, 1, 15)));
+    f.workspace.chooseCloudScan(1);
+
+    ASSERT_EQ(f.storage.downloads.size(), 1u);
+    const QFileInfo target(QString::fromStdString(f.storage.downloads[0].localPath));
+    EXPECT_EQ(target.fileName(), QStringLiteral("x.ply"));
+    EXPECT_EQ(target.absolutePath(), f.workspace.downloadFolder());
+    EXPECT_EQ(
+        QFileInfo(f.workspace.downloadFolder()).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+    EXPECT_EQ(f.storage.downloads[0].meshUuid, "mesh-a");
+    EXPECT_EQ(f.storage.downloads[0].slot, 1);
+    ASSERT_EQ(f.storage.historyFetches.size(), 1u);
+    EXPECT_EQ(f.storage.historyFetches[0].requestSource, "compare_workspace");
+    EXPECT_EQ(f.storage.historyFetches[0].meshFileName, "x.vtp");
+    ASSERT_EQ(f.storage.measurementRequests.size(), 1u);
+    EXPECT_EQ(f.storage.measurementRequests[0].meshUploadId, QStringLiteral("mesh-a"));
+    EXPECT_TRUE(f.storage.measurementRequests[0].byMeshUuid);
+
+    // Chosen, not yet loaded: in the series with its stored date.
+    const int entry = f.workspace.series().indexOf(QStringLiteral("mesh-a"));
+    ASSERT_GE(entry, 0);
+    EXPECT_EQ(f.workspace.series().at(entry).scanDate, QDate(2024, 1, 15));
+    EXPECT_FALSE(f.workspace.series().at(entry).loaded);
+
+    ASSERT_TRUE(drainUntil([&] { return f.workspace.slotLoaded(1); }));
+    EXPECT_EQ(f.workspace.slotKey(1), QStringLiteral("mesh-a"));
+    EXPECT_TRUE(f.workspace.slotAligned(1));
+    EXPECT_TRUE(f.workspace.series().at(f.workspace.series().indexOf(QStringLiteral("mesh-a"))).loaded);
+    EXPECT_EQ(f.workspace.scanDataById().findScanData(QStringLiteral("mesh-a"))->alignmentOrigin,
+        AlignmentOriginHistoryReplayed);
+    // Centred by the pre-alignment, then moved by the stored translation.
+    EXPECT_NEAR(centreX(f.workspace.slotMesh(1)), 1000.0, 1e-6);
+    EXPECT_FALSE(QFileInfo::exists(f.workspace.downloadFolder() + QStringLiteral("/../x.ply")));
+}
+
+TEST(ModelCompareWorkspaceCloud, DownloadAnswersApplyOnlyWhileThePanelWaitsForThatScan)
+{
+    CloudFixture f;
+    f.storage.answerDownloads = false;
+    f.picks.push_back(cloudScan(QStringLiteral("mesh-a"), QStringLiteral("a.ply")));
+    f.workspace.chooseCloudScan(1);
+    ASSERT_TRUE(f.panelShows(1,
+        Lang::tr("cmp_downloading_file")
+            .arg(QStringLiteral("a.ply") + ModelCompareWorkspace::cloudSourceSuffix())));
+
+    // Meanwhile the user loads a file of this computer into the same panel.
+    const QString local = f.files.filePath(QStringLiteral("local.ply"));
+    writePly(local, 60.0);
+    f.workspace.loadLocalScan(1, local);
+    ASSERT_EQ(f.workspace.slotKey(1), QStringLiteral("local:") + local);
+    EXPECT_LT(f.workspace.series().indexOf(QStringLiteral("mesh-a")), 0); // the cloud scan was forgotten
+
+    const QString late = f.files.filePath(QStringLiteral("late.ply"));
+    writePly(late, 100.0);
+    f.bus.publish(MeshDownloadedEvent {"u", "mesh-a", late.toStdString(), 1, true, {}});
+    drainUntil([] { return false; });
+    EXPECT_EQ(f.workspace.slotKey(1), QStringLiteral("local:") + local);
+
+    // A failed download names the error; the panel stays chosen and empty.
+    f.picks.push_back(cloudScan(QStringLiteral("mesh-b"), QStringLiteral("b.ply")));
+    f.workspace.chooseCloudScan(0);
+    f.bus.publish(MeshDownloadedEvent {"", "mesh-b", "", 0, false, "HTTP 404"});
+    ASSERT_TRUE(drainUntil([&] { return f.panelShows(0, Lang::tr("cmp_download_error").arg("HTTP 404")); }));
+    EXPECT_FALSE(f.workspace.slotLoaded(0));
+    EXPECT_EQ(f.workspace.slotKey(0), QStringLiteral("mesh-b"));
+
+    // Two cloud scans chosen one after the other into one panel: the first
+    // answer is not for the scan it waits for, the second is.
+    f.picks.push_back(cloudScan(QStringLiteral("mesh-c"), QStringLiteral("c.ply")));
+    f.workspace.chooseCloudScan(1);
+    f.picks.push_back(cloudScan(QStringLiteral("mesh-d"), QStringLiteral("d.ply")));
+    f.workspace.chooseCloudScan(1);
+    f.bus.publish(MeshDownloadedEvent {"u", "mesh-c", late.toStdString(), 1, true, {}});
+    f.bus.publish(MeshDownloadedEvent {"u", "mesh-d", late.toStdString(), 1, true, {}});
+    ASSERT_TRUE(drainUntil([&] { return f.workspace.slotLoaded(1); }));
+    EXPECT_EQ(f.workspace.slotKey(1), QStringLiteral("mesh-d"));
+
+    // A panel removed while a later one downloads: the answer still finds it.
+    f.workspace.onAddPanel();
+    f.picks.push_back(cloudScan(QStringLiteral("mesh-e"), QStringLiteral("e.ply")));
+    f.workspace.chooseCloudScan(2);
+    f.workspace.removePanel(1);
+    f.bus.publish(MeshDownloadedEvent {"u", "mesh-e", late.toStdString(), 2, true, {}});
+    ASSERT_TRUE(drainUntil([&] { return f.workspace.slotLoaded(1); }));
+    EXPECT_EQ(f.workspace.slotKey(1), QStringLiteral("mesh-e"));
+
+    // An answer for a panel that waits for nothing changes nothing.
+    f.bus.publish(MeshDownloadedEvent {"u", "mesh-b", late.toStdString(), 0, true, {}});
+    drainUntil([] { return false; });
+    EXPECT_FALSE(f.workspace.slotLoaded(0));
+}
+
+TEST(ModelCompareWorkspaceCloud, RefusesTheSameCloudScanTwiceAndNamesWithoutAFileNameAreNotWritten)
+{
+    CloudFixture f;
+    f.storage.answerDownloads = false;
+    f.picks.push_back(cloudScan(QStringLiteral("mesh-a"), QStringLiteral("a.ply")));
+    f.workspace.chooseCloudScan(0);
+    f.picks.push_back(cloudScan(QStringLiteral("mesh-a"), QStringLiteral("a.ply")));
+    f.workspace.chooseCloudScan(1);
+    EXPECT_TRUE(f.workspace.slotKey(1).isEmpty());
+    ASSERT_FALSE(f.dialogs->asked.empty());
+    EXPECT_EQ(
+        f.dialogs->asked.back().text, Lang::tr("cmp_scan_already_loaded").arg(f.workspace.scanLabel(0)));
+    EXPECT_EQ(f.storage.downloads.size(), 1u);
+
+    for (const char* name : {"..", "dir/", "."}) {
+        f.picks.push_back(
+            cloudScan(QStringLiteral("mesh-%1").arg(QLatin1String(name)), QString::fromLatin1(name)));
+        f.workspace.chooseCloudScan(1);
+        EXPECT_EQ(f.storage.downloads.size(), 1u) << name;
+    }
+    EXPECT_TRUE(f.panelShows(1, Lang::tr("cmp_download_error").arg(Lang::tr("cmp_cloud_file_name_invalid"))));
+
+    // Slot B now holds a cloud key: the refresh asks the cloud for its slice metrics.
+    f.workspace.onRefreshSliceMetrics();
+    EXPECT_EQ(f.storage.measurementRequests.back().slot, 1);
+    EXPECT_TRUE(f.storage.measurementRequests.back().sliceMetricsOnly);
+    EXPECT_FALSE(f.storage.measurementRequests.back().byMeshUuid);
+    // The cloud's answer makes the refresh available again.
+    QPushButton* refresh = nullptr;
+    for (QPushButton* button : f.workspace.findChildren<QPushButton*>())
+        if (button->toolTip() == Lang::tr("cmp_refresh_tip"))
+            refresh = button;
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_FALSE(refresh->isEnabled());
+    CranialImagesDownloadedEvent answer;
+    answer.key = f.workspace.slotKey(1);
+    answer.slot = 1;
+    f.bus.publish(answer);
+    ASSERT_TRUE(drainUntil([&] { return refresh->isEnabled(); }));
+    EXPECT_EQ(refresh->text(), Lang::tr("update"));
+    EXPECT_EQ(f.workspace.scanDataById().findScanData(f.workspace.slotKey(1))->cloudSnapshot, false);
+}
+
+TEST(ModelCompareWorkspaceCloud, ALocalFileAsksForItsHistoryAndTakesItWhenItComes)
+{
+    CloudFixture f;
+    const QString path = f.files.filePath(QStringLiteral("Baş ölçü.ply"));
+    writePly(path, 80.0);
+    f.workspace.loadLocalScan(0, path);
+    ASSERT_EQ(f.storage.historyFetches.size(), 1u);
+    EXPECT_EQ(f.storage.historyFetches[0].meshFileName, "Bas_olcu.vtp");
+    EXPECT_TRUE(f.storage.historyFetches[0].meshUuid.empty());
+    drainUntil([] { return false; });
+    EXPECT_FALSE(f.workspace.slotAligned(0)); // nothing stored: "no history"
+    EXPECT_EQ(f.workspace.scanDataById().findScanData(QStringLiteral("local:") + path)->alignmentOrigin,
+        AlignmentOriginNoHistory);
+
+    // A later answer to the workspace's request aligns the loaded panel.
+    HeadAlignmentHistoryLoadedEvent answer;
+    answer.success = answer.found = true;
+    answer.requester = "compare_workspace";
+    answer.meshFileName = "Bas_olcu.vtp";
+    answer.operationsJson = R"([{"type":"TRANSLATE_MESH","tx":-300}])";
+    f.bus.publish(answer);
+    ASSERT_TRUE(drainUntil([&] { return f.workspace.slotAligned(0); }));
+    EXPECT_NEAR(centreX(f.workspace.slotMesh(0)), -300.0, 1e-6);
+    EXPECT_EQ(f.workspace.scanDataById().findScanData(QStringLiteral("local:") + path)->meshRevision, 1);
+
+    // A refresh on a local scan B says there is no cloud key.
+    f.workspace.setComparePair(1, 0);
+    f.workspace.onRefreshSliceMetrics();
+    EXPECT_EQ(f.dialogs->asked.back().text, Lang::tr("cmp_no_next_mesh_uuid"));
+}
+
+TEST(ModelCompareWorkspaceCloud, ScanDatesAreWrittenToTheCloudOnlyForCloudScansWhenChanged)
+{
+    CloudFixture f;
+    f.storage.answerDownloads = false;
+    const QString path = f.files.filePath(QStringLiteral("local.ply"));
+    writePly(path, 80.0);
+    f.workspace.loadLocalScan(0, path);
+    f.picks.push_back(cloudScan(QStringLiteral("mesh-a"), QStringLiteral("a.ply"), QDate(2023, 5, 1)));
+    f.workspace.chooseCloudScan(1);
+    ASSERT_EQ(f.workspace.series().count(), 2);
+    ASSERT_EQ(f.workspace.series().at(0).id, QStringLiteral("mesh-a")); // dated before today's local scan
+
+    std::optional<QDate> answer;
+    int asked = 0;
+    f.workspace.setScanDateDialog([&](QWidget*, const ScanSeriesEntry&, int, bool) {
+        ++asked;
+        return answer;
+    });
+    answer = QDate(2023, 5, 1); // unchanged
+    f.workspace.editScanDate(0);
+    answer = std::nullopt; // cancelled
+    f.workspace.editScanDate(0);
+    EXPECT_TRUE(f.storage.dateWrites.empty());
+
+    answer = QDate(); // "date unknown": the cloud is asked to clear it; the scan goes last
+    f.workspace.editScanDate(0);
+    ASSERT_EQ(f.storage.dateWrites.size(), 1u);
+    EXPECT_EQ(f.storage.dateWrites[0].meshUuid, QStringLiteral("mesh-a"));
+    EXPECT_FALSE(f.storage.dateWrites[0].scanDate.isValid());
+    const int localIndex = f.workspace.series().indexOf(QStringLiteral("local:") + path);
+    answer = QDate(2022, 3, 3);
+    f.workspace.editScanDate(localIndex);
+    EXPECT_EQ(f.storage.dateWrites.size(), 1u); // a local scan is never written
+    EXPECT_EQ(f.workspace.series().at(0).id, QStringLiteral("local:") + path);
+    EXPECT_EQ(f.workspace.activeSeriesIndex(), 0);
+    f.workspace.editScanDate(7); // out of range: not even asked
+    EXPECT_EQ(asked, 4);
+
+    // A failed write keeps the date here and says so.
+    f.bus.publish(MeshScanDateUpdatedEvent {QStringLiteral("mesh-a"), {}, false, {}});
+    ASSERT_TRUE(drainUntil([&] { return !f.workspace.seriesNotice().isEmpty(); }));
+    EXPECT_EQ(f.workspace.seriesNotice(),
+        Lang::tr("cmp_scan_date_cloud_write_failed").arg(Lang::tr("cmp_connection")));
+}
+
+TEST(ModelCompareWorkspaceCloud, HistoryFileKeys)
+{
+    struct Case {
+        const char* name;
+        const char* key;
+    };
+    for (const Case& c : {Case {"/data/Baş ölçü 12.03.stl", "Bas_olcu_12.03.vtp"},
+             Case {"scan (1).ply?x=1", "scan_1.vtp"}, Case {"?", "mesh.vtp"}, Case {"Çıkış.obj", "Cikis.vtp"},
+             Case {"https://host/b/Jäger Niño.ply?token=a/b", "Jäger_Niño.vtp"}, Case {"noext", "noext.vtp"}})
+        EXPECT_EQ(historyFileKey(QString::fromUtf8(c.name)), QString::fromUtf8(c.key)) << c.name;
+}
+
+QMap<QString, QImage> picture(const char* name)
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    return {{QString::fromLatin1(name), image}};
+}
+
+TEST(ModelCompareWorkspaceCloud, WorkflowPicturesBeforeTheHandOverMoveToItsScan)
+{
+    CloudFixture f;
+    // The capture flow's pictures arrive before its scan is handed over.
+    f.bus.publish(CranialPhotosSyncEvent {picture("front")});
+    ASSERT_TRUE(drainUntil([&] {
+        return f.workspace.scanDataById().findScanData(ModelCompareWorkspace::kPendingMainFlowScanId)
+            != nullptr;
+    }));
+
+    const vtkSmartPointer<vtkPolyData> head = testsupport::MeshFactory::cube(100.0, 2);
+    f.workspace.adoptMainFlowScan(head, QStringLiteral("head.ply"), QString());
+    const QString key = QStringLiteral("local:head.ply");
+    EXPECT_EQ(
+        f.workspace.scanDataById().findScanData(ModelCompareWorkspace::kPendingMainFlowScanId), nullptr);
+    const ScanDerivedData* data = f.workspace.scanDataById().findScanData(key);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->images.keys(), QStringList({"front"}));
+    EXPECT_EQ(data->imagesSource, DataSourceMainFlow);
+    EXPECT_EQ(data->alignmentOrigin, AlignmentOriginMainFlow);
+    EXPECT_EQ(f.workspace.series().indexOf(key), 0);
+
+    // Later pictures of the flow go to that scan directly.
+    f.bus.publish(CranialPhotosSyncEvent {picture("left")});
+    ASSERT_TRUE(drainUntil([&] { return f.workspace.scanDataById().findScanData(key)->images.size() == 2; }));
+
+    // A new scan in the flow: its results wait under the pending key again.
+    f.bus.publish(DefaultMeshLoadedEvent {QStringLiteral("/scans/next.ply"), {}});
+    f.bus.publish(CranialPhotosSyncEvent {picture("top")});
+    ASSERT_TRUE(drainUntil([&] {
+        return f.workspace.scanDataById().findScanData(ModelCompareWorkspace::kPendingMainFlowScanId)
+            != nullptr;
+    }));
+    EXPECT_EQ(f.workspace.scanDataById().findScanData(key)->images.size(), 2);
+}
+
+} // namespace
