@@ -286,6 +286,30 @@ TEST_F(TutorialFaqPanelTest, OpensAsAToolDialogShowingTheListAndCallsBack)
     EXPECT_FALSE(dialog->isVisible());
 }
 
+TEST_F(TutorialFaqPanelTest, AStepWithoutEntriesOpensOnAllEntriesWithTheAllChipSelected)
+{
+    QWidget window;
+    window.setGeometry(100, 100, 1200, 900);
+    window.show();
+    FaqRig rig;
+    rig.faq.openPanel(&window, "mirror"); // a step no entry is tagged with
+
+    EXPECT_TRUE(rig.faq.activeTag().isEmpty());
+    EXPECT_EQ(rig.ids(), QStringList({"crop-how", "rough-edges", "export-where", "undo"}));
+    QQuickWidget* panel = rig.faq.panelWidget();
+    ASSERT_NE(panel, nullptr);
+    QQuickItem* root = panel->rootObject();
+    ASSERT_NE(root, nullptr);
+    QQuickItem* all = nullptr;
+    ASSERT_TRUE(testsupport::processEventsUntil([&] {
+        all = testsupport::findQuickItem(root, "faqChip_");
+        return all != nullptr && testsupport::findQuickItem(root, "faqRow_undo") != nullptr;
+    }));
+    EXPECT_TRUE(all->property("selected").toBool());
+    EXPECT_FALSE(testsupport::findQuickItem(root, "faqChip_crop")->property("selected").toBool());
+    EXPECT_FALSE(testsupport::findQuickItem(root, "faqChip_export")->property("selected").toBool());
+}
+
 TEST_F(TutorialFaqPanelTest, TheListStaysWhereItWasScrolledWhileTheSameEntriesAreListed)
 {
     // A FAQ longer than the panel; the last but one entry has a picture still to come.
