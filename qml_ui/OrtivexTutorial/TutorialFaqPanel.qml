@@ -4,16 +4,45 @@ import QtQuick.Layouts
 import OrtivexTheme 1.0
 
 // The "Questions & Answers" panel of a workspace. Shows and calls back the
-// FAQ controller given as the context property "_faq"; keeps no state itself.
+// FAQ controller given as the context property "_faq"; keeps no state of its
+// own beyond where its list is scrolled.
 Rectangle {
     id: panel
     objectName: "tutorialFaqPanel"
     readonly property var faq: typeof _faq !== "undefined" ? _faq : null
     readonly property var labels: faq ? faq.labels : ({})
-    readonly property var rows: faq ? faq.results : []
+    // Taken from the controller on each change: the list keeps its scroll
+    // position while the same entries stay listed (an entry opened or closed,
+    // a picture arrived) and starts at the top when the entries change.
+    property var rows: []
     readonly property var chips: faq ? faq.chips : []
 
     color: Theme.colors.background
+
+    function idsOf(list) {
+        return list.map(row => row.id).join("\n")
+    }
+    function takeRows() {
+        const next = faq ? faq.results : []
+        const sameEntries = idsOf(next) === idsOf(rows)
+        const y = list.contentY
+        rows = next
+        if (!sameEntries) {
+            list.contentY = 0
+            return
+        }
+        list.contentY = y
+        // A closed answer can leave the list shorter than the place it was at.
+        Qt.callLater(() => {
+            list.contentY = Math.max(0, Math.min(list.contentY, list.contentHeight - list.height))
+        })
+    }
+    Connections {
+        target: panel.faq
+        function onResultsChanged() { panel.takeRows() }
+    }
+    onFaqChanged: takeRows()
+    Component.onCompleted: takeRows()
 
     ColumnLayout {
         anchors.fill: parent
@@ -118,77 +147,87 @@ Rectangle {
             wrapMode: Text.WordWrap
         }
 
-        ListView {
+        Flickable {
             id: list
             objectName: "faqList"
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            spacing: 8
-            model: panel.rows
+            contentWidth: width
+            contentHeight: column.height
+            boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
-            delegate: Rectangle {
-                id: card
-                objectName: "faqRow_" + modelData.id
-                readonly property bool expanded: !!modelData.expanded
-                readonly property var media: modelData.media || ({})
-                width: list.width - 8
-                height: body.implicitHeight + 16
-                radius: 8
-                color: Theme.colors.cardBackground
-                border.width: 1
-                border.color: expanded ? Theme.colors.primary : Theme.colors.cardBorder
 
-                ColumnLayout {
-                    id: body
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.top: parent.top
-                    anchors.margins: 8
-                    spacing: 8
+            Column {
+                id: column
+                width: list.width
+                spacing: 8
+                Repeater {
+                    model: panel.rows
+                    delegate: Rectangle {
+                        id: card
+                        objectName: "faqRow_" + modelData.id
+                        readonly property bool expanded: !!modelData.expanded
+                        readonly property var media: modelData.media || ({})
+                        width: column.width - 8
+                        height: body.implicitHeight + 16
+                        radius: 8
+                        color: Theme.colors.cardBackground
+                        border.width: 1
+                        border.color: expanded ? Theme.colors.primary : Theme.colors.cardBorder
 
-                    Text {
-                        objectName: "faqQuestion_" + modelData.id
-                        Layout.fillWidth: true
-                        text: (card.expanded ? "\u25BE  " : "\u25B8  ") + modelData.question
-                        textFormat: Text.PlainText
-                        color: Theme.colors.textPrimary
-                        font.family: Typography.fontFamily
-                        font.pixelSize: Typography.body
-                        font.weight: Typography.weight.semibold
-                        wrapMode: Text.WordWrap
-                        Accessible.role: Accessible.Button
-                        Accessible.name: modelData.question
-                        Accessible.onPressAction: panel.faq.toggleExpanded(modelData.id)
-                        MouseArea {
-                            anchors.fill: parent
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: panel.faq.toggleExpanded(modelData.id)
+                        ColumnLayout {
+                            id: body
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            anchors.top: parent.top
+                            anchors.margins: 8
+                            spacing: 8
+
+                            Text {
+                                objectName: "faqQuestion_" + modelData.id
+                                Layout.fillWidth: true
+                                text: (card.expanded ? "\u25BE  " : "\u25B8  ") + modelData.question
+                                textFormat: Text.PlainText
+                                color: Theme.colors.textPrimary
+                                font.family: Typography.fontFamily
+                                font.pixelSize: Typography.body
+                                font.weight: Typography.weight.semibold
+                                wrapMode: Text.WordWrap
+                                Accessible.role: Accessible.Button
+                                Accessible.name: modelData.question
+                                Accessible.onPressAction: panel.faq.toggleExpanded(modelData.id)
+                                MouseArea {
+                                    anchors.fill: parent
+                                    cursorShape: Qt.PointingHandCursor
+                                    onClicked: panel.faq.toggleExpanded(modelData.id)
+                                }
+                            }
+                            Text {
+                                objectName: "faqAnswer_" + modelData.id
+                                Layout.fillWidth: true
+                                visible: card.expanded
+                                text: modelData.answer || ""
+                                textFormat: Text.StyledText
+                                color: Theme.colors.textSecondary
+                                font.family: Typography.fontFamily
+                                font.pixelSize: Typography.body
+                                wrapMode: Text.WordWrap
+                            }
+                            TutorialMediaView {
+                                objectName: "faqMedia_" + modelData.id
+                                Layout.fillWidth: true
+                                Layout.preferredHeight: width * aspect
+                                visible: card.expanded && !!card.media.source
+                                media: card.media
+                            }
+                            CalloutPrimaryButton {
+                                objectName: "faqShowMe_" + modelData.id
+                                visible: card.expanded && !!modelData.canShowMe
+                                text: panel.labels.showMe || ""
+                                onClicked: panel.faq.showMe(modelData.id)
+                            }
                         }
-                    }
-                    Text {
-                        objectName: "faqAnswer_" + modelData.id
-                        Layout.fillWidth: true
-                        visible: card.expanded
-                        text: modelData.answer || ""
-                        textFormat: Text.StyledText
-                        color: Theme.colors.textSecondary
-                        font.family: Typography.fontFamily
-                        font.pixelSize: Typography.body
-                        wrapMode: Text.WordWrap
-                    }
-                    TutorialMediaView {
-                        objectName: "faqMedia_" + modelData.id
-                        Layout.fillWidth: true
-                        Layout.preferredHeight: width * aspect
-                        visible: card.expanded && !!card.media.source
-                        media: card.media
-                    }
-                    CalloutPrimaryButton {
-                        objectName: "faqShowMe_" + modelData.id
-                        visible: card.expanded && !!modelData.canShowMe
-                        text: panel.labels.showMe || ""
-                        onClicked: panel.faq.showMe(modelData.id)
                     }
                 }
             }

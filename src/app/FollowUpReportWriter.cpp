@@ -7,13 +7,6 @@ namespace application {
 
 namespace {
 
-double ageInMonths(const QDate& birth, const QDate& scan)
-{
-    if (!birth.isValid() || !scan.isValid() || scan < birth)
-        return -1.0;
-    return double(birth.daysTo(scan)) / cranialreport::kDaysPerMonth;
-}
-
 QString sourceText(int sliceSource, cranialreport::Lang language)
 {
     switch (sliceSource) {
@@ -65,7 +58,7 @@ CranialLongitudinalReportScan reportScan(
     out.scanDateEdited = scan.dateUserSet;
     out.uploadedAt = scan.addedAt;
     out.dataSourceLabel = sourceText(scan.sliceSource, language);
-    out.ageMonths = ageInMonths(birth, scan.scanDate);
+    out.ageMonths = cranialreport::ageMonthsBetween(birth, scan.scanDate);
     out.isReference = scan.baseline;
     out.panelLabel = panelText(scan.panelIndex, language);
     out.mesh = scan.mesh;

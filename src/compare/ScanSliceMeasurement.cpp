@@ -24,15 +24,16 @@ QList<HeadSlicerSliceRow> measureSliceRows(
 {
     if (!mesh || mesh->GetNumberOfPoints() == 0)
         return {};
-    const geom::NearMesh near = geom::withoutFarPoints(mesh);
-    if (!near.mesh)
+    // Prepared as the report's own slice measurement is, so its rows and these agree.
+    const geom::NearMesh head = geom::measuredHead(mesh);
+    if (!head.mesh)
         return {};
     QList<int> sorted = levels;
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
 
     HeadSlicer slicer;
-    slicer.setMesh(near.mesh, false);
+    slicer.setMesh(head.mesh, false);
     for (int level : std::as_const(sorted)) {
         if (cancelled(cancel))
             return {};

@@ -56,6 +56,16 @@ QVariantMap tutorialMediaDescription(const TutorialMediaDescriptor& entry)
     };
 }
 
+QVariantMap tutorialMediaOrPrioritize(ITutorialMediaStore* store, const std::string& id)
+{
+    if (!store || id.empty())
+        return {};
+    if (const auto entry = store->resolve(id))
+        return tutorialMediaDescription(*entry);
+    store->prioritize(id);
+    return {};
+}
+
 TutorialBridgeAdapter::TutorialBridgeAdapter(TutorialOrchestrator* orchestrator, TutorialBridge* bridge,
     SelectorResolver* resolver, TutorialTextResolver translator, QObject* parent)
     : QObject(parent)
@@ -340,14 +350,7 @@ void TutorialBridgeAdapter::updateMedia(const TutorialStep& step)
 {
     if (!bridge_)
         return;
-    QVariantMap media;
-    if (mediaStore_ && step.media && !step.media->empty()) {
-        if (const auto entry = mediaStore_->resolve(*step.media))
-            media = tutorialMediaDescription(*entry);
-        else
-            mediaStore_->prioritize(*step.media);
-    }
-    bridge_->setMedia(media);
+    bridge_->setMedia(step.media ? tutorialMediaOrPrioritize(mediaStore_, *step.media) : QVariantMap());
 }
 
 void TutorialBridgeAdapter::prefetchFlowMedia()

@@ -27,6 +27,11 @@ struct TutorialMediaDescriptor;
 /// "frameCount", "fps" and "posterFrame"; empty for any other kind.
 QVariantMap tutorialMediaDescription(const TutorialMediaDescriptor& entry);
 
+/// The description of medium `id` when `store` has it present; otherwise
+/// asks the store for it ahead of the others and gives an empty map. Empty
+/// (and nothing asked) for a null store or an empty id.
+QVariantMap tutorialMediaOrPrioritize(ITutorialMediaStore* store, const std::string& id);
+
 /// Joins the orchestrator to the overlay's bridge. When the orchestrator
 /// shows a step the adapter translates and formats its texts, measures the
 /// target, its fallbacks and gesture ends through the resolver (host

@@ -120,16 +120,6 @@ QString TutorialFaqController::questionText(const TutorialFaqEntry& entry) const
     return plainTutorialText(translate_ ? translate_(entry.questionKey) : QString(), translate_);
 }
 
-QVariantMap TutorialFaqController::mediaOf(const TutorialFaqEntry& entry) const
-{
-    if (entry.media.empty() || !mediaStore_)
-        return {};
-    if (const auto medium = mediaStore_->resolve(entry.media))
-        return tutorialMediaDescription(*medium);
-    mediaStore_->prioritize(entry.media);
-    return {};
-}
-
 QVariantMap TutorialFaqController::rowOf(const TutorialFaqEntry& entry) const
 {
     const QString id = QString::fromStdString(entry.id);
@@ -143,7 +133,7 @@ QVariantMap TutorialFaqController::rowOf(const TutorialFaqEntry& entry) const
     if (expanded) {
         row.insert(QStringLiteral("answer"),
             formatTutorialText(translate_ ? translate_(entry.answerKey) : QString(), translate_));
-        row.insert(QStringLiteral("media"), mediaOf(entry));
+        row.insert(QStringLiteral("media"), tutorialMediaOrPrioritize(mediaStore_, entry.media));
     }
     return row;
 }

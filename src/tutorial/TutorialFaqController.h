@@ -126,7 +126,6 @@ Q_SIGNALS:
 private:
     void ensureLoaded();
     QVariantMap rowOf(const TutorialFaqEntry& entry) const;
-    QVariantMap mediaOf(const TutorialFaqEntry& entry) const;
     void rebuildChips();
     void rebuildLabels();
     void createPanel(QWidget* anchor);

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vtkAppendPolyData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
+#include <vtkSphereSource.h>
 
 #include <atomic>
 #include <cmath>
@@ -67,6 +69,36 @@ TEST(ScanSliceMeasurement, ScannerNoiseAndAStrayVertexChangeLittle)
         // The hull rides on the outward noise peaks, as a tape does: about 2 sigma out, 2 pi x 0.6 mm longer.
         EXPECT_NEAR(rows[i].hullPerimeterMm, reference[i].hullPerimeterMm, 4.0) << rows[i].roundedHeightMm;
         EXPECT_NEAR(rows[i].diagonal1Mm, reference[i].diagonal1Mm, 1.5) << rows[i].roundedHeightMm;
+    }
+}
+
+TEST(ScanSliceMeasurement, ADebrisShellBesideTheHeadIsLeftOutAsTheReportLeavesItOut)
+{
+    // A clump of hair 30 mm off the side of the head, at the height of the 40 mm slice:
+    // near enough to pass the far-point check, a face shell of its own.
+    const auto clean = sliceHead();
+    vtkNew<vtkSphereSource> clump;
+    clump->SetCenter(100.0, 0.0, 40.0);
+    clump->SetRadius(10.0);
+    clump->SetThetaResolution(16);
+    clump->SetPhiResolution(12);
+    vtkNew<vtkAppendPolyData> append;
+    append->AddInputData(clean);
+    append->AddInputConnection(clump->GetOutputPort());
+    append->Update();
+    vtkSmartPointer<vtkPolyData> scanned = append->GetOutput();
+
+    const QList<HeadSlicerSliceRow> reference = measureSliceRows(clean, {30, 40, 50});
+    const QList<HeadSlicerSliceRow> rows = measureSliceRows(scanned, {30, 40, 50});
+    ASSERT_EQ(sliceRowLevels(rows), sliceRowLevels(reference));
+    ASSERT_EQ(sliceRowLevels(rows), (QList<int> {30, 40, 50}));
+    for (int i = 0; i < rows.size(); ++i) {
+        EXPECT_NEAR(rows[i].hullPerimeterMm, reference[i].hullPerimeterMm, 0.5) << rows[i].roundedHeightMm;
+        EXPECT_NEAR(rows[i].mlChordMm, reference[i].mlChordMm, 0.5) << rows[i].roundedHeightMm;
+        EXPECT_NEAR(rows[i].diagonal1Mm, reference[i].diagonal1Mm, 0.5) << rows[i].roundedHeightMm;
+        // The clump's 4 cm3 would swell the slabs it sits in by about 3 %.
+        EXPECT_NEAR(rows[i].slabVolumeMm3, reference[i].slabVolumeMm3, 0.005 * reference[i].slabVolumeMm3)
+            << rows[i].roundedHeightMm;
     }
 }
 

@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QFile>
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QSignalSpy>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -282,6 +284,93 @@ TEST_F(TutorialFaqPanelTest, OpensAsAToolDialogShowingTheListAndCallsBack)
         [&] { return testsupport::findQuickItem(root, "faqEmptyNote")->isVisible(); }));
     rig.faq.close();
     EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(TutorialFaqPanelTest, AStepWithoutEntriesOpensOnAllEntriesWithTheAllChipSelected)
+{
+    QWidget window;
+    window.setGeometry(100, 100, 1200, 900);
+    window.show();
+    FaqRig rig;
+    rig.faq.openPanel(&window, "mirror"); // a step no entry is tagged with
+
+    EXPECT_TRUE(rig.faq.activeTag().isEmpty());
+    EXPECT_EQ(rig.ids(), QStringList({"crop-how", "rough-edges", "export-where", "undo"}));
+    QQuickWidget* panel = rig.faq.panelWidget();
+    ASSERT_NE(panel, nullptr);
+    QQuickItem* root = panel->rootObject();
+    ASSERT_NE(root, nullptr);
+    QQuickItem* all = nullptr;
+    ASSERT_TRUE(testsupport::processEventsUntil([&] {
+        all = testsupport::findQuickItem(root, "faqChip_");
+        return all != nullptr && testsupport::findQuickItem(root, "faqRow_undo") != nullptr;
+    }));
+    EXPECT_TRUE(all->property("selected").toBool());
+    EXPECT_FALSE(testsupport::findQuickItem(root, "faqChip_crop")->property("selected").toBool());
+    EXPECT_FALSE(testsupport::findQuickItem(root, "faqChip_export")->property("selected").toBool());
+}
+
+TEST_F(TutorialFaqPanelTest, TheListStaysWhereItWasScrolledWhileTheSameEntriesAreListed)
+{
+    // A FAQ longer than the panel; the last but one entry has a picture still to come.
+    testsupport::TutorialFaqFixture fixture;
+    {
+        QFile file(fixture.dir.filePath(QStringLiteral("long-faq.json")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QStringList entries;
+        for (int i = 0; i < 24; ++i)
+            entries << QStringLiteral(R"({"id": "e%1", "questionKey": "question %1", "answerKey": "answer %1"%2})")
+                           .arg(i)
+                           .arg(i == 22 ? QStringLiteral(R"(, "media": "faq.still")") : QString());
+        file.write(("{\"workspaceKey\": \"UE\", \"entries\": [" + entries.join(",") + "]}").toUtf8());
+    }
+    testsupport::FakeTutorialMediaStore store;
+    TutorialFaqController faq("long-faq", &store, fixture.translate(), {});
+    faq.setDocumentPathResolver(fixture.pathResolver());
+    QWidget window;
+    window.setGeometry(100, 100, 1200, 900);
+    window.show();
+    faq.openPanel(&window, QString());
+    ASSERT_EQ(faq.results().size(), 24);
+
+    QQuickWidget* panel = faq.panelWidget();
+    ASSERT_NE(panel, nullptr);
+    QQuickItem* root = panel->rootObject();
+    ASSERT_NE(root, nullptr);
+    QQuickItem* list = testsupport::findQuickItem(root, "faqList");
+    ASSERT_NE(list, nullptr);
+    const auto contentY = [&] { return list->property("contentY").toDouble(); };
+    ASSERT_TRUE(testsupport::processEventsUntil([&] {
+        return list->property("contentHeight").toDouble() > list->height() + 200.0;
+    }));
+    const double bottom = list->property("contentHeight").toDouble() - list->height();
+    list->setProperty("contentY", bottom);
+    QTest::qWait(50);
+    ASSERT_DOUBLE_EQ(contentY(), bottom);
+
+    faq.toggleExpanded("e22");
+    QTest::qWait(50);
+    EXPECT_DOUBLE_EQ(contentY(), bottom) << "opening an entry";
+    EXPECT_TRUE(testsupport::processEventsUntil([&] {
+        QQuickItem* answer = testsupport::findQuickItem(root, "faqAnswer_e22");
+        return answer && answer->isVisible();
+    }));
+
+    list->setProperty("contentY", bottom); // where it was, also if the opening moved it
+    QTest::qWait(50);
+    store.announce("faq.still", testsupport::FakeTutorialMediaStore::clip());
+    ASSERT_FALSE(faq.results().at(22).toMap().value("media").toMap().isEmpty());
+    QTest::qWait(50);
+    EXPECT_DOUBLE_EQ(contentY(), bottom) << "a picture arriving for the open entry";
+
+    faq.toggleExpanded("e22");
+    QTest::qWait(50);
+    EXPECT_NEAR(contentY(), bottom, 0.5) << "closing it again";
+
+    // Other entries listed: their list starts at the top.
+    faq.setQuery("question 1");
+    QTest::qWait(50);
+    EXPECT_DOUBLE_EQ(contentY(), 0.0);
 }
 
 TEST(TutorialFaqName, FoundByShorteningTheFlowsWorkspaceName)

@@ -27,6 +27,13 @@ QString oneDecimal(double value, Lang language)
 
 } // namespace
 
+double ageMonthsBetween(const QDate& birthDate, const QDate& date)
+{
+    if (!birthDate.isValid() || !date.isValid() || date < birthDate)
+        return -1.0;
+    return birthDate.daysTo(date) / kDaysPerMonth;
+}
+
 MetricClass classifyCvai(Lang language, double cvaiPercent)
 {
     const cranial::CvaiClassBand band = cranial::cvaiClassBand(cvaiPercent);

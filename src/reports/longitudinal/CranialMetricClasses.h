@@ -22,6 +22,10 @@ namespace cranialreport {
 /// Mean days per month, for ages and intervals in months.
 inline constexpr double kDaysPerMonth = 30.4375;
 
+/// Months (days / kDaysPerMonth) from `birthDate` to `date`; -1 when either
+/// is invalid or the date precedes the birth.
+double ageMonthsBetween(const QDate& birthDate, const QDate& date);
+
 /// Class of a CVAI or cephalic-index value.
 struct MetricClass {
     QString text; ///< class text in the report language

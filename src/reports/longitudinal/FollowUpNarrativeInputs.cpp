@@ -48,8 +48,8 @@ double growthAllowanceCm(const QDate& firstDate, int firstDateSource, const QDat
     const qint64 days = firstDate.daysTo(lastDate);
     if (days < 0)
         return 0.0;
-    const double ageFirst = internal::ageMonthsBetween(birthDate, firstDate);
-    const double ageLast = internal::ageMonthsBetween(birthDate, lastDate);
+    const double ageFirst = ageMonthsBetween(birthDate, firstDate);
+    const double ageLast = ageMonthsBetween(birthDate, lastDate);
     if (ageFirst >= 0 && ageFirst < ageLast)
         return whoMedianHeadCircumference(ageLast, sex) - whoMedianHeadCircumference(ageFirst, sex);
     return days != 0 ? days / kDaysPerMonth : 0.0;
@@ -60,7 +60,7 @@ std::optional<double> tapeOfcPercentile(
 {
     if ((sex != 0 && sex != 1) || !(tapeOfcCm > kMinTapeOfcCm && tapeOfcCm < kMaxTapeOfcCm))
         return std::nullopt;
-    const double age = internal::ageMonthsBetween(birthDate, scanDate);
+    const double age = ageMonthsBetween(birthDate, scanDate);
     if (age < 0 || age > kWhoTableMonths)
         return std::nullopt;
     return whoHeadCircumferencePercentile(tapeOfcCm, age, sex);

@@ -118,8 +118,8 @@ void assessPair(LongitudinalPayloadContext& c)
     in.currentOfcCm = currPick.found ? currPick.circumference / 10.0 : 0.0;
     in.pairDays = c.pairDays;
     if (c.pairDays >= 0) {
-        in.baselineAgeMonths = internal::ageMonthsBetween(c.patient.birthDate, base.scanDate);
-        in.currentAgeMonths = internal::ageMonthsBetween(c.patient.birthDate, curr.scanDate);
+        in.baselineAgeMonths = ageMonthsBetween(c.patient.birthDate, base.scanDate);
+        in.currentAgeMonths = ageMonthsBetween(c.patient.birthDate, curr.scanDate);
     }
     in.sex = c.sex;
     c.plausibility = assessScalePlausibility(in, c.language);

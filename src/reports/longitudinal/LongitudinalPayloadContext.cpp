@@ -19,11 +19,4 @@ double LongitudinalPayloadContext::scanCvai(int i) const
     return s.asymmetry.valid ? s.asymmetry.cvai : -1.0;
 }
 
-double ageMonthsBetween(const QDate& birthDate, const QDate& date)
-{
-    if (!birthDate.isValid() || !date.isValid() || date < birthDate)
-        return -1.0;
-    return birthDate.daysTo(date) / kDaysPerMonth;
-}
-
 } // namespace cranialreport::internal

@@ -52,10 +52,6 @@ struct LongitudinalPayloadContext {
     double scanCvai(int i) const;
 };
 
-/// Months (days / 30.4375) from `birthDate` to `date`; -1 when either is
-/// invalid or the date precedes the birth.
-double ageMonthsBetween(const QDate& birthDate, const QDate& date);
-
 /// The stages that write the per-scan parts of the payload.
 QJsonArray payloadScanEntries(const LongitudinalPayloadContext& context);
 QJsonArray payloadAxialSlices(const LongitudinalPayloadContext& context);

@@ -10,13 +10,16 @@
 #include "shell/QmlBridge.h"
 #include "support/ConnectorServices.h"
 #include "support/EventRecorder.h"
+#include "support/TestUtils.h"
 #include "tools/headanalysis/CranialCaptureEvents.h"
 #include "ui/components/tools/CranialSaveToServerDialog.h"
 #include "workspaces/GlobalContext.h"
 #include "workspaces/WorkspaceTemplate.h"
 
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -95,11 +98,38 @@ TEST(CranialSaveDialogSession, ClosingDuringAnUploadAbortsAtOnceAndOutsidePresse
 {
     SessionFixture f;
     QPointer<CranialSaveToServerDialog> dialog = f.open();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(dialog->isVisible());
+    QWidget elsewhere;
+    elsewhere.setGeometry(dialog->geometry().right() + 40, dialog->geometry().top(), 100, 40);
+    elsewhere.show();
+    const auto pressElsewhere = [&] {
+        const QPoint local(10, 10);
+        const QPointF global = elsewhere.mapToGlobal(QPointF(local));
+        ASSERT_FALSE(QRect(dialog->mapToGlobal(QPoint(0, 0)), dialog->size()).contains(global.toPoint()));
+        QMouseEvent press(
+            QEvent::MouseButtonPress, QPointF(local), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&elsewhere, &press);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+
     dialog->requestUpload();
     ASSERT_EQ(dialog->uploadStatus(), QStringLiteral("uploading"));
-    EXPECT_FALSE(dialog->closesOnOutsideClick());
+    pressElsewhere();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible()) << "a press outside during the upload";
+    EXPECT_EQ(f.aborts(), 0u);
     dialog->requestClose(); // the title bar's close control
     EXPECT_EQ(f.aborts(), 1u);
+
+    // Once no upload runs, the same press closes a dialog.
+    QPointer<CranialSaveToServerDialog> idle = f.open();
+    ASSERT_TRUE(idle);
+    ASSERT_TRUE(idle->isVisible());
+    dialog = idle;
+    pressElsewhere();
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return !idle || !idle->isVisible(); }, 2000));
 }
 
 TEST(CranialSaveDialogSession, OutcomesReachOnlyTheDialogOpenedLast)
