@@ -441,3 +441,61 @@ TEST_F(SettingsDialog, TheShellPageOpensItsCopyInsteadOfSayingThePageIsMissing)
     EXPECT_TRUE(copy->property("opened").toBool());
     EXPECT_FALSE(eval("pageNotice.visible").toBool());
 }
+
+TEST_F(SettingsDialog, UpdatesPanelShowsEachCheckResultAndFreesAStuckCheck)
+{
+    ASSERT_TRUE(load());
+    QObject* updates = showPanel(6);
+    ASSERT_TRUE(updates);
+    QObject* button = updates->findChild<QObject*>("checkNowButton");
+    QObject* row = updates->findChild<QObject*>("settingsRow_checkNow");
+    const auto check = [&] {
+        QMetaObject::invokeMethod(button, "clicked");
+        EXPECT_FALSE(button->property("enabled").toBool());
+        EXPECT_EQ(row->property("tip").toString(), Lang::tr("en", "st_updatespanel_checking"));
+    };
+
+    bridge_->setProperty("latestVersion", "1.6.0");
+    const struct {
+        bool hasUpdate;
+        const char* reason;
+        QString text;
+    } results[] = {
+        {true, "", Lang::tr("en", "st_updatespanel_update_ready") + ": 1.6.0"},
+        {false, "upToDate", Lang::tr("en", "st_updatespanel_you_are_on_the_latest")},
+        {false, "network", Lang::tr("en", "st_updatespanel_could_not_reach_the_update")},
+        {false, "noData", Lang::tr("en", "st_updatespanel_the_server_returned_no_version")},
+        {false, "noArtifact", Lang::tr("en", "st_updatespanel_no_package_published_for_this")},
+        {false, "disabled", Lang::tr("en", "st_updatespanel_launch_check_is_off")},
+        {false, "somethingElse", ""},
+    };
+    for (const auto& r : results) {
+        check();
+        QMetaObject::invokeMethod(bridge_.get(), "updateCheckFinished", Q_ARG(bool, r.hasUpdate),
+            Q_ARG(QString, QString::fromLatin1(r.reason)));
+        EXPECT_TRUE(button->property("enabled").toBool()) << r.reason;
+        EXPECT_EQ(row->property("tip").toString(), r.text) << r.reason;
+    }
+    EXPECT_EQ(calls().count("checkForUpdateNow"), int(std::size(results)));
+
+    // A check that never answers: the watchdog frees the button.
+    check();
+    QObject* watchdog = updates->findChild<QObject*>("updateCheckWatchdog");
+    ASSERT_TRUE(watchdog);
+    EXPECT_EQ(watchdog->property("interval").toInt(), 30000);
+    EXPECT_TRUE(watchdog->property("running").toBool());
+    QMetaObject::invokeMethod(watchdog, "triggered");
+    EXPECT_TRUE(button->property("enabled").toBool());
+    EXPECT_EQ(row->property("tip").toString(), Lang::tr("en", "st_updatespanel_the_check_did_not_finish"));
+
+    // The launch check switch, the repair and the tours.
+    QObject* toggle = updates->findChild<QObject*>("settingsControl_updateCheckOnLaunch");
+    eval("flip()", toggle);
+    EXPECT_FALSE(bridge_->property("updateCheckOnLaunch").toBool());
+    QMetaObject::invokeMethod(updates->findChild<QObject*>("repairInstallButton"), "clicked");
+    EXPECT_TRUE(calls().contains("startUpdate true"));
+    QMetaObject::invokeMethod(updates->findChild<QObject*>("resetToursButton"), "clicked");
+    EXPECT_TRUE(calls().contains("resetGuidedTours"));
+    EXPECT_EQ(updates->findChild<QObject*>("settingsRow_resetTours")->property("tip").toString(),
+        Lang::tr("en", "st_updatespanel_guided_tours_re_enabled"));
+}
