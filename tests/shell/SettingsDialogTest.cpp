@@ -499,3 +499,34 @@ TEST_F(SettingsDialog, UpdatesPanelShowsEachCheckResultAndFreesAStuckCheck)
     EXPECT_EQ(updates->findChild<QObject*>("settingsRow_resetTours")->property("tip").toString(),
         Lang::tr("en", "st_updatespanel_guided_tours_re_enabled"));
 }
+
+TEST_F(SettingsDialog, EveryPreviewDrawsForItsRowsValues)
+{
+    ASSERT_TRUE(load());
+    const QStringList files
+        = eval("Object.keys(Catalog.previews).map(function(id) { return Catalog.previews[id] })"
+               ".filter(function(f, i, all) { return all.indexOf(f) === i })")
+              .toStringList();
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& file : files) {
+        QQmlComponent component(
+            &engine_, QUrl(QStringLiteral("qrc:/qml_ui/dialogs/settings/previews/") + file));
+        std::unique_ptr<QObject> preview(component.createWithInitialProperties(
+            {{"bridge", QVariant::fromValue(bridge_.get())}, {"running", true}}));
+        EXPECT_TRUE(preview) << file.toStdString() << ": " << component.errorString().toStdString();
+    }
+    // Every row named in the map exists and is one a user can change.
+    EXPECT_EQ(eval("Object.keys(Catalog.previews).filter(function(id) { var r = Catalog.rowById(id);"
+                   " return !r || r.availability === 'unavailable' }).join()")
+                  .toString(),
+        "");
+
+    QQmlComponent units(
+        &engine_, QUrl(QStringLiteral("qrc:/qml_ui/dialogs/settings/previews/UnitsPreview.qml")));
+    std::unique_ptr<QObject> preview(units.createWithInitialProperties({{"value", "in"}}));
+    ASSERT_TRUE(preview);
+    QObject* label = preview->findChild<QObject*>("unitsLabel");
+    EXPECT_EQ(label->property("text").toString(), "4.86 in") << "123.45 mm at rest";
+    preview->setProperty("value", "mm");
+    EXPECT_EQ(label->property("text").toString(), "123.45 mm");
+}

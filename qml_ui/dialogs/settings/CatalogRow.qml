@@ -18,6 +18,24 @@ SettingsRow {
     property bool ownControl: false // the panel gives the control as the row's content
 
     objectName: "settingsRow_" + rowId
+    demo: previewFile !== "" ? previewComponent : null
+    readonly property string previewFile: Catalog.previewOf(rowId)
+    Component {
+        id: previewComponent
+        Loader {
+            property bool running: false
+            signal changed()
+            source: "previews/" + root.previewFile
+            onLoaded: {
+                item.bridge = Qt.binding(function() { return root.bridge })
+                item.value = Qt.binding(function() { return root.current })
+                item.running = Qt.binding(function() { return running })
+                item.changed.connect(changed)
+                if (root.rowId === "showCornerAxes")
+                    item.axes = true
+            }
+        }
+    }
     title: entry ? Lang.t(entry.titleKey) : ""
     tip: entry && entry.tipKey ? Lang.t(entry.tipKey) : ""
     availability: entry ? entry.availability : "available"

@@ -108,6 +108,27 @@ var rows = [
     row("resetTours", 6, "", "", "", "tours", "tours_tip", "action", "available", { actionKey: "settings_reset" })
 ]
 
+// The preview drawn for a row (a file in previews/), empty for none.
+var previews = {
+    viewportDarkPlane: "LightingPreview.qml", lightIntensity: "LightingPreview.qml",
+    fillLightRatio: "LightingPreview.qml", warmth: "LightingPreview.qml", ambient: "LightingPreview.qml",
+    diffuse: "LightingPreview.qml", specular: "LightingPreview.qml", specularPower: "LightingPreview.qml",
+    ssaoEnabled: "LightingPreview.qml", ssaoRadius: "LightingPreview.qml",
+    antiAliasing: "AntiAliasPreview.qml",
+    invertOrbitX: "OrbitPreview.qml", invertOrbitY: "OrbitPreview.qml", orbitSensitivity: "OrbitPreview.qml",
+    invertZoom: "ZoomPreview.qml", zoomSensitivity: "ZoomPreview.qml",
+    inputDevice: "InputPreview.qml",
+    showNavCube: "OverlayPreview.qml", showCornerAxes: "OverlayPreview.qml",
+    viewportCursor: "CursorPreview.qml",
+    showPerfHud: "PerfHudPreview.qml",
+    clinicName: "ReportPreview.qml", clinicLogoPath: "ReportPreview.qml",
+    measurementUnit: "UnitsPreview.qml",
+    anonymisePatient: "AnonymisePreview.qml",
+    uiScale: "ScalePreview.qml",
+    reduceMotion: "MotionPreview.qml"
+}
+function previewOf(id) { return previews.hasOwnProperty(id) ? previews[id] : "" }
+
 // The labels of the export formats are file-format names, the same in every language.
 var exportFormatLabels = { "ply-bin": "PLY", "ply-ascii": "PLY ASCII", "stl-bin": "STL", "obj": "OBJ" }
 

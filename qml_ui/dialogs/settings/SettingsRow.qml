@@ -116,6 +116,7 @@ Item {
             border.color: Theme.colors.border
         }
         contentItem: Loader {
+            active: balloon.visible
             sourceComponent: root.demo
             onLoaded: {
                 if (item.running !== undefined)
