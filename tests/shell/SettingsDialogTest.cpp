@@ -12,6 +12,8 @@
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <memory>
 
@@ -66,6 +68,7 @@ QtObject {
     property string currentWorkspace: "AFO"
     property bool isAuthenticated: true
     property bool workspaceActive: false
+    property bool sessionRestorePending: false
     property bool platformAdmin: false
     property string latestVersion: ""
     property var calls: []
@@ -437,7 +440,15 @@ TEST_F(SettingsDialog, TheShellPageOpensItsCopyInsteadOfSayingThePageIsMissing)
 
     auto* copy = eval("settingsLoader.item").value<QObject*>();
     ASSERT_TRUE(copy);
-    QMetaObject::invokeMethod(bridge_.get(), "requestOpenSettings");
+    // The sign-in page's gear, pressed with the mouse, reaches the bridge through the closed copy.
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    auto* gear = qobject_cast<QQuickItem*>(dialog_->findChild<QObject*>("loginSettingsButton"));
+    ASSERT_TRUE(gear);
+    QSignalSpy asked(bridge_.get(), SIGNAL(settingsOpenRequested()));
+    QTest::mouseClick(window_.get(), Qt::LeftButton, {},
+        gear->mapToScene(QPointF(gear->width() / 2, gear->height() / 2)).toPoint());
+    EXPECT_EQ(asked.count(), 1);
     EXPECT_TRUE(copy->property("opened").toBool());
     EXPECT_FALSE(eval("pageNotice.visible").toBool());
 }
