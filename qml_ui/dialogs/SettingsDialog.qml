@@ -164,7 +164,7 @@ Item {
         objectName: "settingsBackdrop"
         anchors.fill: parent
         color: Theme.darkMode ? "#CC0F172A" : "#990F172A"
-        MouseArea { anchors.fill: parent; onClicked: dialog.close() }
+        MouseArea { anchors.fill: parent; hoverEnabled: true; onClicked: dialog.close() }
     }
 
     Rectangle {
@@ -208,8 +208,7 @@ Item {
                     color: Theme.colors.textSecondary
                     font.pixelSize: Theme.metrics.fontRow
                     Accessible.name: Lang.t("settings_close")
-                    TapHandler { onTapped: dialog.close() }
-                    HoverHandler { cursorShape: Qt.PointingHandCursor }
+                    MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: dialog.close() }
                 }
             }
 
@@ -226,54 +225,96 @@ Item {
                     activeFocusOnTab: true
                     Keys.onUpPressed: dialog.selectPanel(dialog.panel - 1)
                     Keys.onDownPressed: dialog.selectPanel(dialog.panel + 1)
+                    function pick(index) {
+                        dialog.selectPanel(index)
+                        rail.forceActiveFocus()
+                    }
+                    // Declared one by one (no Repeater), so each tab is a named child of the dialog.
                     Column {
                         width: parent.width
                         spacing: 2
-                        Repeater {
-                            model: [{ key: "settings_group_app", panels: [0, 1, 2] },
-                                    { key: "settings_group_clinic", panels: [3, 4] },
-                                    { key: "settings_group_system", panels: [5, 6, 7] }]
-                            delegate: Column {
-                                required property var modelData
-                                width: rail.width
-                                spacing: 2
-                                SettingsGroup { title: Lang.t(modelData.key) }
-                                Repeater {
-                                    model: modelData.panels
-                                    delegate: Rectangle {
-                                        required property int modelData
-                                        objectName: "settingsTab_" + modelData
-                                        width: rail.width
-                                        height: Theme.metrics.railItem
-                                        radius: Theme.radius.md
-                                        readonly property bool current: !dialog.searching && dialog.panel === modelData
-                                        color: current ? Theme.colors.surfaceHover : "transparent"
-                                        border.color: current && rail.activeFocus ? Theme.colors.primary : "transparent"
-                                        Text {
-                                            anchors.left: parent.left
-                                            anchors.leftMargin: Theme.metrics.railPad
-                                            anchors.verticalCenter: parent.verticalCenter
-                                            text: Lang.t(dialog.panelTitleKeys[parent.modelData])
-                                            color: Theme.colors.textPrimary
-                                            font.pixelSize: Theme.metrics.fontBody
-                                        }
-                                        SettingsBadge {
-                                            objectName: "hitCount"
-                                            anchors.right: parent.right
-                                            anchors.rightMargin: Theme.metrics.railPad
-                                            anchors.verticalCenter: parent.verticalCenter
-                                            visible: dialog.searching
-                                            text: String(dialog.hitCounts[parent.modelData] || 0)
-                                        }
-                                        TapHandler {
-                                            onTapped: {
-                                                dialog.selectPanel(parent.modelData)
-                                                rail.forceActiveFocus()
-                                            }
-                                        }
-                                    }
-                                }
-                            }
+                        SettingsGroup { title: Lang.t("settings_group_app") }
+                        RailTab {
+                            index: 0
+                            width: parent.width
+                            title: Lang.t(dialog.panelTitleKeys[index])
+                            current: !dialog.searching && dialog.panel === index
+                            focused: rail.activeFocus
+                            searching: dialog.searching
+                            hits: dialog.hitCounts[index] || 0
+                            onPicked: rail.pick(index)
+                        }
+                        RailTab {
+                            index: 1
+                            width: parent.width
+                            title: Lang.t(dialog.panelTitleKeys[index])
+                            current: !dialog.searching && dialog.panel === index
+                            focused: rail.activeFocus
+                            searching: dialog.searching
+                            hits: dialog.hitCounts[index] || 0
+                            onPicked: rail.pick(index)
+                        }
+                        RailTab {
+                            index: 2
+                            width: parent.width
+                            title: Lang.t(dialog.panelTitleKeys[index])
+                            current: !dialog.searching && dialog.panel === index
+                            focused: rail.activeFocus
+                            searching: dialog.searching
+                            hits: dialog.hitCounts[index] || 0
+                            onPicked: rail.pick(index)
+                        }
+                        SettingsGroup { title: Lang.t("settings_group_clinic") }
+                        RailTab {
+                            index: 3
+                            width: parent.width
+                            title: Lang.t(dialog.panelTitleKeys[index])
+                            current: !dialog.searching && dialog.panel === index
+                            focused: rail.activeFocus
+                            searching: dialog.searching
+                            hits: dialog.hitCounts[index] || 0
+                            onPicked: rail.pick(index)
+                        }
+                        RailTab {
+                            index: 4
+                            width: parent.width
+                            title: Lang.t(dialog.panelTitleKeys[index])
+                            current: !dialog.searching && dialog.panel === index
+                            focused: rail.activeFocus
+                            searching: dialog.searching
+                            hits: dialog.hitCounts[index] || 0
+                            onPicked: rail.pick(index)
+                        }
+                        SettingsGroup { title: Lang.t("settings_group_system") }
+                        RailTab {
+                            index: 5
+                            width: parent.width
+                            title: Lang.t(dialog.panelTitleKeys[index])
+                            current: !dialog.searching && dialog.panel === index
+                            focused: rail.activeFocus
+                            searching: dialog.searching
+                            hits: dialog.hitCounts[index] || 0
+                            onPicked: rail.pick(index)
+                        }
+                        RailTab {
+                            index: 6
+                            width: parent.width
+                            title: Lang.t(dialog.panelTitleKeys[index])
+                            current: !dialog.searching && dialog.panel === index
+                            focused: rail.activeFocus
+                            searching: dialog.searching
+                            hits: dialog.hitCounts[index] || 0
+                            onPicked: rail.pick(index)
+                        }
+                        RailTab {
+                            index: 7
+                            width: parent.width
+                            title: Lang.t(dialog.panelTitleKeys[index])
+                            current: !dialog.searching && dialog.panel === index
+                            focused: rail.activeFocus
+                            searching: dialog.searching
+                            hits: dialog.hitCounts[index] || 0
+                            onPicked: rail.pick(index)
                         }
                     }
                 }
@@ -330,9 +371,11 @@ Item {
                                     font.pixelSize: Theme.metrics.fontTip
                                 }
                             }
-                            TapHandler {
+                            MouseArea {
+                                anchors.fill: parent
                                 enabled: !modelData.heading
-                                onTapped: dialog.selectPanel(modelData.panel)
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: dialog.selectPanel(modelData.panel)
                             }
                         }
                     }

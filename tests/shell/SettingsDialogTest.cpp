@@ -541,3 +541,45 @@ TEST_F(SettingsDialog, EveryPreviewDrawsForItsRowsValues)
     preview->setProperty("value", "mm");
     EXPECT_EQ(label->property("text").toString(), "123.45 mm");
 }
+
+TEST_F(SettingsDialog, AnOpenDialogKeepsClicksFromThePageBeneath)
+{
+    window_ = std::make_unique<QQuickWindow>();
+    window_->resize(1400, 900);
+    QQmlComponent page(&engine_);
+    page.setData("import QtQuick\n"
+                 "Item { property int taps: 0; property int presses: 0\n"
+                 "  TapHandler { onTapped: parent.taps++ }\n"
+                 "  MouseArea { anchors.fill: parent; onPressed: parent.presses++ } }",
+        QUrl(QStringLiteral("qrc:/test/Page.qml")));
+    std::unique_ptr<QQuickItem> beneath(qobject_cast<QQuickItem*>(page.create()));
+    ASSERT_TRUE(beneath);
+    beneath->setParentItem(window_->contentItem());
+    beneath->setSize(QSizeF(1400, 900));
+    QQmlComponent component(&engine_, QUrl(QStringLiteral("qrc:/qml_ui/dialogs/SettingsDialog.qml")));
+    dialog_.reset(qobject_cast<QQuickItem*>(component.create(engine_.rootContext())));
+    ASSERT_TRUE(dialog_);
+    dialog_->setParentItem(window_->contentItem());
+    dialog_->setSize(QSizeF(1400, 900));
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    eval("open()");
+
+    // A panel tab, the card's empty part and the backdrop.
+    auto* tab = qobject_cast<QQuickItem*>(dialog_->findChild<QObject*>("settingsTab_5"));
+    ASSERT_TRUE(tab);
+    const QPoint onTab = tab->mapToScene(QPointF(tab->width() / 2, tab->height() / 2)).toPoint();
+    QTest::mouseClick(window_.get(), Qt::LeftButton, {}, onTab);
+    EXPECT_EQ(eval("panel").toInt(), 5);
+    QTest::mouseClick(window_.get(), Qt::LeftButton, {}, QPoint(700, 600));
+    EXPECT_TRUE(eval("opened").toBool());
+    auto* pill = qobject_cast<QQuickItem*>(dialog_->findChild<QObject*>("settingsChangedPill"));
+    QTest::mouseClick(window_.get(), Qt::LeftButton, {},
+        pill->mapToScene(QPointF(pill->width() / 2, pill->height() / 2)).toPoint());
+    EXPECT_TRUE(eval("drawerOpen").toBool());
+    EXPECT_EQ(beneath->property("taps").toInt(), 0) << "a button of the dialog";
+    QTest::mouseClick(window_.get(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(eval("opened").toBool()) << "the backdrop closes the dialog";
+    EXPECT_EQ(beneath->property("taps").toInt(), 0);
+    EXPECT_EQ(beneath->property("presses").toInt(), 0);
+}

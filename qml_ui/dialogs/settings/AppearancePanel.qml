@@ -41,8 +41,11 @@ SettingsPanel {
                     border.width: String(accentRow.current) === modelData ? 3 : 0
                     border.color: Theme.colors.textPrimary
                     Accessible.name: Lang.t("settings_accent_" + modelData)
-                    TapHandler { onTapped: accentRow.write(parent.modelData) }
-                    HoverHandler { cursorShape: Qt.PointingHandCursor }
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: accentRow.write(parent.modelData)
+                    }
                 }
             }
         }
@@ -62,8 +65,11 @@ SettingsPanel {
             color: Theme.colors.textOnPrimary
             font.pixelSize: Theme.metrics.fontLabel
         }
-        TapHandler { onTapped: panel.bridge.restartApplication() }
-        HoverHandler { cursorShape: Qt.PointingHandCursor }
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: panel.bridge.restartApplication()
+        }
     }
     CatalogRow { bridge: panel.bridge; rowId: "reduceMotion" }
 }

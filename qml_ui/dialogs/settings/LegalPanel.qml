@@ -41,7 +41,10 @@ SettingsPanel {
         font.underline: true
         font.pixelSize: Theme.metrics.fontBody
         color: Theme.colors.primary
-        TapHandler { onTapped: panel.bridge.openExternalUrl("https://www.qt.io/licensing/open-source-lgpl-obligations") }
-        HoverHandler { cursorShape: Qt.PointingHandCursor }
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: panel.bridge.openExternalUrl("https://www.qt.io/licensing/open-source-lgpl-obligations")
+        }
     }
 }

@@ -30,6 +30,15 @@ Rectangle {
         color: root.primary || root.danger ? Theme.colors.textOnPrimary : Theme.colors.textPrimary
         font.pixelSize: Math.round(12 * Theme.k)
     }
-    HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
-    TapHandler { enabled: root.enabled; onTapped: root.clicked() }
+    // A MouseArea rather than a tap handler: it takes the press, so the page
+    // beneath a modal dialog never sees it.
+    MouseArea {
+        id: hover
+        readonly property bool hovered: containsMouse
+        anchors.fill: parent
+        hoverEnabled: true
+        enabled: root.enabled
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.clicked()
+    }
 }

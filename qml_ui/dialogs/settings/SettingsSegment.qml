@@ -54,9 +54,13 @@ FocusScope {
                     color: parent.selected ? Theme.colors.textOnPrimary : Theme.colors.textPrimary
                     font.pixelSize: Theme.metrics.fontLabel
                 }
-                HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
-                TapHandler {
-                    onTapped: {
+                MouseArea {
+                    id: hover
+                    readonly property bool hovered: containsMouse
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: {
                         root.forceActiveFocus()
                         root.picked(String(modelData.value))
                     }

@@ -42,9 +42,10 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
             x: sw.showing ? parent.width - width - Theme.metrics.knobInset : Theme.metrics.knobInset
         }
-        HoverHandler { cursorShape: Qt.PointingHandCursor }
-        TapHandler {
-            onTapped: {
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: {
                 root.forceActiveFocus()
                 root.flip()
             }
