@@ -113,13 +113,14 @@ protected:
         window_.reset();
     }
 
-    /// Loads the dialog into a 1400 x 900 window (not shown); `context`, when
-    /// given, is the host's context (the viewport copy's has "vtkWidget").
-    QQuickItem* load(QQmlContext* context = nullptr)
+    /// Loads the dialog (or another page of the program's resources) into a
+    /// 1400 x 900 window (not shown); `context`, when given, is the host's
+    /// context (the viewport copy's has "vtkWidget").
+    QQuickItem* load(QQmlContext* context = nullptr, const char* page = "dialogs/SettingsDialog.qml")
     {
         window_ = std::make_unique<QQuickWindow>();
         window_->resize(1400, 900);
-        QQmlComponent component(&engine_, QUrl(QStringLiteral("qrc:/qml_ui/dialogs/SettingsDialog.qml")));
+        QQmlComponent component(&engine_, QUrl(QStringLiteral("qrc:/qml_ui/") + QLatin1String(page)));
         QObject* object = component.create(context ? context : engine_.rootContext());
         EXPECT_TRUE(object) << component.errorString().toStdString();
         dialog_.reset(qobject_cast<QQuickItem*>(object));
@@ -430,13 +431,7 @@ TEST_F(SettingsDialog, AccountPanelSignsOutOnTheSecondClickAndDownloadsLogsForAd
 
 TEST_F(SettingsDialog, TheShellPageOpensItsCopyInsteadOfSayingThePageIsMissing)
 {
-    window_ = std::make_unique<QQuickWindow>();
-    window_->resize(1400, 900);
-    QQmlComponent component(&engine_, QUrl(QStringLiteral("qrc:/qml_ui/shell/AppShell.qml")));
-    dialog_.reset(qobject_cast<QQuickItem*>(component.create(engine_.rootContext())));
-    ASSERT_TRUE(dialog_) << component.errorString().toStdString();
-    dialog_->setParentItem(window_->contentItem());
-    dialog_->setSize(QSizeF(1400, 900));
+    ASSERT_TRUE(load(nullptr, "shell/AppShell.qml"));
 
     auto* copy = eval("settingsLoader.item").value<QObject*>();
     ASSERT_TRUE(copy);
@@ -544,8 +539,7 @@ TEST_F(SettingsDialog, EveryPreviewDrawsForItsRowsValues)
 
 TEST_F(SettingsDialog, AnOpenDialogKeepsClicksFromThePageBeneath)
 {
-    window_ = std::make_unique<QQuickWindow>();
-    window_->resize(1400, 900);
+    ASSERT_TRUE(load());
     QQmlComponent page(&engine_);
     page.setData("import QtQuick\n"
                  "Item { property int taps: 0; property int presses: 0\n"
@@ -555,12 +549,8 @@ TEST_F(SettingsDialog, AnOpenDialogKeepsClicksFromThePageBeneath)
     std::unique_ptr<QQuickItem> beneath(qobject_cast<QQuickItem*>(page.create()));
     ASSERT_TRUE(beneath);
     beneath->setParentItem(window_->contentItem());
+    beneath->setZ(-1);
     beneath->setSize(QSizeF(1400, 900));
-    QQmlComponent component(&engine_, QUrl(QStringLiteral("qrc:/qml_ui/dialogs/SettingsDialog.qml")));
-    dialog_.reset(qobject_cast<QQuickItem*>(component.create(engine_.rootContext())));
-    ASSERT_TRUE(dialog_);
-    dialog_->setParentItem(window_->contentItem());
-    dialog_->setSize(QSizeF(1400, 900));
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
     eval("open()");
