@@ -573,3 +573,29 @@ TEST_F(SettingsDialog, AnOpenDialogKeepsClicksFromThePageBeneath)
     EXPECT_EQ(beneath->property("taps").toInt(), 0);
     EXPECT_EQ(beneath->property("presses").toInt(), 0);
 }
+
+TEST_F(SettingsDialog, ATextFieldReportsTypingOnceAfterAPauseAndNeverAnOutsideValue)
+{
+    ASSERT_TRUE(load());
+    QObject* clinic = showPanel(3);
+    ASSERT_TRUE(clinic);
+    QObject* row = clinic->findChild<QObject*>("settingsRow_clinicName");
+    QObject* control = row->findChild<QObject*>("settingsControl_clinicName")->property("item").value<QObject*>();
+    ASSERT_TRUE(control);
+    QObject* field = control->findChild<QObject*>("field");
+    QSignalSpy edited(control, SIGNAL(edited(QString)));
+
+    bridge_->setProperty("clinicName", "From elsewhere");
+    EXPECT_EQ(field->property("text").toString(), "From elsewhere");
+    eval("commit()", control);
+    EXPECT_EQ(edited.count(), 0) << "an outside value is not reported back";
+
+    field->setProperty("text", "Clinic A");
+    QMetaObject::invokeMethod(field, "textEdited");
+    EXPECT_EQ(edited.count(), 0) << "not before the pause";
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return edited.count() == 1; }, 2000));
+    EXPECT_EQ(bridge_->property("clinicName").toString(), "Clinic A");
+    QMetaObject::invokeMethod(field, "accepted");
+    eval("commit()", control);
+    EXPECT_EQ(edited.count(), 1) << "never twice for the same text";
+}

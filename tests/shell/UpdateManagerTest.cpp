@@ -240,6 +240,19 @@ TEST_F(UpdateManagerTest, NothingIsWrittenOutsideTheStandInRoot)
     EXPECT_TRUE(QFileInfo::exists(agentPlist()));
 }
 
+TEST_F(UpdateManagerTest, AFormerBundleThatIsALinkIsNotFollowedWhenRemoved)
+{
+    const QString elsewhere = dir_.path() + "/elsewhere";
+    touch(elsewhere + "/precious.dat");
+    QDir().mkpath(root() + "/Applications");
+    ASSERT_TRUE(QFile::link(elsewhere, root() + "/Applications/Ortivex Güncelleme.app"));
+
+    StandInUpdatePlatform platform(root(), home(), appDir());
+    UpdateManager(platform).installClickToRunShortcuts();
+    EXPECT_TRUE(QFileInfo::exists(elsewhere + "/precious.dat"));
+    EXPECT_TRUE(QFileInfo::exists(bundle() + "/Contents/Info.plist")) << "the bundle itself is still made";
+}
+
 TEST_F(UpdateManagerTest, TheLauncherWithoutAnInstalledUpdaterSaysSoInThePreferredLanguage)
 {
     StandInUpdatePlatform platform(root(), home(), appDir());

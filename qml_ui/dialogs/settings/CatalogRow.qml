@@ -66,7 +66,7 @@ SettingsRow {
             if (root.asToggle || root.entry.control === "toggle")
                 return toggleC
             if (root.entry.control === "segment" || root.entry.control === "select")
-                return segmentC
+                return root.entry.optional.options ? segmentC : null // a select without choices shows none
             if (root.entry.control === "slider")
                 return sliderC
             if (root.entry.control === "text")
