@@ -1,6 +1,7 @@
 // The settings dialog, loaded from the program's resources into a private
 // engine with a stand-in bridge that records what the dialog writes and calls.
 #include "scene/Lang.h"
+#include "shell/QmlBridge.h"
 #include "shell/ShellQmlRegistration.h"
 #include "support/TestUtils.h"
 
@@ -598,4 +599,19 @@ TEST_F(SettingsDialog, ATextFieldReportsTypingOnceAfterAPauseAndNeverAnOutsideVa
     QMetaObject::invokeMethod(field, "accepted");
     eval("commit()", control);
     EXPECT_EQ(edited.count(), 1) << "never twice for the same text";
+}
+
+TEST_F(SettingsDialog, EveryEngineReachesTheOneBridge)
+{
+    // The shell page and each workspace window's chrome have engines of their own.
+    QQmlEngine shellEngine;
+    QQmlEngine chromeEngine;
+    for (QQmlEngine* engine : {&engine_, &shellEngine, &chromeEngine}) {
+        QQmlComponent component(engine);
+        component.setData("import QtQuick\nimport OrtivexBridge 1.0\nQtObject { property var bridge: QmlBridge }",
+            QUrl(QStringLiteral("qrc:/test/Bridge.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        ASSERT_TRUE(object) << component.errorString().toStdString();
+        EXPECT_EQ(object->property("bridge").value<QObject*>(), QmlBridge::instance());
+    }
 }
