@@ -615,3 +615,16 @@ TEST_F(SettingsDialog, EveryEngineReachesTheOneBridge)
         EXPECT_EQ(object->property("bridge").value<QObject*>(), QmlBridge::instance());
     }
 }
+
+TEST_F(SettingsDialog, APreviewBalloonClosesWithTheDialog)
+{
+    ASSERT_TRUE(load());
+    QObject* rendering = showPanel(1);
+    QObject* row = rendering->findChild<QObject*>("settingsRow_lightIntensity");
+    QObject* balloon = row->findChild<QObject*>("previewBalloon");
+    ASSERT_TRUE(balloon);
+    QMetaObject::invokeMethod(row, "lingerPreview"); // as after a change made from the row
+    EXPECT_TRUE(balloon->property("visible").toBool());
+    eval("close()");
+    EXPECT_FALSE(balloon->property("visible").toBool());
+}

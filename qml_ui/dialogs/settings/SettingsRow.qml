@@ -25,7 +25,9 @@ Item {
     readonly property bool unavailable: availability === "unavailable"
     readonly property string shownTip: availability === "partial" && limitation !== ""
                                        ? (tip !== "" ? tip + " — " + limitation : limitation) : tip
-    readonly property bool balloonWanted: demo !== null && !unavailable && (hover.hovered || demoLinger.running)
+    // The balloon is a popup of the window: it closes with the row's page, not by itself.
+    readonly property bool balloonWanted: demo !== null && !unavailable && visible
+                                          && (hover.hovered || demoLinger.running)
 
     implicitHeight: layout.implicitHeight + 2 * Theme.metrics.rowPadV
     Layout.fillWidth: true
@@ -90,12 +92,17 @@ Item {
     ToolTip.timeout: 6000
     ToolTip.text: root.unavailableTip
 
+    // Keeps the preview open for 3 s, as after a change of the preview's value.
+    function lingerPreview() { demoLinger.restart() }
     Timer { id: demoLinger; interval: 3000 }
     Timer { id: balloonClose; interval: 180; onTriggered: balloon.close() }
     onBalloonWantedChanged: {
         if (balloonWanted) {
             balloonClose.stop()
             balloon.open()
+        } else if (!visible) {
+            balloonClose.stop()
+            balloon.close()
         } else {
             balloonClose.restart()
         }
@@ -122,7 +129,7 @@ Item {
                 if (item.running !== undefined)
                     item.running = Qt.binding(function() { return balloon.opened })
                 if (item.changed !== undefined)
-                    item.changed.connect(function() { demoLinger.restart() })
+                    item.changed.connect(root.lingerPreview)
             }
         }
     }
