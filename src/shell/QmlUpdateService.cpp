@@ -2,6 +2,7 @@
 
 #include "core/logging/LogManager.h"
 #include "scene/Lang.h"
+#include "shell/UpdatePlatform.h"
 #include "ui/dialogs/DialogProvider.h"
 
 #include <QApplication>
@@ -196,14 +197,7 @@ QString QmlUpdateService::installedVersionFrom(const QString& plistPath)
 
 QString QmlUpdateService::updaterPath()
 {
-    const QString appDir = QCoreApplication::applicationDirPath();
-    for (const QString& candidate :
-        {appDir + QStringLiteral("/OrtivexUpdater"), appDir + QStringLiteral("/../OrtivexUpdater")}) {
-        const QFileInfo info(candidate);
-        if (info.exists())
-            return info.absoluteFilePath();
-    }
-    return {};
+    return updaterBesideApplication(QCoreApplication::applicationDirPath());
 }
 
 QString QmlUpdateService::downloadPageUrl() const

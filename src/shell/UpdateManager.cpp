@@ -143,17 +143,10 @@ void UpdateManager::enforceRegistryConsistency()
 
 void UpdateManager::registerScheduledTask()
 {
-    const QString appDir = platform_->applicationDir();
-    QString updater;
-    for (const QString& candidate :
-        {appDir + QStringLiteral("/OrtivexUpdater"), appDir + QStringLiteral("/../OrtivexUpdater")}) {
-        if (QFileInfo::exists(candidate)) {
-            updater = QDir::cleanPath(QFileInfo(candidate).absoluteFilePath());
-            break;
-        }
-    }
-    if (updater.isEmpty())
+    const QString found = updaterBesideApplication(platform_->applicationDir());
+    if (found.isEmpty())
         return;
+    const QString updater = QDir::cleanPath(found);
 
     const QString agents = platform_->homeFolder() + QStringLiteral("/Library/LaunchAgents");
     const QString plistPath = agents + QLatin1Char('/') + launchAgentLabel() + QStringLiteral(".plist");

@@ -79,6 +79,17 @@ int StandInUpdatePlatform::run(const QString& program, const QStringList& argume
     return 0;
 }
 
+QString updaterBesideApplication(const QString& appDir)
+{
+    for (const QString& candidate :
+        {appDir + QStringLiteral("/OrtivexUpdater"), appDir + QStringLiteral("/../OrtivexUpdater")}) {
+        const QFileInfo info(candidate);
+        if (info.exists())
+            return info.absoluteFilePath();
+    }
+    return {};
+}
+
 std::unique_ptr<UpdatePlatform> makeNativeUpdatePlatform()
 {
 #ifdef Q_OS_MACOS

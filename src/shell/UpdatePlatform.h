@@ -62,6 +62,11 @@ private:
     QStringList commands_;
 };
 
+/// The updater executable beside the program in `appDir`, else one folder up
+/// ("OrtivexUpdater" or "../OrtivexUpdater"), as an absolute path; empty when
+/// neither exists.
+QString updaterBesideApplication(const QString& appDir);
+
 /// The platform of this build: the real one on macOS, else a stand-in rooted
 /// in the application-data location ("update-stand-in").
 std::unique_ptr<UpdatePlatform> makeNativeUpdatePlatform();
