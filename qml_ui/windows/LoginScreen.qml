@@ -125,6 +125,7 @@ Item {
     RoundButton {
         id: settingsButton
         objectName: "loginSettingsButton"
+        z: 1 // above the page's flickable, which would take the press
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.margins: root.s(20)

@@ -360,6 +360,8 @@ Item {
             rects.push(rectOf(regionPushHost))
         if (sideTools.item)
             rects = rects.concat(sideTools.item.opaqueRects(root))
+        if (settingsDialog.item && settingsDialog.item.opened)
+            rects.push(Qt.rect(0, 0, root.width, root.height)) // the open dialog is modal over the view
         vtkWidget.setChromeOpaqueRects(rects)
         var cube = rectOf(cubeSlot)
         vtkWidget.setNavCubeSlot(cube.x, cube.y, cube.width, cube.height)
@@ -383,4 +385,19 @@ Item {
     onDockRightInsetChanged: scheduleReport()
     onBandHeightChanged: scheduleReport()
     Component.onCompleted: report()
+
+    // The workspace's copy of the settings dialog; it opens on the shortcut
+    // only while this viewport is on screen.
+    Loader {
+        id: settingsDialog
+        objectName: "workspaceSettingsDialog"
+        anchors.fill: parent
+        z: 2000
+        source: "../dialogs/SettingsDialog.qml"
+    }
+    Connections {
+        target: settingsDialog.item
+        ignoreUnknownSignals: true
+        function onOpenedChanged() { root.scheduleReport() }
+    }
 }

@@ -189,9 +189,7 @@ void FileManager::loadMesh(const std::string& filePath, const std::string& patie
 
 void FileManager::prepareMeshCache()
 {
-    const QString cacheDir = meshCacheDirectory();
-    if (!QDir(cacheDir).exists() && QDir().mkpath(cacheDir))
-        QFile::setPermissions(cacheDir, kOwnerOnly); // scans are patient data
+    ensureMeshCacheDirectory(); // owner-only: scans are patient data
     pruneMeshCache(meshCacheLimitBytes(), kCacheKeepMinutes);
 }
 

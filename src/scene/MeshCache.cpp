@@ -53,7 +53,7 @@ void pruneMeshCache(qint64 sizeLimitBytes, int keepMinutes)
         return;
     const QString root = QDir::cleanPath(meshCacheDirectory());
     const QFileInfo rootInfo(root);
-    if (!isMeshCacheDirectory(root) || !rootInfo.isDir() || rootInfo.isSymLink())
+    if (!isSafeMeshCacheRoot(root) || !rootInfo.isDir() || rootInfo.isSymLink())
         return;
 
     qint64 total = 0;
@@ -90,7 +90,7 @@ qint64 meshCacheSizeBytes()
 int clearMeshCache()
 {
     const QString root = QDir::cleanPath(meshCacheDirectory());
-    if (!isMeshCacheDirectory(root) || !QFileInfo(root).isDir())
+    if (!isSafeMeshCacheRoot(root) || !QFileInfo(root).isDir())
         return 0;
     qint64 total = 0;
     const std::vector<CachedFile> files = listCacheFiles(root, total);

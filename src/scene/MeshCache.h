@@ -22,7 +22,7 @@ qint64 meshCacheSizeBytes();
 /// Removes every regular file below the cache folder and returns how many
 /// went. Files are listed first and removed afterwards; a symbolic link, a
 /// path that is not inside the cache folder and a file that cannot be removed
-/// are skipped; folders stay. Removes nothing unless isMeshCacheDirectory
+/// are skipped; folders stay. Removes nothing unless isSafeMeshCacheRoot
 /// accepts the folder. Main thread.
 int clearMeshCache();
 

@@ -6,9 +6,23 @@
 /// (QStandardPaths::TempLocation) followed by "/ortivex_meshes". The folder
 /// may not exist yet. The file loader keeps VTP copies of loaded scans there;
 /// the settings dialog measures and empties the same folder.
+///
+/// On Linux the temporary folder is shared by every account, and the cache
+/// holds patient scans: there the temporary folder is used only while it is
+/// missing or a real folder (not a symbolic link) owned by the running user.
+/// Otherwise the cache moves to the per-user cache location
+/// (QStandardPaths::CacheLocation) with the same folder name, so a folder or a
+/// link planted by another account is neither read nor written.
 QString meshCacheDirectory();
+
+/// Creates the cache folder when it is missing, readable only by its owner
+/// (rwx------), and narrows an existing folder of the user's own to that mode.
+/// Returns meshCacheDirectory(); the folder may still be missing when it could
+/// not be made. Main thread.
+QString ensureMeshCacheDirectory();
 
 /// True only when the cleaned cache folder is not empty, ends with
 /// "/ortivex_meshes" (case-sensitive), contains at least two "/", and equals
-/// `path` after QDir::cleanPath. Guards every deletion inside the cache.
-bool isMeshCacheDirectory(const QString& path);
+/// `path` after QDir::cleanPath (a subfolder of the cache is no root). Guards
+/// every deletion inside the cache.
+bool isSafeMeshCacheRoot(const QString& path);

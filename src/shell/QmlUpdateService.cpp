@@ -2,6 +2,7 @@
 
 #include "core/logging/LogManager.h"
 #include "scene/Lang.h"
+#include "shell/UpdatePlatform.h"
 #include "ui/dialogs/DialogProvider.h"
 
 #include <QApplication>
@@ -211,14 +212,7 @@ QString QmlUpdateService::updaterPath()
 {
     if (!updaterPathForTests().isEmpty())
         return QFileInfo::exists(updaterPathForTests()) ? updaterPathForTests() : QString();
-    const QString appDir = QCoreApplication::applicationDirPath();
-    for (const QString& candidate :
-        {appDir + QStringLiteral("/OrtivexUpdater"), appDir + QStringLiteral("/../OrtivexUpdater")}) {
-        const QFileInfo info(candidate);
-        if (info.exists())
-            return info.absoluteFilePath();
-    }
-    return {};
+    return updaterBesideApplication(QCoreApplication::applicationDirPath());
 }
 
 QString QmlUpdateService::downloadPageUrl() const

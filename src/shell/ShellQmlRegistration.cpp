@@ -13,7 +13,12 @@ void registerShellQmlSingletons()
     if (registered)
         return;
     registered = true;
-    qmlRegisterSingletonInstance("OrtivexBridge", 1, 0, "QmlBridge", QmlBridge::instance());
+    // One bridge for every engine: the shell page's and each workspace window's
+    // chrome (its copy of the settings dialog). An instance registration would
+    // serve the first engine that asks and give the others null.
+    QQmlEngine::setObjectOwnership(QmlBridge::instance(), QQmlEngine::CppOwnership);
+    qmlRegisterSingletonType<QmlBridge>(
+        "OrtivexBridge", 1, 0, "QmlBridge", [](QQmlEngine*, QJSEngine*) -> QObject* { return QmlBridge::instance(); });
     // The dialogs' QML cards import the same modules and read the same bridge.
     ortivex::ui::installQmlCardBridge(QmlBridge::instance(), &registerShellQmlSingletons);
 }

@@ -10,7 +10,11 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <functional>
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -105,12 +109,12 @@ TEST(MeshCacheTest, OnlyTheCacheFolderItselfIsRecognised)
 {
     const QString cache = meshCacheDirectory();
     EXPECT_TRUE(cache.endsWith("/ortivex_meshes"));
-    EXPECT_TRUE(isMeshCacheDirectory(cache));
-    EXPECT_TRUE(isMeshCacheDirectory(cache + "/"));
-    EXPECT_TRUE(isMeshCacheDirectory(cache + "/sub/.."));
-    EXPECT_FALSE(isMeshCacheDirectory(cache + "/sub"));
-    EXPECT_FALSE(isMeshCacheDirectory(QFileInfo(cache).absolutePath()));
-    EXPECT_FALSE(isMeshCacheDirectory(""));
+    EXPECT_TRUE(isSafeMeshCacheRoot(cache));
+    EXPECT_TRUE(isSafeMeshCacheRoot(cache + "/"));
+    EXPECT_TRUE(isSafeMeshCacheRoot(cache + "/sub/.."));
+    EXPECT_FALSE(isSafeMeshCacheRoot(cache + "/sub"));
+    EXPECT_FALSE(isSafeMeshCacheRoot(QFileInfo(cache).absolutePath()));
+    EXPECT_FALSE(isSafeMeshCacheRoot(""));
 }
 
 TEST(MeshCacheTest, MeasuringAndEmptyingCountRegularFilesInsideTheCacheOnly)
@@ -145,6 +149,81 @@ TEST(MeshCacheTest, MeasuringAndEmptyingCountRegularFilesInsideTheCacheOnly)
     EXPECT_DOUBLE_EQ(QmlBridge::instance()->meshCacheGb(), 1.5);
     QmlBridge::instance()->clearMeshCache();
     EXPECT_FALSE(big.exists());
+}
+
+TEST(MeshCacheTest, ACacheFolderPlantedByAnotherAccountIsNeitherUsedNorEmptied)
+{
+    const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    const QString shared = temp + "/ortivex_meshes";
+    const QString perUser
+        = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/ortivex_meshes";
+    const QString victim = temp + "/someone-elses";
+    QDir().mkpath(victim);
+    QFile precious(victim + "/precious.vtp");
+    ASSERT_TRUE(precious.open(QIODevice::WriteOnly));
+    precious.write(QByteArray(100, 'p'));
+    precious.close();
+
+    const struct {
+        const char* what;
+        std::function<bool()> plant;
+        bool needsRoot;
+    } cases[] = {
+        {"a link to another folder", [&] { return QFile::link(victim, shared); }, false},
+        {"a plain file",
+            [&] {
+                QFile f(shared);
+                return f.open(QIODevice::WriteOnly);
+            },
+            false},
+        {"a folder of another account",
+            [&] {
+                return QDir().mkdir(shared) && ::chown(shared.toLocal8Bit().constData(), 65534, 65534) == 0;
+            },
+            true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(shared);
+        QDir(shared).removeRecursively();
+        if (c.needsRoot && ::getuid() != 0)
+            continue; // only root can give a folder away
+        ASSERT_TRUE(c.plant());
+        EXPECT_EQ(meshCacheDirectory(), perUser);
+        EXPECT_EQ(ensureMeshCacheDirectory(), perUser);
+        EXPECT_TRUE(QFileInfo(perUser).isDir());
+        EXPECT_FALSE(isSafeMeshCacheRoot(shared));
+        EXPECT_TRUE(isSafeMeshCacheRoot(perUser));
+        EXPECT_EQ(meshCacheSizeBytes(), 0) << "the planted folder is not measured";
+        clearMeshCache();
+        EXPECT_TRUE(QFile::exists(victim + "/precious.vtp"));
+    }
+    QFile::remove(shared);
+    QDir(shared).removeRecursively();
+    EXPECT_EQ(meshCacheDirectory(), shared) << "a missing folder in the temporary location is ours to make";
+}
+
+TEST(MeshCacheTest, TheCacheFolderIsMadeAndKeptOwnerOnly)
+{
+    const QString cache = meshCacheDirectory();
+    QDir(cache).removeRecursively();
+    constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const auto othersBits = [&] {
+        return QFileInfo(cache).permissions()
+            & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+                | QFile::ExeOther);
+    };
+
+    EXPECT_EQ(ensureMeshCacheDirectory(), cache);
+    ASSERT_TRUE(QFileInfo(cache).isDir());
+    EXPECT_FALSE(othersBits());
+    EXPECT_TRUE(QFileInfo(cache).permissions().testFlags(ownerOnly));
+
+    // A folder left readable by an older build is narrowed.
+    QFile::setPermissions(
+        cache, ownerOnly | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    ensureMeshCacheDirectory();
+    EXPECT_FALSE(othersBits());
 }
 
 } // namespace
