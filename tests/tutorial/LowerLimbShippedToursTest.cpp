@@ -3,12 +3,14 @@
 
 #include "tutorial/StepCompletionWatcher.h"
 #include "tutorial/TutorialFlowLoader.h"
+#include "ui/components/Toolbox.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QWidget>
 
 #include <algorithm>
 #include <map>
@@ -133,6 +135,49 @@ TEST(LowerLimbShippedTours, FlowsLoadWithTheirIdsCountsKeysAndKnownCompletionEve
             }
         }
         EXPECT_EQ(steps, shipped.steps);
+    }
+}
+
+/// Whether `page` holds an element the selector resolver would find by `name`:
+/// the page itself or a child by object name or "tutorialId" property.
+bool pageNames(QWidget* page, const std::string& name)
+{
+    const QString selector = QString::fromStdString(name);
+    if (page->objectName() == selector || page->property("tutorialId").toString() == selector)
+        return true;
+    for (QWidget* child : page->findChildren<QWidget*>()) {
+        if (child->objectName() == selector || child->property("tutorialId").toString() == selector)
+            return true;
+    }
+    return false;
+}
+
+// Every element a chapter names on its tool page (spotlight, fallbacks and the
+// further click-through elements) is built on that page. The 3D view and the
+// step rail sit outside the tool pages and are left out.
+TEST(LowerLimbShippedTours, SelectorsOfAStepBoundChapterNameElementsOfItsToolPage)
+{
+    Toolbox toolbox;
+    for (const ShippedFlow& shipped : shippedFlows()) {
+        TutorialFlowLoader loader;
+        for (const TutorialChapter& chapter : loader.loadFlow(shipped.resource).chapters) {
+            if (chapter.workflowStepKey.empty())
+                continue;
+            QWidget* page = toolbox.pageForKey(QString::fromStdString(chapter.workflowStepKey));
+            ASSERT_NE(page, nullptr) << chapter.id << ": no tool page " << chapter.workflowStepKey;
+            for (const TutorialStep& step : chapter.steps) {
+                std::vector<std::string> names = step.target.fallbackSelectors;
+                names.push_back(step.target.selector);
+                names.insert(
+                    names.end(), step.target.alsoClickThrough.begin(), step.target.alsoClickThrough.end());
+                for (const std::string& name : names) {
+                    if (name.empty() || name == "tutorial.vtk.mainPanel" || name.rfind("stepRail", 0) == 0)
+                        continue;
+                    EXPECT_TRUE(pageNames(page, name))
+                        << step.id << ": " << name << " is not on the " << chapter.workflowStepKey << " page";
+                }
+            }
+        }
     }
 }
 
