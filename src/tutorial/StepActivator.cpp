@@ -179,6 +179,22 @@ QRectF widgetRectIn(const QWidget* host, const QWidget* w)
     return QRectF(topLeft, QSizeF(w->width(), w->height()));
 }
 
+/// The QML item of that name: an object child of `root`, or else a visual
+/// descendant, since the items a Repeater makes (the step rail's buttons) have
+/// no object parent and findChild does not see them.
+QQuickItem* quickItemNamed(QQuickItem* root, const QString& name)
+{
+    if (root->objectName() == name)
+        return root;
+    if (auto* item = qobject_cast<QQuickItem*>(root->findChild<QObject*>(name)))
+        return item;
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = quickItemNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 QRectF SelectorResolver::resolve(const QString& selector) const
@@ -201,8 +217,7 @@ QRectF SelectorResolver::resolve(const QString& selector) const
             QQuickItem* root = quick->isVisible() ? quick->rootObject() : nullptr;
             if (!root)
                 continue;
-            QObject* found = root->objectName() == selector ? root : root->findChild<QObject*>(selector);
-            auto* item = qobject_cast<QQuickItem*>(found);
+            QQuickItem* item = quickItemNamed(root, selector);
             if (item && item->isVisible()) {
                 const QPointF origin
                     = item->mapToScene(QPointF(0, 0)) + QPointF(quick->mapTo(host_, QPoint(0, 0)));

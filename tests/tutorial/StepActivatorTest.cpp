@@ -234,7 +234,9 @@ TEST(SelectorResolver, FindsVisibleWidgetsByNameOrTutorialIdAndQmlItemsByName)
     QFile qml(dir.filePath("Panel.qml"));
     ASSERT_TRUE(qml.open(QIODevice::WriteOnly));
     qml.write("import QtQuick\nItem { width: 200; height: 100\n"
-              "  Rectangle { objectName: \"tutorial.shared\"; x: 10; y: 20; width: 30; height: 40 } }\n");
+              "  Rectangle { objectName: \"tutorial.shared\"; x: 10; y: 20; width: 30; height: 40 }\n"
+              "  Row { x: 50; y: 60; Repeater { model: 2\n"
+              "    Rectangle { objectName: \"tutorial.repeated\" + index; width: 12; height: 14 } } } }\n");
     qml.close();
     auto* quick = new QQuickWidget(&host);
     quick->setResizeMode(QQuickWidget::SizeRootObjectToView);
@@ -248,6 +250,8 @@ TEST(SelectorResolver, FindsVisibleWidgetsByNameOrTutorialIdAndQmlItemsByName)
     const QPoint quickOrigin = quick->mapTo(&host, QPoint(0, 0));
     EXPECT_EQ(resolver.resolve("tutorial.shared"), QRectF(quickOrigin + QPoint(10, 20), QSizeF(30, 40)))
         << "a hidden widget of the name yields to the visible QML item";
+    EXPECT_EQ(resolver.resolve("tutorial.repeated1"), QRectF(quickOrigin + QPoint(62, 60), QSizeF(12, 14)))
+        << "an item a Repeater made has no object parent and is found among the visual children";
     EXPECT_EQ(
         resolver.resolve("tutorial.tagged"), QRectF(tagged->mapTo(&host, QPoint(0, 0)), tagged->size()));
     EXPECT_TRUE(resolver.isResolvable("tutorial.tagged"));

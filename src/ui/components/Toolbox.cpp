@@ -304,10 +304,14 @@ const std::vector<void (*)(Toolbox&)>& Toolbox::pageBuilders()
         },
         [](Toolbox& t) {
             t.m_moldTool = new MoldTool(&t);
+            t.m_moldTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.moldPage"));
             t.registerPage(QStringLiteral("mold"), t.wrapToolPage(t.m_moldTool));
             t.m_toeCapTool = new ToeCapTool(&t);
+            t.m_toeCapTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.toeCapPage"));
             t.registerPage(QStringLiteral("toe_cap"), t.wrapToolPage(t.m_toeCapTool));
             t.m_anchorExtensionTool = new AnchorExtensionTool(&t);
+            t.m_anchorExtensionTool->setObjectName(
+                QStringLiteral("tutorial.workspace.toolbox.anchorExtensionPage"));
             t.registerPage(QStringLiteral("anchor_extension"), t.wrapToolPage(t.m_anchorExtensionTool));
         },
         [](Toolbox& t) {
@@ -325,12 +329,17 @@ const std::vector<void (*)(Toolbox&)>& Toolbox::pageBuilders()
             t.m_insolesRegionSelectionTool = new InsolesRegionSelectionTool(&t);
             t.registerPage(QStringLiteral("insoles_region"), t.wrapToolPage(t.m_insolesRegionSelectionTool));
             t.m_insolesShellTool = new InsolesShellTool(&t);
+            t.m_insolesShellTool->setObjectName(
+                QStringLiteral("tutorial.workspace.toolbox.insolesShellPage"));
             t.registerPage(QStringLiteral("insoles_shell"), t.wrapToolPage(t.m_insolesShellTool));
         },
         [](Toolbox& t) {
             t.m_legEdgeCurlTool = new LegEdgeCurlTool(&t);
+            t.m_legEdgeCurlTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.legEdgeCurlPage"));
             t.registerPage(QStringLiteral("leg_edge_curl"), t.wrapToolPage(t.m_legEdgeCurlTool));
             t.m_limbLengtheningTool = new LimbLengtheningTool(&t);
+            t.m_limbLengtheningTool->setObjectName(
+                QStringLiteral("tutorial.workspace.toolbox.limbLengtheningPage"));
             t.registerPage(QStringLiteral("limb_lengthening"), t.wrapToolPage(t.m_limbLengtheningTool));
         },
         [](Toolbox& t) {
