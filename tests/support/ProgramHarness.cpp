@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QSettings>
 #include <QTest>
 #include <QWindow>
 
@@ -44,10 +45,24 @@ vtkPolyData* defaultPolyData(const WorkspaceRuntime& runtime)
     return mesh ? mesh->polyData.Get() : nullptr;
 }
 
+// A workspace opened for the first time starts its guided tour, and the
+// tour's overlay takes every click outside its spotlight. The tests work the
+// panels themselves, so the program starts as for a user who has skipped every
+// tour it ships (the tour's own store, one status per flow resource).
+void skipShippedTours()
+{
+    QSettings store(QStringLiteral("Ortivex"), QStringLiteral("Tutorial"));
+    const QStringList flows
+        = QDir(QStringLiteral(":/src/resources/tutorial")).entryList({QStringLiteral("*-flow.json")}, QDir::Files);
+    for (const QString& file : flows)
+        store.setValue(QStringLiteral("global/tutorial/%1/status").arg(file.chopped(5)), QStringLiteral("Skipped"));
+}
+
 } // namespace
 
 ProgramHarness::ProgramHarness()
 {
+    skipShippedTours();
     dialogs_ = std::make_unique<ScopedDialogProvider>();
     ApplicationManager::prepareProcess();
     program_ = std::make_unique<ApplicationManager>(2, programArgv);
