@@ -60,9 +60,9 @@ std::vector<std::pair<std::string, std::vector<std::string>>> stepsOn(
     return out;
 }
 
-/// Visits every step of the open workspace and reports the tour steps whose
-/// element cannot be found there.
-void expectEveryTargetOnItsStep(ProgramHarness& program, ProgramFlow& flow, const TourWorkspace& ws)
+/// Opens the workspace on the scan at `scanPath`, visits each of its steps and
+/// reports the tour steps whose element cannot be found there.
+void expectEveryTargetOnItsStep(const TourWorkspace& ws, const QString& scanPath, const QString& screens)
 {
     std::vector<TutorialFlow> flows;
     for (const std::string& name : ws.flows) {
@@ -70,8 +70,14 @@ void expectEveryTargetOnItsStep(ProgramHarness& program, ProgramFlow& flow, cons
         flows.push_back(loader.loadFlow(name));
         ASSERT_FALSE(flows.back().chapters.empty()) << name << ": " << loader.lastError().toStdString();
     }
-    WorkspaceTemplate* workspace = program.workspace();
+    ProgramHarness program;
+    ProgramFlow flow(program, screens);
+    ASSERT_TRUE(program.started());
+    WorkspaceTemplate* workspace = program.openWorkspace(ws.name);
     ASSERT_NE(workspace, nullptr);
+    workspace->window()->resize(1600, 1000);
+    ASSERT_TRUE(program.openScanFromImportPage(scanPath));
+
     const SelectorResolver resolver(workspace);
     const QStringList keys = workspace->toolIds();
     for (int i = 0; i < keys.size(); ++i) {
@@ -99,12 +105,6 @@ void expectEveryTargetOnItsStep(ProgramHarness& program, ProgramFlow& flow, cons
 
 TEST(ShippedTourTargets, CranialAnalysisStepsShowWhatTheirToursPointAt)
 {
-    ProgramHarness program;
-    ProgramFlow flow(program, QStringLiteral("rur-tour-screens"));
-    ASSERT_TRUE(program.started());
-    ASSERT_NE(program.openWorkspace(QStringLiteral("Head Socket Analyses")), nullptr);
-    program.workspace()->window()->resize(1600, 1000);
-    ASSERT_TRUE(program.openScanFromImportPage(ProgramHarness::writeHeadScan()));
     const TourWorkspace ws {QStringLiteral("Head Socket Analyses"), {"rur-flow", "rur-first-case-flow"},
         {
             "tutorial.import.fillHolesPreviewControls", // while a patch is shown
@@ -116,30 +116,19 @@ TEST(ShippedTourTargets, CranialAnalysisStepsShowWhatTheirToursPointAt)
             "meshEmptyLocal", // the second scan's panel, once added
             "meshPanel1",
         }};
-    expectEveryTargetOnItsStep(program, flow, ws);
+    expectEveryTargetOnItsStep(ws, ProgramHarness::writeHeadScan(), QStringLiteral("rur-tour-screens"));
 }
 
 TEST(ShippedTourTargets, HelmetDesignStepsShowWhatTheirToursPointAt)
 {
-    ProgramHarness program;
-    ProgramFlow flow(program, QStringLiteral("hsd-tour-screens"));
-    ASSERT_TRUE(program.started());
-    ASSERT_NE(program.openWorkspace(QStringLiteral("Head Socket Design")), nullptr);
-    program.workspace()->window()->resize(1600, 1000);
-    ASSERT_TRUE(program.openScanFromImportPage(ProgramHarness::writeHeadScan()));
     const TourWorkspace ws {QStringLiteral("Head Socket Design"), {"hsd-flow", "hsd-first-case-flow"}, {}};
-    expectEveryTargetOnItsStep(program, flow, ws);
+    expectEveryTargetOnItsStep(ws, ProgramHarness::writeHeadScan(), QStringLiteral("hsd-tour-screens"));
 }
 
 TEST(ShippedTourTargets, ScoliosisStepsShowWhatTheirToursPointAt)
 {
-    ProgramHarness program;
-    ProgramFlow flow(program, QStringLiteral("scoliosis-tour-screens"));
-    ASSERT_TRUE(program.started());
-    ASSERT_NE(program.openWorkspace(QStringLiteral("Scoliosis")), nullptr);
-    program.workspace()->window()->resize(1600, 1000);
-    const testsupport::ScoliosisE2ETorso torso;
-    ASSERT_TRUE(program.openScanFromImportPage(ProgramHarness::writeScan(torso.scan(), "tour-torso.ply")));
     const TourWorkspace ws {QStringLiteral("Scoliosis"), {"scoliosis-flow", "scoliosis-first-case-flow"}, {}};
-    expectEveryTargetOnItsStep(program, flow, ws);
+    const testsupport::ScoliosisE2ETorso torso;
+    expectEveryTargetOnItsStep(ws, ProgramHarness::writeScan(torso.scan(), "tour-torso.ply"),
+        QStringLiteral("scoliosis-tour-screens"));
 }
