@@ -52,10 +52,11 @@ vtkPolyData* defaultPolyData(const WorkspaceRuntime& runtime)
 void skipShippedTours()
 {
     QSettings store(QStringLiteral("Ortivex"), QStringLiteral("Tutorial"));
-    const QStringList flows
-        = QDir(QStringLiteral(":/src/resources/tutorial")).entryList({QStringLiteral("*-flow.json")}, QDir::Files);
+    const QStringList flows = QDir(QStringLiteral(":/src/resources/tutorial"))
+                                  .entryList({QStringLiteral("*-flow.json")}, QDir::Files);
     for (const QString& file : flows)
-        store.setValue(QStringLiteral("global/tutorial/%1/status").arg(file.chopped(5)), QStringLiteral("Skipped"));
+        store.setValue(
+            QStringLiteral("global/tutorial/%1/status").arg(file.chopped(5)), QStringLiteral("Skipped"));
 }
 
 } // namespace
