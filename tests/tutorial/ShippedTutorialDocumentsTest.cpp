@@ -149,6 +149,21 @@ void reportMissing()
         std::cout << "[ NOTE     ] not shipped yet, left out: " << name << '\n';
 }
 
+void PrintTo(const FlowRow& row, std::ostream* os)
+{
+    *os << row.resource;
+}
+void PrintTo(const FaqRow& row, std::ostream* os)
+{
+    *os << row.resource;
+}
+
+/// A table row's test name: its resource name in letters gtest accepts.
+template <typename Row> std::string rowName(const ::testing::TestParamInfo<Row>& info)
+{
+    return QString::fromLatin1(info.param.resource).replace('-', '_').toStdString();
+}
+
 class ShippedFlow : public ::testing::TestWithParam<FlowRow> { };
 
 TEST_P(ShippedFlow, LoadsWithItsHeadCountsWorkspaceAndDefaults)
@@ -188,10 +203,7 @@ TEST_P(ShippedFlow, LoadsWithItsHeadCountsWorkspaceAndDefaults)
     EXPECT_TRUE(defaults.value("showBackButton").toBool());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ShippedFlow, ::testing::ValuesIn(kFlows), [](const ::testing::TestParamInfo<FlowRow>& info) {
-        return QString::fromLatin1(info.param.resource).replace('-', '_').toStdString();
-    });
+INSTANTIATE_TEST_SUITE_P(Table, ShippedFlow, ::testing::ValuesIn(kFlows), rowName<FlowRow>);
 
 class ShippedFaq : public ::testing::TestWithParam<FaqRow> { };
 
@@ -215,10 +227,7 @@ TEST_P(ShippedFaq, LoadsWithItsWorkspaceEntriesMediaAndSelectors)
     EXPECT_EQ(selectors, row.withSelector);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ShippedFaq, ::testing::ValuesIn(kFaqs), [](const ::testing::TestParamInfo<FaqRow>& info) {
-        return QString::fromLatin1(info.param.resource).replace('-', '_').toStdString();
-    });
+INSTANTIATE_TEST_SUITE_P(Table, ShippedFaq, ::testing::ValuesIn(kFaqs), rowName<FaqRow>);
 
 TEST(ShippedTutorialDocuments, StepIdsAreUniqueAcrossFlowsAndChapterIdsWithinAFlow)
 {
