@@ -198,6 +198,7 @@ Item {
     // current one named), next and help, all through the workspace model.
     Rectangle {
         id: stepRail
+        objectName: "tutorial.workspace.stepRail"
         visible: root.hasModel && root.railStepCount > 0
         width: railRow.implicitWidth + 16
         height: 40

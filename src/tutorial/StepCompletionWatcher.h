@@ -65,6 +65,10 @@ public:
     /// Calls onCompletion with `key` when it is set and the key is expected.
     void reportIfExpected(const std::string& key) const;
 
+    /// Whether `name` (the part of a completion key before ":") is a rule name
+    /// or alias this watcher registered, so a key naming it can ever be reported.
+    bool knowsName(const std::string& name) const { return registeredNames_.count(name) > 0; }
+
     /// The cranial analysis rules and the two custom rules (slice-count
     /// thresholds, workflow step entered).
     void registerRurDefaults();

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QSettings>
 #include <QTest>
 #include <QWindow>
 

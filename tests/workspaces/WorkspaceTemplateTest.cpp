@@ -177,7 +177,10 @@ TEST(WorkspaceTemplate, TutorialFlowResolution)
         EXPECT_EQ(WorkspaceTemplate::resolveTutorialFlowId(c.base, c.training, exists), QString(c.resolved))
             << c.base << " training=" << c.training;
     }
-    EXPECT_EQ(WorkspaceTemplate::resolveTutorialFlowId("rur-flow", false), QString()); // no flows compiled in yet
+    // Without a test of its own the lookup asks the compiled-in resources.
+    EXPECT_EQ(WorkspaceTemplate::resolveTutorialFlowId("rur-flow", false), QString("rur-flow"));
+    EXPECT_EQ(WorkspaceTemplate::resolveTutorialFlowId("rur-flow", true), QString("rur-first-case-flow"));
+    EXPECT_EQ(WorkspaceTemplate::resolveTutorialFlowId("nosuch-flow", true), QString());
 }
 
 TEST(WorkspaceTemplate, HelpWithoutAFlowShowsComingSoon)

@@ -43,6 +43,9 @@ void HsdHoleTool::setupUi()
     regionDrawButton_ = makeHoleButton("hsd_hole_region_draw", "edit", this);
     regionDrawButton_->setCheckable(true);
     regionDrawButton_->setProperty("tutorialId", QStringLiteral("tutorial.hsd.hole.region"));
+    // The assembly page holds a second copy of this tool; the guided tour finds the
+    // shown one by its object name (the first visible widget of the name).
+    regionDrawButton_->setObjectName(QStringLiteral("tutorial.hsd.hole.region"));
     layout->addWidget(regionDrawButton_);
 
     regionBox_ = new QWidget(this);
@@ -70,8 +73,10 @@ void HsdHoleTool::setupUi()
 
     generateButton_ = makeHoleButton("hsd_hole_generate", "eye", this);
     generateButton_->setProperty("tutorialId", QStringLiteral("tutorial.hsd.hole.generate"));
+    generateButton_->setObjectName(QStringLiteral("tutorial.hsd.hole.generate"));
     applyButton_ = makeHoleButton("common_apply", "check", this);
     applyButton_->setProperty("tutorialId", QStringLiteral("tutorial.hsd.hole.apply"));
+    applyButton_->setObjectName(QStringLiteral("tutorial.hsd.hole.apply"));
     clearButton_ = makeHoleButton("common_clear", "trash", this);
     layout->addWidget(generateButton_);
     layout->addWidget(applyButton_);

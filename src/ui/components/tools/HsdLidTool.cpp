@@ -55,11 +55,15 @@ void HsdLidTool::setupUi()
     const QString mm = QStringLiteral(" mm");
     hPosBox_ = makeLidSpinBox(-40.0, 40.0, 0.0, mm, this);
     hPosBox_->setProperty("tutorialId", QStringLiteral("tutorial.hsd.lid.hPos"));
+    // The assembly page holds a second copy of this tool; the guided tour finds the
+    // shown one by its object name (the first visible widget of the name).
+    hPosBox_->setObjectName(QStringLiteral("tutorial.hsd.lid.hPos"));
     hPosBox_->setToolTip(Lang::tr("hsd_lid_h_pos_tip"));
     vPosBox_ = makeLidSpinBox(-25.0, 25.0, 0.0, mm, this);
     vPosBox_->setToolTip(Lang::tr("hsd_lid_v_pos_tip"));
     angleBox_ = makeLidSpinBox(-45.0, 45.0, 0.0, QStringLiteral(" °"), this);
     angleBox_->setProperty("tutorialId", QStringLiteral("tutorial.hsd.lid.angle"));
+    angleBox_->setObjectName(QStringLiteral("tutorial.hsd.lid.angle"));
     angleBox_->setToolTip(Lang::tr("hsd_lid_angle_tip"));
     auto* form = new QFormLayout;
     form->setContentsMargins(0, 0, 0, 0);
@@ -71,9 +75,11 @@ void HsdLidTool::setupUi()
     previewButton_ = makeToolPanelButton(
         QStringLiteral("2. ") + Lang::tr("hsd_lid_auto_preview"), QString(), "eye", "#3b82f6", this);
     previewButton_->setProperty("tutorialId", QStringLiteral("tutorial.hsd.lid.preview"));
+    previewButton_->setObjectName(QStringLiteral("tutorial.hsd.lid.preview"));
     applyButton_ = makeToolPanelButton(
         QStringLiteral("3. ") + Lang::tr("hsd_lid_apply_cut"), QString(), "check", "#3b82f6", this);
     applyButton_->setProperty("tutorialId", QStringLiteral("tutorial.hsd.lid.apply"));
+    applyButton_->setObjectName(QStringLiteral("tutorial.hsd.lid.apply"));
     clearButton_ = makeToolPanelButton(Lang::tr("common_clear"), QString(), "trash", "#3b82f6", this);
     layout->addWidget(previewButton_);
     layout->addWidget(applyButton_);
