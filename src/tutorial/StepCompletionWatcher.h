@@ -65,6 +65,11 @@ public:
     /// Calls onCompletion with `key` when it is set and the key is expected.
     void reportIfExpected(const std::string& key) const;
 
+    /// Whether `name` is a rule name or alias of the registered catalogue: the
+    /// part of a completion key before ":" must be one for the key ever to be
+    /// reported.
+    bool isRegistered(const std::string& name) const { return registeredNames_.count(name) > 0; }
+
     /// The cranial analysis rules and the two custom rules (slice-count
     /// thresholds, workflow step entered).
     void registerRurDefaults();
