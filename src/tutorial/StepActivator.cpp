@@ -179,6 +179,25 @@ QRectF widgetRectIn(const QWidget* host, const QWidget* w)
     return QRectF(topLeft, QSizeF(w->width(), w->height()));
 }
 
+/// The item named `name` at or below `root`: first by object children, then
+/// through the visual item tree, which also holds the items a Repeater or a
+/// loader creates without a QObject parent (step rail buttons, side tools).
+QQuickItem* quickItemNamed(QQuickItem* root, const QString& name)
+{
+    if (root->objectName() == name)
+        return root;
+    if (auto* item = qobject_cast<QQuickItem*>(root->findChild<QObject*>(name)))
+        return item;
+    QList<QQuickItem*> pending = root->childItems();
+    while (!pending.isEmpty()) {
+        QQuickItem* item = pending.takeFirst();
+        if (item->objectName() == name)
+            return item;
+        pending.append(item->childItems());
+    }
+    return nullptr;
+}
+
 } // namespace
 
 QRectF SelectorResolver::resolve(const QString& selector) const
@@ -201,8 +220,7 @@ QRectF SelectorResolver::resolve(const QString& selector) const
             QQuickItem* root = quick->isVisible() ? quick->rootObject() : nullptr;
             if (!root)
                 continue;
-            QObject* found = root->objectName() == selector ? root : root->findChild<QObject*>(selector);
-            auto* item = qobject_cast<QQuickItem*>(found);
+            QQuickItem* item = quickItemNamed(root, selector);
             if (item && item->isVisible()) {
                 const QPointF origin
                     = item->mapToScene(QPointF(0, 0)) + QPointF(quick->mapTo(host_, QPoint(0, 0)));

@@ -260,4 +260,35 @@ TEST(SelectorResolver, FindsVisibleWidgetsByNameOrTutorialIdAndQmlItemsByName)
     EXPECT_EQ(resolver.resolve("tutorial.tagged"), QRectF());
 }
 
+TEST(SelectorResolver, FindsQmlItemsThatARepeaterCreated)
+{
+    // A Repeater's delegates have no QObject parent; they are reachable only
+    // through the item tree (the step rail's buttons and the side tools are such).
+    QWidget host;
+    host.resize(400, 300);
+    auto* layout = new QVBoxLayout(&host);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile qml(dir.filePath("Rail.qml"));
+    ASSERT_TRUE(qml.open(QIODevice::WriteOnly));
+    qml.write("import QtQuick\nItem { width: 200; height: 100\n"
+              "  Row { x: 5; Repeater { model: [\"prev\", \"next\"]\n"
+              "    Rectangle { objectName: \"rail_\" + modelData; width: 30; height: 40;"
+              " visible: modelData !== \"prev\" || root.showPrev } } }\n"
+              "  id: root; property bool showPrev: false }\n");
+    qml.close();
+    auto* quick = new QQuickWidget(&host);
+    quick->setResizeMode(QQuickWidget::SizeRootObjectToView);
+    quick->setSource(QUrl::fromLocalFile(qml.fileName()));
+    ASSERT_NE(quick->rootObject(), nullptr);
+    layout->addWidget(quick);
+    host.show();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return host.isVisible() && quick->isVisible(); }));
+
+    SelectorResolver resolver(&host);
+    const QPoint quickOrigin = quick->mapTo(&host, QPoint(0, 0));
+    EXPECT_EQ(resolver.resolve("rail_next"), QRectF(quickOrigin + QPoint(5, 0), QSizeF(30, 40)));
+    EXPECT_FALSE(resolver.isResolvable("rail_prev")) << "a hidden delegate stays unresolved";
+}
+
 } // namespace
