@@ -217,6 +217,25 @@ TEST(StepActivator, ANewRequestOrCancelDropsTheEarlierCallbacks)
     EXPECT_EQ(rig.missing + rig.ready, 0);
 }
 
+/// A QML scene of `source` (written to a file in `dir`) added to `layout`,
+/// with `host` shown; null when the scene did not load or show.
+QQuickWidget* showQuickScene(QWidget& host, QVBoxLayout& layout, const QTemporaryDir& dir, const char* source)
+{
+    QFile qml(dir.filePath("Scene.qml"));
+    if (!dir.isValid() || !qml.open(QIODevice::WriteOnly))
+        return nullptr;
+    qml.write(source);
+    qml.close();
+    auto* quick = new QQuickWidget(&host);
+    quick->setResizeMode(QQuickWidget::SizeRootObjectToView);
+    quick->setSource(QUrl::fromLocalFile(qml.fileName()));
+    layout.addWidget(quick);
+    host.show();
+    const bool shown
+        = testsupport::processEventsUntil([&] { return host.isVisible() && quick->isVisible(); });
+    return quick->rootObject() && shown ? quick : nullptr;
+}
+
 TEST(SelectorResolver, FindsVisibleWidgetsByNameOrTutorialIdAndQmlItemsByName)
 {
     QWidget host;
@@ -230,19 +249,10 @@ TEST(SelectorResolver, FindsVisibleWidgetsByNameOrTutorialIdAndQmlItemsByName)
     layout->addWidget(tagged);
 
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QFile qml(dir.filePath("Panel.qml"));
-    ASSERT_TRUE(qml.open(QIODevice::WriteOnly));
-    qml.write("import QtQuick\nItem { width: 200; height: 100\n"
-              "  Rectangle { objectName: \"tutorial.shared\"; x: 10; y: 20; width: 30; height: 40 } }\n");
-    qml.close();
-    auto* quick = new QQuickWidget(&host);
-    quick->setResizeMode(QQuickWidget::SizeRootObjectToView);
-    quick->setSource(QUrl::fromLocalFile(qml.fileName()));
-    ASSERT_NE(quick->rootObject(), nullptr);
-    layout->addWidget(quick);
-    host.show();
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return host.isVisible() && quick->isVisible(); }));
+    QQuickWidget* quick = showQuickScene(host, *layout, dir,
+        "import QtQuick\nItem { width: 200; height: 100\n"
+        "  Rectangle { objectName: \"tutorial.shared\"; x: 10; y: 20; width: 30; height: 40 } }\n");
+    ASSERT_NE(quick, nullptr);
 
     SelectorResolver resolver(&host);
     const QPoint quickOrigin = quick->mapTo(&host, QPoint(0, 0));
@@ -268,22 +278,12 @@ TEST(SelectorResolver, FindsQmlItemsThatARepeaterCreated)
     host.resize(400, 300);
     auto* layout = new QVBoxLayout(&host);
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QFile qml(dir.filePath("Rail.qml"));
-    ASSERT_TRUE(qml.open(QIODevice::WriteOnly));
-    qml.write("import QtQuick\nItem { width: 200; height: 100\n"
-              "  Row { x: 5; Repeater { model: [\"prev\", \"next\"]\n"
-              "    Rectangle { objectName: \"rail_\" + modelData; width: 30; height: 40;"
-              " visible: modelData !== \"prev\" || root.showPrev } } }\n"
-              "  id: root; property bool showPrev: false }\n");
-    qml.close();
-    auto* quick = new QQuickWidget(&host);
-    quick->setResizeMode(QQuickWidget::SizeRootObjectToView);
-    quick->setSource(QUrl::fromLocalFile(qml.fileName()));
-    ASSERT_NE(quick->rootObject(), nullptr);
-    layout->addWidget(quick);
-    host.show();
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return host.isVisible() && quick->isVisible(); }));
+    QQuickWidget* quick = showQuickScene(host, *layout, dir,
+        "import QtQuick\nItem { id: root; width: 200; height: 100; property bool showPrev: false\n"
+        "  Row { x: 5; Repeater { model: [\"prev\", \"next\"]\n"
+        "    Rectangle { objectName: \"rail_\" + modelData; width: 30; height: 40;"
+        " visible: modelData !== \"prev\" || root.showPrev } } } }\n");
+    ASSERT_NE(quick, nullptr);
 
     SelectorResolver resolver(&host);
     const QPoint quickOrigin = quick->mapTo(&host, QPoint(0, 0));
