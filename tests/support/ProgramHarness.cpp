@@ -10,6 +10,7 @@
 #include "shell/AppShellWindow.h"
 #include "support/MeshFactory.h"
 #include "support/ScriptedDialogProvider.h"
+#include "support/ShippedTours.h"
 #include "support/TestUtils.h"
 #include "viewport/RenderingHandler.h"
 #include "viewport/VtkWidget.h"
@@ -51,6 +52,9 @@ ProgramHarness::ProgramHarness()
     dialogs_ = std::make_unique<ScopedDialogProvider>();
     ApplicationManager::prepareProcess();
     program_ = std::make_unique<ApplicationManager>(2, programArgv);
+    // The workspaces' own tours would start on first opening and cover the
+    // panels the tests drive.
+    skipShippedTours();
     waitUntil([this] { return started(); }, 20000);
 }
 
