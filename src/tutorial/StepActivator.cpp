@@ -179,18 +179,21 @@ QRectF widgetRectIn(const QWidget* host, const QWidget* w)
     return QRectF(topLeft, QSizeF(w->width(), w->height()));
 }
 
-/// The QML item of that name: an object child of `root`, or else a visual
-/// descendant, since the items a Repeater makes (the step rail's buttons) have
-/// no object parent and findChild does not see them.
+/// The item named `name` at or below `root`: first by object children, then
+/// through the visual item tree, which also holds the items a Repeater or a
+/// loader creates without a QObject parent (step rail buttons, side tools).
 QQuickItem* quickItemNamed(QQuickItem* root, const QString& name)
 {
     if (root->objectName() == name)
         return root;
     if (auto* item = qobject_cast<QQuickItem*>(root->findChild<QObject*>(name)))
         return item;
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = quickItemNamed(child, name))
-            return found;
+    QList<QQuickItem*> pending = root->childItems();
+    while (!pending.isEmpty()) {
+        QQuickItem* item = pending.takeFirst();
+        if (item->objectName() == name)
+            return item;
+        pending.append(item->childItems());
     }
     return nullptr;
 }

@@ -10,8 +10,8 @@
 #include "shell/AppShellWindow.h"
 #include "support/MeshFactory.h"
 #include "support/ScriptedDialogProvider.h"
+#include "support/ShippedTours.h"
 #include "support/TestUtils.h"
-#include "tutorial/TutorialProgress.h"
 #include "viewport/RenderingHandler.h"
 #include "viewport/VtkWidget.h"
 #include "workspaces/WorkspaceModel.h"
@@ -46,24 +46,6 @@ vtkPolyData* defaultPolyData(const WorkspaceRuntime& runtime)
     return mesh ? mesh->polyData.Get() : nullptr;
 }
 
-/// A shipped tour starts by itself the first time its workspace opens, and its
-/// card takes the clicks outside its spotlight. The suites drive the tools
-/// themselves, so every shipped tour starts as one the user has skipped; a suite
-/// that wants a tour starts it itself (a training case resets its tour anyway).
-void skipShippedTours()
-{
-    ortivex::tutorial::QSettingsTutorialRepository repository(
-        QStringLiteral("Ortivex"), QStringLiteral("Tutorial"));
-    const QStringList tours = QDir(QStringLiteral(":/src/resources/tutorial"))
-                                  .entryList({QStringLiteral("*-flow.json")}, QDir::Files);
-    for (const QString& tour : tours) {
-        ortivex::tutorial::TutorialProgress progress;
-        progress.flowId = tour.chopped(5).toStdString(); // the resource name without ".json"
-        progress.markSkipped();
-        repository.saveProgress(progress);
-    }
-}
-
 } // namespace
 
 ProgramHarness::ProgramHarness()
@@ -71,6 +53,8 @@ ProgramHarness::ProgramHarness()
     dialogs_ = std::make_unique<ScopedDialogProvider>();
     ApplicationManager::prepareProcess();
     program_ = std::make_unique<ApplicationManager>(2, programArgv);
+    // The workspaces' own tours would start on first opening and cover the
+    // panels the tests drive.
     skipShippedTours();
     waitUntil([this] { return started(); }, 20000);
 }

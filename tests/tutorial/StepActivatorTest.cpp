@@ -217,6 +217,25 @@ TEST(StepActivator, ANewRequestOrCancelDropsTheEarlierCallbacks)
     EXPECT_EQ(rig.missing + rig.ready, 0);
 }
 
+/// A QML scene of `source` (written to a file in `dir`) added to `layout`,
+/// with `host` shown; null when the scene did not load or show.
+QQuickWidget* showQuickScene(QWidget& host, QVBoxLayout& layout, const QTemporaryDir& dir, const char* source)
+{
+    QFile qml(dir.filePath("Scene.qml"));
+    if (!dir.isValid() || !qml.open(QIODevice::WriteOnly))
+        return nullptr;
+    qml.write(source);
+    qml.close();
+    auto* quick = new QQuickWidget(&host);
+    quick->setResizeMode(QQuickWidget::SizeRootObjectToView);
+    quick->setSource(QUrl::fromLocalFile(qml.fileName()));
+    layout.addWidget(quick);
+    host.show();
+    const bool shown
+        = testsupport::processEventsUntil([&] { return host.isVisible() && quick->isVisible(); });
+    return quick->rootObject() && shown ? quick : nullptr;
+}
+
 TEST(SelectorResolver, FindsVisibleWidgetsByNameOrTutorialIdAndQmlItemsByName)
 {
     QWidget host;
@@ -262,6 +281,27 @@ TEST(SelectorResolver, FindsVisibleWidgetsByNameOrTutorialIdAndQmlItemsByName)
     delete hidden;
     resolver.setHost(nullptr);
     EXPECT_EQ(resolver.resolve("tutorial.tagged"), QRectF());
+}
+
+TEST(SelectorResolver, FindsQmlItemsThatARepeaterCreated)
+{
+    // A Repeater's delegates have no QObject parent; they are reachable only
+    // through the item tree (the step rail's buttons and the side tools are such).
+    QWidget host;
+    host.resize(400, 300);
+    auto* layout = new QVBoxLayout(&host);
+    QTemporaryDir dir;
+    QQuickWidget* quick = showQuickScene(host, *layout, dir,
+        "import QtQuick\nItem { id: root; width: 200; height: 100; property bool showPrev: false\n"
+        "  Row { x: 5; Repeater { model: [\"prev\", \"next\"]\n"
+        "    Rectangle { objectName: \"rail_\" + modelData; width: 30; height: 40;"
+        " visible: modelData !== \"prev\" || root.showPrev } } } }\n");
+    ASSERT_NE(quick, nullptr);
+
+    SelectorResolver resolver(&host);
+    const QPoint quickOrigin = quick->mapTo(&host, QPoint(0, 0));
+    EXPECT_EQ(resolver.resolve("rail_next"), QRectF(quickOrigin + QPoint(5, 0), QSizeF(30, 40)));
+    EXPECT_FALSE(resolver.isResolvable("rail_prev")) << "a hidden delegate stays unresolved";
 }
 
 } // namespace

@@ -356,6 +356,8 @@ const std::vector<void (*)(Toolbox&)>& Toolbox::pageBuilders()
         },
         [](Toolbox& t) {
             t.m_fingerRotationTool = new FingerRotationTool(&t);
+            t.m_fingerRotationTool->setObjectName(
+                QStringLiteral("tutorial.workspace.toolbox.fingerRotationPage"));
             t.registerPage(QStringLiteral("finger_rotation"), t.wrapToolPage(t.m_fingerRotationTool));
             t.m_splintFlareTool = new SplintFlareTool(&t);
             t.m_splintFlareTool->setObjectName(QStringLiteral("tutorial.workspace.toolbox.splintFlarePage"));

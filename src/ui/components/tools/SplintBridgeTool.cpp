@@ -31,6 +31,7 @@ void SplintBridgeTool::setupUi()
     layout->addWidget(makeSectionHeader("ort_splint_step1_pick_edge", this));
 
     pickButton_ = new QPushButton(Lang::tr("ort_splint_bridge_pick_btn"), this);
+    pickButton_->setProperty("tutorialId", QStringLiteral("tutorial.splintBridge.pickButton"));
     pickButton_->setCheckable(true);
     pickButton_->setStyleSheet(toggleButtonStyle());
     pickButton_->setCursor(Qt::PointingHandCursor);
@@ -66,6 +67,7 @@ void SplintBridgeTool::setupUi()
 
     layout->addWidget(makeSectionHeader("ort_splint_step2_apply", this));
     applyButton_ = new QPushButton(Lang::tr("common_apply"), this);
+    applyButton_->setProperty("tutorialId", QStringLiteral("tutorial.splintBridge.applyButton"));
     applyButton_->setStyleSheet(primaryButtonStyle());
     applyButton_->setCursor(Qt::PointingHandCursor);
     layout->addWidget(applyButton_);

@@ -64,6 +64,7 @@ void SplintFlareTool::setupUi()
 
     addEdgeText_ = Lang::tr("splint_flare_add_edge_btn");
     addEdgeButton_ = makeFlareButton("splint_flare_add_edge_btn", toggleButtonStyle(), this);
+    addEdgeButton_->setProperty("tutorialId", QStringLiteral("tutorial.splintFlare.addEdgeButton"));
     addEdgeButton_->setCheckable(true);
     addEdgeButton_->setToolTip(Lang::tr("splint_flare_add_edge_tooltip"));
     layout->addWidget(addEdgeButton_);
@@ -142,6 +143,7 @@ void SplintFlareTool::setupUi()
 
     layout->addWidget(makeSectionHeader("ort_splint_step2_apply", this));
     applyButton_ = makeFlareButton("splint_flare_apply_btn", primaryButtonStyle(), this);
+    applyButton_->setProperty("tutorialId", QStringLiteral("tutorial.splintFlare.applyButton"));
     layout->addWidget(applyButton_);
     statusLabel_ = new QLabel(Lang::tr("splint_flare_status_fmt").arg(0), this);
     statusLabel_->setWordWrap(true);

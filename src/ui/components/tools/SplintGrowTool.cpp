@@ -86,6 +86,7 @@ void SplintGrowTool::setupUi()
     groupLayout->addLayout(amountRow);
 
     applyButton_ = new QPushButton(Lang::tr("splint_grow_apply_btn"), group);
+    applyButton_->setProperty("tutorialId", QStringLiteral("tutorial.splintGrow.applyButton"));
     applyButton_->setStyleSheet(primaryButtonStyle());
     applyButton_->setCursor(Qt::PointingHandCursor);
     groupLayout->addWidget(applyButton_);

@@ -92,6 +92,7 @@ void StrapSlotTool::setupUi()
     placement->setSpacing(8);
     addSlotButton_ = makeStyledButton(
         "strap_slot_add_btn", toggleButtonStyle(), "strap_slot_add_tooltip", placementGroup_);
+    addSlotButton_->setProperty("tutorialId", QStringLiteral("tutorial.strapSlot.addButton"));
     addSlotButton_->setCheckable(true);
     placement->addWidget(addSlotButton_);
     editModeButton_ = makeStyledButton(
@@ -147,6 +148,7 @@ void StrapSlotTool::setupUi()
 
     layout->addWidget(makeSectionHeader("ort_splint_step2_apply", this));
     applyButton_ = makeStyledButton("strap_slot_apply_btn", primaryButtonStyle(), nullptr, this);
+    applyButton_->setProperty("tutorialId", QStringLiteral("tutorial.strapSlot.applyButton"));
     layout->addWidget(applyButton_);
     statusLabel_ = new QLabel(Lang::tr("strap_slot_status_fmt").arg(0), this);
     statusLabel_->setWordWrap(true);
