@@ -23,7 +23,7 @@ namespace {
 
 using namespace ortivex::tutorial;
 
-struct ShippedFlow {
+struct LowerLimbFlow {
     const char* resource;
     const char* flowId;
     const char* titleKey;
@@ -32,9 +32,9 @@ struct ShippedFlow {
     std::size_t steps;
 };
 
-const std::vector<ShippedFlow>& shippedFlows()
+const std::vector<LowerLimbFlow>& lowerLimbFlows()
 {
-    static const std::vector<ShippedFlow> flows {
+    static const std::vector<LowerLimbFlow> flows {
         {"le-cnc-flow", "le-cnc-flow", "tut_le_cnc_welcome_title", "LE", 9, 28},
         {"le-cnc-first-case-flow", "le-cnc.first_case.v1", "tut_fc_title", "LE", 7, 10},
         {"le-3d-flow", "le-3d-flow", "tut_le_3d_welcome_title", "LE", 12, 36},
@@ -93,7 +93,7 @@ TEST(LowerLimbShippedTours, FlowsLoadWithTheirIdsCountsKeysAndKnownCompletionEve
     ASSERT_FALSE(watcherRegisters("NoSuchRuleName")) << "the probe must tell an unknown name";
     std::set<std::string> stepIds;
     std::map<std::string, bool> known;
-    for (const ShippedFlow& shipped : shippedFlows()) {
+    for (const LowerLimbFlow& shipped : lowerLimbFlows()) {
         SCOPED_TRACE(shipped.resource);
         TutorialFlowLoader loader;
         const TutorialFlow flow = loader.loadFlow(shipped.resource);
@@ -158,7 +158,7 @@ bool pageNames(QWidget* page, const std::string& name)
 TEST(LowerLimbShippedTours, SelectorsOfAStepBoundChapterNameElementsOfItsToolPage)
 {
     Toolbox toolbox;
-    for (const ShippedFlow& shipped : shippedFlows()) {
+    for (const LowerLimbFlow& shipped : lowerLimbFlows()) {
         TutorialFlowLoader loader;
         for (const TutorialChapter& chapter : loader.loadFlow(shipped.resource).chapters) {
             if (chapter.workflowStepKey.empty())
@@ -301,7 +301,7 @@ TEST(LowerLimbShippedTours, FaqsLoadAndLinkToChaptersOfShippedFlows)
         std::size_t withSelector;
     };
     std::map<std::string, std::set<std::string>> chaptersOf;
-    for (const ShippedFlow& shipped : shippedFlows()) {
+    for (const LowerLimbFlow& shipped : lowerLimbFlows()) {
         TutorialFlowLoader loader;
         for (const TutorialChapter& chapter : loader.loadFlow(shipped.resource).chapters)
             chaptersOf[shipped.resource].insert(chapter.id);

@@ -21,8 +21,7 @@
 // The tours and FAQs the program ships, read through the real loader. A
 // document the loader rejects shows as an empty tour, and a step waiting for a
 // key nobody produces never finishes, so these checks keep such a document out
-// of the build. A document that is not in the resources yet is reported and
-// skipped.
+// of the build. Every document of the table must be in the resources.
 
 namespace {
 
@@ -169,8 +168,7 @@ class ShippedFlow : public ::testing::TestWithParam<FlowRow> { };
 TEST_P(ShippedFlow, LoadsWithItsHeadCountsWorkspaceAndDefaults)
 {
     const FlowRow& row = GetParam();
-    if (!shipped(row.resource))
-        GTEST_SKIP() << row.resource << " is not shipped yet";
+    ASSERT_TRUE(shipped(row.resource)) << row.resource << " is not in the build";
 
     const TutorialFlow flow = loadedFlow(row.resource);
     EXPECT_EQ(flow.flowId, row.flowId);
@@ -210,8 +208,7 @@ class ShippedFaq : public ::testing::TestWithParam<FaqRow> { };
 TEST_P(ShippedFaq, LoadsWithItsWorkspaceEntriesMediaAndSelectors)
 {
     const FaqRow& row = GetParam();
-    if (!shipped(row.resource))
-        GTEST_SKIP() << row.resource << " is not shipped yet";
+    ASSERT_TRUE(shipped(row.resource)) << row.resource << " is not in the build";
 
     const TutorialFaq faq = loadedFaq(row.resource);
     EXPECT_EQ(faq.workspaceKey, row.workspace);
@@ -394,8 +391,7 @@ struct ModelStep {
 
 TEST(ShippedTutorialDocuments, TheMouldTrainingTourMatchesItsModelRowByRow)
 {
-    if (!shipped("le-cnc-first-case-flow"))
-        GTEST_SKIP() << "le-cnc-first-case-flow is not shipped yet";
+    ASSERT_TRUE(shipped("le-cnc-first-case-flow"));
     using A = AnimationKind;
     using G = GestureKind;
     const ModelStep rows[] = {

@@ -280,6 +280,8 @@ TEST(TutorialHelpMenu, ItemsShowChaptersTicksBoldCurrentAndTheThemeSheet)
     storeProgress(progress);
 
     BootstrapFixture fixture;
+    // The workspace's shipped questions are not this test's: a FAQ without entries.
+    fixture.bootstrap->installFaqController(new TutorialFaqController("test-faq", nullptr, {}, {}));
     fixture.bootstrap->repository()->setFlowProvider([flow](const std::string&) { return flow; });
     fixture.bootstrap->orchestrator()->ensureFlowLoaded(kFlow);
     fixture.bootstrap->orchestrator()->start(kFlow);
