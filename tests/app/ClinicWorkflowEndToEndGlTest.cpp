@@ -314,18 +314,36 @@ void endProcess(qint64 pid)
         ::kill(static_cast<pid_t>(pid), SIGTERM);
 }
 
+/// The update's world, the backend serving its release and the program on
+/// its sign-in page.
+struct UpdateRun {
+    explicit UpdateRun(bool tamperedDigest)
+        : world(tamperedDigest)
+        , run({world.seedFile()}, world.backendArguments())
+    {
+    }
+    /// Checks the set-up, then starts the update as the user does.
+    void startUpdate()
+    {
+        ASSERT_TRUE(world.isValid());
+        ASSERT_TRUE(run.backend.isValid()) << run.backend.output().toStdString();
+        ASSERT_TRUE(run.program->started());
+        startUpdateFromTheVersionGate(run, world);
+    }
+    UpdateWorld world;
+    SignedOutProgram run;
+};
+
 } // namespace
 
 TEST(ClinicWorkflowEndToEndUpdate, TheVerifiedReleaseIsInstalledAndStarted)
 {
-    UpdateWorld world(false);
-    ASSERT_TRUE(world.isValid());
-    SignedOutProgram run({world.seedFile()}, world.backendArguments());
-    ASSERT_TRUE(run.backend.isValid()) << run.backend.output().toStdString();
-    ASSERT_TRUE(run.program->started());
-    startUpdateFromTheVersionGate(run, world);
+    UpdateRun update(false);
+    update.startUpdate();
     if (testing::Test::HasFatalFailure())
         return;
+    UpdateWorld& world = update.world;
+    SignedOutProgram& run = update.run;
 
     run.flow->step("update-installed");
     const qint64 updater = run.program->dialogs().started.front().pid;
@@ -349,14 +367,12 @@ TEST(ClinicWorkflowEndToEndUpdate, TheVerifiedReleaseIsInstalledAndStarted)
 
 TEST(ClinicWorkflowEndToEndUpdate, AReleaseWithAWrongDigestIsRefusedAndNothingChanges)
 {
-    UpdateWorld world(true);
-    ASSERT_TRUE(world.isValid());
-    SignedOutProgram run({world.seedFile()}, world.backendArguments());
-    ASSERT_TRUE(run.backend.isValid()) << run.backend.output().toStdString();
-    ASSERT_TRUE(run.program->started());
-    startUpdateFromTheVersionGate(run, world);
+    UpdateRun update(true);
+    update.startUpdate();
     if (testing::Test::HasFatalFailure())
         return;
+    UpdateWorld& world = update.world;
+    SignedOutProgram& run = update.run;
 
     run.flow->step("update-refused");
     const qint64 updater = run.program->dialogs().started.front().pid;

@@ -1,6 +1,5 @@
 #include "support/ScriptedDialogProvider.h"
 
-#include <QProcess>
 #include <QUrl>
 
 namespace testsupport {
@@ -60,14 +59,7 @@ bool ScriptedDialogProvider::startDetached(const QString& program, const QString
     started.push_back({program, arguments, workingDirectory, environment});
     if (!runStartedPrograms)
         return startResult;
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    if (!workingDirectory.isEmpty())
-        process.setWorkingDirectory(workingDirectory);
-    if (!environment.isEmpty())
-        process.setEnvironment(environment);
-    return process.startDetached(&started.back().pid);
+    return launchDetached(program, arguments, workingDirectory, environment, &started.back().pid);
 }
 
 void ScriptedDialogProvider::quitApplication() { ++quitRequests; }

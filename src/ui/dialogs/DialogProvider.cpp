@@ -132,6 +132,12 @@ bool DialogProvider::openUrl(const QUrl& url) { return QDesktopServices::openUrl
 bool DialogProvider::startDetached(const QString& program, const QStringList& arguments,
                                    const QString& workingDirectory, const QStringList& environment)
 {
+    return launchDetached(program, arguments, workingDirectory, environment);
+}
+
+bool DialogProvider::launchDetached(const QString& program, const QStringList& arguments,
+    const QString& workingDirectory, const QStringList& environment, qint64* pid)
+{
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
@@ -139,7 +145,7 @@ bool DialogProvider::startDetached(const QString& program, const QStringList& ar
         process.setWorkingDirectory(workingDirectory);
     if (!environment.isEmpty())
         process.setEnvironment(environment);
-    return process.startDetached();
+    return process.startDetached(pid);
 }
 
 void DialogProvider::quitApplication() { QCoreApplication::quit(); }

@@ -78,6 +78,9 @@ public:
                                const QString& workingDirectory = {}, const QStringList& environment = {});
     /// Asks the application to leave its event loop.
     virtual void quitApplication();
+    /// What startDetached does, with the started process's id in `pid` when given.
+    static bool launchDetached(const QString& program, const QStringList& arguments,
+        const QString& workingDirectory, const QStringList& environment, qint64* pid = nullptr);
 
 protected:
     /// The dialogs themselves, shown in the resolved start folder `dir`.
