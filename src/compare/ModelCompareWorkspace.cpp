@@ -1,12 +1,15 @@
 #include "compare/ModelCompareWorkspace.h"
 
+#include "compare/ComparePairRules.h"
 #include "compare/CompareScanView.h"
 #include "core/EventBus.h"
+#include "core/QtMainThreadDispatcher.h"
 #include "core/session/TrainingSession.h"
 #include "scene/Lang.h"
 #include "scene/MeshFileFormat.h"
 #include "scene/MeshFileReaders.h"
 #include "scene/ShellEvents.h"
+#include "tools/common/ToolJob.h"
 #include "ui/components/dialogs/AppAlertDialog.h"
 #include "ui/dialogs/DialogProvider.h"
 
@@ -58,6 +61,7 @@ ModelCompareWorkspace::ModelCompareWorkspace(EventBus* bus, const std::string& p
     : QWidget(parent)
     , bus_(bus)
     , patientId_(patientId)
+    , dispatcher_(std::make_unique<QtMainThreadDispatcher>())
 {
     buildUi();
     subscribe();
@@ -69,6 +73,8 @@ ModelCompareWorkspace::~ModelCompareWorkspace()
     alive_->exchange(false);
     ++nextSliceRequestId_;
     sliceRequestIds_.clear();
+    sliceRunners_.clear(); // before the dispatcher their late results would post through
+    analysis_.reset();
     if (bus_) {
         for (std::uint64_t& id : subscriptions_) {
             if (id)
@@ -150,6 +156,7 @@ void ModelCompareWorkspace::buildUi()
     splitter_->setHandleWidth(4);
     viewersLayout->addWidget(splitter_, 1);
     outer->addWidget(viewers, 1);
+    buildTimeline(viewers);
 
     ensurePanel(0);
     ensurePanel(1);
@@ -374,11 +381,9 @@ void ModelCompareWorkspace::removePanel(int index)
         *set = renumbered;
     }
 
-    const auto shifted = [index](int member) {
-        return member > index ? member - 1 : member == index ? std::max(0, index - 1) : member;
-    };
-    pairA_ = shifted(pairA_);
-    pairB_ = shifted(pairB_);
+    const ComparePair pair = adjustComparePairAfterRemoval({pairA_, pairB_}, index);
+    pairA_ = pair.first;
+    pairB_ = pair.second;
     for (int i = index; i < panelCount(); ++i) {
         PanelWidgets& p = panels_[i];
         p.frame->setObjectName(QStringLiteral("meshPanel%1").arg(i));
@@ -401,15 +406,9 @@ void ModelCompareWorkspace::removePanel(int index)
 
 void ModelCompareWorkspace::normaliseComparePair()
 {
-    const int n = panelCount();
-    if (n <= 0) {
-        pairA_ = pairB_ = 0;
-        return;
-    }
-    pairA_ = std::clamp(pairA_, 0, n - 1);
-    pairB_ = std::clamp(pairB_, 0, n - 1);
-    if (n != 1 && pairA_ == pairB_)
-        pairB_ = pairA_ + 1 < n ? pairA_ + 1 : pairA_ - 1;
+    const ComparePair pair = ::normaliseComparePair({pairA_, pairB_}, panelCount());
+    pairA_ = pair.first;
+    pairB_ = pair.second;
 }
 
 void ModelCompareWorkspace::setComparePair(int a, int b)
@@ -439,17 +438,11 @@ void ModelCompareWorkspace::refreshCompareCombos()
 
 void ModelCompareWorkspace::onCompareSelectionChanged(QComboBox* sender)
 {
-    const int n = panelCount();
-    int a = compareComboA_->currentData().toInt();
-    int b = compareComboB_->currentData().toInt();
-    if (n < 2) {
-        a = b = 0;
-    } else if (a == b) {
-        const int neighbour = a + 1 < n ? a + 1 : a - 1;
-        (sender == compareComboA_ ? b : a) = neighbour;
-    }
-    pairA_ = a;
-    pairB_ = b;
+    const ComparePair pair
+        = selectComparePair({pairA_, pairB_}, panelCount(), compareComboA_->currentData().toInt(),
+            compareComboB_->currentData().toInt(), sender == compareComboA_);
+    pairA_ = pair.first;
+    pairB_ = pair.second;
     refreshCompareCombos();
 }
 

@@ -3,6 +3,9 @@
 
 #include "compare/ModelCompareWorkspace.h"
 
+#include "compare/ComparePairRules.h"
+#include "compare/TimelineStrip.h"
+
 #include "scene/Lang.h"
 #include "support/MeshFactory.h"
 #include "support/ScriptedDialogProvider.h"
@@ -10,12 +13,19 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <array>
+
+#include <vtkCellArray.h>
 #include <vtkNew.h>
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSTLWriter.h>
 
@@ -26,9 +36,13 @@ struct ScanFiles {
     QTemporaryDir dir;
     QString stl(const QString& name, double edge = 100.0)
     {
+        return stl(name, testsupport::MeshFactory::cube(edge, 2));
+    }
+    QString stl(const QString& name, vtkPolyData* mesh)
+    {
         const QString path = dir.filePath(name);
         vtkNew<vtkSTLWriter> writer;
-        writer->SetInputData(testsupport::MeshFactory::cube(edge, 2));
+        writer->SetInputData(mesh);
         writer->SetFileName(path.toUtf8().constData());
         writer->SetFileTypeToBinary();
         writer->Write();
@@ -43,6 +57,22 @@ struct ScanFiles {
         return path;
     }
 };
+
+/// Runs queued calls until `done` holds (background results included).
+template <typename Done> bool settleUntil(Done done)
+{
+    QDeadlineTimer deadline(10000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+    return done();
+}
+
+QList<int> cachedLevels(const ModelCompareWorkspace& workspace, int slot)
+{
+    const ScanDerivedData* data = workspace.scanDataById().findScanData(workspace.slotKey(slot));
+    return data ? sliceRowLevels(data->sliceRows) : QList<int> {};
+}
 
 struct WorkspaceFixture {
     testsupport::ScopedDialogProvider dialogs;
@@ -307,3 +337,91 @@ TEST(ModelCompareWorkspace, PickingTheOtherSelectorsScanMovesThatSelectorAside)
 }
 
 } // namespace
+
+TEST(ModelCompareWorkspace, LoadedScansAreMeasuredInTheBackgroundAndSummedUpOnTheTimeline)
+{
+    WorkspaceFixture f;
+    TimelineStrip* strip = f.workspace.timelineStrip();
+    ASSERT_NE(strip, nullptr);
+    f.workspace.loadScanFile(0, f.files.stl(QStringLiteral("tall.stl"), 100.0));
+    EXPECT_TRUE(strip->isHidden()); // one scan: nothing to compare
+    f.workspace.loadScanFile(1, f.files.stl(QStringLiteral("short.stl"), 80.0));
+    ASSERT_TRUE(settleUntil([&] {
+        return !f.workspace.sliceMeasurementRunning(f.workspace.slotKey(0))
+            && !f.workspace.sliceMeasurementRunning(f.workspace.slotKey(1));
+    }));
+
+    // Only the default levels the head spans with 4 mm to spare: the 100 mm
+    // cube reaches z = 50, the 80 mm one z = 40.
+    EXPECT_EQ(cachedLevels(f.workspace, 0), (QList<int> {30, 40}));
+    EXPECT_EQ(cachedLevels(f.workspace, 1), (QList<int> {30}));
+    EXPECT_EQ(f.workspace.scanDataById().findScanData(f.workspace.slotKey(0))->sliceSource, DataSourceLocal);
+
+    EXPECT_FALSE(strip->isHidden());
+    ASSERT_EQ(strip->cards().size(), 2);
+    for (const TimelineCard& card : strip->cards()) {
+        EXPECT_TRUE(card.loaded);
+        EXPECT_EQ(card.statusKind, 1); // local rows, no views: partial
+    }
+    // Without the report's summary levels no CVAI is known: the count caption, never "-1.0".
+    EXPECT_EQ(strip->captionLabel()->text(),
+        Lang::tr("cmp_summary_count").arg(2).arg(Lang::tr("cmp_summary_auto_oldest")));
+
+    // With them both scans meet at 30 mm; a square slice has a CVAI of 0.
+    ModelCompareWorkspace::SummaryRules rules;
+    rules.summaryLevels
+        = [](const QList<QList<HeadSlicerSliceRow>>& rows, int, int) { return QList<int>(rows.size(), 30); };
+    rules.verdictText = [](const char* key) { return QString::fromLatin1(key); };
+    const auto previous = ModelCompareWorkspace::setSummaryRules(rules);
+    f.workspace.setBaseline(0);
+    EXPECT_EQ(strip->captionLabel()->text(),
+        Lang::tr("cmp_summary_delta")
+            .arg(1)
+            .arg(2)
+            .arg(QStringLiteral("0.0"), QStringLiteral("0.0"), QStringLiteral("clr_stable_noise_band")));
+    ASSERT_EQ(strip->cards().size(), 2);
+    EXPECT_NEAR(strip->cards()[0].cvai, 0.0, 1e-6);
+    ModelCompareWorkspace::setSummaryRules(previous);
+}
+
+TEST(ModelCompareWorkspace, ARecomputeWhileMeasuringKeepsOnlyTheNewestRun)
+{
+    WorkspaceFixture f;
+    f.workspace.loadScanFile(0, f.files.stl(QStringLiteral("a.stl"), 100.0));
+    f.workspace.loadScanFile(1, f.files.stl(QStringLiteral("b.stl"), 100.0));
+    const QString key = f.workspace.slotKey(0);
+    const int entry = f.workspace.series().indexOf(key);
+    f.workspace.recomputeSeriesEntry(entry);
+    f.workspace.recomputeSeriesEntry(entry);
+    EXPECT_TRUE(f.workspace.sliceMeasurementRunning(key));
+    ASSERT_TRUE(settleUntil([&] { return !f.workspace.sliceMeasurementRunning(key); }));
+    EXPECT_EQ(cachedLevels(f.workspace, 0), (QList<int> {30, 40}));
+    // Nothing restarts on its own afterwards.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f.workspace.sliceMeasurementRunning(key));
+}
+
+TEST(ModelCompareWorkspace, AScanWhoseSlicesGiveNoRowsIsNotMeasuredAgainAndAgain)
+{
+    WorkspaceFixture f;
+    // An open upright sheet spans every level, but no cut of it closes.
+    vtkNew<vtkPolyData> sheet;
+    vtkNew<vtkPoints> points;
+    for (const auto& p :
+        {std::array {-50.0, 0.0, -50.0}, {50.0, 0.0, -50.0}, {50.0, 0.0, 50.0}, {-50.0, 0.0, 50.0}})
+        points->InsertNextPoint(p.data());
+    vtkNew<vtkCellArray> triangles;
+    triangles->InsertNextCell({0, 1, 2});
+    triangles->InsertNextCell({0, 2, 3});
+    sheet->SetPoints(points);
+    sheet->SetPolys(triangles);
+    f.workspace.loadScanFile(0, f.files.stl(QStringLiteral("sheet.stl"), sheet));
+    f.workspace.loadScanFile(1, f.files.stl(QStringLiteral("head.stl"), 100.0));
+    ASSERT_TRUE(f.workspace.slotLoaded(0));
+    const QString key = f.workspace.slotKey(0);
+    ASSERT_TRUE(settleUntil([&] { return !f.workspace.sliceMeasurementRunning(key); }));
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(f.workspace.sliceMeasurementRunning(key));
+    EXPECT_TRUE(cachedLevels(f.workspace, 0).isEmpty());
+}
