@@ -7,6 +7,7 @@
 // stored alignment histories put each scan into its measured pose.
 
 #include "compare/ComparePairRules.h"
+#include "compare/FollowUpReportExport.h"
 #include "compare/LongitudinalAnalysisCoordinator.h"
 #include "compare/ScanSeries.h"
 #include "ui/components/tools/CompareWorkspaceView.h"
@@ -30,6 +31,7 @@
 #include <vector>
 
 class CompareScanView;
+struct CranialReportTarget;
 class EventBus;
 class QtMainThreadDispatcher;
 class TimelineStrip;
@@ -104,7 +106,13 @@ public:
         std::function<QString(const char* verdictKey)> verdictText;
     };
 
+    /// The patient record, then the PDF path of a report; nullopt when cancelled.
+    using ReportTargetDialog = std::function<std::optional<CranialReportTarget>(
+        QWidget* parent, const QString& title, const QString& suggestedPath)>;
+
     static constexpr int kMaxPanels = 5;
+    /// Longest wait of the follow-up export for the head analyses of its scans.
+    static constexpr int kAnalysisWaitMs = 20000;
     static const QString kLocalScanPrefix; ///< "local:"
     static const QString kPendingMainFlowScanId; ///< "mainflow:pending"
     /// The requester of the workspace's own history fetches.
@@ -176,6 +184,14 @@ public:
 
     void setCloudScanPicker(CloudScanPicker picker) { cloudScanPicker_ = std::move(picker); }
     void setScanDateDialog(ScanDateDialog dialog) { scanDateDialog_ = std::move(dialog); }
+    void setReportTargetDialog(ReportTargetDialog dialog) { reportTargetDialog_ = std::move(dialog); }
+
+    /// Series entry `index` as the follow-up report gets it (the writer works
+    /// the ages out from the patient's birth date); an index outside the
+    /// series gives an empty scan.
+    FollowUpReportScan buildLongitudinalScan(int index) const;
+    /// Whether a scan of `keys` still lacks its asymmetry or its anthropometry.
+    bool analysisPending(const QStringList& keys) const;
 
     const ScanSeries& series() const { return series_; }
     const ScanDataCache& scanDataById() const { return scanDataById_; }
@@ -312,6 +328,7 @@ private:
     void loadScanInto(int index, const QString& path, bool downloadCompletion);
     bool readScanFile(ScanSlot& slot, const QString& path, std::string* failureKey);
     void exportAbOrSingleReport();
+    void exportLongitudinalReport();
     void exportSingleMeshReport();
     CompareReportRequest::Scan reportScan(int index, const char* labelKey) const;
     bool runReportExport(const CompareReportRequest& request);
@@ -354,6 +371,9 @@ private:
     qint64 nextSliceRequestId_ = 0;
     QSet<QString> slicesInFlight_;
     QHash<QString, ScanAsymmetry> asymmetryByKey_;
+    QHash<QString, ScanAnthropometry> anthropometryByKey_;
+    QHash<QString, headanalysis::MeshVolumeMetrics> volumeByKey_;
+    ReportTargetDialog reportTargetDialog_;
     /// Results of the background slice jobs come back through it; it outlives the runners.
     std::unique_ptr<QtMainThreadDispatcher> dispatcher_;
     /// One runner per scan key; replacing a runner drops its late result.

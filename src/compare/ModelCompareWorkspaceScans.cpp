@@ -56,6 +56,8 @@ void ModelCompareWorkspace::forgetKey(const QString& key)
     slicesInFlight_.remove(key);
     sliceRunners_.remove(key); // its late result is dropped with it
     asymmetryByKey_.remove(key);
+    anthropometryByKey_.remove(key);
+    volumeByKey_.remove(key);
 }
 
 void ModelCompareWorkspace::enterSeries(const QString& key, const QString& label, int sameDayOrder)
@@ -441,6 +443,8 @@ void ModelCompareWorkspace::restartLongitudinalAnalysis()
     if (series_.loadedCount() < 2 || !analysis_)
         return;
     asymmetryByKey_.clear();
+    anthropometryByKey_.clear();
+    volumeByKey_.clear();
     analysis_->recompute();
 }
 
@@ -594,12 +598,16 @@ void ModelCompareWorkspace::buildTimeline(QWidget* container)
             const int slot = slotOfKey(series_.at(index).id);
             return slot >= 0 && scanSlots_[slot].loaded ? scanSlots_[slot].mesh : nullptr;
         },
-        nullptr,
+        [this](
+            const QString& key, const ScanAnthropometry& result) { anthropometryByKey_.insert(key, result); },
         [this](const QString& key, const ScanAsymmetry& result) {
             asymmetryByKey_.insert(key, result);
             refreshComparisonSummary();
         },
-        nullptr, QStringLiteral("cmp-%1").arg(QString::fromStdString(patientId_)));
+        [this](const QString& key, const headanalysis::MeshVolumeMetrics& result) {
+            volumeByKey_.insert(key, result);
+        },
+        QStringLiteral("cmp-%1").arg(QString::fromStdString(patientId_)));
 }
 
 ScanMeasurementState ModelCompareWorkspace::measurementState(const QString& key) const

@@ -4,7 +4,10 @@
 #include "compare/ModelCompareWorkspace.h"
 
 #include "compare/ComparePairRules.h"
+#include "compare/FollowUpReportExport.h"
 #include "compare/TimelineStrip.h"
+#include "ui/dialogs/CranialReportProgressDialog.h"
+#include "ui/dialogs/CranialReportRunner.h"
 
 #include "scene/Lang.h"
 #include "support/MeshFactory.h"
@@ -299,11 +302,6 @@ TEST(ModelCompareWorkspace, ReportsGoToTheExporterWithTheirScans)
     ASSERT_EQ(requests[1].scans.size(), 1);
     EXPECT_EQ(requests[1].scans[0].mesh.GetPointer(), head.GetPointer());
 
-    // The follow-up report is not available yet, and says so.
-    f.dialogs->asked.clear();
-    f.workspace.onExportLongitudinalPdf();
-    ASSERT_EQ(f.dialogs->asked.size(), 1u);
-    EXPECT_EQ(f.dialogs->asked[0].text, Lang::tr("cmp_report_unavailable"));
     EXPECT_EQ(requests.size(), 2u);
     ModelCompareWorkspace::setReportExporter(previousExporter);
 }
@@ -424,4 +422,59 @@ TEST(ModelCompareWorkspace, AScanWhoseSlicesGiveNoRowsIsNotMeasuredAgainAndAgain
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_FALSE(f.workspace.sliceMeasurementRunning(key));
     EXPECT_TRUE(cachedLevels(f.workspace, 0).isEmpty());
+}
+
+TEST(ModelCompareWorkspace, TheFollowUpReportTakesTheLoadedSeriesWithItsBaseline)
+{
+    WorkspaceFixture f;
+    std::vector<FollowUpReportRequest> written;
+    FollowUpReportResult answer {true, {}};
+    const auto previousWriter = setFollowUpReportWriter([&](const FollowUpReportRequest& request) {
+        written.push_back(request);
+        return answer;
+    });
+    int targetsAsked = 0;
+    f.workspace.setReportTargetDialog([&](QWidget*, const QString&, const QString& suggested) {
+        ++targetsAsked;
+        CranialReportTarget target;
+        target.patient.fullName = QStringLiteral("Test Patient");
+        target.pdfPath = f.files.dir.filePath(suggested);
+        return std::optional<CranialReportTarget>(target);
+    });
+
+    // One scan: nothing to follow, and no question asked first.
+    f.workspace.loadScanFile(0, f.files.stl(QStringLiteral("one.stl"), 100.0));
+    f.workspace.onExportLongitudinalPdf();
+    ASSERT_FALSE(f.dialogs->asked.empty());
+    EXPECT_EQ(f.dialogs->asked.back().text, Lang::tr("cmp_followup_min2_loaded"));
+    EXPECT_EQ(targetsAsked, 0);
+
+    f.workspace.loadScanFile(1, f.files.stl(QStringLiteral("two.stl"), 90.0));
+    f.workspace.loadScanFile(2, f.files.stl(QStringLiteral("three.stl"), 80.0));
+    const QString pinned = f.workspace.slotKey(1);
+    f.workspace.setBaseline(f.workspace.series().indexOf(pinned));
+    f.dialogs->buttonAnswers.push_back(QMessageBox::No); // without the automatic summary
+    f.workspace.onExportLongitudinalPdf();
+    ASSERT_EQ(written.size(), 1u);
+    const FollowUpReportRequest& request = written[0];
+    EXPECT_FALSE(request.includeAutoSummary);
+    EXPECT_EQ(request.patient.fullName, QStringLiteral("Test Patient"));
+    EXPECT_TRUE(request.outputPath.endsWith(Lang::tr("cmp_file_followup_pdf")));
+    ASSERT_EQ(request.scans.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const FollowUpReportScan& scan = request.scans[i];
+        EXPECT_EQ(scan.timePoint, QStringLiteral("T%1").arg(i + 1));
+        EXPECT_EQ(scan.key, f.workspace.series().at(i).id);
+        EXPECT_TRUE(scan.cloudKey.isEmpty()); // local scans
+        EXPECT_NE(scan.mesh, nullptr);
+        EXPECT_EQ(scan.dateOrigin, 3); // no scan date: the day it was added
+    }
+    EXPECT_EQ(request.scans[request.baselineIndex].key, pinned);
+    EXPECT_TRUE(request.scans[request.baselineIndex].baseline);
+
+    // A writer failure names the file and says why.
+    answer = {false, QStringLiteral("disk full")};
+    f.workspace.onExportLongitudinalPdf();
+    EXPECT_EQ(written.size(), 2u);
+    setFollowUpReportWriter(previousWriter);
 }
