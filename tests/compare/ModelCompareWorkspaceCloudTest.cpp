@@ -4,6 +4,7 @@
 #include "compare/ModelCompareWorkspace.h"
 
 #include "compare/ComparePairRules.h"
+#include "compare/EventLoopWait.h"
 
 #include "core/EventBus.h"
 #include "core/HeadAlignmentEvents.h"
@@ -40,15 +41,7 @@ void writePly(const QString& path, double edge)
     writer->Write();
 }
 
-/// Runs queued calls until `done` holds (answers from other threads included).
-template <typename Done> bool drainUntil(Done done)
-{
-    QDeadlineTimer deadline(5000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QCoreApplication::processEvents();
-    return done();
-}
+using testsupport::compare::drainUntil;
 
 /// The storage client as the workspace sees it: downloads copy a fixture
 /// mesh to the asked path and answer from another thread; history fetches

@@ -4,6 +4,7 @@
 #include "compare/ModelCompareWorkspace.h"
 
 #include "compare/ComparePairRules.h"
+#include "compare/EventLoopWait.h"
 #include "compare/FollowUpReportExport.h"
 #include "compare/TimelineStrip.h"
 #include "ui/dialogs/CranialReportProgressDialog.h"
@@ -61,14 +62,10 @@ struct ScanFiles {
     }
 };
 
-/// Runs queued calls until `done` holds (background results included).
+/// Background slice measurements get more time than a bus answer.
 template <typename Done> bool settleUntil(Done done)
 {
-    QDeadlineTimer deadline(10000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QCoreApplication::processEvents();
-    return done();
+    return testsupport::compare::drainUntil(done, 10000);
 }
 
 QList<int> cachedLevels(const ModelCompareWorkspace& workspace, int slot)
