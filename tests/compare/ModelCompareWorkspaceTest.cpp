@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -474,4 +475,47 @@ TEST(ModelCompareWorkspace, TheFollowUpReportTakesTheLoadedSeriesWithItsBaseline
     f.workspace.onExportLongitudinalPdf();
     EXPECT_EQ(written.size(), 2u);
     setFollowUpReportWriter(previousWriter);
+}
+
+TEST(ModelCompareWorkspace, TheTimelineCardActionsReachTheirScans)
+{
+    WorkspaceFixture f;
+    f.workspace.loadScanFile(0, f.files.stl(QStringLiteral("first.stl"), 100.0));
+    f.workspace.loadScanFile(1, f.files.stl(QStringLiteral("second.stl"), 90.0));
+    ASSERT_TRUE(settleUntil([&] {
+        return !f.workspace.sliceMeasurementRunning(f.workspace.slotKey(0))
+            && !f.workspace.sliceMeasurementRunning(f.workspace.slotKey(1));
+    }));
+    TimelineStrip* strip = f.workspace.timelineStrip();
+    const auto action = [strip](const QString& name) {
+        QAction* found = strip->findChild<QAction*>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    };
+
+    // Edit date on the newest card: the scan moves to the front of the series.
+    const QString newest = f.workspace.series().at(1).id;
+    f.workspace.setScanDateDialog(
+        [](QWidget*, const ScanSeriesEntry&, int, bool) { return std::optional<QDate>(QDate(2020, 1, 1)); });
+    if (QAction* edit = action(QStringLiteral("timelineEditScanDate1")))
+        edit->trigger();
+    EXPECT_EQ(f.workspace.series().at(0).id, newest);
+    EXPECT_EQ(strip->cards().size(), 2);
+
+    // Recompute measures that scan again.
+    if (QAction* recompute = action(QStringLiteral("timelineRecompute0")))
+        recompute->trigger();
+    EXPECT_TRUE(f.workspace.sliceMeasurementRunning(newest));
+    ASSERT_TRUE(settleUntil([&] { return !f.workspace.sliceMeasurementRunning(newest); }));
+
+    // Start tools hands the card's scan, not the panel of the same number, to the handler.
+    std::vector<QString> handedOver;
+    f.workspace.setToolSessionHandler([&](const CompareWorkspaceView::ToolSessionRequest& request) {
+        handedOver.push_back(request.scanKey);
+        return true;
+    });
+    if (QAction* tools = action(QStringLiteral("timelineStartTools0")))
+        tools->trigger();
+    ASSERT_EQ(handedOver.size(), 1u);
+    EXPECT_EQ(handedOver[0], newest);
 }
