@@ -2,7 +2,9 @@
 #include "app/FollowUpReportWriter.h"
 
 #include "compare/ModelCompareWorkspace.h"
+#include "reports/common/ReportText.h"
 #include "reports/cranial/ReportPreflight.h"
+#include "reports/longitudinal/SummarySlices.h"
 #include "scene/ExportSettings.h"
 #include "scene/Lang.h"
 #include "scene/QmlSettingsService.h"
@@ -112,8 +114,29 @@ void runCompareReport(const CompareReportRequest& request)
     runCranialSinglePdfReport(request.parent, request.scans.first().mesh, flow);
 }
 
+namespace {
+
+/// The comparison caption judges scans on the follow-up report's summary
+/// slices and words its verdict as the reports do.
+ModelCompareWorkspace::SummaryRules compareSummaryRules()
+{
+    ModelCompareWorkspace::SummaryRules rules;
+    rules.summaryLevels = [](const QList<QList<HeadSlicerSliceRow>>& rows, int newest, int baseline) {
+        QList<QList<cranialreport::SliceMetricRow>> metrics;
+        for (const QList<HeadSlicerSliceRow>& scan : rows)
+            metrics.append(cranialreport::extractSliceMetricRows(scan));
+        return cranialreport::chooseSummarySlices(metrics, newest, baseline);
+    };
+    rules.verdictText
+        = [](const char* key) { return cranialreport::reportText(cranialreport::uiLang(), key); };
+    return rules;
+}
+
+} // namespace
+
 void installCompareWorkspace()
 {
+    ModelCompareWorkspace::setSummaryRules(compareSummaryRules());
     CompareWorkspaceView::setFactory([](EventBus* bus, const std::string& key, QWidget* parent) {
         return static_cast<CompareWorkspaceView*>(new ModelCompareWorkspace(bus, key, parent));
     });
@@ -125,6 +148,7 @@ void removeCompareWorkspace()
 {
     CompareWorkspaceView::setFactory({});
     ModelCompareWorkspace::setReportExporter({});
+    ModelCompareWorkspace::setSummaryRules({});
     removeFollowUpReportWriter();
 }
 

@@ -1,13 +1,19 @@
 #include "compare/ModelCompareWorkspace.h"
 
+#include "compare/ComparePairRules.h"
 #include "compare/CompareScanView.h"
 #include "core/EventBus.h"
+#include "core/QtMainThreadDispatcher.h"
 #include "core/session/TrainingSession.h"
 #include "scene/Lang.h"
 #include "scene/MeshFileFormat.h"
 #include "scene/MeshFileReaders.h"
 #include "scene/ShellEvents.h"
+#include "tools/common/ToolJob.h"
 #include "ui/components/dialogs/AppAlertDialog.h"
+#include "ui/components/dialogs/AppConfirmDialog.h"
+#include "ui/dialogs/CranialReportProgressDialog.h"
+#include "ui/dialogs/CranialReportRunner.h"
 #include "ui/dialogs/DialogProvider.h"
 
 #include <QApplication>
@@ -58,6 +64,7 @@ ModelCompareWorkspace::ModelCompareWorkspace(EventBus* bus, const std::string& p
     : QWidget(parent)
     , bus_(bus)
     , patientId_(patientId)
+    , dispatcher_(std::make_unique<QtMainThreadDispatcher>())
 {
     buildUi();
     subscribe();
@@ -69,6 +76,8 @@ ModelCompareWorkspace::~ModelCompareWorkspace()
     alive_->exchange(false);
     ++nextSliceRequestId_;
     sliceRequestIds_.clear();
+    sliceRunners_.clear(); // before the dispatcher their late results would post through
+    analysis_.reset();
     if (bus_) {
         for (std::uint64_t& id : subscriptions_) {
             if (id)
@@ -124,6 +133,7 @@ void ModelCompareWorkspace::buildUi()
     refreshButton_->setToolTip(Lang::tr("cmp_refresh_tip"));
     connect(refreshButton_, &QPushButton::clicked, this, &ModelCompareWorkspace::onRefreshSliceMetrics);
     reportButton_ = compareButton(Lang::tr("cmp_pdf_report_btn"), headerBar_, 34);
+    reportButton_->setObjectName(QStringLiteral("cmpReportButton"));
     connect(reportButton_, &QPushButton::clicked, this, &ModelCompareWorkspace::onExportCranialReport);
     addPanelButton_ = compareButton(Lang::tr("cmp_add_model"), headerBar_, 34);
     connect(addPanelButton_, &QPushButton::clicked, this, &ModelCompareWorkspace::onAddPanel);
@@ -150,6 +160,7 @@ void ModelCompareWorkspace::buildUi()
     splitter_->setHandleWidth(4);
     viewersLayout->addWidget(splitter_, 1);
     outer->addWidget(viewers, 1);
+    buildTimeline(viewers);
 
     ensurePanel(0);
     ensurePanel(1);
@@ -374,11 +385,9 @@ void ModelCompareWorkspace::removePanel(int index)
         *set = renumbered;
     }
 
-    const auto shifted = [index](int member) {
-        return member > index ? member - 1 : member == index ? std::max(0, index - 1) : member;
-    };
-    pairA_ = shifted(pairA_);
-    pairB_ = shifted(pairB_);
+    const ComparePair pair = adjustComparePairAfterRemoval({pairA_, pairB_}, index);
+    pairA_ = pair.first;
+    pairB_ = pair.second;
     for (int i = index; i < panelCount(); ++i) {
         PanelWidgets& p = panels_[i];
         p.frame->setObjectName(QStringLiteral("meshPanel%1").arg(i));
@@ -401,15 +410,9 @@ void ModelCompareWorkspace::removePanel(int index)
 
 void ModelCompareWorkspace::normaliseComparePair()
 {
-    const int n = panelCount();
-    if (n <= 0) {
-        pairA_ = pairB_ = 0;
-        return;
-    }
-    pairA_ = std::clamp(pairA_, 0, n - 1);
-    pairB_ = std::clamp(pairB_, 0, n - 1);
-    if (n != 1 && pairA_ == pairB_)
-        pairB_ = pairA_ + 1 < n ? pairA_ + 1 : pairA_ - 1;
+    const ComparePair pair = ::normaliseComparePair({pairA_, pairB_}, panelCount());
+    pairA_ = pair.first;
+    pairB_ = pair.second;
 }
 
 void ModelCompareWorkspace::setComparePair(int a, int b)
@@ -439,17 +442,11 @@ void ModelCompareWorkspace::refreshCompareCombos()
 
 void ModelCompareWorkspace::onCompareSelectionChanged(QComboBox* sender)
 {
-    const int n = panelCount();
-    int a = compareComboA_->currentData().toInt();
-    int b = compareComboB_->currentData().toInt();
-    if (n < 2) {
-        a = b = 0;
-    } else if (a == b) {
-        const int neighbour = a + 1 < n ? a + 1 : a - 1;
-        (sender == compareComboA_ ? b : a) = neighbour;
-    }
-    pairA_ = a;
-    pairB_ = b;
+    const ComparePair pair
+        = selectComparePair({pairA_, pairB_}, panelCount(), compareComboA_->currentData().toInt(),
+            compareComboB_->currentData().toInt(), sender == compareComboA_);
+    pairA_ = pair.first;
+    pairB_ = pair.second;
     refreshCompareCombos();
 }
 
@@ -636,10 +633,122 @@ void ModelCompareWorkspace::onExportSinglePdf()
 
 void ModelCompareWorkspace::onExportLongitudinalPdf()
 {
-    // The follow-up report needs the dated scan series, which this workspace
-    // does not keep yet.
-    AppAlertDialog::alert(
-        this, Lang::tr("cmp_report"), Lang::tr("cmp_report_unavailable"), AppAlertDialog::Info);
+    exportLongitudinalReport();
+}
+
+bool ModelCompareWorkspace::analysisPending(const QStringList& keys) const
+{
+    return std::any_of(keys.cbegin(), keys.cend(), [this](const QString& key) {
+        return !asymmetryByKey_.contains(key) || !anthropometryByKey_.contains(key);
+    });
+}
+
+FollowUpReportScan ModelCompareWorkspace::buildLongitudinalScan(int index) const
+{
+    FollowUpReportScan scan;
+    if (index < 0 || index >= series_.count())
+        return scan;
+    const ScanSeriesEntry& entry = series_.at(index);
+    scan.key = entry.id;
+    scan.label = entry.label;
+    scan.timePoint = QStringLiteral("T%1").arg(index + 1);
+    scan.scanDate = entry.scanDate.isValid() ? entry.scanDate : entry.addedAt.date();
+    scan.dateOrigin = entry.scanDate.isValid() ? 0 : entry.addedAt.isValid() ? 3 : 4;
+    scan.dateUserSet = entry.dateUserSet;
+    scan.addedAt = entry.addedAt;
+    scan.cloudKey = isCloudScanKey(entry.id) ? entry.id : QString();
+    scan.baseline = index == series_.baselineIndex();
+    const int slot = slotOfKey(entry.id);
+    if (slot >= 0 && scanSlots_[slot].loaded) {
+        scan.panelIndex = slot;
+        scan.mesh = scanSlots_[slot].mesh;
+        scan.vertexCount = scanSlots_[slot].vertexCount;
+        scan.faceCount = scanSlots_[slot].faceCount;
+    }
+    if (const auto found = anthropometryByKey_.constFind(entry.id); found != anthropometryByKey_.cend())
+        scan.anthropometry = *found;
+    if (const auto found = asymmetryByKey_.constFind(entry.id); found != asymmetryByKey_.cend())
+        scan.asymmetry = *found;
+    if (const auto found = volumeByKey_.constFind(entry.id); found != volumeByKey_.cend())
+        scan.volume = *found;
+    if (const ScanDerivedData* data = scanDataById_.findScanData(entry.id)) {
+        scan.sliceRows = data->sliceRows;
+        scan.views = data->images;
+        scan.photos = data->manualImages;
+        scan.sliceSource = data->sliceSource;
+        scan.imagesSource = data->imagesSource;
+        scan.alignmentOrigin = data->alignmentOrigin;
+    }
+    if (scan.photos.isEmpty() && entry.id == mainFlowKey_ && cranialImagesProvider_)
+        scan.photos = cranialImagesProvider_();
+    return scan;
+}
+
+void ModelCompareWorkspace::exportLongitudinalReport()
+{
+    const QString title = Lang::tr("cmp_followup_report");
+    if (series_.loadedCount() < 2) {
+        AppAlertDialog::alert(this, title, Lang::tr("cmp_followup_min2_loaded"), AppAlertDialog::Warning);
+        return;
+    }
+    const bool includeSummary = AppConfirmDialog::ask(
+        this, title, Lang::tr("cmp_auto_summary_question"), Lang::tr("cmp_add"), Lang::tr("cmp_dont_add"));
+    const ReportTargetDialog askTarget = reportTargetDialog_
+        ? reportTargetDialog_
+        : [](QWidget* parent, const QString& dialogTitle, const QString& suggested) {
+              return askCranialReportTarget(parent, nullptr, dialogTitle, suggested);
+          };
+    const std::optional<CranialReportTarget> target
+        = askTarget(this, Lang::tr("cmp_followup_pdf_dialog"), Lang::tr("cmp_file_followup_pdf"));
+    if (!target)
+        return;
+
+    CranialReportRunner runner(this);
+    // The report list is fixed here; the waits below run event loops in which
+    // panels may change, so every later step finds its scans again by key.
+    QStringList keys;
+    for (const ScanSeriesEntry& entry : series_.entries()) {
+        if (entry.loaded && slotOfKey(entry.id) >= 0)
+            keys.append(entry.id);
+    }
+    const QString baselineKey = series_.count() > 0 ? series_.at(series_.baselineIndex()).id : QString();
+
+    // Without a bus no analysis can answer: the report goes on with what there is.
+    if (bus_ && analysisPending(keys)) {
+        if (!runner.setStatus(Lang::tr("cmp_waiting_analysis")))
+            return;
+        restartLongitudinalAnalysis();
+        runner.waitUntil([this, keys] { return !analysisPending(keys); }, kAnalysisWaitMs);
+        if (runner.isCancelled())
+            return; // after a time-out the report goes on with the results there are
+    }
+    if (!runner.setStatus(Lang::tr("cmp_followup_generating_pdf")))
+        return;
+
+    FollowUpReportRequest request;
+    request.patient = target->patient;
+    request.outputPath = target->pdfPath;
+    request.includeAutoSummary = includeSummary;
+    for (int i = 0; i < series_.count(); ++i) {
+        const QString& id = series_.at(i).id;
+        if (!keys.contains(id) || slotOfKey(id) < 0)
+            continue; // removed while waiting
+        if (id == baselineKey)
+            request.baselineIndex = static_cast<int>(request.scans.size());
+        request.scans.append(buildLongitudinalScan(i));
+    }
+    if (request.scans.size() < 2) {
+        runner.finishWithError(Lang::tr("cmp_followup_min2_loaded"));
+        return;
+    }
+    const FollowUpReportResult result = writeFollowUpReport(request);
+    if (!result.ok) {
+        // Nothing was written: the one output failed, an earlier file at the path stays.
+        const QString failure = QFileInfo(target->pdfPath).fileName() + QStringLiteral(": ") + result.error;
+        runner.finishWithError(Lang::tr("cmp_pdf_failed_with_written").arg(failure, QString()));
+        return;
+    }
+    runner.finishWithFiles({target->pdfPath});
 }
 
 void ModelCompareWorkspace::exportSingleMeshReport()

@@ -6,6 +6,9 @@
 // the patient's cloud scans (over the bus only) or from the cranial workflow;
 // stored alignment histories put each scan into its measured pose.
 
+#include "compare/ComparePairRules.h"
+#include "compare/FollowUpReportExport.h"
+#include "compare/LongitudinalAnalysisCoordinator.h"
 #include "compare/ScanSeries.h"
 #include "ui/components/tools/CompareWorkspaceView.h"
 
@@ -28,7 +31,11 @@
 #include <vector>
 
 class CompareScanView;
+struct CranialReportTarget;
 class EventBus;
+class QtMainThreadDispatcher;
+class TimelineStrip;
+class ToolJobRunner;
 class QComboBox;
 class QTemporaryDir;
 struct CranialImagesDownloadedEvent;
@@ -88,7 +95,24 @@ public:
     using ScanDateDialog = std::function<std::optional<QDate>(
         QWidget* parent, const ScanSeriesEntry& entry, int index, bool dark)>;
 
+    /// The report's rules the summary caption follows, installed by the
+    /// program (the reports are not reachable from here). `summaryLevels`
+    /// gives the summary slice level of each series entry from its rows (0:
+    /// none); `verdictText` the report text of a verdict key. Without them
+    /// every level is 0 and the verdict is the interface text of its key.
+    struct SummaryRules {
+        std::function<QList<int>(const QList<QList<HeadSlicerSliceRow>>& rows, int newest, int baseline)>
+            summaryLevels;
+        std::function<QString(const char* verdictKey)> verdictText;
+    };
+
+    /// The patient record, then the PDF path of a report; nullopt when cancelled.
+    using ReportTargetDialog = std::function<std::optional<CranialReportTarget>(
+        QWidget* parent, const QString& title, const QString& suggestedPath)>;
+
     static constexpr int kMaxPanels = 5;
+    /// Longest wait of the follow-up export for the head analyses of its scans.
+    static constexpr int kAnalysisWaitMs = 20000;
     static const QString kLocalScanPrefix; ///< "local:"
     static const QString kPendingMainFlowScanId; ///< "mainflow:pending"
     /// The requester of the workspace's own history fetches.
@@ -101,6 +125,8 @@ public:
 
     /// Installs the program's report export (empty removes it); returns the previous one.
     static ReportExporter setReportExporter(ReportExporter exporter);
+    /// Installs the summary rules (empty members remove them); returns the previous ones.
+    static SummaryRules setSummaryRules(SummaryRules rules);
 
     // CompareWorkspaceView
     QWidget* widget() override { return this; }
@@ -148,8 +174,24 @@ public:
     void startSliceMeasurement(int slot, bool force);
     void renderPanelViews(int slot, bool force);
 
+    /// The slice levels a local measurement of scan `key` uses: the default
+    /// levels together with those of every other series scan whose rows came
+    /// from the cloud or the main flow, ascending, each once (mm).
+    QList<int> reportSliceLevels(const QString& key) const;
+    /// Whether a local slice measurement of scan `key` runs.
+    bool sliceMeasurementRunning(const QString& key) const { return slicesInFlight_.contains(key); }
+    TimelineStrip* timelineStrip() const { return timelineStrip_; }
+
     void setCloudScanPicker(CloudScanPicker picker) { cloudScanPicker_ = std::move(picker); }
     void setScanDateDialog(ScanDateDialog dialog) { scanDateDialog_ = std::move(dialog); }
+    void setReportTargetDialog(ReportTargetDialog dialog) { reportTargetDialog_ = std::move(dialog); }
+
+    /// Series entry `index` as the follow-up report gets it (the writer works
+    /// the ages out from the patient's birth date); an index outside the
+    /// series gives an empty scan.
+    FollowUpReportScan buildLongitudinalScan(int index) const;
+    /// Whether a scan of `keys` still lacks its asymmetry or its anthropometry.
+    bool analysisPending(const QStringList& keys) const;
 
     const ScanSeries& series() const { return series_; }
     const ScanDataCache& scanDataById() const { return scanDataById_; }
@@ -265,6 +307,17 @@ private:
     void onDefaultMeshLoaded();
     void onCranialImagesDownloaded(const CranialImagesDownloadedEvent& event);
     void refreshComparisonSummary();
+    void buildTimeline(QWidget* container);
+    /// The timeline's status line inputs of scan `key`.
+    ScanMeasurementState measurementState(const QString& key) const;
+    /// Takes the rows of the background slice measurement `requestId` of scan
+    /// `key`, begun at mesh revision `revision`; a result that is no longer
+    /// the key's current request is dropped.
+    void finishLocalSliceMeasurement(
+        const QString& key, qint64 requestId, int revision, const QList<HeadSlicerSliceRow>& rows);
+    /// The first panel holding scan `key`, or -1.
+    int slotOfKey(const QString& key) const;
+    void restartLongitudinalAnalysis();
     void recomputeScan(int slot);
     void requestAnalyses(int slot);
     /// loadLocalScan; `downloadCompletion` only from a finished download of
@@ -275,6 +328,7 @@ private:
     void loadScanInto(int index, const QString& path, bool downloadCompletion);
     bool readScanFile(ScanSlot& slot, const QString& path, std::string* failureKey);
     void exportAbOrSingleReport();
+    void exportLongitudinalReport();
     void exportSingleMeshReport();
     CompareReportRequest::Scan reportScan(int index, const char* labelKey) const;
     bool runReportExport(const CompareReportRequest& request);
@@ -291,6 +345,7 @@ private:
     QPushButton* refreshButton_ = nullptr;
     QPushButton* addPanelButton_ = nullptr;
     QSplitter* splitter_ = nullptr;
+    TimelineStrip* timelineStrip_ = nullptr;
     QList<PanelWidgets> panels_;
     QList<ScanSlot> scanSlots_;
     bool darkMode_ = false;
@@ -315,6 +370,15 @@ private:
     QHash<QString, qint64> sliceRequestIds_;
     qint64 nextSliceRequestId_ = 0;
     QSet<QString> slicesInFlight_;
+    QHash<QString, ScanAsymmetry> asymmetryByKey_;
+    QHash<QString, ScanAnthropometry> anthropometryByKey_;
+    QHash<QString, headanalysis::MeshVolumeMetrics> volumeByKey_;
+    ReportTargetDialog reportTargetDialog_;
+    /// Results of the background slice jobs come back through it; it outlives the runners.
+    std::unique_ptr<QtMainThreadDispatcher> dispatcher_;
+    /// One runner per scan key; replacing a runner drops its late result.
+    QHash<QString, std::shared_ptr<ToolJobRunner>> sliceRunners_;
+    std::unique_ptr<LongitudinalAnalysisCoordinator> analysis_;
     QString seriesNotice_;
     CloudScanPicker cloudScanPicker_;
     ScanDateDialog scanDateDialog_;

@@ -215,10 +215,9 @@ void ModelCompareWorkspace::subscribe()
 
 void ModelCompareWorkspace::onCranialImagesDownloaded(const CranialImagesDownloadedEvent& event)
 {
-    // What the panel's own state needs of the cloud's answer: the wait ends,
-    // the snapshot's presence is known (which lets a local measurement start)
-    // and the refresh can be pressed again. The answer's data is taken by the
-    // comparison summary.
+    // The wait ends, the snapshot's presence is known (which lets a local
+    // measurement start), its rows and pictures go into the scan's cache and
+    // the refresh can be pressed again.
     refreshButton_->setEnabled(true);
     refreshButton_->setText(Lang::tr("update"));
     const int index = event.slot;
@@ -235,7 +234,13 @@ void ModelCompareWorkspace::onCranialImagesDownloaded(const CranialImagesDownloa
     const bool hasData = event.success
         && (!event.sliceMetrics.isEmpty() || !event.imageKeys.isEmpty() || !event.presetImages.isEmpty());
     scanDataById_.setCloudSnapshot(slot.key, hasData);
+    if (event.success) {
+        scanDataById_.setSliceRows(slot.key, event.sliceMetrics, DataSourceCloud);
+        scanDataById_.setImages(slot.key, event.presetImages, DataSourceCloud);
+        scanDataById_.setManualImages(slot.key, event.manualImages, DataSourceCloud);
+    }
     startSliceMeasurement(index, false);
+    refreshComparisonSummary();
 }
 
 void ModelCompareWorkspace::onDefaultMeshLoaded()

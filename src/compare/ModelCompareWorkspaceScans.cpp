@@ -3,16 +3,22 @@
 // and the panel labels and views that describe them.
 
 #include "compare/AlignmentHistoryReplay.h"
+#include "compare/ComparePairRules.h"
 #include "compare/CompareScanView.h"
 #include "compare/ModelCompareWorkspace.h"
+#include "compare/ScanSliceMeasurement.h"
+#include "compare/TimelineStrip.h"
 
 #include "core/EventBus.h"
+#include "core/QtMainThreadDispatcher.h"
 #include "core/session/TrainingSession.h"
 #include "infrastructure/backend/HeadAlignmentHistoryEvents.h"
 #include "scene/Lang.h"
 #include "scene/MeshFileFormat.h"
 #include "scene/MeshFileReaders.h"
 #include "scene/StorageEvents.h"
+#include "tools/common/ToolJob.h"
+#include "tools/common/ToolJobPool.h"
 #include "tools/helmet/geometry/TaubinSmoothingService.h"
 #include "ui/components/dialogs/AppAlertDialog.h"
 #include "ui/dialogs/DialogProvider.h"
@@ -27,6 +33,8 @@
 #include <vtkPolyDataMapper.h>
 
 namespace {
+
+constexpr double kSliceLevelMarginMm = 4.0; ///< a level needs this much head above it
 
 void replaceSlotMesh(
     vtkSmartPointer<vtkPolyData>& mesh, vtkActor* actor, vtkSmartPointer<vtkPolyData> replacement)
@@ -46,6 +54,10 @@ void ModelCompareWorkspace::forgetKey(const QString& key)
     scanDataById_.remove(key);
     sliceRequestIds_.remove(key);
     slicesInFlight_.remove(key);
+    sliceRunners_.remove(key); // its late result is dropped with it
+    asymmetryByKey_.remove(key);
+    anthropometryByKey_.remove(key);
+    volumeByKey_.remove(key);
 }
 
 void ModelCompareWorkspace::enterSeries(const QString& key, const QString& label, int sameDayOrder)
@@ -340,8 +352,83 @@ void ModelCompareWorkspace::startSliceMeasurement(int index, bool force)
 {
     if (!needsLocalWork(index, force, true) || (!force && slicesInFlight_.contains(scanSlots_[index].key)))
         return;
-    // The slice levels and the measurement itself come with the comparison
-    // summary; until then the scan's rows stay as they are.
+    const ScanSlot& slot = scanSlots_[index];
+    const QString key = slot.key;
+    const QList<int> levels = levelsWithinMesh(slot.mesh, reportSliceLevels(key), kSliceLevelMarginMm);
+    if (levels.isEmpty())
+        return;
+    auto copy = vtkSmartPointer<vtkPolyData>::New();
+    copy->DeepCopy(slot.mesh);
+    const qint64 requestId = ++nextSliceRequestId_;
+    const int revision = scanDataById_.scanData(key).meshRevision;
+    sliceRequestIds_.insert(key, requestId);
+    slicesInFlight_.insert(key);
+    refreshComparisonSummary(); // shows the computing state
+
+    // A new runner for every start: dropping the previous one drops its late result.
+    auto runner = std::make_shared<ToolJobRunner>(
+        ToolJobServices {dispatcher_.get(), nullptr, nullptr, qtPoolLaunch()});
+    sliceRunners_.insert(key, runner);
+    const auto finish
+        = [this, alive = alive_, key, requestId, revision](const QList<HeadSlicerSliceRow>& rows) {
+              if (alive->load())
+                  finishLocalSliceMeasurement(key, requestId, revision, rows);
+          };
+    ToolJob<QList<HeadSlicerSliceRow>> job;
+    job.leaseHistory = false;
+    job.work = [copy, levels](const ToolJobControl& control) {
+        return measureSliceRows(copy, levels, control.cancelFlag());
+    };
+    job.onResult = finish;
+    // A measurement that threw ends with no rows, so the scan does not stay "computing".
+    job.onStopped = [finish](ToolJobEnd end, const std::string&) {
+        if (end == ToolJobEnd::Failed || end == ToolJobEnd::LaunchFailed)
+            finish({});
+    };
+    runner->start(std::move(job));
+}
+
+void ModelCompareWorkspace::finishLocalSliceMeasurement(
+    const QString& key, qint64 requestId, int revision, const QList<HeadSlicerSliceRow>& rows)
+{
+    if (sliceRequestIds_.value(key, 0) != requestId)
+        return; // a newer request for the scan, or the scan is gone
+    sliceRequestIds_.remove(key);
+    slicesInFlight_.remove(key);
+    if (!rows.isEmpty())
+        scanDataById_.setSliceRows(key, rows, DataSourceLocal, revision);
+    // Measure again only when the mesh changed while the job ran: a mesh that
+    // gives no rows at its current revision would otherwise be measured forever.
+    const ScanDerivedData& data = scanDataById_.scanData(key);
+    if (data.sliceSource != DataSourceCloud && data.sliceSource != DataSourceMainFlow
+        && revision != data.meshRevision) {
+        const int slot = slotOfKey(key);
+        if (slot >= 0)
+            startSliceMeasurement(slot, false);
+    }
+    refreshComparisonSummary();
+}
+
+QList<int> ModelCompareWorkspace::reportSliceLevels(const QString& key) const
+{
+    QList<int> levels = defaultSliceLevels();
+    for (const ScanSeriesEntry& entry : series_.entries()) {
+        if (entry.id == key)
+            continue;
+        const ScanDerivedData* data = scanDataById_.findScanData(entry.id);
+        if (data && data->sliceSource != DataSourceLocal && data->sliceSource != DataSourceNone)
+            levels = mergeSliceLevels(levels, sliceRowLevels(data->sliceRows));
+    }
+    return mergeSliceLevels(levels, {});
+}
+
+int ModelCompareWorkspace::slotOfKey(const QString& key) const
+{
+    for (int i = 0; i < scanSlots_.size(); ++i) {
+        if (!key.isEmpty() && scanSlots_[i].key == key)
+            return i;
+    }
+    return -1;
 }
 
 void ModelCompareWorkspace::renderPanelViews(int index, bool force)
@@ -351,30 +438,35 @@ void ModelCompareWorkspace::renderPanelViews(int index, bool force)
     // The standard views are captured with the comparison summary.
 }
 
-void ModelCompareWorkspace::refreshComparisonSummary()
+void ModelCompareWorkspace::restartLongitudinalAnalysis()
 {
-    // The summary and the timeline strip read the series and the cache; the
-    // combos already follow the series order.
-    refreshCompareCombos();
+    if (series_.loadedCount() < 2 || !analysis_)
+        return;
+    asymmetryByKey_.clear();
+    anthropometryByKey_.clear();
+    volumeByKey_.clear();
+    analysis_->recompute();
 }
 
 void ModelCompareWorkspace::recomputeSeriesEntry(int index)
 {
     if (index < 0 || index >= series_.count())
         return;
-    const QString id = series_.at(index).id;
-    for (int i = 0; i < scanSlots_.size(); ++i) {
-        if (scanSlots_[i].key != id)
-            continue;
-        startSliceMeasurement(i, true);
-        renderPanelViews(i, true);
-        refreshComparisonSummary();
+    const int slot = slotOfKey(series_.at(index).id);
+    if (slot < 0)
         return;
-    }
+    startSliceMeasurement(slot, true);
+    renderPanelViews(slot, true);
+    restartLongitudinalAnalysis();
+    refreshComparisonSummary();
 }
 
 void ModelCompareWorkspace::recomputeScan(int index)
 {
+    // The callers bump the scan's mesh revision when its mesh changed.
+    if (index < 0 || index >= scanSlots_.size() || scanSlots_[index].key.isEmpty())
+        return;
+    restartLongitudinalAnalysis();
     startSliceMeasurement(index, false);
     renderPanelViews(index, false);
     refreshComparisonSummary();
@@ -447,4 +539,175 @@ void ModelCompareWorkspace::updatePanelView(int index)
     if (shown)
         p.viewport->requestRender();
     p.cloudButton->setText(Lang::tr(shown ? "settings_change" : "cmp_select_model"));
+}
+
+// ---- comparison summary ----
+
+namespace {
+
+ModelCompareWorkspace::SummaryRules& installedSummaryRules()
+{
+    static ModelCompareWorkspace::SummaryRules rules;
+    return rules;
+}
+
+} // namespace
+
+ModelCompareWorkspace::SummaryRules ModelCompareWorkspace::setSummaryRules(SummaryRules rules)
+{
+    return std::exchange(installedSummaryRules(), std::move(rules));
+}
+
+void ModelCompareWorkspace::buildTimeline(QWidget* container)
+{
+    timelineStrip_ = new TimelineStrip(container);
+    timelineStrip_->setDarkMode(darkMode_);
+    timelineStrip_->hide();
+    timelineStrip_->raise();
+    container->layout()->addWidget(timelineStrip_);
+    connect(
+        timelineStrip_, &TimelineStrip::baselineChangeRequested, this, &ModelCompareWorkspace::setBaseline);
+    connect(
+        timelineStrip_, &TimelineStrip::baselineAutoRequested, this, &ModelCompareWorkspace::setBaselineAuto);
+    connect(timelineStrip_, &TimelineStrip::activeScanChangeRequested, this, [this](int index) {
+        setActiveSeriesIndex(index);
+        refreshComparisonSummary();
+    });
+    connect(timelineStrip_, &TimelineStrip::dateEditRequested, this, &ModelCompareWorkspace::editScanDate);
+    connect(timelineStrip_, &TimelineStrip::recomputeRequested, this,
+        &ModelCompareWorkspace::recomputeSeriesEntry);
+    connect(timelineStrip_, &TimelineStrip::toolSessionRequested, this, [this](int index) {
+        if (index >= 0 && index < series_.count()) {
+            const int slot = slotOfKey(series_.at(index).id);
+            if (slot >= 0)
+                requestToolSession(slot);
+        }
+    });
+
+    analysis_ = std::make_unique<LongitudinalAnalysisCoordinator>(
+        bus_,
+        [this] {
+            QList<LongitudinalScanEntry> entries;
+            for (const ScanSeriesEntry& entry : series_.entries())
+                entries.append({entry.id, entry.loaded});
+            return entries;
+        },
+        [this](int index) -> vtkSmartPointer<vtkPolyData> {
+            if (index < 0 || index >= series_.count())
+                return nullptr;
+            const int slot = slotOfKey(series_.at(index).id);
+            return slot >= 0 && scanSlots_[slot].loaded ? scanSlots_[slot].mesh : nullptr;
+        },
+        [this](
+            const QString& key, const ScanAnthropometry& result) { anthropometryByKey_.insert(key, result); },
+        [this](const QString& key, const ScanAsymmetry& result) {
+            asymmetryByKey_.insert(key, result);
+            refreshComparisonSummary();
+        },
+        [this](const QString& key, const headanalysis::MeshVolumeMetrics& result) {
+            volumeByKey_.insert(key, result);
+        },
+        QStringLiteral("cmp-%1").arg(QString::fromStdString(patientId_)));
+}
+
+ScanMeasurementState ModelCompareWorkspace::measurementState(const QString& key) const
+{
+    ScanMeasurementState state;
+    state.cloudKey = isCloudScanKey(key);
+    state.measuring = slicesInFlight_.contains(key);
+    if (const ScanDerivedData* data = scanDataById_.findScanData(key)) {
+        state.sliceRowCount = static_cast<int>(data->sliceRows.size());
+        state.sliceSource = data->sliceSource;
+        state.cloudSnapshotKnown = data->cloudSnapshot.has_value();
+        state.hasImages = !data->images.isEmpty();
+        state.imagesSource = data->imagesSource;
+        state.pcaAlignmentOnly = data->alignmentOrigin == AlignmentOriginNoHistory;
+    }
+    return state;
+}
+
+void ModelCompareWorkspace::refreshComparisonSummary()
+{
+    refreshCompareCombos();
+    if (!timelineStrip_)
+        return;
+    const int loaded = series_.loadedCount();
+    timelineStrip_->setVisible(loaded > 1);
+    if (loaded < 2) {
+        activeSeriesIndex_ = -1;
+        if (activeSlotIndex_ >= 0) {
+            activeSlotIndex_ = -1;
+            for (int i = 0; i < panelCount(); ++i)
+                stylePanel(i);
+        }
+        timelineStrip_->setCaption(QString());
+        timelineStrip_->setPreflightWarningCount(0);
+        return;
+    }
+
+    const int count = series_.count();
+    const int baseline = series_.baselineIndex();
+    const int newest = count - 1;
+    QList<QList<HeadSlicerSliceRow>> rows;
+    for (const ScanSeriesEntry& entry : series_.entries()) {
+        const ScanDerivedData* data = scanDataById_.findScanData(entry.id);
+        rows.append(data ? data->sliceRows : QList<HeadSlicerSliceRow> {});
+    }
+    const SummaryRules rules = installedSummaryRules();
+    const QList<int> levels
+        = rules.summaryLevels ? rules.summaryLevels(rows, newest, baseline) : QList<int> {};
+    const auto levelOf = [&levels](int i) { return i >= 0 && i < levels.size() ? levels[i] : 0; };
+    const auto cvaiOf = [&](int i) {
+        const auto asymmetry = asymmetryByKey_.constFind(series_.at(i).id);
+        const bool hasAsymmetry = asymmetry != asymmetryByKey_.cend();
+        return scanCvai(rows[i], levelOf(i), hasAsymmetry, hasAsymmetry ? asymmetry->cvai : -1.0);
+    };
+
+    TimelineSeries timeline;
+    timeline.baselineIndex = baseline;
+    timeline.baselinePinned = series_.baselinePinned();
+    QList<TimelineCardInfo> infos;
+    for (int i = 0; i < count; ++i) {
+        const ScanSeriesEntry& entry = series_.at(i);
+        timeline.entries.append({entry.label, entry.effectiveDate(), entry.loaded});
+        TimelineCardInfo info;
+        const ScanCvai cvai = cvaiOf(i);
+        info.cvai = cvai.found ? cvai.value : -1.0;
+        info.dateFromUpload = !entry.scanDate.isValid() && entry.addedAt.isValid();
+        info.dateUserSet = entry.dateUserSet;
+        if (entry.loaded) {
+            const MeasurementStatus status = measurementStatusText(measurementState(entry.id));
+            info.statusText = status.text;
+            info.statusKind = status.kind;
+        }
+        const int slot = slotOfKey(entry.id);
+        info.toolsAvailable = toolSessionHandler_ && slot >= 0 && entry.loaded && entry.id != mainFlowKey_
+            && QFileInfo(scanSlots_[slot].filePath).isFile();
+        infos.append(info);
+    }
+    timelineStrip_->setSeries(timeline, infos);
+    timelineStrip_->setActiveIndex(
+        activeSeriesIndex_ >= 0 && activeSeriesIndex_ < count ? activeSeriesIndex_ : newest);
+
+    const ScanCvai before = cvaiOf(baseline);
+    const ScanCvai after = cvaiOf(newest);
+    QString caption;
+    if (before.found && after.found && baseline != newest) {
+        ComparisonVerdictInput input;
+        input.baselineCvai = before.value;
+        input.currentCvai = after.value;
+        input.samePlane = before.fromSlice && after.fromSlice && levelOf(baseline) == levelOf(newest);
+        const QDate from = series_.at(baseline).scanDate;
+        const QDate to = series_.at(newest).scanDate;
+        input.sameDay = from.isValid() && to.isValid() && from == to;
+        const char* key = comparisonVerdictKey(input);
+        const QString verdict = rules.verdictText ? rules.verdictText(key) : Lang::tr(key);
+        caption = comparisonDeltaText(baseline + 1, count, input, verdict, series_.baselinePinned());
+    } else {
+        caption = Lang::tr("cmp_summary_count")
+                      .arg(loaded)
+                      .arg(Lang::tr(
+                          series_.baselinePinned() ? "cmp_summary_user_choice" : "cmp_summary_auto_oldest"));
+    }
+    timelineStrip_->setCaption(caption);
 }

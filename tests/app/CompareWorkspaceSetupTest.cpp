@@ -3,19 +3,26 @@
 
 #include "app/CompareWorkspaceSetup.h"
 
+#include "compare/EventLoopWait.h"
 #include "compare/ModelCompareWorkspace.h"
+#include "compare/TimelineStrip.h"
+#include "reports/common/ReportText.h"
 #include "reports/cranial/ScanReportExport.h"
 #include "reports/cranial/ScanReportModel.h"
 #include "scene/Lang.h"
 #include "support/BadInputMeshes.h"
+#include "support/MeshFactory.h"
 #include "support/ScriptedDialogProvider.h"
 #include "ui/dialogs/CranialReportProgressDialog.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <vtkPolyData.h>
+#include <vtkSTLWriter.h>
 
 namespace {
 
@@ -117,4 +124,41 @@ TEST(CompareAbPdfReport, NothingRunsWithoutAPairOrATarget)
         CranialSinglePdfReportOutcome::NoTarget);
     EXPECT_EQ(script.preCheckIssues, -1);
     EXPECT_TRUE(script.written.isEmpty());
+}
+
+// The program's summary rules: the caption judges both scans on the report's
+// common summary slice and words the verdict as the reports do.
+TEST(CompareWorkspaceSummary, TheCaptionUsesTheReportsSummarySliceAndVerdict)
+{
+    testsupport::ScopedDialogProvider dialogs;
+    application::installCompareWorkspace();
+    QTemporaryDir dir;
+    const auto write = [&dir](const QString& name, double edge) {
+        const QString path = dir.filePath(name);
+        vtkNew<vtkSTLWriter> writer;
+        writer->SetInputData(testsupport::MeshFactory::cube(edge, 2));
+        writer->SetFileName(path.toUtf8().constData());
+        writer->Write();
+        return path;
+    };
+    {
+        ModelCompareWorkspace workspace(nullptr, "patient-1");
+        workspace.loadScanFile(0, write(QStringLiteral("a.stl"), 100.0));
+        workspace.loadScanFile(1, write(QStringLiteral("b.stl"), 90.0));
+        ASSERT_TRUE(testsupport::compare::drainUntil(
+            [&] {
+                return !workspace.sliceMeasurementRunning(workspace.slotKey(0))
+                    && !workspace.sliceMeasurementRunning(workspace.slotKey(1));
+            },
+            10000));
+        // Square slices: a CVAI of 0 on both, within the noise band.
+        const QString verdict = cranialreport::reportText(cranialreport::uiLang(), "clr_stable_noise_band");
+        EXPECT_EQ(workspace.timelineStrip()->captionLabel()->text(),
+            Lang::tr("cmp_summary_delta")
+                    .arg(1)
+                    .arg(2)
+                    .arg(QStringLiteral("0.0"), QStringLiteral("0.0"), verdict)
+                + Lang::tr("cmp_summary_auto_base"));
+    }
+    application::removeCompareWorkspace();
 }

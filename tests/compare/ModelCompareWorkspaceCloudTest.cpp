@@ -3,6 +3,9 @@
 
 #include "compare/ModelCompareWorkspace.h"
 
+#include "compare/ComparePairRules.h"
+#include "compare/EventLoopWait.h"
+
 #include "core/EventBus.h"
 #include "core/HeadAlignmentEvents.h"
 #include "infrastructure/backend/HeadAlignmentHistoryEvents.h"
@@ -38,15 +41,7 @@ void writePly(const QString& path, double edge)
     writer->Write();
 }
 
-/// Runs queued calls until `done` holds (answers from other threads included).
-template <typename Done> bool drainUntil(Done done)
-{
-    QDeadlineTimer deadline(5000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QCoreApplication::processEvents();
-    return done();
-}
+using testsupport::compare::drainUntil;
 
 /// The storage client as the workspace sees it: downloads copy a fixture
 /// mesh to the asked path and answer from another thread; history fetches
@@ -327,6 +322,10 @@ TEST(ModelCompareWorkspaceCloud, ScanDatesAreWrittenToTheCloudOnlyForCloudScansW
     f.workspace.chooseCloudScan(1);
     ASSERT_EQ(f.workspace.series().count(), 2);
     ASSERT_EQ(f.workspace.series().at(0).id, QStringLiteral("mesh-a")); // dated before today's local scan
+    // A second loaded scan, so the timeline (and its active scan) is shown.
+    const QString second = f.files.filePath(QStringLiteral("second.ply"));
+    writePly(second, 90.0);
+    f.workspace.loadScanFile(2, second);
 
     std::optional<QDate> answer;
     int asked = 0;
@@ -417,3 +416,51 @@ TEST(ModelCompareWorkspaceCloud, WorkflowPicturesBeforeTheHandOverMoveToItsScan)
 }
 
 } // namespace
+
+TEST(ModelCompareWorkspaceCloud, ALocalScanIsMeasuredAlsoAtTheLevelsTheCloudMeasuredOthersAt)
+{
+    CloudFixture f;
+    f.picks.push_back(cloudScan(QStringLiteral("mesh-a"), QStringLiteral("a.ply"), QDate(2023, 5, 1)));
+    f.workspace.chooseCloudScan(1);
+    ASSERT_TRUE(drainUntil([&] { return f.workspace.slotLoaded(1); }));
+    CranialImagesDownloadedEvent answer;
+    answer.key = QStringLiteral("mesh-a");
+    answer.slot = 1;
+    answer.success = true;
+    for (int level : {35, 45}) {
+        HeadSlicerSliceRow row;
+        row.roundedHeightMm = level;
+        row.heightMm = level;
+        row.diagonal1Mm = 150.0;
+        row.diagonal2Mm = 140.0;
+        row.hullPerimeterMm = 420.0;
+        answer.sliceMetrics.append(row);
+    }
+    f.bus.publish(answer);
+    ASSERT_TRUE(drainUntil([&] {
+        const ScanDerivedData* data = f.workspace.scanDataById().findScanData(QStringLiteral("mesh-a"));
+        return data && data->sliceSource == DataSourceCloud;
+    }));
+
+    const QString path = f.files.filePath(QStringLiteral("local.ply"));
+    writePly(path, 100.0);
+    f.workspace.loadLocalScan(0, path);
+    const QString key = f.workspace.slotKey(0);
+    EXPECT_EQ(f.workspace.reportSliceLevels(key), (QList<int> {30, 35, 40, 45, 50, 60, 70}));
+    // The local scan's measurement waits for the cloud's word on its snapshot.
+    CranialImagesDownloadedEvent none;
+    none.key = QStringLiteral("local.ply");
+    none.slot = 0;
+    none.success = true;
+    f.bus.publish(none);
+    ASSERT_TRUE(drainUntil([&] {
+        const ScanDerivedData* data = f.workspace.scanDataById().findScanData(key);
+        return data && !data->sliceRows.isEmpty() && !f.workspace.sliceMeasurementRunning(key);
+    }));
+    // The 100 mm cube reaches z = 50: 50 and above lack the 4 mm margin.
+    EXPECT_EQ(sliceRowLevels(f.workspace.scanDataById().findScanData(key)->sliceRows),
+        (QList<int> {30, 35, 40, 45}));
+    // The cloud's rows stay the cloud scan's own.
+    EXPECT_EQ(sliceRowLevels(f.workspace.scanDataById().findScanData(QStringLiteral("mesh-a"))->sliceRows),
+        (QList<int> {35, 45}));
+}

@@ -3,19 +3,34 @@
 
 #include "compare/ModelCompareWorkspace.h"
 
+#include "compare/ComparePairRules.h"
+#include "compare/EventLoopWait.h"
+#include "compare/FollowUpReportExport.h"
+#include "compare/TimelineStrip.h"
+#include "ui/dialogs/CranialReportProgressDialog.h"
+#include "ui/dialogs/CranialReportRunner.h"
+
 #include "scene/Lang.h"
 #include "support/MeshFactory.h"
 #include "support/ScriptedDialogProvider.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <array>
+
+#include <vtkCellArray.h>
 #include <vtkNew.h>
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSTLWriter.h>
 
@@ -26,9 +41,13 @@ struct ScanFiles {
     QTemporaryDir dir;
     QString stl(const QString& name, double edge = 100.0)
     {
+        return stl(name, testsupport::MeshFactory::cube(edge, 2));
+    }
+    QString stl(const QString& name, vtkPolyData* mesh)
+    {
         const QString path = dir.filePath(name);
         vtkNew<vtkSTLWriter> writer;
-        writer->SetInputData(testsupport::MeshFactory::cube(edge, 2));
+        writer->SetInputData(mesh);
         writer->SetFileName(path.toUtf8().constData());
         writer->SetFileTypeToBinary();
         writer->Write();
@@ -43,6 +62,18 @@ struct ScanFiles {
         return path;
     }
 };
+
+/// Background slice measurements get more time than a bus answer.
+template <typename Done> bool settleUntil(Done done)
+{
+    return testsupport::compare::drainUntil(done, 10000);
+}
+
+QList<int> cachedLevels(const ModelCompareWorkspace& workspace, int slot)
+{
+    const ScanDerivedData* data = workspace.scanDataById().findScanData(workspace.slotKey(slot));
+    return data ? sliceRowLevels(data->sliceRows) : QList<int> {};
+}
 
 struct WorkspaceFixture {
     testsupport::ScopedDialogProvider dialogs;
@@ -269,11 +300,6 @@ TEST(ModelCompareWorkspace, ReportsGoToTheExporterWithTheirScans)
     ASSERT_EQ(requests[1].scans.size(), 1);
     EXPECT_EQ(requests[1].scans[0].mesh.GetPointer(), head.GetPointer());
 
-    // The follow-up report is not available yet, and says so.
-    f.dialogs->asked.clear();
-    f.workspace.onExportLongitudinalPdf();
-    ASSERT_EQ(f.dialogs->asked.size(), 1u);
-    EXPECT_EQ(f.dialogs->asked[0].text, Lang::tr("cmp_report_unavailable"));
     EXPECT_EQ(requests.size(), 2u);
     ModelCompareWorkspace::setReportExporter(previousExporter);
 }
@@ -307,3 +333,189 @@ TEST(ModelCompareWorkspace, PickingTheOtherSelectorsScanMovesThatSelectorAside)
 }
 
 } // namespace
+
+TEST(ModelCompareWorkspace, LoadedScansAreMeasuredInTheBackgroundAndSummedUpOnTheTimeline)
+{
+    WorkspaceFixture f;
+    TimelineStrip* strip = f.workspace.timelineStrip();
+    ASSERT_NE(strip, nullptr);
+    f.workspace.loadScanFile(0, f.files.stl(QStringLiteral("tall.stl"), 100.0));
+    EXPECT_TRUE(strip->isHidden()); // one scan: nothing to compare
+    f.workspace.loadScanFile(1, f.files.stl(QStringLiteral("short.stl"), 80.0));
+    ASSERT_TRUE(settleUntil([&] {
+        return !f.workspace.sliceMeasurementRunning(f.workspace.slotKey(0))
+            && !f.workspace.sliceMeasurementRunning(f.workspace.slotKey(1));
+    }));
+
+    // Only the default levels the head spans with 4 mm to spare: the 100 mm
+    // cube reaches z = 50, the 80 mm one z = 40.
+    EXPECT_EQ(cachedLevels(f.workspace, 0), (QList<int> {30, 40}));
+    EXPECT_EQ(cachedLevels(f.workspace, 1), (QList<int> {30}));
+    EXPECT_EQ(f.workspace.scanDataById().findScanData(f.workspace.slotKey(0))->sliceSource, DataSourceLocal);
+
+    EXPECT_FALSE(strip->isHidden());
+    ASSERT_EQ(strip->cards().size(), 2);
+    for (const TimelineCard& card : strip->cards()) {
+        EXPECT_TRUE(card.loaded);
+        EXPECT_EQ(card.statusKind, 1); // local rows, no views: partial
+    }
+    // Without the report's summary levels no CVAI is known: the count caption, never "-1.0".
+    EXPECT_EQ(strip->captionLabel()->text(),
+        Lang::tr("cmp_summary_count").arg(2).arg(Lang::tr("cmp_summary_auto_oldest")));
+
+    // With them both scans meet at 30 mm; a square slice has a CVAI of 0.
+    ModelCompareWorkspace::SummaryRules rules;
+    rules.summaryLevels
+        = [](const QList<QList<HeadSlicerSliceRow>>& rows, int, int) { return QList<int>(rows.size(), 30); };
+    rules.verdictText = [](const char* key) { return QString::fromLatin1(key); };
+    const auto previous = ModelCompareWorkspace::setSummaryRules(rules);
+    f.workspace.setBaseline(0);
+    EXPECT_EQ(strip->captionLabel()->text(),
+        Lang::tr("cmp_summary_delta")
+            .arg(1)
+            .arg(2)
+            .arg(QStringLiteral("0.0"), QStringLiteral("0.0"), QStringLiteral("clr_stable_noise_band")));
+    ASSERT_EQ(strip->cards().size(), 2);
+    EXPECT_NEAR(strip->cards()[0].cvai, 0.0, 1e-6);
+    ModelCompareWorkspace::setSummaryRules(previous);
+}
+
+TEST(ModelCompareWorkspace, ARecomputeWhileMeasuringKeepsOnlyTheNewestRun)
+{
+    WorkspaceFixture f;
+    f.workspace.loadScanFile(0, f.files.stl(QStringLiteral("a.stl"), 100.0));
+    f.workspace.loadScanFile(1, f.files.stl(QStringLiteral("b.stl"), 100.0));
+    const QString key = f.workspace.slotKey(0);
+    const int entry = f.workspace.series().indexOf(key);
+    f.workspace.recomputeSeriesEntry(entry);
+    f.workspace.recomputeSeriesEntry(entry);
+    EXPECT_TRUE(f.workspace.sliceMeasurementRunning(key));
+    ASSERT_TRUE(settleUntil([&] { return !f.workspace.sliceMeasurementRunning(key); }));
+    EXPECT_EQ(cachedLevels(f.workspace, 0), (QList<int> {30, 40}));
+    // Nothing restarts on its own afterwards.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f.workspace.sliceMeasurementRunning(key));
+}
+
+TEST(ModelCompareWorkspace, AScanWhoseSlicesGiveNoRowsIsNotMeasuredAgainAndAgain)
+{
+    WorkspaceFixture f;
+    // An open upright sheet spans every level, but no cut of it closes.
+    vtkNew<vtkPolyData> sheet;
+    vtkNew<vtkPoints> points;
+    for (const auto& p :
+        {std::array {-50.0, 0.0, -50.0}, {50.0, 0.0, -50.0}, {50.0, 0.0, 50.0}, {-50.0, 0.0, 50.0}})
+        points->InsertNextPoint(p.data());
+    vtkNew<vtkCellArray> triangles;
+    triangles->InsertNextCell({0, 1, 2});
+    triangles->InsertNextCell({0, 2, 3});
+    sheet->SetPoints(points);
+    sheet->SetPolys(triangles);
+    f.workspace.loadScanFile(0, f.files.stl(QStringLiteral("sheet.stl"), sheet));
+    f.workspace.loadScanFile(1, f.files.stl(QStringLiteral("head.stl"), 100.0));
+    ASSERT_TRUE(f.workspace.slotLoaded(0));
+    const QString key = f.workspace.slotKey(0);
+    ASSERT_TRUE(settleUntil([&] { return !f.workspace.sliceMeasurementRunning(key); }));
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(f.workspace.sliceMeasurementRunning(key));
+    EXPECT_TRUE(cachedLevels(f.workspace, 0).isEmpty());
+}
+
+TEST(ModelCompareWorkspace, TheFollowUpReportTakesTheLoadedSeriesWithItsBaseline)
+{
+    WorkspaceFixture f;
+    std::vector<FollowUpReportRequest> written;
+    FollowUpReportResult answer {true, {}};
+    const auto previousWriter = setFollowUpReportWriter([&](const FollowUpReportRequest& request) {
+        written.push_back(request);
+        return answer;
+    });
+    int targetsAsked = 0;
+    f.workspace.setReportTargetDialog([&](QWidget*, const QString&, const QString& suggested) {
+        ++targetsAsked;
+        CranialReportTarget target;
+        target.patient.fullName = QStringLiteral("Test Patient");
+        target.pdfPath = f.files.dir.filePath(suggested);
+        return std::optional<CranialReportTarget>(target);
+    });
+
+    // One scan: nothing to follow, and no question asked first.
+    f.workspace.loadScanFile(0, f.files.stl(QStringLiteral("one.stl"), 100.0));
+    f.workspace.onExportLongitudinalPdf();
+    ASSERT_FALSE(f.dialogs->asked.empty());
+    EXPECT_EQ(f.dialogs->asked.back().text, Lang::tr("cmp_followup_min2_loaded"));
+    EXPECT_EQ(targetsAsked, 0);
+
+    f.workspace.loadScanFile(1, f.files.stl(QStringLiteral("two.stl"), 90.0));
+    f.workspace.loadScanFile(2, f.files.stl(QStringLiteral("three.stl"), 80.0));
+    const QString pinned = f.workspace.slotKey(1);
+    f.workspace.setBaseline(f.workspace.series().indexOf(pinned));
+    f.dialogs->buttonAnswers.push_back(QMessageBox::No); // without the automatic summary
+    f.workspace.onExportLongitudinalPdf();
+    ASSERT_EQ(written.size(), 1u);
+    const FollowUpReportRequest& request = written[0];
+    EXPECT_FALSE(request.includeAutoSummary);
+    EXPECT_EQ(request.patient.fullName, QStringLiteral("Test Patient"));
+    EXPECT_TRUE(request.outputPath.endsWith(Lang::tr("cmp_file_followup_pdf")));
+    ASSERT_EQ(request.scans.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const FollowUpReportScan& scan = request.scans[i];
+        EXPECT_EQ(scan.timePoint, QStringLiteral("T%1").arg(i + 1));
+        EXPECT_EQ(scan.key, f.workspace.series().at(i).id);
+        EXPECT_TRUE(scan.cloudKey.isEmpty()); // local scans
+        EXPECT_NE(scan.mesh, nullptr);
+        EXPECT_EQ(scan.dateOrigin, 3); // no scan date: the day it was added
+    }
+    EXPECT_EQ(request.scans[request.baselineIndex].key, pinned);
+    EXPECT_TRUE(request.scans[request.baselineIndex].baseline);
+
+    // A writer failure names the file and says why.
+    answer = {false, QStringLiteral("disk full")};
+    f.workspace.onExportLongitudinalPdf();
+    EXPECT_EQ(written.size(), 2u);
+    setFollowUpReportWriter(previousWriter);
+}
+
+TEST(ModelCompareWorkspace, TheTimelineCardActionsReachTheirScans)
+{
+    WorkspaceFixture f;
+    f.workspace.loadScanFile(0, f.files.stl(QStringLiteral("first.stl"), 100.0));
+    f.workspace.loadScanFile(1, f.files.stl(QStringLiteral("second.stl"), 90.0));
+    ASSERT_TRUE(settleUntil([&] {
+        return !f.workspace.sliceMeasurementRunning(f.workspace.slotKey(0))
+            && !f.workspace.sliceMeasurementRunning(f.workspace.slotKey(1));
+    }));
+    TimelineStrip* strip = f.workspace.timelineStrip();
+    const auto action = [strip](const QString& name) {
+        QAction* found = strip->findChild<QAction*>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    };
+
+    // Edit date on the newest card: the scan moves to the front of the series.
+    const QString newest = f.workspace.series().at(1).id;
+    f.workspace.setScanDateDialog(
+        [](QWidget*, const ScanSeriesEntry&, int, bool) { return std::optional<QDate>(QDate(2020, 1, 1)); });
+    if (QAction* edit = action(QStringLiteral("timelineEditScanDate1")))
+        edit->trigger();
+    EXPECT_EQ(f.workspace.series().at(0).id, newest);
+    EXPECT_EQ(strip->cards().size(), 2);
+
+    // Recompute measures that scan again.
+    if (QAction* recompute = action(QStringLiteral("timelineRecompute0")))
+        recompute->trigger();
+    EXPECT_TRUE(f.workspace.sliceMeasurementRunning(newest));
+    ASSERT_TRUE(settleUntil([&] { return !f.workspace.sliceMeasurementRunning(newest); }));
+
+    // Start tools hands the card's scan, not the panel of the same number, to the handler.
+    std::vector<QString> handedOver;
+    f.workspace.setToolSessionHandler([&](const CompareWorkspaceView::ToolSessionRequest& request) {
+        handedOver.push_back(request.scanKey);
+        return true;
+    });
+    if (QAction* tools = action(QStringLiteral("timelineStartTools0")))
+        tools->trigger();
+    ASSERT_EQ(handedOver.size(), 1u);
+    EXPECT_EQ(handedOver[0], newest);
+}
