@@ -281,13 +281,15 @@ void LogViewerController::clearAll()
     m_selectedIndex = -1;
     m_currentSession = -1;
     clearReplay();
+    // The models follow the store before any listener runs: a delegate made
+    // in a handler below must not find rows of records that are gone.
+    rebuildDerived();
 
     setBusy(false);
     if (m_remoteBusy) {
         m_remoteBusy = false;
         Q_EMIT remoteChanged();
     }
-    rebuildDerived();
     Q_EMIT selectionChanged();
     Q_EMIT currentSessionChanged();
     Q_EMIT replayChanged();

@@ -178,9 +178,16 @@ TEST_F(LogViewerRemoteTest, FailedFetchKeepsTheRecordsAndClearAllAbortsTheListin
     viewer->refreshDevices();
     ASSERT_TRUE(viewer->remoteBusy());
     QSignalSpy remote(viewer.get(), &LogViewerController::remoteChanged);
+    // A listener of the end of the listing (a view making delegates) already
+    // finds the lists as empty as the store.
+    ASSERT_EQ(viewer->recordsModel()->rowCount() + viewer->flowModel()->rowCount(), 2);
+    int rowsHeard = -1;
+    QObject::connect(viewer.get(), &LogViewerController::remoteChanged, viewer.get(),
+        [&] { rowsHeard = viewer->recordsModel()->rowCount() + viewer->flowModel()->rowCount(); });
     viewer->clearAll();
     EXPECT_FALSE(viewer->remoteBusy());
     EXPECT_EQ(remote.count(), 1);
+    EXPECT_EQ(rowsHeard, 0);
     QTest::qWait(100);
     EXPECT_TRUE(viewer->devices().isEmpty());
 }
