@@ -213,6 +213,8 @@ TEST_F(LogViewerRemoteTest, SealedLocalFilesDecryptForAnAdministratorAndClosingW
     LogViewerController* controller = window->controller();
     std::vector<QByteArray> wiped;
     controller->wipeObserverForTesting = [&](const QByteArray& bytes) { wiped.push_back(bytes); };
+    std::vector<QString> wipedTexts;
+    controller->textWipeObserverForTesting = [&](const QString& text) { wipedTexts.push_back(text); };
     controller->loadLocalFiles({dir.filePath("plain.jsonl"), sealedPath});
     ASSERT_TRUE(controller->busy());
     QPointer<LogViewerWindow> guard(window);
@@ -223,6 +225,11 @@ TEST_F(LogViewerRemoteTest, SealedLocalFilesDecryptForAnAdministratorAndClosingW
     ASSERT_FALSE(wiped.empty());
     for (const QByteArray& bytes : wiped)
         EXPECT_EQ(bytes.count('\0'), bytes.size());
+    // The aborted run still shows the plain file; closing wipes its record's
+    // raw line and search text too.
+    ASSERT_EQ(wipedTexts.size(), 2u);
+    for (const QString& text : wipedTexts)
+        EXPECT_EQ(text.count(QChar(0)), text.size());
     QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 2000);
     EXPECT_TRUE(service.isNull()); // the window owned it
 }
