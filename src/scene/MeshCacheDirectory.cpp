@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <functional>
+#include <utility>
+
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
 #include <unistd.h>
 #endif
@@ -45,19 +48,46 @@ QString meshCacheDirectory()
     return temporary;
 }
 
-QString ensureMeshCacheDirectory()
+namespace {
+
+std::function<void()> g_beforeMakingFolder;
+
+/// Makes `folder` when it is missing, or narrows it when it is a folder open
+/// to others. False only when it was missing and could not be made.
+bool makeOrNarrow(const QString& folder)
 {
-    const QString folder = meshCacheDirectory();
     const QFileInfo info(folder);
     if (!info.exists() && !info.isSymLink()) {
+        if (g_beforeMakingFolder)
+            g_beforeMakingFolder();
         // The folder itself is made with its final mode, so it is never open
         // to others for a moment; its parents are ordinary folders.
         QDir().mkpath(info.absolutePath());
-        QDir().mkdir(folder, kOwnerOnly);
-    } else if (info.isDir() && !info.isSymLink() && (info.permissions() & kOpenToOthers)) {
-        QFile::setPermissions(folder, kOwnerOnly);
+        return QDir().mkdir(folder, kOwnerOnly);
     }
-    return folder;
+    if (info.isDir() && !info.isSymLink() && (info.permissions() & kOpenToOthers))
+        QFile::setPermissions(folder, kOwnerOnly);
+    return true;
+}
+
+} // namespace
+
+QString ensureMeshCacheDirectory()
+{
+    const QString folder = meshCacheDirectory();
+    if (makeOrNarrow(folder))
+        return folder;
+    // Another account may have made the shared folder since it was chosen:
+    // the choice is made again, and a per-user folder it falls back to is made.
+    const QString again = meshCacheDirectory();
+    if (again != folder)
+        makeOrNarrow(again);
+    return again;
+}
+
+void setBeforeMakingMeshCacheFolderForTesting(std::function<void()> hook)
+{
+    g_beforeMakingFolder = std::move(hook);
 }
 
 bool isSafeMeshCacheRoot(const QString& path)

@@ -182,14 +182,18 @@ void UpdateManager::installClickToRunShortcuts()
     const QString contents = bundle + QStringLiteral("/Contents");
     const QString resources = contents + QStringLiteral("/Resources");
     const QString launcher = contents + QStringLiteral("/MacOS/") + kLauncherName;
-    // Writes one file of the bundle; false ends the task.
-    const auto write = [this](const QString& path, const QString& text) {
-        return platform_->mayWrite(path) && ortivex::io::writeFileAtomically(path, text.toUtf8()).ok;
+    // Writes one file or makes one folder of the bundle; false ends the task.
+    const auto writeBytes = [this](const QString& path, const QByteArray& bytes) {
+        return platform_->mayWrite(path) && ortivex::io::writeFileAtomically(path, bytes).ok;
     };
+    const auto write
+        = [&writeBytes](const QString& path, const QString& text) { return writeBytes(path, text.toUtf8()); };
+    const auto makeFolder
+        = [this](const QString& path) { return platform_->mayWrite(path) && QDir().mkpath(path); };
     if (!platform_->mayWrite(contents))
         return; // a stand-in root reached through a link, or outside it
-    QDir().mkpath(contents + QStringLiteral("/MacOS"));
-    QDir().mkpath(resources);
+    if (!makeFolder(contents + QStringLiteral("/MacOS")) || !makeFolder(resources))
+        return;
 
     if (!write(contents + QStringLiteral("/Info.plist"), bundlePlist()))
         return;
@@ -199,8 +203,8 @@ void UpdateManager::installClickToRunShortcuts()
     for (const auto& [language, name] : names) {
         const QString folder
             = resources + QLatin1Char('/') + QLatin1String(language) + QStringLiteral(".lproj");
-        QDir().mkpath(folder);
-        if (!write(folder + QStringLiteral("/InfoPlist.strings"),
+        if (!makeFolder(folder)
+            || !write(folder + QStringLiteral("/InfoPlist.strings"),
                 QStringLiteral("CFBundleName = \"%1\";\nCFBundleDisplayName = \"%1\";\n").arg(name)))
             return;
     }
@@ -217,7 +221,9 @@ void UpdateManager::installClickToRunShortcuts()
         for (const QString& source :
             {installed + QStringLiteral("AppIcon.icns"), installed + QStringLiteral("Ortivex.icns")}) {
             if (QFileInfo::exists(source)) {
-                QFile::copy(source, icon);
+                QFile file(source);
+                if (file.open(QIODevice::ReadOnly))
+                    writeBytes(icon, file.readAll());
                 break;
             }
         }

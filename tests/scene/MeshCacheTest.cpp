@@ -203,6 +203,39 @@ TEST(MeshCacheTest, ACacheFolderPlantedByAnotherAccountIsNeitherUsedNorEmptied)
     EXPECT_EQ(meshCacheDirectory(), shared) << "a missing folder in the temporary location is ours to make";
 }
 
+TEST(MeshCacheTest, ASharedFolderMadeByAnotherAccountMeanwhileSendsTheCacheToThePerUserFolder)
+{
+    const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    const QString shared = temp + "/ortivex_meshes";
+    const QString perUser
+        = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/ortivex_meshes";
+    const QString victim = temp + "/taken-meanwhile";
+    QDir(victim).removeRecursively();
+    QDir().mkpath(victim);
+    QFile::remove(shared);
+    QDir(shared).removeRecursively();
+    QDir(perUser).removeRecursively();
+    ASSERT_EQ(meshCacheDirectory(), shared);
+
+    // Between the choice and the making, the shared name is taken (a link
+    // stands for another account's folder: neither is the user's own).
+    bool planted = false;
+    setBeforeMakingMeshCacheFolderForTesting([&] {
+        if (!planted)
+            planted = QFile::link(victim, shared);
+    });
+    const QString made = ensureMeshCacheDirectory();
+    setBeforeMakingMeshCacheFolderForTesting({});
+    ASSERT_TRUE(planted);
+    EXPECT_EQ(made, perUser);
+    EXPECT_TRUE(QFileInfo(perUser).isDir());
+    EXPECT_EQ(
+        QFileInfo(perUser).permissions() & 0x7077, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
+        << "owner-only";
+    EXPECT_TRUE(QDir(victim).isEmpty());
+    QFile::remove(shared);
+}
+
 TEST(MeshCacheTest, TheCacheFolderIsMadeAndKeptOwnerOnly)
 {
     const QString cache = meshCacheDirectory();

@@ -216,8 +216,14 @@ TEST_F(SettingsDialog, SearchFoldsTurkishLettersAndFindsKeysInAnyLanguage)
         "uiDensity")
         << "unavailable rows are listed too";
     EXPECT_EQ(eval("hitCounts[0]").toInt(), 1);
+    // Shown, the dialog says so only when nothing is found.
+    eval("open()");
+    ASSERT_TRUE(dialog_->isVisible());
+    QObject* empty = find("settingsSearchEmpty");
+    ASSERT_TRUE(empty);
+    EXPECT_FALSE(empty->property("visible").toBool()) << "'density' has a hit";
     eval("searchText = 'zzzz-no-such-setting'");
-    EXPECT_TRUE(find("settingsSearchEmpty")->property("visible").toBool() || !dialog_->isVisible());
+    EXPECT_TRUE(empty->property("visible").toBool());
     EXPECT_EQ(eval("searchResult.length").toInt(), 0);
     eval("searchText = '   '");
     EXPECT_FALSE(eval("searching").toBool());

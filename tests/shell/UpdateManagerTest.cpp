@@ -240,6 +240,41 @@ TEST_F(UpdateManagerTest, NothingIsWrittenOutsideTheStandInRoot)
     EXPECT_TRUE(QFileInfo::exists(agentPlist()));
 }
 
+TEST_F(UpdateManagerTest, LinksInsideTheBundleAreNeitherFollowedNorReplaced)
+{
+    const QString elsewhere = dir_.path() + "/elsewhere";
+    const struct {
+        const char* what;
+        const char* link; ///< inside the bundle
+        const char* target; ///< inside `elsewhere`
+        bool targetIsFolder;
+    } cases[] = {
+        {"the resources folder", "/Contents/Resources", "", true},
+        {"the icon, a link to a missing file", "/Contents/Resources/AppIcon.icns", "/AppIcon.icns", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(root()).removeRecursively();
+        QDir(elsewhere).removeRecursively();
+        QDir().mkpath(elsewhere);
+        touch(root() + "/Applications/Ortivex.app/Contents/Resources/AppIcon.icns", "icon");
+        const QString link = bundle() + c.link;
+        QDir().mkpath(QFileInfo(link).absolutePath());
+        ASSERT_TRUE(QFile::link(elsewhere + c.target, link));
+
+        StandInUpdatePlatform platform(root(), home(), appDir());
+        UpdateManager(platform).installClickToRunShortcuts();
+        EXPECT_TRUE(QDir(elsewhere).isEmpty()) << "nothing made or written through the link";
+        EXPECT_TRUE(QFileInfo(link).isSymLink()) << "the link itself is left as it was";
+        if (c.targetIsFolder)
+            EXPECT_FALSE(QFileInfo::exists(bundle() + "/Contents/MacOS/OrtivexLabsUpdate"))
+                << "the task stops at the link";
+        else
+            EXPECT_TRUE(QFileInfo::exists(bundle() + "/Contents/MacOS/OrtivexLabsUpdate"))
+                << "the rest of the bundle is made";
+    }
+}
+
 TEST_F(UpdateManagerTest, AFormerBundleThatIsALinkIsNotFollowedWhenRemoved)
 {
     const QString elsewhere = dir_.path() + "/elsewhere";

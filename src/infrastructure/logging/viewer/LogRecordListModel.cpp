@@ -115,6 +115,9 @@ QVariant LogRecordListModel::data(const QModelIndex& index, int role) const
         return {};
     const int row = index.row();
     const int recordIndex = m_rows[static_cast<std::size_t>(row)];
+    // A view may ask between a change of the store and the owner's rebuild.
+    if (recordIndex < 0 || static_cast<std::size_t>(recordIndex) >= m_store->records.size())
+        return {};
     const LogRecord& record = m_store->records[static_cast<std::size_t>(recordIndex)];
     switch (role) {
     case SourceIndexRole:

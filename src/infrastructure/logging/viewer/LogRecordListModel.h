@@ -34,8 +34,9 @@ struct LogRecordFilter {
 /// and search-text lists bound by the owner (none of which it owns or copies).
 ///
 /// The owner must call setFilter (or rebuild) after every change of the store
-/// or of the bound lists, before control returns to the event loop: rows point
-/// into the store without checks. Unbound data gives an empty model.
+/// or of the bound lists, before control returns to the event loop or emits a
+/// signal; until then data() answers nothing for a row whose record is no
+/// longer in the store. Unbound data gives an empty model.
 /// Threading: main thread only.
 class LogRecordListModel : public QAbstractListModel {
     Q_OBJECT

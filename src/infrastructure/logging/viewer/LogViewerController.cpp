@@ -95,6 +95,30 @@ void LogViewerController::wipeAll(std::vector<SourceBytes>& sources)
     sources.clear();
 }
 
+void LogViewerController::wipe(QString& text)
+{
+    // data() detaches: a copy still held elsewhere (a QML value) keeps its
+    // text, and no shared or read-only buffer is written.
+    if (!text.isEmpty())
+        secureWipe(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
+    if (textWipeObserverForTesting)
+        textWipeObserverForTesting(text);
+    text.clear();
+}
+
+void LogViewerController::wipeRecordTexts()
+{
+    for (LogRecord& record : m_store.records)
+        wipe(record.rawLine);
+}
+
+void LogViewerController::wipeSearchTexts()
+{
+    for (QString& text : m_searchTexts)
+        wipe(text);
+    m_searchTexts.clear();
+}
+
 void LogViewerController::openLocalFiles()
 {
     const QStringList paths = ortivex::ui::DialogProvider::instance().getOpenFileNames(
@@ -207,6 +231,8 @@ void LogViewerController::onMemoryFetchFinished(const ClientLogAdminService::Res
 void LogViewerController::ingestSources(const std::vector<SourceBytes>& sources)
 {
     m_replayTimer.stop();
+    wipeRecordTexts();
+    wipeSearchTexts();
     m_store.clear();
     for (const SourceBytes& source : sources)
         m_store.addSource(source.name, source.bytes, m_truncatedSources.value(source.name, false));
@@ -275,19 +301,22 @@ void LogViewerController::clearAll()
     wipeAll(m_decryptedSources);
     m_truncatedSources.clear();
 
+    wipeRecordTexts();
+    wipeSearchTexts();
     m_store.clear();
     m_titles.clear();
-    m_searchTexts.clear();
     m_selectedIndex = -1;
     m_currentSession = -1;
     clearReplay();
+    // The models follow the store before any listener runs: a delegate made
+    // in a handler below must not find rows of records that are gone.
+    rebuildDerived();
 
     setBusy(false);
     if (m_remoteBusy) {
         m_remoteBusy = false;
         Q_EMIT remoteChanged();
     }
-    rebuildDerived();
     Q_EMIT selectionChanged();
     Q_EMIT currentSessionChanged();
     Q_EMIT replayChanged();

@@ -213,6 +213,9 @@ public:
     /// Test hook: called with every source buffer right after it was wiped,
     /// before it is released.
     std::function<void(const QByteArray& wiped)> wipeObserverForTesting;
+    /// Test hook: called with every kept record text (raw line, search text)
+    /// right after it was wiped, before it is released.
+    std::function<void(const QString& wiped)> textWipeObserverForTesting;
 
 Q_SIGNALS:
     void languageChanged();
@@ -232,6 +235,11 @@ private:
     void setBusy(bool busy);
     void wipe(QByteArray& bytes);
     void wipeAll(std::vector<SourceBytes>& sources);
+    void wipe(QString& text);
+    /// Wipes the records' raw lines in place (the store still holds them).
+    void wipeRecordTexts();
+    /// Wipes and empties the search texts.
+    void wipeSearchTexts();
     void startMemoryFetch(const QStringList& remotePaths, const QStringList& sealedLocalPaths,
         std::vector<SourceBytes> unsealed);
     void ingestSources(const std::vector<SourceBytes>& sources);

@@ -73,12 +73,14 @@ void LogViewerController::rebuildDerived()
 void LogViewerController::rebuildSearchIndex()
 {
     m_titles.clear();
-    m_searchTexts.clear();
+    wipeSearchTexts();
     m_titles.reserve(static_cast<qsizetype>(m_store.records.size()));
     m_searchTexts.reserve(static_cast<qsizetype>(m_store.records.size()));
     for (const LogRecord& record : m_store.records) {
         QString title = m_catalog.titleOf(record, m_language);
-        m_searchTexts.append((title + QLatin1Char(' ') + record.rawLine).toLower());
+        QString text = title + QLatin1Char(' ') + record.rawLine;
+        // Lowered in its own buffer: no second copy of the raw line is left.
+        m_searchTexts.append(std::move(text).toLower());
         m_titles.append(std::move(title));
     }
 }

@@ -177,3 +177,21 @@ TEST(LogRecordListModel, RolesComeFromRecordAndCatalogue)
     EXPECT_FALSE(bound.value(0, Qt::UserRole + 40).isValid());
     EXPECT_FALSE(bound.value(5, LogRecordListModel::TitleRole).isValid());
 }
+
+TEST(LogRecordListModel, ARowWhoseRecordLeftTheStoreAnswersNothing)
+{
+    // A view may ask for a row after the store was emptied and before the
+    // owner rebuilt the model.
+    BoundModel bound {
+        recordLine("2024-05-01T09:00:00Z", "vtk_error") + recordLine("2024-05-01T09:00:01Z", "vtk_error")};
+    bound.model.setFilter({});
+    ASSERT_EQ(bound.model.count(), 2);
+    ASSERT_EQ(bound.value(1, LogRecordListModel::EventNameRole).toString(), QStringLiteral("vtk_error"));
+    bound.store.clear();
+    bound.store.records.shrink_to_fit(); // no stale element left to read by mistake
+    for (const int role : {int(Qt::DisplayRole), int(LogRecordListModel::EventNameRole),
+             int(LogRecordListModel::SourceIndexRole), int(LogRecordListModel::TimeRole)}) {
+        EXPECT_FALSE(bound.value(0, role).isValid()) << role;
+        EXPECT_FALSE(bound.value(1, role).isValid()) << role;
+    }
+}

@@ -178,9 +178,16 @@ TEST_F(LogViewerRemoteTest, FailedFetchKeepsTheRecordsAndClearAllAbortsTheListin
     viewer->refreshDevices();
     ASSERT_TRUE(viewer->remoteBusy());
     QSignalSpy remote(viewer.get(), &LogViewerController::remoteChanged);
+    // A listener of the end of the listing (a view making delegates) already
+    // finds the lists as empty as the store.
+    ASSERT_EQ(viewer->recordsModel()->rowCount() + viewer->flowModel()->rowCount(), 2);
+    int rowsHeard = -1;
+    QObject::connect(viewer.get(), &LogViewerController::remoteChanged, viewer.get(),
+        [&] { rowsHeard = viewer->recordsModel()->rowCount() + viewer->flowModel()->rowCount(); });
     viewer->clearAll();
     EXPECT_FALSE(viewer->remoteBusy());
     EXPECT_EQ(remote.count(), 1);
+    EXPECT_EQ(rowsHeard, 0);
     QTest::qWait(100);
     EXPECT_TRUE(viewer->devices().isEmpty());
 }
@@ -206,6 +213,8 @@ TEST_F(LogViewerRemoteTest, SealedLocalFilesDecryptForAnAdministratorAndClosingW
     LogViewerController* controller = window->controller();
     std::vector<QByteArray> wiped;
     controller->wipeObserverForTesting = [&](const QByteArray& bytes) { wiped.push_back(bytes); };
+    std::vector<QString> wipedTexts;
+    controller->textWipeObserverForTesting = [&](const QString& text) { wipedTexts.push_back(text); };
     controller->loadLocalFiles({dir.filePath("plain.jsonl"), sealedPath});
     ASSERT_TRUE(controller->busy());
     QPointer<LogViewerWindow> guard(window);
@@ -216,6 +225,11 @@ TEST_F(LogViewerRemoteTest, SealedLocalFilesDecryptForAnAdministratorAndClosingW
     ASSERT_FALSE(wiped.empty());
     for (const QByteArray& bytes : wiped)
         EXPECT_EQ(bytes.count('\0'), bytes.size());
+    // The aborted run still shows the plain file; closing wipes its record's
+    // raw line and search text too.
+    ASSERT_EQ(wipedTexts.size(), 2u);
+    for (const QString& text : wipedTexts)
+        EXPECT_EQ(text.count(QChar(0)), text.size());
     QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 2000);
     EXPECT_TRUE(service.isNull()); // the window owned it
 }
