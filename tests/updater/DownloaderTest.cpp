@@ -290,7 +290,9 @@ TEST_F(UpdaterDownload, DestroyedWhileFollowingTheScriptStopsItsTask)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return d->phase() == 3 && d->status().startsWith(QLatin1String("Applying")); }, 20000));
     delete d;
-    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    // The task has ended once the destructor returns; its pool thread marks
+    // itself idle a moment later.
+    EXPECT_TRUE(QTest::qWaitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 1000));
     updater::platformOverrides().toolsPath = savedTools;
 
     const QString status = updater::privateTempFolder() + QStringLiteral("/ortivex_update.status");
@@ -373,7 +375,9 @@ TEST_F(UpdaterDownload, DestroyedWhileUnpackingHandsNothingOver)
     const QString started = box.path(QStringLiteral("launches.log.unzip"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(started); }, 20000));
     delete d;
-    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    // The task has ended once the destructor returns; its pool thread marks
+    // itself idle a moment later.
+    EXPECT_TRUE(QTest::qWaitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 1000));
     QTest::qWait(300);
     EXPECT_FALSE(
         QFileInfo::exists(updater::privateTempFolder() + QStringLiteral("/ortivex_apply_update.sh")));
