@@ -1,13 +1,15 @@
 // A clinic's day in the running program, against the local test backend with
 // the demo clinic: signing in on the login page, the welcome page that shows
-// the clinic's patients, a first-time user's guided tour of a workspace, and
-// an update installed from the local release server. The program is worked
+// the clinic's patients, a first-time user's guided tour of a workspace, the
+// owner reading this run's sealed event log, and an update installed from
+// the local release server. The program is worked
 // only through its own pages, with mouse and keyboard events; the backend
 // runs as its own process on 127.0.0.1.
 #include "support/BackendProcess.h"
 #include "support/ProgramFlow.h"
 #include "support/ProgramHarness.h"
 #include "support/ScriptedDialogProvider.h"
+#include "support/SealedLogFixture.h"
 #include "support/UpdateSandbox.h"
 
 #include "scene/Lang.h"
@@ -28,9 +30,11 @@
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -595,5 +599,149 @@ TEST(ClinicWorkflowEndToEndTour, AFirstTimeUserIsGuidedThroughTheHeadWorkspace)
         << "the skipped tour would start again";
     run.program->settle(300);
     flow.screenshot();
+    flow.reportStalls();
+}
+
+namespace {
+
+/// The sealed event log this run is writing (the newest one in the program's
+/// data folder); empty when there is none.
+QString thisRunsSealedLog()
+{
+    const QFileInfoList logs
+        = QDir(appDataDirectory())
+              .entryInfoList({QStringLiteral("ortivex_events_*.enc.part")}, QDir::Files, QDir::Time);
+    return logs.isEmpty() ? QString() : logs.first().absoluteFilePath();
+}
+
+/// The catalogue's title of `event` in the shipped languages, up to its first
+/// placeholder (what every row of that event starts with).
+QStringList catalogueTitlePrefixes(const char* event)
+{
+    QFile file(QStringLiteral(":/src/resources/log_event_catalog.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonObject title = QJsonDocument::fromJson(file.readAll())
+                                  .object()
+                                  .value(QStringLiteral("events"))
+                                  .toObject()
+                                  .value(QLatin1String(event))
+                                  .toObject()
+                                  .value(QStringLiteral("title"))
+                                  .toObject();
+    QStringList prefixes;
+    for (const QJsonValue& text : title)
+        prefixes << text.toString().section(u'{', 0, 0);
+    return prefixes;
+}
+
+} // namespace
+
+TEST(ClinicWorkflowEndToEndSealedLog, TheOwnerReadsThisRunsEventsInTheLogViewer)
+{
+    // The run's log is sealed for the test key pair, whose secret half the
+    // backend gives its platform administrators.
+    QSettings(QStringLiteral("OrtivexLabs"), QStringLiteral("Ortivex"))
+        .setValue(
+            QStringLiteral("log/recipientPublicKey"), QString::fromLatin1(testsupport::kTestLogPublicKeyHex));
+    SignedOutProgram run;
+    ASSERT_TRUE(run.backend.isValid()) << run.backend.output().toStdString();
+    ASSERT_TRUE(run.program->started());
+    ProgramFlow& flow = *run.flow;
+    testsupport::ScriptedDialogProvider& dialogs = run.program->dialogs();
+    const QString workspaceCard = QStringLiteral("workspaceCard:Head Socket Analyses");
+
+    flow.step("sign-in");
+    ASSERT_TRUE(run.signIn(run.backend.password()));
+    ASSERT_TRUE(run.program->waitUntil([&] { return flow.quickItem(workspaceCard) != nullptr; }, 30000));
+    run.program->waitForPreparedViewport();
+    run.program->settle(300);
+
+    flow.step("workspace-and-scan");
+    ASSERT_TRUE(flow.pressChrome(workspaceCard));
+    ASSERT_TRUE(run.program->waitUntil(
+        [&] { return flow.quickItem(QStringLiteral("launchOption:")) != nullptr; }, 5000));
+    run.program->settle(300);
+    ASSERT_TRUE(flow.pressChrome(QStringLiteral("launchOption:")));
+    ASSERT_TRUE(run.program->waitUntil(
+        [&] { return flow.quickItem(QStringLiteral("stepRail_exit")) != nullptr; }, 30000));
+    const QString scan = ProgramHarness::writeHeadScan(QStringLiteral("logged-head.ply"));
+    ASSERT_TRUE(run.program->openScanFromImportPage(scan));
+    flow.screenshot();
+
+    flow.step("back-to-welcome");
+    dialogs.buttonAnswers.push_back(QMessageBox::Yes); // "close the workspace?"
+    ASSERT_TRUE(flow.pressChrome(QStringLiteral("stepRail_exit")));
+    const bool welcomeAgain = run.program->waitUntil(
+        [&] { return flow.quickItem(QStringLiteral("welcomeSettingsButton")) != nullptr; }, 20000);
+    run.program->settle(300);
+    flow.screenshot();
+    ASSERT_TRUE(welcomeAgain) << "leaving the workspace did not bring the welcome page back; asked "
+                              << dialogs.asked.size();
+
+    flow.step("settings-account");
+    ASSERT_TRUE(flow.pressChrome(QStringLiteral("welcomeSettingsButton")));
+    bool accountShown = false;
+    for (int tab = 0; tab < 12 && !accountShown; ++tab) {
+        if (!run.program->waitUntil(
+                [&] { return flow.quickItem(QStringLiteral("settingsTab_%1").arg(tab)) != nullptr; }, 3000))
+            break;
+        flow.pressChrome(QStringLiteral("settingsTab_%1").arg(tab));
+        accountShown = run.program->waitUntil(
+            [&] { return flow.quickItem(QStringLiteral("clientLogsView")) != nullptr; }, 1000);
+    }
+    ASSERT_TRUE(accountShown) << "no settings tab shows the log viewer's button";
+    run.program->settle(300);
+    flow.screenshot();
+
+    flow.step("log-viewer");
+    ASSERT_TRUE(flow.pressChrome(QStringLiteral("clientLogsView")));
+    ASSERT_TRUE(run.program->waitUntil(
+        [&] { return flow.quickItem(QStringLiteral("lvOpenLocalButton")) != nullptr; }, 10000))
+        << "the log viewer did not open for the platform administrator";
+    const QString log = thisRunsSealedLog();
+    ASSERT_FALSE(log.isEmpty()) << "this run writes no sealed log in " << appDataDirectory().toStdString();
+    dialogs.fileAnswers.push_back(log);
+    ASSERT_TRUE(flow.pressChrome(QStringLiteral("lvOpenLocalButton")));
+    ASSERT_TRUE(run.program->waitUntil(
+        [&] { return flow.quickItem(QStringLiteral("lvTabRecords")) != nullptr; }, 30000))
+        << "the sealed log was not read: "
+        << flow.chromeTexts(QStringLiteral("logViewerRoot")).join(u'\n').toStdString();
+    run.program->settle(300);
+    flow.screenshot();
+
+    flow.step("log-records");
+    ASSERT_TRUE(flow.pressChrome(QStringLiteral("lvTabRecords")));
+    // The viewer is a window of its own; the user's click there made it the
+    // active one (there is no window manager to do so under the test display).
+    if (QQuickItem* records = flow.quickItem(QStringLiteral("lvRecordsView")); records && records->window())
+        if (QWidget* viewer = QApplication::widgetAt(records->window()->mapToGlobal(QPoint(10, 10))))
+            viewer->window()->activateWindow();
+    run.program->settle(300);
+    flow.screenshot();
+    struct Expected {
+        const char* event;
+        QString detail; ///< also shown in the row; empty when none
+    };
+    for (const Expected& expected : {Expected {"user_login_success", {}}, Expected {"workspace_selected", {}},
+             Expected {"scan_loaded", QFileInfo(scan).fileName()}}) {
+        SCOPED_TRACE(expected.event);
+        ASSERT_TRUE(flow.typeIntoChrome(QStringLiteral("lvSearchField"), QString::fromLatin1(expected.event)))
+            << "rows:\n"
+            << flow.chromeTexts(QStringLiteral("lvRecordList")).join(u'\n').toStdString();
+        const QStringList prefixes = catalogueTitlePrefixes(expected.event);
+        ASSERT_FALSE(prefixes.isEmpty()) << "the catalogue has no title for it";
+        QString rows;
+        const bool listed = run.program->waitUntil(
+            [&] {
+                rows = flow.chromeTexts(QStringLiteral("lvRecordList")).join(u'\n');
+                return std::any_of(prefixes.begin(), prefixes.end(), [&](const QString& p) {
+                    return rows.contains(p);
+                }) && rows.contains(expected.detail);
+            },
+            5000);
+        EXPECT_TRUE(listed) << "rows:\n" << rows.toStdString();
+        flow.screenshot();
+    }
     flow.reportStalls();
 }
