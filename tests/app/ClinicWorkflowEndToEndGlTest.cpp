@@ -406,6 +406,30 @@ namespace {
 const QString kHeadWorkspace = QStringLiteral("Head Socket Analyses");
 const QString kHeadTour = QStringLiteral("rur-flow");
 
+/// Signs in and opens a new design of `workspace` as a user does: its card on
+/// the welcome page, then the launch dialog's "new design" option.
+void signInAndOpenFromItsCard(SignedOutProgram& run, const QString& workspace)
+{
+    ProgramFlow& flow = *run.flow;
+    const QString card = QStringLiteral("workspaceCard:") + workspace;
+    flow.step("sign-in");
+    ASSERT_TRUE(run.signIn(run.backend.password()));
+    ASSERT_TRUE(run.program->waitUntil([&] { return flow.quickItem(card) != nullptr; }, 30000))
+        << "the welcome page shows no card for " << workspace.toStdString();
+    run.program->waitForPreparedViewport();
+    run.program->settle(300);
+    flow.screenshot();
+
+    flow.step("open-workspace");
+    ASSERT_TRUE(flow.pressChrome(card));
+    ASSERT_TRUE(run.program->waitUntil(
+        [&] { return flow.quickItem(QStringLiteral("launchOption:")) != nullptr; }, 5000))
+        << "the workspace card offered no way to start a new design";
+    run.program->settle(300);
+    flow.screenshot();
+    ASSERT_TRUE(flow.pressChrome(QStringLiteral("launchOption:")));
+}
+
 /// The shown QML widget whose page is the guided tour's overlay; null when none is.
 QQuickWidget* tourOverlayWidget()
 {
@@ -490,23 +514,9 @@ TEST(ClinicWorkflowEndToEndTour, AFirstTimeUserIsGuidedThroughTheHeadWorkspace)
     ASSERT_TRUE(run.program->started());
     ProgramFlow& flow = *run.flow;
 
-    flow.step("sign-in");
-    ASSERT_TRUE(run.signIn(run.backend.password()));
-    ASSERT_TRUE(run.program->waitUntil(
-        [&] { return flow.quickItem(QStringLiteral("workspaceCard:") + kHeadWorkspace) != nullptr; }, 30000))
-        << "the welcome page shows no card for the head workspace";
-    run.program->waitForPreparedViewport();
-    run.program->settle(300);
-    flow.screenshot();
-
-    flow.step("open-workspace");
-    ASSERT_TRUE(flow.pressChrome(QStringLiteral("workspaceCard:") + kHeadWorkspace));
-    ASSERT_TRUE(run.program->waitUntil(
-        [&] { return flow.quickItem(QStringLiteral("launchOption:")) != nullptr; }, 5000))
-        << "the workspace card offered no way to start a new design";
-    run.program->settle(300);
-    flow.screenshot();
-    ASSERT_TRUE(flow.pressChrome(QStringLiteral("launchOption:")));
+    signInAndOpenFromItsCard(run, kHeadWorkspace);
+    if (testing::Test::HasFatalFailure())
+        return;
 
     flow.step("tour-starts");
     const bool started = run.program->waitUntil(
@@ -649,20 +659,11 @@ TEST(ClinicWorkflowEndToEndSealedLog, TheOwnerReadsThisRunsEventsInTheLogViewer)
     ASSERT_TRUE(run.program->started());
     ProgramFlow& flow = *run.flow;
     testsupport::ScriptedDialogProvider& dialogs = run.program->dialogs();
-    const QString workspaceCard = QStringLiteral("workspaceCard:Head Socket Analyses");
+    signInAndOpenFromItsCard(run, kHeadWorkspace);
+    if (testing::Test::HasFatalFailure())
+        return;
 
-    flow.step("sign-in");
-    ASSERT_TRUE(run.signIn(run.backend.password()));
-    ASSERT_TRUE(run.program->waitUntil([&] { return flow.quickItem(workspaceCard) != nullptr; }, 30000));
-    run.program->waitForPreparedViewport();
-    run.program->settle(300);
-
-    flow.step("workspace-and-scan");
-    ASSERT_TRUE(flow.pressChrome(workspaceCard));
-    ASSERT_TRUE(run.program->waitUntil(
-        [&] { return flow.quickItem(QStringLiteral("launchOption:")) != nullptr; }, 5000));
-    run.program->settle(300);
-    ASSERT_TRUE(flow.pressChrome(QStringLiteral("launchOption:")));
+    flow.step("scan-loaded");
     ASSERT_TRUE(run.program->waitUntil(
         [&] { return flow.quickItem(QStringLiteral("stepRail_exit")) != nullptr; }, 30000));
     const QString scan = ProgramHarness::writeHeadScan(QStringLiteral("logged-head.ply"));
