@@ -1,28 +1,40 @@
 // A clinic's day in the running program, against the local test backend with
 // the demo clinic: signing in on the login page, the welcome page that shows
-// the clinic's patients, and an update installed from the local release
-// server. The program is worked only through its own pages, with mouse and
-// keyboard events; the backend runs as its own process on 127.0.0.1.
+// the clinic's patients, a first-time user's guided tour of a workspace, the
+// owner reading this run's sealed event log, and an update installed from
+// the local release server. The program is worked
+// only through its own pages, with mouse and keyboard events; the backend
+// runs as its own process on 127.0.0.1.
 #include "support/BackendProcess.h"
 #include "support/ProgramFlow.h"
 #include "support/ProgramHarness.h"
 #include "support/ScriptedDialogProvider.h"
+#include "support/SealedLogFixture.h"
 #include "support/UpdateSandbox.h"
 
 #include "scene/Lang.h"
 #include "shell/QmlUpdateService.h"
+#include "tutorial/TutorialFlowLoader.h"
+#include "tutorial/TutorialProgress.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
 #include <QQuickItem>
+#include <QQuickWidget>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -60,15 +72,22 @@ QStringList seededPatientNames()
     return names;
 }
 
-/// The backend and the program pointed at it, on the sign-in page.
+/// The backend and the program pointed at it, on the sign-in page. The
+/// shipped tours named in `firstTimeTours` have no stored progress, as for a
+/// user who never opened their workspaces; every other tour is skipped.
 struct SignedOutProgram {
-    explicit SignedOutProgram(const QStringList& extraSeeds = {}, const QStringList& backendArguments = {})
+    explicit SignedOutProgram(const QStringList& extraSeeds = {}, const QStringList& backendArguments = {},
+        const QStringList& firstTimeTours = {})
         : backend(QStringLiteral(ORTIVEX_TEST_BACKEND_EXE),
             BackendProcess::demoSeeds(kSeedFolder) + extraSeeds, backendArguments)
     {
         if (backend.isValid())
             backend.pointProgramHere();
-        program = std::make_unique<ProgramHarness>();
+        ortivex::tutorial::QSettingsTutorialRepository tours(
+            QStringLiteral("Ortivex"), QStringLiteral("Tutorial"));
+        for (const QString& flowId : firstTimeTours)
+            tours.resetProgress(flowId.toStdString());
+        program = std::make_unique<ProgramHarness>(firstTimeTours);
         flow = std::make_unique<ProgramFlow>(*program, QStringLiteral("clinic-screens"));
     }
     ~SignedOutProgram()
@@ -396,4 +415,350 @@ TEST(ClinicWorkflowEndToEndUpdate, AReleaseWithAWrongDigestIsRefusedAndNothingCh
         QFileInfo::exists(world.path(QStringLiteral("tmp/ortivex-update-%1/Ortivex.app").arg(getuid()))))
         << "the package was unpacked";
     run.flow->reportStalls();
+}
+
+namespace {
+
+const QString kHeadWorkspace = QStringLiteral("Head Socket Analyses");
+const QString kHeadTour = QStringLiteral("rur-flow");
+
+/// Signs in and opens a new design of `workspace` as a user does: its card on
+/// the welcome page, then the launch dialog's "new design" option.
+void signInAndOpenFromItsCard(SignedOutProgram& run, const QString& workspace)
+{
+    ProgramFlow& flow = *run.flow;
+    const QString card = QStringLiteral("workspaceCard:") + workspace;
+    flow.step("sign-in");
+    ASSERT_TRUE(run.signIn(run.backend.password()));
+    ASSERT_TRUE(run.program->waitUntil([&] { return flow.quickItem(card) != nullptr; }, 30000))
+        << "the welcome page shows no card for " << workspace.toStdString();
+    run.program->waitForPreparedViewport();
+    run.program->settle(300);
+    flow.screenshot();
+
+    flow.step("open-workspace");
+    ASSERT_TRUE(flow.pressChrome(card));
+    ASSERT_TRUE(run.program->waitUntil(
+        [&] { return flow.quickItem(QStringLiteral("launchOption:")) != nullptr; }, 5000))
+        << "the workspace card offered no way to start a new design";
+    run.program->settle(300);
+    flow.screenshot();
+    ASSERT_TRUE(flow.pressChrome(QStringLiteral("launchOption:")));
+}
+
+/// The shown QML widget whose page is the guided tour's overlay; null when none is.
+QQuickWidget* tourOverlayWidget()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (auto* quick : top->findChildren<QQuickWidget*>())
+            if (quick->isVisible() && quick->rootObject()
+                && quick->rootObject()->objectName() == QStringLiteral("tutorial.overlay")
+                && quick->rootObject()->isVisible())
+                return quick;
+    return nullptr;
+}
+
+/// The step number the tour's card shows (0 while no card shows).
+int tourStepShown(const ProgramFlow& flow)
+{
+    const QQuickItem* indicator = flow.quickItem(QStringLiteral("tutorial.callout.stepIndicator"));
+    return indicator ? indicator->property("current").toInt() : 0;
+}
+
+/// The tour's stored state for `flowId`, as the next start would read it.
+ortivex::tutorial::TutorialStatus storedTourStatus(const QString& flowId)
+{
+    ortivex::tutorial::QSettingsTutorialRepository store(
+        QStringLiteral("Ortivex"), QStringLiteral("Tutorial"));
+    return store.loadProgress(flowId.toStdString()).status;
+}
+
+/// How many steps `flowId` opens with that only wait for Continue, before its
+/// first step that waits for a tool action.
+int leadingReadingSteps(const QString& flowId)
+{
+    ortivex::tutorial::TutorialFlowLoader loader;
+    const ortivex::tutorial::TutorialFlow tour = loader.loadFlow(flowId.toStdString());
+    int reading = 0;
+    for (const ortivex::tutorial::TutorialChapter& chapter : tour.chapters)
+        for (const ortivex::tutorial::TutorialStep& step : chapter.steps) {
+            for (const std::string& key : step.condition.completionEvents)
+                if (key.rfind("TutorialCtaClicked", 0) != 0)
+                    return reading;
+            ++reading;
+        }
+    return reading;
+}
+
+/// The shown help menu of the tour; null when it is not open.
+QMenu* shownHelpMenu()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* menu = qobject_cast<QMenu*>(top);
+            menu && menu->isVisible() && menu->objectName() == QStringLiteral("tutorialHelpMenu"))
+            return menu;
+    return nullptr;
+}
+
+/// Clicks the item `objectName` of the shown `menu` where it is drawn.
+bool clickMenuItem(QMenu* menu, const QString& objectName)
+{
+    for (QAction* action : menu->actions())
+        if (action->objectName() == objectName && action->isEnabled()) {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            return true;
+        }
+    return false;
+}
+
+/// The longest word of `text`: what a user types into a search to find it.
+QString longestWord(const QString& text)
+{
+    QString longest;
+    for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\W+")), Qt::SkipEmptyParts))
+        if (word.size() > longest.size())
+            longest = word;
+    return longest;
+}
+
+} // namespace
+
+TEST(ClinicWorkflowEndToEndTour, AFirstTimeUserIsGuidedThroughTheHeadWorkspace)
+{
+    SignedOutProgram run({}, {}, {kHeadTour});
+    ASSERT_TRUE(run.backend.isValid()) << run.backend.output().toStdString();
+    ASSERT_TRUE(run.program->started());
+    ProgramFlow& flow = *run.flow;
+
+    signInAndOpenFromItsCard(run, kHeadWorkspace);
+    if (testing::Test::HasFatalFailure())
+        return;
+
+    flow.step("tour-starts");
+    const bool started = run.program->waitUntil(
+        [&] { return flow.quickItem(QStringLiteral("tutorial.callout.ctaButton")) != nullptr; }, 30000);
+    run.program->settle(500);
+    flow.screenshot();
+    ASSERT_TRUE(started) << "the workspace's tour did not start on its first show; stored "
+                         << int(storedTourStatus(kHeadTour));
+    ASSERT_NE(run.program->workspace(), nullptr);
+    EXPECT_GT(tourStepShown(flow), 0);
+
+    // The welcome cards are read and continued up to the first step that
+    // waits for a tool action: the scan to be opened.
+    flow.step("tour-continue");
+    const int readingCards = leadingReadingSteps(kHeadTour);
+    ASSERT_GT(readingCards, 0);
+    for (int card = 0; card < readingCards; ++card) {
+        const int shown = tourStepShown(flow);
+        ASSERT_TRUE(flow.pressChrome(QStringLiteral("tutorial.callout.ctaButton")));
+        ASSERT_TRUE(run.program->waitUntil([&] { return tourStepShown(flow) == shown + 1; }, 5000))
+            << "Continue did not move the tour on from step " << shown;
+        run.program->settle(500);
+        flow.screenshot();
+    }
+    const int waiting = tourStepShown(flow);
+
+    // The open step waits for a scan: the spotlight is on the import page's
+    // open button, and the tour stays on it until a scan is loaded.
+    flow.step("tour-spotlight");
+    auto* open = run.program->find<QAbstractButton>(QStringLiteral("tutorial.import.openFileButton"));
+    ASSERT_NE(open, nullptr);
+    QQuickWidget* overlay = tourOverlayWidget();
+    ASSERT_NE(overlay, nullptr);
+    const QQuickItem* callout = flow.quickItem(QStringLiteral("tutorial.callout"));
+    ASSERT_NE(callout, nullptr);
+    ASSERT_TRUE(run.program->waitUntil(
+        [&] {
+            const QRectF spot = callout->property("anchorRect").toRectF();
+            return spot.contains(overlay->mapFromGlobal(open->mapToGlobal(open->rect().center())));
+        },
+        5000))
+        << "the spotlight is not on the open button: " << callout->property("anchorRect").toRectF().x() << ","
+        << callout->property("anchorRect").toRectF().y();
+    run.program->settle(1500);
+    EXPECT_EQ(tourStepShown(flow), waiting) << "the open step finished without a scan";
+    flow.screenshot();
+
+    flow.step("tour-scan-loaded");
+    ASSERT_TRUE(
+        run.program->openScanFromImportPage(ProgramHarness::writeHeadScan(QStringLiteral("tour-head.ply"))));
+    EXPECT_TRUE(run.program->waitUntil([&] { return tourStepShown(flow) == waiting + 1; }, 10000))
+        << "the loaded scan did not finish the open step";
+    run.program->settle(500);
+    flow.screenshot();
+
+    flow.step("help-menu");
+    ASSERT_TRUE(flow.pressChrome(QStringLiteral("stepRail_help")));
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(run.program->waitUntil([&] { return (menu = shownHelpMenu()) != nullptr; }, 5000))
+        << "the \"?\" button opened no help menu";
+    run.program->settle(300);
+    flow.screenshot();
+    ASSERT_TRUE(clickMenuItem(menu, QStringLiteral("tutorialMenuFaqAll")))
+        << "the help menu offers no questions and answers";
+
+    flow.step("faq-search");
+    ASSERT_TRUE(run.program->waitUntil(
+        [&] { return flow.quickItem(QStringLiteral("faqSearchField")) != nullptr; }, 5000))
+        << "the questions and answers did not open";
+    const QString entry = QStringLiteral("faqRow_faq.rur.ear_marker");
+    const QString word = longestWord(Lang::tr("faq_rur_ear_marker_q"));
+    ASSERT_FALSE(word.isEmpty());
+    ASSERT_TRUE(flow.typeIntoChrome(QStringLiteral("faqSearchField"), word));
+    EXPECT_TRUE(run.program->waitUntil([&] { return flow.quickItem(entry) != nullptr; }, 5000))
+        << "searching \"" << word.toStdString() << "\" did not find its question";
+    EXPECT_EQ(flow.quickItem(QStringLiteral("faqEmptyNote")), nullptr);
+    run.program->settle(300);
+    flow.screenshot();
+    ASSERT_TRUE(flow.pressChrome(QStringLiteral("faqBackButton")));
+    run.program->settle(300);
+
+    flow.step("tour-skip");
+    ASSERT_TRUE(run.program->waitUntil(
+        [&] { return flow.quickItem(QStringLiteral("tutorial.callout.skipButton")) != nullptr; }, 5000));
+    ASSERT_TRUE(flow.pressChrome(QStringLiteral("tutorial.callout.skipButton")));
+    EXPECT_TRUE(run.program->waitUntil([&] { return tourOverlayWidget() == nullptr; }, 5000))
+        << "Skip left the tour on screen";
+    EXPECT_TRUE(run.program->waitUntil(
+        [&] { return storedTourStatus(kHeadTour) == ortivex::tutorial::TutorialStatus::Skipped; }, 5000))
+        << "the skipped tour would start again";
+    run.program->settle(300);
+    flow.screenshot();
+    flow.reportStalls();
+}
+
+namespace {
+
+/// The sealed event log this run is writing (the newest one in the program's
+/// data folder); empty when there is none.
+QString thisRunsSealedLog()
+{
+    const QFileInfoList logs
+        = QDir(appDataDirectory())
+              .entryInfoList({QStringLiteral("ortivex_events_*.enc.part")}, QDir::Files, QDir::Time);
+    return logs.isEmpty() ? QString() : logs.first().absoluteFilePath();
+}
+
+/// The catalogue's title of `event` in the shipped languages, up to its first
+/// placeholder (what every row of that event starts with).
+QStringList catalogueTitlePrefixes(const char* event)
+{
+    QFile file(QStringLiteral(":/src/resources/log_event_catalog.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonObject title = QJsonDocument::fromJson(file.readAll())
+                                  .object()
+                                  .value(QStringLiteral("events"))
+                                  .toObject()
+                                  .value(QLatin1String(event))
+                                  .toObject()
+                                  .value(QStringLiteral("title"))
+                                  .toObject();
+    QStringList prefixes;
+    for (const QJsonValue& text : title)
+        prefixes << text.toString().section(u'{', 0, 0);
+    return prefixes;
+}
+
+} // namespace
+
+TEST(ClinicWorkflowEndToEndSealedLog, TheOwnerReadsThisRunsEventsInTheLogViewer)
+{
+    // The run's log is sealed for the test key pair, whose secret half the
+    // backend gives its platform administrators.
+    QSettings(QStringLiteral("OrtivexLabs"), QStringLiteral("Ortivex"))
+        .setValue(
+            QStringLiteral("log/recipientPublicKey"), QString::fromLatin1(testsupport::kTestLogPublicKeyHex));
+    SignedOutProgram run;
+    ASSERT_TRUE(run.backend.isValid()) << run.backend.output().toStdString();
+    ASSERT_TRUE(run.program->started());
+    ProgramFlow& flow = *run.flow;
+    testsupport::ScriptedDialogProvider& dialogs = run.program->dialogs();
+    signInAndOpenFromItsCard(run, kHeadWorkspace);
+    if (testing::Test::HasFatalFailure())
+        return;
+
+    flow.step("scan-loaded");
+    ASSERT_TRUE(run.program->waitUntil(
+        [&] { return flow.quickItem(QStringLiteral("stepRail_exit")) != nullptr; }, 30000));
+    const QString scan = ProgramHarness::writeHeadScan(QStringLiteral("logged-head.ply"));
+    ASSERT_TRUE(run.program->openScanFromImportPage(scan));
+    flow.screenshot();
+
+    flow.step("back-to-welcome");
+    dialogs.buttonAnswers.push_back(QMessageBox::Yes); // "close the workspace?"
+    ASSERT_TRUE(flow.pressChrome(QStringLiteral("stepRail_exit")));
+    const bool welcomeAgain = run.program->waitUntil(
+        [&] { return flow.quickItem(QStringLiteral("welcomeSettingsButton")) != nullptr; }, 20000);
+    run.program->settle(300);
+    flow.screenshot();
+    ASSERT_TRUE(welcomeAgain) << "leaving the workspace did not bring the welcome page back; asked "
+                              << dialogs.asked.size();
+
+    flow.step("settings-account");
+    ASSERT_TRUE(flow.pressChrome(QStringLiteral("welcomeSettingsButton")));
+    bool accountShown = false;
+    for (int tab = 0; tab < 12 && !accountShown; ++tab) {
+        if (!run.program->waitUntil(
+                [&] { return flow.quickItem(QStringLiteral("settingsTab_%1").arg(tab)) != nullptr; }, 3000))
+            break;
+        flow.pressChrome(QStringLiteral("settingsTab_%1").arg(tab));
+        accountShown = run.program->waitUntil(
+            [&] { return flow.quickItem(QStringLiteral("clientLogsView")) != nullptr; }, 1000);
+    }
+    ASSERT_TRUE(accountShown) << "no settings tab shows the log viewer's button";
+    run.program->settle(300);
+    flow.screenshot();
+
+    flow.step("log-viewer");
+    ASSERT_TRUE(flow.pressChrome(QStringLiteral("clientLogsView")));
+    ASSERT_TRUE(run.program->waitUntil(
+        [&] { return flow.quickItem(QStringLiteral("lvOpenLocalButton")) != nullptr; }, 10000))
+        << "the log viewer did not open for the platform administrator";
+    const QString log = thisRunsSealedLog();
+    ASSERT_FALSE(log.isEmpty()) << "this run writes no sealed log in " << appDataDirectory().toStdString();
+    dialogs.fileAnswers.push_back(log);
+    ASSERT_TRUE(flow.pressChrome(QStringLiteral("lvOpenLocalButton")));
+    ASSERT_TRUE(run.program->waitUntil(
+        [&] { return flow.quickItem(QStringLiteral("lvTabRecords")) != nullptr; }, 30000))
+        << "the sealed log was not read: "
+        << flow.chromeTexts(QStringLiteral("logViewerRoot")).join(u'\n').toStdString();
+    run.program->settle(300);
+    flow.screenshot();
+
+    flow.step("log-records");
+    ASSERT_TRUE(flow.pressChrome(QStringLiteral("lvTabRecords")));
+    // The viewer is a window of its own; the user's click there made it the
+    // active one (there is no window manager to do so under the test display).
+    if (QQuickItem* records = flow.quickItem(QStringLiteral("lvRecordsView")); records && records->window())
+        if (QWidget* viewer = QApplication::widgetAt(records->window()->mapToGlobal(QPoint(10, 10))))
+            viewer->window()->activateWindow();
+    run.program->settle(300);
+    flow.screenshot();
+    struct Expected {
+        const char* event;
+        QString detail; ///< also shown in the row; empty when none
+    };
+    for (const Expected& expected : {Expected {"user_login_success", {}}, Expected {"workspace_selected", {}},
+             Expected {"scan_loaded", QFileInfo(scan).fileName()}}) {
+        SCOPED_TRACE(expected.event);
+        ASSERT_TRUE(flow.typeIntoChrome(QStringLiteral("lvSearchField"), QString::fromLatin1(expected.event)))
+            << "rows:\n"
+            << flow.chromeTexts(QStringLiteral("lvRecordList")).join(u'\n').toStdString();
+        const QStringList prefixes = catalogueTitlePrefixes(expected.event);
+        ASSERT_FALSE(prefixes.isEmpty()) << "the catalogue has no title for it";
+        QString rows;
+        const bool listed = run.program->waitUntil(
+            [&] {
+                rows = flow.chromeTexts(QStringLiteral("lvRecordList")).join(u'\n');
+                return std::any_of(prefixes.begin(), prefixes.end(), [&](const QString& p) {
+                    return rows.contains(p);
+                }) && rows.contains(expected.detail);
+            },
+            5000);
+        EXPECT_TRUE(listed) << "rows:\n" << rows.toStdString();
+        flow.screenshot();
+    }
+    flow.reportStalls();
 }

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QQuickItem>
 #include <QQuickWidget>
+#include <QQuickWindow>
 #include <QScreen>
 #include <QSlider>
 #include <QTest>
@@ -323,13 +324,22 @@ std::array<double, 2> ProgramFlow::towardsCamera() const
 
 namespace {
 
-/// The visible QML item `objectName` and the QML widget that shows it.
+/// The visible QML item `objectName` and the QML widget that shows it. The
+/// pages are searched first, then the window's popup layer (an open Popup or
+/// Dialog is drawn there, outside the page's item tree).
 std::pair<QQuickWidget*, QQuickItem*> shownQuickItem(const QString& objectName)
 {
-    for (QWidget* top : QApplication::topLevelWidgets())
+    const QList<QWidget*> tops = QApplication::topLevelWidgets();
+    for (QWidget* top : tops)
         for (auto* quick : top->findChildren<QQuickWidget*>())
             if (quick->isVisible() && quick->rootObject())
                 if (QQuickItem* found = quickItemNamed(quick->rootObject(), objectName);
+                    found && found->isVisible())
+                    return {quick, found};
+    for (QWidget* top : tops)
+        for (auto* quick : top->findChildren<QQuickWidget*>())
+            if (quick->isVisible() && quick->rootObject() && quick->quickWindow())
+                if (QQuickItem* found = quickItemNamed(quick->quickWindow()->contentItem(), objectName);
                     found && found->isVisible())
                     return {quick, found};
     return {nullptr, nullptr};

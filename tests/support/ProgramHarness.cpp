@@ -48,14 +48,14 @@ vtkPolyData* defaultPolyData(const WorkspaceRuntime& runtime)
 
 } // namespace
 
-ProgramHarness::ProgramHarness()
+ProgramHarness::ProgramHarness(const QStringList& toursLeftToRun)
 {
     dialogs_ = std::make_unique<ScopedDialogProvider>();
     ApplicationManager::prepareProcess();
     program_ = std::make_unique<ApplicationManager>(2, programArgv);
     // The workspaces' own tours would start on first opening and cover the
     // panels the tests drive.
-    skipShippedTours();
+    skipShippedTours(toursLeftToRun);
     waitUntil([this] { return started(); }, 20000);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -39,7 +40,11 @@ class ScopedDialogProvider;
 class ProgramHarness {
 public:
     /// Starts the program; started() tells whether the welcome page came up.
-    ProgramHarness();
+    /// Every shipped tour is marked skipped, except the flows named in
+    /// `toursLeftToRun` (file names without ".json", e.g. "rur-flow"), whose
+    /// stored progress is left as it was, so they start on their
+    /// workspace's first show as for a first-time user.
+    explicit ProgramHarness(const QStringList& toursLeftToRun = {});
     /// Shuts the program down as it does after its event loop ends.
     ~ProgramHarness();
     ProgramHarness(const ProgramHarness&) = delete;

@@ -7,7 +7,7 @@
 
 namespace testsupport {
 
-void skipShippedTours()
+void skipShippedTours(const QStringList& except)
 {
     ortivex::initResources();
     ortivex::tutorial::QSettingsTutorialRepository repository(
@@ -15,6 +15,8 @@ void skipShippedTours()
     const QStringList flows = QDir(QStringLiteral(":/src/resources/tutorial"))
                                   .entryList({QStringLiteral("*-flow.json")}, QDir::Files);
     for (const QString& file : flows) {
+        if (except.contains(file.chopped(5)))
+            continue;
         ortivex::tutorial::TutorialProgress progress;
         progress.flowId = file.chopped(5).toStdString();
         progress.status = ortivex::tutorial::TutorialStatus::Skipped;

@@ -11,6 +11,8 @@
 #include "scene/ShellEvents.h"
 #include "core/ToolType.h"
 
+#include <QFileInfo>
+
 #include <cstdio>
 
 namespace core::logging {
@@ -93,6 +95,10 @@ void EventLogAdapter::initializeSubscriptions()
         }
     });
     bus.subscribe<MeshUploadedEvent>([](MeshUploadedEvent& e) { logMeshUploaded(e); });
+    // The file's name only: folders may name the patient.
+    bus.subscribe<DefaultMeshLoadedEvent>([](DefaultMeshLoadedEvent& e) {
+        record("scan_loaded", {{"file_name", QFileInfo(e.filePath).fileName().toStdString()}});
+    });
     bus.subscribe<DarkModeToggledEvent>(
         [](DarkModeToggledEvent& e) { record("dark_mode_toggled", {{"enabled", boolText(e.enabled)}}); });
 }

@@ -56,6 +56,14 @@ TEST_F(EventLogAdapterTest, RecordsOfTheSessionEvents)
     EXPECT_EQ(records[4].fields, (Fields{{"enabled", "true"}}));
 }
 
+TEST_F(EventLogAdapterTest, ALoadedScanIsRecordedByItsFileNameOnly)
+{
+    bus.publish(DefaultMeshLoadedEvent {QStringLiteral("/home/clinic/Elif Yılmaz/2026-12-20 head.ply"), {}});
+    const auto record = only();
+    EXPECT_EQ(record.event, "scan_loaded");
+    EXPECT_EQ(record.fields, (Fields {{"file_name", "2026-12-20 head.ply"}}));
+}
+
 TEST_F(EventLogAdapterTest, ToolNamesOfIds)
 {
     const std::pair<int, const char*> cases[] = {{0, "none"}, {1, "import"}, {13, "head_alignment"},

@@ -136,7 +136,10 @@ void LogViewerController::loadLocalFiles(const QStringList& paths)
     QStringList unreadable;
     std::vector<SourceBytes> read;
     for (const QString& path : paths) {
-        if (path.endsWith(QLatin1String(".enc"), Qt::CaseInsensitive)) {
+        // A running program's own log is still being written (".enc.part"):
+        // it is read up to its last whole chunk like a finished one.
+        if (path.endsWith(QLatin1String(".enc"), Qt::CaseInsensitive)
+            || path.endsWith(QLatin1String(".enc.part"), Qt::CaseInsensitive)) {
             sealed.append(path);
             continue;
         }

@@ -173,6 +173,10 @@ TEST_F(LogViewerControllerTest, LoadingRulesForSealedAndUnreadableFiles)
     viewer.loadLocalFiles({dir.filePath("missing/a.jsonl"), dir.filePath("b.log")});
     EXPECT_EQ(viewer.status(), Lang::tr("lv_status_read_failed").arg("a.jsonl, b.log"));
     EXPECT_EQ(viewer.recordCount(), before);
+    // The log a running program is still writing is sealed as well.
+    viewer.loadLocalFiles({dir.filePath("app_2.enc.part")});
+    EXPECT_EQ(viewer.status(), Lang::tr("lv_status_enc_needs_admin"));
+    EXPECT_EQ(viewer.recordCount(), before);
 
     // A second set replaces the first; an unreadable file is added to the status.
     viewer.loadLocalFiles(
