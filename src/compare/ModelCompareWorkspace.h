@@ -91,7 +91,7 @@ public:
     static constexpr int kMaxPanels = 5;
     static const QString kLocalScanPrefix; ///< "local:"
     static const QString kPendingMainFlowScanId; ///< "mainflow:pending"
-    /// The requester of the workspace's own history fetches.
+    /// The requester of the workspace's own history fetches and scan downloads.
     static constexpr const char* kHistoryRequester = "compare_workspace";
 
     /// `bus` may be null (nothing is subscribed or published); `patientId` is

@@ -305,8 +305,10 @@ void ModelCompareWorkspace::chooseCloudScan(int index)
         return;
     }
     pendingDownloads_.insert(index);
+    // Named as the workspace's own: the scene never takes it for its main scan.
     bus_->publish(MeshDownloadRequestedEvent {choice->storagePath.toStdString(),
-        choice->meshUuid.toStdString(), (folder + QLatin1Char('/') + fileName).toStdString(), index});
+        choice->meshUuid.toStdString(), (folder + QLatin1Char('/') + fileName).toStdString(), index,
+        ModelCompareWorkspace::kHistoryRequester});
     bus_->publish(HeadAlignmentHistoryFetchRequestedEvent {choice->meshUuid.toStdString(),
         historyFileKey(choice->fileName).toStdString(), patientId_,
         ModelCompareWorkspace::kHistoryRequester});

@@ -161,6 +161,8 @@ TEST(ModelCompareWorkspaceCloud, ACloudScanLandsInThePrivateFolderAndLiesInItsSt
         QFileInfo(f.workspace.downloadFolder()).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
     EXPECT_EQ(f.storage.downloads[0].meshUuid, "mesh-a");
     EXPECT_EQ(f.storage.downloads[0].slot, 1);
+    // Asked as the workspace's own, so the scene never takes it for its scan.
+    EXPECT_EQ(f.storage.downloads[0].requester, "compare_workspace");
     ASSERT_EQ(f.storage.historyFetches.size(), 1u);
     EXPECT_EQ(f.storage.historyFetches[0].requestSource, "compare_workspace");
     EXPECT_EQ(f.storage.historyFetches[0].meshFileName, "x.vtp");
