@@ -17,10 +17,14 @@
 #include "ui/components/dialogs/AppAlertDialog.h"
 #include "ui/components/dialogs/CloudMeshSelectionDialog.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -42,6 +46,29 @@ QString plainFileName(const QString& name)
     if (last.isEmpty() || last == QLatin1String(".") || last == QLatin1String(".."))
         return QString();
     return last;
+}
+
+/// A folder of its own, readable only by this user, for one upload's file
+/// inside `root`: named by the upload id when that is a plain name, else by
+/// its hash. Empty when it cannot be made.
+QString uploadFolder(const QString& root, const QString& uploadId)
+{
+    const bool plain = !uploadId.isEmpty() && uploadId.size() <= 64
+        && std::all_of(uploadId.cbegin(), uploadId.cend(), [](QChar c) {
+               return (c.isLetterOrNumber() && c.unicode() < 128) || c == QLatin1Char('-')
+                   || c == QLatin1Char('_');
+           });
+    const QString name = plain
+        ? uploadId
+        : QString::fromLatin1(
+            QCryptographicHash::hash(uploadId.toUtf8(), QCryptographicHash::Sha256).toHex());
+    QDir dir(root);
+    if (!dir.exists(name) && !dir.mkdir(name))
+        return QString();
+    const QString path = dir.filePath(name);
+    if (!QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return QString();
+    return path;
 }
 
 std::optional<CloudScanChoice> pickWithDialog(QWidget* parent, EventBus* bus, const std::string& patientId)
@@ -296,9 +323,12 @@ void ModelCompareWorkspace::chooseCloudScan(int index)
 
     // The record's name comes from the network: only its last component is
     // used, inside this workspace's own folder, so it can neither climb out
-    // nor replace another user's file.
+    // nor replace another user's file. Each upload has a folder of its own:
+    // two scans of one file name never share a path.
     const QString fileName = plainFileName(choice->fileName);
-    const QString folder = downloadFolder();
+    const QString root = downloadFolder();
+    const QString folder
+        = fileName.isEmpty() || root.isEmpty() ? QString() : uploadFolder(root, choice->meshUuid);
     if (fileName.isEmpty() || folder.isEmpty()) {
         panels_[index].footerNameLabel->setText(
             Lang::tr("cmp_download_error").arg(Lang::tr("cmp_cloud_file_name_invalid")));

@@ -156,9 +156,10 @@ TEST(ModelCompareWorkspaceCloud, ACloudScanLandsInThePrivateFolderAndLiesInItsSt
     ASSERT_EQ(f.storage.downloads.size(), 1u);
     const QFileInfo target(QString::fromStdString(f.storage.downloads[0].localPath));
     EXPECT_EQ(target.fileName(), QStringLiteral("x.ply"));
-    EXPECT_EQ(target.absolutePath(), f.workspace.downloadFolder());
-    EXPECT_EQ(
-        QFileInfo(f.workspace.downloadFolder()).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+    EXPECT_EQ(target.absolutePath(), f.workspace.downloadFolder() + QStringLiteral("/mesh-a"));
+    for (const QString& folder : {f.workspace.downloadFolder(), target.absolutePath()})
+        EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0)
+            << folder.toStdString();
     EXPECT_EQ(f.storage.downloads[0].meshUuid, "mesh-a");
     EXPECT_EQ(f.storage.downloads[0].slot, 1);
     // Asked as the workspace's own, so the scene never takes it for its scan.
@@ -242,6 +243,38 @@ TEST(ModelCompareWorkspaceCloud, DownloadAnswersApplyOnlyWhileThePanelWaitsForTh
     f.bus.publish(MeshDownloadedEvent {"u", "mesh-b", late.toStdString(), 0, true, {}});
     drainUntil([] { return false; });
     EXPECT_FALSE(f.workspace.slotLoaded(0));
+}
+
+TEST(ModelCompareWorkspaceCloud, TwoScansOfOneFileNameKeepTheirOwnFilesAndGeometry)
+{
+    CloudFixture f;
+    f.storage.answerDownloads = false;
+    // Upload ids from the network: one plain, one that is no plain folder name.
+    f.picks.push_back(cloudScan(QStringLiteral("mesh-a"), QStringLiteral("head.ply")));
+    f.workspace.chooseCloudScan(0);
+    f.picks.push_back(cloudScan(QStringLiteral("../mesh-a"), QStringLiteral("head.ply")));
+    f.workspace.chooseCloudScan(1);
+    ASSERT_EQ(f.storage.downloads.size(), 2u);
+    const QString first = QString::fromStdString(f.storage.downloads[0].localPath);
+    const QString second = QString::fromStdString(f.storage.downloads[1].localPath);
+    EXPECT_NE(first, second);
+    for (const QString& path : {first, second}) {
+        EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("head.ply"));
+        EXPECT_EQ(QFileInfo(QFileInfo(path).absolutePath()).absolutePath(), f.workspace.downloadFolder());
+    }
+
+    writePly(first, 40.0);
+    writePly(second, 120.0);
+    f.bus.publish(MeshDownloadedEvent {"u", "mesh-a", first.toStdString(), 0, true, {}});
+    f.bus.publish(MeshDownloadedEvent {"u", "../mesh-a", second.toStdString(), 1, true, {}});
+    ASSERT_TRUE(drainUntil([&] { return f.workspace.slotLoaded(0) && f.workspace.slotLoaded(1); }));
+    const auto width = [](vtkPolyData* mesh) {
+        double b[6];
+        mesh->GetBounds(b);
+        return b[1] - b[0];
+    };
+    EXPECT_NEAR(width(f.workspace.slotMesh(0)), 40.0, 1e-6);
+    EXPECT_NEAR(width(f.workspace.slotMesh(1)), 120.0, 1e-6);
 }
 
 TEST(ModelCompareWorkspaceCloud, RefusesTheSameCloudScanTwiceAndNamesWithoutAFileNameAreNotWritten)
