@@ -248,13 +248,27 @@ void ModelCompareWorkspace::onCranialImagesDownloaded(const CranialImagesDownloa
     // comparison summary.
     refreshButton_->setEnabled(true);
     refreshButton_->setText(Lang::tr("update"));
-    const int index = event.slot;
-    if (index < 0 || index >= scanSlots_.size())
-        return;
+    // The answer belongs to the panel holding the scan it was looked up
+    // under: the one it names, or the one that panel became when an earlier
+    // panel was removed. An answer for a scan no panel holds is stale.
+    const auto holdsIt = [&](int i) {
+        return i >= 0 && i < scanSlots_.size()
+            && (event.key.isEmpty() || event.key == scanSlots_[i].key
+                || event.key == scanSlots_[i].displayName);
+    };
+    int index = event.slot;
+    if (!holdsIt(index)) {
+        if (event.key.isEmpty())
+            return;
+        index = -1;
+        for (int i = 0; i < scanSlots_.size() && index < 0; ++i) {
+            if (!scanSlots_[i].key.isEmpty() && holdsIt(i))
+                index = i;
+        }
+        if (index < 0)
+            return;
+    }
     ScanSlot& slot = scanSlots_[index];
-    // An answer looked up under another scan's id or name is stale.
-    if (!event.key.isEmpty() && event.key != slot.key && event.key != slot.displayName)
-        return;
     pendingCloudMeasurements_.remove(index);
     slot.cloudMeasurementsReceived = true;
     if (slot.key.isEmpty())

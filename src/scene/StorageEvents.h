@@ -77,7 +77,7 @@ struct CranialImagesDownloadRequestedEvent {
 
 /// The answer to CranialImagesDownloadRequestedEvent.
 struct CranialImagesDownloadedEvent {
-    QString key;                        ///< the upload id or file name looked up; empty for a meta answer
+    QString key;                        ///< the upload id or file name looked up
     QMap<QString, QImage> presetImages; ///< decoded camera-preset pictures
     QMap<QString, QImage> manualImages; ///< decoded manual photos
     QStringList imageKeys;              ///< picture keys (meta answers only)

@@ -277,6 +277,37 @@ TEST(ModelCompareWorkspaceCloud, TwoScansOfOneFileNameKeepTheirOwnFilesAndGeomet
     EXPECT_NEAR(width(f.workspace.slotMesh(1)), 120.0, 1e-6);
 }
 
+TEST(ModelCompareWorkspaceCloud, CloudMeasurementAnswersGoToThePanelHoldingTheirScan)
+{
+    CloudFixture f;
+    f.storage.answerDownloads = false;
+    f.picks.push_back(cloudScan(QStringLiteral("mesh-a"), QStringLiteral("a.ply")));
+    f.workspace.chooseCloudScan(0);
+    f.picks.push_back(cloudScan(QStringLiteral("mesh-b"), QStringLiteral("b.ply")));
+    f.workspace.chooseCloudScan(1);
+    const auto cloudSnapshot = [&](const char* id) {
+        const auto* data = f.workspace.scanDataById().findScanData(QString::fromLatin1(id));
+        return data && data->cloudSnapshot;
+    };
+    const auto answer = [&](const char* key, int slot) {
+        CranialImagesDownloadedEvent e;
+        e.key = QString::fromLatin1(key);
+        e.slot = slot;
+        e.success = true;
+        e.imageKeys = {QStringLiteral("front")};
+        f.bus.publish(e);
+    };
+
+    // Handled in order: the stale answer comes first.
+    answer("mesh-gone", 0); // for a scan no panel holds: stale
+    answer("mesh-b", 0); // names panel 0, which holds another scan
+    ASSERT_TRUE(drainUntil([&] { return cloudSnapshot("mesh-b"); }));
+    EXPECT_FALSE(cloudSnapshot("mesh-a"));
+    EXPECT_FALSE(cloudSnapshot("mesh-gone"));
+    answer("mesh-a", 0);
+    EXPECT_TRUE(drainUntil([&] { return cloudSnapshot("mesh-a"); }));
+}
+
 TEST(ModelCompareWorkspaceCloud, RefusesTheSameCloudScanTwiceAndNamesWithoutAFileNameAreNotWritten)
 {
     CloudFixture f;
