@@ -154,7 +154,8 @@ public:
     const ScanSeries& series() const { return series_; }
     const ScanDataCache& scanDataById() const { return scanDataById_; }
     int activeSeriesIndex() const { return activeSeriesIndex_; }
-    /// The last failed scan-date write, for the series caption; empty when none.
+    /// The last failed scan-date write, for the series caption; empty when none
+    /// or once a later write succeeded.
     QString seriesNotice() const { return seriesNotice_; }
     /// Private folder of cloud downloads (owner only; removed with the workspace).
     QString downloadFolder() const;

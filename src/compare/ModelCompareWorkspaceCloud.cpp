@@ -230,11 +230,17 @@ void ModelCompareWorkspace::subscribe()
             });
         }),
         bus_->subscribe<MeshScanDateUpdatedEvent>([this, post](MeshScanDateUpdatedEvent& e) {
-            if (e.success)
-                return;
-            post([this, error = e.errorMessage] {
+            // A failure is told at once and kept for the series caption until
+            // a later write succeeds.
+            post([this, success = e.success, error = e.errorMessage] {
+                if (success) {
+                    seriesNotice_.clear();
+                    return;
+                }
                 seriesNotice_ = Lang::tr("cmp_scan_date_cloud_write_failed")
                                     .arg(error.isEmpty() ? Lang::tr("cmp_connection") : error);
+                AppAlertDialog::alert(
+                    this, Lang::tr("cmp_series_title"), seriesNotice_, AppAlertDialog::Warning);
             });
         }),
     };

@@ -420,11 +420,18 @@ TEST(ModelCompareWorkspaceCloud, ScanDatesAreWrittenToTheCloudOnlyForCloudScansW
     f.workspace.editScanDate(7); // out of range: not even asked
     EXPECT_EQ(asked, 4);
 
-    // A failed write keeps the date here and says so.
+    // A failed write keeps the date here and tells the user; the next
+    // successful write clears the notice.
+    const std::size_t askedBefore = f.dialogs->asked.size();
     f.bus.publish(MeshScanDateUpdatedEvent {QStringLiteral("mesh-a"), {}, false, {}});
     ASSERT_TRUE(drainUntil([&] { return !f.workspace.seriesNotice().isEmpty(); }));
-    EXPECT_EQ(f.workspace.seriesNotice(),
-        Lang::tr("cmp_scan_date_cloud_write_failed").arg(Lang::tr("cmp_connection")));
+    const QString notice = Lang::tr("cmp_scan_date_cloud_write_failed").arg(Lang::tr("cmp_connection"));
+    EXPECT_EQ(f.workspace.seriesNotice(), notice);
+    ASSERT_EQ(f.dialogs->asked.size(), askedBefore + 1);
+    EXPECT_EQ(f.dialogs->asked.back().text, notice);
+    f.bus.publish(MeshScanDateUpdatedEvent {QStringLiteral("mesh-a"), QDate(2023, 5, 2), true, {}});
+    ASSERT_TRUE(drainUntil([&] { return f.workspace.seriesNotice().isEmpty(); }));
+    EXPECT_EQ(f.dialogs->asked.size(), askedBefore + 1);
 }
 
 TEST(ModelCompareWorkspaceCloud, HistoryFileKeys)
