@@ -115,7 +115,7 @@ public:
     static constexpr int kAnalysisWaitMs = 20000;
     static const QString kLocalScanPrefix; ///< "local:"
     static const QString kPendingMainFlowScanId; ///< "mainflow:pending"
-    /// The requester of the workspace's own history fetches.
+    /// The requester of the workspace's own history fetches and scan downloads.
     static constexpr const char* kHistoryRequester = "compare_workspace";
 
     /// `bus` may be null (nothing is subscribed or published); `patientId` is
@@ -196,7 +196,8 @@ public:
     const ScanSeries& series() const { return series_; }
     const ScanDataCache& scanDataById() const { return scanDataById_; }
     int activeSeriesIndex() const { return activeSeriesIndex_; }
-    /// The last failed scan-date write, for the series caption; empty when none.
+    /// The last failed scan-date write, for the series caption; empty when none
+    /// or once a later write succeeded.
     QString seriesNotice() const { return seriesNotice_; }
     /// Private folder of cloud downloads (owner only; removed with the workspace).
     QString downloadFolder() const;

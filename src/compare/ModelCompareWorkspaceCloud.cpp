@@ -17,10 +17,14 @@
 #include "ui/components/dialogs/AppAlertDialog.h"
 #include "ui/components/dialogs/CloudMeshSelectionDialog.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -42,6 +46,29 @@ QString plainFileName(const QString& name)
     if (last.isEmpty() || last == QLatin1String(".") || last == QLatin1String(".."))
         return QString();
     return last;
+}
+
+/// A folder of its own, readable only by this user, for one upload's file
+/// inside `root`: named by the upload id when that is a plain name, else by
+/// its hash. Empty when it cannot be made.
+QString uploadFolder(const QString& root, const QString& uploadId)
+{
+    const bool plain = !uploadId.isEmpty() && uploadId.size() <= 64
+        && std::all_of(uploadId.cbegin(), uploadId.cend(), [](QChar c) {
+               return (c.isLetterOrNumber() && c.unicode() < 128) || c == QLatin1Char('-')
+                   || c == QLatin1Char('_');
+           });
+    const QString name = plain
+        ? uploadId
+        : QString::fromLatin1(
+            QCryptographicHash::hash(uploadId.toUtf8(), QCryptographicHash::Sha256).toHex());
+    QDir dir(root);
+    if (!dir.exists(name) && !dir.mkdir(name))
+        return QString();
+    const QString path = dir.filePath(name);
+    if (!QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return QString();
+    return path;
 }
 
 std::optional<CloudScanChoice> pickWithDialog(QWidget* parent, EventBus* bus, const std::string& patientId)
@@ -203,11 +230,17 @@ void ModelCompareWorkspace::subscribe()
             });
         }),
         bus_->subscribe<MeshScanDateUpdatedEvent>([this, post](MeshScanDateUpdatedEvent& e) {
-            if (e.success)
-                return;
-            post([this, error = e.errorMessage] {
+            // A failure is told at once and kept for the series caption until
+            // a later write succeeds.
+            post([this, success = e.success, error = e.errorMessage] {
+                if (success) {
+                    seriesNotice_.clear();
+                    return;
+                }
                 seriesNotice_ = Lang::tr("cmp_scan_date_cloud_write_failed")
                                     .arg(error.isEmpty() ? Lang::tr("cmp_connection") : error);
+                AppAlertDialog::alert(
+                    this, Lang::tr("cmp_series_title"), seriesNotice_, AppAlertDialog::Warning);
             });
         }),
     };
@@ -220,13 +253,27 @@ void ModelCompareWorkspace::onCranialImagesDownloaded(const CranialImagesDownloa
     // the refresh can be pressed again.
     refreshButton_->setEnabled(true);
     refreshButton_->setText(Lang::tr("update"));
-    const int index = event.slot;
-    if (index < 0 || index >= scanSlots_.size())
-        return;
+    // The answer belongs to the panel holding the scan it was looked up
+    // under: the one it names, or the one that panel became when an earlier
+    // panel was removed. An answer for a scan no panel holds is stale.
+    const auto holdsIt = [&](int i) {
+        return i >= 0 && i < scanSlots_.size()
+            && (event.key.isEmpty() || event.key == scanSlots_[i].key
+                || event.key == scanSlots_[i].displayName);
+    };
+    int index = event.slot;
+    if (!holdsIt(index)) {
+        if (event.key.isEmpty())
+            return;
+        index = -1;
+        for (int i = 0; i < scanSlots_.size() && index < 0; ++i) {
+            if (!scanSlots_[i].key.isEmpty() && holdsIt(i))
+                index = i;
+        }
+        if (index < 0)
+            return;
+    }
     ScanSlot& slot = scanSlots_[index];
-    // An answer looked up under another scan's id or name is stale.
-    if (!event.key.isEmpty() && event.key != slot.key && event.key != slot.displayName)
-        return;
     pendingCloudMeasurements_.remove(index);
     slot.cloudMeasurementsReceived = true;
     if (slot.key.isEmpty())
@@ -301,17 +348,22 @@ void ModelCompareWorkspace::chooseCloudScan(int index)
 
     // The record's name comes from the network: only its last component is
     // used, inside this workspace's own folder, so it can neither climb out
-    // nor replace another user's file.
+    // nor replace another user's file. Each upload has a folder of its own:
+    // two scans of one file name never share a path.
     const QString fileName = plainFileName(choice->fileName);
-    const QString folder = downloadFolder();
+    const QString root = downloadFolder();
+    const QString folder
+        = fileName.isEmpty() || root.isEmpty() ? QString() : uploadFolder(root, choice->meshUuid);
     if (fileName.isEmpty() || folder.isEmpty()) {
         panels_[index].footerNameLabel->setText(
             Lang::tr("cmp_download_error").arg(Lang::tr("cmp_cloud_file_name_invalid")));
         return;
     }
     pendingDownloads_.insert(index);
+    // Named as the workspace's own: the scene never takes it for its main scan.
     bus_->publish(MeshDownloadRequestedEvent {choice->storagePath.toStdString(),
-        choice->meshUuid.toStdString(), (folder + QLatin1Char('/') + fileName).toStdString(), index});
+        choice->meshUuid.toStdString(), (folder + QLatin1Char('/') + fileName).toStdString(), index,
+        ModelCompareWorkspace::kHistoryRequester});
     bus_->publish(HeadAlignmentHistoryFetchRequestedEvent {choice->meshUuid.toStdString(),
         historyFileKey(choice->fileName).toStdString(), patientId_,
         ModelCompareWorkspace::kHistoryRequester});

@@ -35,7 +35,7 @@ void MeshIdentityWatcher::subscribe(EventBus& bus)
         lifetime);
     bus.subscribe<MeshDownloadedEvent>(
         [this](MeshDownloadedEvent& e) {
-            if (e.success && e.slot == 0)
+            if (e.success && e.slot == 0 && e.requester.empty())
                 backendId = e.meshUuid;
         },
         lifetime);

@@ -38,9 +38,10 @@ struct MeshDownloadedEvent {
     std::string url;          ///< signed download URL; empty on early failures
     std::string meshUuid;     ///< the upload record the request named
     std::string localPath;    ///< where the file was written
-    int slot = 0; ///< requesting slot; 0 is the workspace's main mesh
+    int slot = 0; ///< requesting slot, passed through
     bool success = false;     ///< true only when the file was written
     std::string errorMessage; ///< failure text; empty on success
+    std::string requester {}; ///< as asked; empty only for the main mesh's
 };
 
 /// A cranial snapshot row referring to a mesh upload was found or saved.
@@ -59,6 +60,7 @@ struct MeshDownloadRequestedEvent {
     std::string meshUuid;    ///< the upload record's id
     std::string localPath;   ///< absolute path of the file to write
     int slot = 0; ///< the requesting comparison panel, passed through
+    std::string requester {}; ///< who asks, answered back; empty for the main mesh
 };
 
 /// Asks for the cranial pictures and slice metrics saved with a scan;
@@ -75,7 +77,7 @@ struct CranialImagesDownloadRequestedEvent {
 
 /// The answer to CranialImagesDownloadRequestedEvent.
 struct CranialImagesDownloadedEvent {
-    QString key;                        ///< the upload id or file name looked up; empty for a meta answer
+    QString key;                        ///< the upload id or file name looked up
     QMap<QString, QImage> presetImages; ///< decoded camera-preset pictures
     QMap<QString, QImage> manualImages; ///< decoded manual photos
     QStringList imageKeys;              ///< picture keys (meta answers only)

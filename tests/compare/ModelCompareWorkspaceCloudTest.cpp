@@ -151,11 +151,14 @@ TEST(ModelCompareWorkspaceCloud, ACloudScanLandsInThePrivateFolderAndLiesInItsSt
     ASSERT_EQ(f.storage.downloads.size(), 1u);
     const QFileInfo target(QString::fromStdString(f.storage.downloads[0].localPath));
     EXPECT_EQ(target.fileName(), QStringLiteral("x.ply"));
-    EXPECT_EQ(target.absolutePath(), f.workspace.downloadFolder());
-    EXPECT_EQ(
-        QFileInfo(f.workspace.downloadFolder()).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+    EXPECT_EQ(target.absolutePath(), f.workspace.downloadFolder() + QStringLiteral("/mesh-a"));
+    for (const QString& folder : {f.workspace.downloadFolder(), target.absolutePath()})
+        EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0)
+            << folder.toStdString();
     EXPECT_EQ(f.storage.downloads[0].meshUuid, "mesh-a");
     EXPECT_EQ(f.storage.downloads[0].slot, 1);
+    // Asked as the workspace's own, so the scene never takes it for its scan.
+    EXPECT_EQ(f.storage.downloads[0].requester, "compare_workspace");
     ASSERT_EQ(f.storage.historyFetches.size(), 1u);
     EXPECT_EQ(f.storage.historyFetches[0].requestSource, "compare_workspace");
     EXPECT_EQ(f.storage.historyFetches[0].meshFileName, "x.vtp");
@@ -235,6 +238,69 @@ TEST(ModelCompareWorkspaceCloud, DownloadAnswersApplyOnlyWhileThePanelWaitsForTh
     f.bus.publish(MeshDownloadedEvent {"u", "mesh-b", late.toStdString(), 0, true, {}});
     drainUntil([] { return false; });
     EXPECT_FALSE(f.workspace.slotLoaded(0));
+}
+
+TEST(ModelCompareWorkspaceCloud, TwoScansOfOneFileNameKeepTheirOwnFilesAndGeometry)
+{
+    CloudFixture f;
+    f.storage.answerDownloads = false;
+    // Upload ids from the network: one plain, one that is no plain folder name.
+    f.picks.push_back(cloudScan(QStringLiteral("mesh-a"), QStringLiteral("head.ply")));
+    f.workspace.chooseCloudScan(0);
+    f.picks.push_back(cloudScan(QStringLiteral("../mesh-a"), QStringLiteral("head.ply")));
+    f.workspace.chooseCloudScan(1);
+    ASSERT_EQ(f.storage.downloads.size(), 2u);
+    const QString first = QString::fromStdString(f.storage.downloads[0].localPath);
+    const QString second = QString::fromStdString(f.storage.downloads[1].localPath);
+    EXPECT_NE(first, second);
+    for (const QString& path : {first, second}) {
+        EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("head.ply"));
+        EXPECT_EQ(QFileInfo(QFileInfo(path).absolutePath()).absolutePath(), f.workspace.downloadFolder());
+    }
+
+    writePly(first, 40.0);
+    writePly(second, 120.0);
+    f.bus.publish(MeshDownloadedEvent {"u", "mesh-a", first.toStdString(), 0, true, {}});
+    f.bus.publish(MeshDownloadedEvent {"u", "../mesh-a", second.toStdString(), 1, true, {}});
+    ASSERT_TRUE(drainUntil([&] { return f.workspace.slotLoaded(0) && f.workspace.slotLoaded(1); }));
+    const auto width = [](vtkPolyData* mesh) {
+        double b[6];
+        mesh->GetBounds(b);
+        return b[1] - b[0];
+    };
+    EXPECT_NEAR(width(f.workspace.slotMesh(0)), 40.0, 1e-6);
+    EXPECT_NEAR(width(f.workspace.slotMesh(1)), 120.0, 1e-6);
+}
+
+TEST(ModelCompareWorkspaceCloud, CloudMeasurementAnswersGoToThePanelHoldingTheirScan)
+{
+    CloudFixture f;
+    f.storage.answerDownloads = false;
+    f.picks.push_back(cloudScan(QStringLiteral("mesh-a"), QStringLiteral("a.ply")));
+    f.workspace.chooseCloudScan(0);
+    f.picks.push_back(cloudScan(QStringLiteral("mesh-b"), QStringLiteral("b.ply")));
+    f.workspace.chooseCloudScan(1);
+    const auto cloudSnapshot = [&](const char* id) {
+        const auto* data = f.workspace.scanDataById().findScanData(QString::fromLatin1(id));
+        return data && data->cloudSnapshot;
+    };
+    const auto answer = [&](const char* key, int slot) {
+        CranialImagesDownloadedEvent e;
+        e.key = QString::fromLatin1(key);
+        e.slot = slot;
+        e.success = true;
+        e.imageKeys = {QStringLiteral("front")};
+        f.bus.publish(e);
+    };
+
+    // Handled in order: the stale answer comes first.
+    answer("mesh-gone", 0); // for a scan no panel holds: stale
+    answer("mesh-b", 0); // names panel 0, which holds another scan
+    ASSERT_TRUE(drainUntil([&] { return cloudSnapshot("mesh-b"); }));
+    EXPECT_FALSE(cloudSnapshot("mesh-a"));
+    EXPECT_FALSE(cloudSnapshot("mesh-gone"));
+    answer("mesh-a", 0);
+    EXPECT_TRUE(drainUntil([&] { return cloudSnapshot("mesh-a"); }));
 }
 
 TEST(ModelCompareWorkspaceCloud, RefusesTheSameCloudScanTwiceAndNamesWithoutAFileNameAreNotWritten)
@@ -353,11 +419,18 @@ TEST(ModelCompareWorkspaceCloud, ScanDatesAreWrittenToTheCloudOnlyForCloudScansW
     f.workspace.editScanDate(7); // out of range: not even asked
     EXPECT_EQ(asked, 4);
 
-    // A failed write keeps the date here and says so.
+    // A failed write keeps the date here and tells the user; the next
+    // successful write clears the notice.
+    const std::size_t askedBefore = f.dialogs->asked.size();
     f.bus.publish(MeshScanDateUpdatedEvent {QStringLiteral("mesh-a"), {}, false, {}});
     ASSERT_TRUE(drainUntil([&] { return !f.workspace.seriesNotice().isEmpty(); }));
-    EXPECT_EQ(f.workspace.seriesNotice(),
-        Lang::tr("cmp_scan_date_cloud_write_failed").arg(Lang::tr("cmp_connection")));
+    const QString notice = Lang::tr("cmp_scan_date_cloud_write_failed").arg(Lang::tr("cmp_connection"));
+    EXPECT_EQ(f.workspace.seriesNotice(), notice);
+    ASSERT_EQ(f.dialogs->asked.size(), askedBefore + 1);
+    EXPECT_EQ(f.dialogs->asked.back().text, notice);
+    f.bus.publish(MeshScanDateUpdatedEvent {QStringLiteral("mesh-a"), QDate(2023, 5, 2), true, {}});
+    ASSERT_TRUE(drainUntil([&] { return f.workspace.seriesNotice().isEmpty(); }));
+    EXPECT_EQ(f.dialogs->asked.size(), askedBefore + 1);
 }
 
 TEST(ModelCompareWorkspaceCloud, HistoryFileKeys)

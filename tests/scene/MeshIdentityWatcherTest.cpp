@@ -74,6 +74,21 @@ TEST(MeshIdentityWatcherTest, IdentityFollowsLoadsUploadsDownloadsAndSnapshots)
     EXPECT_TRUE(w.modified);
 }
 
+TEST(MeshIdentityWatcherTest, AnotherRequestersDownloadNeverBecomesTheScenesScan)
+{
+    EventBus bus;
+    MeshIdentityWatcher w;
+    w.subscribe(bus);
+    bus.publish(upload(true, "scene-scan", ""));
+    // A comparison panel's download, whatever panel it names.
+    for (int panel : {0, 1, 3}) {
+        MeshDownloadedEvent e = download(true, panel, "compared-scan");
+        e.requester = "compare_workspace";
+        bus.publish(e);
+        EXPECT_EQ(w.backendId, "scene-scan") << panel;
+    }
+}
+
 TEST(MeshIdentityWatcherTest, SubscriptionsEndWithTheWorkspace)
 {
     EventBus bus;

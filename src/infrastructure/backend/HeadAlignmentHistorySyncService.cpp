@@ -191,7 +191,8 @@ void HeadAlignmentHistorySyncService::subscribeToEvents()
             meshPatientId_ = e.patientId;
         }),
         m_bus->subscribe<MeshDownloadedEvent>([this](MeshDownloadedEvent& e) {
-            if (!e.success)
+            // Another requester's download (a comparison panel) is not the scene's scan.
+            if (!e.success || !e.requester.empty())
                 return;
             meshUuid_ = e.meshUuid;
             if (!e.url.empty())

@@ -334,6 +334,7 @@ void StorageManagerImpl::fetchCranialSnapshotMeta(const QString& meshUploadId, i
     const QString userId = QString::fromStdString(currentUserId());
     if (userId.isEmpty() || meshUploadId.isEmpty()) {
         CranialImagesDownloadedEvent answer;
+        answer.key = meshUploadId;
         answer.slot = panelIndex;
         publish(answer);
         return;
@@ -355,6 +356,7 @@ void StorageManagerImpl::handleMetaReply(QNetworkReply* reply, const QString& me
     if (!handlerMayRun() || m_destroying)
         return;
     CranialImagesDownloadedEvent answer;
+    answer.key = meshUploadId;
     answer.slot = panelIndex;
     if (publishedFailure(reply, answer))
         return;

@@ -140,7 +140,7 @@ void StorageManagerImpl::subscribeToEvents()
             fetchPatientMeshes(e.patientId, e.scanType, false);
         }),
         bus->subscribe<MeshDownloadRequestedEvent>([this](MeshDownloadRequestedEvent& e) {
-            downloadMeshFile(e.storagePath, e.meshUuid, e.localPath, e.slot, false);
+            downloadMeshFile(e.storagePath, e.meshUuid, e.localPath, {e.slot, e.requester}, false);
         }),
         bus->subscribe<CranialImagesUploadRequestedEvent>([this](CranialImagesUploadRequestedEvent& e) {
             std::function<void(bool)> done = std::move(e.onFinished);
@@ -574,18 +574,19 @@ void StorageManagerImpl::triggerTestUpload(const QString& patientId)
 // --- signed download -----------------------------------------------------------------------------
 
 void StorageManagerImpl::publishDownload(const std::string& url, const std::string& meshUuid,
-    const std::string& localPath, int panelIndex, const std::string& error)
+    const std::string& localPath, const DownloadOwner& owner, const std::string& error)
 {
-    publish(MeshDownloadedEvent {url, meshUuid, localPath, panelIndex, error.empty(), error});
+    publish(
+        MeshDownloadedEvent {url, meshUuid, localPath, owner.slot, error.empty(), error, owner.requester});
 }
 
 void StorageManagerImpl::downloadMeshFile(const std::string& storagePath, const std::string& meshUuid,
-    const std::string& localPath, int panelIndex, bool isRetry)
+    const std::string& localPath, const DownloadOwner& owner, bool isRetry)
 {
     // The target comes from a record's file name: nothing outside the folder it names.
     if (!isSafeLocalPath(qs(localPath))) {
         publishDownload(
-            {}, meshUuid, localPath, panelIndex, "Failed to open local file for writing: " + localPath);
+            {}, meshUuid, localPath, owner, "Failed to open local file for writing: " + localPath);
         return;
     }
     const QByteArray url = QByteArray::fromStdString(m_baseUrl) + "/storage/v1/object/sign/"
@@ -594,13 +595,13 @@ void StorageManagerImpl::downloadMeshFile(const std::string& storagePath, const 
     QNetworkRequest sign = request(QUrl::fromEncoded(url, QUrl::TolerantMode), true);
     QNetworkReply* reply = m_network->post(sign, QByteArrayLiteral("{\"expiresIn\":60}"));
     connect(reply, &QNetworkReply::finished, this,
-        [this, reply, storagePath, meshUuid, localPath, panelIndex, isRetry, token] {
-            handleSignReply(reply, storagePath, meshUuid, localPath, panelIndex, isRetry, token);
+        [this, reply, storagePath, meshUuid, localPath, owner, isRetry, token] {
+            handleSignReply(reply, storagePath, meshUuid, localPath, owner, isRetry, token);
         });
 }
 
 void StorageManagerImpl::handleSignReply(QNetworkReply* reply, const std::string& storagePath,
-    const std::string& meshUuid, const std::string& localPath, int panelIndex, bool isRetry,
+    const std::string& meshUuid, const std::string& localPath, const DownloadOwner& owner, bool isRetry,
     const std::string& token)
 {
     reply->deleteLater();
@@ -609,50 +610,49 @@ void StorageManagerImpl::handleSignReply(QNetworkReply* reply, const std::string
     const QByteArray body = reply->readAll();
     if (reply->error() != QNetworkReply::NoError) {
         if (!isJwtExpiredReply(reply->error(), httpStatus(reply), body)) {
-            publishDownload({}, meshUuid, localPath, panelIndex, "Failed to get signed URL");
+            publishDownload({}, meshUuid, localPath, owner, "Failed to get signed URL");
         } else {
             renewOrFail(
                 token, isRetry,
-                [this, storagePath, meshUuid, localPath, panelIndex] {
-                    downloadMeshFile(storagePath, meshUuid, localPath, panelIndex, true);
+                [this, storagePath, meshUuid, localPath, owner] {
+                    downloadMeshFile(storagePath, meshUuid, localPath, owner, true);
                 },
-                [this, meshUuid, localPath, panelIndex](
-                    const std::string& text) { publishDownload({}, meshUuid, localPath, panelIndex, text); });
+                [this, meshUuid, localPath, owner](
+                    const std::string& text) { publishDownload({}, meshUuid, localPath, owner, text); });
         }
         return;
     }
     const QString signedUrl
         = QJsonDocument::fromJson(body).object().value(QLatin1String("signedURL")).toString();
     if (signedUrl.isEmpty()) {
-        publishDownload({}, meshUuid, localPath, panelIndex, "Supabase did not return signedURL");
+        publishDownload({}, meshUuid, localPath, owner, "Supabase did not return signedURL");
         return;
     }
-    downloadFromSignedUrl(
-        m_baseUrl + "/storage/v1" + signedUrl.toStdString(), meshUuid, localPath, panelIndex);
+    downloadFromSignedUrl(m_baseUrl + "/storage/v1" + signedUrl.toStdString(), meshUuid, localPath, owner);
 }
 
-void StorageManagerImpl::downloadFromSignedUrl(
-    const std::string& url, const std::string& meshUuid, const std::string& localPath, int panelIndex)
+void StorageManagerImpl::downloadFromSignedUrl(const std::string& url, const std::string& meshUuid,
+    const std::string& localPath, const DownloadOwner& owner)
 {
     QNetworkReply* reply = m_network->get(QNetworkRequest(QUrl::fromEncoded(QByteArray::fromStdString(url))));
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url, meshUuid, localPath, panelIndex] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url, meshUuid, localPath, owner] {
         reply->deleteLater();
         if (!handlerMayRun() || m_destroying)
             return;
         if (reply->error() != QNetworkReply::NoError) {
-            publishDownload(url, meshUuid, localPath, panelIndex, reply->errorString().toStdString());
+            publishDownload(url, meshUuid, localPath, owner, reply->errorString().toStdString());
             return;
         }
         const QString path = qs(localPath);
         if (!QFileInfo(path).absoluteDir().exists()) {
             publishDownload(
-                url, meshUuid, localPath, panelIndex, "Failed to open local file for writing: " + localPath);
+                url, meshUuid, localPath, owner, "Failed to open local file for writing: " + localPath);
             return;
         }
         // Held in memory (at most the upload limit) and written once, atomically:
         // a short write leaves no half file behind and is reported.
         const ortivex::io::WriteResult written = ortivex::io::writeFileAtomically(path, reply->readAll());
-        publishDownload(url, meshUuid, localPath, panelIndex,
+        publishDownload(url, meshUuid, localPath, owner,
             written.ok ? std::string() : "Failed to write local file: " + localPath);
     });
 }

@@ -82,6 +82,12 @@ bool isJwtExpiredReply(QNetworkReply::NetworkError error, int httpStatus, const 
 class StorageManagerImpl : public QObject, public StorageManager {
     Q_OBJECT
 public:
+    /// Who asked for a download, answered back on MeshDownloadedEvent.
+    struct DownloadOwner {
+        int slot = 0;
+        std::string requester;
+    };
+
     StorageManagerImpl(
         EventBus* bus, AuthManager* auth, UserManager* users, QObject* parent, StorageClientSeams seams = {});
     /// Drops the uploads in flight without publishing anything.
@@ -130,7 +136,7 @@ public:
     /// answered by MeshDownloadedEvent. A path that is not absolute or holds
     /// a ".." segment is refused before anything is sent.
     void downloadMeshFile(const std::string& storagePath, const std::string& meshUuid,
-        const std::string& localPath, int panelIndex, bool isRetry);
+        const std::string& localPath, const DownloadOwner& owner, bool isRetry);
 
     /// Saves the cranial pictures and slice metrics of a scan, merged with the
     /// stored row; `onFinished` gets true when saved or when there was nothing
@@ -170,11 +176,11 @@ private:
     void publishRecordsFailure(const std::string& patientId, const std::string& message);
 
     void handleSignReply(QNetworkReply* reply, const std::string& storagePath, const std::string& meshUuid,
-        const std::string& localPath, int panelIndex, bool isRetry, const std::string& token);
-    void downloadFromSignedUrl(
-        const std::string& url, const std::string& meshUuid, const std::string& localPath, int panelIndex);
+        const std::string& localPath, const DownloadOwner& owner, bool isRetry, const std::string& token);
+    void downloadFromSignedUrl(const std::string& url, const std::string& meshUuid,
+        const std::string& localPath, const DownloadOwner& owner);
     void publishDownload(const std::string& url, const std::string& meshUuid, const std::string& localPath,
-        int panelIndex, const std::string& error);
+        const DownloadOwner& owner, const std::string& error);
 
     struct CranialSave;
     void handleCranialLookupReply(QNetworkReply* reply, CranialSave save);

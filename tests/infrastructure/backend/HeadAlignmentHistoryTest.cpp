@@ -354,13 +354,20 @@ TEST_F(HeadAlignmentSync, TheOpenScanIsTrackedFromLoadsUploadsAndDownloads)
     EXPECT_EQ(saved.meshUuid, "up-7");
     EXPECT_EQ(saved.meshFileName, "head20scan.vtp");
     EXPECT_EQ(saved.patientId, "p2");
+    // A scan another requester downloaded (a comparison panel) is not the scene's.
+    bus.publish(MeshDownloadedEvent {"http://h/storage/v1/object/sign/b/u/other.ply?token=a.b", "up-9",
+        "/tmp/y", 0, true, {}, "compare_workspace"});
+    persistedOperations();
+    saved = recorder.all<HeadAlignmentHistorySaveRequestedEvent>().back();
+    EXPECT_EQ(saved.meshUuid, "up-7");
+    EXPECT_EQ(saved.meshFileName, "head20scan.vtp");
 
     // After the workspace's teardown its command manager and file manager are let go.
     bus.publish(WorkspaceTeardownEvent {});
     Q_EMIT files.fileLoaded("/scans/next.ply", vtkSmartPointer<vtkPolyData>::New());
     bus.publish(HeadAlignmentPersistRequestedEvent {});
     EXPECT_EQ(recorder.count<HeadAlignmentHistoryFetchRequestedEvent>(), 1u);
-    EXPECT_EQ(recorder.count<HeadAlignmentHistorySaveRequestedEvent>(), 3u);
+    EXPECT_EQ(recorder.count<HeadAlignmentHistorySaveRequestedEvent>(), 4u);
 }
 
 TEST_F(HeadAlignmentSync, WithoutAScanNothingIsStored)

@@ -215,7 +215,7 @@ TEST_F(CranialSnapshots, TheMetaPathReadsKeysAndAsksTheRowForAMissingFlag)
     backend.clearRequests();
     const CranialImagesDownloadedEvent meta = fetch({"head.ply", "up-1", 1, false, true});
     EXPECT_TRUE(meta.success);
-    EXPECT_TRUE(meta.key.isEmpty());
+    EXPECT_EQ(meta.key, QStringLiteral("up-1")); // tells a stale answer from the awaited one
     EXPECT_EQ(meta.imageKeys, (QStringList {"front", "m"}));
     EXPECT_TRUE(meta.isSmoothingApplied);
     EXPECT_EQ(meta.sliceMetrics.size(), 1);
@@ -228,11 +228,23 @@ TEST_F(CranialSnapshots, TheMetaPathReadsKeysAndAsksTheRowForAMissingFlag)
     backend.clearRequests();
     const CranialImagesDownloadedEvent older = fetch({{}, "up-1", 1, false, true});
     EXPECT_TRUE(older.isSmoothingApplied);
+    EXPECT_EQ(older.key, QStringLiteral("up-1"));
     ASSERT_EQ(backend.requests().size(), 2);
     EXPECT_EQ(backend.requests()[1].queryValue("select"), "is_smoothing_applied");
 
     backend.addFault("GET", kSnapshots, Fault {.status = 500, .body = "{}"});
     EXPECT_FALSE(fetch({{}, "up-1", 1, false, true}).isSmoothingApplied);
+
+    // Failed and signed-out answers name the upload id too.
+    backend.addFault("POST", "/rest/v1/rpc/cranial_snapshot_meta", Fault {.status = 500, .body = "{}"});
+    const CranialImagesDownloadedEvent failed = fetch({{}, "up-2", 1, false, true});
+    EXPECT_FALSE(failed.success);
+    EXPECT_EQ(failed.key, QStringLiteral("up-2"));
+    signOut();
+    const CranialImagesDownloadedEvent signedOut = fetch({{}, "up-3", 2, false, true});
+    EXPECT_FALSE(signedOut.success);
+    EXPECT_EQ(signedOut.key, QStringLiteral("up-3"));
+    EXPECT_EQ(signedOut.slot, 2);
 }
 
 } // namespace

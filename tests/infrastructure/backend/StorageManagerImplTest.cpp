@@ -353,13 +353,15 @@ TEST_F(StorageClient, ADownloadSignsFetchesAndWritesTheFile)
     const QString target = writeFile("head scan.ply", "old and longer content");
     const auto download = [&](const QString& path, const QString& local) {
         const std::size_t before = recorder.count<MeshDownloadedEvent>();
-        bus.publish(MeshDownloadRequestedEvent {path.toStdString(), "rec-1", local.toStdString(), 2});
+        bus.publish(
+            MeshDownloadRequestedEvent {path.toStdString(), "rec-1", local.toStdString(), 2, "panel-owner"});
         return awaitEvent<MeshDownloadedEvent>(before + 1);
     };
     const MeshDownloadedEvent done = download(object, target);
     ASSERT_TRUE(done.success) << done.errorMessage;
     EXPECT_EQ(done.meshUuid, "rec-1");
     EXPECT_EQ(done.slot, 2);
+    EXPECT_EQ(done.requester, "panel-owner");
     EXPECT_NE(done.url.find("/storage/v1/object/sign/mesh-uploads/"), std::string::npos);
     QFile written(target);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -396,6 +398,7 @@ TEST_F(StorageClient, ASignRefusedAsExpiredIsRenewedOnceThenGivesUp)
         MeshDownloadRequestedEvent {object.toStdString(), "r", folder.filePath("a.ply").toStdString(), 0});
     const MeshDownloadedEvent expired = awaitEvent<MeshDownloadedEvent>(2);
     EXPECT_EQ(expired.errorMessage, Lang::tr("sys_cloud_session_expired").toStdString());
+    EXPECT_TRUE(expired.requester.empty()); // the scene's own download stays the scene's
     EXPECT_TRUE(expired.url.empty());
     EXPECT_EQ(auth.refreshes, 3);
 }
