@@ -697,7 +697,10 @@ TEST(ClinicWorkflowEndToEndSealedLog, TheOwnerReadsThisRunsEventsInTheLogViewer)
                               << dialogs.asked.size();
 
     flow.step("settings-account");
-    ASSERT_TRUE(flow.pressChrome(QStringLiteral("welcomeSettingsButton")));
+    // Closing the workspace and building the view for the next one hold the
+    // page under the busy card for a moment: the user presses once it is gone.
+    ASSERT_TRUE(run.program->waitUntil([&] { return flow.pressChrome(QStringLiteral("welcomeSettingsButton")); }, 30000))
+        << "the welcome page stayed covered";
     bool accountShown = false;
     for (int tab = 0; tab < 12 && !accountShown; ++tab) {
         if (!run.program->waitUntil(
