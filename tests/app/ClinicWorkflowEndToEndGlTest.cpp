@@ -257,15 +257,10 @@ struct UpdateWorld {
     QString installedApp() const { return path(QStringLiteral("Ortivex.app")); }
     QString seedFile() const { return path(QStringLiteral("release-seed.json")); }
     QStringList backendArguments() const { return {QStringLiteral("--tls-port"), QString::number(tlsPort)}; }
+    /// The version the sandbox bundle's Info.plist gives, read as the program reads its own.
     QString installedVersion() const
     {
-        const QByteArray plist
-            = testsupport::readAll(installedApp() + QStringLiteral("/Contents/Info.plist"));
-        const qsizetype key = plist.indexOf("CFBundleShortVersionString");
-        const qsizetype open = plist.indexOf("<string>", key);
-        const qsizetype close = plist.indexOf("</string>", open);
-        return key < 0 || open < 0 || close < 0 ? QString()
-                                                : QString::fromUtf8(plist.mid(open + 8, close - open - 8));
+        return QmlUpdateService::installedVersionFrom(installedApp() + QStringLiteral("/Contents/Info.plist"));
     }
     QString status() const
     {
