@@ -126,6 +126,9 @@ void HeadCompareStepTool::buildTitleRow()
     singleAction_ = reportMenu_->addAction(Lang::tr("cmp_menu_single_report"));
     compareAction_ = reportMenu_->addAction(Lang::tr("cmp_menu_compare_report"));
     followUpAction_ = reportMenu_->addAction(Lang::tr("cmp_menu_followup_report"));
+    singleAction_->setObjectName(QStringLiteral("headCompareMenuSingleReport"));
+    compareAction_->setObjectName(QStringLiteral("headCompareMenuCompareReport"));
+    followUpAction_->setObjectName(QStringLiteral("headCompareMenuFollowUpReport"));
     reportButton_->setMenu(reportMenu_);
 }
 
