@@ -601,6 +601,8 @@ Reply patientDetail(const Clinic& clinic)
         return ownError(QStringLiteral("hasta_bulunamadi"), clinic.arg(QStringLiteral("p_hasta")));
     QJsonObject row = patient;
     row.insert(QStringLiteral("ad"), fullName(patient));
+    // A row written before records carried a version is version 1, as the save checks it.
+    row.insert(QStringLiteral("surum"), patient.value(QStringLiteral("surum")).toInt(1));
     // The identity number never leaves the server: only whether one is kept, and of which kind.
     const bool turkish = !text(patient, QStringLiteral("tc_no")).isEmpty();
     const QString kind = text(patient, QStringLiteral("kimlik_turu"));

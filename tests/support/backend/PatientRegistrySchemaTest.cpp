@@ -125,6 +125,26 @@ TEST_F(ClinicRecords, SavesANewPatientOncePerKeyAndRefusesAStaleEdit)
         "kod:hasta_bulunamadi nobody");
 }
 
+// A clinic row written before records carried a version (the demo clinic's
+// own patients) is edited with the version its detail gives, not refused as
+// changed by someone else.
+TEST_F(ClinicRecords, ARowWithoutAVersionIsEditedWithTheVersionItsDetailGives)
+{
+    backend.setRows("patients",
+        {QJsonObject {{"id", "old-1"}, {"tenant_id", "c1"}, {"name", "Old Row"}, {"adi", "Old"},
+            {"soyadi", "Row"}}});
+    const QJsonObject detail = rpc("ops_hasta_detay_v1", {{"p_hasta", "old-1"}}).object();
+    const QJsonValue version = detail.value("hasta").toObject().value("surum");
+    ASSERT_TRUE(version.isDouble()) << QJsonDocument(detail).toJson().constData();
+    QJsonObject args = newPatient("Old", "Row");
+    QJsonObject p = args.value("p").toObject();
+    p.insert("id", "old-1");
+    p.insert("beklenen_surum", version);
+    args.insert("p", p);
+    const QJsonObject saved = rpc("ops_hasta_kaydet_v1", args).object();
+    EXPECT_TRUE(saved.value("ok").toBool()) << QJsonDocument(saved).toJson().constData();
+}
+
 TEST_F(ClinicRecords, NamesRequiredFieldsAndDuplicates)
 {
     const QJsonObject empty = rpc("ops_hasta_kaydet_v1", newPatient(" ", "Kaya")).object();
