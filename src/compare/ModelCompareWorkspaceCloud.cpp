@@ -4,6 +4,7 @@
 
 #include "compare/AlignmentHistoryReplay.h"
 #include "compare/ModelCompareWorkspace.h"
+#include "compare/TimelineStrip.h"
 
 #include "core/EventBus.h"
 #include "core/HeadAlignmentEvents.h"
@@ -239,6 +240,8 @@ void ModelCompareWorkspace::subscribe()
                 }
                 seriesNotice_ = Lang::tr("cmp_scan_date_cloud_write_failed")
                                     .arg(error.isEmpty() ? Lang::tr("cmp_connection") : error);
+                if (timelineStrip_)
+                    timelineStrip_->setCaption(seriesNotice_);
                 AppAlertDialog::alert(
                     this, Lang::tr("cmp_series_title"), seriesNotice_, AppAlertDialog::Warning);
             });
@@ -288,6 +291,11 @@ void ModelCompareWorkspace::onCranialImagesDownloaded(const CranialImagesDownloa
     }
     startSliceMeasurement(index, false);
     refreshComparisonSummary();
+    // A report waiting for this lookup (prepareScanForReport) goes on.
+    if (event.success)
+        Q_EMIT cranialImagesReady(index);
+    else
+        Q_EMIT cranialImagesFailed(index);
 }
 
 void ModelCompareWorkspace::onDefaultMeshLoaded()

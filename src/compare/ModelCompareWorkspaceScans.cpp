@@ -34,8 +34,6 @@
 
 namespace {
 
-constexpr double kSliceLevelMarginMm = 4.0; ///< a level needs this much head above it
-
 void replaceSlotMesh(
     vtkSmartPointer<vtkPolyData>& mesh, vtkActor* actor, vtkSmartPointer<vtkPolyData> replacement)
 {
@@ -558,6 +556,14 @@ ModelCompareWorkspace::SummaryRules ModelCompareWorkspace::setSummaryRules(Summa
     return std::exchange(installedSummaryRules(), std::move(rules));
 }
 
+QList<cranialreport::preflight::Issue> ModelCompareWorkspace::preflightIssues(
+    const QStringList& keys, bool comparison) const
+{
+    const SummaryRules& rules = installedSummaryRules();
+    return rules.checkScans ? rules.checkScans(preflightScanRecords(keys), comparison)
+                            : QList<cranialreport::preflight::Issue> {};
+}
+
 void ModelCompareWorkspace::buildTimeline(QWidget* container)
 {
     timelineStrip_ = new TimelineStrip(container);
@@ -576,6 +582,8 @@ void ModelCompareWorkspace::buildTimeline(QWidget* container)
     connect(timelineStrip_, &TimelineStrip::dateEditRequested, this, &ModelCompareWorkspace::editScanDate);
     connect(timelineStrip_, &TimelineStrip::recomputeRequested, this,
         &ModelCompareWorkspace::recomputeSeriesEntry);
+    connect(timelineStrip_, &TimelineStrip::preflightRequested, this,
+        &ModelCompareWorkspace::onPreflightReviewRequested);
     connect(timelineStrip_, &TimelineStrip::toolSessionRequested, this, [this](int index) {
         if (index >= 0 && index < series_.count()) {
             const int slot = slotOfKey(series_.at(index).id);
@@ -710,4 +718,11 @@ void ModelCompareWorkspace::refreshComparisonSummary()
                           series_.baselinePinned() ? "cmp_summary_user_choice" : "cmp_summary_auto_oldest"));
     }
     timelineStrip_->setCaption(caption);
+
+    const QStringList keys = loadedSeriesKeys();
+    const QList<cranialreport::preflight::Issue> issues = preflightIssues(keys, keys.size() > 1);
+    timelineStrip_->setPreflightWarningCount(static_cast<int>(
+        std::count_if(issues.cbegin(), issues.cend(), [](const cranialreport::preflight::Issue& issue) {
+            return issue.severity == cranialreport::preflight::Warning;
+        })));
 }

@@ -7,6 +7,7 @@
 #include "compare/ModelCompareWorkspace.h"
 #include "compare/TimelineStrip.h"
 #include "reports/common/ReportText.h"
+#include "reports/cranial/ReportPreflight.h"
 #include "reports/cranial/ScanReportExport.h"
 #include "reports/cranial/ScanReportModel.h"
 #include "scene/Lang.h"
@@ -109,14 +110,17 @@ TEST(CompareAbPdfReport, ThePairBecomesOneComparisonWithTheEarlierScanFirst)
     closeAbProgressDialogs();
 }
 
-TEST(CompareAbPdfReport, NothingRunsWithoutAPairOrATarget)
+TEST(CompareAbPdfReport, NothingRunsWithoutScansOrATarget)
 {
     testsupport::ScopedDialogProvider dialogs;
     AbReportScript script;
-    CompareReportRequest one = pairRequest();
-    one.scans.removeLast();
-    EXPECT_EQ(application::runCompareAbPdfReport(one, script.seams()).state,
-        CranialSinglePdfReportOutcome::NoTarget);
+    for (int count : {0, 3}) {
+        CompareReportRequest request = pairRequest();
+        request.scans
+            = count == 0 ? QList<CompareReportRequest::Scan> {} : request.scans + request.scans.mid(0, 1);
+        EXPECT_EQ(application::runCompareAbPdfReport(request, script.seams()).state,
+            CranialSinglePdfReportOutcome::NoTarget);
+    }
     EXPECT_TRUE(script.title.isEmpty()); // not even asked
 
     script.giveTarget = false;
@@ -161,4 +165,65 @@ TEST(CompareWorkspaceSummary, TheCaptionUsesTheReportsSummarySliceAndVerdict)
                 + Lang::tr("cmp_summary_auto_base"));
     }
     application::removeCompareWorkspace();
+}
+
+// As the workspace hands a report over: the record, the file and the progress
+// come with it, the pre-check checks the workspace's records and passes its
+// fixes back, and a failed write says so in the progress dialog.
+TEST(CompareAbPdfReport, AWorkspaceReportUsesItsRecordsAndFixesAndSaysWhenTheWriteFails)
+{
+    testsupport::ScopedDialogProvider dialogs;
+    AbReportScript script;
+    CompareReportRequest request = pairRequest();
+    request.scans.removeFirst(); // a single report
+    request.scans[0].sliceRows = {};
+    request.target = CranialReportTarget {};
+    request.target->patient.fullName = QStringLiteral("Ada Test");
+    request.target->pdfPath = QStringLiteral("/r/single.pdf");
+    int recordsTaken = 0;
+    request.scanRecords = [&] {
+        ++recordsTaken;
+        cranialreport::preflight::ScanInfo info;
+        info.label = QStringLiteral("T1 · head.stl");
+        info.autoAxisOnly = true; // offers the alignment fix
+        info.hasMeasurements = true;
+        return QList<cranialreport::preflight::ScanInfo> {info};
+    };
+    std::vector<int> fixes;
+    request.fix = [&](const cranialreport::preflight::Issue& issue) {
+        fixes.push_back(issue.fix);
+        return CranialReportPreflightDialog::Recheck;
+    };
+    int regathered = 0;
+    request.regather = [&] {
+        ++regathered;
+        return request.scans;
+    };
+    application::CranialSinglePdfReportSeams seams = script.seams();
+    seams.preCheck = [](QWidget*, const CranialReportPreflightDialog::Collect& collect,
+                         const CranialReportPreflightDialog::FixFunction& fix) {
+        for (const cranialreport::preflight::Issue& issue : collect()) {
+            if (issue.fix == cranialreport::preflight::Align)
+                fix(issue);
+        }
+        return true;
+    };
+    seams.writer = [](const cranialreport::ScanReportModel&, const QList<cranialreport::ReportOutput>&,
+                       QString* error) {
+        *error = QStringLiteral("disk full");
+        return false;
+    };
+    CranialReportRunner runner(nullptr);
+    request.runner = &runner;
+    const CranialSinglePdfReportOutcome outcome = application::runCompareAbPdfReport(request, seams);
+    EXPECT_TRUE(script.title.isEmpty()); // the workspace asked already
+    EXPECT_GE(recordsTaken, 1);
+    EXPECT_EQ(fixes, std::vector {int(cranialreport::preflight::Align)});
+    EXPECT_EQ(regathered, 1);
+    EXPECT_EQ(outcome.state, CranialSinglePdfReportOutcome::Failed);
+    const QString expected = Lang::tr("cmp_pdf_failed").arg(QStringLiteral("disk full"));
+    EXPECT_EQ(outcome.error, expected);
+    ASSERT_NE(runner.progressDialog(), nullptr);
+    EXPECT_EQ(runner.progressDialog()->statusText(), expected);
+    closeAbProgressDialogs();
 }

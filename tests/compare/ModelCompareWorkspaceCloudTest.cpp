@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -25,10 +26,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <vtkPLYWriter.h>
 #include <vtkPolyData.h>
 
+#include <algorithm>
+#include <deque>
 #include <thread>
 
 namespace {
@@ -536,4 +540,184 @@ TEST(ModelCompareWorkspaceCloud, ALocalScanIsMeasuredAlsoAtTheLevelsTheCloudMeas
     // The cloud's rows stay the cloud scan's own.
     EXPECT_EQ(sliceRowLevels(f.workspace.scanDataById().findScanData(QStringLiteral("mesh-a"))->sliceRows),
         (QList<int> {35, 45}));
+}
+
+namespace {
+
+/// A cloud scan in panel 0 whose first lookup found slice rows but no
+/// pictures, so a report fetches its pictures again; local scans beside it.
+struct PreparedCloudScan : CloudFixture {
+    std::deque<bool> lookupOutcomes; ///< answers of the report's lookups, in order; none: no answer
+    std::uint64_t lookupAnswerer = 0;
+
+    explicit PreparedCloudScan(int localScans)
+    {
+        picks.push_back(cloudScan(QStringLiteral("mesh-a"), QStringLiteral("a.ply"), QDate(2023, 5, 1)));
+        workspace.chooseCloudScan(0);
+        EXPECT_TRUE(drainUntil([&] { return workspace.slotLoaded(0); }));
+        CranialImagesDownloadedEvent rows;
+        rows.key = QStringLiteral("mesh-a");
+        rows.success = true;
+        HeadSlicerSliceRow row;
+        row.roundedHeightMm = 40;
+        row.heightMm = 40;
+        row.diagonal1Mm = 150.0;
+        row.diagonal2Mm = 140.0;
+        row.hullPerimeterMm = 420.0;
+        rows.sliceMetrics = {row};
+        bus.publish(rows);
+        EXPECT_TRUE(drainUntil([&] { return cloudData() && cloudData()->sliceSource == DataSourceCloud; }));
+        for (int i = 1; i <= localScans; ++i) {
+            const QString path = files.filePath(QStringLiteral("local%1.ply").arg(i));
+            writePly(path, 100.0);
+            workspace.loadScanFile(i, path);
+        }
+        lookupAnswerer = bus.subscribe<CranialImagesDownloadRequestedEvent>(
+            [this](CranialImagesDownloadRequestedEvent& e) {
+                if (lookupOutcomes.empty() || e.meshUploadId != QStringLiteral("mesh-a"))
+                    return;
+                const bool ok = lookupOutcomes.front();
+                lookupOutcomes.pop_front();
+                QTimer::singleShot(0, qApp, [this, e, ok] {
+                    CranialImagesDownloadedEvent answer;
+                    answer.key = e.meshUploadId;
+                    answer.slot = e.slot;
+                    answer.success = ok;
+                    if (ok)
+                        answer.presetImages = {{QStringLiteral("front"), QImage(8, 8, QImage::Format_RGB32)}};
+                    bus.publish(answer);
+                });
+            });
+    }
+    ~PreparedCloudScan() { bus.unsubscribe(lookupAnswerer); }
+    const ScanDerivedData* cloudData() const
+    {
+        return workspace.scanDataById().findScanData(QStringLiteral("mesh-a"));
+    }
+    std::size_t reportLookups() const
+    {
+        return static_cast<std::size_t>(std::count_if(storage.measurementRequests.cbegin(),
+            storage.measurementRequests.cend(), [](const CranialImagesDownloadRequestedEvent& e) {
+                return !e.byMeshUuid && e.meshUploadId == QStringLiteral("mesh-a");
+            }));
+    }
+};
+
+/// Presses a button of the progress dialog whenever it shows the cloud failure.
+struct CloudFailureAnswer {
+    QTimer timer;
+    int presses = 0;
+    explicit CloudFailureAnswer(bool retry)
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this, retry] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<CranialReportProgressDialog*>(widget);
+                if (!dialog || !dialog->showsFinalState() || dialog->statusText().isEmpty())
+                    continue;
+                ++presses;
+                if (retry)
+                    Q_EMIT dialog->retryRequested();
+                else
+                    Q_EMIT dialog->useLocalImageRequested();
+            }
+        });
+        timer.start();
+    }
+};
+
+QStringList progressResults()
+{
+    QStringList texts;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<CranialReportProgressDialog*>(widget)) {
+            if (dialog->showsFinalState())
+                texts << dialog->statusText();
+            delete dialog;
+        }
+    }
+    return texts;
+}
+
+} // namespace
+
+TEST(ModelCompareWorkspaceCloud, AReportFetchesTheCloudPicturesAgainAndRetriesAFailedDownload)
+{
+    PreparedCloudScan f(0);
+    f.lookupOutcomes = {false, true}; // the first download fails, the retried one brings the pictures
+    CloudFailureAnswer retry(true);
+    {
+        CranialReportRunner runner(nullptr);
+        EXPECT_TRUE(f.workspace.prepareScanForReport(QStringLiteral("mesh-a"), QStringLiteral("T1"), runner));
+        EXPECT_FALSE(runner.isCancelled());
+    }
+    EXPECT_EQ(retry.presses, 1);
+    EXPECT_EQ(f.reportLookups(), 2u);
+    for (const CranialImagesDownloadRequestedEvent& e : f.storage.measurementRequests)
+        EXPECT_EQ(e.slot, 0);
+    ASSERT_NE(f.cloudData(), nullptr);
+    EXPECT_EQ(f.cloudData()->imagesSource, DataSourceCloud);
+    EXPECT_TRUE(f.cloudData()->images.contains(QStringLiteral("front")));
+    EXPECT_EQ(f.cloudData()->sliceSource, DataSourceCloud); // the cloud's rows are never measured over
+
+    // With the cloud's pictures at hand the next report downloads nothing.
+    {
+        CranialReportRunner runner(nullptr);
+        EXPECT_TRUE(f.workspace.prepareScanForReport(QStringLiteral("mesh-a"), QStringLiteral("T1"), runner));
+    }
+    EXPECT_EQ(f.reportLookups(), 2u);
+    progressResults();
+}
+
+TEST(ModelCompareWorkspaceCloud, AReportStopsWhenCancelledOrClosedWhileTheCloudIsAsked)
+{
+    PreparedCloudScan f(1);
+    // Closed during the wait: the run is cancelled, the report stops.
+    {
+        CranialReportRunner runner(nullptr);
+        QTimer::singleShot(50, qApp, [&runner] { runner.progressDialog()->reject(); });
+        EXPECT_FALSE(
+            f.workspace.prepareScanForReport(QStringLiteral("mesh-a"), QStringLiteral("T1"), runner));
+        EXPECT_TRUE(runner.isCancelled());
+    }
+    // A failure answered with "use local data" goes on without the pictures.
+    f.lookupOutcomes = {false};
+    {
+        CloudFailureAnswer local(false);
+        CranialReportRunner runner(nullptr);
+        EXPECT_TRUE(f.workspace.prepareScanForReport(QStringLiteral("mesh-a"), QStringLiteral("T1"), runner));
+        EXPECT_EQ(local.presses, 1);
+    }
+    // A local scan never asks the cloud, and is measured on the spot.
+    const std::size_t before = f.storage.measurementRequests.size();
+    const QString local = f.workspace.slotKey(1);
+    {
+        CranialReportRunner runner(nullptr);
+        EXPECT_TRUE(f.workspace.prepareScanForReport(local, QStringLiteral("T2"), runner));
+    }
+    EXPECT_EQ(f.storage.measurementRequests.size(), before);
+    ASSERT_NE(f.workspace.scanDataById().findScanData(local), nullptr);
+    EXPECT_FALSE(f.workspace.scanDataById().findScanData(local)->sliceRows.isEmpty());
+    EXPECT_FALSE(f.workspace.sliceMeasurementRunning(local));
+    progressResults();
+}
+
+TEST(ModelCompareWorkspaceCloud, AScanRemovedWhileTheReportIsPreparedEndsItWithThatMessage)
+{
+    PreparedCloudScan f(2);
+    std::vector<CompareReportRequest> exported;
+    const auto previousExporter = ModelCompareWorkspace::setReportExporter(
+        [&](const CompareReportRequest& request) { exported.push_back(request); });
+    f.workspace.setReportTargetDialog([&](QWidget*, const QString&, const QString& suggested) {
+        CranialReportTarget target;
+        target.pdfPath = f.files.filePath(suggested);
+        return std::optional<CranialReportTarget>(target);
+    });
+    f.workspace.setComparePair(0, 1);
+    // The cloud is not answering; meanwhile the user removes the cloud scan's panel.
+    QTimer::singleShot(50, qApp, [&f] { f.workspace.removePanel(0); });
+    f.workspace.onExportComparePdf();
+    EXPECT_TRUE(exported.empty());
+    EXPECT_EQ(progressResults(), QStringList {Lang::tr("cmp_report_a_scan_removed")});
+    ModelCompareWorkspace::setReportExporter(previousExporter);
 }
