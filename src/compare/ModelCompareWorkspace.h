@@ -212,6 +212,9 @@ public:
     /// are taken by the comparison summary. Nothing while better data exists.
     void startSliceMeasurement(int slot, bool force);
     void renderPanelViews(int slot, bool force);
+    /// The standard views of panel `index`'s loaded scan from its 3D view;
+    /// empty when the panel has no loaded mesh or its view cannot draw yet.
+    QMap<QString, QImage> captureReportViews(int index) const;
 
     /// The slice levels a local measurement of scan `key` uses: the default
     /// levels together with those of every other series scan whose rows came

@@ -192,6 +192,7 @@ CompareReportRequest::Scan ModelCompareWorkspace::panelReportInput(int index, Cr
     scan.label = Lang::tr("cmp_scan_generic");
     scan.sliceRows
         = measureSliceRows(mesh, levelsWithinMesh(mesh, defaultSliceLevels(), kSliceLevelMarginMm));
+    scan.views = captureReportViews(index);
     runner.awaitAutoMaxScan(mesh, kMaxScanWaitMs);
     return scan;
 }

@@ -7,6 +7,7 @@
 #include "compare/CompareScanView.h"
 #include "compare/ModelCompareWorkspace.h"
 #include "compare/ScanSliceMeasurement.h"
+#include "compare/StandardViewCapture.h"
 #include "compare/TimelineStrip.h"
 
 #include "core/EventBus.h"
@@ -433,7 +434,19 @@ void ModelCompareWorkspace::renderPanelViews(int index, bool force)
 {
     if (!needsLocalWork(index, force, false))
         return;
-    // The standard views are captured with the comparison summary.
+    // A panel not yet shown gives none; the views are taken again before a report.
+    if (scanDataById_.setImages(scanSlots_[index].key, captureReportViews(index), DataSourceLocal))
+        refreshComparisonSummary();
+}
+
+QMap<QString, QImage> ModelCompareWorkspace::captureReportViews(int index) const
+{
+    if (index < 0 || index >= panelCount() || index >= scanSlots_.size())
+        return {};
+    const ScanSlot& slot = scanSlots_[index];
+    if (!slot.loaded || !slot.mesh)
+        return {};
+    return captureStandardViews(panels_[index].viewport, slot.mesh, slot.actor);
 }
 
 void ModelCompareWorkspace::restartLongitudinalAnalysis()
