@@ -539,12 +539,27 @@ void ModelCompareWorkspace::exportLongitudinalReport()
             return;
     }
 
-    // Without a bus no analysis can answer: the report goes on with what there is.
-    if (bus_ && analysisPending(keys)) {
+    // Without a bus no analysis can answer: the report goes on with what
+    // there is. A scan removed meanwhile is never analysed and not reported,
+    // so it is not waited for; with fewer than two left nothing is analysed
+    // and the report ends below.
+    const auto stillShown = [this, &keys] {
+        QStringList shown;
+        for (const QString& key : keys) {
+            if (slotOfKey(key) >= 0)
+                shown.append(key);
+        }
+        return shown;
+    };
+    const auto waiting = [this, &stillShown] {
+        const QStringList shown = stillShown();
+        return shown.size() > 1 && analysisPending(shown);
+    };
+    if (bus_ && waiting()) {
         if (!runner.setStatus(Lang::tr("cmp_waiting_analysis")))
             return;
         restartLongitudinalAnalysis();
-        runner.waitUntil([this, keys] { return !analysisPending(keys); }, kAnalysisWaitMs);
+        runner.waitUntil([&waiting] { return !waiting(); }, kAnalysisWaitMs);
         if (runner.isCancelled())
             return; // after a time-out the report goes on with the results there are
     }

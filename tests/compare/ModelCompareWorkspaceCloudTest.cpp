@@ -15,6 +15,7 @@
 #include "support/MeshFactory.h"
 #include "support/ScriptedDialogProvider.h"
 #include "tools/headanalysis/CranialCaptureEvents.h"
+#include "tools/headanalysis/HeadAnalysisBackends.h"
 
 #include <gtest/gtest.h>
 
@@ -720,4 +721,97 @@ TEST(ModelCompareWorkspaceCloud, AScanRemovedWhileTheReportIsPreparedEndsItWithT
     EXPECT_TRUE(exported.empty());
     EXPECT_EQ(progressResults(), QStringList {Lang::tr("cmp_report_a_scan_removed")});
     ModelCompareWorkspace::setReportExporter(previousExporter);
+}
+
+namespace {
+
+/// A head-like scan the real head analyses can measure.
+void writeHeadPly(const QString& path, double radius)
+{
+    testsupport::MeshFactory::EllipsoidParams p;
+    p.radiusX = radius;
+    p.radiusY = radius * 1.15;
+    p.radiusZ = radius * 0.85;
+    vtkNew<vtkPLYWriter> writer;
+    writer->SetInputData(testsupport::MeshFactory::ellipsoidHead(p));
+    writer->SetFileName(path.toUtf8().constData());
+    writer->Write();
+}
+
+std::optional<CranialReportTarget> followUpTarget(const QTemporaryDir& dir, const QString& suggested)
+{
+    CranialReportTarget target;
+    target.patient.fullName = QStringLiteral("Test Patient");
+    target.pdfPath = dir.filePath(suggested);
+    return target;
+}
+
+} // namespace
+
+// The first series entry is a cloud scan still downloading, pinned as the
+// baseline: checked, but not reported; the report's positions follow the series.
+TEST(ModelCompareWorkspaceCloud, AFollowUpWithItsBaselineOutsideTheReportStartsAtT2)
+{
+    CloudFixture f;
+    f.storage.answerDownloads = false;
+    std::vector<FollowUpReportRequest> written;
+    const auto previousWriter = setFollowUpReportWriter([&](const FollowUpReportRequest& request) {
+        written.push_back(request);
+        return FollowUpReportResult {true, {}};
+    });
+    f.workspace.setReportTargetDialog([&](QWidget*, const QString&, const QString& suggested) {
+        return followUpTarget(f.files, suggested);
+    });
+    HeadAnalysisBackendTools backends(&f.bus); // the real analyses, answering within the publish
+    backends.subscribeToEvents();
+    f.picks.push_back(cloudScan(QStringLiteral("mesh-a"), QStringLiteral("a.ply"), QDate(2020, 1, 1)));
+    f.workspace.chooseCloudScan(0);
+    for (int i = 1; i <= 2; ++i) {
+        const QString path = f.files.filePath(QStringLiteral("local%1.ply").arg(i));
+        writeHeadPly(path, 70.0 + i);
+        f.workspace.loadScanFile(i, path);
+    }
+    ASSERT_EQ(f.workspace.series().at(0).id, QStringLiteral("mesh-a"));
+    f.workspace.setBaseline(0);
+    f.dialogs->buttonAnswers.push_back(QMessageBox::Yes); // with the automatic summary
+    f.workspace.onExportLongitudinalPdf();
+    ASSERT_EQ(written.size(), 1u);
+    const FollowUpReportRequest& request = written[0];
+    EXPECT_TRUE(request.includeAutoSummary);
+    ASSERT_EQ(request.scans.size(), 2);
+    EXPECT_EQ(request.scans[0].timePoint, QStringLiteral("T2"));
+    EXPECT_EQ(request.scans[1].timePoint, QStringLiteral("T3"));
+    EXPECT_EQ(request.baselineIndex, 0);
+    EXPECT_FALSE(request.scans[0].baseline || request.scans[1].baseline);
+    for (const FollowUpReportScan& scan : request.scans)
+        EXPECT_FALSE(scan.sliceRows.isEmpty()) << "measured while the report was prepared";
+    setFollowUpReportWriter(previousWriter);
+    progressResults();
+}
+
+TEST(ModelCompareWorkspaceCloud, AFollowUpLeftWithOneScanInPanelsSaysItNeedsTwo)
+{
+    CloudFixture f;
+    int writes = 0;
+    const auto previousWriter = setFollowUpReportWriter([&](const FollowUpReportRequest&) {
+        ++writes;
+        return FollowUpReportResult {true, {}};
+    });
+    f.workspace.setReportTargetDialog([&](QWidget*, const QString&, const QString& suggested) {
+        return followUpTarget(f.files, suggested);
+    });
+    HeadAnalysisBackendTools backends(&f.bus);
+    backends.subscribeToEvents();
+    for (int i = 0; i < 2; ++i) {
+        const QString path = f.files.filePath(QStringLiteral("local%1.ply").arg(i));
+        writeHeadPly(path, 70.0 + i);
+        f.workspace.loadScanFile(i, path);
+    }
+    f.workspace.onAddPanel(); // an empty third panel, so one with a scan can go
+    // The user removes a scan while the report prepares the scans.
+    QTimer::singleShot(0, qApp, [&f] { f.workspace.removePanel(1); });
+    f.workspace.onExportLongitudinalPdf();
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(progressResults(), QStringList {Lang::tr("cmp_followup_min2_loaded")});
+    setFollowUpReportWriter(previousWriter);
 }
