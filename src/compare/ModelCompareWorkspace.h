@@ -397,6 +397,9 @@ private:
     int slotOfKey(const QString& key) const;
     void restartLongitudinalAnalysis();
     void recomputeScan(int slot);
+    /// Smooths a scan in place as the cloud's measurements were taken on it
+    /// (Taubin, 100 iterations, pass band 0.01).
+    static void smoothAsMeasured(vtkPolyData* mesh);
     void requestAnalyses(int slot);
     /// loadLocalScan; `downloadCompletion` only from a finished download of
     /// the panel's cloud scan (keeps its key, skips the duplicate check).

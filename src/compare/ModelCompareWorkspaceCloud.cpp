@@ -277,10 +277,24 @@ void ModelCompareWorkspace::onCranialImagesDownloaded(const CranialImagesDownloa
             return;
     }
     ScanSlot& slot = scanSlots_[index];
-    pendingCloudMeasurements_.remove(index);
-    slot.cloudMeasurementsReceived = true;
+    const bool chosenNow = pendingCloudMeasurements_.remove(index);
+    const bool firstAnswer = !std::exchange(slot.cloudMeasurementsReceived, true);
     if (slot.key.isEmpty())
         return;
+    // Measured on a smoothed mesh in the cloud: this scan is smoothed alike,
+    // now or when it has loaded, so that its own measurements agree; once,
+    // as a later lookup of the same scan says the same again.
+    bool smoothed = false;
+    if (event.success && event.isSmoothingApplied && firstAnswer) {
+        if (slot.loaded && slot.mesh) {
+            smoothAsMeasured(slot.mesh);
+            scanDataById_.bumpMeshRevision(slot.key);
+            panels_[index].viewport->requestRender();
+            smoothed = true;
+        } else {
+            slot.smoothOnLoad = true;
+        }
+    }
     const bool hasData = event.success
         && (!event.sliceMetrics.isEmpty() || !event.imageKeys.isEmpty() || !event.presetImages.isEmpty());
     scanDataById_.setCloudSnapshot(slot.key, hasData);
@@ -289,13 +303,21 @@ void ModelCompareWorkspace::onCranialImagesDownloaded(const CranialImagesDownloa
         scanDataById_.setImages(slot.key, event.presetImages, DataSourceCloud);
         scanDataById_.setManualImages(slot.key, event.manualImages, DataSourceCloud);
     }
-    startSliceMeasurement(index, false);
+    if (smoothed)
+        recomputeScan(index);
+    else
+        startSliceMeasurement(index, false);
     refreshComparisonSummary();
     // A report waiting for this lookup (prepareScanForReport) goes on.
     if (event.success)
         Q_EMIT cranialImagesReady(index);
     else
         Q_EMIT cranialImagesFailed(index);
+    // Only the choice of a cloud scan says that the cloud had nothing: it is
+    // measured here instead. Last, as the dialog runs an event loop.
+    if (chosenNow && !hasData)
+        AppAlertDialog::alert(this, Lang::tr("cmp_no_cloud_measurements_title"),
+            Lang::tr("cmp_no_cloud_measurements_body"), AppAlertDialog::Info);
 }
 
 void ModelCompareWorkspace::onDefaultMeshLoaded()

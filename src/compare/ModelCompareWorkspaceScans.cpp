@@ -217,6 +217,9 @@ void ModelCompareWorkspace::loadScanInto(int index, const QString& path, bool do
             mainFlowCloudKey_.clear(); // a panel waiting for the tools takes another scan
         const QString oldKey = std::exchange(slot.key, QString());
         slot.storagePath.clear();
+        // What the cloud said of the panel's earlier scan is not this file's.
+        slot.cloudMeasurementsReceived = false;
+        slot.smoothOnLoad = false;
         forgetKey(oldKey);
         // A file replaces the workflow's hand-over: the panel may take cloud scans again.
         panels_[index].cloudButton->setEnabled(true);
@@ -225,7 +228,6 @@ void ModelCompareWorkspace::loadScanInto(int index, const QString& path, bool do
     slot.filePath = path;
     slot.loaded = false;
     slot.aligned = false;
-    slot.cloudMeasurementsReceived = false;
     slot.mesh = nullptr;
     slot.actor = nullptr;
     const QFileInfo file(path);
@@ -265,13 +267,7 @@ void ModelCompareWorkspace::loadScanInto(int index, const QString& path, bool do
         }
     }
     if (slot.smoothOnLoad && slot.mesh) {
-        TaubinSmoothingService smoothing;
-        SmoothingParameters parameters;
-        parameters.iterations = 100;
-        parameters.passBand = 0.01f;
-        smoothing.setParameters(parameters);
-        smoothing.smooth(slot.mesh);
-        slot.mesh->Modified();
+        smoothAsMeasured(slot.mesh);
         slot.smoothOnLoad = false;
     }
     if (!slot.aligned) {
@@ -311,6 +307,17 @@ void ModelCompareWorkspace::requestAnalyses(int index)
     request.meshFilename = slot.displayName;
     request.slot = index;
     bus_->publish(request);
+}
+
+void ModelCompareWorkspace::smoothAsMeasured(vtkPolyData* mesh)
+{
+    TaubinSmoothingService smoothing;
+    SmoothingParameters parameters;
+    parameters.iterations = 100;
+    parameters.passBand = 0.01f;
+    smoothing.setParameters(parameters);
+    smoothing.smooth(mesh);
+    mesh->Modified();
 }
 
 void ModelCompareWorkspace::browseLocalScan(int index)

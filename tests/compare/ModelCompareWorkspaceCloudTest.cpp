@@ -33,6 +33,7 @@
 #include <vtkPolyData.h>
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <thread>
 
@@ -814,4 +815,47 @@ TEST(ModelCompareWorkspaceCloud, AFollowUpLeftWithOneScanInPanelsSaysItNeedsTwo)
     EXPECT_EQ(writes, 0);
     EXPECT_EQ(progressResults(), QStringList {Lang::tr("cmp_followup_min2_loaded")});
     setFollowUpReportWriter(previousWriter);
+}
+
+TEST(ModelCompareWorkspaceCloud, AScanMeasuredSmoothedInTheCloudIsSmoothedOnceAndAnEmptyRecordIsTold)
+{
+    CloudFixture f;
+    f.storage.answerDownloads = false;
+    const auto width = [&f](int slot) {
+        double b[6];
+        f.workspace.slotMesh(slot)->GetBounds(b);
+        return b[1] - b[0];
+    };
+    const auto answer = [&f](const char* key, int slot, bool smoothed, bool withData) {
+        CranialImagesDownloadedEvent e;
+        e.key = QString::fromLatin1(key);
+        e.slot = slot;
+        e.success = true;
+        e.isSmoothingApplied = smoothed;
+        if (withData)
+            e.imageKeys = {QStringLiteral("front")};
+        f.bus.publish(e);
+        drainUntil([] { return false; }, 200);
+    };
+    f.picks.push_back(cloudScan(QStringLiteral("mesh-a"), QStringLiteral("a.ply")));
+    f.workspace.chooseCloudScan(0);
+    answer("mesh-a", 0, true, true); // before the scan has loaded
+    EXPECT_TRUE(f.dialogs->asked.empty());
+    const QString path = QString::fromStdString(f.storage.downloads[0].localPath);
+    writePly(path, 100.0);
+    f.bus.publish(MeshDownloadedEvent {"u", "mesh-a", path.toStdString(), 0, true, {}});
+    ASSERT_TRUE(drainUntil([&] { return f.workspace.slotLoaded(0); }));
+    const double smoothedWidth = width(0);
+    EXPECT_GT(std::abs(smoothedWidth - 100.0), 0.1); // the cube's corners moved by the smoothing
+    answer("mesh-a", 0, true, true); // the same word again: not smoothed twice
+    EXPECT_DOUBLE_EQ(width(0), smoothedWidth);
+
+    // A chosen cloud scan without any record there is measured here, and the user is told.
+    f.picks.push_back(cloudScan(QStringLiteral("mesh-b"), QStringLiteral("b.ply")));
+    f.workspace.chooseCloudScan(1);
+    answer("mesh-b", 1, false, false);
+    ASSERT_EQ(f.dialogs->asked.size(), 1u);
+    EXPECT_EQ(f.dialogs->asked[0].caption, Lang::tr("cmp_no_cloud_measurements_title"));
+    answer("mesh-b", 1, false, false); // a later lookup is not a choice
+    EXPECT_EQ(f.dialogs->asked.size(), 1u);
 }
