@@ -15,6 +15,7 @@
 #include "scene/StorageEvents.h"
 #include "tools/cranial/CranialUploadOrchestrator.h"
 #include "tools/headanalysis/CranialCaptureEvents.h"
+#include "tools/headanalysis/HeadSlicerEvents.h"
 #include "ui/components/dialogs/AppAlertDialog.h"
 #include "ui/components/dialogs/CloudMeshSelectionDialog.h"
 
@@ -197,6 +198,16 @@ void ModelCompareWorkspace::subscribe()
             [this](HeadAlignmentHistoryLoadedEvent& e) { onHeadAlignmentHistoryLoaded(e); }),
         bus_->subscribe<CranialImagesDownloadedEvent>([this, post](CranialImagesDownloadedEvent& e) {
             post([this, e] { onCranialImagesDownloaded(e); });
+        }),
+        bus_->subscribe<HeadSlicerSlicesReadyEvent>([this, post](HeadSlicerSlicesReadyEvent& e) {
+            // The main flow's head slicer measured its scan: the best rows of
+            // the scan it works on ("mainflow:pending" before any hand-over).
+            post([this, rows = QList<HeadSlicerSliceRow>(e.rows.cbegin(), e.rows.cend())] {
+                if (mainFlowKey_.isEmpty())
+                    return;
+                scanDataById_.setSliceRows(mainFlowKey_, rows, DataSourceMainFlow);
+                refreshComparisonSummary();
+            });
         }),
         bus_->subscribe<CranialSnapshotUuidUpdatedEvent>([this, post](CranialSnapshotUuidUpdatedEvent& e) {
             if (!e.snapshotSaved || e.meshUploadId.isEmpty())

@@ -16,6 +16,7 @@
 #include "support/ScriptedDialogProvider.h"
 #include "tools/headanalysis/CranialCaptureEvents.h"
 #include "tools/headanalysis/HeadAnalysisBackends.h"
+#include "tools/headanalysis/HeadSlicerEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -858,4 +859,21 @@ TEST(ModelCompareWorkspaceCloud, AScanMeasuredSmoothedInTheCloudIsSmoothedOnceAn
     EXPECT_EQ(f.dialogs->asked[0].caption, Lang::tr("cmp_no_cloud_measurements_title"));
     answer("mesh-b", 1, false, false); // a later lookup is not a choice
     EXPECT_EQ(f.dialogs->asked.size(), 1u);
+}
+
+TEST(ModelCompareWorkspaceCloud, TheMainFlowsSliceRowsAreKeptForItsScanEvenBeforeTheHandOver)
+{
+    CloudFixture f;
+    HeadSlicerSliceRow row;
+    row.roundedHeightMm = 40;
+    row.heightMm = 40;
+    row.diagonal1Mm = 150.0;
+    row.diagonal2Mm = 140.0;
+    row.hullPerimeterMm = 420.0;
+    f.bus.publish(HeadSlicerSlicesReadyEvent {{row}});
+    const auto rowsOf = [&f](const QString& key) {
+        const ScanDerivedData* data = f.workspace.scanDataById().findScanData(key);
+        return data && data->sliceSource == DataSourceMainFlow ? data->sliceRows.size() : 0;
+    };
+    ASSERT_TRUE(drainUntil([&] { return rowsOf(ModelCompareWorkspace::kPendingMainFlowScanId) == 1; }));
 }
