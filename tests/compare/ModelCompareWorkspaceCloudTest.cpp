@@ -102,6 +102,18 @@ struct FakeStorage {
     }
 };
 
+/// A measured slice of a head at `level` mm, as the cloud or the head slicer gives it.
+HeadSlicerSliceRow sliceRow(int level)
+{
+    HeadSlicerSliceRow row;
+    row.roundedHeightMm = level;
+    row.heightMm = level;
+    row.diagonal1Mm = 150.0;
+    row.diagonal2Mm = 140.0;
+    row.hullPerimeterMm = 420.0;
+    return row;
+}
+
 CloudScanChoice cloudScan(const QString& uuid, const QString& fileName, QDate date = {})
 {
     return {QStringLiteral("https://cloud/") + fileName, uuid, QStringLiteral("p-1/") + uuid, fileName, date,
@@ -508,13 +520,7 @@ TEST(ModelCompareWorkspaceCloud, ALocalScanIsMeasuredAlsoAtTheLevelsTheCloudMeas
     answer.slot = 1;
     answer.success = true;
     for (int level : {35, 45}) {
-        HeadSlicerSliceRow row;
-        row.roundedHeightMm = level;
-        row.heightMm = level;
-        row.diagonal1Mm = 150.0;
-        row.diagonal2Mm = 140.0;
-        row.hullPerimeterMm = 420.0;
-        answer.sliceMetrics.append(row);
+        answer.sliceMetrics.append(sliceRow(level));
     }
     f.bus.publish(answer);
     ASSERT_TRUE(drainUntil([&] {
@@ -561,13 +567,7 @@ struct PreparedCloudScan : CloudFixture {
         CranialImagesDownloadedEvent rows;
         rows.key = QStringLiteral("mesh-a");
         rows.success = true;
-        HeadSlicerSliceRow row;
-        row.roundedHeightMm = 40;
-        row.heightMm = 40;
-        row.diagonal1Mm = 150.0;
-        row.diagonal2Mm = 140.0;
-        row.hullPerimeterMm = 420.0;
-        rows.sliceMetrics = {row};
+        rows.sliceMetrics = {sliceRow(40)};
         bus.publish(rows);
         EXPECT_TRUE(drainUntil([&] { return cloudData() && cloudData()->sliceSource == DataSourceCloud; }));
         for (int i = 1; i <= localScans; ++i) {
@@ -864,13 +864,7 @@ TEST(ModelCompareWorkspaceCloud, AScanMeasuredSmoothedInTheCloudIsSmoothedOnceAn
 TEST(ModelCompareWorkspaceCloud, TheMainFlowsSliceRowsAreKeptForItsScanEvenBeforeTheHandOver)
 {
     CloudFixture f;
-    HeadSlicerSliceRow row;
-    row.roundedHeightMm = 40;
-    row.heightMm = 40;
-    row.diagonal1Mm = 150.0;
-    row.diagonal2Mm = 140.0;
-    row.hullPerimeterMm = 420.0;
-    f.bus.publish(HeadSlicerSlicesReadyEvent {{row}});
+    f.bus.publish(HeadSlicerSlicesReadyEvent {{sliceRow(40)}});
     const auto rowsOf = [&f](const QString& key) {
         const ScanDerivedData* data = f.workspace.scanDataById().findScanData(key);
         return data && data->sliceSource == DataSourceMainFlow ? data->sliceRows.size() : 0;
