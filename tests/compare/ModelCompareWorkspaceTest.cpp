@@ -629,5 +629,11 @@ TEST(ModelCompareWorkspace, ThePreCheckBadgeCountsTheSeriesWarningsAndTheReviewF
         CranialReportPreflightDialog::Recheck);
     EXPECT_EQ(f.dialogs->asked.back().text, Lang::tr("cmp_tools_not_connected"));
     EXPECT_EQ(badge->text(), Lang::tr("cmp_preflight_badge").arg(2));
+    // Handed to the main flow for its alignment, the scan leaves the pre-check: no report.
+    f.workspace.setToolSessionHandler([](const CompareWorkspaceView::ToolSessionRequest&) { return true; });
+    f.dialogs->buttonAnswers.push_back(QMessageBox::Yes);
+    EXPECT_EQ(f.workspace.applyPreflightFix({1, cranialreport::preflight::Align, 0, {}}, now),
+        CranialReportPreflightDialog::Leave);
+    EXPECT_TRUE(f.workspace.hasWaitingSlot());
     ModelCompareWorkspace::setSummaryRules(previousRules);
 }
