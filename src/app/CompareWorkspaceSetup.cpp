@@ -4,16 +4,19 @@
 #include "compare/ModelCompareWorkspace.h"
 #include "reports/common/ReportText.h"
 #include "reports/cranial/ReportPreflight.h"
+#include "reports/cranial/ScanReportExport.h"
 #include "reports/longitudinal/SummarySlices.h"
 #include "scene/ExportSettings.h"
 #include "scene/Lang.h"
 #include "scene/QmlSettingsService.h"
 #include "scene/SettingsStore.h"
-#include "tools/headanalysis/CranialCaptureEvents.h"
 #include "ui/dialogs/CranialReportProgressDialog.h"
 #include "ui/dialogs/CranialReportServices.h"
 
 #include <QDir>
+
+#include <algorithm>
+#include <optional>
 
 #include <vtkPolyData.h>
 
@@ -35,8 +38,36 @@ cranialreport::ScanReportInput compareReportInput(const CompareReportRequest::Sc
     cranialreport::ScanReportInput input;
     input.mesh = scan.mesh;
     input.label = scan.label;
+    input.scanDate = scan.scanDate;
+    input.metrics = scan.sliceRows;
+    input.presetImages = scan.views;
     input.manualImages = scan.manualImages;
     return input;
+}
+
+QList<cranialreport::ScanReportInput> compareReportInputs(const QList<CompareReportRequest::Scan>& scans)
+{
+    QList<cranialreport::ScanReportInput> inputs;
+    for (const CompareReportRequest::Scan& scan : scans)
+        inputs.append(compareReportInput(scan));
+    return inputs;
+}
+
+/// The pre-check records the request gives, else those its scans show.
+QList<cranialreport::preflight::ScanInfo> compareScanRecords(
+    const CompareReportRequest& request, const QList<cranialreport::ScanReportInput>& scans)
+{
+    if (request.scanRecords)
+        return request.scanRecords();
+    QList<cranialreport::preflight::ScanInfo> records;
+    for (const cranialreport::ScanReportInput& scan : scans) {
+        cranialreport::preflight::ScanInfo info;
+        info.label = scan.label;
+        info.date = scan.scanDate;
+        info.hasMeasurements = !scan.metrics.isEmpty();
+        records.append(info);
+    }
+    return records;
 }
 
 } // namespace
@@ -44,10 +75,13 @@ cranialreport::ScanReportInput compareReportInput(const CompareReportRequest::Sc
 CranialSinglePdfReportOutcome runCompareAbPdfReport(
     const CompareReportRequest& request, const CranialSinglePdfReportSeams& given)
 {
+    namespace preflight = cranialreport::preflight;
     CranialSinglePdfReportOutcome outcome;
-    if (request.scans.size() != 2)
+    if (request.scans.isEmpty() || request.scans.size() > 2)
         return outcome;
+    const bool comparison = request.scans.size() == 2;
     const auto askTarget = given.askTarget ? given.askTarget : &askCranialReportTarget;
+    const auto askPatient = given.askPatient ? given.askPatient : &askCranialPatientRecord;
     const auto preCheck = given.preCheck
         ? given.preCheck
         : [](QWidget* parent, const CranialReportPreflightDialog::Collect& collect,
@@ -56,9 +90,14 @@ CranialSinglePdfReportOutcome runCompareAbPdfReport(
                   parent, CranialReportPreflightDialog::BeforeReport, collect, fix, compareReportDarkMode());
           };
     QWidget* parent = request.parent;
-    const QString suggested = QDir(fileDialogFolder()).filePath(Lang::tr("cmp_file_compare_pdf"));
-    const std::optional<CranialReportTarget> target
-        = askTarget(parent, nullptr, Lang::tr("cmp_compare_pdf_dialog"), suggested);
+    std::optional<CranialReportTarget> target = request.target;
+    if (!target) {
+        const QString suggested
+            = QDir(fileDialogFolder())
+                  .filePath(Lang::tr(comparison ? "cmp_file_compare_pdf" : "cmp_file_single_pdf"));
+        target = askTarget(parent, nullptr,
+            Lang::tr(comparison ? "cmp_compare_pdf_dialog" : "cmp_single_pdf_dialog"), suggested);
+    }
     if (!target)
         return outcome;
 
@@ -67,51 +106,63 @@ CranialSinglePdfReportOutcome runCompareAbPdfReport(
     exportRequest.patient = target->patient;
     exportRequest.path = target->pdfPath;
     exportRequest.language = cranialreport::uiLang();
-    for (const CompareReportRequest::Scan& scan : request.scans)
-        exportRequest.scans.append(compareReportInput(scan)); // kept alive through the dialogs' event loops
-    CranialReportRunner runner(parent);
-    for (const cranialreport::ScanReportInput& scan : std::as_const(exportRequest.scans))
-        runner.awaitAutoMaxScan(scan.mesh, kCompareMaxScanWaitMs);
-    if (!runner.setStatus(Lang::tr("cmp_preflight_running")))
-        return outcome;
+    exportRequest.scans = compareReportInputs(request.scans); // kept alive through the dialogs' event loops
+    std::optional<CranialReportRunner> ownRunner;
+    if (!request.runner) {
+        ownRunner.emplace(parent);
+        for (const cranialreport::ScanReportInput& scan : std::as_const(exportRequest.scans))
+            ownRunner->awaitAutoMaxScan(scan.mesh, kCompareMaxScanWaitMs);
+        if (!ownRunner->setStatus(Lang::tr("cmp_preflight_running")))
+            return outcome;
+    }
+    CranialReportRunner& runner = request.runner ? *request.runner : *ownRunner;
 
-    const auto check = [&](const cranialreport::ScanReportModel& model) {
+    const auto check = [&](cranialreport::ScanReportModel& model) {
         const cranialreport::Lang language = exportRequest.language;
         const CranialReportPreflightDialog::Collect collect = [&] {
-            QList<cranialreport::preflight::ScanInfo> scans;
-            for (const cranialreport::ScanReportInput& scan : std::as_const(exportRequest.scans)) {
-                cranialreport::preflight::ScanInfo info;
-                info.label = scan.label;
-                info.date = scan.scanDate;
-                scans.append(info);
+            return preflight::checkScans(
+                       compareScanRecords(request, exportRequest.scans), comparison, language)
+                + preflight::checkPatient(exportRequest.patient, language)
+                + preflight::checkSliceData(model, language);
+        };
+        // After a fix the scans and the record are taken again and the model built anew.
+        const auto rebuild = [&] {
+            if (request.regather)
+                exportRequest.scans = compareReportInputs(request.regather());
+            if (std::all_of(exportRequest.scans.cbegin(), exportRequest.scans.cend(),
+                    cranialreport::hasReportScanData))
+                model = buildCranialReportModel(exportRequest);
+        };
+        const CranialReportPreflightDialog::FixFunction fix = [&](const preflight::Issue& issue) {
+            if (issue.fix == preflight::PatientDetails) {
+                if (const std::optional<CranialPatientDemographics> record
+                    = askPatient(parent, &exportRequest.patient)) {
+                    exportRequest.patient = *record;
+                    rebuild();
+                }
+                return CranialReportPreflightDialog::Recheck;
             }
-            scans[0].hasMeasurements = !model.previous.slices.isEmpty();
-            scans[1].hasMeasurements = !model.current.slices.isEmpty();
-            return cranialreport::preflight::checkScans(scans, true, language)
-                + cranialreport::preflight::checkPatient(exportRequest.patient, language)
-                + cranialreport::preflight::checkSliceData(model, language);
+            if (!request.fix)
+                return CranialReportPreflightDialog::Recheck;
+            if (request.fix(issue) == CranialReportPreflightDialog::Leave)
+                return CranialReportPreflightDialog::Leave;
+            rebuild();
+            return CranialReportPreflightDialog::Recheck;
         };
         runner.setDialogHidden(true);
-        // The comparison offers no fixes here: its scans are prepared in their panels.
-        const bool proceed = preCheck(parent, collect, {});
+        const bool proceed = preCheck(parent, collect, fix);
         runner.setDialogHidden(false);
         return proceed && runner.setStatus(Lang::tr("cmp_report_generating_clinician_parent"));
     };
-    const CranialReportExportResult result = runCranialReportExport(exportRequest, check, given.writer);
+    CranialReportExportResult result = runCranialReportExport(exportRequest, check, given.writer);
+    if (!result.ok && !result.cancelled)
+        result.error = Lang::tr("cmp_pdf_failed").arg(result.error);
     return finishCranialReportRun(result, runner, outcome);
 }
 
 void runCompareReport(const CompareReportRequest& request)
 {
-    if (request.kind == CompareReportRequest::Kind::Compare) {
-        runCompareAbPdfReport(request);
-        return;
-    }
-    if (request.scans.isEmpty() || !request.scans.first().mesh)
-        return;
-    CranialSinglePdfFlowRequestedEvent flow;
-    flow.manualPhotos = request.scans.first().manualImages;
-    runCranialSinglePdfReport(request.parent, request.scans.first().mesh, flow);
+    runCompareAbPdfReport(request);
 }
 
 namespace {
@@ -129,6 +180,9 @@ ModelCompareWorkspace::SummaryRules compareSummaryRules()
     };
     rules.verdictText
         = [](const char* key) { return cranialreport::reportText(cranialreport::uiLang(), key); };
+    rules.checkScans = [](const QList<cranialreport::preflight::ScanInfo>& scans, bool comparison) {
+        return cranialreport::preflight::checkScans(scans, comparison, cranialreport::uiLang());
+    };
     return rules;
 }
 

@@ -41,12 +41,6 @@
 
 namespace {
 
-ModelCompareWorkspace::ReportExporter& installedReportExporter()
-{
-    static ModelCompareWorkspace::ReportExporter exporter;
-    return exporter;
-}
-
 QPushButton* compareButton(const QString& text, QWidget* parent, int minimumHeight)
 {
     auto* button = new QPushButton(text, parent);
@@ -84,11 +78,6 @@ ModelCompareWorkspace::~ModelCompareWorkspace()
                 bus_->unsubscribe(std::exchange(id, 0));
         }
     }
-}
-
-ModelCompareWorkspace::ReportExporter ModelCompareWorkspace::setReportExporter(ReportExporter exporter)
-{
-    return std::exchange(installedReportExporter(), std::move(exporter));
 }
 
 bool ModelCompareWorkspace::isCloudScanKey(const QString& key)
@@ -545,24 +534,38 @@ void ModelCompareWorkspace::requestToolSession(int index)
     if (index < 0 || index >= scanSlots_.size() || !scanSlots_[index].loaded
         || scanSlots_[index].key.isEmpty())
         return;
-    const ScanSlot& slot = scanSlots_[index];
-    if (!QFileInfo(slot.filePath).isFile()) {
+    const QString key = scanSlots_[index].key;
+    const QString filePath = scanSlots_[index].filePath;
+    if (!QFileInfo(filePath).isFile()) {
         AppAlertDialog::alert(
-            this, title, Lang::tr("cmp_tools_file_missing").arg(slot.filePath), AppAlertDialog::Warning);
+            this, title, Lang::tr("cmp_tools_file_missing").arg(filePath), AppAlertDialog::Warning);
         return;
     }
+    // The scan leaves the comparison for the main flow's steps: the user says so first.
+    const QString timePoint = QStringLiteral("T%1").arg(series_.indexOf(key) + 1);
+    if (!AppConfirmDialog::ask(this, Lang::tr("cmp_tools_confirm_title").arg(timePoint),
+            Lang::tr("cmp_tools_confirm_body").arg(timePoint, scanSlots_[index].displayName),
+            Lang::tr("measurement_start"), Lang::tr("cmp_cancel")))
+        return;
+    const int holder = slotOfKey(key); // the question's loop may have moved or taken the panel
+    if (holder < 0 || !scanSlots_[holder].loaded)
+        return;
+    const ScanSlot& slot = scanSlots_[holder];
     ToolSessionRequest request;
     request.scanKey = slot.key;
     request.cloudKey = isCloudScanKey(slot.key) ? slot.key : QString();
     request.filePath = slot.filePath;
     request.displayName = slot.displayName;
+    request.storagePath = slot.storagePath;
     request.patientId = QString::fromStdString(patientId_);
     mainFlowCloudKey_ = slot.key;
     mainFlowKey_ = slot.key;
     if (!toolSessionHandler_(request)) {
         mainFlowCloudKey_.clear();
         AppAlertDialog::alert(this, title, Lang::tr("cmp_tools_failed"), AppAlertDialog::Error);
+        return;
     }
+    refreshComparisonSummary();
 }
 
 void ModelCompareWorkspace::attachMainFlowMesh(vtkSmartPointer<vtkPolyData> mesh)
@@ -585,208 +588,4 @@ void ModelCompareWorkspace::attachMainFlowMesh(vtkSmartPointer<vtkPolyData> mesh
         recomputeScan(i);
         return;
     }
-}
-
-// ---- reports ----
-
-CompareReportRequest::Scan ModelCompareWorkspace::reportScan(int index, const char* labelKey) const
-{
-    const ScanSlot& slot = scanSlots_[index];
-    CompareReportRequest::Scan scan;
-    scan.mesh = slot.mesh;
-    scan.name = slot.displayName.isEmpty() ? Lang::tr("cmp_default_scan_file") : slot.displayName;
-    scan.label = Lang::tr(labelKey);
-    if (slot.key == mainFlowKey_ && cranialImagesProvider_)
-        scan.manualImages = cranialImagesProvider_(); // the photos of this session's head
-    return scan;
-}
-
-bool ModelCompareWorkspace::runReportExport(const CompareReportRequest& request)
-{
-    const ReportExporter exporter = installedReportExporter(); // a copy: the export runs event loops
-    if (!exporter) {
-        AppAlertDialog::alert(
-            this, Lang::tr("cmp_report"), Lang::tr("cmp_report_unavailable"), AppAlertDialog::Info);
-        return false;
-    }
-    exporter(request);
-    return true;
-}
-
-void ModelCompareWorkspace::onExportCranialReport()
-{
-    if (series_.loadedCount() >= 3)
-        onExportLongitudinalPdf();
-    else
-        exportAbOrSingleReport();
-}
-
-void ModelCompareWorkspace::onExportComparePdf()
-{
-    exportAbOrSingleReport();
-}
-
-void ModelCompareWorkspace::onExportSinglePdf()
-{
-    exportSingleMeshReport();
-}
-
-void ModelCompareWorkspace::onExportLongitudinalPdf()
-{
-    exportLongitudinalReport();
-}
-
-bool ModelCompareWorkspace::analysisPending(const QStringList& keys) const
-{
-    return std::any_of(keys.cbegin(), keys.cend(), [this](const QString& key) {
-        return !asymmetryByKey_.contains(key) || !anthropometryByKey_.contains(key);
-    });
-}
-
-FollowUpReportScan ModelCompareWorkspace::buildLongitudinalScan(int index) const
-{
-    FollowUpReportScan scan;
-    if (index < 0 || index >= series_.count())
-        return scan;
-    const ScanSeriesEntry& entry = series_.at(index);
-    scan.key = entry.id;
-    scan.label = entry.label;
-    scan.timePoint = QStringLiteral("T%1").arg(index + 1);
-    scan.scanDate = entry.scanDate.isValid() ? entry.scanDate : entry.addedAt.date();
-    scan.dateOrigin = entry.scanDate.isValid() ? 0 : entry.addedAt.isValid() ? 3 : 4;
-    scan.dateUserSet = entry.dateUserSet;
-    scan.addedAt = entry.addedAt;
-    scan.cloudKey = isCloudScanKey(entry.id) ? entry.id : QString();
-    scan.baseline = index == series_.baselineIndex();
-    const int slot = slotOfKey(entry.id);
-    if (slot >= 0 && scanSlots_[slot].loaded) {
-        scan.panelIndex = slot;
-        scan.mesh = scanSlots_[slot].mesh;
-        scan.vertexCount = scanSlots_[slot].vertexCount;
-        scan.faceCount = scanSlots_[slot].faceCount;
-    }
-    if (const auto found = anthropometryByKey_.constFind(entry.id); found != anthropometryByKey_.cend())
-        scan.anthropometry = *found;
-    if (const auto found = asymmetryByKey_.constFind(entry.id); found != asymmetryByKey_.cend())
-        scan.asymmetry = *found;
-    if (const auto found = volumeByKey_.constFind(entry.id); found != volumeByKey_.cend())
-        scan.volume = *found;
-    if (const ScanDerivedData* data = scanDataById_.findScanData(entry.id)) {
-        scan.sliceRows = data->sliceRows;
-        scan.views = data->images;
-        scan.photos = data->manualImages;
-        scan.sliceSource = data->sliceSource;
-        scan.imagesSource = data->imagesSource;
-        scan.alignmentOrigin = data->alignmentOrigin;
-    }
-    if (scan.photos.isEmpty() && entry.id == mainFlowKey_ && cranialImagesProvider_)
-        scan.photos = cranialImagesProvider_();
-    return scan;
-}
-
-void ModelCompareWorkspace::exportLongitudinalReport()
-{
-    const QString title = Lang::tr("cmp_followup_report");
-    if (series_.loadedCount() < 2) {
-        AppAlertDialog::alert(this, title, Lang::tr("cmp_followup_min2_loaded"), AppAlertDialog::Warning);
-        return;
-    }
-    const bool includeSummary = AppConfirmDialog::ask(
-        this, title, Lang::tr("cmp_auto_summary_question"), Lang::tr("cmp_add"), Lang::tr("cmp_dont_add"));
-    const ReportTargetDialog askTarget = reportTargetDialog_
-        ? reportTargetDialog_
-        : [](QWidget* parent, const QString& dialogTitle, const QString& suggested) {
-              return askCranialReportTarget(parent, nullptr, dialogTitle, suggested);
-          };
-    const std::optional<CranialReportTarget> target
-        = askTarget(this, Lang::tr("cmp_followup_pdf_dialog"), Lang::tr("cmp_file_followup_pdf"));
-    if (!target)
-        return;
-
-    CranialReportRunner runner(this);
-    // The report list is fixed here; the waits below run event loops in which
-    // panels may change, so every later step finds its scans again by key.
-    QStringList keys;
-    for (const ScanSeriesEntry& entry : series_.entries()) {
-        if (entry.loaded && slotOfKey(entry.id) >= 0)
-            keys.append(entry.id);
-    }
-    const QString baselineKey = series_.count() > 0 ? series_.at(series_.baselineIndex()).id : QString();
-
-    // Without a bus no analysis can answer: the report goes on with what there is.
-    if (bus_ && analysisPending(keys)) {
-        if (!runner.setStatus(Lang::tr("cmp_waiting_analysis")))
-            return;
-        restartLongitudinalAnalysis();
-        runner.waitUntil([this, keys] { return !analysisPending(keys); }, kAnalysisWaitMs);
-        if (runner.isCancelled())
-            return; // after a time-out the report goes on with the results there are
-    }
-    if (!runner.setStatus(Lang::tr("cmp_followup_generating_pdf")))
-        return;
-
-    FollowUpReportRequest request;
-    request.patient = target->patient;
-    request.outputPath = target->pdfPath;
-    request.includeAutoSummary = includeSummary;
-    for (int i = 0; i < series_.count(); ++i) {
-        const QString& id = series_.at(i).id;
-        if (!keys.contains(id) || slotOfKey(id) < 0)
-            continue; // removed while waiting
-        if (id == baselineKey)
-            request.baselineIndex = static_cast<int>(request.scans.size());
-        request.scans.append(buildLongitudinalScan(i));
-    }
-    if (request.scans.size() < 2) {
-        runner.finishWithError(Lang::tr("cmp_followup_min2_loaded"));
-        return;
-    }
-    const FollowUpReportResult result = writeFollowUpReport(request);
-    if (!result.ok) {
-        // Nothing was written: the one output failed, an earlier file at the path stays.
-        const QString failure = QFileInfo(target->pdfPath).fileName() + QStringLiteral(": ") + result.error;
-        runner.finishWithError(Lang::tr("cmp_pdf_failed_with_written").arg(failure, QString()));
-        return;
-    }
-    runner.finishWithFiles({target->pdfPath});
-}
-
-void ModelCompareWorkspace::exportSingleMeshReport()
-{
-    normaliseComparePair();
-    const int a = pairA_;
-    if (a < 0 || a >= panelCount() || !scanSlots_[a].loaded || !scanSlots_[a].mesh) {
-        AppAlertDialog::alert(
-            this, Lang::tr("cmp_report"), Lang::tr("cmp_load_mesh1_first"), AppAlertDialog::Warning);
-        return;
-    }
-    CompareReportRequest request;
-    request.kind = CompareReportRequest::Kind::Single;
-    request.parent = this;
-    request.scans = {reportScan(a, "cmp_scan_generic")};
-    runReportExport(request);
-}
-
-void ModelCompareWorkspace::exportAbOrSingleReport()
-{
-    normaliseComparePair();
-    const int a = pairA_;
-    const int b = pairB_;
-    const auto usable
-        = [this](int i) { return i >= 0 && i < panelCount() && scanSlots_[i].loaded && scanSlots_[i].mesh; };
-    if (a == b || !usable(a) || !usable(b)) {
-        exportSingleMeshReport();
-        return;
-    }
-    if (scanSlots_[a].key == scanSlots_[b].key) {
-        AppAlertDialog::alert(this, Lang::tr("cmp_report"),
-            Lang::tr("cmp_scan_already_loaded").arg(scanLabel(a)), AppAlertDialog::Warning);
-        return;
-    }
-    // Without scan dates, B is the earlier scan and A the current one.
-    CompareReportRequest request;
-    request.kind = CompareReportRequest::Kind::Compare;
-    request.parent = this;
-    request.scans = {reportScan(b, "cmp_panel_previous_scan"), reportScan(a, "cmp_panel_current_scan")};
-    runReportExport(request);
 }

@@ -11,6 +11,10 @@
 #include "compare/LongitudinalAnalysisCoordinator.h"
 #include "compare/ScanSeries.h"
 #include "ui/components/tools/CompareWorkspaceView.h"
+#include "ui/dialogs/CranialReportPreflightDialog.h"
+#include "ui/dialogs/CranialReportProgressDialog.h" // completes the runner's dialog pointer
+#include "ui/dialogs/CranialReportRunner.h"
+#include "ui/dialogs/ReportPreflightIssue.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -31,7 +35,6 @@
 #include <vector>
 
 class CompareScanView;
-struct CranialReportTarget;
 class EventBus;
 class QtMainThreadDispatcher;
 class TimelineStrip;
@@ -49,18 +52,37 @@ class vtkActor;
 class vtkPolyData;
 
 /// What a report export is given: the scans (for a comparison the previous
-/// one first, then the current one) and the window to put its dialogs over.
+/// one first, then the current one) as the workspace prepared them, the
+/// window to put its dialogs over and, from the workspace, the patient record
+/// and file already asked for, the progress of the run and the pre-check's
+/// scan records and fixes.
 struct CompareReportRequest {
     enum class Kind { Single, Compare };
     struct Scan {
+        QString key; ///< scan key; empty for a panel without a record
         vtkSmartPointer<vtkPolyData> mesh; ///< loaded, with points
         QString name; ///< file or display name
         QString label; ///< "Previous scan" / "Current scan" / "Scan"
-        QMap<QString, QImage> manualImages; ///< the session's photos for the workspace's own scan
+        QDate scanDate; ///< the series entry's date; null when unknown
+        QList<HeadSlicerSliceRow> sliceRows; ///< the rows the workspace keeps (or measured) for it
+        QMap<QString, QImage> views; ///< "front", "back", "right", "left", "top"; may be empty
+        QMap<QString, QImage> manualImages; ///< the photos (the session's for the workspace's own scan)
     };
+    using ScanRecords = std::function<QList<cranialreport::preflight::ScanInfo>()>;
     Kind kind = Kind::Single;
     QList<Scan> scans;
     QWidget* parent = nullptr;
+    /// The patient record and the PDF path; the export asks for them when absent.
+    std::optional<CranialReportTarget> target;
+    /// The run's progress, owned by the caller; the export makes its own when null.
+    CranialReportRunner* runner = nullptr;
+    /// The pre-check records of `scans`, taken afresh on every check (a fix
+    /// may change them); when empty the export derives them from `scans`.
+    ScanRecords scanRecords;
+    /// The date and alignment fixes of the pre-check; empty: none offered.
+    CranialReportPreflightDialog::FixFunction fix;
+    /// `scans` taken again after a fix; empty: they stay.
+    std::function<QList<Scan>()> regather;
 };
 
 /// A cloud scan the user picked: the upload record's fields.
@@ -104,7 +126,18 @@ public:
         std::function<QList<int>(const QList<QList<HeadSlicerSliceRow>>& rows, int newest, int baseline)>
             summaryLevels;
         std::function<QString(const char* verdictKey)> verdictText;
+        /// The report's scan check in the report language (the timeline's
+        /// badge, the review and the follow-up's pre-check); without it no
+        /// issue is found.
+        std::function<QList<cranialreport::preflight::Issue>(
+            const QList<cranialreport::preflight::ScanInfo>& scans, bool comparison)>
+            checkScans;
     };
+    /// The pre-check dialog (CranialReportPreflightDialog::run with the
+    /// workspace's dark mode); replaced in tests.
+    using PreflightDialog = std::function<bool(QWidget* parent, CranialReportPreflightDialog::Mode mode,
+        const CranialReportPreflightDialog::Collect& collect,
+        const CranialReportPreflightDialog::FixFunction& fix)>;
 
     /// The patient record, then the PDF path of a report; nullopt when cancelled.
     using ReportTargetDialog = std::function<std::optional<CranialReportTarget>(
@@ -113,6 +146,12 @@ public:
     static constexpr int kMaxPanels = 5;
     /// Longest wait of the follow-up export for the head analyses of its scans.
     static constexpr int kAnalysisWaitMs = 20000;
+    /// Longest wait of a report for the cloud's images of one scan.
+    static constexpr int kCloudImagesWaitMs = 15000;
+    /// Longest wait of a report for a running maximum-circumference scan.
+    static constexpr int kMaxScanWaitMs = 20000;
+    /// A slice level is measured only with this much head above it (mm).
+    static constexpr double kSliceLevelMarginMm = 4.0;
     static const QString kLocalScanPrefix; ///< "local:"
     static const QString kPendingMainFlowScanId; ///< "mainflow:pending"
     /// The requester of the workspace's own history fetches and scan downloads.
@@ -173,6 +212,9 @@ public:
     /// are taken by the comparison summary. Nothing while better data exists.
     void startSliceMeasurement(int slot, bool force);
     void renderPanelViews(int slot, bool force);
+    /// The standard views of panel `index`'s loaded scan from its 3D view;
+    /// empty when the panel has no loaded mesh or its view cannot draw yet.
+    QMap<QString, QImage> captureReportViews(int index) const;
 
     /// The slice levels a local measurement of scan `key` uses: the default
     /// levels together with those of every other series scan whose rows came
@@ -185,6 +227,35 @@ public:
     void setCloudScanPicker(CloudScanPicker picker) { cloudScanPicker_ = std::move(picker); }
     void setScanDateDialog(ScanDateDialog dialog) { scanDateDialog_ = std::move(dialog); }
     void setReportTargetDialog(ReportTargetDialog dialog) { reportTargetDialog_ = std::move(dialog); }
+    void setPreflightDialog(PreflightDialog dialog) { preflightDialog_ = std::move(dialog); }
+
+    /// Makes scan `key` as complete as it can be for a report, within the
+    /// run of `runner` (`label` names it in the progress texts): the cloud's
+    /// images of a cloud scan (a failure or no answer within
+    /// kCloudImagesWaitMs offers retry, local data or close), missing or
+    /// stale local slice rows measured on the spot at reportSliceLevels, the
+    /// panel's views, and a running maximum-circumference scan of its mesh
+    /// awaited (kMaxScanWaitMs). False when the run was cancelled or the
+    /// failure choice closed; true otherwise, also when no panel holds the
+    /// key (any more): the caller then finds no mesh. The waits run event
+    /// loops; nothing is held across them but the key.
+    bool prepareScanForReport(const QString& key, const QString& label, CranialReportRunner& runner);
+    /// Scan `key` as a report gets it from its first panel, the series and
+    /// the cache (`labelKey` translated as its label); no mesh when no loaded
+    /// panel holds it.
+    CompareReportRequest::Scan gatherScanReportInput(const QString& key, const char* labelKey) const;
+    /// The pre-check records of `keys`, in order (label, date, principal
+    /// axes only, measurements present).
+    QList<cranialreport::preflight::ScanInfo> preflightScanRecords(const QStringList& keys) const;
+    /// The date fix (the scan-date dialog) and the alignment fix (a tool
+    /// session) of a pre-check issue over `keys`; Leave when the scan went
+    /// to the main flow, else Recheck.
+    CranialReportPreflightDialog::FixResult applyPreflightFix(
+        const cranialreport::preflight::Issue& issue, const QStringList& keys);
+    /// The pre-check issues of `keys` (the installed scan check; none without it).
+    QList<cranialreport::preflight::Issue> preflightIssues(const QStringList& keys, bool comparison) const;
+    /// Keys of the loaded series entries with a key, in series order.
+    QStringList loadedSeriesKeys() const;
 
     /// Series entry `index` as the follow-up report gets it (the writer works
     /// the ages out from the patient's birth date); an index outside the
@@ -243,9 +314,15 @@ public slots:
     /// Measures and renders again the scan of series entry `index`, forced;
     /// nothing when no panel holds it.
     void recomputeSeriesEntry(int index);
+    /// The pre-check review of the loaded series (the timeline's badge).
+    void onPreflightReviewRequested();
 
 signals:
     void backRequested();
+    /// The cloud answered the image lookup of panel `slot`, with or without data.
+    void cranialImagesReady(int slot);
+    /// The cloud's image lookup of panel `slot` failed.
+    void cranialImagesFailed(int slot);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -320,6 +397,9 @@ private:
     int slotOfKey(const QString& key) const;
     void restartLongitudinalAnalysis();
     void recomputeScan(int slot);
+    /// Smooths a scan in place as the cloud's measurements were taken on it
+    /// (Taubin, 100 iterations, pass band 0.01).
+    static void smoothAsMeasured(vtkPolyData* mesh);
     void requestAnalyses(int slot);
     /// loadLocalScan; `downloadCompletion` only from a finished download of
     /// the panel's cloud scan (keeps its key, skips the duplicate check).
@@ -331,8 +411,16 @@ private:
     void exportAbOrSingleReport();
     void exportLongitudinalReport();
     void exportSingleMeshReport();
-    CompareReportRequest::Scan reportScan(int index, const char* labelKey) const;
     bool runReportExport(const CompareReportRequest& request);
+    /// The report's file dialog (the installed seam, else askCranialReportTarget).
+    std::optional<CranialReportTarget> askReportTarget(const QString& title, const QString& suggested);
+    bool runPreflightDialog(CranialReportPreflightDialog::Mode mode,
+        const CranialReportPreflightDialog::Collect& collect,
+        const CranialReportPreflightDialog::FixFunction& fix);
+    /// The scan of panel `index` measured in place, for a single report of a panel without a record.
+    CompareReportRequest::Scan panelReportInput(int index, CranialReportRunner& runner);
+    /// Measures scan `key` of panel `slot` synchronously when it lacks current rows of its own.
+    void measureForReport(int slot, const QString& key);
 
     QWidget* headerBar_ = nullptr;
     QFrame* headerSeparator_ = nullptr;
@@ -375,6 +463,7 @@ private:
     QHash<QString, ScanAnthropometry> anthropometryByKey_;
     QHash<QString, headanalysis::MeshVolumeMetrics> volumeByKey_;
     ReportTargetDialog reportTargetDialog_;
+    PreflightDialog preflightDialog_;
     /// Results of the background slice jobs come back through it; it outlives the runners.
     std::unique_ptr<QtMainThreadDispatcher> dispatcher_;
     /// One runner per scan key; replacing a runner drops its late result.

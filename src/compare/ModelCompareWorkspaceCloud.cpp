@@ -4,6 +4,7 @@
 
 #include "compare/AlignmentHistoryReplay.h"
 #include "compare/ModelCompareWorkspace.h"
+#include "compare/TimelineStrip.h"
 
 #include "core/EventBus.h"
 #include "core/HeadAlignmentEvents.h"
@@ -14,6 +15,7 @@
 #include "scene/StorageEvents.h"
 #include "tools/cranial/CranialUploadOrchestrator.h"
 #include "tools/headanalysis/CranialCaptureEvents.h"
+#include "tools/headanalysis/HeadSlicerEvents.h"
 #include "ui/components/dialogs/AppAlertDialog.h"
 #include "ui/components/dialogs/CloudMeshSelectionDialog.h"
 
@@ -197,6 +199,16 @@ void ModelCompareWorkspace::subscribe()
         bus_->subscribe<CranialImagesDownloadedEvent>([this, post](CranialImagesDownloadedEvent& e) {
             post([this, e] { onCranialImagesDownloaded(e); });
         }),
+        bus_->subscribe<HeadSlicerSlicesReadyEvent>([this, post](HeadSlicerSlicesReadyEvent& e) {
+            // The main flow's head slicer measured its scan: the best rows of
+            // the scan it works on ("mainflow:pending" before any hand-over).
+            post([this, rows = QList<HeadSlicerSliceRow>(e.rows.cbegin(), e.rows.cend())] {
+                if (mainFlowKey_.isEmpty())
+                    return;
+                scanDataById_.setSliceRows(mainFlowKey_, rows, DataSourceMainFlow);
+                refreshComparisonSummary();
+            });
+        }),
         bus_->subscribe<CranialSnapshotUuidUpdatedEvent>([this, post](CranialSnapshotUuidUpdatedEvent& e) {
             if (!e.snapshotSaved || e.meshUploadId.isEmpty())
                 return;
@@ -239,6 +251,8 @@ void ModelCompareWorkspace::subscribe()
                 }
                 seriesNotice_ = Lang::tr("cmp_scan_date_cloud_write_failed")
                                     .arg(error.isEmpty() ? Lang::tr("cmp_connection") : error);
+                if (timelineStrip_)
+                    timelineStrip_->setCaption(seriesNotice_);
                 AppAlertDialog::alert(
                     this, Lang::tr("cmp_series_title"), seriesNotice_, AppAlertDialog::Warning);
             });
@@ -274,10 +288,24 @@ void ModelCompareWorkspace::onCranialImagesDownloaded(const CranialImagesDownloa
             return;
     }
     ScanSlot& slot = scanSlots_[index];
-    pendingCloudMeasurements_.remove(index);
-    slot.cloudMeasurementsReceived = true;
+    const bool chosenNow = pendingCloudMeasurements_.remove(index);
+    const bool firstAnswer = !std::exchange(slot.cloudMeasurementsReceived, true);
     if (slot.key.isEmpty())
         return;
+    // Measured on a smoothed mesh in the cloud: this scan is smoothed alike,
+    // now or when it has loaded, so that its own measurements agree; once,
+    // as a later lookup of the same scan says the same again.
+    bool smoothed = false;
+    if (event.success && event.isSmoothingApplied && firstAnswer) {
+        if (slot.loaded && slot.mesh) {
+            smoothAsMeasured(slot.mesh);
+            scanDataById_.bumpMeshRevision(slot.key);
+            panels_[index].viewport->requestRender();
+            smoothed = true;
+        } else {
+            slot.smoothOnLoad = true;
+        }
+    }
     const bool hasData = event.success
         && (!event.sliceMetrics.isEmpty() || !event.imageKeys.isEmpty() || !event.presetImages.isEmpty());
     scanDataById_.setCloudSnapshot(slot.key, hasData);
@@ -286,8 +314,21 @@ void ModelCompareWorkspace::onCranialImagesDownloaded(const CranialImagesDownloa
         scanDataById_.setImages(slot.key, event.presetImages, DataSourceCloud);
         scanDataById_.setManualImages(slot.key, event.manualImages, DataSourceCloud);
     }
-    startSliceMeasurement(index, false);
+    if (smoothed)
+        recomputeScan(index);
+    else
+        startSliceMeasurement(index, false);
     refreshComparisonSummary();
+    // A report waiting for this lookup (prepareScanForReport) goes on.
+    if (event.success)
+        Q_EMIT cranialImagesReady(index);
+    else
+        Q_EMIT cranialImagesFailed(index);
+    // Only the choice of a cloud scan says that the cloud had nothing: it is
+    // measured here instead. Last, as the dialog runs an event loop.
+    if (chosenNow && !hasData)
+        AppAlertDialog::alert(this, Lang::tr("cmp_no_cloud_measurements_title"),
+            Lang::tr("cmp_no_cloud_measurements_body"), AppAlertDialog::Info);
 }
 
 void ModelCompareWorkspace::onDefaultMeshLoaded()

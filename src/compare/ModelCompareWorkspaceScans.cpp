@@ -7,6 +7,7 @@
 #include "compare/CompareScanView.h"
 #include "compare/ModelCompareWorkspace.h"
 #include "compare/ScanSliceMeasurement.h"
+#include "compare/StandardViewCapture.h"
 #include "compare/TimelineStrip.h"
 
 #include "core/EventBus.h"
@@ -33,8 +34,6 @@
 #include <vtkPolyDataMapper.h>
 
 namespace {
-
-constexpr double kSliceLevelMarginMm = 4.0; ///< a level needs this much head above it
 
 void replaceSlotMesh(
     vtkSmartPointer<vtkPolyData>& mesh, vtkActor* actor, vtkSmartPointer<vtkPolyData> replacement)
@@ -218,6 +217,9 @@ void ModelCompareWorkspace::loadScanInto(int index, const QString& path, bool do
             mainFlowCloudKey_.clear(); // a panel waiting for the tools takes another scan
         const QString oldKey = std::exchange(slot.key, QString());
         slot.storagePath.clear();
+        // What the cloud said of the panel's earlier scan is not this file's.
+        slot.cloudMeasurementsReceived = false;
+        slot.smoothOnLoad = false;
         forgetKey(oldKey);
         // A file replaces the workflow's hand-over: the panel may take cloud scans again.
         panels_[index].cloudButton->setEnabled(true);
@@ -226,7 +228,6 @@ void ModelCompareWorkspace::loadScanInto(int index, const QString& path, bool do
     slot.filePath = path;
     slot.loaded = false;
     slot.aligned = false;
-    slot.cloudMeasurementsReceived = false;
     slot.mesh = nullptr;
     slot.actor = nullptr;
     const QFileInfo file(path);
@@ -266,13 +267,7 @@ void ModelCompareWorkspace::loadScanInto(int index, const QString& path, bool do
         }
     }
     if (slot.smoothOnLoad && slot.mesh) {
-        TaubinSmoothingService smoothing;
-        SmoothingParameters parameters;
-        parameters.iterations = 100;
-        parameters.passBand = 0.01f;
-        smoothing.setParameters(parameters);
-        smoothing.smooth(slot.mesh);
-        slot.mesh->Modified();
+        smoothAsMeasured(slot.mesh);
         slot.smoothOnLoad = false;
     }
     if (!slot.aligned) {
@@ -312,6 +307,17 @@ void ModelCompareWorkspace::requestAnalyses(int index)
     request.meshFilename = slot.displayName;
     request.slot = index;
     bus_->publish(request);
+}
+
+void ModelCompareWorkspace::smoothAsMeasured(vtkPolyData* mesh)
+{
+    TaubinSmoothingService smoothing;
+    SmoothingParameters parameters;
+    parameters.iterations = 100;
+    parameters.passBand = 0.01f;
+    smoothing.setParameters(parameters);
+    smoothing.smooth(mesh);
+    mesh->Modified();
 }
 
 void ModelCompareWorkspace::browseLocalScan(int index)
@@ -435,7 +441,19 @@ void ModelCompareWorkspace::renderPanelViews(int index, bool force)
 {
     if (!needsLocalWork(index, force, false))
         return;
-    // The standard views are captured with the comparison summary.
+    // A panel not yet shown gives none; the views are taken again before a report.
+    if (scanDataById_.setImages(scanSlots_[index].key, captureReportViews(index), DataSourceLocal))
+        refreshComparisonSummary();
+}
+
+QMap<QString, QImage> ModelCompareWorkspace::captureReportViews(int index) const
+{
+    if (index < 0 || index >= panelCount() || index >= scanSlots_.size())
+        return {};
+    const ScanSlot& slot = scanSlots_[index];
+    if (!slot.loaded || !slot.mesh)
+        return {};
+    return captureStandardViews(panels_[index].viewport, slot.mesh, slot.actor);
 }
 
 void ModelCompareWorkspace::restartLongitudinalAnalysis()
@@ -558,6 +576,14 @@ ModelCompareWorkspace::SummaryRules ModelCompareWorkspace::setSummaryRules(Summa
     return std::exchange(installedSummaryRules(), std::move(rules));
 }
 
+QList<cranialreport::preflight::Issue> ModelCompareWorkspace::preflightIssues(
+    const QStringList& keys, bool comparison) const
+{
+    const SummaryRules& rules = installedSummaryRules();
+    return rules.checkScans ? rules.checkScans(preflightScanRecords(keys), comparison)
+                            : QList<cranialreport::preflight::Issue> {};
+}
+
 void ModelCompareWorkspace::buildTimeline(QWidget* container)
 {
     timelineStrip_ = new TimelineStrip(container);
@@ -576,6 +602,8 @@ void ModelCompareWorkspace::buildTimeline(QWidget* container)
     connect(timelineStrip_, &TimelineStrip::dateEditRequested, this, &ModelCompareWorkspace::editScanDate);
     connect(timelineStrip_, &TimelineStrip::recomputeRequested, this,
         &ModelCompareWorkspace::recomputeSeriesEntry);
+    connect(timelineStrip_, &TimelineStrip::preflightRequested, this,
+        &ModelCompareWorkspace::onPreflightReviewRequested);
     connect(timelineStrip_, &TimelineStrip::toolSessionRequested, this, [this](int index) {
         if (index >= 0 && index < series_.count()) {
             const int slot = slotOfKey(series_.at(index).id);
@@ -710,4 +738,11 @@ void ModelCompareWorkspace::refreshComparisonSummary()
                           series_.baselinePinned() ? "cmp_summary_user_choice" : "cmp_summary_auto_oldest"));
     }
     timelineStrip_->setCaption(caption);
+
+    const QStringList keys = loadedSeriesKeys();
+    const QList<cranialreport::preflight::Issue> issues = preflightIssues(keys, keys.size() > 1);
+    timelineStrip_->setPreflightWarningCount(static_cast<int>(
+        std::count_if(issues.cbegin(), issues.cend(), [](const cranialreport::preflight::Issue& issue) {
+            return issue.severity == cranialreport::preflight::Warning;
+        })));
 }

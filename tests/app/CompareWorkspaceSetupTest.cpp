@@ -7,17 +7,26 @@
 #include "compare/ModelCompareWorkspace.h"
 #include "compare/TimelineStrip.h"
 #include "reports/common/ReportText.h"
+#include "reports/cranial/ReportPreflight.h"
 #include "reports/cranial/ScanReportExport.h"
 #include "reports/cranial/ScanReportModel.h"
+#include "reports/scoliosis/ReportPrintTestSupport.h"
 #include "scene/Lang.h"
 #include "support/BadInputMeshes.h"
+#include "support/FollowUpHeadSeries.h"
 #include "support/MeshFactory.h"
 #include "support/ScriptedDialogProvider.h"
 #include "ui/dialogs/CranialReportProgressDialog.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -109,14 +118,17 @@ TEST(CompareAbPdfReport, ThePairBecomesOneComparisonWithTheEarlierScanFirst)
     closeAbProgressDialogs();
 }
 
-TEST(CompareAbPdfReport, NothingRunsWithoutAPairOrATarget)
+TEST(CompareAbPdfReport, NothingRunsWithoutScansOrATarget)
 {
     testsupport::ScopedDialogProvider dialogs;
     AbReportScript script;
-    CompareReportRequest one = pairRequest();
-    one.scans.removeLast();
-    EXPECT_EQ(application::runCompareAbPdfReport(one, script.seams()).state,
-        CranialSinglePdfReportOutcome::NoTarget);
+    for (int count : {0, 3}) {
+        CompareReportRequest request = pairRequest();
+        request.scans
+            = count == 0 ? QList<CompareReportRequest::Scan> {} : request.scans + request.scans.mid(0, 1);
+        EXPECT_EQ(application::runCompareAbPdfReport(request, script.seams()).state,
+            CranialSinglePdfReportOutcome::NoTarget);
+    }
     EXPECT_TRUE(script.title.isEmpty()); // not even asked
 
     script.giveTarget = false;
@@ -159,6 +171,155 @@ TEST(CompareWorkspaceSummary, TheCaptionUsesTheReportsSummarySliceAndVerdict)
                     .arg(2)
                     .arg(QStringLiteral("0.0"), QStringLiteral("0.0"), verdict)
                 + Lang::tr("cmp_summary_auto_base"));
+    }
+    application::removeCompareWorkspace();
+}
+
+// As the workspace hands a report over: the record, the file and the progress
+// come with it, the pre-check checks the workspace's records and passes its
+// fixes back, and a failed write says so in the progress dialog.
+TEST(CompareAbPdfReport, AWorkspaceReportUsesItsRecordsAndFixesAndSaysWhenTheWriteFails)
+{
+    testsupport::ScopedDialogProvider dialogs;
+    AbReportScript script;
+    CompareReportRequest request = pairRequest();
+    request.scans.removeFirst(); // a single report
+    request.scans[0].sliceRows = {};
+    request.target = CranialReportTarget {};
+    request.target->patient.fullName = QStringLiteral("Ada Test");
+    request.target->pdfPath = QStringLiteral("/r/single.pdf");
+    int recordsTaken = 0;
+    request.scanRecords = [&] {
+        ++recordsTaken;
+        cranialreport::preflight::ScanInfo info;
+        info.label = QStringLiteral("T1 · head.stl");
+        info.autoAxisOnly = true; // offers the alignment fix
+        info.hasMeasurements = true;
+        return QList<cranialreport::preflight::ScanInfo> {info};
+    };
+    std::vector<int> fixes;
+    request.fix = [&](const cranialreport::preflight::Issue& issue) {
+        fixes.push_back(issue.fix);
+        return CranialReportPreflightDialog::Recheck;
+    };
+    int regathered = 0;
+    request.regather = [&] {
+        ++regathered;
+        return request.scans;
+    };
+    application::CranialSinglePdfReportSeams seams = script.seams();
+    seams.preCheck = [](QWidget*, const CranialReportPreflightDialog::Collect& collect,
+                         const CranialReportPreflightDialog::FixFunction& fix) {
+        for (const cranialreport::preflight::Issue& issue : collect()) {
+            if (issue.fix == cranialreport::preflight::Align)
+                fix(issue);
+        }
+        return true;
+    };
+    seams.writer = [](const cranialreport::ScanReportModel&, const QList<cranialreport::ReportOutput>&,
+                       QString* error) {
+        *error = QStringLiteral("disk full");
+        return false;
+    };
+    CranialReportRunner runner(nullptr);
+    request.runner = &runner;
+    const CranialSinglePdfReportOutcome outcome = application::runCompareAbPdfReport(request, seams);
+    EXPECT_TRUE(script.title.isEmpty()); // the workspace asked already
+    EXPECT_GE(recordsTaken, 1);
+    EXPECT_EQ(fixes, std::vector {int(cranialreport::preflight::Align)});
+    EXPECT_EQ(regathered, 1);
+    EXPECT_EQ(outcome.state, CranialSinglePdfReportOutcome::Failed);
+    const QString expected = Lang::tr("cmp_pdf_failed").arg(QStringLiteral("disk full"));
+    EXPECT_EQ(outcome.error, expected);
+    ASSERT_NE(runner.progressDialog(), nullptr);
+    EXPECT_EQ(runner.progressDialog()->statusText(), expected);
+    closeAbProgressDialogs();
+}
+
+namespace {
+
+/// Presses the pre-check's create button whenever the pre-check is shown.
+struct CreateAnyway {
+    QTimer timer;
+    int presses = 0;
+    CreateAnyway()
+    {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* create = widget->isVisible()
+                    ? widget->findChild<QPushButton*>(QStringLiteral("pfPrimary"))
+                    : nullptr;
+                if (create) {
+                    ++presses;
+                    create->click();
+                    return;
+                }
+            }
+        });
+        timer.start();
+    }
+};
+
+QString pdfText(const QString& path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    if (!process.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+} // namespace
+
+// The workspace end to end with the program's writers: two synthetic heads
+// of a follow-up in two panels give the comparison's two PDFs and the
+// follow-up's one, each with the patient and the scans in it.
+TEST(CompareWorkspaceReports, TwoFixtureHeadsGiveTheComparisonAndTheFollowUpPdfs)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    testsupport::ScopedDialogProvider dialogs;
+    scoliosis::print_support::preparePrinter();
+    application::installCompareWorkspace();
+    QTemporaryDir dir;
+    const CranialLongitudinalReportSnapshot heads = testsupport::followUpHeadSeries({2, 20000, false});
+    const CranialPatientDemographics patient = testsupport::followUpPatient();
+    {
+        ModelCompareWorkspace workspace(nullptr, "patient-1");
+        for (int i = 0; i < 2; ++i) {
+            const QString path = dir.filePath(QStringLiteral("head_T%1.stl").arg(i + 1));
+            vtkNew<vtkSTLWriter> writer;
+            writer->SetInputData(heads.scans[i].mesh);
+            writer->SetFileName(path.toUtf8().constData());
+            writer->SetFileTypeToBinary();
+            writer->Write();
+            workspace.loadScanFile(i, path);
+        }
+        workspace.setReportTargetDialog([&](QWidget*, const QString&, const QString& suggested) {
+            return std::optional<CranialReportTarget>(CranialReportTarget {patient, dir.filePath(suggested)});
+        });
+        CreateAnyway create; // the pre-checks warn of the missing dates and landmark alignment
+
+        workspace.onExportComparePdf();
+        const QString comparison = dir.filePath(Lang::tr("cmp_file_compare_pdf"));
+        ASSERT_TRUE(QFile::exists(comparison));
+        const QStringList pdfs = QDir(dir.path()).entryList({QStringLiteral("*.pdf")});
+        EXPECT_EQ(pdfs.size(), 2)
+            << pdfs.join(", ").toStdString(); // the clinician report and the parent summary
+        const QString comparisonText = pdfText(comparison);
+        EXPECT_TRUE(comparisonText.contains(QStringLiteral("Deniz")))
+            << comparisonText.left(400).toStdString();
+        closeAbProgressDialogs();
+
+        workspace.onExportLongitudinalPdf(); // "Don't add" the automatic summary: no answer queued
+        const QString followUp = dir.filePath(Lang::tr("cmp_file_followup_pdf"));
+        ASSERT_TRUE(QFile::exists(followUp));
+        const QString followUpText = pdfText(followUp);
+        EXPECT_TRUE(followUpText.contains(QStringLiteral("Deniz"))) << followUpText.left(400).toStdString();
+        EXPECT_TRUE(followUpText.contains(QStringLiteral("T2")));
+        EXPECT_EQ(create.presses, 2);
+        closeAbProgressDialogs();
     }
     application::removeCompareWorkspace();
 }

@@ -15,9 +15,12 @@
 #include "support/MeshFactory.h"
 #include "support/ScriptedDialogProvider.h"
 #include "tools/headanalysis/CranialCaptureEvents.h"
+#include "tools/headanalysis/HeadAnalysisBackends.h"
+#include "tools/headanalysis/HeadSlicerEvents.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -25,10 +28,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <vtkPLYWriter.h>
 #include <vtkPolyData.h>
 
+#include <algorithm>
+#include <cmath>
+#include <deque>
 #include <thread>
 
 namespace {
@@ -94,6 +101,18 @@ struct FakeStorage {
             bus.unsubscribe(id);
     }
 };
+
+/// A measured slice of a head at `level` mm, as the cloud or the head slicer gives it.
+HeadSlicerSliceRow sliceRow(int level)
+{
+    HeadSlicerSliceRow row;
+    row.roundedHeightMm = level;
+    row.heightMm = level;
+    row.diagonal1Mm = 150.0;
+    row.diagonal2Mm = 140.0;
+    row.hullPerimeterMm = 420.0;
+    return row;
+}
 
 CloudScanChoice cloudScan(const QString& uuid, const QString& fileName, QDate date = {})
 {
@@ -501,13 +520,7 @@ TEST(ModelCompareWorkspaceCloud, ALocalScanIsMeasuredAlsoAtTheLevelsTheCloudMeas
     answer.slot = 1;
     answer.success = true;
     for (int level : {35, 45}) {
-        HeadSlicerSliceRow row;
-        row.roundedHeightMm = level;
-        row.heightMm = level;
-        row.diagonal1Mm = 150.0;
-        row.diagonal2Mm = 140.0;
-        row.hullPerimeterMm = 420.0;
-        answer.sliceMetrics.append(row);
+        answer.sliceMetrics.append(sliceRow(level));
     }
     f.bus.publish(answer);
     ASSERT_TRUE(drainUntil([&] {
@@ -536,4 +549,325 @@ TEST(ModelCompareWorkspaceCloud, ALocalScanIsMeasuredAlsoAtTheLevelsTheCloudMeas
     // The cloud's rows stay the cloud scan's own.
     EXPECT_EQ(sliceRowLevels(f.workspace.scanDataById().findScanData(QStringLiteral("mesh-a"))->sliceRows),
         (QList<int> {35, 45}));
+}
+
+namespace {
+
+/// A cloud scan in panel 0 whose first lookup found slice rows but no
+/// pictures, so a report fetches its pictures again; local scans beside it.
+struct PreparedCloudScan : CloudFixture {
+    std::deque<bool> lookupOutcomes; ///< answers of the report's lookups, in order; none: no answer
+    std::uint64_t lookupAnswerer = 0;
+
+    explicit PreparedCloudScan(int localScans)
+    {
+        picks.push_back(cloudScan(QStringLiteral("mesh-a"), QStringLiteral("a.ply"), QDate(2023, 5, 1)));
+        workspace.chooseCloudScan(0);
+        EXPECT_TRUE(drainUntil([&] { return workspace.slotLoaded(0); }));
+        CranialImagesDownloadedEvent rows;
+        rows.key = QStringLiteral("mesh-a");
+        rows.success = true;
+        rows.sliceMetrics = {sliceRow(40)};
+        bus.publish(rows);
+        EXPECT_TRUE(drainUntil([&] { return cloudData() && cloudData()->sliceSource == DataSourceCloud; }));
+        for (int i = 1; i <= localScans; ++i) {
+            const QString path = files.filePath(QStringLiteral("local%1.ply").arg(i));
+            writePly(path, 100.0);
+            workspace.loadScanFile(i, path);
+        }
+        lookupAnswerer = bus.subscribe<CranialImagesDownloadRequestedEvent>(
+            [this](CranialImagesDownloadRequestedEvent& e) {
+                if (lookupOutcomes.empty() || e.meshUploadId != QStringLiteral("mesh-a"))
+                    return;
+                const bool ok = lookupOutcomes.front();
+                lookupOutcomes.pop_front();
+                QTimer::singleShot(0, qApp, [this, e, ok] {
+                    CranialImagesDownloadedEvent answer;
+                    answer.key = e.meshUploadId;
+                    answer.slot = e.slot;
+                    answer.success = ok;
+                    if (ok)
+                        answer.presetImages = {{QStringLiteral("front"), QImage(8, 8, QImage::Format_RGB32)}};
+                    bus.publish(answer);
+                });
+            });
+    }
+    ~PreparedCloudScan() { bus.unsubscribe(lookupAnswerer); }
+    const ScanDerivedData* cloudData() const
+    {
+        return workspace.scanDataById().findScanData(QStringLiteral("mesh-a"));
+    }
+    std::size_t reportLookups() const
+    {
+        return static_cast<std::size_t>(std::count_if(storage.measurementRequests.cbegin(),
+            storage.measurementRequests.cend(), [](const CranialImagesDownloadRequestedEvent& e) {
+                return !e.byMeshUuid && e.meshUploadId == QStringLiteral("mesh-a");
+            }));
+    }
+};
+
+/// Presses a button of the progress dialog whenever it shows the cloud failure.
+struct CloudFailureAnswer {
+    QTimer timer;
+    int presses = 0;
+    explicit CloudFailureAnswer(bool retry)
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this, retry] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<CranialReportProgressDialog*>(widget);
+                if (!dialog || !dialog->showsFinalState() || dialog->statusText().isEmpty())
+                    continue;
+                ++presses;
+                if (retry)
+                    Q_EMIT dialog->retryRequested();
+                else
+                    Q_EMIT dialog->useLocalImageRequested();
+            }
+        });
+        timer.start();
+    }
+};
+
+QStringList progressResults()
+{
+    QStringList texts;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<CranialReportProgressDialog*>(widget)) {
+            if (dialog->showsFinalState())
+                texts << dialog->statusText();
+            delete dialog;
+        }
+    }
+    return texts;
+}
+
+} // namespace
+
+TEST(ModelCompareWorkspaceCloud, AReportFetchesTheCloudPicturesAgainAndRetriesAFailedDownload)
+{
+    PreparedCloudScan f(0);
+    f.lookupOutcomes = {false, true}; // the first download fails, the retried one brings the pictures
+    CloudFailureAnswer retry(true);
+    {
+        CranialReportRunner runner(nullptr);
+        EXPECT_TRUE(f.workspace.prepareScanForReport(QStringLiteral("mesh-a"), QStringLiteral("T1"), runner));
+        EXPECT_FALSE(runner.isCancelled());
+    }
+    EXPECT_EQ(retry.presses, 1);
+    EXPECT_EQ(f.reportLookups(), 2u);
+    for (const CranialImagesDownloadRequestedEvent& e : f.storage.measurementRequests)
+        EXPECT_EQ(e.slot, 0);
+    ASSERT_NE(f.cloudData(), nullptr);
+    EXPECT_EQ(f.cloudData()->imagesSource, DataSourceCloud);
+    EXPECT_TRUE(f.cloudData()->images.contains(QStringLiteral("front")));
+    EXPECT_EQ(f.cloudData()->sliceSource, DataSourceCloud); // the cloud's rows are never measured over
+
+    // With the cloud's pictures at hand the next report downloads nothing.
+    {
+        CranialReportRunner runner(nullptr);
+        EXPECT_TRUE(f.workspace.prepareScanForReport(QStringLiteral("mesh-a"), QStringLiteral("T1"), runner));
+    }
+    EXPECT_EQ(f.reportLookups(), 2u);
+    progressResults();
+}
+
+TEST(ModelCompareWorkspaceCloud, AReportStopsWhenCancelledOrClosedWhileTheCloudIsAsked)
+{
+    PreparedCloudScan f(1);
+    // Closed during the wait: the run is cancelled, the report stops.
+    {
+        CranialReportRunner runner(nullptr);
+        QTimer::singleShot(50, qApp, [&runner] { runner.progressDialog()->reject(); });
+        EXPECT_FALSE(
+            f.workspace.prepareScanForReport(QStringLiteral("mesh-a"), QStringLiteral("T1"), runner));
+        EXPECT_TRUE(runner.isCancelled());
+    }
+    // A failure answered with "use local data" goes on without the pictures.
+    f.lookupOutcomes = {false};
+    {
+        CloudFailureAnswer local(false);
+        CranialReportRunner runner(nullptr);
+        EXPECT_TRUE(f.workspace.prepareScanForReport(QStringLiteral("mesh-a"), QStringLiteral("T1"), runner));
+        EXPECT_EQ(local.presses, 1);
+    }
+    // A local scan never asks the cloud, and is measured on the spot.
+    const std::size_t before = f.storage.measurementRequests.size();
+    const QString local = f.workspace.slotKey(1);
+    {
+        CranialReportRunner runner(nullptr);
+        EXPECT_TRUE(f.workspace.prepareScanForReport(local, QStringLiteral("T2"), runner));
+    }
+    EXPECT_EQ(f.storage.measurementRequests.size(), before);
+    ASSERT_NE(f.workspace.scanDataById().findScanData(local), nullptr);
+    EXPECT_FALSE(f.workspace.scanDataById().findScanData(local)->sliceRows.isEmpty());
+    EXPECT_FALSE(f.workspace.sliceMeasurementRunning(local));
+    progressResults();
+}
+
+TEST(ModelCompareWorkspaceCloud, AScanRemovedWhileTheReportIsPreparedEndsItWithThatMessage)
+{
+    PreparedCloudScan f(2);
+    std::vector<CompareReportRequest> exported;
+    const auto previousExporter = ModelCompareWorkspace::setReportExporter(
+        [&](const CompareReportRequest& request) { exported.push_back(request); });
+    f.workspace.setReportTargetDialog([&](QWidget*, const QString&, const QString& suggested) {
+        CranialReportTarget target;
+        target.pdfPath = f.files.filePath(suggested);
+        return std::optional<CranialReportTarget>(target);
+    });
+    f.workspace.setComparePair(0, 1);
+    // The cloud is not answering; meanwhile the user removes the cloud scan's panel.
+    QTimer::singleShot(50, qApp, [&f] { f.workspace.removePanel(0); });
+    f.workspace.onExportComparePdf();
+    EXPECT_TRUE(exported.empty());
+    EXPECT_EQ(progressResults(), QStringList {Lang::tr("cmp_report_a_scan_removed")});
+    ModelCompareWorkspace::setReportExporter(previousExporter);
+}
+
+namespace {
+
+/// A head-like scan the real head analyses can measure.
+void writeHeadPly(const QString& path, double radius)
+{
+    testsupport::MeshFactory::EllipsoidParams p;
+    p.radiusX = radius;
+    p.radiusY = radius * 1.15;
+    p.radiusZ = radius * 0.85;
+    vtkNew<vtkPLYWriter> writer;
+    writer->SetInputData(testsupport::MeshFactory::ellipsoidHead(p));
+    writer->SetFileName(path.toUtf8().constData());
+    writer->Write();
+}
+
+std::optional<CranialReportTarget> followUpTarget(const QTemporaryDir& dir, const QString& suggested)
+{
+    CranialReportTarget target;
+    target.patient.fullName = QStringLiteral("Test Patient");
+    target.pdfPath = dir.filePath(suggested);
+    return target;
+}
+
+} // namespace
+
+// The first series entry is a cloud scan still downloading, pinned as the
+// baseline: checked, but not reported; the report's positions follow the series.
+TEST(ModelCompareWorkspaceCloud, AFollowUpWithItsBaselineOutsideTheReportStartsAtT2)
+{
+    CloudFixture f;
+    f.storage.answerDownloads = false;
+    std::vector<FollowUpReportRequest> written;
+    const auto previousWriter = setFollowUpReportWriter([&](const FollowUpReportRequest& request) {
+        written.push_back(request);
+        return FollowUpReportResult {true, {}};
+    });
+    f.workspace.setReportTargetDialog([&](QWidget*, const QString&, const QString& suggested) {
+        return followUpTarget(f.files, suggested);
+    });
+    HeadAnalysisBackendTools backends(&f.bus); // the real analyses, answering within the publish
+    backends.subscribeToEvents();
+    f.picks.push_back(cloudScan(QStringLiteral("mesh-a"), QStringLiteral("a.ply"), QDate(2020, 1, 1)));
+    f.workspace.chooseCloudScan(0);
+    for (int i = 1; i <= 2; ++i) {
+        const QString path = f.files.filePath(QStringLiteral("local%1.ply").arg(i));
+        writeHeadPly(path, 70.0 + i);
+        f.workspace.loadScanFile(i, path);
+    }
+    ASSERT_EQ(f.workspace.series().at(0).id, QStringLiteral("mesh-a"));
+    f.workspace.setBaseline(0);
+    f.dialogs->buttonAnswers.push_back(QMessageBox::Yes); // with the automatic summary
+    f.workspace.onExportLongitudinalPdf();
+    ASSERT_EQ(written.size(), 1u);
+    const FollowUpReportRequest& request = written[0];
+    EXPECT_TRUE(request.includeAutoSummary);
+    ASSERT_EQ(request.scans.size(), 2);
+    EXPECT_EQ(request.scans[0].timePoint, QStringLiteral("T2"));
+    EXPECT_EQ(request.scans[1].timePoint, QStringLiteral("T3"));
+    EXPECT_EQ(request.baselineIndex, 0);
+    EXPECT_FALSE(request.scans[0].baseline || request.scans[1].baseline);
+    for (const FollowUpReportScan& scan : request.scans)
+        EXPECT_FALSE(scan.sliceRows.isEmpty()) << "measured while the report was prepared";
+    setFollowUpReportWriter(previousWriter);
+    progressResults();
+}
+
+TEST(ModelCompareWorkspaceCloud, AFollowUpLeftWithOneScanInPanelsSaysItNeedsTwo)
+{
+    CloudFixture f;
+    int writes = 0;
+    const auto previousWriter = setFollowUpReportWriter([&](const FollowUpReportRequest&) {
+        ++writes;
+        return FollowUpReportResult {true, {}};
+    });
+    f.workspace.setReportTargetDialog([&](QWidget*, const QString&, const QString& suggested) {
+        return followUpTarget(f.files, suggested);
+    });
+    HeadAnalysisBackendTools backends(&f.bus);
+    backends.subscribeToEvents();
+    for (int i = 0; i < 2; ++i) {
+        const QString path = f.files.filePath(QStringLiteral("local%1.ply").arg(i));
+        writeHeadPly(path, 70.0 + i);
+        f.workspace.loadScanFile(i, path);
+    }
+    f.workspace.onAddPanel(); // an empty third panel, so one with a scan can go
+    // The user removes a scan while the report prepares the scans.
+    QTimer::singleShot(0, qApp, [&f] { f.workspace.removePanel(1); });
+    f.workspace.onExportLongitudinalPdf();
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(progressResults(), QStringList {Lang::tr("cmp_followup_min2_loaded")});
+    setFollowUpReportWriter(previousWriter);
+}
+
+TEST(ModelCompareWorkspaceCloud, AScanMeasuredSmoothedInTheCloudIsSmoothedOnceAndAnEmptyRecordIsTold)
+{
+    CloudFixture f;
+    f.storage.answerDownloads = false;
+    const auto width = [&f](int slot) {
+        double b[6];
+        f.workspace.slotMesh(slot)->GetBounds(b);
+        return b[1] - b[0];
+    };
+    const auto answer = [&f](const char* key, int slot, bool smoothed, bool withData) {
+        CranialImagesDownloadedEvent e;
+        e.key = QString::fromLatin1(key);
+        e.slot = slot;
+        e.success = true;
+        e.isSmoothingApplied = smoothed;
+        if (withData)
+            e.imageKeys = {QStringLiteral("front")};
+        f.bus.publish(e);
+        drainUntil([] { return false; }, 200);
+    };
+    f.picks.push_back(cloudScan(QStringLiteral("mesh-a"), QStringLiteral("a.ply")));
+    f.workspace.chooseCloudScan(0);
+    answer("mesh-a", 0, true, true); // before the scan has loaded
+    EXPECT_TRUE(f.dialogs->asked.empty());
+    const QString path = QString::fromStdString(f.storage.downloads[0].localPath);
+    writePly(path, 100.0);
+    f.bus.publish(MeshDownloadedEvent {"u", "mesh-a", path.toStdString(), 0, true, {}});
+    ASSERT_TRUE(drainUntil([&] { return f.workspace.slotLoaded(0); }));
+    const double smoothedWidth = width(0);
+    EXPECT_GT(std::abs(smoothedWidth - 100.0), 0.1); // the cube's corners moved by the smoothing
+    answer("mesh-a", 0, true, true); // the same word again: not smoothed twice
+    EXPECT_DOUBLE_EQ(width(0), smoothedWidth);
+
+    // A chosen cloud scan without any record there is measured here, and the user is told.
+    f.picks.push_back(cloudScan(QStringLiteral("mesh-b"), QStringLiteral("b.ply")));
+    f.workspace.chooseCloudScan(1);
+    answer("mesh-b", 1, false, false);
+    ASSERT_EQ(f.dialogs->asked.size(), 1u);
+    EXPECT_EQ(f.dialogs->asked[0].caption, Lang::tr("cmp_no_cloud_measurements_title"));
+    answer("mesh-b", 1, false, false); // a later lookup is not a choice
+    EXPECT_EQ(f.dialogs->asked.size(), 1u);
+}
+
+TEST(ModelCompareWorkspaceCloud, TheMainFlowsSliceRowsAreKeptForItsScanEvenBeforeTheHandOver)
+{
+    CloudFixture f;
+    f.bus.publish(HeadSlicerSlicesReadyEvent {{sliceRow(40)}});
+    const auto rowsOf = [&f](const QString& key) {
+        const ScanDerivedData* data = f.workspace.scanDataById().findScanData(key);
+        return data && data->sliceSource == DataSourceMainFlow ? data->sliceRows.size() : 0;
+    };
+    ASSERT_TRUE(drainUntil([&] { return rowsOf(ModelCompareWorkspace::kPendingMainFlowScanId) == 1; }));
 }

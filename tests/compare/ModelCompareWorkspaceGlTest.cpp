@@ -15,8 +15,10 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <vtkCamera.h>
 #include <vtkPLYWriter.h>
 #include <vtkPolyData.h>
+#include <vtkRenderer.h>
 
 namespace {
 
@@ -92,6 +94,38 @@ TEST(ModelCompareWorkspaceGl, AScanMovedByItsStoredHistoryIsFramedAgainInItsPane
     ASSERT_FALSE(picture.isNull());
     EXPECT_GT(coveredShare(picture), 0.05);
     EXPECT_LT(coveredShare(picture), 0.95);
+}
+
+TEST(ModelCompareWorkspaceGl, ReportViewsAreTheFiveStandardViewsAndLeaveTheUsersCamera)
+{
+    testsupport::ScopedDialogProvider dialogs;
+    ModelCompareWorkspace workspace(nullptr, "");
+    workspace.resize(1200, 700);
+    const vtkSmartPointer<vtkPolyData> head = testsupport::MeshFactory::cube(100.0, 2);
+    workspace.adoptMainFlowScan(head, QStringLiteral("head.ply"), QString());
+    EXPECT_TRUE(workspace.captureReportViews(0).isEmpty()); // not shown: nothing can be drawn
+
+    workspace.show();
+    CompareScanView* view = panelView(workspace, 0);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return view->isVisible() && view->isValid(); }));
+    testsupport::processEventsUntil([] { return false; }, 300);
+    double before[3];
+    view->renderer()->GetActiveCamera()->GetPosition(before);
+
+    const QMap<QString, QImage> views = workspace.captureReportViews(0);
+    EXPECT_EQ(views.keys(), (QStringList {"back", "front", "left", "right", "top"}));
+    for (auto it = views.cbegin(); it != views.cend(); ++it) {
+        ASSERT_FALSE(it->isNull()) << it.key().toStdString();
+        // The scan alone on white, cropped to it: mostly covered, white at the corner.
+        EXPECT_GT(coveredShare(*it), 0.3) << it.key().toStdString();
+        EXPECT_EQ(it->pixel(0, 0) & 0xFFFFFFu, 0xFFFFFFu) << it.key().toStdString();
+    }
+    double after[3];
+    view->renderer()->GetActiveCamera()->GetPosition(after);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_DOUBLE_EQ(after[i], before[i]);
+    EXPECT_TRUE(workspace.captureReportViews(1).isEmpty()); // an empty panel
 }
 
 } // namespace

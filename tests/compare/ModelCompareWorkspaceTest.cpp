@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <array>
 
@@ -239,6 +240,7 @@ TEST(ModelCompareWorkspace, TheWorkflowScanIsSharedAndComesBackFromTheTools)
     EXPECT_FALSE(f.workspace.hasWaitingSlot());
 
     // A refusing handler leaves nothing waiting; an accepting one does.
+    // Each hand-over is confirmed first; a declined one hands nothing over.
     std::vector<CompareWorkspaceView::ToolSessionRequest> requests;
     bool accept = false;
     f.workspace.setToolSessionHandler([&](const CompareWorkspaceView::ToolSessionRequest& r) {
@@ -246,9 +248,18 @@ TEST(ModelCompareWorkspace, TheWorkflowScanIsSharedAndComesBackFromTheTools)
         return accept;
     });
     f.workspace.requestToolSession(1);
+    EXPECT_TRUE(requests.empty());
+    EXPECT_EQ(f.dialogs->confirmTexts.back(),
+        std::make_pair(Lang::tr("measurement_start"), Lang::tr("cmp_cancel")));
+    const int entry = f.workspace.series().indexOf(f.workspace.slotKey(1));
+    EXPECT_EQ(f.dialogs->asked.back().caption,
+        Lang::tr("cmp_tools_confirm_title").arg(QStringLiteral("T%1").arg(entry + 1)));
+    f.dialogs->buttonAnswers.push_back(QMessageBox::Yes);
+    f.workspace.requestToolSession(1);
     EXPECT_FALSE(f.workspace.hasWaitingSlot());
     EXPECT_EQ(f.dialogs->asked.back().text, Lang::tr("cmp_tools_failed"));
     accept = true;
+    f.dialogs->buttonAnswers.push_back(QMessageBox::Yes);
     f.workspace.requestToolSession(1);
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].filePath, previous);
@@ -285,6 +296,17 @@ TEST(ModelCompareWorkspace, ReportsGoToTheExporterWithTheirScans)
     f.workspace.setCranialImagesProvider([photos] { return photos; });
     f.workspace.adoptMainFlowScan(head, QStringLiteral("head.ply"), QString());
     f.workspace.loadScanFile(1, f.files.stl(QStringLiteral("earlier.stl")));
+    // Dated earlier, the scan of panel B is the previous one.
+    f.workspace.setScanDateDialog(
+        [](QWidget*, const ScanSeriesEntry&, int, bool) { return std::optional<QDate>(QDate(2020, 1, 1)); });
+    f.workspace.editScanDate(f.workspace.series().indexOf(f.workspace.slotKey(1)));
+    int targetsAsked = 0;
+    f.workspace.setReportTargetDialog([&](QWidget*, const QString&, const QString& suggested) {
+        ++targetsAsked;
+        CranialReportTarget target;
+        target.pdfPath = f.files.dir.filePath(suggested);
+        return std::optional<CranialReportTarget>(target);
+    });
 
     f.workspace.onExportComparePdf();
     f.workspace.onExportSinglePdf();
@@ -293,6 +315,11 @@ TEST(ModelCompareWorkspace, ReportsGoToTheExporterWithTheirScans)
     EXPECT_EQ(compare.kind, CompareReportRequest::Kind::Compare);
     ASSERT_EQ(compare.scans.size(), 2);
     EXPECT_EQ(compare.scans[0].name, QStringLiteral("earlier.stl")); // the earlier scan first
+    EXPECT_EQ(compare.scans[0].scanDate, QDate(2020, 1, 1));
+    EXPECT_FALSE(compare.scans[0].sliceRows.isEmpty()); // measured while the report was prepared
+    ASSERT_TRUE(compare.target.has_value());
+    EXPECT_TRUE(compare.target->pdfPath.endsWith(Lang::tr("cmp_file_compare_pdf")));
+    EXPECT_EQ(targetsAsked, 2);
     EXPECT_TRUE(compare.scans[0].manualImages.isEmpty());
     EXPECT_EQ(compare.scans[1].mesh.GetPointer(), head.GetPointer());
     EXPECT_EQ(compare.scans[1].manualImages.keys(), photos.keys()); // the session's photos go with its scan
@@ -514,8 +541,99 @@ TEST(ModelCompareWorkspace, TheTimelineCardActionsReachTheirScans)
         handedOver.push_back(request.scanKey);
         return true;
     });
+    f.dialogs->buttonAnswers.push_back(QMessageBox::Yes); // the hand-over's confirmation
     if (QAction* tools = action(QStringLiteral("timelineStartTools0")))
         tools->trigger();
     ASSERT_EQ(handedOver.size(), 1u);
     EXPECT_EQ(handedOver[0], newest);
+}
+
+namespace {
+
+/// A scan check that warns about every undated scan (with the date fix) and
+/// every scan aligned on its principal axes only (with the alignment fix).
+ModelCompareWorkspace::SummaryRules datingRules()
+{
+    namespace preflight = cranialreport::preflight;
+    ModelCompareWorkspace::SummaryRules rules;
+    rules.checkScans = [](const QList<preflight::ScanInfo>& scans, bool comparison) {
+        QList<preflight::Issue> issues;
+        for (int i = 0; i < scans.size(); ++i) {
+            if (comparison && !scans[i].date.isValid())
+                issues.append({preflight::Warning, preflight::EnterDate, i, scans[i].label});
+            if (scans[i].autoAxisOnly)
+                issues.append({preflight::Warning, preflight::Align, i, scans[i].label});
+            if (!scans[i].hasMeasurements)
+                issues.append({preflight::Info, preflight::None, i, scans[i].label});
+        }
+        return issues;
+    };
+    return rules;
+}
+
+} // namespace
+
+TEST(ModelCompareWorkspace, ThePreCheckBadgeCountsTheSeriesWarningsAndTheReviewFixesThem)
+{
+    WorkspaceFixture f;
+    const auto previousRules = ModelCompareWorkspace::setSummaryRules(datingRules());
+    QToolButton* badge = f.workspace.timelineStrip()->preflightBadge();
+    f.workspace.loadScanFile(0, f.files.stl(QStringLiteral("first.stl"), 100.0));
+    EXPECT_TRUE(badge->isHidden()); // one scan: no series to check
+
+    f.workspace.loadScanFile(1, f.files.stl(QStringLiteral("second.stl"), 90.0));
+    // Both undated, both without a stored history (principal axes only).
+    EXPECT_FALSE(badge->isHidden());
+    EXPECT_EQ(badge->text(), Lang::tr("cmp_preflight_badge").arg(4));
+    const QStringList keys = f.workspace.loadedSeriesKeys();
+    const QList<cranialreport::preflight::ScanInfo> records = f.workspace.preflightScanRecords(keys);
+    ASSERT_EQ(records.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(
+            records[i].label, QStringLiteral("T%1 · %2").arg(i + 1).arg(f.workspace.series().at(i).label));
+        EXPECT_TRUE(records[i].hasMeasurements); // loaded with a mesh, rows or not
+        EXPECT_TRUE(records[i].autoAxisOnly);
+    }
+
+    // The badge opens the review; its date fix dates the scan the issue names.
+    std::vector<QString> dated;
+    f.workspace.setScanDateDialog([&](QWidget*, const ScanSeriesEntry& entry, int, bool) {
+        dated.push_back(entry.id);
+        return std::optional<QDate>(QDate(2021, 6, 1));
+    });
+    std::vector<CranialReportPreflightDialog::Mode> modes;
+    f.workspace.setPreflightDialog([&](QWidget*, CranialReportPreflightDialog::Mode mode,
+                                       const CranialReportPreflightDialog::Collect& collect,
+                                       const CranialReportPreflightDialog::FixFunction& fix) {
+        modes.push_back(mode);
+        for (const cranialreport::preflight::Issue& issue : collect()) {
+            if (issue.fix == cranialreport::preflight::EnterDate && issue.scanIndex == 1) {
+                EXPECT_EQ(fix(issue), CranialReportPreflightDialog::Recheck);
+                break;
+            }
+        }
+        return false;
+    });
+    badge->click();
+    EXPECT_EQ(modes, std::vector {CranialReportPreflightDialog::Review});
+    EXPECT_EQ(dated, std::vector {keys[1]});
+    EXPECT_EQ(badge->text(), Lang::tr("cmp_preflight_badge").arg(3));
+
+    // A date fix without a scan takes the first undated one; an alignment fix
+    // without a tool session keeps the dialog open.
+    const QStringList now = f.workspace.loadedSeriesKeys();
+    EXPECT_EQ(f.workspace.applyPreflightFix({1, cranialreport::preflight::EnterDate, -1, {}}, now),
+        CranialReportPreflightDialog::Recheck);
+    EXPECT_EQ(dated, (std::vector {keys[1], keys[0]}));
+    EXPECT_EQ(f.workspace.applyPreflightFix({1, cranialreport::preflight::Align, 0, {}}, now),
+        CranialReportPreflightDialog::Recheck);
+    EXPECT_EQ(f.dialogs->asked.back().text, Lang::tr("cmp_tools_not_connected"));
+    EXPECT_EQ(badge->text(), Lang::tr("cmp_preflight_badge").arg(2));
+    // Handed to the main flow for its alignment, the scan leaves the pre-check: no report.
+    f.workspace.setToolSessionHandler([](const CompareWorkspaceView::ToolSessionRequest&) { return true; });
+    f.dialogs->buttonAnswers.push_back(QMessageBox::Yes);
+    EXPECT_EQ(f.workspace.applyPreflightFix({1, cranialreport::preflight::Align, 0, {}}, now),
+        CranialReportPreflightDialog::Leave);
+    EXPECT_TRUE(f.workspace.hasWaitingSlot());
+    ModelCompareWorkspace::setSummaryRules(previousRules);
 }

@@ -1,6 +1,7 @@
 #include "tools/cranial/CranialSnapshotService.h"
 
 #include "viewport/RenderingHandler.h"
+#include "viewport/VtkOpenGLWidget.h"
 #include "viewport/VtkWidget.h"
 
 #include <vtkActor.h>
@@ -102,7 +103,12 @@ void CranialSnapshotService::applyCameraPreset(
 
 bool CranialSnapshotService::setCameraPreset(VtkWidget* viewport, vtkDataSet* mesh, const QString& view) const
 {
-    vtkRenderer* renderer = rendererOf(viewport);
+    return setCameraPreset(rendererOf(viewport), mesh, view);
+}
+
+bool CranialSnapshotService::setCameraPreset(
+    vtkRenderer* renderer, vtkDataSet* mesh, const QString& view) const
+{
     if (!renderer || !mesh || !renderer->GetActiveCamera())
         return false;
     if (view.startsWith(QStringLiteral("slice")))
@@ -178,6 +184,21 @@ QImage CranialSnapshotService::captureView(
     }
     viewport->setNavCubeVisible(true, false);
     requestRenderOf(viewport); // the restored scene, with the next paint
+    return cropToContent(grabbed);
+}
+
+QImage CranialSnapshotService::captureView(
+    VtkOpenGLWidget* view, vtkRenderer* renderer, vtkActor* mainActor) const
+{
+    if (!view || !renderer || !view->renderWindow())
+        return {};
+    QImage grabbed;
+    {
+        SceneForCapture scene(renderer, mainActor, {});
+        view->renderWindow()->Render();
+        grabbed = view->grabFramebuffer();
+    }
+    view->requestRender(); // the restored scene, with the next paint
     return cropToContent(grabbed);
 }
 

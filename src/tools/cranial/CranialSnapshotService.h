@@ -7,6 +7,7 @@
 
 #include <vtkSmartPointer.h>
 
+class VtkOpenGLWidget;
 class VtkWidget;
 class vtkActor;
 class vtkRenderer;
@@ -43,6 +44,14 @@ public:
     /// Null when the grab is null; otherwise `cropToContent` of the grab.
     QImage captureView(VtkWidget* viewport, vtkActor* mainActor,
         const std::vector<vtkSmartPointer<vtkProp>>& keepVisible) const;
+
+    /// The same two steps for a plain 3D view (no overlays) that draws
+    /// `renderer`: the preset sets the camera only; the capture renders the
+    /// view's window once with the other props hidden on white, grabs it,
+    /// restores the scene and requests a render. Null without a view,
+    /// renderer or render window, or when the grab is null.
+    bool setCameraPreset(vtkRenderer* renderer, vtkDataSet* mesh, const QString& view) const;
+    QImage captureView(VtkOpenGLWidget* view, vtkRenderer* renderer, vtkActor* mainActor) const;
 
     /// The picture cropped to its non-background pixels (any channel below
     /// 248) plus 8 pixels, clipped at the border, as RGB32; the picture
