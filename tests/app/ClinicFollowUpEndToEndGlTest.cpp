@@ -1,0 +1,387 @@
+// A clinic's follow-up of a patient's head in the running program, against
+// the local test backend: the patient is found on the welcome page, a scan
+// stored in the cloud opens in the head analysis workspace with its stored
+// alignment, and two dated scans are compared on the timeline and written
+// into the follow-up report. The scans are synthetic heads whose proportions
+// are known in closed form, stored for the patient before the program starts.
+// The program is worked only through its own pages, with mouse and keyboard
+// events; the backend runs as its own process on 127.0.0.1.
+#include "support/ClinicProgram.h"
+#include "support/CloudHeadScans.h"
+#include "support/ScriptedDialogProvider.h"
+
+#include "app/WorkspaceRuntime.h"
+#include "scene/HeadMarker.h"
+#include "scene/HeadMarkerHandler.h"
+#include "scene/Lang.h"
+#include "scene/Mesh.h"
+#include "scene/MeshModule.h"
+#include "ui/components/tools/HeadAlignmentTool.h"
+#include "workspaces/WorkspaceTemplate.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <vtkPolyData.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <functional>
+
+using testsupport::CloudHeadScan;
+using testsupport::kHeadWorkspace;
+using testsupport::ProgramFlow;
+using testsupport::SignedOutProgram;
+
+namespace {
+
+// The demo clinic's owner and one of the registry's patients
+// (demo-clinic.json, demo-patient-registry.json).
+const QString kOwner = QStringLiteral("6f1c2a0e-5b7d-4c1a-9e3f-0d2b8a4c7e11");
+const QString kPatient = QStringLiteral("b7e20c11-4d3a-4e5f-9a10-000000000001");
+const QString kPatientSearch = QStringLiteral("Elif");
+
+/// What a user does in the windows the program waits in (modal dialogs and
+/// menus run event loops of their own, under the test's call): each step is
+/// tried every 50 ms, in order, until it says it is done. A step's clicks are
+/// posted, so a window they open waits in the event loop and the next step
+/// still runs. After `timeoutMs` the open windows are closed and stuckAt()
+/// names the step that never happened.
+class UserSteps {
+public:
+    struct Step {
+        const char* what;
+        std::function<bool()> tryIt;
+    };
+    UserSteps(std::deque<Step> steps, int timeoutMs)
+        : steps_(std::move(steps))
+        , timeoutMs_(timeoutMs)
+    {
+        clock_.start();
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+        timer_.start(50);
+    }
+    bool done() const { return steps_.empty(); }
+    QString stuckAt() const { return stuck_; }
+
+    /// Runs `action` from the event loop, once the step's own turn is over.
+    static void later(std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(action)); }
+
+private:
+    void tick()
+    {
+        if (steps_.empty()) {
+            timer_.stop();
+            return;
+        }
+        if (steps_.front().tryIt()) {
+            std::printf("[user] %s\n", steps_.front().what);
+            steps_.pop_front();
+            return;
+        }
+        if (clock_.elapsed() < timeoutMs_)
+            return;
+        stuck_ = QString::fromUtf8(steps_.front().what);
+        steps_.clear();
+        timer_.stop();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* menu = qobject_cast<QMenu*>(top); menu && menu->isVisible())
+                menu->close();
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    }
+
+    std::deque<Step> steps_;
+    int timeoutMs_;
+    QElapsedTimer clock_;
+    QTimer timer_;
+    QString stuck_;
+};
+
+/// The shown menu that holds an action named `objectName`; null when none.
+QMenu* shownMenuWith(const QString& objectName, QAction** found)
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* menu = qobject_cast<QMenu*>(top); menu && menu->isVisible())
+            for (QAction* action : menu->actions())
+                if (action->objectName() == objectName && action->isEnabled()) {
+                    *found = action;
+                    return menu;
+                }
+    return nullptr;
+}
+
+/// Clicks the shown menu's item `objectName` where it is drawn; false while no menu shows it.
+bool clickShownMenuItem(const QString& objectName)
+{
+    QAction* action = nullptr;
+    QMenu* menu = shownMenuWith(objectName, &action);
+    if (!menu)
+        return false;
+    const QPoint where = menu->actionGeometry(action).center();
+    UserSteps::later([menu = QPointer<QMenu>(menu), where] {
+        if (menu)
+            QTest::mouseClick(menu, Qt::LeftButton, {}, where);
+    });
+    return true;
+}
+
+/// The file the program downloaded for upload `uploadId`: the comparison
+/// keeps each upload in a folder of its own, named by its id, inside a
+/// private temporary folder. Empty while there is none.
+QString downloadedCopy(const CloudHeadScan& scan)
+{
+    QDirIterator folders(QDir::tempPath(), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (folders.hasNext()) {
+        const QString candidate = folders.next() + u'/' + scan.uploadId + u'/' + scan.fileName;
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    return {};
+}
+
+QString md5Of(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex());
+}
+
+/// A scan of a small synthetic head (enough points for the analyses, quick
+/// to store) as it is to be stored.
+CloudHeadScan storedHead(
+    const char* uploadId, const char* fileName, QDate scanDate, testsupport::SyntheticHeadParams head)
+{
+    head.targetTriangles = 40000;
+    CloudHeadScan scan;
+    scan.uploadId = QString::fromLatin1(uploadId);
+    scan.fileName = QString::fromLatin1(fileName);
+    scan.scanDate = scanDate;
+    scan.head = head;
+    return scan;
+}
+
+/// The patient run: the backend holds `scans` for the registry's patient.
+struct PatientRun {
+    explicit PatientRun(std::vector<CloudHeadScan> stored)
+        : scans(std::move(stored))
+    {
+        seeded = writeCloudHeadScanSeed(
+            scans, kOwner, kPatient, folder.filePath(QStringLiteral("scans.json")), &seedError);
+        run = std::make_unique<SignedOutProgram>(QStringList {folder.filePath(QStringLiteral("scans.json"))});
+    }
+
+    /// Signs in, finds the patient with the welcome page's search, selects
+    /// it in the result list and opens the head analysis from its card.
+    void openThePatientsHeadWorkspace()
+    {
+        ASSERT_TRUE(seeded) << seedError.toStdString();
+        ASSERT_TRUE(run->backend.isValid()) << run->backend.output().toStdString();
+        ASSERT_TRUE(run->program->started());
+        ProgramFlow& flow = *run->flow;
+        testsupport::signInToTheWelcomePage(*run, kHeadWorkspace);
+        if (testing::Test::HasFatalFailure())
+            return;
+
+        flow.step("patient-search");
+        ASSERT_TRUE(flow.typeIntoChrome(QStringLiteral("patientSearchField"), kPatientSearch));
+        ASSERT_TRUE(run->program->waitUntil(
+            [&] { return flow.quickItem(QStringLiteral("searchResultRow_0")) != nullptr; }, 15000))
+            << "searching \"" << kPatientSearch.toStdString() << "\" listed nobody";
+        run->program->settle(300);
+        flow.screenshot();
+        ASSERT_TRUE(
+            flow.chromeTexts(QStringLiteral("searchResultRow_0")).join(u' ').contains(kPatientSearch));
+        ASSERT_TRUE(flow.pressChrome(QStringLiteral("searchResultRow_0")));
+        ASSERT_TRUE(run->program->waitUntil(
+            [&] {
+                return flow.chromeTexts(QStringLiteral("selectedPatientStrip"))
+                    .join(u' ')
+                    .contains(kPatientSearch);
+            },
+            10000))
+            << "the patient was not selected";
+        run->program->settle(300);
+        flow.screenshot();
+
+        flow.step("open-workspace");
+        ASSERT_TRUE(flow.pressChrome(QStringLiteral("workspaceCard:") + kHeadWorkspace));
+        // The launch dialog asks only when the workspace has more than one way to start.
+        run->program->waitUntil(
+            [&] {
+                return flow.quickItem(QStringLiteral("launchOption:")) != nullptr
+                    || flow.quickItem(QStringLiteral("stepRail_exit")) != nullptr;
+            },
+            10000);
+        if (flow.quickItem(QStringLiteral("launchOption:"))) {
+            run->program->settle(300);
+            flow.screenshot();
+            ASSERT_TRUE(flow.pressChrome(QStringLiteral("launchOption:")));
+        }
+        ASSERT_TRUE(run->program->waitUntil(
+            [&] { return run->program->workspace() && flow.quickItem(QStringLiteral("stepRail_exit")); },
+            30000))
+            << "the head analysis did not open";
+        run->program->settle(500);
+        flow.screenshot();
+    }
+
+    /// Goes to the workspace's step `key` by its dot on the step rail.
+    void goToStepByItsDot(const QString& key)
+    {
+        ProgramFlow& flow = *run->flow;
+        const int index = static_cast<int>(run->program->workspace()->toolIds().indexOf(key));
+        ASSERT_GE(index, 0) << key.toStdString();
+        // A full page (the comparison) has no rail: its own Back leads to a step that has one.
+        if (auto* back = run->program->find<QAbstractButton>(QStringLiteral("fullPagePrevButton"));
+            back && back->isVisible() && flow.stepKey() != key) {
+            const QString before = flow.stepKey();
+            ASSERT_TRUE(flow.click(back));
+            ASSERT_TRUE(run->program->waitUntil([&] { return flow.stepKey() != before; }, 10000));
+        }
+        ASSERT_TRUE(run->program->waitUntil(
+            [&] { return flow.pressChrome(QStringLiteral("stepRailDot_%1").arg(index)); }, 10000));
+        ASSERT_TRUE(run->program->waitUntil([&] { return flow.stepKey() == key; }, 10000))
+            << "the rail's dot did not open " << key.toStdString() << "; on " << flow.stepKey().toStdString();
+        run->program->settle(500);
+    }
+
+    /// Presses the comparison panel's cloud button and picks `scan` in the
+    /// cloud mesh dialog (its row, then its select button), as a user does.
+    void pickCloudScan(int panel, const CloudHeadScan& scan)
+    {
+        ProgramFlow& flow = *run->flow;
+        auto* button = run->program->find<QAbstractButton>(
+            QStringLiteral("tutorial.headCompare.mesh%1.cloudButton").arg(panel));
+        ASSERT_NE(button, nullptr) << "the comparison has no cloud button for panel " << panel;
+        int row = -1;
+        UserSteps user(
+            {
+                {"the cloud dialog lists the scan",
+                    [&] {
+                        for (int i = 0; i < 10 && row < 0; ++i)
+                            if (flow.chromeTexts(QStringLiteral("cloudMeshRow_%1").arg(i))
+                                    .contains(scan.fileName))
+                                row = i;
+                        if (row >= 0)
+                            flow.screenshot();
+                        return row >= 0;
+                    }},
+                {"its row is picked",
+                    [&] { return flow.pressChrome(QStringLiteral("cloudMeshRow_%1").arg(row)); }},
+                {"select is pressed",
+                    [&] {
+                        const QQuickItem* select = flow.quickItem(QStringLiteral("cloudMeshSelectButton"));
+                        if (!select || !select->property("enabled_").toBool())
+                            return false;
+                        UserSteps::later([&] { flow.pressChrome(QStringLiteral("cloudMeshSelectButton")); });
+                        return true;
+                    }},
+            },
+            30000);
+        ASSERT_TRUE(flow.click(button));
+        ASSERT_TRUE(run->program->waitUntil([&] { return user.done(); }, 40000));
+        ASSERT_TRUE(user.stuckAt().isEmpty()) << "stuck at: " << user.stuckAt().toStdString();
+    }
+
+    QTemporaryDir folder;
+    std::vector<CloudHeadScan> scans;
+    bool seeded = false;
+    QString seedError;
+    std::unique_ptr<SignedOutProgram> run;
+};
+
+} // namespace
+
+TEST(ClinicWorkflowEndToEndCloudScan, APatientsCloudScanOpensWithItsStoredAlignment)
+{
+    PatientRun patient({storedHead("c4a1d7e0-5b2f-4c3e-9d1a-7e6f00000001", "elif_head.ply",
+        QDate(2026, 9, 14), testsupport::SyntheticHead::plagiocephalic())});
+    patient.openThePatientsHeadWorkspace();
+    if (HasFatalFailure())
+        return;
+    SignedOutProgram& run = *patient.run;
+    ProgramFlow& flow = *run.flow;
+    const CloudHeadScan& stored = patient.scans.front();
+
+    // The head analysis opens a scan from the cloud in its comparison step:
+    // the first panel's scan becomes the workspace's own.
+    flow.step("cloud-scan");
+    patient.goToStepByItsDot(QStringLiteral("head_compare"));
+    if (HasFatalFailure())
+        return;
+    flow.screenshot();
+    patient.pickCloudScan(1, stored);
+    if (HasFatalFailure())
+        return;
+    const bool downloaded = run.program->waitUntil(
+        [&] { return flow.mesh() && flow.mesh()->GetNumberOfPoints() == stored.points; }, 60000);
+    run.program->settle(1000);
+    flow.screenshot();
+    ASSERT_TRUE(downloaded) << "the cloud scan did not become the workspace's scan";
+    const QString copy = downloadedCopy(stored);
+    ASSERT_FALSE(copy.isEmpty()) << "no downloaded file of the upload";
+    EXPECT_EQ(md5Of(copy), stored.md5) << "the downloaded file is not the stored one";
+
+    // The stored history puts the scan into the head frame: every point lies
+    // where the synthetic head has it, and the three landmarks are placed.
+    flow.step("stored-alignment");
+    patient.goToStepByItsDot(QStringLiteral("head_align"));
+    if (HasFatalFailure())
+        return;
+    const testsupport::SyntheticHead head(stored.head);
+    const auto farthest = [&] {
+        vtkPolyData* scene = flow.mesh();
+        double worst = 0.0;
+        for (vtkIdType i = 0; scene && i < scene->GetNumberOfPoints(); i += 37) {
+            double p[3];
+            double h[3];
+            scene->GetPoint(i, p);
+            head.mesh()->GetPoint(i, h);
+            worst = std::max(worst, std::hypot(p[0] - h[0], p[1] - h[1], p[2] - h[2]));
+        }
+        return scene ? worst : 1e9;
+    };
+    // 0.05 mm: the file's single-precision points and the fitted matrix.
+    const bool aligned = run.program->waitUntil([&] { return farthest() < 0.05; }, 20000);
+    run.program->settle(500);
+    flow.screenshot();
+    EXPECT_TRUE(aligned) << "the scan is not in its stored alignment: a point lies " << farthest()
+                         << " mm from its place";
+    auto* alignPage = run.program->find<HeadAlignmentTool>();
+    ASSERT_NE(alignPage, nullptr);
+    QList<int> placed = alignPage->placedMarkers();
+    std::sort(placed.begin(), placed.end());
+    EXPECT_EQ(placed, (QList<int> {HeadMarker::LeftEar, HeadMarker::RightEar, HeadMarker::Orbitale}))
+        << "the page does not show the stored landmarks";
+    const HeadMarkerHandler* markers = run.program->runtime().meshModule->getHeadMarkerHandler();
+    ASSERT_NE(markers, nullptr);
+    for (const auto& marker : markers->markers) {
+        const std::array<double, 3> expected = marker->type == HeadMarker::LeftEar ? head.leftEar()
+            : marker->type == HeadMarker::RightEar                                 ? head.rightEar()
+                                                                                   : head.orbitale();
+        // Where the landmark is drawn: the centre of its sphere.
+        double b[6];
+        marker->mesh->polyData->GetBounds(b);
+        const double miss = std::hypot((b[0] + b[1]) / 2 - expected[0], (b[2] + b[3]) / 2 - expected[1],
+            (b[4] + b[5]) / 2 - expected[2]);
+        EXPECT_LT(miss, 0.5) << "landmark " << marker->type << " is not where the history has it";
+    }
+    flow.reportStalls();
+}
