@@ -537,3 +537,32 @@ TEST(ModelCompareWorkspaceCloud, ALocalScanIsMeasuredAlsoAtTheLevelsTheCloudMeas
     EXPECT_EQ(sliceRowLevels(f.workspace.scanDataById().findScanData(QStringLiteral("mesh-a"))->sliceRows),
         (QList<int> {35, 45}));
 }
+
+TEST(ModelCompareWorkspaceCloud, ACloudAnswerBeforeTheDownloadStillLetsTheScanBeMeasured)
+{
+    CloudFixture f;
+    f.storage.answerDownloads = false;
+    f.picks.push_back(cloudScan(QStringLiteral("mesh-b"), QStringLiteral("b.ply"), QDate(2023, 5, 1)));
+    f.workspace.chooseCloudScan(1);
+    ASSERT_EQ(f.storage.downloads.size(), 1u);
+    // The cloud has no snapshot of the scan, and says so before the file is there.
+    CranialImagesDownloadedEvent none;
+    none.key = QStringLiteral("mesh-b");
+    none.slot = 1;
+    none.success = true;
+    f.bus.publish(none);
+    ASSERT_TRUE(drainUntil([&] {
+        const ScanDerivedData* data = f.workspace.scanDataById().findScanData(QStringLiteral("mesh-b"));
+        return data && data->cloudSnapshot.has_value();
+    }));
+    const MeshDownloadRequestedEvent asked = f.storage.downloads.front();
+    writePly(QString::fromStdString(asked.localPath), 100.0);
+    f.bus.publish(MeshDownloadedEvent {"https://x", asked.meshUuid, asked.localPath, asked.slot, true, {}});
+    ASSERT_TRUE(drainUntil([&] { return f.workspace.slotLoaded(1); }));
+    // The scan is measured on this computer, as one whose answer came after it.
+    EXPECT_TRUE(drainUntil([&] {
+        const ScanDerivedData* data = f.workspace.scanDataById().findScanData(QStringLiteral("mesh-b"));
+        return data && !data->sliceRows.isEmpty()
+            && !f.workspace.sliceMeasurementRunning(QStringLiteral("mesh-b"));
+    })) << "the scan stays unmeasured";
+}
