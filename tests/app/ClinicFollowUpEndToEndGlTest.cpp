@@ -11,6 +11,7 @@
 #include "support/ScriptedDialogProvider.h"
 
 #include "app/WorkspaceRuntime.h"
+#include "reports/common/ReportText.h"
 #include "scene/HeadMarker.h"
 #include "scene/HeadMarkerHandler.h"
 #include "scene/Lang.h"
@@ -24,13 +25,19 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDateEdit>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
@@ -383,5 +390,256 @@ TEST(ClinicWorkflowEndToEndCloudScan, APatientsCloudScanOpensWithItsStoredAlignm
             (b[4] + b[5]) / 2 - expected[2]);
         EXPECT_LT(miss, 0.5) << "landmark " << marker->type << " is not where the history has it";
     }
+    flow.reportStalls();
+}
+
+namespace {
+
+/// A head's figures as the head analysis measures them on any horizontal
+/// section of the synthetic skull (all have the same proportions): the
+/// cephalic index ML / AP and the CVAI (longer - shorter diagonal) / shorter,
+/// both in per cent.
+struct HeadFigures {
+    double ci = 0.0;
+    double cvai = 0.0;
+};
+HeadFigures closedFormFigures(const testsupport::SyntheticHeadParams& params)
+{
+    const testsupport::SyntheticHead head(params);
+    const double z = params.centreHeightMm;
+    const double d1 = head.widthMm(z, 60.0);
+    const double d2 = head.widthMm(z, 120.0);
+    return {head.widthMm(z, 0.0) / head.widthMm(z, 90.0) * 100.0,
+        (std::max(d1, d2) - std::min(d1, d2)) / std::min(d1, d2) * 100.0};
+}
+
+/// The follow-up's heads: a plagiocephalic head (CI 79.30 %, CVAI 6.19 %),
+/// then the same head a few months on, grown and far less skewed (CI
+/// 81.29 %, CVAI 1.89 %). Every figure and change lies at least 0.04 from a
+/// rounding boundary of the one decimal the program shows, so the measured
+/// figures round as the closed forms do.
+testsupport::SyntheticHeadParams earlierHead()
+{
+    testsupport::SyntheticHeadParams head = testsupport::SyntheticHead::plagiocephalic();
+    head.skew = 0.10;
+    return head;
+}
+testsupport::SyntheticHeadParams laterHead()
+{
+    testsupport::SyntheticHeadParams head = earlierHead();
+    head.halfWidthMm += 4.0;
+    head.halfLengthMm += 3.0;
+    head.skew = 0.03;
+    return head;
+}
+
+/// `value` with one decimal as the program prints it (either decimal mark);
+/// with `signed` a "+" before a positive value.
+QStringList shownFigure(double value, bool withSign = false)
+{
+    QString text = QString::number(value, 'f', 1);
+    if (withSign && value > 0)
+        text.prepend(u'+');
+    return {text, QString(text).replace(u'.', u',')};
+}
+
+bool showsAny(const QString& content, const QStringList& texts)
+{
+    return std::any_of(texts.begin(), texts.end(), [&](const QString& t) { return content.contains(t); });
+}
+
+/// `day` in the date format of each shipped language.
+QStringList shownDate(const QDate& day)
+{
+    QStringList texts;
+    for (const char* language : {"tr", "en", "it"})
+        texts << day.toString(Lang::tr(language, "ui_date_format"));
+    return texts;
+}
+
+/// Sets the shown date dialog's day to `day` (in the month it shows) with
+/// the keyboard and saves; false while no such dialog shows or the day does
+/// not read back.
+bool answerDateDialog(const QDate& day)
+{
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    auto* edit = dialog ? dialog->findChild<QDateEdit*>() : nullptr;
+    auto* buttons = dialog ? dialog->findChild<QDialogButtonBox*>() : nullptr;
+    if (!edit || !buttons || !edit->isEnabled())
+        return false;
+    // The day is the first section of the shipped date formats: the arrow
+    // keys step it within the month.
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(12, edit->height() / 2));
+    QTest::keyClick(edit, Qt::Key_Home);
+    const QDate shown = edit->date();
+    if (shown.year() != day.year() || shown.month() != day.month())
+        return false;
+    for (int step = shown.day(); step != day.day(); step += step < day.day() ? 1 : -1)
+        QTest::keyClick(edit, step < day.day() ? Qt::Key_Up : Qt::Key_Down);
+    if (edit->date() != day)
+        return false;
+    QAbstractButton* save = buttons->button(QDialogButtonBox::Ok);
+    UserSteps::later([save = QPointer<QAbstractButton>(save)] {
+        if (save)
+            QTest::mouseClick(save, Qt::LeftButton);
+    });
+    return true;
+}
+
+} // namespace
+
+TEST(ClinicWorkflowEndToEndFollowUp, TwoDatedCloudScansGiveTheTimelineVerdictAndTheFollowUpReport)
+{
+    const QDate firstDay(2026, 8, 20);
+    const QDate secondDay(2026, 11, 2);
+    const QDate correctedDay(2026, 11, 5); // the day the second scan was really taken
+    PatientRun patient(
+        {storedHead("c4a1d7e0-5b2f-4c3e-9d1a-7e6f00000011", "elif_head_august.ply", firstDay, earlierHead()),
+            storedHead(
+                "c4a1d7e0-5b2f-4c3e-9d1a-7e6f00000012", "elif_head_november.ply", secondDay, laterHead())});
+    patient.openThePatientsHeadWorkspace();
+    if (HasFatalFailure())
+        return;
+    SignedOutProgram& run = *patient.run;
+    ProgramFlow& flow = *run.flow;
+    const CloudHeadScan& first = patient.scans[0];
+    const CloudHeadScan& second = patient.scans[1];
+    const HeadFigures before = closedFormFigures(first.head);
+    const HeadFigures after = closedFormFigures(second.head);
+    std::printf(
+        "closed forms: CI %.2f -> %.2f, CVAI %.2f -> %.2f\n", before.ci, after.ci, before.cvai, after.cvai);
+
+    flow.step("compare-scans");
+    patient.goToStepByItsDot(QStringLiteral("head_compare"));
+    if (HasFatalFailure())
+        return;
+    patient.pickCloudScan(1, second);
+    if (HasFatalFailure())
+        return;
+    patient.pickCloudScan(2, first);
+    if (HasFatalFailure())
+        return;
+    auto* caption = run.program->find<QLabel>(QStringLiteral("timelineCaption"));
+    ASSERT_NE(caption, nullptr);
+    const QString expectedCvai
+        = QStringLiteral("CVAI %1→%2")
+              .arg(QString::number(before.cvai, 'f', 1), QString::number(after.cvai, 'f', 1));
+    const bool verdict = run.program->waitUntil(
+        [&] { return caption->isVisible() && caption->text().contains(expectedCvai); }, 90000);
+    run.program->settle(500);
+    flow.screenshot();
+    std::printf("timeline: %s\n", qPrintable(caption->text()));
+    EXPECT_TRUE(verdict) << "the timeline does not read " << expectedCvai.toStdString() << ": "
+                         << caption->text().toStdString();
+    // From a moderate asymmetry into the normal range: the verdict says so.
+    const QString improving = cranialreport::reportText(cranialreport::uiLang(), "cri_improving");
+    EXPECT_TRUE(caption->text().contains(improving)) << caption->text().toStdString();
+
+    flow.step("scan-date");
+    auto* actions = run.program->find<QAbstractButton>(QStringLiteral("timelineCardActions1"));
+    ASSERT_NE(actions, nullptr) << "the second scan's card has no actions";
+    UserSteps dateEdit(
+        {
+            {"the card's menu offers the date",
+                [] { return clickShownMenuItem(QStringLiteral("timelineEditScanDate1")); }},
+            {"the date dialog takes the day",
+                [&] {
+                    const bool shown = answerDateDialog(correctedDay);
+                    if (shown)
+                        flow.screenshot();
+                    return shown;
+                }},
+        },
+        20000);
+    ASSERT_TRUE(flow.click(actions));
+    ASSERT_TRUE(run.program->waitUntil([&] { return dateEdit.done(); }, 30000));
+    ASSERT_TRUE(dateEdit.stuckAt().isEmpty()) << "stuck at: " << dateEdit.stuckAt().toStdString();
+    QString stored;
+    const bool written = run.program->waitUntil(
+        [&] {
+            const QJsonArray rows = testsupport::backendRowsAs(run.backend.baseUrl(), run.backend.anonKey(),
+                run.backend.account(), run.backend.password(), QStringLiteral("mesh_uploads"),
+                QStringLiteral("id=eq.%1&select=scan_date").arg(second.uploadId));
+            stored = rows.isEmpty() ? QString()
+                                    : rows.first().toObject().value(QStringLiteral("scan_date")).toString();
+            return stored == correctedDay.toString(Qt::ISODate);
+        },
+        15000);
+    run.program->settle(500);
+    flow.screenshot();
+    EXPECT_TRUE(written) << "the backend holds the scan date " << stored.toStdString();
+    EXPECT_TRUE(caption->text().contains(expectedCvai)) << caption->text().toStdString();
+
+    flow.step("follow-up-report");
+    const QString pdf = patient.folder.filePath(QStringLiteral("elif-follow-up.pdf"));
+    testsupport::ScriptedDialogProvider& dialogs = run.program->dialogs();
+    dialogs.buttonAnswers.push_back(QMessageBox::Yes); // the automatic summary goes in
+    dialogs.fileAnswers.push_back(pdf);
+    auto* report = run.program->find<QAbstractButton>(QStringLiteral("tutorial.headCompare.exportPdfButton"));
+    ASSERT_NE(report, nullptr);
+    QString name = QStringLiteral("Elif Yilmaz"); // the record page's name, as it is saved
+    UserSteps writeReport(
+        {
+            {"the report menu offers the follow-up",
+                [] { return clickShownMenuItem(QStringLiteral("headCompareMenuFollowUpReport")); }},
+            {"the record page takes the patient's name",
+                [&] {
+                    if (!flow.quickItem(QStringLiteral("tutorial.cranialReport.patientSaveBtn")))
+                        return false;
+                    // The registry's patient fills the page; a user types a missing name.
+                    QQuickItem* field
+                        = flow.quickItem(QStringLiteral("tutorial.cranialReport.patientNameInput"));
+                    if (!field)
+                        return false;
+                    if (field->property("text").toString().trimmed().isEmpty()
+                        && !flow.typeIntoChrome(
+                            QStringLiteral("tutorial.cranialReport.patientNameInput"), name))
+                        return false;
+                    name = field->property("text").toString();
+                    flow.screenshot();
+                    UserSteps::later(
+                        [&] { flow.pressChrome(QStringLiteral("tutorial.cranialReport.patientSaveBtn")); });
+                    return true;
+                }},
+        },
+        60000);
+    ASSERT_TRUE(flow.click(report));
+    ASSERT_TRUE(run.program->waitUntil([&] { return writeReport.done(); }, 70000));
+    ASSERT_TRUE(writeReport.stuckAt().isEmpty()) << "stuck at: " << writeReport.stuckAt().toStdString();
+    const bool pdfWritten = run.program->waitUntil([&] { return QFileInfo(pdf).size() > 0; }, 120000);
+    run.program->settle(500);
+    flow.screenshot();
+    ASSERT_TRUE(pdfWritten) << "no follow-up report was written; asked " << dialogs.asked.size();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString content = QString::fromUtf8(text.readAllStandardOutput());
+    // The follow-up's two dates (the corrected one in place of the upload's),
+    // its CVAI and CI and their changes, at the report's one decimal.
+    for (const QDate& day : {firstDay, correctedDay})
+        EXPECT_TRUE(showsAny(content, shownDate(day)))
+            << "the report lacks the scan date " << qPrintable(day.toString(Qt::ISODate));
+    EXPECT_FALSE(showsAny(content, shownDate(secondDay))) << "the report keeps the uncorrected date";
+    const struct {
+        const char* what;
+        QStringList shown;
+    } figures[] = {
+        {"CVAI before", shownFigure(before.cvai)},
+        {"CVAI after", shownFigure(after.cvai)},
+        {"CVAI change", shownFigure(after.cvai - before.cvai, true)},
+        {"CI before", shownFigure(before.ci)},
+        {"CI after", shownFigure(after.ci)},
+        {"CI change", shownFigure(after.ci - before.ci, true)},
+    };
+    for (const auto& figure : figures) {
+        QStringList printed;
+        for (const QString& text : figure.shown)
+            printed << text + QStringLiteral(" %") << QStringLiteral("Δ ") + text;
+        EXPECT_TRUE(showsAny(content, printed))
+            << figure.what << " " << figure.shown.first().toStdString() << " is not in the report";
+    }
+    EXPECT_TRUE(content.contains(name)) << "the record page's name is not in the report";
+    if (HasFailure())
+        std::printf("report:\n%s\n", qPrintable(content));
     flow.reportStalls();
 }
