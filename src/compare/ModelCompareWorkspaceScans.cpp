@@ -265,6 +265,7 @@ void ModelCompareWorkspace::loadScanInto(int index, const QString& path, bool do
             }
         }
     }
+    slot.prepared = centred;
     if (slot.smoothOnLoad && slot.mesh) {
         TaubinSmoothingService smoothing;
         SmoothingParameters parameters;

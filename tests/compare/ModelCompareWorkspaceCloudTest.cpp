@@ -26,8 +26,12 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <vtkCubeSource.h>
+#include <vtkNew.h>
 #include <vtkPLYWriter.h>
 #include <vtkPolyData.h>
+#include <vtkTransform.h>
+#include <vtkTransformPolyDataFilter.h>
 
 #include <thread>
 
@@ -565,4 +569,69 @@ TEST(ModelCompareWorkspaceCloud, ACloudAnswerBeforeTheDownloadStillLetsTheScanBe
         return data && !data->sliceRows.isEmpty()
             && !f.workspace.sliceMeasurementRunning(QStringLiteral("mesh-b"));
     })) << "the scan stays unmeasured";
+}
+
+TEST(ModelCompareWorkspaceCloud, AStoredHistoryGivesOnePoseWhetherItComesBeforeOrAfterTheScan)
+{
+    // A box whose principal axes differ from its own: a second pre-alignment
+    // would turn it (its 30 mm side would no longer lie along x).
+    const auto writeBox = [](const std::string& path) {
+        vtkNew<vtkCubeSource> box;
+        box->SetXLength(30.0);
+        box->SetYLength(60.0);
+        box->SetZLength(100.0);
+        box->SetCenter(5.0, 7.0, 9.0);
+        vtkNew<vtkPLYWriter> writer;
+        writer->SetInputConnection(box->GetOutputPort());
+        writer->SetFileName(path.c_str());
+        writer->Write();
+    };
+    const std::string operations = R"([{"type":"TRANSLATE_MESH","tx":1000}])";
+    for (const bool historyFirst : {true, false}) {
+        SCOPED_TRACE(historyFirst ? "history before the scan" : "history after the scan");
+        CloudFixture f;
+        f.storage.answerDownloads = false;
+        f.storage.storedOperations = historyFirst ? operations : std::string();
+        // The head workspaces prepare a comparison scan by centring it only.
+        f.workspace.setMeshAdoptionHook(
+            [](vtkSmartPointer<vtkPolyData> mesh, const QString&, const QString&, bool prepareOnly) {
+                vtkSmartPointer<vtkPolyData> centred;
+                if (!prepareOnly)
+                    return centred;
+                double b[6];
+                mesh->GetBounds(b);
+                vtkNew<vtkTransform> shift;
+                shift->Translate(-(b[0] + b[1]) / 2, -(b[2] + b[3]) / 2, -(b[4] + b[5]) / 2);
+                vtkNew<vtkTransformPolyDataFilter> filter;
+                filter->SetInputData(mesh);
+                filter->SetTransform(shift);
+                filter->Update();
+                centred = filter->GetOutput();
+                return centred;
+            });
+        f.picks.push_back(cloudScan(QStringLiteral("mesh-c"), QStringLiteral("c.ply")));
+        f.workspace.chooseCloudScan(1);
+        ASSERT_EQ(f.storage.downloads.size(), 1u);
+        const MeshDownloadRequestedEvent asked = f.storage.downloads.front();
+        writeBox(asked.localPath);
+        f.bus.publish(
+            MeshDownloadedEvent {"https://x", asked.meshUuid, asked.localPath, asked.slot, true, {}});
+        ASSERT_TRUE(drainUntil([&] { return f.workspace.slotLoaded(1); }));
+        if (!historyFirst) {
+            HeadAlignmentHistoryLoadedEvent late;
+            late.success = true;
+            late.found = true;
+            late.operationsJson = operations;
+            late.requester = ModelCompareWorkspace::kHistoryRequester;
+            late.meshUuid = "mesh-c";
+            late.meshFileName = "c.vtp";
+            f.bus.publish(late);
+        }
+        ASSERT_TRUE(drainUntil([&] { return f.workspace.slotAligned(1); }));
+        double b[6];
+        f.workspace.slotMesh(1)->GetBounds(b);
+        EXPECT_NEAR(b[1] - b[0], 30.0, 1e-6) << "the scan was turned";
+        EXPECT_NEAR(b[5] - b[4], 100.0, 1e-6);
+        EXPECT_NEAR((b[0] + b[1]) / 2, 1000.0, 1e-6);
+    }
 }
