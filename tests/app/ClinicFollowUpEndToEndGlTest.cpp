@@ -344,7 +344,13 @@ TEST(ClinicWorkflowEndToEndCloudScan, APatientsCloudScanOpensWithItsStoredAlignm
     ASSERT_TRUE(downloaded) << "the cloud scan did not become the workspace's scan";
     const QString copy = downloadedCopy(stored);
     ASSERT_FALSE(copy.isEmpty()) << "no downloaded file of the upload";
-    EXPECT_EQ(md5Of(copy), stored.md5) << "the downloaded file is not the stored one";
+    const QJsonArray record = testsupport::backendRowsAs(run.backend.baseUrl(), run.backend.anonKey(),
+        run.backend.account(), run.backend.password(), QStringLiteral("mesh_uploads"),
+        QStringLiteral("id=eq.%1&select=file_hash").arg(stored.uploadId));
+    ASSERT_EQ(record.size(), 1) << "the backend holds no record of the upload";
+    EXPECT_EQ(md5Of(copy), record.first().toObject().value(QStringLiteral("file_hash")).toString())
+        << "the downloaded file is not the one the backend holds";
+    EXPECT_EQ(md5Of(copy), stored.md5);
 
     // The stored history puts the scan into the head frame: every point lies
     // where the synthetic head has it, and the three landmarks are placed.

@@ -4,7 +4,8 @@
 // owner reading this run's sealed event log, and an update installed from
 // the local release server. The program is worked
 // only through its own pages, with mouse and keyboard events; the backend
-// runs as its own process on 127.0.0.1.
+// runs as its own process on 127.0.0.1. A patient's cloud scans, their
+// comparison and the follow-up report are in ClinicFollowUpEndToEndGlTest.cpp.
 #include "support/BackendProcess.h"
 #include "support/ClinicProgram.h"
 #include "support/ProgramFlow.h"
