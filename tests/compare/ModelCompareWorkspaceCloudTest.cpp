@@ -137,6 +137,16 @@ struct CloudFixture {
     }
 };
 
+/// The cloud's answer that it holds no snapshot of scan `key` (panel `slot`).
+CranialImagesDownloadedEvent noSnapshot(const QString& key, int slot)
+{
+    CranialImagesDownloadedEvent none;
+    none.key = key;
+    none.slot = slot;
+    none.success = true;
+    return none;
+}
+
 double centreX(vtkPolyData* mesh)
 {
     double b[6];
@@ -525,11 +535,7 @@ TEST(ModelCompareWorkspaceCloud, ALocalScanIsMeasuredAlsoAtTheLevelsTheCloudMeas
     const QString key = f.workspace.slotKey(0);
     EXPECT_EQ(f.workspace.reportSliceLevels(key), (QList<int> {30, 35, 40, 45, 50, 60, 70}));
     // The local scan's measurement waits for the cloud's word on its snapshot.
-    CranialImagesDownloadedEvent none;
-    none.key = QStringLiteral("local.ply");
-    none.slot = 0;
-    none.success = true;
-    f.bus.publish(none);
+    f.bus.publish(noSnapshot(QStringLiteral("local.ply"), 0));
     ASSERT_TRUE(drainUntil([&] {
         const ScanDerivedData* data = f.workspace.scanDataById().findScanData(key);
         return data && !data->sliceRows.isEmpty() && !f.workspace.sliceMeasurementRunning(key);
@@ -550,11 +556,7 @@ TEST(ModelCompareWorkspaceCloud, ACloudAnswerBeforeTheDownloadStillLetsTheScanBe
     f.workspace.chooseCloudScan(1);
     ASSERT_EQ(f.storage.downloads.size(), 1u);
     // The cloud has no snapshot of the scan, and says so before the file is there.
-    CranialImagesDownloadedEvent none;
-    none.key = QStringLiteral("mesh-b");
-    none.slot = 1;
-    none.success = true;
-    f.bus.publish(none);
+    f.bus.publish(noSnapshot(QStringLiteral("mesh-b"), 1));
     ASSERT_TRUE(drainUntil([&] {
         const ScanDerivedData* data = f.workspace.scanDataById().findScanData(QStringLiteral("mesh-b"));
         return data && data->cloudSnapshot.has_value();
