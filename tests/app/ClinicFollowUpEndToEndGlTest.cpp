@@ -148,7 +148,7 @@ bool clickShownMenuItem(const QString& objectName)
     return true;
 }
 
-/// The file the program downloaded for upload `uploadId`: the comparison
+/// The file the program downloaded for `scan`'s upload: the comparison
 /// keeps each upload in a folder of its own, named by its id, inside a
 /// private temporary folder. Empty while there is none.
 QString downloadedCopy(const CloudHeadScan& scan)
