@@ -534,6 +534,7 @@ Item {
             currentIndex: root.searchIndex
             ScrollBar.vertical: ScrollBar { policy: root.searchResults.length > 5 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
             delegate: Rectangle {
+                objectName: "searchResultRow_" + index
                 width: ListView.view.width
                 height: rowColumn.implicitHeight + 12
                 radius: 6

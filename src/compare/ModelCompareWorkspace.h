@@ -354,6 +354,7 @@ private:
         int faceCount = 0;
         bool loaded = false;
         bool aligned = false;
+        bool prepared = false; ///< the adoption hook prepared (centred) the loaded mesh
         bool smoothOnLoad = false;
         bool cloudMeasurementsReceived = false;
         bool cloudSnapshotMark = false;

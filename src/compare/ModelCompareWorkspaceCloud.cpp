@@ -487,7 +487,10 @@ void ModelCompareWorkspace::applyLoadedHistory(
         if (!slot.loaded || !slot.mesh || slot.aligned || slot.filePath.isEmpty()
             || historyFileKey(slot.filePath) != fileKey)
             continue;
-        replayAlignmentHistory(slot.mesh, operations, false, historyTransformByFile_.value(fileKey));
+        // A history that comes after the scan puts it into the same pose as
+        // one that came first: a mesh the adoption hook prepared is not
+        // pre-aligned a second time.
+        replayAlignmentHistory(slot.mesh, operations, slot.prepared, historyTransformByFile_.value(fileKey));
         slot.aligned = true;
         showPanelMesh(i);
         scanDataById_.setAlignmentOrigin(slot.key, AlignmentOriginHistoryReplayed);

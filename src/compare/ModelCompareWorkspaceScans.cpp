@@ -266,6 +266,7 @@ void ModelCompareWorkspace::loadScanInto(int index, const QString& path, bool do
             }
         }
     }
+    slot.prepared = centred;
     if (slot.smoothOnLoad && slot.mesh) {
         smoothAsMeasured(slot.mesh);
         slot.smoothOnLoad = false;
@@ -296,8 +297,15 @@ void ModelCompareWorkspace::loadScanInto(int index, const QString& path, bool do
 void ModelCompareWorkspace::requestAnalyses(int index)
 {
     const ScanSlot& slot = scanSlots_[index];
-    if (isCloudScanKey(slot.key))
-        return; // asked for when its download started
+    if (isCloudScanKey(slot.key)) {
+        // Asked for when its download started. An answer that came before
+        // the scan could start no measurement: it starts now. The scan the
+        // tools work on is measured once they hand it back aligned.
+        const ScanDerivedData* known = scanDataById_.findScanData(slot.key);
+        if (known && known->cloudSnapshot.has_value() && slot.key != mainFlowKey_)
+            startSliceMeasurement(index, false);
+        return;
+    }
     const ScanDerivedData& data = scanDataById_.scanData(slot.key);
     if (!bus_ || data.cloudSnapshot.has_value()) {
         startSliceMeasurement(index, false);

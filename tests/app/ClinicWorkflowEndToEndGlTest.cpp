@@ -4,8 +4,10 @@
 // owner reading this run's sealed event log, and an update installed from
 // the local release server. The program is worked
 // only through its own pages, with mouse and keyboard events; the backend
-// runs as its own process on 127.0.0.1.
+// runs as its own process on 127.0.0.1. A patient's cloud scans, their
+// comparison and the follow-up report are in ClinicFollowUpEndToEndGlTest.cpp.
 #include "support/BackendProcess.h"
+#include "support/ClinicProgram.h"
 #include "support/ProgramFlow.h"
 #include "support/ProgramHarness.h"
 #include "support/ScriptedDialogProvider.h"
@@ -41,12 +43,15 @@
 #include <unistd.h>
 
 using testsupport::BackendProcess;
+using testsupport::kHeadTour;
+using testsupport::kHeadWorkspace;
+using testsupport::kSeedFolder;
+using testsupport::SignedOutProgram;
+using testsupport::signInAndOpenFromItsCard;
 using testsupport::ProgramFlow;
 using testsupport::ProgramHarness;
 
 namespace {
-
-const QString kSeedFolder = QStringLiteral(ORTIVEX_TEST_BACKEND_SEEDS);
 
 /// The names of the patients the demo seed files give the clinic's registry.
 QStringList seededPatientNames()
@@ -71,47 +76,6 @@ QStringList seededPatientNames()
     }
     return names;
 }
-
-/// The backend and the program pointed at it, on the sign-in page. The
-/// shipped tours named in `firstTimeTours` have no stored progress, as for a
-/// user who never opened their workspaces; every other tour is skipped.
-struct SignedOutProgram {
-    explicit SignedOutProgram(const QStringList& extraSeeds = {}, const QStringList& backendArguments = {},
-        const QStringList& firstTimeTours = {})
-        : backend(QStringLiteral(ORTIVEX_TEST_BACKEND_EXE),
-            BackendProcess::demoSeeds(kSeedFolder) + extraSeeds, backendArguments)
-    {
-        if (backend.isValid())
-            backend.pointProgramHere();
-        ortivex::tutorial::QSettingsTutorialRepository tours(
-            QStringLiteral("Ortivex"), QStringLiteral("Tutorial"));
-        for (const QString& flowId : firstTimeTours)
-            tours.resetProgress(flowId.toStdString());
-        program = std::make_unique<ProgramHarness>(firstTimeTours);
-        flow = std::make_unique<ProgramFlow>(*program, QStringLiteral("clinic-screens"));
-    }
-    ~SignedOutProgram()
-    {
-        flow.reset();
-        program.reset();
-        qunsetenv("ORTIVEX_BACKEND_URL");
-        qunsetenv("ORTIVEX_BACKEND_ANON_KEY");
-    }
-
-    /// Types the account and `password` into the login page and presses the button.
-    bool signIn(const QString& password)
-    {
-        if (!program->waitUntil([&] { return flow->quickItem(QStringLiteral("usernameField")); }, 20000))
-            return false;
-        return flow->typeIntoChrome(QStringLiteral("usernameField"), backend.account())
-            && flow->typeIntoChrome(QStringLiteral("passwordField"), password)
-            && flow->pressChrome(QStringLiteral("signInButton"));
-    }
-
-    BackendProcess backend;
-    std::unique_ptr<ProgramHarness> program;
-    std::unique_ptr<ProgramFlow> flow;
-};
 
 } // namespace
 
@@ -413,33 +377,6 @@ TEST(ClinicWorkflowEndToEndUpdate, AReleaseWithAWrongDigestIsRefusedAndNothingCh
 }
 
 namespace {
-
-const QString kHeadWorkspace = QStringLiteral("Head Socket Analyses");
-const QString kHeadTour = QStringLiteral("rur-flow");
-
-/// Signs in and opens a new design of `workspace` as a user does: its card on
-/// the welcome page, then the launch dialog's "new design" option.
-void signInAndOpenFromItsCard(SignedOutProgram& run, const QString& workspace)
-{
-    ProgramFlow& flow = *run.flow;
-    const QString card = QStringLiteral("workspaceCard:") + workspace;
-    flow.step("sign-in");
-    ASSERT_TRUE(run.signIn(run.backend.password()));
-    ASSERT_TRUE(run.program->waitUntil([&] { return flow.quickItem(card) != nullptr; }, 30000))
-        << "the welcome page shows no card for " << workspace.toStdString();
-    run.program->waitForPreparedViewport();
-    run.program->settle(300);
-    flow.screenshot();
-
-    flow.step("open-workspace");
-    ASSERT_TRUE(flow.pressChrome(card));
-    ASSERT_TRUE(run.program->waitUntil(
-        [&] { return flow.quickItem(QStringLiteral("launchOption:")) != nullptr; }, 5000))
-        << "the workspace card offered no way to start a new design";
-    run.program->settle(300);
-    flow.screenshot();
-    ASSERT_TRUE(flow.pressChrome(QStringLiteral("launchOption:")));
-}
 
 /// The shown QML widget whose page is the guided tour's overlay; null when none is.
 QQuickWidget* tourOverlayWidget()

@@ -26,6 +26,7 @@
 #include "ui/components/tools/InsolesMeasureTool.h"
 #include "viewport/RenderingHandler.h"
 #include "viewport/VtkWidget.h"
+#include "workspaces/WorkspaceTemplate.h"
 
 #include <gtest/gtest.h>
 

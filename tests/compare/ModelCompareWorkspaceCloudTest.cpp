@@ -30,8 +30,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <vtkCubeSource.h>
+#include <vtkNew.h>
 #include <vtkPLYWriter.h>
 #include <vtkPolyData.h>
+#include <vtkTransform.h>
+#include <vtkTransformPolyDataFilter.h>
 
 #include <algorithm>
 #include <cmath>
@@ -151,6 +155,16 @@ struct CloudFixture {
         return false;
     }
 };
+
+/// The cloud's answer that it holds no snapshot of scan `key` (panel `slot`).
+CranialImagesDownloadedEvent noSnapshot(const QString& key, int slot)
+{
+    CranialImagesDownloadedEvent none;
+    none.key = key;
+    none.slot = slot;
+    none.success = true;
+    return none;
+}
 
 double centreX(vtkPolyData* mesh)
 {
@@ -534,11 +548,7 @@ TEST(ModelCompareWorkspaceCloud, ALocalScanIsMeasuredAlsoAtTheLevelsTheCloudMeas
     const QString key = f.workspace.slotKey(0);
     EXPECT_EQ(f.workspace.reportSliceLevels(key), (QList<int> {30, 35, 40, 45, 50, 60, 70}));
     // The local scan's measurement waits for the cloud's word on its snapshot.
-    CranialImagesDownloadedEvent none;
-    none.key = QStringLiteral("local.ply");
-    none.slot = 0;
-    none.success = true;
-    f.bus.publish(none);
+    f.bus.publish(noSnapshot(QStringLiteral("local.ply"), 0));
     ASSERT_TRUE(drainUntil([&] {
         const ScanDerivedData* data = f.workspace.scanDataById().findScanData(key);
         return data && !data->sliceRows.isEmpty() && !f.workspace.sliceMeasurementRunning(key);
@@ -870,4 +880,94 @@ TEST(ModelCompareWorkspaceCloud, TheMainFlowsSliceRowsAreKeptForItsScanEvenBefor
         return data && data->sliceSource == DataSourceMainFlow ? data->sliceRows.size() : 0;
     };
     ASSERT_TRUE(drainUntil([&] { return rowsOf(ModelCompareWorkspace::kPendingMainFlowScanId) == 1; }));
+}
+
+TEST(ModelCompareWorkspaceCloud, ACloudAnswerBeforeTheDownloadStillLetsTheScanBeMeasured)
+{
+    CloudFixture f;
+    f.storage.answerDownloads = false;
+    f.picks.push_back(cloudScan(QStringLiteral("mesh-b"), QStringLiteral("b.ply"), QDate(2023, 5, 1)));
+    f.workspace.chooseCloudScan(1);
+    ASSERT_EQ(f.storage.downloads.size(), 1u);
+    // The cloud has no snapshot of the scan, and says so before the file is there.
+    f.bus.publish(noSnapshot(QStringLiteral("mesh-b"), 1));
+    ASSERT_TRUE(drainUntil([&] {
+        const ScanDerivedData* data = f.workspace.scanDataById().findScanData(QStringLiteral("mesh-b"));
+        return data && data->cloudSnapshot.has_value();
+    }));
+    const MeshDownloadRequestedEvent asked = f.storage.downloads.front();
+    writePly(QString::fromStdString(asked.localPath), 100.0);
+    f.bus.publish(MeshDownloadedEvent {"https://x", asked.meshUuid, asked.localPath, asked.slot, true, {}});
+    ASSERT_TRUE(drainUntil([&] { return f.workspace.slotLoaded(1); }));
+    // The scan is measured on this computer, as one whose answer came after it.
+    EXPECT_TRUE(drainUntil([&] {
+        const ScanDerivedData* data = f.workspace.scanDataById().findScanData(QStringLiteral("mesh-b"));
+        return data && !data->sliceRows.isEmpty()
+            && !f.workspace.sliceMeasurementRunning(QStringLiteral("mesh-b"));
+    })) << "the scan stays unmeasured";
+}
+
+TEST(ModelCompareWorkspaceCloud, AStoredHistoryGivesOnePoseWhetherItComesBeforeOrAfterTheScan)
+{
+    // A box whose principal axes differ from its own: a second pre-alignment
+    // would turn it (its 30 mm side would no longer lie along x).
+    const auto writeBox = [](const std::string& path) {
+        vtkNew<vtkCubeSource> box;
+        box->SetXLength(30.0);
+        box->SetYLength(60.0);
+        box->SetZLength(100.0);
+        box->SetCenter(5.0, 7.0, 9.0);
+        vtkNew<vtkPLYWriter> writer;
+        writer->SetInputConnection(box->GetOutputPort());
+        writer->SetFileName(path.c_str());
+        writer->Write();
+    };
+    const std::string operations = R"([{"type":"TRANSLATE_MESH","tx":1000}])";
+    for (const bool historyFirst : {true, false}) {
+        SCOPED_TRACE(historyFirst ? "history before the scan" : "history after the scan");
+        CloudFixture f;
+        f.storage.answerDownloads = false;
+        f.storage.storedOperations = historyFirst ? operations : std::string();
+        // The head workspaces prepare a comparison scan by centring it only.
+        f.workspace.setMeshAdoptionHook(
+            [](vtkSmartPointer<vtkPolyData> mesh, const QString&, const QString&, bool prepareOnly) {
+                vtkSmartPointer<vtkPolyData> centred;
+                if (!prepareOnly)
+                    return centred;
+                double b[6];
+                mesh->GetBounds(b);
+                vtkNew<vtkTransform> shift;
+                shift->Translate(-(b[0] + b[1]) / 2, -(b[2] + b[3]) / 2, -(b[4] + b[5]) / 2);
+                vtkNew<vtkTransformPolyDataFilter> filter;
+                filter->SetInputData(mesh);
+                filter->SetTransform(shift);
+                filter->Update();
+                centred = filter->GetOutput();
+                return centred;
+            });
+        f.picks.push_back(cloudScan(QStringLiteral("mesh-c"), QStringLiteral("c.ply")));
+        f.workspace.chooseCloudScan(1);
+        ASSERT_EQ(f.storage.downloads.size(), 1u);
+        const MeshDownloadRequestedEvent asked = f.storage.downloads.front();
+        writeBox(asked.localPath);
+        f.bus.publish(
+            MeshDownloadedEvent {"https://x", asked.meshUuid, asked.localPath, asked.slot, true, {}});
+        ASSERT_TRUE(drainUntil([&] { return f.workspace.slotLoaded(1); }));
+        if (!historyFirst) {
+            HeadAlignmentHistoryLoadedEvent late;
+            late.success = true;
+            late.found = true;
+            late.operationsJson = operations;
+            late.requester = ModelCompareWorkspace::kHistoryRequester;
+            late.meshUuid = "mesh-c";
+            late.meshFileName = "c.vtp";
+            f.bus.publish(late);
+        }
+        ASSERT_TRUE(drainUntil([&] { return f.workspace.slotAligned(1); }));
+        double b[6];
+        f.workspace.slotMesh(1)->GetBounds(b);
+        EXPECT_NEAR(b[1] - b[0], 30.0, 1e-6) << "the scan was turned";
+        EXPECT_NEAR(b[5] - b[4], 100.0, 1e-6);
+        EXPECT_NEAR((b[0] + b[1]) / 2, 1000.0, 1e-6);
+    }
 }

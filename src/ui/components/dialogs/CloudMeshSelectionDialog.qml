@@ -220,6 +220,7 @@ Item {
                     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                     delegate: Rectangle {
                         id: row
+                        objectName: "cloudMeshRow_" + index
                         readonly property bool selected: root.selectedRecord !== null
                                                          && root.selectedRecord.meshUuid === modelData.meshUuid
                         width: list.width
@@ -341,6 +342,7 @@ Item {
                         }
                     }
                     Rectangle {
+                        objectName: "cloudMeshSelectButton"
                         readonly property bool enabled_: root.selectedRecord !== null
                         width: 80; height: 36; radius: 7
                         color: !enabled_ ? Colors.backgroundTertiary
