@@ -85,7 +85,9 @@ double requestedTargetCi(double targetCiPct, double headCiPct, double fallback);
 /// The growth shell is run again (at most six runs, four when coarse) with
 /// its CVAI and CI inputs corrected by what the previous runs measured
 /// (computeCranialIndices; both inputs together when both are asked, as each
-/// figure follows both) until the target lies within
+/// figure follows both; steered on the lift each input gives the rays it
+/// grows, growth allowance included, as the figures follow that lift nearly
+/// in a straight line) until the target lies within half of
 /// kTargetIndexTolerancePct of `targetCvaiPct` (when it asks for less than the
 /// head's CVAI) and of `targetCiPct` (when > 0); the closest run is kept, so a
 /// head the rule cannot bring there (growth capped at 18 mm per ray, the
