@@ -24,6 +24,12 @@ namespace {
 /// Surface per triangle of a decimated target (mm²): just under 1.44 triangles per mm².
 constexpr double kAreaPerTriangleMm2 = 0.6944444444444445;
 
+/// How close (points) the steered growth shell is to come to the asked CVAI
+/// and CI before it stops: the rest of kTargetIndexTolerancePct is left to
+/// what the full run's decimation and head clearance move afterwards (up to
+/// about 0.1 point on a scan with 0.3 mm of noise).
+constexpr double kSteeringStopPct = 0.15;
+
 bool hasPoints(vtkPolyData* mesh)
 {
     return mesh && mesh->GetNumberOfPoints() > 0;
@@ -423,7 +429,7 @@ bool steeredGrowthShell(vtkPolyData* head, bool coarse, double targetCvaiPct, do
             bestError = error;
             found = true;
         }
-        if (!measured.valid || bestError <= 0.5 * kTargetIndexTolerancePct)
+        if (!measured.valid || bestError <= kSteeringStopPct)
             break;
         steering.learn(signedCvai, measured.cephalicIndex);
     }
