@@ -30,6 +30,7 @@
 #include "scene/MeshHandler.h"
 #include "scene/MeshLookup.h"
 #include "scene/MeshModule.h"
+#include "tools/headanalysis/CranialIndices.h"
 #include "tools/helmet/HelmetSession.h"
 #include "ui/components/cranial/CrossSectionPanel.h"
 #include "ui/components/tools/CropTool.h"
@@ -321,6 +322,18 @@ TEST(CranialWorkflowEndToEndHelmet, AlignedHeadThroughTheShellToTheGateAndTheRep
         },
         30000))
         << "committing did not make the target the design surface";
+    // The confirmed target measures as asked on the cross-section panel's
+    // measure, and the page goes on showing the head's own figures beside it.
+    const CranialIndices built = computeCranialIndices(flow.scan());
+    std::printf("built target: CVAI %.2f CI %.2f\n", built.cvaiPercent, built.cephalicIndex);
+    EXPECT_NEAR(built.cvaiPercent, 2.0, 0.3) << "CVAI of the confirmed target";
+    EXPECT_NEAR(built.cephalicIndex, 85.0, 0.3) << "CI of the confirmed target";
+    program.settle(1000);
+    EXPECT_TRUE(program.waitUntil([&] { return panel->isPrepReady(); }, 60000));
+    EXPECT_EQ(panel->cvaiValueLabel()->text().section(QLatin1Char(' '), 0, 0), panelCvai)
+        << "after Confirm the page shows another CVAI than the head's";
+    EXPECT_EQ(panel->ciValueLabel()->text().section(QLatin1Char(' '), 0, 0), panelCi)
+        << "after Confirm the page shows another CI than the head's";
     flow.screenshot();
     double targetPoint[3];
     flow.scan()->GetPoint(0, targetPoint);
@@ -638,6 +651,12 @@ TEST(CranialWorkflowEndToEndHelmet, AlignedHeadThroughTheShellToTheGateAndTheRep
     for (const QString& shown : {panelCvai, panelCi})
         EXPECT_TRUE(content.contains(shown)) << "the cross-section panel's " << shown.toStdString()
                                              << " is not the head's figure in the helmet report";
+    // The target's figures in the report are the confirmed target's as measured.
+    EXPECT_NEAR(design.targetAssessment.cvaiPct, built.cvaiPercent, 0.05);
+    EXPECT_NEAR(design.targetAssessment.ciPct, built.cephalicIndex, 0.05);
+    for (const double value : {design.targetAssessment.cvaiPct, design.targetAssessment.ciPct})
+        EXPECT_TRUE(content.contains(QString::number(value, 'f', 1)))
+            << "the built target's " << value << " is not in the helmet report";
     EXPECT_EQ(QString::number(design.scanAssessment.cvaiPct, 'f', 1), QString(panelCvai).replace(',', '.'));
     EXPECT_EQ(QString::number(design.scanAssessment.ciPct, 'f', 1), QString(panelCi).replace(',', '.'));
 

@@ -51,12 +51,11 @@ std::vector<double> smoothSeries(const std::vector<double>& y, double sigma)
 
 double addGrowthAllowance(const RadialField& head, RadialField& target, double startMm, double fullMm, double offsetMm)
 {
-    const double ramp = std::max(fullMm - startMm, 1e-6);
-    const double offset = std::max(offsetMm, 0.0);
     double maxLift = 0.0;
     for (std::size_t k = 0; k < head.radii.size() && k < target.radii.size(); ++k) {
         const double d = target.radii[k] - head.radii[k];
-        target.radii[k] = std::max(head.radii[k], target.radii[k]) + helmet::smoothstep((d - startMm) / ramp) * offset;
+        target.radii[k]
+            = std::max(head.radii[k], target.radii[k]) + growthAllowanceMm(d, startMm, fullMm, offsetMm);
         maxLift = std::max(maxLift, target.radii[k] - head.radii[k]);
     }
     return maxLift;
@@ -311,6 +310,12 @@ void guardAgainstPenetration(vtkPolyData* reference, vtkPolyData* shell, double 
 }
 
 } // namespace
+
+double growthAllowanceMm(double growthMm, double startMm, double fullMm, double offsetMm)
+{
+    return helmet::smoothstep((growthMm - startMm) / std::max(fullMm - startMm, 1e-6))
+        * std::max(offsetMm, 0.0);
+}
 
 GrowthShellResult computeGrowthShell(vtkPolyData* head, const GrowthShellOptions& options)
 {

@@ -69,3 +69,8 @@ struct GrowthShellResult {
 /// the smoothing shapes a growth, it never reshapes a head nobody asked to
 /// change. `head` is only read. Never throws.
 GrowthShellResult computeGrowthShell(vtkPolyData* head, const GrowthShellOptions& options);
+
+/// The growth allowance (mm) the growth shell adds to a ray its rule grows by
+/// `growthMm`: none below `startMm`, the full `offsetMm` (negative: 0) from
+/// `fullMm`, the cubic smoothstep between. Pure.
+double growthAllowanceMm(double growthMm, double startMm, double fullMm, double offsetMm);

@@ -24,6 +24,12 @@ namespace {
 /// Surface per triangle of a decimated target (mm²): just under 1.44 triangles per mm².
 constexpr double kAreaPerTriangleMm2 = 0.6944444444444445;
 
+/// How close (points) the steered growth shell is to come to the asked CVAI
+/// and CI before it stops: the rest of kTargetIndexTolerancePct is left to
+/// what the full run's decimation and head clearance move afterwards (up to
+/// about 0.1 point on a scan with 0.3 mm of noise).
+constexpr double kSteeringStopPct = 0.15;
+
 bool hasPoints(vtkPolyData* mesh)
 {
     return mesh && mesh->GetNumberOfPoints() > 0;
@@ -184,111 +190,157 @@ void takePanelIndices(vtkPolyData* head, HelmetTargetResult& result)
     }
 }
 
-/// One index the growth shell is steered to: the input handed to the shell
-/// and the figure it is to reach on the built target, as the panel measures.
-/// The built figure grows with the input (one way of the shell's rule); the
-/// runs so far that landed below and above the ask bracket the next input
-/// (regula falsi), a plain step of the miss while one side is unknown.
-struct SteeredIndex {
-    bool active = false;
-    double asked = 0.0;
-    double input = 0.0;
-    double lowest = 0.0; ///< range of the input
-    double highest = 0.0;
-    double belowInput = std::numeric_limits<double>::quiet_NaN(); ///< a run that built less than asked
-    double belowBuilt = 0.0;
-    double aboveInput = std::numeric_limits<double>::quiet_NaN(); ///< a run that built more than asked
-    double aboveBuilt = 0.0;
+/// The lift (mm) the growth shell gives a ray its rule grows by `growthMm`:
+/// the growth plus the growth allowance, which fades in from `startMm` to
+/// `fullMm` of growth. With a 10 mm allowance over a 3 mm ramp the lift
+/// rises six times as fast as the growth in the middle of the ramp and only
+/// as fast at either end, which makes each built figure a near cliff of the
+/// shell's input (5 CVAI points per input point on the plagiocephalic test
+/// head). Odd in the growth (a shortfall reads as a growth the other way),
+/// increasing, slope at least 1.
+struct AllowanceRamp {
+    double startMm = 1.0;
+    double fullMm = 4.0;
+    double offsetMm = 0.0;
 
-    double error(double built) const { return active ? std::abs(built - asked) : 0.0; }
-
-    void step(double built)
+    double lift(double growthMm) const
     {
-        if (built < asked) {
-            belowInput = input;
-            belowBuilt = built;
-        } else {
-            aboveInput = input;
-            aboveBuilt = built;
+        const double g = std::abs(growthMm);
+        const double l = g + growthAllowanceMm(g, startMm, fullMm, offsetMm);
+        return growthMm < 0.0 ? -l : l;
+    }
+
+    /// The growth whose lift is `liftMm`: lift(g) lies within g … g + offset,
+    /// so the bisection starts from that bracket.
+    double growth(double liftMm) const
+    {
+        const double l = std::abs(liftMm);
+        double lo = std::max(l - std::max(offsetMm, 0.0), 0.0), hi = l;
+        for (int i = 0; i < 48 && hi - lo > 1e-9; ++i) {
+            const double mid = 0.5 * (lo + hi);
+            (lift(mid) < l ? lo : hi) = mid;
         }
-        if (std::isfinite(belowInput) && std::isfinite(aboveInput) && aboveBuilt - belowBuilt > 1e-9) {
-            const double t = (asked - belowBuilt) / (aboveBuilt - belowBuilt);
-            // Kept off the bracket's ends, where a jump of the shell's growth
-            // allowance would make a secant creep.
-            input = belowInput + std::clamp(t, 0.1, 0.9) * (aboveInput - belowInput);
-        } else {
-            input += asked - built;
-        }
-        input = std::clamp(input, lowest, highest);
+        const double g = 0.5 * (lo + hi);
+        return liftMm < 0.0 ? -g : g;
     }
 };
 
-/// Both indices steered at once. Each built figure also follows the other's
-/// input: a CI asked above the head's widens the flat side as well, and the
-/// growth allowance then lifts every ray that grows, so a 4 mm allowance
-/// turns a CI step into a CVAI step of several points, and two separate
-/// steps chase each other (2.0 % / 85 % asked, 4 mm: 1.4-1.5 % built after
-/// six runs). The two inputs are corrected together instead: Newton steps on
-/// the 2 x 2 response of the built figures to the inputs, estimated by
-/// Broyden's update from the runs so far and from the one run known without
-/// building (asking for the head's own figures builds the head), starting
-/// from the plain step (the identity).
-struct CoupledSteering {
-    double response[2][2] = {{1.0, 0.0}, {0.0, 1.0}};
-    bool seen = false;
-    double lastInput[2] = {0.0, 0.0};
-    double lastMiss[2] = {0.0, 0.0};
-    double bestMiss = std::numeric_limits<double>::infinity();
-    double bestInput[2] = {0.0, 0.0};
-    double bestMissBy[2] = {0.0, 0.0};
+/// One index the growth shell is steered to. The steering works on the lift
+/// the shell gives the rays this index's input grows (mm, allowance
+/// included): the built figure follows that lift nearly in a straight line,
+/// where it follows the input itself along the allowance's ramp. The growth
+/// an input asks for is taken as straight in the input,
+/// growth = gain · (input − origin), from the head's own figures.
+struct SteeredAxis {
+    bool active = false;
+    double asked = 0.0;
+    double origin = 0.0; ///< the input that asks for no growth
+    double gain = 1.0; ///< growth (mm) per point of input
+    double lowestInput = 0.0;
+    double highestInput = 0.0;
+    double slope = 1.0; ///< built points per mm of lift, as the head's widths give it
+    double liftMm = 0.0; ///< the steering variable
 
-    /// A run already known: asking for the head's own figures builds the head.
-    void seed(double inputA, double inputB, double missA, double missB)
+    double inputFor(double lift, const AllowanceRamp& ramp) const
     {
-        seen = true;
-        lastInput[0] = inputA;
-        lastInput[1] = inputB;
-        lastMiss[0] = missA;
-        lastMiss[1] = missB;
+        return std::clamp(origin + ramp.growth(lift) / gain, lowestInput, highestInput);
+    }
+    double liftFor(double input, const AllowanceRamp& ramp) const
+    {
+        return ramp.lift(gain * (input - origin));
+    }
+    double error(double built) const { return active ? std::abs(built - asked) : 0.0; }
+};
+
+/// The steering of one or both indices: Newton steps on the response of the
+/// built figures to the lifts, started from the response the head's widths
+/// give (each figure follows its own lift only) and refined by Broyden's
+/// update from every run. Each built figure also follows the other's lift (a
+/// CI asked above the head's widens the flat side as well), which the update
+/// learns. Every step starts from the closest run so far, and the first one
+/// from the head itself: asking for no lift builds the head.
+class LiftSteering {
+public:
+    LiftSteering(SteeredAxis cvai, SteeredAxis ci, const AllowanceRamp& ramp)
+        : axes_ {cvai, ci}
+        , ramp_(ramp)
+    {
+        for (int r = 0; r < 2; ++r)
+            response_[r][r] = axes_[r].active ? axes_[r].slope : 1.0;
     }
 
-    void step(SteeredIndex& a, SteeredIndex& b, double builtA, double builtB)
+    double cvaiInput() const { return axes_[0].inputFor(axes_[0].liftMm, ramp_); }
+    double ciInput() const { return axes_[1].inputFor(axes_[1].liftMm, ramp_); }
+
+    /// A run's built figures at the current lifts; the next lifts follow.
+    void learn(double builtCvai, double builtCi)
     {
-        const double x[2] = {a.input, b.input};
-        const double f[2] = {builtA - a.asked, builtB - b.asked};
-        if (seen) {
-            const double dx[2] = {x[0] - lastInput[0], x[1] - lastInput[1]};
+        const double built[2] = {builtCvai, builtCi};
+        double x[2], f[2];
+        for (int r = 0; r < 2; ++r) {
+            // The lift the clamped input really asked for.
+            x[r] = axes_[r].liftFor(r == 0 ? cvaiInput() : ciInput(), ramp_);
+            f[r] = axes_[r].active ? built[r] - axes_[r].asked : 0.0;
+        }
+        if (seen_) {
+            const double dx[2] = {x[0] - lastLift_[0], x[1] - lastLift_[1]};
             const double dd = dx[0] * dx[0] + dx[1] * dx[1];
             if (dd > 1e-12)
                 for (int r = 0; r < 2; ++r) {
+                    if (!axes_[r].active)
+                        continue;
                     const double left
-                        = f[r] - lastMiss[r] - (response[r][0] * dx[0] + response[r][1] * dx[1]);
+                        = f[r] - lastMiss_[r] - (response_[r][0] * dx[0] + response_[r][1] * dx[1]);
                     for (int c = 0; c < 2; ++c)
-                        response[r][c] += left * dx[c] / dd;
+                        if (axes_[c].active)
+                            response_[r][c] += left * dx[c] / dd;
                 }
         }
-        seen = true;
-        lastInput[0] = x[0];
-        lastInput[1] = x[1];
-        lastMiss[0] = f[0];
-        lastMiss[1] = f[1];
-        // The step starts from the closest run so far: one that landed
-        // further off (a jump of the growth allowance) only teaches the
-        // response.
-        if (const double miss = std::max(std::abs(f[0]), std::abs(f[1])); miss < bestMiss) {
-            bestMiss = miss;
-            std::copy(x, x + 2, bestInput);
-            std::copy(f, f + 2, bestMissBy);
+        seen_ = true;
+        std::copy(x, x + 2, lastLift_);
+        std::copy(f, f + 2, lastMiss_);
+        if (const double miss = std::max(std::abs(f[0]), std::abs(f[1])); miss < bestMiss_) {
+            bestMiss_ = miss;
+            std::copy(x, x + 2, bestLift_);
+            std::copy(f, f + 2, bestMissBy_);
         }
-        const double det = response[0][0] * response[1][1] - response[0][1] * response[1][0];
-        double s[2] = {bestMissBy[0], bestMissBy[1]};
-        if (std::abs(det) > 1e-6) {
-            s[0] = (response[1][1] * bestMissBy[0] - response[0][1] * bestMissBy[1]) / det;
-            s[1] = (response[0][0] * bestMissBy[1] - response[1][0] * bestMissBy[0]) / det;
+        // A learnt response that lost the direction the head's widths give
+        // (a run thrown off by the allowance) falls back to them for that figure.
+        for (int r = 0; r < 2; ++r)
+            if (axes_[r].active && !(response_[r][r] / axes_[r].slope > 0.2)) {
+                response_[r][0] = response_[r][1] = 0.0;
+                response_[r][r] = axes_[r].slope;
+            }
+        double s[2] = {0.0, 0.0};
+        if (axes_[0].active && axes_[1].active) {
+            const double det = response_[0][0] * response_[1][1] - response_[0][1] * response_[1][0];
+            if (std::abs(det) > 1e-12) {
+                s[0] = (response_[1][1] * bestMissBy_[0] - response_[0][1] * bestMissBy_[1]) / det;
+                s[1] = (response_[0][0] * bestMissBy_[1] - response_[1][0] * bestMissBy_[0]) / det;
+            } else {
+                s[0] = bestMissBy_[0] / response_[0][0];
+                s[1] = bestMissBy_[1] / response_[1][1];
+            }
+        } else {
+            for (int r = 0; r < 2; ++r)
+                if (axes_[r].active)
+                    s[r] = bestMissBy_[r] / response_[r][r];
         }
-        a.input = std::clamp(bestInput[0] - s[0], a.lowest, a.highest);
-        b.input = std::clamp(bestInput[1] - s[1], b.lowest, b.highest);
+        for (int r = 0; r < 2; ++r)
+            if (axes_[r].active)
+                axes_[r].liftMm = bestLift_[r] - s[r];
     }
+
+private:
+    SteeredAxis axes_[2];
+    AllowanceRamp ramp_;
+    double response_[2][2] = {{1.0, 0.0}, {0.0, 1.0}};
+    bool seen_ = false;
+    double lastLift_[2] = {0.0, 0.0};
+    double lastMiss_[2] = {0.0, 0.0};
+    double bestMiss_ = std::numeric_limits<double>::infinity();
+    double bestLift_[2] = {0.0, 0.0};
+    double bestMissBy_[2] = {0.0, 0.0};
 };
 
 /// Whether the same diagonal is the longer one of both sections.
@@ -309,29 +361,45 @@ bool steeredGrowthShell(vtkPolyData* head, bool coarse, double targetCvaiPct, do
     const std::vector<std::vector<vtkIdType>>& bumps, HelmetTargetResult& result)
 {
     const CranialIndices measuredHead = computeCranialIndices(head);
-    SteeredIndex cvai;
+    const double longer = std::max(measuredHead.diagonal1Mm, measuredHead.diagonal2Mm);
+    const double shorter = std::min(measuredHead.diagonal1Mm, measuredHead.diagonal2Mm);
+    const double span = 0.5 * (longer + shorter);
+    SteeredAxis cvai;
     cvai.active = measuredHead.valid && targetCvaiPct >= 0.0 && targetCvaiPct < measuredHead.cvaiPercent;
     cvai.asked = targetCvaiPct;
-    cvai.input = targetCvaiPct;
-    cvai.lowest = 0.0;
-    cvai.highest = std::max(measuredHead.cvaiPercent, targetCvaiPct);
-    // Asking for the head's own CVAI leaves the head as it is: the top of the bracket.
-    cvai.aboveInput = cvai.highest;
-    cvai.aboveBuilt = measuredHead.cvaiPercent;
-    SteeredIndex ci;
+    if (cvai.active) {
+        // The shell grows each short ray by its share (1 − input / head CVAI)
+        // of the gap to its mirror ray; at the diagonals that gap is half the
+        // diagonals' difference, and both ends of the short diagonal grow.
+        cvai.origin = measuredHead.cvaiPercent;
+        cvai.gain = -0.5 * (longer - shorter) / measuredHead.cvaiPercent;
+        cvai.lowestInput = 0.0;
+        cvai.highestInput = measuredHead.cvaiPercent;
+        cvai.slope = -200.0 / shorter;
+    }
+    SteeredAxis ci;
     ci.active = measuredHead.valid && targetCiPct > 0.0;
     ci.asked = targetCiPct;
-    ci.input = targetCiPct;
-    ci.lowest = 50.0;
-    ci.highest = 120.0;
+    if (ci.active) {
+        // The shell widens (or lengthens) each side by half the width the
+        // asked index adds to the head's; the head's span stands for its length.
+        ci.origin = measuredHead.cephalicIndex;
+        ci.gain = span / 200.0;
+        ci.lowestInput = 50.0;
+        ci.highestInput = 120.0;
+        ci.slope = 200.0 / span;
+    }
     // The shell's own head CVAI is the one its symmetrisation share is taken
     // against; the panel's figure is steered, not handed over as the head's.
     const double shellHeadCvai = cvai.active ? measuredHead.cvaiPercent : headCvaiPct;
+    const GrowthShellOptions shellSettings
+        = growthShellOptions(coarse, targetCvaiPct, shellHeadCvai, targetCiPct, shellOffsetMm, earLevelZ, {});
+    LiftSteering steering(cvai, ci,
+        AllowanceRamp {
+            shellSettings.allowanceStartMm, shellSettings.allowanceFullMm, shellSettings.shellOffsetMm});
+    // Asking for no lift builds the head: the first step starts from it.
+    steering.learn(measuredHead.cvaiPercent, measuredHead.cephalicIndex);
 
-    CoupledSteering coupled;
-    if (cvai.active && ci.active)
-        coupled.seed(measuredHead.cvaiPercent, measuredHead.cephalicIndex,
-            measuredHead.cvaiPercent - cvai.asked, measuredHead.cephalicIndex - ci.asked);
     const int runs = cvai.active || ci.active ? (coarse ? 4 : 6) : 1;
     double bestError = std::numeric_limits<double>::infinity();
     bool found = false;
@@ -339,8 +407,8 @@ bool steeredGrowthShell(vtkPolyData* head, bool coarse, double targetCvaiPct, do
         HelmetTargetResult attempt = result; // the crop's mesh and warnings carried along
         attempt.mesh = nullptr;
         const bool built = tryGrowthShell(head,
-            growthShellOptions(coarse, cvai.active ? cvai.input : targetCvaiPct, shellHeadCvai,
-                ci.active ? ci.input : targetCiPct, shellOffsetMm, earLevelZ, bumps),
+            growthShellOptions(coarse, cvai.active ? steering.cvaiInput() : targetCvaiPct, shellHeadCvai,
+                ci.active ? steering.ciInput() : targetCiPct, shellOffsetMm, earLevelZ, bumps),
             attempt);
         if (!built) {
             if (!found)
@@ -361,14 +429,9 @@ bool steeredGrowthShell(vtkPolyData* head, bool coarse, double targetCvaiPct, do
             bestError = error;
             found = true;
         }
-        if (!measured.valid || bestError <= 0.5 * kTargetIndexTolerancePct)
+        if (!measured.valid || bestError <= kSteeringStopPct)
             break;
-        if (cvai.active && ci.active)
-            coupled.step(cvai, ci, signedCvai, measured.cephalicIndex);
-        else if (cvai.active)
-            cvai.step(signedCvai);
-        else if (ci.active)
-            ci.step(measured.cephalicIndex);
+        steering.learn(signedCvai, measured.cephalicIndex);
     }
     return found;
 }

@@ -85,11 +85,13 @@ double requestedTargetCi(double targetCiPct, double headCiPct, double fallback);
 /// The growth shell is run again (at most six runs, four when coarse) with
 /// its CVAI and CI inputs corrected by what the previous runs measured
 /// (computeCranialIndices; both inputs together when both are asked, as each
-/// figure follows both) until the target lies within
-/// kTargetIndexTolerancePct of `targetCvaiPct` (when it asks for less than the
-/// head's CVAI) and of `targetCiPct` (when > 0); the closest run is kept, so a
-/// head the rule cannot bring there (growth capped at 18 mm per ray, the
-/// growth allowance) keeps the nearest target and says so in `warnings`.
+/// figure follows both; steered on the lift each input gives the rays it
+/// grows, growth allowance included, as the figures follow that lift nearly
+/// in a straight line) until the target lies within 0.15 point of
+/// `targetCvaiPct` (when it asks for less than the head's CVAI) and of
+/// `targetCiPct` (when > 0); the closest run is kept, so a head the rule
+/// cannot bring there (growth capped at 18 mm per ray, the growth allowance)
+/// keeps the nearest target, whose measured figures the result carries.
 /// `bumpVertexSets` are head point ids relieved by the growth shell.
 /// `progress` (may be empty) receives 40 after the crop and 70 after the
 /// spectrum. Only the head is used: its largest shell of faces without the

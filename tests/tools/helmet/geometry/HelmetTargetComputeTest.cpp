@@ -7,6 +7,7 @@
 #include "tools/helmet/geometry/HelmetMeshUtil.h"
 
 #include "support/MeshFactory.h"
+#include "support/RealScanTraits.h"
 #include "support/SyntheticHead.h"
 #include "tools/headanalysis/CranialIndices.h"
 
@@ -256,16 +257,22 @@ TEST(HelmetTargetComputeTest, TargetReachesTheAskedCvaiAndCiAsThePanelMeasuresTh
     struct Ask {
         double cvai, ci, growthMm;
     };
-    // The last four with a growth allowance (the request's default is 10 mm),
-    // which lifts the flat side past the symmetric shape when not steered; a
-    // CI asked above the head's then lifts the flat side too, and 2.0 % /
-    // 85 % was built as 1.51 % with 4 mm and 3.05 % with 10 mm when the two
-    // indices were steered apart.
-    // Within 0.3 point: the steering stops at half the panel's tolerance
-    // (0.25), the decimation of the full run moves the figures a little.
+    // Rows three to eight with a growth allowance (the request's default is
+    // 10 mm, the panel's largest 20 mm), which lifts the flat side past the
+    // symmetric shape when not steered; a CI asked above the head's then
+    // lifts the flat side too, and 2.0 % / 85 % was built as 1.51 % with 4 mm
+    // and 3.05 % with 10 mm when the two indices were steered apart. The
+    // allowance's ramp (none below 1 mm of growth, all of it from 4 mm) makes
+    // each figure a near cliff of the shell's input: 4.0 % / 83 % with 10 mm
+    // was built as 3.59 % / 84.79 % when the inputs themselves were steered.
+    // The last row is the panel's own first ask for this head: a CVAI 5
+    // points below the head's but not under 2.5, the head's CI, no allowance.
+    // Within 0.3 point: the steering stops within 0.15, the decimation of the
+    // full run moves the figures a little.
     constexpr double kWithin = 0.3;
     for (const Ask ask : {Ask {4.0, 82.0, 0.0}, Ask {2.0, 85.0, 0.0}, Ask {4.0, 81.0, 4.0},
-             Ask {2.0, 85.0, 4.0}, Ask {0.0, 0.0, 10.0}, Ask {2.0, 85.0, 10.0}}) {
+             Ask {2.0, 85.0, 4.0}, Ask {0.0, 0.0, 10.0}, Ask {2.0, 85.0, 10.0}, Ask {4.0, 83.0, 10.0},
+             Ask {4.0, 83.0, 20.0}, Ask {2.5, 79.2, 0.0}}) {
         SCOPED_TRACE(
             testing::Message() << "CVAI " << ask.cvai << " CI " << ask.ci << " growth " << ask.growthMm);
         const HelmetTargetResult r
@@ -277,13 +284,37 @@ TEST(HelmetTargetComputeTest, TargetReachesTheAskedCvaiAndCiAsThePanelMeasuresTh
             ask.cvai, ask.ci, ask.growthMm, head.cvaiPercent, head.cephalicIndex, built.cvaiPercent,
             built.cephalicIndex, r.targetCvaiPct, r.targetCiPct);
         EXPECT_NEAR(built.cvaiPercent, ask.cvai, kWithin);
-        if (ask.ci > 0.0)
+        if (ask.ci > 0.0) {
             EXPECT_NEAR(built.cephalicIndex, ask.ci, kWithin);
+        }
         EXPECT_NEAR(r.targetCvaiPct, built.cvaiPercent, 1e-9) << "the result prints the built target's CVAI";
         EXPECT_NEAR(r.targetCiPct, built.cephalicIndex, 1e-9) << "the result prints the built target's CI";
         EXPECT_NEAR(r.headCvaiPct, head.cvaiPercent, 1e-9);
         EXPECT_NEAR(r.headCiPct, head.cephalicIndex, 1e-9);
     }
+}
+
+// The same head as a scanner gives it: 0.3 mm of noise on every point (the
+// caliper widths the steering measures wobble with it) and a stray vertex
+// far off; the asked figures near the page's usual ask are still met.
+TEST(HelmetTargetComputeTest, OnAScanLikeHeadTheTargetStillReachesTheAsk)
+{
+    auto scan = vtkSmartPointer<vtkPolyData>::New();
+    scan->DeepCopy(plagiocephalicHead());
+    testsupport::realscan::makeScanLike(scan, 0.3, {.angleDeg = 0.0, .shift = {0.0, 0.0, 0.0}}, true);
+    const CranialIndices head = computeCranialIndices(scan);
+    ASSERT_TRUE(head.valid);
+    HelmetTargetJobInput input = plagiocephalicJob(4.0, 83.0, 10.0);
+    input.head = scan;
+    const HelmetTargetResult r = runHelmetTargetJob(input, {}, 0.0);
+    ASSERT_TRUE(r.ok);
+    const CranialIndices built = computeCranialIndices(r.mesh);
+    std::printf("scan-like head %.2f / %.2f, asked 4.0 / 83.0 with 10 mm: built %.2f / %.2f\n",
+        head.cvaiPercent, head.cephalicIndex, built.cvaiPercent, built.cephalicIndex);
+    EXPECT_NEAR(built.cvaiPercent, 4.0, 0.3);
+    EXPECT_NEAR(built.cephalicIndex, 83.0, 0.3);
+    EXPECT_NEAR(r.targetCvaiPct, built.cvaiPercent, 1e-9);
+    EXPECT_NEAR(r.targetCiPct, built.cephalicIndex, 1e-9);
 }
 
 // No correction asked (the target CVAI above the head's, no target CI): the
