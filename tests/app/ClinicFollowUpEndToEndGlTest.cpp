@@ -616,6 +616,11 @@ TEST(ClinicWorkflowEndToEndFollowUp, TwoDatedCloudScansGiveTheTimelineVerdictAnd
     run.program->settle(500);
     flow.screenshot();
     ASSERT_TRUE(pdfWritten) << "no follow-up report was written; asked " << dialogs.asked.size();
+    // Kept beside the screenshots, to be looked at page by page.
+    const QString kept = QDir(QCoreApplication::applicationDirPath())
+                             .filePath(QStringLiteral("clinic-screens/follow-up-report.pdf"));
+    QFile::remove(kept);
+    QFile::copy(pdf, kept);
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(text.waitForFinished(30000));
