@@ -672,6 +672,8 @@ void sealThisRunsLogForTheTestKey()
 /// account panel; `scan` becomes the loaded file's path.
 void openTheLogViewerAfterLoadingAScan(SignedOutProgram& run, QString& scan)
 {
+    ASSERT_TRUE(run.backend.isValid()) << run.backend.output().toStdString();
+    ASSERT_TRUE(run.program->started());
     ProgramFlow& flow = *run.flow;
     testsupport::ScriptedDialogProvider& dialogs = run.program->dialogs();
     signInAndOpenFromItsCard(run, kHeadWorkspace);
@@ -772,13 +774,11 @@ TEST(ClinicWorkflowEndToEndSealedLog, TheOwnerReadsThisRunsEventsInTheLogViewer)
 {
     sealThisRunsLogForTheTestKey();
     SignedOutProgram run;
-    ASSERT_TRUE(run.backend.isValid()) << run.backend.output().toStdString();
-    ASSERT_TRUE(run.program->started());
-    ProgramFlow& flow = *run.flow;
     QString scan;
     openTheLogViewerAfterLoadingAScan(run, scan);
     if (testing::Test::HasFatalFailure())
         return;
+    ProgramFlow& flow = *run.flow;
 
     const QString log = thisRunsSealedLog();
     ASSERT_FALSE(log.isEmpty()) << "this run writes no sealed log in " << appDataDirectory().toStdString();
@@ -805,13 +805,11 @@ TEST(ClinicWorkflowEndToEndSealedLog, TheOwnerLoadsThisRunsUploadedLogFromTheRem
         ~FastUploads() { qunsetenv("ORTIVEX_LOG_UPLOAD_INTERVAL_MS"); }
     } fastUploads;
     SignedOutProgram run;
-    ASSERT_TRUE(run.backend.isValid()) << run.backend.output().toStdString();
-    ASSERT_TRUE(run.program->started());
-    ProgramFlow& flow = *run.flow;
     QString scan;
     openTheLogViewerAfterLoadingAScan(run, scan);
     if (testing::Test::HasFatalFailure())
         return;
+    ProgramFlow& flow = *run.flow;
     // This computer's device id: its machine id, else the one the program stored.
     const QByteArray machine = QSysInfo::machineUniqueId();
     const QString device = !machine.isEmpty()
