@@ -229,7 +229,7 @@ void FileLogger::appendLine(std::string& line, TimePoint at)
     ++m_bufferedLines;
     if (m_bufferedLines >= kChunkLines || at - m_lastFlush >= kChunkInterval)
         flushChunk(at);
-    else if (m_bufferedLines == 1)
+    else if (m_flushThreadIdle)
         m_linesBuffered.notify_one();
 }
 
@@ -238,7 +238,11 @@ void FileLogger::sealQuietLines()
     std::unique_lock lock(m_mutex);
     while (!m_stopFlushing) {
         if (m_bufferedLines == 0) {
+            // Woken by the next buffered line only: while lines keep coming
+            // the thread wakes once per chunk interval, not once per chunk.
+            m_flushThreadIdle = true;
             m_linesBuffered.wait(lock);
+            m_flushThreadIdle = false;
         } else if (const TimePoint at = now(); at - m_lastFlush >= kChunkInterval) {
             flushChunk(at);
         } else {

@@ -98,7 +98,8 @@ private:
     TimePoint m_lastFlush;
     TimePoint m_fileOpened;
     std::function<void()> m_fileFinalized;
-    std::condition_variable m_linesBuffered; ///< woken by the first buffered line and by the destructor
+    std::condition_variable m_linesBuffered; ///< woken by a buffered line and by the destructor
+    bool m_flushThreadIdle = false; ///< waiting for a line, no chunk pending
     bool m_stopFlushing = false;
     std::thread m_flushThread; ///< not started with a clock seam
 };
