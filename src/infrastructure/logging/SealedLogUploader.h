@@ -30,10 +30,11 @@ namespace infrastructure::logging {
 /// when the shell window closes and when the application quits, a scan on a
 /// one-thread pool asks the file logger to finish its current file (when it
 /// is older than 60 s, 5 min once this uploader rotated one, at once on
-/// close and quit; Config's timing may shorten these), re-seals plain logs of older versions (<prefix>.log,
-/// <prefix>_*.log), finishes ".enc.part" files a crashed run left behind,
-/// and lists the finished files; they are then uploaded one at a time,
-/// oldest first, streamed from disk, with the anonymous key as bearer.
+/// close and quit; Config's timing may shorten these), re-seals plain logs
+/// of older versions (<prefix>.log, <prefix>_*.log), finishes ".enc.part"
+/// files a crashed run left behind, and lists the finished files; they are
+/// then uploaded one at a time, oldest first, streamed from disk, with the
+/// anonymous key as bearer.
 ///
 /// Failures: a client error (4xx) keeps the file, and the third in a row
 /// stops the uploader for the run; any other failure drops the queue until a
