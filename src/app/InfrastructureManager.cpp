@@ -36,6 +36,22 @@ core::logging::LogManager& logManager()
     return core::logging::LogManager::instance();
 }
 
+// ORTIVEX_LOG_UPLOAD_INTERVAL_MS (1000 up to the one-minute default) makes
+// the uploader scan, finish the active file and upload that often, so a
+// session's finished files reach the backend within seconds (tests of the
+// running program); any other value keeps the defaults.
+void applyUploadIntervalOverride(infrastructure::logging::SealedLogUploader::Config& config)
+{
+    bool ok = false;
+    const int interval = qEnvironmentVariableIntValue("ORTIVEX_LOG_UPLOAD_INTERVAL_MS", &ok);
+    if (!ok || interval < 1000 || interval > config.scanIntervalMs)
+        return;
+    config.firstScanMs = interval;
+    config.scanIntervalMs = interval;
+    config.activeFileAgeMs = interval;
+    config.activeFileAgeAfterRotationMs = interval;
+}
+
 } // namespace
 
 InfrastructureManager::InfrastructureManager(EventBus* bus)
@@ -171,6 +187,7 @@ void InfrastructureManager::createUploader()
     config.apiKey = backend.anonKey();
     config.rotate = [fileLogger](qint64 ms) { return fileLogger->rotateIfOlderThan(ms); };
     config.currentFile = [fileLogger] { return QString::fromStdString(fileLogger->currentFilePath()); };
+    applyUploadIntervalOverride(config);
     m_logUploader = std::make_unique<infrastructure::logging::SealedLogUploader>(std::move(config));
 
     infrastructure::logging::SealedLogUploader* uploader = m_logUploader.get();

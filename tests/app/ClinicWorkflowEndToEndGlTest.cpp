@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -33,6 +34,7 @@
 #include <QQuickWidget>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -593,16 +595,20 @@ QStringList catalogueTitlePrefixes(const char* event)
     return prefixes;
 }
 
-} // namespace
-
-TEST(ClinicWorkflowEndToEndSealedLog, TheOwnerReadsThisRunsEventsInTheLogViewer)
+/// The run's log is sealed for the test key pair, whose secret half the
+/// backend gives its platform administrators.
+void sealThisRunsLogForTheTestKey()
 {
-    // The run's log is sealed for the test key pair, whose secret half the
-    // backend gives its platform administrators.
     QSettings(QStringLiteral("OrtivexLabs"), QStringLiteral("Ortivex"))
         .setValue(
             QStringLiteral("log/recipientPublicKey"), QString::fromLatin1(testsupport::kTestLogPublicKeyHex));
-    SignedOutProgram run;
+}
+
+/// Signs in, loads a scan into the head workspace from its card, goes back to
+/// the welcome page and opens the log viewer from the settings dialog's
+/// account panel; `scan` becomes the loaded file's path.
+void openTheLogViewerAfterLoadingAScan(SignedOutProgram& run, QString& scan)
+{
     ASSERT_TRUE(run.backend.isValid()) << run.backend.output().toStdString();
     ASSERT_TRUE(run.program->started());
     ProgramFlow& flow = *run.flow;
@@ -614,7 +620,7 @@ TEST(ClinicWorkflowEndToEndSealedLog, TheOwnerReadsThisRunsEventsInTheLogViewer)
     flow.step("scan-loaded");
     ASSERT_TRUE(run.program->waitUntil(
         [&] { return flow.quickItem(QStringLiteral("stepRail_exit")) != nullptr; }, 30000));
-    const QString scan = ProgramHarness::writeHeadScan(QStringLiteral("logged-head.ply"));
+    scan = ProgramHarness::writeHeadScan(QStringLiteral("logged-head.ply"));
     ASSERT_TRUE(run.program->openScanFromImportPage(scan));
     flow.screenshot();
 
@@ -651,24 +657,26 @@ TEST(ClinicWorkflowEndToEndSealedLog, TheOwnerReadsThisRunsEventsInTheLogViewer)
     ASSERT_TRUE(run.program->waitUntil(
         [&] { return flow.quickItem(QStringLiteral("lvOpenLocalButton")) != nullptr; }, 10000))
         << "the log viewer did not open for the platform administrator";
-    const QString log = thisRunsSealedLog();
-    ASSERT_FALSE(log.isEmpty()) << "this run writes no sealed log in " << appDataDirectory().toStdString();
-    dialogs.fileAnswers.push_back(log);
-    ASSERT_TRUE(flow.pressChrome(QStringLiteral("lvOpenLocalButton")));
-    ASSERT_TRUE(run.program->waitUntil(
-        [&] { return flow.quickItem(QStringLiteral("lvTabRecords")) != nullptr; }, 30000))
-        << "the sealed log was not read: "
-        << flow.chromeTexts(QStringLiteral("logViewerRoot")).join(u'\n').toStdString();
-    run.program->settle(300);
-    flow.screenshot();
+}
 
-    flow.step("log-records");
-    ASSERT_TRUE(flow.pressChrome(QStringLiteral("lvTabRecords")));
-    // The viewer is a window of its own; the user's click there made it the
-    // active one (there is no window manager to do so under the test display).
+/// The viewer is a window of its own; the user's click there made it the
+/// active one (there is no window manager to do so under the test display).
+void activateTheLogViewer(ProgramFlow& flow)
+{
     if (QQuickItem* records = flow.quickItem(QStringLiteral("lvRecordsView")); records && records->window())
         if (QWidget* viewer = QApplication::widgetAt(records->window()->mapToGlobal(QPoint(10, 10))))
             viewer->window()->activateWindow();
+}
+
+/// Opens the records tab of the loaded log and searches it for the sign-in,
+/// the opened workspace and the loaded `scan`: each is listed under its
+/// catalogue title.
+void expectTheRecordsNameThisRunsEvents(SignedOutProgram& run, const QString& scan)
+{
+    ProgramFlow& flow = *run.flow;
+    flow.step("log-records");
+    ASSERT_TRUE(flow.pressChrome(QStringLiteral("lvTabRecords")));
+    activateTheLogViewer(flow);
     run.program->settle(300);
     flow.screenshot();
     struct Expected {
@@ -695,5 +703,109 @@ TEST(ClinicWorkflowEndToEndSealedLog, TheOwnerReadsThisRunsEventsInTheLogViewer)
         EXPECT_TRUE(listed) << "rows:\n" << rows.toStdString();
         flow.screenshot();
     }
+}
+
+} // namespace
+
+TEST(ClinicWorkflowEndToEndSealedLog, TheOwnerReadsThisRunsEventsInTheLogViewer)
+{
+    sealThisRunsLogForTheTestKey();
+    SignedOutProgram run;
+    QString scan;
+    openTheLogViewerAfterLoadingAScan(run, scan);
+    if (testing::Test::HasFatalFailure())
+        return;
+    ProgramFlow& flow = *run.flow;
+
+    const QString log = thisRunsSealedLog();
+    ASSERT_FALSE(log.isEmpty()) << "this run writes no sealed log in " << appDataDirectory().toStdString();
+    run.program->dialogs().fileAnswers.push_back(log);
+    ASSERT_TRUE(flow.pressChrome(QStringLiteral("lvOpenLocalButton")));
+    ASSERT_TRUE(run.program->waitUntil(
+        [&] { return flow.quickItem(QStringLiteral("lvTabRecords")) != nullptr; }, 30000))
+        << "the sealed log was not read: "
+        << flow.chromeTexts(QStringLiteral("logViewerRoot")).join(u'\n').toStdString();
+    run.program->settle(300);
+    flow.screenshot();
+
+    expectTheRecordsNameThisRunsEvents(run, scan);
+    flow.reportStalls();
+}
+
+TEST(ClinicWorkflowEndToEndSealedLog, TheOwnerLoadsThisRunsUploadedLogFromTheRemoteBrowser)
+{
+    sealThisRunsLogForTheTestKey();
+    // The uploader finishes and sends the active file every 3 s instead of
+    // every minute: as it does in use, only sooner.
+    const struct FastUploads {
+        FastUploads() { qputenv("ORTIVEX_LOG_UPLOAD_INTERVAL_MS", "3000"); }
+        ~FastUploads() { qunsetenv("ORTIVEX_LOG_UPLOAD_INTERVAL_MS"); }
+    } fastUploads;
+    SignedOutProgram run;
+    QString scan;
+    openTheLogViewerAfterLoadingAScan(run, scan);
+    if (testing::Test::HasFatalFailure())
+        return;
+    ProgramFlow& flow = *run.flow;
+    // This computer's device id: its machine id, else the one the program stored.
+    const QByteArray machine = QSysInfo::machineUniqueId();
+    const QString device = !machine.isEmpty()
+        ? QString::fromLatin1(machine.toHex())
+        : QSettings(QStringLiteral("OrtivexLabs"), QStringLiteral("Ortivex"))
+              .value(QStringLiteral("diag/deviceId"))
+              .toString();
+    ASSERT_FALSE(device.isEmpty()) << "the program gave this computer no device id";
+
+    flow.step("remote-devices");
+    ASSERT_TRUE(flow.pressChrome(QStringLiteral("lvEmptyRemoteButton")));
+    const bool deviceListed = run.program->waitUntil(
+        [&] { return flow.chromeTexts(QStringLiteral("lvDeviceList")).join(u'\n').contains(device); }, 30000);
+    run.program->settle(300);
+    flow.screenshot();
+    ASSERT_TRUE(deviceListed) << "the remote browser does not list this computer " << device.toStdString()
+                              << ": "
+                              << flow.chromeTexts(QStringLiteral("lvRemotePanel")).join(u'\n').toStdString();
+
+    flow.step("remote-day");
+    ASSERT_TRUE(flow.pressChromeShowing(QStringLiteral("lvDeviceRow"), device));
+    const QString day = QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate);
+    ASSERT_TRUE(run.program->waitUntil(
+        [&] { return flow.chromeTexts(QStringLiteral("lvDateList")).contains(day); }, 15000))
+        << "the device lists no folder for " << day.toStdString() << ": "
+        << flow.chromeTexts(QStringLiteral("lvRemotePanel")).join(u'\n').toStdString();
+    run.program->settle(300);
+    flow.screenshot();
+
+    flow.step("remote-load");
+    // The uploader sends a file a few seconds after its last event: the user
+    // picks the day and loads it, and clears and loads again while the scan
+    // is not in it yet.
+    QString rows;
+    const bool scanListed = run.program->waitUntil(
+        [&] {
+            if (flow.quickItem(QStringLiteral("lvTabRecords")))
+                flow.pressChrome(QStringLiteral("lvClearButton"));
+            if (!flow.pressChromeShowing(QStringLiteral("lvDateRow"), day)
+                || !run.program->waitUntil(
+                    [&] { return !flow.chromeTexts(QStringLiteral("lvFileList")).isEmpty(); }, 5000)
+                || !flow.pressChrome(QStringLiteral("lvRemoteLoadAllButton"))
+                || !run.program->waitUntil(
+                    [&] { return flow.pressChrome(QStringLiteral("lvTabRecords")); }, 15000))
+                return false;
+            activateTheLogViewer(flow);
+            if (!flow.typeIntoChrome(QStringLiteral("lvSearchField"), QStringLiteral("scan_loaded")))
+                return false;
+            run.program->settle(300);
+            rows = flow.chromeTexts(QStringLiteral("lvRecordList")).join(u'\n');
+            return rows.contains(QFileInfo(scan).fileName());
+        },
+        60000);
+    flow.screenshot();
+    ASSERT_TRUE(scanListed) << "the day's files on the backend never held the loaded scan; status: "
+                            << flow.chromeTexts(QStringLiteral("lvStatusText")).join(u' ').toStdString()
+                            << "\nrows:\n"
+                            << rows.toStdString();
+
+    expectTheRecordsNameThisRunsEvents(run, scan);
     flow.reportStalls();
 }

@@ -391,6 +391,41 @@ QStringList ProgramFlow::chromeTexts(const QString& objectName) const
     return texts;
 }
 
+namespace {
+
+/// Depth first: the first visible item below `item` named `name` whose shown
+/// texts contain `text`.
+QQuickItem* shownItemNamedShowing(QQuickItem* item, const QString& name, const QString& text)
+{
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (item->objectName() == name) {
+        QStringList texts;
+        collectTexts(item, texts);
+        if (texts.join(u'\n').contains(text))
+            return item;
+    }
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = shownItemNamedShowing(child, name, text))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+bool ProgramFlow::pressChromeShowing(const QString& objectName, const QString& text)
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (auto* quick : top->findChildren<QQuickWidget*>())
+            if (quick->isVisible() && quick->rootObject())
+                if (QQuickItem* found = shownItemNamedShowing(quick->rootObject(), objectName, text)) {
+                    const QPointF centre
+                        = found->mapToScene(QPointF(found->width() / 2, found->height() / 2));
+                    return program_.clickOn(quick, centre.toPoint());
+                }
+    return false;
+}
+
 WorkspaceModel* ProgramFlow::model() const
 {
     return program_.workspace() ? program_.workspace()->workspaceModel() : nullptr;

@@ -127,6 +127,9 @@ public:
     /// The texts shown below the QML item `objectName` (its visible text
     /// items, depth first); empty when it is not there.
     QStringList chromeTexts(const QString& objectName) const;
+    /// Presses the first visible QML item named `objectName` that shows a
+    /// text containing `text` (list rows share one name); false when none does.
+    bool pressChromeShowing(const QString& objectName, const QString& text);
     /// The step rail's "next", "prev", "undo" or "redo".
     bool pressRail(const QString& action) { return pressChrome(QStringLiteral("stepRail_") + action); }
     WorkspaceModel* model() const;

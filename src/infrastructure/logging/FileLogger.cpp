@@ -81,15 +81,31 @@ FileLogger::FileLogger(const std::string& path, const LogKey& recipientKey, Cloc
     const TimePoint at = now();
     m_lastFlush = at;
     m_fileOpened = at;
-    std::lock_guard lock(m_mutex);
-    pruneOldFiles();
-    openNewFile(at);
-    writeSessionStart(at);
+    {
+        std::lock_guard lock(m_mutex);
+        pruneOldFiles();
+        openNewFile(at);
+        writeSessionStart(at);
+    }
+    if (!m_clock) {
+        try {
+            m_flushThread = std::thread([this] { sealQuietLines(); });
+        } catch (const std::system_error&) {
+            // Without the thread quiet lines wait for the next entry.
+        }
+    }
 }
 
 FileLogger::~FileLogger()
 {
     core::logging::LogManager::instance().unregisterLogger(this);
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopFlushing = true;
+    }
+    m_linesBuffered.notify_all();
+    if (m_flushThread.joinable())
+        m_flushThread.join();
     std::lock_guard lock(m_mutex);
     if (m_linesInFile > 0) {
         finalizeCurrentFile(now());
@@ -213,6 +229,26 @@ void FileLogger::appendLine(std::string& line, TimePoint at)
     ++m_bufferedLines;
     if (m_bufferedLines >= kChunkLines || at - m_lastFlush >= kChunkInterval)
         flushChunk(at);
+    else if (m_flushThreadIdle)
+        m_linesBuffered.notify_one();
+}
+
+void FileLogger::sealQuietLines()
+{
+    std::unique_lock lock(m_mutex);
+    while (!m_stopFlushing) {
+        if (m_bufferedLines == 0) {
+            // Woken by the next buffered line only: while lines keep coming
+            // the thread wakes once per chunk interval, not once per chunk.
+            m_flushThreadIdle = true;
+            m_linesBuffered.wait(lock);
+            m_flushThreadIdle = false;
+        } else if (const TimePoint at = now(); at - m_lastFlush >= kChunkInterval) {
+            flushChunk(at);
+        } else {
+            m_linesBuffered.wait_until(lock, m_lastFlush + kChunkInterval);
+        }
+    }
 }
 
 void FileLogger::flushChunk(TimePoint at)

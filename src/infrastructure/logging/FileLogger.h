@@ -4,11 +4,13 @@
 #include "infrastructure/logging/SealedLog.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace infrastructure::logging {
 
@@ -17,17 +19,21 @@ namespace infrastructure::logging {
 ///
 /// Files live beside the constructor's notional path and are named
 /// <prefix>_<UTC yyyymmddThhmmss>_<8 hex digits>.enc.part while written and
-/// .enc once finished. Lines are sealed in chunks of 8 lines or every 250 ms
-/// (a crash loses at most the unsealed lines); a file is finished at 8 MiB or
-/// after 4 hours, then the oldest finished files beyond 2000 files or 160 MiB
-/// are deleted and a new file starts with a "session_start" line. A file that
-/// cannot be opened or written drops entries until the next rotation, 4 hours
-/// on; the logger reports nothing about its own failures.
+/// .enc once finished. Lines are sealed in chunks of 8 lines or every 250 ms:
+/// a line that arrives within 250 ms of the last chunk waits for the next
+/// entry or, when none comes, for the logger's flush thread, which seals it
+/// 250 ms after that chunk. So the file holds every line of the run a quarter
+/// second later, and a crash loses at most that quarter second. A file is
+/// finished at 8 MiB or after 4 hours, then the oldest finished files beyond
+/// 2000 files or 160 MiB are deleted and a new file starts with a
+/// "session_start" line. A file that cannot be opened or written drops
+/// entries until the next rotation, 4 hours on; the logger reports nothing
+/// about its own failures.
 ///
 /// Threading: every member may be called from any thread (one mutex guards
-/// all state); log runs on the log manager's worker. The file-finalised
-/// callback runs after the mutex is released, on the thread that logged the
-/// rotating entry.
+/// all state); log runs on the log manager's worker, the flush thread is the
+/// logger's own (joined by the destructor). The file-finalised callback runs
+/// after the mutex is released, on the thread that logged the rotating entry.
 class FileLogger : public core::logging::ILogger {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -40,7 +46,8 @@ public:
     /// `path`: the notional log file ("<app data>/ortivex_events.log"); its
     /// folder holds the files and its stem is their prefix. Files are sealed
     /// to `recipientKey` (default: recipientPublicKey()). `clock` replaces
-    /// the steady clock of the flush and rotation times (tests).
+    /// the steady clock of the flush and rotation times (tests); with it no
+    /// flush thread runs, so lines wait for the next entry.
     explicit FileLogger(const std::string& path);
     FileLogger(const std::string& path, const LogKey& recipientKey, Clock clock = {});
     /// Unregisters from the log manager (delivering what is queued), then
@@ -75,6 +82,8 @@ private:
     void openNewFile(TimePoint at);
     void writeSessionStart(TimePoint at);
     void rotate(TimePoint at, bool& finalised);
+    /// The flush thread: seals buffered lines once the last chunk is 250 ms old.
+    void sealQuietLines();
 
     mutable std::mutex m_mutex;
     std::string m_directory;
@@ -89,6 +98,10 @@ private:
     TimePoint m_lastFlush;
     TimePoint m_fileOpened;
     std::function<void()> m_fileFinalized;
+    std::condition_variable m_linesBuffered; ///< woken by a buffered line and by the destructor
+    bool m_flushThreadIdle = false; ///< waiting for a line, no chunk pending
+    bool m_stopFlushing = false;
+    std::thread m_flushThread; ///< not started with a clock seam
 };
 
 } // namespace infrastructure::logging

@@ -23,8 +23,6 @@ namespace infrastructure::logging {
 namespace {
 
 constexpr int kPoolExpiryMs = 30000;
-constexpr std::int64_t kActiveFileAgeMs = 60000;
-constexpr std::int64_t kActiveFileAgeAfterRotationMs = 300000;
 constexpr qint64 kStaleNameAgeSeconds = 1799;
 constexpr qint64 kStaleUntouchedSeconds = 899;
 constexpr int kMaxDevicePart = 128;
@@ -95,7 +93,7 @@ SealedLogUploader::SealedLogUploader(Config config, QObject* parent, QNetworkAcc
     m_scanTimer->setSingleShot(true);
     connect(m_scanTimer, &QTimer::timeout, this, [this] {
         startScan();
-        m_scanTimer->start(kScanIntervalMs);
+        m_scanTimer->start(m_config.scanIntervalMs);
     });
 }
 
@@ -106,7 +104,7 @@ SealedLogUploader::~SealedLogUploader()
 
 void SealedLogUploader::start()
 {
-    m_scanTimer->start(kFirstScanMs);
+    m_scanTimer->start(m_config.firstScanMs);
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { uploadBeforeQuit(kQuitTimeLimitMs); });
 }
@@ -132,11 +130,10 @@ void SealedLogUploader::startScan()
     // Without uploads a rotation would only split the log into small files.
     const auto rotate = m_config.uploadUrl.isEmpty() ? std::function<bool(std::int64_t)>() : m_config.rotate;
     m_pool.start([this, directory = m_config.logFolder, prefix = m_config.filePrefix, rotate,
-                     currentFile = m_config.currentFile, force] {
+                     currentFile = m_config.currentFile, force, firstAge = m_config.activeFileAgeMs,
+                     laterAge = m_config.activeFileAgeAfterRotationMs] {
         if (rotate) {
-            const std::int64_t age = force   ? 0
-                : m_rotatedByUploader.load() ? kActiveFileAgeAfterRotationMs
-                                             : kActiveFileAgeMs;
+            const std::int64_t age = force ? 0 : m_rotatedByUploader.load() ? laterAge : firstAge;
             if (rotate(age))
                 m_rotatedByUploader.exchange(true);
         }

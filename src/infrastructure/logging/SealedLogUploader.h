@@ -30,10 +30,11 @@ namespace infrastructure::logging {
 /// when the shell window closes and when the application quits, a scan on a
 /// one-thread pool asks the file logger to finish its current file (when it
 /// is older than 60 s, 5 min once this uploader rotated one, at once on
-/// close and quit), re-seals plain logs of older versions (<prefix>.log,
-/// <prefix>_*.log), finishes ".enc.part" files a crashed run left behind,
-/// and lists the finished files; they are then uploaded one at a time,
-/// oldest first, streamed from disk, with the anonymous key as bearer.
+/// close and quit; Config's timing may shorten these), re-seals plain logs
+/// of older versions (<prefix>.log, <prefix>_*.log), finishes ".enc.part"
+/// files a crashed run left behind, and lists the finished files; they are
+/// then uploaded one at a time, oldest first, streamed from disk, with the
+/// anonymous key as bearer.
 ///
 /// Failures: a client error (4xx) keeps the file, and the third in a row
 /// stops the uploader for the run; any other failure drops the queue until a
@@ -47,6 +48,15 @@ namespace infrastructure::logging {
 class SealedLogUploader : public QObject {
     Q_OBJECT
 public:
+    static constexpr int kFirstScanMs = 15000;
+    static constexpr int kScanIntervalMs = 60000;
+    static constexpr std::int64_t kActiveFileAgeMs = 60000;
+    static constexpr std::int64_t kActiveFileAgeAfterRotationMs = 300000;
+    static constexpr int kRetryAfterFailureMs = 120000;
+    static constexpr int kUploadTimeoutMs = 120000;
+    static constexpr int kQuitTimeLimitMs = 3000;
+    static constexpr int kLegacyBlockBytes = 1048576;
+
     struct Config {
         QString logFolder; ///< where the file logger writes
         QString filePrefix; ///< "ortivex_events"
@@ -55,14 +65,12 @@ public:
         QByteArray apiKey; ///< the backend's anonymous key
         std::function<bool(std::int64_t ms)> rotate; ///< the file logger's rotateIfOlderThan
         std::function<QString()> currentFile; ///< the file logger's current ".enc.part" path
+        int firstScanMs = kFirstScanMs; ///< after start
+        int scanIntervalMs = kScanIntervalMs; ///< between scans
+        /// Age at which a scan finishes the active file; the second once this uploader rotated one.
+        std::int64_t activeFileAgeMs = kActiveFileAgeMs;
+        std::int64_t activeFileAgeAfterRotationMs = kActiveFileAgeAfterRotationMs;
     };
-
-    static constexpr int kFirstScanMs = 15000;
-    static constexpr int kScanIntervalMs = 60000;
-    static constexpr int kRetryAfterFailureMs = 120000;
-    static constexpr int kUploadTimeoutMs = 120000;
-    static constexpr int kQuitTimeLimitMs = 3000;
-    static constexpr int kLegacyBlockBytes = 1048576;
 
     /// `network`: used for the uploads; null: an own one, child of the uploader.
     explicit SealedLogUploader(

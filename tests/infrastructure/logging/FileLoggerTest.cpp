@@ -13,6 +13,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 using infrastructure::logging::FileLogger;
 using namespace std::chrono_literals;
@@ -122,6 +123,28 @@ TEST_F(FileLoggerTest, SealsEveryEighthLineOrAfterAQuarterSecond)
     clock += 1ms;
     logger->log("two", {});
     EXPECT_GT(QFileInfo(part).size(), afterEight);
+}
+
+TEST_F(FileLoggerTest, ALineFollowedBySilenceReachesTheFileAQuarterSecondLater)
+{
+    // The steady clock and the logger's own flush thread, as in the program.
+    FileLogger logger(
+        dir.filePath(QStringLiteral("ortivex_events.log")).toStdString(), testsupport::testLogPublicKey());
+    const QString part = QString::fromStdString(logger.currentFilePath());
+    for (int i = 0; i < 7; ++i)
+        logger.log("app_launch", {}); // with the session start line: one chunk
+    logger.log("scan_loaded", {{"file", "head.ply"}}); // just after that chunk: buffered
+    // Read as the log viewer reads the running program's file.
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (text.find("scan_loaded") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+        text = testsupport::readTestSealedLogFile(part).plaintext;
+    }
+    const QStringList all = lines(text);
+    ASSERT_EQ(all.size(), 9) << text;
+    EXPECT_TRUE(all.last().contains(QStringLiteral("\"event\":\"scan_loaded\",\"file\":\"head.ply\"")))
+        << all.last().toStdString();
 }
 
 TEST_F(FileLoggerTest, RotatesBySizeAndAgeAndTellsTheUploader)

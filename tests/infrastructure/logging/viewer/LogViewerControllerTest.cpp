@@ -9,9 +9,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 using infrastructure::logging::viewer::LogViewerController;
@@ -198,6 +200,31 @@ TEST_F(LogViewerControllerTest, LoadingRulesForSealedAndUnreadableFiles)
     for (const QString& text : wipedTexts) {
         EXPECT_FALSE(text.isEmpty());
         EXPECT_EQ(text.count(QChar(0)), text.size());
+    }
+}
+
+TEST(LogViewerOpenDialog, OffersEveryKindOfLogTheProgramWrites)
+{
+    // Finished and still-written sealed logs, plain logs of older versions,
+    // exported records.
+    const QStringList names {QStringLiteral("ortivex_events_20261220T101500_0a1b2c3d.enc"),
+        QStringLiteral("ortivex_events_20261220T101500_0a1b2c3d.enc.part"),
+        QStringLiteral("ortivex_events.log"), QStringLiteral("ortivex_events_20240101T000000.log"),
+        QStringLiteral("ortivex-logs-filtered.jsonl")};
+    for (const QString language : {QStringLiteral("tr"), QStringLiteral("en"), QStringLiteral("it")}) {
+        // The dialog's first filter, "Logs (*.a *.b)", matched as the file dialog matches it.
+        const QString filter = Lang::tr(language, "lv_open_filter").section(QStringLiteral(";;"), 0, 0);
+        const QStringList patterns
+            = filter.section(u'(', 1).section(u')', 0, 0).split(u' ', Qt::SkipEmptyParts);
+        for (const QString& name : names) {
+            const bool offered = std::any_of(patterns.begin(), patterns.end(), [&](const QString& pattern) {
+                return QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern))
+                    .match(name)
+                    .hasMatch();
+            });
+            EXPECT_TRUE(offered) << language.toStdString() << ": " << name.toStdString() << " not in "
+                                 << filter.toStdString();
+        }
     }
 }
 
