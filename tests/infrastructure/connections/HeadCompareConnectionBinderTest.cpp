@@ -19,6 +19,8 @@
 #include "support/FakeCompareWorkspace.h"
 #include "support/MeshFactory.h"
 #include "support/ScriptedDialogProvider.h"
+
+#include <QMessageBox>
 #include "ui/components/Toolbox.h"
 #include "ui/components/tools/HeadCompareStepTool.h"
 #include "workspaces/GlobalContext.h"
@@ -251,6 +253,7 @@ TEST(HeadCompareConnectionBinder, TheToolSessionOpensTheScanInTheToolsAndTakesIt
     EXPECT_EQ(f.prepared, 1); // a panel other than the reference gets a prepared copy
 
     f.workspace.workspaceModel()->gotoStep(kCompareStep);
+    f.dialogs->buttonAnswers.push_back(QMessageBox::Yes); // the hand-over's confirmation
     f.compare()->requestToolSession(1);
     EXPECT_EQ(f.opened, (std::vector<QString> {scan}));
     EXPECT_EQ(events.all<HeadSlicesResetEvent>().size(), 1u);
@@ -267,6 +270,7 @@ TEST(HeadCompareConnectionBinder, TheToolSessionOpensTheScanInTheToolsAndTakesIt
 
     // A scan file that went missing is refused and nothing waits.
     QFile::remove(scan);
+    f.dialogs->buttonAnswers.push_back(QMessageBox::Yes);
     f.compare()->requestToolSession(1);
     EXPECT_FALSE(f.compare()->hasWaitingSlot());
     EXPECT_EQ(f.opened.size(), 1u);
@@ -280,6 +284,7 @@ TEST(HeadCompareConnectionBinder, WithoutAFileOpenerTheToolsCannotBeStarted)
     Q_EMIT f.workspace.stepChanged(kCompareStep);
     f.compare()->loadScanFile(1, QStringLiteral("/no/such/file.ply"));
     f.dialogs->asked.clear();
+    f.dialogs->buttonAnswers.push_back(QMessageBox::Yes);
     f.compare()->requestToolSession(0);
     ASSERT_EQ(f.dialogs->asked.size(), 1u);
     EXPECT_EQ(f.dialogs->asked[0].text, Lang::tr("cmp_tools_not_connected"));

@@ -208,7 +208,7 @@ TEST(ShippedLogEventCatalog, Content)
     QFile file(kShippedLogEventCatalog);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonObject events = QJsonDocument::fromJson(file.readAll()).object().value("events").toObject();
-    EXPECT_EQ(events.size(), 40);
+    EXPECT_EQ(events.size(), 41);
     for (const QString& name : events.keys()) {
         const LogEventDefinition& def = name == "_default" ? c.defaultEvent() : c.definition(name);
         EXPECT_EQ(def.name, name);
