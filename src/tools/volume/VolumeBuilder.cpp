@@ -11,6 +11,7 @@
 #include <vtkCleanPolyData.h>
 #include <vtkDataArray.h>
 #include <vtkFeatureEdges.h>
+#include <vtkIdList.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
@@ -348,25 +349,6 @@ vtkSmartPointer<vtkPolyData> withPositions(vtkPolyData* mesh, const std::vector<
     return out;
 }
 
-/// Rewrites the ids of one cell array through `map` (old id -> new id).
-vtkSmartPointer<vtkCellArray> remapCells(vtkCellArray* cells, const std::vector<vtkIdType>& map)
-{
-    auto out = vtkSmartPointer<vtkCellArray>::New();
-    out->AllocateExact(cells->GetNumberOfCells(), cells->GetNumberOfConnectivityIds());
-    std::vector<vtkIdType> buffer;
-    auto it = vtk::TakeSmartPointer(cells->NewIterator());
-    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
-        vtkIdType k = 0;
-        const vtkIdType* ids = nullptr;
-        it->GetCurrentCell(k, ids);
-        buffer.assign(ids, ids + k);
-        for (auto& id : buffer)
-            id = map[static_cast<std::size_t>(id)];
-        out->InsertNextCell(k, buffer.data());
-    }
-    return out;
-}
-
 /// The phases of `build` after its entry checks.
 VolumeBuildResult buildChecked(const VolumeBuildInput& input)
 {
@@ -461,28 +443,35 @@ vtkSmartPointer<vtkPolyData> VolumeBuilder::compactPoints(vtkPolyData* mesh)
         out->DeepCopy(mesh);
         return out;
     }
+    // Each kept point from where it was, copied tuple for tuple.
+    auto from = vtkSmartPointer<vtkIdList>::New();
+    auto to = vtkSmartPointer<vtkIdList>::New();
+    from->SetNumberOfIds(next);
+    to->SetNumberOfIds(next);
+    for (vtkIdType i = 0; i < n; ++i)
+        if (const vtkIdType j = map[static_cast<std::size_t>(i)]; j >= 0)
+            from->SetId(j, i);
+    for (vtkIdType j = 0; j < next; ++j)
+        to->SetId(j, j);
     auto points = vtkSmartPointer<vtkPoints>::New();
     points->SetDataType(mesh->GetPoints() ? mesh->GetPoints()->GetDataType() : VTK_FLOAT);
     points->SetNumberOfPoints(next);
+    if (next > 0)
+        points->GetData()->InsertTuples(to, from, mesh->GetPoints()->GetData());
     vtkPointData* inPd = mesh->GetPointData();
     vtkPointData* outPd = out->GetPointData();
     outPd->CopyAllocate(inPd, next);
-    for (vtkIdType i = 0; i < n; ++i) {
-        const vtkIdType j = map[static_cast<std::size_t>(i)];
-        if (j < 0)
-            continue;
-        points->SetPoint(j, mesh->GetPoint(i));
-        outPd->CopyData(inPd, i, j);
-    }
+    if (next > 0)
+        outPd->CopyData(inPd, from, to);
     out->SetPoints(points);
     if (mesh->GetVerts())
-        out->SetVerts(remapCells(mesh->GetVerts(), map));
+        out->SetVerts(remappedCells(mesh->GetVerts(), map));
     if (mesh->GetLines())
-        out->SetLines(remapCells(mesh->GetLines(), map));
+        out->SetLines(remappedCells(mesh->GetLines(), map));
     if (mesh->GetPolys())
-        out->SetPolys(remapCells(mesh->GetPolys(), map));
+        out->SetPolys(remappedCells(mesh->GetPolys(), map));
     if (mesh->GetStrips())
-        out->SetStrips(remapCells(mesh->GetStrips(), map));
+        out->SetStrips(remappedCells(mesh->GetStrips(), map));
     out->GetCellData()->PassData(mesh->GetCellData());
     return out;
 }

@@ -1,10 +1,13 @@
 #include "tools/volume/VolumeBuilderDetail.h"
 
 #include "tools/geom/FilterCancel.h"
+#include "tools/geom/PolyDataCells.h"
 #include "tools/geom/SerialVtkSmp.h"
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
+#include <vtkDoubleArray.h>
+#include <vtkIdTypeArray.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkStaticCleanPolyData.h>
@@ -52,19 +55,93 @@ PointCells buildPointCells(vtkPolyData* mesh)
 std::vector<Vec> readPoints(vtkPolyData* mesh)
 {
     std::vector<Vec> out(static_cast<std::size_t>(mesh->GetNumberOfPoints()));
-    for (std::size_t i = 0; i < out.size(); ++i)
-        mesh->GetPoint(static_cast<vtkIdType>(i), out[i].data());
+    if (out.empty())
+        return out;
+    polydata_cells::withPointCoordinates(mesh->GetPoints(), [&](const auto* xyz) {
+        parallelFor(out.size(), [&](std::size_t i) {
+            for (int k = 0; k < 3; ++k)
+                out[i][static_cast<std::size_t>(k)]
+                    = static_cast<double>(xyz[3 * i + static_cast<std::size_t>(k)]);
+        });
+    });
     return out;
 }
 
 void writePoints(vtkPolyData* mesh, const std::vector<Vec>& positions)
 {
+    auto coordinates = vtkSmartPointer<vtkDoubleArray>::New();
+    coordinates->SetNumberOfComponents(3);
+    coordinates->SetNumberOfTuples(static_cast<vtkIdType>(positions.size()));
+    double* xyz = coordinates->GetPointer(0);
+    parallelFor(positions.size(),
+        [&](std::size_t i) { std::copy(positions[i].begin(), positions[i].end(), xyz + 3 * i); });
+    coordinates->SetName("Points");
     auto points = vtkSmartPointer<vtkPoints>::New();
-    points->SetDataTypeToDouble();
-    points->SetNumberOfPoints(static_cast<vtkIdType>(positions.size()));
-    for (std::size_t i = 0; i < positions.size(); ++i)
-        points->SetPoint(static_cast<vtkIdType>(i), positions[i].data());
+    points->SetData(coordinates);
     mesh->SetPoints(points);
+}
+
+namespace {
+
+/// The cells of `cells` for which `keep` (null: all) is set, in their order,
+/// each id i written as map[i] (`map` null: as it is), into a new cell array
+/// of vtkIdType ids, as InsertNextCell builds one.
+vtkSmartPointer<vtkCellArray> copiedCells(
+    vtkCellArray* cells, const std::vector<unsigned char>* keep, const std::vector<vtkIdType>* map)
+{
+    auto out = vtkSmartPointer<vtkCellArray>::New();
+    if (cells == nullptr || cells->GetNumberOfCells() == 0)
+        return out;
+    polydata_cells::withCellArrays(cells, [&](const auto* offsets, const auto* conn, vtkIdType count) {
+        const auto n = static_cast<std::size_t>(count);
+        // Where each kept cell starts in the output, by blocks of cells counted in parallel.
+        constexpr std::size_t kBlock = 4096;
+        const std::size_t blocks = (n + kBlock - 1) / kBlock;
+        std::vector<std::size_t> blockCells(blocks + 1, 0), blockIds(blocks + 1, 0);
+        tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
+            for (std::size_t c = b * kBlock; c < std::min(n, (b + 1) * kBlock); ++c)
+                if (!keep || (*keep)[c]) {
+                    ++blockCells[b + 1];
+                    blockIds[b + 1] += static_cast<std::size_t>(offsets[c + 1] - offsets[c]);
+                }
+        });
+        for (std::size_t b = 0; b < blocks; ++b) {
+            blockCells[b + 1] += blockCells[b];
+            blockIds[b + 1] += blockIds[b];
+        }
+        auto outOffsets = vtkSmartPointer<vtkIdTypeArray>::New();
+        outOffsets->SetNumberOfValues(static_cast<vtkIdType>(blockCells[blocks] + 1));
+        auto outConn = vtkSmartPointer<vtkIdTypeArray>::New();
+        outConn->SetNumberOfValues(static_cast<vtkIdType>(blockIds[blocks]));
+        vtkIdType* o = outOffsets->GetPointer(0);
+        vtkIdType* ids = outConn->GetPointer(0);
+        o[0] = 0;
+        tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
+            std::size_t cell = blockCells[b], at = blockIds[b];
+            for (std::size_t c = b * kBlock; c < std::min(n, (b + 1) * kBlock); ++c) {
+                if (keep && !(*keep)[c])
+                    continue;
+                for (auto k = offsets[c]; k < offsets[c + 1]; ++k, ++at)
+                    ids[at]
+                        = map ? (*map)[static_cast<std::size_t>(conn[k])] : static_cast<vtkIdType>(conn[k]);
+                o[++cell] = static_cast<vtkIdType>(at);
+            }
+        });
+        out->SetData(outOffsets, outConn);
+    });
+    return out;
+}
+
+} // namespace
+
+vtkSmartPointer<vtkCellArray> remappedCells(vtkCellArray* cells, const std::vector<vtkIdType>& map)
+{
+    return copiedCells(cells, nullptr, &map);
+}
+
+vtkSmartPointer<vtkCellArray> keptCells(vtkCellArray* cells, const std::vector<unsigned char>& keep)
+{
+    return copiedCells(cells, &keep, nullptr);
 }
 
 namespace {
