@@ -167,9 +167,12 @@ bool isWallSliver(const WallTriangle& t, const std::vector<Vec>& inner, const st
 bool splitWallSliversOnce(std::vector<WallTriangle>& tris, const std::vector<Vec>& inner,
     const std::vector<Vec>& outer, bool removeOnOpenEdge)
 {
+    std::vector<unsigned char> isSliver(tris.size(), 0);
+    parallelFor(
+        tris.size(), [&](std::size_t i) { isSliver[i] = isWallSliver(tris[i], inner, outer) ? 1 : 0; });
     std::vector<std::size_t> slivers;
     for (std::size_t i = 0; i < tris.size(); ++i)
-        if (isWallSliver(tris[i], inner, outer))
+        if (isSliver[i])
             slivers.push_back(i);
     if (slivers.empty())
         return false;
@@ -190,11 +193,20 @@ bool splitWallSliversOnce(std::vector<WallTriangle>& tris, const std::vector<Vec
         }
         byEdge.try_emplace(wallEdgeKey(t[longestOf[k]], t[(longestOf[k] + 1) % 3]));
     }
-    for (std::size_t i = 0; i < tris.size(); ++i)
+    // The triangles on those edges are found in parallel (the map is only
+    // read) and filed in triangle order.
+    std::vector<unsigned char> onSliverEdge(tris.size(), 0);
+    parallelFor(tris.size(), [&](std::size_t i) {
         for (int e = 0; e < 3; ++e)
-            if (const auto found = byEdge.find(wallEdgeKey(tris[i][e], tris[i][(e + 1) % 3]));
-                found != byEdge.end())
-                found->second.push_back(i);
+            if (byEdge.count(wallEdgeKey(tris[i][e], tris[i][(e + 1) % 3])) != 0)
+                onSliverEdge[i] = 1;
+    });
+    for (std::size_t i = 0; i < tris.size(); ++i)
+        if (onSliverEdge[i])
+            for (int e = 0; e < 3; ++e)
+                if (const auto found = byEdge.find(wallEdgeKey(tris[i][e], tris[i][(e + 1) % 3]));
+                    found != byEdge.end())
+                    found->second.push_back(i);
     std::vector<char> removed(tris.size(), 0), touched(tris.size(), 0);
     std::vector<WallTriangle> added;
     for (std::size_t k = 0; k < slivers.size(); ++k) {
@@ -241,17 +253,22 @@ bool readWallTriangles(vtkPolyData* face, std::vector<WallTriangle>& tris)
     tris.clear();
     if (face->GetPolys() == nullptr)
         return true;
-    tris.reserve(static_cast<std::size_t>(face->GetNumberOfPolys()));
-    auto it = vtk::TakeSmartPointer(face->GetPolys()->NewIterator());
-    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
-        vtkIdType k = 0;
-        const vtkIdType* ids = nullptr;
-        it->GetCurrentCell(k, ids);
-        if (k != 3)
-            return false;
-        tris.push_back({ids[0], ids[1], ids[2]});
-    }
-    return true;
+    if (face->GetPolys()->GetNumberOfCells() == 0)
+        return true;
+    return polydata_cells::withCellArrays(
+        face->GetPolys(), [&](const auto* offsets, const auto* conn, vtkIdType count) {
+            const auto n = static_cast<std::size_t>(count);
+            std::size_t triangles = 0; // before the first other polygon
+            while (triangles < n && offsets[triangles + 1] - offsets[triangles] == 3)
+                ++triangles;
+            tris.resize(triangles);
+            parallelFor(triangles, [&](std::size_t t) {
+                const auto k = static_cast<std::size_t>(offsets[t]);
+                tris[t] = {static_cast<vtkIdType>(conn[k]), static_cast<vtkIdType>(conn[k + 1]),
+                    static_cast<vtkIdType>(conn[k + 2])};
+            });
+            return triangles == n;
+        });
 }
 
 bool splitWallSlivers(std::vector<WallTriangle>& tris, const std::vector<Vec>& inner,
