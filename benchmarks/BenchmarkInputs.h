@@ -1,10 +1,12 @@
 #pragma once
 
 #include "support/MeshFactory.h"
+#include "support/RealScanTraits.h"
 
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
+#include <algorithm>
 #include <map>
 
 namespace benchinputs {
@@ -32,6 +34,26 @@ inline vtkPolyData* noisyEllipsoidHead(int triangles)
     auto& mesh = built[triangles];
     if (!mesh)
         mesh = testsupport::MeshFactory::ellipsoidHead({.targetTriangles = triangles, .noiseMm = 0.5});
+    return mesh;
+}
+
+/// A transtibial residual limb as a scanner hands it over
+/// (testsupport::realscan::residualLimb: a closed hemispherical end, an open
+/// rim cut obliquely) with about `triangles` triangles, 0.2 mm noise per
+/// axis, the scanner's default pose and a stray vertex. Rings of 512 points
+/// for up to 300k triangles, else 1024; built once per size and kept for the
+/// whole run; benchmarks only read it.
+inline vtkPolyData* scanLikeLimb(int triangles)
+{
+    static std::map<int, vtkSmartPointer<vtkPolyData>> built;
+    auto& mesh = built[triangles];
+    if (!mesh) {
+        // A fan, then 24 + rings bands of two triangles per segment.
+        const int segments = triangles <= 300000 ? 512 : 1024;
+        const int rings = std::max(1, (triangles / segments - 1) / 2 - 24);
+        mesh = testsupport::realscan::residualLimb(segments, rings);
+        testsupport::realscan::makeScanLike(mesh, 0.2, {}, true);
+    }
     return mesh;
 }
 

@@ -1,3 +1,4 @@
+#include "BenchmarkInputs.h"
 #include "CgalReference.h"
 #include "support/MeshFactory.h"
 #include "support/MeshMeasures.h"
@@ -6,10 +7,13 @@
 #include "tools/hsd/geometry/PatternField.h"
 #include "tools/volume/BooleanMeshOps.h"
 #include "tools/volume/VolumeBuilder.h"
+#include "tools/volume/VolumeShell.h"
 
 #include <benchmark/benchmark.h>
 
+#include <vtkLinearExtrusionFilter.h>
 #include <vtkPolyData.h>
+#include <vtkPolyDataNormals.h>
 #include <vtkSphereSource.h>
 
 #include <cmath>
@@ -99,6 +103,65 @@ void BM_VolumeBuildAndCloseRim(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * socket->GetNumberOfPolys());
 }
 BENCHMARK(BM_VolumeBuildAndCloseRim)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The volume step's socket wall on a scan-like residual limb (noise, an
+// oblique rim, the scanner's pose, a stray vertex): the 3 mm wall with the
+// inner face on the scan, the rim strip of 32 rows, no finish chain.
+void BM_SocketWall(benchmark::State& state)
+{
+    const vtkSmartPointer<vtkPolyData> limb = benchinputs::scanLikeLimb(static_cast<int>(state.range(0)));
+    const VolumeShellSettings settings;
+    vtkIdType cells = 0;
+    for (auto _ : state) {
+        const auto shell = buildVolumeShell(limb, settings, {}, nullptr);
+        if (!shell)
+            state.SkipWithError("no shell");
+        cells = shell ? shell->GetNumberOfCells() : 0;
+    }
+    state.counters["input_triangles"] = static_cast<double>(limb->GetNumberOfPolys());
+    state.counters["shell_triangles"] = static_cast<double>(cells);
+}
+BENCHMARK(BM_SocketWall)
+    ->Arg(270000)
+    ->Arg(1000000)
+    ->ArgName("triangles")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Reference: the plain VTK path to a wall of the same limb: point normals
+// (vtkPolyDataNormals, no splitting, consistent order), every point moved 3 mm
+// along its normal and the two rims joined by a side wall
+// (vtkLinearExtrusionFilter, normal extrusion, capped). No cleaning, no fold
+// guard, no rim strip: the wall folds where the scan's normals are noisy.
+void BM_SocketWallReference_VtkExtrusion(benchmark::State& state)
+{
+    vtkPolyData* limb = benchinputs::scanLikeLimb(static_cast<int>(state.range(0)));
+    vtkIdType cells = 0;
+    for (auto _ : state) {
+        auto normals = vtkSmartPointer<vtkPolyDataNormals>::New();
+        normals->SetInputData(limb);
+        normals->SplittingOff();
+        normals->ConsistencyOn();
+        normals->ComputePointNormalsOn();
+        normals->ComputeCellNormalsOff();
+        auto extrusion = vtkSmartPointer<vtkLinearExtrusionFilter>::New();
+        extrusion->SetInputConnection(normals->GetOutputPort());
+        extrusion->SetExtrusionTypeToNormalExtrusion();
+        extrusion->SetScaleFactor(3.0);
+        extrusion->CappingOn();
+        extrusion->Update();
+        cells = extrusion->GetOutput()->GetNumberOfCells();
+        benchmark::DoNotOptimize(extrusion->GetOutput()->GetPoints());
+    }
+    state.counters["input_triangles"] = static_cast<double>(limb->GetNumberOfPolys());
+    state.counters["shell_cells"] = static_cast<double>(cells);
+}
+BENCHMARK(BM_SocketWallReference_VtkExtrusion)
+    ->Arg(270000)
+    ->Arg(1000000)
+    ->ArgName("triangles")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 /// A ~1M-triangle closed head and four small lock-sized spheres on its surface.
 struct ComposeFixture {

@@ -11,6 +11,9 @@
 #include <vtkPolygon.h>
 #include <vtkPriorityQueue.h>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -22,6 +25,10 @@ namespace geom {
 namespace {
 
 constexpr std::size_t kOrientCancelStride = 1 << 12;
+
+/// Entries of the walk's edge table: no other polygon along the edge, or more than one.
+constexpr vtkIdType kNoNeighbour = -1;
+constexpr vtkIdType kManyNeighbours = -2;
 
 /// The consistency walk of vtkPolyDataNormals over a copy of the polygons,
 /// with the same visiting order, so that non-manifold and non-orientable
@@ -39,6 +46,7 @@ public:
             conn_.assign(conn, conn + offsets[count]);
         });
         buildLinks(static_cast<std::size_t>(mesh->GetNumberOfPoints()));
+        findEdgeNeighbours();
         visited_.assign(offsets_.size() - 1, 0);
         reversed_.assign(offsets_.size() - 1, 0);
     }
@@ -46,6 +54,8 @@ public:
     /// Each piece seeded at its first polygon in cell order.
     bool orientInCellOrder()
     {
+        if (cancelled(cancel_))
+            return false;
         for (std::size_t c = 0; c + 1 < offsets_.size(); ++c)
             if (!visited_[c] && !traverseFrom(static_cast<vtkIdType>(c), false))
                 return false;
@@ -56,6 +66,8 @@ public:
     /// points (its priority queue, whose order among equal x is its own).
     bool orientFromLeftmost()
     {
+        if (cancelled(cancel_))
+            return false;
         const vtkIdType n = points_->GetNumberOfPoints();
         vtkNew<vtkPriorityQueue> queue;
         queue->Allocate(n);
@@ -103,6 +115,50 @@ private:
 
     vtkIdType size(vtkIdType c) const { return offsets_[c + 1] - offsets_[c]; }
     vtkIdType* corners(vtkIdType c) { return conn_.data() + offsets_[c]; }
+    const vtkIdType* corners(vtkIdType c) const { return conn_.data() + offsets_[c]; }
+
+    /// Calls visit(c) for the polygons other than `cell` with both `p1` and
+    /// `p2`, in the order of `p1`'s links, once per appearance there.
+    template <typename Visit>
+    void forEachEdgeNeighbour(vtkIdType cell, vtkIdType p1, vtkIdType p2, Visit&& visit) const
+    {
+        for (std::size_t k = linkStart_[p1]; k < linkStart_[p1 + 1]; ++k) {
+            const vtkIdType c = links_[k];
+            if (c == cell)
+                continue;
+            const vtkIdType* pts = corners(c);
+            if (std::find(pts, pts + size(c), p2) != pts + size(c))
+                visit(c);
+        }
+    }
+
+    /// For each corner j of each polygon, the one other polygon along its
+    /// edge j -> j + 1, kNoNeighbour or kManyNeighbours, looked up in parallel
+    /// before the walk. Reversing a polygon keeps its corners' set, so the
+    /// neighbours along an edge stay those of its two end points; an entry is
+    /// found again by its corner (edgeSlot).
+    void findEdgeNeighbours()
+    {
+        edgeNeighbour_.resize(conn_.size());
+        const std::size_t cells = offsets_.size() - 1;
+        tbb::parallel_for(
+            tbb::blocked_range<std::size_t>(0, cells, 2048), [&](const tbb::blocked_range<std::size_t>& r) {
+                if (cancelled(cancel_))
+                    return; // the walk stops before it reads the table
+                for (std::size_t c = r.begin(); c != r.end(); ++c) {
+                    const auto cell = static_cast<vtkIdType>(c);
+                    const vtkIdType n = size(cell);
+                    for (vtkIdType j = 0; j < n; ++j) {
+                        vtkIdType found = kNoNeighbour;
+                        forEachEdgeNeighbour(
+                            cell, corners(cell)[j], corners(cell)[(j + 1) % n], [&](vtkIdType other) {
+                                found = found == kNoNeighbour ? other : kManyNeighbours;
+                            });
+                        edgeNeighbour_[static_cast<std::size_t>(offsets_[cell] + j)] = found;
+                    }
+                }
+            });
+    }
 
     /// The unvisited polygon at `point` whose normal has the largest |x|
     /// (the first of equals), and whether it faces +x.
@@ -135,19 +191,31 @@ private:
         ++visitedCount_;
     }
 
-    /// Polygons other than `cell` with both `p1` and `p2`, in the order of
-    /// `p1`'s links, once per appearance there.
-    void edgeNeighbours(vtkIdType cell, vtkIdType p1, vtkIdType p2)
+    /// Polygons other than `cell` with both `p1` and `p2` (its edge j, from
+    /// the edge's looked-up neighbour when there is at most one), in the order
+    /// of `p1`'s links, once per appearance there.
+    void edgeNeighbours(vtkIdType cell, vtkIdType j, vtkIdType p1, vtkIdType p2)
     {
         neighbours_.clear();
-        for (std::size_t k = linkStart_[p1]; k < linkStart_[p1 + 1]; ++k) {
-            const vtkIdType c = links_[k];
-            if (c == cell)
-                continue;
-            const vtkIdType* pts = corners(c);
-            if (std::find(pts, pts + size(c), p2) != pts + size(c))
-                neighbours_.push_back(c);
-        }
+        const vtkIdType known = edgeNeighbour_[edgeSlot(cell, j)];
+        if (known == kManyNeighbours)
+            forEachEdgeNeighbour(cell, p1, p2, [this](vtkIdType c) { neighbours_.push_back(c); });
+        else if (known != kNoNeighbour)
+            neighbours_.push_back(known);
+    }
+
+    /// The entry of edgeNeighbour_ for the edge at corner j of `cell`: corner
+    /// j's own, or, once the polygon has been reversed (its edges then run the
+    /// other way round), that of the corner the edge started from before.
+    std::size_t edgeSlot(vtkIdType cell, vtkIdType j) const
+    {
+        if (!reversed_[cell])
+            return static_cast<std::size_t>(offsets_[cell] + j);
+        // Reversed in place: corner j holds what corner n - 1 - j held, so
+        // the edge p1 -> p2 was the edge p2 -> p1 starting at corner n - 2 - j.
+        const vtkIdType n = size(cell);
+        const vtkIdType original = (2 * n - 2 - j) % n;
+        return static_cast<std::size_t>(offsets_[cell] + original);
     }
 
     /// The filter's breadth-first wave from `seed`.
@@ -174,7 +242,7 @@ private:
         const vtkIdType n = size(cell);
         for (vtkIdType j = 0; j < n; ++j) {
             const vtkIdType p1 = corners(cell)[j], p2 = corners(cell)[(j + 1) % n];
-            edgeNeighbours(cell, p1, p2);
+            edgeNeighbours(cell, j, p1, p2);
             if (neighbours_.size() != 1 && !nonManifold_)
                 continue;
             for (vtkIdType other : neighbours_) {
@@ -204,6 +272,7 @@ private:
     std::size_t visitedCount_ = 0;
     std::size_t steps_ = 0;
     std::vector<vtkIdType> wave_, next_, neighbours_;
+    std::vector<vtkIdType> edgeNeighbour_;
 };
 
 /// vtkPolyDataNormals on `mesh` with splitting off: walking itself when

@@ -1,13 +1,18 @@
 #include "tools/geom/TriangleDistanceTree.h"
 
+#include "tools/geom/PolyDataCells.h"
+
 #include <vtkCellArray.h>
-#include <vtkIdList.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
-#include <vtkSmartPointer.h>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <numeric>
 
 namespace geom {
@@ -17,6 +22,10 @@ namespace {
 using TreePoint = TriangleDistanceTree::Point;
 
 constexpr int kTreeLeafSize = 4;
+
+/// Subtrees of more triangles than this are split on one thread and their
+/// halves built in parallel; smaller ones are built whole by one task.
+constexpr int kParallelSubtree = 16384;
 
 double treeDot(const TreePoint& a, const TreePoint& b)
 {
@@ -86,45 +95,79 @@ TreePoint pointTriangleClosest(const TreePoint& p, const TreePoint& a, const Tre
 
 } // namespace
 
+/// A subtree built on its own: either split here with both halves built
+/// apart (`left`, `right`), or whole in `nodes` with its root first and the
+/// children numbered from 1 as the serial build numbers them.
+struct TriangleDistanceTree::Part {
+    Node box;
+    std::vector<Node> nodes;
+    std::unique_ptr<Part> left, right;
+    int nodeCount = 0;
+};
+
+template <typename Id, typename T>
+void TriangleDistanceTree::appendTriangles(
+    const Id* offsets, const Id* conn, std::size_t cells, const T* xyz, bool strip)
+{
+    // Where each cell's triangles start: n - 2 of them for n >= 3 corners.
+    std::vector<std::size_t> start(cells + 1, triangles_.size());
+    for (std::size_t c = 0; c < cells; ++c) {
+        const auto n = static_cast<std::size_t>(offsets[c + 1] - offsets[c]);
+        start[c + 1] = start[c] + (n >= 3 ? n - 2 : 0);
+    }
+    triangles_.resize(start[cells]);
+    const auto corner = [xyz](Id id) {
+        const T* q = xyz + 3 * static_cast<std::size_t>(id);
+        return TreePoint {static_cast<double>(q[0]), static_cast<double>(q[1]), static_cast<double>(q[2])};
+    };
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, cells, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t c = r.begin(); c != r.end(); ++c) {
+                const Id* ids = conn + offsets[c];
+                std::size_t t = start[c];
+                for (std::size_t k = 0; t < start[c + 1]; ++k, ++t)
+                    triangles_[t] = strip
+                        ? std::array {corner(ids[k]), corner(ids[k + 1]), corner(ids[k + 2])}
+                        : std::array {corner(ids[0]), corner(ids[k + 1]), corner(ids[k + 2])};
+            }
+        });
+}
+
 TriangleDistanceTree::TriangleDistanceTree(vtkPolyData* surface)
 {
     if (!surface || !surface->GetPoints())
         return;
-    vtkPoints* points = surface->GetPoints();
-    auto corner = [points](vtkIdType id) {
-        TreePoint q;
-        points->GetPoint(id, q.data());
-        return q;
-    };
-    auto ids = vtkSmartPointer<vtkIdList>::New();
-    if (vtkCellArray* polys = surface->GetPolys()) {
-        for (polys->InitTraversal(); polys->GetNextCell(ids);) {
-            for (vtkIdType k = 1; k + 1 < ids->GetNumberOfIds(); ++k)
-                triangles_.push_back(
-                    {corner(ids->GetId(0)), corner(ids->GetId(k)), corner(ids->GetId(k + 1))});
+    polydata_cells::withPointCoordinates(surface->GetPoints(), [&](const auto* xyz) {
+        // Polygons as fans, then strips: one slot per triangle, filled in parallel.
+        for (const bool strip : {false, true}) {
+            vtkCellArray* cells = strip ? surface->GetStrips() : surface->GetPolys();
+            if (polydata_cells::noCells(cells))
+                continue;
+            polydata_cells::withCellArrays(
+                cells, [&](const auto* offsets, const auto* conn, vtkIdType count) {
+                    appendTriangles(offsets, conn, static_cast<std::size_t>(count), xyz, strip);
+                });
         }
-    }
-    if (vtkCellArray* strips = surface->GetStrips()) {
-        for (strips->InitTraversal(); strips->GetNextCell(ids);) {
-            for (vtkIdType k = 0; k + 2 < ids->GetNumberOfIds(); ++k)
-                triangles_.push_back(
-                    {corner(ids->GetId(k)), corner(ids->GetId(k + 1)), corner(ids->GetId(k + 2))});
-        }
-    }
+    });
     if (triangles_.empty())
         return;
     std::vector<TreePoint> centroids(triangles_.size());
-    for (size_t t = 0; t < triangles_.size(); ++t)
-        for (int k = 0; k < 3; ++k)
-            centroids[t][k] = (triangles_[t][0][k] + triangles_[t][1][k] + triangles_[t][2][k]) / 3.0;
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, triangles_.size(), 8192),
+        [&](const tbb::blocked_range<std::size_t>& range) {
+            for (std::size_t t = range.begin(); t != range.end(); ++t)
+                for (int k = 0; k < 3; ++k)
+                    centroids[t][k] = (triangles_[t][0][k] + triangles_[t][1][k] + triangles_[t][2][k]) / 3.0;
+        });
     order_.resize(triangles_.size());
     std::iota(order_.begin(), order_.end(), 0);
-    nodes_.reserve(4 * triangles_.size() / kTreeLeafSize + 2);
-    nodes_.emplace_back();
-    build(0, 0, static_cast<int>(triangles_.size()), centroids);
+    Part root = buildParallel(0, static_cast<int>(triangles_.size()), centroids);
+    nodes_.resize(static_cast<std::size_t>(root.nodeCount));
+    int next = 1;
+    place(root, 0, next);
 }
 
-void TriangleDistanceTree::build(int node, int first, int count, const std::vector<Point>& centroids)
+TriangleDistanceTree::Node TriangleDistanceTree::boxOf(
+    int first, int count, const std::vector<Point>& centroids, int& axis) const
 {
     Node box;
     double clo[3], chi[3];
@@ -144,28 +187,90 @@ void TriangleDistanceTree::build(int node, int first, int count, const std::vect
             chi[k] = std::max(chi[k], centroids[t][k]);
         }
     }
-    int axis = 0;
+    axis = 0;
     for (int k = 1; k < 3; ++k)
         if (chi[k] - clo[k] > chi[axis] - clo[axis])
             axis = k;
     if (count <= kTreeLeafSize || !(chi[axis] > clo[axis])) {
         box.first = first;
         box.count = count;
-        nodes_[static_cast<size_t>(node)] = box;
-        return;
+        axis = -1;
     }
-    const int half = count / 2;
+    return box;
+}
+
+void TriangleDistanceTree::splitAt(int first, int count, int axis, const std::vector<Point>& centroids)
+{
     auto begin = order_.begin() + first;
-    std::nth_element(begin, begin + half, begin + count, [&](std::int32_t a, std::int32_t b) {
+    std::nth_element(begin, begin + count / 2, begin + count, [&](std::int32_t a, std::int32_t b) {
         return centroids[static_cast<size_t>(a)][axis] < centroids[static_cast<size_t>(b)][axis];
     });
-    box.first = static_cast<std::int32_t>(nodes_.size());
+}
+
+void TriangleDistanceTree::buildSerial(
+    std::vector<Node>& nodes, int node, int first, int count, const std::vector<Point>& centroids)
+{
+    int axis = -1;
+    Node box = boxOf(first, count, centroids, axis);
+    if (axis < 0) {
+        nodes[static_cast<size_t>(node)] = box;
+        return;
+    }
+    splitAt(first, count, axis, centroids);
+    const int half = count / 2;
+    box.first = static_cast<std::int32_t>(nodes.size());
+    box.count = 0;
+    nodes[static_cast<size_t>(node)] = box;
+    nodes.emplace_back();
+    nodes.emplace_back();
+    buildSerial(nodes, box.first, first, half, centroids);
+    buildSerial(nodes, box.first + 1, first + half, count - half, centroids);
+}
+
+TriangleDistanceTree::Part TriangleDistanceTree::buildParallel(
+    int first, int count, const std::vector<Point>& centroids)
+{
+    Part part;
+    int axis = -1;
+    if (count > kParallelSubtree)
+        part.box = boxOf(first, count, centroids, axis);
+    if (axis < 0) {
+        part.nodes.reserve(4 * static_cast<std::size_t>(count) / kTreeLeafSize + 2);
+        part.nodes.emplace_back();
+        buildSerial(part.nodes, 0, first, count, centroids);
+        part.nodeCount = static_cast<int>(part.nodes.size());
+        return part;
+    }
+    splitAt(first, count, axis, centroids);
+    const int half = count / 2;
+    tbb::parallel_invoke([&] { part.left = std::make_unique<Part>(buildParallel(first, half, centroids)); },
+        [&] { part.right = std::make_unique<Part>(buildParallel(first + half, count - half, centroids)); });
+    part.nodeCount = 1 + part.left->nodeCount + part.right->nodeCount;
+    return part;
+}
+
+void TriangleDistanceTree::place(Part& part, int node, int& next)
+{
+    if (!part.left) {
+        // Local child ids 1.. become next..; the root goes to `node`.
+        const int shift = next - 1;
+        for (std::size_t j = 0; j < part.nodes.size(); ++j) {
+            Node n = part.nodes[j];
+            if (n.count == 0)
+                n.first += shift;
+            nodes_[j == 0 ? static_cast<size_t>(node) : j + static_cast<size_t>(shift)] = n;
+        }
+        next += static_cast<int>(part.nodes.size()) - 1;
+        std::vector<Node>().swap(part.nodes);
+        return;
+    }
+    Node box = part.box;
+    box.first = next;
     box.count = 0;
     nodes_[static_cast<size_t>(node)] = box;
-    nodes_.emplace_back();
-    nodes_.emplace_back();
-    build(box.first, first, half, centroids);
-    build(box.first + 1, first + half, count - half, centroids);
+    next += 2;
+    place(*part.left, box.first, next);
+    place(*part.right, box.first + 1, next);
 }
 
 double TriangleDistanceTree::boxDistance2(const Node& node, const Point& p) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -22,7 +23,8 @@ public:
     using Point = std::array<double, 3>;
 
     /// Builds the tree over the polygons and strips of `surface`; empty for a
-    /// null surface or one without triangles.
+    /// null surface or one without triangles. Subtrees of many triangles are
+    /// built in parallel (oneTBB); the tree is the same for any thread count.
     explicit TriangleDistanceTree(vtkPolyData* surface);
 
     bool empty() const { return triangles_.empty(); }
@@ -44,7 +46,22 @@ private:
         std::int32_t first = 0; ///< leaf: first slot of `order_`; inner: left child (right = first + 1)
         std::int32_t count = 0; ///< triangles of a leaf; 0 for an inner node
     };
-    void build(int node, int first, int count, const std::vector<Point>& centroids);
+    /// Appends the triangles of one cell array (polygons as fans from their
+    /// first corner, or strips) as its cells order them.
+    template <typename Id, typename T>
+    void appendTriangles(const Id* offsets, const Id* conn, std::size_t cells, const T* xyz, bool strip);
+    struct Part;
+    /// The node over order_[first, first + count): its box, and whether and
+    /// along which axis it splits (a leaf otherwise).
+    Node boxOf(int first, int count, const std::vector<Point>& centroids, int& axis) const;
+    /// Splits order_[first, first + count) at its median along `axis`.
+    void splitAt(int first, int count, int axis, const std::vector<Point>& centroids);
+    /// The subtree over order_[first, first + count) into `nodes`, its root
+    /// at `node`, children appended in depth-first order.
+    void buildSerial(
+        std::vector<Node>& nodes, int node, int first, int count, const std::vector<Point>& centroids);
+    Part buildParallel(int first, int count, const std::vector<Point>& centroids);
+    void place(Part& part, int node, int& next);
     double boxDistance2(const Node& node, const Point& p) const;
     double triangleDistance2(std::int64_t t, const Point& p) const;
     Point triangleClosest(std::int64_t t, const Point& p) const;

@@ -265,12 +265,40 @@ constexpr int kLocalShift = 48;
 constexpr std::uint64_t kUpperLimit = std::uint64_t(1) << 46;
 constexpr std::uint64_t kCodeMask = (std::uint64_t(1) << kLocalShift) - 1; ///< upper end and direction
 
-/// Points are checked in chunks of 2^bits consecutive ids: at least 4096, so
-/// that a chunk's edge table fits in a core's cache, and few enough chunks
-/// that the table of which block meets which chunk stays small.
-int chunkBits(std::size_t points)
+/// The median, over up to 15 blocks of polygons spread over the surface, of
+/// the range of point ids a block refers to (its highest id less its lowest).
+template <typename Id> std::size_t typicalBlockSpan(const PolygonView<Id>& polys)
 {
-    int bits = 12;
+    const vtkIdType blocks = (polys.cellCount + kCellBlock - 1) / kCellBlock;
+    const vtkIdType samples = std::min<vtkIdType>(blocks, 15);
+    std::vector<std::size_t> spans;
+    for (vtkIdType k = 0; k < samples; ++k) {
+        const vtkIdType first = (blocks * (2 * k + 1) / (2 * samples)) * kCellBlock;
+        const vtkIdType end = std::min(polys.cellCount, first + kCellBlock);
+        if (polys.offsets[first] == polys.offsets[end])
+            continue;
+        const auto [lo, hi] = std::minmax_element(
+            polys.connectivity + polys.offsets[first], polys.connectivity + polys.offsets[end]);
+        spans.push_back(static_cast<std::size_t>(*hi) - static_cast<std::size_t>(*lo));
+    }
+    if (spans.empty())
+        return 0;
+    std::nth_element(spans.begin(), spans.begin() + spans.size() / 2, spans.end());
+    return spans[spans.size() / 2];
+}
+
+/// Points are checked in chunks of 2^bits consecutive ids, few enough that
+/// the table of which block meets which chunk stays small. Where a block of
+/// polygons reaches a short run of ids, as on a surface numbered row by row,
+/// chunks of 1024 points keep each thread's edge table small (64 KiB) and
+/// give a small surface enough chunks for every thread (30k triangles made
+/// four chunks of 4096, which left half of eight threads idle); where blocks reach far
+/// (points numbered in no spatial order), every block files its edges for
+/// every chunk and chunks of at least 4096 points keep those lists short.
+/// `typicalSpan` is the median id range of a few blocks (typicalBlockSpan).
+int chunkBits(std::size_t points, std::size_t typicalSpan)
+{
+    int bits = typicalSpan <= (std::size_t(1) << 11) ? 10 : 12;
     while (bits < 16 && (points >> bits) > 1024)
         ++bits;
     return bits;
@@ -580,7 +608,7 @@ PassOutcome checkAndIntegrate(const PolygonView<Id>& polys, const ShiftedPoints<
     const auto points = static_cast<std::size_t>(pointCount);
     if (points >= kUpperLimit)
         return PassOutcome::NotClosed; // more points than an edge entry can name
-    const int bits = chunkBits(points);
+    const int bits = chunkBits(points, typicalBlockSpan(polys));
     const std::size_t chunks = (points + (std::size_t(1) << bits) - 1) >> bits;
     const vtkIdType blocks = (polys.cellCount + kCellBlock - 1) / kCellBlock;
     const std::size_t width = breaks.size() >= 2 ? (breaks.size() - 1) * 4 : 0;

@@ -4,6 +4,7 @@
 
 #include "scene/GeometryInputChecks.h"
 #include "tools/geom/FilterCancel.h"
+#include "tools/geom/PolyDataCells.h"
 #include "tools/geom/PolygonOrientation.h"
 #include "tools/volume/VolumeBuilderDetail.h"
 
@@ -11,6 +12,7 @@
 #include <vtkCellArrayIterator.h>
 #include <vtkDataArray.h>
 #include <vtkDoubleArray.h>
+#include <vtkIdTypeArray.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
@@ -154,7 +156,7 @@ std::vector<vtkIdType> constructionJoins(
 }
 
 /// The polygons of both faces in the shell's numbering (the outer face's ids
-/// shifted by `n`). Where both faces are the same triangles, as the volume
+/// shifted by `n`), into `cells`, which is empty. Where both faces are the same triangles, as the volume
 /// builder makes them, the triangles that the rim smoothing has left without
 /// area (an ear of two rim edges on a rim it straightened) are split away
 /// first across their inner edge: dropped, they would open the shell there.
@@ -165,11 +167,26 @@ void appendFaces(vtkPolyData* innerFace, vtkPolyData* outerFace, const std::vect
     std::vector<WallTriangle> tris, outerTris;
     if (readWallTriangles(innerFace, tris) && readWallTriangles(outerFace, outerTris) && tris == outerTris) {
         splitWallSlivers(tris, inner, outer, false, cancel);
-        for (const WallTriangle& t : tris) {
-            cells->InsertNextCell(3, t.data());
-            const vtkIdType shifted[3] = {t[0] + n, t[1] + n, t[2] + n};
-            cells->InsertNextCell(3, shifted);
-        }
+        // Each triangle of the inner face, then its twin of the outer face.
+        const auto count = static_cast<vtkIdType>(tris.size());
+        auto offsets = vtkSmartPointer<vtkIdTypeArray>::New();
+        offsets->SetNumberOfValues(2 * count + 1);
+        auto ids = vtkSmartPointer<vtkIdTypeArray>::New();
+        ids->SetNumberOfValues(6 * count);
+        vtkIdType* o = offsets->GetPointer(0);
+        vtkIdType* c = ids->GetPointer(0);
+        parallelFor(tris.size(), [&](std::size_t i) {
+            const WallTriangle& t = tris[i];
+            vtkIdType* twin = c + 6 * i;
+            for (int k = 0; k < 3; ++k) {
+                twin[k] = t[static_cast<std::size_t>(k)];
+                twin[3 + k] = t[static_cast<std::size_t>(k)] + n;
+            }
+            o[2 * i] = static_cast<vtkIdType>(6 * i);
+            o[2 * i + 1] = static_cast<vtkIdType>(6 * i + 3);
+        });
+        o[2 * count] = 6 * count;
+        cells->SetData(offsets, ids);
         return;
     }
     std::vector<vtkIdType> shifted;
@@ -213,19 +230,7 @@ vtkSmartPointer<vtkPolyData> assemble(vtkPolyData* innerFace, vtkPolyData* outer
     const std::vector<vtkIdType> joins = constructionJoins(inner, outer, strips, 1e-6 * diagonalOf(all));
     if (geom::cancelled(cancel))
         return vtkSmartPointer<vtkPolyData>::New();
-    auto joined = vtkSmartPointer<vtkCellArray>::New();
-    joined->AllocateExact(cells->GetNumberOfCells(), cells->GetNumberOfConnectivityIds());
-    std::vector<vtkIdType> mapped;
-    auto it = vtk::TakeSmartPointer(cells->NewIterator());
-    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
-        vtkIdType k = 0;
-        const vtkIdType* ids = nullptr;
-        it->GetCurrentCell(k, ids);
-        mapped.resize(static_cast<std::size_t>(k));
-        for (vtkIdType m = 0; m < k; ++m)
-            mapped[static_cast<std::size_t>(m)] = joins[static_cast<std::size_t>(ids[m])];
-        joined->InsertNextCell(k, mapped.data());
-    }
+    vtkSmartPointer<vtkCellArray> joined = remappedCells(cells, joins);
     cells = nullptr;
     auto shell = vtkSmartPointer<vtkPolyData>::New();
     writePoints(shell, all);
@@ -361,24 +366,24 @@ vtkSmartPointer<vtkPolyData> VolumeBuilder::dropDegeneratePolygons(vtkPolyData* 
     if (mesh->GetPoints() != nullptr)
         points->DeepCopy(mesh->GetPoints());
     out->SetPoints(points);
-    auto polys = vtkSmartPointer<vtkCellArray>::New();
-    if (mesh->GetPolys() != nullptr) {
-        auto it = vtk::TakeSmartPointer(mesh->GetPolys()->NewIterator());
-        for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
-            vtkIdType k = 0;
-            const vtkIdType* ids = nullptr;
-            it->GetCurrentCell(k, ids);
-            if (k < 3)
-                continue;
-            Vec a, b, c;
-            points->GetPoint(ids[0], a.data());
-            points->GetPoint(ids[1], b.data());
-            points->GetPoint(ids[2], c.data());
-            if (triangleArea(a, b, c) > 1e-8)
-                polys->InsertNextCell(k, ids);
-        }
+    vtkCellArray* polys = mesh->GetPolys();
+    if (polydata_cells::noCells(polys)) {
+        out->SetPolys(vtkSmartPointer<vtkCellArray>::New());
+        return out;
     }
-    out->SetPolys(polys);
+    std::vector<unsigned char> keep(static_cast<std::size_t>(polys->GetNumberOfCells()), 0);
+    const std::vector<Vec> at = readPoints(out);
+    if (!at.empty())
+        polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType) {
+            parallelFor(keep.size(), [&](std::size_t c) {
+                const auto* ids = conn + offsets[c];
+                keep[c] = offsets[c + 1] - offsets[c] >= 3
+                    && triangleArea(at[static_cast<std::size_t>(ids[0])],
+                           at[static_cast<std::size_t>(ids[1])], at[static_cast<std::size_t>(ids[2])])
+                        > 1e-8;
+            });
+        });
+    out->SetPolys(keptCells(polys, keep));
     return out;
 }
 

@@ -11,6 +11,7 @@
 #include <vtkCleanPolyData.h>
 #include <vtkDataArray.h>
 #include <vtkFeatureEdges.h>
+#include <vtkIdList.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
@@ -24,6 +25,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <numeric>
 
 namespace volume::pipeline {
 namespace {
@@ -194,15 +196,20 @@ void computeDirections(BuildState& s, bool orientOutward)
     }
 }
 
+/// normalise(own + neighbours) of point i, all read from `from`; from[i] at length <= 1e-10.
+Vec smoothedDirection(const BuildState& s, const std::vector<Vec>& from, std::size_t i)
+{
+    Vec sum = from[i];
+    for (std::size_t e = s.neighbours.start[i]; e < s.neighbours.start[i + 1]; ++e)
+        sum = add(sum, from[static_cast<std::size_t>(s.neighbours.ids[e])]);
+    const double len = length(sum);
+    return len > 1e-10 ? scale(sum, 1.0 / len) : from[i];
+}
+
 /// direction = normalise(own + neighbours), all read from `copy`; unchanged at length <= 1e-10.
 void smoothDirection(BuildState& s, const std::vector<Vec>& copy, std::size_t i)
 {
-    Vec sum = copy[i];
-    for (std::size_t e = s.neighbours.start[i]; e < s.neighbours.start[i + 1]; ++e)
-        sum = add(sum, copy[static_cast<std::size_t>(s.neighbours.ids[e])]);
-    const double len = length(sum);
-    if (len > 1e-10)
-        s.directions[i] = scale(sum, 1.0 / len);
+    s.directions[i] = smoothedDirection(s, copy, i);
 }
 
 /// Step 8: the open edges follow their neighbours' directions.
@@ -271,6 +278,15 @@ void computeThickness(const VolumeBuildInput& input, BuildState& s)
 /// Step 10: where neighbouring offsets diverge by more than half an edge, the
 /// outer face would fold; such directions are smoothed until none does.
 /// Stops between iterations when cancelled.
+///
+/// A point is flagged when the offsets along one of its edges (to a
+/// neighbour, or from a point whose neighbour it is) diverge; only flagged
+/// points are smoothed. So a point whose own direction and whose neighbours'
+/// directions did not move keeps its flag, and a point not flagged before
+/// stays unflagged: after the first iteration only the flagged points and
+/// those around them are looked at again, with the same flags as a look at
+/// every point (on a noisy scan all 40 iterations run, most of them with a
+/// few hundred of the points flagged).
 void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
 {
     const std::size_t n = s.positions.size();
@@ -281,32 +297,76 @@ void guardFolds(BuildState& s, const std::atomic<bool>* cancel)
                 s.positions[static_cast<std::size_t>(s.neighbours.ids[s.neighbours.start[i]])])));
     const double e0 = 0.5 * upperMedian(std::move(firstEdges));
 
-    const auto flags = std::make_unique<std::atomic<unsigned char>[]>(n);
+    // The points whose neighbour each point is (the reverse of the lists).
+    Neighbours incoming;
+    incoming.start.assign(n + 1, 0);
+    for (const vtkIdType j : s.neighbours.ids)
+        ++incoming.start[static_cast<std::size_t>(j) + 1];
+    for (std::size_t i = 0; i < n; ++i)
+        incoming.start[i + 1] += incoming.start[i];
+    incoming.ids.resize(s.neighbours.ids.size());
+    {
+        std::vector<std::size_t> fill(incoming.start.begin(), incoming.start.end() - 1);
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t e = s.neighbours.start[i]; e < s.neighbours.start[i + 1]; ++e)
+                incoming.ids[fill[static_cast<std::size_t>(s.neighbours.ids[e])]++]
+                    = static_cast<vtkIdType>(i);
+    }
+    const auto folds = [&](std::size_t i, std::size_t j) {
+        const double edge = std::max(length(sub(s.positions[i], s.positions[j])), e0);
+        if (edge <= 0.0)
+            return false;
+        const double spread
+            = length(sub(s.directions[i], s.directions[j])) * std::max(s.thickness[i], s.thickness[j]);
+        return spread > 0.5 * edge;
+    };
+    const auto flagged = [&](std::size_t p) {
+        for (std::size_t e = s.neighbours.start[p]; e < s.neighbours.start[p + 1]; ++e)
+            if (folds(p, static_cast<std::size_t>(s.neighbours.ids[e])))
+                return true;
+        for (std::size_t e = incoming.start[p]; e < incoming.start[p + 1]; ++e)
+            if (folds(static_cast<std::size_t>(incoming.ids[e]), p))
+                return true;
+        return false;
+    };
+
+    std::vector<std::size_t> looked(n);
+    std::iota(looked.begin(), looked.end(), std::size_t {0});
+    std::vector<unsigned char> flag, near(n, 0);
+    std::vector<std::size_t> folding;
+    std::vector<Vec> smoothed;
     for (int iteration = 0; iteration < 40 && !geom::cancelled(cancel); ++iteration) {
-        parallelFor(n, [&](std::size_t i) { flags[i].store(0, std::memory_order_relaxed); });
-        std::atomic<bool> anyFold {false};
-        parallelFor(n, [&](std::size_t i) {
-            for (std::size_t e = s.neighbours.start[i]; e < s.neighbours.start[i + 1]; ++e) {
-                const auto j = static_cast<std::size_t>(s.neighbours.ids[e]);
-                const double edge = std::max(length(sub(s.positions[i], s.positions[j])), e0);
-                if (edge <= 0.0)
-                    continue;
-                const double spread = length(sub(s.directions[i], s.directions[j]))
-                    * std::max(s.thickness[i], s.thickness[j]);
-                if (spread > 0.5 * edge) {
-                    flags[i].store(1, std::memory_order_relaxed);
-                    flags[j].store(1, std::memory_order_relaxed);
-                    anyFold.store(true, std::memory_order_relaxed);
-                }
-            }
-        });
-        if (!anyFold.load())
+        flag.assign(looked.size(), 0);
+        parallelFor(looked.size(), [&](std::size_t k) { flag[k] = flagged(looked[k]) ? 1 : 0; });
+        folding.clear();
+        for (std::size_t k = 0; k < looked.size(); ++k)
+            if (flag[k])
+                folding.push_back(looked[k]);
+        if (folding.empty())
             break;
-        const std::vector<Vec> copy = s.directions;
-        parallelFor(n, [&](std::size_t i) {
-            if (flags[i].load(std::memory_order_relaxed))
-                smoothDirection(s, copy, i);
-        });
+        // Every flagged point from the directions before any of them moved.
+        smoothed.resize(folding.size());
+        parallelFor(folding.size(),
+            [&](std::size_t k) { smoothed[k] = smoothedDirection(s, s.directions, folding[k]); });
+        for (std::size_t k = 0; k < folding.size(); ++k)
+            s.directions[folding[k]] = smoothed[k];
+        // Next, the moved points and every point sharing an edge with one.
+        looked.clear();
+        const auto look = [&](std::size_t p) {
+            if (!near[p]) {
+                near[p] = 1;
+                looked.push_back(p);
+            }
+        };
+        for (const std::size_t p : folding) {
+            look(p);
+            for (std::size_t e = s.neighbours.start[p]; e < s.neighbours.start[p + 1]; ++e)
+                look(static_cast<std::size_t>(s.neighbours.ids[e]));
+            for (std::size_t e = incoming.start[p]; e < incoming.start[p + 1]; ++e)
+                look(static_cast<std::size_t>(incoming.ids[e]));
+        }
+        for (const std::size_t p : looked)
+            near[p] = 0;
     }
 }
 
@@ -345,25 +405,6 @@ vtkSmartPointer<vtkPolyData> withPositions(vtkPolyData* mesh, const std::vector<
     auto out = vtkSmartPointer<vtkPolyData>::New();
     out->DeepCopy(mesh);
     out->SetPoints(points);
-    return out;
-}
-
-/// Rewrites the ids of one cell array through `map` (old id -> new id).
-vtkSmartPointer<vtkCellArray> remapCells(vtkCellArray* cells, const std::vector<vtkIdType>& map)
-{
-    auto out = vtkSmartPointer<vtkCellArray>::New();
-    out->AllocateExact(cells->GetNumberOfCells(), cells->GetNumberOfConnectivityIds());
-    std::vector<vtkIdType> buffer;
-    auto it = vtk::TakeSmartPointer(cells->NewIterator());
-    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
-        vtkIdType k = 0;
-        const vtkIdType* ids = nullptr;
-        it->GetCurrentCell(k, ids);
-        buffer.assign(ids, ids + k);
-        for (auto& id : buffer)
-            id = map[static_cast<std::size_t>(id)];
-        out->InsertNextCell(k, buffer.data());
-    }
     return out;
 }
 
@@ -461,28 +502,35 @@ vtkSmartPointer<vtkPolyData> VolumeBuilder::compactPoints(vtkPolyData* mesh)
         out->DeepCopy(mesh);
         return out;
     }
+    // Each kept point from where it was, copied tuple for tuple.
+    auto from = vtkSmartPointer<vtkIdList>::New();
+    auto to = vtkSmartPointer<vtkIdList>::New();
+    from->SetNumberOfIds(next);
+    to->SetNumberOfIds(next);
+    for (vtkIdType i = 0; i < n; ++i)
+        if (const vtkIdType j = map[static_cast<std::size_t>(i)]; j >= 0)
+            from->SetId(j, i);
+    for (vtkIdType j = 0; j < next; ++j)
+        to->SetId(j, j);
     auto points = vtkSmartPointer<vtkPoints>::New();
     points->SetDataType(mesh->GetPoints() ? mesh->GetPoints()->GetDataType() : VTK_FLOAT);
     points->SetNumberOfPoints(next);
+    if (next > 0)
+        points->GetData()->InsertTuples(to, from, mesh->GetPoints()->GetData());
     vtkPointData* inPd = mesh->GetPointData();
     vtkPointData* outPd = out->GetPointData();
     outPd->CopyAllocate(inPd, next);
-    for (vtkIdType i = 0; i < n; ++i) {
-        const vtkIdType j = map[static_cast<std::size_t>(i)];
-        if (j < 0)
-            continue;
-        points->SetPoint(j, mesh->GetPoint(i));
-        outPd->CopyData(inPd, i, j);
-    }
+    if (next > 0)
+        outPd->CopyData(inPd, from, to);
     out->SetPoints(points);
     if (mesh->GetVerts())
-        out->SetVerts(remapCells(mesh->GetVerts(), map));
+        out->SetVerts(remappedCells(mesh->GetVerts(), map));
     if (mesh->GetLines())
-        out->SetLines(remapCells(mesh->GetLines(), map));
+        out->SetLines(remappedCells(mesh->GetLines(), map));
     if (mesh->GetPolys())
-        out->SetPolys(remapCells(mesh->GetPolys(), map));
+        out->SetPolys(remappedCells(mesh->GetPolys(), map));
     if (mesh->GetStrips())
-        out->SetStrips(remapCells(mesh->GetStrips(), map));
+        out->SetStrips(remappedCells(mesh->GetStrips(), map));
     out->GetCellData()->PassData(mesh->GetCellData());
     return out;
 }

@@ -1,10 +1,13 @@
 #include "tools/volume/VolumeBuilderDetail.h"
 
 #include "tools/geom/FilterCancel.h"
+#include "tools/geom/PolyDataCells.h"
 #include "tools/geom/SerialVtkSmp.h"
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
+#include <vtkDoubleArray.h>
+#include <vtkIdTypeArray.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkStaticCleanPolyData.h>
@@ -52,19 +55,93 @@ PointCells buildPointCells(vtkPolyData* mesh)
 std::vector<Vec> readPoints(vtkPolyData* mesh)
 {
     std::vector<Vec> out(static_cast<std::size_t>(mesh->GetNumberOfPoints()));
-    for (std::size_t i = 0; i < out.size(); ++i)
-        mesh->GetPoint(static_cast<vtkIdType>(i), out[i].data());
+    if (out.empty())
+        return out;
+    polydata_cells::withPointCoordinates(mesh->GetPoints(), [&](const auto* xyz) {
+        parallelFor(out.size(), [&](std::size_t i) {
+            for (int k = 0; k < 3; ++k)
+                out[i][static_cast<std::size_t>(k)]
+                    = static_cast<double>(xyz[3 * i + static_cast<std::size_t>(k)]);
+        });
+    });
     return out;
 }
 
 void writePoints(vtkPolyData* mesh, const std::vector<Vec>& positions)
 {
+    auto coordinates = vtkSmartPointer<vtkDoubleArray>::New();
+    coordinates->SetNumberOfComponents(3);
+    coordinates->SetNumberOfTuples(static_cast<vtkIdType>(positions.size()));
+    double* xyz = coordinates->GetPointer(0);
+    parallelFor(positions.size(),
+        [&](std::size_t i) { std::copy(positions[i].begin(), positions[i].end(), xyz + 3 * i); });
+    coordinates->SetName("Points");
     auto points = vtkSmartPointer<vtkPoints>::New();
-    points->SetDataTypeToDouble();
-    points->SetNumberOfPoints(static_cast<vtkIdType>(positions.size()));
-    for (std::size_t i = 0; i < positions.size(); ++i)
-        points->SetPoint(static_cast<vtkIdType>(i), positions[i].data());
+    points->SetData(coordinates);
     mesh->SetPoints(points);
+}
+
+namespace {
+
+/// The cells of `cells` for which `keep` (null: all) is set, in their order,
+/// each id i written as map[i] (`map` null: as it is), into a new cell array
+/// of vtkIdType ids, as InsertNextCell builds one.
+vtkSmartPointer<vtkCellArray> copiedCells(
+    vtkCellArray* cells, const std::vector<unsigned char>* keep, const std::vector<vtkIdType>* map)
+{
+    auto out = vtkSmartPointer<vtkCellArray>::New();
+    if (cells == nullptr || cells->GetNumberOfCells() == 0)
+        return out;
+    polydata_cells::withCellArrays(cells, [&](const auto* offsets, const auto* conn, vtkIdType count) {
+        const auto n = static_cast<std::size_t>(count);
+        // Where each kept cell starts in the output, by blocks of cells counted in parallel.
+        constexpr std::size_t kBlock = 4096;
+        const std::size_t blocks = (n + kBlock - 1) / kBlock;
+        std::vector<std::size_t> blockCells(blocks + 1, 0), blockIds(blocks + 1, 0);
+        tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
+            for (std::size_t c = b * kBlock; c < std::min(n, (b + 1) * kBlock); ++c)
+                if (!keep || (*keep)[c]) {
+                    ++blockCells[b + 1];
+                    blockIds[b + 1] += static_cast<std::size_t>(offsets[c + 1] - offsets[c]);
+                }
+        });
+        for (std::size_t b = 0; b < blocks; ++b) {
+            blockCells[b + 1] += blockCells[b];
+            blockIds[b + 1] += blockIds[b];
+        }
+        auto outOffsets = vtkSmartPointer<vtkIdTypeArray>::New();
+        outOffsets->SetNumberOfValues(static_cast<vtkIdType>(blockCells[blocks] + 1));
+        auto outConn = vtkSmartPointer<vtkIdTypeArray>::New();
+        outConn->SetNumberOfValues(static_cast<vtkIdType>(blockIds[blocks]));
+        vtkIdType* o = outOffsets->GetPointer(0);
+        vtkIdType* ids = outConn->GetPointer(0);
+        o[0] = 0;
+        tbb::parallel_for(std::size_t(0), blocks, [&](std::size_t b) {
+            std::size_t cell = blockCells[b], at = blockIds[b];
+            for (std::size_t c = b * kBlock; c < std::min(n, (b + 1) * kBlock); ++c) {
+                if (keep && !(*keep)[c])
+                    continue;
+                for (auto k = offsets[c]; k < offsets[c + 1]; ++k, ++at)
+                    ids[at]
+                        = map ? (*map)[static_cast<std::size_t>(conn[k])] : static_cast<vtkIdType>(conn[k]);
+                o[++cell] = static_cast<vtkIdType>(at);
+            }
+        });
+        out->SetData(outOffsets, outConn);
+    });
+    return out;
+}
+
+} // namespace
+
+vtkSmartPointer<vtkCellArray> remappedCells(vtkCellArray* cells, const std::vector<vtkIdType>& map)
+{
+    return copiedCells(cells, nullptr, &map);
+}
+
+vtkSmartPointer<vtkCellArray> keptCells(vtkCellArray* cells, const std::vector<unsigned char>& keep)
+{
+    return copiedCells(cells, &keep, nullptr);
 }
 
 namespace {
@@ -90,9 +167,12 @@ bool isWallSliver(const WallTriangle& t, const std::vector<Vec>& inner, const st
 bool splitWallSliversOnce(std::vector<WallTriangle>& tris, const std::vector<Vec>& inner,
     const std::vector<Vec>& outer, bool removeOnOpenEdge)
 {
+    std::vector<unsigned char> isSliver(tris.size(), 0);
+    parallelFor(
+        tris.size(), [&](std::size_t i) { isSliver[i] = isWallSliver(tris[i], inner, outer) ? 1 : 0; });
     std::vector<std::size_t> slivers;
     for (std::size_t i = 0; i < tris.size(); ++i)
-        if (isWallSliver(tris[i], inner, outer))
+        if (isSliver[i])
             slivers.push_back(i);
     if (slivers.empty())
         return false;
@@ -113,11 +193,20 @@ bool splitWallSliversOnce(std::vector<WallTriangle>& tris, const std::vector<Vec
         }
         byEdge.try_emplace(wallEdgeKey(t[longestOf[k]], t[(longestOf[k] + 1) % 3]));
     }
-    for (std::size_t i = 0; i < tris.size(); ++i)
+    // The triangles on those edges are found in parallel (the map is only
+    // read) and filed in triangle order.
+    std::vector<unsigned char> onSliverEdge(tris.size(), 0);
+    parallelFor(tris.size(), [&](std::size_t i) {
         for (int e = 0; e < 3; ++e)
-            if (const auto found = byEdge.find(wallEdgeKey(tris[i][e], tris[i][(e + 1) % 3]));
-                found != byEdge.end())
-                found->second.push_back(i);
+            if (byEdge.count(wallEdgeKey(tris[i][e], tris[i][(e + 1) % 3])) != 0)
+                onSliverEdge[i] = 1;
+    });
+    for (std::size_t i = 0; i < tris.size(); ++i)
+        if (onSliverEdge[i])
+            for (int e = 0; e < 3; ++e)
+                if (const auto found = byEdge.find(wallEdgeKey(tris[i][e], tris[i][(e + 1) % 3]));
+                    found != byEdge.end())
+                    found->second.push_back(i);
     std::vector<char> removed(tris.size(), 0), touched(tris.size(), 0);
     std::vector<WallTriangle> added;
     for (std::size_t k = 0; k < slivers.size(); ++k) {
@@ -164,17 +253,22 @@ bool readWallTriangles(vtkPolyData* face, std::vector<WallTriangle>& tris)
     tris.clear();
     if (face->GetPolys() == nullptr)
         return true;
-    tris.reserve(static_cast<std::size_t>(face->GetNumberOfPolys()));
-    auto it = vtk::TakeSmartPointer(face->GetPolys()->NewIterator());
-    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
-        vtkIdType k = 0;
-        const vtkIdType* ids = nullptr;
-        it->GetCurrentCell(k, ids);
-        if (k != 3)
-            return false;
-        tris.push_back({ids[0], ids[1], ids[2]});
-    }
-    return true;
+    if (face->GetPolys()->GetNumberOfCells() == 0)
+        return true;
+    return polydata_cells::withCellArrays(
+        face->GetPolys(), [&](const auto* offsets, const auto* conn, vtkIdType count) {
+            const auto n = static_cast<std::size_t>(count);
+            std::size_t triangles = 0; // before the first other polygon
+            while (triangles < n && offsets[triangles + 1] - offsets[triangles] == 3)
+                ++triangles;
+            tris.resize(triangles);
+            parallelFor(triangles, [&](std::size_t t) {
+                const auto k = static_cast<std::size_t>(offsets[t]);
+                tris[t] = {static_cast<vtkIdType>(conn[k]), static_cast<vtkIdType>(conn[k + 1]),
+                    static_cast<vtkIdType>(conn[k + 2])};
+            });
+            return triangles == n;
+        });
 }
 
 bool splitWallSlivers(std::vector<WallTriangle>& tris, const std::vector<Vec>& inner,

@@ -86,8 +86,16 @@ struct PointCells {
 };
 
 PointCells buildPointCells(vtkPolyData* mesh);
+/// The mesh's points as doubles (none for a mesh without points).
 std::vector<Vec> readPoints(vtkPolyData* mesh);
+/// Sets new double points at `positions` on `mesh`.
 void writePoints(vtkPolyData* mesh, const std::vector<Vec>& positions);
+/// A new cell array with the cells of `cells` (may be null) in their order,
+/// each id i written as map[i].
+vtkSmartPointer<vtkCellArray> remappedCells(vtkCellArray* cells, const std::vector<vtkIdType>& map);
+/// A new cell array with the cells of `cells` (may be null) whose entry of
+/// `keep` (one per cell) is set, in their order.
+vtkSmartPointer<vtkCellArray> keptCells(vtkCellArray* cells, const std::vector<unsigned char>& keep);
 
 /// Taper mode: pulls the two faces together near the accepted rims (changes
 /// `inner` and `outer` in place).

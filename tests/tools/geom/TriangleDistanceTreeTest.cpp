@@ -28,13 +28,9 @@ double locatorDistance(vtkStaticCellLocator* locator, const geom::TriangleDistan
     return std::sqrt(d2);
 }
 
-} // namespace
-
-// The tree answers what an exhaustive cell locator answers, near the surface,
-// inside it and far away, whatever hint it is given.
-TEST(TriangleDistanceTree, MatchesTheCellLocatorEverywhere)
+/// Checks the tree against the locator on `surface` (see the test below).
+void expectLocatorAnswers(vtkPolyData* surface)
 {
-    vtkSmartPointer<vtkPolyData> surface = testsupport::MeshFactory::ellipsoidHead();
     ASSERT_GT(surface->GetNumberOfCells(), 100);
     auto locator = vtkSmartPointer<vtkStaticCellLocator>::New();
     locator->SetDataSet(surface);
@@ -74,6 +70,20 @@ TEST(TriangleDistanceTree, MatchesTheCellLocatorEverywhere)
         geom::TriangleDistanceTree::Point p;
         surface->GetPoint(id, p.data());
         EXPECT_LT(tree.closestDistance2(p, hint), 1e-18);
+    }
+}
+
+} // namespace
+
+// The tree answers what an exhaustive cell locator answers, near the surface,
+// inside it and far away, whatever hint it is given: on a small head, and on a
+// noisy one of 120k triangles whose subtrees are built on several threads.
+TEST(TriangleDistanceTree, MatchesTheCellLocatorEverywhere)
+{
+    for (const int triangles : {20000, 120000}) {
+        SCOPED_TRACE(triangles);
+        expectLocatorAnswers(testsupport::MeshFactory::ellipsoidHead(
+            {.targetTriangles = triangles, .noiseMm = triangles > 20000 ? 0.5 : 0.0}));
     }
 }
 
