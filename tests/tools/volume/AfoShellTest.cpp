@@ -23,7 +23,6 @@
 #include <vtkPlane.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
-#include <vtkTriangleFilter.h>
 
 #include <algorithm>
 #include <cmath>
@@ -54,15 +53,10 @@ vtkSmartPointer<vtkPolyData> trimmed(vtkPolyData* scan)
     belowTop->SetInputData(scan);
     belowTop->SetClipFunction(top);
     belowTop->InsideOutOn();
+    belowTop->Update();
     auto shin = vtkSmartPointer<vtkBox>::New();
     shin->SetBounds(-100.0, 100.0, 15.0, 200.0, 150.0, 1000.0);
-    auto withoutShin = vtkSmartPointer<vtkClipPolyData>::New();
-    withoutShin->SetInputConnection(belowTop->GetOutputPort());
-    withoutShin->SetClipFunction(shin);
-    auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
-    triangles->SetInputConnection(withoutShin->GetOutputPort());
-    triangles->Update();
-    return triangles->GetOutput();
+    return testsupport::withoutPart(belowTop->GetOutput(), shin);
 }
 
 /// The open surface the volume step gets; each step's own result is checked

@@ -1,7 +1,7 @@
 #pragma once
 
-// The AFO's hole step on a test surface, and the outer face a rim-mode wall
-// gets on it (VolumeBuilder's faces, then the offset along low-pass normals),
+// The AFO's trims and hole step on a test surface, and the outer face a
+// rim-mode wall gets on it (VolumeBuilder's faces, then the offset along low-pass normals),
 // for the tests of the wall's offset.
 
 #include "tools/hsd/HsdHoleHandlerJob.h"
@@ -10,12 +10,28 @@
 
 #include <gtest/gtest.h>
 
+#include <vtkClipPolyData.h>
+#include <vtkImplicitFunction.h>
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
+#include <vtkTriangleFilter.h>
 
 #include <vector>
 
 namespace testsupport {
+
+/// `surface` without what lies where `cut` is negative (a trim or a
+/// cut-out), as triangles.
+inline vtkSmartPointer<vtkPolyData> withoutPart(vtkPolyData* surface, vtkImplicitFunction* cut)
+{
+    auto clip = vtkSmartPointer<vtkClipPolyData>::New();
+    clip->SetInputData(surface);
+    clip->SetClipFunction(cut);
+    auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
+    triangles->SetInputConnection(clip->GetOutputPort());
+    triangles->Update();
+    return triangles->GetOutput();
+}
 
 /// `surface` with the AFO's round holes (4 mm, 12 mm apart) cut through it;
 /// null (with a gtest failure) when the cut fails.

@@ -13,13 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <vtkBox.h>
-#include <vtkClipPolyData.h>
 #include <vtkImplicitBoolean.h>
 #include <vtkPlane.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSphere.h>
-#include <vtkTriangleFilter.h>
 
 #include <cmath>
 #include <cstdio>
@@ -29,18 +27,7 @@
 namespace {
 
 using testsupport::MeshFactory;
-
-/// `surface` without what lies where `cut` is negative, as triangles.
-vtkSmartPointer<vtkPolyData> withoutPart(vtkPolyData* surface, vtkImplicitFunction* cut)
-{
-    auto clip = vtkSmartPointer<vtkClipPolyData>::New();
-    clip->SetInputData(surface);
-    clip->SetClipFunction(cut);
-    auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
-    triangles->SetInputConnection(clip->GetOutputPort());
-    triangles->Update();
-    return triangles->GetOutput();
-}
+using testsupport::withoutPart;
 
 /// The sole meeting the side of a foot: a 0.65 mm grid 52 mm square whose
 /// part beyond x = 26 is folded up by 90 degrees, with scanner noise and a
