@@ -145,10 +145,8 @@ TEST(AfoShellTest, AfoWithSlotsAndHolesThickensIntoAProductShell)
     const vtkSmartPointer<vtkPolyData> surface = afoBeforeVolume();
     ASSERT_NE(surface, nullptr);
     const VolumeShellSettings settings; // 3 mm wall
-    const auto shell = buildVolumeShell(surface, settings, {}, nullptr);
+    const auto shell = testsupport::productShell(surface, settings);
     ASSERT_NE(shell, nullptr);
-    const mesh::ProductMeshCheckResult check = mesh::checkProductMesh(shell, {.expectedParts = 1});
-    EXPECT_TRUE(check.passed) << check.messageKey << ": " << check.detail;
 
     // Four walls from every rim, slot and hole: the strips and the band
     // beside them that keeps their smoothing.

@@ -1,12 +1,14 @@
 #pragma once
 
-// The AFO's trims and hole step on a test surface, and the outer face a
-// rim-mode wall gets on it (VolumeBuilder's faces, then the offset along low-pass normals),
-// for the tests of the wall's offset.
+// The AFO's trims and hole step on a test surface, the shell built on it,
+// and the outer face a rim-mode wall gets on it (VolumeBuilder's faces, then
+// the offset along low-pass normals), for the tests of the wall's offset.
 
+#include "scene/ProductMeshCheck.h"
 #include "tools/hsd/HsdHoleHandlerJob.h"
 #include "tools/volume/VolumeBuilder.h"
 #include "tools/volume/VolumeBuilderDetail.h"
+#include "tools/volume/VolumeShell.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +73,19 @@ inline OffsetFaces offsetOuterFace(vtkPolyData* surface, double wallMm)
     detail::writePoints(out.outer, out.outerPoints);
     out.outer->SetPolys(faces.inner->GetPolys());
     return out;
+}
+
+/// The shell buildVolumeShell makes of `surface`; a gtest failure when there
+/// is none or when it fails the product check as one part.
+inline vtkSmartPointer<vtkPolyData> productShell(vtkPolyData* surface, const VolumeShellSettings& settings)
+{
+    const auto shell = buildVolumeShell(surface, settings, {}, nullptr);
+    EXPECT_NE(shell, nullptr) << "no shell";
+    if (shell == nullptr)
+        return nullptr;
+    const mesh::ProductMeshCheckResult check = mesh::checkProductMesh(shell, {.expectedParts = 1});
+    EXPECT_TRUE(check.passed) << check.messageKey << ": " << check.detail;
+    return shell;
 }
 
 } // namespace testsupport

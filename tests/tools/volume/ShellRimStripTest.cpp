@@ -5,7 +5,6 @@
 #include "OuterFaceFixtures.h"
 #include "ShellWallMeasures.h"
 #include "scene/MeshLoadService.h"
-#include "scene/ProductMeshCheck.h"
 #include "support/MeshFactory.h"
 #include "support/UniformNoise.h"
 #include "tools/volume/VolumeShell.h"
@@ -107,10 +106,8 @@ TEST(ShellRimStripTest, StripsAtHolesAndCutOutsRunNowhereThroughTheShell)
         const vtkSmartPointer<vtkPolyData> surface = c.surface();
         ASSERT_NE(surface, nullptr);
         const VolumeShellSettings settings; // 3 mm wall
-        const auto shell = buildVolumeShell(surface, settings, {}, nullptr);
+        const auto shell = testsupport::productShell(surface, settings);
         ASSERT_NE(shell, nullptr);
-        const mesh::ProductMeshCheckResult check = mesh::checkProductMesh(shell, {.expectedParts = 1});
-        EXPECT_TRUE(check.passed) << check.messageKey << ": " << check.detail;
         const auto pairs = mesh::MeshLoadService {}.detectSelfIntersections(shell, {}).intersectingPairs;
         const double wallMm = settings.wallThickness;
         const auto f = testsupport::shellWallFigures(shell, surface, wallMm, 4.0 * wallMm);
