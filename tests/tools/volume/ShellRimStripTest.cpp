@@ -87,7 +87,7 @@ vtkSmartPointer<vtkPolyData> holesOnANeedleFan()
 // rims the wall keeps its set thickness (0.05 mm) and the inner face the scan
 // (0.02 mm). Across the square edge the strip's rows were smoothed along the
 // loop as far beside the faces as at mid-strip, which pulled the rows just
-// above the inner face through it (19 crossing pairs). The rims of the noisy
+// above the inner face through it (20 crossing pairs). The rims of the noisy
 // scan and the holes on the fan still cross (about 100 and 1,650 pairs: the
 // faces' band beside the rims, and the outer face and strips on the fan);
 // their figures are printed, not asserted.
