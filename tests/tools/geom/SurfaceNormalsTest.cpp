@@ -99,4 +99,40 @@ TEST(SurfaceNormalsTest, OrientedManifoldNormalsAreTheSummedNormalsAndRefuseAFin
     }
 }
 
+// Past a few thousand points and triangles the normals are summed per range
+// of points from corners filed in blocks of triangles: across several ranges
+// and blocks, over doubles and over floats with a point no triangle uses,
+// they are still exactly the summed polygon normals, and one triangle turned
+// in the last block still refuses the surface.
+TEST(SurfaceNormalsTest, OrientedManifoldNormalsAcrossPointRangesAndTriangleBlocks)
+{
+    const auto scan = MeshFactory::scanLikeHead({.targetTriangles = 40000, .holes = 3, .seed = 11});
+    ASSERT_GT(scan->GetNumberOfPoints(), 2 * 8192);
+    ASSERT_GT(scan->GetNumberOfPolys(), 4 * 8192);
+    auto floatScan = vtkSmartPointer<vtkPolyData>::New();
+    floatScan->DeepCopy(scan);
+    auto floatPoints = vtkSmartPointer<vtkPoints>::New();
+    floatPoints->SetDataTypeToFloat();
+    floatPoints->DeepCopy(scan->GetPoints());
+    floatPoints->InsertNextPoint(1.0, 2.0, 3.0);
+    floatScan->SetPoints(floatPoints);
+    for (vtkPolyData* mesh : {scan.Get(), floatScan.Get()}) {
+        const auto oriented = geom::orientedManifoldNormals(mesh);
+        const auto summed = geom::summedPolygonNormals(mesh);
+        ASSERT_TRUE(oriented);
+        ASSERT_EQ(oriented->GetNumberOfValues(), summed->GetNumberOfValues());
+        EXPECT_TRUE(std::equal(oriented->GetPointer(0),
+            oriented->GetPointer(0) + oriented->GetNumberOfValues(), summed->GetPointer(0)));
+    }
+    auto flipped = vtkSmartPointer<vtkPolyData>::New();
+    flipped->DeepCopy(scan);
+    vtkIdType npts = 0;
+    const vtkIdType* ids = nullptr;
+    const vtkIdType last = flipped->GetNumberOfPolys() - 1;
+    flipped->GetPolys()->GetCellAtId(last, npts, ids);
+    const vtkIdType reversed[3] = {ids[0], ids[2], ids[1]};
+    flipped->GetPolys()->ReplaceCellAtId(last, 3, reversed);
+    EXPECT_FALSE(geom::orientedManifoldNormals(flipped));
+}
+
 } // namespace
