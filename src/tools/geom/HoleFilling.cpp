@@ -253,12 +253,17 @@ std::vector<std::vector<std::pair<int, int>>> chordsOfLoops(
         std::int64_t next;
     };
     std::vector<std::int64_t> head(static_cast<std::size_t>(pointCount), -1);
+    // One bit per point says whether it lies on a loop: the bits stay in the
+    // first-level cache where the heads, looked up for every polygon side of
+    // a scan numbered in no spatial order, would miss it.
+    std::vector<std::uint64_t> onLoop((static_cast<std::size_t>(pointCount) + 63) / 64, 0);
     std::vector<Place> places;
     for (std::size_t l = 0; l < loops.size(); ++l) {
         for (std::size_t i = 0; i < loops[l].size(); ++i) {
             const vtkIdType id = loops[l][i];
             if (id < 0 || id >= pointCount)
                 continue;
+            onLoop[static_cast<std::size_t>(id) / 64] |= std::uint64_t(1) << (id % 64);
             auto& first = head[static_cast<std::size_t>(id)];
             places.push_back({static_cast<std::uint32_t>(l), static_cast<int>(i), first});
             first = static_cast<std::int64_t>(places.size() - 1);
@@ -282,7 +287,9 @@ std::vector<std::vector<std::pair<int, int>>> chordsOfLoops(
                         for (auto k = decltype(size)(0); k < size; ++k) {
                             const auto a = static_cast<vtkIdType>(conn[first + k]);
                             const auto b = static_cast<vtkIdType>(conn[first + (k + 1) % size]);
-                            if (a < 0 || a >= pointCount || b < 0 || b >= pointCount)
+                            if (a < 0 || a >= pointCount || b < 0 || b >= pointCount
+                                || !(onLoop[static_cast<std::size_t>(a) / 64] >> (a % 64) & 1)
+                                || !(onLoop[static_cast<std::size_t>(b) / 64] >> (b % 64) & 1))
                                 continue;
                             const std::int64_t pa = head[static_cast<std::size_t>(a)];
                             const std::int64_t pb = head[static_cast<std::size_t>(b)];
