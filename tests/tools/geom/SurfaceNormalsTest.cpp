@@ -38,6 +38,17 @@ double differenceToVtkNormals(vtkPolyData* mesh, vtkFloatArray* normals)
     return largest;
 }
 
+/// Expects orientedManifoldNormals of `mesh` to be exactly its summed polygon normals.
+void expectSummedNormals(vtkPolyData* mesh)
+{
+    const auto oriented = geom::orientedManifoldNormals(mesh);
+    const auto summed = geom::summedPolygonNormals(mesh);
+    ASSERT_TRUE(oriented);
+    ASSERT_EQ(oriented->GetNumberOfValues(), summed->GetNumberOfValues());
+    EXPECT_TRUE(std::equal(oriented->GetPointer(0), oriented->GetPointer(0) + oriented->GetNumberOfValues(),
+        summed->GetPointer(0)));
+}
+
 // The combined analysis gives the point normals of VTK's filter on a scan
 // stored as doubles or as floats and on a mesh of quads, and none once one
 // triangle is turned against its neighbours.
@@ -77,14 +88,8 @@ TEST(SurfaceNormalsTest, OrientedManifoldNormalsAreTheSummedNormalsAndRefuseAFin
 {
     const auto scan = MeshFactory::scanLikeHead({.targetTriangles = 6000, .holes = 2});
     const auto quads = MeshFactory::quadMesh(8, 6, 2.0);
-    for (vtkPolyData* mesh : {scan.Get(), quads.Get()}) {
-        const auto oriented = geom::orientedManifoldNormals(mesh);
-        const auto summed = geom::summedPolygonNormals(mesh);
-        ASSERT_TRUE(oriented);
-        ASSERT_EQ(oriented->GetNumberOfValues(), summed->GetNumberOfValues());
-        EXPECT_TRUE(std::equal(oriented->GetPointer(0),
-            oriented->GetPointer(0) + oriented->GetNumberOfValues(), summed->GetPointer(0)));
-    }
+    for (vtkPolyData* mesh : {scan.Get(), quads.Get()})
+        expectSummedNormals(mesh);
     vtkIdType npts = 0;
     const vtkIdType* ids = nullptr;
     scan->GetPolys()->GetCellAtId(0, npts, ids);
@@ -116,14 +121,8 @@ TEST(SurfaceNormalsTest, OrientedManifoldNormalsAcrossPointRangesAndTriangleBloc
     floatPoints->DeepCopy(scan->GetPoints());
     floatPoints->InsertNextPoint(1.0, 2.0, 3.0);
     floatScan->SetPoints(floatPoints);
-    for (vtkPolyData* mesh : {scan.Get(), floatScan.Get()}) {
-        const auto oriented = geom::orientedManifoldNormals(mesh);
-        const auto summed = geom::summedPolygonNormals(mesh);
-        ASSERT_TRUE(oriented);
-        ASSERT_EQ(oriented->GetNumberOfValues(), summed->GetNumberOfValues());
-        EXPECT_TRUE(std::equal(oriented->GetPointer(0),
-            oriented->GetPointer(0) + oriented->GetNumberOfValues(), summed->GetPointer(0)));
-    }
+    for (vtkPolyData* mesh : {scan.Get(), floatScan.Get()})
+        expectSummedNormals(mesh);
     auto flipped = vtkSmartPointer<vtkPolyData>::New();
     flipped->DeepCopy(scan);
     vtkIdType npts = 0;
