@@ -413,6 +413,16 @@ double referenceEdgeLength(vtkPolyData* mesh)
                             for (vtkIdType c = r.begin(); c < r.end(); ++c) {
                                 const auto first = offsets[c];
                                 const auto size = offsets[c + 1] - first;
+                                // A scan's points may be numbered in no
+                                // spatial order: the corners of a cell a few
+                                // ahead are fetched now, so the misses overlap.
+                                constexpr vtkIdType kAhead = 8;
+                                if (c + kAhead < r.end()) {
+                                    const auto ahead = offsets[c + kAhead];
+                                    for (auto k = ahead; k < offsets[c + kAhead + 1]; ++k)
+                                        if (conn[k] >= 0 && conn[k] < n)
+                                            __builtin_prefetch(xyz + 3 * static_cast<std::size_t>(conn[k]));
+                                }
                                 for (auto i = decltype(size)(1); i <= size; ++i) {
                                     const vtkIdType a = conn[first + i - 1];
                                     const vtkIdType b = conn[first + i % size];

@@ -300,7 +300,14 @@ vtkSmartPointer<vtkFloatArray> triangleNormalsIfOriented(
         std::vector<std::size_t> at(ranges);
         for (std::size_t r = 0; r < ranges; ++r)
             at[r] = slot[r * blocks + b];
-        for (std::size_t c = b * kBlock; c < std::min(cells, (b + 1) * kBlock); ++c) {
+        const std::size_t end = std::min(cells, (b + 1) * kBlock);
+        for (std::size_t c = b * kBlock; c < end; ++c) {
+            // The corners' points are scattered over the point array: fetched
+            // a few triangles ahead, their misses overlap.
+            constexpr std::size_t kAhead = 8;
+            if (c + kAhead < end)
+                for (int j = 0; j < 3; ++j)
+                    __builtin_prefetch(xyz + 3 * static_cast<std::size_t>(conn[offsets[c + kAhead] + j]));
             const auto* ids = conn + offsets[c];
             double v[3][3];
             for (int j = 0; j < 3; ++j)
