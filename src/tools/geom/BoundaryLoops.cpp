@@ -180,8 +180,8 @@ struct EdgeBuckets {
     LargeBuffer<std::uint64_t> packed;
 };
 
-/// `visitEdges(fn)` must call fn(from, to) for every directed edge; it may
-/// call fn from several threads at once. Each bucket is sorted, so the order
+/// `visitEdges(fn)` must call fn(from, to) for every directed edge, the same
+/// edges on both of its calls; it may call fn from several threads at once. Each bucket is sorted, so the order
 /// of the calls does not matter.
 template <typename VisitEdges> EdgeBuckets bucketEdges(vtkIdType pointCount, VisitEdges&& visitEdges)
 {
