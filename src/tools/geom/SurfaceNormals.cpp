@@ -32,7 +32,7 @@ constexpr std::size_t kGrain = 1 << 14;
 
 /// Entries grouped by a key below `groups` (geom::groupByKey), so the order
 /// within a group is arbitrary. `forEach(emit)` calls emit(key, value) for
-/// every entry, from several threads at once.
+/// every entry, from several threads at once; it runs twice.
 struct Groups {
     LargeVector<std::size_t> start; ///< groups + 1 entries
     LargeBuffer<std::uint64_t> values;
