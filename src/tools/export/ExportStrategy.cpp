@@ -44,10 +44,11 @@ std::vector<vtkSmartPointer<vtkPolyData>> patchLoops(vtkPolyData* scan, double r
 {
     const auto loops = geom::findBoundaryLoops(scan, false, 3);
     report(progress, 8);
+    const auto chords = geom::existingChords(scan, loops);
     std::vector<vtkSmartPointer<vtkPolyData>> patches;
     const std::size_t count = loops.size();
     for (std::size_t i = 0; i < count; ++i) {
-        if (auto patch = geom::fillHole(scan, loops[i], kPatchBudget, reference))
+        if (auto patch = geom::fillHole(scan, loops[i], kPatchBudget, reference, chords[i]))
             patches.push_back(patch);
         report(progress, 8 + static_cast<int>((40 * (i + 1)) / count));
     }

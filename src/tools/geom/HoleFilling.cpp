@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <mutex>
 #include <utility>
@@ -232,56 +233,95 @@ vtkSmartPointer<vtkPolyData> flatTrianglePatch(const PatchPoints& pts)
     return patch;
 }
 
-/// Pairs of loop positions (lower first), not neighbours on the loop, whose
-/// points an edge of `mesh` already joins: chords of the hole that the
-/// surface has (a narrow bridge across it). A patch edge on such a pair
+/// Per loop, the pairs of its positions (lower first), not neighbours on the
+/// loop, whose points an edge of `mesh` already joins: chords of the hole that
+/// the surface has (a narrow bridge across it). A patch edge on such a pair
 /// would be shared by three or more triangles once merged.
-std::vector<std::pair<int, int>> existingChords(vtkPolyData* mesh, const std::vector<vtkIdType>& loop)
+std::vector<std::vector<std::pair<int, int>>> chordsOfLoops(
+    vtkPolyData* mesh, const std::vector<std::vector<vtkIdType>>& loops)
 {
+    std::vector<std::vector<std::pair<int, int>>> chords(loops.size());
     const vtkIdType pointCount = mesh->GetNumberOfPoints();
-    std::vector<int> position(static_cast<std::size_t>(pointCount), -1);
-    for (std::size_t i = 0; i < loop.size(); ++i)
-        position[static_cast<std::size_t>(loop[i])] = static_cast<int>(i);
-    const int n = static_cast<int>(loop.size());
-    std::vector<std::pair<int, int>> chords;
-    if (polydata_cells::noCells(mesh->GetPolys()))
+    if (loops.empty() || pointCount <= 0 || polydata_cells::noCells(mesh->GetPolys()))
         return chords;
-    // Read straight from the connectivity: one pass over a million-triangle
-    // scan per hole, where almost no corner lies on the loop; in parallel
-    // blocks, each keeping its own few chords.
-    tbb::enumerable_thread_specific<std::vector<std::pair<int, int>>> found;
+    // The loop points, each with the (loop, position) places it has: loops
+    // may share a point. Chained from a per-point head, so a point of no loop
+    // costs one look-up.
+    struct Place {
+        std::uint32_t loop;
+        int position;
+        std::int64_t next;
+    };
+    std::vector<std::int64_t> head(static_cast<std::size_t>(pointCount), -1);
+    // One bit per point says whether it lies on a loop: the bits stay in the
+    // first-level cache where the heads, looked up for every polygon side of
+    // a scan numbered in no spatial order, would miss it.
+    std::vector<std::uint64_t> onLoop((static_cast<std::size_t>(pointCount) + 63) / 64, 0);
+    std::vector<Place> places;
+    for (std::size_t l = 0; l < loops.size(); ++l) {
+        for (std::size_t i = 0; i < loops[l].size(); ++i) {
+            const vtkIdType id = loops[l][i];
+            if (id < 0 || id >= pointCount)
+                continue;
+            onLoop[static_cast<std::size_t>(id) / 64] |= std::uint64_t(1) << (id % 64);
+            auto& first = head[static_cast<std::size_t>(id)];
+            places.push_back({static_cast<std::uint32_t>(l), static_cast<int>(i), first});
+            first = static_cast<std::int64_t>(places.size() - 1);
+        }
+    }
+    struct Found {
+        std::uint32_t loop;
+        int i, j;
+    };
+    // One pass over the connectivity for all loops, in parallel blocks, each
+    // keeping its own few finds: almost no corner of a scan lies on a loop.
+    tbb::enumerable_thread_specific<std::vector<Found>> found;
     polydata_cells::withCellArrays(
         mesh->GetPolys(), [&](const auto* offsets, const auto* conn, vtkIdType cells) {
             tbb::parallel_for(tbb::blocked_range<vtkIdType>(0, cells, 1 << 14),
                 [&](const tbb::blocked_range<vtkIdType>& r) {
-                    std::vector<std::pair<int, int>>* mine = nullptr;
+                    std::vector<Found>* mine = nullptr;
                     for (vtkIdType c = r.begin(); c < r.end(); ++c) {
                         const auto first = offsets[c];
                         const auto size = offsets[c + 1] - first;
                         for (auto k = decltype(size)(0); k < size; ++k) {
                             const auto a = static_cast<vtkIdType>(conn[first + k]);
                             const auto b = static_cast<vtkIdType>(conn[first + (k + 1) % size]);
-                            if (a < 0 || a >= pointCount || b < 0 || b >= pointCount)
+                            if (a < 0 || a >= pointCount || b < 0 || b >= pointCount
+                                || !(onLoop[static_cast<std::size_t>(a) / 64] >> (a % 64) & 1)
+                                || !(onLoop[static_cast<std::size_t>(b) / 64] >> (b % 64) & 1))
                                 continue;
-                            int i = position[static_cast<std::size_t>(a)];
-                            int j = position[static_cast<std::size_t>(b)];
-                            if (i < 0 || j < 0 || i == j)
+                            const std::int64_t pa = head[static_cast<std::size_t>(a)];
+                            const std::int64_t pb = head[static_cast<std::size_t>(b)];
+                            if (pa < 0 || pb < 0)
                                 continue;
-                            if (i > j)
-                                std::swap(i, j);
-                            if (j - i != 1 && !(i == 0 && j == n - 1)) {
-                                if (mine == nullptr)
-                                    mine = &found.local();
-                                mine->emplace_back(i, j);
+                            for (std::int64_t x = pa; x >= 0; x = places[std::size_t(x)].next) {
+                                for (std::int64_t y = pb; y >= 0; y = places[std::size_t(y)].next) {
+                                    const Place& p = places[std::size_t(x)];
+                                    const Place& q = places[std::size_t(y)];
+                                    if (p.loop != q.loop || p.position == q.position)
+                                        continue;
+                                    const int n = static_cast<int>(loops[p.loop].size());
+                                    const int i = std::min(p.position, q.position);
+                                    const int j = std::max(p.position, q.position);
+                                    if (j - i == 1 || (i == 0 && j == n - 1))
+                                        continue;
+                                    if (mine == nullptr)
+                                        mine = &found.local();
+                                    mine->push_back({p.loop, i, j});
+                                }
                             }
                         }
                     }
                 });
         });
     for (const auto& part : found)
-        chords.insert(chords.end(), part.begin(), part.end());
-    std::sort(chords.begin(), chords.end());
-    chords.erase(std::unique(chords.begin(), chords.end()), chords.end());
+        for (const Found& f : part)
+            chords[f.loop].emplace_back(f.i, f.j);
+    for (auto& list : chords) {
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+    }
     return chords;
 }
 
@@ -373,6 +413,16 @@ double referenceEdgeLength(vtkPolyData* mesh)
                             for (vtkIdType c = r.begin(); c < r.end(); ++c) {
                                 const auto first = offsets[c];
                                 const auto size = offsets[c + 1] - first;
+                                // A scan's points may be numbered in no
+                                // spatial order: the corners of a cell a few
+                                // ahead are fetched now, so the misses overlap.
+                                constexpr vtkIdType kAhead = 8;
+                                if (c + kAhead < r.end()) {
+                                    const auto ahead = offsets[c + kAhead];
+                                    for (auto k = ahead; k < offsets[c + kAhead + 1]; ++k)
+                                        if (conn[k] >= 0 && conn[k] < n)
+                                            __builtin_prefetch(xyz + 3 * static_cast<std::size_t>(conn[k]));
+                                }
                                 for (auto i = decltype(size)(1); i <= size; ++i) {
                                     const vtkIdType a = conn[first + i - 1];
                                     const vtkIdType b = conn[first + i % size];
@@ -416,8 +466,24 @@ double referenceEdgeLength(vtkPolyData* mesh)
     return middle > 1e-9 ? middle : 1.0;
 }
 
+std::vector<std::vector<std::pair<int, int>>> existingChords(
+    vtkPolyData* mesh, const std::vector<std::vector<vtkIdType>>& loops)
+{
+    if (mesh == nullptr)
+        return std::vector<std::vector<std::pair<int, int>>>(loops.size());
+    return chordsOfLoops(mesh, loops);
+}
+
 vtkSmartPointer<vtkPolyData> fillHole(vtkPolyData* mesh, const std::vector<vtkIdType>& loop, int budget,
                                       double referenceLength)
+{
+    if (mesh == nullptr || mesh->GetPoints() == nullptr || loop.size() < 3)
+        return nullptr;
+    return fillHole(mesh, loop, budget, referenceLength, chordsOfLoops(mesh, {loop}).front());
+}
+
+vtkSmartPointer<vtkPolyData> fillHole(vtkPolyData* mesh, const std::vector<vtkIdType>& loop, int budget,
+    double referenceLength, const std::vector<std::pair<int, int>>& chords)
 {
     const std::size_t n = loop.size();
     if (mesh == nullptr || mesh->GetPoints() == nullptr || n < 3)
@@ -485,7 +551,6 @@ vtkSmartPointer<vtkPolyData> fillHole(vtkPolyData* mesh, const std::vector<vtkId
     // surface itself instead, which always spans every rim edge.
     // Nor may a patch join two rim points that the surface already joins
     // across the hole: that edge would carry three triangles once merged.
-    const std::vector<std::pair<int, int>> chords = existingChords(mesh, loop);
     if (patchSpansLoop(patch, n, kMinPatchAngleDeg) && !patchUsesChord(patch, chords))
         return patch;
     const std::vector<Vec3> rim(pts.xyz.begin(), pts.xyz.begin() + static_cast<std::ptrdiff_t>(n));

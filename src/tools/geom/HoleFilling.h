@@ -4,6 +4,7 @@
 #include <vtkType.h>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class vtkPolyData;
@@ -52,6 +53,20 @@ double referenceEdgeLength(vtkPolyData* mesh);
 /// than three and no area, or the plane frame cannot be built.
 vtkSmartPointer<vtkPolyData> fillHole(vtkPolyData* mesh, const std::vector<vtkIdType>& loop, int budget,
                                       double referenceLength);
+
+/// fillHole with the loop's chords already known (existingChords(mesh,
+/// loops)[i] for loops[i]): several holes of one scan are searched in one
+/// pass over its polygons instead of one pass each.
+vtkSmartPointer<vtkPolyData> fillHole(vtkPolyData* mesh, const std::vector<vtkIdType>& loop, int budget,
+    double referenceLength, const std::vector<std::pair<int, int>>& chords);
+
+/// Per loop of `loops` (point ids of `mesh` in loop order), the pairs (i, j),
+/// i < j, of its positions that are not neighbours on the loop and whose
+/// points a polygon side of `mesh` joins, sorted, each once. One parallel pass
+/// over the polygons for all loops; loops may share points; ids out of range
+/// are ignored. Empty lists for a null mesh. Reads only.
+std::vector<std::vector<std::pair<int, int>>> existingChords(
+    vtkPolyData* mesh, const std::vector<std::vector<vtkIdType>>& loops);
 
 /// Laplacian relaxation, in place, of the points of `mesh` whose
 /// "hole_fill_interior" value exceeds 0.5 (a patch, or a mesh with patches

@@ -213,8 +213,11 @@ HolePatchResult ImportMeshService::buildHolePatch(vtkPolyData* mesh, double hole
     if (loops.empty())
         return result;
 
-    // Each hole is patched and relaxed on its own (they share nothing but the
-    // scan, which is only read); the patches are appended in loop order.
+    // The chords every hole's patch must avoid: one pass over the scan for
+    // all holes. Each hole is then patched and relaxed on its own (they share
+    // nothing but the scan, which is only read); the patches are appended in
+    // loop order.
+    const auto chords = geom::existingChords(scan, loops);
     std::vector<char> openEnd(loops.size(), 0);
     std::vector<vtkSmartPointer<vtkPolyData>> loopPatches(loops.size());
     tbb::parallel_for(std::size_t(0), loops.size(), [&](std::size_t i) {
@@ -222,7 +225,8 @@ HolePatchResult ImportMeshService::buildHolePatch(vtkPolyData* mesh, double hole
             openEnd[i] = 1;
             return;
         }
-        vtkSmartPointer<vtkPolyData> patch = geom::fillHole(scan, loops[i], kPatchBudget, reference);
+        vtkSmartPointer<vtkPolyData> patch
+            = geom::fillHole(scan, loops[i], kPatchBudget, reference, chords[i]);
         if (patch != nullptr)
             geom::relaxHoleFillPatch(patch, kRelaxIterations, {}, kRelaxFactor);
         loopPatches[i] = patch;

@@ -11,8 +11,10 @@
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 
+#include <array>
 #include <cmath>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -278,6 +280,40 @@ TEST(HoleFillingTest, RelaxationWithoutWorkChangesNothing)
     geom::relaxHoleFillPatch(patch, 5, {}, 0.5);
     EXPECT_TRUE(samePoints());
     geom::relaxHoleFillPatch(nullptr, 5, {}, 0.5);
+}
+
+// The chords of several holes come from one pass: per loop, the pairs of its
+// positions that are not rim neighbours and that a triangle side joins, each
+// once, also for loops sharing a point; sides between two loops, rim sides
+// (the closing one included) and ids out of range give none.
+TEST(HoleFillingTest, ExistingChordsOfSeveralLoopsInOnePass)
+{
+    auto mesh = vtkSmartPointer<vtkPolyData>::New();
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    for (int i = 0; i < 14; ++i)
+        points->InsertNextPoint(i, (i * 7) % 5, 0.0);
+    mesh->SetPoints(points);
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    const std::vector<std::array<vtkIdType, 3>> triangles {
+        {0, 1, 2}, // 2 -> 0: chord (0, 2) of A
+        {1, 3, 9}, // 1 -> 3: chord (1, 3) of A
+        {5, 6, 7}, // 7 -> 5: chord (0, 2) of B
+        {2, 6, 10}, // 2 -> 6: chord (1, 3) of B, through the shared point 2
+        {3, 6, 11}, // 3 -> 6 joins the two loops: no chord
+        {0, 2, 12}, // chord (0, 2) of A again
+        {4, 0, 13}, // the closing rim side of A
+    };
+    for (const auto& t : triangles)
+        polys->InsertNextCell(3, t.data());
+    mesh->SetPolys(polys);
+    const std::vector<std::vector<vtkIdType>> loops {{0, 1, 2, 3, 4}, {5, 6, 7, 2}, {8, 99, 10, 11}};
+    const auto chords = geom::existingChords(mesh, loops);
+    ASSERT_EQ(chords.size(), 3u);
+    using Pairs = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(chords[0], (Pairs {{0, 2}, {1, 3}}));
+    EXPECT_EQ(chords[1], (Pairs {{0, 2}, {1, 3}}));
+    EXPECT_TRUE(chords[2].empty());
+    EXPECT_EQ(geom::existingChords(nullptr, loops).size(), 3u);
 }
 
 } // namespace

@@ -38,6 +38,17 @@ double differenceToVtkNormals(vtkPolyData* mesh, vtkFloatArray* normals)
     return largest;
 }
 
+/// Expects orientedManifoldNormals of `mesh` to be exactly its summed polygon normals.
+void expectSummedNormals(vtkPolyData* mesh)
+{
+    const auto oriented = geom::orientedManifoldNormals(mesh);
+    const auto summed = geom::summedPolygonNormals(mesh);
+    ASSERT_TRUE(oriented);
+    ASSERT_EQ(oriented->GetNumberOfValues(), summed->GetNumberOfValues());
+    EXPECT_TRUE(std::equal(oriented->GetPointer(0), oriented->GetPointer(0) + oriented->GetNumberOfValues(),
+        summed->GetPointer(0)));
+}
+
 // The combined analysis gives the point normals of VTK's filter on a scan
 // stored as doubles or as floats and on a mesh of quads, and none once one
 // triangle is turned against its neighbours.
@@ -77,14 +88,8 @@ TEST(SurfaceNormalsTest, OrientedManifoldNormalsAreTheSummedNormalsAndRefuseAFin
 {
     const auto scan = MeshFactory::scanLikeHead({.targetTriangles = 6000, .holes = 2});
     const auto quads = MeshFactory::quadMesh(8, 6, 2.0);
-    for (vtkPolyData* mesh : {scan.Get(), quads.Get()}) {
-        const auto oriented = geom::orientedManifoldNormals(mesh);
-        const auto summed = geom::summedPolygonNormals(mesh);
-        ASSERT_TRUE(oriented);
-        ASSERT_EQ(oriented->GetNumberOfValues(), summed->GetNumberOfValues());
-        EXPECT_TRUE(std::equal(oriented->GetPointer(0),
-            oriented->GetPointer(0) + oriented->GetNumberOfValues(), summed->GetPointer(0)));
-    }
+    for (vtkPolyData* mesh : {scan.Get(), quads.Get()})
+        expectSummedNormals(mesh);
     vtkIdType npts = 0;
     const vtkIdType* ids = nullptr;
     scan->GetPolys()->GetCellAtId(0, npts, ids);
@@ -97,6 +102,36 @@ TEST(SurfaceNormalsTest, OrientedManifoldNormalsAreTheSummedNormalsAndRefuseAFin
         fin->GetPolys()->InsertNextCell(3, side);
         EXPECT_FALSE(geom::orientedManifoldNormals(fin)) << (sameWay ? "same way" : "opposite way");
     }
+}
+
+// Past a few thousand points and triangles the normals are summed per range
+// of points from corners filed in blocks of triangles: across several ranges
+// and blocks, over doubles and over floats with a point no triangle uses,
+// they are still exactly the summed polygon normals, and one triangle turned
+// in the last block still refuses the surface.
+TEST(SurfaceNormalsTest, OrientedManifoldNormalsAcrossPointRangesAndTriangleBlocks)
+{
+    const auto scan = MeshFactory::scanLikeHead({.targetTriangles = 40000, .holes = 3, .seed = 11});
+    ASSERT_GT(scan->GetNumberOfPoints(), 2 * 8192);
+    ASSERT_GT(scan->GetNumberOfPolys(), 4 * 8192);
+    auto floatScan = vtkSmartPointer<vtkPolyData>::New();
+    floatScan->DeepCopy(scan);
+    auto floatPoints = vtkSmartPointer<vtkPoints>::New();
+    floatPoints->SetDataTypeToFloat();
+    floatPoints->DeepCopy(scan->GetPoints());
+    floatPoints->InsertNextPoint(1.0, 2.0, 3.0);
+    floatScan->SetPoints(floatPoints);
+    for (vtkPolyData* mesh : {scan.Get(), floatScan.Get()})
+        expectSummedNormals(mesh);
+    auto flipped = vtkSmartPointer<vtkPolyData>::New();
+    flipped->DeepCopy(scan);
+    vtkIdType npts = 0;
+    const vtkIdType* ids = nullptr;
+    const vtkIdType last = flipped->GetNumberOfPolys() - 1;
+    flipped->GetPolys()->GetCellAtId(last, npts, ids);
+    const vtkIdType reversed[3] = {ids[0], ids[2], ids[1]};
+    flipped->GetPolys()->ReplaceCellAtId(last, 3, reversed);
+    EXPECT_FALSE(geom::orientedManifoldNormals(flipped));
 }
 
 } // namespace
