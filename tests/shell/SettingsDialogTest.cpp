@@ -309,6 +309,25 @@ TEST_F(SettingsDialog, TextFieldsKeepTypedTextReadableInBothThemes)
     }
 }
 
+TEST_F(SettingsDialog, EveryTopicNameFitsTheRailInEachLanguage)
+{
+    ASSERT_TRUE(load());
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    eval("open()");
+    for (const char* language : {"tr", "en", "it"}) {
+        bridge_->setProperty("language", QString::fromLatin1(language));
+        for (int panel = 0; panel < 8; ++panel) {
+            QObject* tab = find(QStringLiteral("settingsTab_%1").arg(panel).toLatin1().constData());
+            ASSERT_TRUE(tab);
+            QObject* title = tab->findChild<QObject*>("railTitle");
+            ASSERT_TRUE(title);
+            EXPECT_FALSE(title->property("truncated").toBool())
+                << language << ": \"" << title->property("text").toString().toStdString() << "\" is cut off";
+        }
+    }
+}
+
 TEST_F(SettingsDialog, ResetAllNeedsASecondClickWithinThreeSeconds)
 {
     bridge_->setProperty("language", "tr");
