@@ -178,6 +178,30 @@ TEST_F(ChromeTest, TheQmlChromeShowsTheToolbarTheHudAndReservesTheVtkSlots)
     EXPECT_EQ(toggled.at(0).at(0).toString(), QStringLiteral("a"));
 }
 
+TEST_F(ChromeTest, TheHudPanelWrapsItsLinesBeforeThePatientBar)
+{
+    WorkspaceModel model;
+    viewport->setWorkspaceModel(&model);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return viewport->chromeVisible(); }));
+    QQuickItem* patientBar
+        = testsupport::findQuickItem(chrome()->rootObject(), QStringLiteral("patientBarHost"));
+    ASSERT_NE(patientBar, nullptr);
+    // A load note as long as the Turkish ones after a scan is repaired.
+    viewport->setHudInfoSection(QStringLiteral("import"),
+        QStringLiteral("Nesneler: 1<br>Delikler: 2<br>İçe dönük 1 açık parça dışa çevrildi ve "
+                       "79840 yinelenen nokta birleştirildi."));
+    QQuickItem* hud = testsupport::findQuickItem(chrome()->rootObject(), QStringLiteral("hudPanel"));
+    ASSERT_NE(hud, nullptr);
+    const auto sceneRect = [](QQuickItem* item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    };
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] { return hud->isVisible() && hud->width() > 0 && patientBar->width() > 0; }));
+    settle();
+    EXPECT_LE(sceneRect(hud).right(), sceneRect(patientBar).left())
+        << "the HUD panel runs under the patient bar";
+}
+
 TEST_F(ChromeTest, HudSlotsMoveOnlyLivingBoundTargets)
 {
     vtkNew<vtkOrientationMarkerWidget> marker;
