@@ -3,6 +3,7 @@
 
 #include "compare/CompareScanView.h"
 #include "compare/ModelCompareWorkspace.h"
+#include "compare/TimelineStrip.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -60,6 +61,10 @@ void ModelCompareWorkspace::setDarkMode(bool dark)
     applyTheme();
     for (const PanelWidgets& p : std::as_const(panels_))
         p.viewport->setDarkMode(dark);
+    // The strip is built with the workspace and only shown once a second
+    // scan is loaded; it must not keep the theme it was built in.
+    if (timelineStrip_)
+        timelineStrip_->setDarkMode(dark);
 }
 
 void ModelCompareWorkspace::applyTheme()

@@ -97,6 +97,17 @@ TEST(ModelCompareWorkspace, AFreshWorkspaceHasTwoEmptyPanelsAndTheTopBar)
     EXPECT_FALSE(f.workspace.headerVisible());
 }
 
+TEST(ModelCompareWorkspace, TheTimelineStripFollowsEachThemeChange)
+{
+    WorkspaceFixture f;
+    auto* strip = f.workspace.findChild<TimelineStrip*>();
+    ASSERT_NE(strip, nullptr);
+    for (const bool dark : {true, false, true}) {
+        f.workspace.setDarkMode(dark);
+        EXPECT_EQ(strip->darkMode(), dark) << "the strip stayed in the other theme";
+    }
+}
+
 TEST(ModelCompareWorkspace, LoadingIntoAMissingPanelAddsPanelsUpToFive)
 {
     WorkspaceFixture f;
