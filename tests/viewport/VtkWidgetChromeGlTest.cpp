@@ -2,6 +2,7 @@
 
 #include "core/AppSessionEvents.h"
 #include "core/EventBus.h"
+#include "core/OverlayHintRequestedEvent.h"
 #include "support/QuickItemSearch.h"
 #include "support/TestUtils.h"
 #include "viewport/CustomInteractorStyle.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QQuickItem>
+#include <QQuickWidget>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -200,6 +202,29 @@ TEST_F(ChromeTest, TheHudPanelWrapsItsLinesBeforeThePatientBar)
     settle();
     EXPECT_LE(sceneRect(hud).right(), sceneRect(patientBar).left())
         << "the HUD panel runs under the patient bar";
+}
+
+TEST_F(ChromeTest, AHintBannerShowsBelowThePatientBar)
+{
+    WorkspaceModel model;
+    viewport->setWorkspaceModel(&model);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return viewport->chromeVisible(); }));
+    QQuickItem* patientBar
+        = testsupport::findQuickItem(chrome()->rootObject(), QStringLiteral("patientBarHost"));
+    ASSERT_NE(patientBar, nullptr);
+    bus->publish(OverlayHintRequestedEvent {"No helmet target has been created yet.", 5000});
+    auto* banner = viewport->findChild<QQuickWidget*>(QStringLiteral("altKeyHintOverlay"));
+    ASSERT_TRUE(banner && banner->rootObject());
+    QQuickItem* pill = testsupport::findQuickItem(banner->rootObject(), QStringLiteral("hintPill"));
+    ASSERT_NE(pill, nullptr);
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] { return banner->isVisible() && pill->isVisible() && patientBar->width() > 0; }));
+    const auto onScreen = [](QWidget* view, QQuickItem* item) {
+        const QRectF scene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return QRect(view->mapToGlobal(scene.topLeft().toPoint()), scene.size().toSize());
+    };
+    EXPECT_FALSE(onScreen(banner, pill).intersects(onScreen(chrome(), patientBar)))
+        << "the chrome's patient bar covers the hint";
 }
 
 TEST_F(ChromeTest, HudSlotsMoveOnlyLivingBoundTargets)
