@@ -44,6 +44,15 @@ protected:
     CustomInteractorStyle* style() { return viewport->interactorStyle(); }
     /// Waits until the QML has reported again after the current changes.
     void settle() { QTest::qWait(50); }
+    /// Gives the chrome a workspace model (as a workspace window does), waits
+    /// for it to show and returns its patient bar; null when it never shows.
+    QQuickItem* patientBarOfWorkspaceChrome(WorkspaceModel& model)
+    {
+        viewport->setWorkspaceModel(&model);
+        if (!testsupport::processEventsUntil([&] { return viewport->chromeVisible(); }))
+            return nullptr;
+        return testsupport::findQuickItem(chrome()->rootObject(), QStringLiteral("patientBarHost"));
+    }
 
     std::shared_ptr<EventBus> bus = std::make_shared<EventBus>();
     QWidget window;
@@ -183,10 +192,7 @@ TEST_F(ChromeTest, TheQmlChromeShowsTheToolbarTheHudAndReservesTheVtkSlots)
 TEST_F(ChromeTest, TheHudPanelWrapsItsLinesBeforeThePatientBar)
 {
     WorkspaceModel model;
-    viewport->setWorkspaceModel(&model);
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return viewport->chromeVisible(); }));
-    QQuickItem* patientBar
-        = testsupport::findQuickItem(chrome()->rootObject(), QStringLiteral("patientBarHost"));
+    QQuickItem* patientBar = patientBarOfWorkspaceChrome(model);
     ASSERT_NE(patientBar, nullptr);
     // A load note as long as the Turkish ones after a scan is repaired.
     viewport->setHudInfoSection(QStringLiteral("import"),
@@ -207,10 +213,7 @@ TEST_F(ChromeTest, TheHudPanelWrapsItsLinesBeforeThePatientBar)
 TEST_F(ChromeTest, AHintBannerShowsBelowThePatientBar)
 {
     WorkspaceModel model;
-    viewport->setWorkspaceModel(&model);
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return viewport->chromeVisible(); }));
-    QQuickItem* patientBar
-        = testsupport::findQuickItem(chrome()->rootObject(), QStringLiteral("patientBarHost"));
+    QQuickItem* patientBar = patientBarOfWorkspaceChrome(model);
     ASSERT_NE(patientBar, nullptr);
     bus->publish(OverlayHintRequestedEvent {"No helmet target has been created yet.", 5000});
     auto* banner = viewport->findChild<QQuickWidget*>(QStringLiteral("altKeyHintOverlay"));
