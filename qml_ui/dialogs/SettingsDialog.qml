@@ -85,9 +85,12 @@ Item {
             focusReturn.forceActiveFocus()
         focusReturn = null
     }
+    // Choosing a panel shows it: it ends the search and closes the change
+    // drawer, which would otherwise stay over the chosen panel.
     function selectPanel(p) {
         panel = Math.max(0, Math.min(Catalog.panelCount - 1, p))
         searchText = ""
+        drawerOpen = false
     }
     // Whether this copy's host is the page on screen now.
     function hostOnScreen() {
@@ -198,6 +201,15 @@ Item {
                     Layout.preferredWidth: Theme.metrics.searchW
                     Layout.preferredHeight: Theme.metrics.searchH
                     placeholderText: Lang.t("settings_search_placeholder")
+                    color: Theme.colors.textPrimary
+                    placeholderTextColor: Theme.colors.inputPlaceholder
+                    background: Rectangle {
+                        radius: Theme.radius.sm
+                        color: Theme.colors.inputBackground
+                        border.width: 1
+                        border.color: searchField.activeFocus ? Theme.colors.inputBorderFocus
+                                                              : Theme.colors.inputBorder
+                    }
                     text: dialog.searchText
                     onTextEdited: dialog.searchText = text
                     Keys.onEscapePressed: function(event) { event.accepted = false }

@@ -20,7 +20,7 @@ Rectangle {
     readonly property int zorunluEksik: eksikler.filter(function(i) { return i && i.seviye === "engelleyici" }).length
     readonly property int onerilenEksik: eksikler.filter(function(i) { return i && i.seviye === "uyari" }).length
     readonly property string yas: varMi && hasta.dogum && registry && typeof registry.formatAge === "function"
-                                  ? registry.formatAge(hasta.dogum, hasta.dogum_haftasi || 0) : ""
+                                  ? registry.formatAge(hasta.dogum, hasta.dogum_haftasi || 0, Lang._lang) : ""
     readonly property string doktor: Api.doktorAdi(hasta.sorumlu_doktor)
 
     implicitHeight: 30

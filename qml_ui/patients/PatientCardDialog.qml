@@ -504,7 +504,7 @@ Popup {
                         readonly property string iso: Api.tarihIso(text)
                         hata: card.hatalar.dogum || (text.trim() && !iso ? card.t("hk_err_tarih_bicim") : "")
                         ipucu: iso && card.registry && typeof card.registry.formatAge === "function"
-                               ? card.registry.formatAge(iso, parseInt(haftaField.text, 10) || 0) : ""
+                               ? card.registry.formatAge(iso, parseInt(haftaField.text, 10) || 0, Lang._lang) : ""
                         onEdited: card.hataTemizle("dogum")
                         onCommitted: card.mukerrerKontrol()
                     }

@@ -36,7 +36,7 @@ Item {
     function counted(key, count) { return Lang.t(count === 1 ? key + "_one" : key).replace("%1", count) }
     function yas(row) {
         return row.dogum && registry && typeof registry.formatAge === "function"
-            ? registry.formatAge(row.dogum, row.dogum_haftasi || 0) : ""
+            ? registry.formatAge(row.dogum, row.dogum_haftasi || 0, Lang._lang) : ""
     }
     function satirAlti(row) {
         return [row.dosya_no, yas(row), row.sorumlu_doktor ? row.sorumlu_doktor.ad : ""]

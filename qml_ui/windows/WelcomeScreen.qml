@@ -225,7 +225,7 @@ Item {
         if (row.dosya_no)
             parts.push(row.dosya_no)
         if (row.dogum && registry && typeof registry.formatAge === "function") {
-            var age = registry.formatAge(row.dogum, row.dogum_haftasi || 0)
+            var age = registry.formatAge(row.dogum, row.dogum_haftasi || 0, Lang._lang)
             if (age)
                 parts.push(age)
         }
@@ -673,7 +673,7 @@ Item {
                                 if (p.dosya_no)
                                     parts.push(p.dosya_no)
                                 if (p.dogum && root.registry && typeof root.registry.formatAge === "function")
-                                    parts.push(root.registry.formatAge(p.dogum, p.dogum_haftasi || 0))
+                                    parts.push(root.registry.formatAge(p.dogum, p.dogum_haftasi || 0, Lang._lang))
                                 var doctor = Registry.doktorAdi(p.sorumlu_doktor)
                                 if (doctor)
                                     parts.push(root.text("hk_sorumlu_kisa").arg(doctor))

@@ -48,6 +48,7 @@ Item {
 
         Rectangle {
             id: hud
+            objectName: "hudPanel"
             x: root.margin
             y: root.margin
             visible: root.hudInfoText !== "" || root.hudLegendRows.length > 0
@@ -63,8 +64,11 @@ Item {
                 x: 10
                 y: 8
                 spacing: 6
-                // The panel grows with its content up to 40 % of the view; longer lines wrap.
-                readonly property real maxWidth: Math.max(100, view.width * 0.4 - 20)
+                // The panel grows with its content up to 40 % of the view and
+                // stops short of the patient bar; longer lines wrap (the load
+                // notes of some languages ran under the bar).
+                readonly property real barLeft: patientBar.item ? patientBar.x - root.margin : view.width
+                readonly property real maxWidth: Math.max(100, Math.min(view.width * 0.4, barLeft - hud.x) - 20)
 
                 Text {
                     visible: root.hudInfoText !== ""

@@ -8,6 +8,7 @@
 #include "scene/Lang.h"
 #include "scene/MeshFileFormat.h"
 #include "scene/MeshFileReaders.h"
+#include "scene/SettingsStore.h"
 #include "scene/ShellEvents.h"
 #include "tools/common/ToolJob.h"
 #include "ui/components/dialogs/AppAlertDialog.h"
@@ -158,6 +159,8 @@ void ModelCompareWorkspace::buildUi()
     updateRemoveButtons();
     updateAddButton();
     applyTheme();
+    connect(SettingsStore::instance(), &SettingsStore::languageChanged, this,
+        &ModelCompareWorkspace::retranslate);
 }
 
 void ModelCompareWorkspace::ensurePanel(int index)

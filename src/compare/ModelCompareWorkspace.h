@@ -368,6 +368,9 @@ private:
     void bindPanelButtons(int index);
     void stylePanel(int index);
     void applyTheme();
+    /// Sets every text the page built in the language it was built in again
+    /// in the current interface language.
+    void retranslate();
     void refreshCompareCombos();
     void updateAddButton();
     void updateRemoveButtons();

@@ -3,6 +3,8 @@
 
 #include "compare/CompareScanView.h"
 #include "compare/ModelCompareWorkspace.h"
+#include "compare/TimelineStrip.h"
+#include "scene/Lang.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -60,6 +62,46 @@ void ModelCompareWorkspace::setDarkMode(bool dark)
     applyTheme();
     for (const PanelWidgets& p : std::as_const(panels_))
         p.viewport->setDarkMode(dark);
+    // The strip is built with the workspace and only shown once a second
+    // scan is loaded; it must not keep the theme it was built in.
+    if (timelineStrip_)
+        timelineStrip_->setDarkMode(dark);
+}
+
+void ModelCompareWorkspace::retranslate()
+{
+    backButton_->setText(Lang::tr("cmp_back_home"));
+    titleLabel_->setText(Lang::tr("cmp_title"));
+    compareLabel_->setText(Lang::tr("cmp_compare_label"));
+    refreshButton_->setText(Lang::tr("update"));
+    refreshButton_->setToolTip(Lang::tr("cmp_refresh_tip"));
+    reportButton_->setText(Lang::tr("cmp_pdf_report_btn"));
+    addPanelButton_->setText(Lang::tr("cmp_add_model"));
+    updateAddButton();
+    for (int i = 0; i < panelCount(); ++i) {
+        const PanelWidgets& p = panels_[i];
+        p.titleLabel->setText(panelTitle(i));
+        p.cloudButton->setToolTip(Lang::tr("cmp_cloud_btn_tip"));
+        p.fileButton->setText(Lang::tr("cmp_file_btn"));
+        p.fileButton->setToolTip(Lang::tr("cmp_file_btn_tip"));
+        p.removeButton->setText(Lang::tr("remove"));
+        p.removeButton->setToolTip(Lang::tr("cmp_remove_scan_tip").arg(i + 1));
+        p.emptyTitle->setText(Lang::tr(i == 0 ? "cmp_empty_current" : "cmp_empty_compare"));
+        if (auto* body = p.emptyState->findChild<QLabel*>(QStringLiteral("meshEmptyBody")))
+            body->setText(Lang::tr("cmp_empty_body"));
+        p.emptyCloudButton->setText(Lang::tr("cmp_select_model"));
+        p.emptyLocalButton->setText(Lang::tr("cmp_from_this_computer"));
+        // A download in progress writes its own line when it ends; a panel
+        // that never held a scan keeps its first line.
+        if (pendingDownloads_.contains(i))
+            continue;
+        if (!scanSlots_[i].loaded && p.footerInfoLabel->text().isEmpty())
+            p.footerNameLabel->setText(Lang::tr("cmp_no_file_selected"));
+        else
+            updatePanelInfo(i);
+    }
+    refreshCompareCombos();
+    refreshComparisonSummary();
 }
 
 void ModelCompareWorkspace::applyTheme()

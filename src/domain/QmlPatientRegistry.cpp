@@ -94,8 +94,8 @@ QString summaryText(const QVariantMap& summary, const QString& key)
     return summary.value(key).toString().trimmed();
 }
 
-// Years, months and days from `from` to `to`, or empty.
-QString ageSpanText(const QDate& from, const QDate& to)
+// Years, months and days from `from` to `to` in `language`, or empty.
+QString ageSpanText(const QDate& from, const QDate& to, const QString& language)
 {
     if (!from.isValid() || from > to)
         return {};
@@ -113,10 +113,10 @@ QString ageSpanText(const QDate& from, const QDate& to)
     days = std::max(days, 0);
     const int totalMonths = years * 12 + months;
     if (totalMonths >= 36)
-        return Lang::tr("hk_yas_yil").arg(years);
+        return Lang::tr(language, "hk_yas_yil").arg(years);
     if (totalMonths >= 1)
-        return Lang::tr("hk_yas_ay_gun").arg(totalMonths).arg(days);
-    return Lang::tr("hk_yas_gun").arg(days);
+        return Lang::tr(language, "hk_yas_ay_gun").arg(totalMonths).arg(days);
+    return Lang::tr(language, "hk_yas_gun").arg(days);
 }
 
 } // namespace
@@ -457,21 +457,24 @@ void QmlPatientRegistry::rememberWork(
     call(QStringLiteral("ops_son_calisilanlar_yaz_v1"), params, QJSValue());
 }
 
-QString QmlPatientRegistry::formatAge(const QString& isoBirthDate, int gestationalWeeks) const
+QString QmlPatientRegistry::formatAge(
+    const QString& isoBirthDate, int gestationalWeeks, const QString& language) const
 {
-    return formatAgeAt(isoBirthDate, gestationalWeeks, QDate::currentDate());
+    return formatAgeAt(isoBirthDate, gestationalWeeks, QDate::currentDate(), language);
 }
 
-QString QmlPatientRegistry::formatAgeAt(const QString& isoBirthDate, int gestationalWeeks, const QDate& today)
+QString QmlPatientRegistry::formatAgeAt(
+    const QString& isoBirthDate, int gestationalWeeks, const QDate& today, const QString& language)
 {
+    const QString lang = language.isEmpty() ? Lang::currentLanguage() : language;
     const QDate birth = QDate::fromString(isoBirthDate.left(10), Qt::ISODate);
-    const QString text = ageSpanText(birth, today);
+    const QString text = ageSpanText(birth, today, lang);
     if (text.isEmpty())
         return {};
     if (gestationalWeeks >= 1 && gestationalWeeks <= 36 && birth.daysTo(today) < 730) {
-        const QString corrected = ageSpanText(birth.addDays((40 - gestationalWeeks) * 7), today);
+        const QString corrected = ageSpanText(birth.addDays((40 - gestationalWeeks) * 7), today, lang);
         if (!corrected.isEmpty())
-            return text + QStringLiteral(" · ") + Lang::tr("hk_yas_duzeltilmis").arg(corrected);
+            return text + QStringLiteral(" · ") + Lang::tr(lang, "hk_yas_duzeltilmis").arg(corrected);
     }
     return text;
 }

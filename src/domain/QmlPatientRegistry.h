@@ -116,8 +116,11 @@ public:
         const QString& patientId, const QString& workspace, const QString& scanId = {});
     /// The age at today of an ISO birth date ("%1 years", "%1 months %2 days"
     /// or "%1 days"), with the corrected age of a premature baby under two
-    /// years; empty for an empty, malformed or future date.
-    Q_INVOKABLE QString formatAge(const QString& isoBirthDate, int gestationalWeeks = 0) const;
+    /// years; empty for an empty, malformed or future date. In `language`
+    /// ("tr", "en", "it"; the interface language when empty): QML passes its
+    /// language, so that its bindings make the text again when it changes.
+    Q_INVOKABLE QString formatAge(
+        const QString& isoBirthDate, int gestationalWeeks = 0, const QString& language = QString()) const;
     Q_INVOKABLE bool isValidCodiceFiscale(const QString& value) const;
     /// {dogum: ISO date, cinsiyet: "K" or "E"} of a valid fiscal code, else empty.
     Q_INVOKABLE QVariantMap decodeCodiceFiscale(const QString& value) const;
@@ -127,7 +130,8 @@ public:
     /// scheme is ignored.
     Q_INVOKABLE void openUrl(const QString& url) const;
     /// formatAge at `today`.
-    static QString formatAgeAt(const QString& isoBirthDate, int gestationalWeeks, const QDate& today);
+    static QString formatAgeAt(const QString& isoBirthDate, int gestationalWeeks, const QDate& today,
+        const QString& language = QString());
 
     /// Called by the shell when a workspace opens for `patientId` (not for
     /// training cases or "dev"): makes it current and loads its details,

@@ -598,8 +598,7 @@ void VtkWidget::moveEvent(QMoveEvent* e)
 void VtkWidget::resizeEvent(QResizeEvent* e)
 {
     VtkOpenGLWidget::resizeEvent(e);
-    if (altHintOverlay_)
-        altHintOverlay_->setGeometry(0, 0, width(), 90);
+    layoutHintOverlay();
     layoutChromeOverlay();
     layoutToolDock();
     if (navCubeSlot_[2] > 0 && navCubeSlot_[3] > 0)

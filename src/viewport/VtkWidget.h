@@ -293,6 +293,9 @@ private:
     void renderNow();
     QQuickWidget* createQmlLayer();
     void setupAltKeyHintOverlay();
+    /// Places the hint banner: below the patient bar in a workspace window,
+    /// whose chrome stacks above this widget's children and would cover it.
+    void layoutHintOverlay();
     void setupChromeOverlay();
     int chromeOffset() const;
     void showOverlayHint(const OverlayHintRequestedEvent& hint);
@@ -308,6 +311,7 @@ private:
 
     int chromeTopInset_ = 0;
     bool chromeVisible_ = false;
+    bool hasWorkspaceModel_ = false;
     double navCubeSlot_[4] = {0, 0, 0, 0};
     QString hudInfoText_;
     std::vector<QPair<QString, QString>> hudSections_;

@@ -31,6 +31,9 @@ namespace {
 const QString kChromeSource = QStringLiteral("qrc:/qml_ui/workspace/WorkspaceChrome.qml");
 const QString kHintSource = QStringLiteral("qrc:/src/ui/components/tools/sidetools/AltKeyHintOverlay.qml");
 constexpr int kHintBannerHeight = 90;
+// The patient bar of a workspace window ends 44 px below the top of the view
+// (12 px margin, 32 px bar); the banner's pill starts 18 px into the banner.
+constexpr int kPatientBarClearance = 36;
 constexpr int kDefaultHintMs = 3000;
 
 /// A rectangle from QML: a rect value (Qt.rect) or an object with x, y, width, height.
@@ -89,13 +92,21 @@ void VtkWidget::setupAltKeyHintOverlay()
     altHintOverlay_ = createQmlLayer();
     altHintOverlay_->setObjectName(QStringLiteral("altKeyHintOverlay"));
     altHintOverlay_->setSource(QUrl(kHintSource));
-    altHintOverlay_->setGeometry(0, 0, width(), kHintBannerHeight);
+    layoutHintOverlay();
     altHintOverlay_->hide();
     connect(this, &VtkWidget::altGatedToolLabelChanged, altHintOverlay_, [this](const QString& label) {
         altHintOverlay_->setVisible(!label.isEmpty());
         if (!label.isEmpty())
             altHintOverlay_->raise();
     });
+}
+
+void VtkWidget::layoutHintOverlay()
+{
+    if (!altHintOverlay_)
+        return;
+    const int top = chrome_ && hasWorkspaceModel_ ? kPatientBarClearance : 0;
+    altHintOverlay_->setGeometry(0, top, width(), kHintBannerHeight);
 }
 
 void VtkWidget::setupChromeOverlay()
@@ -256,6 +267,8 @@ void VtkWidget::setChromeContextProperty(const QString& name, QObject* value)
 void VtkWidget::setWorkspaceModel(QObject* model)
 {
     setChromeContextProperty(QStringLiteral("workspaceModel"), model);
+    hasWorkspaceModel_ = model != nullptr;
+    layoutHintOverlay();
 }
 
 // ---- HUD texts ----------------------------------------------------------------------------------

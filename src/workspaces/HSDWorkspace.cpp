@@ -61,6 +61,11 @@ HSDWorkspace::HSDWorkspace(QWidget* parent)
     crossSectionPanel->setDarkMode(model->darkMode());
     connect(model, &WorkspaceModel::darkModeChanged, crossSectionPanel,
             [this, model] { crossSectionPanel->setDarkMode(model->darkMode()); });
+    // The bar follows the workspace's theme: the application palette stays
+    // light in the dark theme, and the bar drew a white band above the toolbar.
+    timelineBar->setDarkOverride(model->darkMode());
+    connect(model, &WorkspaceModel::darkModeChanged, timelineBar,
+            [this, model] { timelineBar->setDarkOverride(model->darkMode()); });
     connect(model, &WorkspaceModel::currentStepChanged, this, &HSDWorkspace::onStepChanged);
 }
 

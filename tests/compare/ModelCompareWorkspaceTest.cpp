@@ -11,6 +11,7 @@
 #include "ui/dialogs/CranialReportRunner.h"
 
 #include "scene/Lang.h"
+#include "scene/SettingsStore.h"
 #include "support/MeshFactory.h"
 #include "support/ScriptedDialogProvider.h"
 
@@ -27,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <algorithm>
 #include <array>
 
 #include <vtkCellArray.h>
@@ -96,6 +98,54 @@ TEST(ModelCompareWorkspace, AFreshWorkspaceHasTwoEmptyPanelsAndTheTopBar)
     EXPECT_TRUE(f.workspace.headerVisible());
     f.workspace.setHeaderVisible(false);
     EXPECT_FALSE(f.workspace.headerVisible());
+}
+
+TEST(ModelCompareWorkspace, TheTimelineStripFollowsEachThemeChange)
+{
+    WorkspaceFixture f;
+    auto* strip = f.workspace.findChild<TimelineStrip*>();
+    ASSERT_NE(strip, nullptr);
+    for (const bool dark : {true, false, true}) {
+        f.workspace.setDarkMode(dark);
+        EXPECT_EQ(strip->darkMode(), dark) << "the strip stayed in the other theme";
+    }
+}
+
+TEST(ModelCompareWorkspace, ALanguageChangeRenamesWhatThePageShows)
+{
+    SettingsStore* store = SettingsStore::instance();
+    const QString before = store->language();
+    store->setLanguage(QStringLiteral("en"));
+    WorkspaceFixture f;
+    f.workspace.loadScanFile(0, f.files.stl(QStringLiteral("current.stl")));
+    ASSERT_TRUE(f.workspace.slotLoaded(0));
+
+    store->setLanguage(QStringLiteral("it"));
+    QWidget* loaded = f.workspace.findChild<QWidget*>(QStringLiteral("meshPanel0"));
+    QWidget* empty = f.workspace.findChild<QWidget*>(QStringLiteral("meshPanel1"));
+    ASSERT_TRUE(loaded && empty);
+    QStringList shown;
+    for (QWidget* panel : {loaded, empty}) {
+        for (const QLabel* label : panel->findChildren<QLabel*>())
+            if (!label->text().isEmpty())
+                shown << label->text();
+        for (const QPushButton* button : panel->findChildren<QPushButton*>())
+            shown << button->text();
+    }
+    const QStringList expected {Lang::tr("it", "cmp_panel_current_scan"),
+        Lang::tr("it", "cmp_panel_previous_scan"), Lang::tr("it", "cmp_file_btn"),
+        Lang::tr("it", "cmp_empty_compare"), Lang::tr("it", "cmp_empty_body"),
+        Lang::tr("it", "cmp_from_this_computer"), Lang::tr("it", "cmp_no_file_selected")};
+    for (const QString& text : expected)
+        EXPECT_TRUE(shown.contains(text)) << "not shown: " << text.toStdString();
+    // The loaded scan's counts line, whatever the counts.
+    const QString counts = Lang::tr("it", "cmp_vertex_face").section(QStringLiteral("%1"), 0, 0);
+    EXPECT_TRUE(std::any_of(shown.cbegin(), shown.cend(), [&](const QString& t) {
+        return t.startsWith(counts);
+    })) << "the counts line is not in Italian";
+    for (const char* key : {"cmp_panel_current_scan", "cmp_empty_body", "cmp_from_this_computer"})
+        EXPECT_FALSE(shown.contains(Lang::tr("en", key))) << "still in English: " << key;
+    store->setLanguage(before);
 }
 
 TEST(ModelCompareWorkspace, LoadingIntoAMissingPanelAddsPanelsUpToFive)

@@ -419,6 +419,19 @@ TEST(PatientAge, TextsAtAFixedDay)
             << c.birth.toStdString();
 }
 
+TEST(PatientAge, TextsInTheAskedLanguageWhateverTheInterfaceSpeaks)
+{
+    const QDate day(2026, 3, 15);
+    const QString premature = day.addDays(-100).toString(Qt::ISODate);
+    for (const char* language : {"tr", "en", "it"}) {
+        const QString lang = QString::fromLatin1(language);
+        EXPECT_EQ(QmlPatientRegistry::formatAgeAt(premature, 30, day, lang),
+            Lang::tr(lang, "hk_yas_ay_gun").arg(3).arg(10) + QStringLiteral(" · ")
+                + Lang::tr(lang, "hk_yas_duzeltilmis").arg(Lang::tr(lang, "hk_yas_ay_gun").arg(1).arg(2)))
+            << language;
+    }
+}
+
 TEST(PatientRegistryRegions, ComeFromTheRegionTableOfBothCountries)
 {
     QmlPatientRegistry registry(nullptr, SupabaseConfig());

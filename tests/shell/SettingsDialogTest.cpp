@@ -4,6 +4,7 @@
 #include "shell/QmlBridge.h"
 #include "shell/ShellQmlRegistration.h"
 #include "support/TestUtils.h"
+#include "support/WidgetContrast.h"
 
 #include <gtest/gtest.h>
 
@@ -262,6 +263,69 @@ TEST_F(SettingsDialog, AChangeShowsTheSavedNoticeAndOneEntryThatItsUndoTakesBack
     EXPECT_EQ(bridge_->property("accentColor").toString(), "blue");
     EXPECT_EQ(eval("changedRows.length").toInt(), 0);
     EXPECT_TRUE(testsupport::processEventsUntil([&] { return !eval("toastVisible").toBool(); }, 4000));
+}
+
+TEST_F(SettingsDialog, ClickingATopicWhileTheChangeDrawerIsOpenShowsThatTopic)
+{
+    bridge_->setProperty("language", "tr"); // one changed row, so the drawer lists something
+    ASSERT_TRUE(load());
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    eval("open()");
+    auto* pill = qobject_cast<QQuickItem*>(find("settingsChangedPill"));
+    auto* tab = qobject_cast<QQuickItem*>(find("settingsTab_1"));
+    ASSERT_TRUE(pill && tab);
+    const auto centre = [](QQuickItem* item) {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    };
+    QTest::mouseClick(window_.get(), Qt::LeftButton, {}, centre(pill));
+    ASSERT_TRUE(eval("drawerOpen").toBool());
+
+    QTest::mouseClick(window_.get(), Qt::LeftButton, {}, centre(tab));
+    EXPECT_EQ(eval("panel").toInt(), 1);
+    EXPECT_FALSE(eval("drawerOpen").toBool()) << "the drawer stayed over the chosen panel";
+    EXPECT_TRUE(eval("opened").toBool());
+}
+
+TEST_F(SettingsDialog, TextFieldsKeepTypedTextReadableInBothThemes)
+{
+    for (const bool dark : {false, true}) {
+        bridge_->setProperty("darkMode", dark);
+        ASSERT_TRUE(load());
+        QObject* clinic = showPanel(3);
+        ASSERT_TRUE(clinic);
+        // The clinic name field of the clinic panel and the dialog's search field.
+        QObject* fields[] = {clinic->findChild<QObject*>("field"), find("settingsSearch")};
+        for (QObject* field : fields) {
+            ASSERT_TRUE(field);
+            const QColor text = field->property("color").value<QColor>();
+            auto* background = field->property("background").value<QObject*>();
+            ASSERT_TRUE(background);
+            const QColor fill = background->property("color").value<QColor>();
+            EXPECT_GE(testsupport::contrastRatio(text.rgb(), fill.rgb()), 4.5)
+                << (dark ? "dark" : "light") << " theme: " << text.name().toStdString() << " on "
+                << fill.name().toStdString();
+        }
+    }
+}
+
+TEST_F(SettingsDialog, EveryTopicNameFitsTheRailInEachLanguage)
+{
+    ASSERT_TRUE(load());
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    eval("open()");
+    for (const char* language : {"tr", "en", "it"}) {
+        bridge_->setProperty("language", QString::fromLatin1(language));
+        for (int panel = 0; panel < 8; ++panel) {
+            QObject* tab = find(QStringLiteral("settingsTab_%1").arg(panel).toLatin1().constData());
+            ASSERT_TRUE(tab);
+            QObject* title = tab->findChild<QObject*>("railTitle");
+            ASSERT_TRUE(title);
+            EXPECT_FALSE(title->property("truncated").toBool())
+                << language << ": \"" << title->property("text").toString().toStdString() << "\" is cut off";
+        }
+    }
 }
 
 TEST_F(SettingsDialog, ResetAllNeedsASecondClickWithinThreeSeconds)

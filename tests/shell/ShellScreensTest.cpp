@@ -72,7 +72,7 @@ QtObject {
     function setCurrentPatient(patient) { currentPatient = patient }
     function clearCurrentPatient() { currentPatient = ({}) }
     function rememberWork(id, code) { remembered = remembered.concat([id + ":" + code]) }
-    function formatAge(birth, weeks) { return "3 y" }
+    function formatAge(birth, weeks, language) { return "3 y " + language }
 }
 )";
 
@@ -329,6 +329,16 @@ TEST_F(ShellScreens, WelcomeGreetsWithTheNameBeforeTheAtSign)
     m_screen.reset();
     ASSERT_TRUE(loadWelcome(QString()));
     EXPECT_EQ(m_screen->findChild<QObject*>("userInitial")->property("text").toString(), "?");
+}
+
+TEST_F(ShellScreens, WelcomePatientAgesFollowALanguageChange)
+{
+    ASSERT_TRUE(loadWelcome());
+    const QString row = QStringLiteral("rowDetail({ dosya_no: 'H-1', dogum: '2023-01-01' })");
+    EXPECT_EQ(eval(row).toString(), "H-1 · 3 y en");
+    m_bridge->setProperty("language", "tr");
+    EXPECT_EQ(eval(row).toString(), "H-1 · 3 y tr") << "the age must be asked for in the new language";
+    m_bridge->setProperty("language", "en");
 }
 
 TEST_F(ShellScreens, WelcomeHeaderButtonsKeepTheirContrastInTheDarkTheme)

@@ -1,6 +1,7 @@
 #include "ui/components/Toolbox.h"
 
 #include "scene/Lang.h"
+#include "scene/SettingsStore.h"
 
 #include "support/TestUtils.h"
 #include "support/WidgetContrast.h"
@@ -49,6 +50,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -397,6 +399,28 @@ TEST(ToolboxPreparedAhead, GoesToTheNextWorkspaceOnce)
     EXPECT_NE(first->importTool(), nullptr);
     Toolbox* second = Toolbox::create(&workspace);
     EXPECT_NE(second, first);
+}
+
+// A language change while a Toolbox waits prepared: the next workspace gets its
+// panels in the new language, not the one they were built in.
+TEST(ToolboxPreparedAhead, IsMadeAgainInTheNewLanguage)
+{
+    SettingsStore* store = SettingsStore::instance();
+    const QString before = store->language();
+    store->setLanguage(QStringLiteral("en"));
+    QWidget host;
+    Toolbox::prepareAhead(&host);
+    testsupport::processEventsUntil([] { return Toolbox::isPrepared(); }, 20000);
+    store->setLanguage(QStringLiteral("tr"));
+    testsupport::processEventsUntil([] { return false; }, 50);
+
+    QWidget workspace;
+    std::unique_ptr<Toolbox> toolbox(Toolbox::create(&workspace));
+    auto* open = toolbox->importTool()->findChild<QPushButton*>(QStringLiteral("tutorial.import.openFileButton"));
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->text().toStdString(), Lang::tr("tr", "open_model_file").toStdString())
+        << "the panel kept the language it was built in";
+    store->setLanguage(before);
 }
 
 // The splint's lists take the theme, rows added after the theme pass included (the segments and

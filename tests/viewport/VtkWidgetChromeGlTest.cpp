@@ -2,6 +2,7 @@
 
 #include "core/AppSessionEvents.h"
 #include "core/EventBus.h"
+#include "core/OverlayHintRequestedEvent.h"
 #include "support/QuickItemSearch.h"
 #include "support/TestUtils.h"
 #include "viewport/CustomInteractorStyle.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QQuickItem>
+#include <QQuickWidget>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -42,6 +44,15 @@ protected:
     CustomInteractorStyle* style() { return viewport->interactorStyle(); }
     /// Waits until the QML has reported again after the current changes.
     void settle() { QTest::qWait(50); }
+    /// Gives the chrome a workspace model (as a workspace window does), waits
+    /// for it to show and returns its patient bar; null when it never shows.
+    QQuickItem* patientBarOfWorkspaceChrome(WorkspaceModel& model)
+    {
+        viewport->setWorkspaceModel(&model);
+        if (!testsupport::processEventsUntil([&] { return viewport->chromeVisible(); }))
+            return nullptr;
+        return testsupport::findQuickItem(chrome()->rootObject(), QStringLiteral("patientBarHost"));
+    }
 
     std::shared_ptr<EventBus> bus = std::make_shared<EventBus>();
     QWidget window;
@@ -176,6 +187,47 @@ TEST_F(ChromeTest, TheQmlChromeShowsTheToolbarTheHudAndReservesTheVtkSlots)
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return toggled.count() >= 1; }, 2000));
     EXPECT_EQ(toggled.count(), 1);
     EXPECT_EQ(toggled.at(0).at(0).toString(), QStringLiteral("a"));
+}
+
+TEST_F(ChromeTest, TheHudPanelWrapsItsLinesBeforeThePatientBar)
+{
+    WorkspaceModel model;
+    QQuickItem* patientBar = patientBarOfWorkspaceChrome(model);
+    ASSERT_NE(patientBar, nullptr);
+    // A load note as long as the Turkish ones after a scan is repaired.
+    viewport->setHudInfoSection(QStringLiteral("import"),
+        QStringLiteral("Nesneler: 1<br>Delikler: 2<br>İçe dönük 1 açık parça dışa çevrildi ve "
+                       "79840 yinelenen nokta birleştirildi."));
+    QQuickItem* hud = testsupport::findQuickItem(chrome()->rootObject(), QStringLiteral("hudPanel"));
+    ASSERT_NE(hud, nullptr);
+    const auto sceneRect = [](QQuickItem* item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    };
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] { return hud->isVisible() && hud->width() > 0 && patientBar->width() > 0; }));
+    settle();
+    EXPECT_LE(sceneRect(hud).right(), sceneRect(patientBar).left())
+        << "the HUD panel runs under the patient bar";
+}
+
+TEST_F(ChromeTest, AHintBannerShowsBelowThePatientBar)
+{
+    WorkspaceModel model;
+    QQuickItem* patientBar = patientBarOfWorkspaceChrome(model);
+    ASSERT_NE(patientBar, nullptr);
+    bus->publish(OverlayHintRequestedEvent {"No helmet target has been created yet.", 5000});
+    auto* banner = viewport->findChild<QQuickWidget*>(QStringLiteral("altKeyHintOverlay"));
+    ASSERT_TRUE(banner && banner->rootObject());
+    QQuickItem* pill = testsupport::findQuickItem(banner->rootObject(), QStringLiteral("hintPill"));
+    ASSERT_NE(pill, nullptr);
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] { return banner->isVisible() && pill->isVisible() && patientBar->width() > 0; }));
+    const auto onScreen = [](QWidget* view, QQuickItem* item) {
+        const QRectF scene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return QRect(view->mapToGlobal(scene.topLeft().toPoint()), scene.size().toSize());
+    };
+    EXPECT_FALSE(onScreen(banner, pill).intersects(onScreen(chrome(), patientBar)))
+        << "the chrome's patient bar covers the hint";
 }
 
 TEST_F(ChromeTest, HudSlotsMoveOnlyLivingBoundTargets)

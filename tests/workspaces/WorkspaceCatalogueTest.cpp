@@ -307,6 +307,14 @@ TEST(HSDWorkspace, CranialStepShowsTheCrossSectionPanelInsteadOfTheToolbox)
 
     hsd->workspaceModel()->setDarkMode(true);
     EXPECT_TRUE(hsd->crossSectionPanel->darkMode());
+    // The bar's painted background, in a corner no card covers.
+    const auto barLightness = [hsd] {
+        hsd->timelineBar->resize(600, 80);
+        return hsd->timelineBar->grab().toImage().pixelColor(1, 1).lightness();
+    };
+    EXPECT_LT(barLightness(), 128) << "the timeline bar stays light in the dark theme";
+    hsd->workspaceModel()->setDarkMode(false);
+    EXPECT_GT(barLightness(), 128);
 }
 
 TEST(HSDWorkspace, CloseAsksAboutUnexportedChanges)

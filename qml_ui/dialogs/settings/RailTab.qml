@@ -22,11 +22,16 @@ Rectangle {
     Accessible.name: title
 
     Text {
+        objectName: "railTitle"
         anchors.left: parent.left
         anchors.leftMargin: Theme.metrics.railPad
         anchors.right: parent.right
         anchors.rightMargin: Theme.metrics.railPad + (tab.searching ? Theme.metrics.hitBadge + 4 : 0)
         anchors.verticalCenter: parent.verticalCenter
+        // The longer topic names of some languages ("Güncellemeler ve
+        // tanılama") are set a little smaller rather than cut off.
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: Theme.metrics.fontTip
         elide: Text.ElideRight
         text: tab.title
         color: Theme.colors.textPrimary

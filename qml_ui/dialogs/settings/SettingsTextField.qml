@@ -39,6 +39,16 @@ FocusScope {
         placeholderText: root.placeholder
         font.pixelSize: Theme.metrics.fontBody
         color: Theme.colors.textPrimary
+        placeholderTextColor: Theme.colors.inputPlaceholder
+        // The style's own background stays white in the dark theme, where
+        // the light text would vanish on it.
+        background: Rectangle {
+            radius: Theme.radius.sm
+            color: Theme.colors.inputBackground
+            border.width: 1
+            border.color: field.activeFocus ? Theme.colors.inputBorderFocus : Theme.colors.inputBorder
+            opacity: field.enabled ? 1 : 0.6
+        }
         onTextEdited: pause.restart()
         onAccepted: root.commit()
         onActiveFocusChanged: if (!activeFocus) root.commit()

@@ -1,6 +1,7 @@
 #include "ui/components/Toolbox.h"
 
 #include "scene/Lang.h"
+#include "scene/SettingsStore.h"
 #include "ui/components/PanelStyles.h"
 #include "ui/components/SoonWidget.h"
 #include "ui/components/tools/AfoAlignTool.h"
@@ -125,6 +126,20 @@ void Toolbox::prepareAhead(QWidget* host)
     prepared = new Toolbox(host, false);
     prepared->hide();
     prepared->setDarkMode(false); // as a workspace themes a new one
+    // The panels take their texts as they are built, and most of them are
+    // not retranslated: a language change while this one waits drops it and
+    // prepares another in the new language. Once taken, it is no longer the
+    // prepared one and the change leaves it alone.
+    QPointer<Toolbox> self(prepared);
+    QPointer<QWidget> owner(host);
+    connect(SettingsStore::instance(), &SettingsStore::languageChanged, prepared, [self, owner] {
+        if (!self || self != preparedToolbox())
+            return;
+        preparedToolbox().clear();
+        self->deleteLater();
+        if (owner)
+            prepareAhead(owner);
+    });
     // One panel per turn of the event loop, so the page on screen keeps
     // answering while they are built.
     buildPreparedPageLater(prepared);

@@ -188,7 +188,8 @@ public:
     // Remote browsing.
     bool remoteAvailable() const;
     bool remoteBusy() const { return m_remoteBusy; }
-    QString remoteStatus() const { return m_remoteStatus; }
+    /// The browsing status in the current interface language.
+    QString remoteStatus() const { return m_remoteStatus ? m_remoteStatus() : QString(); }
     QVariantList devices() const { return m_devices; }
     QVariantList dates() const { return m_dates; }
     QVariantList files() const { return m_files; }
@@ -295,7 +296,9 @@ private:
     QElapsedTimer m_tickClock;
 
     bool m_remoteBusy = false;
-    QString m_remoteStatus;
+    // Made on each read, so that a language change shows the status in the
+    // new language instead of the one it was set in.
+    std::function<QString()> m_remoteStatus;
     QVariantList m_devices;
     QVariantList m_dates;
     QVariantList m_files;

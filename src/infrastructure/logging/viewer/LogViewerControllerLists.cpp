@@ -272,6 +272,7 @@ void LogViewerController::setLanguage(const QString& language)
     rebuildDerived();
     Q_EMIT selectionChanged();
     Q_EMIT replayChanged();
+    Q_EMIT remoteChanged();
 }
 
 namespace {

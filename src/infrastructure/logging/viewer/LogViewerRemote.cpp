@@ -15,6 +15,20 @@
 
 namespace infrastructure::logging::viewer {
 
+namespace {
+
+std::function<QString()> remoteText(const char* key)
+{
+    return [key] { return Lang::tr(key); };
+}
+
+std::function<QString()> remoteCount(const char* key, qsizetype count)
+{
+    return [key, count] { return Lang::tr(key).arg(count); };
+}
+
+} // namespace
+
 bool LogViewerController::remoteAvailable() const
 {
     return remoteAllowedNow();
@@ -23,7 +37,7 @@ bool LogViewerController::remoteAvailable() const
 void LogViewerController::refreshDevices()
 {
     if (!remoteAllowedNow()) {
-        m_remoteStatus = Lang::tr("st_accountpanel_logs_err_not_admin");
+        m_remoteStatus = remoteText("st_accountpanel_logs_err_not_admin");
         Q_EMIT remoteChanged();
         return;
     }
@@ -33,7 +47,7 @@ void LogViewerController::refreshDevices()
     m_remoteDevice.clear();
     m_remoteDate.clear();
     m_remoteBusy = true;
-    m_remoteStatus = Lang::tr("lv_remote_listing");
+    m_remoteStatus = remoteText("lv_remote_listing");
     Q_EMIT remoteChanged();
     m_adminService->browse(QString());
 }
@@ -47,7 +61,7 @@ void LogViewerController::selectDevice(const QString& device)
     m_remoteDate.clear();
     m_dates.clear();
     m_files.clear();
-    m_remoteStatus = Lang::tr("lv_remote_listing");
+    m_remoteStatus = remoteText("lv_remote_listing");
     Q_EMIT remoteChanged();
     m_adminService->browse(prefix);
 }
@@ -60,7 +74,7 @@ void LogViewerController::selectDate(const QString& date)
         return;
     m_remoteDate = date;
     m_files.clear();
-    m_remoteStatus = Lang::tr("lv_remote_listing");
+    m_remoteStatus = remoteText("lv_remote_listing");
     Q_EMIT remoteChanged();
     m_adminService->browse(prefix);
 }
@@ -82,7 +96,7 @@ void LogViewerController::onBrowsed(const QString& prefix, const QVariantList& e
                     QVariantMap {{"id", name}, {"lastDate", QString()}, {"dates", -1}, {"files", -1}});
         }
         m_remoteBusy = false;
-        m_remoteStatus = Lang::tr("lv_remote_devices").arg(m_devices.size());
+        m_remoteStatus = remoteCount("lv_remote_devices", m_devices.size());
         Q_EMIT remoteChanged();
         // Each device's date count comes from its own listing.
         const QVariantList listed = m_devices;
@@ -117,7 +131,7 @@ void LogViewerController::onBrowsed(const QString& prefix, const QVariantList& e
             m_dates.clear();
             for (const QString& name : names)
                 m_dates.append(QVariantMap {{"date", name}});
-            m_remoteStatus = Lang::tr("lv_remote_dates").arg(m_dates.size());
+            m_remoteStatus = remoteCount("lv_remote_dates", m_dates.size());
         }
         Q_EMIT remoteChanged();
         return;
@@ -142,7 +156,7 @@ void LogViewerController::onBrowsed(const QString& prefix, const QVariantList& e
     }
     if (device == m_remoteDevice && date == m_remoteDate) {
         m_files = collected;
-        m_remoteStatus = Lang::tr("lv_remote_files").arg(m_files.size());
+        m_remoteStatus = remoteCount("lv_remote_files", m_files.size());
     }
     Q_EMIT remoteChanged();
 }
@@ -150,7 +164,8 @@ void LogViewerController::onBrowsed(const QString& prefix, const QVariantList& e
 void LogViewerController::onBrowseFailed(const QString&, const QString& code, const QString& detail)
 {
     m_remoteBusy = false;
-    m_remoteStatus = Lang::tr("lv_remote_failed").arg(adminErrorText(code, detail));
+    m_remoteStatus
+        = [code, detail] { return Lang::tr("lv_remote_failed").arg(adminErrorText(code, detail)); };
     Q_EMIT remoteChanged();
 }
 

@@ -1,6 +1,7 @@
 #include "ui/components/tools/HeadCompareStepTool.h"
 
 #include "scene/Lang.h"
+#include "scene/SettingsStore.h"
 #include "ui/components/VectorIcons.h"
 #include "ui/components/tools/CompareWorkspaceView.h"
 
@@ -102,18 +103,16 @@ void HeadCompareStepTool::buildTitleRow()
     navSlot->hide();
     row->addWidget(navSlot);
 
-    titleLabel_ = new QLabel(Lang::tr("dlg_headcompare_title"), titleRow_);
+    titleLabel_ = new QLabel(titleRow_);
     row->addWidget(titleLabel_);
     row->addSpacing(12);
 
-    subtitleLabel_ = new QLabel(Lang::tr("dlg_headcompare_subtitle"), titleRow_);
+    subtitleLabel_ = new QLabel(titleRow_);
     subtitleLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    subtitleLabel_->setToolTip(subtitleLabel_->text());
     row->addWidget(subtitleLabel_, 1);
 
     reportButton_ = new QToolButton(titleRow_);
     reportButton_->setObjectName(QStringLiteral("tutorial.headCompare.exportPdfButton"));
-    reportButton_->setText(Lang::tr("dlg_headcompare_report"));
     reportButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     reportButton_->setPopupMode(QToolButton::InstantPopup);
     reportButton_->setCursor(Qt::PointingHandCursor);
@@ -123,13 +122,25 @@ void HeadCompareStepTool::buildTitleRow()
     row->addWidget(reportButton_);
 
     reportMenu_ = new QMenu(reportButton_);
-    singleAction_ = reportMenu_->addAction(Lang::tr("cmp_menu_single_report"));
+    singleAction_ = reportMenu_->addAction(QString());
     compareAction_ = reportMenu_->addAction(Lang::tr("cmp_menu_compare_report"));
     followUpAction_ = reportMenu_->addAction(Lang::tr("cmp_menu_followup_report"));
     singleAction_->setObjectName(QStringLiteral("headCompareMenuSingleReport"));
     compareAction_->setObjectName(QStringLiteral("headCompareMenuCompareReport"));
     followUpAction_->setObjectName(QStringLiteral("headCompareMenuFollowUpReport"));
     reportButton_->setMenu(reportMenu_);
+    retranslateTitleRow();
+    connect(SettingsStore::instance(), &SettingsStore::languageChanged, this,
+        &HeadCompareStepTool::retranslateTitleRow);
+}
+
+void HeadCompareStepTool::retranslateTitleRow()
+{
+    titleLabel_->setText(Lang::tr("dlg_headcompare_title"));
+    subtitleLabel_->setText(Lang::tr("dlg_headcompare_subtitle"));
+    subtitleLabel_->setToolTip(subtitleLabel_->text());
+    reportButton_->setText(Lang::tr("dlg_headcompare_report"));
+    singleAction_->setText(Lang::tr("cmp_menu_single_report"));
 }
 
 void HeadCompareStepTool::refreshReportMenu()

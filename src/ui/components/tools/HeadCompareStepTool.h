@@ -54,6 +54,7 @@ public:
 
 private:
     void buildTitleRow();
+    void retranslateTitleRow();
     void refreshReportMenu();
     void applyPageStyles();
 

@@ -139,6 +139,24 @@ TEST_F(LogViewerRemoteTest, BrowsesDevicesDatesAndFilesThenLoadsADay)
     EXPECT_EQ(wiped[0].count('\0'), wiped[0].size());
 }
 
+TEST_F(LogViewerRemoteTest, TheBrowsingStatusFollowsALanguageChange)
+{
+    QString language = QStringLiteral("en");
+    Lang::setLanguageSource([&language] { return language; });
+    viewer->setLanguage(language);
+    viewer->refreshDevices();
+    QTRY_VERIFY_WITH_TIMEOUT(!viewer->remoteBusy(), 5000);
+    EXPECT_EQ(viewer->remoteStatus(), Lang::tr("en", "lv_remote_devices").arg(1));
+
+    QSignalSpy changed(viewer.get(), &LogViewerController::remoteChanged);
+    language = QStringLiteral("tr");
+    viewer->setLanguage(language);
+    EXPECT_GE(changed.count(), 1) << "the panel is told to read the status again";
+    EXPECT_EQ(viewer->remoteStatus(), Lang::tr("tr", "lv_remote_devices").arg(1))
+        << "the count line stayed in the language it was made in";
+    Lang::setLanguageSource({});
+}
+
 TEST_F(LogViewerRemoteTest, RightsAndInvalidInputAreRefusedQuietly)
 {
     admin = false;

@@ -11,6 +11,7 @@ Item {
 
     Rectangle {
         id: pill
+        objectName: "hintPill"
         visible: root.label !== ""
         anchors.horizontalCenter: parent.horizontalCenter
         y: 18
