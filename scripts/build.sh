@@ -7,7 +7,13 @@ cd "$root"
 if command -v ccache >/dev/null 2>&1; then
     # Paths must not enter the cache keys, so a clone in another folder reuses the cache.
     export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
-    ccache -M 20G >/dev/null 2>&1 || true
+    # One whole build takes about 0.3 GB of cache; a few builds' worth is kept, so a
+    # machine that builds many clones does not fill its disk with stale entries.
+    ccache -M 3G >/dev/null 2>&1 || true
+fi
+free_kb="$(df -Pk . | awk 'NR==2 {print $4}')"
+if [ -n "$free_kb" ] && [ "$free_kb" -lt 8000000 ]; then
+    echo "build.sh: only $((free_kb / 1024)) MB free here; a whole build and its tests need about 6 GB." >&2
 fi
 
 build_type="${ORTIVEX_BUILD_TYPE:-RelWithDebInfo}"
