@@ -12,7 +12,10 @@
 #include <vtkPolyData.h>
 #include <vtkStaticCleanPolyData.h>
 
+#include <tbb/parallel_sort.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <unordered_map>
 
@@ -307,14 +310,70 @@ void forEachCell(vtkPolyData* mesh, const std::function<void(vtkIdType, const vt
     }
 }
 
+namespace {
+
+/// Relative merge tolerance of mergeCoincidentPoints.
+constexpr double kMergeTolerance = 1e-6;
+
+/// True when `mesh` has polygons only and none of them names a point twice.
+bool onlyPolygonsOfDistinctPoints(vtkPolyData* mesh)
+{
+    vtkCellArray* polys = mesh->GetPolys();
+    if (polys == nullptr || polys->GetNumberOfCells() == 0 || mesh->GetNumberOfVerts() > 0
+        || mesh->GetNumberOfLines() > 0 || mesh->GetNumberOfStrips() > 0)
+        return false;
+    return polydata_cells::withCellArrays(polys, [](const auto* offsets, const auto* conn, vtkIdType count) {
+        std::atomic<bool> distinct {true};
+        parallelFor(static_cast<std::size_t>(count), [&](std::size_t c) {
+            for (auto a = offsets[c]; a < offsets[c + 1]; ++a)
+                for (auto b = offsets[c]; b < a; ++b)
+                    if (conn[a] == conn[b])
+                        distinct.store(false, std::memory_order_relaxed);
+        });
+        return distinct.load();
+    });
+}
+
+/// True when no two points of `mesh` lie within `reach` of each other. The
+/// points are sorted along x and each is compared with those after it that
+/// are at most `reach` farther along; more than 64 of those (points lined up
+/// across x) answer false, so that the look stays cheap.
+bool pointsApart(vtkPolyData* mesh, double reach)
+{
+    const std::vector<Vec> at = readPoints(mesh);
+    std::vector<std::size_t> order(at.size());
+    parallelFor(order.size(), [&](std::size_t i) { order[i] = i; });
+    tbb::parallel_sort(order.begin(), order.end(), [&at](std::size_t a, std::size_t b) {
+        return at[a][0] < at[b][0] || (at[a][0] == at[b][0] && a < b);
+    });
+    std::atomic<bool> apart {true};
+    parallelFor(order.size(), [&](std::size_t k) {
+        const Vec& p = at[order[k]];
+        for (std::size_t j = k + 1, seen = 0; j < order.size() && at[order[j]][0] - p[0] <= reach; ++j)
+            if (++seen > 64 || length(sub(at[order[j]], p)) <= reach) {
+                apart.store(false, std::memory_order_relaxed);
+                return;
+            }
+    });
+    return apart.load();
+}
+
+} // namespace
+
 vtkSmartPointer<vtkPolyData> mergeCoincidentPoints(vtkPolyData* mesh, const std::atomic<bool>* cancel)
 {
     auto source = vtkSmartPointer<vtkPolyData>::New();
     source->ShallowCopy(mesh);
+    // Where the filter would merge no point and change no polygon, its output
+    // is a copy of its input: a scan is mostly so, and the serial merge is one
+    // of the longest steps of a wall. Points up to twice the tolerance apart
+    // still go through the filter.
+    if (onlyPolygonsOfDistinctPoints(mesh) && pointsApart(mesh, 2.0 * kMergeTolerance * mesh->GetLength()))
+        return geom::cancelled(cancel) ? vtkSmartPointer<vtkPolyData>::New() : source;
     auto clean = vtkSmartPointer<vtkStaticCleanPolyData>::New();
     clean->SetInputData(source);
     clean->ToleranceIsAbsoluteOff();
-    clean->SetTolerance(1e-6);
+    clean->SetTolerance(kMergeTolerance);
     geom::abortWhenCancelled(clean, cancel);
     // VTK 9.1's threaded merge sometimes leaves exactly coincident points apart.
     geom::runWithSerialVtkSmp([&clean] { clean->Update(); });
