@@ -32,26 +32,40 @@ PointCells buildPointCells(vtkPolyData* mesh)
     PointCells links;
     const auto n = static_cast<std::size_t>(mesh->GetNumberOfPoints());
     links.start.assign(n + 1, 0);
+    links.cellStart.assign(1, 0);
     vtkCellArray* polys = mesh->GetPolys();
-    auto it = vtk::TakeSmartPointer(polys->NewIterator());
-    std::size_t cellIndex = 0;
-    for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell(), ++cellIndex) {
-        vtkIdType k = 0;
-        const vtkIdType* ids = nullptr;
-        it->GetCurrentCell(k, ids);
-        links.cellStart.push_back(links.cellIds.size());
-        links.cellIds.insert(links.cellIds.end(), ids, ids + k);
-        for (vtkIdType m = 0; m < k; ++m)
-            ++links.start[static_cast<std::size_t>(ids[m]) + 1];
-    }
-    links.cellStart.push_back(links.cellIds.size());
+    if (polydata_cells::noCells(polys))
+        return links;
+    polydata_cells::withCellArrays(polys, [&](const auto* offsets, const auto* conn, vtkIdType count) {
+        const auto cells = static_cast<std::size_t>(count);
+        links.cellStart.resize(cells + 1);
+        parallelFor(cells + 1,
+            [&](std::size_t c) { links.cellStart[c] = static_cast<std::size_t>(offsets[c] - offsets[0]); });
+        links.cellIds.resize(links.cellStart[cells]);
+        parallelFor(links.cellIds.size(),
+            [&](std::size_t k) { links.cellIds[k] = static_cast<vtkIdType>(conn[offsets[0] + k]); });
+    });
+    // Counted and filed in parallel, then each point's polygons put in
+    // ascending order, as a walk over the polygons in order files them.
+    const std::size_t cells = links.cellStart.size() - 1;
+    parallelFor(links.cellIds.size(), [&](std::size_t k) {
+        std::atomic_ref(links.start[static_cast<std::size_t>(links.cellIds[k]) + 1])
+            .fetch_add(1, std::memory_order_relaxed);
+    });
     for (std::size_t i = 0; i < n; ++i)
         links.start[i + 1] += links.start[i];
     links.cells.resize(links.start[n]);
     std::vector<std::size_t> fill(links.start.begin(), links.start.end() - 1);
-    for (std::size_t c = 0; c + 1 < links.cellStart.size(); ++c)
+    parallelFor(cells, [&](std::size_t c) {
         for (std::size_t e = links.cellStart[c]; e < links.cellStart[c + 1]; ++e)
-            links.cells[fill[static_cast<std::size_t>(links.cellIds[e])]++] = c;
+            links.cells[std::atomic_ref(fill[static_cast<std::size_t>(links.cellIds[e])])
+                    .fetch_add(1, std::memory_order_relaxed)]
+                = c;
+    });
+    parallelFor(n, [&](std::size_t i) {
+        std::sort(links.cells.begin() + static_cast<std::ptrdiff_t>(links.start[i]),
+            links.cells.begin() + static_cast<std::ptrdiff_t>(links.start[i + 1]));
+    });
     return links;
 }
 
