@@ -72,8 +72,11 @@ void forEachCell(vtkPolyData* mesh, const std::function<void(vtkIdType, const vt
 
 /// `mesh` with coincident points merged (vtkStaticCleanPolyData, tolerance
 /// 1e-6 of the bounding-box diagonal, single-threaded so that every
-/// coincident point is joined). `cancel` (may be null) aborts the merge; the
-/// output is then partial and the caller drops it.
+/// coincident point is joined). A mesh of polygons only, none naming a point
+/// twice, whose points are all more than twice the tolerance apart comes back
+/// as a shallow copy without the filter, which would change nothing there.
+/// `cancel` (may be null) aborts the merge; the output is then partial and
+/// the caller drops it.
 vtkSmartPointer<vtkPolyData> mergeCoincidentPoints(
     vtkPolyData* mesh, const std::atomic<bool>* cancel = nullptr);
 

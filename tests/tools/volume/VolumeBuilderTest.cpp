@@ -1,16 +1,29 @@
 #include "tools/volume/VolumeBuilder.h"
 #include "support/MeshFactory.h"
+#include "support/RealScanTraits.h"
+#include "tools/geom/MeshEquality.h"
+#include "tools/geom/SerialVtkSmp.h"
+#include "tools/volume/VolumeBuilderDetail.h"
 
 #include <gtest/gtest.h>
 
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
+#include <vtkDataArray.h>
+#include <vtkFloatArray.h>
+#include <vtkIntArray.h>
+#include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkReverseSense.h>
 #include <vtkSphereSource.h>
+#include <vtkStaticCleanPolyData.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 #include <limits>
 
 namespace {
@@ -137,6 +150,68 @@ TEST(VolumeBuilderTest, MergesDuplicatePointsAndDropsUnusedOnes)
     EXPECT_EQ(r.inner->GetNumberOfPoints(), 4);
     EXPECT_EQ(r.outer->GetNumberOfPoints(), 4);
     EXPECT_EQ(mesh->GetNumberOfPoints(), 7); // input untouched
+}
+
+// The merge gives what vtkStaticCleanPolyData on one thread gives: on a
+// scan-like limb whose points all lie apart (where the filter is left out),
+// and with a point within the tolerance of another, one just beyond it, an
+// exact duplicate, a polygon naming a point twice and a vert.
+TEST(VolumeBuilderTest, CoincidentPointMergeGivesWhatTheCleanFilterGives)
+{
+    auto limb = testsupport::realscan::residualLimb(64, 40);
+    testsupport::realscan::makeScanLike(limb, 0.2, {}, true);
+    const auto filled = [](vtkDataArray* array, const char* name, vtkIdType tuples) {
+        array->SetName(name);
+        array->SetNumberOfTuples(tuples);
+        for (vtkIdType i = 0; i < tuples; ++i)
+            array->SetTuple1(i, static_cast<double>(i % 11));
+        return array;
+    };
+    limb->GetPointData()->AddArray(filled(vtkSmartPointer<vtkFloatArray>::New(), "Depth", limb->GetNumberOfPoints()));
+    limb->GetCellData()->AddArray(filled(vtkSmartPointer<vtkIntArray>::New(), "Region", limb->GetNumberOfCells()));
+    const double tolerance = 1e-6 * limb->GetLength();
+
+    const auto changed = [&limb](const std::function<void(vtkPolyData*)>& change) {
+        auto copy = vtkSmartPointer<vtkPolyData>::New();
+        copy->DeepCopy(limb);
+        change(copy);
+        return copy;
+    };
+    // Point 200 put `distance` from point 100 (along x).
+    const auto near = [&](double distance) {
+        return changed([distance](vtkPolyData* mesh) {
+            double p[3];
+            mesh->GetPoint(100, p);
+            mesh->GetPoints()->SetPoint(200, p[0] + distance, p[1], p[2]);
+        });
+    };
+    const std::vector<std::pair<std::string, vtkSmartPointer<vtkPolyData>>> meshes {
+        {"all apart", limb},
+        {"within the tolerance", near(0.5 * tolerance)},
+        {"just beyond it", near(1.5 * tolerance)},
+        {"exact duplicate", near(0.0)},
+        {"polygon naming a point twice", changed([](vtkPolyData* mesh) {
+             const vtkIdType twice[3] = {10, 11, 10};
+             mesh->GetPolys()->ReplaceCellAtId(5, 3, twice);
+         })},
+        {"a vert", changed([](vtkPolyData* mesh) {
+             auto verts = vtkSmartPointer<vtkCellArray>::New();
+             const vtkIdType one[1] = {7};
+             verts->InsertNextCell(1, one);
+             mesh->SetVerts(verts);
+             mesh->GetCellData()->Initialize();
+         })},
+    };
+    for (const auto& [name, mesh] : meshes) {
+        SCOPED_TRACE(name);
+        auto clean = vtkSmartPointer<vtkStaticCleanPolyData>::New();
+        clean->SetInputData(mesh);
+        clean->ToleranceIsAbsoluteOff();
+        clean->SetTolerance(1e-6);
+        geom::runWithSerialVtkSmp([&clean] { clean->Update(); });
+        testsupport::equality::expectSameMesh(
+            clean->GetOutput(), volume::pipeline::builder_detail::mergeCoincidentPoints(mesh));
+    }
 }
 
 // Negative thickness acts as 0, a field replaces the uniform wall, and one
