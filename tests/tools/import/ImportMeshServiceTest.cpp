@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tbb/global_control.h>
+
 #include <vtkCellArray.h>
 #include <vtkCleanPolyData.h>
 #include <vtkPointData.h>
@@ -153,6 +155,26 @@ TEST(ImportMeshServiceTest, MergeTrustsTheBuildsChecksOnlyWhileTheScanIsUnchange
     EXPECT_EQ(after->GetNumberOfPoints(), marked->GetNumberOfPoints() - 1);
     EXPECT_EQ(testsupport::pointCoordinates(after), testsupport::pointCoordinates(general));
     EXPECT_EQ(connectivity(after), connectivity(general));
+}
+
+// The holes are patched side by side, each with a triangulator of its own:
+// the patch is the same, to the bit, on one thread and on all of them.
+TEST(ImportMeshServiceTest, PatchDoesNotDependOnTheThreadCount)
+{
+    const auto scan = testsupport::punchedHead(60000, 10, 9.0);
+    const ImportMeshService service;
+    vtkSmartPointer<vtkPolyData> alone;
+    {
+        tbb::global_control oneThread(tbb::global_control::max_allowed_parallelism, 1);
+        alone = service.buildHolePatch(scan, 1000.0, 0.0).patch;
+    }
+    ASSERT_NE(alone, nullptr);
+    for (int run = 0; run < 3; ++run) {
+        const auto together = service.buildHolePatch(scan, 1000.0, 0.0).patch;
+        ASSERT_NE(together, nullptr);
+        EXPECT_EQ(testsupport::pointCoordinates(together), testsupport::pointCoordinates(alone)) << run;
+        EXPECT_EQ(connectivity(together), connectivity(alone)) << run;
+    }
 }
 
 TEST(ImportMeshServiceTest, NothingToCloseIsAnEmptyPatchWithoutError)
