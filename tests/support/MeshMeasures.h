@@ -20,7 +20,7 @@
 namespace testsupport {
 
 /// The coordinates of every point of `mesh`, in id order.
-inline std::vector<std::array<double, 3>> pointCoordinates(vtkPolyData* mesh)
+inline std::vector<std::array<double, 3>> pointTriples(vtkPolyData* mesh)
 {
     std::vector<std::array<double, 3>> out(static_cast<std::size_t>(mesh->GetNumberOfPoints()));
     for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i)

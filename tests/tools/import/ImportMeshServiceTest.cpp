@@ -142,7 +142,7 @@ TEST(ImportMeshServiceTest, MergeTrustsTheBuildsChecksOnlyWhileTheScanIsUnchange
     ASSERT_NE(marked, nullptr);
     ASSERT_NE(unmarked, nullptr);
     EXPECT_TRUE(geom::findBoundaryLoops(marked, false, 3).empty());
-    EXPECT_EQ(testsupport::pointCoordinates(marked), testsupport::pointCoordinates(unmarked));
+    EXPECT_EQ(testsupport::pointTriples(marked), testsupport::pointTriples(unmarked));
     EXPECT_EQ(connectivity(marked), connectivity(unmarked));
 
     double p[3];
@@ -153,7 +153,7 @@ TEST(ImportMeshServiceTest, MergeTrustsTheBuildsChecksOnlyWhileTheScanIsUnchange
     const auto general = service.appendPatch(scan, built.patch);
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(after->GetNumberOfPoints(), marked->GetNumberOfPoints() - 1);
-    EXPECT_EQ(testsupport::pointCoordinates(after), testsupport::pointCoordinates(general));
+    EXPECT_EQ(testsupport::pointTriples(after), testsupport::pointTriples(general));
     EXPECT_EQ(connectivity(after), connectivity(general));
 }
 
@@ -172,7 +172,7 @@ TEST(ImportMeshServiceTest, PatchDoesNotDependOnTheThreadCount)
     for (int run = 0; run < 3; ++run) {
         const auto together = service.buildHolePatch(scan, 1000.0, 0.0).patch;
         ASSERT_NE(together, nullptr);
-        EXPECT_EQ(testsupport::pointCoordinates(together), testsupport::pointCoordinates(alone)) << run;
+        EXPECT_EQ(testsupport::pointTriples(together), testsupport::pointTriples(alone)) << run;
         EXPECT_EQ(connectivity(together), connectivity(alone)) << run;
     }
 }

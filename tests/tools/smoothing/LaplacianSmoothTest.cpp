@@ -17,7 +17,7 @@
 namespace laplacian_smooth_test {
 
 using testsupport::MeshFactory;
-using testsupport::pointCoordinates;
+using testsupport::pointTriples;
 using Points = std::vector<std::array<double, 3>>;
 
 
@@ -32,7 +32,7 @@ Points filtered(vtkPolyData* mesh, int iterations, double relaxation, double edg
     filter->SetEdgeAngle(edgeAngle);
     filter->SetFeatureAngle(edgeAngle);
     filter->Update();
-    return pointCoordinates(filter->GetOutput());
+    return pointTriples(filter->GetOutput());
 }
 
 /// The head with fins on two sides of its first triangle that meet at a
@@ -107,17 +107,17 @@ TEST(LaplacianSmoothTest, GivesTheFiltersPointsExactly)
     for (const auto& c : cases) {
         geom::PointRings rings;
         ASSERT_TRUE(geom::buildPointRings(c.mesh->GetPolys(), c.mesh->GetNumberOfPoints(), rings)) << c.what;
-        const Points before = pointCoordinates(c.mesh);
+        const Points before = pointTriples(c.mesh);
         for (const double edgeAngle : {90.0, 130.0}) {
             for (const int iterations : {1, 25}) {
                 auto out = laplacianSmooth(c.mesh, rings, iterations, 0.3, edgeAngle);
                 ASSERT_NE(out, nullptr) << c.what;
                 EXPECT_EQ(out->GetPoints()->GetDataType(), c.mesh->GetPoints()->GetDataType()) << c.what;
-                EXPECT_EQ(pointCoordinates(out), filtered(c.mesh, iterations, 0.3, edgeAngle))
+                EXPECT_EQ(pointTriples(out), filtered(c.mesh, iterations, 0.3, edgeAngle))
                     << c.what << ", edge angle " << edgeAngle << ", " << iterations << " passes";
             }
         }
-        EXPECT_EQ(pointCoordinates(c.mesh), before) << c.what; // the input is only read
+        EXPECT_EQ(pointTriples(c.mesh), before) << c.what; // the input is only read
     }
 }
 
