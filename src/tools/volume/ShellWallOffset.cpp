@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace volume::pipeline::builder_detail {
@@ -112,12 +113,34 @@ std::vector<double> shortestEdges(const PointCells& links, const std::vector<Vec
 /// points within `radius` of it, weighted by (1 - d^2 / r^2)^2 and leaving
 /// out normals against the point's own (the other side of a thin part); its
 /// own normal where they cancel. Points close together see almost the same
-/// points and get almost the same normal. Empty when cancelled.
+/// points and get almost the same normal. With `spacing` above 0 the mean
+/// is over one point of each cube of that size (the first), which keeps a
+/// radius of many edges cheap. Empty when cancelled.
 std::vector<Vec> normalsOverARadius(const std::vector<Vec>& at, const std::vector<std::size_t>& points,
-    double radius, const std::vector<Vec>& normal, const std::atomic<bool>* cancel)
+    double radius, double spacing, const std::vector<Vec>& normal, const std::atomic<bool>* cancel)
 {
+    std::vector<std::size_t> sample;
+    if (spacing > 0.0) {
+        std::unordered_set<std::uint64_t> cubes;
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            std::uint64_t key = 0;
+            for (int axis = 0; axis < 3; ++axis)
+                key = (key << 21)
+                    | (static_cast<std::uint64_t>(static_cast<std::int64_t>(std::floor(at[i][axis] / spacing)))
+                        & 0x1FFFFF);
+            if (cubes.insert(key).second)
+                sample.push_back(i);
+        }
+    }
     auto cloud = vtkSmartPointer<vtkPolyData>::New();
-    writePoints(cloud, at);
+    if (sample.empty()) {
+        writePoints(cloud, at);
+    } else {
+        std::vector<Vec> sampled(sample.size());
+        for (std::size_t k = 0; k < sample.size(); ++k)
+            sampled[k] = at[sample[k]];
+        writePoints(cloud, sampled);
+    }
     auto locator = vtkSmartPointer<vtkStaticPointLocator>::New();
     locator->SetDataSet(cloud);
     locator->BuildLocator();
@@ -135,7 +158,8 @@ std::vector<Vec> normalsOverARadius(const std::vector<Vec>& at, const std::vecto
                 locator->FindPointsWithinRadius(radius, centre, near);
                 Vec sum {0.0, 0.0, 0.0};
                 for (vtkIdType m = 0; m < near->GetNumberOfIds(); ++m) {
-                    const auto j = static_cast<std::size_t>(near->GetId(m));
+                    const auto id = static_cast<std::size_t>(near->GetId(m));
+                    const std::size_t j = sample.empty() ? id : sample[id];
                     if (dot(normal[j], own) < 0.0)
                         continue;
                     const Vec d = sub(at[j], p);
@@ -171,7 +195,7 @@ bool fineNormalsOverARadius(const PointCells& links, const std::vector<Vec>& at,
             fine.push_back(i);
     if (fine.empty() || geom::cancelled(cancel))
         return !geom::cancelled(cancel);
-    const std::vector<Vec> averaged = normalsOverARadius(at, fine, kFineRadiusMm, normal, cancel);
+    const std::vector<Vec> averaged = normalsOverARadius(at, fine, kFineRadiusMm, 0.0, normal, cancel);
     if (geom::cancelled(cancel))
         return false;
     for (std::size_t k = 0; k < fine.size(); ++k)
@@ -355,7 +379,7 @@ bool offsetAlongLowPassNormals(const PointCells& links, vtkPolyData* designed, c
         for (std::size_t i = 0; i < weight.size(); ++i)
             if (weight[i] > 0.0)
                 band.push_back(i);
-        const std::vector<Vec> averaged = normalsOverARadius(inner, band, radius, normal, cancel);
+        const std::vector<Vec> averaged = normalsOverARadius(inner, band, radius, radius / 4.0, normal, cancel);
         if (geom::cancelled(cancel))
             return false;
         for (std::size_t k = 0; k < band.size(); ++k) {
