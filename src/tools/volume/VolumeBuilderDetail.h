@@ -161,7 +161,11 @@ std::vector<double> rimBandWeights(const PointCells& links, const std::vector<st
 /// inner point and the outer face keeps the inner face's layout. Where the
 /// distance cannot be met along that line (a gap or the inside of a bend
 /// narrower than the wall) the point goes the wall's length along it; points
-/// without wall or with cancelling normals keep the build's offset.
+/// without wall or with cancelling normals keep the build's offset. Where the
+/// outer face still folds (polygons turned over, or the wall not met: inside
+/// a bend tighter than the wall) the normals of a band around the fold are
+/// averaged over a few walls, wider each round (at most 5), and the band is
+/// placed again; nothing else moves.
 /// `links` are the polygons of `designed` around each point, `inner` its
 /// points; `outer` is changed in place. False when `cancel` (may be null;
 /// checked between the passes and inside them) is set.

@@ -1,6 +1,7 @@
 #include "tools/volume/VolumeBuilder.h"
 #include "support/MeshFactory.h"
 #include "support/RealScanTraits.h"
+#include "support/UniformNoise.h"
 #include "tools/geom/MeshEquality.h"
 #include "tools/geom/SerialVtkSmp.h"
 #include "tools/volume/VolumeBuilderDetail.h"
@@ -19,6 +20,7 @@
 #include <vtkSphereSource.h>
 #include <vtkStaticCleanPolyData.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -248,6 +250,28 @@ TEST(VolumeBuilderTest, ThicknessFieldAndOutlierRepair)
             EXPECT_LT(distance(a, b), 5.0) << "the spike is pulled toward its neighbours";
         }
     }
+}
+
+// On a scanned leg the fan closing the sole and the right angle where the
+// foot's side meets it spread the offset directions, and the repair of their
+// outlying displacements took the mean vector: 2.2 mm at the sole's centre
+// and 2.6 mm along its edge for a 3 mm wall. A repaired displacement keeps
+// its neighbours' wall.
+TEST(VolumeBuilderTest, RepairedDisplacementsKeepTheWall)
+{
+    const auto leg = testsupport::withUniformNoise(MeshFactory::taperedLegWithFoot(), 0.15);
+    const auto r = VolumeBuilder::build({.surface = leg, .thickness = 3.0});
+    ASSERT_NE(r.outer, nullptr);
+    double shortest = 1e300, longest = 0.0;
+    for (vtkIdType i = 0; i < r.inner->GetNumberOfPoints(); ++i) {
+        double a[3], b[3];
+        r.inner->GetPoint(i, a);
+        r.outer->GetPoint(i, b);
+        shortest = std::min(shortest, distance(a, b));
+        longest = std::max(longest, distance(a, b));
+    }
+    EXPECT_NEAR(shortest, 3.0, 1e-9);
+    EXPECT_NEAR(longest, 3.0, 1e-9);
 }
 
 // A 90-degree ridge: a thin wall keeps the face normals beside the crest; a
