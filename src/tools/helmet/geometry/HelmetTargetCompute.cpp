@@ -147,8 +147,10 @@ SpectrumOptions spectrumOptions(bool coarse, const SpectrumSectionChoice& choice
     return o;
 }
 
-/// Growth shell on the whole head; true when it produced the target.
-bool tryGrowthShell(vtkPolyData* head, GrowthShellOptions options, HelmetTargetResult& result)
+/// Growth shell on the whole head (prepared once for all runs); true when it
+/// produced the target.
+bool tryGrowthShell(
+    const GrowthShellHead& head, const GrowthShellOptions& options, HelmetTargetResult& result)
 {
     try {
         GrowthShellResult shell = computeGrowthShell(head, options);
@@ -400,6 +402,11 @@ bool steeredGrowthShell(vtkPolyData* head, bool coarse, double targetCvaiPct, do
     LiftSteering steering(cvai, ci,
         AllowanceRamp {
             shellSettings.allowanceStartMm, shellSettings.allowanceFullMm, shellSettings.shellOffsetMm});
+    // Every run grows the same head with the same sampling and bump regions:
+    // its radial field and normals are made once.
+    const GrowthShellHead prepared(head,
+        growthShellOptions(
+            coarse, targetCvaiPct, shellHeadCvai, targetCiPct, shellOffsetMm, earLevelZ, bumps));
     // Asking for no lift builds the head: the first step starts from it.
     steering.learn(measuredHead.cvaiPercent, measuredHead.cephalicIndex);
 
@@ -412,7 +419,7 @@ bool steeredGrowthShell(vtkPolyData* head, bool coarse, double targetCvaiPct, do
         HelmetTargetResult attempt = result; // the crop's mesh and warnings carried along
         attempt.mesh = nullptr;
         const double cvaiInput = cvai.active ? steering.cvaiInput() : targetCvaiPct;
-        const bool built = tryGrowthShell(head,
+        const bool built = tryGrowthShell(prepared,
             growthShellOptions(coarse, cvaiInput, shellHeadCvai, ci.active ? steering.ciInput() : targetCiPct,
                 shellOffsetMm, earLevelZ, bumps),
             attempt);
