@@ -41,10 +41,6 @@ using namespace import_handler_detail;
 
 namespace {
 
-const char* const kOpenModelFilter
-    = "Model Files (*.ply *.stl *.obj *.vtp *.cpx);;PLY Files (*.ply);;STL Files (*.stl);;OBJ Files (*.obj);;"
-      "VTP Files (*.vtp);;CPX Files (*.cpx);;All Files (*)";
-
 /// Opacity of the scan while the repair dialog shows its shells.
 constexpr double kDimmedOpacity = 0.15;
 
@@ -170,7 +166,7 @@ void ImportHandler::openFile()
     if (!deps_.fileManager)
         return;
     const QString path = ortivex::ui::DialogProvider::instance().getOpenFileName(
-        nullptr, Lang::tr("sys_file_dialog_open_model"), QString(), QString::fromLatin1(kOpenModelFilter));
+        nullptr, Lang::tr("sys_file_dialog_open_model"), QString(), Lang::tr("import_open_model_filter"));
     if (path.isEmpty() || !mayReplaceScan())
         return;
     openFilePending_ = true;
