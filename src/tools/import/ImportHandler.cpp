@@ -481,7 +481,8 @@ void ImportHandler::onShellRepairRequested(int action)
     } else if (shellReport_->report.hasSignificantSecondaryShells || shellReport_->report.hasEnclosedShells) {
         openRepairDialog(shellReport_->report, shellReport_->token);
     } else {
-        const QString text = Lang::tr("sys_import_mesh_clean_no_shells").arg(shellReport_->report.shellCount);
+        const int shells = shellReport_->report.shellCount;
+        const QString text = Lang::trForCount("sys_import_mesh_clean_no_shells", shells).arg(shells);
         publishEvent(ShellRepairInfoRequestedEvent {0, text.toStdString()});
     }
 }

@@ -216,7 +216,7 @@ TEST_F(ImportHandlerTest, RepairDialogOpensByItselfOnlyForAMeshFromTheFileDialog
     ASSERT_EQ(recorder.count<ShellRepairInfoRequestedEvent>(), 1u);
     const auto info = recorder.all<ShellRepairInfoRequestedEvent>()[0];
     EXPECT_EQ(info.kind, 0);
-    EXPECT_EQ(info.message, Lang::tr("sys_import_mesh_clean_no_shells").arg(1).toStdString());
+    EXPECT_EQ(info.message, Lang::tr("sys_import_mesh_clean_no_shells_one").arg(1).toStdString());
 }
 
 TEST_F(ImportHandlerTest, RescaleIsRelativeToTheFileAndIgnoresInvalidFactors)
