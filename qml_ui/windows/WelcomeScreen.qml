@@ -1035,22 +1035,29 @@ Item {
                         id: optionButton
                         objectName: "launchOption:" + modelData.key
                         width: optionGrid.cellWidth
-                        height: root.s(72)
+                        // Grows for a subtitle that wraps to more lines in a longer language.
+                        height: Math.max(root.s(72), implicitHeight)
                         enabled: !root.launchStarted
                         onClicked: root.chooseOption(modelData.key)
                         contentItem: Column {
                             spacing: 2
                             Text {
+                                objectName: "launchOptionTitle"
+                                width: parent.width
                                 text: "✦  " + modelData.title
                                 color: root.isDarkMode ? "#f8fafc" : "#0f172a"
                                 font.pixelSize: root.s(15)
                                 font.weight: Font.DemiBold
+                                elide: Text.ElideRight
                             }
                             Text {
+                                objectName: "launchOptionSubtitle"
+                                width: parent.width
                                 visible: !root.isVerySmallScreen
                                 text: root.launchStarted ? root.text("welcome_opening") : modelData.subtitle
                                 color: root.isDarkMode ? "#94a3b8" : "#64748b"
                                 font.pixelSize: root.s(12)
+                                wrapMode: Text.WordWrap
                             }
                         }
                         background: Rectangle {

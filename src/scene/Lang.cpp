@@ -191,6 +191,21 @@ QString tr(const char* key)
     return tr(currentLanguage(), key);
 }
 
+QString trForCount(const QString& language, const char* key, qint64 n)
+{
+    if (key && n == 1) {
+        const std::string singular = std::string(key) + "_one";
+        if (!detail::translations().text(normalizeLanguage(language), singular.c_str()).isEmpty())
+            return tr(language, singular.c_str());
+    }
+    return tr(language, key);
+}
+
+QString trForCount(const char* key, qint64 n)
+{
+    return trForCount(currentLanguage(), key, n);
+}
+
 namespace {
 std::function<QString()>& languageSource()
 {
