@@ -170,8 +170,13 @@ void retranslate(QWidget* root, const QString& fromLanguage, const QString& toLa
     if (!root || from == to)
         return;
     const TextMap texts(from, to, ownKeys);
-    QList<QObject*> objects = root->findChildren<QObject*>();
-    objects.prepend(root);
+    // Widgets and actions only: a QML item's text is a binding, which a set
+    // value would replace; QML follows the language by itself.
+    QList<QObject*> objects {root};
+    for (QWidget* widget : root->findChildren<QWidget*>())
+        objects << widget;
+    for (QAction* action : root->findChildren<QAction*>())
+        objects << action;
     for (QObject* object : objects) {
         retranslateProperties(object, texts);
         retranslateItems(object, texts);

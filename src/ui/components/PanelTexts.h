@@ -14,7 +14,8 @@
 // Texts composed at run time (a number or a name filled into a translation,
 // two translations joined) are no key's translation: they keep their words
 // until their panel shows them again. What the user typed (line edits, spin
-// boxes, text editors) is never touched. When a text is the translation of
+// boxes, text editors) and QML items (their texts are bindings) are never
+// touched. When a text is the translation of
 // several keys whose texts differ in the new language, the keys the tree was
 // built from (`ownKeys`, see Lang::KeyRecorder) are asked first; among the
 // keys left, the text most of them share wins, and among equals the one of
