@@ -50,16 +50,22 @@ public:
     }
 
     /// The text in the target language of `shown`, upper-cased when `shown`
-    /// is an upper-cased text; null when `shown` is no key's text.
+    /// is an upper-cased text and behind the same marker when `shown` starts
+    /// with one; null when `shown` is no key's text.
     QString translate(const QString& shown) const
     {
         if (shown.isEmpty())
             return {};
-        if (const auto found = m_keys.constFind(shown); found != m_keys.constEnd())
-            return pick(*found);
-        if (const auto found = m_upperKeys.constFind(shown); found != m_upperKeys.constEnd())
-            return Lang::toUpperForLanguage(pick(*found), m_to);
-        return {};
+        if (const QString whole = translateWhole(shown); !whole.isNull())
+            return whole;
+        // A marker before the text ("▸ " of a section toggle) stays as it is.
+        qsizetype start = 0;
+        while (start < shown.size() && !shown.at(start).isLetterOrNumber())
+            ++start;
+        if (start == 0 || start == shown.size())
+            return {};
+        const QString rest = translateWhole(shown.mid(start));
+        return rest.isNull() ? rest : shown.left(start) + rest;
     }
 
     /// translate, also for a header stacked one word a line (stackedHeader).
@@ -73,6 +79,15 @@ public:
     }
 
 private:
+    QString translateWhole(const QString& shown) const
+    {
+        if (const auto found = m_keys.constFind(shown); found != m_keys.constEnd())
+            return pick(*found);
+        if (const auto found = m_upperKeys.constFind(shown); found != m_upperKeys.constEnd())
+            return Lang::toUpperForLanguage(pick(*found), m_to);
+        return {};
+    }
+
     /// The target text of keys that share one text: the tree's own keys
     /// first, then the text most of them give, then the first key's.
     QString pick(const std::vector<QByteArray>& candidates) const

@@ -8,18 +8,19 @@
 // translation in the language the tree shows becomes the same key's text in
 // the new language. That covers the text, title, tooltip and placeholder of
 // every widget and action, drop-down entries, tab texts and tooltips, and
-// table header items; an upper-cased section header stays upper-cased and a
-// header stacked one word a line stays stacked.
+// table header items; an upper-cased section header stays upper-cased, a
+// header stacked one word a line stays stacked, and a marker in front of a
+// text ("▸ ", "✦  ") stays in front of it.
 //
-// Texts composed at run time (a number or a name filled into a translation,
-// two translations joined) are no key's translation: they keep their words
-// until their panel shows them again. What the user typed (line edits, spin
-// boxes, text editors) and QML items (their texts are bindings) are never
-// touched. When a text is the translation of
-// several keys whose texts differ in the new language, the keys the tree was
-// built from (`ownKeys`, see Lang::KeyRecorder) are asked first; among the
-// keys left, the text most of them share wins, and among equals the one of
-// the first key in byte order.
+// Other texts composed at run time (a number or a name filled into a
+// translation, two translations joined) are no key's translation: they keep
+// their words until their panel shows them again. What the user typed (line
+// edits, spin boxes, text editors) and QML items (their texts are bindings)
+// are never touched. When a text is the translation of several keys whose
+// texts differ in the new language, the keys the tree was built from
+// (`ownKeys`, see Lang::KeyRecorder) are asked first; among the keys left,
+// the text most of them share wins, and among equals the one of the first
+// key in byte order.
 //
 // Threading: main thread only.
 

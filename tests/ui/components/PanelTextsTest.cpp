@@ -31,6 +31,7 @@ struct EnglishPanel {
     QWidget root;
     QLabel* label = nullptr;
     QPushButton* button = nullptr;
+    QPushButton* toggle = nullptr;
     QGroupBox* group = nullptr;
     QComboBox* combo = nullptr;
     QTabWidget* tabs = nullptr;
@@ -47,6 +48,7 @@ struct EnglishPanel {
         label = new QLabel(en("open_model_file"), &root);
         label->setToolTip(en("common_advanced_toggle"));
         button = new QPushButton(en("tool_crop"), &root);
+        toggle = new QPushButton(QStringLiteral("▸ ") + en("import_unit_toggle"), &root);
         group = new QGroupBox(en("tool_export"), &root);
         combo = new QComboBox(&root);
         combo->addItems({en("tool_crop"), QStringLiteral("Scan 7"), en("tool_export")});
@@ -78,6 +80,7 @@ TEST(PanelTexts, TextsOfTheTableTakeTheNewLanguageAndOthersStay)
     EXPECT_EQ(panel.label->text(), it("open_model_file"));
     EXPECT_EQ(panel.label->toolTip(), it("common_advanced_toggle"));
     EXPECT_EQ(panel.button->text(), it("tool_crop"));
+    EXPECT_EQ(panel.toggle->text(), QStringLiteral("▸ ") + it("import_unit_toggle"));
     EXPECT_EQ(panel.group->title(), it("tool_export"));
     EXPECT_EQ(panel.combo->itemText(0), it("tool_crop"));
     EXPECT_EQ(panel.combo->itemText(1), QStringLiteral("Scan 7"));
