@@ -24,6 +24,17 @@ if(ORTIVEX_LLD)
     endif()
 endif()
 
+# ---- debug sections ----
+# The line tables are about two thirds of every executable (a whole build's
+# programs, tests and benchmarks came to 2.7 GB, most of the build folder); the
+# linker writes them compressed, as gdb and addr2line read them, so a build
+# needs far less disk.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-Wl,--compress-debug-sections=zlib" ORTIVEX_HAVE_COMPRESSED_DEBUG)
+if(ORTIVEX_HAVE_COMPRESSED_DEBUG)
+    add_link_options("-Wl,--compress-debug-sections=zlib")
+endif()
+
 # ---- precompiled headers ----
 # Only third-party headers that many units include and that change only with
 # the Debian packages: a project header here would rebuild everything on each
