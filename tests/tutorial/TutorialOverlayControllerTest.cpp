@@ -133,8 +133,12 @@ TEST(TutorialOverlayController, OverlayFollowsTheBridgeOverItsHost)
     EXPECT_FALSE(overlay->mask().isEmpty());
     EXPECT_FALSE(overlay->mask().contains(QPoint(60, 50))) << "clicks reach the target";
 
-    testsupport::processEventsUntil([] { return false; }, 400); // the dim layer fades in
-    const QImage drawn = overlay->grabFramebuffer();
+    // The dim layer fades in; a loaded machine draws its frames late.
+    QImage drawn;
+    testsupport::processEventsUntil([&] {
+        drawn = overlay->grabFramebuffer();
+        return qAlpha(drawn.pixel(20, 600)) > 100;
+    }, 5000);
     EXPECT_GT(qAlpha(drawn.pixel(20, 600)), 100) << "the window is dimmed";
     EXPECT_LT(qAlpha(drawn.pixel(100, 55)), 30) << "but not inside the spotlight";
 
