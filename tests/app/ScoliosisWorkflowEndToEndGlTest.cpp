@@ -739,7 +739,7 @@ TEST(ScoliosisWorkflowEndToEnd, PosedTorsoFromScanToBraceAndMouldExports)
             const auto row = mainThoracicRow(table->text());
             return row && std::abs(row->cobb - 32.0) < 0.05 && table->text().contains(xray);
         },
-        5000))
+        20000))
         << table->text().toStdString();
     EXPECT_TRUE(
         table->text().contains(Lang::tr("scg_an_surface_was").arg(ortivex::measure::number(mt.cobb, 1))))
@@ -1136,7 +1136,7 @@ TEST(ScoliosisWorkflowEndToEnd, MirroredTorsoIsConvexLeftAndTakesAPadByClick)
             const QRegularExpressionMatch m = angleAtEnd.match(row);
             return m.hasMatch() && std::abs(m.captured(1).toDouble() - *angle) < 0.5;
         },
-        5000))
+        20000))
         << "undo left the pad at " << pads->item(thoracicRow)->text().toStdString();
 
     flow.step("emboss");

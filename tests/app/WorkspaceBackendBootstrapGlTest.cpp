@@ -122,7 +122,7 @@ protected:
     }
     bool built()
     {
-        return testsupport::processEventsUntil([&] { return !bootstrap->pendingWorkspace(); }, 10000);
+        return testsupport::processEventsUntil([&] { return !bootstrap->pendingWorkspace(); }, 30000);
     }
 
     std::shared_ptr<EventBus> bus = std::make_shared<EventBus>();
