@@ -752,6 +752,7 @@ Item {
             spacing: root.s(14)
 
             Button {
+                objectName: "welcomeNewPatient"
                 Layout.fillWidth: true
                 text: root.text("welcome_yeni_hasta_ekle")
                 palette.button: root.controlButton
